@@ -6,6 +6,8 @@
 #include "core/Vec3.h"
 #include "core/Vec4.h"
 
+#include <type_traits>
+
 // Axis-aligned box {min, max}. Corner i (0..7) takes x from max when bit 0 of i is
 // set, y when bit 1 is set, z when bit 2 is set. The operations do not require
 // min <= max unless they say so; the empty box (Empty()) has min = +largest and
@@ -66,3 +68,5 @@ struct AABB
     // where the line leaves the box and may lie beyond the segment's end.
     bool IntersectSegmentDistances(const Vec3& start, const Vec3& end, float& entry, float& exit) const;
 };
+
+static_assert(sizeof(AABB) == 24 && std::is_trivially_copyable_v<AABB>, "AABB is stored as min, then max");

@@ -12,6 +12,8 @@
 #include "core/Vec3.h"
 #include "core/Vec4.h"
 
+#include <type_traits>
+
 struct Matrix44
 {
     float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
@@ -51,6 +53,8 @@ struct Matrix44
     // matrix. out may be l or m.
     static void MultiplyAffine(const Matrix44& l, const Matrix44& m, Matrix44& out);
 };
+
+static_assert(sizeof(Matrix44) == 64 && std::is_trivially_copyable_v<Matrix44>, "Matrix44 is 16 floats, row by row");
 
 // a * b in the row-vector convention: a is applied first.
 Matrix44 MatrixMultiply(const Matrix44& a, const Matrix44& b);

@@ -3,6 +3,9 @@
 #include "core/Matrix44.h"
 #include "core/Vec3.h"
 
+#include <cstddef>
+#include <type_traits>
+
 // A rotation as four floats stored w, x, y, z (scripts and save data rely on w
 // coming first). The engine's rotation of a vector v by q = (w, u) is
 // v + 2w (v x u) + 2 (v x u) x u, the Hamilton rotation by q's conjugate; under it
@@ -45,6 +48,9 @@ struct Quaternion
     // The engine's rotation of v, as described above.
     Vec3 Rotate(const Vec3& v) const;
 };
+
+static_assert(sizeof(Quaternion) == 16 && offsetof(Quaternion, w) == 0 && std::is_trivially_copyable_v<Quaternion>,
+              "Quaternion is stored w, x, y, z");
 
 // The rotation rows of q (row 3 and column 3 of the identity):
 //   row 0 = (1 - 2(y^2 + z^2), 2(xy - wz), 2(xz + wy))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <type_traits>
 
 // Two floats {x, y}. In the 2D geometry functions y grows upwards unless the
 // caller works in screen space.
@@ -26,6 +27,8 @@ struct Vec2
     constexpr float LengthSq() const { return x * x + y * y; }
     float Length() const { return std::sqrt(LengthSq()); }
 };
+
+static_assert(sizeof(Vec2) == 8 && std::is_trivially_copyable_v<Vec2>, "Vec2 is stored as two floats");
 
 constexpr Vec2 operator*(float s, const Vec2& v) { return v * s; }
 constexpr float Dot(const Vec2& a, const Vec2& b) { return a.x * b.x + a.y * b.y; }

@@ -3,6 +3,7 @@
 #include "core/MathConstants.h"
 
 #include <cmath>
+#include <type_traits>
 
 // Three floats {x, y, z}; in world space z is up.
 struct Vec3
@@ -48,6 +49,8 @@ struct Vec3
         return len;
     }
 };
+
+static_assert(sizeof(Vec3) == 12 && std::is_trivially_copyable_v<Vec3>, "Vec3 is stored as three floats");
 
 constexpr Vec3 operator*(float s, const Vec3& v) { return v * s; }
 constexpr float Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }

@@ -2,6 +2,8 @@
 
 #include "core/Vec3.h"
 
+#include <type_traits>
+
 // Four floats {x, y, z, w}: homogeneous points, colours, screen rectangles
 // {left, top, right, bottom} and rotations kept in x, y, z, w order by curves.
 struct Vec4
@@ -24,6 +26,8 @@ struct Vec4
 
     constexpr Vec3 XYZ() const { return {x, y, z}; }
 };
+
+static_assert(sizeof(Vec4) == 16 && std::is_trivially_copyable_v<Vec4>, "Vec4 is stored as four floats");
 
 constexpr Vec4 operator*(float s, const Vec4& v) { return v * s; }
 constexpr float Dot(const Vec4& a, const Vec4& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
