@@ -30,7 +30,8 @@ int ConvexPolygon3D::SplitByPlane(const Plane& plane, ConvexPolygon3D& front, Co
     int classes[kMaxPoints];
     bool anyFront = false;
     bool anyBack = false;
-    for (int i = 0; i < count; ++i)
+    const int n = count < kMaxPoints ? count : kMaxPoints;
+    for (int i = 0; i < n; ++i)
     {
         const float v = plane.Evaluate(points[i]);
         values[i] = v;
@@ -62,7 +63,7 @@ int ConvexPolygon3D::SplitByPlane(const Plane& plane, ConvexPolygon3D& front, Co
 
     front.count = 0;
     back.count = 0;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < n; ++i)
     {
         const Vec3& p = points[i];
         if (classes[i] == CLASS_ON)
@@ -72,7 +73,7 @@ int ConvexPolygon3D::SplitByPlane(const Plane& plane, ConvexPolygon3D& front, Co
             continue;
         }
         (classes[i] == CLASS_FRONT ? front : back).Append(p);
-        const int next = i + 1 < count ? i + 1 : 0;
+        const int next = i + 1 < n ? i + 1 : 0;
         if (classes[next] != CLASS_ON && classes[next] != classes[i])
         {
             const Vec3 cut = p + (points[next] - p) * values[i] / (values[i] - values[next]);

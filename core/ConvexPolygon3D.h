@@ -23,6 +23,7 @@ struct ConvexPolygon3D
     };
 
     Vec3 points[kMaxPoints];
+    // Corners in use; a count above kMaxPoints is read as kMaxPoints.
     int32_t count = 0;
 
     void SetTriangle(const Vec3& a, const Vec3& b, const Vec3& c);

@@ -3,7 +3,8 @@
 // A triangle mesh prepared for ray picking, with per-corner attribute values that a
 // hit interpolates (world panels read the texture coordinates under the pointer
 // this way). Each triangle is stored as its plane and two barycentric planes so a
-// test needs no division until a hit is accepted.
+// test needs no division until a hit is accepted. Setting up is the owner's; once
+// set, the const queries may run on any number of threads at once.
 
 #include "core/Vec3.h"
 
