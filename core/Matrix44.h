@@ -6,7 +6,7 @@
 //   axes and row 3 is the translation. Products read left to right: local * parent.
 // - After a projection and the divide by w, x and y lie in [-1, 1] and z in [0, 1].
 // - Screen rectangles are Vec4 {left, top, right, bottom} in [0, 1], y downwards.
-// - Sums are written in the order the results are specified in (x, then y, z, w);
+// - Sums are written in one fixed order (x term, then y, z, w);
 //   the build forbids fused multiply-adds so results are bit-exact across compilers.
 
 #include "core/Vec3.h"
