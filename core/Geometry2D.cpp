@@ -340,10 +340,10 @@ struct SClipLine
 
 void ClipByLine(const SClipLine& line, Polygon2D& in, Polygon2D& out)
 {
-    out.clear();
-    if (in.size() >= 2)
+    out.Clear();
+    if (in.Count() >= 2)
     {
-        Vec2 prev = in.back();
+        Vec2 prev = in.Back();
         for (const Vec2& cur : in)
         {
             const bool curInside = line.Inside(cur);
@@ -351,17 +351,17 @@ void ClipByLine(const SClipLine& line, Polygon2D& in, Polygon2D& out)
             if (curInside)
             {
                 if (!prevInside)
-                    out.push_back(line.Crossing(prev, cur));
-                out.push_back(cur);
+                    out.PushBack(line.Crossing(prev, cur));
+                out.PushBack(cur);
             }
             else if (prevInside)
             {
-                out.push_back(line.Crossing(cur, prev));
+                out.PushBack(line.Crossing(cur, prev));
             }
             prev = cur;
         }
     }
-    in.clear();
+    in.Clear();
 }
 } // namespace
 
@@ -375,7 +375,7 @@ void ClipPolygonByConvex2D(const Vec2* clip, uint32_t clipCount, const Vec2* sub
     const bool counterClockwise = IsLeft(clip[0], clip[1], clip[2]) > 0.0f;
 
     Polygon2D work[2];
-    work[0].assign(subject, subject + subjectCount);
+    work[0].Assign(subject, subjectCount);
     int current = 0;
     for (uint32_t k = 0; k < n; ++k)
     {
@@ -395,52 +395,53 @@ void ComputeConvexHull2D(Polygon2D& points, Polygon2D& hull)
 {
     std::sort(points.begin(), points.end(),
               [](const Vec2& l, const Vec2& r) { return l.x < r.x || (l.x == r.x && l.y < r.y); });
-    points.erase(std::unique(points.begin(), points.end()), points.end());
+    const Vec2* uniqueEnd = std::unique(points.begin(), points.end());
+    points.Resize(uint32_t(uniqueEnd - points.begin()));
 
-    hull.clear();
-    const size_t n = points.size();
+    hull.Clear();
+    const uint32_t n = points.Count();
     if (n == 0)
         return;
-    const Vec2* P = points.data();
-    const size_t last = n - 1;
+    const Vec2* P = points.Data();
+    const uint32_t last = n - 1;
 
-    size_t minmax = 0;
+    uint32_t minmax = 0;
     while (minmax + 1 < n && P[minmax + 1].x == P[0].x)
         ++minmax;
     if (minmax == last)
     {
-        hull.push_back(P[0]);
+        hull.PushBack(P[0]);
         if (P[last].y != P[0].y)
-            hull.push_back(P[last]);
+            hull.PushBack(P[last]);
         return;
     }
-    size_t maxmin = last;
+    uint32_t maxmin = last;
     while (maxmin > 0 && P[maxmin - 1].x == P[last].x)
         --maxmin;
 
-    hull.push_back(P[0]);
-    for (size_t i = minmax + 1; i <= maxmin; ++i)
+    hull.PushBack(P[0]);
+    for (uint32_t i = minmax + 1; i <= maxmin; ++i)
     {
         if (IsLeft(P[0], P[maxmin], P[i]) >= 0.0f && i < maxmin)
             continue;
-        while (hull.size() > 1 && IsLeft(hull[hull.size() - 2], hull.back(), P[i]) <= 0.0f)
-            hull.pop_back();
-        hull.push_back(P[i]);
+        while (hull.Count() > 1 && IsLeft(hull[hull.Count() - 2], hull.Back(), P[i]) <= 0.0f)
+            hull.PopBack();
+        hull.PushBack(P[i]);
     }
 
     if (maxmin != last)
-        hull.push_back(P[last]);
-    const size_t bottom = hull.size();
-    for (size_t i = maxmin; i-- > minmax;)
+        hull.PushBack(P[last]);
+    const uint32_t bottom = hull.Count();
+    for (uint32_t i = maxmin; i-- > minmax;)
     {
         if (IsLeft(P[last], P[minmax], P[i]) >= 0.0f && i > minmax)
             continue;
-        while (hull.size() > bottom && IsLeft(hull[hull.size() - 2], hull.back(), P[i]) <= 0.0f)
-            hull.pop_back();
-        hull.push_back(P[i]);
+        while (hull.Count() > bottom && IsLeft(hull[hull.Count() - 2], hull.Back(), P[i]) <= 0.0f)
+            hull.PopBack();
+        hull.PushBack(P[i]);
     }
     if (minmax != 0)
-        hull.push_back(P[0]);
+        hull.PushBack(P[0]);
     // The chain closes on its start point; the polygon is stored open.
-    hull.pop_back();
+    hull.PopBack();
 }

@@ -7,13 +7,13 @@
 // isLeft(a, b, p) = Cross(b - a, p - a) is positive when p lies left of a->b.
 // The tolerance where one is used is kGeomEpsilon (1e-7).
 
+#include "core/DynArray.h"
 #include "core/Vec2.h"
 
 #include <cstdint>
-#include <vector>
 
-// Growable point array used for polygons and hulls.
-using Polygon2D = std::vector<Vec2>;
+// Growable point array used for polygons and hulls (memory tag "?TDynArray").
+using Polygon2D = TDynArray<Vec2>;
 
 // The point of the segment nearest to p; a segment of zero length gives start.
 Vec2 ClosestPointOnSegment2D(const Vec2& p, const Vec2& start, const Vec2& end);

@@ -5,32 +5,59 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <vector>
 
 namespace
 {
-const Polygon2D kSquare = {{0, 0}, {4, 0}, {4, 4}, {0, 4}}; // counter-clockwise
+// Fixtures are plain vectors (initialiser lists, comparison); the functions take
+// and fill Polygon2D arrays.
+using Points = std::vector<Vec2>;
+
+const Points kSquare = {{0, 0}, {4, 0}, {4, 4}, {0, 4}}; // counter-clockwise
+
+Polygon2D ToPolygon(const Points& points)
+{
+    Polygon2D out;
+    out.Assign(points.data(), uint32_t(points.size()));
+    return out;
+}
+
+Points ToPoints(const Polygon2D& polygon)
+{
+    return Points(polygon.begin(), polygon.end());
+}
+
+// The hull of points; points is left as the function leaves its input.
+Points Hull(Points& points)
+{
+    Polygon2D input = ToPolygon(points);
+    Polygon2D hull;
+    ComputeConvexHull2D(input, hull);
+    points = ToPoints(input);
+    return ToPoints(hull);
+}
 
 float IsLeft(const Vec2& a, const Vec2& b, const Vec2& p)
 {
     return Cross(b - a, p - a);
 }
 
-Polygon2D Reversed(Polygon2D p)
+Points Reversed(Points p)
 {
     std::reverse(p.begin(), p.end());
     return p;
 }
 
-Polygon2D Clip(const Polygon2D& clip, const Polygon2D& subject)
+Points Clip(const Points& clip, const Points& subject)
 {
     Polygon2D out;
     ClipPolygonByConvex2D(clip.data(), uint32_t(clip.size()), subject.data(), uint32_t(subject.size()), out);
-    return out;
+    return ToPoints(out);
 }
 
 // Whether a and b hold the same points in the same cyclic order (any start),
 // within tol.
-bool SameCycle(const Polygon2D& a, const Polygon2D& b, float tol)
+bool SameCycle(const Points& a, const Points& b, float tol)
 {
     if (a.size() != b.size())
         return false;
@@ -50,10 +77,10 @@ bool SameCycle(const Polygon2D& a, const Polygon2D& b, float tol)
     return false;
 }
 
-Polygon2D RandomPoints(std::mt19937& rng, int count, float range)
+Points RandomPoints(std::mt19937& rng, int count, float range)
 {
     std::uniform_real_distribution<float> coord(-range, range);
-    Polygon2D points;
+    Points points;
     for (int i = 0; i < count; ++i)
         points.push_back({coord(rng), coord(rng)});
     return points;
@@ -195,7 +222,7 @@ TEST(Geometry2D, PointInPolygon)
     EXPECT_FALSE(IsPointInPolygon2D({2, 6}, kSquare.data(), 4));
     EXPECT_FALSE(IsPointInPolygon2D({2, 2}, nullptr, 0));
 
-    const Polygon2D concave = {{0, 0}, {6, 0}, {6, 6}, {3, 2}, {0, 6}}; // notch from the top
+    const Points concave = {{0, 0}, {6, 0}, {6, 6}, {3, 2}, {0, 6}}; // notch from the top
     EXPECT_TRUE(IsPointInPolygon2D({1, 1}, concave.data(), 5));
     EXPECT_FALSE(IsPointInPolygon2D({3, 4}, concave.data(), 5));
     EXPECT_TRUE(IsPointInPolygon2D({5, 4}, concave.data(), 5));
@@ -205,15 +232,15 @@ TEST(Geometry2D, PointInPolygon)
 TEST(Geometry2D, ConvexPolygonsOverlap)
 {
     auto square = [](float x, float y, float size) {
-        return Polygon2D{{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}};
+        return Points{{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}};
     };
     struct Case
     {
         const char* name;
-        Polygon2D a, b;
+        Points a, b;
         bool overlap;
     };
-    const Polygon2D diamond = {{6, 4}, {8, 6}, {6, 8}, {4, 6}};
+    const Points diamond = {{6, 4}, {8, 6}, {6, 8}, {4, 6}};
     const Case cases[] = {
         {"sharing an edge", square(0, 0, 4), square(4, 0, 4), true},
         {"0.001 apart", square(0, 0, 4), square(4.001f, 0, 4), false},
@@ -236,29 +263,29 @@ TEST(Geometry2D, ConvexPolygonsOverlap)
 
 TEST(Geometry2D, ClipPolygonByConvexCases)
 {
-    const Polygon2D inner = {{1, 1}, {3, 1}, {3, 3}, {1, 3}};
+    const Points inner = {{1, 1}, {3, 1}, {3, 3}, {1, 3}};
     EXPECT_TRUE(SameCycle(Clip(inner, kSquare), inner, 0.0f));
     EXPECT_TRUE(SameCycle(Clip(Reversed(inner), kSquare), inner, 0.0f));
 
     // A subject overhanging the clip square on the right.
-    const Polygon2D wide = {{2, 1}, {6, 1}, {6, 3}, {2, 3}};
-    EXPECT_TRUE(SameCycle(Clip(kSquare, wide), Polygon2D{{2, 1}, {4, 1}, {4, 3}, {2, 3}}, 1e-6f));
+    const Points wide = {{2, 1}, {6, 1}, {6, 3}, {2, 3}};
+    EXPECT_TRUE(SameCycle(Clip(kSquare, wide), Points{{2, 1}, {4, 1}, {4, 3}, {2, 3}}, 1e-6f));
 
-    EXPECT_TRUE(Clip(kSquare, Polygon2D{{1, 1}}).empty());
-    EXPECT_TRUE(Clip(kSquare, Polygon2D{{10, 10}, {11, 10}, {11, 11}}).empty());
+    EXPECT_TRUE(Clip(kSquare, Points{{1, 1}}).empty());
+    EXPECT_TRUE(Clip(kSquare, Points{{10, 10}, {11, 10}, {11, 11}}).empty());
 
-    Polygon2D untouched = {{9, 9}};
-    const Polygon2D line = {{0, 0}, {4, 0}};
+    Polygon2D untouched = ToPolygon({{9, 9}});
+    const Points line = {{0, 0}, {4, 0}};
     ClipPolygonByConvex2D(line.data(), 2, kSquare.data(), 4, untouched);
-    EXPECT_EQ(untouched, (Polygon2D{{9, 9}}));
+    EXPECT_EQ(ToPoints(untouched), (Points{{9, 9}}));
 
-    const Polygon2D repeated = {{0, 0}, {4, 0}, {4, 0}, {4, 4}};
+    const Points repeated = {{0, 0}, {4, 0}, {4, 0}, {4, 4}};
     EXPECT_TRUE(Clip(repeated, inner).empty());
 
     // The output array may be one of the inputs.
-    Polygon2D inPlace = wide;
-    ClipPolygonByConvex2D(kSquare.data(), 4, inPlace.data(), 4, inPlace);
-    EXPECT_TRUE(SameCycle(inPlace, Polygon2D{{2, 1}, {4, 1}, {4, 3}, {2, 3}}, 1e-6f));
+    Polygon2D inPlace = ToPolygon(wide);
+    ClipPolygonByConvex2D(kSquare.data(), 4, inPlace.Data(), 4, inPlace);
+    EXPECT_TRUE(SameCycle(ToPoints(inPlace), Points{{2, 1}, {4, 1}, {4, 3}, {2, 3}}, 1e-6f));
 }
 
 TEST(Geometry2D, ClipGivesTheSameResultForEitherClipOrientation)
@@ -267,23 +294,21 @@ TEST(Geometry2D, ClipGivesTheSameResultForEitherClipOrientation)
     int nonEmpty = 0;
     for (int round = 0; round < 300; ++round)
     {
-        Polygon2D points = RandomPoints(rng, 3 + round % 9, 5.0f);
-        Polygon2D ccw;
-        ComputeConvexHull2D(points, ccw);
+        Points points = RandomPoints(rng, 3 + round % 9, 5.0f);
+        const Points ccw = Hull(points);
         if (ccw.size() < 3)
             continue;
-        const Polygon2D cw = Reversed(ccw);
-        Polygon2D subjectPoints = RandomPoints(rng, 3 + round % 5, 6.0f);
-        Polygon2D subject;
-        ComputeConvexHull2D(subjectPoints, subject);
+        const Points cw = Reversed(ccw);
+        Points subjectPoints = RandomPoints(rng, 3 + round % 5, 6.0f);
+        Points subject = Hull(subjectPoints);
         if (round % 2)
             subject = Reversed(subject);
 
-        const Polygon2D a = Clip(ccw, subject);
+        const Points a = Clip(ccw, subject);
         // The reversed list walks the very same edges in the same order.
         EXPECT_EQ(a, Clip(cw, subject)) << "round " << round;
         // Any other start of the clockwise list gives the same polygon up to rounding.
-        Polygon2D rotated = cw;
+        Points rotated = cw;
         std::rotate(rotated.begin(), rotated.begin() + 1, rotated.end());
         EXPECT_TRUE(SameCycle(a, Clip(rotated, subject), 1e-4f)) << "round " << round;
         nonEmpty += !a.empty();
@@ -297,11 +322,10 @@ TEST(Geometry2D, ClipGivesTheSameResultForEitherClipOrientation)
 
 TEST(Geometry2D, ConvexHullOfSquareWithCentreAndDuplicate)
 {
-    Polygon2D points = {{4, 4}, {0, 0}, {2, 2}, {4, 0}, {0, 4}, {0, 0}};
-    Polygon2D hull;
-    ComputeConvexHull2D(points, hull);
-    EXPECT_EQ(hull, (Polygon2D{{0, 0}, {4, 0}, {4, 4}, {0, 4}}));
-    EXPECT_EQ(points, (Polygon2D{{0, 0}, {0, 4}, {2, 2}, {4, 0}, {4, 4}}));
+    Points points = {{4, 4}, {0, 0}, {2, 2}, {4, 0}, {0, 4}, {0, 0}};
+    const Points hull = Hull(points);
+    EXPECT_EQ(hull, (Points{{0, 0}, {4, 0}, {4, 4}, {0, 4}}));
+    EXPECT_EQ(points, (Points{{0, 0}, {0, 4}, {2, 2}, {4, 0}, {4, 4}}));
 }
 
 TEST(Geometry2D, ConvexHullDegenerateSets)
@@ -309,8 +333,8 @@ TEST(Geometry2D, ConvexHullDegenerateSets)
     struct Case
     {
         const char* name;
-        Polygon2D points;
-        Polygon2D hull;
+        Points points;
+        Points hull;
     };
     const Case cases[] = {
         {"three collinear points", {{2, 2}, {0, 0}, {1, 1}}, {{0, 0}, {2, 2}}},
@@ -322,10 +346,10 @@ TEST(Geometry2D, ConvexHullDegenerateSets)
     };
     for (const Case& c : cases)
     {
-        Polygon2D points = c.points;
-        Polygon2D hull = {{99, 99}};
+        Polygon2D points = ToPolygon(c.points);
+        Polygon2D hull = ToPolygon({{99, 99}});
         ComputeConvexHull2D(points, hull);
-        EXPECT_EQ(hull, c.hull) << c.name;
+        EXPECT_EQ(ToPoints(hull), c.hull) << c.name;
     }
 }
 
@@ -334,14 +358,13 @@ TEST(Geometry2D, ConvexHullContainsAllPointsIsConvexAndHasNoCollinearPoints)
     std::mt19937 rng(777);
     for (int round = 0; round < 200; ++round)
     {
-        Polygon2D points = RandomPoints(rng, 3 + round % 40, 10.0f);
+        Points points = RandomPoints(rng, 3 + round % 40, 10.0f);
         // Points on a grid make collinear and duplicate points common.
         if (round % 2)
             for (Vec2& p : points)
                 p = {std::round(p.x / 4.0f), std::round(p.y / 4.0f)};
-        const Polygon2D original = points;
-        Polygon2D hull;
-        ComputeConvexHull2D(points, hull);
+        const Points original = points;
+        const Points hull = Hull(points);
 
         EXPECT_TRUE(std::is_sorted(points.begin(), points.end(), [](const Vec2& l, const Vec2& r) {
             return l.x < r.x || (l.x == r.x && l.y < r.y);
