@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -11,6 +13,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -541,3 +546,45 @@ TEST(JobWorkers, BlockedRunnerWakesForASubmittedJob)
     EXPECT_TRUE(manager.TryRunOneJob(1));
     EXPECT_EQ(job.runs.load(), 2);
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+namespace
+{
+
+// Failed starts, in a child process whose address space is too small for a
+// thread stack: prints the names reported and exits with the worker count.
+class FailureHooks : public IJobManagerHooks
+{
+public:
+    void OnThreadStartFailed(const char* threadName) override { std::fprintf(stderr, "failed %s\n", threadName); }
+};
+
+[[noreturn]] void StartWorkersWithoutRoomForStacks()
+{
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    FailureHooks hooks;
+    CJobManager manager(&hooks);
+    // Room for small allocations, none for a 512 KiB stack.
+    const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + 128 * 1024;
+    const rlimit rl{limit, limit};
+    if (pages == 0 || setrlimit(RLIMIT_AS, &rl) != 0)
+        std::_Exit(100);
+    manager.StartWorkers(2);
+    std::_Exit(static_cast<int>(manager.GetWorkerCount()));
+}
+
+} // namespace
+
+TEST(JobWorkersDeathTest, AFailedWorkerStartIsReportedAndLeftOut)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(StartWorkersWithoutRoomForStacks(), testing::ExitedWithCode(0),
+                "failed JobThread_0\nfailed JobThread_1\n");
+}
+#endif
