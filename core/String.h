@@ -20,10 +20,12 @@
 // ways, '?' for a wide character above 0xFF.
 
 #include "core/DynArray.h"
+#include "core/Memory.h"
 #include "core/Ptr.h"
 #include "core/RefCountedObject.h"
 #include "core/StringBuffer.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class UniString;
@@ -43,6 +45,10 @@ public:
         const char* GetText() const override { return m_text.GetText(); }
         const char* GetClassName() const override { return "CStringContainer"; }
         const CStringBuffer& GetBuffer() const { return m_text; }
+
+        // Bodies come from the string tag.
+        static void* operator new(size_t size) { return MemAllocTagged(size, MEMTAG_STRING); }
+        static void operator delete(void* block) { MemFree(block); }
 
         // Find-or-create of the body of text; the caller holds the handle
         // lock and takes its reference before releasing it.
