@@ -124,8 +124,10 @@ public:
     // 'A'..'Z' lowered; the same body when nothing changes.
     String ToLower() const;
 
-    // printf-style formatting into 8192 characters; a longer result is cut
-    // to 8191 characters, never written past the buffer.
+    // printf-style formatting (the C library's) into 8192 characters; a
+    // longer result is cut to 8191 characters, never written past the
+    // buffer. Pointers print as the original platform printed them with
+    // "%016llX" and (unsigned long long)(uintptr_t)p, sizes with "%zu".
     static String Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
     // The count strings with separator between each two. No strings: the

@@ -94,8 +94,8 @@ public:
     // string, one gives that element itself.
     static UniString Join(const TDynArray<UniString>& strings, const UniString& separator);
 
-    // After one optional leading '#', hexadecimal digits; the empty string
-    // and text without digits give 0.
+    // As String::ToHex: after one optional leading '#', read as "%x"; the
+    // empty string and text without digits give 0.
     uint32_t ToHex() const;
 
 private:
