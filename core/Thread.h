@@ -10,9 +10,9 @@
 // only where the owner can wake it.
 //
 // Linux has no safe way to end a thread from outside, so Terminate asks the
-// body to stop and gives the thread up instead of killing it. Deleting a
-// CThread whose body still runs asks it to stop and waits for it, so the body
-// never runs on a deleted object.
+// body to stop and gives the thread up instead of killing it; the body runs
+// on until it sees the request. An owner deletes a CThread only after Join
+// returned true (also after Terminate): the body runs on the object.
 
 #include "core/Mutex.h"
 #include "core/QNSys.h"
@@ -24,8 +24,9 @@ class CThread
 {
 public:
     CThread();
-    // See the note above: waits for a body that still runs (after asking it
-    // to stop), unless called on the thread itself.
+    // Releases the OS thread. The body must have ended (see Join); as a last
+    // guard for the base's own fields, a body that still runs is asked to
+    // stop and waited for, unless this runs on the thread itself.
     virtual ~CThread();
     CThread(const CThread&) = delete;
     CThread& operator=(const CThread&) = delete;
@@ -40,8 +41,8 @@ public:
     // left set) when called from the thread itself.
     bool Join();
     // Asks the body to stop and gives the thread up: it runs on until its
-    // body returns. Clears the running flag. The owner still deletes the
-    // object, which waits for the body.
+    // body returns. Clears the running flag. Join still waits for the body's
+    // end, and must before the object is deleted.
     void Terminate();
     // Sets the stop request the body reads.
     void RequestStop();

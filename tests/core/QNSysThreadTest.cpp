@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <pthread.h>
+#include <signal.h>
 
 namespace
 {
@@ -132,4 +133,53 @@ TEST(QNSysSemaphores, TimedWaitsTimeOutAndSucceed)
     EXPECT_FALSE(QNSys::SemaphoreWait(QNSys::NO_SEMAPHORE, 0));
     EXPECT_FALSE(QNSys::SemaphoreRelease(QNSys::NO_SEMAPHORE, 1));
     EXPECT_FALSE(QNSys::SemaphoreClose(QNSys::NO_SEMAPHORE));
+}
+
+namespace
+{
+
+void IgnoreSignal(int)
+{
+}
+
+}  // namespace
+
+TEST(QNSysSemaphores, SignalsDoNotEndAWait)
+{
+    // A handler installed without SA_RESTART makes the kernel interrupt the wait.
+    struct sigaction action = {};
+    struct sigaction previous = {};
+    action.sa_handler = &IgnoreSignal;
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+
+    QNSys::Handle semaphore;
+    ASSERT_TRUE(QNSys::SemaphoreCreate(&semaphore, 0, 0x7fffffff, nullptr));
+    std::atomic<int> results{0};
+    std::atomic<bool> timedOut{false};
+    std::thread untimed([&] {
+        if (QNSys::SemaphoreWait(semaphore, -1))
+            ++results;
+    });
+    std::thread timed([&] {
+        const int64_t before = QNSys::GetTimerCounter();
+        timedOut = !QNSys::SemaphoreWait(semaphore, 60);
+        // Interruptions do not stretch the deadline much, nor cut it short.
+        const int64_t waited = QNSys::GetTimerCounter() - before;
+        EXPECT_GE(waited, QNSys::GetTimerFrequency() * 60 / 1000);
+    });
+    for (int i = 0; i < 20; ++i)
+    {
+        QNSys::Sleep(5);
+        pthread_kill(untimed.native_handle(), SIGUSR1);
+        pthread_kill(timed.native_handle(), SIGUSR1);
+    }
+    timed.join();
+    EXPECT_TRUE(timedOut);
+    EXPECT_EQ(results, 0);
+    QNSys::SemaphoreRelease(semaphore, 1);
+    untimed.join();
+    EXPECT_EQ(results, 1);
+    QNSys::SemaphoreClose(semaphore);
+    sigaction(SIGUSR1, &previous, nullptr);
 }

@@ -134,14 +134,3 @@ TEST(Thread, TerminateAsksToStopAndGivesTheThreadUp)
     EXPECT_TRUE(thread.Join());
     EXPECT_TRUE(finished);
 }
-
-TEST(Thread, DeletingARunningThreadWaitsForItsBody)
-{
-    std::atomic<bool> finished{false};
-    CThread* thread = new CStubborn(finished);
-    ASSERT_TRUE(thread->Start("Abandoned", SThreadConfig{}));
-    thread->Terminate();
-    EXPECT_FALSE(finished);
-    delete thread;
-    EXPECT_TRUE(finished);
-}
