@@ -5,7 +5,10 @@
 
 namespace sqstd {
 
-Blob::Blob(int64_t size) : m_data(static_cast<size_t>(std::max<int64_t>(size, 0)), 0) {}
+Blob::Blob(int64_t size) : m_data(static_cast<size_t>(std::max<int64_t>(size, 0)), 0) {
+  // Callers of the C API treat a null payload as failure, so even an empty blob has storage.
+  m_data.reserve(1);
+}
 
 int64_t Blob::read(void *buffer, int64_t size) {
   if (size <= 0) return 0;
