@@ -1,6 +1,7 @@
 #include "squirrel/stdlib/Regex.h"
 
 #include <cctype>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -343,7 +344,7 @@ int Regex::emit(const Node &node) {
 }
 
 bool Regex::tryAt(size_t start, bool whole) {
-  const size_t width = m_len + 1;
+  const size_t width = m_prog.size();
   m_jobs.clear();
   m_jobs.push_back({0, static_cast<int64_t>(start)});
   while (!m_jobs.empty()) {
@@ -356,7 +357,8 @@ bool Regex::tryAt(size_t start, bool whole) {
     int pc = job.pc;
     size_t pos = static_cast<size_t>(job.pos);
     while (true) {
-      size_t bit = static_cast<size_t>(pc) * width + pos;
+      size_t bit = pos * width + static_cast<size_t>(pc);
+      if (pos > m_highPos) m_highPos = pos;
       uint64_t &word = m_visited[bit >> 6];
       uint64_t mask = uint64_t(1) << (bit & 63);
       if (word & mask) break;
@@ -415,23 +417,43 @@ bool Regex::run(const char *begin, const char *end, bool whole) {
   m_text = reinterpret_cast<const unsigned char *>(begin);
   m_len = static_cast<size_t>(end - begin);
   m_caps.assign(static_cast<size_t>(2 * (m_groups + 1)), -1);
-  size_t bits = m_prog.size() * (m_len + 1);
-  size_t words = (bits + 63) / 64;
-  if (m_visited.size() < words) m_visited.resize(words);
-  std::memset(m_visited.data(), 0, words * sizeof(uint64_t));
-  if (whole) return tryAt(0, true);
-  // A leading literal lets the search skip straight to its next occurrence.
-  const Inst &first = m_prog[1];
-  for (size_t start = 0; start <= m_len; ++start) {
-    if (first.op == Op::Char) {
-      const void *hit = std::memchr(m_text + start, first.c, m_len - start);
-      if (!hit) return false;
-      start = static_cast<size_t>(static_cast<const unsigned char *>(hit) - m_text);
+  // The visited set is position-major and all clear between runs; a run
+  // clears only the positions it reached, so searching a long text from
+  // successive offsets costs what each search explores, not the text length.
+  size_t words = ((m_len + 1) * m_prog.size() + 63) / 64;
+  if (m_visited.size() < words) m_visited.resize(words, 0);
+  bool found = false;
+  size_t low = 0;
+  m_highPos = 0;
+  if (whole) {
+    found = tryAt(0, true);
+  } else {
+    // A leading literal lets the search skip straight to its next occurrence.
+    const Inst &first = m_prog[1];
+    bool started = false;
+    for (size_t start = 0; start <= m_len; ++start) {
+      if (first.op == Op::Char) {
+        const void *hit = std::memchr(m_text + start, first.c, m_len - start);
+        if (!hit) break;
+        start = static_cast<size_t>(static_cast<const unsigned char *>(hit) - m_text);
+      }
+      if (!started) {
+        low = start;
+        m_highPos = start;
+        started = true;
+      }
+      if (tryAt(start, false)) {
+        found = true;
+        break;
+      }
+      if (first.op == Op::Bol) break;
     }
-    if (tryAt(start, false)) return true;
-    if (first.op == Op::Bol) return false;
+    if (!started) return false;
   }
-  return false;
+  size_t from = (low * m_prog.size()) / 64;
+  size_t to = std::min(words, ((m_highPos + 1) * m_prog.size() + 63) / 64);
+  if (to > from) std::memset(m_visited.data() + from, 0, (to - from) * sizeof(uint64_t));
+  return found;
 }
 
 bool Regex::search(const char *begin, const char *end, const char **matchBegin, const char **matchEnd) {

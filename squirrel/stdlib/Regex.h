@@ -11,7 +11,7 @@
 // A pattern compiles to a small instruction list run by a backtracking
 // matcher that remembers every (instruction, position) pair it has already
 // explored. A pair that failed once fails again, so the matcher never
-// revisits it: matching takes at most instructions x (text length + 1) steps
+// revisits it: a search takes at most instructions x (text length + 1) steps
 // and empty loops such as (a*)* terminate. Among all matches starting at the
 // leftmost position the first in greedy priority order is reported.
 //
@@ -72,6 +72,7 @@ class Regex {
   size_t m_len = 0;
   std::vector<int64_t> m_caps;
   std::vector<uint64_t> m_visited;
+  size_t m_highPos = 0;
   struct Job {
     int pc;       // instruction, or -1 - slot for a capture restore
     int64_t pos;  // position, or the value to restore

@@ -187,3 +187,33 @@ TEST(Regex, SearchOfASubrangeTreatsItsStartAsTheBeginning) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each run clears only what it explored; later runs on the same object, from
+// other offsets or on other texts, must see a clean visited set.
+TEST(Regex, RepeatedSearchesOnOneObjectStayCorrect) {
+  sqstd::Regex rex;
+  ASSERT_TRUE(rex.compile("(\\d+)x?"));
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "ab" + std::to_string(i) + (i % 3 ? "x " : " ");
+  const char *at = text.data();
+  const char *end = text.data() + text.size();
+  int found = 0;
+  const char *b, *e;
+  while (rex.search(at, end, &b, &e)) {
+    int64_t cb, ce;
+    ASSERT_TRUE(rex.capture(1, &cb, &ce));
+    EXPECT_EQ(std::string(b + cb, static_cast<size_t>(ce - cb)), std::to_string(found));
+    ++found;
+    at = e;
+  }
+  EXPECT_EQ(found, 200);
+  std::string shortText = "zz7";
+  ASSERT_TRUE(rex.search(shortText.data(), shortText.data() + 3, &b, &e));
+  EXPECT_EQ(b - shortText.data(), 2);
+  EXPECT_TRUE(rex.matchAll(shortText.data() + 2, shortText.data() + 3));
+  EXPECT_FALSE(rex.matchAll(shortText.data(), shortText.data() + 3));
+}
+
+}  // namespace
