@@ -204,7 +204,7 @@ TEST(Regex, RepeatedSearchesOnOneObjectStayCorrect) {
   while (rex.search(at, end, &b, &e)) {
     int64_t cb, ce;
     ASSERT_TRUE(rex.capture(1, &cb, &ce));
-    EXPECT_EQ(std::string(b + cb, static_cast<size_t>(ce - cb)), std::to_string(found));
+    EXPECT_EQ(std::string(at + cb, static_cast<size_t>(ce - cb)), std::to_string(found));
     ++found;
     at = e;
   }
