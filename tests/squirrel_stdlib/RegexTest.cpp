@@ -217,3 +217,36 @@ TEST(Regex, RepeatedSearchesOnOneObjectStayCorrect) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random patterns over the metacharacters: each either compiles or is
+// refused with a text, and running it never misbehaves.
+TEST(Regex, RandomPatternsCompileOrFailCleanly) {
+  const std::string alphabet = "ab.^$|()?:*+{}0123,[]-\\dwbB";
+  uint32_t seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  std::string text = "aab ba-b 123 ab";
+  for (int i = 0; i < 3000; ++i) {
+    std::string pattern;
+    int len = static_cast<int>(next() % 12);
+    for (int k = 0; k < len; ++k) pattern += alphabet[next() % alphabet.size()];
+    sqstd::Regex rex;
+    if (!rex.compile(pattern)) {
+      ASSERT_NE(rex.error(), nullptr) << pattern;
+      continue;
+    }
+    const char *b, *e;
+    if (rex.search(text.data(), text.data() + text.size(), &b, &e)) {
+      ASSERT_LE(text.data(), b) << pattern;
+      ASSERT_LE(b, e) << pattern;
+      ASSERT_LE(e, text.data() + text.size()) << pattern;
+    }
+    rex.matchAll(text.data(), text.data() + text.size());
+  }
+}
+
+}  // namespace
