@@ -269,7 +269,36 @@ bool Regex::compile(std::string_view pattern) {
     m_error = "expression too complex";
     return false;
   }
+  computeFirstBytes();
   return true;
+}
+
+void Regex::computeFirstBytes() {
+  // Walk every path from the start to its first consuming instruction. When
+  // all paths consume a byte first, a match can only start at a byte of the
+  // union of what they accept.
+  m_firstBytes.reset();
+  m_filterStarts = true;
+  std::vector<bool> seen(m_prog.size(), false);
+  std::vector<int> work = {0};
+  while (!work.empty() && m_filterStarts) {
+    int pc = work.back();
+    work.pop_back();
+    if (seen[static_cast<size_t>(pc)]) continue;
+    seen[static_cast<size_t>(pc)] = true;
+    const Inst &in = m_prog[static_cast<size_t>(pc)];
+    switch (in.op) {
+      case Op::Char: m_firstBytes.set(in.c); break;
+      case Op::Set: m_firstBytes |= m_sets[static_cast<size_t>(in.x)]; break;
+      case Op::Split:
+        work.push_back(in.x);
+        work.push_back(in.y);
+        break;
+      case Op::Jump: work.push_back(in.x); break;
+      case Op::Save: work.push_back(pc + 1); break;
+      default: m_filterStarts = false; break;
+    }
+  }
 }
 
 int Regex::add(Inst inst) {
@@ -428,7 +457,7 @@ bool Regex::run(const char *begin, const char *end, bool whole) {
   if (whole) {
     found = tryAt(0, true);
   } else {
-    // A leading literal lets the search skip straight to its next occurrence.
+    // Skip straight to the next byte that can start a match.
     const Inst &first = m_prog[1];
     bool started = false;
     for (size_t start = 0; start <= m_len; ++start) {
@@ -436,6 +465,9 @@ bool Regex::run(const char *begin, const char *end, bool whole) {
         const void *hit = std::memchr(m_text + start, first.c, m_len - start);
         if (!hit) break;
         start = static_cast<size_t>(static_cast<const unsigned char *>(hit) - m_text);
+      } else if (m_filterStarts) {
+        while (start < m_len && !m_firstBytes.test(m_text[start])) ++start;
+        if (start == m_len) break;
       }
       if (!started) {
         low = start;

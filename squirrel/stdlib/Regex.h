@@ -60,12 +60,15 @@ class Regex {
   int add(Inst inst);
   bool run(const char *begin, const char *end, bool whole);
   bool tryAt(size_t start, bool whole);
+  void computeFirstBytes();
 
   std::vector<Inst> m_prog;
   std::vector<std::bitset<256>> m_sets;
   int m_groups = 0;
   const char *m_error = "no pattern compiled";
   bool m_tooBig = false;
+  std::bitset<256> m_firstBytes;  // bytes that can start a match, when m_filterStarts
+  bool m_filterStarts = false;
 
   // State of the current run.
   const unsigned char *m_text = nullptr;
