@@ -30,6 +30,14 @@ class StackArguments : public Formatter::ArgumentSource {
   }
   bool nextFloat(double *value, const char **error) override {
     if (!available(error)) return false;
+    if (sq_gettype(m_v, m_next) == OT_INTEGER) {
+      // Through double, not the VM's 32-bit float, so large integers stay exact.
+      SQInteger n = 0;
+      sq_getinteger(m_v, m_next, &n);
+      ++m_next;
+      *value = static_cast<double>(n);
+      return true;
+    }
     SQFloat f = 0;
     if (SQ_FAILED(sq_getfloat(m_v, m_next, &f))) {
       *error = "float expected for the specified format";

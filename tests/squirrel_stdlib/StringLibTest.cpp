@@ -10,6 +10,7 @@ TEST_F(StringLib, Format) {
       {"print(format(\"%5.2f|%-4d|%x|%c|%%\", 3.14159, 7, 255, 65));", " 3.14|7   |ff|A|%"},
       {"print(format(\"%d %x\", 0x7FFFFFFFFFFFFFFF, 0x100000000));", "9223372036854775807 100000000"},
       {"print(format(\"%d %.1f\", 2.9, 3));", "2 3.0"},
+      {"print(format(\"%.0f\", 16777217));", "16777217"},
       {"print(format(\"[%6s][%-6s]\", \"ab\", \"cd\"));", "[    ab][cd    ]"},
       {"try { format(\"%d %d\", 1); } catch (e) print(e);", "not enough parameters for the given format string"},
       {"try { format(\"%s\", 1); } catch (e) print(e);", "string expected for the specified format"},
