@@ -66,6 +66,15 @@ TEST_F(IoLib, FileStreamsReadAndWrite) {
   EXPECT_EQ(fs::file_size(path("a.bin")), 13u);
 }
 
+TEST_F(IoLib, AppendModeAddsAtTheEnd) {
+  writeFile("log.txt", "ab");
+  EXPECT_EQ(run(withPaths("local f = file($log.txt, \"ab\"); f.writen('c', 'b'); f = null;"
+                          "local g = file($log.txt, \"rb\"); print(g.len());"
+                          "g.seek(2); print(\" \" + g.readn('b') + \" \" + (g.eos() != null));")),
+            "3 99 true");
+  EXPECT_EQ(run(withPaths("local f = file($log.txt); print(f.len());")), "3");
+}
+
 TEST_F(IoLib, BlobsGoThroughFiles) {
   EXPECT_EQ(run(withPaths("local b = blob(); b.writen(0x41, 'b'); b.writen(0x42, 'b');"
                           "local f = file($b.bin, \"wb\"); f.writeblob(b); f = null;"
