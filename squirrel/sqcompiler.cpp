@@ -616,15 +616,17 @@ private:
     Lex();
     SQObjectPtr id = Expect(TK_IDENTIFIER);
     // function a::b::c() is a new slot in the table a.b
-    Exp target;
-    target.k = E_LOCAL;
-    target.reg = 0;
-    SQInteger objreg = NewTemp();
-    Emit(_OP_MOVE, objreg, 0);
-    while (_tok == TK_DOUBLE_COLON) {
-      Lex();
-      Emit(_OP_GETK, objreg, _fs->GetLiteral(id), objreg);
-      id = Expect(TK_IDENTIFIER);
+    SQInteger objreg;
+    if (_tok != TK_DOUBLE_COLON) {
+      objreg = NewTemp();
+      Emit(_OP_MOVE, objreg, 0);
+    } else {
+      objreg = ToTemp(Identifier(id));
+      while (_tok == TK_DOUBLE_COLON) {
+        Lex();
+        id = Expect(TK_IDENTIFIER);
+        if (_tok == TK_DOUBLE_COLON) Emit(_OP_GETK, objreg, _fs->GetLiteral(id), objreg);
+      }
     }
     SQInteger k = NewTemp();
     LoadConst(k, id);
@@ -981,6 +983,7 @@ private:
     }
     case E_OBJECT: {
       SQInteger r = ToAnyReg(rhs);
+      SQInteger rhsreg = r;
       SQInteger key = lhs.key;
       if (key < 0) {
         key = NewTemp();
@@ -992,12 +995,11 @@ private:
         Emit(ArithOp(op), t, t, r);
         r = t;
       }
-      SQInteger target = lhs.reg;
-      if (!IsTemp(target)) {
-        // object register is a local: the result needs its own temp
-        _fs->_top = LocalsTop();
-        target = NewTemp();
-      }
+      // the result goes to the lowest temporary this expression holds
+      SQInteger target = -1;
+      for (SQInteger cand : {lhs.reg, key, rhsreg})
+        if (IsTemp(cand) && (target < 0 || cand < target)) target = cand;
+      if (target < 0) target = NewTemp();
       Emit(op == TK_NEWSLOT ? _OP_NEWSLOT : _OP_SET, target, lhs.reg, key, r);
       _fs->_top = target + 1;
       return ValueIn(target);
@@ -1213,19 +1215,13 @@ private:
       old = NewTemp();
       Emit(_OP_GET, old, e.reg, key);
       SQInteger nv = NewTemp();
-      Emit(_OP_INCL, nv, 0);
       Emit(_OP_MOVE, nv, old);
       Emit(_OP_INCL, nv, delta);
       Emit(_OP_SET, NO_TARGET, e.reg, key, nv);
-      Emit(_OP_MOVE, e.reg, old);
-      _fs->_top = e.reg + 1;
-      if (!IsTemp(e.reg)) {
-        _fs->_top = LocalsTop();
-        SQInteger t = NewTemp();
-        Emit(_OP_MOVE, t, old);
-        return ValueIn(t);
-      }
-      return ValueIn(e.reg);
+      SQInteger target = IsTemp(e.reg) ? e.reg : (IsTemp(key) ? key : old);
+      if (target != old) Emit(_OP_MOVE, target, old);
+      _fs->_top = target + 1;
+      return ValueIn(target);
     }
     old = NewTemp();
     Fetch(e, old);
@@ -1527,7 +1523,7 @@ private:
         key = NewTemp();
         Emit(_OP_LOAD, key, e.lit);
       }
-      SQInteger target = IsTemp(e.reg) ? e.reg : (_fs->_top = LocalsTop(), NewTemp());
+      SQInteger target = IsTemp(e.reg) ? e.reg : (IsTemp(key) ? key : NewTemp());
       Emit(_OP_DELETE, target, e.reg, key);
       _fs->_top = target + 1;
       return ValueIn(target);

@@ -149,6 +149,7 @@ bool SQVM::StartCall(SQClosure *closure, SQInteger target, SQInteger nargs, SQIn
   ci->_vargsbase = vargsbase;
   ci->_nvargs = nvargs;
   _stackbase = stackbase;
+  if (sqtype(closure->_env) == OT_WEAKREF) _stack[stackbase] = _weakref(closure->_env)->_obj;
   SQInteger oldtop = _top;
   _top = newtop;
   for (SQInteger i = newtop; i < oldtop; i++) _stack[i].Null();
@@ -174,7 +175,7 @@ bool SQVM::CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger stac
       }
     }
   }
-  if (_nnativecalls + 1 > MAX_NATIVE_CALLS || _callsstacksize >= MAX_CALL_DEPTH) {
+  if (_nnativecalls + 1 > MAX_NATIVE_CALLS || _callsstacksize >= MAX_CALL_DEPTH + 50) {
     Raise_Error("Native stack overflow");
     return false;
   }
