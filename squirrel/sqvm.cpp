@@ -744,7 +744,13 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STK(_i_._arg0) = a;
         continue;
       }
-      case _OP_APPENDARRAY: _array(STK(_i_._arg0))->Append(STK(_i_._arg1)); continue;
+      case _OP_APPENDARRAY:
+        if (sqtype(STK(_i_._arg0)) != OT_ARRAY) {
+          Raise_Error("append to a %s", GetTypeName(STK(_i_._arg0)));
+          goto exception_trap;
+        }
+        _array(STK(_i_._arg0))->Append(STK(_i_._arg1));
+        continue;
       case _OP_NEWCLASS: {
         SQObjectPtr base, attrs, res;
         if (_i_._arg1 >= 0) base = STK(_i_._arg1);
