@@ -267,7 +267,7 @@ struct Reader {
       case _OP_POPTRAP: ok = a1 >= 0 && a1 <= ncode; break;
       case _OP_THROW: ok = reg(a0); break;
       case _OP_FOREACH: ok = a0 + 3 < ss && jump(a1); break;
-      case _OP_NOP: ok = true; break;
+      case _OP_NOP: case _OP_LINE: ok = true; break;
       default: ok = false; break;
       }
       if (!ok) return false;

@@ -660,8 +660,8 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
       case _OP_RETURN: {
         SQObjectPtr retval;
         if (_i_._arg0) retval = STK(_i_._arg1);
-        if (ci->_generator) ci->_generator->Kill();
         if (_debughook) CallDebugHook('r');
+        if (ci->_generator) ci->_generator->Kill();
         bool root = ci->_root;
         SQInteger target = ci->_target;
         while (ci->_etraps > 0) {
@@ -880,6 +880,9 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         continue;
       }
       case _OP_NOP: continue;
+      case _OP_LINE:
+        if (_debughook) CallDebugHook('l', _i_._arg1);
+        continue;
       default: Raise_Error("internal vm error: bad opcode"); goto exception_trap;
       }
     }
