@@ -690,8 +690,13 @@ SQRESULT sq_deleteslot(HSQUIRRELVM v, SQInteger idx, SQBool pushval) {
   _GETSAFE_OBJ(v, idx, OT_TABLE, self);
   SQObjectPtr key = v->Top();
   if (sqtype(key) == OT_NULL) return sq_aux_error(v, "null is not a valid key");
-  SQObjectPtr t = *self, res;
+  SQObjectPtr t = *self, res, mm;
   v->Pop();
+  // a missing slot is no error here unless a _delslot metamethod decides
+  if (!_table(t)->Exists(key) && !v->GetMetaMethod(t, MT_DELSLOT, mm)) {
+    if (pushval) v->Push(res);
+    return SQ_OK;
+  }
   if (!v->DeleteSlot(t, key, res)) return SQ_ERROR;
   if (pushval) v->Push(res);
   return SQ_OK;

@@ -76,6 +76,13 @@ void SQFuncState::PopLocalsTo(SQInteger n) {
 
 SQInteger SQFuncState::Emit(SQInteger op, SQInteger a0, SQInteger a1, SQInteger a2, SQInteger a3) {
   if (_line != _lastline) {
+    if (_shared->_debuginfo) {
+      SQInstruction li;
+      li.op = _OP_LINE;
+      li._arg0 = li._arg2 = li._arg3 = 0;
+      li._arg1 = (SQInt32)_line;
+      _instructions.push_back(li);
+    }
     SQLineInfo li;
     li._line = _line;
     li._op = Pos();

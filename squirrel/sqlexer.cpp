@@ -97,6 +97,9 @@ SQInteger SQLexer::Lex() {
       Next();
       _currentcolumn = 1;
       continue;
+    case '#':
+      while (_currdata != '\n' && _currdata != 0) Next();
+      continue;
     case '/':
       Next();
       switch (_currdata) {

@@ -55,6 +55,7 @@
   X(THROW)       /* throw r[a0] */                                                                                \
   X(FOREACH)     /* r[a0] container, r[a0+1] position, r[a0+2] key, r[a0+3] value; done: jump a1 */              \
   X(INCL)        /* r[a0] += a1 (number) */                                                                       \
+  X(LINE)        /* debug hook line event for line a1 (emitted with debug info on) */                             \
   X(NOP)
 
 enum SQOpcode {

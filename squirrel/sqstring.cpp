@@ -51,6 +51,35 @@ SQString *SQStringTable::Add(SQSharedState *ss, const SQChar *s, SQInteger len) 
   return t;
 }
 
+SQString *SQStringTable::Concat(SQSharedState *ss, const SQChar *a, SQInteger la, const SQChar *b, SQInteger lb) {
+  SQInteger len = la + lb;
+  SQString *t = new (sq_vm_malloc((SQInteger)(sizeof(SQString) + len))) SQString;
+  t->_sharedstate = ss;
+  memcpy(t->_val, a, la);
+  memcpy(t->_val + la, b, lb);
+  t->_val[len] = 0;
+  t->_len = len;
+  t->_hash = sq_hashstring(t->_val, len);
+  return Intern(t);
+}
+
+SQString *SQStringTable::Intern(SQString *fresh) {
+  SQUnsignedInteger slot = fresh->_hash & (_numofslots - 1);
+  for (SQString *st = _strings[slot]; st; st = st->_next) {
+    if (st->_len == fresh->_len && st->_hash == fresh->_hash && memcmp(fresh->_val, st->_val, st->_len) == 0) {
+      SQInteger size = (SQInteger)(sizeof(SQString) + fresh->_len);
+      fresh->~SQString();
+      sq_vm_free(fresh, size);
+      return st;
+    }
+  }
+  fresh->_next = _strings[slot];
+  _strings[slot] = fresh;
+  _slotused++;
+  if (_slotused > _numofslots) Resize(_numofslots * 2);
+  return fresh;
+}
+
 void SQStringTable::Resize(SQInteger size) {
   SQString **old = _strings;
   SQUnsignedInteger oldsize = _numofslots;

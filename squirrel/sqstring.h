@@ -19,17 +19,23 @@ public:
   SQStringTable();
   ~SQStringTable();
   SQString *Add(SQSharedState *ss, const SQChar *s, SQInteger len);
+  // The string a followed by b, made without an intermediate copy.
+  SQString *Concat(SQSharedState *ss, const SQChar *a, SQInteger la, const SQChar *b, SQInteger lb);
   void Remove(SQString *s);
 
 private:
+  SQString *Intern(SQString *fresh);
   void Resize(SQInteger size);
   SQString **_strings;
   SQUnsignedInteger _numofslots;
   SQUnsignedInteger _slotused;
 };
 
+// Long texts hash a sample of at most about 32 characters, so building long
+// strings stays linear in their length.
 inline SQHash sq_hashstring(const SQChar *s, SQInteger l) {
-  SQHash h = 14695981039346656037ull;
-  for (SQInteger i = 0; i < l; i++) h = (h ^ (unsigned char)s[i]) * 1099511628211ull;
+  SQHash h = (SQHash)l;
+  SQInteger step = (l >> 5) + 1;
+  for (SQInteger l1 = l; l1 >= step; l1 -= step) h = h ^ ((h << 5) + (h >> 2) + (unsigned char)s[l1 - 1]);
   return h;
 }

@@ -660,8 +660,8 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
       case _OP_RETURN: {
         SQObjectPtr retval;
         if (_i_._arg0) retval = STK(_i_._arg1);
-        if (ci->_generator) ci->_generator->Kill();
         if (_debughook) CallDebugHook('r');
+        if (ci->_generator) ci->_generator->Kill();
         bool root = ci->_root;
         SQInteger target = ci->_target;
         while (ci->_etraps > 0) {
@@ -744,7 +744,13 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STK(_i_._arg0) = a;
         continue;
       }
-      case _OP_APPENDARRAY: _array(STK(_i_._arg0))->Append(STK(_i_._arg1)); continue;
+      case _OP_APPENDARRAY:
+        if (sqtype(STK(_i_._arg0)) != OT_ARRAY) {
+          Raise_Error("append to a %s", GetTypeName(STK(_i_._arg0)));
+          goto exception_trap;
+        }
+        _array(STK(_i_._arg0))->Append(STK(_i_._arg1));
+        continue;
       case _OP_NEWCLASS: {
         SQObjectPtr base, attrs, res;
         if (_i_._arg1 >= 0) base = STK(_i_._arg1);
@@ -874,6 +880,9 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         continue;
       }
       case _OP_NOP: continue;
+      case _OP_LINE:
+        if (_debughook) CallDebugHook('l', _i_._arg1);
+        continue;
       default: Raise_Error("internal vm error: bad opcode"); goto exception_trap;
       }
     }

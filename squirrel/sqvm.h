@@ -76,7 +76,12 @@ struct SQVM : public SQCollectable {
   void Raise_ParamTypeError(SQInteger nparam, SQInteger typemask, SQInteger type);
 
   void Push(const SQObjectPtr &o) {
-    if (_top >= (SQInteger)_stack.size()) GrowStack(_top + 1);
+    if (_top >= (SQInteger)_stack.size()) {
+      SQObjectPtr keep = o; // o may live in the stack being moved
+      GrowStack(_top + 1);
+      _stack[_top++] = std::move(keep);
+      return;
+    }
     _stack[_top++] = o;
   }
   void Pop() { _stack[--_top].Null(); }

@@ -164,11 +164,8 @@ bool SQVM::ToString(const SQObjectPtr &o, SQObjectPtr &res) {
 bool SQVM::StringCat(const SQObjectPtr &str, const SQObjectPtr &obj, SQObjectPtr &dest) {
   SQObjectPtr a, b;
   if (!ToString(str, a) || !ToString(obj, b)) return false;
-  SQInteger l = _string(a)->_len, ol = _string(b)->_len;
-  SQChar *s = _sharedstate->GetScratchPad(l + ol + 1);
-  memcpy(s, _stringval(a), l);
-  memcpy(s + l, _stringval(b), ol);
-  dest = SQString::Create(_sharedstate, s, l + ol);
+  dest = _sharedstate->_stringtable->Concat(_sharedstate, _stringval(a), _string(a)->_len, _stringval(b),
+                                            _string(b)->_len);
   return true;
 }
 

@@ -144,6 +144,10 @@ void PrintUsage() {
                   "   -h              prints help\n");
 }
 
+SQInteger read_file(SQUserPointer file, SQUserPointer p, SQInteger size) {
+  return (SQInteger)fread(p, 1, (size_t)size, (FILE *)file);
+}
+
 SQInteger write_file(SQUserPointer file, SQUserPointer p, SQInteger size) {
   return (SQInteger)fwrite(p, 1, (size_t)size, (FILE *)file);
 }
@@ -214,7 +218,21 @@ int main(int argc, char **argv) {
     sq_close(v);
     return 1;
   }
-  SQRESULT r = sq_compile(v, file_feed, f, a.file.c_str(), SQTrue);
+  // a compiled stream starts with 0xFA 0xFA; anything else is source text
+  int c0 = fgetc(f), c1 = fgetc(f);
+  rewind(f);
+  SQRESULT r;
+  if (c0 == 0xFA && c1 == 0xFA) {
+    r = sq_readclosure(v, read_file, f);
+    if (SQ_FAILED(r)) {
+      const SQChar *err = "invalid stream";
+      sq_getlasterror(v);
+      sq_getstring(v, -1, &err);
+      printf("Error [%s]\n", err);
+    }
+  } else {
+    r = sq_compile(v, file_feed, f, a.file.c_str(), SQTrue);
+  }
   fclose(f);
   if (SQ_FAILED(r)) {
     sq_close(v);
