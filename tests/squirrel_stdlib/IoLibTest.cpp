@@ -16,14 +16,6 @@ namespace fs = std::filesystem;
 
 class IoLib : public ScriptFixture {
  protected:
-  // True when the VM can write compiled streams (sq_writeclosure).
-  bool vmWritesClosures() {
-    sq_compilebuffer(m_vm, "return 1;", 9, "probe", SQFalse);
-    SQRESULT r = sq_writeclosure(
-        m_vm, [](SQUserPointer, SQUserPointer, SQInteger size) -> SQInteger { return size; }, nullptr);
-    sq_settop(m_vm, 0);
-    return SQ_SUCCEEDED(r);
-  }
   void SetUp() override {
     ScriptFixture::SetUp();
     m_dir = fs::temp_directory_path() / ("sqstd_io_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
@@ -129,7 +121,6 @@ TEST_F(IoLib, SourceEncodings) {
 }
 
 TEST_F(IoLib, CompiledClosuresRoundTrip) {
-  if (!vmWritesClosures()) GTEST_SKIP() << "the VM does not write compiled streams yet";
   writeFile("src.nut", "local t = 0; for (local i = 1; i <= 4; ++i) t += i; return \"sum \" + t;");
   EXPECT_EQ(run(withPaths("writeclosuretofile($out.cnut, loadfile($src.nut)); print(dofile($out.cnut));")), "sum 10");
   std::ifstream in(path("out.cnut"), std::ios::binary);
@@ -151,7 +142,6 @@ TEST_F(IoLib, CompiledClosuresRoundTrip) {
 }
 
 TEST_F(IoLib, DamagedCompiledStreamsAreRefused) {
-  if (!vmWritesClosures()) GTEST_SKIP() << "the VM does not write compiled streams yet";
   writeFile("src.nut", "return 3;");
   ASSERT_EQ(run(withPaths("writeclosuretofile($ok.cnut, loadfile($src.nut)); print(dofile($ok.cnut));")), "3");
   std::ifstream in(path("ok.cnut"), std::ios::binary);
@@ -159,6 +149,9 @@ TEST_F(IoLib, DamagedCompiledStreamsAreRefused) {
   writeFile("cut.cnut", bytes.substr(0, bytes.size() / 2));
   std::string out = run(withPaths("try { loadfile($cut.cnut); print(\"loaded\"); } catch (e) print(\"refused\");"));
   EXPECT_EQ(out, "refused");
+  SQInteger top = sq_gettop(m_vm);
+  EXPECT_TRUE(SQ_FAILED(sqstd_loadfile(m_vm, path("cut.cnut").c_str(), SQFalse)));
+  EXPECT_EQ(sq_gettop(m_vm), top);
 }
 
 TEST_F(IoLib, CApiLoadAndDo) {
@@ -259,7 +252,6 @@ TEST_F(IoLib, HostFileHooksServeTheFileClassAndLoaders) {
 }
 
 TEST_F(IoLib, HostFileHooksCarryCompiledStreams) {
-  if (!vmWritesClosures()) GTEST_SKIP() << "the VM does not write compiled streams yet";
   MemoryFiles::files().clear();
   MemoryFiles::files()["mem:script.nut"] = "return \"from memory\";";
   sqstd_setfilehooks(m_vm, &kMemoryHooks);
