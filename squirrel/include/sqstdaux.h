@@ -18,7 +18,8 @@ extern "C" {
    [text]", then the call stack and the locals). */
 SQUIRREL_API void sqstd_seterrorhandlers(HSQUIRRELVM v);
 /* Prints the call stack (one "*FUNCTION [name()] source line [n]" line per
-   frame) and the local variables of every frame. The stack is left as found. */
+   frame) and the local variables of the ten innermost frames. Called from a
+   native, that native's own frame is left out. The stack is left as found. */
 SQUIRREL_API void sqstd_printcallstack(HSQUIRRELVM v);
 
 #ifdef __cplusplus

@@ -98,7 +98,10 @@ extern "C" void sqstd_printcallstack(HSQUIRRELVM v) {
        si.source ? si.source : "unknown", static_cast<long long>(si.line));
   }
   pf(v, "\nLOCALS\n");
-  for (SQInteger level = first; SQ_SUCCEEDED(sq_stackinfos(v, level, &si)); ++level) {
+  // Locals of the innermost frames only: a runaway recursion would otherwise
+  // bury the message under thousands of frames of locals.
+  const SQInteger localLevels = 10;
+  for (SQInteger level = first; level < first + localLevels && SQ_SUCCEEDED(sq_stackinfos(v, level, &si)); ++level) {
     for (SQUnsignedInteger seq = 0;; ++seq) {
       const SQChar *name = sq_getlocal(v, static_cast<SQUnsignedInteger>(level), seq);
       if (!name) break;

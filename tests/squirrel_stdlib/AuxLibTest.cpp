@@ -36,6 +36,20 @@ TEST_F(AuxLib, RuntimeErrorPrintsMessageCallStackAndLocals) {
     EXPECT_NE(out.find(line, locals), std::string::npos) << line << " in " << out;
 }
 
+TEST_F(AuxLib, DeepRecursionListsEveryFrameButLocalsOfTheInnermostOnly) {
+  sqstd_seterrorhandlers(m_vm);
+  std::string out = runRaising("function r(n) { if (n == 30) throw \"deep\"; local x = r(n + 1); return x; }\nr(0);\n");
+  size_t locals = out.find("\nLOCALS\n");
+  ASSERT_NE(locals, std::string::npos) << out;
+  size_t frames = 0;
+  for (size_t at = out.find("*FUNCTION [r()]"); at != std::string::npos; at = out.find("*FUNCTION [r()]", at + 1)) ++frames;
+  EXPECT_EQ(frames, 31u);
+  size_t locals_n = 0;
+  for (size_t at = out.find("[n] ", locals); at != std::string::npos; at = out.find("[n] ", at + 1)) ++locals_n;
+  EXPECT_EQ(locals_n, 10u);
+  EXPECT_NE(out.find("[n] 30\n", locals), std::string::npos);
+}
+
 TEST_F(AuxLib, NonStringErrorsPrintUnknown) {
   sqstd_seterrorhandlers(m_vm);
   std::string out = runRaising("throw 5;");
