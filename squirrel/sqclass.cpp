@@ -165,6 +165,7 @@ SQInstance *SQInstance::Create(SQSharedState *ss, SQClass *c) {
   inst->_values.resize(c->_defaultvalues.size());
   for (SQUnsignedInteger i = 0; i < c->_defaultvalues.size(); i++) inst->_values[i] = c->_defaultvalues[i].val;
   if (c->_udsize) inst->_userpointer = (SQUserPointer)((char *)inst + sizeof(SQInstance));
+  inst->_hook = c->_hook;
   return inst;
 }
 

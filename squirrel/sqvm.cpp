@@ -330,7 +330,8 @@ void SQVM::CallDebugHook(SQInteger type, SQInteger forcedline) {
   _debughook = true;
 }
 
-#define STK(a) _stack[_stackbase + (a)]
+#define STK(a) stk[(a)]
+#define STKF(a) _stack[_stackbase + (a)]
 #define LIT(a) (_funcproto(_closure(ci->_closure)->_function)->_literals[(a)])
 #define TARGET_OR_NONE(a) ((a) == NO_TARGET ? -1 : (SQInteger)(a))
 
@@ -358,7 +359,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
       SQGenerator *gen = SQGenerator::Create(_sharedstate, c);
       SQInteger n = _funcproto(c->_function)->_stacksize;
       gen->_stack.resize(n);
-      for (SQInteger i = 0; i < n; i++) gen->_stack[i] = STK(i);
+      for (SQInteger i = 0; i < n; i++) gen->_stack[i] = STKF(i);
       for (SQInteger i = 0; i < ci->_nvargs; i++) gen->_vargs.push_back(_vargsstack[ci->_vargsbase + i]);
       outres = gen;
       LeaveFrame();
@@ -371,7 +372,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
   case ET_RESUME_THROW_VM:
     ci->_root = _suspended_root;
     _suspended = false;
-    if (_suspended_target != -1) STK(_suspended_target) = outres;
+    if (_suspended_target != -1) STKF(_suspended_target) = outres;
     if (et == ET_RESUME_THROW_VM) goto exception_trap;
     break;
   }
@@ -379,6 +380,8 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
   for (;;) {
     {
       const SQInstruction &_i_ = *ci->_ip++;
+      // valid until the next call out of this loop; after one, STKF re-reads
+      SQObjectPtr *const stk = _stack.data() + _stackbase;
       switch (_i_.op) {
       case _OP_LOAD: STK(_i_._arg0) = LIT(_i_._arg1); continue;
       case _OP_LOADINT: STK(_i_._arg0) = (SQInteger)_i_._arg1; continue;
@@ -397,7 +400,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
       case _OP_GET: {
         SQObjectPtr o = STK(_i_._arg1), k = STK(_i_._arg2), tmp;
         if (!Get(o, k, tmp, false, false)) goto exception_trap;
-        STK(_i_._arg0) = std::move(tmp);
+        STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
       case _OP_GETK: {
@@ -412,31 +415,40 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         }
         SQObjectPtr k = LIT(_i_._arg1);
         if (!Get(o, k, tmp, false, false)) goto exception_trap;
-        STK(_i_._arg0) = std::move(tmp);
+        STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
       case _OP_GETENV: {
+        const SQObjectPtr &self = STK(0);
+        if (sqtype(self) == OT_INSTANCE && _instance(self)->Get(LIT(_i_._arg1), STK(_i_._arg0))) continue;
+        if (sqtype(self) == OT_TABLE && _table(self)->Get(LIT(_i_._arg1), STK(_i_._arg0))) continue;
         SQObjectPtr o = STK(0), k = LIT(_i_._arg1), tmp;
         if (!Get(o, k, tmp, false, true)) goto exception_trap;
-        STK(_i_._arg0) = std::move(tmp);
+        STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
       case _OP_SET: {
         SQObjectPtr o = STK(_i_._arg1), k = STK(_i_._arg2), val = STK(_i_._arg3);
         if (!Set(o, k, val, false)) goto exception_trap;
-        if (_i_._arg0 != NO_TARGET) STK(_i_._arg0) = val;
+        if (_i_._arg0 != NO_TARGET) STKF(_i_._arg0) = val;
         continue;
       }
       case _OP_SETENV: {
+        const SQObjectPtr &self = STK(0);
+        if ((sqtype(self) == OT_INSTANCE && _instance(self)->Set(LIT(_i_._arg1), STK(_i_._arg2))) ||
+            (sqtype(self) == OT_TABLE && _table(self)->Set(LIT(_i_._arg1), STK(_i_._arg2)))) {
+          if (_i_._arg0 != NO_TARGET) STK(_i_._arg0) = STK(_i_._arg2);
+          continue;
+        }
         SQObjectPtr o = STK(0), k = LIT(_i_._arg1), val = STK(_i_._arg2);
         if (!Set(o, k, val, true)) goto exception_trap;
-        if (_i_._arg0 != NO_TARGET) STK(_i_._arg0) = val;
+        if (_i_._arg0 != NO_TARGET) STKF(_i_._arg0) = val;
         continue;
       }
       case _OP_NEWSLOT: {
         SQObjectPtr o = STK(_i_._arg1), k = STK(_i_._arg2), val = STK(_i_._arg3);
         if (!NewSlot(o, k, val, false)) goto exception_trap;
-        if (_i_._arg0 != NO_TARGET) STK(_i_._arg0) = val;
+        if (_i_._arg0 != NO_TARGET) STKF(_i_._arg0) = val;
         continue;
       }
       case _OP_NEWSLOTA: {
@@ -465,7 +477,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
       case _OP_DELETE: {
         SQObjectPtr o = STK(_i_._arg1), k = STK(_i_._arg2), res;
         if (!DeleteSlot(o, k, res)) goto exception_trap;
-        STK(_i_._arg0) = res;
+        STKF(_i_._arg0) = res;
         continue;
       }
       case _OP_GETOUTER: STK(_i_._arg0) = _closure(ci->_closure)->_outervalues[_i_._arg1]; continue;
@@ -498,10 +510,10 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
             SQObjectPtr g(gen);
             SQInteger sz = _funcproto(c->_function)->_stacksize;
             gen->_stack.resize(sz);
-            for (SQInteger i = 0; i < sz; i++) gen->_stack[i] = STK(i);
+            for (SQInteger i = 0; i < sz; i++) gen->_stack[i] = STKF(i);
             for (SQInteger i = 0; i < ci->_nvargs; i++) gen->_vargs.push_back(_vargsstack[ci->_vargsbase + i]);
             LeaveFrame();
-            if (target != -1) STK(target) = g;
+            if (target != -1) STKF(target) = g;
           }
           continue;
         }
@@ -520,13 +532,13 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
             outres = ret;
             return true;
           }
-          if (target != -1) STK(target) = std::move(ret);
+          if (target != -1) STKF(target) = std::move(ret);
           continue;
         }
         default: {
           SQObjectPtr ret;
           if (!Call(clo, n, base, ret, raiseerror)) goto exception_trap;
-          if (target != -1) STK(target) = std::move(ret);
+          if (target != -1) STKF(target) = std::move(ret);
           continue;
         }
         }
@@ -539,8 +551,8 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         } else if (!Get(o, k, tmp, false, false)) {
           goto exception_trap;
         }
-        STK(_i_._arg3) = std::move(o);
-        STK(_i_._arg0) = std::move(tmp);
+        STKF(_i_._arg3) = std::move(o);
+        STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
       case _OP_ADD:
@@ -569,7 +581,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         }
         SQObjectPtr x = a, y = b, tmp;
         if (!ArithOp(_i_.op - _OP_ADD, tmp, x, y)) goto exception_trap;
-        STK(_i_._arg0) = std::move(tmp);
+        STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
       case _OP_BITW: {
@@ -594,7 +606,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         }
         SQObjectPtr x = a, y = b, tmp;
         if (!CmpOp(_i_._arg3, x, y, tmp)) goto exception_trap;
-        STK(_i_._arg0) = std::move(tmp);
+        STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
       case _OP_EQ:
@@ -623,7 +635,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
           if (GetMetaMethod(o, MT_UNM, mm)) {
             Push(o);
             if (!CallMetaMethod(mm, 1, res)) goto exception_trap;
-            STK(_i_._arg0) = res;
+            STKF(_i_._arg0) = res;
             continue;
           }
         }
@@ -641,13 +653,13 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
       case _OP_TYPEOF: {
         SQObjectPtr o = STK(_i_._arg1), res;
         if (!TypeOf(o, res)) goto exception_trap;
-        STK(_i_._arg0) = res;
+        STKF(_i_._arg0) = res;
         continue;
       }
       case _OP_CLONE: {
         SQObjectPtr o = STK(_i_._arg1), res;
         if (!Clone(o, res)) goto exception_trap;
-        STK(_i_._arg0) = res;
+        STKF(_i_._arg0) = res;
         continue;
       }
       case _OP_JMP: ci->_ip += _i_._arg1; continue;
@@ -673,7 +685,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
           outres = std::move(retval);
           return true;
         }
-        if (target != -1) STK(target) = std::move(retval);
+        if (target != -1) STKF(target) = std::move(retval);
         continue;
       }
       case _OP_YIELD: {
@@ -707,7 +719,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
           outres = std::move(retval);
           return true;
         }
-        if (target != -1) STK(target) = std::move(retval);
+        if (target != -1) STKF(target) = std::move(retval);
         continue;
       }
       case _OP_RESUME: {
@@ -717,7 +729,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
           goto exception_trap;
         }
         if (!Resume(_generator(o), res)) goto exception_trap;
-        STK(_i_._arg0) = res;
+        STKF(_i_._arg0) = res;
         continue;
       }
       case _OP_CLOSURE: {
@@ -756,7 +768,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         if (_i_._arg1 >= 0) base = STK(_i_._arg1);
         if (_i_._arg2 != NO_TARGET) attrs = STK(_i_._arg2);
         if (!NewClass(res, base, attrs)) goto exception_trap;
-        STK(_i_._arg0) = res;
+        STKF(_i_._arg0) = res;
         continue;
       }
       case _OP_INSTANCEOF: {
@@ -859,9 +871,9 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
           ci->_ip += _i_._arg1;
           continue;
         }
-        STK(_i_._arg0 + 1) = std::move(it);
-        STK(_i_._arg0 + 2) = std::move(k);
-        STK(_i_._arg0 + 3) = std::move(v);
+        STKF(_i_._arg0 + 1) = std::move(it);
+        STKF(_i_._arg0 + 2) = std::move(k);
+        STKF(_i_._arg0 + 3) = std::move(v);
         continue;
       }
       case _OP_INCL: {
@@ -876,7 +888,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         }
         SQObjectPtr x = o, tmp;
         if (!ArithOp(0, tmp, x, SQObjectPtr((SQInteger)_i_._arg1))) goto exception_trap;
-        STK(_i_._arg0) = std::move(tmp);
+        STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
       case _OP_NOP: continue;
