@@ -119,7 +119,11 @@ public:
     }
 
     // Releases every item as Clear does; iterators must not outlive the tree.
-    ~AVLtree() { Clear(); }
+    ~AVLtree()
+    {
+        Clear();
+        FreeStuck();
+    }
 
     uint32_t Count() const { return m_count; }
     bool Empty() const { return m_count == 0; }
@@ -291,7 +295,7 @@ public:
             --m_height;
 
         item->parent = item->child[0] = item->child[1] = nullptr;
-        Release(item);
+        Drop(item);
         return true;
     }
 
@@ -485,8 +489,9 @@ public:
         return item->parent;
     }
 
-    // A pin saturates at 255 rather than wrap: the item is then kept for the
-    // rest of the run instead of being freed under its iterators.
+    // A pin saturates at 255 rather than wrap: the item's count is then lost,
+    // so once out of the tree it is kept until the tree itself dies (which no
+    // iterator may outlive) instead of being freed under its iterators.
     static void Pin(AVLitem* item)
     {
         assert(item->pins < kMaxPins && "more than 254 iterators on one tree item");
@@ -508,15 +513,38 @@ private:
         }
     }
 
+    // The tree lets go of an item it no longer holds.
+    void Drop(AVLitem* item)
+    {
+        if (item->pins == kMaxPins)
+        {
+            item->child[0] = m_stuck;
+            m_stuck = item;
+            return;
+        }
+        Release(item);
+    }
+
+    void FreeStuck()
+    {
+        while (m_stuck)
+        {
+            AVLitem* next = m_stuck->child[0];
+            m_stuck->~AVLitem();
+            Alloc::free(m_stuck);
+            m_stuck = next;
+        }
+    }
+
     // Post-order release of everything below and including item.
-    static void DeleteSubtree(AVLitem* item)
+    void DeleteSubtree(AVLitem* item)
     {
         if (item->child[0])
             DeleteSubtree(item->child[0]);
         if (item->child[1])
             DeleteSubtree(item->child[1]);
         item->parent = item->child[0] = item->child[1] = nullptr;
-        Release(item);
+        Drop(item);
     }
 
     static void Link(AVLitem* parent, int dir, AVLitem* child)
@@ -624,6 +652,7 @@ private:
     }
 
     AVLitem* m_root = nullptr;
+    AVLitem* m_stuck = nullptr;  // saturated items out of the tree, freed with it
     uint32_t m_count = 0;
     int32_t m_version = 0;
     uint8_t m_liveIterators = 0;

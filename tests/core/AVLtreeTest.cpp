@@ -326,20 +326,27 @@ TEST(AVLtreeIterator, RangeForAndLiveIteratorCount)
     EXPECT_EQ(tree.LiveIterators(), 0);
 }
 
-TEST(AVLtreeIterator, PinCountSaturatesInsteadOfWrapping)
+TEST(AVLtreeIteratorDeathTest, PinCountSaturatesInsteadOfWrapping)
 {
     Counted::alive = 0;
+    using Map = TMap<int, Counted>;
     {
-        TMap<int, Counted> tree;
+        Map tree;
         tree.Insert(1);
-        std::vector<TMap<int, Counted>::Iterator> iterators(300, TMap<int, Counted>::Iterator(tree));
+        std::vector<Map::Iterator> iterators;
+        // Debug builds stop at the assertion; release builds saturate.
+        EXPECT_DEBUG_DEATH(iterators.assign(300, Map::Iterator(tree)), "iterators on one tree item");
+        if (iterators.empty())
+            return;
         EXPECT_EQ(tree.Root()->pins, 255);
         tree.Remove(1);
         iterators.resize(10);
         EXPECT_EQ(Counted::alive, 1) << "a saturated item must never be freed under its iterators";
         EXPECT_EQ(iterators[9]->key, 1);
         iterators.clear();
+        EXPECT_EQ(Counted::alive, 1);
     }
+    EXPECT_EQ(Counted::alive, 0) << "the tree frees its saturated items when it dies";
 }
 
 TEST(AVLtree, StringKeysOrderByBodyAddressWithoutReadingText)
