@@ -29,6 +29,8 @@
 
 #include <cstdint>
 
+class CFileSystem;
+
 // Call modes of a command (bits of a handler's mode mask).
 enum ECommandMode : int32_t
 {
@@ -103,6 +105,12 @@ public:
     // other line runs in Execute mode; failures are silent and do not stop
     // the text. False only for an empty text.
     bool ExecFileLines(const String& text);
+    // Reads a whole file as text through fileSystem (an in-memory file
+    // first, else a loose or archived one) and runs it with ExecFileLines.
+    // A missing or empty file runs nothing and gives false.
+    bool ExecFile(const String& fileName, CFileSystem& fileSystem);
+    // The same through the program's file system; false while there is none.
+    bool ExecFile(const String& fileName);
 
 private:
     TMap<String, CRegisteredFunction> m_functions;

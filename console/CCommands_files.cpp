@@ -3,6 +3,7 @@
 #include "console/CVar.h"
 #include "console/CVarRegistry.h"
 #include "core/StringOps.h"
+#include "filesystem/FileSystem.h"
 
 bool CCommands::ExecFileLines(const String& text)
 {
@@ -27,4 +28,15 @@ bool CCommands::ExecFileLines(const String& text)
         ExecuteLine(line, COMMAND_EXECUTE);
     }
     return true;
+}
+
+bool CCommands::ExecFile(const String& fileName, CFileSystem& fileSystem)
+{
+    return ExecFileLines(fileSystem.ReadTextFile(fileName));
+}
+
+bool CCommands::ExecFile(const String& fileName)
+{
+    CFileSystem* fileSystem = GetFileSystem();
+    return fileSystem && ExecFile(fileName, *fileSystem);
 }

@@ -1,7 +1,13 @@
 #include "console/CCommands.h"
 #include "console/CVar.h"
+#include "filesystem/FileSystem.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace
 {
@@ -51,5 +57,65 @@ TEST_F(CommandFile, EmptyTextAndOddLines)
     EXPECT_TRUE(CCommands::Global().ExecFileLines(String("\n\n")));
     EXPECT_TRUE(CCommands::Global().ExecFileLines(String("\"\n;\n;test_file_a 6\n'\nquit;\n")));
     EXPECT_EQ(a.GetInt(), 6);
+}
+
+class CommandFileOnDisk : public CommandFile
+{
+protected:
+    void SetUp() override
+    {
+        folder = std::filesystem::temp_directory_path() /
+                 ("corv_console_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        std::filesystem::create_directories(folder / "cfg");
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    void Write(const char* name, const char* text)
+    {
+        std::ofstream out(folder / name, std::ios::binary);
+        out << text;
+    }
+
+    std::filesystem::path folder;
+};
+
+TEST_F(CommandFileOnDisk, RunsALooseFile)
+{
+    Write("cfg/autoexec.cfg", "# start-up\r\ntest_file_a 3\r\ntest_file_not_saved 5\r\n#test_file_b 4\r\ntest_file_b 7");
+    CFileSystem fileSystem(String(folder.string().c_str()));
+    EXPECT_TRUE(CCommands::Global().ExecFile(String("cfg\\autoexec.cfg"), fileSystem));
+    EXPECT_EQ(a.GetInt(), 3);
+    EXPECT_EQ(b.GetInt(), 7);
+    EXPECT_EQ(notSaved.GetInt(), 0);
+}
+
+TEST_F(CommandFileOnDisk, MissingOrEmptyFileRunsNothing)
+{
+    Write("empty.cfg", "");
+    CFileSystem fileSystem(String(folder.string().c_str()));
+    EXPECT_FALSE(CCommands::Global().ExecFile(String("missing.cfg"), fileSystem));
+    EXPECT_FALSE(CCommands::Global().ExecFile(String("empty.cfg"), fileSystem));
+}
+
+TEST_F(CommandFileOnDisk, InMemoryFileComesFirst)
+{
+    Write("config.cfg", "test_file_a 1");
+    CFileSystem fileSystem(String(folder.string().c_str()));
+    const char text[] = "test_file_a 2";
+    ASSERT_TRUE(fileSystem.CreateVirtualFile(String("config.cfg"), text, sizeof(text) - 1));
+    EXPECT_TRUE(CCommands::Global().ExecFile(String("config.cfg"), fileSystem));
+    EXPECT_EQ(a.GetInt(), 2);
+}
+
+TEST_F(CommandFileOnDisk, ProgramFileSystemIsUsedWhenThereIsOne)
+{
+    Write("config.cfg", "test_file_a 4");
+    ASSERT_EQ(GetFileSystem(), nullptr);
+    EXPECT_FALSE(CCommands::Global().ExecFile(String("config.cfg")));
+    CFileSystem fileSystem(String(folder.string().c_str()));
+    SetFileSystem(&fileSystem);
+    EXPECT_TRUE(CCommands::Global().ExecFile(String("config.cfg")));
+    SetFileSystem(nullptr);
+    EXPECT_EQ(a.GetInt(), 4);
 }
 }
