@@ -48,6 +48,8 @@ const TokeniseCase kCases[] = {
     {"ab\"c d\"", {{0, {"abc d"}}}},
     {"\"ab\"cd", {{0, {"ab", "cd"}}}},
     {"say 'a \"b\" c'", {{0, {"say", "a \"b\" c"}}}},
+    {"'a\\'b' c", {{0, {"a'b", "c"}}}},
+    {"'a;b' \"\"", {{0, {"a;b", ""}}}},
     {"it's here", {{0, {"its here"}}}},
     {"say \"unterminated; x", {{0, {"say", "unterminated; x"}}}},
     {"\"\"", {{0, {""}}}},

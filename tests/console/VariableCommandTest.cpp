@@ -78,6 +78,18 @@ TEST(VariableCommands, AnswerShowsTheValueAfterNormalising)
     EXPECT_STREQ(text.GetPChar(), "two words");
 }
 
+TEST(VariableCommands, HelpModeShowsTheVariable)
+{
+    CVar variable(String("test_cmd_help"), String("2"), 0, CVarDescriptor(UniString("Helpful"), CVT_INT));
+    TDynArray<String> words;
+    words.PushBack(String("test_cmd_help"));
+    words.PushBack(String("9"));
+    SCommandResult result;
+    EXPECT_TRUE(CCommands::Dispatch(CCommands::Global(), COMMAND_HELP, words, result));
+    EXPECT_STREQ(result.message.GetText(), "Helpful\ntest_cmd_help = \"2\"\nint\ndefault = \"2\"");
+    EXPECT_EQ(variable.GetInt(), 2);
+}
+
 TEST(VariableCommands, ReadOnlyIsRefusedInBothForms)
 {
     CVar variable(String("test_cmd_ro"), String("3"), CVF_READONLY, CVarDescriptor(UniString("Fixed"), CVT_INT));
