@@ -40,7 +40,7 @@ public:
     }
 
     // The copy's capacity equals its length.
-    TCharBuffer(const TCharBuffer& other) : TCharBuffer(other.m_data, int32_t(other.m_length) - 1) {}
+    TCharBuffer(const TCharBuffer& other) : TCharBuffer(other.GetText(), other.GetCharCount()) {}
 
     TCharBuffer(TCharBuffer&& other) noexcept
         : m_data(other.m_data), m_length(other.m_length), m_capacity(other.m_capacity)
@@ -53,7 +53,7 @@ public:
     TCharBuffer& operator=(const TCharBuffer& other)
     {
         if (this != &other)
-            AssignRun(other.m_data, other.m_length - 1);
+            AssignRun(other.GetText(), uint32_t(other.GetCharCount()));
         return *this;
     }
 

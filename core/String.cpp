@@ -39,6 +39,17 @@ const String& String::Empty()
     return *empty;
 }
 
+namespace
+{
+// The table and the empty string are built on first use; building them takes
+// the handle lock, so it must never start while that lock is held.
+StringTable& ReadyTable()
+{
+    String::Empty();
+    return StringTable::Get();
+}
+}  // namespace
+
 String::String()
     : m_body(Empty().m_body)
 {
@@ -57,8 +68,9 @@ String::String(const char* text, int32_t count)
         return;
     }
     CStringBuffer buffer(text, count);
+    StringTable& table = ReadyTable();
     CMutexLock lock(GetHandleLock());
-    m_body = CStringContainer::Intern(buffer);
+    m_body = table.Intern(buffer);
 }
 
 String::String(const CStringBuffer& text)
@@ -68,8 +80,9 @@ String::String(const CStringBuffer& text)
         m_body = Empty().m_body;
         return;
     }
+    StringTable& table = ReadyTable();
     CMutexLock lock(GetHandleLock());
-    m_body = CStringContainer::Intern(text);
+    m_body = table.Intern(text);
 }
 
 String::String(char c)

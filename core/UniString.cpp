@@ -29,6 +29,17 @@ const UniString& UniString::Empty()
     return *empty;
 }
 
+namespace
+{
+// The table and the empty string are built on first use; building them takes
+// the handle lock, so it must never start while that lock is held.
+UniStringTable& ReadyTable()
+{
+    UniString::Empty();
+    return UniStringTable::Get();
+}
+}  // namespace
+
 UniString::UniString()
     : m_body(Empty().m_body)
 {
@@ -47,8 +58,9 @@ UniString::UniString(const char16_t* text, int32_t count)
         return;
     }
     CUniStringBuffer buffer(text, count);
+    UniStringTable& table = ReadyTable();
     CMutexLock lock(GetHandleLock());
-    m_body = CStringContainer::Intern(buffer);
+    m_body = table.Intern(buffer);
 }
 
 UniString::UniString(const CUniStringBuffer& text)
@@ -58,8 +70,9 @@ UniString::UniString(const CUniStringBuffer& text)
         m_body = Empty().m_body;
         return;
     }
+    UniStringTable& table = ReadyTable();
     CMutexLock lock(GetHandleLock());
-    m_body = CStringContainer::Intern(text);
+    m_body = table.Intern(text);
 }
 
 UniString::UniString(char16_t c)

@@ -280,3 +280,23 @@ TEST(TextPrimitives, FormatByteSize)
     char16_t tiny[4];
     EXPECT_EQ(std::u16string(FormatByteSizeW(1500000, tiny, 4, 1000)), u"1.5");
 }
+
+TEST(StringBuffer, MovedFromBufferActsAsTheEmptyText)
+{
+    CStringBuffer a("abc");
+    CStringBuffer b(std::move(a));
+    EXPECT_STREQ(b.GetText(), "abc");
+    EXPECT_STREQ(a.GetText(), "");
+    EXPECT_EQ(a.GetCharCount(), 0);
+    CStringBuffer copy(a);
+    EXPECT_STREQ(copy.GetText(), "");
+    CStringBuffer assigned("long text here");
+    assigned = a;
+    EXPECT_STREQ(assigned.GetText(), "");
+    a.Append("xy");
+    a.AppendChar('z');
+    EXPECT_STREQ(a.GetText(), "xyz");
+    CUniStringBuffer w(u"w");
+    CUniStringBuffer moved(std::move(w));
+    EXPECT_EQ((w + u"q").GetCharCount(), 1);
+}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -368,4 +369,23 @@ TEST(String, NarrowingAndWideningKeepOneUnitPerCharacter)
     UniString wide("a\xe9z");
     EXPECT_EQ(std::u16string(wide.GetText()), u"a\u00e9z");
     EXPECT_EQ(String(wide), String("a\xe9z"));
+}
+
+// The teardown ends every body, so it runs in a child process of its own.
+TEST(StringTableDeathTest, ShutdownDestroysEveryBodyWithoutTouchingTheTable)
+{
+    EXPECT_EXIT(
+        {
+            CStringBuffer text("held across the teardown");
+            uint32_t bucket = GetStringBucket(text);
+            auto* held = new String(text);
+            bool present = GetStringBucketSize(bucket) >= 1;
+            ShutdownStringTable();
+            ShutdownUniStringTable();
+            bool emptied = GetStringBucketSize(bucket) == 0 &&
+                           GetStringBucketSize(GetStringBucket(CStringBuffer())) == 0;
+            static_cast<void>(held);  // its body is gone: never released
+            std::_Exit(present && emptied ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
