@@ -1,0 +1,88 @@
+#include "filesystem/packages/InflateStream.h"
+
+#include <algorithm>
+
+CInflateStream::CInflateStream(uint8_t* output, uint32_t size) : m_output(output), m_size(size)
+{
+    m_initialised = inflateInit2(&m_stream, 15) == Z_OK;
+    m_failed = !m_initialised;
+}
+
+CInflateStream::~CInflateStream()
+{
+    if (m_initialised)
+        inflateEnd(&m_stream);
+}
+
+bool CInflateStream::Fail()
+{
+    m_failed = true;
+    return false;
+}
+
+bool CInflateStream::Feed(const uint8_t* input, uint32_t length, bool last,
+                          const std::function<void(uint32_t)>& onProgress)
+{
+    if (m_failed)
+        return false;
+    if (m_ended)
+        return length == 0 ? true : Fail();
+
+    m_stream.next_in = const_cast<Bytef*>(input);
+    m_stream.avail_in = length;
+    for (;;)
+    {
+        // With the output full, a one-byte scratch window shows whether the
+        // stream would produce more than the entry's size.
+        uint8_t scratch = 0;
+        const uint32_t room = std::min(kInflateStep, m_size - m_produced);
+        const uint32_t window = room != 0 ? room : 1;
+        m_stream.next_out = room != 0 ? m_output + m_produced : &scratch;
+        m_stream.avail_out = window;
+
+        const int result = inflate(&m_stream, last ? Z_FINISH : Z_NO_FLUSH);
+        const uint32_t made = window - m_stream.avail_out;
+        if (room == 0 && made != 0)
+            return Fail();
+        m_produced += made;
+        if (made != 0 && onProgress)
+            onProgress(made);
+
+        if (result == Z_STREAM_END)
+        {
+            m_ended = true;
+            if (m_stream.avail_in != 0 || m_produced != m_size)
+                return Fail();
+            return true;
+        }
+        if (result == Z_OK)
+        {
+            if (m_stream.avail_out == 0)
+                continue;
+            if (m_stream.avail_in == 0 && !last)
+                return true;
+            // Progress was made with room and input left: zlib continues.
+            continue;
+        }
+        if (result == Z_BUF_ERROR && m_stream.avail_in == 0 && !last)
+            return true;
+        // Corrupt data, a stream cut short (no progress with the last block)
+        // or a zlib failure.
+        return Fail();
+    }
+}
+
+bool InflateBuffer(uint32_t size, const uint8_t* packed, uint32_t packedLength, uint8_t* destination)
+{
+    CInflateStream stream(destination, size);
+    uint32_t offset = 0;
+    do
+    {
+        const uint32_t length = std::min(kInflateStep, packedLength - offset);
+        const bool last = offset + length == packedLength;
+        if (!stream.Feed(packed + offset, length, last, {}))
+            return false;
+        offset += length;
+    } while (offset < packedLength);
+    return stream.IsComplete();
+}
