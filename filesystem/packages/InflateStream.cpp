@@ -40,8 +40,10 @@ bool CInflateStream::Feed(const uint8_t* input, uint32_t length, bool last,
         m_stream.next_out = room != 0 ? m_output + m_produced : &scratch;
         m_stream.avail_out = window;
 
+        const uint32_t inputBefore = m_stream.avail_in;
         const int result = inflate(&m_stream, last ? Z_FINISH : Z_NO_FLUSH);
         const uint32_t made = window - m_stream.avail_out;
+        const uint32_t consumed = inputBefore - m_stream.avail_in;
         if (room == 0 && made != 0)
             return Fail();
         m_produced += made;
@@ -55,19 +57,16 @@ bool CInflateStream::Feed(const uint8_t* input, uint32_t length, bool last,
                 return Fail();
             return true;
         }
-        if (result == Z_OK)
-        {
-            if (m_stream.avail_out == 0)
-                continue;
-            if (m_stream.avail_in == 0 && !last)
-                return true;
-            // Progress was made with room and input left: zlib continues.
+        // Z_BUF_ERROR also answers every unfinished call with Z_FINISH, so
+        // both results go on as long as something moved.
+        if (result != Z_OK && result != Z_BUF_ERROR)
+            return Fail();
+        if (made != 0 || consumed != 0)
             continue;
-        }
-        if (result == Z_BUF_ERROR && m_stream.avail_in == 0 && !last)
+        if (m_stream.avail_in == 0 && !last)
             return true;
-        // Corrupt data, a stream cut short (no progress with the last block)
-        // or a zlib failure.
+        // No progress with input left, or the last block ended before the
+        // stream did.
         return Fail();
     }
 }
