@@ -47,20 +47,21 @@ bool CInflateStream::Feed(const uint8_t* input, uint32_t length, bool last,
         if (room == 0 && made != 0)
             return Fail();
         m_produced += made;
-        if (made != 0 && onProgress)
-            onProgress(made);
-
-        if (result == Z_STREAM_END)
-        {
-            m_ended = true;
-            if (m_stream.avail_in != 0 || m_produced != m_size)
-                return Fail();
-            return true;
-        }
+        const bool ended = result == Z_STREAM_END;
         // Z_BUF_ERROR also answers every unfinished call with Z_FINISH, so
         // both results go on as long as something moved.
-        if (result != Z_OK && result != Z_BUF_ERROR)
+        if (!ended && result != Z_OK && result != Z_BUF_ERROR)
             return Fail();
+        if (ended && (m_stream.avail_in != 0 || m_produced != m_size))
+            return Fail();
+        // Bytes of a step that failed are never reported.
+        if (made != 0 && onProgress)
+            onProgress(made);
+        if (ended)
+        {
+            m_ended = true;
+            return true;
+        }
         if (made != 0 || consumed != 0)
             continue;
         if (m_stream.avail_in == 0 && !last)
