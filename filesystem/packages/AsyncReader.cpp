@@ -12,23 +12,6 @@
 namespace Packages
 {
 
-namespace
-{
-// Waits for a condition that other threads make true soon: spins with
-// pauses, yielding the processor now and then.
-template <typename Condition>
-void SpinUntil(Condition condition)
-{
-    for (uint32_t rounds = 0; !condition(); ++rounds)
-    {
-        for (int i = 0; i < 256; ++i)
-            QNSys::CpuPause();
-        if ((rounds & 15) == 15)
-            QNSys::Sleep(0);
-    }
-}
-} // namespace
-
 class CAsyncReader::CReadThread : public CThread
 {
 public:
@@ -91,6 +74,7 @@ void CAsyncReader::Stop()
     {
         m_slots[slot].failed.store(true);
         m_slots[slot].served.store(true);
+        m_slots[slot].changed.Signal();
     }
     m_pending.clear();
 }
@@ -160,7 +144,7 @@ void CAsyncReader::Serve(int32_t slot)
     const int32_t blockCount = int32_t((uint64_t(packedSize) + kInflateStep - 1) / kInflateStep);
 
     auto job = std::make_unique<UncompressJob>(request.output.get(), request.size, &request.published,
-                                               &request.failed, blockCount, packedSize);
+                                               &request.failed, &request.changed, blockCount, packedSize);
     const bool concurrent = m_services->RunsConcurrently();
     std::unique_ptr<IRunningJob> running;
     if (concurrent)
@@ -192,6 +176,7 @@ void CAsyncReader::Serve(int32_t slot)
     request.job = std::move(job);
     request.running = std::move(running);
     request.served.store(true);
+    request.changed.Signal();
 }
 
 uint32_t CAsyncReader::Read(int32_t slot, void* destination, uint32_t count, uint32_t position)
@@ -202,7 +187,7 @@ uint32_t CAsyncReader::Read(int32_t slot, void* destination, uint32_t count, uin
     count = std::min(count, request.size - position);
     const uint32_t target = position + count;
     bool failed = false;
-    SpinUntil([&] {
+    request.changed.WaitUntil([&] {
         if (request.published.load() >= target)
             return true;
         failed = request.failed.load();
@@ -232,7 +217,7 @@ void CAsyncReader::Release(int32_t slot)
     SReadSlot& request = m_slots[slot];
     if (request.entry == -1)
         return;
-    SpinUntil([&] { return request.served.load(); });
+    request.changed.WaitUntil([&] { return request.served.load(); });
     if (request.running)
         request.running->Wait();
     CMutexLock lock(m_mutex);

@@ -17,6 +17,9 @@
 // and the close returns as soon as the reader thread and the job have let go
 // of it.
 //
+// Waiting readers, closes and jobs spin briefly and then sleep until the
+// state they wait for changes (CEventCount).
+//
 // Locks: the reader's mutex guards slot allocation and release and the
 // pending list; the reader thread takes an archive's lock only after
 // releasing it, so the two are never held together. Counts that cross
@@ -34,6 +37,7 @@
 
 #include "core/Mutex.h"
 #include "core/Semaphore.h"
+#include "filesystem/packages/EventCount.h"
 #include "filesystem/packages/InlinePackageServices.h"
 
 class CPackedArchive;
@@ -105,6 +109,8 @@ private:
         // The thread has finished with the request: its job is submitted and
         // every block read, or the request was dropped.
         std::atomic<bool> served{false};
+        // Signalled after every change of published, failed and served.
+        CEventCount changed;
         std::unique_ptr<UncompressJob> job;
         std::unique_ptr<IRunningJob> running;
     };

@@ -1,18 +1,19 @@
 #include "filesystem/packages/UncompressJob.h"
 
-#include "core/QNSys.h"
 #include "filesystem/packages/InflateStream.h"
 
 namespace Packages
 {
 
 UncompressJob::UncompressJob(uint8_t* output, uint32_t outputSize, std::atomic<uint32_t>* progress,
-                             std::atomic<bool>* failed, int32_t blockCount, uint32_t packedSize)
+                             std::atomic<bool>* failed, CEventCount* changed, int32_t blockCount,
+                             uint32_t packedSize)
     : m_output(output),
       m_outputSize(outputSize),
       m_input(new uint8_t[packedSize != 0 ? packedSize : 1]),
       m_progress(progress),
       m_failed(failed),
+      m_changed(changed),
       m_blockCount(blockCount),
       m_blocks(new SBlock[blockCount > 0 ? blockCount : 1])
 {
@@ -30,32 +31,27 @@ void UncompressJob::PublishBlock(uint32_t length)
     const int32_t index = m_publishedBlocks.load();
     m_blocks[index] = SBlock{GetBlockDestination(index), length};
     m_publishedBlocks.fetch_add(1);
+    m_inputChanged.Signal();
 }
 
 void UncompressJob::MarkInputFailed()
 {
     m_inputFailed.store(true);
+    m_inputChanged.Signal();
 }
 
 bool UncompressJob::WaitForBlock(int32_t index) const
 {
-    // The reader delivers blocks continuously; spin, and yield now and then
-    // so that a slow disk does not starve other threads.
-    for (uint32_t spins = 0; m_publishedBlocks.load() <= index; ++spins)
-    {
-        if (m_inputFailed.load())
-            return m_publishedBlocks.load() > index;
-        QNSys::CpuPause();
-        if ((spins & 1023) == 1023)
-            QNSys::Sleep(0);
-    }
-    return true;
+    m_inputChanged.WaitUntil([&] { return m_publishedBlocks.load() > index || m_inputFailed.load(); });
+    return m_publishedBlocks.load() > index;
 }
 
 bool UncompressJob::Finish(bool ok)
 {
     if (!ok && m_failed != nullptr)
         m_failed->store(true);
+    if (!ok && m_changed != nullptr)
+        m_changed->Signal();
     return ok;
 }
 
@@ -65,6 +61,8 @@ bool UncompressJob::Run()
     auto onProgress = [this](uint32_t made) {
         if (m_progress != nullptr)
             m_progress->fetch_add(made);
+        if (m_changed != nullptr)
+            m_changed->Signal();
     };
     for (int32_t i = 0; i < m_blockCount; ++i)
     {

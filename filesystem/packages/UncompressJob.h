@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "filesystem/packages/EventCount.h"
+
 namespace Packages
 {
 
@@ -24,11 +26,12 @@ namespace Packages
 class UncompressJob
 {
 public:
-    // output has room for outputSize bytes; progress and failed may be null;
-    // none of them is owned. The input buffer of packedSize bytes and a table
-    // of blockCount blocks are allocated here.
+    // output has room for outputSize bytes; progress, failed and changed
+    // (signalled after every change of the other two) may be null; none of
+    // them is owned. The input buffer of packedSize bytes and a table of
+    // blockCount blocks are allocated here.
     UncompressJob(uint8_t* output, uint32_t outputSize, std::atomic<uint32_t>* progress,
-                  std::atomic<bool>* failed, int32_t blockCount, uint32_t packedSize);
+                  std::atomic<bool>* failed, CEventCount* changed, int32_t blockCount, uint32_t packedSize);
     ~UncompressJob();
     UncompressJob(const UncompressJob&) = delete;
     UncompressJob& operator=(const UncompressJob&) = delete;
@@ -64,10 +67,12 @@ private:
     std::unique_ptr<uint8_t[]> m_input;
     std::atomic<uint32_t>* m_progress;
     std::atomic<bool>* m_failed;
+    CEventCount* m_changed;
     int32_t m_blockCount;
     std::unique_ptr<SBlock[]> m_blocks;
     std::atomic<int32_t> m_publishedBlocks{0};
     std::atomic<bool> m_inputFailed{false};
+    CEventCount m_inputChanged;
 };
 
 } // namespace Packages
