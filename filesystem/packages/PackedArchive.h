@@ -14,8 +14,9 @@
 //
 // An archive is validated whole when it is opened: the entry count must fit
 // the file, every name length must be below 1024, the data start must be the
-// end of the header and every blob must lie inside the file; otherwise the
-// archive is refused with a reason. The entry table never changes after
+// end of the header, every blob must lie inside the file and no packed entry
+// may claim more than 1032 bytes per packed byte (the most deflate can give);
+// otherwise the archive is refused with a reason. The entry table never changes after
 // opening, so lookups take no lock. Every seek and read of the archive file
 // happens under the archive's own recursive lock, together with the tracked
 // position that spares seeks between consecutive reads; the lock is never

@@ -10,6 +10,9 @@ namespace
 constexpr uint32_t kMaxNameLength = 1023;
 // A record without its name: length, size, packed size, offset, time.
 constexpr uint64_t kRecordFixedBytes = 28;
+// Deflate cannot expand one byte into more than 1032: a packed entry that
+// claims more is damaged, and its buffer would be allocated for nothing.
+constexpr uint64_t kMaxInflateRatio = 1032;
 
 // Reads the header through a buffer, counting every byte it hands out, so
 // that the data start can be checked against the header's real length.
@@ -161,6 +164,12 @@ std::unique_ptr<CPackedArchive> CPackedArchive::Open(const String& path, Package
         {
             Refuse(reason, "entry " + std::to_string(i) + " (" + std::string(View(entry.path.ToString())) +
                                ") lies outside the archive");
+            return nullptr;
+        }
+        if (entry.packedSize != 0 && uint64_t(entry.size) > uint64_t(entry.packedSize) * kMaxInflateRatio)
+        {
+            Refuse(reason, "entry " + std::to_string(i) + " (" + std::string(View(entry.path.ToString())) +
+                               ") claims more bytes than its packed size can hold");
             return nullptr;
         }
     }

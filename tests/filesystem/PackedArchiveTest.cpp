@@ -177,6 +177,7 @@ TEST_F(PackedArchiveTest, MalformedArchivesAreRefusedWithAReason)
         {"stored entry past the end", patchU32(good, 19, 1000000)},
         {"packed entry past the end", patchU32(good, 43 + 4 + 11 + 8, 1000000)},
         {"offset past the end", patchU32(good, 27, 0xFFFFFFF0)},
+        {"packed entry larger than deflate can give", patchU32(good, 43 + 4 + 11, 0xFFFFFFF0)},
         {"blob cut short", good.substr(0, good.size() - 1)},
     };
     for (const SCase& c : cases)
