@@ -6,8 +6,10 @@
 #include "ArchiveBuilder.h"
 #include "TempRoot.h"
 #include "app/JobManager.h"
+#include "app/JobManagerHooks.h"
 #include "app/JobPackageServices.h"
 #include "app/PlayGoEmulation.h"
+#include "app/ThreadConfigTable.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/packages/AsyncReader.h"
 #include "filesystem/packages/PackedArchive.h"
@@ -165,3 +167,30 @@ TEST_F(ArchiveFileSystemTest, ALevelListOfOneLineOrNoneRegistersNothing)
 }
 
 } // namespace
+
+namespace
+{
+
+class CCountingHooks : public IJobManagerHooks
+{
+public:
+    void OnThreadStartFailed(const char* threadName) override { failed.push_back(threadName); }
+    std::vector<std::string> failed;
+};
+
+} // namespace
+
+TEST(JobPackageServices, StartRecordAndFailuresGoWhereTheProgramKeepsThem)
+{
+    CJobManager manager;
+    CCountingHooks hooks;
+    CJobPackageServices services(manager, &hooks);
+    EXPECT_TRUE(services.RunsConcurrently());
+    EXPECT_EQ(services.GetReaderThreadConfig().priorityLevel, g_ThreadConfigs[ETC_ASYNC_PACKAGES].priorityLevel);
+    EXPECT_EQ(services.GetReaderThreadConfig().idealProcessor, -1);
+    services.OnThreadStartFailed("AsyncPackages");
+    ASSERT_EQ(hooks.failed.size(), 1u);
+    EXPECT_EQ(hooks.failed[0], "AsyncPackages");
+    CJobPackageServices quiet(manager, nullptr);
+    quiet.OnThreadStartFailed("AsyncPackages");
+}
