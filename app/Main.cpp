@@ -1,11 +1,19 @@
 // Program entry of the game: runs the start-up that exists and exits.
+#include "app/JobManager.h"
+#include "app/JobPackageServices.h"
+#include "app/PlayGoEmulation.h"
 #include "core/QNSys.h"
 #include "filesystem/FileSystem.h"
+#include "filesystem/packages/AsyncReader.h"
+#include "filesystem/packages/PackedArchive.h"
 
 namespace
 {
 // Extensions of the files that resources may name without their folder.
 const char* const kIndexedExtensions[] = {".anim", ".dds", ".png", ".tga", ".jpg", nullptr};
+// Archives of the whole game, registered after the data folder's own so that
+// they override them; the level archives follow.
+const char* const kBaseArchives[] = {"pc_arch_level2.bin", "pc_arch_scripts.bin"};
 } // namespace
 
 int main(int argc, char** argv)
@@ -17,12 +25,28 @@ int main(int argc, char** argv)
 
     // Every relative path of the program resolves against its own folder.
     QNSys::SetCurrentFolderToProgramFolder();
+
+    CJobManager jobManager;
+    jobManager.StartThreads();
+    CJobPackageServices packageServices(jobManager, nullptr);
+    Packages::CAsyncReader packageReader(&packageServices);
+
     CFileSystem fileSystem(CFileSystem::GetCurrentFolder());
     SetFileSystem(&fileSystem);
+    fileSystem.SetArchiveOpener(CPackedArchive::MakeOpener(fileSystem, &packageReader, packageServices));
     fileSystem.RegisterDataArchives();
     fileSystem.BuildFileList();
     fileSystem.BuildFileIndex(0, kIndexedExtensions, fileSystem.GetDataFolder());
 
+    for (const char* archive : kBaseArchives)
+        fileSystem.AddPackage(String(archive));
+    CPlayGoEmulation playGo;
+    playGo.RegisterLevelArchives(fileSystem);
+    packageReader.Start();
+
+    playGo.Shutdown();
+    packageReader.Stop();
     SetFileSystem(nullptr);
+    jobManager.StopThreads();
     return 0;
 }
