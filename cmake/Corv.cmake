@@ -13,6 +13,8 @@ function(corv_library name)
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
     list(APPEND sources ${found})
   endforeach()
+  # The globs of "." give paths with "/./"; compare normalised paths.
+  list(TRANSFORM sources REPLACE "/\\./" "/")
   foreach(ex IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
   endforeach()

@@ -1,0 +1,340 @@
+#include "app/JobManager.h"
+
+#include "app/JobManagerHooks.h"
+#include "app/JobThread.h"
+#include "app/ThreadConfigTable.h"
+#include "core/Memory.h"
+#include "core/QNSys.h"
+
+#include <cassert>
+#include <cstdio>
+
+namespace
+{
+
+IJobManagerHooks g_noHooks;
+
+// Size of one wait-pass pause when no job could be run: short enough to notice
+// a finished group within about a microsecond, long enough not to hammer the
+// group counter's cache line.
+constexpr int SPIN_PAUSES = 256;
+
+void SpinPause()
+{
+    for (int i = 0; i < SPIN_PAUSES; ++i)
+        QNSys::CpuPause();
+}
+
+uint8_t ClampPriority(uint8_t priority)
+{
+    assert(priority < JOB_PRIORITY_COUNT);
+    return priority < JOB_PRIORITY_COUNT ? priority : JOB_PRIORITY_COUNT - 1;
+}
+
+uint8_t ClampGroup(uint8_t group)
+{
+    assert(group <= EJG_NONE);
+    return group <= EJG_NONE ? group : static_cast<uint8_t>(EJG_NONE);
+}
+
+} // namespace
+
+CJobManager::CJobManager(IJobManagerHooks* hooks)
+    : m_hooks(hooks)
+{
+}
+
+CJobManager::~CJobManager()
+{
+    StopThreads();
+    for (SQueue& queue : m_queues)
+        MemFree(queue.items);
+}
+
+void CJobManager::SetHooks(IJobManagerHooks* hooks)
+{
+    m_hooks = hooks;
+}
+
+IJobManagerHooks& CJobManager::Hooks() const
+{
+    return m_hooks ? *m_hooks : g_noHooks;
+}
+
+uint32_t CJobManager::WorkerCountFor(uint32_t logicalProcessors)
+{
+    return logicalProcessors > 1 ? logicalProcessors - 1 : 1;
+}
+
+void CJobManager::StartThreads()
+{
+    StartWorkers(WorkerCountFor(QNSys::GetLogicalProcessorCount()));
+}
+
+void CJobManager::StartWorkers(uint32_t count)
+{
+    if (!m_workers.empty())
+        return;
+    if (count == 0)
+        count = 1;
+    m_workers.reserve(count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        char name[128];
+        std::snprintf(name, sizeof(name), "JobThread_%u", i);
+        CJobThread* worker = new CJobThread(*this);
+        if (!worker->Start(name, g_ThreadConfigs[ETC_JOB_WORKER]))
+        {
+            Hooks().OnThreadStartFailed(name);
+            delete worker;
+            continue;
+        }
+        m_workers.push_back(worker);
+    }
+}
+
+void CJobManager::StopThreads()
+{
+    if (m_workers.empty())
+        return;
+    for (CJobThread* worker : m_workers)
+        worker->RequestStop();
+    m_jobWaiting.Release(static_cast<int32_t>(m_workers.size()));
+    for (CJobThread* worker : m_workers)
+    {
+        worker->Join();
+        delete worker;
+    }
+    m_workers.clear();
+}
+
+void CJobManager::EnableAllWorkers()
+{
+    for (CJobThread* worker : m_workers)
+        worker->SetEnabled(true);
+}
+
+void CJobManager::LimitWorkersToThree()
+{
+    for (size_t i = 3; i < m_workers.size(); ++i)
+        m_workers[i]->SetEnabled(false);
+}
+
+void CJobManager::Push(SQueue& queue, IJob* job)
+{
+    if (queue.count == queue.capacity)
+    {
+        // Unwrap the ring in queue order into the new block, so the oldest job
+        // stays first.
+        const uint32_t capacity = queue.capacity * 2 + 2;
+        IJob** items = static_cast<IJob**>(MemAllocTagged(capacity * sizeof(IJob*), MEMTAG_DYNARRAY));
+        for (uint32_t i = 0; i < queue.count; ++i)
+            items[i] = queue.items[(queue.readIndex + i) % queue.capacity];
+        MemFree(queue.items);
+        queue.items = items;
+        queue.capacity = capacity;
+        queue.readIndex = 0;
+        queue.writeIndex = queue.count;
+    }
+    queue.items[queue.writeIndex] = job;
+    ++queue.count;
+    queue.writeIndex = (queue.writeIndex + 1) % queue.capacity;
+}
+
+IJob* CJobManager::Pop(uint8_t minPriority)
+{
+    for (int priority = JOB_PRIORITY_COUNT - 1; priority >= minPriority; --priority)
+    {
+        SQueue& queue = m_queues[priority];
+        CMutexLock lock(queue.lock);
+        if (queue.count == 0)
+            continue;
+        IJob* job = queue.items[queue.readIndex];
+        --queue.count;
+        queue.readIndex = (queue.readIndex + 1) % queue.capacity;
+        job->SetRunning();
+        return job;
+    }
+    return nullptr;
+}
+
+void CJobManager::RunJob(IJob* job)
+{
+    // The submitter may delete the job as soon as its status is final, so the
+    // group is read first and the job is not touched afterwards.
+    const uint8_t group = job->GetGroup();
+    job->SetFinished(job->Run());
+    if (group >= EJG_NONE)
+        return;
+    if (m_groups[group].counter.fetch_sub(1) <= 1)
+        m_groups[group].finished.Release(1);
+}
+
+void CJobManager::Submit(IJob* job, uint8_t priority, uint8_t group)
+{
+    priority = ClampPriority(priority);
+    group = ClampGroup(group);
+    if (group != EJG_NONE)
+        m_groups[group].counter.fetch_add(1);
+    {
+        SQueue& queue = m_queues[priority];
+        CMutexLock lock(queue.lock);
+        job->SetQueued(group);
+        Push(queue, job);
+    }
+    m_jobWaiting.Release(1);
+}
+
+SJobBatch CJobManager::BeginBatch(int32_t jobCount, uint8_t priority, uint8_t group)
+{
+    priority = ClampPriority(priority);
+    group = ClampGroup(group);
+    if (jobCount > 0)
+    {
+        if (group != EJG_NONE)
+            m_groups[group].counter.fetch_add(jobCount);
+        m_queues[priority].lock.Lock();
+    }
+    return SJobBatch{priority, group, jobCount, jobCount};
+}
+
+void CJobManager::AddToBatch(SJobBatch& batch, IJob* job)
+{
+    assert(batch.jobsToAdd > 0);
+    --batch.jobsToAdd;
+    job->SetQueued(batch.group);
+    Push(m_queues[batch.priority], job);
+}
+
+void CJobManager::EndBatch(SJobBatch& batch)
+{
+    assert(batch.jobsToAdd == 0);
+    if (batch.jobCount <= 0)
+        return;
+    m_queues[batch.priority].lock.Unlock();
+    m_jobWaiting.Release(batch.jobCount);
+}
+
+bool CJobManager::HelpOnce()
+{
+    if (!m_jobWaiting.TryWait())
+        return false;
+    if (IJob* job = Pop(JOB_PRIORITY_HELPED))
+    {
+        RunJob(job);
+        return true;
+    }
+    // The unit stood for a lower-priority job a worker must take: give it back.
+    m_jobWaiting.Release(1);
+    return false;
+}
+
+void CJobManager::WaitGroup(uint8_t group)
+{
+    if (group >= EJG_NONE)
+        return;
+    SGroup& g = m_groups[group];
+    while (g.counter.load() > 0)
+    {
+        if (HelpOnce())
+            continue;
+        // Every drop to 0 leaves a unit here, so a unit left over from an
+        // earlier round only makes this loop test the counter once more.
+        g.finished.Wait();
+    }
+}
+
+void CJobManager::WaitGroupSpinning(uint8_t group)
+{
+    if (group >= EJG_NONE)
+        return;
+    const SGroup& g = m_groups[group];
+    while (g.counter.load() > 0)
+    {
+        if (!HelpOnce())
+            SpinPause();
+    }
+}
+
+void CJobManager::WaitGroupPumpingMessages(uint8_t group)
+{
+    if (group >= EJG_NONE)
+        return;
+    const SGroup& g = m_groups[group];
+    while (g.counter.load() > 0)
+    {
+        if (!HelpOnce())
+            SpinPause();
+        Hooks().PumpMessages();
+    }
+}
+
+void CJobManager::WaitGroupBlocking(uint8_t group)
+{
+    if (group >= EJG_NONE)
+        return;
+    SGroup& g = m_groups[group];
+    while (g.counter.load() > 0)
+        g.finished.Wait();
+}
+
+void CJobManager::WaitJob(IJob* job)
+{
+    if (!job)
+        return;
+    for (;;)
+    {
+        const EJobStatus status = job->GetStatus();
+        if (status != EJS_QUEUED && status != EJS_RUNNING)
+            return;
+        if (!HelpOnce())
+            SpinPause();
+    }
+}
+
+void CJobManager::RunOneJob()
+{
+    m_jobWaiting.Wait();
+    if (IJob* job = Pop(0))
+        RunJob(job);
+}
+
+bool CJobManager::TryRunOneJob(uint8_t minPriority)
+{
+    if (!m_jobWaiting.TryWait())
+        return false;
+    if (IJob* job = Pop(ClampPriority(minPriority)))
+    {
+        RunJob(job);
+        return true;
+    }
+    m_jobWaiting.Release(1);
+    return false;
+}
+
+int32_t CJobManager::GetPendingCount(uint8_t group) const
+{
+    return group < EJG_NONE ? m_groups[group].counter.load() : 0;
+}
+
+void CJobManager::WorkerLoop(CJobThread& worker)
+{
+    IJobManagerHooks& hooks = Hooks();
+    hooks.OnWorkerThreadStart("job thread");
+    while (!worker.IsStopRequested())
+    {
+        if (!worker.IsEnabled())
+        {
+            QNSys::Sleep(500);
+            continue;
+        }
+        m_jobWaiting.Wait();
+        // The unit may be the stop request's wake-up: leave queued jobs alone.
+        if (worker.IsStopRequested())
+            break;
+        // Another thread may have taken the job this unit stood for.
+        if (IJob* job = Pop(0))
+            RunJob(job);
+    }
+    hooks.OnWorkerThreadEnd();
+}

@@ -1,0 +1,104 @@
+#include "core/String.h"
+
+#include "core/InternTable.h"
+#include "core/UniString.h"
+
+namespace
+{
+using StringTable = TInternTable<CStringBuffer, String::CStringContainer>;
+
+// One byte per character: Latin-1, '?' for what does not fit.
+CStringBuffer Narrow(const char16_t* text, int32_t count)
+{
+    CStringBuffer out;
+    out.Reserve(uint32_t(count) + 1);
+    for (int32_t i = 0; i < count; ++i)
+        out.AppendChar(text[i] <= 0xFF ? char(text[i]) : '?');
+    return out;
+}
+}  // namespace
+
+String::CStringContainer::CStringContainer(const CStringBuffer& text)
+    : m_text(text)
+{
+}
+
+String::CStringContainer::~CStringContainer()
+{
+    StringTable::Get().Remove(m_text);
+}
+
+String::CStringContainer* String::CStringContainer::Intern(const CStringBuffer& text)
+{
+    return StringTable::Get().Intern(text);
+}
+
+const String& String::Empty()
+{
+    static const String* empty = new String(StringTable::Get().GetEmptyBody());
+    return *empty;
+}
+
+String::String()
+    : m_body(Empty().m_body)
+{
+}
+
+String::String(const char* text)
+    : String(text, text ? int32_t(CStringBuffer::TextLength(text)) : 0)
+{
+}
+
+String::String(const char* text, int32_t count)
+{
+    if (!text || count <= 0)
+    {
+        m_body = Empty().m_body;
+        return;
+    }
+    CStringBuffer buffer(text, count);
+    CMutexLock lock(GetHandleLock());
+    m_body = CStringContainer::Intern(buffer);
+}
+
+String::String(const CStringBuffer& text)
+{
+    if (text.GetLength() <= 1)
+    {
+        m_body = Empty().m_body;
+        return;
+    }
+    CMutexLock lock(GetHandleLock());
+    m_body = CStringContainer::Intern(text);
+}
+
+String::String(char c)
+    : String(&c, c ? 1 : 0)
+{
+}
+
+String::String(const char16_t* text)
+    : String(text ? Narrow(text, int32_t(CUniStringBuffer::TextLength(text))) : CStringBuffer())
+{
+}
+
+String::String(const UniString& text)
+    : String(Narrow(text.GetText(), text.Length()))
+{
+}
+
+void ShutdownStringTable()
+{
+    StringTable::Get().Shutdown();
+}
+
+uint32_t GetStringBucket(const CStringBuffer& text)
+{
+    return StringTable::BucketOf(text);
+}
+
+uint32_t GetStringBucketSize(uint32_t bucket)
+{
+    CMutexLock lock(GetHandleLock());
+    return StringTable::Get().BucketCount(bucket);
+}

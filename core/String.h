@@ -1,0 +1,199 @@
+#pragma once
+
+// Interned text. String holds 8-bit text, UniString (core/UniString.h)
+// UTF-16 text. Every distinct text exists once per type, in a counted body
+// registered in a process-wide intern table; a string is a Ptr to its body.
+// So:
+// - equality and map order are body addresses: one pointer comparison, no
+//   text read; maps keyed by strings iterate in an order that is fixed
+//   within a run but neither alphabetical nor the same between runs;
+// - a body's text never changes; operations return new strings, or the same
+//   body when the result is known to be unchanged (the empty string, an
+//   empty right operand, an empty find text);
+// - text is built in a CStringBuffer and interned once at the end.
+// Strings may be made, copied and released on any thread: interning, count
+// changes and a body's removal at its last release all run inside the
+// process-wide handle lock. The empty text has a body too, held for the
+// whole run, so a String is never null.
+//
+// Narrow and wide text convert one character to one character: Latin-1 both
+// ways, '?' for a wide character above 0xFF.
+
+#include "core/DynArray.h"
+#include "core/Ptr.h"
+#include "core/RefCountedObject.h"
+#include "core/StringBuffer.h"
+
+#include <cstdint>
+
+class UniString;
+
+class String
+{
+public:
+    // The body: one per distinct text, allocated on first construction of
+    // the text and destroyed (leaving the table) at its last release.
+    class CStringContainer : public CRefCountedObject
+    {
+    public:
+        // A body with its own copy of text (capacity = length) and count 0.
+        explicit CStringContainer(const CStringBuffer& text);
+        ~CStringContainer() override;
+
+        const char* GetText() const override { return m_text.GetText(); }
+        const char* GetClassName() const override { return "CStringContainer"; }
+        const CStringBuffer& GetBuffer() const { return m_text; }
+
+        // Find-or-create of the body of text; the caller holds the handle
+        // lock and takes its reference before releasing it.
+        static CStringContainer* Intern(const CStringBuffer& text);
+
+    private:
+        CStringBuffer m_text;
+    };
+
+    // The empty string.
+    String();
+    // The interned text up to its terminator; null gives the empty string.
+    String(const char* text);
+    // count characters of text (zeros included); count <= 0 or null text
+    // gives the empty string.
+    String(const char* text, int32_t count);
+    // The buffer's text; a buffer of length 1 gives the empty string.
+    String(const CStringBuffer& text);
+    // One character; the zero character gives the empty string.
+    explicit String(char c);
+    // Wide text narrowed (Latin-1, '?' above 0xFF); null or empty gives the
+    // empty string.
+    explicit String(const char16_t* text);
+    explicit String(const UniString& text);
+
+    // The one empty string (body held for the whole run).
+    static const String& Empty();
+
+    // The terminated text; valid while this string (or another handle to
+    // the same body) lives. Never null. Must not be changed.
+    const char* GetText() const { return m_body->GetText(); }
+    const char* c_str() const { return GetText(); }
+    // Length without the terminator.
+    int32_t Length() const { return m_body->GetBuffer().GetCharCount(); }
+    bool IsEmpty() const { return Length() == 0; }
+    const CStringBuffer& GetBuffer() const { return m_body->GetBuffer(); }
+    CStringContainer* GetBody() const { return m_body.Get(); }
+
+    // Identity: equal texts have one body.
+    bool operator==(const String& other) const { return m_body.Get() == other.m_body.Get(); }
+    bool operator!=(const String& other) const { return m_body.Get() != other.m_body.Get(); }
+    // Map order: body addresses.
+    bool operator<(const String& other) const { return m_body.Get() < other.m_body.Get(); }
+
+    // Concatenation. An empty right operand (or a null text) gives this
+    // string itself without interning.
+    String operator+(const String& other) const;
+    String operator+(const char* text) const;
+    String operator+(char c) const;
+
+    // count characters from start (count -1: to the end). A count below -1,
+    // or start + count below 0, gives the empty string; a negative start
+    // counts as 0 without reducing the count; a start past the last
+    // character gives the empty string; a count past the end is cut.
+    String Mid(int32_t start, int32_t count = -1) const;
+
+    // At the first occurrence of separator: left and right get the text
+    // before and after it, true. Otherwise false, both outputs untouched.
+    bool SplitFirst(const String& separator, String& left, String& right) const;
+
+    // Every non-overlapping occurrence of find at or after start replaced by
+    // with, searching left to right; an empty find or no occurrence gives
+    // this string itself.
+    String Replace(const String& find, const String& with, int32_t start = 0) const;
+
+    // Replace in place; true when this string changed.
+    bool ReplaceAll(const String& find, const String& with, int32_t start = 0);
+
+    // Without leading and trailing characters below 33 (bytes from 0x80 up
+    // are kept).
+    String Trim() const;
+
+    // 'A'..'Z' lowered; the same body when nothing changes.
+    String ToLower() const;
+
+    // printf-style formatting into 8192 characters; a longer result is cut
+    // to 8191 characters, never written past the buffer.
+    static String Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+    // The count strings with separator between each two. No strings: the
+    // empty string; one: that string itself. Measures first, interns once.
+    static String Join(const String& separator, const String* strings, int32_t count);
+    static String Join(const String& separator, const TDynArray<String>& strings)
+    {
+        return Join(separator, strings.Data(), int32_t(strings.Count()));
+    }
+
+    // Inserts every piece between occurrences of separator (empty pieces
+    // included) into set and returns the number of pieces (duplicates
+    // count). An empty separator is never found: one piece, the text.
+    int32_t SplitToSet(const String& separator, TSet<String>& set) const;
+
+    // True when the FIRST occurrence of other ends exactly at the end of this
+    // string: "data\x\data\x\" does not end with "data\x\" by this rule. An
+    // empty other, or one longer than this string, gives false.
+    bool EndsWith(const String& other) const;
+
+    // Path pieces; each first turns every '\' into '/'.
+    // The text after the last '/' (the whole text without one).
+    String GetFileName() const;
+    // The text before the last '/' (the empty string without one).
+    String GetDirectory() const;
+    // The text before the last '.' anywhere in the path ("a.b/c" gives "a");
+    // the whole text without one.
+    String StripExtension() const;
+    // GetFileName of StripExtension ("dir.old/file" gives "dir").
+    String GetFileNameWithoutExtension() const;
+    // The text after the last '.' of the whole string, unnormalised
+    // ("data\a.b\file" gives "b\file"); the empty string without one.
+    String GetExtension() const;
+
+    // Conversions from text. Values the text does not supply read as 0.
+    // "t"/"true" true, "f"/"false" false (any case); otherwise whether the
+    // leading decimal integer is non-zero ("abc" false).
+    bool ToBool() const;
+    // The text read as "%u".
+    uint32_t ToUInt() const;
+    // After one optional leading '#', read as "%x"; the empty string gives 0.
+    uint32_t ToHex() const;
+    // "(%g,%g)", "(%g,%g,%g)", "(%g,%g,%g,%g)" into out; unread values are 0.
+    void ToVec2(float out[2]) const;
+    void ToVec3(float out[3]) const;
+    void ToVec4(float out[4]) const;
+    // Reads "(%g,%g,%g,%g)"; values read before a mismatch are stored. True
+    // only when all four were read.
+    bool ParseVec4(float& x, float& y, float& z, float& w) const;
+
+    // Conversions to text, interned.
+    static String FromVec2(float x, float y);
+    static String FromVec3(float x, float y, float z);
+    static String FromVec4(float x, float y, float z, float w);
+    // "%8X": upper-case hex right-aligned in 8 characters, padded with spaces.
+    static String FromHex(uint32_t value);
+    static String FromBool(bool value);
+    static String FromInt(int32_t value);
+    static String FromUInt(uint32_t value);
+    // As CStringBuffer::FromFloat.
+    static String FromFloat(float value, int32_t precision = -1, bool trim = false);
+
+private:
+    explicit String(CStringContainer* body) : m_body(body) {}
+
+    Ptr<CStringContainer> m_body;
+};
+
+// Exit-time teardown of the narrow intern table: every body still alive is
+// destroyed whatever its count. Call once, after every String is released,
+// from the program's exit sequence only (never from tests).
+void ShutdownStringTable();
+
+// The intern table's bucket of a text (MurmurHash2 of at most 128 bytes,
+// modulo 8191), and how many texts it holds now. For tests and diagnostics.
+uint32_t GetStringBucket(const CStringBuffer& text);
+uint32_t GetStringBucketSize(uint32_t bucket);

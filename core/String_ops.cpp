@@ -1,0 +1,275 @@
+#include "core/String.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+String String::operator+(const String& other) const
+{
+    if (other.IsEmpty())
+        return *this;
+    return String(GetBuffer() + other.GetBuffer());
+}
+
+String String::operator+(const char* text) const
+{
+    if (!text || !*text)
+        return *this;
+    return String(GetBuffer() + text);
+}
+
+String String::operator+(char c) const
+{
+    return String(GetBuffer() + c);
+}
+
+String String::Mid(int32_t start, int32_t count) const
+{
+    int32_t length = Length();
+    if (count < -1 || (count != -1 && start + count < 0))
+        return Empty();
+    if (start < 0)
+        start = 0;
+    if (start > length - 1)
+        return Empty();
+    if (count == -1 || count > length - start)
+        count = length - start;
+    if (start == 0 && count == length)
+        return *this;
+    return String(GetText() + start, count);
+}
+
+bool String::SplitFirst(const String& separator, String& left, String& right) const
+{
+    if (separator.IsEmpty())
+        return false;
+    int32_t at = GetBuffer().Find(separator.GetBuffer(), 0);
+    if (at < 0)
+        return false;
+    int32_t after = at + separator.Length();
+    left = String(GetText(), at);
+    right = String(GetText() + after, Length() - after);
+    return true;
+}
+
+String String::Replace(const String& find, const String& with, int32_t start) const
+{
+    if (find.IsEmpty() || GetBuffer().Find(find.GetBuffer(), start) < 0)
+        return *this;
+    return String(GetBuffer().Replace(find.GetBuffer(), with.GetBuffer(), start));
+}
+
+bool String::ReplaceAll(const String& find, const String& with, int32_t start)
+{
+    String replaced = Replace(find, with, start);
+    if (replaced == *this)
+        return false;
+    *this = replaced;
+    return true;
+}
+
+String String::Trim() const
+{
+    const CStringBuffer& text = GetBuffer();
+    if (text.IsEmpty())
+        return *this;
+    int32_t length = text.GetCharCount();
+    if ((unsigned char)text[0] >= 33 && (unsigned char)text[length - 1] >= 33)
+        return *this;
+    return String(text.Trim());
+}
+
+String String::ToLower() const
+{
+    const char* text = GetText();
+    for (int32_t i = 0; i < Length(); ++i)
+        if (text[i] >= 'A' && text[i] <= 'Z')
+            return String(GetBuffer().ToLower());
+    return *this;
+}
+
+String String::Format(const char* format, ...)
+{
+    char text[8192];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(text, sizeof text, format ? format : "", args);
+    va_end(args);
+    if (n < 0)
+        return Empty();
+    return String(text, n < int(sizeof text) ? n : int(sizeof text) - 1);
+}
+
+String String::Join(const String& separator, const String* strings, int32_t count)
+{
+    if (count <= 0 || !strings)
+        return Empty();
+    if (count == 1)
+        return strings[0];
+    int32_t total = separator.Length() * (count - 1);
+    for (int32_t i = 0; i < count; ++i)
+        total += strings[i].Length();
+    CStringBuffer out;
+    out.Reserve(uint32_t(total) + 1);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (i > 0)
+            out.Append(separator.GetText(), separator.Length());
+        out.Append(strings[i].GetText(), strings[i].Length());
+    }
+    return String(out);
+}
+
+int32_t String::SplitToSet(const String& separator, TSet<String>& set) const
+{
+    TDynArray<CStringBuffer> pieces;
+    int32_t count = GetBuffer().Split(separator.GetBuffer(), pieces);
+    for (const CStringBuffer& piece : pieces)
+        set.Insert(String(piece));
+    return count;
+}
+
+bool String::EndsWith(const String& other) const
+{
+    if (other.IsEmpty() || other.Length() > Length())
+        return false;
+    int32_t at = GetBuffer().Find(other.GetBuffer(), 0);
+    return at >= 0 && at + other.Length() == Length();
+}
+
+namespace
+{
+String Normalised(const String& path)
+{
+    static const String backslash("\\");
+    static const String slash("/");
+    return path.Replace(backslash, slash);
+}
+}  // namespace
+
+String String::GetFileName() const
+{
+    String path = Normalised(*this);
+    int32_t at = path.GetBuffer().FindCharReverse('/');
+    return at < 0 ? path : path.Mid(at + 1);
+}
+
+String String::GetDirectory() const
+{
+    String path = Normalised(*this);
+    int32_t at = path.GetBuffer().FindCharReverse('/');
+    return at < 0 ? Empty() : path.Mid(0, at);
+}
+
+String String::StripExtension() const
+{
+    String path = Normalised(*this);
+    int32_t at = path.GetBuffer().FindCharReverse('.');
+    return at < 0 ? path : path.Mid(0, at);
+}
+
+String String::GetFileNameWithoutExtension() const
+{
+    return StripExtension().GetFileName();
+}
+
+String String::GetExtension() const
+{
+    int32_t at = GetBuffer().FindCharReverse('.');
+    return at < 0 ? Empty() : Mid(at + 1);
+}
+
+bool String::ToBool() const
+{
+    static const String t("t"), yes("true"), f("f"), no("false");
+    String lower = ToLower();
+    if (lower == t || lower == yes)
+        return true;
+    if (lower == f || lower == no)
+        return false;
+    return std::strtol(GetText(), nullptr, 10) != 0;
+}
+
+uint32_t String::ToUInt() const
+{
+    unsigned value = 0;
+    std::sscanf(GetText(), "%u", &value);
+    return value;
+}
+
+uint32_t String::ToHex() const
+{
+    if (IsEmpty())
+        return 0;
+    const char* text = GetText();
+    if (*text == '#')
+        ++text;
+    unsigned value = 0;
+    std::sscanf(text, "%x", &value);
+    return value;
+}
+
+void String::ToVec2(float out[2]) const
+{
+    out[0] = out[1] = 0;
+    std::sscanf(GetText(), "(%g,%g)", &out[0], &out[1]);
+}
+
+void String::ToVec3(float out[3]) const
+{
+    out[0] = out[1] = out[2] = 0;
+    std::sscanf(GetText(), "(%g,%g,%g)", &out[0], &out[1], &out[2]);
+}
+
+void String::ToVec4(float out[4]) const
+{
+    out[0] = out[1] = out[2] = out[3] = 0;
+    std::sscanf(GetText(), "(%g,%g,%g,%g)", &out[0], &out[1], &out[2], &out[3]);
+}
+
+bool String::ParseVec4(float& x, float& y, float& z, float& w) const
+{
+    return std::sscanf(GetText(), "(%g,%g,%g,%g)", &x, &y, &z, &w) == 4;
+}
+
+String String::FromVec2(float x, float y)
+{
+    return Format("(%g,%g)", double(x), double(y));
+}
+
+String String::FromVec3(float x, float y, float z)
+{
+    return Format("(%g,%g,%g)", double(x), double(y), double(z));
+}
+
+String String::FromVec4(float x, float y, float z, float w)
+{
+    return Format("(%g,%g,%g,%g)", double(x), double(y), double(z), double(w));
+}
+
+String String::FromHex(uint32_t value)
+{
+    return Format("%8X", value);
+}
+
+String String::FromBool(bool value)
+{
+    static const String yes("true"), no("false");
+    return value ? yes : no;
+}
+
+String String::FromInt(int32_t value)
+{
+    return String(CStringBuffer::FromInt(value));
+}
+
+String String::FromUInt(uint32_t value)
+{
+    return String(CStringBuffer::FromUInt(value));
+}
+
+String String::FromFloat(float value, int32_t precision, bool trim)
+{
+    return String(CStringBuffer::FromFloat(value, precision, trim));
+}
