@@ -295,3 +295,38 @@ TEST_F(WindowProcReactions, MainLoopSleepsOnlyWhileMinimisedAndEndsWithRunning)
     EXPECT_EQ(frames, 3);
     EXPECT_EQ(services.log, (std::vector<std::string>{"mouse update", "mouse update", "mouse update"}));
 }
+
+TEST(ProgramEntryState, InitEntryStoresWhatTheRendererNeeds)
+{
+    ScriptedBackend backend;
+    InstallBackend(&backend);
+    backend.SetButtonsSwapped(true);
+    CSystem system;
+    EXPECT_FALSE(system.IsRunning());
+    int instance = 0;
+    const char* line = "-safe -benchmark";
+    system.InitEntry(&instance, line);
+    EXPECT_TRUE(system.IsRunning());
+    EXPECT_EQ(system.GetInstance(), &instance);
+    EXPECT_EQ(system.GetCommandLine(), line);
+    EXPECT_EQ(system.GetWindowProcedure(), &WindowProc);
+    EXPECT_TRUE(system.AreMouseButtonsSwapped());
+    InstallBackend(nullptr);
+}
+
+TEST(ProgramEntryState, WindowProcWithoutApplicationObjectIsTheDefault)
+{
+    ScriptedBackend backend;
+    InstallBackend(&backend);
+    ASSERT_EQ(g_System, nullptr);
+    WNDCLASSA wc;
+    wc.lpfnWndProc = WindowProc;
+    wc.lpszClassName = "Bare";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "Bare", "Bare", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(SendMessageA(window, WM_KEYDOWN, 'A', 0), 0);
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(window)) << "the default close destroys the window";
+    InstallBackend(nullptr);
+}
