@@ -85,6 +85,9 @@ void SdlEventTranslator::Translate(const SDL_Event& event, const SdlEventContext
         break;
     }
     case SDL_MOUSEMOTION:
+        // The cursor image is asked for wherever the mouse moves, as the
+        // desktop asks a window whenever the mouse moves over it.
+        out.push_back(Record(window, WM_SETCURSOR, WPARAM(window), MAKELPARAM(HTCLIENT, int(WM_MOUSEMOVE))));
         out.push_back(Record(window, WM_MOUSEMOVE, MouseKeyState(context), MAKELPARAM(event.motion.x, event.motion.y)));
         break;
     case SDL_MOUSEBUTTONDOWN:

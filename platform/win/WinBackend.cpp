@@ -237,7 +237,7 @@ HCURSOR WinBackend::SetCursor(HCURSOR cursor)
     if (cursor == nullptr)
         return previous;
     bool known = std::any_of(m_cursors.begin(), m_cursors.end(), [&](const auto& c) { return c.get() == cursor; });
-    if (!known)
+    if (!known || cursor == previous)
         return previous;
     m_cursor = cursor;
     SetNativeCursor(cursor);
