@@ -94,7 +94,14 @@ void SdlEventTranslator::Translate(const SDL_Event& event, const SdlEventContext
     case SDL_MOUSEBUTTONUP: {
         bool down = event.type == SDL_MOUSEBUTTONDOWN;
         LPARAM position = MAKELPARAM(event.button.x, event.button.y);
-        WPARAM state = MouseKeyState(context);
+        // The state is read when the pump runs; the event's own button is
+        // known exactly.
+        SdlEventContext after = context;
+        if (down)
+            after.mouseButtons |= SDL_BUTTON(event.button.button);
+        else
+            after.mouseButtons &= ~SDL_BUTTON(event.button.button);
+        WPARAM state = MouseKeyState(after);
         switch (event.button.button)
         {
         case SDL_BUTTON_LEFT:
