@@ -73,7 +73,7 @@ HWND WinBackend::CreateWindow(const char* className, const char* title, DWORD st
 
     if (!CreateNativeWindow(*handle))
     {
-        m_windows.pop_back();
+        std::erase_if(m_windows, [&](const auto& w) { return w.get() == handle; });
         return nullptr;
     }
     if (handle->procedure(handle, WM_CREATE, 0, 0) == -1)
