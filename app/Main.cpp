@@ -2,10 +2,13 @@
 #include "app/JobManager.h"
 #include "app/JobPackageServices.h"
 #include "app/PlayGoEmulation.h"
+#include "app/ProgramEntry.h"
+#include "app/System.h"
 #include "core/QNSys.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/packages/AsyncReader.h"
 #include "filesystem/packages/PackedArchive.h"
+#include "platform/win/WinApi.h"
 
 namespace
 {
@@ -18,8 +21,12 @@ const char* const kBaseArchives[] = {"pc_arch_level2.bin", "pc_arch_scripts.bin"
 
 int main(int argc, char** argv)
 {
-    (void)argc;
-    (void)argv;
+    const std::string commandLine = JoinCommandLine(argc, argv);
+    if (!ClaimSingleInstance())
+        return 0;
+    if (!IsWindows7OrLater())
+        win::MessageBoxA(nullptr, "Windows 7 or greater required", "Corvane", win::MB_ICONERROR);
+
     char version[32];
     QNSys::GetVersionString(version, sizeof(version));
 
@@ -43,6 +50,11 @@ int main(int argc, char** argv)
     CPlayGoEmulation playGo;
     playGo.RegisterLevelArchives(fileSystem);
     packageReader.Start();
+
+    CSystem system;
+    g_System = &system;
+    system.InitEntry(nullptr, commandLine.c_str());
+    g_System = nullptr;
 
     playGo.Shutdown();
     packageReader.Stop();
