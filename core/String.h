@@ -20,10 +20,12 @@
 // ways, '?' for a wide character above 0xFF.
 
 #include "core/DynArray.h"
+#include "core/Memory.h"
 #include "core/Ptr.h"
 #include "core/RefCountedObject.h"
 #include "core/StringBuffer.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class UniString;
@@ -43,6 +45,10 @@ public:
         const char* GetText() const override { return m_text.GetText(); }
         const char* GetClassName() const override { return "CStringContainer"; }
         const CStringBuffer& GetBuffer() const { return m_text; }
+
+        // Bodies come from the string tag.
+        static void* operator new(size_t size) { return MemAllocTagged(size, MEMTAG_STRING); }
+        static void operator delete(void* block) { MemFree(block); }
 
         // Find-or-create of the body of text; the caller holds the handle
         // lock and takes its reference before releasing it.
@@ -118,8 +124,10 @@ public:
     // 'A'..'Z' lowered; the same body when nothing changes.
     String ToLower() const;
 
-    // printf-style formatting into 8192 characters; a longer result is cut
-    // to 8191 characters, never written past the buffer.
+    // printf-style formatting (the C library's) into 8192 characters; a
+    // longer result is cut to 8191 characters, never written past the
+    // buffer. Pointers print as the original platform printed them with
+    // "%016llX" and (unsigned long long)(uintptr_t)p, sizes with "%zu".
     static String Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
     // The count strings with separator between each two. No strings: the

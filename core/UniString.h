@@ -6,10 +6,12 @@
 // never null. User-visible translated text is UniString.
 
 #include "core/DynArray.h"
+#include "core/Memory.h"
 #include "core/Ptr.h"
 #include "core/RefCountedObject.h"
 #include "core/UniStringBuffer.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class String;
@@ -27,6 +29,10 @@ public:
         const char* GetText() const override { return "<unicode>"; }
         const char* GetClassName() const override { return "CUnicodeStringContainer"; }
         const CUniStringBuffer& GetBuffer() const { return m_text; }
+
+        // Bodies come from the string tag.
+        static void* operator new(size_t size) { return MemAllocTagged(size, MEMTAG_STRING); }
+        static void operator delete(void* block) { MemFree(block); }
 
         // Find-or-create; the caller holds the handle lock.
         static CStringContainer* Intern(const CUniStringBuffer& text);
@@ -88,8 +94,8 @@ public:
     // string, one gives that element itself.
     static UniString Join(const TDynArray<UniString>& strings, const UniString& separator);
 
-    // After one optional leading '#', hexadecimal digits; the empty string
-    // and text without digits give 0.
+    // As String::ToHex: after one optional leading '#', read as "%x"; the
+    // empty string and text without digits give 0.
     uint32_t ToHex() const;
 
 private:

@@ -1,5 +1,6 @@
 #include "core/UniString.h"
 
+#include "core/String.h"
 #include "core/WideFormat.h"
 
 #include <cstdarg>
@@ -143,22 +144,5 @@ UniString UniString::Join(const TDynArray<UniString>& strings, const UniString& 
 
 uint32_t UniString::ToHex() const
 {
-    const char16_t* p = GetText();
-    if (*p == u'#')
-        ++p;
-    uint32_t value = 0;
-    for (;; ++p)
-    {
-        uint32_t digit;
-        if (*p >= u'0' && *p <= u'9')
-            digit = *p - u'0';
-        else if (*p >= u'a' && *p <= u'f')
-            digit = *p - u'a' + 10;
-        else if (*p >= u'A' && *p <= u'F')
-            digit = *p - u'A' + 10;
-        else
-            break;
-        value = value * 16 + digit;
-    }
-    return value;
+    return String(*this).ToHex();
 }

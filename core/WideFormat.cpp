@@ -40,7 +40,7 @@ private:
     int32_t m_length = 0;
 };
 
-struct Spec
+struct Field
 {
     bool left = false;
     char flags[8] = {};
@@ -54,44 +54,44 @@ constexpr int kMaxField = 400;
 
 int Clamp(int value) { return value > kMaxField ? kMaxField : value; }
 
-// Pads text of count units to the spec's width.
+// Pads text of count units to the field width.
 template <typename Ch>
-void PutPadded(Output& out, const Spec& spec, const Ch* text, int32_t count)
+void PutPadded(Output& out, const Field& field, const Ch* text, int32_t count)
 {
-    int32_t pad = spec.width > count ? spec.width - count : 0;
-    if (!spec.left)
+    int32_t pad = field.width > count ? field.width - count : 0;
+    if (!field.left)
         out.Fill(u' ', pad);
     for (int32_t i = 0; i < count; ++i)
         out.Put(char16_t(std::make_unsigned_t<Ch>(text[i])));
-    if (spec.left)
+    if (field.left)
         out.Fill(u' ', pad);
 }
 
 template <typename Ch>
-void PutText(Output& out, const Spec& spec, const Ch* text)
+void PutText(Output& out, const Field& field, const Ch* text)
 {
     static const Ch null[] = {'(', 'n', 'u', 'l', 'l', ')', 0};
     if (!text)
         text = null;
     int32_t count = 0;
-    while (text[count] && (spec.precision < 0 || count < spec.precision))
+    while (text[count] && (field.precision < 0 || count < field.precision))
         ++count;
-    PutPadded(out, spec, text, count);
+    PutPadded(out, field, text, count);
 }
 
 // Formats one numeric conversion through the narrow printf.
 template <typename T>
-void PutNumber(Output& out, const Spec& spec, const char* length, char conversion, T value)
+void PutNumber(Output& out, const Field& field, const char* length, char conversion, T value)
 {
     char format[32];
     int n = 0;
     format[n++] = '%';
-    for (int i = 0; i < spec.flagCount; ++i)
-        format[n++] = spec.flags[i];
-    if (spec.width >= 0)
-        n += std::snprintf(format + n, sizeof format - n, "%d", Clamp(spec.width));
-    if (spec.precision >= 0)
-        n += std::snprintf(format + n, sizeof format - n, ".%d", Clamp(spec.precision));
+    for (int i = 0; i < field.flagCount; ++i)
+        format[n++] = field.flags[i];
+    if (field.width >= 0)
+        n += std::snprintf(format + n, sizeof format - n, "%d", Clamp(field.width));
+    if (field.precision >= 0)
+        n += std::snprintf(format + n, sizeof format - n, ".%d", Clamp(field.precision));
     n += std::snprintf(format + n, sizeof format - n, "%s%c", length, conversion);
     char text[kMaxField * 2 + 400];
     std::snprintf(text, sizeof text, format, value);
@@ -120,45 +120,45 @@ int32_t WideFormatV(char16_t* buffer, int32_t size, const char16_t* format, va_l
             ++p;
             continue;
         }
-        Spec spec;
+        Field field;
         for (;; ++p)
         {
             if (*p == u'-')
-                spec.left = true;
+                field.left = true;
             else if (*p != u'+' && *p != u' ' && *p != u'#' && *p != u'0')
                 break;
-            if (spec.flagCount < 5)
-                spec.flags[spec.flagCount++] = char(*p);
+            if (field.flagCount < 5)
+                field.flags[field.flagCount++] = char(*p);
         }
         if (*p == u'*')
         {
-            spec.width = va_arg(ap, int);
-            if (spec.width < 0)
+            field.width = va_arg(ap, int);
+            if (field.width < 0)
             {
-                spec.left = true;
-                spec.flags[spec.flagCount < 5 ? spec.flagCount++ : 4] = '-';
-                spec.width = -spec.width;
+                field.left = true;
+                field.flags[field.flagCount < 5 ? field.flagCount++ : 4] = '-';
+                field.width = -field.width;
             }
             ++p;
         }
         else
         {
             for (; *p >= u'0' && *p <= u'9'; ++p)
-                spec.width = Clamp((spec.width < 0 ? 0 : spec.width) * 10 + (*p - u'0'));
+                field.width = Clamp((field.width < 0 ? 0 : field.width) * 10 + (*p - u'0'));
         }
         if (*p == u'.')
         {
             ++p;
-            spec.precision = 0;
+            field.precision = 0;
             if (*p == u'*')
             {
-                spec.precision = va_arg(ap, int);
+                field.precision = va_arg(ap, int);
                 ++p;
             }
             else
             {
                 for (; *p >= u'0' && *p <= u'9'; ++p)
-                    spec.precision = Clamp(spec.precision * 10 + (*p - u'0'));
+                    field.precision = Clamp(field.precision * 10 + (*p - u'0'));
             }
         }
         bool narrowText = false;
@@ -167,55 +167,55 @@ int32_t WideFormatV(char16_t* buffer, int32_t size, const char16_t* format, va_l
         {
         case u'h':
             ++p;
-            spec.length = Spec::Short;
+            field.length = Field::Short;
             narrowText = true;
             if (*p == u'h')
             {
-                spec.length = Spec::Char;
+                field.length = Field::Char;
                 ++p;
             }
             break;
         case u'l':
             ++p;
-            spec.length = Spec::Long;
+            field.length = Field::Long;
             wideText = true;
             if (*p == u'l')
             {
-                spec.length = Spec::LongLong;
+                field.length = Field::LongLong;
                 ++p;
             }
             break;
         case u'L':
             ++p;
-            spec.length = Spec::LongDouble;
+            field.length = Field::LongDouble;
             break;
         case u'z':
             ++p;
-            spec.length = Spec::Size;
+            field.length = Field::Size;
             break;
         case u'j':
             ++p;
-            spec.length = Spec::Max;
+            field.length = Field::Max;
             break;
         case u't':
             ++p;
-            spec.length = Spec::PtrDiff;
+            field.length = Field::PtrDiff;
             break;
         case u'I':
             ++p;
             if (p[0] == u'6' && p[1] == u'4')
             {
-                spec.length = Spec::LongLong;
+                field.length = Field::LongLong;
                 p += 2;
             }
             else if (p[0] == u'3' && p[1] == u'2')
             {
-                spec.length = Spec::None;
+                field.length = Field::None;
                 p += 2;
             }
             else
             {
-                spec.length = Spec::Size;
+                field.length = Field::Size;
             }
             break;
         default:
@@ -231,18 +231,18 @@ int32_t WideFormatV(char16_t* buffer, int32_t size, const char16_t* format, va_l
         case u'i':
         {
             long long value;
-            switch (spec.length)
+            switch (field.length)
             {
-            case Spec::Char: value = (signed char)va_arg(ap, int); break;
-            case Spec::Short: value = (short)va_arg(ap, int); break;
-            case Spec::Long: value = va_arg(ap, long); break;
-            case Spec::LongLong: value = va_arg(ap, long long); break;
-            case Spec::Size: value = (long long)va_arg(ap, size_t); break;
-            case Spec::Max: value = (long long)va_arg(ap, intmax_t); break;
-            case Spec::PtrDiff: value = (long long)va_arg(ap, ptrdiff_t); break;
+            case Field::Char: value = (signed char)va_arg(ap, int); break;
+            case Field::Short: value = (short)va_arg(ap, int); break;
+            case Field::Long: value = va_arg(ap, long); break;
+            case Field::LongLong: value = va_arg(ap, long long); break;
+            case Field::Size: value = (long long)va_arg(ap, size_t); break;
+            case Field::Max: value = (long long)va_arg(ap, intmax_t); break;
+            case Field::PtrDiff: value = (long long)va_arg(ap, ptrdiff_t); break;
             default: value = va_arg(ap, int); break;
             }
-            PutNumber(out, spec, "ll", char(conversion), value);
+            PutNumber(out, field, "ll", char(conversion), value);
             break;
         }
         case u'u':
@@ -251,18 +251,18 @@ int32_t WideFormatV(char16_t* buffer, int32_t size, const char16_t* format, va_l
         case u'o':
         {
             unsigned long long value;
-            switch (spec.length)
+            switch (field.length)
             {
-            case Spec::Char: value = (unsigned char)va_arg(ap, unsigned); break;
-            case Spec::Short: value = (unsigned short)va_arg(ap, unsigned); break;
-            case Spec::Long: value = va_arg(ap, unsigned long); break;
-            case Spec::LongLong: value = va_arg(ap, unsigned long long); break;
-            case Spec::Size: value = va_arg(ap, size_t); break;
-            case Spec::Max: value = (unsigned long long)va_arg(ap, uintmax_t); break;
-            case Spec::PtrDiff: value = (unsigned long long)va_arg(ap, ptrdiff_t); break;
+            case Field::Char: value = (unsigned char)va_arg(ap, unsigned); break;
+            case Field::Short: value = (unsigned short)va_arg(ap, unsigned); break;
+            case Field::Long: value = va_arg(ap, unsigned long); break;
+            case Field::LongLong: value = va_arg(ap, unsigned long long); break;
+            case Field::Size: value = va_arg(ap, size_t); break;
+            case Field::Max: value = (unsigned long long)va_arg(ap, uintmax_t); break;
+            case Field::PtrDiff: value = (unsigned long long)va_arg(ap, ptrdiff_t); break;
             default: value = va_arg(ap, unsigned); break;
             }
-            PutNumber(out, spec, "ll", char(conversion), value);
+            PutNumber(out, field, "ll", char(conversion), value);
             break;
         }
         case u'f':
@@ -273,16 +273,16 @@ int32_t WideFormatV(char16_t* buffer, int32_t size, const char16_t* format, va_l
         case u'G':
         case u'a':
         case u'A':
-            if (spec.length == Spec::LongDouble)
-                PutNumber(out, spec, "L", char(conversion), va_arg(ap, long double));
+            if (field.length == Field::LongDouble)
+                PutNumber(out, field, "L", char(conversion), va_arg(ap, long double));
             else
-                PutNumber(out, spec, "", char(conversion), va_arg(ap, double));
+                PutNumber(out, field, "", char(conversion), va_arg(ap, double));
             break;
         case u'p':
         {
             char text[24];
             std::snprintf(text, sizeof text, "%016llX", (unsigned long long)(uintptr_t)va_arg(ap, void*));
-            PutPadded(out, spec, text, 16);
+            PutPadded(out, field, text, 16);
             break;
         }
         case u'c':
@@ -290,20 +290,20 @@ int32_t WideFormatV(char16_t* buffer, int32_t size, const char16_t* format, va_l
             char16_t c = char16_t(va_arg(ap, int));
             if (narrowText)
                 c = char16_t((unsigned char)c);
-            PutPadded(out, spec, &c, 1);
+            PutPadded(out, field, &c, 1);
             break;
         }
         case u's':
             if (narrowText)
-                PutText(out, spec, va_arg(ap, const char*));
+                PutText(out, field, va_arg(ap, const char*));
             else
-                PutText(out, spec, va_arg(ap, const char16_t*));
+                PutText(out, field, va_arg(ap, const char16_t*));
             break;
         case u'S':
             if (wideText)
-                PutText(out, spec, va_arg(ap, const char16_t*));
+                PutText(out, field, va_arg(ap, const char16_t*));
             else
-                PutText(out, spec, va_arg(ap, const char*));
+                PutText(out, field, va_arg(ap, const char*));
             break;
         default:
             // Unknown conversion: copied as it stands.
