@@ -1,11 +1,28 @@
 // Program entry of the game: runs the start-up that exists and exits.
 #include "core/QNSys.h"
 #include "filesystem/FileSystem.h"
+#include "filesystem/localisation/FileSystemLocalizationFiles.h"
+#include "filesystem/localisation/Localization.h"
 
 namespace
 {
 // Extensions of the files that resources may name without their folder.
 const char* const kIndexedExtensions[] = {".anim", ".dds", ".png", ".tga", ".jpg", nullptr};
+
+// The language every installation has; a language whose files fail to load
+// falls back to it.
+const char* const kFallbackLanguage = "EN";
+
+// Loads the file set "Database_" + language, falling back to the fallback
+// language; returns the language loaded, or the empty string when none did.
+String LoadLanguage(CLocalization& localisation, const String& language)
+{
+    if (localisation.Load(String("Database_") + language))
+        return language;
+    if (language != String(kFallbackLanguage) && localisation.Load(String("Database_") + kFallbackLanguage))
+        return String(kFallbackLanguage);
+    return String();
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -22,6 +39,10 @@ int main(int argc, char** argv)
     fileSystem.RegisterDataArchives();
     fileSystem.BuildFileList();
     fileSystem.BuildFileIndex(0, kIndexedExtensions, fileSystem.GetDataFolder());
+
+    CFileSystemLocalizationFiles localisationFiles(fileSystem);
+    CLocalization localisation(&localisationFiles);
+    LoadLanguage(localisation, String(kFallbackLanguage));
 
     SetFileSystem(nullptr);
     return 0;

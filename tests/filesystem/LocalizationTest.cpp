@@ -289,3 +289,12 @@ TEST(UniCharClass, TablesOfOurOwn)
         EXPECT_TRUE(IsUniSpace(c)) << int(c);
     EXPECT_FALSE(IsUniSpace(u'x'));
 }
+
+TEST(ShippedLocalisation, EnglishSetLoads)
+{
+    CLooseLocalizationFiles files(std::string(CORV_TEST_SOURCE_DIR) + "/../..");
+    CLocalization table(&files);
+    ASSERT_TRUE(table.Load(String("Database_EN")));
+    EXPECT_EQ(table.GetLowercaseLetters().Length(), 26);
+    EXPECT_EQ(table.GetUppercaseLetters().Length(), 26);
+}
