@@ -1,5 +1,7 @@
 // Program entry of the game: runs the start-up that exists and exits.
 #include "core/QNSys.h"
+#include "core/curves/CurvesManager.h"
+#include "filesystem/CurveXML.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/localisation/FileSystemLocalizationFiles.h"
 #include "filesystem/localisation/Localization.h"
@@ -42,7 +44,16 @@ int main(int argc, char** argv)
 
     CFileSystemLocalizationFiles localisationFiles(fileSystem);
     CLocalization localisation(&localisationFiles);
+    SetLocalization(&localisation);
     LoadLanguage(localisation, String(kFallbackLanguage));
+
+    CCurveXML curveFormat;
+    CCurvesManager curves(&curveFormat);
+    SetCurvesManager(&curves);
+
+    curves.ClearAllCurves();
+    SetCurvesManager(nullptr);
+    SetLocalization(nullptr);
 
     SetFileSystem(nullptr);
     return 0;

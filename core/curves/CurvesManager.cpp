@@ -2,6 +2,8 @@
 
 namespace
 {
+CCurvesManager* g_curvesManager = nullptr;
+
 template <typename Curve, typename Array>
 void Enqueue(Array& queue, Curve* curve)
 {
@@ -282,4 +284,14 @@ void CCurvesManager::UpdateDirtyCurves()
     for (CCurve2D* curve : m_queue2D)
         curve->m_queuedIn = nullptr;
     m_queue2D.Clear();
+}
+
+CCurvesManager* GetCurvesManager()
+{
+    return g_curvesManager;
+}
+
+void SetCurvesManager(CCurvesManager* manager)
+{
+    g_curvesManager = manager;
 }

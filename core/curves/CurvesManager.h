@@ -136,3 +136,8 @@ private:
     TDynArray<CCurve3D*, TaggedAllocator<MEMTAG_CURVE>> m_queue3D;
     TDynArray<CCurve2D*, TaggedAllocator<MEMTAG_CURVE>> m_queue2D;
 };
+
+// The program's curves manager, made by start-up; null until then and in
+// tests, which make their own. Main thread only.
+CCurvesManager* GetCurvesManager();
+void SetCurvesManager(CCurvesManager* manager);

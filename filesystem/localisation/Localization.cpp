@@ -22,6 +22,8 @@ public:
 
 const CDefaultSettings kDefaultSettings;
 
+CLocalization* g_localization = nullptr;
+
 constexpr int32_t kMissingKeyLimit = 21;
 constexpr int32_t kMissingKeyKept = 20;
 
@@ -162,4 +164,14 @@ UniString CLocalization::MakeUpper(const UniString& text) const
         b = last + 1;
     }
     return UniString(result.c_str(), int32_t(result.size()));
+}
+
+CLocalization* GetLocalization()
+{
+    return g_localization;
+}
+
+void SetLocalization(CLocalization* localization)
+{
+    g_localization = localization;
 }

@@ -77,3 +77,8 @@ private:
     ReplacementMap m_replacements;
     CaseMap m_caseMap;
 };
+
+// The program's translation table, made by start-up; null until then and in
+// tests, which make their own.
+CLocalization* GetLocalization();
+void SetLocalization(CLocalization* localization);

@@ -106,7 +106,9 @@ TEST(CurveXML, RoundTripKeepsWhatTheSegmentsUse)
             EXPECT_NEAR(a.position[c], b.position[c], 1e-6f);
             EXPECT_NEAR(a.handle[1][c], b.handle[1][c], 1e-5f);
             if (i > 0)
+            {
                 EXPECT_NEAR(a.handle[0][c], b.handle[0][c], 1e-5f);
+            }
         }
     }
     EXPECT_EQ(back->GetNodes()[0].position.x, 0.123457f) << "six significant digits";
