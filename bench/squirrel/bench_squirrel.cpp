@@ -1,0 +1,65 @@
+// VM speed on typical script work: recursive calls, loops, string building,
+// table and class access. Each benchmark compiles once and times the calls.
+#include "squirrel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+namespace {
+
+class Script {
+public:
+  explicit Script(const char *src) {
+    _v = sq_open(1024);
+    sq_compilebuffer(_v, src, (SQInteger)strlen(src), "bench", SQFalse);
+    sq_pushroottable(_v);
+    sq_call(_v, 1, SQFalse, SQFalse);
+    sq_pop(_v, 1);
+    sq_pushroottable(_v);
+    sq_pushstring(_v, "run", -1);
+    sq_get(_v, -2);
+  }
+  ~Script() { sq_close(_v); }
+  void Run() {
+    sq_pushroottable(_v);
+    sq_call(_v, 1, SQFalse, SQFalse);
+  }
+
+private:
+  HSQUIRRELVM _v;
+};
+
+void BM_RecursiveFib(benchmark::State &state) {
+  Script s("function fib(n) { return n < 2 ? n : fib(n - 1) + fib(n - 2); } function run() { return fib(25); }");
+  for (auto _ : state) s.Run();
+}
+BENCHMARK(BM_RecursiveFib);
+
+void BM_NumericLoop(benchmark::State &state) {
+  Script s("function run() { local s = 0; for (local i = 0; i < 1000000; i++) s += i * 2 % 7; return s; }");
+  for (auto _ : state) s.Run();
+}
+BENCHMARK(BM_NumericLoop);
+
+void BM_StringBuilding(benchmark::State &state) {
+  Script s("function run() { local s = \"\"; for (local i = 0; i < 2000; i++) s += i; return s.len(); }");
+  for (auto _ : state) s.Run();
+}
+BENCHMARK(BM_StringBuilding);
+
+void BM_TableAccess(benchmark::State &state) {
+  Script s("function run() { local t = {}; for (local i = 0; i < 10000; i++) t[\"k\" + (i % 100)] <- i;"
+           "local sum = 0; foreach (k, v in t) sum += v; return sum; }");
+  for (auto _ : state) s.Run();
+}
+BENCHMARK(BM_TableAccess);
+
+void BM_ClassMethods(benchmark::State &state) {
+  Script s("class P { x = 0; y = 0; function move(d) { x += d; y -= d; return this; } }"
+           "function run() { local p = P(); for (local i = 0; i < 100000; i++) p.move(1); return p.x; }");
+  for (auto _ : state) s.Run();
+}
+BENCHMARK(BM_ClassMethods);
+
+} // namespace

@@ -1,0 +1,235 @@
+#include "sqclass.h"
+#include "sqclosure.h"
+#include "sqstate.h"
+
+SQClass *SQClass::Create(SQSharedState *ss, SQClass *base) {
+  SQClass *c = sq_new<SQClass>();
+  c->AddToChain(ss);
+  if (base) {
+    c->_base = base;
+    base->_uiRef++;
+    c->_members = base->_members->Clone();
+    c->_defaultvalues = base->_defaultvalues;
+    c->_methods = base->_methods;
+    for (int i = 0; i < MT_LAST; i++) c->_metamethods[i] = base->_metamethods[i];
+    c->_udsize = base->_udsize;
+  } else {
+    c->_members = SQTable::Create(ss, 0);
+  }
+  c->_members->_uiRef++;
+  return c;
+}
+
+SQClass::~SQClass() {}
+
+void SQClass::Release() {
+  if (_weakref) {
+    _weakref->_obj._type = OT_NULL;
+    _weakref = nullptr;
+  }
+  RemoveFromChain();
+  Finalize();
+  if (_members) {
+    SQTable *m = _members;
+    _members = nullptr;
+    if (--m->_uiRef == 0) m->Release();
+  }
+  sq_delete(this);
+}
+
+void SQClass::EnumChildren(SQVisitFn fn, void *ud) {
+  if (_base) {
+    SQObject o;
+    o._type = OT_CLASS;
+    o._unVal.raw = 0;
+    o._unVal.pClass = _base;
+    fn(o, ud);
+  }
+  if (_members) {
+    SQObject o;
+    o._type = OT_TABLE;
+    o._unVal.raw = 0;
+    o._unVal.pTable = _members;
+    fn(o, ud);
+  }
+  for (SQUnsignedInteger i = 0; i < _defaultvalues.size(); i++) {
+    fn(_defaultvalues[i].val, ud);
+    fn(_defaultvalues[i].attrs, ud);
+  }
+  for (SQUnsignedInteger i = 0; i < _methods.size(); i++) {
+    fn(_methods[i].val, ud);
+    fn(_methods[i].attrs, ud);
+  }
+  for (int i = 0; i < MT_LAST; i++) fn(_metamethods[i], ud);
+  fn(_attributes, ud);
+}
+
+void SQClass::Finalize() {
+  _attributes.Null();
+  _defaultvalues.resize(0);
+  _methods.resize(0);
+  for (int i = 0; i < MT_LAST; i++) _metamethods[i].Null();
+  if (_base) {
+    SQClass *b = _base;
+    _base = nullptr;
+    if (--b->_uiRef == 0) b->Release();
+  }
+}
+
+bool SQClass::NewSlot(SQSharedState *ss, const SQObjectPtr &key, const SQObjectPtr &val, bool bstatic) {
+  SQObjectPtr temp;
+  bool exists = _members->Get(key, temp);
+  if (_locked && !exists) return false;
+  if (exists && _isfield(temp)) {
+    _defaultvalues[_member_idx(temp)].val = val;
+    return true;
+  }
+  bool callable = sqtype(val) == OT_CLOSURE || sqtype(val) == OT_NATIVECLOSURE;
+  if (callable || bstatic) {
+    if (sqtype(key) == OT_STRING) {
+      SQInteger mm = ss->GetMetaMethodIdxByName(key);
+      if (mm >= 0 && callable) _metamethods[mm] = val;
+    }
+    if (exists && _ismethod(temp)) {
+      _methods[_member_idx(temp)].val = val;
+    } else {
+      SQClassMember m;
+      m.val = val;
+      _members->NewSlot(key, SQObjectPtr(_make_method_idx(_methods.size())));
+      _methods.push_back(m);
+    }
+    return true;
+  }
+  if (exists) {
+    // a method slot turning into a field keeps its place in the order
+    _methods[_member_idx(temp)].val = val;
+    return true;
+  }
+  SQClassMember m;
+  m.val = val;
+  _members->NewSlot(key, SQObjectPtr(_make_field_idx(_defaultvalues.size())));
+  _defaultvalues.push_back(m);
+  return true;
+}
+
+bool SQClass::Get(const SQObjectPtr &key, SQObjectPtr &val) {
+  SQObjectPtr idx;
+  if (!_members->Get(key, idx)) return false;
+  if (_isfield(idx)) val = _realval(_defaultvalues[_member_idx(idx)].val);
+  else val = _methods[_member_idx(idx)].val;
+  return true;
+}
+
+bool SQClass::SetAttributes(const SQObjectPtr &key, const SQObjectPtr &val) {
+  SQObjectPtr idx;
+  if (!_members->Get(key, idx)) return false;
+  if (_isfield(idx)) _defaultvalues[_member_idx(idx)].attrs = val;
+  else _methods[_member_idx(idx)].attrs = val;
+  return true;
+}
+
+bool SQClass::GetAttributes(const SQObjectPtr &key, SQObjectPtr &outval) {
+  SQObjectPtr idx;
+  if (!_members->Get(key, idx)) return false;
+  outval = _isfield(idx) ? _defaultvalues[_member_idx(idx)].attrs : _methods[_member_idx(idx)].attrs;
+  return true;
+}
+
+SQInstance *SQClass::CreateInstance() {
+  _locked = true;
+  return SQInstance::Create(_sharedstate, this);
+}
+
+SQInteger SQClass::Next(const SQObjectPtr &refpos, SQObjectPtr &outkey, SQObjectPtr &outval) {
+  SQObjectPtr oval;
+  SQInteger idx = _members->Next(false, refpos, outkey, oval);
+  if (idx != -1) {
+    if (_ismethod(oval)) outval = _methods[_member_idx(oval)].val;
+    else outval = _realval(_defaultvalues[_member_idx(oval)].val);
+  }
+  return idx;
+}
+
+bool SQClass::GetConstructor(SQObjectPtr &ctor) {
+  return Get(SQObjectPtr(_sharedstate->_constructoridx), ctor) &&
+         (sqtype(ctor) == OT_CLOSURE || sqtype(ctor) == OT_NATIVECLOSURE);
+}
+
+SQInstance *SQInstance::Create(SQSharedState *ss, SQClass *c) {
+  SQInteger size = (SQInteger)sizeof(SQInstance) + c->_udsize;
+  SQInstance *inst = new (sq_vm_malloc(size)) SQInstance;
+  inst->_memsize = size;
+  inst->AddToChain(ss);
+  inst->_class = c;
+  c->_uiRef++;
+  inst->_values.resize(c->_defaultvalues.size());
+  for (SQUnsignedInteger i = 0; i < c->_defaultvalues.size(); i++) inst->_values[i] = c->_defaultvalues[i].val;
+  if (c->_udsize) inst->_userpointer = (SQUserPointer)((char *)inst + sizeof(SQInstance));
+  inst->_hook = c->_hook;
+  return inst;
+}
+
+SQInstance *SQInstance::Clone(SQSharedState *ss) {
+  SQInstance *n = Create(ss, _class);
+  n->_values = _values;
+  n->_userpointer = _class->_udsize ? n->_userpointer : _userpointer;
+  return n;
+}
+
+void SQInstance::Release() {
+  if (_hook) {
+    SQRELEASEHOOK h = _hook;
+    _hook = nullptr;
+    h(_userpointer, 0);
+  }
+  if (_weakref) {
+    _weakref->_obj._type = OT_NULL;
+    _weakref = nullptr;
+  }
+  RemoveFromChain();
+  Finalize();
+  SQInteger size = _memsize;
+  this->~SQInstance();
+  sq_vm_free(this, size);
+}
+
+void SQInstance::EnumChildren(SQVisitFn fn, void *ud) {
+  if (_class) {
+    SQObject o;
+    o._type = OT_CLASS;
+    o._unVal.raw = 0;
+    o._unVal.pClass = _class;
+    fn(o, ud);
+  }
+  for (SQUnsignedInteger i = 0; i < _values.size(); i++) fn(_values[i], ud);
+}
+
+void SQInstance::Finalize() {
+  _values.resize(0);
+  if (_class) {
+    SQClass *c = _class;
+    _class = nullptr;
+    if (--c->_uiRef == 0) c->Release();
+  }
+}
+
+bool SQInstance::Get(const SQObjectPtr &key, SQObjectPtr &val) {
+  SQObjectPtr idx;
+  if (!_class || !_class->_members->Get(key, idx)) return false;
+  if (_isfield(idx)) val = _realval(_values[_member_idx(idx)]);
+  else val = _class->_methods[_member_idx(idx)].val;
+  return true;
+}
+
+bool SQInstance::Set(const SQObjectPtr &key, const SQObjectPtr &val) {
+  SQObjectPtr idx;
+  if (!_class || !_class->_members->Get(key, idx) || !_isfield(idx)) return false;
+  _values[_member_idx(idx)] = val;
+  return true;
+}
+
+bool SQInstance::InstanceOf(SQClass *trg) {
+  for (SQClass *p = _class; p; p = p->_base)
+    if (p == trg) return true;
+  return false;
+}

@@ -1,0 +1,81 @@
+// Classes and instances.
+//
+// A class maps member names (in _members, declaration order) to a slot: a
+// field (default value copied into each instance) or a method/static (one
+// shared value). A derived class starts as a copy of its base's members. Once
+// an instance exists the class is locked: no member may be added.
+#pragma once
+#include "sqobject.h"
+#include "sqtable.h"
+
+struct SQClassMember {
+  SQObjectPtr val;
+  SQObjectPtr attrs;
+};
+
+#define MEMBER_TYPE_METHOD 0x01
+#define MEMBER_TYPE_FIELD 0x02
+#define _ismethod(o) (_integer(o) & MEMBER_TYPE_METHOD)
+#define _isfield(o) (_integer(o) & MEMBER_TYPE_FIELD)
+#define _make_method_idx(i) ((SQInteger)(MEMBER_TYPE_METHOD | ((SQInteger)(i) << 2)))
+#define _make_field_idx(i) ((SQInteger)(MEMBER_TYPE_FIELD | ((SQInteger)(i) << 2)))
+#define _member_type(o) (_integer(o) & 3)
+#define _member_idx(o) (_integer(o) >> 2)
+
+struct SQInstance;
+
+struct SQClass : public SQCollectable {
+  SQClass *_base = nullptr;
+  SQTable *_members = nullptr;
+  sqvector<SQClassMember> _defaultvalues;
+  sqvector<SQClassMember> _methods;
+  SQObjectPtr _metamethods[MT_LAST];
+  SQObjectPtr _attributes;
+  SQUserPointer _typetag = nullptr;
+  SQRELEASEHOOK _hook = nullptr;
+  bool _locked = false;
+  SQInteger _udsize = 0;
+
+  static SQClass *Create(SQSharedState *ss, SQClass *base);
+  ~SQClass() override;
+  void Release() override;
+  void EnumChildren(SQVisitFn fn, void *ud) override;
+  void Finalize() override;
+  SQObjectType GetType() override { return OT_CLASS; }
+
+  // Adds or replaces a member; false when the class is locked and the member is new.
+  bool NewSlot(SQSharedState *ss, const SQObjectPtr &key, const SQObjectPtr &val, bool bstatic);
+  bool Get(const SQObjectPtr &key, SQObjectPtr &val);
+  bool SetAttributes(const SQObjectPtr &key, const SQObjectPtr &val);
+  bool GetAttributes(const SQObjectPtr &key, SQObjectPtr &outval);
+  SQInstance *CreateInstance();
+  SQInteger Next(const SQObjectPtr &refpos, SQObjectPtr &outkey, SQObjectPtr &outval);
+  bool GetConstructor(SQObjectPtr &ctor);
+  bool GetMetaMethod(SQInteger mm, SQObjectPtr &res) {
+    if (sqtype(_metamethods[mm]) == OT_NULL) return false;
+    res = _metamethods[mm];
+    return true;
+  }
+};
+
+struct SQInstance : public SQDelegable {
+  SQClass *_class = nullptr;
+  SQUserPointer _userpointer = nullptr;
+  SQRELEASEHOOK _hook = nullptr;
+  SQInteger _memsize = 0;
+  sqvector<SQObjectPtr> _values;
+
+  static SQInstance *Create(SQSharedState *ss, SQClass *c);
+  SQInstance *Clone(SQSharedState *ss);
+  void Release() override;
+  void EnumChildren(SQVisitFn fn, void *ud) override;
+  void Finalize() override;
+  SQObjectType GetType() override { return OT_INSTANCE; }
+  bool GetMetaMethod(SQVM *v, SQInteger mm, SQObjectPtr &res) override {
+    return _class && _class->GetMetaMethod(mm, res);
+  }
+  bool Get(const SQObjectPtr &key, SQObjectPtr &val);
+  // Sets a field; false when the key is not a field of the class.
+  bool Set(const SQObjectPtr &key, const SQObjectPtr &val);
+  bool InstanceOf(SQClass *trg);
+};

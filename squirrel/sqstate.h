@@ -1,0 +1,49 @@
+// State shared by a VM and its threads: the string table, registry, const
+// table, default delegates, metamethod names, the collectable chain and the
+// host hooks.
+#pragma once
+#include "sqobject.h"
+#include "sqstring.h"
+
+struct SQTable;
+
+struct SQSharedState {
+  SQSharedState();
+  ~SQSharedState();
+  void Init();
+  // Index of a metamethod name, or -1.
+  SQInteger GetMetaMethodIdxByName(const SQObjectPtr &name);
+  SQInteger CollectGarbage(SQVM *vm);
+  SQChar *GetScratchPad(SQInteger size);
+
+  SQStringTable *_stringtable;
+  SQCollectable *_gc_chain = nullptr;
+  SQObjectPtr _metamethodsmap;
+  sqvector<SQObjectPtr> _metamethods;
+  SQObjectPtr _registry;
+  SQObjectPtr _consts;
+  SQObjectPtr _constructoridx;
+  SQObjectPtr _table_default_delegate;
+  SQObjectPtr _array_default_delegate;
+  SQObjectPtr _string_default_delegate;
+  SQObjectPtr _number_default_delegate;
+  SQObjectPtr _generator_default_delegate;
+  SQObjectPtr _closure_default_delegate;
+  SQObjectPtr _thread_default_delegate;
+  SQObjectPtr _class_default_delegate;
+  SQObjectPtr _instance_default_delegate;
+  SQObjectPtr _weakref_default_delegate;
+  SQObjectPtr _errorhandler;
+  SQObjectPtr _debughook;
+  SQCOMPILERERROR _compilererrorhandler = nullptr;
+  SQPRINTFUNCTION _printfunc = nullptr;
+  bool _debuginfo = false;
+  bool _notifyallexceptions = false;
+  bool _collecting = false;
+  SQChar *_scratchpad = nullptr;
+  SQInteger _scratchpadsize = 0;
+  SQVM *_root_vm = nullptr;
+};
+
+#define _ss(_vm_) (_vm_)->_sharedstate
+#define SQSTR(ss, s) SQObjectPtr(SQString::Create(ss, s))

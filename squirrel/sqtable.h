@@ -1,0 +1,43 @@
+// Tables: hash maps that keep insertion order. Nodes live in one array in
+// the order they were made; a removed node becomes a hole (null key) that
+// iteration skips, and holes are squeezed out when the array grows. Buckets
+// chain node indices. Iteration positions are node indices.
+#pragma once
+#include "sqobject.h"
+#include "sqstring.h"
+
+struct SQTable : public SQDelegable {
+  struct Node {
+    SQObjectPtr key;
+    SQObjectPtr val;
+    SQInteger next;
+  };
+  static SQTable *Create(SQSharedState *ss, SQInteger nInitialSize);
+  SQTable *Clone();
+  ~SQTable() override;
+  void Release() override;
+  void EnumChildren(SQVisitFn fn, void *ud) override;
+  void Finalize() override;
+  SQObjectType GetType() override { return OT_TABLE; }
+
+  bool Get(const SQObject &key, SQObjectPtr &val);
+  // Sets an existing slot only; false when the key is missing.
+  bool Set(const SQObject &key, const SQObjectPtr &val);
+  // Creates the slot or replaces its value.
+  void NewSlot(const SQObject &key, const SQObjectPtr &val);
+  void Remove(const SQObject &key);
+  bool Exists(const SQObject &key) { return Find(key) >= 0; }
+  // Next slot after position refpos (null = start); -1 when done.
+  SQInteger Next(bool getweakrefs, const SQObjectPtr &refpos, SQObjectPtr &outkey, SQObjectPtr &outval);
+  SQInteger CountUsed() { return _count; }
+  void Clear();
+
+  SQInteger Find(const SQObject &key);
+
+private:
+  void Rehash(SQInteger newnodes);
+  sqvector<Node> _nodes;
+  SQInteger *_buckets = nullptr;
+  SQInteger _nbuckets = 0;
+  SQInteger _count = 0;
+};

@@ -1,0 +1,930 @@
+// The execution loop, calls, generators and thread suspension.
+#include "sqvm.h"
+#include "sqarray.h"
+#include "sqclass.h"
+#include "sqclosure.h"
+#include "sqstring.h"
+#include "sqtable.h"
+#include "squserdata.h"
+
+#include <cmath>
+
+SQVM::SQVM(SQSharedState *ss) : _sharedstate(ss) {}
+
+SQVM::~SQVM() {}
+
+bool SQVM::Init(SQVM *friendvm, SQInteger stacksize) {
+  if (stacksize < 256) stacksize = 256;
+  _stack.resize(stacksize);
+  _callsstack.resize(16);
+  if (friendvm) {
+    _roottable = friendvm->_roottable;
+    _errorhandler = friendvm->_errorhandler;
+    _debughookclosure = friendvm->_debughookclosure;
+  } else {
+    _roottable = SQTable::Create(_sharedstate, 0);
+    sq_base_register(this);
+  }
+  return true;
+}
+
+void SQVM::Release() {
+  RemoveFromChain();
+  Finalize();
+  sq_delete(this);
+}
+
+void SQVM::EnumChildren(SQVisitFn fn, void *ud) {
+  for (SQInteger i = 0; i < (SQInteger)_stack.size(); i++) fn(_stack[i], ud);
+  for (SQUnsignedInteger i = 0; i < _vargsstack.size(); i++) fn(_vargsstack[i], ud);
+  for (SQInteger i = 0; i < _callsstacksize; i++) fn(_callsstack[i]._closure, ud);
+  fn(_roottable, ud);
+  fn(_lasterror, ud);
+  fn(_errorhandler, ud);
+  fn(_debughookclosure, ud);
+}
+
+void SQVM::Finalize() {
+  _roottable.Null();
+  _lasterror.Null();
+  _errorhandler.Null();
+  _debughookclosure.Null();
+  for (SQInteger i = 0; i < _callsstacksize; i++) _callsstack[i]._closure.Null();
+  _callsstacksize = 0;
+  ci = nullptr;
+  _etraps.resize(0);
+  for (SQInteger i = 0; i < (SQInteger)_stack.size(); i++) _stack[i].Null();
+  _vargsstack.resize(0);
+  _top = 0;
+  _stackbase = 0;
+}
+
+void SQVM::GrowStack(SQInteger size) {
+  SQInteger n = (SQInteger)_stack.size();
+  while (n < size) n *= 2;
+  _stack.resize(n);
+}
+
+bool SQVM::EnsureStack(SQInteger size) {
+  if (size > MAX_STACK_SIZE) return false;
+  if (size + 16 > (SQInteger)_stack.size()) GrowStack(size + 16);
+  return true;
+}
+
+void SQVM::Remove(SQInteger n) {
+  n = (n >= 0) ? n + _stackbase - 1 : _top + n;
+  for (SQInteger i = n; i < _top - 1; i++) _stack[i] = std::move(_stack[i + 1]);
+  _stack[--_top].Null();
+}
+
+void SQVM::LeaveFrame() {
+  SQInteger last_top = _top, last_base = _stackbase;
+  for (SQInteger i = 0; i < ci->_nvargs; i++) _vargsstack.pop_back();
+  _stackbase = ci->_prevstkbase;
+  _top = ci->_prevtop;
+  ci->_closure.Null();
+  ci->_generator = nullptr;
+  _callsstacksize--;
+  ci = _callsstacksize ? &_callsstack[_callsstacksize - 1] : nullptr;
+  for (SQInteger i = last_base; i < last_top; i++) _stack[i].Null();
+}
+
+static inline void PushCallInfo(SQVM *v) {
+  if (v->_callsstacksize == (SQInteger)v->_callsstack.size()) v->_callsstack.resize(v->_callsstacksize * 2);
+  v->ci = &v->_callsstack[v->_callsstacksize++];
+  v->ci->_etraps = 0;
+  v->ci->_generator = nullptr;
+  v->ci->_root = false;
+  v->ci->_nvargs = 0;
+  v->ci->_target = -1;
+}
+
+bool SQVM::StartCall(SQClosure *closure, SQInteger target, SQInteger nargs, SQInteger stackbase, bool tailcall) {
+  SQFunctionProto *func = _funcproto(closure->_function);
+  SQInteger paramssize = func->_nparameters;
+  SQInteger ndef = func->_ndefaultparams;
+  if (nargs < paramssize) {
+    SQInteger diff = paramssize - nargs;
+    if (diff > ndef || (SQInteger)closure->_defaultparams.size() < ndef) {
+      Raise_Error("wrong number of parameters");
+      return false;
+    }
+  } else if (nargs > paramssize && !func->_varparams) {
+    Raise_Error("wrong number of parameters");
+    return false;
+  }
+  if (_callsstacksize >= MAX_CALL_DEPTH && !tailcall) {
+    Raise_Error("stack overflow");
+    return false;
+  }
+  SQInteger newtop = stackbase + func->_stacksize;
+  if (newtop < stackbase + nargs) newtop = stackbase + nargs;
+  if (!EnsureStack(newtop)) {
+    Raise_Error("stack overflow");
+    return false;
+  }
+  for (SQInteger i = nargs; i < paramssize; i++) _stack[stackbase + i] = closure->_defaultparams[ndef - (paramssize - i)];
+  SQInteger nvargs = 0;
+  if (tailcall) {
+    for (SQInteger i = 0; i < ci->_nvargs; i++) _vargsstack.pop_back();
+    ci->_nvargs = 0;
+  }
+  SQInteger vargsbase = (SQInteger)_vargsstack.size();
+  if (func->_varparams && nargs > paramssize) {
+    nvargs = nargs - paramssize;
+    for (SQInteger i = 0; i < nvargs; i++) {
+      _vargsstack.push_back(_stack[stackbase + paramssize + i]);
+      _stack[stackbase + paramssize + i].Null();
+    }
+  }
+  if (!tailcall) {
+    SQInteger prevbase = _stackbase, prevtop = _top;
+    PushCallInfo(this);
+    ci->_prevstkbase = prevbase;
+    ci->_prevtop = prevtop;
+    ci->_target = target;
+  }
+  ci->_closure = closure;
+  ci->_ip = func->_instructions.data();
+  ci->_vargsbase = vargsbase;
+  ci->_nvargs = nvargs;
+  _stackbase = stackbase;
+  if (sqtype(closure->_env) == OT_WEAKREF) _stack[stackbase] = _weakref(closure->_env)->_obj;
+  SQInteger oldtop = _top;
+  _top = newtop;
+  for (SQInteger i = newtop; i < oldtop; i++) _stack[i].Null();
+  if (_debughook) CallDebugHook('c');
+  return true;
+}
+
+bool SQVM::CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger stackbase, SQObjectPtr &retval,
+                      bool &suspend) {
+  SQInteger nparamscheck = nclosure->_nparamscheck;
+  suspend = false;
+  if ((nparamscheck > 0 && nparamscheck != nargs) || (nparamscheck < 0 && nargs < -nparamscheck)) {
+    Raise_Error("wrong number of parameters");
+    return false;
+  }
+  SQInteger tcs = (SQInteger)nclosure->_typecheck.size();
+  if (tcs) {
+    for (SQInteger i = 0; i < nargs && i < tcs; i++) {
+      SQInteger mask = nclosure->_typecheck[i];
+      if (mask != -1 && !(sqtype(_stack[stackbase + i]) & mask)) {
+        Raise_ParamTypeError(i, mask, sqtype(_stack[stackbase + i]));
+        return false;
+      }
+    }
+  }
+  if (_nnativecalls + 1 > MAX_NATIVE_CALLS || _callsstacksize >= MAX_CALL_DEPTH + 50) {
+    Raise_Error("Native stack overflow");
+    return false;
+  }
+  SQInteger outers = (SQInteger)nclosure->_outervalues.size();
+  if (!EnsureStack(stackbase + nargs + outers + 32)) {
+    Raise_Error("stack overflow");
+    return false;
+  }
+  SQInteger prevbase = _stackbase, prevtop = _top;
+  PushCallInfo(this);
+  ci->_closure = nclosure;
+  ci->_prevstkbase = prevbase;
+  ci->_prevtop = prevtop;
+  ci->_ip = nullptr;
+  ci->_vargsbase = (SQInteger)_vargsstack.size();
+  _stackbase = stackbase;
+  _top = stackbase + nargs;
+  for (SQInteger i = 0; i < outers; i++) Push(nclosure->_outervalues[i]);
+  if (sqtype(nclosure->_env) == OT_WEAKREF) _stack[stackbase] = _weakref(nclosure->_env)->_obj;
+  _nnativecalls++;
+  SQInteger ret = (nclosure->_function)(this);
+  _nnativecalls--;
+  if (ret == SQ_SUSPEND_FLAG) {
+    suspend = true;
+    if (_top > stackbase + nargs + outers) retval = _stack[_top - 1];
+    else retval.Null();
+    LeaveFrame();
+    return true;
+  }
+  if (ret < 0) {
+    LeaveFrame();
+    return false;
+  }
+  if (ret) retval = _stack[_top - 1];
+  else retval.Null();
+  LeaveFrame();
+  return true;
+}
+
+bool SQVM::Call(SQObjectPtr &closure, SQInteger nparams, SQInteger stackbase, SQObjectPtr &outres,
+                SQBool raiseerror) {
+  switch (sqtype(closure)) {
+  case OT_CLOSURE: return Execute(closure, nparams, stackbase, outres, raiseerror);
+  case OT_NATIVECLOSURE: {
+    bool suspend;
+    SQObjectPtr c = closure;
+    return CallNative(_nativeclosure(c), nparams, stackbase, outres, suspend);
+  }
+  case OT_CLASS: {
+    SQObjectPtr constr, temp, inst;
+    CreateClassInstance(_class(closure), inst, constr);
+    if (sqtype(constr) != OT_NULL) {
+      _stack[stackbase] = inst;
+      if (!Call(constr, nparams, stackbase, temp, raiseerror)) return false;
+    }
+    outres = inst;
+    return true;
+  }
+  case OT_TABLE:
+  case OT_USERDATA:
+  case OT_INSTANCE: {
+    SQObjectPtr mm;
+    if (GetMetaMethod(closure, MT_CALL, mm)) {
+      SQObjectPtr self = closure;
+      Push(self);
+      for (SQInteger i = 0; i < nparams; i++) Push(SQObjectPtr(_stack[stackbase + i]));
+      bool ok = Call(mm, nparams + 1, _top - nparams - 1, outres, raiseerror);
+      Pop(nparams + 1);
+      return ok;
+    }
+  }
+    [[fallthrough]];
+  default: Raise_Error("attempt to call '%s'", GetTypeName(closure)); return false;
+  }
+}
+
+bool SQVM::Resume(SQGenerator *gen, SQObjectPtr &dest) {
+  if (gen->_state == SQGenerator::eDead) {
+    Raise_Error("resuming dead generator");
+    return false;
+  }
+  if (gen->_state == SQGenerator::eRunning) {
+    Raise_Error("resuming active generator");
+    return false;
+  }
+  SQObjectPtr keep(gen);
+  SQInteger size = (SQInteger)gen->_stack.size();
+  SQInteger newbase = _top;
+  if (_callsstacksize >= MAX_CALL_DEPTH || !EnsureStack(newbase + size)) {
+    Raise_Error("stack overflow");
+    return false;
+  }
+  for (SQInteger i = 0; i < size; i++) _stack[newbase + i] = gen->_stack[i];
+  SQInteger prevbase = _stackbase, prevtop = _top;
+  PushCallInfo(this);
+  ci->_closure = gen->_closure;
+  ci->_prevstkbase = prevbase;
+  ci->_prevtop = prevtop;
+  ci->_root = true;
+  ci->_generator = gen;
+  ci->_ip = _funcproto(_closure(gen->_closure)->_function)->_instructions.data() + gen->_ip;
+  ci->_vargsbase = (SQInteger)_vargsstack.size();
+  ci->_nvargs = (SQInteger)gen->_vargs.size();
+  for (SQUnsignedInteger i = 0; i < gen->_vargs.size(); i++) _vargsstack.push_back(gen->_vargs[i]);
+  for (SQUnsignedInteger i = 0; i < gen->_etraps.size(); i++) {
+    SQExceptionTrap t = gen->_etraps[i];
+    t._stackbase += newbase;
+    t._stacksize += newbase;
+    _etraps.push_back(t);
+  }
+  ci->_etraps = (SQInteger)gen->_etraps.size();
+  gen->_etraps.resize(0);
+  _stackbase = newbase;
+  _top = newbase + size;
+  gen->_state = SQGenerator::eRunning;
+  SQObjectPtr dummy;
+  return Execute(dummy, 0, newbase, dest, SQFalse, ET_RESUME_GENERATOR);
+}
+
+void SQVM::CallErrorHandler(const SQObjectPtr &error) {
+  if (sqtype(_errorhandler) != OT_NULL) {
+    SQObjectPtr out, h = _errorhandler;
+    Push(_roottable);
+    Push(error);
+    Call(h, 2, _top - 2, out, SQFalse);
+    Pop(2);
+  }
+}
+
+void SQVM::CallDebugHook(SQInteger type, SQInteger forcedline) {
+  if (sqtype(_debughookclosure) == OT_NULL || !ci) return;
+  _debughook = false;
+  SQObjectPtr src, name;
+  SQInteger line = forcedline;
+  if (sqtype(ci->_closure) == OT_CLOSURE) {
+    SQFunctionProto *func = _funcproto(_closure(ci->_closure)->_function);
+    src = func->_sourcename;
+    name = func->_name;
+    if (!line && ci->_ip) line = func->GetLine(ci->_ip);
+  } else if (sqtype(ci->_closure) == OT_NATIVECLOSURE) {
+    name = _nativeclosure(ci->_closure)->_name;
+  }
+  SQObjectPtr h = _debughookclosure, out;
+  SQInteger nparams = 5;
+  Push(_roottable);
+  Push(SQObjectPtr(type));
+  Push(src);
+  Push(SQObjectPtr(line));
+  Push(name);
+  Call(h, nparams, _top - nparams, out, SQFalse);
+  Pop(nparams);
+  _debughook = true;
+}
+
+#define STK(a) stk[(a)]
+#define STKF(a) _stack[_stackbase + (a)]
+#define LIT(a) (_funcproto(_closure(ci->_closure)->_function)->_literals[(a)])
+#define TARGET_OR_NONE(a) ((a) == NO_TARGET ? -1 : (SQInteger)(a))
+
+bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, SQObjectPtr &outres,
+                   SQBool raiseerror, ExecutionType et) {
+  if (_nnativecalls + 1 > MAX_NATIVE_CALLS) {
+    Raise_Error("Native stack overflow");
+    return false;
+  }
+  _nnativecalls++;
+  struct Dec {
+    SQInteger &n;
+    ~Dec() { n--; }
+  } dec{_nnativecalls};
+
+  switch (et) {
+  case ET_CALL: {
+    SQClosure *c = _closure(closure);
+    if (!StartCall(c, -1, nargs, stackbase, false)) {
+      if (raiseerror && _etraps.size() == 0) CallErrorHandler(_lasterror);
+      return false;
+    }
+    ci->_root = true;
+    if (_funcproto(c->_function)->_bgenerator) {
+      SQGenerator *gen = SQGenerator::Create(_sharedstate, c);
+      SQInteger n = _funcproto(c->_function)->_stacksize;
+      gen->_stack.resize(n);
+      for (SQInteger i = 0; i < n; i++) gen->_stack[i] = STKF(i);
+      for (SQInteger i = 0; i < ci->_nvargs; i++) gen->_vargs.push_back(_vargsstack[ci->_vargsbase + i]);
+      outres = gen;
+      LeaveFrame();
+      return true;
+    }
+    break;
+  }
+  case ET_RESUME_GENERATOR: break;
+  case ET_RESUME_VM:
+  case ET_RESUME_THROW_VM:
+    ci->_root = _suspended_root;
+    _suspended = false;
+    if (_suspended_target != -1) STKF(_suspended_target) = outres;
+    if (et == ET_RESUME_THROW_VM) goto exception_trap;
+    break;
+  }
+
+  for (;;) {
+    {
+      const SQInstruction &_i_ = *ci->_ip++;
+      // valid until the next call out of this loop; after one, STKF re-reads
+      SQObjectPtr *const stk = _stack.data() + _stackbase;
+      switch (_i_.op) {
+      case _OP_LOAD: STK(_i_._arg0) = LIT(_i_._arg1); continue;
+      case _OP_LOADINT: STK(_i_._arg0) = (SQInteger)_i_._arg1; continue;
+      case _OP_LOADFLOAT: {
+        SQFloat f;
+        memcpy(&f, &_i_._arg1, 4);
+        STK(_i_._arg0) = f;
+        continue;
+      }
+      case _OP_LOADNULLS:
+        for (SQInt32 n = 0; n < _i_._arg1; n++) STK(_i_._arg0 + n).Null();
+        continue;
+      case _OP_LOADBOOL: STK(_i_._arg0) = _i_._arg1 != 0; continue;
+      case _OP_LOADROOT: STK(_i_._arg0) = _roottable; continue;
+      case _OP_MOVE: STK(_i_._arg0) = STK(_i_._arg1); continue;
+      case _OP_GET: {
+        SQObjectPtr o = STK(_i_._arg1), k = STK(_i_._arg2), tmp;
+        if (!Get(o, k, tmp, false, false)) goto exception_trap;
+        STKF(_i_._arg0) = std::move(tmp);
+        continue;
+      }
+      case _OP_GETK: {
+        SQObjectPtr o = STK(_i_._arg2), tmp;
+        if (sqtype(o) == OT_TABLE && _table(o)->Get(LIT(_i_._arg1), tmp)) {
+          STK(_i_._arg0) = std::move(tmp);
+          continue;
+        }
+        if (sqtype(o) == OT_INSTANCE && _instance(o)->Get(LIT(_i_._arg1), tmp)) {
+          STK(_i_._arg0) = std::move(tmp);
+          continue;
+        }
+        SQObjectPtr k = LIT(_i_._arg1);
+        if (!Get(o, k, tmp, false, false)) goto exception_trap;
+        STKF(_i_._arg0) = std::move(tmp);
+        continue;
+      }
+      case _OP_GETENV: {
+        const SQObjectPtr &self = STK(0);
+        if (sqtype(self) == OT_INSTANCE && _instance(self)->Get(LIT(_i_._arg1), STK(_i_._arg0))) continue;
+        if (sqtype(self) == OT_TABLE && _table(self)->Get(LIT(_i_._arg1), STK(_i_._arg0))) continue;
+        SQObjectPtr o = STK(0), k = LIT(_i_._arg1), tmp;
+        if (!Get(o, k, tmp, false, true)) goto exception_trap;
+        STKF(_i_._arg0) = std::move(tmp);
+        continue;
+      }
+      case _OP_SET: {
+        SQObjectPtr o = STK(_i_._arg1), k = STK(_i_._arg2), val = STK(_i_._arg3);
+        if (!Set(o, k, val, false)) goto exception_trap;
+        if (_i_._arg0 != NO_TARGET) STKF(_i_._arg0) = val;
+        continue;
+      }
+      case _OP_SETENV: {
+        const SQObjectPtr &self = STK(0);
+        if ((sqtype(self) == OT_INSTANCE && _instance(self)->Set(LIT(_i_._arg1), STK(_i_._arg2))) ||
+            (sqtype(self) == OT_TABLE && _table(self)->Set(LIT(_i_._arg1), STK(_i_._arg2)))) {
+          if (_i_._arg0 != NO_TARGET) STK(_i_._arg0) = STK(_i_._arg2);
+          continue;
+        }
+        SQObjectPtr o = STK(0), k = LIT(_i_._arg1), val = STK(_i_._arg2);
+        if (!Set(o, k, val, true)) goto exception_trap;
+        if (_i_._arg0 != NO_TARGET) STKF(_i_._arg0) = val;
+        continue;
+      }
+      case _OP_NEWSLOT: {
+        SQObjectPtr o = STK(_i_._arg1), k = STK(_i_._arg2), val = STK(_i_._arg3);
+        if (!NewSlot(o, k, val, false)) goto exception_trap;
+        if (_i_._arg0 != NO_TARGET) STKF(_i_._arg0) = val;
+        continue;
+      }
+      case _OP_NEWSLOTA: {
+        SQObjectPtr o = STK(_i_._arg1), k = STK(_i_._arg2), val = STK(_i_._arg3), attrs;
+        bool bstatic = (_i_._arg0 & 1) != 0;
+        if (_i_._arg0 & 2) attrs = STK(_i_._arg2 - 1);
+        if (sqtype(o) != OT_CLASS) {
+          Raise_Error("trying to create a member in a %s", GetTypeName(o));
+          goto exception_trap;
+        }
+        SQObjectPtr mm;
+        if (_class(o)->GetMetaMethod(MT_NEWMEMBER, mm)) {
+          Push(o);
+          Push(k);
+          Push(val);
+          Push(attrs);
+          Push(SQObjectPtr(bstatic));
+          SQObjectPtr res;
+          if (!CallMetaMethod(mm, 5, res)) goto exception_trap;
+          continue;
+        }
+        if (!NewSlot(o, k, val, bstatic)) goto exception_trap;
+        if (_i_._arg0 & 2) _class(o)->SetAttributes(k, attrs);
+        continue;
+      }
+      case _OP_DELETE: {
+        SQObjectPtr o = STK(_i_._arg1), k = STK(_i_._arg2), res;
+        if (!DeleteSlot(o, k, res)) goto exception_trap;
+        STKF(_i_._arg0) = res;
+        continue;
+      }
+      case _OP_GETOUTER: STK(_i_._arg0) = _closure(ci->_closure)->_outervalues[_i_._arg1]; continue;
+      case _OP_SETOUTER: {
+        _closure(ci->_closure)->_outervalues[_i_._arg1] = STK(_i_._arg2);
+        if (_i_._arg0 != NO_TARGET) STK(_i_._arg0) = STK(_i_._arg2);
+        continue;
+      }
+      case _OP_TAILCALL: {
+        SQObjectPtr clo = STK(_i_._arg1);
+        if (sqtype(clo) == OT_CLOSURE && !_funcproto(_closure(clo)->_function)->_bgenerator && !ci->_generator &&
+            ci->_etraps == 0) {
+          SQInteger nargs2 = _i_._arg3, from = _stackbase + _i_._arg2;
+          for (SQInteger n = 0; n < nargs2; n++) _stack[_stackbase + n] = std::move(_stack[from + n]);
+          if (!StartCall(_closure(clo), ci->_target, nargs2, _stackbase, true)) goto exception_trap;
+          continue;
+        }
+      }
+        [[fallthrough]];
+      case _OP_CALL: {
+        SQObjectPtr clo = STK(_i_._arg1);
+        SQInteger target = TARGET_OR_NONE(_i_._arg0);
+        SQInteger base = _stackbase + _i_._arg2, n = _i_._arg3;
+        switch (sqtype(clo)) {
+        case OT_CLOSURE: {
+          SQClosure *c = _closure(clo);
+          if (!StartCall(c, target, n, base, false)) goto exception_trap;
+          if (_funcproto(c->_function)->_bgenerator) {
+            SQGenerator *gen = SQGenerator::Create(_sharedstate, c);
+            SQObjectPtr g(gen);
+            SQInteger sz = _funcproto(c->_function)->_stacksize;
+            gen->_stack.resize(sz);
+            for (SQInteger i = 0; i < sz; i++) gen->_stack[i] = STKF(i);
+            for (SQInteger i = 0; i < ci->_nvargs; i++) gen->_vargs.push_back(_vargsstack[ci->_vargsbase + i]);
+            LeaveFrame();
+            if (target != -1) STKF(target) = g;
+          }
+          continue;
+        }
+        case OT_NATIVECLOSURE: {
+          SQObjectPtr ret;
+          bool suspend;
+          if (!CallNative(_nativeclosure(clo), n, base, ret, suspend)) goto exception_trap;
+          if (suspend) {
+            if (_nnativecalls != 1 || this == _sharedstate->_root_vm) {
+              Raise_Error("cannot suspend through native calls/metamethods");
+              goto exception_trap;
+            }
+            _suspended = true;
+            _suspended_target = target;
+            _suspended_root = ci->_root;
+            outres = ret;
+            return true;
+          }
+          if (target != -1) STKF(target) = std::move(ret);
+          continue;
+        }
+        default: {
+          SQObjectPtr ret;
+          if (!Call(clo, n, base, ret, raiseerror)) goto exception_trap;
+          if (target != -1) STKF(target) = std::move(ret);
+          continue;
+        }
+        }
+      }
+      case _OP_PREPCALL:
+      case _OP_PREPCALLK: {
+        SQObjectPtr o = STK(_i_._arg2), k = _i_.op == _OP_PREPCALLK ? LIT(_i_._arg1) : STK(_i_._arg1), tmp;
+        if (sqtype(o) == OT_INSTANCE && _instance(o)->Get(k, tmp)) {
+        } else if (sqtype(o) == OT_TABLE && _table(o)->Get(k, tmp)) {
+        } else if (!Get(o, k, tmp, false, false)) {
+          goto exception_trap;
+        }
+        STKF(_i_._arg3) = std::move(o);
+        STKF(_i_._arg0) = std::move(tmp);
+        continue;
+      }
+      case _OP_ADD:
+      case _OP_SUB:
+      case _OP_MUL:
+      case _OP_DIV:
+      case _OP_MOD: {
+        const SQObjectPtr &a = STK(_i_._arg1), &b = STK(_i_._arg2);
+        if (sqtype(a) == OT_INTEGER && sqtype(b) == OT_INTEGER) {
+          SQInteger x = _integer(a), y = _integer(b);
+          switch (_i_.op) {
+          case _OP_ADD: STK(_i_._arg0) = (SQInteger)((SQUnsignedInteger)x + (SQUnsignedInteger)y); continue;
+          case _OP_SUB: STK(_i_._arg0) = (SQInteger)((SQUnsignedInteger)x - (SQUnsignedInteger)y); continue;
+          case _OP_MUL: STK(_i_._arg0) = (SQInteger)((SQUnsignedInteger)x * (SQUnsignedInteger)y); continue;
+          default: break;
+          }
+        } else if (sqtype(a) == OT_FLOAT && sqtype(b) == OT_FLOAT) {
+          SQFloat x = _float(a), y = _float(b);
+          switch (_i_.op) {
+          case _OP_ADD: STK(_i_._arg0) = x + y; continue;
+          case _OP_SUB: STK(_i_._arg0) = x - y; continue;
+          case _OP_MUL: STK(_i_._arg0) = x * y; continue;
+          case _OP_DIV: STK(_i_._arg0) = x / y; continue;
+          default: break;
+          }
+        }
+        SQObjectPtr x = a, y = b, tmp;
+        if (!ArithOp(_i_.op - _OP_ADD, tmp, x, y)) goto exception_trap;
+        STKF(_i_._arg0) = std::move(tmp);
+        continue;
+      }
+      case _OP_BITW: {
+        SQObjectPtr tmp;
+        if (!BitwiseOp(_i_._arg3, tmp, STK(_i_._arg1), STK(_i_._arg2))) goto exception_trap;
+        STK(_i_._arg0) = std::move(tmp);
+        continue;
+      }
+      case _OP_CMP: {
+        const SQObjectPtr &a = STK(_i_._arg1), &b = STK(_i_._arg2);
+        if (sqtype(a) == OT_INTEGER && sqtype(b) == OT_INTEGER) {
+          SQInteger x = _integer(a), y = _integer(b);
+          bool r;
+          switch (_i_._arg3) {
+          case CMP_G: r = x > y; break;
+          case CMP_GE: r = x >= y; break;
+          case CMP_L: r = x < y; break;
+          default: r = x <= y; break;
+          }
+          STK(_i_._arg0) = r;
+          continue;
+        }
+        SQObjectPtr x = a, y = b, tmp;
+        if (!CmpOp(_i_._arg3, x, y, tmp)) goto exception_trap;
+        STKF(_i_._arg0) = std::move(tmp);
+        continue;
+      }
+      case _OP_EQ:
+      case _OP_NE: {
+        bool r;
+        IsEqual(STK(_i_._arg1), STK(_i_._arg2), r);
+        STK(_i_._arg0) = _i_.op == _OP_EQ ? r : !r;
+        continue;
+      }
+      case _OP_AND:
+        if (IsFalse(STK(_i_._arg2))) ci->_ip += _i_._arg1;
+        continue;
+      case _OP_OR:
+        if (!IsFalse(STK(_i_._arg2))) ci->_ip += _i_._arg1;
+        continue;
+      case _OP_NOT: STK(_i_._arg0) = IsFalse(STK(_i_._arg1)); continue;
+      case _OP_NEG: {
+        SQObjectPtr o = STK(_i_._arg1);
+        switch (sqtype(o)) {
+        case OT_INTEGER: STK(_i_._arg0) = (SQInteger)(0 - (SQUnsignedInteger)_integer(o)); continue;
+        case OT_FLOAT: STK(_i_._arg0) = -_float(o); continue;
+        case OT_TABLE:
+        case OT_USERDATA:
+        case OT_INSTANCE: {
+          SQObjectPtr mm, res;
+          if (GetMetaMethod(o, MT_UNM, mm)) {
+            Push(o);
+            if (!CallMetaMethod(mm, 1, res)) goto exception_trap;
+            STKF(_i_._arg0) = res;
+            continue;
+          }
+        }
+          [[fallthrough]];
+        default: Raise_Error("attempt to negate a %s", GetTypeName(o)); goto exception_trap;
+        }
+      }
+      case _OP_BWNOT:
+        if (sqtype(STK(_i_._arg1)) == OT_INTEGER) {
+          STK(_i_._arg0) = (SQInteger)~_integer(STK(_i_._arg1));
+          continue;
+        }
+        Raise_Error("attempt to perform a bitwise op on a %s", GetTypeName(STK(_i_._arg1)));
+        goto exception_trap;
+      case _OP_TYPEOF: {
+        SQObjectPtr o = STK(_i_._arg1), res;
+        if (!TypeOf(o, res)) goto exception_trap;
+        STKF(_i_._arg0) = res;
+        continue;
+      }
+      case _OP_CLONE: {
+        SQObjectPtr o = STK(_i_._arg1), res;
+        if (!Clone(o, res)) goto exception_trap;
+        STKF(_i_._arg0) = res;
+        continue;
+      }
+      case _OP_JMP: ci->_ip += _i_._arg1; continue;
+      case _OP_JZ:
+        if (IsFalse(STK(_i_._arg0))) ci->_ip += _i_._arg1;
+        continue;
+      case _OP_JNZ:
+        if (!IsFalse(STK(_i_._arg0))) ci->_ip += _i_._arg1;
+        continue;
+      case _OP_RETURN: {
+        SQObjectPtr retval;
+        if (_i_._arg0) retval = STK(_i_._arg1);
+        if (_debughook) CallDebugHook('r');
+        if (ci->_generator) ci->_generator->Kill();
+        bool root = ci->_root;
+        SQInteger target = ci->_target;
+        while (ci->_etraps > 0) {
+          _etraps.pop_back();
+          ci->_etraps--;
+        }
+        LeaveFrame();
+        if (root) {
+          outres = std::move(retval);
+          return true;
+        }
+        if (target != -1) STKF(target) = std::move(retval);
+        continue;
+      }
+      case _OP_YIELD: {
+        SQObjectPtr retval;
+        if (_i_._arg0) retval = STK(_i_._arg1);
+        SQGenerator *gen = ci->_generator;
+        if (!gen) {
+          Raise_Error("internal vm error, yield outside a generator");
+          goto exception_trap;
+        }
+        SQInteger sz = (SQInteger)gen->_stack.size();
+        for (SQInteger n = 0; n < sz; n++) gen->_stack[n] = STK(n);
+        gen->_vargs.resize(0);
+        for (SQInteger n = 0; n < ci->_nvargs; n++) gen->_vargs.push_back(_vargsstack[ci->_vargsbase + n]);
+        gen->_ip = ci->_ip - _funcproto(_closure(ci->_closure)->_function)->_instructions.data();
+        gen->_etraps.resize(0);
+        SQInteger nt = ci->_etraps;
+        for (SQInteger n = (SQInteger)_etraps.size() - nt; n < (SQInteger)_etraps.size(); n++) {
+          SQExceptionTrap t = _etraps[n];
+          t._stackbase -= _stackbase;
+          t._stacksize -= _stackbase;
+          gen->_etraps.push_back(t);
+        }
+        for (SQInteger n = 0; n < nt; n++) _etraps.pop_back();
+        ci->_etraps = 0;
+        gen->_state = SQGenerator::eSuspended;
+        bool root = ci->_root;
+        SQInteger target = ci->_target;
+        LeaveFrame();
+        if (root) {
+          outres = std::move(retval);
+          return true;
+        }
+        if (target != -1) STKF(target) = std::move(retval);
+        continue;
+      }
+      case _OP_RESUME: {
+        SQObjectPtr o = STK(_i_._arg1), res;
+        if (sqtype(o) != OT_GENERATOR) {
+          Raise_Error("trying to resume a '%s',only genenerator can be resumed", GetTypeName(o));
+          goto exception_trap;
+        }
+        if (!Resume(_generator(o), res)) goto exception_trap;
+        STKF(_i_._arg0) = res;
+        continue;
+      }
+      case _OP_CLOSURE: {
+        SQClosure *cur = _closure(ci->_closure);
+        SQFunctionProto *fp = _funcproto(_funcproto(cur->_function)->_functions[_i_._arg1]);
+        SQClosure *nc = SQClosure::Create(_sharedstate, fp);
+        SQObjectPtr ncp(nc);
+        SQInteger nout = (SQInteger)fp->_outervalues.size();
+        nc->_outervalues.resize(nout);
+        for (SQInteger n = 0; n < nout; n++) {
+          SQOuterVar &ov = fp->_outervalues[n];
+          if (ov._type == otOUTER) nc->_outervalues[n] = cur->_outervalues[_integer(ov._src)];
+          else nc->_outervalues[n] = STK(_integer(ov._src));
+        }
+        nc->_defaultparams.resize(fp->_ndefaultparams);
+        for (SQInteger n = 0; n < fp->_ndefaultparams; n++) nc->_defaultparams[n] = STK(_i_._arg2 + n);
+        STK(_i_._arg0) = std::move(ncp);
+        continue;
+      }
+      case _OP_NEWTABLE: STK(_i_._arg0) = SQTable::Create(_sharedstate, _i_._arg1); continue;
+      case _OP_NEWARRAY: {
+        SQArray *a = SQArray::Create(_sharedstate, 0);
+        a->_values.reserve(_i_._arg1);
+        STK(_i_._arg0) = a;
+        continue;
+      }
+      case _OP_APPENDARRAY:
+        if (sqtype(STK(_i_._arg0)) != OT_ARRAY) {
+          Raise_Error("append to a %s", GetTypeName(STK(_i_._arg0)));
+          goto exception_trap;
+        }
+        _array(STK(_i_._arg0))->Append(STK(_i_._arg1));
+        continue;
+      case _OP_NEWCLASS: {
+        SQObjectPtr base, attrs, res;
+        if (_i_._arg1 >= 0) base = STK(_i_._arg1);
+        if (_i_._arg2 != NO_TARGET) attrs = STK(_i_._arg2);
+        if (!NewClass(res, base, attrs)) goto exception_trap;
+        STKF(_i_._arg0) = res;
+        continue;
+      }
+      case _OP_INSTANCEOF: {
+        const SQObjectPtr &a = STK(_i_._arg1), &c = STK(_i_._arg2);
+        if (sqtype(c) != OT_CLASS) {
+          Raise_Error("cannot apply instanceof between a %s and a %s", GetTypeName(a), GetTypeName(c));
+          goto exception_trap;
+        }
+        STK(_i_._arg0) = sqtype(a) == OT_INSTANCE && _instance(a)->InstanceOf(_class(c));
+        continue;
+      }
+      case _OP_IN: {
+        SQObjectPtr k = STK(_i_._arg1), o = STK(_i_._arg2), tmp;
+        bool found = false;
+        switch (sqtype(o)) {
+        case OT_TABLE:
+          for (SQTable *t = _table(o); t && !found; t = t->_delegate) found = t->Exists(k);
+          break;
+        case OT_ARRAY:
+          found = (sqtype(k) & SQOBJECT_NUMERIC) && tointeger(k) >= 0 && tointeger(k) < _array(o)->Size();
+          break;
+        case OT_INSTANCE: found = _instance(o)->Get(k, tmp); break;
+        case OT_CLASS: found = _class(o)->Get(k, tmp); break;
+        case OT_STRING:
+          found = (sqtype(k) & SQOBJECT_NUMERIC) && tointeger(k) >= 0 && tointeger(k) < _string(o)->_len;
+          break;
+        case OT_USERDATA:
+          found = _userdata(o)->_delegate && _userdata(o)->_delegate->Exists(k);
+          break;
+        default: break;
+        }
+        STK(_i_._arg0) = found;
+        continue;
+      }
+      case _OP_DELEGATE: {
+        SQObjectPtr p = STK(_i_._arg1), t = STK(_i_._arg2);
+        if (sqtype(t) != OT_TABLE || (sqtype(p) != OT_TABLE && sqtype(p) != OT_NULL)) {
+          Raise_Error("delegate: expected a table");
+          goto exception_trap;
+        }
+        if (!_table(t)->SetDelegate(sqtype(p) == OT_NULL ? nullptr : _table(p))) {
+          Raise_Error("delegate cycle detected");
+          goto exception_trap;
+        }
+        STK(_i_._arg0) = t;
+        continue;
+      }
+      case _OP_GETPARENT: {
+        SQObjectPtr o = STK(_i_._arg1);
+        switch (sqtype(o)) {
+        case OT_TABLE:
+          if (_table(o)->_delegate) STK(_i_._arg0) = _table(o)->_delegate;
+          else STK(_i_._arg0).Null();
+          continue;
+        case OT_CLASS:
+          if (_class(o)->_base) STK(_i_._arg0) = _class(o)->_base;
+          else STK(_i_._arg0).Null();
+          continue;
+        default: Raise_Error("the %s type doesn't have a parent slot", GetTypeName(o)); goto exception_trap;
+        }
+      }
+      case _OP_VARGC: STK(_i_._arg0) = ci->_nvargs; continue;
+      case _OP_GETVARGV: {
+        const SQObjectPtr &idx = STK(_i_._arg1);
+        if (!(sqtype(idx) & SQOBJECT_NUMERIC)) {
+          Raise_Error("indexing 'vargv' with %s", GetTypeName(idx));
+          goto exception_trap;
+        }
+        SQInteger n = tointeger(idx);
+        if (n < 0 || n >= ci->_nvargs) {
+          Raise_Error("vargv index out of range");
+          goto exception_trap;
+        }
+        STK(_i_._arg0) = _vargsstack[ci->_vargsbase + n];
+        continue;
+      }
+      case _OP_TRAP: {
+        SQExceptionTrap t;
+        t._stackbase = _stackbase;
+        t._stacksize = _top;
+        t._ip = ci->_ip + _i_._arg1;
+        t._extarget = _i_._arg0;
+        t._callsdepth = _callsstacksize;
+        _etraps.push_back(t);
+        ci->_etraps++;
+        continue;
+      }
+      case _OP_POPTRAP:
+        for (SQInt32 n = 0; n < _i_._arg1; n++) {
+          _etraps.pop_back();
+          ci->_etraps--;
+        }
+        continue;
+      case _OP_THROW: _lasterror = STK(_i_._arg0); goto exception_trap;
+      case _OP_FOREACH: {
+        SQObjectPtr c = STK(_i_._arg0), it = STK(_i_._arg0 + 1), k, v;
+        bool finished;
+        if (!FOREACH_OP(c, k, v, it, finished)) goto exception_trap;
+        if (finished) {
+          ci->_ip += _i_._arg1;
+          continue;
+        }
+        STKF(_i_._arg0 + 1) = std::move(it);
+        STKF(_i_._arg0 + 2) = std::move(k);
+        STKF(_i_._arg0 + 3) = std::move(v);
+        continue;
+      }
+      case _OP_INCL: {
+        SQObjectPtr &o = STK(_i_._arg0);
+        if (sqtype(o) == OT_INTEGER) {
+          _integer(o) = (SQInteger)((SQUnsignedInteger)_integer(o) + (SQUnsignedInteger)(SQInteger)_i_._arg1);
+          continue;
+        }
+        if (sqtype(o) == OT_FLOAT) {
+          _float(o) += (SQFloat)_i_._arg1;
+          continue;
+        }
+        SQObjectPtr x = o, tmp;
+        if (!ArithOp(0, tmp, x, SQObjectPtr((SQInteger)_i_._arg1))) goto exception_trap;
+        STKF(_i_._arg0) = std::move(tmp);
+        continue;
+      }
+      case _OP_NOP: continue;
+      case _OP_LINE:
+        if (_debughook) CallDebugHook('l', _i_._arg1);
+        continue;
+      default: Raise_Error("internal vm error: bad opcode"); goto exception_trap;
+      }
+    }
+  exception_trap : {
+    SQObjectPtr currerror = _lasterror;
+    if (raiseerror && !_errorhandled && (_etraps.size() == 0 || _sharedstate->_notifyallexceptions)) {
+      _errorhandled = true;
+      CallErrorHandler(currerror);
+    }
+    for (;;) {
+      if (ci->_etraps > 0) {
+        SQExceptionTrap t = _etraps.top();
+        _etraps.pop_back();
+        ci->_etraps--;
+        ci->_ip = t._ip;
+        for (SQInteger n = t._stacksize; n < _top; n++) _stack[n].Null();
+        _stackbase = t._stackbase;
+        _top = t._stacksize;
+        _stack[_stackbase + t._extarget] = currerror;
+        _errorhandled = false;
+        break;
+      }
+      if (ci->_generator) ci->_generator->Kill();
+      bool root = ci->_root;
+      LeaveFrame();
+      if (root) {
+        _lasterror = currerror;
+        return false;
+      }
+    }
+  }
+  }
+}

@@ -1,0 +1,129 @@
+// The virtual machine: one execution stack and call stack. Script-to-script
+// calls run in one loop without growing the host stack; native closures,
+// metamethods and class constructors re-enter the loop, bounded by
+// MAX_NATIVE_CALLS. A thread is an SQVM of its own sharing the SQSharedState.
+#pragma once
+#include "sqclosure.h"
+#include "sqobject.h"
+#include "sqstate.h"
+
+#include <string>
+
+#define MAX_NATIVE_CALLS 200
+#define MAX_CALL_DEPTH 20000
+#define MAX_STACK_SIZE (1024 * 1024)
+#define SQ_SUSPEND_FLAG -666
+
+struct SQVM : public SQCollectable {
+  struct CallInfo {
+    const SQInstruction *_ip = nullptr;
+    SQObjectPtr _closure;
+    SQInteger _prevstkbase = 0; // caller frame base
+    SQInteger _prevtop = 0;
+    SQInteger _target = -1;     // caller register for the result; -1: none
+    SQInteger _etraps = 0;
+    SQInteger _vargsbase = 0;
+    SQInteger _nvargs = 0;
+    SQGenerator *_generator = nullptr;
+    bool _root = false;         // leaving this frame leaves Execute
+  };
+  enum ExecutionType { ET_CALL, ET_RESUME_GENERATOR, ET_RESUME_VM, ET_RESUME_THROW_VM };
+
+  SQVM(SQSharedState *ss);
+  ~SQVM() override;
+  bool Init(SQVM *friendvm, SQInteger stacksize);
+  void Release() override;
+  void EnumChildren(SQVisitFn fn, void *ud) override;
+  void Finalize() override;
+  SQObjectType GetType() override { return OT_THREAD; }
+
+  // Calls closure with nparams values from stackbase (the first is 'this').
+  bool Call(SQObjectPtr &closure, SQInteger nparams, SQInteger stackbase, SQObjectPtr &outres, SQBool raiseerror);
+  bool Execute(SQObjectPtr &func, SQInteger nargs, SQInteger stackbase, SQObjectPtr &outres, SQBool raiseerror,
+               ExecutionType et = ET_CALL);
+  bool CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger stackbase, SQObjectPtr &retval,
+                  bool &suspend);
+  bool Resume(SQGenerator *gen, SQObjectPtr &dest);
+  bool StartCall(SQClosure *closure, SQInteger target, SQInteger nargs, SQInteger stackbase, bool tailcall);
+  bool CallMetaMethod(SQObjectPtr &closure, SQInteger nparams, SQObjectPtr &outres);
+  bool GetMetaMethod(const SQObjectPtr &o, SQMetaMethod mm, SQObjectPtr &closure);
+
+  bool Get(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &dest, bool raw, bool fetchroot);
+  bool Set(const SQObjectPtr &self, const SQObjectPtr &key, const SQObjectPtr &val, bool fetchroot);
+  bool NewSlot(const SQObjectPtr &self, const SQObjectPtr &key, const SQObjectPtr &val, bool bstatic);
+  bool DeleteSlot(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &res);
+  bool Clone(const SQObjectPtr &self, SQObjectPtr &target);
+  bool ObjCmp(const SQObjectPtr &o1, const SQObjectPtr &o2, SQInteger &res);
+  bool IsEqual(const SQObjectPtr &o1, const SQObjectPtr &o2, bool &res);
+  bool ToString(const SQObjectPtr &o, SQObjectPtr &res);
+  SQString *PrintObjVal(const SQObject &o);
+  bool TypeOf(const SQObjectPtr &obj, SQObjectPtr &dest);
+  bool ArithOp(SQInteger op, SQObjectPtr &trg, const SQObjectPtr &o1, const SQObjectPtr &o2);
+  bool BitwiseOp(SQInteger op, SQObjectPtr &trg, const SQObjectPtr &o1, const SQObjectPtr &o2);
+  bool CmpOp(SQInteger op, const SQObjectPtr &o1, const SQObjectPtr &o2, SQObjectPtr &res);
+  bool StringCat(const SQObjectPtr &str, const SQObjectPtr &obj, SQObjectPtr &dest);
+  bool FOREACH_OP(SQObjectPtr &o1, SQObjectPtr &o2, SQObjectPtr &o3, SQObjectPtr &o4, bool &finished);
+  bool CreateClassInstance(SQClass *theclass, SQObjectPtr &inst, SQObjectPtr &constructor);
+  bool NewClass(SQObjectPtr &target, const SQObjectPtr &base, const SQObjectPtr &attrs);
+  bool IsFalse(const SQObject &o);
+  void CallErrorHandler(const SQObjectPtr &e);
+  void CallDebugHook(SQInteger type, SQInteger forcedline = 0);
+
+  void Raise_Error(const SQChar *fmt, ...);
+  void Raise_Error(const SQObjectPtr &desc);
+  void Raise_IdxError(const SQObject &o);
+  void Raise_CompareError(const SQObject &o1, const SQObject &o2);
+  void Raise_ParamTypeError(SQInteger nparam, SQInteger typemask, SQInteger type);
+
+  void Push(const SQObjectPtr &o) {
+    if (_top >= (SQInteger)_stack.size()) {
+      SQObjectPtr keep = o; // o may live in the stack being moved
+      GrowStack(_top + 1);
+      _stack[_top++] = std::move(keep);
+      return;
+    }
+    _stack[_top++] = o;
+  }
+  void Pop() { _stack[--_top].Null(); }
+  void Pop(SQInteger n) {
+    for (SQInteger i = 0; i < n; i++) _stack[--_top].Null();
+  }
+  void Remove(SQInteger n);
+  SQObjectPtr &Top() { return _stack[_top - 1]; }
+  SQObjectPtr &PopGet() { return _stack[--_top]; }
+  SQObjectPtr &GetUp(SQInteger n) { return _stack[_top + n]; }
+  SQObjectPtr &GetAt(SQInteger n) { return _stack[n]; }
+  bool EnsureStack(SQInteger size);
+  void GrowStack(SQInteger size);
+  void LeaveFrame();
+
+  sqvector<SQObjectPtr> _stack;
+  sqvector<SQObjectPtr> _vargsstack;
+  SQInteger _top = 0;
+  SQInteger _stackbase = 0;
+  SQObjectPtr _roottable;
+  SQObjectPtr _lasterror;
+  SQObjectPtr _errorhandler;
+  sqvector<CallInfo> _callsstack;
+  SQInteger _callsstacksize = 0;
+  CallInfo *ci = nullptr;
+  sqvector<SQExceptionTrap> _etraps;
+  SQSharedState *_sharedstate;
+  SQUserPointer _foreignptr = nullptr;
+  SQInteger _nnativecalls = 0;
+  bool _suspended = false;
+  bool _suspended_root = false;
+  SQInteger _suspended_target = -1;
+  bool _debughook = false;
+  bool _errorhandled = false;
+  bool _owned_by_handle = false; // the main VM is freed by sq_close, not by a count
+  SQObjectPtr _debughookclosure;
+  std::string _compileerror;
+};
+
+#define _vargsbase(v) ((v)->ci->_vargsbase)
+SQInteger sq_aux_invalidtype(HSQUIRRELVM v, SQObjectType type);
+bool sq_aux_gettypedarg(HSQUIRRELVM v, SQInteger idx, SQObjectType type, SQObjectPtr **o);
+void sq_base_register(HSQUIRRELVM v);
+bool sq_compile_typemask(sqvector<SQInteger> &res, const SQChar *typemask);
+bool SafeWrite(HSQUIRRELVM v, SQWRITEFUNC write, SQUserPointer up, SQUserPointer dest, SQInteger size);

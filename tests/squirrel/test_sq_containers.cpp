@@ -1,0 +1,92 @@
+// Tables, arrays, delegation and weak references.
+#include "SqCases.h"
+
+TEST(SqContainers, Tables) {
+  const SqCase cases[] = {
+      {"local t = {a=1, b=2, [3]=\"x\"}; t.c <- 4; delete t.a; print(t.len() + \" \" + (\"b\" in t) + (\"a\" in t))",
+       "3 truefalse"},
+      {"local t = {b=1, a=2, c=3}; foreach(k, v in t) print(k + v)", "b1a2c3"},
+      {"local t = {}; t[1] <- \"i\"; t[1.0] <- \"f\"; t[\"1\"] <- \"s\"; print(t.len())", "3"},
+      {"local t = {}; t.x = 1", "ERROR: the index 'x' does not exist"},
+      {"local t = {}; t[null] <- 1", "ERROR: null is not a valid key"},
+      {"local t = {x=1}; print(delete t.x); print(t.len())", "10"},
+      {"local t = {}; delete t.y", "ERROR: the index 'y' does not exist"},
+      {"local t = {a=1}; print(t.rawget(\"a\") + \" \" + t.rawin(\"a\") + \" \" + t.rawin(\"b\"))", "1 true false"},
+      {"local t = {}; t.rawset(\"k\", 5); print(t.k + \" \" + t.rawdelete(\"k\") + \" \" + t.len())", "5 5 0"},
+      {"local t = {a=1,b=2}; t.clear(); print(t.len())", "0"},
+      {"local t = {a=1}; local c = clone t; c.a = 2; print(t.a + \" \" + c.a)", "1 2"},
+      {"local t = {a=1, function f() { return a; }}; print(t.f())", "1"},
+      {"local t = {a=1,b=2,c=3,d=4}; delete t.b; t.e <- 5; delete t.a; t.b <- 6; foreach(k,v in t) print(k)", "cdeb"},
+      {"local t = {}; for (local i = 0; i < 1000; i++) t[i] <- i; for (local i = 0; i < 1000; i += 2) delete t[i];"
+       "local s = 0; foreach(k, v in t) s += v; print(t.len() + \" \" + s)",
+       "500 250000"},
+  };
+  ExpectCases(cases);
+}
+
+TEST(SqContainers, Arrays) {
+  const SqCase cases[] = {
+      {"local a = [3,1,2]; a.sort(); a.append(9); a.insert(0, 0); print(a.len() + \" \" + a[0] + a[1] + a[4] + a.top())",
+       "5 0199"},
+      {"local a = [1,2,3]; a.reverse(); foreach(i,v in a) print(i + \":\" + v + \" \")", "0:3 1:2 2:1 "},
+      {"local a = [1,2,3,4]; print(a.slice(1,3).len() + \" \" + a.pop() + \" \" + a.remove(0) + \" \" + a.len())",
+       "2 4 1 2"},
+      {"local a = [5,3,8]; a.sort(function(x,y) { return y <=> x; }); print(a[0])", "ERROR: expression expected"},
+      {"local a = [5,3,8]; a.sort(function(x,y) { return x > y ? -1 : (x < y ? 1 : 0); }); print(a[0] + \"\" + a[2])",
+       "83"},
+      {"local a = array(3, 7); print(a.len() + \" \" + a[2])", "3 7"},
+      {"local a = array(2); print(a[0])", "null"},
+      {"array(-1)", "ERROR: cannot create an array with a negative size"},
+      {"local a = [1]; a.resize(3, 0); print(a.len() + \"\" + a[2]); a.resize(1); print(a.len())", "301"},
+      {"local a = [1]; a.resize(-1)", "ERROR: resizing to a negative size"},
+      {"local a = [1,2]; a.extend([3,4]); print(a.len())", "4"},
+      {"local a = [1]; print(a[1])", "ERROR: the index '1' does not exist"},
+      {"local a = [1]; a[5] = 2", "ERROR: the index '5' does not exist"},
+      {"local a = []; a.pop()", "ERROR: empty array"},
+      {"local a = []; a.top()", "ERROR: top() on a empty array"},
+      {"local a = [1,[2,3]]; local b = clone a; b[1][0] = 9; print(a[1][0])", "9"},
+      {"local a = [1,2,3]; a.clear(); print(a.len())", "0"},
+      {"local a = [1,2]; a.push(3); print(a.len() + \" \" + (1 in a) + (5 in a))", "3 truefalse"},
+  };
+  ExpectCases(cases);
+}
+
+TEST(SqContainers, DelegationAndMetamethods) {
+  const SqCase cases[] = {
+      {"local p = {x=1}; local c = delegate p : {y=2}; print(c.x + c.y + \" \" + (c.parent == p))", "3 true"},
+      {"local p = {x=1}; local c = delegate p : {}; c.x = 5; print(p.x)", "5"},
+      {"local p = {function _get(k) { return k + \"!\"; }}; local c = delegate p : {}; print(c.hi)", "hi!"},
+      {"local log = \"\"; local p = {function _set(k, v) { ::print(k + \"=\" + v); }}; local c = delegate p : {};"
+       "c.z = 3",
+       "z=3"},
+      {"local p = {function _newslot(k, v) { ::print(\"new \" + k); }}; local c = delegate p : {}; c.q <- 1;"
+       "print(\" \" + (\"q\" in c))",
+       "new q false"},
+      {"local p = {function _delslot(k) { ::print(\"del \" + k); }}; local c = delegate p : {a=1}; delete c.a;"
+       "print(\" \" + c.a)",
+       "del a 1"},
+      {"local p = {function _add(o) { return x + o.x; }}; local a = delegate p : {x=1}; local b = {x=2}; print(a + b)",
+       "3"},
+      {"local p = {function _cmp(o) { return x - o.x; }}; local a = delegate p : {x=1}; local b = delegate p : {x=2};"
+       "print((a < b) + \" \" + (a > b))",
+       "true false"},
+      {"local p = {function _tostring() { return \"T\"; }}; local a = delegate p : {}; print(a); print(\"\" + a)", "TT"},
+      {"local p = {function _typeof() { return \"mine\"; }}; print(typeof delegate p : {})", "mine"},
+      {"local p = {function _call(o, a, b) { return a * b; }}; local f = delegate p : {}; print(f(6, 7))", "42"},
+      {"local p = {function _cloned(o) { ::print(\"cloned\"); }}; local a = delegate p : {}; local b = clone a", "cloned"},
+      {"local p = {function _unm() { return \"neg\"; }}; print(-(delegate p : {}))", "neg"},
+      {"local a = {}; local b = delegate a : {}; delegate b : a", "ERROR: delegate cycle detected"},
+  };
+  ExpectCases(cases);
+}
+
+TEST(SqContainers, WeakReferences) {
+  const SqCase cases[] = {
+      {"local w = {}; local r = w.weakref(); print(typeof r + \" \" + typeof r.ref()); w = null; print(\" \" + r.ref())",
+       "weakref table null"},
+      {"local t = {}; local a = [1,2]; t.w <- a.weakref(); print(t.w[0]); a = 5; print(\" \" + typeof t.w)", "1 null"},
+      {"print((5).weakref())", "5"},
+      {"local s = \"str\"; print(s.weakref().ref())", "str"},
+  };
+  ExpectCases(cases);
+}
