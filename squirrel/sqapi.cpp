@@ -135,7 +135,7 @@ void sq_close(HSQUIRRELVM v) {
     c->_uiRef++;
     c->Finalize();
     c->RemoveFromChain();
-    if (--c->_uiRef == 0) c->Release();
+    if (--c->_uiRef == 0) sq_releaseobject(c);
   }
   sq_delete(root);
   sq_delete(ss);
@@ -891,7 +891,11 @@ SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerr
   SQObjectPtr closure = v->GetUp(-(params + 1));
   if (sqtype(closure) == OT_NULL) return SQ_ERROR;
   if (v->_nnativecalls == 0) v->_errorhandled = false;
-  if (v->Call(closure, params, v->_top - params, res, raiseerror)) {
+  bool saved = v->_raiseerror;
+  v->_raiseerror = raiseerror != 0;
+  bool ok = v->Call(closure, params, v->_top - params, res, raiseerror);
+  v->_raiseerror = saved;
+  if (ok) {
     if (!v->_suspended) v->Pop(params);
     if (retval) v->Push(res);
     return SQ_OK;

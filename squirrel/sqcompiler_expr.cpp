@@ -21,6 +21,7 @@ Exp Compiler::CommaExpr() {
 }
 
 Exp Compiler::Expression() {
+  Nest nest(*this);
   Exp e = LogicalOrExp();
   switch (_tok) {
   case '=':
@@ -386,6 +387,7 @@ Exp Compiler::IncDec(Exp e, SQInteger delta, bool postfix) {
 }
 
 Exp Compiler::PrefixedExp() {
+  Nest nest(*this);
   switch (_tok) {
   case '-': return Unary(_OP_NEG);
   case '!': return Unary(_OP_NOT);

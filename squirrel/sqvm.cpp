@@ -900,7 +900,8 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
     }
   exception_trap : {
     SQObjectPtr currerror = _lasterror;
-    if (raiseerror && !_errorhandled && (_etraps.size() == 0 || _sharedstate->_notifyallexceptions)) {
+    if ((raiseerror || _raiseerror) && !_errorhandled &&
+        (_etraps.size() == 0 || _sharedstate->_notifyallexceptions)) {
       _errorhandled = true;
       CallErrorHandler(currerror);
     }

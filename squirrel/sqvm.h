@@ -116,6 +116,7 @@ struct SQVM : public SQCollectable {
   SQInteger _suspended_target = -1;
   bool _debughook = false;
   bool _errorhandled = false;
+  bool _raiseerror = false; // the innermost sq_call asked for the error handler
   bool _owned_by_handle = false; // the main VM is freed by sq_close, not by a count
   SQObjectPtr _debughookclosure;
   std::string _compileerror;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 static const SQChar *const kTypeNames[] = {"null", "integer", "float", "bool", "string", "table", "array",
                                            "userdata", "function", "function", "generator", "userpointer",
@@ -25,6 +26,32 @@ const SQChar *IdType2Name(SQObjectType type) {
 }
 
 const SQChar *GetTypeName(const SQObject &obj) { return IdType2Name(sqtype(obj)); }
+
+namespace {
+// Per host thread: a VM runs on one thread at a time, and the queue is empty
+// between top-level releases, so VMs on different threads never share it.
+struct ReleaseQueue {
+  bool draining = false;
+  std::vector<SQRefCounted *> pending;
+};
+thread_local ReleaseQueue t_release;
+} // namespace
+
+void sq_releaseobject(SQRefCounted *o) {
+  ReleaseQueue &q = t_release;
+  if (q.draining) {
+    q.pending.push_back(o);
+    return;
+  }
+  q.draining = true;
+  o->Release();
+  while (!q.pending.empty()) {
+    SQRefCounted *p = q.pending.back();
+    q.pending.pop_back();
+    p->Release();
+  }
+  q.draining = false;
+}
 
 SQRefCounted::~SQRefCounted() {
   if (_weakref) {
@@ -58,7 +85,7 @@ bool SQDelegable::SetDelegate(SQTable *mt) {
   if (mt) mt->_uiRef++;
   SQTable *old = _delegate;
   _delegate = mt;
-  if (old && --old->_uiRef == 0) old->Release();
+  if (old && --old->_uiRef == 0) sq_releaseobject(old);
   return true;
 }
 
