@@ -234,6 +234,7 @@ SQUserPointer sq_newuserdata(HSQUIRRELVM v, SQUnsignedInteger size) {
 void sq_newtable(HSQUIRRELVM v) { v->Push(SQObjectPtr(SQTable::Create(_ss(v), 0))); }
 
 void sq_newarray(HSQUIRRELVM v, SQInteger size) {
+  if (size > SQ_MAX_CONTAINER_SIZE) size = SQ_MAX_CONTAINER_SIZE;
   v->Push(SQObjectPtr(SQArray::Create(_ss(v), size < 0 ? 0 : size)));
 }
 
@@ -262,6 +263,10 @@ SQRESULT sq_arrayappend(HSQUIRRELVM v, SQInteger idx) {
   CHECK_ARGS(v, 2);
   SQObjectPtr *arr;
   _GETSAFE_OBJ(v, idx, OT_ARRAY, arr);
+  if (_array(*arr)->Size() >= SQ_MAX_CONTAINER_SIZE) {
+    v->Pop();
+    return sq_aux_error(v, "array too big");
+  }
   _array(*arr)->Append(v->Top());
   v->Pop();
   return SQ_OK;
@@ -283,6 +288,7 @@ SQRESULT sq_arrayresize(HSQUIRRELVM v, SQInteger idx, SQInteger newsize) {
   SQObjectPtr *arr;
   _GETSAFE_OBJ(v, idx, OT_ARRAY, arr);
   if (newsize < 0) return sq_aux_error(v, "negative size");
+  if (newsize > SQ_MAX_CONTAINER_SIZE) return sq_aux_error(v, "array too big");
   _array(*arr)->Resize(newsize);
   return SQ_OK;
 }

@@ -761,6 +761,10 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
           Raise_Error("append to a %s", GetTypeName(STK(_i_._arg0)));
           goto exception_trap;
         }
+        if (_array(STK(_i_._arg0))->Size() >= SQ_MAX_CONTAINER_SIZE) {
+          Raise_Error("array too big");
+          goto exception_trap;
+        }
         _array(STK(_i_._arg0))->Append(STK(_i_._arg1));
         continue;
       case _OP_NEWCLASS: {

@@ -13,6 +13,10 @@
 #define MAX_CALL_DEPTH 20000
 #define MAX_STACK_SIZE (1024 * 1024)
 #define SQ_SUSPEND_FLAG -666
+// Caps that turn a runaway script into a script error instead of exhausting
+// the host's memory.
+#define SQ_MAX_CONTAINER_SIZE (1 << 24)
+#define SQ_MAX_STRING_LENGTH (1 << 28)
 
 struct SQVM : public SQCollectable {
   struct CallInfo {

@@ -191,6 +191,10 @@ bool SQVM::ToString(const SQObjectPtr &o, SQObjectPtr &res) {
 bool SQVM::StringCat(const SQObjectPtr &str, const SQObjectPtr &obj, SQObjectPtr &dest) {
   SQObjectPtr a, b;
   if (!ToString(str, a) || !ToString(obj, b)) return false;
+  if (_string(a)->_len + _string(b)->_len > SQ_MAX_STRING_LENGTH) {
+    Raise_Error("string too long");
+    return false;
+  }
   dest = _sharedstate->_stringtable->Concat(_sharedstate, _stringval(a), _string(a)->_len, _stringval(b),
                                             _string(b)->_len);
   return true;
@@ -521,7 +525,13 @@ bool SQVM::NewSlot(const SQObjectPtr &self, const SQObjectPtr &key, const SQObje
         }
       }
     }
-    if (rawcall) _table(self)->NewSlot(key, val);
+    if (rawcall) {
+      if (_table(self)->CountUsed() >= SQ_MAX_CONTAINER_SIZE && !_table(self)->Exists(key)) {
+        Raise_Error("table too big");
+        return false;
+      }
+      _table(self)->NewSlot(key, val);
+    }
     break;
   }
   case OT_INSTANCE: Raise_Error("class instances do not support the new slot operator"); return false;

@@ -48,6 +48,9 @@ TEST(SqDebug, NoHostStackOverflow) {
   for (int i = 0; i < 5000; i++) blocks += "if (1) {";
   blocks += std::string(5000, '}');
   EXPECT_EQ(t.Run(blocks), "ERROR: expression or block nested too deeply");
+  // runaway sizes are script errors
+  EXPECT_EQ(t.Run("array(1 << 40)"), "ERROR: array too big");
+  EXPECT_EQ(t.Run("[].resize(1 << 40)"), "ERROR: array too big");
   // metamethods re-entering the VM are bounded too
   EXPECT_EQ(t.Run("local p = {}; p._get <- function(k) { return this[k]; }; local c = delegate p : {}; c.x"),
             "ERROR: Native stack overflow");
