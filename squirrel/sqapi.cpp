@@ -113,6 +113,7 @@ void sq_close(HSQUIRRELVM v) {
   // drop every root, then free what cycles remain
   root->Finalize();
   ss->_registry.Null();
+  ss->_refs.Null();
   ss->_consts.Null();
   ss->_table_default_delegate.Null();
   ss->_array_default_delegate.Null();
@@ -180,17 +181,27 @@ void sq_enabledebuginfo(HSQUIRRELVM v, SQBool enable) { _ss(v)->_debuginfo = ena
 void sq_notifyallexceptions(HSQUIRRELVM v, SQBool enable) { _ss(v)->_notifyallexceptions = enable != 0; }
 void sq_setcompilererrorhandler(HSQUIRRELVM v, SQCOMPILERERROR f) { _ss(v)->_compilererrorhandler = f; }
 
-void sq_addref(HSQUIRRELVM, HSQOBJECT *po) {
+void sq_addref(HSQUIRRELVM v, HSQOBJECT *po) {
   if (!ISREFCOUNTED(sqtype(*po))) return;
-  __AddRef(*po);
+  SQTable *refs = _table(_ss(v)->_refs);
+  SQObjectPtr n;
+  SQInteger count = refs->Get(*po, n) ? _integer(n) : 0;
+  refs->NewSlot(*po, SQObjectPtr(count + 1));
 }
 
-SQBool sq_release(HSQUIRRELVM, HSQOBJECT *po) {
+SQBool sq_release(HSQUIRRELVM v, HSQOBJECT *po) {
   if (!ISREFCOUNTED(sqtype(*po))) return SQTrue;
-  bool last = po->_unVal.pRefCounted->_uiRef == 1;
-  __Release(po->_type, po->_unVal);
-  if (last) sq_resetobject(po);
-  return last ? SQTrue : SQFalse;
+  SQTable *refs = _table(_ss(v)->_refs);
+  SQObjectPtr n;
+  if (!refs->Get(*po, n)) return SQFalse;
+  if (_integer(n) > 1) {
+    refs->NewSlot(*po, SQObjectPtr(_integer(n) - 1));
+    return SQFalse;
+  }
+  SQObject o = *po;
+  sq_resetobject(po);
+  refs->Remove(o);
+  return SQTrue;
 }
 
 const SQChar *sq_objtostring(HSQOBJECT *o) {
