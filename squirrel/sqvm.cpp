@@ -86,7 +86,11 @@ void SQVM::LeaveFrame() {
   ci->_generator = nullptr;
   _callsstacksize--;
   ci = _callsstacksize ? &_callsstack[_callsstacksize - 1] : nullptr;
-  for (SQInteger i = last_base; i < last_top; i++) _stack[i].Null();
+  SQObjectPtr *stk = _stack.data();
+  for (SQInteger i = last_base; i < last_top; i++) {
+    if (ISREFCOUNTED(stk[i]._type)) stk[i].Null();
+    else stk[i]._type = OT_NULL;
+  }
 }
 
 static inline void PushCallInfo(SQVM *v) {
@@ -152,7 +156,8 @@ bool SQVM::StartCall(SQClosure *closure, SQInteger target, SQInteger nargs, SQIn
   if (sqtype(closure->_env) == OT_WEAKREF) _stack[stackbase] = _weakref(closure->_env)->_obj;
   SQInteger oldtop = _top;
   _top = newtop;
-  for (SQInteger i = newtop; i < oldtop; i++) _stack[i].Null();
+  if (tailcall)
+    for (SQInteger i = newtop; i < oldtop; i++) _stack[i].Null();
   if (_debughook) CallDebugHook('c');
   return true;
 }
@@ -567,7 +572,18 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
           case _OP_ADD: STK(_i_._arg0) = (SQInteger)((SQUnsignedInteger)x + (SQUnsignedInteger)y); continue;
           case _OP_SUB: STK(_i_._arg0) = (SQInteger)((SQUnsignedInteger)x - (SQUnsignedInteger)y); continue;
           case _OP_MUL: STK(_i_._arg0) = (SQInteger)((SQUnsignedInteger)x * (SQUnsignedInteger)y); continue;
-          default: break;
+          case _OP_DIV:
+            if (y != 0 && y != -1) {
+              STK(_i_._arg0) = x / y;
+              continue;
+            }
+            break;
+          default:
+            if (y != 0 && y != -1) {
+              STK(_i_._arg0) = x % y;
+              continue;
+            }
+            break;
           }
         } else if (sqtype(a) == OT_FLOAT && sqtype(b) == OT_FLOAT) {
           SQFloat x = _float(a), y = _float(b);
@@ -893,6 +909,56 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         SQObjectPtr x = o, tmp;
         if (!ArithOp(0, tmp, x, SQObjectPtr((SQInteger)_i_._arg1))) goto exception_trap;
         STKF(_i_._arg0) = std::move(tmp);
+        continue;
+      }
+      case _OP_ADDK:
+      case _OP_SUBK:
+      case _OP_MULK: {
+        const SQObjectPtr &a = STK(_i_._arg2);
+        SQInteger y = _i_._arg1;
+        if (sqtype(a) == OT_INTEGER) {
+          SQUnsignedInteger x = (SQUnsignedInteger)_integer(a);
+          SQUnsignedInteger r = _i_.op == _OP_ADDK ? x + (SQUnsignedInteger)y
+                                : _i_.op == _OP_SUBK ? x - (SQUnsignedInteger)y
+                                                     : x * (SQUnsignedInteger)y;
+          STK(_i_._arg0) = (SQInteger)r;
+          continue;
+        }
+        if (sqtype(a) == OT_FLOAT) {
+          SQFloat x = _float(a), fy = (SQFloat)y;
+          STK(_i_._arg0) = _i_.op == _OP_ADDK ? x + fy : _i_.op == _OP_SUBK ? x - fy : x * fy;
+          continue;
+        }
+        SQObjectPtr x = a, tmp;
+        if (!ArithOp(_i_.op == _OP_ADDK ? 0 : _i_.op == _OP_SUBK ? 1 : 2, tmp, x, SQObjectPtr(y)))
+          goto exception_trap;
+        STKF(_i_._arg0) = std::move(tmp);
+        continue;
+      }
+      case _OP_CMPK: {
+        const SQObjectPtr &a = STK(_i_._arg2);
+        if (sqtype(a) == OT_INTEGER) {
+          SQInteger x = _integer(a), y = _i_._arg1;
+          bool r;
+          switch (_i_._arg3) {
+          case CMP_G: r = x > y; break;
+          case CMP_GE: r = x >= y; break;
+          case CMP_L: r = x < y; break;
+          default: r = x <= y; break;
+          }
+          STK(_i_._arg0) = r;
+          continue;
+        }
+        SQObjectPtr x = a, tmp;
+        if (!CmpOp(_i_._arg3, x, SQObjectPtr((SQInteger)_i_._arg1), tmp)) goto exception_trap;
+        STKF(_i_._arg0) = std::move(tmp);
+        continue;
+      }
+      case _OP_EQK:
+      case _OP_NEK: {
+        bool r;
+        IsEqual(STK(_i_._arg2), SQObjectPtr((SQInteger)_i_._arg1), r);
+        STK(_i_._arg0) = _i_.op == _OP_EQK ? r : !r;
         continue;
       }
       case _OP_NOP: continue;

@@ -69,7 +69,15 @@ struct SQVM : public SQCollectable {
   bool FOREACH_OP(SQObjectPtr &o1, SQObjectPtr &o2, SQObjectPtr &o3, SQObjectPtr &o4, bool &finished);
   bool CreateClassInstance(SQClass *theclass, SQObjectPtr &inst, SQObjectPtr &constructor);
   bool NewClass(SQObjectPtr &target, const SQObjectPtr &base, const SQObjectPtr &attrs);
-  bool IsFalse(const SQObject &o);
+  static bool IsFalse(const SQObject &o) {
+    switch (sqtype(o)) {
+    case OT_NULL: return true;
+    case OT_INTEGER:
+    case OT_BOOL: return _integer(o) == 0;
+    case OT_FLOAT: return _float(o) == 0.0f;
+    default: return false;
+    }
+  }
   void CallErrorHandler(const SQObjectPtr &e);
   void CallDebugHook(SQInteger type, SQInteger forcedline = 0);
 

@@ -140,16 +140,6 @@ SQString *SQVM::PrintObjVal(const SQObject &o) {
   return SQString::Create(_sharedstate, buf);
 }
 
-bool SQVM::IsFalse(const SQObject &o) {
-  switch (sqtype(o)) {
-  case OT_NULL: return true;
-  case OT_INTEGER:
-  case OT_BOOL: return _integer(o) == 0;
-  case OT_FLOAT: return _float(o) == 0.0f;
-  default: return false;
-  }
-}
-
 bool SQVM::GetMetaMethod(const SQObjectPtr &o, SQMetaMethod mm, SQObjectPtr &closure) {
   switch (sqtype(o)) {
   case OT_TABLE:
