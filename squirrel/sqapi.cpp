@@ -93,7 +93,7 @@ SQInteger sq_getvmstate(HSQUIRRELVM v) {
 void sq_seterrorhandler(HSQUIRRELVM v) {
   SQObjectPtr o = stack_get(v, -1);
   if (sqtype(o) == OT_CLOSURE || sqtype(o) == OT_NATIVECLOSURE || sqtype(o) == OT_NULL) {
-    v->_errorhandler = o;
+    _ss(v)->_errorhandler = o; // shared by the VM and its threads
     v->Pop();
   }
 }

@@ -19,7 +19,7 @@ bool SQVM::Init(SQVM *friendvm, SQInteger stacksize) {
   _callsstack.resize(16);
   if (friendvm) {
     _roottable = friendvm->_roottable;
-    _errorhandler = friendvm->_errorhandler;
+    _debughook = friendvm->_debughook;
     _debughookclosure = friendvm->_debughookclosure;
   } else {
     _roottable = SQTable::Create(_sharedstate, 0);
@@ -40,14 +40,12 @@ void SQVM::EnumChildren(SQVisitFn fn, void *ud) {
   for (SQInteger i = 0; i < _callsstacksize; i++) fn(_callsstack[i]._closure, ud);
   fn(_roottable, ud);
   fn(_lasterror, ud);
-  fn(_errorhandler, ud);
   fn(_debughookclosure, ud);
 }
 
 void SQVM::Finalize() {
   _roottable.Null();
   _lasterror.Null();
-  _errorhandler.Null();
   _debughookclosure.Null();
   for (SQInteger i = 0; i < _callsstacksize; i++) _callsstack[i]._closure.Null();
   _callsstacksize = 0;
@@ -301,8 +299,8 @@ bool SQVM::Resume(SQGenerator *gen, SQObjectPtr &dest) {
 }
 
 void SQVM::CallErrorHandler(const SQObjectPtr &error) {
-  if (sqtype(_errorhandler) != OT_NULL) {
-    SQObjectPtr out, h = _errorhandler;
+  if (sqtype(_sharedstate->_errorhandler) != OT_NULL) {
+    SQObjectPtr out, h = _sharedstate->_errorhandler;
     Push(_roottable);
     Push(error);
     Call(h, 2, _top - 2, out, SQFalse);

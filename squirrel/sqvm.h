@@ -115,7 +115,6 @@ struct SQVM : public SQCollectable {
   SQInteger _stackbase = 0;
   SQObjectPtr _roottable;
   SQObjectPtr _lasterror;
-  SQObjectPtr _errorhandler;
   sqvector<CallInfo> _callsstack;
   SQInteger _callsstacksize = 0;
   CallInfo *ci = nullptr;
