@@ -54,7 +54,7 @@ private:
 
     bool ReadElement(uint32_t depth);
     bool ReadTag(uint16_t& kind);
-    bool ReadCount(size_t pairSize, int32_t& count);
+    bool ReadCount(size_t itemSize, int32_t& count);
     bool ReadText(bool asString);
     bool ReadTable(uint32_t depth);
     bool ReadArray(uint32_t depth);

@@ -37,7 +37,7 @@ protected:
     bool Read(const Bytes& bytes)
     {
         SQInteger top = sq_gettop(vm.vm());
-        std::unique_ptr<uint8_t[]> block(new uint8_t[bytes.size() + 0]);
+        std::unique_ptr<uint8_t[]> block(new uint8_t[bytes.size()]);
         if (!bytes.empty())
             std::memcpy(block.get(), bytes.data(), bytes.size());
         bool ok = ReadScriptValueFromMemory(vm.vm(), block.get(), bytes.size());
