@@ -160,7 +160,7 @@ static SQInteger base_suspend(HSQUIRRELVM v) {
 static SQInteger base_array(HSQUIRRELVM v) {
   SQInteger size = tointeger(arg(v, 2));
   if (size < 0) return sq_throwerror(v, "cannot create an array with a negative size");
-  if (size > MAX_STACK_SIZE * 64) return sq_throwerror(v, "array size too big");
+  if (size > SQ_MAX_CONTAINER_SIZE) return sq_throwerror(v, "array too big");
   SQArray *a = SQArray::Create(_ss(v), 0);
   SQObjectPtr ao(a);
   if (sq_gettop(v) > 2) a->Resize(size, arg(v, 3));
@@ -296,6 +296,7 @@ static SQInteger array_extend(HSQUIRRELVM v) {
   SQObjectPtr other = arg(v, 2);
   SQArray *b = _array(other);
   SQInteger n = b->Size();
+  if (a->Size() + n > SQ_MAX_CONTAINER_SIZE) return sq_throwerror(v, "array too big");
   for (SQInteger i = 0; i < n; i++) a->Append(b->_values[i]);
   sq_pop(v, 1);
   return 1;
@@ -316,6 +317,7 @@ static SQInteger array_top(HSQUIRRELVM v) {
 
 static SQInteger array_insert(HSQUIRRELVM v) {
   SQObjectPtr &o = arg(v, 1), &idx = arg(v, 2), &val = arg(v, 3);
+  if (_array(o)->Size() >= SQ_MAX_CONTAINER_SIZE) return sq_throwerror(v, "array too big");
   if (!_array(o)->Insert(tointeger(idx), val)) return sq_throwerror(v, "index out of range");
   return 0;
 }
@@ -338,6 +340,7 @@ static SQInteger array_resize(HSQUIRRELVM v) {
   if (sq_isnumeric(nsize)) {
     SQInteger n = tointeger(nsize);
     if (n < 0) return sq_throwerror(v, "resizing to a negative size");
+    if (n > SQ_MAX_CONTAINER_SIZE) return sq_throwerror(v, "array too big");
     if (sq_gettop(v) > 2) fill = arg(v, 3);
     _array(o)->Resize(n, fill);
     return 0;
