@@ -46,6 +46,7 @@ TEST(SqContainers, Arrays) {
       {"local a = []; a.top()", "ERROR: top() on a empty array"},
       {"local a = [1,[2,3]]; local b = clone a; b[1][0] = 9; print(a[1][0])", "9"},
       {"local a = [1,2,3]; a.clear(); print(a.len())", "0"},
+      {"local a = [3,1,2,5,4]; a.sort(function(x, y) { a.clear(); return 0; })", "ERROR: array resized during sort"},
       {"local a = [1,2]; a.push(3); print(a.len() + \" \" + (1 in a) + (5 in a))", "3 truefalse"},
   };
   ExpectCases(cases);
