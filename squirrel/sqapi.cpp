@@ -12,7 +12,8 @@
 
 #include <cstring>
 
-static SQObjectPtr g_nullobj;
+// What an out-of-range index reads as; per host thread, reset on each use.
+static thread_local SQObjectPtr g_nullobj;
 
 static bool valid_index(HSQUIRRELVM v, SQInteger idx) {
   if (idx >= 0) return idx >= 1 && v->_stackbase + idx - 1 < v->_top;

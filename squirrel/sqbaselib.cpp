@@ -380,11 +380,21 @@ static bool _hsort_sift_down(HSQUIRRELVM v, SQArray *arr, SQInteger root, SQInte
     if (root2 == bottom) {
       maxChild = root2;
     } else {
+      SQInteger size = arr->Size();
       if (!_sort_compare(v, arr->_values[root2], arr->_values[root2 + 1], func, ret)) return false;
+      if (arr->Size() != size) {
+        v->Raise_Error("array resized during sort");
+        return false;
+      }
       if (ret > 0) maxChild = root2;
       else maxChild = root2 + 1;
     }
+    SQInteger size = arr->Size();
     if (!_sort_compare(v, arr->_values[root], arr->_values[maxChild], func, ret)) return false;
+    if (arr->Size() != size) {
+      v->Raise_Error("array resized during sort");
+      return false;
+    }
     if (ret < 0) {
       if (root == maxChild) {
         v->Raise_Error("inconsistent compare function");
@@ -403,12 +413,18 @@ static bool _hsort(HSQUIRRELVM v, SQObjectPtr &arr, SQInteger func) {
   SQArray *a = _array(arr);
   SQInteger i;
   SQInteger array_size = a->Size();
+  // a compare function that resizes the array would leave the sort outside it
+  auto unchanged = [&]() {
+    if (a->Size() == array_size) return true;
+    v->Raise_Error("array resized during sort");
+    return false;
+  };
   for (i = (array_size / 2); i >= 0; i--) {
-    if (!_hsort_sift_down(v, a, i, array_size - 1, func)) return false;
+    if (!_hsort_sift_down(v, a, i, array_size - 1, func) || !unchanged()) return false;
   }
   for (i = array_size - 1; i >= 1; i--) {
     std::swap(a->_values[0], a->_values[i]);
-    if (!_hsort_sift_down(v, a, 0, i - 1, func)) return false;
+    if (!_hsort_sift_down(v, a, 0, i - 1, func) || !unchanged()) return false;
   }
   return true;
 }

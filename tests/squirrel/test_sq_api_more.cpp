@@ -264,3 +264,33 @@ TEST(SqApiDebug, FunctionInfoLocalsAndNotifyAll) {
   EXPECT_EQ(g_notified, "seen");
   sq_pop(v, 1);
 }
+
+TEST(SqApiClasses, DerivedClassCopiesBaseMembersAtCreation) {
+  SqTestVm t;
+  HSQUIRRELVM v = t.vm();
+  sq_pushroottable(v);
+  sq_pushstring(v, "Base", -1);
+  sq_newclass(v, SQFalse);
+  sq_pushstring(v, "early", -1);
+  sq_pushinteger(v, 1);
+  sq_newslot(v, -3, SQFalse);
+  // a userdata default is a field: every instance starts with the same one
+  sq_pushstring(v, "_vdata", -1);
+  sq_newuserdata(v, 8);
+  sq_newslot(v, -3, SQFalse);
+  sq_newslot(v, -3, SQFalse); // root.Base
+  sq_pushstring(v, "Derived", -1);
+  sq_pushstring(v, "Base", -1);
+  sq_get(v, -3);
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_newclass(v, SQTrue)));
+  sq_newslot(v, -3, SQFalse); // root.Derived
+  sq_pushstring(v, "Base", -1);
+  sq_get(v, -2);
+  sq_pushstring(v, "late", -1);
+  sq_pushinteger(v, 2);
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_newslot(v, -3, SQFalse)));
+  sq_pop(v, 2);
+  EXPECT_EQ(t.Run("print(Derived().early + \" \" + (\"late\" in Derived()) + \" \" + (\"late\" in Base()) + \" \" +"
+                  "typeof Derived()._vdata + \" \" + (Derived()._vdata == Base()._vdata))"),
+            "1 false true userdata true");
+}
