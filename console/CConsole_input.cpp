@@ -143,9 +143,9 @@ bool CConsole::OnMouseMove(const Vec2& position)
         m_dragging = false;
     if (!m_dragging)
         return false;
-    float free = GetTrackLength() - GetThumbLength();
-    if (free > 0.0f)
-        ScrollToBarPosition((float(GetViewportHeight()) - position.y - m_grabOffset - m_trackBottom) / free);
+    float travel = GetTrackLength() - GetThumbLength();
+    if (travel > 0.0f)
+        ScrollToBarPosition((float(GetViewportHeight()) - position.y - m_grabOffset - m_trackBottom) / travel);
     return true;
 }
 
@@ -217,9 +217,9 @@ bool CConsole::OnScrollBarClick()
     }
     m_grabOffset = thumb / 2.0f;
     m_dragging = true;
-    float free = GetTrackLength() - thumb;
-    if (free > 0.0f)
-        ScrollToBarPosition((y - thumb / 2.0f - m_trackBottom) / free);
+    float travel = GetTrackLength() - thumb;
+    if (travel > 0.0f)
+        ScrollToBarPosition((y - thumb / 2.0f - m_trackBottom) / travel);
     return true;
 }
 
