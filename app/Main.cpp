@@ -1,6 +1,9 @@
 // Program entry of the game: runs the start-up that exists and exits.
+#include "app/ProgramEntry.h"
+#include "app/System.h"
 #include "core/QNSys.h"
 #include "filesystem/FileSystem.h"
+#include "platform/win/WinApi.h"
 
 namespace
 {
@@ -10,8 +13,12 @@ const char* const kIndexedExtensions[] = {".anim", ".dds", ".png", ".tga", ".jpg
 
 int main(int argc, char** argv)
 {
-    (void)argc;
-    (void)argv;
+    const std::string commandLine = JoinCommandLine(argc, argv);
+    if (!ClaimSingleInstance())
+        return 0;
+    if (!IsWindows7OrLater())
+        win::MessageBoxA(nullptr, "Windows 7 or greater required", "Corvane", win::MB_ICONERROR);
+
     char version[32];
     QNSys::GetVersionString(version, sizeof(version));
 
@@ -22,6 +29,11 @@ int main(int argc, char** argv)
     fileSystem.RegisterDataArchives();
     fileSystem.BuildFileList();
     fileSystem.BuildFileIndex(0, kIndexedExtensions, fileSystem.GetDataFolder());
+
+    CSystem system;
+    g_System = &system;
+    system.InitEntry(nullptr, commandLine.c_str());
+    g_System = nullptr;
 
     SetFileSystem(nullptr);
     return 0;

@@ -1,0 +1,126 @@
+#include "app/System.h"
+
+#include "core/QNSys.h"
+#include "platform/win/WinApi.h"
+
+CSystem* g_System = nullptr;
+
+namespace
+{
+
+// The neutral services, shared by every application object that lacks one.
+IConsoleService NoConsole;
+ISoundService NoSound;
+IRendererService NoRenderer;
+IErrorService NoErrors;
+IInputBindingsService NoInputBindings;
+IMouseInputService NoMouse;
+IGamepadService NoGamepad;
+IScriptService NoScripts;
+IMenuService NoMenus;
+ISaveService NoSaves;
+
+template <typename T>
+T* OrDefault(T* service, T& fallback)
+{
+    return service != nullptr ? service : &fallback;
+}
+
+} // namespace
+
+CSystem::CSystem()
+{
+    SetServices(SSystemServices());
+}
+
+CSystem::~CSystem()
+{
+    if (g_System == this)
+        g_System = nullptr;
+}
+
+void CSystem::SetServices(const SSystemServices& services)
+{
+    m_services.console = OrDefault(services.console, NoConsole);
+    m_services.sound = OrDefault(services.sound, NoSound);
+    m_services.renderer = OrDefault(services.renderer, NoRenderer);
+    m_services.errors = OrDefault(services.errors, NoErrors);
+    m_services.inputBindings = OrDefault(services.inputBindings, NoInputBindings);
+    m_services.mouse = OrDefault(services.mouse, NoMouse);
+    m_services.gamepad = OrDefault(services.gamepad, NoGamepad);
+    m_services.scripts = OrDefault(services.scripts, NoScripts);
+    m_services.menus = OrDefault(services.menus, NoMenus);
+    m_services.saves = OrDefault(services.saves, NoSaves);
+}
+
+void CSystem::InitEntry(win::HINSTANCE instance, const char* commandLine)
+{
+    m_instance = instance;
+    m_running = true;
+    m_windowProcedure = WindowProc;
+    m_commandLine = commandLine != nullptr ? commandLine : "";
+    ReadMouseButtonSwap();
+}
+
+void CSystem::RunMainLoop(const std::function<void()>& frame)
+{
+    while (m_running)
+    {
+        if (m_minimised)
+            QNSys::Sleep(100);
+        m_services.mouse->Update();
+        frame();
+    }
+}
+
+void CSystem::RequestQuit(bool force)
+{
+    if (!force)
+    {
+        if (!m_eventsBlocked && (m_pauseFlags & PAUSE_FULL_STOP) == 0)
+        {
+            const String exitPage("exit");
+            if (m_services.menus->GetTopMenu() == exitPage)
+                return;
+            if (m_services.menus->GetLoadingState() == 0 && m_services.scripts->HasArea())
+            {
+                m_services.menus->ShowMenu(exitPage);
+                return;
+            }
+        }
+        if (m_services.menus->GetLoadingState() != 0 || m_services.saves->IsSaving())
+            return;
+    }
+    if (GetStartupState() == STARTUP_MAIN_MENU)
+        m_services.saves->RequestSave(1, true);
+    m_running = false;
+}
+
+void CSystem::ReadMouseButtonSwap()
+{
+    m_mouseButtonsSwapped = win::GetSystemMetrics(win::SM_SWAPBUTTON) != 0;
+}
+
+void CSystem::ClearKeyDown(int virtualKey)
+{
+    if (virtualKey >= 0 && virtualKey < 256)
+        m_keyDown[virtualKey] = 0;
+}
+
+bool CSystem::IsKeyDown(int virtualKey) const
+{
+    return virtualKey >= 0 && virtualKey < 256 && m_keyDown[virtualKey] != 0;
+}
+
+void CSystem::ClearKeyDownTable()
+{
+    for (uint8_t& flag : m_keyDown)
+        flag = 0;
+}
+
+win::LRESULT WindowProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam)
+{
+    if (g_System == nullptr)
+        return win::DefWindowProcA(window, message, wParam, lParam);
+    return g_System->HandleWindowMessage(window, message, wParam, lParam);
+}

@@ -1,0 +1,41 @@
+#include "platform/win/MessageBoxFallback.h"
+
+#include "platform/win/WinConstants.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace win
+{
+
+int MessageBoxFallback::Answer(UINT type)
+{
+    switch (type & MB_TYPEMASK)
+    {
+    case MB_YESNO:
+    case MB_YESNOCANCEL: return IDNO;
+    case MB_RETRYCANCEL: return IDCANCEL;
+    case MB_ABORTRETRYIGNORE: return IDIGNORE;
+    case MB_CANCELTRYCONTINUE: return IDCONTINUE;
+    default: return IDOK;
+    }
+}
+
+int MessageBoxFallback::Report(const char* text, const char* caption, UINT type)
+{
+    int answer = Answer(type);
+    const char* name = answer == IDNO ? "IDNO" : answer == IDCANCEL ? "IDCANCEL" : answer == IDIGNORE ? "IDIGNORE"
+                     : answer == IDCONTINUE ? "IDCONTINUE" : "IDOK";
+    std::fprintf(stderr, "[message box] %s: %s [answered %s]\n", caption ? caption : "", text ? text : "", name);
+    std::fflush(stderr);
+    return answer;
+}
+
+bool MessageBoxFallback::DialogsDisabled()
+{
+    const char* value = std::getenv("CORV_NO_DIALOGS");
+    return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
+}
+
+} // namespace win

@@ -1,0 +1,168 @@
+#include "platform/win/ScriptedBackend.h"
+
+#include "platform/win/MessageBoxFallback.h"
+#include "platform/win/Utf16Text.h"
+#include "platform/win/WinConstants.h"
+
+#include <string>
+
+namespace win
+{
+
+ScriptedBackend::ScriptedBackend() = default;
+
+ScriptedBackend::~ScriptedBackend()
+{
+    DestroyAllWindows();
+}
+
+void ScriptedBackend::Push(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MSG msg;
+    msg.hwnd = window;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    PostMessage(msg);
+}
+
+void ScriptedBackend::SetKeyDown(int vk, bool down)
+{
+    if (vk >= 0 && vk < int(m_keys.size()))
+        m_keys[size_t(vk)] = down;
+}
+
+void ScriptedBackend::SetWindowRect(HWND window, const RECT& rect)
+{
+    if (!IsWindow(window))
+        return;
+    window->origin = POINT{rect.left, rect.top};
+    window->width = rect.right - rect.left;
+    window->height = rect.bottom - rect.top;
+}
+
+bool ScriptedBackend::CreateNativeWindow(WindowRecord& window)
+{
+    m_log.push_back("CreateWindow " + window.title + " " + std::to_string(window.origin.x) + " " +
+                    std::to_string(window.origin.y) + " " + std::to_string(window.width) + " " +
+                    std::to_string(window.height));
+    return true;
+}
+
+void ScriptedBackend::DestroyNativeWindow(WindowRecord& window)
+{
+    m_log.push_back("DestroyWindow " + window.title);
+}
+
+bool ScriptedBackend::ShowWindow(HWND window, int command)
+{
+    if (!IsWindow(window))
+        return false;
+    m_log.push_back("ShowWindow " + window->title + " " + std::to_string(command));
+    bool wasVisible = window->visible;
+    switch (command)
+    {
+    case SW_HIDE: window->visible = false; break;
+    case SW_MINIMIZE:
+    case SW_FORCEMINIMIZE:
+    case SW_SHOWMINIMIZED: window->visible = true; window->minimised = true; break;
+    case SW_MAXIMIZE: window->visible = true; window->minimised = false; window->maximised = true; break;
+    case SW_SHOWNORMAL:
+    case SW_RESTORE: window->visible = true; window->minimised = false; window->maximised = false; break;
+    default: window->visible = true; break;
+    }
+    return wasVisible;
+}
+
+HWND ScriptedBackend::WindowFromPoint(POINT point)
+{
+    for (const auto& window : Windows())
+    {
+        if (!window->visible || window->minimised)
+            continue;
+        if (point.x >= window->origin.x && point.x < window->origin.x + window->width && point.y >= window->origin.y &&
+            point.y < window->origin.y + window->height)
+            return window.get();
+    }
+    return nullptr;
+}
+
+bool ScriptedBackend::SetWindowPos(HWND window, int x, int y, int width, int height, bool move, bool size)
+{
+    if (!IsWindow(window))
+        return false;
+    if (move)
+        window->origin = POINT{x, y};
+    if (size)
+    {
+        window->width = width;
+        window->height = height;
+    }
+    m_log.push_back("SetWindowPos " + window->title + " " + std::to_string(window->origin.x) + " " +
+                    std::to_string(window->origin.y) + " " + std::to_string(window->width) + " " +
+                    std::to_string(window->height));
+    return true;
+}
+
+HCURSOR ScriptedBackend::CreateCursor(int width, int height, int hotX, int hotY, const uint32_t* rgba)
+{
+    if (width <= 0 || height <= 0 || rgba == nullptr)
+        return nullptr;
+    auto cursor = std::make_unique<CursorRecord>();
+    cursor->width = width;
+    cursor->height = height;
+    return AdoptCursor(std::move(cursor));
+}
+
+HICON ScriptedBackend::CreateIcon(int width, int height, const uint32_t* rgba)
+{
+    if (width <= 0 || height <= 0 || rgba == nullptr)
+        return nullptr;
+    auto icon = std::make_unique<IconRecord>();
+    icon->width = width;
+    icon->height = height;
+    return AdoptIcon(std::move(icon));
+}
+
+void ScriptedBackend::SetNativeCursor(CursorRecord* cursor)
+{
+    if (cursor != nullptr)
+        m_log.push_back("SetCursor");
+}
+
+int ScriptedBackend::MessageBox(HWND owner, const char* text, const char* caption, UINT type)
+{
+    m_log.push_back(std::string("MessageBox ") + (caption ? caption : "") + "|" + (text ? text : "") + "|" +
+                    std::to_string(type));
+    return MessageBoxFallback::Report(text, caption, type);
+}
+
+SHORT ScriptedBackend::GetAsyncKeyState(int vk)
+{
+    if (vk < 0 || vk >= int(m_keys.size()))
+        return 0;
+    return m_keys[size_t(vk)] ? SHORT(0x8000) : SHORT(0);
+}
+
+int ScriptedBackend::GetSystemMetrics(int index)
+{
+    return index == SM_SWAPBUTTON && m_swapped ? 1 : 0;
+}
+
+bool ScriptedBackend::GetClipboardText(std::u16string& text)
+{
+    if (!m_hasClipboard)
+        return false;
+    text = m_clipboard;
+    return true;
+}
+
+bool ScriptedBackend::SetClipboardText(std::u16string_view text)
+{
+    m_clipboard.assign(text);
+    m_hasClipboard = true;
+    m_log.push_back("SetClipboardText " + Utf16Text::ToUtf8(text));
+    return true;
+}
+
+} // namespace win

@@ -1,0 +1,71 @@
+#pragma once
+
+// The window layer's back-end on a user's machine: SDL2 windows, SDL events
+// turned into message records (SdlEventTranslator), SDL's keyboard and mouse
+// state, clipboard and message boxes.
+//
+// - Init starts SDL's video part. When no display can be opened, it starts
+//   SDL's dummy driver instead: windows exist without being seen, pushed
+//   events flow, and cursors cannot be made (CreateCursor returns null).
+// - Message boxes go to SDL, except under the dummy driver, when
+//   CORV_NO_DIALOGS is set, or when SDL cannot show one: then
+//   MessageBoxFallback answers at once.
+// - Pumping happens only inside PeekMessage/GetMessage, on the main thread.
+// - The frame belongs to the desktop: positions and sizes are those of the
+//   client area, as SDL gives them.
+
+#include "platform/win/SdlEventTranslator.h"
+#include "platform/win/WinBackend.h"
+
+#include <mutex>
+
+namespace win
+{
+
+class SdlBackend : public WinBackend
+{
+public:
+    SdlBackend();
+    ~SdlBackend() override;
+
+    // Starts SDL's video part (falling back to the dummy driver); false when
+    // even that fails, and every window call then fails softly.
+    bool Init();
+    bool IsDummyDriver() const { return m_dummy; }
+
+    bool ShowWindow(HWND window, int command) override;
+    bool GetClientRect(HWND window, RECT& rect) override;
+    bool GetWindowRect(HWND window, RECT& rect) override;
+    HWND WindowFromPoint(POINT point) override;
+    bool SetWindowPos(HWND window, int x, int y, int width, int height, bool move, bool size) override;
+    HCURSOR CreateCursor(int width, int height, int hotX, int hotY, const uint32_t* rgba) override;
+    HICON CreateIcon(int width, int height, const uint32_t* rgba) override;
+    int MessageBox(HWND owner, const char* text, const char* caption, UINT type) override;
+    SHORT GetAsyncKeyState(int vk) override;
+    int GetSystemMetrics(int index) override;
+    bool GetClipboardText(std::u16string& text) override;
+    bool SetClipboardText(std::u16string_view text) override;
+
+protected:
+    void PumpEvents() override;
+    bool WaitForEvents() override;
+    bool CreateNativeWindow(WindowRecord& window) override;
+    void DestroyNativeWindow(WindowRecord& window) override;
+    void SetNativeCursor(CursorRecord* cursor) override;
+    void DestroyNativeCursor(CursorRecord& cursor) override;
+    void DestroyNativeIcon(IconRecord& icon) override;
+
+private:
+    // The window an SDL event concerns: by its window id, else the window
+    // with keyboard focus, else the main window.
+    WindowRecord* WindowOf(const SDL_Event& event) const;
+    void UpdateWindowState(WindowRecord& window, const SDL_Event& event);
+
+    bool m_started = false;
+    bool m_dummy = false;
+    SdlEventTranslator m_translator;
+    std::vector<MSG> m_translated;
+    std::mutex m_messageBoxLock;
+};
+
+} // namespace win

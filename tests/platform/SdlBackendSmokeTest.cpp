@@ -1,0 +1,136 @@
+// The SDL back-end under SDL's dummy driver: pushed SDL events come out of the
+// queue as message records of the window.
+#include "platform/win/SdlBackend.h"
+#include "platform/win/ScanCodes.h"
+#include "platform/win/VirtualKeys.h"
+#include "platform/win/WinApi.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using namespace win;
+
+namespace
+{
+
+std::vector<MSG> g_dispatched;
+
+LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MSG msg;
+    msg.hwnd = window;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    g_dispatched.push_back(msg);
+    if (message == WM_CLOSE)
+        return 0;
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+} // namespace
+
+TEST(SdlBackendSmoke, PushedEventsBecomeRecords)
+{
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    {
+        SdlBackend backend;
+        ASSERT_TRUE(backend.Init()) << SDL_GetError();
+        EXPECT_TRUE(backend.IsDummyDriver());
+        InstallBackend(&backend);
+
+        WNDCLASSA wc;
+        wc.lpfnWndProc = Procedure;
+        wc.lpszClassName = "Smoke Class";
+        ASSERT_NE(RegisterClassA(&wc), 0);
+        HWND window = CreateWindowExA(0, "Smoke Class", "Corvane", WS_CAPTION | WS_SYSMENU, 0, 0, 640, 480, nullptr,
+                                      nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        ShowWindow(window, SW_SHOW);
+        RECT client;
+        ASSERT_TRUE(GetClientRect(window, &client));
+        EXPECT_EQ(client.right, 640);
+        EXPECT_EQ(client.bottom, 480);
+
+        // Drop whatever the window's creation queued.
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+        }
+
+        uint32_t id = SDL_GetWindowID(static_cast<SDL_Window*>(window->native));
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = id;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+        e.key.keysym.sym = SDLK_ESCAPE;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        SDL_Event t{};
+        t.type = SDL_TEXTINPUT;
+        t.text.windowID = id;
+        std::strcpy(t.text.text, "\xC3\xBC");
+        ASSERT_EQ(SDL_PushEvent(&t), 1);
+        SDL_Event w{};
+        w.type = SDL_MOUSEWHEEL;
+        w.wheel.windowID = id;
+        w.wheel.y = -1;
+        ASSERT_EQ(SDL_PushEvent(&w), 1);
+        SDL_Event c{};
+        c.type = SDL_WINDOWEVENT;
+        c.window.windowID = id;
+        c.window.event = SDL_WINDOWEVENT_CLOSE;
+        ASSERT_EQ(SDL_PushEvent(&c), 1);
+        SDL_Event q{};
+        q.type = SDL_QUIT;
+        ASSERT_EQ(SDL_PushEvent(&q), 1);
+
+        std::vector<MSG> records;
+        g_dispatched.clear();
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            records.push_back(msg);
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        std::vector<UINT> messages;
+        for (const MSG& r : records)
+            messages.push_back(r.message);
+        std::vector<UINT> expected = {WM_KEYDOWN, WM_CHAR, WM_CHAR, WM_MOUSEWHEEL, WM_CLOSE, WM_QUIT};
+        ASSERT_EQ(messages, expected);
+        EXPECT_EQ(records[0].hwnd, window);
+        EXPECT_EQ(records[0].wParam, WPARAM(VK_ESCAPE));
+        EXPECT_EQ((records[0].lParam >> 16) & 0xFF, SCAN_ESCAPE);
+        EXPECT_EQ(records[1].wParam, 27u);
+        EXPECT_EQ(records[2].wParam, 0xFCu);
+        EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(records[3].wParam), -WHEEL_DELTA);
+        EXPECT_EQ(records[5].hwnd, nullptr);
+        // Everything but the quit record reached the procedure.
+        EXPECT_EQ(g_dispatched.size(), 5u);
+
+        // Pushed events leave SDL's own key state alone.
+        EXPECT_EQ(GetAsyncKeyState(VK_ESCAPE), 0);
+
+        // The dummy driver has no cursors and shows no boxes.
+        uint32_t pixels[4] = {};
+        EXPECT_EQ(CreateCursorFromPixels(2, 2, 0, 0, pixels), nullptr);
+        EXPECT_EQ(MessageBoxA(window, "Do you want to set english language?", "Corvane - Safe Mode",
+                              MB_TOPMOST | MB_ICONQUESTION | MB_YESNO),
+                  IDNO);
+
+        EXPECT_TRUE(SetClipboardText(u"z\u00FC"));
+        std::u16string text;
+        if (GetClipboardText(text))
+        {
+            EXPECT_EQ(text, u"z\u00FC");
+        }
+
+        EXPECT_TRUE(DestroyWindow(window));
+        EXPECT_EQ(g_dispatched.back().message, WM_DESTROY);
+        InstallBackend(nullptr);
+    }
+}
