@@ -1,14 +1,40 @@
-// Program entry of the game: runs the start-up that exists and exits.
+// Program entry of the game: the single-instance lock, the window layer, the
+// file system, the event bus, the job manager and the application object,
+// which runs start-up, the main loop and shutdown.
+//
+// CORV_AUTO_QUIT_FRAMES=N (test and CI use only): the press-any-key screen
+// is passed at once and, N frames after the main menu is reached, the window
+// is closed as a user would close it, so the program ends without a user.
+#include "app/EventManager.h"
+#include "app/FileSystemService.h"
+#include "app/InputBindingsStandIn.h"
+#include "app/JobManager.h"
+#include "app/JobManagerService.h"
 #include "app/ProgramEntry.h"
 #include "app/System.h"
+#include "app/WindowRendererStandIn.h"
 #include "core/QNSys.h"
 #include "filesystem/FileSystem.h"
+#include "platform/win/SdlBackend.h"
 #include "platform/win/WinApi.h"
+
+#include <cstdlib>
 
 namespace
 {
-// Extensions of the files that resources may name without their folder.
-const char* const kIndexedExtensions[] = {".anim", ".dds", ".png", ".tga", ".jpg", nullptr};
+
+// Frames to run in the main-menu state before closing the window; 0 means
+// never (the user closes it).
+long AutoQuitFrames()
+{
+    const char* text = std::getenv("CORV_AUTO_QUIT_FRAMES");
+    if (text == nullptr)
+        return 0;
+    char* end = nullptr;
+    const long frames = std::strtol(text, &end, 10);
+    return end != text && frames > 0 ? frames : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -19,22 +45,54 @@ int main(int argc, char** argv)
     if (!IsWindows7OrLater())
         win::MessageBoxA(nullptr, "Windows 7 or greater required", "Corvane", win::MB_ICONERROR);
 
-    char version[32];
-    QNSys::GetVersionString(version, sizeof(version));
+    win::SdlBackend windowLayer;
+    windowLayer.Init();
+    win::InstallBackend(&windowLayer);
 
     // Every relative path of the program resolves against its own folder.
     QNSys::SetCurrentFolderToProgramFolder();
     CFileSystem fileSystem(CFileSystem::GetCurrentFolder());
     SetFileSystem(&fileSystem);
     fileSystem.RegisterDataArchives();
-    fileSystem.BuildFileList();
-    fileSystem.BuildFileIndex(0, kIndexedExtensions, fileSystem.GetDataFolder());
 
     CSystem system;
     g_System = &system;
-    system.InitEntry(nullptr, commandLine.c_str());
-    g_System = nullptr;
+    CEventManager events([&system] { return system.GetRealTime(); });
+    system.SetEventManager(&events);
+    CJobManager jobs;
+    CJobManagerService jobService(jobs, system);
+    jobs.SetHooks(&jobService);
+    CFileSystemService files(fileSystem);
+    CWindowRendererStandIn renderer(system);
+    CInputBindingsStandIn inputBindings(system);
 
+    SSystemServices services;
+    services.jobs = &jobService;
+    services.files = &files;
+    services.renderer = &renderer;
+    services.inputBindings = &inputBindings;
+    system.SetServices(services);
+    system.InitEntry(nullptr, commandLine.c_str());
+
+    const long autoQuitFrames = AutoQuitFrames();
+    long mainMenuFrames = 0;
+    system.Run([&] {
+        if (autoQuitFrames == 0)
+            return;
+        if (system.GetStartupState() == 4)
+            system.RequestStart();
+        if (system.GetStartupState() == CSystem::STARTUP_MAIN_MENU && ++mainMenuFrames == autoQuitFrames)
+        {
+            if (system.GetWindow() != nullptr)
+                win::PostMessageA(system.GetWindow(), win::WM_CLOSE, 0, 0);
+            else
+                system.RequestQuit(false);
+        }
+    });
+
+    jobs.SetHooks(nullptr);
+    g_System = nullptr;
     SetFileSystem(nullptr);
+    win::InstallBackend(nullptr);
     return 0;
 }

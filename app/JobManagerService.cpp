@@ -1,0 +1,24 @@
+#include "app/JobManagerService.h"
+
+#include "app/JobManager.h"
+#include "app/System.h"
+
+void CJobManagerService::StartThreads()
+{
+    m_jobs.StartThreads();
+}
+
+void CJobManagerService::StopThreads()
+{
+    m_jobs.StopThreads();
+}
+
+void CJobManagerService::WaitGroupPumpingMessages(uint8_t group)
+{
+    m_jobs.WaitGroupPumpingMessages(group);
+}
+
+void CJobManagerService::PumpMessages()
+{
+    m_system.PumpMessages();
+}
