@@ -2,6 +2,8 @@
 
 #include "platform/win/WinApi.h"
 
+#include <vector>
+
 std::string JoinCommandLine(int argc, const char* const* argv)
 {
     std::string line;
@@ -17,9 +19,19 @@ std::string JoinCommandLine(int argc, const char* const* argv)
 
 bool ClaimSingleInstance(const char* name)
 {
-    // The handle is never closed: the kernel gives the name up at exit.
+    // Held locks are never closed, not even by exit-time destructors: the
+    // kernel gives the names up when the process ends.
+    static auto* held = new std::vector<win::HANDLE>();
     win::HANDLE lock = win::CreateMutexA(nullptr, win::TRUE, name);
-    return !(lock != nullptr && win::GetLastError() == win::ERROR_ALREADY_EXISTS);
+    if (lock == nullptr)
+        return true;
+    if (win::GetLastError() == win::ERROR_ALREADY_EXISTS)
+    {
+        win::CloseHandle(lock);
+        return false;
+    }
+    held->push_back(lock);
+    return true;
 }
 
 bool IsWindows7OrLater()

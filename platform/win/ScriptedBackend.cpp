@@ -16,6 +16,18 @@ ScriptedBackend::~ScriptedBackend()
     DestroyAllWindows();
 }
 
+void ScriptedBackend::Record(std::string line)
+{
+    std::lock_guard<std::mutex> guard(m_logLock);
+    m_log.push_back(std::move(line));
+}
+
+void ScriptedBackend::ClearLog()
+{
+    std::lock_guard<std::mutex> guard(m_logLock);
+    m_log.clear();
+}
+
 void ScriptedBackend::Push(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     MSG msg;
@@ -43,7 +55,7 @@ void ScriptedBackend::SetWindowRect(HWND window, const RECT& rect)
 
 bool ScriptedBackend::CreateNativeWindow(WindowRecord& window)
 {
-    m_log.push_back("CreateWindow " + window.title + " " + std::to_string(window.origin.x) + " " +
+    Record("CreateWindow " + window.title + " " + std::to_string(window.origin.x) + " " +
                     std::to_string(window.origin.y) + " " + std::to_string(window.width) + " " +
                     std::to_string(window.height));
     return true;
@@ -51,14 +63,14 @@ bool ScriptedBackend::CreateNativeWindow(WindowRecord& window)
 
 void ScriptedBackend::DestroyNativeWindow(WindowRecord& window)
 {
-    m_log.push_back("DestroyWindow " + window.title);
+    Record("DestroyWindow " + window.title);
 }
 
 bool ScriptedBackend::ShowWindow(HWND window, int command)
 {
     if (!IsWindow(window))
         return false;
-    m_log.push_back("ShowWindow " + window->title + " " + std::to_string(command));
+    Record("ShowWindow " + window->title + " " + std::to_string(command));
     bool wasVisible = window->visible;
     switch (command)
     {
@@ -98,7 +110,7 @@ bool ScriptedBackend::SetWindowPos(HWND window, int x, int y, int width, int hei
         window->width = width;
         window->height = height;
     }
-    m_log.push_back("SetWindowPos " + window->title + " " + std::to_string(window->origin.x) + " " +
+    Record("SetWindowPos " + window->title + " " + std::to_string(window->origin.x) + " " +
                     std::to_string(window->origin.y) + " " + std::to_string(window->width) + " " +
                     std::to_string(window->height));
     return true;
@@ -127,12 +139,12 @@ HICON ScriptedBackend::CreateIcon(int width, int height, const uint32_t* rgba)
 void ScriptedBackend::SetNativeCursor(CursorRecord* cursor)
 {
     if (cursor != nullptr)
-        m_log.push_back("SetCursor");
+        Record("SetCursor");
 }
 
 int ScriptedBackend::MessageBox(HWND owner, const char* text, const char* caption, UINT type)
 {
-    m_log.push_back(std::string("MessageBox ") + (caption ? caption : "") + "|" + (text ? text : "") + "|" +
+    Record(std::string("MessageBox ") + (caption ? caption : "") + "|" + (text ? text : "") + "|" +
                     std::to_string(type));
     return MessageBoxFallback::Report(text, caption, type);
 }
@@ -161,7 +173,7 @@ bool ScriptedBackend::SetClipboardText(std::u16string_view text)
 {
     m_clipboard.assign(text);
     m_hasClipboard = true;
-    m_log.push_back("SetClipboardText " + Utf16Text::ToUtf8(text));
+    Record("SetClipboardText " + Utf16Text::ToUtf8(text));
     return true;
 }
 

@@ -6,6 +6,7 @@
 // swap, the clipboard and the window rectangles are plain fields the test
 // sets; message boxes print to standard error and give the fixed answer of
 // MessageBoxFallback. GetMessage on an empty queue returns -1 at once.
+// Main thread only, like the windows it fakes, except MessageBox.
 //
 // Log lines, one per call, in call order:
 //   "CreateWindow <title> <x> <y> <width> <height>", "DestroyWindow <title>",
@@ -16,6 +17,7 @@
 #include "platform/win/WinBackend.h"
 
 #include <array>
+#include <mutex>
 
 namespace win
 {
@@ -30,8 +32,9 @@ public:
     void Push(const MSG& msg) { PostMessage(msg); }
     void Push(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
+    // The log; read it while no other thread calls MessageBox.
     const std::vector<std::string>& Log() const { return m_log; }
-    void ClearLog() { m_log.clear(); }
+    void ClearLog();
 
     // Key table of GetAsyncKeyState, by virtual key (0-255).
     void SetKeyDown(int vk, bool down);
@@ -58,6 +61,9 @@ protected:
     void DestroyNativeIcon(IconRecord&) override {}
 
 private:
+    void Record(std::string line);
+
+    std::mutex m_logLock;
     std::vector<std::string> m_log;
     std::array<bool, 256> m_keys{};
     bool m_swapped = false;

@@ -49,7 +49,8 @@ bool SdlBackend::Init()
         return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+        // Override: a hint set by the environment would otherwise win.
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return false;
     }

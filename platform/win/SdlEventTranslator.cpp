@@ -85,13 +85,23 @@ void SdlEventTranslator::Translate(const SDL_Event& event, const SdlEventContext
         break;
     }
     case SDL_MOUSEMOTION:
+        // The cursor image is asked for wherever the mouse moves, as the
+        // desktop asks a window whenever the mouse moves over it.
+        out.push_back(Record(window, WM_SETCURSOR, WPARAM(window), MAKELPARAM(HTCLIENT, int(WM_MOUSEMOVE))));
         out.push_back(Record(window, WM_MOUSEMOVE, MouseKeyState(context), MAKELPARAM(event.motion.x, event.motion.y)));
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         bool down = event.type == SDL_MOUSEBUTTONDOWN;
         LPARAM position = MAKELPARAM(event.button.x, event.button.y);
-        WPARAM state = MouseKeyState(context);
+        // The state is read when the pump runs; the event's own button is
+        // known exactly.
+        SdlEventContext after = context;
+        if (down)
+            after.mouseButtons |= SDL_BUTTON(event.button.button);
+        else
+            after.mouseButtons &= ~SDL_BUTTON(event.button.button);
+        WPARAM state = MouseKeyState(after);
         switch (event.button.button)
         {
         case SDL_BUTTON_LEFT:

@@ -14,7 +14,9 @@
 //   layout's letter) as 1 to 26. Text that arrives while Ctrl is held without
 //   Alt is dropped, so Ctrl+letter never types the letter (AltGr, which is
 //   Ctrl+Alt, still types).
-// - Mouse: WM_MOUSEMOVE and the button messages with client coordinates in
+// - Mouse: WM_SETCURSOR (wParam the window, lParam HTCLIENT and WM_MOUSEMOVE)
+//   before each WM_MOUSEMOVE, so the window can keep its cursor; WM_MOUSEMOVE
+//   and the button messages with client coordinates in
 //   lParam and the MK_* state after the event in wParam; one WM_MOUSEWHEEL per
 //   SDL wheel event whose vertical step is not 0, with the step times
 //   WHEEL_DELTA in the high word of wParam and the cursor's screen point in

@@ -73,7 +73,7 @@ HWND WinBackend::CreateWindow(const char* className, const char* title, DWORD st
 
     if (!CreateNativeWindow(*handle))
     {
-        m_windows.pop_back();
+        std::erase_if(m_windows, [&](const auto& w) { return w.get() == handle; });
         return nullptr;
     }
     if (handle->procedure(handle, WM_CREATE, 0, 0) == -1)
@@ -237,7 +237,7 @@ HCURSOR WinBackend::SetCursor(HCURSOR cursor)
     if (cursor == nullptr)
         return previous;
     bool known = std::any_of(m_cursors.begin(), m_cursors.end(), [&](const auto& c) { return c.get() == cursor; });
-    if (!known)
+    if (!known || cursor == previous)
         return previous;
     m_cursor = cursor;
     SetNativeCursor(cursor);

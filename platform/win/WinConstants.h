@@ -80,6 +80,9 @@ constexpr WORD XBUTTON2 = 0x0002;
 // One notch of the wheel.
 constexpr int WHEEL_DELTA = 120;
 
+// Hit-test code of the client area (low word of WM_SETCURSOR's lParam).
+constexpr int HTCLIENT = 1;
+
 // WM_DEVICECHANGE wParam for "a device was added or removed".
 constexpr WPARAM DBT_DEVNODES_CHANGED = 0x0007;
 // WM_WININICHANGE wParam for a change of the mouse-button swap.

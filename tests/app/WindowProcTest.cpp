@@ -1,11 +1,16 @@
 // The window procedure: message sequences in, input records and calls out.
 #include "SystemFixture.h"
 
+#include "app/JobManager.h"
 #include "app/ScanCodeKeyTable.h"
+#include "app/SystemJobHooks.h"
 #include "platform/win/ScanCodes.h"
 #include "platform/win/VirtualKeys.h"
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 using namespace win;
 
@@ -294,4 +299,87 @@ TEST_F(WindowProcReactions, MainLoopSleepsOnlyWhileMinimisedAndEndsWithRunning)
     });
     EXPECT_EQ(frames, 3);
     EXPECT_EQ(services.log, (std::vector<std::string>{"mouse update", "mouse update", "mouse update"}));
+}
+
+TEST(ProgramEntryState, InitEntryStoresWhatTheRendererNeeds)
+{
+    ScriptedBackend backend;
+    InstallBackend(&backend);
+    backend.SetButtonsSwapped(true);
+    CSystem system;
+    EXPECT_FALSE(system.IsRunning());
+    int instance = 0;
+    const char* line = "-safe -benchmark";
+    system.InitEntry(&instance, line);
+    EXPECT_TRUE(system.IsRunning());
+    EXPECT_EQ(system.GetInstance(), &instance);
+    EXPECT_EQ(system.GetCommandLine(), line);
+    EXPECT_EQ(system.GetWindowProcedure(), &WindowProc);
+    EXPECT_TRUE(system.AreMouseButtonsSwapped());
+    InstallBackend(nullptr);
+}
+
+TEST(ProgramEntryState, WindowProcWithoutApplicationObjectIsTheDefault)
+{
+    ScriptedBackend backend;
+    InstallBackend(&backend);
+    ASSERT_EQ(g_System, nullptr);
+    WNDCLASSA wc;
+    wc.lpfnWndProc = WindowProc;
+    wc.lpszClassName = "Bare";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "Bare", "Bare", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(SendMessageA(window, WM_KEYDOWN, 'A', 0), 0);
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(window)) << "the default close destroys the window";
+    InstallBackend(nullptr);
+}
+
+namespace
+{
+
+// The pad hook, safe to read from a job.
+class PadSeen : public IGamepadService
+{
+public:
+    std::atomic<bool> seen{false};
+    void Update(bool force) override { seen = true; }
+};
+
+// Runs until the window procedure has seen the device message.
+class WaitForPadJob : public IJob
+{
+public:
+    explicit WaitForPadJob(PadSeen& pad) : m_pad(pad) {}
+    bool Run() override
+    {
+        for (int i = 0; i < 5000 && !m_pad.seen; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return m_pad.seen;
+    }
+    const char* GetName() const override { return "wait for pad"; }
+    uint32_t GetColor() const override { return 0; }
+
+private:
+    PadSeen& m_pad;
+};
+
+} // namespace
+
+TEST_F(WindowProcReactions, JobWaitPumpsTheWindowMessages)
+{
+    PadSeen pad;
+    SSystemServices record = services.Record();
+    record.gamepad = &pad;
+    system.SetServices(record);
+    CSystemJobHooks hooks(system);
+    CJobManager jobs(&hooks);
+    jobs.StartWorkers(1);
+    WaitForPadJob job(pad);
+    Post(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED);
+    jobs.Submit(&job, 2, EJG_RENDER);
+    jobs.WaitGroupPumpingMessages(EJG_RENDER);
+    EXPECT_EQ(job.GetStatus(), EJS_DONE) << "the job saw the message the wait dispatched";
+    jobs.StopThreads();
 }

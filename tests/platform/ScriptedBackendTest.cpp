@@ -171,6 +171,7 @@ TEST_F(ScriptedWindow, CursorsKeyStateClipboardAndBoxes)
     EXPECT_EQ(SetCursor(cursor), nullptr);
     EXPECT_EQ(SetCursor(nullptr), cursor) << "null keeps the current cursor";
     EXPECT_EQ(SetCursor(cursor), cursor);
+    EXPECT_EQ(backend.Log().size(), 1u) << "setting the same cursor again changes nothing";
     EXPECT_TRUE(DestroyCursor(cursor));
     EXPECT_EQ(SetCursor(cursor), nullptr) << "a destroyed cursor is refused";
     EXPECT_EQ(CreateCursorFromPixels(0, 2, 0, 0, pixels), nullptr);

@@ -134,3 +134,50 @@ TEST(SdlBackendSmoke, PushedEventsBecomeRecords)
         InstallBackend(nullptr);
     }
 }
+
+TEST(SdlBackendSmoke, DragIsOneSizeMoveLoop)
+{
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SdlBackend backend;
+    ASSERT_TRUE(backend.Init()) << SDL_GetError();
+    InstallBackend(&backend);
+    WNDCLASSA wc;
+    wc.lpfnWndProc = Procedure;
+    wc.lpszClassName = "Drag Class";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND window = CreateWindowExA(0, "Drag Class", "Corvane", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
+    }
+    uint32_t id = SDL_GetWindowID(static_cast<SDL_Window*>(window->native));
+    auto push = [&](SDL_WindowEventID what, int a, int b) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = id;
+        e.window.event = uint8_t(what);
+        e.window.data1 = a;
+        e.window.data2 = b;
+        SDL_PushEvent(&e);
+    };
+    std::vector<UINT> messages;
+    auto take = [&] {
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            messages.push_back(msg.message);
+    };
+    push(SDL_WINDOWEVENT_MOVED, 10, 10);
+    push(SDL_WINDOWEVENT_RESIZED, 700, 500);
+    take();
+    push(SDL_WINDOWEVENT_MOVED, 20, 10);
+    take();
+    EXPECT_EQ(messages, (std::vector<UINT>{WM_ENTERSIZEMOVE, WM_MOVE, WM_SIZE, WM_MOVE}));
+    // A pump after the idle time closes the loop.
+    SDL_Delay(SdlEventTranslator::SizeMoveIdleMs + 20);
+    take();
+    EXPECT_EQ(messages.back(), WM_EXITSIZEMOVE);
+    EXPECT_EQ(messages.size(), 5u);
+    DestroyWindow(window);
+    InstallBackend(nullptr);
+}

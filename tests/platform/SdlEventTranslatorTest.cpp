@@ -47,6 +47,15 @@ SDL_Event Button(bool down, uint8_t button, int x, int y)
     return e;
 }
 
+SDL_Event Motion(int x, int y)
+{
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    return e;
+}
+
 SDL_Event Wheel(int y, int mouseX, int mouseY, bool flipped = false)
 {
     SDL_Event e{};
@@ -159,9 +168,15 @@ TEST(SdlEventTranslator, EventsBecomeRecords)
         {"text while ctrl is held is dropped", Text("c"), [](SdlEventContext& c) { c.modifiers = KMOD_LCTRL; }, {}},
         {"altgr text still types", Text("@"), [](SdlEventContext& c) { c.modifiers = KMOD_LCTRL | KMOD_RALT; },
          {{WM_CHAR, '@', 1}}},
+        {"motion", Motion(7, 9), [](SdlEventContext& c) { c.mouseButtons = SDL_BUTTON_RMASK; c.modifiers = KMOD_LSHIFT; },
+         {{WM_SETCURSOR, WPARAM(Game), MAKELPARAM(HTCLIENT, int(WM_MOUSEMOVE))},
+          {WM_MOUSEMOVE, MK_RBUTTON | MK_SHIFT, MAKELPARAM(7, 9)}}},
         {"left button", Button(true, SDL_BUTTON_LEFT, 10, 20), [](SdlEventContext& c) { c.mouseButtons = SDL_BUTTON_LMASK; },
          {{WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 20)}}},
-        {"right button up", Button(false, SDL_BUTTON_RIGHT, 3, 4), NoChange, {{WM_RBUTTONUP, 0, MAKELPARAM(3, 4)}}},
+        {"right button up", Button(false, SDL_BUTTON_RIGHT, 3, 4), [](SdlEventContext& c) { c.mouseButtons = SDL_BUTTON_RMASK; },
+         {{WM_RBUTTONUP, 0, MAKELPARAM(3, 4)}}},
+        {"left press seen after its release", Button(true, SDL_BUTTON_LEFT, 3, 4), NoChange,
+         {{WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 4)}}},
         {"middle button", Button(true, SDL_BUTTON_MIDDLE, 0, 0), [](SdlEventContext& c) { c.mouseButtons = SDL_BUTTON_MMASK; },
          {{WM_MBUTTONDOWN, MK_MBUTTON, 0}}},
         {"first extra button", Button(true, SDL_BUTTON_X1, 1, 1), [](SdlEventContext& c) { c.mouseButtons = SDL_BUTTON_X1MASK; },
@@ -186,6 +201,13 @@ TEST(SdlEventTranslator, EventsBecomeRecords)
         {"restore from minimised is a resize", Window(SDL_WINDOWEVENT_RESTORED),
          [](SdlEventContext& c) { c.minimised = true; c.clientWidth = 1024; c.clientHeight = 768; },
          {{WM_ENTERSIZEMOVE, 0, 0}, {WM_SIZE, SIZE_RESTORED, MAKELPARAM(1024, 768)}}},
+        {"maximised", Window(SDL_WINDOWEVENT_MAXIMIZED),
+         [](SdlEventContext& c) { c.clientWidth = 1920; c.clientHeight = 1080; },
+         {{WM_ENTERSIZEMOVE, 0, 0}, {WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(1920, 1080)}}},
+        {"resize while maximised", Window(SDL_WINDOWEVENT_RESIZED, 1920, 1050),
+         [](SdlEventContext& c) { c.maximised = true; },
+         {{WM_ENTERSIZEMOVE, 0, 0}, {WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(1920, 1050)}}},
+        {"size change by the program itself gives nothing", Window(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600), NoChange, {}},
         {"controller added", Plain(SDL_CONTROLLERDEVICEADDED), NoChange, {{WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0}}},
         {"controller removed", Plain(SDL_CONTROLLERDEVICEREMOVED), NoChange, {{WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0}}},
     };
