@@ -1,7 +1,6 @@
 #include "app/JobManagerService.h"
 
 #include "app/JobManager.h"
-#include "app/System.h"
 
 void CJobManagerService::StartThreads()
 {
@@ -16,9 +15,4 @@ void CJobManagerService::StopThreads()
 void CJobManagerService::WaitGroupPumpingMessages(uint8_t group)
 {
     m_jobs.WaitGroupPumpingMessages(group);
-}
-
-void CJobManagerService::PumpMessages()
-{
-    m_system.PumpMessages();
 }

@@ -12,6 +12,7 @@
 #include "app/JobManagerService.h"
 #include "app/ProgramEntry.h"
 #include "app/System.h"
+#include "app/SystemJobHooks.h"
 #include "app/WindowRendererStandIn.h"
 #include "core/QNSys.h"
 #include "filesystem/FileSystem.h"
@@ -59,9 +60,9 @@ int main(int argc, char** argv)
     g_System = &system;
     CEventManager events([&system] { return system.GetRealTime(); });
     system.SetEventManager(&events);
-    CJobManager jobs;
-    CJobManagerService jobService(jobs, system);
-    jobs.SetHooks(&jobService);
+    CSystemJobHooks jobHooks(system);
+    CJobManager jobs(&jobHooks);
+    CJobManagerService jobService(jobs);
     CFileSystemService files(fileSystem);
     CWindowRendererStandIn renderer(system);
     CInputBindingsStandIn inputBindings(system);
