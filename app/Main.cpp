@@ -5,6 +5,7 @@
 // CORV_AUTO_QUIT_FRAMES=N (test and CI use only): the press-any-key screen
 // is passed at once and, N frames after the main menu is reached, the window
 // is closed as a user would close it, so the program ends without a user.
+#include "app/ConsoleVariablesService.h"
 #include "app/EventManager.h"
 #include "app/FileSystemService.h"
 #include "app/InputBindingsStandIn.h"
@@ -64,10 +65,12 @@ int main(int argc, char** argv)
     CJobManager jobs(&jobHooks);
     CJobManagerService jobService(jobs);
     CFileSystemService files(fileSystem);
+    CConsoleVariablesService console;
     CWindowRendererStandIn renderer(system);
     CInputBindingsStandIn inputBindings(system);
 
     SSystemServices services;
+    services.console = &console;
     services.jobs = &jobService;
     services.files = &files;
     services.renderer = &renderer;
