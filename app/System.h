@@ -258,7 +258,10 @@ public:
     // What the pad and the menus do when they see the user act.
     void UpdateUserActionTime();
     int32_t QueuedInputEvents() const { return m_writeCount - m_readCount; }
+    // Frames left in which the action commands are ignored; the mouse input
+    // sets it when mouse-look mode changes.
     int32_t GetPlayerInactiveFrames() const { return m_playerInactiveFrames; }
+    void SetPlayerInactiveFrames(int32_t frames) { m_playerInactiveFrames = frames; }
 
     // ---- State read and written by the other parts of the application
 
