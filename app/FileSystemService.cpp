@@ -1,9 +1,24 @@
 #include "app/FileSystemService.h"
 
 #include "filesystem/FileSystem.h"
+#include "filesystem/packages/AsyncReader.h"
 #include "platform/win/DocumentsFolder.h"
 
 #include <string>
+
+void CFileSystemService::StartArchiveReader()
+{
+    // A reader that cannot start has told its services; packed entries are
+    // then inflated by their openers.
+    if (m_reader != nullptr)
+        m_reader->Start();
+}
+
+void CFileSystemService::StopArchiveReader()
+{
+    if (m_reader != nullptr)
+        m_reader->Stop();
+}
 
 void CFileSystemService::AddPackage(const char* name)
 {

@@ -1,18 +1,28 @@
 #pragma once
-// The file service of the application object over a CFileSystem and the
-// platform's Documents folder. The packed-archive reader thread does not
-// exist here, so starting and stopping it does nothing.
+// The file service of the application object over a CFileSystem, its
+// packed-archive reader thread and the platform's Documents folder.
 
 #include "app/SystemServices.h"
 
 class CFileSystem;
+namespace Packages
+{
+class CAsyncReader;
+}
 
 class CFileSystemService : public IFileService
 {
 public:
-    // fileSystem: not owned, must outlive the service.
-    explicit CFileSystemService(CFileSystem& fileSystem) : m_fileSystem(fileSystem) {}
+    // Neither is owned; both must outlive the service. Without a reader,
+    // starting and stopping it does nothing.
+    explicit CFileSystemService(CFileSystem& fileSystem, Packages::CAsyncReader* reader = nullptr)
+        : m_fileSystem(fileSystem)
+        , m_reader(reader)
+    {
+    }
 
+    void StartArchiveReader() override;
+    void StopArchiveReader() override;
     void AddPackage(const char* name) override;
     void BuildFileList() override;
     void BuildFileIndex(uint32_t n, const char* const* extensions) override;
@@ -22,4 +32,5 @@ public:
 
 private:
     CFileSystem& m_fileSystem;
+    Packages::CAsyncReader* m_reader;
 };

@@ -10,6 +10,8 @@
 #include "app/FileSystemService.h"
 #include "app/InputBindingsStandIn.h"
 #include "app/JobManager.h"
+#include "app/JobPackageServices.h"
+#include "app/LevelArchiveService.h"
 #include "app/JobManagerService.h"
 #include "app/ProgramEntry.h"
 #include "app/System.h"
@@ -17,6 +19,8 @@
 #include "app/WindowRendererStandIn.h"
 #include "core/QNSys.h"
 #include "filesystem/FileSystem.h"
+#include "filesystem/packages/AsyncReader.h"
+#include "filesystem/packages/PackedArchive.h"
 #include "platform/win/SdlBackend.h"
 #include "platform/win/WinApi.h"
 
@@ -51,12 +55,6 @@ int main(int argc, char** argv)
     windowLayer.Init();
     win::InstallBackend(&windowLayer);
 
-    // Every relative path of the program resolves against its own folder.
-    QNSys::SetCurrentFolderToProgramFolder();
-    CFileSystem fileSystem(CFileSystem::GetCurrentFolder());
-    SetFileSystem(&fileSystem);
-    fileSystem.RegisterDataArchives();
-
     CSystem system;
     g_System = &system;
     CEventManager events([&system] { return system.GetRealTime(); });
@@ -64,7 +62,18 @@ int main(int argc, char** argv)
     CSystemJobHooks jobHooks(system);
     CJobManager jobs(&jobHooks);
     CJobManagerService jobService(jobs);
-    CFileSystemService files(fileSystem);
+    CJobPackageServices packageServices(jobs, &jobHooks);
+    Packages::CAsyncReader packageReader(&packageServices);
+
+    // Every relative path of the program resolves against its own folder.
+    QNSys::SetCurrentFolderToProgramFolder();
+    CFileSystem fileSystem(CFileSystem::GetCurrentFolder());
+    SetFileSystem(&fileSystem);
+    fileSystem.SetArchiveOpener(CPackedArchive::MakeOpener(fileSystem, &packageReader, packageServices));
+    fileSystem.RegisterDataArchives();
+
+    CFileSystemService files(fileSystem, &packageReader);
+    CLevelArchiveService levelArchives(fileSystem);
     CConsoleVariablesService console;
     CWindowRendererStandIn renderer(system);
     CInputBindingsStandIn inputBindings(system);
@@ -73,6 +82,7 @@ int main(int argc, char** argv)
     services.console = &console;
     services.jobs = &jobService;
     services.files = &files;
+    services.levelArchives = &levelArchives;
     services.renderer = &renderer;
     services.inputBindings = &inputBindings;
     system.SetServices(services);

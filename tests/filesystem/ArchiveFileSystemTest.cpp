@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ArchiveBuilder.h"
+#include "TempRoot.h"
+#include "app/JobManager.h"
+#include "app/JobManagerHooks.h"
+#include "app/JobPackageServices.h"
+#include "app/PlayGoEmulation.h"
+#include "app/ThreadConfigTable.h"
+#include "filesystem/FileSystem.h"
+#include "filesystem/packages/AsyncReader.h"
+#include "filesystem/packages/PackedArchive.h"
+
+namespace
+{
+
+String Str(const std::string& text)
+{
+    return String(text.c_str());
+}
+
+std::string ReadAll(const FileReaderPtr& reader)
+{
+    std::string out;
+    char buffer[4096];
+    for (uint32_t got; (got = reader->Read(buffer, sizeof(buffer))) != 0;)
+        out.append(buffer, got);
+    return out;
+}
+
+// Job-manager services that remember the archives they were told about.
+class CRecordingServices : public CJobPackageServices
+{
+public:
+    using CJobPackageServices::CJobPackageServices;
+    void OnArchiveRefused(const char* path, const char* reason) override
+    {
+        refused.push_back(std::string(path) + ": " + reason);
+    }
+    std::vector<std::string> refused;
+};
+
+// The program's arrangement: job workers, the reader on them, and a file
+// system on a temporary root whose archives are opened from real files.
+class ArchiveFileSystemTest : public testing::Test
+{
+protected:
+    ArchiveFileSystemTest()
+    {
+        manager.StartWorkers(3);
+        reader.Start();
+        fs.SetArchiveOpener(CPackedArchive::MakeOpener(fs, &reader, services));
+    }
+    ~ArchiveFileSystemTest() override { manager.StopThreads(); }
+
+    void WriteArchive(const std::string& relative, const std::vector<SArchiveEntry>& entries)
+    {
+        root.Write(relative, BuildArchive(entries));
+    }
+    std::string Text(const std::string& path) { return fs.ReadTextFile(Str(path)).c_str(); }
+
+    CTempRoot root;
+    CJobManager manager;
+    CRecordingServices services{manager, nullptr};
+    Packages::CAsyncReader reader{&services};
+    CFileSystem fs{Str(root.Text())};
+};
+
+TEST_F(ArchiveFileSystemTest, PackedEntriesOpenBehindInMemoryAndLooseFiles)
+{
+    const std::string big = Pattern(500000, 1);
+    WriteArchive("pc_arch_base.bin", {{"data\\Big.txt", big, true},
+                                      {"data\\shadowed.txt", "archive", true},
+                                      {"data/memory.txt", "archive", false}});
+    ASSERT_TRUE(fs.AddPackage(Str("pc_arch_base.bin")));
+    root.Write("data/shadowed.txt", "loose");
+    fs.CreateVirtualFile(Str("data\\memory.txt"), "memory", 6);
+
+    FileReaderPtr reader = fs.OpenRead(Str("DATA/big.TXT"));
+    ASSERT_TRUE(reader->IsOpen());
+    EXPECT_TRUE(reader->GetFile()->IsPacked());
+    EXPECT_EQ(reader->GetSize(), big.size());
+    EXPECT_EQ(ReadAll(reader), big);
+    EXPECT_EQ(fs.GetFileSize(Str("data\\big.txt")), int32_t(big.size()));
+    EXPECT_TRUE(fs.FileExists(Str("data\\big.txt")));
+
+    EXPECT_EQ(Text("data\\shadowed.txt"), "loose");
+    EXPECT_EQ(Text("data\\memory.txt"), "memory");
+    EXPECT_EQ(Text("data/memory.txt"), "archive") << "in-memory names are exact";
+
+    // An absolute path inside the root finds the entry too.
+    EXPECT_EQ(fs.GetFileSize(Str(root.Text() + "/data/big.txt")), int32_t(big.size()));
+}
+
+TEST_F(ArchiveFileSystemTest, OnlyALeadingRootFolderIsStripped)
+{
+    const std::string rootForm = fs.GetRootFolder().c_str();
+    // The root's own text further down the path is part of the entry name.
+    const std::string inner = rootForm.substr(1) + "\\x.txt";
+    EXPECT_EQ(std::string(fs.ToArchivePath(Str(rootForm + "\\data\\" + inner)).c_str()), "data\\" + inner);
+    WriteArchive("a.bin", {{"data\\" + inner, "deep", true}});
+    ASSERT_TRUE(fs.AddPackage(Str("a.bin")));
+    EXPECT_EQ(Text(root.Text() + "/data/" + inner), "deep");
+}
+
+TEST_F(ArchiveFileSystemTest, ALaterArchiveOverridesAnEarlierOne)
+{
+    WriteArchive("first.bin", {{"data\\shared.txt", "first", true}, {"data\\only_first.txt", "1", false}});
+    WriteArchive("second.bin", {{"DATA/Shared.txt", "second", false}});
+    ASSERT_TRUE(fs.AddPackage(Str("first.bin")));
+    ASSERT_TRUE(fs.AddPackage(Str("second.bin")));
+    EXPECT_EQ(Text("data\\shared.txt"), "second");
+    EXPECT_EQ(Text("data\\only_first.txt"), "1");
+}
+
+TEST_F(ArchiveFileSystemTest, DataArchivesRegisterInNameOrder)
+{
+    WriteArchive("data/data02.bin", {{"data\\shared.txt", "02", true}});
+    WriteArchive("data/Data01.bin", {{"data\\shared.txt", "01", true}, {"data\\one.txt", "one", true}});
+    fs.RegisterDataArchives();
+    EXPECT_EQ(Text("data\\shared.txt"), "02");
+    EXPECT_EQ(Text("data\\one.txt"), "one");
+}
+
+TEST_F(ArchiveFileSystemTest, AMalformedArchiveIsRefusedWithAMessageAndAMissingOneQuietly)
+{
+    std::string bytes = BuildArchive({{"data\\a.txt", "hello", false}});
+    root.Write("broken.bin", bytes.substr(0, bytes.size() - 2));
+    EXPECT_FALSE(fs.AddPackage(Str("broken.bin")));
+    EXPECT_FALSE(fs.AddPackage(Str("missing.bin")));
+    ASSERT_EQ(services.refused.size(), 1u);
+    EXPECT_EQ(services.refused[0].rfind("broken.bin: ", 0), 0u) << services.refused[0];
+    EXPECT_FALSE(fs.FileExists(Str("data\\a.txt")));
+}
+
+TEST_F(ArchiveFileSystemTest, LevelArchivesFollowTheLevelList)
+{
+    WriteArchive("pc_arch_levelA.bin", {{"data\\shared.txt", "A", true}, {"data\\a.txt", "a", true}});
+    WriteArchive("pc_arch_levelB.bin", {{"data\\shared.txt", "B", true}});
+    WriteArchive("pc_arch_ blank.bin", {{"data\\blank.txt", "blank", false}});
+    WriteArchive("pc_arch_header.bin", {{"data\\header.txt", "header", false}});
+    root.Write("data/playgo_levels.txt", "header\r\nlevelA\r\n\r\nlevelB\r\n blank\r\nnot_there");
+    CPlayGoEmulation playGo;
+    playGo.RegisterLevelArchives(fs);
+    EXPECT_EQ(Text("data\\shared.txt"), "B");
+    EXPECT_EQ(Text("data\\a.txt"), "a");
+    EXPECT_EQ(Text("data\\blank.txt"), "blank");
+    EXPECT_FALSE(fs.FileExists(Str("data\\header.txt"))) << "the first line names no level";
+    EXPECT_TRUE(services.refused.empty());
+    EXPECT_TRUE(playGo.IsInstalled(Str("levelA")));
+    uint64_t done = 0;
+    uint64_t total = 0;
+    EXPECT_FALSE(playGo.GetDownloadProgress(Str("levelA"), done, total));
+}
+
+TEST_F(ArchiveFileSystemTest, ALevelListOfOneLineOrNoneRegistersNothing)
+{
+    WriteArchive("pc_arch_header.bin", {{"data\\header.txt", "header", false}});
+    CPlayGoEmulation playGo;
+    playGo.RegisterLevelArchives(fs);
+    root.Write("data/playgo_levels.txt", "header");
+    playGo.RegisterLevelArchives(fs);
+    EXPECT_FALSE(fs.FileExists(Str("data\\header.txt")));
+}
+
+} // namespace
+
+namespace
+{
+
+class CCountingHooks : public IJobManagerHooks
+{
+public:
+    void OnThreadStartFailed(const char* threadName) override { failed.push_back(threadName); }
+    std::vector<std::string> failed;
+};
+
+} // namespace
+
+TEST(JobPackageServices, StartRecordAndFailuresGoWhereTheProgramKeepsThem)
+{
+    CJobManager manager;
+    CCountingHooks hooks;
+    CJobPackageServices services(manager, &hooks);
+    EXPECT_TRUE(services.RunsConcurrently());
+    EXPECT_EQ(services.GetReaderThreadConfig().priorityLevel, g_ThreadConfigs[ETC_ASYNC_PACKAGES].priorityLevel);
+    EXPECT_EQ(services.GetReaderThreadConfig().idealProcessor, -1);
+    services.OnThreadStartFailed("AsyncPackages");
+    ASSERT_EQ(hooks.failed.size(), 1u);
+    EXPECT_EQ(hooks.failed[0], "AsyncPackages");
+    CJobPackageServices quiet(manager, nullptr);
+    quiet.OnThreadStartFailed("AsyncPackages");
+}
