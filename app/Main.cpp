@@ -1,24 +1,31 @@
 // Program entry of the game: the single-instance lock, the window layer, the
-// file system, the event bus, the job manager and the application object,
-// which runs start-up, the main loop and shutdown.
+// file system with its archives, the localisation table, the curves, the
+// event bus, the job manager and the application object, which runs
+// start-up, the main loop and shutdown.
 //
 // CORV_AUTO_QUIT_FRAMES=N (test and CI use only): the press-any-key screen
 // is passed at once and, N frames after the main menu is reached, the window
 // is closed as a user would close it, so the program ends without a user.
 #include "app/ConsoleVariablesService.h"
+#include "app/CurvesAnimationService.h"
 #include "app/EventManager.h"
 #include "app/FileSystemService.h"
 #include "app/InputBindingsStandIn.h"
 #include "app/JobManager.h"
-#include "app/JobPackageServices.h"
-#include "app/LevelArchiveService.h"
 #include "app/JobManagerService.h"
+#include "app/JobPackageServices.h"
+#include "app/LanguageOptionsService.h"
+#include "app/LevelArchiveService.h"
 #include "app/ProgramEntry.h"
 #include "app/System.h"
 #include "app/SystemJobHooks.h"
 #include "app/WindowRendererStandIn.h"
 #include "core/QNSys.h"
+#include "core/curves/CurvesManager.h"
+#include "filesystem/CurveXML.h"
 #include "filesystem/FileSystem.h"
+#include "filesystem/localisation/FileSystemLocalizationFiles.h"
+#include "filesystem/localisation/Localization.h"
 #include "filesystem/packages/AsyncReader.h"
 #include "filesystem/packages/PackedArchive.h"
 #include "platform/win/SdlBackend.h"
@@ -72,7 +79,16 @@ int main(int argc, char** argv)
     fileSystem.SetArchiveOpener(CPackedArchive::MakeOpener(fileSystem, &packageReader, packageServices));
     fileSystem.RegisterDataArchives();
 
+    CFileSystemLocalizationFiles localisationFiles(fileSystem);
+    CLocalization localisation(&localisationFiles);
+    SetLocalization(&localisation);
+    CCurveXML curveFormat;
+    CCurvesManager curves(&curveFormat);
+    SetCurvesManager(&curves);
+
     CFileSystemService files(fileSystem, &packageReader);
+    CLanguageOptionsService options(localisation);
+    CCurvesAnimationService animation(curves);
     CLevelArchiveService levelArchives(fileSystem);
     CConsoleVariablesService console;
     CWindowRendererStandIn renderer(system);
@@ -80,6 +96,8 @@ int main(int argc, char** argv)
 
     SSystemServices services;
     services.console = &console;
+    services.options = &options;
+    services.animation = &animation;
     services.jobs = &jobService;
     services.files = &files;
     services.levelArchives = &levelArchives;
@@ -106,6 +124,8 @@ int main(int argc, char** argv)
 
     jobs.SetHooks(nullptr);
     g_System = nullptr;
+    SetCurvesManager(nullptr);
+    SetLocalization(nullptr);
     SetFileSystem(nullptr);
     win::InstallBackend(nullptr);
     return 0;
