@@ -1,9 +1,25 @@
-// Program entry of the game: runs the start-up that exists and exits.
+// Program entry of the game: the single-instance lock, the window layer, the
+// file system with its archives, the localisation table, the curves, the
+// event bus, the job manager and the application object, which runs
+// start-up, the main loop and shutdown.
+//
+// CORV_AUTO_QUIT_FRAMES=N (test and CI use only): the press-any-key screen
+// is passed at once and, N frames after the main menu is reached, the window
+// is closed as a user would close it, so the program ends without a user.
+#include "app/ConsoleVariablesService.h"
+#include "app/CurvesAnimationService.h"
+#include "app/EventManager.h"
+#include "app/FileSystemService.h"
+#include "app/InputBindingsStandIn.h"
 #include "app/JobManager.h"
+#include "app/JobManagerService.h"
 #include "app/JobPackageServices.h"
-#include "app/PlayGoEmulation.h"
+#include "app/LanguageOptionsService.h"
+#include "app/LevelArchiveService.h"
 #include "app/ProgramEntry.h"
 #include "app/System.h"
+#include "app/SystemJobHooks.h"
+#include "app/WindowRendererStandIn.h"
 #include "core/QNSys.h"
 #include "core/curves/CurvesManager.h"
 #include "filesystem/CurveXML.h"
@@ -12,30 +28,26 @@
 #include "filesystem/localisation/Localization.h"
 #include "filesystem/packages/AsyncReader.h"
 #include "filesystem/packages/PackedArchive.h"
+#include "platform/win/SdlBackend.h"
 #include "platform/win/WinApi.h"
+
+#include <cstdlib>
 
 namespace
 {
-// Extensions of the files that resources may name without their folder.
-const char* const kIndexedExtensions[] = {".anim", ".dds", ".png", ".tga", ".jpg", nullptr};
-// Archives of the whole game, registered after the data folder's own so that
-// they override them; the level archives follow.
-const char* const kBaseArchives[] = {"pc_arch_level2.bin", "pc_arch_scripts.bin"};
 
-// The language every installation has; a language whose files fail to load
-// falls back to it.
-const char* const kFallbackLanguage = "EN";
-
-// Loads the file set "Database_" + language, falling back to the fallback
-// language; returns the language loaded, or the empty string when none did.
-String LoadLanguage(CLocalization& localisation, const String& language)
+// Frames to run in the main-menu state before closing the window; 0 means
+// never (the user closes it).
+long AutoQuitFrames()
 {
-    if (localisation.Load(String("Database_") + language))
-        return language;
-    if (language != String(kFallbackLanguage) && localisation.Load(String("Database_") + kFallbackLanguage))
-        return String(kFallbackLanguage);
-    return String();
+    const char* text = std::getenv("CORV_AUTO_QUIT_FRAMES");
+    if (text == nullptr)
+        return 0;
+    char* end = nullptr;
+    const long frames = std::strtol(text, &end, 10);
+    return end != text && frames > 0 ? frames : 0;
 }
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -46,51 +58,75 @@ int main(int argc, char** argv)
     if (!IsWindows7OrLater())
         win::MessageBoxA(nullptr, "Windows 7 or greater required", "Corvane", win::MB_ICONERROR);
 
-    char version[32];
-    QNSys::GetVersionString(version, sizeof(version));
+    win::SdlBackend windowLayer;
+    windowLayer.Init();
+    win::InstallBackend(&windowLayer);
+
+    CSystem system;
+    g_System = &system;
+    CEventManager events([&system] { return system.GetRealTime(); });
+    system.SetEventManager(&events);
+    CSystemJobHooks jobHooks(system);
+    CJobManager jobs(&jobHooks);
+    CJobManagerService jobService(jobs);
+    CJobPackageServices packageServices(jobs, &jobHooks);
+    Packages::CAsyncReader packageReader(&packageServices);
 
     // Every relative path of the program resolves against its own folder.
     QNSys::SetCurrentFolderToProgramFolder();
-
-    CJobManager jobManager;
-    jobManager.StartThreads();
-    CJobPackageServices packageServices(jobManager, nullptr);
-    Packages::CAsyncReader packageReader(&packageServices);
-
     CFileSystem fileSystem(CFileSystem::GetCurrentFolder());
     SetFileSystem(&fileSystem);
     fileSystem.SetArchiveOpener(CPackedArchive::MakeOpener(fileSystem, &packageReader, packageServices));
     fileSystem.RegisterDataArchives();
-    fileSystem.BuildFileList();
-    fileSystem.BuildFileIndex(0, kIndexedExtensions, fileSystem.GetDataFolder());
-
-    for (const char* archive : kBaseArchives)
-        fileSystem.AddPackage(String(archive));
-    CPlayGoEmulation playGo;
-    playGo.RegisterLevelArchives(fileSystem);
-    packageReader.Start();
 
     CFileSystemLocalizationFiles localisationFiles(fileSystem);
     CLocalization localisation(&localisationFiles);
     SetLocalization(&localisation);
-    LoadLanguage(localisation, String(kFallbackLanguage));
-
     CCurveXML curveFormat;
     CCurvesManager curves(&curveFormat);
     SetCurvesManager(&curves);
 
-    CSystem system;
-    g_System = &system;
-    system.InitEntry(nullptr, commandLine.c_str());
-    g_System = nullptr;
+    CFileSystemService files(fileSystem, &packageReader);
+    CLanguageOptionsService options(localisation);
+    CCurvesAnimationService animation(curves);
+    CLevelArchiveService levelArchives(fileSystem);
+    CConsoleVariablesService console;
+    CWindowRendererStandIn renderer(system);
+    CInputBindingsStandIn inputBindings(system);
 
-    curves.ClearAllCurves();
+    SSystemServices services;
+    services.console = &console;
+    services.options = &options;
+    services.animation = &animation;
+    services.jobs = &jobService;
+    services.files = &files;
+    services.levelArchives = &levelArchives;
+    services.renderer = &renderer;
+    services.inputBindings = &inputBindings;
+    system.SetServices(services);
+    system.InitEntry(nullptr, commandLine.c_str());
+
+    const long autoQuitFrames = AutoQuitFrames();
+    long mainMenuFrames = 0;
+    system.Run([&] {
+        if (autoQuitFrames == 0)
+            return;
+        if (system.GetStartupState() == 4)
+            system.RequestStart();
+        if (system.GetStartupState() == CSystem::STARTUP_MAIN_MENU && ++mainMenuFrames == autoQuitFrames)
+        {
+            if (system.GetWindow() != nullptr)
+                win::PostMessageA(system.GetWindow(), win::WM_CLOSE, 0, 0);
+            else
+                system.RequestQuit(false);
+        }
+    });
+
+    jobs.SetHooks(nullptr);
+    g_System = nullptr;
     SetCurvesManager(nullptr);
     SetLocalization(nullptr);
-
-    playGo.Shutdown();
-    packageReader.Stop();
     SetFileSystem(nullptr);
-    jobManager.StopThreads();
+    win::InstallBackend(nullptr);
     return 0;
 }
