@@ -7,6 +7,8 @@ void CScriptCall::Start()
     m_count = 1;
     m_done = false;
     m_started = CurrentVM != nullptr;
+    if (m_started)
+        m_base = sq_gettop(CurrentVM);
 }
 
 CScriptCall& CScriptCall::Begin(const CScriptObject& object, CScriptCall& call, const CScriptKey& member)
@@ -99,14 +101,11 @@ bool CScriptCall::GetResult(CScriptObject& result)
         return false;
     m_done = true;
     CScriptThreadCheck inside;
-    if (SQ_FAILED(sq_call(CurrentVM, m_count, SQTrue, SQTrue)))
-    {
-        sq_poptop(CurrentVM);
-        return false;
-    }
-    result.AttachToStackObject(-1);
-    sq_pop(CurrentVM, 2);
-    return true;
+    const bool ok = SQ_SUCCEEDED(sq_call(CurrentVM, m_count, SQTrue, SQTrue));
+    if (ok)
+        result.AttachToStackObject(-1);
+    sq_settop(CurrentVM, m_base);
+    return ok;
 }
 
 bool CScriptCall::Call()
@@ -116,7 +115,7 @@ bool CScriptCall::Call()
     m_done = true;
     CScriptThreadCheck inside;
     const bool ok = SQ_SUCCEEDED(sq_call(CurrentVM, m_count, SQFalse, SQTrue));
-    sq_poptop(CurrentVM);
+    sq_settop(CurrentVM, m_base);
     return ok;
 }
 

@@ -19,7 +19,7 @@ class CScriptCall
 {
 public:
     CScriptCall() = default;
-    CScriptCall(const CScriptCall& other) : m_count(other.m_count) {}
+    CScriptCall(const CScriptCall& other) : m_count(other.m_count), m_base(other.m_base) {}
     CScriptCall& operator=(const CScriptCall&) = delete;
     ~CScriptCall();
 
@@ -49,6 +49,9 @@ private:
     void Start();
 
     uint16_t m_count = 1;
+    // Stack height before Begin: restored after the call, whatever the VM
+    // left behind on a failed call.
+    int64_t m_base = 0;
     bool m_done = false;
     bool m_started = false;
 };

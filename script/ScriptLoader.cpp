@@ -241,10 +241,11 @@ SQRESULT DoScriptFile(HSQUIRRELVM vm, const char* path, bool raiseErrors)
 {
     if (SQ_FAILED(LoadScriptFile(vm, path, raiseErrors, true)))
         return SQ_ERROR;
+    const SQInteger closureTop = sq_gettop(vm);
     sq_push(vm, -2);
     if (SQ_FAILED(sq_call(vm, 1, SQTrue, SQTrue)))
     {
-        sq_poptop(vm);
+        sq_settop(vm, closureTop - 1);
         return SQ_ERROR;
     }
     sq_remove(vm, -2);

@@ -102,8 +102,15 @@ void CSquirrelAllocator::Free(void* block, size_t size)
 
 void* CSquirrelAllocator::Realloc(void* block, size_t oldSize, size_t newSize)
 {
-    if (!block || oldSize == 0)
+    if (!block)
         return Alloc(newSize);
+    if (oldSize == 0)
+    {
+        // Nothing to keep; a zero-size block still came from the first class.
+        void* fresh = Alloc(newSize);
+        Free(block, 0);
+        return fresh;
+    }
     if (newSize == 0)
     {
         Free(block, oldSize);
