@@ -19,7 +19,7 @@
 // Vec3/Quaternion, and the function is still called.
 //
 // Results: nothing gives the script null; numbers and bools as themselves
-// (unsigned zero-extended); CScriptObject as its value; a pointer to a bound
+// (unsigned zero-extended); a text as a string (null for a null pointer); CScriptObject as its value; a pointer to a bound
 // class a new non-owning instance of that class's script class (a null
 // pointer an instance holding nothing); a value of a bound class (Vec3,
 // Quaternion, records) a new instance made by its script constructor holding
@@ -161,6 +161,13 @@ SQInteger PushResult(HSQUIRRELVM vm, R&& result)
         sq_pushinteger(vm, static_cast<SQInteger>(result));
     else if constexpr (std::is_floating_point_v<T>)
         sq_pushfloat(vm, static_cast<SQFloat>(result));
+    else if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, char*>)
+    {
+        if (result)
+            sq_pushstring(vm, result, -1);
+        else
+            sq_pushnull(vm);
+    }
     else if constexpr (std::is_same_v<T, CScriptObject>)
     {
         const CScriptObject copy = result;
