@@ -1,6 +1,9 @@
 // Program entry of the game: runs the start-up that exists and exits.
 #include "core/QNSys.h"
 #include "filesystem/FileSystem.h"
+#include "script/ScriptSystem.h"
+
+#include <thread>
 
 namespace
 {
@@ -22,6 +25,16 @@ int main(int argc, char** argv)
     fileSystem.RegisterDataArchives();
     fileSystem.BuildFileList();
     fileSystem.BuildFileIndex(0, kIndexedExtensions, fileSystem.GetDataFolder());
+
+    // ---- Script host (until the application shell drives start-up): the VM
+    // opens during start-up and the start file runs on the "Init" thread.
+    {
+        CScriptSystem scripts(&fileSystem);
+        scripts.Start();
+        std::thread initThread([&scripts] { scripts.Init(); });
+        initThread.join();
+        scripts.Shutdown();
+    }
 
     SetFileSystem(nullptr);
     return 0;
