@@ -1,0 +1,117 @@
+#pragma once
+
+// The command language and the command registry.
+//
+// A command line holds one or more commands separated by ';', each a command
+// word followed by arguments, split by Tokenise:
+// - blanks and tabs separate words, ';' separates commands;
+// - a double- or single-quoted part keeps blanks and ';' and may start
+//   inside a word, which it joins; its closing quote ends the word; an
+//   unterminated quote runs to the end of the line;
+// - a byte after a backslash is never a separator or a quote; in a finished
+//   word \" becomes " and \' becomes ' (other backslashes stay);
+// - "" makes an empty word, '' does not;
+// - a blank right before ';' or the end of the line adds an empty word;
+// - a line of blanks only, or an empty line, gives no command;
+// - a word holds at most kMaxWordLength bytes: a longer one fails its
+//   command with a message instead of running it.
+// Commands run at once, in line order, through their registered handlers;
+// the first failure stops the rest of the line, and nothing already run is
+// undone. Handlers report failure by returning false with a message.
+//
+// Threads: registration happens before and during start-up, lines run on
+// the main thread; there is no lock.
+
+#include "console/SCommandResult.h"
+#include "core/AVLtree.h"
+#include "core/DynArray.h"
+#include "core/String.h"
+
+#include <cstdint>
+
+class CFileSystem;
+
+// Call modes of a command (bits of a handler's mode mask).
+enum ECommandMode : int32_t
+{
+    COMMAND_EXECUTE = 1,
+    COMMAND_HELP = 2,
+    COMMAND_ACTION = 4,  // the pad and key-binding mode of one pair of action commands
+};
+
+// A command handler: the mode, the command's words (the command word first,
+// so never empty) and the result to fill; returns success.
+typedef bool (*CommandHandler)(int32_t mode, const TDynArray<String>& args, SCommandResult& result);
+
+class CCommands
+{
+public:
+    static constexpr int32_t kMaxWordLength = 4095;
+
+    struct CRegisteredFunction
+    {
+        CommandHandler handler = nullptr;
+        int32_t modeMask = 0;
+    };
+
+    // A tokenised line: command index (0, 1, 2 ... in line order; a ';' at
+    // the very start makes the first index 1) to the command's words, which
+    // may be none. overlongCommand is the index of the first command that
+    // held a word longer than kMaxWordLength (cut there), or -1.
+    struct CParsedLine
+    {
+        TMap<int32_t, TDynArray<String>> commands;
+        int32_t overlongCommand = -1;
+    };
+
+    // The program's registry: built on first use, so commands may be
+    // registered from static initialisers in any order.
+    static CCommands& Global();
+
+    // Binds word to handler with the modes in modeMask; false, changing
+    // nothing, when the word is bound already (the first binding stays) or
+    // the handler is null.
+    bool Register(const String& word, CommandHandler handler, int32_t modeMask);
+    // Removes every word bound to handler; true.
+    bool UnregisterHandler(CommandHandler handler);
+    // The binding of word, or null.
+    const CRegisteredFunction* Find(const String& word) const;
+    uint32_t Count() const { return m_functions.Count(); }
+
+    // Splits line into commands and words (see the top of this file); out is
+    // cleared first.
+    static void Tokenise(const String& line, CParsedLine& out);
+
+    // Runs one command: "Parse error" for no words, "Unknown function: " +
+    // word for an unbound word, "Unsupported call mode: " + "Execute" (mode
+    // 1) or "Help" (any other mode) when the handler does not take the mode;
+    // otherwise the handler's result.
+    static bool Dispatch(const CCommands& registry, int32_t mode, const TDynArray<String>& words, SCommandResult& out);
+    // Runs command index of a parsed line: fails with "Word too long: more
+    // than 4095 characters" when it held an overlong word, else Dispatch.
+    static bool DispatchCommand(const CCommands& registry, int32_t mode, const CParsedLine& line, int32_t index,
+                                SCommandResult& out);
+
+    // Tokenises line and runs its commands in order, each with a fresh
+    // result that is then discarded, stopping at the first failure. True
+    // when every command succeeded (also for a line of blanks); false for an
+    // empty line or a failure.
+    bool ExecuteLine(const String& line, int32_t mode);
+
+    // Runs the lines of a text, one command line per text line (a "\r"
+    // before the "\n" is dropped): lines are trimmed of bytes below 33,
+    // empty lines and lines starting with '#' are skipped, and so is a line
+    // whose first command word names a variable flagged CVF_NOT_SAVED. Every
+    // other line runs in Execute mode; failures are silent and do not stop
+    // the text. False only for an empty text.
+    bool ExecFileLines(const String& text);
+    // Reads a whole file as text through fileSystem (an in-memory file
+    // first, else a loose or archived one) and runs it with ExecFileLines.
+    // A missing or empty file runs nothing and gives false.
+    bool ExecFile(const String& fileName, CFileSystem& fileSystem);
+    // The same through the program's file system; false while there is none.
+    bool ExecFile(const String& fileName);
+
+private:
+    TMap<String, CRegisteredFunction> m_functions;
+};

@@ -1,0 +1,42 @@
+#include "console/CCommands.h"
+
+#include "console/CVar.h"
+#include "console/CVarRegistry.h"
+#include "core/StringOps.h"
+#include "filesystem/FileSystem.h"
+
+bool CCommands::ExecFileLines(const String& text)
+{
+    if (text.IsEmpty())
+        return false;
+    TDynArray<String> pieces;
+    SplitString(text, String("\n"), pieces);
+    for (const String& piece : pieces)
+    {
+        String line = piece.Trim();
+        if (line.IsEmpty() || line.GetText()[0] == '#')
+            continue;
+        CParsedLine parsed;
+        Tokenise(line, parsed);
+        TMap<int32_t, TDynArray<String>>::Iterator first(parsed.commands);
+        if (!first.AtEnd() && first->value.Count() > 0)
+        {
+            CVar* variable = FindCVar(first->value[0]);
+            if (variable && (variable->GetFlags() & CVF_NOT_SAVED))
+                continue;
+        }
+        ExecuteLine(line, COMMAND_EXECUTE);
+    }
+    return true;
+}
+
+bool CCommands::ExecFile(const String& fileName, CFileSystem& fileSystem)
+{
+    return ExecFileLines(fileSystem.ReadTextFile(fileName));
+}
+
+bool CCommands::ExecFile(const String& fileName)
+{
+    CFileSystem* fileSystem = GetFileSystem();
+    return fileSystem && ExecFile(fileName, *fileSystem);
+}

@@ -1,0 +1,121 @@
+#include "console/CCommands.h"
+#include "console/CVar.h"
+#include "filesystem/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace
+{
+class CommandFile : public ::testing::Test
+{
+protected:
+    CVar a{String("test_file_a"), String("0"), 0, CVarDescriptor(UniString(), CVT_INT)};
+    CVar b{String("test_file_b"), String("0"), 0, CVarDescriptor(UniString(), CVT_INT)};
+    CVar text{String("test_file_text"), String(""), 0, CVarDescriptor(UniString(), CVT_TEXT)};
+    CVar notSaved{String("test_file_not_saved"), String("0"), CVF_NOT_SAVED, CVarDescriptor(UniString(), CVT_INT)};
+    CVar readOnly{String("test_file_ro"), String("0"), CVF_READONLY, CVarDescriptor(UniString(), CVT_INT)};
+};
+
+TEST_F(CommandFile, RunsEveryLineSkippingCommentsAndFailures)
+{
+    const char* file = "# settings\r\n"
+                       "test_file_a 5\r\n"
+                       "   \r\n"
+                       "\t# indented comment\r\n"
+                       "no_such_command 1\r\n"
+                       "test_file_ro 3\r\n"
+                       "test_file_text \"x # not a comment\"\r\n"
+                       "test_file_b 9";
+    EXPECT_TRUE(CCommands::Global().ExecFileLines(String(file)));
+    EXPECT_EQ(a.GetInt(), 5);
+    EXPECT_EQ(b.GetInt(), 9);
+    EXPECT_EQ(readOnly.GetInt(), 0);
+    EXPECT_STREQ(text.GetPChar(), "x # not a comment");
+}
+
+TEST_F(CommandFile, LinesNamingANotSavedVariableAreSkipped)
+{
+    EXPECT_TRUE(CCommands::Global().ExecFileLines(String("test_file_not_saved 4\ntest_file_a 1; test_file_not_saved 8\n")));
+    EXPECT_EQ(notSaved.GetInt(), 8);
+    EXPECT_EQ(a.GetInt(), 1);
+
+    EXPECT_TRUE(CCommands::Global().ExecFileLines(String("  test_file_not_saved 2  \n")));
+    EXPECT_EQ(notSaved.GetInt(), 8);
+
+    EXPECT_TRUE(CCommands::Global().ExecuteLine(String("test_file_not_saved 4"), COMMAND_EXECUTE));
+    EXPECT_EQ(notSaved.GetInt(), 4);
+}
+
+TEST_F(CommandFile, EmptyTextAndOddLines)
+{
+    EXPECT_FALSE(CCommands::Global().ExecFileLines(String("")));
+    EXPECT_TRUE(CCommands::Global().ExecFileLines(String("\n\n")));
+    EXPECT_TRUE(CCommands::Global().ExecFileLines(String("\"\n;\n;test_file_a 6\n'\nquit;\n")));
+    EXPECT_EQ(a.GetInt(), 6);
+}
+
+class CommandFileOnDisk : public CommandFile
+{
+protected:
+    void SetUp() override
+    {
+        folder = std::filesystem::temp_directory_path() /
+                 ("corv_console_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        std::filesystem::create_directories(folder / "cfg");
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    void Write(const char* name, const char* text)
+    {
+        std::ofstream out(folder / name, std::ios::binary);
+        out << text;
+    }
+
+    std::filesystem::path folder;
+};
+
+TEST_F(CommandFileOnDisk, RunsALooseFile)
+{
+    Write("cfg/autoexec.cfg", "# start-up\r\ntest_file_a 3\r\ntest_file_not_saved 5\r\n#test_file_b 4\r\ntest_file_b 7");
+    CFileSystem fileSystem(String(folder.string().c_str()));
+    EXPECT_TRUE(CCommands::Global().ExecFile(String("cfg\\autoexec.cfg"), fileSystem));
+    EXPECT_EQ(a.GetInt(), 3);
+    EXPECT_EQ(b.GetInt(), 7);
+    EXPECT_EQ(notSaved.GetInt(), 0);
+}
+
+TEST_F(CommandFileOnDisk, MissingOrEmptyFileRunsNothing)
+{
+    Write("empty.cfg", "");
+    CFileSystem fileSystem(String(folder.string().c_str()));
+    EXPECT_FALSE(CCommands::Global().ExecFile(String("missing.cfg"), fileSystem));
+    EXPECT_FALSE(CCommands::Global().ExecFile(String("empty.cfg"), fileSystem));
+}
+
+TEST_F(CommandFileOnDisk, InMemoryFileComesFirst)
+{
+    Write("config.cfg", "test_file_a 1");
+    CFileSystem fileSystem(String(folder.string().c_str()));
+    const char text[] = "test_file_a 2";
+    ASSERT_TRUE(fileSystem.CreateVirtualFile(String("config.cfg"), text, sizeof(text) - 1));
+    EXPECT_TRUE(CCommands::Global().ExecFile(String("config.cfg"), fileSystem));
+    EXPECT_EQ(a.GetInt(), 2);
+}
+
+TEST_F(CommandFileOnDisk, ProgramFileSystemIsUsedWhenThereIsOne)
+{
+    Write("config.cfg", "test_file_a 4");
+    ASSERT_EQ(GetFileSystem(), nullptr);
+    EXPECT_FALSE(CCommands::Global().ExecFile(String("config.cfg")));
+    CFileSystem fileSystem(String(folder.string().c_str()));
+    SetFileSystem(&fileSystem);
+    EXPECT_TRUE(CCommands::Global().ExecFile(String("config.cfg")));
+    SetFileSystem(nullptr);
+    EXPECT_EQ(a.GetInt(), 4);
+}
+}
