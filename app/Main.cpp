@@ -1,6 +1,7 @@
 // Program entry of the game: runs the start-up that exists and exits.
 #include "core/QNSys.h"
 #include "filesystem/FileSystem.h"
+#include "script/ConsoleScriptVariables.h"
 #include "script/ScriptSystem.h"
 
 #include <thread>
@@ -29,7 +30,8 @@ int main(int argc, char** argv)
     // ---- Script host (until the application shell drives start-up): the VM
     // opens during start-up and the start file runs on the "Init" thread.
     {
-        CScriptSystem scripts(&fileSystem);
+        CConsoleScriptVariables scriptVariables;
+        CScriptSystem scripts(&fileSystem, &scriptVariables);
         scripts.Start();
         std::thread initThread([&scripts] { scripts.Init(); });
         initThread.join();
