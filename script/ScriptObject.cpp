@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "script/ScriptCall.h"
 #include "script/ScriptVM.h"
 
 using SqPlus::CurrentVM;
@@ -818,4 +819,25 @@ void CScriptObject::PushPair(const CScriptObject& a, const CScriptObject& b)
 {
     a.Push();
     b.Push();
+}
+
+bool CScriptObject::Clone(CScriptObject& out) const
+{
+    out.Reset();
+    CScriptCall call;
+    return CScriptCall::Begin(GetRootTable(), call, "Clone").PushObject(*this).GetResult(out);
+}
+
+bool CScriptObject::DeepEqual(const CScriptObject& other) const
+{
+    CScriptObject result;
+    CScriptCall call;
+    CScriptCall::Begin(GetRootTable(), call, "deep_equal").PushObject(other).PushObject(*this).GetResult(result);
+    return result.ToBool();
+}
+
+void CScriptObject::PrintValue() const
+{
+    CScriptCall call;
+    CScriptCall::Begin(GetRootTable().GetValue("q_Common"), call, "printVal").PushObject(*this);
 }

@@ -194,6 +194,13 @@ public:
     // sq_cmp of the two values is negative.
     bool operator<(const CScriptObject& other) const;
     bool ShallowClone(CScriptObject& out) const;
+    // The root-table script function "Clone" called with this object.
+    bool Clone(CScriptObject& out) const;
+    // The root-table script function "deep_equal" called with (other, this);
+    // true when its result is non-zero.
+    bool DeepEqual(const CScriptObject& other) const;
+    // Calls root["q_Common"]["printVal"] with this object (script debug output).
+    void PrintValue() const;
     // Replaces the handle by its member (null when missing).
     void Enter(const CScriptKey& key);
     // Pushes the object and, when found, the member; the caller pops both.

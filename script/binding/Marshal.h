@@ -201,6 +201,22 @@ SQInteger PushResult(HSQUIRRELVM vm, R&& result)
     return 1;
 }
 
+// A new instance of className (made by its constructor) holding a copy of
+// value, left on the stack top; false (stack as before) when the class
+// cannot be made or holds no Vec3. The caller reports the failure.
+inline bool CreateValueInstance(HSQUIRRELVM vm, const char* className, const Vec3& value)
+{
+    const SQInteger top = sq_gettop(vm);
+    Vec3* stored = CreateClassInstance(vm, className) ? GetInstance<Vec3>(vm, -1) : nullptr;
+    if (!stored)
+    {
+        sq_settop(vm, top);
+        return false;
+    }
+    *stored = value;
+    return true;
+}
+
 // Calls function with the arguments fetched from firstIndex on.
 template <class R, class... P, class F>
 SQInteger CallWith(F&& call, HSQUIRRELVM vm, SQInteger firstIndex)

@@ -172,6 +172,16 @@ void PrintError(const char* text)
     PrintCallStack();
 }
 
+void PrintErrorAt(const char* text, const char* file, int line)
+{
+    HSQUIRRELVM vm = CurrentVM;
+    if (!vm)
+        return;
+    if (SQPRINTFUNCTION print = sq_getprintfunc(vm))
+        print(vm, "SQPlus error!\n%s\nSee file: %s line: %d for details\n", text ? text : "", file ? file : "", line);
+    PrintCallStack();
+}
+
 VarRef::VarRef(uint64_t value_, int32_t type_, ClassTypeBase* instanceType_, CopyVarFunc copyFunc_, int16_t size_,
                uint16_t access_, const char* typeName_)
     : value(value_), type(type_), instanceType(instanceType_), copyFunc(copyFunc_), size(size_), access(access_),

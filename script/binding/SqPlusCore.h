@@ -54,6 +54,8 @@ bool CreateClassInstance(HSQUIRRELVM vm, const char* className);
 
 // "SQPlus error!\n%s\n" and the call stack through the VM's print function.
 void PrintError(const char* text);
+// The same with "See file: %s line: %d for details".
+void PrintErrorAt(const char* text, const char* file, int line);
 void PrintCallStack();
 
 // Kinds and access of a bound variable.

@@ -1,4 +1,5 @@
 #include <functional>
+#include <thread>
 
 #include "ScriptTestFixture.h"
 #include "script/ScriptTableIterator.h"
@@ -233,4 +234,59 @@ TEST_F(ScriptTest, CallsWithAndWithoutResults)
         CScriptCall::Begin(root, call, GetScriptSymbol(EScriptSymbol::Update));
     }
     EXPECT_TRUE(height.Same());
+}
+
+TEST_F(ScriptTest, ScriptSideCloneAndCompare)
+{
+    Run("function Clone(o) { return clone o }\n"
+        "function deep_equal(a, b) { return a.x == b.x }\n"
+        "printed <- null\nq_Common <- { function printVal(v) { ::printed = v } }\n"
+        "src <- { x = 3 }");
+    const CScriptObject src = CScriptObject::GetRootTable().GetValue("src");
+    CScriptObject copy;
+    EXPECT_TRUE(src.Clone(copy));
+    EXPECT_EQ(copy.GetInt("x"), 3);
+    EXPECT_TRUE(copy != src);
+    EXPECT_TRUE(src.DeepEqual(copy));
+    copy.SetValue("x", 4);
+    EXPECT_FALSE(src.DeepEqual(copy));
+    src.PrintValue();
+    EXPECT_TRUE(CScriptObject::GetRootTable().GetValue("printed") == src);
+}
+
+namespace
+{
+std::thread::id g_ownerDuringCall;
+SQInteger RecordOwner(HSQUIRRELVM)
+{
+    g_ownerDuringCall = CScriptThreadCheck::GetOwner();
+    return 0;
+}
+}
+
+TEST_F(ScriptTest, CallsRecordTheOwningThread)
+{
+    sq_pushroottable(vm);
+    sq_pushstring(vm, "recordOwner", -1);
+    sq_newclosure(vm, RecordOwner, 0);
+    sq_newslot(vm, -3, SQFalse);
+    sq_poptop(vm);
+    EXPECT_EQ(CScriptThreadCheck::GetOwner(), std::thread::id());
+    std::thread other([this] {
+        CScriptCall call;
+        CScriptCall::Begin(CScriptObject::GetRootTable(), call, "recordOwner");
+        call.Call();
+        EXPECT_EQ(g_ownerDuringCall, std::this_thread::get_id());
+    });
+    other.join();
+    EXPECT_EQ(CScriptThreadCheck::GetOwner(), std::thread::id()) << "released after the call";
+#ifndef NDEBUG
+    EXPECT_DEATH(
+        {
+            CScriptThreadCheck inside;
+            std::thread second([] { CScriptThreadCheck alsoInside; });
+            second.join();
+        },
+        "two threads inside the script VM");
+#endif
 }
