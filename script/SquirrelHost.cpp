@@ -16,18 +16,25 @@
 
 namespace
 {
-bool g_developerOutput = []() {
-    const char* value = std::getenv("CORV_SCRIPT_STDERR");
-    return value && std::strcmp(value, "1") == 0;
-}();
+// -1 until first asked: then the environment decides, unless set before.
+int g_developerOutput = -1;
 }
 
-void CSquirrelHost::SetDeveloperOutput(bool enabled) { g_developerOutput = enabled; }
-bool CSquirrelHost::GetDeveloperOutput() { return g_developerOutput; }
+void CSquirrelHost::SetDeveloperOutput(bool enabled) { g_developerOutput = enabled ? 1 : 0; }
+
+bool CSquirrelHost::GetDeveloperOutput()
+{
+    if (g_developerOutput < 0)
+    {
+        const char* value = std::getenv("CORV_SCRIPT_STDERR");
+        g_developerOutput = value && std::strcmp(value, "1") == 0 ? 1 : 0;
+    }
+    return g_developerOutput == 1;
+}
 
 void CSquirrelHost::PrintHook(HSQUIRRELVM, const SQChar* format, ...)
 {
-    if (!g_developerOutput)
+    if (!GetDeveloperOutput())
         return;
     va_list args;
     va_start(args, format);
@@ -38,7 +45,7 @@ void CSquirrelHost::PrintHook(HSQUIRRELVM, const SQChar* format, ...)
 void CSquirrelHost::CompilerErrorHook(HSQUIRRELVM, const SQChar* description, const SQChar* source, SQInteger line,
                                       SQInteger column)
 {
-    if (g_developerOutput)
+    if (GetDeveloperOutput())
         std::fprintf(stderr, "%s line = (%lld) column = (%lld) : error %s\n", source ? source : "", (long long)line,
                      (long long)column, description ? description : "");
 }

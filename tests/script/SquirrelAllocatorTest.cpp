@@ -135,3 +135,20 @@ TEST(SquirrelAllocator, RandomRunAgainstShadowSet)
         EXPECT_EQ(pool.GetFreeCount(c), CSquirrelAllocator::ItemsPerSegment(c)) << c;
     }
 }
+
+#include "ScriptTestFixture.h"
+
+TEST_F(ScriptTest, VmRunsOnThePoolAndSurvivesCompaction)
+{
+    EXPECT_EQ(CSquirrelAllocator::GetInstalled(), &m_system->GetPool());
+    const uint32_t before = m_system->GetPool().GetSegmentCount(1);
+    Run("junk <- []\nfor (local i = 0; i < 20000; i++) junk.append({ a = i, b = \"s\" + i })");
+    EXPECT_GT(m_system->GetPool().GetSegmentCount(1) + m_system->GetPool().GetSegmentCount(2) +
+                  m_system->GetPool().GetSegmentCount(3),
+              before + 2);
+    Run("junk = null\ncollectgarbage()");
+    m_system->CompactMemory();
+    Run("again <- []\nfor (local i = 0; i < 1000; i++) again.append({ a = i })\ntotal <- 0\n"
+        "foreach (t in again) total += t.a");
+    EXPECT_EQ(CScriptObject::GetRootTable().GetInt("total"), 499500);
+}
