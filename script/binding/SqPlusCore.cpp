@@ -276,9 +276,9 @@ template void BindVar<bool>(const CScriptObject&, ClassTypeBase*, uint64_t, cons
 
 namespace
 {
-// Finds the record named by argument 2 in the object of argument 1 and the
-// address of the variable's data; negative (error raised) when missing.
-SQInteger GetInstanceVarInfo(HSQUIRRELVM vm, VarRef** ref, uint8_t** data)
+// The record named by argument 2 in the object of argument 1, by raw lookup
+// of its key; null when missing.
+VarRef* FindVarRecord(HSQUIRRELVM vm)
 {
     const SQChar* name = nullptr;
     sq_getstring(vm, 2, &name);
@@ -290,9 +290,16 @@ SQInteger GetInstanceVarInfo(HSQUIRRELVM vm, VarRef** ref, uint8_t** data)
     const bool found = SQ_SUCCEEDED(sq_rawget(vm, 1)) && sq_gettype(vm, -1) == OT_USERDATA &&
                        SQ_SUCCEEDED(sq_getuserdata(vm, -1, &payload, &tag));
     sq_settop(vm, top);
-    if (!found)
+    return found ? static_cast<VarRef*>(payload) : nullptr;
+}
+
+// Finds the record and the address of the variable's data; negative (error
+// raised) when missing.
+SQInteger GetInstanceVarInfo(HSQUIRRELVM vm, VarRef** ref, uint8_t** data)
+{
+    *ref = FindVarRecord(vm);
+    if (!*ref)
         return sq_throwerror(vm, "getInstanceVarInfo: Could not retrieve UserData");
-    *ref = static_cast<VarRef*>(payload);
     if ((*ref)->access & (VAR_ACCESS_CONSTANT | VAR_ACCESS_STATIC))
     {
         *data = reinterpret_cast<uint8_t*>((*ref)->value);
@@ -452,5 +459,57 @@ SQInteger GetInstanceVar(HSQUIRRELVM vm)
     if (status < 0)
         return status;
     return GetVar(vm, ref, data);
+}
+}
+
+namespace SqPlus
+{
+namespace
+{
+SQInteger GetTableVarInfo(HSQUIRRELVM vm, VarRef** ref, uint8_t** data)
+{
+    *ref = FindVarRecord(vm);
+    if (!*ref)
+        return sq_throwerror(vm, "getVarInfo: Could not retrieve UserData");
+    *data = reinterpret_cast<uint8_t*>((*ref)->value);
+    return 0;
+}
+}
+
+SQInteger SetTableVar(HSQUIRRELVM vm)
+{
+    if (sq_gettop(vm) < 1 || sq_gettype(vm, 1) != OT_TABLE)
+        return SQ_ERROR;
+    VarRef* ref = nullptr;
+    uint8_t* data = nullptr;
+    const SQInteger status = GetTableVarInfo(vm, &ref, &data);
+    return status < 0 ? status : SetVar(vm, ref, data);
+}
+
+SQInteger GetTableVar(HSQUIRRELVM vm)
+{
+    if (sq_gettop(vm) < 1 || sq_gettype(vm, 1) != OT_TABLE)
+        return SQ_ERROR;
+    VarRef* ref = nullptr;
+    uint8_t* data = nullptr;
+    const SQInteger status = GetTableVarInfo(vm, &ref, &data);
+    return status < 0 ? status : GetVar(vm, ref, data);
+}
+
+CScriptObject RegisterClassWithConstructor(HSQUIRRELVM vm, const char* name, ClassTypeBase* record,
+                                           SQFUNCTION constructor)
+{
+    CScriptObject classObject;
+    if (!vm)
+        return classObject;
+    const SQInteger top = sq_gettop(vm);
+    if (CreateClass(vm, classObject, record, name, nullptr))
+    {
+        classObject.Push();
+        RegisterNativeFunction(constructor, "constructor");
+        sq_poptop(vm);
+    }
+    sq_settop(vm, top);
+    return classObject;
 }
 }

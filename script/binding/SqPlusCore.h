@@ -107,6 +107,16 @@ template <class T>
 void BindVar(const CScriptObject& classObject, ClassTypeBase* record, uint64_t offset, const char* name,
              uint16_t access = VAR_ACCESS_READ_WRITE);
 
+// The _set and _get natives of classes with bound variables (argument 1 an
+// instance) and of tables with bound variables (argument 1 a table; the
+// record's value is the variable's address).
 SQInteger SetInstanceVar(HSQUIRRELVM vm);
 SQInteger GetInstanceVar(HSQUIRRELVM vm);
+SQInteger SetTableVar(HSQUIRRELVM vm);
+SQInteger GetTableVar(HSQUIRRELVM vm);
+
+// A class without base whose "constructor" is the given native (no script
+// arguments); null when it could not be created. The stack is restored.
+CScriptObject RegisterClassWithConstructor(HSQUIRRELVM vm, const char* name, ClassTypeBase* record,
+                                           SQFUNCTION constructor);
 }

@@ -464,3 +464,45 @@ TEST_F(BindingTest, TweakValues)
     broken.Set(int32_t(3), cb);
     EXPECT_EQ(broken.kind, STweakValue::KIND_INT);
 }
+
+namespace
+{
+int32_t g_tableCount = 3;
+}
+
+TEST_F(BindingTest, TableVariablesAndConstants)
+{
+    CScriptObject table = CScriptObject::CreateTable();
+    CScriptObject::GetRootTable().SetValue("cfg", table);
+    auto bind = [&](const char* name, const SqPlus::VarRef& record) {
+        ASSERT_TRUE(table.NewUserDataMember(SqPlus::VarKey(name).c_str(), sizeof(SqPlus::VarRef), nullptr));
+        SQUserPointer payload = nullptr, tag = nullptr;
+        ASSERT_TRUE(table.RawGetUserData(SqPlus::VarKey(name).c_str(), &payload, &tag));
+        std::memcpy(payload, &record, sizeof record);
+    };
+    bind("count", SqPlus::VarRef(uint64_t(reinterpret_cast<uintptr_t>(&g_tableCount)), SqPlus::VAR_TYPE_INT, nullptr,
+                                 &SqPlus::ClassTypeCopyImpl<int32_t>::Copy, 4, SqPlus::VAR_ACCESS_STATIC, "int"));
+    bind("answer", SqPlus::VarRef(42, SqPlus::VAR_TYPE_INT, nullptr, &SqPlus::ClassTypeCopyImpl<int64_t>::Copy, 8,
+                                  SqPlus::VAR_ACCESS_CONSTANT, "int"));
+    CScriptObject delegate = CScriptObject::CreateTable();
+    delegate.Push();
+    SqPlus::RegisterNativeFunction(SqPlus::SetTableVar, "_set", "sn|b|s|x");
+    SqPlus::RegisterNativeFunction(SqPlus::GetTableVar, "_get", "s");
+    sq_poptop(vm);
+    ASSERT_TRUE(table.SetDelegate(delegate));
+
+    EXPECT_EQ(Eval("cfg.count").ToInteger(), 3);
+    Run("cfg.count = 8");
+    EXPECT_EQ(g_tableCount, 8);
+    EXPECT_EQ(Eval("cfg.answer").ToInteger(), 42);
+    EXPECT_EQ(Caught("cfg.answer = 1"), "setVar(): Cannot write to constant: answer");
+    EXPECT_EQ(Caught("local x = cfg.missing"), "getVarInfo: Could not retrieve UserData");
+
+    const CScriptObject made = SqPlus::RegisterClassWithConstructor(vm, "Made", SqPlus::ClassType<CTestOwned>::Get(),
+                                                                    &SqPlus::DefaultConstruct<CTestOwned>);
+    EXPECT_TRUE(made.IsClass());
+    const int aliveBefore = CTestOwned::alive;
+    EXPECT_STREQ(Eval("typeof Made()").ToString(), "instance");
+    EXPECT_EQ(CTestOwned::alive, aliveBefore) << "the made object was released with its instance";
+    EXPECT_EQ(Caught("Made(1)"), "wrong number of parameters");
+}
