@@ -194,7 +194,9 @@ TEST(BindingCheckText, FromMasks)
         bool tooLong = false;
         EXPECT_EQ(SqPlus::BuildCheckText(c.mask, text, &tooLong), c.hasCheck) << (c.mask ? c.mask : "null");
         if (c.hasCheck)
+        {
             EXPECT_EQ(text, c.text);
+        }
         EXPECT_EQ(tooLong, c.tooLong);
     }
     std::string text;
