@@ -1,10 +1,6 @@
 // Program entry of the game: runs the start-up that exists and exits.
 #include "core/QNSys.h"
 #include "filesystem/FileSystem.h"
-#include "script/ConsoleScriptVariables.h"
-#include "script/ScriptSystem.h"
-
-#include <thread>
 
 namespace
 {
@@ -26,17 +22,6 @@ int main(int argc, char** argv)
     fileSystem.RegisterDataArchives();
     fileSystem.BuildFileList();
     fileSystem.BuildFileIndex(0, kIndexedExtensions, fileSystem.GetDataFolder());
-
-    // ---- Script host (until the application shell drives start-up): the VM
-    // opens during start-up and the start file runs on the "Init" thread.
-    {
-        CConsoleScriptVariables scriptVariables;
-        CScriptSystem scripts(&fileSystem, &scriptVariables);
-        scripts.Start();
-        std::thread initThread([&scripts] { scripts.Init(); });
-        initThread.join();
-        scripts.Shutdown();
-    }
 
     SetFileSystem(nullptr);
     return 0;
