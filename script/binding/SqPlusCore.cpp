@@ -182,6 +182,16 @@ void PrintErrorAt(const char* text, const char* file, int line)
     PrintCallStack();
 }
 
+const char* ScriptStringVarBase::Assign(const char* source)
+{
+    size_t n = 0;
+    if (source)
+        for (; n < maxLength && source[n]; ++n)
+            text[n] = source[n];
+    text[n] = '\0';
+    return text;
+}
+
 VarRef::VarRef(uint64_t value_, int32_t type_, ClassTypeBase* instanceType_, CopyVarFunc copyFunc_, int16_t size_,
                uint16_t access_, const char* typeName_)
     : value(value_), type(type_), instanceType(instanceType_), copyFunc(copyFunc_), size(size_), access(access_),
@@ -357,6 +367,14 @@ SQInteger SetVar(HSQUIRRELVM vm, VarRef* ref, uint8_t* data)
         sq_pushbool(vm, *data != 0);
         return 1;
     }
+    case VAR_TYPE_STRING:
+    {
+        const SQChar* text = nullptr;
+        if (!data || sq_gettop(vm) < 3 || SQ_FAILED(sq_getstring(vm, 3, &text)))
+            return SQ_ERROR;
+        sq_pushstring(vm, reinterpret_cast<ScriptStringVarBase*>(data)->Assign(text), -1);
+        return 1;
+    }
     case VAR_TYPE_USER_POINTER:
         return Raise(vm, "setVar(): Cannot write to an SQUserPointer: %s", name ? name : "");
     case VAR_TYPE_INSTANCE:
@@ -424,6 +442,14 @@ SQInteger GetVar(HSQUIRRELVM vm, VarRef* ref, uint8_t* data)
         if (!constant)
             return sq_throwerror(vm, "getVar(): Invalid type+access: 'const SQChar *' without VAR_ACCESS_CONSTANT");
         sq_pushstring(vm, reinterpret_cast<const char*>(ref->value), -1);
+        return 1;
+    case VAR_TYPE_STRING:
+        if (constant)
+            return sq_throwerror(vm, "getVar(): Invalid type+access: 'ScriptStringVarBase' with VAR_ACCESS_CONSTANT "
+                                     "(use VAR_ACCESS_READ_ONLY instead)");
+        if (!data)
+            return SQ_ERROR;
+        sq_pushstring(vm, reinterpret_cast<ScriptStringVarBase*>(data)->text, -1);
         return 1;
     case VAR_TYPE_USER_POINTER:
         sq_pushuserpointer(vm, data);

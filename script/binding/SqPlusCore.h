@@ -77,6 +77,34 @@ enum EVarAccess : uint16_t
     VAR_ACCESS_STATIC = 4,
 };
 
+// A fixed text buffer bound as a variable of kind VAR_TYPE_STRING: at most
+// maxLength characters and a terminator; longer texts are cut.
+struct ScriptStringVarBase
+{
+    uint8_t maxLength = 0;
+    char* text = nullptr;
+
+    // Copies up to maxLength characters of source and terminates.
+    const char* Assign(const char* source);
+};
+
+template <uint8_t MaxLength>
+struct ScriptStringVar : ScriptStringVarBase
+{
+    ScriptStringVar()
+    {
+        maxLength = MaxLength;
+        text = storage;
+    }
+    ScriptStringVar(const ScriptStringVar& other) : ScriptStringVar() { Assign(other.text); }
+    ScriptStringVar& operator=(const ScriptStringVar& other)
+    {
+        Assign(other.text);
+        return *this;
+    }
+    char storage[MaxLength + 1] = {};
+};
+
 // The record of one bound variable, the payload of a user data the class
 // keeps under "_v" + name. value: the member's offset in the native object
 // (or the address for static access, or the constant itself).

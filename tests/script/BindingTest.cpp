@@ -508,3 +508,29 @@ TEST_F(BindingTest, TableVariablesAndConstants)
     EXPECT_EQ(CTestOwned::alive, aliveBefore) << "the made object was released with its instance";
     EXPECT_EQ(Caught("Made(1)"), "wrong number of parameters");
 }
+
+TEST_F(BindingTest, TextBufferVariables)
+{
+    static SqPlus::ScriptStringVar<4> label;
+    CScriptObject table = CScriptObject::CreateTable();
+    CScriptObject::GetRootTable().SetValue("labels", table);
+    const SqPlus::VarRef record(uint64_t(reinterpret_cast<uintptr_t>(&label)), SqPlus::VAR_TYPE_STRING, nullptr,
+                                nullptr, 0, SqPlus::VAR_ACCESS_STATIC, "string");
+    ASSERT_TRUE(table.NewUserDataMember("_vlabel", sizeof record, nullptr));
+    SQUserPointer payload = nullptr, tag = nullptr;
+    ASSERT_TRUE(table.RawGetUserData("_vlabel", &payload, &tag));
+    std::memcpy(payload, &record, sizeof record);
+    CScriptObject delegate = CScriptObject::CreateTable();
+    delegate.Push();
+    SqPlus::RegisterNativeFunction(SqPlus::SetTableVar, "_set", "sn|b|s|x");
+    SqPlus::RegisterNativeFunction(SqPlus::GetTableVar, "_get", "s");
+    sq_poptop(vm);
+    table.SetDelegate(delegate);
+
+    Run("labels.label = \"abcdef\"");
+    EXPECT_STREQ(label.text, "abcd") << "cut to the buffer";
+    EXPECT_STREQ(Eval("labels.label").ToString(), "abcd");
+    const SqPlus::ScriptStringVar<4> copy = label;
+    EXPECT_STREQ(copy.text, "abcd");
+    EXPECT_NE(copy.text, label.text);
+}
