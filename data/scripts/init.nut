@@ -1,0 +1,5 @@
+// Start file of the scripts: run once by the script host on the Init thread,
+// from the script folder (compiled by the build into data/scriptsbin64/).
+// The game's scripts register their world object from here.
+
+q_StartFileRan <- true

@@ -1,0 +1,126 @@
+#include "script/SquirrelHost.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "filesystem/FileSystem.h"
+#include "script/ScriptCall.h"
+#include "script/ScriptLoader.h"
+#include "script/ScriptVM.h"
+#include "sqstdaux.h"
+#include "sqstdblob.h"
+#include "sqstdmath.h"
+#include "sqstdstring.h"
+
+namespace
+{
+// -1 until first asked: then the environment decides, unless set before.
+int g_developerOutput = -1;
+}
+
+void CSquirrelHost::SetDeveloperOutput(bool enabled) { g_developerOutput = enabled ? 1 : 0; }
+
+bool CSquirrelHost::GetDeveloperOutput()
+{
+    if (g_developerOutput < 0)
+    {
+        const char* value = std::getenv("CORV_SCRIPT_STDERR");
+        g_developerOutput = value && std::strcmp(value, "1") == 0 ? 1 : 0;
+    }
+    return g_developerOutput == 1;
+}
+
+void CSquirrelHost::PrintHook(HSQUIRRELVM, const SQChar* format, ...)
+{
+    if (!GetDeveloperOutput())
+        return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+}
+
+void CSquirrelHost::CompilerErrorHook(HSQUIRRELVM, const SQChar* description, const SQChar* source, SQInteger line,
+                                      SQInteger column)
+{
+    if (GetDeveloperOutput())
+        std::fprintf(stderr, "%s line = (%lld) column = (%lld) : error %s\n", source ? source : "", (long long)line,
+                     (long long)column, description ? description : "");
+}
+
+CSquirrelHost::CSquirrelHost(CFileSystem* fileSystem) : m_fileSystem(fileSystem), m_streams(fileSystem)
+{
+    OpenVM();
+}
+
+void CSquirrelHost::OpenVM()
+{
+    CScriptThreadCheck inside;
+    m_vm = sq_open(1024);
+    SqPlus::CurrentVM = m_vm;
+    CScriptStreamTable::SetCurrent(&m_streams);
+    sq_pushroottable(m_vm);
+    RegisterScriptIoLibrary(m_vm);
+    sqstd_register_bloblib(m_vm);
+    sqstd_register_mathlib(m_vm);
+    sqstd_register_stringlib(m_vm);
+    sqstd_seterrorhandlers(m_vm);
+    sq_poptop(m_vm);
+    sq_setprintfunc(m_vm, PrintHook);
+    sq_setcompilererrorhandler(m_vm, CompilerErrorHook);
+}
+
+CSquirrelHost::~CSquirrelHost()
+{
+    if (!m_vm)
+        return;
+    CScriptThreadCheck inside;
+    sq_pushnull(m_vm);
+    sq_setroottable(m_vm);
+    if (SqPlus::CurrentVM == m_vm)
+        SqPlus::CurrentVM = nullptr;
+    sq_close(m_vm);
+    m_vm = nullptr;
+    if (CScriptStreamTable::GetCurrent() == &m_streams)
+        CScriptStreamTable::SetCurrent(nullptr);
+}
+
+bool CSquirrelHost::RunFile(const char* name, bool absolute, const char* scriptPath, CScriptObject* result)
+{
+    if (!m_vm || !name)
+        return false;
+    const String path = absolute ? String(name) : String(scriptPath ? scriptPath : "") + String(name);
+    if (!m_fileSystem || !m_fileSystem->FileExists(path))
+        return false;
+    CScriptThreadCheck inside;
+    if (SQ_FAILED(LoadScriptFile(m_vm, path.GetText(), true, true)))
+        return false;
+    CScriptObject closure;
+    closure.AttachToStackObject(-1);
+    sq_poptop(m_vm);
+    CScriptCall call;
+    CScriptCall::BeginRootCall(closure, call);
+    if (result)
+        call.GetResult(*result);
+    else
+        call.Call();
+    return true;
+}
+
+bool CSquirrelHost::RunBuffer(const char* text)
+{
+    if (!m_vm || !text)
+        return false;
+    CScriptThreadCheck inside;
+    if (SQ_FAILED(sq_compilebuffer(m_vm, text, SQInteger(std::strlen(text)), "unknown c++ buffer", SQTrue)))
+        return false;
+    CScriptObject closure;
+    closure.AttachToStackObject(-1);
+    sq_poptop(m_vm);
+    CScriptCall call;
+    CScriptCall::BeginRootCall(closure, call);
+    call.Call();
+    return true;
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+// Defining script classes for engine types and binding their functions and
+// variables. DefineClass makes the script class of T (tagged with T's type
+// record) in the root table; DefineCreatableClass also gives it a default
+// constructor that makes a T owned by the instance (deleted by the release
+// hook when the VM frees the instance, also when the VM closes). A
+// ClassBinder defines the class at once and then binds on it:
+//
+//   SqPlus::ClassBinder<CThing>(nullptr, "CBase")
+//       .BindMember(&CThing::Move, "Move")
+//       .BindStatic(&CThing::Count, "Count");
+//
+// Each bound function is a native closure of its dispatcher with one free
+// variable holding the bound pointer; it has no argument check (the
+// dispatcher converts, Marshal.h). Binding on a class whose definition
+// failed makes nothing. Bind right after defining: the VM refuses new slots
+// once a class has instances. Registration runs on the thread that starts
+// the VM.
+
+#include <cstring>
+#include <type_traits>
+
+#include "script/binding/Marshal.h"
+
+namespace SqPlus
+{
+template <class T>
+SQInteger ReleaseHook(SQUserPointer pointer, SQInteger)
+{
+    delete static_cast<T*>(pointer);
+    return 0;
+}
+
+// The default constructor native of a creatable class.
+template <class T>
+SQInteger DefaultConstruct(HSQUIRRELVM vm)
+{
+    T* object = new T();
+    sq_setinstanceup(vm, 1, object);
+    sq_setreleasehook(vm, 1, &ReleaseHook<T>);
+    return 0;
+}
+
+namespace detail
+{
+template <class T>
+CScriptObject Define(HSQUIRRELVM vm, const char* name, const char* baseName, bool creatable)
+{
+    CScriptObject classObject;
+    if (!vm)
+        return classObject;
+    const SQInteger top = sq_gettop(vm);
+    if (CreateClass(vm, classObject, ClassType<T>::Get(), name, baseName) && creatable)
+    {
+        classObject.Push();
+        RegisterNativeFunction(&DefaultConstruct<T>, "constructor");
+        sq_poptop(vm);
+    }
+    sq_settop(vm, top);
+    return classObject;
+}
+}
+
+template <class T>
+CScriptObject DefineClass(HSQUIRRELVM vm, const char* name, const char* baseName = nullptr)
+{
+    return detail::Define<T>(vm, name, baseName, false);
+}
+
+template <class T>
+CScriptObject DefineCreatableClass(HSQUIRRELVM vm, const char* name, const char* baseName = nullptr)
+{
+    return detail::Define<T>(vm, name, baseName, true);
+}
+
+template <class T>
+class ClassBinder
+{
+public:
+    // name: the script class name (null: T's own); creatable: with a
+    // default constructor.
+    explicit ClassBinder(const char* name = nullptr, const char* baseName = nullptr, bool creatable = false)
+        : m_vm(CurrentVM), m_name(name ? name : ScriptClassName<T>::value), m_baseName(baseName)
+    {
+        if (m_name)
+            m_class = creatable ? DefineCreatableClass<T>(m_vm, m_name, baseName) : DefineClass<T>(m_vm, m_name, baseName);
+    }
+
+    const CScriptObject& GetClassObject() const { return m_class; }
+
+    template <class MemberFunction>
+    ClassBinder& BindMember(MemberFunction function, const char* name)
+    {
+        static_assert(std::is_member_function_pointer_v<MemberFunction>);
+        Bind(&DirectCallInstanceMemberFunction<T, MemberFunction>::Dispatch, &function, sizeof function, name);
+        return *this;
+    }
+
+    template <class Function>
+    ClassBinder& BindStatic(Function function, const char* name)
+    {
+        static_assert(std::is_pointer_v<Function> && std::is_function_v<std::remove_pointer_t<Function>>);
+        Bind(&DirectCallFunction<Function>::Dispatch, &function, sizeof function, name);
+        return *this;
+    }
+
+    // A member variable of type V (int32_t, int64_t, float or bool) at the
+    // given offset in T.
+    template <class V>
+    ClassBinder& BindVar(size_t offset, const char* name, uint16_t access = VAR_ACCESS_READ_WRITE)
+    {
+        SqPlus::BindVar<V>(m_class, ClassType<T>::Get(), offset, name, access);
+        return *this;
+    }
+
+private:
+    void Bind(SQFUNCTION dispatcher, const void* pointer, size_t size, const char* name)
+    {
+        if (!m_vm || m_class.IsNull() || !name)
+            return;
+        const SQInteger top = sq_gettop(m_vm);
+        m_class.Push();
+        sq_pushstring(m_vm, name, -1);
+        std::memcpy(sq_newuserdata(m_vm, size), pointer, size);
+        sq_newclosure(m_vm, dispatcher, 1);
+        sq_newslot(m_vm, -3, SQFalse);
+        sq_settop(m_vm, top);
+    }
+
+    HSQUIRRELVM m_vm;
+    const char* m_name;
+    const char* m_baseName;
+    CScriptObject m_class;
+};
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+// Class type records: one static record per engine class that scripts see.
+// The record's address is the type tag of the class's script class, so an
+// instance of that script class, or of a script class derived from it, is
+// recognised by the VM's tag search (sq_getinstanceup with the record). The
+// record also names the script class and gives the function that copies one
+// native object of the class onto another.
+//
+// A bound type names its script class by specialising ScriptClassName (see
+// CORV_SCRIPT_CLASS_NAME); without one the record's name is null and the
+// registration gives the name. Records are made on first use (during
+// registration, before scripts run) and live for the whole process; no
+// record has a base record or an offset.
+
+#include <cstdint>
+#include <type_traits>
+
+#include "squirrel.h"
+
+namespace SqPlus
+{
+// Copies one value (destination, source).
+using CopyVarFunc = void (*)(void* destination, const void* source);
+
+template <class T>
+struct ScriptClassName
+{
+    static constexpr const char* value = nullptr;
+};
+
+class ClassTypeBase
+{
+public:
+    virtual ~ClassTypeBase() = default;
+    virtual CopyVarFunc GetCopyFunction() = 0;
+    virtual const char* GetScriptName() { return m_name; }
+
+    // 1 when some record on the base chain has an offset, else 0 (cached).
+    int32_t HasBaseOffset();
+    ClassTypeBase* GetBase() const { return m_base; }
+    int32_t OffsetToBase() const { return m_offset; }
+    SQUserPointer GetTypeTag() { return static_cast<SQUserPointer>(this); }
+
+protected:
+    explicit ClassTypeBase(const char* name) : m_name(name) {}
+
+private:
+    ClassTypeBase* m_base = nullptr;
+    const char* m_name;
+    int32_t m_offset = 0;
+    int32_t m_mayHaveOffset = -1;
+};
+
+template <class T>
+class ClassTypeCopyImpl : public ClassTypeBase
+{
+public:
+    CopyVarFunc GetCopyFunction() override { return &Copy; }
+    static void Copy(void* destination, const void* source)
+    {
+        if constexpr (std::is_copy_assignable_v<T>)
+            *static_cast<T*>(destination) = *static_cast<const T*>(source);
+    }
+
+protected:
+    using ClassTypeBase::ClassTypeBase;
+};
+
+template <class T>
+class ClassType : public ClassTypeCopyImpl<T>
+{
+public:
+    // The record of T, made on first use.
+    static ClassType* Get()
+    {
+        static ClassType record;
+        return &record;
+    }
+
+private:
+    ClassType() : ClassTypeCopyImpl<T>(ScriptClassName<T>::value) {}
+};
+
+// The engine pointer held by the instance at idx when its class chain carries
+// T's record; null for anything else (null, no instance, another class, an
+// instance holding nothing). The VM's last error then says why; nothing is
+// raised.
+template <class T>
+T* GetInstance(HSQUIRRELVM vm, SQInteger idx)
+{
+    SQUserPointer up = nullptr;
+    if (SQ_FAILED(sq_getinstanceup(vm, idx, &up, ClassType<T>::Get()->GetTypeTag())))
+        return nullptr;
+    return static_cast<T*>(up);
+}
+}
+
+// Names the script class of an engine type (at namespace scope).
+#define CORV_SCRIPT_CLASS_NAME(Type, Name)           \
+    template <>                                      \
+    struct SqPlus::ScriptClassName<Type>             \
+    {                                                \
+        static constexpr const char* value = Name;   \
+    }

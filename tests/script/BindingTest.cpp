@@ -1,0 +1,536 @@
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "ScriptTestFixture.h"
+#include "script/binding/ClassBinder.h"
+#include "script/binding/TweakValue.h"
+
+namespace
+{
+struct CTestBase
+{
+    virtual ~CTestBase() = default;
+    virtual int32_t Kind() { return 1; }
+    int32_t Id() { return id; }
+    int32_t id = 0;
+};
+
+struct CTestDerived : CTestBase
+{
+    int32_t Kind() override { return 2; }
+};
+
+struct CTestOwned
+{
+    static inline int alive = 0;
+    static inline int destroyed = 0;
+    CTestOwned() { ++alive; }
+    ~CTestOwned()
+    {
+        --alive;
+        ++destroyed;
+    }
+    int32_t value = 9;
+    int32_t Get() { return value; }
+};
+
+struct CTestVars
+{
+    int32_t i = 0;
+    int64_t l = 0;
+    float f = 0.0f;
+    bool b = false;
+    int32_t ro = 5;
+};
+}
+
+CORV_SCRIPT_CLASS_NAME(CTestBase, "CTestBase");
+CORV_SCRIPT_CLASS_NAME(CTestDerived, "CTestDerived");
+CORV_SCRIPT_CLASS_NAME(CTestOwned, "CTestOwned");
+CORV_SCRIPT_CLASS_NAME(CTestVars, "CTestVars");
+
+namespace
+{
+// What the bound test functions last received.
+struct SSeen
+{
+    int64_t i = -1;
+    float f = -1.0f;
+    bool b = true;
+    std::string s = "unset";
+    CTestBase* base = reinterpret_cast<CTestBase*>(1);
+    CTestDerived* derived = reinterpret_cast<CTestDerived*>(1);
+    Vec3 v;
+    bool scriptNull = false;
+} g_seen;
+
+CTestBase g_base;
+CTestDerived g_derived;
+Vec3 g_engineVec;
+
+void TakeI32(int32_t v) { g_seen.i = v; }
+void TakeI16(int16_t v) { g_seen.i = v; }
+void TakeU32(uint32_t v) { g_seen.i = v; }
+void TakeI64(int64_t v) { g_seen.i = v; }
+void TakeF(float v) { g_seen.f = v; }
+void TakeB(bool v) { g_seen.b = v; }
+void TakeS(const char* v) { g_seen.s = v ? v : "(null)"; }
+void TakeBase(CTestBase* p) { g_seen.base = p; }
+void TakeDerived(CTestDerived* p) { g_seen.derived = p; }
+void TakeObj(const CScriptObject& o) { g_seen.scriptNull = o.IsNull(); }
+void MoveVec(Vec3& v)
+{
+    g_seen.v = v;
+    v.x += 1.0f;
+}
+void TakeMany(int32_t a, float b, bool c, const char* d)
+{
+    g_seen.i = a;
+    g_seen.f = b;
+    g_seen.b = c;
+    g_seen.s = d;
+}
+int32_t RetNeg() { return -1; }
+uint32_t RetU() { return 4294967295u; }
+int64_t RetBig() { return int64_t(1) << 40; }
+float RetF() { return 0.5f; }
+bool RetB() { return true; }
+const char* RetText() { return "text"; }
+CTestBase* RetNull() { return nullptr; }
+CTestBase* RetBase() { return &g_base; }
+Vec3 RetVec() { return g_engineVec; }
+CScriptObject RetObj() { return CScriptObject(int64_t(77)); }
+
+int32_t CountArgs(HSQUIRRELVM vm) { return int32_t(sq_gettop(vm)); }
+}
+
+class BindingTest : public ScriptTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptTest::SetUp();
+        g_seen = SSeen();
+        g_base.id = 11;
+        g_derived.id = 22;
+        g_engineVec = Vec3();
+        SqPlus::ClassBinder<Vec3>("CPPVec", nullptr, true);
+        SqPlus::ClassBinder<CTestBase>()
+            .BindMember(&CTestBase::Kind, "Kind")
+            .BindMember(&CTestBase::Id, "Id")
+            .BindStatic(&TakeI32, "TakeI32")
+            .BindStatic(&TakeI16, "TakeI16")
+            .BindStatic(&TakeU32, "TakeU32")
+            .BindStatic(&TakeI64, "TakeI64")
+            .BindStatic(&TakeF, "TakeF")
+            .BindStatic(&TakeB, "TakeB")
+            .BindStatic(&TakeS, "TakeS")
+            .BindStatic(&TakeBase, "TakeBase")
+            .BindStatic(&TakeDerived, "TakeDerived")
+            .BindStatic(&TakeObj, "TakeObj")
+            .BindStatic(&MoveVec, "MoveVec")
+            .BindStatic(&TakeMany, "TakeMany")
+            .BindStatic(&RetNeg, "RetNeg")
+            .BindStatic(&RetU, "RetU")
+            .BindStatic(&RetBig, "RetBig")
+            .BindStatic(&RetF, "RetF")
+            .BindStatic(&RetB, "RetB")
+            .BindStatic(&RetText, "RetText")
+            .BindStatic(&RetNull, "RetNull")
+            .BindStatic(&RetBase, "RetBase")
+            .BindStatic(&RetVec, "RetVec")
+            .BindStatic(&RetObj, "RetObj")
+            .BindStatic(&CountArgs, "CountArgs");
+        SqPlus::ClassBinder<CTestDerived>(nullptr, "CTestBase");
+        SqPlus::ClassBinder<CTestOwned>(nullptr, nullptr, true).BindMember(&CTestOwned::Get, "Get");
+        SqPlus::ClassBinder<CTestVars>(nullptr, nullptr, true)
+            .BindVar<int32_t>(offsetof(CTestVars, i), "i")
+            .BindVar<int64_t>(offsetof(CTestVars, l), "l")
+            .BindVar<float>(offsetof(CTestVars, f), "f")
+            .BindVar<bool>(offsetof(CTestVars, b), "b")
+            .BindVar<int32_t>(offsetof(CTestVars, ro), "ro", SqPlus::VAR_ACCESS_READ_ONLY);
+    }
+
+    // Pushes an engine object as an instance of the named class into root[name].
+    void Expose(const char* global, const char* className, void* object)
+    {
+        sq_pushroottable(vm);
+        sq_pushstring(vm, global, -1);
+        ASSERT_TRUE(SqPlus::CreateNativeClassInstance(vm, className, object, nullptr));
+        sq_newslot(vm, -3, SQFalse);
+        sq_poptop(vm);
+    }
+
+    std::string Caught(const std::string& statement)
+    {
+        Run(("caught <- \"\"\ntry { " + statement + " } catch (e) { caught = e }").c_str());
+        const char* text = CScriptObject::GetRootTable().GetString("caught");
+        return text ? text : "";
+    }
+};
+
+TEST(BindingCheckText, FromMasks)
+{
+    struct SCase
+    {
+        const char* mask;
+        bool hasCheck;
+        const char* text;
+        bool tooLong;
+    };
+    const std::string longMask(59, 'n');
+    const SCase cases[] = {
+        {nullptr, true, "t|y|x", false},
+        {"*", false, "", false},
+        {"*nn", false, "", false},
+        {"nn", true, "t|y|xnn", false},
+        {"sn|b|s|x", true, "t|y|xsn|b|s|x", false},
+        {longMask.c_str(), false, "", true},
+    };
+    for (const SCase& c : cases)
+    {
+        std::string text;
+        bool tooLong = false;
+        EXPECT_EQ(SqPlus::BuildCheckText(c.mask, text, &tooLong), c.hasCheck) << (c.mask ? c.mask : "null");
+        if (c.hasCheck)
+        {
+            EXPECT_EQ(text, c.text);
+        }
+        EXPECT_EQ(tooLong, c.tooLong);
+    }
+    std::string text;
+    EXPECT_TRUE(SqPlus::BuildCheckText(std::string(58, 'n').c_str(), text, nullptr)) << "63 characters fit";
+}
+
+namespace
+{
+SQInteger Native(HSQUIRRELVM) { return 0; }
+}
+
+TEST_F(BindingTest, NativeFunctionChecks)
+{
+    SqPlus::RegisterGlobalNativeFunction(Native, "noMask");
+    SqPlus::RegisterGlobalNativeFunction(Native, "twoNumbers", "nn");
+    SqPlus::RegisterGlobalNativeFunction(Native, "anything", "*");
+    EXPECT_TRUE(SqPlus::RegisterGlobalNativeFunction(Native, "tooLong", std::string(70, 'n').c_str()).IsNull());
+    EXPECT_EQ(Caught("noMask()"), "");
+    EXPECT_EQ(Caught("noMask(1)"), "wrong number of parameters");
+    EXPECT_EQ(Caught("twoNumbers(1, 2.5)"), "");
+    EXPECT_NE(Caught("twoNumbers(1, \"a\")").find("parameter 2"), std::string::npos);
+    EXPECT_EQ(Caught("anything()"), "");
+    EXPECT_EQ(Caught("anything(1, \"a\", null)"), "");
+    EXPECT_FALSE(CScriptObject::GetRootTable().RawExists("tooLong"));
+}
+
+TEST_F(BindingTest, ClassDefinitionsAndInstanceLookup)
+{
+    Expose("base", "CTestBase", &g_base);
+    Expose("derived", "CTestDerived", &g_derived);
+    Run("TestBaseKind <- base.Kind()\nTestDerivedKind <- derived.Kind()\nDerivedId <- derived.Id()");
+    const CScriptObject root = CScriptObject::GetRootTable();
+    EXPECT_EQ(root.GetInt("TestBaseKind"), 1);
+    EXPECT_EQ(root.GetInt("TestDerivedKind"), 2) << "a virtual member runs the object's own override";
+    EXPECT_EQ(root.GetInt("DerivedId"), 22);
+
+    Run("CTestBase.TakeBase(derived)");
+    EXPECT_EQ(g_seen.base, &g_derived) << "a derived instance is accepted where its base is wanted";
+    Run("CTestBase.TakeDerived(base)");
+    EXPECT_EQ(g_seen.derived, nullptr) << "a base instance is no derived one";
+    Run("class Mine extends CTestBase {}\nCTestBase.TakeBase(null)");
+    EXPECT_EQ(g_seen.base, nullptr);
+    Run("CTestBase.TakeBase(Mine())");
+    EXPECT_EQ(g_seen.base, nullptr) << "a script instance holding nothing";
+    Run("CTestBase.TakeBase(CTestOwned())");
+    EXPECT_EQ(g_seen.base, nullptr) << "an unrelated class";
+
+    // A wrong 'this' for a member function.
+    Run("class Other {}");
+    EXPECT_EQ(Caught("CTestBase.Kind.call(Other())"), "Invalid Instance Type");
+    EXPECT_EQ(Caught("CTestBase().Kind()"), "Invalid Instance Type") << "an instance without an engine object";
+
+    // A missing or non-class base gives null with the stack restored.
+    const SQInteger top = sq_gettop(vm);
+    EXPECT_TRUE(SqPlus::DefineClass<CTestDerived>(vm, "Orphan", "NoSuchBase").IsNull());
+    Run("notAClass <- {}");
+    EXPECT_TRUE(SqPlus::DefineClass<CTestDerived>(vm, "Orphan", "notAClass").IsNull());
+    EXPECT_EQ(sq_gettop(vm), top);
+    EXPECT_FALSE(root.RawExists("Orphan"));
+
+    SQUserPointer tag = nullptr;
+    EXPECT_TRUE(root.GetValue("CTestBase").GetTypeTag(&tag));
+    EXPECT_EQ(tag, SqPlus::ClassType<CTestBase>::Get()->GetTypeTag());
+    EXPECT_STREQ(SqPlus::ClassType<Vec3>::Get()->GetScriptName(), "CPPVec");
+    EXPECT_EQ(SqPlus::ClassType<CTestBase>::Get()->HasBaseOffset(), 0);
+}
+
+TEST_F(BindingTest, CreatableClassesOwnTheirObjects)
+{
+    const int destroyedBefore = CTestOwned::destroyed;
+    EXPECT_EQ(Caught("CTestOwned(1)"), "wrong number of parameters");
+    Run("owned <- CTestOwned()\nownedValue <- owned.Get()\nalias <- owned");
+    EXPECT_EQ(CScriptObject::GetRootTable().GetInt("ownedValue"), 9);
+    EXPECT_EQ(CTestOwned::alive, 1);
+    Run("owned = null");
+    EXPECT_EQ(CTestOwned::alive, 1) << "still referenced";
+    Run("alias = null");
+    EXPECT_EQ(CTestOwned::alive, 0);
+    EXPECT_EQ(CTestOwned::destroyed, destroyedBefore + 1) << "released exactly once";
+
+    Run("kept <- [CTestOwned(), CTestOwned()]");
+    EXPECT_EQ(CTestOwned::alive, 2);
+    m_system.reset();
+    EXPECT_EQ(CTestOwned::alive, 0) << "the VM's close releases the rest";
+    EXPECT_EQ(CTestOwned::destroyed, destroyedBefore + 3);
+
+    // An instance pushed for an engine object never frees it.
+    m_system = std::make_unique<CScriptSystem>(m_fs.get(), &m_vars);
+    ASSERT_TRUE(m_system->Start());
+    vm = SqPlus::CurrentVM;
+    SqPlus::ClassBinder<CTestOwned>(nullptr, nullptr, true);
+    CTestOwned engineOwned;
+    Expose("view", "CTestOwned", &engineOwned);
+    Run("view = null");
+    EXPECT_EQ(CTestOwned::alive, 1);
+}
+
+TEST_F(BindingTest, BoundVariablesPerType)
+{
+    Run("v <- CTestVars()");
+    CTestVars* vars = static_cast<CTestVars*>(CScriptObject::GetRootTable().GetValue("v").GetInstanceUp(nullptr));
+    ASSERT_NE(vars, nullptr);
+    struct SCase
+    {
+        const char* statement;
+        const char* readBack;
+        const char* expected;
+    };
+    const SCase cases[] = {
+        {"v.i = 7", "v.i", "7"},
+        {"v.i = 4294967297", "v.i", "1"},
+        {"v.i = -2.9", "v.i", "-2"},
+        {"v.l = 4294967297", "v.l", "4294967297"},
+        {"v.f = 3", "v.f", "3"},
+        {"v.f = 0.25", "v.f", "0.25"},
+        {"v.b = true", "v.b", "true"},
+        {"v.b = 1", "v.b", "false"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.statement);
+        Run(c.statement);
+        EXPECT_STREQ(Eval(c.readBack).ToStringConverted().GetText(), c.expected);
+    }
+    EXPECT_EQ(vars->i, -2);
+    EXPECT_EQ(vars->l, 4294967297LL);
+    EXPECT_FLOAT_EQ(vars->f, 0.25f);
+    EXPECT_FALSE(vars->b);
+    EXPECT_EQ(Eval("v.ro").ToInteger(), 5);
+    EXPECT_EQ(Caught("v.ro = 1"), "setVar(): Cannot write to constant: ro");
+    EXPECT_EQ(Caught("local x = v.nothing"), "getInstanceVarInfo: Could not retrieve UserData");
+    EXPECT_STREQ(CScriptObject::GetRootTable().GetValue("__SqTypes").Format().GetText(), "table");
+    // A second variable did not add the metamethods again, and a long name
+    // is cut the same way when bound and when looked up.
+    const std::string longName(300, 'q');
+    CScriptObject cls = CScriptObject::GetRootTable().GetValue("CTestVars");
+    EXPECT_EQ(SqPlus::GetVarRef(cls, longName.c_str()), SqPlus::GetVarRef(cls, longName.substr(0, 254).c_str()));
+}
+
+TEST_F(BindingTest, CallHelperArgumentConversions)
+{
+    struct SCase
+    {
+        const char* call;
+        int64_t i;
+    };
+    const SCase ints[] = {
+        {"TakeI32(2.9)", 2},         {"TakeI32(-2.9)", -2},        {"TakeI32(4294967297)", 1},
+        {"TakeI16(65537)", 1},       {"TakeU32(-1)", 4294967295LL}, {"TakeI64(1099511627776)", 1099511627776LL},
+        {"TakeI32(\"x\")", 0},       {"TakeI32()", 0},             {"TakeI32(null)", 0},
+    };
+    for (const SCase& c : ints)
+    {
+        g_seen.i = -99;
+        Run((std::string("CTestBase.") + c.call).c_str());
+        EXPECT_EQ(g_seen.i, c.i) << c.call;
+    }
+    Run("CTestBase.TakeF(3)");
+    EXPECT_FLOAT_EQ(g_seen.f, 3.0f);
+    Run("CTestBase.TakeF(\"no\")");
+    EXPECT_FLOAT_EQ(g_seen.f, 0.0f);
+    Run("CTestBase.TakeB(true)");
+    EXPECT_TRUE(g_seen.b);
+    Run("CTestBase.TakeB(1)");
+    EXPECT_FALSE(g_seen.b) << "an integer is no bool";
+    Run("CTestBase.TakeS(\"hello\")");
+    EXPECT_EQ(g_seen.s, "hello");
+    Run("CTestBase.TakeS(5)");
+    EXPECT_EQ(g_seen.s, "") << "a failed text fetch passes the empty text";
+    Run("CTestBase.TakeObj(null)");
+    EXPECT_TRUE(g_seen.scriptNull);
+    Run("CTestBase.TakeMany(3, 1.5, true, \"z\")");
+    EXPECT_EQ(g_seen.i, 3);
+    EXPECT_FLOAT_EQ(g_seen.f, 1.5f);
+    EXPECT_EQ(g_seen.s, "z");
+    Run("CTestBase.TakeMany()");
+    EXPECT_EQ(g_seen.i, 0);
+    EXPECT_EQ(g_seen.s, "");
+    EXPECT_EQ(Eval("CTestBase.CountArgs(1, 2)").ToInteger(), 3) << "the VM itself: the free variable is popped";
+
+    Run("pv <- CPPVec()");
+    Vec3* held = static_cast<Vec3*>(CScriptObject::GetRootTable().GetValue("pv").GetInstanceUp(nullptr));
+    ASSERT_NE(held, nullptr);
+    held->x = 4.0f;
+    Run("CTestBase.MoveVec(pv)");
+    EXPECT_FLOAT_EQ(g_seen.v.x, 4.0f);
+    EXPECT_FLOAT_EQ(held->x, 5.0f) << "the function changes the script's value";
+    Run("CTestBase.MoveVec(1)");
+    EXPECT_FLOAT_EQ(g_seen.v.x, 0.0f) << "no instance: a zeroed value";
+}
+
+TEST_F(BindingTest, CallHelperResults)
+{
+    struct SCase
+    {
+        const char* call;
+        const char* text;
+    };
+    const SCase cases[] = {
+        {"CTestBase.RetNeg()", "-1"},         {"CTestBase.RetU()", "4294967295"},
+        {"CTestBase.RetBig()", "1099511627776"}, {"CTestBase.RetF()", "0.5"},
+        {"CTestBase.RetB()", "true"},         {"CTestBase.RetText()", "text"},
+        {"CTestBase.RetObj()", "77"},         {"CTestBase.TakeI32(1)", "null"},
+    };
+    for (const SCase& c : cases)
+        EXPECT_STREQ(Eval(c.call).ToStringConverted().GetText(), c.text) << c.call;
+
+    CScriptObject nullResult = Eval("CTestBase.RetNull()");
+    EXPECT_TRUE(nullResult.IsInstance()) << "a null pointer is an instance holding nothing";
+    EXPECT_EQ(nullResult.GetInstanceUp(SqPlus::ClassType<CTestBase>::Get()->GetTypeTag()), nullptr);
+    EXPECT_FALSE(Eval("CTestBase.RetBase() == CTestBase.RetBase()").ToBool()) << "each push is a new instance";
+    EXPECT_EQ(Eval("CTestBase.RetBase().Id()").ToInteger(), 11);
+
+    g_engineVec.x = 2.0f;
+    Run("r1 <- CTestBase.RetVec()\nr2 <- CTestBase.RetVec()");
+    const CScriptObject root = CScriptObject::GetRootTable();
+    Vec3* r1 = static_cast<Vec3*>(root.GetValue("r1").GetInstanceUp(nullptr));
+    Vec3* r2 = static_cast<Vec3*>(root.GetValue("r2").GetInstanceUp(nullptr));
+    ASSERT_TRUE(r1 && r2);
+    EXPECT_NE(r1, r2);
+    EXPECT_FLOAT_EQ(r1->x, 2.0f);
+    r1->x = 9.0f;
+    EXPECT_FLOAT_EQ(g_engineVec.x, 2.0f) << "value results are independent copies";
+    EXPECT_FLOAT_EQ(r2->x, 2.0f);
+
+    // Without the value class the push reports and the script gets null.
+    Run("CPPVec <- null");
+    EXPECT_TRUE(Eval("CTestBase.RetVec()").IsNull());
+}
+
+TEST_F(BindingTest, TweakValues)
+{
+    Run("got <- []\nfunction cb(...) { for (local k = 0; k < vargc; k++) got.append(vargv[k]) }");
+    const CScriptObject root = CScriptObject::GetRootTable();
+    const CScriptObject cb = root.GetValue("cb");
+    STweakValue i("i", cb, int32_t(3));
+    STweakValue f("f", cb, 1.5f);
+    Vec3 v;
+    v.x = 1.0f;
+    STweakValue vec("v", cb, v);
+    STweakValue fr("fr", cb, 0.5f, 0.0f, 1.0f);
+    STweakValue ir("ir", cb, int32_t(2), int32_t(0), int32_t(5));
+    STweakValue vr("vr", cb, v, -1.0f, 1.0f);
+    EXPECT_EQ(i.kind, STweakValue::KIND_INT);
+    EXPECT_FALSE(f.hasRange);
+    EXPECT_TRUE(fr.hasRange);
+    EXPECT_FLOAT_EQ(fr.maximum.f, 1.0f);
+    EXPECT_EQ(ir.maximum.i, 5);
+    EXPECT_EQ(vr.kind, STweakValue::KIND_VECTOR);
+    EXPECT_FLOAT_EQ(vec.GetVector().x, 1.0f);
+
+    i.SetFromWindow(int32_t(4));
+    f.SetFromWindow(2.5f);
+    v.y = 2.0f;
+    vec.SetFromWindow(v);
+    const CScriptObject got = root.GetValue("got");
+    ASSERT_EQ(got.GetSize(), 5);
+    EXPECT_STREQ(got.GetValue(0).Format().GetText(), "int:4");
+    EXPECT_STREQ(got.GetValue(1).Format().GetText(), "float:2.5");
+    EXPECT_STREQ(got.GetValue(3).Format().GetText(), "float:2");
+
+    STweakValue broken("b", CScriptObject(int64_t(5)), 1.0f);
+    const SQInteger top = sq_gettop(vm);
+    broken.SetFromWindow(7.0f);
+    EXPECT_FLOAT_EQ(broken.GetFloat(), 7.0f) << "the value is set before the call fails";
+    EXPECT_EQ(sq_gettop(vm), top);
+    broken.Set(int32_t(3), cb);
+    EXPECT_EQ(broken.kind, STweakValue::KIND_INT);
+}
+
+namespace
+{
+int32_t g_tableCount = 3;
+}
+
+TEST_F(BindingTest, TableVariablesAndConstants)
+{
+    CScriptObject table = CScriptObject::CreateTable();
+    CScriptObject::GetRootTable().SetValue("cfg", table);
+    auto bind = [&](const char* name, const SqPlus::VarRef& record) {
+        ASSERT_TRUE(table.NewUserDataMember(SqPlus::VarKey(name).c_str(), sizeof(SqPlus::VarRef), nullptr));
+        SQUserPointer payload = nullptr, tag = nullptr;
+        ASSERT_TRUE(table.RawGetUserData(SqPlus::VarKey(name).c_str(), &payload, &tag));
+        std::memcpy(payload, &record, sizeof record);
+    };
+    bind("count", SqPlus::VarRef(uint64_t(reinterpret_cast<uintptr_t>(&g_tableCount)), SqPlus::VAR_TYPE_INT, nullptr,
+                                 &SqPlus::ClassTypeCopyImpl<int32_t>::Copy, 4, SqPlus::VAR_ACCESS_STATIC, "int"));
+    bind("answer", SqPlus::VarRef(42, SqPlus::VAR_TYPE_INT, nullptr, &SqPlus::ClassTypeCopyImpl<int64_t>::Copy, 8,
+                                  SqPlus::VAR_ACCESS_CONSTANT, "int"));
+    CScriptObject delegate = CScriptObject::CreateTable();
+    delegate.Push();
+    SqPlus::RegisterNativeFunction(SqPlus::SetTableVar, "_set", "sn|b|s|x");
+    SqPlus::RegisterNativeFunction(SqPlus::GetTableVar, "_get", "s");
+    sq_poptop(vm);
+    ASSERT_TRUE(table.SetDelegate(delegate));
+
+    EXPECT_EQ(Eval("cfg.count").ToInteger(), 3);
+    Run("cfg.count = 8");
+    EXPECT_EQ(g_tableCount, 8);
+    EXPECT_EQ(Eval("cfg.answer").ToInteger(), 42);
+    EXPECT_EQ(Caught("cfg.answer = 1"), "setVar(): Cannot write to constant: answer");
+    EXPECT_EQ(Caught("local x = cfg.missing"), "getVarInfo: Could not retrieve UserData");
+
+    const CScriptObject made = SqPlus::RegisterClassWithConstructor(vm, "Made", SqPlus::ClassType<CTestOwned>::Get(),
+                                                                    &SqPlus::DefaultConstruct<CTestOwned>);
+    EXPECT_TRUE(made.IsClass());
+    const int aliveBefore = CTestOwned::alive;
+    EXPECT_STREQ(Eval("typeof Made()").ToString(), "instance");
+    EXPECT_EQ(CTestOwned::alive, aliveBefore) << "the made object was released with its instance";
+    EXPECT_EQ(Caught("Made(1)"), "wrong number of parameters");
+}
+
+TEST_F(BindingTest, TextBufferVariables)
+{
+    static SqPlus::ScriptStringVar<4> label;
+    CScriptObject table = CScriptObject::CreateTable();
+    CScriptObject::GetRootTable().SetValue("labels", table);
+    const SqPlus::VarRef record(uint64_t(reinterpret_cast<uintptr_t>(&label)), SqPlus::VAR_TYPE_STRING, nullptr,
+                                nullptr, 0, SqPlus::VAR_ACCESS_STATIC, "string");
+    ASSERT_TRUE(table.NewUserDataMember("_vlabel", sizeof record, nullptr));
+    SQUserPointer payload = nullptr, tag = nullptr;
+    ASSERT_TRUE(table.RawGetUserData("_vlabel", &payload, &tag));
+    std::memcpy(payload, &record, sizeof record);
+    CScriptObject delegate = CScriptObject::CreateTable();
+    delegate.Push();
+    SqPlus::RegisterNativeFunction(SqPlus::SetTableVar, "_set", "sn|b|s|x");
+    SqPlus::RegisterNativeFunction(SqPlus::GetTableVar, "_get", "s");
+    sq_poptop(vm);
+    table.SetDelegate(delegate);
+
+    Run("labels.label = \"abcdef\"");
+    EXPECT_STREQ(label.text, "abcd") << "cut to the buffer";
+    EXPECT_STREQ(Eval("labels.label").ToString(), "abcd");
+    const SqPlus::ScriptStringVar<4> copy = label;
+    EXPECT_STREQ(copy.text, "abcd");
+    EXPECT_NE(copy.text, label.text);
+}
