@@ -300,6 +300,23 @@ bool AttachCVarHandlers(const SCVarHandlerTargets& targets)
     return ok;
 }
 
+void SetCVarHandlerTargets(const SCVarHandlerTargets& targets)
+{
+    s_targets = targets;
+}
+
+bool AttachCVarHandler(const char* variable)
+{
+    for (const SAttachment& a : ATTACHMENTS)
+    {
+        if (std::strcmp(a.variable, variable) != 0)
+            continue;
+        CVar* v = Find(a.variable);
+        return v != nullptr && (v->AddChangeCallback(a.handler), true);
+    }
+    return false;
+}
+
 void AttachPlayerSwordHandler()
 {
     if (CVar* v = Find("g_player_sword"))

@@ -54,6 +54,11 @@ struct SCVarHandlerTargets
 // targets. False when a variable the tables name does not exist (the
 // handlers are attached all the same; the missing one is skipped).
 bool AttachCVarHandlers(const SCVarHandlerTargets& targets);
+// Keeps targets for the handlers without attaching any.
+void SetCVarHandlerTargets(const SCVarHandlerTargets& targets);
+// Attaches the handler of one of the fifteen variables by name; false for
+// another name or a missing variable.
+bool AttachCVarHandler(const char* variable);
 // g_player_sword's handler, which the "Init" thread attaches after setting
 // the variable.
 void AttachPlayerSwordHandler();

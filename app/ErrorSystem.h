@@ -20,6 +20,7 @@
 // One object is the program's (g_ErrorSystem, set by start-up); tests make
 // their own and install it only inside death tests.
 
+#include "app/SystemServices.h"
 #include "platform/crash/CrashHandler.h"
 #include "platform/crash/ExceptionRecord.h"
 #include "platform/crash/MemoryMap.h"
@@ -41,7 +42,7 @@ struct SStackFrameText
     const char* file;
 };
 
-class CErrorSystem
+class CErrorSystem : public IErrorService
 {
 public:
     static constexpr size_t MESSAGE_SIZE = 4096;
@@ -57,7 +58,7 @@ public:
 
     CErrorSystem();
     // Shutdown when still initialised.
-    ~CErrorSystem();
+    ~CErrorSystem() override;
     CErrorSystem(const CErrorSystem&) = delete;
     CErrorSystem& operator=(const CErrorSystem&) = delete;
 
@@ -98,6 +99,8 @@ public:
     const char* GetLevelName() const { return m_levelName; }
     const char* GetMapState() const { return m_mapState; }
     void SetWindow(win::HWND window) { m_window = window; }
+    // The window procedure's report of the game window.
+    void SetErrorWindow(win::HWND window) override { SetWindow(window); }
     win::HWND GetWindow() const { return m_window; }
     void SetScriptCallStackHook(ScriptCallStackHook hook) { m_scriptCallStack.store(hook); }
 

@@ -1,64 +1,160 @@
-// Program entry of the game: runs the start-up that exists and exits.
+// Program entry of the game: the single-instance lock, the window layer, the
+// file system with its archives, the localisation table, the curves, the
+// event bus, the job manager and the application object, which runs
+// start-up, the main loop and shutdown.
+//
+// CORV_AUTO_QUIT_FRAMES=N (test and CI use only): the press-any-key screen
+// is passed at once and, N frames after the main menu is reached, the window
+// is closed as a user would close it, so the program ends without a user.
+// CORV_FORCE_CRASH=1 (test use only): the program crashes right after
+// start-up made its folder the current one, which leaves the crash report.
+#include "app/CVarHandlers.h"
+#include "app/ConsoleVariablesService.h"
+#include "app/CurvesAnimationService.h"
+#include "app/DebugPhysicsCollisions.h"
+#include "app/ErrorSystem.h"
+#include "app/EventManager.h"
+#include "app/FileSystemService.h"
+#include "app/InputBindingsStandIn.h"
 #include "app/JobManager.h"
+#include "app/JobManagerService.h"
 #include "app/JobPackageServices.h"
-#include "app/PlayGoEmulation.h"
+#include "app/OptionFiles.h"
+#include "app/Recorder.h"
+#include "app/LevelArchiveService.h"
 #include "app/ProgramEntry.h"
 #include "app/System.h"
+#include "app/SystemJobHooks.h"
+#include "app/WindowRendererStandIn.h"
 #include "core/QNSys.h"
+#include "core/curves/CurvesManager.h"
+#include "filesystem/CurveXML.h"
 #include "filesystem/FileSystem.h"
+#include "filesystem/localisation/FileSystemLocalizationFiles.h"
+#include "filesystem/localisation/Localization.h"
 #include "filesystem/packages/AsyncReader.h"
 #include "filesystem/packages/PackedArchive.h"
+#include "platform/win/SdlBackend.h"
 #include "platform/win/WinApi.h"
+
+#include <cstdlib>
 
 namespace
 {
-// Extensions of the files that resources may name without their folder.
-const char* const kIndexedExtensions[] = {".anim", ".dds", ".png", ".tga", ".jpg", nullptr};
-// Archives of the whole game, registered after the data folder's own so that
-// they override them; the level archives follow.
-const char* const kBaseArchives[] = {"pc_arch_level2.bin", "pc_arch_scripts.bin"};
+
+// Frames to run in the main-menu state before closing the window; 0 means
+// never (the user closes it).
+long AutoQuitFrames()
+{
+    const char* text = std::getenv("CORV_AUTO_QUIT_FRAMES");
+    if (text == nullptr)
+        return 0;
+    char* end = nullptr;
+    const long frames = std::strtol(text, &end, 10);
+    return end != text && frames > 0 ? frames : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Guards the whole run: errors are counted and a crash is reported.
+    CErrorSystem errorSystem;
+    g_ErrorSystem = &errorSystem;
+    errorSystem.Init();
+
     const std::string commandLine = JoinCommandLine(argc, argv);
     if (!ClaimSingleInstance())
         return 0;
     if (!IsWindows7OrLater())
         win::MessageBoxA(nullptr, "Windows 7 or greater required", "Corvane", win::MB_ICONERROR);
 
-    char version[32];
-    QNSys::GetVersionString(version, sizeof(version));
+    win::SdlBackend windowLayer;
+    windowLayer.Init();
+    win::InstallBackend(&windowLayer);
+
+    CSystem system;
+    g_System = &system;
+    CEventManager events([&system] { return system.GetRealTime(); });
+    system.SetEventManager(&events);
+    CSystemJobHooks jobHooks(system);
+    CJobManager jobs(&jobHooks);
+    CJobManagerService jobService(jobs);
+    CJobPackageServices packageServices(jobs, &jobHooks);
+    Packages::CAsyncReader packageReader(&packageServices);
 
     // Every relative path of the program resolves against its own folder.
     QNSys::SetCurrentFolderToProgramFolder();
-
-    CJobManager jobManager;
-    jobManager.StartThreads();
-    CJobPackageServices packageServices(jobManager, nullptr);
-    Packages::CAsyncReader packageReader(&packageServices);
-
+    if (const char* crash = std::getenv("CORV_FORCE_CRASH"); crash != nullptr && crash[0] == '1')
+        std::abort();
     CFileSystem fileSystem(CFileSystem::GetCurrentFolder());
     SetFileSystem(&fileSystem);
     fileSystem.SetArchiveOpener(CPackedArchive::MakeOpener(fileSystem, &packageReader, packageServices));
     fileSystem.RegisterDataArchives();
-    fileSystem.BuildFileList();
-    fileSystem.BuildFileIndex(0, kIndexedExtensions, fileSystem.GetDataFolder());
 
-    for (const char* archive : kBaseArchives)
-        fileSystem.AddPackage(String(archive));
-    CPlayGoEmulation playGo;
-    playGo.RegisterLevelArchives(fileSystem);
-    packageReader.Start();
+    CFileSystemLocalizationFiles localisationFiles(fileSystem);
+    CLocalization localisation(&localisationFiles);
+    SetLocalization(&localisation);
+    CCurveXML curveFormat;
+    CCurvesManager curves(&curveFormat);
+    SetCurvesManager(&curves);
 
-    CSystem system;
-    g_System = &system;
+    CFileSystemService files(fileSystem, &packageReader);
+    IOptionFilesHooks optionHooks;
+    COptionFiles options(localisation, fileSystem, system.GetLanguages(), optionHooks);
+    IRecorderServices recorderGame;
+    CRecorder recorder(fileSystem, recorderGame);
+    IDebugCollisionServices debugCollisionServices;
+    std::unique_ptr<CDebugPhysicsCollisions> debugCollisions;
+    SCVarHandlerTargets handlerTargets;
+    handlerTargets.recorder = &recorder;
+    handlerTargets.debugCollisions = &debugCollisions;
+    handlerTargets.debugServices = &debugCollisionServices;
+    SetCVarHandlerTargets(handlerTargets);
+    CCurvesAnimationService animation(curves);
+    CLevelArchiveService levelArchives(fileSystem);
+    CConsoleVariablesService console;
+    CWindowRendererStandIn renderer(system);
+    CInputBindingsStandIn inputBindings(system);
+
+    SSystemServices services;
+    services.console = &console;
+    services.options = &options;
+    services.animation = &animation;
+    services.jobs = &jobService;
+    services.files = &files;
+    services.levelArchives = &levelArchives;
+    services.renderer = &renderer;
+    services.inputBindings = &inputBindings;
+    services.recorder = &recorder;
+    services.errors = &errorSystem;
+    system.SetServices(services);
     system.InitEntry(nullptr, commandLine.c_str());
-    g_System = nullptr;
 
-    playGo.Shutdown();
-    packageReader.Stop();
+    const long autoQuitFrames = AutoQuitFrames();
+    long mainMenuFrames = 0;
+    system.Run([&] {
+        if (autoQuitFrames == 0)
+            return;
+        if (system.GetStartupState() == 4)
+            system.RequestStart();
+        if (system.GetStartupState() == CSystem::STARTUP_MAIN_MENU && ++mainMenuFrames == autoQuitFrames)
+        {
+            if (system.GetWindow() != nullptr)
+                win::PostMessageA(system.GetWindow(), win::WM_CLOSE, 0, 0);
+            else
+                system.RequestQuit(false);
+        }
+    });
+
+    jobs.SetHooks(nullptr);
+    DetachCVarHandlers();
+    g_System = nullptr;
+    SetCurvesManager(nullptr);
+    SetLocalization(nullptr);
     SetFileSystem(nullptr);
-    jobManager.StopThreads();
+    win::InstallBackend(nullptr);
+    errorSystem.Shutdown();
+    g_ErrorSystem = nullptr;
     return 0;
 }

@@ -15,6 +15,7 @@
 // What it asks the scripts, the world and the clock goes through
 // IRecorderServices. Main thread only. The application object owns one.
 
+#include "app/SystemServices.h"
 #include "core/String.h"
 #include "filesystem/FileWriterContainer.h"
 
@@ -52,7 +53,7 @@ public:
     virtual void SetCameraPlacement(const SCameraPlacement& placement) {}
 };
 
-class CRecorder
+class CRecorder : public IRecorderService
 {
 public:
     enum EState : uint32_t
@@ -64,7 +65,7 @@ public:
 
     // files and services are not owned and must outlive the recorder.
     CRecorder(CFileSystem& files, IRecorderServices& services);
-    ~CRecorder();
+    ~CRecorder() override;
     CRecorder(const CRecorder&) = delete;
     CRecorder& operator=(const CRecorder&) = delete;
 
@@ -75,6 +76,8 @@ public:
     // s_recorder_freq seconds of game time have passed since the last
     // write, writes a record, or ends the file when no level is loaded.
     void Update();
+    // The frame tick's call.
+    void Tick() override { Update(); }
     // Writes a record now (RequestRecordingSave, and Update): a new level
     // visit first opens its file with the header and a record with the map
     // state; then a plain record. Failure to create the file skips the

@@ -1,5 +1,6 @@
 #include "app/System.h"
 
+#include "app/SystemInitThread.h"
 #include "core/QNSys.h"
 #include "platform/win/WinApi.h"
 
@@ -10,15 +11,30 @@ namespace
 
 // The neutral services, shared by every application object that lacks one.
 IConsoleService NoConsole;
+IOptionsService NoOptions;
 ISoundService NoSound;
+IVideoService NoVideo;
 IRendererService NoRenderer;
+IDrawingService NoDrawing;
+ISceneService NoScene;
+IWorldService NoWorld;
+IAnimationService NoAnimation;
+IPhysicsService NoPhysics;
 IErrorService NoErrors;
 IInputBindingsService NoInputBindings;
 IMouseInputService NoMouse;
 IGamepadService NoGamepad;
+ILightingService NoLighting;
 IScriptService NoScripts;
+IUIService NoUI;
+IAnimatixService NoAnimatix;
 IMenuService NoMenus;
 ISaveService NoSaves;
+IResourceService NoResources;
+IJobService NoJobs;
+IFileService NoFiles;
+ILevelArchiveService NoLevelArchives;
+IRecorderService NoRecorder;
 
 template <typename T>
 T* OrDefault(T* service, T& fallback)
@@ -28,13 +44,16 @@ T* OrDefault(T* service, T& fallback)
 
 } // namespace
 
-CSystem::CSystem()
+CSystem::CSystem(const IPerformanceCounter* counter)
+    : m_clock(counter)
 {
     SetServices(SSystemServices());
 }
 
 CSystem::~CSystem()
 {
+    // An Init thread still running would call into a dead object.
+    JoinInitThread();
     if (g_System == this)
         g_System = nullptr;
 }
@@ -42,15 +61,30 @@ CSystem::~CSystem()
 void CSystem::SetServices(const SSystemServices& services)
 {
     m_services.console = OrDefault(services.console, NoConsole);
+    m_services.options = OrDefault(services.options, NoOptions);
     m_services.sound = OrDefault(services.sound, NoSound);
+    m_services.video = OrDefault(services.video, NoVideo);
     m_services.renderer = OrDefault(services.renderer, NoRenderer);
+    m_services.drawing = OrDefault(services.drawing, NoDrawing);
+    m_services.scene = OrDefault(services.scene, NoScene);
+    m_services.world = OrDefault(services.world, NoWorld);
+    m_services.animation = OrDefault(services.animation, NoAnimation);
+    m_services.physics = OrDefault(services.physics, NoPhysics);
     m_services.errors = OrDefault(services.errors, NoErrors);
     m_services.inputBindings = OrDefault(services.inputBindings, NoInputBindings);
     m_services.mouse = OrDefault(services.mouse, NoMouse);
     m_services.gamepad = OrDefault(services.gamepad, NoGamepad);
+    m_services.lighting = OrDefault(services.lighting, NoLighting);
     m_services.scripts = OrDefault(services.scripts, NoScripts);
+    m_services.ui = OrDefault(services.ui, NoUI);
+    m_services.animatix = OrDefault(services.animatix, NoAnimatix);
     m_services.menus = OrDefault(services.menus, NoMenus);
     m_services.saves = OrDefault(services.saves, NoSaves);
+    m_services.resources = OrDefault(services.resources, NoResources);
+    m_services.jobs = OrDefault(services.jobs, NoJobs);
+    m_services.files = OrDefault(services.files, NoFiles);
+    m_services.levelArchives = OrDefault(services.levelArchives, NoLevelArchives);
+    m_services.recorder = OrDefault(services.recorder, NoRecorder);
 }
 
 void CSystem::InitEntry(win::HINSTANCE instance, const char* commandLine)
@@ -71,6 +105,22 @@ void CSystem::RunMainLoop(const std::function<void()>& frame)
         m_services.mouse->Update();
         frame();
     }
+}
+
+void CSystem::Run(const std::function<void()>& afterFrame)
+{
+    Init();
+    m_services.files->AddPackage("pc_arch_level2.bin");
+    m_services.files->AddPackage("pc_arch_scripts.bin");
+    m_services.levelArchives->RegisterLevelArchives();
+    Start();
+    RunMainLoop([&] {
+        Tick();
+        if (afterFrame)
+            afterFrame();
+    });
+    Shutdown();
+    m_services.levelArchives->Shutdown();
 }
 
 void CSystem::RequestQuit(bool force)

@@ -16,19 +16,50 @@
 // to take a new one. The two counters only grow (position = counter modulo
 // 1024). No lock: only the main thread appends and drains.
 //
+// Start-up (System_startup.cpp). Init starts the threads the rest needs;
+// Start brings up every service in a fixed order on the main thread, starts
+// the "Init" thread (world, start file, profiles, languages, options, UI,
+// menus) and draws the loading screen until that thread reports state 1. The
+// frames then carry the start-up state on: 1 Init thread done, 2 waiting for
+// streaming and the scripts' InitReady, 3 scripts ready ("eventSystemInit-
+// Finalize" 0.5 s later), 4 press any key, 5 main menu (final).
+//
+// Frames (System_frame.cpp). Tick is one frame: loading frames while a level
+// or save loads, the start-up states, due events, input, the frame clock
+// (CFrameClock over an injectable counter), the world unless paused, the 2D
+// layers, the menus and the renderer's frame.
+//
+// Pause (System_pause.cpp). Low 16 bits of the pause flags are reasons (the
+// world ticks paused); PAUSE_FULL_STOP stops world, events and input;
+// PAUSE_CAMERA_FRAME gives one camera-only frame and then becomes the full
+// stop. Reasons and the high half are cleared separately (Unpause,
+// ClearDebugPause).
+//
+// Quit and shutdown (System_shutdown.cpp). RequestQuit is the one way out of
+// the main loop; Shutdown first waits for a save being written and for the
+// loading thread, then tears the services down in a fixed order, once.
+//
 // Neighbouring subsystems are reached through SSystemServices (defaults do
 // nothing), so a test creates a CSystem, gives it recording fakes and drives
 // it with a scripted window back-end.
 
+#include "app/FrameClock.h"
+#include "app/IEventListener.h"
 #include "app/SystemEvent.h"
 #include "app/SystemServices.h"
+#include "core/DynArray.h"
+#include "core/String.h"
 #include "platform/win/WinTypes.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 
-class CSystem
+class CEventManager;
+class CSystemInitThread;
+class IPerformanceCounter;
+
+class CSystem : public IEventListener
 {
 public:
     static constexpr int32_t INPUT_RING_SIZE = 1024;
@@ -41,8 +72,10 @@ public:
     static constexpr float DOUBLE_CLICK_SECONDS = 0.4f;
     static constexpr float DOUBLE_CLICK_PIXELS = 5.0f;
 
-    CSystem();
-    ~CSystem();
+    // counter: the frame clock's performance counter (null: the system's);
+    // not owned, must outlive the object.
+    explicit CSystem(const IPerformanceCounter* counter = nullptr);
+    ~CSystem() override;
     CSystem(const CSystem&) = delete;
     CSystem& operator=(const CSystem&) = delete;
 
@@ -59,6 +92,122 @@ public:
     // Runs frames while running is set: sleeps 100 ms before a frame while
     // minimised, updates the mouse, then calls frame.
     void RunMainLoop(const std::function<void()>& frame);
+    // The whole program after the entry's own steps: Init, the base and level
+    // archives, Start, the main loop (afterFrame, when given, runs after each
+    // Tick) and Shutdown.
+    void Run(const std::function<void()>& afterFrame = {});
+
+    // The event bus the object posts to and is delivered by; not owned, may
+    // be null (nothing is posted then). Main thread, before Start.
+    void SetEventManager(CEventManager* events) { m_events = events; }
+    CEventManager* GetEventManager() const { return m_events; }
+
+    // ---- Start-up
+
+    // Starts the physics kit, the job workers and the archive reader.
+    void Init();
+    // Brings up every service, starts the Init thread and returns when it has
+    // finished (main thread, once).
+    void Start();
+    // The loading half of start-up; runs on the Init thread.
+    void InitThreadRun();
+    // The step to the press-any-key state (main-menu state in benchmark mode).
+    void OnInitFinalize();
+    // Handles "eventPushMainMenu", "eventExecAutoexec", "eventRunBenchmark"
+    // and "eventSystemInitFinalize"; false for any other name.
+    bool OnEvent(const String& name, void* parameter, uint32_t frames, float seconds) override;
+    // The safe-mode settings of the window and quality variables.
+    void ApplySafeMode();
+    // True when every held loading-screen texture is loaded; then releases
+    // them all, so later calls answer true at once.
+    bool LoadingTexturesReady();
+    void ReleaseLoadingTextures();
+    // progress = 0.05 + 0.7 * x, after one forced sound update.
+    void SetInitScriptProgress(float x);
+    // The streaming counters as the loading screen reads them; 0 while
+    // s_load_streaming_lock is 0.
+    int32_t GetPendingStreamRequests();
+    int32_t GetStreamCounterFirst();
+    int32_t GetStreamCounterSecond();
+    bool IsMainThread() const;
+    uint32_t GetMainThreadId() const { return m_mainThreadId; }
+    // A key or pad button was pressed on the press-any-key screen.
+    void RequestStart() { m_startRequested = true; }
+    bool IsStartRequested() const { return m_startRequested; }
+    bool IsMainMenuStarted() const { return m_mainMenuStarted; }
+
+    bool IsBenchmark() const { return m_benchmark; }
+    bool IsSafeMode() const { return m_safeMode; }
+    bool IsShutDown() const { return m_shutDown; }
+    const String& GetAutoexecFile() const { return m_autoexecFile; }
+    bool IsAutoexecDone() const { return m_autoexecDone; }
+    float GetStartupProgress() const { return m_startupProgress.load(); }
+    int32_t GetLoadingScreenId() const { return m_loadingScreenId; }
+    int32_t GetVideoInstance() const { return m_videoInstance; }
+    const TDynArray<String>& GetLevels() const { return m_levels; }
+    const String& GetFirstLevel() const { return m_firstLevel; }
+    const TDynArray<String>& GetLanguages() const { return m_languages; }
+    // The per-user folder (Documents + "\Corvane", or "local"), the cache
+    // folder ("local\cache" always) and the screenshot folder (user folder +
+    // "\screenshots"); set by Start.
+    const String& GetUserRootFolder() const { return m_userRootFolder; }
+    const String& GetCacheFolder() const { return m_cacheFolder; }
+    const String& GetScreenshotFolder() const { return m_screenshotFolder; }
+    // Reads the switches "-safe", "-autoexec:<file>", "-benchmark" and
+    // "/benchmark" from the command line by plain substring search (Start
+    // does this; tests call it alone).
+    void ParseCommandLine(const char* commandLine);
+
+    // ---- Frames, clock and pause
+
+    // One frame (main thread).
+    void Tick();
+    // Advances the frame clock (with audio synchronisation).
+    void UpdateFrameTime();
+    // Synchronises the clock to a sound event (non-empty name) or ends the
+    // synchronisation (empty name). True when it started, or when an event
+    // was being followed and is now stopped.
+    bool SetDeltaFromAudio(const char* eventName);
+    bool IsAudioSync() const { return m_audioSync; }
+    void SetTimeMultiplier(float multiplier) { m_clock.SetTimeMultiplier(multiplier); }
+    // Returns the mouse multiplier (1 / time scale).
+    float SetBulletTime(float factor);
+    float GetTimeScale() const { return m_clock.GetTimeScale(); }
+    float GetMouseMultiplier() const { return m_mouseMultiplier; }
+    void SetMouseMultiplier(float multiplier) { m_mouseMultiplier = multiplier; }
+    const CFrameClock& GetClock() const { return m_clock; }
+    CFrameClock& GetClock() { return m_clock; }
+    uint32_t GetFrameCounter() const { return m_frameCounter; }
+    float GetFramesPerSecond() const { return m_clock.GetFramesPerSecond(); }
+
+    // Sets reason bits (low 16) not yet all set, and applies the change.
+    void Pause(uint32_t reasons);
+    // Clears reason bits, never the high half, and applies the change.
+    void Unpause(uint32_t reasons);
+    // Replaces the reasons, keeps the high half, applies the change.
+    void SetPauseReasons(uint32_t reasons);
+    // true: full stop (when not set yet). false: one camera-only frame, then
+    // full stop (only when no bit of the high half is set).
+    void SetDebugPause(bool fullStop);
+    // Clears the high half, never the reasons.
+    void ClearDebugPause();
+    // Sound, scripts and the pause look follow a change of the flags.
+    void ApplyPauseChange(uint32_t previousFlags);
+    bool IsPaused() const { return m_pauseFlags != 0; }
+
+    // Stores the ratio, tells the renderer and posts "eventViewportResized".
+    void SetSafeRegionRatio(float ratio);
+    float GetSafeRegionRatio() const { return m_safeRegionRatio; }
+    // The frames-per-second and system lines of the overlay.
+    void DrawStats();
+    void DrawOverlays(int menuLevel);
+
+    // ---- Shutdown and restart
+
+    // Tears every service down (main thread); a second call does nothing.
+    void Shutdown();
+    // Returns a running game to the start-up screen.
+    void Restart();
 
     // ---- Quit
 
@@ -141,10 +290,21 @@ public:
     uint32_t GetPauseFlags() const { return m_pauseFlags; }
     void SetPauseFlags(uint32_t flags) { m_pauseFlags = flags; }
     // Seconds of real time, kept by the frame clock.
-    float GetRealTime() const { return m_realTime; }
-    void SetRealTime(float seconds) { m_realTime = seconds; }
+    float GetRealTime() const { return m_clock.GetRealTime(); }
+    void SetRealTime(float seconds) { m_clock.SetRealTime(seconds); }
 
 private:
+    void StartSoundAndVideo();
+    void ShowStartupLoadingScreen();
+    void RunLoadingScreenLoop();
+    void JoinInitThread();
+    bool TickLoadingFrame();
+    void TickStartupStates();
+    void TickCameraFrame();
+    void ApplySafeRegionVariable();
+    void WaitForBackgroundWork();
+    void DrawLoadingScreen();
+
     win::LRESULT OnKeyMessage(win::WPARAM wParam, win::LPARAM lParam, bool down);
     void ReadMouseButtonSwap();
 
@@ -170,7 +330,39 @@ private:
 
     std::atomic<int32_t> m_startupState{0};
     uint32_t m_pauseFlags = 0;
-    float m_realTime = 0.0f;
+    CFrameClock m_clock;
+
+    CEventManager* m_events = nullptr;
+    uint32_t m_mainThreadId = 0;
+    CSystemInitThread* m_initThread = nullptr;
+    int32_t m_loadingScreenId = -1;
+    bool m_loadingScreenShown = false;
+    bool m_startRequested = false;
+    bool m_mainMenuStarted = false;
+    TDynArray<void*> m_loadingTextures;
+    // Written by the Init thread, read by the main thread.
+    std::atomic<float> m_startupProgress{0.0f};
+    int32_t m_streamingTotal = -1;
+    int32_t m_videoInstance = 0;
+    uint32_t m_frameCounter = 0;
+    bool m_shutDown = false;
+    bool m_benchmark = false;
+    bool m_safeMode = false;
+    // The autoexec file ran, or the benchmark started; neither happens twice.
+    bool m_autoexecDone = false;
+    String m_autoexecFile;
+    bool m_audioSync = false;
+    void* m_audioSyncEvent = nullptr;
+    float m_audioSyncStart = 0.0f;
+    float m_mouseMultiplier = 1.0f;
+    float m_safeRegionRatio = 1.0f;
+    float m_appliedSafeRegionRatio = 1.0f;
+    String m_userRootFolder;
+    String m_cacheFolder;
+    String m_screenshotFolder;
+    String m_firstLevel;
+    TDynArray<String> m_levels;
+    TDynArray<String> m_languages;
 
     SSystemEvent m_ring[INPUT_RING_SIZE];
     int32_t m_writeCount = 0;

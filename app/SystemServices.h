@@ -4,16 +4,22 @@
 // The program's start-up fills the record with the real services as they
 // land; tests fill it with recording fakes. Every default does nothing and
 // gives the neutral answer (no variable set, no sound engine, no area, no
-// menu, not saving, the player not active), so the application object runs
-// alone.
+// menu, not saving, loading state 0, the scripts ready, no video playing, no
+// loading-screen object, the player not active), so the application object
+// runs alone.
 //
-// The services are called on the main thread, from the window procedure and
-// the frame. Objects are not owned; each must outlive the record's use.
+// Threads: the services are called on the main thread (window procedure,
+// start-up, frames, shutdown), except those the start-up's "Init" thread
+// calls while the main thread only draws the loading screen (marked "Init
+// thread"). Objects are not owned; each must outlive the record's use.
 
+#include "core/DynArray.h"
 #include "core/String.h"
 #include "platform/win/WinTypes.h"
 
-// Console variables and command lines (console subsystem).
+#include <cstdint>
+
+// Console variables, command lines and the console itself.
 class IConsoleService
 {
 public:
@@ -23,54 +29,388 @@ public:
     // Sets an integer variable through its setter, which leaves read-only
     // variables alone.
     virtual void SetVarInt(const char* name, int value) {}
+    // Float value of a variable; 0 for a variable that does not exist.
+    virtual float GetVarFloat(const char* name) { return 0.0f; }
+    virtual void SetVarFloat(const char* name, float value) {}
+    virtual void SetVarString(const char* name, const char* value) {}
     // Runs one console line (CCommands::ExecuteLine).
     virtual void ExecuteLine(const char* line) {}
+    // Runs a command file (CCommands::ExecFile); a missing file is the
+    // console's to report.
+    virtual void ExecFile(const char* name) {}
+    // Every variable back to its default.
+    virtual void ResetToDefaults() {}
+    virtual void Init() {}
+    // The console's textures, once the renderer runs.
+    virtual void LoadResources() {}
+    virtual void Draw() {}
+    virtual void Shutdown() {}
 };
 
-// Sound engine (sound and video subsystem). Exists() is false until the
-// engine object is created.
+// Option files, language database, option lists and the application's
+// handlers of variable changes.
+class IOptionsService
+{
+public:
+    virtual ~IOptionsService() = default;
+    // Attaches the application's change handler of that variable.
+    virtual void AddChangeCallback(const char* variable) {}
+    // Option files, language database and option lists (Init thread).
+    virtual void LoadOptions(bool initial) {}
+    // Puts g_player_sword back on its first option when its value is none of
+    // them, then attaches its change handler (Init thread).
+    virtual void CheckPlayerSword() {}
+};
+
+// Sound engine. Exists() is false until the engine object is created.
+// Sound events are opaque handles (null: none).
 class ISoundService
 {
 public:
     virtual ~ISoundService() = default;
     virtual bool Exists() { return false; }
+    // Creates and initialises the engine object.
+    virtual void Create() {}
+    // Destroys the engine object.
+    virtual void Destroy() {}
     // 0 running, other values paused (CSoundEngine's pause state).
     virtual int GetPauseState() { return 0; }
+    // 0 running, 2 paused with volumes restored.
+    virtual void SetPauseState(int state) {}
+    virtual void LoadSoundBank(const char* name, int flags) {}
+    // One sound update with a 0.01 s step (also from the Init thread).
+    virtual void ForcedTick() {}
+    // The ducking of a paused game.
+    virtual void SetGameMode(bool paused) {}
     // Pauses or resumes the "music" category, and "gui" with it when gui is set.
     virtual void SetMusicPaused(bool pause, bool gui) {}
     virtual void SetGuiPaused(bool pause) {}
     virtual bool IsEventPlaying(const char* eventName) { return false; }
+    // Plays an event; its handle, or null when it cannot be played.
+    virtual void* PlayAndForget(const char* eventName) { return nullptr; }
+    // Playback time of an event; -1 when the engine keeps none (it ended).
+    virtual float GetEventTime(void* event) { return -1.0f; }
+    virtual void ResetEventTime(void* event) {}
+    virtual void StopEvent(void* event) {}
+    // The guard around sound updates.
+    virtual void Lock() {}
+    virtual void Unlock() {}
 };
 
-// Renderer (renderer subsystem).
+// Video player.
+class IVideoService
+{
+public:
+    virtual ~IVideoService() = default;
+    // Starts the player and its decode thread.
+    virtual void Init() {}
+    virtual int CreateInstance(const char* name, int a, int b) { return 0; }
+    virtual void PlayMovie(int instance, const char* movie) {}
+    virtual void StartPlayback(int instance, float startTime) {}
+    // True while the instance still has frames.
+    virtual bool IsPlaying(int instance) { return false; }
+    // Stops the player and joins the decode thread.
+    virtual void Shutdown() {}
+};
+
+// Renderer, its caches and its scene parameters. Textures are opaque
+// handles of the resource service.
 class IRendererService
 {
 public:
     virtual ~IRendererService() = default;
+    // Window, device, swap chain, render targets and built-in resources. The
+    // window exists from here on and its procedure gets messages.
+    virtual void CreateWindow() {}
     virtual bool IsFullScreen() { return false; }
     // Re-create the full-screen swap chain at the next frame (the window came
     // back to the front).
     virtual void RequestSwapChainReset() {}
     // The display-mode update of a fixed-size window after a resize.
     virtual void UpdateDisplayMode() {}
+    // Waits for the previous frame and submits this one; useRealTime: the
+    // frame runs on real rather than game time.
+    virtual void SubmitFrame(bool useRealTime) {}
+    virtual bool IsTextureLoaded(void* texture) { return true; }
+    // The streaming thread's three pending-request counters, in order.
+    virtual void GetStreamingCounters(int32_t counters[3])
+    {
+        counters[0] = counters[1] = counters[2] = 0;
+    }
+    virtual int GetRenderWidth() { return 0; }
+    virtual int GetRenderHeight() { return 0; }
+    virtual void SetSafeRegionRatio(float ratio) {}
+    // The map-state-change field of the frame being built.
+    virtual void SetMapStateChange(int value) {}
+    virtual void LoadThumbnailCache() {}
+    // Writes the thumbnail index when it has new entries.
+    virtual void SaveThumbnailCache() {}
+    virtual void InitDecalShaders(int size) {}
+    virtual void ShutdownDecalShaders() {}
+    // Scene rendering parameters.
+    virtual void UpdateSceneParams() {}
+    virtual void UpdateSceneFrameData(bool flag) {}
+    virtual void BlendToPauseLook() {}
+    virtual void RestoreFromPauseLook() {}
+    virtual void ShutdownSceneParams() {}
+    virtual void ReleaseResources() {}
+    // Submits one last frame, waits for it and stops the streaming thread.
+    virtual void FlushFrame(bool stopStreaming) {}
+    // Releases the device and destroys the window.
+    virtual void Shutdown() {}
 };
 
-// Error reporting: the game window that error boxes minimise.
-class IErrorService
+// Primitive drawing and effect renderers.
+class IDrawingService
 {
 public:
-    virtual ~IErrorService() = default;
-    virtual void SetErrorWindow(win::HWND window) {}
+    virtual ~IDrawingService() = default;
+    virtual void InitLineRender(int vertices) {}
+    virtual void InitFlareBuffers() {}
+    virtual void InitLightningBuffers() {}
+    virtual void InitParticleLights() {}
+    virtual void InitParticleRenderer(int a, int b, int c) {}
+    virtual void ShutdownWaterGenerator() {}
+    virtual void ShutdownParticleRenderer() {}
+    virtual void ShutdownLineRender() {}
+    virtual void ReleaseFlareBuffers() {}
+    virtual void ReleaseLightningBuffers() {}
+    virtual void ShutdownParticleLights() {}
 };
 
-// Key routing of the input bindings (input subsystem).
+// Scene graphs, reflection and visibility.
+class ISceneService
+{
+public:
+    virtual ~ISceneService() = default;
+    virtual void RegisterBuiltInTypes() {}
+    virtual void ClearTypes() {}
+    virtual void LoadLensFlares() {}
+    virtual void ClearLensFlares() {}
+    virtual void InitSectorGraphs() {}
+    virtual void ShutdownSectorGraphs() {}
+    virtual void InitFoliage() {}
+    virtual void ShutdownFoliage() {}
+    virtual void InitFoliageRenderer() {}
+    // Starts the foliage gathering job when foliage is drawn.
+    virtual void UpdateFoliageRenderer() {}
+    virtual void ReleaseFoliageRenderer() {}
+    virtual void StartOccluderJobs() {}
+    virtual void StartVisibilityJobs() {}
+    virtual void FinishVisibility() {}
+};
+
+// World, its camera, decals, animation events and the path finder's clock.
+class IWorldService
+{
+public:
+    virtual ~IWorldService() = default;
+    // Creates the world and makes it, its physics world and its transform
+    // hierarchy the global ones (Init thread).
+    virtual void Create() {}
+    // Destroys the world and clears the globals that point to it.
+    virtual void Destroy() {}
+    virtual void CreateCamera() {}
+    virtual void Tick(float gameDelta) {}
+    virtual void TickPaused() {}
+    virtual void PrepareRender(int menuLevel, bool flag) {}
+    virtual void FinishRender(int menuLevel, bool flag) {}
+    virtual void UpdateCameraView() {}
+    virtual void UpdateSunCascades() {}
+    virtual void UpdateCameraCascades() {}
+    virtual void EndCameraFrame() {}
+    virtual void UpdateDecals() {}
+    virtual void ShutdownDecals() {}
+    virtual void ClearAnimationEvents() {}
+    // Empties the world's three per-level object lists.
+    virtual void ClearObjectLists() {}
+    virtual void DeletePendingObjects() {}
+    virtual void SetPathfindTime(float gameTime) {}
+};
+
+// Skeletal animation: blend trees and curves.
+class IAnimationService
+{
+public:
+    virtual ~IAnimationService() = default;
+    virtual void ShutdownBlendTrees() {}
+    virtual void ClearCurves() {}
+};
+
+// Physics kit.
+class IPhysicsService
+{
+public:
+    virtual ~IPhysicsService() = default;
+    // Memory system, job queue and worker threads.
+    virtual void Init() {}
+    virtual void Quit() {}
+    // The world's physics world, taken down and up again by a restart.
+    virtual void ShutdownWorld() {}
+    virtual void InitWorld() {}
+};
+
+// Script host: the scripts' root functions and the start file.
+class IScriptService
+{
+public:
+    virtual ~IScriptService() = default;
+    // Starts the machine; it is bound to that thread's id.
+    virtual void Start(uint32_t mainThreadId) {}
+    // The machine has started.
+    virtual bool IsInitialised() { return false; }
+    // Runs the start file "init.nut" (Init thread).
+    virtual void RunStartFile() {}
+    // The texts of the root member "q_levels", in order (Init thread).
+    virtual void GetLevels(TDynArray<String>& levels) {}
+    // qm_User.IsPlayerActive() returned true.
+    virtual bool IsPlayerActive() { return false; }
+    // GetArea() returned a value: a level is running.
+    virtual bool HasArea() { return false; }
+    // The root function SetPaused.
+    virtual void SetPaused(bool paused) {}
+    // Calls a function of the root member "q_World" (StopGame, Release,
+    // Initialize).
+    virtual void CallWorld(const char* function) {}
+    virtual void Shutdown() {}
+};
+
+// UI forms and items.
+class IUIService
+{
+public:
+    virtual ~IUIService() = default;
+    virtual void UpdateDefaultCursor() {}
+    virtual void Init() {}
+    virtual void SetEnabled(bool enabled) {}
+    virtual void UpdateForms() {}
+    virtual void Clear() {}
+    virtual void DestroyDeferredItems() {}
+};
+
+// 2D animations. Play id -1 means none: every call taking one does nothing
+// for it, and a missing child is left alone.
+class IAnimatixService
+{
+public:
+    virtual ~IAnimatixService() = default;
+    virtual void InitRenderer(int size) {}
+    virtual void ShutdownRenderer() {}
+    // The aspect ratio from the render size.
+    virtual void UpdateAspect() {}
+    virtual void Shutdown() {}
+    virtual void UpdateAnimations() {}
+    virtual void DrawAnimations() {}
+    virtual int CountUsedTextures(const char* name) { return 0; }
+    virtual String GetUsedTexture(int index) { return String(); }
+    // Starts a 2D animation; its play id, or -1.
+    virtual int StartAnimation(const char* name, float blendIn, int ordering, bool a, bool b) { return -1; }
+    virtual void StopAnimation(int playId, float blendOut) {}
+    virtual void SetDrawInVideo(int playId, bool on) {}
+    // Centres the object on the screen.
+    virtual void SetCanvas(int playId) {}
+    virtual void AdvanceObject(int playId, float time) {}
+    virtual void SetChildVisible(int playId, const char* child, bool visible) {}
+    virtual void DrawObject(int playId, float alpha) {}
+    virtual void ForceStartChild(int playId, const char* child, float value) {}
+};
+
+// Game menu manager: pages, loading screens and the loading thread.
+class IMenuService
+{
+public:
+    virtual ~IMenuService() = default;
+    // Name of the page on top of the script menu stack; empty when none.
+    virtual String GetTopMenu() { return String(); }
+    // 0 when no level or save is loading; 1 requested, 2 running, more for
+    // later phases.
+    virtual int GetLoadingState() { return 0; }
+    virtual void SetLoadingState(int state) {}
+    // Kind of the running load (6: a map-state change) and its phase.
+    virtual int GetLoadingKind() { return 0; }
+    virtual int GetMapStatePhase() { return 0; }
+    virtual void SetMapStatePhase(int phase) {}
+    // True while the loading thread runs.
+    virtual bool IsLoadingThreadRunning() { return false; }
+    virtual void ShowMenu(const String& page) {}
+    // 2: a menu covers the whole screen.
+    virtual int GetMenuDrawLevel() { return 0; }
+    // The menu manager's script object answers InitReady().
+    virtual bool InitReady() { return true; }
+    virtual void Initialize(bool again) {}
+    virtual void StartMainMenu() {}
+    virtual void SetLoadingProgress(int playId, float progress) {}
+    // The loading-screen work of a frame.
+    virtual void UpdateLoadingScreen() {}
+    virtual void UpdateHudMessages() {}
+    // Ends a cutscene or the waiting screen.
+    virtual void FinishLoading() {}
+    virtual void ClearMenuStack(bool a, bool b) {}
+    virtual void FetchScriptMenuManager() {}
+    virtual void Shutdown() {}
+    virtual void ReleaseHeldObjects() {}
+};
+
+// Save system, profiles and the user service.
+class ISaveService
+{
+public:
+    virtual ~ISaveService() = default;
+    // Finds the profiles, reads the profile list and runs the configuration files.
+    virtual void Start() {}
+    // Init thread.
+    virtual void LoadProfiles() {}
+    virtual void ApplyPlatformLanguage() {}
+    virtual void SyncProfileStatistics() {}
+    // True while the "Saving" thread runs.
+    virtual bool IsSaving() { return false; }
+    // kind 1: the profile.
+    virtual void RequestSave(int kind, bool immediate) {}
+    virtual void Shutdown() {}
+};
+
+// Resources: caches, the resource set, fonts, textures, skin profiles.
+class IResourceService
+{
+public:
+    virtual ~IResourceService() = default;
+    virtual void LoadShaderCache() {}
+    // Writes only when there are new entries.
+    virtual void SaveShaderCache() {}
+    virtual void LoadMaterialCache() {}
+    virtual void SaveMaterialCache() {}
+    virtual void CreateSkinProfiles() {}
+    virtual void ReleaseSkinProfiles() {}
+    virtual void InitFonts() {}
+    virtual void ClearFonts() {}
+    virtual void ShutdownFonts() {}
+    virtual void StartResourceSet() {}
+    virtual void ReloadFonts() {}
+    virtual void ShutdownResourceSet() {}
+    // A texture with one more reference; null when there is none.
+    virtual void* GetTexture(const String& name) { return nullptr; }
+    virtual void ReleaseTexture(void* texture) {}
+    // The per-frame update of the textures that ask for one.
+    virtual void UpdateTextures(float gameTime) {}
+    virtual int GetCharHeight() { return 0; }
+    virtual int GetLineHeight() { return 0; }
+    virtual void DrawText(const char* font, const char* text, int x, int y, uint32_t colour, float scale) {}
+};
+
+// Key routing of the input bindings.
 class IInputBindingsService
 {
 public:
     virtual ~IInputBindingsService() = default;
+    virtual void RegisterKeysAndActions() {}
+    // The controls list of the options menu (Init thread).
+    virtual void BuildControlsList() {}
+    virtual void UnregisterCommands() {}
     virtual void OnKey(int keyCode, bool down, int virtualKey) {}
     virtual void OnChar(int character) {}
     virtual void OnMouseMove(float x, float y) {}
+    // Pad polling, lost key-ups, key repeat, view and move input.
+    virtual void Update() {}
     // Name of an engine key code; empty for codes without one.
     virtual String GetKeyName(int keyCode) { return String(); }
     // The cursor position kept from the last mouse record; (-1, -1) while the
@@ -82,72 +422,130 @@ public:
     }
 };
 
-// Raw mouse input (input subsystem).
+// Raw mouse input.
 class IMouseInputService
 {
 public:
     virtual ~IMouseInputService() = default;
+    virtual void RegisterRawInput() {}
     // A raw-input packet handle (0: read the cursor instead).
     virtual void OnMouseInput(win::LPARAM rawInput) {}
     virtual void Update() {}
     virtual void SetWantCapture(bool capture) {}
     // Re-reads the window's geometry.
     virtual void UpdateWindowRect() {}
+    virtual void ShutdownMouse() {}
 };
 
-// The game pad (input subsystem).
+// The game pad.
 class IGamepadService
 {
 public:
     virtual ~IGamepadService() = default;
+    virtual void Init() {}
     // force: look for a pad now (a device was plugged in or out).
     virtual void Update(bool force) {}
+    virtual void ApplyVibration(float left, float right) {}
+    virtual void ShutdownPad() {}
 };
 
-// Script host: the answers of the scripts' root functions.
-class IScriptService
+// Lighting devices.
+class ILightingService
 {
 public:
-    virtual ~IScriptService() = default;
-    // qm_User.IsPlayerActive() returned true.
-    virtual bool IsPlayerActive() { return false; }
-    // GetArea() returned a value: a level is running.
-    virtual bool HasArea() { return false; }
+    virtual ~ILightingService() = default;
+    virtual void Init() {}
+    // A usable device was found.
+    virtual bool IsAvailable() { return false; }
+    virtual void Release() {}
 };
 
-// Game menu manager.
-class IMenuService
+// Job workers.
+class IJobService
 {
 public:
-    virtual ~IMenuService() = default;
-    // Name of the page on top of the script menu stack; empty when none.
-    virtual String GetTopMenu() { return String(); }
-    // 0 when no level or save is loading.
-    virtual int GetLoadingState() { return 0; }
-    virtual void ShowMenu(const String& page) {}
+    virtual ~IJobService() = default;
+    virtual void StartThreads() {}
+    virtual void StopThreads() {}
+    // Waits for a job group, answering window messages meanwhile.
+    virtual void WaitGroupPumpingMessages(uint8_t group) {}
 };
 
-// Save system.
-class ISaveService
+// File system and packed archives.
+class IFileService
 {
 public:
-    virtual ~ISaveService() = default;
-    virtual bool IsSaving() { return false; }
-    // kind 1: the profile.
-    virtual void RequestSave(int kind, bool immediate) {}
+    virtual ~IFileService() = default;
+    // The packed-archive reader thread.
+    virtual void StartArchiveReader() {}
+    virtual void StopArchiveReader() {}
+    virtual void AddPackage(const char* name) {}
+    virtual void BuildFileList() {}
+    // File-name index n over the data folder for the listed extensions
+    // (null-terminated).
+    virtual void BuildFileIndex(uint32_t n, const char* const* extensions) {}
+    // Creates every folder along the path; false on failure.
+    virtual bool CreateDirectories(const String& path) { return false; }
+    // Names (without folder) of the files in a folder below the data folder
+    // that match the mask, in the order found (Init thread).
+    virtual void FindDataFiles(const String& folder, const String& mask, TDynArray<String>& files) {}
+    // The user's Documents folder; false when there is none.
+    virtual bool GetDocumentsFolder(String& folder) { return false; }
+};
+
+// Level archives and the installation emulation (does nothing here).
+class ILevelArchiveService
+{
+public:
+    virtual ~ILevelArchiveService() = default;
+    virtual void RegisterLevelArchives() {}
+    virtual void Update() {}
+    virtual void OnLoadingFinished() {}
+    virtual void Shutdown() {}
+};
+
+// Gameplay recorder.
+class IRecorderService
+{
+public:
+    virtual ~IRecorderService() = default;
+    virtual void Tick() {}
+};
+
+// Error reporting: the game window that error boxes minimise.
+class IErrorService
+{
+public:
+    virtual ~IErrorService() = default;
+    virtual void SetErrorWindow(win::HWND window) {}
 };
 
 // The record. A null member means the default above.
 struct SSystemServices
 {
     IConsoleService* console = nullptr;
+    IOptionsService* options = nullptr;
     ISoundService* sound = nullptr;
+    IVideoService* video = nullptr;
     IRendererService* renderer = nullptr;
+    IDrawingService* drawing = nullptr;
+    ISceneService* scene = nullptr;
+    IWorldService* world = nullptr;
+    IAnimationService* animation = nullptr;
+    IPhysicsService* physics = nullptr;
     IErrorService* errors = nullptr;
     IInputBindingsService* inputBindings = nullptr;
     IMouseInputService* mouse = nullptr;
     IGamepadService* gamepad = nullptr;
+    ILightingService* lighting = nullptr;
     IScriptService* scripts = nullptr;
+    IUIService* ui = nullptr;
+    IAnimatixService* animatix = nullptr;
     IMenuService* menus = nullptr;
     ISaveService* saves = nullptr;
+    IResourceService* resources = nullptr;
+    IJobService* jobs = nullptr;
+    IFileService* files = nullptr;
+    ILevelArchiveService* levelArchives = nullptr;
+    IRecorderService* recorder = nullptr;
 };

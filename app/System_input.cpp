@@ -34,7 +34,7 @@ void CSystem::PushInputEvent(ESystemEventType type, int32_t a, int32_t b, int32_
     if (type == ESET_KEY || type == ESET_CHAR || type == ESET_MOUSE)
     {
         m_userActionThisFrame = true;
-        m_lastUserActionTime = m_realTime;
+        m_lastUserActionTime = m_clock.GetRealTime();
     }
     if (Difference(m_writeCount, m_readCount) >= INPUT_RING_SIZE)
         m_readCount = Next(m_readCount);
@@ -46,9 +46,9 @@ void CSystem::PushInputEvent(ESystemEventType type, int32_t a, int32_t b, int32_
     float previousTime = m_lastClickTime;
     float previousX = m_lastClickX;
     float previousY = m_lastClickY;
-    m_lastClickTime = m_realTime;
+    m_lastClickTime = m_clock.GetRealTime();
     m_services.inputBindings->GetCursorPosition(m_lastClickX, m_lastClickY);
-    if (m_realTime - previousTime >= DOUBLE_CLICK_SECONDS)
+    if (m_clock.GetRealTime() - previousTime >= DOUBLE_CLICK_SECONDS)
         return;
     float dx = m_lastClickX - previousX;
     float dy = m_lastClickY - previousY;
@@ -140,7 +140,7 @@ void CSystem::SetBlockEvents(bool block)
 void CSystem::UpdateUserActionTime()
 {
     m_userActionThisFrame = true;
-    m_lastUserActionTime = m_realTime;
+    m_lastUserActionTime = m_clock.GetRealTime();
 }
 
 const char* CSystem::EventTypeText(const SSystemEvent& event)
