@@ -21,6 +21,7 @@
 #include "app/JobPackageServices.h"
 #include "app/OptionFiles.h"
 #include "app/Recorder.h"
+#include "app/ValueReaders.h"
 #include "app/LevelArchiveService.h"
 #include "app/ProgramEntry.h"
 #include "app/System.h"
@@ -91,6 +92,7 @@ int main(int argc, char** argv)
     SetFileSystem(&fileSystem);
     fileSystem.SetArchiveOpener(CPackedArchive::MakeOpener(fileSystem, &packageReader, packageServices));
     fileSystem.RegisterDataArchives();
+    RegisterValueReaders(fileSystem);
 
     CFileSystemLocalizationFiles localisationFiles(fileSystem);
     CLocalization localisation(&localisationFiles);
