@@ -1,6 +1,7 @@
 #include "platform/crash/StackWalker.h"
 
 #include "platform/crash/SafeText.h"
+#include "platform/crash/SymbolName.h"
 
 #include <backtrace.h>
 
@@ -62,7 +63,8 @@ void OnSymbol(void* data, uintptr_t pc, const char* name, uintptr_t value, uintp
     auto* symbol = static_cast<SSymbol*>(data);
     if (name == nullptr)
         return;
-    CSafeText(symbol->function, SSymbol::TEXT_SIZE).Append(name);
+    if (!DemangleQualifiedName(name, symbol->function, SSymbol::TEXT_SIZE))
+        CSafeText(symbol->function, SSymbol::TEXT_SIZE).Append(name);
     symbol->displacement = uint64_t(pc - value);
     symbol->hasFunction = true;
 }

@@ -3,9 +3,10 @@
 // Native stack walk and symbol look-up over GCC's libbacktrace. The state is
 // created once (Init), which also reads the program's debug information, so
 // a later walk from a signal handler only reads memory libbacktrace already
-// mapped (libbacktrace allocates with mmap, never malloc). Names are given as
-// the symbol table holds them (mangled C++ names): demangling allocates from
-// the heap, which a crash handler must not touch.
+// mapped (libbacktrace allocates with mmap, never malloc). C++ names are
+// given qualified without parameters by our own heap-free reader
+// (SymbolName.h); names it does not read stay as the symbol table holds
+// them, since the library demangler allocates from the heap.
 //
 // Threads: any thread after Init; Init once, before crashes are expected.
 

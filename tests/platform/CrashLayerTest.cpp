@@ -3,6 +3,7 @@
 #include "platform/crash/MiniDumpWriter.h"
 #include "platform/crash/SafeText.h"
 #include "platform/crash/SignalTranslator.h"
+#include "platform/crash/SymbolName.h"
 
 #include <gtest/gtest.h>
 
@@ -198,4 +199,32 @@ TEST(MiniDumpWriter, WritesReadableStreamsForARecord)
     EXPECT_FALSE(CMiniDumpWriter::Write(path.c_str(), r));
     CMiniDumpWriter::SetForceFailure(false);
     std::filesystem::remove(path);
+}
+
+TEST(SymbolName, QualifiedNamesWithoutParameters)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"_Z4Boomv", "Boom"},
+        {"_ZL6Helperi", "Helper"},
+        {"_ZN26CrashReport_NullWrite_Test8TestBodyEv", "CrashReport_NullWrite_Test::TestBody"},
+        {"_ZN5crash13CCrashHandlerC2Ev", "crash::CCrashHandler::CCrashHandler"},
+        {"_ZN5crash13CCrashHandlerD1Ev", "crash::CCrashHandler::~CCrashHandler"},
+        {"_ZNK7CSystem9GetWindowEv", "CSystem::GetWindow"},
+        {"_ZN12_GLOBAL__N_15ProbeEv", "(anonymous namespace)::Probe"},
+        {"_ZNSt6vectorIiSaIiEE9push_backERKi", nullptr},
+        {"_Z3maxIiET_S0_S0_", nullptr},
+        {"main", nullptr},
+        {"_Z", nullptr},
+        {"_Z99short", nullptr},
+    };
+    for (const auto& [mangled, expected] : cases)
+    {
+        char out[128] = "untouched";
+        const bool read = DemangleQualifiedName(mangled, out, sizeof(out));
+        EXPECT_EQ(read, expected != nullptr) << mangled;
+        EXPECT_STREQ(out, expected != nullptr ? expected : "untouched") << mangled;
+    }
+    char small[8];
+    EXPECT_TRUE(DemangleQualifiedName("_ZN5crash13CCrashHandlerC2Ev", small, sizeof(small)));
+    EXPECT_STREQ(small, "crash::");
 }
