@@ -105,6 +105,12 @@ void CRecorder::WriteRecord()
     }
 }
 
+void CRecorder::RequestRecordingSave()
+{
+    if (m_state == STATE_RECORDING)
+        WriteRecord();
+}
+
 void CRecorder::MapStateChanged(const String& mapState)
 {
     if (m_writer.IsNull())

@@ -83,6 +83,8 @@ public:
     // state; then a plain record. Failure to create the file skips the
     // visit's records.
     void WriteRecord();
+    // The scripts' RequestRecordingSave: WriteRecord now, in state 1 only.
+    void RequestRecordingSave();
     // A map-state change: a record with the given name when a file is open.
     void MapStateChanged(const String& mapState);
     // In state 1: closes the file and switches off.

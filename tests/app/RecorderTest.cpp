@@ -217,3 +217,16 @@ TEST_F(Recorder, ParkingTheCamera)
     EXPECT_EQ(game.placed[1].position[0], 3.0f);
     EXPECT_EQ(game.placed[1].rotation[0], 0.5f);
 }
+
+TEST_F(Recorder, ScriptRequestWritesOnlyWhileRecording)
+{
+    recorder->RequestRecordingSave();
+    EXPECT_EQ(game.snapshots, 0);
+    EXPECT_FALSE(recorder->IsFileOpen());
+    recorder->Enable(true);
+    recorder->RequestRecordingSave();
+    EXPECT_TRUE(recorder->IsFileOpen());
+    EXPECT_EQ(game.snapshots, 2) << "a new visit: the map-state record and a plain one";
+    recorder->RequestRecordingSave();
+    EXPECT_EQ(game.snapshots, 3);
+}
