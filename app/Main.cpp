@@ -6,15 +6,22 @@
 // CORV_AUTO_QUIT_FRAMES=N (test and CI use only): the press-any-key screen
 // is passed at once and, N frames after the main menu is reached, the window
 // is closed as a user would close it, so the program ends without a user.
+// CORV_FORCE_CRASH=1 (test use only): the program crashes right after
+// start-up made its folder the current one, which leaves the crash report.
+#include "app/CVarHandlers.h"
 #include "app/ConsoleVariablesService.h"
 #include "app/CurvesAnimationService.h"
+#include "app/DebugPhysicsCollisions.h"
+#include "app/ErrorSystem.h"
 #include "app/EventManager.h"
 #include "app/FileSystemService.h"
 #include "app/InputBindingsStandIn.h"
 #include "app/JobManager.h"
 #include "app/JobManagerService.h"
 #include "app/JobPackageServices.h"
-#include "app/LanguageOptionsService.h"
+#include "app/OptionFiles.h"
+#include "app/Recorder.h"
+#include "app/ValueReaders.h"
 #include "app/LevelArchiveService.h"
 #include "app/ProgramEntry.h"
 #include "app/System.h"
@@ -52,6 +59,11 @@ long AutoQuitFrames()
 
 int main(int argc, char** argv)
 {
+    // Guards the whole run: errors are counted and a crash is reported.
+    CErrorSystem errorSystem;
+    g_ErrorSystem = &errorSystem;
+    errorSystem.Init();
+
     const std::string commandLine = JoinCommandLine(argc, argv);
     if (!ClaimSingleInstance())
         return 0;
@@ -74,10 +86,13 @@ int main(int argc, char** argv)
 
     // Every relative path of the program resolves against its own folder.
     QNSys::SetCurrentFolderToProgramFolder();
+    if (const char* crash = std::getenv("CORV_FORCE_CRASH"); crash != nullptr && crash[0] == '1')
+        std::abort();
     CFileSystem fileSystem(CFileSystem::GetCurrentFolder());
     SetFileSystem(&fileSystem);
     fileSystem.SetArchiveOpener(CPackedArchive::MakeOpener(fileSystem, &packageReader, packageServices));
     fileSystem.RegisterDataArchives();
+    RegisterValueReaders(fileSystem);
 
     CFileSystemLocalizationFiles localisationFiles(fileSystem);
     CLocalization localisation(&localisationFiles);
@@ -87,7 +102,17 @@ int main(int argc, char** argv)
     SetCurvesManager(&curves);
 
     CFileSystemService files(fileSystem, &packageReader);
-    CLanguageOptionsService options(localisation);
+    IOptionFilesHooks optionHooks;
+    COptionFiles options(localisation, fileSystem, system.GetLanguages(), optionHooks);
+    IRecorderServices recorderGame;
+    CRecorder recorder(fileSystem, recorderGame);
+    IDebugCollisionServices debugCollisionServices;
+    std::unique_ptr<CDebugPhysicsCollisions> debugCollisions;
+    SCVarHandlerTargets handlerTargets;
+    handlerTargets.recorder = &recorder;
+    handlerTargets.debugCollisions = &debugCollisions;
+    handlerTargets.debugServices = &debugCollisionServices;
+    SetCVarHandlerTargets(handlerTargets);
     CCurvesAnimationService animation(curves);
     CLevelArchiveService levelArchives(fileSystem);
     CConsoleVariablesService console;
@@ -103,6 +128,8 @@ int main(int argc, char** argv)
     services.levelArchives = &levelArchives;
     services.renderer = &renderer;
     services.inputBindings = &inputBindings;
+    services.recorder = &recorder;
+    services.errors = &errorSystem;
     system.SetServices(services);
     system.InitEntry(nullptr, commandLine.c_str());
 
@@ -123,10 +150,13 @@ int main(int argc, char** argv)
     });
 
     jobs.SetHooks(nullptr);
+    DetachCVarHandlers();
     g_System = nullptr;
     SetCurvesManager(nullptr);
     SetLocalization(nullptr);
     SetFileSystem(nullptr);
     win::InstallBackend(nullptr);
+    errorSystem.Shutdown();
+    g_ErrorSystem = nullptr;
     return 0;
 }

@@ -1,5 +1,12 @@
 #include "core/Thread.h"
 
+#include <atomic>
+
+namespace
+{
+std::atomic<CThread::StartHook> s_startHook{nullptr};
+}
+
 CThread::CThread()
 {
     QNSys::AtomicExchange(&m_running, 0);
@@ -49,8 +56,15 @@ void CThread::RequestStop()
     QNSys::AtomicExchange(&m_stop, 1);
 }
 
+CThread::StartHook CThread::SetStartHook(StartHook hook)
+{
+    return s_startHook.exchange(hook);
+}
+
 uint32_t CThread::ThreadEntry(void* argument)
 {
+    if (StartHook hook = s_startHook.load())
+        hook();
     static_cast<CThread*>(argument)->Run();
     return 0;
 }

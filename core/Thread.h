@@ -53,6 +53,12 @@ public:
     // Kernel id of the thread; QNSys::NO_THREAD_ID before Start.
     uint32_t GetThreadId() const { return m_threadId; }
 
+    // Runs on every new thread before its body (the crash layer gives each
+    // thread its own signal stack there). Set by the program's start-up
+    // before threads start; null runs nothing. Returns the replaced hook.
+    using StartHook = void (*)();
+    static StartHook SetStartHook(StartHook hook);
+
 protected:
     // The thread body.
     virtual void Run() = 0;
