@@ -64,6 +64,7 @@ void CTextureRes::CreateGPU()
     if (m_kind != TEXTURE_KIND_ORDINARY || m_profileId != -1)
     {
         services.renderer->PrepareTexture(*this, name, uint64_t(m_profileId), m_animated ? 1 : 0, name);
+        m_prepared = true;
         return;
     }
     if (!services.fileSystem)
@@ -74,6 +75,7 @@ void CTextureRes::CreateGPU()
     if (m_animated)
         ReadAnimFile(found);
     services.renderer->PrepareTexture(*this, found, kTextureLoadFromFile, m_frameCount > 0 ? 1 : 0, name);
+    m_prepared = true;
 }
 
 void CTextureRes::ReadAnimFile(const String& fileName)
@@ -146,8 +148,10 @@ void CTextureRes::Update(float totalTime)
 
 void CTextureRes::ReleaseGPU()
 {
-    if (IRenderServices* renderer = GetResourceServices().renderer)
+    IRenderServices* renderer = GetResourceServices().renderer;
+    if (renderer && m_prepared)
         renderer->QueueTextureRelease(m_renderHandle);
+    m_prepared = false;
     DropFrames();
 }
 

@@ -35,7 +35,8 @@ public:
     // Leaves the record as the caller filled it.
     void GetInfo(SResourceInfo& info) override {}
     void CreateGPU() override;
-    // Queues the image's release and gives back every frame reference.
+    // Queues the image's release (when one was prepared) and gives back
+    // every frame reference.
     void ReleaseGPU() override;
     // Gives back every frame reference and forgets the frames.
     void DropFrames();
@@ -65,4 +66,8 @@ private:
     uint16_t m_randomFrame = 0;
     uint32_t m_kind = TEXTURE_KIND_ORDINARY;
     bool m_animated = false;
+    // The renderer was asked for the image since the last release: only then
+    // is there a record to give back (the kept handle may belong to another
+    // texture by now).
+    bool m_prepared = false;
 };
