@@ -12,12 +12,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace
-{
-// The texture file index built at start-up over the texture extensions.
-constexpr uint32_t kTextureFileIndex = 0;
-} // namespace
-
 CTextureRes::CTextureRes(const CPath& path) : CRenderingRes(path)
 {
     if (!path.IsEmpty())

@@ -23,6 +23,11 @@ public:
         ANIM_MODE_RANDOM = 1,
     };
 
+    // The file system's index of texture files (built at start-up over
+    // kTextureExtensions) that names are looked up in.
+    static constexpr uint32_t kTextureFileIndex = 0;
+    static constexpr const char* kTextureExtensions[] = {".anim", ".dds", ".png", ".tga", ".jpg", nullptr};
+
     explicit CTextureRes(const CPath& path);
     ~CTextureRes() override;
 
