@@ -2,6 +2,7 @@
 
 #include "console/definitions/RendererVars.h"
 #include "console/definitions/UserInterfaceVars.h"
+#include "resources/ResourceServices.h"
 
 #include <map>
 
@@ -225,4 +226,33 @@ TEST_F(ResourceSetTest, ReloadFontsKeepsWantedFontsReferenced)
     EXPECT_FALSE(CResourceSet::AcceptsFont(String("dnxyz"), String("dn")));
     set().ReleaseFonts();
     EXPECT_EQ(set().GetFonts().Count(), 0u);
+}
+
+TEST(ResourceSystemTest, StartsAndStopsWithTheNullRenderer)
+{
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("corv_res_null_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "data/textures");
+    std::ofstream(root / "data/textures/generic.dds") << "x";
+    std::ofstream(root / "data/resource.cfg") << "[TextureClass]\nWorld = \"world\"\n";
+    {
+        CFileSystem fileSystem(String(root.string().c_str()));
+        CNullRenderServices renderer;
+        CResourceSystem system(fileSystem, renderer);
+        EXPECT_EQ(GetResourceSystem(), &system);
+        system.shaderCache.Load();
+        system.materialCache.Load();
+        system.BuildTextureIndex();
+        system.StartResourceSet();
+        EXPECT_EQ(system.resourceSet.GetTextureClasses().Count(), 2u);
+        EXPECT_NE(system.resourceSet.GetDefaultTexture(), nullptr);
+        EXPECT_EQ(system.resourceSet.GetDefaultTexture()->GetRenderHandle(), 0);
+        system.textures.UpdateAll(1.0f);
+        system.resourceSet.Shutdown();
+        EXPECT_FALSE(system.shaderCache.Save());
+    }
+    EXPECT_EQ(GetResourceSystem(), nullptr);
+    EXPECT_EQ(GetResourceServices().textures, nullptr);
+    std::error_code error;
+    std::filesystem::remove_all(root, error);
 }
