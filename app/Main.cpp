@@ -6,7 +6,7 @@
 // CORV_AUTO_QUIT_FRAMES=N (test and CI use only): the press-any-key screen
 // is passed at once and, N frames after the main menu is reached, the window
 // is closed as a user would close it, so the program ends without a user.
-#include "app/ConsoleVariablesService.h"
+#include "app/ConsoleWiring.h"
 #include "app/CurvesAnimationService.h"
 #include "app/EventManager.h"
 #include "app/FileSystemService.h"
@@ -90,12 +90,10 @@ int main(int argc, char** argv)
     CLanguageOptionsService options(localisation);
     CCurvesAnimationService animation(curves);
     CLevelArchiveService levelArchives(fileSystem);
-    CConsoleVariablesService console;
     CWindowRendererStandIn renderer(system);
     CInputBindingsStandIn inputBindings(system);
 
     SSystemServices services;
-    services.console = &console;
     services.options = &options;
     services.animation = &animation;
     services.jobs = &jobService;
@@ -103,6 +101,13 @@ int main(int argc, char** argv)
     services.levelArchives = &levelArchives;
     services.renderer = &renderer;
     services.inputBindings = &inputBindings;
+
+    // The console window and the system commands, on the application object
+    // and the event bus; before start-up runs any command file.
+    CConsoleWiring consoleWiring(system, events);
+    consoleWiring.Setup();
+    services.console = &consoleWiring.GetService();
+
     system.SetServices(services);
     system.InitEntry(nullptr, commandLine.c_str());
 
@@ -122,6 +127,7 @@ int main(int argc, char** argv)
         }
     });
 
+    consoleWiring.Teardown();
     jobs.SetHooks(nullptr);
     g_System = nullptr;
     SetCurvesManager(nullptr);
