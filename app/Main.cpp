@@ -9,7 +9,7 @@
 // CORV_FORCE_CRASH=1 (test use only): the program crashes right after
 // start-up made its folder the current one, which leaves the crash report.
 #include "app/CVarHandlers.h"
-#include "app/ConsoleVariablesService.h"
+#include "app/ConsoleWiring.h"
 #include "app/CurvesAnimationService.h"
 #include "app/DebugPhysicsCollisions.h"
 #include "app/ErrorSystem.h"
@@ -115,12 +115,10 @@ int main(int argc, char** argv)
     SetCVarHandlerTargets(handlerTargets);
     CCurvesAnimationService animation(curves);
     CLevelArchiveService levelArchives(fileSystem);
-    CConsoleVariablesService console;
     CWindowRendererStandIn renderer(system);
     CInputBindingsStandIn inputBindings(system);
 
     SSystemServices services;
-    services.console = &console;
     services.options = &options;
     services.animation = &animation;
     services.jobs = &jobService;
@@ -130,6 +128,13 @@ int main(int argc, char** argv)
     services.inputBindings = &inputBindings;
     services.recorder = &recorder;
     services.errors = &errorSystem;
+
+    // The console window and the system commands, on the application object
+    // and the event bus; before start-up runs any command file.
+    CConsoleWiring consoleWiring(system, events);
+    consoleWiring.Setup();
+    services.console = &consoleWiring.GetService();
+
     system.SetServices(services);
     system.InitEntry(nullptr, commandLine.c_str());
 
@@ -149,6 +154,7 @@ int main(int argc, char** argv)
         }
     });
 
+    consoleWiring.Teardown();
     jobs.SetHooks(nullptr);
     DetachCVarHandlers();
     g_System = nullptr;

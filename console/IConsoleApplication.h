@@ -28,8 +28,9 @@ public:
     virtual int32_t GetStartupState() { return STARTUP_STARTING; }
     // Real seconds of the last frame: not scaled and not stopped by pausing.
     virtual float GetRealTimeStep() { return 0.0f; }
-    // Asks to end the run (asking the player while a level runs).
-    virtual void RequestQuit(bool ask) {}
+    // Asks to end the run; force (the "quit" command passes true) ends it
+    // without the exit question of a running level.
+    virtual void RequestQuit(bool force) {}
     // Sets the game time multiplier; called only with values above 0.
     virtual void SetTimeMultiplier(float multiplier) {}
     // The program's version "major.minor.build" into buffer, cut to size and
