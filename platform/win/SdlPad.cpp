@@ -85,6 +85,10 @@ bool SdlPad::EnsureController()
         if (SDL_IsGameController(i))
             m_controller = SDL_GameControllerOpen(i);
     }
+    // A controller opened just now reads its current values after one more
+    // update.
+    if (m_controller != nullptr)
+        SDL_GameControllerUpdate();
     return m_controller != nullptr;
 }
 
