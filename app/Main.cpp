@@ -5,7 +5,11 @@
 #include "app/ProgramEntry.h"
 #include "app/System.h"
 #include "core/QNSys.h"
+#include "core/curves/CurvesManager.h"
+#include "filesystem/CurveXML.h"
 #include "filesystem/FileSystem.h"
+#include "filesystem/localisation/FileSystemLocalizationFiles.h"
+#include "filesystem/localisation/Localization.h"
 #include "filesystem/packages/AsyncReader.h"
 #include "filesystem/packages/PackedArchive.h"
 #include "platform/win/WinApi.h"
@@ -17,6 +21,21 @@ const char* const kIndexedExtensions[] = {".anim", ".dds", ".png", ".tga", ".jpg
 // Archives of the whole game, registered after the data folder's own so that
 // they override them; the level archives follow.
 const char* const kBaseArchives[] = {"pc_arch_level2.bin", "pc_arch_scripts.bin"};
+
+// The language every installation has; a language whose files fail to load
+// falls back to it.
+const char* const kFallbackLanguage = "EN";
+
+// Loads the file set "Database_" + language, falling back to the fallback
+// language; returns the language loaded, or the empty string when none did.
+String LoadLanguage(CLocalization& localisation, const String& language)
+{
+    if (localisation.Load(String("Database_") + language))
+        return language;
+    if (language != String(kFallbackLanguage) && localisation.Load(String("Database_") + kFallbackLanguage))
+        return String(kFallbackLanguage);
+    return String();
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -51,10 +70,23 @@ int main(int argc, char** argv)
     playGo.RegisterLevelArchives(fileSystem);
     packageReader.Start();
 
+    CFileSystemLocalizationFiles localisationFiles(fileSystem);
+    CLocalization localisation(&localisationFiles);
+    SetLocalization(&localisation);
+    LoadLanguage(localisation, String(kFallbackLanguage));
+
+    CCurveXML curveFormat;
+    CCurvesManager curves(&curveFormat);
+    SetCurvesManager(&curves);
+
     CSystem system;
     g_System = &system;
     system.InitEntry(nullptr, commandLine.c_str());
     g_System = nullptr;
+
+    curves.ClearAllCurves();
+    SetCurvesManager(nullptr);
+    SetLocalization(nullptr);
 
     playGo.Shutdown();
     packageReader.Stop();

@@ -12,7 +12,8 @@
 
 #include <cstring>
 
-static SQObjectPtr g_nullobj;
+// What an out-of-range index reads as; per host thread, reset on each use.
+static thread_local SQObjectPtr g_nullobj;
 
 static bool valid_index(HSQUIRRELVM v, SQInteger idx) {
   if (idx >= 0) return idx >= 1 && v->_stackbase + idx - 1 < v->_top;
@@ -93,7 +94,7 @@ SQInteger sq_getvmstate(HSQUIRRELVM v) {
 void sq_seterrorhandler(HSQUIRRELVM v) {
   SQObjectPtr o = stack_get(v, -1);
   if (sqtype(o) == OT_CLOSURE || sqtype(o) == OT_NATIVECLOSURE || sqtype(o) == OT_NULL) {
-    v->_errorhandler = o;
+    _ss(v)->_errorhandler = o; // shared by the VM and its threads
     v->Pop();
   }
 }
@@ -113,6 +114,7 @@ void sq_close(HSQUIRRELVM v) {
   // drop every root, then free what cycles remain
   root->Finalize();
   ss->_registry.Null();
+  ss->_refs.Null();
   ss->_consts.Null();
   ss->_table_default_delegate.Null();
   ss->_array_default_delegate.Null();
@@ -135,7 +137,7 @@ void sq_close(HSQUIRRELVM v) {
     c->_uiRef++;
     c->Finalize();
     c->RemoveFromChain();
-    if (--c->_uiRef == 0) c->Release();
+    if (--c->_uiRef == 0) sq_releaseobject(c);
   }
   sq_delete(root);
   sq_delete(ss);
@@ -180,17 +182,27 @@ void sq_enabledebuginfo(HSQUIRRELVM v, SQBool enable) { _ss(v)->_debuginfo = ena
 void sq_notifyallexceptions(HSQUIRRELVM v, SQBool enable) { _ss(v)->_notifyallexceptions = enable != 0; }
 void sq_setcompilererrorhandler(HSQUIRRELVM v, SQCOMPILERERROR f) { _ss(v)->_compilererrorhandler = f; }
 
-void sq_addref(HSQUIRRELVM, HSQOBJECT *po) {
+void sq_addref(HSQUIRRELVM v, HSQOBJECT *po) {
   if (!ISREFCOUNTED(sqtype(*po))) return;
-  __AddRef(*po);
+  SQTable *refs = _table(_ss(v)->_refs);
+  SQObjectPtr n;
+  SQInteger count = refs->Get(*po, n) ? _integer(n) : 0;
+  refs->NewSlot(*po, SQObjectPtr(count + 1));
 }
 
-SQBool sq_release(HSQUIRRELVM, HSQOBJECT *po) {
+SQBool sq_release(HSQUIRRELVM v, HSQOBJECT *po) {
   if (!ISREFCOUNTED(sqtype(*po))) return SQTrue;
-  bool last = po->_unVal.pRefCounted->_uiRef == 1;
-  __Release(po->_type, po->_unVal);
-  if (last) sq_resetobject(po);
-  return last ? SQTrue : SQFalse;
+  SQTable *refs = _table(_ss(v)->_refs);
+  SQObjectPtr n;
+  if (!refs->Get(*po, n)) return SQFalse;
+  if (_integer(n) > 1) {
+    refs->NewSlot(*po, SQObjectPtr(_integer(n) - 1));
+    return SQFalse;
+  }
+  SQObject o = *po;
+  sq_resetobject(po);
+  refs->Remove(o);
+  return SQTrue;
 }
 
 const SQChar *sq_objtostring(HSQOBJECT *o) {
@@ -234,6 +246,7 @@ SQUserPointer sq_newuserdata(HSQUIRRELVM v, SQUnsignedInteger size) {
 void sq_newtable(HSQUIRRELVM v) { v->Push(SQObjectPtr(SQTable::Create(_ss(v), 0))); }
 
 void sq_newarray(HSQUIRRELVM v, SQInteger size) {
+  if (size > SQ_MAX_CONTAINER_SIZE) size = SQ_MAX_CONTAINER_SIZE;
   v->Push(SQObjectPtr(SQArray::Create(_ss(v), size < 0 ? 0 : size)));
 }
 
@@ -262,6 +275,10 @@ SQRESULT sq_arrayappend(HSQUIRRELVM v, SQInteger idx) {
   CHECK_ARGS(v, 2);
   SQObjectPtr *arr;
   _GETSAFE_OBJ(v, idx, OT_ARRAY, arr);
+  if (_array(*arr)->Size() >= SQ_MAX_CONTAINER_SIZE) {
+    v->Pop();
+    return sq_aux_error(v, "array too big");
+  }
   _array(*arr)->Append(v->Top());
   v->Pop();
   return SQ_OK;
@@ -283,6 +300,7 @@ SQRESULT sq_arrayresize(HSQUIRRELVM v, SQInteger idx, SQInteger newsize) {
   SQObjectPtr *arr;
   _GETSAFE_OBJ(v, idx, OT_ARRAY, arr);
   if (newsize < 0) return sq_aux_error(v, "negative size");
+  if (newsize > SQ_MAX_CONTAINER_SIZE) return sq_aux_error(v, "array too big");
   _array(*arr)->Resize(newsize);
   return SQ_OK;
 }
@@ -891,7 +909,11 @@ SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerr
   SQObjectPtr closure = v->GetUp(-(params + 1));
   if (sqtype(closure) == OT_NULL) return SQ_ERROR;
   if (v->_nnativecalls == 0) v->_errorhandled = false;
-  if (v->Call(closure, params, v->_top - params, res, raiseerror)) {
+  bool saved = v->_raiseerror;
+  v->_raiseerror = raiseerror != 0;
+  bool ok = v->Call(closure, params, v->_top - params, res, raiseerror);
+  v->_raiseerror = saved;
+  if (ok) {
     if (!v->_suspended) v->Pop(params);
     if (retval) v->Push(res);
     return SQ_OK;

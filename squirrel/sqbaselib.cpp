@@ -160,7 +160,7 @@ static SQInteger base_suspend(HSQUIRRELVM v) {
 static SQInteger base_array(HSQUIRRELVM v) {
   SQInteger size = tointeger(arg(v, 2));
   if (size < 0) return sq_throwerror(v, "cannot create an array with a negative size");
-  if (size > MAX_STACK_SIZE * 64) return sq_throwerror(v, "array size too big");
+  if (size > SQ_MAX_CONTAINER_SIZE) return sq_throwerror(v, "array too big");
   SQArray *a = SQArray::Create(_ss(v), 0);
   SQObjectPtr ao(a);
   if (sq_gettop(v) > 2) a->Resize(size, arg(v, 3));
@@ -296,6 +296,7 @@ static SQInteger array_extend(HSQUIRRELVM v) {
   SQObjectPtr other = arg(v, 2);
   SQArray *b = _array(other);
   SQInteger n = b->Size();
+  if (a->Size() + n > SQ_MAX_CONTAINER_SIZE) return sq_throwerror(v, "array too big");
   for (SQInteger i = 0; i < n; i++) a->Append(b->_values[i]);
   sq_pop(v, 1);
   return 1;
@@ -316,6 +317,7 @@ static SQInteger array_top(HSQUIRRELVM v) {
 
 static SQInteger array_insert(HSQUIRRELVM v) {
   SQObjectPtr &o = arg(v, 1), &idx = arg(v, 2), &val = arg(v, 3);
+  if (_array(o)->Size() >= SQ_MAX_CONTAINER_SIZE) return sq_throwerror(v, "array too big");
   if (!_array(o)->Insert(tointeger(idx), val)) return sq_throwerror(v, "index out of range");
   return 0;
 }
@@ -338,6 +340,7 @@ static SQInteger array_resize(HSQUIRRELVM v) {
   if (sq_isnumeric(nsize)) {
     SQInteger n = tointeger(nsize);
     if (n < 0) return sq_throwerror(v, "resizing to a negative size");
+    if (n > SQ_MAX_CONTAINER_SIZE) return sq_throwerror(v, "array too big");
     if (sq_gettop(v) > 2) fill = arg(v, 3);
     _array(o)->Resize(n, fill);
     return 0;
@@ -377,11 +380,21 @@ static bool _hsort_sift_down(HSQUIRRELVM v, SQArray *arr, SQInteger root, SQInte
     if (root2 == bottom) {
       maxChild = root2;
     } else {
+      SQInteger size = arr->Size();
       if (!_sort_compare(v, arr->_values[root2], arr->_values[root2 + 1], func, ret)) return false;
+      if (arr->Size() != size) {
+        v->Raise_Error("array resized during sort");
+        return false;
+      }
       if (ret > 0) maxChild = root2;
       else maxChild = root2 + 1;
     }
+    SQInteger size = arr->Size();
     if (!_sort_compare(v, arr->_values[root], arr->_values[maxChild], func, ret)) return false;
+    if (arr->Size() != size) {
+      v->Raise_Error("array resized during sort");
+      return false;
+    }
     if (ret < 0) {
       if (root == maxChild) {
         v->Raise_Error("inconsistent compare function");
@@ -400,12 +413,18 @@ static bool _hsort(HSQUIRRELVM v, SQObjectPtr &arr, SQInteger func) {
   SQArray *a = _array(arr);
   SQInteger i;
   SQInteger array_size = a->Size();
+  // a compare function that resizes the array would leave the sort outside it
+  auto unchanged = [&]() {
+    if (a->Size() == array_size) return true;
+    v->Raise_Error("array resized during sort");
+    return false;
+  };
   for (i = (array_size / 2); i >= 0; i--) {
-    if (!_hsort_sift_down(v, a, i, array_size - 1, func)) return false;
+    if (!_hsort_sift_down(v, a, i, array_size - 1, func) || !unchanged()) return false;
   }
   for (i = array_size - 1; i >= 1; i--) {
     std::swap(a->_values[0], a->_values[i]);
-    if (!_hsort_sift_down(v, a, 0, i - 1, func)) return false;
+    if (!_hsort_sift_down(v, a, 0, i - 1, func) || !unchanged()) return false;
   }
   return true;
 }

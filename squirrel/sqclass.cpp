@@ -32,7 +32,7 @@ void SQClass::Release() {
   if (_members) {
     SQTable *m = _members;
     _members = nullptr;
-    if (--m->_uiRef == 0) m->Release();
+    if (--m->_uiRef == 0) sq_releaseobject(m);
   }
   sq_delete(this);
 }
@@ -72,7 +72,7 @@ void SQClass::Finalize() {
   if (_base) {
     SQClass *b = _base;
     _base = nullptr;
-    if (--b->_uiRef == 0) b->Release();
+    if (--b->_uiRef == 0) sq_releaseobject(b);
   }
 }
 
@@ -209,7 +209,7 @@ void SQInstance::Finalize() {
   if (_class) {
     SQClass *c = _class;
     _class = nullptr;
-    if (--c->_uiRef == 0) c->Release();
+    if (--c->_uiRef == 0) sq_releaseobject(c);
   }
 }
 

@@ -158,6 +158,7 @@ Exp Compiler::ValueIn(SQInteger reg) {
 }
 
 void Compiler::Statement() {
+  Nest nest(*this);
   switch (_tok) {
   case ';': Lex(); break;
   case TK_IF: IfStatement(); break;
@@ -220,6 +221,8 @@ void Compiler::Statement() {
   case TK_CONST: ConstStatement(); break;
   default: {
     Exp e = Expression();
+    // a bare slot read still happens (it may fail or run _get)
+    if (e.k == E_OBJECT || e.k == E_ENV || e.k == E_VARGV) e = ValueIn(ToTemp(e));
     FreeExp(e);
     _fs->_top = LocalsTop() < _fs->_nparameters ? _fs->_nparameters : LocalsTop();
     break;

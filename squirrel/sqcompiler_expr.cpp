@@ -21,6 +21,7 @@ Exp Compiler::CommaExpr() {
 }
 
 Exp Compiler::Expression() {
+  Nest nest(*this);
   Exp e = LogicalOrExp();
   switch (_tok) {
   case '=':
@@ -156,6 +157,7 @@ Exp Compiler::Assign(Exp lhs, SQInteger op, Exp rhs) {
 bool Compiler::LastWrites(SQInteger reg) {
   const SQInstruction &i = _fs->_instructions.back();
   switch (i.op) {
+  case _OP_ADDK: case _OP_SUBK: case _OP_MULK: case _OP_CMPK: case _OP_EQK: case _OP_NEK:
   case _OP_LOAD: case _OP_LOADINT: case _OP_LOADFLOAT: case _OP_LOADBOOL: case _OP_GET: case _OP_GETK:
   case _OP_GETENV: case _OP_GETOUTER: case _OP_ADD: case _OP_SUB: case _OP_MUL: case _OP_DIV: case _OP_MOD:
   case _OP_BITW: case _OP_CMP: case _OP_EQ: case _OP_NE: case _OP_NOT: case _OP_NEG: case _OP_BWNOT:
@@ -210,6 +212,24 @@ Exp Compiler::LogicalAndExp() {
 Exp Compiler::BinaryOp(const Exp &l, SQInteger op, SQInteger sub, Exp (Compiler::*next)()) {
   SQInteger r1 = ToAnyReg(l);
   Exp re = (this->*next)();
+  // a small integer constant on the right goes into the instruction itself
+  if (re.k == E_CONST && sqtype(re.cval) == OT_INTEGER && _integer(re.cval) == (SQInt32)_integer(re.cval)) {
+    SQInteger kop = -1;
+    switch (op) {
+    case _OP_ADD: kop = _OP_ADDK; break;
+    case _OP_SUB: kop = _OP_SUBK; break;
+    case _OP_MUL: kop = _OP_MULK; break;
+    case _OP_CMP: kop = _OP_CMPK; break;
+    case _OP_EQ: kop = _OP_EQK; break;
+    case _OP_NE: kop = _OP_NEK; break;
+    }
+    if (kop >= 0) {
+      if (IsTemp(r1)) _fs->PopTarget();
+      SQInteger t = NewTemp();
+      Emit(kop, t, _integer(re.cval), r1, sub);
+      return ValueIn(t);
+    }
+  }
   SQInteger r2 = ToAnyReg(re);
   if (IsTemp(r2)) _fs->PopTarget();
   if (IsTemp(r1)) _fs->PopTarget();
@@ -386,6 +406,7 @@ Exp Compiler::IncDec(Exp e, SQInteger delta, bool postfix) {
 }
 
 Exp Compiler::PrefixedExp() {
+  Nest nest(*this);
   switch (_tok) {
   case '-': return Unary(_OP_NEG);
   case '!': return Unary(_OP_NOT);

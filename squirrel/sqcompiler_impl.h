@@ -43,6 +43,17 @@ public:
 
 private:
   [[noreturn]] void Error(const std::string &m) { throw CompileError{m}; }
+  // Bounds the parser's recursion so deeply nested source is an error, not a
+  // host stack overflow.
+  struct Nest {
+    Compiler &c;
+    explicit Nest(Compiler &cc) : c(cc) {
+      if (++c._depth > kMaxNesting) c.Error("expression or block nested too deeply");
+    }
+    ~Nest() { c._depth--; }
+  };
+  static const SQInteger kMaxNesting = 400;
+  SQInteger _depth = 0;
   void Lex();
 
   std::string TokName(SQInteger t);

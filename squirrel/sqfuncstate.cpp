@@ -7,7 +7,7 @@ SQFuncState::SQFuncState(SQSharedState *ss, SQFuncState *parent) : _parent(paren
 }
 
 SQFuncState::~SQFuncState() {
-  if (--_literalmap->_uiRef == 0) _literalmap->Release();
+  if (--_literalmap->_uiRef == 0) sq_releaseobject(_literalmap);
 }
 
 SQInteger SQFuncState::GetLiteral(const SQObject &o) {

@@ -72,7 +72,7 @@ SQInteger SQSharedState::CollectGarbage(SQVM *) {
   for (SQCollectable *c : garbage) c->Finalize();
   SQInteger n = (SQInteger)garbage.size();
   for (SQCollectable *c : garbage) {
-    if (--c->_uiRef == 0) c->Release();
+    if (--c->_uiRef == 0) sq_releaseobject(c);
   }
   _collecting = false;
   return n;

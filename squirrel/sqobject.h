@@ -50,11 +50,17 @@ struct SQRefCounted {
   SQWeakRef *GetWeakRef(SQObjectType type);
 };
 
+// Frees an object whose count reached zero. Freeing one object can drop the
+// last reference to others (a long linked list); those are queued and freed
+// by the outermost call in a loop, so the host stack does not grow with the
+// length of the chain.
+void sq_releaseobject(SQRefCounted *o);
+
 inline void __AddRef(const SQObject &o) {
   if (ISREFCOUNTED(o._type)) o._unVal.pRefCounted->_uiRef++;
 }
 inline void __Release(SQObjectType t, SQObjectValue v) {
-  if (ISREFCOUNTED(t) && --v.pRefCounted->_uiRef == 0) v.pRefCounted->Release();
+  if (ISREFCOUNTED(t) && --v.pRefCounted->_uiRef == 0) sq_releaseobject(v.pRefCounted);
 }
 
 struct SQObjectPtr : public SQObject {

@@ -56,6 +56,9 @@
   X(FOREACH)     /* r[a0] container, r[a0+1] position, r[a0+2] key, r[a0+3] value; done: jump a1 */              \
   X(INCL)        /* r[a0] += a1 (number) */                                                                       \
   X(LINE)        /* debug hook line event for line a1 (emitted with debug info on) */                             \
+  X(ADDK) X(SUBK) X(MULK) /* r[a0] = r[a2] op integer a1 */                                                      \
+  X(CMPK)        /* r[a0] = r[a2] cmp(a3) integer a1 */                                                           \
+  X(EQK) X(NEK)  /* r[a0] = r[a2] ==/!= integer a1 */                                                             \
   X(NOP)
 
 enum SQOpcode {

@@ -268,6 +268,8 @@ struct Reader {
       case _OP_THROW: ok = reg(a0); break;
       case _OP_FOREACH: ok = a0 + 3 < ss && jump(a1); break;
       case _OP_NOP: case _OP_LINE: ok = true; break;
+      case _OP_ADDK: case _OP_SUBK: case _OP_MULK: case _OP_EQK: case _OP_NEK: ok = reg(a0) && reg(a2); break;
+      case _OP_CMPK: ok = reg(a0) && reg(a2) && a3 <= CMP_LE; break;
       default: ok = false; break;
       }
       if (!ok) return false;

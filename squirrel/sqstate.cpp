@@ -21,6 +21,7 @@ void SQSharedState::Init() {
     _table(_metamethodsmap)->NewSlot(name, SQObjectPtr((SQInteger)i));
   }
   _registry = SQTable::Create(this, 0);
+  _refs = SQTable::Create(this, 0);
   _consts = SQTable::Create(this, 0);
   _constructoridx = SQSTR(this, "constructor");
 }

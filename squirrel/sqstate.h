@@ -21,6 +21,7 @@ struct SQSharedState {
   SQObjectPtr _metamethodsmap;
   sqvector<SQObjectPtr> _metamethods;
   SQObjectPtr _registry;
+  SQObjectPtr _refs; // host handles: object -> number of sq_addref calls; the key keeps it alive
   SQObjectPtr _consts;
   SQObjectPtr _constructoridx;
   SQObjectPtr _table_default_delegate;

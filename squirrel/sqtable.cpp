@@ -112,7 +112,13 @@ void SQTable::NewSlot(const SQObject &key, const SQObjectPtr &val) {
     _nodes[i].val = val;
     return;
   }
-  if ((SQInteger)_nodes.size() >= _nbuckets) Rehash((_count + 1) * 2);
+  if ((SQInteger)_nodes.size() >= _nbuckets) {
+    // key or val may live in a node that the rehash moves
+    SQObjectPtr k(key), v(val);
+    Rehash((_count + 1) * 2);
+    NewSlot(k, v);
+    return;
+  }
   SQInteger idx = (SQInteger)_nodes.size();
   _nodes.resize(idx + 1);
   Node &n = _nodes[idx];

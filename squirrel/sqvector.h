@@ -30,14 +30,26 @@ public:
     _alloc = n;
   }
   void resize(SQUnsignedInteger n, const T &fill = T()) {
-    if (n > _alloc) reserve(n);
+    if (n > _alloc) {
+      T keep(fill); // fill may be an element of this vector
+      reserve(n);
+      for (SQUnsignedInteger i = _size; i < n; i++) new (&_vals[i]) T(keep);
+      for (SQUnsignedInteger i = n; i < _size; i++) _vals[i].~T();
+      _size = n;
+      return;
+    }
     for (SQUnsignedInteger i = _size; i < n; i++) new (&_vals[i]) T(fill);
     for (SQUnsignedInteger i = n; i < _size; i++) _vals[i].~T();
     _size = n;
   }
   void shrinktofit() {}
   void push_back(const T &v) {
-    if (_size == _alloc) reserve(_alloc ? _alloc * 2 : 4);
+    if (_size == _alloc) {
+      T keep(v); // v may be an element of this vector
+      reserve(_alloc ? _alloc * 2 : 4);
+      new (&_vals[_size++]) T(std::move(keep));
+      return;
+    }
     new (&_vals[_size++]) T(v);
   }
   void pop_back() { _vals[--_size].~T(); }

@@ -19,7 +19,7 @@ bool SQVM::Init(SQVM *friendvm, SQInteger stacksize) {
   _callsstack.resize(16);
   if (friendvm) {
     _roottable = friendvm->_roottable;
-    _errorhandler = friendvm->_errorhandler;
+    _debughook = friendvm->_debughook;
     _debughookclosure = friendvm->_debughookclosure;
   } else {
     _roottable = SQTable::Create(_sharedstate, 0);
@@ -40,14 +40,12 @@ void SQVM::EnumChildren(SQVisitFn fn, void *ud) {
   for (SQInteger i = 0; i < _callsstacksize; i++) fn(_callsstack[i]._closure, ud);
   fn(_roottable, ud);
   fn(_lasterror, ud);
-  fn(_errorhandler, ud);
   fn(_debughookclosure, ud);
 }
 
 void SQVM::Finalize() {
   _roottable.Null();
   _lasterror.Null();
-  _errorhandler.Null();
   _debughookclosure.Null();
   for (SQInteger i = 0; i < _callsstacksize; i++) _callsstack[i]._closure.Null();
   _callsstacksize = 0;
@@ -86,7 +84,11 @@ void SQVM::LeaveFrame() {
   ci->_generator = nullptr;
   _callsstacksize--;
   ci = _callsstacksize ? &_callsstack[_callsstacksize - 1] : nullptr;
-  for (SQInteger i = last_base; i < last_top; i++) _stack[i].Null();
+  SQObjectPtr *stk = _stack.data();
+  for (SQInteger i = last_base; i < last_top; i++) {
+    if (ISREFCOUNTED(stk[i]._type)) stk[i].Null();
+    else stk[i]._type = OT_NULL;
+  }
 }
 
 static inline void PushCallInfo(SQVM *v) {
@@ -152,7 +154,8 @@ bool SQVM::StartCall(SQClosure *closure, SQInteger target, SQInteger nargs, SQIn
   if (sqtype(closure->_env) == OT_WEAKREF) _stack[stackbase] = _weakref(closure->_env)->_obj;
   SQInteger oldtop = _top;
   _top = newtop;
-  for (SQInteger i = newtop; i < oldtop; i++) _stack[i].Null();
+  if (tailcall)
+    for (SQInteger i = newtop; i < oldtop; i++) _stack[i].Null();
   if (_debughook) CallDebugHook('c');
   return true;
 }
@@ -296,8 +299,8 @@ bool SQVM::Resume(SQGenerator *gen, SQObjectPtr &dest) {
 }
 
 void SQVM::CallErrorHandler(const SQObjectPtr &error) {
-  if (sqtype(_errorhandler) != OT_NULL) {
-    SQObjectPtr out, h = _errorhandler;
+  if (sqtype(_sharedstate->_errorhandler) != OT_NULL) {
+    SQObjectPtr out, h = _sharedstate->_errorhandler;
     Push(_roottable);
     Push(error);
     Call(h, 2, _top - 2, out, SQFalse);
@@ -567,7 +570,18 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
           case _OP_ADD: STK(_i_._arg0) = (SQInteger)((SQUnsignedInteger)x + (SQUnsignedInteger)y); continue;
           case _OP_SUB: STK(_i_._arg0) = (SQInteger)((SQUnsignedInteger)x - (SQUnsignedInteger)y); continue;
           case _OP_MUL: STK(_i_._arg0) = (SQInteger)((SQUnsignedInteger)x * (SQUnsignedInteger)y); continue;
-          default: break;
+          case _OP_DIV:
+            if (y != 0 && y != -1) {
+              STK(_i_._arg0) = x / y;
+              continue;
+            }
+            break;
+          default:
+            if (y != 0 && y != -1) {
+              STK(_i_._arg0) = x % y;
+              continue;
+            }
+            break;
           }
         } else if (sqtype(a) == OT_FLOAT && sqtype(b) == OT_FLOAT) {
           SQFloat x = _float(a), y = _float(b);
@@ -761,6 +775,10 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
           Raise_Error("append to a %s", GetTypeName(STK(_i_._arg0)));
           goto exception_trap;
         }
+        if (_array(STK(_i_._arg0))->Size() >= SQ_MAX_CONTAINER_SIZE) {
+          Raise_Error("array too big");
+          goto exception_trap;
+        }
         _array(STK(_i_._arg0))->Append(STK(_i_._arg1));
         continue;
       case _OP_NEWCLASS: {
@@ -891,6 +909,56 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
+      case _OP_ADDK:
+      case _OP_SUBK:
+      case _OP_MULK: {
+        const SQObjectPtr &a = STK(_i_._arg2);
+        SQInteger y = _i_._arg1;
+        if (sqtype(a) == OT_INTEGER) {
+          SQUnsignedInteger x = (SQUnsignedInteger)_integer(a);
+          SQUnsignedInteger r = _i_.op == _OP_ADDK ? x + (SQUnsignedInteger)y
+                                : _i_.op == _OP_SUBK ? x - (SQUnsignedInteger)y
+                                                     : x * (SQUnsignedInteger)y;
+          STK(_i_._arg0) = (SQInteger)r;
+          continue;
+        }
+        if (sqtype(a) == OT_FLOAT) {
+          SQFloat x = _float(a), fy = (SQFloat)y;
+          STK(_i_._arg0) = _i_.op == _OP_ADDK ? x + fy : _i_.op == _OP_SUBK ? x - fy : x * fy;
+          continue;
+        }
+        SQObjectPtr x = a, tmp;
+        if (!ArithOp(_i_.op == _OP_ADDK ? 0 : _i_.op == _OP_SUBK ? 1 : 2, tmp, x, SQObjectPtr(y)))
+          goto exception_trap;
+        STKF(_i_._arg0) = std::move(tmp);
+        continue;
+      }
+      case _OP_CMPK: {
+        const SQObjectPtr &a = STK(_i_._arg2);
+        if (sqtype(a) == OT_INTEGER) {
+          SQInteger x = _integer(a), y = _i_._arg1;
+          bool r;
+          switch (_i_._arg3) {
+          case CMP_G: r = x > y; break;
+          case CMP_GE: r = x >= y; break;
+          case CMP_L: r = x < y; break;
+          default: r = x <= y; break;
+          }
+          STK(_i_._arg0) = r;
+          continue;
+        }
+        SQObjectPtr x = a, tmp;
+        if (!CmpOp(_i_._arg3, x, SQObjectPtr((SQInteger)_i_._arg1), tmp)) goto exception_trap;
+        STKF(_i_._arg0) = std::move(tmp);
+        continue;
+      }
+      case _OP_EQK:
+      case _OP_NEK: {
+        bool r;
+        IsEqual(STK(_i_._arg2), SQObjectPtr((SQInteger)_i_._arg1), r);
+        STK(_i_._arg0) = _i_.op == _OP_EQK ? r : !r;
+        continue;
+      }
       case _OP_NOP: continue;
       case _OP_LINE:
         if (_debughook) CallDebugHook('l', _i_._arg1);
@@ -900,7 +968,8 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
     }
   exception_trap : {
     SQObjectPtr currerror = _lasterror;
-    if (raiseerror && !_errorhandled && (_etraps.size() == 0 || _sharedstate->_notifyallexceptions)) {
+    if ((raiseerror || _raiseerror) && !_errorhandled &&
+        (_etraps.size() == 0 || _sharedstate->_notifyallexceptions)) {
       _errorhandled = true;
       CallErrorHandler(currerror);
     }

@@ -13,6 +13,10 @@
 #define MAX_CALL_DEPTH 20000
 #define MAX_STACK_SIZE (1024 * 1024)
 #define SQ_SUSPEND_FLAG -666
+// Caps that turn a runaway script into a script error instead of exhausting
+// the host's memory.
+#define SQ_MAX_CONTAINER_SIZE (1 << 24)
+#define SQ_MAX_STRING_LENGTH (1 << 28)
 
 struct SQVM : public SQCollectable {
   struct CallInfo {
@@ -65,7 +69,15 @@ struct SQVM : public SQCollectable {
   bool FOREACH_OP(SQObjectPtr &o1, SQObjectPtr &o2, SQObjectPtr &o3, SQObjectPtr &o4, bool &finished);
   bool CreateClassInstance(SQClass *theclass, SQObjectPtr &inst, SQObjectPtr &constructor);
   bool NewClass(SQObjectPtr &target, const SQObjectPtr &base, const SQObjectPtr &attrs);
-  bool IsFalse(const SQObject &o);
+  static bool IsFalse(const SQObject &o) {
+    switch (sqtype(o)) {
+    case OT_NULL: return true;
+    case OT_INTEGER:
+    case OT_BOOL: return _integer(o) == 0;
+    case OT_FLOAT: return _float(o) == 0.0f;
+    default: return false;
+    }
+  }
   void CallErrorHandler(const SQObjectPtr &e);
   void CallDebugHook(SQInteger type, SQInteger forcedline = 0);
 
@@ -103,7 +115,6 @@ struct SQVM : public SQCollectable {
   SQInteger _stackbase = 0;
   SQObjectPtr _roottable;
   SQObjectPtr _lasterror;
-  SQObjectPtr _errorhandler;
   sqvector<CallInfo> _callsstack;
   SQInteger _callsstacksize = 0;
   CallInfo *ci = nullptr;
@@ -116,6 +127,7 @@ struct SQVM : public SQCollectable {
   SQInteger _suspended_target = -1;
   bool _debughook = false;
   bool _errorhandled = false;
+  bool _raiseerror = false; // the innermost sq_call asked for the error handler
   bool _owned_by_handle = false; // the main VM is freed by sq_close, not by a count
   SQObjectPtr _debughookclosure;
   std::string _compileerror;

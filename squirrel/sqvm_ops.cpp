@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 static const SQChar *const kTypeNames[] = {"null", "integer", "float", "bool", "string", "table", "array",
                                            "userdata", "function", "function", "generator", "userpointer",
@@ -25,6 +26,32 @@ const SQChar *IdType2Name(SQObjectType type) {
 }
 
 const SQChar *GetTypeName(const SQObject &obj) { return IdType2Name(sqtype(obj)); }
+
+namespace {
+// Per host thread: a VM runs on one thread at a time, and the queue is empty
+// between top-level releases, so VMs on different threads never share it.
+struct ReleaseQueue {
+  bool draining = false;
+  std::vector<SQRefCounted *> pending;
+};
+thread_local ReleaseQueue t_release;
+} // namespace
+
+void sq_releaseobject(SQRefCounted *o) {
+  ReleaseQueue &q = t_release;
+  if (q.draining) {
+    q.pending.push_back(o);
+    return;
+  }
+  q.draining = true;
+  o->Release();
+  while (!q.pending.empty()) {
+    SQRefCounted *p = q.pending.back();
+    q.pending.pop_back();
+    p->Release();
+  }
+  q.draining = false;
+}
 
 SQRefCounted::~SQRefCounted() {
   if (_weakref) {
@@ -58,7 +85,7 @@ bool SQDelegable::SetDelegate(SQTable *mt) {
   if (mt) mt->_uiRef++;
   SQTable *old = _delegate;
   _delegate = mt;
-  if (old && --old->_uiRef == 0) old->Release();
+  if (old && --old->_uiRef == 0) sq_releaseobject(old);
   return true;
 }
 
@@ -113,16 +140,6 @@ SQString *SQVM::PrintObjVal(const SQObject &o) {
   return SQString::Create(_sharedstate, buf);
 }
 
-bool SQVM::IsFalse(const SQObject &o) {
-  switch (sqtype(o)) {
-  case OT_NULL: return true;
-  case OT_INTEGER:
-  case OT_BOOL: return _integer(o) == 0;
-  case OT_FLOAT: return _float(o) == 0.0f;
-  default: return false;
-  }
-}
-
 bool SQVM::GetMetaMethod(const SQObjectPtr &o, SQMetaMethod mm, SQObjectPtr &closure) {
   switch (sqtype(o)) {
   case OT_TABLE:
@@ -164,6 +181,10 @@ bool SQVM::ToString(const SQObjectPtr &o, SQObjectPtr &res) {
 bool SQVM::StringCat(const SQObjectPtr &str, const SQObjectPtr &obj, SQObjectPtr &dest) {
   SQObjectPtr a, b;
   if (!ToString(str, a) || !ToString(obj, b)) return false;
+  if (_string(a)->_len + _string(b)->_len > SQ_MAX_STRING_LENGTH) {
+    Raise_Error("string too long");
+    return false;
+  }
   dest = _sharedstate->_stringtable->Concat(_sharedstate, _stringval(a), _string(a)->_len, _stringval(b),
                                             _string(b)->_len);
   return true;
@@ -494,7 +515,13 @@ bool SQVM::NewSlot(const SQObjectPtr &self, const SQObjectPtr &key, const SQObje
         }
       }
     }
-    if (rawcall) _table(self)->NewSlot(key, val);
+    if (rawcall) {
+      if (_table(self)->CountUsed() >= SQ_MAX_CONTAINER_SIZE && !_table(self)->Exists(key)) {
+        Raise_Error("table too big");
+        return false;
+      }
+      _table(self)->NewSlot(key, val);
+    }
     break;
   }
   case OT_INSTANCE: Raise_Error("class instances do not support the new slot operator"); return false;

@@ -1,4 +1,5 @@
-// The standalone interpreter: sq [-v] [-d] [-c -o OUT] FILE.nut [args...]
+// The standalone interpreter: sq [-v] [-d] [-c -o OUT] FILE.nut [args...]; with no
+// file it reads statements from standard input.
 // Runs FILE with the global array ARGS holding the arguments. Output of print
 // and of the error handlers goes to standard output. The exit status is 1
 // after a compile error or an uncaught runtime error.
@@ -152,6 +153,43 @@ SQInteger write_file(SQUserPointer file, SQUserPointer p, SQInteger size) {
   return (SQInteger)fwrite(p, 1, (size_t)size, (FILE *)file);
 }
 
+// Reads statements from standard input and runs each line as it comes; a
+// line starting with '=' prints the value of the expression after it.
+int Interactive(HSQUIRRELVM v) {
+  PrintVersion();
+  char line[4096];
+  int status = 0;
+  for (;;) {
+    printf("\nsq>");
+    fflush(stdout);
+    if (!fgets(line, sizeof(line), stdin)) break;
+    std::string src = line;
+    while (!src.empty() && (src.back() == '\n' || src.back() == '\r')) src.pop_back();
+    if (src == "quit" || src == "exit") break;
+    if (!src.empty() && src[0] == '=') src = "return (" + src.substr(1) + ")";
+    if (SQ_FAILED(sq_compilebuffer(v, src.c_str(), (SQInteger)src.size(), "interactive console", SQTrue))) {
+      status = 1;
+      continue;
+    }
+    sq_pushroottable(v);
+    if (SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQTrue))) {
+      if (sq_gettype(v, -1) != OT_NULL) {
+        sq_tostring(v, -1);
+        const SQChar *s = "";
+        sq_getstring(v, -1, &s);
+        printf("%s", s);
+        sq_pop(v, 1);
+      }
+      sq_pop(v, 1);
+    } else {
+      status = 1;
+    }
+    sq_pop(v, 1);
+  }
+  printf("\n");
+  return status;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -179,12 +217,8 @@ int main(int argc, char **argv) {
     PrintVersion();
     if (i >= argc) return 0;
   }
-  if (i >= argc) {
-    PrintVersion();
-    PrintUsage();
-    return 1;
-  }
-  a.file = argv[i++];
+  bool interactive = i >= argc;
+  if (!interactive) a.file = argv[i++];
   for (; i < argc; i++) a.scriptargs.push_back(argv[i]);
 
   HSQUIRRELVM v = sq_open(1024);
@@ -201,6 +235,15 @@ int main(int argc, char **argv) {
   SetErrorHandlers(v);
 #endif
   sq_enabledebuginfo(v, a.debuginfo ? SQTrue : SQFalse);
+  if (interactive) {
+    sq_pushstring(v, "ARGS", -1);
+    sq_newarray(v, 0);
+    sq_createslot(v, -3);
+    sq_pop(v, 1);
+    int status = Interactive(v);
+    sq_close(v);
+    return status;
+  }
 
   // ARGS holds the script arguments
   sq_pushstring(v, "ARGS", -1);

@@ -141,8 +141,19 @@ TEST(SqApiValues, HandlesKeepObjectsAlive) {
   EXPECT_EQ(sq_getsize(v, -1), 2);
   sq_pop(v, 1);
   EXPECT_EQ(o._type, OT_ARRAY);
+  sq_addref(v, &o);
+  EXPECT_FALSE(sq_release(v, &o)); // one handle reference left
+  EXPECT_EQ(o._type, OT_ARRAY);
   EXPECT_TRUE(sq_release(v, &o));
   EXPECT_EQ(o._type, OT_NULL);
+  // the handle count is the host's own, whoever else holds the object
+  sq_newtable(v);
+  HSQOBJECT h;
+  sq_getstackobj(v, -1, &h);
+  sq_addref(v, &h);
+  EXPECT_TRUE(sq_release(v, &h));
+  EXPECT_EQ(sq_gettype(v, -1), OT_TABLE);
+  sq_pop(v, 1);
   HSQOBJECT n;
   sq_resetobject(&n);
   sq_pushinteger(v, 7);

@@ -40,12 +40,14 @@ TEST(SqContainers, Arrays) {
       {"local a = [1]; a.resize(3, 0); print(a.len() + \"\" + a[2]); a.resize(1); print(a.len())", "301"},
       {"local a = [1]; a.resize(-1)", "ERROR: resizing to a negative size"},
       {"local a = [1,2]; a.extend([3,4]); print(a.len())", "4"},
+      {"local a = [\"x\",\"y\",\"z\",\"w\"]; a.extend(a); a.extend(a); print(a.len() + a[15])", "16w"},
       {"local a = [1]; print(a[1])", "ERROR: the index '1' does not exist"},
       {"local a = [1]; a[5] = 2", "ERROR: the index '5' does not exist"},
       {"local a = []; a.pop()", "ERROR: empty array"},
       {"local a = []; a.top()", "ERROR: top() on a empty array"},
       {"local a = [1,[2,3]]; local b = clone a; b[1][0] = 9; print(a[1][0])", "9"},
       {"local a = [1,2,3]; a.clear(); print(a.len())", "0"},
+      {"local a = [3,1,2,5,4]; a.sort(function(x, y) { a.clear(); return 0; })", "ERROR: array resized during sort"},
       {"local a = [1,2]; a.push(3); print(a.len() + \" \" + (1 in a) + (5 in a))", "3 truefalse"},
   };
   ExpectCases(cases);

@@ -35,3 +35,23 @@ TEST(SqDebug, CommentsAndShebang) {
   };
   ExpectCases(cases);
 }
+
+TEST(SqDebug, NoHostStackOverflow) {
+  SqTestVm t;
+  // a long chain freed at once
+  EXPECT_EQ(t.Run("local head = null; for (local i = 0; i < 300000; i++) head = {next = head}; head = null; print(1)"),
+            "1");
+  // nesting in source is bounded by the compiler
+  std::string deep = "print(" + std::string(5000, '(') + "1" + std::string(5000, ')') + ")";
+  EXPECT_EQ(t.Run(deep), "ERROR: expression or block nested too deeply");
+  std::string blocks;
+  for (int i = 0; i < 5000; i++) blocks += "if (1) {";
+  blocks += std::string(5000, '}');
+  EXPECT_EQ(t.Run(blocks), "ERROR: expression or block nested too deeply");
+  // runaway sizes are script errors
+  EXPECT_EQ(t.Run("array(1 << 40)"), "ERROR: array too big");
+  EXPECT_EQ(t.Run("[].resize(1 << 40)"), "ERROR: array too big");
+  // metamethods re-entering the VM are bounded too
+  EXPECT_EQ(t.Run("local p = {}; p._get <- function(k) { return this[k]; }; local c = delegate p : {}; c.x"),
+            "ERROR: Native stack overflow");
+}

@@ -37,7 +37,7 @@ struct Sample {
   bool unordered;
 };
 
-std::string RunSample(const std::string &name) {
+std::string RunSample(const std::string &name, bool collectEveryLine = false) {
   SqTestVm t;
   HSQUIRRELVM v = t.vm();
   sq_pushroottable(v);
@@ -48,6 +48,16 @@ std::string RunSample(const std::string &name) {
   sq_newslot(v, -3, SQFalse);
   sq_pop(v, 1);
   std::string src = ReadFile(std::string(kSamples) + "/" + name + ".nut");
+  if (collectEveryLine) {
+    // the sample runs compiled with line events; each line first runs the cycle collector
+    std::string quoted;
+    for (char c : src) {
+      quoted += c;
+      if (c == '"') quoted += '"';
+    }
+    src = "enabledebuginfo(true); setdebughook(function(t, s, l, f) { collectgarbage(); });\n"
+          "compilestring(@\"" + quoted + "\", \"" + name + ".nut\")();";
+  }
   std::string out = t.Run(src, name + ".nut");
   return out + "exit " + (out.find("ERROR: ") != std::string::npos ? "1" : "0") + "\n";
 }
@@ -66,6 +76,19 @@ TEST(SqSamples, PrintWhatTheReferencePrinted) {
   for (const Sample &s : samples) {
     std::string expected = ReadFile(std::string(kSamples) + "/" + s.name + ".out");
     std::string got = RunSample(s.name);
+    if (s.unordered) EXPECT_EQ(SortedLines(got), SortedLines(expected)) << s.name;
+    else EXPECT_EQ(got, expected) << s.name;
+  }
+}
+
+TEST(SqSamples, SurviveACollectionAtEveryLine) {
+  const Sample samples[] = {{"class", false},      {"coroutines", false}, {"delegation", false},
+                            {"generators", false}, {"tailstate", false},  {"classattributes", true}};
+  std::ifstream probe(std::string(kSamples) + "/hello.nut");
+  if (!probe) GTEST_SKIP() << "reference samples not present";
+  for (const Sample &s : samples) {
+    std::string expected = ReadFile(std::string(kSamples) + "/" + s.name + ".out");
+    std::string got = RunSample(s.name, true);
     if (s.unordered) EXPECT_EQ(SortedLines(got), SortedLines(expected)) << s.name;
     else EXPECT_EQ(got, expected) << s.name;
   }
