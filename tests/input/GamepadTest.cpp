@@ -4,6 +4,7 @@
 #include "input/GamepadInput.h"
 #include "input/InputBindings.h"
 #include "input/MouseInput.h"
+#include "input/PadLookCurve.h"
 #include "platform/win/ScriptedMouse.h"
 #include "platform/win/ScriptedPad.h"
 #include "InputFakes.h"
@@ -301,6 +302,23 @@ TEST(PadPrompts, GlyphTextAndPlaceholders)
     EXPECT_EQ(map.Find(UniString(String("$KEY_CROUCH$"))), nullptr);
     s_pad_layout_triggers.SetInt(0);
     s_pad_layout_buttons.SetInt(0);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(PadLookCurveTest, DefaultCurveBarelyRespondsNearRestAndReachesThreeQuarters)
+{
+    CPadLookCurve curve;
+    EXPECT_EQ(curve.Evaluate(0.5f), 0.0f);
+    ASSERT_TRUE(curve.LoadFromText(s_pad_look_curve.GetDefault()));
+    EXPECT_NEAR(curve.Evaluate(0.0f), 0.0f, 1e-3f);
+    EXPECT_LT(curve.Evaluate(0.04f), 0.03f);
+    EXPECT_NEAR(curve.Evaluate(1.0f), 0.75f, 1e-3f);
+    EXPECT_FALSE(curve.LoadFromText(String("not a curve")));
+    EXPECT_NEAR(curve.Evaluate(1.0f), 0.75f, 1e-3f);
 }
 
 } // namespace
