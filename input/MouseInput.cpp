@@ -46,16 +46,20 @@ void CMouseInput::SetWantCapture(bool want)
     }
 }
 
+// The display count is a counter on some systems: repeat until it crosses
+// zero, but never without end should a device not move it.
+constexpr int32_t MaxShowCursorCalls = 64;
+
 void CMouseInput::HideCursor()
 {
-    while (win::ShowCursor(win::FALSE) >= 0)
+    for (int32_t i = 0; i < MaxShowCursorCalls && win::ShowCursor(win::FALSE) >= 0; ++i)
     {
     }
 }
 
 void CMouseInput::ShowCursor()
 {
-    while (win::ShowCursor(win::TRUE) < 0)
+    for (int32_t i = 0; i < MaxShowCursorCalls && win::ShowCursor(win::TRUE) < 0; ++i)
     {
     }
 }

@@ -55,8 +55,10 @@ BOOL ClipCursor(const RECT* rect)
 
 int ShowCursor(BOOL show)
 {
+    // Without a device the count still follows the request, so that loops
+    // waiting for it to cross zero end.
     if (g_mouseDevice == nullptr)
-        return 0;
+        return show != FALSE ? 0 : -1;
     g_mouseDevice->SetCursorVisible(show != FALSE);
     return g_mouseDevice->IsCursorVisible() ? 0 : -1;
 }

@@ -3,7 +3,8 @@
 // The cursor and raw-mouse calls of the window layer, shaped as the engine
 // makes them, answered by the mouse device installed at start-up (the
 // program installs an SdlMouse, tests a ScriptedMouse). With none installed
-// every call fails softly: FALSE, a cursor at (0, 0), a show count of 0.
+// every call fails softly: FALSE, a cursor at (0, 0), a show count of 0
+// after showing and -1 after hiding.
 //
 // Differences from the system the engine was written for, all deliberate:
 // - Mouse-look capture is the device's relative mode (SetRelativeMouseMode):

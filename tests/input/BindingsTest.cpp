@@ -1,11 +1,17 @@
 #include "console/CCommands.h"
 #include "core/StringOps.h"
+#include "filesystem/FileStd.h"
+#include "filesystem/FileWriterContainer.h"
 #include "input/InputBindings.h"
 #include "InputFakes.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
+
+#include <unistd.h>
 
 namespace
 {
@@ -103,7 +109,12 @@ TEST_F(Bindings, BindCommandFlagAndRemoval)
     EXPECT_EQ(bindings.GetBinding(101).enabled, 1);
     EXPECT_TRUE(CCommands::Global().ExecuteLine(String("bind +e"), 1));
     EXPECT_TRUE(bindings.GetBinding(101).pressLines[0].IsEmpty());
-    EXPECT_FALSE(CCommands::Global().ExecuteLine(String("bind"), 1) && false);
+    bindings.ClearBindings();
+    EXPECT_TRUE(CCommands::Global().ExecuteLine(String("bind"), 1));
+    EXPECT_TRUE(console.printed.empty());
+    bindings.Bind(String("shift+f5"), String("quicksave"), true);
+    EXPECT_TRUE(CCommands::Global().ExecuteLine(String("bind"), 1));
+    EXPECT_EQ(console.printed, (std::vector<std::string>{"bind shift+f5 \"quicksave\"\n"}));
 }
 
 TEST_F(Bindings, FindKeysForCommandGivesDisplayNames)
@@ -339,10 +350,18 @@ TEST_F(Bindings, ControlsListAndBindFileRoundTrip)
     before.Clear();
     bindings.CollectBindings(before, nullptr);
 
-    std::string text;
-    for (const auto& entry : before)
-        text += "bind " + std::string(entry.key.GetText()) + " \"" + entry.value.command.GetText() + "\"" +
-                (entry.value.enabled ? "" : " \"0\"") + "\r\n";
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("corv_bindfile_" + std::to_string(::getpid()) + ".cfg");
+    {
+        CFileStd* file = new CFileStd();
+        ASSERT_TRUE(file->OpenWrite(String(path.string().c_str()), false));
+        CFileWriterContainer writer(file);
+        EXPECT_TRUE(bindings.WriteBindFile(writer));
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    EXPECT_NE(text.find("bind +e \"+use\" \"0\"\r\n"), std::string::npos);
     bindings.ClearBindings();
     CCommands::Global().ExecFileLines(String(text.c_str()));
     TMap<String, SCommandBind> after;
@@ -353,6 +372,26 @@ TEST_F(Bindings, ControlsListAndBindFileRoundTrip)
     for (const auto& e : after)
         b.insert(std::string(e.key.GetText()) + "=" + e.value.command.GetText() + (e.value.enabled ? "" : "!"));
     EXPECT_EQ(a, b);
+}
+
+TEST_F(Bindings, WriteBindFileLineFormat)
+{
+    bindings.Bind(String("f5"), String("quicksave"), true);
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("corv_bindline_" + std::to_string(::getpid()) + ".cfg");
+    {
+        CFileStd* file = new CFileStd();
+        ASSERT_TRUE(file->OpenWrite(String(path.string().c_str()), false));
+        CFileWriterContainer writer(file);
+        EXPECT_TRUE(bindings.WriteBindFile(writer));
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    EXPECT_EQ(text, "bind f5 \"quicksave\"\r\n");
+    CFileStd* closed = new CFileStd();
+    CFileWriterContainer notOpen(closed);
+    EXPECT_FALSE(bindings.WriteBindFile(notOpen));
 }
 
 TEST_F(Bindings, ViewAndMove)
