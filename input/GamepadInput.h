@@ -175,5 +175,7 @@ private:
 };
 
 // Sends zero motor speeds to the pad that registered with Init when it is
-// connected.
+// connected. Main thread, outside the crash handler: the device layer may not
+// be called there, and the motors stop by themselves within a second because
+// every request is sent with a short duration.
 void StopPadVibration();
