@@ -1,5 +1,6 @@
 #include "platform/win/SdlEventTranslator.h"
 
+#include "platform/win/MouseApi.h"
 #include "platform/win/SdlKeyTable.h"
 #include "platform/win/Utf16Text.h"
 #include "platform/win/VirtualKeys.h"
@@ -89,6 +90,13 @@ void SdlEventTranslator::Translate(const SDL_Event& event, const SdlEventContext
         // desktop asks a window whenever the mouse moves over it.
         out.push_back(Record(window, WM_SETCURSOR, WPARAM(window), MAKELPARAM(HTCLIENT, int(WM_MOUSEMOVE))));
         out.push_back(Record(window, WM_MOUSEMOVE, MouseKeyState(context), MAKELPARAM(event.motion.x, event.motion.y)));
+        // In mouse-look capture the motion also arrives as a raw-input
+        // packet, as a registered raw mouse would report it.
+        if (event.motion.xrel != 0 || event.motion.yrel != 0)
+        {
+            if (SDL_GetRelativeMouseMode())
+                out.push_back(Record(window, WM_INPUT, 0, StoreRawMouseMotion(event.motion.xrel, event.motion.yrel)));
+        }
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {

@@ -1,0 +1,63 @@
+#pragma once
+// CMouseInput: the one mouse object. It owns the desktop side of the mouse
+// (raw-input registration, confining and hiding the cursor while the game
+// window is active) and turns motion into ESET_MOUSE records: relative
+// motion in mouse-look mode ("captured"), else the cursor position in the
+// client area, scaled to the back buffer in full screen. It keeps the
+// pad-active flag that hides the free cursor while the pad is used.
+// Buttons and the wheel are key events of the window procedure, not this.
+//
+// Main thread only. The window is set with SetWindow (null: every cursor
+// call still goes to the device layer, the rectangles stay empty).
+
+#include "input/InputServices.h"
+#include "platform/win/WinTypes.h"
+
+#include <cstdint>
+#include <vector>
+
+class CMouseInput
+{
+public:
+    CMouseInput() = default;
+    CMouseInput(const CMouseInput&) = delete;
+    CMouseInput& operator=(const CMouseInput&) = delete;
+
+    void SetServices(const SInputServices& services) { m_services = services.Resolved(); }
+    void SetWindow(win::HWND window) { m_window = window; }
+
+    void RegisterRawInput();
+    // Applies or releases the cursor state to follow want-capture.
+    void Update();
+    // A raw-input packet handle, or 0 to read the cursor.
+    void OnMouseInput(win::LPARAM rawInput);
+    void SetWantCapture(bool want);
+    // Mouse-look mode; without force nothing happens when it does not
+    // change. A change holds the player's input for one frame.
+    void SetCaptured(bool captured, bool force);
+    bool IsCaptured() const { return m_captured; }
+    void SetCursorHidden(bool hidden);
+    bool IsPadActive() const { return m_padActive; }
+    void UpdateWindowRect();
+    void NotifyActivity(bool) {}
+
+private:
+    void Apply();
+    void Release();
+    void HideCursor();
+    void ShowCursor();
+
+    SInputServices m_services = SInputServices().Resolved();
+    win::HWND m_window = nullptr;
+    int32_t m_centreX = 0;
+    int32_t m_centreY = 0;
+    bool m_captured = false;
+    win::RECT m_windowRect;
+    win::RECT m_clientRect;
+    int32_t m_prevDx = 0;
+    int32_t m_prevDy = 0;
+    std::vector<uint8_t> m_rawBuffer;
+    bool m_wantCapture = false;
+    bool m_captureApplied = false;
+    bool m_padActive = false;
+};

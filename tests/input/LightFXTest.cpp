@@ -1,0 +1,97 @@
+#include "input/LightFX.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class LightFx : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Keeps the fake loaded (and its recorded calls) across the object's
+        // own load and release.
+        handle = dlopen(FAKE_LIGHTFX_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        configure = reinterpret_cast<void (*)(uint32_t, uint32_t, uint32_t)>(dlsym(handle, "Fake_Configure"));
+        logAt = reinterpret_cast<const char* (*)(uint32_t)>(dlsym(handle, "Fake_Log"));
+        ASSERT_NE(configure, nullptr);
+    }
+    void TearDown() override
+    {
+        if (handle != nullptr)
+            dlclose(handle);
+    }
+    std::vector<std::string> Log()
+    {
+        std::vector<std::string> lines;
+        for (uint32_t i = 0; logAt(i) != nullptr; ++i)
+            lines.push_back(logAt(i));
+        return lines;
+    }
+
+    void* handle = nullptr;
+    void (*configure)(uint32_t, uint32_t, uint32_t) = nullptr;
+    const char* (*logAt)(uint32_t) = nullptr;
+};
+
+TEST_F(LightFx, InitColoursEveryLightRedWithAnUpdateAfterEach)
+{
+    configure(0, 2, 2);
+    CLightFX lights;
+    EXPECT_EQ(lights.Init(FAKE_LIGHTFX_PATH), 0);
+    EXPECT_TRUE(lights.IsAvailable());
+    EXPECT_EQ(Log(), (std::vector<std::string>{"Initialize", "Reset", "Set 0 0 255 0 0 255", "Update",
+                                                "Set 0 1 255 0 0 255", "Update", "Set 1 0 255 0 0 255", "Update",
+                                                "Set 1 1 255 0 0 255", "Update"}));
+    EXPECT_EQ(lights.Release(), 0);
+    EXPECT_EQ(lights.Release(), 1);
+}
+
+TEST_F(LightFx, DeviceTypeSelectsTheFirstMatchingDevice)
+{
+    configure(0, 2, 3);
+    CLightFX lights;
+    ASSERT_EQ(lights.Init(FAKE_LIGHTFX_PATH), 0);
+    configure(0, 2, 3); // clears the log
+    lights.SetLight(1, 2, 3, 4, 2, 1);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"Set 1 1 1 2 3 4", "Update"}));
+    configure(0, 2, 3);
+    lights.SetLight(1, 2, 3, 4, 9, -1);
+    EXPECT_TRUE(Log().empty());
+    lights.Release();
+}
+
+TEST_F(LightFx, FailedInitialisationLeavesEverythingOff)
+{
+    configure(5, 1, 1);
+    CLightFX lights;
+    lights.Init(FAKE_LIGHTFX_PATH);
+    EXPECT_EQ(lights.GetStatus(), 5);
+    EXPECT_FALSE(lights.IsAvailable());
+    configure(5, 1, 1);
+    lights.RestartToDefault();
+    lights.SetLight(1, 1, 1, 1, -1, -1);
+    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(lights.Release(), 0);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"Release"}));
+}
+
+TEST(LightFxWithoutLibrary, NothingIsCalled)
+{
+    CLightFX lights;
+    EXPECT_EQ(lights.Init(""), 1);
+    EXPECT_EQ(lights.Init("/nonexistent/liblightfx.so"), 1);
+    EXPECT_FALSE(lights.IsAvailable());
+    lights.SetLight(1, 1, 1, 1, -1, -1);
+    lights.DisableAllLights();
+    EXPECT_EQ(lights.Release(), 1);
+}
+
+} // namespace

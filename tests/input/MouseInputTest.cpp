@@ -1,0 +1,175 @@
+#include "console/definitions/SystemVars.h"
+#include "input/InputBindings.h"
+#include "input/MouseInput.h"
+#include "platform/win/MouseApi.h"
+#include "platform/win/ScriptedBackend.h"
+#include "platform/win/ScriptedMouse.h"
+#include "platform/win/WinApi.h"
+#include "InputFakes.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class Mouse : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previous = win::InstallMouseDevice(&device);
+        SInputServices services;
+        services.host = &host;
+        mouse.SetServices(services);
+        s_mouse_invert.SetInt(0);
+        s_mouse_smooth.SetInt(0);
+    }
+    void TearDown() override
+    {
+        win::InstallMouseDevice(previous);
+        s_mouse_invert.SetInt(0);
+        s_mouse_smooth.SetInt(0);
+    }
+    void Captured()
+    {
+        mouse.SetWantCapture(true);
+        mouse.SetCaptured(true, false);
+    }
+    std::vector<int32_t> Motion(int32_t dx, int32_t dy)
+    {
+        host.events.clear();
+        mouse.OnMouseInput(win::StoreRawMouseMotion(dx, dy));
+        return host.events.empty() ? std::vector<int32_t>() : host.events[0];
+    }
+
+    win::ScriptedMouse device;
+    win::MouseDevice* previous = nullptr;
+    FakeHost host;
+    CMouseInput mouse;
+};
+
+TEST_F(Mouse, SmoothingRoundsTowardZero)
+{
+    Captured();
+    s_mouse_smooth.SetInt(1);
+    EXPECT_EQ(Motion(10, 0), (std::vector<int32_t>{3, 5, 0, 0}));
+    EXPECT_EQ(Motion(0, 0), (std::vector<int32_t>{3, 5, 0, 0}));
+    Motion(0, 0);
+    EXPECT_EQ(Motion(-3, 0), (std::vector<int32_t>{3, -1, 0, 0}));
+    EXPECT_EQ(Motion(0, 0), (std::vector<int32_t>{3, -1, 0, 0}));
+}
+
+TEST_F(Mouse, InvertNegatesVerticalMotion)
+{
+    Captured();
+    s_mouse_invert.SetInt(1);
+    EXPECT_EQ(Motion(2, 7), (std::vector<int32_t>{3, 2, -7, 0}));
+    EXPECT_TRUE(Motion(0, 0).empty());
+}
+
+TEST_F(Mouse, FreeCursorClampsToEdgesAndReportsTheCorner)
+{
+    mouse.SetWantCapture(true);
+    mouse.Update();
+    device.cursor = {0, 0};
+    host.events.clear();
+    mouse.OnMouseInput(0);
+    // The top-left corner is a position, not "no motion".
+    ASSERT_EQ(host.events.size(), 1u);
+    EXPECT_EQ(host.events[0], (std::vector<int32_t>{3, 0, 0, 0}));
+}
+
+TEST_F(Mouse, FullScreenScalesToTheBackBuffer)
+{
+    win::ScriptedBackend backend;
+    win::WinBackend* before = win::InstallBackend(&backend);
+    win::WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = &win::DefWindowProcA;
+    windowClass.lpszClassName = "MouseTestWindow";
+    win::RegisterClassA(&windowClass);
+    win::HWND window = win::CreateWindowExA(0, "MouseTestWindow", "t", 0, 100, 50, 1280, 720, nullptr, nullptr,
+                                            nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    mouse.SetWindow(window);
+    mouse.SetWantCapture(true);
+    mouse.Update();
+    host.fullScreen = true;
+    host.bbWidth = 1920;
+    host.bbHeight = 1080;
+    device.cursor = {740, 410};
+    host.events.clear();
+    mouse.OnMouseInput(0);
+    ASSERT_EQ(host.events.size(), 1u);
+    EXPECT_EQ(host.events[0], (std::vector<int32_t>{3, 960, 540, 0}));
+    // Outside the client area: the nearest edge.
+    host.fullScreen = false;
+    device.cursor = {5000, -20};
+    mouse.OnMouseInput(0);
+    EXPECT_EQ(host.events.back(), (std::vector<int32_t>{3, 1280, 0, 0}));
+    win::DestroyWindow(window);
+    win::InstallBackend(before);
+}
+
+TEST_F(Mouse, CaptureAppliesOnceWithoutForceAndAgainWithForce)
+{
+    mouse.SetWantCapture(true);
+    mouse.Update();
+    device.log.clear();
+    mouse.SetCaptured(true, false);
+    EXPECT_EQ(host.inactive, 1);
+    const size_t applied = device.log.size();
+    EXPECT_GT(applied, 0u);
+    EXPECT_TRUE(device.relative);
+    EXPECT_FALSE(device.visible);
+    host.inactive = 0;
+    mouse.SetCaptured(true, false);
+    EXPECT_EQ(device.log.size(), applied);
+    EXPECT_EQ(host.inactive, 0);
+    mouse.SetCaptured(true, true);
+    EXPECT_GT(device.log.size(), applied);
+    EXPECT_EQ(host.inactive, 1);
+    mouse.SetCaptured(false, false);
+    EXPECT_FALSE(device.relative);
+    EXPECT_TRUE(device.visible);
+}
+
+TEST_F(Mouse, PadHidesTheFreeCursorUntilKeyOrMouseInput)
+{
+    CInputBindings bindings;
+    SInputServices services;
+    services.host = &host;
+    bindings.SetServices(services);
+    bindings.SetDevices(&mouse, nullptr);
+    mouse.SetCursorHidden(true);
+    EXPECT_FALSE(device.visible);
+    bindings.OnKey(182, true, -1);
+    EXPECT_FALSE(device.visible);
+    bindings.OnMouseMove(5.0f, 5.0f);
+    EXPECT_TRUE(device.visible);
+    float x = 0.0f, y = 0.0f;
+    bindings.GetCursorPosition(x, y);
+    EXPECT_EQ(x, 5.0f);
+}
+
+TEST_F(Mouse, RightButtonLookStartsAndStops)
+{
+    CInputBindings bindings;
+    SInputServices services;
+    services.host = &host;
+    bindings.SetServices(services);
+    bindings.SetDevices(&mouse, nullptr);
+    mouse.SetWantCapture(true);
+    bindings.OnKey(KEY_MOUSE_RIGHT, true, 2);
+    EXPECT_FALSE(mouse.IsCaptured());
+    bindings.OnMouseMove(1.0f, 1.0f);
+    EXPECT_TRUE(mouse.IsCaptured());
+    bindings.OnMouseMove(4.0f, 2.0f);
+    float dx = 0.0f, dy = 0.0f;
+    bindings.GetMouseLook(dx, dy);
+    EXPECT_EQ(dx, 4.0f);
+    bindings.OnKey(KEY_MOUSE_RIGHT, false, 2);
+    bindings.OnMouseMove(1.0f, 1.0f);
+    EXPECT_FALSE(mouse.IsCaptured());
+}
+
+} // namespace
