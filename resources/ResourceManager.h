@@ -1,0 +1,169 @@
+#pragma once
+
+#include "core/DynArray.h"
+#include "core/Mutex.h"
+#include "resources/EngineRes.h"
+
+#include <map>
+
+// Listing interface shared by every manager.
+class IQNResourceManager
+{
+public:
+    virtual ~IQNResourceManager() = default;
+    // Appends one record per cached path (a failed path reports the default).
+    virtual void ListResources(TDynArray<SResourceInfo>& infos) = 0;
+};
+
+// The cache of one resource type: path -> resource, never evicting. A failed
+// load is replaced by the default resource (created on the first failure)
+// and the failed path is cached as a name of it; a manager without a default
+// path returns null and tries again next time. Every method may be called
+// from any thread (see EngineRes.h). Owns every resource it created.
+template <class T>
+class CResourceManager : public IQNResourceManager
+{
+public:
+    // defaultText: the default resource's path ("" for none), lower-cased.
+    explicit CResourceManager(const String& defaultText = String())
+    {
+        if (!defaultText.IsEmpty())
+            m_defaultPath = CPath(defaultText);
+    }
+    ~CResourceManager() override { Clear(); }
+    CResourceManager(const CResourceManager&) = delete;
+    CResourceManager& operator=(const CResourceManager&) = delete;
+
+    // The resource with one new reference owned by the caller, or null when
+    // it failed and there is no default.
+    T* Get(const CPath& path)
+    {
+        CMutexLock lock(m_mutex);
+        auto found = m_resources.find(path);
+        if (found != m_resources.end())
+        {
+            found->second->AddRef(true);
+            return found->second;
+        }
+        T* resource = new T(path);
+        resource->SetTransitionLock(&m_mutex);
+        if (resource->Load())
+        {
+            resource->AddRef(false);
+            m_resources.emplace(path, resource);
+            if (resource->NeedsUpdate())
+                m_updateList.PushBack(resource);
+            return resource;
+        }
+        delete resource;
+        if (!m_defaultResource)
+        {
+            if (m_defaultPath.IsEmpty())
+                return nullptr;
+            m_defaultResource = CreateDefault();
+            if (!m_defaultResource)
+                return nullptr;
+        }
+        m_defaultResource->AddRef(false);
+        m_resources.emplace(path, m_defaultResource);
+        return m_defaultResource;
+    }
+
+    T* GetByName(const String& name) { return Get(CPath(name)); }
+
+    // The default, created (and kept, with no reference) when missing; null
+    // when there is no default path or it fails to load.
+    T* EnsureDefault()
+    {
+        CMutexLock lock(m_mutex);
+        if (!m_defaultResource && !m_defaultPath.IsEmpty())
+            m_defaultResource = CreateDefault();
+        return m_defaultResource;
+    }
+
+    T* GetDefault() const
+    {
+        CMutexLock lock(m_mutex);
+        return m_defaultResource;
+    }
+    const CPath& GetDefaultPath() const { return m_defaultPath; }
+
+    void ListResources(TDynArray<SResourceInfo>& infos) override
+    {
+        CMutexLock lock(m_mutex);
+        for (auto& [path, resource] : m_resources)
+        {
+            SResourceInfo info;
+            resource->GetInfo(info);
+            infos.PushBack(info);
+        }
+    }
+
+    // Calls visit(resource) for every cached path in map order, under the
+    // manager's lock (the device reset walks the shaders this way).
+    template <class Visit>
+    void ForEachResource(Visit visit)
+    {
+        CMutexLock lock(m_mutex);
+        for (auto& [path, resource] : m_resources)
+            visit(*resource);
+    }
+
+    // Calls Update(time) on every resource that needed updates when loaded.
+    void UpdateAll(float totalTime)
+    {
+        CMutexLock lock(m_mutex);
+        for (T* resource : m_updateList)
+            resource->Update(totalTime);
+    }
+    uint32_t GetUpdateCount() const
+    {
+        CMutexLock lock(m_mutex);
+        return m_updateList.Count();
+    }
+    uint32_t GetCount() const
+    {
+        CMutexLock lock(m_mutex);
+        return uint32_t(m_resources.size());
+    }
+
+    // Unloads and deletes every resource and the default whatever their
+    // counts, without ReleaseGPU. The manager is empty and usable afterwards.
+    void Clear()
+    {
+        CMutexLock lock(m_mutex);
+        for (auto& [path, resource] : m_resources)
+        {
+            if (resource != m_defaultResource)
+            {
+                resource->Unload();
+                delete resource;
+            }
+        }
+        if (m_defaultResource)
+        {
+            m_defaultResource->Unload();
+            delete m_defaultResource;
+        }
+        m_resources.clear();
+        m_updateList.Clear();
+        m_defaultResource = nullptr;
+    }
+
+private:
+    T* CreateDefault()
+    {
+        T* resource = new T(m_defaultPath);
+        resource->SetTransitionLock(&m_mutex);
+        if (resource->Load())
+            return resource;
+        delete resource;
+        return nullptr;
+    }
+
+    mutable CMutex m_mutex;
+    std::map<CPath, T*> m_resources;
+    TDynArray<T*> m_updateList;
+    T* m_defaultResource = nullptr;
+    CPath m_defaultPath;
+};

@@ -1,0 +1,7 @@
+#include "resources/ResourceServices.h"
+
+SResourceServices& GetResourceServices()
+{
+    static SResourceServices services;
+    return services;
+}

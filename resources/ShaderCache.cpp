@@ -1,0 +1,380 @@
+#include "resources/ShaderCache.h"
+
+#include "core/MD5.h"
+#include "core/MurmurHash2.h"
+#include "filesystem/FileSystem.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+// Bounds-checked reading of a file held in memory; a read past the end
+// fails and leaves the value untouched.
+class CByteCursor
+{
+public:
+    CByteCursor(const uint8_t* data, uint32_t size) : m_data(data), m_size(size) {}
+
+    template <class T>
+    bool Read(T& value)
+    {
+        if (m_size - m_offset < sizeof(T))
+            return false;
+        std::memcpy(&value, m_data + m_offset, sizeof(T));
+        m_offset += sizeof(T);
+        return true;
+    }
+    const uint8_t* Take(uint32_t count)
+    {
+        if (m_size - m_offset < count)
+            return nullptr;
+        const uint8_t* bytes = m_data + m_offset;
+        m_offset += count;
+        return bytes;
+    }
+    bool ReadString(String& text)
+    {
+        uint32_t length = 0;
+        const uint32_t start = m_offset;
+        if (!Read(length))
+            return false;
+        const uint8_t* bytes = Take(length);
+        if (!bytes)
+        {
+            m_offset = start;
+            return false;
+        }
+        text = String(reinterpret_cast<const char*>(bytes), int32_t(length));
+        return true;
+    }
+    bool ReadPath(CPath& path)
+    {
+        uint8_t count = 0;
+        if (!Read(count))
+            return false;
+        String joined;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            uint8_t length = 0;
+            if (!Read(length))
+                return false;
+            const uint8_t* bytes = Take(length);
+            if (!bytes)
+                return false;
+            const String component(reinterpret_cast<const char*>(bytes), int32_t(length));
+            joined = i == 0 ? component : joined + "\\" + component;
+        }
+        path = CPath();
+        path.SetKeepCase(joined.GetText());
+        return true;
+    }
+
+private:
+    const uint8_t* m_data;
+    uint32_t m_size;
+    uint32_t m_offset = 0;
+};
+
+class CByteSink
+{
+public:
+    template <class T>
+    void Write(const T& value)
+    {
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&value);
+        m_bytes.insert(m_bytes.end(), bytes, bytes + sizeof(T));
+    }
+    void WriteBytes(const void* bytes, size_t count)
+    {
+        const uint8_t* data = static_cast<const uint8_t*>(bytes);
+        m_bytes.insert(m_bytes.end(), data, data + count);
+    }
+    void WriteString(const String& text)
+    {
+        Write(uint32_t(text.Length()));
+        WriteBytes(text.GetText(), size_t(text.Length()));
+    }
+    void WritePath(const CPath& path)
+    {
+        Write(uint8_t(path.GetCount()));
+        for (uint32_t i = 0; i < path.GetCount(); ++i)
+        {
+            Write(uint8_t(path[i].Length()));
+            WriteBytes(path[i].GetText(), size_t(path[i].Length()));
+        }
+    }
+    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+bool IsStorablePath(const CPath& path)
+{
+    if (path.IsEmpty() || path.GetCount() > 255)
+        return false;
+    for (uint32_t i = 0; i < path.GetCount(); ++i)
+        if (path[i].Length() > 255)
+            return false;
+    return true;
+}
+} // namespace
+
+CShaderCache::CShaderCache(CFileSystem& fileSystem, const String& cacheFolder)
+    : m_fileSystem(fileSystem), m_cacheFolder(cacheFolder)
+{
+    m_pool.reserve(kInitialCapacity);
+}
+
+String CShaderCache::GetFilePath() const
+{
+    return m_cacheFolder.IsEmpty() ? String(kFileName) : m_cacheFolder + "/" + kFileName;
+}
+
+void CShaderCache::ReserveData(uint32_t needed)
+{
+    if (needed <= m_capacity)
+        return;
+    m_capacity = std::max<uint64_t>(needed, uint64_t(m_capacity) * 11 / 8);
+    m_pool.reserve(m_capacity);
+}
+
+void CShaderCache::DigestSources()
+{
+    TDynArray<String> files;
+    m_fileSystem.FindFilesEx(kSourceFolder, String("*") + kSourceExtension, files, nullptr, false);
+    TDynArray<SSource> sources;
+    for (const String& file : files)
+    {
+        SSource source;
+        source.name = file.GetFileNameWithoutExtension().ToLower();
+        // A file that cannot be read keeps the digest it had.
+        for (const SSource& previous : m_sources)
+            if (previous.name == source.name)
+                std::memcpy(source.digest, previous.digest, sizeof(source.digest));
+        TDynArray<uint8_t> bytes;
+        if (m_fileSystem.ReadFileToArray(file, bytes) && bytes.Count() > 1)
+            ComputeMD5(bytes.Data(), int32_t(bytes.Count() - 1), source.digest);
+        sources.PushBack(source);
+    }
+    m_sources = std::move(sources);
+}
+
+void CShaderCache::DropDamagedEntries(ByteCodeMap& map)
+{
+    const uint64_t poolSize = m_pool.size();
+    for (auto it = map.begin(); it != map.end();)
+    {
+        const CShaderByteCode& entry = it->second;
+        bool valid = uint64_t(entry.offset) + entry.size <= poolSize && entry.size >= 4;
+        if (valid)
+        {
+            uint32_t reflectionSize = 0;
+            std::memcpy(&reflectionSize, m_pool.data() + entry.offset, 4);
+            valid = uint64_t(reflectionSize) + 4 <= entry.size;
+        }
+        it = valid ? std::next(it) : map.erase(it);
+    }
+}
+
+void CShaderCache::Load()
+{
+    m_vertex.clear();
+    m_pixel.clear();
+    m_pool.clear();
+    DigestSources();
+
+    TDynArray<uint8_t> file;
+    if (!m_fileSystem.ReadFileToArray(GetFilePath(), file) || file.Count() == 0)
+        return;
+    // The reader appends a terminating zero that is not part of the file.
+    CByteCursor cursor(file.Data(), file.Count() - 1);
+    uint32_t magic = 0;
+    uint32_t version = 0;
+    if (!cursor.Read(magic) || !cursor.Read(version) || magic != kMagic || version != kVersion)
+        return;
+
+    // The stored digests are read past: a changed source never drops an entry.
+    uint32_t sourceCount = 0;
+    cursor.Read(sourceCount);
+    for (uint32_t i = 0; i < sourceCount; ++i)
+    {
+        String name;
+        if (!cursor.ReadString(name) || !cursor.Take(16))
+            break;
+    }
+    for (uint32_t kind : {uint32_t(PROGRAM_VERTEX), uint32_t(PROGRAM_PIXEL)})
+    {
+        uint32_t count = 0;
+        cursor.Read(count);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            CPath path;
+            CShaderByteCode entry;
+            if (!cursor.ReadPath(path) || !cursor.Read(entry.offset) || !cursor.Read(entry.size) ||
+                !cursor.Read(entry.hash))
+                break;
+            Map(kind)[path] = entry;
+        }
+    }
+    uint32_t nameCount = 0;
+    if (cursor.Read(nameCount))
+    {
+        m_names.Clear();
+        for (uint32_t i = 0; i < nameCount; ++i)
+        {
+            String name;
+            if (!cursor.ReadString(name))
+                break;
+            m_names.Append(name);
+        }
+    }
+    uint32_t poolSize = 0;
+    if (cursor.Read(poolSize))
+    {
+        if (const uint8_t* bytes = cursor.Take(poolSize))
+        {
+            ReserveData(poolSize);
+            m_pool.assign(bytes, bytes + poolSize);
+        }
+    }
+    DropDamagedEntries(m_vertex);
+    DropDamagedEntries(m_pixel);
+}
+
+bool CShaderCache::Save()
+{
+    if (m_additions == m_savedAdditions)
+        return false;
+    m_savedAdditions = m_additions;
+    CByteSink sink;
+    sink.Write(kMagic);
+    sink.Write(kVersion);
+    sink.Write(m_sources.Count());
+    for (const SSource& source : m_sources)
+    {
+        sink.WriteString(source.name);
+        sink.WriteBytes(source.digest, sizeof(source.digest));
+    }
+    for (uint32_t kind : {uint32_t(PROGRAM_VERTEX), uint32_t(PROGRAM_PIXEL)})
+    {
+        sink.Write(uint32_t(Map(kind).size()));
+        for (const auto& [path, entry] : Map(kind))
+        {
+            sink.WritePath(path);
+            sink.Write(entry.offset);
+            sink.Write(entry.size);
+            sink.Write(entry.hash);
+        }
+    }
+    sink.Write(m_names.Count());
+    for (const String& name : m_names.GetNames())
+        sink.WriteString(name);
+    sink.Write(uint32_t(m_pool.size()));
+    sink.WriteBytes(m_pool.data(), m_pool.size());
+    return m_fileSystem.SaveBufferTo(GetFilePath(), sink.Bytes().data(), uint32_t(sink.Bytes().size()));
+}
+
+const CShaderCache::CShaderByteCode* CShaderCache::FindEntry(const CPath& path, uint32_t kind) const
+{
+    const ByteCodeMap& map = Map(kind);
+    auto found = map.find(path);
+    return found == map.end() ? nullptr : &found->second;
+}
+
+bool CShaderCache::GetShader(const CPath& path, SShaderCode& code) const
+{
+    const CShaderByteCode* pixel = FindEntry(path, PROGRAM_PIXEL);
+    const CShaderByteCode* vertex = FindEntry(path, PROGRAM_VERTEX);
+    if (!pixel || !vertex)
+        return false;
+    code.vertexSize = vertex->size;
+    code.pixelSize = pixel->size;
+    code.vertexCode = m_pool.data() + vertex->offset;
+    code.pixelCode = m_pool.data() + pixel->offset;
+    return true;
+}
+
+bool CShaderCache::HasShader(const CPath& path) const
+{
+    SShaderCode code;
+    return GetShader(path, code);
+}
+
+bool CShaderCache::GetByteCode(const CPath& path, uint32_t kind, const uint8_t*& bytes, uint32_t& size) const
+{
+    const CShaderByteCode* entry = FindEntry(path, kind);
+    if (!entry)
+        return false;
+    bytes = m_pool.data() + entry->offset;
+    size = entry->size;
+    return true;
+}
+
+bool CShaderCache::AddShader(const CPath& path, const SShaderCode& code)
+{
+    if (!IsStorablePath(path))
+        return false;
+    AddByteCode(path, code.pixelCode, code.pixelSize, PROGRAM_PIXEL);
+    AddByteCode(path, code.vertexCode, code.vertexSize, PROGRAM_VERTEX);
+    if (++m_additionsSinceAutoSave >= kAdditionsPerAutoSave)
+    {
+        Save();
+        m_additionsSinceAutoSave = 0;
+    }
+    return true;
+}
+
+bool CShaderCache::IsSameByteCode(const CShaderByteCode& entry, const uint8_t* bytes, uint32_t size,
+                                  uint32_t hash) const
+{
+    return entry.hash == hash && entry.size == size &&
+           (size == 0 || std::memcmp(m_pool.data() + entry.offset, bytes, size) == 0);
+}
+
+bool CShaderCache::AddByteCode(const CPath& path, const uint8_t* bytes, uint32_t size, uint32_t kind)
+{
+    if (!IsStorablePath(path) || (size > 0 && !bytes))
+        return false;
+    ++m_additions;
+    const uint32_t hash = MurmurHash2(bytes, int32_t(size), 0);
+    ByteCodeMap& map = Map(kind);
+    for (const auto& [otherPath, entry] : map)
+    {
+        if (IsSameByteCode(entry, bytes, size, hash))
+        {
+            const CShaderByteCode shared = entry;
+            map[path] = shared;
+            return true;
+        }
+    }
+    const uint32_t offset = uint32_t(m_pool.size());
+    ReserveData(offset + size);
+    m_pool.insert(m_pool.end(), bytes, bytes + size);
+    map[path] = {offset, size, hash};
+    return true;
+}
+
+TDynArray<CPath> CShaderCache::ListShaders() const
+{
+    std::map<CPath, bool> all;
+    for (const auto& [path, entry] : m_vertex)
+        all[path] = true;
+    for (const auto& [path, entry] : m_pixel)
+        all[path] = true;
+    TDynArray<CPath> paths;
+    for (const auto& [path, unused] : all)
+        paths.PushBack(path);
+    return paths;
+}
+
+bool CShaderCache::WriteShaderList(const String& fileName) const
+{
+    String text;
+    TDynArray<String> lines;
+    for (const CPath& path : ListShaders())
+        lines.PushBack(path.ToString() + "\n");
+    text = String::Join(String(), lines);
+    return m_fileSystem.SaveStringTo(fileName, text);
+}

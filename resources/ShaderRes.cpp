@@ -1,0 +1,103 @@
+#include "resources/ShaderRes.h"
+
+#include "filesystem/FileSystem.h"
+#include "resources/RenderServices.h"
+#include "resources/ResourceServices.h"
+#include "resources/ShaderCache.h"
+
+#include <cstring>
+
+namespace
+{
+// Splits one cached program into its reflection block and its code; false
+// when the entry is too short for the block it announces.
+bool SplitProgram(const uint8_t* bytes, uint32_t size, const uint8_t*& reflection, uint32_t& reflectionSize,
+                  const uint8_t*& code, uint32_t& codeSize)
+{
+    if (size < 4)
+        return false;
+    std::memcpy(&reflectionSize, bytes, 4);
+    if (uint64_t(reflectionSize) + 4 > size)
+        return false;
+    reflection = bytes + 4;
+    code = reflection + reflectionSize;
+    codeSize = size - 4 - reflectionSize;
+    return true;
+}
+} // namespace
+
+CPath CShaderRes::MakePath(const String& name)
+{
+    CPath path;
+    path.SetKeepCase(name.GetText());
+    return path;
+}
+
+String CShaderRes::GetSourceFileName() const
+{
+    const String first = GetPath().IsEmpty() ? String() : GetPath()[0];
+    return String::Format("%s%s%s", "data/shaders/", first.GetText(), CShaderCache::kSourceExtension);
+}
+
+bool CShaderRes::Load()
+{
+    const SResourceServices& services = GetResourceServices();
+    if (services.shaderCache && services.shaderCache->HasShader(GetPath()))
+        return true;
+    return services.fileSystem && services.fileSystem->FileExists(GetSourceFileName());
+}
+
+void CShaderRes::CreateGPU()
+{
+    const SResourceServices& services = GetResourceServices();
+    if (!services.shaderCache || !services.renderer)
+        return;
+    CShaderCache::SShaderCode cached;
+    if (!services.shaderCache->GetShader(GetPath(), cached))
+        return;
+    const uint8_t* vertexReflection = nullptr;
+    const uint8_t* pixelReflection = nullptr;
+    uint32_t vertexReflectionSize = 0;
+    uint32_t pixelReflectionSize = 0;
+    SShaderProgramCode code;
+    if (!SplitProgram(cached.vertexCode, cached.vertexSize, vertexReflection, vertexReflectionSize,
+                      code.vertexCode, code.vertexSize) ||
+        !SplitProgram(cached.pixelCode, cached.pixelSize, pixelReflection, pixelReflectionSize, code.pixelCode,
+                      code.pixelSize))
+        return;
+    IRenderServices& renderer = *services.renderer;
+    const uint16_t handle = renderer.CreateShaderProgram(*this, code);
+    renderer.ClearTextureSlots(handle);
+    renderer.LoadReflection(handle, vertexReflection, vertexReflectionSize, 0);
+    renderer.LoadReflection(handle, pixelReflection, pixelReflectionSize, 1);
+    m_gpuCreated = true;
+}
+
+void CShaderRes::ReleaseGPU()
+{
+    if (!m_gpuCreated)
+        return;
+    if (IRenderServices* renderer = GetResourceServices().renderer)
+        renderer->ReleaseShaderProgram(m_renderHandle);
+    m_gpuCreated = false;
+}
+
+void CShaderRes::ReleaseGPUNow()
+{
+    CTransitionScope scope(*this);
+    if (!m_gpuCreated)
+        return;
+    if (IRenderServices* renderer = GetResourceServices().renderer)
+        renderer->DestroyShaderProgram(m_renderHandle);
+    m_gpuCreated = false;
+}
+
+void CShaderResManager::ReleaseAllGPUNow()
+{
+    ForEachResource([](CShaderRes& shader) { shader.ReleaseGPUNow(); });
+}
+
+void CShaderResManager::RestoreAllGPU()
+{
+    ForEachResource([](CShaderRes& shader) { shader.RestoreGPU(); });
+}
