@@ -1,5 +1,7 @@
 #include "resources/SkinTranslucencyProfiles.h"
 
+#include "resources/RenderServices.h"
+
 #include <cmath>
 
 namespace
@@ -89,4 +91,23 @@ bool CSkinTranslucencyProfiles::TakeUpload(bool force, std::vector<uint8_t>& pay
     }
     m_dirty = false;
     return true;
+}
+
+void CSkinTranslucencyProfiles::CreateGPU(IRenderServices& renderer)
+{
+    m_bufferHandle = renderer.CreateConstantBuffer(kBufferBytes);
+}
+
+void CSkinTranslucencyProfiles::ReleaseGPU(IRenderServices& renderer)
+{
+    if (m_bufferHandle != 0)
+        renderer.ReleaseConstantBuffer(m_bufferHandle);
+    m_bufferHandle = 0;
+}
+
+void CSkinTranslucencyProfiles::Upload(bool force, IRenderServices& renderer)
+{
+    std::vector<uint8_t> payload;
+    if (TakeUpload(force, payload))
+        renderer.SendCommand(RENDER_COMMAND_CONSTANT_DATA, payload.data(), static_cast<uint32_t>(payload.size()));
 }

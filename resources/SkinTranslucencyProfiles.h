@@ -20,6 +20,8 @@
 #include <cstring>
 #include <vector>
 
+class IRenderServices;
+
 struct SSkinProfile
 {
     float subdermal[3] = {0.0f, 0.0f, 0.0f};
@@ -73,6 +75,15 @@ public:
     // translucency, zeros; free records all zero), clears the dirty flag and
     // returns true. Otherwise leaves payload alone and returns false.
     bool TakeUpload(bool force, std::vector<uint8_t>& payload);
+
+    // Reserves the 0x8000-byte constant buffer (application start).
+    void CreateGPU(IRenderServices& renderer);
+    // Queues the buffer's release and forgets the handle (shutdown).
+    void ReleaseGPU(IRenderServices& renderer);
+    // TakeUpload, sent as the renderer's constant-data command when it
+    // produced a payload: every frame without force, with force after the
+    // renderer re-created its device objects.
+    void Upload(bool force, IRenderServices& renderer);
 
     // The renderer's buffer handle (0 = none); set after creating the buffer.
     uint16_t GetBufferHandle() const { return m_bufferHandle; }

@@ -151,3 +151,28 @@ TEST(SkinTranslucencyProfiles, ConcurrentAddsAndUploads)
         EXPECT_EQ(table.GetUseCount(i), 1u);
 }
 }
+
+#include "support/FakeRenderer.h"
+
+namespace
+{
+TEST(SkinTranslucencyProfiles, RendererBufferAndCommand)
+{
+    CFakeRenderer renderer;
+    CSkinTranslucencyProfiles table;
+    table.CreateGPU(renderer);
+    uint16_t handle = table.GetBufferHandle();
+    EXPECT_NE(handle, 0);
+    table.Upload(false, renderer);
+    table.Upload(false, renderer);
+    auto commands = renderer.GetCommands();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].id, 17u);
+    EXPECT_EQ(commands[0].payload.size(), 0x8006u);
+    table.Upload(true, renderer);
+    EXPECT_EQ(renderer.GetCommands().size(), 2u);
+    table.ReleaseGPU(renderer);
+    EXPECT_EQ(table.GetBufferHandle(), 0);
+    EXPECT_EQ(renderer.CountCalls("ReleaseConstantBuffer"), 1u);
+}
+}
