@@ -111,3 +111,25 @@ void CSkinTranslucencyProfiles::Upload(bool force, IRenderServices& renderer)
     if (TakeUpload(force, payload))
         renderer.SendCommand(RENDER_COMMAND_CONSTANT_DATA, payload.data(), static_cast<uint32_t>(payload.size()));
 }
+
+void CSkinTranslucencyProfiles::FillFromMaterial(SSkinProfile& profile, const std::map<String, Vec4>& params,
+                                                 const String& keywords)
+{
+    auto find = [&](const char* name) -> const Vec4* {
+        auto it = params.find(String(name));
+        return it == params.end() ? nullptr : &it->second;
+    };
+    const char* text = keywords.GetText();
+    if (std::strstr(text, "USE_TRANSLUCENCY"))
+        if (const Vec4* v = find("fAlphaTest"))
+            profile.translucency = v->z;
+    if (std::strstr(text, "USE_SKIN_SUBDERMAL_COLOR"))
+        if (const Vec4* v = find("vSkinSubdermalColor"))
+        {
+            profile.subdermal[0] = v->x;
+            profile.subdermal[1] = v->y;
+            profile.subdermal[2] = v->z;
+        }
+    if (const Vec4* v = find("fSpecularPowerMultiplier"))
+        profile.power = v->x;
+}

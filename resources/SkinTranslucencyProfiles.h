@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <vector>
 
 class IRenderServices;
@@ -42,26 +43,10 @@ public:
     // Forgets every profile and adds the default one again (dirty set).
     void Clear();
 
-    // Fills profile (which the caller set to the default) from a material's
-    // parameters (name -> value map with Find(String) like TMap) and its
-    // merged custom keyword text, which decides which values count.
-    template <typename ParamMap>
-    static void FillFromMaterial(SSkinProfile& profile, const ParamMap& params, const String& keywords)
-    {
-        const char* text = keywords.GetText();
-        if (std::strstr(text, "USE_TRANSLUCENCY"))
-            if (auto* entry = params.Find(String("fAlphaTest")))
-                profile.translucency = entry->value.z;
-        if (std::strstr(text, "USE_SKIN_SUBDERMAL_COLOR"))
-            if (auto* entry = params.Find(String("vSkinSubdermalColor")))
-            {
-                profile.subdermal[0] = entry->value.x;
-                profile.subdermal[1] = entry->value.y;
-                profile.subdermal[2] = entry->value.z;
-            }
-        if (auto* entry = params.Find(String("fSpecularPowerMultiplier")))
-            profile.power = entry->value.x;
-    }
+    // Fills profile (which the caller set to the default) from a chunk's
+    // merged material parameters and merged custom keyword text, which
+    // decides which values count.
+    static void FillFromMaterial(SSkinProfile& profile, const std::map<String, Vec4>& params, const String& keywords);
 
     // The position of a matching record (colour within 0.001 inclusive,
     // power and translucency within less than 0.001), else of a new record;

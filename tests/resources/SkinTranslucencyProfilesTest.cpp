@@ -1,6 +1,6 @@
 #include "resources/SkinTranslucencyProfiles.h"
 
-#include "core/AVLtree.h"
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace
 {
-using ParamMap = TMap<String, Vec4>;
+using ParamMap = std::map<String, Vec4>;
 
 SSkinProfile Red(float red)
 {
@@ -74,9 +74,9 @@ TEST(SkinTranslucencyProfiles, FullTableFallsBackToDefault)
 TEST(SkinTranslucencyProfiles, FillFromMaterial)
 {
     ParamMap params;
-    params.Insert(String("fAlphaTest"))->value = Vec4(0.1f, 0.2f, 0.3f, 0.4f);
-    params.Insert(String("vSkinSubdermalColor"))->value = Vec4(0.7f, 0.6f, 0.5f, 1.0f);
-    params.Insert(String("fSpecularPowerMultiplier"))->value = Vec4(0.9f, 0.0f, 0.0f, 0.0f);
+    params[String("fAlphaTest")] = Vec4(0.1f, 0.2f, 0.3f, 0.4f);
+    params[String("vSkinSubdermalColor")] = Vec4(0.7f, 0.6f, 0.5f, 1.0f);
+    params[String("fSpecularPowerMultiplier")] = Vec4(0.9f, 0.0f, 0.0f, 0.0f);
 
     SSkinProfile none;
     CSkinTranslucencyProfiles::FillFromMaterial(none, params, String("USE_WIND"));
