@@ -40,6 +40,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "core/DynArray.h"
@@ -218,6 +219,8 @@ public:
     void BuildFileIndex(uint32_t n, const char* const* extensions, const String& folder);
     // The path stored for the lower-cased name; empty when none.
     String FindInFileIndex(uint32_t n, const String& name) const;
+    // Appends every (name, path) entry of index n in the index's order.
+    void ListFileIndex(uint32_t n, TDynArray<std::pair<String, String>>& entries) const;
 
 private:
     using StringMap = std::map<String, String, StringIdentityLess>;

@@ -202,3 +202,11 @@ String CFileSystem::FindInFileIndex(uint32_t n, const String& name) const
     auto found = m_fileIndexes[n].find(MakeString(key));
     return found != m_fileIndexes[n].end() ? found->second : String();
 }
+
+void CFileSystem::ListFileIndex(uint32_t n, TDynArray<std::pair<String, String>>& entries) const
+{
+    if (n >= m_fileIndexes.size())
+        return;
+    for (const auto& [name, path] : m_fileIndexes[n])
+        entries.PushBack({name, path});
+}

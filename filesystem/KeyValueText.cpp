@@ -40,13 +40,18 @@ void ForEachLine(const char* text, uint32_t size, Visit visit)
     }
 }
 
-void AddKeyLine(std::string_view line, KeyValueMap& map)
+// Returns true when the key was not in the map before.
+bool AddKeyLine(std::string_view line, KeyValueMap& map, String* addedKey = nullptr)
 {
     const size_t equals = line.find('=');
     if (equals == std::string_view::npos)
-        return;
+        return false;
     const String key = ToString(TrimLine(line.substr(0, equals)));
+    const bool added = !map.Contains(key);
     map.Insert(key)->value = ToString(TrimLine(line.substr(equals + 1)));
+    if (addedKey)
+        *addedKey = key;
+    return added;
 }
 } // namespace
 
@@ -75,7 +80,12 @@ bool ReadIniText(const char* text, uint32_t size, TDynArray<SIniSection>& sectio
             return;
         }
         if (current >= 0)
-            AddKeyLine(line, sections[uint32_t(current)].values);
+        {
+            SIniSection& section = sections[uint32_t(current)];
+            String key;
+            if (AddKeyLine(line, section.values, &key))
+                section.keys.PushBack(key);
+        }
     });
     return true;
 }

@@ -29,6 +29,9 @@ struct SIniSection
 {
     String name;
     KeyValueMap values;
+    // The section's keys in the order of their first line (the map's own
+    // order follows interned identities).
+    TDynArray<String> keys;
 };
 
 // Adds or replaces the pairs of the size bytes at text in map. False, with the

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/String.h"
+
+#include <cstdint>
+
+// The fixed table of per-object shader parameters that materials, mesh
+// chunks, entities and scripts refer to by index. Index 87, "__MAX__",
+// stands for no parameter.
+struct SObjectShaderParamDef
+{
+    const char* name;
+    uint16_t bytes;           // size in the per-object shader constants
+    bool materialSettable;    // a material or chunk may set it
+    float defaultValue[4];
+};
+
+constexpr uint32_t kObjectShaderParamCount = 88;
+constexpr uint8_t kNoObjectShaderParam = 87;
+
+// The index of the entry with this name, or kNoObjectShaderParam.
+uint8_t FindObjectShaderParam(const String& name);
+// The entry at index; an index above 87 reads the "__MAX__" entry.
+const SObjectShaderParamDef& GetObjectShaderParam(uint8_t index);

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/DynArray.h"
+#include "resources/RenderingRes.h"
+
+// One texture: an ordinary file found through the texture file index, an
+// animated ".anim" description whose frames are other textures, a player's
+// profile picture ("<id>.profile") or one of the 2D animation targets
+// ("#rtanimatixtarget", "#rtanimatixtext"), which have no file. The
+// renderer owns the image; the resource says which file, kind and frame.
+class CTextureRes : public CRenderingRes
+{
+public:
+    enum ETextureKind : uint32_t
+    {
+        TEXTURE_KIND_ANIMATIX_TARGET = 25,
+        TEXTURE_KIND_ANIMATIX_TEXT = 26,
+        TEXTURE_KIND_ORDINARY = 30,
+    };
+    enum EAnimMode : uint32_t
+    {
+        ANIM_MODE_IN_ORDER = 0,
+        ANIM_MODE_RANDOM = 1,
+    };
+
+    explicit CTextureRes(const CPath& path);
+    ~CTextureRes() override;
+
+    bool Load() override;
+    bool IsOutdated() override { return true; }
+    // Writes render command 16 (animated handle, shown frame's handle) for
+    // the frame at totalTime; nothing without frames or a handle.
+    void Update(float totalTime) override;
+    bool NeedsUpdate() override { return m_frameCount > 0; }
+    // Leaves the record as the caller filled it.
+    void GetInfo(SResourceInfo& info) override {}
+    void CreateGPU() override;
+    // Queues the image's release and gives back every frame reference.
+    void ReleaseGPU() override;
+    // Gives back every frame reference and forgets the frames.
+    void DropFrames();
+
+    uint32_t GetWidth() const;
+    uint32_t GetHeight() const;
+    uint8_t GetTextureKind() const;
+    bool HasFormatClassFive() const;
+
+    uint32_t GetKind() const { return m_kind; }
+    int64_t GetProfileId() const { return m_profileId; }
+    bool IsAnimated() const { return m_animated; }
+    uint16_t GetFrameCount() const { return m_frameCount; }
+    CTextureRes* GetFrame(uint32_t index) const { return index < m_frames.Count() ? m_frames[index] : nullptr; }
+    float GetSpeed() const { return m_speed; }
+    uint32_t GetMode() const { return m_mode; }
+
+private:
+    void ReadAnimFile(const String& fileName);
+
+    int64_t m_profileId = -1;
+    TDynArray<CTextureRes*> m_frames;
+    float m_speed = 1.0f;
+    uint32_t m_mode = 0;
+    uint16_t m_frameCount = 0;
+    int16_t m_lastFrame = 0;
+    uint16_t m_randomFrame = 0;
+    uint32_t m_kind = TEXTURE_KIND_ORDINARY;
+    bool m_animated = false;
+};
