@@ -1,0 +1,198 @@
+#include "ResourceFixture.h"
+
+#include <cstring>
+
+namespace
+{
+class TextureTest : public ResourceFixture
+{
+protected:
+    void SetUp() override
+    {
+        ResourceFixture::SetUp();
+        WriteFile("data/textures/generic.dds", "dds");
+        WriteFile("data/textures/a.dds", "dds");
+        WriteFile("data/textures/b.png", "png");
+        WriteFile("data/textures/c.tga", "tga");
+    }
+    void BuildIndex() { system->BuildTextureIndex(); }
+    CTextureRes* Get(const char* name) { return system->textures.GetByName(String(name)); }
+
+    // The {animated, frame} handle pairs of the command-16 records written.
+    std::vector<std::pair<uint16_t, uint16_t>> RemapCommands()
+    {
+        std::vector<std::pair<uint16_t, uint16_t>> pairs;
+        for (const CFakeRenderer::SCommand& command : renderer.GetCommands())
+        {
+            if (command.id != RENDER_COMMAND_TEXTURE_REMAP || command.payload.size() != 4)
+                continue;
+            uint16_t handles[2];
+            std::memcpy(handles, command.payload.data(), 4);
+            pairs.emplace_back(handles[0], handles[1]);
+        }
+        return pairs;
+    }
+};
+} // namespace
+
+TEST_F(TextureTest, KindsComeFromThePath)
+{
+    BuildIndex();
+    struct SCase
+    {
+        const char* name;
+        bool substituted;
+        uint32_t kind;
+        int64_t profileId;
+    };
+    const SCase cases[] = {
+        {"#rtAnimatixTarget", false, 25, -1},
+        {"#rtanimatixtext", false, 26, -1},
+        {"a", false, 30, -1},
+        {"B", false, 30, -1},
+        {"12345.profile", false, 30, 12345},
+        {"player.profile", true, 30, -1},
+        {"nothing_here", true, 30, -1},
+    };
+    for (const SCase& c : cases)
+    {
+        CTextureRes* texture = Get(c.name);
+        ASSERT_NE(texture, nullptr) << c.name;
+        EXPECT_EQ(texture == system->textures.GetDefault(), c.substituted) << c.name;
+        if (!c.substituted)
+        {
+            EXPECT_EQ(texture->GetKind(), c.kind) << c.name;
+            EXPECT_EQ(texture->GetProfileId(), c.profileId) << c.name;
+        }
+    }
+    const CFakeRenderer::STexture profile = renderer.GetTexture(Get("12345.profile")->GetRenderHandle());
+    EXPECT_EQ(profile.loadSource, 12345u);
+    const CFakeRenderer::STexture file = renderer.GetTexture(Get("a")->GetRenderHandle());
+    EXPECT_EQ(file.loadSource, kTextureLoadFromFile);
+    EXPECT_NE(file.fileName.find("a.dds"), std::string::npos);
+    EXPECT_EQ(file.thumbnailKey, "a");
+}
+
+TEST_F(TextureTest, AnIndexedFileThatVanishedFailsToLoad)
+{
+    BuildIndex();
+    std::filesystem::remove(root / "data/textures/c.tga");
+    CTextureRes* texture = Get("c");
+    EXPECT_EQ(texture, system->textures.GetDefault());
+    EXPECT_NE(texture, nullptr);
+}
+
+TEST_F(TextureTest, RecordAnswersComeFromTheRenderer)
+{
+    BuildIndex();
+    CTextureRes* texture = Get("a");
+    renderer.SetTextureInfo(texture->GetRenderHandle(), {256, 128, 3, 5});
+    EXPECT_EQ(texture->GetWidth(), 256u);
+    EXPECT_EQ(texture->GetHeight(), 128u);
+    EXPECT_EQ(texture->GetTextureKind(), 3);
+    EXPECT_TRUE(texture->HasFormatClassFive());
+}
+
+TEST_F(TextureTest, AnimFileGivesFramesSpeedAndMode)
+{
+    WriteFile("data/textures/water.anim", "[Main]\nFrames = \"a  b\"\nSpeed = 2.5\nMode = 3\nOther = x\n");
+    BuildIndex();
+    CTextureRes* water = Get("water");
+    ASSERT_TRUE(water->IsAnimated());
+    ASSERT_EQ(water->GetFrameCount(), 3);
+    EXPECT_EQ(water->GetFrame(0), Get("a"));
+    // Two spaces in a row give an empty name: the default texture.
+    EXPECT_EQ(water->GetFrame(1), system->textures.GetDefault());
+    EXPECT_EQ(water->GetFrame(2), Get("b"));
+    EXPECT_FLOAT_EQ(water->GetSpeed(), 2.5f);
+    EXPECT_EQ(water->GetMode(), 3u);
+    EXPECT_EQ(renderer.GetTexture(water->GetRenderHandle()).remapMark, 1);
+    EXPECT_EQ(system->textures.GetUpdateCount(), 1u);
+}
+
+TEST_F(TextureTest, FramesInOrderFollowTheClockAndAreSentEveryFrame)
+{
+    WriteFile("data/textures/loop.anim", "[Main]\nFrames = \"a b c\"\nSpeed = 2\n");
+    BuildIndex();
+    CTextureRes* loop = Get("loop");
+    const uint16_t handles[3] = {loop->GetFrame(0)->GetRenderHandle(), loop->GetFrame(1)->GetRenderHandle(),
+                                 loop->GetFrame(2)->GetRenderHandle()};
+    renderer.ClearLog();
+    const float times[] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 1.49f, 1.5f, 1.6f};
+    const int expected[] = {0, 0, 1, 1, 2, 2, 0, 0};
+    for (float time : times)
+        system->textures.UpdateAll(time);
+    const auto pairs = RemapCommands();
+    ASSERT_EQ(pairs.size(), 8u);
+    for (size_t i = 0; i < pairs.size(); ++i)
+    {
+        EXPECT_EQ(pairs[i].first, loop->GetRenderHandle());
+        EXPECT_EQ(pairs[i].second, handles[expected[i]]) << "time " << times[i];
+    }
+}
+
+TEST_F(TextureTest, RandomFramesFollowTheRuntimeSequence)
+{
+    WriteFile("data/textures/flicker.anim", "[Main]\nFrames = \"a b c\"\nSpeed = 1\nMode = 1\n");
+    BuildIndex();
+    CTextureRes* flicker = Get("flicker");
+    renderer.ClearLog();
+    // The original runtime's first values from seed 1: 41, 18467, 6334, ...
+    CCrtRandom reference;
+    std::vector<uint16_t> expected;
+    expected.push_back(flicker->GetFrame(0)->GetRenderHandle());   // before the frame number changes
+    expected.push_back(expected.back());                           // same frame number: no new draw
+    for (int i = 0; i < 2; ++i)
+    {
+        const int frame = reference.RandomInt(0, 2);
+        expected.push_back(flicker->GetFrame(uint32_t(frame))->GetRenderHandle());
+        expected.push_back(expected.back());
+    }
+    for (float time : {0.1f, 0.9f, 1.2f, 1.8f, 2.1f, 2.7f})
+        system->textures.UpdateAll(time);
+    const auto pairs = RemapCommands();
+    ASSERT_EQ(pairs.size(), expected.size());
+    for (size_t i = 0; i < pairs.size(); ++i)
+        EXPECT_EQ(pairs[i].second, expected[i]) << i;
+}
+
+TEST(CrtRandomTest, ReproducesTheOriginalRuntimeSequence)
+{
+    CCrtRandom random;
+    const int expected[] = {41, 18467, 6334, 26500, 19169, 15724};
+    for (int value : expected)
+        EXPECT_EQ(random.Next(), value);
+}
+
+TEST_F(TextureTest, LastReleaseGivesBackEveryFrameReference)
+{
+    WriteFile("data/textures/loop.anim", "[Main]\nFrames = \"a b b\"\n");
+    BuildIndex();
+    CTextureRes* a = Get("a");
+    CTextureRes* b = Get("b");
+    CTextureRes* loop = Get("loop");
+    EXPECT_EQ(a->GetRefCount(), 2);
+    EXPECT_EQ(b->GetRefCount(), 3);
+    loop->Release();
+    EXPECT_EQ(loop->GetFrameCount(), 0);
+    EXPECT_EQ(a->GetRefCount(), 1);
+    EXPECT_EQ(b->GetRefCount(), 1);
+    a->Release();
+    b->Release();
+    EXPECT_EQ(renderer.GetLiveTextureCount() - renderer.CountCalls("QueueTextureRelease"), 0u);
+    // Taken again, the frames come back from the file.
+    Get("loop");
+    EXPECT_EQ(b->GetRefCount(), 2);
+}
+
+TEST_F(TextureTest, UnreadableAnimLeavesNoFrames)
+{
+    WriteFile("data/textures/empty.anim", "");
+    BuildIndex();
+    CTextureRes* empty = Get("empty");
+    EXPECT_EQ(empty->GetFrameCount(), 0);
+    EXPECT_EQ(system->textures.GetUpdateCount(), 0u);
+    renderer.ClearLog();
+    system->textures.UpdateAll(1.0f);
+    EXPECT_TRUE(renderer.GetCommands().empty());
+}
