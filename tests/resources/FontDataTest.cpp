@@ -1,7 +1,7 @@
 #include "resources/FontGlyphTable.h"
 #include "resources/FontRemapTable.h"
 
-#include "BitmapFontWriter.h"
+#include "support/BitmapFontWriter.h"
 
 #include <gtest/gtest.h>
 

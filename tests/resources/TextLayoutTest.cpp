@@ -1,6 +1,6 @@
 #include "resources/TextLayout.h"
 
-#include "BitmapFontWriter.h"
+#include "support/BitmapFontWriter.h"
 
 #include <gtest/gtest.h>
 
