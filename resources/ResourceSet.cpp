@@ -219,6 +219,14 @@ void CResourceSet::Preload(const FileIndex& textureIndex)
                 request(name);
 }
 
+void CResourceSet::Start()
+{
+    FileIndex index;
+    if (CFileSystem* fileSystem = GetResourceServices().fileSystem)
+        fileSystem->ListFileIndex(CTextureRes::kTextureFileIndex, index);
+    Start(index);
+}
+
 void CResourceSet::Start(const FileIndex& textureIndex)
 {
     if (CFileSystem* fileSystem = GetResourceServices().fileSystem)

@@ -58,8 +58,10 @@ public:
     CResourceSet(const CResourceSet&) = delete;
     CResourceSet& operator=(const CResourceSet&) = delete;
 
-    // Reads the configuration, preloads from the index, loads every font
-    // and builds the default set, through the installed resource services.
+    // Reads the configuration, preloads from the texture file index, loads
+    // every font and builds the default set, through the installed resource
+    // services. The first form reads the file system's index.
+    void Start();
     void Start(const FileIndex& textureIndex);
     // Gives back every held reference, then clears the managers: the
     // registered clear steps in order, then textures, shaders, materials.

@@ -37,14 +37,12 @@ CResourceSystem::~CResourceSystem()
 
 void CResourceSystem::BuildTextureIndex()
 {
-    fileSystem.BuildFileIndex(kTextureFileIndex, kTextureExtensions, "data");
+    fileSystem.BuildFileIndex(CTextureRes::kTextureFileIndex, CTextureRes::kTextureExtensions, "data");
 }
 
 void CResourceSystem::StartResourceSet()
 {
-    CResourceSet::FileIndex index;
-    fileSystem.ListFileIndex(kTextureFileIndex, index);
-    resourceSet.Start(index);
+    resourceSet.Start();
 }
 
 CResourceSystem* GetResourceSystem()

@@ -25,9 +25,6 @@ public:
     static constexpr const char* kCacheFolder = "local\\cache";
     static constexpr const char* kGenericTexture = "generic";
     static constexpr const char* kGenericMaterial = "data/materials/generic";
-    // The texture file index and the extensions it covers.
-    static constexpr uint32_t kTextureFileIndex = 0;
-    static constexpr const char* kTextureExtensions[] = {".anim", ".dds", ".png", ".tga", ".jpg", nullptr};
 
     CResourceSystem(CFileSystem& fileSystem, IRenderServices& renderer, const String& cacheFolder = kCacheFolder);
     ~CResourceSystem();

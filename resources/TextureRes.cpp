@@ -12,12 +12,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace
-{
-// The texture file index built at start-up over the texture extensions.
-constexpr uint32_t kTextureFileIndex = 0;
-} // namespace
-
 CTextureRes::CTextureRes(const CPath& path) : CRenderingRes(path)
 {
     if (!path.IsEmpty())
@@ -64,6 +58,7 @@ void CTextureRes::CreateGPU()
     if (m_kind != TEXTURE_KIND_ORDINARY || m_profileId != -1)
     {
         services.renderer->PrepareTexture(*this, name, uint64_t(m_profileId), m_animated ? 1 : 0, name);
+        m_prepared = true;
         return;
     }
     if (!services.fileSystem)
@@ -74,6 +69,7 @@ void CTextureRes::CreateGPU()
     if (m_animated)
         ReadAnimFile(found);
     services.renderer->PrepareTexture(*this, found, kTextureLoadFromFile, m_frameCount > 0 ? 1 : 0, name);
+    m_prepared = true;
 }
 
 void CTextureRes::ReadAnimFile(const String& fileName)
@@ -146,8 +142,10 @@ void CTextureRes::Update(float totalTime)
 
 void CTextureRes::ReleaseGPU()
 {
-    if (IRenderServices* renderer = GetResourceServices().renderer)
+    IRenderServices* renderer = GetResourceServices().renderer;
+    if (renderer && m_prepared)
         renderer->QueueTextureRelease(m_renderHandle);
+    m_prepared = false;
     DropFrames();
 }
 

@@ -23,6 +23,11 @@ public:
         ANIM_MODE_RANDOM = 1,
     };
 
+    // The file system's index of texture files (built at start-up over
+    // kTextureExtensions) that names are looked up in.
+    static constexpr uint32_t kTextureFileIndex = 0;
+    static constexpr const char* kTextureExtensions[] = {".anim", ".dds", ".png", ".tga", ".jpg", nullptr};
+
     explicit CTextureRes(const CPath& path);
     ~CTextureRes() override;
 
@@ -35,7 +40,8 @@ public:
     // Leaves the record as the caller filled it.
     void GetInfo(SResourceInfo& info) override {}
     void CreateGPU() override;
-    // Queues the image's release and gives back every frame reference.
+    // Queues the image's release (when one was prepared) and gives back
+    // every frame reference.
     void ReleaseGPU() override;
     // Gives back every frame reference and forgets the frames.
     void DropFrames();
@@ -65,4 +71,8 @@ private:
     uint16_t m_randomFrame = 0;
     uint32_t m_kind = TEXTURE_KIND_ORDINARY;
     bool m_animated = false;
+    // The renderer was asked for the image since the last release: only then
+    // is there a record to give back (the kept handle may belong to another
+    // texture by now).
+    bool m_prepared = false;
 };

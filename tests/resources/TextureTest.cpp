@@ -82,6 +82,26 @@ TEST_F(TextureTest, AnIndexedFileThatVanishedFailsToLoad)
     EXPECT_NE(texture, nullptr);
 }
 
+TEST_F(TextureTest, ATextureWhoseFileVanishedReleasesNoStaleHandle)
+{
+    BuildIndex();
+    CTextureRes* texture = Get("c");
+    CTextureRes* other = Get("a");
+    texture->Release();
+    renderer.PlayReleases();
+    // Re-created while its own release is still queued, the other texture
+    // takes the record the first one gave up.
+    other->Release();
+    other->AddRef(true);
+    EXPECT_EQ(other->GetRenderHandle(), texture->GetRenderHandle());
+    std::filesystem::remove(root / "data/textures/c.tga");
+    BuildIndex();
+    renderer.ClearLog();
+    texture->AddRef(true);
+    texture->Release();
+    EXPECT_EQ(renderer.CountCalls("QueueTextureRelease"), 0u);
+}
+
 TEST_F(TextureTest, RecordAnswersComeFromTheRenderer)
 {
     BuildIndex();
