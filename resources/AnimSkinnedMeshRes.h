@@ -1,0 +1,42 @@
+#pragma once
+
+// The skinned mesh resource: "<path>.qnsm" (description), "<path>.qns"
+// (vertices and indices, streamed by the renderer) and "<path>.qnd" (decal
+// data). Load only checks that the skeleton asset "<path>.hkt" exists and
+// has an animation container. The first reference reads the description and,
+// for meshes that take decals, the CPU copy and the decal data; a
+// description that fails to read stops there (no materials, no buffer). The
+// last release frees all of it.
+
+#include "resources/GeometryBaseRes.h"
+#include "resources/SkinnedMeshData.h"
+
+class ISkeletonAssets;
+
+class CAnimSkinnedMeshRes : public CGeometryBaseRes
+{
+public:
+    explicit CAnimSkinnedMeshRes(const CPath& path) : CGeometryBaseRes(path) {}
+
+    bool Load() override;
+    void Unload() override {}
+    void GetInfo(SResourceInfo& info) override;
+    void CreateGPU() override;
+    void ReleaseGPU() override;
+    bool IsSkinned() const override { return true; }
+
+    bool LoadDescription();
+    bool LoadVertexData();
+    // Loaded or BadEndWord keep the data; Failed keeps none.
+    CSkinnedMeshData::EDecalRead LoadDecalData();
+
+    bool TakesDecals() const { return !(m_flags & kNoDecals); }
+    const CSkinnedMeshData& GetData() const { return m_data; }
+
+    // The skeleton asset query (set by start-up; null: every Load fails).
+    static void SetSkeletonAssets(ISkeletonAssets* assets);
+
+private:
+    CSkinnedMeshData m_data;
+    bool m_bufferRequested = false;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "resources/ChunkShaderInputs.h"
+
+#include "core/AVLtree.h"
+#include "core/Memory.h"
+#include "core/String.h"
+#include "core/Vec4.h"
+
+#include <cstdint>
+
+class CMaterialRes;
+class CShaderRes;
+
+// A mesh chunk's material instance for one material set: in which passes it
+// is drawn, with which render lists, state codes and shaders, and its shader
+// inputs. Pointers are references held through the mesh's dependency list.
+struct SChunkMaterial
+{
+    static constexpr uint32_t kPassCount = 6;
+    static constexpr uint32_t kBlockCount = 4;     // plain, dissolve, instancing, dissolve + instancing
+    static constexpr uint32_t kVariantCount = 4;   // plain, ambient cube, local lights, both
+
+    using VectorParamMap = AVLtree<TConstKeyPair<String, Vec4>, String, TaggedAllocator<MEMTAG_RESOURCE_CHUNKS>>;
+    using StringParamMap = AVLtree<TConstKeyPair<String, String>, String, TaggedAllocator<MEMTAG_RESOURCE_CHUNKS>>;
+
+    // Pass flag bits.
+    static constexpr uint8_t kPassSkinned = 0x01;
+    static constexpr uint8_t kPassRefraction = 0x02;
+    static constexpr uint8_t kPassForwardLit = 0x04;
+    static constexpr uint8_t kPassWind = 0x08;
+    static constexpr uint8_t kPassMaterialFlag80 = 0x10;
+
+    uint8_t passFlags[kPassCount] = {};
+    uint8_t blendCodes[kPassCount] = {};
+    uint8_t rasterCodes[kPassCount] = {};
+    uint8_t depthCodes[kPassCount] = {};
+    int32_t renderLists[kPassCount] = {};
+    CShaderRes* shaders[kBlockCount][kPassCount][kVariantCount] = {};
+    SChunkShaderInputs inputs;
+    uint32_t groupIds[kPassCount] = {};
+    float boundsMargin = 0.0f;
+    float materialScalar = 0.0f;
+    float materialScalarB = 0.0f;
+    float materialScalarC = 0.0f;
+    bool materialFlag2 = false;
+    CMaterialRes* material = nullptr;
+    VectorParamMap vectorParams;
+    StringParamMap stringParams;
+
+    void SetPassFlags(uint8_t value)
+    {
+        for (uint8_t& f : passFlags)
+            f = value;
+    }
+};

@@ -1,0 +1,79 @@
+#pragma once
+
+// Mesh resources, static and skinned, share this base: the description
+// (chunks, per-(set, chunk) materials, set names, counts), the draw records
+// built from it and the name flags.
+//
+// A mesh path may end in a keyword in parentheses: "(cpu)" keeps the vertex
+// data in memory without a GPU buffer, "(desc)" loads metadata and materials
+// only, "(nodecals)" marks a skinned mesh without decals. The keyword is
+// removed from the resource's own path; the manager keys on the requested
+// path, so the plain and the suffixed mesh are distinct entries.
+//
+// Chunk materials: the first reference resolves each chunk's material by
+// searching "materials/" folders from the mesh's folder upward (the default
+// material "data/materials/generic" when none is found, also for a mesh path
+// without folders), builds its pass plan and shaders, merges parameters and
+// textures, and assigns state groups. Everything taken is a dependency.
+
+#include "resources/ChunkDrawRecord.h"
+#include "resources/GeometryDescription.h"
+#include "resources/RenderingRes.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class CGeometryBaseRes : public CRenderingRes
+{
+public:
+    static constexpr uint32_t kCpuOnly = 1;
+    static constexpr uint32_t kDescriptionOnly = 2;
+    static constexpr uint32_t kNoDecals = 4;
+
+    explicit CGeometryBaseRes(const CPath& path);
+
+    void RefreshGeometry() override
+    {
+        BeginGeometryUpdate(true, 0, 0);
+        EndGeometryUpdate();
+    }
+    void BuildDrawRecords() override;
+    void GetInfo(SResourceInfo& info) override;
+
+    virtual bool IsSkinned() const = 0;
+    virtual void EndGeometryUpdate() {}
+    virtual void BeginGeometryUpdate(bool, uint32_t, uint32_t) {}
+
+    // Resolves materials, shaders, parameters and textures of every record
+    // and assigns state groups; see the design note.
+    void LoadChunkMaterials();
+    // Empties chunks, chunk materials and counts.
+    void ClearMetadata();
+
+    uint32_t GetFlags() const { return m_flags; }
+    const SGeometryDescription& GetDescription() const { return m_description; }
+    const std::vector<SChunkDrawRecord>& GetDrawRecords() const { return m_drawRecords; }
+    bool CastsShadow() const { return m_castsShadow; }
+    const uint16_t* GetPassGroupCounts() const { return m_passGroupCounts; }
+
+    // The skin translucency table chunk materials add their profiles to
+    // (set by start-up; null: every chunk gets the default profile).
+    static void SetSkinProfileTable(class CSkinTranslucencyProfiles* table);
+
+    // The path without its keyword and the flags the keyword sets.
+    static CPath StripKeyword(const CPath& path, uint32_t& flags);
+
+protected:
+    void BuildChunkShaders(SChunkMaterial& record);
+    void ApplyChunkParameters(SChunkMaterial& record);
+    void AssignStateGroups();
+
+    SGeometryDescription m_description;
+    std::vector<SChunkDrawRecord> m_drawRecords;
+    uint32_t m_drawChunkCount = 0;
+    uint16_t m_drawGeometryHandle = 0;
+    bool m_castsShadow = false;
+    uint16_t m_passGroupCounts[6] = {};
+    uint32_t m_flags = 0;
+};

@@ -1,0 +1,347 @@
+#include "resources/GeometryBaseRes.h"
+
+#include "resources/ChunkPassPlan.h"
+#include "resources/MaterialRes.h"
+#include "resources/ObjectShaderParams.h"
+#include "resources/RenderServices.h"
+#include "resources/ResourceManager.h"
+#include "resources/ResourceServices.h"
+#include "resources/ResourceSystem.h"
+#include "resources/ShaderRes.h"
+#include "resources/SkinTranslucencyProfiles.h"
+#include "resources/TextureRes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace
+{
+constexpr uint8_t kMaterialBufferIdParam = 33;
+constexpr uint8_t kCubeTextureKind = 3;
+CSkinTranslucencyProfiles* g_skinProfiles = nullptr;
+
+String MaterialName(const SChunkMaterial& record)
+{
+    auto* found = record.stringParams.Find(String("Material"));
+    return found ? found->value : String();
+}
+
+CTextureRes* BlackCube()
+{
+    CResourceSystem* system = GetResourceSystem();
+    if (!system)
+        return nullptr;
+    for (uint32_t i = 0; i < CResourceSet::kNamedTextureCount; ++i)
+        if (std::strcmp(CResourceSet::kNamedTextures[i], "black_cube") == 0)
+            return system->resourceSet.GetNamedTexture(i);
+    return nullptr;
+}
+
+String JoinShaderPath(const std::vector<String>& keywords)
+{
+    std::string text;
+    for (const String& k : keywords)
+        text += (text.empty() ? "" : "/") + std::string(k.GetText());
+    return String(text.c_str());
+}
+}
+
+void CGeometryBaseRes::SetSkinProfileTable(CSkinTranslucencyProfiles* table)
+{
+    g_skinProfiles = table;
+}
+
+void CGeometryBaseRes::LoadChunkMaterials()
+{
+    CResourceManager<CMaterialRes>* materials = GetResourceServices().materials;
+    const uint32_t sets = m_description.SetCount();
+    const uint32_t chunks = static_cast<uint32_t>(m_description.chunks.size());
+    const bool skinned = IsSkinned();
+    m_castsShadow = false;
+    if (m_description.chunkMaterials.size() != size_t(sets) * chunks)
+        return;
+    CMaterialRes* fallback = materials ? materials->EnsureDefault() : nullptr;
+
+    for (uint32_t s = 0; s < sets; ++s)
+        for (uint32_t c = 0; c < chunks; ++c)
+        {
+            SChunkMaterial& r = m_description.Material(s, c);
+            String name;
+            if (s == 0)
+                name = MaterialName(r);
+            else
+            {
+                r.SetPassFlags(skinned ? 1 : 0);
+                name = m_description.materialSetNames[s] + "_" + MaterialName(m_description.Material(0, c));
+            }
+
+            CMaterialRes* material = nullptr;
+            const uint32_t folders = GetPath().GetCount() > 0 ? GetPath().GetCount() - 1 : 0;
+            for (uint32_t i = folders; i >= 1 && materials; --i)
+            {
+                std::string candidate;
+                for (uint32_t k = 0; k < i; ++k)
+                    candidate += std::string(GetPath()[k].GetText()) + "/";
+                candidate += "materials/";
+                candidate += name.GetText();
+                material = materials->Get(CPath(String(candidate.c_str())));
+                if (material != fallback || i == 1)
+                    break;
+                if (material)
+                    material->Release();
+                material = nullptr;
+            }
+            if (!material && folders == 0 && fallback)
+            {
+                material = fallback;
+                material->AddRef(true);
+            }
+
+            if (s > 0 && material && material == fallback)
+            {
+                material->Release();
+                SChunkMaterial& first = m_description.Material(0, c);
+                r.vectorParams = first.vectorParams;
+                r.stringParams = first.stringParams;
+                material = first.material;
+                if (material)
+                    material->AddRef(true);
+            }
+            r.material = material;
+            if (material)
+                AddDependency(material);
+
+            if (!(m_flags & kDescriptionOnly))
+            {
+                BuildChunkShaders(r);
+                ApplyChunkParameters(r);
+                if (r.renderLists[3] != 0)
+                    m_castsShadow = true;
+            }
+        }
+    if (!(m_flags & kDescriptionOnly))
+        AssignStateGroups();
+}
+
+void CGeometryBaseRes::BuildChunkShaders(SChunkMaterial& r)
+{
+    SChunkPassMaterial input;
+    if (r.material)
+    {
+        const SMaterialSettings& m = r.material->GetSettings();
+        input.shaderType = m.ShaderType;
+        input.dissolveMode = m.DissolveMode;
+        input.flags = m.Flags;
+        input.flags2 = m.Flags2;
+        input.alphaMode = m.AlphaMode;
+        input.blendMode = m.BlendMode;
+        input.stateMode = m.StateMode;
+        input.mirrorMode = m.MirrorMode;
+        input.margin = m.Margin;
+        input.marginScale[0] = m.MarginScale[0];
+        input.marginScale[1] = m.MarginScale[1];
+        input.diffuseFiltering = m.DiffuseFiltering;
+        input.detailBlendMode = m.DetailBlendMode;
+        const auto& properties = r.material->GetProperties();
+        auto name = properties.find(String("Name"));
+        if (name != properties.end())
+            input.shaderName = name->second;
+        auto custom = properties.find(String("CustomParams"));
+        if (custom != properties.end())
+            input.customParams = custom->second;
+        input.parameters = &r.material->GetParameters();
+    }
+    SChunkPassPlan plan = CChunkPassPlanner::Build(input, r.passFlags);
+    std::memcpy(r.passFlags, plan.passFlags, sizeof(r.passFlags));
+    std::memcpy(r.blendCodes, plan.blendCodes, sizeof(r.blendCodes));
+    std::memcpy(r.rasterCodes, plan.rasterCodes, sizeof(r.rasterCodes));
+    std::memcpy(r.depthCodes, plan.depthCodes, sizeof(r.depthCodes));
+    std::memcpy(r.renderLists, plan.renderLists, sizeof(r.renderLists));
+    r.boundsMargin = plan.boundsMargin;
+    r.materialScalar = plan.materialScalar;
+    r.materialScalarB = plan.materialScalarB;
+    r.materialScalarC = plan.materialScalarC;
+    r.materialFlag2 = plan.materialFlag2;
+
+    CShaderResManager* shaders = GetResourceServices().shaders;
+    for (uint32_t b = 0; b < 4; ++b)
+        for (uint32_t p = 0; p < 6; ++p)
+            for (uint32_t v = 0; v < 4; ++v)
+            {
+                r.shaders[b][p][v] = nullptr;
+                const std::vector<String>& path = plan.shaderPaths[b][p][v];
+                if (!path.empty() && shaders)
+                    r.shaders[b][p][v] = shaders->Get(CShaderRes::MakePath(JoinShaderPath(path)));
+            }
+}
+
+void CGeometryBaseRes::ApplyChunkParameters(SChunkMaterial& r)
+{
+    IRenderServices* renderer = GetResourceServices().renderer;
+    CResourceManager<CTextureRes>* textures = GetResourceServices().textures;
+
+    std::map<String, Vec4> vectors;
+    for (auto it = r.vectorParams.begin(); it != r.vectorParams.end(); ++it)
+        vectors[it->key] = it->value;
+    std::map<String, String> strings;
+    for (auto it = r.stringParams.begin(); it != r.stringParams.end(); ++it)
+        strings[it->key] = it->value;
+    if (r.material)
+    {
+        for (const auto& [key, value] : r.material->GetParameters())
+            vectors[key] = value;
+        for (const auto& [key, value] : r.material->GetProperties())
+            strings[key] = value;
+    }
+
+    std::vector<uint8_t> indices;
+    const SShaderTextureBinding* extraBinding = nullptr;
+    const SShaderTextureBinding* slotBindings[SChunkShaderInputs::kSlotCount] = {};
+    for (uint32_t b = 0; b < 4; ++b)
+        for (uint32_t p = 0; p < 6; ++p)
+        {
+            CShaderRes* shader = r.shaders[b][p][0];
+            if (!shader)
+                continue;
+            const SShaderRecord* record = renderer ? renderer->GetShaderRecord(shader->GetRenderHandle()) : nullptr;
+            if (record)
+            {
+                for (uint8_t index : record->parameters)
+                    if (std::find(indices.begin(), indices.end(), index) == indices.end())
+                        indices.push_back(index);
+                if (!extraBinding && record->vertexSlot.used)
+                    extraBinding = &record->vertexSlot;
+                for (uint32_t s = 0; s < SChunkShaderInputs::kSlotCount; ++s)
+                    if (!slotBindings[s] && record->pixelSlots[s].used)
+                        slotBindings[s] = &record->pixelSlots[s];
+            }
+            for (uint32_t v = 0; v < 4; ++v)
+                if (r.shaders[b][p][v])
+                    AddDependency(r.shaders[b][p][v]);
+        }
+
+    SChunkShaderInputs& in = r.inputs;
+    in = SChunkShaderInputs{};
+    String custom = strings[String("CustomParams")];
+
+    bool sawBufferId = false;
+    for (uint8_t k : indices)
+    {
+        if (k >= kObjectShaderParamCount)
+            continue;
+        const SObjectShaderParamDef& def = GetObjectShaderParam(k);
+        if (def.materialSettable)
+        {
+            Vec4 value(def.defaultValue[0], def.defaultValue[1], def.defaultValue[2], def.defaultValue[3]);
+            auto found = vectors.find(String(def.name));
+            if (found != vectors.end())
+                value = found->second;
+            in.params.push_back({value, k});
+        }
+        else if (k == kMaterialBufferIdParam)
+            sawBufferId = true;
+    }
+    if (sawBufferId)
+    {
+        CSkinTranslucencyProfiles::FillFromMaterial(in.skinProfile, vectors, custom);
+        float position = g_skinProfiles ? g_skinProfiles->FindOrAdd(in.skinProfile) : 0.0f;
+        in.params.push_back({Vec4(position, 0, 0, 0), kMaterialBufferIdParam});
+    }
+    std::stable_sort(in.params.begin(), in.params.end(),
+                     [](const SMaterialParamOverride& a, const SMaterialParamOverride& b) { return a.index < b.index; });
+
+    auto textureName = [&](const SShaderTextureBinding& binding) {
+        auto found = strings.find(binding.key);
+        return found != strings.end() ? found->second : binding.defaultTexture;
+    };
+    if (extraBinding && textures)
+        in.extraTexture = textures->GetByName(textureName(*extraBinding));
+    for (uint32_t s = 0; s < SChunkShaderInputs::kSlotCount; ++s)
+    {
+        if (!slotBindings[s] || !textures)
+            continue;
+        CTextureRes* texture = textures->GetByName(textureName(*slotBindings[s]));
+        if (slotBindings[s]->key == String("EnvMap") &&
+            (!texture || texture == textures->GetDefault() || texture->GetTextureKind() != kCubeTextureKind))
+        {
+            if (texture)
+                texture->Release();
+            texture = BlackCube();
+            if (texture)
+                texture->AddRef(true);
+        }
+        if (slotBindings[s]->key == String("Diffuse"))
+            in.diffuseSlot = static_cast<uint8_t>(s);
+        in.textures[s] = texture;
+    }
+    if (in.extraTexture)
+        AddDependency(in.extraTexture);
+    for (CTextureRes* texture : in.textures)
+        if (texture)
+            AddDependency(texture);
+}
+
+void CGeometryBaseRes::AssignStateGroups()
+{
+    IRenderServices* renderer = GetResourceServices().renderer;
+    std::memset(m_passGroupCounts, 0, sizeof(m_passGroupCounts));
+    const uint32_t sets = m_description.SetCount();
+    const uint32_t chunks = static_cast<uint32_t>(m_description.chunks.size());
+    const SChunkMaterial* previous = nullptr;
+    for (uint32_t s = 0; s < sets; ++s)
+        for (uint32_t p = 0; p < 6; ++p)
+            for (uint32_t c = 0; c < chunks; ++c)
+            {
+                SChunkMaterial& r = m_description.Material(s, c);
+                SGeometryChunk& chunk = m_description.chunks[c];
+                if (s == 0 && p == 0)
+                {
+                    float m = r.boundsMargin;
+                    chunk.bounds.min -= Vec3(m, m, m);
+                    chunk.bounds.max += Vec3(m, m, m);
+                    bool sortable = r.material && (r.material->GetSettings().Flags2 & 0x04);
+                    chunk.sortValue = sortable ? static_cast<float>(r.material->GetSettings().SortValue) : -2.0f;
+                }
+                if (previous)
+                {
+                    CShaderRes* shader = r.shaders[0][p][0];
+                    bool newGroup = !shader;
+                    const SShaderRecord* record =
+                        shader && renderer ? renderer->GetShaderRecord(shader->GetRenderHandle()) : nullptr;
+                    const SShaderRecord* previousRecord = previous->shaders[0][p][0] && renderer
+                                                              ? renderer->GetShaderRecord(previous->shaders[0][p][0]->GetRenderHandle())
+                                                              : nullptr;
+                    if (!newGroup && record)
+                    {
+                        if (record->vertexSlot.used && r.inputs.extraTexture != previous->inputs.extraTexture)
+                            newGroup = true;
+                        for (uint32_t i = 0; i < SChunkShaderInputs::kSlotCount; ++i)
+                            if (record->pixelSlots[i].used && r.inputs.textures[i] != previous->inputs.textures[i])
+                                newGroup = true;
+                        if (previousRecord && previousRecord->parameters.Count() != record->parameters.Count())
+                            newGroup = true;
+                    }
+                    if (r.inputs.params.size() != previous->inputs.params.size())
+                        newGroup = true;
+                    else
+                        for (size_t i = 0; i < r.inputs.params.size(); ++i)
+                        {
+                            const Vec4& a = r.inputs.params[i].value;
+                            const Vec4& b = previous->inputs.params[i].value;
+                            if (a.x != b.x || a.y != b.y || a.z != b.z || a.w != b.w)
+                                newGroup = true;
+                        }
+                    if (std::memcmp(r.shaders, previous->shaders, sizeof(r.shaders)) != 0)
+                        newGroup = true;
+                    const SGeometryChunk& previousChunk =
+                        m_description.chunks[(previous - m_description.chunkMaterials.data()) % chunks];
+                    if (chunk.baseVertex != previousChunk.baseVertex)
+                        newGroup = true;
+                    if (newGroup)
+                        ++m_passGroupCounts[p];
+                }
+                r.groupIds[p] = m_passGroupCounts[p];
+                previous = &r;
+            }
+}

@@ -1,0 +1,100 @@
+#include "resources/GeometryRes.h"
+
+#include "resources/GeometryMetadataFile.h"
+#include "resources/RenderServices.h"
+#include "resources/ResourceServices.h"
+
+#include "filesystem/FileSystem.h"
+
+namespace
+{
+bool ReadWhole(const String& path, TDynArray<uint8_t>& bytes)
+{
+    CFileSystem* fileSystem = GetResourceServices().fileSystem;
+    return fileSystem && fileSystem->ReadFileToArray(path, bytes) && bytes.Count() > 0;
+}
+}
+
+bool CGeometryRes::ReadMetadata()
+{
+    TDynArray<uint8_t> bytes;
+    if (!ReadWhole(GetPathText() + ".metabin", bytes))
+        return false;
+    CGeometryMetadataFile::SContents contents;
+    if (!CGeometryMetadataFile::Read(bytes.Data(), bytes.Count() - 1, contents))
+        return false;
+    m_description = std::move(contents.description);
+    m_meshes = std::move(contents.meshes);
+    m_vertexFormat = contents.vertexFormat;
+    return true;
+}
+
+bool CGeometryRes::ReadCpuData()
+{
+    TDynArray<uint8_t> bytes;
+    if (!ReadWhole(GetPathText() + ".qnm", bytes))
+        return false;
+    return m_cpuData.Read(bytes.Data(), bytes.Count() - 1, m_vertexFormat);
+}
+
+void CGeometryRes::CreateGPU()
+{
+    m_metadataLoaded = ReadMetadata();
+    if (m_metadataLoaded)
+        LoadChunkMaterials();
+    if (m_flags & kCpuOnly)
+        ReadCpuData();
+    if (!m_metadataLoaded || (m_flags & (kCpuOnly | kDescriptionOnly)))
+        return;
+    if (IRenderServices* renderer = GetResourceServices().renderer)
+        renderer->PrepareStreamedGeometry(*this, GetPathText() + ".qnm", m_vertexFormat, m_description.vertexCount,
+                                          m_description.indexCount);
+    BuildDrawRecords();
+}
+
+void CGeometryRes::ReleaseGPU()
+{
+    if (m_metadataLoaded && !(m_flags & (kCpuOnly | kDescriptionOnly)))
+        if (IRenderServices* renderer = GetResourceServices().renderer)
+            renderer->ReleaseGeometryBuffer(m_renderHandle);
+    m_cpuData.Free();
+    m_description.hasSetNames = false;
+    m_description.materialSetNames.clear();
+    ClearMetadata();
+    m_meshes.clear();
+    m_metadataLoaded = false;
+}
+
+void CGeometryRes::GetInfo(SResourceInfo& info)
+{
+    CGeometryBaseRes::GetInfo(info);
+    info.memoryEstimate += static_cast<uint32_t>(m_meshes.size() * 56) + m_cpuData.Size();
+    info.hasGpuObject = true;
+}
+
+uint32_t CGeometryRes::GetChunkTriangleCount(uint32_t chunk) const
+{
+    return chunk < m_description.chunks.size() ? m_description.chunks[chunk].triangleCount : 0;
+}
+
+bool CGeometryRes::GetTriangle(uint32_t chunk, uint32_t triangle, uint8_t out[3][32]) const
+{
+    if (chunk >= m_description.chunks.size())
+        return false;
+    return m_cpuData.GetTriangle(m_vertexFormat, m_description.vertexCount, m_description.indexCount,
+                                 m_description.chunks[chunk], triangle, out);
+}
+
+const SGeometryMesh* CGeometryRes::FindMesh(const String& name) const
+{
+    for (const SGeometryMesh& mesh : m_meshes)
+        if (mesh.name == name)
+            return &mesh;
+    return nullptr;
+}
+
+uint32_t CGeometryRes::GetGpuState() const
+{
+    IRenderServices* renderer = GetResourceServices().renderer;
+    return renderer ? renderer->GetGeometryState(m_renderHandle) : 0;
+}

@@ -1,0 +1,291 @@
+#include "resources/TextLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr uint32_t kFiller8 = 0xFE;
+constexpr uint32_t kFillerWide = 0xAC;
+constexpr uint32_t kNewline = '\n';
+constexpr uint8_t kItalicMarker = 33;
+constexpr int kQuadCorners[6] = {0, 2, 1, 1, 2, 3};
+
+uint32_t Marker(const STextLine& line, size_t i)
+{
+    return line.attributes ? line.attributes[line.attributeStart + i] >> 24 : 0;
+}
+
+bool IsPictureMarker(uint32_t m)
+{
+    return m >= 1 && m <= 32;
+}
+}
+
+uint32_t CTextLayout::Blank(uint32_t code, bool wide) const
+{
+    return code == (wide ? kFillerWide : kFiller8) ? uint32_t(' ') : code;
+}
+
+float CTextLayout::Kerning(const SFontGlyph&, uint16_t first, uint16_t end, uint32_t next, bool wide) const
+{
+    const std::vector<SFontKerningEntry>& table = m_font.glyphs->GetKerning();
+    for (uint32_t k = first; k < end && k < table.size(); ++k)
+    {
+        bool match = wide ? static_cast<int32_t>(next) == static_cast<int32_t>(static_cast<int8_t>(table[k].second))
+                          : (next & 0xFF) == table[k].second && next < 256;
+        if (match)
+            return static_cast<float>(table[k].amount);
+    }
+    return 0.0f;
+}
+
+float CTextLayout::Advance(std::u32string_view text, size_t i, bool wide, float factor) const
+{
+    uint16_t first = 0, end = 0;
+    const SFontGlyph& glyph = m_font.glyphs->GetGlyph(Blank(text[i], wide), &first, &end);
+    float width = 0.0f;
+    if (i + 1 < text.size())
+        width += Kerning(glyph, first, end, text[i + 1], wide) * factor;
+    width += static_cast<float>(glyph.advance) * factor;
+    return width;
+}
+
+float CTextLayout::MeasureLine(std::u32string_view text, bool wide) const
+{
+    if (!m_font.glyphs)
+        return 0.0f;
+    float k = m_font.scale * (m_font.isUiFont ? m_settings.rescaleKerning : 1.0f);
+    float width = 0.0f;
+    for (size_t i = 0; i < text.size(); ++i)
+        width += Advance(text, i, wide, k);
+    return width;
+}
+
+float CTextLayout::GetLineHeight() const
+{
+    if (!m_font.glyphs)
+        return 0.0f;
+    float h = m_font.glyphs->GetLineHeight() * m_font.scale;
+    return m_font.isUiFont ? h * (1.0f + 2.0f * m_settings.verticalMargin) : h;
+}
+
+void CTextLayout::MeasureBlock(std::u32string_view text, bool wide, float& width, float& height,
+                               uint32_t* emptyLines) const
+{
+    width = 0.0f;
+    uint32_t lines = 0, empty = 0;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        size_t end = text.find(static_cast<char32_t>(kNewline), start);
+        bool last = end == std::u32string_view::npos;
+        if (last)
+            end = text.size();
+        if (last && start == text.size() && lines > 0)
+            break;   // a newline at the very end starts no line
+        float w = MeasureLine(text.substr(start, end - start), wide);
+        width = std::max(width, w);
+        ++lines;
+        if (!last && w == 0.0f)
+            ++empty;
+        if (last)
+            break;
+        start = end + 1;
+    }
+    height = GetLineHeight() * static_cast<float>(lines);
+    if (emptyLines)
+        *emptyLines = empty;
+}
+
+uint32_t CTextLayout::DrawLine(const STextLine& line, std::u32string_view text, bool wide, ITextPictures* pictures,
+                               std::vector<STextBatch>& out) const
+{
+    if (text.empty() || !m_font.glyphs)
+        return 0;
+    const CFontGlyphTable& glyphs = *m_font.glyphs;
+    const bool ui = m_font.isUiFont;
+    const size_t before = out.size();
+
+    uint32_t alpha = line.colour >> 24;
+    alpha = static_cast<uint32_t>(std::trunc(static_cast<float>(alpha) * line.alphaMultiplier + 0.5f)) & 0xFF;
+    const uint32_t colour = (alpha << 24) | (line.colour & 0xFFFFFF);
+    Vec2 pos = line.position;
+    if (line.flags & kFlagSnap)
+        pos = {std::floor(pos.x), std::floor(pos.y)};
+
+    const float base = m_font.scale * line.scale;
+    const float hs = ui ? base * m_settings.rescaleWidth : base;
+    const float vs = ui ? base * m_settings.rescaleHeight : base;
+    const float ks = ui ? base * m_settings.rescaleKerning : base;
+    const float L = GetLineHeight() * line.scale * (ui ? m_settings.multilineGap : 1.0f);
+    const float penStart = (line.flags & (kFlagOutline | kFlagPen)) ? 1.0f : 0.0f;
+
+    // Pen position before each character.
+    std::vector<float> pen(text.size() + 1);
+    pen[0] = penStart;
+    for (size_t i = 0; i < text.size(); ++i)
+        pen[i + 1] = pen[i] + Advance(text, i, wide, ks);
+
+    // Picture runs; characters of runs past the limit are drawn plainly.
+    std::vector<uint8_t> plain(text.size(), 0);
+    if (line.attributes)
+    {
+        const float P = (ui && m_settings.buttonMode == 0) ? m_settings.multilineGap * L * (1.0f - m_settings.verticalShift) : L;
+        const float d = P * m_settings.verticalShift;
+        uint32_t runs = 0;
+        size_t i = 0;
+        while (i < text.size())
+        {
+            uint32_t m = Marker(line, i);
+            if (!IsPictureMarker(m))
+            {
+                ++i;
+                continue;
+            }
+            size_t end = i;
+            while (end < text.size() && IsPictureMarker(Marker(line, end)))
+                ++end;
+            ++runs;
+            if (runs > kMaxPictureRuns)
+            {
+                std::fill(plain.begin() + i, plain.begin() + end, 1);
+                i = end;
+                continue;
+            }
+            uint32_t index = m - 1;
+            Vec2 start{pos.x + pen[i], pos.y + d + 0.07f * P};
+            Vec2 stop{pos.x + pen[end] - 0.13f * P, pos.y + d - 1.07f * P};
+            STextPicture picture;
+            if (pictures && pictures->GetPicture(index, picture))
+            {
+                float left = start.x, right = stop.x;
+                if (index > 0 && picture.height > 0.0f)
+                {
+                    float c = (start.x + stop.x) / 2.0f;
+                    float w = (start.y - stop.y) * picture.width / picture.height * 0.5f;
+                    left = c - w;
+                    right = c + w;
+                }
+                const STextVertex corners[4] = {
+                    {left, start.y, 0.0f, colour, picture.uvMin.x, picture.uvMin.y},
+                    {right, start.y, 0.0f, colour, picture.uvMax.x, picture.uvMin.y},
+                    {left, stop.y, 0.0f, colour, picture.uvMin.x, picture.uvMax.y},
+                    {right, stop.y, 0.0f, colour, picture.uvMax.x, picture.uvMax.y},
+                };
+                STextBatch batch;
+                batch.isPicture = true;
+                batch.page = index;
+                batch.stateCode = line.layer == kAnimationLayer ? 18 : 2;
+                for (int k : kQuadCorners)
+                    batch.vertices.push_back(corners[k]);
+                out.push_back(std::move(batch));
+            }
+            i = end;
+        }
+    }
+
+    // Glyph quads, one batch per page in page order.
+    const float K = (m_settings.buttonMode != 0 ? 1.0f : -1.0f) * m_settings.verticalMargin * glyphs.GetLineHeight();
+    const float italic = 0.12f * L;
+    std::vector<std::vector<size_t>> pages;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        uint32_t page = glyphs.GetGlyphPage(Blank(text[i], wide));
+        if (pages.size() <= page)
+            pages.resize(page + 1);
+        pages[page].push_back(i);
+    }
+    for (uint32_t page = 0; page < pages.size(); ++page)
+    {
+        if (pages[page].empty())
+            continue;
+        STextBatch batch;
+        batch.page = page;
+        batch.stateCode = line.layer == kAnimationLayer ? 1 : 8;
+        batch.outline = (line.flags & kFlagOutline) != 0;
+        batch.vertices.reserve(pages[page].size() * 6);
+        for (size_t i : pages[page])
+        {
+            const SFontGlyph& g = glyphs.GetGlyph(Blank(text[i], wide));
+            uint32_t m = plain[i] ? 0 : Marker(line, i);
+            uint32_t charColour = colour;
+            STextVertex corners[4];
+            for (int k = 0; k < 4; ++k)
+            {
+                float x = g.corners[k].x;
+                float y = g.corners[k].y;
+                if (m == kItalicMarker)
+                    x += (k < 2) ? italic : -italic;
+                corners[k] = {x, y, 0.0f, 0, g.corners[k].u, g.corners[k].v};
+            }
+            if (IsPictureMarker(m) && m_settings.buttonMode == 0)
+            {
+                charColour = (colour & 0xFF000000u) | (line.attributes[line.attributeStart + i] & 0xFFFFFF);
+                float R = 0.05f * (g.corners[3].x - g.corners[0].x);
+                float Q = 0.05f * (g.corners[3].y - g.corners[0].y);
+                for (int k = 0; k < 4; ++k)
+                {
+                    float x = g.corners[k].x, y = g.corners[k].y;
+                    corners[k].x = ((k == 0 || k == 2) ? 1.1f : 0.9f) * x + R;
+                    corners[k].y = ((k == 0 || k == 1) ? 1.1f : 0.9f) * y + Q;
+                }
+            }
+            for (STextVertex& c : corners)
+            {
+                c.x = c.x * hs + pos.x + pen[i];
+                c.y = c.y * vs + pos.y + K;
+                c.colour = charColour;
+            }
+            for (int k : kQuadCorners)
+                batch.vertices.push_back(corners[k]);
+        }
+        out.push_back(std::move(batch));
+    }
+    return static_cast<uint32_t>(out.size() - before);
+}
+
+uint32_t CTextLayout::DrawBlock(const STextLine& line, std::u32string_view text, bool wide, int32_t horizontalAlign,
+                                float lineSpacing, int32_t verticalAlign, ITextPictures* pictures,
+                                std::vector<STextBatch>& out) const
+{
+    const float S = GetLineHeight() * line.scale * lineSpacing * (m_font.isUiFont ? m_settings.multilineGap : 1.0f);
+    float W = 0.0f;
+    STextLine current = line;
+    if (horizontalAlign != 0 || verticalAlign == 2 || verticalAlign == 3)
+    {
+        float width = 0.0f, height = 0.0f;
+        uint32_t empty = 0;
+        MeasureBlock(text, wide, width, height, &empty);
+        W = width * line.scale;
+        if (verticalAlign == 2)
+            current.position.y -= static_cast<float>(empty) * 0.25f * S;
+        else if (verticalAlign == 3)
+            current.position.y -= static_cast<float>(empty) * 0.5f * S;
+    }
+    uint32_t added = 0;
+    size_t start = 0;
+    for (;;)
+    {
+        size_t end = text.find(static_cast<char32_t>(kNewline), start);
+        bool last = end == std::u32string_view::npos;
+        if (last)
+            end = text.size();
+        std::u32string_view piece = text.substr(start, end - start);
+        float offset = 0.0f;
+        if (horizontalAlign == 1)
+            offset = (W - MeasureLine(piece, wide) * line.scale) * 0.5f;
+        else if (horizontalAlign == 2)
+            offset = W - MeasureLine(piece, wide) * line.scale;
+        STextLine one = current;
+        one.position.x = line.position.x + offset;
+        one.attributeStart = line.attributeStart + start;
+        uint32_t drawn = DrawLine(one, piece, wide, pictures, out);
+        added += drawn;
+        if (last)
+            break;
+        current.position.y -= (drawn == 0 && verticalAlign != 0) ? 0.5f * S : S;
+        start = end + 1;
+    }
+    return added;
+}

@@ -1,0 +1,129 @@
+#include "resources/AnimSkinnedMeshRes.h"
+#include "resources/SkeletonAssets.h"
+#include "resources/SkinnedMeshConverter.h"
+
+#include "ResourceFixture.h"
+#include "SkinSceneBuilder.h"
+
+#include <cstring>
+
+namespace
+{
+class CFakeSkeletons : public ISkeletonAssets
+{
+public:
+    bool HasAnimationContainer(const String&) override { return answer; }
+    bool answer = true;
+};
+
+class AnimSkinnedMeshResTest : public ResourceFixture
+{
+protected:
+    void SetUp() override
+    {
+        ResourceFixture::SetUp();
+        CAnimSkinnedMeshRes::SetSkeletonAssets(&skeletons);
+    }
+    void TearDown() override
+    {
+        meshes.Clear();
+        CAnimSkinnedMeshRes::SetSkeletonAssets(nullptr);
+        ResourceFixture::TearDown();
+    }
+
+    // Converts a small scene and writes its four files under path.
+    void WriteMesh(const std::string& path, uint32_t version = CSkinnedMeshData::kDescriptionVersion)
+    {
+        CSkinSceneBuilder scene;
+        SSkinSceneMesh& mesh = scene.AddMesh("body");
+        CSkinSceneBuilder::SVertex a, b, c;
+        b.position[0] = 1;
+        c.position[1] = 1;
+        SSkinSceneSection& section = scene.AddSection(mesh, {a, b, c});
+        CSkinSceneBuilder::AddIndexBuffer(section, {0, 1, 2});
+        scene.AddBinding(mesh, 2);
+        SGeometryDescription description;
+        CSkinnedMeshData data;
+        ASSERT_TRUE(CSkinnedMeshConverter::BuildFromScene(&scene, description, data));
+        CSkinnedMeshConverter::BuildAdjacency(description, data);
+        CSkinnedMeshConverter::BuildBoneTriangleMaps(description, data);
+        std::vector<uint8_t> qnsm = data.WriteDescription(description);
+        std::memcpy(qnsm.data() + 4, &version, 4);
+        WriteBytes(path + ".qnsm", qnsm);
+        WriteBytes(path + ".qns", data.WriteVertexData());
+        WriteBytes(path + ".qnd", data.WriteDecalData(description));
+        WriteFile(path + ".hkt", "kit");
+    }
+
+    CAnimSkinnedMeshRes* Get(const char* path) { return meshes.Get(CPath(String(path))); }
+
+    CFakeSkeletons skeletons;
+    CResourceManager<CAnimSkinnedMeshRes> meshes;
+};
+
+TEST_F(AnimSkinnedMeshResTest, LoadsDescriptionVerticesAndDecals)
+{
+    WriteMesh("chars/hero");
+    CAnimSkinnedMeshRes* mesh = Get("chars/hero");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetDescription().chunks.size(), 1u);
+    EXPECT_EQ(mesh->GetData().vertices.size(), 3u);
+    EXPECT_EQ(mesh->GetData().adjacency.size(), 1u);
+    EXPECT_EQ(mesh->GetData().boneMaps.size(), 1u);
+    EXPECT_EQ(mesh->GetDrawRecords().size(), 1u);
+    EXPECT_EQ(mesh->GetDescription().chunkMaterials[0].passFlags[0] & 1, 1);
+    EXPECT_EQ(renderer.CountCalls("PrepareStreamedSkinnedGeometry"), 1u);
+    mesh->Release();
+    EXPECT_TRUE(mesh->GetData().vertices.empty());
+    EXPECT_TRUE(mesh->GetDescription().chunks.empty());
+    EXPECT_EQ(renderer.CountCalls("ReleaseGeometryBuffer"), 1u);
+}
+
+TEST_F(AnimSkinnedMeshResTest, NoDecalsVersionRulesAndInfo)
+{
+    WriteMesh("chars/light", 0x00000602);
+    EXPECT_EQ(Get("chars/light")->GetDescription().chunks.size(), 0u);   // needs the full version with decals
+    CAnimSkinnedMeshRes* mesh = Get("chars/light(nodecals)");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetDescription().chunks.size(), 1u);
+    EXPECT_TRUE(mesh->GetData().vertices.empty());
+    EXPECT_TRUE(mesh->GetData().adjacency.empty());
+    SResourceInfo info;
+    mesh->GetInfo(info);
+    std::string name = info.name.GetText();
+    EXPECT_EQ(name.substr(name.size() - 10), "(NODECALS)");
+    EXPECT_TRUE(info.hasGpuObject);
+}
+
+TEST_F(AnimSkinnedMeshResTest, CpuMeshAndFailedDescription)
+{
+    WriteMesh("chars/hero");
+    CAnimSkinnedMeshRes* cpu = Get("chars/hero(cpu)");
+    EXPECT_EQ(cpu->GetDescription().chunks.size(), 1u);
+    EXPECT_EQ(renderer.CountCalls("PrepareStreamedSkinnedGeometry"), 0u);
+    cpu->Release();
+    EXPECT_EQ(renderer.CountCalls("ReleaseGeometryBuffer"), 0u);
+
+    WriteMesh("chars/broken");
+    std::vector<uint8_t> qnsm = ReadBytes("chars/broken.qnsm");
+    qnsm.resize(qnsm.size() - 3);
+    WriteBytes("chars/broken.qnsm", qnsm);
+    CAnimSkinnedMeshRes* broken = Get("chars/broken");
+    ASSERT_NE(broken, nullptr);
+    EXPECT_TRUE(broken->GetDescription().chunkMaterials.empty());
+    EXPECT_TRUE(broken->GetDependencies().Empty());
+    EXPECT_EQ(renderer.CountCalls("PrepareStreamedSkinnedGeometry"), 0u);
+}
+
+TEST_F(AnimSkinnedMeshResTest, SkeletonAssetDecidesLoad)
+{
+    WriteMesh("chars/hero");
+    skeletons.answer = false;
+    EXPECT_EQ(Get("chars/hero"), nullptr);
+    skeletons.answer = true;
+    EXPECT_EQ(Get("chars/nohkt"), nullptr);
+    CAnimSkinnedMeshRes* mesh = Get("chars/hero");
+    ASSERT_NE(mesh, nullptr);
+    mesh->Release();
+}
+}

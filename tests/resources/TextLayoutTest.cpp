@@ -1,0 +1,226 @@
+#include "resources/TextLayout.h"
+
+#include "support/BitmapFontWriter.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// A two-page font: 'A' and space on page 0, 'V' and 0xD6 on page 1, kerning
+// A-V -3 and A-0xD6 +5.
+class CTextFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CBitmapFontWriter w;
+        w.lineHeight = 20;
+        w.pages = {"p0.dds", "p1.dds"};
+        w.AddChar(' ', 0, 0, 0, 0, 0, 0, 5);
+        w.AddChar('A', 0, 0, 10, 12, 1, 2, 11);
+        w.AddChar('V', 20, 0, 10, 12, 0, 2, 10, 1);
+        w.AddChar(0xD6, 40, 0, 10, 12, 0, 2, 9, 1);
+        w.kerning = {{'A', 'V', -3}, {'A', 0xD6, 5}};
+        std::vector<uint8_t> bytes = w.Write();
+        SBitmapFontFile file;
+        ASSERT_TRUE(ReadBitmapFontFile(bytes.data(), bytes.size(), file));
+        m_glyphs.Build(file);
+    }
+
+    CTextLayout Layout(float scale = 1.0f, bool ui = false, STextSettings settings = {}) const
+    {
+        return CTextLayout(STextFont{&m_glyphs, scale, ui}, settings);
+    }
+
+    CFontGlyphTable m_glyphs;
+};
+
+class CPictures : public ITextPictures
+{
+public:
+    bool GetPicture(uint32_t index, STextPicture& out) override
+    {
+        requested.push_back(index);
+        out.uvMin = {0.25f, 0.5f};
+        out.uvMax = {0.75f, 1.0f};
+        out.width = 64.0f;
+        out.height = 32.0f;
+        return true;
+    }
+    std::vector<uint32_t> requested;
+};
+
+TEST_F(CTextFixture, MeasuresWithKerningAndScale)
+{
+    EXPECT_EQ(Layout().MeasureLine(U"AV", false), 11.0f - 3.0f + 10.0f);
+    float scale = 55.0f / 59.0f;
+    EXPECT_FLOAT_EQ(Layout(scale).MeasureLine(U"AV", false), (11.0f - 3.0f + 10.0f) * scale);
+    // Fillers measure as blanks; unknown characters take the default glyph (space).
+    EXPECT_EQ(Layout().MeasureLine(U"A\xFE", false), 16.0f);
+    EXPECT_EQ(Layout().MeasureLine(U"A\xAC", true), 16.0f);
+    EXPECT_EQ(Layout().MeasureLine(U"?", false), 5.0f);
+    // 8-bit text compares bytes; wide text only matches codes below 128.
+    EXPECT_EQ(Layout().MeasureLine(U"A\xD6", false), 11.0f + 5.0f + 9.0f);
+    EXPECT_EQ(Layout().MeasureLine(U"A\xD6", true), 11.0f + 9.0f);
+    EXPECT_EQ(Layout().MeasureLine(U"AV", true), 18.0f);
+    STextSettings settings;
+    settings.rescaleKerning = 2.0f;
+    EXPECT_EQ(Layout(1.0f, true, settings).MeasureLine(U"AV", false), 36.0f);
+    EXPECT_EQ(Layout(1.0f, false, settings).MeasureLine(U"AV", false), 18.0f);
+}
+
+TEST_F(CTextFixture, MeasuresBlocks)
+{
+    float width = 0, height = 0;
+    uint32_t empty = 0;
+    Layout().MeasureBlock(U"A\n\nAV\n", false, width, height, &empty);
+    EXPECT_EQ(width, 18.0f);
+    EXPECT_EQ(height, 60.0f);
+    EXPECT_EQ(empty, 1u);
+    STextSettings settings;
+    settings.verticalMargin = 0.25f;
+    EXPECT_EQ(Layout(1.0f, true, settings).GetLineHeight(), 30.0f);
+}
+
+TEST_F(CTextFixture, GlyphBatchesPerPageWithFillers)
+{
+    std::vector<STextBatch> out;
+    STextLine line;
+    line.position = {100.0f, 50.0f};
+    EXPECT_EQ(Layout().DrawLine(line, U"A\xFEVA", false, nullptr, out), 2u);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].page, 0u);
+    EXPECT_EQ(out[0].vertices.size(), 18u);   // A, blank, A
+    EXPECT_EQ(out[1].vertices.size(), 6u);    // V
+    EXPECT_EQ(out[0].stateCode, 8);
+    // First quad (A at pen 0): corners 0, 2, 1, 1, 2, 3.
+    EXPECT_EQ(out[0].vertices[0].x, 101.0f);
+    EXPECT_EQ(out[0].vertices[0].y, 48.0f);
+    EXPECT_EQ(out[0].vertices[1].y, 36.0f);
+    EXPECT_EQ(out[0].vertices[2].x, 111.0f);
+    EXPECT_EQ(out[0].vertices[5].x, 111.0f);
+    EXPECT_EQ(out[0].vertices[5].y, 36.0f);
+    EXPECT_FLOAT_EQ(out[0].vertices[5].u, 10.0f / 256.0f);
+    // The last A sits after A (11), the blank (5) and V (10).
+    EXPECT_EQ(out[0].vertices[12].x, 100.0f + 26.0f + 1.0f);
+    EXPECT_EQ(out[1].vertices[0].x, 100.0f + 16.0f);
+    EXPECT_TRUE(Layout().DrawLine(line, U"", false, nullptr, out) == 0);
+}
+
+TEST_F(CTextFixture, SnapOutlineLayerAndAlpha)
+{
+    std::vector<STextBatch> out;
+    STextLine line;
+    line.position = {10.7f, -3.2f};
+    line.flags = CTextLayout::kFlagSnap | CTextLayout::kFlagOutline;
+    line.layer = 48;
+    line.colour = 0x80112233;
+    line.alphaMultiplier = 0.5f;
+    Layout().DrawLine(line, U"A", false, nullptr, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].vertices[0].x, 10.0f + 1.0f + 1.0f);   // snapped, glyph offset 1, pen 1
+    EXPECT_EQ(out[0].vertices[0].y, -4.0f - 2.0f);
+    EXPECT_TRUE(out[0].outline);
+    EXPECT_EQ(out[0].stateCode, 1);
+    EXPECT_EQ(out[0].vertices[0].colour, 0x40112233u);
+}
+
+TEST_F(CTextFixture, ItalicShearsTopAndBottom)
+{
+    std::vector<STextBatch> out;
+    STextLine line;
+    const uint32_t attributes[] = {33u << 24};
+    line.attributes = attributes;
+    Layout().DrawLine(line, U"A", false, nullptr, out);
+    float t = 0.12f * 20.0f;
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_FLOAT_EQ(out[0].vertices[0].x, 1.0f + t);    // corner 0
+    EXPECT_FLOAT_EQ(out[0].vertices[1].x, 1.0f - t);    // corner 2
+    EXPECT_FLOAT_EQ(out[0].vertices[2].x, 11.0f + t);   // corner 1
+}
+
+TEST_F(CTextFixture, PadPictureRunKeepsAspect)
+{
+    CPictures pictures;
+    std::vector<STextBatch> out;
+    STextLine line;
+    line.position = {0.0f, 100.0f};
+    line.colour = 0xFF00FF00;
+    std::vector<uint32_t> attributes(4, (12u << 24) | 0x0000FF);
+    line.attributes = attributes.data();
+    EXPECT_EQ(Layout().DrawLine(line, U"\xAC\xAC\xAC\xAC", true, &pictures, out), 2u);
+    ASSERT_EQ(pictures.requested, std::vector<uint32_t>{11});
+    const STextBatch& picture = out[0];
+    ASSERT_TRUE(picture.isPicture);
+    EXPECT_EQ(picture.page, 11u);
+    EXPECT_EQ(picture.stateCode, 2);
+    ASSERT_EQ(picture.vertices.size(), 6u);
+    const float P = 20.0f;
+    float top = 100.0f + 0.07f * P, bottom = 100.0f - 1.07f * P;
+    float centre = (0.0f + (20.0f - 0.13f * P)) / 2.0f;
+    float half = (top - bottom) * 64.0f / 32.0f * 0.5f;
+    EXPECT_FLOAT_EQ(picture.vertices[0].x, centre - half);
+    EXPECT_FLOAT_EQ(picture.vertices[0].y, top);
+    EXPECT_FLOAT_EQ(picture.vertices[5].x, centre + half);
+    EXPECT_FLOAT_EQ(picture.vertices[5].y, bottom);
+    EXPECT_EQ(picture.vertices[0].u, 0.25f);
+    EXPECT_EQ(picture.vertices[5].v, 1.0f);
+    EXPECT_EQ(picture.vertices[0].colour, 0xFF00FF00u);
+    // The blanks under the picture take the attribute colour and the text alpha.
+    EXPECT_EQ(out[1].vertices[0].colour, 0xFF0000FFu);
+}
+
+TEST_F(CTextFixture, RunsPastSixteenDrawnPlain)
+{
+    CPictures pictures;
+    std::u32string text;
+    std::vector<uint32_t> attributes;
+    for (int run = 0; run < 20; ++run)
+    {
+        text += U"A ";
+        attributes.push_back(1u << 24);   // generic button spans the run
+        attributes.push_back(0);
+    }
+    std::vector<STextBatch> out;
+    STextLine line;
+    line.attributes = attributes.data();
+    Layout().DrawLine(line, text, false, &pictures, out);
+    uint32_t pictureBatches = 0;
+    for (const STextBatch& b : out)
+        pictureBatches += b.isPicture ? 1 : 0;
+    EXPECT_EQ(pictureBatches, 16u);
+    // The 17th run's A keeps the text colour.
+    const STextBatch& glyphs = out.back();
+    EXPECT_EQ(glyphs.vertices[6 * 32].colour, 0xFFFFFFFFu);
+    EXPECT_EQ(glyphs.vertices[0].colour, 0xFF000000u);
+}
+
+TEST_F(CTextFixture, BlockAlignment)
+{
+    std::vector<STextBatch> out;
+    STextLine line;
+    line.position = {0.0f, 0.0f};
+    // Centred: each line offset by half the difference to the widest line.
+    EXPECT_EQ(Layout().DrawBlock(line, U"AV\nA", false, 1, 1.0f, 0, nullptr, out), 3u);
+    float widest = 18.0f, second = 11.0f;
+    EXPECT_EQ(out[2].vertices[0].x, (widest - second) * 0.5f + 1.0f);
+    EXPECT_EQ(out[2].vertices[0].y, -20.0f - 2.0f);
+
+    // Bottom alignment with an empty middle line: half a step lower, then
+    // steps of 1 and 0.5.
+    out.clear();
+    EXPECT_EQ(Layout().DrawBlock(line, U"A\n\nA", false, 0, 1.0f, 3, nullptr, out), 2u);
+    const float S = 20.0f;
+    EXPECT_EQ(out[0].vertices[0].y, -0.5f * S - 2.0f);
+    EXPECT_EQ(out[1].vertices[0].y, -0.5f * S - 1.5f * S - 2.0f);
+
+    // Attributes follow the characters across lines.
+    out.clear();
+    const uint32_t attributes[] = {0, 0, 33u << 24};
+    line.attributes = attributes;
+    Layout().DrawBlock(line, U"A\nA", false, 0, 1.0f, 0, nullptr, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].vertices[0].x, 1.0f);
+    EXPECT_NE(out[1].vertices[0].x, 1.0f);
+}
+}
