@@ -100,7 +100,7 @@ int64_t CFileVirtual::Tell()
 
 bool CFileVirtual::IsOpen()
 {
-    return !m_bytes->empty();
+    return true;
 }
 
 bool CFileVirtual::IsEOF()

@@ -37,7 +37,7 @@ public:
     bool Seek(int32_t offset) override;
     bool SeekRelative(int32_t offset) override;
     int64_t Tell() override;
-    // An in-memory file of size 0 reports itself as not open.
+    // Always open, also when empty: the bytes exist while this view does.
     bool IsOpen() override;
     bool IsEOF() override;
 

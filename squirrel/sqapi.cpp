@@ -907,7 +907,9 @@ SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerr
   if (params < 1 || sq_gettop(v) < params + 1) return sq_aux_error(v, "not enough params in the stack");
   SQObjectPtr res;
   SQObjectPtr closure = v->GetUp(-(params + 1));
-  if (sqtype(closure) == OT_NULL) return SQ_ERROR;
+  // 'this' and the arguments go on failure too, leaving the callee, so the
+  // caller pops the same on either outcome.
+  SQInteger base = v->_top - params;
   if (v->_nnativecalls == 0) v->_errorhandled = false;
   bool saved = v->_raiseerror;
   v->_raiseerror = raiseerror != 0;
@@ -918,7 +920,7 @@ SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerr
     if (retval) v->Push(res);
     return SQ_OK;
   }
-  v->Pop(params);
+  if (v->_top > base) v->Pop(v->_top - base);
   return SQ_ERROR;
 }
 

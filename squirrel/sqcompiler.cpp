@@ -101,6 +101,11 @@ void Compiler::FreeExp(const Exp &e) {
   }
 }
 
+void Compiler::DiscardExp(Exp e) {
+  if (e.k == E_OBJECT || e.k == E_ENV || e.k == E_VARGV) e = ValueIn(ToTemp(e));
+  FreeExp(e);
+}
+
 void Compiler::LoadConst(SQInteger target, const SQObjectPtr &v) {
   switch (sqtype(v)) {
   case OT_NULL: Emit(_OP_LOADNULLS, target, 1); break;
@@ -220,10 +225,7 @@ void Compiler::Statement() {
   }
   case TK_CONST: ConstStatement(); break;
   default: {
-    Exp e = Expression();
-    // a bare slot read still happens (it may fail or run _get)
-    if (e.k == E_OBJECT || e.k == E_ENV || e.k == E_VARGV) e = ValueIn(ToTemp(e));
-    FreeExp(e);
+    DiscardExp(CommaExpr());
     _fs->_top = LocalsTop() < _fs->_nparameters ? _fs->_nparameters : LocalsTop();
     break;
   }
@@ -324,8 +326,7 @@ void Compiler::ForStatement() {
   Expect('(');
   if (_tok == TK_LOCAL) LocalDeclStatement();
   else if (_tok != ';') {
-    Exp e = CommaExpr();
-    FreeExp(e);
+    DiscardExp(CommaExpr());
     _fs->_top = LocalsTop();
   }
   Expect(';');
@@ -339,8 +340,7 @@ void Compiler::ForStatement() {
   // the increment is compiled now but placed after the body
   SQInteger incstart = _fs->Pos();
   if (_tok != ')') {
-    Exp e = CommaExpr();
-    FreeExp(e);
+    DiscardExp(CommaExpr());
     _fs->_top = LocalsTop();
   }
   Expect(')');

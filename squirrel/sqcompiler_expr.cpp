@@ -14,7 +14,7 @@ Exp Compiler::CommaExpr() {
   Exp e = Expression();
   while (_tok == ',') {
     Lex();
-    FreeExp(e);
+    DiscardExp(e);
     e = Expression();
   }
   return e;

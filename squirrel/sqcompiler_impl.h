@@ -70,6 +70,10 @@ private:
 
   // Releases the temporaries an expression holds, top first.
   void FreeExp(const Exp &e);
+  // Ends an expression whose value goes unused: a pending slot read is still
+  // performed (it may run _get or fail on a missing slot), then its
+  // temporaries are released.
+  void DiscardExp(Exp e);
   void LoadConst(SQInteger target, const SQObjectPtr &v);
 
   // Emits the read of e into target.

@@ -195,6 +195,27 @@ TEST_F(FileSystemTest, ReadFileToArrayLeavesTheArrayAloneOnAMissingFile)
     EXPECT_EQ(array[2], 0);
 }
 
+// An empty in-memory file opens for reading and for writing as an empty loose file does.
+TEST_F(FileSystemTest, EmptyInMemoryFileOpensLikeAnEmptyLooseFile)
+{
+    root.Write("empty.txt", "");
+    fs.CreateVirtualFile(String("mem.txt"), "", 0);
+    for (const char* name : {"empty.txt", "mem.txt"})
+    {
+        FileReaderPtr reader = fs.OpenRead(String(name));
+        ASSERT_TRUE(reader->IsOpen()) << name;
+        EXPECT_EQ(reader->GetSize(), 0u) << name;
+        EXPECT_EQ(ReadAll(reader), "") << name;
+    }
+
+    EXPECT_TRUE(fs.OpenWrite(String("mem.txt"))->IsOpen());
+    {
+        FileWriterPtr writer = fs.OpenWrite(String("mem.txt"));
+        writer->Write("abc", 3);
+    }
+    EXPECT_EQ(ReadAll(fs.OpenRead(String("mem.txt"))), "abc");
+}
+
 TEST_F(FileSystemTest, CreateVirtualFileWithoutBytes)
 {
     String name("reserved");

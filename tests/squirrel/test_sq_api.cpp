@@ -544,8 +544,79 @@ TEST(SqApiCalls, CallWithAndWithoutResultAndErrors) {
   sq_pushnull(v);
   sq_pushroottable(v);
   EXPECT_TRUE(SQ_FAILED(sq_call(v, 1, SQFalse, SQFalse)));
-  sq_pop(v, 2);
+  EXPECT_EQ(sq_gettop(v), 1); // the callee stays, 'this' is popped
+  sq_pop(v, 1);
   EXPECT_EQ(sq_gettop(v), 0);
+}
+
+namespace {
+SQInteger NativeThrows(HSQUIRRELVM v) { return sq_throwerror(v, "native failed"); }
+} // namespace
+
+// Whatever the callee and however the call fails, sq_call pops 'this' and the
+// arguments, keeps the callee and pushes nothing, as on success.
+TEST(SqApiCalls, FailedCallLeavesTheStackBalanced) {
+  SqTestVm t;
+  HSQUIRRELVM v = t.vm();
+  ASSERT_EQ(t.Run("function throws(a, b) { throw \"script failed\"; }\n"
+                  "function one(a) { return a; }\n"
+                  "class Ctor { constructor(a, b) { throw \"constructor failed\"; } }\n"
+                  "class Callable { function _call(o, a, b) { throw \"_call failed\"; } }\n"
+                  "callable <- Callable();\n"
+                  "plain <- {};\n"
+                  "function add(a, b) { return a + b; }\n"),
+            "");
+  SetGlobal(v, "native", NativeThrows);
+  struct Case {
+    const char *callee; // global name; nullptr pushes null
+    SQObjectType type;
+    const char *error;
+  };
+  const Case cases[] = {
+      {nullptr, OT_NULL, "attempt to call 'null'"},
+      {"plain", OT_TABLE, "attempt to call 'table'"},
+      {"throws", OT_CLOSURE, "script failed"},
+      {"one", OT_CLOSURE, "wrong number of parameters"},
+      {"native", OT_NATIVECLOSURE, "native failed"},
+      {"Ctor", OT_CLASS, "constructor failed"},
+      {"callable", OT_INSTANCE, "_call failed"},
+      {"add", OT_CLOSURE, nullptr},
+  };
+  for (const Case &c : cases) {
+    for (SQBool retval : {SQFalse, SQTrue}) {
+      for (SQBool raise : {SQFalse, SQTrue}) {
+        SCOPED_TRACE(std::string(c.callee ? c.callee : "null") + " retval " + std::to_string(retval) + " raise " +
+                     std::to_string(raise));
+        sq_pushinteger(v, 77); // below the call: must survive
+        if (c.callee) {
+          sq_pushroottable(v);
+          sq_pushstring(v, c.callee, -1);
+          ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+          sq_remove(v, -2);
+        } else {
+          sq_pushnull(v);
+        }
+        sq_pushroottable(v);
+        sq_pushinteger(v, 1);
+        sq_pushinteger(v, 2);
+        SQRESULT r = sq_call(v, 3, retval, raise);
+        if (c.error) {
+          EXPECT_TRUE(SQ_FAILED(r));
+          EXPECT_EQ(sq_gettop(v), 2);
+          EXPECT_EQ(LastError(v), c.error);
+        } else {
+          ASSERT_TRUE(SQ_SUCCEEDED(r));
+          EXPECT_EQ(sq_gettop(v), retval ? 3 : 2);
+          if (retval) sq_pop(v, 1);
+        }
+        EXPECT_EQ(sq_gettype(v, 2), c.type);
+        SQInteger marker = 0;
+        sq_getinteger(v, 1, &marker);
+        EXPECT_EQ(marker, 77);
+        sq_settop(v, 0);
+      }
+    }
+  }
 }
 
 namespace {

@@ -68,3 +68,37 @@ TEST(SqFlow, ConstAndEnum) {
   };
   ExpectCases(cases);
 }
+
+// An expression statement is evaluated for its effects: a bare slot read runs
+// _get or fails on a missing slot wherever it stands, also as a discarded
+// operand of a comma or a for loop's initialiser or step.
+TEST(SqFlow, BareExpressionsAreEvaluated) {
+  const SqCase cases[] = {
+      {"local k = {x = 1}; k.y;", "ERROR: the index 'y' does not exist"},
+      {"local k = {x = 1}; k.y\nprint(\"after\")", "ERROR: the index 'y' does not exist"},
+      {"local k = {x = 1}; k.x; print(\"ok\")", "ok"},
+      {"local k = {a = {}}; k.a.b;", "ERROR: the index 'b' does not exist"},
+      {"local k = {x = 1}; (k.y);", "ERROR: the index 'y' does not exist"},
+      {"local a = [1, 2]; local i = 5; a[i];", "ERROR: the index '5' does not exist"},
+      {"local t = {}; t[\"s\"];", "ERROR: the index 's' does not exist"},
+      {"undefinedname;", "ERROR: the index 'undefinedname' does not exist"},
+      {"::undefinedname;", "ERROR: the index 'undefinedname' does not exist"},
+      {"function f(k) { k.y; print(\"not reached\"); } f({})", "ERROR: the index 'y' does not exist"},
+      {"function f(...) { vargv[3]; } f(1)", "ERROR: vargv index out of range"},
+      {"class C { function _get(i) { ::print(\"get \" + i + \" \"); return 1; } } local c = C(); c.y; c[\"z\"];",
+       "get y get z "},
+      {"local d = {_get = function(i) { ::print(\"get \" + i); return 0; }}; local k = delegate d : {}; k.y;",
+       "get y"},
+      {"class C { function f() { this.y; } } C().f()", "ERROR: the index 'y' does not exist"},
+      {"local k = {}; k.y, print(\"second\");", "ERROR: the index 'y' does not exist"},
+      {"local k = {}; print(\"first\"), k.y;", "firstERROR: the index 'y' does not exist"},
+      {"local k = {}; for (k.y; false;) {} print(\"not reached\")", "ERROR: the index 'y' does not exist"},
+      {"local k = {}; for (local i = 0; i < 1; k.y) {} print(\"not reached\")",
+       "ERROR: the index 'y' does not exist"},
+      {"local k = {}; for (local i = 0; i < 1; i++, k.y) {} print(\"not reached\")",
+       "ERROR: the index 'y' does not exist"},
+      {"local k = {x = 1}; local n = 0; for (k.x; n < 2; n++, k.x) {} print(n)", "2"},
+      {"local k = {x = 1}; local a = (k.y, 5);", "ERROR: the index 'y' does not exist"},
+  };
+  ExpectCases(cases);
+}
