@@ -24,6 +24,7 @@
 #include "app/ValueReaders.h"
 #include "app/LevelArchiveService.h"
 #include "app/ProgramEntry.h"
+#include "app/ScriptService.h"
 #include "app/System.h"
 #include "app/SystemJobHooks.h"
 #include "app/WindowRendererStandIn.h"
@@ -118,6 +119,7 @@ int main(int argc, char** argv)
     CConsoleVariablesService console;
     CWindowRendererStandIn renderer(system);
     CInputBindingsStandIn inputBindings(system);
+    CScriptService scripts(fileSystem, &errorSystem);
 
     SSystemServices services;
     services.console = &console;
@@ -129,6 +131,7 @@ int main(int argc, char** argv)
     services.renderer = &renderer;
     services.inputBindings = &inputBindings;
     services.recorder = &recorder;
+    services.scripts = &scripts;
     services.errors = &errorSystem;
     system.SetServices(services);
     system.InitEntry(nullptr, commandLine.c_str());
