@@ -24,6 +24,7 @@
 #include "app/ValueReaders.h"
 #include "app/LevelArchiveService.h"
 #include "app/ProgramEntry.h"
+#include "app/ScriptService.h"
 #include "app/System.h"
 #include "app/SystemJobHooks.h"
 #include "app/WindowRendererStandIn.h"
@@ -117,6 +118,7 @@ int main(int argc, char** argv)
     CLevelArchiveService levelArchives(fileSystem);
     CWindowRendererStandIn renderer(system);
     CInputBindingsStandIn inputBindings(system);
+    CScriptService scripts(fileSystem, &errorSystem);
 
     SSystemServices services;
     services.options = &options;
@@ -127,6 +129,7 @@ int main(int argc, char** argv)
     services.renderer = &renderer;
     services.inputBindings = &inputBindings;
     services.recorder = &recorder;
+    services.scripts = &scripts;
     services.errors = &errorSystem;
 
     // The console window and the system commands, on the application object

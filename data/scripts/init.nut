@@ -3,3 +3,4 @@
 // The game's scripts register their world object from here.
 
 q_StartFileRan <- true
+print("init.nut ran from " + SCRIPT_PATH + "\n")
