@@ -35,6 +35,16 @@ public:
         return Read(&out, sizeof(T));
     }
 
+    // The next count bytes, consumed; null (consuming nothing) when fewer remain.
+    const uint8_t* Take(size_t count)
+    {
+        if (count > Remaining())
+            return nullptr;
+        const uint8_t* bytes = m_data + m_offset;
+        m_offset += count;
+        return bytes;
+    }
+
     bool Skip(size_t count)
     {
         if (count > Remaining())

@@ -1,74 +1,56 @@
 #include "resources/MaterialRes.h"
 
 #include "filesystem/FileSystem.h"
+#include "resources/ByteSpanReader.h"
 #include "resources/MaterialCache.h"
 #include "resources/ResourceServices.h"
 
-#include <cstring>
-
 namespace
 {
-class CRecordReader
+// A u16 byte length (at most the cache's longest name) and that many bytes.
+bool ReadText(CByteSpanReader& reader, String& text)
 {
-public:
-    CRecordReader(const uint8_t* data, uint32_t size) : m_data(data), m_size(size) {}
-
-    template <class T>
-    bool Read(T& value)
-    {
-        if (m_size - m_offset < sizeof(T))
-            return false;
-        std::memcpy(&value, m_data + m_offset, sizeof(T));
-        m_offset += sizeof(T);
-        return true;
-    }
-    bool ReadText(String& text)
-    {
-        uint16_t length = 0;
-        if (!Read(length) || length > CMaterialCache::kMaxNameLength || m_size - m_offset < length)
-            return false;
-        text = String(reinterpret_cast<const char*>(m_data + m_offset), int32_t(length));
-        m_offset += length;
-        return true;
-    }
-
-private:
-    const uint8_t* m_data;
-    uint32_t m_size;
-    uint32_t m_offset = 0;
-};
+    uint16_t length = 0;
+    if (!reader.ReadValue(length) || length > CMaterialCache::kMaxNameLength)
+        return false;
+    const uint8_t* bytes = reader.Take(length);
+    if (!bytes)
+        return false;
+    text = String(reinterpret_cast<const char*>(bytes), int32_t(length));
+    return true;
+}
 
 // Reads a whole record; false at the first field that does not fit.
 bool ParseRecord(const uint8_t* record, uint32_t size, SMaterialSettings& settings,
                  CMaterialRes::ParameterMap& parameters, CMaterialRes::PropertyMap& properties)
 {
-    CRecordReader reader(record, size);
-    bool ok = reader.Read(settings.ShaderType) && reader.Read(settings.DissolveMode) && reader.Read(settings.Flags) &&
-              reader.Read(settings.Flags2) && reader.Read(settings.AlphaMode) && reader.Read(settings.BlendMode) &&
-              reader.Read(settings.StateMode) && reader.Read(settings.MirrorMode) &&
-              reader.Read(settings.ExtraValue) && reader.Read(settings.ExtraVector) && reader.Read(settings.Margin) &&
-              reader.Read(settings.MarginScale) && reader.Read(settings.DrawValue) &&
-              reader.Read(settings.SortValue) && reader.Read(settings.ExtraValue2) &&
-              reader.Read(settings.DiffuseFiltering) && reader.Read(settings.DetailBlendMode);
+    CByteSpanReader reader(record, size);
+    bool ok = reader.ReadValue(settings.ShaderType) && reader.ReadValue(settings.DissolveMode) && reader.ReadValue(settings.Flags) &&
+              reader.ReadValue(settings.Flags2) && reader.ReadValue(settings.AlphaMode) && reader.ReadValue(settings.BlendMode) &&
+              reader.ReadValue(settings.StateMode) && reader.ReadValue(settings.MirrorMode) &&
+              reader.ReadValue(settings.ExtraValue) && reader.ReadValue(settings.ExtraVector) && reader.ReadValue(settings.Margin) &&
+              reader.ReadValue(settings.MarginScale) && reader.ReadValue(settings.DrawValue) &&
+              reader.ReadValue(settings.SortValue) && reader.ReadValue(settings.ExtraValue2) &&
+              reader.ReadValue(settings.DiffuseFiltering) && reader.ReadValue(settings.DetailBlendMode);
     int32_t count = 0;
-    if (!ok || !reader.Read(count) || count < 0)
+    if (!ok || !reader.ReadValue(count) || count < 0)
         return false;
     for (int32_t i = 0; i < count; ++i)
     {
         String name;
         Vec4 value;
-        if (!reader.ReadText(name) || !reader.Read(value.x) || !reader.Read(value.y) || !reader.Read(value.z) ||
-            !reader.Read(value.w))
+        if (!ReadText(reader, name) || !reader.ReadValue(value.x) || !reader.ReadValue(value.y) || !reader.ReadValue(value.z) ||
+            !reader.ReadValue(value.w))
             return false;
         parameters[name] = value;
     }
-    if (!reader.Read(count) || count < 0)
+    if (!reader.ReadValue(count) || count < 0)
         return false;
     for (int32_t i = 0; i < count; ++i)
     {
         String key;
         String value;
-        if (!reader.ReadText(key) || !reader.ReadText(value))
+        if (!ReadText(reader, key) || !ReadText(reader, value))
             return false;
         properties[key] = value;
     }

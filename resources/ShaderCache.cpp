@@ -3,78 +3,36 @@
 #include "core/MD5.h"
 #include "core/MurmurHash2.h"
 #include "filesystem/FileSystem.h"
+#include "resources/ByteSpanReader.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace
 {
-// Bounds-checked reading of a file held in memory; a read past the end
-// fails and leaves the value untouched.
-class CByteCursor
+// A u8 component count, then each component as a u8 length and its bytes;
+// the components keep their letter case.
+bool ReadPath(CByteSpanReader& reader, CPath& path)
 {
-public:
-    CByteCursor(const uint8_t* data, uint32_t size) : m_data(data), m_size(size) {}
-
-    template <class T>
-    bool Read(T& value)
+    uint8_t count = 0;
+    if (!reader.ReadValue(count))
+        return false;
+    String joined;
+    for (uint32_t i = 0; i < count; ++i)
     {
-        if (m_size - m_offset < sizeof(T))
+        uint8_t length = 0;
+        if (!reader.ReadValue(length))
             return false;
-        std::memcpy(&value, m_data + m_offset, sizeof(T));
-        m_offset += sizeof(T);
-        return true;
-    }
-    const uint8_t* Take(uint32_t count)
-    {
-        if (m_size - m_offset < count)
-            return nullptr;
-        const uint8_t* bytes = m_data + m_offset;
-        m_offset += count;
-        return bytes;
-    }
-    bool ReadString(String& text)
-    {
-        uint32_t length = 0;
-        const uint32_t start = m_offset;
-        if (!Read(length))
-            return false;
-        const uint8_t* bytes = Take(length);
+        const uint8_t* bytes = reader.Take(length);
         if (!bytes)
-        {
-            m_offset = start;
             return false;
-        }
-        text = String(reinterpret_cast<const char*>(bytes), int32_t(length));
-        return true;
+        const String component(reinterpret_cast<const char*>(bytes), int32_t(length));
+        joined = i == 0 ? component : joined + "\\" + component;
     }
-    bool ReadPath(CPath& path)
-    {
-        uint8_t count = 0;
-        if (!Read(count))
-            return false;
-        String joined;
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            uint8_t length = 0;
-            if (!Read(length))
-                return false;
-            const uint8_t* bytes = Take(length);
-            if (!bytes)
-                return false;
-            const String component(reinterpret_cast<const char*>(bytes), int32_t(length));
-            joined = i == 0 ? component : joined + "\\" + component;
-        }
-        path = CPath();
-        path.SetKeepCase(joined.GetText());
-        return true;
-    }
-
-private:
-    const uint8_t* m_data;
-    uint32_t m_size;
-    uint32_t m_offset = 0;
-};
+    path = CPath();
+    path.SetKeepCase(joined.GetText());
+    return true;
+}
 
 class CByteSink
 {
@@ -189,15 +147,15 @@ void CShaderCache::Load()
     if (!m_fileSystem.ReadFileToArray(GetFilePath(), file) || file.Count() == 0)
         return;
     // The reader appends a terminating zero that is not part of the file.
-    CByteCursor cursor(file.Data(), file.Count() - 1);
+    CByteSpanReader cursor(file.Data(), file.Count() - 1);
     uint32_t magic = 0;
     uint32_t version = 0;
-    if (!cursor.Read(magic) || !cursor.Read(version) || magic != kMagic || version != kVersion)
+    if (!cursor.ReadValue(magic) || !cursor.ReadValue(version) || magic != kMagic || version != kVersion)
         return;
 
     // The stored digests are read past: a changed source never drops an entry.
     uint32_t sourceCount = 0;
-    cursor.Read(sourceCount);
+    cursor.ReadValue(sourceCount);
     for (uint32_t i = 0; i < sourceCount; ++i)
     {
         String name;
@@ -207,19 +165,19 @@ void CShaderCache::Load()
     for (uint32_t kind : {uint32_t(PROGRAM_VERTEX), uint32_t(PROGRAM_PIXEL)})
     {
         uint32_t count = 0;
-        cursor.Read(count);
+        cursor.ReadValue(count);
         for (uint32_t i = 0; i < count; ++i)
         {
             CPath path;
             CShaderByteCode entry;
-            if (!cursor.ReadPath(path) || !cursor.Read(entry.offset) || !cursor.Read(entry.size) ||
-                !cursor.Read(entry.hash))
+            if (!ReadPath(cursor, path) || !cursor.ReadValue(entry.offset) || !cursor.ReadValue(entry.size) ||
+                !cursor.ReadValue(entry.hash))
                 break;
             Map(kind)[path] = entry;
         }
     }
     uint32_t nameCount = 0;
-    if (cursor.Read(nameCount))
+    if (cursor.ReadValue(nameCount))
     {
         m_names.Clear();
         for (uint32_t i = 0; i < nameCount; ++i)
@@ -231,7 +189,7 @@ void CShaderCache::Load()
         }
     }
     uint32_t poolSize = 0;
-    if (cursor.Read(poolSize))
+    if (cursor.ReadValue(poolSize))
     {
         if (const uint8_t* bytes = cursor.Take(poolSize))
         {
