@@ -19,6 +19,7 @@
 #include "app/JobManagerService.h"
 #include "app/JobPackageServices.h"
 #include "app/OptionFiles.h"
+#include "app/ResourceSystemService.h"
 #include "app/Recorder.h"
 #include "app/ValueReaders.h"
 #include "app/LevelArchiveService.h"
@@ -45,6 +46,8 @@
 #include "platform/win/SdlMouse.h"
 #include "platform/win/SdlPad.h"
 #include "platform/win/XInputApi.h"
+#include "resources/RenderServices.h"
+#include "resources/ResourceSystem.h"
 #include "platform/win/SdlBackend.h"
 #include "platform/win/WinApi.h"
 
@@ -167,6 +170,12 @@ int main(int argc, char** argv)
     consoleWiring.GetConsoleServices().input = &consoleBridge;
     CInputShellServices inputShell(inputBindings, mouseInput, padInput, lights);
     inputShell.Fill(services);
+
+    // Resources: caches, textures and the resource set, without a renderer.
+    CNullRenderServices nullRenderer;
+    CResourceSystem resourceSystem(fileSystem, nullRenderer);
+    CResourceSystemService resourceService(resourceSystem);
+    services.resources = &resourceService;
 
     system.SetServices(services);
     system.InitEntry(nullptr, commandLine.c_str());
