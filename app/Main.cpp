@@ -15,11 +15,11 @@
 #include "app/ErrorSystem.h"
 #include "app/EventManager.h"
 #include "app/FileSystemService.h"
-#include "app/InputBindingsStandIn.h"
 #include "app/JobManager.h"
 #include "app/JobManagerService.h"
 #include "app/JobPackageServices.h"
 #include "app/OptionFiles.h"
+#include "app/ResourceSystemService.h"
 #include "app/Recorder.h"
 #include "app/ValueReaders.h"
 #include "app/LevelArchiveService.h"
@@ -36,6 +36,19 @@
 #include "filesystem/localisation/Localization.h"
 #include "filesystem/packages/AsyncReader.h"
 #include "filesystem/packages/PackedArchive.h"
+#include "input/ConsoleBridge.h"
+#include "input/GamepadInput.h"
+#include "input/InputBindings.h"
+#include "input/InputShellServices.h"
+#include "input/LightFX.h"
+#include "input/MouseInput.h"
+#include "input/SystemInputHost.h"
+#include "platform/win/MouseApi.h"
+#include "platform/win/SdlMouse.h"
+#include "platform/win/SdlPad.h"
+#include "platform/win/XInputApi.h"
+#include "resources/RenderServices.h"
+#include "resources/ResourceSystem.h"
 #include "platform/win/SdlBackend.h"
 #include "platform/win/WinApi.h"
 
@@ -117,7 +130,6 @@ int main(int argc, char** argv)
     CCurvesAnimationService animation(curves);
     CLevelArchiveService levelArchives(fileSystem);
     CWindowRendererStandIn renderer(system);
-    CInputBindingsStandIn inputBindings(system);
     CScriptService scripts(fileSystem, &errorSystem);
 
     SSystemServices services;
@@ -127,7 +139,6 @@ int main(int argc, char** argv)
     services.files = &files;
     services.levelArchives = &levelArchives;
     services.renderer = &renderer;
-    services.inputBindings = &inputBindings;
     services.recorder = &recorder;
     services.scripts = &scripts;
     services.errors = &errorSystem;
@@ -138,12 +149,54 @@ int main(int argc, char** argv)
     consoleWiring.Setup();
     services.console = &consoleWiring.GetService();
 
+    // Input: keys, the raw mouse, the pad and the lighting devices, on the
+    // real mouse and pad devices; the console reads key state through the
+    // bridge.
+    win::SdlMouse mouseDevice;
+    win::SdlPad padDevice;
+    win::InstallMouseDevice(&mouseDevice);
+    win::InstallPadDevice(&padDevice);
+    CSystemInputHost inputHost(system);
+    CInputBindings inputBindings;
+    CMouseInput mouseInput;
+    CGamepadInput padInput;
+    CLightFX lights;
+    CConsoleBridge consoleBridge(consoleWiring.GetConsole(), inputBindings, mouseInput);
+    SInputServices inputServices;
+    inputServices.host = &inputHost;
+    inputServices.console = &consoleBridge;
+    inputBindings.SetServices(inputServices);
+    inputBindings.SetDevices(&mouseInput, &padInput);
+    mouseInput.SetServices(inputServices);
+    padInput.SetServices(inputServices);
+    padInput.SetDevices(&inputBindings, &mouseInput, nullptr);
+    consoleWiring.GetConsoleServices().input = &consoleBridge;
+    CInputShellServices inputShell(inputBindings, mouseInput, padInput, lights);
+    inputShell.Fill(services);
+
+    // Resources: caches, textures and the resource set, without a renderer.
+    CNullRenderServices nullRenderer;
+    CResourceSystem resourceSystem(fileSystem, nullRenderer);
+    CResourceSystemService resourceService(resourceSystem);
+    services.resources = &resourceService;
+
     system.SetServices(services);
     system.InitEntry(nullptr, commandLine.c_str());
 
     const long autoQuitFrames = AutoQuitFrames();
     long mainMenuFrames = 0;
     system.Run([&] {
+        const CFrameClock& clock = system.GetClock();
+        inputHost.SetFrameTimes(clock.GetRealDelta(), clock.GetGameTime(), clock.GetGameDelta());
+        if (win::HWND window = system.GetWindow(); window != nullptr)
+        {
+            mouseInput.SetWindow(window);
+            win::RECT client;
+            if (win::GetClientRect(window, &client))
+                inputHost.SetDisplay(renderer.IsFullScreen(), client.right - client.left, client.bottom - client.top);
+        }
+        if (inputHost.TakeStartRequest())
+            system.RequestStart();
         if (autoQuitFrames == 0)
             return;
         if (system.GetStartupState() == 4)
@@ -157,6 +210,9 @@ int main(int argc, char** argv)
         }
     });
 
+    consoleWiring.GetConsoleServices().input = nullptr;
+    win::InstallPadDevice(nullptr);
+    win::InstallMouseDevice(nullptr);
     consoleWiring.Teardown();
     jobs.SetHooks(nullptr);
     DetachCVarHandlers();
