@@ -156,17 +156,8 @@ public:
         AVLitem* path[kMaxHeight];
         int dirs[kMaxHeight];
         int depth = 0;
-        AVLitem* item = m_root;
-        while (item)
-        {
-            int c = TAVLKeyOrder<K>::Compare(key, item->Key());
-            if (c == 0)
-                return {&item->value, true};
-            path[depth] = item;
-            dirs[depth] = c > 0;
-            ++depth;
-            item = item->child[c > 0];
-        }
+        if (AVLitem* item = Descend(key, path, dirs, depth))
+            return {&item->value, true};
 
         AVLitem* fresh = new (Alloc::allocate(sizeof(AVLitem))) AVLitem(key);
         fresh->stamp = int32_t(uint32_t(m_version) + 1);
@@ -216,17 +207,7 @@ public:
         AVLitem* path[kMaxHeight];
         int dirs[kMaxHeight];
         int depth = 0;
-        AVLitem* item = m_root;
-        while (item)
-        {
-            int c = TAVLKeyOrder<K>::Compare(key, item->Key());
-            if (c == 0)
-                break;
-            path[depth] = item;
-            dirs[depth] = c > 0;
-            ++depth;
-            item = item->child[c > 0];
-        }
+        AVLitem* item = Descend(key, path, dirs, depth);
         if (!item)
             return false;
 
@@ -545,6 +526,25 @@ private:
             DeleteSubtree(item->child[1]);
         item->parent = item->child[0] = item->child[1] = nullptr;
         Drop(item);
+    }
+
+    // Walks from the root towards key, recording every item passed and the
+    // side taken below it; returns the item with an equal key (not recorded)
+    // or null with the path ending at the leaf where key would go.
+    AVLitem* Descend(const K& key, AVLitem** path, int* dirs, int& depth) const
+    {
+        AVLitem* item = m_root;
+        while (item)
+        {
+            int c = TAVLKeyOrder<K>::Compare(key, item->Key());
+            if (c == 0)
+                return item;
+            path[depth] = item;
+            dirs[depth] = c > 0;
+            ++depth;
+            item = item->child[c > 0];
+        }
+        return nullptr;
     }
 
     static void Link(AVLitem* parent, int dir, AVLitem* child)

@@ -210,21 +210,30 @@ public:
         return -1;
     }
 
-    // The run of count characters from start (count -1: to the end). A count
-    // below -1, or start + count below 0, gives the empty text; a negative
+    // The rule of every Mid over a text of length characters: the run of
+    // count characters from start (count -1: to the end). A count below -1,
+    // or start + count below 0, gives false (the empty text); a negative
     // start counts as 0 without reducing the count; a start at or past the
-    // end gives the empty text; a count reaching past the end is cut.
-    Derived Mid(int32_t start, int32_t count = -1) const
+    // end gives false; a count reaching past the end is cut. On true, start
+    // and count name a run inside the text.
+    static bool ClampRun(int32_t length, int32_t& start, int32_t& count)
     {
-        int32_t length = GetCharCount();
         if (count < -1 || (count != -1 && start + count < 0))
-            return Derived();
+            return false;
         if (start < 0)
             start = 0;
         if (start >= length)
-            return Derived();
+            return false;
         if (count == -1 || count > length - start)
             count = length - start;
+        return true;
+    }
+
+    // The run of count characters from start, by ClampRun's rule.
+    Derived Mid(int32_t start, int32_t count = -1) const
+    {
+        if (!ClampRun(GetCharCount(), start, count))
+            return Derived();
         return Derived(m_data + start, count);
     }
 

@@ -59,6 +59,7 @@ public:
 
     T& operator[](uint32_t index) { return m_data[index]; }
     const T& operator[](uint32_t index) const { return m_data[index]; }
+    // The last element; the array must not be empty.
     T& Back() { return m_data[m_count - 1]; }
     const T& Back() const { return m_data[m_count - 1]; }
 

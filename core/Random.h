@@ -30,6 +30,8 @@ public:
     // An integer in [min, max] from exactly one output; max when max < min.
     int32_t RandomRange(int32_t min, int32_t max);
 
+    // For tests: a state word (index below kStateWords, unchecked) and the
+    // position of the next output in the state.
     uint32_t GetStateWord(int index) const { return m_state[index]; }
     int32_t GetIndex() const { return m_index; }
 

@@ -26,16 +26,9 @@ String String::operator+(char c) const
 
 String String::Mid(int32_t start, int32_t count) const
 {
-    int32_t length = Length();
-    if (count < -1 || (count != -1 && start + count < 0))
+    if (!CStringBuffer::ClampRun(Length(), start, count))
         return Empty();
-    if (start < 0)
-        start = 0;
-    if (start > length - 1)
-        return Empty();
-    if (count == -1 || count > length - start)
-        count = length - start;
-    if (start == 0 && count == length)
+    if (start == 0 && count == Length())
         return *this;
     return String(GetText() + start, count);
 }

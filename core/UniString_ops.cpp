@@ -26,16 +26,9 @@ UniString UniString::operator+(char16_t c) const
 
 UniString UniString::Mid(int32_t start, int32_t count) const
 {
-    int32_t length = Length();
-    if (count < -1 || (count != -1 && start + count < 0))
+    if (!CUniStringBuffer::ClampRun(Length(), start, count))
         return Empty();
-    if (start < 0)
-        start = 0;
-    if (start > length - 1)
-        return Empty();
-    if (count == -1 || count > length - start)
-        count = length - start;
-    if (start == 0 && count == length)
+    if (start == 0 && count == Length())
         return *this;
     return UniString(GetText() + start, count);
 }

@@ -101,7 +101,7 @@ public:
     // GetRootFolder() + "\data".
     const String& GetDataFolder() const { return m_dataFolder; }
 
-    // --- Streams and whole files ---------------------------------------------
+    // Streams and whole files.
 
     // A reader, never empty: test IsOpen. A loose file is preloaded when asked
     // (a failed preload is ignored); in-memory files and archive entries never.
@@ -128,7 +128,7 @@ public:
     // 32 lower-case hex digits of the file's MD5; empty when missing.
     String GetFileMD5(const String& path);
 
-    // --- In-memory files -----------------------------------------------------
+    // In-memory files.
 
     // Registers or refills an in-memory file. With bytes its content becomes
     // those n bytes; without, room for n bytes is made and the size is set to
@@ -137,7 +137,7 @@ public:
     // True when a file of that name existed and was removed.
     bool DeleteVirtualFile(const String& name);
 
-    // --- Archives ------------------------------------------------------------
+    // Archives.
 
     // Sets how AddPackage opens archive files.
     void SetArchiveOpener(ArchiveOpener opener);
@@ -156,8 +156,12 @@ public:
     // The record of an archive path, or null.
     const CFilePackedInfo* FindPackedFile(const String& path) const;
 
-    // --- Operating-system files and folders ----------------------------------
+    // Operating-system files and folders.
 
+    // Loose files only (paths as for loose files above), with the platform
+    // layer's rules: a copy fails on an existing target unless overwrite is
+    // set and never leaves a half-written target; a move fails on an existing
+    // target and leaves it as it was; a delete refuses folders.
     bool CopyFile(const String& source, const String& target, bool overwrite);
     bool MoveFile(const String& source, const String& target);
     bool DeleteFile(const String& path);
@@ -166,6 +170,7 @@ public:
     // Deletes the folder and everything below it. A symbolic link is removed
     // itself, never followed. False at the first failure.
     bool DeleteFolderTree(const String& folder);
+    // As ListFolders: appends to folders and returns its count.
     uint32_t ListSubFolders(const String& folder, TDynArray<String>& folders, bool recursive);
 
     // The process's current folder; empty when it cannot be read.
@@ -175,14 +180,14 @@ public:
     // holds a "/", "\" otherwise. The empty text stays empty.
     static String EnsureTrailingSeparator(const String& path);
 
-    // --- Converters ----------------------------------------------------------
+    // Converters.
 
     // Sets the converter of a type, replacing an earlier one.
     void RegisterConverter(EFileDataConvertType type, FileDataConverter converter);
     // Null when none is registered.
     FileDataConverter GetConverter(EFileDataConvertType type) const;
 
-    // --- Searches (FileSystem_find.cpp) --------------------------------------
+    // Searches (FileSystem_find.cpp).
 
     // Results are appended to the caller's arrays (nothing is cleared); every
     // entry point returns the files array's count. A mask list holds masks
@@ -206,7 +211,7 @@ public:
     uint32_t FindFilesForMask(const String& folder, const String& mask, TDynArray<String>& files,
                               TDynArray<String>* folders, bool recursive);
 
-    // --- File-list cache and file-name index (FileSystem_cache.cpp) ----------
+    // File-list cache and file-name index (FileSystem_cache.cpp).
 
     // Sets the built-in queries and loads the cache; true when it is usable.
     bool BuildFileList();
@@ -215,9 +220,11 @@ public:
     bool LoadFileListCache();
     bool IsFileListCacheLoaded() const { return !m_cachedQueries.empty(); }
     // Rebuilds index n from the files under folder with the given extensions
-    // (a null-terminated list such as ".dds"), skipping "fonts\" paths.
+    // (a null-terminated list such as ".dds"), skipping "fonts\" paths. An
+    // index number past the built-in ones changes nothing.
     void BuildFileIndex(uint32_t n, const char* const* extensions, const String& folder);
-    // The path stored for the lower-cased name; empty when none.
+    // The path stored for the lower-cased name; empty when none or when n
+    // names no index.
     String FindInFileIndex(uint32_t n, const String& name) const;
     // Appends every (name, path) entry of index n in the index's order.
     void ListFileIndex(uint32_t n, TDynArray<std::pair<String, String>>& entries) const;

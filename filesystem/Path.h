@@ -45,6 +45,7 @@ public:
     String ToString() const;
 
     uint32_t GetCount() const { return uint32_t(m_components.size()); }
+    // Unchecked: index must be below GetCount().
     const String& operator[](uint32_t index) const { return m_components[index]; }
     bool IsEmpty() const { return m_components.empty(); }
 

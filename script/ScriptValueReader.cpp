@@ -1,5 +1,6 @@
 #include "script/ScriptValueReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -279,16 +280,9 @@ bool CScriptValueReader::ReadInstanceBody(SQInteger instance, uint32_t depth)
 
 bool CScriptValueReader::FindClass(const String& name, HSQOBJECT& out)
 {
-    uint32_t low = 0;
-    uint32_t high = m_classCache.Count();
-    while (low < high)
-    {
-        uint32_t middle = (low + high) / 2;
-        if (m_classCache[middle].name < name)
-            low = middle + 1;
-        else
-            high = middle;
-    }
+    uint32_t low = uint32_t(std::lower_bound(m_classCache.begin(), m_classCache.end(), name,
+                                             [](const CachedClass& entry, const String& key) { return entry.name < key; })
+                            - m_classCache.begin());
     if (low < m_classCache.Count() && m_classCache[low].name == name)
     {
         out = m_classCache[low].object;

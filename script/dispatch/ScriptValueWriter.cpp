@@ -1,5 +1,6 @@
 #include "script/dispatch/ScriptValueWriter.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -357,16 +358,9 @@ void CScriptValueWriter::WriteInstanceMembers(SQInteger instance)
 bool CScriptValueWriter::FindClassName(const HSQOBJECT& classObject, String& name)
 {
     const void* identity = reinterpret_cast<const void*>(classObject._unVal.raw);
-    uint32_t low = 0;
-    uint32_t high = m_nameCache.Count();
-    while (low < high)
-    {
-        uint32_t middle = (low + high) / 2;
-        if (m_nameCache[middle].identity < identity)
-            low = middle + 1;
-        else
-            high = middle;
-    }
+    uint32_t low = uint32_t(std::lower_bound(m_nameCache.begin(), m_nameCache.end(), identity,
+                                             [](const CachedName& entry, const void* key) { return entry.identity < key; })
+                            - m_nameCache.begin());
     if (low < m_nameCache.Count() && m_nameCache[low].identity == identity)
     {
         name = m_nameCache[low].name;

@@ -66,33 +66,44 @@ void pushRange(HSQUIRRELVM v, SQInteger begin, SQInteger end) {
   setSlot(v, -2, "end");
 }
 
-SQInteger rexSearch(HSQUIRRELVM v) {
-  SQRex *rex = selfRex(v);
-  if (!rex) return sq_throwerror(v, "invalid regexp");
+// One search of the receiver over the call's subject from its start index.
+struct SubjectSearch {
+  SQRex *rex;
   const SQChar *text;
-  SQInteger len, start;
-  if (!subject(v, &text, &len, &start)) return SQ_ERROR;
-  const char *b, *e;
-  if (!rex->regex.search(text + start, text + len, &b, &e)) return 0;
-  pushRange(v, b - text, e - text);
+  SQInteger start;
+  const char *begin;
+  const char *end;
+};
+
+// SQ_ERROR after raising for a bad receiver or subject, 0 when nothing
+// matched, 1 with every field of found set.
+SQInteger searchSubject(HSQUIRRELVM v, SubjectSearch &found) {
+  found.rex = selfRex(v);
+  if (!found.rex) return sq_throwerror(v, "invalid regexp");
+  SQInteger len;
+  if (!subject(v, &found.text, &len, &found.start)) return SQ_ERROR;
+  return found.rex->regex.search(found.text + found.start, found.text + len, &found.begin, &found.end) ? 1 : 0;
+}
+
+SQInteger rexSearch(HSQUIRRELVM v) {
+  SubjectSearch found;
+  SQInteger result = searchSubject(v, found);
+  if (result != 1) return result;
+  pushRange(v, found.begin - found.text, found.end - found.text);
   return 1;
 }
 
 SQInteger rexCapture(HSQUIRRELVM v) {
-  SQRex *rex = selfRex(v);
-  if (!rex) return sq_throwerror(v, "invalid regexp");
-  const SQChar *text;
-  SQInteger len, start;
-  if (!subject(v, &text, &len, &start)) return SQ_ERROR;
-  const char *b, *e;
-  if (!rex->regex.search(text + start, text + len, &b, &e)) return 0;
+  SubjectSearch found;
+  SQInteger result = searchSubject(v, found);
+  if (result != 1) return result;
   sq_newarray(v, 0);
-  for (int i = 0; i < rex->regex.captureCount(); ++i) {
+  for (int i = 0; i < found.rex->regex.captureCount(); ++i) {
     int64_t cb = -1, ce = -1;
-    rex->regex.capture(i, &cb, &ce);
+    found.rex->regex.capture(i, &cb, &ce);
     if (cb >= 0) {
-      cb += start;
-      ce += start;
+      cb += found.start;
+      ce += found.start;
     }
     pushRange(v, cb, ce);
     sq_arrayappend(v, -2);

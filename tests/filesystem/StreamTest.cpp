@@ -36,7 +36,9 @@ TEST(ReaderStream, ShortValueReadsKeepTheBytesThatCame)
         memory.Append(content, sizeof(content));
         FileReaderPtr reader = memory.Reader();
         if (preload)
+        {
             ASSERT_TRUE(reader->Preload());
+        }
         EXPECT_EQ(reader->IsPreloaded(), preload);
 
         uint32_t value = 0xFFFFFFFF;
