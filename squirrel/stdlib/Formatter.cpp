@@ -13,9 +13,9 @@ constexpr int kMaxFieldSize = 1024 * 1024;
 
 // Formats one value with snprintf into out, sizing the buffer from a first pass.
 template <typename T>
-void appendPrintf(std::string &out, const char *spec, T value) {
+void appendPrintf(std::string &out, const char *directive, T value) {
   char small[128];
-  int n = std::snprintf(small, sizeof small, spec, value);
+  int n = std::snprintf(small, sizeof small, directive, value);
   if (n < 0) return;
   if (static_cast<size_t>(n) < sizeof small) {
     out.append(small, static_cast<size_t>(n));
@@ -23,7 +23,7 @@ void appendPrintf(std::string &out, const char *spec, T value) {
   }
   size_t at = out.size();
   out.resize(at + static_cast<size_t>(n) + 1);
-  std::snprintf(&out[at], static_cast<size_t>(n) + 1, spec, value);
+  std::snprintf(&out[at], static_cast<size_t>(n) + 1, directive, value);
   out.resize(at + static_cast<size_t>(n));
 }
 
@@ -47,9 +47,9 @@ bool Formatter::format(std::string_view fmt, ArgumentSource &args, std::string &
       ++i;
       continue;
     }
-    // spec collects the C conversion without length modifiers: "%" flags width precision.
-    std::string spec = "%";
-    while (i < n && std::strchr("-+ #0", fmt[i])) spec.push_back(fmt[i++]);
+    // directive collects the C conversion without length modifiers: "%" flags width precision.
+    std::string directive = "%";
+    while (i < n && std::strchr("-+ #0", fmt[i])) directive.push_back(fmt[i++]);
     int width = 0;
     while (i < n && fmt[i] >= '0' && fmt[i] <= '9') {
       width = width * 10 + (fmt[i] - '0');
@@ -57,11 +57,11 @@ bool Formatter::format(std::string_view fmt, ArgumentSource &args, std::string &
         *error = "format: width too large";
         return false;
       }
-      spec.push_back(fmt[i++]);
+      directive.push_back(fmt[i++]);
     }
     int precision = -1;
     if (i < n && fmt[i] == '.') {
-      spec.push_back(fmt[i++]);
+      directive.push_back(fmt[i++]);
       precision = 0;
       while (i < n && fmt[i] >= '0' && fmt[i] <= '9') {
         precision = precision * 10 + (fmt[i] - '0');
@@ -69,12 +69,12 @@ bool Formatter::format(std::string_view fmt, ArgumentSource &args, std::string &
           *error = "format: precision too large";
           return false;
         }
-        spec.push_back(fmt[i++]);
+        directive.push_back(fmt[i++]);
       }
     }
     while (i < n && std::strchr("hlLqjzt", fmt[i])) ++i;
     if (i >= n) {
-      *error = "format: incomplete format specification";
+      *error = "format: incomplete format directive";
       return false;
     }
     char conv = fmt[i++];
@@ -83,8 +83,8 @@ bool Formatter::format(std::string_view fmt, ArgumentSource &args, std::string &
       case 'i': {
         int64_t v;
         if (!args.nextInteger(&v, error)) return false;
-        spec += PRId64;
-        appendPrintf(out, spec.c_str(), v);
+        directive += PRId64;
+        appendPrintf(out, directive.c_str(), v);
         break;
       }
       case 'o':
@@ -93,16 +93,16 @@ bool Formatter::format(std::string_view fmt, ArgumentSource &args, std::string &
       case 'X': {
         int64_t v;
         if (!args.nextInteger(&v, error)) return false;
-        spec += "ll";
-        spec.push_back(conv);
-        appendPrintf(out, spec.c_str(), static_cast<unsigned long long>(v));
+        directive += "ll";
+        directive.push_back(conv);
+        appendPrintf(out, directive.c_str(), static_cast<unsigned long long>(v));
         break;
       }
       case 'c': {
         int64_t v;
         if (!args.nextInteger(&v, error)) return false;
-        spec.push_back('c');
-        appendPrintf(out, spec.c_str(), static_cast<int>(static_cast<unsigned char>(v)));
+        directive.push_back('c');
+        appendPrintf(out, directive.c_str(), static_cast<int>(static_cast<unsigned char>(v)));
         break;
       }
       case 'e':
@@ -113,8 +113,8 @@ bool Formatter::format(std::string_view fmt, ArgumentSource &args, std::string &
       case 'G': {
         double v;
         if (!args.nextFloat(&v, error)) return false;
-        spec.push_back(conv);
-        appendPrintf(out, spec.c_str(), v);
+        directive.push_back(conv);
+        appendPrintf(out, directive.c_str(), v);
         break;
       }
       case 's': {
@@ -123,7 +123,7 @@ bool Formatter::format(std::string_view fmt, ArgumentSource &args, std::string &
         // Strings may hold NUL bytes, so pad and cut here instead of in snprintf.
         size_t len = v.size();
         if (precision >= 0 && static_cast<size_t>(precision) < len) len = static_cast<size_t>(precision);
-        bool left = spec.find('-') != std::string::npos;
+        bool left = directive.find('-') != std::string::npos;
         size_t pad = static_cast<size_t>(width) > len ? static_cast<size_t>(width) - len : 0;
         if (!left) out.append(pad, ' ');
         out.append(v.data(), len);
