@@ -2,6 +2,25 @@
 
 #include "resources/ResourceSystem.h"
 
+CResourceSystemService::CResourceSystemService(CResourceSystem& resources) : m_resources(resources)
+{
+    m_resources.resourceSet.SetFonts(&m_fontManager);
+    // Fonts go before the textures their pages hold.
+    m_resources.resourceSet.AddManagerClearStep([this] {
+        m_fontManager.ClearFonts();
+        m_fontResources.Clear();
+    });
+}
+
+CResourceSystemService::~CResourceSystemService()
+{
+    // The shaders and pictures are the resource system's to clear; only the
+    // fonts are this service's.
+    m_resources.resourceSet.SetFonts(nullptr);
+    m_fontManager.ClearFonts();
+    m_fontResources.Clear();
+}
+
 void CResourceSystemService::LoadShaderCache()
 {
     m_resources.shaderCache.Load();
@@ -22,10 +41,30 @@ void CResourceSystemService::SaveMaterialCache()
     m_resources.materialCache.Save();
 }
 
+void CResourceSystemService::InitFonts()
+{
+    m_fontManager.Init(&m_resources.shaders);
+}
+
+void CResourceSystemService::ClearFonts()
+{
+    m_fontManager.ClearFonts();
+}
+
+void CResourceSystemService::ShutdownFonts()
+{
+    m_fontManager.Shutdown();
+}
+
 void CResourceSystemService::StartResourceSet()
 {
     m_resources.BuildTextureIndex();
     m_resources.StartResourceSet();
+}
+
+void CResourceSystemService::ReloadFonts()
+{
+    m_resources.resourceSet.ReloadFonts();
 }
 
 void CResourceSystemService::ShutdownResourceSet()

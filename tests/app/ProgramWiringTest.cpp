@@ -1,7 +1,8 @@
 // The program's wiring of the input and resource subsystems into the
 // application object: the ring reaches the real key routing, the press-any-key
 // screen's request comes back to the application object, and the resource
-// service's start-up and shutdown calls reach the resource system.
+// service's start-up and shutdown calls reach the resource system, fonts
+// included.
 #include "SystemFixture.h"
 
 #include "app/ResourceSystemService.h"
@@ -13,6 +14,7 @@
 #include "input/LightFX.h"
 #include "input/MouseInput.h"
 #include "input/SystemInputHost.h"
+#include "resources/FontRes.h"
 #include "resources/RenderServices.h"
 #include "resources/ResourceSystem.h"
 
@@ -112,6 +114,52 @@ TEST(ProgramResources, StartAndShutdownReachTheResourceSystemWithoutCaches)
         record.SaveMaterialCache();
         EXPECT_EQ(resources.textures.GetCount(), 0u) << "shutdown left textures behind";
         EXPECT_FALSE(std::filesystem::exists(root / "local/cache/cache.bin")) << "an empty cache was written";
+    }
+    std::error_code error;
+    std::filesystem::remove_all(root, error);
+}
+
+TEST(ProgramResources, StartLoadsTheShippedFontsAndShutdownReleasesThem)
+{
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("corv_wiring_fonts_" + std::to_string(::getpid()));
+    const std::filesystem::path shipped = std::filesystem::path(CORV_TEST_SOURCE_DIR) / "../../data/fonts_unicode";
+    std::filesystem::create_directories(root / "data/textures");
+    std::filesystem::copy(shipped, root / "data/fonts_unicode");
+    // A font of another family: loaded at start, dropped by the ui_font filter.
+    std::filesystem::copy_file(shipped / "generic.fnt", root / "data/fonts_unicode/other.fnt");
+    std::ofstream(root / "data/textures/generic.dds") << "x";
+    {
+        CFileSystem fileSystem(String(root.string().c_str()));
+        CNullRenderServices renderer;
+        CResourceSystem resources(fileSystem, renderer);
+        CResourceSystemService service(resources);
+        IResourceService& record = service;
+
+        record.InitFonts();
+        record.StartResourceSet();
+        const uint32_t remapped = 35;
+        EXPECT_EQ(resources.resourceSet.GetFonts().Count(), 3 + remapped) << "every file and remapped name";
+        CFontRes* ui = service.GetFontManager().GetFont(String("tobrin_30"));
+        ASSERT_NE(ui, nullptr);
+        EXPECT_EQ(ui->GetPathText(), String("tobrin_30"));
+        EXPECT_TRUE(ui->IsLoaded());
+        EXPECT_EQ(ui->GetGlyphs().GetGlyphCount(), 192u);
+        EXPECT_GT(service.GetFontManager().MeasureText("Menu", String("tobrin_30")), 0.0f);
+        CFontRes* missing = service.GetFontManager().GetFont(String("tobrin_17"));
+        EXPECT_EQ(missing->GetPathText(), String("generic")) << "a missing size falls back to the default font";
+
+        record.ClearFonts();
+        record.ReloadFonts();
+        EXPECT_EQ(resources.resourceSet.GetFonts().Count(), 2 + remapped) << "ui_font keeps generic and tobrin";
+        for (CEngineRes* font : resources.resourceSet.GetFonts())
+            EXPECT_NE(font->GetPathText(), String("other"));
+
+        record.ShutdownFonts();
+        record.ShutdownResourceSet();
+        EXPECT_EQ(resources.resourceSet.GetFonts().Count(), 0u);
+        EXPECT_EQ(service.GetFontResources().GetCount(), 0u) << "the font manager was not cleared";
+        EXPECT_EQ(resources.textures.GetCount(), 0u);
     }
     std::error_code error;
     std::filesystem::remove_all(root, error);
