@@ -151,8 +151,9 @@ String CFileSystem::ReadTextFile(const String& path)
     std::shared_ptr<VirtualFileBytes> bytes;
     if (FindVirtualFile(path, &bytes))
     {
-        const char* text = reinterpret_cast<const char*>(bytes->data());
-        return MakeString(std::string_view(text, strnlen(text, bytes->size())));
+        // An empty file has no bytes at all (a null data pointer).
+        std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+        return MakeString(text.substr(0, text.find('\0')));
     }
     int32_t size = GetFileSize(path);
     if (size <= 0)
