@@ -294,18 +294,8 @@ bool IsDebugScriptNameAllowed(const String& name)
     if (length == 0 ||
         std::strlen(kDebugScriptPrefix) + length + std::strlen(kDebugScriptSuffix) + 1 > kTextBufferSize)
         return false;
-    if (text[0] == '/' || text[0] == '\\' || std::strchr(text, ':') || std::memchr(text, '\0', length))
+    // Beyond a confined path: no ':' anywhere and no embedded zero byte.
+    if (std::strchr(text, ':') || std::memchr(text, '\0', length))
         return false;
-    // No component may be "..": pieces run between '/' or '\' separators.
-    size_t start = 0;
-    for (size_t i = 0; i <= length; ++i)
-    {
-        if (i == length || text[i] == '/' || text[i] == '\\')
-        {
-            if (i - start == 2 && text[start] == '.' && text[start + 1] == '.')
-                return false;
-            start = i + 1;
-        }
-    }
-    return true;
+    return CFileSystem::IsConfinedPath(std::string_view(text, length));
 }

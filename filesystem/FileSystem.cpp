@@ -346,6 +346,26 @@ bool CFileSystem::IsAbsolutePath(const String& path)
     return letter && text[1] == ':' && text[2] == '\\';
 }
 
+bool CFileSystem::IsConfinedPath(std::string_view path)
+{
+    if (path.empty() || path[0] == '/' || path[0] == '\\')
+        return false;
+    const bool letter = (path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z');
+    if (path.size() >= 2 && letter && path[1] == ':')
+        return false;
+    // Components run between "/" or "\" separators.
+    size_t start = 0;
+    for (size_t i = 0; i <= path.size(); ++i)
+    {
+        if (i < path.size() && path[i] != '/' && path[i] != '\\')
+            continue;
+        if (path.substr(start, i - start) == "..")
+            return false;
+        start = i + 1;
+    }
+    return true;
+}
+
 String CFileSystem::EnsureTrailingSeparator(const String& path)
 {
     std::string_view text = View(path);
