@@ -24,6 +24,9 @@
 #include "core/Ptr.h"
 #include "core/RefCountedObject.h"
 #include "core/StringBuffer.h"
+#include "core/Vec2.h"
+#include "core/Vec3.h"
+#include "core/Vec4.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -170,18 +173,19 @@ public:
     uint32_t ToUInt() const;
     // After one optional leading '#', read as "%x"; the empty string gives 0.
     uint32_t ToHex() const;
-    // "(%g,%g)", "(%g,%g,%g)", "(%g,%g,%g,%g)" into out; unread values are 0.
-    void ToVec2(float out[2]) const;
-    void ToVec3(float out[3]) const;
-    void ToVec4(float out[4]) const;
+    // "(%g,%g)", "(%g,%g,%g)", "(%g,%g,%g,%g)" into the components in order;
+    // components the text does not supply are 0.
+    Vec2 ToVec2() const;
+    Vec3 ToVec3() const;
+    Vec4 ToVec4() const;
     // Reads "(%g,%g,%g,%g)"; values read before a mismatch are stored. True
     // only when all four were read.
     bool ParseVec4(float& x, float& y, float& z, float& w) const;
 
     // Conversions to text, interned.
-    static String FromVec2(float x, float y);
-    static String FromVec3(float x, float y, float z);
-    static String FromVec4(float x, float y, float z, float w);
+    static String FromVec2(const Vec2& v);
+    static String FromVec3(const Vec3& v);
+    static String FromVec4(const Vec4& v);
     // "%8X": upper-case hex right-aligned in 8 characters, padded with spaces.
     static String FromHex(uint32_t value);
     static String FromBool(bool value);
