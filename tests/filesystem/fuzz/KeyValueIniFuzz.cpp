@@ -1,0 +1,32 @@
+// Arbitrary text into the key/value and ini readers, and the pairs read
+// written back as a key/value text.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/IByteWriter.h"
+#include "filesystem/KeyValueText.h"
+
+namespace
+{
+class CNullWriter : public IByteWriter
+{
+public:
+    bool IsOpen() const override { return true; }
+    uint32_t Write(const void*, uint32_t count) override { return count; }
+};
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const char* text = reinterpret_cast<const char*>(data);
+    KeyValueMap pairs;
+    if (ReadKeyValueText(text, uint32_t(size), pairs))
+    {
+        CNullWriter writer;
+        WriteKeyValueText(writer, pairs);
+    }
+    TDynArray<SIniSection> sections;
+    ReadIniText(text, uint32_t(size), sections);
+    return 0;
+}
