@@ -6,8 +6,8 @@
 // case) and store the resource, with one new reference, into the
 // destination, a resource pointer slot.
 //
-// Until the resource managers exist the resources come from loaders that
-// start-up installs; without a loader, or for a text of fewer than three
+// The resources come from loaders that start-up installs (the resource
+// managers'); without a loader, or for a text of fewer than three
 // characters, the slot becomes null.
 
 #include "core/String.h"
