@@ -20,6 +20,7 @@
 // ways, '?' for a wide character above 0xFF.
 
 #include "core/DynArray.h"
+#include "core/InternedString.h"
 #include "core/Memory.h"
 #include "core/Ptr.h"
 #include "core/RefCountedObject.h"
@@ -33,7 +34,7 @@
 
 class UniString;
 
-class String
+class String : public TInternedString<String, CStringBuffer, char>
 {
 public:
     // The body: one per distinct text, allocated on first construction of
@@ -96,33 +97,8 @@ public:
     // Map order: body addresses.
     bool operator<(const String& other) const { return m_body.Get() < other.m_body.Get(); }
 
-    // Concatenation. An empty right operand (or a null text) gives this
-    // string itself without interning.
-    String operator+(const String& other) const;
-    String operator+(const char* text) const;
-    String operator+(char c) const;
-
-    // count characters from start (count -1: to the end). A count below -1,
-    // or start + count below 0, gives the empty string; a negative start
-    // counts as 0 without reducing the count; a start past the last
-    // character gives the empty string; a count past the end is cut.
-    String Mid(int32_t start, int32_t count = -1) const;
-
-    // At the first occurrence of separator: left and right get the text
-    // before and after it, true. Otherwise false, both outputs untouched.
-    bool SplitFirst(const String& separator, String& left, String& right) const;
-
-    // Every non-overlapping occurrence of find at or after start replaced by
-    // with, searching left to right; an empty find or no occurrence gives
-    // this string itself.
-    String Replace(const String& find, const String& with, int32_t start = 0) const;
-
-    // Replace in place; true when this string changed.
-    bool ReplaceAll(const String& find, const String& with, int32_t start = 0);
-
-    // Without leading and trailing characters below 33 (bytes from 0x80 up
-    // are kept).
-    String Trim() const;
+    // Concatenation, Mid, SplitFirst, Replace, ReplaceAll and Trim: see
+    // TInternedString.
 
     // 'A'..'Z' lowered; the same body when nothing changes.
     String ToLower() const;
