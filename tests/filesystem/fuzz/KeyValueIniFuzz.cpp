@@ -4,18 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/IByteWriter.h"
+#include "filesystem/MemoryWriter.h"
 #include "filesystem/KeyValueText.h"
-
-namespace
-{
-class CNullWriter : public IByteWriter
-{
-public:
-    bool IsOpen() const override { return true; }
-    uint32_t Write(const void*, uint32_t count) override { return count; }
-};
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -23,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KeyValueMap pairs;
     if (ReadKeyValueText(text, uint32_t(size), pairs))
     {
-        CNullWriter writer;
+        CMemoryWriter writer;
         WriteKeyValueText(writer, pairs);
     }
     TDynArray<SIniSection> sections;

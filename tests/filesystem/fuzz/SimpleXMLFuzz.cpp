@@ -6,19 +6,10 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "filesystem/MemoryWriter.h"
 #include "filesystem/FileDataSimpleXMLNode.h"
 #include "filesystem/SimpleXMLParser.h"
 #include "filesystem/TextView.h"
-
-namespace
-{
-class CNullWriter : public IByteWriter
-{
-public:
-    bool IsOpen() const override { return true; }
-    uint32_t Write(const void*, uint32_t count) override { return count; }
-};
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -27,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         parser.Parse(MakeString(std::string_view(reinterpret_cast<const char*>(data), size)));
     if (!root)
         return 0;
-    CNullWriter writer;
+    CMemoryWriter writer;
     root->WriteIndented(writer, String("  "));
     const String compact = root->ToCompactString();
     CFileDataSimpleXMLNode::Handle again = parser.Parse(compact);
