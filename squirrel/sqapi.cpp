@@ -139,6 +139,7 @@ void sq_close(HSQUIRRELVM v) {
     c->RemoveFromChain();
     if (--c->_uiRef == 0) sq_releaseobject(c);
   }
+  ss->RunReleaseHooks();
   sq_delete(root);
   sq_delete(ss);
 }
@@ -910,11 +911,7 @@ SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerr
   // 'this' and the arguments go on failure too, leaving the callee, so the
   // caller pops the same on either outcome.
   SQInteger base = v->_top - params;
-  if (v->_nnativecalls == 0) v->_errorhandled = false;
-  bool saved = v->_raiseerror;
-  v->_raiseerror = raiseerror != 0;
   bool ok = v->Call(closure, params, v->_top - params, res, raiseerror);
-  v->_raiseerror = saved;
   if (ok) {
     if (!v->_suspended) v->Pop(params);
     if (retval) v->Push(res);

@@ -100,13 +100,11 @@ bool SQClass::NewSlot(SQSharedState *ss, const SQObjectPtr &key, const SQObjectP
     }
     return true;
   }
-  if (exists) {
-    // a method slot turning into a field keeps its place in the order
-    _methods[_member_idx(temp)].val = val;
-    return true;
-  }
+  // a new field, or a method or static replaced by a plain value: that
+  // becomes a field (replacing a slot keeps its place in the order)
   SQClassMember m;
   m.val = val;
+  if (exists) m.attrs = _methods[_member_idx(temp)].attrs;
   _members->NewSlot(key, SQObjectPtr(_make_field_idx(_defaultvalues.size())));
   _defaultvalues.push_back(m);
   return true;
@@ -177,20 +175,20 @@ SQInstance *SQInstance::Clone(SQSharedState *ss) {
 }
 
 void SQInstance::Release() {
-  if (_hook) {
-    SQRELEASEHOOK h = _hook;
-    _hook = nullptr;
-    h(_userpointer, 0);
-  }
   if (_weakref) {
     _weakref->_obj._type = OT_NULL;
     _weakref = nullptr;
   }
+  SQSharedState *ss = _sharedstate;
+  SQRELEASEHOOK hook = _hook;
+  SQUserPointer up = _userpointer;
   RemoveFromChain();
   Finalize();
   SQInteger size = _memsize;
   this->~SQInstance();
-  sq_vm_free(this, size);
+  // the block stays until the hook has run: the user data may live in it
+  if (hook && ss) ss->DeferReleaseHook(SQDeadHook{hook, up, 0, this, size});
+  else sq_vm_free(this, size);
 }
 
 void SQInstance::EnumChildren(SQVisitFn fn, void *ud) {

@@ -7,6 +7,16 @@
 
 struct SQTable;
 
+// A release hook whose object has died: the hook runs later, at a safe point,
+// and then the object's block (which may hold the hook's user data) is freed.
+struct SQDeadHook {
+  SQRELEASEHOOK hook;
+  SQUserPointer up;
+  SQInteger size;
+  void *block;
+  SQInteger blocksize;
+};
+
 struct SQSharedState {
   SQSharedState();
   ~SQSharedState();
@@ -15,6 +25,13 @@ struct SQSharedState {
   SQInteger GetMetaMethodIdxByName(const SQObjectPtr &name);
   SQInteger CollectGarbage(SQVM *vm);
   SQChar *GetScratchPad(SQInteger size);
+  // Release hooks never run where an object dies (inside a store, inside a
+  // cascade of releases, where the VM holds raw pointers into its stack):
+  // they wait here and run at a safe point: between two instructions, when
+  // the outermost execution ends, or at once when no script is running.
+  void DeferReleaseHook(const SQDeadHook &h);
+  void RunReleaseHooks();
+  bool HasDeadHooks() const { return !_deadhooks.empty(); }
 
   SQStringTable *_stringtable;
   SQCollectable *_gc_chain = nullptr;
@@ -44,6 +61,9 @@ struct SQSharedState {
   SQChar *_scratchpad = nullptr;
   SQInteger _scratchpadsize = 0;
   SQVM *_root_vm = nullptr;
+  sqvector<SQDeadHook> _deadhooks;
+  bool _runninghooks = false;
+  SQInteger _executing = 0; // executions (script or native) now running
 };
 
 #define _ss(_vm_) (_vm_)->_sharedstate

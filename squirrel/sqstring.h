@@ -31,11 +31,33 @@ private:
   SQUnsignedInteger _slotused;
 };
 
-// Long texts hash a sample of at most about 32 characters, so building long
-// strings stays linear in their length.
+// Every byte counts in the hash: keys that differ anywhere spread over the
+// buckets. Eight bytes at a time, each word mixed by a multiply, then a final
+// avalanche so the low bits (the bucket index) depend on all of them.
 inline SQHash sq_hashstring(const SQChar *s, SQInteger l) {
-  SQHash h = (SQHash)l;
-  SQInteger step = (l >> 5) + 1;
-  for (SQInteger l1 = l; l1 >= step; l1 -= step) h = h ^ ((h << 5) + (h >> 2) + (unsigned char)s[l1 - 1]);
-  return h;
+  const uint64_t m = 0x9E3779B97F4A7C15ull;
+  uint64_t h = (uint64_t)l * m ^ 0x2545F4914F6CDD1Dull;
+  const unsigned char *p = (const unsigned char *)s;
+  SQInteger n = l;
+  while (n >= 8) {
+    uint64_t w;
+    memcpy(&w, p, 8);
+    w *= m;
+    w ^= w >> 29;
+    h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+    p += 8;
+    n -= 8;
+  }
+  if (n > 0) {
+    uint64_t w = 0;
+    memcpy(&w, p, (size_t)n);
+    w = (w + (uint64_t)n) * m;
+    w ^= w >> 29;
+    h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+  }
+  h ^= h >> 32;
+  h *= 0x94D049BB133111EBull;
+  h ^= h >> 29;
+  return (SQHash)h;
 }

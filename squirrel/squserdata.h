@@ -3,6 +3,7 @@
 // reference, before the block is freed).
 #pragma once
 #include "sqobject.h"
+#include "sqstate.h"
 
 struct SQUserData : public SQDelegable {
   SQInteger _size = 0;
@@ -18,11 +19,19 @@ struct SQUserData : public SQDelegable {
     return ud;
   }
   void Release() override {
-    if (_hook) _hook((SQUserPointer)_val, _size);
+    if (_weakref) {
+      _weakref->_obj._type = OT_NULL;
+      _weakref = nullptr;
+    }
+    SQSharedState *ss = _sharedstate;
+    SQRELEASEHOOK hook = _hook;
+    SQInteger size = _size;
     RemoveFromChain();
     SQInteger total = (SQInteger)(sizeof(SQUserData) + _size);
     this->~SQUserData();
-    sq_vm_free(this, total);
+    // the block stays until the hook has run: the hook's data lives in it
+    if (hook && ss) ss->DeferReleaseHook(SQDeadHook{hook, (SQUserPointer)_val, size, this, total});
+    else sq_vm_free(this, total);
   }
   void EnumChildren(SQVisitFn fn, void *ud) override {
     if (_delegate) {

@@ -8,6 +8,7 @@
 #include "squserdata.h"
 #include "sqvm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -33,6 +34,7 @@ namespace {
 struct ReleaseQueue {
   bool draining = false;
   std::vector<SQRefCounted *> pending;
+  std::vector<SQSharedState *> hookstates; // states that deferred a hook in this drain
 };
 thread_local ReleaseQueue t_release;
 } // namespace
@@ -51,6 +53,31 @@ void sq_releaseobject(SQRefCounted *o) {
     p->Release();
   }
   q.draining = false;
+  if (q.hookstates.empty()) return;
+  // the cascade is over; with no script running, this is a safe point
+  std::vector<SQSharedState *> states;
+  states.swap(q.hookstates);
+  for (SQSharedState *ss : states)
+    if (ss->_executing == 0) ss->RunReleaseHooks();
+}
+
+void SQSharedState::DeferReleaseHook(const SQDeadHook &h) {
+  _deadhooks.push_back(h);
+  std::vector<SQSharedState *> &states = t_release.hookstates;
+  if (std::find(states.begin(), states.end(), this) == states.end()) states.push_back(this);
+}
+
+void SQSharedState::RunReleaseHooks() {
+  if (_runninghooks) return;
+  _runninghooks = true;
+  // a hook may let more objects die; their hooks join the list and run here
+  for (SQUnsignedInteger i = 0; i < _deadhooks.size(); i++) {
+    SQDeadHook h = _deadhooks[i];
+    h.hook(h.up, h.size);
+    sq_vm_free(h.block, h.blocksize);
+  }
+  _deadhooks.resize(0);
+  _runninghooks = false;
 }
 
 SQRefCounted::~SQRefCounted() {
@@ -111,7 +138,9 @@ void SQVM::Raise_IdxError(const SQObject &o) {
 }
 
 void SQVM::Raise_CompareError(const SQObject &o1, const SQObject &o2) {
-  Raise_Error("comparsion between '%.50s' and '%.50s'", GetTypeName(o1), GetTypeName(o2));
+  // numbers and strings by value, other kinds by their type name
+  SQObjectPtr a(PrintObjVal(o1)), b(PrintObjVal(o2));
+  Raise_Error("comparsion between '%.50s' and '%.50s'", _stringval(a), _stringval(b));
 }
 
 void SQVM::Raise_ParamTypeError(SQInteger nparam, SQInteger typemask, SQInteger type) {
@@ -119,7 +148,7 @@ void SQVM::Raise_ParamTypeError(SQInteger nparam, SQInteger typemask, SQInteger 
   for (int i = 0; i < 17; i++) {
     SQInteger mask = 1 << i;
     if (typemask & mask) {
-      if (!exptypes.empty()) exptypes += " or ";
+      if (!exptypes.empty()) exptypes += "|";
       exptypes += kTypeNames[i];
     }
   }
@@ -161,13 +190,10 @@ bool SQVM::ToString(const SQObjectPtr &o, SQObjectPtr &res) {
   case OT_USERDATA:
   case OT_INSTANCE: {
     SQObjectPtr closure;
+    // a failing _tostring leaves the default text
     if (GetMetaMethod(o, MT_TOSTRING, closure)) {
       Push(o);
-      if (CallMetaMethod(closure, 1, res)) {
-        if (sqtype(res) == OT_STRING) return true;
-      } else {
-        return false;
-      }
+      if (CallMetaMethod(closure, 1, res) && sqtype(res) == OT_STRING) return true;
     }
   }
     [[fallthrough]];
@@ -178,9 +204,19 @@ bool SQVM::ToString(const SQObjectPtr &o, SQObjectPtr &res) {
   return true;
 }
 
+// Text of one side of a string concatenation: null reads as a null pointer
+// value there, "(null : 0x0000000000000000)", not as "null".
+static bool CatText(SQVM *v, const SQObjectPtr &o, SQObjectPtr &res) {
+  if (sqtype(o) == OT_NULL) {
+    res = SQString::Create(v->_sharedstate, "(null : 0x0000000000000000)");
+    return true;
+  }
+  return v->ToString(o, res);
+}
+
 bool SQVM::StringCat(const SQObjectPtr &str, const SQObjectPtr &obj, SQObjectPtr &dest) {
   SQObjectPtr a, b;
-  if (!ToString(str, a) || !ToString(obj, b)) return false;
+  if (!CatText(this, str, a) || !CatText(this, obj, b)) return false;
   if (_string(a)->_len + _string(b)->_len > SQ_MAX_STRING_LENGTH) {
     Raise_Error("string too long");
     return false;
@@ -192,9 +228,10 @@ bool SQVM::StringCat(const SQObjectPtr &str, const SQObjectPtr &obj, SQObjectPtr
 
 bool SQVM::TypeOf(const SQObjectPtr &obj, SQObjectPtr &dest) {
   SQObjectPtr closure;
+  // a failing _typeof leaves the type's own name
   if (is_delegable(obj) && GetMetaMethod(obj, MT_TYPEOF, closure)) {
     Push(obj);
-    return CallMetaMethod(closure, 1, dest);
+    if (CallMetaMethod(closure, 1, dest)) return true;
   }
   dest = SQString::Create(_sharedstate, GetTypeName(obj));
   return true;
@@ -258,10 +295,12 @@ bool SQVM::ArithOp(SQInteger op, SQObjectPtr &trg, const SQObjectPtr &o1, const 
     if (GetMetaMethod(o1, kArithMM[op], closure)) {
       Push(o1);
       Push(o2);
-      return CallMetaMethod(closure, 2, trg);
+      if (CallMetaMethod(closure, 2, trg)) return true;
+      goto failed; // the metamethod's error becomes the operation's own
     }
   }
   if (op == 0 && (sqtype(o1) == OT_STRING || sqtype(o2) == OT_STRING)) return StringCat(o1, o2, trg);
+failed:
   static const char kOps[] = "+-*/%";
   Raise_Error("arith op %c on between '%s' and '%s'", kOps[op], GetTypeName(o1), GetTypeName(o2));
   return false;
@@ -326,6 +365,15 @@ bool SQVM::ObjCmp(const SQObjectPtr &o1, const SQObjectPtr &o2, SQInteger &resul
   if ((sqtype(o1) & SQOBJECT_NUMERIC) && (sqtype(o2) & SQOBJECT_NUMERIC)) {
     SQFloat a = tofloat(o1), b = tofloat(o2);
     result = a < b ? -1 : (a > b ? 1 : 0);
+    return true;
+  }
+  // null orders below every other value
+  if (sqtype(o1) == OT_NULL) {
+    result = -1;
+    return true;
+  }
+  if (sqtype(o2) == OT_NULL) {
+    result = 1;
     return true;
   }
   Raise_CompareError(o1, o2);
@@ -419,12 +467,11 @@ bool SQVM::Get(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &des
   case OT_STRING:
     if (sqtype(key) & SQOBJECT_NUMERIC) {
       SQInteger n = tointeger(key), len = _string(self)->_len;
-      if (n < 0) n += len;
       if (n >= 0 && n < len) {
         dest = (SQInteger)(unsigned char)_stringval(self)[n];
         return true;
       }
-      Raise_Error("index out of range");
+      Raise_IdxError(key);
       return false;
     }
     break;
@@ -440,14 +487,15 @@ bool SQVM::Get(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &des
     if (is_delegable(self) && GetMetaMethod(self, MT_GET, closure)) {
       Push(self);
       Push(key);
-      return CallMetaMethod(closure, 2, dest);
+      if (CallMetaMethod(closure, 2, dest)) return true;
+      Raise_IdxError(key); // the metamethod's error becomes the operation's own
+      return false;
     }
   }
   if (fetchroot) {
     if (sqtype(_roottable) == OT_TABLE && _table(_roottable)->Get(key, dest)) return true;
   }
-  if (sqtype(key) == OT_NULL) Raise_Error("null is not a valid key");
-  else Raise_IdxError(key);
+  Raise_IdxError(key);
   return false;
 }
 
@@ -461,24 +509,12 @@ bool SQVM::Set(const SQObjectPtr &self, const SQObjectPtr &key, const SQObjectPt
     if (_instance(self)->Set(key, val)) return true;
     break;
   case OT_ARRAY:
-    if (!(sqtype(key) & SQOBJECT_NUMERIC)) {
-      Raise_Error("indexing %s with %s", GetTypeName(self), GetTypeName(key));
-      return false;
-    }
-    if (!_array(self)->Set(tointeger(key), val)) {
+    if (!(sqtype(key) & SQOBJECT_NUMERIC) || !_array(self)->Set(tointeger(key), val)) {
       Raise_IdxError(key);
       return false;
     }
     return true;
-  case OT_CLASS: {
-    SQObjectPtr tmp;
-    if (_class(self)->Get(key, tmp)) {
-      _class(self)->NewSlot(_sharedstate, key, val, false);
-      return true;
-    }
-    break;
-  }
-  default: break;
+  default: break; // a class member changes only through '<-'
   }
   SQObjectPtr closure;
   if (is_delegable(self) && GetMetaMethod(self, MT_SET, closure)) {
@@ -486,17 +522,18 @@ bool SQVM::Set(const SQObjectPtr &self, const SQObjectPtr &key, const SQObjectPt
     Push(key);
     Push(val);
     SQObjectPtr res;
-    return CallMetaMethod(closure, 3, res);
+    if (CallMetaMethod(closure, 3, res)) return true;
+    Raise_IdxError(key); // the metamethod's error becomes the operation's own
+    return false;
   }
   if (fetchroot && sqtype(_roottable) == OT_TABLE && _table(_roottable)->Set(key, val)) return true;
-  if (sqtype(key) == OT_NULL) Raise_Error("null is not a valid key");
-  else Raise_IdxError(key);
+  Raise_IdxError(key);
   return false;
 }
 
 bool SQVM::NewSlot(const SQObjectPtr &self, const SQObjectPtr &key, const SQObjectPtr &val, bool bstatic) {
   if (sqtype(key) == OT_NULL) {
-    Raise_Error("null is not a valid key");
+    Raise_Error("null cannot be used as index");
     return false;
   }
   switch (sqtype(self)) {
@@ -526,9 +563,12 @@ bool SQVM::NewSlot(const SQObjectPtr &self, const SQObjectPtr &key, const SQObje
   }
   case OT_INSTANCE: Raise_Error("class instances do not support the new slot operator"); return false;
   case OT_CLASS:
+    if (_class(self)->_locked) {
+      Raise_Error("trying to modify a class that has already been instantiated");
+      return false;
+    }
     if (!_class(self)->NewSlot(_sharedstate, key, val, bstatic)) {
-      if (_class(self)->_locked) Raise_Error("trying to modify a class that has already been instantiated");
-      else Raise_IdxError(key);
+      Raise_IdxError(key);
       return false;
     }
     break;
@@ -542,32 +582,26 @@ bool SQVM::DeleteSlot(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectP
   case OT_TABLE:
   case OT_INSTANCE:
   case OT_USERDATA: {
-    SQObjectPtr t;
-    bool handled = false;
     SQObjectPtr closure;
-    if (is_delegable(self) && sqtype(self) != OT_INSTANCE && GetMetaMethod(self, MT_DELSLOT, closure)) {
+    if (GetMetaMethod(self, MT_DELSLOT, closure)) {
       Push(self);
       Push(key);
-      return CallMetaMethod(closure, 2, res);
+      if (CallMetaMethod(closure, 2, res)) return true;
+      // the metamethod's error becomes the operation's own
+      if (sqtype(self) == OT_TABLE) Raise_IdxError(key);
+      else Raise_Error("cannot delete a slot from %s", GetTypeName(self));
+      return false;
     }
-    if (sqtype(self) == OT_INSTANCE && GetMetaMethod(self, MT_DELSLOT, closure)) {
-      Push(self);
-      Push(key);
-      return CallMetaMethod(closure, 2, res);
+    if (sqtype(self) != OT_TABLE) {
+      Raise_Error("cannot delete a slot from %s", GetTypeName(self));
+      return false;
     }
-    if (!handled) {
-      if (sqtype(self) == OT_TABLE) {
-        if (_table(self)->Get(key, t)) {
-          _table(self)->Remove(key);
-        } else {
-          Raise_IdxError(key);
-          return false;
-        }
-      } else {
-        Raise_Error("cannot delete a slot from %s", GetTypeName(self));
-        return false;
-      }
+    SQObjectPtr t;
+    if (!_table(self)->Get(key, t)) {
+      Raise_IdxError(key);
+      return false;
     }
+    _table(self)->Remove(key);
     res = t;
     return true;
   }
@@ -588,7 +622,7 @@ bool SQVM::Clone(const SQObjectPtr &self, SQObjectPtr &target) {
     Push(newobj);
     Push(self);
     SQObjectPtr res;
-    if (!CallMetaMethod(closure, 2, res)) return false;
+    if (!CallMetaMethod(closure, 2, res)) _lasterror.Null(); // _cloned errors are ignored
   }
   target = newobj;
   return true;
@@ -621,7 +655,10 @@ bool SQVM::FOREACH_OP(SQObjectPtr &o1, SQObjectPtr &o2, SQObjectPtr &o3, SQObjec
       SQObjectPtr itr;
       Push(o1);
       Push(o4);
-      if (!CallMetaMethod(closure, 2, itr)) return false;
+      if (!CallMetaMethod(closure, 2, itr)) {
+        Raise_Error("_nexti failed"); // the metamethod's error becomes the operation's own
+        return false;
+      }
       o4 = o2 = itr;
       if (sqtype(itr) == OT_NULL) {
         finished = true;
@@ -630,18 +667,6 @@ bool SQVM::FOREACH_OP(SQObjectPtr &o1, SQObjectPtr &o2, SQObjectPtr &o3, SQObjec
       SQObjectPtr val;
       if (!Get(o1, itr, val, false, false)) return false;
       o3 = val;
-      return true;
-    }
-    if (sqtype(o1) == OT_INSTANCE) {
-      SQInstance *inst = _instance(o1);
-      SQObjectPtr oval;
-      if (!inst->_class || (nrefidx = inst->_class->_members->Next(false, o4, o2, oval)) == -1) {
-        finished = true;
-        return true;
-      }
-      o4 = nrefidx;
-      if (_isfield(oval)) o3 = _realval(inst->_values[_member_idx(oval)]);
-      else o3 = inst->_class->_methods[_member_idx(oval)].val;
       return true;
     }
     Raise_Error("_nexti failed");

@@ -298,9 +298,9 @@ int main(int argc, char **argv) {
     sq_close(v);
     return 0;
   }
+  // the arguments reach the script through ARGS only: its main function takes none
   sq_push(v, -2);
-  for (const std::string &s : a.scriptargs) sq_pushstring(v, s.c_str(), -1);
-  if (SQ_FAILED(sq_call(v, (SQInteger)a.scriptargs.size() + 1, SQTrue, SQTrue))) status = 1;
+  if (SQ_FAILED(sq_call(v, 1, SQTrue, SQTrue))) status = 1;
   fflush(stdout);
   sq_close(v);
   return status;

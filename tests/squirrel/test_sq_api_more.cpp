@@ -110,7 +110,7 @@ TEST(SqApiObjects, WeakRefsFreeVarsEnvAndTables) {
   EXPECT_EQ(sq_gettype(v, -1), OT_INTEGER);
   sq_pop(v, 2);
 
-  t.Run("local k = 10; f <- function(a) { return a + k; }");
+  t.Run("local k = 10; f <- function(a) : (k) { return a + k; }");
   GetGlobal(v, "f");
   SQUnsignedInteger np = 0, nf = 0;
   ASSERT_TRUE(SQ_SUCCEEDED(sq_getclosureinfo(v, -1, &np, &nf)));

@@ -63,8 +63,8 @@ TEST_F(BlobLib, BlobsMoveBetweenStreams) {
 
 TEST_F(BlobLib, ErrorsAreScriptErrors) {
   expectAll({
-      {"try { local x = blob(2)[5]; } catch (e) print(e);", "index out of range"},
-      {"try { blob(2)[-1] = 1; } catch (e) print(e);", "index out of range"},
+      {"try { local x = blob(2)[5]; } catch (e) print(e);", "the index '5' does not exist"},
+      {"try { blob(2)[-1] = 1; } catch (e) print(e);", "the index '-1' does not exist"},
       {"try { blob(-1); } catch (e) print(e);", "cannot create blob with negative size"},
       {"try { blob(4).readn('z'); } catch (e) print(e);", "invalid format"},
       {"try { blob(2).readn('i'); } catch (e) print(e);", "io error"},
