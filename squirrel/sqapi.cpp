@@ -735,7 +735,7 @@ SQRESULT sq_rawset(HSQUIRRELVM v, SQInteger idx) {
   CHECK_INDEX(v, idx);
   SQObjectPtr self = stack_get(v, idx), key = v->GetUp(-2), val = v->GetUp(-1);
   v->Pop(2);
-  if (sqtype(key) == OT_NULL) return sq_aux_error(v, "null is not a valid key");
+  if (sqtype(key) == OT_NULL) return sq_aux_error(v, "null key");
   switch (sqtype(self)) {
   case OT_TABLE: _table(self)->NewSlot(key, val); return SQ_OK;
   case OT_CLASS:

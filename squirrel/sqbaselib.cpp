@@ -553,6 +553,7 @@ static SQInteger _closure_acall(HSQUIRRELVM v, SQBool raiseerror) {
   SQObjectPtr aparams = arg(v, 2);
   SQArray *aparamsarr = _array(aparams);
   SQInteger nparams = aparamsarr->Size();
+  if (nparams < 1) return sq_throwerror(v, "wrong number of parameters"); // no 'this'
   v->Push(arg(v, 1));
   for (SQInteger i = 0; i < nparams; i++) v->Push(aparamsarr->_values[i]);
   return SQ_SUCCEEDED(sq_call(v, nparams, SQTrue, raiseerror)) ? 1 : SQ_ERROR;
@@ -567,8 +568,8 @@ static SQInteger closure_bindenv(HSQUIRRELVM v) {
 }
 
 static const SQRegFunction closure_funcs[] = {
-    {"call", closure_call, -1, "c"},
-    {"pcall", closure_pcall, -1, "c"},
+    {"call", closure_call, -2, "c"},
+    {"pcall", closure_pcall, -2, "c"},
     {"acall", closure_acall, 2, "ca"},
     {"pacall", closure_pacall, 2, "ca"},
     {"weakref", obj_delegate_weakref, 1, nullptr},
