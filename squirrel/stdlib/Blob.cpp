@@ -67,8 +67,14 @@ int64_t Blob::write(const void *buffer, int64_t size) {
     return 0;
   }
   int64_t end = m_pos + size;
+  // the bytes may be this blob's own (a blob written into itself): find
+  // them again after the storage moves, and copy as overlapping
+  const unsigned char *src = static_cast<const unsigned char *>(buffer);
+  const bool own = m_data && src >= m_data && src < m_data + m_allocated;
+  const int64_t ownAt = own ? src - m_data : 0;
   if (end > m_allocated && !reserve(std::max(end, std::min(m_allocated * 2, kMaxSize)))) return 0;
-  std::memcpy(m_data + m_pos, buffer, static_cast<size_t>(size));
+  if (own) src = m_data + ownAt;
+  std::memmove(m_data + m_pos, src, static_cast<size_t>(size));
   m_pos = end;
   if (end > m_size) m_size = end;
   return size;
