@@ -126,7 +126,8 @@ Exp Compiler::Assign(Exp lhs, SQInteger op, Exp rhs) {
     }
     if (op != '=' && op != TK_NEWSLOT) {
       SQInteger t = NewTemp();
-      Emit(_OP_GET, t, lhs.reg, key);
+      if (lhs.key < 0) Emit(_OP_GETK, t, lhs.lit, lhs.reg);
+      else Emit(_OP_GET, t, lhs.reg, key);
       Emit(ArithOp(op), t, t, r);
       r = t;
     }

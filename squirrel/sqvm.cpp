@@ -412,6 +412,16 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
       case _OP_LOADROOT: STK(_i_._arg0) = _roottable; continue;
       case _OP_MOVE: STK(_i_._arg0) = STK(_i_._arg1); continue;
       case _OP_GET: {
+        {
+          const SQObjectPtr &o = STK(_i_._arg1), &k = STK(_i_._arg2);
+          SQObjectPtr tmp;
+          if ((sqtype(o) == OT_TABLE && _table(o)->Get(k, tmp)) ||
+              (sqtype(o) == OT_INSTANCE && _instance(o)->Get(k, tmp)) ||
+              (sqtype(o) == OT_ARRAY && sqtype(k) == OT_INTEGER && _array(o)->Get(_integer(k), tmp))) {
+            STK(_i_._arg0) = std::move(tmp);
+            continue;
+          }
+        }
         SQObjectPtr o = STK(_i_._arg1), k = STK(_i_._arg2), tmp;
         if (!Get(o, k, tmp, false, false)) goto exception_trap;
         STKF(_i_._arg0) = std::move(tmp);
@@ -442,6 +452,17 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         continue;
       }
       case _OP_SET: {
+        {
+          // an existing slot stores in place (a release hook waits for the
+          // next instruction, so the frame stays where it is)
+          const SQObjectPtr &o = STK(_i_._arg1), &k = STK(_i_._arg2);
+          if ((sqtype(o) == OT_TABLE && _table(o)->Set(k, STK(_i_._arg3))) ||
+              (sqtype(o) == OT_INSTANCE && _instance(o)->Set(k, STK(_i_._arg3))) ||
+              (sqtype(o) == OT_ARRAY && sqtype(k) == OT_INTEGER && _array(o)->Set(_integer(k), STK(_i_._arg3)))) {
+            if (_i_._arg0 != NO_TARGET) STKF(_i_._arg0) = STKF(_i_._arg3);
+            continue;
+          }
+        }
         SQObjectPtr o = STK(_i_._arg1), k = STK(_i_._arg2), val = STK(_i_._arg3);
         if (!Set(o, k, val, false)) goto exception_trap;
         if (_i_._arg0 != NO_TARGET) STKF(_i_._arg0) = val;

@@ -156,11 +156,39 @@ void SQVM::Raise_ParamTypeError(SQInteger nparam, SQInteger typemask, SQInteger 
               IdType2Name((SQObjectType)type), exptypes.c_str());
 }
 
+// Decimal text of n into buf (at least 21 bytes); returns its length.
+static SQInteger IntegerText(SQInteger n, char *buf) {
+  char tmp[24];
+  char *p = tmp + sizeof(tmp);
+  SQUnsignedInteger u = n < 0 ? 0 - (SQUnsignedInteger)n : (SQUnsignedInteger)n;
+  do {
+    *--p = (char)('0' + u % 10);
+    u /= 10;
+  } while (u);
+  if (n < 0) *--p = '-';
+  SQInteger len = tmp + sizeof(tmp) - p;
+  memcpy(buf, p, (size_t)len);
+  buf[len] = 0;
+  return len;
+}
+
+// The text of a plain value (number, bool, null) into buf (at least 64
+// bytes); -1 for kinds whose text needs an object (strings, _tostring).
+static SQInteger PlainText(const SQObject &o, char *buf, bool nullpointer) {
+  switch (sqtype(o)) {
+  case OT_INTEGER: return IntegerText(_integer(o), buf);
+  case OT_FLOAT: return snprintf(buf, 64, "%g", (double)_float(o));
+  case OT_BOOL: return snprintf(buf, 64, "%s", _integer(o) ? "true" : "false");
+  case OT_NULL: return snprintf(buf, 64, "%s", nullpointer ? "(null : 0x0000000000000000)" : "null");
+  default: return -1;
+  }
+}
+
 SQString *SQVM::PrintObjVal(const SQObject &o) {
   char buf[128];
   switch (sqtype(o)) {
   case OT_STRING: return _string(o);
-  case OT_INTEGER: snprintf(buf, sizeof(buf), "%lld", (long long)_integer(o)); break;
+  case OT_INTEGER: IntegerText(_integer(o), buf); break;
   case OT_FLOAT: snprintf(buf, sizeof(buf), "%.14g", (double)_float(o)); break;
   default:
     snprintf(buf, sizeof(buf), "%s", GetTypeName(o));
@@ -182,10 +210,14 @@ bool SQVM::ToString(const SQObjectPtr &o, SQObjectPtr &res) {
   char buf[128];
   switch (sqtype(o)) {
   case OT_STRING: res = o; return true;
-  case OT_FLOAT: snprintf(buf, sizeof(buf), "%g", (double)_float(o)); break;
-  case OT_INTEGER: snprintf(buf, sizeof(buf), "%lld", (long long)_integer(o)); break;
-  case OT_BOOL: snprintf(buf, sizeof(buf), "%s", _integer(o) ? "true" : "false"); break;
-  case OT_NULL: snprintf(buf, sizeof(buf), "null"); break;
+  case OT_FLOAT:
+  case OT_INTEGER:
+  case OT_BOOL:
+  case OT_NULL: {
+    SQInteger n = PlainText(o, buf, false);
+    res = SQString::Create(_sharedstate, buf, n);
+    return true;
+  }
   case OT_TABLE:
   case OT_USERDATA:
   case OT_INSTANCE: {
@@ -204,25 +236,39 @@ bool SQVM::ToString(const SQObjectPtr &o, SQObjectPtr &res) {
   return true;
 }
 
-// Text of one side of a string concatenation: null reads as a null pointer
-// value there, "(null : 0x0000000000000000)", not as "null".
-static bool CatText(SQVM *v, const SQObjectPtr &o, SQObjectPtr &res) {
-  if (sqtype(o) == OT_NULL) {
-    res = SQString::Create(v->_sharedstate, "(null : 0x0000000000000000)");
+// One side of a string concatenation: a string's own text, a plain value's
+// text in buf (null reads as a null pointer value there,
+// "(null : 0x0000000000000000)", not as "null"), or an object's text held in
+// keep.
+static bool CatText(SQVM *v, const SQObjectPtr &o, char *buf, SQObjectPtr &keep, const SQChar *&text,
+                    SQInteger &len) {
+  if (sqtype(o) == OT_STRING) {
+    text = _stringval(o);
+    len = _string(o)->_len;
     return true;
   }
-  return v->ToString(o, res);
+  len = PlainText(o, buf, true);
+  if (len >= 0) {
+    text = buf;
+    return true;
+  }
+  if (!v->ToString(o, keep)) return false;
+  text = _stringval(keep);
+  len = _string(keep)->_len;
+  return true;
 }
 
 bool SQVM::StringCat(const SQObjectPtr &str, const SQObjectPtr &obj, SQObjectPtr &dest) {
-  SQObjectPtr a, b;
-  if (!CatText(this, str, a) || !CatText(this, obj, b)) return false;
-  if (_string(a)->_len + _string(b)->_len > SQ_MAX_STRING_LENGTH) {
+  char ba[64], bb[64];
+  SQObjectPtr ka, kb;
+  const SQChar *ta, *tb;
+  SQInteger la, lb;
+  if (!CatText(this, str, ba, ka, ta, la) || !CatText(this, obj, bb, kb, tb, lb)) return false;
+  if (la + lb > SQ_MAX_STRING_LENGTH) {
     Raise_Error("string too long");
     return false;
   }
-  dest = _sharedstate->_stringtable->Concat(_sharedstate, _stringval(a), _string(a)->_len, _stringval(b),
-                                            _string(b)->_len);
+  dest = _sharedstate->_stringtable->Concat(_sharedstate, ta, la, tb, lb);
   return true;
 }
 

@@ -64,9 +64,9 @@ void RunOp(benchmark::State &state, const std::string &setup, const std::string 
     state.SkipWithError("script does not compile or set up");
     return;
   }
-  double basecost = 1e30;
-  for (int i = 0; i < 5; i++) basecost = std::min(basecost, s.Seconds("base"));
-  double best = 1e30;
+  // base and op interleave, each keeping its best time, so a busy machine
+  // disturbs both alike
+  double basecost = 1e30, best = 1e30;
   for (auto _ : state) {
     double t = s.Seconds("op");
     if (t < 0) {
@@ -74,6 +74,7 @@ void RunOp(benchmark::State &state, const std::string &setup, const std::string 
       return;
     }
     best = std::min(best, t);
+    basecost = std::min(basecost, s.Seconds("base"));
   }
   state.counters["ns_per_op"] = (best - basecost) * 1e9 / ops;
 }
