@@ -482,6 +482,16 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         continue;
       }
       case _OP_NEWSLOT: {
+        {
+          // a plain table (no delegate to ask for _newslot) takes the slot in place
+          const SQObjectPtr &o = STK(_i_._arg1), &k = STK(_i_._arg2);
+          if (sqtype(o) == OT_TABLE && !_table(o)->_delegate && sqtype(k) != OT_NULL &&
+              _table(o)->CountUsed() < SQ_MAX_CONTAINER_SIZE) {
+            _table(o)->NewSlot(k, STK(_i_._arg3));
+            if (_i_._arg0 != NO_TARGET) STKF(_i_._arg0) = STKF(_i_._arg3);
+            continue;
+          }
+        }
         SQObjectPtr o = STK(_i_._arg1), k = STK(_i_._arg2), val = STK(_i_._arg3);
         if (!NewSlot(o, k, val, false)) goto exception_trap;
         if (_i_._arg0 != NO_TARGET) STKF(_i_._arg0) = val;
