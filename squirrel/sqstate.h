@@ -31,7 +31,9 @@ struct SQSharedState {
   // the outermost execution ends, or at once when no script is running.
   void DeferReleaseHook(const SQDeadHook &h);
   void RunReleaseHooks();
-  bool HasDeadHooks() const { return !_deadhooks.empty(); }
+  // Hooks wait to run (and none is running now: a hook's own calls into the
+  // VM leave the rest of the list to the run already under way).
+  bool HasDeadHooks() const { return !_deadhooks.empty() && !_runninghooks; }
 
   SQStringTable *_stringtable;
   SQCollectable *_gc_chain = nullptr;

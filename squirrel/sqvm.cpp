@@ -388,11 +388,17 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
     break;
   }
 
+// Release hooks of dead objects wait for a safe point: the start of a call,
+// a return, a jump or an iteration step, where nothing points into the stack.
+// They may call back into the VM, so the instruction then starts over.
+#define SQ_SAFEPOINT                                                                                              \
+  if (_sharedstate->HasDeadHooks()) {                                                                             \
+    _sharedstate->RunReleaseHooks();                                                                              \
+    ci->_ip--;                                                                                                    \
+    continue;                                                                                                     \
+  }
   for (;;) {
     {
-      // between two instructions nothing points into the stack: dead
-      // objects' release hooks may run (and call back into the VM)
-      if (_sharedstate->HasDeadHooks()) _sharedstate->RunReleaseHooks();
       const SQInstruction &_i_ = *ci->_ip++;
       // valid until the next call out of this loop; after one, STKF re-reads
       SQObjectPtr *const stk = _stack.data() + _stackbase;
@@ -534,6 +540,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         continue;
       }
       case _OP_TAILCALL: {
+        SQ_SAFEPOINT
         SQObjectPtr clo = STK(_i_._arg1);
         if (sqtype(clo) == OT_CLOSURE && !_funcproto(_closure(clo)->_function)->_bgenerator && !ci->_generator &&
             ci->_etraps == 0 && !ci->_ctor) {
@@ -545,6 +552,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
       }
         [[fallthrough]];
       case _OP_CALL: {
+        SQ_SAFEPOINT
         SQObjectPtr clo = STK(_i_._arg1);
         SQInteger target = TARGET_OR_NONE(_i_._arg0);
         SQInteger base = _stackbase + _i_._arg2, n = _i_._arg3;
@@ -745,14 +753,19 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STKF(_i_._arg0) = res;
         continue;
       }
-      case _OP_JMP: ci->_ip += _i_._arg1; continue;
+      case _OP_JMP:
+        SQ_SAFEPOINT
+        ci->_ip += _i_._arg1;
+        continue;
       case _OP_JZ:
         if (IsFalse(STK(_i_._arg0))) ci->_ip += _i_._arg1;
         continue;
       case _OP_JNZ:
+        SQ_SAFEPOINT
         if (!IsFalse(STK(_i_._arg0))) ci->_ip += _i_._arg1;
         continue;
       case _OP_RETURN: {
+        SQ_SAFEPOINT
         SQObjectPtr retval;
         if (ci->_ctor) retval = STK(0); // a constructor gives its instance
         else if (_i_._arg0) retval = STK(_i_._arg1);
@@ -773,6 +786,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         continue;
       }
       case _OP_YIELD: {
+        SQ_SAFEPOINT
         SQObjectPtr retval;
         if (_i_._arg0) retval = STK(_i_._arg1);
         SQGenerator *gen = ci->_generator;
@@ -956,6 +970,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         continue;
       case _OP_THROW: _lasterror = STK(_i_._arg0); goto exception_trap;
       case _OP_FOREACH: {
+        SQ_SAFEPOINT
         SQObjectPtr c = STK(_i_._arg0), it = STK(_i_._arg0 + 1), k, v;
         bool finished;
         if (!FOREACH_OP(c, k, v, it, finished)) goto exception_trap;
@@ -1039,6 +1054,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         continue;
       default: Raise_Error("internal vm error: bad opcode"); goto exception_trap;
       }
+#undef SQ_SAFEPOINT
     }
   exception_trap : {
     // An execution entered with raiseerror tells the error handler about an
