@@ -24,10 +24,7 @@ SQClass *SQClass::Create(SQSharedState *ss, SQClass *base) {
 SQClass::~SQClass() {}
 
 void SQClass::Release() {
-  if (_weakref) {
-    _weakref->_obj._type = OT_NULL;
-    _weakref = nullptr;
-  }
+  ClearWeakRef();
   RemoveFromChain();
   Finalize();
   if (_members) {
@@ -195,21 +192,14 @@ SQInstance *SQInstance::Clone(SQSharedState *ss) {
 }
 
 void SQInstance::Release() {
-  if (_weakref) {
-    _weakref->_obj._type = OT_NULL;
-    _weakref = nullptr;
-  }
+  ClearWeakRef();
   SQSharedState *ss = _sharedstate;
-  SQRELEASEHOOK hook = _hook;
-  SQUserPointer up = _userpointer;
+  SQDeadHook dead{_hook, _userpointer, 0, this, _memsize}; // the user data may live in the block
   RemoveFromChain();
   Finalize();
   for (SQInteger i = 0; i < _nvalues; i++) _values[i].~SQObjectPtr();
-  SQInteger size = _memsize;
   this->~SQInstance();
-  // the block stays until the hook has run: the user data may live in it
-  if (hook && ss) ss->DeferReleaseHook(SQDeadHook{hook, up, 0, this, size});
-  else sq_vm_free(this, size);
+  SQSharedState::FreeDeadBlock(ss, dead);
 }
 
 void SQInstance::EnumChildren(SQVisitFn fn, void *ud) {

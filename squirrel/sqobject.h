@@ -58,6 +58,8 @@ struct SQRefCounted {
   // Frees the object; called when the last reference goes.
   virtual void Release() = 0;
   SQWeakRef *GetWeakRef(SQObjectType type);
+  // Turns the weak reference to this object, if any, to null.
+  void ClearWeakRef();
 };
 
 // Frees an object whose count reached zero. Freeing one object can drop the

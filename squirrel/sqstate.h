@@ -30,6 +30,13 @@ struct SQSharedState {
   // they wait here and run at a safe point: between two instructions, when
   // the outermost execution ends, or at once when no script is running.
   void DeferReleaseHook(const SQDeadHook &h);
+  // The last step of a dead object with a release hook: its block (already
+  // destroyed, hook data still in place) is freed after the hook has run, or
+  // at once without a hook or a state.
+  static void FreeDeadBlock(SQSharedState *ss, const SQDeadHook &h) {
+    if (h.hook && ss) ss->DeferReleaseHook(h);
+    else sq_vm_free(h.block, h.blocksize);
+  }
   void RunReleaseHooks();
   // Hooks wait to run (and none is running now: a hook's own calls into the
   // VM leave the rest of the list to the run already under way).

@@ -19,19 +19,13 @@ struct SQUserData : public SQDelegable {
     return ud;
   }
   void Release() override {
-    if (_weakref) {
-      _weakref->_obj._type = OT_NULL;
-      _weakref = nullptr;
-    }
+    ClearWeakRef();
     SQSharedState *ss = _sharedstate;
-    SQRELEASEHOOK hook = _hook;
-    SQInteger size = _size;
+    // the hook's data lives in the block
+    SQDeadHook dead{_hook, (SQUserPointer)_val, _size, this, (SQInteger)(sizeof(SQUserData) + _size)};
     RemoveFromChain();
-    SQInteger total = (SQInteger)(sizeof(SQUserData) + _size);
     this->~SQUserData();
-    // the block stays until the hook has run: the hook's data lives in it
-    if (hook && ss) ss->DeferReleaseHook(SQDeadHook{hook, (SQUserPointer)_val, size, this, total});
-    else sq_vm_free(this, total);
+    SQSharedState::FreeDeadBlock(ss, dead);
   }
   void EnumChildren(SQVisitFn fn, void *ud) override {
     if (_delegate) {

@@ -87,6 +87,13 @@ SQRefCounted::~SQRefCounted() {
   }
 }
 
+void SQRefCounted::ClearWeakRef() {
+  if (!_weakref) return;
+  _weakref->_obj._type = OT_NULL;
+  _weakref->_obj._unVal.raw = 0;
+  _weakref = nullptr;
+}
+
 SQWeakRef *SQRefCounted::GetWeakRef(SQObjectType type) {
   if (!_weakref) {
     _weakref = sq_new<SQWeakRef>();
