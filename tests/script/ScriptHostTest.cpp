@@ -101,7 +101,7 @@ TEST_F(ScriptTest, LastErrorIsKeptAndBounded)
     }
     EXPECT_STREQ(m_system->GetLastError(), "custom failure");
     EXPECT_STREQ(m_system->GetLastError(), "custom failure") << "reading does not clear it";
-    Run("function failLong() { throw format(\"%2000s\", \"x\") }");
+    Run("function failLong() { local s = \"\"; for (local i = 0; i < 2000; i++) s += \"x\"; throw s }");
     {
         CScriptCall call;
         CScriptCall::Begin(CScriptObject::GetRootTable(), call, "failLong");

@@ -15,8 +15,9 @@ struct ShellRun {
   int status = -1;
 };
 
+// Runs script from a file named after the running test (tests may run at once).
 ShellRun RunShell(const std::string &script, const std::string &args = "") {
-  const std::string path = "shell_test.nut";
+  const std::string path = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".nut";
   std::ofstream(path, std::ios::binary) << script;
   ShellRun r;
   FILE *p = popen((std::string(SQ_SHELL) + " " + path + " " + args).c_str(), "r");
@@ -36,8 +37,8 @@ TEST(SqShell, UncaughtErrorDumpEndsWithTheErrorLine) {
                         "h(1, 2);\n");
   EXPECT_EQ(r.out, "\nAN ERROR HAS OCCURED [the index 'zz' does not exist]\n\n"
                    "CALLSTACK\n"
-                   "*FUNCTION [unknown()] shell_test.nut line [2]\n"
-                   "*FUNCTION [main()] shell_test.nut line [3]\n\n"
+                   "*FUNCTION [unknown()] UncaughtErrorDumpEndsWithTheErrorLine.nut line [2]\n"
+                   "*FUNCTION [main()] UncaughtErrorDumpEndsWithTheErrorLine.nut line [3]\n\n"
                    "LOCALS\n"
                    "[k] 2\n[d] 6\n[c] 3\n[b] 2\n[a] 1\n[this] TABLE\n"
                    "[h] CLOSURE\n[k] 2\n[this] TABLE\n"
@@ -59,7 +60,7 @@ TEST(SqShell, OnlyTheNineInnermostFramesListLocals) {
 
 TEST(SqShell, CompileErrorLineThenTheErrorLine) {
   ShellRun r = RunShell("local x = 1\nlocal = 2\n");
-  EXPECT_EQ(r.out, "shell_test.nut line = (2) column = (8) : error expected 'IDENTIFIER'\n"
+  EXPECT_EQ(r.out, "CompileErrorLineThenTheErrorLine.nut line = (2) column = (8) : error expected 'IDENTIFIER'\n"
                    "Error [expected 'IDENTIFIER']\n");
   EXPECT_EQ(r.status, 1);
 }
