@@ -335,6 +335,10 @@ public:
     virtual void ShowMenu(const String& page) {}
     // 2: a menu covers the whole screen.
     virtual int GetMenuDrawLevel() { return 0; }
+    // The scripts' in-main-menu flag (QMenu.SetInMainMenu).
+    virtual bool IsInMainMenu() { return false; }
+    // 0 while no cutscene video is shown.
+    virtual int GetCutsceneState() { return 0; }
     // The menu manager's script object answers InitReady().
     virtual bool InitReady() { return true; }
     virtual void Initialize(bool again) {}
