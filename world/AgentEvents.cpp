@@ -4,12 +4,10 @@
 #include "script/ScriptSymbol.h"
 #include "script/ScriptSystem.h"
 
-CScriptCall& BeginAgentEventById(CScriptCall& call, uint32_t agentId, int32_t code, CScriptSystem* scripts)
+CScriptCall& BeginAgentEventById(CScriptCall& call, uint32_t agentId, int32_t code)
 {
-    if (scripts == nullptr)
-        scripts = CScriptSystem::GetCurrent();
     // A null root (no started host) begins a call of null, which fails quietly.
-    const CScriptObject root = scripts != nullptr ? scripts->GetRootTable() : CScriptObject();
+    const CScriptObject root = CScriptSystem::GetCurrent() != nullptr ? CScriptObject::GetRootTable() : CScriptObject();
     CScriptCall::Begin(root, call, GetScriptSymbol(EScriptSymbol::AgentEvent));
     call.PushUInt(agentId);
     call.PushInt(code);

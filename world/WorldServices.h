@@ -2,7 +2,8 @@
 // SWorldServices: what the world reaches in the subsystems around it.
 //
 // Reused as they exist: the application's menu, sound and renderer services
-// (app/SystemServices.h) and the script host (script/). The rest are small
+// (app/SystemServices.h); the script host (script/) is reached directly, as
+// the started one. The rest are small
 // interfaces declared here because their subsystems stand above the world
 // and do not exist yet; each holds exactly the operations that the world's
 // code calls, and every default does nothing and answers neutrally (no
@@ -25,7 +26,6 @@
 #include <functional>
 #include <memory>
 
-class CScriptSystem;
 class IAgentsManager;
 class IMenuService;
 class IRendererService;
@@ -130,8 +130,6 @@ struct SWorldServices
     IMenuService* menus = nullptr;
     ISoundService* sound = nullptr;
     IRendererService* renderer = nullptr;
-    // The script host; null means the started one (CScriptSystem::GetCurrent).
-    CScriptSystem* scripts = nullptr;
     IWorldPhysics* physics = nullptr;
     IRenderFrameRecord* frame = nullptr;
     ISectorGraph* sectors = nullptr;
@@ -145,7 +143,6 @@ struct SWorldServices
     IWorldSaveSystem* saves = nullptr;
 
     // The record with every null pointer replaced by its neutral default
-    // (process-wide objects without state); the factory and the script host
-    // stay as they are.
+    // (process-wide objects without state); the factory stays as it is.
     SWorldServices WithDefaults() const;
 };
