@@ -2,6 +2,7 @@
 #include "world/EntityCamera.h"
 
 #include "app/SystemServices.h"
+#include "console/IConsoleMenus.h"
 #include "console/definitions/RendererVars.h"
 #include "world/AnimatedSkeleton.h"
 #include "world/World.h"
@@ -87,7 +88,7 @@ void CEntityCamera::ApplyCutscene(float fadeValue, float angleDegrees)
 
 bool CEntityCamera::IsMenuView() const
 {
-    IMenuService& menus = *GetWorld().GetServices().menus;
+    IConsoleMenus& menus = *GetWorld().GetServices().menus;
     return menus.GetMenuDrawLevel() != 0 || menus.IsInMainMenu();
 }
 

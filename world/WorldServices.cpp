@@ -1,6 +1,7 @@
 #include "world/WorldServices.h"
 
 #include "app/SystemServices.h"
+#include "console/IConsoleMenus.h"
 #include "world/WorldAgent.h"
 #include "world/WorldPhysics.h"
 

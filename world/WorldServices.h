@@ -1,8 +1,9 @@
 #pragma once
 // SWorldServices: what the world reaches in the subsystems around it.
 //
-// Reused as they exist: the application's menu, sound and renderer services
-// (app/SystemServices.h); the script host (script/) is reached directly, as
+// Reused as they exist: the menu manager's face (console/IConsoleMenus.h),
+// the application's sound and renderer services (app/SystemServices.h);
+// the script host (script/) is reached directly, as
 // the started one. The rest are small
 // interfaces declared here because their subsystems stand above the world
 // and do not exist yet; each holds exactly the operations that the world's
@@ -27,7 +28,7 @@
 #include <memory>
 
 class IAgentsManager;
-class IMenuService;
+class IConsoleMenus;
 class IRendererService;
 class ISoundService;
 class IWorldPhysics;
@@ -127,7 +128,7 @@ public:
 
 struct SWorldServices
 {
-    IMenuService* menus = nullptr;
+    IConsoleMenus* menus = nullptr;
     ISoundService* sound = nullptr;
     IRendererService* renderer = nullptr;
     IWorldPhysics* physics = nullptr;

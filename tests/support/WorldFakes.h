@@ -9,6 +9,7 @@
 #include "app/JobManager.h"
 #include "app/System.h"
 #include "app/SystemServices.h"
+#include "console/IConsoleMenus.h"
 #include "world/AnimatedSkeleton.h"
 #include "world/EntityRenderable.h"
 #include "world/World.h"
@@ -27,18 +28,18 @@
 
 // ---- Application services
 
-class CRecordingMenus : public IMenuService
+class CRecordingMenus : public IConsoleMenus
 {
 public:
-    int drawLevel = 0;
+    int32_t drawLevel = 0;
     bool inMainMenu = false;
-    int cutsceneState = 0;
-    int loadingState = 0;
-    int GetMenuDrawLevel() override { return drawLevel; }
+    int32_t cutsceneState = 0;
+    int32_t loadingState = 0;
+    int32_t GetMenuDrawLevel() override { return drawLevel; }
     bool IsInMainMenu() override { return inMainMenu; }
-    int GetCutsceneState() override { return cutsceneState; }
-    int GetLoadingState() override { return loadingState; }
-    void SetLoadingState(int state) override { loadingState = state; }
+    int32_t GetCutsceneState() override { return cutsceneState; }
+    int32_t GetLoadingState() override { return loadingState; }
+    void SetLoadingState(int32_t state) override { loadingState = state; }
 };
 
 class CRecordingSound : public ISoundService
