@@ -105,6 +105,11 @@ void CWorld::Unregister(CEntity& entity)
     QueueDelete(&entity);
 }
 
+uint32_t CWorld::GetEntityCount() const
+{
+    return uint32_t(std::count_if(m_entities.begin(), m_entities.end(), [](const CEntity* e) { return e != nullptr; }));
+}
+
 void CWorld::RemoveEntity(CEntity& entity)
 {
     // An attached entity would leave a dangling entry in the attached list.

@@ -76,6 +76,8 @@ public:
     CEntity* GetEntity(int64_t id) const;
     // Registry slots, the null slot 0 included.
     uint32_t GetRegistrySize() const { return m_entities.Count(); }
+    // Registered entities (removed ones excluded).
+    uint32_t GetEntityCount() const;
     // Nulls the slot, sets the id to 0 and the attached position to -1,
     // updates the entity's lists (it leaves them all) and queues it for
     // deletion. The entity must be detached first (asserted in debug builds;
@@ -111,6 +113,9 @@ public:
     // world tick drains the queues.
     void QueueListUpdate(CEntity& entity, EListUpdateRow row);
     const TEntityList& GetListUpdateQueue(EListUpdateRow row) const { return m_listUpdates[row]; }
+    // Empties the three deferred list-update queues (a game restart drops
+    // the per-level updates still queued).
+    void ClearListUpdateQueues();
     const TEntityList& GetList(EWorldList list) const { return m_lists[list]; }
     // Attached entities whose type flags are exactly TYPE_FOG_VOLUME.
     const TEntityList& GetFogVolumes() const { return m_fogVolumes; }

@@ -75,3 +75,9 @@ void CWorld::UpdateAllLists(CEntity& entity)
 }
 
 void CWorld::QueueListUpdate(CEntity& entity, EListUpdateRow row) { m_listUpdates[row].PushBack(&entity); }
+
+void CWorld::ClearListUpdateQueues()
+{
+    for (TEntityList& row : m_listUpdates)
+        row.Clear();
+}
