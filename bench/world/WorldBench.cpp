@@ -148,6 +148,13 @@ std::vector<uint32_t> BuildHierarchy(CTransformManager& transforms, const SShape
     return nodes;
 }
 
+// Moves every root, which makes the whole hierarchy dirty.
+void MoveRoots(CTransformManager& transforms, const std::vector<uint32_t>& roots, float x)
+{
+    for (uint32_t root : roots)
+        transforms.SetLocalPosition(root, Vec3(x, 0, 0));
+}
+
 SShape ShapeOf(const benchmark::State& state)
 {
     return state.range(0) == 0 ? SShape{10, 999, true} : SShape{100, 99, false};
@@ -162,9 +169,7 @@ void BM_RecomputeSerial(benchmark::State& state)
     float x = 0.0f;
     for (auto _ : state)
     {
-        x += 1.0f;
-        for (uint32_t root : roots)
-            transforms.SetLocalPosition(root, Vec3(x, 0, 0));
+        MoveRoots(transforms, roots, x += 1.0f);
         for (uint32_t node : nodes)
             transforms.UpdateIfDirty(node);
     }
@@ -182,9 +187,7 @@ void BM_RecomputeJobs(benchmark::State& state)
     float x = 0.0f;
     for (auto _ : state)
     {
-        x += 1.0f;
-        for (uint32_t root : roots)
-            transforms.SetLocalPosition(root, Vec3(x, 0, 0));
+        MoveRoots(transforms, roots, x += 1.0f);
         transforms.Update();
     }
     state.SetItemsProcessed(state.iterations() * int64_t(nodes.size()));

@@ -9,6 +9,7 @@
 #include "app/JobManager.h"
 #include "app/System.h"
 #include "app/SystemServices.h"
+#include "support/ManualCounter.h"
 #include "console/IConsoleMenus.h"
 #include "world/AnimatedSkeleton.h"
 #include "world/EntityRenderable.h"
@@ -215,24 +216,12 @@ public:
 
 // ---- The fixture
 
-// A counter stepped by hand (microseconds).
-class CManualCounter : public IPerformanceCounter
-{
-public:
-    int64_t Frequency() const override { return 1000000; }
-    int64_t Now() const override { return m_now.load(); }
-    void Advance(double seconds) { m_now += int64_t(seconds * 1000000.0 + 0.5); }
-
-private:
-    std::atomic<int64_t> m_now{1000000};
-};
-
 // Every double above, a CSystem on the manual counter, a job manager
 // without workers (waiting threads run the jobs) and the services record
 // over the fakes. MakeWorld builds a world; the fixture outlives it.
 struct CWorldFixture
 {
-    CManualCounter counter;
+    ManualCounter counter;
     CSystem system{&counter};
     CJobManager jobs;
     CRecordingMenus menus;
