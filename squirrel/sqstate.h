@@ -40,7 +40,7 @@ struct SQSharedState {
   void RunReleaseHooks();
   // Hooks wait to run (and none is running now: a hook's own calls into the
   // VM leave the rest of the list to the run already under way).
-  bool HasDeadHooks() const { return !_deadhooks.empty() && !_runninghooks; }
+  bool HasDeadHooks() const { return _hooksready; }
 
   SQStringTable *_stringtable;
   SQCollectable *_gc_chain = nullptr;
@@ -72,6 +72,7 @@ struct SQSharedState {
   SQVM *_root_vm = nullptr;
   sqvector<SQDeadHook> _deadhooks;
   bool _runninghooks = false;
+  bool _hooksready = false; // hooks wait and none is running: what HasDeadHooks answers
   SQInteger _executing = 0; // executions (script or native) now running
 };
 

@@ -355,6 +355,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
   SQExecutionScope scope(_sharedstate);
   // Traps set inside this execution sit above this mark. A wakeup resumes the
   // thread's whole stack, so all of its traps are inside.
+  SQSharedState *const ss = _sharedstate;
   const SQUnsignedInteger trapsbelow =
       (et == ET_RESUME_VM || et == ET_RESUME_THROW_VM) ? 0 : (SQUnsignedInteger)_etraps.size();
 
@@ -392,8 +393,8 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
 // a return, a jump or an iteration step, where nothing points into the stack.
 // They may call back into the VM, so the instruction then starts over.
 #define SQ_SAFEPOINT                                                                                              \
-  if (_sharedstate->HasDeadHooks()) {                                                                             \
-    _sharedstate->RunReleaseHooks();                                                                              \
+  if (ss->HasDeadHooks()) {                                                                                       \
+    ss->RunReleaseHooks();                                                                                        \
     ci->_ip--;                                                                                                    \
     continue;                                                                                                     \
   }

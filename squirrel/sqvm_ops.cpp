@@ -63,6 +63,7 @@ void sq_releaseobject(SQRefCounted *o) {
 
 void SQSharedState::DeferReleaseHook(const SQDeadHook &h) {
   _deadhooks.push_back(h);
+  if (!_runninghooks) _hooksready = true;
   std::vector<SQSharedState *> &states = t_release.hookstates;
   if (std::find(states.begin(), states.end(), this) == states.end()) states.push_back(this);
 }
@@ -70,6 +71,7 @@ void SQSharedState::DeferReleaseHook(const SQDeadHook &h) {
 void SQSharedState::RunReleaseHooks() {
   if (_runninghooks) return;
   _runninghooks = true;
+  _hooksready = false;
   // a hook may let more objects die; their hooks join the list and run here
   for (SQUnsignedInteger i = 0; i < _deadhooks.size(); i++) {
     SQDeadHook h = _deadhooks[i];
