@@ -41,7 +41,7 @@
 #include "program/ResourceSystemService.h"
 #include "program/ScriptService.h"
 #include "program/StandIns.h"
-#include "program/WindowRendererStandIn.h"
+#include "program/RenderWiring.h"
 #include "resources/RenderServices.h"
 #include "resources/ResourceSystem.h"
 #include "script/SquirrelHost.h"
@@ -125,9 +125,12 @@ int main(int argc, char** argv)
     standIns.Add("recorder game state");
     standIns.Add("debug collision display");
 
-    // The window (the renderer's stand-in) and the script host.
-    CWindowRendererStandIn renderer(system);
-    standIns.Add("renderer (window only)");
+    // The window and the render device on the null GPU (the renderer's
+    // stand-in), and the script host.
+    CRenderWiring render(system, switches.report);
+    IRendererService& renderer = render.GetRendererService();
+    standIns.Add("renderer (device, clear and present only)");
+    report.AddSection("render", [&render](CReportWriter& out) { render.Report(out); });
     CScriptService scripts(fileSystem, &errorSystem);
     report.AddSection("script", [&scripts](CReportWriter& out) {
         CScriptSystem& host = scripts.GetScriptSystem();
@@ -168,6 +171,7 @@ int main(int argc, char** argv)
     CResourceSystem resourceSystem(fileSystem, nullRenderer);
     CResourceSystemService resourceService(resourceSystem);
     services.resources = &resourceService;
+    render.SetShaderCache(&resourceSystem.shaderCache);
     standIns.Add("resources' renderer services");
     report.AddSection("resources", [&resourceService](CReportWriter& out) { resourceService.Report(out); });
 

@@ -30,7 +30,9 @@ protected:
         device.EnumerateDisplayModes(outputs, modes);
         device.CreateDevice(outputs, 0);
         if (swapChain)
+        {
             ASSERT_TRUE(device.CreateSwapChain(64, 32, {60, 1}, false, false, Window()));
+        }
     }
     gpu::WindowId Window(int n = 0) const { return &windows[n]; }
     // The calls since the log was last started.

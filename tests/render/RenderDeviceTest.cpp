@@ -170,8 +170,10 @@ TEST_F(RenderDeviceTest, SwapChainIsResizedOnlyForTheSameWindowedWindowAndRate)
         EXPECT_TRUE(gpu.device.IsLive(device.GetBackBuffer())) << c.name;
         EXPECT_TRUE(gpu.device.IsLive(device.GetBackBufferView())) << c.name;
         if (c.recreated)
+        {
             EXPECT_EQ(gpu.backend.GetWindowAssociationFlags(),
                       WINDOW_ASSOCIATION_NO_WINDOW_CHANGES | WINDOW_ASSOCIATION_NO_ALT_ENTER);
+        }
         device.LeaveFullScreen();
         EXPECT_EQ(Calls().Count("SetFullscreenState"), c.fullScreen ? 1u : 0u) << c.name;
         device.CreateSwapChain(64, 32, {60, 1}, true, false, Window(0));   // forces the next re-creation

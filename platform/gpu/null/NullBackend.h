@@ -114,6 +114,7 @@ public:
     SNullFixture& Fixture() { return m_fixture; }
     SNullFailures& Failures() { return m_failures; }
     CNullCallLog& Log() { return m_log; }
+    const CNullCallLog& Log() const { return m_log; }
     const SNullBoundState& Bound() const { return m_bound; }
     uint64_t GetFramesPresented() const { return m_framesPresented; }
     uint64_t GetDrawCount() const { return m_draws; }
