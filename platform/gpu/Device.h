@@ -229,6 +229,9 @@ private:
     // Find for a call: none gives null quietly; a stale handle is refused and
     // sets ok false.
     SRecord* Resolve(ObjectKind kind, uint16_t value, const char* operation, bool& ok);
+    // Both records of a copy; false (refused or none) when either is missing.
+    bool ResolveCopy(ObjectKind kind, uint16_t destination, uint16_t source, const char* operation, SRecord*& to,
+                     SRecord*& from);
     uint16_t Register(ObjectKind kind, std::unique_ptr<SObject> object, const char* operation, SRecord** out);
     uint32_t DropReference(ObjectKind kind, uint16_t value);
     void Destroy(ObjectKind kind, uint32_t index);
@@ -239,6 +242,12 @@ private:
     template <ObjectKind K, typename Make>
     THandle<K> CreateObject(const char* operation, Make make);
     SObject* ContextObject(ObjectKind kind, uint16_t value, const char* operation, bool& ok);
+    // Context calls under the lock when a device exists; ForwardWith also
+    // resolves one object (none passes null; a stale handle refuses).
+    template <typename Call>
+    void Forward(const char* operation, Call call);
+    template <typename Call>
+    void ForwardWith(const char* operation, ObjectKind kind, uint16_t value, Call call);
     // The per-stage binds (constant buffers, resources, samplers); requiredBind
     // is the buffer binding the object needs, 0 for none.
     using StageBinder = void (IBackend::*)(uint32_t stage, uint32_t slot, SObject* object);

@@ -43,6 +43,24 @@ SObject* CDevice::ContextObject(ObjectKind kind, uint16_t value, const char* ope
     return record != nullptr ? record->object.get() : nullptr;
 }
 
+template <typename Call>
+void CDevice::Forward(const char* operation, Call call)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (NeedDevice(operation))
+        call();
+}
+
+template <typename Call>
+void CDevice::ForwardWith(const char* operation, ObjectKind kind, uint16_t value, Call call)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    bool ok = NeedDevice(operation);
+    SObject* object = ContextObject(kind, value, operation, ok);
+    if (ok)
+        call(object);
+}
+
 void CDevice::IASetPrimitiveTopology(Topology topology)
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -58,11 +76,8 @@ void CDevice::IASetPrimitiveTopology(Topology topology)
 
 void CDevice::IASetInputLayout(InputLayoutHandle layout)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    bool ok = NeedDevice("IASetInputLayout");
-    SObject* object = ContextObject(ObjectKind::InputLayout, layout.value, "IASetInputLayout", ok);
-    if (ok)
-        m_backend.SetInputLayout(object);
+    ForwardWith("IASetInputLayout", ObjectKind::InputLayout, layout.value,
+                [this](SObject* object) { m_backend.SetInputLayout(object); });
 }
 
 void CDevice::IASetVertexBuffers(uint32_t slot, BufferHandle buffer, uint32_t stride, uint32_t offset)
@@ -99,20 +114,14 @@ void CDevice::IASetIndexBuffer(BufferHandle buffer, Format format, uint32_t offs
 
 void CDevice::VSSetShader(VertexShaderHandle shader)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    bool ok = NeedDevice("VSSetShader");
-    SObject* object = ContextObject(ObjectKind::VertexShader, shader.value, "VSSetShader", ok);
-    if (ok)
-        m_backend.SetVertexShader(object);
+    ForwardWith("VSSetShader", ObjectKind::VertexShader, shader.value,
+                [this](SObject* object) { m_backend.SetVertexShader(object); });
 }
 
 void CDevice::PSSetShader(PixelShaderHandle shader)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    bool ok = NeedDevice("PSSetShader");
-    SObject* object = ContextObject(ObjectKind::PixelShader, shader.value, "PSSetShader", ok);
-    if (ok)
-        m_backend.SetPixelShader(object);
+    ForwardWith("PSSetShader", ObjectKind::PixelShader, shader.value,
+                [this](SObject* object) { m_backend.SetPixelShader(object); });
 }
 
 void CDevice::BindToStage(const char* operation, uint32_t stage, uint32_t slot, ObjectKind kind, uint16_t value,
@@ -191,29 +200,21 @@ void CDevice::OMSetRenderTargets(uint32_t count, const RenderTargetViewHandle* c
 void CDevice::OMSetBlendState(BlendStateHandle state, const float factor[4], uint32_t sampleMask)
 {
     static const float kOnes[4] = {1, 1, 1, 1};
-    std::lock_guard<std::mutex> lock(m_lock);
-    bool ok = NeedDevice("OMSetBlendState");
-    SObject* object = ContextObject(ObjectKind::BlendState, state.value, "OMSetBlendState", ok);
-    if (ok)
+    ForwardWith("OMSetBlendState", ObjectKind::BlendState, state.value, [&](SObject* object) {
         m_backend.SetBlendState(object, factor != nullptr ? factor : kOnes, sampleMask);
+    });
 }
 
 void CDevice::OMSetDepthStencilState(DepthStencilStateHandle state, uint32_t stencilRef)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    bool ok = NeedDevice("OMSetDepthStencilState");
-    SObject* object = ContextObject(ObjectKind::DepthStencilState, state.value, "OMSetDepthStencilState", ok);
-    if (ok)
-        m_backend.SetDepthStencilState(object, stencilRef);
+    ForwardWith("OMSetDepthStencilState", ObjectKind::DepthStencilState, state.value,
+                [&](SObject* object) { m_backend.SetDepthStencilState(object, stencilRef); });
 }
 
 void CDevice::RSSetState(RasterizerStateHandle state)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    bool ok = NeedDevice("RSSetState");
-    SObject* object = ContextObject(ObjectKind::RasterizerState, state.value, "RSSetState", ok);
-    if (ok)
-        m_backend.SetRasterizerState(object);
+    ForwardWith("RSSetState", ObjectKind::RasterizerState, state.value,
+                [this](SObject* object) { m_backend.SetRasterizerState(object); });
 }
 
 void CDevice::RSSetViewports(const Viewport& viewport)
@@ -232,18 +233,15 @@ void CDevice::RSSetViewports(const Viewport& viewport)
 
 void CDevice::RSSetScissorRects(const Rect& rect)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (NeedDevice("RSSetScissorRects"))
-        m_backend.SetScissorRect(rect);
+    Forward("RSSetScissorRects", [&] { m_backend.SetScissorRect(rect); });
 }
 
 void CDevice::ClearRenderTargetView(RenderTargetViewHandle view, const float colour[4])
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    bool ok = NeedDevice("ClearRenderTargetView");
-    SObject* object = ContextObject(ObjectKind::RenderTargetView, view.value, "ClearRenderTargetView", ok);
-    if (ok && object != nullptr && colour != nullptr)
-        m_backend.ClearRenderTargetView(object, colour);
+    ForwardWith("ClearRenderTargetView", ObjectKind::RenderTargetView, view.value, [&](SObject* object) {
+        if (object != nullptr && colour != nullptr)
+            m_backend.ClearRenderTargetView(object, colour);
+    });
 }
 
 void CDevice::ClearDepthStencilView(DepthStencilViewHandle view, uint32_t flags, float depth, uint8_t stencil)
@@ -263,24 +261,20 @@ void CDevice::ClearDepthStencilView(DepthStencilViewHandle view, uint32_t flags,
 
 void CDevice::Draw(uint32_t vertexCount, uint32_t startVertex)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (NeedDevice("Draw"))
-        m_backend.Draw(vertexCount, startVertex);
+    Forward("Draw", [&] { m_backend.Draw(vertexCount, startVertex); });
 }
 
 void CDevice::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (NeedDevice("DrawIndexed"))
-        m_backend.DrawIndexed(indexCount, startIndex, baseVertex);
+    Forward("DrawIndexed", [&] { m_backend.DrawIndexed(indexCount, startIndex, baseVertex); });
 }
 
 void CDevice::DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCount, uint32_t startIndex,
                                    int32_t baseVertex, uint32_t startInstance)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (NeedDevice("DrawIndexedInstanced"))
+    Forward("DrawIndexedInstanced", [&] {
         m_backend.DrawIndexedInstanced(indexCount, instanceCount, startIndex, baseVertex, startInstance);
+    });
 }
 
 Result CDevice::Map(BufferHandle buffer, MapMode mode, MappedSubresource& mapped)
@@ -366,14 +360,22 @@ void CDevice::Unmap(TextureHandle texture, uint32_t subresource)
     m_backend.UnmapTexture(TextureRef(*record), subresource);
 }
 
+bool CDevice::ResolveCopy(ObjectKind kind, uint16_t destination, uint16_t source, const char* operation,
+                          SRecord*& to, SRecord*& from)
+{
+    bool ok = NeedDevice(operation);
+    to = Resolve(kind, destination, operation, ok);
+    from = Resolve(kind, source, operation, ok);
+    return ok && to != nullptr && from != nullptr;
+}
+
 void CDevice::CopyResource(BufferHandle destination, BufferHandle source)
 {
     const char* op = "CopyResource";
     std::lock_guard<std::mutex> lock(m_lock);
-    bool ok = NeedDevice(op);
-    SRecord* to = Resolve(ObjectKind::Buffer, destination.value, op, ok);
-    SRecord* from = Resolve(ObjectKind::Buffer, source.value, op, ok);
-    if (!ok || to == nullptr || from == nullptr)
+    SRecord* to = nullptr;
+    SRecord* from = nullptr;
+    if (!ResolveCopy(ObjectKind::Buffer, destination.value, source.value, op, to, from))
         return;
     if (to == from || to->buffer.byteWidth != from->buffer.byteWidth || to->buffer.usage == Usage::Immutable ||
         !to->mapped.empty() || !from->mapped.empty())
@@ -388,10 +390,9 @@ void CDevice::CopyResource(TextureHandle destination, TextureHandle source)
 {
     const char* op = "CopyResource";
     std::lock_guard<std::mutex> lock(m_lock);
-    bool ok = NeedDevice(op);
-    SRecord* to = Resolve(ObjectKind::Texture, destination.value, op, ok);
-    SRecord* from = Resolve(ObjectKind::Texture, source.value, op, ok);
-    if (!ok || to == nullptr || from == nullptr)
+    SRecord* to = nullptr;
+    SRecord* from = nullptr;
+    if (!ResolveCopy(ObjectKind::Texture, destination.value, source.value, op, to, from))
         return;
     const TextureDesc& a = to->texture;
     const TextureDesc& b = from->texture;
@@ -409,10 +410,9 @@ void CDevice::CopySubresourceRegion(TextureHandle destination, uint32_t destinat
 {
     const char* op = "CopySubresourceRegion";
     std::lock_guard<std::mutex> lock(m_lock);
-    bool ok = NeedDevice(op);
-    SRecord* to = Resolve(ObjectKind::Texture, destination.value, op, ok);
-    SRecord* from = Resolve(ObjectKind::Texture, source.value, op, ok);
-    if (!ok || to == nullptr || from == nullptr)
+    SRecord* to = nullptr;
+    SRecord* from = nullptr;
+    if (!ResolveCopy(ObjectKind::Texture, destination.value, source.value, op, to, from))
         return;
     const TextureDesc& a = to->texture;
     const TextureDesc& b = from->texture;
@@ -495,37 +495,27 @@ Result CDevice::GetData(QueryHandle query, uint64_t& data, bool doNotFlush)
 
 void CDevice::ClearState()
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (NeedDevice("ClearState"))
-        m_backend.ClearState();
+    Forward("ClearState", [this] { m_backend.ClearState(); });
 }
 
 void CDevice::Flush()
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (NeedDevice("Flush"))
-        m_backend.Flush();
+    Forward("Flush", [this] { m_backend.Flush(); });
 }
 
 void CDevice::BeginEvent(const char* name)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (NeedDevice("BeginEvent"))
-        m_backend.BeginEvent(name != nullptr ? name : "");
+    Forward("BeginEvent", [&] { m_backend.BeginEvent(name != nullptr ? name : ""); });
 }
 
 void CDevice::EndEvent()
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (NeedDevice("EndEvent"))
-        m_backend.EndEvent();
+    Forward("EndEvent", [this] { m_backend.EndEvent(); });
 }
 
 void CDevice::SetMarker(const char* name)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (NeedDevice("SetMarker"))
-        m_backend.SetMarker(name != nullptr ? name : "");
+    Forward("SetMarker", [&] { m_backend.SetMarker(name != nullptr ? name : ""); });
 }
 
 } // namespace gpu

@@ -350,24 +350,6 @@ uint32_t AnisotropyFromSetting(int32_t value)
     return 1u << (value < 4 ? value : 4);
 }
 
-uint32_t BlendPresetForMode(uint32_t mode, bool keepAlpha)
-{
-    // {all channels, alpha left unwritten} per blend mode 0..4.
-    static constexpr uint32_t kByMode[][2] = {{7, 8}, {9, 10}, {14, 15}, {16, 17}, {18, 19}};
-    if (mode >= sizeof(kByMode) / sizeof(kByMode[0]))
-        return 1;
-    return kByMode[mode][keepAlpha ? 1 : 0];
-}
-
-uint32_t RasterizerPresetForCull(uint32_t cull)
-{
-    if (cull == 0)
-        return 2;
-    if (cull == 2)
-        return 1;
-    return 0;
-}
-
 const SInputLayoutDeclaration& GetInputLayoutDeclaration(uint32_t n)
 {
     assert(n < kInputLayoutCount);

@@ -35,13 +35,8 @@ gpu::Topology GetTopologyForCode(int32_t code);
 // 2 to the power of min(value, 4).
 uint32_t AnisotropyFromSetting(int32_t value);
 
-// The blend preset of a material blend mode; keepAlpha: the material leaves
-// alpha unwritten. Unknown modes give preset 1 (opaque).
-uint32_t BlendPresetForMode(uint32_t mode, bool keepAlpha);
-// The rasterizer preset of a material cull mode: mode 0 gives preset 2 (no
-// culling), mode 2 preset 1 (front faces culled), any other preset 0 (back
-// faces culled).
-uint32_t RasterizerPresetForCull(uint32_t cull);
+// The material selections (BlendPresetForMode, RasterizerPresetForCull) are
+// in resources/RenderServices.h, where the material code reads them.
 
 // One element of an input-layout declaration; offsets follow from the
 // element sizes of the formats (ETextureFormat codes).

@@ -10,6 +10,7 @@
 
 using namespace gpu;
 using gpu_test::SNullGpu;
+using gpu_test::TextureDescription;
 
 namespace
 {
@@ -18,16 +19,6 @@ BufferDesc VertexBuffer(uint32_t size)
     BufferDesc desc;
     desc.byteWidth = size;
     desc.bindFlags = BIND_VERTEX_BUFFER;
-    return desc;
-}
-
-TextureDesc Texture(uint32_t w, uint32_t h, Format format, uint32_t bind = BIND_SHADER_RESOURCE)
-{
-    TextureDesc desc;
-    desc.width = w;
-    desc.height = h;
-    desc.format = format;
-    desc.bindFlags = bind;
     return desc;
 }
 } // namespace
@@ -93,35 +84,35 @@ TEST(GpuDevice, DescriptionsThatCannotBeHonouredAreRefused)
              desc.bindFlags = BIND_CONSTANT_BUFFER;
              return bool(d.CreateBuffer(desc));
          }},
-        {"zero-size texture", [](CDevice& d) { return bool(d.CreateTexture2D(Texture(0, 4, Format::R8_UNORM))); }},
+        {"zero-size texture", [](CDevice& d) { return bool(d.CreateTexture2D(TextureDescription(0, 4, Format::R8_UNORM))); }},
         {"too many mip levels",
          [](CDevice& d) {
-             TextureDesc desc = Texture(8, 8, Format::R8_UNORM);
+             TextureDesc desc = TextureDescription(8, 8, Format::R8_UNORM);
              desc.mipLevels = 5;
              return bool(d.CreateTexture2D(desc));
          }},
-        {"unknown format", [](CDevice& d) { return bool(d.CreateTexture2D(Texture(4, 4, Format::Count))); }},
+        {"unknown format", [](CDevice& d) { return bool(d.CreateTexture2D(TextureDescription(4, 4, Format::Count))); }},
         {"texture data shorter than described",
          [&](CDevice& d) {
              SubresourceData data{bytes, 16, 48};   // 4 rows of 16 need 64
-             return bool(d.CreateTexture2D(Texture(4, 4, Format::R8G8B8A8_UNORM), std::span(&data, 1)));
+             return bool(d.CreateTexture2D(TextureDescription(4, 4, Format::R8G8B8A8_UNORM), std::span(&data, 1)));
          }},
         {"block-compressed size not a multiple of 4",
-         [](CDevice& d) { return bool(d.CreateTexture2D(Texture(6, 8, Format::BC1_UNORM))); }},
+         [](CDevice& d) { return bool(d.CreateTexture2D(TextureDescription(6, 8, Format::BC1_UNORM))); }},
         {"depth format sampled directly",
          [](CDevice& d) {
              return bool(d.CreateTexture2D(
-                 Texture(4, 4, Format::D24_UNORM_S8_UINT, BIND_DEPTH_STENCIL | BIND_SHADER_RESOURCE)));
+                 TextureDescription(4, 4, Format::D24_UNORM_S8_UINT, BIND_DEPTH_STENCIL | BIND_SHADER_RESOURCE)));
          }},
         {"depth view on a colour texture",
          [](CDevice& d) {
-             return bool(d.CreateDepthStencilView(d.CreateTexture2D(Texture(4, 4, Format::R8G8B8A8_UNORM))));
+             return bool(d.CreateDepthStencilView(d.CreateTexture2D(TextureDescription(4, 4, Format::R8G8B8A8_UNORM))));
          }},
         {"shader view in a format of another size",
          [](CDevice& d) {
              ShaderResourceViewDesc view;
              view.format = Format::R16_FLOAT;
-             return bool(d.CreateShaderResourceView(d.CreateTexture2D(Texture(4, 4, Format::R32_FLOAT)), &view));
+             return bool(d.CreateShaderResourceView(d.CreateTexture2D(TextureDescription(4, 4, Format::R32_FLOAT)), &view));
          }},
         {"input layout without a vertex program",
          [](CDevice& d) {
@@ -156,7 +147,7 @@ TEST(GpuDevice, ReadOnlyDepthViewsNeedLevel11)
     ASSERT_TRUE(gpu.CreateDevice());
     EXPECT_EQ(gpu.device.GetFeatureLevel(), FeatureLevel::Level_10_1);
     const TextureHandle depth =
-        gpu.device.CreateTexture2D(Texture(4, 4, Format::R24G8_TYPELESS, BIND_DEPTH_STENCIL | BIND_SHADER_RESOURCE));
+        gpu.device.CreateTexture2D(TextureDescription(4, 4, Format::R24G8_TYPELESS, BIND_DEPTH_STENCIL | BIND_SHADER_RESOURCE));
     DepthStencilViewDesc view;
     view.format = Format::D24_UNORM_S8_UINT;
     EXPECT_TRUE(gpu.device.CreateDepthStencilView(depth, &view));
@@ -169,7 +160,7 @@ TEST(GpuDevice, ViewsKeepTheirTextureAndDieFirst)
     SNullGpu gpu;
     ASSERT_TRUE(gpu.CreateDevice());
     gpu.backend.Log().SetEnabled(true);
-    const TextureHandle texture = gpu.device.CreateTexture2D(Texture(4, 4, Format::R8G8B8A8_UNORM));
+    const TextureHandle texture = gpu.device.CreateTexture2D(TextureDescription(4, 4, Format::R8G8B8A8_UNORM));
     const ShaderResourceViewHandle view = gpu.device.CreateShaderResourceView(texture);
     ASSERT_TRUE(view);
     EXPECT_EQ(gpu.device.GetViewTexture(view), texture);
@@ -191,7 +182,7 @@ TEST(GpuDevice, ReleasingTheDeviceEndsEveryObjectButAdapters)
     const FeatureLevel levels[] = {FeatureLevel::Level_11_0};
     ASSERT_EQ(gpu.device.CreateDevice(adapter, levels, nullptr), Result::Ok);
     const BufferHandle buffer = gpu.device.CreateBuffer(VertexBuffer(16));
-    const TextureHandle texture = gpu.device.CreateTexture2D(Texture(2, 2, Format::R8_UNORM));
+    const TextureHandle texture = gpu.device.CreateTexture2D(TextureDescription(2, 2, Format::R8_UNORM));
     const ShaderResourceViewHandle view = gpu.device.CreateShaderResourceView(texture);
     EXPECT_EQ(gpu.device.GetLiveObjectCount(), 3u);
     gpu.device.ReleaseDevice();
@@ -231,7 +222,7 @@ TEST(GpuDevice, ObjectsCanBeCreatedFromSeveralThreadsWhileTheContextWorks)
         threads.emplace_back([&gpu, &kept, t] {
             for (int i = 0; i < kPerThread; ++i)
             {
-                const TextureHandle texture = gpu.device.CreateTexture2D(Texture(4, 4, Format::R8G8B8A8_UNORM));
+                const TextureHandle texture = gpu.device.CreateTexture2D(TextureDescription(4, 4, Format::R8G8B8A8_UNORM));
                 const ShaderResourceViewHandle view = gpu.device.CreateShaderResourceView(texture);
                 gpu.device.Release(texture);
                 if (i % 2 == 0)

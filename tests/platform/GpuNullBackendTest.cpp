@@ -10,19 +10,10 @@
 
 using namespace gpu;
 using gpu_test::SNullGpu;
+using gpu_test::TextureDescription;
 
 namespace
 {
-TextureDesc Texture(uint32_t w, uint32_t h, Format format, uint32_t bind)
-{
-    TextureDesc desc;
-    desc.width = w;
-    desc.height = h;
-    desc.format = format;
-    desc.bindFlags = bind;
-    return desc;
-}
-
 const SNullTexture& NullTexture(CDevice& device, TextureHandle texture)
 {
     return *static_cast<const SNullTexture*>(device.GetObject(texture));
@@ -114,7 +105,7 @@ TEST(GpuNullBackend, ColourClearsAreEncodedInTheTargetFormat)
     {
         SNullGpu gpu;
         ASSERT_TRUE(gpu.CreateDevice());
-        const TextureHandle texture = gpu.device.CreateTexture2D(Texture(2, 2, c.format, BIND_RENDER_TARGET));
+        const TextureHandle texture = gpu.device.CreateTexture2D(TextureDescription(2, 2, c.format, BIND_RENDER_TARGET));
         const RenderTargetViewHandle view = gpu.device.CreateRenderTargetView(texture);
         ASSERT_TRUE(view) << GetFormatInfo(c.format).name;
         gpu.device.ClearRenderTargetView(view, colour);
@@ -147,7 +138,7 @@ TEST(GpuNullBackend, DepthClearsWriteOnlyTheFlaggedParts)
     {
         SNullGpu gpu;
         ASSERT_TRUE(gpu.CreateDevice());
-        const TextureHandle texture = gpu.device.CreateTexture2D(Texture(2, 1, c.storage, BIND_DEPTH_STENCIL));
+        const TextureHandle texture = gpu.device.CreateTexture2D(TextureDescription(2, 1, c.storage, BIND_DEPTH_STENCIL));
         auto& bytes = const_cast<SNullTexture&>(NullTexture(gpu.device, texture)).subresources[0];
         std::fill(bytes.begin(), bytes.end(), uint8_t(0x55));
         DepthStencilViewDesc viewDesc;
@@ -174,8 +165,8 @@ TEST(GpuNullBackend, CopiesMoveBytesAndReadBackRowsTopDown)
         }
     SubresourceData data{image.data(), 16, uint32_t(image.size())};
     const TextureHandle source =
-        gpu.device.CreateTexture2D(Texture(4, 3, Format::R8G8B8A8_UNORM, BIND_SHADER_RESOURCE), std::span(&data, 1));
-    TextureDesc stagingDesc = Texture(4, 3, Format::R8G8B8A8_UNORM, 0);
+        gpu.device.CreateTexture2D(TextureDescription(4, 3, Format::R8G8B8A8_UNORM, BIND_SHADER_RESOURCE), std::span(&data, 1));
+    TextureDesc stagingDesc = TextureDescription(4, 3, Format::R8G8B8A8_UNORM, 0);
     stagingDesc.usage = Usage::Staging;
     stagingDesc.cpuAccess = CPU_ACCESS_READ;
     const TextureHandle staging = gpu.device.CreateTexture2D(stagingDesc);
@@ -190,7 +181,7 @@ TEST(GpuNullBackend, CopiesMoveBytesAndReadBackRowsTopDown)
     gpu.device.Unmap(staging, 0);
 
     // A 2 x 2 region from (1, 1) lands at (0, 1) of a cleared target.
-    const TextureHandle target = gpu.device.CreateTexture2D(Texture(4, 3, Format::R8G8B8A8_UNORM, BIND_SHADER_RESOURCE));
+    const TextureHandle target = gpu.device.CreateTexture2D(TextureDescription(4, 3, Format::R8G8B8A8_UNORM, BIND_SHADER_RESOURCE));
     Box box;
     box.left = 1;
     box.top = 1;

@@ -3,8 +3,7 @@
 #include "RenderDeviceFixture.h"
 #include "console/definitions/RendererVars.h"
 #include "platform/drivers/NvApiLibrary.h"
-
-#include <dlfcn.h>
+#include "support/FakeLibrary.h"
 
 using namespace gpu;
 using gpu_test::Adapter;
@@ -284,27 +283,14 @@ protected:
     void SetUp() override
     {
         RenderDeviceTest::SetUp();
-        handle = dlopen(FAKE_NVAPI_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
-        configure = reinterpret_cast<void (*)(int32_t, int32_t, uint32_t, uint32_t)>(dlsym(handle, "Fake_Configure"));
-        logAt = reinterpret_cast<const char* (*)(uint32_t)>(dlsym(handle, "Fake_Log"));
+        ASSERT_TRUE(fake.IsLoaded());
+        configure = fake.Function<void (*)(int32_t, int32_t, uint32_t, uint32_t)>("Fake_Configure");
+        ASSERT_NE(configure, nullptr);
     }
-    void TearDown() override
-    {
-        RenderDeviceTest::TearDown();
-        dlclose(handle);
-    }
-    std::vector<std::string> Log()
-    {
-        std::vector<std::string> lines;
-        for (uint32_t i = 0; logAt(i) != nullptr; ++i)
-            lines.push_back(logAt(i));
-        return lines;
-    }
+    std::vector<std::string> Log() { return fake.Log(); }
 
-    void* handle = nullptr;
+    CFakeLibrary fake{FAKE_NVAPI_PATH};
     void (*configure)(int32_t, int32_t, uint32_t, uint32_t) = nullptr;
-    const char* (*logAt)(uint32_t) = nullptr;
 };
 
 TEST_F(NvApiDevice, SliStateComesFromTheDriverLibrary)

@@ -3,6 +3,16 @@
 namespace gpu_test
 {
 
+gpu::TextureDesc TextureDescription(uint32_t width, uint32_t height, gpu::Format format, uint32_t bindFlags)
+{
+    gpu::TextureDesc desc;
+    desc.width = width;
+    desc.height = height;
+    desc.format = format;
+    desc.bindFlags = bindFlags;
+    return desc;
+}
+
 gpu::ModeDesc Mode(uint32_t width, uint32_t height, uint32_t numerator, uint32_t denominator)
 {
     gpu::ModeDesc mode;

@@ -13,6 +13,9 @@
 namespace gpu_test
 {
 
+// A default-usage 2D texture of one level.
+gpu::TextureDesc TextureDescription(uint32_t width, uint32_t height, gpu::Format format,
+                                    uint32_t bindFlags = gpu::BIND_SHADER_RESOURCE);
 // One mode, R8G8B8A8_UNORM.
 gpu::ModeDesc Mode(uint32_t width, uint32_t height, uint32_t numerator, uint32_t denominator = 1);
 // An adapter with the given outputs' modes, one output per entry, named

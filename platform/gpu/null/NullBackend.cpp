@@ -227,22 +227,36 @@ std::unique_ptr<SObject> CNullBackend::CreateDepthStencilView(const STextureRef&
     return view;
 }
 
-std::unique_ptr<SObject> CNullBackend::CreateVertexShader(const uint8_t* code, size_t size)
+namespace
+{
+std::unique_ptr<SObject> MakeShader(const uint8_t* code, size_t size)
 {
     auto shader = std::make_unique<SNullShader>();
     shader->code.assign(code, code + size);
-    if (Logging())
-        Log("CreateVertexShader", "", shader->code);
     return shader;
+}
+
+template <typename Desc>
+std::unique_ptr<SObject> MakeState(const Desc& desc)
+{
+    auto state = std::make_unique<SNullState<Desc>>();
+    state->desc = desc;
+    return state;
+}
+} // namespace
+
+std::unique_ptr<SObject> CNullBackend::CreateVertexShader(const uint8_t* code, size_t size)
+{
+    if (Logging())
+        Log("CreateVertexShader", "", std::vector<uint8_t>(code, code + size));
+    return MakeShader(code, size);
 }
 
 std::unique_ptr<SObject> CNullBackend::CreatePixelShader(const uint8_t* code, size_t size)
 {
-    auto shader = std::make_unique<SNullShader>();
-    shader->code.assign(code, code + size);
     if (Logging())
-        Log("CreatePixelShader", "", shader->code);
-    return shader;
+        Log("CreatePixelShader", "", std::vector<uint8_t>(code, code + size));
+    return MakeShader(code, size);
 }
 
 std::unique_ptr<SObject> CNullBackend::CreateInputLayout(std::span<const InputElement> elements,
@@ -271,35 +285,27 @@ std::unique_ptr<SObject> CNullBackend::CreateInputLayout(std::span<const InputEl
 
 std::unique_ptr<SObject> CNullBackend::CreateBlendState(const BlendDesc& desc)
 {
-    auto state = std::make_unique<SNullBlendState>();
-    state->desc = desc;
     Log("CreateBlendState", "");
-    return state;
+    return MakeState(desc);
 }
 
 std::unique_ptr<SObject> CNullBackend::CreateDepthStencilState(const DepthStencilDesc& desc)
 {
-    auto state = std::make_unique<SNullDepthStencilState>();
-    state->desc = desc;
     Log("CreateDepthStencilState", "");
-    return state;
+    return MakeState(desc);
 }
 
 std::unique_ptr<SObject> CNullBackend::CreateRasterizerState(const RasterizerDesc& desc)
 {
-    auto state = std::make_unique<SNullRasterizerState>();
-    state->desc = desc;
     Log("CreateRasterizerState", "");
-    return state;
+    return MakeState(desc);
 }
 
 std::unique_ptr<SObject> CNullBackend::CreateSamplerState(const SamplerDesc& desc)
 {
-    auto state = std::make_unique<SNullSamplerState>();
-    state->desc = desc;
     if (Logging())
         Log("CreateSamplerState", "anisotropy " + std::to_string(desc.maxAnisotropy));
-    return state;
+    return MakeState(desc);
 }
 
 std::unique_ptr<SObject> CNullBackend::CreateQuery(QueryKind kind)
