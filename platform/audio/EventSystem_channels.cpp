@@ -134,7 +134,9 @@ RESULT EventSystemLocal::getPosition(Channel channel, uint32_t* position, TIMEUN
                 return ERR_INVALID_HANDLE;
             if (!position || (unit != TIMEUNIT_MS && unit != TIMEUNIT_PCM) || !slot->sample)
                 return ERR_INVALID_PARAM;
-            *position = FromFrames(uint64_t(slot->frame), slot->sample->rate, unit);
+            // Time comes in as sums of seconds: a frame a hair below a whole
+            // one is that whole one.
+            *position = FromFrames(uint64_t(slot->frame + 1e-6), slot->sample->rate, unit);
             if (m_logging)
                 m_logOutput = std::to_string(*position);
             return OK;
