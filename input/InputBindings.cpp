@@ -142,16 +142,16 @@ void CInputBindings::SetButtonState(int32_t number, bool value)
 
 bool CInputBindings::CallScriptButton(int32_t button, bool down)
 {
-    return m_services.script->Call(down ? "ButtonDown" : "ButtonUp", {SScriptArg(int(button))});
+    return m_services.script->CallUser(down ? "ButtonDown" : "ButtonUp", {SScriptArg(int(button))});
 }
 
 void CInputBindings::OnFlyModeChanged(String, CVar* variable)
 {
     if (s_registered == nullptr || variable == nullptr)
         return;
-    IUserScript* script = s_registered->m_services.script;
+    IConsoleScripts* script = s_registered->m_services.script;
     if (script->HasWorld())
-        script->Call("FlyMode", {SScriptArg(variable->GetInt() != 0)});
+        script->CallUser("FlyMode", {SScriptArg(variable->GetInt() != 0)});
 }
 
 bool CInputBindings::OnActionCommand(int32_t mode, const TDynArray<String>& args, SCommandResult& result)
@@ -162,7 +162,7 @@ bool CInputBindings::OnActionCommand(int32_t mode, const TDynArray<String>& args
     if (mode == COMMAND_ACTION)
     {
         if (!self.m_playerBlocked)
-            self.m_services.script->Call("PCWeaponCircle", {SScriptArg(false)});
+            self.m_services.script->CallUser("PCWeaponCircle", {SScriptArg(false)});
         return true;
     }
     uint32_t pause = self.m_services.host->GetPauseFlags();
@@ -178,7 +178,7 @@ bool CInputBindings::IsPlayerInputAllowed() const
 
 bool CInputBindings::RunActionCommand(const String& name, const TDynArray<String>& args, SCommandResult& result)
 {
-    IUserScript& s = *m_services.script;
+    IConsoleScripts& s = *m_services.script;
     const char* text = name.GetText();
     const bool press = text[0] == '+';
     const bool release = text[0] == '-';
@@ -204,7 +204,7 @@ bool CInputBindings::RunActionCommand(const String& name, const TDynArray<String
         {
             if (release)
                 m_actions[10] = 0;
-            else if (s.Call("AllowJump"))
+            else if (s.CallUser("AllowJump"))
                 m_actions[10] = 1;
         }
         return true;
@@ -228,9 +228,9 @@ bool CInputBindings::RunActionCommand(const String& name, const TDynArray<String
         {
             m_actions[row.button] = press ? 1 : 0;
             if (row.button == 14)
-                s.Call(press ? "PCSpecialPowerOn" : "PCSpecialPowerOff");
+                s.CallUser(press ? "PCSpecialPowerOn" : "PCSpecialPowerOff");
             else
-                s.Call(press ? "PCFire" : "PCFireStop", {SScriptArg(int(row.button == 12 ? 1 : 2))});
+                s.CallUser(press ? "PCFire" : "PCFireStop", {SScriptArg(int(row.button == 12 ? 1 : 2))});
         }
         return true;
     }
@@ -246,7 +246,7 @@ bool CInputBindings::RunActionCommand(const String& name, const TDynArray<String
     {
         if (base == String(row.base) && (press || release))
         {
-            s.Call(row.function, {SScriptArg(press)});
+            s.CallUser(row.function, {SScriptArg(press)});
             return true;
         }
     }
@@ -263,13 +263,13 @@ bool CInputBindings::RunActionCommand(const String& name, const TDynArray<String
     {
         if (name == String(row.name))
         {
-            s.Call(row.function);
+            s.CallUser(row.function);
             return true;
         }
     }
     if (name == String("weapon_next") || name == String("weapon_prev"))
     {
-        s.Call("PCWeaponNext", {SScriptArg(int(name == String("weapon_next") ? 1 : -1))});
+        s.CallUser("PCWeaponNext", {SScriptArg(int(name == String("weapon_next") ? 1 : -1))});
         return true;
     }
     if (name == String("weapon_mode") || name == String("select_weapon"))
@@ -281,29 +281,29 @@ bool CInputBindings::RunActionCommand(const String& name, const TDynArray<String
             return false;
         }
         if (!mode)
-            s.Call("PCSelectWeapon", {SScriptArg(int(LeadingInt(args[1])))});
-        else if (s.Call("AllowChangeWeapon"))
-            s.Call("PCSelectWeaponMode", {SScriptArg(int(LeadingInt(args[1])))});
+            s.CallUser("PCSelectWeapon", {SScriptArg(int(LeadingInt(args[1])))});
+        else if (s.CallUser("AllowChangeWeapon"))
+            s.CallUser("PCSelectWeaponMode", {SScriptArg(int(LeadingInt(args[1])))});
         return true;
     }
     if (name == String("weapon_mode_next") || name == String("weapon_mode_prev"))
     {
-        if (s.Call("AllowChangeWeapon"))
+        if (s.CallUser("AllowChangeWeapon"))
         {
             const bool flag = args.Count() >= 2 && args[1] == String("1");
-            s.Call("PCSelectWeaponMode", {SScriptArg(int(name == String("weapon_mode_next") ? 100 : -1)), SScriptArg(flag)});
+            s.CallUser("PCSelectWeaponMode", {SScriptArg(int(name == String("weapon_mode_next") ? 100 : -1)), SScriptArg(flag)});
         }
         return true;
     }
     if (name == String("toggle_weapon"))
     {
-        if (s.Call("AllowChangeWeapon"))
+        if (s.CallUser("AllowChangeWeapon"))
         {
             String slot = s.GetWeaponSlot();
             String upper;
             for (const char* p = slot.GetText(); *p != 0; ++p)
                 upper = upper + char((*p >= 'a' && *p <= 'z') ? *p - 32 : *p);
-            s.Call("PCSelectWeapon", {SScriptArg(int(upper == String("W1") ? 2 : 1))});
+            s.CallUser("PCSelectWeapon", {SScriptArg(int(upper == String("W1") ? 2 : 1))});
         }
         return true;
     }

@@ -1,5 +1,6 @@
 #include "script/SquirrelHost.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -16,21 +17,13 @@
 
 namespace
 {
-// -1 until first asked: then the environment decides, unless set before.
-int g_developerOutput = -1;
+// Set by the program (its CORV_SCRIPT_STDERR switch); any thread reads it.
+std::atomic<bool> g_developerOutput{false};
 }
 
-void CSquirrelHost::SetDeveloperOutput(bool enabled) { g_developerOutput = enabled ? 1 : 0; }
+void CSquirrelHost::SetDeveloperOutput(bool enabled) { g_developerOutput = enabled; }
 
-bool CSquirrelHost::GetDeveloperOutput()
-{
-    if (g_developerOutput < 0)
-    {
-        const char* value = std::getenv("CORV_SCRIPT_STDERR");
-        g_developerOutput = value && std::strcmp(value, "1") == 0 ? 1 : 0;
-    }
-    return g_developerOutput == 1;
-}
+bool CSquirrelHost::GetDeveloperOutput() { return g_developerOutput; }
 
 void CSquirrelHost::PrintHook(HSQUIRRELVM, const SQChar* format, ...)
 {

@@ -4,8 +4,8 @@
 // slots) with the engine's io library, then blob, math and string (no system
 // library), installs the standard error handlers, then replaces the print
 // function and the compiler-error handler by silent ones, so script errors
-// leave no trace but the VM's last error. SetDeveloperOutput (or the
-// environment variable CORV_SCRIPT_STDERR=1) routes both to standard error.
+// leave no trace but the VM's last error. SetDeveloperOutput (the
+// program's CORV_SCRIPT_STDERR switch) routes both to standard error.
 //
 // The host sets SqPlus::CurrentVM and makes its stream table the one behind
 // the VM's file hooks; destruction sets the root table to null, closes the

@@ -352,7 +352,7 @@ struct FakeServices
         FAKE_CALL("lighting.", Release)
     } lighting{log};
 
-    struct Scripts : IScriptService
+    struct Scripts : IConsoleScripts
     {
         CallLog& log;
         bool initialised = true;
@@ -418,7 +418,7 @@ struct FakeServices
         }
     } animatix{log};
 
-    struct Menus : IMenuService
+    struct Menus : IConsoleMenus
     {
         CallLog& log;
         std::string topMenu;
@@ -447,7 +447,7 @@ struct FakeServices
             log.Add("menus.LoadingThreadRunning");
             return true;
         }
-        void ShowMenu(const String& page) override { log.Add(std::string("menus.ShowMenu ") + page.GetText()); }
+        void ShowMenu(const String& page, int32_t) override { log.Add(std::string("menus.ShowMenu ") + page.GetText()); }
         int GetMenuDrawLevel() override { return menuDrawLevel; }
         bool InitReady() override { return initReady; }
         void Initialize(bool again) override { log.Add(std::string("menus.Initialize ") + (again ? "1" : "0")); }
@@ -462,7 +462,7 @@ struct FakeServices
         FAKE_CALL("menus.", ReleaseHeldObjects)
     } menus{log};
 
-    struct Saves : ISaveService
+    struct Saves : IConsoleSaveSystem
     {
         CallLog& log;
         bool saving = false;

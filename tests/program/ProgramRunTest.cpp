@@ -1,0 +1,50 @@
+// The program run end to end with its switches: the report, the fixed frame
+// step, the stand-ins line and the single-instance lock's name.
+#include "CorvRun.h"
+
+#include "app/ProgramEntry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+TEST(ProgramRun, ReportAndFixedFrameMakeARepeatableRun)
+{
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}});
+    ASSERT_EQ(run.status, 0) << run.output;
+    // Every frame advanced the clocks by exactly 0.02 s.
+    const std::string frames = run.After("report: program: frames ");
+    unsigned count = 0;
+    float gameTime = 0.0f;
+    ASSERT_EQ(std::sscanf(frames.c_str(), "%u, game time %f", &count, &gameTime), 2) << run.output;
+    EXPECT_GT(count, 5u);
+    EXPECT_NEAR(gameTime, 0.02f * float(count), 0.05f) << run.output;
+    for (const char* section : {"report: filesystem: ", "report: script: initialised yes", "report: console: variables ",
+                                "report: input: ", "report: resources: "})
+        EXPECT_TRUE(run.Has(section)) << section << "\n" << run.output;
+    // The stand-ins are listed once at start-up.
+    EXPECT_EQ(run.output.find("Stand-ins: "), run.output.rfind("Stand-ins: "));
+    EXPECT_NE(run.After("Stand-ins: ").find("renderer (window only)"), std::string::npos) << run.output;
+}
+
+TEST(ProgramRun, WithoutTheSwitchNoReport)
+{
+    const SCorvRun run = RunCorv({});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(run.Has("report: ")) << run.output;
+}
+
+TEST(ProgramRun, TheLockNameDecidesWhichOtherGameStopsAStart)
+{
+    // This process plays a running game under its own lock name.
+    const std::string held = "corv-test-held-" + std::to_string(getpid());
+    ASSERT_TRUE(ClaimSingleInstance(held.c_str()));
+
+    const SCorvRun second = RunCorv({{"CORV_INSTANCE_LOCK", held}, {"CORV_REPORT", "1"}});
+    EXPECT_EQ(second.status, 0);
+    EXPECT_FALSE(second.Has("report: ")) << "a second instance ends at once:\n" << second.output;
+
+    const SCorvRun beside = RunCorv({{"CORV_REPORT", "1"}});
+    EXPECT_EQ(beside.status, 0);
+    EXPECT_TRUE(beside.Has("report: program: frames ")) << "another lock name runs beside it:\n" << beside.output;
+}
