@@ -1,9 +1,9 @@
+#include "core/MessageSink.h"
 #include "platform/audio/EventSystemRun.h"
 #include "platform/audio/HookFile.h"
 #include "platform/audio/SoundFileFormat.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace audio
@@ -28,7 +28,7 @@ namespace
 
 void ReportRefusedFile(const std::string& file, const std::string& reason)
 {
-    std::fprintf(stderr, "sound: %s refused: %s\n", file.c_str(), reason.c_str());
+    ReportMessage("Sound project \"%s\" is not used: %s", file.c_str(), reason.c_str());
 }
 
 uint64_t EventSystemLocal::MakeHandle(HandleKind kind, uint32_t generation, uint32_t index) const

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/MessageSink.h"
 #include "support/audio/AudioTestSystem.h"
 
 #include <cstring>
@@ -49,6 +50,19 @@ namespace
         MemorySoundFileInput input(bytes.data(), size);
         return ReadSoundBank(input, size, data, reason);
     }
+
+    // The lines readers report, while it is installed.
+    class RecordingSink final : public IMessageSink
+    {
+    public:
+        RecordingSink() : m_previous(SetMessageSink(this)) {}
+        ~RecordingSink() override { SetMessageSink(m_previous); }
+        void OnMessage(const char* text) override { lines.push_back(text); }
+        std::vector<std::string> lines;
+
+    private:
+        IMessageSink* m_previous;
+    };
 
     void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) { std::memcpy(bytes.data() + at, &value, 4); }
 
@@ -245,13 +259,11 @@ TEST(SoundFileFormatTest, TheLayerRefusesADamagedFileWholeAndSaysWhichAndWhy)
     builder.Register(audio.Files());
     audio.Files().CreateVirtualFile(String("data/sound/format.fev"), bytes.data(), uint32_t(bytes.size()));
 
-    testing::internal::CaptureStderr();
+    RecordingSink sink;
     EventProject project;
     EXPECT_EQ(audio.Events().load("data/sound/format.fev", nullptr, &project), ERR_FORMAT);
-    std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("data/sound/format.fev"), std::string::npos) << said;
-    EXPECT_NE(said.find("an event outside the sound table"), std::string::npos) << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "one line";
+    ASSERT_EQ(sink.lines.size(), 1u) << "one line";
+    EXPECT_EQ(sink.lines[0], "Sound project \"data/sound/format.fev\" is not used: an event outside the sound table");
     EventCategory category;
     EXPECT_EQ(audio.Events().getCategory("stems", &category), ERR_NOT_FOUND);
     EXPECT_EQ(audio.Events().getProject("format", &project), ERR_NOT_FOUND);
@@ -261,12 +273,11 @@ TEST(SoundFileFormatTest, TheLayerRefusesADamagedFileWholeAndSaysWhichAndWhy)
     audio.Files().DeleteVirtualFile(String("data/sound/format.fsb"));
     std::vector<uint8_t> good = builder.ProjectBytes();
     audio.Files().CreateVirtualFile(String("data/sound/format.fev"), good.data(), uint32_t(good.size()));
-    testing::internal::CaptureStderr();
+    sink.lines.clear();
     EXPECT_EQ(audio.Events().load("data/sound/format.fev", nullptr, &project), ERR_FILE_NOTFOUND);
     EXPECT_EQ(audio.Events().load("data/sound/none.fev", nullptr, &project), ERR_FILE_NOTFOUND);
-    said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("format.fsb"), std::string::npos) << said;
-    EXPECT_EQ(said.find("none.fev"), std::string::npos) << said;
+    ASSERT_EQ(sink.lines.size(), 1u);
+    EXPECT_NE(sink.lines[0].find("its bank data/sound/format.fsb cannot be opened"), std::string::npos) << sink.lines[0];
 }
 
 TEST(SoundFileFormatTest, LoadingTwiceHandsOutTheSameProjectAndNamesMustDiffer)
@@ -280,9 +291,9 @@ TEST(SoundFileFormatTest, LoadingTwiceHandsOutTheSameProjectAndNamesMustDiffer)
     EXPECT_EQ(again, first);
     // The same project name from another file is refused.
     builder.Register(audio.Files(), "data/other");
-    testing::internal::CaptureStderr();
+    RecordingSink sink;
     EXPECT_EQ(audio.Events().load("data/other/format.fev", nullptr, &again), ERR_ERROR);
-    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(sink.lines.size(), 1u);
     int count = 0;
     ASSERT_EQ(audio.Events().getNumEvents(first, &count), OK);
     EXPECT_EQ(count, 2);
