@@ -345,6 +345,9 @@ private:
     RESULT OnInstance(const char* call, Event event, Body&& body, const Args&... args);
     std::string m_logOutput; // what the body wants logged as its output
 
+    // getState's path for info-only events, bad arguments and logging.
+    __attribute__((noinline)) RESULT GetStateLocked(Event event, uint32_t* state);
+
     // ---- Resolving handles (lock held). Null when invalid.
     EventSlot* SlotAt(uint32_t index) const;
     bool ResolveEvent(Event event, bool allowInfo, EventRef& ref);

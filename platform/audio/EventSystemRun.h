@@ -105,7 +105,7 @@ void EventSystemLocal::Log(const char* call, RESULT result, const Args&... args)
     CallRecord record;
     record.call = call;
     bool first = true;
-    auto append = [&](const auto& value) {
+    [[maybe_unused]] auto append = [&](const auto& value) {
         if (!first)
             record.args += ", ";
         first = false;

@@ -497,20 +497,28 @@ RESULT EventSystemLocal::getParameter(Event event, const char* name, EventParame
 RESULT EventSystemLocal::getState(Event event, uint32_t* state)
 {
     // The unlocked path: a slot's handle is read before and after its state,
-    // so a slot handed out again in between is seen as such.
-    if (!m_logging && state && HandleKindOf(event.value) == HandleKind::Event)
-    {
-        if (HandleSerialOf(event.value) != m_serial)
-            return ERR_INVALID_HANDLE;
-        EventSlot* slot = SlotAt(HandleIndexOf(event.value));
-        if (!slot || slot->handle.load(std::memory_order_acquire) != event.value)
-            return ERR_INVALID_HANDLE;
-        uint32_t value = slot->state.load(std::memory_order_acquire);
-        if (slot->handle.load(std::memory_order_acquire) != event.value)
-            return ERR_INVALID_HANDLE;
-        *state = value;
-        return OK;
-    }
+    // so a slot handed out again in between is seen as such. Pages never
+    // move, and a slot beyond the last handed out has handle 0, so the page
+    // alone tells whether the index can be live.
+    if (m_logging || !state || HandleKindOf(event.value) != HandleKind::Event)
+        return GetStateLocked(event, state);
+    uint32_t index = HandleIndexOf(event.value);
+    EventSlot* page =
+        index / kPageSize < kMaxPages ? m_pages[index / kPageSize].load(std::memory_order_acquire) : nullptr;
+    if (!page || HandleSerialOf(event.value) != m_serial)
+        return ERR_INVALID_HANDLE;
+    EventSlot* slot = page + index % kPageSize;
+    if (slot->handle.load(std::memory_order_acquire) != event.value)
+        return ERR_INVALID_HANDLE;
+    uint32_t value = slot->state.load(std::memory_order_acquire);
+    if (slot->handle.load(std::memory_order_acquire) != event.value)
+        return ERR_INVALID_HANDLE;
+    *state = value;
+    return OK;
+}
+
+RESULT EventSystemLocal::GetStateLocked(Event event, uint32_t* state)
+{
     return Run(
         "Event::getState",
         [&]() -> RESULT {
