@@ -344,6 +344,13 @@ private:
     template <class Body, class... Args>
     RESULT OnInstance(const char* call, Event event, Body&& body, const Args&... args);
     std::string m_logOutput; // what the body wants logged as its output
+    // Runs work with the lock let go (reading files), then takes it again.
+    // Other calls run meanwhile: the caller looks up what it holds anew.
+    template <class Work>
+    void WithoutLock(Work&& work);
+    // Waits on a condition of the loading thread, the lock let go meanwhile.
+    template <class Condition>
+    void WaitForLoads(Condition&& condition);
 
     // getState's path for info-only events, bad arguments and logging.
     __attribute__((noinline)) RESULT GetStateLocked(Event event, uint32_t* state);
@@ -409,9 +416,11 @@ private:
     std::pmr::memory_resource* Memory() { return &m_memory; }
 
     std::mutex m_lock;
+    // The running call's hold of m_lock; calls that let go of the lock
+    // restore it when they take it back.
     std::unique_lock<std::mutex>* m_held = nullptr;
     uint32_t m_serial;
-    bool m_logging;
+    std::atomic<bool> m_logging; // read by getState without the lock
     CallLog m_log;
 
     // Output and settings.

@@ -141,6 +141,24 @@ RESULT EventSystemLocal::Run(const char* call, Body&& body, const Args&... args)
     return result;
 }
 
+template <class Work>
+void EventSystemLocal::WithoutLock(Work&& work)
+{
+    std::unique_lock<std::mutex>* held = m_held;
+    held->unlock();
+    work();
+    held->lock();
+    m_held = held;
+}
+
+template <class Condition>
+void EventSystemLocal::WaitForLoads(Condition&& condition)
+{
+    std::unique_lock<std::mutex>* held = m_held;
+    m_loadIdle.wait(*held, condition);
+    m_held = held;
+}
+
 template <class Body, class... Args>
 RESULT EventSystemLocal::OnInstance(const char* call, Event event, Body&& body, const Args&... args)
 {

@@ -168,9 +168,7 @@ RESULT EventSystemLocal::LoadBlocking(uint32_t projectIndex, uint32_t templ)
 {
     LoadJob job = MakeLoadJob(projectIndex, templ);
     ++m_projects[projectIndex].project->templates[templ].pendingLoads;
-    m_held->unlock();
-    ReadSamples(job, Memory());
-    m_held->lock();
+    WithoutLock([&] { ReadSamples(job, Memory()); });
     FinishLoad(job, true);
     ProjectSlot& entry = m_projects[projectIndex];
     if (!entry.project || entry.generation != job.projectGeneration)
@@ -314,7 +312,7 @@ RESULT EventSystemLocal::freeEventData(EventGroup group, Event event, bool waitu
             uint32_t generation = m_projects[projectIndex].generation;
             if (waituntilready)
             {
-                m_loadIdle.wait(*m_held, [&] {
+                WaitForLoads([&] {
                     const ProjectSlot& entry = m_projects[projectIndex];
                     if (!entry.project || entry.generation != generation)
                         return true;

@@ -119,45 +119,45 @@ RESULT EventSystemLocal::LoadProject(const char* name, EventProject* out)
     ProjectRuntime* project = allocator.new_object<ProjectRuntime>(Memory());
     std::string reason;
     RESULT result = OK;
-    m_held->unlock();
-    try
-    {
-        HookFile file(hooks);
-        result = file.Open(fileName);
-        if (result != OK)
-            reason = "cannot be opened";
-        else if (file.Size() > kMaxProjectFileSize)
+    WithoutLock([&] {
+        try
         {
-            result = ERR_FORMAT;
-            reason = "larger than a project file can be";
-        }
-        else
-        {
-            std::vector<uint8_t> bytes(file.Size());
-            if (!file.Read(bytes.data(), file.Size()))
+            HookFile file(hooks);
+            result = file.Open(fileName);
+            if (result != OK)
+                reason = "cannot be opened";
+            else if (file.Size() > kMaxProjectFileSize)
             {
                 result = ERR_FORMAT;
-                reason = "cannot be read whole";
+                reason = "larger than a project file can be";
             }
             else
             {
-                MemorySoundFileInput input(bytes.data(), bytes.size());
-                if (!ReadSoundProject(input, bytes.size(), project->data, reason))
+                std::vector<uint8_t> bytes(file.Size());
+                if (!file.Read(bytes.data(), file.Size()))
+                {
                     result = ERR_FORMAT;
+                    reason = "cannot be read whole";
+                }
+                else
+                {
+                    MemorySoundFileInput input(bytes.data(), bytes.size());
+                    if (!ReadSoundProject(input, bytes.size(), project->data, reason))
+                        result = ERR_FORMAT;
+                }
+            }
+            if (result == OK)
+            {
+                project->fileName = fileName;
+                result = BuildRuntime(*project, FolderOf(fileName), hooks, reason);
             }
         }
-        if (result == OK)
+        catch (const std::bad_alloc&)
         {
-            project->fileName = fileName;
-            result = BuildRuntime(*project, FolderOf(fileName), hooks, reason);
+            result = ERR_MEMORY;
+            reason = "out of memory";
         }
-    }
-    catch (const std::bad_alloc&)
-    {
-        result = ERR_MEMORY;
-        reason = "out of memory";
-    }
-    m_held->lock();
+    });
 
     uint32_t free = kMaxProjects;
     if (result == OK)

@@ -21,6 +21,7 @@ namespace
         uint32_t event = builder.Event("g/short", {sample});
         builder.Set(event, EVENTPROPERTY_MAX_PLAYBACKS, 4.0f);
         builder.Set(event, EVENTPROPERTY_ONESHOT, 1.0f);
+        builder.Event("g/long", {sample});
         return builder;
     }
 }
@@ -29,10 +30,15 @@ TEST(EventThreadsTest, StatesReadWithoutTheLockWhileInstancesAreHandedOutAgain)
 {
     AudioTestSystem audio;
     ASSERT_TRUE(audio.Load(ThreadProject()));
+    // An instance nobody hands out again answers throughout.
+    Event steady = audio.Play("threads/g/long");
+    ASSERT_TRUE(steady);
     std::atomic<uint64_t> latest{0};
     std::atomic<bool> done{false};
+    std::atomic<int> checks{0};
     std::thread player([&] {
-        for (int i = 0; i < 3000; ++i)
+        // Plays on until the main thread has asked a good number of times.
+        for (int i = 0; i < 3000 || (checks.load() < 500 && i < 1000000); ++i)
         {
             Event event;
             if (audio.Events().getEvent("threads/g/short", EVENT_DEFAULT, &event) == OK)
@@ -43,19 +49,18 @@ TEST(EventThreadsTest, StatesReadWithoutTheLockWhileInstancesAreHandedOutAgain)
         }
         done.store(true);
     });
-    int answered = 0;
     while (!done.load())
     {
         uint32_t state = 0;
+        ASSERT_EQ(audio.Events().getState(steady, &state), OK);
         RESULT result = audio.Events().getState(Event(latest.load()), &state);
         // Either the instance is still the one asked about, with a state it
         // can have, or it is gone: never anything else.
         ASSERT_TRUE(result == ERR_INVALID_HANDLE || (result == OK && (state & ~uint32_t(0x1F)) == 0));
-        answered += result == OK;
+        checks.fetch_add(1);
         audio.Step(0.001);
     }
     player.join();
-    EXPECT_GT(answered, 0);
 }
 
 TEST(EventThreadsTest, LoadsOnTheLoadingThreadSurviveTheirProjectGoing)
