@@ -75,6 +75,6 @@ void CSoundService::Report(CReportWriter& out)
     out.Line("sound: output %s, projects %d, live events %d, clock %.3f s", report.output.c_str(), report.projects,
              report.liveEvents, report.clock);
     SSoundMemoryCounts memory = GetSoundMemoryCounts();
-    out.Line("sound: layer memory %lld bytes in %lld blocks, started %d times", static_cast<long long>(memory.bytes),
+    out.Line("sound: layer memory %lld bytes in %lld blocks, creations %d", static_cast<long long>(memory.bytes),
              static_cast<long long>(memory.blocks), m_creations);
 }

@@ -93,5 +93,5 @@ TEST(SoundService, RestartBuildsTheLayerAnew)
     EXPECT_EQ(sound.GetEventSystem()->getState(before, &state), audio::ERR_INVALID_HANDLE)
         << "an event of the old system means nothing to the new one";
     EXPECT_NE(ReportOf(sound).find("projects 0"), std::string::npos);
-    EXPECT_NE(ReportOf(sound).find("started 2 times"), std::string::npos);
+    EXPECT_NE(ReportOf(sound).find("creations 2"), std::string::npos);
 }

@@ -66,11 +66,12 @@ TEST(EventThreadsTest, StatesReadWithoutTheLockWhileInstancesAreHandedOutAgain)
 TEST(EventThreadsTest, LoadsOnTheLoadingThreadSurviveTheirProjectGoing)
 {
     AudioTestSystem audio;
-    SoundProjectBuilder builder = ThreadProject();
+    // Registered once: in-memory files are not rewritten while read.
+    std::string file = ThreadProject().Register(audio.Files());
     for (int round = 0; round < 50; ++round)
     {
-        EventProject project = audio.Load(builder);
-        ASSERT_TRUE(project);
+        EventProject project;
+        ASSERT_EQ(audio.Events().load(file.c_str(), nullptr, &project), OK);
         Event event;
         ASSERT_EQ(audio.Events().getEvent("threads/g/short", EVENT_NONBLOCKING, &event), OK);
         if (round % 2)
