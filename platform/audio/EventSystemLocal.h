@@ -363,6 +363,7 @@ private:
     EventSlot* ResolveParameter(EventParameter parameter, const ParameterRecord** range);
     CategoryNode* ResolveCategory(EventCategory category, uint32_t* index);
     EventSlot* ResolveChannel(Channel channel, uint32_t* slotIndex);
+    EventSlot* ResolveChannelGroup(ChannelGroup group, uint32_t* slotIndex);
     bool ResolveSound(Sound sound, ProjectRuntime** project, uint32_t* projectIndex, uint32_t* flat);
     uint64_t MakeHandle(HandleKind kind, uint32_t generation, uint32_t index) const;
 
@@ -400,6 +401,7 @@ private:
     float TemplateProperty(const EventRef& ref, int32_t slot) const;
     RESULT ReadProperty(Event event, int property, bool thisInstance, char type, float* value);
     RESULT WriteProperty(Event event, int property, bool thisInstance, char type, float value);
+    RESULT GroupProperty(EventGroup group, int index, USERPROPERTY_TYPE type, uint32_t* value, std::string* text);
     RESULT ReadUserProperty(Event event, const char* name, USERPROPERTY_TYPE type, uint32_t* value,
                             std::string* text);
 

@@ -28,6 +28,18 @@ EventSlot* EventSystemLocal::ResolveChannel(Channel channel, uint32_t* slotIndex
     return slot;
 }
 
+EventSlot* EventSystemLocal::ResolveChannelGroup(ChannelGroup group, uint32_t* slotIndex)
+{
+    if (HandleKindOf(group.value) != HandleKind::ChannelGroup || HandleSerialOf(group.value) != m_serial)
+        return nullptr;
+    EventSlot* slot = SlotAt(HandleIndexOf(group.value));
+    if (!slot || !slot->handle.load(std::memory_order_relaxed) ||
+        (slot->generation & kHandleGenerationMask) != HandleGenerationOf(group.value))
+        return nullptr;
+    *slotIndex = HandleIndexOf(group.value);
+    return slot;
+}
+
 bool EventSystemLocal::ResolveSound(Sound sound, ProjectRuntime** project, uint32_t* projectIndex, uint32_t* flat)
 {
     if (HandleKindOf(sound.value) != HandleKind::Sound)
@@ -41,11 +53,9 @@ RESULT EventSystemLocal::getNumChannels(ChannelGroup group, int* count)
     return Run(
         "ChannelGroup::getNumChannels",
         [&]() -> RESULT {
-            if (HandleKindOf(group.value) != HandleKind::ChannelGroup || HandleSerialOf(group.value) != m_serial)
-                return ERR_INVALID_HANDLE;
-            EventSlot* slot = SlotAt(HandleIndexOf(group.value));
-            if (!slot || !slot->handle.load(std::memory_order_relaxed) ||
-                (slot->generation & kHandleGenerationMask) != HandleGenerationOf(group.value))
+            uint32_t slotIndex = 0;
+            EventSlot* slot = ResolveChannelGroup(group, &slotIndex);
+            if (!slot)
                 return ERR_INVALID_HANDLE;
             if (!count)
                 return ERR_INVALID_PARAM;
@@ -60,12 +70,9 @@ RESULT EventSystemLocal::getChannel(ChannelGroup group, int index, Channel* chan
     return Run(
         "ChannelGroup::getChannel",
         [&]() -> RESULT {
-            if (HandleKindOf(group.value) != HandleKind::ChannelGroup || HandleSerialOf(group.value) != m_serial)
-                return ERR_INVALID_HANDLE;
-            uint32_t slotIndex = HandleIndexOf(group.value);
-            EventSlot* slot = SlotAt(slotIndex);
-            if (!slot || !slot->handle.load(std::memory_order_relaxed) ||
-                (slot->generation & kHandleGenerationMask) != HandleGenerationOf(group.value))
+            uint32_t slotIndex = 0;
+            EventSlot* slot = ResolveChannelGroup(group, &slotIndex);
+            if (!slot)
                 return ERR_INVALID_HANDLE;
             if (!channel || index != 0 || !(slot->state.load(std::memory_order_relaxed) & EVENT_STATE_PLAYING))
                 return ERR_INVALID_PARAM;
@@ -80,11 +87,9 @@ RESULT EventSystemLocal::getNumGroups(ChannelGroup group, int* count)
     return Run(
         "ChannelGroup::getNumGroups",
         [&]() -> RESULT {
-            if (HandleKindOf(group.value) != HandleKind::ChannelGroup || HandleSerialOf(group.value) != m_serial)
-                return ERR_INVALID_HANDLE;
-            EventSlot* slot = SlotAt(HandleIndexOf(group.value));
-            if (!slot || !slot->handle.load(std::memory_order_relaxed) ||
-                (slot->generation & kHandleGenerationMask) != HandleGenerationOf(group.value))
+            uint32_t slotIndex = 0;
+            EventSlot* slot = ResolveChannelGroup(group, &slotIndex);
+            if (!slot)
                 return ERR_INVALID_HANDLE;
             if (!count)
                 return ERR_INVALID_PARAM;
@@ -99,7 +104,8 @@ RESULT EventSystemLocal::getGroup(ChannelGroup group, int index, ChannelGroup* s
     return Run(
         "ChannelGroup::getGroup",
         [&]() -> RESULT {
-            if (HandleKindOf(group.value) != HandleKind::ChannelGroup || HandleSerialOf(group.value) != m_serial)
+            uint32_t slotIndex = 0;
+            if (!ResolveChannelGroup(group, &slotIndex))
                 return ERR_INVALID_HANDLE;
             // Instance groups have no subgroups.
             return ERR_INVALID_PARAM;

@@ -544,20 +544,25 @@ RESULT EventSystemLocal::getNumProperties(EventGroup group, int* count)
         group);
 }
 
-namespace
+RESULT EventSystemLocal::GroupProperty(EventGroup group, int index, USERPROPERTY_TYPE type, uint32_t* value,
+                                       std::string* text)
 {
-    // A user property of a given type, or the result that refuses it.
-    RESULT PickUserProperty(const SoundProjectData& data, uint32_t first, uint32_t count, int index,
-                            USERPROPERTY_TYPE type, const UserPropertyRecord** out)
-    {
-        if (index < 0 || uint32_t(index) >= count)
-            return ERR_INVALID_PARAM;
-        const UserPropertyRecord& record = data.userProperties[first + uint32_t(index)];
-        if (record.type != type)
-            return ERR_INVALID_PARAM;
-        *out = &record;
-        return OK;
-    }
+    uint32_t slot = 0;
+    uint32_t g = 0;
+    ProjectRuntime* project = ResolveGroup(group, &slot, &g);
+    if (!project)
+        return ERR_INVALID_HANDLE;
+    const GroupRecord& record = project->data.groups[g];
+    if (index < 0 || uint32_t(index) >= record.userPropertyCount || (!value && !text))
+        return ERR_INVALID_PARAM;
+    const UserPropertyRecord& property = project->data.userProperties[record.firstUserProperty + uint32_t(index)];
+    if (property.type != type)
+        return ERR_INVALID_PARAM;
+    if (text)
+        *text = project->data.Text(property.value);
+    else
+        *value = property.value;
+    return OK;
 }
 
 RESULT EventSystemLocal::getPropertyByIndex(EventGroup group, int index, int* value)
@@ -565,19 +570,11 @@ RESULT EventSystemLocal::getPropertyByIndex(EventGroup group, int index, int* va
     return Run(
         "EventGroup::getPropertyByIndex",
         [&]() -> RESULT {
-            uint32_t slot = 0;
-            uint32_t g = 0;
-            ProjectRuntime* project = ResolveGroup(group, &slot, &g);
-            if (!project)
-                return ERR_INVALID_HANDLE;
-            const GroupRecord& record = project->data.groups[g];
-            const UserPropertyRecord* property = nullptr;
-            RESULT result = PickUserProperty(project->data, record.firstUserProperty, record.userPropertyCount, index,
-                                             USERPROPERTY_INT, &property);
-            if (result != OK || !value)
-                return result != OK ? result : ERR_INVALID_PARAM;
-            *value = int32_t(property->value);
-            return OK;
+            uint32_t bits = 0;
+            RESULT result = GroupProperty(group, index, USERPROPERTY_INT, value ? &bits : nullptr, nullptr);
+            if (result == OK)
+                *value = int32_t(bits);
+            return result;
         },
         group, index);
 }
@@ -587,19 +584,11 @@ RESULT EventSystemLocal::getPropertyByIndex(EventGroup group, int index, float* 
     return Run(
         "EventGroup::getPropertyByIndex",
         [&]() -> RESULT {
-            uint32_t slot = 0;
-            uint32_t g = 0;
-            ProjectRuntime* project = ResolveGroup(group, &slot, &g);
-            if (!project)
-                return ERR_INVALID_HANDLE;
-            const GroupRecord& record = project->data.groups[g];
-            const UserPropertyRecord* property = nullptr;
-            RESULT result = PickUserProperty(project->data, record.firstUserProperty, record.userPropertyCount, index,
-                                             USERPROPERTY_FLOAT, &property);
-            if (result != OK || !value)
-                return result != OK ? result : ERR_INVALID_PARAM;
-            std::memcpy(value, &property->value, 4);
-            return OK;
+            uint32_t bits = 0;
+            RESULT result = GroupProperty(group, index, USERPROPERTY_FLOAT, value ? &bits : nullptr, nullptr);
+            if (result == OK)
+                std::memcpy(value, &bits, 4);
+            return result;
         },
         group, index);
 }
@@ -608,22 +597,7 @@ RESULT EventSystemLocal::getPropertyByIndex(EventGroup group, int index, std::st
 {
     return Run(
         "EventGroup::getPropertyByIndex",
-        [&]() -> RESULT {
-            uint32_t slot = 0;
-            uint32_t g = 0;
-            ProjectRuntime* project = ResolveGroup(group, &slot, &g);
-            if (!project)
-                return ERR_INVALID_HANDLE;
-            const GroupRecord& record = project->data.groups[g];
-            const UserPropertyRecord* property = nullptr;
-            RESULT result = PickUserProperty(project->data, record.firstUserProperty, record.userPropertyCount, index,
-                                             USERPROPERTY_STRING, &property);
-            if (result != OK || !value)
-                return result != OK ? result : ERR_INVALID_PARAM;
-            *value = project->data.Text(property->value);
-            return OK;
-        },
-        group, index);
+        [&]() -> RESULT { return GroupProperty(group, index, USERPROPERTY_STRING, nullptr, value); }, group, index);
 }
 
 RESULT EventSystemLocal::getReverbPreset(const char* name, REVERB_PROPERTIES* properties, int* index)
