@@ -27,9 +27,10 @@ struct SSystemServices;
 class CInputWiring
 {
 public:
-    // system, console and renderer: not owned, must outlive the wiring; the
-    // console wiring must be set up.
-    CInputWiring(CSystem& system, CConsoleWiring& console, IRendererService& renderer);
+    // system, console, renderer and world: not owned, must outlive the
+    // wiring; the console wiring must be set up. world: the world's answers
+    // (null: the neutral default).
+    CInputWiring(CSystem& system, CConsoleWiring& console, IRendererService& renderer, IWorldView* world = nullptr);
     ~CInputWiring();
     CInputWiring(const CInputWiring&) = delete;
     CInputWiring& operator=(const CInputWiring&) = delete;

@@ -42,7 +42,9 @@
 #include "program/ScriptService.h"
 #include "program/SoundService.h"
 #include "program/StandIns.h"
-#include "program/WindowRendererStandIn.h"
+#include "program/RenderWiring.h"
+#include "program/WorldService.h"
+#include "program/WorldViews.h"
 #include "resources/RenderServices.h"
 #include "resources/ResourceSystem.h"
 #include "script/SquirrelHost.h"
@@ -86,6 +88,24 @@ int main(int argc, char** argv)
     CJobPackageServices packageServices(jobs, &jobHooks);
     Packages::CAsyncReader packageReader(&packageServices);
 
+    // The window and the render device on the null GPU (the renderer's
+    // stand-in).
+    CRenderWiring render(system, switches.report);
+    IRendererService& renderer = render.GetRendererService();
+    standIns.Add("renderer (device, clear and present only)");
+    report.AddSection("render", [&render](CReportWriter& out) { render.Report(out); });
+
+    // The world, built on the Init thread, and its answers to the
+    // subsystems below it.
+    SWorldServices worldServices;
+    worldServices.renderer = &renderer;
+    CWorldService world(system, jobs, worldServices);
+    world.SetShutdownReport(switches.report ? stderr : nullptr);
+    CWorldInputView worldInputView(world);
+    CWorldTextCamera worldTextCamera(world);
+    standIns.Add("world's neighbours (null physics, frame record, visibility, sectors, drawing, agents)");
+    report.AddSection("world", [&world](CReportWriter& out) { world.Report(out); });
+
     // The file system on the program's folder, with its archives. Every
     // relative path of the program resolves against that folder.
     QNSys::SetCurrentFolderToProgramFolder();
@@ -113,9 +133,9 @@ int main(int argc, char** argv)
     CCurvesAnimationService animation(curves);
     IOptionFilesHooks optionHooks;
     COptionFiles options(localisation, fileSystem, system.GetLanguages(), optionHooks);
-    IRecorderServices recorderGame;
+    CRecorderWorld recorderGame(world);
     CRecorder recorder(fileSystem, recorderGame);
-    IDebugCollisionServices debugCollisionServices;
+    CDebugCollisionWorld debugCollisionServices(system, world);
     std::unique_ptr<CDebugPhysicsCollisions> debugCollisions;
     SCVarHandlerTargets handlerTargets;
     handlerTargets.recorder = &recorder;
@@ -123,12 +143,10 @@ int main(int argc, char** argv)
     handlerTargets.debugServices = &debugCollisionServices;
     SetCVarHandlerTargets(handlerTargets);
     standIns.Add("option-file hooks");
-    standIns.Add("recorder game state");
-    standIns.Add("debug collision display");
+    standIns.Add("recorder game state (all but the camera)");
+    standIns.Add("debug collision display (all but frames and entities)");
 
-    // The window (the renderer's stand-in) and the script host.
-    CWindowRendererStandIn renderer(system);
-    standIns.Add("renderer (window only)");
+    // The script host.
     CScriptService scripts(fileSystem, &errorSystem);
     report.AddSection("script", [&scripts](CReportWriter& out) {
         CScriptSystem& host = scripts.GetScriptSystem();
@@ -147,6 +165,7 @@ int main(int argc, char** argv)
     services.recorder = &recorder;
     services.scripts = &scripts;
     services.errors = &errorSystem;
+    services.world = &world;
 
     // The console window and the system commands, on the application object
     // and the event bus; before start-up runs any command file.
@@ -159,7 +178,7 @@ int main(int argc, char** argv)
     });
 
     // Input: keys, the raw mouse, the pad and the lighting devices.
-    CInputWiring input(system, consoleWiring, renderer);
+    CInputWiring input(system, consoleWiring, renderer, &worldInputView);
     input.Fill(services);
     report.AddSection("input", [&input](CReportWriter& out) { input.Report(out); });
 
@@ -169,6 +188,8 @@ int main(int argc, char** argv)
     CResourceSystem resourceSystem(fileSystem, nullRenderer);
     CResourceSystemService resourceService(resourceSystem);
     services.resources = &resourceService;
+    resourceService.GetFontManager().SetCamera(&worldTextCamera);
+    render.SetShaderCache(&resourceSystem.shaderCache);
     standIns.Add("resources' renderer services");
     report.AddSection("resources", [&resourceService](CReportWriter& out) { resourceService.Report(out); });
 
