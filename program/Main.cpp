@@ -40,6 +40,7 @@
 #include "program/ProgramSwitches.h"
 #include "program/ResourceSystemService.h"
 #include "program/ScriptService.h"
+#include "program/SoundService.h"
 #include "program/StandIns.h"
 #include "program/RenderWiring.h"
 #include "program/WorldService.h"
@@ -191,6 +192,14 @@ int main(int argc, char** argv)
     render.SetShaderCache(&resourceSystem.shaderCache);
     standIns.Add("resources' renderer services");
     report.AddSection("resources", [&resourceService](CReportWriter& out) { resourceService.Report(out); });
+
+    // Sound: the event layer on the null output, until the sound engine
+    // exists. The application creates it at start-up and releases it at
+    // shutdown.
+    CSoundService sound;
+    services.sound = &sound;
+    standIns.Add("sound engine (the event layer alone)");
+    report.AddSection("media", [&sound](CReportWriter& out) { sound.Report(out); });
 
     system.SetServices(services);
     const std::string standInText = standIns.Describe(services);

@@ -23,11 +23,30 @@ TEST(ProgramRun, ReportAndFixedFrameMakeARepeatableRun)
     EXPECT_GT(count, 5u);
     EXPECT_NEAR(gameTime, 0.02f * float(count), 0.05f) << run.output;
     for (const char* section : {"report: filesystem: ", "report: script: initialised yes", "report: console: variables ",
-                                "report: input: ", "report: resources: "})
+                                "report: input: ", "report: resources: ", "report: media: sound: output null"})
         EXPECT_TRUE(run.Has(section)) << section << "\n" << run.output;
     // The stand-ins are listed once at start-up.
     EXPECT_EQ(run.output.find("Stand-ins: "), run.output.rfind("Stand-ins: "));
     EXPECT_NE(run.After("Stand-ins: ").find("renderer (device, clear and present only)"), std::string::npos) << run.output;
+}
+
+TEST(ProgramRun, TheSoundLayerRunsFromStartUpToShutdown)
+{
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}});
+    ASSERT_EQ(run.status, 0) << run.output;
+    // Created at start-up, updated by the start-up's forced ticks, still up
+    // when the report runs; no sample project ships yet.
+    int projects = -1;
+    int events = -1;
+    float clock = -1.0f;
+    ASSERT_EQ(std::sscanf(run.After("report: media: sound: output null, ").c_str(),
+                          "projects %d, live events %d, clock %f s", &projects, &events, &clock),
+              3)
+        << run.output;
+    EXPECT_EQ(projects, 0);
+    EXPECT_EQ(events, 0);
+    EXPECT_GT(clock, 0.0f) << "the null output's clock moved with the updates";
+    EXPECT_NE(run.After("Stand-ins: ").find("sound engine (the event layer alone)"), std::string::npos) << run.output;
 }
 
 TEST(ProgramRun, WithoutTheSwitchNoReport)
