@@ -33,7 +33,7 @@ int64_t CFrameClock::ReadCounter() const
 void CFrameClock::Update(bool paused, float factor)
 {
     const int64_t now = m_counter->Now();
-    m_realDelta = float(now - m_lastCounter) / float(m_frequency);
+    m_realDelta = m_fixedStep > 0.0f ? m_fixedStep : float(now - m_lastCounter) / float(m_frequency);
     if (factor > 0.0f)
         m_realDelta *= factor;
     m_lastCounter = now;
@@ -52,6 +52,11 @@ void CFrameClock::Update(bool paused, float factor)
         m_gameTime += g;
     }
     m_realTime += m_realDelta;
+}
+
+void CFrameClock::SetFixedStep(float seconds)
+{
+    m_fixedStep = seconds > 0.0f ? seconds : 0.0f;
 }
 
 void CFrameClock::ResetGameTime()

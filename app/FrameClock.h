@@ -39,6 +39,10 @@ public:
 
     // One clock update; factor > 0 scales the real delta and lifts the clamp.
     void Update(bool paused, float factor);
+    // A fixed step: every update takes exactly this real delta, whatever the
+    // counter says, so a run is repeatable frame by frame (0: the counter).
+    void SetFixedStep(float seconds);
+    float GetFixedStep() const { return m_fixedStep; }
     // Game time and both deltas to 0, counting from now (the end of start-up).
     void ResetGameTime();
 
@@ -76,6 +80,7 @@ private:
     float m_gameDelta = 0.0f;
     float m_previousGameDelta = 0.0f;
     float m_realDelta = 0.0f;
+    float m_fixedStep = 0.0f;
     float m_multiplier = 1.0f;
     float m_bulletTime = 1.0f;
     float m_timeScale = 1.0f;

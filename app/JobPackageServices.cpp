@@ -6,6 +6,7 @@
 #include "app/JobManager.h"
 #include "app/JobManagerHooks.h"
 #include "app/ThreadConfigTable.h"
+#include "core/MessageSink.h"
 #include "filesystem/packages/UncompressJob.h"
 
 namespace
@@ -56,5 +57,5 @@ void CJobPackageServices::OnThreadStartFailed(const char* threadName)
 
 void CJobPackageServices::OnArchiveRefused(const char* path, const char* reason)
 {
-    std::fprintf(stderr, "Archive \"%s\" is not used: %s\n", path, reason);
+    ReportMessage("Archive \"%s\" is not used: %s", path, reason);
 }

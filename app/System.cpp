@@ -25,11 +25,11 @@ IInputBindingsService NoInputBindings;
 IMouseInputService NoMouse;
 IGamepadService NoGamepad;
 ILightingService NoLighting;
-IScriptService NoScripts;
+IConsoleScripts NoScripts;
 IUIService NoUI;
 IAnimatixService NoAnimatix;
-IMenuService NoMenus;
-ISaveService NoSaves;
+IConsoleMenus NoMenus;
+IConsoleSaveSystem NoSaves;
 IResourceService NoResources;
 IJobService NoJobs;
 IFileService NoFiles;
@@ -107,7 +107,7 @@ void CSystem::RunMainLoop(const std::function<void()>& frame)
     }
 }
 
-void CSystem::Run(const std::function<void()>& afterFrame)
+void CSystem::Run(const std::function<void()>& afterFrame, const std::function<void()>& afterLoop)
 {
     Init();
     m_services.files->AddPackage("pc_arch_level2.bin");
@@ -119,6 +119,8 @@ void CSystem::Run(const std::function<void()>& afterFrame)
         if (afterFrame)
             afterFrame();
     });
+    if (afterLoop)
+        afterLoop();
     Shutdown();
     m_services.levelArchives->Shutdown();
 }
@@ -134,7 +136,7 @@ void CSystem::RequestQuit(bool force)
                 return;
             if (m_services.menus->GetLoadingState() == 0 && m_services.scripts->HasArea())
             {
-                m_services.menus->ShowMenu(exitPage);
+                m_services.menus->ShowMenu(exitPage, 0);
                 return;
             }
         }

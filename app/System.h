@@ -95,8 +95,9 @@ public:
     void RunMainLoop(const std::function<void()>& frame);
     // The whole program after the entry's own steps: Init, the base and level
     // archives, Start, the main loop (afterFrame, when given, runs after each
-    // Tick) and Shutdown.
-    void Run(const std::function<void()>& afterFrame = {});
+    // Tick), afterLoop (when given: the last look at the running services)
+    // and Shutdown.
+    void Run(const std::function<void()>& afterFrame = {}, const std::function<void()>& afterLoop = {});
 
     // The event bus the object posts to and is delivered by; not owned, may
     // be null (nothing is posted then). Main thread, before Start.

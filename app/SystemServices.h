@@ -13,6 +13,9 @@
 // calls while the main thread only draws the loading screen (marked "Init
 // thread"). Objects are not owned; each must outlive the record's use.
 
+#include "console/IConsoleMenus.h"
+#include "console/IConsoleSaveSystem.h"
+#include "console/IConsoleScripts.h"
 #include "core/DynArray.h"
 #include "core/String.h"
 #include "platform/win/WinTypes.h"
@@ -104,7 +107,9 @@ public:
     virtual ~IVideoService() = default;
     // Starts the player and its decode thread.
     virtual void Init() {}
-    virtual int CreateInstance(const char* name, int a, int b) { return 0; }
+    // The intro passes ("system", 1, 100); the two numbers mean what the video
+    // player defines for them.
+    virtual int CreateInstance(const char* name, int option, int order) { return 0; }
     virtual void PlayMovie(int instance, const char* movie) {}
     virtual void StartPlayback(int instance, float startTime) {}
     // True while the instance still has frames.
@@ -149,7 +154,8 @@ public:
     virtual void ShutdownDecalShaders() {}
     // Scene rendering parameters.
     virtual void UpdateSceneParams() {}
-    virtual void UpdateSceneFrameData(bool flag) {}
+    // neutral: copy the neutral parameters (a menu hides the game).
+    virtual void UpdateSceneFrameData(bool neutral) {}
     virtual void BlendToPauseLook() {}
     virtual void RestoreFromPauseLook() {}
     virtual void ShutdownSceneParams() {}
@@ -169,7 +175,7 @@ public:
     virtual void InitFlareBuffers() {}
     virtual void InitLightningBuffers() {}
     virtual void InitParticleLights() {}
-    virtual void InitParticleRenderer(int a, int b, int c) {}
+    virtual void InitParticleRenderer(int spriteVertices, int meshInstances, int chainsPerPattern) {}
     virtual void ShutdownWaterGenerator() {}
     virtual void ShutdownParticleRenderer() {}
     virtual void ShutdownLineRender() {}
@@ -213,8 +219,10 @@ public:
     virtual void CreateCamera() {}
     virtual void Tick(float gameDelta) {}
     virtual void TickPaused() {}
-    virtual void PrepareRender(int menuLevel, bool flag) {}
-    virtual void FinishRender(int menuLevel, bool flag) {}
+    // overlayPass: true from the 2D pass, false from the loading frames of a
+    // map-state change.
+    virtual void PrepareRender(int menuLevel, bool overlayPass) {}
+    virtual void FinishRender(int menuLevel, bool overlayPass) {}
     virtual void UpdateCameraView() {}
     virtual void UpdateSunCascades() {}
     virtual void UpdateCameraCascades() {}
@@ -250,31 +258,6 @@ public:
     virtual void InitWorld() {}
 };
 
-// Script host: the scripts' root functions and the start file.
-class IScriptService
-{
-public:
-    virtual ~IScriptService() = default;
-    // Starts the machine; it is bound to that thread's id.
-    virtual void Start(uint32_t mainThreadId) {}
-    // The machine has started.
-    virtual bool IsInitialised() { return false; }
-    // Runs the start file "init.nut" (Init thread).
-    virtual void RunStartFile() {}
-    // The texts of the root member "q_levels", in order (Init thread).
-    virtual void GetLevels(TDynArray<String>& levels) {}
-    // qm_User.IsPlayerActive() returned true.
-    virtual bool IsPlayerActive() { return false; }
-    // GetArea() returned a value: a level is running.
-    virtual bool HasArea() { return false; }
-    // The root function SetPaused.
-    virtual void SetPaused(bool paused) {}
-    // Calls a function of the root member "q_World" (StopGame, Release,
-    // Initialize).
-    virtual void CallWorld(const char* function) {}
-    virtual void Shutdown() {}
-};
-
 // UI forms and items.
 class IUIService
 {
@@ -304,7 +287,7 @@ public:
     virtual int CountUsedTextures(const char* name) { return 0; }
     virtual String GetUsedTexture(int index) { return String(); }
     // Starts a 2D animation; its play id, or -1.
-    virtual int StartAnimation(const char* name, float blendIn, int ordering, bool a, bool b) { return -1; }
+    virtual int StartAnimation(const char* name, float blendIn, int ordering, bool withSound, bool useSafeRegion) { return -1; }
     virtual void StopAnimation(int playId, float blendOut) {}
     virtual void SetDrawInVideo(int playId, bool on) {}
     // Centres the object on the screen.
@@ -313,60 +296,6 @@ public:
     virtual void SetChildVisible(int playId, const char* child, bool visible) {}
     virtual void DrawObject(int playId, float alpha) {}
     virtual void ForceStartChild(int playId, const char* child, float value) {}
-};
-
-// Game menu manager: pages, loading screens and the loading thread.
-class IMenuService
-{
-public:
-    virtual ~IMenuService() = default;
-    // Name of the page on top of the script menu stack; empty when none.
-    virtual String GetTopMenu() { return String(); }
-    // 0 when no level or save is loading; 1 requested, 2 running, more for
-    // later phases.
-    virtual int GetLoadingState() { return 0; }
-    virtual void SetLoadingState(int state) {}
-    // Kind of the running load (6: a map-state change) and its phase.
-    virtual int GetLoadingKind() { return 0; }
-    virtual int GetMapStatePhase() { return 0; }
-    virtual void SetMapStatePhase(int phase) {}
-    // True while the loading thread runs.
-    virtual bool IsLoadingThreadRunning() { return false; }
-    virtual void ShowMenu(const String& page) {}
-    // 2: a menu covers the whole screen.
-    virtual int GetMenuDrawLevel() { return 0; }
-    // The menu manager's script object answers InitReady().
-    virtual bool InitReady() { return true; }
-    virtual void Initialize(bool again) {}
-    virtual void StartMainMenu() {}
-    virtual void SetLoadingProgress(int playId, float progress) {}
-    // The loading-screen work of a frame.
-    virtual void UpdateLoadingScreen() {}
-    virtual void UpdateHudMessages() {}
-    // Ends a cutscene or the waiting screen.
-    virtual void FinishLoading() {}
-    virtual void ClearMenuStack(bool a, bool b) {}
-    virtual void FetchScriptMenuManager() {}
-    virtual void Shutdown() {}
-    virtual void ReleaseHeldObjects() {}
-};
-
-// Save system, profiles and the user service.
-class ISaveService
-{
-public:
-    virtual ~ISaveService() = default;
-    // Finds the profiles, reads the profile list and runs the configuration files.
-    virtual void Start() {}
-    // Init thread.
-    virtual void LoadProfiles() {}
-    virtual void ApplyPlatformLanguage() {}
-    virtual void SyncProfileStatistics() {}
-    // True while the "Saving" thread runs.
-    virtual bool IsSaving() { return false; }
-    // kind 1: the profile.
-    virtual void RequestSave(int kind, bool immediate) {}
-    virtual void Shutdown() {}
 };
 
 // Resources: caches, the resource set, fonts, textures, skin profiles.
@@ -538,11 +467,11 @@ struct SSystemServices
     IMouseInputService* mouse = nullptr;
     IGamepadService* gamepad = nullptr;
     ILightingService* lighting = nullptr;
-    IScriptService* scripts = nullptr;
+    IConsoleScripts* scripts = nullptr;
     IUIService* ui = nullptr;
     IAnimatixService* animatix = nullptr;
-    IMenuService* menus = nullptr;
-    ISaveService* saves = nullptr;
+    IConsoleMenus* menus = nullptr;
+    IConsoleSaveSystem* saves = nullptr;
     IResourceService* resources = nullptr;
     IJobService* jobs = nullptr;
     IFileService* files = nullptr;

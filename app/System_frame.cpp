@@ -86,7 +86,7 @@ void CSystem::ApplySafeRegionVariable()
 
 bool CSystem::TickLoadingFrame()
 {
-    IMenuService& menus = *m_services.menus;
+    IConsoleMenus& menus = *m_services.menus;
     const int loadingState = menus.GetLoadingState();
     if (loadingState != 1 && loadingState != 2)
         return false;

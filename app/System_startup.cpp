@@ -377,7 +377,7 @@ bool CSystem::OnEvent(const String& name, void* parameter, uint32_t frames, floa
         {
             m_services.video->StartPlayback(m_videoInstance, 0.0f);
             if (!m_services.scripts->HasArea() && m_services.console->GetVarInt("d_disable_main_menu") == 0)
-                m_services.menus->ShowMenu(String("main"));
+                m_services.menus->ShowMenu(String("main"), 0);
         }
         return true;
     }

@@ -4,26 +4,39 @@
 
 #include <cstdint>
 
-// What the system commands ask of the game menu manager and the front end,
-// including the menu manager's script object and the benchmark flag kept
-// with it. The menu manager fills it at start-up; the default has no page,
-// loads nothing and ignores requests. Main thread.
+// The game menu manager and the front end as every subsystem below them
+// sees it: the console's system commands, the application shell (loading
+// frames, start-up, quit, shutdown) and the input routing (menu keys,
+// cutscene skips). This is the one declaration of that interface; the menu
+// manager fills it at start-up (through the program), and until it exists
+// the default has no page, loads nothing, is ready and ignores requests.
+// Main thread, except where a method says otherwise.
 class IConsoleMenus
 {
 public:
     virtual ~IConsoleMenus() = default;
-    // Requests a menu page ("ingame", "new_game", "objectives", ...).
+
+    // ---- Pages
+
+    // Requests a menu page ("main", "exit", "ingame", "new_game", ...) with
+    // its argument (0 unless the page takes one).
     virtual void ShowMenu(const String& page, int32_t argument) {}
     // Pages on the script page stack, and the one on top (empty for none).
     virtual int32_t GetMenuStackSize() { return 0; }
     virtual String GetTopMenu() { return String(); }
-    // 0 when no level or save is loading.
-    virtual int32_t GetLoadingState() { return 0; }
     // The page of a pending request; empty when none is pending.
     virtual String GetPendingPage() { return String(); }
+    // 2: a menu covers the whole screen.
+    virtual int32_t GetMenuDrawLevel() { return 0; }
+    // The scripts' in-main-menu flag (QMenu.SetInMainMenu).
+    virtual bool IsInMainMenu() { return false; }
+    // 0 while no cutscene video is shown.
+    virtual int32_t GetCutsceneState() { return 0; }
+    // Empties the script page stack; the flags reach the script stack's
+    // Clear in reverse order (Clear(second, first)).
+    virtual void ClearMenuStack(bool first, bool second) {}
     virtual bool IsSurvivalGame() { return false; }
     virtual int32_t QueryPlaythroughDifficulty() { return 0; }
-    virtual void ShowLoadingScreen() {}
     virtual void ShowIngameStats() {}
     // The menu manager's script object: IsMenuSaveActive() and Clear().
     virtual bool IsMenuSaveActive() { return false; }
@@ -31,4 +44,44 @@ public:
     // Set by the "benchmark" command for the rest of the run.
     virtual bool IsBenchmark() { return false; }
     virtual void SetBenchmark() {}
+
+    // ---- Loading
+
+    // 0 when no level or save is loading; 1 requested, 2 running, more for
+    // later phases.
+    virtual int32_t GetLoadingState() { return 0; }
+    virtual void SetLoadingState(int32_t state) {}
+    // Kind of the running load (6: a map-state change) and its phase.
+    virtual int32_t GetLoadingKind() { return 0; }
+    virtual int32_t GetMapStatePhase() { return 0; }
+    virtual void SetMapStatePhase(int32_t phase) {}
+    // True while the loading thread runs.
+    virtual bool IsLoadingThreadRunning() { return false; }
+    virtual void ShowLoadingScreen() {}
+    // The loading screen's progress bar (playId: the loading-screen object).
+    virtual void SetLoadingProgress(int32_t playId, float progress) {}
+    // The loading-screen work of a frame.
+    virtual void UpdateLoadingScreen() {}
+    // Ends a cutscene or the waiting screen after a load.
+    virtual void FinishLoading() {}
+
+    // ---- Life of the front end (application shell)
+
+    // The menu manager's script object answers InitReady().
+    virtual bool InitReady() { return true; }
+    // again: a restart rather than the first start-up.
+    virtual void Initialize(bool again) {}
+    virtual void StartMainMenu() {}
+    virtual void UpdateHudMessages() {}
+    virtual void FetchScriptMenuManager() {}
+    virtual void Shutdown() {}
+    virtual void ReleaseHeldObjects() {}
+
+    // ---- Keys (input routing)
+
+    // A cutscene plays and its skip prompt is armed.
+    virtual bool IsSkipArmed() { return false; }
+    virtual void OnSkipKey(bool down) {}
+    // Takes the swallow-next-key flag (clears it); whether it was set.
+    virtual bool TakeSwallowNextKey() { return false; }
 };

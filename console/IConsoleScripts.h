@@ -2,24 +2,51 @@
 
 #include "core/DynArray.h"
 #include "core/String.h"
+#include "core/Vec3.h"
 
 #include <cstdint>
+#include <initializer_list>
 
-// The script calls of the system commands, on the script host's world
-// object ("world"), its root table ("root") and compiled texts. The script
-// host fills it at start-up; the default behaves as scripts with no world:
-// every question answers false, 0 or "no area", calls do nothing. A script
-// error inside a call is reported by the script host and gives the default
-// answer. Main thread.
+// An argument of a script call made through IConsoleScripts::CallUser.
+struct SScriptArg
+{
+    enum EKind
+    {
+        Bool,
+        Int,
+        Float
+    };
+    SScriptArg(bool value) : kind(Bool), b(value) {}
+    SScriptArg(int value) : kind(Int), i(value) {}
+    SScriptArg(float value) : kind(Float), f(value) {}
+    EKind kind;
+    bool b = false;
+    int32_t i = 0;
+    float f = 0.0f;
+};
+
+// The script host as every subsystem below it sees it: the console's system
+// commands (the world object "world", the root table "root" and compiled
+// texts), the application shell (the VM's life, the start file, the level
+// list, the pause) and the input routing (the world's user object qm_User).
+// This is the one declaration of that interface; the program fills it over
+// the script host. The default behaves as scripts with no world: every
+// question answers false, 0 or "no area", calls do nothing. A script error
+// inside a call is reported by the script host and gives the default answer.
+// Main thread, except where a method says otherwise.
 class IConsoleScripts
 {
 public:
     virtual ~IConsoleScripts() = default;
+
+    // ---- System commands
+
     // world.qm_User.BriefingPaused()
     virtual bool IsBriefingPaused() { return false; }
     // world.qm_User.AllowUpgrades()
     virtual bool AllowUpgrades() { return false; }
-    // Whether world.GetArea() returns a non-null value.
+    // Whether the root function GetArea() returns a non-null value: a level
+    // is running.
     virtual bool HasArea() { return false; }
     // Elements of world.GetArea().qm_Template.MissionPDA; 0 without an area.
     virtual int32_t GetMissionPDASize() { return 0; }
@@ -35,4 +62,36 @@ public:
     virtual void ExternalSetParams(const TDynArray<String>& params) {}
     // Runs a script file relative to the scripts folder.
     virtual void RunScriptFile(const String& path) {}
+
+    // ---- Application shell
+
+    // Opens the VM on the calling thread (mainThreadId: that thread's id).
+    virtual void Start(uint32_t mainThreadId) {}
+    // The VM has started.
+    virtual bool IsInitialised() { return false; }
+    // Runs the start file "init.nut" (Init thread).
+    virtual void RunStartFile() {}
+    // Appends the texts of the root member "q_levels", in order (Init
+    // thread); nothing when there is none.
+    virtual void GetLevels(TDynArray<String>& levels) {}
+    // qm_User.IsPlayerActive() returned true.
+    virtual bool IsPlayerActive() { return false; }
+    // The root function SetPaused(paused).
+    virtual void SetPaused(bool paused) {}
+    // Calls a function of the root member "q_World" (StopGame, Release,
+    // Initialize).
+    virtual void CallWorld(const char* function) {}
+    virtual void Shutdown() {}
+
+    // ---- Input routing
+
+    // Whether a script world object exists.
+    virtual bool HasWorld() { return false; }
+    // Calls qm_User.<function>(args) and returns its boolean answer; false
+    // when the call fails or answers something else.
+    virtual bool CallUser(const char* function, std::initializer_list<SScriptArg> args = {}) { return false; }
+    // q_World.qm_User.GetWeaponSlot() as text of the root table's object.
+    virtual String GetWeaponSlot() { return String(); }
+    // GetAutoAimCurrent().Position; false when there is no target.
+    virtual bool GetAutoAimTarget(Vec3& position) { return false; }
 };

@@ -151,6 +151,8 @@ public:
     // Registers the archives "data*.bin" directly in the data folder in the
     // order of their lower-cased names, so that the greatest name wins.
     void RegisterDataArchives();
+    // Archives registered so far.
+    uint32_t GetArchiveCount() const { return uint32_t(m_archives.size()); }
     // The lower-cased path with "\" separators, without a leading root folder.
     String ToArchivePath(const String& path) const;
     // The record of an archive path, or null.

@@ -180,7 +180,7 @@ void CGamepadInput::Update(bool force)
     if (m_thread != std::thread::id() && std::this_thread::get_id() != m_thread)
         return;
     IInputHost& host = *m_services.host;
-    IMenuManager& menus = *m_services.menus;
+    IConsoleMenus& menus = *m_services.menus;
     m_previous = m_current;
     Poll(m_current, force);
 
@@ -190,7 +190,7 @@ void CGamepadInput::Update(bool force)
         m_current = SGamepadState();
         m_previous = SGamepadState();
         if (host.GetStartupState() >= 5 && !m_services.saves->IsSaving() && menus.GetLoadingState() == 0 &&
-            (menus.GetStackSize() == 0 || menus.GetTopPage() == String("upgrades")))
+            (menus.GetMenuStackSize() == 0 || menus.GetTopMenu() == String("upgrades")))
             Run("menu");
     }
     Publish();
@@ -205,7 +205,7 @@ void CGamepadInput::Update(bool force)
         if (m_anyButton)
             host.RequestStart();
     }
-    else if (menus.GetLoadingState() == 7 && menus.GetLoadKind() != 4)
+    else if (menus.GetLoadingState() == 7 && menus.GetLoadingKind() != 4)
     {
         if (m_anyButton)
             menus.FinishLoading();
@@ -222,7 +222,7 @@ void CGamepadInput::Update(bool force)
     if (startup < 5 || menus.GetLoadingState() != 0 || host.AreEventsBlocked())
         return;
 
-    const bool menuOpen = menus.GetStackSize() != 0;
+    const bool menuOpen = menus.GetMenuStackSize() != 0;
     for (auto& entry : m_buttonMap)
     {
         CState& state = entry.value;
@@ -321,7 +321,7 @@ void CGamepadInput::MenuUpdate(float now)
         m_verticalStepTime = 0.0f;
     }
 
-    if (m_services.menus->GetTopPage() == String("upgrades"))
+    if (m_services.menus->GetTopMenu() == String("upgrades"))
     {
         const float left = m_current.leftTrigger > 0.2f ? 1.0f : 0.0f;
         const float right = m_current.rightTrigger > 0.0f ? 1.0f : 0.0f;

@@ -33,12 +33,12 @@ void CGamepadInput::ApplyLookCurve(float& value, float sensitivity, float speed,
 bool CGamepadInput::IsAutoAimAllowed()
 {
     return m_current.connected && m_mouse != nullptr && m_mouse->IsPadActive() && s_pad_autoaim.GetInt() > 0 &&
-           m_services.script->Call("AllowAutoAim", {SScriptArg(m_primaryTrigger > 0.0f), SScriptArg(m_secondaryPressed > 0.0f)});
+           m_services.script->CallUser("AllowAutoAim", {SScriptArg(m_primaryTrigger > 0.0f), SScriptArg(m_secondaryPressed > 0.0f)});
 }
 
 void CGamepadInput::GameplayUpdate()
 {
-    IUserScript& script = *m_services.script;
+    IConsoleScripts& script = *m_services.script;
     const int32_t swap = s_pad_swap_triggers_buttons.GetInt();
     m_menuTriggerLatch[0] = m_menuTriggerLatch[1] = 0.0f;
     const bool primaryLeft = PrimaryTriggerIsLeft();
@@ -52,7 +52,7 @@ void CGamepadInput::GameplayUpdate()
     const float lookX = sticksSwapped ? m_current.leftX : m_current.rightX;
     const float lookY = sticksSwapped ? m_current.leftY : m_current.rightY;
 
-    const bool wheel = script.Call("HasWeaponCircle");
+    const bool wheel = script.CallUser("HasWeaponCircle");
     if (wheel)
     {
         m_movement = Vec3();
@@ -61,7 +61,7 @@ void CGamepadInput::GameplayUpdate()
         {
             m_wheelInput[0] = lookX;
             m_wheelInput[1] = lookY;
-            script.Call("SetWeaponCircle", {SScriptArg(lookX), SScriptArg(lookY)});
+            script.CallUser("SetWeaponCircle", {SScriptArg(lookX), SScriptArg(lookY)});
         }
     }
     else
@@ -132,10 +132,10 @@ void CGamepadInput::GameplayUpdate()
             Run("-attack2");
     }
     const bool wheelHeld = swap == 0 ? (m_current.buttons & second) != 0 : secondary > 0.0f;
-    const bool upgrade = script.Call("IsUpgradeMachineActive");
+    const bool upgrade = script.CallUser("IsUpgradeMachineActive");
     if (wheel && !wheelHeld)
         Run("-weapon_circle", 4);
-    const bool use = script.Call("CanUse");
+    const bool use = script.CallUser("CanUse");
     if (Pressed(PAD_START))
         Run("menu");
     if (Pressed(PAD_BACK))
@@ -145,7 +145,7 @@ void CGamepadInput::GameplayUpdate()
     if (wheel)
     {
         if (Pressed(PAD_LEFT_THUMB) || Pressed(PAD_RIGHT_THUMB))
-            script.Call("SetWeaponCircleItem", {SScriptArg(0)});
+            script.CallUser("SetWeaponCircleItem", {SScriptArg(0)});
         const bool nowAny = (m_current.buttons & dpad) != 0;
         const bool beforeAny = (m_previous.buttons & dpad) != 0;
         if (nowAny != beforeAny)
@@ -153,7 +153,7 @@ void CGamepadInput::GameplayUpdate()
             const uint32_t b = m_current.buttons;
             const int dx = (b & PAD_DPAD_RIGHT) ? 1 : ((b & PAD_DPAD_LEFT) ? -1 : 0);
             const int dy = (b & PAD_DPAD_UP) ? 1 : ((b & PAD_DPAD_DOWN) ? -1 : 0);
-            script.Call("SetWeaponCircle", {SScriptArg(float(dx)), SScriptArg(float(dy))});
+            script.CallUser("SetWeaponCircle", {SScriptArg(float(dx)), SScriptArg(float(dy))});
         }
     }
     else if (upgrade)
@@ -187,7 +187,7 @@ void CGamepadInput::GameplayUpdate()
             Run("select_weapon 1");
         else if (Pressed(PAD_B))
             Run("select_weapon 2");
-        else if (Pressed(PAD_Y) && script.Call("IsKatanaEnabled"))
+        else if (Pressed(PAD_Y) && script.CallUser("IsKatanaEnabled"))
             Run("select_weapon 3");
     }
     UpdateVibration(wheel);
@@ -230,9 +230,9 @@ void CGamepadInput::UpdateLook(float lookX, float lookY, float now, float delta)
 
 void CGamepadInput::UpdateAimAssist(float now, float delta)
 {
-    IUserScript& script = *m_services.script;
-    const bool zooming = script.Call("IsZoomingIn");
-    const bool onEnemy = script.Call("IsAimingAtEnemy");
+    IConsoleScripts& script = *m_services.script;
+    const bool zooming = script.CallUser("IsZoomingIn");
+    const bool onEnemy = script.CallUser("IsAimingAtEnemy");
     if (onEnemy)
         m_lastOnEnemy = now;
     const float pull = s_pad_autoaim_speed.GetFloat() * delta;

@@ -31,7 +31,7 @@ bool IsPress(const String& name)
 // of a press/release pair share their handler; button and function are the
 // handler's data (an action flag, a script function).
 struct SActionCommand;
-using ActionRun = bool (*)(const SActionCommand& row, CInputBindings& self, IUserScript& script, const String& name,
+using ActionRun = bool (*)(const SActionCommand& row, CInputBindings& self, IConsoleScripts& script, const String& name,
                            const TDynArray<String>& args, SCommandResult& result);
 struct SActionCommand
 {
@@ -44,7 +44,7 @@ struct SActionCommand
 
 // Buttons 0..9: the flag is set unless the script's ButtonDown/ButtonUp
 // takes the press.
-bool RunFlagButton(const SActionCommand& row, CInputBindings& self, IUserScript&, const String& name,
+bool RunFlagButton(const SActionCommand& row, CInputBindings& self, IConsoleScripts&, const String& name,
                    const TDynArray<String>&, SCommandResult&)
 {
     if (!self.CallScriptButton(row.button, IsPress(name)))
@@ -52,21 +52,21 @@ bool RunFlagButton(const SActionCommand& row, CInputBindings& self, IUserScript&
     return true;
 }
 
-bool RunJump(const SActionCommand& row, CInputBindings& self, IUserScript& script, const String& name,
+bool RunJump(const SActionCommand& row, CInputBindings& self, IConsoleScripts& script, const String& name,
              const TDynArray<String>&, SCommandResult&)
 {
     if (!self.CallScriptButton(row.button, IsPress(name)))
     {
         if (!IsPress(name))
             self.SetButtonState(row.button, false);
-        else if (script.Call("AllowJump"))
+        else if (script.CallUser("AllowJump"))
             self.SetButtonState(row.button, true);
     }
     return true;
 }
 
 // Sprinting ends a jump.
-bool RunSprint(const SActionCommand& row, CInputBindings& self, IUserScript&, const String& name,
+bool RunSprint(const SActionCommand& row, CInputBindings& self, IConsoleScripts&, const String& name,
                const TDynArray<String>&, SCommandResult&)
 {
     if (!self.CallScriptButton(row.button, IsPress(name)))
@@ -79,7 +79,7 @@ bool RunSprint(const SActionCommand& row, CInputBindings& self, IUserScript&, co
 }
 
 // Buttons 12 and 13 fire (mode 1 and 2); 14 is the special power.
-bool RunFire(const SActionCommand& row, CInputBindings& self, IUserScript& script, const String& name,
+bool RunFire(const SActionCommand& row, CInputBindings& self, IConsoleScripts& script, const String& name,
              const TDynArray<String>&, SCommandResult&)
 {
     const bool press = IsPress(name);
@@ -87,50 +87,50 @@ bool RunFire(const SActionCommand& row, CInputBindings& self, IUserScript& scrip
     {
         self.SetButtonState(row.button, press);
         if (row.button == 14)
-            script.Call(press ? "PCSpecialPowerOn" : "PCSpecialPowerOff");
+            script.CallUser(press ? "PCSpecialPowerOn" : "PCSpecialPowerOff");
         else
-            script.Call(press ? "PCFire" : "PCFireStop", {SScriptArg(int(row.button == 12 ? 1 : 2))});
+            script.CallUser(press ? "PCFire" : "PCFireStop", {SScriptArg(int(row.button == 12 ? 1 : 2))});
     }
     return true;
 }
 
 // The script function with whether the key went down.
-bool RunPressCall(const SActionCommand& row, CInputBindings&, IUserScript& script, const String& name,
+bool RunPressCall(const SActionCommand& row, CInputBindings&, IConsoleScripts& script, const String& name,
                   const TDynArray<String>&, SCommandResult&)
 {
-    script.Call(row.function, {SScriptArg(IsPress(name))});
+    script.CallUser(row.function, {SScriptArg(IsPress(name))});
     return true;
 }
 
-bool RunCall(const SActionCommand& row, CInputBindings&, IUserScript& script, const String&,
+bool RunCall(const SActionCommand& row, CInputBindings&, IConsoleScripts& script, const String&,
              const TDynArray<String>&, SCommandResult&)
 {
-    script.Call(row.function);
+    script.CallUser(row.function);
     return true;
 }
 
 // The script function with the row's number (a direction or a mode step).
-bool RunStepCall(const SActionCommand& row, CInputBindings&, IUserScript& script, const String&,
+bool RunStepCall(const SActionCommand& row, CInputBindings&, IConsoleScripts& script, const String&,
                  const TDynArray<String>&, SCommandResult&)
 {
-    script.Call(row.function, {SScriptArg(int(row.button))});
+    script.CallUser(row.function, {SScriptArg(int(row.button))});
     return true;
 }
 
-bool RunWeaponModeStep(const SActionCommand& row, CInputBindings&, IUserScript& script, const String&,
+bool RunWeaponModeStep(const SActionCommand& row, CInputBindings&, IConsoleScripts& script, const String&,
                        const TDynArray<String>& args, SCommandResult&)
 {
-    if (script.Call("AllowChangeWeapon"))
+    if (script.CallUser("AllowChangeWeapon"))
     {
         const bool flag = args.Count() >= 2 && args[1] == String("1");
-        script.Call("PCSelectWeaponMode", {SScriptArg(int(row.button)), SScriptArg(flag)});
+        script.CallUser("PCSelectWeaponMode", {SScriptArg(int(row.button)), SScriptArg(flag)});
     }
     return true;
 }
 
 // "weapon_mode <mode>" (when the script allows a change) and
 // "select_weapon <weapon>".
-bool RunWeaponChoice(const SActionCommand& row, CInputBindings&, IUserScript& script, const String& name,
+bool RunWeaponChoice(const SActionCommand& row, CInputBindings&, IConsoleScripts& script, const String& name,
                      const TDynArray<String>& args, SCommandResult& result)
 {
     const bool mode = row.button == 1;
@@ -140,21 +140,21 @@ bool RunWeaponChoice(const SActionCommand& row, CInputBindings&, IUserScript& sc
         return false;
     }
     if (!mode)
-        script.Call(row.function, {SScriptArg(int(LeadingInt(args[1])))});
-    else if (script.Call("AllowChangeWeapon"))
-        script.Call(row.function, {SScriptArg(int(LeadingInt(args[1])))});
+        script.CallUser(row.function, {SScriptArg(int(LeadingInt(args[1])))});
+    else if (script.CallUser("AllowChangeWeapon"))
+        script.CallUser(row.function, {SScriptArg(int(LeadingInt(args[1])))});
     return true;
 }
 
 // Switches between the first two weapon slots.
-bool RunToggleWeapon(const SActionCommand&, CInputBindings&, IUserScript& script, const String&,
+bool RunToggleWeapon(const SActionCommand&, CInputBindings&, IConsoleScripts& script, const String&,
                      const TDynArray<String>&, SCommandResult&)
 {
-    if (script.Call("AllowChangeWeapon"))
+    if (script.CallUser("AllowChangeWeapon"))
     {
         const String slot = script.GetWeaponSlot();
         const bool first = CStringBuffer(slot.GetText()).ToUpper() == CStringBuffer("W1");
-        script.Call("PCSelectWeapon", {SScriptArg(int(first ? 2 : 1))});
+        script.CallUser("PCSelectWeapon", {SScriptArg(int(first ? 2 : 1))});
     }
     return true;
 }
@@ -286,16 +286,16 @@ void CInputBindings::SetButtonState(int32_t number, bool value)
 
 bool CInputBindings::CallScriptButton(int32_t button, bool down)
 {
-    return m_services.script->Call(down ? "ButtonDown" : "ButtonUp", {SScriptArg(int(button))});
+    return m_services.script->CallUser(down ? "ButtonDown" : "ButtonUp", {SScriptArg(int(button))});
 }
 
 void CInputBindings::OnFlyModeChanged(String, CVar* variable)
 {
     if (s_registered == nullptr || variable == nullptr)
         return;
-    IUserScript* script = s_registered->m_services.script;
+    IConsoleScripts* script = s_registered->m_services.script;
     if (script->HasWorld())
-        script->Call("FlyMode", {SScriptArg(variable->GetInt() != 0)});
+        script->CallUser("FlyMode", {SScriptArg(variable->GetInt() != 0)});
 }
 
 bool CInputBindings::OnActionCommand(int32_t mode, const TDynArray<String>& args, SCommandResult& result)
@@ -306,7 +306,7 @@ bool CInputBindings::OnActionCommand(int32_t mode, const TDynArray<String>& args
     if (mode == COMMAND_ACTION)
     {
         if (!self.m_playerBlocked)
-            self.m_services.script->Call("PCWeaponCircle", {SScriptArg(false)});
+            self.m_services.script->CallUser("PCWeaponCircle", {SScriptArg(false)});
         return true;
     }
     uint32_t pause = self.m_services.host->GetPauseFlags();

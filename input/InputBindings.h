@@ -165,6 +165,7 @@ public:
 
     void BuildControlsList();
     TDynArray<SControlsEntry>& GetControlsList() { return m_controls; }
+    const TDynArray<SControlsEntry>& GetControlsList() const { return m_controls; }
     // bindings: every bound line by binding name; unbound (may be null): the
     // names of the empty lines.
     void CollectBindings(TMap<String, SCommandBind>& bindings, TMap<String, bool>* unbound) const;

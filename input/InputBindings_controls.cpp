@@ -6,7 +6,7 @@
 void CInputBindings::BuildControlsList()
 {
     m_controls.Clear();
-    const bool katana = m_services.script->Call("IsKatanaEnabled");
+    const bool katana = m_services.script->CallUser("IsKatanaEnabled");
     for (size_t i = 0; i < ControlsTable.size(); ++i)
     {
         if (i == CONTROLS_KATANA_ROW && !katana)

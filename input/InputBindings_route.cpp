@@ -46,14 +46,14 @@ void CInputBindings::OnKey(int32_t code, bool down, int32_t windowsKey)
     if (code < 0 || code >= KEY_COUNT)
         return;
     IInputHost& host = *m_services.host;
-    IMenuManager& menus = *m_services.menus;
+    IConsoleMenus& menus = *m_services.menus;
     if (host.GetStartupState() == STARTUP_PRESS_ANY_KEY)
     {
         host.RequestStart();
         return;
     }
     const int32_t loading = menus.GetLoadingState();
-    if (loading == LOADING_WAITS_FOR_KEY && menus.GetLoadKind() != LOAD_KIND_NO_WAIT)
+    if (loading == LOADING_WAITS_FOR_KEY && menus.GetLoadingKind() != LOAD_KIND_NO_WAIT)
     {
         // The press is swallowed so that the release, which ends the
         // waiting screen, does not reach the game either.
@@ -218,7 +218,7 @@ void CInputBindings::Update()
 
     const bool open = m_services.console->IsOpen();
     const float frame = host.GetRealFrameTime();
-    const bool menuOpen = m_services.menus->GetStackSize() != 0;
+    const bool menuOpen = m_services.menus->GetMenuStackSize() != 0;
     for (int32_t code = 0; code < KEY_COUNT; ++code)
     {
         SKeyState& key = m_keys[code];

@@ -40,7 +40,7 @@ void CInputBindings::UpdateView()
     const uint32_t pause = m_services.host->GetPauseFlags();
     if (pause != 0 && pause != 2)
     {
-        if (m_services.script->Call("IsCameraFree"))
+        if (m_services.script->CallUser("IsCameraFree"))
         {
             m_pitch = pitch;
             m_yaw = yaw;
@@ -59,7 +59,7 @@ void CInputBindings::UpdateView()
 void CInputBindings::UpdateMove()
 {
     m_move = Vec3();
-    if (m_services.menus->GetLoadingState() != 0 || !m_services.script->Call("AllowMove"))
+    if (m_services.menus->GetLoadingState() != 0 || !m_services.script->CallUser("AllowMove"))
         return;
     Vec3 pad;
     if (m_pad != nullptr)

@@ -4,12 +4,12 @@ SInputServices SInputServices::Resolved() const
 {
     // The defaults hold no state, so one shared set serves every object.
     static IInputHost s_host;
-    static IUserScript s_script;
+    static IConsoleScripts s_script;
     static IConsoleWindow s_console;
     static IUIForms s_forms;
     static IAnimatixMenus s_animatix;
-    static IMenuManager s_menus;
-    static ISaveSystem s_saves;
+    static IConsoleMenus s_menus;
+    static IConsoleSaveSystem s_saves;
     static IWorldView s_world;
     static IInputTexts s_texts;
     SInputServices r = *this;

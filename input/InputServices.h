@@ -1,6 +1,9 @@
 #pragma once
 // What the input objects call in the subsystems around them: one small
-// interface each, gathered in SInputServices. The program's start-up fills
+// interface each, gathered in SInputServices. The game menu manager, the
+// save system and the scripts are reached through the one declaration of
+// their interfaces in console/ (IConsoleMenus, IConsoleSaveSystem,
+// IConsoleScripts), which the console and the application shell share. The program's start-up fills
 // the record with the real services as they land; tests fill it with
 // recording fakes. Every default does nothing and gives the neutral answer
 // (start-up finished, no pause, no script, console closed, no menu, not
@@ -9,6 +12,9 @@
 // Main thread only, like the key routing itself. Objects are not owned; each
 // must outlive the record's use.
 
+#include "console/IConsoleMenus.h"
+#include "console/IConsoleSaveSystem.h"
+#include "console/IConsoleScripts.h"
 #include "core/String.h"
 #include "core/UniString.h"
 #include "core/Vec3.h"
@@ -50,41 +56,6 @@ public:
     }
 };
 
-// An argument of a script call.
-struct SScriptArg
-{
-    enum EKind
-    {
-        Bool,
-        Int,
-        Float
-    };
-    SScriptArg(bool value) : kind(Bool), b(value) {}
-    SScriptArg(int value) : kind(Int), i(value) {}
-    SScriptArg(float value) : kind(Float), f(value) {}
-    EKind kind;
-    bool b = false;
-    int32_t i = 0;
-    float f = 0.0f;
-};
-
-// The script object qm_User of the script world object.
-class IUserScript
-{
-public:
-    virtual ~IUserScript() = default;
-    // Whether a script world object exists.
-    virtual bool HasWorld() { return false; }
-    // Calls qm_User.<function>(args) and returns its boolean answer; false
-    // when the call fails or answers something else (the script host reports
-    // failures).
-    virtual bool Call(const char* function, std::initializer_list<SScriptArg> args = {}) { return false; }
-    // q_World.qm_User.GetWeaponSlot() as text of the root table's object.
-    virtual String GetWeaponSlot() { return String(); }
-    // GetAutoAimCurrent().Position; false when there is no target.
-    virtual bool GetAutoAimTarget(Vec3& position) { return false; }
-};
-
 // The console window.
 class IConsoleWindow
 {
@@ -118,31 +89,6 @@ public:
     virtual bool IsKeyCaptured(int32_t code) { return false; }
     virtual bool OnKey(int32_t code, bool down) { return false; }
     virtual bool OnMouseMove(float x, float y) { return false; }
-};
-
-// The game menu manager.
-class IMenuManager
-{
-public:
-    virtual ~IMenuManager() = default;
-    virtual int32_t GetStackSize() { return 0; }
-    virtual String GetTopPage() { return String(); }
-    virtual int32_t GetLoadingState() { return 0; }
-    virtual int32_t GetLoadKind() { return 0; }
-    // Ends the waiting screen after a load (loading state 7).
-    virtual void FinishLoading() {}
-    // A cutscene plays and its skip prompt is armed.
-    virtual bool IsSkipArmed() { return false; }
-    virtual void OnSkipKey(bool down) {}
-    // Takes the swallow-next-key flag (clears it); whether it was set.
-    virtual bool TakeSwallowNextKey() { return false; }
-};
-
-class ISaveSystem
-{
-public:
-    virtual ~ISaveSystem() = default;
-    virtual bool IsSaving() { return false; }
 };
 
 // The world: the active camera and the agents.
@@ -188,12 +134,12 @@ public:
 struct SInputServices
 {
     IInputHost* host = nullptr;
-    IUserScript* script = nullptr;
+    IConsoleScripts* script = nullptr;
     IConsoleWindow* console = nullptr;
     IUIForms* forms = nullptr;
     IAnimatixMenus* animatix = nullptr;
-    IMenuManager* menus = nullptr;
-    ISaveSystem* saves = nullptr;
+    IConsoleMenus* menus = nullptr;
+    IConsoleSaveSystem* saves = nullptr;
     IWorldView* world = nullptr;
     IInputTexts* texts = nullptr;
 

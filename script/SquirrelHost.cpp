@@ -1,5 +1,6 @@
 #include "script/SquirrelHost.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "script/ScriptCall.h"
 #include "script/ScriptLoader.h"
 #include "script/ScriptVM.h"
+#include "script/SquirrelAllocator.h"
 #include "sqstdaux.h"
 #include "sqstdblob.h"
 #include "sqstdmath.h"
@@ -16,21 +18,13 @@
 
 namespace
 {
-// -1 until first asked: then the environment decides, unless set before.
-int g_developerOutput = -1;
+// Set by the program (its CORV_SCRIPT_STDERR switch); any thread reads it.
+std::atomic<bool> g_developerOutput{false};
 }
 
-void CSquirrelHost::SetDeveloperOutput(bool enabled) { g_developerOutput = enabled ? 1 : 0; }
+void CSquirrelHost::SetDeveloperOutput(bool enabled) { g_developerOutput = enabled; }
 
-bool CSquirrelHost::GetDeveloperOutput()
-{
-    if (g_developerOutput < 0)
-    {
-        const char* value = std::getenv("CORV_SCRIPT_STDERR");
-        g_developerOutput = value && std::strcmp(value, "1") == 0 ? 1 : 0;
-    }
-    return g_developerOutput == 1;
-}
+bool CSquirrelHost::GetDeveloperOutput() { return g_developerOutput; }
 
 void CSquirrelHost::PrintHook(HSQUIRRELVM, const SQChar* format, ...)
 {
@@ -85,6 +79,25 @@ CSquirrelHost::~CSquirrelHost()
     m_vm = nullptr;
     if (CScriptStreamTable::GetCurrent() == &m_streams)
         CScriptStreamTable::SetCurrent(nullptr);
+}
+
+SQInteger CSquirrelHost::CollectGarbage()
+{
+    if (!m_vm)
+        return 0;
+    CScriptThreadCheck inside;
+    SQInteger freed = sq_collectgarbage(m_vm);
+    const size_t live = CSquirrelAllocator::GetVMBytesInUse();
+    m_collectThreshold = live > kCollectFloorBytes / 2 ? live * 2 : kCollectFloorBytes;
+    return freed;
+}
+
+bool CSquirrelHost::CollectIfPastThreshold()
+{
+    if (!m_vm || CSquirrelAllocator::GetVMBytesInUse() < m_collectThreshold)
+        return false;
+    CollectGarbage();
+    return true;
 }
 
 bool CSquirrelHost::RunFile(const char* name, bool absolute, const char* scriptPath, CScriptObject* result)

@@ -2,8 +2,8 @@
 
 #include "platform/win/WinConstants.h"
 
+#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace win
@@ -32,10 +32,19 @@ int MessageBoxFallback::Report(const char* text, const char* caption, UINT type)
     return answer;
 }
 
+namespace
+{
+std::atomic<bool> g_dialogsDisabled{false};
+} // namespace
+
+void MessageBoxFallback::SetDialogsDisabled(bool disabled)
+{
+    g_dialogsDisabled = disabled;
+}
+
 bool MessageBoxFallback::DialogsDisabled()
 {
-    const char* value = std::getenv("CORV_NO_DIALOGS");
-    return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
+    return g_dialogsDisabled;
 }
 
 } // namespace win

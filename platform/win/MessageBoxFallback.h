@@ -19,8 +19,10 @@ public:
     // Writes "caption: text" (null texts as empty) and the answer to standard
     // error; returns Answer(type). Any thread.
     static int Report(const char* text, const char* caption, UINT type);
-    // True when the environment variable CORV_NO_DIALOGS is set to anything
-    // but "" or "0": the real back-end then answers like this too.
+    // While disabled (the program's CORV_NO_DIALOGS switch), the real
+    // back-end answers like this too. Off until the program sets it; any
+    // thread.
+    static void SetDialogsDisabled(bool disabled);
     static bool DialogsDisabled();
 };
 

@@ -8,7 +8,8 @@
 //   SDL's dummy driver instead: windows exist without being seen, pushed
 //   events flow, and cursors cannot be made (CreateCursor returns null).
 // - Message boxes go to SDL, except under the dummy driver, when
-//   CORV_NO_DIALOGS is set, or when SDL cannot show one: then
+//   dialogs are disabled (MessageBoxFallback::SetDialogsDisabled), or when
+//   SDL cannot show one: then
 //   MessageBoxFallback answers at once.
 // - Pumping happens only inside PeekMessage/GetMessage, on the main thread.
 // - The frame belongs to the desktop: positions and sizes are those of the

@@ -87,7 +87,7 @@ BOOL DestroyIcon(HICON icon);
 HCURSOR SetCursor(HCURSOR cursor);
 
 // A modal message box; returns the button chosen. Never blocks in tests or
-// with CORV_NO_DIALOGS set (see MessageBoxFallback).
+// while dialogs are disabled (see MessageBoxFallback).
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 
 // High bit set while the key or mouse button is down.

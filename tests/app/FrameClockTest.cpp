@@ -50,6 +50,26 @@ TEST(FrameClock, AFrameAdvancesTheGameByAtMostTheClamp)
     EXPECT_FLOAT_EQ(clock.GetPreviousGameDelta(), 0.0667f);
 }
 
+TEST(FrameClock, AFixedStepIgnoresTheCounterAndKeepsTheScale)
+{
+    ManualCounter counter;
+    CFrameClock clock(&counter);
+    clock.SetFixedStep(0.02f);
+    clock.SetBulletTimeFactor(0.5f);
+    for (double wait : {0.0, 0.3, 0.001})
+    {
+        counter.Advance(wait);
+        clock.Update(false, CFrameClock::NO_FACTOR);
+        EXPECT_FLOAT_EQ(clock.GetRealDelta(), 0.02f);
+        EXPECT_FLOAT_EQ(clock.GetGameDelta(), 0.01f);
+    }
+    EXPECT_FLOAT_EQ(clock.GetRealTime(), 0.06f);
+    clock.SetFixedStep(0.0f);
+    counter.Advance(0.04);
+    clock.Update(false, CFrameClock::NO_FACTOR);
+    EXPECT_NEAR(clock.GetRealDelta(), 0.04f, 1e-6f) << "step 0 gives the counter back";
+}
+
 TEST(FrameClock, TimeScaleIsMultiplierTimesBulletTime)
 {
     ManualCounter counter;

@@ -6,6 +6,7 @@
 // apart from the main thread's.
 
 #include "app/IPerformanceCounter.h"
+#include "support/ManualCounter.h"
 #include "app/System.h"
 
 #include <atomic>
@@ -84,18 +85,6 @@ private:
     mutable std::mutex m_mutex;
     std::vector<SEntry> m_entries;
     std::thread::id m_mainThread = std::this_thread::get_id();
-};
-
-// A counter stepped by hand: one count per microsecond.
-class ManualCounter : public IPerformanceCounter
-{
-public:
-    int64_t Frequency() const override { return 1000000; }
-    int64_t Now() const override { return m_now.load(); }
-    void Advance(double seconds) { m_now += int64_t(seconds * 1000000.0 + 0.5); }
-
-private:
-    std::atomic<int64_t> m_now{5000000};
 };
 
 #define FAKE_CALL(prefix, name)                                                                                        \
@@ -352,7 +341,7 @@ struct FakeServices
         FAKE_CALL("lighting.", Release)
     } lighting{log};
 
-    struct Scripts : IScriptService
+    struct Scripts : IConsoleScripts
     {
         CallLog& log;
         bool initialised = true;
@@ -418,7 +407,7 @@ struct FakeServices
         }
     } animatix{log};
 
-    struct Menus : IMenuService
+    struct Menus : IConsoleMenus
     {
         CallLog& log;
         std::string topMenu;
@@ -447,7 +436,7 @@ struct FakeServices
             log.Add("menus.LoadingThreadRunning");
             return true;
         }
-        void ShowMenu(const String& page) override { log.Add(std::string("menus.ShowMenu ") + page.GetText()); }
+        void ShowMenu(const String& page, int32_t) override { log.Add(std::string("menus.ShowMenu ") + page.GetText()); }
         int GetMenuDrawLevel() override { return menuDrawLevel; }
         bool InitReady() override { return initReady; }
         void Initialize(bool again) override { log.Add(std::string("menus.Initialize ") + (again ? "1" : "0")); }
@@ -462,7 +451,7 @@ struct FakeServices
         FAKE_CALL("menus.", ReleaseHeldObjects)
     } menus{log};
 
-    struct Saves : ISaveService
+    struct Saves : IConsoleSaveSystem
     {
         CallLog& log;
         bool saving = false;

@@ -19,9 +19,9 @@ class RecordingServices : public IConsoleService,
                           public IInputBindingsService,
                           public IMouseInputService,
                           public IGamepadService,
-                          public IScriptService,
-                          public IMenuService,
-                          public ISaveService
+                          public IConsoleScripts,
+                          public IConsoleMenus,
+                          public IConsoleSaveSystem
 {
 public:
     std::vector<std::string> log;
@@ -107,7 +107,7 @@ public:
 
     String GetTopMenu() override { return String(topMenu.c_str()); }
     int GetLoadingState() override { return loadingState; }
-    void ShowMenu(const String& page) override { log.push_back(std::string("show menu ") + page.GetText()); }
+    void ShowMenu(const String& page, int32_t) override { log.push_back(std::string("show menu ") + page.GetText()); }
 
     bool IsSaving() override { return saving; }
     void RequestSave(int kind, bool immediate) override

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-class FakeScript : public IUserScript
+class FakeScript : public IConsoleScripts
 {
 public:
     std::vector<std::string> calls;
@@ -18,7 +18,7 @@ public:
     Vec3 target;
 
     bool HasWorld() override { return world; }
-    bool Call(const char* function, std::initializer_list<SScriptArg> args) override
+    bool CallUser(const char* function, std::initializer_list<SScriptArg> args) override
     {
         std::string line = std::string(function) + "(";
         bool firstArg = true;
@@ -102,7 +102,7 @@ public:
     void Print(const String& text) override { printed.push_back(text.GetText()); }
 };
 
-class FakeMenus : public IMenuManager
+class FakeMenus : public IConsoleMenus
 {
 public:
     int32_t stack = 0;
@@ -110,10 +110,10 @@ public:
     int32_t loading = 0;
     int32_t kind = 0;
     int32_t finished = 0;
-    int32_t GetStackSize() override { return stack; }
-    String GetTopPage() override { return String(top.c_str()); }
+    int32_t GetMenuStackSize() override { return stack; }
+    String GetTopMenu() override { return String(top.c_str()); }
     int32_t GetLoadingState() override { return loading; }
-    int32_t GetLoadKind() override { return kind; }
+    int32_t GetLoadingKind() override { return kind; }
     void FinishLoading() override { ++finished; }
 };
 

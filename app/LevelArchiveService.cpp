@@ -1,6 +1,0 @@
-#include "app/LevelArchiveService.h"
-
-void CLevelArchiveService::RegisterLevelArchives()
-{
-    m_playGo.RegisterLevelArchives(m_fileSystem);
-}

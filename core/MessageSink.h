@@ -1,0 +1,29 @@
+#pragma once
+
+// The message sink: the one place where a reader that refuses damaged data
+// (an archive, a cache, a table, a font ...) says which file and why, once.
+// No subsystem prints such messages itself. The program routes the sink to
+// standard error and the console window; without a sink installed, messages
+// go to standard error. Tests install a recording sink to see what was
+// refused.
+//
+// Threads: ReportMessage may be called from any thread (readers run on the
+// Init thread, the loading thread and job workers); the installed sink must
+// take that. Installing happens on the main thread, before the threads that
+// report start and after they stopped.
+
+class IMessageSink
+{
+public:
+    virtual ~IMessageSink() = default;
+    // One complete line of text, without its line end. Any thread.
+    virtual void OnMessage(const char* text) = 0;
+};
+
+// Installs the sink (null: standard error) and returns the one it replaces.
+// The sink is not owned and must stay alive while it is installed.
+IMessageSink* SetMessageSink(IMessageSink* sink);
+
+// Formats a message (printf rules, cut at 2047 characters) and hands it to
+// the installed sink.
+void ReportMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));

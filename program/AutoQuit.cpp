@@ -1,0 +1,19 @@
+#include "program/AutoQuit.h"
+
+#include "app/System.h"
+#include "platform/win/WinApi.h"
+
+void CAutoQuit::OnFrame(CSystem& system)
+{
+    if (m_frames == 0)
+        return;
+    // The press-any-key state.
+    if (system.GetStartupState() == CSystem::STARTUP_MAIN_MENU - 1)
+        system.RequestStart();
+    if (system.GetStartupState() != CSystem::STARTUP_MAIN_MENU || ++m_mainMenuFrames != m_frames)
+        return;
+    if (system.GetWindow() != nullptr)
+        win::PostMessageA(system.GetWindow(), win::WM_CLOSE, 0, 0);
+    else
+        system.RequestQuit(false);
+}

@@ -1,0 +1,63 @@
+#include "program/FileSystemService.h"
+
+#include "filesystem/FileSystem.h"
+#include "filesystem/packages/AsyncReader.h"
+#include "platform/win/DocumentsFolder.h"
+
+#include <string>
+
+void CFileSystemService::StartArchiveReader()
+{
+    // A reader that cannot start has told its services; packed entries are
+    // then inflated by their openers.
+    if (m_reader != nullptr)
+        m_reader->Start();
+}
+
+void CFileSystemService::StopArchiveReader()
+{
+    if (m_reader != nullptr)
+        m_reader->Stop();
+}
+
+void CFileSystemService::AddPackage(const char* name)
+{
+    m_fileSystem.AddPackage(String(name));
+}
+
+void CFileSystemService::BuildFileList()
+{
+    m_fileSystem.BuildFileList();
+}
+
+void CFileSystemService::BuildFileIndex(uint32_t n, const char* const* extensions)
+{
+    m_fileSystem.BuildFileIndex(n, extensions, m_fileSystem.GetDataFolder());
+}
+
+bool CFileSystemService::CreateDirectories(const String& path)
+{
+    return m_fileSystem.CreateDirectories(path);
+}
+
+void CFileSystemService::FindDataFiles(const String& folder, const String& mask, TDynArray<String>& files)
+{
+    TDynArray<String> found;
+    m_fileSystem.FindFiles(m_fileSystem.GetDataFolder() + folder, mask, found, false);
+    for (const String& path : found)
+    {
+        // Only the file name: the caller wants names, the search gives paths.
+        const std::string text = path.GetText();
+        const size_t cut = text.find_last_of("\\/");
+        files.PushBack(String(cut == std::string::npos ? text.c_str() : text.c_str() + cut + 1));
+    }
+}
+
+bool CFileSystemService::GetDocumentsFolder(String& folder)
+{
+    const std::string documents = win::DocumentsFolder::Find();
+    if (documents.empty())
+        return false;
+    folder = String(documents.c_str());
+    return true;
+}

@@ -1,0 +1,64 @@
+#include "program/InputWiring.h"
+
+#include "app/System.h"
+#include "app/SystemServices.h"
+#include "platform/win/MouseApi.h"
+#include "platform/win/WinApi.h"
+#include "platform/win/XInputApi.h"
+#include "program/ConsoleWiring.h"
+#include "program/ProgramReport.h"
+
+CInputWiring::CInputWiring(CSystem& system, CConsoleWiring& console, IRendererService& renderer, IWorldView* world)
+    : m_system(system),
+      m_console(console),
+      m_renderer(renderer),
+      m_host(system),
+      m_consoleBridge(console.GetConsole(), m_bindings, m_mouse)
+{
+    win::InstallMouseDevice(&m_mouseDevice);
+    win::InstallPadDevice(&m_padDevice);
+    SInputServices input;
+    input.host = &m_host;
+    input.console = &m_consoleBridge;
+    input.world = world;
+    m_bindings.SetServices(input);
+    m_bindings.SetDevices(&m_mouse, &m_pad);
+    m_mouse.SetServices(input);
+    m_pad.SetServices(input);
+    m_pad.SetDevices(&m_bindings, &m_mouse, nullptr);
+    m_console.GetConsoleServices().input = &m_consoleBridge;
+}
+
+CInputWiring::~CInputWiring()
+{
+    if (m_console.GetConsoleServices().input == &m_consoleBridge)
+        m_console.GetConsoleServices().input = nullptr;
+    win::InstallPadDevice(nullptr);
+    win::InstallMouseDevice(nullptr);
+}
+
+void CInputWiring::OnFrame()
+{
+    const CFrameClock& clock = m_system.GetClock();
+    m_host.SetFrameTimes(clock.GetRealDelta(), clock.GetGameTime(), clock.GetGameDelta());
+    if (win::HWND window = m_system.GetWindow(); window != nullptr)
+    {
+        m_mouse.SetWindow(window);
+        win::RECT client;
+        if (win::GetClientRect(window, &client))
+            m_host.SetDisplay(m_renderer.IsFullScreen(), client.right - client.left, client.bottom - client.top);
+    }
+    if (m_host.TakeStartRequest())
+        m_system.RequestStart();
+}
+
+void CInputWiring::Report(CReportWriter& out) const
+{
+    int bound = 0;
+    for (int32_t code = 0; code < KEY_COUNT; ++code)
+        bound += m_bindings.GetBinding(code).IsBound() ? 1 : 0;
+    out.Line("key names %u, bound keys %d, controls %u", m_bindings.GetKeyNameMap().Count(), bound,
+             m_bindings.GetControlsList().Count());
+    out.Line("pad %s, lighting devices %s", m_pad.IsConnected() ? "connected" : "none",
+             m_lights.IsAvailable() ? "available" : "not available");
+}

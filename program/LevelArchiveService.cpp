@@ -1,0 +1,6 @@
+#include "program/LevelArchiveService.h"
+
+void CLevelArchiveService::RegisterLevelArchives()
+{
+    m_playGo.RegisterLevelArchives(m_fileSystem);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The developer and test switches of the program: environment variables
+// CORV_*, read once at start-up, here and nowhere else (the README lists
+// them). A switch that is not set leaves the program as a user runs it.
+//
+//   CORV_NO_DIALOGS=1       message boxes answer on standard error at once
+//   CORV_SCRIPT_STDERR=1    the scripts' output and errors on standard error
+//   CORV_REPORT=1           each wired subsystem reports a few lines on
+//                           standard error at shutdown (ProgramReport.h)
+//   CORV_FIXED_FRAME=S      every frame advances the clocks by exactly S
+//                           seconds (repeatable runs)
+//   CORV_AUTO_QUIT_FRAMES=N the press-any-key screen passes at once and the
+//                           window closes N frames after the main menu
+//   CORV_INSTANCE_LOCK=NAME the single-instance lock's name (tests run
+//                           beside a game a user plays)
+//   CORV_FORCE_CRASH=1      crash right after start-up made the program's
+//                           folder current (the crash report's test)
+
+#include <functional>
+#include <string>
+
+struct SProgramSwitches
+{
+    bool noDialogs = false;
+    bool scriptOutput = false;
+    bool report = false;
+    // 0: the clocks follow real time.
+    float fixedFrameSeconds = 0.0f;
+    // 0: never (the user closes the window).
+    long autoQuitFrames = 0;
+    // Empty: the program's own lock name.
+    std::string instanceLock;
+    bool forceCrash = false;
+
+    // Reads the switches through lookup (the environment by default); a
+    // value that does not parse, or is out of range, leaves its switch off.
+    static SProgramSwitches Read(const std::function<const char*(const char*)>& lookup);
+    static SProgramSwitches FromEnvironment();
+};

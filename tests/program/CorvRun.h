@@ -1,0 +1,64 @@
+#pragma once
+// Runs the built game program as a test sees it: headless, dialogs answered
+// on standard error, a user folder of its own, a single-instance lock name
+// of its own (unless the run names one), the window closed a few frames
+// after the main menu, and standard output and error captured together.
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+struct SCorvRun
+{
+    int status = -1;
+    std::string output;
+
+    bool Has(const std::string& text) const { return output.find(text) != std::string::npos; }
+    // The text after "prefix" up to the end of its line; empty when missing.
+    std::string After(const std::string& prefix) const
+    {
+        const size_t at = output.find(prefix);
+        if (at == std::string::npos)
+            return std::string();
+        const size_t start = at + prefix.size();
+        return output.substr(start, output.find('\n', start) - start);
+    }
+};
+
+// environment: more variables, or replacements of the defaults; arguments:
+// the command line after the program name (no quoting: plain words).
+inline SCorvRun RunCorv(const std::map<std::string, std::string>& environment, const std::string& arguments = "")
+{
+    static int runs = 0;
+    const std::string name = "corv-test-" + std::to_string(getpid()) + "-" + std::to_string(++runs);
+    const std::filesystem::path home = std::filesystem::temp_directory_path() / name;
+    std::filesystem::create_directories(home);
+    std::map<std::string, std::string> env = {
+        {"SDL_VIDEODRIVER", "dummy"},      {"SDL_AUDIODRIVER", "dummy"}, {"CORV_NO_DIALOGS", "1"},
+        {"CORV_AUTO_QUIT_FRAMES", "5"},    {"CORV_INSTANCE_LOCK", name}, {"HOME", home.string()},
+        {"XDG_CONFIG_HOME", (home / ".config").string()},
+    };
+    for (const auto& [key, value] : environment)
+        env[key] = value;
+    std::string command = "env";
+    for (const auto& [key, value] : env)
+        command += " '" + key + "=" + value + "'";
+    command += std::string(" '") + CORV_PROGRAM + "' " + arguments + " 2>&1";
+
+    SCorvRun run;
+    if (std::FILE* pipe = popen(command.c_str(), "r"))
+    {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+            run.output.append(buffer, n);
+        const int status = pclose(pipe);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    return run;
+}

@@ -1,0 +1,162 @@
+// The program's own small units: the switches, the report, the message
+// routing and the stand-ins list.
+#include "app/SystemServices.h"
+#include "console/CConsole.h"
+#include "console/CConsoleServices.h"
+#include "program/MessageRouter.h"
+#include "program/ProgramReport.h"
+#include "program/ProgramSwitches.h"
+#include "program/StandIns.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+SProgramSwitches ReadFrom(const std::map<std::string, std::string>& environment)
+{
+    return SProgramSwitches::Read([&](const char* name) -> const char* {
+        auto it = environment.find(name);
+        return it == environment.end() ? nullptr : it->second.c_str();
+    });
+}
+
+// Everything written to a temporary stream.
+std::string Contents(std::FILE* file)
+{
+    std::fflush(file);
+    std::rewind(file);
+    std::string text;
+    char buffer[256];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+        text.append(buffer, n);
+    return text;
+}
+
+} // namespace
+
+TEST(ProgramSwitches, NothingSetIsTheProgramAsAUserRunsIt)
+{
+    const SProgramSwitches s = ReadFrom({});
+    EXPECT_FALSE(s.noDialogs || s.scriptOutput || s.report || s.forceCrash);
+    EXPECT_EQ(s.fixedFrameSeconds, 0.0f);
+    EXPECT_EQ(s.autoQuitFrames, 0);
+    EXPECT_TRUE(s.instanceLock.empty());
+}
+
+TEST(ProgramSwitches, ValuesAndRefusedValues)
+{
+    struct Case
+    {
+        const char* name;
+        const char* value;
+        float fixedFrame;
+        long autoQuit;
+        bool report;
+    };
+    const Case cases[] = {
+        {"CORV_FIXED_FRAME", "0.02", 0.02f, 0, false},
+        {"CORV_FIXED_FRAME", "0", 0.0f, 0, false},
+        {"CORV_FIXED_FRAME", "-1", 0.0f, 0, false},
+        {"CORV_FIXED_FRAME", "nan", 0.0f, 0, false},
+        {"CORV_FIXED_FRAME", "2", 0.0f, 0, false},
+        {"CORV_FIXED_FRAME", "0.02s", 0.0f, 0, false},
+        {"CORV_AUTO_QUIT_FRAMES", "5", 0.0f, 5, false},
+        {"CORV_AUTO_QUIT_FRAMES", "-5", 0.0f, 0, false},
+        {"CORV_AUTO_QUIT_FRAMES", "five", 0.0f, 0, false},
+        {"CORV_REPORT", "1", 0.0f, 0, true},
+        {"CORV_REPORT", "0", 0.0f, 0, false},
+        {"CORV_REPORT", "", 0.0f, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        const SProgramSwitches s = ReadFrom({{c.name, c.value}});
+        EXPECT_FLOAT_EQ(s.fixedFrameSeconds, c.fixedFrame) << c.name << "=" << c.value;
+        EXPECT_EQ(s.autoQuitFrames, c.autoQuit) << c.name << "=" << c.value;
+        EXPECT_EQ(s.report, c.report) << c.name << "=" << c.value;
+    }
+    EXPECT_EQ(ReadFrom({{"CORV_INSTANCE_LOCK", "tests-1"}}).instanceLock, "tests-1");
+}
+
+TEST(ProgramReport, SectionsPrintInOrderOnlyWhenEnabled)
+{
+    for (bool enabled : {false, true})
+    {
+        CProgramReport report(enabled);
+        int ran = 0;
+        report.AddSection("world", [&](CReportWriter& out) {
+            ++ran;
+            out.Line("areas %d", 2);
+            out.Line("entities %d", 7);
+        });
+        report.AddSection("media", [&](CReportWriter& out) {
+            ++ran;
+            out.Line("events 0");
+        });
+        std::FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        report.Print(file);
+        EXPECT_EQ(Contents(file), enabled ? "report: world: areas 2\nreport: world: entities 7\nreport: media: events 0\n" : "");
+        EXPECT_EQ(ran, enabled ? 2 : 0);
+        std::fclose(file);
+    }
+}
+
+TEST(MessageRouter, LinesGoOutAtOnceAndWaitForTheConsole)
+{
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    {
+        CMessageRouter router(err);
+        std::vector<std::thread> readers;
+        for (int i = 0; i < 4; ++i)
+            readers.emplace_back([i] { ReportMessage("Cache \"c%d.bin\" is not used: damaged", i); });
+        for (std::thread& t : readers)
+            t.join();
+        EXPECT_EQ(router.GetMessageCount(), 4u);
+
+        router.DeliverToConsole(nullptr);
+        CConsoleServices services;
+        CConsole console(services);
+        router.DeliverToConsole(&console);
+        auto shown = [&console] {
+            int count = 0;
+            for (int32_t i = 0; i < CConsole::kLineCount; ++i)
+            {
+                const char* line = console.GetLineText(i);
+                count += line != nullptr && std::string(line).find("is not used: damaged") != std::string::npos ? 1 : 0;
+            }
+            return count;
+        };
+        EXPECT_EQ(shown(), 4) << "lines kept while there was no console reach it once it exists";
+        router.DeliverToConsole(&console);
+        EXPECT_EQ(shown(), 4) << "each line reaches the console once";
+    }
+    const std::string text = Contents(err);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(text.find("Cache \"c" + std::to_string(i) + ".bin\" is not used: damaged\n"), std::string::npos);
+    std::fclose(err);
+}
+
+TEST(StandIns, NamedOnesThenEveryServiceLeftAtItsDefault)
+{
+    SSystemServices services;
+    IRendererService renderer;
+    IConsoleScripts scripts;
+    services.renderer = &renderer;
+    services.scripts = &scripts;
+    CStandIns standIns;
+    standIns.Add("renderer (window only)");
+    const std::string text = standIns.Describe(services);
+    EXPECT_EQ(text.rfind("renderer (window only), console, options, sound,", 0), 0u) << text;
+    EXPECT_EQ(text.find("scripts"), std::string::npos) << text;
+    EXPECT_EQ(text.find(", renderer,"), std::string::npos) << text;
+    EXPECT_NE(text.find(", recorder"), std::string::npos) << text;
+}

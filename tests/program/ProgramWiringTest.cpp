@@ -1,0 +1,166 @@
+// The program's wiring of the input and resource subsystems into the
+// application object: the ring reaches the real key routing, the press-any-key
+// screen's request comes back to the application object, and the resource
+// service's start-up and shutdown calls reach the resource system, fonts
+// included.
+#include "SystemFixture.h"
+
+#include "program/ResourceSystemService.h"
+#include "console/CCommands.h"
+#include "filesystem/FileSystem.h"
+#include "input/GamepadInput.h"
+#include "input/InputBindings.h"
+#include "program/InputShellServices.h"
+#include "input/LightFX.h"
+#include "input/MouseInput.h"
+#include "program/SystemInputHost.h"
+#include "resources/FontRes.h"
+#include "resources/RenderServices.h"
+#include "resources/ResourceSystem.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace
+{
+
+std::vector<std::string> g_ran;
+
+bool RecordWiredCommand(int32_t, const TDynArray<String>& args, SCommandResult&)
+{
+    g_ran.push_back(args.Count() > 0 ? args[0].GetText() : "");
+    return true;
+}
+
+} // namespace
+
+class ProgramInput : public SystemFixture
+{
+protected:
+    void SetUp() override
+    {
+        g_ran.clear();
+        SInputServices input;
+        input.host = &host;
+        bindings.SetServices(input);
+        bindings.SetDevices(&mouse, &pad);
+        mouse.SetServices(input);
+        pad.SetServices(input);
+        pad.SetDevices(&bindings, &mouse, nullptr);
+        SSystemServices record = services.Record();
+        shell.Fill(record);
+        system.SetServices(record);
+        // What the application object's start-up calls, through the record.
+        record.inputBindings->RegisterKeysAndActions();
+        CCommands::Global().Register("wired_command", &RecordWiredCommand, 3);
+    }
+
+    CSystemInputHost host{system};
+    CInputBindings bindings;
+    CMouseInput mouse;
+    CGamepadInput pad;
+    CLightFX lights;
+    CInputShellServices shell{bindings, mouse, pad, lights};
+};
+
+TEST_F(ProgramInput, KeyRecordInTheRingRunsTheBoundCommand)
+{
+    ASSERT_EQ(bindings.GetKeyNameMap().Count(), 107u) << "start-up's registration did not reach the bindings";
+    system.SetStartupState(CSystem::STARTUP_MAIN_MENU);
+    ASSERT_TRUE(bindings.Bind(String("+k"), String("wired_command"), true));
+    system.PushInputEvent(ESET_KEY, 'k', 1, 'K');
+    system.PushInputEvent(ESET_KEY, 'k', 0, 'K');
+    system.ProcessInputEvents();
+    EXPECT_EQ(g_ran, (std::vector<std::string>{"wired_command"}));
+    EXPECT_FALSE(host.TakeStartRequest());
+}
+
+TEST_F(ProgramInput, KeyOnThePressAnyKeyScreenAsksForTheStart)
+{
+    system.SetStartupState(4);
+    ASSERT_TRUE(bindings.Bind(String("+k"), String("wired_command"), true));
+    system.PushInputEvent(ESET_KEY, 'k', 1, 'K');
+    system.ProcessInputEvents();
+    EXPECT_TRUE(g_ran.empty()) << "the start key runs no binding";
+    EXPECT_TRUE(host.TakeStartRequest());
+    EXPECT_FALSE(host.TakeStartRequest()) << "the request is taken once";
+}
+
+TEST(ProgramResources, StartAndShutdownReachTheResourceSystemWithoutCaches)
+{
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("corv_wiring_res_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "data/textures");
+    std::ofstream(root / "data/textures/generic.dds") << "x";
+    {
+        CFileSystem fileSystem(String(root.string().c_str()));
+        CNullRenderServices renderer;
+        CResourceSystem resources(fileSystem, renderer);
+        CResourceSystemService service(resources);
+        IResourceService& record = service;
+
+        record.LoadShaderCache();
+        record.LoadMaterialCache();
+        EXPECT_EQ(resources.shaderCache.GetEntryCount(0), 0u) << "a missing cache is an empty one";
+        record.StartResourceSet();
+        EXPECT_NE(resources.resourceSet.GetDefaultTexture(), nullptr) << "the resource set did not start";
+        const uint32_t loaded = resources.textures.GetCount();
+        EXPECT_GT(loaded, 0u);
+        record.UpdateTextures(1.0f);
+        record.SaveShaderCache();
+        record.ShutdownResourceSet();
+        record.SaveMaterialCache();
+        EXPECT_EQ(resources.textures.GetCount(), 0u) << "shutdown left textures behind";
+        EXPECT_FALSE(std::filesystem::exists(root / "local/cache/cache.bin")) << "an empty cache was written";
+    }
+    std::error_code error;
+    std::filesystem::remove_all(root, error);
+}
+
+TEST(ProgramResources, StartLoadsTheShippedFontsAndShutdownReleasesThem)
+{
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("corv_wiring_fonts_" + std::to_string(::getpid()));
+    const std::filesystem::path shipped = std::filesystem::path(CORV_TEST_SOURCE_DIR) / "../../data/fonts_unicode";
+    std::filesystem::create_directories(root / "data/textures");
+    std::filesystem::copy(shipped, root / "data/fonts_unicode");
+    // A font of another family: loaded at start, dropped by the ui_font filter.
+    std::filesystem::copy_file(shipped / "generic.fnt", root / "data/fonts_unicode/other.fnt");
+    std::ofstream(root / "data/textures/generic.dds") << "x";
+    {
+        CFileSystem fileSystem(String(root.string().c_str()));
+        CNullRenderServices renderer;
+        CResourceSystem resources(fileSystem, renderer);
+        CResourceSystemService service(resources);
+        IResourceService& record = service;
+
+        record.InitFonts();
+        record.StartResourceSet();
+        const uint32_t remapped = 35;
+        EXPECT_EQ(resources.resourceSet.GetFonts().Count(), 3 + remapped) << "every file and remapped name";
+        CFontRes* ui = service.GetFontManager().GetFont(String("tobrin_30"));
+        ASSERT_NE(ui, nullptr);
+        EXPECT_EQ(ui->GetPathText(), String("tobrin_30"));
+        EXPECT_TRUE(ui->IsLoaded());
+        EXPECT_EQ(ui->GetGlyphs().GetGlyphCount(), 192u);
+        EXPECT_GT(service.GetFontManager().MeasureText("Menu", String("tobrin_30")), 0.0f);
+        CFontRes* missing = service.GetFontManager().GetFont(String("tobrin_17"));
+        EXPECT_EQ(missing->GetPathText(), String("generic")) << "a missing size falls back to the default font";
+
+        record.ClearFonts();
+        record.ReloadFonts();
+        EXPECT_EQ(resources.resourceSet.GetFonts().Count(), 2 + remapped) << "ui_font keeps generic and tobrin";
+        for (CEngineRes* font : resources.resourceSet.GetFonts())
+            EXPECT_NE(font->GetPathText(), String("other"));
+
+        record.ShutdownFonts();
+        record.ShutdownResourceSet();
+        EXPECT_EQ(resources.resourceSet.GetFonts().Count(), 0u);
+        EXPECT_EQ(service.GetFontResources().GetCount(), 0u) << "the font manager was not cleared";
+        EXPECT_EQ(resources.textures.GetCount(), 0u);
+    }
+    std::error_code error;
+    std::filesystem::remove_all(root, error);
+}

@@ -1,0 +1,169 @@
+// The application's script host over a temporary data folder: start, the
+// start file from the script folder, world calls, shutdown, and the script
+// call stack the crash report receives.
+#include "program/ScriptService.h"
+#include "filesystem/FileSystem.h"
+#include "script/ScriptObject.h"
+#include "script/ScriptVM.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace
+{
+
+// What the crash hook wrote when the script called capture_call_stack(),
+// into a large and into a small buffer.
+std::string g_captured;
+std::string g_capturedSmall;
+
+SQInteger CaptureCallStack(HSQUIRRELVM)
+{
+    char buffer[2048] = {};
+    CScriptService::WriteScriptCallStack(buffer, sizeof(buffer));
+    g_captured = buffer;
+    char small[24];
+    std::memset(small, 'x', sizeof(small));
+    small[0] = '\0';
+    CScriptService::WriteScriptCallStack(small, sizeof(small));
+    g_capturedSmall.assign(small, sizeof(small));
+    return 0;
+}
+
+} // namespace
+
+class ScriptServiceTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::random_device random;
+        m_folder = std::filesystem::temp_directory_path() / ("corv_script_service_" + std::to_string(random()));
+        std::filesystem::create_directories(m_folder);
+        m_files = std::make_unique<CFileSystem>(String(m_folder.string().c_str()));
+        m_service = std::make_unique<CScriptService>(*m_files);
+        g_captured.clear();
+        g_capturedSmall.clear();
+    }
+    void TearDown() override
+    {
+        m_service.reset();
+        m_files.reset();
+        std::error_code error;
+        std::filesystem::remove_all(m_folder, error);
+    }
+    void AddScript(const char* name, const std::string& text)
+    {
+        const String path = String("data/scriptsbin64/") + String(name);
+        m_files->CreateVirtualFile(path, text.data(), uint32_t(text.size()));
+    }
+    static CScriptObject Root() { return CScriptObject::GetRootTable(); }
+
+    std::filesystem::path m_folder;
+    std::unique_ptr<CFileSystem> m_files;
+    std::unique_ptr<CScriptService> m_service;
+};
+
+TEST_F(ScriptServiceTest, StartThenStartFileFromScriptFolder)
+{
+    m_service->CallWorld("Initialize"); // before Start: nothing
+    EXPECT_FALSE(m_service->IsInitialised());
+    m_service->Start(1);
+    ASSERT_TRUE(m_service->GetScriptSystem().IsStarted());
+    EXPECT_FALSE(m_service->IsInitialised());
+
+    AddScript("init.nut", "q_StartFileRan <- SCRIPT_PATH");
+    m_service->RunStartFile();
+    EXPECT_TRUE(m_service->IsInitialised());
+    EXPECT_STREQ(Root().GetString("q_StartFileRan"), "data/scriptsbin64/");
+
+    m_service->Shutdown();
+    m_service->CallWorld("Release"); // no world object: nothing
+}
+
+TEST_F(ScriptServiceTest, MissingOrBrokenStartFileLeavesHostInitialised)
+{
+    m_service->Start(1);
+    m_service->RunStartFile();
+    EXPECT_TRUE(m_service->IsInitialised());
+    EXPECT_TRUE(Root().IsNullMember("q_StartFileRan"));
+
+    AddScript("init.nut", "q_StartFileRan <- ;");
+    m_service->RunStartFile();
+    EXPECT_TRUE(Root().IsNullMember("q_StartFileRan"));
+}
+
+TEST_F(ScriptServiceTest, WorldCallsReachOnlyExistingFunctions)
+{
+    m_service->Start(1);
+    AddScript("init.nut", "class World { calls = \"\"\n"
+                          "  function Initialize() { calls += \"I\" }\n"
+                          "  function Release() { calls += \"R\" } }\n"
+                          "q_World <- World()");
+    m_service->RunStartFile();
+    HSQUIRRELVM vm = SqPlus::CurrentVM;
+    const SQInteger top = sq_gettop(vm);
+    m_service->CallWorld("StopGame"); // lacking: silent
+    m_service->CallWorld("Release");
+    m_service->CallWorld("Initialize");
+    m_service->CallWorld(nullptr);
+    EXPECT_EQ(sq_gettop(vm), top);
+    EXPECT_STREQ(Root().GetValue("q_World").GetString("calls"), "RI");
+}
+
+TEST_F(ScriptServiceTest, OneHostAtATimeAndAnotherAfterwards)
+{
+    m_service->Start(1);
+    {
+        CScriptService second(*m_files);
+        second.Start(1);
+        EXPECT_FALSE(second.GetScriptSystem().IsStarted());
+    }
+    EXPECT_TRUE(m_service->GetScriptSystem().IsStarted());
+    m_service->Shutdown();
+    m_service.reset();
+    EXPECT_EQ(SqPlus::CurrentVM, nullptr);
+
+    CScriptService next(*m_files);
+    next.Start(1);
+    EXPECT_TRUE(next.GetScriptSystem().IsStarted());
+}
+
+TEST_F(ScriptServiceTest, CrashHookWritesTheRunningScriptsCallStack)
+{
+    char idle[64] = {};
+    CScriptService::WriteScriptCallStack(idle, sizeof(idle));
+    EXPECT_STREQ(idle, "EMPTY\n");
+
+    m_service->Start(1);
+    HSQUIRRELVM vm = SqPlus::CurrentVM;
+    sq_pushroottable(vm);
+    sq_pushstring(vm, "capture_call_stack", -1);
+    sq_newclosure(vm, &CaptureCallStack, 0);
+    sq_newslot(vm, -3, SQFalse);
+    sq_poptop(vm);
+
+    AddScript("init.nut", "function Inner()\n"
+                          "{\n"
+                          "  capture_call_stack()\n"
+                          "}\n"
+                          "function Outer() { Inner() }\n"
+                          "Outer()\n");
+    m_service->RunStartFile();
+    const std::string path = "data/scriptsbin64/init.nut";
+    const std::string expected = "*FUNCTION [Inner()] " + path + " line [3]\n" + "*FUNCTION [Outer()] " + path +
+                                 " line [5]\n";
+    EXPECT_EQ(g_captured.substr(0, expected.size()), expected) << g_captured;
+    // Cut at the buffer, still terminated.
+    ASSERT_EQ(g_capturedSmall.size(), 24u);
+    EXPECT_EQ(g_capturedSmall, expected.substr(0, 23) + std::string(1, '\0'));
+
+    char after[64] = {};
+    CScriptService::WriteScriptCallStack(after, sizeof(after));
+    EXPECT_STREQ(after, "EMPTY\n") << "no script runs once the start file returned";
+}
