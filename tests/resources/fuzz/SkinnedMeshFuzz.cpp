@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "FuzzSplit.h"
+#include "support/FuzzSplit.h"
 #include "resources/SkinnedMeshData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "FuzzSplit.h"
+#include "support/FuzzSplit.h"
 #include "resources/GeometryCpuData.h"
 #include "resources/GeometryMetadataFile.h"
 
