@@ -219,12 +219,17 @@ public:
     virtual void clearCallLog() = 0;
     struct Report
     {
-        std::string output;
+        std::string output;      // "null", "capture", "sdl2"; "none" without sound
+        std::string device;      // the opened device's name
+        std::string speakerMode; // "stereo", "5.1" ...
         int projects = 0;
-        int liveEvents = 0;
-        double clock = 0.0;
+        int liveEvents = 0;      // playing instances
+        double clock = 0.0;      // seconds of output time
+        uint64_t blocksMixed = 0;
+        float peak = 0.0f;       // the largest output sample so far
+        int voicesMixed = 0;     // in the last block mixed
+        int voicesVirtual = 0;   // playing but not mixed in it
     };
-    // Output name, loaded projects, playing instances, seconds of output time.
     virtual Report getReport() = 0;
 
 protected:
@@ -282,10 +287,16 @@ public:
     // ERR_INVALID_PARAM at or beyond the sound's length.
     virtual RESULT setPosition(Channel channel, uint32_t position, TIMEUNIT unit) = 0;
     virtual RESULT getCurrentSound(Channel channel, Sound* sound) = 0;
-    // Replaces the default routing with one level per speaker.
+    // Routing (2D channels; a 3D channel is panned from its position). A
+    // channel starts on its input layout's default routing; setSpeakerMix
+    // replaces it with one level per speaker (a mono sound goes to each
+    // speaker at its level, others keep their default rows scaled by each
+    // speaker's level; all zero is silence).
     virtual RESULT setSpeakerMix(Channel channel, float frontleft, float frontright, float center, float lfe,
                                  float backleft, float backright, float sideleft, float sideright) = 0;
-    // The row of one speaker: a level per input channel (up to 8; the rest 0).
+    // The row of one speaker: a level per input channel (up to 8; the rest
+    // 0); other rows stay as they were. A speaker the mode lacks is kept and
+    // not heard.
     virtual RESULT setSpeakerLevels(Channel channel, SPEAKER speaker, const float* levels, int numlevels) = 0;
     virtual RESULT getSpeakerLevels(Channel channel, SPEAKER speaker, float* levels, int numlevels) = 0;
 
