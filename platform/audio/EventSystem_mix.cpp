@@ -135,8 +135,10 @@ void EventSystemLocal::PrepareBlock(uint32_t frames, bool mixing)
     // At most the init count mixed: the loudest; the rest, and (with
     // INIT_VOL0_BECOMES_VIRTUAL) whatever is silent, only move on.
     const bool silentIsVirtual = (m_initFlags & INIT_VOL0_BECOMES_VIRTUAL) != 0;
+    // An instance past its end waits for the update to end it, unmixed.
     for (uint32_t c = 0; c < candidates.size(); ++c)
-        if (candidates[c].after.direct > 0.0f || !silentIsVirtual)
+        if ((candidates[c].after.direct > 0.0f || !silentIsVirtual) &&
+            !(SlotAt(candidates[c].index)->finished && !candidates[c].fresh))
             ranked.push_back(c);
     if (ranked.size() > size_t(m_maxChannels))
     {

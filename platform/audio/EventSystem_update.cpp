@@ -130,7 +130,10 @@ EventSystemLocal::VoiceLevel EventSystemLocal::EvaluateLevel(const EventSlot& sl
 {
     VoiceLevel level;
     uint32_t state = slot.state.load(std::memory_order_relaxed);
-    if (!(state & EVENT_STATE_PLAYING) || slot.finished || IsPausedEffectively(slot))
+    // A one-shot that reached its end in a mixed block keeps its level until
+    // the update ends it (the mixer reads silence past the end); a stop's
+    // fade-out ends at 0 by itself.
+    if (!(state & EVENT_STATE_PLAYING) || IsPausedEffectively(slot))
         return level;
     const float* properties = slot.properties;
     const ProjectRuntime& project = *m_projects[slot.project].project;
