@@ -102,7 +102,9 @@ TEST(MixerRoutingTest, DefaultRoutingPerModeAndInputLayout)
         std::string what = std::string(SpeakerModeName(test.mode)) + " from " + std::to_string(test.inputs);
         ExpectRoutes(audio, test.inputs, test.routes, what);
         if (test.mode == SPEAKERMODE_SURROUND)
+        {
             EXPECT_EQ(signal_analysis::Peak(Out(audio, 3, 0, 7200)), 0.0) << "5.0 has no low frequencies";
+        }
     }
 }
 
