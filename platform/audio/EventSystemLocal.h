@@ -491,6 +491,7 @@ private:
     {
         uint32_t index;
         bool fresh; // the first block of its channel
+        bool ended; // reached its end in an earlier block
         double start;
         double step;
         VoiceLevel before; // at the block's start (fresh only)

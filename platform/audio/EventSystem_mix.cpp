@@ -61,6 +61,7 @@ void EventSystemLocal::FillJob(MixJob& job, EventSlot& slot, const VoiceLevel& l
     job.start = start;
     job.step = step;
     job.loop = slot.properties[EVENTPROPERTY_ONESHOT_SLOT] == 0.0f;
+    job.mono = false;
     job.send = level.send;
     if (level.positional)
     {
@@ -77,10 +78,9 @@ void EventSystemLocal::FillJob(MixJob& job, EventSlot& slot, const VoiceLevel& l
         float pan[SPEAKER_COUNT];
         PanGains(layout, azimuth, pan);
         // A sound of several channels is heard from one point: their mean.
-        const float share = level.direct / float(inputs);
+        job.mono = true;
         for (int32_t c = 0; c < layout.mixChannels; ++c)
-            for (uint32_t i = 0; i < inputs; ++i)
-                job.matrix[c][i] = pan[c] * share;
+            job.matrix[c][0] = pan[c] * level.direct;
     }
     else
         for (int32_t c = 0; c < layout.mixChannels; ++c)
@@ -121,7 +121,7 @@ void EventSystemLocal::PrepareBlock(uint32_t frames, bool mixing)
         if (!slot.sample)
             continue;
         VoiceState& voice = m_mixer.Voice(index);
-        MixCandidate candidate{index, voice.channel != slot.channelGeneration, 0.0, 1.0, {}, {}, false};
+        MixCandidate candidate{index, voice.channel != slot.channelGeneration, slot.finished, 0.0, 1.0, {}, {}, false};
         if (candidate.fresh)
         {
             voice.Restart(slot.channelGeneration);
@@ -135,10 +135,10 @@ void EventSystemLocal::PrepareBlock(uint32_t frames, bool mixing)
     // At most the init count mixed: the loudest; the rest, and (with
     // INIT_VOL0_BECOMES_VIRTUAL) whatever is silent, only move on.
     const bool silentIsVirtual = (m_initFlags & INIT_VOL0_BECOMES_VIRTUAL) != 0;
-    // An instance past its end waits for the update to end it, unmixed.
+    // An instance that ended in an earlier block waits for the update to end
+    // it, unmixed.
     for (uint32_t c = 0; c < candidates.size(); ++c)
-        if ((candidates[c].after.direct > 0.0f || !silentIsVirtual) &&
-            !(SlotAt(candidates[c].index)->finished && !candidates[c].fresh))
+        if ((candidates[c].after.direct > 0.0f || !silentIsVirtual) && !candidates[c].ended)
             ranked.push_back(c);
     if (ranked.size() > size_t(m_maxChannels))
     {

@@ -106,6 +106,7 @@ void Mixer::AddFadeOuts()
         job.start = voice.next;
         job.step = voice.step;
         job.loop = voice.loop;
+        job.mono = voice.mono;
         voice.touched = m_block;
     }
     // Start order, fade-outs among the rest.
@@ -141,15 +142,39 @@ void Mixer::ReadSpan(VoiceState& voice, int64_t first, uint32_t count, float* ou
     }
 }
 
-void Mixer::Resample(VoiceState& voice, const MixJob& job, uint32_t frames, float* out)
+namespace
+{
+    // Frames of channels floats each to their mean, in place.
+    void ToMono(float* frames, uint32_t count, uint32_t channels)
+    {
+        const float share = 1.0f / float(channels);
+        for (uint32_t k = 0; k < count; ++k)
+        {
+            float sum = 0.0f;
+            for (uint32_t c = 0; c < channels; ++c)
+                sum += frames[size_t(k) * channels + c];
+            frames[k] = sum * share;
+        }
+    }
+}
+
+const float* Mixer::Resample(VoiceState& voice, const MixJob& job, uint32_t frames, float* out, bool inPlace)
 {
     const uint32_t channels = voice.data->channels;
+    const bool collapse = job.mono && channels > 1;
     if (job.step == 1.0 && job.start == std::floor(job.start))
     {
+        if (inPlace && !collapse)
+            if (const float* direct = voice.source->DirectFrames(uint32_t(job.start), frames))
+                return direct;
         ReadSpan(voice, int64_t(job.start), frames, out);
-        return;
+        if (collapse)
+            ToMono(out, frames, channels);
+        return out;
     }
-    // Linear interpolation, a window of source frames at a time.
+    // Linear interpolation, a window of source frames at a time (mixed to
+    // mono first: the mean of interpolations is the interpolation of means).
+    const uint32_t width = collapse ? 1 : channels;
     uint32_t k = 0;
     while (k < frames)
     {
@@ -157,26 +182,51 @@ void Mixer::Resample(VoiceState& voice, const MixJob& job, uint32_t frames, floa
         uint32_t count = std::max<uint32_t>(1, uint32_t(double(kWindowFrames - 2) / job.step));
         count = std::min(count, frames - k);
         int64_t last = int64_t(std::floor(job.start + double(k + count - 1) * job.step));
-        while (count > 1 && last + 2 - first > int64_t(kWindowFrames))
+        // One frame to spare: stepping the position may round onto the next.
+        while (count > 1 && last + 3 - first > int64_t(kWindowFrames))
         {
             --count;
             last = int64_t(std::floor(job.start + double(k + count - 1) * job.step));
         }
-        const uint32_t span = uint32_t(last + 2 - first);
+        const uint32_t span = uint32_t(last + 3 - first);
         ReadSpan(voice, first, span, m_window.data());
-        for (uint32_t j = 0; j < count; ++j)
-        {
-            double position = job.start + double(k + j) * job.step;
-            double whole = std::floor(position);
-            const float fraction = float(position - whole);
-            const float* a = m_window.data() + size_t(int64_t(whole) - first) * channels;
-            const float* b = a + channels;
-            float* to = out + size_t(k + j) * channels;
-            for (uint32_t c = 0; c < channels; ++c)
-                to[c] = a[c] + (b[c] - a[c]) * fraction;
-        }
+        if (collapse)
+            ToMono(m_window.data(), span, channels);
+        // Whole and fractional parts stepped from the window's first frame.
+        const double begin = job.start + double(k) * job.step;
+        int64_t whole = int64_t(std::floor(begin)) - first;
+        double fraction = begin - std::floor(begin);
+        float* to = out + size_t(k) * width;
+        const float* window = m_window.data();
+        auto advance = [&]() {
+            fraction += job.step;
+            while (fraction >= 1.0)
+            {
+                fraction -= 1.0;
+                ++whole;
+            }
+        };
+        if (width == 1)
+            for (uint32_t j = 0; j < count; ++j)
+            {
+                const float a = window[whole];
+                to[j] = a + (window[whole + 1] - a) * float(fraction);
+                advance();
+            }
+        else
+            for (uint32_t j = 0; j < count; ++j)
+            {
+                const float part = float(fraction);
+                const float* a = window + size_t(whole) * width;
+                const float* b = a + width;
+                for (uint32_t c = 0; c < width; ++c)
+                    to[c] = a[c] + (b[c] - a[c]) * part;
+                to += width;
+                advance();
+            }
         k += count;
     }
+    return out;
 }
 
 void Mixer::MixVoice(const MixJob& job, uint32_t frames)
@@ -188,10 +238,11 @@ void Mixer::MixVoice(const MixJob& job, uint32_t frames)
         voice.data = job.data;
     }
     const int32_t outputs = m_layout->mixChannels;
-    const uint32_t inputs = voice.data ? voice.data->channels : 0;
+    const uint32_t inputs = !voice.data ? 0 : job.mono ? 1 : voice.data->channels;
     voice.next = job.start + double(frames) * job.step;
     voice.step = job.step;
     voice.loop = job.loop;
+    voice.mono = job.mono;
     voice.order = job.order;
     const bool ramp = !SameLevels(voice.matrix, job.matrix, outputs, inputs);
     const bool sends = voice.send != 0.0f || job.send != 0.0f;
@@ -203,8 +254,9 @@ void Mixer::MixVoice(const MixJob& job, uint32_t frames)
         return;
     }
 
-    float* samples = m_resampled.data();
-    Resample(voice, job, frames, samples);
+    // Read in place when nothing below writes to the frames.
+    const bool filtered = job.filter < 1.0f;
+    const float* samples = Resample(voice, job, frames, m_resampled.data(), !filtered);
     const float step = 1.0f / float(frames);
 
     if (sends)
@@ -222,14 +274,15 @@ void Mixer::MixVoice(const MixJob& job, uint32_t frames)
     }
 
     // The occlusion low-pass, on the direct sound only.
-    if (job.filter < 1.0f)
+    if (filtered)
     {
+        float* writable = m_resampled.data();
         for (uint32_t c = 0; c < inputs; ++c)
         {
             float state = voice.filtered[c];
             for (uint32_t k = 0; k < frames; ++k)
             {
-                float& value = samples[size_t(k) * inputs + c];
+                float& value = writable[size_t(k) * inputs + c];
                 state += job.filter * (value - state);
                 value = state;
             }
@@ -247,37 +300,72 @@ void Mixer::MixVoice(const MixJob& job, uint32_t frames)
         float gains[SPEAKER_COUNT];
         for (int32_t o = 0; o < outputs; ++o)
             gains[o] = job.matrix[o][o];
-        if (outputs == 2)
+        float* __restrict to = mix;
+        const float* __restrict from = samples;
+        if (outputs == 2 && gains[0] == gains[1])
+        {
+            // One gain on both: one run over the interleaved frames.
+            const float gain = gains[0];
+            for (size_t i = 0, n = size_t(frames) * 2; i < n; ++i)
+                to[i] += from[i] * gain;
+        }
+        else if (outputs == 2)
         {
             for (uint32_t k = 0; k < frames; ++k)
             {
-                mix[2 * k] += samples[2 * k] * gains[0];
-                mix[2 * k + 1] += samples[2 * k + 1] * gains[1];
+                to[2 * k] += from[2 * k] * gains[0];
+                to[2 * k + 1] += from[2 * k + 1] * gains[1];
             }
         }
         else
             for (uint32_t k = 0; k < frames; ++k)
                 for (int32_t o = 0; o < outputs; ++o)
-                    mix[size_t(k) * outputs + o] += samples[size_t(k) * inputs + o] * gains[o];
+                    to[size_t(k) * outputs + o] += from[size_t(k) * inputs + o] * gains[o];
+    }
+    else if (!ramp && inputs == 1)
+    {
+        // One input (a mono sound, or a 3D one mixed to mono) to each output.
+        float* __restrict to = mix;
+        const float* __restrict from = samples;
+        if (outputs == 2)
+        {
+            const float left = job.matrix[0][0];
+            const float right = job.matrix[1][0];
+            for (uint32_t k = 0; k < frames; ++k)
+            {
+                to[2 * k] += from[k] * left;
+                to[2 * k + 1] += from[k] * right;
+            }
+        }
+        else
+            for (int32_t o = 0; o < outputs; ++o)
+                if (const float gain = job.matrix[o][0]; gain != 0.0f)
+                    for (uint32_t k = 0; k < frames; ++k)
+                        to[size_t(k) * outputs + o] += from[k] * gain;
     }
     else if (!ramp)
     {
-        for (uint32_t k = 0; k < frames; ++k)
+        // Each output sums its inputs of non-zero level, in input order.
+        for (int32_t o = 0; o < outputs; ++o)
         {
-            const float* in = samples + size_t(k) * inputs;
-            float* to = mix + size_t(k) * outputs;
-            for (int32_t o = 0; o < outputs; ++o)
+            uint32_t used[MAX_INPUT_CHANNELS];
+            float levels[MAX_INPUT_CHANNELS];
+            uint32_t count = 0;
+            for (uint32_t c = 0; c < inputs; ++c)
+                if (job.matrix[o][c] != 0.0f)
+                {
+                    used[count] = c;
+                    levels[count++] = job.matrix[o][c];
+                }
+            if (count == 0)
+                continue;
+            for (uint32_t k = 0; k < frames; ++k)
             {
-                float sum = 0.0f;
-                bool any = false;
-                for (uint32_t c = 0; c < inputs; ++c)
-                    if (job.matrix[o][c] != 0.0f)
-                    {
-                        sum = any ? sum + in[c] * job.matrix[o][c] : in[c] * job.matrix[o][c];
-                        any = true;
-                    }
-                if (any)
-                    to[o] += sum;
+                const float* in = samples + size_t(k) * inputs;
+                float sum = in[used[0]] * levels[0];
+                for (uint32_t u = 1; u < count; ++u)
+                    sum += in[used[u]] * levels[u];
+                mix[size_t(k) * outputs + o] += sum;
             }
         }
     }
@@ -338,23 +426,28 @@ void Mixer::Mix(float* out, uint32_t frames, MixStats& stats)
             m_mix[size_t(k) * channels + lfe] = 0.0f;
     }
 
-    // The output stage: full scale at most.
-    float peak = 0.0f;
-    const float* mix = m_mix.data();
+    // The output stage: full scale at most. The peak is of what leaves.
+    float low = 0.0f;
+    float high = 0.0f;
+    const float* __restrict mix = m_mix.data();
+    float* __restrict to = out;
     if (m_layout->averageToMono)
         for (uint32_t k = 0; k < frames; ++k)
         {
             float value = std::clamp(0.5f * (mix[2 * k] + mix[2 * k + 1]), -1.0f, 1.0f);
-            out[k] = value;
-            peak = std::max(peak, std::fabs(value));
+            to[k] = value;
+            low = std::min(low, value);
+            high = std::max(high, value);
         }
     else
         for (size_t i = 0, n = size_t(frames) * channels; i < n; ++i)
         {
             float value = std::clamp(mix[i], -1.0f, 1.0f);
-            out[i] = value;
-            peak = std::max(peak, std::fabs(value));
+            to[i] = value;
+            low = std::min(low, value);
+            high = std::max(high, value);
         }
+    const float peak = std::max(-low, high);
     stats.blocks.fetch_add(1, std::memory_order_relaxed);
     if (peak > stats.peak.load(std::memory_order_relaxed))
         stats.peak.store(peak, std::memory_order_relaxed);

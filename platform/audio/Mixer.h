@@ -41,6 +41,9 @@ struct MixJob
     float send = 0.0f;     // reverb send level at the block's end
     float filter = 1.0f;   // one-pole low-pass coefficient; 1 passes all
     bool loop = false;     // wraps at the sample's loop end (else silence after its end)
+    // Heard from one point (3D): the channels are mixed to mono first and
+    // the matrix's first column holds each output's level.
+    bool mono = false;
 };
 
 // What the mixer keeps of a voice between blocks.
@@ -59,6 +62,7 @@ struct VoiceState
     double next = 0.0;
     double step = 1.0;
     bool loop = false;
+    bool mono = false;
 
     // A new channel on this voice: nothing of the old one carries over.
     void Restart(uint32_t newChannel);
@@ -97,7 +101,9 @@ public:
 
 private:
     void MixVoice(const MixJob& job, uint32_t frames);
-    void Resample(VoiceState& voice, const MixJob& job, uint32_t frames, float* out);
+    // The voice's frames for the block, resampled (and mixed to mono for a
+    // mono job): in out, or where the source holds them when inPlace allows.
+    const float* Resample(VoiceState& voice, const MixJob& job, uint32_t frames, float* out, bool inPlace);
     void ReadSpan(VoiceState& voice, int64_t first, uint32_t count, float* out);
 
     const MixLayout* m_layout = nullptr;
