@@ -14,7 +14,8 @@
 // except where a call says otherwise. Null out-pointers are ERR_INVALID_PARAM.
 //
 // Threads: any thread may call; one lock of the layer serialises the calls,
-// the loading thread and the mixer. getState on an event takes no lock (while
+// the loading thread and the mixer's preparing of each block (the mixing
+// itself runs on the output's thread without it). getState on an event takes no lock (while
 // the call log is off). No call waits for another thread except
 // freeEventData with waituntilready and release.
 
@@ -47,8 +48,9 @@ public:
     // values for any other system.
     virtual RESULT release() = 0;
     // Takes the time the output played since the last update and moves every
-    // event on by it: positions, fades, ends of one-shots; makes finished
-    // loads visible (after the held updates of setLoadHold).
+    // event on by it (mixing it on the capture output; on SDL2 the audio
+    // thread moved them as it mixed): positions, fades, ends of one-shots;
+    // makes finished loads visible (after the held updates of setLoadHold).
     virtual RESULT update() = 0;
     virtual RESULT getSystemObject(System** system) = 0;
     virtual RESULT getVersion(uint32_t* version) = 0;
