@@ -18,10 +18,12 @@
 #include "app/ValueReaders.h"
 #include "console/CConsole.h"
 #include "console/CVarRegistry.h"
+#include "core/MessageSink.h"
 #include "core/QNSys.h"
 #include "core/curves/CurvesManager.h"
 #include "filesystem/CurveXML.h"
 #include "filesystem/FileSystem.h"
+#include "filesystem/TextView.h"
 #include "filesystem/localisation/FileSystemLocalizationFiles.h"
 #include "filesystem/localisation/Localization.h"
 #include "filesystem/packages/AsyncReader.h"
@@ -92,6 +94,10 @@ int main(int argc, char** argv)
         std::abort();
     CFileSystem fileSystem(CFileSystem::GetCurrentFolder());
     SetFileSystem(&fileSystem);
+    // Without its data the program still reaches its menu; say once why it
+    // shows nothing there.
+    if (!QNSys::FileExists((std::string(View(fileSystem.GetOsRootFolder())) + "/data").c_str()))
+        ReportMessage("No data folder: expected %s/data", std::string(View(fileSystem.GetOsRootFolder())).c_str());
     fileSystem.SetArchiveOpener(CPackedArchive::MakeOpener(fileSystem, &packageReader, packageServices));
     fileSystem.RegisterDataArchives();
     RegisterValueReaders(fileSystem);
@@ -176,6 +182,7 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "Stand-ins: %s\n", standInText.c_str());
     report.AddSection("program", [&system, &messages, &standInText](CReportWriter& out) {
         out.Line("frames %u, game time %.3f s", system.GetFrameCounter(), system.GetClock().GetGameTime());
+        out.Line("slept %.3f s to keep r_max_fps", system.GetPacedSeconds());
         out.Line("messages %zu", messages.GetMessageCount());
         out.Line("stand-ins: %s", standInText.c_str());
     });

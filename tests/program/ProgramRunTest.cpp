@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 TEST(ProgramRun, ReportAndFixedFrameMakeARepeatableRun)
 {
@@ -25,6 +26,17 @@ TEST(ProgramRun, ReportAndFixedFrameMakeARepeatableRun)
     // The stand-ins are listed once at start-up.
     EXPECT_EQ(run.output.find("Stand-ins: "), run.output.rfind("Stand-ins: "));
     EXPECT_NE(run.After("Stand-ins: ").find("renderer (window only)"), std::string::npos) << run.output;
+}
+
+// Without a renderer that waits for the display, the main loop sleeps out
+// each frame to r_max_fps (120 by default) instead of spinning a core.
+TEST(ProgramRun, AnIdleProgramSleepsOutItsFrames)
+{
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_AUTO_QUIT_FRAMES", "30"}});
+    ASSERT_EQ(run.status, 0) << run.output;
+    float slept = 0.0f;
+    ASSERT_EQ(std::sscanf(run.After("report: program: slept ").c_str(), "%f", &slept), 1) << run.output;
+    EXPECT_GT(slept, 0.1f) << "30 frames at 120 per second leave most of a quarter second to sleep\n" << run.output;
 }
 
 TEST(ProgramRun, WithoutTheSwitchNoReport)
@@ -47,4 +59,34 @@ TEST(ProgramRun, TheLockNameDecidesWhichOtherGameStopsAStart)
     const SCorvRun beside = RunCorv({{"CORV_REPORT", "1"}});
     EXPECT_EQ(beside.status, 0);
     EXPECT_TRUE(beside.Has("report: program: frames ")) << "another lock name runs beside it:\n" << beside.output;
+}
+
+TEST(ProgramRun, WithoutItsDataFolderTheProgramSaysWhichFolderItExpected)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("corv-no-data-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(CORV_PROGRAM, folder / "corv", std::filesystem::copy_options::overwrite_existing);
+    const SCorvRun run = RunCorv({}, "", (folder / "corv").string());
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::string expected = "No data folder: expected " + std::filesystem::canonical(folder.parent_path()).string() +
+                                 "/" + folder.filename().string() + "/data\n";
+    EXPECT_NE(run.output.find(expected), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("No data folder"), run.output.rfind("No data folder")) << "said once";
+}
+
+TEST(ProgramRun, ACommandFileThatRunsItselfIsStoppedWithAMessage)
+{
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("corv-self-" + std::to_string(getpid()) + ".cfg");
+    {
+        std::ofstream out(file);
+        out << "exec " << file.string() << "\n";
+    }
+    const SCorvRun run = RunCorv({}, "-autoexec:" + file.string());
+    std::filesystem::remove(file);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.Has("Command file \"" + file.string() + "\" not run: command files nest at most 16 deep"))
+        << run.output;
 }

@@ -88,6 +88,31 @@ TEST_F(ProgramInput, KeyOnThePressAnyKeyScreenAsksForTheStart)
     EXPECT_FALSE(host.TakeStartRequest()) << "the request is taken once";
 }
 
+// The application object's bullet time writes the one mouse multiplier, the
+// one the mouse look applies: a faster game turns the view less per mouse
+// unit.
+TEST_F(ProgramInput, BulletTimeReachesTheMouseLook)
+{
+    system.SetStartupState(CSystem::STARTUP_MAIN_MENU);
+    services.playerActive = true;
+    mouse.SetCaptured(true, true);
+    auto yawOfTenUnits = [this] {
+        system.PushInputEvent(ESET_MOUSE, 10, 0, 0);
+        system.ProcessInputEvents();
+        bindings.UpdateView();
+        return bindings.GetYaw();
+    };
+    const float normal = yawOfTenUnits();
+    ASSERT_NE(normal, 0.0f);
+    EXPECT_FLOAT_EQ(system.SetBulletTime(2.0f), 0.5f);
+    EXPECT_FLOAT_EQ(system.GetMouseMultiplier(), 0.5f);
+    EXPECT_FLOAT_EQ(yawOfTenUnits(), normal * 0.5f) << "the mouse look slows with the game's time scale";
+    system.SetBulletTime(0.5f);
+    EXPECT_FLOAT_EQ(yawOfTenUnits(), normal * 2.0f);
+    system.SetMouseMultiplier(1.0f);
+    EXPECT_FLOAT_EQ(yawOfTenUnits(), normal);
+}
+
 TEST(ProgramResources, StartAndShutdownReachTheResourceSystemWithoutCaches)
 {
     const std::filesystem::path root =
