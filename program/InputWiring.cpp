@@ -8,7 +8,8 @@
 #include "program/ConsoleWiring.h"
 #include "program/ProgramReport.h"
 
-CInputWiring::CInputWiring(CSystem& system, CConsoleWiring& console, IRendererService& renderer)
+CInputWiring::CInputWiring(CSystem& system, CConsoleWiring& console, IRendererService& renderer,
+                           IConsoleScripts& scripts)
     : m_system(system),
       m_console(console),
       m_renderer(renderer),
@@ -20,6 +21,7 @@ CInputWiring::CInputWiring(CSystem& system, CConsoleWiring& console, IRendererSe
     SInputServices input;
     input.host = &m_host;
     input.console = &m_consoleBridge;
+    input.script = &scripts;
     m_bindings.SetServices(input);
     m_bindings.SetDevices(&m_mouse, &m_pad);
     m_mouse.SetServices(input);

@@ -21,15 +21,16 @@
 class CConsoleWiring;
 class CReportWriter;
 class CSystem;
+class IConsoleScripts;
 class IRendererService;
 struct SSystemServices;
 
 class CInputWiring
 {
 public:
-    // system, console and renderer: not owned, must outlive the wiring; the
+    // None of the arguments is owned; each must outlive the wiring; the
     // console wiring must be set up.
-    CInputWiring(CSystem& system, CConsoleWiring& console, IRendererService& renderer);
+    CInputWiring(CSystem& system, CConsoleWiring& console, IRendererService& renderer, IConsoleScripts& scripts);
     ~CInputWiring();
     CInputWiring(const CInputWiring&) = delete;
     CInputWiring& operator=(const CInputWiring&) = delete;

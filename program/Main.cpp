@@ -17,7 +17,6 @@
 #include "app/SystemJobHooks.h"
 #include "app/ValueReaders.h"
 #include "console/CConsole.h"
-#include "console/CVarRegistry.h"
 #include "core/MessageSink.h"
 #include "core/QNSys.h"
 #include "core/curves/CurvesManager.h"
@@ -156,15 +155,14 @@ int main(int argc, char** argv)
     // The console window and the system commands, on the application object
     // and the event bus; before start-up runs any command file.
     CConsoleWiring consoleWiring(system, events);
+    consoleWiring.GetConsoleServices().scripts = &scripts;
     consoleWiring.Setup();
     services.console = &consoleWiring.GetService();
     messages.DeliverToConsole(consoleWiring.GetConsole());
-    report.AddSection("console", [](CReportWriter& out) {
-        out.Line("variables %u", CVarRegistry::Global().Count());
-    });
+    report.AddSection("console", [&consoleWiring](CReportWriter& out) { consoleWiring.Report(out); });
 
     // Input: keys, the raw mouse, the pad and the lighting devices.
-    CInputWiring input(system, consoleWiring, renderer);
+    CInputWiring input(system, consoleWiring, renderer, scripts);
     input.Fill(services);
     report.AddSection("input", [&input](CReportWriter& out) { input.Report(out); });
 

@@ -90,3 +90,18 @@ TEST(ProgramRun, ACommandFileThatRunsItselfIsStoppedWithAMessage)
     EXPECT_TRUE(run.Has("Command file \"" + file.string() + "\" not run: command files nest at most 16 deep"))
         << run.output;
 }
+
+// -benchmark runs the console command "benchmark" through the console
+// window, which calls the scripts' LoadMap; while the scripts lack it, the
+// window shows which function is missing instead of failing silently.
+TEST(ProgramRun, TheBenchmarkCommandReachesTheScriptsThroughTheConsole)
+{
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_AUTO_QUIT_FRAMES", "40"}}, "-benchmark");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const size_t echo = run.output.find("report: console: output: > benchmark\n");
+    ASSERT_NE(echo, std::string::npos) << run.output;
+    const std::string next = run.output.substr(echo).substr(run.output.substr(echo).find('\n') + 1);
+    if (next.rfind("report: console: output: The scripts", 0) == 0)
+        EXPECT_EQ(next.rfind("report: console: output: The scripts have no function LoadMap\n", 0), 0u) << run.output;
+    EXPECT_FALSE(run.Has("Unknown error")) << run.output;
+}
