@@ -19,6 +19,7 @@
 #include "console/CConsole.h"
 #include "core/MessageSink.h"
 #include "core/QNSys.h"
+#include "core/StringTranslator.h"
 #include "core/curves/CurvesManager.h"
 #include "filesystem/CurveXML.h"
 #include "filesystem/FileSystem.h"
@@ -31,12 +32,14 @@
 #include "platform/win/SdlBackend.h"
 #include "platform/win/WinApi.h"
 #include "program/AutoQuit.h"
+#include "program/ConsoleSettings.h"
 #include "program/ConsoleWiring.h"
 #include "program/FileSystemService.h"
 #include "program/InputWiring.h"
 #include "program/JobManagerService.h"
 #include "program/LevelArchiveService.h"
 #include "program/MessageRouter.h"
+#include "program/OptionFileHooks.h"
 #include "program/ProgramReport.h"
 #include "program/ProgramSwitches.h"
 #include "program/ResourceSystemService.h"
@@ -106,16 +109,32 @@ int main(int argc, char** argv)
         out.Line("archives %u", fileSystem.GetArchiveCount());
     });
 
+    // Resources: caches, textures, meshes, fonts and the resource set,
+    // without a renderer; the material-parameter updaters run on the
+    // application's real time.
+    CNullRenderServices nullRenderer;
+    CResourceSystem resourceSystem(
+        fileSystem, nullRenderer, CResourceSystem::kCacheFolder, nullptr,
+        [](void* owner) { return static_cast<CSystem*>(owner)->GetRealTime(); }, &system);
+    CResourceSystemService resourceService(resourceSystem);
+    standIns.Add("resources' renderer services");
+    standIns.Add("material parameter meshes");
+    report.AddSection("resources", [&resourceService](CReportWriter& out) { resourceService.Report(out); });
+
     // Localisation, curves, option files and the application's variable
     // handlers.
     CFileSystemLocalizationFiles localisationFiles(fileSystem);
-    CLocalization localisation(&localisationFiles);
+    CConsoleLocalizationSettings localisationSettings;
+    CLocalization localisation(&localisationFiles, &localisationSettings);
     SetLocalization(&localisation);
+    SetStringTranslator(&localisation);
+    CConsoleCurveDefaults curveDefaults;
+    SetCurveDefaults(&curveDefaults);
     CCurveXML curveFormat;
     CCurvesManager curves(&curveFormat);
     SetCurvesManager(&curves);
     CCurvesAnimationService animation(curves);
-    IOptionFilesHooks optionHooks;
+    COptionFileHooks optionHooks(resourceService, events);
     COptionFiles options(localisation, fileSystem, system.GetLanguages(), optionHooks);
     IRecorderServices recorderGame;
     CRecorder recorder(fileSystem, recorderGame);
@@ -126,7 +145,6 @@ int main(int argc, char** argv)
     handlerTargets.debugCollisions = &debugCollisions;
     handlerTargets.debugServices = &debugCollisionServices;
     SetCVarHandlerTargets(handlerTargets);
-    standIns.Add("option-file hooks");
     standIns.Add("recorder game state");
     standIns.Add("debug collision display");
 
@@ -151,6 +169,7 @@ int main(int argc, char** argv)
     services.recorder = &recorder;
     services.scripts = &scripts;
     services.errors = &errorSystem;
+    services.resources = &resourceService;
 
     // The console window and the system commands, on the application object
     // and the event bus; before start-up runs any command file.
@@ -165,15 +184,6 @@ int main(int argc, char** argv)
     CInputWiring input(system, consoleWiring, renderer, scripts);
     input.Fill(services);
     report.AddSection("input", [&input](CReportWriter& out) { input.Report(out); });
-
-    // Resources: caches, textures, fonts and the resource set, without a
-    // renderer.
-    CNullRenderServices nullRenderer;
-    CResourceSystem resourceSystem(fileSystem, nullRenderer);
-    CResourceSystemService resourceService(resourceSystem);
-    services.resources = &resourceService;
-    standIns.Add("resources' renderer services");
-    report.AddSection("resources", [&resourceService](CReportWriter& out) { resourceService.Report(out); });
 
     system.SetServices(services);
     const std::string standInText = standIns.Describe(services);
@@ -199,6 +209,8 @@ int main(int argc, char** argv)
     DetachCVarHandlers();
     g_System = nullptr;
     SetCurvesManager(nullptr);
+    SetCurveDefaults(nullptr);
+    SetStringTranslator(nullptr);
     SetLocalization(nullptr);
     SetFileSystem(nullptr);
     win::InstallBackend(nullptr);
