@@ -26,7 +26,7 @@ CInputWiring::CInputWiring(CSystem& system, CConsoleWiring& console, IRendererSe
     m_bindings.SetDevices(&m_mouse, &m_pad);
     m_mouse.SetServices(input);
     m_pad.SetServices(input);
-    m_pad.SetDevices(&m_bindings, &m_mouse, nullptr);
+    m_pad.SetDevices(&m_bindings, &m_mouse, &m_lookCurve);
     m_console.GetConsoleServices().input = &m_consoleBridge;
 }
 
@@ -53,7 +53,7 @@ void CInputWiring::OnFrame()
         m_system.RequestStart();
 }
 
-void CInputWiring::Report(CReportWriter& out) const
+void CInputWiring::Report(CReportWriter& out)
 {
     int bound = 0;
     for (int32_t code = 0; code < KEY_COUNT; ++code)
@@ -62,4 +62,5 @@ void CInputWiring::Report(CReportWriter& out) const
              m_bindings.GetControlsList().Count());
     out.Line("pad %s, lighting devices %s", m_pad.IsConnected() ? "connected" : "none",
              m_lights.IsAvailable() ? "available" : "not available");
+    out.Line("pad look curve at full deflection %.2f", m_lookCurve.Evaluate(1.0f));
 }

@@ -42,6 +42,7 @@
 #include "program/OptionFileHooks.h"
 #include "program/ProgramReport.h"
 #include "program/ProgramSwitches.h"
+#include "program/RecorderGame.h"
 #include "program/ResourceSystemService.h"
 #include "program/ScriptService.h"
 #include "program/StandIns.h"
@@ -121,6 +122,15 @@ int main(int argc, char** argv)
     standIns.Add("material parameter meshes");
     report.AddSection("resources", [&resourceService](CReportWriter& out) { resourceService.Report(out); });
 
+    // The script host.
+    CScriptService scripts(fileSystem, &errorSystem);
+    report.AddSection("script", [&scripts](CReportWriter& out) {
+        CScriptSystem& host = scripts.GetScriptSystem();
+        out.Line("initialised %s", host.IsInitialised() ? "yes" : "no");
+        const char* error = host.IsStarted() ? host.GetLastError() : "";
+        out.Line("last error \"%s\"", error != nullptr ? error : "");
+    });
+
     // Localisation, curves, option files and the application's variable
     // handlers.
     CFileSystemLocalizationFiles localisationFiles(fileSystem);
@@ -136,7 +146,7 @@ int main(int argc, char** argv)
     CCurvesAnimationService animation(curves);
     COptionFileHooks optionHooks(resourceService, events);
     COptionFiles options(localisation, fileSystem, system.GetLanguages(), optionHooks);
-    IRecorderServices recorderGame;
+    CRecorderGame recorderGame(system, scripts);
     CRecorder recorder(fileSystem, recorderGame);
     IDebugCollisionServices debugCollisionServices;
     std::unique_ptr<CDebugPhysicsCollisions> debugCollisions;
@@ -145,19 +155,12 @@ int main(int argc, char** argv)
     handlerTargets.debugCollisions = &debugCollisions;
     handlerTargets.debugServices = &debugCollisionServices;
     SetCVarHandlerTargets(handlerTargets);
-    standIns.Add("recorder game state");
+    standIns.Add("recorder's world state");
     standIns.Add("debug collision display");
 
-    // The window (the renderer's stand-in) and the script host.
+    // The window (the renderer's stand-in).
     CWindowRendererStandIn renderer(system);
     standIns.Add("renderer (window only)");
-    CScriptService scripts(fileSystem, &errorSystem);
-    report.AddSection("script", [&scripts](CReportWriter& out) {
-        CScriptSystem& host = scripts.GetScriptSystem();
-        out.Line("initialised %s", host.IsInitialised() ? "yes" : "no");
-        const char* error = host.IsStarted() ? host.GetLastError() : "";
-        out.Line("last error \"%s\"", error != nullptr ? error : "");
-    });
 
     SSystemServices services;
     services.options = &options;

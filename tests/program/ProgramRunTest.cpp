@@ -20,8 +20,11 @@ TEST(ProgramRun, ReportAndFixedFrameMakeARepeatableRun)
     ASSERT_EQ(std::sscanf(frames.c_str(), "%u, game time %f", &count, &gameTime), 2) << run.output;
     EXPECT_GT(count, 5u);
     EXPECT_NEAR(gameTime, 0.02f * float(count), 0.05f) << run.output;
-    for (const char* section : {"report: filesystem: ", "report: script: initialised yes", "report: console: variables ",
-                                "report: input: ", "report: resources: "})
+    for (const char* section :
+         {"report: filesystem: ", "report: script: initialised yes", "report: console: variables ",
+          "report: input: key names 107", "report: resources: ", "report: resources: skin profiles created",
+          // the look curve of s_pad_look_curve rises to 0.75
+          "report: input: pad look curve at full deflection 0.75"})
         EXPECT_TRUE(run.Has(section)) << section << "\n" << run.output;
     // The stand-ins are listed once at start-up.
     EXPECT_EQ(run.output.find("Stand-ins: "), run.output.rfind("Stand-ins: "));

@@ -7,6 +7,7 @@
 
 #include "program/ResourceSystemService.h"
 #include "program/OptionFileHooks.h"
+#include "program/RecorderGame.h"
 #include "support/FakeRenderer.h"
 #include "console/definitions/UserInterfaceVars.h"
 #include "app/EventManager.h"
@@ -278,4 +279,18 @@ TEST(ProgramResources, SkinProfilesFontSettingsAndOptionHooks)
     }
     std::error_code error;
     std::filesystem::remove_all(root, error);
+}
+
+// The gameplay recorder reads the application's game time and the scripts'
+// area.
+TEST_F(ProgramInput, TheRecorderReadsTheApplicationsClock)
+{
+    IConsoleScripts noScripts;
+    CRecorderGame game(system, noScripts);
+    system.GetClock().SetFixedStep(0.25f);
+    system.UpdateFrameTime();
+    system.UpdateFrameTime();
+    EXPECT_FLOAT_EQ(game.GetGameTime(), system.GetClock().GetGameTime());
+    EXPECT_GT(game.GetGameTime(), 0.0f);
+    EXPECT_FALSE(game.HasArea());
 }

@@ -127,3 +127,46 @@ TEST_F(AnimSkinnedMeshResTest, SkeletonAssetDecidesLoad)
     mesh->Release();
 }
 }
+
+// The conversion path of a resource: the material-set list, the mesh built
+// from a scene, and its vertex and decal files written whole or not at all.
+TEST_F(AnimSkinnedMeshResTest, ConversionReadsTheSetListAndWritesTheFilesTheLoadReads)
+{
+    CAnimSkinnedMeshRes mesh(CPath(String("chars/hero")));
+    EXPECT_FALSE(mesh.ReadMaterialSets()) << "no list";
+    WriteFile("chars/hero.matset", "[MaterialSet]\nName = clean\n[Other]\nName = x\n[MaterialSet]\n[MaterialSet]\n"
+                                   "Name = bloody\n");
+    ASSERT_TRUE(mesh.ReadMaterialSets());
+    const std::vector<String> expected = {String("clean"), String(""), String("bloody")};
+    EXPECT_EQ(mesh.GetDescription().materialSetNames, expected);
+
+    CSkinSceneBuilder scene;
+    SSkinSceneMesh& body = scene.AddMesh("body");
+    CSkinSceneBuilder::SVertex a, b, c;
+    b.position[0] = 1;
+    c.position[1] = 1;
+    SSkinSceneSection& section = scene.AddSection(body, {a, b, c});
+    CSkinSceneBuilder::AddIndexBuffer(section, {0, 1, 2});
+    scene.AddBinding(body, 2);
+    ASSERT_TRUE(mesh.BuildFromScene(&scene));
+    EXPECT_EQ(mesh.GetDescription().chunkMaterials.size(), 3u) << "one chunk in each of three sets";
+    mesh.BuildAdjacency();
+    mesh.BuildBoneTriangleMaps();
+    ASSERT_TRUE(mesh.SaveVertexData());
+    ASSERT_TRUE(mesh.SaveDecalData());
+    const std::vector<uint8_t> vertices = ReadBytes("chars/hero.qns");
+    EXPECT_EQ(vertices, mesh.GetData().WriteVertexData());
+    EXPECT_EQ(ReadBytes("chars/hero.qnd"), mesh.GetData().WriteDecalData(mesh.GetDescription()));
+    EXPECT_FALSE(std::filesystem::exists(root / "chars/hero.qns.part"));
+
+    // A write that cannot finish leaves the file as it was.
+    std::filesystem::create_directories(root / "chars/hero.qns.part");
+    b.position[0] = 5;
+    CSkinSceneBuilder moved;
+    SSkinSceneMesh& movedBody = moved.AddMesh("body");
+    CSkinSceneBuilder::AddIndexBuffer(moved.AddSection(movedBody, {a, b, c}), {0, 1, 2});
+    moved.AddBinding(movedBody, 2);
+    ASSERT_TRUE(mesh.BuildFromScene(&moved));
+    EXPECT_FALSE(mesh.SaveVertexData());
+    EXPECT_EQ(ReadBytes("chars/hero.qns"), vertices);
+}
