@@ -276,6 +276,9 @@ public:
     win::HWND GetWindow() const { return m_window; }
     win::HINSTANCE GetInstance() const { return m_instance; }
     win::HICON GetIcon() const { return m_icon; }
+    // The program's icon, which the renderer's window class takes; set by the
+    // program entry before Start (not owned).
+    void SetIcon(win::HICON icon) { m_icon = icon; }
     win::WNDPROC GetWindowProcedure() const { return m_windowProcedure; }
     const char* GetCommandLine() const { return m_commandLine; }
     bool IsRunning() const { return m_running; }

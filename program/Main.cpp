@@ -40,6 +40,7 @@
 #include "program/LevelArchiveService.h"
 #include "program/MessageRouter.h"
 #include "program/OptionFileHooks.h"
+#include "program/ProgramPictures.h"
 #include "program/ProgramReport.h"
 #include "program/ProgramSwitches.h"
 #include "program/RecorderGame.h"
@@ -158,9 +159,14 @@ int main(int argc, char** argv)
     standIns.Add("recorder's world state");
     standIns.Add("debug collision display");
 
-    // The window (the renderer's stand-in).
+    // The window (the renderer's stand-in), with the program's icon and
+    // arrow cursor.
     CWindowRendererStandIn renderer(system);
     standIns.Add("renderer (window only)");
+    CProgramPictures pictures(fileSystem, system, renderer);
+    pictures.Load();
+    standIns.Add("ui (arrow cursor only)");
+    report.AddSection("pictures", [&pictures](CReportWriter& out) { pictures.Report(out); });
 
     SSystemServices services;
     services.options = &options;
@@ -173,6 +179,7 @@ int main(int argc, char** argv)
     services.scripts = &scripts;
     services.errors = &errorSystem;
     services.resources = &resourceService;
+    services.ui = &pictures;
 
     // The console window and the system commands, on the application object
     // and the event bus; before start-up runs any command file.

@@ -24,7 +24,9 @@ TEST(ProgramRun, ReportAndFixedFrameMakeARepeatableRun)
          {"report: filesystem: ", "report: script: initialised yes", "report: console: variables ",
           "report: input: key names 107", "report: resources: ", "report: resources: skin profiles created",
           // the look curve of s_pad_look_curve rises to 0.75
-          "report: input: pad look curve at full deflection 0.75"})
+          "report: input: pad look curve at full deflection 0.75",
+          // the icon and the arrows (the dummy video driver makes no cursors)
+          "report: pictures: icon made, arrow bitmaps 4"})
         EXPECT_TRUE(run.Has(section)) << section << "\n" << run.output;
     // The stand-ins are listed once at start-up.
     EXPECT_EQ(run.output.find("Stand-ins: "), run.output.rfind("Stand-ins: "));
