@@ -28,6 +28,10 @@ public:
     virtual String GetPendingPage() { return String(); }
     // 2: a menu covers the whole screen.
     virtual int32_t GetMenuDrawLevel() { return 0; }
+    // The scripts' in-main-menu flag (QMenu.SetInMainMenu).
+    virtual bool IsInMainMenu() { return false; }
+    // 0 while no cutscene video is shown.
+    virtual int32_t GetCutsceneState() { return 0; }
     // Empties the script page stack; the flags reach the script stack's
     // Clear in reverse order (Clear(second, first)).
     virtual void ClearMenuStack(bool first, bool second) {}

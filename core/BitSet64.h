@@ -4,7 +4,7 @@
 // number of threads at once (the transform hierarchy's dirty flags). Bit i is bit
 // (i mod 64) of word i / 64. Storage comes from the "?BitSet" memory tag, grows
 // and never shrinks. Resize, and reading while others write, are the owner's to
-// order; Test is a plain read. Bit indices are not checked against the count.
+// order; Test is a plain (relaxed) read. Bit indices are not checked against the count.
 
 #include <cstdint>
 
@@ -20,7 +20,11 @@ public:
     // grows to exactly that many words, the new ones zero.
     void Resize(uint32_t bitCount);
 
-    bool Test(uint32_t bit) const { return (m_words[bit >> 6] >> (bit & 63)) & 1u; }
+    // A relaxed load: no ordering, but a defined read while other threads set
+    // and clear bits of the same word.
+    bool Test(uint32_t bit) const { return (__atomic_load_n(&m_words[bit >> 6], __ATOMIC_RELAXED) >> (bit & 63)) & 1u; }
+    // Word w (below GetWordCount()), read the same way.
+    uint64_t GetWord(uint32_t word) const { return __atomic_load_n(&m_words[word], __ATOMIC_RELAXED); }
     // Set or clear one bit with an atomic read-modify-write of its word (a full
     // barrier); return the word as it was before.
     uint64_t SetAtomic(uint32_t bit);

@@ -9,7 +9,7 @@
 #include "program/ProgramReport.h"
 
 CInputWiring::CInputWiring(CSystem& system, CConsoleWiring& console, IRendererService& renderer,
-                           IConsoleScripts& scripts)
+                           IConsoleScripts& scripts, IWorldView* world)
     : m_system(system),
       m_console(console),
       m_renderer(renderer),
@@ -22,6 +22,7 @@ CInputWiring::CInputWiring(CSystem& system, CConsoleWiring& console, IRendererSe
     input.host = &m_host;
     input.console = &m_consoleBridge;
     input.script = &scripts;
+    input.world = world;
     m_bindings.SetServices(input);
     m_bindings.SetDevices(&m_mouse, &m_pad);
     m_mouse.SetServices(input);

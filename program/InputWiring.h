@@ -31,8 +31,10 @@ class CInputWiring
 {
 public:
     // None of the arguments is owned; each must outlive the wiring; the
-    // console wiring must be set up.
-    CInputWiring(CSystem& system, CConsoleWiring& console, IRendererService& renderer, IConsoleScripts& scripts);
+    // console wiring must be set up. world: the world's answers (null: the
+    // neutral default).
+    CInputWiring(CSystem& system, CConsoleWiring& console, IRendererService& renderer, IConsoleScripts& scripts,
+                 IWorldView* world = nullptr);
     ~CInputWiring();
     CInputWiring(const CInputWiring&) = delete;
     CInputWiring& operator=(const CInputWiring&) = delete;

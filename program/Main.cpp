@@ -46,8 +46,11 @@
 #include "program/RecorderGame.h"
 #include "program/ResourceSystemService.h"
 #include "program/ScriptService.h"
+#include "program/SoundService.h"
 #include "program/StandIns.h"
-#include "program/WindowRendererStandIn.h"
+#include "program/RenderWiring.h"
+#include "program/WorldService.h"
+#include "program/WorldViews.h"
 #include "resources/RenderServices.h"
 #include "resources/ResourceSystem.h"
 #include "script/SquirrelHost.h"
@@ -91,6 +94,24 @@ int main(int argc, char** argv)
     CJobPackageServices packageServices(jobs, &jobHooks);
     Packages::CAsyncReader packageReader(&packageServices);
 
+    // The window and the render device on the null GPU (the renderer's
+    // stand-in).
+    CRenderWiring render(system, switches.report);
+    IRendererService& renderer = render.GetRendererService();
+    standIns.Add("renderer (device, clear and present only)");
+    report.AddSection("render", [&render](CReportWriter& out) { render.Report(out); });
+
+    // The world, built on the Init thread, and its answers to the
+    // subsystems below it.
+    SWorldServices worldServices;
+    worldServices.renderer = &renderer;
+    CWorldService world(system, jobs, worldServices);
+    world.SetShutdownReport(switches.report ? stderr : nullptr);
+    CWorldInputView worldInputView(world);
+    CWorldTextCamera worldTextCamera(world);
+    standIns.Add("world's neighbours (null physics, frame record, visibility, sectors, drawing, agents)");
+    report.AddSection("world", [&world](CReportWriter& out) { world.Report(out); });
+
     // The file system on the program's folder, with its archives. Every
     // relative path of the program resolves against that folder.
     QNSys::SetCurrentFolderToProgramFolder();
@@ -119,6 +140,8 @@ int main(int argc, char** argv)
         fileSystem, nullRenderer, CResourceSystem::kCacheFolder, nullptr,
         [](void* owner) { return static_cast<CSystem*>(owner)->GetRealTime(); }, &system);
     CResourceSystemService resourceService(resourceSystem);
+    resourceService.GetFontManager().SetCamera(&worldTextCamera);
+    render.SetShaderCache(&resourceSystem.shaderCache);
     standIns.Add("resources' renderer services");
     standIns.Add("material parameter meshes");
     report.AddSection("resources", [&resourceService](CReportWriter& out) { resourceService.Report(out); });
@@ -147,22 +170,20 @@ int main(int argc, char** argv)
     CCurvesAnimationService animation(curves);
     COptionFileHooks optionHooks(resourceService, events);
     COptionFiles options(localisation, fileSystem, system.GetLanguages(), optionHooks);
-    CRecorderGame recorderGame(system, scripts);
+    CRecorderWorld recorderWorld(world);
+    CRecorderGame recorderGame(system, scripts, &recorderWorld);
     CRecorder recorder(fileSystem, recorderGame);
-    IDebugCollisionServices debugCollisionServices;
+    CDebugCollisionWorld debugCollisionServices(system, world);
     std::unique_ptr<CDebugPhysicsCollisions> debugCollisions;
     SCVarHandlerTargets handlerTargets;
     handlerTargets.recorder = &recorder;
     handlerTargets.debugCollisions = &debugCollisions;
     handlerTargets.debugServices = &debugCollisionServices;
     SetCVarHandlerTargets(handlerTargets);
-    standIns.Add("recorder's world state");
-    standIns.Add("debug collision display");
+    standIns.Add("recorder's level and map-state names");
+    standIns.Add("debug collision display (all but frames and entities)");
 
-    // The window (the renderer's stand-in), with the program's icon and
-    // arrow cursor.
-    CWindowRendererStandIn renderer(system);
-    standIns.Add("renderer (window only)");
+    // The program's icon and arrow cursor.
     CProgramPictures pictures(fileSystem, system, renderer);
     pictures.Load();
     standIns.Add("ui (arrow cursor only)");
@@ -180,6 +201,7 @@ int main(int argc, char** argv)
     services.errors = &errorSystem;
     services.resources = &resourceService;
     services.ui = &pictures;
+    services.world = &world;
 
     // The console window and the system commands, on the application object
     // and the event bus; before start-up runs any command file.
@@ -191,9 +213,17 @@ int main(int argc, char** argv)
     report.AddSection("console", [&consoleWiring](CReportWriter& out) { consoleWiring.Report(out); });
 
     // Input: keys, the raw mouse, the pad and the lighting devices.
-    CInputWiring input(system, consoleWiring, renderer, scripts);
+    CInputWiring input(system, consoleWiring, renderer, scripts, &worldInputView);
     input.Fill(services);
     report.AddSection("input", [&input](CReportWriter& out) { input.Report(out); });
+
+    // Sound: the event layer on the null output, until the sound engine
+    // exists. The application creates it at start-up and releases it at
+    // shutdown.
+    CSoundService sound;
+    services.sound = &sound;
+    standIns.Add("sound engine (the event layer alone)");
+    report.AddSection("media", [&sound](CReportWriter& out) { sound.Report(out); });
 
     system.SetServices(services);
     const std::string standInText = standIns.Describe(services);

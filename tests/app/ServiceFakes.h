@@ -6,6 +6,7 @@
 // apart from the main thread's.
 
 #include "app/IPerformanceCounter.h"
+#include "support/ManualCounter.h"
 #include "app/System.h"
 
 #include <atomic>
@@ -84,18 +85,6 @@ private:
     mutable std::mutex m_mutex;
     std::vector<SEntry> m_entries;
     std::thread::id m_mainThread = std::this_thread::get_id();
-};
-
-// A counter stepped by hand: one count per microsecond.
-class ManualCounter : public IPerformanceCounter
-{
-public:
-    int64_t Frequency() const override { return 1000000; }
-    int64_t Now() const override { return m_now.load(); }
-    void Advance(double seconds) { m_now += int64_t(seconds * 1000000.0 + 0.5); }
-
-private:
-    std::atomic<int64_t> m_now{5000000};
 };
 
 #define FAKE_CALL(prefix, name)                                                                                        \

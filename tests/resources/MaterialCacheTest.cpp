@@ -1,6 +1,7 @@
 #include "MaterialCacheWriter.h"
 #include "ResourceFixture.h"
 
+#include "core/MessageSink.h"
 #include "resources/ObjectShaderParams.h"
 
 namespace
@@ -114,13 +115,33 @@ TEST_F(MaterialCacheTest, DamagedEntriesAreSkippedAndLaterOnesLoad)
     EXPECT_NE(system->materialCache.Find(String("after")), nullptr);
 }
 
+namespace
+{
+class RecordingSink : public IMessageSink
+{
+public:
+    RecordingSink() : m_previous(SetMessageSink(this)) {}
+    ~RecordingSink() override { SetMessageSink(m_previous); }
+    void OnMessage(const char* text) override { lines.push_back(text); }
+    std::vector<std::string> lines;
+
+private:
+    IMessageSink* m_previous;
+};
+} // namespace
+
 TEST_F(MaterialCacheTest, OtherVersionsAndTruncatedFilesLoadNothingUnsafe)
 {
+    RecordingSink messages;
     Writer writer;
     writer.AddEntry("a", 1, Writer::MakeRecord({}));
     writer.AddEntry("b", 1, Writer::MakeRecord({}));
     Install(writer, 2);
     EXPECT_EQ(system->materialCache.GetCount(), 0u);
+    ASSERT_EQ(messages.lines.size(), 1u) << "the refusal is said once";
+    EXPECT_NE(messages.lines[0].find("/data/matCache.matbin\" is not used: not a material cache of this version"),
+              std::string::npos)
+        << messages.lines[0];
     // Without any default the request returns null.
     EXPECT_EQ(Get("a"), nullptr);
 
@@ -129,6 +150,8 @@ TEST_F(MaterialCacheTest, OtherVersionsAndTruncatedFilesLoadNothingUnsafe)
     WriteBytes("data/matCache.matbin", bytes);
     system->materialCache.Load();
     EXPECT_EQ(system->materialCache.GetCount(), 1u);
+    ASSERT_EQ(messages.lines.size(), 2u);
+    EXPECT_NE(messages.lines[1].find("is cut short"), std::string::npos) << messages.lines[1];
 }
 
 TEST_F(MaterialCacheTest, OutdatedFollowsTheMatFileWriteTime)

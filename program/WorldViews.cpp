@@ -1,0 +1,97 @@
+#include "program/WorldViews.h"
+
+#include "app/System.h"
+#include "program/WorldService.h"
+#include "world/EntityCamera.h"
+#include "world/World.h"
+
+bool CWorldInputView::GetCameraFovMultiplier(float& multiplier)
+{
+    const CEntityCamera* camera = m_world.GetCamera();
+    if (camera == nullptr)
+        return false;
+    multiplier = camera->GetFOVmult();
+    return true;
+}
+
+Vec3 CWorldInputView::ToCameraSpace(const Vec3& point)
+{
+    const CEntityCamera* camera = m_world.GetCamera();
+    return camera != nullptr ? camera->GetView().TransformPoint(point) : point;
+}
+
+bool CWorldInputView::AgentExists(int32_t agent)
+{
+    const CWorld* world = m_world.GetWorld();
+    return world != nullptr && world->GetAgent(agent) != nullptr;
+}
+
+bool CRecorderWorld::GetCameraPlacement(SCameraPlacement& placement)
+{
+    CWorld* world = m_world.GetWorld();
+    const CEntityCamera* camera = m_world.GetCamera();
+    if (camera == nullptr || !camera->IsAttached())
+        return false;
+    const CTransformManager& transforms = world->GetTransformManager();
+    const uint32_t node = camera->GetTransformNode();
+    const uint32_t parent = transforms.GetParent(node);
+    placement.parent = parent == CTransformManager::NO_NODE ? -1 : int32_t(parent);
+    const Vec3& position = transforms.GetLocalPosition(node);
+    const Quaternion& rotation = transforms.GetLocalRotation(node);
+    placement.position[0] = position.x;
+    placement.position[1] = position.y;
+    placement.position[2] = position.z;
+    placement.rotation[0] = rotation.x;
+    placement.rotation[1] = rotation.y;
+    placement.rotation[2] = rotation.z;
+    placement.rotation[3] = rotation.w;
+    return true;
+}
+
+void CRecorderWorld::SetCameraPlacement(const SCameraPlacement& placement)
+{
+    CWorld* world = m_world.GetWorld();
+    CEntityCamera* camera = m_world.GetCamera();
+    if (camera == nullptr || !camera->IsAttached())
+        return;
+    CTransformManager& transforms = world->GetTransformManager();
+    const uint32_t node = camera->GetTransformNode();
+    uint32_t parent = CTransformManager::NO_NODE;
+    // A saved parent may be gone: only a live node other than the camera's own is taken.
+    if (placement.parent >= 0 && uint32_t(placement.parent) < transforms.GetNodeCount() &&
+        uint32_t(placement.parent) != node)
+        parent = uint32_t(placement.parent);
+    transforms.SetParent(node, parent);
+    transforms.SetLocalTransform(node, Vec3(placement.position[0], placement.position[1], placement.position[2]),
+                                 Quaternion(placement.rotation[3], placement.rotation[0], placement.rotation[1],
+                                            placement.rotation[2]));
+}
+
+uint32_t CDebugCollisionWorld::GetFrameNumber() { return m_system.GetFrameCounter(); }
+
+void CDebugCollisionWorld::GetEntityIndices(std::vector<int32_t>& indices)
+{
+    indices.clear();
+    const CWorld* world = m_world.GetWorld();
+    if (world == nullptr)
+        return;
+    for (uint32_t id = 1; id < world->GetRegistrySize(); ++id)
+        if (world->GetEntity(id) != nullptr)
+            indices.push_back(int32_t(id));
+}
+
+bool CWorldTextCamera::ProjectPointToScreen(const Vec3& point, Vec2& screen)
+{
+    const CEntityCamera* camera = m_world.GetCamera();
+    Vec3 projected;
+    if (camera == nullptr || !camera->ProjectPointToScreen(point, projected))
+        return false;
+    screen = Vec2(projected.x, projected.y);
+    return true;
+}
+
+float CWorldTextCamera::GetStereoShift(float depth)
+{
+    const CEntityCamera* camera = m_world.GetCamera();
+    return camera != nullptr ? camera->GetStereoShift(depth) : 0.0f;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The world's answers to the subsystems below it, each through the interface
+// that subsystem declares: input's view of the camera and the agents, the
+// recorder's camera placement, the debug collision display's frame number
+// and entity indices, and text drawing's camera. Before the world and its
+// camera exist (and after the world is gone) each answers its interface's
+// neutral default. Main thread.
+
+#include "app/DebugPhysicsCollisions.h"
+#include "app/Recorder.h"
+#include "input/InputServices.h"
+#include "resources/TextCamera.h"
+
+class CSystem;
+class CWorldService;
+
+class CWorldInputView : public IWorldView
+{
+public:
+    explicit CWorldInputView(const CWorldService& world) : m_world(world) {}
+    // The camera's world-view multiplier.
+    bool GetCameraFovMultiplier(float& multiplier) override;
+    // The point times the camera's view matrix.
+    Vec3 ToCameraSpace(const Vec3& point) override;
+    // The world lists an agent with that id.
+    bool AgentExists(int32_t agent) override;
+
+private:
+    const CWorldService& m_world;
+};
+
+// The placement is the camera node's parent (-1: none), local position and
+// local rotation (x, y, z, w).
+class CRecorderWorld : public IRecorderServices
+{
+public:
+    explicit CRecorderWorld(const CWorldService& world) : m_world(world) {}
+    bool GetCameraPlacement(SCameraPlacement& placement) override;
+    // A parent that is no node of the hierarchy makes the camera a root.
+    void SetCameraPlacement(const SCameraPlacement& placement) override;
+
+private:
+    const CWorldService& m_world;
+};
+
+class CDebugCollisionWorld : public IDebugCollisionServices
+{
+public:
+    CDebugCollisionWorld(const CSystem& system, const CWorldService& world) : m_system(system), m_world(world) {}
+    // The application's frame counter.
+    uint32_t GetFrameNumber() override;
+    // The ids of the registered entities, in id order.
+    void GetEntityIndices(std::vector<int32_t>& indices) override;
+
+private:
+    const CSystem& m_system;
+    const CWorldService& m_world;
+};
+
+class CWorldTextCamera : public ITextCamera
+{
+public:
+    explicit CWorldTextCamera(const CWorldService& world) : m_world(world) {}
+    // False without a camera or behind it.
+    bool ProjectPointToScreen(const Vec3& point, Vec2& screen) override;
+    // 0 without a camera or without stereo.
+    float GetStereoShift(float depth) override;
+
+private:
+    const CWorldService& m_world;
+};

@@ -1,0 +1,55 @@
+#pragma once
+// A started script host for world and physics tests, over a file system in
+// a fresh temporary folder, with recorder scripts: a recorded root function
+// notes every call (its name, 'this' and arguments as text) and answers
+// what the test scripted. Whatever the VM prints (the call-stack printer
+// too) is captured. One recorder at a time (one started script host).
+
+#include "filesystem/FileSystem.h"
+#include "script/ScriptSystem.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SRecordedCall
+{
+    std::string function;
+    // "root" for the root table, else the type of 'this'.
+    std::string self;
+    // Each argument through tostring().
+    std::vector<std::string> arguments;
+};
+
+class CScriptRecorder
+{
+public:
+    CScriptRecorder();
+    ~CScriptRecorder();
+    CScriptRecorder(const CScriptRecorder&) = delete;
+    CScriptRecorder& operator=(const CScriptRecorder&) = delete;
+
+    CScriptSystem& GetScripts() { return *m_scripts; }
+
+    // Makes the root function name a recorder (answering null until told).
+    void Record(const char* name);
+    // The recorded function's answer, as Squirrel source ("true", "42").
+    void Answer(const char* name, const char* expression);
+    // Runs Squirrel source; false on a compile or run error.
+    bool Run(const std::string& source);
+
+    std::vector<SRecordedCall> Calls() const;
+    void ClearCalls();
+    // Text printed by the VM since the last clear.
+    const std::string& Printed() const { return m_printed; }
+    void ClearPrinted() { m_printed.clear(); }
+
+private:
+    static void Print(HSQUIRRELVM vm, const SQChar* format, ...);
+
+    std::filesystem::path m_folder;
+    std::unique_ptr<CFileSystem> m_files;
+    std::unique_ptr<CScriptSystem> m_scripts;
+    std::string m_printed;
+};

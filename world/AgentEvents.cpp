@@ -1,0 +1,15 @@
+#include "world/AgentEvents.h"
+
+#include "script/ScriptCall.h"
+#include "script/ScriptSymbol.h"
+#include "script/ScriptSystem.h"
+
+CScriptCall& BeginAgentEventById(CScriptCall& call, uint32_t agentId, int32_t code)
+{
+    // A null root (no started host) begins a call of null, which fails quietly.
+    const CScriptObject root = CScriptSystem::GetCurrent() != nullptr ? CScriptObject::GetRootTable() : CScriptObject();
+    CScriptCall::Begin(root, call, GetScriptSymbol(EScriptSymbol::AgentEvent));
+    call.PushUInt(agentId);
+    call.PushInt(code);
+    return call;
+}

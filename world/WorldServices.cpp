@@ -1,0 +1,39 @@
+#include "world/WorldServices.h"
+
+#include "app/SystemServices.h"
+#include "console/IConsoleMenus.h"
+#include "world/WorldAgent.h"
+#include "world/WorldPhysics.h"
+
+namespace
+{
+template <typename T>
+T* OrDefault(T* service)
+{
+    static T fallback;
+    return service != nullptr ? service : &fallback;
+}
+
+IWorldPhysics* OrNullPhysics(IWorldPhysics* physics)
+{
+    static CNullWorldPhysics none;
+    return physics != nullptr ? physics : &none;
+}
+} // namespace
+
+SWorldServices SWorldServices::WithDefaults() const
+{
+    SWorldServices s = *this;
+    s.menus = OrDefault(menus);
+    s.sound = OrDefault(sound);
+    s.renderer = OrDefault(renderer);
+    s.physics = OrNullPhysics(physics);
+    s.frame = OrDefault(frame);
+    s.sectors = OrDefault(sectors);
+    s.drawing = OrDefault(drawing);
+    s.agents = OrDefault(agents);
+    s.pathfinding = OrDefault(pathfinding);
+    s.animatix = OrDefault(animatix);
+    s.saves = OrDefault(saves);
+    return s;
+}
