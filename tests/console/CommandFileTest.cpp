@@ -1,6 +1,6 @@
 #include "console/CCommands.h"
 #include "console/CVar.h"
-#include "core/MessageSink.h"
+#include "support/RecordingMessageSink.h"
 #include "filesystem/FileSystem.h"
 
 #include <gtest/gtest.h>
@@ -125,7 +125,6 @@ namespace
 {
 CFileSystem* g_execFileSystem = nullptr;
 int g_selfRuns = 0;
-std::vector<std::string> g_messages;
 
 bool CountRun(int32_t, const TDynArray<String>&, SCommandResult&)
 {
@@ -137,12 +136,6 @@ bool ExecNested(int32_t, const TDynArray<String>& args, SCommandResult&)
 {
     return CCommands::Global().ExecFile(args[1], *g_execFileSystem);
 }
-
-class RecordingSink : public IMessageSink
-{
-public:
-    void OnMessage(const char* text) override { g_messages.push_back(text); }
-};
 } // namespace
 
 TEST_F(CommandFileOnDisk, AFileThatRunsItselfStopsAtTheNestingBound)
@@ -151,23 +144,18 @@ TEST_F(CommandFileOnDisk, AFileThatRunsItselfStopsAtTheNestingBound)
     CFileSystem fileSystem(String(folder.string().c_str()));
     g_execFileSystem = &fileSystem;
     g_selfRuns = 0;
-    g_messages.clear();
     CCommands::Global().Register(String("test_file_count"), &CountRun, COMMAND_EXECUTE);
     CCommands::Global().Register(String("test_file_exec"), &ExecNested, COMMAND_EXECUTE);
-    RecordingSink sink;
-    IMessageSink* previous = SetMessageSink(&sink);
+    CRecordingMessageSink messages;
 
     EXPECT_TRUE(CCommands::Global().ExecFile(String("self.cfg"), fileSystem));
-    SetMessageSink(previous);
     // Every level ran its lines before and after the nested run.
     EXPECT_EQ(g_selfRuns, 2 * CCommands::kMaxFileDepth);
-    ASSERT_EQ(g_messages.size(), 1u);
-    EXPECT_EQ(g_messages[0], "Command file \"self.cfg\" not run: command files nest at most 16 deep");
+    ASSERT_EQ(messages.lines.size(), 1u);
+    EXPECT_EQ(messages.lines[0], "Command file \"self.cfg\" not run: command files nest at most 16 deep");
     // The bound is per nesting, not per run: the file runs again afterwards.
     g_selfRuns = 0;
-    SetMessageSink(&sink);
     EXPECT_TRUE(CCommands::Global().ExecFile(String("self.cfg"), fileSystem));
-    SetMessageSink(previous);
     EXPECT_EQ(g_selfRuns, 2 * CCommands::kMaxFileDepth);
     CCommands::Global().UnregisterHandler(&CountRun);
     CCommands::Global().UnregisterHandler(&ExecNested);

@@ -3,7 +3,7 @@
 // black transparent; a missing picture is reported and left out.
 #include "SystemFixture.h"
 
-#include "core/MessageSink.h"
+#include "support/RecordingMessageSink.h"
 #include "filesystem/FileSystem.h"
 #include "program/ProgramPictures.h"
 
@@ -20,13 +20,6 @@ class Viewport : public IRendererService
 public:
     int height = 768;
     int GetRenderHeight() override { return height; }
-};
-
-class Messages : public IMessageSink
-{
-public:
-    std::vector<std::string> lines;
-    void OnMessage(const char* text) override { lines.push_back(text); }
 };
 
 void WritePicture(const std::filesystem::path& path, int side, uint32_t fill)
@@ -49,8 +42,7 @@ TEST_F(SystemFixture, ProgramPicturesGiveTheIconAndTheArrowForTheViewport)
     WritePicture(root / "data/ui/icon.bmp", 32, 0xFF804020u);
     for (int i = 0; i < 3; ++i) // arrow_3 is missing
         WritePicture(root / "data/ui" / ("arrow_" + std::to_string(i) + ".bmp"), 16 + 4 * i, 0xFFFFFFFFu);
-    Messages messages;
-    IMessageSink* previous = SetMessageSink(&messages);
+    CRecordingMessageSink messages;
     {
         CFileSystem fileSystem(String(root.string().c_str()));
         Viewport viewport;
@@ -80,7 +72,6 @@ TEST_F(SystemFixture, ProgramPicturesGiveTheIconAndTheArrowForTheViewport)
         EXPECT_EQ(pictures.GetCursor(), before) << "no picture for that height: the arrow stays";
     }
     EXPECT_EQ(system.GetIcon(), nullptr);
-    SetMessageSink(previous);
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
 }

@@ -13,6 +13,7 @@
 #include "filesystem/localisation/Localization.h"
 #include "input/InputBindings.h"
 #include "program/ConsoleSettings.h"
+#include "support/UniFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -52,13 +53,7 @@ protected:
 
     void Write(const std::string& name, const std::u16string& text)
     {
-        std::ofstream out(m_root / "data" / "localisation_unicode" / (name + ".uni"), std::ios::binary);
-        out.write("\xFF\xFE", 2);
-        for (char16_t c : text)
-        {
-            const char bytes[2] = {char(c & 0xFF), char(c >> 8)};
-            out.write(bytes, 2);
-        }
+        WriteUniFile(m_root / "data" / "localisation_unicode" / (name + ".uni"), text);
     }
 
     std::filesystem::path m_root =

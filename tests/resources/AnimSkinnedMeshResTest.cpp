@@ -31,17 +31,24 @@ protected:
         ResourceFixture::TearDown();
     }
 
-    // Converts a small scene and writes its four files under path.
-    void WriteMesh(const std::string& path, uint32_t version = CSkinnedMeshData::kDescriptionVersion)
+    // One triangle with corners at the origin, (x, 0, 0) and (0, 1, 0),
+    // bound to two bones.
+    static void BuildTriangle(CSkinSceneBuilder& scene, float x = 1.0f)
     {
-        CSkinSceneBuilder scene;
         SSkinSceneMesh& mesh = scene.AddMesh("body");
         CSkinSceneBuilder::SVertex a, b, c;
-        b.position[0] = 1;
+        b.position[0] = x;
         c.position[1] = 1;
         SSkinSceneSection& section = scene.AddSection(mesh, {a, b, c});
         CSkinSceneBuilder::AddIndexBuffer(section, {0, 1, 2});
         scene.AddBinding(mesh, 2);
+    }
+
+    // Converts a small scene and writes its four files under path.
+    void WriteMesh(const std::string& path, uint32_t version = CSkinnedMeshData::kDescriptionVersion)
+    {
+        CSkinSceneBuilder scene;
+        BuildTriangle(scene);
         SGeometryDescription description;
         CSkinnedMeshData data;
         ASSERT_TRUE(CSkinnedMeshConverter::BuildFromScene(&scene, description, data));
@@ -141,13 +148,7 @@ TEST_F(AnimSkinnedMeshResTest, ConversionReadsTheSetListAndWritesTheFilesTheLoad
     EXPECT_EQ(mesh.GetDescription().materialSetNames, expected);
 
     CSkinSceneBuilder scene;
-    SSkinSceneMesh& body = scene.AddMesh("body");
-    CSkinSceneBuilder::SVertex a, b, c;
-    b.position[0] = 1;
-    c.position[1] = 1;
-    SSkinSceneSection& section = scene.AddSection(body, {a, b, c});
-    CSkinSceneBuilder::AddIndexBuffer(section, {0, 1, 2});
-    scene.AddBinding(body, 2);
+    BuildTriangle(scene);
     ASSERT_TRUE(mesh.BuildFromScene(&scene));
     EXPECT_EQ(mesh.GetDescription().chunkMaterials.size(), 3u) << "one chunk in each of three sets";
     mesh.BuildAdjacency();
@@ -161,11 +162,8 @@ TEST_F(AnimSkinnedMeshResTest, ConversionReadsTheSetListAndWritesTheFilesTheLoad
 
     // A write that cannot finish leaves the file as it was.
     std::filesystem::create_directories(root / "chars/hero.qns.part");
-    b.position[0] = 5;
     CSkinSceneBuilder moved;
-    SSkinSceneMesh& movedBody = moved.AddMesh("body");
-    CSkinSceneBuilder::AddIndexBuffer(moved.AddSection(movedBody, {a, b, c}), {0, 1, 2});
-    moved.AddBinding(movedBody, 2);
+    BuildTriangle(moved, 5.0f);
     ASSERT_TRUE(mesh.BuildFromScene(&moved));
     EXPECT_FALSE(mesh.SaveVertexData());
     EXPECT_EQ(ReadBytes("chars/hero.qns"), vertices);

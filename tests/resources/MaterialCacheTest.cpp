@@ -1,7 +1,7 @@
 #include "MaterialCacheWriter.h"
 #include "ResourceFixture.h"
 
-#include "core/MessageSink.h"
+#include "support/RecordingMessageSink.h"
 #include "resources/ObjectShaderParams.h"
 
 namespace
@@ -115,24 +115,9 @@ TEST_F(MaterialCacheTest, DamagedEntriesAreSkippedAndLaterOnesLoad)
     EXPECT_NE(system->materialCache.Find(String("after")), nullptr);
 }
 
-namespace
-{
-class RecordingSink : public IMessageSink
-{
-public:
-    RecordingSink() : m_previous(SetMessageSink(this)) {}
-    ~RecordingSink() override { SetMessageSink(m_previous); }
-    void OnMessage(const char* text) override { lines.push_back(text); }
-    std::vector<std::string> lines;
-
-private:
-    IMessageSink* m_previous;
-};
-} // namespace
-
 TEST_F(MaterialCacheTest, OtherVersionsAndTruncatedFilesLoadNothingUnsafe)
 {
-    RecordingSink messages;
+    CRecordingMessageSink messages;
     Writer writer;
     writer.AddEntry("a", 1, Writer::MakeRecord({}));
     writer.AddEntry("b", 1, Writer::MakeRecord({}));
