@@ -121,7 +121,7 @@ EventSystemLocal::~EventSystemLocal()
 
 RESULT EventSystemLocal::init(int maxchannels, uint32_t flags, void* extradriverdata, uint32_t eventflags)
 {
-    return Run(
+    RESULT result = Run(
         "EventSystem::init",
         [&]() -> RESULT {
             if (m_initialized)
@@ -157,6 +157,11 @@ RESULT EventSystemLocal::init(int maxchannels, uint32_t flags, void* extradriver
             return OK;
         },
         maxchannels, flags, eventflags);
+    // Without the lock: a device thread holds its own lock while it takes
+    // ours. init succeeds once, so this runs once.
+    if (result == OK && m_opened)
+        m_output->Start();
+    return result;
 }
 
 RESULT EventSystemLocal::release()

@@ -67,8 +67,12 @@ public:
     // blockFrames; ERR_OUTPUT_CREATEBUFFER when the device cannot take the
     // mode, ERR_INVALID_PARAM for an unknown id. source outlives the output's
     // open state (Close is called before it goes); outputs that mix nowhere
-    // or in the update ignore it. A device thread starts pulling at Open.
+    // or in the update ignore it.
     virtual RESULT Open(int id, SPEAKERMODE mode, int sampleRate, uint32_t blockFrames, IMixSource* source) = 0;
+    // A device thread starts pulling from the source. Called after Open
+    // without the event system's lock: the device's own lock is held while it
+    // calls the source, which takes the event system's.
+    virtual void Start() {}
     // Stops a device thread and waits for it: the source is not called after.
     virtual void Close() = 0;
     // Where the mix is made; asked after a successful Open.

@@ -113,10 +113,16 @@ RESULT SdlOutput::Open(int id, SPEAKERMODE mode, int sampleRate, uint32_t blockF
         m_source = nullptr;
         return ERR_ERROR;
     }
+    // Opened paused: SDL calls nothing until Start.
     m_device = opened;
     m_deviceName = device.name;
-    SDL_PauseAudioDevice(m_device, 0);
     return OK;
+}
+
+void SdlOutput::Start()
+{
+    if (m_device != 0)
+        SDL_PauseAudioDevice(m_device, 0);
 }
 
 void SdlOutput::Close()

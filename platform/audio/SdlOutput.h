@@ -44,6 +44,8 @@ public:
     // ERR_ERROR (and one line through the message sink) when SDL cannot
     // open the device.
     RESULT Open(int id, SPEAKERMODE mode, int sampleRate, uint32_t blockFrames, IMixSource* source) override;
+    // Unpauses the device: SDL's thread calls the mixer from now on.
+    void Start() override;
     void Close() override;
     OutputMixing Mixing() const override { return OutputMixing::DeviceThread; }
     // What SDL's thread took since the last call.

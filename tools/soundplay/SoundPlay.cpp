@@ -17,17 +17,6 @@ using namespace audio;
 
 namespace
 {
-    // The capture output's clock: moved by the play loop, not by the wall.
-    class StepClock final : public IClock
-    {
-    public:
-        double Now() override { return m_now; }
-        void Advance(double seconds) { m_now += seconds; }
-
-    private:
-        double m_now = 0.0;
-    };
-
     struct Options
     {
         std::string project;
@@ -119,7 +108,7 @@ namespace
         return 0;
     }
 
-    int Play(EventSystem& events, const Options& options, CaptureOutput* capture, StepClock& clock)
+    int Play(EventSystem& events, const Options& options, CaptureOutput* capture, ManualClock& clock)
     {
         Event event;
         RESULT result = events.getEvent(options.event.c_str(), EVENT_DEFAULT, &event);
@@ -174,7 +163,8 @@ int main(int argc, char** argv)
     if (!Parse(argc, argv, options))
         return Usage();
 
-    StepClock clock;
+    // The capture output's clock: moved by the play loop, not by the wall.
+    ManualClock clock;
     CaptureOutput* capture = nullptr;
     SystemSetup setup;
     if (!options.wav.empty())

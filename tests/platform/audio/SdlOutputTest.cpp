@@ -66,16 +66,9 @@ namespace
     // Loads a project written to files on disk through the C library.
     EventProject LoadFromDisk(EventSystem& events, const SoundProjectBuilder& builder)
     {
-        const std::string folder = ::testing::TempDir();
-        auto write = [](const std::string& path, const std::vector<uint8_t>& bytes) {
-            std::FILE* file = std::fopen(path.c_str(), "wb");
-            std::fwrite(bytes.data(), 1, bytes.size(), file);
-            std::fclose(file);
-        };
-        write(folder + builder.Name() + ".fev", builder.ProjectBytes());
-        write(folder + builder.BankFile(), builder.BankBytes());
+        const std::string file = builder.WriteFiles(::testing::TempDir() + "sdl-output");
         EventProject project;
-        events.load((folder + builder.Name() + ".fev").c_str(), nullptr, &project);
+        events.load(file.c_str(), nullptr, &project);
         return project;
     }
 }

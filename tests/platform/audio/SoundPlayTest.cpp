@@ -41,15 +41,7 @@ namespace
         uint32_t beep = builder.Event("ui/beep", {builder.Sample("beep", audio::SOUND_FORMAT_PCM16, 2, 48000, 9600)});
         builder.Set(beep, audio::EVENTPROPERTY_ONESHOT, 1.0f);
         builder.Event("world/hum", {builder.Sample("hum", audio::SOUND_FORMAT_PCMFLOAT, 1, 44100, 4410)});
-        std::filesystem::create_directories(folder);
-        auto write = [](const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-            std::FILE* file = std::fopen(path.c_str(), "wb");
-            std::fwrite(bytes.data(), 1, bytes.size(), file);
-            std::fclose(file);
-        };
-        write(folder / "listen.fev", builder.ProjectBytes());
-        write(folder / builder.BankFile(), builder.BankBytes());
-        return (folder / "listen.fev").string();
+        return builder.WriteFiles(folder.string());
     }
 }
 

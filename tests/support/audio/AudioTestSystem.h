@@ -17,15 +17,7 @@
 
 class CFileSystem;
 
-class ManualClock final : public audio::IClock
-{
-public:
-    double Now() override { return m_now; }
-    void Advance(double seconds) { m_now += seconds; }
-
-private:
-    double m_now = 0.0;
-};
+using ManualClock = audio::ManualClock;
 
 struct AudioTestSetup
 {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 using namespace audio;
 
@@ -121,4 +123,17 @@ std::string SoundProjectBuilder::Register(CFileSystem& files, const std::string&
     std::string bankFile = folder + "/" + BankFile();
     files.CreateVirtualFile(String(bankFile.c_str()), bank.data(), uint32_t(bank.size()));
     return projectFile;
+}
+
+std::string SoundProjectBuilder::WriteFiles(const std::string& folder) const
+{
+    std::filesystem::create_directories(folder);
+    auto write = [](const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+        std::ofstream file(path, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    const std::filesystem::path project = std::filesystem::path(folder) / (m_name + ".fev");
+    write(project, ProjectBytes());
+    write(std::filesystem::path(folder) / BankFile(), BankBytes());
+    return project.string();
 }

@@ -51,6 +51,9 @@ public:
     // Registers folder + "/" + name + ".fev" and the bank beside it as
     // in-memory files; returns the project's file name.
     std::string Register(CFileSystem& files, const std::string& folder = "data/sound") const;
+    // Writes the project and its bank as files into folder (made when
+    // missing); returns the project's path.
+    std::string WriteFiles(const std::string& folder) const;
 
     // The known signal: distinct per frame and channel, within full scale.
     static float SampleValue(uint32_t frame, uint32_t channel);
