@@ -92,7 +92,8 @@ TEST(SdlOutputTest, TheDummyDeviceListsOpensMixesAndCloses)
     Event event;
     ASSERT_EQ(sdl.events->getEvent("sdl/sfx/loop", EVENT_DEFAULT, &event), OK);
     ASSERT_EQ(sdl.events->start(event), OK);
-    ASSERT_TRUE(WaitForBlocks(*sdl.events, 4)) << "SDL's thread pulls blocks";
+    // Counted from the start: the device pulls blocks from init on.
+    ASSERT_TRUE(WaitForBlocks(*sdl.events, sdl.events->getReport().blocksMixed + 4)) << "SDL's thread pulls blocks";
     ASSERT_EQ(sdl.events->update(), OK);
     EventSystem::Report report = sdl.events->getReport();
     EXPECT_GT(report.clock, 0.0) << "the update took the time the device played";
