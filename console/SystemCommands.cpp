@@ -51,11 +51,11 @@ bool CanSave(const CConsoleServices& services)
            NoPageOpen(menus) && !menus.IsSurvivalGame() && !menus.IsBenchmark();
 }
 
-void QueueSave(const CConsoleServices& services)
+bool QueueSave(const CConsoleServices& services, SCommandResult& result)
 {
     String text = String::Format("::q_World.TrySaveGame(\"checkpoint_manual\",true,%s)",
                                  g_save_AI_data.GetInt() != 0 ? "true" : "false");
-    services.scripts->AddGlobalEvent(0.0f, text, String("save command"));
+    return services.scripts->AddGlobalEvent(0.0f, text, String("save command"), result);
 }
 
 bool Toggle(const TDynArray<String>& args, SCommandResult& result)
@@ -107,9 +107,8 @@ bool RunDebugScript(const CConsoleServices& services, const TDynArray<String>& a
     TDynArray<String> params;
     for (uint32_t i = 2; i < args.Count(); ++i)
         params.PushBack(args[i]);
-    services.scripts->ExternalSetParams(params);
-    services.scripts->RunScriptFile(String(kDebugScriptPrefix) + name + kDebugScriptSuffix);
-    return true;
+    return services.scripts->ExternalSetParams(params, result) &&
+           services.scripts->RunScriptFile(String(kDebugScriptPrefix) + name + kDebugScriptSuffix, result);
 }
 
 // One system command: what it does with the services and its words.
@@ -144,10 +143,11 @@ const SSystemCommand kSystemCommands[] = {
          return true;
      }},
     {"start_level",
-     [](const CConsoleServices& s, const TDynArray<String>& args, SCommandResult&) {
+     [](const CConsoleServices& s, const TDynArray<String>& args, SCommandResult& result) {
          int32_t index = ReadInt(args, 1, 0);
          int32_t difficulty = ReadInt(args, 2, 1);
-         s.scripts->SetDifficulty(difficulty);
+         if (!s.scripts->SetDifficulty(difficulty, result))
+             return false;
          g_difficulty.SetInt(difficulty);
          g_enable_arrow.SetInt(0);
          s.menus->ShowMenu(String("new_game"), int32_t(int64_t(index) + 1));
@@ -200,9 +200,9 @@ const SSystemCommand kSystemCommands[] = {
          return true;
      }},
     {"save",
-     [](const CConsoleServices& s, const TDynArray<String>&, SCommandResult&) {
+     [](const CConsoleServices& s, const TDynArray<String>&, SCommandResult& result) {
          if (CanSave(s))
-             QueueSave(s);
+             return QueueSave(s, result);
          return true;
      }},
     {"load",
@@ -217,9 +217,9 @@ const SSystemCommand kSystemCommands[] = {
          return true;
      }},
     {"quicksave",
-     [](const CConsoleServices& s, const TDynArray<String>&, SCommandResult&) {
+     [](const CConsoleServices& s, const TDynArray<String>&, SCommandResult& result) {
          if (CanSave(s) && s.menus->QueryPlaythroughDifficulty() < 4)
-             QueueSave(s);
+             return QueueSave(s, result);
          return true;
      }},
     {"quickload",
@@ -248,17 +248,15 @@ const SSystemCommand kSystemCommands[] = {
          return Toggle(args, result);
      }},
     {"benchmark",
-     [](const CConsoleServices& s, const TDynArray<String>&, SCommandResult&) {
+     [](const CConsoleServices& s, const TDynArray<String>&, SCommandResult& result) {
          s.menus->SetBenchmark();
-         s.scripts->LoadMap(String("level2benchmark"));
-         return true;
+         return s.scripts->LoadMap(String("level2benchmark"), result);
      }},
     {"map",
-     [](const CConsoleServices& s, const TDynArray<String>& args, SCommandResult&) {
+     [](const CConsoleServices& s, const TDynArray<String>& args, SCommandResult& result) {
          if (args.Count() < 2)
              return false;
-         s.scripts->LoadMap(args[1]);
-         return true;
+         return s.scripts->LoadMap(args[1], result);
      }},
     {"sqrun", RunDebugScript},
     {"s_time_multiplier",
