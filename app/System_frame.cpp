@@ -8,14 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace
-{
-const String EventViewportResized("eventViewportResized");
-const String EventSystemInitFinalize("eventSystemInitFinalize");
-const String EventPushMainMenu("eventPushMainMenu");
-const String EventExecAutoexec("eventExecAutoexec");
-} // namespace
-
 void CSystem::Tick()
 {
     ++m_frameCounter;
@@ -72,7 +64,7 @@ void CSystem::Tick()
     m_services.world->EndCameraFrame();
     m_services.renderer->SubmitFrame(menuLevel == 2);
 
-    if (m_services.console->GetVarInt("s_load_streaming_lock") == 0 || GetStreamCounterFirst() == 0)
+    if (GetStreamCounterFirst() == 0)
     {
         m_services.resources->SaveShaderCache();
         m_services.renderer->SaveThumbnailCache();
