@@ -256,6 +256,11 @@ public:
     // The world's physics world, taken down and up again by a restart.
     virtual void ShutdownWorld() {}
     virtual void InitWorld() {}
+    // The kit's per-thread memory router: installed under a name on an
+    // engine thread before it may touch physics data, removed before the
+    // thread ends (on that thread).
+    virtual void InstallThreadRouter(const char* name) {}
+    virtual void RemoveThreadRouter() {}
 };
 
 // UI forms and items.
