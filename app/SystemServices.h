@@ -144,6 +144,10 @@ public:
     }
     virtual int GetRenderWidth() { return 0; }
     virtual int GetRenderHeight() { return 0; }
+    // The GPUs the frames alternate between (SLI or CrossFire), and whether
+    // they are AMD's.
+    virtual int GetGpuCount() { return 1; }
+    virtual bool IsAmdGpu() { return false; }
     virtual void SetSafeRegionRatio(float ratio) {}
     // The map-state-change field of the frame being built.
     virtual void SetMapStateChange(int value) {}

@@ -87,22 +87,22 @@ int main(int argc, char** argv)
     CJobPackageServices packageServices(jobs, &jobHooks);
     Packages::CAsyncReader packageReader(&packageServices);
 
-    // The window and the render device on the null GPU (the renderer's
-    // stand-in).
-    CRenderWiring render(system, switches.report);
+    // The renderer on the render device on the null GPU.
+    CRenderWiring render(system, jobs, switches.report);
     IRendererService& renderer = render.GetRendererService();
-    standIns.Add("renderer (device, clear and present only)");
+    standIns.Add("renderer's frame passes and texture decoding");
     report.AddSection("render", [&render](CReportWriter& out) { render.Report(out); });
 
     // The world, built on the Init thread, and its answers to the
     // subsystems below it.
     SWorldServices worldServices;
     worldServices.renderer = &renderer;
+    worldServices.frame = &render.GetFrameRecord();
     CWorldService world(system, jobs, worldServices);
     world.SetShutdownReport(switches.report ? stderr : nullptr);
     CWorldInputView worldInputView(world);
     CWorldTextCamera worldTextCamera(world);
-    standIns.Add("world's neighbours (null physics, frame record, visibility, sectors, drawing, agents)");
+    standIns.Add("world's neighbours (null physics, visibility, sectors, drawing, agents)");
     report.AddSection("world", [&world](CReportWriter& out) { world.Report(out); });
 
     // The file system on the program's folder, with its archives. Every
@@ -137,6 +137,7 @@ int main(int argc, char** argv)
     CDebugCollisionWorld debugCollisionServices(system, world);
     std::unique_ptr<CDebugPhysicsCollisions> debugCollisions;
     SCVarHandlerTargets handlerTargets;
+    handlerTargets.renderer = &render.GetCommandSink();
     handlerTargets.recorder = &recorder;
     handlerTargets.debugCollisions = &debugCollisions;
     handlerTargets.debugServices = &debugCollisionServices;
@@ -169,6 +170,7 @@ int main(int argc, char** argv)
     // The console window and the system commands, on the application object
     // and the event bus; before start-up runs any command file.
     CConsoleWiring consoleWiring(system, events);
+    consoleWiring.GetConsoleServices().renderer = &render.GetConsoleRenderer();
     consoleWiring.Setup();
     services.console = &consoleWiring.GetService();
     messages.DeliverToConsole(consoleWiring.GetConsole());
@@ -181,15 +183,14 @@ int main(int argc, char** argv)
     input.Fill(services);
     report.AddSection("input", [&input](CReportWriter& out) { input.Report(out); });
 
-    // Resources: caches, textures, fonts and the resource set, without a
-    // renderer.
-    CNullRenderServices nullRenderer;
-    CResourceSystem resourceSystem(fileSystem, nullRenderer);
+    // Resources: caches, textures, fonts and the resource set, their GPU
+    // records made through the renderer.
+    render.SetFileSystem(&fileSystem);
+    CResourceSystem resourceSystem(fileSystem, render.GetRenderer());
     CResourceSystemService resourceService(resourceSystem);
     services.resources = &resourceService;
     resourceService.GetFontManager().SetCamera(&worldTextCamera);
     render.SetShaderCache(&resourceSystem.shaderCache);
-    standIns.Add("resources' renderer services");
     report.AddSection("resources", [&resourceService](CReportWriter& out) { resourceService.Report(out); });
 
     system.SetServices(services);

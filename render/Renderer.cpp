@@ -33,6 +33,12 @@ CRenderer::~CRenderer()
     m_asyncIO.Stop();
 }
 
+void CRenderer::SetFileSystem(CFileSystem* files)
+{
+    m_services.files = files;
+    m_asyncIO.SetFileSystem(files);
+}
+
 void CRenderer::Init()
 {
     if (m_initialised)

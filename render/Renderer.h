@@ -103,6 +103,10 @@ public:
     CRenderer(const CRenderer&) = delete;
     CRenderer& operator=(const CRenderer&) = delete;
 
+    // The file system of the default textures and the streamed files, when
+    // the renderer was made before it (before Init; not owned).
+    void SetFileSystem(CFileSystem* files);
+
     // --- Life (Renderer.cpp) -------------------------------------------------
     // Streaming, display modes and options, device, texture quality,
     // settings, window, display mode with the flare buffers, mouse rectangle.
@@ -242,6 +246,8 @@ public:
     uint32_t GetLastPassMask() const { return m_lastPassMask; }
     uint64_t GetSubmittedFrames() const { return m_submittedFrames; }
     uint32_t GetDisplayChanges(bool full) const { return full ? m_fullResets : m_restarts; }
+    // Frames drawn since the last display change (or since start).
+    uint64_t GetFramesSinceDisplayChange() const { return m_framesSinceChange.load(); }
     // Outstanding loads, outstanding releases, textures waiting to stream.
     void GetStreamingCounters(int32_t counters[3]) const;
     CRenderTarget& GetRenderTarget(uint32_t id) { return m_targets[id]; }
@@ -382,6 +388,7 @@ private:
     TDynArray<uint16_t> m_restoreConstants;
 
     std::atomic<uint64_t> m_renderedFrames{0};
+    std::atomic<uint64_t> m_framesSinceChange{0};
     uint64_t m_submittedFrames = 0;
     uint32_t m_restarts = 0;
     uint32_t m_fullResets = 0;

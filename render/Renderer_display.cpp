@@ -315,6 +315,7 @@ void CRenderer::ApplyDisplayChange(bool full)
         ++m_restarts;
     }
     m_host.UpdateMouseWindowRect();
+    m_framesSinceChange = 0;
 }
 
 void CRenderer::ReleaseDeviceObjects()

@@ -9,7 +9,8 @@
 #include <cmath>
 #include <cstring>
 
-static_assert(RC_TEXTURE_REMAP == RENDER_COMMAND_TEXTURE_REMAP && RC_CONSTANT_DATA == RENDER_COMMAND_CONSTANT_DATA,
+static_assert(uint32_t(RC_TEXTURE_REMAP) == uint32_t(RENDER_COMMAND_TEXTURE_REMAP) &&
+                  uint32_t(RC_CONSTANT_DATA) == uint32_t(RENDER_COMMAND_CONSTANT_DATA),
               "resources write the renderer's ids");
 
 namespace

@@ -153,4 +153,5 @@ void CRenderer::RunRenderJob()
         m_device.Present();
     ExecuteReleases();
     m_renderedFrames.fetch_add(1);
+    m_framesSinceChange.fetch_add(1);
 }

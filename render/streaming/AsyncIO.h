@@ -98,6 +98,8 @@ public:
     CAsyncIO(const CAsyncIO&) = delete;
     CAsyncIO& operator=(const CAsyncIO&) = delete;
 
+    // Before Start (not owned).
+    void SetFileSystem(CFileSystem* files) { m_files = files; }
     // The reduced image's file of a texture (unset: the name itself).
     void SetThumbnailPath(std::function<String(const String&)> thumbnailPath) { m_thumbnailPath = std::move(thumbnailPath); }
 
