@@ -454,7 +454,7 @@ void CAsyncIO::LoadTexture(STextureSlot& slot)
 
 void CAsyncIO::Refuse(const String& fileName, const char* reason)
 {
-    std::string text = std::string(fileName.GetText()) + ": " + reason;
+    std::string text = std::string(fileName.GetText()) + ": refused: " + reason;
     if (m_refused.insert(text).second)
         ReportMessage("%s", text.c_str());
 }
