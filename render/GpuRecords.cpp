@@ -195,8 +195,9 @@ void MoveImage(gpu::CDevice& gpu, STextureImage& target, STextureImage& source)
 
 gpu::BufferHandle CreateConstantBuffer(gpu::CDevice& gpu, uint32_t size)
 {
+    // The device takes constant buffers in whole 16-byte registers.
     gpu::BufferDesc desc;
-    desc.byteWidth = size;
+    desc.byteWidth = (size + 15u) & ~15u;
     desc.usage = gpu::Usage::Dynamic;
     desc.bindFlags = gpu::BIND_CONSTANT_BUFFER;
     desc.cpuAccess = gpu::CPU_ACCESS_WRITE;

@@ -205,6 +205,7 @@ bool CreateTextureFromFileData(gpu::CDevice& gpu, ITextureDecoder& decoder, STex
                                const uint8_t* bytes, uint32_t size, uint32_t skipMips);
 void ReleaseImage(gpu::CDevice& gpu, STextureImage& image);
 void MoveImage(gpu::CDevice& gpu, STextureImage& target, STextureImage& source);
+// size rounded up to whole 16-byte registers.
 gpu::BufferHandle CreateConstantBuffer(gpu::CDevice& gpu, uint32_t size);
 // Map with discard, copy, unmap; a failed map skips the copy.
 void UploadConstantBuffer(gpu::CDevice& gpu, gpu::BufferHandle buffer, const void* data, uint32_t n);

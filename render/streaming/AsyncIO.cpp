@@ -348,6 +348,13 @@ bool CAsyncIO::TakeStreamEntry()
 const uint8_t* CAsyncIO::ReadBytes(CFileReaderContainer& reader, const String& fileName, uint32_t n,
                                    std::unique_ptr<uint8_t[]>& fresh)
 {
+    if (n > reader.GetSize())
+    {
+        char reason[96];
+        std::snprintf(reason, sizeof(reason), "%u bytes asked, the file has %u", n, reader.GetSize());
+        Refuse(fileName, reason);
+        return nullptr;
+    }
     uint8_t* buffer;
     if (n <= kStagingBytes)
     {

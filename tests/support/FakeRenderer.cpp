@@ -34,6 +34,8 @@ CFakeRenderer::CFakeRenderer()
     m_textures.resize(1);
     m_geometry.resize(1);
     m_constantBuffers.resize(1);
+    // Texture 0 shows the black default texture.
+    m_textures[0].info = STextureRecordInfo{1, 1, 2, 0};
 }
 
 void CFakeRenderer::Log(std::string line)
@@ -98,7 +100,13 @@ void CFakeRenderer::ClearTextureSlots(uint16_t handle)
 {
     std::lock_guard lock(m_mutex);
     if (handle != 0 && handle < m_shaders.size())
-        m_shaders[handle].record = SShaderRecord();
+    {
+        // Only the slots: the constants of a program stay.
+        SShaderRecord& record = m_shaders[handle].record;
+        record.vertexSlot.used = false;
+        for (SShaderTextureBinding& slot : record.pixelSlots)
+            slot.used = false;
+    }
     Log("ClearTextureSlots " + std::to_string(handle));
 }
 
