@@ -60,6 +60,11 @@ bool CRendererService::IsAmdGpu()
     return m_renderer.IsAmdGpu();
 }
 
+void CRendererService::SetMapStateChange(int value)
+{
+    m_renderer.GetMainFrame().heldFrameMode = value;
+}
+
 void CRendererService::SetSafeRegionRatio(float)
 {
     m_renderer.UpdateHudRegion();

@@ -36,6 +36,8 @@ public:
     int GetRenderHeight() override;
     int GetGpuCount() override;
     bool IsAmdGpu() override;
+    // The held-frame mode of the frame being built (a map-state load).
+    void SetMapStateChange(int value) override;
     // The HUD region follows the application's new ratio.
     void SetSafeRegionRatio(float ratio) override;
     // The two vertex pools the renderer owns (its flare buffers).

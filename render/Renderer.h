@@ -66,6 +66,15 @@ constexpr uint32_t kDynamicGeometryCapacity = 117;
 constexpr uint32_t kRenderTargetCount = 30;
 constexpr uint32_t kSamplerSlots = 10;
 
+// A rectangle of a full-screen draw, in the pass's own units.
+struct SScreenRect
+{
+    float left = 0.0f;
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+};
+
 class CRenderJob : public IJob
 {
 public:
@@ -144,6 +153,16 @@ public:
     void ReleaseBuiltinResources();
     void CreateFlareBuffers();
     void ReleaseFlareBuffers();
+
+    // --- Full-screen draws (Renderer_screen.cpp; render side) ----------------
+    // Constant slot 1 gets, per rectangle, {(right - left) / 2, its centre
+    // x, (top - bottom) / -2, its centre y}, then the extra 16-byte values
+    // (256 values at most); then the full-screen quad is drawn as a strip of
+    // four vertices. The triangle form has no leading rectangle and draws
+    // the full-screen triangle's three vertices.
+    void DrawScreenQuads(const SScreenRect& rect, const SScreenRect* more, uint32_t moreCount, const float (*extra)[4],
+                         uint32_t extraCount);
+    void DrawScreenTriangle(const SScreenRect* rects, uint32_t count, const float (*extra)[4], uint32_t extraCount);
 
     // --- Window and modes (frame/Renderer_window.cpp) ------------------------
     void EnumerateOutputs();
@@ -296,6 +315,9 @@ private:
     void FlipFrame();
     void WaitForRenderJob();
     void QueryMultiGpu();
+
+    void DrawScreen(const SVertexBufferRing* shape, int32_t topology, uint32_t vertices, const SScreenRect* first,
+                    const SScreenRect* more, uint32_t moreCount, const float (*extra)[4], uint32_t extraCount);
 
     // Display.
     // Render size := output size x (r_resolution_scale x 0.01), truncated.

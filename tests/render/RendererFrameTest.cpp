@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 
 TEST_F(RendererTest, TheRenderJobPlaysCommandsThenDrawsPresentsAndReleases)
@@ -203,4 +204,36 @@ TEST_F(RendererTest, ASecondIdenticalFrameGrowsNothing)
     produce();
     produce();
     EXPECT_TRUE(snapshot() == warm);
+}
+
+TEST_F(RendererTest, ScreenDrawsPutTheirRectanglesInSlotOneAndDrawTheirShape)
+{
+    CRenderer& r = Make();
+    StartLog();
+    const SScreenRect rect{0.0f, 1.0f, 1.0f, -1.0f};
+    const SScreenRect more[1] = {{-1.0f, 0.5f, 0.0f, 0.0f}};
+    const float extra[1][4] = {{7, 8, 9, 10}};
+    r.DrawScreenQuads(rect, more, 1, extra, 1);
+    r.DrawScreenTriangle(more, 1, nullptr, 0);
+    const gpu_test::CGpuLogReader log = Calls();
+    ASSERT_EQ(log.Count("Draw"), 2u);
+    EXPECT_NE(log.Arguments("Draw", 0).find("4"), std::string::npos) << log.Arguments("Draw", 0);
+    EXPECT_NE(log.Arguments("Draw", 1).find("3"), std::string::npos) << log.Arguments("Draw", 1);
+    // The first upload: two rectangles and one extra value, 16 bytes each.
+    size_t uploaded = 0;
+    for (const gpu::SCallRecord& call : log.Calls())
+        if (!call.bytes.empty() && uploaded == 0)
+        {
+            uploaded = call.bytes.size();
+            float values[3][4];
+            ASSERT_GE(call.bytes.size(), sizeof(values));
+            std::memcpy(values, call.bytes.data(), sizeof(values));
+            EXPECT_FLOAT_EQ(values[0][0], 0.5f);
+            EXPECT_FLOAT_EQ(values[0][1], 0.5f);
+            EXPECT_FLOAT_EQ(values[0][2], -1.0f);
+            EXPECT_FLOAT_EQ(values[0][3], 0.0f);
+            EXPECT_FLOAT_EQ(values[1][1], -0.5f);
+            EXPECT_FLOAT_EQ(values[2][3], 10.0f);
+        }
+    EXPECT_GE(uploaded, 48u);
 }
