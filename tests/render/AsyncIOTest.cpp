@@ -5,7 +5,7 @@
 #include "filesystem/FileSystem.h"
 #include "render/streaming/AsyncIO.h"
 #include "support/GpuFixtures.h"
-#include "support/MessageRecorder.h"
+#include "support/RecordingMessageSink.h"
 
 #include <gtest/gtest.h>
 
@@ -273,7 +273,7 @@ TEST_F(AsyncIOTest, PauseHoldsTheThreadBetweenLoadsAndResumeLetsItGoOn)
 
 TEST_F(AsyncIOTest, ShortOrMissingFilesDeliverNothingAndShortOnesAreReported)
 {
-    CMessageRecorder messages;
+    CRecordingMessageSink messages;
     AddFile("meshes\\short.qnm", 16 + 100);
     AddFile("meshes\\cut.qnm", 10);
     AddFile("meshes\\whole.qns", 64 + 12);

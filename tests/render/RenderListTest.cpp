@@ -5,7 +5,7 @@
 #include "render/DynamicVertexPool.h"
 #include "render/RenderList.h"
 #include "resources/ObjectShaderParams.h"
-#include "support/MessageRecorder.h"
+#include "support/RecordingMessageSink.h"
 
 #include <algorithm>
 #include <atomic>
@@ -162,7 +162,7 @@ TEST_F(RendererTest, ReflectionBlocksFillTheProgramRecord)
 
 TEST_F(RendererTest, ACutReflectionBlockIsReadToItsEndAndReportedOnce)
 {
-    CMessageRecorder messages;
+    CRecordingMessageSink messages;
     CRenderer& r = Make();
     CTestResource shader("shaders\\cut");
     const uint16_t handle = r.CreateShaderProgram(shader, SShaderProgramCode{});

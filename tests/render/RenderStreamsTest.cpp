@@ -4,7 +4,7 @@
 #include "RendererFixture.h"
 
 #include "render/RenderCommands.h"
-#include "support/MessageRecorder.h"
+#include "support/RecordingMessageSink.h"
 
 #include <chrono>
 #include <cmath>
