@@ -6,8 +6,10 @@
 #include "filesystem/localisation/FileSystemLocalizationFiles.h"
 #include "filesystem/localisation/Localization.h"
 #include "render/frame/AspectClass.h"
+#include "support/UniFileWriter.h"
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace
@@ -345,26 +347,16 @@ protected:
     }
 };
 
-// The English table's two option keys, as a ".uni" file in UTF-16.
-std::vector<uint8_t> OptionTexts()
-{
-    const std::string text = "AddStringTable(\n"
-                             "    UI_option_video_full_screen_aspect_2 = \"16:9\"\n"
-                             "    UI_option_video_full_screen_refresh_rate_default = \"Default\"\n"
-                             ")\n";
-    std::vector<uint8_t> bytes = {0xFF, 0xFE};
-    for (char c : text)
-    {
-        bytes.push_back(uint8_t(c));
-        bytes.push_back(0);
-    }
-    return bytes;
-}
 } // namespace
 
 TEST_F(Renderer169Test, AMonitorOfOneAspectOffersOneAspectAndItsModes)
 {
-    AddFile("data\\localisation_unicode\\Options.uni", OptionTexts());
+    std::filesystem::create_directories("data/localisation_unicode");
+    WriteUniFile("data/localisation_unicode/Options.uni",
+                 u"AddStringTable(\n"
+                 u"    UI_option_video_full_screen_aspect_2 = \"16:9\"\n"
+                 u"    UI_option_video_full_screen_refresh_rate_default = \"Default\"\n"
+                 u")\n");
     CFileSystemLocalizationFiles localisationFiles(files);
     CLocalization localisation(&localisationFiles);
     ASSERT_TRUE(localisation.Load(String("Options")));
