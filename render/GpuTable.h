@@ -46,6 +46,8 @@ public:
     {
         return handle < Count() ? &m_records[handle] : nullptr;
     }
+    // The record a handle names, or null for 0 (none) and past the count.
+    Record* Lookup(uint32_t handle) { return handle != 0 ? Find(handle) : nullptr; }
     Record& operator[](uint32_t handle) { return m_records[handle]; }
 
     // Builds a new default record; its index, or -1 when the table is full.

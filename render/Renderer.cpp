@@ -118,7 +118,13 @@ TDynArray<uint16_t> CRenderer::GetDynamicGeometry()
 
 void CRenderer::ReportTableFull(const char* tableName)
 {
+    ReportRefusal(std::string("renderer: the ") + tableName + " table", "full; further records get handle 0");
+}
+
+void CRenderer::ReportRefusal(const std::string& subject, const std::string& reason)
+{
+    const std::string text = subject + ": refused: " + reason;
     CMutexLock lock(m_reportLock);
-    if (m_reported.insert(tableName).second)
-        ReportMessage("renderer: the %s table is full; further records get handle 0", tableName);
+    if (m_reported.insert(text).second)
+        ReportMessage("%s", text.c_str());
 }

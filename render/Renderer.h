@@ -300,11 +300,15 @@ private:
     void PlayGeometryRelease(uint16_t handle);
 
     // Tables.
+    // The resource's record by the allocation rules, its handle stored in
+    // the resource; 0 when the table is full.
     template <typename Record>
-    uint16_t AllocateForResource(TGpuTable<Record>& table, uint16_t current, bool takeLast, const char* table_name);
+    uint16_t TakeRecord(TGpuTable<Record>& table, CRenderingRes& resource, bool takeLast, const char* tableName);
     template <typename Record>
     uint16_t Append(TGpuTable<Record>& table, const char* tableName);
     void ReportTableFull(const char* tableName);
+    // Reports "<subject>: refused: <reason>" once per subject and reason.
+    void ReportRefusal(const std::string& subject, const std::string& reason);
     void ChooseCurrentView(STexture& texture);
     uint32_t SkipMipsFor(const STexture& texture) const;
     uint16_t PrepareGeometry(CRenderingRes& mesh, const String& fileName, uint32_t format, uint32_t stride,

@@ -231,10 +231,7 @@ void CRenderer::LoadDefaultTexture(STexture& texture, const char* name, uint8_t 
     if (size == 0 || reader->Read(bytes.Data(), size) != size ||
         !gpu_records::CreateTextureFromFileData(m_device.GetGpu(), m_decoder, texture.mainImage, bytes.Data(), size, 0))
     {
-        CMutexLock lock(m_reportLock);
-        const std::string text = path.GetText();
-        if (m_reported.insert(text).second)
-            ReportMessage("%s: refused: not a picture this program can read", text.c_str());
+        ReportRefusal(path.GetText(), "not a picture this program can read");
         return;
     }
     texture.currentView = texture.mainImage.view;

@@ -150,14 +150,14 @@ void CRenderer::PlayCommand(uint32_t id, uint32_t size, const uint8_t* payload)
     case RC_GEOMETRY_LOAD:
     {
         const uint16_t handle = ReadAt<uint16_t>(payload, 0);
-        if (SGeometryBuffer* buffer = handle != 0 ? m_geometry.Find(handle) : nullptr)
+        if (SGeometryBuffer* buffer = m_geometry.Lookup(handle))
             QueueBufferRequest(handle, *buffer);
         break;
     }
     case RC_CONSTANT_BUFFER_CREATE:
     {
         const uint16_t handle = ReadAt<uint16_t>(payload, 0);
-        SConstantBuffer* buffer = handle != 0 ? m_constants.Find(handle) : nullptr;
+        SConstantBuffer* buffer = m_constants.Lookup(handle);
         if (buffer == nullptr)
             break;
         gpu.ReleaseAndClear(buffer->buffer);
@@ -244,7 +244,7 @@ void CRenderer::PlayCommand(uint32_t id, uint32_t size, const uint8_t* payload)
 
 void CRenderer::PlayTextureLoad(uint16_t handle)
 {
-    STexture* texture = handle != 0 ? m_textures.Find(handle) : nullptr;
+    STexture* texture = m_textures.Lookup(handle);
     if (texture == nullptr)
         return;
     texture->requested = 1;
@@ -300,7 +300,7 @@ void CRenderer::PlayConstantData(const uint8_t* payload, uint32_t size)
         return;
     const uint16_t handle = ReadAt<uint16_t>(payload, 0);
     const uint32_t n = ReadAt<uint32_t>(payload, 2);
-    SConstantBuffer* buffer = handle != 0 ? m_constants.Find(handle) : nullptr;
+    SConstantBuffer* buffer = m_constants.Lookup(handle);
     if (buffer == nullptr || !buffer->buffer)
         return;
     // n is the sender's word: never more than the buffer holds or the chunk
@@ -322,7 +322,7 @@ void CRenderer::PlayRelease(uint32_t id, uint32_t size, const uint8_t* payload)
         m_outstandingReleases.fetch_sub(1);
         break;
     case RR_CONSTANT_BUFFER:
-        if (SConstantBuffer* buffer = handle != 0 ? m_constants.Find(handle) : nullptr)
+        if (SConstantBuffer* buffer = m_constants.Lookup(handle))
         {
             gpu.ReleaseAndClear(buffer->buffer);
             buffer->allocated = 0;
@@ -333,12 +333,7 @@ void CRenderer::PlayRelease(uint32_t id, uint32_t size, const uint8_t* payload)
         m_outstandingReleases.fetch_sub(1);
         break;
     case RR_SHADER:
-        if (SShaderProgram* program = handle != 0 ? m_shaders.Find(handle) : nullptr)
-        {
-            gpu.ReleaseAndClear(program->vertexShader);
-            gpu.ReleaseAndClear(program->pixelShader);
-            program->allocated = 0;
-        }
+        DestroyShaderProgram(handle);
         break;
     default:
         break;
@@ -347,7 +342,7 @@ void CRenderer::PlayRelease(uint32_t id, uint32_t size, const uint8_t* payload)
 
 void CRenderer::PlayTextureRelease(uint16_t handle)
 {
-    STexture* texture = handle != 0 ? m_textures.Find(handle) : nullptr;
+    STexture* texture = m_textures.Lookup(handle);
     if (texture == nullptr)
         return;
     for (uint32_t i = 0; i < m_resident.Count(); ++i)
@@ -379,7 +374,7 @@ void CRenderer::PlayTextureRelease(uint16_t handle)
 
 void CRenderer::PlayGeometryRelease(uint16_t handle)
 {
-    SGeometryBuffer* buffer = handle != 0 ? m_geometry.Find(handle) : nullptr;
+    SGeometryBuffer* buffer = m_geometry.Lookup(handle);
     if (buffer == nullptr)
         return;
     buffer->releasing = 1;

@@ -27,32 +27,35 @@ uint16_t CRenderer::Append(TGpuTable<Record>& table, const char* tableName)
 }
 
 template <typename Record>
-uint16_t CRenderer::AllocateForResource(TGpuTable<Record>& table, uint16_t current, bool takeLast,
-                                        const char* tableName)
+uint16_t CRenderer::TakeRecord(TGpuTable<Record>& table, CRenderingRes& resource, bool takeLast, const char* tableName)
 {
-    // Caller holds the table's lock.
-    const uint32_t count = table.Count();
-    if (current >= count)
-        current = 0;
-    if (current != 0 && table[current].allocated.load() != 0)
+    uint16_t current = resource.GetRenderHandle();
     {
-        // The previous release has not played yet: another record.
-        current = 0;
-        for (uint32_t i = 1; i < count; ++i)
+        CMutexLock lock(table.Lock());
+        const uint32_t count = table.Count();
+        if (current >= count)
+            current = 0;
+        if (current != 0 && table[current].allocated.load() != 0)
         {
-            if (table[i].allocated.load() != 0)
-                continue;
-            current = uint16_t(i);
-            if (!takeLast)
-                break;
+            // The previous release has not played yet: another record.
+            current = 0;
+            for (uint32_t i = 1; i < count; ++i)
+            {
+                if (table[i].allocated.load() != 0)
+                    continue;
+                current = uint16_t(i);
+                if (!takeLast)
+                    break;
+            }
         }
+        if (current != 0)
+            table[current].Reset();
+        else
+            current = Append(table, tableName);
+        if (current != 0)
+            table[current].allocated = 1;
     }
-    if (current != 0)
-        table[current].Reset();
-    else
-        current = Append(table, tableName);
-    if (current != 0)
-        table[current].allocated = 1;
+    resource.SetRenderHandle(current);
     return current;
 }
 
@@ -60,12 +63,7 @@ uint16_t CRenderer::AllocateForResource(TGpuTable<Record>& table, uint16_t curre
 
 uint16_t CRenderer::CreateShaderProgram(CRenderingRes& shader, const SShaderProgramCode& code)
 {
-    uint16_t handle;
-    {
-        CMutexLock lock(m_shaders.Lock());
-        handle = AllocateForResource(m_shaders, shader.GetRenderHandle(), true, "shader program");
-    }
-    shader.SetRenderHandle(handle);
+    const uint16_t handle = TakeRecord(m_shaders, shader, true, "shader program");
     if (handle == 0)
         return 0;
     SShaderProgram& program = m_shaders[handle];
@@ -80,7 +78,7 @@ uint16_t CRenderer::CreateShaderProgram(CRenderingRes& shader, const SShaderProg
 
 void CRenderer::DestroyShaderProgram(uint16_t handle)
 {
-    SShaderProgram* program = handle != 0 ? m_shaders.Find(handle) : nullptr;
+    SShaderProgram* program = m_shaders.Lookup(handle);
     if (program == nullptr)
         return;
     gpu::CDevice& gpu = m_device.GetGpu();
@@ -91,7 +89,7 @@ void CRenderer::DestroyShaderProgram(uint16_t handle)
 
 void CRenderer::ClearTextureSlots(uint16_t handle)
 {
-    SShaderProgram* program = handle != 0 ? m_shaders.Find(handle) : nullptr;
+    SShaderProgram* program = m_shaders.Lookup(handle);
     if (program == nullptr)
         return;
     program->reflection.vertexSlot.used = false;
@@ -125,7 +123,7 @@ private:
 
 void CRenderer::LoadReflection(uint16_t handle, const uint8_t* block, uint32_t size, uint32_t stage)
 {
-    SShaderProgram* program = handle != 0 ? m_shaders.Find(handle) : nullptr;
+    SShaderProgram* program = m_shaders.Lookup(handle);
     if (program == nullptr)
         return;
     SShaderRecord& record = program->reflection;
@@ -168,17 +166,12 @@ void CRenderer::LoadReflection(uint16_t handle, const uint8_t* block, uint32_t s
         }
     }
     if (!complete)
-    {
-        CMutexLock lock(m_reportLock);
-        const std::string text = std::string("shader ") + program->keyPath.GetText();
-        if (m_reported.insert(text).second)
-            ReportMessage("%s: refused: its reflection block is cut short", text.c_str());
-    }
+        ReportRefusal(std::string("shader ") + program->keyPath.GetText(), "its reflection block is cut short");
 }
 
 const SShaderRecord* CRenderer::GetShaderRecord(uint16_t handle)
 {
-    SShaderProgram* program = handle != 0 ? m_shaders.Find(handle) : nullptr;
+    SShaderProgram* program = m_shaders.Lookup(handle);
     return program != nullptr ? &program->reflection : nullptr;
 }
 
@@ -212,12 +205,7 @@ bool NameMatches(const std::string& name, const TDynArray<String>& patterns)
 uint16_t CRenderer::PrepareTexture(CRenderingRes& resource, const String& fileName, uint64_t loadSource,
                                    uint8_t remapMark, const String& thumbnailKey)
 {
-    uint16_t handle;
-    {
-        CMutexLock lock(m_textures.Lock());
-        handle = AllocateForResource(m_textures, resource.GetRenderHandle(), true, "texture");
-    }
-    resource.SetRenderHandle(handle);
+    const uint16_t handle = TakeRecord(m_textures, resource, true, "texture");
     if (handle == 0)
         return 0;
     STexture& texture = m_textures[handle];
@@ -292,7 +280,7 @@ uint16_t CRenderer::PrepareTexture(CRenderingRes& resource, const String& fileNa
 bool CRenderer::IsTextureLoaded(const CRenderingRes& texture)
 {
     const uint16_t handle = texture.GetRenderHandle();
-    STexture* record = handle != 0 ? m_textures.Find(handle) : nullptr;
+    STexture* record = m_textures.Lookup(handle);
     return texture.IsGpuLive() && record != nullptr && (record->mainImage.view || record->secondImage.view);
 }
 
@@ -347,7 +335,7 @@ void CRenderer::DropFullTextureImages()
 void CRenderer::OnTextureLoaded(uint16_t handle, bool secondImage, uint8_t firstFlag, STextureImage& image)
 {
     gpu::CDevice& gpu = m_device.GetGpu();
-    STexture* texture = handle != 0 ? m_textures.Find(handle) : nullptr;
+    STexture* texture = m_textures.Lookup(handle);
     if (texture == nullptr || texture->allocated.load() == 0)
     {
         gpu_records::ReleaseImage(gpu, image);
@@ -414,19 +402,12 @@ uint16_t CRenderer::PrepareGeometry(CRenderingRes& mesh, const String& fileName,
     const uint64_t indexBytes = uint64_t(indexCount) * 2;
     if (format >= kVertexFormatCount || vertexBytes > 0xFFFFFFFFu || indexBytes > 0xFFFFFFFFu)
     {
-        CMutexLock lock(m_reportLock);
-        const std::string text = fileName.GetText();
-        if (m_reported.insert(text).second)
-            ReportMessage("%s: refused: vertex format %u with %u vertices and %u indices", text.c_str(), format,
-                          vertexCount, indexCount);
+        ReportRefusal(fileName.GetText(), "vertex format " + std::to_string(format) + " with " +
+                                              std::to_string(vertexCount) + " vertices and " +
+                                              std::to_string(indexCount) + " indices");
         return 0;
     }
-    uint16_t handle;
-    {
-        CMutexLock lock(m_geometry.Lock());
-        handle = AllocateForResource(m_geometry, mesh.GetRenderHandle(), false, "geometry buffer");
-    }
-    mesh.SetRenderHandle(handle);
+    const uint16_t handle = TakeRecord(m_geometry, mesh, false, "geometry buffer");
     if (handle == 0)
         return 0;
     SGeometryBuffer& buffer = m_geometry[handle];
@@ -523,14 +504,14 @@ void CRenderer::ReleaseGeometryBuffer(uint16_t handle)
 
 uint32_t CRenderer::GetGeometryState(uint16_t handle)
 {
-    SGeometryBuffer* buffer = handle != 0 ? m_geometry.Find(handle) : nullptr;
+    SGeometryBuffer* buffer = m_geometry.Lookup(handle);
     return buffer != nullptr && buffer->ready.load() != 0 ? 1 : 0;
 }
 
 void CRenderer::OnGeometryLoaded(uint16_t handle, SVertexBufferRing& ring, gpu::BufferHandle& indexBuffer)
 {
     gpu::CDevice& gpu = m_device.GetGpu();
-    SGeometryBuffer* buffer = handle != 0 ? m_geometry.Find(handle) : nullptr;
+    SGeometryBuffer* buffer = m_geometry.Lookup(handle);
     if (buffer == nullptr || buffer->allocated.load() == 0)
     {
         gpu_records::ReleaseVertexRing(gpu, ring);
