@@ -8,6 +8,7 @@
 #include "resources/ResourceServices.h"
 #include "resources/ResourceSystem.h"
 #include "resources/ShaderCache.h"
+#include "resources/ShaderReflection.h"
 #include "resources/TextureRes.h"
 
 #include <cctype>
@@ -97,75 +98,13 @@ void CRenderer::ClearTextureSlots(uint16_t handle)
         slot.used = false;
 }
 
-namespace
-{
-// Reads values from a reflection block without passing its end.
-class CBlockReader
-{
-public:
-    CBlockReader(const uint8_t* block, uint32_t size) : m_block(block), m_size(block ? size : 0) {}
-    template <typename T>
-    bool Read(T& value)
-    {
-        if (m_offset + sizeof(T) > m_size)
-            return false;
-        std::memcpy(&value, m_block + m_offset, sizeof(T));
-        m_offset += sizeof(T);
-        return true;
-    }
-
-private:
-    const uint8_t* m_block;
-    uint32_t m_size;
-    uint32_t m_offset = 0;
-};
-} // namespace
-
 void CRenderer::LoadReflection(uint16_t handle, const uint8_t* block, uint32_t size, uint32_t stage)
 {
     SShaderProgram* program = m_shaders.Lookup(handle);
     if (program == nullptr)
         return;
-    SShaderRecord& record = program->reflection;
-    CBlockReader reader(block, size);
-    uint32_t blockSize = 0;
-    uint32_t count = 0;
-    bool complete = false;
-    if (reader.Read(blockSize))
-    {
-        record.constantSize = std::max(record.constantSize, blockSize);
-        complete = reader.Read(count);
-        for (uint32_t i = 0; complete && i < count; ++i)
-        {
-            uint8_t id = 0;
-            uint16_t offset = 0;
-            complete = reader.Read(id) && reader.Read(offset);
-            if (complete)
-            {
-                record.parameters.PushBack(id);
-                record.parameterOffsets.PushBack(offset);
-            }
-        }
-        complete = complete && reader.Read(count);
-        const CShaderCache* cache = GetResourceServices().shaderCache;
-        for (uint32_t i = 0; complete && i < count; ++i)
-        {
-            uint16_t name = 0;
-            uint8_t slot = 0;
-            uint16_t sampler = 0;
-            complete = reader.Read(name) && reader.Read(slot) && reader.Read(sampler);
-            if (!complete)
-                break;
-            SShaderTextureBinding* binding =
-                stage == 0 ? &record.vertexSlot : slot < SShaderRecord::kPixelSlots ? &record.pixelSlots[slot] : nullptr;
-            if (binding == nullptr)
-                continue;
-            binding->used = true;
-            binding->key = cache != nullptr ? cache->GetNameTable().Get(name) : String();
-            binding->defaultTexture = cache != nullptr ? cache->GetNameTable().Get(sampler) : String();
-        }
-    }
-    if (!complete)
+    const CShaderCache* cache = GetResourceServices().shaderCache;
+    if (!ReadShaderReflection(block, size, stage, program->reflection, cache ? &cache->GetNameTable() : nullptr))
         ReportRefusal(std::string("shader ") + program->keyPath.GetText(), "its reflection block is cut short");
 }
 
