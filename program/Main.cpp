@@ -218,9 +218,9 @@ int main(int argc, char** argv)
     input.Fill(services);
     report.AddSection("input", [&input](CReportWriter& out) { input.Report(out); });
 
-    // Sound: the event layer on the null output, until the sound engine
-    // exists. The application creates it at start-up and releases it at
-    // shutdown.
+    // Sound: the event layer mixing to SDL2 (the null output without a
+    // device), until the sound engine exists. The application creates it at
+    // start-up, which opens the device, and releases it at shutdown.
     CSoundService sound;
     services.sound = &sound;
     standIns.Add("sound engine (the event layer alone)");

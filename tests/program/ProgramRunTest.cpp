@@ -25,7 +25,7 @@ TEST(ProgramRun, ReportAndFixedFrameMakeARepeatableRun)
     for (const char* section :
          {"report: filesystem: ", "report: script: initialised yes", "report: console: variables ",
           "report: input: key names 107", "report: resources: ", "report: resources: skin profiles created",
-          "report: media: sound: output null",
+          "report: media: sound: output ",
           // the look curve of s_pad_look_curve rises to 0.75
           "report: input: pad look curve at full deflection 0.75",
           // the icon and the arrows (the dummy video driver makes no cursors)
@@ -36,23 +36,60 @@ TEST(ProgramRun, ReportAndFixedFrameMakeARepeatableRun)
     EXPECT_NE(run.After("Stand-ins: ").find("renderer's frame passes"), std::string::npos) << run.output;
 }
 
-TEST(ProgramRun, TheSoundLayerRunsFromStartUpToShutdown)
+namespace
 {
-    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}});
+    struct SSoundLine
+    {
+        std::string output;
+        std::string rest;
+        int projects = -1;
+        int events = -1;
+        float clock = -1.0f;
+        unsigned long long blocks = 0;
+        float peak = -1.0f;
+    };
+
+    // "report: media: sound: output X, device "...", speaker mode M, ..."
+    SSoundLine SoundLineOf(const SCorvRun& run)
+    {
+        SSoundLine line;
+        const std::string text = run.After("report: media: sound: output ");
+        line.output = text.substr(0, text.find(','));
+        const size_t projects = text.find("projects ");
+        if (projects != std::string::npos)
+            std::sscanf(text.c_str() + projects, "projects %d, live events %d, clock %f s, blocks mixed %llu, peak %f",
+                        &line.projects, &line.events, &line.clock, &line.blocks, &line.peak);
+        line.rest = text;
+        return line;
+    }
+}
+
+TEST(ProgramRun, TheSoundLayerMixesToSdlFromStartUpToShutdown)
+{
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"SDL_AUDIODRIVER", "dummy"}});
     ASSERT_EQ(run.status, 0) << run.output;
-    // Created at start-up, updated by the start-up's forced ticks, still up
-    // when the report runs; no sample project ships yet.
-    int projects = -1;
-    int events = -1;
-    float clock = -1.0f;
-    ASSERT_EQ(std::sscanf(run.After("report: media: sound: output null, ").c_str(),
-                          "projects %d, live events %d, clock %f s", &projects, &events, &clock),
-              3)
-        << run.output;
-    EXPECT_EQ(projects, 0);
-    EXPECT_EQ(events, 0);
-    EXPECT_GT(clock, 0.0f) << "the null output's clock moved with the updates";
+    // Created at start-up with its device open, mixing on SDL's audio thread
+    // until shutdown; no sample project ships yet.
+    const SSoundLine line = SoundLineOf(run);
+    EXPECT_EQ(line.output, "sdl2") << run.output;
+    EXPECT_NE(line.rest.find("speaker mode stereo"), std::string::npos) << run.output;
+    EXPECT_EQ(line.projects, 0) << run.output;
+    EXPECT_EQ(line.events, 0);
+    EXPECT_GT(line.blocks, 0u) << "SDL's thread pulled blocks from the mixer\n" << run.output;
+    EXPECT_GT(line.clock, 0.0f) << "the updates took the time the device played";
+    EXPECT_EQ(line.peak, 0.0f) << "nothing plays yet";
     EXPECT_NE(run.After("Stand-ins: ").find("sound engine (the event layer alone)"), std::string::npos) << run.output;
+}
+
+TEST(ProgramRun, WithoutAnAudioDriverTheSoundLayerRunsOnTheNullOutput)
+{
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"SDL_AUDIODRIVER", "no-such-driver"}});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const SSoundLine line = SoundLineOf(run);
+    EXPECT_EQ(line.output, "null") << run.output;
+    EXPECT_NE(line.rest.find("device \"Null output\""), std::string::npos) << run.output;
+    EXPECT_EQ(line.blocks, 0u) << "the null output mixes nothing";
+    EXPECT_GT(line.clock, 0.0f) << "but its clock moves";
 }
 
 // Without a renderer that waits for the display, the main loop sleeps out
