@@ -83,6 +83,8 @@ public:
     // Replaces the services; null members get the neutral defaults. Main
     // thread, outside a frame.
     void SetServices(const SSystemServices& services);
+    // The record in use, every member filled (defaults for the null ones).
+    const SSystemServices& GetServices() const { return m_services; }
 
     // ---- Program entry
 
