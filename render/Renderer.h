@@ -310,6 +310,9 @@ private:
     // Reports "<subject>: refused: <reason>" once per subject and reason.
     void ReportRefusal(const std::string& subject, const std::string& reason);
     void ChooseCurrentView(STexture& texture);
+    // A record prepared without a description (width 0) takes its main
+    // image's: size, mip count, type and format.
+    void TakeImageDescription(STexture& texture);
     uint32_t SkipMipsFor(const STexture& texture) const;
     uint16_t PrepareGeometry(CRenderingRes& mesh, const String& fileName, uint32_t format, uint32_t stride,
                              uint32_t vertexCount, uint32_t indexCount);

@@ -228,14 +228,16 @@ void CRenderer::LoadDefaultTexture(STexture& texture, const char* name, uint8_t 
     const uint32_t size = reader->GetSize();
     TDynArray<uint8_t, TaggedAllocator<23>> bytes;
     bytes.Resize(size);
+    std::string reason = "shorter than its size";
     if (size == 0 || reader->Read(bytes.Data(), size) != size ||
-        !gpu_records::CreateTextureFromFileData(m_device.GetGpu(), m_decoder, texture.mainImage, bytes.Data(), size, 0))
+        !gpu_records::CreateTextureFromFileData(m_device.GetGpu(), m_decoder, texture.mainImage, bytes.Data(), size, 0,
+                                                reason))
     {
-        ReportRefusal(path.GetText(), "not a picture this program can read");
+        ReportRefusal(path.GetText(), reason);
         return;
     }
     texture.currentView = texture.mainImage.view;
-    texture.width = texture.height = texture.mipCount = 1;
+    TakeImageDescription(texture);
 }
 
 void CRenderer::CreateBuiltinResources()

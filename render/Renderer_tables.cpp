@@ -1,6 +1,7 @@
 // The four GPU object tables: handle allocation, the resources' operations
 // and the streaming completions.
 #include "render/Renderer.h"
+#include "render/device/TextureFormat.h"
 
 #include "core/MessageSink.h"
 #include "render/DynamicVertexPool.h"
@@ -245,6 +246,18 @@ uint32_t CRenderer::SkipMipsFor(const STexture& texture) const
     return uint32_t(std::clamp<int32_t>(offset, 0, int32_t(texture.mipCount) - 1));
 }
 
+void CRenderer::TakeImageDescription(STexture& texture)
+{
+    gpu::TextureDesc desc;
+    if (texture.width != 0 || !texture.mainImage.texture || !m_device.GetGpu().GetDesc(texture.mainImage.texture, desc))
+        return;
+    texture.width = desc.width;
+    texture.height = desc.height;
+    texture.mipCount = desc.mipLevels;
+    texture.type = desc.cube ? kTextureTypeCube : kTextureType2D;
+    texture.format = ETextureFormat::FromStorageFormat(desc.format);
+}
+
 void CRenderer::ChooseCurrentView(STexture& texture)
 {
     if (texture.mainImage.view)
@@ -288,14 +301,7 @@ void CRenderer::OnTextureLoaded(uint16_t handle, bool secondImage, uint8_t first
     {
         texture->mainImageBytes = image.byteSize;
         gpu_records::MoveImage(gpu, texture->mainImage, image);
-        gpu::TextureDesc desc;
-        if (texture->mainImage.texture && gpu.GetDesc(texture->mainImage.texture, desc) && texture->width == 0)
-        {
-            texture->width = desc.width;
-            texture->height = desc.height;
-            texture->mipCount = desc.mipLevels;
-            texture->type = desc.cube ? kTextureTypeCube : kTextureType2D;
-        }
+        TakeImageDescription(*texture);
     }
     (void)firstFlag;
     ChooseCurrentView(*texture);

@@ -1,0 +1,141 @@
+#include "platform/image/StbCodecs.h"
+
+#include <cstring>
+#include <limits>
+
+// Only the four formats the program reads; nothing from files, no HDR.
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_TGA
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#define STBI_FAILURE_USERMSG
+#include <stb/stb_image.h>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#define STBI_WRITE_NO_STDIO
+#include <stb/stb_image_write.h>
+
+namespace image
+{
+
+namespace
+{
+
+std::string FailureText()
+{
+    const char* text = stbi_failure_reason();
+    return text != nullptr ? text : "unknown";
+}
+
+bool Refuse(SImage& image, std::string& reason, std::string text)
+{
+    image.Clear();
+    reason = std::move(text);
+    return false;
+}
+
+// The pixels of a picture stb recognised, after the limits are checked.
+// unrecognised: the reason when stb does not see the codec at all (null:
+// a damaged picture of the codec).
+bool LoadPicture(const uint8_t* bytes, uint32_t size, const SImageLimits& limits, const char* codec, SImage& image,
+                 std::string& reason, const char* unrecognised = nullptr)
+{
+    if (size > uint32_t(std::numeric_limits<int>::max()))
+        return Refuse(image, reason, std::string(codec) + " file too large");
+    int width = 0, height = 0, channels = 0;
+    if (!stbi_info_from_memory(bytes, int(size), &width, &height, &channels) && unrecognised != nullptr)
+        return Refuse(image, reason, unrecognised);
+    if (width == 0 && height == 0)
+        return Refuse(image, reason, std::string("damaged ") + codec + " picture (" + FailureText() + ")");
+    if (width <= 0 || height <= 0 || uint32_t(width) > limits.maxDimension || uint32_t(height) > limits.maxDimension)
+        return Refuse(image, reason,
+                      std::to_string(width) + " x " + std::to_string(height) + " is larger than " +
+                          std::to_string(limits.maxDimension));
+    stbi_uc* pixels = stbi_load_from_memory(bytes, int(size), &width, &height, &channels, 4);
+    if (pixels == nullptr)
+        return Refuse(image, reason, std::string("damaged ") + codec + " picture (" + FailureText() + ")");
+    const size_t byteCount = size_t(width) * size_t(height) * 4;
+    std::vector<uint8_t> owned(pixels, pixels + byteCount);
+    stbi_image_free(pixels);
+
+    image.Clear();
+    image.format = gpu::Format::R8G8B8A8_UNORM;
+    image.width = uint32_t(width);
+    image.height = uint32_t(height);
+    image.mipCount = 1;
+    image.arraySize = 1;
+    SSubresource sub;
+    sub.width = image.width;
+    sub.height = image.height;
+    sub.rowPitch = image.width * 4;
+    sub.size = uint32_t(byteCount);
+    image.subresources.push_back(sub);
+    image.SetOwned(std::move(owned));
+    return true;
+}
+
+void AppendBytes(void* context, void* data, int size)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(context);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+}
+
+} // namespace
+
+ECodec DetectCodec(const uint8_t* bytes, uint32_t size)
+{
+    static const uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (size >= 8 && std::memcmp(bytes, png, 8) == 0)
+        return ECodec::Png;
+    if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
+        return ECodec::Jpeg;
+    if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
+        return ECodec::Bmp;
+    return ECodec::None;
+}
+
+bool DecodeCodecImage(const uint8_t* bytes, uint32_t size, const SImageLimits& limits, SImage& image,
+                      std::string& reason)
+{
+    switch (DetectCodec(bytes, size))
+    {
+    case ECodec::Png:
+        return LoadPicture(bytes, size, limits, "PNG", image, reason);
+    case ECodec::Jpeg:
+        return LoadPicture(bytes, size, limits, "JPEG", image, reason);
+    case ECodec::Bmp:
+        return LoadPicture(bytes, size, limits, "BMP", image, reason);
+    case ECodec::None:
+        break;
+    }
+    return Refuse(image, reason, "not a PNG, JPEG or BMP picture");
+}
+
+bool DecodeTga(const uint8_t* bytes, uint32_t size, const SImageLimits& limits, SImage& image, std::string& reason)
+{
+    // stb's own order would try the other codecs first; a picture with their
+    // signature is never taken as TGA.
+    if (DetectCodec(bytes, size) != ECodec::None)
+        return Refuse(image, reason, "not a TGA picture");
+    return LoadPicture(bytes, size, limits, "TGA", image, reason, "not a DDS, PNG, JPEG, BMP or TGA picture");
+}
+
+std::vector<uint8_t> EncodePng(uint32_t width, uint32_t height, const uint8_t* rgba, uint32_t rowPitch)
+{
+    std::vector<uint8_t> out;
+    if (width == 0 || height == 0 || width > gpu::kMaxTextureSize || height > gpu::kMaxTextureSize ||
+        rowPitch < width * 4 || rgba == nullptr)
+        return out;
+    if (!stbi_write_png_to_func(&AppendBytes, &out, int(width), int(height), 4, rgba, int(rowPitch)))
+        out.clear();
+    return out;
+}
+
+} // namespace image
