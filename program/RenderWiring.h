@@ -6,7 +6,9 @@
 // the renderer in the application object, the variable handlers, the
 // console and the world. With the report on, the back-end records its calls
 // and the report writes the last presented frame's calls to
-// "gpu_last_frame.log" in the user folder. Main thread.
+// "gpu_last_frame.log" in the user folder. Texture files decode through the
+// image layer (DDS, PNG/JPEG/BMP, TGA) and captures are written as DDS or
+// PNG. Main thread.
 
 #include "platform/drivers/NvApiLibrary.h"
 #include "platform/gpu/Device.h"
@@ -14,6 +16,8 @@
 #include "program/RendererService.h"
 #include "render/Renderer.h"
 #include "render/device/RenderDevice.h"
+#include "render/device/TargetImageWriter.h"
+#include "render/device/TextureImageDecoder.h"
 
 class CFileSystem;
 class CJobManager;
@@ -42,8 +46,15 @@ public:
     IConsoleRenderer& GetConsoleRenderer() { return m_console; }
     IRenderFrameRecord& GetFrameRecord() { return m_frameRecord; }
 
-    // Back-end, adapter, level, sizes, frames, restarts, records, streaming
-    // and the call log's file. Runs while the device still exists.
+    // frame: the frame number at which one PNG screenshot of the output
+    // size is requested (CORV_SCREENSHOT_FRAMES); 0 none.
+    void SetScreenshotFrame(long frame) { m_screenshotFrame = frame; }
+    // Once a frame on the main thread, with the application's frame counter.
+    void OnFrame(uint32_t frameCounter);
+
+    // Back-end, adapter, level, sizes, frames, restarts, records, texture
+    // residency, screenshots, streaming and the call log's file. Runs while
+    // the device still exists.
     void Report(CReportWriter& out);
 
 private:
@@ -52,10 +63,13 @@ private:
     gpu::CDevice m_gpu{m_backend};
     CNvApiLibrary m_nvapi;
     CRenderDevice m_device{m_gpu, &m_nvapi};
+    CTextureImageDecoder m_decoder;
+    CTargetImageWriter m_imageWriter;
     CRendererHost m_host;
     CRenderer m_renderer;
     CRendererService m_service{m_renderer};
     CRenderCommandSink m_commands{m_renderer};
     CConsoleRenderer m_console{m_renderer};
     CRenderFrameRecord m_frameRecord{m_renderer};
+    long m_screenshotFrame = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "app/System.h"
 #include "program/WorldService.h"
+#include "render/util/RenderMath.h"
 #include "world/EntityCamera.h"
 #include "world/World.h"
 
@@ -92,6 +93,8 @@ bool CWorldTextCamera::ProjectPointToScreen(const Vec3& point, Vec2& screen)
 
 float CWorldTextCamera::GetStereoShift(float depth)
 {
+    // The renderer's stereo separation, with the camera's near plane as the
+    // depth below which nothing shifts.
     const CEntityCamera* camera = m_world.GetCamera();
-    return camera != nullptr ? camera->GetStereoShift(depth) : 0.0f;
+    return camera != nullptr ? StereoSeparation(depth, camera->GetNear()) : 0.0f;
 }
