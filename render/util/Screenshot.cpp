@@ -136,8 +136,10 @@ uint32_t NextScreenshotNumber(CFileSystem& files, const String& folder)
     {
         char mask[32];
         std::snprintf(mask, sizeof(mask), "screen_%.2u*.png", number);
+        // From the disk every time: a cached listing would not show the
+        // picture written a moment ago.
         TDynArray<String> found;
-        if (files.FindFilesEx(folder, String(mask), found, nullptr, false) == 0)
+        if (files.ListFiles(folder, String(mask), found, nullptr, false) == 0)
             return number;
     }
 }

@@ -41,6 +41,7 @@ public:
     void PostViewportResized() override { ++viewportEvents; }
     void UpdateMouseWindowRect() override { ++mouseUpdates; }
     void OnDeviceRestored() override { ++restored; }
+    String GetScreenshotFolder() override { return screenshotFolder; }
 
     bool safeMode = false;
     float ratio = 1.0f;
@@ -48,6 +49,7 @@ public:
     int viewportEvents = 0;
     int mouseUpdates = 0;
     int restored = 0;
+    String screenshotFolder;
 };
 
 // A resource the tests hand to the renderer (textures, shaders, meshes).
