@@ -9,12 +9,14 @@
 
 namespace
 {
-SRendererServices MakeServices(CJobManager& jobs, IRendererHost& host, ITextureDecoder& decoder)
+SRendererServices MakeServices(CJobManager& jobs, IRendererHost& host, ITextureDecoder& decoder,
+                               CDisplayGroupLibrary& displayGroups)
 {
     SRendererServices services;
     services.jobs = &jobs;
     services.host = &host;
     services.decoder = &decoder;
+    services.displayGroups = &displayGroups;
     return services;
 }
 // Texture records with an image on the device.
@@ -30,7 +32,7 @@ uint32_t CountResidentTextures(CRenderer& renderer)
 } // namespace
 
 CRenderWiring::CRenderWiring(CSystem& system, CJobManager& jobs, bool recordCalls)
-    : m_system(system), m_host(system), m_renderer(m_device, MakeServices(jobs, m_host, m_decoder))
+    : m_system(system), m_host(system), m_renderer(m_device, MakeServices(jobs, m_host, m_decoder, m_displayGroups))
 {
     m_device.SetImageWriter(&m_imageWriter);
     m_gpu.SetMessageHook([](const std::string& text) { ReportMessage("%s", text.c_str()); });

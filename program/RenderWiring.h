@@ -10,6 +10,7 @@
 // image layer (DDS, PNG/JPEG/BMP, TGA) and captures are written as DDS or
 // PNG. Main thread.
 
+#include "platform/drivers/DisplayGroupLibrary.h"
 #include "platform/drivers/NvApiLibrary.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/null/NullBackend.h"
@@ -64,6 +65,8 @@ private:
     CNvApiLibrary m_nvapi;
     CRenderDevice m_device{m_gpu, &m_nvapi};
     CTextureImageDecoder m_decoder;
+    // No display library is shipped: it stays unloaded.
+    CDisplayGroupLibrary m_displayGroups;
     CTargetImageWriter m_imageWriter;
     CRendererHost m_host;
     CRenderer m_renderer;

@@ -52,6 +52,7 @@
 #include <set>
 #include <string>
 
+class CDisplayGroupLibrary;
 class CFileSystem;
 class CJobManager;
 class CRenderer;
@@ -102,6 +103,8 @@ struct SRendererServices
     IRenderVideoPlayer* video = nullptr;
     IPhysicsService* physics = nullptr;
     ITextureDecoder* decoder = nullptr;
+    // AMD's display library (display groups); null or not loaded: none.
+    CDisplayGroupLibrary* displayGroups = nullptr;
     // The window layer's extended style for the game window (a GL back-end
     // asks for a GL-capable window).
     uint32_t windowExStyle = 0;
@@ -149,6 +152,9 @@ public:
     // quiet: do not take the output size from r_fullscreen_modes.
     void ReadDisplaySettings(bool quiet);
     void UpdateHudRegion();
+    // In full screen, the preferred monitor of an AMD display group of the
+    // output size becomes the HUD region.
+    void ApplyDisplayGroup();
     void ChooseTextureQuality();
     void CreateRenderTargets();
     void ReleaseTargetViews();

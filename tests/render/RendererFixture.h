@@ -12,6 +12,7 @@
 #include "console/CVarRegistry.h"
 #include "console/definitions/RendererVars.h"
 #include "filesystem/FileSystem.h"
+#include "platform/drivers/DisplayGroupLibrary.h"
 #include "platform/win/ScriptedBackend.h"
 #include "platform/win/WinApi.h"
 #include "render/Renderer.h"
@@ -106,6 +107,7 @@ public:
         services.host = &host;
         services.video = video;
         services.decoder = decoder;
+        services.displayGroups = displayGroups;
         renderer = std::make_unique<CRenderer>(device, services);
         if (init)
             renderer->Init();
@@ -137,6 +139,7 @@ public:
     CRecordingHost host;
     IRenderVideoPlayer* video = nullptr;
     ITextureDecoder* decoder = nullptr;
+    CDisplayGroupLibrary* displayGroups = nullptr;
     std::unique_ptr<CRenderer> renderer;
 
 private:
