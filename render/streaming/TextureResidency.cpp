@@ -22,7 +22,10 @@ void CTextureResidency::BeginFrame(uint32_t textureCount, bool keepDistances)
 {
     const uint32_t previous = m_distances.Count();
     if (textureCount > previous)
+    {
         m_distances.Resize(textureCount);
+        m_listed.Resize(textureCount);
+    }
     const uint32_t first = keepDistances ? previous : 0;
     for (uint32_t i = first; i < m_distances.Count(); ++i)
         m_distances[i] = kFarDistance;
@@ -58,12 +61,22 @@ void CTextureResidency::PropagateRemaps(const TDynArray<std::pair<uint16_t, uint
 
 void CTextureResidency::Forget(uint16_t handle)
 {
+    if (handle >= m_listed.Count() || m_listed[handle] == 0)
+        return;
+    m_listed[handle] = 0;
     for (uint32_t i = 0; i < m_eviction.Count(); ++i)
         if (m_eviction[i] == handle)
         {
             m_eviction.RemoveAt(i);
             return;
         }
+}
+
+void CTextureResidency::ClearEvictionList()
+{
+    for (uint32_t handle : m_eviction)
+        m_listed[handle] = 0;
+    m_eviction.Resize(0);
 }
 
 uint32_t CTextureResidency::UpdateResidency(TGpuTable<STexture>& textures, const SResidencySettings& settings,
@@ -82,8 +95,11 @@ uint32_t CTextureResidency::UpdateResidency(TGpuTable<STexture>& textures, const
         const bool loaded = bool(texture.mainImage.view);
         if (distance > range && texture.keepResident == 0)
         {
-            if (loaded && std::find(m_eviction.begin(), m_eviction.end(), handle) == m_eviction.end())
+            if (loaded && m_listed[handle] == 0)
+            {
                 m_eviction.PushBack(handle);
+                m_listed[handle] = 1;
+            }
         }
         else if (!loaded)
         {
@@ -112,11 +128,14 @@ uint32_t CTextureResidency::UpdateResidency(TGpuTable<STexture>& textures, const
         }
     }
     for (uint32_t i = 0; i < cut; ++i)
+    {
+        m_listed[m_eviction[i]] = 0;
         if (STexture* texture = textures.Lookup(uint16_t(m_eviction[i])))
         {
             evict(uint16_t(m_eviction[i]), *texture);
             ++m_evicted;
         }
+    }
     if (cut != 0)
     {
         for (uint32_t i = cut; i < m_eviction.Count(); ++i)

@@ -73,7 +73,7 @@ public:
 
     // Takes a handle off the eviction list (its texture is released).
     void Forget(uint16_t handle);
-    void ClearEvictionList() { m_eviction.Resize(0); }
+    void ClearEvictionList();
 
     float GetDistance(uint16_t handle) const { return handle < m_distances.Count() ? m_distances[handle] : kFarDistance; }
     uint32_t GetDistanceCount() const { return m_distances.Count(); }
@@ -85,6 +85,8 @@ public:
 private:
     TDynArray<float, TaggedAllocator<23>> m_distances;
     TDynArray<uint32_t> m_eviction;   // oldest first
+    // Per handle: 1 while on the eviction list (membership without a search).
+    TDynArray<uint8_t, TaggedAllocator<23>> m_listed;
     TDynArray<SStreamEntry> m_streaming;
     uint64_t m_evicted = 0;
 };
