@@ -52,18 +52,24 @@ namespace PathLib
         uint16_t vertexCount = 0;
         if (reader->ReadInt16(vertexCount) != 2)
             return tooShort(8);
+        // Counts are checked against the file's size before anything is
+        // allocated for them.
+        const uint32_t vertexBytes = 12u * vertexCount;
+        if (fileSize < 8 + vertexBytes)
+            return tooShort(8 + vertexBytes);
         TPathArray<Vec3> vertices;
         vertices.Resize(vertexCount);
-        const uint32_t vertexBytes = 12u * vertexCount;
         if (reader->Read(vertices.Data(), vertexBytes) != vertexBytes)
             return tooShort(8 + vertexBytes);
 
         uint16_t triangleCount = 0;
         if (reader->ReadInt16(triangleCount) != 2)
             return tooShort(8 + vertexBytes);
+        const uint32_t triangleBytes = 6u * triangleCount;
+        if (fileSize < 8 + vertexBytes + triangleBytes)
+            return tooShort(8 + vertexBytes + triangleBytes);
         TPathArray<CTriangleVertexes> triangles;
         triangles.Resize(triangleCount);
-        const uint32_t triangleBytes = 6u * triangleCount;
         if (reader->Read(triangles.Data(), triangleBytes) != triangleBytes)
             return tooShort(8 + vertexBytes + triangleBytes);
 

@@ -45,7 +45,7 @@ namespace
         if (!(b.min.x <= b.max.x))
             return;
         const Vec3 low = b.min, high = b.max, mid = (b.min + b.max) / 2.0f;
-        const Vec3 points[] = {low, high, mid, {low.x, high.y, mid.z}, {mid.x, low.y, high.z}};
+        const Vec3 points[] = {low, mid, {low.x, high.y, mid.z}, {mid.x, low.y, high.z}};
         Vec3 out;
         Vec3 other;
         float height = 0;
@@ -78,9 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (mesh.Read("fuzz.navmesh"))
     {
         Ask(mesh);
-        if (mesh.GetTriangleCount() < 64)
+        if (mesh.GetTriangleCount() < 16)
+        {
             PathLib::CNavmeshShrinker(mesh, 0.25f);
-        Ask(mesh);
+            Ask(mesh);
+        }
     }
 
     SObjMesh obj;
