@@ -1,6 +1,7 @@
 // The ".navmesh" file: reading, writing, refused files, the default square.
 
 #include "NavmeshFixtures.h"
+#include "support/RecordingMessageSink.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +101,7 @@ TEST(NavmeshFile, RefusedAndAcceptedFiles)
     {
         SCOPED_TRACE(c.name);
         CNavFixture f;
-        CRecordingMessages messages;
+        CRecordingMessageSink messages;
         f.folder.Write("m.navmesh", c.bytes);
         EXPECT_EQ(f.mesh.Read("m.navmesh"), c.accepted);
         if (c.accepted)
@@ -132,7 +133,7 @@ TEST(NavmeshFile, EmptyFileBuildsAnEmptyMeshWithEmptyBounds)
 TEST(NavmeshFile, MissingFileIsSilentAndAFailedReadKeepsTheMesh)
 {
     CNavFixture f;
-    CRecordingMessages messages;
+    CRecordingMessageSink messages;
     f.mesh.CreateDefault();
     EXPECT_FALSE(f.mesh.Read("missing.navmesh"));
     f.folder.Write("bad.navmesh", Pack(2, {}, {}, 0));

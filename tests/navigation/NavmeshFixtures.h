@@ -2,9 +2,8 @@
 
 // Meshes and doubles shared by the navigation tests: grid meshes with holes,
 // jitter and heights; a navmesh on a file system of its own in a temporary
-// folder whose build warnings are recorded; a recording message sink.
+// folder whose build warnings are recorded.
 
-#include "core/MessageSink.h"
 #include "core/TempFolder.h"
 #include "filesystem/FileSystem.h"
 #include "navigation/Navmesh.h"
@@ -99,19 +98,6 @@ namespace navtest
     public:
         void ShowWarning(const char* text) override { boxes.emplace_back(text); }
         std::vector<std::string> boxes;
-    };
-
-    // Installed for its life; records every message of the core sink.
-    class CRecordingMessages : public IMessageSink
-    {
-    public:
-        CRecordingMessages() : m_previous(SetMessageSink(this)) {}
-        ~CRecordingMessages() override { SetMessageSink(m_previous); }
-        void OnMessage(const char* text) override { lines.emplace_back(text); }
-        std::vector<std::string> lines;
-
-    private:
-        IMessageSink* m_previous;
     };
 
     // A navmesh on a file system rooted in a fresh temporary folder.
