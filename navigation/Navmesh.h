@@ -230,9 +230,12 @@ namespace PathLib
         void SetVisitGenerationForTests(uint16_t generation) { m_visitGeneration = generation; }
 
     private:
-        struct SBorderBest;
         template <typename Visitor>
         bool Flood(uint16_t start, Visitor& visitor);
+        // The flood of GetNearestBorder and GetNearestBorderAhead, with their
+        // off-mesh and nothing-found results.
+        template <typename Visitor>
+        float FloodNearestBorder(const Vec3& point, Visitor& visitor, Vec3& out);
         // Moves the visit generation on for a query that needs `steps`
         // generations, zeroing every stamp first when it would wrap.
         uint16_t BeginVisit(uint16_t steps);

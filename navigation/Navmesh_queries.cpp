@@ -360,7 +360,8 @@ namespace PathLib
         return under != kNoTriangle && m_visitStamps[under] == generation;
     }
 
-    float CNavmesh::GetNearestBorder(const Vec3& point, float radius, Vec3& out)
+    template <typename Visitor>
+    float CNavmesh::FloodNearestBorder(const Vec3& point, Visitor& visitor, Vec3& out)
     {
         const uint16_t start = FindTriangle(point);
         if (start == kNoTriangle)
@@ -369,9 +370,6 @@ namespace PathLib
             return 0.0f;
         }
         BeginVisit(1);
-        SNearestBorderVisitor visitor;
-        visitor.centre = XY(point);
-        visitor.radius = radius;
         Flood(start, visitor);
         if (visitor.bestSq == FLT_MAX)
             return kNothingFound;
@@ -379,25 +377,22 @@ namespace PathLib
         return std::sqrt(visitor.bestSq);
     }
 
+    float CNavmesh::GetNearestBorder(const Vec3& point, float radius, Vec3& out)
+    {
+        SNearestBorderVisitor visitor;
+        visitor.centre = XY(point);
+        visitor.radius = radius;
+        return FloodNearestBorder(point, visitor, out);
+    }
+
     float CNavmesh::GetNearestBorderAhead(const Vec2& direction, const Vec3& point, float radius, Vec3& out)
     {
-        const uint16_t start = FindTriangle(point);
-        if (start == kNoTriangle)
-        {
-            out = point;
-            return 0.0f;
-        }
-        BeginVisit(1);
         SBorderAheadVisitor visitor;
         visitor.centre = XY(point);
         visitor.radius = radius;
         visitor.left = visitor.centre + Vec2(-direction.y, direction.x) * radius;
         visitor.right = visitor.centre + Vec2(direction.y, -direction.x) * radius;
-        Flood(start, visitor);
-        if (visitor.bestSq == FLT_MAX)
-            return kNothingFound;
-        out = Vec3(visitor.best.x, visitor.best.y, point.z);
-        return std::sqrt(visitor.bestSq);
+        return FloodNearestBorder(point, visitor, out);
     }
 
     float CNavmesh::GetSegmentBorderDistance(const Vec3& start, const Vec3& end, float radius, Vec3& outOnSegment,

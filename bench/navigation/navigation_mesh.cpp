@@ -95,85 +95,63 @@ namespace
         static SFixture fixture;
         return fixture;
     }
+
+    // Runs query(point, end) over the fixture's 4096 pairs in turn.
+    template <typename Query>
+    void OverPairs(benchmark::State& state, Query query)
+    {
+        SFixture& f = Fixture();
+        size_t k = 0;
+        for (auto _ : state)
+        {
+            benchmark::DoNotOptimize(query(f.points[k], f.ends[k]));
+            k = (k + 1) & 4095;
+        }
+    }
 }
 
 static void BM_FindTriangle(benchmark::State& state)
 {
-    SFixture& f = Fixture();
-    size_t k = 0;
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(f.mesh.FindTriangle(f.points[k]));
-        k = (k + 1) & 4095;
-    }
+    OverPairs(state, [](const Vec3& p, const Vec3&) { return Fixture().mesh.FindTriangle(p); });
 }
 BENCHMARK(BM_FindTriangle);
 
 static void BM_FindTriangleLinearScan(benchmark::State& state)
 {
-    SFixture& f = Fixture();
-    size_t k = 0;
-    for (auto _ : state)
-    {
-        const Vec3& p = f.points[k];
-        uint16_t found = CNavmesh::kNoTriangle;
-        for (uint16_t t = 0; t < f.mesh.GetTriangleCount() && found == CNavmesh::kNoTriangle; ++t)
+    OverPairs(state, [](const Vec3& p, const Vec3&) {
+        const CNavmesh& mesh = Fixture().mesh;
+        for (uint16_t t = 0; t < mesh.GetTriangleCount(); ++t)
         {
-            if (PathLib::CBinTreeLeafNode::TriangleHolds(f.mesh, t, {p.x, p.y}, p.z - 1.0f, p.z + 1.0f))
-                found = t;
+            if (PathLib::CBinTreeLeafNode::TriangleHolds(mesh, t, {p.x, p.y}, p.z - 1.0f, p.z + 1.0f))
+                return t;
         }
-        benchmark::DoNotOptimize(found);
-        k = (k + 1) & 4095;
-    }
+        return CNavmesh::kNoTriangle;
+    });
 }
 BENCHMARK(BM_FindTriangleLinearScan);
 
 static void BM_TestMeshLocation(benchmark::State& state)
 {
-    SFixture& f = Fixture();
-    size_t k = 0;
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(f.mesh.TestMeshLocation(f.points[k], 1.0f));
-        k = (k + 1) & 4095;
-    }
+    OverPairs(state, [](const Vec3& p, const Vec3&) { return Fixture().mesh.TestMeshLocation(p, 1.0f); });
 }
 BENCHMARK(BM_TestMeshLocation);
 
 static void BM_TestMeshLine(benchmark::State& state)
 {
-    SFixture& f = Fixture();
-    size_t k = 0;
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(f.mesh.TestMeshLine(f.points[k], f.ends[k], 0));
-        k = (k + 1) & 4095;
-    }
+    OverPairs(state, [](const Vec3& p, const Vec3& e) { return Fixture().mesh.TestMeshLine(p, e, 0); });
 }
 BENCHMARK(BM_TestMeshLine);
 
 static void BM_TestMeshLineSwept(benchmark::State& state)
 {
-    SFixture& f = Fixture();
-    size_t k = 0;
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(f.mesh.TestMeshLineSwept(f.points[k], f.ends[k], 0.5f, 0));
-        k = (k + 1) & 4095;
-    }
+    OverPairs(state, [](const Vec3& p, const Vec3& e) { return Fixture().mesh.TestMeshLineSwept(p, e, 0.5f, 0); });
 }
 BENCHMARK(BM_TestMeshLineSwept);
 
 static void BM_GetNearestBorder(benchmark::State& state)
 {
-    SFixture& f = Fixture();
-    size_t k = 0;
     Vec3 out;
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(f.mesh.GetNearestBorder(f.points[k], 3.0f, out));
-        k = (k + 1) & 4095;
-    }
+    OverPairs(state, [&out](const Vec3& p, const Vec3&) { return Fixture().mesh.GetNearestBorder(p, 3.0f, out); });
 }
 BENCHMARK(BM_GetNearestBorder);
 
