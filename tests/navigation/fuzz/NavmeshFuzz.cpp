@@ -3,7 +3,7 @@
 // navtool builds meshes from. Whatever the input: a verdict, no access
 // outside the mesh, no endless walk.
 
-#include "ObjMesh.h"
+#include "tools/navtool/ObjMesh.h"
 
 #include "core/MessageSink.h"
 #include "filesystem/FileSystem.h"
