@@ -46,8 +46,12 @@ static_assert(sizeof(kWorldTickJobKinds) / sizeof(kWorldTickJobKinds[0]) == WTJ_
 
 // Pre-tick jobs for n entities: 5 a job, and one (empty) job for none.
 constexpr uint32_t PreTickJobCount(uint32_t n) { return n <= 5 ? 1 : (n + 4) / 5; }
-// Post-transform jobs for n entities: about a tenth of the list each.
+// Post-transform jobs for n entities: about a tenth of the list each; job k
+// of c covers [n k / c, n (k + 1) / c).
 constexpr uint32_t PostTransformJobCount(uint32_t n) { return n / 10 + 1; }
+constexpr uint32_t PostTransformJobStart(uint32_t n, uint32_t k, uint32_t c) { return uint32_t(uint64_t(n) * k / c); }
+// Pre-tick job k covers [5 k, min(5 k + 5, n)).
+constexpr uint32_t PreTickJobStart(uint32_t n, uint32_t k) { return 5 * k < n ? 5 * k : n; }
 
 // PreTickJob of the entities [first, end) of a list.
 class CPreTickJob final : public IJob

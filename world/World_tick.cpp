@@ -87,7 +87,7 @@ void CWorld::RunPreTickJobs()
     m_preTickJobs.DestroyAll();
     m_preTickJobs.Reserve(count);
     for (uint32_t k = 0; k < count; ++k)
-        m_preTickJobs.Emplace(list, std::min(5 * k, n), std::min(5 * k + 5, n));
+        m_preTickJobs.Emplace(list, PreTickJobStart(n, k), PreTickJobStart(n, k + 1));
     const SWorldTickJobKind& row = kWorldTickJobKinds[WTJ_PRE_TICK];
     SJobBatch batch = m_jobs.BeginBatch(int32_t(count), row.priority, row.group);
     for (uint32_t k = 0; k < count; ++k)
@@ -99,12 +99,12 @@ void CWorld::RunPreTickJobs()
 void CWorld::StartPostTransformJobs()
 {
     const TEntityList& list = m_lists[WL_POST_TICK_JOB];
-    const uint64_t n = list.Count();
-    const uint32_t count = PostTransformJobCount(uint32_t(n));
+    const uint32_t n = list.Count();
+    const uint32_t count = PostTransformJobCount(n);
     m_postTransformJobs.DestroyAll();
     m_postTransformJobs.Reserve(count);
-    for (uint64_t k = 0; k < count; ++k)
-        m_postTransformJobs.Emplace(list, uint32_t(n * k / count), uint32_t(n * (k + 1) / count));
+    for (uint32_t k = 0; k < count; ++k)
+        m_postTransformJobs.Emplace(list, PostTransformJobStart(n, k, count), PostTransformJobStart(n, k + 1, count));
     m_lastPostTransformJobs = count;
     const SWorldTickJobKind& row = kWorldTickJobKinds[WTJ_POST_TRANSFORM];
     SJobBatch batch = m_jobs.BeginBatch(int32_t(count), row.priority, row.group);

@@ -231,7 +231,11 @@ public:
     std::vector<Vec3> cameraPositions;
     std::vector<std::string> loads;
     int clears = 0;
-    void UpdateCameraSector(const Vec3& position) override { cameraPositions.push_back(position); }
+    void UpdateCameraSector(const Vec3& position) override
+    {
+        cameraPositions.push_back(position);
+        Note("sectors.UpdateCameraSector");
+    }
     void Load(const String& name) override { loads.push_back(name.GetText()); }
     void Clear() override { ++clears; }
 };
@@ -484,6 +488,7 @@ public:
         Called("PostTickJob");
     }
     void UpdateView() override { Called("UpdateView"); }
+    void SubmitRenderItem(uint16_t, uint32_t, const AABB&) override { Called("SubmitRenderItem"); }
     void StartDissolving(float delay, float fadeTime) override
     {
         dissolves.emplace_back(delay, fadeTime);
