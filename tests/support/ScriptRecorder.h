@@ -33,6 +33,8 @@ public:
     CScriptRecorder& operator=(const CScriptRecorder&) = delete;
 
     CScriptSystem& GetScripts() { return *m_scripts; }
+    // The folder the host's file system reads (scripts run by path there).
+    const std::filesystem::path& GetFolder() const { return m_folder; }
 
     // Makes the root function name a recorder (answering null until told).
     void Record(const char* name);
