@@ -10,3 +10,5 @@ inline constexpr float kGeomEpsilon = 1e-7f;
 inline constexpr float kRayPlaneEpsilon = 1e-6f;
 // Largest finite float (bits 0x7F7FFFFF); the "empty" bound of boxes and ray hits.
 inline constexpr float kFloatLargest = 3.4028235e38f;
+// Pi in single precision (float bits 0x40490FDB).
+inline constexpr float kPi = 3.14159265358979f;

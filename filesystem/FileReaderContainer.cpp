@@ -93,6 +93,18 @@ uint32_t CFileReaderContainer::GetSize()
     return m_preloaded ? uint32_t(m_data.size()) : m_file->GetSize();
 }
 
+bool CFileReaderContainer::Seek(uint32_t position)
+{
+    if (m_preloaded)
+    {
+        m_position = int32_t(std::min<size_t>(position, m_data.size()));
+        return true;
+    }
+    if (position > uint32_t(INT32_MAX))
+        return false;
+    return m_file->Seek(int32_t(position));
+}
+
 void CFileReaderContainer::Close()
 {
     m_data.clear();

@@ -66,6 +66,10 @@ public:
 
     // The preloaded size, else the file's size (kUnknownSize when not open).
     uint32_t GetSize();
+    // Moves the read position to an offset from the start: within preloaded
+    // data, a position beyond the end stops at the end (true); otherwise the
+    // file's own seek answers (false past 2 GiB).
+    bool Seek(uint32_t position);
     // Frees the preload and closes the file early; the object stays valid.
     void Close();
 

@@ -40,8 +40,9 @@
 #include "program/ProgramSwitches.h"
 #include "program/ResourceSystemService.h"
 #include "program/ScriptService.h"
+#include "program/SoundService.h"
 #include "program/StandIns.h"
-#include "program/WindowRendererStandIn.h"
+#include "program/RenderWiring.h"
 #include "program/WorldService.h"
 #include "program/WorldViews.h"
 #include "resources/RenderServices.h"
@@ -87,9 +88,12 @@ int main(int argc, char** argv)
     CJobPackageServices packageServices(jobs, &jobHooks);
     Packages::CAsyncReader packageReader(&packageServices);
 
-    // The window (the renderer's stand-in).
-    CWindowRendererStandIn renderer(system);
-    standIns.Add("renderer (window only)");
+    // The window and the render device on the null GPU (the renderer's
+    // stand-in).
+    CRenderWiring render(system, switches.report);
+    IRendererService& renderer = render.GetRendererService();
+    standIns.Add("renderer (device, clear and present only)");
+    report.AddSection("render", [&render](CReportWriter& out) { render.Report(out); });
 
     // The world, built on the Init thread, and its answers to the
     // subsystems below it.
@@ -185,8 +189,17 @@ int main(int argc, char** argv)
     CResourceSystemService resourceService(resourceSystem);
     services.resources = &resourceService;
     resourceService.GetFontManager().SetCamera(&worldTextCamera);
+    render.SetShaderCache(&resourceSystem.shaderCache);
     standIns.Add("resources' renderer services");
     report.AddSection("resources", [&resourceService](CReportWriter& out) { resourceService.Report(out); });
+
+    // Sound: the event layer on the null output, until the sound engine
+    // exists. The application creates it at start-up and releases it at
+    // shutdown.
+    CSoundService sound;
+    services.sound = &sound;
+    standIns.Add("sound engine (the event layer alone)");
+    report.AddSection("media", [&sound](CReportWriter& out) { sound.Report(out); });
 
     system.SetServices(services);
     const std::string standInText = standIns.Describe(services);

@@ -2,6 +2,7 @@
 
 #include "core/DynArray.h"
 #include "core/StringOps.h"
+#include "resources/RenderServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,10 +29,6 @@ static_assert(sizeof(kGeometryKeywords) / sizeof(kGeometryKeywords[0]) +
 constexpr const char* kDissolveKeywords[] = {nullptr, "DISSOLVE", "DISSOLVE_FROM_DIFFUSE",
                                              "DISSOLVE_FROM_SCREEN_POSITION"};
 static_assert(sizeof(kDissolveKeywords) / sizeof(kDissolveKeywords[0]) == 4);
-
-// Blend code of each blend mode 0..4 (any other mode: 1).
-constexpr uint8_t kBlendModeCodes[] = {8, 10, 15, 17, 19};
-static_assert(sizeof(kBlendModeCodes) == 5);
 
 constexpr uint8_t kDefaultBlendCodes[] = {1, 2, 0, 0, 0, 2};
 constexpr uint8_t kDefaultDepthCodes[] = {0, 4, 0, 0, 2, 0};
@@ -452,7 +449,7 @@ SChunkPassPlan CChunkPassPlanner::Build(const SChunkPassMaterial& m, const uint8
     x.mirror = m.mirrorMode == 2 || m.mirrorMode == 3;
     x.alphaTestKeyword = x.HasCustom("USE_ALPHA_TEST");
     x.alpha = m.alphaMode;
-    x.blendCode = m.blendMode < sizeof(kBlendModeCodes) ? kBlendModeCodes[m.blendMode] : 1;
+    x.blendCode = uint8_t(BlendPresetForMode(m.blendMode, true));
     bool wind = x.HasCustom("USE_WIND");
 
     plan.boundsMargin = BoundsMargin(x.custom, m.parameters);

@@ -1,23 +1,13 @@
 #pragma once
 
+#include "core/HalfFloat.h"
 #include "core/Vec3.h"
 
 #include <cstdint>
 
 // Conversions between 32-bit floats and the packed vertex encodings the mesh
-// files use. Every conversion is exact and deterministic (no hardware half
-// instructions, no fused arithmetic), so converted files are identical on
-// every machine.
-
-// Float to IEEE half with round-to-nearest-even. Magnitudes beyond the largest
-// half (including infinities) saturate to +-65504 (0x7BFF with the sign): the
-// mesh data never holds an infinity or a NaN made by overflow. A NaN input
-// gives the quiet half NaN 0x7E00 with its sign. Values below the smallest
-// normal half become half denormals or signed zero.
-uint16_t FloatToHalf(float value);
-
-// Standard IEEE decoding of a half (denormals, infinities and NaNs included).
-float HalfToFloat(uint16_t half);
+// files use; halves are in core/HalfFloat.h. Every conversion is exact and
+// deterministic, so converted files are identical on every machine.
 
 // Unit vector to 10:10:10:2: each of x, y, z maps to (c + 1) * 511.5, clamped
 // to 0..1023 and truncated (a NaN component packs as 0); x in bits 0-9, y in

@@ -72,6 +72,23 @@ constexpr uint32_t kSkinnedVertexStride = 32;
 constexpr uint32_t kBlendStateCount = 22;
 constexpr uint32_t kRasterizerStateCount = 8;
 constexpr uint32_t kDepthStencilStateCount = 39;
+
+// The blend preset of a material blend mode; keepAlpha: the material leaves
+// alpha unwritten. Unknown modes give preset 1 (opaque).
+constexpr uint32_t BlendPresetForMode(uint32_t mode, bool keepAlpha)
+{
+    // {all channels, alpha left unwritten} per blend mode 0..4.
+    constexpr uint32_t kByMode[][2] = {{7, 8}, {9, 10}, {14, 15}, {16, 17}, {18, 19}};
+    return mode < sizeof(kByMode) / sizeof(kByMode[0]) ? kByMode[mode][keepAlpha ? 1 : 0] : 1;
+}
+// The rasterizer preset of a material cull mode: mode 0 gives preset 2 (no
+// culling), mode 2 preset 1 (front faces culled), any other preset 0 (back
+// faces culled).
+constexpr uint32_t RasterizerPresetForCull(uint32_t cull)
+{
+    return cull == 0 ? 2 : cull == 2 ? 1 : 0;
+}
+
 constexpr uint32_t kFirstRenderList = 1;   // render-list numbers 1..46; 0 means none
 constexpr uint32_t kLastRenderList = 46;
 

@@ -116,7 +116,12 @@ void CScriptSystem::CallWorld(EScriptSymbol function, const float* deltaTime)
         call.PushFloat(*deltaTime);
 }
 
-void CScriptSystem::Update(float deltaTime) { CallWorld(EScriptSymbol::Update, &deltaTime); }
+void CScriptSystem::Update(float deltaTime)
+{
+    CallWorld(EScriptSymbol::Update, &deltaTime);
+    if (m_host)
+        m_host->CollectIfPastThreshold();
+}
 void CScriptSystem::WarmupUpdate(float deltaTime) { CallWorld(EScriptSymbol::WarmupUpdate, &deltaTime); }
 void CScriptSystem::PostPhysics() { CallWorld(EScriptSymbol::PostPhysics, nullptr); }
 void CScriptSystem::PausedUpdate() { CallWorld(EScriptSymbol::PausedUpdate, nullptr); }

@@ -29,6 +29,7 @@ constexpr auto kClassTable = MakeClassTable();
 static_assert(kClassTable[0] == 0 && kClassTable[32] == 0 && kClassTable[33] == 1 && kClassTable[1280] == 10);
 
 CSquirrelAllocator* g_installed = nullptr;
+size_t g_vmBytes = 0;  // what the hooks handed out and got not back yet
 }
 
 uint32_t CSquirrelAllocator::ClassOf(size_t size)
@@ -216,20 +217,29 @@ uint32_t CSquirrelAllocator::GetFreeCount(uint32_t c) const
 
 void CSquirrelAllocator::Install(CSquirrelAllocator* pool) { g_installed = pool; }
 CSquirrelAllocator* CSquirrelAllocator::GetInstalled() { return g_installed; }
+size_t CSquirrelAllocator::GetVMBytesInUse() { return g_vmBytes; }
 
 extern "C" {
 void* sq_vm_malloc(SQUnsignedInteger size)
 {
-    return g_installed ? g_installed->Alloc(size) : std::malloc(size ? size : 1);
+    void* p = g_installed ? g_installed->Alloc(size) : std::malloc(size ? size : 1);
+    if (p)
+        g_vmBytes += size;
+    return p;
 }
 
 void* sq_vm_realloc(void* p, SQUnsignedInteger oldsize, SQUnsignedInteger size)
 {
-    return g_installed ? g_installed->Realloc(p, oldsize, size) : std::realloc(p, size ? size : 1);
+    void* q = g_installed ? g_installed->Realloc(p, oldsize, size) : std::realloc(p, size ? size : 1);
+    if (q || size == 0)
+        g_vmBytes += size - (p ? oldsize : 0);
+    return q;
 }
 
 void sq_vm_free(void* p, SQUnsignedInteger size)
 {
+    if (p)
+        g_vmBytes -= size;
     if (g_installed)
         g_installed->Free(p, size);
     else

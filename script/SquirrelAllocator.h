@@ -55,6 +55,8 @@ public:
     // opening a VM and remove after closing it.
     static void Install(CSquirrelAllocator* pool);
     static CSquirrelAllocator* GetInstalled();
+    // Bytes the VM holds through its memory hooks now (pool or C heap).
+    static size_t GetVMBytesInUse();
 
 private:
     struct SLink

@@ -10,6 +10,7 @@
 #include "script/ScriptCall.h"
 #include "script/ScriptLoader.h"
 #include "script/ScriptVM.h"
+#include "script/SquirrelAllocator.h"
 #include "sqstdaux.h"
 #include "sqstdblob.h"
 #include "sqstdmath.h"
@@ -78,6 +79,25 @@ CSquirrelHost::~CSquirrelHost()
     m_vm = nullptr;
     if (CScriptStreamTable::GetCurrent() == &m_streams)
         CScriptStreamTable::SetCurrent(nullptr);
+}
+
+SQInteger CSquirrelHost::CollectGarbage()
+{
+    if (!m_vm)
+        return 0;
+    CScriptThreadCheck inside;
+    SQInteger freed = sq_collectgarbage(m_vm);
+    const size_t live = CSquirrelAllocator::GetVMBytesInUse();
+    m_collectThreshold = live > kCollectFloorBytes / 2 ? live * 2 : kCollectFloorBytes;
+    return freed;
+}
+
+bool CSquirrelHost::CollectIfPastThreshold()
+{
+    if (!m_vm || CSquirrelAllocator::GetVMBytesInUse() < m_collectThreshold)
+        return false;
+    CollectGarbage();
+    return true;
 }
 
 bool CSquirrelHost::RunFile(const char* name, bool absolute, const char* scriptPath, CScriptObject* result)

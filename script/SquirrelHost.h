@@ -43,6 +43,16 @@ public:
     // with the root table as 'this'; false when it does not compile.
     bool RunBuffer(const char* text);
 
+    // Script objects that only reference cycles keep alive are freed by the
+    // collector, never by their counts. CollectGarbage runs it now (the level
+    // load calls it when the old level's scripts are gone); the threshold
+    // check runs it once the VM's memory passes twice what stayed alive after
+    // the last collection (at least kCollectFloorBytes), and answers whether
+    // it did. Both only between script calls. Returns what was freed.
+    static constexpr size_t kCollectFloorBytes = 32u << 20;
+    SQInteger CollectGarbage();
+    bool CollectIfPastThreshold();
+
     // Print and compiler-error output to standard error (default off).
     static void SetDeveloperOutput(bool enabled);
     static bool GetDeveloperOutput();
@@ -58,4 +68,5 @@ private:
     CFileSystem* m_fileSystem;
     CScriptStreamTable m_streams;
     HSQUIRRELVM m_vm = nullptr;
+    size_t m_collectThreshold = kCollectFloorBytes;
 };

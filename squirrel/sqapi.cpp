@@ -139,6 +139,7 @@ void sq_close(HSQUIRRELVM v) {
     c->RemoveFromChain();
     if (--c->_uiRef == 0) sq_releaseobject(c);
   }
+  ss->RunReleaseHooks();
   sq_delete(root);
   sq_delete(ss);
 }
@@ -734,7 +735,7 @@ SQRESULT sq_rawset(HSQUIRRELVM v, SQInteger idx) {
   CHECK_INDEX(v, idx);
   SQObjectPtr self = stack_get(v, idx), key = v->GetUp(-2), val = v->GetUp(-1);
   v->Pop(2);
-  if (sqtype(key) == OT_NULL) return sq_aux_error(v, "null is not a valid key");
+  if (sqtype(key) == OT_NULL) return sq_aux_error(v, "null key");
   switch (sqtype(self)) {
   case OT_TABLE: _table(self)->NewSlot(key, val); return SQ_OK;
   case OT_CLASS:
@@ -910,11 +911,7 @@ SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerr
   // 'this' and the arguments go on failure too, leaving the callee, so the
   // caller pops the same on either outcome.
   SQInteger base = v->_top - params;
-  if (v->_nnativecalls == 0) v->_errorhandled = false;
-  bool saved = v->_raiseerror;
-  v->_raiseerror = raiseerror != 0;
   bool ok = v->Call(closure, params, v->_top - params, res, raiseerror);
-  v->_raiseerror = saved;
   if (ok) {
     if (!v->_suspended) v->Pop(params);
     if (retval) v->Push(res);

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+#include <algorithm>
 
 // Argument n of the running native (1 = 'this'); callers check the count.
 static SQObjectPtr &arg(HSQUIRRELVM v, SQInteger n) { return v->_stack[v->_stackbase + n - 1]; }
@@ -348,26 +350,53 @@ static SQInteger array_resize(HSQUIRRELVM v) {
   return sq_throwerror(v, "size must be a number");
 }
 
+// Compares two elements for the sort: by the VM's ordering, or by calling
+// the comparator func (a stack index) with the root table as 'this'.
 static bool _sort_compare(HSQUIRRELVM v, SQObjectPtr &a, SQObjectPtr &b, SQInteger func, SQInteger &ret) {
-  if (func < 0) {
-    if (!v->ObjCmp(a, b, ret)) return false;
-  } else {
-    SQInteger top = sq_gettop(v);
-    sq_push(v, func);
-    sq_pushroottable(v);
-    v->Push(a);
-    v->Push(b);
-    if (SQ_FAILED(sq_call(v, 3, SQTrue, SQFalse))) {
-      if (!sq_isstring(v->_lasterror)) v->Raise_Error("compare func failed");
-      return false;
-    }
-    if (SQ_FAILED(sq_getinteger(v, -1, &ret))) {
-      v->Raise_Error("numeric value expected as return value of the compare function");
-      return false;
-    }
-    sq_settop(v, top);
+  if (func < 0) return v->ObjCmp(a, b, ret);
+  // straight into the VM: the comparator is an execution of its own that
+  // does not notify the error handler
+  SQObjectPtr fn = v->_stack[v->_stackbase + func - 1];
+  SQInteger base = v->_top;
+  v->Push(v->_roottable);
+  v->Push(a);
+  v->Push(b);
+  SQObjectPtr res;
+  bool ok = v->Call(fn, 3, base, res, SQFalse);
+  if (v->_top > base) v->Pop(v->_top - base);
+  if (!ok) {
+    if (!sq_isstring(v->_lasterror)) v->Raise_Error("compare func failed");
+    return false;
+  }
+  if (sqtype(res) == OT_INTEGER) ret = _integer(res);
+  else if (sqtype(res) == OT_FLOAT) ret = sq_float2int(_float(res));
+  else {
+    v->Raise_Error("numeric value expected as return value of the compare function");
+    return false;
+  }
+  return true;
+}
+
+// Arrays of integers only, or of strings without NUL bytes only, sort
+// without calling back: equal elements are then identical, so any correct
+// sort gives what the heap sort gives.
+static bool _sort_plain(SQArray *a) {
+  SQInteger n = a->Size();
+  SQObjectType t = sqtype(a->_values[0]);
+  if (t != OT_INTEGER && t != OT_STRING) return false;
+  for (SQInteger i = 0; i < n; i++) {
+    const SQObjectPtr &o = a->_values[i];
+    if (sqtype(o) != t || (t == OT_STRING && (SQInteger)strlen(_stringval(o)) != _string(o)->_len)) return false;
+  }
+  if (t == OT_INTEGER) {
+    std::vector<SQInteger> vals((size_t)n);
+    for (SQInteger i = 0; i < n; i++) vals[(size_t)i] = _integer(a->_values[i]);
+    std::sort(vals.begin(), vals.end());
+    for (SQInteger i = 0; i < n; i++) _integer(a->_values[i]) = vals[(size_t)i];
     return true;
   }
+  SQObjectPtr *p = a->_values.data();
+  std::sort(p, p + n, [](const SQObjectPtr &x, const SQObjectPtr &y) { return strcmp(_stringval(x), _stringval(y)) < 0; });
   return true;
 }
 
@@ -434,6 +463,7 @@ static SQInteger array_sort(HSQUIRRELVM v) {
   SQObjectPtr o = arg(v, 1);
   if (_array(o)->Size() > 1) {
     if (sq_gettop(v) == 2) func = 2;
+    if (func < 0 && _sort_plain(_array(o))) return 0;
     if (!_hsort(v, o, func)) return SQ_ERROR;
   }
   return 0;
@@ -553,6 +583,7 @@ static SQInteger _closure_acall(HSQUIRRELVM v, SQBool raiseerror) {
   SQObjectPtr aparams = arg(v, 2);
   SQArray *aparamsarr = _array(aparams);
   SQInteger nparams = aparamsarr->Size();
+  if (nparams < 1) return sq_throwerror(v, "wrong number of parameters"); // no 'this'
   v->Push(arg(v, 1));
   for (SQInteger i = 0; i < nparams; i++) v->Push(aparamsarr->_values[i]);
   return SQ_SUCCEEDED(sq_call(v, nparams, SQTrue, raiseerror)) ? 1 : SQ_ERROR;
@@ -567,8 +598,8 @@ static SQInteger closure_bindenv(HSQUIRRELVM v) {
 }
 
 static const SQRegFunction closure_funcs[] = {
-    {"call", closure_call, -1, "c"},
-    {"pcall", closure_pcall, -1, "c"},
+    {"call", closure_call, -2, "c"},
+    {"pcall", closure_pcall, -2, "c"},
     {"acall", closure_acall, 2, "ca"},
     {"pacall", closure_pacall, 2, "ca"},
     {"weakref", obj_delegate_weakref, 1, nullptr},

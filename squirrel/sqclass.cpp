@@ -13,6 +13,7 @@ SQClass *SQClass::Create(SQSharedState *ss, SQClass *base) {
     c->_methods = base->_methods;
     for (int i = 0; i < MT_LAST; i++) c->_metamethods[i] = base->_metamethods[i];
     c->_udsize = base->_udsize;
+    c->_constructor = base->_constructor;
   } else {
     c->_members = SQTable::Create(ss, 0);
   }
@@ -23,10 +24,7 @@ SQClass *SQClass::Create(SQSharedState *ss, SQClass *base) {
 SQClass::~SQClass() {}
 
 void SQClass::Release() {
-  if (_weakref) {
-    _weakref->_obj._type = OT_NULL;
-    _weakref = nullptr;
-  }
+  ClearWeakRef();
   RemoveFromChain();
   Finalize();
   if (_members) {
@@ -62,10 +60,13 @@ void SQClass::EnumChildren(SQVisitFn fn, void *ud) {
   }
   for (int i = 0; i < MT_LAST; i++) fn(_metamethods[i], ud);
   fn(_attributes, ud);
+  fn(_constructor, ud);
 }
 
 void SQClass::Finalize() {
+  ClearMemberCache();
   _attributes.Null();
+  _constructor.Null();
   _defaultvalues.resize(0);
   _methods.resize(0);
   for (int i = 0; i < MT_LAST; i++) _metamethods[i].Null();
@@ -77,6 +78,17 @@ void SQClass::Finalize() {
 }
 
 bool SQClass::NewSlot(SQSharedState *ss, const SQObjectPtr &key, const SQObjectPtr &val, bool bstatic) {
+  if (!SetSlot(ss, key, val, bstatic)) return false;
+  if (sqtype(key) == OT_STRING && _string(key) == _string(ss->_constructoridx)) {
+    SQObjectPtr c;
+    if (Get(key, c) && (sqtype(c) == OT_CLOSURE || sqtype(c) == OT_NATIVECLOSURE)) _constructor = c;
+    else _constructor.Null();
+  }
+  return true;
+}
+
+bool SQClass::SetSlot(SQSharedState *ss, const SQObjectPtr &key, const SQObjectPtr &val, bool bstatic) {
+  ClearMemberCache();
   SQObjectPtr temp;
   bool exists = _members->Get(key, temp);
   if (_locked && !exists) return false;
@@ -85,6 +97,8 @@ bool SQClass::NewSlot(SQSharedState *ss, const SQObjectPtr &key, const SQObjectP
     return true;
   }
   bool callable = sqtype(val) == OT_CLOSURE || sqtype(val) == OT_NATIVECLOSURE;
+  // instances have their fields already: a locked class gets no new one
+  if (_locked && !(callable || bstatic)) return false;
   if (callable || bstatic) {
     if (sqtype(key) == OT_STRING) {
       SQInteger mm = ss->GetMetaMethodIdxByName(key);
@@ -100,23 +114,21 @@ bool SQClass::NewSlot(SQSharedState *ss, const SQObjectPtr &key, const SQObjectP
     }
     return true;
   }
-  if (exists) {
-    // a method slot turning into a field keeps its place in the order
-    _methods[_member_idx(temp)].val = val;
-    return true;
-  }
+  // a new field, or a method or static replaced by a plain value: that
+  // becomes a field (replacing a slot keeps its place in the order)
   SQClassMember m;
   m.val = val;
+  if (exists) m.attrs = _methods[_member_idx(temp)].attrs;
   _members->NewSlot(key, SQObjectPtr(_make_field_idx(_defaultvalues.size())));
   _defaultvalues.push_back(m);
   return true;
 }
 
 bool SQClass::Get(const SQObjectPtr &key, SQObjectPtr &val) {
-  SQObjectPtr idx;
-  if (!_members->Get(key, idx)) return false;
-  if (_isfield(idx)) val = _realval(_defaultvalues[_member_idx(idx)].val);
-  else val = _methods[_member_idx(idx)].val;
+  SQInteger slot;
+  if (!FindMember(key, slot)) return false;
+  if (_slot_isfield(slot)) val = _realval(_defaultvalues[_slot_idx(slot)].val);
+  else val = _methods[_slot_idx(slot)].val;
   return true;
 }
 
@@ -151,46 +163,43 @@ SQInteger SQClass::Next(const SQObjectPtr &refpos, SQObjectPtr &outkey, SQObject
 }
 
 bool SQClass::GetConstructor(SQObjectPtr &ctor) {
-  return Get(SQObjectPtr(_sharedstate->_constructoridx), ctor) &&
-         (sqtype(ctor) == OT_CLOSURE || sqtype(ctor) == OT_NATIVECLOSURE);
+  if (sqtype(_constructor) == OT_NULL) return false;
+  ctor = _constructor;
+  return true;
 }
 
 SQInstance *SQInstance::Create(SQSharedState *ss, SQClass *c) {
-  SQInteger size = (SQInteger)sizeof(SQInstance) + c->_udsize;
+  SQInteger nvalues = (SQInteger)c->_defaultvalues.size();
+  SQInteger size = (SQInteger)sizeof(SQInstance) + nvalues * (SQInteger)sizeof(SQObjectPtr) + c->_udsize;
   SQInstance *inst = new (sq_vm_malloc(size)) SQInstance;
   inst->_memsize = size;
   inst->AddToChain(ss);
   inst->_class = c;
   c->_uiRef++;
-  inst->_values.resize(c->_defaultvalues.size());
-  for (SQUnsignedInteger i = 0; i < c->_defaultvalues.size(); i++) inst->_values[i] = c->_defaultvalues[i].val;
-  if (c->_udsize) inst->_userpointer = (SQUserPointer)((char *)inst + sizeof(SQInstance));
+  inst->_nvalues = nvalues;
+  inst->_values = reinterpret_cast<SQObjectPtr *>(inst + 1);
+  for (SQInteger i = 0; i < nvalues; i++) new (&inst->_values[i]) SQObjectPtr(c->_defaultvalues[i].val);
+  if (c->_udsize) inst->_userpointer = (SQUserPointer)(inst->_values + nvalues);
   inst->_hook = c->_hook;
   return inst;
 }
 
 SQInstance *SQInstance::Clone(SQSharedState *ss) {
   SQInstance *n = Create(ss, _class);
-  n->_values = _values;
+  for (SQInteger i = 0; i < _nvalues && i < n->_nvalues; i++) n->_values[i] = _values[i];
   n->_userpointer = _class->_udsize ? n->_userpointer : _userpointer;
   return n;
 }
 
 void SQInstance::Release() {
-  if (_hook) {
-    SQRELEASEHOOK h = _hook;
-    _hook = nullptr;
-    h(_userpointer, 0);
-  }
-  if (_weakref) {
-    _weakref->_obj._type = OT_NULL;
-    _weakref = nullptr;
-  }
+  ClearWeakRef();
+  SQSharedState *ss = _sharedstate;
+  SQDeadHook dead{_hook, _userpointer, 0, this, _memsize}; // the user data may live in the block
   RemoveFromChain();
   Finalize();
-  SQInteger size = _memsize;
+  for (SQInteger i = 0; i < _nvalues; i++) _values[i].~SQObjectPtr();
   this->~SQInstance();
-  sq_vm_free(this, size);
+  SQSharedState::FreeDeadBlock(ss, dead);
 }
 
 void SQInstance::EnumChildren(SQVisitFn fn, void *ud) {
@@ -201,11 +210,11 @@ void SQInstance::EnumChildren(SQVisitFn fn, void *ud) {
     o._unVal.pClass = _class;
     fn(o, ud);
   }
-  for (SQUnsignedInteger i = 0; i < _values.size(); i++) fn(_values[i], ud);
+  for (SQInteger i = 0; i < _nvalues; i++) fn(_values[i], ud);
 }
 
 void SQInstance::Finalize() {
-  _values.resize(0);
+  for (SQInteger i = 0; i < _nvalues; i++) _values[i].Null();
   if (_class) {
     SQClass *c = _class;
     _class = nullptr;
@@ -214,17 +223,18 @@ void SQInstance::Finalize() {
 }
 
 bool SQInstance::Get(const SQObjectPtr &key, SQObjectPtr &val) {
-  SQObjectPtr idx;
-  if (!_class || !_class->_members->Get(key, idx)) return false;
-  if (_isfield(idx)) val = _realval(_values[_member_idx(idx)]);
-  else val = _class->_methods[_member_idx(idx)].val;
+  SQInteger slot;
+  if (!_class || !_class->FindMember(key, slot)) return false;
+  if (!_slot_isfield(slot)) val = _class->_methods[_slot_idx(slot)].val;
+  else if (_slot_idx(slot) < _nvalues) val = _realval(_values[_slot_idx(slot)]);
+  else return false;
   return true;
 }
 
 bool SQInstance::Set(const SQObjectPtr &key, const SQObjectPtr &val) {
-  SQObjectPtr idx;
-  if (!_class || !_class->_members->Get(key, idx) || !_isfield(idx)) return false;
-  _values[_member_idx(idx)] = val;
+  SQInteger slot;
+  if (!_class || !_class->FindMember(key, slot) || !_slot_isfield(slot) || _slot_idx(slot) >= _nvalues) return false;
+  _values[_slot_idx(slot)] = val;
   return true;
 }
 

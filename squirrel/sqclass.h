@@ -6,7 +6,10 @@
 // an instance exists the class is locked: no member may be added.
 #pragma once
 #include "sqobject.h"
+#include "sqstring.h"
 #include "sqtable.h"
+
+#include <cstdint>
 
 struct SQClassMember {
   SQObjectPtr val;
@@ -16,6 +19,9 @@ struct SQClassMember {
 #define MEMBER_TYPE_METHOD 0x01
 #define MEMBER_TYPE_FIELD 0x02
 #define _ismethod(o) (_integer(o) & MEMBER_TYPE_METHOD)
+#define _slot_ismethod(s) ((s) & MEMBER_TYPE_METHOD)
+#define _slot_isfield(s) ((s) & MEMBER_TYPE_FIELD)
+#define _slot_idx(s) ((s) >> 2)
 #define _isfield(o) (_integer(o) & MEMBER_TYPE_FIELD)
 #define _make_method_idx(i) ((SQInteger)(MEMBER_TYPE_METHOD | ((SQInteger)(i) << 2)))
 #define _make_field_idx(i) ((SQInteger)(MEMBER_TYPE_FIELD | ((SQInteger)(i) << 2)))
@@ -35,6 +41,7 @@ struct SQClass : public SQCollectable {
   SQRELEASEHOOK _hook = nullptr;
   bool _locked = false;
   SQInteger _udsize = 0;
+  SQObjectPtr _constructor; // the member "constructor" when callable, kept by NewSlot
 
   static SQClass *Create(SQSharedState *ss, SQClass *base);
   ~SQClass() override;
@@ -45,6 +52,7 @@ struct SQClass : public SQCollectable {
 
   // Adds or replaces a member; false when the class is locked and the member is new.
   bool NewSlot(SQSharedState *ss, const SQObjectPtr &key, const SQObjectPtr &val, bool bstatic);
+  bool SetSlot(SQSharedState *ss, const SQObjectPtr &key, const SQObjectPtr &val, bool bstatic);
   bool Get(const SQObjectPtr &key, SQObjectPtr &val);
   bool SetAttributes(const SQObjectPtr &key, const SQObjectPtr &val);
   bool GetAttributes(const SQObjectPtr &key, SQObjectPtr &outval);
@@ -56,6 +64,39 @@ struct SQClass : public SQCollectable {
     res = _metamethods[mm];
     return true;
   }
+  // The slot of a member (as stored in _members); false when there is none.
+  // Names found are remembered in a small cache keyed by the name string: a
+  // cached name is a key of _members, so it stays alive, and any change of
+  // the members clears the cache.
+  bool FindMember(const SQObject &key, SQInteger &slot) {
+    if (sqtype(key) == OT_STRING) {
+      MemberCacheEntry &e = _membercache[((uintptr_t)_string(key) >> 5) & (kMemberCache - 1)];
+      if (e.key == _string(key)) {
+        slot = e.slot;
+        return true;
+      }
+      SQObjectPtr v;
+      if (!_members || !_members->Get(key, v)) return false;
+      e.key = _string(key);
+      e.slot = slot = _integer(v);
+      return true;
+    }
+    SQObjectPtr v;
+    if (!_members || !_members->Get(key, v)) return false;
+    slot = _integer(v);
+    return true;
+  }
+
+private:
+  static const SQInteger kMemberCache = 16;
+  struct MemberCacheEntry {
+    const SQString *key = nullptr;
+    SQInteger slot = 0;
+  };
+  MemberCacheEntry _membercache[kMemberCache];
+  void ClearMemberCache() {
+    for (MemberCacheEntry &e : _membercache) e = MemberCacheEntry();
+  }
 };
 
 struct SQInstance : public SQDelegable {
@@ -63,7 +104,10 @@ struct SQInstance : public SQDelegable {
   SQUserPointer _userpointer = nullptr;
   SQRELEASEHOOK _hook = nullptr;
   SQInteger _memsize = 0;
-  sqvector<SQObjectPtr> _values;
+  // the field values, one block with the instance, right after it (then the
+  // class's user data, if any)
+  SQInteger _nvalues = 0;
+  SQObjectPtr *_values = nullptr;
 
   static SQInstance *Create(SQSharedState *ss, SQClass *c);
   SQInstance *Clone(SQSharedState *ss);

@@ -17,7 +17,6 @@ SQObjectPtr Compiler::Run() {
   fs.PushTarget();
   fs.PushLocalVariable(SQSTR(_shared, "this"));
   fs._nparameters = 1;
-  fs._varparams = true;
   Lex();
   while (_tok > 0) {
     Statement();
@@ -121,6 +120,7 @@ void Compiler::LoadConst(SQInteger target, const SQObjectPtr &v) {
     Emit(_OP_LOADFLOAT, target, bits);
     break;
   }
+  case OT_TABLE: Error("an enum cannot be used as a value");
   default: Emit(_OP_LOAD, target, _fs->GetLiteral(v)); break;
   }
 }
@@ -206,11 +206,12 @@ void Compiler::Statement() {
   case '{': {
     SQInteger n = (SQInteger)_fs->_locals.size();
     Lex();
-    while (_tok != '}' && _tok != 0) {
+    while (_tok != '}') {
+      if (_tok == 0) Error("expression expected"); // the input ends inside the block
       Statement();
       if (_lex._prevtoken != '}' && _lex._prevtoken != ';') OptionalSemicolon();
     }
-    Expect('}');
+    Lex();
     _fs->PopLocalsTo(n);
     break;
   }

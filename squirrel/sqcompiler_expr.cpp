@@ -32,6 +32,7 @@ Exp Compiler::Expression() {
   case TK_DIVEQ:
   case TK_MODEQ: {
     SQInteger op = _tok;
+    if (e.k == E_OUTER || (e.k == E_CONST && e.named)) Error("free variables cannot be modified");
     if (e.k == E_VALUE || e.k == E_CONST || e.k == E_VARGV) Error("can't assign expression");
     Lex();
     Exp rhs = Expression();
@@ -94,18 +95,6 @@ Exp Compiler::Assign(Exp lhs, SQInteger op, Exp rhs) {
     }
     return lhs;
   }
-  case E_OUTER: {
-    if (op == TK_NEWSLOT) Error("can't 'create' a local slot");
-    SQInteger r = ToTemp(rhs);
-    if (op != '=') {
-      SQInteger t = NewTemp();
-      Emit(_OP_GETOUTER, t, lhs.reg);
-      Emit(ArithOp(op), r, t, r);
-      _fs->PopTarget();
-    }
-    Emit(_OP_SETOUTER, r, lhs.reg, r);
-    return ValueIn(r);
-  }
   case E_ENV: {
     SQInteger r = ToTemp(rhs);
     if (op == TK_NEWSLOT) {
@@ -137,7 +126,8 @@ Exp Compiler::Assign(Exp lhs, SQInteger op, Exp rhs) {
     }
     if (op != '=' && op != TK_NEWSLOT) {
       SQInteger t = NewTemp();
-      Emit(_OP_GET, t, lhs.reg, key);
+      if (lhs.key < 0) Emit(_OP_GETK, t, lhs.lit, lhs.reg);
+      else Emit(_OP_GET, t, lhs.reg, key);
       Emit(ArithOp(op), t, t, r);
       r = t;
     }
@@ -360,6 +350,7 @@ Exp Compiler::Unary(SQInteger op) {
 }
 
 Exp Compiler::IncDec(Exp e, SQInteger delta, bool postfix) {
+  if (e.k == E_OUTER || (e.k == E_CONST && e.named)) Error("free variables cannot be modified");
   if (e.k == E_VALUE || e.k == E_CONST || e.k == E_VARGV) Error("can't assign expression");
   if (e.k == E_LOCAL) {
     if (postfix) {
@@ -399,8 +390,7 @@ Exp Compiler::IncDec(Exp e, SQInteger delta, bool postfix) {
   SQInteger nv = NewTemp();
   Emit(_OP_MOVE, nv, old);
   Emit(_OP_INCL, nv, delta);
-  if (e.k == E_OUTER) Emit(_OP_SETOUTER, NO_TARGET, e.reg, nv);
-  else Emit(_OP_SETENV, NO_TARGET, e.lit, nv);
+  Emit(_OP_SETENV, NO_TARGET, e.lit, nv);
   _fs->PopTarget();
   return ValueIn(old);
 }
@@ -453,11 +443,11 @@ Exp Compiler::Postfix(Exp e, bool allowcalls) {
       }
       SQObjectPtr id = Expect(TK_IDENTIFIER);
       if (e.k == E_CONST && sqtype(e.cval) == OT_TABLE) {
+        // an enum: its members are constants, known now
         SQObjectPtr v;
-        if (_table(e.cval)->Get(id, v)) {
-          e.cval = v;
-          break;
-        }
+        if (!_table(e.cval)->Get(id, v)) Error(std::string("unknown enum member '") + _stringval(id) + "'");
+        e.cval = v;
+        break;
       }
       SQInteger o = ObjectReg(e);
       Exp ne;
@@ -529,6 +519,7 @@ args:
   Lex();
   SQInteger nargs = 1;
   while (_tok != ')') {
+    if (_tok == 0) Error("expression expected");
     Exp a = Expression();
     ToTemp(a);
     nargs++;
@@ -536,7 +527,7 @@ args:
       Lex();
       if (_tok == ')') Error("expression expected, found ')'");
     } else if (_tok != ')') {
-      Error("expected ')' or ','");
+      Error(_tok == 0 ? "expression expected" : "expected ')' or ','");
     }
   }
   Lex();
@@ -563,6 +554,7 @@ Exp Compiler::Identifier(const SQObjectPtr &id) {
   if (sqtype(_shared->_consts) == OT_TABLE && _table(_shared->_consts)->Get(id, cv)) {
     e.k = E_CONST;
     e.cval = cv;
+    e.named = true;
     return e;
   }
   e.k = E_ENV;
@@ -649,7 +641,7 @@ Exp Compiler::Factor() {
   case TK_FUNCTION: {
     Lex();
     SQInteger t = NewTemp();
-    CreateFunction(SQSTR(_shared, "@lambda@"), t);
+    CreateFunction(SQObjectPtr(), t); // anonymous: stack infos name it "unknown"
     _fs->_top = t + 1;
     return ValueIn(t);
   }
@@ -675,7 +667,8 @@ Exp Compiler::Factor() {
   }
   case TK_DELETE: {
     Lex();
-    Exp e = PrefixedNoCall();
+    Exp e = Postfix(Factor(), true);
+    if (e.k == E_LOCAL || e.k == E_OUTER) Error("cannot delete a local");
     if (e.k == E_ENV) {
       SQInteger o = NewTemp();
       Emit(_OP_MOVE, o, 0);

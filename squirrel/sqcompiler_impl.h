@@ -30,6 +30,7 @@ struct Exp {
   SQInteger key = -1; // key register for E_OBJECT (-1: literal key in lit)
   SQInteger lit = -1; // literal index (E_OBJECT literal key, E_ENV name)
   SQObjectPtr cval;   // E_CONST value
+  bool named = false; // E_CONST: a const or enum member (not a literal)
 };
 
 class Compiler {

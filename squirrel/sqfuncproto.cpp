@@ -15,8 +15,10 @@ const SQChar *SQFunctionProto::GetLocal(SQVM *vm, SQUnsignedInteger stackbase, S
                                         SQUnsignedInteger nop) {
   SQUnsignedInteger nvars = _localvarinfos.size();
   const SQChar *res = nullptr;
+  // live locals, the last declared first ('this', declared first, comes last)
   if (nvars >= nseq) {
-    for (SQUnsignedInteger i = 0; i < nvars; i++) {
+    for (SQUnsignedInteger j = nvars; j-- > 0;) {
+      SQUnsignedInteger i = j;
       if (_localvarinfos[i]._start_op <= nop && _localvarinfos[i]._end_op >= nop) {
         if (nseq == 0) {
           vm->Push(vm->_stack[stackbase + _localvarinfos[i]._pos]);

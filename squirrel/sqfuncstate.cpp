@@ -35,24 +35,12 @@ SQInteger SQFuncState::GetLocalVariable(const SQObject &name) {
 }
 
 SQInteger SQFuncState::GetOuterVariable(const SQObject &name) {
+  // only the names of the function's own free-variable list: locals of an
+  // enclosing function are not seen otherwise
   for (SQUnsignedInteger i = 0; i < _outervalues.size(); i++) {
     if (_string(_outervalues[i]._name) == _string(name)) return (SQInteger)i;
   }
-  if (!_parent) return -1;
-  SQInteger reg = _parent->GetLocalVariable(name);
-  SQOuterVar ov;
-  ov._name = name;
-  if (reg >= 0) {
-    ov._type = otLOCAL;
-    ov._src = reg;
-  } else {
-    SQInteger pidx = _parent->GetOuterVariable(name);
-    if (pidx < 0) return -1;
-    ov._type = otOUTER;
-    ov._src = pidx;
-  }
-  _outervalues.push_back(ov);
-  return (SQInteger)_outervalues.size() - 1;
+  return -1;
 }
 
 void SQFuncState::PushLocalVariable(const SQObject &name) {

@@ -16,7 +16,7 @@ struct SQFuncState {
   void PopTarget();            // drops the top temporary
   SQInteger TopTarget() const { return _top - 1; }
   SQInteger GetLocalVariable(const SQObject &name);
-  // Finds or creates an outer value for a local of an enclosing function; -1 if none.
+  // Index of a name in the function's free-variable list; -1 if none.
   SQInteger GetOuterVariable(const SQObject &name);
   void PushLocalVariable(const SQObject &name);
   void PopLocalsTo(SQInteger n);

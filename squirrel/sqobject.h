@@ -10,6 +10,7 @@
 #include "sqvector.h"
 #include "squirrel.h"
 
+#include <cstdint>
 #include <cstring>
 
 struct SQSharedState;
@@ -39,7 +40,16 @@ struct SQObjectPtr;
 #define _rawval(obj) ((obj)._unVal.raw)
 #define _stringval(obj) (obj)._unVal.pString->_val
 #define tofloat(num) ((sqtype(num) == OT_INTEGER) ? (SQFloat)_integer(num) : _float(num))
-#define tointeger(num) ((sqtype(num) == OT_FLOAT) ? (SQInteger)_float(num) : _integer(num))
+#define tointeger(num) ((sqtype(num) == OT_FLOAT) ? sq_float2int(_float(num)) : _integer(num))
+
+// Float to integer without undefined behaviour: values past the integer range
+// saturate, NaN gives 0, everything else truncates toward zero.
+inline SQInteger sq_float2int(double f) {
+  if (f != f) return 0;
+  if (f >= 9223372036854775807.0) return INT64_MAX;
+  if (f <= -9223372036854775808.0) return INT64_MIN;
+  return (SQInteger)f;
+}
 
 struct SQRefCounted {
   SQUnsignedInteger _uiRef = 0;
@@ -48,6 +58,8 @@ struct SQRefCounted {
   // Frees the object; called when the last reference goes.
   virtual void Release() = 0;
   SQWeakRef *GetWeakRef(SQObjectType type);
+  // Turns the weak reference to this object, if any, to null.
+  void ClearWeakRef();
 };
 
 // Frees an object whose count reached zero. Freeing one object can drop the
@@ -59,8 +71,15 @@ void sq_releaseobject(SQRefCounted *o);
 inline void __AddRef(const SQObject &o) {
   if (ISREFCOUNTED(o._type)) o._unVal.pRefCounted->_uiRef++;
 }
+// Strings hold no references, so they are freed at once and never wait in
+// the release queue: a string at count 0 is already gone from the string
+// table, and no later lookup can revive it.
+void sq_releasestring(SQString *s);
 inline void __Release(SQObjectType t, SQObjectValue v) {
-  if (ISREFCOUNTED(t) && --v.pRefCounted->_uiRef == 0) sq_releaseobject(v.pRefCounted);
+  if (ISREFCOUNTED(t) && --v.pRefCounted->_uiRef == 0) {
+    if (t == OT_STRING) sq_releasestring(v.pString);
+    else sq_releaseobject(v.pRefCounted);
+  }
 }
 
 struct SQObjectPtr : public SQObject {

@@ -7,6 +7,16 @@
 
 struct SQTable;
 
+// A release hook whose object has died: the hook runs later, at a safe point,
+// and then the object's block (which may hold the hook's user data) is freed.
+struct SQDeadHook {
+  SQRELEASEHOOK hook;
+  SQUserPointer up;
+  SQInteger size;
+  void *block;
+  SQInteger blocksize;
+};
+
 struct SQSharedState {
   SQSharedState();
   ~SQSharedState();
@@ -15,6 +25,22 @@ struct SQSharedState {
   SQInteger GetMetaMethodIdxByName(const SQObjectPtr &name);
   SQInteger CollectGarbage(SQVM *vm);
   SQChar *GetScratchPad(SQInteger size);
+  // Release hooks never run where an object dies (inside a store, inside a
+  // cascade of releases, where the VM holds raw pointers into its stack):
+  // they wait here and run at a safe point: between two instructions, when
+  // the outermost execution ends, or at once when no script is running.
+  void DeferReleaseHook(const SQDeadHook &h);
+  // The last step of a dead object with a release hook: its block (already
+  // destroyed, hook data still in place) is freed after the hook has run, or
+  // at once without a hook or a state.
+  static void FreeDeadBlock(SQSharedState *ss, const SQDeadHook &h) {
+    if (h.hook && ss) ss->DeferReleaseHook(h);
+    else sq_vm_free(h.block, h.blocksize);
+  }
+  void RunReleaseHooks();
+  // Hooks wait to run (and none is running now: a hook's own calls into the
+  // VM leave the rest of the list to the run already under way).
+  bool HasDeadHooks() const { return _hooksready; }
 
   SQStringTable *_stringtable;
   SQCollectable *_gc_chain = nullptr;
@@ -44,6 +70,10 @@ struct SQSharedState {
   SQChar *_scratchpad = nullptr;
   SQInteger _scratchpadsize = 0;
   SQVM *_root_vm = nullptr;
+  sqvector<SQDeadHook> _deadhooks;
+  bool _runninghooks = false;
+  bool _hooksready = false; // hooks wait and none is running: what HasDeadHooks answers
+  SQInteger _executing = 0; // executions (script or native) now running
 };
 
 #define _ss(_vm_) (_vm_)->_sharedstate

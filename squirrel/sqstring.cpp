@@ -10,6 +10,8 @@ void SQString::Release() {
   _sharedstate->_stringtable->Remove(this);
 }
 
+void sq_releasestring(SQString *s) { s->Release(); }
+
 SQInteger SQString::Next(const SQObjectPtr &refpos, SQObjectPtr &outkey, SQObjectPtr &outval) {
   SQInteger idx = sqtype(refpos) == OT_NULL ? 0 : _integer(refpos) + 1;
   if (idx < _len) {

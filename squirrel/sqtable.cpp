@@ -120,6 +120,9 @@ void SQTable::NewSlot(const SQObject &key, const SQObjectPtr &val) {
     return;
   }
   SQInteger idx = (SQInteger)_nodes.size();
+  // geometric growth: a refill after Clear() keeps the buckets and must not
+  // copy every node on each insert
+  if ((SQUnsignedInteger)idx == _nodes.capacity()) _nodes.reserve(idx ? idx * 2 : 4);
   _nodes.resize(idx + 1);
   Node &n = _nodes[idx];
   n.key = key;
@@ -162,10 +165,14 @@ SQInteger SQTable::Next(bool getweakrefs, const SQObjectPtr &refpos, SQObjectPtr
 }
 
 void SQTable::Clear() {
+  // the table is empty before the old values go, since dropping them may
+  // free objects that look at it; the node storage is then kept for a refill
   sqvector<Node> old;
   old.swap(_nodes);
   for (SQInteger i = 0; i < _nbuckets; i++) _buckets[i] = -1;
   _count = 0;
+  old.resize(0);
+  if (_nodes.capacity() == 0) _nodes.swap(old);
 }
 
 SQTable *SQTable::Clone() {

@@ -3,6 +3,7 @@
 // reference, before the block is freed).
 #pragma once
 #include "sqobject.h"
+#include "sqstate.h"
 
 struct SQUserData : public SQDelegable {
   SQInteger _size = 0;
@@ -18,11 +19,13 @@ struct SQUserData : public SQDelegable {
     return ud;
   }
   void Release() override {
-    if (_hook) _hook((SQUserPointer)_val, _size);
+    ClearWeakRef();
+    SQSharedState *ss = _sharedstate;
+    // the hook's data lives in the block
+    SQDeadHook dead{_hook, (SQUserPointer)_val, _size, this, (SQInteger)(sizeof(SQUserData) + _size)};
     RemoveFromChain();
-    SQInteger total = (SQInteger)(sizeof(SQUserData) + _size);
     this->~SQUserData();
-    sq_vm_free(this, total);
+    SQSharedState::FreeDeadBlock(ss, dead);
   }
   void EnumChildren(SQVisitFn fn, void *ud) override {
     if (_delegate) {

@@ -97,6 +97,7 @@ static inline void PushCallInfo(SQVM *v) {
   v->ci->_etraps = 0;
   v->ci->_generator = nullptr;
   v->ci->_root = false;
+  v->ci->_ctor = false;
   v->ci->_nvargs = 0;
   v->ci->_target = -1;
 }
@@ -198,6 +199,7 @@ bool SQVM::CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger stac
   _top = stackbase + nargs;
   for (SQInteger i = 0; i < outers; i++) Push(nclosure->_outervalues[i]);
   if (sqtype(nclosure->_env) == OT_WEAKREF) _stack[stackbase] = _weakref(nclosure->_env)->_obj;
+  SQExecutionScope scope(_sharedstate);
   _nnativecalls++;
   SQInteger ret = (nclosure->_function)(this);
   _nnativecalls--;
@@ -245,9 +247,10 @@ bool SQVM::Call(SQObjectPtr &closure, SQInteger nparams, SQInteger stackbase, SQ
       SQObjectPtr self = closure;
       Push(self);
       for (SQInteger i = 0; i < nparams; i++) Push(SQObjectPtr(_stack[stackbase + i]));
-      bool ok = Call(mm, nparams + 1, _top - nparams - 1, outres, raiseerror);
+      bool ok = Call(mm, nparams + 1, _top - nparams - 1, outres, SQFalse);
       Pop(nparams + 1);
-      return ok;
+      if (ok) return true;
+      // the metamethod's error becomes the call's own
     }
   }
     [[fallthrough]];
@@ -349,12 +352,18 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
     SQInteger &n;
     ~Dec() { n--; }
   } dec{_nnativecalls};
+  SQExecutionScope scope(_sharedstate);
+  // Traps set inside this execution sit above this mark. A wakeup resumes the
+  // thread's whole stack, so all of its traps are inside.
+  SQSharedState *const ss = _sharedstate;
+  const SQUnsignedInteger trapsbelow =
+      (et == ET_RESUME_VM || et == ET_RESUME_THROW_VM) ? 0 : (SQUnsignedInteger)_etraps.size();
 
   switch (et) {
   case ET_CALL: {
     SQClosure *c = _closure(closure);
     if (!StartCall(c, -1, nargs, stackbase, false)) {
-      if (raiseerror && _etraps.size() == 0) CallErrorHandler(_lasterror);
+      if (raiseerror) CallErrorHandler(_lasterror);
       return false;
     }
     ci->_root = true;
@@ -380,6 +389,15 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
     break;
   }
 
+// Release hooks of dead objects wait for a safe point: the start of a call,
+// a return, a jump or an iteration step, where nothing points into the stack.
+// They may call back into the VM, so the instruction then starts over.
+#define SQ_SAFEPOINT                                                                                              \
+  if (ss->HasDeadHooks()) {                                                                                       \
+    ss->RunReleaseHooks();                                                                                        \
+    ci->_ip--;                                                                                                    \
+    continue;                                                                                                     \
+  }
   for (;;) {
     {
       const SQInstruction &_i_ = *ci->_ip++;
@@ -401,6 +419,16 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
       case _OP_LOADROOT: STK(_i_._arg0) = _roottable; continue;
       case _OP_MOVE: STK(_i_._arg0) = STK(_i_._arg1); continue;
       case _OP_GET: {
+        {
+          const SQObjectPtr &o = STK(_i_._arg1), &k = STK(_i_._arg2);
+          SQObjectPtr tmp;
+          if ((sqtype(o) == OT_TABLE && _table(o)->Get(k, tmp)) ||
+              (sqtype(o) == OT_INSTANCE && _instance(o)->Get(k, tmp)) ||
+              (sqtype(o) == OT_ARRAY && sqtype(k) == OT_INTEGER && _array(o)->Get(_integer(k), tmp))) {
+            STK(_i_._arg0) = std::move(tmp);
+            continue;
+          }
+        }
         SQObjectPtr o = STK(_i_._arg1), k = STK(_i_._arg2), tmp;
         if (!Get(o, k, tmp, false, false)) goto exception_trap;
         STKF(_i_._arg0) = std::move(tmp);
@@ -431,6 +459,17 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         continue;
       }
       case _OP_SET: {
+        {
+          // an existing slot stores in place (a release hook waits for the
+          // next instruction, so the frame stays where it is)
+          const SQObjectPtr &o = STK(_i_._arg1), &k = STK(_i_._arg2);
+          if ((sqtype(o) == OT_TABLE && _table(o)->Set(k, STK(_i_._arg3))) ||
+              (sqtype(o) == OT_INSTANCE && _instance(o)->Set(k, STK(_i_._arg3))) ||
+              (sqtype(o) == OT_ARRAY && sqtype(k) == OT_INTEGER && _array(o)->Set(_integer(k), STK(_i_._arg3)))) {
+            if (_i_._arg0 != NO_TARGET) STKF(_i_._arg0) = STKF(_i_._arg3);
+            continue;
+          }
+        }
         SQObjectPtr o = STK(_i_._arg1), k = STK(_i_._arg2), val = STK(_i_._arg3);
         if (!Set(o, k, val, false)) goto exception_trap;
         if (_i_._arg0 != NO_TARGET) STKF(_i_._arg0) = val;
@@ -440,7 +479,8 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         const SQObjectPtr &self = STK(0);
         if ((sqtype(self) == OT_INSTANCE && _instance(self)->Set(LIT(_i_._arg1), STK(_i_._arg2))) ||
             (sqtype(self) == OT_TABLE && _table(self)->Set(LIT(_i_._arg1), STK(_i_._arg2)))) {
-          if (_i_._arg0 != NO_TARGET) STK(_i_._arg0) = STK(_i_._arg2);
+          // re-read the frame: the store released the old value
+          if (_i_._arg0 != NO_TARGET) STKF(_i_._arg0) = STKF(_i_._arg2);
           continue;
         }
         SQObjectPtr o = STK(0), k = LIT(_i_._arg1), val = STK(_i_._arg2);
@@ -449,6 +489,16 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         continue;
       }
       case _OP_NEWSLOT: {
+        {
+          // a plain table (no delegate to ask for _newslot) takes the slot in place
+          const SQObjectPtr &o = STK(_i_._arg1), &k = STK(_i_._arg2);
+          if (sqtype(o) == OT_TABLE && !_table(o)->_delegate && sqtype(k) != OT_NULL &&
+              _table(o)->CountUsed() < SQ_MAX_CONTAINER_SIZE) {
+            _table(o)->NewSlot(k, STK(_i_._arg3));
+            if (_i_._arg0 != NO_TARGET) STKF(_i_._arg0) = STKF(_i_._arg3);
+            continue;
+          }
+        }
         SQObjectPtr o = STK(_i_._arg1), k = STK(_i_._arg2), val = STK(_i_._arg3);
         if (!NewSlot(o, k, val, false)) goto exception_trap;
         if (_i_._arg0 != NO_TARGET) STKF(_i_._arg0) = val;
@@ -486,13 +536,15 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
       case _OP_GETOUTER: STK(_i_._arg0) = _closure(ci->_closure)->_outervalues[_i_._arg1]; continue;
       case _OP_SETOUTER: {
         _closure(ci->_closure)->_outervalues[_i_._arg1] = STK(_i_._arg2);
-        if (_i_._arg0 != NO_TARGET) STK(_i_._arg0) = STK(_i_._arg2);
+        // re-read the frame: the store released the old value
+        if (_i_._arg0 != NO_TARGET) STKF(_i_._arg0) = STKF(_i_._arg2);
         continue;
       }
       case _OP_TAILCALL: {
+        SQ_SAFEPOINT
         SQObjectPtr clo = STK(_i_._arg1);
         if (sqtype(clo) == OT_CLOSURE && !_funcproto(_closure(clo)->_function)->_bgenerator && !ci->_generator &&
-            ci->_etraps == 0) {
+            ci->_etraps == 0 && !ci->_ctor) {
           SQInteger nargs2 = _i_._arg3, from = _stackbase + _i_._arg2;
           for (SQInteger n = 0; n < nargs2; n++) _stack[_stackbase + n] = std::move(_stack[from + n]);
           if (!StartCall(_closure(clo), ci->_target, nargs2, _stackbase, true)) goto exception_trap;
@@ -501,6 +553,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
       }
         [[fallthrough]];
       case _OP_CALL: {
+        SQ_SAFEPOINT
         SQObjectPtr clo = STK(_i_._arg1);
         SQInteger target = TARGET_OR_NONE(_i_._arg0);
         SQInteger base = _stackbase + _i_._arg2, n = _i_._arg3;
@@ -538,6 +591,25 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
           if (target != -1) STKF(target) = std::move(ret);
           continue;
         }
+        case OT_CLASS: {
+          // a script constructor runs in this loop like any call; its frame
+          // returns the new instance
+          SQObjectPtr inst, constr;
+          CreateClassInstance(_class(clo), inst, constr);
+          if (sqtype(constr) == OT_CLOSURE && !_funcproto(_closure(constr)->_function)->_bgenerator) {
+            _stack[base] = std::move(inst);
+            if (!StartCall(_closure(constr), target, n, base, false)) goto exception_trap;
+            ci->_ctor = true;
+            continue;
+          }
+          if (sqtype(constr) != OT_NULL) {
+            SQObjectPtr ret;
+            _stack[base] = inst;
+            if (!Call(constr, n, base, ret, raiseerror)) goto exception_trap;
+          }
+          if (target != -1) STKF(target) = std::move(inst);
+          continue;
+        }
         default: {
           SQObjectPtr ret;
           if (!Call(clo, n, base, ret, raiseerror)) goto exception_trap;
@@ -551,6 +623,10 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         SQObjectPtr o = STK(_i_._arg2), k = _i_.op == _OP_PREPCALLK ? LIT(_i_._arg1) : STK(_i_._arg1), tmp;
         if (sqtype(o) == OT_INSTANCE && _instance(o)->Get(k, tmp)) {
         } else if (sqtype(o) == OT_TABLE && _table(o)->Get(k, tmp)) {
+        } else if (sqtype(o) == OT_CLASS && _class(o)->Get(k, tmp)) {
+          // a member called through its class (A.m(), base calls) runs
+          // with the caller's 'this'; built-in methods still get the class
+          o = STK(0);
         } else if (!Get(o, k, tmp, false, false)) {
           goto exception_trap;
         }
@@ -648,9 +724,11 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
           SQObjectPtr mm, res;
           if (GetMetaMethod(o, MT_UNM, mm)) {
             Push(o);
-            if (!CallMetaMethod(mm, 1, res)) goto exception_trap;
-            STKF(_i_._arg0) = res;
-            continue;
+            if (CallMetaMethod(mm, 1, res)) {
+              STKF(_i_._arg0) = res;
+              continue;
+            }
+            // the metamethod's error becomes the operation's own
           }
         }
           [[fallthrough]];
@@ -676,16 +754,22 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STKF(_i_._arg0) = res;
         continue;
       }
-      case _OP_JMP: ci->_ip += _i_._arg1; continue;
+      case _OP_JMP:
+        SQ_SAFEPOINT
+        ci->_ip += _i_._arg1;
+        continue;
       case _OP_JZ:
         if (IsFalse(STK(_i_._arg0))) ci->_ip += _i_._arg1;
         continue;
       case _OP_JNZ:
+        SQ_SAFEPOINT
         if (!IsFalse(STK(_i_._arg0))) ci->_ip += _i_._arg1;
         continue;
       case _OP_RETURN: {
+        SQ_SAFEPOINT
         SQObjectPtr retval;
-        if (_i_._arg0) retval = STK(_i_._arg1);
+        if (ci->_ctor) retval = STK(0); // a constructor gives its instance
+        else if (_i_._arg0) retval = STK(_i_._arg1);
         if (_debughook) CallDebugHook('r');
         if (ci->_generator) ci->_generator->Kill();
         bool root = ci->_root;
@@ -703,6 +787,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         continue;
       }
       case _OP_YIELD: {
+        SQ_SAFEPOINT
         SQObjectPtr retval;
         if (_i_._arg0) retval = STK(_i_._arg1);
         SQGenerator *gen = ci->_generator;
@@ -791,11 +876,11 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
       }
       case _OP_INSTANCEOF: {
         const SQObjectPtr &a = STK(_i_._arg1), &c = STK(_i_._arg2);
-        if (sqtype(c) != OT_CLASS) {
-          Raise_Error("cannot apply instanceof between a %s and a %s", GetTypeName(a), GetTypeName(c));
+        if (sqtype(c) != OT_CLASS || sqtype(a) != OT_INSTANCE) {
+          Raise_Error("cannot apply instanceof between a %s and a %s", GetTypeName(c), GetTypeName(a));
           goto exception_trap;
         }
-        STK(_i_._arg0) = sqtype(a) == OT_INSTANCE && _instance(a)->InstanceOf(_class(c));
+        STK(_i_._arg0) = _instance(a)->InstanceOf(_class(c));
         continue;
       }
       case _OP_IN: {
@@ -823,8 +908,12 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
       }
       case _OP_DELEGATE: {
         SQObjectPtr p = STK(_i_._arg1), t = STK(_i_._arg2);
-        if (sqtype(t) != OT_TABLE || (sqtype(p) != OT_TABLE && sqtype(p) != OT_NULL)) {
-          Raise_Error("delegate: expected a table");
+        if (sqtype(p) != OT_TABLE && sqtype(p) != OT_NULL) {
+          Raise_Error("using '%s' as delegate", GetTypeName(p));
+          goto exception_trap;
+        }
+        if (sqtype(t) != OT_TABLE) {
+          Raise_Error("delegating a '%s'", GetTypeName(t));
           goto exception_trap;
         }
         if (!_table(t)->SetDelegate(sqtype(p) == OT_NULL ? nullptr : _table(p))) {
@@ -882,6 +971,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         continue;
       case _OP_THROW: _lasterror = STK(_i_._arg0); goto exception_trap;
       case _OP_FOREACH: {
+        SQ_SAFEPOINT
         SQObjectPtr c = STK(_i_._arg0), it = STK(_i_._arg0 + 1), k, v;
         bool finished;
         if (!FOREACH_OP(c, k, v, it, finished)) goto exception_trap;
@@ -965,14 +1055,16 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         continue;
       default: Raise_Error("internal vm error: bad opcode"); goto exception_trap;
       }
+#undef SQ_SAFEPOINT
     }
   exception_trap : {
+    // An execution entered with raiseerror tells the error handler about an
+    // error that no trap inside it will catch, before unwinding (the handler
+    // sees the stack as at the raise); the execution it returns to applies
+    // the same rule.
     SQObjectPtr currerror = _lasterror;
-    if ((raiseerror || _raiseerror) && !_errorhandled &&
-        (_etraps.size() == 0 || _sharedstate->_notifyallexceptions)) {
-      _errorhandled = true;
+    if (raiseerror && (_etraps.size() == trapsbelow || _sharedstate->_notifyallexceptions))
       CallErrorHandler(currerror);
-    }
     for (;;) {
       if (ci->_etraps > 0) {
         SQExceptionTrap t = _etraps.top();
@@ -983,7 +1075,6 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         _stackbase = t._stackbase;
         _top = t._stacksize;
         _stack[_stackbase + t._extarget] = currerror;
-        _errorhandled = false;
         break;
       }
       if (ci->_generator) ci->_generator->Kill();

@@ -30,6 +30,7 @@ struct SQVM : public SQCollectable {
     SQInteger _nvargs = 0;
     SQGenerator *_generator = nullptr;
     bool _root = false;         // leaving this frame leaves Execute
+    bool _ctor = false;         // a class constructor: the frame returns 'this'
   };
   enum ExecutionType { ET_CALL, ET_RESUME_GENERATOR, ET_RESUME_VM, ET_RESUME_THROW_VM };
 
@@ -126,11 +127,21 @@ struct SQVM : public SQCollectable {
   bool _suspended_root = false;
   SQInteger _suspended_target = -1;
   bool _debughook = false;
-  bool _errorhandled = false;
-  bool _raiseerror = false; // the innermost sq_call asked for the error handler
   bool _owned_by_handle = false; // the main VM is freed by sq_close, not by a count
   SQObjectPtr _debughookclosure;
   std::string _compileerror;
+};
+
+// Marks an execution (a script or native call) as running for its lifetime;
+// when the outermost one ends, the release hooks that waited run.
+struct SQExecutionScope {
+  SQSharedState *ss;
+  explicit SQExecutionScope(SQSharedState *s) : ss(s) { ss->_executing++; }
+  ~SQExecutionScope() {
+    if (--ss->_executing == 0 && ss->HasDeadHooks()) ss->RunReleaseHooks();
+  }
+  SQExecutionScope(const SQExecutionScope &) = delete;
+  SQExecutionScope &operator=(const SQExecutionScope &) = delete;
 };
 
 #define _vargsbase(v) ((v)->ci->_vargsbase)

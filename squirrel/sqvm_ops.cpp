@@ -8,6 +8,7 @@
 #include "squserdata.h"
 #include "sqvm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -33,6 +34,7 @@ namespace {
 struct ReleaseQueue {
   bool draining = false;
   std::vector<SQRefCounted *> pending;
+  std::vector<SQSharedState *> hookstates; // states that deferred a hook in this drain
 };
 thread_local ReleaseQueue t_release;
 } // namespace
@@ -51,6 +53,33 @@ void sq_releaseobject(SQRefCounted *o) {
     p->Release();
   }
   q.draining = false;
+  if (q.hookstates.empty()) return;
+  // the cascade is over; with no script running, this is a safe point
+  std::vector<SQSharedState *> states;
+  states.swap(q.hookstates);
+  for (SQSharedState *ss : states)
+    if (ss->_executing == 0) ss->RunReleaseHooks();
+}
+
+void SQSharedState::DeferReleaseHook(const SQDeadHook &h) {
+  _deadhooks.push_back(h);
+  if (!_runninghooks) _hooksready = true;
+  std::vector<SQSharedState *> &states = t_release.hookstates;
+  if (std::find(states.begin(), states.end(), this) == states.end()) states.push_back(this);
+}
+
+void SQSharedState::RunReleaseHooks() {
+  if (_runninghooks) return;
+  _runninghooks = true;
+  _hooksready = false;
+  // a hook may let more objects die; their hooks join the list and run here
+  for (SQUnsignedInteger i = 0; i < _deadhooks.size(); i++) {
+    SQDeadHook h = _deadhooks[i];
+    h.hook(h.up, h.size);
+    sq_vm_free(h.block, h.blocksize);
+  }
+  _deadhooks.resize(0);
+  _runninghooks = false;
 }
 
 SQRefCounted::~SQRefCounted() {
@@ -58,6 +87,13 @@ SQRefCounted::~SQRefCounted() {
     _weakref->_obj._type = OT_NULL;
     _weakref->_obj._unVal.raw = 0;
   }
+}
+
+void SQRefCounted::ClearWeakRef() {
+  if (!_weakref) return;
+  _weakref->_obj._type = OT_NULL;
+  _weakref->_obj._unVal.raw = 0;
+  _weakref = nullptr;
 }
 
 SQWeakRef *SQRefCounted::GetWeakRef(SQObjectType type) {
@@ -111,7 +147,9 @@ void SQVM::Raise_IdxError(const SQObject &o) {
 }
 
 void SQVM::Raise_CompareError(const SQObject &o1, const SQObject &o2) {
-  Raise_Error("comparsion between '%.50s' and '%.50s'", GetTypeName(o1), GetTypeName(o2));
+  // numbers and strings by value, other kinds by their type name
+  SQObjectPtr a(PrintObjVal(o1)), b(PrintObjVal(o2));
+  Raise_Error("comparsion between '%.50s' and '%.50s'", _stringval(a), _stringval(b));
 }
 
 void SQVM::Raise_ParamTypeError(SQInteger nparam, SQInteger typemask, SQInteger type) {
@@ -119,7 +157,7 @@ void SQVM::Raise_ParamTypeError(SQInteger nparam, SQInteger typemask, SQInteger 
   for (int i = 0; i < 17; i++) {
     SQInteger mask = 1 << i;
     if (typemask & mask) {
-      if (!exptypes.empty()) exptypes += " or ";
+      if (!exptypes.empty()) exptypes += "|";
       exptypes += kTypeNames[i];
     }
   }
@@ -127,11 +165,39 @@ void SQVM::Raise_ParamTypeError(SQInteger nparam, SQInteger typemask, SQInteger 
               IdType2Name((SQObjectType)type), exptypes.c_str());
 }
 
+// Decimal text of n into buf (at least 21 bytes); returns its length.
+static SQInteger IntegerText(SQInteger n, char *buf) {
+  char tmp[24];
+  char *p = tmp + sizeof(tmp);
+  SQUnsignedInteger u = n < 0 ? 0 - (SQUnsignedInteger)n : (SQUnsignedInteger)n;
+  do {
+    *--p = (char)('0' + u % 10);
+    u /= 10;
+  } while (u);
+  if (n < 0) *--p = '-';
+  SQInteger len = tmp + sizeof(tmp) - p;
+  memcpy(buf, p, (size_t)len);
+  buf[len] = 0;
+  return len;
+}
+
+// The text of a plain value (number, bool, null) into buf (at least 64
+// bytes); -1 for kinds whose text needs an object (strings, _tostring).
+static SQInteger PlainText(const SQObject &o, char *buf, bool nullpointer) {
+  switch (sqtype(o)) {
+  case OT_INTEGER: return IntegerText(_integer(o), buf);
+  case OT_FLOAT: return snprintf(buf, 64, "%g", (double)_float(o));
+  case OT_BOOL: return snprintf(buf, 64, "%s", _integer(o) ? "true" : "false");
+  case OT_NULL: return snprintf(buf, 64, "%s", nullpointer ? "(null : 0x0000000000000000)" : "null");
+  default: return -1;
+  }
+}
+
 SQString *SQVM::PrintObjVal(const SQObject &o) {
   char buf[128];
   switch (sqtype(o)) {
   case OT_STRING: return _string(o);
-  case OT_INTEGER: snprintf(buf, sizeof(buf), "%lld", (long long)_integer(o)); break;
+  case OT_INTEGER: IntegerText(_integer(o), buf); break;
   case OT_FLOAT: snprintf(buf, sizeof(buf), "%.14g", (double)_float(o)); break;
   default:
     snprintf(buf, sizeof(buf), "%s", GetTypeName(o));
@@ -153,21 +219,22 @@ bool SQVM::ToString(const SQObjectPtr &o, SQObjectPtr &res) {
   char buf[128];
   switch (sqtype(o)) {
   case OT_STRING: res = o; return true;
-  case OT_FLOAT: snprintf(buf, sizeof(buf), "%g", (double)_float(o)); break;
-  case OT_INTEGER: snprintf(buf, sizeof(buf), "%lld", (long long)_integer(o)); break;
-  case OT_BOOL: snprintf(buf, sizeof(buf), "%s", _integer(o) ? "true" : "false"); break;
-  case OT_NULL: snprintf(buf, sizeof(buf), "null"); break;
+  case OT_FLOAT:
+  case OT_INTEGER:
+  case OT_BOOL:
+  case OT_NULL: {
+    SQInteger n = PlainText(o, buf, false);
+    res = SQString::Create(_sharedstate, buf, n);
+    return true;
+  }
   case OT_TABLE:
   case OT_USERDATA:
   case OT_INSTANCE: {
     SQObjectPtr closure;
+    // a failing _tostring leaves the default text
     if (GetMetaMethod(o, MT_TOSTRING, closure)) {
       Push(o);
-      if (CallMetaMethod(closure, 1, res)) {
-        if (sqtype(res) == OT_STRING) return true;
-      } else {
-        return false;
-      }
+      if (CallMetaMethod(closure, 1, res) && sqtype(res) == OT_STRING) return true;
     }
   }
     [[fallthrough]];
@@ -178,23 +245,48 @@ bool SQVM::ToString(const SQObjectPtr &o, SQObjectPtr &res) {
   return true;
 }
 
+// One side of a string concatenation: a string's own text, a plain value's
+// text in buf (null reads as a null pointer value there,
+// "(null : 0x0000000000000000)", not as "null"), or an object's text held in
+// keep.
+static bool CatText(SQVM *v, const SQObjectPtr &o, char *buf, SQObjectPtr &keep, const SQChar *&text,
+                    SQInteger &len) {
+  if (sqtype(o) == OT_STRING) {
+    text = _stringval(o);
+    len = _string(o)->_len;
+    return true;
+  }
+  len = PlainText(o, buf, true);
+  if (len >= 0) {
+    text = buf;
+    return true;
+  }
+  if (!v->ToString(o, keep)) return false;
+  text = _stringval(keep);
+  len = _string(keep)->_len;
+  return true;
+}
+
 bool SQVM::StringCat(const SQObjectPtr &str, const SQObjectPtr &obj, SQObjectPtr &dest) {
-  SQObjectPtr a, b;
-  if (!ToString(str, a) || !ToString(obj, b)) return false;
-  if (_string(a)->_len + _string(b)->_len > SQ_MAX_STRING_LENGTH) {
+  char ba[64], bb[64];
+  SQObjectPtr ka, kb;
+  const SQChar *ta, *tb;
+  SQInteger la, lb;
+  if (!CatText(this, str, ba, ka, ta, la) || !CatText(this, obj, bb, kb, tb, lb)) return false;
+  if (la + lb > SQ_MAX_STRING_LENGTH) {
     Raise_Error("string too long");
     return false;
   }
-  dest = _sharedstate->_stringtable->Concat(_sharedstate, _stringval(a), _string(a)->_len, _stringval(b),
-                                            _string(b)->_len);
+  dest = _sharedstate->_stringtable->Concat(_sharedstate, ta, la, tb, lb);
   return true;
 }
 
 bool SQVM::TypeOf(const SQObjectPtr &obj, SQObjectPtr &dest) {
   SQObjectPtr closure;
+  // a failing _typeof leaves the type's own name
   if (is_delegable(obj) && GetMetaMethod(obj, MT_TYPEOF, closure)) {
     Push(obj);
-    return CallMetaMethod(closure, 1, dest);
+    if (CallMetaMethod(closure, 1, dest)) return true;
   }
   dest = SQString::Create(_sharedstate, GetTypeName(obj));
   return true;
@@ -258,10 +350,12 @@ bool SQVM::ArithOp(SQInteger op, SQObjectPtr &trg, const SQObjectPtr &o1, const 
     if (GetMetaMethod(o1, kArithMM[op], closure)) {
       Push(o1);
       Push(o2);
-      return CallMetaMethod(closure, 2, trg);
+      if (CallMetaMethod(closure, 2, trg)) return true;
+      goto failed; // the metamethod's error becomes the operation's own
     }
   }
   if (op == 0 && (sqtype(o1) == OT_STRING || sqtype(o2) == OT_STRING)) return StringCat(o1, o2, trg);
+failed:
   static const char kOps[] = "+-*/%";
   Raise_Error("arith op %c on between '%s' and '%s'", kOps[op], GetTypeName(o1), GetTypeName(o2));
   return false;
@@ -326,6 +420,15 @@ bool SQVM::ObjCmp(const SQObjectPtr &o1, const SQObjectPtr &o2, SQInteger &resul
   if ((sqtype(o1) & SQOBJECT_NUMERIC) && (sqtype(o2) & SQOBJECT_NUMERIC)) {
     SQFloat a = tofloat(o1), b = tofloat(o2);
     result = a < b ? -1 : (a > b ? 1 : 0);
+    return true;
+  }
+  // null orders below every other value
+  if (sqtype(o1) == OT_NULL) {
+    result = -1;
+    return true;
+  }
+  if (sqtype(o2) == OT_NULL) {
+    result = 1;
     return true;
   }
   Raise_CompareError(o1, o2);
@@ -419,12 +522,11 @@ bool SQVM::Get(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &des
   case OT_STRING:
     if (sqtype(key) & SQOBJECT_NUMERIC) {
       SQInteger n = tointeger(key), len = _string(self)->_len;
-      if (n < 0) n += len;
       if (n >= 0 && n < len) {
         dest = (SQInteger)(unsigned char)_stringval(self)[n];
         return true;
       }
-      Raise_Error("index out of range");
+      Raise_IdxError(key);
       return false;
     }
     break;
@@ -440,14 +542,15 @@ bool SQVM::Get(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &des
     if (is_delegable(self) && GetMetaMethod(self, MT_GET, closure)) {
       Push(self);
       Push(key);
-      return CallMetaMethod(closure, 2, dest);
+      if (CallMetaMethod(closure, 2, dest)) return true;
+      Raise_IdxError(key); // the metamethod's error becomes the operation's own
+      return false;
     }
   }
   if (fetchroot) {
     if (sqtype(_roottable) == OT_TABLE && _table(_roottable)->Get(key, dest)) return true;
   }
-  if (sqtype(key) == OT_NULL) Raise_Error("null is not a valid key");
-  else Raise_IdxError(key);
+  Raise_IdxError(key);
   return false;
 }
 
@@ -461,24 +564,12 @@ bool SQVM::Set(const SQObjectPtr &self, const SQObjectPtr &key, const SQObjectPt
     if (_instance(self)->Set(key, val)) return true;
     break;
   case OT_ARRAY:
-    if (!(sqtype(key) & SQOBJECT_NUMERIC)) {
-      Raise_Error("indexing %s with %s", GetTypeName(self), GetTypeName(key));
-      return false;
-    }
-    if (!_array(self)->Set(tointeger(key), val)) {
+    if (!(sqtype(key) & SQOBJECT_NUMERIC) || !_array(self)->Set(tointeger(key), val)) {
       Raise_IdxError(key);
       return false;
     }
     return true;
-  case OT_CLASS: {
-    SQObjectPtr tmp;
-    if (_class(self)->Get(key, tmp)) {
-      _class(self)->NewSlot(_sharedstate, key, val, false);
-      return true;
-    }
-    break;
-  }
-  default: break;
+  default: break; // a class member changes only through '<-'
   }
   SQObjectPtr closure;
   if (is_delegable(self) && GetMetaMethod(self, MT_SET, closure)) {
@@ -486,17 +577,18 @@ bool SQVM::Set(const SQObjectPtr &self, const SQObjectPtr &key, const SQObjectPt
     Push(key);
     Push(val);
     SQObjectPtr res;
-    return CallMetaMethod(closure, 3, res);
+    if (CallMetaMethod(closure, 3, res)) return true;
+    Raise_IdxError(key); // the metamethod's error becomes the operation's own
+    return false;
   }
   if (fetchroot && sqtype(_roottable) == OT_TABLE && _table(_roottable)->Set(key, val)) return true;
-  if (sqtype(key) == OT_NULL) Raise_Error("null is not a valid key");
-  else Raise_IdxError(key);
+  Raise_IdxError(key);
   return false;
 }
 
 bool SQVM::NewSlot(const SQObjectPtr &self, const SQObjectPtr &key, const SQObjectPtr &val, bool bstatic) {
   if (sqtype(key) == OT_NULL) {
-    Raise_Error("null is not a valid key");
+    Raise_Error("null cannot be used as index");
     return false;
   }
   switch (sqtype(self)) {
@@ -526,9 +618,12 @@ bool SQVM::NewSlot(const SQObjectPtr &self, const SQObjectPtr &key, const SQObje
   }
   case OT_INSTANCE: Raise_Error("class instances do not support the new slot operator"); return false;
   case OT_CLASS:
+    if (_class(self)->_locked) {
+      Raise_Error("trying to modify a class that has already been instantiated");
+      return false;
+    }
     if (!_class(self)->NewSlot(_sharedstate, key, val, bstatic)) {
-      if (_class(self)->_locked) Raise_Error("trying to modify a class that has already been instantiated");
-      else Raise_IdxError(key);
+      Raise_IdxError(key);
       return false;
     }
     break;
@@ -542,32 +637,26 @@ bool SQVM::DeleteSlot(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectP
   case OT_TABLE:
   case OT_INSTANCE:
   case OT_USERDATA: {
-    SQObjectPtr t;
-    bool handled = false;
     SQObjectPtr closure;
-    if (is_delegable(self) && sqtype(self) != OT_INSTANCE && GetMetaMethod(self, MT_DELSLOT, closure)) {
+    if (GetMetaMethod(self, MT_DELSLOT, closure)) {
       Push(self);
       Push(key);
-      return CallMetaMethod(closure, 2, res);
+      if (CallMetaMethod(closure, 2, res)) return true;
+      // the metamethod's error becomes the operation's own
+      if (sqtype(self) == OT_TABLE) Raise_IdxError(key);
+      else Raise_Error("cannot delete a slot from %s", GetTypeName(self));
+      return false;
     }
-    if (sqtype(self) == OT_INSTANCE && GetMetaMethod(self, MT_DELSLOT, closure)) {
-      Push(self);
-      Push(key);
-      return CallMetaMethod(closure, 2, res);
+    if (sqtype(self) != OT_TABLE) {
+      Raise_Error("cannot delete a slot from %s", GetTypeName(self));
+      return false;
     }
-    if (!handled) {
-      if (sqtype(self) == OT_TABLE) {
-        if (_table(self)->Get(key, t)) {
-          _table(self)->Remove(key);
-        } else {
-          Raise_IdxError(key);
-          return false;
-        }
-      } else {
-        Raise_Error("cannot delete a slot from %s", GetTypeName(self));
-        return false;
-      }
+    SQObjectPtr t;
+    if (!_table(self)->Get(key, t)) {
+      Raise_IdxError(key);
+      return false;
     }
+    _table(self)->Remove(key);
     res = t;
     return true;
   }
@@ -588,7 +677,7 @@ bool SQVM::Clone(const SQObjectPtr &self, SQObjectPtr &target) {
     Push(newobj);
     Push(self);
     SQObjectPtr res;
-    if (!CallMetaMethod(closure, 2, res)) return false;
+    if (!CallMetaMethod(closure, 2, res)) _lasterror.Null(); // _cloned errors are ignored
   }
   target = newobj;
   return true;
@@ -621,7 +710,10 @@ bool SQVM::FOREACH_OP(SQObjectPtr &o1, SQObjectPtr &o2, SQObjectPtr &o3, SQObjec
       SQObjectPtr itr;
       Push(o1);
       Push(o4);
-      if (!CallMetaMethod(closure, 2, itr)) return false;
+      if (!CallMetaMethod(closure, 2, itr)) {
+        Raise_Error("_nexti failed"); // the metamethod's error becomes the operation's own
+        return false;
+      }
       o4 = o2 = itr;
       if (sqtype(itr) == OT_NULL) {
         finished = true;
@@ -630,18 +722,6 @@ bool SQVM::FOREACH_OP(SQObjectPtr &o1, SQObjectPtr &o2, SQObjectPtr &o3, SQObjec
       SQObjectPtr val;
       if (!Get(o1, itr, val, false, false)) return false;
       o3 = val;
-      return true;
-    }
-    if (sqtype(o1) == OT_INSTANCE) {
-      SQInstance *inst = _instance(o1);
-      SQObjectPtr oval;
-      if (!inst->_class || (nrefidx = inst->_class->_members->Next(false, o4, o2, oval)) == -1) {
-        finished = true;
-        return true;
-      }
-      o4 = nrefidx;
-      if (_isfield(oval)) o3 = _realval(inst->_values[_member_idx(oval)]);
-      else o3 = inst->_class->_methods[_member_idx(oval)].val;
       return true;
     }
     Raise_Error("_nexti failed");

@@ -1,5 +1,6 @@
 // VM speed on typical script work: recursive calls, loops, string building,
 // table and class access. Each benchmark compiles once and times the calls.
+#include "sqstdstring.h"
 #include "squirrel.h"
 
 #include <benchmark/benchmark.h>
@@ -12,6 +13,9 @@ class Script {
 public:
   explicit Script(const char *src) {
     _v = sq_open(1024);
+    sq_pushroottable(_v);
+    sqstd_register_stringlib(_v);
+    sq_pop(_v, 1);
     sq_compilebuffer(_v, src, (SQInteger)strlen(src), "bench", SQFalse);
     sq_pushroottable(_v);
     sq_call(_v, 1, SQFalse, SQFalse);
@@ -61,5 +65,15 @@ void BM_ClassMethods(benchmark::State &state) {
   for (auto _ : state) s.Run();
 }
 BENCHMARK(BM_ClassMethods);
+
+// Long keys that differ only near their start: every byte must reach the
+// hash, or they crowd one bucket.
+void BM_LongKeysDifferingEarly(benchmark::State &state) {
+  Script s("PAD <- \"\"; for (local i = 0; i < 634; i++) PAD += \"x\";"
+           "KEYS <- []; for (local i = 0; i < 20000; i++) KEYS.append(format(\"%05d\", i) + PAD);"
+           "function run() { local t = {}; foreach (k in KEYS) t[k] <- 1; return t.len(); }");
+  for (auto _ : state) s.Run();
+}
+BENCHMARK(BM_LongKeysDifferingEarly);
 
 } // namespace

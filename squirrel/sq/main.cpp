@@ -119,6 +119,15 @@ void SetErrorHandlers(HSQUIRRELVM v) {
 }
 #endif
 
+// The line that closes the report of an uncaught or compile error.
+void PrintLastError(HSQUIRRELVM v) {
+  const SQChar *err = "unknown";
+  sq_getlasterror(v);
+  sq_getstring(v, -1, &err);
+  printf("Error [%s]\n", err);
+  sq_pop(v, 1);
+}
+
 SQInteger file_feed(SQUserPointer p) {
   int c = fgetc((FILE *)p);
   return c == EOF ? 0 : c;
@@ -267,17 +276,12 @@ int main(int argc, char **argv) {
   SQRESULT r;
   if (c0 == 0xFA && c1 == 0xFA) {
     r = sq_readclosure(v, read_file, f);
-    if (SQ_FAILED(r)) {
-      const SQChar *err = "invalid stream";
-      sq_getlasterror(v);
-      sq_getstring(v, -1, &err);
-      printf("Error [%s]\n", err);
-    }
   } else {
     r = sq_compile(v, file_feed, f, a.file.c_str(), SQTrue);
   }
   fclose(f);
   if (SQ_FAILED(r)) {
+    PrintLastError(v);
     sq_close(v);
     return 1;
   }
@@ -298,9 +302,12 @@ int main(int argc, char **argv) {
     sq_close(v);
     return 0;
   }
+  // the arguments reach the script through ARGS only: its main function takes none
   sq_push(v, -2);
-  for (const std::string &s : a.scriptargs) sq_pushstring(v, s.c_str(), -1);
-  if (SQ_FAILED(sq_call(v, (SQInteger)a.scriptargs.size() + 1, SQTrue, SQTrue))) status = 1;
+  if (SQ_FAILED(sq_call(v, 1, SQTrue, SQTrue))) {
+    PrintLastError(v);
+    status = 1;
+  }
   fflush(stdout);
   sq_close(v);
   return status;

@@ -98,9 +98,10 @@ extern "C" void sqstd_printcallstack(HSQUIRRELVM v) {
        si.source ? si.source : "unknown", static_cast<long long>(si.line));
   }
   pf(v, "\nLOCALS\n");
-  // Locals of the innermost frames only: a runaway recursion would otherwise
-  // bury the message under thousands of frames of locals.
-  const SQInteger localLevels = 10;
+  // Locals of the innermost nine frames only (natives count, listing
+  // nothing): a runaway recursion would otherwise bury the message under
+  // thousands of frames of locals.
+  const SQInteger localLevels = 9;
   for (SQInteger level = first; level < first + localLevels && SQ_SUCCEEDED(sq_stackinfos(v, level, &si)); ++level) {
     for (SQUnsignedInteger seq = 0;; ++seq) {
       const SQChar *name = sq_getlocal(v, static_cast<SQUnsignedInteger>(level), seq);

@@ -33,7 +33,12 @@ SQInteger blobConstructor(HSQUIRRELVM v) {
   SQInteger size = 0;
   if (sq_gettop(v) > 1) sq_getinteger(v, 2, &size);
   if (size < 0) return sq_throwerror(v, "cannot create blob with negative size");
-  bindStream(v, 1, new Blob(size));
+  Blob *b = new Blob(size);
+  if (b->tooBig()) {
+    delete b;
+    return sq_throwerror(v, "blob too big");
+  }
+  bindStream(v, 1, b);
   return 0;
 }
 
@@ -42,7 +47,7 @@ SQInteger blobResize(HSQUIRRELVM v) {
   if (!b) return invalidBlob(v);
   SQInteger size = 0;
   sq_getinteger(v, 2, &size);
-  if (!b->resize(size)) return sq_throwerror(v, "resize failed");
+  if (!b->resize(size)) return sq_throwerror(v, b->tooBig() ? "blob too big" : "resize failed");
   return 0;
 }
 
@@ -75,8 +80,8 @@ SQInteger blobSet(HSQUIRRELVM v) {
 SQInteger blobGet(HSQUIRRELVM v) {
   Blob *b = blobAt(v, 1);
   if (!b) return invalidBlob(v);
-  if (sq_gettype(v, 2) != OT_INTEGER) return sq_throwerror(v, "the index doesn't exist");
-  SQInteger idx = 0;
+  if (!(sq_gettype(v, 2) & SQOBJECT_NUMERIC)) return sq_throwerror(v, "the index doesn't exist");
+  SQInteger idx = 0;  // a float index truncates
   sq_getinteger(v, 2, &idx);
   if (idx < 0 || idx >= b->size()) return sq_throwerror(v, "index out of range");
   sq_pushinteger(v, b->data()[idx]);
@@ -108,6 +113,10 @@ SQInteger blobCloned(HSQUIRRELVM v) {
   Blob *original = blobAt(v, 2);
   if (!original) return invalidBlob(v);
   Blob *copy = new Blob(*original);
+  if (copy->tooBig()) {
+    delete copy;
+    return sq_throwerror(v, "blob too big");
+  }
   bindStream(v, 1, copy);
   return 0;
 }
@@ -149,7 +158,7 @@ SQInteger swap2(HSQUIRRELVM v) {
   sq_getinteger(v, 2, &n);
   uint16_t u = static_cast<uint16_t>(n);
   u = static_cast<uint16_t>((u << 8) | (u >> 8));
-  sq_pushinteger(v, static_cast<int16_t>(u));
+  sq_pushinteger(v, u);  // the 16 bits swapped, nothing above them
   return 1;
 }
 
@@ -158,7 +167,7 @@ SQInteger swap4(HSQUIRRELVM v) {
   sq_getinteger(v, 2, &n);
   uint32_t u = static_cast<uint32_t>(n);
   u = (u >> 24) | ((u >> 8) & 0xFF00u) | ((u << 8) & 0xFF0000u) | (u << 24);
-  sq_pushinteger(v, static_cast<int32_t>(u));
+  sq_pushinteger(v, u);  // unsigned: swap4(0x80) is 2147483648
   return 1;
 }
 

@@ -8,24 +8,29 @@ namespace sqstd {
 
 namespace {
 
-// Widths and precisions past this are refused rather than building huge texts.
-constexpr int kMaxFieldSize = 1024 * 1024;
-
-// Formats one value with snprintf into out, sizing the buffer from a first pass.
+// Formats one value with snprintf into out. Width and precision have at most
+// two digits, so every conversion fits the buffer.
 template <typename T>
 void appendPrintf(std::string &out, const char *directive, T value) {
-  char small[128];
-  int n = std::snprintf(small, sizeof small, directive, value);
-  if (n < 0) return;
-  if (static_cast<size_t>(n) < sizeof small) {
-    out.append(small, static_cast<size_t>(n));
-    return;
-  }
-  size_t at = out.size();
-  out.resize(at + static_cast<size_t>(n) + 1);
-  std::snprintf(&out[at], static_cast<size_t>(n) + 1, directive, value);
-  out.resize(at + static_cast<size_t>(n));
+  char buf[512];
+  int n = std::snprintf(buf, sizeof buf, directive, value);
+  if (n > 0) out.append(buf, static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1);
 }
+
+// A plain %d: decimal digits without snprintf.
+void appendDecimal(std::string &out, int64_t v) {
+  char buf[24];
+  char *p = buf + sizeof buf;
+  uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  do {
+    *--p = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u);
+  if (v < 0) *--p = '-';
+  out.append(p, static_cast<size_t>(buf + sizeof buf - p));
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -47,44 +52,56 @@ bool Formatter::format(std::string_view fmt, ArgumentSource &args, std::string &
       ++i;
       continue;
     }
-    // directive collects the C conversion without length modifiers: "%" flags width precision.
-    std::string directive = "%";
-    while (i < n && std::strchr("-+ #0", fmt[i])) directive.push_back(fmt[i++]);
-    int width = 0;
-    while (i < n && fmt[i] >= '0' && fmt[i] <= '9') {
-      width = width * 10 + (fmt[i] - '0');
-      if (width > kMaxFieldSize) {
-        *error = "format: width too large";
+    // directive collects the C conversion: "%" flags width precision, then the length and letter
+    char directive[16];
+    size_t d = 0;
+    directive[d++] = '%';
+    bool left = false;
+    while (i < n && std::strchr("-+ #0", fmt[i])) {
+      if (fmt[i] == '-') left = true;
+      if (d < 6) directive[d++] = fmt[i];
+      ++i;
+    }
+    int width = 0, digits = 0;
+    while (i < n && isDigit(fmt[i])) {
+      if (++digits > 2) {
+        *error = "width format too long";
         return false;
       }
-      directive.push_back(fmt[i++]);
+      width = width * 10 + (fmt[i] - '0');
+      directive[d++] = fmt[i++];
     }
     int precision = -1;
     if (i < n && fmt[i] == '.') {
-      directive.push_back(fmt[i++]);
+      directive[d++] = fmt[i++];
       precision = 0;
-      while (i < n && fmt[i] >= '0' && fmt[i] <= '9') {
-        precision = precision * 10 + (fmt[i] - '0');
-        if (precision > kMaxFieldSize) {
-          *error = "format: precision too large";
+      digits = 0;
+      while (i < n && isDigit(fmt[i])) {
+        if (++digits > 2) {
+          *error = "precision format too long";
           return false;
         }
-        directive.push_back(fmt[i++]);
+        precision = precision * 10 + (fmt[i] - '0');
+        directive[d++] = fmt[i++];
       }
     }
-    while (i < n && std::strchr("hlLqjzt", fmt[i])) ++i;
     if (i >= n) {
-      *error = "format: incomplete format directive";
+      *error = "invalid format";
       return false;
     }
     char conv = fmt[i++];
+    bool plain = d == 1;
     switch (conv) {
       case 'd':
       case 'i': {
         int64_t v;
         if (!args.nextInteger(&v, error)) return false;
-        directive += PRId64;
-        appendPrintf(out, directive.c_str(), v);
+        if (plain) {
+          appendDecimal(out, v);
+          break;
+        }
+        std::memcpy(directive + d, PRId64, sizeof PRId64);
+        appendPrintf(out, directive, v);
         break;
       }
       case 'o':
@@ -93,28 +110,31 @@ bool Formatter::format(std::string_view fmt, ArgumentSource &args, std::string &
       case 'X': {
         int64_t v;
         if (!args.nextInteger(&v, error)) return false;
-        directive += "ll";
-        directive.push_back(conv);
-        appendPrintf(out, directive.c_str(), static_cast<unsigned long long>(v));
+        directive[d++] = 'l';
+        directive[d++] = 'l';
+        directive[d++] = conv;
+        directive[d] = 0;
+        appendPrintf(out, directive, static_cast<unsigned long long>(v));
         break;
       }
       case 'c': {
         int64_t v;
         if (!args.nextInteger(&v, error)) return false;
-        directive.push_back('c');
-        appendPrintf(out, directive.c_str(), static_cast<int>(static_cast<unsigned char>(v)));
+        directive[d++] = 'c';
+        directive[d] = 0;
+        appendPrintf(out, directive, static_cast<int>(static_cast<unsigned char>(v)));
         break;
       }
       case 'e':
       case 'E':
       case 'f':
-      case 'F':
       case 'g':
       case 'G': {
         double v;
         if (!args.nextFloat(&v, error)) return false;
-        directive.push_back(conv);
-        appendPrintf(out, directive.c_str(), v);
+        directive[d++] = conv;
+        directive[d] = 0;
+        appendPrintf(out, directive, v);
         break;
       }
       case 's': {
@@ -123,7 +143,6 @@ bool Formatter::format(std::string_view fmt, ArgumentSource &args, std::string &
         // Strings may hold NUL bytes, so pad and cut here instead of in snprintf.
         size_t len = v.size();
         if (precision >= 0 && static_cast<size_t>(precision) < len) len = static_cast<size_t>(precision);
-        bool left = directive.find('-') != std::string::npos;
         size_t pad = static_cast<size_t>(width) > len ? static_cast<size_t>(width) - len : 0;
         if (!left) out.append(pad, ' ');
         out.append(v.data(), len);
@@ -131,7 +150,7 @@ bool Formatter::format(std::string_view fmt, ArgumentSource &args, std::string &
         break;
       }
       default:
-        *error = "format: invalid format";
+        *error = "invalid format";
         return false;
     }
   }

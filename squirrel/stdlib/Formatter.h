@@ -3,10 +3,10 @@
 //
 // Conversions: %d %i %c %o %u %x %X (integers, printed in full 64 bits),
 // %e %E %f %g %G (floats), %s (strings) and %%, each with the C flags
-// (- + space # 0), a field width and a precision written as digits. The C
-// length modifiers (h l ll L q j z t) are accepted and ignored. '*' is not
-// supported. Arguments come from an ArgumentSource, so the engine is used
-// by the script library and by tests alike.
+// (- + space # 0), a field width and a precision of at most two digits each.
+// Anything else after '%' (a length modifier, '*', another letter) is an
+// invalid format. Arguments come from an ArgumentSource, so the engine is
+// used by the script library and by tests alike.
 
 #include <cstdint>
 #include <string>

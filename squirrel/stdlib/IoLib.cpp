@@ -40,7 +40,7 @@ SQInteger fileConstructor(HSQUIRRELVM v) {
       if (SQ_FAILED(sq_getstring(v, 3, &mode))) return sq_throwerror(v, "invalid mode");
     }
     handle = hooks->open(path, mode);
-    if (!handle) return sq_throwerror(v, "cannot open the file");
+    if (!handle) return sq_throwerror(v, "cannot open file");
   } else if (sq_gettype(v, 2) == OT_USERPOINTER) {
     sq_getuserpointer(v, 2, &handle);
     SQBool b = SQFalse;
@@ -60,7 +60,7 @@ SQInteger fileTypeof(HSQUIRRELVM v) {
 }
 
 const SQRegFunction kFileMethods[] = {
-    {"constructor", fileConstructor, -2, "xs|ps|b"},
+    {"constructor", fileConstructor, 3, "x"},
     {"_typeof", fileTypeof, 1, "x"},
     {nullptr, nullptr, 0, nullptr},
 };

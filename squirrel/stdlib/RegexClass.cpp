@@ -104,6 +104,8 @@ SQInteger rexCapture(HSQUIRRELVM v) {
     if (cb >= 0) {
       cb += found.start;
       ce += found.start;
+    } else {
+      cb = ce = 0;  // a group that took no part
     }
     pushRange(v, cb, ce);
     sq_arrayappend(v, -2);
@@ -120,6 +122,13 @@ SQInteger rexMatch(HSQUIRRELVM v) {
   return 1;
 }
 
+SQInteger rexSubexpcount(HSQUIRRELVM v) {
+  SQRex *rex = selfRex(v);
+  if (!rex) return sq_throwerror(v, "invalid regexp");
+  sq_pushinteger(v, rex->regex.captureCount());
+  return 1;
+}
+
 SQInteger rexTypeof(HSQUIRRELVM v) {
   sq_pushstring(v, "regexp", -1);
   return 1;
@@ -130,6 +139,7 @@ const SQRegFunction kRegexpMethods[] = {
     {"search", rexSearch, -2, "xsn"},
     {"match", rexMatch, 2, "xs"},
     {"capture", rexCapture, -2, "xsn"},
+    {"subexpcount", rexSubexpcount, 1, "x"},
     {"_typeof", rexTypeof, 1, "x"},
     {nullptr, nullptr, 0, nullptr},
 };

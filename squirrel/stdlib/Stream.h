@@ -32,6 +32,9 @@ class Stream {
   virtual bool isValid() = 0;
   // True when the position is at the end.
   virtual bool eos() = 0;
+  // Why the last failed write failed, when the stream knows a reason more
+  // precise than "io error" (a static text), else null.
+  virtual const char *lastError() { return nullptr; }
 
   // Kinds of number that readn/writen move, by their type letter.
   enum class NumberKind { Invalid, Integer, Float };

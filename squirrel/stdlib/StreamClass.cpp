@@ -25,7 +25,7 @@ SQInteger streamReadblob(HSQUIRRELVM v) {
   if (!s) return invalidStream(v);
   SQInteger size = 0;
   sq_getinteger(v, 2, &size);
-  if (size <= 0) return sq_throwerror(v, "invalid size");
+  if (size < 0) return sq_throwerror(v, "invalid size");
   std::vector<unsigned char> bytes;
   // Read in bounded pieces so a huge size cannot allocate before data exists.
   unsigned char chunk[4096];
@@ -79,7 +79,8 @@ SQInteger streamWriten(HSQUIRRELVM v) {
   } else {
     sq_getinteger(v, 2, &integer);
   }
-  if (!s->writeNumber(static_cast<int>(type), integer, real, isFloat)) return sq_throwerror(v, "io error");
+  if (!s->writeNumber(static_cast<int>(type), integer, real, isFloat))
+    return sq_throwerror(v, s->lastError() ? s->lastError() : "io error");
   return 0;
 }
 
@@ -89,8 +90,9 @@ SQInteger streamWriteblob(HSQUIRRELVM v) {
   SQUserPointer data = nullptr;
   if (SQ_FAILED(sqstd_getblob(v, 2, &data))) return sq_throwerror(v, "invalid parameter");
   SQInteger size = sqstd_getblobsize(v, 2);
-  if (size > 0 && s->write(data, size) != size) return sq_throwerror(v, "io error");
-  return 0;
+  if (size > 0 && s->write(data, size) != size) return sq_throwerror(v, s->lastError() ? s->lastError() : "io error");
+  sq_pushinteger(v, size);  // the bytes written
+  return 1;
 }
 
 SQInteger streamSeek(HSQUIRRELVM v) {
@@ -109,8 +111,9 @@ SQInteger streamSeek(HSQUIRRELVM v) {
       default: return sq_throwerror(v, "invalid origin");
     }
   }
-  if (!s->seek(offset, origin)) return sq_throwerror(v, "seek failed");
-  return 0;
+  // 0, or -1 for a target outside the stream (the position stays)
+  sq_pushinteger(v, s->seek(offset, origin) ? 0 : -1);
+  return 1;
 }
 
 SQInteger streamTell(HSQUIRRELVM v) {

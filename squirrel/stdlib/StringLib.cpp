@@ -62,7 +62,7 @@ class StackArguments : public Formatter::ArgumentSource {
  private:
   bool available(const char **error) {
     if (m_next > m_top) {
-      *error = "not enough parameters for the given format string";
+      *error = "not enough paramters for the given format string";
       return false;
     }
     return true;
@@ -113,6 +113,7 @@ SQInteger strStrip(HSQUIRRELVM v) { return stripSides(v, true, true); }
 SQInteger strLstrip(HSQUIRRELVM v) { return stripSides(v, true, false); }
 SQInteger strRstrip(HSQUIRRELVM v) { return stripSides(v, false, true); }
 
+// Pieces between separator characters; empty pieces are dropped.
 SQInteger strSplit(HSQUIRRELVM v) {
   const SQChar *s = nullptr;
   const SQChar *seps = nullptr;
@@ -120,12 +121,17 @@ SQInteger strSplit(HSQUIRRELVM v) {
   sq_getstring(v, 3, &seps);
   std::string_view text(s, static_cast<size_t>(sq_getsize(v, 2)));
   std::string_view separators(seps, static_cast<size_t>(sq_getsize(v, 3)));
+  if (separators.empty()) return sq_throwerror(v, "empty separators string");
+  bool isSep[256] = {};
+  for (char c : separators) isSep[static_cast<unsigned char>(c)] = true;
   sq_newarray(v, 0);
   size_t start = 0;
   for (size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || separators.find(text[i]) != std::string_view::npos) {
-      sq_pushstring(v, text.data() + start, static_cast<SQInteger>(i - start));
-      sq_arrayappend(v, -2);
+    if (i == text.size() || isSep[static_cast<unsigned char>(text[i])]) {
+      if (i > start) {
+        sq_pushstring(v, text.data() + start, static_cast<SQInteger>(i - start));
+        sq_arrayappend(v, -2);
+      }
       start = i + 1;
     }
   }

@@ -10,8 +10,6 @@
 
 namespace
 {
-constexpr float kPi = 3.14159265f;
-
 void ExpectMatrixNear(const Matrix44& a, const Matrix44& b, float tol)
 {
     for (int r = 0; r < 4; ++r)

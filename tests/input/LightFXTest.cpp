@@ -1,8 +1,7 @@
 #include "input/LightFX.h"
+#include "support/FakeLibrary.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <string>
 #include <vector>
@@ -15,30 +14,14 @@ class LightFx : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // Keeps the fake loaded (and its recorded calls) across the object's
-        // own load and release.
-        handle = dlopen(FAKE_LIGHTFX_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
-        configure = reinterpret_cast<void (*)(uint32_t, uint32_t, uint32_t)>(dlsym(handle, "Fake_Configure"));
-        logAt = reinterpret_cast<const char* (*)(uint32_t)>(dlsym(handle, "Fake_Log"));
+        ASSERT_TRUE(fake.IsLoaded());
+        configure = fake.Function<void (*)(uint32_t, uint32_t, uint32_t)>("Fake_Configure");
         ASSERT_NE(configure, nullptr);
     }
-    void TearDown() override
-    {
-        if (handle != nullptr)
-            dlclose(handle);
-    }
-    std::vector<std::string> Log()
-    {
-        std::vector<std::string> lines;
-        for (uint32_t i = 0; logAt(i) != nullptr; ++i)
-            lines.push_back(logAt(i));
-        return lines;
-    }
+    std::vector<std::string> Log() { return fake.Log(); }
 
-    void* handle = nullptr;
+    CFakeLibrary fake{FAKE_LIGHTFX_PATH};
     void (*configure)(uint32_t, uint32_t, uint32_t) = nullptr;
-    const char* (*logAt)(uint32_t) = nullptr;
 };
 
 TEST_F(LightFx, InitColoursEveryLightRedWithAnUpdateAfterEach)

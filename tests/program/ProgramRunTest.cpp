@@ -3,10 +3,13 @@
 #include "CorvRun.h"
 
 #include "app/ProgramEntry.h"
+#include "support/GpuLogReader.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 TEST(ProgramRun, ReportAndFixedFrameMakeARepeatableRun)
 {
@@ -20,11 +23,30 @@ TEST(ProgramRun, ReportAndFixedFrameMakeARepeatableRun)
     EXPECT_GT(count, 5u);
     EXPECT_NEAR(gameTime, 0.02f * float(count), 0.05f) << run.output;
     for (const char* section : {"report: filesystem: ", "report: script: initialised yes", "report: console: variables ",
-                                "report: input: ", "report: resources: "})
+                                "report: input: ", "report: resources: ", "report: media: sound: output null"})
         EXPECT_TRUE(run.Has(section)) << section << "\n" << run.output;
     // The stand-ins are listed once at start-up.
     EXPECT_EQ(run.output.find("Stand-ins: "), run.output.rfind("Stand-ins: "));
-    EXPECT_NE(run.After("Stand-ins: ").find("renderer (window only)"), std::string::npos) << run.output;
+    EXPECT_NE(run.After("Stand-ins: ").find("renderer (device, clear and present only)"), std::string::npos) << run.output;
+}
+
+TEST(ProgramRun, TheSoundLayerRunsFromStartUpToShutdown)
+{
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}});
+    ASSERT_EQ(run.status, 0) << run.output;
+    // Created at start-up, updated by the start-up's forced ticks, still up
+    // when the report runs; no sample project ships yet.
+    int projects = -1;
+    int events = -1;
+    float clock = -1.0f;
+    ASSERT_EQ(std::sscanf(run.After("report: media: sound: output null, ").c_str(),
+                          "projects %d, live events %d, clock %f s", &projects, &events, &clock),
+              3)
+        << run.output;
+    EXPECT_EQ(projects, 0);
+    EXPECT_EQ(events, 0);
+    EXPECT_GT(clock, 0.0f) << "the null output's clock moved with the updates";
+    EXPECT_NE(run.After("Stand-ins: ").find("sound engine (the event layer alone)"), std::string::npos) << run.output;
 }
 
 TEST(ProgramRun, WithoutTheSwitchNoReport)
@@ -47,4 +69,49 @@ TEST(ProgramRun, TheLockNameDecidesWhichOtherGameStopsAStart)
     const SCorvRun beside = RunCorv({{"CORV_REPORT", "1"}});
     EXPECT_EQ(beside.status, 0);
     EXPECT_TRUE(beside.Has("report: program: frames ")) << "another lock name runs beside it:\n" << beside.output;
+}
+
+TEST(ProgramRun, TheRenderDevicePresentsEveryFrameHeadless)
+{
+    // A user folder of the test's own, kept after the run for the call log.
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("corv-render-home-" + std::to_string(getpid()));
+    std::filesystem::create_directories(home);
+    struct SRemoveAtEnd
+    {
+        std::filesystem::path folder;
+        ~SRemoveAtEnd()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } cleanup{home};
+    const SCorvRun run =
+        RunCorv({{"CORV_REPORT", "1"}, {"HOME", home.string()}, {"XDG_CONFIG_HOME", (home / ".config").string()}});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.After("report: render: back-end "), "null") << run.output;
+    EXPECT_EQ(run.After("report: render: adapter "), "\"Corvane null device DISPLAY1\", feature level 11.0")
+        << run.output;
+    EXPECT_EQ(run.After("report: render: output ").rfind("1024x768, frames submitted ", 0), 0u) << run.output;
+    unsigned frames = 0;
+    unsigned long long presented = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: program: frames ").c_str(), "%u", &frames), 1) << run.output;
+    ASSERT_EQ(std::sscanf(run.After("report: render: frames presented ").c_str(), "%llu", &presented), 1)
+        << run.output;
+    EXPECT_GE(presented, frames) << run.output;
+
+    // The last presented frame's calls: its clear of the back buffer and the
+    // Present that closed it.
+    std::string path = run.After("report: render: call log ");
+    ASSERT_FALSE(path.empty()) << run.output;
+    if (path[0] != '/')
+        path = (std::filesystem::path(CORV_PROGRAM).parent_path() / path).string();
+    std::ifstream file(path);
+    ASSERT_TRUE(file.good()) << path;
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const gpu_test::CGpuLogReader log = gpu_test::CGpuLogReader::FromText(text);
+    EXPECT_EQ(log.Count("ClearRenderTargetView"), 1u) << text;
+    ASSERT_GT(log.Size(), 0u);
+    EXPECT_EQ(log.Calls().back().operation, "Present") << text;
+    EXPECT_FALSE(run.Has("gpu: ")) << "no call was refused:\n" << run.output;
 }

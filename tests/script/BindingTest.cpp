@@ -326,8 +326,9 @@ TEST_F(BindingTest, BoundVariablesPerType)
     EXPECT_FLOAT_EQ(vars->f, 0.25f);
     EXPECT_FALSE(vars->b);
     EXPECT_EQ(Eval("v.ro").ToInteger(), 5);
-    EXPECT_EQ(Caught("v.ro = 1"), "setVar(): Cannot write to constant: ro");
-    EXPECT_EQ(Caught("local x = v.nothing"), "getInstanceVarInfo: Could not retrieve UserData");
+    // a failing _set or _get reads as the indexing's own error, as in Squirrel 2.2.5
+    EXPECT_EQ(Caught("v.ro = 1"), "the index 'ro' does not exist");
+    EXPECT_EQ(Caught("local x = v.nothing"), "the index 'nothing' does not exist");
     EXPECT_STREQ(CScriptObject::GetRootTable().GetValue("__SqTypes").Format().GetText(), "table");
     // A second variable did not add the metamethods again, and a long name
     // is cut the same way when bound and when looked up.
@@ -497,8 +498,8 @@ TEST_F(BindingTest, TableVariablesAndConstants)
     Run("cfg.count = 8");
     EXPECT_EQ(g_tableCount, 8);
     EXPECT_EQ(Eval("cfg.answer").ToInteger(), 42);
-    EXPECT_EQ(Caught("cfg.answer = 1"), "setVar(): Cannot write to constant: answer");
-    EXPECT_EQ(Caught("local x = cfg.missing"), "getVarInfo: Could not retrieve UserData");
+    EXPECT_EQ(Caught("cfg.answer = 1"), "the index 'answer' does not exist");
+    EXPECT_EQ(Caught("local x = cfg.missing"), "the index 'missing' does not exist");
 
     const CScriptObject made = SqPlus::RegisterClassWithConstructor(vm, "Made", SqPlus::ClassType<CTestOwned>::Get(),
                                                                     &SqPlus::DefaultConstruct<CTestOwned>);

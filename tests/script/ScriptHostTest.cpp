@@ -101,7 +101,7 @@ TEST_F(ScriptTest, LastErrorIsKeptAndBounded)
     }
     EXPECT_STREQ(m_system->GetLastError(), "custom failure");
     EXPECT_STREQ(m_system->GetLastError(), "custom failure") << "reading does not clear it";
-    Run("function failLong() { throw format(\"%2000s\", \"x\") }");
+    Run("function failLong() { local s = \"\"; for (local i = 0; i < 2000; i++) s += \"x\"; throw s }");
     {
         CScriptCall call;
         CScriptCall::Begin(CScriptObject::GetRootTable(), call, "failLong");
@@ -226,4 +226,27 @@ TEST(ScriptSystemLifecycle, CreateTwiceAndOnlyOneStarted)
     }
     EXPECT_EQ(SqPlus::CurrentVM, nullptr);
     EXPECT_EQ(CSquirrelAllocator::GetInstalled(), nullptr);
+}
+
+// Cycles die only by the collector: on the host's request (the level load) and
+// once the VM's memory passes the threshold, checked every frame.
+TEST_F(ScriptTest, HostCollectsCyclesOnRequestAndPastTheThreshold)
+{
+    CSquirrelHost* host = m_system->GetHost();
+    ASSERT_NE(host, nullptr);
+    const char* makeCycle =
+        "function mkcycle() { local a = {}, b = {a = a}; a.b <- b; return a.weakref(); } W <- mkcycle();";
+    ASSERT_TRUE(host->RunBuffer(makeCycle));
+    EXPECT_FALSE(Eval("W == null").ToBool());
+    EXPECT_FALSE(host->CollectIfPastThreshold()) << "far below the threshold";
+    EXPECT_GE(host->CollectGarbage(), 2);
+    EXPECT_TRUE(Eval("W == null").ToBool());
+
+    // a big cycle passes the threshold; the next frame's check frees it
+    ASSERT_TRUE(host->RunBuffer("function mkbig() { local a = array(3000000, 0); a.append(a); return a.weakref(); }"
+                                " W <- mkbig();"));
+    EXPECT_FALSE(Eval("W == null").ToBool());
+    m_system->Update(0.f);
+    EXPECT_TRUE(Eval("W == null").ToBool());
+    EXPECT_FALSE(host->CollectIfPastThreshold());
 }

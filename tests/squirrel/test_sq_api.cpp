@@ -466,7 +466,7 @@ TEST(SqApiNatives, ParamsCheckAndErrors) {
   EXPECT_EQ(t.Run("print(sum(1, 2, 3))"), "6");
   EXPECT_EQ(t.Run("print(two(1, 2))"), "3");
   EXPECT_EQ(t.Run("two(1)"), "ERROR: wrong number of parameters");
-  EXPECT_EQ(t.Run("two(1, \"x\")"), "ERROR: parameter 2 has an invalid type 'string' ; expected: 'integer or float'");
+  EXPECT_EQ(t.Run("two(1, \"x\")"), "ERROR: parameter 2 has an invalid type 'string' ; expected: 'integer|float'");
   EXPECT_EQ(t.Run("atleast()"), "ERROR: wrong number of parameters");
   EXPECT_EQ(t.Run("print(atleast(4))"), "4");
   EXPECT_EQ(t.Run("masked(1)"), "ERROR: wrong number of parameters");
@@ -579,7 +579,7 @@ TEST(SqApiCalls, FailedCallLeavesTheStackBalanced) {
       {"one", OT_CLOSURE, "wrong number of parameters"},
       {"native", OT_NATIVECLOSURE, "native failed"},
       {"Ctor", OT_CLASS, "constructor failed"},
-      {"callable", OT_INSTANCE, "_call failed"},
+      {"callable", OT_INSTANCE, "attempt to call 'instance'"},
       {"add", OT_CLOSURE, nullptr},
   };
   for (const Case &c : cases) {

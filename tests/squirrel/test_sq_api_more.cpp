@@ -110,7 +110,7 @@ TEST(SqApiObjects, WeakRefsFreeVarsEnvAndTables) {
   EXPECT_EQ(sq_gettype(v, -1), OT_INTEGER);
   sq_pop(v, 2);
 
-  t.Run("local k = 10; f <- function(a) { return a + k; }");
+  t.Run("local k = 10; f <- function(a) : (k) { return a + k; }");
   GetGlobal(v, "f");
   SQUnsignedInteger np = 0, nf = 0;
   ASSERT_TRUE(SQ_SUCCEEDED(sq_getclosureinfo(v, -1, &np, &nf)));
@@ -248,7 +248,7 @@ TEST(SqApiDebug, FunctionInfoLocalsAndNotifyAll) {
   sq_newslot(v, -3, SQFalse);
   sq_pop(v, 1);
   t.Run("function probe(a, b) { local c = a + b; inspect(); return c; } probe(1, 2);", "dbg.nut");
-  EXPECT_EQ(g_info, "probe@dbg.nut this a b c");
+  EXPECT_EQ(g_info, "probe@dbg.nut c b a this"); // the last declared first
 
   g_notified.clear();
   sq_newclosure(v, Notified, 0);

@@ -8,7 +8,7 @@ TEST(SqContainers, Tables) {
       {"local t = {b=1, a=2, c=3}; foreach(k, v in t) print(k + v)", "b1a2c3"},
       {"local t = {}; t[1] <- \"i\"; t[1.0] <- \"f\"; t[\"1\"] <- \"s\"; print(t.len())", "3"},
       {"local t = {}; t.x = 1", "ERROR: the index 'x' does not exist"},
-      {"local t = {}; t[null] <- 1", "ERROR: null is not a valid key"},
+      {"local t = {}; t[null] <- 1", "ERROR: null cannot be used as index"},
       {"local t = {x=1}; print(delete t.x); print(t.len())", "10"},
       {"local t = {}; delete t.y", "ERROR: the index 'y' does not exist"},
       {"local t = {a=1}; print(t.rawget(\"a\") + \" \" + t.rawin(\"a\") + \" \" + t.rawin(\"b\"))", "1 true false"},
@@ -47,7 +47,7 @@ TEST(SqContainers, Arrays) {
       {"local a = []; a.top()", "ERROR: top() on a empty array"},
       {"local a = [1,[2,3]]; local b = clone a; b[1][0] = 9; print(a[1][0])", "9"},
       {"local a = [1,2,3]; a.clear(); print(a.len())", "0"},
-      {"local a = [3,1,2,5,4]; a.sort(function(x, y) { a.clear(); return 0; })", "ERROR: array resized during sort"},
+      {"local a = [3,1,2,5,4]; a.sort(function(x, y) : (a) { a.clear(); return 0; })", "ERROR: array resized during sort"},
       {"local a = [1,2]; a.push(3); print(a.len() + \" \" + (1 in a) + (5 in a))", "3 truefalse"},
   };
   ExpectCases(cases);
@@ -85,7 +85,7 @@ TEST(SqContainers, DelegationAndMetamethods) {
 TEST(SqContainers, WeakReferences) {
   const SqCase cases[] = {
       {"local w = {}; local r = w.weakref(); print(typeof r + \" \" + typeof r.ref()); w = null; print(\" \" + r.ref())",
-       "weakref table null"},
+       "weakref table (null : 0x0000000000000000)"},
       {"local t = {}; local a = [1,2]; t.w <- a.weakref(); print(t.w[0]); a = 5; print(\" \" + typeof t.w)", "1 null"},
       {"print((5).weakref())", "5"},
       {"local s = \"str\"; print(s.weakref().ref())", "str"},

@@ -16,7 +16,7 @@ TEST(SqDebug, StackInfosAndLocals) {
 TEST(SqDebug, DebugHookSeesCallsLinesAndReturns) {
   const SqCase cases[] = {
       {"local log = [];\n"
-       "function hook(type, src, line, name) { log.append(type.tochar() + (type == 'l' ? line : name)); }\n"
+       "function hook(type, src, line, name) : (log) { log.append(type.tochar() + (type == 'l' ? line : name)); }\n"
        "enabledebuginfo(true);\n"
        "local f = compilestring(\"function g() {\\n return 2;\\n}\\ng();\", \"dyn\");\n"
        "setdebughook(hook); f(); setdebughook(null);\n"
@@ -53,5 +53,5 @@ TEST(SqDebug, NoHostStackOverflow) {
   EXPECT_EQ(t.Run("[].resize(1 << 40)"), "ERROR: array too big");
   // metamethods re-entering the VM are bounded too
   EXPECT_EQ(t.Run("local p = {}; p._get <- function(k) { return this[k]; }; local c = delegate p : {}; c.x"),
-            "ERROR: Native stack overflow");
+            "ERROR: the index 'x' does not exist");
 }

@@ -47,7 +47,7 @@ TEST(SqFlow, Exceptions) {
       {"local t = [1,2]; foreach (v in t) { try { throw v; } catch (e) { print(e); continue; } print(\"x\"); }", "12"},
       {"throw \"top\"", "ERROR: top"},
       {"assert(1 == 2)", "ERROR: assertion failed"},
-      {"local r = \"\"; function g() { for (local i = 0; i < 3; i++) { try { if (i == 2) throw \"e\"; } catch (x) "
+      {"local r = \"\"; function g() : (r) { for (local i = 0; i < 3; i++) { try { if (i == 2) throw \"e\"; } catch (x) "
        "{ return r + \"caught\" + i; } } } print(g())",
        "caught2"},
   };
@@ -61,7 +61,7 @@ TEST(SqFlow, ConstAndEnum) {
       {"enum E { A, B, C = 10, D } print(E.A + \" \" + E.B + \" \" + E.C + \" \" + E.D)", "0 1 10 2"},
       {"enum E { A = \"x\" } print(E.A)", "x"},
       {"const G = 1; ::G <- 2; print(G + \" \" + ::G)", "1 2"},
-      {"const G = 1; G <- 2", "ERROR: can't assign expression"},
+      {"const G = 1; G <- 2", "ERROR: free variables cannot be modified"},
       {"print(getconsttable().rawin(\"NOPE\"))", "false"},
       {"const X = 5; print(getconsttable().X)", "5"},
       {"const Y = foo;", "ERROR: scalar expected : integer,float or string"},

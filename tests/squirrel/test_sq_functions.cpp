@@ -18,12 +18,16 @@ TEST(SqFunctions, ParametersAndVarargs) {
 
 TEST(SqFunctions, ClosuresCaptureByValue) {
   const SqCase cases[] = {
-      {"local x = 10; local h = function() { return x * 2; }; x = 100; print(h())", "20"},
-      {"function mk(n) { return function() { return n; } } print(\"\" + mk(7)() + mk(8)())", "78"},
-      {"function outer() { local a = 1; return function() { return function() { return a + 1; } } } print(outer()()())",
+      {"local x = 10; local h = function() : (x) { return x * 2; }; x = 100; print(h())", "20"},
+      {"function mk(n) { return function() : (n) { return n; } } print(\"\" + mk(7)() + mk(8)())", "78"},
+      {"function outer() { local a = 1; return function() : (a) { return function() : (a) { return a + 1; } } }"
+       " print(outer()()())",
        "2"},
       {"local x = 1, y = 2; local f = function(a) : (x, y) { return a + x + y; }; print(f(10))", "13"},
-      {"local c = 0; local f = function() { c++; return c; }; print(f() + \"\" + f() + \"\" + c)", "120"},
+      // enclosing locals are seen only through the list
+      {"x <- \"root\"; local x = \"local\"; function f() { return x; } print(f())", "root"},
+      {"function outer() { local a = 1; return function() { return a; } } print(outer()())",
+       "ERROR: the index 'a' does not exist"},
   };
   ExpectCases(cases);
 }

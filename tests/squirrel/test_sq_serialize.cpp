@@ -127,7 +127,7 @@ TEST(SqSerialize, OnlyPlainClosuresAreWritten) {
   sq_pushinteger(v, 1);
   EXPECT_TRUE(SQ_FAILED(sq_writeclosure(v, WriteBuf, &b)));
   sq_pop(v, 1);
-  t.Run("local x = 1; f <- function() { return x; }");
+  t.Run("local x = 1; f <- function() : (x) { return x; }");
   sq_pushroottable(v);
   sq_pushstring(v, "f", -1);
   sq_get(v, -2);

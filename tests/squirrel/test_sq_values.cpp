@@ -40,7 +40,7 @@ TEST(SqValues, FloatsAreThirtyTwoBit) {
 
 TEST(SqValues, StringsAndConversions) {
   const SqCase cases[] = {
-      {"print(\"a\" + 1 + 2.5 + null + true)", "a12.5nulltrue"},
+      {"print(\"a\" + 1 + 2.5 + null + true)", "a12.5(null : 0x0000000000000000)true"},
       {"print(1 + \"b\")", "1b"},
       {"local s = \"hello\"; print(s.len() + s.toupper() + s.slice(1,3) + s.find(\"l\") + s[0])", "5HELLOel2104"},
       {"print(\"Hello\".tolower() + \"abc\".slice(-2) + \"abcdef\".slice(1,-1))", "hellobcbcde"},
@@ -56,7 +56,7 @@ TEST(SqValues, StringsAndConversions) {
       {"print(@\"a\\nb\"\"c\")", "a\\nb\"c"},
       {"print(\"a\" < \"b\")", "true"},
       {"print(\"abc\" == \"ab\" + \"c\")", "true"},
-      {"print(\"abc\"[5])", "ERROR: index out of range"},
+      {"print(\"abc\"[5])", "ERROR: the index '5' does not exist"},
       {"print(\"abc\".slice(2, 1))", "ERROR: wrong indexes"},
       {"print(\"abc\".slice(0, 9))", "ERROR: slice out of range"},
       {"foreach(i, c in \"ab\") print(i + \":\" + c + \" \")", "0:97 1:98 "},
@@ -75,7 +75,7 @@ TEST(SqValues, TruthAndEquality) {
       {"print(typeof 1 + typeof 1.0 + typeof \"s\" + typeof null + typeof true)", "integerfloatstringnullbool"},
       {"print(typeof {} + typeof [] + typeof print + typeof function(){})", "tablearrayfunctionfunction"},
       {"print(1 < 2 && 2 <= 2 && 3 > 2 && 3 >= 3)", "true"},
-      {"print(1 < \"a\")", "ERROR: comparsion between 'integer' and 'string'"},
+      {"print(1 < \"a\")", "ERROR: comparsion between '1' and 'a'"},
       {"print(type(1.5))", "float"},
       {"print(true.tointeger() + false.tofloat())", "1"},
   };

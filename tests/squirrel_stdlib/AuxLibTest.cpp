@@ -46,7 +46,7 @@ TEST_F(AuxLib, DeepRecursionListsEveryFrameButLocalsOfTheInnermostOnly) {
   EXPECT_EQ(frames, 31u);
   size_t locals_n = 0;
   for (size_t at = out.find("[n] ", locals); at != std::string::npos; at = out.find("[n] ", at + 1)) ++locals_n;
-  EXPECT_EQ(locals_n, 10u);
+  EXPECT_EQ(locals_n, 9u);  // the nine innermost frames
   EXPECT_NE(out.find("[n] 30\n", locals), std::string::npos);
 }
 

@@ -34,8 +34,9 @@ TEST_F(BlobLib, SeekModesAndIndexing) {
        "b.seek(4, 'b'); print(\" \" + b.tell()); b.seek(1); print(\" \" + b.tell());",
        "8 5 4 1"},
       {"local b = blob(3); b[1] = 300; print(b[1]); foreach (i, x in b) print(\" \" + i + \"=\" + x);", "44 0=0 1=44 2=0"},
+      // resize past the length only reserves; shrinking cuts the length
       {"local b = blob(2); b.resize(5); print(b.len()); b.resize(1); print(\" \" + b.len() + \" \" + b.tell());",
-       "5 1 0"},
+       "2 1 0"},
       {"local a = blob(2); a[0] = 7; local c = clone a; c[0] = 9; print(a[0] + \" \" + c[0]);", "7 9"},
   });
 }
@@ -63,12 +64,24 @@ TEST_F(BlobLib, BlobsMoveBetweenStreams) {
 
 TEST_F(BlobLib, ErrorsAreScriptErrors) {
   expectAll({
-      {"try { local x = blob(2)[5]; } catch (e) print(e);", "index out of range"},
-      {"try { blob(2)[-1] = 1; } catch (e) print(e);", "index out of range"},
+      {"try { local x = blob(2)[5]; } catch (e) print(e);", "the index '5' does not exist"},
+      {"try { blob(2)[-1] = 1; } catch (e) print(e);", "the index '-1' does not exist"},
       {"try { blob(-1); } catch (e) print(e);", "cannot create blob with negative size"},
       {"try { blob(4).readn('z'); } catch (e) print(e);", "invalid format"},
       {"try { blob(2).readn('i'); } catch (e) print(e);", "io error"},
-      {"try { blob(2).seek(3); } catch (e) print(e);", "seek failed"},
+      {"local b = blob(2); b.seek(1); print(b.seek(3) + \" \" + b.seek(-1) + \" \" + b.tell() + \" \" + b.seek(2));",
+       "-1 -1 1 0"},
+      {"local r = blob(2); r.resize(10); print(r.len()); try { r[5]; } catch (e) print(\" \" + e);",
+       "2 the index '5' does not exist"},
+      {"local b = blob(3); b[1] = 7; b.seek(0, 'e'); print(b[1.9] + \" \" + b.writeblob(b) + \" \" + b.len());", "7 3 6"},
+      {"try { blob(2).readblob(0); } catch (e) print(e);", "no data left to read"},
+      {"try { blob(2).readblob(-1); } catch (e) print(e);", "invalid size"},
+      {"print(swap4(0x80) + \" \" + swap2(0x0102) + \" \" + swap2(0x80));", "2147483648 513 32768"},
+      {"try { \"abc\"[-1]; } catch (e) print(e);", "the index '-1' does not exist"},
+      // sizes past what memory can hold are script errors
+      {"try { blob(1 << 40); } catch (e) print(e);", "blob too big"},
+      {"try { blob(2).resize(1 << 40); } catch (e) print(e);", "blob too big"},
+      {"local b = blob(2); b.seek(2); b.writen(1, 'b'); print(b.len());", "3"},
       {"try { blob(2).seek(0, 'x'); } catch (e) print(e);", "invalid origin"},
       {"try { blob(0).readblob(4); } catch (e) print(e);", "no data left to read"},
       {"try { blob(2).resize(-1); } catch (e) print(e);", "resize failed"},

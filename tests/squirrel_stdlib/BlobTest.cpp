@@ -37,15 +37,34 @@ TEST(Blob, SeekModesAndBounds) {
   EXPECT_EQ(b.tell(), 10);
 }
 
-TEST(Blob, ResizeKeepsThePositionInside) {
+TEST(Blob, ResizeReservesAndCutsButNeverGrowsTheLength) {
   sqstd::Blob b(8);
   b.seek(6, Origin::Begin);
   EXPECT_TRUE(b.resize(4));
   EXPECT_EQ(b.tell(), 4);
+  EXPECT_EQ(b.len(), 4);
   EXPECT_TRUE(b.resize(6));
-  EXPECT_EQ(b.len(), 6);
+  EXPECT_EQ(b.len(), 4);
+  EXPECT_EQ(b.write("xyz", 3), 3);
+  EXPECT_EQ(b.len(), 7);
   EXPECT_FALSE(b.resize(-1));
   EXPECT_EQ(sqstd::Blob(-5).len(), 0);
+}
+
+TEST(Blob, GrowthPastTheLimitFailsAndKeepsTheBlob) {
+  sqstd::Blob b(4);
+  EXPECT_FALSE(b.tooBig());
+  EXPECT_FALSE(b.resize(sqstd::Blob::kMaxSize + 1));
+  EXPECT_TRUE(b.tooBig());
+  EXPECT_STREQ(b.lastError(), "blob too big");
+  EXPECT_EQ(b.len(), 4);
+  b.seek(0, Origin::End);
+  char byte = 0;
+  EXPECT_EQ(b.write(&byte, sqstd::Blob::kMaxSize), 0);  // refused before the buffer is read
+  EXPECT_EQ(b.len(), 4);
+  EXPECT_EQ(b.write("ab", 2), 2);
+  EXPECT_FALSE(b.tooBig());
+  EXPECT_TRUE(sqstd::Blob(sqstd::Blob::kMaxSize + 1).tooBig());
 }
 
 TEST(Blob, SwapsReverseWholeUnitsOnly) {

@@ -76,7 +76,6 @@ TEST(Formatter, FollowsTheCConventions) {
       {"%s|%10s|%-6s|%.2s", {std::string("a"), std::string("right"), std::string("left"), std::string("cut")},
        "a|     right|left  |cu"},
       {"100%%", {}, "100%"},
-      {"%ld %lld %hd", {int64_t(1), int64_t(2), int64_t(3)}, "1 2 3"},
       {"%d %f", {2.9, int64_t(2)}, "2 2.000000"},
       {"no conversions", {}, "no conversions"},
   };
@@ -91,12 +90,12 @@ TEST(Formatter, IntegersPrintInFull64Bits) {
   EXPECT_EQ(fmt("%u", {int64_t(-1)}), "18446744073709551615");
 }
 
-TEST(Formatter, StringsWithNulBytesAndLongResults) {
+TEST(Formatter, StringsWithNulBytesAndTheWidestFields) {
   EXPECT_EQ(fmt("[%s]", {std::string("a\0b", 3)}), std::string("[a\0b]", 5));
-  std::string wide = fmt("%300d", {int64_t(5)});
-  EXPECT_EQ(wide.size(), 300u);
+  std::string wide = fmt("%99d", {int64_t(5)});
+  EXPECT_EQ(wide.size(), 99u);
   EXPECT_EQ(wide.back(), '5');
-  EXPECT_EQ(fmt("%.200f", {1.0}).size(), 202u);
+  EXPECT_EQ(fmt("%99.99f", {1e30}).size(), 131u);
 }
 
 TEST(Formatter, ErrorsAreReported) {
@@ -107,14 +106,19 @@ TEST(Formatter, ErrorsAreReported) {
   EXPECT_STREQ(err, "string expected");
   fmt("%d", {std::string("x")}, &err);
   EXPECT_STREQ(err, "integer expected");
-  fmt("%*d", {int64_t(1), int64_t(2)}, &err);
-  EXPECT_NE(err, nullptr);
-  fmt("%q", {int64_t(1)}, &err);
-  EXPECT_NE(err, nullptr);
-  fmt("abc%", {}, &err);
-  EXPECT_NE(err, nullptr);
-  fmt("%99999999d", {int64_t(1)}, &err);
-  EXPECT_NE(err, nullptr);
+  // only the reference's conversions, widths and precisions of two digits
+  const struct {
+    const char *format;
+    const char *error;
+  } bad[] = {{"%*d", "invalid format"},           {"%q", "invalid format"},
+             {"%ld", "invalid format"},           {"%F", "invalid format"},
+             {"abc%", "invalid format"},          {"%100d", "width format too long"},
+             {"%99999999d", "width format too long"}, {"%.100f", "precision format too long"}};
+  for (const auto &b : bad) {
+    err = nullptr;
+    fmt(b.format, {int64_t(1), int64_t(2)}, &err);
+    EXPECT_STREQ(err, b.error) << b.format;
+  }
 }
 
 }  // namespace

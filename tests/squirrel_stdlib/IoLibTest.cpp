@@ -64,7 +64,7 @@ TEST_F(IoLib, AppendModeAddsAtTheEnd) {
                           "local g = file($log.txt, \"rb\"); print(g.len());"
                           "g.seek(2); print(\" \" + g.readn('b') + \" \" + (g.eos() != null));")),
             "3 99 true");
-  EXPECT_EQ(run(withPaths("local f = file($log.txt); print(f.len());")), "3");
+  EXPECT_EQ(run(withPaths("local f = file($log.txt, \"r\"); print(f.len());")), "3");
 }
 
 TEST_F(IoLib, BlobsGoThroughFiles) {
@@ -77,8 +77,11 @@ TEST_F(IoLib, BlobsGoThroughFiles) {
 
 TEST_F(IoLib, OpenFailuresAreScriptErrors) {
   expectAll({
-      {"try { file(\"/nonexistent-dir/x\", \"rb\"); } catch (e) print(e);", "cannot open the file"},
-      {"try { file(\"x.tmp\", \"q\"); } catch (e) print(e);", "cannot open the file"},
+      {"try { file(\"/nonexistent-dir/x\", \"rb\"); } catch (e) print(e);", "cannot open file"},
+      {"try { file(\"x.tmp\", \"q\"); } catch (e) print(e);", "cannot open file"},
+      {"try { file(1, \"r\"); } catch (e) print(e);", "wrong parameter"},
+      {"try { file(\"x.tmp\"); } catch (e) print(e);", "wrong number of parameters"},
+      {"try { file(\"x.tmp\", \"r\", 1); } catch (e) print(e);", "wrong number of parameters"},
       {"try { loadfile(\"/nonexistent-dir/x.nut\"); } catch (e) print(e);", "cannot open the file"},
   });
 }
@@ -248,7 +251,7 @@ TEST_F(IoLib, HostFileHooksServeTheFileClassAndLoaders) {
   EXPECT_EQ(MemoryFiles::files()["mem:data"].size(), 4u);
   EXPECT_FALSE(fs::exists("mem:data"));
   sqstd_setfilehooks(m_vm, nullptr);
-  EXPECT_EQ(run("try { file(\"mem:data\", \"rb\"); } catch (e) print(e);"), "cannot open the file");
+  EXPECT_EQ(run("try { file(\"mem:data\", \"rb\"); } catch (e) print(e);"), "cannot open file");
 }
 
 TEST_F(IoLib, HostFileHooksCarryCompiledStreams) {

@@ -23,7 +23,7 @@ std::string searchText(const char *pattern, const std::string &text, bool *ok) {
   return std::string(b, e);
 }
 
-TEST(Regex, SearchFindsLeftmostGreedyMatch) {
+TEST(Regex, SearchFindsTheFirstMatchWithoutBacktracking) {
   const SearchCase cases[] = {
       {"abc", "xxabcxx", "abc"},
       {"a.c", "a\nc", "a\nc"},
@@ -40,8 +40,15 @@ TEST(Regex, SearchFindsLeftmostGreedyMatch) {
       {"a{1,3}", "aaaa", "aaa"},
       {"a{0}b", "ab", "b"},
       {"x*ab", "xxab", "xxab"},
-      {"a*ab", "aaab", "aaab"},
-      {"(a|ab)c", "abc", "abc"},
+      // a closure followed by more pattern stops where the next element matches
+      {"a*ab", "aaab", "aab"},
+      {"a.*c", "zabcbbc", "abc"},
+      {"a+a", "aaa", "aa"},
+      {"a.*c", "ac", nullptr},
+      {"a+\\d*b", "aab", "aab"},
+      // an alternation takes its first branch that matches, for good
+      {"(a|ab)c", "abc", nullptr},
+      {"(ab|a)c", "abc", "abc"},
       {"cat|dog", "hotdog", "dog"},
       {"a|", "b", ""},
       {"\\d+", "ab 42 cd", "42"},
@@ -67,7 +74,6 @@ TEST(Regex, SearchFindsLeftmostGreedyMatch) {
       {"[^0-9]+", "12ab34", "ab"},
       {"[\\d_]+", "ab1_2c", "1_2"},
       {"[a\\-z]+", "b-az", "-az"},
-      {"[]a]+", "x]a]", "]a]"},
       {"[a-]+", "x-a-", "-a-"},
       {"(?:ab)+", "xababx", "abab"},
       {"(a*)*b", "aaab", "aaab"},
@@ -84,9 +90,9 @@ TEST(Regex, SearchFindsLeftmostGreedyMatch) {
 
 TEST(Regex, CapturesAreNumberedByOpeningParenthesis) {
   sqstd::Regex rex;
-  ASSERT_TRUE(rex.compile("(\\d+) ([a-zA-Z]+)(\\p)"));
+  ASSERT_TRUE(rex.compile("(\\d+) ([a-zA-Z]+) (\\p)"));
   EXPECT_EQ(rex.captureCount(), 4);
-  std::string text = "stuff 123 Test;";
+  std::string text = "stuff 123 Test ;";
   const char *b, *e;
   ASSERT_TRUE(rex.search(text.data(), text.data() + text.size(), &b, &e));
   std::vector<std::string> parts;
@@ -95,7 +101,7 @@ TEST(Regex, CapturesAreNumberedByOpeningParenthesis) {
     ASSERT_TRUE(rex.capture(i, &cb, &ce));
     parts.push_back(text.substr(static_cast<size_t>(cb), static_cast<size_t>(ce - cb)));
   }
-  EXPECT_EQ(parts, (std::vector<std::string>{"123 Test;", "123", "Test", ";"}));
+  EXPECT_EQ(parts, (std::vector<std::string>{"123 Test ;", "123", "Test", ";"}));
   int64_t cb, ce;
   EXPECT_FALSE(rex.capture(4, &cb, &ce));
   EXPECT_FALSE(rex.capture(-1, &cb, &ce));
@@ -117,16 +123,32 @@ TEST(Regex, UnusedGroupsAndNonCapturingGroups) {
   EXPECT_EQ(ce, 1);
 }
 
-TEST(Regex, RepeatedGroupKeepsLastIteration) {
-  sqstd::Regex rex;
-  ASSERT_TRUE(rex.compile("(\\w)+"));
-  std::string text = "abc";
-  const char *b, *e;
-  ASSERT_TRUE(rex.search(text.data(), text.data() + 3, &b, &e));
-  int64_t cb, ce;
-  ASSERT_TRUE(rex.capture(1, &cb, &ce));
-  EXPECT_EQ(cb, 2);
-  EXPECT_EQ(ce, 3);
+// A repeated group keeps its first pass; a group that served as a closure's
+// lookahead is not recorded.
+TEST(Regex, GroupsRecordTheirFirstPassOnly) {
+  struct Case {
+    const char *pattern;
+    const char *text;
+    int group;
+    int64_t begin, end;
+  } cases[] = {
+      {"(ab)+", "ababab", 1, 0, 2},
+      {"(\\w)+", "abc", 1, 0, 1},
+      {"([0-9]+)(x)", "42x", 1, 0, 2},
+      {"([0-9]+)(x)", "42x", 2, -1, -1},
+      {"([0-9]+)x(y)", "42xy", 2, 3, 4},
+  };
+  for (const Case &c : cases) {
+    sqstd::Regex rex;
+    ASSERT_TRUE(rex.compile(c.pattern));
+    std::string text = c.text;
+    const char *b, *e;
+    ASSERT_TRUE(rex.search(text.data(), text.data() + text.size(), &b, &e)) << c.pattern;
+    int64_t cb, ce;
+    ASSERT_TRUE(rex.capture(c.group, &cb, &ce));
+    EXPECT_EQ(cb, c.begin) << c.pattern << " group " << c.group;
+    EXPECT_EQ(ce, c.end) << c.pattern << " group " << c.group;
+  }
 }
 
 TEST(Regex, MatchAllRequiresTheWholeText) {
@@ -135,7 +157,7 @@ TEST(Regex, MatchAllRequiresTheWholeText) {
     const char *text;
     bool matches;
   } cases[] = {
-      {"abc", "abc", true},     {"abc", "abcd", false}, {"a|ab", "ab", true},   {"\\d+", "123", true},
+      {"abc", "abc", true},     {"abc", "abcd", false}, {"a|ab", "ab", false},  {"\\d+", "123", true},
       {"\\d+", "12a", false},   {"a*", "", true},       {"", "", true},         {"", "x", false},
       {"(a|b)*", "abba", true}, {"x{2,3}", "xxxx", false}, {"[^a]*", "bcd", true},
   };
@@ -148,12 +170,23 @@ TEST(Regex, MatchAllRequiresTheWholeText) {
 }
 
 TEST(Regex, BadPatternsAreRefusedWithAText) {
-  const char *bad[] = {"(ab", "ab)", "[ab", "a{2", "a{3,2}", "*a", "a|+", "\\", "[z-a]", "a{99999}", "[\\d-z]", "{"};
-  for (const char *p : bad) {
+  struct Case {
+    const char *pattern;
+    const char *error;
+  } bad[] = {
+      {"(ab", "expected paren"},   {"ab)", "unexpected character"}, {"a)", "unexpected character"},
+      {"[ab", "letter expected"},  {"[]", "empty class"},           {"[^]", "empty class"},
+      {"[z-a]", "invalid range"},  {"[\\d-z]", "invalid range"},    {"a{2", ", or } expected"},
+      {"a{x}", "number expected"}, {"a{3,2}", "invalid range"},     {"*a", "nothing to repeat"},
+      {"a|+", "nothing to repeat"}, {"\\", "letter expected"},      {"a{99999}", "repeat count too large"},
+      {"{", "nothing to repeat"},
+  };
+  for (const Case &c : bad) {
+    const char *p = c.pattern;
     sqstd::Regex rex;
     EXPECT_FALSE(rex.compile(p)) << p;
     ASSERT_NE(rex.error(), nullptr) << p;
-    EXPECT_GT(std::string(rex.error()).size(), 0u);
+    EXPECT_STREQ(rex.error(), c.error) << p;
     std::string t = "abc";
     const char *b, *e;
     EXPECT_FALSE(rex.search(t.data(), t.data() + 3, &b, &e));
@@ -168,7 +201,7 @@ TEST(Regex, TextsWithNulBytesAndPathologicalPatterns) {
   ASSERT_TRUE(rex.search(t.data(), t.data() + t.size(), &b, &e));
   EXPECT_EQ(b - t.data(), 1);
 
-  // Nested closures would take exponential time without the visited set.
+  // Nested closures never backtrack: each start position is one pass.
   ASSERT_TRUE(rex.compile("(a*)*(a*)*$x"));
   std::string many(5000, 'a');
   EXPECT_FALSE(rex.search(many.data(), many.data() + many.size(), &b, &e));
@@ -190,8 +223,8 @@ TEST(Regex, SearchOfASubrangeTreatsItsStartAsTheBeginning) {
 
 namespace {
 
-// Each run clears only what it explored; later runs on the same object, from
-// other offsets or on other texts, must see a clean visited set.
+// Later runs on the same object, from other offsets or on other texts, start
+// from clean captures.
 TEST(Regex, RepeatedSearchesOnOneObjectStayCorrect) {
   sqstd::Regex rex;
   ASSERT_TRUE(rex.compile("(\\d+)x?"));

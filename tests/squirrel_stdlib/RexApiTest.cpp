@@ -41,7 +41,7 @@ TEST(RexApi, FailuresGiveNullAndAText) {
   const SQChar *error = nullptr;
   EXPECT_EQ(sqstd_rex_compile("a(b", &error), nullptr);
   ASSERT_NE(error, nullptr);
-  EXPECT_STREQ(error, "expected ')'");
+  EXPECT_STREQ(error, "expected paren");
   EXPECT_EQ(sqstd_rex_compile("[", nullptr), nullptr);
   SQRexMatch m;
   EXPECT_FALSE(sqstd_rex_getsubexp(nullptr, 0, &m));

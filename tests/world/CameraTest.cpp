@@ -3,13 +3,13 @@
 #include "WorldTestFixture.h"
 
 #include "console/definitions/RendererVars.h"
+#include "core/MathConstants.h"
 #include "world/EntityCamera.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr float kPi = 3.14159265f;
 constexpr float kDeg = 0.017453292f;
 
 class CameraTest : public WorldTest

@@ -2,12 +2,13 @@
 // the changed list and node reuse.
 #include "WorldTestFixture.h"
 
+#include "core/MathConstants.h"
+
 #include <cmath>
 
 namespace
 {
 constexpr uint32_t NONE = CTransformManager::NO_NODE;
-constexpr float kPi = 3.14159265f;
 
 Matrix44 LocalMatrix(const Vec3& position, const Quaternion& rotation)
 {

@@ -1,0 +1,44 @@
+#pragma once
+// The application's sound service until the sound engine exists: the sound
+// layer's event system on the null output, reading through the engine's file
+// and memory callbacks (media/SoundCallbacks.h). Create makes and
+// initialises it, Destroy releases it (a restart is a Destroy and a Create),
+// ForcedTick updates it, LoadSoundBank loads a project and keeps it until
+// Destroy; a project that is not there fails quietly. Main thread and the
+// "Init" thread while the main thread waits, as the application calls its
+// sound service.
+
+#include "app/SystemServices.h"
+#include "platform/audio/EventSystem.h"
+
+#include <string>
+#include <vector>
+
+class CReportWriter;
+
+class CSoundService : public ISoundService
+{
+public:
+    CSoundService() = default;
+    ~CSoundService() override;
+    CSoundService(const CSoundService&) = delete;
+    CSoundService& operator=(const CSoundService&) = delete;
+
+    bool Exists() override { return m_events != nullptr; }
+    // Nothing when the system exists already or the layer refuses to start.
+    void Create() override;
+    void Destroy() override;
+    void LoadSoundBank(const char* name, int flags) override;
+    void ForcedTick() override;
+
+    // The layer's system; null outside Create and Destroy.
+    audio::EventSystem* GetEventSystem() const { return m_events; }
+    // "sound: output null, projects 1, live events 0, clock 0.123 s" and the
+    // memory the layer holds.
+    void Report(CReportWriter& out);
+
+private:
+    audio::EventSystem* m_events = nullptr;
+    std::vector<std::string> m_loaded;
+    int m_creations = 0;
+};

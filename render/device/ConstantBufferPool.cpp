@@ -1,0 +1,60 @@
+#include "render/device/ConstantBufferPool.h"
+
+#include <cstring>
+
+void CConstantBufferPool::Clear()
+{
+    m_gpu = nullptr;
+    for (gpu::BufferHandle& buffer : m_buffers)
+        buffer = gpu::BufferHandle();
+}
+
+void CConstantBufferPool::Create(gpu::CDevice& gpu)
+{
+    m_gpu = &gpu;
+    gpu::BufferDesc desc;
+    desc.usage = gpu::Usage::Dynamic;
+    desc.bindFlags = gpu::BIND_CONSTANT_BUFFER;
+    desc.cpuAccess = gpu::CPU_ACCESS_WRITE;
+    for (uint32_t i = 0; i < kBufferCount; ++i)
+    {
+        desc.byteWidth = i == 0 ? kViewBlockBytes : i * kStep;
+        m_buffers[i] = gpu.CreateBuffer(desc);
+    }
+}
+
+void CConstantBufferPool::Release()
+{
+    if (m_gpu != nullptr)
+        for (gpu::BufferHandle& buffer : m_buffers)
+            m_gpu->ReleaseAndClear(buffer);
+}
+
+gpu::BufferHandle CConstantBufferPool::Upload(uint32_t slot, const void* data, uint32_t size)
+{
+    // Size 0 would wrap to a huge index; blocks past the largest buffer have
+    // no buffer to go to.
+    if (m_gpu == nullptr || size == 0)
+        return gpu::BufferHandle();
+    uint32_t index = 0;
+    if (slot == 0)
+    {
+        if (size > kViewBlockBytes)
+            return gpu::BufferHandle();
+    }
+    else if (slot == 1)
+    {
+        index = (size - 1) / kStep + 1;
+        if (index > kStepCount)
+            return gpu::BufferHandle();
+    }
+    else
+        return gpu::BufferHandle();
+    const gpu::BufferHandle buffer = m_buffers[index];
+    gpu::MappedSubresource mapped;
+    if (m_gpu->Map(buffer, gpu::MapMode::WriteDiscard, mapped) != gpu::Result::Ok)
+        return buffer;
+    std::memcpy(mapped.data, data, size);
+    m_gpu->Unmap(buffer);
+    return buffer;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+// The renderer's fixed pipeline states, selected by small preset numbers:
+// depth-stencil (39, each with its stencil reference), blend (22),
+// rasterizer (8), sampler (10), the engine topology codes (7) and the input
+// layouts (12, one per vertex format). Each table is one data list in
+// RenderStatePresets.cpp with a compile-time length check; the counts and
+// vertex strides are the ones resources/RenderServices.h gives resources.
+
+#include "platform/gpu/GpuTypes.h"
+#include "resources/RenderServices.h"
+
+#include <cstdint>
+#include <span>
+
+constexpr uint32_t kSamplerStateCount = 10;
+constexpr uint32_t kInputLayoutCount = kVertexFormatCount;
+constexpr uint32_t kTopologyCodeCount = 7;
+
+struct SDepthStencilPreset
+{
+    gpu::DepthStencilDesc desc;
+    uint8_t stencilRef = 0;
+};
+
+// n must be below the table's count.
+SDepthStencilPreset GetDepthStencilPreset(uint32_t n);
+gpu::BlendDesc GetBlendPreset(uint32_t n);
+gpu::RasterizerDesc GetRasterizerPreset(uint32_t n);
+gpu::SamplerDesc GetSamplerPreset(uint32_t n, uint32_t maxAnisotropy);
+// Codes outside 0..6 give Undefined.
+gpu::Topology GetTopologyForCode(int32_t code);
+
+// Maximum anisotropy for an "r_anisotropy" value: 1 at 0 or below, else
+// 2 to the power of min(value, 4).
+uint32_t AnisotropyFromSetting(int32_t value);
+
+// The material selections (BlendPresetForMode, RasterizerPresetForCull) are
+// in resources/RenderServices.h, where the material code reads them.
+
+// One element of an input-layout declaration; offsets follow from the
+// element sizes of the formats (ETextureFormat codes).
+struct SInputLayoutElement
+{
+    const char* semantic;
+    uint8_t semanticIndex;
+    uint8_t format;
+};
+
+struct SInputLayoutDeclaration
+{
+    const char* signatureKey;   // the shader cache's "decl" entry
+    std::span<const SInputLayoutElement> vertex;
+    std::span<const SInputLayoutElement> instance;
+};
+
+const SInputLayoutDeclaration& GetInputLayoutDeclaration(uint32_t n);

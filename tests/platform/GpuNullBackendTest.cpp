@@ -1,0 +1,371 @@
+// The null back-end: bytes behind maps, copies and clears, queries, failure
+// injection, presentation and enumeration.
+#include "core/HalfFloat.h"
+#include "support/GpuFixtures.h"
+#include "support/GpuLogReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace gpu;
+using gpu_test::SNullGpu;
+using gpu_test::TextureDescription;
+
+namespace
+{
+const SNullTexture& NullTexture(CDevice& device, TextureHandle texture)
+{
+    return *static_cast<const SNullTexture*>(device.GetObject(texture));
+}
+
+std::vector<uint8_t> Texel(CDevice& device, TextureHandle texture, uint32_t index)
+{
+    const SNullTexture& t = NullTexture(device, texture);
+    const uint32_t size = GetFormatInfo(t.desc.format).elementBytes;
+    return std::vector<uint8_t>(t.subresources[0].begin() + index * size,
+                                t.subresources[0].begin() + (index + 1) * size);
+}
+
+std::vector<uint8_t> Bytes(std::initializer_list<int> values)
+{
+    std::vector<uint8_t> bytes;
+    for (int v : values)
+        bytes.push_back(uint8_t(v));
+    return bytes;
+}
+
+std::vector<uint8_t> HalfBytes(std::initializer_list<float> values)
+{
+    std::vector<uint8_t> bytes;
+    for (float v : values)
+    {
+        const uint16_t h = FloatToHalf(v);
+        bytes.push_back(uint8_t(h));
+        bytes.push_back(uint8_t(h >> 8));
+    }
+    return bytes;
+}
+} // namespace
+
+TEST(GpuNullBackend, MapModesChangeTheBytes)
+{
+    SNullGpu gpu;
+    ASSERT_TRUE(gpu.CreateDevice());
+    BufferDesc desc;
+    desc.byteWidth = 16;
+    desc.usage = Usage::Dynamic;
+    desc.bindFlags = BIND_VERTEX_BUFFER;
+    desc.cpuAccess = CPU_ACCESS_WRITE;
+    const BufferHandle buffer = gpu.device.CreateBuffer(desc);
+    const std::vector<uint8_t>& bytes = static_cast<const SNullBuffer*>(gpu.device.GetObject(buffer))->bytes;
+
+    MappedSubresource mapped;
+    ASSERT_EQ(gpu.device.Map(buffer, MapMode::WriteDiscard, mapped), Result::Ok);
+    std::memset(mapped.data, 0xAB, 16);
+    gpu.device.Unmap(buffer);
+    ASSERT_EQ(gpu.device.Map(buffer, MapMode::WriteNoOverwrite, mapped), Result::Ok);
+    std::memset(static_cast<uint8_t*>(mapped.data) + 4, 0x11, 4);
+    gpu.device.Unmap(buffer);
+    EXPECT_EQ(bytes[0], 0xAB) << "no-overwrite keeps the rest";
+    EXPECT_EQ(bytes[4], 0x11);
+    EXPECT_EQ(bytes[15], 0xAB);
+    ASSERT_EQ(gpu.device.Map(buffer, MapMode::WriteDiscard, mapped), Result::Ok);
+    std::memset(mapped.data, 0x22, 2);
+    gpu.device.Unmap(buffer);
+    EXPECT_EQ(bytes[1], 0x22);
+    EXPECT_EQ(bytes[2], 0x00) << "discard forgets the old contents";
+
+    // What the usage does not allow, and a second map, are refused.
+    EXPECT_EQ(gpu.device.Map(buffer, MapMode::Read, mapped), Result::Failed);
+    ASSERT_EQ(gpu.device.Map(buffer, MapMode::WriteDiscard, mapped), Result::Ok);
+    EXPECT_EQ(gpu.device.Map(buffer, MapMode::WriteDiscard, mapped), Result::Failed);
+    gpu.device.Unmap(buffer);
+}
+
+TEST(GpuNullBackend, ColourClearsAreEncodedInTheTargetFormat)
+{
+    struct SCase
+    {
+        Format format;
+        std::vector<uint8_t> texel;
+    };
+    const float colour[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+    const SCase cases[] = {
+        {Format::R8G8B8A8_UNORM, Bytes({255, 128, 0, 255})},
+        {Format::B8G8R8A8_UNORM, Bytes({0, 128, 255, 255})},
+        {Format::R8_UNORM, Bytes({255})},
+        {Format::R16G16_FLOAT, HalfBytes({1.0f, 0.5f})},
+        {Format::R16G16B16A16_FLOAT, HalfBytes({1.0f, 0.5f, 0.0f, 1.0f})},
+        {Format::R10G10B10A2_UNORM, Bytes({0xFF, 0x03, 0x08, 0xC0})},   // 1023 | 512 << 10 | 3 << 30
+        {Format::R32_FLOAT, Bytes({0x00, 0x00, 0x80, 0x3F})},
+        {Format::R16G16_SNORM, Bytes({0xFF, 0x7F, 0x00, 0x40})},        // 32767, 16384
+    };
+    for (const SCase& c : cases)
+    {
+        SNullGpu gpu;
+        ASSERT_TRUE(gpu.CreateDevice());
+        const TextureHandle texture = gpu.device.CreateTexture2D(TextureDescription(2, 2, c.format, BIND_RENDER_TARGET));
+        const RenderTargetViewHandle view = gpu.device.CreateRenderTargetView(texture);
+        ASSERT_TRUE(view) << GetFormatInfo(c.format).name;
+        gpu.device.ClearRenderTargetView(view, colour);
+        EXPECT_EQ(Texel(gpu.device, texture, 0), c.texel) << GetFormatInfo(c.format).name;
+        EXPECT_EQ(Texel(gpu.device, texture, 3), c.texel) << GetFormatInfo(c.format).name;
+    }
+}
+
+TEST(GpuNullBackend, DepthClearsWriteOnlyTheFlaggedParts)
+{
+    struct SCase
+    {
+        Format storage;
+        Format view;
+        uint32_t flags;
+        std::vector<uint8_t> texel;   // starting from all 0x55
+    };
+    const SCase cases[] = {
+        {Format::R24G8_TYPELESS, Format::D24_UNORM_S8_UINT, CLEAR_DEPTH, Bytes({0xFF, 0xFF, 0xFF, 0x55})},
+        {Format::R24G8_TYPELESS, Format::D24_UNORM_S8_UINT, CLEAR_STENCIL, Bytes({0x55, 0x55, 0x55, 0x07})},
+        {Format::R24G8_TYPELESS, Format::D24_UNORM_S8_UINT, CLEAR_DEPTH | CLEAR_STENCIL,
+         Bytes({0xFF, 0xFF, 0xFF, 0x07})},
+        {Format::R32_TYPELESS, Format::D32_FLOAT, CLEAR_DEPTH, Bytes({0x00, 0x00, 0x80, 0x3F})},
+        {Format::R32_TYPELESS, Format::D32_FLOAT, CLEAR_STENCIL, Bytes({0x55, 0x55, 0x55, 0x55})},
+        {Format::R16_TYPELESS, Format::D16_UNORM, CLEAR_DEPTH, Bytes({0xFF, 0xFF})},
+        {Format::R32G8X24_TYPELESS, Format::D32_FLOAT_S8X24_UINT, CLEAR_STENCIL,
+         Bytes({0x55, 0x55, 0x55, 0x55, 0x07, 0x55, 0x55, 0x55})},
+    };
+    for (const SCase& c : cases)
+    {
+        SNullGpu gpu;
+        ASSERT_TRUE(gpu.CreateDevice());
+        const TextureHandle texture = gpu.device.CreateTexture2D(TextureDescription(2, 1, c.storage, BIND_DEPTH_STENCIL));
+        auto& bytes = const_cast<SNullTexture&>(NullTexture(gpu.device, texture)).subresources[0];
+        std::fill(bytes.begin(), bytes.end(), uint8_t(0x55));
+        DepthStencilViewDesc viewDesc;
+        viewDesc.format = c.view;
+        const DepthStencilViewHandle view = gpu.device.CreateDepthStencilView(texture, &viewDesc);
+        gpu.device.ClearDepthStencilView(view, c.flags, 1.0f, 7);
+        EXPECT_EQ(Texel(gpu.device, texture, 1), c.texel) << GetFormatInfo(c.view).name << " flags " << c.flags;
+    }
+}
+
+TEST(GpuNullBackend, CopiesMoveBytesAndReadBackRowsTopDown)
+{
+    SNullGpu gpu;
+    ASSERT_TRUE(gpu.CreateDevice());
+    // 4 x 3, each texel (x, y, 0, 255).
+    std::vector<uint8_t> image(4 * 3 * 4);
+    for (uint32_t y = 0; y < 3; ++y)
+        for (uint32_t x = 0; x < 4; ++x)
+        {
+            uint8_t* t = &image[(y * 4 + x) * 4];
+            t[0] = uint8_t(x);
+            t[1] = uint8_t(y);
+            t[3] = 255;
+        }
+    SubresourceData data{image.data(), 16, uint32_t(image.size())};
+    const TextureHandle source =
+        gpu.device.CreateTexture2D(TextureDescription(4, 3, Format::R8G8B8A8_UNORM, BIND_SHADER_RESOURCE), std::span(&data, 1));
+    TextureDesc stagingDesc = TextureDescription(4, 3, Format::R8G8B8A8_UNORM, 0);
+    stagingDesc.usage = Usage::Staging;
+    stagingDesc.cpuAccess = CPU_ACCESS_READ;
+    const TextureHandle staging = gpu.device.CreateTexture2D(stagingDesc);
+    gpu.device.CopyResource(staging, source);
+    MappedSubresource mapped;
+    ASSERT_EQ(gpu.device.Map(staging, 0, MapMode::Read, mapped), Result::Ok);
+    EXPECT_EQ(mapped.rowPitch, 16u);
+    const uint8_t* rows = static_cast<const uint8_t*>(mapped.data);
+    EXPECT_EQ(rows[0 * 16 + 1], 0) << "row 0 is the top row";
+    EXPECT_EQ(rows[2 * 16 + 1], 2);
+    EXPECT_EQ(rows[2 * 16 + 3 * 4], 3);
+    gpu.device.Unmap(staging, 0);
+
+    // A 2 x 2 region from (1, 1) lands at (0, 1) of a cleared target.
+    const TextureHandle target = gpu.device.CreateTexture2D(TextureDescription(4, 3, Format::R8G8B8A8_UNORM, BIND_SHADER_RESOURCE));
+    Box box;
+    box.left = 1;
+    box.top = 1;
+    box.right = 3;
+    box.bottom = 3;
+    gpu.device.CopySubresourceRegion(target, 0, 0, 1, source, 0, &box);
+    EXPECT_EQ(Texel(gpu.device, target, 1 * 4 + 0), Bytes({1, 1, 0, 255}));
+    EXPECT_EQ(Texel(gpu.device, target, 2 * 4 + 1), Bytes({2, 2, 0, 255}));
+    EXPECT_EQ(Texel(gpu.device, target, 0), Bytes({0, 0, 0, 0}));
+    EXPECT_EQ(Texel(gpu.device, target, 1 * 4 + 2), Bytes({0, 0, 0, 0}));
+
+    // A region outside the source is refused and copies nothing.
+    box.right = 5;
+    const uint32_t refused = gpu.device.GetRefusalCount();
+    gpu.device.CopySubresourceRegion(target, 0, 0, 0, source, 0, &box);
+    EXPECT_EQ(gpu.device.GetRefusalCount(), refused + 1);
+}
+
+TEST(GpuNullBackend, QueriesReportSamplesOnlyOnceSupplied)
+{
+    SNullGpu gpu;
+    ASSERT_TRUE(gpu.CreateDevice());
+    const QueryHandle query = gpu.device.CreateQuery(QueryKind::Occlusion);
+    uint64_t samples = 0;
+    EXPECT_EQ(gpu.device.GetData(query, samples, true), Result::NotReady) << "never begun";
+    gpu.device.Begin(query);
+    gpu.device.End(query);
+    EXPECT_EQ(gpu.device.GetData(query, samples, true), Result::NotReady);
+    CNullBackend::SupplyQueryResult(gpu.device.GetObject(query), 42);
+    gpu.backend.Failures().queryNotReady = 2;
+    EXPECT_EQ(gpu.device.GetData(query, samples, true), Result::NotReady);
+    EXPECT_EQ(gpu.device.GetData(query, samples, true), Result::NotReady);
+    ASSERT_EQ(gpu.device.GetData(query, samples, true), Result::Ok);
+    EXPECT_EQ(samples, 42u);
+}
+
+TEST(GpuNullBackend, EachInjectedFailureFiresOnceWhereAsked)
+{
+    struct SCase
+    {
+        const char* name;
+        uint32_t SNullFailures::*count;
+        std::function<bool(SNullGpu&)> call;   // true on success
+    };
+    auto mapOnce = [](SNullGpu& gpu) {
+        BufferDesc desc;
+        desc.byteWidth = 16;
+        desc.usage = Usage::Dynamic;
+        desc.bindFlags = BIND_CONSTANT_BUFFER;
+        desc.cpuAccess = CPU_ACCESS_WRITE;
+        const BufferHandle buffer = gpu.device.CreateBuffer(desc);
+        MappedSubresource mapped;
+        const bool ok = gpu.device.Map(buffer, MapMode::WriteDiscard, mapped) == Result::Ok;
+        if (ok)
+            gpu.device.Unmap(buffer);
+        return ok;
+    };
+    auto swapChain = [](SNullGpu& gpu) {
+        SwapChainDesc desc;
+        desc.mode.width = 64;
+        desc.mode.height = 32;
+        desc.window = &desc;
+        const Result result = gpu.device.CreateSwapChain(desc);
+        gpu.device.ReleaseSwapChain();
+        return result == Result::Ok;
+    };
+    const SCase cases[] = {
+        {"map", &SNullFailures::map, mapOnce},
+        {"swap chain", &SNullFailures::swapChain, swapChain},
+        {"occluded", &SNullFailures::swapChainOccluded, swapChain},
+        {"query", &SNullFailures::query,
+         [](SNullGpu& gpu) { return bool(gpu.device.CreateQuery(QueryKind::Occlusion)); }},
+        {"input layout", &SNullFailures::inputLayout,
+         [](SNullGpu& gpu) {
+             InputElement element;
+             element.semanticName = "POSITION";
+             element.format = Format::R32G32B32_FLOAT;
+             const uint8_t program[4] = {1, 2, 3, 4};
+             return bool(gpu.device.CreateInputLayout(std::span(&element, 1), program, 4));
+         }},
+    };
+    for (const SCase& c : cases)
+    {
+        SNullGpu gpu;
+        ASSERT_TRUE(gpu.CreateDevice());
+        gpu.backend.Failures().*c.count = 1;
+        EXPECT_FALSE(c.call(gpu)) << c.name;
+        EXPECT_TRUE(c.call(gpu)) << c.name;
+    }
+
+    // Factory and device fail before anything exists.
+    SNullGpu factory;
+    factory.backend.Failures().factory = 1;
+    EXPECT_EQ(factory.device.CreateFactory(), Result::Failed);
+    EXPECT_TRUE(factory.CreateDevice());
+    SNullGpu device;
+    device.backend.Failures().device = 1;
+    EXPECT_FALSE(device.CreateDevice());
+    device.device.ReleaseFactory();
+    EXPECT_TRUE(device.CreateDevice());
+
+    // The occluded result is told apart from a failure.
+    SNullGpu occluded;
+    ASSERT_TRUE(occluded.CreateDevice());
+    occluded.backend.Failures().swapChainOccluded = 1;
+    SwapChainDesc desc;
+    desc.mode.width = 8;
+    desc.mode.height = 8;
+    desc.window = &desc;
+    EXPECT_EQ(occluded.device.CreateSwapChain(desc), Result::Occluded);
+    EXPECT_FALSE(occluded.device.HasSwapChain());
+}
+
+TEST(GpuNullBackend, PresentCountsFramesKeepsTheImageAndClosesTheFrameLog)
+{
+    SNullGpu gpu;
+    ASSERT_TRUE(gpu.CreateDevice());
+    SwapChainDesc desc;
+    desc.mode.width = 4;
+    desc.mode.height = 2;
+    desc.window = &desc;
+    ASSERT_EQ(gpu.device.CreateSwapChain(desc), Result::Ok);
+    const TextureHandle backBuffer = gpu.device.GetBuffer(0);
+    const RenderTargetViewHandle view = gpu.device.CreateRenderTargetView(backBuffer);
+    gpu.backend.Log().SetEnabled(true);
+    const float red[4] = {1, 0, 0, 1};
+    gpu.device.BeginEvent("frame");
+    gpu.device.ClearRenderTargetView(view, red);
+    gpu.device.EndEvent();
+    ASSERT_EQ(gpu.device.Present(1), Result::Ok);
+
+    EXPECT_EQ(gpu.backend.GetFramesPresented(), 1u);
+    EXPECT_EQ(gpu.backend.GetLastSyncInterval(), 1u);
+    const std::vector<uint8_t>& image = gpu.backend.GetPresentedImage();
+    ASSERT_EQ(image.size(), 4u * 2 * 4);
+    EXPECT_EQ(image[0], 255);
+    EXPECT_EQ(image[1], 0);
+    gpu_test::CGpuLogReader log(gpu.backend.Log().GetLastFrame());
+    EXPECT_EQ(log.Operations(), (std::vector<std::string>{"BeginEvent", "ClearRenderTargetView", "EndEvent", "Present"}));
+    EXPECT_TRUE(gpu.backend.Log().GetCurrentFrame().empty());
+    // The text form reads back the same way.
+    gpu_test::CGpuLogReader text =
+        gpu_test::CGpuLogReader::FromText(CNullCallLog::FormatText(gpu.backend.Log().GetLastFrame()));
+    EXPECT_EQ(text.Operations(), log.Operations());
+    EXPECT_EQ(text.Arguments("BeginEvent"), "frame");
+
+    // A held back buffer blocks a resize.
+    EXPECT_EQ(gpu.device.ResizeBuffers(2, 8, 8, Format::R8G8B8A8_UNORM), Result::Failed);
+    gpu.device.Release(view);
+    gpu.device.Release(backBuffer);
+    EXPECT_EQ(gpu.device.ResizeBuffers(2, 8, 8, Format::R8G8B8A8_UNORM), Result::Ok);
+    EXPECT_FALSE(gpu.device.IsLive(backBuffer));
+}
+
+TEST(GpuNullBackend, EnumerationReportsTheFixture)
+{
+    gpu::SNullFixture fixture;
+    fixture.adapters.push_back(gpu_test::Adapter(u"First", {{gpu_test::Mode(1024, 768, 60)}, {}}));
+    fixture.adapters.push_back(gpu_test::AdapterWithLevels({}));
+    fixture.adapters.back().knowsLevel11_1 = false;
+    SNullGpu gpu(fixture);
+    ASSERT_EQ(gpu.device.CreateFactory(), Result::Ok);
+    AdapterHandle first, second, none;
+    ASSERT_EQ(gpu.device.EnumAdapters(0, first), Result::Ok);
+    ASSERT_EQ(gpu.device.EnumAdapters(1, second), Result::Ok);
+    EXPECT_EQ(gpu.device.EnumAdapters(2, none), Result::NotFound);
+    AdapterDesc desc;
+    ASSERT_TRUE(gpu.device.GetAdapterDesc(first, desc));
+    EXPECT_EQ(desc.description, u"First");
+    OutputDesc output;
+    EXPECT_EQ(gpu.device.EnumOutputs(first, 1, output), Result::Ok);
+    EXPECT_EQ(output.deviceName, u"\\\\.\\DISPLAY2");
+    EXPECT_EQ(gpu.device.EnumOutputs(first, 2, output), Result::NotFound);
+    std::vector<ModeDesc> modes;
+    ASSERT_TRUE(gpu.device.GetDisplayModeList(first, 0, Format::R8G8B8A8_UNORM, modes));
+    ASSERT_EQ(modes.size(), 1u);
+    EXPECT_EQ(modes[0].width, 1024u);
+
+    const FeatureLevel with11_1[] = {FeatureLevel::Level_11_1, FeatureLevel::Level_11_0};
+    const FeatureLevel without[] = {FeatureLevel::Level_11_0};
+    EXPECT_TRUE(gpu.device.CanCreateDevice(first, with11_1));
+    EXPECT_FALSE(gpu.device.CanCreateDevice(second, with11_1));
+    EXPECT_FALSE(gpu.device.CanCreateDevice(second, without)) << "no level at all";
+    FeatureLevel obtained = FeatureLevel::None;
+    ASSERT_EQ(gpu.device.CreateDevice(first, with11_1, &obtained), Result::Ok);
+    EXPECT_EQ(obtained, FeatureLevel::Level_11_0);
+}

@@ -1,0 +1,97 @@
+// The program's sound service until the sound engine exists: the sound
+// layer from Create to Destroy, projects loaded through the file system, and
+// the restart that builds it anew.
+
+#include "app/SoundRestart.h"
+#include "filesystem/FileSystem.h"
+#include "program/ProgramReport.h"
+#include "program/SoundService.h"
+#include "support/audio/SoundProjectBuilder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    // The program's file system for one test.
+    class ProgramFiles
+    {
+    public:
+        ProgramFiles() : m_previous(GetFileSystem()) { SetFileSystem(&files); }
+        ~ProgramFiles() { SetFileSystem(m_previous); }
+        CFileSystem files{CFileSystem::GetCurrentFolder()};
+
+    private:
+        CFileSystem* m_previous;
+    };
+
+    class RecordingRestartScripts : public ISoundRestartScripts
+    {
+    public:
+        void CallWorld(const char* function) override { calls += std::string("world.") + function + " "; }
+        void CallMenuManager(const char* function) override { calls += std::string("menus.") + function + " "; }
+        std::string calls;
+    };
+
+    std::string ReportOf(CSoundService& sound)
+    {
+        char* text = nullptr;
+        size_t size = 0;
+        std::FILE* out = open_memstream(&text, &size);
+        CProgramReport report(true);
+        report.AddSection("media", [&sound](CReportWriter& writer) { sound.Report(writer); });
+        report.Print(out);
+        std::fclose(out);
+        std::string result(text, size);
+        std::free(text);
+        return result;
+    }
+}
+
+TEST(SoundService, RunsTheLayerFromCreateToDestroyAndLoadsProjectsThroughTheFileSystem)
+{
+    ProgramFiles program;
+    SoundProjectBuilder builder("movies");
+    builder.Event("cs/intro", {builder.Sample("intro", audio::SOUND_FORMAT_PCM16, 2, 48000, 4800)});
+    builder.Register(program.files);
+
+    CSoundService sound;
+    EXPECT_FALSE(sound.Exists());
+    sound.LoadSoundBank("data/sound/movies.fev", 0);
+    sound.Create();
+    ASSERT_TRUE(sound.Exists());
+    sound.LoadSoundBank("data/sound/movies.fev", 0);
+    sound.LoadSoundBank("data/sound/global.fev", 1);
+    sound.ForcedTick();
+    audio::Event event;
+    EXPECT_EQ(sound.GetEventSystem()->getEvent("movies/cs/intro", audio::EVENT_DEFAULT, &event), audio::OK);
+    EXPECT_NE(ReportOf(sound).find("report: media: sound: output null, projects 1, live events 0"),
+              std::string::npos)
+        << ReportOf(sound);
+
+    sound.Destroy();
+    EXPECT_FALSE(sound.Exists());
+    EXPECT_NE(ReportOf(sound).find("sound: not running"), std::string::npos);
+}
+
+TEST(SoundService, RestartBuildsTheLayerAnew)
+{
+    ProgramFiles program;
+    SoundProjectBuilder builder("gui");
+    builder.Event("gui/select", {builder.Sample("select", audio::SOUND_FORMAT_PCM16, 1, 48000, 480)});
+    builder.Register(program.files);
+    CSoundService sound;
+    sound.Create();
+    sound.LoadSoundBank("data/sound/gui.fev", 0);
+    audio::Event before;
+    ASSERT_EQ(sound.GetEventSystem()->getEvent("gui/gui/select", audio::EVENT_DEFAULT, &before), audio::OK);
+
+    RecordingRestartScripts scripts;
+    RestartSoundEngine(sound, scripts);
+    EXPECT_EQ(scripts.calls, "world.PurgeCache world.SoundInit menus.SoundInit ");
+    ASSERT_TRUE(sound.Exists());
+    uint32_t state = 0;
+    EXPECT_EQ(sound.GetEventSystem()->getState(before, &state), audio::ERR_INVALID_HANDLE)
+        << "an event of the old system means nothing to the new one";
+    EXPECT_NE(ReportOf(sound).find("projects 0"), std::string::npos);
+    EXPECT_NE(ReportOf(sound).find("creations 2"), std::string::npos);
+}

@@ -1,0 +1,65 @@
+// A stand-in for the NVIDIA driver library: records its calls and answers
+// what the test configured.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<std::string> g_log;
+int32_t g_initResult = 0;
+int32_t g_sliResult = 0;
+uint32_t g_groups = 1;
+uint32_t g_current = 0;
+
+struct SliState
+{
+    uint32_t version;
+    uint32_t maxNumAFRGroups;
+    uint32_t numAFRGroups;
+    uint32_t currentAFRIndex;
+    uint32_t nextFrameAFRIndex;
+    uint32_t previousFrameAFRIndex;
+    uint32_t isCurrentAFRGroupNew;
+};
+} // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) void Fake_Configure(int32_t initResult, int32_t sliResult, uint32_t groups,
+                                                           uint32_t current)
+{
+    g_initResult = initResult;
+    g_sliResult = sliResult;
+    g_groups = groups;
+    g_current = current;
+    g_log.clear();
+}
+
+__attribute__((visibility("default"))) const char* Fake_Log(uint32_t index)
+{
+    return index < g_log.size() ? g_log[index].c_str() : nullptr;
+}
+
+__attribute__((visibility("default"))) int32_t NvAPI_Initialize()
+{
+    g_log.push_back("Initialize");
+    return g_initResult;
+}
+
+__attribute__((visibility("default"))) int32_t NvAPI_Unload()
+{
+    g_log.push_back("Unload");
+    return 0;
+}
+
+__attribute__((visibility("default"))) int32_t NvAPI_D3D_GetCurrentSLIState(const void* device, SliState* state)
+{
+    g_log.push_back("GetCurrentSLIState " + std::to_string(state->version) + (device != nullptr ? " device" : " none"));
+    if (g_sliResult != 0)
+        return g_sliResult;
+    state->numAFRGroups = g_groups;
+    state->currentAFRIndex = g_current;
+    return 0;
+}
+}

@@ -1,0 +1,74 @@
+// The standalone interpreter run as a user runs it: what it prints for an
+// uncaught error or a compile error, its exit status and its arguments.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct ShellRun {
+  std::string out;
+  int status = -1;
+};
+
+// Runs script from a file named after the running test (tests may run at once).
+ShellRun RunShell(const std::string &script, const std::string &args = "") {
+  const std::string path = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".nut";
+  std::ofstream(path, std::ios::binary) << script;
+  ShellRun r;
+  FILE *p = popen((std::string(SQ_SHELL) + " " + path + " " + args).c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  std::remove(path.c_str());
+  return r;
+}
+
+TEST(SqShell, UncaughtErrorDumpEndsWithTheErrorLine) {
+  ShellRun r = RunShell("local k = 2;\n"
+                        "local h = function(a, b) : (k) { local c = a + b; local d = c * k; return d.zz; };\n"
+                        "h(1, 2);\n");
+  EXPECT_EQ(r.out, "\nAN ERROR HAS OCCURED [the index 'zz' does not exist]\n\n"
+                   "CALLSTACK\n"
+                   "*FUNCTION [unknown()] UncaughtErrorDumpEndsWithTheErrorLine.nut line [2]\n"
+                   "*FUNCTION [main()] UncaughtErrorDumpEndsWithTheErrorLine.nut line [3]\n\n"
+                   "LOCALS\n"
+                   "[k] 2\n[d] 6\n[c] 3\n[b] 2\n[a] 1\n[this] TABLE\n"
+                   "[h] CLOSURE\n[k] 2\n[this] TABLE\n"
+                   "Error [the index 'zz' does not exist]\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST(SqShell, OnlyTheNineInnermostFramesListLocals) {
+  ShellRun r = RunShell("function f(n) { local mark = n; if (n == 0) throw \"deep\"; f(n - 1); }\nf(20);\n");
+  size_t locals = r.out.find("LOCALS\n");
+  ASSERT_NE(locals, std::string::npos);
+  std::string tail = r.out.substr(locals);
+  size_t frames = 0;
+  for (size_t at = tail.find("[this]"); at != std::string::npos; at = tail.find("[this]", at + 1)) ++frames;
+  EXPECT_EQ(frames, 9u);
+  EXPECT_NE(tail.find("[mark] 0\n[n] 0\n[this] TABLE\n[mark] 1\n"), std::string::npos) << tail;
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST(SqShell, CompileErrorLineThenTheErrorLine) {
+  ShellRun r = RunShell("local x = 1\nlocal = 2\n");
+  EXPECT_EQ(r.out, "CompileErrorLineThenTheErrorLine.nut line = (2) column = (8) : error expected 'IDENTIFIER'\n"
+                   "Error [expected 'IDENTIFIER']\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST(SqShell, ArgumentsReachTheScriptThroughArgsOnly) {
+  ShellRun r = RunShell("print(ARGS.len() + \" \" + ARGS[0] + ARGS[1]);\n", "a b");
+  EXPECT_EQ(r.out, "2 ab");
+  EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace

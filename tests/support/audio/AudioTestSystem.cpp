@@ -1,0 +1,66 @@
+#include "support/audio/AudioTestSystem.h"
+
+#include "filesystem/FileSystem.h"
+#include "media/SoundCallbacks.h"
+#include "platform/audio/AudioMemory.h"
+#include "platform/audio/NullOutput.h"
+
+using namespace audio;
+
+AudioTestSystem::AudioTestSystem(AudioTestSetup setup)
+    : m_files(std::make_unique<CFileSystem>(CFileSystem::GetCurrentFolder()))
+{
+    m_previousFiles = GetFileSystem();
+    SetFileSystem(m_files.get());
+    Memory_Initialize(nullptr, 0, SoundMemoryAlloc, SoundMemoryRealloc, SoundMemoryFree, MEMORY_ALL);
+    SystemSetup systemSetup;
+    systemSetup.output = std::make_unique<NullOutput>(m_clock, setup.devices);
+    systemSetup.callLog = setup.callLog;
+    EventSystem_Create(std::move(systemSetup), &m_events);
+    // The system keeps the hooks it was made with; later systems get the
+    // library's own again.
+    Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, MEMORY_ALL);
+    m_events->getSystemObject(&m_system);
+    m_system->setFileSystem(SoundFileOpen, SoundFileClose, SoundFileRead, SoundFileSeek, nullptr, nullptr, -1);
+    if (setup.init)
+        m_events->init(64, INIT_3D_RIGHTHANDED | INIT_VOL0_BECOMES_VIRTUAL | INIT_OCCLUSION_LOWPASS, nullptr,
+                       EVENT_INIT_NORMAL);
+}
+
+AudioTestSystem::~AudioTestSystem()
+{
+    if (m_events)
+        m_events->release();
+    SetFileSystem(m_previousFiles);
+}
+
+EventProject AudioTestSystem::Load(const SoundProjectBuilder& builder)
+{
+    std::string file = builder.Register(*m_files);
+    EventProject project;
+    if (m_events->load(file.c_str(), nullptr, &project) != OK)
+        return EventProject();
+    return project;
+}
+
+void AudioTestSystem::Step(double seconds)
+{
+    m_clock.Advance(seconds);
+    m_events->update();
+}
+
+Event AudioTestSystem::Play(const char* path)
+{
+    Event event;
+    if (m_events->getEvent(path, EVENT_DEFAULT, &event) != OK || m_events->start(event) != OK)
+        return Event();
+    return event;
+}
+
+uint32_t AudioTestSystem::State(Event event)
+{
+    uint32_t state = 0;
+    if (m_events->getState(event, &state) != OK)
+        return 0xFFFFFFFFu;
+    return state;
+}

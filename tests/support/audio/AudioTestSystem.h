@@ -1,0 +1,67 @@
+#pragma once
+
+// An event system for tests: on the null output with a clock moved by hand,
+// reading through the engine's callbacks from a file system of its own with
+// in-memory files, its memory from the engine's hooks, initialised. One per
+// test at a time (it installs its file system as the program's).
+
+#include "filesystem/FileSystem.h"
+#include "platform/audio/Clock.h"
+#include "platform/audio/EventSystem.h"
+#include "support/audio/SoundProjectBuilder.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CFileSystem;
+
+class ManualClock final : public audio::IClock
+{
+public:
+    double Now() override { return m_now; }
+    void Advance(double seconds) { m_now += seconds; }
+
+private:
+    double m_now = 0.0;
+};
+
+struct AudioTestSetup
+{
+    // The null output's devices (one stereo device by default).
+    std::vector<audio::OutputDevice> devices = {audio::OutputDevice{"Test device", audio::SPEAKERMODE_STEREO,
+                                                                    audio::CAPS_NONE, {}}};
+    bool callLog = false;
+    // Run init (with the engine's hooks installed) before the test starts.
+    bool init = true;
+};
+
+class AudioTestSystem
+{
+public:
+    explicit AudioTestSystem(AudioTestSetup setup = {});
+    ~AudioTestSystem();
+    AudioTestSystem(const AudioTestSystem&) = delete;
+    AudioTestSystem& operator=(const AudioTestSystem&) = delete;
+
+    audio::EventSystem& Events() { return *m_events; }
+    audio::System& Low() { return *m_system; }
+    CFileSystem& Files() { return *m_files; }
+    ManualClock& Clock() { return m_clock; }
+
+    // Registers the builder's files; loads them: the project, or a null
+    // handle when the layer refused it.
+    audio::EventProject Load(const SoundProjectBuilder& builder);
+    // Moves the clock on, then updates.
+    void Step(double seconds);
+    // getEvent (mode 0) and start; a null handle when either failed.
+    audio::Event Play(const char* path);
+    uint32_t State(audio::Event event);
+
+private:
+    ManualClock m_clock;
+    std::unique_ptr<CFileSystem> m_files;
+    CFileSystem* m_previousFiles = nullptr;
+    audio::EventSystem* m_events = nullptr;
+    audio::System* m_system = nullptr;
+};
