@@ -31,10 +31,12 @@
 #include "platform/win/WinApi.h"
 #include "program/AutoQuit.h"
 #include "program/ConsoleWiring.h"
+#include "program/EntityKindsStandIn.h"
 #include "program/FileSystemService.h"
 #include "program/InputWiring.h"
 #include "program/JobManagerService.h"
 #include "program/LevelArchiveService.h"
+#include "program/LevelLoaderStandIn.h"
 #include "program/MessageRouter.h"
 #include "program/ProgramReport.h"
 #include "program/ProgramSwitches.h"
@@ -45,7 +47,10 @@
 #include "program/RenderWiring.h"
 #include "program/WorldService.h"
 #include "program/WorldViews.h"
+#include "resources/GeometryRes.h"
+#include "resources/MaterialParamUpdater.h"
 #include "resources/RenderServices.h"
+#include "resources/ResourceManager.h"
 #include "resources/ResourceSystem.h"
 #include "script/SquirrelHost.h"
 
@@ -103,8 +108,19 @@ int main(int argc, char** argv)
     world.SetShutdownReport(switches.report ? stderr : nullptr);
     CWorldInputView worldInputView(world);
     CWorldTextCamera worldTextCamera(world);
-    standIns.Add("world's neighbours (null physics, frame record, visibility, sectors, drawing, agents)");
-    report.AddSection("world", [&world](CReportWriter& out) { world.Report(out); });
+    standIns.Add("world's neighbours (null physics, frame record, scene renderer, visibility, sectors, foliage, "
+                 "drawing, agents, 2D animation)");
+    // Area meshes that hold their geometry and draw nothing.
+    CEntityKindsStandIn entityKinds;
+    world.GetServices().entityKinds = &entityKinds;
+    standIns.Add("scene entities (area meshes without drawing)");
+    CLevelLoaderStandIn levelLoader(world);
+    standIns.Add("map command (the sample level built without its scripts)");
+    report.AddSection("world", [&world, &levelLoader](CReportWriter& out) {
+        world.Report(out);
+        out.Line("levels built by the map stand-in %u, failed %u", levelLoader.GetLoadCount(),
+                 levelLoader.GetFailedCount());
+    });
 
     // The file system on the program's folder, with its archives. Every
     // relative path of the program resolves against that folder.
@@ -133,8 +149,11 @@ int main(int argc, char** argv)
     CCurvesAnimationService animation(curves);
     IOptionFilesHooks optionHooks;
     COptionFiles options(localisation, fileSystem, system.GetLanguages(), optionHooks);
+    world.GetServices().curves = &curves;
     CRecorderWorld recorderGame(world);
     CRecorder recorder(fileSystem, recorderGame);
+    CWorldShell worldShell(recorder);
+    world.GetServices().shell = &worldShell;
     CDebugCollisionWorld debugCollisionServices(system, world);
     std::unique_ptr<CDebugPhysicsCollisions> debugCollisions;
     SCVarHandlerTargets handlerTargets;
@@ -168,8 +187,11 @@ int main(int argc, char** argv)
     services.world = &world;
 
     // The console window and the system commands, on the application object
-    // and the event bus; before start-up runs any command file.
+    // and the event bus; before start-up runs any command file. The "map"
+    // command builds the sample level through the loader.
+    CMapCommandScripts consoleScripts(scripts, levelLoader);
     CConsoleWiring consoleWiring(system, events);
+    consoleWiring.GetConsoleServices().scripts = &consoleScripts;
     consoleWiring.Setup();
     services.console = &consoleWiring.GetService();
     messages.DeliverToConsole(consoleWiring.GetConsole());
@@ -191,6 +213,16 @@ int main(int argc, char** argv)
     resourceService.GetFontManager().SetCamera(&worldTextCamera);
     render.SetShaderCache(&resourceSystem.shaderCache);
     standIns.Add("resources' renderer services");
+    // The world's geometry and material-parameter updaters (their mesh hook
+    // finds no mesh until the scene entities exist); dissolve delays draw
+    // from the main thread's C runtime sequence.
+    CResourceManager<CGeometryRes> geometry;
+    CMaterialMeshesStandIn materialMeshes;
+    CMaterialParamUpdaters materialUpdaters(
+        materialMeshes, [](void* clock) { return static_cast<CSystem*>(clock)->GetRealTime(); }, &system);
+    world.GetServices().geometry = &geometry;
+    world.GetServices().materialUpdaters = &materialUpdaters;
+    world.GetServices().random = &resourceSystem.random;
     report.AddSection("resources", [&resourceService](CReportWriter& out) { resourceService.Report(out); });
 
     // Sound: the event layer on the null output, until the sound engine
@@ -198,6 +230,7 @@ int main(int argc, char** argv)
     // shutdown.
     CSoundService sound;
     services.sound = &sound;
+    world.GetServices().sound = &sound;
     standIns.Add("sound engine (the event layer alone)");
     report.AddSection("media", [&sound](CReportWriter& out) { sound.Report(out); });
 
