@@ -1,8 +1,8 @@
 #pragma once
-// Doubles for the area and map-state tests: a static mesh whose geometry is
-// a real CGeometryRes from a geometry manager (so reference counts are the
-// resources' own), and CAreaFiles, a resource system over a fresh temporary
-// folder where a test writes area meshes of boxes.
+// Doubles for the area and map-state tests: the area mesh stand-in, whose
+// geometry is a real CGeometryRes from a geometry manager (so reference
+// counts are the resources' own), and CAreaFiles, a resource system over a
+// fresh temporary folder where a test writes area meshes of boxes.
 
 #include "filesystem/FileSystem.h"
 #include "resources/GeometryRes.h"
@@ -10,6 +10,7 @@
 #include "resources/ResourceManager.h"
 #include "resources/ResourceSystem.h"
 #include "support/WorldFakes.h"
+#include "world/AreaMeshStandIn.h"
 #include "tools/levelgen/BoxMesh.h"
 
 #include <filesystem>
@@ -17,51 +18,15 @@
 #include <random>
 #include <string>
 
-// Logs "mesh NAME.Load", "Unload", "AddToScene", "RemoveFromScene" with the
-// mesh path as NAME. Loading takes one reference on the path's geometry and
-// fails (keeping none) when its metadata does not load.
-class CTestStaticMesh : public CTestEntity, public IWorldStaticMesh
+// The program's area mesh, counting its scene additions and removals.
+class CTestStaticMesh : public CAreaMeshStandIn
 {
 public:
-    explicit CTestStaticMesh(CWorld& world) : CTestEntity(world, TYPE_MESH | TYPE_STATICMESH, true) {}
-    ~CTestStaticMesh() override { UnloadMesh(); }
-
-    String path;
-    bool active = false;
+    using CAreaMeshStandIn::CAreaMeshStandIn;
     int sceneAdds = 0;
     int sceneRemoves = 0;
-    std::unique_ptr<IPhysicsBody> body;
-
-    CEntity& GetEntity() override { return *this; }
-    bool LoadMesh(const String& meshPath, const String&, const String&, bool load) override
-    {
-        path = meshPath;
-        active = load;
-        return !load || Load();
-    }
-    bool LoadNow() override { return GetGeometry() == nullptr && Load(); }
-    void UnloadMesh() override
-    {
-        if (m_geometry != nullptr)
-            m_geometry->Release();
-        m_geometry = nullptr;
-    }
     void AddToScene() override { ++sceneAdds; }
     void RemoveFromScene() override { ++sceneRemoves; }
-    CGeometryRes* GetGeometry() override { return m_geometry; }
-    void SetPhysicsObject(IPhysicsBody* physics) override { CEntityRenderable::SetPhysicsObject(physics); }
-
-private:
-    bool Load()
-    {
-        CResourceManager<CGeometryRes>* manager = GetWorld().GetServices().geometry;
-        m_geometry = manager != nullptr ? manager->Get(CPath(path)) : nullptr;
-        if (m_geometry != nullptr && !m_geometry->IsMetadataLoaded())
-            UnloadMesh();
-        return m_geometry != nullptr;
-    }
-
-    CGeometryRes* m_geometry = nullptr;
 };
 
 // A resource system over a fresh temporary folder with a geometry manager.

@@ -1,4 +1,4 @@
-#include "program/EntityKindsStandIn.h"
+#include "world/AreaMeshStandIn.h"
 
 #include "resources/GeometryRes.h"
 #include "resources/ResourceManager.h"
