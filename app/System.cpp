@@ -4,6 +4,10 @@
 #include "core/QNSys.h"
 #include "platform/win/WinApi.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 CSystem* g_System = nullptr;
 
 namespace
@@ -104,7 +108,34 @@ void CSystem::RunMainLoop(const std::function<void()>& frame)
             QNSys::Sleep(100);
         m_services.mouse->Update();
         frame();
+        PaceFrame();
     }
+}
+
+void CSystem::PaceFrame()
+{
+    if (m_services.renderer->WaitsForDisplay())
+        return;
+    const float maxFps = m_services.console->GetVarFloat("r_max_fps");
+    if (!(maxFps > 0.0f))
+    {
+        m_frameDeadline = 0;
+        return;
+    }
+    // Frames keep to deadlines one period apart, so the time a sleep
+    // overshoots is taken from the next frame; a frame that ran late by more
+    // than a period starts the deadlines afresh instead of racing to catch up.
+    const int64_t frequency = m_clock.GetFrequency();
+    const int64_t period = std::max<int64_t>(1, int64_t(double(frequency) / double(maxFps)));
+    const int64_t now = m_clock.ReadCounter();
+    if (m_frameDeadline == 0 || now - m_frameDeadline > period)
+        m_frameDeadline = now;
+    m_frameDeadline += period;
+    const double rest = double(m_frameDeadline - now) / double(frequency);
+    if (rest <= 0.0)
+        return;
+    std::this_thread::sleep_for(std::chrono::duration<double>(rest));
+    m_pacedSeconds += rest;
 }
 
 void CSystem::Run(const std::function<void()>& afterFrame, const std::function<void()>& afterLoop)

@@ -90,8 +90,13 @@ public:
     // sets running and reads the mouse-button swap.
     void InitEntry(win::HINSTANCE instance, const char* commandLine);
     // Runs frames while running is set: sleeps 100 ms before a frame while
-    // minimised, updates the mouse, then calls frame.
+    // minimised, updates the mouse, then calls frame. Unless the renderer
+    // waits for the display, each frame is then slept out to 1 / r_max_fps
+    // seconds (r_max_fps 0 or less: no pacing), so an idle program does not
+    // spin a core.
     void RunMainLoop(const std::function<void()>& frame);
+    // Seconds the main loop slept to keep r_max_fps.
+    double GetPacedSeconds() const { return m_pacedSeconds; }
     // The whole program after the entry's own steps: Init, the base and level
     // archives, Start, the main loop (afterFrame, when given, runs after each
     // Tick), afterLoop (when given: the last look at the running services)
@@ -171,11 +176,13 @@ public:
     bool SetDeltaFromAudio(const char* eventName);
     bool IsAudioSync() const { return m_audioSync; }
     void SetTimeMultiplier(float multiplier) { m_clock.SetTimeMultiplier(multiplier); }
-    // Returns the mouse multiplier (1 / time scale).
+    // Sets the bullet-time factor and the input bindings' mouse multiplier
+    // to 1 / the new time scale, which it returns.
     float SetBulletTime(float factor);
     float GetTimeScale() const { return m_clock.GetTimeScale(); }
-    float GetMouseMultiplier() const { return m_mouseMultiplier; }
-    void SetMouseMultiplier(float multiplier) { m_mouseMultiplier = multiplier; }
+    // The input bindings' mouse multiplier (they own the one value).
+    float GetMouseMultiplier() const { return m_services.inputBindings->GetMouseMultiplier(); }
+    void SetMouseMultiplier(float multiplier) { m_services.inputBindings->SetMouseMultiplier(multiplier); }
     const CFrameClock& GetClock() const { return m_clock; }
     CFrameClock& GetClock() { return m_clock; }
     uint32_t GetFrameCounter() const { return m_frameCounter; }
@@ -269,6 +276,9 @@ public:
     win::HWND GetWindow() const { return m_window; }
     win::HINSTANCE GetInstance() const { return m_instance; }
     win::HICON GetIcon() const { return m_icon; }
+    // The program's icon, which the renderer's window class takes; set by the
+    // program entry before Start (not owned).
+    void SetIcon(win::HICON icon) { m_icon = icon; }
     win::WNDPROC GetWindowProcedure() const { return m_windowProcedure; }
     const char* GetCommandLine() const { return m_commandLine; }
     bool IsRunning() const { return m_running; }
@@ -295,6 +305,7 @@ public:
     void SetRealTime(float seconds) { m_clock.SetRealTime(seconds); }
 
 private:
+    void PaceFrame();
     void StartSoundAndVideo();
     void ShowStartupLoadingScreen();
     void RunLoadingScreenLoop();
@@ -355,8 +366,10 @@ private:
     bool m_audioSync = false;
     void* m_audioSyncEvent = nullptr;
     float m_audioSyncStart = 0.0f;
-    float m_mouseMultiplier = 1.0f;
     float m_safeRegionRatio = 1.0f;
+    double m_pacedSeconds = 0.0;
+    // Counter value the current frame is paced to end at; 0 before the first.
+    int64_t m_frameDeadline = 0;
     float m_appliedSafeRegionRatio = 1.0f;
     String m_userRootFolder;
     String m_cacheFolder;

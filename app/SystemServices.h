@@ -142,6 +142,10 @@ public:
     // Waits for the previous frame and submits this one; useRealTime: the
     // frame runs on real rather than game time.
     virtual void SubmitFrame(bool useRealTime) {}
+    // True when SubmitFrame waits for the display (vertical sync), which
+    // paces the frames; otherwise the main loop sleeps out each frame to
+    // r_max_fps itself.
+    virtual bool WaitsForDisplay() { return false; }
     virtual bool IsTextureLoaded(void* texture) { return true; }
     // The streaming thread's three pending-request counters, in order.
     virtual void GetStreamingCounters(int32_t counters[3])
@@ -355,6 +359,12 @@ public:
         x = -1.0f;
         y = -1.0f;
     }
+    // The mouse multiplier the mouse look applies (1 at start); the bindings
+    // own it, the application object's SetMouseMultiplier and SetBulletTime
+    // write it. Without input bindings there is no mouse look: the default
+    // keeps nothing and answers 1.
+    virtual void SetMouseMultiplier(float multiplier) {}
+    virtual float GetMouseMultiplier() { return 1.0f; }
 };
 
 // Raw mouse input.

@@ -265,8 +265,9 @@ bool CSystem::SetDeltaFromAudio(const char* eventName)
 float CSystem::SetBulletTime(float factor)
 {
     m_clock.SetBulletTimeFactor(factor);
-    m_mouseMultiplier = 1.0f / m_clock.GetTimeScale();
-    return m_mouseMultiplier;
+    const float multiplier = 1.0f / m_clock.GetTimeScale();
+    m_services.inputBindings->SetMouseMultiplier(multiplier);
+    return multiplier;
 }
 
 void CSystem::SetSafeRegionRatio(float ratio)

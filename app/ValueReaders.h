@@ -6,9 +6,9 @@
 // case) and store the resource, with one new reference, into the
 // destination, a resource pointer slot.
 //
-// Until the resource managers exist the resources come from loaders that
-// start-up installs; without a loader, or for a text of fewer than three
-// characters, the slot becomes null.
+// The resources come from loaders that the program installs over the
+// resource managers (the shell cannot reach them); without a loader, or for
+// a text of fewer than three characters, the slot becomes null.
 
 #include "core/String.h"
 

@@ -107,11 +107,17 @@ public:
     bool ExecFileLines(const String& text);
     // Reads a whole file as text through fileSystem (an in-memory file
     // first, else a loose or archived one) and runs it with ExecFileLines.
-    // A missing or empty file runs nothing and gives false.
+    // A missing or empty file runs nothing and gives false. Command files
+    // that run command files nest at most kMaxFileDepth deep (a file that
+    // runs itself would otherwise never end): the file that would go deeper
+    // is not run, the message sink says so once, and the call gives false.
+    static constexpr int32_t kMaxFileDepth = 16;
     bool ExecFile(const String& fileName, CFileSystem& fileSystem);
     // The same through the program's file system; false while there is none.
     bool ExecFile(const String& fileName);
 
 private:
     TMap<String, CRegisteredFunction> m_functions;
+    // Command files being run, one inside the other.
+    int32_t m_fileDepth = 0;
 };

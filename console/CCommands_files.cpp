@@ -2,6 +2,7 @@
 
 #include "console/CVar.h"
 #include "console/CVarRegistry.h"
+#include "core/MessageSink.h"
 #include "core/StringOps.h"
 #include "filesystem/FileSystem.h"
 
@@ -32,7 +33,16 @@ bool CCommands::ExecFileLines(const String& text)
 
 bool CCommands::ExecFile(const String& fileName, CFileSystem& fileSystem)
 {
-    return ExecFileLines(fileSystem.ReadTextFile(fileName));
+    if (m_fileDepth >= kMaxFileDepth)
+    {
+        ReportMessage("Command file \"%s\" not run: command files nest at most %d deep", fileName.GetText(),
+                      int(kMaxFileDepth));
+        return false;
+    }
+    ++m_fileDepth;
+    const bool ran = ExecFileLines(fileSystem.ReadTextFile(fileName));
+    --m_fileDepth;
+    return ran;
 }
 
 bool CCommands::ExecFile(const String& fileName)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console/SCommandResult.h"
 #include "core/DynArray.h"
 #include "core/String.h"
 #include "core/Vec3.h"
@@ -31,8 +32,9 @@ struct SScriptArg
 // list, the pause) and the input routing (the world's user object qm_User).
 // This is the one declaration of that interface; the program fills it over
 // the script host. The default behaves as scripts with no world: every
-// question answers false, 0 or "no area", calls do nothing. A script error
-// inside a call is reported by the script host and gives the default answer.
+// question answers false, 0 or "no area", calls do nothing, and the system
+// commands' calls fail with a message. A script error inside a question
+// gives the default answer.
 // Main thread, except where a method says otherwise.
 class IConsoleScripts
 {
@@ -50,18 +52,25 @@ public:
     virtual bool HasArea() { return false; }
     // Elements of world.GetArea().qm_Template.MissionPDA; 0 without an area.
     virtual int32_t GetMissionPDASize() { return 0; }
+    // The calls of the system commands below run a script function. Each
+    // gives false when it cannot: no script host, no world object, no such
+    // function (the natives and the game's scripts come later) or a script
+    // error; result.message then says which, in one line.
+
     // world.SetDifficulty(difficulty)
-    virtual void SetDifficulty(int32_t difficulty) {}
+    virtual bool SetDifficulty(int32_t difficulty, SCommandResult& result) { return NoScripts(result); }
     // Compiles text under sourceName and hands the closure to
-    // world.AddGlobalEvent(delay, closure); false (nothing queued) when the
-    // text does not compile.
-    virtual bool AddGlobalEvent(float delay, const String& text, const String& sourceName) { return false; }
+    // world.AddGlobalEvent(delay, closure); nothing is queued on false.
+    virtual bool AddGlobalEvent(float delay, const String& text, const String& sourceName, SCommandResult& result)
+    {
+        return NoScripts(result);
+    }
     // root.LoadMap(name)
-    virtual void LoadMap(const String& name) {}
+    virtual bool LoadMap(const String& name, SCommandResult& result) { return NoScripts(result); }
     // root.q_Common.ExternalSetParams(params...), each as a string.
-    virtual void ExternalSetParams(const TDynArray<String>& params) {}
+    virtual bool ExternalSetParams(const TDynArray<String>& params, SCommandResult& result) { return NoScripts(result); }
     // Runs a script file relative to the scripts folder.
-    virtual void RunScriptFile(const String& path) {}
+    virtual bool RunScriptFile(const String& path, SCommandResult& result) { return NoScripts(result); }
 
     // ---- Application shell
 
@@ -94,4 +103,11 @@ public:
     virtual String GetWeaponSlot() { return String(); }
     // GetAutoAimCurrent().Position; false when there is no target.
     virtual bool GetAutoAimTarget(Vec3& position) { return false; }
+
+private:
+    static bool NoScripts(SCommandResult& result)
+    {
+        result.message = String("The scripts are not running");
+        return false;
+    }
 };

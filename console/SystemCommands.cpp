@@ -59,11 +59,11 @@ bool CanSave(const CConsoleServices& services)
            NoPageOpen(menus) && !menus.IsSurvivalGame() && !menus.IsBenchmark();
 }
 
-void QueueSave(const CConsoleServices& services)
+bool QueueSave(const CConsoleServices& services, SCommandResult& result)
 {
     String text = String::Format("::q_World.TrySaveGame(\"checkpoint_manual\",true,%s)",
                                  g_save_AI_data.GetInt() != 0 ? "true" : "false");
-    services.scripts->AddGlobalEvent(0.0f, text, String("save command"));
+    return services.scripts->AddGlobalEvent(0.0f, text, String("save command"), result);
 }
 
 bool Toggle(const TDynArray<String>& args, SCommandResult& result)
@@ -115,9 +115,8 @@ bool RunDebugScript(const CConsoleServices& services, const TDynArray<String>& a
     TDynArray<String> params;
     for (uint32_t i = 2; i < args.Count(); ++i)
         params.PushBack(args[i]);
-    services.scripts->ExternalSetParams(params);
-    services.scripts->RunScriptFile(String(kDebugScriptPrefix) + name + kDebugScriptSuffix);
-    return true;
+    return services.scripts->ExternalSetParams(params, result) &&
+           services.scripts->RunScriptFile(String(kDebugScriptPrefix) + name + kDebugScriptSuffix, result);
 }
 
 bool Execute(const CConsoleServices& services, const TDynArray<String>& args, SCommandResult& result)
@@ -143,7 +142,8 @@ bool Execute(const CConsoleServices& services, const TDynArray<String>& args, SC
     {
         int32_t index = ReadInt(args, 1, 0);
         int32_t difficulty = ReadInt(args, 2, 1);
-        scripts.SetDifficulty(difficulty);
+        if (!scripts.SetDifficulty(difficulty, result))
+            return false;
         g_difficulty.SetInt(difficulty);
         g_enable_arrow.SetInt(0);
         menus.ShowMenu(String("new_game"), int32_t(int64_t(index) + 1));
@@ -186,12 +186,12 @@ bool Execute(const CConsoleServices& services, const TDynArray<String>& args, SC
     else if (std::strcmp(w, "save") == 0)
     {
         if (CanSave(services))
-            QueueSave(services);
+            return QueueSave(services, result);
     }
     else if (std::strcmp(w, "quicksave") == 0)
     {
         if (CanSave(services) && menus.QueryPlaythroughDifficulty() < 4)
-            QueueSave(services);
+            return QueueSave(services, result);
     }
     else if (std::strcmp(w, "load") == 0)
     {
@@ -223,13 +223,13 @@ bool Execute(const CConsoleServices& services, const TDynArray<String>& args, SC
     else if (std::strcmp(w, "benchmark") == 0)
     {
         menus.SetBenchmark();
-        scripts.LoadMap(String("level2benchmark"));
+        return scripts.LoadMap(String("level2benchmark"), result);
     }
     else if (std::strcmp(w, "map") == 0)
     {
         if (args.Count() < 2)
             return false;
-        scripts.LoadMap(args[1]);
+        return scripts.LoadMap(args[1], result);
     }
     else if (std::strcmp(w, "sqrun") == 0)
         return RunDebugScript(services, args, result);

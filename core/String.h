@@ -124,6 +124,11 @@ public:
     // 'A'..'Z' lowered; the same body when nothing changes.
     String ToLower() const;
 
+    // The string used as a key of the translation table: the text the
+    // installed translator (core/StringTranslator.h) gives for it; without
+    // one, the key itself widened.
+    UniString Translate() const;
+
     // printf-style formatting (the C library's) into 8192 characters; a
     // longer result is cut to 8191 characters, never written past the
     // buffer. Pointers print as the original platform printed them with

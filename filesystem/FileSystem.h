@@ -125,6 +125,10 @@ public:
     // file is replaced, not overwritten in place).
     bool SaveStringTo(const String& path, const String& text);
     bool SaveBufferTo(const String& path, const void* bytes, uint32_t n);
+    // As SaveBufferTo, but a loose file is written whole or not at all: the
+    // bytes go to path + ".part" first, which then takes the file's place; on
+    // any failure the file keeps what it held and the part is removed.
+    bool SaveBufferAtomically(const String& path, const void* bytes, uint32_t n);
     // 32 lower-case hex digits of the file's MD5; empty when missing.
     String GetFileMD5(const String& path);
 

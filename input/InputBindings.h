@@ -182,6 +182,7 @@ public:
     void BlockPlayer(bool blocked);
     bool IsPlayerBlocked() const { return m_playerBlocked != 0; }
     void SetMouseMultiplier(float multiplier) { m_mouseMultiplier = multiplier; }
+    float GetMouseMultiplier() const { return m_mouseMultiplier; }
     float GetPitch() const { return m_pitch; }
     float GetYaw() const { return m_yaw; }
     float GetRoll() const { return m_roll; }

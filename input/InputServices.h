@@ -115,7 +115,8 @@ class IInputTexts
 {
 public:
     virtual ~IInputTexts() = default;
-    virtual UniString Translate(const String& key) { return UniString(key); }
+    // The program's translation table (String::Translate).
+    virtual UniString Translate(const String& key) { return key.Translate(); }
     virtual void ScanUnusedTextures(const String& resources, const String& textures) {}
     virtual void SetAchievementProgress(int32_t achievement, bool unlocked, int32_t progress) {}
 };

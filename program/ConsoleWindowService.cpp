@@ -2,6 +2,14 @@
 
 #include "console/CConsole.h"
 
+void CConsoleWindowService::ExecuteLine(const char* line)
+{
+    if (m_console != nullptr)
+        m_console->ExecuteText(String(line), false);
+    else
+        CConsoleVariablesService::ExecuteLine(line);
+}
+
 void CConsoleWindowService::Init()
 {
     if (m_console != nullptr)

@@ -16,6 +16,9 @@ public:
     void SetConsole(CConsole* console) { m_console = console; }
     CConsole* GetConsole() const { return m_console; }
 
+    // Through the console window while it exists, so a failing command's
+    // line shows there as a typed one's does.
+    void ExecuteLine(const char* line) override;
     void Init() override;
     void LoadResources() override;
     void Draw() override;

@@ -26,6 +26,7 @@
 #include <memory>
 
 class CConsole;
+class CReportWriter;
 class CEventManager;
 class CSystem;
 
@@ -56,6 +57,9 @@ public:
     CConsoleServices& GetConsoleServices() { return m_services; }
     // Null outside Setup ... Teardown.
     CConsole* GetConsole() const { return m_console.get(); }
+    // The program's report: variables, and the console window's last lines
+    // of output (the answers and failures of commands run in it).
+    void Report(CReportWriter& out) const;
 
 private:
     CConsoleApplicationAdapter m_application;

@@ -49,6 +49,8 @@ private:
         void OnMouseMove(float x, float y) override { m_b.OnMouseMove(x, y); }
         String GetKeyName(int keyCode) override { return m_b.GetKeyName(keyCode); }
         void GetCursorPosition(float& x, float& y) override { m_b.GetCursorPosition(x, y); }
+        void SetMouseMultiplier(float multiplier) override { m_b.SetMouseMultiplier(multiplier); }
+        float GetMouseMultiplier() override { return m_b.GetMouseMultiplier(); }
 
     private:
         CInputBindings& m_b;

@@ -8,7 +8,8 @@
 #include "program/ConsoleWiring.h"
 #include "program/ProgramReport.h"
 
-CInputWiring::CInputWiring(CSystem& system, CConsoleWiring& console, IRendererService& renderer, IWorldView* world)
+CInputWiring::CInputWiring(CSystem& system, CConsoleWiring& console, IRendererService& renderer,
+                           IConsoleScripts& scripts, IWorldView* world)
     : m_system(system),
       m_console(console),
       m_renderer(renderer),
@@ -20,12 +21,13 @@ CInputWiring::CInputWiring(CSystem& system, CConsoleWiring& console, IRendererSe
     SInputServices input;
     input.host = &m_host;
     input.console = &m_consoleBridge;
+    input.script = &scripts;
     input.world = world;
     m_bindings.SetServices(input);
     m_bindings.SetDevices(&m_mouse, &m_pad);
     m_mouse.SetServices(input);
     m_pad.SetServices(input);
-    m_pad.SetDevices(&m_bindings, &m_mouse, nullptr);
+    m_pad.SetDevices(&m_bindings, &m_mouse, &m_lookCurve);
     m_console.GetConsoleServices().input = &m_consoleBridge;
 }
 
@@ -52,7 +54,7 @@ void CInputWiring::OnFrame()
         m_system.RequestStart();
 }
 
-void CInputWiring::Report(CReportWriter& out) const
+void CInputWiring::Report(CReportWriter& out)
 {
     int bound = 0;
     for (int32_t code = 0; code < KEY_COUNT; ++code)
@@ -61,4 +63,5 @@ void CInputWiring::Report(CReportWriter& out) const
              m_bindings.GetControlsList().Count());
     out.Line("pad %s, lighting devices %s", m_pad.IsConnected() ? "connected" : "none",
              m_lights.IsAvailable() ? "available" : "not available");
+    out.Line("pad look curve at full deflection %.2f", m_lookCurve.Evaluate(1.0f));
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The input subsystem in the running program: the real mouse and pad devices
 // (SDL) installed in the window layer, the key bindings, the raw mouse, the
-// pad and the lighting devices, the application object's view for them
-// (CSystemInputHost) and the console bridge. Fill puts the shell's input
+// pad with its look curve (s_pad_look_curve) and the lighting devices, the
+// application object's view for them (CSystemInputHost) and the console
+// bridge. Fill puts the shell's input
 // interfaces into the services record; OnFrame gives the input host the
 // frame's times and the window's size, and hands a press-any-key request on
 // to the application object. Destruction uninstalls the devices and the
@@ -13,6 +14,7 @@
 #include "input/InputBindings.h"
 #include "input/LightFX.h"
 #include "input/MouseInput.h"
+#include "input/PadLookCurve.h"
 #include "platform/win/SdlMouse.h"
 #include "platform/win/SdlPad.h"
 #include "program/InputShellServices.h"
@@ -21,23 +23,25 @@
 class CConsoleWiring;
 class CReportWriter;
 class CSystem;
+class IConsoleScripts;
 class IRendererService;
 struct SSystemServices;
 
 class CInputWiring
 {
 public:
-    // system, console, renderer and world: not owned, must outlive the
-    // wiring; the console wiring must be set up. world: the world's answers
-    // (null: the neutral default).
-    CInputWiring(CSystem& system, CConsoleWiring& console, IRendererService& renderer, IWorldView* world = nullptr);
+    // None of the arguments is owned; each must outlive the wiring; the
+    // console wiring must be set up. world: the world's answers (null: the
+    // neutral default).
+    CInputWiring(CSystem& system, CConsoleWiring& console, IRendererService& renderer, IConsoleScripts& scripts,
+                 IWorldView* world = nullptr);
     ~CInputWiring();
     CInputWiring(const CInputWiring&) = delete;
     CInputWiring& operator=(const CInputWiring&) = delete;
 
     void Fill(SSystemServices& services) { m_shell.Fill(services); }
     void OnFrame();
-    void Report(CReportWriter& out) const;
+    void Report(CReportWriter& out);
 
     CInputBindings& GetBindings() { return m_bindings; }
     CMouseInput& GetMouse() { return m_mouse; }
@@ -53,6 +57,7 @@ private:
     CInputBindings m_bindings;
     CMouseInput m_mouse;
     CGamepadInput m_pad;
+    CPadLookCurve m_lookCurve;
     CLightFX m_lights;
     CConsoleBridge m_consoleBridge;
     CInputShellServices m_shell{m_bindings, m_mouse, m_pad, m_lights};

@@ -13,17 +13,16 @@ bool CLevelLoaderStandIn::IsSampleLevel(const String& name)
     return std::strcmp(name.GetText(), "sample") == 0 || std::strcmp(name.GetText(), "level2benchmark") == 0;
 }
 
-bool CLevelLoaderStandIn::Load(const String& name)
+bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
 {
-    if (!IsSampleLevel(name))
-        return false;
+    result.message = String::Format("Level %s was not loaded", name.GetText());
     CWorld* world = m_world.GetWorld();
     CScriptSystem* scripts = CScriptSystem::GetCurrent();
     if (world == nullptr || scripts == nullptr)
     {
         ReportMessage("Level %s: no %s to load it into", name.GetText(), world == nullptr ? "world" : "script host");
         ++m_failures;
-        return true;
+        return false;
     }
     // The description's path, as tools/levelgen writes it.
     const String path = String::Format("data/levels/%s/%s.nut", name.GetText(), name.GetText());
@@ -40,7 +39,7 @@ bool CLevelLoaderStandIn::Load(const String& name)
                           ran ? "it returns no table" : scripts->GetLastError());
         world->UnloadAreaGeometry();
         ++m_failures;
-        return true;
+        return false;
     }
     const char* initial = level.GetString("InitialMapState");
     const char* sectors = level.GetString("SectorFile");
@@ -50,5 +49,6 @@ bool CLevelLoaderStandIn::Load(const String& name)
                                    String(foliage != nullptr ? foliage : ""));
     world->OnMapStateLoad(world->GetCurrentMapStateName());
     ++m_loads;
+    result.message = String();
     return true;
 }

@@ -12,8 +12,9 @@
 // replaces the level; the world's destruction at shutdown removes it. Any
 // other name goes to the scripts' own LoadMap.
 //
-// A missing or failing description: one message through the message sink,
-// no level (the previous one is gone too), and the program runs on.
+// A missing or failing description: one message through the message sink
+// saying why, no level (the previous one is gone too), the command fails
+// and the program runs on.
 //
 // CMapCommandScripts is the script host as the console's system commands
 // see it: every call goes to the script service, LoadMap through the
@@ -31,9 +32,10 @@ public:
     // world: not owned, must outlive the loader.
     explicit CLevelLoaderStandIn(CWorldService& world) : m_world(world) {}
 
-    // True when the name is one the loader builds (whether or not the load
-    // succeeded); false for the scripts to load.
-    bool Load(const String& name);
+    // Builds the sample level under name (IsSampleLevel must answer true);
+    // false, with result's message, when it could not.
+    bool Load(const String& name, SCommandResult& result);
+    // The names the loader builds; the scripts load every other.
     static bool IsSampleLevel(const String& name);
 
     uint32_t GetLoadCount() const { return m_loads; }
@@ -51,23 +53,31 @@ public:
     // Neither is owned; both must outlive this object.
     CMapCommandScripts(IConsoleScripts& scripts, CLevelLoaderStandIn& loader) : m_scripts(scripts), m_loader(loader) {}
 
-    void LoadMap(const String& name) override
+    bool LoadMap(const String& name, SCommandResult& result) override
     {
-        if (!m_loader.Load(name))
-            m_scripts.LoadMap(name);
+        return CLevelLoaderStandIn::IsSampleLevel(name) ? m_loader.Load(name, result) : m_scripts.LoadMap(name, result);
     }
 
     bool IsBriefingPaused() override { return m_scripts.IsBriefingPaused(); }
     bool AllowUpgrades() override { return m_scripts.AllowUpgrades(); }
     bool HasArea() override { return m_scripts.HasArea(); }
     int32_t GetMissionPDASize() override { return m_scripts.GetMissionPDASize(); }
-    void SetDifficulty(int32_t difficulty) override { m_scripts.SetDifficulty(difficulty); }
-    bool AddGlobalEvent(float delay, const String& text, const String& sourceName) override
+    bool SetDifficulty(int32_t difficulty, SCommandResult& result) override
     {
-        return m_scripts.AddGlobalEvent(delay, text, sourceName);
+        return m_scripts.SetDifficulty(difficulty, result);
     }
-    void ExternalSetParams(const TDynArray<String>& params) override { m_scripts.ExternalSetParams(params); }
-    void RunScriptFile(const String& path) override { m_scripts.RunScriptFile(path); }
+    bool AddGlobalEvent(float delay, const String& text, const String& sourceName, SCommandResult& result) override
+    {
+        return m_scripts.AddGlobalEvent(delay, text, sourceName, result);
+    }
+    bool ExternalSetParams(const TDynArray<String>& params, SCommandResult& result) override
+    {
+        return m_scripts.ExternalSetParams(params, result);
+    }
+    bool RunScriptFile(const String& path, SCommandResult& result) override
+    {
+        return m_scripts.RunScriptFile(path, result);
+    }
     void Start(uint32_t mainThreadId) override { m_scripts.Start(mainThreadId); }
     bool IsInitialised() override { return m_scripts.IsInitialised(); }
     void RunStartFile() override { m_scripts.RunStartFile(); }

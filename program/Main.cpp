@@ -17,11 +17,13 @@
 #include "app/SystemJobHooks.h"
 #include "app/ValueReaders.h"
 #include "console/CConsole.h"
-#include "console/CVarRegistry.h"
+#include "core/MessageSink.h"
 #include "core/QNSys.h"
+#include "core/StringTranslator.h"
 #include "core/curves/CurvesManager.h"
 #include "filesystem/CurveXML.h"
 #include "filesystem/FileSystem.h"
+#include "filesystem/TextView.h"
 #include "filesystem/localisation/FileSystemLocalizationFiles.h"
 #include "filesystem/localisation/Localization.h"
 #include "filesystem/packages/AsyncReader.h"
@@ -30,6 +32,7 @@
 #include "platform/win/SdlBackend.h"
 #include "platform/win/WinApi.h"
 #include "program/AutoQuit.h"
+#include "program/ConsoleSettings.h"
 #include "program/ConsoleWiring.h"
 #include "program/EntityKindsStandIn.h"
 #include "program/FileSystemService.h"
@@ -38,8 +41,11 @@
 #include "program/LevelArchiveService.h"
 #include "program/LevelLoaderStandIn.h"
 #include "program/MessageRouter.h"
+#include "program/OptionFileHooks.h"
+#include "program/ProgramPictures.h"
 #include "program/ProgramReport.h"
 #include "program/ProgramSwitches.h"
+#include "program/RecorderGame.h"
 #include "program/ResourceSystemService.h"
 #include "program/ScriptService.h"
 #include "program/SoundService.h"
@@ -47,10 +53,7 @@
 #include "program/RenderWiring.h"
 #include "program/WorldService.h"
 #include "program/WorldViews.h"
-#include "resources/GeometryRes.h"
-#include "resources/MaterialParamUpdater.h"
 #include "resources/RenderServices.h"
-#include "resources/ResourceManager.h"
 #include "resources/ResourceSystem.h"
 #include "script/SquirrelHost.h"
 
@@ -129,6 +132,10 @@ int main(int argc, char** argv)
         std::abort();
     CFileSystem fileSystem(CFileSystem::GetCurrentFolder());
     SetFileSystem(&fileSystem);
+    // Without its data the program still reaches its menu; say once why it
+    // shows nothing there.
+    if (!QNSys::FileExists((std::string(View(fileSystem.GetOsRootFolder())) + "/data").c_str()))
+        ReportMessage("No data folder: expected %s/data", std::string(View(fileSystem.GetOsRootFolder())).c_str());
     fileSystem.SetArchiveOpener(CPackedArchive::MakeOpener(fileSystem, &packageReader, packageServices));
     fileSystem.RegisterDataArchives();
     RegisterValueReaders(fileSystem);
@@ -138,19 +145,52 @@ int main(int argc, char** argv)
         out.Line("archives %u", fileSystem.GetArchiveCount());
     });
 
+    // Resources: caches, textures, meshes, fonts and the resource set,
+    // without a renderer; the material-parameter updaters run on the
+    // application's real time.
+    CNullRenderServices nullRenderer;
+    CResourceSystem resourceSystem(
+        fileSystem, nullRenderer, CResourceSystem::kCacheFolder, nullptr,
+        [](void* owner) { return static_cast<CSystem*>(owner)->GetRealTime(); }, &system);
+    CResourceSystemService resourceService(resourceSystem);
+    resourceService.GetFontManager().SetCamera(&worldTextCamera);
+    render.SetShaderCache(&resourceSystem.shaderCache);
+    standIns.Add("resources' renderer services");
+    standIns.Add("material parameter meshes");
+    report.AddSection("resources", [&resourceService](CReportWriter& out) { resourceService.Report(out); });
+    // The world's geometry and material-parameter updaters; dissolve delays
+    // draw from the main thread's C runtime sequence.
+    world.GetServices().geometry = &resourceSystem.geometries;
+    world.GetServices().materialUpdaters = &resourceSystem.materialParamUpdaters;
+    world.GetServices().random = &resourceSystem.random;
+
+    // The script host.
+    CScriptService scripts(fileSystem, &errorSystem);
+    report.AddSection("script", [&scripts](CReportWriter& out) {
+        CScriptSystem& host = scripts.GetScriptSystem();
+        out.Line("initialised %s", host.IsInitialised() ? "yes" : "no");
+        const char* error = host.IsStarted() ? host.GetLastError() : "";
+        out.Line("last error \"%s\"", error != nullptr ? error : "");
+    });
+
     // Localisation, curves, option files and the application's variable
     // handlers.
     CFileSystemLocalizationFiles localisationFiles(fileSystem);
-    CLocalization localisation(&localisationFiles);
+    CConsoleLocalizationSettings localisationSettings;
+    CLocalization localisation(&localisationFiles, &localisationSettings);
     SetLocalization(&localisation);
+    SetStringTranslator(&localisation);
+    CConsoleCurveDefaults curveDefaults;
+    SetCurveDefaults(&curveDefaults);
     CCurveXML curveFormat;
     CCurvesManager curves(&curveFormat);
     SetCurvesManager(&curves);
     CCurvesAnimationService animation(curves);
-    IOptionFilesHooks optionHooks;
+    COptionFileHooks optionHooks(resourceService, events);
     COptionFiles options(localisation, fileSystem, system.GetLanguages(), optionHooks);
     world.GetServices().curves = &curves;
-    CRecorderWorld recorderGame(world);
+    CRecorderWorld recorderWorld(world);
+    CRecorderGame recorderGame(system, scripts, &recorderWorld);
     CRecorder recorder(fileSystem, recorderGame);
     CWorldShell worldShell(recorder);
     world.GetServices().shell = &worldShell;
@@ -161,18 +201,14 @@ int main(int argc, char** argv)
     handlerTargets.debugCollisions = &debugCollisions;
     handlerTargets.debugServices = &debugCollisionServices;
     SetCVarHandlerTargets(handlerTargets);
-    standIns.Add("option-file hooks");
-    standIns.Add("recorder game state (all but the camera)");
+    standIns.Add("recorder's level name");
     standIns.Add("debug collision display (all but frames and entities)");
 
-    // The script host.
-    CScriptService scripts(fileSystem, &errorSystem);
-    report.AddSection("script", [&scripts](CReportWriter& out) {
-        CScriptSystem& host = scripts.GetScriptSystem();
-        out.Line("initialised %s", host.IsInitialised() ? "yes" : "no");
-        const char* error = host.IsStarted() ? host.GetLastError() : "";
-        out.Line("last error \"%s\"", error != nullptr ? error : "");
-    });
+    // The program's icon and arrow cursor.
+    CProgramPictures pictures(fileSystem, system, renderer);
+    pictures.Load();
+    standIns.Add("ui (arrow cursor only)");
+    report.AddSection("pictures", [&pictures](CReportWriter& out) { pictures.Report(out); });
 
     SSystemServices services;
     services.options = &options;
@@ -184,6 +220,8 @@ int main(int argc, char** argv)
     services.recorder = &recorder;
     services.scripts = &scripts;
     services.errors = &errorSystem;
+    services.resources = &resourceService;
+    services.ui = &pictures;
     services.world = &world;
 
     // The console window and the system commands, on the application object
@@ -195,35 +233,12 @@ int main(int argc, char** argv)
     consoleWiring.Setup();
     services.console = &consoleWiring.GetService();
     messages.DeliverToConsole(consoleWiring.GetConsole());
-    report.AddSection("console", [](CReportWriter& out) {
-        out.Line("variables %u", CVarRegistry::Global().Count());
-    });
+    report.AddSection("console", [&consoleWiring](CReportWriter& out) { consoleWiring.Report(out); });
 
     // Input: keys, the raw mouse, the pad and the lighting devices.
-    CInputWiring input(system, consoleWiring, renderer, &worldInputView);
+    CInputWiring input(system, consoleWiring, renderer, scripts, &worldInputView);
     input.Fill(services);
     report.AddSection("input", [&input](CReportWriter& out) { input.Report(out); });
-
-    // Resources: caches, textures, fonts and the resource set, without a
-    // renderer.
-    CNullRenderServices nullRenderer;
-    CResourceSystem resourceSystem(fileSystem, nullRenderer);
-    CResourceSystemService resourceService(resourceSystem);
-    services.resources = &resourceService;
-    resourceService.GetFontManager().SetCamera(&worldTextCamera);
-    render.SetShaderCache(&resourceSystem.shaderCache);
-    standIns.Add("resources' renderer services");
-    // The world's geometry and material-parameter updaters (their mesh hook
-    // finds no mesh until the scene entities exist); dissolve delays draw
-    // from the main thread's C runtime sequence.
-    CResourceManager<CGeometryRes> geometry;
-    CMaterialMeshesStandIn materialMeshes;
-    CMaterialParamUpdaters materialUpdaters(
-        materialMeshes, [](void* clock) { return static_cast<CSystem*>(clock)->GetRealTime(); }, &system);
-    world.GetServices().geometry = &geometry;
-    world.GetServices().materialUpdaters = &materialUpdaters;
-    world.GetServices().random = &resourceSystem.random;
-    report.AddSection("resources", [&resourceService](CReportWriter& out) { resourceService.Report(out); });
 
     // Sound: the event layer on the null output, until the sound engine
     // exists. The application creates it at start-up and releases it at
@@ -239,6 +254,7 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "Stand-ins: %s\n", standInText.c_str());
     report.AddSection("program", [&system, &messages, &standInText](CReportWriter& out) {
         out.Line("frames %u, game time %.3f s", system.GetFrameCounter(), system.GetClock().GetGameTime());
+        out.Line("slept %.3f s to keep r_max_fps", system.GetPacedSeconds());
         out.Line("messages %zu", messages.GetMessageCount());
         out.Line("stand-ins: %s", standInText.c_str());
     });
@@ -257,6 +273,8 @@ int main(int argc, char** argv)
     DetachCVarHandlers();
     g_System = nullptr;
     SetCurvesManager(nullptr);
+    SetCurveDefaults(nullptr);
+    SetStringTranslator(nullptr);
     SetLocalization(nullptr);
     SetFileSystem(nullptr);
     win::InstallBackend(nullptr);

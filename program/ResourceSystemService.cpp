@@ -1,10 +1,37 @@
 #include "program/ResourceSystemService.h"
 
+#include "app/ValueReaders.h"
 #include "program/ProgramReport.h"
+#include "console/definitions/UserInterfaceVars.h"
+#include "resources/ResourceServices.h"
 #include "resources/ResourceSystem.h"
+
+namespace
+{
+
+// The value readers' loaders (texture and shader references in data files):
+// the installed resource system's managers, one new reference each.
+void* LoadTextureReference(const String& path)
+{
+    CResourceSystem* resources = GetResourceSystem();
+    return resources != nullptr ? resources->textures.Get(CPath(path)) : nullptr;
+}
+
+void* LoadShaderReference(const String& path)
+{
+    CResourceSystem* resources = GetResourceSystem();
+    if (resources == nullptr)
+        return nullptr;
+    CPath keepCase;
+    keepCase.SetKeepCase(path.GetText());
+    return resources->shaders.Get(keepCase);
+}
+
+} // namespace
 
 CResourceSystemService::CResourceSystemService(CResourceSystem& resources) : m_resources(resources)
 {
+    SetResourceReferenceLoaders(&LoadTextureReference, &LoadShaderReference);
     m_resources.resourceSet.SetFonts(&m_fontManager);
     // Fonts go before the textures their pages hold.
     m_resources.resourceSet.AddManagerClearStep([this] {
@@ -15,6 +42,7 @@ CResourceSystemService::CResourceSystemService(CResourceSystem& resources) : m_r
 
 CResourceSystemService::~CResourceSystemService()
 {
+    SetResourceReferenceLoaders(nullptr, nullptr);
     // The shaders and pictures are the resource system's to clear; only the
     // fonts are this service's.
     m_resources.resourceSet.SetFonts(nullptr);
@@ -42,9 +70,41 @@ void CResourceSystemService::SaveMaterialCache()
     m_resources.materialCache.Save();
 }
 
+void CResourceSystemService::CreateSkinProfiles()
+{
+    if (IRenderServices* renderer = GetResourceServices().renderer)
+    {
+        m_resources.skinProfiles.CreateGPU(*renderer);
+        m_skinProfilesCreated = true;
+    }
+}
+
+void CResourceSystemService::ReleaseSkinProfiles()
+{
+    if (IRenderServices* renderer = GetResourceServices().renderer)
+        m_resources.skinProfiles.ReleaseGPU(*renderer);
+    m_skinProfilesCreated = false;
+}
+
 void CResourceSystemService::InitFonts()
 {
     m_fontManager.Init(&m_resources.shaders);
+    ApplyFontSettings();
+}
+
+void CResourceSystemService::ApplyFontSettings()
+{
+    STextSettings settings;
+    settings.rescaleWidth = ui_font_rescale_width.GetFloat();
+    settings.rescaleHeight = ui_font_rescale_height.GetFloat();
+    settings.rescaleKerning = ui_font_rescale_kerning.GetFloat();
+    settings.multilineGap = ui_font_multiline_gap.GetFloat();
+    settings.verticalMargin = ui_font_vertical_margin.GetFloat();
+    settings.verticalShift = ui_font_vertical_shift.GetFloat();
+    settings.buttonMode = ui_button_mode.GetInt();
+    const String prefix = ui_font.GetString();
+    if (!(settings == m_fontManager.GetSettings()) || prefix != m_fontManager.GetUIFontPrefix())
+        m_fontManager.SetSettings(settings, prefix);
 }
 
 void CResourceSystemService::ClearFonts()
@@ -65,6 +125,7 @@ void CResourceSystemService::StartResourceSet()
 
 void CResourceSystemService::ReloadFonts()
 {
+    ApplyFontSettings();
     m_resources.resourceSet.ReloadFonts();
 }
 
@@ -76,12 +137,16 @@ void CResourceSystemService::ShutdownResourceSet()
 void CResourceSystemService::UpdateTextures(float gameTime)
 {
     m_resources.textures.UpdateAll(gameTime);
+    ApplyFontSettings();
 }
 
 void CResourceSystemService::Report(CReportWriter& out) const
 {
     out.Line("shader cache entries %u, material cache entries %u", m_resources.shaderCache.ListShaders().Count(),
              m_resources.materialCache.GetCount());
-    out.Line("textures %u, shaders %u, materials %u, fonts %u", m_resources.textures.GetCount(),
-             m_resources.shaders.GetCount(), m_resources.materials.GetCount(), m_fontResources.GetCount());
+    out.Line("textures %u, shaders %u, materials %u, meshes %u, skinned meshes %u, fonts %u",
+             m_resources.textures.GetCount(), m_resources.shaders.GetCount(), m_resources.materials.GetCount(),
+             m_resources.geometries.GetCount(), m_resources.skinnedMeshes.GetCount(), m_fontResources.GetCount());
+    out.Line("skin profiles %s, material updaters %u, UI font \"%s\"", m_skinProfilesCreated ? "created" : "none",
+             m_resources.materialParamUpdaters.GetSlotCount(), m_fontManager.GetUIFontPrefix().GetText());
 }

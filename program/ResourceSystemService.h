@@ -8,7 +8,12 @@
 // The service owns the font resource manager (default font "generic") and
 // the font manager over it, and hands the font manager to the resource set,
 // so the set's font steps (load at start, reload by ui_font, release at
-// shutdown) reach the fonts of "data/fonts_unicode". Main thread.
+// shutdown) reach the fonts of "data/fonts_unicode". The font manager's draw
+// settings follow the ui_font* variables and ui_button_mode: taken when the
+// fonts start and reload, and each frame when one of them changed. The skin
+// translucency profiles' buffer is made at start and released at shutdown.
+// While the service exists, texture and shader references in data files
+// (value types 8 and 9) load through the managers. Main thread.
 
 #include "app/SystemServices.h"
 #include "resources/FontManager.h"
@@ -35,6 +40,8 @@ public:
     void SaveShaderCache() override;
     void LoadMaterialCache() override;
     void SaveMaterialCache() override;
+    void CreateSkinProfiles() override;
+    void ReleaseSkinProfiles() override;
     // Takes the font shaders.
     void InitFonts() override;
     // Gives back the fonts the font manager cached by name.
@@ -53,8 +60,13 @@ public:
     CFontManager& GetFontManager() { return m_fontManager; }
     CResourceManager<CFontRes>& GetFontResources() { return m_fontResources; }
 
+    // Feeds the font manager the settings of the ui_font* variables when they
+    // differ from those it has.
+    void ApplyFontSettings();
+
 private:
     CResourceSystem& m_resources;
+    bool m_skinProfilesCreated = false;
     CResourceManager<CFontRes> m_fontResources{String(kDefaultFont)};
     CFontManager m_fontManager{m_fontResources};
 };

@@ -22,16 +22,198 @@ void CScriptService::Start(uint32_t) { m_scripts.Start(); }
 
 void CScriptService::RunStartFile() { m_scripts.Init(); }
 
+CScriptObject CScriptService::World() const
+{
+    if (!m_scripts.IsStarted())
+        return CScriptObject();
+    if (!m_scripts.GetWorld().IsNull())
+        return m_scripts.GetWorld();
+    return CScriptObject::GetRootTable().GetValue("q_World");
+}
+
+bool CScriptService::CallFunction(const CScriptObject& object, const char* objectName, const char* function,
+                                  const std::function<void(CScriptCall&)>& push, SCommandResult& result,
+                                  CScriptObject* returned)
+{
+    if (!m_scripts.IsStarted())
+    {
+        result.message = String("The scripts are not running");
+        return false;
+    }
+    if (object.IsNull())
+    {
+        result.message = String::Format("The scripts have no %s", objectName);
+        return false;
+    }
+    // Root functions are named alone, members with their object.
+    const String qualified =
+        objectName[0] == '\0' ? String(function) : String::Format("%s.%s", objectName, function);
+    if (!object.Exists(function))
+    {
+        result.message = String::Format("The scripts have no function %s", qualified.GetText());
+        return false;
+    }
+    CScriptCall call;
+    CScriptCall::Begin(object, call, function);
+    if (push)
+        push(call);
+    CScriptObject answer;
+    if (!call.GetResult(answer))
+    {
+        result.message = String::Format("%s failed: %s", qualified.GetText(), m_scripts.GetLastError());
+        return false;
+    }
+    if (returned != nullptr)
+        *returned = answer;
+    return true;
+}
+
+void CScriptService::GetLevels(TDynArray<String>& levels)
+{
+    if (!m_scripts.IsStarted())
+        return;
+    CScriptThreadCheck inside;
+    const CScriptObject list = CScriptObject::GetRootTable().GetValue("q_levels");
+    if (!list.IsArray())
+        return;
+    for (int64_t i = 0; i < list.GetSize(); ++i)
+        if (const char* name = list.GetValue(i).ToString())
+            levels.PushBack(String(name));
+}
+
+bool CScriptService::HasArea()
+{
+    if (!m_scripts.IsStarted())
+        return false;
+    CScriptThreadCheck inside;
+    SCommandResult ignored;
+    CScriptObject area;
+    return CallFunction(CScriptObject::GetRootTable(), "", "GetArea", {}, ignored, &area) && !area.IsNull();
+}
+
+void CScriptService::SetPaused(bool paused)
+{
+    if (!m_scripts.IsStarted())
+        return;
+    CScriptThreadCheck inside;
+    SCommandResult ignored;
+    CallFunction(CScriptObject::GetRootTable(), "", "SetPaused", [paused](CScriptCall& call) { call.PushBool(paused); },
+                 ignored);
+}
+
 void CScriptService::CallWorld(const char* function)
 {
     if (!m_scripts.IsStarted() || function == nullptr)
         return;
     CScriptThreadCheck inside;
-    const CScriptObject world = CScriptObject::GetRootTable().GetValue("q_World");
-    if (world.IsNull())
-        return;
-    CScriptCall call;
-    CScriptCall::Begin(world, call, function);
+    SCommandResult ignored;
+    CallFunction(World(), "q_World", function, {}, ignored);
+}
+
+bool CScriptService::CallUser(const char* function, std::initializer_list<SScriptArg> args)
+{
+    if (!m_scripts.IsStarted() || function == nullptr)
+        return false;
+    CScriptThreadCheck inside;
+    const CScriptObject world = World();
+    const CScriptObject user = world.IsNull() ? CScriptObject() : world.GetValue("qm_User");
+    SCommandResult ignored;
+    CScriptObject answer;
+    const auto push = [&args](CScriptCall& call) {
+        for (const SScriptArg& arg : args)
+        {
+            if (arg.kind == SScriptArg::Bool)
+                call.PushBool(arg.b);
+            else if (arg.kind == SScriptArg::Int)
+                call.PushInt(arg.i);
+            else
+                call.PushFloat(arg.f);
+        }
+    };
+    return CallFunction(user, "qm_User", function, push, ignored, &answer) && answer.GetRawType() == OT_BOOL &&
+           answer.ToBool();
+}
+
+String CScriptService::GetWeaponSlot()
+{
+    if (!m_scripts.IsStarted())
+        return String();
+    CScriptThreadCheck inside;
+    const CScriptObject world = World();
+    const CScriptObject user = world.IsNull() ? CScriptObject() : world.GetValue("qm_User");
+    SCommandResult ignored;
+    CScriptObject answer;
+    if (!CallFunction(user, "qm_User", "GetWeaponSlot", {}, ignored, &answer))
+        return String();
+    return answer.ToStringConverted();
+}
+
+int32_t CScriptService::GetMissionPDASize()
+{
+    if (!m_scripts.IsStarted())
+        return 0;
+    CScriptThreadCheck inside;
+    SCommandResult ignored;
+    CScriptObject area;
+    if (!CallFunction(World(), "q_World", "GetArea", {}, ignored, &area) || area.IsNull())
+        return 0;
+    const CScriptObject pda = area.GetValue("qm_Template").GetValue("MissionPDA");
+    return pda.IsArray() ? int32_t(pda.GetSize()) : 0;
+}
+
+bool CScriptService::SetDifficulty(int32_t difficulty, SCommandResult& result)
+{
+    CScriptThreadCheck inside;
+    return CallFunction(World(), "q_World", "SetDifficulty", [difficulty](CScriptCall& call) { call.PushInt(difficulty); },
+                        result);
+}
+
+bool CScriptService::AddGlobalEvent(float delay, const String& text, const String& sourceName, SCommandResult& result)
+{
+    if (!m_scripts.IsStarted())
+        return CallFunction(CScriptObject(), "", "", {}, result);
+    CScriptThreadCheck inside;
+    const CScriptObject closure = m_scripts.CompileBuffer(text.GetText(), int64_t(text.Length()), sourceName.GetText());
+    if (closure.IsNull())
+    {
+        result.message = String::Format("%s does not compile: %s", sourceName.GetText(), m_scripts.GetLastError());
+        return false;
+    }
+    return CallFunction(World(), "q_World", "AddGlobalEvent",
+                        [delay, &closure](CScriptCall& call) { call.PushFloat(delay).PushObject(closure); }, result);
+}
+
+bool CScriptService::LoadMap(const String& name, SCommandResult& result)
+{
+    CScriptThreadCheck inside;
+    return CallFunction(m_scripts.IsStarted() ? CScriptObject::GetRootTable() : CScriptObject(), "", "LoadMap",
+                        [&name](CScriptCall& call) { call.PushString(name.GetText()); }, result);
+}
+
+bool CScriptService::ExternalSetParams(const TDynArray<String>& params, SCommandResult& result)
+{
+    CScriptThreadCheck inside;
+    const CScriptObject common =
+        m_scripts.IsStarted() ? CScriptObject::GetRootTable().GetValue("q_Common") : CScriptObject();
+    return CallFunction(common, "q_Common", "ExternalSetParams",
+                        [&params](CScriptCall& call) {
+                            for (const String& param : params)
+                                call.PushString(param.GetText());
+                        },
+                        result);
+}
+
+bool CScriptService::RunScriptFile(const String& path, SCommandResult& result)
+{
+    if (!m_scripts.IsStarted())
+        return CallFunction(CScriptObject(), "", "", {}, result);
+    CScriptThreadCheck inside;
+    if (!m_scripts.RunScriptFile(path.GetText(), false))
+    {
+        result.message = String::Format("Script %s did not run: %s", path.GetText(), m_scripts.GetLastError());
+        return false;
+    }
+    return true;
 }
 
 void CScriptService::WriteScriptCallStack(char* buffer, uint32_t size) { CScriptSystem::DumpCallStack(buffer, size); }

@@ -1,4 +1,5 @@
 #include "resources/AnimSkinnedMeshRes.h"
+#include "resources/SkinnedMeshConverter.h"
 
 #include "resources/RenderServices.h"
 #include "resources/ResourceServices.h"
@@ -52,6 +53,40 @@ CSkinnedMeshData::EDecalRead CAnimSkinnedMeshRes::LoadDecalData()
     if (!ReadWhole(GetPathText() + ".qnd", bytes))
         return CSkinnedMeshData::EDecalRead::Failed;
     return m_data.ReadDecalData(bytes.Data(), bytes.Count() - 1, m_description);
+}
+
+bool CAnimSkinnedMeshRes::BuildFromScene(const ISkinSceneSource* scene)
+{
+    return CSkinnedMeshConverter::BuildFromScene(scene, m_description, m_data);
+}
+
+void CAnimSkinnedMeshRes::BuildAdjacency()
+{
+    CSkinnedMeshConverter::BuildAdjacency(m_description, m_data);
+}
+
+void CAnimSkinnedMeshRes::BuildBoneTriangleMaps()
+{
+    CSkinnedMeshConverter::BuildBoneTriangleMaps(m_description, m_data);
+}
+
+namespace
+{
+bool SaveWhole(const String& path, const std::vector<uint8_t>& bytes)
+{
+    CFileSystem* fileSystem = GetResourceServices().fileSystem;
+    return fileSystem != nullptr && fileSystem->SaveBufferAtomically(path, bytes.data(), uint32_t(bytes.size()));
+}
+} // namespace
+
+bool CAnimSkinnedMeshRes::SaveVertexData()
+{
+    return SaveWhole(GetPathText() + ".qns", m_data.WriteVertexData());
+}
+
+bool CAnimSkinnedMeshRes::SaveDecalData()
+{
+    return SaveWhole(GetPathText() + ".qnd", m_data.WriteDecalData(m_description));
 }
 
 void CAnimSkinnedMeshRes::CreateGPU()

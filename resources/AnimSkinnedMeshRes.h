@@ -12,6 +12,7 @@
 #include "resources/SkinnedMeshData.h"
 
 class ISkeletonAssets;
+class ISkinSceneSource;
 
 class CAnimSkinnedMeshRes : public CGeometryBaseRes
 {
@@ -29,6 +30,18 @@ public:
     bool LoadVertexData();
     // Loaded or BadEndWord keep the data; Failed keeps none.
     CSkinnedMeshData::EDecalRead LoadDecalData();
+
+    // The conversion path (tools; the game only reads the files): builds the
+    // mesh from an authored scene, then its decal data, into this resource.
+    // False, nothing built, without a scene or a skin binding.
+    bool BuildFromScene(const ISkinSceneSource* scene);
+    void BuildAdjacency();
+    void BuildBoneTriangleMaps();
+    // Write what is in memory to "<path>.qns" (vertices and indices) and
+    // "<path>.qnd" (decal data), each whole or not at all; false when the
+    // file cannot be written (it then keeps what it held).
+    bool SaveVertexData();
+    bool SaveDecalData();
 
     bool TakesDecals() const { return !(m_flags & kNoDecals); }
     const CSkinnedMeshData& GetData() const { return m_data; }

@@ -87,6 +87,8 @@ public:
     void SetPictureAtlas(IPadPictureAtlas* atlas, const String& atlasName);
     // The UI adjustments and the name prefix that marks the UI font.
     void SetSettings(const STextSettings& settings, const String& uiFontPrefix);
+    const STextSettings& GetSettings() const { return m_settings; }
+    const String& GetUIFontPrefix() const { return m_uiFontPrefix; }
 
     // IResourceSetFonts
     CEngineRes* RequestFont(const String& name) override;

@@ -50,6 +50,14 @@ public:
     void LoadChunkMaterials();
     // Empties chunks, chunk materials and counts.
     void ClearMetadata();
+    // The material-set list "<path>.matset" (an ini file): one set name per
+    // "MaterialSet" section under its key "Name" (empty without one), in
+    // file order; other sections are ignored. The names replace the
+    // description's, and the chunk materials are resized to chunks x sets
+    // (new records take their defaults), so the description stays whole. The
+    // conversion path reads it; loading does not. False, nothing changed,
+    // when the file is missing or empty.
+    bool ReadMaterialSets();
 
     uint32_t GetFlags() const { return m_flags; }
     const SGeometryDescription& GetDescription() const { return m_description; }

@@ -1,4 +1,7 @@
 #include "resources/GeometryBaseRes.h"
+#include "filesystem/FileSystem.h"
+#include "filesystem/KeyValueText.h"
+#include "filesystem/TextFiles.h"
 
 #include "resources/ChunkPassPlan.h"
 #include "resources/MaterialRes.h"
@@ -45,6 +48,28 @@ String JoinShaderPath(const std::vector<String>& keywords)
         text += (text.empty() ? "" : "/") + std::string(k.GetText());
     return String(text.c_str());
 }
+}
+
+bool CGeometryBaseRes::ReadMaterialSets()
+{
+    CFileSystem* fileSystem = GetResourceServices().fileSystem;
+    TDynArray<SIniSection> sections;
+    if (fileSystem == nullptr || !LoadIniFile(*fileSystem, GetPathText() + ".matset", sections))
+        return false;
+    const String setSection("MaterialSet");
+    const String nameKey("Name");
+    std::vector<String> names;
+    for (const SIniSection& section : sections)
+    {
+        if (section.name != setSection)
+            continue;
+        const auto* name = section.values.Find(nameKey);
+        names.push_back(name != nullptr ? name->value : String());
+    }
+    m_description.materialSetNames = std::move(names);
+    m_description.hasSetNames = !m_description.materialSetNames.empty();
+    m_description.chunkMaterials.resize(m_description.chunks.size() * m_description.SetCount());
+    return true;
 }
 
 void CGeometryBaseRes::SetSkinProfileTable(CSkinTranslucencyProfiles* table)

@@ -1,5 +1,7 @@
 #include "resources/MaterialCache.h"
 
+#include "core/MessageSink.h"
+
 #include "filesystem/FileSystem.h"
 #include "resources/ByteVectorWriter.h"
 #include "resources/MaterialRes.h"
@@ -32,35 +34,45 @@ void CMaterialCache::Load()
         offset += 4;
         return true;
     };
+    // Says once which file was refused, whole or in part, and why.
+    auto report = [this](const char* why) {
+        ReportMessage("Material cache \"%s/data/%s\" %s", m_fileSystem.GetOsRootFolder().GetText(), kFileName, why);
+    };
     uint32_t version = 0;
     uint32_t count = 0;
     if (!read32(version) || version != kVersion || !read32(count))
-        return;
+        return report("is not used: not a material cache of this version");
+    uint32_t skipped = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
         uint32_t nameLength = 0;
         if (!read32(nameLength) || size - offset < nameLength)
-            return;
+            return report("is cut short: the entries after the last whole one are not used");
         const uint64_t nameOffset = offset;
         offset += nameLength;
         SMaterialCacheEntry entry;
         uint32_t recordLength = 0;
         if (size - offset < 8)
-            return;
+            return report("is cut short: the entries after the last whole one are not used");
         std::memcpy(&entry.stamp, data + offset, 8);
         offset += 8;
         if (!read32(recordLength) || size - offset < recordLength)
-            return;
+            return report("is cut short: the entries after the last whole one are not used");
         const uint8_t* record = data + offset;
         offset += recordLength;
         // A damaged entry is skipped; its record length still tells where
         // the next one starts.
         if (nameLength > kMaxNameLength || !IsValidRecord(record, recordLength))
+        {
+            ++skipped;
             continue;
+        }
         entry.name = String(reinterpret_cast<const char*>(data + nameOffset), int32_t(nameLength));
         entry.data.assign(record, record + recordLength);
         Insert(std::move(entry));
     }
+    if (skipped != 0)
+        report("has damaged entries: they are not used");
 }
 
 void CMaterialCache::Insert(SMaterialCacheEntry entry)

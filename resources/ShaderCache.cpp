@@ -1,5 +1,8 @@
 #include "resources/ShaderCache.h"
 
+#include "core/MessageSink.h"
+#include "core/QNSys.h"
+
 #include "core/MD5.h"
 #include "core/MurmurHash2.h"
 #include "filesystem/FileSystem.h"
@@ -151,7 +154,13 @@ void CShaderCache::Load()
     uint32_t magic = 0;
     uint32_t version = 0;
     if (!cursor.ReadValue(magic) || !cursor.ReadValue(version) || magic != kMagic || version != kVersion)
+    {
+        char osPath[1024];
+        ReportMessage("Shader cache \"%s/%s\" is not used: not a shader cache of this version",
+                      m_fileSystem.GetOsRootFolder().GetText(),
+                      QNSys::ResolvePath(GetFilePath().GetText(), osPath, sizeof(osPath)) ? osPath : "");
         return;
+    }
 
     // The stored digests are read past: a changed source never drops an entry.
     uint32_t sourceCount = 0;

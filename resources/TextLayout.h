@@ -44,6 +44,8 @@ struct STextSettings
     float verticalMargin = 0.0f;
     float verticalShift = 0.0f;
     int32_t buttonMode = 0;
+
+    bool operator==(const STextSettings&) const = default;
 };
 
 // A pad picture: its UV rectangle and size in texels.

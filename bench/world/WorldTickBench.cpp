@@ -171,7 +171,6 @@ void BM_LoadSampleAreas(benchmark::State& state)
     CNullRenderServices renderer;
     CResourceSystem resources(host.files, renderer);
     resources.materialCache.Load();
-    CResourceManager<CGeometryRes> geometry;
     class CKinds : public IWorldEntityKinds
     {
     public:
@@ -182,7 +181,7 @@ void BM_LoadSampleAreas(benchmark::State& state)
         CJobManager jobs;
         SWorldServices services;
         services.entityKinds = &kinds;
-        services.geometry = &geometry;
+        services.geometry = &resources.geometries;
         CWorld world(jobs, system, services);
         CScriptObject level;
         host.scripts.RunScriptFile("data/levels/sample/sample.nut", true, &level);
@@ -198,7 +197,6 @@ void BM_LoadSampleAreas(benchmark::State& state)
         }
         state.SetItemsProcessed(int64_t(state.iterations()) * 4);
     }
-    geometry.Clear();
 }
 BENCHMARK(BM_LoadSampleAreas)->Unit(benchmark::kMicrosecond);
 } // namespace

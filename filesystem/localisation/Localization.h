@@ -20,12 +20,15 @@
 
 #include "core/AVLtree.h"
 #include "core/Memory.h"
+#include "core/StringTranslator.h"
 #include "core/String.h"
 #include "core/UniString.h"
 #include "filesystem/localisation/ILocalizationFiles.h"
 #include "filesystem/localisation/ILocalizationSettings.h"
 
-class CLocalization
+// The table is also the program's string translator (String::Translate)
+// once the program installs it (SetStringTranslator).
+class CLocalization : public IStringTranslator
 {
 public:
     // files opens the ".uni" files (null: every load fails); settings gives
@@ -46,7 +49,7 @@ public:
     bool IsLoaded() const { return m_loaded; }
 
     // The displayed text of key (see the rules above).
-    UniString Translate(const String& key) const;
+    UniString Translate(const String& key) const override;
     bool HasKey(const String& key) const { return m_table.Contains(key); }
     // Sets or replaces a key's text; the file reader calls it.
     void SetString(const String& key, const UniString& text);

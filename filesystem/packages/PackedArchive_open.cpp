@@ -4,6 +4,8 @@
 #include "filesystem/packages/PackageServices.h"
 #include "filesystem/packages/PackedArchive.h"
 
+#include "core/QNSys.h"
+
 namespace
 {
 
@@ -191,8 +193,13 @@ CFileSystem::ArchiveOpener CPackedArchive::MakeOpener(const CFileSystem& fileSys
         std::unique_ptr<CPackedArchive> archive = Open(diskPath, reader, &reason);
         if (!archive)
         {
+            // Messages name the file as the operating system does.
+            char osPath[1024];
             if (!reason.empty())
-                report->OnArchiveRefused(std::string(View(path)).c_str(), reason.c_str());
+                report->OnArchiveRefused(QNSys::ResolvePath(diskPath.GetText(), osPath, sizeof(osPath))
+                                             ? osPath
+                                             : std::string(View(diskPath)).c_str(),
+                                         reason.c_str());
             return nullptr;
         }
         return archive;

@@ -1,4 +1,5 @@
 #include "app/OptionFiles.h"
+#include "support/UniFileWriter.h"
 #include "console/CVar.h"
 #include "console/CVarRegistry.h"
 #include "console/definitions/CVarDefinitions.h"
@@ -84,13 +85,7 @@ protected:
 
     void WriteUni(const std::string& name, const std::u16string& text)
     {
-        std::ofstream out(root / "data" / "localisation_unicode" / (name + ".uni"), std::ios::binary);
-        out.write("\xFF\xFE", 2);
-        for (char16_t c : text)
-        {
-            const char bytes[2] = {char(c & 0xFF), char(c >> 8)};
-            out.write(bytes, 2);
-        }
+        WriteUniFile(root / "data" / "localisation_unicode" / (name + ".uni"), text);
     }
 
     fs::path previous;

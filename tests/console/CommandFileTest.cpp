@@ -1,5 +1,6 @@
 #include "console/CCommands.h"
 #include "console/CVar.h"
+#include "support/RecordingMessageSink.h"
 #include "filesystem/FileSystem.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -117,5 +119,45 @@ TEST_F(CommandFileOnDisk, ProgramFileSystemIsUsedWhenThereIsOne)
     EXPECT_TRUE(CCommands::Global().ExecFile(String("config.cfg")));
     SetFileSystem(nullptr);
     EXPECT_EQ(a.GetInt(), 4);
+}
+
+namespace
+{
+CFileSystem* g_execFileSystem = nullptr;
+int g_selfRuns = 0;
+
+bool CountRun(int32_t, const TDynArray<String>&, SCommandResult&)
+{
+    ++g_selfRuns;
+    return true;
+}
+
+bool ExecNested(int32_t, const TDynArray<String>& args, SCommandResult&)
+{
+    return CCommands::Global().ExecFile(args[1], *g_execFileSystem);
+}
+} // namespace
+
+TEST_F(CommandFileOnDisk, AFileThatRunsItselfStopsAtTheNestingBound)
+{
+    Write("self.cfg", "test_file_count\ntest_file_exec self.cfg\ntest_file_count\n");
+    CFileSystem fileSystem(String(folder.string().c_str()));
+    g_execFileSystem = &fileSystem;
+    g_selfRuns = 0;
+    CCommands::Global().Register(String("test_file_count"), &CountRun, COMMAND_EXECUTE);
+    CCommands::Global().Register(String("test_file_exec"), &ExecNested, COMMAND_EXECUTE);
+    CRecordingMessageSink messages;
+
+    EXPECT_TRUE(CCommands::Global().ExecFile(String("self.cfg"), fileSystem));
+    // Every level ran its lines before and after the nested run.
+    EXPECT_EQ(g_selfRuns, 2 * CCommands::kMaxFileDepth);
+    ASSERT_EQ(messages.lines.size(), 1u);
+    EXPECT_EQ(messages.lines[0], "Command file \"self.cfg\" not run: command files nest at most 16 deep");
+    // The bound is per nesting, not per run: the file runs again afterwards.
+    g_selfRuns = 0;
+    EXPECT_TRUE(CCommands::Global().ExecFile(String("self.cfg"), fileSystem));
+    EXPECT_EQ(g_selfRuns, 2 * CCommands::kMaxFileDepth);
+    CCommands::Global().UnregisterHandler(&CountRun);
+    CCommands::Global().UnregisterHandler(&ExecNested);
 }
 }

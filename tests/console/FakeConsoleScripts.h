@@ -21,24 +21,45 @@ public:
     bool AllowUpgrades() override { return allowUpgrades; }
     bool HasArea() override { return hasArea; }
     int32_t GetMissionPDASize() override { return missionPDASize; }
-    void SetDifficulty(int32_t difficulty) override { m_log.Add("SetDifficulty(" + std::to_string(difficulty) + ")"); }
-    bool AddGlobalEvent(float delay, const String& text, const String& sourceName) override
+    // False makes every call of the system commands fail.
+    bool functionsExist = true;
+    bool SetDifficulty(int32_t difficulty, SCommandResult& result) override
+    {
+        m_log.Add("SetDifficulty(" + std::to_string(difficulty) + ")");
+        return Answer(result);
+    }
+    bool AddGlobalEvent(float delay, const String& text, const String& sourceName, SCommandResult& result) override
     {
         char head[64];
         std::snprintf(head, sizeof(head), "AddGlobalEvent(%g,", delay);
         m_log.Add(std::string(head) + text.GetText() + "," + sourceName.GetText() + ")");
-        return compiles;
+        return compiles && Answer(result);
     }
-    void LoadMap(const String& name) override { m_log.Add(std::string("LoadMap(") + name.GetText() + ")"); }
-    void ExternalSetParams(const TDynArray<String>& params) override
+    bool LoadMap(const String& name, SCommandResult& result) override
+    {
+        m_log.Add(std::string("LoadMap(") + name.GetText() + ")");
+        return Answer(result);
+    }
+    bool ExternalSetParams(const TDynArray<String>& params, SCommandResult& result) override
     {
         std::string call = "ExternalSetParams(";
         for (uint32_t i = 0; i < params.Count(); ++i)
             call += (i ? "," : "") + std::string(params[i].GetText());
         m_log.Add(call + ")");
+        return Answer(result);
     }
-    void RunScriptFile(const String& path) override { m_log.Add(std::string("RunScriptFile(") + path.GetText() + ")"); }
+    bool RunScriptFile(const String& path, SCommandResult& result) override
+    {
+        m_log.Add(std::string("RunScriptFile(") + path.GetText() + ")");
+        return Answer(result);
+    }
 
 private:
+    bool Answer(SCommandResult& result)
+    {
+        if (!functionsExist)
+            result.message = String("no such function");
+        return functionsExist;
+    }
     ConsoleCallLog& m_log;
 };

@@ -128,11 +128,15 @@ TEST_F(ArchiveFileSystemTest, DataArchivesRegisterInNameOrder)
 TEST_F(ArchiveFileSystemTest, AMalformedArchiveIsRefusedWithAMessageAndAMissingOneQuietly)
 {
     std::string bytes = BuildArchive({{"data\\a.txt", "hello", false}});
-    root.Write("broken.bin", bytes.substr(0, bytes.size() - 2));
-    EXPECT_FALSE(fs.AddPackage(Str("broken.bin")));
+    root.Write("sub/broken.bin", bytes.substr(0, bytes.size() - 2));
+    EXPECT_FALSE(fs.AddPackage(Str("sub\\broken.bin")));
     EXPECT_FALSE(fs.AddPackage(Str("missing.bin")));
     ASSERT_EQ(services.refused.size(), 1u);
-    EXPECT_EQ(services.refused[0].rfind("broken.bin: ", 0), 0u) << services.refused[0];
+    // The message names the file as the operating system does.
+    const std::string& message = services.refused[0];
+    EXPECT_EQ(message.rfind("/", 0), 0u) << message;
+    EXPECT_NE(message.find("/sub/broken.bin: "), std::string::npos) << message;
+    EXPECT_EQ(message.substr(0, message.find(": ")).find('\\'), std::string::npos) << message;
     EXPECT_FALSE(fs.FileExists(Str("data\\a.txt")));
 }
 

@@ -29,8 +29,10 @@ struct SCorvRun
 };
 
 // environment: more variables, or replacements of the defaults; arguments:
-// the command line after the program name (no quoting: plain words).
-inline SCorvRun RunCorv(const std::map<std::string, std::string>& environment, const std::string& arguments = "")
+// the command line after the program name (no quoting: plain words);
+// program: another copy of the program to run.
+inline SCorvRun RunCorv(const std::map<std::string, std::string>& environment, const std::string& arguments = "",
+                        const std::string& program = CORV_PROGRAM)
 {
     static int runs = 0;
     const std::string name = "corv-test-" + std::to_string(getpid()) + "-" + std::to_string(++runs);
@@ -46,7 +48,7 @@ inline SCorvRun RunCorv(const std::map<std::string, std::string>& environment, c
     std::string command = "env";
     for (const auto& [key, value] : env)
         command += " '" + key + "=" + value + "'";
-    command += std::string(" '") + CORV_PROGRAM + "' " + arguments + " 2>&1";
+    command += " '" + program + "' " + arguments + " 2>&1";
 
     SCorvRun run;
     if (std::FILE* pipe = popen(command.c_str(), "r"))

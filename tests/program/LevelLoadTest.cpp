@@ -25,7 +25,11 @@ class CLoadMapScripts : public IConsoleScripts
 {
 public:
     std::vector<std::string> loads;
-    void LoadMap(const String& name) override { loads.push_back(name.GetText()); }
+    bool LoadMap(const String& name, SCommandResult&) override
+    {
+        loads.push_back(name.GetText());
+        return true;
+    }
 };
 
 class CRecordingSink : public IMessageSink
@@ -78,14 +82,15 @@ TEST_F(ProgramLevels, TheSampleNamesBuildTheLevelOthersGoToTheScripts)
 {
     system.Start();
     CWorld& world = *worldService.GetWorld();
-    command.LoadMap(String("castle"));
+    SCommandResult result;
+    EXPECT_TRUE(command.LoadMap(String("castle"), result));
     EXPECT_THAT(scripts.loads, testing::ElementsAre("castle"));
 
     // A description whose areas have no mesh: the level stands with its
     // map states, the areas fail.
     WriteDescription("sample", "return { Areas = [\"data/levels/sample/floor\", \"data/levels/sample/roof\"],"
                                " MapStates = { open = [0, 1], shut = [0] }, InitialMapState = \"shut\" };");
-    command.LoadMap(String("sample"));
+    EXPECT_TRUE(command.LoadMap(String("sample"), result));
     EXPECT_EQ(scripts.loads.size(), 1u);
     EXPECT_EQ(loader.GetLoadCount(), 1u);
     EXPECT_STREQ(world.GetLevelName().GetText(), "data/levels/sample/sample");
@@ -94,7 +99,8 @@ TEST_F(ProgramLevels, TheSampleNamesBuildTheLevelOthersGoToTheScripts)
     EXPECT_EQ(world.GetAreaGeometry().Count(), 2u);
 
     // The benchmark's name without a description: one message, no level.
-    command.LoadMap(String("level2benchmark"));
+    EXPECT_FALSE(command.LoadMap(String("level2benchmark"), result));
+    EXPECT_STREQ(result.message.GetText(), "Level level2benchmark was not loaded");
     EXPECT_EQ(loader.GetFailedCount(), 1u);
     EXPECT_TRUE(world.GetAreaNames().Empty());
     ASSERT_EQ(sink.lines.size(), 1u);
@@ -102,7 +108,7 @@ TEST_F(ProgramLevels, TheSampleNamesBuildTheLevelOthersGoToTheScripts)
 
     // A description that fails: one message, no level.
     WriteDescription("sample", "return { Areas = [ ;");
-    command.LoadMap(String("sample"));
+    EXPECT_FALSE(command.LoadMap(String("sample"), result));
     EXPECT_EQ(loader.GetFailedCount(), 2u);
     EXPECT_TRUE(world.GetAreaNames().Empty());
     EXPECT_EQ(sink.lines.size(), 2u);
@@ -110,11 +116,12 @@ TEST_F(ProgramLevels, TheSampleNamesBuildTheLevelOthersGoToTheScripts)
 
 TEST_F(ProgramLevels, WithoutAWorldTheLoadIsRefusedWithAMessage)
 {
-    EXPECT_TRUE(loader.Load(String("sample")));
+    SCommandResult result;
+    EXPECT_FALSE(loader.Load(String("sample"), result));
     EXPECT_EQ(loader.GetFailedCount(), 1u);
     ASSERT_EQ(sink.lines.size(), 1u);
     EXPECT_THAT(sink.lines[0], HasSubstr("no world"));
-    EXPECT_FALSE(loader.Load(String("castle")));
+    EXPECT_FALSE(CLevelLoaderStandIn::IsSampleLevel(String("castle")));
 }
 
 TEST(ProgramLevelRun, MapSampleLoadsTheGeneratedLevelAndTicksIt)

@@ -22,8 +22,14 @@ TEST(ProgramRun, ReportAndFixedFrameMakeARepeatableRun)
     ASSERT_EQ(std::sscanf(frames.c_str(), "%u, game time %f", &count, &gameTime), 2) << run.output;
     EXPECT_GT(count, 5u);
     EXPECT_NEAR(gameTime, 0.02f * float(count), 0.05f) << run.output;
-    for (const char* section : {"report: filesystem: ", "report: script: initialised yes", "report: console: variables ",
-                                "report: input: ", "report: resources: ", "report: media: sound: output null"})
+    for (const char* section :
+         {"report: filesystem: ", "report: script: initialised yes", "report: console: variables ",
+          "report: input: key names 107", "report: resources: ", "report: resources: skin profiles created",
+          "report: media: sound: output null",
+          // the look curve of s_pad_look_curve rises to 0.75
+          "report: input: pad look curve at full deflection 0.75",
+          // the icon and the arrows (the dummy video driver makes no cursors)
+          "report: pictures: icon made, arrow bitmaps 4"})
         EXPECT_TRUE(run.Has(section)) << section << "\n" << run.output;
     // The stand-ins are listed once at start-up.
     EXPECT_EQ(run.output.find("Stand-ins: "), run.output.rfind("Stand-ins: "));
@@ -49,6 +55,17 @@ TEST(ProgramRun, TheSoundLayerRunsFromStartUpToShutdown)
     EXPECT_NE(run.After("Stand-ins: ").find("sound engine (the event layer alone)"), std::string::npos) << run.output;
 }
 
+// Without a renderer that waits for the display, the main loop sleeps out
+// each frame to r_max_fps (120 by default) instead of spinning a core.
+TEST(ProgramRun, AnIdleProgramSleepsOutItsFrames)
+{
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_AUTO_QUIT_FRAMES", "30"}});
+    ASSERT_EQ(run.status, 0) << run.output;
+    float slept = 0.0f;
+    ASSERT_EQ(std::sscanf(run.After("report: program: slept ").c_str(), "%f", &slept), 1) << run.output;
+    EXPECT_GT(slept, 0.1f) << "30 frames at 120 per second leave most of a quarter second to sleep\n" << run.output;
+}
+
 TEST(ProgramRun, WithoutTheSwitchNoReport)
 {
     const SCorvRun run = RunCorv({});
@@ -69,6 +86,51 @@ TEST(ProgramRun, TheLockNameDecidesWhichOtherGameStopsAStart)
     const SCorvRun beside = RunCorv({{"CORV_REPORT", "1"}});
     EXPECT_EQ(beside.status, 0);
     EXPECT_TRUE(beside.Has("report: program: frames ")) << "another lock name runs beside it:\n" << beside.output;
+}
+
+TEST(ProgramRun, WithoutItsDataFolderTheProgramSaysWhichFolderItExpected)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("corv-no-data-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(CORV_PROGRAM, folder / "corv", std::filesystem::copy_options::overwrite_existing);
+    const SCorvRun run = RunCorv({}, "", (folder / "corv").string());
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::string expected = "No data folder: expected " + std::filesystem::canonical(folder.parent_path()).string() +
+                                 "/" + folder.filename().string() + "/data\n";
+    EXPECT_NE(run.output.find(expected), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("No data folder"), run.output.rfind("No data folder")) << "said once";
+}
+
+TEST(ProgramRun, ACommandFileThatRunsItselfIsStoppedWithAMessage)
+{
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("corv-self-" + std::to_string(getpid()) + ".cfg");
+    {
+        std::ofstream out(file);
+        out << "exec " << file.string() << "\n";
+    }
+    const SCorvRun run = RunCorv({}, "-autoexec:" + file.string());
+    std::filesystem::remove(file);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.Has("Command file \"" + file.string() + "\" not run: command files nest at most 16 deep"))
+        << run.output;
+}
+
+// -benchmark runs the console command "benchmark" through the console
+// window, which calls the scripts' LoadMap; while the scripts lack it, the
+// window shows which function is missing instead of failing silently.
+TEST(ProgramRun, TheBenchmarkCommandReachesTheScriptsThroughTheConsole)
+{
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_AUTO_QUIT_FRAMES", "40"}}, "-benchmark");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const size_t echo = run.output.find("report: console: output: > benchmark\n");
+    ASSERT_NE(echo, std::string::npos) << run.output;
+    const std::string next = run.output.substr(echo).substr(run.output.substr(echo).find('\n') + 1);
+    if (next.rfind("report: console: output: The scripts", 0) == 0)
+        EXPECT_EQ(next.rfind("report: console: output: The scripts have no function LoadMap\n", 0), 0u) << run.output;
+    EXPECT_FALSE(run.Has("Unknown error")) << run.output;
 }
 
 TEST(ProgramRun, TheRenderDevicePresentsEveryFrameHeadless)

@@ -6,6 +6,12 @@
 #include "SystemFixture.h"
 
 #include "program/ResourceSystemService.h"
+#include "program/OptionFileHooks.h"
+#include "program/RecorderGame.h"
+#include "support/FakeRenderer.h"
+#include "console/definitions/UserInterfaceVars.h"
+#include "app/EventManager.h"
+#include "app/ValueReaders.h"
 #include "console/CCommands.h"
 #include "filesystem/FileSystem.h"
 #include "input/GamepadInput.h"
@@ -88,6 +94,31 @@ TEST_F(ProgramInput, KeyOnThePressAnyKeyScreenAsksForTheStart)
     EXPECT_FALSE(host.TakeStartRequest()) << "the request is taken once";
 }
 
+// The application object's bullet time writes the one mouse multiplier, the
+// one the mouse look applies: a faster game turns the view less per mouse
+// unit.
+TEST_F(ProgramInput, BulletTimeReachesTheMouseLook)
+{
+    system.SetStartupState(CSystem::STARTUP_MAIN_MENU);
+    services.playerActive = true;
+    mouse.SetCaptured(true, true);
+    auto yawOfTenUnits = [this] {
+        system.PushInputEvent(ESET_MOUSE, 10, 0, 0);
+        system.ProcessInputEvents();
+        bindings.UpdateView();
+        return bindings.GetYaw();
+    };
+    const float normal = yawOfTenUnits();
+    ASSERT_NE(normal, 0.0f);
+    EXPECT_FLOAT_EQ(system.SetBulletTime(2.0f), 0.5f);
+    EXPECT_FLOAT_EQ(system.GetMouseMultiplier(), 0.5f);
+    EXPECT_FLOAT_EQ(yawOfTenUnits(), normal * 0.5f) << "the mouse look slows with the game's time scale";
+    system.SetBulletTime(0.5f);
+    EXPECT_FLOAT_EQ(yawOfTenUnits(), normal * 2.0f);
+    system.SetMouseMultiplier(1.0f);
+    EXPECT_FLOAT_EQ(yawOfTenUnits(), normal);
+}
+
 TEST(ProgramResources, StartAndShutdownReachTheResourceSystemWithoutCaches)
 {
     const std::filesystem::path root =
@@ -163,4 +194,103 @@ TEST(ProgramResources, StartLoadsTheShippedFontsAndShutdownReleasesThem)
     }
     std::error_code error;
     std::filesystem::remove_all(root, error);
+}
+
+// Texture and shader references in data files (value types 8 and 9) get
+// their resources from the resource managers while the program's resource
+// service exists.
+TEST(ProgramResources, ValueReadersLoadTheirReferencesFromTheManagers)
+{
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("corv_wiring_refs_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "data/textures");
+    std::ofstream(root / "data/textures/generic.dds") << "x";
+    {
+        CFileSystem fileSystem(String(root.string().c_str()));
+        RegisterValueReaders(fileSystem);
+        CNullRenderServices renderer;
+        CResourceSystem resources(fileSystem, renderer);
+        void* texture = nullptr;
+        void* shader = nullptr;
+        {
+            CResourceSystemService service(resources);
+            resources.BuildTextureIndex();
+            ReadTextureReference(&texture, "\"Textures/Rock\"");
+            ReadShaderReference(&shader, "\"Font/OUTLINE\"");
+            ASSERT_NE(texture, nullptr) << "a missing texture is the manager's default";
+            EXPECT_EQ(texture, resources.textures.GetDefault());
+            static_cast<CEngineRes*>(texture)->Release();
+            EXPECT_EQ(shader, nullptr) << "no shader of that name, and shaders have no default";
+        }
+        ReadTextureReference(&texture, "\"Textures/Rock\"");
+        EXPECT_EQ(texture, nullptr) << "no loader once the service is gone";
+        resources.textures.Clear();
+    }
+    std::error_code error;
+    std::filesystem::remove_all(root, error);
+}
+
+// The program's resource service: the skin profiles' buffer over the
+// renderer, the font draw settings from the ui_font* variables, and the
+// option files' hooks reloading the fonts and announcing the new layout.
+TEST(ProgramResources, SkinProfilesFontSettingsAndOptionHooks)
+{
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("corv_wiring_fonts_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "data");
+    {
+        CFileSystem fileSystem(String(root.string().c_str()));
+        CFakeRenderer renderer;
+        CResourceSystem resources(fileSystem, renderer);
+        CResourceSystemService service(resources);
+        service.CreateSkinProfiles();
+        EXPECT_NE(resources.skinProfiles.GetBufferHandle(), 0) << "the buffer was not made";
+        service.ReleaseSkinProfiles();
+        EXPECT_EQ(resources.skinProfiles.GetBufferHandle(), 0);
+
+        service.InitFonts();
+        EXPECT_EQ(service.GetFontManager().GetSettings(), STextSettings());
+        ui_font_rescale_width.SetFloat(1.5f);
+        ui_button_mode.SetInt(1);
+        ui_font.SetString(String("generic"));
+        service.UpdateTextures(0.0f);
+        EXPECT_EQ(service.GetFontManager().GetSettings().rescaleWidth, 1.5f);
+        EXPECT_EQ(service.GetFontManager().GetSettings().buttonMode, 1);
+        EXPECT_STREQ(service.GetFontManager().GetUIFontPrefix().GetText(), "generic");
+        for (CVar* variable : {&ui_font_rescale_width, &ui_button_mode, &ui_font})
+            variable->SetString(variable->GetDefault());
+
+        struct Listener : IEventListener
+        {
+            int resized = 0;
+            bool OnEvent(const String&, void*, uint32_t, float) override
+            {
+                ++resized;
+                return true;
+            }
+        } listener;
+        CEventManager events([] { return 0.0f; });
+        events.Subscribe(String("eventViewportResized"), &listener);
+        COptionFileHooks hooks(service, events);
+        hooks.PostViewportResized();
+        events.Dispatch();
+        EXPECT_EQ(listener.resized, 1);
+        service.ShutdownFonts();
+    }
+    std::error_code error;
+    std::filesystem::remove_all(root, error);
+}
+
+// The gameplay recorder reads the application's game time and the scripts'
+// area.
+TEST_F(ProgramInput, TheRecorderReadsTheApplicationsClock)
+{
+    IConsoleScripts noScripts;
+    CRecorderGame game(system, noScripts);
+    system.GetClock().SetFixedStep(0.25f);
+    system.UpdateFrameTime();
+    system.UpdateFrameTime();
+    EXPECT_FLOAT_EQ(game.GetGameTime(), system.GetClock().GetGameTime());
+    EXPECT_GT(game.GetGameTime(), 0.0f);
+    EXPECT_FALSE(game.HasArea());
 }

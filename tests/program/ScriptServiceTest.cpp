@@ -2,6 +2,9 @@
 // start file from the script folder, world calls, shutdown, and the script
 // call stack the crash report receives.
 #include "program/ScriptService.h"
+#include "console/CConsole.h"
+#include "console/CConsoleServices.h"
+#include "console/SystemCommands.h"
 #include "filesystem/FileSystem.h"
 #include "script/ScriptObject.h"
 #include "script/ScriptVM.h"
@@ -166,4 +169,96 @@ TEST_F(ScriptServiceTest, CrashHookWritesTheRunningScriptsCallStack)
     char after[64] = {};
     CScriptService::WriteScriptCallStack(after, sizeof(after));
     EXPECT_STREQ(after, "EMPTY\n") << "no script runs once the start file returned";
+}
+
+TEST_F(ScriptServiceTest, TheShellsQuestionsAreAnsweredByTheScripts)
+{
+    TDynArray<String> levels;
+    m_service->GetLevels(levels); // before Start: nothing
+    EXPECT_EQ(levels.Count(), 0u);
+    EXPECT_FALSE(m_service->HasArea());
+    m_service->Start(1);
+    AddScript("init.nut", "q_levels <- [\"sample\", 7, \"level2benchmark\"]\n"
+                          "q_area <- null\n"
+                          "q_paused <- []\n"
+                          "function GetArea() { return q_area }\n"
+                          "function SetPaused(paused) { q_paused.append(paused) }\n"
+                          "class User { function IsPlayerActive() { return true }\n"
+                          "  function AllowMove() { return 1 } }\n"
+                          "q_World <- { qm_User = User() }\n");
+    m_service->RunStartFile();
+
+    m_service->GetLevels(levels);
+    ASSERT_EQ(levels.Count(), 2u) << "elements that are no strings are skipped";
+    EXPECT_STREQ(levels[0].GetText(), "sample");
+    EXPECT_STREQ(levels[1].GetText(), "level2benchmark");
+
+    EXPECT_FALSE(m_service->HasArea()) << "GetArea answered null";
+    Root().SetValue("q_area", "area one");
+    EXPECT_TRUE(m_service->HasArea());
+
+    m_service->SetPaused(true);
+    m_service->SetPaused(false);
+    EXPECT_EQ(Root().GetValue("q_paused").GetSize(), 2);
+    EXPECT_TRUE(Root().GetValue("q_paused").GetValue(0).ToBool());
+
+    EXPECT_TRUE(m_service->IsPlayerActive());
+    EXPECT_FALSE(m_service->CallUser("AllowMove")) << "an answer that is no bool counts as false";
+    EXPECT_FALSE(m_service->CallUser("NoSuchFunction"));
+}
+
+TEST_F(ScriptServiceTest, ConsoleCommandsCallTheirScriptFunctionsOrFailWithALine)
+{
+    m_service->Start(1);
+    m_service->RunStartFile(); // no start file: no functions at all
+    CConsoleServices services;
+    services.scripts = m_service.get();
+    CConsole console(services);
+    struct FrontEnd : IConsoleApplication
+    {
+        int32_t GetStartupState() override { return 5; }
+    } application;
+    services.application = &application;
+    SetSystemCommandServices(&services);
+    RegisterSystemCommands(services.GetCommands());
+    auto lastLine = [&console] {
+        const char* line = console.GetLineText(console.GetCurrentLine() - 1);
+        return std::string(line != nullptr ? line : "");
+    };
+
+    EXPECT_FALSE(console.ExecuteText(String("map sample"), false));
+    EXPECT_EQ(lastLine(), "The scripts have no function LoadMap");
+    EXPECT_FALSE(console.ExecuteText(String("benchmark"), false));
+    EXPECT_EQ(lastLine(), "The scripts have no function LoadMap");
+    EXPECT_FALSE(console.ExecuteText(String("sqrun probe"), false));
+    EXPECT_EQ(lastLine(), "The scripts have no q_Common");
+    EXPECT_FALSE(console.ExecuteText(String("start_level 0 2"), false));
+    EXPECT_EQ(lastLine(), "The scripts have no q_World");
+    EXPECT_FALSE(console.ExecuteText(String("save"), false));
+    EXPECT_EQ(lastLine(), "The scripts have no q_World");
+
+    AddScript("gameplay/debug/probe.nut", "q_probe_ran <- true");
+    AddScript("init.nut", "q_maps <- []\n"
+                          "function LoadMap(name) { q_maps.append(name) }\n"
+                          "q_Common <- { params = null, function ExternalSetParams(...) { params = vargc } }\n"
+                          "q_World <- { difficulty = 0, events = 0,\n"
+                          "  function SetDifficulty(d) { difficulty = d }\n"
+                          "  function AddGlobalEvent(delay, closure) { events++ } }\n");
+    m_service->RunStartFile();
+    EXPECT_TRUE(console.ExecuteText(String("map sample"), false));
+    EXPECT_TRUE(console.ExecuteText(String("benchmark"), false));
+    const CScriptObject maps = Root().GetValue("q_maps");
+    ASSERT_EQ(maps.GetSize(), 2);
+    EXPECT_STREQ(maps.GetValue(0).ToString(), "sample");
+    EXPECT_STREQ(maps.GetValue(1).ToString(), "level2benchmark");
+    EXPECT_TRUE(console.ExecuteText(String("start_level 0 2"), false));
+    EXPECT_EQ(Root().GetValue("q_World").GetValue("difficulty").ToInteger(), 2);
+    EXPECT_TRUE(console.ExecuteText(String("save"), false));
+    EXPECT_EQ(Root().GetValue("q_World").GetValue("events").ToInteger(), 1);
+    EXPECT_TRUE(console.ExecuteText(String("sqrun probe a b"), false)) << lastLine();
+    EXPECT_TRUE(Root().GetBool("q_probe_ran"));
+    EXPECT_EQ(Root().GetValue("q_Common").GetValue("params").ToInteger(), 2);
+    EXPECT_FALSE(console.ExecuteText(String("sqrun missing"), false));
+    EXPECT_EQ(lastLine().rfind("Script gameplay/debug/missing.nut did not run", 0), 0u) << lastLine();
+    SetSystemCommandServices(nullptr);
 }

@@ -31,17 +31,24 @@ protected:
         ResourceFixture::TearDown();
     }
 
-    // Converts a small scene and writes its four files under path.
-    void WriteMesh(const std::string& path, uint32_t version = CSkinnedMeshData::kDescriptionVersion)
+    // One triangle with corners at the origin, (x, 0, 0) and (0, 1, 0),
+    // bound to two bones.
+    static void BuildTriangle(CSkinSceneBuilder& scene, float x = 1.0f)
     {
-        CSkinSceneBuilder scene;
         SSkinSceneMesh& mesh = scene.AddMesh("body");
         CSkinSceneBuilder::SVertex a, b, c;
-        b.position[0] = 1;
+        b.position[0] = x;
         c.position[1] = 1;
         SSkinSceneSection& section = scene.AddSection(mesh, {a, b, c});
         CSkinSceneBuilder::AddIndexBuffer(section, {0, 1, 2});
         scene.AddBinding(mesh, 2);
+    }
+
+    // Converts a small scene and writes its four files under path.
+    void WriteMesh(const std::string& path, uint32_t version = CSkinnedMeshData::kDescriptionVersion)
+    {
+        CSkinSceneBuilder scene;
+        BuildTriangle(scene);
         SGeometryDescription description;
         CSkinnedMeshData data;
         ASSERT_TRUE(CSkinnedMeshConverter::BuildFromScene(&scene, description, data));
@@ -126,4 +133,38 @@ TEST_F(AnimSkinnedMeshResTest, SkeletonAssetDecidesLoad)
     ASSERT_NE(mesh, nullptr);
     mesh->Release();
 }
+}
+
+// The conversion path of a resource: the material-set list, the mesh built
+// from a scene, and its vertex and decal files written whole or not at all.
+TEST_F(AnimSkinnedMeshResTest, ConversionReadsTheSetListAndWritesTheFilesTheLoadReads)
+{
+    CAnimSkinnedMeshRes mesh(CPath(String("chars/hero")));
+    EXPECT_FALSE(mesh.ReadMaterialSets()) << "no list";
+    WriteFile("chars/hero.matset", "[MaterialSet]\nName = clean\n[Other]\nName = x\n[MaterialSet]\n[MaterialSet]\n"
+                                   "Name = bloody\n");
+    ASSERT_TRUE(mesh.ReadMaterialSets());
+    const std::vector<String> expected = {String("clean"), String(""), String("bloody")};
+    EXPECT_EQ(mesh.GetDescription().materialSetNames, expected);
+
+    CSkinSceneBuilder scene;
+    BuildTriangle(scene);
+    ASSERT_TRUE(mesh.BuildFromScene(&scene));
+    EXPECT_EQ(mesh.GetDescription().chunkMaterials.size(), 3u) << "one chunk in each of three sets";
+    mesh.BuildAdjacency();
+    mesh.BuildBoneTriangleMaps();
+    ASSERT_TRUE(mesh.SaveVertexData());
+    ASSERT_TRUE(mesh.SaveDecalData());
+    const std::vector<uint8_t> vertices = ReadBytes("chars/hero.qns");
+    EXPECT_EQ(vertices, mesh.GetData().WriteVertexData());
+    EXPECT_EQ(ReadBytes("chars/hero.qnd"), mesh.GetData().WriteDecalData(mesh.GetDescription()));
+    EXPECT_FALSE(std::filesystem::exists(root / "chars/hero.qns.part"));
+
+    // A write that cannot finish leaves the file as it was.
+    std::filesystem::create_directories(root / "chars/hero.qns.part");
+    CSkinSceneBuilder moved;
+    BuildTriangle(moved, 5.0f);
+    ASSERT_TRUE(mesh.BuildFromScene(&moved));
+    EXPECT_FALSE(mesh.SaveVertexData());
+    EXPECT_EQ(ReadBytes("chars/hero.qns"), vertices);
 }

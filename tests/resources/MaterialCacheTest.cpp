@@ -1,6 +1,7 @@
 #include "MaterialCacheWriter.h"
 #include "ResourceFixture.h"
 
+#include "support/RecordingMessageSink.h"
 #include "resources/ObjectShaderParams.h"
 
 namespace
@@ -116,11 +117,16 @@ TEST_F(MaterialCacheTest, DamagedEntriesAreSkippedAndLaterOnesLoad)
 
 TEST_F(MaterialCacheTest, OtherVersionsAndTruncatedFilesLoadNothingUnsafe)
 {
+    CRecordingMessageSink messages;
     Writer writer;
     writer.AddEntry("a", 1, Writer::MakeRecord({}));
     writer.AddEntry("b", 1, Writer::MakeRecord({}));
     Install(writer, 2);
     EXPECT_EQ(system->materialCache.GetCount(), 0u);
+    ASSERT_EQ(messages.lines.size(), 1u) << "the refusal is said once";
+    EXPECT_NE(messages.lines[0].find("/data/matCache.matbin\" is not used: not a material cache of this version"),
+              std::string::npos)
+        << messages.lines[0];
     // Without any default the request returns null.
     EXPECT_EQ(Get("a"), nullptr);
 
@@ -129,6 +135,8 @@ TEST_F(MaterialCacheTest, OtherVersionsAndTruncatedFilesLoadNothingUnsafe)
     WriteBytes("data/matCache.matbin", bytes);
     system->materialCache.Load();
     EXPECT_EQ(system->materialCache.GetCount(), 1u);
+    ASSERT_EQ(messages.lines.size(), 2u);
+    EXPECT_NE(messages.lines[1].find("is cut short"), std::string::npos) << messages.lines[1];
 }
 
 TEST_F(MaterialCacheTest, OutdatedFollowsTheMatFileWriteTime)

@@ -29,7 +29,8 @@ public:
     void RemoveFromScene() override { ++sceneRemoves; }
 };
 
-// A resource system over a fresh temporary folder with a geometry manager.
+// A resource system over a fresh temporary folder; its geometry manager
+// serves the world.
 class CAreaFiles
 {
 public:
@@ -41,7 +42,6 @@ public:
     }
     ~CAreaFiles()
     {
-        geometry.Clear();
         std::error_code ignored;
         std::filesystem::remove_all(m_folder, ignored);
     }
@@ -61,8 +61,7 @@ public:
         Write(path, std::vector<uint8_t>(text.begin(), text.end()));
     }
     CFileSystem& Files() { return m_files; }
-
-    CResourceManager<CGeometryRes> geometry;
+    CResourceManager<CGeometryRes>& Geometry() { return m_resources.geometries; }
 
 private:
     void Write(const std::string& path, const std::vector<uint8_t>& bytes)

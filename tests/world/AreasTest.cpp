@@ -36,7 +36,7 @@ protected:
     {
         fixture.kinds.makeMesh = [](CWorld& world) { return new CTestStaticMesh(world); };
         SWorldServices services = fixture.Services();
-        services.geometry = &files.geometry;
+        services.geometry = &files.Geometry();
         world = std::make_unique<CWorld>(fixture.jobs, fixture.system, services);
         world->CreateCamera();
         previousSink = SetMessageSink(&sink);

@@ -2,6 +2,7 @@
 // recorded, and maps, copies and clears work on the objects' bytes.
 #include "platform/gpu/null/NullBackend.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -168,9 +169,20 @@ void CNullBackend::ClearRenderTargetView(SObject* view, const float colour[4])
     const uint32_t size = GetFormatInfo(target->format).elementBytes;
     if (EncodeColour(target->format, colour, texel))
     {
+        // Whole texels only; the filled part doubles with each copy, so a
+        // full-screen clear costs a few large copies rather than one per texel.
         std::vector<uint8_t>& bytes = texture->subresources[target->mip];
-        for (size_t offset = 0; offset + size <= bytes.size(); offset += size)
-            std::memcpy(bytes.data() + offset, texel, size);
+        const size_t total = size == 0 ? 0 : bytes.size() / size * size;
+        if (total > 0)
+        {
+            std::memcpy(bytes.data(), texel, size);
+            for (size_t filled = size; filled < total;)
+            {
+                const size_t chunk = std::min(filled, total - filled);
+                std::memcpy(bytes.data() + filled, bytes.data(), chunk);
+                filled += chunk;
+            }
+        }
     }
     if (Logging())
         Log("ClearRenderTargetView", DescribeObject(view) + " " + Floats(colour, 4));

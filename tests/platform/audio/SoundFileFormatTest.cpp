@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/MessageSink.h"
+#include "support/RecordingMessageSink.h"
 #include "support/audio/AudioTestSystem.h"
 
 #include <cstring>
@@ -50,19 +50,6 @@ namespace
         MemorySoundFileInput input(bytes.data(), size);
         return ReadSoundBank(input, size, data, reason);
     }
-
-    // The lines readers report, while it is installed.
-    class RecordingSink final : public IMessageSink
-    {
-    public:
-        RecordingSink() : m_previous(SetMessageSink(this)) {}
-        ~RecordingSink() override { SetMessageSink(m_previous); }
-        void OnMessage(const char* text) override { lines.push_back(text); }
-        std::vector<std::string> lines;
-
-    private:
-        IMessageSink* m_previous;
-    };
 
     void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) { std::memcpy(bytes.data() + at, &value, 4); }
 
@@ -259,7 +246,7 @@ TEST(SoundFileFormatTest, TheLayerRefusesADamagedFileWholeAndSaysWhichAndWhy)
     builder.Register(audio.Files());
     audio.Files().CreateVirtualFile(String("data/sound/format.fev"), bytes.data(), uint32_t(bytes.size()));
 
-    RecordingSink sink;
+    CRecordingMessageSink sink;
     EventProject project;
     EXPECT_EQ(audio.Events().load("data/sound/format.fev", nullptr, &project), ERR_FORMAT);
     ASSERT_EQ(sink.lines.size(), 1u) << "one line";
@@ -291,7 +278,7 @@ TEST(SoundFileFormatTest, LoadingTwiceHandsOutTheSameProjectAndNamesMustDiffer)
     EXPECT_EQ(again, first);
     // The same project name from another file is refused.
     builder.Register(audio.Files(), "data/other");
-    RecordingSink sink;
+    CRecordingMessageSink sink;
     EXPECT_EQ(audio.Events().load("data/other/format.fev", nullptr, &again), ERR_ERROR);
     EXPECT_EQ(sink.lines.size(), 1u);
     int count = 0;
