@@ -175,41 +175,24 @@ float CAnimPathManager::GetDeltaFromNearestPoint3D(int32_t handle, float x, floa
     return path->GetPositionCurve()->ProjectPoint(Vec3(x, y, z));
 }
 
-float CAnimPathManager::GetDuration(int32_t handle)
+float CAnimPathManager::Read(int32_t handle, float (CAnimPath::*getter)() const) const
 {
-    CAnimPath* path = FindAnimPath(handle);
-    return path != nullptr ? path->GetDuration() : -1.0f;
+    const CAnimPath* path = FindAnimPath(handle);
+    return path != nullptr ? (path->*getter)() : -1.0f;
 }
 
-void CAnimPathManager::SetDuration(int32_t handle, float duration)
+void CAnimPathManager::Write(int32_t handle, void (CAnimPath::*setter)(float), float value)
 {
     if (CAnimPath* path = FindAnimPath(handle))
-        path->SetDuration(duration);
+        (path->*setter)(value);
 }
 
-float CAnimPathManager::GetTime(int32_t handle)
-{
-    CAnimPath* path = FindAnimPath(handle);
-    return path != nullptr ? path->GetProgress() : -1.0f;
-}
-
-void CAnimPathManager::SetTime(int32_t handle, float progress)
-{
-    if (CAnimPath* path = FindAnimPath(handle))
-        path->SetProgressValue(progress);
-}
-
-float CAnimPathManager::GetTarget(int32_t handle)
-{
-    CAnimPath* path = FindAnimPath(handle);
-    return path != nullptr ? path->GetTarget() : -1.0f;
-}
-
-void CAnimPathManager::SetTarget(int32_t handle, float target)
-{
-    if (CAnimPath* path = FindAnimPath(handle))
-        path->SetTarget(target);
-}
+float CAnimPathManager::GetDuration(int32_t handle) { return Read(handle, &CAnimPath::GetDuration); }
+void CAnimPathManager::SetDuration(int32_t handle, float duration) { Write(handle, &CAnimPath::SetDuration, duration); }
+float CAnimPathManager::GetTime(int32_t handle) { return Read(handle, &CAnimPath::GetProgress); }
+void CAnimPathManager::SetTime(int32_t handle, float progress) { Write(handle, &CAnimPath::SetProgressValue, progress); }
+float CAnimPathManager::GetTarget(int32_t handle) { return Read(handle, &CAnimPath::GetTarget); }
+void CAnimPathManager::SetTarget(int32_t handle, float target) { Write(handle, &CAnimPath::SetTarget, target); }
 
 void CAnimPathManager::UseSelectedMesh(int32_t handle, const String& name)
 {

@@ -104,6 +104,9 @@ private:
     };
 
     uint32_t FindEntry(int32_t handle) const;
+    // A float field of the path mover, -1 without one; set when there is one.
+    float Read(int32_t handle, float (CAnimPath::*getter)() const) const;
+    void Write(int32_t handle, void (CAnimPath::*setter)(float), float value);
     bool IsListedActive(const CAnimPath* path) const;
     void RemoveActive(const CAnimPath* path);
 

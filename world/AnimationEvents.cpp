@@ -23,10 +23,27 @@ float ClampEventTime(float time)
 
 int32_t ClampLayer(int64_t layer) { return int32_t(std::clamp<int64_t>(layer, -1, 4)); }
 
-String TextOf(const CScriptObject& table, const char* key)
+// The key's value when the table has it (wrong kinds read as the default);
+// the field keeps its value otherwise.
+void ReadIfPresent(const CScriptObject& table, const char* key, float& field)
 {
-    const char* text = table.GetString(key);
-    return text != nullptr ? String(text) : String();
+    if (table.Exists(key))
+        field = table.GetFloat(key);
+}
+
+void ReadIfPresent(const CScriptObject& table, const char* key, bool& field)
+{
+    if (table.Exists(key))
+        field = table.GetBool(key);
+}
+
+void ReadIfPresent(const CScriptObject& table, const char* key, String& field)
+{
+    if (table.Exists(key))
+    {
+        const char* text = table.GetString(key);
+        field = text != nullptr ? String(text) : String();
+    }
 }
 
 std::shared_ptr<const SAnimationEventSound> ReadPlaySound(const CScriptObject& data)
@@ -41,20 +58,13 @@ std::shared_ptr<const SAnimationEventSound> ReadPlaySound(const CScriptObject& d
     const char* voice = std::strstr(name, "/voice/");
     if (voice != nullptr && voice > name)
         sound->layer = 0;
-    if (data.Exists("Volume"))
-        sound->volume = data.GetFloat("Volume");
-    if (data.Exists("Pitch"))
-        sound->pitch = data.GetFloat("Pitch");
-    if (data.Exists("Probability"))
-        sound->probability = data.GetFloat("Probability");
-    if (data.Exists("Range"))
-        sound->range = data.GetFloat("Range");
-    if (data.Exists("BindToActor"))
-        sound->bindToActor = data.GetBool("BindToActor");
-    if (data.Exists("DontPlayIfSoundsOnLayer"))
-        sound->dontPlayIfSoundsOnLayer = data.GetBool("DontPlayIfSoundsOnLayer");
-    if (data.Exists("Attachment"))
-        sound->attachment = TextOf(data, "Attachment");
+    ReadIfPresent(data, "Volume", sound->volume);
+    ReadIfPresent(data, "Pitch", sound->pitch);
+    ReadIfPresent(data, "Probability", sound->probability);
+    ReadIfPresent(data, "Range", sound->range);
+    ReadIfPresent(data, "BindToActor", sound->bindToActor);
+    ReadIfPresent(data, "DontPlayIfSoundsOnLayer", sound->dontPlayIfSoundsOnLayer);
+    ReadIfPresent(data, "Attachment", sound->attachment);
     if (data.Exists("Layer"))
         sound->layer = ClampLayer(data.GetInt("Layer"));
     return sound;

@@ -400,6 +400,10 @@ private:
     void SetCrashLevelInfo(const String& mapStateName);
     // The hooks' walk: the state's objects, OnMapStateLoad or Unload.
     void RunMapStateHooks(const String& name, bool load);
+    // Calls change(i, mesh) for every area with a mesh whose bit is in `in`
+    // and not in notIn; true when there was one.
+    template <typename TChange>
+    bool ForEachAreaOnlyIn(uint64_t in, uint64_t notIn, TChange change);
     uint32_t FindCacheEntry(const String& name) const;
     void InsertCacheEntry(const String& name, CGeometryRes* resource);
 

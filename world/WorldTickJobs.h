@@ -9,10 +9,10 @@
 
 #include "app/IJob.h"
 #include "core/DynArray.h"
+#include "world/Entity.h"
 
 #include <cstdint>
 
-class CEntity;
 class CWorld;
 
 // The three job kinds: name, debug colour (ARGB), queue priority and group.
@@ -53,17 +53,24 @@ constexpr uint32_t PostTransformJobStart(uint32_t n, uint32_t k, uint32_t c) { r
 // Pre-tick job k covers [5 k, min(5 k + 5, n)).
 constexpr uint32_t PreTickJobStart(uint32_t n, uint32_t k) { return 5 * k < n ? 5 * k : n; }
 
-// PreTickJob of the entities [first, end) of a list.
-class CPreTickJob final : public IJob
+// One entity operation over the entities [first, end) of a list: the
+// pre-tick jobs run PreTickJob, the post-transform jobs PostTickJob.
+template <EWorldTickJobKind Kind, void (CEntity::*Operation)()>
+class TEntityRangeJob final : public IJob
 {
 public:
-    CPreTickJob(const TDynArray<CEntity*>& list, uint32_t first, uint32_t end)
+    TEntityRangeJob(const TDynArray<CEntity*>& list, uint32_t first, uint32_t end)
         : m_list(list), m_first(first), m_end(end)
     {
     }
-    bool Run() override;
-    const char* GetName() const override { return kWorldTickJobKinds[WTJ_PRE_TICK].name; }
-    uint32_t GetColor() const override { return kWorldTickJobKinds[WTJ_PRE_TICK].colour; }
+    bool Run() override
+    {
+        for (uint32_t i = m_first; i < m_end; ++i)
+            (m_list[i]->*Operation)();
+        return true;
+    }
+    const char* GetName() const override { return kWorldTickJobKinds[Kind].name; }
+    uint32_t GetColor() const override { return kWorldTickJobKinds[Kind].colour; }
     uint32_t GetFirst() const { return m_first; }
     uint32_t GetEnd() const { return m_end; }
 
@@ -73,25 +80,8 @@ private:
     uint32_t m_end;
 };
 
-// PostTickJob of the entities [first, end) of a list.
-class PostTransformTickJob final : public IJob
-{
-public:
-    PostTransformTickJob(const TDynArray<CEntity*>& list, uint32_t first, uint32_t end)
-        : m_list(list), m_first(first), m_end(end)
-    {
-    }
-    bool Run() override;
-    const char* GetName() const override { return kWorldTickJobKinds[WTJ_POST_TRANSFORM].name; }
-    uint32_t GetColor() const override { return kWorldTickJobKinds[WTJ_POST_TRANSFORM].colour; }
-    uint32_t GetFirst() const { return m_first; }
-    uint32_t GetEnd() const { return m_end; }
-
-private:
-    const TDynArray<CEntity*>& m_list;
-    uint32_t m_first;
-    uint32_t m_end;
-};
+using CPreTickJob = TEntityRangeJob<WTJ_PRE_TICK, &CEntity::PreTickJob>;
+using PostTransformTickJob = TEntityRangeJob<WTJ_POST_TRANSFORM, &CEntity::PostTickJob>;
 
 // The sound engine's frame update with the real delta and the active
 // camera's world rotation and position.

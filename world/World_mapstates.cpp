@@ -100,47 +100,52 @@ int32_t CWorld::ChangeMapStateRequest(const String& name, bool flag, int32_t val
     return 1;
 }
 
-bool CWorld::UnloadMapStateStep()
+template <typename TChange>
+bool CWorld::ForEachAreaOnlyIn(uint64_t in, uint64_t notIn, TChange change)
 {
     bool changed = false;
     for (uint32_t i = 0; i < m_areaGeometry.Count(); ++i)
     {
         const uint64_t bit = uint64_t(1) << i;
-        IWorldStaticMesh* mesh = m_areaGeometry[i];
-        if (mesh == nullptr || !(m_currentSections & bit) || (m_requestedSections & bit))
-            continue;
-        const uint32_t cached = FindCacheEntry(m_areaNames[i]);
-        if (cached < m_mapCache.Count())
+        if (m_areaGeometry[i] != nullptr && (in & bit) && !(notIn & bit))
         {
-            m_mapCache[cached].resource->Release();
-            m_mapCache.RemoveAt(cached);
+            change(i, *m_areaGeometry[i]);
+            changed = true;
         }
-        mesh->RemoveFromScene();
-        mesh->UnloadMesh();
-        changed = true;
     }
+    return changed;
+}
+
+bool CWorld::UnloadMapStateStep()
+{
+    const bool changed =
+        ForEachAreaOnlyIn(m_currentSections, m_requestedSections, [this](uint32_t i, IWorldStaticMesh& mesh) {
+            const uint32_t cached = FindCacheEntry(m_areaNames[i]);
+            if (cached < m_mapCache.Count())
+            {
+                m_mapCache[cached].resource->Release();
+                m_mapCache.RemoveAt(cached);
+            }
+            mesh.RemoveFromScene();
+            mesh.UnloadMesh();
+        });
     OnMapStateUnload(m_currentStateName);
     return changed;
 }
 
 bool CWorld::LoadMapStateStep()
 {
-    bool changed = false;
-    for (uint32_t i = 0; i < m_areaGeometry.Count(); ++i)
-    {
-        const uint64_t bit = uint64_t(1) << i;
-        IWorldStaticMesh* mesh = m_areaGeometry[i];
-        if (mesh == nullptr || !(m_requestedSections & bit) || (m_currentSections & bit))
-            continue;
-        mesh->LoadNow();
-        mesh->AddToScene();
-        if (CGeometryRes* geometry = mesh->GetGeometry())
-        {
-            geometry->AddRef(true);
-            InsertCacheEntry(m_areaNames[i], geometry);
-        }
-        changed = true;
-    }
+    // The areas the requested state adds.
+    const bool changed =
+        ForEachAreaOnlyIn(m_requestedSections, m_currentSections, [this](uint32_t i, IWorldStaticMesh& mesh) {
+            mesh.LoadNow();
+            mesh.AddToScene();
+            if (CGeometryRes* geometry = mesh.GetGeometry())
+            {
+                geometry->AddRef(true);
+                InsertCacheEntry(m_areaNames[i], geometry);
+            }
+        });
     const String requested = m_requestedStateName;
     OnMapStateLoad(requested);
     m_currentSections = m_requestedSections;

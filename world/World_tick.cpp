@@ -56,20 +56,6 @@ void CallScriptArea(EScriptSymbol function)
 
 // ---- Jobs
 
-bool CPreTickJob::Run()
-{
-    for (uint32_t i = m_first; i < m_end; ++i)
-        m_list[i]->PreTickJob();
-    return true;
-}
-
-bool PostTransformTickJob::Run()
-{
-    for (uint32_t i = m_first; i < m_end; ++i)
-        m_list[i]->PostTickJob();
-    return true;
-}
-
 bool CJobSoundEngineUpdate::Run()
 {
     CEntityCamera* camera = m_world.GetCamera();
@@ -79,38 +65,42 @@ bool CJobSoundEngineUpdate::Run()
     return true;
 }
 
+namespace
+{
+// Rebuilds the job records over list in place (no allocation once grown)
+// with the ranges start(n, k, count) to start(n, k + 1, count), and submits
+// them as one batch of their kind. Returns the job count.
+template <typename TJob, typename TStart>
+uint32_t SubmitRangeJobs(CJobManager& jobs, TJobArray<TJob, MEMTAG_DYNARRAY>& records, EWorldTickJobKind kind,
+                         const CWorld::TEntityList& list, uint32_t count, TStart start)
+{
+    const uint32_t n = list.Count();
+    records.DestroyAll();
+    records.Reserve(count);
+    for (uint32_t k = 0; k < count; ++k)
+        records.Emplace(list, start(n, k, count), start(n, k + 1, count));
+    const SWorldTickJobKind& row = kWorldTickJobKinds[kind];
+    SJobBatch batch = jobs.BeginBatch(int32_t(count), row.priority, row.group);
+    for (uint32_t k = 0; k < count; ++k)
+        jobs.AddToBatch(batch, &records[k]);
+    jobs.EndBatch(batch);
+    return count;
+}
+} // namespace
+
 void CWorld::RunPreTickJobs()
 {
     const TEntityList& list = m_lists[WL_PRE_TICK_JOB];
-    const uint32_t n = list.Count();
-    const uint32_t count = PreTickJobCount(n);
-    m_preTickJobs.DestroyAll();
-    m_preTickJobs.Reserve(count);
-    for (uint32_t k = 0; k < count; ++k)
-        m_preTickJobs.Emplace(list, PreTickJobStart(n, k), PreTickJobStart(n, k + 1));
-    const SWorldTickJobKind& row = kWorldTickJobKinds[WTJ_PRE_TICK];
-    SJobBatch batch = m_jobs.BeginBatch(int32_t(count), row.priority, row.group);
-    for (uint32_t k = 0; k < count; ++k)
-        m_jobs.AddToBatch(batch, &m_preTickJobs[k]);
-    m_jobs.EndBatch(batch);
-    m_jobs.WaitGroupSpinning(row.group);
+    SubmitRangeJobs(m_jobs, m_preTickJobs, WTJ_PRE_TICK, list, PreTickJobCount(list.Count()),
+                    [](uint32_t n, uint32_t k, uint32_t) { return PreTickJobStart(n, k); });
+    m_jobs.WaitGroupSpinning(kWorldTickJobKinds[WTJ_PRE_TICK].group);
 }
 
 void CWorld::StartPostTransformJobs()
 {
     const TEntityList& list = m_lists[WL_POST_TICK_JOB];
-    const uint32_t n = list.Count();
-    const uint32_t count = PostTransformJobCount(n);
-    m_postTransformJobs.DestroyAll();
-    m_postTransformJobs.Reserve(count);
-    for (uint32_t k = 0; k < count; ++k)
-        m_postTransformJobs.Emplace(list, PostTransformJobStart(n, k, count), PostTransformJobStart(n, k + 1, count));
-    m_lastPostTransformJobs = count;
-    const SWorldTickJobKind& row = kWorldTickJobKinds[WTJ_POST_TRANSFORM];
-    SJobBatch batch = m_jobs.BeginBatch(int32_t(count), row.priority, row.group);
-    for (uint32_t k = 0; k < count; ++k)
-        m_jobs.AddToBatch(batch, &m_postTransformJobs[k]);
-    m_jobs.EndBatch(batch);
+    m_lastPostTransformJobs = SubmitRangeJobs(m_jobs, m_postTransformJobs, WTJ_POST_TRANSFORM, list,
+                                              PostTransformJobCount(list.Count()), PostTransformJobStart);
 }
 
 void CWorld::DrainListUpdates()

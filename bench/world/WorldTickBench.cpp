@@ -1,8 +1,7 @@
 // The world's frame per 1,000 entities on the null services (waiting thread
 // alone and three workers), carrying out 1,000 fired animation events, and
 // loading the sample level's areas from their generated files.
-#include "app/JobManager.h"
-#include "app/System.h"
+#include "BenchWorld.h"
 #include "filesystem/FileSystem.h"
 #include "resources/GeometryRes.h"
 #include "resources/RenderServices.h"
@@ -43,13 +42,10 @@ private:
     uint32_t m_post;
 };
 
-struct STickWorld
+struct STickWorld : SBenchWorld
 {
-    STickWorld(uint32_t entities, uint32_t workers)
+    STickWorld(uint32_t entities, uint32_t workers) : SBenchWorld(workers)
     {
-        if (workers > 0)
-            jobs.StartWorkers(workers);
-        world = std::make_unique<CWorld>(jobs, system, SWorldServices());
         world->CreateCamera();
         // Most entities tick in the job batches, some on the main thread.
         for (uint32_t i = 0; i < entities; ++i)
@@ -59,14 +55,6 @@ struct STickWorld
             (new CBusyEntity(*world, pre, post))->AttachToWorld(*world);
         }
     }
-    ~STickWorld()
-    {
-        world.reset();
-        jobs.StopThreads();
-    }
-    CSystem system;
-    CJobManager jobs;
-    std::unique_ptr<CWorld> world;
 };
 
 void BM_WorldTick(benchmark::State& state)
@@ -131,9 +119,8 @@ void BM_ProcessEvents(benchmark::State& state)
                            "for (local i = 0; i < 1000; i++) ::events.append(i % 2 == 0 ? { time = i / 1000.0 } :"
                            "  { time = i / 1000.0, type = \"PlaySound\", Data = { Sound = \"step\" } });");
     {
-        CSystem system;
-        CJobManager jobs;
-        CWorld world(jobs, system, SWorldServices());
+        SBenchWorld bench;
+        CWorld& world = *bench.world;
         CAgent agent;
         world.AddAgent(&agent);
         CAnimationEvents& events = world.GetAnimationEvents();
@@ -177,12 +164,11 @@ void BM_LoadSampleAreas(benchmark::State& state)
         IWorldStaticMesh* NewStaticMesh(CWorld& world) override { return new CAreaMeshStandIn(world); }
     } kinds;
     {
-        CSystem system;
-        CJobManager jobs;
         SWorldServices services;
         services.entityKinds = &kinds;
         services.geometry = &resources.geometries;
-        CWorld world(jobs, system, services);
+        SBenchWorld bench(0, services);
+        CWorld& world = *bench.world;
         CScriptObject level;
         host.scripts.RunScriptFile("data/levels/sample/sample.nut", true, &level);
         const CScriptObject areas = level.GetValue("Areas");

@@ -4,7 +4,7 @@
 #include "CorvRun.h"
 #include "ServiceFakes.h"
 
-#include "core/MessageSink.h"
+#include "support/RecordingMessageSink.h"
 #include "program/EntityKindsStandIn.h"
 #include "program/LevelLoaderStandIn.h"
 #include "program/ProgramReport.h"
@@ -32,13 +32,6 @@ public:
     }
 };
 
-class CRecordingSink : public IMessageSink
-{
-public:
-    std::vector<std::string> lines;
-    void OnMessage(const char* text) override { lines.push_back(text); }
-};
-
 class ProgramLevels : public testing::Test
 {
 protected:
@@ -49,13 +42,8 @@ protected:
         worldService.GetServices().entityKinds = &kinds;
         system.SetServices(services);
         system.InitEntry(nullptr, "");
-        previousSink = SetMessageSink(&sink);
     }
-    ~ProgramLevels() override
-    {
-        system.Shutdown();
-        SetMessageSink(previousSink);
-    }
+    ~ProgramLevels() override { system.Shutdown(); }
     void WriteDescription(const std::string& level, const std::string& text)
     {
         const auto folder = recorder.GetFolder() / "data" / "levels" / level;
@@ -73,8 +61,7 @@ protected:
     CLevelLoaderStandIn loader{worldService};
     CLoadMapScripts scripts;
     CMapCommandScripts command{scripts, loader};
-    CRecordingSink sink;
-    IMessageSink* previousSink = nullptr;
+    CRecordingMessageSink sink;
 };
 } // namespace
 

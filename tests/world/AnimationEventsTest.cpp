@@ -3,7 +3,7 @@
 // the fired queue.
 #include "WorldTestFixture.h"
 
-#include "core/MessageSink.h"
+#include "support/RecordingMessageSink.h"
 #include "support/ScriptRecorder.h"
 #include "world/AnimationEvents.h"
 #include "world/AnimationEventsCursor.h"
@@ -25,26 +25,9 @@ public:
     void SetLookAtControl(bool enabled) override { calls.push_back(enabled ? "look on" : "look off"); }
 };
 
-class CSilentSink : public IMessageSink
-{
-public:
-    std::vector<std::string> lines;
-    void OnMessage(const char* text) override { lines.push_back(text); }
-};
-
 class AnimationEventsTest : public WorldTest
 {
 protected:
-    void SetUp() override
-    {
-        WorldTest::SetUp();
-        previousSink = SetMessageSink(&sink);
-    }
-    void TearDown() override
-    {
-        SetMessageSink(previousSink);
-        WorldTest::TearDown();
-    }
     CAnimationEvents& Events() { return world->GetAnimationEvents(); }
     CScriptObject Eval(const std::string& expression)
     {
@@ -70,8 +53,7 @@ protected:
     }
 
     CScriptRecorder recorder;
-    CSilentSink sink;
-    IMessageSink* previousSink = nullptr;
+    CRecordingMessageSink sink;
 };
 
 // Five events at normalised 0, 0.25, 0.5 (forced), 0.75 (a sound) and one

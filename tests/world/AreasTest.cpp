@@ -3,7 +3,7 @@
 // map cache with the geometry's own reference counts.
 #include "WorldTestFixture.h"
 
-#include "core/MessageSink.h"
+#include "support/RecordingMessageSink.h"
 #include "script/ScriptSystem.h"
 #include "support/ScriptRecorder.h"
 #include "support/WorldAreaFakes.h"
@@ -22,13 +22,6 @@ std::vector<std::string> Texts(const TDynArray<String>& names)
     return texts;
 }
 
-class CRecordingSink : public IMessageSink
-{
-public:
-    std::vector<std::string> lines;
-    void OnMessage(const char* text) override { lines.push_back(text); }
-};
-
 class AreasTest : public ::testing::Test
 {
 protected:
@@ -39,13 +32,8 @@ protected:
         services.geometry = &files.Geometry();
         world = std::make_unique<CWorld>(fixture.jobs, fixture.system, services);
         world->CreateCamera();
-        previousSink = SetMessageSink(&sink);
     }
-    void TearDown() override
-    {
-        world.reset();
-        SetMessageSink(previousSink);
-    }
+    void TearDown() override { world.reset(); }
 
     // The script value of a Squirrel expression.
     CScriptObject Eval(const std::string& expression)
@@ -78,8 +66,7 @@ protected:
     CScriptRecorder recorder;
     CAreaFiles files;
     CWorldFixture fixture;
-    CRecordingSink sink;
-    IMessageSink* previousSink = nullptr;
+    CRecordingMessageSink sink;
     std::unique_ptr<CWorld> world;
 };
 } // namespace
