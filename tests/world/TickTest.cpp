@@ -305,3 +305,34 @@ TEST_F(TickTest, EndingALoadCallsTheAreaAndLiftsTheLoadingPause)
     EXPECT_EQ(calls[1].function, "area.LoadingWarmupEnded");
     EXPECT_EQ(fixture.system.GetPauseFlags() & 1u, 0u);
 }
+
+TEST(TickOnWorkers, EveryJobRunsOnceAndTheSoundJobBesideThePostTickWork)
+{
+    CWorldFixture fixture;
+    fixture.jobs.StartWorkers(3);
+    {
+        std::unique_ptr<CWorld> world = fixture.MakeWorld();
+        world->CreateCamera();
+        std::vector<CTestEntity*> entities;
+        for (int i = 0; i < 200; ++i)
+        {
+            auto* entity = new CTestEntity(*world);
+            entity->preTickFlags = TICK_JOB | (i % 7 == 0 ? TICK_LATE : 0);
+            entity->postTickFlags = i % 3 == 0 ? TICK_LATE : TICK_JOB;
+            entity->AttachToWorld(*world);
+            entities.push_back(entity);
+        }
+        for (int frame = 0; frame < 20; ++frame)
+        {
+            fixture.AdvanceClock(0.016, false);
+            world->Tick(fixture.system.GetClock().GetGameDelta());
+        }
+        for (size_t i = 0; i < entities.size(); ++i)
+        {
+            EXPECT_EQ(entities[i]->preTickJobs, 20) << i;
+            EXPECT_EQ(entities[i]->postTickJobs, i % 3 == 0 ? 0 : 20) << i;
+        }
+        EXPECT_EQ(fixture.sound.updates, 20);
+    }
+    fixture.jobs.StopThreads();
+}
