@@ -96,23 +96,23 @@ int main(int argc, char** argv)
     CJobPackageServices packageServices(jobs, &jobHooks);
     Packages::CAsyncReader packageReader(&packageServices);
 
-    // The window and the render device on the null GPU (the renderer's
-    // stand-in).
-    CRenderWiring render(system, switches.report);
+    // The renderer on the render device on the null GPU.
+    CRenderWiring render(system, jobs, switches.report);
     IRendererService& renderer = render.GetRendererService();
-    standIns.Add("renderer (device, clear and present only)");
+    standIns.Add("renderer's frame passes and texture decoding");
     report.AddSection("render", [&render](CReportWriter& out) { render.Report(out); });
 
     // The world, built on the Init thread, and its answers to the
     // subsystems below it.
     SWorldServices worldServices;
     worldServices.renderer = &renderer;
+    worldServices.frame = &render.GetFrameRecord();
     CWorldService world(system, jobs, worldServices);
     world.SetShutdownReport(switches.report ? stderr : nullptr);
     CWorldInputView worldInputView(world);
     CWorldTextCamera worldTextCamera(world);
-    standIns.Add("world's neighbours (null physics, frame record, scene renderer, visibility, sectors, foliage, "
-                 "drawing, agents, 2D animation)");
+    standIns.Add("world's neighbours (null physics, the frame record's world part, scene parameters, visibility, "
+                 "sectors, foliage, drawing, agents, 2D animation)");
     // Area meshes that hold their geometry and draw nothing.
     CEntityKindsStandIn entityKinds;
     world.GetServices().entityKinds = &entityKinds;
@@ -145,17 +145,16 @@ int main(int argc, char** argv)
         out.Line("archives %u", fileSystem.GetArchiveCount());
     });
 
-    // Resources: caches, textures, meshes, fonts and the resource set,
-    // without a renderer; the material-parameter updaters run on the
-    // application's real time.
-    CNullRenderServices nullRenderer;
+    // Resources: caches, textures, meshes, fonts and the resource set, their
+    // GPU records made through the renderer; the material-parameter updaters
+    // run on the application's real time.
+    render.SetFileSystem(&fileSystem);
     CResourceSystem resourceSystem(
-        fileSystem, nullRenderer, CResourceSystem::kCacheFolder, nullptr,
+        fileSystem, render.GetRenderer(), CResourceSystem::kCacheFolder, nullptr,
         [](void* owner) { return static_cast<CSystem*>(owner)->GetRealTime(); }, &system);
     CResourceSystemService resourceService(resourceSystem);
     resourceService.GetFontManager().SetCamera(&worldTextCamera);
     render.SetShaderCache(&resourceSystem.shaderCache);
-    standIns.Add("resources' renderer services");
     standIns.Add("material parameter meshes");
     report.AddSection("resources", [&resourceService](CReportWriter& out) { resourceService.Report(out); });
     // The world's geometry and material-parameter updaters; dissolve delays
@@ -197,6 +196,7 @@ int main(int argc, char** argv)
     CDebugCollisionWorld debugCollisionServices(system, world);
     std::unique_ptr<CDebugPhysicsCollisions> debugCollisions;
     SCVarHandlerTargets handlerTargets;
+    handlerTargets.renderer = &render.GetCommandSink();
     handlerTargets.recorder = &recorder;
     handlerTargets.debugCollisions = &debugCollisions;
     handlerTargets.debugServices = &debugCollisionServices;
@@ -230,6 +230,7 @@ int main(int argc, char** argv)
     CMapCommandScripts consoleScripts(scripts, levelLoader);
     CConsoleWiring consoleWiring(system, events);
     consoleWiring.GetConsoleServices().scripts = &consoleScripts;
+    consoleWiring.GetConsoleServices().renderer = &render.GetConsoleRenderer();
     consoleWiring.Setup();
     services.console = &consoleWiring.GetService();
     messages.DeliverToConsole(consoleWiring.GetConsole());
@@ -240,9 +241,9 @@ int main(int argc, char** argv)
     input.Fill(services);
     report.AddSection("input", [&input](CReportWriter& out) { input.Report(out); });
 
-    // Sound: the event layer on the null output, until the sound engine
-    // exists. The application creates it at start-up and releases it at
-    // shutdown.
+    // Sound: the event layer mixing to SDL2 (the null output without a
+    // device), until the sound engine exists. The application creates it at
+    // start-up, which opens the device, and releases it at shutdown.
     CSoundService sound;
     services.sound = &sound;
     world.GetServices().sound = &sound;
