@@ -13,7 +13,7 @@ namespace
     constexpr uint32_t kPlaying = EVENT_STATE_PLAYING | EVENT_STATE_CHANNELSACTIVE;
 
     // "life/sfx/shot": 0.5 s one-shot; "life/sfx/hum": 1 s loop; "life/sfx/fade":
-    // a loop with 200 ms fades; "life/sfx/packed": undecodable data.
+    // a loop with 200 ms fades; "life/sfx/packed": damaged Vorbis data.
     SoundProjectBuilder LifeProject()
     {
         SoundProjectBuilder builder("life");

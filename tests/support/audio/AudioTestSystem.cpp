@@ -8,7 +8,8 @@
 using namespace audio;
 
 AudioTestSystem::AudioTestSystem(AudioTestSetup setup)
-    : m_files(std::make_unique<CFileSystem>(CFileSystem::GetCurrentFolder()))
+    : m_files(std::make_unique<CFileSystem>(setup.root.empty() ? CFileSystem::GetCurrentFolder()
+                                                                : String(setup.root.c_str())))
 {
     m_previousFiles = GetFileSystem();
     SetFileSystem(m_files.get());

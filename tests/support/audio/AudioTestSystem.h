@@ -35,6 +35,8 @@ struct AudioTestSetup
     uint32_t initFlags = audio::INIT_3D_RIGHTHANDED | audio::INIT_VOL0_BECOMES_VIRTUAL | audio::INIT_OCCLUSION_LOWPASS;
     // Run init (with the engine's hooks installed) before the test starts.
     bool init = true;
+    // The file system's root folder; empty: the current folder.
+    std::string root;
 };
 
 class AudioTestSystem
