@@ -29,20 +29,20 @@ bool CPath::Build(const char* text, bool lowerCase)
     if (length >= kMaxLength)
         return false;
 
-    std::string component;
+    CStringBuffer lowered;
+    if (lowerCase)
+    {
+        lowered = CStringBuffer(text, int32_t(length)).ToLower();
+        text = lowered.GetText();
+    }
+    size_t start = 0;
     for (size_t i = 0; i <= length; ++i)
     {
-        char c = i < length ? text[i] : '\\';
-        if (c == '\\' || c == '/')
-        {
-            if (!component.empty())
-                m_components.push_back(MakeString(component));
-            component.clear();
+        if (i < length && text[i] != '\\' && text[i] != '/')
             continue;
-        }
-        if (lowerCase && c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        component.push_back(c);
+        if (i > start)
+            m_components.push_back(String(text + start, int32_t(i - start)));
+        start = i + 1;
     }
     return true;
 }
@@ -96,6 +96,11 @@ String CPath::ToString() const
         text.append(View(m_components[i]));
     }
     return MakeString(text);
+}
+
+String NormalisePath(const String& path)
+{
+    return String(path.GetBuffer().ToLower().Replace("/", 1, "\\", 1));
 }
 
 String ExtractFileName(const String& path)

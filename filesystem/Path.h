@@ -55,6 +55,11 @@ private:
     std::vector<String> m_components;
 };
 
+// The engine's normal form of a path text: 'A' to 'Z' lowered and every "/"
+// turned into "\". The file system normalises a path once, where it is
+// given, and passes the result on.
+String NormalisePath(const String& path);
+
 // The file name without folder and extension: the text after the last "/"
 // when there is one, else after the last "\", then without its last "." and
 // what follows. a/b\c.txt gives b\c; archive.tar.gz gives archive.tar.

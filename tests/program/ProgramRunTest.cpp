@@ -33,7 +33,7 @@ TEST(ProgramRun, ReportAndFixedFrameMakeARepeatableRun)
         EXPECT_TRUE(run.Has(section)) << section << "\n" << run.output;
     // The stand-ins are listed once at start-up.
     EXPECT_EQ(run.output.find("Stand-ins: "), run.output.rfind("Stand-ins: "));
-    EXPECT_NE(run.After("Stand-ins: ").find("renderer (device, clear and present only)"), std::string::npos) << run.output;
+    EXPECT_NE(run.After("Stand-ins: ").find("renderer's frame passes"), std::string::npos) << run.output;
 }
 
 namespace
@@ -175,7 +175,7 @@ TEST(ProgramRun, TheBenchmarkCommandReachesTheScriptsThroughTheConsole)
     EXPECT_FALSE(run.Has("Unknown error")) << run.output;
 }
 
-TEST(ProgramRun, TheRenderDevicePresentsEveryFrameHeadless)
+TEST(ProgramRun, TheRendererPresentsEveryFrameHeadless)
 {
     // A user folder of the test's own, kept after the run for the call log.
     const std::filesystem::path home =
@@ -196,16 +196,26 @@ TEST(ProgramRun, TheRenderDevicePresentsEveryFrameHeadless)
     EXPECT_EQ(run.After("report: render: back-end "), "null") << run.output;
     EXPECT_EQ(run.After("report: render: adapter "), "\"Corvane null device DISPLAY1\", feature level 11.0")
         << run.output;
-    EXPECT_EQ(run.After("report: render: output ").rfind("1024x768, frames submitted ", 0), 0u) << run.output;
+    EXPECT_EQ(run.After("report: render: output ").rfind("1024x768, render 1024x768, full screen 0", 0), 0u)
+        << run.output;
     unsigned frames = 0;
     unsigned long long presented = 0;
     ASSERT_EQ(std::sscanf(run.After("report: program: frames ").c_str(), "%u", &frames), 1) << run.output;
     ASSERT_EQ(std::sscanf(run.After("report: render: frames presented ").c_str(), "%llu", &presented), 1)
         << run.output;
     EXPECT_GE(presented, frames) << run.output;
+    // Resources made their records through the renderer: texture records
+    // beyond the default one.
+    unsigned geometry = 0, shaders = 0, textures = 0, constants = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: render: records: ").c_str(),
+                          "geometry %u, shaders %u, textures %u, constant buffers %u", &geometry, &shaders, &textures,
+                          &constants),
+              4)
+        << run.output;
+    EXPECT_GT(textures, 1u) << run.output;
+    EXPECT_EQ(geometry, 3u) << "the default record and the two flare buffers";
 
-    // The last presented frame's calls: its clear of the back buffer and the
-    // Present that closed it.
+    // The last presented frame: begun, its samplers bound, presented.
     std::string path = run.After("report: render: call log ");
     ASSERT_FALSE(path.empty()) << run.output;
     if (path[0] != '/')
@@ -214,8 +224,38 @@ TEST(ProgramRun, TheRenderDevicePresentsEveryFrameHeadless)
     ASSERT_TRUE(file.good()) << path;
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const gpu_test::CGpuLogReader log = gpu_test::CGpuLogReader::FromText(text);
-    EXPECT_EQ(log.Count("ClearRenderTargetView"), 1u) << text;
+    EXPECT_EQ(log.Count("ClearState"), 1u) << text;
+    EXPECT_EQ(log.Count("PSSetSamplers"), 10u) << text;
     ASSERT_GT(log.Size(), 0u);
     EXPECT_EQ(log.Calls().back().operation, "Present") << text;
     EXPECT_FALSE(run.Has("gpu: ")) << "no call was refused:\n" << run.output;
+}
+
+TEST(ProgramRun, BothRestartsRunFromTheConsoleAndFramesFollowThem)
+{
+    const std::filesystem::path folder = std::filesystem::path(CORV_PROGRAM).parent_path();
+    for (const char* command : {"vid_restart", "vid_restart_full"})
+    {
+        SCOPED_TRACE(command);
+        const std::string name = std::string("restart_test_") + std::to_string(getpid()) + ".cfg";
+        {
+            std::ofstream file(folder / name);
+            file << command << "\n";
+        }
+        const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_AUTO_QUIT_FRAMES", "10"}}, "-autoexec:" + name);
+        std::filesystem::remove(folder / name);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const bool full = std::string(command) == "vid_restart_full";
+        unsigned restarts = 0, fullRestarts = 0;
+        unsigned long long since = 0;
+        ASSERT_EQ(std::sscanf(run.After("report: render: restarts ").c_str(), "%u, full restarts %u, frames drawn since %llu",
+                              &restarts, &fullRestarts, &since),
+                  3)
+            << run.output;
+        EXPECT_EQ(restarts, full ? 0u : 1u) << run.output;
+        EXPECT_EQ(fullRestarts, full ? 1u : 0u) << run.output;
+        EXPECT_GT(since, 0u) << "frames were drawn after the restart\n" << run.output;
+        EXPECT_TRUE(run.Has("report: render: streaming: ")) << run.output;
+        EXPECT_FALSE(run.Has("gpu: ")) << run.output;
+    }
 }
