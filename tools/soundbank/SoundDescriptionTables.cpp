@@ -9,6 +9,16 @@ namespace soundbank
 {
 namespace
 {
+    // The row of a table whose word is word; null for none.
+    template <class Row, size_t N>
+    const Row* FindWord(const Row (&rows)[N], const std::string& word)
+    {
+        for (const Row& row : rows)
+            if (word == row.word)
+                return &row;
+        return nullptr;
+    }
+
     constexpr Choice kModes[] = {{"2d", float(audio::MODE_2D)}, {"3d", float(audio::MODE_3D)}};
     constexpr Choice kRolloffs[] = {{"inverse", float(audio::ROLLOFF_INVERSE)}, {"linear", float(audio::ROLLOFF_LINEAR)}};
     constexpr Choice kYesNo[] = {{"no", 0.0f}, {"yes", 1.0f}};
@@ -121,10 +131,7 @@ namespace
 
 const EventKeyword* FindEventKeyword(const std::string& keyword)
 {
-    for (const EventKeyword& row : kEventKeywords)
-        if (keyword == row.keyword)
-            return &row;
-    return nullptr;
+    return FindWord(kEventKeywords, keyword);
 }
 
 bool ChoiceOf(const EventKeyword& keyword, const std::string& word, double& value)
@@ -154,17 +161,14 @@ const char* EventPropertyKeyword(audio::EVENT_PROPERTY property)
 {
     for (const EventKeyword& row : kEventKeywords)
         if (row.property == property)
-            return row.keyword;
+            return row.word;
     return nullptr;
 }
 
 const ReverbField* FindReverbField(const std::string& name)
 {
     static const ReverbFields fields;
-    for (const ReverbField& row : fields.rows)
-        if (name == row.name)
-            return &row;
-    return nullptr;
+    return FindWord(fields.rows, name);
 }
 
 void SetReverbField(audio::REVERB_PROPERTIES& record, const ReverbField& field, double value)
@@ -189,24 +193,18 @@ void SetReverbField(audio::REVERB_PROPERTIES& record, const ReverbField& field, 
 
 bool UserPropertyTypeOf(const std::string& word, audio::USERPROPERTY_TYPE& type)
 {
-    for (const TypeName& row : kTypes)
-        if (word == row.word)
-        {
-            type = row.type;
-            return true;
-        }
-    return false;
+    const TypeName* row = FindWord(kTypes, word);
+    if (row)
+        type = row->type;
+    return row != nullptr;
 }
 
 bool SampleFormatOf(const std::string& word, audio::SOUND_FORMAT& format)
 {
-    for (const FormatName& row : kFormats)
-        if (word == row.word)
-        {
-            format = row.format;
-            return true;
-        }
-    return false;
+    const FormatName* row = FindWord(kFormats, word);
+    if (row)
+        format = row->format;
+    return row != nullptr;
 }
 
 } // namespace soundbank

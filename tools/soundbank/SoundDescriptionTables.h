@@ -29,7 +29,7 @@ struct Choice
 struct EventKeyword
 {
     audio::EVENT_PROPERTY property;
-    const char* keyword;
+    const char* word;
     const Choice* choices; // null: a number (whole for the layer's int properties)
     size_t choiceCount;
     int32_t slot; // in the layer's event property list
@@ -43,7 +43,7 @@ std::string ChoiceList(const EventKeyword& keyword);
 
 struct ReverbField
 {
-    const char* name;
+    const char* word; // the field's name
     char kind; // 'i' int, 'u' unsigned, 'f' float, as the record's field
     double minimum;
     double maximum;

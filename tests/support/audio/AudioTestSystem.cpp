@@ -75,3 +75,20 @@ uint32_t AudioTestSystem::State(Event event)
         return 0xFFFFFFFFu;
     return state;
 }
+
+Channel AudioTestSystem::ChannelOf(Event event)
+{
+    ChannelGroup group;
+    Channel channel;
+    if (m_events->getChannelGroup(event, &group) != OK || m_system->getChannel(group, 0, &channel) != OK)
+        return Channel();
+    return channel;
+}
+
+uint32_t AudioTestSystem::Position(Event event, TIMEUNIT unit)
+{
+    uint32_t position = 0;
+    if (m_system->getPosition(ChannelOf(event), &position, unit) != OK)
+        return 0xFFFFFFFFu;
+    return position;
+}

@@ -62,6 +62,10 @@ public:
     // getEvent (mode 0) and start; a null handle when either failed.
     audio::Event Play(const char* path);
     uint32_t State(audio::Event event);
+    // The channel of a playing event; a null handle when it has none.
+    audio::Channel ChannelOf(audio::Event event);
+    // Its channel's position (milliseconds or frames); 0xFFFFFFFF without one.
+    uint32_t Position(audio::Event event, audio::TIMEUNIT unit);
 
 private:
     ManualClock m_clock;

@@ -3,6 +3,7 @@
 // written. And a good description's files appear whole.
 
 #include "WavBytes.h"
+#include "support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -14,26 +15,9 @@
 
 namespace
 {
-    struct ToolRun
+    SCommandRun RunSoundbank(const std::string& arguments)
     {
-        int status = -1;
-        std::string output;
-    };
-
-    ToolRun RunSoundbank(const std::string& arguments)
-    {
-        ToolRun run;
-        const std::string command = std::string("'") + SOUNDBANK_PROGRAM + "' " + arguments + " 2>&1";
-        if (std::FILE* pipe = popen(command.c_str(), "r"))
-        {
-            char buffer[4096];
-            size_t n;
-            while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-                run.output.append(buffer, n);
-            const int status = pclose(pipe);
-            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        return run;
+        return RunCommand(std::string("'") + SOUNDBANK_PROGRAM + "' " + arguments);
     }
 
     void WriteText(const std::filesystem::path& path, const std::string& text)
@@ -97,7 +81,7 @@ TEST(DescriptionErrorsTest, EachMistakeNamesItsLineFailsAndWritesNothing)
         SCOPED_TRACE(c.name);
         WriteText(folder / "p.sounds", c.text);
         const std::filesystem::path out = folder / "out";
-        const ToolRun run = RunSoundbank("'" + out.string() + "' '" + (folder / "p.sounds").string() + "'");
+        const SCommandRun run = RunSoundbank("'" + out.string() + "' '" + (folder / "p.sounds").string() + "'");
         EXPECT_EQ(run.status, 1) << run.output;
         const std::string place = (folder / "p.sounds").string() + ":" + std::to_string(c.line) + ": ";
         EXPECT_NE(run.output.find(place), std::string::npos) << run.output;
@@ -107,7 +91,7 @@ TEST(DescriptionErrorsTest, EachMistakeNamesItsLineFailsAndWritesNothing)
 
     // The good description writes its project and bank, and no leftovers.
     WriteText(folder / "p.sounds", kGood);
-    const ToolRun run = RunSoundbank("'" + (folder / "out").string() + "' '" + (folder / "p.sounds").string() + "'");
+    const SCommandRun run = RunSoundbank("'" + (folder / "out").string() + "' '" + (folder / "p.sounds").string() + "'");
     EXPECT_EQ(run.status, 0) << run.output;
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder / "out"))
@@ -122,7 +106,7 @@ TEST(DescriptionErrorsTest, DescriptionsThatClashFailTogether)
     std::filesystem::create_directories(folder);
     WriteText(folder / "a.sounds", "project a\nbank shared\ncategory movie\n    volume 0.5\n");
     WriteText(folder / "b.sounds", "project b\nbank shared\ncategory movie\n");
-    const ToolRun run = RunSoundbank("'" + (folder / "out").string() + "' '" + (folder / "a.sounds").string() + "' '" +
+    const SCommandRun run = RunSoundbank("'" + (folder / "out").string() + "' '" + (folder / "a.sounds").string() + "' '" +
                                      (folder / "b.sounds").string() + "'");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("b.sounds:2: the file shared.fsb is written twice"), std::string::npos) << run.output;

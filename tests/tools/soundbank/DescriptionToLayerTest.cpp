@@ -198,24 +198,10 @@ sample ogg_pcm
 
     Sound CurrentSound(AudioTestSystem& audio, Event event)
     {
-        ChannelGroup group;
-        Channel channel;
         Sound sound;
-        if (audio.Events().getChannelGroup(event, &group) != OK || audio.Low().getChannel(group, 0, &channel) != OK ||
-            audio.Low().getCurrentSound(channel, &sound) != OK)
+        if (audio.Low().getCurrentSound(audio.ChannelOf(event), &sound) != OK)
             return Sound();
         return sound;
-    }
-
-    uint32_t PositionMs(AudioTestSystem& audio, Event event)
-    {
-        ChannelGroup group;
-        Channel channel;
-        uint32_t position = 0;
-        if (audio.Events().getChannelGroup(event, &group) != OK || audio.Low().getChannel(group, 0, &channel) != OK ||
-            audio.Low().getPosition(channel, &position, TIMEUNIT_MS) != OK)
-            return 0xFFFFFFFFu;
-        return position;
     }
 }
 
@@ -407,7 +393,7 @@ TEST(DescriptionToLayerTest, EventPropertiesParametersAndUserPropertiesReadBack)
     events.getInfo(looped, nullptr, nullptr, &info);
     EXPECT_FLOAT_EQ(info.audibility, 0.5f * 0.8f) << "the curve's half, in \"music\" at 0.8";
     audio.Step(0.1);
-    EXPECT_NEAR(double(PositionMs(audio, looped)), 200.0, 1.0) << "0.1 s played twice as fast";
+    EXPECT_NEAR(double(audio.Position(looped, TIMEUNIT_MS)), 200.0, 1.0) << "0.1 s played twice as fast";
 }
 
 TEST(DescriptionToLayerTest, SamplesPlayWithTheirLengthsLoopsAndSyncPoints)
@@ -444,7 +430,7 @@ TEST(DescriptionToLayerTest, SamplesPlayWithTheirLengthsLoopsAndSyncPoints)
         EXPECT_EQ(offset, syncMs[i]);
     }
     audio.Step(1.0);
-    EXPECT_NEAR(double(PositionMs(audio, looped)), 200.0, 1.0) << "past 900 ms back to 100 ms";
+    EXPECT_NEAR(double(audio.Position(looped, TIMEUNIT_MS)), 200.0, 1.0) << "past 900 ms back to 100 ms";
 
     // The variations play in turn, each of its own length; none failed.
     const uint32_t lengths[] = {250, 500, 750, 125, 300, 100, 500, 500};

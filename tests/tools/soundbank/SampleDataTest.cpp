@@ -3,6 +3,7 @@
 // and its scripts spell is there and loads, the interface's sounds mix to
 // their generator's values exactly, and the whole stays within its budget.
 
+#include "support/RunCommand.h"
 #include "support/audio/AudioTestSystem.h"
 #include "support/audio/SignalAnalysis.h"
 #include "tools/soundbank/BankSample.h"
@@ -173,10 +174,8 @@ TEST(SampleDataTest, CombatMusicHasFourStereoStemsInTheirChannels)
         ASSERT_TRUE(LoadProject(audio, "music"));
         Event event = audio.Play("music/combat/stems");
         ASSERT_TRUE(event);
-        ChannelGroup group;
-        Channel channel;
-        audio.Events().getChannelGroup(event, &group);
-        ASSERT_EQ(audio.Low().getChannel(group, 0, &channel), OK);
+        const Channel channel = audio.ChannelOf(event);
+        ASSERT_TRUE(channel);
         float left[8] = {};
         float right[8] = {};
         left[2 * stem] = 1.0f;
@@ -243,19 +242,10 @@ TEST(SampleDataTest, SoundDataStaysWithinItsBudget)
 TEST(SampleDataTest, SoundplayPlaysTheBuiltData)
 {
     const std::filesystem::path wav = std::filesystem::path(::testing::TempDir()) / "intro.wav";
-    const std::string command = std::string("'") + SOUNDPLAY_PROGRAM + "' '" + kProgramFolder +
-                                "/data/sound/movies.fev' movies/cs/intro --wav '" + wav.string() + "' 2>&1";
-    std::string output;
-    int status = -1;
-    if (std::FILE* pipe = popen(command.c_str(), "r"))
-    {
-        char buffer[1024];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            output.append(buffer, n);
-        const int code = pclose(pipe);
-        status = WIFEXITED(code) ? WEXITSTATUS(code) : -1;
-    }
+    const SCommandRun run = RunCommand(std::string("'") + SOUNDPLAY_PROGRAM + "' '" + kProgramFolder +
+                                       "/data/sound/movies.fev' movies/cs/intro --wav '" + wav.string() + "'");
+    const std::string& output = run.output;
+    const int status = run.status;
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("played 3.50 s"), std::string::npos) << output;
     float peak = 0.0f;
