@@ -175,21 +175,31 @@ TEST(ProgramRun, TheBenchmarkCommandReachesTheScriptsThroughTheConsole)
     EXPECT_FALSE(run.Has("Unknown error")) << run.output;
 }
 
+namespace
+{
+// A user folder of a test's own under the temporary folder, removed with
+// everything in it when the test ends.
+struct SOwnHome
+{
+    explicit SOwnHome(const char* prefix)
+        : folder(std::filesystem::temp_directory_path() / (prefix + std::to_string(getpid())))
+    {
+        std::filesystem::create_directories(folder);
+    }
+    ~SOwnHome()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    std::filesystem::path folder;
+};
+} // namespace
+
 TEST(ProgramRun, TheRendererPresentsEveryFrameHeadless)
 {
     // A user folder of the test's own, kept after the run for the call log.
-    const std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("corv-render-home-" + std::to_string(getpid()));
-    std::filesystem::create_directories(home);
-    struct SRemoveAtEnd
-    {
-        std::filesystem::path folder;
-        ~SRemoveAtEnd()
-        {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        }
-    } cleanup{home};
+    const SOwnHome own("corv-render-home-");
+    const std::filesystem::path& home = own.folder;
     const SCorvRun run =
         RunCorv({{"CORV_REPORT", "1"}, {"HOME", home.string()}, {"XDG_CONFIG_HOME", (home / ".config").string()}});
     ASSERT_EQ(run.status, 0) << run.output;
@@ -262,18 +272,8 @@ TEST(ProgramRun, BothRestartsRunFromTheConsoleAndFramesFollowThem)
 
 TEST(ProgramRun, TextureFilesLoadAndAScreenshotIsWrittenOnRequest)
 {
-    const std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("corv-shot-home-" + std::to_string(getpid()));
-    std::filesystem::create_directories(home);
-    struct SRemoveAtEnd
-    {
-        std::filesystem::path folder;
-        ~SRemoveAtEnd()
-        {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        }
-    } cleanup{home};
+    const SOwnHome own("corv-shot-home-");
+    const std::filesystem::path& home = own.folder;
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
                                   {"CORV_SCREENSHOT_FRAMES", "3"},
                                   {"CORV_FIXED_FRAME", "0.02"},
