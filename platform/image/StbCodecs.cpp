@@ -80,6 +80,42 @@ bool LoadPicture(const uint8_t* bytes, uint32_t size, const SImageLimits& limits
     return true;
 }
 
+// A PNG without its empty image-data chunks, which add nothing to the image
+// but make stb copy zero bytes into a buffer it has not allocated yet.
+// Returns the bytes to decode: the input itself when it has none (or when
+// its chunk structure breaks off, which stb then refuses), else copy.
+const uint8_t* WithoutEmptyImageData(const uint8_t* bytes, uint32_t& size, std::vector<uint8_t>& copy)
+{
+    constexpr uint32_t kSignature = 8;
+    constexpr uint32_t kChunkFrame = 12;   // length, type, CRC
+    std::vector<std::pair<uint32_t, uint32_t>> kept;   // {offset, bytes}
+    bool dropped = false;
+    uint32_t offset = kSignature;
+    uint32_t start = 0;
+    while (size - offset >= kChunkFrame)
+    {
+        const uint8_t* chunk = bytes + offset;
+        const uint32_t length = uint32_t(chunk[0]) << 24 | uint32_t(chunk[1]) << 16 | uint32_t(chunk[2]) << 8 | chunk[3];
+        if (length > size - offset - kChunkFrame)
+            break;
+        if (length == 0 && std::memcmp(chunk + 4, "IDAT", 4) == 0)
+        {
+            kept.push_back({start, offset - start});
+            start = offset + kChunkFrame;
+            dropped = true;
+        }
+        offset += kChunkFrame + length;
+    }
+    if (!dropped)
+        return bytes;
+    kept.push_back({start, size - start});
+    copy.clear();
+    for (const auto& [from, count] : kept)
+        copy.insert(copy.end(), bytes + from, bytes + from + count);
+    size = uint32_t(copy.size());
+    return copy.data();
+}
+
 void AppendBytes(void* context, void* data, int size)
 {
     auto* out = static_cast<std::vector<uint8_t>*>(context);
@@ -107,7 +143,11 @@ bool DecodeCodecImage(const uint8_t* bytes, uint32_t size, const SImageLimits& l
     switch (DetectCodec(bytes, size))
     {
     case ECodec::Png:
-        return LoadPicture(bytes, size, limits, "PNG", image, reason);
+    {
+        std::vector<uint8_t> copy;
+        const uint8_t* png = WithoutEmptyImageData(bytes, size, copy);
+        return LoadPicture(png, size, limits, "PNG", image, reason);
+    }
     case ECodec::Jpeg:
         return LoadPicture(bytes, size, limits, "JPEG", image, reason);
     case ECodec::Bmp:

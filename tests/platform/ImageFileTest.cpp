@@ -307,6 +307,10 @@ TEST(ImageFile, CodecPicturesReadBackAsRgba)
     const std::vector<uint8_t> pixels = Rgba(5, 3);
     std::vector<uint8_t> bmp, jpg;
     stbi_write_bmp_to_func(&AppendBytes, &bmp, 5, 3, 4, pixels.data());
+    // Empty image-data chunks add nothing: one before the first real one.
+    std::vector<uint8_t> emptyChunk = Png(5, 3);
+    const uint8_t empty[12] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+    emptyChunk.insert(emptyChunk.begin() + 8 + 25, empty, empty + 12);
     stbi_write_jpg_to_func(&AppendBytes, &jpg, 5, 3, 4, pixels.data(), 95);
     struct
     {
@@ -315,6 +319,7 @@ TEST(ImageFile, CodecPicturesReadBackAsRgba)
         bool exact;
     } cases[] = {
         {Png(5, 3), image::EImageKind::Codec, true},
+        {emptyChunk, image::EImageKind::Codec, true},
         {bmp, image::EImageKind::Codec, true},
         {jpg, image::EImageKind::Codec, false},
         {Tga(5, 3), image::EImageKind::Tga, true},
