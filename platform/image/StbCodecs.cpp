@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <limits>
+#include <utility>
 
 // Only the four formats the program reads; nothing from files, no HDR.
 #define STB_IMAGE_IMPLEMENTATION
@@ -80,40 +81,51 @@ bool LoadPicture(const uint8_t* bytes, uint32_t size, const SImageLimits& limits
     return true;
 }
 
-// A PNG without its empty image-data chunks, which add nothing to the image
-// but make stb copy zero bytes into a buffer it has not allocated yet.
-// Returns the bytes to decode: the input itself when it has none (or when
-// its chunk structure breaks off, which stb then refuses), else copy.
-const uint8_t* WithoutEmptyImageData(const uint8_t* bytes, uint32_t& size, std::vector<uint8_t>& copy)
+// Checks a PNG's chunk structure before stb reads it, which sizes its
+// buffers by the chunks' length fields before it knows whether the bytes
+// are there: every chunk up to IEND must lie inside the file. Empty
+// image-data chunks add nothing to the image but make stb copy zero bytes
+// into a buffer it has not allocated yet, so they are left out of a copy.
+// On success png and size are the bytes to decode (the input itself, or
+// copy); false, with reason set, when a chunk runs past the end.
+bool PreparePng(const uint8_t*& png, uint32_t& size, std::vector<uint8_t>& copy, std::string& reason)
 {
     constexpr uint32_t kSignature = 8;
     constexpr uint32_t kChunkFrame = 12;   // length, type, CRC
     std::vector<std::pair<uint32_t, uint32_t>> kept;   // {offset, bytes}
-    bool dropped = false;
     uint32_t offset = kSignature;
     uint32_t start = 0;
-    while (size - offset >= kChunkFrame)
+    bool ended = false;
+    while (!ended && offset < size)
     {
-        const uint8_t* chunk = bytes + offset;
+        const uint8_t* chunk = png + offset;
+        if (size - offset < kChunkFrame)
+            break;
         const uint32_t length = uint32_t(chunk[0]) << 24 | uint32_t(chunk[1]) << 16 | uint32_t(chunk[2]) << 8 | chunk[3];
         if (length > size - offset - kChunkFrame)
             break;
+        ended = std::memcmp(chunk + 4, "IEND", 4) == 0;
         if (length == 0 && std::memcmp(chunk + 4, "IDAT", 4) == 0)
         {
             kept.push_back({start, offset - start});
             start = offset + kChunkFrame;
-            dropped = true;
         }
         offset += kChunkFrame + length;
     }
-    if (!dropped)
-        return bytes;
+    if (!ended)
+    {
+        reason = "damaged PNG picture (a chunk runs past the end of the file)";
+        return false;
+    }
+    if (kept.empty())
+        return true;
     kept.push_back({start, size - start});
     copy.clear();
     for (const auto& [from, count] : kept)
-        copy.insert(copy.end(), bytes + from, bytes + from + count);
+        copy.insert(copy.end(), png + from, png + from + count);
+    png = copy.data();
     size = uint32_t(copy.size());
-    return copy.data();
+    return true;
 }
 
 void AppendBytes(void* context, void* data, int size)
@@ -145,7 +157,9 @@ bool DecodeCodecImage(const uint8_t* bytes, uint32_t size, const SImageLimits& l
     case ECodec::Png:
     {
         std::vector<uint8_t> copy;
-        const uint8_t* png = WithoutEmptyImageData(bytes, size, copy);
+        const uint8_t* png = bytes;
+        if (!PreparePng(png, size, copy, reason))
+            return Refuse(image, reason, reason);
         return LoadPicture(png, size, limits, "PNG", image, reason);
     }
     case ECodec::Jpeg:

@@ -348,6 +348,10 @@ TEST(ImageFile, EachFileIsJudgedByTheKindItStartsAs)
     brokenPng.resize(40);
     std::vector<uint8_t> brokenDds = dds;
     brokenDds.resize(100);
+    // An image-data chunk that claims 2 GiB: refused before anything is
+    // allocated for it.
+    std::vector<uint8_t> hugeChunk = Png(4, 4);
+    hugeChunk[8 + 25] = 0x7F;
     // A TGA whose first bytes happen to read "BM" is still refused as a
     // damaged BMP: signatures decide.
     std::vector<uint8_t> noise(64, 0x5A);
@@ -360,6 +364,7 @@ TEST(ImageFile, EachFileIsJudgedByTheKindItStartsAs)
         {dds, image::EImageKind::Dds, ""},
         {Tga(2, 2), image::EImageKind::Tga, ""},
         {brokenPng, image::EImageKind::None, "damaged PNG picture"},
+        {hugeChunk, image::EImageKind::None, "a chunk runs past the end of the file"},
         {brokenDds, image::EImageKind::None, "shorter than the DDS header"},
         {noise, image::EImageKind::None, "not a DDS, PNG, JPEG, BMP or TGA picture"},
         {{'B', 'M', 0, 0}, image::EImageKind::None, "damaged BMP picture"},
