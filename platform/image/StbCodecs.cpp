@@ -128,6 +128,72 @@ bool PreparePng(const uint8_t*& png, uint32_t& size, std::vector<uint8_t>& copy,
     return true;
 }
 
+// Checks a JPEG's Huffman tables before stb builds them: this stb builds a
+// table's code lengths into room for 256 symbols without comparing the
+// counts the file gives, so a table of more symbols would overrun it. The
+// walk follows the markers (skipping entropy-coded data after each scan
+// header) the way stb reads them; anything else it leaves to stb.
+bool CheckJpegTables(const uint8_t* bytes, uint32_t size, std::string& reason)
+{
+    auto at = [&](size_t i) -> uint32_t { return i < size ? bytes[i] : 0u; };
+    size_t i = 2;
+    bool inScan = false;
+    while (i + 1 < size)
+    {
+        if (inScan)
+        {
+            const uint32_t next = at(i + 1);
+            if (at(i) != 0xFF || next == 0x00 || next == 0xFF || (next >= 0xD0 && next <= 0xD7))
+            {
+                i += at(i) == 0xFF && next != 0xFF ? 2 : 1;
+                continue;
+            }
+            inScan = false;
+        }
+        if (at(i) != 0xFF)
+            return true;
+        const uint32_t marker = at(i + 1);
+        if (marker == 0xFF)
+        {
+            ++i;
+            continue;
+        }
+        if (marker == 0xD9)
+            return true;
+        if (marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7))
+        {
+            i += 2;
+            continue;
+        }
+        const uint32_t length = at(i + 2) << 8 | at(i + 3);
+        if (length < 2)
+            return true;
+        if (marker == 0xC4)
+        {
+            // As stb reads it: tables while the segment has bytes left,
+            // missing bytes read as 0.
+            int64_t left = int64_t(length) - 2;
+            size_t table = i + 4;
+            while (left > 0)
+            {
+                uint32_t symbols = 0;
+                for (size_t k = 1; k <= 16; ++k)
+                    symbols += at(table + k);
+                if (symbols > 256)
+                {
+                    reason = "damaged JPEG picture (a Huffman table of " + std::to_string(symbols) + " symbols)";
+                    return false;
+                }
+                left -= 17 + int64_t(symbols);
+                table += 17 + symbols;
+            }
+        }
+        inScan = marker == 0xDA;
+        i += 2 + length;
+    }
+    return true;
+}
+
 void AppendBytes(void* context, void* data, int size)
 {
     auto* out = static_cast<std::vector<uint8_t>*>(context);
@@ -163,6 +229,8 @@ bool DecodeCodecImage(const uint8_t* bytes, uint32_t size, const SImageLimits& l
         return LoadPicture(png, size, limits, "PNG", image, reason);
     }
     case ECodec::Jpeg:
+        if (!CheckJpegTables(bytes, size, reason))
+            return Refuse(image, reason, reason);
         return LoadPicture(bytes, size, limits, "JPEG", image, reason);
     case ECodec::Bmp:
         return LoadPicture(bytes, size, limits, "BMP", image, reason);

@@ -352,6 +352,16 @@ TEST(ImageFile, EachFileIsJudgedByTheKindItStartsAs)
     // allocated for it.
     std::vector<uint8_t> hugeChunk = Png(4, 4);
     hugeChunk[8 + 25] = 0x7F;
+    // A Huffman table of 512 symbols, more than a table holds.
+    const std::vector<uint8_t> pixels = Rgba(4, 4);
+    std::vector<uint8_t> wideTable;
+    stbi_write_jpg_to_func(&AppendBytes, &wideTable, 4, 4, 4, pixels.data(), 90);
+    for (size_t i = 0; i + 21 < wideTable.size(); ++i)
+        if (wideTable[i] == 0xFF && wideTable[i + 1] == 0xC4)
+        {
+            std::fill(wideTable.begin() + long(i) + 5, wideTable.begin() + long(i) + 21, uint8_t(0x20));
+            break;
+        }
     // A TGA whose first bytes happen to read "BM" is still refused as a
     // damaged BMP: signatures decide.
     std::vector<uint8_t> noise(64, 0x5A);
@@ -365,6 +375,7 @@ TEST(ImageFile, EachFileIsJudgedByTheKindItStartsAs)
         {Tga(2, 2), image::EImageKind::Tga, ""},
         {brokenPng, image::EImageKind::None, "damaged PNG picture"},
         {hugeChunk, image::EImageKind::None, "a chunk runs past the end of the file"},
+        {wideTable, image::EImageKind::None, "a Huffman table of 512 symbols"},
         {brokenDds, image::EImageKind::None, "shorter than the DDS header"},
         {noise, image::EImageKind::None, "not a DDS, PNG, JPEG, BMP or TGA picture"},
         {{'B', 'M', 0, 0}, image::EImageKind::None, "damaged BMP picture"},
