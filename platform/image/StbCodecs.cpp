@@ -1,16 +1,18 @@
 #include "platform/image/StbCodecs.h"
 
+#include "platform/image/StbLoader.h"
+
 #include <cstring>
 #include <limits>
 #include <utility>
 
-// Only the four formats the program reads; nothing from files, no HDR.
+// The three signed formats the program reads (TGA has its own build,
+// StbTga.cpp); nothing from files, no HDR.
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
 #define STBI_ONLY_BMP
-#define STBI_ONLY_TGA
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
@@ -28,9 +30,24 @@ namespace image
 namespace
 {
 
-std::string FailureText()
+const stb::SLoader& CodecLoader()
 {
-    const char* text = stbi_failure_reason();
+    static const stb::SLoader loader = {
+        [](const uint8_t* bytes, int size, int* width, int* height, int* channels) {
+            return stbi_info_from_memory(bytes, size, width, height, channels);
+        },
+        [](const uint8_t* bytes, int size, int* width, int* height, int* channels, int wanted) {
+            return static_cast<uint8_t*>(stbi_load_from_memory(bytes, size, width, height, channels, wanted));
+        },
+        []() { return stbi_failure_reason(); },
+        [](void* pixels) { stbi_image_free(pixels); },
+    };
+    return loader;
+}
+
+std::string FailureText(const stb::SLoader& stb)
+{
+    const char* text = stb.failure();
     return text != nullptr ? text : "unknown";
 }
 
@@ -44,26 +61,26 @@ bool Refuse(SImage& image, std::string& reason, std::string text)
 // The pixels of a picture stb recognised, after the limits are checked.
 // unrecognised: the reason when stb does not see the codec at all (null:
 // a damaged picture of the codec).
-bool LoadPicture(const uint8_t* bytes, uint32_t size, const SImageLimits& limits, const char* codec, SImage& image,
-                 std::string& reason, const char* unrecognised = nullptr)
+bool LoadPicture(const stb::SLoader& stb, const uint8_t* bytes, uint32_t size, const SImageLimits& limits,
+                 const char* codec, SImage& image, std::string& reason, const char* unrecognised = nullptr)
 {
     if (size > uint32_t(std::numeric_limits<int>::max()))
         return Refuse(image, reason, std::string(codec) + " file too large");
     int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_memory(bytes, int(size), &width, &height, &channels) && unrecognised != nullptr)
+    if (!stb.info(bytes, int(size), &width, &height, &channels) && unrecognised != nullptr)
         return Refuse(image, reason, unrecognised);
     if (width == 0 && height == 0)
-        return Refuse(image, reason, std::string("damaged ") + codec + " picture (" + FailureText() + ")");
+        return Refuse(image, reason, std::string("damaged ") + codec + " picture (" + FailureText(stb) + ")");
     if (width <= 0 || height <= 0 || uint32_t(width) > limits.maxDimension || uint32_t(height) > limits.maxDimension)
         return Refuse(image, reason,
                       std::to_string(width) + " x " + std::to_string(height) + " is larger than " +
                           std::to_string(limits.maxDimension));
-    stbi_uc* pixels = stbi_load_from_memory(bytes, int(size), &width, &height, &channels, 4);
+    uint8_t* pixels = stb.load(bytes, int(size), &width, &height, &channels, 4);
     if (pixels == nullptr)
-        return Refuse(image, reason, std::string("damaged ") + codec + " picture (" + FailureText() + ")");
+        return Refuse(image, reason, std::string("damaged ") + codec + " picture (" + FailureText(stb) + ")");
     const size_t byteCount = size_t(width) * size_t(height) * 4;
     std::vector<uint8_t> owned(pixels, pixels + byteCount);
-    stbi_image_free(pixels);
+    stb.release(pixels);
 
     image.Clear();
     image.format = gpu::Format::R8G8B8A8_UNORM;
@@ -131,8 +148,9 @@ bool PreparePng(const uint8_t*& png, uint32_t& size, std::vector<uint8_t>& copy,
 // Checks a JPEG's Huffman tables before stb builds them: this stb builds a
 // table's code lengths into room for 256 symbols without comparing the
 // counts the file gives, so a table of more symbols would overrun it. The
-// walk follows the markers (skipping entropy-coded data after each scan
-// header) the way stb reads them; anything else it leaves to stb.
+// walk follows the markers the way stb reads them: segments by their
+// length, padding between them and entropy-coded data after each scan
+// header skipped up to the next marker. Anything else it leaves to stb.
 bool CheckJpegTables(const uint8_t* bytes, uint32_t size, std::string& reason)
 {
     auto at = [&](size_t i) -> uint32_t { return i < size ? bytes[i] : 0u; };
@@ -150,8 +168,12 @@ bool CheckJpegTables(const uint8_t* bytes, uint32_t size, std::string& reason)
             }
             inScan = false;
         }
+        // stb scans over padding between segments to the next marker.
         if (at(i) != 0xFF)
-            return true;
+        {
+            ++i;
+            continue;
+        }
         const uint32_t marker = at(i + 1);
         if (marker == 0xFF)
         {
@@ -226,14 +248,14 @@ bool DecodeCodecImage(const uint8_t* bytes, uint32_t size, const SImageLimits& l
         const uint8_t* png = bytes;
         if (!PreparePng(png, size, copy, reason))
             return Refuse(image, reason, reason);
-        return LoadPicture(png, size, limits, "PNG", image, reason);
+        return LoadPicture(CodecLoader(), png, size, limits, "PNG", image, reason);
     }
     case ECodec::Jpeg:
         if (!CheckJpegTables(bytes, size, reason))
             return Refuse(image, reason, reason);
-        return LoadPicture(bytes, size, limits, "JPEG", image, reason);
+        return LoadPicture(CodecLoader(), bytes, size, limits, "JPEG", image, reason);
     case ECodec::Bmp:
-        return LoadPicture(bytes, size, limits, "BMP", image, reason);
+        return LoadPicture(CodecLoader(), bytes, size, limits, "BMP", image, reason);
     case ECodec::None:
         break;
     }
@@ -242,11 +264,12 @@ bool DecodeCodecImage(const uint8_t* bytes, uint32_t size, const SImageLimits& l
 
 bool DecodeTga(const uint8_t* bytes, uint32_t size, const SImageLimits& limits, SImage& image, std::string& reason)
 {
-    // stb's own order would try the other codecs first; a picture with their
-    // signature is never taken as TGA.
+    // A picture with another codec's signature is never taken as TGA; the
+    // TGA build of stb knows no other format.
     if (DetectCodec(bytes, size) != ECodec::None)
         return Refuse(image, reason, "not a TGA picture");
-    return LoadPicture(bytes, size, limits, "TGA", image, reason, "not a DDS, PNG, JPEG, BMP or TGA picture");
+    return LoadPicture(stb::TgaLoader(), bytes, size, limits, "TGA", image, reason,
+                       "not a DDS, PNG, JPEG, BMP or TGA picture");
 }
 
 std::vector<uint8_t> EncodePng(uint32_t width, uint32_t height, const uint8_t* rgba, uint32_t rowPitch)

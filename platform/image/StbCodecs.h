@@ -1,7 +1,9 @@
 #pragma once
 
-// The picture codecs, through stb with only PNG, JPEG, BMP and TGA compiled
-// in. Decoded pictures are one level of 8-bit RGBA (R8G8B8A8_UNORM), rows
+// The picture codecs, through two stb builds: PNG, JPEG and BMP in one, TGA
+// alone in the other, so that the last attempt reads nothing but TGA. PNG
+// chunks and JPEG Huffman tables are checked against the bytes before stb
+// sizes anything by them. Decoded pictures are one level of 8-bit RGBA (R8G8B8A8_UNORM), rows
 // top down. The dimensions are read and checked against the limits before
 // any pixel is decoded. Any thread.
 

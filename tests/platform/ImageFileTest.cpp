@@ -122,7 +122,9 @@ TEST_P(DdsFormats, WriteAndReadBackEveryLevel)
         // The header form: FourCC "DX10" and the number, or the legacy one.
         EXPECT_EQ(U32(file, 84) == image::MakeFourCC('D', 'X', '1', '0'), dx10);
         if (dx10)
+        {
             EXPECT_EQ(U32(file, 128), image::GetDx10Number(format));
+        }
         SImage read;
         std::string reason;
         ASSERT_TRUE(Read(file, 0, read, reason)) << reason;
@@ -336,7 +338,9 @@ TEST(ImageFile, CodecPicturesReadBackAsRgba)
         EXPECT_EQ(read.mipCount, 1u);
         ASSERT_EQ(read.ByteSize(), pixels.size());
         if (c.exact)
+        {
             EXPECT_EQ(0, std::memcmp(read.Data(), pixels.data(), pixels.size()));
+        }
     }
 }
 
