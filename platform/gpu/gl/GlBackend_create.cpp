@@ -22,15 +22,7 @@ bool IsDepthInternal(uint32_t internalFormat)
            internalFormat == GL_DEPTH24_STENCIL8 || internalFormat == GL_DEPTH32F_STENCIL8;
 }
 
-GLenum CompareFunction(Comparison comparison)
-{
-    static constexpr GLenum kFunctions[] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
-                                            GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
-    static_assert(std::size(kFunctions) == size_t(Comparison::Always) + 1);
-    return kFunctions[size_t(comparison)];
-}
-
-GLenum AddressMode(AddressMode mode)
+GLenum GlAddressMode(AddressMode mode)
 {
     static constexpr GLenum kModes[] = {GL_REPEAT, GL_MIRRORED_REPEAT, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_BORDER};
     static_assert(std::size(kModes) == size_t(AddressMode::Border) + 1);
@@ -441,9 +433,9 @@ void CGlBackend::RealiseSampler(SGlSampler& sampler)
     }
     m_gl.SamplerParameteri(sampler.name, GL_TEXTURE_MIN_FILTER, GLint(minFilter));
     m_gl.SamplerParameteri(sampler.name, GL_TEXTURE_MAG_FILTER, GLint(magFilter));
-    m_gl.SamplerParameteri(sampler.name, GL_TEXTURE_WRAP_S, GLint(AddressMode(desc.addressU)));
-    m_gl.SamplerParameteri(sampler.name, GL_TEXTURE_WRAP_T, GLint(AddressMode(desc.addressV)));
-    m_gl.SamplerParameteri(sampler.name, GL_TEXTURE_WRAP_R, GLint(AddressMode(desc.addressW)));
+    m_gl.SamplerParameteri(sampler.name, GL_TEXTURE_WRAP_S, GLint(GlAddressMode(desc.addressU)));
+    m_gl.SamplerParameteri(sampler.name, GL_TEXTURE_WRAP_T, GLint(GlAddressMode(desc.addressV)));
+    m_gl.SamplerParameteri(sampler.name, GL_TEXTURE_WRAP_R, GLint(GlAddressMode(desc.addressW)));
     m_gl.SamplerParameterfv(sampler.name, GL_TEXTURE_BORDER_COLOR, desc.borderColour);
     m_gl.SamplerParameterf(sampler.name, GL_TEXTURE_LOD_BIAS, desc.mipLodBias);
     m_gl.SamplerParameterf(sampler.name, GL_TEXTURE_MIN_LOD, desc.minLod);
@@ -453,7 +445,7 @@ void CGlBackend::RealiseSampler(SGlSampler& sampler)
     if (desc.filter == Filter::ComparisonLinearMinMagPointMip)
     {
         m_gl.SamplerParameteri(sampler.name, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        m_gl.SamplerParameteri(sampler.name, GL_TEXTURE_COMPARE_FUNC, GLint(CompareFunction(desc.comparison)));
+        m_gl.SamplerParameteri(sampler.name, GL_TEXTURE_COMPARE_FUNC, GLint(GetGlComparison(desc.comparison)));
     }
 }
 

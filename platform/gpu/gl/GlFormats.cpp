@@ -92,6 +92,14 @@ uint32_t GetGlStorageFormat(Format format, uint32_t bindFlags)
     return row.internalFormat;
 }
 
+uint32_t GetGlComparison(Comparison comparison)
+{
+    static constexpr GLenum kFunctions[] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
+                                            GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+    static_assert(std::size(kFunctions) == size_t(Comparison::Always) + 1);
+    return kFunctions[size_t(comparison)];
+}
+
 void SwapD24S8ToGl(uint32_t* texels, size_t count)
 {
     for (size_t i = 0; i < count; ++i)

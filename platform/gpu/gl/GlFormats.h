@@ -10,7 +10,9 @@
 // packed layout that differs; see GL_FORMAT_SWAP_D24S8).
 
 #include "platform/gpu/GpuFormat.h"
+#include "platform/gpu/GpuTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace gpu
@@ -50,6 +52,10 @@ const SGlFormat& GetGlFormat(Format format);
 
 // The internal format a texture of this storage format and binding gets.
 uint32_t GetGlStorageFormat(Format format, uint32_t bindFlags);
+
+// The GL comparison function of a device-layer comparison (depth, stencil
+// and comparison samplers).
+uint32_t GetGlComparison(Comparison comparison);
 
 // Turns rows of D24S8 texels between the device's layout (depth in bits
 // 0-23, stencil in 24-31) and GL's (depth in 8-31, stencil in 0-7).

@@ -41,6 +41,8 @@ struct SGlTexture : SGlObject
     // Tight top-down bytes per subresource: the initial image until
     // realised, then what a map hands out.
     std::vector<std::vector<uint8_t>> images;
+    // Per subresource: the current map writes (uploaded at Unmap).
+    std::vector<uint8_t> mapWrites;
 
     uint32_t Width(uint32_t mip) const { return desc.width >> mip ? desc.width >> mip : 1; }
     uint32_t Height(uint32_t mip) const { return desc.height >> mip ? desc.height >> mip : 1; }
@@ -105,6 +107,7 @@ struct SGlSampler : SGlObject
 struct SGlQuery : SGlObject
 {
     uint32_t name = 0;
+    bool begun = false;
     bool ended = false;
 };
 

@@ -66,13 +66,15 @@ bool ParseGlProgram(const uint8_t* bytes, size_t size, SGlProgramHeader& header,
 std::vector<uint8_t> BuildGlProgram(GlStage stage, const uint8_t (&samplerSlots)[kGlTextureUnits],
                                     std::string_view source)
 {
-    std::vector<uint8_t> bytes(kMagic, kMagic + 4);
-    bytes.push_back(kGlProgramVersion);
-    bytes.push_back(uint8_t(stage));
-    bytes.insert(bytes.end(), samplerSlots, samplerSlots + kGlTextureUnits);
+    uint8_t header[kHeaderSize];
+    std::memcpy(header, kMagic, 4);
+    header[4] = kGlProgramVersion;
+    header[5] = uint8_t(stage);
+    std::memcpy(header + 6, samplerSlots, kGlTextureUnits);
     const uint32_t length = uint32_t(source.size());
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes.push_back(uint8_t(length >> shift));
+    for (uint32_t i = 0; i < 4; ++i)
+        header[6 + kGlTextureUnits + i] = uint8_t(length >> (8 * i));
+    std::vector<uint8_t> bytes(header, header + kHeaderSize);
     bytes.insert(bytes.end(), source.begin(), source.end());
     return bytes;
 }
