@@ -5,8 +5,8 @@
 // Every difference between the Direct3D-shaped device layer and OpenGL
 // stays inside it:
 // - clip control (upper-left origin, depth 0..1), so viewports, scissors,
-//   texture coordinates and top-down rows carry over; "front faces
-//   counter-clockwise" is glFrontFace(GL_CW) under that origin;
+//   texture coordinates, top-down rows and the winding of front faces
+//   carry over;
 // - the back buffer is an RGBA8 texture; Present blits it flipped to the
 //   window and swaps;
 // - immutable texture storage, shader views are texture views, target views

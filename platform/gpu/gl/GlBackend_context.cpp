@@ -450,9 +450,10 @@ void CGlBackend::ApplyRasterizer()
         m_gl.Enable(GL_CULL_FACE);
         m_gl.CullFace(d.cull == CullMode::Front ? GL_FRONT : GL_BACK);
     }
-    // The upper-left origin mirrors y, which turns the winding around: a
-    // triangle Direct3D sees counter-clockwise is clockwise to GL.
-    m_gl.FrontFace(d.frontCounterClockwise ? GL_CW : GL_CCW);
+    // Under the upper-left origin GL judges the winding as it appears on
+    // the screen, as Direct3D does, so the sense carries over (the culling
+    // test shows it).
+    m_gl.FrontFace(d.frontCounterClockwise ? GL_CCW : GL_CW);
     if (d.depthBias != 0 || d.slopeScaledDepthBias != 0.0f)
     {
         m_gl.Enable(GL_POLYGON_OFFSET_FILL);

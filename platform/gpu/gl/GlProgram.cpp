@@ -74,8 +74,10 @@ std::vector<uint8_t> BuildGlProgram(GlStage stage, const uint8_t (&samplerSlots)
     const uint32_t length = uint32_t(source.size());
     for (uint32_t i = 0; i < 4; ++i)
         header[6 + kGlTextureUnits + i] = uint8_t(length >> (8 * i));
-    std::vector<uint8_t> bytes(header, header + kHeaderSize);
-    bytes.insert(bytes.end(), source.begin(), source.end());
+    std::vector<uint8_t> bytes(kHeaderSize + source.size());
+    std::memcpy(bytes.data(), header, kHeaderSize);
+    if (!source.empty())
+        std::memcpy(bytes.data() + kHeaderSize, source.data(), source.size());
     return bytes;
 }
 
