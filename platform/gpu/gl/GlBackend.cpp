@@ -195,6 +195,15 @@ void CGlBackend::ReadMemory(const std::set<std::string>& extensions)
 
 // --- Context and threads ------------------------------------------------------
 
+SDL_Window* CGlBackend::CurrentWindow()
+{
+    // The swap chain's window may be destroyed before the swap chain is
+    // released (at shutdown): the context then lives on the holder again.
+    if (m_window != nullptr && SDL_GetWindowFromID(m_windowId) != m_window)
+        m_window = nullptr;
+    return m_window != nullptr ? m_window : m_holder;
+}
+
 bool CGlBackend::EnsureContext(const char* operation)
 {
     if (m_context == nullptr)
@@ -443,6 +452,7 @@ Result CGlBackend::CreateSwapChain(const SwapChainDesc& desc)
         return Result::Failed;
     }
     m_window = window;
+    m_windowId = SDL_GetWindowID(window);
     m_swapDesc = desc;
     m_syncInterval = ~0u;
     if (!desc.windowed)
@@ -461,8 +471,11 @@ Result CGlBackend::CreateSwapChain(const SwapChainDesc& desc)
 
 void CGlBackend::ReleaseSwapChain()
 {
-    if (m_window == nullptr)
+    if (CurrentWindow() == m_holder)
+    {
+        m_window = nullptr;
         return;
+    }
     if (!m_swapDesc.windowed)
         SDL_SetWindowFullscreen(m_window, 0);
     m_window = nullptr;
@@ -481,7 +494,7 @@ Result CGlBackend::ResizeBuffers(uint32_t, uint32_t width, uint32_t height, Form
 
 Result CGlBackend::SetFullscreenState(bool fullScreen)
 {
-    if (m_window == nullptr)
+    if (CurrentWindow() == m_holder)
         return Result::Failed;
     if (SDL_SetWindowFullscreen(m_window, fullScreen ? SDL_WINDOW_FULLSCREEN : 0) != 0)
         return Result::Failed;
@@ -496,7 +509,7 @@ void CGlBackend::MakeWindowAssociation(WindowId, uint32_t)
 
 Result CGlBackend::Present(const STextureRef& backBuffer, uint32_t syncInterval)
 {
-    if (m_window == nullptr || !EnsureContext("Present"))
+    if (!EnsureContext("Present") || CurrentWindow() == m_holder)
         return Result::Ok;
     if (SDL_GetWindowFlags(m_window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))
         return Result::Occluded;

@@ -234,7 +234,8 @@ private:
     // and realising the queue; false (reported once) when another holds it.
     bool EnsureContext(const char* operation);
     bool OnContextThread() const { return m_contextThread == std::this_thread::get_id(); }
-    SDL_Window* CurrentWindow() const { return m_window != nullptr ? m_window : m_holder; }
+    // The swap chain's window while it lives, else the holder.
+    SDL_Window* CurrentWindow();
     void RealisePending();
     void Fail(const std::string& text);   // one message per distinct text
     bool CheckFeatures(std::string& reason);
@@ -303,6 +304,7 @@ private:
     bool m_queryActive = false;
 
     SDL_Window* m_window = nullptr;   // the swap chain's window
+    uint32_t m_windowId = 0;
     SwapChainDesc m_swapDesc;
     uint32_t m_syncInterval = ~0u;
     uint32_t m_frameLatency = 3;
