@@ -257,6 +257,13 @@ void CGlBackend::RealiseView(SGlView& view)
     if (texture.depth)
         m_gl.TextureParameteri(view.name, GL_DEPTH_STENCIL_TEXTURE_MODE,
                                (row.flags & GL_FORMAT_STENCIL_VIEW) ? GL_STENCIL_INDEX : GL_DEPTH_COMPONENT);
+    if (row.flags & (GL_FORMAT_STENCIL_VIEW | GL_FORMAT_INTEGER))
+    {
+        // Integer texels are complete only with nearest filtering (reads
+        // are texel fetches; a bound sampler object overrides this anyway).
+        m_gl.TextureParameteri(view.name, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        m_gl.TextureParameteri(view.name, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
     if (row.flags & GL_FORMAT_ALPHA_FROM_RED)
     {
         m_gl.TextureParameteri(view.name, GL_TEXTURE_SWIZZLE_R, GL_ZERO);
