@@ -46,12 +46,15 @@ function(corv_test name)
   target_compile_definitions(${name} PRIVATE CORV_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   set(workdir ${CMAKE_BINARY_DIR}/tests/work/${name})
   file(MAKE_DIRECTORY ${workdir})
+  # One variable per property: the discovered tests' property list would
+  # split a list value apart.
   if(ARG_GL)
     gtest_discover_tests(${name} WORKING_DIRECTORY ${workdir} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy" LABELS gl RESOURCE_LOCK llvmpipe)
+      PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=offscreen ENVIRONMENT_MODIFICATION SDL_AUDIODRIVER=set:dummy
+                 LABELS gl RESOURCE_LOCK llvmpipe)
   else()
     gtest_discover_tests(${name} WORKING_DIRECTORY ${workdir} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+      PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=dummy ENVIRONMENT_MODIFICATION SDL_AUDIODRIVER=set:dummy)
   endif()
 endfunction()
 

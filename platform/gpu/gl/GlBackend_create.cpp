@@ -30,12 +30,12 @@ GLenum GlAddressMode(AddressMode mode)
 }
 
 // A short key for messages about a program the back-end knows only by its
-// bytes: the FNV-1a hash of its source.
-std::string ProgramKey(std::string_view source)
+// bytes: the FNV-1a hash of the bytes.
+std::string ProgramKey(const uint8_t* bytes, size_t size)
 {
     uint32_t hash = 2166136261u;
-    for (char c : source)
-        hash = (hash ^ uint8_t(c)) * 16777619u;
+    for (size_t i = 0; bytes != nullptr && i < size; ++i)
+        hash = (hash ^ bytes[i]) * 16777619u;
     char text[16];
     std::snprintf(text, sizeof(text), "%08x", hash);
     return text;
@@ -287,13 +287,15 @@ std::unique_ptr<SObject> CGlBackend::CreateShader(GlStage stage, const uint8_t* 
     if (!ParseGlProgram(code, size, header, reason) ||
         (header.stage != stage && (reason = "a program of the other stage", true)))
     {
-        Fail(std::string(operation) + " failed: bytes of " + std::to_string(size) + ": " + reason);
+        Fail(std::string(operation) + " failed: program " + ProgramKey(code, size) + " (" + std::to_string(size) +
+             " bytes): " + reason);
         return nullptr;
     }
     auto shader = std::make_unique<SGlShader>();
     shader->stage = stage;
     std::memcpy(shader->samplerSlots, header.samplerSlots, sizeof(shader->samplerSlots));
     shader->source.assign(header.source);
+    shader->key = ProgramKey(code, size);
     if (OnContextThread() && EnsureContext(operation))
     {
         shader->realised = true;
@@ -328,7 +330,7 @@ bool CGlBackend::RealiseShader(SGlShader& shader)
             m_gl.DeleteProgram(program);
         }
         Fail(std::string(shader.stage == GlStage::Vertex ? "vertex" : "pixel") + " program " +
-             ProgramKey(shader.source) + " does not compile: " + (log.empty() ? "no log" : log));
+             shader.key + " does not compile: " + (log.empty() ? "no log" : log));
         shader.source = {};
         return false;
     }

@@ -71,6 +71,7 @@ struct SGlShader : SGlObject
     GlStage stage = GlStage::Vertex;
     uint8_t samplerSlots[kGlTextureUnits] = {};
     std::string source;              // until realised
+    std::string key;                 // names the program in messages
     uint32_t program = 0;            // 0 after a failed compile: draws are skipped
 };
 

@@ -37,7 +37,9 @@ TEST_F(GlBehaviourTest, PresentFlipsTheBackBufferOntoTheWindowAndResizeReallocat
     {
         SCOPED_TRACE(width);
         if (width != 32)
+        {
             ASSERT_EQ(gpu.device.ResizeBuffers(2, width, 32, Format::R8G8B8A8_UNORM), gpu::Result::Ok);
+        }
         gpu::TextureHandle backBuffer = gpu.device.GetBuffer(0);
         gpu::TextureDesc bufferDesc;
         ASSERT_TRUE(gpu.device.GetDesc(backBuffer, bufferDesc));

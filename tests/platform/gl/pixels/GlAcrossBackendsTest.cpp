@@ -1,0 +1,157 @@
+// One table of frames made only of clears and copies, run on the null and
+// the OpenGL back-end: the targets read back byte for byte the same.
+#include "GlFixture.h"
+#include "support/GpuFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace gl_test
+{
+namespace
+{
+
+using gpu::Format;
+
+// A frame: draws into device and returns the textures to compare (each
+// released by the frame after reading is done by the caller).
+using Frame = std::function<std::vector<gpu::TextureHandle>(gpu::CDevice& device)>;
+
+gpu::TextureHandle Texture(gpu::CDevice& device, uint32_t width, uint32_t height, Format format, uint32_t bind,
+                           const std::vector<uint8_t>* initial = nullptr)
+{
+    gpu::TextureDesc desc;
+    desc.width = width;
+    desc.height = height;
+    desc.format = format;
+    desc.bindFlags = bind;
+    if (initial == nullptr)
+        return device.CreateTexture2D(desc);
+    const gpu::SubresourceData data{initial->data(), gpu::RowBytes(format, width), uint32_t(initial->size())};
+    return device.CreateTexture2D(desc, {&data, 1});
+}
+
+Frame ColourClear(Format format, std::array<float, 4> colour)
+{
+    return [format, colour](gpu::CDevice& device) {
+        gpu::TextureHandle texture = Texture(device, 4, 2, format, gpu::BIND_RENDER_TARGET);
+        gpu::RenderTargetViewHandle view = device.CreateRenderTargetView(texture);
+        device.ClearRenderTargetView(view, colour.data());
+        device.Release(view);
+        return std::vector<gpu::TextureHandle>{texture};
+    };
+}
+
+Frame DepthClear(Format storage, Format viewFormat, uint32_t flags)
+{
+    return [=](gpu::CDevice& device) {
+        gpu::TextureHandle texture = Texture(device, 4, 2, storage, gpu::BIND_DEPTH_STENCIL);
+        gpu::DepthStencilViewDesc desc;
+        desc.format = viewFormat;
+        gpu::DepthStencilViewHandle view = device.CreateDepthStencilView(texture, &desc);
+        device.ClearDepthStencilView(view, flags, 0.75f, 0x5A);
+        device.Release(view);
+        return std::vector<gpu::TextureHandle>{texture};
+    };
+}
+
+Frame Copies()
+{
+    return [](gpu::CDevice& device) {
+        std::vector<uint8_t> image(8 * 4 * 4);
+        for (size_t i = 0; i < image.size(); ++i)
+            image[i] = uint8_t(i * 7);
+        gpu::TextureHandle source = Texture(device, 8, 4, Format::R8G8B8A8_UNORM, gpu::BIND_SHADER_RESOURCE, &image);
+        gpu::TextureHandle whole = Texture(device, 8, 4, Format::R8G8B8A8_UNORM, gpu::BIND_SHADER_RESOURCE);
+        device.CopyResource(whole, source);
+        gpu::TextureHandle part = Texture(device, 8, 4, Format::R8G8B8A8_UNORM, gpu::BIND_RENDER_TARGET);
+        gpu::RenderTargetViewHandle view = device.CreateRenderTargetView(part);
+        const float blue[4] = {0, 0, 1, 1};
+        device.ClearRenderTargetView(view, blue);
+        const gpu::Box box{2, 1, 0, 6, 3, 1};
+        device.CopySubresourceRegion(part, 0, 1, 2, source, 0, &box);
+        device.Release(view);
+        device.Release(source);
+        return std::vector<gpu::TextureHandle>{whole, part};
+    };
+}
+
+Frame BlockCopy()
+{
+    return [](gpu::CDevice& device) {
+        std::vector<uint8_t> blocks(2 * 16);
+        for (size_t i = 0; i < blocks.size(); ++i)
+            blocks[i] = uint8_t(255 - i * 5);
+        gpu::TextureHandle source = Texture(device, 8, 4, Format::BC3_UNORM, gpu::BIND_SHADER_RESOURCE, &blocks);
+        gpu::TextureHandle copy = Texture(device, 8, 4, Format::BC3_UNORM, gpu::BIND_SHADER_RESOURCE);
+        device.CopyResource(copy, source);
+        device.Release(source);
+        return std::vector<gpu::TextureHandle>{copy};
+    };
+}
+
+struct SFrameCase
+{
+    const char* name;
+    Frame frame;
+};
+
+std::vector<std::vector<uint8_t>> RunFrame(gpu::CDevice& device, const Frame& frame)
+{
+    std::vector<std::vector<uint8_t>> images;
+    for (gpu::TextureHandle texture : frame(device))
+    {
+        images.push_back(ReadBack(device, texture));
+        device.Release(texture);
+    }
+    return images;
+}
+
+TEST(GlAcrossBackends, ClearsAndCopiesGiveTheSameBytesOnNullAndOpenGl)
+{
+    const SFrameCase cases[] = {
+        {"RGBA8", ColourClear(Format::R8G8B8A8_UNORM, {1.0f, 0.5f, 0.25f, 0.0f})},
+        {"BGRA8", ColourClear(Format::B8G8R8A8_UNORM, {1.0f, 0.5f, 0.25f, 1.0f})},
+        {"R8", ColourClear(Format::R8_UNORM, {0.2f, 1, 1, 1})},
+        {"A8", ColourClear(Format::A8_UNORM, {1, 1, 1, 0.6f})},
+        {"R16 float", ColourClear(Format::R16_FLOAT, {-2.5f, 0, 0, 0})},
+        {"RG16 float", ColourClear(Format::R16G16_FLOAT, {1.0f, 0.5f, 0, 0})},
+        {"RGBA16 float", ColourClear(Format::R16G16B16A16_FLOAT, {1.0f, 0.5f, 0.0f, 1.0f})},
+        {"RGB10A2", ColourClear(Format::R10G10B10A2_UNORM, {1.0f, 0.5f, 0.0f, 1.0f})},
+        {"R32 float", ColourClear(Format::R32_FLOAT, {3.25f, 0, 0, 0})},
+        {"RG32 float", ColourClear(Format::R32G32_FLOAT, {-1.0f, 8.0f, 0, 0})},
+        {"RG16 unorm", ColourClear(Format::R16G16_UNORM, {1.0f, 0.0f, 0, 0})},
+        {"RGBA8 uint", ColourClear(Format::R8G8B8A8_UINT, {1, 2, 3, 200})},
+        {"D24S8 depth", DepthClear(Format::R24G8_TYPELESS, Format::D24_UNORM_S8_UINT, gpu::CLEAR_DEPTH)},
+        {"D24S8 stencil", DepthClear(Format::R24G8_TYPELESS, Format::D24_UNORM_S8_UINT, gpu::CLEAR_STENCIL)},
+        {"D24S8 both", DepthClear(Format::R24G8_TYPELESS, Format::D24_UNORM_S8_UINT,
+                                  gpu::CLEAR_DEPTH | gpu::CLEAR_STENCIL)},
+        {"D32", DepthClear(Format::R32_TYPELESS, Format::D32_FLOAT, gpu::CLEAR_DEPTH)},
+        {"D16", DepthClear(Format::R16_TYPELESS, Format::D16_UNORM, gpu::CLEAR_DEPTH)},
+        {"copies", Copies()},
+        {"BC3 copy", BlockCopy()},
+    };
+    gpu_test::SNullGpu null;
+    ASSERT_TRUE(null.CreateDevice());
+    SGlGpu gl;
+    ASSERT_TRUE(gl.ok) << "OpenGL: " << gl.failure;
+    for (const SFrameCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::vector<uint8_t>> expected = RunFrame(null.device, c.frame);
+        const std::vector<std::vector<uint8_t>> actual = RunFrame(gl.device, c.frame);
+        ASSERT_EQ(actual.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            ASSERT_FALSE(expected[i].empty());
+            EXPECT_EQ(actual[i], expected[i]) << "texture " << i;
+        }
+    }
+    EXPECT_TRUE(null.messages.empty()) << null.messages.front();
+    EXPECT_TRUE(gl.refusals.empty()) << gl.refusals.front();
+    EXPECT_TRUE(gl.sink.lines.empty()) << gl.sink.lines.front();
+}
+
+} // namespace
+} // namespace gl_test
