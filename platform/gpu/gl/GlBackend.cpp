@@ -163,7 +163,8 @@ bool CGlBackend::CheckFeatures(std::string& reason)
         reason = "no S3TC texture compression";
         return false;
     }
-    if (!extensions.count("GL_ARB_texture_filter_anisotropic") && !extensions.count("GL_EXT_texture_filter_anisotropic"))
+    if (!extensions.count("GL_ARB_texture_filter_anisotropic") &&
+        !extensions.count("GL_EXT_texture_filter_anisotropic"))
     {
         reason = "no anisotropic filtering";
         return false;

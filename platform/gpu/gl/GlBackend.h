@@ -102,7 +102,8 @@ public:
     void SetMaximumFrameLatency(uint32_t frames) override;
 
     std::unique_ptr<SObject> CreateBuffer(const BufferDesc& desc, const void* initialData) override;
-    std::unique_ptr<SObject> CreateTexture2D(const TextureDesc& desc, std::span<const SubresourceData> initial) override;
+    std::unique_ptr<SObject> CreateTexture2D(const TextureDesc& desc,
+                                             std::span<const SubresourceData> initial) override;
     std::unique_ptr<SObject> CreateShaderResourceView(const STextureRef& texture,
                                                       const ShaderResourceViewDesc& desc) override;
     std::unique_ptr<SObject> CreateRenderTargetView(const STextureRef& texture,

@@ -184,7 +184,8 @@ uint32_t CGlBackend::Framebuffer(const SFramebufferKey& key)
     for (uint32_t i = 0; i < 8; ++i)
     {
         if (key.colour[i] != 0)
-            m_gl.NamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0 + i, key.colour[i], GLint(key.colourMips[i]));
+            m_gl.NamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0 + i, key.colour[i],
+                                         GLint(key.colourMips[i]));
         drawBuffers[i] = key.colour[i] != 0 ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
         if (key.colour[i] != 0)
             drawCount = GLsizei(i + 1);

@@ -362,7 +362,9 @@ std::unique_ptr<SObject> CGlBackend::CreateInputLayout(std::span<const InputElem
         const int32_t location = GetGlVertexLocation(element.semanticName, element.semanticIndex);
         if (location < 0 || GetGlFormat(element.format).attribSize == 0)
         {
-            Fail(std::string("CreateInputLayout failed: ") + element.semanticName + std::to_string(element.semanticIndex) +
+            Fail(std::string("CreateInputLayout failed: ") +
+                 (element.semanticName != nullptr ? element.semanticName : "(no semantic)") +
+                 std::to_string(element.semanticIndex) +
                  (location < 0 ? " has no attribute location" : " has no vertex format"));
             return nullptr;
         }

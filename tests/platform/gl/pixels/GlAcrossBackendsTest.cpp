@@ -18,24 +18,10 @@ using gpu::Format;
 // released by the frame after reading is done by the caller).
 using Frame = std::function<std::vector<gpu::TextureHandle>(gpu::CDevice& device)>;
 
-gpu::TextureHandle Texture(gpu::CDevice& device, uint32_t width, uint32_t height, Format format, uint32_t bind,
-                           const std::vector<uint8_t>* initial = nullptr)
-{
-    gpu::TextureDesc desc;
-    desc.width = width;
-    desc.height = height;
-    desc.format = format;
-    desc.bindFlags = bind;
-    if (initial == nullptr)
-        return device.CreateTexture2D(desc);
-    const gpu::SubresourceData data{initial->data(), gpu::RowBytes(format, width), uint32_t(initial->size())};
-    return device.CreateTexture2D(desc, {&data, 1});
-}
-
 Frame ColourClear(Format format, std::array<float, 4> colour)
 {
     return [format, colour](gpu::CDevice& device) {
-        gpu::TextureHandle texture = Texture(device, 4, 2, format, gpu::BIND_RENDER_TARGET);
+        gpu::TextureHandle texture = MakeTexture(device, 4, 2, format, gpu::BIND_RENDER_TARGET);
         gpu::RenderTargetViewHandle view = device.CreateRenderTargetView(texture);
         device.ClearRenderTargetView(view, colour.data());
         device.Release(view);
@@ -46,7 +32,7 @@ Frame ColourClear(Format format, std::array<float, 4> colour)
 Frame DepthClear(Format storage, Format viewFormat, uint32_t flags)
 {
     return [=](gpu::CDevice& device) {
-        gpu::TextureHandle texture = Texture(device, 4, 2, storage, gpu::BIND_DEPTH_STENCIL);
+        gpu::TextureHandle texture = MakeTexture(device, 4, 2, storage, gpu::BIND_DEPTH_STENCIL);
         gpu::DepthStencilViewDesc desc;
         desc.format = viewFormat;
         gpu::DepthStencilViewHandle view = device.CreateDepthStencilView(texture, &desc);
@@ -62,10 +48,11 @@ Frame Copies()
         std::vector<uint8_t> image(8 * 4 * 4);
         for (size_t i = 0; i < image.size(); ++i)
             image[i] = uint8_t(i * 7);
-        gpu::TextureHandle source = Texture(device, 8, 4, Format::R8G8B8A8_UNORM, gpu::BIND_SHADER_RESOURCE, &image);
-        gpu::TextureHandle whole = Texture(device, 8, 4, Format::R8G8B8A8_UNORM, gpu::BIND_SHADER_RESOURCE);
+        gpu::TextureHandle source = MakeTexture(device, 8, 4, Format::R8G8B8A8_UNORM, gpu::BIND_SHADER_RESOURCE,
+                                                image.data(), uint32_t(image.size()));
+        gpu::TextureHandle whole = MakeTexture(device, 8, 4, Format::R8G8B8A8_UNORM, gpu::BIND_SHADER_RESOURCE);
         device.CopyResource(whole, source);
-        gpu::TextureHandle part = Texture(device, 8, 4, Format::R8G8B8A8_UNORM, gpu::BIND_RENDER_TARGET);
+        gpu::TextureHandle part = MakeTexture(device, 8, 4, Format::R8G8B8A8_UNORM, gpu::BIND_RENDER_TARGET);
         gpu::RenderTargetViewHandle view = device.CreateRenderTargetView(part);
         const float blue[4] = {0, 0, 1, 1};
         device.ClearRenderTargetView(view, blue);
@@ -83,8 +70,9 @@ Frame BlockCopy()
         std::vector<uint8_t> blocks(2 * 16);
         for (size_t i = 0; i < blocks.size(); ++i)
             blocks[i] = uint8_t(255 - i * 5);
-        gpu::TextureHandle source = Texture(device, 8, 4, Format::BC3_UNORM, gpu::BIND_SHADER_RESOURCE, &blocks);
-        gpu::TextureHandle copy = Texture(device, 8, 4, Format::BC3_UNORM, gpu::BIND_SHADER_RESOURCE);
+        gpu::TextureHandle source = MakeTexture(device, 8, 4, Format::BC3_UNORM, gpu::BIND_SHADER_RESOURCE,
+                                                blocks.data(), uint32_t(blocks.size()));
+        gpu::TextureHandle copy = MakeTexture(device, 8, 4, Format::BC3_UNORM, gpu::BIND_SHADER_RESOURCE);
         device.CopyResource(copy, source);
         device.Release(source);
         return std::vector<gpu::TextureHandle>{copy};

@@ -68,8 +68,24 @@ TEST_F(GlBehaviourTest, PresentFlipsTheBackBufferOntoTheWindowAndResizeReallocat
         EXPECT_EQ(PixelAt(shown, shownWidth, 1, shownHeight - 2), (Rgba{0, 0, 0, 255}));
     }
     EXPECT_EQ(gpu.backend.GetFramesPresented(), 2u);
+    // A mode change makes a new swap chain with a back buffer of the mode.
+    gpu.device.ReleaseSwapChain();
+    desc.mode.width = 48;
+    desc.mode.height = 24;
+    ASSERT_EQ(gpu.device.CreateSwapChain(desc), gpu::Result::Ok);
+    gpu::TextureHandle backBuffer = gpu.device.GetBuffer(0);
+    gpu::TextureDesc bufferDesc;
+    ASSERT_TRUE(gpu.device.GetDesc(backBuffer, bufferDesc));
+    EXPECT_EQ(bufferDesc.width, 48u);
+    EXPECT_EQ(bufferDesc.height, 24u);
+    gpu.device.Release(backBuffer);
+    EXPECT_EQ(gpu.device.Present(1), gpu::Result::Ok);
+    EXPECT_EQ(gpu.backend.GetLastSyncInterval(), 1u);
+    EXPECT_EQ(gpu.backend.GetFramesPresented(), 3u);
     gpu.device.ReleaseSwapChain();
     SDL_DestroyWindow(window);
+    EXPECT_TRUE(gpu.refusals.empty()) << gpu.refusals.front();
+    EXPECT_TRUE(gpu.sink.lines.empty()) << gpu.sink.lines.front();
 }
 
 TEST_F(GlBehaviourTest, AQueryResultArrivesLaterWithoutBlocking)
@@ -102,13 +118,7 @@ TEST_F(GlBehaviourTest, ObjectsCreatedOnAnotherThreadAreUsableByTheNextJob)
     const uint8_t texels[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     gpu::TextureHandle texture;
     std::thread loader([&] {
-        gpu::TextureDesc desc;
-        desc.width = 2;
-        desc.height = 2;
-        desc.format = Format::R8G8B8A8_UNORM;
-        desc.bindFlags = gpu::BIND_SHADER_RESOURCE;
-        const gpu::SubresourceData initial{texels, 8, 16};
-        texture = gpu.device.CreateTexture2D(desc, {&initial, 1});
+        texture = MakeTexture(gpu.device, 2, 2, Format::R8G8B8A8_UNORM, gpu::BIND_SHADER_RESOURCE, texels, 16);
     });
     loader.join();
     ASSERT_TRUE(texture.IsValid());

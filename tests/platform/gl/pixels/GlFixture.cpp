@@ -1,5 +1,7 @@
 #include "GlFixture.h"
 
+#include "support/GpuFixtures.h"
+
 #include <cstring>
 
 namespace gl_test
@@ -45,15 +47,20 @@ SGlGpu::~SGlGpu()
     device.ReleaseDevice();
 }
 
+gpu::TextureHandle MakeTexture(gpu::CDevice& device, uint32_t width, uint32_t height, gpu::Format format,
+                               uint32_t bindFlags, const void* initial, uint32_t size)
+{
+    const gpu::TextureDesc desc = gpu_test::TextureDescription(width, height, format, bindFlags);
+    if (initial == nullptr)
+        return device.CreateTexture2D(desc);
+    const gpu::SubresourceData data{initial, gpu::RowBytes(format, width), size};
+    return device.CreateTexture2D(desc, {&data, 1});
+}
+
 STarget MakeTarget(gpu::CDevice& device, uint32_t width, uint32_t height, gpu::Format format)
 {
-    gpu::TextureDesc desc;
-    desc.width = width;
-    desc.height = height;
-    desc.format = format;
-    desc.bindFlags = gpu::BIND_RENDER_TARGET | gpu::BIND_SHADER_RESOURCE;
     STarget target;
-    target.texture = device.CreateTexture2D(desc);
+    target.texture = MakeTexture(device, width, height, format, gpu::BIND_RENDER_TARGET | gpu::BIND_SHADER_RESOURCE);
     target.view = device.CreateRenderTargetView(target.texture);
     target.shaderView = device.CreateShaderResourceView(target.texture);
     target.width = width;
@@ -99,8 +106,8 @@ std::vector<uint8_t> ReadBack(gpu::CDevice& device, gpu::TextureHandle texture)
         const uint32_t rows = gpu::RowCount(desc.format, desc.height);
         bytes.resize(size_t(rowBytes) * rows);
         for (uint32_t row = 0; row < rows; ++row)
-            std::memcpy(&bytes[size_t(row) * rowBytes], static_cast<const uint8_t*>(mapped.data) + row * mapped.rowPitch,
-                        rowBytes);
+            std::memcpy(&bytes[size_t(row) * rowBytes],
+                        static_cast<const uint8_t*>(mapped.data) + size_t(row) * mapped.rowPitch, rowBytes);
         device.Unmap(copy, 0);
     }
     device.Release(copy);

@@ -41,6 +41,11 @@ struct STarget
     uint32_t height = 0;
 };
 
+// A default-usage texture of one level; initial: tight rows of size bytes,
+// or null.
+gpu::TextureHandle MakeTexture(gpu::CDevice& device, uint32_t width, uint32_t height, gpu::Format format,
+                               uint32_t bindFlags, const void* initial = nullptr, uint32_t size = 0);
+
 // A default-usage target with a render-target and a shader view.
 STarget MakeTarget(gpu::CDevice& device, uint32_t width, uint32_t height,
                    gpu::Format format = gpu::Format::R8G8B8A8_UNORM);

@@ -187,13 +187,8 @@ struct SDepthTarget
 
 SDepthTarget MakeDepthTarget(gpu::CDevice& device, gpu::Format storage, gpu::Format viewFormat)
 {
-    gpu::TextureDesc desc;
-    desc.width = kSize;
-    desc.height = kSize;
-    desc.format = storage;
-    desc.bindFlags = gpu::BIND_DEPTH_STENCIL | gpu::BIND_SHADER_RESOURCE;
     SDepthTarget target;
-    target.texture = device.CreateTexture2D(desc);
+    target.texture = MakeTexture(device, kSize, kSize, storage, gpu::BIND_DEPTH_STENCIL | gpu::BIND_SHADER_RESOURCE);
     gpu::DepthStencilViewDesc view;
     view.format = viewFormat;
     target.view = device.CreateDepthStencilView(target.texture, &view);
@@ -289,13 +284,8 @@ TEST_F(GlPixelTest, UploadsAndReadBacksKeepTheBytes)
         if (c.format == Format::R16_FLOAT)
             for (size_t i = 1; i < bytes.size(); i += 2)
                 bytes[i] &= 0x3B;   // finite halves only
-        gpu::TextureDesc desc;
-        desc.width = c.width;
-        desc.height = c.height;
-        desc.format = c.format;
-        desc.bindFlags = gpu::BIND_SHADER_RESOURCE;
-        const gpu::SubresourceData initial{bytes.data(), rowBytes, uint32_t(bytes.size())};
-        gpu::TextureHandle texture = gpu.device.CreateTexture2D(desc, {&initial, 1});
+        gpu::TextureHandle texture = MakeTexture(gpu.device, c.width, c.height, c.format, gpu::BIND_SHADER_RESOURCE,
+                                                 bytes.data(), uint32_t(bytes.size()));
         EXPECT_EQ(ReadBack(gpu.device, texture), bytes);
         gpu.device.Release(texture);
     }
@@ -461,13 +451,8 @@ TEST_F(GlPixelTest, TheProgramHeaderNamesEachUnitsSamplerSlot)
     // A 2 x 1 texture (red, blue) sampled at u = 1.25: wrapping gives red,
     // clamping blue. Unit 0 takes sampler slot 3 (wrap); slot 0 clamps.
     const uint8_t texels[] = {255, 0, 0, 255, 0, 0, 255, 255};
-    gpu::TextureDesc desc;
-    desc.width = 2;
-    desc.height = 1;
-    desc.format = Format::R8G8B8A8_UNORM;
-    desc.bindFlags = gpu::BIND_SHADER_RESOURCE;
-    const gpu::SubresourceData initial{texels, 8, 8};
-    gpu::TextureHandle texture = gpu.device.CreateTexture2D(desc, {&initial, 1});
+    gpu::TextureHandle texture =
+        MakeTexture(gpu.device, 2, 1, Format::R8G8B8A8_UNORM, gpu::BIND_SHADER_RESOURCE, texels, sizeof(texels));
     gpu::ShaderResourceViewHandle view = gpu.device.CreateShaderResourceView(texture);
     gpu::SamplerDesc wrap;
     wrap.filter = gpu::Filter::Point;
