@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 namespace gl_test
@@ -139,6 +140,59 @@ TEST(GlAcrossBackends, ClearsAndCopiesGiveTheSameBytesOnNullAndOpenGl)
     EXPECT_TRUE(null.messages.empty()) << null.messages.front();
     EXPECT_TRUE(gl.refusals.empty()) << gl.refusals.front();
     EXPECT_TRUE(gl.sink.lines.empty()) << gl.sink.lines.front();
+}
+
+// A dynamic buffer written through discard and no-overwrite maps, copied to
+// a staging buffer and read back (the bytes a discard leaves unwritten are
+// undefined on OpenGL, so every byte is written first).
+std::vector<uint8_t> MapSequence(gpu::CDevice& device)
+{
+    gpu::BufferDesc desc;
+    desc.byteWidth = 16;
+    desc.usage = gpu::Usage::Dynamic;
+    desc.bindFlags = gpu::BIND_VERTEX_BUFFER;
+    desc.cpuAccess = gpu::CPU_ACCESS_WRITE;
+    gpu::BufferHandle dynamic = device.CreateBuffer(desc);
+    gpu::BufferDesc stagingDesc;
+    stagingDesc.byteWidth = 16;
+    stagingDesc.usage = gpu::Usage::Staging;
+    stagingDesc.cpuAccess = gpu::CPU_ACCESS_READ;
+    gpu::BufferHandle staging = device.CreateBuffer(stagingDesc);
+    std::vector<uint8_t> bytes;
+    gpu::MappedSubresource mapped;
+    if (device.Map(dynamic, gpu::MapMode::WriteDiscard, mapped) == gpu::Result::Ok)
+    {
+        std::memset(mapped.data, 0xAB, 16);
+        device.Unmap(dynamic);
+    }
+    if (device.Map(dynamic, gpu::MapMode::WriteNoOverwrite, mapped) == gpu::Result::Ok)
+    {
+        std::memset(static_cast<uint8_t*>(mapped.data) + 4, 0x11, 4);
+        device.Unmap(dynamic);
+    }
+    device.CopyResource(staging, dynamic);
+    if (device.Map(staging, gpu::MapMode::Read, mapped) == gpu::Result::Ok)
+    {
+        bytes.assign(static_cast<const uint8_t*>(mapped.data), static_cast<const uint8_t*>(mapped.data) + 16);
+        device.Unmap(staging);
+    }
+    device.Release(staging);
+    device.Release(dynamic);
+    return bytes;
+}
+
+TEST(GlAcrossBackends, BufferMapsAndCopiesGiveTheSameBytes)
+{
+    gpu_test::SNullGpu null;
+    ASSERT_TRUE(null.CreateDevice());
+    SGlGpu gl;
+    ASSERT_TRUE(gl.ok) << "OpenGL: " << gl.failure;
+    const std::vector<uint8_t> expected = MapSequence(null.device);
+    ASSERT_EQ(expected.size(), 16u);
+    EXPECT_EQ(expected[4], 0x11);
+    EXPECT_EQ(expected[8], 0xAB);
+    EXPECT_EQ(MapSequence(gl.device), expected);
+    EXPECT_TRUE(gl.refusals.empty()) << gl.refusals.front();
 }
 
 } // namespace
