@@ -1,5 +1,6 @@
 #include "program/RenderWiring.h"
 
+#include "app/JobManager.h"
 #include "app/System.h"
 #include "core/MessageSink.h"
 #include "console/definitions/RendererVars.h"
@@ -44,8 +45,9 @@ std::unique_ptr<gpu::CGlBackend> OpenGl()
 } // namespace
 
 CRenderWiring::CRenderWiring(CSystem& system, CJobManager& jobs, bool recordCalls)
-    : m_system(system), m_gl(OpenGl()), m_backend(m_gl ? static_cast<gpu::IBackend&>(*m_gl) : m_null),
-      m_host(system), m_renderer(m_device, MakeServices(jobs, m_host, m_gl != nullptr))
+    : m_system(system), m_jobs(jobs), m_gl(OpenGl()),
+      m_backend(m_gl ? static_cast<gpu::IBackend&>(*m_gl) : m_null), m_host(system),
+      m_renderer(m_device, MakeServices(jobs, m_host, m_gl != nullptr))
 {
     m_gpu.SetMessageHook([](const std::string& text) { ReportMessage("%s", text.c_str()); });
     m_null.Log().SetEnabled(recordCalls && !m_gl);
@@ -53,6 +55,7 @@ CRenderWiring::CRenderWiring(CSystem& system, CJobManager& jobs, bool recordCall
 
 void CRenderWiring::Report(CReportWriter& out)
 {
+    m_jobs.WaitGroupPumpingMessages(EJG_RENDER);
     CRenderer& renderer = m_renderer;
     if (m_gl)
         out.Line("back-end %s, renderer \"%s\"", m_backend.GetName(), m_gl->GetRendererName().c_str());
