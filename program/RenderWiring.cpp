@@ -2,8 +2,8 @@
 
 #include "app/JobManager.h"
 #include "app/System.h"
-#include "core/MessageSink.h"
 #include "console/definitions/RendererVars.h"
+#include "core/MessageSink.h"
 #include "core/QNSys.h"
 #include "platform/win/WinBackend.h"
 #include "platform/win/WinConstants.h"
