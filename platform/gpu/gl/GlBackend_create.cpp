@@ -42,6 +42,21 @@ std::string ProgramKey(const uint8_t* bytes, size_t size)
 }
 } // namespace
 
+namespace
+{
+std::unique_ptr<SGlView> NewView(GlViewKind kind, const STextureRef& texture, Format format, uint32_t mip,
+                                 bool realised = false)
+{
+    auto view = std::make_unique<SGlView>();
+    view->kind = kind;
+    view->texture = static_cast<SGlTexture*>(texture.object);
+    view->format = format;
+    view->mip = mip;
+    view->realised = realised;
+    return view;
+}
+} // namespace
+
 template <typename T>
 std::unique_ptr<SObject> CGlBackend::Made(std::unique_ptr<T> object)
 {
@@ -207,28 +222,19 @@ std::unique_ptr<SObject> CGlBackend::CreateShaderResourceView(const STextureRef&
 {
     if (!IsOpen())
         return nullptr;
-    auto view = std::make_unique<SGlView>();
-    view->kind = GlViewKind::ShaderResource;
-    view->texture = static_cast<SGlTexture*>(texture.object);
-    view->format = desc.format;
+    auto view = NewView(GlViewKind::ShaderResource, texture, desc.format, desc.mostDetailedMip);
     view->dimension = desc.dimension;
-    view->mip = desc.mostDetailedMip;
     view->mipLevels = desc.mipLevels;
     return Made(std::move(view));
 }
 
+// Target views are framebuffer attachments: nothing to make in GL.
 std::unique_ptr<SObject> CGlBackend::CreateRenderTargetView(const STextureRef& texture,
                                                             const RenderTargetViewDesc& desc)
 {
     if (!IsOpen())
         return nullptr;
-    auto view = std::make_unique<SGlView>();
-    view->kind = GlViewKind::RenderTarget;
-    view->texture = static_cast<SGlTexture*>(texture.object);
-    view->format = desc.format;
-    view->mip = desc.mipSlice;
-    view->realised = true;   // a framebuffer attachment: nothing to make
-    return view;
+    return NewView(GlViewKind::RenderTarget, texture, desc.format, desc.mipSlice, true);
 }
 
 std::unique_ptr<SObject> CGlBackend::CreateDepthStencilView(const STextureRef& texture,
@@ -236,12 +242,7 @@ std::unique_ptr<SObject> CGlBackend::CreateDepthStencilView(const STextureRef& t
 {
     if (!IsOpen())
         return nullptr;
-    auto view = std::make_unique<SGlView>();
-    view->kind = GlViewKind::DepthStencil;
-    view->texture = static_cast<SGlTexture*>(texture.object);
-    view->format = desc.format;
-    view->realised = true;
-    return view;
+    return NewView(GlViewKind::DepthStencil, texture, desc.format, 0, true);
 }
 
 void CGlBackend::RealiseView(SGlView& view)
