@@ -30,14 +30,15 @@ namespace navtest
         return MakePolygon<Kind>({low, {high.x, low.y}, high, {low.x, high.y}}, bottom, top, ignoreMask);
     }
 
-    // Blocks everything its box is asked about, and counts the questions.
+    // Blocks (or passes) everything its box is asked about, and counts the
+    // questions.
     class CSpyOccluder final : public PathLib::COccluder
     {
     public:
-        explicit CSpyOccluder(const AABB& extent) { box = extent; }
-        bool TestLineSwept(const Vec3&, const Vec3&, float) override { return Ask(false); }
-        bool TestLocation(const Vec3&, float) override { return Ask(false); }
-        bool TestPoint(const Vec3&) override { return Ask(false); }
+        explicit CSpyOccluder(const AABB& extent, bool blocks = true) : m_passes(!blocks) { box = extent; }
+        bool TestLineSwept(const Vec3&, const Vec3&, float) override { return Ask(m_passes); }
+        bool TestLocation(const Vec3&, float) override { return Ask(m_passes); }
+        bool TestPoint(const Vec3&) override { return Ask(m_passes); }
         float GetNearestPoint(const Vec3& point, float, Vec3& out) override
         {
             out = point;
@@ -48,6 +49,7 @@ namespace navtest
         int asked = 0;
 
     private:
+        bool m_passes;
         template <typename T>
         T Ask(T answer)
         {
