@@ -49,6 +49,39 @@ namespace PathLib
         }
     }
 
+    namespace
+    {
+        // The nearest point strictly within the radius of p so far.
+        struct SNearestWithin
+        {
+            Vec2 p;
+            float limit;
+            float best = limit;
+            Vec2 at;
+
+            SNearestWithin(const Vec2& centre, float radius) : p(centre), limit(radius * radius) {}
+            bool Closer(const Vec2& c) const { return (c - p).LengthSq() < best; }
+            void Consider(const Vec2& c)
+            {
+                const float distanceSq = (c - p).LengthSq();
+                if (distanceSq < best)
+                {
+                    best = distanceSq;
+                    at = c;
+                }
+            }
+            // FLT_MAX with out untouched when nothing was within; else the
+            // distance, and the point at height z in out.
+            float Finish(Vec3& out, float z) const
+            {
+                if (best == limit)
+                    return FLT_MAX;
+                out = Vec3(at.x, at.y, z);
+                return std::sqrt(best);
+            }
+        };
+    }
+
     // ---- Box pre-tests
 
     bool SOccluderBoxTests::MeetsSegment(const AABB& box, const Vec3& start, const Vec3& end, float radius)
@@ -129,23 +162,12 @@ namespace PathLib
             out = point;
             return 0.0f;
         }
-        const float limit = radius * radius;
-        float best = limit;
-        Vec2 nearest;
+        SNearestWithin nearest(p, radius);
         AnyEdge(m_polygon, SEdgeFilter(p, p, radius), [&](const Vec2& a, const Vec2& b) {
-            const Vec2 c = ClosestPointOnSegment2D(p, a, b);
-            const float distanceSq = (c - p).LengthSq();
-            if (distanceSq < best)
-            {
-                best = distanceSq;
-                nearest = c;
-            }
+            nearest.Consider(ClosestPointOnSegment2D(p, a, b));
             return false;
         });
-        if (best == limit)
-            return FLT_MAX;
-        out = Vec3(nearest.x, nearest.y, box.min.z);
-        return std::sqrt(best);
+        return nearest.Finish(out, box.min.z);
     }
 
     float CConvexOccluder::GetNearestPointAhead(const Vec2& direction, const Vec3& point, float radius, Vec3& out)
@@ -162,12 +184,10 @@ namespace PathLib
         const Vec2 right = p + Vec2(direction.y, -direction.x) * radius;
         const Vec2 across = right - left;
         auto ahead = [&](const Vec2& x) { return Cross(across, x - left) >= 0.0f; };
-        const float limit = radius * radius;
-        float best = limit;
-        Vec2 nearest;
+        SNearestWithin nearest(p, radius);
         AnyEdge(m_polygon, SEdgeFilter(p, p, radius), [&](const Vec2& a, const Vec2& b) {
             Vec2 c = ClosestPointOnSegment2D(p, a, b);
-            if (!((c - p).LengthSq() < best))
+            if (!nearest.Closer(c))
                 return false;
             const bool aheadA = ahead(a), aheadB = ahead(b);
             if (!aheadA && !aheadB)
@@ -180,18 +200,10 @@ namespace PathLib
                 if (denominator != 0.0f)
                     c = a + (b - a) * (Cross(left - a, across) / denominator);
             }
-            const float distanceSq = (c - p).LengthSq();
-            if (distanceSq < best)
-            {
-                best = distanceSq;
-                nearest = c;
-            }
+            nearest.Consider(c);
             return false;
         });
-        if (best == limit)
-            return FLT_MAX;
-        out = Vec3(nearest.x, nearest.y, box.min.z);
-        return std::sqrt(best);
+        return nearest.Finish(out, box.min.z);
     }
 
     float CConvexOccluder::GetSegmentDistance(const Vec3& start, const Vec3& end, float radius, Vec3& outOnSegment,

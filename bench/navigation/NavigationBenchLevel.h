@@ -7,6 +7,8 @@
 #include "filesystem/FileSystem.h"
 #include "navigation/Navmesh.h"
 
+#include <benchmark/benchmark.h>
+
 #include <cmath>
 #include <random>
 #include <vector>
@@ -88,4 +90,18 @@ namespace navbench
             }
         }
     };
+
+    // Runs query(point, end) over the level's 4096 pairs in turn; reports
+    // queries per second.
+    template <typename Query>
+    void OverPairs(benchmark::State& state, const SLevel& level, Query query)
+    {
+        size_t k = 0;
+        for (auto _ : state)
+        {
+            benchmark::DoNotOptimize(query(level.points[k], level.ends[k]));
+            k = (k + 1) & 4095;
+        }
+        state.SetItemsProcessed(int64_t(state.iterations()));
+    }
 }

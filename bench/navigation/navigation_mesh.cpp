@@ -20,17 +20,10 @@ namespace
         return fixture;
     }
 
-    // Runs query(point, end) over the fixture's 4096 pairs in turn.
     template <typename Query>
     void OverPairs(benchmark::State& state, Query query)
     {
-        SFixture& f = Fixture();
-        size_t k = 0;
-        for (auto _ : state)
-        {
-            benchmark::DoNotOptimize(query(f.points[k], f.ends[k]));
-            k = (k + 1) & 4095;
-        }
+        navbench::OverPairs(state, Fixture(), query);
     }
 }
 

@@ -84,14 +84,7 @@ namespace
     template <typename Query>
     void OverPairs(benchmark::State& state, Query query)
     {
-        SScene& s = Scene();
-        size_t k = 0;
-        for (auto _ : state)
-        {
-            benchmark::DoNotOptimize(query(s.points[k], s.ends[k]));
-            k = (k + 1) & 4095;
-        }
-        state.SetItemsProcessed(int64_t(state.iterations()));
+        navbench::OverPairs(state, Scene(), query);
     }
 
     constexpr float kDisc = 1.0f;
