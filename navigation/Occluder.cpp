@@ -82,26 +82,6 @@ namespace PathLib
         };
     }
 
-    // ---- Box pre-tests
-
-    bool SOccluderBoxTests::MeetsSegment(const AABB& box, const Vec3& start, const Vec3& end, float radius)
-    {
-        return box.min.x <= std::max(start.x, end.x) + radius && box.max.x >= std::min(start.x, end.x) - radius &&
-               box.min.y <= std::max(start.y, end.y) + radius && box.max.y >= std::min(start.y, end.y) - radius &&
-               box.min.z <= std::max(start.z, end.z) + 2.0f && box.max.z >= std::min(start.z, end.z);
-    }
-
-    bool SOccluderBoxTests::MeetsDisc(const AABB& box, const Vec3& point, float radius)
-    {
-        return MeetsSegment(box, point, point, radius);
-    }
-
-    bool SOccluderBoxTests::HoldsPoint(const AABB& box, const Vec3& point)
-    {
-        return box.min.x <= point.x && point.x <= box.max.x && box.min.y <= point.y && point.y <= box.max.y &&
-               box.min.z <= point.z && point.z <= box.max.z;
-    }
-
     // ---- What an occluder without a shape answers
 
     bool COccluder::TestLine(const Vec3& start, const Vec3& end) { return TestLineSwept(start, end, 0.0f); }

@@ -28,6 +28,7 @@
 #include "core/Vec2.h"
 #include "core/Vec3.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdint>
 #include <memory>
@@ -40,16 +41,32 @@ namespace PathLib
     class COccludersGroup;
 
     // The box pre-tests shared by the groups and the occluder grid; every
-    // comparison includes its ends.
+    // comparison includes its ends. Inline and without early exits (one
+    // branch on the combined answer): the grid runs one per candidate, and
+    // near a query their answers are too mixed for branch prediction.
     struct SOccluderBoxTests
     {
         // The box reaches the x-y range of the segment widened by radius,
         // and its height range meets min(s.z, e.z) to max(s.z, e.z) + 2.
-        static bool MeetsSegment(const AABB& box, const Vec3& start, const Vec3& end, float radius);
+        static bool MeetsSegment(const AABB& box, const Vec3& start, const Vec3& end, float radius)
+        {
+            return (box.min.x <= std::max(start.x, end.x) + radius) & (box.max.x >= std::min(start.x, end.x) - radius) &
+                   (box.min.y <= std::max(start.y, end.y) + radius) & (box.max.y >= std::min(start.y, end.y) - radius) &
+                   (box.min.z <= std::max(start.z, end.z) + 2.0f) & (box.max.z >= std::min(start.z, end.z));
+        }
         // The box reaches point +- radius in x and y and meets p.z to p.z + 2.
-        static bool MeetsDisc(const AABB& box, const Vec3& point, float radius);
+        static bool MeetsDisc(const AABB& box, const Vec3& point, float radius)
+        {
+            return (box.min.x <= point.x + radius) & (box.max.x >= point.x - radius) &
+                   (box.min.y <= point.y + radius) & (box.max.y >= point.y - radius) &
+                   (box.min.z <= point.z + 2.0f) & (box.max.z >= point.z);
+        }
         // The box holds the point on all three axes.
-        static bool HoldsPoint(const AABB& box, const Vec3& point);
+        static bool HoldsPoint(const AABB& box, const Vec3& point)
+        {
+            return (box.min.x <= point.x) & (point.x <= box.max.x) & (box.min.y <= point.y) &
+                   (point.y <= box.max.y) & (box.min.z <= point.z) & (point.z <= box.max.z);
+        }
     };
 
     class COccluder

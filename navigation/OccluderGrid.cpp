@@ -133,7 +133,7 @@ namespace PathLib
         for (int32_t c = range[0]; c <= range[2]; ++c)
         {
             for (int32_t r = range[1]; r <= range[3]; ++r)
-                m_cells[uint32_t(c) + uint32_t(r) * m_columns].PushBack(&occluder);
+                m_cells[uint32_t(c) + uint32_t(r) * m_columns].PushBack({box, range[0], range[1], &occluder});
         }
     }
 
@@ -147,7 +147,8 @@ namespace PathLib
             for (int32_t r = range[1]; r <= range[3]; ++r)
             {
                 TCell& cell = m_cells[uint32_t(c) + uint32_t(r) * m_columns];
-                COccluder** found = std::find(cell.begin(), cell.end(), &occluder);
+                const SCellEntry* found = std::find_if(
+                    cell.begin(), cell.end(), [&](const SCellEntry& entry) { return entry.occluder == &occluder; });
                 if (found != cell.end())
                     cell.RemoveAt(uint32_t(found - cell.begin()));
             }

@@ -78,6 +78,7 @@ namespace PathLib
         void ClearOccluders();
         // Enters the occluder in the cells its box covers (leaving its old
         // ones first, so it is never in a cell twice); nothing without cells.
+        // Its box must not change while it is in the cells.
         void InsertIntoCells(COccluder& occluder);
         // Takes the occluder out of the cells it was entered in; its range
         // becomes empty.
@@ -162,15 +163,26 @@ namespace PathLib
             int32_t id;
             COccluder* occluder;  // owned
         };
+        // A cell's entry keeps copies of what every query reads first (the
+        // box and the first column and row of the occluder's range), so the
+        // scan of a cell stays in one array and touches an occluder only
+        // when it passes the pre-test.
+        struct SCellEntry
+        {
+            AABB box;
+            int32_t firstColumn;
+            int32_t firstRow;
+            COccluder* occluder;
+        };
         template <typename T>
         using TPathArray = TDynArray<T, TaggedAllocator<MEMTAG_PATH>>;
-        using TCell = TPathArray<COccluder*>;
+        using TCell = TPathArray<SCellEntry>;
 
         uint32_t Column(float x) const;
         uint32_t Row(float y) const;
-        // Calls visit(occluder) once for each occluder of the cells under the
-        // x-y box low .. high, by the first-cell rule; stops and answers true
-        // when a visit does.
+        // Calls visit(box, occluder) once for each occluder of the cells under
+        // the x-y box low .. high, by the first-cell rule; stops and answers
+        // true when a visit does.
         template <typename Visit>
         bool VisitCells(const Vec2& low, const Vec2& high, Visit&& visit) const;
         template <typename Test>

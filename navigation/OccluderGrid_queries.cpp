@@ -34,14 +34,13 @@ namespace PathLib
         {
             for (int32_t r = firstRow; r <= lastRow; ++r)
             {
-                for (COccluder* occluder : m_cells[uint32_t(c) + uint32_t(r) * m_columns])
+                for (const SCellEntry& entry : m_cells[uint32_t(c) + uint32_t(r) * m_columns])
                 {
                     // An occluder over several cells is asked in the first
                     // cell it shares with the query only.
-                    if (c != std::max(firstColumn, occluder->cellRange[0]) ||
-                        r != std::max(firstRow, occluder->cellRange[1]))
+                    if ((c != std::max(firstColumn, entry.firstColumn)) | (r != std::max(firstRow, entry.firstRow)))
                         continue;
-                    if (visit(*occluder))
+                    if (visit(entry.box, *entry.occluder))
                         return true;
                 }
             }
@@ -51,30 +50,30 @@ namespace PathLib
 
     bool COccluderGrid::TestPoint(const Vec3& point, uint32_t mask) const
     {
-        return !VisitCells({point.x, point.y}, {point.x, point.y}, [&](COccluder& o) {
-            return SOccluderBoxTests::HoldsPoint(o.box, point) && !Masked(o, mask) && !o.TestPoint(point);
+        return !VisitCells({point.x, point.y}, {point.x, point.y}, [&](const AABB& box, COccluder& o) {
+            return SOccluderBoxTests::HoldsPoint(box, point) && !Masked(o, mask) && !o.TestPoint(point);
         });
     }
 
     bool COccluderGrid::TestCircle(const Vec3& point, float radius, uint32_t mask) const
     {
-        return !VisitCells(Low(point, point, radius), High(point, point, radius), [&](COccluder& o) {
-            return SOccluderBoxTests::MeetsDisc(o.box, point, radius) && !Masked(o, mask) &&
+        return !VisitCells(Low(point, point, radius), High(point, point, radius), [&](const AABB& box, COccluder& o) {
+            return SOccluderBoxTests::MeetsDisc(box, point, radius) && !Masked(o, mask) &&
                    !o.TestLocation(point, radius);
         });
     }
 
     bool COccluderGrid::TestSegment(const Vec3& a, const Vec3& b, uint32_t mask) const
     {
-        return !VisitCells(Low(a, b, 0.0f), High(a, b, 0.0f), [&](COccluder& o) {
-            return SOccluderBoxTests::MeetsSegment(o.box, a, b, 0.0f) && !Masked(o, mask) && !o.TestLine(a, b);
+        return !VisitCells(Low(a, b, 0.0f), High(a, b, 0.0f), [&](const AABB& box, COccluder& o) {
+            return SOccluderBoxTests::MeetsSegment(box, a, b, 0.0f) && !Masked(o, mask) && !o.TestLine(a, b);
         });
     }
 
     bool COccluderGrid::TestSweptSegment(const Vec3& a, const Vec3& b, float radius, uint32_t mask) const
     {
-        return !VisitCells(Low(a, b, radius), High(a, b, radius), [&](COccluder& o) {
-            return SOccluderBoxTests::MeetsSegment(o.box, a, b, radius) && !Masked(o, mask) &&
+        return !VisitCells(Low(a, b, radius), High(a, b, radius), [&](const AABB& box, COccluder& o) {
+            return SOccluderBoxTests::MeetsSegment(box, a, b, radius) && !Masked(o, mask) &&
                    !o.TestLineSwept(a, b, radius);
         });
     }
@@ -82,8 +81,8 @@ namespace PathLib
     float COccluderGrid::FindNearestPoint(const Vec3& point, float radius, Vec3& out, uint32_t mask) const
     {
         float best = FLT_MAX;
-        VisitCells(Low(point, point, radius), High(point, point, radius), [&](COccluder& o) {
-            if (SOccluderBoxTests::MeetsDisc(o.box, point, radius) && !Masked(o, mask))
+        VisitCells(Low(point, point, radius), High(point, point, radius), [&](const AABB& box, COccluder& o) {
+            if (SOccluderBoxTests::MeetsDisc(box, point, radius) && !Masked(o, mask))
             {
                 Vec3 nearest;
                 const float distance = o.GetNearestPoint(point, radius, nearest);
@@ -102,8 +101,8 @@ namespace PathLib
                                                      Vec3& out, uint32_t mask) const
     {
         float best = FLT_MAX;
-        VisitCells(Low(point, point, radius), High(point, point, radius), [&](COccluder& o) {
-            if (SOccluderBoxTests::MeetsDisc(o.box, point, radius) && !Masked(o, mask))
+        VisitCells(Low(point, point, radius), High(point, point, radius), [&](const AABB& box, COccluder& o) {
+            if (SOccluderBoxTests::MeetsDisc(box, point, radius) && !Masked(o, mask))
             {
                 Vec3 nearest;
                 const float distance = o.GetNearestPointAhead(direction, point, radius, nearest);
@@ -122,8 +121,8 @@ namespace PathLib
                                               Vec3& outOnOccluder, uint32_t mask) const
     {
         float best = FLT_MAX;
-        VisitCells(Low(a, b, radius), High(a, b, radius), [&](COccluder& o) {
-            if (SOccluderBoxTests::MeetsSegment(o.box, a, b, radius) && !Masked(o, mask))
+        VisitCells(Low(a, b, radius), High(a, b, radius), [&](const AABB& box, COccluder& o) {
+            if (SOccluderBoxTests::MeetsSegment(box, a, b, radius) && !Masked(o, mask))
             {
                 Vec3 onSegment, onOccluder;
                 const float distance = o.GetSegmentDistance(a, b, radius, onSegment, onOccluder);
@@ -142,8 +141,8 @@ namespace PathLib
     bool COccluderGrid::FindExitPoint(const Vec3& point, float radius, Vec3& out, uint32_t mask) const
     {
         COccluder* holder = nullptr;
-        VisitCells({point.x, point.y}, {point.x, point.y}, [&](COccluder& o) {
-            if (SOccluderBoxTests::HoldsPoint(o.box, point) && !Masked(o, mask) && !o.TestPoint(point))
+        VisitCells({point.x, point.y}, {point.x, point.y}, [&](const AABB& box, COccluder& o) {
+            if (SOccluderBoxTests::HoldsPoint(box, point) && !Masked(o, mask) && !o.TestPoint(point))
                 holder = &o;
             return holder != nullptr;
         });

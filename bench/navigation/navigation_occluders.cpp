@@ -87,8 +87,8 @@ namespace
         navbench::OverPairs(state, Scene(), query);
     }
 
-    constexpr float kDisc = 1.0f;
-    constexpr float kReach = 3.0f;
+    constexpr float kDisc = 0.75f;
+    constexpr float kReach = 1.5f;
 }
 
 static void BM_GridTestSegment(benchmark::State& state)

@@ -168,7 +168,9 @@ TEST(NavmeshCombined, FindSafeLocation)
         EXPECT_EQ(scene.mesh.FindSafeLocation(c.point, c.radius, c.searchDistance, out, c.flags), c.found);
         EXPECT_TRUE(Near(out, c.found ? c.expected : Vec3(-7, -7, -7))) << out.x << " " << out.y << " " << out.z;
         if (c.found)
+        {
             EXPECT_TRUE(scene.mesh.TestPoint(out, c.radius, c.flags));
+        }
     }
 }
 

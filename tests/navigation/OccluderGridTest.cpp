@@ -209,10 +209,14 @@ TEST(OccluderGrid, QueriesEqualALoopOverAllOccluders)
             Vec3 x, s;
             EXPECT_EQ(grid.FindNearestPoint(a, radius, x, mask), nearest);
             if (nearest != FLT_MAX)
+            {
                 EXPECT_EQ(x, nearestAt);
+            }
             EXPECT_EQ(grid.FindNearestPointInDirection(direction, a, radius, x, mask), ahead);
             if (ahead != FLT_MAX)
+            {
                 EXPECT_EQ(x, aheadAt);
+            }
             EXPECT_EQ(grid.FindNearestToSegment(a, b, radius, s, x, mask), toSegment);
             // A segment often touches several occluders (distance 0): the
             // first visited differs from the first in the list then.

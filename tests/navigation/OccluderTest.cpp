@@ -151,7 +151,9 @@ TEST(Occluders, DistancesAtTheirBoundaries)
         }
         EXPECT_TRUE(Near(a, c.outA)) << a.x << " " << a.y << " " << a.z;
         if (!(c.outB == Vec3()))
+        {
             EXPECT_TRUE(Near(b, c.outB)) << b.x << " " << b.y << " " << b.z;
+        }
     }
 }
 
