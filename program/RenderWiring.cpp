@@ -1,5 +1,6 @@
 #include "program/RenderWiring.h"
 
+#include "app/JobManager.h"
 #include "app/System.h"
 #include "core/MessageSink.h"
 #include "core/QNSys.h"
@@ -17,7 +18,7 @@ SRendererServices MakeServices(CJobManager& jobs, IRendererHost& host)
 } // namespace
 
 CRenderWiring::CRenderWiring(CSystem& system, CJobManager& jobs, bool recordCalls)
-    : m_system(system), m_host(system), m_renderer(m_device, MakeServices(jobs, m_host))
+    : m_system(system), m_jobs(jobs), m_host(system), m_renderer(m_device, MakeServices(jobs, m_host))
 {
     m_gpu.SetMessageHook([](const std::string& text) { ReportMessage("%s", text.c_str()); });
     m_backend.Log().SetEnabled(recordCalls);
@@ -25,6 +26,7 @@ CRenderWiring::CRenderWiring(CSystem& system, CJobManager& jobs, bool recordCall
 
 void CRenderWiring::Report(CReportWriter& out)
 {
+    m_jobs.WaitGroupPumpingMessages(EJG_RENDER);
     CRenderer& renderer = m_renderer;
     out.Line("back-end %s", m_backend.GetName());
     const int32_t output = renderer.GetChosenOutput();

@@ -43,11 +43,14 @@ public:
     IRenderFrameRecord& GetFrameRecord() { return m_frameRecord; }
 
     // Back-end, adapter, level, sizes, frames, restarts, records, streaming
-    // and the call log's file. Runs while the device still exists.
+    // and the call log's file. Main thread, while the device still exists;
+    // waits for the frame in flight first, so its counts and call log are
+    // whole.
     void Report(CReportWriter& out);
 
 private:
     CSystem& m_system;
+    CJobManager& m_jobs;
     gpu::CNullBackend m_backend;
     gpu::CDevice m_gpu{m_backend};
     CNvApiLibrary m_nvapi;
