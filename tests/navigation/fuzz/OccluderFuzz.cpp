@@ -4,10 +4,9 @@
 // tests. Whatever the input: a verdict, no access outside the shapes, no
 // endless loop.
 
-#include "core/MessageSink.h"
-#include "filesystem/FileSystem.h"
+#include "NavigationFuzzWorld.h"
+
 #include "navigation/ConvexShape.h"
-#include "navigation/Navmesh.h"
 #include "navigation/Occluder.h"
 
 #include <cstddef>
@@ -15,22 +14,7 @@
 
 namespace
 {
-    class CSilent : public PathLib::INavmeshWarningSink, public IMessageSink
-    {
-    public:
-        void ShowWarning(const char*) override {}
-        void OnMessage(const char*) override {}
-    };
-
-    // One file system for the whole run, as the harness gives no teardown
-    // hook.
-    struct SFuzzWorld
-    {
-        CSilent silent;
-        CFileSystem fileSystem{"/nonexistent/corv-fuzz"};
-
-        SFuzzWorld() { SetMessageSink(&silent); }
-    };
+    using navfuzz::SFuzzWorld;
 
     void Ask(PathLib::CNavmesh& mesh)
     {
