@@ -32,16 +32,9 @@ namespace
 
 const stb::SLoader& CodecLoader()
 {
-    static const stb::SLoader loader = {
-        [](const uint8_t* bytes, int size, int* width, int* height, int* channels) {
-            return stbi_info_from_memory(bytes, size, width, height, channels);
-        },
-        [](const uint8_t* bytes, int size, int* width, int* height, int* channels, int wanted) {
-            return static_cast<uint8_t*>(stbi_load_from_memory(bytes, size, width, height, channels, wanted));
-        },
-        []() { return stbi_failure_reason(); },
-        [](void* pixels) { stbi_image_free(pixels); },
-    };
+    // stb's own functions have exactly the loader's signatures.
+    static const stb::SLoader loader = {&stbi_info_from_memory, &stbi_load_from_memory, &stbi_failure_reason,
+                                     &stbi_image_free};
     return loader;
 }
 
