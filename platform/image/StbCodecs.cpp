@@ -34,7 +34,7 @@ const stb::SLoader& CodecLoader()
 {
     // stb's own functions have exactly the loader's signatures.
     static const stb::SLoader loader = {&stbi_info_from_memory, &stbi_load_from_memory, &stbi_failure_reason,
-                                     &stbi_image_free};
+                                        &stbi_image_free};
     return loader;
 }
 
