@@ -7,6 +7,7 @@
 #include "console/definitions/GameVars.h"
 #include "console/definitions/SystemVars.h"
 #include "filesystem/FileSystem.h"
+#include "filesystem/Path.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -289,23 +290,8 @@ bool HelpCommandHandler(int32_t mode, const TDynArray<String>& args, SCommandRes
 
 bool IsDebugScriptNameAllowed(const String& name)
 {
-    const char* text = name.GetText();
-    size_t length = size_t(name.Length());
-    if (length == 0 ||
-        std::strlen(kDebugScriptPrefix) + length + std::strlen(kDebugScriptSuffix) + 1 > kTextBufferSize)
+    const size_t length = size_t(name.Length());
+    if (std::strlen(kDebugScriptPrefix) + length + std::strlen(kDebugScriptSuffix) + 1 > kTextBufferSize)
         return false;
-    if (text[0] == '/' || text[0] == '\\' || std::strchr(text, ':') || std::memchr(text, '\0', length))
-        return false;
-    // No component may be "..": pieces run between '/' or '\' separators.
-    size_t start = 0;
-    for (size_t i = 0; i <= length; ++i)
-    {
-        if (i == length || text[i] == '/' || text[i] == '\\')
-        {
-            if (i - start == 2 && text[start] == '.' && text[start + 1] == '.')
-                return false;
-            start = i + 1;
-        }
-    }
-    return true;
+    return IsContainedRelativePath(name.GetText(), length);
 }

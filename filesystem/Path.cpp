@@ -113,3 +113,22 @@ String ExtractFileName(const String& path)
         name = name.substr(0, dot);
     return MakeString(name);
 }
+
+bool IsContainedRelativePath(const char* text, size_t length)
+{
+    if (text == nullptr || length == 0 || text[0] == '/' || text[0] == '\\')
+        return false;
+    if (std::memchr(text, ':', length) != nullptr || std::memchr(text, '\0', length) != nullptr)
+        return false;
+    size_t start = 0;
+    for (size_t i = 0; i <= length; ++i)
+    {
+        if (i == length || text[i] == '/' || text[i] == '\\')
+        {
+            if (i - start == 2 && text[start] == '.' && text[start + 1] == '.')
+                return false;
+            start = i + 1;
+        }
+    }
+    return true;
+}

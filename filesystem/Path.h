@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -59,3 +60,9 @@ private:
 // when there is one, else after the last "\", then without its last "." and
 // what follows. a/b\c.txt gives b\c; archive.tar.gz gives archive.tar.
 String ExtractFileName(const String& path);
+
+// Whether a path of length bytes (user input: a command's argument, a
+// script's file name) stays inside the folder it is taken relative to: not
+// empty, not starting with "/" or "\", without a drive (":"), without a ".."
+// component between "/" or "\" separators, without a zero byte.
+bool IsContainedRelativePath(const char* text, size_t length);

@@ -64,6 +64,9 @@ public:
     virtual void SetCameraData(const SCameraFrameData& camera) {}
     // Sets the record's clear-surround-monitors flag.
     virtual void SetClearSurroundMonitors() {}
+    // Sets the flag the physics step's loading wait raises for the frame
+    // being prepared (its effect on drawing is the renderer's).
+    virtual void SetPhysicsLoadingWait() {}
 };
 
 // ---- Scene graphs and visibility

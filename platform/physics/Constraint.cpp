@@ -1,6 +1,7 @@
 #include "platform/physics/Constraint.h"
 
 #include "platform/physics/Bullet.h"
+#include "platform/physics/ListenerList.h"
 #include "platform/physics/Listeners.h"
 #include "platform/physics/Memory.h"
 #include "platform/physics/RigidBody.h"
@@ -65,6 +66,8 @@ Constraint::Constraint(ConstraintType type, RigidBody& a, RigidBody* b, Constrai
 
 Constraint::~Constraint()
 {
+    for (ConstraintListener* listener : std::vector<ConstraintListener*>(m_listeners))
+        listener->ConstraintDeleted(*this);
     delete m_bridge;
     for (RigidBody* body : m_bodies)
         if (body != nullptr)
@@ -73,6 +76,16 @@ Constraint::~Constraint()
             list.erase(std::remove(list.begin(), list.end(), this), list.end());
             body->RemoveReference();
         }
+}
+
+void Constraint::AddListener(ConstraintListener* listener)
+{
+    AddListenerOnce(m_listeners, listener);
+}
+
+void Constraint::RemoveListener(ConstraintListener* listener)
+{
+    kit::RemoveListener(m_listeners, listener);
 }
 
 RigidBody* Constraint::GetMasterBody() const

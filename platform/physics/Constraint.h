@@ -18,11 +18,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace kit
 {
 
 class ConstraintBridge;
+class ConstraintListener;
 class RigidBody;
 class World;
 
@@ -60,6 +62,11 @@ public:
     bool IsBroken() const { return m_broken; }
     void SetBroken(bool broken);
 
+    // The constraint's own listeners (not owned): they hear ConstraintDeleted
+    // when its last reference goes.
+    void AddListener(ConstraintListener* listener);
+    void RemoveListener(ConstraintListener* listener);
+
     void* GetUserData() const { return m_userData; }
     void SetUserData(void* data) { m_userData = data; }
 
@@ -79,6 +86,7 @@ private:
     bool m_broken = false;
     float m_breakingThreshold = 0.0f;
     void* m_userData = nullptr;
+    std::vector<ConstraintListener*> m_listeners;
 };
 
 } // namespace kit

@@ -97,6 +97,8 @@ public:
     virtual void ConstraintRemoved(Constraint& constraint) {}
     virtual void ConstraintBreaking(Constraint& constraint) {}
     virtual void ConstraintRepaired(Constraint& constraint) {}
+    // The constraint is being deleted (a constraint's own listeners only).
+    virtual void ConstraintDeleted(Constraint& constraint) {}
 };
 
 // Islands: bodies connected by contacts or constraints; those of one island

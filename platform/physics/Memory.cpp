@@ -244,7 +244,7 @@ MemoryStatistics MemorySystem::GetStatistics()
     return out;
 }
 
-void MemorySystem::WriteStatistics(void (*sink)(const char* text, size_t length, void* context), void* context)
+void MemorySystem::PrintStatistics(StreamWriter& out)
 {
     const MemoryStatistics stats = GetStatistics();
     char line[160];
@@ -254,12 +254,13 @@ void MemorySystem::WriteStatistics(void (*sink)(const char* text, size_t length,
                                 static_cast<unsigned long long>(stats.liveBlocks),
                                 static_cast<unsigned long long>(stats.peakBytes),
                                 static_cast<unsigned long long>(stats.totalAllocations));
-    sink(line, size_t(std::max(n, 0)), context);
+    out.Write(line, std::max(n, 0));
     for (const std::string& name : GetRouterNames())
     {
         const int m = std::snprintf(line, sizeof(line), "router: %s\n", name.c_str());
-        sink(line, size_t(std::max(m, 0)), context);
+        out.Write(line, std::max(m, 0));
     }
+    out.Flush();
 }
 
 } // namespace kit

@@ -46,6 +46,22 @@ struct MemoryStatistics
     uint64_t totalAllocations = 0;
 };
 
+// The kit's output stream: where its statistics are printed.
+class StreamWriter
+{
+public:
+    virtual ~StreamWriter() = default;
+    virtual bool IsOk() = 0;
+    // Bytes accepted (a writer may keep none of them).
+    virtual int Write(const void* data, int length) = 0;
+    virtual void Flush() = 0;
+    virtual bool SeekTellSupported() { return false; }
+    // False when the writer cannot seek.
+    virtual bool Seek(int offset, int whence) = 0;
+    // The position; -1 when unknown.
+    virtual int Tell() { return -1; }
+};
+
 // A thread's scratch arena: bump allocation from 4 KiB pages that stay
 // until the router goes; Reset makes them reusable.
 class ScratchArena
@@ -108,8 +124,8 @@ public:
     static std::vector<std::string> GetRouterNames();
 
     static MemoryStatistics GetStatistics();
-    // Writes the statistics as text through sink (called once per line).
-    static void WriteStatistics(void (*sink)(const char* text, size_t length, void* context), void* context);
+    // Writes the statistics and the router names as text lines.
+    static void PrintStatistics(StreamWriter& out);
 };
 
 // Installs the kit's allocation hooks when they are not installed yet. Every

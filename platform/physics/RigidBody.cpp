@@ -3,6 +3,7 @@
 #include "platform/physics/Bullet.h"
 #include "platform/physics/CompactValues.h"
 #include "platform/physics/Constraint.h"
+#include "platform/physics/ListenerList.h"
 #include "platform/physics/Listeners.h"
 #include "platform/physics/Memory.h"
 #include "platform/physics/Shapes.h"
@@ -28,21 +29,6 @@ bool IsDynamic(MotionType type)
 // Per-second damping D as the back-end's per-second retention: velocity
 // scaled by (1 - b)^dt = e^(-D dt).
 float ToBulletDamping(float perSecond) { return perSecond > 0.0f ? 1.0f - std::exp(-perSecond) : 0.0f; }
-
-template <typename T>
-void AddOnce(std::vector<T*>& list, T* item)
-{
-    if (item != nullptr && std::find(list.begin(), list.end(), item) == list.end())
-        list.push_back(item);
-}
-
-template <typename T>
-void RemoveKeepingOrder(std::vector<T*>& list, T* item)
-{
-    auto it = std::find(list.begin(), list.end(), item);
-    if (it != list.end())
-        list.erase(it);
-}
 
 } // namespace
 
@@ -428,21 +414,21 @@ void RigidBody::RequestDeactivation()
 
 // ---- Listeners
 
-void RigidBody::AddContactListener(ContactListener* listener) { AddOnce(m_contactListeners, listener); }
+void RigidBody::AddContactListener(ContactListener* listener) { AddListenerOnce(m_contactListeners, listener); }
 
-void RigidBody::RemoveContactListener(ContactListener* listener) { RemoveKeepingOrder(m_contactListeners, listener); }
+void RigidBody::RemoveContactListener(ContactListener* listener) { RemoveListener(m_contactListeners, listener); }
 
 void RigidBody::SetContactProcessing(bool enabled) { m_contactProcessing = enabled; }
 
-void RigidBody::AddActivationListener(BodyActivationListener* listener) { AddOnce(m_activationListeners, listener); }
+void RigidBody::AddActivationListener(BodyActivationListener* listener) { AddListenerOnce(m_activationListeners, listener); }
 
 void RigidBody::RemoveActivationListener(BodyActivationListener* listener)
 {
-    RemoveKeepingOrder(m_activationListeners, listener);
+    RemoveListener(m_activationListeners, listener);
 }
 
-void RigidBody::AddBodyListener(BodyListener* listener) { AddOnce(m_bodyListeners, listener); }
+void RigidBody::AddBodyListener(BodyListener* listener) { AddListenerOnce(m_bodyListeners, listener); }
 
-void RigidBody::RemoveBodyListener(BodyListener* listener) { RemoveKeepingOrder(m_bodyListeners, listener); }
+void RigidBody::RemoveBodyListener(BodyListener* listener) { RemoveListener(m_bodyListeners, listener); }
 
 } // namespace kit

@@ -2,6 +2,7 @@
 
 #include "platform/physics/Bullet.h"
 #include "platform/physics/Constraint.h"
+#include "platform/physics/ListenerList.h"
 #include "platform/physics/Listeners.h"
 #include "platform/physics/Memory.h"
 
@@ -11,21 +12,6 @@ namespace kit
 {
 namespace
 {
-
-template <typename T>
-void AddOnce(std::vector<T*>& list, T* item)
-{
-    if (item != nullptr && std::find(list.begin(), list.end(), item) == list.end())
-        list.push_back(item);
-}
-
-template <typename T>
-void RemoveKeepingOrder(std::vector<T*>& list, T* item)
-{
-    auto it = std::find(list.begin(), list.end(), item);
-    if (it != list.end())
-        list.erase(it);
-}
 
 bool IsStill(const btCollisionObject* o) { return o->isStaticOrKinematicObject(); }
 
@@ -259,22 +245,22 @@ void World::SetGravity(const Vector4& gravity)
         body->ApplyGravity();
 }
 
-void World::AddContactListener(ContactListener* listener) { AddOnce(m_contactListeners, listener); }
+void World::AddContactListener(ContactListener* listener) { AddListenerOnce(m_contactListeners, listener); }
 
-void World::RemoveContactListener(ContactListener* listener) { RemoveKeepingOrder(m_contactListeners, listener); }
+void World::RemoveContactListener(ContactListener* listener) { RemoveListener(m_contactListeners, listener); }
 
-void World::AddConstraintListener(ConstraintListener* listener) { AddOnce(m_constraintListeners, listener); }
+void World::AddConstraintListener(ConstraintListener* listener) { AddListenerOnce(m_constraintListeners, listener); }
 
 void World::RemoveConstraintListener(ConstraintListener* listener)
 {
-    RemoveKeepingOrder(m_constraintListeners, listener);
+    RemoveListener(m_constraintListeners, listener);
 }
 
-void World::AddIslandActivationListener(IslandActivationListener* listener) { AddOnce(m_islandListeners, listener); }
+void World::AddIslandActivationListener(IslandActivationListener* listener) { AddListenerOnce(m_islandListeners, listener); }
 
 void World::RemoveIslandActivationListener(IslandActivationListener* listener)
 {
-    RemoveKeepingOrder(m_islandListeners, listener);
+    RemoveListener(m_islandListeners, listener);
 }
 
 } // namespace kit
