@@ -81,6 +81,8 @@ void CPhysicsConstraintListener::CPhysicsConstraintActivationListener::BodyDelet
 
 CPhysicsConstraintListener::~CPhysicsConstraintListener()
 {
+    // The world is going: owners may be gone already, nothing is reported.
+    m_closing = true;
     while (m_tracked.Count() != 0)
         Forget(*m_tracked[m_tracked.Count() - 1], nullptr);
 }
@@ -169,6 +171,8 @@ void CPhysicsConstraintListener::Deactivate(kit::Constraint& constraint)
 
 void CPhysicsConstraintListener::QueueStopped(const kit::Constraint& constraint)
 {
+    if (m_closing)
+        return;
     const kit::RigidBody* other = constraint.GetOtherBody();
     if (HasEntityInfo(other))
         m_pendingEvents.PushBack({OwnerId(other), ConstraintStoppedEvent});

@@ -116,4 +116,5 @@ private:
     TDynArray<kit::Constraint*> m_active;
     TDynArray<SPendingEvent> m_pendingEvents;
     CMutex m_lock;
+    bool m_closing = false;
 };

@@ -61,8 +61,18 @@ bool Within20Percent(float value, float reference) { return value >= 0.8f * refe
 
 CPhysicsContactListener::~CPhysicsContactListener()
 {
-    while (m_bodies.Count() != 0)
-        UnregisterEntity(*m_bodies[m_bodies.Count() - 1]);
+    // The world is going: the bodies' owners may be gone already, so the
+    // subscriptions end without looking at them.
+    for (kit::RigidBody* body : m_bodies)
+    {
+        body->RemoveContactListener(this);
+        body->SetContactProcessing(false);
+        if (CPhysicsEntityInfo* info = GetEntityInfo(body->GetUserData()))
+        {
+            delete info->contactSubscription;
+            info->contactSubscription = nullptr;
+        }
+    }
 }
 
 bool CPhysicsContactListener::RegisterEntity(kit::RigidBody& body, float minDistance, float secondThreshold,

@@ -88,12 +88,7 @@ void Constraint::RemoveListener(ConstraintListener* listener)
     kit::RemoveListener(m_listeners, listener);
 }
 
-RigidBody* Constraint::GetMasterBody() const
-{
-    if (m_bodies[1] != nullptr && m_bodies[0]->GetMotionType() == MOTION_FIXED)
-        return m_bodies[1];
-    return m_bodies[0];
-}
+RigidBody* Constraint::GetMasterBody() const { return m_bodies[1] != nullptr ? m_bodies[1] : m_bodies[0]; }
 
 RigidBody* Constraint::GetOtherBody() const { return GetMasterBody() == m_bodies[0] ? m_bodies[1] : m_bodies[0]; }
 

@@ -4,7 +4,8 @@
 // bodies list it while it exists. It acts only while it is in a world
 // (World::AddConstraint, which needs its bodies in that world) and enabled.
 //
-// The master body is A, unless A is fixed, then B (when there is one).
+// The master body is the reference the other moves against: B, or A for a
+// constraint to the world.
 //
 // Breaking: a breakable constraint has a force threshold; a substep whose
 // solver needs more than threshold * substep length of impulse breaks it

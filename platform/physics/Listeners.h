@@ -4,18 +4,20 @@
 // world's lock held (listeners may call the kit; they must not wait for
 // another thread that uses it):
 //
-// - after the contacts of a substep are found and before they are solved:
-//   every new contact point (closer than ContactConfirmDistance) becomes a
-//   ContactPointConfirmed, given to the world's contact listeners and to
-//   those of both bodies, with the velocities the bodies have then;
-// - after each substep, in this order: ContactProcess for every touching
-//   pair with a body that asked for contact processing (to that body's
-//   listeners); activation changes found by comparing each body's state
-//   with the last substep's (bodies' activation listeners, then the world's
-//   island listeners, one call per island); broken constraints found by
-//   polling (constraint listeners); bodies whose box left the broadphase
-//   volume since the last substep (the border listener, in the order the
-//   bodies were made).
+// - after the contacts of a substep are found and before they are solved,
+//   at the bodies' places then and with the velocities they have then:
+//   every new contact point (closer than ContactConfirmDistance) is
+//   recorded as a ContactPointConfirmed; and every touching pair with a body
+//   that asked for contact processing gives that body's listeners a
+//   ContactProcess at once (they must only read the world there);
+// - after each substep, in this order: the recorded ContactPointConfirmed
+//   events, to the world's contact listeners and to those of both bodies;
+//   activation changes found by comparing each body's state with the last
+//   substep's (bodies' activation listeners, then the world's island
+//   listeners, one call per island); broken constraints found by polling
+//   (constraint listeners); bodies whose box left the broadphase volume
+//   since the last substep (the border listener, in the order the bodies
+//   were made).
 // - added, removed and deleted calls come from the world's and bodies' own
 //   operations, on the calling thread.
 

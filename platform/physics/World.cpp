@@ -46,7 +46,7 @@ BulletWorld::BulletWorld(World& owner)
 
 void BulletWorld::solveConstraints(btContactSolverInfo& info)
 {
-    m_owner.RecordNewContacts();
+    m_owner.OnContactsFound();
     btDiscreteDynamicsWorld::solveConstraints(info);
 }
 

@@ -169,8 +169,11 @@ private:
     void AddBodyLocked(RigidBody& body, Activation activation);
     void RemoveBodyLocked(RigidBody& body);
     void RemoveConstraintLocked(Constraint& constraint);
-    // Called by the back-end between finding contacts and solving them.
+    // Called by the back-end between finding contacts and solving them:
+    // records the new points, runs contact processing.
+    void OnContactsFound();
     void RecordNewContacts();
+    void ProcessContacts();
     void DeliverContacts();
     void PollActivation();
     void PollBrokenConstraints();

@@ -65,7 +65,13 @@ void World::Collide()
 {
     ScopedLock lock(*this);
     m_bullet->performDiscreteCollisionDetection();
+    OnContactsFound();
+}
+
+void World::OnContactsFound()
+{
     RecordNewContacts();
+    ProcessContacts();
 }
 
 void World::AdvanceTime()
@@ -175,7 +181,10 @@ void World::DeliverContacts()
         event.bodies[0]->RemoveReference();
         event.bodies[1]->RemoveReference();
     }
+}
 
+void World::ProcessContacts()
+{
     btCollisionDispatcher& dispatcher = m_bullet->GetDispatcher();
     std::vector<ContactPoint> points;
     const int manifolds = dispatcher.getNumManifolds();
@@ -196,7 +205,7 @@ void World::DeliverContacts()
         const ContactProcessEvent event{{bodies[0], bodies[1]}, points.data(), uint32_t(points.size())};
         for (RigidBody* body : bodies)
             if (body->m_contactProcessing)
-                for (ContactListener* listener : std::vector<ContactListener*>(body->m_contactListeners))
+                for (ContactListener* listener : body->m_contactListeners)
                     listener->ContactProcess(event);
     }
 }

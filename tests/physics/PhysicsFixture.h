@@ -94,12 +94,14 @@ struct SPhysicsFixture : CWorldFixture
         Physics().FlushDeferred();
         return floor;
     }
-    // frames of the given game delta through AccumulateTime, Step and
-    // SyncEntities, as the world tick calls them.
+    // Frames of the given game delta (the clock moves by it) through
+    // AccumulateTime, Step, SyncEntities and FlushDeferred, as the world
+    // tick calls them.
     void Frames(int count, float delta = 1.0f / 60.0f)
     {
         for (int i = 0; i < count; ++i)
         {
+            AdvanceClock(delta, false);
             Physics().AccumulateTime(delta);
             Physics().Step();
             Physics().SyncEntities();
