@@ -260,6 +260,11 @@ public:
     // The world's physics world, taken down and up again by a restart.
     virtual void ShutdownWorld() {}
     virtual void InitWorld() {}
+    // The calling thread's kit router under its name, installed on entry to
+    // every engine thread that may touch physics and removed on its exit
+    // (any thread, for itself).
+    virtual void InstallThread(const char* name) {}
+    virtual void RemoveThread() {}
 };
 
 // UI forms and items.

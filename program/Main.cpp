@@ -14,7 +14,6 @@
 #include "app/ProgramEntry.h"
 #include "app/Recorder.h"
 #include "app/System.h"
-#include "app/SystemJobHooks.h"
 #include "app/ValueReaders.h"
 #include "console/CConsole.h"
 #include "core/MessageSink.h"
@@ -40,6 +39,7 @@
 #include "program/LevelArchiveService.h"
 #include "program/MessageRouter.h"
 #include "program/OptionFileHooks.h"
+#include "program/PhysicsService.h"
 #include "program/ProgramPictures.h"
 #include "program/ProgramReport.h"
 #include "program/ProgramSwitches.h"
@@ -88,7 +88,10 @@ int main(int argc, char** argv)
     system.GetClock().SetFixedStep(switches.fixedFrameSeconds);
     CEventManager events([&system] { return system.GetRealTime(); });
     system.SetEventManager(&events);
-    CSystemJobHooks jobHooks(system);
+    // The physics kit: started first by the application's start-up, its
+    // routers on the job workers through the job hooks.
+    CPhysicsService physics;
+    CProgramJobHooks jobHooks(system, physics);
     CJobManager jobs(&jobHooks);
     CJobManagerService jobService(jobs);
     CJobPackageServices packageServices(jobs, &jobHooks);
@@ -105,12 +108,13 @@ int main(int argc, char** argv)
     // subsystems below it.
     SWorldServices worldServices;
     worldServices.renderer = &renderer;
-    CWorldService world(system, jobs, worldServices);
+    CWorldService world(system, jobs, worldServices, &physics);
     world.SetShutdownReport(switches.report ? stderr : nullptr);
     CWorldInputView worldInputView(world);
     CWorldTextCamera worldTextCamera(world);
-    standIns.Add("world's neighbours (null physics, frame record, visibility, sectors, drawing, agents)");
+    standIns.Add("world's neighbours (frame record, visibility, sectors, drawing, agents)");
     report.AddSection("world", [&world](CReportWriter& out) { world.Report(out); });
+    report.AddSection("physics", [&physics](CReportWriter& out) { physics.Report(out); });
 
     // The file system on the program's folder, with its archives. Every
     // relative path of the program resolves against that folder.
@@ -175,6 +179,7 @@ int main(int argc, char** argv)
     CRecorder recorder(fileSystem, recorderGame);
     CDebugCollisionWorld debugCollisionServices(system, world);
     std::unique_ptr<CDebugPhysicsCollisions> debugCollisions;
+    CPhysicsCollisionDisplaySlot collisionDisplay(debugCollisions);
     SCVarHandlerTargets handlerTargets;
     handlerTargets.recorder = &recorder;
     handlerTargets.debugCollisions = &debugCollisions;
@@ -202,6 +207,7 @@ int main(int argc, char** argv)
     services.resources = &resourceService;
     services.ui = &pictures;
     services.world = &world;
+    services.physics = &physics;
 
     // The console window and the system commands, on the application object
     // and the event bus; before start-up runs any command file.
@@ -209,6 +215,10 @@ int main(int argc, char** argv)
     consoleWiring.GetConsoleServices().scripts = &scripts;
     consoleWiring.Setup();
     services.console = &consoleWiring.GetService();
+    CPhysicsWorld::SHooks physicsHooks;
+    physicsHooks.console = services.console;
+    physicsHooks.collisionDisplay = &collisionDisplay;
+    physics.SetHooks(physicsHooks);
     messages.DeliverToConsole(consoleWiring.GetConsole());
     report.AddSection("console", [&consoleWiring](CReportWriter& out) { consoleWiring.Report(out); });
 

@@ -1,14 +1,16 @@
 #include "program/WorldService.h"
 
 #include "app/System.h"
+#include "program/PhysicsService.h"
 #include "program/ProgramReport.h"
 #include "world/EntityCamera.h"
 #include "world/World.h"
 
 #include <string>
 
-CWorldService::CWorldService(CSystem& system, CJobManager& jobs, const SWorldServices& services)
-    : m_system(system), m_jobs(jobs), m_services(services)
+CWorldService::CWorldService(CSystem& system, CJobManager& jobs, const SWorldServices& services,
+                             CPhysicsService* physics)
+    : m_system(system), m_jobs(jobs), m_services(services), m_physics(physics)
 {
 }
 
@@ -17,7 +19,12 @@ CWorldService::~CWorldService() { Destroy(); }
 void CWorldService::Create()
 {
     m_createdOnMainThread = m_system.IsMainThread();
-    m_world = std::make_unique<CWorld>(m_jobs, m_system, m_services);
+    SWorldServices services = m_services;
+    if (m_physics != nullptr)
+        services.physics = &m_physics->CreateWorld(m_system, m_jobs, m_services);
+    m_world = std::make_unique<CWorld>(m_jobs, m_system, services);
+    if (m_physics != nullptr)
+        m_physics->OnWorldCreated(*m_world);
     g_World = m_world.get();
 }
 
@@ -43,6 +50,22 @@ void CWorldService::Destroy()
     if (g_World == m_world.get())
         g_World = nullptr;
     m_world.reset();
+    if (m_physics != nullptr)
+        m_physics->DestroyWorld();
+}
+
+void CWorldService::Tick(float gameDelta)
+{
+    CWorld* world = GetWorld();
+    if (world == nullptr)
+        return;
+    // The physics part of the world tick, in its order, until the whole
+    // tick exists.
+    IWorldPhysics& physics = world->GetPhysicsWorld();
+    physics.AccumulateTime(gameDelta);
+    physics.Step();
+    physics.SyncEntities();
+    physics.FlushDeferred();
 }
 
 CWorld* CWorldService::GetWorld() const { return m_ready.load(std::memory_order_acquire) ? m_world.get() : nullptr; }

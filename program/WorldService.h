@@ -1,8 +1,10 @@
 #pragma once
 // The world in the running program: IWorldService of the application object
-// over one CWorld. Create (on the "Init" thread) builds the world with the
-// program's job manager, application object and world services and
-// publishes it as g_World; CreateCamera makes its camera. From then on the
+// over one CWorld. Create (on the "Init" thread) builds the physics world
+// (through the physics service), then the world with the program's job
+// manager, application object and world services, and publishes it as
+// g_World; CreateCamera makes its camera. Every unpaused frame's Tick steps
+// the physics world. From then on the
 // main thread's calls reach it: the camera's view step on camera-only frames
 // (UpdateCameraView, then UpdateCameraCascades: the mirror view), its fade
 // step every frame (EndCameraFrame), the pending deletions and the three
@@ -24,6 +26,7 @@
 
 class CEntityCamera;
 class CJobManager;
+class CPhysicsService;
 class CReportWriter;
 class CSystem;
 class CWorld;
@@ -31,9 +34,11 @@ class CWorld;
 class CWorldService : public IWorldService
 {
 public:
-    // system, jobs and the services' objects are not owned and must outlive
-    // the world service.
-    CWorldService(CSystem& system, CJobManager& jobs, const SWorldServices& services);
+    // system, jobs, the services' objects and physics are not owned and
+    // must outlive the world service. physics builds the world's physics
+    // world (null: the world keeps the services' physics, or none).
+    CWorldService(CSystem& system, CJobManager& jobs, const SWorldServices& services,
+                  CPhysicsService* physics = nullptr);
     ~CWorldService() override;
     CWorldService(const CWorldService&) = delete;
     CWorldService& operator=(const CWorldService&) = delete;
@@ -41,6 +46,9 @@ public:
     void Create() override;
     void CreateCamera() override;
     void Destroy() override;
+    // Steps the physics world by the frame's game delta (its fixed steps,
+    // the entity sync and the deferred additions).
+    void Tick(float gameDelta) override;
     void UpdateCameraView() override;
     void UpdateCameraCascades() override;
     void EndCameraFrame() override;
@@ -61,6 +69,7 @@ private:
     CSystem& m_system;
     CJobManager& m_jobs;
     SWorldServices m_services;
+    CPhysicsService* m_physics;
     std::unique_ptr<CWorld> m_world;
     // Set once the camera exists (release), read by the main thread (acquire).
     std::atomic<bool> m_ready{false};
