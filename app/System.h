@@ -53,6 +53,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <functional>
 
 class CEventManager;
@@ -82,6 +83,8 @@ public:
     // Replaces the services; null members get the neutral defaults. Main
     // thread, outside a frame.
     void SetServices(const SSystemServices& services);
+    // The record in use, every member filled (defaults for the null ones).
+    const SSystemServices& GetServices() const { return m_services; }
 
     // ---- Program entry
 
@@ -132,11 +135,12 @@ public:
     void ReleaseLoadingTextures();
     // progress = 0.05 + 0.7 * x, after one forced sound update.
     void SetInitScriptProgress(float x);
-    // The streaming counters as the loading screen reads them; 0 while
-    // s_load_streaming_lock is 0.
-    int32_t GetPendingStreamRequests();
-    int32_t GetStreamCounterFirst();
-    int32_t GetStreamCounterSecond();
+    // The streaming counters as the loading screen reads them (the first
+    // plus the third, the first, the second); 0 while s_load_streaming_lock
+    // is 0.
+    int32_t GetPendingStreamRequests() { return SumStreamCounters({0, 2}); }
+    int32_t GetStreamCounterFirst() { return SumStreamCounters({0}); }
+    int32_t GetStreamCounterSecond() { return SumStreamCounters({1}); }
     bool IsMainThread() const;
     uint32_t GetMainThreadId() const { return m_mainThreadId; }
     // A key or pad button was pressed on the press-any-key screen.
@@ -307,6 +311,16 @@ public:
     void SetRealTime(float seconds) { m_clock.SetRealTime(seconds); }
 
 private:
+    // Names of the events the application object posts to itself.
+    static const String EventViewportResized;
+    static const String EventSystemInitFinalize;
+    static const String EventPushMainMenu;
+    static const String EventExecAutoexec;
+    static const String EventRunBenchmark;
+
+    // The sum of the renderer's streaming counters at those indexes (0 to
+    // 2); 0 while s_load_streaming_lock is 0.
+    int32_t SumStreamCounters(std::initializer_list<int> indexes);
     void PaceFrame();
     void StartSoundAndVideo();
     void ShowStartupLoadingScreen();

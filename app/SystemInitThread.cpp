@@ -7,7 +7,7 @@ void CSystemInitThread::Run()
     // The world and its physics are built here: the thread routes its kit
     // memory while it runs.
     IPhysicsService& physics = m_system.GetPhysicsService();
-    physics.InstallThread("Init");
+    physics.InstallThreadRouter("Init");
     m_system.InitThreadRun();
-    physics.RemoveThread();
+    physics.RemoveThreadRouter();
 }

@@ -148,6 +148,10 @@ public:
     }
     virtual int GetRenderWidth() { return 0; }
     virtual int GetRenderHeight() { return 0; }
+    // The GPUs the frames alternate between (SLI or CrossFire), and whether
+    // they are AMD's.
+    virtual int GetGpuCount() { return 1; }
+    virtual bool IsAmdGpu() { return false; }
     virtual void SetSafeRegionRatio(float ratio) {}
     // The map-state-change field of the frame being built.
     virtual void SetMapStateChange(int value) {}
@@ -260,11 +264,11 @@ public:
     // The world's physics world, taken down and up again by a restart.
     virtual void ShutdownWorld() {}
     virtual void InitWorld() {}
-    // The calling thread's kit router under its name, installed on entry to
-    // every engine thread that may touch physics and removed on its exit
-    // (any thread, for itself).
-    virtual void InstallThread(const char* name) {}
-    virtual void RemoveThread() {}
+    // The kit's per-thread memory router: installed under a name on an
+    // engine thread before it may touch physics data, removed before the
+    // thread ends (on that thread).
+    virtual void InstallThreadRouter(const char* name) {}
+    virtual void RemoveThreadRouter() {}
 };
 
 // UI forms and items.

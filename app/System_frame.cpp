@@ -8,14 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace
-{
-const String EventViewportResized("eventViewportResized");
-const String EventSystemInitFinalize("eventSystemInitFinalize");
-const String EventPushMainMenu("eventPushMainMenu");
-const String EventExecAutoexec("eventExecAutoexec");
-} // namespace
-
 void CSystem::Tick()
 {
     ++m_frameCounter;
@@ -72,7 +64,7 @@ void CSystem::Tick()
     m_services.world->EndCameraFrame();
     m_services.renderer->SubmitFrame(menuLevel == 2);
 
-    if (m_services.console->GetVarInt("s_load_streaming_lock") == 0 || GetStreamCounterFirst() == 0)
+    if (GetStreamCounterFirst() == 0)
     {
         m_services.resources->SaveShaderCache();
         m_services.renderer->SaveThumbnailCache();
@@ -290,7 +282,12 @@ void CSystem::DrawStats()
 
     if (console.GetVarInt("r_show_fps") != 0)
     {
-        std::snprintf(text, sizeof(text), "fps: %6.2f", double(m_clock.GetFramesPerSecond()));
+        const int gpus = m_services.renderer->GetGpuCount();
+        if (gpus >= 2)
+            std::snprintf(text, sizeof(text), "%s x%d, fps: %6.2f", m_services.renderer->IsAmdGpu() ? "CROSSFIRE" : "SLI",
+                          gpus, double(m_clock.GetFramesPerSecond()));
+        else
+            std::snprintf(text, sizeof(text), "fps: %6.2f", double(m_clock.GetFramesPerSecond()));
         const int scale = height > 1920 ? 2 : 1;
         const int length = int(std::strlen(text));
         resources.DrawText("generic", text, width - charHeight * (length + 1) * scale, height - lineHeight * scale,

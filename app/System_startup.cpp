@@ -21,11 +21,6 @@
 namespace
 {
 
-const String EventPushMainMenu("eventPushMainMenu");
-const String EventExecAutoexec("eventExecAutoexec");
-const String EventRunBenchmark("eventRunBenchmark");
-const String EventSystemInitFinalize("eventSystemInitFinalize");
-
 const char* const LoadingScreen = "hud\\loading_menu.aix";
 const char* const IntroMovie = "data\\cs\\intro.lst";
 
@@ -66,6 +61,12 @@ String LanguageCodeOfFile(const String& fileName)
 }
 
 } // namespace
+
+const String CSystem::EventViewportResized("eventViewportResized");
+const String CSystem::EventSystemInitFinalize("eventSystemInitFinalize");
+const String CSystem::EventPushMainMenu("eventPushMainMenu");
+const String CSystem::EventExecAutoexec("eventExecAutoexec");
+const String CSystem::EventRunBenchmark("eventRunBenchmark");
 
 void CSystem::Init()
 {
@@ -445,31 +446,16 @@ void CSystem::SetInitScriptProgress(float x)
     m_startupProgress.store(0.05f + 0.7f * x);
 }
 
-int32_t CSystem::GetPendingStreamRequests()
+int32_t CSystem::SumStreamCounters(std::initializer_list<int> indexes)
 {
     if (m_services.console->GetVarInt("s_load_streaming_lock") == 0)
         return 0;
     int32_t counters[3];
     m_services.renderer->GetStreamingCounters(counters);
-    return counters[0] + counters[2];
-}
-
-int32_t CSystem::GetStreamCounterFirst()
-{
-    if (m_services.console->GetVarInt("s_load_streaming_lock") == 0)
-        return 0;
-    int32_t counters[3];
-    m_services.renderer->GetStreamingCounters(counters);
-    return counters[0];
-}
-
-int32_t CSystem::GetStreamCounterSecond()
-{
-    if (m_services.console->GetVarInt("s_load_streaming_lock") == 0)
-        return 0;
-    int32_t counters[3];
-    m_services.renderer->GetStreamingCounters(counters);
-    return counters[1];
+    int32_t sum = 0;
+    for (int index : indexes)
+        sum += counters[index];
+    return sum;
 }
 
 bool CSystem::IsMainThread() const

@@ -56,3 +56,32 @@ function(corv_bench name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
+
+# corv_fuzz(NAME SOURCES file... LIBS target...)
+# A fuzz target: SOURCES define LLVMFuzzerTestOneInput. Its seed corpus is
+# the folder corpus/NAME beside the calling CMakeLists.txt. In the fuzzing
+# build (CORV_FUZZ) the program fuzz_NAME is a libFuzzer program that
+# scripts/fuzz runs; in every other build it is linked to a replay driver and
+# the test fuzz_replay_NAME runs every seed once, so an input that once
+# failed stays a test.
+function(corv_fuzz name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+  if(NOT IS_DIRECTORY ${corpus})
+    message(FATAL_ERROR "fuzz target ${name} has no seed corpus at ${corpus}")
+  endif()
+  set(target fuzz_${name})
+  add_executable(${target} ${ARG_SOURCES})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} Threads::Threads)
+  if(CORV_FUZZ)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
+    set(workdir ${CMAKE_BINARY_DIR}/tests/work/${target})
+    file(MAKE_DIRECTORY ${workdir})
+    add_test(NAME fuzz_replay_${name} COMMAND ${target} ${corpus} WORKING_DIRECTORY ${workdir})
+    set_tests_properties(fuzz_replay_${name} PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+  endif()
+endfunction()

@@ -7,7 +7,6 @@
 #include "console/definitions/GameVars.h"
 #include "console/definitions/SystemVars.h"
 #include "filesystem/FileSystem.h"
-#include "filesystem/Path.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,14 +23,6 @@ const char* const kDebugScriptSuffix = ".nut";
 // The build stamp the version answer has always shown.
 const char* const kBuildDate = "Jul 26 2016";
 const char* const kBuildTime = "10:04:26";
-
-const char* const kSystemWords[] = {
-    "quit",      "menu",         "ingame_stats", "start_level", "menu_objectives",   "menu_upgrades",
-    "menu_pda",  "menu_achievements", "vid_restart", "vid_restart_full", "exec", "save",
-    "load",      "quicksave",    "quickload",    "restart",     "help",              "_version",
-    "toggle",    "benchmark",    "map",          "sqrun",       "s_time_multiplier", "unstream_textures",
-};
-static_assert(sizeof(kSystemWords) / sizeof(kSystemWords[0]) == 24, "every system command word is listed once");
 
 bool NoPageOpen(IConsoleMenus& menus)
 {
@@ -120,132 +111,180 @@ bool RunDebugScript(const CConsoleServices& services, const TDynArray<String>& a
            services.scripts->RunScriptFile(String(kDebugScriptPrefix) + name + kDebugScriptSuffix, result);
 }
 
-bool Execute(const CConsoleServices& services, const TDynArray<String>& args, SCommandResult& result)
-{
-    IConsoleApplication& application = *services.application;
-    IConsoleMenus& menus = *services.menus;
-    IConsoleScripts& scripts = *services.scripts;
-    IConsoleSaveSystem& saveSystem = *services.saveSystem;
-    const String& word = args[0];
-    const char* w = word.GetText();
+// One system command: what it does with the services and its words.
+using SystemCommandRun = bool (*)(const CConsoleServices& services, const TDynArray<String>& args,
+                                  SCommandResult& result);
 
-    if (std::strcmp(w, "quit") == 0)
-        application.RequestQuit(true);
-    else if (std::strcmp(w, "menu") == 0)
+struct SSystemCommand
+{
+    const char* word;
+    // Null for "help", which has a handler of its own.
+    SystemCommandRun run;
+};
+
+// Every system command, in registration order: the word list and the
+// dispatch are this one table.
+const SSystemCommand kSystemCommands[] = {
+    {"quit",
+     [](const CConsoleServices& s, const TDynArray<String>&, SCommandResult&) {
+         s.application->RequestQuit(true);
+         return true;
+     }},
+    {"menu",
+     [](const CConsoleServices& s, const TDynArray<String>&, SCommandResult&) {
+         if (!s.saveSystem->IsSaving() && !s.scripts->IsBriefingPaused() && s.menus->GetPendingPage().IsEmpty() &&
+             !s.menus->IsMenuSaveActive())
+             s.menus->ShowMenu(String("ingame"), 0);
+         return true;
+     }},
+    {"ingame_stats",
+     [](const CConsoleServices& s, const TDynArray<String>&, SCommandResult&) {
+         s.menus->ShowIngameStats();
+         return true;
+     }},
+    {"start_level",
+     [](const CConsoleServices& s, const TDynArray<String>& args, SCommandResult& result) {
+         int32_t index = ReadInt(args, 1, 0);
+         int32_t difficulty = ReadInt(args, 2, 1);
+         if (!s.scripts->SetDifficulty(difficulty, result))
+             return false;
+         g_difficulty.SetInt(difficulty);
+         g_enable_arrow.SetInt(0);
+         s.menus->ShowMenu(String("new_game"), int32_t(int64_t(index) + 1));
+         return true;
+     }},
+    {"menu_objectives",
+     [](const CConsoleServices& s, const TDynArray<String>&, SCommandResult&) {
+         if (s.scripts->HasArea())
+             s.menus->ShowMenu(String("objectives"), 0);
+         return true;
+     }},
+    {"menu_upgrades",
+     [](const CConsoleServices& s, const TDynArray<String>&, SCommandResult&) {
+         if (s.scripts->HasArea() && s.scripts->AllowUpgrades() && NoPageOrOnly(*s.menus, "upgrades") &&
+             !s.saveSystem->IsSaving() && !s.scripts->IsBriefingPaused())
+             s.menus->ShowMenu(String("upgrades"), 0);
+         return true;
+     }},
+    {"menu_pda",
+     [](const CConsoleServices& s, const TDynArray<String>&, SCommandResult&) {
+         if (s.scripts->HasArea() && s.scripts->GetMissionPDASize() > 0)
+             s.menus->ShowMenu(String("pda"), 0);
+         return true;
+     }},
+    {"menu_achievements",
+     [](const CConsoleServices& s, const TDynArray<String>&, SCommandResult&) {
+         if (s.scripts->HasArea() && NoPageOrOnly(*s.menus, "achievements"))
+             s.menus->ShowMenu(String("achievements"), 0);
+         return true;
+     }},
+    {"vid_restart",
+     [](const CConsoleServices& s, const TDynArray<String>&, SCommandResult&) {
+         s.renderer->RequestRestart(1);
+         return true;
+     }},
+    {"vid_restart_full",
+     [](const CConsoleServices& s, const TDynArray<String>&, SCommandResult&) {
+         s.renderer->RequestRestart(2);
+         return true;
+     }},
+    {"exec",
+     [](const CConsoleServices& s, const TDynArray<String>& args, SCommandResult& result) {
+         if (args.Count() < 2)
+         {
+             result.message = String::Format("Usage: %s <file>", args[0].GetText());
+             return false;
+         }
+         if (CFileSystem* fileSystem = s.GetFileSystem())
+             s.GetCommands().ExecFile(args[1], *fileSystem);
+         return true;
+     }},
+    {"save",
+     [](const CConsoleServices& s, const TDynArray<String>&, SCommandResult& result) {
+         if (CanSave(s))
+             return QueueSave(s, result);
+         return true;
+     }},
+    {"load",
+     [](const CConsoleServices& s, const TDynArray<String>& args, SCommandResult&) {
+         if (s.application->GetStartupState() == STARTUP_FRONT_END && s.menus->GetLoadingState() == 0)
+         {
+             if (args.Count() >= 2)
+                 s.saveSystem->Load(args[1], true);
+             else if (s.saveSystem->HasSaves())
+                 s.saveSystem->LoadNewestSave();
+         }
+         return true;
+     }},
+    {"quicksave",
+     [](const CConsoleServices& s, const TDynArray<String>&, SCommandResult& result) {
+         if (CanSave(s) && s.menus->QueryPlaythroughDifficulty() < 4)
+             return QueueSave(s, result);
+         return true;
+     }},
+    {"quickload",
+     [](const CConsoleServices& s, const TDynArray<String>&, SCommandResult&) {
+         if (s.application->GetStartupState() == STARTUP_FRONT_END && s.menus->GetLoadingState() == 0 &&
+             NoPageOpen(*s.menus))
+             s.saveSystem->Load(String("save_quicksave"), true);
+         return true;
+     }},
+    {"restart",
+     [](const CConsoleServices& s, const TDynArray<String>&, SCommandResult&) {
+         if (s.scripts->HasArea())
+         {
+             s.menus->ClearScriptMenus();
+             s.menus->ShowLoadingScreen();
+         }
+         return true;
+     }},
+    {"help", nullptr},
+    {"_version",
+     [](const CConsoleServices& s, const TDynArray<String>&, SCommandResult& result) {
+         result.message = VersionAnswer(s);
+         return true;
+     }},
+    {"toggle", [](const CConsoleServices&, const TDynArray<String>& args, SCommandResult& result) {
+         return Toggle(args, result);
+     }},
+    {"benchmark",
+     [](const CConsoleServices& s, const TDynArray<String>&, SCommandResult& result) {
+         s.menus->SetBenchmark();
+         return s.scripts->LoadMap(String("level2benchmark"), result);
+     }},
+    {"map",
+     [](const CConsoleServices& s, const TDynArray<String>& args, SCommandResult& result) {
+         if (args.Count() < 2)
+             return false;
+         return s.scripts->LoadMap(args[1], result);
+     }},
+    {"sqrun", RunDebugScript},
+    {"s_time_multiplier",
+     [](const CConsoleServices& s, const TDynArray<String>& args, SCommandResult&) {
+         if (args.Count() < 2)
+             return false;
+         float value = float(std::atof(args[1].GetText()));
+         if (!(value > 0.0f))
+             return false;
+         s.application->SetTimeMultiplier(value);
+         return true;
+     }},
+    {"unstream_textures",
+     [](const CConsoleServices& s, const TDynArray<String>&, SCommandResult&) {
+         s.renderer->RequestUnstreamTextures();
+         return true;
+     }},
+};
+static_assert(sizeof(kSystemCommands) / sizeof(kSystemCommands[0]) == 24, "every system command is listed once");
+
+const SSystemCommand* FindSystemCommand(const String& word)
+{
+    for (const SSystemCommand& command : kSystemCommands)
     {
-        if (!saveSystem.IsSaving() && !scripts.IsBriefingPaused() && menus.GetPendingPage().IsEmpty() &&
-            !menus.IsMenuSaveActive())
-            menus.ShowMenu(String("ingame"), 0);
+        if (word == String(command.word))
+            return &command;
     }
-    else if (std::strcmp(w, "ingame_stats") == 0)
-        menus.ShowIngameStats();
-    else if (std::strcmp(w, "start_level") == 0)
-    {
-        int32_t index = ReadInt(args, 1, 0);
-        int32_t difficulty = ReadInt(args, 2, 1);
-        if (!scripts.SetDifficulty(difficulty, result))
-            return false;
-        g_difficulty.SetInt(difficulty);
-        g_enable_arrow.SetInt(0);
-        menus.ShowMenu(String("new_game"), int32_t(int64_t(index) + 1));
-    }
-    else if (std::strcmp(w, "menu_objectives") == 0)
-    {
-        if (scripts.HasArea())
-            menus.ShowMenu(String("objectives"), 0);
-    }
-    else if (std::strcmp(w, "menu_pda") == 0)
-    {
-        if (scripts.HasArea() && scripts.GetMissionPDASize() > 0)
-            menus.ShowMenu(String("pda"), 0);
-    }
-    else if (std::strcmp(w, "menu_achievements") == 0)
-    {
-        if (scripts.HasArea() && NoPageOrOnly(menus, "achievements"))
-            menus.ShowMenu(String("achievements"), 0);
-    }
-    else if (std::strcmp(w, "menu_upgrades") == 0)
-    {
-        if (scripts.HasArea() && scripts.AllowUpgrades() && NoPageOrOnly(menus, "upgrades") &&
-            !saveSystem.IsSaving() && !scripts.IsBriefingPaused())
-            menus.ShowMenu(String("upgrades"), 0);
-    }
-    else if (std::strcmp(w, "vid_restart") == 0)
-        services.renderer->RequestRestart(1);
-    else if (std::strcmp(w, "vid_restart_full") == 0)
-        services.renderer->RequestRestart(2);
-    else if (std::strcmp(w, "exec") == 0)
-    {
-        if (args.Count() < 2)
-        {
-            result.message = String::Format("Usage: %s <file>", w);
-            return false;
-        }
-        if (CFileSystem* fileSystem = services.GetFileSystem())
-            services.GetCommands().ExecFile(args[1], *fileSystem);
-    }
-    else if (std::strcmp(w, "save") == 0)
-    {
-        if (CanSave(services))
-            return QueueSave(services, result);
-    }
-    else if (std::strcmp(w, "quicksave") == 0)
-    {
-        if (CanSave(services) && menus.QueryPlaythroughDifficulty() < 4)
-            return QueueSave(services, result);
-    }
-    else if (std::strcmp(w, "load") == 0)
-    {
-        if (application.GetStartupState() == STARTUP_FRONT_END && menus.GetLoadingState() == 0)
-        {
-            if (args.Count() >= 2)
-                saveSystem.Load(args[1], true);
-            else if (saveSystem.HasSaves())
-                saveSystem.LoadNewestSave();
-        }
-    }
-    else if (std::strcmp(w, "quickload") == 0)
-    {
-        if (application.GetStartupState() == STARTUP_FRONT_END && menus.GetLoadingState() == 0 && NoPageOpen(menus))
-            saveSystem.Load(String("save_quicksave"), true);
-    }
-    else if (std::strcmp(w, "restart") == 0)
-    {
-        if (scripts.HasArea())
-        {
-            menus.ClearScriptMenus();
-            menus.ShowLoadingScreen();
-        }
-    }
-    else if (std::strcmp(w, "_version") == 0)
-        result.message = VersionAnswer(services);
-    else if (std::strcmp(w, "toggle") == 0)
-        return Toggle(args, result);
-    else if (std::strcmp(w, "benchmark") == 0)
-    {
-        menus.SetBenchmark();
-        return scripts.LoadMap(String("level2benchmark"), result);
-    }
-    else if (std::strcmp(w, "map") == 0)
-    {
-        if (args.Count() < 2)
-            return false;
-        return scripts.LoadMap(args[1], result);
-    }
-    else if (std::strcmp(w, "sqrun") == 0)
-        return RunDebugScript(services, args, result);
-    else if (std::strcmp(w, "s_time_multiplier") == 0)
-    {
-        if (args.Count() < 2)
-            return false;
-        float value = float(std::atof(args[1].GetText()));
-        if (!(value > 0.0f))
-            return false;
-        application.SetTimeMultiplier(value);
-    }
-    else if (std::strcmp(w, "unstream_textures") == 0)
-        services.renderer->RequestUnstreamTextures();
-    return true;
+    return nullptr;
 }
 }  // namespace
 
@@ -261,12 +300,9 @@ const CConsoleServices* GetSystemCommandServices()
 
 void RegisterSystemCommands(CCommands& registry)
 {
-    for (const char* word : kSystemWords)
-    {
-        bool help = std::strcmp(word, "help") == 0;
-        registry.Register(String(word), help ? HelpCommandHandler : SystemCommandHandler,
+    for (const SSystemCommand& command : kSystemCommands)
+        registry.Register(String(command.word), command.run ? SystemCommandHandler : HelpCommandHandler,
                           COMMAND_EXECUTE | COMMAND_HELP);
-    }
 }
 
 void RegisterSystemCommands()
@@ -280,7 +316,8 @@ bool SystemCommandHandler(int32_t mode, const TDynArray<String>& args, SCommandR
         return true;
     if (!s_services || args.Count() == 0 || s_services->application->GetStartupState() < STARTUP_FRONT_END)
         return false;
-    return Execute(*s_services, args, result);
+    const SSystemCommand* command = FindSystemCommand(args[0]);
+    return !command || !command->run || command->run(*s_services, args, result);
 }
 
 bool HelpCommandHandler(int32_t mode, const TDynArray<String>& args, SCommandResult& result)
@@ -290,8 +327,13 @@ bool HelpCommandHandler(int32_t mode, const TDynArray<String>& args, SCommandRes
 
 bool IsDebugScriptNameAllowed(const String& name)
 {
-    const size_t length = size_t(name.Length());
-    if (std::strlen(kDebugScriptPrefix) + length + std::strlen(kDebugScriptSuffix) + 1 > kTextBufferSize)
+    const char* text = name.GetText();
+    size_t length = size_t(name.Length());
+    if (length == 0 ||
+        std::strlen(kDebugScriptPrefix) + length + std::strlen(kDebugScriptSuffix) + 1 > kTextBufferSize)
         return false;
-    return IsContainedRelativePath(name.GetText(), length);
+    // Beyond a confined path: no ':' anywhere and no embedded zero byte.
+    if (std::strchr(text, ':') || std::memchr(text, '\0', length))
+        return false;
+    return CFileSystem::IsConfinedPath(std::string_view(text, length));
 }

@@ -210,6 +210,51 @@ public:
         return -1;
     }
 
+    // Every occurrence of find[0, findCount) at or after start, found left to
+    // right without overlap, replaced by with; no occurrence or an empty find
+    // gives a plain copy. A negative start counts as 0.
+    Derived Replace(const Ch* find, int32_t findCount, const Ch* with, int32_t withCount, int32_t start = 0) const
+    {
+        if (findCount <= 0)
+            return static_cast<const Derived&>(*this);
+        if (withCount < 0)
+            withCount = 0;
+        int32_t matches = 0;
+        for (int32_t at = Find(find, findCount, start); at >= 0; at = Find(find, findCount, at + findCount))
+            ++matches;
+        if (matches == 0)
+            return static_cast<const Derived&>(*this);
+        Derived out(Uninitialised{}, GetCharCount() + matches * (withCount - findCount));
+        Ch* dst = out.m_data;
+        int32_t from = 0;
+        for (int32_t at = Find(find, findCount, start); at >= 0; at = Find(find, findCount, at + findCount))
+        {
+            std::memcpy(dst, m_data + from, size_t(at - from) * sizeof(Ch));
+            dst += at - from;
+            if (withCount > 0)
+                std::memcpy(dst, with, size_t(withCount) * sizeof(Ch));
+            dst += withCount;
+            from = at + findCount;
+        }
+        std::memcpy(dst, m_data + from, size_t(GetCharCount() - from) * sizeof(Ch));
+        return out;
+    }
+    Derived Replace(const Derived& find, const Derived& with, int32_t start = 0) const
+    {
+        return Replace(find.GetText(), find.GetCharCount(), with.GetText(), with.GetCharCount(), start);
+    }
+
+    // Replaces the text with Replace's result; false (buffer unchanged) when
+    // that equals the current text.
+    bool ReplaceAll(const Derived& find, const Derived& with, int32_t start = 0)
+    {
+        Derived replaced = Replace(find, with, start);
+        if (Compare(replaced, *this) == 0)
+            return false;
+        static_cast<Derived&>(*this) = std::move(replaced);
+        return true;
+    }
+
     // The rule of every Mid over a text of length characters: the run of
     // count characters from start (count -1: to the end). A count below -1,
     // or start + count below 0, gives false (the empty text); a negative

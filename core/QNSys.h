@@ -61,11 +61,6 @@ char* FormatGroupedNumber(uint64_t value, char* buffer);
 // memory of the process, whole MiB), followed by ", largest free %d MB" when
 // withLargestFree is set. Cut to fit size (always terminated when size > 0).
 void GetMemoryReport(char* buffer, uint32_t size, bool withLargestFree);
-// The same operation under the name the application shell uses.
-inline void FormatMemoryStatus(char* buffer, uint32_t size, bool withLargestFree)
-{
-    GetMemoryReport(buffer, size, withLargestFree);
-}
 // Bytes of the largest unmapped stretch of the user address space.
 uint64_t GetLargestFreeRegion();
 // User address space of the process in bytes (the address-space limit when
@@ -116,11 +111,6 @@ int NiceValueForPriority(int osPriority);
 // CreateThread, or CURRENT_THREAD). Best effort: raising a priority needs
 // privileges, so false (nothing changed) is normal and callers ignore it.
 bool SetThreadPriority(Handle thread, const SThreadConfig& config);
-// The same operation under the name the application shell uses.
-inline bool ApplyThreadPriority(Handle thread, const SThreadConfig& config)
-{
-    return SetThreadPriority(thread, config);
-}
 // Pseudo-handle of the calling thread (CURRENT_THREAD).
 Handle GetCurrentThread();
 // Kernel id of the calling thread; never NO_THREAD_ID.

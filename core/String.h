@@ -20,17 +20,21 @@
 // ways, '?' for a wide character above 0xFF.
 
 #include "core/DynArray.h"
+#include "core/InternedString.h"
 #include "core/Memory.h"
 #include "core/Ptr.h"
 #include "core/RefCountedObject.h"
 #include "core/StringBuffer.h"
+#include "core/Vec2.h"
+#include "core/Vec3.h"
+#include "core/Vec4.h"
 
 #include <cstddef>
 #include <cstdint>
 
 class UniString;
 
-class String
+class String : public TInternedString<String, CStringBuffer, char>
 {
 public:
     // The body: one per distinct text, allocated on first construction of
@@ -93,33 +97,8 @@ public:
     // Map order: body addresses.
     bool operator<(const String& other) const { return m_body.Get() < other.m_body.Get(); }
 
-    // Concatenation. An empty right operand (or a null text) gives this
-    // string itself without interning.
-    String operator+(const String& other) const;
-    String operator+(const char* text) const;
-    String operator+(char c) const;
-
-    // count characters from start (count -1: to the end). A count below -1,
-    // or start + count below 0, gives the empty string; a negative start
-    // counts as 0 without reducing the count; a start past the last
-    // character gives the empty string; a count past the end is cut.
-    String Mid(int32_t start, int32_t count = -1) const;
-
-    // At the first occurrence of separator: left and right get the text
-    // before and after it, true. Otherwise false, both outputs untouched.
-    bool SplitFirst(const String& separator, String& left, String& right) const;
-
-    // Every non-overlapping occurrence of find at or after start replaced by
-    // with, searching left to right; an empty find or no occurrence gives
-    // this string itself.
-    String Replace(const String& find, const String& with, int32_t start = 0) const;
-
-    // Replace in place; true when this string changed.
-    bool ReplaceAll(const String& find, const String& with, int32_t start = 0);
-
-    // Without leading and trailing characters below 33 (bytes from 0x80 up
-    // are kept).
-    String Trim() const;
+    // Concatenation, Mid, SplitFirst, Replace, ReplaceAll and Trim: see
+    // TInternedString.
 
     // 'A'..'Z' lowered; the same body when nothing changes.
     String ToLower() const;
@@ -175,18 +154,19 @@ public:
     uint32_t ToUInt() const;
     // After one optional leading '#', read as "%x"; the empty string gives 0.
     uint32_t ToHex() const;
-    // "(%g,%g)", "(%g,%g,%g)", "(%g,%g,%g,%g)" into out; unread values are 0.
-    void ToVec2(float out[2]) const;
-    void ToVec3(float out[3]) const;
-    void ToVec4(float out[4]) const;
+    // "(%g,%g)", "(%g,%g,%g)", "(%g,%g,%g,%g)" into the components in order;
+    // components the text does not supply are 0.
+    Vec2 ToVec2() const;
+    Vec3 ToVec3() const;
+    Vec4 ToVec4() const;
     // Reads "(%g,%g,%g,%g)"; values read before a mismatch are stored. True
     // only when all four were read.
     bool ParseVec4(float& x, float& y, float& z, float& w) const;
 
     // Conversions to text, interned.
-    static String FromVec2(float x, float y);
-    static String FromVec3(float x, float y, float z);
-    static String FromVec4(float x, float y, float z, float w);
+    static String FromVec2(const Vec2& v);
+    static String FromVec3(const Vec3& v);
+    static String FromVec4(const Vec4& v);
     // "%8X": upper-case hex right-aligned in 8 characters, padded with spaces.
     static String FromHex(uint32_t value);
     static String FromBool(bool value);

@@ -4,45 +4,6 @@
 
 #include <cstdio>
 
-CStringBuffer CStringBuffer::Replace(const char* find, int32_t findCount, const char* with, int32_t withCount,
-                                     int32_t start) const
-{
-    if (findCount <= 0)
-        return *this;
-    if (withCount < 0)
-        withCount = 0;
-    TDynArray<int32_t> matches;
-    for (int32_t at = Find(find, findCount, start); at >= 0; at = Find(find, findCount, at + findCount))
-        matches.PushBack(at);
-    if (matches.Empty())
-        return *this;
-
-    int32_t length = GetCharCount() + int32_t(matches.Count()) * (withCount - findCount);
-    CStringBuffer out(Uninitialised{}, length);
-    char* dst = out.MutableData();
-    const char* src = GetText();
-    int32_t from = 0;
-    for (int32_t at : matches)
-    {
-        std::memcpy(dst, src + from, size_t(at - from));
-        dst += at - from;
-        std::memcpy(dst, with, size_t(withCount));
-        dst += withCount;
-        from = at + findCount;
-    }
-    std::memcpy(dst, src + from, size_t(GetCharCount() - from));
-    return out;
-}
-
-bool CStringBuffer::ReplaceAll(const CStringBuffer& find, const CStringBuffer& with, int32_t start)
-{
-    CStringBuffer replaced = Replace(find, with, start);
-    if (replaced == *this)
-        return false;
-    *this = std::move(replaced);
-    return true;
-}
-
 int32_t CStringBuffer::Split(const CStringBuffer& separator, TDynArray<CStringBuffer>& pieces) const
 {
     int32_t count = 0;

@@ -21,20 +21,6 @@ public:
     // The text up to its terminator; null is the empty text.
     CStringBuffer(const char* text) : TCharBuffer(text, -1) {}
 
-    // Every occurrence of find[0, findCount) at or after start, found left to
-    // right without overlap, replaced by with; no occurrence or an empty find
-    // gives a plain copy. A negative start counts as 0.
-    CStringBuffer Replace(const char* find, int32_t findCount, const char* with, int32_t withCount,
-                          int32_t start = 0) const;
-    CStringBuffer Replace(const CStringBuffer& find, const CStringBuffer& with, int32_t start = 0) const
-    {
-        return Replace(find.GetText(), find.GetCharCount(), with.GetText(), with.GetCharCount(), start);
-    }
-
-    // Replaces the text with Replace's result; false (buffer unchanged) when
-    // that equals the current text.
-    bool ReplaceAll(const CStringBuffer& find, const CStringBuffer& with, int32_t start = 0);
-
     // Appends a copy of every piece between occurrences of separator (empty
     // pieces included) to pieces and returns the number of pieces: separators
     // found plus one. An empty separator is never found: one piece, the text.

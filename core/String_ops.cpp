@@ -5,74 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-String String::operator+(const String& other) const
-{
-    if (other.IsEmpty())
-        return *this;
-    return String(GetBuffer() + other.GetBuffer());
-}
-
-String String::operator+(const char* text) const
-{
-    if (!text || !*text)
-        return *this;
-    return String(GetBuffer() + text);
-}
-
-String String::operator+(char c) const
-{
-    return String(GetBuffer() + c);
-}
-
-String String::Mid(int32_t start, int32_t count) const
-{
-    if (!CStringBuffer::ClampRun(Length(), start, count))
-        return Empty();
-    if (start == 0 && count == Length())
-        return *this;
-    return String(GetText() + start, count);
-}
-
-bool String::SplitFirst(const String& separator, String& left, String& right) const
-{
-    if (separator.IsEmpty())
-        return false;
-    int32_t at = GetBuffer().Find(separator.GetBuffer(), 0);
-    if (at < 0)
-        return false;
-    int32_t after = at + separator.Length();
-    left = String(GetText(), at);
-    right = String(GetText() + after, Length() - after);
-    return true;
-}
-
-String String::Replace(const String& find, const String& with, int32_t start) const
-{
-    if (find.IsEmpty() || GetBuffer().Find(find.GetBuffer(), start) < 0)
-        return *this;
-    return String(GetBuffer().Replace(find.GetBuffer(), with.GetBuffer(), start));
-}
-
-bool String::ReplaceAll(const String& find, const String& with, int32_t start)
-{
-    String replaced = Replace(find, with, start);
-    if (replaced == *this)
-        return false;
-    *this = replaced;
-    return true;
-}
-
-String String::Trim() const
-{
-    const CStringBuffer& text = GetBuffer();
-    if (text.IsEmpty())
-        return *this;
-    int32_t length = text.GetCharCount();
-    if ((unsigned char)text[0] >= 33 && (unsigned char)text[length - 1] >= 33)
-        return *this;
-    return String(text.Trim());
-}
-
 String String::ToLower() const
 {
     const char* text = GetText();
@@ -203,22 +135,25 @@ uint32_t String::ToHex() const
     return value;
 }
 
-void String::ToVec2(float out[2]) const
+Vec2 String::ToVec2() const
 {
-    out[0] = out[1] = 0;
-    std::sscanf(GetText(), "(%g,%g)", &out[0], &out[1]);
+    Vec2 v;
+    std::sscanf(GetText(), "(%g,%g)", &v.x, &v.y);
+    return v;
 }
 
-void String::ToVec3(float out[3]) const
+Vec3 String::ToVec3() const
 {
-    out[0] = out[1] = out[2] = 0;
-    std::sscanf(GetText(), "(%g,%g,%g)", &out[0], &out[1], &out[2]);
+    Vec3 v;
+    std::sscanf(GetText(), "(%g,%g,%g)", &v.x, &v.y, &v.z);
+    return v;
 }
 
-void String::ToVec4(float out[4]) const
+Vec4 String::ToVec4() const
 {
-    out[0] = out[1] = out[2] = out[3] = 0;
-    std::sscanf(GetText(), "(%g,%g,%g,%g)", &out[0], &out[1], &out[2], &out[3]);
+    Vec4 v;
+    std::sscanf(GetText(), "(%g,%g,%g,%g)", &v.x, &v.y, &v.z, &v.w);
+    return v;
 }
 
 bool String::ParseVec4(float& x, float& y, float& z, float& w) const
@@ -226,19 +161,19 @@ bool String::ParseVec4(float& x, float& y, float& z, float& w) const
     return std::sscanf(GetText(), "(%g,%g,%g,%g)", &x, &y, &z, &w) == 4;
 }
 
-String String::FromVec2(float x, float y)
+String String::FromVec2(const Vec2& v)
 {
-    return Format("(%g,%g)", double(x), double(y));
+    return Format("(%g,%g)", double(v.x), double(v.y));
 }
 
-String String::FromVec3(float x, float y, float z)
+String String::FromVec3(const Vec3& v)
 {
-    return Format("(%g,%g,%g)", double(x), double(y), double(z));
+    return Format("(%g,%g,%g)", double(v.x), double(v.y), double(v.z));
 }
 
-String String::FromVec4(float x, float y, float z, float w)
+String String::FromVec4(const Vec4& v)
 {
-    return Format("(%g,%g,%g,%g)", double(x), double(y), double(z), double(w));
+    return Format("(%g,%g,%g,%g)", double(v.x), double(v.y), double(v.z), double(v.w));
 }
 
 String String::FromHex(uint32_t value)

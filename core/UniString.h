@@ -6,6 +6,7 @@
 // never null. User-visible translated text is UniString.
 
 #include "core/DynArray.h"
+#include "core/InternedString.h"
 #include "core/Memory.h"
 #include "core/Ptr.h"
 #include "core/RefCountedObject.h"
@@ -16,7 +17,7 @@
 
 class String;
 
-class UniString
+class UniString : public TInternedString<UniString, CUniStringBuffer, char16_t>
 {
 public:
     class CStringContainer : public CRefCountedObject
@@ -69,17 +70,8 @@ public:
     bool operator!=(const UniString& other) const { return m_body.Get() != other.m_body.Get(); }
     bool operator<(const UniString& other) const { return m_body.Get() < other.m_body.Get(); }
 
-    // As String's: an empty right operand or null text gives this string.
-    UniString operator+(const UniString& other) const;
-    UniString operator+(const char16_t* text) const;
-    UniString operator+(char16_t c) const;
-
-    // As String::Mid, SplitFirst, Replace, ReplaceAll and Trim.
-    UniString Mid(int32_t start, int32_t count = -1) const;
-    bool SplitFirst(const UniString& separator, UniString& left, UniString& right) const;
-    UniString Replace(const UniString& find, const UniString& with, int32_t start = 0) const;
-    bool ReplaceAll(const UniString& find, const UniString& with, int32_t start = 0);
-    UniString Trim() const;
+    // Concatenation, Mid, SplitFirst, Replace, ReplaceAll and Trim: see
+    // TInternedString.
 
     // Appends every piece between occurrences of separator (empty pieces
     // included) to pieces; returns the number appended, separators found

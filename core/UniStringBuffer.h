@@ -26,11 +26,9 @@ public:
     bool IsInteger() const;
     // IsDigits: digits only.
     bool IsDigits() const;
-    bool IsUnsignedInteger() const { return IsDigits(); }
     // IsNumber: an optional leading '-', then digits and at most one '.'
     // ("-", "." and "-." pass).
     bool IsNumber() const;
-    bool IsDecimal() const { return IsNumber(); }
 
     // As the narrow forms, in 16-bit units.
     static CUniStringBuffer FromChar(char16_t c);

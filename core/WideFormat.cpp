@@ -48,6 +48,9 @@ struct Field
     int width = -1;
     int precision = -1;
     enum Length { None, Char, Short, Long, LongLong, Size, Max, PtrDiff, LongDouble } length = None;
+    // 'h' makes %s and %c narrow; 'l' makes %S wide.
+    bool narrowText = false;
+    bool wideText = false;
 };
 
 constexpr int kMaxField = 400;
@@ -97,6 +100,209 @@ void PutNumber(Output& out, const Field& field, const char* length, char convers
     std::snprintf(text, sizeof text, format, value);
     out.PutNarrow(text);
 }
+
+// The variable arguments, passed by reference between the steps.
+struct SArguments
+{
+    va_list ap;
+};
+
+// Reads the flags, width, precision and length of one field from p (just
+// after its '%'); '*' widths and precisions are taken from args. Returns
+// where the conversion character stands.
+const char16_t* ParseField(const char16_t* p, SArguments& args, Field& field)
+{
+    for (;; ++p)
+    {
+        if (*p == u'-')
+            field.left = true;
+        else if (*p != u'+' && *p != u' ' && *p != u'#' && *p != u'0')
+            break;
+        if (field.flagCount < 5)
+            field.flags[field.flagCount++] = char(*p);
+    }
+    if (*p == u'*')
+    {
+        field.width = va_arg(args.ap, int);
+        if (field.width < 0)
+        {
+            field.left = true;
+            field.flags[field.flagCount < 5 ? field.flagCount++ : 4] = '-';
+            field.width = -field.width;
+        }
+        ++p;
+    }
+    else
+    {
+        for (; *p >= u'0' && *p <= u'9'; ++p)
+            field.width = Clamp((field.width < 0 ? 0 : field.width) * 10 + (*p - u'0'));
+    }
+    if (*p == u'.')
+    {
+        ++p;
+        field.precision = 0;
+        if (*p == u'*')
+        {
+            field.precision = va_arg(args.ap, int);
+            ++p;
+        }
+        else
+        {
+            for (; *p >= u'0' && *p <= u'9'; ++p)
+                field.precision = Clamp(field.precision * 10 + (*p - u'0'));
+        }
+    }
+    switch (*p)
+    {
+    case u'h':
+        ++p;
+        field.length = Field::Short;
+        field.narrowText = true;
+        if (*p == u'h')
+        {
+            field.length = Field::Char;
+            ++p;
+        }
+        break;
+    case u'l':
+        ++p;
+        field.length = Field::Long;
+        field.wideText = true;
+        if (*p == u'l')
+        {
+            field.length = Field::LongLong;
+            ++p;
+        }
+        break;
+    case u'L':
+        ++p;
+        field.length = Field::LongDouble;
+        break;
+    case u'z':
+        ++p;
+        field.length = Field::Size;
+        break;
+    case u'j':
+        ++p;
+        field.length = Field::Max;
+        break;
+    case u't':
+        ++p;
+        field.length = Field::PtrDiff;
+        break;
+    case u'I':
+        ++p;
+        if (p[0] == u'6' && p[1] == u'4')
+        {
+            field.length = Field::LongLong;
+            p += 2;
+        }
+        else if (p[0] == u'3' && p[1] == u'2')
+        {
+            field.length = Field::None;
+            p += 2;
+        }
+        else
+        {
+            field.length = Field::Size;
+        }
+        break;
+    default:
+        break;
+    }
+
+    return p;
+}
+
+// Takes the argument of one conversion from args and writes it as field
+// says. False, taking nothing, for a conversion it does not know.
+bool ConvertArgument(Output& out, const Field& field, char16_t conversion, SArguments& args)
+{
+    switch (conversion)
+    {
+    case u'd':
+    case u'i':
+    {
+        long long value;
+        switch (field.length)
+        {
+        case Field::Char: value = (signed char)va_arg(args.ap, int); break;
+        case Field::Short: value = (short)va_arg(args.ap, int); break;
+        case Field::Long: value = va_arg(args.ap, long); break;
+        case Field::LongLong: value = va_arg(args.ap, long long); break;
+        case Field::Size: value = (long long)va_arg(args.ap, size_t); break;
+        case Field::Max: value = (long long)va_arg(args.ap, intmax_t); break;
+        case Field::PtrDiff: value = (long long)va_arg(args.ap, ptrdiff_t); break;
+        default: value = va_arg(args.ap, int); break;
+        }
+        PutNumber(out, field, "ll", char(conversion), value);
+        break;
+    }
+    case u'u':
+    case u'x':
+    case u'X':
+    case u'o':
+    {
+        unsigned long long value;
+        switch (field.length)
+        {
+        case Field::Char: value = (unsigned char)va_arg(args.ap, unsigned); break;
+        case Field::Short: value = (unsigned short)va_arg(args.ap, unsigned); break;
+        case Field::Long: value = va_arg(args.ap, unsigned long); break;
+        case Field::LongLong: value = va_arg(args.ap, unsigned long long); break;
+        case Field::Size: value = va_arg(args.ap, size_t); break;
+        case Field::Max: value = (unsigned long long)va_arg(args.ap, uintmax_t); break;
+        case Field::PtrDiff: value = (unsigned long long)va_arg(args.ap, ptrdiff_t); break;
+        default: value = va_arg(args.ap, unsigned); break;
+        }
+        PutNumber(out, field, "ll", char(conversion), value);
+        break;
+    }
+    case u'f':
+    case u'F':
+    case u'e':
+    case u'E':
+    case u'g':
+    case u'G':
+    case u'a':
+    case u'A':
+        if (field.length == Field::LongDouble)
+            PutNumber(out, field, "L", char(conversion), va_arg(args.ap, long double));
+        else
+            PutNumber(out, field, "", char(conversion), va_arg(args.ap, double));
+        break;
+    case u'p':
+    {
+        char text[24];
+        std::snprintf(text, sizeof text, "%016llX", (unsigned long long)(uintptr_t)va_arg(args.ap, void*));
+        PutPadded(out, field, text, 16);
+        break;
+    }
+    case u'c':
+    {
+        char16_t c = char16_t(va_arg(args.ap, int));
+        if (field.narrowText)
+            c = char16_t((unsigned char)c);
+        PutPadded(out, field, &c, 1);
+        break;
+    }
+    case u's':
+        if (field.narrowText)
+            PutText(out, field, va_arg(args.ap, const char*));
+        else
+            PutText(out, field, va_arg(args.ap, const char16_t*));
+        break;
+    case u'S':
+        if (field.wideText)
+            PutText(out, field, va_arg(args.ap, const char16_t*));
+        else
+            PutText(out, field, va_arg(args.ap, const char*));
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
 }  // namespace
 
 int32_t WideFormatV(char16_t* buffer, int32_t size, const char16_t* format, va_list args)
@@ -104,8 +310,8 @@ int32_t WideFormatV(char16_t* buffer, int32_t size, const char16_t* format, va_l
     Output out(buffer, size);
     if (!format)
         return out.Finish();
-    va_list ap;
-    va_copy(ap, args);
+    SArguments arguments;
+    va_copy(arguments.ap, args);
     for (const char16_t* p = format; *p;)
     {
         if (*p != u'%')
@@ -121,198 +327,18 @@ int32_t WideFormatV(char16_t* buffer, int32_t size, const char16_t* format, va_l
             continue;
         }
         Field field;
-        for (;; ++p)
-        {
-            if (*p == u'-')
-                field.left = true;
-            else if (*p != u'+' && *p != u' ' && *p != u'#' && *p != u'0')
-                break;
-            if (field.flagCount < 5)
-                field.flags[field.flagCount++] = char(*p);
-        }
-        if (*p == u'*')
-        {
-            field.width = va_arg(ap, int);
-            if (field.width < 0)
-            {
-                field.left = true;
-                field.flags[field.flagCount < 5 ? field.flagCount++ : 4] = '-';
-                field.width = -field.width;
-            }
-            ++p;
-        }
-        else
-        {
-            for (; *p >= u'0' && *p <= u'9'; ++p)
-                field.width = Clamp((field.width < 0 ? 0 : field.width) * 10 + (*p - u'0'));
-        }
-        if (*p == u'.')
-        {
-            ++p;
-            field.precision = 0;
-            if (*p == u'*')
-            {
-                field.precision = va_arg(ap, int);
-                ++p;
-            }
-            else
-            {
-                for (; *p >= u'0' && *p <= u'9'; ++p)
-                    field.precision = Clamp(field.precision * 10 + (*p - u'0'));
-            }
-        }
-        bool narrowText = false;
-        bool wideText = false;
-        switch (*p)
-        {
-        case u'h':
-            ++p;
-            field.length = Field::Short;
-            narrowText = true;
-            if (*p == u'h')
-            {
-                field.length = Field::Char;
-                ++p;
-            }
-            break;
-        case u'l':
-            ++p;
-            field.length = Field::Long;
-            wideText = true;
-            if (*p == u'l')
-            {
-                field.length = Field::LongLong;
-                ++p;
-            }
-            break;
-        case u'L':
-            ++p;
-            field.length = Field::LongDouble;
-            break;
-        case u'z':
-            ++p;
-            field.length = Field::Size;
-            break;
-        case u'j':
-            ++p;
-            field.length = Field::Max;
-            break;
-        case u't':
-            ++p;
-            field.length = Field::PtrDiff;
-            break;
-        case u'I':
-            ++p;
-            if (p[0] == u'6' && p[1] == u'4')
-            {
-                field.length = Field::LongLong;
-                p += 2;
-            }
-            else if (p[0] == u'3' && p[1] == u'2')
-            {
-                field.length = Field::None;
-                p += 2;
-            }
-            else
-            {
-                field.length = Field::Size;
-            }
-            break;
-        default:
-            break;
-        }
-
-        char16_t conversion = *p;
+        p = ParseField(p, arguments, field);
+        const char16_t conversion = *p;
         if (conversion)
             ++p;
-        switch (conversion)
+        // An unknown conversion is copied as it stands.
+        if (!ConvertArgument(out, field, conversion, arguments))
         {
-        case u'd':
-        case u'i':
-        {
-            long long value;
-            switch (field.length)
-            {
-            case Field::Char: value = (signed char)va_arg(ap, int); break;
-            case Field::Short: value = (short)va_arg(ap, int); break;
-            case Field::Long: value = va_arg(ap, long); break;
-            case Field::LongLong: value = va_arg(ap, long long); break;
-            case Field::Size: value = (long long)va_arg(ap, size_t); break;
-            case Field::Max: value = (long long)va_arg(ap, intmax_t); break;
-            case Field::PtrDiff: value = (long long)va_arg(ap, ptrdiff_t); break;
-            default: value = va_arg(ap, int); break;
-            }
-            PutNumber(out, field, "ll", char(conversion), value);
-            break;
-        }
-        case u'u':
-        case u'x':
-        case u'X':
-        case u'o':
-        {
-            unsigned long long value;
-            switch (field.length)
-            {
-            case Field::Char: value = (unsigned char)va_arg(ap, unsigned); break;
-            case Field::Short: value = (unsigned short)va_arg(ap, unsigned); break;
-            case Field::Long: value = va_arg(ap, unsigned long); break;
-            case Field::LongLong: value = va_arg(ap, unsigned long long); break;
-            case Field::Size: value = va_arg(ap, size_t); break;
-            case Field::Max: value = (unsigned long long)va_arg(ap, uintmax_t); break;
-            case Field::PtrDiff: value = (unsigned long long)va_arg(ap, ptrdiff_t); break;
-            default: value = va_arg(ap, unsigned); break;
-            }
-            PutNumber(out, field, "ll", char(conversion), value);
-            break;
-        }
-        case u'f':
-        case u'F':
-        case u'e':
-        case u'E':
-        case u'g':
-        case u'G':
-        case u'a':
-        case u'A':
-            if (field.length == Field::LongDouble)
-                PutNumber(out, field, "L", char(conversion), va_arg(ap, long double));
-            else
-                PutNumber(out, field, "", char(conversion), va_arg(ap, double));
-            break;
-        case u'p':
-        {
-            char text[24];
-            std::snprintf(text, sizeof text, "%016llX", (unsigned long long)(uintptr_t)va_arg(ap, void*));
-            PutPadded(out, field, text, 16);
-            break;
-        }
-        case u'c':
-        {
-            char16_t c = char16_t(va_arg(ap, int));
-            if (narrowText)
-                c = char16_t((unsigned char)c);
-            PutPadded(out, field, &c, 1);
-            break;
-        }
-        case u's':
-            if (narrowText)
-                PutText(out, field, va_arg(ap, const char*));
-            else
-                PutText(out, field, va_arg(ap, const char16_t*));
-            break;
-        case u'S':
-            if (wideText)
-                PutText(out, field, va_arg(ap, const char16_t*));
-            else
-                PutText(out, field, va_arg(ap, const char*));
-            break;
-        default:
-            // Unknown conversion: copied as it stands.
             for (const char16_t* q = start; q < p; ++q)
                 out.Put(*q);
-            break;
         }
     }
-    va_end(ap);
+    va_end(arguments.ap);
     return out.Finish();
 }
 

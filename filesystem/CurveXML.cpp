@@ -26,35 +26,29 @@ float ParseNumber(const String& text)
 
 String FormatValue(const Vec2& v)
 {
-    return String::FromVec2(v.x, v.y);
+    return String::FromVec2(v);
 }
 String FormatValue(const Vec3& v)
 {
-    return String::FromVec3(v.x, v.y, v.z);
+    return String::FromVec3(v);
 }
 String FormatValue(const Vec4& v)
 {
-    return String::FromVec4(v.x, v.y, v.z, v.w);
+    return String::FromVec4(v);
 }
 
 // Components the text does not supply stay 0.
 void ParseValue(const String& text, Vec2& v)
 {
-    float c[2] = {0.0f, 0.0f};
-    text.ToVec2(c);
-    v = Vec2(c[0], c[1]);
+    v = text.ToVec2();
 }
 void ParseValue(const String& text, Vec3& v)
 {
-    float c[3] = {0.0f, 0.0f, 0.0f};
-    text.ToVec3(c);
-    v = Vec3(c[0], c[1], c[2]);
+    v = text.ToVec3();
 }
 void ParseValue(const String& text, Vec4& v)
 {
-    float c[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    text.ToVec4(c);
-    v = Vec4(c[0], c[1], c[2], c[3]);
+    v = text.ToVec4();
 }
 
 bool ReadFlag(const Element& element, const char* name)

@@ -12,18 +12,6 @@ namespace
 {
 CFileSystem* g_fileSystem = nullptr;
 
-std::string LowerEngineForm(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-    {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        else if (c == '/')
-            c = '\\';
-    }
-    return out;
-}
 } // namespace
 
 CFileSystem* GetFileSystem()
@@ -45,7 +33,7 @@ CFileSystem::CFileSystem(const String& rootFolder) : m_fileIndexes(1)
         while (root.size() > 1 && (root.back() == '/' || root.back() == '\\'))
             root.remove_suffix(1);
         m_osRootFolder = MakeString(root);
-        m_rootFolder = MakeString(LowerEngineForm(root));
+        m_rootFolder = NormalisePath(m_osRootFolder);
     }
     m_dataFolder = MakeString(std::string(View(m_rootFolder)) + "\\data");
     RegisterFileDataConverters(*this);
@@ -63,7 +51,7 @@ String CFileSystem::DiskPath(const String& path) const
     // A path built on the lower-cased root goes to the disk through the
     // root's own spelling.
     if (text.size() > root.size() && (text[root.size()] == '\\' || text[root.size()] == '/') &&
-        LowerEngineForm(text.substr(0, root.size())) == root)
+        NormalisePath(MakeString(text.substr(0, root.size()))) == m_rootFolder)
     {
         disk.append(text.substr(root.size()));
         return MakeString(disk);
@@ -88,7 +76,9 @@ bool CFileSystem::FindVirtualFile(const String& name,
 
 IFile* CFileSystem::OpenPackedFile(const String& path)
 {
-    CPath key(ToArchivePath(path));
+    // The archive form is already lower-cased: the path need not lower it again.
+    CPath key;
+    key.SetKeepCase(ToArchivePath(path).GetText());
     auto found = m_packedFiles.find(key);
     if (found == m_packedFiles.end())
         return nullptr;
@@ -151,8 +141,9 @@ String CFileSystem::ReadTextFile(const String& path)
     std::shared_ptr<VirtualFileBytes> bytes;
     if (FindVirtualFile(path, &bytes))
     {
-        const char* text = reinterpret_cast<const char*>(bytes->data());
-        return MakeString(std::string_view(text, strnlen(text, bytes->size())));
+        // An empty file has no bytes at all (a null data pointer).
+        std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+        return MakeString(text.substr(0, text.find('\0')));
     }
     int32_t size = GetFileSize(path);
     if (size <= 0)
@@ -345,6 +336,26 @@ bool CFileSystem::IsAbsolutePath(const String& path)
     return letter && text[1] == ':' && text[2] == '\\';
 }
 
+bool CFileSystem::IsConfinedPath(std::string_view path)
+{
+    if (path.empty() || path[0] == '/' || path[0] == '\\')
+        return false;
+    const bool letter = (path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z');
+    if (path.size() >= 2 && letter && path[1] == ':')
+        return false;
+    // Components run between "/" or "\" separators.
+    size_t start = 0;
+    for (size_t i = 0; i <= path.size(); ++i)
+    {
+        if (i < path.size() && path[i] != '/' && path[i] != '\\')
+            continue;
+        if (path.substr(start, i - start) == "..")
+            return false;
+        start = i + 1;
+    }
+    return true;
+}
+
 String CFileSystem::EnsureTrailingSeparator(const String& path)
 {
     std::string_view text = View(path);
@@ -357,13 +368,12 @@ String CFileSystem::EnsureTrailingSeparator(const String& path)
 
 String CFileSystem::ToArchivePath(const String& path) const
 {
-    std::string lower = LowerEngineForm(View(path));
-    if (IsAbsolutePath(path))
+    const String normal = NormalisePath(path);
+    if (IsAbsolutePath(path) && !m_rootFolder.IsEmpty())
     {
-        std::string root(View(m_rootFolder));
-        root.push_back('\\');
-        if (!View(m_rootFolder).empty() && lower.compare(0, root.size(), root) == 0)
-            lower.erase(0, root.size());
+        const String prefix = m_rootFolder + "\\";
+        if (View(normal).starts_with(View(prefix)))
+            return normal.Mid(prefix.Length());
     }
-    return MakeString(lower);
+    return normal;
 }

@@ -182,6 +182,10 @@ public:
     // The process's current folder; empty when it cannot be read.
     static String GetCurrentFolder();
     static bool IsAbsolutePath(const String& path);
+    // True for a path that stays below the folder it is taken against: not
+    // empty, no leading "/" or "\", no drive ("X:" at the start) and no ".."
+    // component. Other components, "." included, are ordinary names.
+    static bool IsConfinedPath(std::string_view path);
     // Unchanged when it ends in "\" or "/"; else "/" is appended when the text
     // holds a "/", "\" otherwise. The empty text stays empty.
     static String EnsureTrailingSeparator(const String& path);

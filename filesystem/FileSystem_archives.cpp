@@ -60,6 +60,8 @@ void CFileSystem::RegisterDataArchives()
 
 const CFileSystem::CFilePackedInfo* CFileSystem::FindPackedFile(const String& path) const
 {
-    auto found = m_packedFiles.find(CPath(ToArchivePath(path)));
+    CPath key;
+    key.SetKeepCase(ToArchivePath(path).GetText());
+    auto found = m_packedFiles.find(key);
     return found != m_packedFiles.end() ? &found->second : nullptr;
 }

@@ -48,15 +48,6 @@ bool ReadCacheText(CFileReaderContainer& reader, std::string& text)
     return length == 0 || reader.Read(text.data(), length) == length;
 }
 
-// The first occurrence of suffix in text ends at text's end: a folder that
-// holds the query's folder twice does not match.
-bool EndsWithFirstOccurrence(std::string_view text, std::string_view suffix)
-{
-    if (suffix.empty() || suffix.size() > text.size())
-        return false;
-    size_t found = text.find(suffix);
-    return found != std::string_view::npos && found + suffix.size() == text.size();
-}
 } // namespace
 
 bool CFileSystem::BuildFileList()
@@ -154,7 +145,9 @@ const CFileSystem::SFileListQuery* CFileSystem::FindCachedQuery(const String& fo
     {
         const SFileListQuery& query = m_cachedQueries[i];
         if (query.recursive == recursive && query.mask == mask &&
-            EndsWithFirstOccurrence(View(folder), View(query.folder)))
+            // The first occurrence of the query's folder ends the folder: one
+            // that holds it twice does not match.
+            folder.EndsWith(query.folder))
         {
             *index = i;
             return &query;
@@ -179,13 +172,7 @@ void CFileSystem::BuildFileIndex(uint32_t n, const char* const* extensions, cons
     {
         if (View(results[i]).find("fonts\\") != std::string_view::npos)
             continue;
-        std::string key(View(ExtractFileName(results[i])));
-        for (char& c : key)
-        {
-            if (c >= 'A' && c <= 'Z')
-                c = char(c - 'A' + 'a');
-        }
-        index[MakeString(key)] = results[i];
+        index[ExtractFileName(results[i]).ToLower()] = results[i];
     }
 }
 
@@ -193,13 +180,7 @@ String CFileSystem::FindInFileIndex(uint32_t n, const String& name) const
 {
     if (n >= m_fileIndexes.size())
         return String();
-    std::string key(View(name));
-    for (char& c : key)
-    {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    auto found = m_fileIndexes[n].find(MakeString(key));
+    auto found = m_fileIndexes[n].find(name.ToLower());
     return found != m_fileIndexes[n].end() ? found->second : String();
 }
 

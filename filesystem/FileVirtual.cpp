@@ -100,7 +100,7 @@ int64_t CFileVirtual::Tell()
 
 bool CFileVirtual::IsOpen()
 {
-    return true;
+    return !m_bytes->empty();
 }
 
 bool CFileVirtual::IsEOF()

@@ -37,7 +37,8 @@ public:
     bool Seek(int32_t offset) override;
     bool SeekRelative(int32_t offset) override;
     int64_t Tell() override;
-    // Always open, also when empty: the bytes exist while this view does.
+    // An in-memory file of size 0 reports itself as not open (a file made
+    // for writing is registered with one byte, see CreateVirtualFile).
     bool IsOpen() override;
     bool IsEOF() override;
 

@@ -49,14 +49,21 @@ uint32_t CFileWriterContainer::WriteString(const String& text)
 
 uint32_t CFileWriterContainer::WriteStringList(const TDynArray<String>& strings)
 {
-    uint8_t count = uint8_t(strings.Count());
-    uint32_t written = WriteInt8(count);
-    for (uint32_t i = 0; i < count; ++i)
+    // The count and each length are one byte on file: refuse what they cannot
+    // hold before writing anything, so no list is stored cut short.
+    if (strings.Count() > kMaxStringListEntries)
+        return 0;
+    for (uint32_t i = 0; i < strings.Count(); ++i)
+    {
+        if (View(strings[i]).size() > kMaxStringListLength)
+            return 0;
+    }
+    uint32_t written = WriteInt8(uint8_t(strings.Count()));
+    for (uint32_t i = 0; i < strings.Count(); ++i)
     {
         std::string_view view = View(strings[i]);
-        uint8_t length = uint8_t(view.size());
-        written += WriteInt8(length);
-        written += Write(view.data(), length);
+        written += WriteInt8(uint8_t(view.size()));
+        written += Write(view.data(), uint32_t(view.size()));
     }
     return written;
 }

@@ -47,10 +47,12 @@ public:
     // Writes a u32 byte count and the text. 0 when the count could not be
     // written, else the text bytes written (0 for the empty text).
     uint32_t WriteString(const String& text);
-    // Writes a u8 count and {u8 length, bytes} per string. Only the low 8 bits
-    // of the count and of each length are kept, so a list holds at most 255
-    // strings of at most 255 bytes (300 strings store 44; a 260-byte string
-    // stores its first 4 bytes). Returns 1 + per string 1 + bytes written.
+    // Writes a u8 count and {u8 length, bytes} per string, so a list holds at
+    // most kMaxStringListEntries strings of at most kMaxStringListLength
+    // bytes; a longer list or string is refused whole: nothing is written and
+    // the result is 0. Otherwise returns 1 + per string 1 + bytes written.
+    static constexpr uint32_t kMaxStringListEntries = 255;
+    static constexpr uint32_t kMaxStringListLength = 255;
     uint32_t WriteStringList(const TDynArray<String>& strings);
 
     bool IsOpen() const { return m_file->IsOpen(); }

@@ -29,20 +29,20 @@ bool CPath::Build(const char* text, bool lowerCase)
     if (length >= kMaxLength)
         return false;
 
-    std::string component;
+    CStringBuffer lowered;
+    if (lowerCase)
+    {
+        lowered = CStringBuffer(text, int32_t(length)).ToLower();
+        text = lowered.GetText();
+    }
+    size_t start = 0;
     for (size_t i = 0; i <= length; ++i)
     {
-        char c = i < length ? text[i] : '\\';
-        if (c == '\\' || c == '/')
-        {
-            if (!component.empty())
-                m_components.push_back(MakeString(component));
-            component.clear();
+        if (i < length && text[i] != '\\' && text[i] != '/')
             continue;
-        }
-        if (lowerCase && c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        component.push_back(c);
+        if (i > start)
+            m_components.push_back(String(text + start, int32_t(i - start)));
+        start = i + 1;
     }
     return true;
 }
@@ -98,6 +98,11 @@ String CPath::ToString() const
     return MakeString(text);
 }
 
+String NormalisePath(const String& path)
+{
+    return String(path.GetBuffer().ToLower().Replace("/", 1, "\\", 1));
+}
+
 String ExtractFileName(const String& path)
 {
     std::string_view name = View(path);
@@ -112,23 +117,4 @@ String ExtractFileName(const String& path)
     if (dot != std::string_view::npos)
         name = name.substr(0, dot);
     return MakeString(name);
-}
-
-bool IsContainedRelativePath(const char* text, size_t length)
-{
-    if (text == nullptr || length == 0 || text[0] == '/' || text[0] == '\\')
-        return false;
-    if (std::memchr(text, ':', length) != nullptr || std::memchr(text, '\0', length) != nullptr)
-        return false;
-    size_t start = 0;
-    for (size_t i = 0; i <= length; ++i)
-    {
-        if (i == length || text[i] == '/' || text[i] == '\\')
-        {
-            if (i - start == 2 && text[start] == '.' && text[start + 1] == '.')
-                return false;
-            start = i + 1;
-        }
-    }
-    return true;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -56,13 +55,12 @@ private:
     std::vector<String> m_components;
 };
 
+// The engine's normal form of a path text: 'A' to 'Z' lowered and every "/"
+// turned into "\". The file system normalises a path once, where it is
+// given, and passes the result on.
+String NormalisePath(const String& path);
+
 // The file name without folder and extension: the text after the last "/"
 // when there is one, else after the last "\", then without its last "." and
 // what follows. a/b\c.txt gives b\c; archive.tar.gz gives archive.tar.
 String ExtractFileName(const String& path);
-
-// Whether a path of length bytes (user input: a command's argument, a
-// script's file name) stays inside the folder it is taken relative to: not
-// empty, not starting with "/" or "\", without a drive (":"), without a ".."
-// component between "/" or "\" separators, without a zero byte.
-bool IsContainedRelativePath(const char* text, size_t length);

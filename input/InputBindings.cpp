@@ -15,40 +15,184 @@ namespace
 // The object the command handlers serve: the one that registered last.
 CInputBindings* s_registered = nullptr;
 
-struct SActionCommandRow
-{
-    const char* name;
-    int32_t modeMask;
-};
-
-// Registration order of the action commands.
-constexpr std::array<SActionCommandRow, 50> ActionCommandTable = {{
-    {"+move_forward", 3}, {"-move_forward", 3}, {"+move_back", 3},     {"-move_back", 3},
-    {"+move_left", 3},    {"-move_left", 3},    {"+move_right", 3},    {"-move_right", 3},
-    {"+move_up", 3},      {"-move_up", 3},      {"+move_down", 3},     {"-move_down", 3},
-    {"+rotate_left", 3},  {"-rotate_left", 3},  {"+rotate_right", 3},  {"-rotate_right", 3},
-    {"+look_up", 3},      {"-look_up", 3},      {"+look_down", 3},     {"-look_down", 3},
-    {"+jump", 3},         {"-jump", 3},         {"+weapon_reload", 3}, {"-weapon_reload", 3},
-    {"+use", 3},          {"-use", 3},          {"+sprint", 3},        {"-sprint", 3},
-    {"+attack", 3},       {"-attack", 3},       {"+attack2", 3},       {"-attack2", 3},
-    {"+attack3", 3},      {"-attack3", 3},      {"fast_attack", 3},    {"weapon_mode", 3},
-    {"weapon_mode_next", 3}, {"weapon_mode_prev", 3}, {"select_weapon", 3}, {"weapon_next_ranged", 3},
-    {"weapon_next", 3},   {"weapon_prev", 3},   {"weapon_last", 3},    {"+weapon_circle", 3},
-    {"-weapon_circle", 7}, {"toggle_weapon", 3}, {"+zoom", 3},         {"-zoom", 3},
-    {"zoom_toggle", 3},   {"flashlight_toggle", 3},
-}};
-
-// Buttons 0..9 in the order of their names.
-constexpr std::array<const char*, 10> FlagButtonNames = {
-    "move_up", "move_down", "move_left", "move_right", "move_forward",
-    "move_back", "rotate_left", "rotate_right", "look_up", "look_down",
-};
-
 // Signed decimal integer from the leading characters; 0 without a number.
 int32_t LeadingInt(const String& text)
 {
     return int32_t(std::strtol(text.GetText(), nullptr, 10));
 }
+
+// True for the "+" word of a press/release pair.
+bool IsPress(const String& name)
+{
+    return name.GetText()[0] == '+';
+}
+
+// One action command: its word, the modes it takes and what it does. Rows
+// of a press/release pair share their handler; button and function are the
+// handler's data (an action flag, a script function).
+struct SActionCommand;
+using ActionRun = bool (*)(const SActionCommand& row, CInputBindings& self, IConsoleScripts& script, const String& name,
+                           const TDynArray<String>& args, SCommandResult& result);
+struct SActionCommand
+{
+    const char* name;
+    int32_t modeMask;
+    ActionRun run;
+    int32_t button;
+    const char* function;
+};
+
+// Buttons 0..9: the flag is set unless the script's ButtonDown/ButtonUp
+// takes the press.
+bool RunFlagButton(const SActionCommand& row, CInputBindings& self, IConsoleScripts&, const String& name,
+                   const TDynArray<String>&, SCommandResult&)
+{
+    if (!self.CallScriptButton(row.button, IsPress(name)))
+        self.SetButtonState(row.button, IsPress(name));
+    return true;
+}
+
+bool RunJump(const SActionCommand& row, CInputBindings& self, IConsoleScripts& script, const String& name,
+             const TDynArray<String>&, SCommandResult&)
+{
+    if (!self.CallScriptButton(row.button, IsPress(name)))
+    {
+        if (!IsPress(name))
+            self.SetButtonState(row.button, false);
+        else if (script.CallUser("AllowJump"))
+            self.SetButtonState(row.button, true);
+    }
+    return true;
+}
+
+// Sprinting ends a jump.
+bool RunSprint(const SActionCommand& row, CInputBindings& self, IConsoleScripts&, const String& name,
+               const TDynArray<String>&, SCommandResult&)
+{
+    if (!self.CallScriptButton(row.button, IsPress(name)))
+    {
+        self.SetButtonState(row.button, IsPress(name));
+        if (IsPress(name))
+            self.SetButtonState(10, false);
+    }
+    return true;
+}
+
+// Buttons 12 and 13 fire (mode 1 and 2); 14 is the special power.
+bool RunFire(const SActionCommand& row, CInputBindings& self, IConsoleScripts& script, const String& name,
+             const TDynArray<String>&, SCommandResult&)
+{
+    const bool press = IsPress(name);
+    if (!self.CallScriptButton(row.button, press))
+    {
+        self.SetButtonState(row.button, press);
+        if (row.button == 14)
+            script.CallUser(press ? "PCSpecialPowerOn" : "PCSpecialPowerOff");
+        else
+            script.CallUser(press ? "PCFire" : "PCFireStop", {SScriptArg(int(row.button == 12 ? 1 : 2))});
+    }
+    return true;
+}
+
+// The script function with whether the key went down.
+bool RunPressCall(const SActionCommand& row, CInputBindings&, IConsoleScripts& script, const String& name,
+                  const TDynArray<String>&, SCommandResult&)
+{
+    script.CallUser(row.function, {SScriptArg(IsPress(name))});
+    return true;
+}
+
+bool RunCall(const SActionCommand& row, CInputBindings&, IConsoleScripts& script, const String&,
+             const TDynArray<String>&, SCommandResult&)
+{
+    script.CallUser(row.function);
+    return true;
+}
+
+// The script function with the row's number (a direction or a mode step).
+bool RunStepCall(const SActionCommand& row, CInputBindings&, IConsoleScripts& script, const String&,
+                 const TDynArray<String>&, SCommandResult&)
+{
+    script.CallUser(row.function, {SScriptArg(int(row.button))});
+    return true;
+}
+
+bool RunWeaponModeStep(const SActionCommand& row, CInputBindings&, IConsoleScripts& script, const String&,
+                       const TDynArray<String>& args, SCommandResult&)
+{
+    if (script.CallUser("AllowChangeWeapon"))
+    {
+        const bool flag = args.Count() >= 2 && args[1] == String("1");
+        script.CallUser("PCSelectWeaponMode", {SScriptArg(int(row.button)), SScriptArg(flag)});
+    }
+    return true;
+}
+
+// "weapon_mode <mode>" (when the script allows a change) and
+// "select_weapon <weapon>".
+bool RunWeaponChoice(const SActionCommand& row, CInputBindings&, IConsoleScripts& script, const String& name,
+                     const TDynArray<String>& args, SCommandResult& result)
+{
+    const bool mode = row.button == 1;
+    if (args.Count() < 2)
+    {
+        result.message = String("Usage: ") + name + (mode ? " <mode>" : " <weapon>");
+        return false;
+    }
+    if (!mode)
+        script.CallUser(row.function, {SScriptArg(int(LeadingInt(args[1])))});
+    else if (script.CallUser("AllowChangeWeapon"))
+        script.CallUser(row.function, {SScriptArg(int(LeadingInt(args[1])))});
+    return true;
+}
+
+// Switches between the first two weapon slots.
+bool RunToggleWeapon(const SActionCommand&, CInputBindings&, IConsoleScripts& script, const String&,
+                     const TDynArray<String>&, SCommandResult&)
+{
+    if (script.CallUser("AllowChangeWeapon"))
+    {
+        const String slot = script.GetWeaponSlot();
+        const bool first = CStringBuffer(slot.GetText()).ToUpper() == CStringBuffer("W1");
+        script.CallUser("PCSelectWeapon", {SScriptArg(int(first ? 2 : 1))});
+    }
+    return true;
+}
+
+// Every action command in registration order: the registered words and the
+// dispatch are this one table.
+constexpr SActionCommand kActionCommands[] = {
+    {"+move_forward", 3, RunFlagButton, 4, nullptr},   {"-move_forward", 3, RunFlagButton, 4, nullptr},
+    {"+move_back", 3, RunFlagButton, 5, nullptr},      {"-move_back", 3, RunFlagButton, 5, nullptr},
+    {"+move_left", 3, RunFlagButton, 2, nullptr},      {"-move_left", 3, RunFlagButton, 2, nullptr},
+    {"+move_right", 3, RunFlagButton, 3, nullptr},     {"-move_right", 3, RunFlagButton, 3, nullptr},
+    {"+move_up", 3, RunFlagButton, 0, nullptr},        {"-move_up", 3, RunFlagButton, 0, nullptr},
+    {"+move_down", 3, RunFlagButton, 1, nullptr},      {"-move_down", 3, RunFlagButton, 1, nullptr},
+    {"+rotate_left", 3, RunFlagButton, 6, nullptr},    {"-rotate_left", 3, RunFlagButton, 6, nullptr},
+    {"+rotate_right", 3, RunFlagButton, 7, nullptr},   {"-rotate_right", 3, RunFlagButton, 7, nullptr},
+    {"+look_up", 3, RunFlagButton, 8, nullptr},        {"-look_up", 3, RunFlagButton, 8, nullptr},
+    {"+look_down", 3, RunFlagButton, 9, nullptr},      {"-look_down", 3, RunFlagButton, 9, nullptr},
+    {"+jump", 3, RunJump, 10, nullptr},                {"-jump", 3, RunJump, 10, nullptr},
+    {"+weapon_reload", 3, RunPressCall, 0, "PCReloadWeapon"},
+    {"-weapon_reload", 3, RunPressCall, 0, "PCReloadWeapon"},
+    {"+use", 3, RunPressCall, 0, "PCUse"},             {"-use", 3, RunPressCall, 0, "PCUse"},
+    {"+sprint", 3, RunSprint, 16, nullptr},            {"-sprint", 3, RunSprint, 16, nullptr},
+    {"+attack", 3, RunFire, 12, nullptr},              {"-attack", 3, RunFire, 12, nullptr},
+    {"+attack2", 3, RunFire, 13, nullptr},             {"-attack2", 3, RunFire, 13, nullptr},
+    {"+attack3", 3, RunFire, 14, nullptr},             {"-attack3", 3, RunFire, 14, nullptr},
+    {"fast_attack", 3, RunCall, 0, "PCFastAttack"},    {"weapon_mode", 3, RunWeaponChoice, 1, "PCSelectWeaponMode"},
+    {"weapon_mode_next", 3, RunWeaponModeStep, 100, nullptr},
+    {"weapon_mode_prev", 3, RunWeaponModeStep, -1, nullptr},
+    {"select_weapon", 3, RunWeaponChoice, 0, "PCSelectWeapon"},
+    {"weapon_next_ranged", 3, RunCall, 0, "PCWeaponNextRanged"},
+    {"weapon_next", 3, RunStepCall, 1, "PCWeaponNext"}, {"weapon_prev", 3, RunStepCall, -1, "PCWeaponNext"},
+    {"weapon_last", 3, RunCall, 0, "PCWeaponLast"},    {"+weapon_circle", 3, RunPressCall, 0, "PCWeaponCircle"},
+    {"-weapon_circle", 7, RunPressCall, 0, "PCWeaponCircle"},
+    {"toggle_weapon", 3, RunToggleWeapon, 0, nullptr},
+    {"+zoom", 3, RunPressCall, 0, "PCZoom"},           {"-zoom", 3, RunPressCall, 0, "PCZoom"},
+    {"zoom_toggle", 3, RunCall, 0, "PCZoomToggle"},    {"flashlight_toggle", 3, RunCall, 0, "PCFlashlight"},
+};
+static_assert(std::size(kActionCommands) == 50, "every action command is listed once");
 
 } // namespace
 
@@ -99,7 +243,7 @@ void CInputBindings::RegisterKeysAndActions()
     commands.Register("bind", &CInputBindings::OnBindCommand, 3);
     commands.Register("tex_report", &CInputBindings::OnBindCommand, 3);
     commands.Register("achievements", &CInputBindings::OnBindCommand, 3);
-    for (const SActionCommandRow& row : ActionCommandTable)
+    for (const SActionCommand& row : kActionCommands)
         commands.Register(row.name, &CInputBindings::OnActionCommand, row.modeMask);
     s_fly_mode.AddChangeCallback(&CInputBindings::OnFlyModeChanged);
 }
@@ -178,134 +322,10 @@ bool CInputBindings::IsPlayerInputAllowed() const
 
 bool CInputBindings::RunActionCommand(const String& name, const TDynArray<String>& args, SCommandResult& result)
 {
-    IConsoleScripts& s = *m_services.script;
-    const char* text = name.GetText();
-    const bool press = text[0] == '+';
-    const bool release = text[0] == '-';
-    const String base = (press || release) ? name.Mid(1) : name;
-
-    for (int32_t n = 0; n < int32_t(FlagButtonNames.size()); ++n)
-    {
-        if (base == String(FlagButtonNames[n]) && (press || release))
-        {
-            if (!CallScriptButton(n, press))
-                m_actions[n] = press ? 1 : 0;
-            return true;
-        }
-    }
-    struct SFireRow
-    {
-        const char* base;
-        int32_t button;
-    };
-    if (base == String("jump") && (press || release))
-    {
-        if (!CallScriptButton(10, press))
-        {
-            if (release)
-                m_actions[10] = 0;
-            else if (s.CallUser("AllowJump"))
-                m_actions[10] = 1;
-        }
-        return true;
-    }
-    if (base == String("sprint") && (press || release))
-    {
-        if (!CallScriptButton(16, press))
-        {
-            m_actions[16] = press ? 1 : 0;
-            if (press)
-                m_actions[10] = 0;
-        }
-        return true;
-    }
-    static const SFireRow fireRows[] = {{"attack", 12}, {"attack2", 13}, {"attack3", 14}};
-    for (const SFireRow& row : fireRows)
-    {
-        if (base != String(row.base) || !(press || release))
-            continue;
-        if (!CallScriptButton(row.button, press))
-        {
-            m_actions[row.button] = press ? 1 : 0;
-            if (row.button == 14)
-                s.CallUser(press ? "PCSpecialPowerOn" : "PCSpecialPowerOff");
-            else
-                s.CallUser(press ? "PCFire" : "PCFireStop", {SScriptArg(int(row.button == 12 ? 1 : 2))});
-        }
-        return true;
-    }
-    static const struct
-    {
-        const char* base;
-        const char* function;
-    } boolRows[] = {{"weapon_reload", "PCReloadWeapon"},
-                    {"zoom", "PCZoom"},
-                    {"use", "PCUse"},
-                    {"weapon_circle", "PCWeaponCircle"}};
-    for (const auto& row : boolRows)
-    {
-        if (base == String(row.base) && (press || release))
-        {
-            s.CallUser(row.function, {SScriptArg(press)});
-            return true;
-        }
-    }
-    static const struct
-    {
-        const char* name;
-        const char* function;
-    } plainRows[] = {{"zoom_toggle", "PCZoomToggle"},
-                     {"flashlight_toggle", "PCFlashlight"},
-                     {"fast_attack", "PCFastAttack"},
-                     {"weapon_next_ranged", "PCWeaponNextRanged"},
-                     {"weapon_last", "PCWeaponLast"}};
-    for (const auto& row : plainRows)
+    for (const SActionCommand& row : kActionCommands)
     {
         if (name == String(row.name))
-        {
-            s.CallUser(row.function);
-            return true;
-        }
-    }
-    if (name == String("weapon_next") || name == String("weapon_prev"))
-    {
-        s.CallUser("PCWeaponNext", {SScriptArg(int(name == String("weapon_next") ? 1 : -1))});
-        return true;
-    }
-    if (name == String("weapon_mode") || name == String("select_weapon"))
-    {
-        const bool mode = name == String("weapon_mode");
-        if (args.Count() < 2)
-        {
-            result.message = String("Usage: ") + name + (mode ? " <mode>" : " <weapon>");
-            return false;
-        }
-        if (!mode)
-            s.CallUser("PCSelectWeapon", {SScriptArg(int(LeadingInt(args[1])))});
-        else if (s.CallUser("AllowChangeWeapon"))
-            s.CallUser("PCSelectWeaponMode", {SScriptArg(int(LeadingInt(args[1])))});
-        return true;
-    }
-    if (name == String("weapon_mode_next") || name == String("weapon_mode_prev"))
-    {
-        if (s.CallUser("AllowChangeWeapon"))
-        {
-            const bool flag = args.Count() >= 2 && args[1] == String("1");
-            s.CallUser("PCSelectWeaponMode", {SScriptArg(int(name == String("weapon_mode_next") ? 100 : -1)), SScriptArg(flag)});
-        }
-        return true;
-    }
-    if (name == String("toggle_weapon"))
-    {
-        if (s.CallUser("AllowChangeWeapon"))
-        {
-            String slot = s.GetWeaponSlot();
-            String upper;
-            for (const char* p = slot.GetText(); *p != 0; ++p)
-                upper = upper + char((*p >= 'a' && *p <= 'z') ? *p - 32 : *p);
-            s.CallUser("PCSelectWeapon", {SScriptArg(int(upper == String("W1") ? 2 : 1))});
-        }
-        return true;
+            return row.run(row, *this, *m_services.script, name, args, result);
     }
     return true;
 }

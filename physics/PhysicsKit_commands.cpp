@@ -3,10 +3,11 @@
 
 #include "console/CCommands.h"
 #include "filesystem/FileSystem.h"
-#include "filesystem/Path.h"
 #include "physics/PhysicsWorld.h"
 #include "world/Entity.h"
 #include "world/World.h"
+
+#include <string_view>
 
 namespace
 {
@@ -39,7 +40,7 @@ bool DebugWorldSnapshot(int32_t mode, const TDynArray<String>& args, SCommandRes
     }
     const String& file = args[1];
     // A typed name writes below the program's folder and nowhere else.
-    if (!IsContainedRelativePath(file.GetText(), size_t(file.Length())))
+    if (!CFileSystem::IsConfinedPath(std::string_view(file.GetText(), size_t(file.Length()))))
     {
         result.message = String("Refused: ") + file + " (a relative path without \"..\" is needed)";
         return false;

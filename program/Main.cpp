@@ -97,22 +97,22 @@ int main(int argc, char** argv)
     CJobPackageServices packageServices(jobs, &jobHooks);
     Packages::CAsyncReader packageReader(&packageServices);
 
-    // The window and the render device on the null GPU (the renderer's
-    // stand-in).
-    CRenderWiring render(system, switches.report);
+    // The renderer on the render device on the null GPU.
+    CRenderWiring render(system, jobs, switches.report, &physics);
     IRendererService& renderer = render.GetRendererService();
-    standIns.Add("renderer (device, clear and present only)");
+    standIns.Add("renderer's frame passes and texture decoding");
     report.AddSection("render", [&render](CReportWriter& out) { render.Report(out); });
 
     // The world, built on the Init thread, and its answers to the
     // subsystems below it.
     SWorldServices worldServices;
     worldServices.renderer = &renderer;
+    worldServices.frame = &render.GetFrameRecord();
     CWorldService world(system, jobs, worldServices, &physics);
     world.SetShutdownReport(switches.report ? stderr : nullptr);
     CWorldInputView worldInputView(world);
     CWorldTextCamera worldTextCamera(world);
-    standIns.Add("world's neighbours (frame record, visibility, sectors, drawing, agents)");
+    standIns.Add("world's neighbours (visibility, sectors, drawing, agents)");
     report.AddSection("world", [&world](CReportWriter& out) { world.Report(out); });
     report.AddSection("physics", [&physics](CReportWriter& out) { physics.Report(out); });
 
@@ -136,17 +136,16 @@ int main(int argc, char** argv)
         out.Line("archives %u", fileSystem.GetArchiveCount());
     });
 
-    // Resources: caches, textures, meshes, fonts and the resource set,
-    // without a renderer; the material-parameter updaters run on the
-    // application's real time.
-    CNullRenderServices nullRenderer;
+    // Resources: caches, textures, meshes, fonts and the resource set, their
+    // GPU records made through the renderer; the material-parameter updaters
+    // run on the application's real time.
+    render.SetFileSystem(&fileSystem);
     CResourceSystem resourceSystem(
-        fileSystem, nullRenderer, CResourceSystem::kCacheFolder, nullptr,
+        fileSystem, render.GetRenderer(), CResourceSystem::kCacheFolder, nullptr,
         [](void* owner) { return static_cast<CSystem*>(owner)->GetRealTime(); }, &system);
     CResourceSystemService resourceService(resourceSystem);
     resourceService.GetFontManager().SetCamera(&worldTextCamera);
     render.SetShaderCache(&resourceSystem.shaderCache);
-    standIns.Add("resources' renderer services");
     standIns.Add("material parameter meshes");
     report.AddSection("resources", [&resourceService](CReportWriter& out) { resourceService.Report(out); });
 
@@ -181,6 +180,7 @@ int main(int argc, char** argv)
     std::unique_ptr<CDebugPhysicsCollisions> debugCollisions;
     CPhysicsCollisionDisplaySlot collisionDisplay(debugCollisions);
     SCVarHandlerTargets handlerTargets;
+    handlerTargets.renderer = &render.GetCommandSink();
     handlerTargets.recorder = &recorder;
     handlerTargets.debugCollisions = &debugCollisions;
     handlerTargets.debugServices = &debugCollisionServices;
@@ -213,6 +213,7 @@ int main(int argc, char** argv)
     // and the event bus; before start-up runs any command file.
     CConsoleWiring consoleWiring(system, events);
     consoleWiring.GetConsoleServices().scripts = &scripts;
+    consoleWiring.GetConsoleServices().renderer = &render.GetConsoleRenderer();
     consoleWiring.Setup();
     services.console = &consoleWiring.GetService();
     CPhysicsWorld::SHooks physicsHooks;
@@ -227,9 +228,9 @@ int main(int argc, char** argv)
     input.Fill(services);
     report.AddSection("input", [&input](CReportWriter& out) { input.Report(out); });
 
-    // Sound: the event layer on the null output, until the sound engine
-    // exists. The application creates it at start-up and releases it at
-    // shutdown.
+    // Sound: the event layer mixing to SDL2 (the null output without a
+    // device), until the sound engine exists. The application creates it at
+    // start-up, which opens the device, and releases it at shutdown.
     CSoundService sound;
     services.sound = &sound;
     standIns.Add("sound engine (the event layer alone)");

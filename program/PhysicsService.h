@@ -13,7 +13,7 @@
 //
 // Threads: Init, Quit, the world calls and the report on the main thread
 // (CreateWorld on the "Init" thread while the main thread only draws the
-// loading screen); InstallThread/RemoveThread on the thread they name.
+// loading screen); the router pair on the thread it names.
 
 #include "app/DebugPhysicsCollisions.h"
 #include "app/JobManagerHooks.h"
@@ -59,8 +59,8 @@ public:
     void Quit() override;
     void ShutdownWorld() override;
     void InitWorld() override;
-    void InstallThread(const char* name) override { m_kit.InstallThread(name); }
-    void RemoveThread() override { m_kit.RemoveThread(); }
+    void InstallThreadRouter(const char* name) override { m_kit.InstallThread(name); }
+    void RemoveThreadRouter() override { m_kit.RemoveThread(); }
 
     // What the physics world reaches besides the world's services; set
     // before the world is built.
@@ -93,8 +93,8 @@ class CProgramJobHooks final : public CSystemJobHooks
 public:
     // Neither is owned; both must outlive the hooks' use.
     CProgramJobHooks(CSystem& system, IPhysicsService& physics) : CSystemJobHooks(system), m_physics(physics) {}
-    void OnWorkerThreadStart(const char* routerName) override { m_physics.InstallThread(routerName); }
-    void OnWorkerThreadEnd() override { m_physics.RemoveThread(); }
+    void OnWorkerThreadStart(const char* routerName) override { m_physics.InstallThreadRouter(routerName); }
+    void OnWorkerThreadEnd() override { m_physics.RemoveThreadRouter(); }
 
 private:
     IPhysicsService& m_physics;

@@ -5,17 +5,48 @@
 #include "core/QNSys.h"
 #include "program/ProgramReport.h"
 
-CRenderWiring::CRenderWiring(CSystem& system, bool recordCalls) : m_system(system)
+namespace
+{
+SRendererServices MakeServices(CJobManager& jobs, IRendererHost& host, IPhysicsService* physics)
+{
+    SRendererServices services;
+    services.jobs = &jobs;
+    services.host = &host;
+    services.physics = physics;
+    return services;
+}
+} // namespace
+
+CRenderWiring::CRenderWiring(CSystem& system, CJobManager& jobs, bool recordCalls, IPhysicsService* physics)
+    : m_system(system), m_host(system), m_renderer(m_device, MakeServices(jobs, m_host, physics))
 {
     m_gpu.SetMessageHook([](const std::string& text) { ReportMessage("%s", text.c_str()); });
     m_backend.Log().SetEnabled(recordCalls);
 }
 
-void CRenderWiring::Report(CReportWriter& out) const
+void CRenderWiring::Report(CReportWriter& out)
 {
+    CRenderer& renderer = m_renderer;
     out.Line("back-end %s", m_backend.GetName());
-    m_standIn.Report(out);
+    const int32_t output = renderer.GetChosenOutput();
+    if (!m_device.HasDevice() || output < 0 || uint32_t(output) >= renderer.GetOutputs().Count())
+        out.Line("no device");
+    else
+        out.Line("adapter \"%s\", feature level %s", String(renderer.GetOutputs()[output].name).GetText(),
+                 gpu::GetFeatureLevelName(m_device.GetFeatureLevel()));
+    out.Line("output %ux%u, render %ux%u, full screen %u", renderer.GetOutputWidth(), renderer.GetOutputHeight(),
+             renderer.GetRenderWidth(), renderer.GetRenderHeight(), renderer.GetFullScreenMode());
+    out.Line("frames submitted %llu, drawn %llu", static_cast<unsigned long long>(renderer.GetSubmittedFrames()),
+             static_cast<unsigned long long>(renderer.GetRenderedFrames()));
     out.Line("frames presented %llu", static_cast<unsigned long long>(m_backend.GetFramesPresented()));
+    out.Line("restarts %u, full restarts %u, frames drawn since %llu", renderer.GetDisplayChanges(false),
+             renderer.GetDisplayChanges(true), static_cast<unsigned long long>(renderer.GetFramesSinceDisplayChange()));
+    out.Line("records: geometry %u, shaders %u, textures %u, constant buffers %u", renderer.GetGeometryCount(),
+             renderer.GetShaderCount(), renderer.GetTextureCount(), renderer.GetConstantBufferCount());
+    int32_t counters[3];
+    renderer.GetStreamingCounters(counters);
+    out.Line("streaming: loads done %u, outstanding loads %d, releases %d, waiting %d",
+             renderer.GetAsyncIO().GetLoadsDone(), counters[0], counters[1], counters[2]);
     if (!m_backend.Log().IsEnabled())
         return;
     const String path = m_system.GetUserRootFolder() + "\\gpu_last_frame.log";

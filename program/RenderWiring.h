@@ -1,38 +1,52 @@
 #pragma once
-// The render device in the running program: the null GPU back-end (no
-// display or GPU needed), the device layer on it with its refusals routed to
-// the message sink, the NVIDIA driver library (none is shipped, so SLI stays
-// off), the render device, and the renderer's stand-in that creates the
-// device after its window and presents every submitted frame. With the
-// report on, the back-end records its calls and the report writes the last
-// presented frame's calls to "gpu_last_frame.log" in the user folder. Main
-// thread.
+// The renderer in the running program: the null GPU back-end (no display or
+// GPU needed), the device layer on it with its refusals routed to the
+// message sink, the NVIDIA driver library (none is shipped, so SLI stays
+// off), the render device, CRenderer on them, and the adapters that seat
+// the renderer in the application object, the variable handlers, the
+// console and the world. With the report on, the back-end records its calls
+// and the report writes the last presented frame's calls to
+// "gpu_last_frame.log" in the user folder. Main thread.
 
 #include "platform/drivers/NvApiLibrary.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/null/NullBackend.h"
-#include "program/WindowRendererStandIn.h"
+#include "program/RendererService.h"
+#include "render/Renderer.h"
 #include "render/device/RenderDevice.h"
 
+class CFileSystem;
+class CJobManager;
 class CReportWriter;
+class IPhysicsService;
 class CShaderCache;
 class CSystem;
 
 class CRenderWiring
 {
 public:
-    // system: not owned, must outlive the wiring. recordCalls: keep the GPU
-    // call log for the report.
-    CRenderWiring(CSystem& system, bool recordCalls);
+    // system, jobs and physics: not owned, must outlive the wiring.
+    // recordCalls: keep the GPU call log for the report. physics: routes the
+    // streaming thread's kit memory (null: none).
+    CRenderWiring(CSystem& system, CJobManager& jobs, bool recordCalls, IPhysicsService* physics = nullptr);
     CRenderWiring(const CRenderWiring&) = delete;
     CRenderWiring& operator=(const CRenderWiring&) = delete;
 
     // The cache whose "decl" entries the input layouts use (not owned).
     void SetShaderCache(const CShaderCache* shaders) { m_device.SetShaderCache(shaders); }
-    IRendererService& GetRendererService() { return m_standIn; }
-    // Back-end, adapter, level, output size, frames presented and the call
-    // log's file. Runs while the device still exists.
-    void Report(CReportWriter& out) const;
+    // The file system of default textures and streamed files (not owned;
+    // before the application's start-up).
+    void SetFileSystem(CFileSystem* files) { m_renderer.SetFileSystem(files); }
+
+    CRenderer& GetRenderer() { return m_renderer; }
+    IRendererService& GetRendererService() { return m_service; }
+    IRenderCommandSink& GetCommandSink() { return m_commands; }
+    IConsoleRenderer& GetConsoleRenderer() { return m_console; }
+    IRenderFrameRecord& GetFrameRecord() { return m_frameRecord; }
+
+    // Back-end, adapter, level, sizes, frames, restarts, records, streaming
+    // and the call log's file. Runs while the device still exists.
+    void Report(CReportWriter& out);
 
 private:
     CSystem& m_system;
@@ -40,5 +54,10 @@ private:
     gpu::CDevice m_gpu{m_backend};
     CNvApiLibrary m_nvapi;
     CRenderDevice m_device{m_gpu, &m_nvapi};
-    CWindowRendererStandIn m_standIn{m_system, m_device};
+    CRendererHost m_host;
+    CRenderer m_renderer;
+    CRendererService m_service{m_renderer};
+    CRenderCommandSink m_commands{m_renderer};
+    CConsoleRenderer m_console{m_renderer};
+    CRenderFrameRecord m_frameRecord{m_renderer};
 };

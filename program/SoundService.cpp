@@ -2,6 +2,8 @@
 
 #include "media/SoundCallbacks.h"
 #include "platform/audio/AudioMemory.h"
+#include "platform/audio/NullOutput.h"
+#include "platform/audio/SdlOutput.h"
 #include "program/ProgramReport.h"
 
 #include <algorithm>
@@ -13,30 +15,51 @@ CSoundService::~CSoundService()
     Destroy();
 }
 
+namespace
+{
+    // The layer on an output, initialised as the engine starts it: the
+    // device's own speaker mode, and stereo when the device refuses that.
+    EventSystem* StartLayer(std::unique_ptr<IOutput> output)
+    {
+        // The layer's memory comes from the engine allocator; systems made
+        // later by anything else get the C library's again.
+        Memory_Initialize(nullptr, 0, SoundMemoryAlloc, SoundMemoryRealloc, SoundMemoryFree, MEMORY_ALL);
+        EventSystem* events = nullptr;
+        SystemSetup setup;
+        setup.output = std::move(output);
+        RESULT created = EventSystem_Create(std::move(setup), &events);
+        Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, MEMORY_ALL);
+        if (created != OK)
+            return nullptr;
+        System* system = nullptr;
+        events->getSystemObject(&system);
+        const uint32_t flags = INIT_3D_RIGHTHANDED | INIT_VOL0_BECOMES_VIRTUAL | INIT_OCCLUSION_LOWPASS;
+        RESULT started =
+            system->setFileSystem(SoundFileOpen, SoundFileClose, SoundFileRead, SoundFileSeek, nullptr, nullptr, -1);
+        if (started == OK)
+            started = events->init(64, flags, nullptr, EVENT_INIT_NORMAL);
+        if (started == ERR_OUTPUT_CREATEBUFFER && system->setSpeakerMode(SPEAKERMODE_STEREO) == OK)
+            started = events->init(64, flags, nullptr, EVENT_INIT_NORMAL);
+        if (started != OK)
+        {
+            events->release();
+            return nullptr;
+        }
+        return events;
+    }
+}
+
 void CSoundService::Create()
 {
     if (m_events)
         return;
-    // The layer's memory comes from the engine allocator; systems made later
-    // by anything else get the C library's again.
-    Memory_Initialize(nullptr, 0, SoundMemoryAlloc, SoundMemoryRealloc, SoundMemoryFree, MEMORY_ALL);
-    EventSystem* events = nullptr;
-    RESULT created = EventSystem_Create(SystemSetup(), &events);
-    Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, MEMORY_ALL);
-    if (created != OK)
-        return;
-    System* system = nullptr;
-    events->getSystemObject(&system);
-    if (system->setFileSystem(SoundFileOpen, SoundFileClose, SoundFileRead, SoundFileSeek, nullptr, nullptr, -1) !=
-            OK ||
-        events->init(64, INIT_3D_RIGHTHANDED | INIT_VOL0_BECOMES_VIRTUAL | INIT_OCCLUSION_LOWPASS, nullptr,
-                     EVENT_INIT_NORMAL) != OK)
-    {
-        events->release();
-        return;
-    }
-    m_events = events;
-    ++m_creations;
+    // SDL2 when it has a device; else, or when that device will not open,
+    // the null output, so the engine runs silently with its time moving.
+    m_events = StartLayer(CreatePlaybackOutput());
+    if (!m_events)
+        m_events = StartLayer(std::make_unique<NullOutput>());
+    if (m_events)
+        ++m_creations;
 }
 
 void CSoundService::Destroy()
@@ -72,8 +95,10 @@ void CSoundService::Report(CReportWriter& out)
         return;
     }
     EventSystem::Report report = m_events->getReport();
-    out.Line("sound: output %s, projects %d, live events %d, clock %.3f s", report.output.c_str(), report.projects,
-             report.liveEvents, report.clock);
+    out.Line("sound: output %s, device \"%s\", speaker mode %s, projects %d, live events %d, clock %.3f s, "
+             "blocks mixed %llu, peak %.3f",
+             report.output.c_str(), report.device.c_str(), report.speakerMode.c_str(), report.projects,
+             report.liveEvents, report.clock, static_cast<unsigned long long>(report.blocksMixed), report.peak);
     SSoundMemoryCounts memory = GetSoundMemoryCounts();
     out.Line("sound: layer memory %lld bytes in %lld blocks, creations %d", static_cast<long long>(memory.bytes),
              static_cast<long long>(memory.blocks), m_creations);

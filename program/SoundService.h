@@ -1,6 +1,7 @@
 #pragma once
 // The application's sound service until the sound engine exists: the sound
-// layer's event system on the null output, reading through the engine's file
+// layer's event system on SDL2 (the null output when SDL has no device or
+// its device does not open), reading through the engine's file
 // and memory callbacks (media/SoundCallbacks.h). Create makes and
 // initialises it, Destroy releases it (a restart is a Destroy and a Create),
 // ForcedTick updates it, LoadSoundBank loads a project and keeps it until
@@ -33,8 +34,9 @@ public:
 
     // The layer's system; null outside Create and Destroy.
     audio::EventSystem* GetEventSystem() const { return m_events; }
-    // "sound: output null, projects 1, live events 0, clock 0.123 s" and the
-    // memory the layer holds.
+    // "sound: output sdl2, device "...", speaker mode stereo, projects 1, live
+    // events 0, clock 0.123 s, blocks mixed 12, peak 0.000" and the memory the
+    // layer holds.
     void Report(CReportWriter& out);
 
 private:

@@ -105,7 +105,8 @@ public:
     virtual void ReleaseShaderProgram(uint16_t handle) = 0;
     // Releases both programs at once and frees the record (device idle).
     virtual void DestroyShaderProgram(uint16_t handle) = 0;
-    // Empties the record's parameter list, constant size and texture slots.
+    // Marks the record's vertex and pixel texture slots unused (a program
+    // record is made empty when it is taken).
     virtual void ClearTextureSlots(uint16_t handle) = 0;
     // Reads one stage's reflection block (stage 0 vertex, 1 pixel) into the
     // record. A block shorter than its counts need is read up to its end.

@@ -5,6 +5,7 @@
 #include "resources/EngineRes.h"
 
 #include <map>
+#include <set>
 
 // Listing interface shared by every manager.
 class IQNResourceManager
@@ -35,26 +36,36 @@ public:
     CResourceManager& operator=(const CResourceManager&) = delete;
 
     // The resource with one new reference owned by the caller, or null when
-    // it failed and there is no default.
+    // it failed and there is no default. A resource is registered before it
+    // loads and takes its first reference, so a nested request for the same
+    // path made by that loading (an animated texture naming itself among its
+    // frames, or two naming each other) finds it and gets null without a
+    // reference: the caller skips it.
     T* Get(const CPath& path)
     {
         CMutexLock lock(m_mutex);
         auto found = m_resources.find(path);
         if (found != m_resources.end())
         {
+            if (m_loading.count(found->second) != 0)
+                return nullptr;
             found->second->AddRef(true);
             return found->second;
         }
         T* resource = new T(path);
         resource->SetTransitionLock(&m_mutex);
+        m_resources.emplace(path, resource);
+        m_loading.insert(resource);
         if (resource->Load())
         {
             resource->AddRef(false);
-            m_resources.emplace(path, resource);
+            m_loading.erase(resource);
             if (resource->NeedsUpdate())
                 m_updateList.PushBack(resource);
             return resource;
         }
+        m_loading.erase(resource);
+        m_resources.erase(path);
         delete resource;
         if (!m_defaultResource)
         {
@@ -163,6 +174,8 @@ private:
 
     mutable CMutex m_mutex;
     std::map<CPath, T*> m_resources;
+    // Resources in their Load or first AddRef (on the thread holding m_mutex).
+    std::set<const T*> m_loading;
     TDynArray<T*> m_updateList;
     T* m_defaultResource = nullptr;
     CPath m_defaultPath;

@@ -95,8 +95,13 @@ void CTextureRes::ReadAnimFile(const String& fileName)
                 DropFrames();
                 if (!services.textures)
                     continue;
+                // A frame naming a texture still loading (this one, or one
+                // that names it back) comes back null and is left out.
                 for (const String& frameName : names)
-                    m_frames.PushBack(services.textures->GetByName(frameName));
+                {
+                    if (CTextureRes* frame = services.textures->GetByName(frameName))
+                        m_frames.PushBack(frame);
+                }
                 m_frameCount = uint16_t(m_frames.Count());
             }
             else if (key == String("Speed"))

@@ -94,6 +94,10 @@ int32_t CScriptStreamTable::Open(const char* path, const char* mode)
         m_readers.push_back(std::move(reader));
         return int32_t(m_readers.size() - 1) | kReaderBit;
     }
+    // Scripts (mods among them) write only below the game's own folders; an
+    // in-memory file is no disk file and keeps any name.
+    if (!isVirtual && !CFileSystem::IsConfinedPath(path))
+        return 0;
     if (isVirtual)
     {
         if (!m_fileSystem->CreateVirtualFile(String(path), nullptr, kVirtualFileReserve))

@@ -10,7 +10,9 @@
 // Mode letters: 'r' read, 'w' write, 'V' in-memory ("virtual"): a read
 // without preloading, or a write into a freshly registered in-memory file of
 // 4096 bytes. 'a', '+' after 'r', both 'r' and 'w', or neither are refused.
-// 'b', 't' and other letters are ignored.
+// 'b', 't' and other letters are ignored. A write that is not in-memory is
+// confined to the game's folders: an absolute path ("/", "\", a drive) or a
+// ".." component is refused. Reads take any path.
 //
 // The table belongs to the VM host; the VM reaches it through the file hooks
 // (GetFileHooks), which use the table made current by the host. Used by the

@@ -186,15 +186,10 @@ uint32_t CAsyncReader::Read(int32_t slot, void* destination, uint32_t count, uin
         return 0;
     count = std::min(count, request.size - position);
     const uint32_t target = position + count;
-    bool failed = false;
-    request.changed.WaitUntil([&] {
-        if (request.published.load() >= target)
-            return true;
-        failed = request.failed.load();
-        return failed;
-    });
-    // A failed entry hands out only bytes that were final before it failed.
-    if (failed && request.published.load() < target)
+    request.changed.WaitUntil([&] { return request.published.load() >= target || request.failed.load(); });
+    // A read that meets a failed entry comes back short, as the inline path
+    // gives a failed entry no bytes at all.
+    if (request.failed.load())
         return 0;
     std::memcpy(destination, request.output.get() + position, count);
     return count;

@@ -77,7 +77,9 @@ public:
     int32_t StartRequest(CPackedArchive& archive, uint32_t index);
     // Copies up to count bytes from position of the slot's entry, waiting
     // until they are inflated: the bytes copied, 0 at or past the end and
-    // when the entry failed. Called by the slot's user only.
+    // once the entry is known to have failed. The last bytes of an entry are
+    // published only when its stream ended cleanly, so a read reaching the
+    // end waits for that verdict. Called by the slot's user only.
     uint32_t Read(int32_t slot, void* destination, uint32_t count, uint32_t position);
     // True when the slot's entry could not be read or inflated.
     bool IsFailed(int32_t slot) const;

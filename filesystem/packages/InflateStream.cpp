@@ -54,9 +54,13 @@ bool CInflateStream::Feed(const uint8_t* input, uint32_t length, bool last,
             return Fail();
         if (ended && (m_stream.avail_in != 0 || m_produced != m_size))
             return Fail();
-        // Bytes of a step that failed are never reported.
-        if (made != 0 && onProgress)
-            onProgress(made);
+        // Bytes of a step that failed are never reported, and the step that
+        // fills the output is held back until the stream has ended cleanly:
+        // only then is it known that no byte more follows.
+        const uint32_t reportable = ended || m_produced < m_size ? m_produced : m_reported;
+        if (reportable != m_reported && onProgress)
+            onProgress(reportable - m_reported);
+        m_reported = reportable;
         if (ended)
         {
             m_ended = true;

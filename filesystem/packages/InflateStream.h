@@ -30,7 +30,10 @@ public:
 
     // Inflates one input block; last marks the final one. After every output
     // step that produced bytes, onProgress (may be empty) receives their
-    // count. False when the stream failed (now or before); after the last
+    // count, except that the bytes which complete the output are reported
+    // only with the clean end of the stream (end reached, no input left, size
+    // matched): a stream that would run past its size never reports its whole
+    // size. False when the stream failed (now or before); after the last
     // block true means exactly size bytes were produced.
     bool Feed(const uint8_t* input, uint32_t length, bool last,
               const std::function<void(uint32_t)>& onProgress);
@@ -47,6 +50,8 @@ private:
     uint8_t* m_output;
     uint32_t m_size;
     uint32_t m_produced = 0;
+    // Bytes given to onProgress so far.
+    uint32_t m_reported = 0;
     bool m_initialised = false;
     bool m_ended = false;
     bool m_failed = false;

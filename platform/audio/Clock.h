@@ -20,4 +20,15 @@ public:
     double Now() override;
 };
 
+// A clock moved by hand: tests, and tools that mix faster than real time.
+class ManualClock final : public IClock
+{
+public:
+    double Now() override { return m_now; }
+    void Advance(double seconds) { m_now += seconds; }
+
+private:
+    double m_now = 0.0;
+};
+
 } // namespace audio

@@ -14,7 +14,8 @@
 // except where a call says otherwise. Null out-pointers are ERR_INVALID_PARAM.
 //
 // Threads: any thread may call; one lock of the layer serialises the calls,
-// the loading thread and the mixer. getState on an event takes no lock (while
+// the loading thread and the mixer's preparing of each block (the mixing
+// itself runs on the output's thread without it). getState on an event takes no lock (while
 // the call log is off). No call waits for another thread except
 // freeEventData with waituntilready and release.
 
@@ -47,8 +48,9 @@ public:
     // values for any other system.
     virtual RESULT release() = 0;
     // Takes the time the output played since the last update and moves every
-    // event on by it: positions, fades, ends of one-shots; makes finished
-    // loads visible (after the held updates of setLoadHold).
+    // event on by it (mixing it on the capture output; on SDL2 the audio
+    // thread moved them as it mixed): positions, fades, ends of one-shots;
+    // makes finished loads visible (after the held updates of setLoadHold).
     virtual RESULT update() = 0;
     virtual RESULT getSystemObject(System** system) = 0;
     virtual RESULT getVersion(uint32_t* version) = 0;
@@ -219,12 +221,17 @@ public:
     virtual void clearCallLog() = 0;
     struct Report
     {
-        std::string output;
+        std::string output;      // "null", "capture", "sdl2"; "none" without sound
+        std::string device;      // the opened device's name
+        std::string speakerMode; // "stereo", "5.1" ...
         int projects = 0;
-        int liveEvents = 0;
-        double clock = 0.0;
+        int liveEvents = 0;      // playing instances
+        double clock = 0.0;      // seconds of output time
+        uint64_t blocksMixed = 0;
+        float peak = 0.0f;       // the largest output sample so far
+        int voicesMixed = 0;     // in the last block mixed
+        int voicesVirtual = 0;   // playing but not mixed in it
     };
-    // Output name, loaded projects, playing instances, seconds of output time.
     virtual Report getReport() = 0;
 
 protected:
@@ -282,10 +289,16 @@ public:
     // ERR_INVALID_PARAM at or beyond the sound's length.
     virtual RESULT setPosition(Channel channel, uint32_t position, TIMEUNIT unit) = 0;
     virtual RESULT getCurrentSound(Channel channel, Sound* sound) = 0;
-    // Replaces the default routing with one level per speaker.
+    // Routing (2D channels; a 3D channel is panned from its position). A
+    // channel starts on its input layout's default routing; setSpeakerMix
+    // replaces it with one level per speaker (a mono sound goes to each
+    // speaker at its level, others keep their default rows scaled by each
+    // speaker's level; all zero is silence).
     virtual RESULT setSpeakerMix(Channel channel, float frontleft, float frontright, float center, float lfe,
                                  float backleft, float backright, float sideleft, float sideright) = 0;
-    // The row of one speaker: a level per input channel (up to 8; the rest 0).
+    // The row of one speaker: a level per input channel (up to 8; the rest
+    // 0); other rows stay as they were. A speaker the mode lacks is kept and
+    // not heard.
     virtual RESULT setSpeakerLevels(Channel channel, SPEAKER speaker, const float* levels, int numlevels) = 0;
     virtual RESULT getSpeakerLevels(Channel channel, SPEAKER speaker, float* levels, int numlevels) = 0;
 

@@ -16,6 +16,7 @@
 #include "platform/audio/CallLog.h"
 #include "platform/audio/Clock.h"
 #include "platform/audio/EventSystem.h"
+#include "platform/audio/Mixer.h"
 #include "platform/audio/SampleSource.h"
 #include "platform/audio/SoundProjectData.h"
 
@@ -163,10 +164,13 @@ struct EventSlot
     double fadeInElapsed = 0.0;
     bool stopping = false;
     double fadeOutLeft = 0.0;
-    float speakerMix[SPEAKER_COUNT] = {};
-    bool speakerMixSet = false;
-    float levels[SPEAKER_COUNT][MAX_INPUT_CHANNELS] = {};
-    bool levelsSet = false;
+    // Its routing: one row per speaker, one level per input channel (the
+    // input layout's default from the start; setSpeakerMix and
+    // setSpeakerLevels change it). 3D voices are panned instead.
+    SpeakerRows routing = {};
+    // Reached its end (a one-shot, a stop's fade-out) in a mixed block; the
+    // next update ends it.
+    bool finished = false;
     uint64_t startStamp = 0; // order of hand-out and start: "oldest"
     uint64_t freedStamp = 0; // when it last stopped playing
 };
@@ -202,7 +206,7 @@ struct EventRef
     TemplateRuntime& Template() const { return project->templates[templ]; }
 };
 
-class EventSystemLocal final : public EventSystem, public System
+class EventSystemLocal final : public EventSystem, public System, private IMixSource
 {
 public:
     EventSystemLocal(SystemSetup setup, const MemoryHooks& hooks);
@@ -326,9 +330,17 @@ public:
     RESULT getSyncPointInfo(Sound sound, SyncPoint point, std::string* name, uint32_t* offset,
                             TIMEUNIT unit) override;
 
-    // The gain an instance is heard at: the one place that computes it (the
+    // How loud an instance is heard: the one place that computes it (the
     // audibility of getInfo, the quietest steal, and the mixer).
-    float ComputeGain(const EventSlot& slot) const;
+    struct VoiceLevel
+    {
+        float direct = 0.0f; // the gain heard: what getInfo calls audibility
+        float send = 0.0f;   // into the global reverb
+        bool positional = false;
+        VECTOR offset;       // from the listener to the sound (3D)
+    };
+    VoiceLevel EvaluateLevel(const EventSlot& slot) const;
+    float ComputeGain(const EventSlot& slot) const { return EvaluateLevel(slot).direct; }
 
 private:
     static constexpr uint32_t kPageSize = 256;
@@ -406,7 +418,23 @@ private:
                             std::string* text);
 
     // ---- Time and gain (_update).
-    void Advance(EventSlot& slot, uint32_t slotIndex, double seconds);
+    // Output frames for seconds of output time, the remainder kept.
+    uint32_t FramesFor(double seconds);
+    // Ends the instances a mixed block found finished.
+    void EndFinished();
+
+    // ---- Mixing (_mix). One block: every playing instance moved on by
+    // frames output frames and, with mixing, the mixer's jobs prepared.
+    void PrepareBlock(uint32_t frames, bool mixing);
+    // Moves a playing instance on (not while paused); start and step are
+    // where it read from and how fast.
+    void AdvanceSlot(EventSlot& slot, uint32_t frames, double& start, double& step);
+    // Time for an output that mixes in update (or not at all): blocks of at
+    // most the DSP buffer length, each prepared, mixed and written.
+    void RunBlocks(uint32_t frames);
+    // The device thread's pull (IMixSource).
+    void Render(float* out, uint32_t frames) override;
+    void FillJob(MixJob& job, EventSlot& slot, const VoiceLevel& level, double start, double step);
     bool IsPausedEffectively(const EventSlot& slot) const;
     float CategoryGain(uint32_t category) const;
     bool CategoryPaused(uint32_t category) const;
@@ -449,6 +477,29 @@ private:
     int m_blockAlign = 0;
     double m_clock = 0.0;
     uint64_t m_updates = 0;
+
+    // Mixing: where it happens, the mixer, its figures, and the update's
+    // buffer for an output that mixes there.
+    OutputMixing m_mixing = OutputMixing::None;
+    double m_frameCarry = 0.0;
+    Mixer m_mixer;
+    MixStats m_stats;
+    std::vector<float> m_updateBlock;
+    // A block's playing instances as PrepareBlock sees them (kept to spare
+    // allocations; the mixing thread's, under the lock).
+    struct MixCandidate
+    {
+        uint32_t index;
+        bool fresh; // the first block of its channel
+        bool ended; // reached its end in an earlier block
+        double start;
+        double step;
+        VoiceLevel before; // at the block's start (fresh only)
+        VoiceLevel after;  // at its end
+        bool real;         // mixed, not virtual
+    };
+    std::vector<MixCandidate> m_candidates;
+    std::vector<uint32_t> m_ranked;
 
     // Model.
     std::pmr::vector<CategoryNode> m_categories;

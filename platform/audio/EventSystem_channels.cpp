@@ -202,8 +202,7 @@ RESULT EventSystemLocal::setSpeakerMix(Channel channel, float frontleft, float f
             for (float level : mix)
                 if (!std::isfinite(level))
                     return ERR_INVALID_PARAM;
-            std::memcpy(slot->speakerMix, mix, sizeof(mix));
-            slot->speakerMixSet = true;
+            SpeakerMixRouting(LayoutOf(m_speakerMode), slot->sample->channels, mix, slot->routing);
             return OK;
         },
         channel, LogFloats{mix, SPEAKER_COUNT});
@@ -224,10 +223,9 @@ RESULT EventSystemLocal::setSpeakerLevels(Channel channel, SPEAKER speaker, cons
             for (int i = 0; i < numlevels; ++i)
                 if (!std::isfinite(levels[i]))
                     return ERR_INVALID_PARAM;
-            float* row = slot->levels[speaker];
+            float* row = slot->routing[speaker];
             std::fill(row, row + MAX_INPUT_CHANNELS, 0.0f);
             std::copy(levels, levels + numlevels, row);
-            slot->levelsSet = true;
             return OK;
         },
         channel, int(speaker), LogFloats{levels, numlevels});
@@ -245,7 +243,7 @@ RESULT EventSystemLocal::getSpeakerLevels(Channel channel, SPEAKER speaker, floa
             if (speaker < 0 || speaker >= SPEAKER_COUNT || !levels || numlevels < 0 ||
                 numlevels > MAX_INPUT_CHANNELS)
                 return ERR_INVALID_PARAM;
-            std::copy(slot->levels[speaker], slot->levels[speaker] + numlevels, levels);
+            std::copy(slot->routing[speaker], slot->routing[speaker] + numlevels, levels);
             return OK;
         },
         channel, int(speaker));

@@ -2,9 +2,28 @@
 #include "platform/audio/HookFile.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace audio
 {
+namespace
+{
+    // Float samples come from outside: the mixer takes them within full
+    // scale, and a value that is not a number as silence (one would stay in
+    // the reverb's loops for ever).
+    void ClampFloatSamples(SampleData& data)
+    {
+        for (size_t at = 0; at + 4 <= data.bytes.size(); at += 4)
+        {
+            float value;
+            std::memcpy(&value, data.bytes.data() + at, 4);
+            float clamped = std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
+            if (clamped != value || std::signbit(clamped) != std::signbit(value))
+                std::memcpy(data.bytes.data() + at, &clamped, 4);
+        }
+    }
+}
 
 void EventSystemLocal::CollectTemplates(const ProjectRuntime& project, uint32_t group, std::vector<uint32_t>& out) const
 {
@@ -80,6 +99,8 @@ void EventSystemLocal::ReadSamples(LoadJob& job, std::pmr::memory_resource* memo
             read.status = ERR_FILE_EOF;
             continue;
         }
+        if (data->format == SOUND_FORMAT_PCMFLOAT)
+            ClampFloatSamples(*data);
         read.result = std::move(data);
     }
 }

@@ -252,9 +252,8 @@ void EventSystemLocal::StartPlayback(EventSlot& slot, uint32_t slotIndex)
     slot.fadeInElapsed = 0.0;
     slot.stopping = false;
     slot.fadeOutLeft = 0.0;
-    slot.speakerMixSet = false;
-    slot.levelsSet = false;
-    std::memset(slot.levels, 0, sizeof(slot.levels));
+    slot.finished = false;
+    DefaultRouting(LayoutOf(m_speakerMode), slot.sample ? slot.sample->channels : 0, slot.routing);
     ++slot.channelGeneration;
     slot.startStamp = ++m_stamp;
     slot.playingPosition = uint32_t(m_playing.size());
@@ -268,6 +267,7 @@ void EventSystemLocal::EndPlayback(EventSlot& slot, uint32_t slotIndex)
     ++slot.channelGeneration;
     slot.sample.reset();
     slot.stopping = false;
+    slot.finished = false;
     slot.freedStamp = ++m_stamp;
     uint32_t last = m_playing.back();
     m_playing[slot.playingPosition] = last;

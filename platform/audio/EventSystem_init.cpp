@@ -94,6 +94,9 @@ EventSystemLocal::EventSystemLocal(SystemSetup setup, const MemoryHooks& hooks)
 
 EventSystemLocal::~EventSystemLocal()
 {
+    // First: a device thread mixing from this object stops here.
+    if (m_opened)
+        m_output->Close();
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_loaderStop = true;
@@ -114,13 +117,11 @@ EventSystemLocal::~EventSystemLocal()
             std::destroy_at(first + i);
         slots.deallocate(first, kPageSize);
     }
-    if (m_opened)
-        m_output->Close();
 }
 
 RESULT EventSystemLocal::init(int maxchannels, uint32_t flags, void* extradriverdata, uint32_t eventflags)
 {
-    return Run(
+    RESULT result = Run(
         "EventSystem::init",
         [&]() -> RESULT {
             if (m_initialized)
@@ -138,11 +139,14 @@ RESULT EventSystemLocal::init(int maxchannels, uint32_t flags, void* extradriver
                     if (m_output->GetDriver(0, device))
                         mode = device.speakerMode;
                 }
-                RESULT opened = m_output->Open(0, mode, m_sampleRate);
+                // The mixer is ready before a device thread can pull from it.
+                m_mixer.Configure(LayoutOf(mode), m_sampleRate, m_dspBufferLength);
+                RESULT opened = m_output->Open(0, mode, m_sampleRate, m_dspBufferLength, this);
                 if (opened != OK)
                     return opened;
                 m_speakerMode = mode;
                 m_opened = true;
+                m_mixing = m_output->Mixing();
             }
             else
                 m_noSoundLast = m_steadyClock.Now();
@@ -153,6 +157,11 @@ RESULT EventSystemLocal::init(int maxchannels, uint32_t flags, void* extradriver
             return OK;
         },
         maxchannels, flags, eventflags);
+    // Without the lock: a device thread holds its own lock while it takes
+    // ours. init succeeds once, so this runs once.
+    if (result == OK && m_opened)
+        m_output->Start();
+    return result;
 }
 
 RESULT EventSystemLocal::release()
@@ -440,6 +449,12 @@ EventSystem::Report EventSystemLocal::getReport()
         report.projects += slot.project != nullptr;
     report.liveEvents = int(m_playing.size());
     report.clock = m_clock;
+    report.device = m_opened ? m_output->DeviceName() : std::string();
+    report.speakerMode = SpeakerModeName(m_speakerMode);
+    report.blocksMixed = m_stats.blocks.load(std::memory_order_relaxed);
+    report.peak = m_stats.peak.load(std::memory_order_relaxed);
+    report.voicesMixed = m_stats.voicesMixed.load(std::memory_order_relaxed);
+    report.voicesVirtual = m_stats.voicesVirtual.load(std::memory_order_relaxed);
     return report;
 }
 

@@ -45,44 +45,35 @@ RESULT EventSystemLocal::update()
         m_clock += seconds;
         ++m_updates;
         PublishLoads();
-        // Backwards, so that an event ending (removed by swapping in the
-        // last) does not hide one not yet moved.
-        for (size_t i = m_playing.size(); i-- > 0;)
-        {
-            uint32_t index = m_playing[i];
-            Advance(*SlotAt(index), index, seconds);
-        }
+        // A device thread moved the events on as it mixed; otherwise the
+        // time that passed moves them here (and mixes it for a capture).
+        if (m_mixing != OutputMixing::DeviceThread)
+            RunBlocks(FramesFor(seconds));
+        EndFinished();
         return OK;
     });
 }
 
-void EventSystemLocal::Advance(EventSlot& slot, uint32_t slotIndex, double seconds)
+uint32_t EventSystemLocal::FramesFor(double seconds)
 {
-    if (IsPausedEffectively(slot) || !slot.sample)
-        return;
-    const SampleData& sample = *slot.sample;
-    slot.fadeInElapsed += seconds;
-    if (slot.stopping)
+    // Clock time comes as sums of seconds: a hair below a whole frame is it.
+    double total = m_frameCarry + seconds * m_sampleRate;
+    double whole = std::floor(total + 1e-6);
+    whole = std::clamp(whole, 0.0, 4294967295.0);
+    m_frameCarry = total - whole;
+    return uint32_t(whole);
+}
+
+void EventSystemLocal::EndFinished()
+{
+    // Backwards, so that an event ending (removed by swapping in the last)
+    // does not hide one not yet seen.
+    for (size_t i = m_playing.size(); i-- > 0;)
     {
-        slot.fadeOutLeft -= seconds;
-        if (slot.fadeOutLeft <= 0.0)
-        {
-            EndPlayback(slot, slotIndex);
-            return;
-        }
-    }
-    slot.frame += seconds * sample.rate * std::exp2(double(TotalPitch(slot)));
-    bool oneShot = slot.properties[EVENTPROPERTY_ONESHOT_SLOT] != 0.0f;
-    if (oneShot)
-    {
-        if (slot.frame >= sample.frames)
-            EndPlayback(slot, slotIndex);
-        return;
-    }
-    if (slot.frame >= sample.loopEnd)
-    {
-        double loop = double(sample.loopEnd - sample.loopStart);
-        slot.frame = sample.loopStart + std::fmod(slot.frame - sample.loopStart, loop);
+        uint32_t index = m_playing[i];
+        EventSlot& slot = *SlotAt(index);
+        if (slot.finished)
+            EndPlayback(slot, index);
     }
 }
 
@@ -135,11 +126,15 @@ float EventSystemLocal::TotalPitch(const EventSlot& slot) const
     return std::clamp(pitch, -kMaxPitch, kMaxPitch);
 }
 
-float EventSystemLocal::ComputeGain(const EventSlot& slot) const
+EventSystemLocal::VoiceLevel EventSystemLocal::EvaluateLevel(const EventSlot& slot) const
 {
+    VoiceLevel level;
     uint32_t state = slot.state.load(std::memory_order_relaxed);
+    // A one-shot that reached its end in a mixed block keeps its level until
+    // the update ends it (the mixer reads silence past the end); a stop's
+    // fade-out ends at 0 by itself.
     if (!(state & EVENT_STATE_PLAYING) || IsPausedEffectively(slot))
-        return 0.0f;
+        return level;
     const float* properties = slot.properties;
     const ProjectRuntime& project = *m_projects[slot.project].project;
     float gain = slot.volume * properties[EVENTPROPERTY_VOLUME_SLOT] * ParameterCurve(slot, false) *
@@ -162,8 +157,10 @@ float EventSystemLocal::ComputeGain(const EventSlot& slot) const
         float dy = m_listenerPosition.y - slot.position.y;
         float dz = m_listenerPosition.z - slot.position.z;
         float distance = Length(dx, dy, dz);
+        level.positional = true;
+        level.offset = VECTOR{-dx, -dy, -dz};
         if (distance >= maximum)
-            return 0.0f;
+            return level;
         if (distance > minimum)
         {
             if (int32_t(properties[EVENTPROPERTY_3D_ROLLOFF_SLOT]) == ROLLOFF_LINEAR || minimum <= 0.0f)
@@ -191,8 +188,14 @@ float EventSystemLocal::ComputeGain(const EventSlot& slot) const
                 gain *= 1.0f + (outsideVolume - 1.0f) * (angle - inside) / (outside - inside);
         }
     }
-    gain *= 1.0f - slot.occlusionDirect;
-    return std::max(0.0f, gain);
+    gain = std::max(0.0f, gain);
+    level.direct = gain * (1.0f - slot.occlusionDirect) * MillibelGain(slot.reverb.Direct);
+    // The event's send to the one reverb (instance 0): its Room, unless its
+    // flags name only other instances.
+    uint32_t instances = slot.reverb.Flags & 0xF0u;
+    int32_t room = instances == 0 || (instances & REVERB_CHANNELFLAGS_INSTANCE0) ? slot.reverb.Room : 0;
+    level.send = gain * (1.0f - slot.occlusionReverb) * MillibelGain(room);
+    return level;
 }
 
 } // namespace audio

@@ -25,7 +25,7 @@ bool NullOutput::GetDriver(int id, OutputDevice& device)
     return true;
 }
 
-RESULT NullOutput::Open(int id, SPEAKERMODE mode, int)
+RESULT NullOutput::Open(int id, SPEAKERMODE mode, int, uint32_t, IMixSource*)
 {
     if (id < 0 || id >= int(m_devices.size()))
         return ERR_INVALID_PARAM;
@@ -37,6 +37,11 @@ RESULT NullOutput::Open(int id, SPEAKERMODE mode, int)
     m_mode = mode;
     m_last = m_clock->Now();
     return OK;
+}
+
+std::string NullOutput::DeviceName() const
+{
+    return m_open ? m_devices[size_t(m_device)].name : std::string();
 }
 
 double NullOutput::TakeElapsed()

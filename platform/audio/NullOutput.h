@@ -2,7 +2,7 @@
 
 // The null output: mixes nothing; time is its clock's. Its device list is
 // given at construction, so tests can script no device, several, or one
-// that refuses a speaker mode.
+// that refuses a speaker mode. The capture output is the same with a mix.
 
 #include "platform/audio/Clock.h"
 #include "platform/audio/Output.h"
@@ -13,7 +13,7 @@
 namespace audio
 {
 
-class NullOutput final : public IOutput
+class NullOutput : public IOutput
 {
 public:
     // clock must outlive the output.
@@ -25,9 +25,10 @@ public:
     const char* GetName() const override { return "null"; }
     int GetNumDrivers() override { return int(m_devices.size()); }
     bool GetDriver(int id, OutputDevice& device) override;
-    RESULT Open(int id, SPEAKERMODE mode, int sampleRate) override;
+    RESULT Open(int id, SPEAKERMODE mode, int sampleRate, uint32_t blockFrames, IMixSource* source) override;
     void Close() override { m_open = false; }
     double TakeElapsed() override;
+    std::string DeviceName() const override;
 
     // The device and mode of the last Open that succeeded.
     int OpenDevice() const { return m_device; }

@@ -38,6 +38,14 @@ namespace
             return frames;
         }
 
+        const float* DirectFrames(uint32_t position, uint32_t count) const override
+        {
+            if (m_data->format != SOUND_FORMAT_PCMFLOAT || position >= m_data->frames ||
+                count > m_data->frames - position)
+                return nullptr;
+            return reinterpret_cast<const float*>(m_data->bytes.data()) + size_t(position) * m_data->channels;
+        }
+
     private:
         std::shared_ptr<const SampleData> m_data;
     };

@@ -43,6 +43,9 @@ public:
     // the sample's own channel order, full scale 1.0); returns the frames
     // read, fewer only at the end of the sample.
     virtual uint32_t ReadFrames(uint32_t position, uint32_t count, float* out) = 0;
+    // The same frames in place, when the source holds them as floats (no
+    // copy); null otherwise, or when they run past the end.
+    virtual const float* DirectFrames(uint32_t position, uint32_t count) const { return nullptr; }
 };
 
 // A source over loaded data; null for a format the layer does not decode.

@@ -4,6 +4,7 @@
 #include "platform/win/Utf16Text.h"
 #include "platform/win/WinConstants.h"
 
+#include <cstdio>
 #include <string>
 
 namespace win
@@ -113,6 +114,24 @@ bool ScriptedBackend::SetWindowPos(HWND window, int x, int y, int width, int hei
     Record("SetWindowPos " + window->title + " " + std::to_string(window->origin.x) + " " +
                     std::to_string(window->origin.y) + " " + std::to_string(window->width) + " " +
                     std::to_string(window->height));
+    return true;
+}
+
+bool ScriptedBackend::SetWindowStyle(HWND window, DWORD style)
+{
+    if (!WinBackend::SetWindowStyle(window, style))
+        return false;
+    char hex[16];
+    std::snprintf(hex, sizeof(hex), "%08X", style);
+    Record("SetWindowStyle " + window->title + " " + hex);
+    return true;
+}
+
+bool ScriptedBackend::SetWindowFullScreen(HWND window, bool fullScreen)
+{
+    if (!WinBackend::SetWindowFullScreen(window, fullScreen))
+        return false;
+    Record("SetWindowFullScreen " + window->title + (fullScreen ? " 1" : " 0"));
     return true;
 }
 

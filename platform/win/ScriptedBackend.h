@@ -11,6 +11,7 @@
 // Log lines, one per call, in call order:
 //   "CreateWindow <title> <x> <y> <width> <height>", "DestroyWindow <title>",
 //   "ShowWindow <title> <command>", "SetWindowPos <title> <x> <y> <w> <h>",
+//   "SetWindowStyle <title> <style, hex>", "SetWindowFullScreen <title> <0|1>",
 //   "SetCursor", "MessageBox <caption>|<text>|<type>",
 //   "SetClipboardText <utf-8 text>".
 
@@ -45,6 +46,8 @@ public:
     bool ShowWindow(HWND window, int command) override;
     HWND WindowFromPoint(POINT point) override;
     bool SetWindowPos(HWND window, int x, int y, int width, int height, bool move, bool size) override;
+    bool SetWindowStyle(HWND window, DWORD style) override;
+    bool SetWindowFullScreen(HWND window, bool fullScreen) override;
     HCURSOR CreateCursor(int width, int height, int hotX, int hotY, const uint32_t* rgba) override;
     HICON CreateIcon(int width, int height, const uint32_t* rgba) override;
     int MessageBox(HWND owner, const char* text, const char* caption, UINT type) override;

@@ -71,6 +71,8 @@ bool SdlBackend::CreateNativeWindow(WindowRecord& window)
         flags |= SDL_WINDOW_BORDERLESS;
     if (window.style & WS_THICKFRAME)
         flags |= SDL_WINDOW_RESIZABLE;
+    if (window.exStyle & WS_EX_OPENGL_CONTEXT)
+        flags |= SDL_WINDOW_OPENGL;
     SDL_Window* native =
         SDL_CreateWindow(window.title.c_str(), window.origin.x, window.origin.y, window.width, window.height, flags);
     if (native == nullptr)
@@ -249,6 +251,24 @@ bool SdlBackend::SetWindowPos(HWND window, int x, int y, int width, int height, 
     if (move)
         SDL_SetWindowPosition(Native(*window), x, y);
     return true;
+}
+
+bool SdlBackend::SetWindowStyle(HWND window, DWORD style)
+{
+    if (!WinBackend::SetWindowStyle(window, style) || window->native == nullptr)
+        return window != nullptr && IsWindow(window);
+    SDL_SetWindowBordered(Native(*window), (style & WS_POPUP) ? SDL_FALSE : SDL_TRUE);
+    SDL_SetWindowResizable(Native(*window), (style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
+    return true;
+}
+
+bool SdlBackend::SetWindowFullScreen(HWND window, bool fullScreen)
+{
+    if (!WinBackend::SetWindowFullScreen(window, fullScreen) || window->native == nullptr)
+        return window != nullptr && IsWindow(window);
+    // Borderless over the display's desktop mode: the mode itself is never
+    // changed, so leaving costs nothing.
+    return SDL_SetWindowFullscreen(Native(*window), fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
 }
 
 HCURSOR SdlBackend::CreateCursor(int width, int height, int hotX, int hotY, const uint32_t* rgba)

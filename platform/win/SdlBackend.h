@@ -39,6 +39,8 @@ public:
     bool GetWindowRect(HWND window, RECT& rect) override;
     HWND WindowFromPoint(POINT point) override;
     bool SetWindowPos(HWND window, int x, int y, int width, int height, bool move, bool size) override;
+    bool SetWindowStyle(HWND window, DWORD style) override;
+    bool SetWindowFullScreen(HWND window, bool fullScreen) override;
     HCURSOR CreateCursor(int width, int height, int hotX, int hotY, const uint32_t* rgba) override;
     HICON CreateIcon(int width, int height, const uint32_t* rgba) override;
     int MessageBox(HWND owner, const char* text, const char* caption, UINT type) override;

@@ -39,7 +39,8 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
                      int width, int height, HWND parent, void* menu, HINSTANCE instance, void* param)
 {
     WinBackend* backend = Backend();
-    return backend != nullptr ? backend->CreateWindow(className, windowName, style, x, y, width, height) : nullptr;
+    return backend != nullptr ? backend->CreateWindow(className, windowName, style, x, y, width, height, exStyle)
+                           : nullptr;
 }
 
 BOOL DestroyWindow(HWND window)
@@ -148,6 +149,27 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     default:
         return 0;
     }
+}
+
+LONG SetWindowLongA(HWND window, int index, LONG value)
+{
+    WinBackend* backend = Backend();
+    if (backend == nullptr || index != GWL_STYLE || !backend->IsWindow(window))
+        return 0;
+    const LONG previous = LONG(window->style);
+    return backend->SetWindowStyle(window, DWORD(value)) ? (previous != 0 ? previous : 1) : 0;
+}
+
+BOOL SetWindowFullScreen(HWND window, BOOL fullScreen)
+{
+    WinBackend* backend = Backend();
+    return backend != nullptr && backend->SetWindowFullScreen(window, fullScreen != FALSE) ? TRUE : FALSE;
+}
+
+BOOL IsWindowFullScreen(HWND window)
+{
+    WinBackend* backend = Backend();
+    return backend != nullptr && backend->IsWindow(window) && window->fullScreen ? TRUE : FALSE;
 }
 
 BOOL ShowWindow(HWND window, int command)

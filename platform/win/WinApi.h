@@ -60,6 +60,15 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Window state.
 BOOL ShowWindow(HWND window, int command);
+// GWL_STYLE only: sets the style (frame and resizing follow it) and returns
+// the previous one (1 for a previous style of 0); 0 on failure or for
+// another index.
+LONG SetWindowLongA(HWND window, int index, LONG value);
+// Full-screen state of our own: the window covers its display without a
+// frame (the system's equivalent is the swap chain's); FALSE gives it back
+// its size and frame.
+BOOL SetWindowFullScreen(HWND window, BOOL fullScreen);
+BOOL IsWindowFullScreen(HWND window);
 BOOL IsIconic(HWND window);
 BOOL GetClientRect(HWND window, RECT* rect);
 BOOL GetWindowRect(HWND window, RECT* rect);

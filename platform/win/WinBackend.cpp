@@ -41,7 +41,7 @@ ATOM WinBackend::RegisterClass(const WNDCLASSA& windowClass)
 }
 
 HWND WinBackend::CreateWindow(const char* className, const char* title, DWORD style, int x, int y, int width,
-                              int height)
+                              int height, DWORD exStyle)
 {
     if (className == nullptr)
         return nullptr;
@@ -58,6 +58,7 @@ HWND WinBackend::CreateWindow(const char* className, const char* title, DWORD st
     window->icon = windowClass->data.hIcon;
     window->title = title != nullptr ? title : "";
     window->style = style;
+    window->exStyle = exStyle;
     window->origin.x = x == CW_USEDEFAULT ? 0 : x;
     window->origin.y = y == CW_USEDEFAULT ? 0 : y;
     window->width = std::max(width == CW_USEDEFAULT ? 640 : width, 1);
@@ -242,6 +243,22 @@ HCURSOR WinBackend::SetCursor(HCURSOR cursor)
     m_cursor = cursor;
     SetNativeCursor(cursor);
     return previous;
+}
+
+bool WinBackend::SetWindowStyle(HWND window, DWORD style)
+{
+    if (!IsWindow(window))
+        return false;
+    window->style = style;
+    return true;
+}
+
+bool WinBackend::SetWindowFullScreen(HWND window, bool fullScreen)
+{
+    if (!IsWindow(window))
+        return false;
+    window->fullScreen = fullScreen;
+    return true;
 }
 
 } // namespace win

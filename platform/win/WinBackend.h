@@ -38,6 +38,9 @@ struct WindowRecord
     HICON icon = nullptr;
     std::string title;
     DWORD style = 0;
+    DWORD exStyle = 0;
+    // Covers its display without a frame (SetWindowFullScreen).
+    bool fullScreen = false;
     // Client area: origin on the screen and size. The frame belongs to the
     // desktop and is not counted (see AdjustWindowRect).
     POINT origin;
@@ -77,7 +80,8 @@ public:
 
     // Classes and windows.
     ATOM RegisterClass(const WNDCLASSA& windowClass);
-    HWND CreateWindow(const char* className, const char* title, DWORD style, int x, int y, int width, int height);
+    HWND CreateWindow(const char* className, const char* title, DWORD style, int x, int y, int width, int height,
+                      DWORD exStyle = 0);
     bool DestroyWindow(HWND window);
     bool IsWindow(HWND window) const;
     // The first window still alive, or null: the target of device messages.
@@ -100,6 +104,11 @@ public:
     virtual bool GetWindowRect(HWND window, RECT& rect);
     virtual HWND WindowFromPoint(POINT point) = 0;
     virtual bool SetWindowPos(HWND window, int x, int y, int width, int height, bool move, bool size) = 0;
+    // A new style for an existing window (frame and resizing follow it).
+    virtual bool SetWindowStyle(HWND window, DWORD style);
+    // Makes the window cover its display without a frame, or gives it back
+    // its own size and frame.
+    virtual bool SetWindowFullScreen(HWND window, bool fullScreen);
 
     // Cursors and icons from 32-bit RGBA pixels, rows top down. Null when the
     // back-end cannot make one (SDL's dummy driver has no cursors); callers

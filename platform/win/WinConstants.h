@@ -120,6 +120,13 @@ constexpr DWORD WS_OVERLAPPEDWINDOW = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | 
 // Position value "let the system choose".
 constexpr int CW_USEDEFAULT = int(0x80000000u);
 
+// Extended style of our own (the system has none such): the window is made
+// for an OpenGL context (the GL back-end's swap chain draws into it).
+constexpr DWORD WS_EX_OPENGL_CONTEXT = 0x40000000u;
+
+// SetWindowLongA: the window's style.
+constexpr int GWL_STYLE = -16;
+
 // Message-box buttons (low four bits), icons and modality.
 constexpr UINT MB_OK = 0x0000;
 constexpr UINT MB_OKCANCEL = 0x0001;

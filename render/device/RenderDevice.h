@@ -121,6 +121,9 @@ public:
     void SetShaderCache(const CShaderCache* shaders) { m_shaders = shaders; }
     void SetImageWriter(ITargetImageWriter* writer) { m_imageWriter = writer; }
     void SetExitHook(ExitHook hook) { m_exitHook = hook; }
+    // The fatal end of graphics failures: the hook, then the process ends
+    // with status (the renderer's "device not found" ends here too).
+    [[noreturn]] void Exit(int status);
 
     // --- Display modes (the lists belong to the caller) ---------------------
     // (Re)creates the factory and appends to both lists (clear them first
@@ -239,7 +242,6 @@ private:
     uint32_t WantedFrameLatency() const;
     void TextureSync(uint32_t latency);
     void ReleaseBackBuffer();
-    [[noreturn]] void Exit(int status);
 
     gpu::CDevice& m_gpu;
     CNvApiLibrary* m_nvapi = nullptr;

@@ -224,8 +224,18 @@ SQInteger CallWith(F&& call, HSQUIRRELVM vm, SQInteger firstIndex)
     constexpr bool takesVM = (std::is_same_v<P, HSQUIRRELVM> || ...);
     if constexpr (takesVM)
         sq_poptop(vm);
+    // The script's arguments end below the free variable (gone once popped).
+    // A missing one is fetched from past the stack top, which every fetch
+    // refuses, so it arrives as the zeroed default; the free variable itself
+    // would pass as a script value.
+    const SQInteger lastArgument = sq_gettop(vm) - (takesVM ? 0 : 1);
+    const SQInteger missing = sq_gettop(vm) + 1;
+    auto indexOf = [&](SQInteger position) {
+        const SQInteger index = firstIndex + position;
+        return index <= lastArgument ? index : missing;
+    };
     return [&]<size_t... I>(std::index_sequence<I...>) -> SQInteger {
-        std::tuple<Arg<P>...> args{Arg<P>(vm, firstIndex + SQInteger(I))...};
+        std::tuple<Arg<P>...> args{Arg<P>(vm, indexOf(SQInteger(I)))...};
         if constexpr (std::is_void_v<R>)
         {
             call(std::get<I>(args).Get()...);

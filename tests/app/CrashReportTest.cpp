@@ -27,12 +27,14 @@ __attribute__((noinline)) int CrashByRecursion(int depth);
 volatile int* volatile g_nullTarget = nullptr;
 volatile int g_sink = 0;
 
-void CrashByNullWrite()
+// The crashes are on purpose: the undefined-behaviour checks must let the
+// signal come instead of stopping the program first.
+__attribute__((no_sanitize("undefined"))) void CrashByNullWrite()
 {
     *g_nullTarget = 1;
 }
 
-int CrashByIntegerDivision(int divisor)
+__attribute__((no_sanitize("undefined"))) int CrashByIntegerDivision(int divisor)
 {
     volatile int numerator = 10;
     return numerator / divisor;

@@ -45,7 +45,7 @@ TEST(QNSysSystem, MemoryReportFormats)
     char buffer[512];
     QNSys::GetMemoryReport(buffer, sizeof(buffer), false);
     EXPECT_TRUE(std::regex_match(buffer, std::regex("Memory commit: [0-9]+ MB, peak [0-9]+ MB"))) << buffer;
-    QNSys::FormatMemoryStatus(buffer, sizeof(buffer), true);
+    QNSys::GetMemoryReport(buffer, sizeof(buffer), true);
     EXPECT_TRUE(std::regex_match(buffer, std::regex("Memory commit: [0-9]+ MB, peak [0-9]+ MB, largest free [0-9]+ MB")))
         << buffer;
 

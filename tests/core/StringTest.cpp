@@ -270,18 +270,10 @@ TEST(String, ConversionsFromText)
     EXPECT_EQ(UniString(u"#ff8000").ToHex(), 0xff8000u);
     EXPECT_EQ(UniString(u"").ToHex(), 0u);
 
-    float v3[3];
-    String("(1,0.5,-2)").ToVec3(v3);
-    EXPECT_EQ(v3[0], 1.0f);
-    EXPECT_EQ(v3[1], 0.5f);
-    EXPECT_EQ(v3[2], -2.0f);
-    float v2[2];
-    String("(3,bad)").ToVec2(v2);
-    EXPECT_EQ(v2[0], 3.0f);
-    EXPECT_EQ(v2[1], 0.0f);
-    float v4[4];
-    String("(1,2,3,4)").ToVec4(v4);
-    EXPECT_EQ(v4[3], 4.0f);
+    EXPECT_EQ(String("(1,0.5,-2)").ToVec3(), Vec3(1.0f, 0.5f, -2.0f));
+    EXPECT_EQ(String("(3,bad)").ToVec2(), Vec2(3.0f, 0.0f)) << "unread components are 0";
+    EXPECT_EQ(String("(1,2,3,4)").ToVec4(), Vec4(1.0f, 2.0f, 3.0f, 4.0f));
+    EXPECT_EQ(String("junk").ToVec3(), Vec3());
     float x, y, z, w;
     EXPECT_TRUE(String("(1,2,3,4)").ParseVec4(x, y, z, w));
     EXPECT_EQ(w, 4.0f);
@@ -290,9 +282,9 @@ TEST(String, ConversionsFromText)
 
 TEST(String, ConversionsToText)
 {
-    EXPECT_STREQ(String::FromVec3(1, 0.5f, -2).GetText(), "(1,0.5,-2)");
-    EXPECT_STREQ(String::FromVec2(0.25f, 100).GetText(), "(0.25,100)");
-    EXPECT_STREQ(String::FromVec4(1, 2, 3, 4).GetText(), "(1,2,3,4)");
+    EXPECT_STREQ(String::FromVec3(Vec3(1, 0.5f, -2)).GetText(), "(1,0.5,-2)");
+    EXPECT_STREQ(String::FromVec2(Vec2(0.25f, 100)).GetText(), "(0.25,100)");
+    EXPECT_STREQ(String::FromVec4(Vec4(1, 2, 3, 4)).GetText(), "(1,2,3,4)");
     EXPECT_STREQ(String::FromHex(255).GetText(), "      FF");
     EXPECT_EQ(String::FromHex(255).ToHex(), 255u);
     EXPECT_STREQ(String::FromHex(0xDEADBEEF).GetText(), "DEADBEEF");

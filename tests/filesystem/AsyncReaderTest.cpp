@@ -234,6 +234,33 @@ TEST_P(AsyncArchiveTest, AnArchiveCutShortAfterOpeningFailsTheEntry)
     }));
 }
 
+// A packed entry whose stream inflates to more bytes than its recorded size
+// is refused by the reader thread's path as by the inline one: a read that
+// reaches the end comes back with nothing, whether the overrun lies in the
+// step that fills the output or in a later one.
+TEST_P(AsyncArchiveTest, AnEntryLongerThanItsSizeReadsAsInline)
+{
+    const std::string content = Pattern(200000, 9);
+    for (uint32_t recorded : {uint32_t(content.size() - 1), uint32_t(3 * kInflateStep), 1000u})
+    {
+        SCOPED_TRACE(recorded);
+        std::string bytes = BuildArchive({{"data\\long", content, true}});
+        const size_t sizeField = 4 + 4 + std::string("data\\long").size();
+        for (int i = 0; i < 4; ++i)
+            bytes[sizeField + i] = char((recorded >> (8 * i)) & 0xFF);
+        CPackedArchive& archive = Load(bytes);
+        std::vector<char> buffer(content.size());
+        EXPECT_FALSE(archive.InflateEntry(0, reinterpret_cast<uint8_t*>(buffer.data())));
+        EXPECT_TRUE(FinishesWithin(std::chrono::seconds(20), [&] {
+            auto file = Open(archive, "data\\long");
+            ASSERT_TRUE(file);
+            EXPECT_GE(file->GetRequestSlot(), 0);
+            EXPECT_EQ(file->Read(buffer.data(), recorded), 0u);
+            EXPECT_TRUE(file->Close());
+        }));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Services, AsyncArchiveTest, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "JobManager" : "Inline"; });
 

@@ -195,25 +195,20 @@ TEST_F(FileSystemTest, ReadFileToArrayLeavesTheArrayAloneOnAMissingFile)
     EXPECT_EQ(array[2], 0);
 }
 
-// An empty in-memory file opens for reading and for writing as an empty loose file does.
-TEST_F(FileSystemTest, EmptyInMemoryFileOpensLikeAnEmptyLooseFile)
+// An empty in-memory file counts as not open, for reading and for writing;
+// its whole-file reads give the empty result without touching its (absent)
+// bytes. Files made for writing are registered with one byte instead.
+TEST_F(FileSystemTest, EmptyInMemoryFileIsNotOpenAndReadsAsEmpty)
 {
-    root.Write("empty.txt", "");
     fs.CreateVirtualFile(String("mem.txt"), "", 0);
-    for (const char* name : {"empty.txt", "mem.txt"})
-    {
-        FileReaderPtr reader = fs.OpenRead(String(name));
-        ASSERT_TRUE(reader->IsOpen()) << name;
-        EXPECT_EQ(reader->GetSize(), 0u) << name;
-        EXPECT_EQ(ReadAll(reader), "") << name;
-    }
-
-    EXPECT_TRUE(fs.OpenWrite(String("mem.txt"))->IsOpen());
-    {
-        FileWriterPtr writer = fs.OpenWrite(String("mem.txt"));
-        writer->Write("abc", 3);
-    }
-    EXPECT_EQ(ReadAll(fs.OpenRead(String("mem.txt"))), "abc");
+    EXPECT_FALSE(fs.OpenRead(String("mem.txt"))->IsOpen());
+    EXPECT_FALSE(fs.OpenWrite(String("mem.txt"))->IsOpen());
+    EXPECT_EQ(fs.ReadTextFile(String("mem.txt")), String());
+    EXPECT_EQ(fs.GetFileMD5(String("mem.txt")), String("d41d8cd98f00b204e9800998ecf8427e"));
+    TDynArray<uint8_t> array;
+    ASSERT_TRUE(fs.ReadFileToArray(String("mem.txt"), array));
+    ASSERT_EQ(array.Count(), 1u);
+    EXPECT_EQ(array[0], 0);
 }
 
 TEST_F(FileSystemTest, CreateVirtualFileWithoutBytes)

@@ -127,11 +127,11 @@ TEST(FileVirtual, WritePastTheEndGrowsExactlyAndKeepsTheHead)
     EXPECT_EQ(file.Read(back, 20), 0u);
 }
 
-TEST(FileVirtual, EmptyContentIsOpenAndAtItsEnd)
+TEST(FileVirtual, EmptyContentIsNotOpenAndAtItsEnd)
 {
     auto bytes = std::make_shared<VirtualFileBytes>();
     CFileVirtual file(bytes);
-    EXPECT_TRUE(file.IsOpen());
+    EXPECT_FALSE(file.IsOpen());
     EXPECT_TRUE(file.IsEOF());
     EXPECT_FALSE(file.IsPacked());
     EXPECT_EQ(file.GetSize(), 0u);

@@ -159,27 +159,43 @@ TEST(WriterStream, StringRoundTrip)
     EXPECT_EQ(out, String("data\\x.nut"));
 }
 
-TEST(StringList, KeepsOnlyTheLowEightBitsAndReadsBackConsistently)
+// The count and every length are one byte: a list they cannot hold is
+// refused whole, and the longest one that fits reads back unchanged.
+TEST(StringList, RefusesWhatOneByteCannotHoldAndReadsBackTheLongest)
 {
-    SMemoryStreams memory;
-    TDynArray<String> strings;
-    for (int i = 0; i < 300; ++i)
-        strings.PushBack(String(std::to_string(i).c_str()));
-    strings[1] = String(std::string(260, 'z').c_str());
+    auto list = [](uint32_t count, uint32_t longLength) {
+        TDynArray<String> strings;
+        for (uint32_t i = 0; i < count; ++i)
+            strings.PushBack(String(std::to_string(i).c_str()));
+        strings[1] = String(std::string(longLength, 'z').c_str());
+        return strings;
+    };
+    const struct
+    {
+        uint32_t count, longLength;
+    } refused[] = {{300, 3}, {256, 3}, {44, 260}, {2, 256}};
+    for (const auto& c : refused)
+    {
+        SMemoryStreams memory;
+        EXPECT_EQ(memory.Writer()->WriteStringList(list(c.count, c.longLength)), 0u) << c.count << " " << c.longLength;
+        EXPECT_TRUE(memory.bytes->empty()) << "nothing written";
+    }
 
+    SMemoryStreams memory;
+    const TDynArray<String> strings = list(255, 255);
     uint32_t expected = 1;
-    for (int i = 0; i < 44; ++i)
-        expected += 1 + uint32_t(strings[i].Length() % 256);
+    for (uint32_t i = 0; i < strings.Count(); ++i)
+        expected += 1 + strings[i].Length();
     EXPECT_EQ(memory.Writer()->WriteStringList(strings), expected);
 
     TDynArray<String> back;
     back.PushBack(String("already there"));
     memory.Reader()->ReadStringList(back);
-    ASSERT_EQ(back.Count(), 45u);
+    ASSERT_EQ(back.Count(), 256u);
     EXPECT_EQ(back[0], String("already there"));
     EXPECT_EQ(back[1], String("0"));
-    EXPECT_EQ(back[2], String("zzzz"));
-    EXPECT_EQ(back[44], String("43"));
+    EXPECT_EQ(back[2], strings[1]);
+    EXPECT_EQ(back[255], String("254"));
 }
 
 TEST(StringList, MissingCountAppendsNothingAndShortListsStayBounded)

@@ -27,7 +27,7 @@ TEST(ProgramRun, ReportAndFixedFrameMakeARepeatableRun)
     for (const char* section :
          {"report: filesystem: ", "report: script: initialised yes", "report: console: variables ",
           "report: input: key names 107", "report: resources: ", "report: resources: skin profiles created",
-          "report: media: sound: output null",
+          "report: media: sound: output ",
           // the look curve of s_pad_look_curve rises to 0.75
           "report: input: pad look curve at full deflection 0.75",
           // the icon and the arrows (the dummy video driver makes no cursors)
@@ -35,26 +35,63 @@ TEST(ProgramRun, ReportAndFixedFrameMakeARepeatableRun)
         EXPECT_TRUE(run.Has(section)) << section << "\n" << run.output;
     // The stand-ins are listed once at start-up.
     EXPECT_EQ(run.output.find("Stand-ins: "), run.output.rfind("Stand-ins: "));
-    EXPECT_NE(run.After("Stand-ins: ").find("renderer (device, clear and present only)"), std::string::npos) << run.output;
+    EXPECT_NE(run.After("Stand-ins: ").find("renderer's frame passes"), std::string::npos) << run.output;
 }
 
-TEST(ProgramRun, TheSoundLayerRunsFromStartUpToShutdown)
+namespace
 {
-    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}});
+    struct SSoundLine
+    {
+        std::string output;
+        std::string rest;
+        int projects = -1;
+        int events = -1;
+        float clock = -1.0f;
+        unsigned long long blocks = 0;
+        float peak = -1.0f;
+    };
+
+    // "report: media: sound: output X, device "...", speaker mode M, ..."
+    SSoundLine SoundLineOf(const SCorvRun& run)
+    {
+        SSoundLine line;
+        const std::string text = run.After("report: media: sound: output ");
+        line.output = text.substr(0, text.find(','));
+        const size_t projects = text.find("projects ");
+        if (projects != std::string::npos)
+            std::sscanf(text.c_str() + projects, "projects %d, live events %d, clock %f s, blocks mixed %llu, peak %f",
+                        &line.projects, &line.events, &line.clock, &line.blocks, &line.peak);
+        line.rest = text;
+        return line;
+    }
+}
+
+TEST(ProgramRun, TheSoundLayerMixesToSdlFromStartUpToShutdown)
+{
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"SDL_AUDIODRIVER", "dummy"}});
     ASSERT_EQ(run.status, 0) << run.output;
-    // Created at start-up, updated by the start-up's forced ticks, still up
-    // when the report runs; no sample project ships yet.
-    int projects = -1;
-    int events = -1;
-    float clock = -1.0f;
-    ASSERT_EQ(std::sscanf(run.After("report: media: sound: output null, ").c_str(),
-                          "projects %d, live events %d, clock %f s", &projects, &events, &clock),
-              3)
-        << run.output;
-    EXPECT_EQ(projects, 0);
-    EXPECT_EQ(events, 0);
-    EXPECT_GT(clock, 0.0f) << "the null output's clock moved with the updates";
+    // Created at start-up with its device open, mixing on SDL's audio thread
+    // until shutdown; no sample project ships yet.
+    const SSoundLine line = SoundLineOf(run);
+    EXPECT_EQ(line.output, "sdl2") << run.output;
+    EXPECT_NE(line.rest.find("speaker mode stereo"), std::string::npos) << run.output;
+    EXPECT_EQ(line.projects, 0) << run.output;
+    EXPECT_EQ(line.events, 0);
+    EXPECT_GT(line.blocks, 0u) << "SDL's thread pulled blocks from the mixer\n" << run.output;
+    EXPECT_GT(line.clock, 0.0f) << "the updates took the time the device played";
+    EXPECT_EQ(line.peak, 0.0f) << "nothing plays yet";
     EXPECT_NE(run.After("Stand-ins: ").find("sound engine (the event layer alone)"), std::string::npos) << run.output;
+}
+
+TEST(ProgramRun, WithoutAnAudioDriverTheSoundLayerRunsOnTheNullOutput)
+{
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"SDL_AUDIODRIVER", "no-such-driver"}});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const SSoundLine line = SoundLineOf(run);
+    EXPECT_EQ(line.output, "null") << run.output;
+    EXPECT_NE(line.rest.find("device \"Null output\""), std::string::npos) << run.output;
+    EXPECT_EQ(line.blocks, 0u) << "the null output mixes nothing";
+    EXPECT_GT(line.clock, 0.0f) << "but its clock moves";
 }
 
 // Without a renderer that waits for the display, the main loop sleeps out
@@ -135,7 +172,7 @@ TEST(ProgramRun, TheBenchmarkCommandReachesTheScriptsThroughTheConsole)
     EXPECT_FALSE(run.Has("Unknown error")) << run.output;
 }
 
-TEST(ProgramRun, TheRenderDevicePresentsEveryFrameHeadless)
+TEST(ProgramRun, TheRendererPresentsEveryFrameHeadless)
 {
     // A user folder of the test's own, kept after the run for the call log.
     const std::filesystem::path home =
@@ -156,16 +193,26 @@ TEST(ProgramRun, TheRenderDevicePresentsEveryFrameHeadless)
     EXPECT_EQ(run.After("report: render: back-end "), "null") << run.output;
     EXPECT_EQ(run.After("report: render: adapter "), "\"Corvane null device DISPLAY1\", feature level 11.0")
         << run.output;
-    EXPECT_EQ(run.After("report: render: output ").rfind("1024x768, frames submitted ", 0), 0u) << run.output;
+    EXPECT_EQ(run.After("report: render: output ").rfind("1024x768, render 1024x768, full screen 0", 0), 0u)
+        << run.output;
     unsigned frames = 0;
     unsigned long long presented = 0;
     ASSERT_EQ(std::sscanf(run.After("report: program: frames ").c_str(), "%u", &frames), 1) << run.output;
     ASSERT_EQ(std::sscanf(run.After("report: render: frames presented ").c_str(), "%llu", &presented), 1)
         << run.output;
     EXPECT_GE(presented, frames) << run.output;
+    // Resources made their records through the renderer: texture records
+    // beyond the default one.
+    unsigned geometry = 0, shaders = 0, textures = 0, constants = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: render: records: ").c_str(),
+                          "geometry %u, shaders %u, textures %u, constant buffers %u", &geometry, &shaders, &textures,
+                          &constants),
+              4)
+        << run.output;
+    EXPECT_GT(textures, 1u) << run.output;
+    EXPECT_EQ(geometry, 3u) << "the default record and the two flare buffers";
 
-    // The last presented frame's calls: its clear of the back buffer and the
-    // Present that closed it.
+    // The last presented frame: begun, its samplers bound, presented.
     std::string path = run.After("report: render: call log ");
     ASSERT_FALSE(path.empty()) << run.output;
     if (path[0] != '/')
@@ -174,7 +221,8 @@ TEST(ProgramRun, TheRenderDevicePresentsEveryFrameHeadless)
     ASSERT_TRUE(file.good()) << path;
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const gpu_test::CGpuLogReader log = gpu_test::CGpuLogReader::FromText(text);
-    EXPECT_EQ(log.Count("ClearRenderTargetView"), 1u) << text;
+    EXPECT_EQ(log.Count("ClearState"), 1u) << text;
+    EXPECT_EQ(log.Count("PSSetSamplers"), 10u) << text;
     ASSERT_GT(log.Size(), 0u);
     EXPECT_EQ(log.Calls().back().operation, "Present") << text;
     EXPECT_FALSE(run.Has("gpu: ")) << "no call was refused:\n" << run.output;
@@ -202,8 +250,9 @@ TEST(ProgramRun, ThePhysicsWorldStepsAtItsRateWithRoutersOnEveryWorker)
     unsigned installed = 0;
     ASSERT_EQ(std::sscanf(run.After("report: physics: routers installed ").c_str(), "%u", &installed), 1)
         << run.output;
-    EXPECT_EQ(installed, workers + 2) << "main, Init and every worker\n" << run.output;
-    EXPECT_TRUE(run.Has("now on: job thread " + std::to_string(workers) + ", main 1\n")) << run.output;
+    EXPECT_EQ(installed, workers + 3) << "main, Init, the streaming thread and every worker\n" << run.output;
+    EXPECT_TRUE(run.Has("now on: Async IO thread 1, job thread " + std::to_string(workers) + ", main 1\n"))
+        << run.output;
     EXPECT_EQ(run.After("Stand-ins: ").find("physics"), std::string::npos) << run.output;
 }
 
@@ -230,4 +279,33 @@ TEST(ProgramRun, ThePhysicsSnapshotCommandWritesBelowTheProgramFolderOnly)
     std::filesystem::remove(written);
     EXPECT_EQ(xml.rfind("<physicsWorld ", 0), 0u) << xml;
     EXPECT_NE(xml.find("<layer index=\"8\" label=\"player\" mask=\"0x403A0029\""), std::string::npos) << xml;
+}
+
+TEST(ProgramRun, BothRestartsRunFromTheConsoleAndFramesFollowThem)
+{
+    const std::filesystem::path folder = std::filesystem::path(CORV_PROGRAM).parent_path();
+    for (const char* command : {"vid_restart", "vid_restart_full"})
+    {
+        SCOPED_TRACE(command);
+        const std::string name = std::string("restart_test_") + std::to_string(getpid()) + ".cfg";
+        {
+            std::ofstream file(folder / name);
+            file << command << "\n";
+        }
+        const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_AUTO_QUIT_FRAMES", "10"}}, "-autoexec:" + name);
+        std::filesystem::remove(folder / name);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const bool full = std::string(command) == "vid_restart_full";
+        unsigned restarts = 0, fullRestarts = 0;
+        unsigned long long since = 0;
+        ASSERT_EQ(std::sscanf(run.After("report: render: restarts ").c_str(), "%u, full restarts %u, frames drawn since %llu",
+                              &restarts, &fullRestarts, &since),
+                  3)
+            << run.output;
+        EXPECT_EQ(restarts, full ? 0u : 1u) << run.output;
+        EXPECT_EQ(fullRestarts, full ? 1u : 0u) << run.output;
+        EXPECT_GT(since, 0u) << "frames were drawn after the restart\n" << run.output;
+        EXPECT_TRUE(run.Has("report: render: streaming: ")) << run.output;
+        EXPECT_FALSE(run.Has("gpu: ")) << run.output;
+    }
 }

@@ -54,6 +54,8 @@ TEST(SoundService, RunsTheLayerFromCreateToDestroyAndLoadsProjectsThroughTheFile
     builder.Event("cs/intro", {builder.Sample("intro", audio::SOUND_FORMAT_PCM16, 2, 48000, 4800)});
     builder.Register(program.files);
 
+    // SDL's dummy driver: one device of unknown channels, read as stereo.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     CSoundService sound;
     EXPECT_FALSE(sound.Exists());
     sound.LoadSoundBank("data/sound/movies.fev", 0);
@@ -64,8 +66,9 @@ TEST(SoundService, RunsTheLayerFromCreateToDestroyAndLoadsProjectsThroughTheFile
     sound.ForcedTick();
     audio::Event event;
     EXPECT_EQ(sound.GetEventSystem()->getEvent("movies/cs/intro", audio::EVENT_DEFAULT, &event), audio::OK);
-    EXPECT_NE(ReportOf(sound).find("report: media: sound: output null, projects 1, live events 0"),
-              std::string::npos)
+    EXPECT_NE(ReportOf(sound).find("report: media: sound: output sdl2, device "), std::string::npos)
+        << ReportOf(sound);
+    EXPECT_NE(ReportOf(sound).find("speaker mode stereo, projects 1, live events 0"), std::string::npos)
         << ReportOf(sound);
 
     sound.Destroy();

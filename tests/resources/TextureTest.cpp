@@ -205,6 +205,29 @@ TEST_F(TextureTest, LastReleaseGivesBackEveryFrameReference)
     EXPECT_EQ(b->GetRefCount(), 2);
 }
 
+// An animation whose frames name itself, or two that name each other, load
+// once each: a frame naming a texture still loading is left out.
+TEST_F(TextureTest, AnimFramesNamingAnAnimStillLoadingAreLeftOut)
+{
+    WriteFile("data/textures/self.anim", "[Main]\nFrames = \"a self b\"\n");
+    WriteFile("data/textures/x.anim", "[Main]\nFrames = \"y a\"\n");
+    WriteFile("data/textures/y.anim", "[Main]\nFrames = \"b x\"\n");
+    BuildIndex();
+    CTextureRes* self = Get("self");
+    ASSERT_EQ(self->GetFrameCount(), 2);
+    EXPECT_EQ(self->GetFrame(0), Get("a"));
+    EXPECT_EQ(self->GetFrame(1), Get("b"));
+    EXPECT_EQ(self->GetRefCount(), 1) << "no reference of its own";
+
+    CTextureRes* x = Get("x");
+    CTextureRes* y = Get("y");
+    ASSERT_EQ(x->GetFrameCount(), 2);
+    EXPECT_EQ(x->GetFrame(0), y);
+    ASSERT_EQ(y->GetFrameCount(), 1);
+    EXPECT_EQ(y->GetFrame(0), Get("b"));
+    EXPECT_EQ(system->textures.GetUpdateCount(), 3u);
+}
+
 TEST_F(TextureTest, UnreadableAnimLeavesNoFrames)
 {
     WriteFile("data/textures/empty.anim", "");

@@ -369,6 +369,10 @@ TEST_F(BindingTest, CallHelperArgumentConversions)
     EXPECT_EQ(g_seen.s, "") << "a failed text fetch passes the empty text";
     Run("CTestBase.TakeObj(null)");
     EXPECT_TRUE(g_seen.scriptNull);
+    Run("CTestBase.TakeObj(1)");
+    EXPECT_FALSE(g_seen.scriptNull);
+    Run("CTestBase.TakeObj()");
+    EXPECT_TRUE(g_seen.scriptNull) << "a missing argument is null, never the closure's free variable";
     Run("CTestBase.TakeMany(3, 1.5, true, \"z\")");
     EXPECT_EQ(g_seen.i, 3);
     EXPECT_FLOAT_EQ(g_seen.f, 1.5f);

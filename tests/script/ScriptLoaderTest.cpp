@@ -138,3 +138,36 @@ TEST_F(ScriptTest, IoNativesWriteAndLoadClosures)
     EXPECT_EQ(m_system->GetHost()->GetStreams().GetOpenReaderCount(), 0u);
     EXPECT_EQ(m_system->GetHost()->GetStreams().GetOpenWriterCount(), 0u);
 }
+
+// Script writes stay below the game's folders: an absolute path or a ".."
+// component is refused with "cannot open the file", by the file class and by
+// writeclosuretofile, and nothing is created outside; reads, in-memory
+// writes and plain relative writes keep working.
+TEST_F(ScriptTest, ScriptWritesStayInsideTheGameFolders)
+{
+    const std::filesystem::path outside = m_folder.parent_path() / (m_folder.filename().string() + "_outside.txt");
+    const std::string escapes[] = {outside.string(), "../" + m_folder.filename().string() + "_outside.txt",
+                                   "sub\\..\\..\\x.txt", "\\abs.txt", "C:\\x.txt", "c:x.txt"};
+    for (const std::string& path : escapes)
+    {
+        for (const char* form : {"file(\"%s\", \"wb+\")", "writeclosuretofile(\"%s\", function() {})"})
+        {
+            std::string escaped;
+            for (char c : path)
+                escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+            char call[512];
+            std::snprintf(call, sizeof(call), form, escaped.c_str());
+            Run(("caught <- null\ntry { " + std::string(call) + " } catch (e) { caught = e }").c_str());
+            EXPECT_STREQ(CScriptObject::GetRootTable().GetString("caught"), "cannot open the file") << call;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(outside));
+
+    Run("f <- file(\"saves/./ok.txt\", \"wb+\")\nf.writen(7, 'b')\nf = null\n"
+        "writeclosuretofile(\"saves/ok.cnut\", function() { return 3 })\n"
+        "f = file(\"/mem/abs..\", \"wbV+\")\nf.writen(1, 'b')\nf = null");
+    EXPECT_EQ(std::filesystem::file_size(m_folder / "saves" / "ok.txt"), 1u);
+    EXPECT_EQ(Eval("loadfile(\"saves/ok.cnut\")()").ToInteger(), 3);
+    AddFile("/abs/read.nut", "return 4");
+    EXPECT_EQ(Eval("dofile(\"/abs/read.nut\")").ToInteger(), 4) << "reads take any path";
+}

@@ -3,6 +3,7 @@
 #include "resources/RenderingRes.h"
 #include "resources/ResourceServices.h"
 #include "resources/ShaderCache.h"
+#include "resources/ShaderReflection.h"
 
 #include <cstring>
 
@@ -16,15 +17,6 @@ enum : uint32_t
     RELEASE_SHADER = 4,
 };
 
-template <class T>
-bool ReadValue(const uint8_t* block, uint32_t size, uint32_t& offset, T& value)
-{
-    if (offset + sizeof(T) > size)
-        return false;
-    std::memcpy(&value, block + offset, sizeof(T));
-    offset += sizeof(T);
-    return true;
-}
 } // namespace
 
 CFakeRenderer::CFakeRenderer()
@@ -34,6 +26,8 @@ CFakeRenderer::CFakeRenderer()
     m_textures.resize(1);
     m_geometry.resize(1);
     m_constantBuffers.resize(1);
+    // Texture 0 shows the black default texture.
+    m_textures[0].info = STextureRecordInfo{1, 1, 2, 0};
 }
 
 void CFakeRenderer::Log(std::string line)
@@ -98,7 +92,13 @@ void CFakeRenderer::ClearTextureSlots(uint16_t handle)
 {
     std::lock_guard lock(m_mutex);
     if (handle != 0 && handle < m_shaders.size())
-        m_shaders[handle].record = SShaderRecord();
+    {
+        // Only the slots: the constants of a program stay.
+        SShaderRecord& record = m_shaders[handle].record;
+        record.vertexSlot.used = false;
+        for (SShaderTextureBinding& slot : record.pixelSlots)
+            slot.used = false;
+    }
     Log("ClearTextureSlots " + std::to_string(handle));
 }
 
@@ -108,47 +108,8 @@ void CFakeRenderer::LoadReflection(uint16_t handle, const uint8_t* block, uint32
     Log("LoadReflection " + std::to_string(handle) + " " + std::to_string(stage) + " " + std::to_string(size));
     if (handle == 0 || handle >= m_shaders.size())
         return;
-    SShaderRecord& record = m_shaders[handle].record;
-    uint32_t offset = 0;
-    uint32_t constantSize = 0;
-    uint32_t count = 0;
-    if (!ReadValue(block, size, offset, constantSize))
-        return;
-    record.constantSize = std::max(record.constantSize, constantSize);
-    if (!ReadValue(block, size, offset, count))
-        return;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        uint8_t index = 0;
-        uint16_t byteOffset = 0;
-        if (!ReadValue(block, size, offset, index) || !ReadValue(block, size, offset, byteOffset))
-            return;
-        record.parameters.PushBack(index);
-        record.parameterOffsets.PushBack(byteOffset);
-    }
-    if (!ReadValue(block, size, offset, count))
-        return;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        uint16_t key = 0;
-        uint8_t slot = 0;
-        uint16_t name = 0;
-        if (!ReadValue(block, size, offset, key) || !ReadValue(block, size, offset, slot) ||
-            !ReadValue(block, size, offset, name))
-            return;
-        SShaderTextureBinding* binding = nullptr;
-        if (stage == 0)
-            binding = &record.vertexSlot;
-        else if (slot < SShaderRecord::kPixelSlots)
-            binding = &record.pixelSlots[slot];
-        if (binding)
-        {
-            binding->used = true;
-            const CShaderCache* cache = GetResourceServices().shaderCache;
-            binding->key = cache ? cache->GetNameTable().Get(key) : String();
-            binding->defaultTexture = cache ? cache->GetNameTable().Get(name) : String();
-        }
-    }
+    const CShaderCache* cache = GetResourceServices().shaderCache;
+    ReadShaderReflection(block, size, stage, m_shaders[handle].record, cache ? &cache->GetNameTable() : nullptr);
 }
 
 const SShaderRecord* CFakeRenderer::GetShaderRecord(uint16_t handle)

@@ -17,6 +17,14 @@ public:
     CRecordingMessageSink& operator=(const CRecordingMessageSink&) = delete;
 
     void OnMessage(const char* text) override { lines.push_back(text); }
+    // Lines that contain text.
+    size_t Count(const std::string& text) const
+    {
+        size_t n = 0;
+        for (const std::string& line : lines)
+            n += line.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
 
     std::vector<std::string> lines;
 

@@ -14,7 +14,14 @@ AudioTestSystem::AudioTestSystem(AudioTestSetup setup)
     SetFileSystem(m_files.get());
     Memory_Initialize(nullptr, 0, SoundMemoryAlloc, SoundMemoryRealloc, SoundMemoryFree, MEMORY_ALL);
     SystemSetup systemSetup;
-    systemSetup.output = std::make_unique<NullOutput>(m_clock, setup.devices);
+    if (setup.capture)
+    {
+        auto capture = std::make_unique<CaptureOutput>(m_clock, setup.devices);
+        m_capture = capture.get();
+        systemSetup.output = std::move(capture);
+    }
+    else
+        systemSetup.output = std::make_unique<NullOutput>(m_clock, setup.devices);
     systemSetup.callLog = setup.callLog;
     EventSystem_Create(std::move(systemSetup), &m_events);
     // The system keeps the hooks it was made with; later systems get the
@@ -23,8 +30,11 @@ AudioTestSystem::AudioTestSystem(AudioTestSetup setup)
     m_events->getSystemObject(&m_system);
     m_system->setFileSystem(SoundFileOpen, SoundFileClose, SoundFileRead, SoundFileSeek, nullptr, nullptr, -1);
     if (setup.init)
-        m_events->init(64, INIT_3D_RIGHTHANDED | INIT_VOL0_BECOMES_VIRTUAL | INIT_OCCLUSION_LOWPASS, nullptr,
-                       EVENT_INIT_NORMAL);
+    {
+        if (setup.speakerMode != SPEAKERMODE(0))
+            m_system->setSpeakerMode(setup.speakerMode);
+        m_events->init(setup.maxChannels, setup.initFlags, nullptr, EVENT_INIT_NORMAL);
+    }
 }
 
 AudioTestSystem::~AudioTestSystem()

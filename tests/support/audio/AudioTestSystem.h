@@ -6,6 +6,7 @@
 // test at a time (it installs its file system as the program's).
 
 #include "filesystem/FileSystem.h"
+#include "platform/audio/CaptureOutput.h"
 #include "platform/audio/Clock.h"
 #include "platform/audio/EventSystem.h"
 #include "support/audio/SoundProjectBuilder.h"
@@ -16,15 +17,7 @@
 
 class CFileSystem;
 
-class ManualClock final : public audio::IClock
-{
-public:
-    double Now() override { return m_now; }
-    void Advance(double seconds) { m_now += seconds; }
-
-private:
-    double m_now = 0.0;
-};
+using ManualClock = audio::ManualClock;
 
 struct AudioTestSetup
 {
@@ -32,6 +25,14 @@ struct AudioTestSetup
     std::vector<audio::OutputDevice> devices = {audio::OutputDevice{"Test device", audio::SPEAKERMODE_STEREO,
                                                                     audio::CAPS_NONE, {}}};
     bool callLog = false;
+    // Mix on the capture output (each Step mixes the time it moves) instead
+    // of the null output.
+    bool capture = false;
+    // Settings made before init: a speaker mode (0: the device's own), the
+    // channel count and init flags.
+    audio::SPEAKERMODE speakerMode = audio::SPEAKERMODE(0);
+    int maxChannels = 64;
+    uint32_t initFlags = audio::INIT_3D_RIGHTHANDED | audio::INIT_VOL0_BECOMES_VIRTUAL | audio::INIT_OCCLUSION_LOWPASS;
     // Run init (with the engine's hooks installed) before the test starts.
     bool init = true;
 };
@@ -48,6 +49,8 @@ public:
     audio::System& Low() { return *m_system; }
     CFileSystem& Files() { return *m_files; }
     ManualClock& Clock() { return m_clock; }
+    // The capture output (null unless the setup asked for it).
+    audio::CaptureOutput* Capture() { return m_capture; }
 
     // Registers the builder's files; loads them: the project, or a null
     // handle when the layer refused it.
@@ -64,4 +67,5 @@ private:
     CFileSystem* m_previousFiles = nullptr;
     audio::EventSystem* m_events = nullptr;
     audio::System* m_system = nullptr;
+    audio::CaptureOutput* m_capture = nullptr;
 };

@@ -3,8 +3,11 @@
 #include "core/String.h"
 #include "filesystem/FileSystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 using namespace audio;
 
@@ -58,20 +61,29 @@ float SoundProjectBuilder::SampleValue(uint32_t frame, uint32_t channel)
 uint32_t SoundProjectBuilder::Sample(const std::string& name, SOUND_FORMAT format, uint32_t channels, uint32_t rate,
                                      uint32_t frames)
 {
-    std::vector<uint8_t> bytes;
+    std::vector<float> values;
     for (uint32_t f = 0; f < frames; ++f)
         for (uint32_t c = 0; c < channels; ++c)
+            values.push_back(SampleValue(f, c));
+    return SampleOf(name, format, channels, rate, values);
+}
+
+uint32_t SoundProjectBuilder::SampleOf(const std::string& name, SOUND_FORMAT format, uint32_t channels, uint32_t rate,
+                                       const std::vector<float>& frames)
+{
+    std::vector<uint8_t> bytes;
+    for (float value : frames)
+    {
+        if (format == SOUND_FORMAT_PCM16)
         {
-            float value = SampleValue(f, c);
-            if (format == SOUND_FORMAT_PCM16)
-            {
-                int16_t pcm = int16_t(std::lround(value * 32768.0f));
-                bytes.insert(bytes.end(), reinterpret_cast<uint8_t*>(&pcm), reinterpret_cast<uint8_t*>(&pcm) + 2);
-            }
-            else
-                bytes.insert(bytes.end(), reinterpret_cast<uint8_t*>(&value), reinterpret_cast<uint8_t*>(&value) + 4);
+            int16_t pcm = int16_t(std::clamp(std::lround(value * 32768.0f), -32768L, 32767L));
+            bytes.insert(bytes.end(), reinterpret_cast<uint8_t*>(&pcm), reinterpret_cast<uint8_t*>(&pcm) + 2);
         }
-    return m_bank.AddSample(name, format, channels, rate, frames, bytes.data(), uint32_t(bytes.size()));
+        else
+            bytes.insert(bytes.end(), reinterpret_cast<uint8_t*>(&value), reinterpret_cast<uint8_t*>(&value) + 4);
+    }
+    return m_bank.AddSample(name, format, channels, rate, uint32_t(frames.size() / channels), bytes.data(),
+                            uint32_t(bytes.size()));
 }
 
 uint32_t SoundProjectBuilder::VorbisSample(const std::string& name, uint32_t frames)
@@ -111,4 +123,17 @@ std::string SoundProjectBuilder::Register(CFileSystem& files, const std::string&
     std::string bankFile = folder + "/" + BankFile();
     files.CreateVirtualFile(String(bankFile.c_str()), bank.data(), uint32_t(bank.size()));
     return projectFile;
+}
+
+std::string SoundProjectBuilder::WriteFiles(const std::string& folder) const
+{
+    std::filesystem::create_directories(folder);
+    auto write = [](const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+        std::ofstream file(path, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    const std::filesystem::path project = std::filesystem::path(folder) / (m_name + ".fev");
+    write(project, ProjectBytes());
+    write(std::filesystem::path(folder) / BankFile(), BankBytes());
+    return project.string();
 }

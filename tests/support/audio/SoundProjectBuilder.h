@@ -29,6 +29,10 @@ public:
     // SampleValue(f, c) (PCM16 or float).
     uint32_t Sample(const std::string& name, audio::SOUND_FORMAT format, uint32_t channels, uint32_t rate,
                     uint32_t frames);
+    // A sample of the given frames (interleaved, channels wide, within full
+    // scale; PCM16 rounds them to the nearest 1/32768).
+    uint32_t SampleOf(const std::string& name, audio::SOUND_FORMAT format, uint32_t channels, uint32_t rate,
+                      const std::vector<float>& frames);
     // A sample in the reserved compressed format (data not decodable).
     uint32_t VorbisSample(const std::string& name, uint32_t frames);
     // An event "group/path/event" playing samples in turn; category "" is
@@ -47,6 +51,9 @@ public:
     // Registers folder + "/" + name + ".fev" and the bank beside it as
     // in-memory files; returns the project's file name.
     std::string Register(CFileSystem& files, const std::string& folder = "data/sound") const;
+    // Writes the project and its bank as files into folder (made when
+    // missing); returns the project's path.
+    std::string WriteFiles(const std::string& folder) const;
 
     // The known signal: distinct per frame and channel, within full scale.
     static float SampleValue(uint32_t frame, uint32_t channel);

@@ -1,0 +1,128 @@
+// The mixer's speed goals (one core):
+// - 64 3D voices with the reverb on: one second mixed in at most 5% of a
+//   second ("share_of_real_time" at most 0.05);
+// - 64 2D stereo voices at the output rate: within 2 x a plain multiply-add
+//   loop over the same samples (compare MixStereoVoices with
+//   PlainMultiplyAdd).
+
+#include "support/audio/AudioTestSystem.h"
+#include "support/audio/SignalAnalysis.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace audio;
+
+namespace
+{
+    constexpr int kVoices = 64;
+    constexpr int kRate = 48000;
+
+    AudioTestSetup CaptureSetup()
+    {
+        AudioTestSetup setup;
+        setup.capture = true;
+        return setup;
+    }
+
+    std::vector<float> StereoFrames(int voice, int frames)
+    {
+        return signal_analysis::Tones({200.0 + voice * 7.0, 300.0 + voice * 11.0}, {0.01, 0.01}, kRate, size_t(frames));
+    }
+
+    void Mix3DVoicesWithReverb(benchmark::State& state)
+    {
+        AudioTestSystem audio(CaptureSetup());
+        SoundProjectBuilder builder("bench3d");
+        for (int v = 0; v < kVoices; ++v)
+        {
+            std::string name = "v" + std::to_string(v);
+            uint32_t sample = builder.SampleOf(name, SOUND_FORMAT_PCM16, 2, 44100,
+                                               signal_analysis::Tones({150.0 + v, 400.0 + v}, {0.01, 0.01}, 44100, 44100));
+            uint32_t event = builder.Event("sfx/" + name, {sample});
+            builder.Set(event, EVENTPROPERTY_MODE, float(MODE_3D));
+            builder.Set(event, EVENTPROPERTY_3D_MAXDISTANCE, 100.0f);
+        }
+        audio.Load(builder);
+        REVERB_PROPERTIES hall = REVERB_PRESET_OFF;
+        hall.Room = -1000;
+        hall.DecayTime = 2.0f;
+        hall.Reverb = 0;
+        hall.Reflections = -1200;
+        hall.Diffusion = 100.0f;
+        hall.Density = 100.0f;
+        audio.Events().setReverbProperties(&hall);
+        for (int v = 0; v < kVoices; ++v)
+        {
+            Event event;
+            audio.Events().getEvent(("bench3d/sfx/v" + std::to_string(v)).c_str(), EVENT_DEFAULT, &event);
+            float angle = float(v) * 0.3f;
+            VECTOR position{10.0f * std::sin(angle), 0.0f, 10.0f * std::cos(angle)};
+            audio.Events().set3DAttributes(event, &position, nullptr, nullptr);
+            audio.Events().set3DOcclusion(event, float(v % 4) * 0.2f, 0.0f);
+            audio.Events().start(event);
+        }
+        audio.Step(0.1);
+        for (auto _ : state)
+        {
+            audio.Capture()->Clear();
+            audio.Step(1.0);
+        }
+        state.counters["share_of_real_time"] =
+            benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["voices_mixed"] = audio.Events().getReport().voicesMixed;
+    }
+    BENCHMARK(Mix3DVoicesWithReverb)->Unit(benchmark::kMillisecond);
+
+    void MixStereoVoices(benchmark::State& state)
+    {
+        AudioTestSystem audio(CaptureSetup());
+        SoundProjectBuilder builder("bench2d");
+        for (int v = 0; v < kVoices; ++v)
+            builder.Event("sfx/v" + std::to_string(v),
+                          {builder.SampleOf("v" + std::to_string(v), SOUND_FORMAT_PCMFLOAT, 2, kRate, StereoFrames(v, kRate))});
+        audio.Load(builder);
+        for (int v = 0; v < kVoices; ++v)
+            audio.Play(("bench2d/sfx/v" + std::to_string(v)).c_str());
+        audio.Step(0.1);
+        for (auto _ : state)
+        {
+            audio.Capture()->Clear();
+            audio.Step(1.0);
+        }
+        state.SetItemsProcessed(state.iterations() * kVoices * kRate);
+    }
+    BENCHMARK(MixStereoVoices)->Unit(benchmark::kMillisecond);
+
+    // The baseline: the same samples times a gain added into a block, block
+    // after block, for one second.
+    void PlainMultiplyAdd(benchmark::State& state)
+    {
+        std::vector<std::vector<float>> samples;
+        for (int v = 0; v < kVoices; ++v)
+            samples.push_back(StereoFrames(v, kRate));
+        std::vector<float> block(2048);
+        std::vector<float> out(size_t(kRate) * 2);
+        for (auto _ : state)
+        {
+            for (size_t at = 0; at < size_t(kRate) * 2; at += block.size())
+            {
+                size_t count = std::min(block.size(), size_t(kRate) * 2 - at);
+                std::fill(block.begin(), block.begin() + ptrdiff_t(count), 0.0f);
+                for (int v = 0; v < kVoices; ++v)
+                {
+                    const float* from = samples[size_t(v)].data() + at;
+                    for (size_t i = 0; i < count; ++i)
+                        block[i] += from[i] * 0.5f;
+                }
+                std::copy(block.begin(), block.begin() + ptrdiff_t(count), out.begin() + ptrdiff_t(at));
+            }
+            benchmark::DoNotOptimize(out.data());
+        }
+        state.SetItemsProcessed(state.iterations() * kVoices * kRate);
+    }
+    BENCHMARK(PlainMultiplyAdd)->Unit(benchmark::kMillisecond);
+}

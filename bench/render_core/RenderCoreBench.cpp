@@ -1,0 +1,103 @@
+// The renderer core's per-frame costs on the null device (call log off):
+// writing and playing 1,000 commands, appending 10,000 draw records, and
+// one submit-flip-job round trip with the render job on a worker.
+#include "app/JobManager.h"
+#include "console/CVarRegistry.h"
+#include "console/definitions/RendererVars.h"
+#include "platform/gpu/null/NullBackend.h"
+#include "platform/win/ScriptedBackend.h"
+#include "platform/win/WinApi.h"
+#include "render/RenderCommands.h"
+#include "render/Renderer.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+// The window needs a procedure; nothing else of the application is asked.
+class CBenchHost : public IRendererHost
+{
+public:
+    static win::LRESULT Procedure(win::HWND, win::UINT, win::WPARAM, win::LPARAM) { return 0; }
+    win::WNDPROC GetWindowProcedure() override { return &Procedure; }
+};
+
+struct SBenchRenderer
+{
+    explicit SBenchRenderer(bool init, CJobManager* jobs = nullptr)
+    {
+        win::InstallBackend(&window);
+        r_resolution_scale.SetInt(25);
+        SRendererServices services;
+        services.jobs = jobs;
+        services.host = &host;
+        renderer = std::make_unique<CRenderer>(device, services);
+        if (init)
+            renderer->Init();
+    }
+    ~SBenchRenderer()
+    {
+        renderer.reset();
+        win::InstallBackend(nullptr);
+        ResetCVarsToDefaults();
+    }
+
+    gpu::CNullBackend backend;
+    gpu::CDevice gpuDevice{backend};
+    CRenderDevice device{gpuDevice};
+    win::ScriptedBackend window;
+    CBenchHost host;
+    std::unique_ptr<CRenderer> renderer;
+};
+
+void WriteAndPlay1000Commands(benchmark::State& state)
+{
+    SBenchRenderer bench(false);
+    CRenderer& renderer = *bench.renderer;
+    const uint16_t remap[2] = {5, 6};
+    for (auto _ : state)
+    {
+        for (int i = 0; i < 500; ++i)
+        {
+            renderer.QueueGammaChange(1.0f);
+            renderer.SendCommand(RC_TEXTURE_REMAP, remap, sizeof(remap));
+        }
+        renderer.SubmitFrame(false);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 1000);
+}
+BENCHMARK(WriteAndPlay1000Commands);
+
+void Append10000DrawRecords(benchmark::State& state)
+{
+    CRenderList list;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < 10000; ++i)
+        {
+            SDrawRecord* record = list.AddItem();
+            record->bucket = uint32_t(i % 49);
+            record->geometry = 1;
+        }
+        benchmark::DoNotOptimize(list.GetRecord(9999).bucket);
+        list.Reset();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 10000);
+}
+BENCHMARK(Append10000DrawRecords);
+
+void SubmitFlipJobRoundTrip(benchmark::State& state)
+{
+    CJobManager jobs;
+    jobs.StartWorkers(1);
+    {
+        SBenchRenderer bench(true, &jobs);
+        for (auto _ : state)
+            bench.renderer->SubmitFrame(false);
+        bench.renderer->FlushFrame(true);
+        bench.renderer->Shutdown();
+    }
+    jobs.StopThreads();
+}
+BENCHMARK(SubmitFlipJobRoundTrip);
+} // namespace

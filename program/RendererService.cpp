@@ -1,0 +1,192 @@
+#include "program/RendererService.h"
+
+#include "app/EventManager.h"
+#include "app/System.h"
+#include "render/Renderer.h"
+#include "resources/TextureRes.h"
+
+void CRendererService::CreateWindow()
+{
+    m_renderer.Init();
+}
+
+bool CRendererService::IsFullScreen()
+{
+    return m_renderer.IsFullScreen();
+}
+
+void CRendererService::RequestSwapChainReset()
+{
+    m_renderer.RequestReactivation();
+}
+
+void CRendererService::UpdateDisplayMode()
+{
+    m_renderer.RequestDisplayChange(DISPLAY_REQUEST_RESTART);
+}
+
+void CRendererService::SubmitFrame(bool useRealTime)
+{
+    m_renderer.SubmitFrame(useRealTime);
+}
+
+bool CRendererService::IsTextureLoaded(void* texture)
+{
+    return texture == nullptr || m_renderer.IsTextureLoaded(*static_cast<CTextureRes*>(texture));
+}
+
+void CRendererService::GetStreamingCounters(int32_t counters[3])
+{
+    m_renderer.GetStreamingCounters(counters);
+}
+
+int CRendererService::GetRenderWidth()
+{
+    return int(m_renderer.GetRenderWidth());
+}
+
+int CRendererService::GetRenderHeight()
+{
+    return int(m_renderer.GetRenderHeight());
+}
+
+int CRendererService::GetGpuCount()
+{
+    return int(m_renderer.GetGpuCount());
+}
+
+bool CRendererService::IsAmdGpu()
+{
+    return m_renderer.IsAmdGpu();
+}
+
+void CRendererService::SetMapStateChange(int value)
+{
+    m_renderer.GetMainFrame().heldFrameMode = value;
+}
+
+void CRendererService::SetSafeRegionRatio(float)
+{
+    m_renderer.UpdateHudRegion();
+}
+
+void CRendererService::ReleaseResources()
+{
+    m_renderer.ReleaseFlareBuffers();
+}
+
+void CRendererService::FlushFrame(bool stopStreaming)
+{
+    m_renderer.FlushFrame(stopStreaming);
+}
+
+void CRendererService::Shutdown()
+{
+    m_renderer.Shutdown();
+}
+
+void CRenderCommandSink::QueueAnisotropyChange()
+{
+    m_renderer.QueueAnisotropyChange();
+}
+
+void CRenderCommandSink::QueueGammaChange(float gamma)
+{
+    m_renderer.QueueGammaChange(gamma);
+}
+
+void CRenderCommandSink::UpdateDisplayMode(bool)
+{
+    m_renderer.RequestDisplayChange(DISPLAY_REQUEST_RESTART);
+}
+
+uint32_t CConsoleRenderer::GetViewportWidth()
+{
+    return m_renderer.GetOutputWidth();
+}
+
+uint32_t CConsoleRenderer::GetViewportHeight()
+{
+    return m_renderer.GetOutputHeight();
+}
+
+void CConsoleRenderer::RequestRestart(int32_t kind)
+{
+    if (kind == DISPLAY_REQUEST_RESTART || kind == DISPLAY_REQUEST_FULL)
+        m_renderer.RequestDisplayChange(uint32_t(kind));
+}
+
+void CRenderFrameRecord::SetCameraData(const SCameraFrameData& camera)
+{
+    SRenderCameraBlock& block = m_renderer.GetMainFrame().camera;
+    for (int view = 0; view < 2; ++view)
+    {
+        for (int eye = 0; eye < 3; ++eye)
+        {
+            block.projection[view][eye] = camera.projection[view][eye];
+            block.viewProjection[view][eye] = camera.viewProjection[view][eye];
+        }
+        block.fov[view] = camera.fov[view];
+    }
+    block.camera = camera.view;
+    block.mirrorCamera = camera.mirroredView;
+    block.mirrorProjection = camera.mirrorProjection;
+    block.mirrorViewProjection = camera.mirroredViewProjection;
+    block.stereo = camera.stereoEnabled;
+    block.stereoSeparation = camera.stereoSeparation;
+    block.stereoConvergence = camera.stereoConvergence;
+    block.weaponInFront = camera.weaponInFront;
+    SRenderFrameData& frame = m_renderer.GetMainFrame();
+    frame.nearPlane = camera.nearZ;
+    frame.farPlane = camera.farZ;
+}
+
+void CRenderFrameRecord::SetClearSurroundMonitors()
+{
+    m_renderer.GetMainFrame().camera.clearSurroundMonitors = true;
+}
+
+win::WNDPROC CRendererHost::GetWindowProcedure()
+{
+    return m_system.GetWindowProcedure();
+}
+
+win::HINSTANCE CRendererHost::GetInstance()
+{
+    return m_system.GetInstance();
+}
+
+win::HICON CRendererHost::GetIcon()
+{
+    return m_system.GetIcon();
+}
+
+bool CRendererHost::IsSafeMode()
+{
+    return m_system.IsSafeMode();
+}
+
+float CRendererHost::GetSafeRegionRatio()
+{
+    return m_system.GetSafeRegionRatio();
+}
+
+void CRendererHost::GetFrameTimes(float times[4])
+{
+    const CFrameClock& clock = m_system.GetClock();
+    times[0] = clock.GetGameTime();
+    times[1] = clock.GetGameDelta();
+    times[2] = clock.GetRealTime();
+    times[3] = clock.GetRealDelta();
+}
+
+void CRendererHost::PostViewportResized()
+{
+    if (CEventManager* events = m_system.GetEventManager())
+        events->Post(String("eventViewportResized"), nullptr);
+}
+
+void CRendererHost::UpdateMouseWindowRect()
+{
+    m_system.GetServices().mouse->UpdateWindowRect();
+}

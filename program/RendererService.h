@@ -1,0 +1,109 @@
+#pragma once
+// The renderer in the seats the subsystems below it left for it: the
+// application object's renderer service, the variable handlers' command
+// sink, the console's renderer, the world's frame record, and the
+// renderer's view of the application object (its host). Each adapter only
+// forwards to CRenderer. Main thread, as the interfaces say.
+
+#include "app/CVarHandlers.h"
+#include "app/SystemServices.h"
+#include "console/IConsoleRenderer.h"
+#include "render/RendererHost.h"
+#include "world/WorldServices.h"
+
+class CRenderer;
+class CSystem;
+
+class CRendererService : public IRendererService
+{
+public:
+    // renderer: not owned, must outlive the service.
+    explicit CRendererService(CRenderer& renderer) : m_renderer(renderer) {}
+
+    // The renderer's start-up: window, device, swap chain, targets,
+    // built-ins and the streaming thread.
+    void CreateWindow() override;
+    bool IsFullScreen() override;
+    void RequestSwapChainReset() override;
+    // Display request 1, as "vid_restart".
+    void UpdateDisplayMode() override;
+    void SubmitFrame(bool useRealTime) override;
+    // texture: the resource service's texture (a CTextureRes); null counts
+    // as loaded.
+    bool IsTextureLoaded(void* texture) override;
+    void GetStreamingCounters(int32_t counters[3]) override;
+    int GetRenderWidth() override;
+    int GetRenderHeight() override;
+    int GetGpuCount() override;
+    bool IsAmdGpu() override;
+    // The held-frame mode of the frame being built (a map-state load).
+    void SetMapStateChange(int value) override;
+    // The HUD region follows the application's new ratio.
+    void SetSafeRegionRatio(float ratio) override;
+    // The two vertex pools the renderer owns (its flare buffers).
+    void ReleaseResources() override;
+    void FlushFrame(bool stopStreaming) override;
+    void Shutdown() override;
+
+private:
+    CRenderer& m_renderer;
+};
+
+// Commands 18 and 19 of the variable handlers, and their display update.
+class CRenderCommandSink : public IRenderCommandSink
+{
+public:
+    explicit CRenderCommandSink(CRenderer& renderer) : m_renderer(renderer) {}
+    void QueueAnisotropyChange() override;
+    void QueueGammaChange(float gamma) override;
+    // Display request 1 either way.
+    void UpdateDisplayMode(bool fullUpdate) override;
+
+private:
+    CRenderer& m_renderer;
+};
+
+// The console's renderer: the back buffer's size and the two restarts.
+class CConsoleRenderer : public IConsoleRenderer
+{
+public:
+    explicit CConsoleRenderer(CRenderer& renderer) : m_renderer(renderer) {}
+    uint32_t GetViewportWidth() override;
+    uint32_t GetViewportHeight() override;
+    // 1 "vid_restart", 2 "vid_restart_full"; other kinds are ignored.
+    void RequestRestart(int32_t kind) override;
+
+private:
+    CRenderer& m_renderer;
+};
+
+// The camera's part of the main frame block.
+class CRenderFrameRecord : public IRenderFrameRecord
+{
+public:
+    explicit CRenderFrameRecord(CRenderer& renderer) : m_renderer(renderer) {}
+    void SetCameraData(const SCameraFrameData& camera) override;
+    void SetClearSurroundMonitors() override;
+
+private:
+    CRenderer& m_renderer;
+};
+
+// The application object as the renderer sees it.
+class CRendererHost : public IRendererHost
+{
+public:
+    // system: not owned, must outlive the host.
+    explicit CRendererHost(CSystem& system) : m_system(system) {}
+    win::WNDPROC GetWindowProcedure() override;
+    win::HINSTANCE GetInstance() override;
+    win::HICON GetIcon() override;
+    bool IsSafeMode() override;
+    float GetSafeRegionRatio() override;
+    void GetFrameTimes(float times[4]) override;
+    void PostViewportResized() override;
+    void UpdateMouseWindowRect() override;
+
+private:
+    CSystem& m_system;
+};

@@ -1,0 +1,55 @@
+#include "render/RenderFrameData.h"
+
+SRenderFrameData::SRenderFrameData()
+{
+    for (uint32_t i = 0; i < kRenderListCount; ++i)
+        lists[i].SetIndex(i);
+    // List 0 is the main thread's: in use for good, one unit taken for it.
+    inUse[0] = 1;
+    renderListSemaphore.Wait();
+}
+
+void SRenderFrameData::Reset()
+{
+    lightCounter.store(0);
+    counter = 0;
+    heldFrameMode = 0;
+    displayRequest = DISPLAY_REQUEST_NONE;
+    reactivation = 0;
+    letterbox = 0;
+    videoUnderScene = 0;
+    loadingStep = 0;
+    commands.Rewind();
+    releases.Rewind();
+    texturesInRange = 40.0f;
+    camera.clearSurroundMonitors = false;
+    for (CRenderList& list : lists)
+        list.Reset();
+}
+
+CRenderList& SRenderFrameData::AcquireRenderList()
+{
+    renderListSemaphore.Wait();
+    CMutexLock lock(renderListLock);
+    for (uint32_t i = 1; i < kRenderListCount; ++i)
+    {
+        if (inUse[i] == 0)
+        {
+            inUse[i] = 1;
+            return lists[i];
+        }
+    }
+    // The semaphore counts the free lists, so one is always found here.
+    return lists[kRenderListCount - 1];
+}
+
+void SRenderFrameData::ReleaseRenderList(CRenderList& list)
+{
+    {
+        CMutexLock lock(renderListLock);
+        if (list.GetIndex() == 0 || list.GetIndex() >= kRenderListCount || inUse[list.GetIndex()] == 0)
+            return;
+        inUse[list.GetIndex()] = 0;
+    }
+    renderListSemaphore.Release(1);
+}

@@ -1,0 +1,426 @@
+#pragma once
+
+// CRenderer: the renderer object. It owns the display state (window and
+// render sizes, full-screen mode, refresh rate, HUD region), the game
+// window, the four tables of GPU objects addressed by 16-bit handles, the 30
+// render targets, the built-in resources, the two frame data blocks through
+// which the main thread hands a frame to the render job, the render job and
+// the streaming service. The device behind it is CRenderDevice.
+//
+// One frame: the main thread (and the jobs it waits for) writes the main
+// block: commands and releases through the two streams (any thread, under
+// the stream locks), draw records into render lists, vertices into dynamic
+// vertex pools. SubmitFrame waits for the previous render job, applies a
+// pending display request, swaps the blocks and queues the render job,
+// which delivers completed streaming loads, plays the commands, draws the
+// frame, presents and plays the releases. A release queued in a frame plays
+// after that frame has drawn, so a handle stays valid for the frame that
+// releases it. At most one frame is in flight.
+//
+// Handles: index 0 of every table is the default record and means none.
+// A resource keeps its handle across GPU re-creations; it gets the same
+// record again once that record's release has played, else a free record
+// (geometry the first, textures and shader programs the last) or a new one.
+// A table that is full gives handle 0 and says so once through the message
+// sink.
+//
+// Threads: Init, Shutdown, SubmitFrame, FlushFrame and the display changes
+// on the main thread; the IRenderServices operations from any thread that
+// takes or drops resource references (main, "Init", loading); the render job
+// on one job worker at a time.
+
+#include "core/DynArray.h"
+#include "core/Mutex.h"
+#include "render/GpuRecords.h"
+#include "render/GpuTable.h"
+#include "render/RenderFrameData.h"
+#include "render/RendererHost.h"
+#include "render/RenderVideoPlayer.h"
+#include "render/device/OcclusionQueryCache.h"
+#include "render/device/RenderDevice.h"
+#include "render/device/RenderTarget.h"
+#include "render/streaming/AsyncIO.h"
+#include "resources/RenderServices.h"
+#include "app/IJob.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+
+class CFileSystem;
+class CJobManager;
+class CRenderer;
+class CResourceSet;
+class CShaderResManager;
+class CVar;
+class IPhysicsService;
+class UniString;
+
+constexpr uint32_t kGeometryTableCapacity = 2048;
+constexpr uint32_t kShaderTableCapacity = 30000;
+constexpr uint32_t kTextureTableCapacity = 25000;
+constexpr uint32_t kConstantTableCapacity = 1024;
+constexpr uint32_t kDynamicGeometryCapacity = 117;
+constexpr uint32_t kRenderTargetCount = 30;
+constexpr uint32_t kSamplerSlots = 10;
+
+// A rectangle of a full-screen draw, in the pass's own units.
+struct SScreenRect
+{
+    float left = 0.0f;
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+};
+
+class CRenderJob : public IJob
+{
+public:
+    explicit CRenderJob(CRenderer& renderer) : m_renderer(renderer) {}
+    bool Run() override;
+    const char* GetName() const override { return "RenderJob"; }
+    uint32_t GetColor() const override { return 0xFFFF00FFu; }
+
+private:
+    CRenderer& m_renderer;
+};
+
+// Everything the renderer is made with. Pointers are not owned and must
+// outlive the renderer; null ones take the neutral defaults (no jobs: the
+// render job runs on the submitting thread; no files: no default textures
+// and every load delivers nothing).
+struct SRendererServices
+{
+    CJobManager* jobs = nullptr;
+    CFileSystem* files = nullptr;
+    IRendererHost* host = nullptr;
+    IRenderVideoPlayer* video = nullptr;
+    IPhysicsService* physics = nullptr;
+    ITextureDecoder* decoder = nullptr;
+    // The window layer's extended style for the game window (a GL back-end
+    // asks for a GL-capable window).
+    uint32_t windowExStyle = 0;
+};
+
+class CRenderer : public IRenderServices, private IAsyncIOClient
+{
+public:
+    CRenderer(CRenderDevice& device, const SRendererServices& services);
+    ~CRenderer() override;
+    CRenderer(const CRenderer&) = delete;
+    CRenderer& operator=(const CRenderer&) = delete;
+
+    // The file system of the default textures and the streamed files, when
+    // the renderer was made before it (before Init; not owned).
+    void SetFileSystem(CFileSystem* files);
+
+    // --- Life (Renderer.cpp) -------------------------------------------------
+    // Streaming, display modes and options, device, texture quality,
+    // settings, window, display mode with the flare buffers, mouse rectangle.
+    void Init();
+    // Frees CPU copies, destroys the window, releases built-ins, textures,
+    // targets, queries, the device and the display lists. Safe twice.
+    void Shutdown();
+    bool IsInitialised() const { return m_initialised; }
+
+    // --- Frames (Renderer_submit.cpp) ----------------------------------------
+    // Main thread: realTime selects the real clock for the frame's time.
+    void SubmitFrame(bool realTime);
+    // Submits the main block with the skip-draw flag as given, waits for
+    // the job; with skipDraw the streaming thread stops afterwards.
+    void FlushFrame(bool skipDraw);
+    // The render job body.
+    void RunRenderJob();
+    // The frame steps of the frame issue (empty until then).
+    void PrepareFrame() {}
+    void PrepareDrawBuckets() {}
+    void RenderFrame(uint32_t passMask) {}
+
+    // --- Display (Renderer_display.cpp) --------------------------------------
+    // full: a full device reset ("vid_restart_full"), else new swap chain
+    // and targets ("vid_restart").
+    void ApplyDisplayChange(bool full);
+    void ResetDevice();
+    // quiet: do not take the output size from r_fullscreen_modes.
+    void ReadDisplaySettings(bool quiet);
+    void UpdateHudRegion();
+    void ChooseTextureQuality();
+    void CreateRenderTargets();
+    void ReleaseTargetViews();
+    void CreateBuiltinResources();
+    void ReleaseBuiltinResources();
+    void CreateFlareBuffers();
+    void ReleaseFlareBuffers();
+
+    // --- Full-screen draws (Renderer_screen.cpp; render side) ----------------
+    // Constant slot 1 gets, per rectangle, {(right - left) / 2, its centre
+    // x, (top - bottom) / -2, its centre y}, then the extra 16-byte values
+    // (256 values at most); then the full-screen quad is drawn as a strip of
+    // four vertices. The triangle form has no leading rectangle and draws
+    // the full-screen triangle's three vertices.
+    void DrawScreenQuads(const SScreenRect& rect, const SScreenRect* more, uint32_t moreCount, const float (*extra)[4],
+                         uint32_t extraCount);
+    void DrawScreenTriangle(const SScreenRect* rects, uint32_t count, const float (*extra)[4], uint32_t extraCount);
+
+    // --- Window and modes (frame/Renderer_window.cpp) ------------------------
+    void EnumerateOutputs();
+    int32_t ChooseBestOutput() const;
+    void RebuildDisplayOptions();
+    void BuildMonitorOptions();
+    int32_t BuildAspectOptions(int32_t monitor);
+    String BuildModeOptions(int32_t monitor, int32_t aspect);
+    void BuildRefreshOptions(int32_t monitor, int32_t aspect, const String& mode);
+    void SelectFullScreenMode();
+    void CreateWindow();
+    void DestroyWindow();
+    void ApplyDisplayMode(bool withFlares);
+
+    // --- Display requests (main thread, written into the main block) ---------
+    // 1 "vid_restart", 2 "vid_restart_full"; the higher of two requests wins.
+    void RequestDisplayChange(uint32_t request);
+    // The window came back to the front while full screen.
+    void RequestReactivation();
+    SRenderFrameData& GetMainFrame() { return m_frames[m_mainFrame]; }
+    SRenderFrameData& GetRenderFrame() { return m_frames[m_renderFrame]; }
+
+    // --- Streams (Renderer_streams.cpp) --------------------------------------
+    void BeginCommand(uint32_t id, uint32_t size) override;
+    void WriteCommandData(const void* bytes, uint32_t size) override;
+    void EndCommand() override;
+    void RequestTextureLoad(uint16_t handle);
+    void RequestGeometryLoad(uint16_t handle);
+    void QueueConstantBufferCreate(uint16_t handle, uint32_t size);
+    void QueueAnisotropyChange();
+    void QueueGammaChange(float gamma);
+    void QueueTextureRelease(uint16_t handle) override;
+    void QueueConstantBufferRelease(uint16_t handle);
+    void QueueGeometryRelease(uint16_t handle);
+    void QueueShaderRelease(uint16_t handle);
+    void ExecuteCommands();
+    void ExecuteReleases();
+
+    // --- GPU objects (Renderer_tables.cpp) -----------------------------------
+    uint16_t CreateShaderProgram(CRenderingRes& shader, const SShaderProgramCode& code) override;
+    void ReleaseShaderProgram(uint16_t handle) override { QueueShaderRelease(handle); }
+    void DestroyShaderProgram(uint16_t handle) override;
+    void ClearTextureSlots(uint16_t handle) override;
+    void LoadReflection(uint16_t handle, const uint8_t* block, uint32_t size, uint32_t stage) override;
+    const SShaderRecord* GetShaderRecord(uint16_t handle) override;
+    uint16_t PrepareTexture(CRenderingRes& texture, const String& fileName, uint64_t loadSource, uint8_t remapMark,
+                            const String& thumbnailKey) override;
+    bool IsTextureLoaded(const CRenderingRes& texture) override;
+    STextureRecordInfo GetTextureRecord(uint16_t handle) override;
+    uint16_t CreateConstantBuffer(uint32_t size) override;
+    void ReleaseConstantBuffer(uint16_t handle) override;
+    uint16_t PrepareStreamedGeometry(CRenderingRes& mesh, const String& fileName, uint32_t vertexFormat,
+                                     uint32_t vertexCount, uint32_t indexCount) override;
+    uint16_t PrepareStreamedSkinnedGeometry(CRenderingRes& mesh, const String& fileName, uint32_t vertexCount,
+                                            uint32_t indexCount) override;
+    void ReleaseGeometryBuffer(uint16_t handle) override;
+    // 1 when the geometry's buffers exist and may be drawn, else 0.
+    uint32_t GetGeometryState(uint16_t handle) override;
+    bool IsGeometryReady(uint16_t handle) { return GetGeometryState(handle) != 0; }
+    // A dynamic geometry buffer (a vertex pool); 0 when the table is full.
+    uint16_t CreateGeometryBuffer(uint8_t vertexFormat, uint32_t vertexCount, uint32_t indexCount,
+                                  const uint16_t* indices, bool dynamic, bool ownerUploads);
+    // Two-level textures back to their reduced images.
+    void DropFullTextureImages();
+
+    // --- Records (tests, drawing code) ----------------------------------------
+    SGeometryBuffer* FindGeometry(uint16_t handle) { return m_geometry.Find(handle); }
+    SShaderProgram* FindShader(uint16_t handle) { return m_shaders.Find(handle); }
+    STexture* FindTexture(uint16_t handle) { return m_textures.Find(handle); }
+    SConstantBuffer* FindConstantBuffer(uint16_t handle) { return m_constants.Find(handle); }
+    uint32_t GetGeometryCount() const { return m_geometry.Count(); }
+    uint32_t GetShaderCount() const { return m_shaders.Count(); }
+    uint32_t GetTextureCount() const { return m_textures.Count(); }
+    uint32_t GetConstantBufferCount() const { return m_constants.Count(); }
+    // Handles of the dynamic geometry list, in order.
+    TDynArray<uint16_t> GetDynamicGeometry();
+    // {texture, replacement} pairs of the remap table.
+    const TDynArray<std::pair<uint16_t, uint16_t>>& GetRemapTable() const { return m_remaps; }
+
+    // --- State -------------------------------------------------------------------
+    uint32_t GetRenderWidth() const { return m_renderWidth; }
+    uint32_t GetRenderHeight() const { return m_renderHeight; }
+    uint32_t GetOutputWidth() const { return m_outputWidth; }
+    uint32_t GetOutputHeight() const { return m_outputHeight; }
+    SRefreshRate GetRefreshRate() const { return m_refresh; }
+    SRefreshRate GetPreferredRefreshRate() const { return m_preferredRefresh; }
+    const int32_t* GetHudRegion() const { return m_hudRegion; }
+    uint8_t GetFullScreenMode() const { return m_fullScreen; }
+    bool IsFullScreen() const { return m_fullScreen != 0; }
+    win::HWND GetWindow() const { return m_window; }
+    int32_t GetChosenOutput() const { return m_output; }
+    const TDisplayOutputs& GetOutputs() const { return m_outputs; }
+    const TDisplayModes& GetModes() const { return m_modes; }
+    float GetInverseGamma() const { return m_inverseGamma; }
+    uint32_t GetGpuCount() const { return m_afrGroups; }
+    bool IsAmdGpu() const { return false; }
+    bool IsMultiGpuActive() const { return m_multiGpu; }
+    uint64_t GetRenderedFrames() const { return m_renderedFrames.load(); }
+    // The pass mask the last drawn frame gave the frame function.
+    uint32_t GetLastPassMask() const { return m_lastPassMask; }
+    uint64_t GetSubmittedFrames() const { return m_submittedFrames; }
+    uint32_t GetDisplayChanges(bool full) const { return full ? m_fullResets : m_restarts; }
+    // Frames drawn since the last display change (or since start).
+    uint64_t GetFramesSinceDisplayChange() const { return m_framesSinceChange.load(); }
+    // Outstanding loads, outstanding releases, textures waiting to stream.
+    void GetStreamingCounters(int32_t counters[3]) const;
+    CRenderTarget& GetRenderTarget(uint32_t id) { return m_targets[id]; }
+    const STexture& GetDefaultTexture(bool cube) const { return cube ? m_blackCube : m_black; }
+    const SVertexBufferRing& GetFullScreenQuad() const { return m_quad; }
+    const SVertexBufferRing& GetFullScreenTriangle() const { return m_triangle; }
+    uint16_t GetFlareBuffer(uint32_t i) const { return m_flareBuffers[i]; }
+    CRenderDevice& GetDevice() { return m_device; }
+    CAsyncIO& GetAsyncIO() { return m_asyncIO; }
+    // The pending screenshot request (flag and seven values) and view.
+    bool HasPendingScreenshot() const { return m_screenshotPending != 0; }
+    const uint32_t* GetScreenshotRequest() const { return m_screenshotRequest; }
+    const uint8_t* GetScreenshotView() const { return m_screenshotView; }
+    // The shadow map side for a wanted resolution (power of two 128..8192).
+    static uint32_t ShadowMapSide(int32_t resolution);
+
+private:
+    friend class CRenderJob;
+
+    // IAsyncIOClient (render side).
+    void OnGeometryLoaded(uint16_t handle, SVertexBufferRing& ring, gpu::BufferHandle& indexBuffer) override;
+    void OnTextureLoaded(uint16_t handle, bool secondImage, uint8_t firstFlag, STextureImage& image) override;
+
+    // Streams.
+    void WriteRelease(uint32_t id, uint16_t handle);
+    void PlayCommand(uint32_t id, uint32_t size, const uint8_t* payload);
+    void PlayRelease(uint32_t id, uint32_t size, const uint8_t* payload);
+    void PlayTextureLoad(uint16_t handle);
+    void PlayConstantData(const uint8_t* payload, uint32_t size);
+    void PlayTextureRelease(uint16_t handle);
+    void PlayGeometryRelease(uint16_t handle);
+
+    // Tables.
+    // The resource's record by the allocation rules, its handle stored in
+    // the resource; 0 when the table is full.
+    template <typename Record>
+    uint16_t TakeRecord(TGpuTable<Record>& table, CRenderingRes& resource, bool takeLast, const char* tableName);
+    template <typename Record>
+    uint16_t Append(TGpuTable<Record>& table, const char* tableName);
+    void ReportTableFull(const char* tableName);
+    // Reports "<subject>: refused: <reason>" once per subject and reason.
+    void ReportRefusal(const std::string& subject, const std::string& reason);
+    void ChooseCurrentView(STexture& texture);
+    uint32_t SkipMipsFor(const STexture& texture) const;
+    uint16_t PrepareGeometry(CRenderingRes& mesh, const String& fileName, uint32_t format, uint32_t stride,
+                             uint32_t vertexCount, uint32_t indexCount);
+    CResourceSet* GetResourceSet() const;
+
+    // Submission.
+    void FlipFrame();
+    void WaitForRenderJob();
+    void QueryMultiGpu();
+
+    void DrawScreen(const SVertexBufferRing* shape, int32_t topology, uint32_t vertices, const SScreenRect* first,
+                    const SScreenRect* more, uint32_t moreCount, const float (*extra)[4], uint32_t extraCount);
+
+    // Display.
+    // Render size := output size x (r_resolution_scale x 0.01), truncated.
+    void UpdateRenderSize();
+    uint32_t CountUnplayedLoads();
+    void QueueTextureRequest(uint16_t handle, const STexture& texture);
+    void QueueBufferRequest(uint16_t handle, const SGeometryBuffer& buffer);
+    void ReleaseDeviceObjects();
+    void RestoreDeviceObjects();
+    bool CreateSwapChainOrWindow();
+    void ReleaseTargets();
+    void LoadDefaultTexture(STexture& texture, const char* name, uint8_t type);
+    void SetOptions(CVar& variable, const char* description, TDynArray<std::pair<String, UniString>>& options);
+
+    CRenderDevice& m_device;
+    SRendererServices m_services;
+    IRendererHost m_noHost;
+    IRenderVideoPlayer m_noVideo;
+    ITextureDecoder m_noDecoder;
+    IRendererHost& m_host;
+    IRenderVideoPlayer& m_video;
+    ITextureDecoder& m_decoder;
+
+    // Display state.
+    uint32_t m_renderWidth = 0;
+    uint32_t m_renderHeight = 0;
+    uint32_t m_outputWidth = 0;
+    uint32_t m_outputHeight = 0;
+    SRefreshRate m_refresh{60, 1};
+    SRefreshRate m_preferredRefresh{60, 1};
+    int32_t m_hudRegion[4] = {};
+    uint8_t m_fullScreen = 0;
+    uint8_t m_wasFullScreen = 0;
+    win::HWND m_window = nullptr;
+    int32_t m_output = -1;
+    TDisplayOutputs m_outputs;
+    TDisplayModes m_modes;
+    bool m_multiGpu = false;
+    uint32_t m_afrIndex = 0;
+    uint32_t m_afrGroups = 1;
+
+    // Tables.
+    TGpuTable<SGeometryBuffer> m_geometry{kGeometryTableCapacity};
+    TGpuTable<SShaderProgram> m_shaders{kShaderTableCapacity};
+    TGpuTable<STexture> m_textures{kTextureTableCapacity};
+    TGpuTable<SConstantBuffer> m_constants{kConstantTableCapacity};
+    CMutex m_reportLock;
+    std::set<std::string> m_reported;
+
+    // The dynamic geometry list (main and loading threads) and the copy the
+    // render job walks, taken at the flip.
+    CMutex m_dynamicLock;
+    uint16_t m_dynamic[kDynamicGeometryCapacity] = {};
+    uint32_t m_dynamicCount = 0;
+    uint16_t m_jobDynamic[kDynamicGeometryCapacity] = {};
+    uint32_t m_jobDynamicCount = 0;
+
+    CRenderTarget m_targets[kRenderTargetCount];
+    STexture m_black;
+    STexture m_blackCube;
+
+    CMutex m_commandLock;
+    CMutex m_releaseLock;
+    SRenderFrameData m_frames[2];
+    uint32_t m_mainFrame = 0;
+    uint32_t m_renderFrame = 1;
+    CRenderJob m_job{*this};
+    bool m_jobSubmitted = false;
+
+    SVertexBufferRing m_quad;
+    SVertexBufferRing m_triangle;
+    uint16_t m_flareBuffers[2] = {};
+    COcclusionQueryCache m_queries;
+
+    // Render side.
+    TDynArray<std::pair<uint16_t, uint16_t>> m_remaps;
+    TDynArray<uint16_t> m_resident;
+    uint16_t m_screenshotPending = 0;
+    uint32_t m_screenshotRequest[7] = {};
+    uint8_t m_screenshotView[112] = {};
+    float m_inverseGamma = 1.0f;
+    uint32_t m_frameCounter = 0;
+    uint32_t m_lastPassMask = 0;
+
+    std::atomic<int32_t> m_outstandingLoads{0};
+    std::atomic<int32_t> m_outstandingReleases{0};
+    std::atomic<int32_t> m_waitingStreams{0};
+    TDynArray<uint16_t> m_restoreTextures;
+    TDynArray<uint16_t> m_restoreGeometry;
+    TDynArray<uint16_t> m_restoreConstants;
+
+    std::atomic<uint64_t> m_renderedFrames{0};
+    std::atomic<uint64_t> m_framesSinceChange{0};
+    uint64_t m_submittedFrames = 0;
+    uint32_t m_restarts = 0;
+    uint32_t m_fullResets = 0;
+    bool m_initialised = false;
+    bool m_classRegistered = false;
+    bool m_queriesReady = false;
+
+    CAsyncIO m_asyncIO;
+};

@@ -1,0 +1,1 @@
+function broken( { return 1 +; }

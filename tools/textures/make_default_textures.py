@@ -1,0 +1,53 @@
+#!/usr/bin/python3
+"""Writes the renderer's two default textures into data/.
+
+Run by hand after changing them, from anywhere:
+
+    /usr/bin/python3 tools/textures/make_default_textures.py
+
+Needs nothing beyond Python 3. The build never runs this script; its output
+is committed.
+
+  black.dds       one opaque black texel, 32-bit uncompressed (B8G8R8A8)
+  black_cube.dds  the same as a cube map: one opaque black texel per face
+
+The renderer finds them by name ("black", "black_cube") in the texture file
+index and shows them wherever a texture has no image of its own. They lie
+at the top of data/ because the program folder's data/ links each top-level
+entry, and the file index does not walk into linked folders.
+"""
+
+import os
+import struct
+
+DDSD_CAPS, DDSD_HEIGHT, DDSD_WIDTH, DDSD_PITCH, DDSD_PIXELFORMAT = 0x1, 0x2, 0x4, 0x8, 0x1000
+DDPF_ALPHAPIXELS, DDPF_RGB = 0x1, 0x40
+DDSCAPS_COMPLEX, DDSCAPS_TEXTURE = 0x8, 0x1000
+DDSCAPS2_CUBEMAP, DDSCAPS2_ALL_FACES = 0x200, 0xFC00
+
+
+def dds(faces):
+    """A 1 x 1 DDS file of one texel per face (6 faces: a cube map)."""
+    cube = faces == 6
+    pixel_format = struct.pack("<8I", 32, DDPF_RGB | DDPF_ALPHAPIXELS, 0, 32,
+                               0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000)
+    caps = DDSCAPS_TEXTURE | (DDSCAPS_COMPLEX if cube else 0)
+    caps2 = DDSCAPS2_CUBEMAP | DDSCAPS2_ALL_FACES if cube else 0
+    header = struct.pack("<7I", 124, DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_PIXELFORMAT,
+                         1, 1, 4, 0, 1)
+    header += b"\0" * 44 + pixel_format + struct.pack("<5I", caps, caps2, 0, 0, 0)
+    assert len(header) == 124
+    texel = bytes([0, 0, 0, 255])  # B, G, R, A
+    return b"DDS " + header + texel * faces
+
+
+def main():
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data")
+    os.makedirs(folder, exist_ok=True)
+    for name, faces in (("black.dds", 1), ("black_cube.dds", 6)):
+        with open(os.path.join(folder, name), "wb") as out:
+            out.write(dds(faces))
+
+
+if __name__ == "__main__":
+    main()
