@@ -7,6 +7,8 @@
 // gives it back (RemoveReference), and the object is deleted when the last
 // goes. Counts change atomically, so holders on different threads may take
 // and drop references; the object itself is not made thread-safe by that.
+// Kit objects are allocated through the kit's allocation hooks (Memory.h),
+// so they count in its statistics beside the back-end's blocks.
 //
 // Messages: the kit raises a numbered message where a caller misuses it
 // (adding a body twice, removing one it does not hold ...). The installed
@@ -14,6 +16,7 @@
 // dropped. Levels: 0 report, 1 warning, 2 assert, 3 error.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace kit
@@ -32,6 +35,9 @@ public:
     // Deletes the object when this was the last reference.
     void RemoveReference() const;
     int32_t GetReferenceCount() const { return m_references.load(std::memory_order_relaxed); }
+
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
 
 protected:
     virtual ~ReferencedObject() = default;

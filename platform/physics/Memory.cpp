@@ -112,6 +112,16 @@ void EnsureAllocationHooks()
     (void)installed;
 }
 
+// Kit objects come from the hooks too: sized for the object, aligned for
+// its vectors.
+void* ReferencedObject::operator new(size_t size)
+{
+    EnsureAllocationHooks();
+    return HookAlignedAlloc(size, 16);
+}
+
+void ReferencedObject::operator delete(void* block) { HookAlignedFree(block); }
+
 // ---- Scratch arena
 
 ScratchArena::~ScratchArena()
