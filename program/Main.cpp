@@ -33,10 +33,12 @@
 #include "program/AutoQuit.h"
 #include "program/ConsoleSettings.h"
 #include "program/ConsoleWiring.h"
+#include "program/EntityKindsStandIn.h"
 #include "program/FileSystemService.h"
 #include "program/InputWiring.h"
 #include "program/JobManagerService.h"
 #include "program/LevelArchiveService.h"
+#include "program/LevelLoaderStandIn.h"
 #include "program/MessageRouter.h"
 #include "program/OptionFileHooks.h"
 #include "program/PhysicsService.h"
@@ -112,8 +114,19 @@ int main(int argc, char** argv)
     world.SetShutdownReport(switches.report ? stderr : nullptr);
     CWorldInputView worldInputView(world);
     CWorldTextCamera worldTextCamera(world);
-    standIns.Add("world's neighbours (visibility, sectors, drawing, agents)");
-    report.AddSection("world", [&world](CReportWriter& out) { world.Report(out); });
+    standIns.Add("world's neighbours (the frame record's world part, scene parameters, visibility, sectors, "
+                 "foliage, drawing, agents, 2D animation)");
+    // Area meshes that hold their geometry and draw nothing.
+    CEntityKindsStandIn entityKinds;
+    world.GetServices().entityKinds = &entityKinds;
+    standIns.Add("scene entities (area meshes without drawing)");
+    CLevelLoaderStandIn levelLoader(world);
+    standIns.Add("map command (the sample level built without its scripts)");
+    report.AddSection("world", [&world, &levelLoader](CReportWriter& out) {
+        world.Report(out);
+        out.Line("levels built by the map stand-in %u, failed %u", levelLoader.GetLoadCount(),
+                 levelLoader.GetFailedCount());
+    });
     report.AddSection("physics", [&physics](CReportWriter& out) { physics.Report(out); });
 
     // The file system on the program's folder, with its archives. Every
@@ -148,6 +161,11 @@ int main(int argc, char** argv)
     render.SetShaderCache(&resourceSystem.shaderCache);
     standIns.Add("material parameter meshes");
     report.AddSection("resources", [&resourceService](CReportWriter& out) { resourceService.Report(out); });
+    // The world's geometry and material-parameter updaters; dissolve delays
+    // draw from the main thread's C runtime sequence.
+    world.GetServices().geometry = &resourceSystem.geometries;
+    world.GetServices().materialUpdaters = &resourceSystem.materialParamUpdaters;
+    world.GetServices().random = &resourceSystem.random;
 
     // The script host.
     CScriptService scripts(fileSystem, &errorSystem);
@@ -173,9 +191,12 @@ int main(int argc, char** argv)
     CCurvesAnimationService animation(curves);
     COptionFileHooks optionHooks(resourceService, events);
     COptionFiles options(localisation, fileSystem, system.GetLanguages(), optionHooks);
+    world.GetServices().curves = &curves;
     CRecorderWorld recorderWorld(world);
     CRecorderGame recorderGame(system, scripts, &recorderWorld);
     CRecorder recorder(fileSystem, recorderGame);
+    CWorldShell worldShell(recorder);
+    world.GetServices().shell = &worldShell;
     CDebugCollisionWorld debugCollisionServices(system, world);
     std::unique_ptr<CDebugPhysicsCollisions> debugCollisions;
     CPhysicsCollisionDisplaySlot collisionDisplay(debugCollisions);
@@ -185,7 +206,7 @@ int main(int argc, char** argv)
     handlerTargets.debugCollisions = &debugCollisions;
     handlerTargets.debugServices = &debugCollisionServices;
     SetCVarHandlerTargets(handlerTargets);
-    standIns.Add("recorder's level and map-state names");
+    standIns.Add("recorder's level name");
     standIns.Add("debug collision display (all but frames and entities)");
 
     // The program's icon and arrow cursor.
@@ -210,9 +231,11 @@ int main(int argc, char** argv)
     services.physics = &physics;
 
     // The console window and the system commands, on the application object
-    // and the event bus; before start-up runs any command file.
+    // and the event bus; before start-up runs any command file. The "map"
+    // command builds the sample level through the loader.
+    CMapCommandScripts consoleScripts(scripts, levelLoader);
     CConsoleWiring consoleWiring(system, events);
-    consoleWiring.GetConsoleServices().scripts = &scripts;
+    consoleWiring.GetConsoleServices().scripts = &consoleScripts;
     consoleWiring.GetConsoleServices().renderer = &render.GetConsoleRenderer();
     consoleWiring.Setup();
     services.console = &consoleWiring.GetService();
@@ -233,6 +256,7 @@ int main(int argc, char** argv)
     // start-up, which opens the device, and releases it at shutdown.
     CSoundService sound;
     services.sound = &sound;
+    world.GetServices().sound = &sound;
     standIns.Add("sound engine (the event layer alone)");
     report.AddSection("media", [&sound](CReportWriter& out) { sound.Report(out); });
 

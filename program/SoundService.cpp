@@ -2,6 +2,7 @@
 
 #include "media/SoundCallbacks.h"
 #include "platform/audio/AudioMemory.h"
+#include "core/Matrix44.h"
 #include "platform/audio/NullOutput.h"
 #include "platform/audio/SdlOutput.h"
 #include "program/ProgramReport.h"
@@ -87,6 +88,21 @@ void CSoundService::ForcedTick()
         m_events->update();
 }
 
+void CSoundService::Update(float, const Quaternion& listenerRotation, const Vec3& listenerPosition)
+{
+    if (!m_events)
+        return;
+    const Matrix44 basis = QuaternionToMatrix(listenerRotation);
+    const Vec3 forward = -basis.GetRow(2);
+    const Vec3 up = basis.GetRow(1);
+    const VECTOR position{listenerPosition.x, listenerPosition.y, listenerPosition.z};
+    const VECTOR front{forward.x, forward.y, forward.z};
+    const VECTOR top{up.x, up.y, up.z};
+    m_events->set3DListenerAttributes(0, &position, nullptr, &front, &top);
+    m_events->update();
+    ++m_frameUpdates;
+}
+
 void CSoundService::Report(CReportWriter& out)
 {
     if (!m_events)
@@ -102,4 +118,5 @@ void CSoundService::Report(CReportWriter& out)
     SSoundMemoryCounts memory = GetSoundMemoryCounts();
     out.Line("sound: layer memory %lld bytes in %lld blocks, creations %d", static_cast<long long>(memory.bytes),
              static_cast<long long>(memory.blocks), m_creations);
+    out.Line("sound: frame updates %u", m_frameUpdates.load());
 }
