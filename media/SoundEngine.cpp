@@ -364,6 +364,12 @@ bool CSoundEngine::ReleaseEventGroup(const std::string& project, const std::stri
            m_events->freeEventData(named, Event(), true) == OK;
 }
 
+std::vector<CSoundInstance*> CSoundEngine::GetManagedInstances(const std::string& eventName) const
+{
+    auto found = m_managed.find(eventName);
+    return found == m_managed.end() ? std::vector<CSoundInstance*>() : found->second;
+}
+
 std::vector<std::string> CSoundEngine::GetBankNames() const
 {
     std::vector<std::string> names;

@@ -180,6 +180,8 @@ public:
     const std::vector<CSoundInstance*>& GetUpdateList() const { return m_updateList; }
     const std::vector<CSoundInstance*>& GetDuckingInstances() const { return m_duckingInstances; }
     const std::map<std::string, int32_t>& GetAudibleCounts() const { return m_audibleCount; }
+    // The managed instances of an event name (empty when none).
+    std::vector<CSoundInstance*> GetManagedInstances(const std::string& eventName) const;
     int GetBankCount() const { return int(m_banks.size()); }
     std::vector<std::string> GetBankNames() const;
     bool HasBank(const std::string& name) const { return m_banks.count(name) != 0; }

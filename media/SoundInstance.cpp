@@ -185,18 +185,18 @@ bool CSoundInstance::Play()
         return false;
     // 1, 2.
     Activate();
-    if (!IsUsable())
+    if (!IsUsable() && !AcquireEvent())
+        return false;
+    // An asynchronous event waits for its load, also one bound by Init (the
+    // layer refuses to start an event that is loading); the engine's update
+    // plays it again every frame while playPending is set.
+    if (async)
     {
-        if (!AcquireEvent())
-            return false;
-        if (async)
+        uint32_t state = 0;
+        if (events->getState(event, &state) != OK || (state & EVENT_STATE_LOADING) != 0)
         {
-            uint32_t state = 0;
-            if (events->getState(event, &state) != OK || (state & EVENT_STATE_LOADING) != 0)
-            {
-                playPending = true;
-                return false;
-            }
+            playPending = true;
+            return false;
         }
     }
     // 3.
