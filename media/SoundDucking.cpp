@@ -32,7 +32,7 @@ bool CSoundDucking::Envelope(float dt, bool active)
             // its way. Without an attack there is no fraction: the next
             // release step ends it.
             state = DUCK_RELEASE;
-            timer = attack > 0.0f ? release / attack * timer : 0.0f;
+            timer = attack > 0.0f && release > 0.0f ? std::clamp(timer / attack, 0.0f, 1.0f) * release : 0.0f;
         }
         else
         {
@@ -44,7 +44,7 @@ bool CSoundDucking::Envelope(float dt, bool active)
                 state = DUCK_HELD;
             }
             else
-                level = 1.0f - timer / attack * (1.0f - g);
+                level = 1.0f - std::max(timer / attack, 0.0f) * (1.0f - g);
         }
         break;
     case DUCK_HELD:
@@ -68,7 +68,7 @@ bool CSoundDucking::Envelope(float dt, bool active)
         {
             timer -= dt;
             if (timer >= 0.0f && release > 0.0f)
-                level = 1.0f - (1.0f - g) * timer / release;
+                level = 1.0f - (1.0f - g) * std::min(timer / release, 1.0f);
             else
             {
                 level = 1.0f;
@@ -79,7 +79,7 @@ bool CSoundDucking::Envelope(float dt, bool active)
         else if (release > 0.0f)
         {
             state = DUCK_ATTACK;
-            timer = attack / release * timer;
+            timer = std::clamp(timer / release, 0.0f, 1.0f) * std::max(attack, 0.0f);
         }
         else
             state = DUCK_HELD;

@@ -9,7 +9,8 @@
 // - data/levels/NAME/NAME.nut: the description, a script returning a table
 //   {Areas (mesh paths), MapStates (state -> sections array, or a table of
 //   "Sections", "Precache" and "Water"), InitialMapState, SectorFile,
-//   FoliageFile, Objects (placed objects; none yet)};
+//   FoliageFile, Objects (placed objects; none yet), Sounds (events on
+//   entities of their own: Event, Bank, Position)};
 // - the areas' material-cache entries, named as the material resources
 //   look them up (data/levels/NAME/materials/MATERIAL), for
 //   data/matCache.matbin.
