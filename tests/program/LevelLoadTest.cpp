@@ -8,6 +8,7 @@
 #include "program/EntityKindsStandIn.h"
 #include "program/LevelLoaderStandIn.h"
 #include "program/ProgramReport.h"
+#include "program/SoundLinks.h"
 #include "program/WorldService.h"
 #include "support/ScriptRecorder.h"
 #include "support/WorldFakes.h"
@@ -195,4 +196,38 @@ TEST_F(ProgramLevels, TheDescriptionsSoundsPlayOnEntitiesOfTheirOwn)
     ASSERT_EQ(sounds.entities.size(), 2u);
     EXPECT_EQ(world.GetEntity(sounds.entities[1]), nullptr);
     loader.SetLevelSounds(nullptr);
+}
+
+TEST_F(ProgramLevels, SoundsFollowAndReleaseTheWorldsEntities)
+{
+    CWorldSoundEntities links(worldService);
+    Vec3 position;
+    Quaternion rotation;
+    EXPECT_FALSE(links.HasWorld());
+    EXPECT_FALSE(links.Adopt(1, position));
+    system.Start();
+    CWorld& world = *worldService.GetWorld();
+    EXPECT_TRUE(links.HasWorld());
+    CEntity* parent = CEntity::NewDummy(world);
+    parent->AttachToWorld(world);
+    CEntity* entity = CEntity::NewDummy(world);
+    entity->AttachToWorld(world);
+    entity->SetParent(parent);
+    entity->SetLocalPosition(Vec3{4, 5, 6});
+    world.GetTransformManager().UpdateIfDirty(entity->GetTransformNode());
+    const int32_t id = int32_t(entity->GetId());
+
+    ASSERT_TRUE(links.Adopt(id, position));
+    EXPECT_EQ(entity->GetFlags() & 1u, 1u);
+    ASSERT_TRUE(links.GetPose(id, position, rotation));
+    EXPECT_EQ(position, (Vec3{4, 5, 6}));
+    // No body has a velocity until physics objects exist.
+    Vec3 velocity;
+    EXPECT_FALSE(links.GetBodyVelocity(id, velocity));
+    // Released: out of its parent and the world, removed.
+    links.Release(id);
+    EXPECT_EQ(world.GetEntity(id), nullptr);
+    EXPECT_FALSE(links.GetPose(id, position, rotation));
+    links.Release(id);
+    EXPECT_TRUE(parent->IsAttached());
 }
