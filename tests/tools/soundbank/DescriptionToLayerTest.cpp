@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -136,8 +138,20 @@ sample ogg_pcm
     {
         static const Built built = [] {
             Built b;
-            const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "every";
+            // A folder of this process's own: ctest runs the tests of this
+            // file as processes side by side.
+            const std::filesystem::path folder =
+                std::filesystem::path(::testing::TempDir()) / ("every-" + std::to_string(getpid()));
             std::filesystem::create_directories(folder);
+            static const struct SRemoveAtExit
+            {
+                std::filesystem::path path;
+                ~SRemoveAtExit()
+                {
+                    std::error_code ignored;
+                    std::filesystem::remove_all(path, ignored);
+                }
+            } removeAtExit{folder};
             for (uint32_t f = 0; f < 2205; ++f)
                 b.wavValues.push_back(float(int(f % 40) - 20) / 64.0f);
             const std::vector<uint8_t> wav = wav_bytes::File(
