@@ -382,77 +382,25 @@ std::vector<std::string> CSoundEngine::GetBankNames() const
 
 bool CSoundEngine::FindFirstChannel(ChannelGroup group, Channel& channel)
 {
-    if (!m_system)
-        return false;
-    int count = 0;
-    if (m_system->getNumChannels(group, &count) == OK)
-        for (int index = 0; index < count; ++index)
-        {
-            Channel each;
-            int channelIndex = 0;
-            if (m_system->getChannel(group, index, &each) == OK && m_system->getIndex(each, &channelIndex) == OK)
-            {
-                channel = each;
-                return true;
-            }
-        }
-    int groups = 0;
-    if (m_system->getNumGroups(group, &groups) == OK)
-        for (int index = 0; index < groups; ++index)
-        {
-            ChannelGroup sub;
-            if (m_system->getGroup(group, index, &sub) == OK && FindFirstChannel(sub, channel))
-                return true;
-        }
-    return false;
+    return WalkChannels(group, [&](Channel each) {
+        int index = 0;
+        if (m_system->getIndex(each, &index) != OK)
+            return false;
+        channel = each;
+        return true;
+    });
 }
 
 bool CSoundEngine::GetChannelPosition(ChannelGroup group, uint32_t& milliseconds)
 {
-    if (!m_system)
-        return false;
-    int count = 0;
-    if (m_system->getNumChannels(group, &count) == OK)
-        for (int index = 0; index < count; ++index)
-        {
-            Channel each;
-            if (m_system->getChannel(group, index, &each) == OK &&
-                m_system->getPosition(each, &milliseconds, TIMEUNIT_MS) == OK)
-                return true;
-        }
-    int groups = 0;
-    if (m_system->getNumGroups(group, &groups) == OK)
-        for (int index = 0; index < groups; ++index)
-        {
-            ChannelGroup sub;
-            if (m_system->getGroup(group, index, &sub) == OK && GetChannelPosition(sub, milliseconds))
-                return true;
-        }
-    return false;
+    return WalkChannels(group,
+                        [&](Channel each) { return m_system->getPosition(each, &milliseconds, TIMEUNIT_MS) == OK; });
 }
 
 bool CSoundEngine::SetChannelPosition(ChannelGroup group, uint32_t milliseconds)
 {
-    if (!m_system)
-        return false;
-    int count = 0;
-    if (m_system->getNumChannels(group, &count) == OK)
-        for (int index = 0; index < count; ++index)
-        {
-            Channel each;
-            if (m_system->getChannel(group, index, &each) == OK &&
-                m_system->setPosition(each, milliseconds, TIMEUNIT_MS) == OK)
-                return true;
-        }
-    int groups = 0;
-    if (m_system->getNumGroups(group, &groups) == OK)
-        for (int index = 0; index < groups; ++index)
-        {
-            ChannelGroup sub;
-            if (m_system->getGroup(group, index, &sub) == OK && SetChannelPosition(sub, milliseconds))
-                return true;
-        }
-    return false;
+    return WalkChannels(group,
+                        [&](Channel each) { return m_system->setPosition(each, milliseconds, TIMEUNIT_MS) == OK; });
 }
 
 float CSoundEngine::GetLatestStartTime(const std::string& eventName) const

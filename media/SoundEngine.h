@@ -152,6 +152,10 @@ public:
     // The largest lastPlayTime of the update list's instances of that event;
     // -1 when none.
     float GetLatestStartTime(const std::string& eventName) const;
+    // Depth first through the group and its subgroups in order: true at the
+    // first channel accept takes (accept(audio::Channel) -> bool).
+    template <typename TAccept>
+    bool WalkChannels(audio::ChannelGroup group, TAccept&& accept);
     bool FindFirstChannel(audio::ChannelGroup group, audio::Channel& channel);
     bool GetChannelPosition(audio::ChannelGroup group, uint32_t& milliseconds);
     bool SetChannelPosition(audio::ChannelGroup group, uint32_t milliseconds);
@@ -268,3 +272,27 @@ private:
     double m_limiterSeconds = 0.0;
     double m_layerUpdateSeconds = 0.0;
 };
+
+template <typename TAccept>
+bool CSoundEngine::WalkChannels(audio::ChannelGroup group, TAccept&& accept)
+{
+    if (!m_system)
+        return false;
+    int count = 0;
+    if (m_system->getNumChannels(group, &count) == audio::OK)
+        for (int index = 0; index < count; ++index)
+        {
+            audio::Channel channel;
+            if (m_system->getChannel(group, index, &channel) == audio::OK && accept(channel))
+                return true;
+        }
+    int groups = 0;
+    if (m_system->getNumGroups(group, &groups) == audio::OK)
+        for (int index = 0; index < groups; ++index)
+        {
+            audio::ChannelGroup sub;
+            if (m_system->getGroup(group, index, &sub) == audio::OK && WalkChannels(sub, accept))
+                return true;
+        }
+    return false;
+}

@@ -329,23 +329,16 @@ bool CSoundInstance::StopEvent(bool immediate)
     return IsUsable() && m_engine->GetEventSystem()->stop(event, immediate) == OK;
 }
 
-bool CSoundInstance::Stop()
-{
-    stopped = true;
-    playPending = seekPending = seekIssued = resumeAfterStart = false;
-    pendingSeekPosition = -1.0f;
-    if (!StopEvent(false))
-        return false;
-    stopRequested = true;
-    return true;
-}
+bool CSoundInstance::Stop() { return StopWith(false); }
 
-bool CSoundInstance::StopImmediately()
+bool CSoundInstance::StopImmediately() { return StopWith(true); }
+
+bool CSoundInstance::StopWith(bool immediate)
 {
     stopped = true;
     playPending = seekPending = seekIssued = resumeAfterStart = false;
     pendingSeekPosition = -1.0f;
-    if (!StopEvent(true))
+    if (!StopEvent(immediate))
         return false;
     stopRequested = true;
     return true;

@@ -184,7 +184,10 @@ private:
     void Update3DOrientation();
     void ApplyPitch();
     void ReleaseEntity();
+    // The layer's stop alone; false when not usable or refused.
     bool StopEvent(bool immediate);
+    // Stop and StopImmediately: stopped, pending starts and seeks dropped.
+    bool StopWith(bool immediate);
     // The length in ms of the first channel's sound; 99999 when none.
     uint32_t FindLength(audio::ChannelGroup group);
     bool SetRolloffRange(float range);

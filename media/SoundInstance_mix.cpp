@@ -246,31 +246,17 @@ void CSoundInstance::ApplyCutsceneSpeakerLevels(float level, float musicLevel)
 uint32_t CSoundInstance::FindLength(ChannelGroup group)
 {
     System& system = *m_engine->GetSystem();
-    int count = 0;
-    if (system.getNumChannels(group, &count) == OK)
-        for (int index = 0; index < count; ++index)
-        {
-            Channel channel;
-            Sound sound;
-            uint32_t at = 0, length = 0;
-            if (system.getChannel(group, index, &channel) == OK &&
-                system.getPosition(channel, &at, TIMEUNIT_MS) == OK &&
-                system.getCurrentSound(channel, &sound) == OK && system.getLength(sound, &length, TIMEUNIT_MS) == OK)
-                return length;
-        }
-    int groups = 0;
-    if (system.getNumGroups(group, &groups) == OK)
-        for (int index = 0; index < groups; ++index)
-        {
-            ChannelGroup sub;
-            if (system.getGroup(group, index, &sub) == OK)
-            {
-                const uint32_t length = FindLength(sub);
-                if (length != kUnknownLength)
-                    return length;
-            }
-        }
-    return kUnknownLength;
+    uint32_t found = kUnknownLength;
+    m_engine->WalkChannels(group, [&](Channel channel) {
+        Sound sound;
+        uint32_t at = 0, length = 0;
+        if (system.getPosition(channel, &at, TIMEUNIT_MS) != OK || system.getCurrentSound(channel, &sound) != OK ||
+            system.getLength(sound, &length, TIMEUNIT_MS) != OK)
+            return false;
+        found = length;
+        return true;
+    });
+    return found;
 }
 
 bool CSoundInstance::SetPlaybackPosition(float fraction)
