@@ -131,7 +131,11 @@ void CSoundService::Unlock()
 void CSoundService::ClearLevelSounds()
 {
     for (CSoundInstance* instance : m_levelSounds)
+    {
+        // Between a Destroy and a Create the next engine must not adopt it.
+        m_held.erase(std::remove(m_held.begin(), m_held.end(), instance), m_held.end());
         delete instance;
+    }
     m_levelSounds.clear();
 }
 

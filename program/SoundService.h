@@ -8,6 +8,9 @@
 // preload). The by-event operations take the layer's 64-bit event handle in
 // the void* (never dereferenced).
 //
+// An instance held by others must not be freed between a Destroy and the
+// next Create (a restart runs nothing between them).
+//
 // It also starts the sounds a level places (the map stand-in's "Sounds"):
 // each an instance following its own entity, destroyed with the next level
 // or the service.
