@@ -27,6 +27,7 @@
 #include "media/SoundLinks.h"
 #include "platform/audio/EventSystem.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -237,8 +238,9 @@ private:
     CMutex m_lock;
     audio::EventSystem* m_events = nullptr;
     audio::System* m_system = nullptr;
-    // The layer is initialised (Init went through its start).
-    bool m_ready = false;
+    // The layer is initialised (Init went through its start); the video
+    // player's threads read it.
+    std::atomic<bool> m_ready{false};
     Vec3 m_listenerPosition;
     Vec3 m_previousListenerPosition;
     Vec3 m_playerVelocity;
