@@ -2,14 +2,13 @@
 // and loaded through the layer from in-memory files: what the layer reads
 // back is what the description says, field by field.
 
+#include "core/TempFolder.h"
 #include "WavBytes.h"
 #include "support/audio/AudioTestSystem.h"
 #include "tools/soundbank/SoundBankBuild.h"
 #include "tools/soundbank/VorbisEncoder.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -138,20 +137,8 @@ sample ogg_pcm
     {
         static const Built built = [] {
             Built b;
-            // A folder of this process's own: ctest runs the tests of this
-            // file as processes side by side.
-            const std::filesystem::path folder =
-                std::filesystem::path(::testing::TempDir()) / ("every-" + std::to_string(getpid()));
-            std::filesystem::create_directories(folder);
-            static const struct SRemoveAtExit
-            {
-                std::filesystem::path path;
-                ~SRemoveAtExit()
-                {
-                    std::error_code ignored;
-                    std::filesystem::remove_all(path, ignored);
-                }
-            } removeAtExit{folder};
+            const CTempFolder temp;
+            const std::filesystem::path folder = temp.Path();
             for (uint32_t f = 0; f < 2205; ++f)
                 b.wavValues.push_back(float(int(f % 40) - 20) / 64.0f);
             const std::vector<uint8_t> wav = wav_bytes::File(
