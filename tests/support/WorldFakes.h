@@ -21,6 +21,7 @@
 #include "world/AnimationEvents.h"
 #include "world/EntityRenderable.h"
 #include "world/SceneObjects.h"
+#include "world/TriggerZone.h"
 #include "world/World.h"
 #include "world/WorldAgent.h"
 #include "world/WorldEntityKinds.h"
@@ -383,6 +384,23 @@ public:
     IAgentVoicePlayer* GetVoicePlayer() override { return voice; }
     void SetPosition(const Vec3& p) override { position = p; }
     void SetOrientation(const Quaternion& q) override { rotation = q; }
+
+    // Zones and visibility.
+    uint32_t collisionFlags = 0;
+    float verticalOffset = 0.0f;
+    float height = 0.0f;
+    float radius = 0.0f;
+    TDynArray<uint32_t> zoneIds;
+    CAgentVisibility* visibility = nullptr;
+    // The ids the sight test passes.
+    std::set<int32_t> sees;
+    uint32_t GetCollisionFlags() const override { return collisionFlags; }
+    float GetVerticalOffset() const override { return verticalOffset; }
+    float GetHeight() const override { return height; }
+    float GetRadius() const override { return radius; }
+    TDynArray<uint32_t>* GetZoneIds() override { return &zoneIds; }
+    CAgentVisibility* GetVisibility() override { return visibility; }
+    bool TestVisibility(IWorldAgent& other) override { return sees.count(other.GetId()) != 0; }
 };
 
 // Moving agents kept sorted by x (Sort after moving them).
@@ -405,6 +423,24 @@ public:
     }
     void PrePhysicsStep() override { Note("agents.PrePhysicsStep"); }
     void PostPhysicsStep() override { Note("agents.PostPhysicsStep"); }
+
+    // Every agent by id (FindAgent), moving or not.
+    std::map<uint32_t, IWorldAgent*> byId;
+    IWorldAgent* FindAgent(uint32_t id) const override
+    {
+        auto found = byId.find(id);
+        return found != byId.end() ? found->second : nullptr;
+    }
+    // The flyer graph's calls, as "register ZONE" and "unregister ZONE".
+    std::vector<std::string> flyerCalls;
+    void RegisterFlyerZone(CFlyerZone& zone) override
+    {
+        flyerCalls.push_back("register " + std::to_string(zone.GetId()) + " " + zone.GetGroupName().GetText());
+    }
+    void UnregisterFlyerZone(CFlyerZone& zone) override
+    {
+        flyerCalls.push_back("unregister " + std::to_string(zone.GetId()) + " " + zone.GetGroupName().GetText());
+    }
 };
 
 class CFakeSkeleton : public IAnimatedSkeleton
