@@ -111,10 +111,14 @@ void CSoundService::Report(CReportWriter& out)
         return;
     }
     EventSystem::Report report = m_events->getReport();
-    out.Line("sound: output %s, device \"%s\", speaker mode %s, projects %d, live events %d, clock %.3f s, "
-             "blocks mixed %llu, peak %.3f",
-             report.output.c_str(), report.device.c_str(), report.speakerMode.c_str(), report.projects,
+    out.Line("sound: output %s, device \"%s\", speaker mode %s, projects %d with %d events, live events %d, "
+             "clock %.3f s, blocks mixed %llu, peak %.3f",
+             report.output.c_str(), report.device.c_str(), report.speakerMode.c_str(), report.projects, report.events,
              report.liveEvents, report.clock, static_cast<unsigned long long>(report.blocksMixed), report.peak);
+    std::string loaded;
+    for (const std::string& name : m_loaded)
+        loaded += (loaded.empty() ? "" : ", ") + name;
+    out.Line("sound: projects loaded: %s", loaded.empty() ? "none" : loaded.c_str());
     SSoundMemoryCounts memory = GetSoundMemoryCounts();
     out.Line("sound: layer memory %lld bytes in %lld blocks, creations %d", static_cast<long long>(memory.bytes),
              static_cast<long long>(memory.blocks), m_creations);

@@ -41,9 +41,9 @@ public:
 
     // The layer's system; null outside Create and Destroy.
     audio::EventSystem* GetEventSystem() const { return m_events; }
-    // "sound: output sdl2, device "...", speaker mode stereo, projects 1, live
-    // events 0, clock 0.123 s, blocks mixed 12, peak 0.000" and the memory the
-    // layer holds.
+    // "sound: output sdl2, device "...", speaker mode stereo, projects 1 with
+    // 1 events, live events 0, clock 0.123 s, blocks mixed 12, peak 0.000",
+    // the projects loaded by name, and the memory the layer holds.
     void Report(CReportWriter& out);
 
 private:
