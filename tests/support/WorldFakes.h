@@ -622,6 +622,33 @@ public:
         return proxyVoices.count(&entity) ? proxyVoices[&entity] : nullptr;
     }
     void ResendBones(CEntity& entity) override { resent.push_back(&entity); }
+
+    // Decal hit meshes: every triangle of an entity is collected (local
+    // space, three corners each); the last box asked for is kept.
+    std::map<CEntity*, std::vector<Vec3>> decalTriangles;
+    Vec3 lastDecalBoxSizes;
+    std::map<CEntity*, std::string> bodyNames;
+    std::map<std::string, int32_t> meshIndices;
+    std::set<int32_t> hiddenMeshes;
+    std::set<CEntity*> hiddenEntities;
+    bool CollectDecalTriangles(CEntity& entity, int32_t, const Vec3&, const Vec3[3], const Vec3& sizes,
+                               TDynArray<Vec3>& positions) override
+    {
+        lastDecalBoxSizes = sizes;
+        for (const Vec3& corner : decalTriangles[&entity])
+            positions.PushBack(corner);
+        return true;
+    }
+    String GetDynamicBodyName(CEntity& entity) override
+    {
+        return bodyNames.count(&entity) ? String(bodyNames[&entity].c_str()) : String();
+    }
+    int32_t FindMeshByName(CEntity&, const String& name) override
+    {
+        return meshIndices.count(name.GetText()) ? meshIndices[name.GetText()] : -1;
+    }
+    bool IsMeshIndexVisible(CEntity&, int32_t mesh) override { return hiddenMeshes.count(mesh) == 0; }
+    bool IsShown(CEntity& entity) override { return hiddenEntities.count(&entity) == 0; }
 };
 
 // ---- The fixture
