@@ -213,7 +213,7 @@ uint32_t CDecalManager::AddDecal(CEntity* mesh, SSkinnedDecal* record)
 
 void CDecalManager::CopyDecals(CEntity* from, CEntity* to)
 {
-    SDecals* source = FindList(from);
+    const SDecals* source = FindList(from);
     if (source == nullptr || from == to)
         return;
     for (SSkinnedDecal* decal = source->first; decal != nullptr; decal = decal->next)
@@ -239,14 +239,12 @@ void CDecalManager::CopyDecals(CEntity* from, CEntity* to)
         clone->id = decal->id;
         m_pool.AddShare(clone->vertices);
         clone->state.AddTextureReferences(m_textures);
-        // The source's entry may move when the map grows: look both up again.
         auto entry = m_meshes.Insert(to);
         if (!entry.existed)
             entry->value = SDecals();
         entry->value.meshGone = false;
         LinkIntoMesh(entry->value, clone);
         AppendToAge(clone);
-        source = FindList(from);
     }
 }
 

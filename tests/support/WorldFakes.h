@@ -424,6 +424,19 @@ public:
     void PrePhysicsStep() override { Note("agents.PrePhysicsStep"); }
     void PostPhysicsStep() override { Note("agents.PostPhysicsStep"); }
 
+    // Agents the manager owns: listed as moving and by id, kept sorted.
+    std::vector<std::unique_ptr<CFakeAgent>> owned;
+    CFakeAgent& AddMovingAgent(int32_t id, Vec3 position, uint32_t collisionFlags)
+    {
+        owned.push_back(std::make_unique<CFakeAgent>(id, true, position));
+        CFakeAgent& agent = *owned.back();
+        agent.collisionFlags = collisionFlags;
+        moving.push_back(&agent);
+        byId[uint32_t(id)] = &agent;
+        Sort();
+        return agent;
+    }
+
     // Every agent by id (FindAgent), moving or not.
     std::map<uint32_t, IWorldAgent*> byId;
     IWorldAgent* FindAgent(uint32_t id) const override

@@ -26,31 +26,18 @@ protected:
 
     CFakeAgent& AddAgent(int32_t id, Vec3 position, uint32_t flags = COLLISION_IS_VISIBLE | COLLISION_IS_CREATURE)
     {
-        agentStore.push_back(std::make_unique<CFakeAgent>(id, true, position));
-        CFakeAgent& agent = *agentStore.back();
-        agent.collisionFlags = flags;
+        CFakeAgent& agent = agents.AddMovingAgent(id, position, flags);
         agent.height = 2.0f;
         trackers.push_back(std::make_unique<CAgentVisibility>(agent, agents));
         agent.visibility = trackers.back().get();
         agent.visibility->SetVisibilityMask(1);
-        agents.moving.push_back(&agent);
-        agents.byId[uint32_t(id)] = &agent;
-        agents.Sort();
         return agent;
     }
     // The recorded events as "observer code other".
-    std::vector<std::string> Events()
-    {
-        std::vector<std::string> events;
-        for (const SRecordedCall& call : scripts.Calls())
-            events.push_back(call.arguments[0] + " " + call.arguments[1] + " " + call.arguments[2]);
-        scripts.ClearCalls();
-        return events;
-    }
+    std::vector<std::string> Events() { return scripts.TakeArgumentLines(); }
 
     CScriptRecorder scripts;
     CFakeAgentsManager agents;
-    std::vector<std::unique_ptr<CFakeAgent>> agentStore;
     std::vector<std::unique_ptr<CAgentVisibility>> trackers;
     CFakeAgent* observer = nullptr;
 };

@@ -20,13 +20,7 @@ protected:
 
     CFakeAgent& AddAgent(int32_t id, Vec3 position, uint32_t flags = COLLISION_IS_CREATURE)
     {
-        agentStore.push_back(std::make_unique<CFakeAgent>(id, true, position));
-        CFakeAgent& agent = *agentStore.back();
-        agent.collisionFlags = flags;
-        agents.moving.push_back(&agent);
-        agents.byId[uint32_t(id)] = &agent;
-        agents.Sort();
-        return agent;
+        return agents.AddMovingAgent(id, position, flags);
     }
     template <class TZone>
     std::unique_ptr<TZone> MakeZone(uint32_t id, float x0, float y0, float x1, float y1)
@@ -39,18 +33,10 @@ protected:
         return zone;
     }
     // The recorded events as "zone event agent".
-    std::vector<std::string> Events()
-    {
-        std::vector<std::string> events;
-        for (const SRecordedCall& call : scripts.Calls())
-            events.push_back(call.arguments[0] + " " + call.arguments[1] + " " + call.arguments[2]);
-        scripts.ClearCalls();
-        return events;
-    }
+    std::vector<std::string> Events() { return scripts.TakeArgumentLines(); }
 
     CScriptRecorder scripts;
     CFakeAgentsManager agents;
-    std::vector<std::unique_ptr<CFakeAgent>> agentStore;
 };
 } // namespace
 
