@@ -131,8 +131,9 @@ public:
     // Submits the main block with the skip-draw flag as given, waits for
     // the job; with skipDraw the streaming thread stops afterwards.
     void FlushFrame(bool skipDraw);
-    // The render job body.
+    // The render job: holds the GPU context around RenderFrameJob, its body.
     void RunRenderJob();
+    void RenderFrameJob();
     // The frame steps of the frame issue (empty until then).
     void PrepareFrame() {}
     void PrepareDrawBuckets() {}

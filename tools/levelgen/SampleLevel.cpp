@@ -11,6 +11,8 @@
 namespace
 {
 const char* const kTool = "tools/levelgen";
+// Room an agent needs above a top to stand on it.
+constexpr float kHeadroom = 2.0f;
 
 bool WriteWhole(const std::filesystem::path& path, const void* bytes, size_t size, std::string& error)
 {
@@ -53,22 +55,27 @@ std::vector<SSampleArea> SampleAreas()
 {
     std::vector<SSampleArea> areas;
     // A 40 x 40 m floor whose top is z = 0.
-    areas.push_back({"floor", "sample_floor", Vec4(0.45f, 0.45f, 0.42f, 1.0f), {Box(-20, -20, -0.5f, 20, 20, 0)}});
+    areas.push_back({"floor", "sample_floor", Vec4(0.45f, 0.45f, 0.42f, 1.0f), {Box(-20, -20, -0.5f, 20, 20, 0)}, {}});
     // A ramp of eight steps up to a 2 m landing along +x.
-    SSampleArea ramp{"ramp", "sample_ramp", Vec4(0.55f, 0.4f, 0.3f, 1.0f), {}};
+    SSampleArea ramp{"ramp", "sample_ramp", Vec4(0.55f, 0.4f, 0.3f, 1.0f), {}, {}};
     for (int step = 0; step < 8; ++step)
         ramp.boxes.push_back(Box(-8.0f + float(step), 4, 0, -7.0f + float(step), 8, 0.25f * float(step + 1)));
     ramp.boxes.push_back(Box(0, 4, 0, 4, 8, 2));
+    // Walked as one rise from the floor to the landing, through the steps'
+    // inner corners.
+    ramp.walkableSlopes.push_back({Vec2(-8, 4), Vec2(0, 8), 0.0f, 2.0f});
     areas.push_back(ramp);
     // Four walls, 3 m high, around the floor.
     areas.push_back({"walls", "sample_walls", Vec4(0.6f, 0.6f, 0.65f, 1.0f),
                      {Box(-20, -20, 0, 20, -19.5f, 3), Box(-20, 19.5f, 0, 20, 20, 3), Box(-20, -19.5f, 0, -19.5f, 19.5f, 3),
-                      Box(19.5f, -19.5f, 0, 20, 19.5f, 3)}});
+                      Box(19.5f, -19.5f, 0, 20, 19.5f, 3)},
+                     {}});
     // A basin: a sunken bottom and a low rim, for water.
     areas.push_back({"basin", "sample_basin", Vec4(0.3f, 0.4f, 0.5f, 1.0f),
                      {Box(6, -10, -0.9f, 14, -2, -0.5f), Box(5.5f, -10.5f, -0.9f, 14.5f, -10, 0.4f),
                       Box(5.5f, -2, -0.9f, 14.5f, -1.5f, 0.4f), Box(5.5f, -10, -0.9f, 6, -2, 0.4f),
-                      Box(14, -10, -0.9f, 14.5f, -2, 0.4f)}});
+                      Box(14, -10, -0.9f, 14.5f, -2, 0.4f)},
+                     {}});
     return areas;
 }
 
@@ -124,8 +131,29 @@ bool WriteSampleLevel(const std::filesystem::path& programFolder, const std::str
     return WriteText(programFolder / "data/levels/README.md",
                      "# Generated levels\n\nMade by `" + std::string(kTool) +
                          "` at build time from procedural boxes: each level folder holds its area meshes "
-                         "(\".metabin\", \".qnm\") and its description script. Do not edit; change the generator.\n",
+                         "(\".metabin\", \".qnm\"), its description script and its navigation mesh (\".navmesh\", "
+                         "built by `tools/navtool` from the walkable surface levelgen writes). Do not edit; change "
+                         "the generator.\n",
                      error);
+}
+
+SWalkableSurface SampleWalkableSurface()
+{
+    std::vector<AABB> boxes;
+    std::vector<SWalkableSlope> slopes;
+    for (const SSampleArea& area : SampleAreas())
+    {
+        boxes.insert(boxes.end(), area.boxes.begin(), area.boxes.end());
+        slopes.insert(slopes.end(), area.walkableSlopes.begin(), area.walkableSlopes.end());
+    }
+    return BuildWalkableSurface(boxes, slopes, kHeadroom);
+}
+
+bool WriteSampleWalkableSurface(const std::filesystem::path& objPath, const std::string& level, std::string& error)
+{
+    const std::string comment = "Made by " + std::string(kTool) + ": the walkable surface of the sample level \"" +
+                                level + "\", for navtool build.\nGenerated at build time; edit the generator.";
+    return WriteText(objPath, WalkableSurfaceObj(SampleWalkableSurface(), comment), error);
 }
 
 bool WriteMaterialCache(const std::filesystem::path& programFolder,
