@@ -206,6 +206,42 @@ bool AABB::ProjectToScreenRect(const Matrix44& m, float nearW, const Vec2& margi
     return true;
 }
 
+AABB AABB::ProjectClippedToClipRect(const Matrix44& m, float nearW) const
+{
+    Vec4 c[8];
+    bool allBehind = true;
+    for (int i = 0; i < 8; ++i)
+    {
+        c[i] = m.TransformPoint4(GetCorner(i));
+        if (!(c[i].w < nearW))
+            allBehind = false;
+    }
+    if (allBehind)
+        return Empty();
+
+    static constexpr int kEdges[12][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}, {4, 5}, {5, 7},
+                                          {7, 6}, {6, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+    AABB bounds = Empty();
+    auto add = [&bounds](const Vec4& p) { bounds.AddPoint({p.x / p.w, p.y / p.w, p.z / p.w}); };
+    for (const Vec4& corner : c)
+        if (corner.w >= nearW)
+            add(corner);
+    for (const auto& edge : kEdges)
+    {
+        const Vec4& a = c[edge[0]];
+        const Vec4& b = c[edge[1]];
+        // Only an edge with one end on each side of the limit crosses it.
+        if ((a.w < nearW) == (b.w < nearW))
+            continue;
+        const float t = (nearW - a.w) / (b.w - a.w);
+        add(a + (b - a) * t);
+    }
+    return {{ClampNanLow(bounds.min.x, -1.0f, 1.0f), ClampNanLow(bounds.min.y, -1.0f, 1.0f),
+             ClampNanLow(bounds.min.z, 0.0f, 1.0f)},
+            {ClampNanLow(bounds.max.x, -1.0f, 1.0f), ClampNanLow(bounds.max.y, -1.0f, 1.0f),
+             ClampNanLow(bounds.max.z, 0.0f, 1.0f)}};
+}
+
 bool AABB::IntersectSegment(const Vec3& start, const Vec3& end, Vec3& hitPoint, float& fraction) const
 {
     float nearT, farXY, farZ;
