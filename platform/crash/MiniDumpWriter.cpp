@@ -7,6 +7,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <link.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace crash
@@ -77,7 +78,11 @@ public:
         uint32_t done = 0;
         while (m_ok && done < size)
         {
-            ssize_t n = write(m_fd, reinterpret_cast<const void*>(uintptr_t(address + done)), size - done);
+            // The raw system call, not the library's write: the kernel alone
+            // decides what is readable, and no wrapper (a sanitizer's, for one)
+            // may judge the stack's guard bytes.
+            ssize_t n = syscall(SYS_write, m_fd, reinterpret_cast<const void*>(uintptr_t(address + done)),
+                                size_t(size - done));
             if (n <= 0)
                 break;
             done += uint32_t(n);
