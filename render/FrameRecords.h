@@ -178,11 +178,11 @@ static_assert(offsetof(SRenderLight, kind) == 12 && offsetof(SRenderLight, colou
               offsetof(SRenderLight, shadowRendering) == 240 && offsetof(SRenderLight, shadowFade) == 304 &&
               offsetof(SRenderLight, boundsMin) == 316 && offsetof(SRenderLight, projectedSize) == 340);
 
-static_assert(std::is_trivially_copyable_v<SRenderFlare> && sizeof(SRenderFlare) == 56);
+static_assert(std::is_trivially_copyable_v<SRenderFlare> && sizeof(SRenderFlare) == 52);
 static_assert(offsetof(SRenderFlare, screen) == 12 && offsetof(SRenderFlare, layoutWidth) == 28 &&
-              offsetof(SRenderFlare, visibility) == 48 && offsetof(SRenderFlare, kind) == 52);
+              offsetof(SRenderFlare, visibility) == 44 && offsetof(SRenderFlare, kind) == 48);
 
-static_assert(std::is_trivially_copyable_v<SRenderFlareSprite> && sizeof(SRenderFlareSprite) == 60);
+static_assert(std::is_trivially_copyable_v<SRenderFlareSprite> && sizeof(SRenderFlareSprite) == 56);
 static_assert(offsetof(SRenderFlareSprite, size) == 12 && offsetof(SRenderFlareSprite, colour) == 24 &&
               offsetof(SRenderFlareSprite, texture) == 36 && offsetof(SRenderFlareSprite, reference) == 44 &&
               offsetof(SRenderFlareSprite, distance) == 52);

@@ -114,6 +114,26 @@ struct SPanelOutput
 };
 static_assert(sizeof(SPanelOutput) == 80);
 
+// Where a panel goes in target 25: its own size (w x h), the size with its
+// margins (tw x th), the projection that maps panel coordinates there (x
+// scale, x offset, y scale, y offset) and what the record that shows it gets.
+struct SPanelPlacement
+{
+    uint32_t w = 0;
+    uint32_t h = 0;
+    uint32_t tw = 0;
+    uint32_t th = 0;
+    float projection[4] = {};
+    SPanelOutput out;
+};
+
+// The texture rectangle of a copy of rect (source pixels) out of source;
+// mirror swaps both axes.
+SScreenRect BlitTextureRect(const SPixelRect& rect, const CRenderTarget& source, bool mirror);
+// A stretched copy's clamp rectangle: source (pixels) in texture units with
+// every edge half a texel inside, except edges on the texture's border.
+SScreenRect StretchBlitClampRect(const SPixelRect& source, uint32_t width, uint32_t height);
+
 class CRenderJob : public IJob
 {
 public:
@@ -249,8 +269,12 @@ public:
     // A panel (its slice of bucket 47) into target 25; out gets the values
     // the record that shows it needs, also when nothing is rendered.
     void RenderPanelToTarget(const SRenderPanel& panel, uint32_t bucket, uint32_t view, SPanelOutput& out);
+    // The placement of a panel drawn from bucket (40 and 41 are HUD panels,
+    // whose rectangle is their size) for an output of the given size.
+    static SPanelPlacement PlacePanel(const SRenderPanel& panel, uint32_t bucket, uint32_t outputWidth,
+                                      uint32_t outputHeight);
 
-    // --- Screen passes (passes/Renderer_blits.cpp; render job) ---------------
+    // --- Screen passes (frame/Renderer_blits.cpp; render job) ---------------
     // source onto the whole of target with the "blit" shader.
     void BlitTarget(const CRenderTarget& target, gpu::ShaderResourceViewHandle source, uint32_t blendPreset);
     // rect of source into the same rectangle of target (pixels); mirror
@@ -485,8 +509,24 @@ private:
     void SetViewport(uint32_t width, uint32_t height) { m_device.SetViewportRect(0, 0, int32_t(width), int32_t(height)); }
     void Clear(uint32_t flags, float r, float g, float b, float a, float depth = 1.0f);
     void BindTargetTexture(uint32_t slot, uint32_t target);
-    // Binds a built-in shader of the resource set (none when it is missing).
-    void BindBuiltinShader(uint32_t shader);
+    // Binds a built-in shader of the resource set by its index (none, and
+    // false, when it is missing).
+    bool BindBuiltinShader(uint32_t shader);
+    // Indices of the resource set's built-ins by name (the count when the
+    // name is not one of them).
+    static uint32_t BuiltinShaderIndex(const char* name);
+    static uint32_t BuiltinTextureIndex(const char* name);
+    // The record an entry of a bucket refers to, in the render block.
+    const SDrawRecord& BucketRecord(uint32_t entry);
+    // Copies rect of source into the same rectangle of target 14 when copy
+    // is set, then sets the refraction rectangle one texel inside rect.
+    void SetRefractionRect(uint32_t source, const SPixelRect& rect, bool copy);
+    // The copy passes' quad: shader (index), source at slot 0, the texture
+    // rectangle and, for the clamped copy, the clamp rectangle.
+    void DrawCopyQuad(uint32_t shader, gpu::ShaderResourceViewHandle source, uint32_t blendPreset,
+                      const SScreenRect& uv, const SScreenRect* clamp);
+    static void PlaceFreePanel(const SRenderPanel& panel, uint32_t outputWidth, uint32_t outputHeight,
+                               SPanelPlacement& placement);
     // A built-in texture of the resource set, when loaded with GPU data.
     const STexture* LoadedBuiltinTexture(uint32_t texture);
     // The full-screen video; layerUnder: under the scene.
@@ -505,12 +545,13 @@ private:
     void EndOffscreenRun(uint32_t view);
     // The refraction-copy rectangle of a record, in source pixels.
     SPixelRect RefractionSourceRect(uint32_t bucket, uint32_t view, const SDrawRecord& record, uint32_t sourceWidth,
-                                    uint32_t sourceHeight) const;
-    void CopyToRefraction(uint32_t sourceId, const SPixelRect& rect);
+                                    uint32_t sourceHeight);
     void DrawBusyIndicator();
     // Reads a texture file through the file system's name index into image;
-    // false (image empty) when it is missing or cannot be read.
-    bool LoadTextureFile(const char* name, STextureImage& image);
+    // false (image empty) when it is missing or cannot be read (said once
+    // through the message sink when reportRefusal is set and it cannot be
+    // decoded).
+    bool LoadTextureFile(const char* name, STextureImage& image, bool reportRefusal);
 
     // Display.
     // Render size := output size x (r_resolution_scale x 0.01), truncated.

@@ -218,24 +218,32 @@ void CRenderer::LoadDefaultTexture(STexture& texture, const char* name, uint8_t 
 {
     texture.Reset();
     texture.type = type;
+    if (!LoadTextureFile(name, texture.mainImage, true))
+        return;
+    texture.currentView = texture.mainImage.view;
+    texture.width = texture.height = texture.mipCount = 1;
+}
+
+bool CRenderer::LoadTextureFile(const char* name, STextureImage& image, bool reportRefusal)
+{
     CFileSystem* files = m_services.files;
     if (files == nullptr)
-        return;
+        return false;
     const String path = files->FindInFileIndex(CTextureRes::kTextureFileIndex, String(name));
     FileReaderPtr reader = path.IsEmpty() ? FileReaderPtr() : files->OpenRead(path, true);
     if (!reader || !reader->IsOpen())
-        return;
+        return false;
     const uint32_t size = reader->GetSize();
     TDynArray<uint8_t, TaggedAllocator<23>> bytes;
     bytes.Resize(size);
     if (size == 0 || reader->Read(bytes.Data(), size) != size ||
-        !gpu_records::CreateTextureFromFileData(m_device.GetGpu(), m_decoder, texture.mainImage, bytes.Data(), size, 0))
+        !gpu_records::CreateTextureFromFileData(m_device.GetGpu(), m_decoder, image, bytes.Data(), size, 0))
     {
-        ReportRefusal(path.GetText(), "not a picture this program can read");
-        return;
+        if (reportRefusal)
+            ReportRefusal(path.GetText(), "not a picture this program can read");
+        return false;
     }
-    texture.currentView = texture.mainImage.view;
-    texture.width = texture.height = texture.mipCount = 1;
+    return true;
 }
 
 void CRenderer::CreateBuiltinResources()
