@@ -97,7 +97,7 @@ int main(int argc, char** argv)
     // The renderer on the render device on the null GPU.
     CRenderWiring render(system, jobs, switches.report);
     IRendererService& renderer = render.GetRendererService();
-    standIns.Add("renderer's frame passes and texture decoding");
+    standIns.Add("renderer's deferred, shadow and post-processing passes, texture decoding, lens-flare definitions");
     report.AddSection("render", [&render](CReportWriter& out) { render.Report(out); });
 
     // The world, built on the Init thread, and its answers to the
@@ -167,6 +167,14 @@ int main(int argc, char** argv)
     CCurvesManager curves(&curveFormat);
     SetCurvesManager(&curves);
     CCurvesAnimationService animation(curves);
+    // The scene rendering parameters reach the curves (the sun curve), the
+    // textures and the resource set's default cube; no lens-flare
+    // definitions exist yet, so the sun has no flare.
+    SSceneParamsServices sceneServices;
+    sceneServices.curves = &curves;
+    sceneServices.textures = &resourceSystem.textures;
+    sceneServices.resourceSet = &resourceSystem.resourceSet;
+    render.SetSceneServices(sceneServices);
     COptionFileHooks optionHooks(resourceService, events);
     COptionFiles options(localisation, fileSystem, system.GetLanguages(), optionHooks);
     CRecorderWorld recorderWorld(world);
@@ -246,6 +254,10 @@ int main(int argc, char** argv)
         },
         [&] { report.Print(stderr); });
 
+    // The shutdown gave back what the scene parameters held; nothing of
+    // theirs may reach the curves and textures that end here.
+    render.GetSceneParams().ReleaseResources();
+    render.SetSceneServices(SSceneParamsServices());
     jobs.SetHooks(nullptr);
     DetachCVarHandlers();
     g_System = nullptr;

@@ -13,6 +13,7 @@
 #include "platform/gpu/null/NullBackend.h"
 #include "program/RendererService.h"
 #include "render/Renderer.h"
+#include "render/SceneRenderParams.h"
 #include "render/device/RenderDevice.h"
 
 class CFileSystem;
@@ -36,14 +37,21 @@ public:
     // before the application's start-up).
     void SetFileSystem(CFileSystem* files) { m_renderer.SetFileSystem(files); }
 
+    // The scene parameters' neighbours, once they exist (not owned; they
+    // must outlive the parameters' use of them, which ends at the shutdown's
+    // release of the parameters).
+    void SetSceneServices(const SSceneParamsServices& services) { m_scene.SetServices(services); }
+
     CRenderer& GetRenderer() { return m_renderer; }
+    CSceneRenderParams& GetSceneParams() { return m_scene; }
     IRendererService& GetRendererService() { return m_service; }
     IRenderCommandSink& GetCommandSink() { return m_commands; }
     IConsoleRenderer& GetConsoleRenderer() { return m_console; }
     IRenderFrameRecord& GetFrameRecord() { return m_frameRecord; }
 
-    // Back-end, adapter, level, sizes, frames, restarts, records, streaming
-    // and the call log's file. Runs while the device still exists.
+    // Back-end, adapter, level, sizes, frames, restarts, records, streaming,
+    // the last frame's buckets and view block, and the call log's file.
+    // Runs while the device still exists.
     void Report(CReportWriter& out);
 
 private:
@@ -54,7 +62,8 @@ private:
     CRenderDevice m_device{m_gpu, &m_nvapi};
     CRendererHost m_host;
     CRenderer m_renderer;
-    CRendererService m_service{m_renderer};
+    CSceneRenderParams m_scene;
+    CRendererService m_service{m_renderer, m_scene, m_host};
     CRenderCommandSink m_commands{m_renderer};
     CConsoleRenderer m_console{m_renderer};
     CRenderFrameRecord m_frameRecord{m_renderer};

@@ -1,13 +1,48 @@
 #include "program/RendererService.h"
 
+#include <algorithm>
+
 #include "app/EventManager.h"
 #include "app/System.h"
 #include "render/Renderer.h"
+#include "render/SceneRenderParams.h"
 #include "resources/TextureRes.h"
 
 void CRendererService::CreateWindow()
 {
     m_renderer.Init();
+}
+
+void CRendererService::UpdateSceneParams()
+{
+    float times[4];
+    m_host.GetFrameTimes(times);
+    m_scene.Update(times[0], times[1], times[3]);
+}
+
+void CRendererService::UpdateSceneFrameData(bool neutral)
+{
+    m_scene.UpdateFrameData(m_renderer.GetMainFrame(), neutral);
+}
+
+void CRendererService::BlendToPauseLook()
+{
+    float look[kImagePropertyCount];
+    const float* current = m_scene.GetValues().imageCurrent;
+    std::copy(current, current + kImagePropertyCount, look);
+    look[0] = 0.3f;
+    look[10] = 0.5f;
+    m_scene.BeginPauseLook(look);
+}
+
+void CRendererService::RestoreFromPauseLook()
+{
+    m_scene.EndPauseLook();
+}
+
+void CRendererService::ShutdownSceneParams()
+{
+    m_scene.ReleaseResources();
 }
 
 bool CRendererService::IsFullScreen()

@@ -12,13 +12,18 @@
 #include "world/WorldServices.h"
 
 class CRenderer;
+class CSceneRenderParams;
 class CSystem;
 
 class CRendererService : public IRendererService
 {
 public:
-    // renderer: not owned, must outlive the service.
-    explicit CRendererService(CRenderer& renderer) : m_renderer(renderer) {}
+    // renderer, scene (the program's one set of scene rendering parameters)
+    // and host (its frame clock): not owned, must outlive the service.
+    CRendererService(CRenderer& renderer, CSceneRenderParams& scene, IRendererHost& host)
+        : m_renderer(renderer), m_scene(scene), m_host(host)
+    {
+    }
 
     // The renderer's start-up: window, device, swap chain, targets,
     // built-ins and the streaming thread.
@@ -45,8 +50,20 @@ public:
     void FlushFrame(bool stopStreaming) override;
     void Shutdown() override;
 
+    // The scene rendering parameters: the per-frame update on the host's
+    // clock, the copy into the main frame block, the pause look (the current
+    // image set with its first value 0.3 and its eleventh 0.5) and the
+    // release of what they hold at shutdown.
+    void UpdateSceneParams() override;
+    void UpdateSceneFrameData(bool neutral) override;
+    void BlendToPauseLook() override;
+    void RestoreFromPauseLook() override;
+    void ShutdownSceneParams() override;
+
 private:
     CRenderer& m_renderer;
+    CSceneRenderParams& m_scene;
+    IRendererHost& m_host;
 };
 
 // Commands 18 and 19 of the variable handlers, and their display update.

@@ -224,6 +224,24 @@ TEST(ProgramRun, TheRendererPresentsEveryFrameHeadless)
     ASSERT_GT(log.Size(), 0u);
     EXPECT_EQ(log.Calls().back().operation, "Present") << text;
     EXPECT_FALSE(run.Has("gpu: ")) << "no call was refused:\n" << run.output;
+
+    // A menu frame has no scene: its passes, in the frame's order, are
+    // the scene and lit-scene clears, the occlusion queries, the
+    // translucents, the overlay, the HUD and the console, then the Present.
+    std::vector<std::string> markers;
+    for (size_t i = 0; i < log.Count("BeginEvent"); ++i)
+        markers.push_back(log.Arguments("BeginEvent", i));
+    EXPECT_EQ(markers, (std::vector<std::string>{"Occlusion queries", "Translucent", "Overlay", "HUD", "Console"}))
+        << text;
+    EXPECT_EQ(log.Count("BeginEvent"), log.Count("EndEvent"));
+    EXPECT_LT(log.IndexOf("ClearDepthStencilView"), log.IndexOf("BeginEvent")) << "the frame starts with its clears";
+    EXPECT_GE(log.Count("ClearRenderTargetView"), 2u) << text;
+    // The scene parameters' defaults reached the view block the shaders
+    // read: white fog and the mood range of parameters 1 and 300.
+    EXPECT_EQ(run.After("report: render: view block: fog ").substr(0, 6), "1 1 1,") << run.output;
+    EXPECT_NE(run.After("report: render: view block: ").find("mood range -0.00334448 -0.00334448"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.After("report: render: last frame: ").find("dropped records 0"), std::string::npos) << run.output;
 }
 
 TEST(ProgramRun, BothRestartsRunFromTheConsoleAndFramesFollowThem)
