@@ -631,7 +631,9 @@ private:
     SCameraSet m_cameraSets[kCameraSetCount];
     SViewConstants m_viewConstants;
     SBlinkState m_blink[2];
-    uint64_t m_blinkFrame = ~uint64_t(0);
+    // Set by PrepareFrame: the next view-0 constants advance the blink
+    // channels.
+    bool m_blinkDue = true;
     TDrawBucket m_buckets[kDrawBucketCount];
     // Keys and entries of the bucket being sorted; kept between frames.
     TDynArray<std::pair<uint64_t, uint32_t>, TaggedAllocator<MEMTAG_RENDER>> m_sortScratch;

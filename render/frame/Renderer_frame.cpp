@@ -47,6 +47,7 @@ void CRenderer::PrepareFrame()
 
     m_view.firstView = 0;
     m_view.endView = frame.camera.stereo ? 2 : 1;
+    m_blinkDue = true;
 }
 
 void CRenderer::RenderFrame(uint32_t flags)

@@ -80,11 +80,10 @@ void CRenderer::SetViewConstants(uint32_t view, uint32_t cameraSet)
     Set(c.r[30], scene.sunDirection);
     Set(c.r[31], scene.ambientCubeScale);
 
-    // The channels advance once per frame, at the first view-0 call.
-    const uint64_t frameNumber = m_renderedFrames.load();
-    if (view == 0 && m_blinkFrame != frameNumber)
+    // The channels advance once per frame, at its first view-0 call.
+    if (view == 0 && m_blinkDue)
     {
-        m_blinkFrame = frameNumber;
+        m_blinkDue = false;
         UpdateBlinkState(m_blink[0], r_blink_delay_1.GetFloat(), r_blink_duration_1.GetFloat(),
                          r_blink_frequency_1.GetFloat(), r_blink_peaks_1.GetInt(), frame.frameTimes[0]);
         UpdateBlinkState(m_blink[1], r_blink_delay_2.GetFloat(), r_blink_duration_2.GetFloat(),
