@@ -143,3 +143,57 @@ TEST(FrameLetterbox, BarsFillExactlyTheMarginsAroundTheHudRegion)
         EXPECT_EQ(log.Count("Draw"), expected.size());
     }
 }
+
+TEST_F(FrameTest, AFullFrameDrawsEachBucketAtItsPlace)
+{
+    SetCamera();
+    SRenderFrameData& frame = r->GetMainFrame();
+    const uint16_t perDraw = MakeProgram("shaders\\per_draw", 32, {{'=', 0}});
+    // One record per bucket; its base vertex names the bucket in the log.
+    for (uint32_t bucket = 0; bucket < kDrawBucketCount; ++bucket)
+    {
+        SDrawRecord& record = Add(bucket);
+        record.baseVertex = int32_t(bucket);
+        record.boundsMin[2] = 4.0f;
+        record.boundsMax[2] = 5.0f;
+        record.shaderProgram = perDraw;
+        record.constantBlock = frame.GetRenderList(0).BeginShaderConstants(r->FindShader(perDraw));
+        frame.GetRenderList(0).EndShaderConstants();
+    }
+    uint32_t panel = 0;
+    SRenderPanel& p = frame.AddPanel(panel);
+    p = SRenderPanel{};
+    p.first = 0;
+    p.count = 1;
+    p.width = p.right = 64.0f;
+    p.height = p.bottom = 32.0f;
+    p.depthRange = 1.0f;
+    uint32_t run = 0;
+    frame.AddTextRun(run) = SRenderTextRun{0, 1, 0.0f, 0.0f, 0.5f, 0.5f};
+    frame.lights.PushBack(SRenderLight{});
+    frame.heldFrameMode = 1;
+    // The HUD record of bucket 39 shows the panel, bucket 42's the text.
+    frame.GetRenderList(0).GetRecord(39).panel = panel;
+    frame.GetRenderList(0).GetRecord(42).textRun = run;
+    StartLog();
+    Frame();
+    const gpu_test::CGpuLogReader log = LastFrame();
+    std::vector<int> order;
+    for (const gpu::SCallRecord& call : log.Calls())
+    {
+        int count = 0;
+        int start = 0;
+        if (call.operation == "Draw" && std::sscanf(call.arguments.c_str(), "%d %d", &count, &start) == 2 &&
+            count == 3)
+            order.push_back(start);
+    }
+    // Occlusion queries, translucents (32 last, with the weapon), the
+    // overlay, the HUD with its panel and text slices drawn first, the
+    // console. The other buckets belong to passes not in this frame.
+    EXPECT_EQ(order, (std::vector<int>{25, 29, 30, 31, 33, 34, 35, 32, 37, 38, 47, 39, 40, 41, 48, 42, 43, 44}));
+    EXPECT_EQ(Markers(log).back(), "Console");
+    EXPECT_TRUE(r->HasCapturedHeldFrame());
+    // Every record drew after its per-draw block's upload (one per record
+    // with a block of its program's size).
+    EXPECT_GE(log.Count("Unmap"), order.size());
+}
