@@ -17,7 +17,9 @@
 #include "console/IConsoleSaveSystem.h"
 #include "console/IConsoleScripts.h"
 #include "core/DynArray.h"
+#include "core/Quaternion.h"
 #include "core/String.h"
+#include "core/Vec3.h"
 #include "platform/win/WinTypes.h"
 
 #include <cstdint>
@@ -83,6 +85,10 @@ public:
     virtual void LoadSoundBank(const char* name, int flags) {}
     // One sound update with a 0.01 s step (also from the Init thread).
     virtual void ForcedTick() {}
+    // The per-frame sound update with the real delta and the listener (the
+    // camera's world rotation and position); the world tick runs it as a
+    // job beside the post-tick work, so it must not touch the world.
+    virtual void Update(float realDelta, const Quaternion& listenerRotation, const Vec3& listenerPosition) {}
     // The ducking of a paused game.
     virtual void SetGameMode(bool paused) {}
     // Pauses or resumes the "music" category, and "gui" with it when gui is set.

@@ -64,6 +64,10 @@ public:
     virtual void UpdateLoadingScreen() {}
     // Ends a cutscene or the waiting screen after a load.
     virtual void FinishLoading() {}
+    // Starts a map-state change on the loading thread (flag and value are
+    // kept for the scripts): loading state 6, the game paused behind the
+    // loading screen. The world answers the request 2 meanwhile.
+    virtual void StartMapStateChange(bool flag, int32_t value) {}
 
     // ---- Life of the front end (application shell)
 
@@ -73,6 +77,8 @@ public:
     virtual void Initialize(bool again) {}
     virtual void StartMainMenu() {}
     virtual void UpdateHudMessages() {}
+    // Sends the menu manager's queued agent events (once a world tick).
+    virtual void DeliverAgentEvents() {}
     virtual void FetchScriptMenuManager() {}
     virtual void Shutdown() {}
     virtual void ReleaseHeldObjects() {}

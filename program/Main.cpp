@@ -34,10 +34,12 @@
 #include "program/AutoQuit.h"
 #include "program/ConsoleSettings.h"
 #include "program/ConsoleWiring.h"
+#include "program/EntityKindsStandIn.h"
 #include "program/FileSystemService.h"
 #include "program/InputWiring.h"
 #include "program/JobManagerService.h"
 #include "program/LevelArchiveService.h"
+#include "program/LevelLoaderStandIn.h"
 #include "program/MessageRouter.h"
 #include "program/OptionFileHooks.h"
 #include "program/ProgramPictures.h"
@@ -109,8 +111,19 @@ int main(int argc, char** argv)
     world.SetShutdownReport(switches.report ? stderr : nullptr);
     CWorldInputView worldInputView(world);
     CWorldTextCamera worldTextCamera(world);
-    standIns.Add("world's neighbours (null physics, visibility, sectors, drawing, agents)");
-    report.AddSection("world", [&world](CReportWriter& out) { world.Report(out); });
+    standIns.Add("world's neighbours (null physics, the frame record's world part, scene parameters, visibility, "
+                 "sectors, foliage, drawing, agents, 2D animation)");
+    // Area meshes that hold their geometry and draw nothing.
+    CEntityKindsStandIn entityKinds;
+    world.GetServices().entityKinds = &entityKinds;
+    standIns.Add("scene entities (area meshes without drawing)");
+    CLevelLoaderStandIn levelLoader(world);
+    standIns.Add("map command (the sample level built without its scripts)");
+    report.AddSection("world", [&world, &levelLoader](CReportWriter& out) {
+        world.Report(out);
+        out.Line("levels built by the map stand-in %u, failed %u", levelLoader.GetLoadCount(),
+                 levelLoader.GetFailedCount());
+    });
 
     // The file system on the program's folder, with its archives. Every
     // relative path of the program resolves against that folder.
@@ -144,6 +157,11 @@ int main(int argc, char** argv)
     render.SetShaderCache(&resourceSystem.shaderCache);
     standIns.Add("material parameter meshes");
     report.AddSection("resources", [&resourceService](CReportWriter& out) { resourceService.Report(out); });
+    // The world's geometry and material-parameter updaters; dissolve delays
+    // draw from the main thread's C runtime sequence.
+    world.GetServices().geometry = &resourceSystem.geometries;
+    world.GetServices().materialUpdaters = &resourceSystem.materialParamUpdaters;
+    world.GetServices().random = &resourceSystem.random;
 
     // The script host.
     CScriptService scripts(fileSystem, &errorSystem);
@@ -177,9 +195,12 @@ int main(int argc, char** argv)
     render.SetSceneServices(sceneServices);
     COptionFileHooks optionHooks(resourceService, events);
     COptionFiles options(localisation, fileSystem, system.GetLanguages(), optionHooks);
+    world.GetServices().curves = &curves;
     CRecorderWorld recorderWorld(world);
     CRecorderGame recorderGame(system, scripts, &recorderWorld);
     CRecorder recorder(fileSystem, recorderGame);
+    CWorldShell worldShell(recorder);
+    world.GetServices().shell = &worldShell;
     CDebugCollisionWorld debugCollisionServices(system, world);
     std::unique_ptr<CDebugPhysicsCollisions> debugCollisions;
     SCVarHandlerTargets handlerTargets;
@@ -188,7 +209,7 @@ int main(int argc, char** argv)
     handlerTargets.debugCollisions = &debugCollisions;
     handlerTargets.debugServices = &debugCollisionServices;
     SetCVarHandlerTargets(handlerTargets);
-    standIns.Add("recorder's level and map-state names");
+    standIns.Add("recorder's level name");
     standIns.Add("debug collision display (all but frames and entities)");
 
     // The program's icon and arrow cursor.
@@ -212,9 +233,11 @@ int main(int argc, char** argv)
     services.world = &world;
 
     // The console window and the system commands, on the application object
-    // and the event bus; before start-up runs any command file.
+    // and the event bus; before start-up runs any command file. The "map"
+    // command builds the sample level through the loader.
+    CMapCommandScripts consoleScripts(scripts, levelLoader);
     CConsoleWiring consoleWiring(system, events);
-    consoleWiring.GetConsoleServices().scripts = &scripts;
+    consoleWiring.GetConsoleServices().scripts = &consoleScripts;
     consoleWiring.GetConsoleServices().renderer = &render.GetConsoleRenderer();
     consoleWiring.Setup();
     services.console = &consoleWiring.GetService();
@@ -231,6 +254,7 @@ int main(int argc, char** argv)
     // start-up, which opens the device, and releases it at shutdown.
     CSoundService sound;
     services.sound = &sound;
+    world.GetServices().sound = &sound;
     standIns.Add("sound engine (the event layer alone)");
     report.AddSection("media", [&sound](CReportWriter& out) { sound.Report(out); });
 

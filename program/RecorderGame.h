@@ -1,9 +1,9 @@
 #pragma once
 // What the gameplay recorder reads of the running game: the game time from
 // the application's frame clock, whether a level runs from the scripts, and
-// the camera from the world (when given). The level and map-state names and
-// the recording data come from script natives that do not exist yet: they
-// keep the recorder's neutral answers. Main thread.
+// the camera and the map state from the world (when given). The level name
+// and the recording data come from script natives that do not exist yet:
+// they keep the recorder's neutral answers. Main thread.
 
 #include "app/Recorder.h"
 #include "app/System.h"
@@ -29,6 +29,10 @@ public:
     {
         if (m_world != nullptr)
             m_world->SetCameraPlacement(placement);
+    }
+    String GetCurrentMapStateName() override
+    {
+        return m_world != nullptr ? m_world->GetCurrentMapStateName() : String();
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include "media/SoundCallbacks.h"
 #include "platform/audio/AudioMemory.h"
+#include "core/Matrix44.h"
 #include "platform/audio/NullOutput.h"
 #include "platform/audio/SdlOutput.h"
 #include "program/ProgramReport.h"
@@ -87,6 +88,21 @@ void CSoundService::ForcedTick()
         m_events->update();
 }
 
+void CSoundService::Update(float, const Quaternion& listenerRotation, const Vec3& listenerPosition)
+{
+    if (!m_events)
+        return;
+    const Matrix44 basis = QuaternionToMatrix(listenerRotation);
+    const Vec3 forward = -basis.GetRow(2);
+    const Vec3 up = basis.GetRow(1);
+    const VECTOR position{listenerPosition.x, listenerPosition.y, listenerPosition.z};
+    const VECTOR front{forward.x, forward.y, forward.z};
+    const VECTOR top{up.x, up.y, up.z};
+    m_events->set3DListenerAttributes(0, &position, nullptr, &front, &top);
+    m_events->update();
+    ++m_frameUpdates;
+}
+
 void CSoundService::Report(CReportWriter& out)
 {
     if (!m_events)
@@ -95,11 +111,16 @@ void CSoundService::Report(CReportWriter& out)
         return;
     }
     EventSystem::Report report = m_events->getReport();
-    out.Line("sound: output %s, device \"%s\", speaker mode %s, projects %d, live events %d, clock %.3f s, "
-             "blocks mixed %llu, peak %.3f",
-             report.output.c_str(), report.device.c_str(), report.speakerMode.c_str(), report.projects,
+    out.Line("sound: output %s, device \"%s\", speaker mode %s, projects %d with %d events, live events %d, "
+             "clock %.3f s, blocks mixed %llu, peak %.3f",
+             report.output.c_str(), report.device.c_str(), report.speakerMode.c_str(), report.projects, report.events,
              report.liveEvents, report.clock, static_cast<unsigned long long>(report.blocksMixed), report.peak);
+    std::string loaded;
+    for (const std::string& name : m_loaded)
+        loaded += (loaded.empty() ? "" : ", ") + name;
+    out.Line("sound: projects loaded: %s", loaded.empty() ? "none" : loaded.c_str());
     SSoundMemoryCounts memory = GetSoundMemoryCounts();
     out.Line("sound: layer memory %lld bytes in %lld blocks, creations %d", static_cast<long long>(memory.bytes),
              static_cast<long long>(memory.blocks), m_creations);
+    out.Line("sound: frame updates %u", m_frameUpdates.load());
 }

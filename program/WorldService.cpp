@@ -2,8 +2,10 @@
 
 #include "app/System.h"
 #include "program/ProgramReport.h"
+#include "world/AnimationEvents.h"
 #include "world/EntityCamera.h"
 #include "world/World.h"
+#include "world/WorldEntityKinds.h"
 
 #include <string>
 
@@ -51,6 +53,42 @@ CEntityCamera* CWorldService::GetCamera() const
 {
     CWorld* world = GetWorld();
     return world != nullptr ? world->GetCamera() : nullptr;
+}
+
+void CWorldService::Tick(float gameDelta)
+{
+    if (CWorld* world = GetWorld())
+        world->Tick(gameDelta);
+}
+
+void CWorldService::TickPaused()
+{
+    if (CWorld* world = GetWorld())
+        world->TickPaused();
+}
+
+void CWorldService::PrepareRender(int menuLevel, bool)
+{
+    if (CWorld* world = GetWorld())
+        world->RenderPrepare(menuLevel);
+}
+
+void CWorldService::FinishRender(int menuLevel, bool overlayPass)
+{
+    if (CWorld* world = GetWorld())
+        world->RenderFinish(menuLevel, overlayPass);
+}
+
+void CWorldService::UpdateSunCascades()
+{
+    if (CWorld* world = GetWorld())
+        world->UpdateSunCascades();
+}
+
+void CWorldService::ClearAnimationEvents()
+{
+    if (CWorld* world = GetWorld())
+        world->GetAnimationEvents().ClearAnimationEventsMap();
 }
 
 void CWorldService::UpdateCameraView()
@@ -107,4 +145,19 @@ void CWorldService::Report(CReportWriter& out) const
                  camera->GetFov(0, false) * 57.29578f);
     }
     out.Line("frames: camera view %u, fade %u", m_viewUpdates, m_fadeSteps);
+    out.Line("ticks: running %u, paused %u", world->GetTickCount(), world->GetPausedTickCount());
+    const TDynArray<String>& areas = world->GetAreaNames();
+    if (areas.Empty())
+    {
+        out.Line("level: none");
+        return;
+    }
+    out.Line("level %s: %u areas, %u loaded, map state %s", world->GetLevelName().GetText(), areas.Count(),
+             world->GetLoadedAreaCount(), world->GetCurrentMapStateName().GetText());
+    for (uint32_t i = 0; i < areas.Count(); ++i)
+    {
+        IWorldStaticMesh* mesh = i < world->GetAreaGeometry().Count() ? world->GetAreaGeometry()[i] : nullptr;
+        const char* state = mesh == nullptr ? "failed" : mesh->GetGeometry() != nullptr ? "loaded" : "not loaded";
+        out.Line("area %u %s: %s", i, areas[i].GetText(), state);
+    }
 }

@@ -3,11 +3,14 @@
 // over one CWorld. Create (on the "Init" thread) builds the world with the
 // program's job manager, application object and world services and
 // publishes it as g_World; CreateCamera makes its camera. From then on the
-// main thread's calls reach it: the camera's view step on camera-only frames
-// (UpdateCameraView, then UpdateCameraCascades: the mirror view), its fade
-// step every frame (EndCameraFrame), the pending deletions and the three
-// deferred list-update queues (ClearObjectLists). Destroy deletes the world
-// at shutdown.
+// main thread's calls reach it: the world tick every frame (Tick, or
+// TickPaused), render preparation and finishing around the 2D pass, on
+// camera-only frames the camera's view step, the sun cascades and the mirror
+// view (UpdateCameraView, UpdateSunCascades, UpdateCameraCascades), the
+// camera's fade step every frame (EndCameraFrame), the pending deletions,
+// the three deferred list-update queues (ClearObjectLists) and, at
+// shutdown, the animation events map (ClearAnimationEvents). Destroy
+// deletes the world at shutdown.
 //
 // Threads: Create and CreateCamera on the "Init" thread while the main
 // thread only draws the loading screen; everything else on the main thread.
@@ -41,17 +44,29 @@ public:
     void Create() override;
     void CreateCamera() override;
     void Destroy() override;
+    void Tick(float gameDelta) override;
+    void TickPaused() override;
+    // overlayPass is the publish flag of RenderFinish.
+    void PrepareRender(int menuLevel, bool overlayPass) override;
+    void FinishRender(int menuLevel, bool overlayPass) override;
     void UpdateCameraView() override;
+    void UpdateSunCascades() override;
     void UpdateCameraCascades() override;
     void EndCameraFrame() override;
+    void ClearAnimationEvents() override;
     void ClearObjectLists() override;
     void DeletePendingObjects() override;
+
+    // The record the world is built with: the composition root fills in the
+    // services made after this object, before the world exists (Create).
+    SWorldServices& GetServices() { return m_services; }
 
     // The world and its camera once both exist; null before and after.
     CWorld* GetWorld() const;
     CEntityCamera* GetCamera() const;
 
-    // Report lines: entities, agents, camera, frames.
+    // Report lines: entities, agents, camera, frames, ticks, the level with
+    // every area and the map state.
     void Report(CReportWriter& out) const;
     // The line printed when the world is destroyed (null: none); the
     // program's report routes it to standard error.

@@ -1,5 +1,6 @@
 #include "program/WorldViews.h"
 
+#include "app/ErrorSystem.h"
 #include "app/System.h"
 #include "program/WorldService.h"
 #include "world/EntityCamera.h"
@@ -94,4 +95,17 @@ float CWorldTextCamera::GetStereoShift(float depth)
 {
     const CEntityCamera* camera = m_world.GetCamera();
     return camera != nullptr ? camera->GetStereoShift(depth) : 0.0f;
+}
+
+String CRecorderWorld::GetCurrentMapStateName()
+{
+    const CWorld* world = m_world.GetWorld();
+    return world != nullptr ? world->GetCurrentMapStateName() : String();
+}
+
+void CWorldShell::RecordMapStateRequest(const String& name, bool, int32_t) { m_recorder.MapStateChanged(name); }
+
+void CWorldShell::SetCrashLevelInfo(const String& levelName, const String& mapStateName)
+{
+    ::SetCrashLevelInfo(levelName.GetText(), mapStateName.GetText());
 }

@@ -1,15 +1,18 @@
 #pragma once
 // The world's answers to the subsystems below it, each through the interface
 // that subsystem declares: input's view of the camera and the agents, the
-// recorder's camera placement, the debug collision display's frame number
-// and entity indices, and text drawing's camera. Before the world and its
-// camera exist (and after the world is gone) each answers its interface's
-// neutral default. Main thread.
+// recorder's camera placement and map state, the debug collision display's
+// frame number and entity indices, and text drawing's camera. Before the
+// world and its camera exist (and after the world is gone) each answers its
+// interface's neutral default. And the other way: CWorldShell is what the
+// world tells the application shell (the recorder's map-state requests, the
+// crash report's level fields). Main thread.
 
 #include "app/DebugPhysicsCollisions.h"
 #include "app/Recorder.h"
 #include "input/InputServices.h"
 #include "resources/TextCamera.h"
+#include "world/WorldServices.h"
 
 class CSystem;
 class CWorldService;
@@ -38,6 +41,8 @@ public:
     bool GetCameraPlacement(SCameraPlacement& placement) override;
     // A parent that is no node of the hierarchy makes the camera a root.
     void SetCameraPlacement(const SCameraPlacement& placement) override;
+    // The world's current map state; empty without a world or a level.
+    String GetCurrentMapStateName() override;
 
 private:
     const CWorldService& m_world;
@@ -68,4 +73,17 @@ public:
 
 private:
     const CWorldService& m_world;
+};
+
+class CWorldShell : public IWorldShell
+{
+public:
+    // recorder: not owned, must outlive the world's use of this object.
+    explicit CWorldShell(CRecorder& recorder) : m_recorder(recorder) {}
+    // The recorder writes the state's name while it records.
+    void RecordMapStateRequest(const String& name, bool flag, int32_t value) override;
+    void SetCrashLevelInfo(const String& levelName, const String& mapStateName) override;
+
+private:
+    CRecorder& m_recorder;
 };

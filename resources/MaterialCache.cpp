@@ -3,6 +3,7 @@
 #include "core/MessageSink.h"
 
 #include "filesystem/FileSystem.h"
+#include "resources/ByteVectorWriter.h"
 #include "resources/MaterialRes.h"
 
 #include <algorithm>
@@ -95,4 +96,20 @@ bool CMaterialCache::Apply(CMaterialRes& material, const String& name) const
 {
     const SMaterialCacheEntry* entry = Find(name);
     return entry && material.Deserialize(entry->data.data(), uint32_t(entry->data.size()), entry->stamp);
+}
+
+std::vector<uint8_t> CMaterialCache::Write(const std::vector<SMaterialCacheEntry>& entries)
+{
+    CByteVectorWriter writer;
+    writer.WriteValue(kVersion);
+    writer.WriteValue(uint32_t(entries.size()));
+    for (const SMaterialCacheEntry& entry : entries)
+    {
+        writer.WriteValue(uint32_t(entry.name.Length()));
+        writer.Write(entry.name.GetText(), size_t(entry.name.Length()));
+        writer.WriteValue(entry.stamp);
+        writer.WriteValue(uint32_t(entry.data.size()));
+        writer.Write(entry.data.data(), entry.data.size());
+    }
+    return writer.Take();
 }

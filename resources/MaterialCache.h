@@ -9,7 +9,8 @@ class CFileSystem;
 class CMaterialRes;
 
 // The prepared record of every material, read once from "matCache.matbin"
-// in the data folder and never written. File: u32 version 1, u32 count,
+// in the data folder and never written by the program (the data tools make
+// it with Write). File: u32 version 1, u32 count,
 // then entries {u32 name length, name, u64 ".mat" write time, u32 record
 // length, record}. An entry whose name is too long or whose record is
 // damaged is skipped; the next entry still loads. Read-only after Load; any
@@ -40,6 +41,9 @@ public:
     bool Apply(CMaterialRes& material, const String& name) const;
     // Whether a record is complete (strings within length, counts covered).
     static bool IsValidRecord(const uint8_t* record, uint32_t size);
+    // The file image of entries (what Load reads), for the tools that make
+    // the cache.
+    static std::vector<uint8_t> Write(const std::vector<SMaterialCacheEntry>& entries);
 
     uint32_t GetCount() const { return uint32_t(m_entries.size()); }
     const SMaterialCacheEntry* Find(const String& name) const;

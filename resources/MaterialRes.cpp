@@ -1,7 +1,10 @@
 #include "resources/MaterialRes.h"
 
+#include <algorithm>
+
 #include "filesystem/FileSystem.h"
 #include "resources/ByteSpanReader.h"
+#include "resources/ByteVectorWriter.h"
 #include "resources/MaterialCache.h"
 #include "resources/ResourceServices.h"
 
@@ -56,7 +59,53 @@ bool ParseRecord(const uint8_t* record, uint32_t size, SMaterialSettings& settin
     }
     return true;
 }
+// A u16 byte length and the bytes, the inverse of ReadText.
+void WriteText(CByteVectorWriter& writer, const String& text)
+{
+    const uint16_t length = uint16_t(std::min<int32_t>(text.Length(), int32_t(CMaterialCache::kMaxNameLength)));
+    writer.WriteValue(length);
+    writer.Write(text.GetText(), length);
+}
 } // namespace
+
+std::vector<uint8_t> CMaterialRes::Serialize(const SMaterialSettings& settings, const ParameterMap& parameters,
+                                             const PropertyMap& properties)
+{
+    CByteVectorWriter writer;
+    writer.WriteValue(settings.ShaderType);
+    writer.WriteValue(settings.DissolveMode);
+    writer.WriteValue(settings.Flags);
+    writer.WriteValue(settings.Flags2);
+    writer.WriteValue(settings.AlphaMode);
+    writer.WriteValue(settings.BlendMode);
+    writer.WriteValue(settings.StateMode);
+    writer.WriteValue(settings.MirrorMode);
+    writer.WriteValue(settings.ExtraValue);
+    writer.WriteValue(settings.ExtraVector);
+    writer.WriteValue(settings.Margin);
+    writer.WriteValue(settings.MarginScale);
+    writer.WriteValue(settings.DrawValue);
+    writer.WriteValue(settings.SortValue);
+    writer.WriteValue(settings.ExtraValue2);
+    writer.WriteValue(settings.DiffuseFiltering);
+    writer.WriteValue(settings.DetailBlendMode);
+    writer.WriteValue(int32_t(parameters.size()));
+    for (const auto& [name, value] : parameters)
+    {
+        WriteText(writer, name);
+        writer.WriteValue(value.x);
+        writer.WriteValue(value.y);
+        writer.WriteValue(value.z);
+        writer.WriteValue(value.w);
+    }
+    writer.WriteValue(int32_t(properties.size()));
+    for (const auto& [key, value] : properties)
+    {
+        WriteText(writer, key);
+        WriteText(writer, value);
+    }
+    return writer.Take();
+}
 
 bool CMaterialCache::IsValidRecord(const uint8_t* record, uint32_t size)
 {

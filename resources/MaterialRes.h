@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 // The fixed block of a material, in the order of its cache record.
 struct SMaterialSettings
@@ -51,6 +52,10 @@ public:
     // material unchanged) for a record shorter than its counts need or with
     // a string over the longest allowed length.
     bool Deserialize(const uint8_t* record, uint32_t size, uint64_t stamp);
+    // The cache record Deserialize reads back (names longer than the
+    // cache's longest are cut there).
+    static std::vector<uint8_t> Serialize(const SMaterialSettings& settings, const ParameterMap& parameters,
+                                          const PropertyMap& properties);
     // Copies a parameter value; false, out untouched, when not set.
     bool GetParam(const String& name, Vec4& out) const;
 

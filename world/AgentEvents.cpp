@@ -13,3 +13,18 @@ CScriptCall& BeginAgentEventById(CScriptCall& call, uint32_t agentId, int32_t co
     call.PushInt(code);
     return call;
 }
+
+CScriptObject GetScriptAgentById(uint32_t agentId)
+{
+    CScriptObject result;
+    if (CScriptSystem::GetCurrent() == nullptr)
+        return result;
+    const CScriptObject root = CScriptObject::GetRootTable();
+    if (!root.Exists(GetScriptSymbol(EScriptSymbol::GetById)))
+        return result;
+    CScriptCall call;
+    CScriptCall::Begin(root, call, GetScriptSymbol(EScriptSymbol::GetById));
+    call.PushInt(agentId);
+    call.GetResult(result);
+    return result;
+}

@@ -195,3 +195,22 @@ bool CEntityRenderable::IsVisibleThisFrame() const
     const uint16_t handle = uint16_t(GetSceneHandle() & 0xFFFF);
     return handle == 0xFFFF || GetWorld().GetVisibilityScene().WasVisible(handle);
 }
+
+void CEntityRenderable::SetPhysicsObject(IPhysicsBody* body)
+{
+    m_physicsObject = body;
+    if (!IsAttached())
+        return;
+    CWorld& world = GetWorld();
+    world.UpdatePreTickLists(*this);
+    world.UpdatePostPhysicsTickList(*this);
+    world.UpdatePostTickLists(*this);
+}
+
+IPhysicsBody* CEntityRenderable::GetStaticMeshBody(CEntity& entity)
+{
+    if ((entity.GetTypeFlags() & (TYPE_MESH | TYPE_STATICMESH)) != (TYPE_MESH | TYPE_STATICMESH))
+        return nullptr;
+    auto* renderable = dynamic_cast<CEntityRenderable*>(&entity);
+    return renderable != nullptr ? renderable->GetPhysicsObject() : nullptr;
+}

@@ -94,7 +94,7 @@ void CEntityCamera::UpdateView()
 void CEntityCamera::UpdateMirrorView()
 {
     CWorld& world = GetWorld();
-    if (!world.HasActiveMirror())
+    if (!world.IsMirrorActive())
         return;
     const Vec4& plane = world.GetMirrorPlane();
     const float a = plane.x, b = plane.y, c = plane.z, d = plane.w;

@@ -4,6 +4,8 @@
 
 #include "console/definitions/RendererVars.h"
 #include "core/Random.h"
+#include "world/AnimPathManager.h"
+#include "world/AnimationEvents.h"
 #include "world/EntityCamera.h"
 #include "world/WorldPhysics.h"
 
@@ -64,8 +66,15 @@ CWorld::CWorld(CJobManager& jobs, CSystem& system, const SWorldServices& service
       m_system(system),
       m_services(services.WithDefaults()),
       m_visibilityScene(MakeScene(services)),
-      m_transforms(jobs, *m_visibilityScene)
+      m_transforms(jobs, *m_visibilityScene),
+      m_animationEvents(std::make_unique<CAnimationEvents>())
 {
+    m_animPaths = std::make_unique<CAnimPathManager>(*this, *m_animationEvents);
+    if (m_services.random == nullptr)
+    {
+        m_ownRandom = std::make_unique<CCrtRandom>();
+        m_services.random = m_ownRandom.get();
+    }
     m_entities.PushBack(nullptr);
     m_services.physics->Init();
     GetGlobalRandom().Seed(int32_t(uint32_t(std::time(nullptr))));
@@ -73,6 +82,11 @@ CWorld::CWorld(CJobManager& jobs, CSystem& system, const SWorldServices& service
 
 CWorld::~CWorld()
 {
+    m_skinnedDeadlines.Clear();
+    m_smallCandidates.Clear();
+    m_largeCandidates.Clear();
+    // Path movers and event tables hold script values; they go first.
+    m_animPaths.reset();
     DestroyCamera();
     DeletePendingObjects();
     while (!m_lists[WL_ATTACHED].Empty())
@@ -80,6 +94,8 @@ CWorld::~CWorld()
     for (uint32_t id = 1; id < m_entities.Count(); ++id)
         delete m_entities[id];
     m_services.physics->Shutdown();
+    CleanMapCache();
+    m_areaGeometry.Clear();
 }
 
 uint32_t CWorld::AddEntity(CEntity& entity)
@@ -193,9 +209,4 @@ void CWorld::DestroyCamera()
         m_camera = nullptr;
     }
     ListenToFov(this, false);
-}
-
-bool CWorld::HasActiveMirror() const
-{
-    return (r_draw_mirror.GetInt() > 0 || m_mirrorForced) && (m_localMirror != nullptr || m_globalMirror != nullptr);
 }

@@ -4,9 +4,26 @@
 // owning none of them. IAgentsManager is the agents manager's face towards
 // the world's code (zones, visibility) and grows with the Parts that call it.
 
+#include "core/Quaternion.h"
 #include "core/Vec3.h"
 
 #include <cstdint>
+
+class CEntity;
+struct SAnimationEventSound;
+
+// An agent's voice: the sounds of animation events (main thread).
+class IAgentVoicePlayer
+{
+public:
+    virtual ~IAgentVoicePlayer() = default;
+    // Plays an animation event's sound for the entity at the position (the
+    // probability test, layer, attachment and binding are the player's).
+    virtual void PlayFromAnimationEvent(const SAnimationEventSound& sound, CEntity* entity, uint32_t agentId,
+                                        const Vec3& position) = 0;
+    // Stops the sounds of a layer 0..4, or of all five for -1.
+    virtual void Stop(int32_t layer) = 0;
+};
 
 class IWorldAgent
 {
@@ -18,6 +35,25 @@ public:
     // The moving flag, kept in step with CWorld::SetAgentMoving by the agent.
     virtual bool IsMoving() const = 0;
     virtual Vec3 GetPosition() const = 0;
+
+    // ---- Per tick (main thread), through the agent's movement behaviour
+
+    // The behaviour's per-frame update, before the physics step.
+    virtual void PrePhysicsUpdate() {}
+    // The behaviour's post-physics step and the sound-occlusion height.
+    virtual void PostPhysicsUpdate() {}
+    // Suspends (true) or resumes the behaviour for the reason bits; it
+    // resumes when the last reason is cleared.
+    virtual void SetSuspended(bool suspend, uint32_t reasons) {}
+
+    // ---- Animation events and path movers (main thread)
+
+    // The entity the agent controls; null for none.
+    virtual CEntity* GetControlledEntity() const { return nullptr; }
+    // The agent's voice player, created on first use; null when it has none.
+    virtual IAgentVoicePlayer* GetVoicePlayer() { return nullptr; }
+    virtual void SetPosition(const Vec3& position) {}
+    virtual void SetOrientation(const Quaternion& rotation) {}
 };
 
 class IAgentsManager
@@ -31,4 +67,13 @@ public:
     // Index of the first sorted agent whose x is at least x (bisection);
     // the count when there is none.
     virtual uint32_t FindFirstMovingAgentAtX(float x) const { return 0; }
+
+    // ---- Per tick (main thread)
+
+    // Pending trigger-enter events and the physics controllers' skeleton
+    // bindings, before the physics step.
+    virtual void PrePhysicsStep() {}
+    // Physics-controller upkeep and the map-object grid, after the
+    // post-physics scripts' agents.
+    virtual void PostPhysicsStep() {}
 };

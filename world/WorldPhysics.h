@@ -1,13 +1,48 @@
 #pragma once
-// What the world asks of its physics world. The physics integration
-// implements it over the kit; until then the world holds the null physics
-// world below, which never steps.
+// What the world asks of its physics world, of the bodies of mesh entities
+// and of the physics system controllers. The physics integration implements
+// them over the kit; until then the world holds the null physics world
+// below, which never steps and builds no body.
 //
-// Threads: the main thread (and the "Init" thread while the world is built);
-// the world tick calls AccumulateTime, Step and SyncEntities once a frame in
-// that order and FlushDeferred near the frame's end.
+// Threads: the main thread (and the "Init" thread while the world is built,
+// the loading thread while a level loads); the world tick calls
+// AccumulateTime, Step and SyncEntities once a frame in that order and
+// FlushDeferred near the frame's end.
+
+#include "core/Quaternion.h"
+#include "core/String.h"
+#include "core/Vec3.h"
 
 #include <cstdint>
+
+class CEntity;
+
+// The rigid body of a mesh entity (a static mesh's physics object). Owned by
+// its entity.
+class IPhysicsBody
+{
+public:
+    virtual ~IPhysicsBody() = default;
+    // Moves a key-framed body to the pose over the next step.
+    virtual void MoveTo(const Vec3& position, const Quaternion& rotation) {}
+    virtual void SetVelocity(const Vec3& velocity) {}
+    virtual void SetAngularVelocity(const Vec3& velocity) {}
+    virtual void SetAngularDamping(float damping) {}
+    virtual float GetMass() { return 0.0f; }
+};
+
+// A breakable or animated physics system's controller, as the path movers
+// see it: the entities it made.
+class IPhysicsSystemController
+{
+public:
+    virtual ~IPhysicsSystemController() = default;
+    virtual uint32_t GetEntityCount() { return 0; }
+    // Null for an index out of range or an entity that is gone.
+    virtual CEntity* GetEntity(uint32_t index) { return nullptr; }
+    // World index of the controller's entity of that name; 0 when none.
+    virtual uint32_t GetEntityIndexByName(const String& name) { return 0; }
+};
 
 class IWorldPhysics
 {
@@ -30,10 +65,15 @@ public:
     virtual void OnAreaUnload() {}
     // Game seconds that this frame's steps cover; 0 when nothing stepped.
     virtual float GetSimulatedTime() const { return 0.0f; }
+    // The fixed body of an area mesh, built from the physics mesh of the
+    // same path at the origin, with the area-geometry collision category and
+    // the mesh entity as its owner; null when there is no physics mesh (the
+    // area then has no collision). The caller hands it to the mesh.
+    virtual IPhysicsBody* CreateAreaBody(const String& meshPath, CEntity& owner) { return nullptr; }
 };
 
 // The physics world of a game without the physics kit: nothing steps, no
-// time is simulated.
+// time is simulated, no body is built.
 class CNullWorldPhysics final : public IWorldPhysics
 {
 };

@@ -3,6 +3,7 @@
 #include "app/SystemServices.h"
 #include "console/IConsoleMenus.h"
 #include "world/WorldAgent.h"
+#include "world/WorldEntityKinds.h"
 #include "world/WorldPhysics.h"
 
 namespace
@@ -29,11 +30,15 @@ SWorldServices SWorldServices::WithDefaults() const
     s.renderer = OrDefault(renderer);
     s.physics = OrNullPhysics(physics);
     s.frame = OrDefault(frame);
+    s.sceneRenderer = OrDefault(sceneRenderer);
     s.sectors = OrDefault(sectors);
+    s.foliage = OrDefault(foliage);
     s.drawing = OrDefault(drawing);
     s.agents = OrDefault(agents);
+    s.entityKinds = OrDefault(entityKinds);
     s.pathfinding = OrDefault(pathfinding);
     s.animatix = OrDefault(animatix);
     s.saves = OrDefault(saves);
+    s.shell = OrDefault(shell);
     return s;
 }

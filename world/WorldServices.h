@@ -2,15 +2,20 @@
 // SWorldServices: what the world reaches in the subsystems around it.
 //
 // Reused as they exist: the menu manager's face (console/IConsoleMenus.h),
-// the application's sound and renderer services (app/SystemServices.h);
-// the script host (script/) is reached directly, as
-// the started one. The rest are small
-// interfaces declared here because their subsystems stand above the world
-// and do not exist yet; each holds exactly the operations that the world's
-// code calls, and every default does nothing and answers neutrally (no
-// menu, nothing visible changed, nothing drawn). An issue that builds a
-// neighbour implements the interface in its subsystem and adds the
-// operations its own world code calls.
+// the application's sound and renderer services (app/SystemServices.h),
+// the curves manager and the resource subsystem's geometry manager and
+// material-parameter updaters; the script host (script/) is reached
+// directly, as the started one. The rest are small interfaces declared here
+// (and in WorldPhysics.h, WorldAgent.h, WorldEntityKinds.h, SceneObjects.h)
+// because their subsystems stand above the world and do not exist yet; each
+// holds exactly the operations that the world's code calls, and every
+// default does nothing and answers neutrally (no menu, nothing visible,
+// nothing drawn, nothing loaded). An issue that builds a neighbour
+// implements the interface in its subsystem and adds the operations its own
+// world code calls.
+//
+// Every call the world tick makes goes through this record or the script
+// host, so a test can record the frame's phases in one place.
 //
 // The application object (CSystem) and the job manager are not in the
 // record: the world takes them by reference at construction.
@@ -19,21 +24,36 @@
 // creates through the factory and owns); each must outlive the world.
 // Threads: as the calling world code says; the defaults take no state.
 
+#include "core/AABB.h"
+#include "core/DynArray.h"
 #include "core/Matrix44.h"
+#include "core/String.h"
 #include "core/Vec2.h"
 #include "core/Vec3.h"
+#include "core/Vec4.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 
+class CCrtRandom;
+class CCurvesManager;
+class CGeometryRes;
+class CMaterialParamUpdaters;
+class CTextureRes;
 class IAgentsManager;
 class IConsoleMenus;
 class IRendererService;
 class ISoundService;
+class IWorldEntityKinds;
+class IWorldEnvMap;
+class IWorldLight;
 class IWorldPhysics;
+struct SFrameRenderData;
+template <class T>
+class CResourceManager;
 
-// ---- Renderer (its frame record)
+// ---- Renderer
 
 // The camera's part of the renderer's current frame record: per view (0
 // world, 1 weapon) and eye (0 left, 1 right, 2 mono) the projection and
@@ -55,6 +75,20 @@ struct SCameraFrameData
     bool weaponInFront = false;
 };
 
+// The world's part of the frame record: what RenderPrepare writes.
+struct SWorldFrameData
+{
+    static constexpr int kCascades = 3;
+    bool worldHidden = false;
+    Matrix44 cascadeMatrices[kCascades];
+    float cascadeRadii[kCascades] = {};
+    float mirrorReflection = 1.0f;
+    int32_t mirrorMode = 0;
+    float mirrorBlend = 0.0f;
+    Vec4 mirrorPlane{0.0f, 0.0f, 1.0f, 0.0f};
+    float dissolveMaxima[3] = {};
+};
+
 // The renderer's record of the frame being prepared (main thread).
 class IRenderFrameRecord
 {
@@ -64,11 +98,38 @@ public:
     virtual void SetCameraData(const SCameraFrameData& camera) {}
     // Sets the record's clear-surround-monitors flag.
     virtual void SetClearSurroundMonitors() {}
+    // Copies the world's data into the current record.
+    virtual void SetWorldData(const SWorldFrameData& world) {}
+    // The record's flag that the light queries copy into bit 0 of their
+    // flags word (any thread that prepares drawing).
+    virtual bool GetLightQueryFlag() { return false; }
+    // The render data that entities fill through AddRenderItem; null while
+    // there is none (no renderer), when the world skips AddRenderItem.
+    virtual SFrameRenderData* GetRenderData() { return nullptr; }
+};
+
+// What the world reads of the renderer and the scene rendering parameters
+// (main thread; GetDefaultEnvTexture from any thread preparing drawing).
+class IWorldRenderer
+{
+public:
+    virtual ~IWorldRenderer() = default;
+    // The scene's sun direction, as the scripts set it.
+    virtual Vec3 GetSunDirection() { return Vec3(0.0f, 0.0f, -1.0f); }
+    // The first value of QAreaLoader.SetSunShadowRange.
+    virtual float GetSunShadowRange() { return 0.0f; }
+    // Width in texels of the sun shadow map (0: no shadow map).
+    virtual uint32_t GetShadowMapSize() { return 0; }
+    // The cube texture that lights boxes no environment map contains; null
+    // without a renderer.
+    virtual CTextureRes* GetDefaultEnvTexture() { return nullptr; }
 };
 
 // ---- Scene graphs and visibility
 
 // The world's visibility scene, created with the world and destroyed with it.
+// The default sees everything and culls nothing: it gathers no lights or
+// environment maps and reports every object visible.
 class IVisibilityScene
 {
 public:
@@ -79,26 +140,80 @@ public:
     // Whether the object with that scene handle was visible in the last
     // finished frame; true when the scene does not cull.
     virtual bool WasVisible(uint16_t sceneHandle) { return true; }
+
+    // ---- The frame's culling (main thread)
+
+    // Starts the occluder jobs from the camera and the cascades.
+    virtual void StartOccluderJobs() {}
+    // Clears the per-frame state of the spatial trees.
+    virtual void ResetFrameTrees() {}
+    // Waits for the occluder jobs and starts the visibility jobs.
+    virtual void StartVisibilityJobs() {}
+    // Waits for the visibility jobs and publishes the visible set.
+    virtual void FinishVisibility() {}
+    // Hands the visible sets to the render lists.
+    virtual void SubmitVisibleSets(bool worldHidden) {}
+    // Waits for and releases the frame's jobs.
+    virtual void ReleaseFrameJobs() {}
+    // Tells the scripts about entities whose visibility changed.
+    virtual void SendVisibilityEvents() {}
+    // Forgets the loaded areas: area names, counters, spatial trees.
+    virtual void ClearAreaData() {}
+
+    // ---- Queries of the drawing code (any thread preparing drawing; the
+    // lists of lights and maps do not change meanwhile)
+
+    // Appends the handles of the lights, respectively environment maps,
+    // whose tree bounds overlap the box.
+    virtual void GatherLights(const AABB& box, TDynArray<uint16_t>& handles) {}
+    virtual void GatherEnvMaps(const AABB& box, TDynArray<uint16_t>& handles) {}
+    // The fixed lists used while a menu covers the screen.
+    virtual void GetFixedLights(TDynArray<uint16_t>& handles) {}
+    virtual void GetFixedEnvMaps(TDynArray<uint16_t>& handles) {}
+    // The object behind a handle; null for a handle the scene does not know.
+    virtual IWorldLight* GetLight(uint16_t handle) { return nullptr; }
+    virtual IWorldEnvMap* GetEnvMap(uint16_t handle) { return nullptr; }
 };
 
-// The loaded level's sector graph.
+// The loaded level's sector graph (main thread, or the loading thread).
 class ISectorGraph
 {
 public:
     virtual ~ISectorGraph() = default;
     // Finds the camera's sector and marks what it sees (main thread).
     virtual void UpdateCameraSector(const Vec3& cameraPosition) {}
+    // Loads the graph of an area or file name, replacing the previous one.
+    virtual void Load(const String& name) {}
+    virtual void Clear() {}
 };
 
-// ---- Primitive drawing
+// The loaded level's foliage (main thread, or the loading thread).
+class IFoliageGraph
+{
+public:
+    virtual ~IFoliageGraph() = default;
+    virtual void Load(const String& name) {}
+    virtual void Clear() {}
+};
+
+// ---- Primitive drawing and effect renderers (main thread)
 
 class IWorldDrawing
 {
 public:
     virtual ~IWorldDrawing() = default;
     // Queues a filled 2D rectangle (colour ARGB, corners in pixels in any
-    // order) in the numbered render list (main thread).
+    // order) in the numbered render list.
     virtual void FillRect2D(uint32_t colour, const Vec2& corner, const Vec2& opposite, uint32_t renderList) {}
+    // The rain occlusion map: forgotten with the areas, updated around the
+    // camera once a tick, and its part of the frame data.
+    virtual void ResetRainMap() {}
+    virtual void UpdateRainMap() {}
+    virtual void AddRainMapFrameData() {}
+    // The level's water surfaces: one tick, and their frame data (which the
+    // generator produces only while CWorld::IsCurrentLayerWaterEnabled).
+    virtual void TickWater(float gameDelta) {}
+    virtual void AddWaterFrameData() {}
 };
 
 // ---- Neighbours whose operations come with the Parts that call them
@@ -115,6 +230,8 @@ class IWorldAnimatix
 {
 public:
     virtual ~IWorldAnimatix() = default;
+    // Sends the queued object events to the scripts (main thread).
+    virtual void DeliverEvents() {}
 };
 
 // Save games.
@@ -122,6 +239,19 @@ class IWorldSaveSystem
 {
 public:
     virtual ~IWorldSaveSystem() = default;
+};
+
+// What the world tells the application shell about the level (main thread,
+// or the loading thread).
+class IWorldShell
+{
+public:
+    virtual ~IWorldShell() = default;
+    // A map-state change was requested; the gameplay recorder notes it while
+    // it records.
+    virtual void RecordMapStateRequest(const String& name, bool flag, int32_t value) {}
+    // The crash report's [Level] fields (cut there to 128 and 32 characters).
+    virtual void SetCrashLevelInfo(const String& levelName, const String& mapStateName) {}
 };
 
 // ---- The record. A null member means the default above.
@@ -133,17 +263,30 @@ struct SWorldServices
     IRendererService* renderer = nullptr;
     IWorldPhysics* physics = nullptr;
     IRenderFrameRecord* frame = nullptr;
+    IWorldRenderer* sceneRenderer = nullptr;
     ISectorGraph* sectors = nullptr;
+    IFoliageGraph* foliage = nullptr;
     // Makes the world's visibility scene; empty (or answering null) gives
     // the default scene.
     std::function<std::unique_ptr<IVisibilityScene>()> createVisibilityScene;
     IWorldDrawing* drawing = nullptr;
     IAgentsManager* agents = nullptr;
+    IWorldEntityKinds* entityKinds = nullptr;
     IWorldPathfinding* pathfinding = nullptr;
     IWorldAnimatix* animatix = nullptr;
     IWorldSaveSystem* saves = nullptr;
+    IWorldShell* shell = nullptr;
+    // Null: none (no material parameters are stepped, no area geometry can
+    // be cached, no speed curves are read, the world draws from a generator
+    // of its own).
+    CMaterialParamUpdaters* materialUpdaters = nullptr;
+    CResourceManager<CGeometryRes>* geometry = nullptr;
+    CCurvesManager* curves = nullptr;
+    // The main thread's C runtime sequence (the dissolve delays draw from it).
+    CCrtRandom* random = nullptr;
 
-    // The record with every null pointer replaced by its neutral default
-    // (process-wide objects without state); the factory stays as it is.
+    // The record with every null interface replaced by its neutral default
+    // (process-wide objects without state); the factory, the resource
+    // managers, the curves and the random sequence stay as they are.
     SWorldServices WithDefaults() const;
 };

@@ -4,6 +4,7 @@
 // transform node costs.
 #include "app/JobManager.h"
 #include "app/System.h"
+#include "BenchWorld.h"
 #include "world/World.h"
 
 #include <benchmark/benchmark.h>
@@ -23,24 +24,6 @@ public:
     uint32_t postTick = 0;
     uint32_t GetPreTickFlags() override { return IsAttached() ? preTick : 0; }
     uint32_t GetPostTickFlags() override { return IsAttached() ? postTick : 0; }
-};
-
-struct SBenchWorld
-{
-    explicit SBenchWorld(uint32_t workers = 0)
-    {
-        if (workers > 0)
-            jobs.StartWorkers(workers);
-        world = std::make_unique<CWorld>(jobs, system, SWorldServices());
-    }
-    ~SBenchWorld()
-    {
-        world.reset();
-        jobs.StopThreads();
-    }
-    CSystem system;
-    CJobManager jobs;
-    std::unique_ptr<CWorld> world;
 };
 
 void SetBytesCounters(benchmark::State& state)

@@ -228,8 +228,7 @@ enum CAPS : uint32_t
 };
 
 // ---- Sample formats: the software format, and the formats of bank samples
-// (PCM16 and PCMFLOAT; VORBIS is reserved: accepted in a bank, its data not
-// yet decoded).
+// (PCM16, PCMFLOAT and VORBIS, an Ogg Vorbis stream decoded while mixing).
 #define AUDIO_SOUND_FORMATS(X)               \
     X(SOUND_FORMAT_NONE, 0, 0)               \
     X(SOUND_FORMAT_PCM8, 1, 1)               \

@@ -225,6 +225,7 @@ public:
         std::string device;      // the opened device's name
         std::string speakerMode; // "stereo", "5.1" ...
         int projects = 0;
+        int events = 0;          // events of the loaded projects
         int liveEvents = 0;      // playing instances
         double clock = 0.0;      // seconds of output time
         uint64_t blocksMixed = 0;

@@ -180,6 +180,7 @@ struct SampleRead
 {
     uint32_t flat = 0;
     std::string bankPath;
+    uint32_t sample = 0; // index in the bank
     SampleRecord record = {};
     std::shared_ptr<const SampleData> result;
     RESULT status = OK;

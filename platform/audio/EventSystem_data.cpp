@@ -1,5 +1,7 @@
+#include "core/MessageSink.h"
 #include "platform/audio/EventSystemRun.h"
 #include "platform/audio/HookFile.h"
+#include "platform/audio/VorbisSample.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +61,7 @@ LoadJob EventSystemLocal::MakeLoadJob(uint32_t projectIndex, uint32_t templ)
         read.flat = flat;
         read.bankPath = std::string(bank.path);
         read.record = bank.tables.samples[variation.sample];
+        read.sample = variation.sample;
         job.reads.push_back(std::move(read));
     }
     return job;
@@ -69,13 +72,6 @@ void EventSystemLocal::ReadSamples(LoadJob& job, std::pmr::memory_resource* memo
     for (SampleRead& read : job.reads)
     {
         const SampleRecord& record = read.record;
-        // Compressed data is refused until a decoder exists: the event
-        // reports an error rather than playing silence.
-        if (record.format == SOUND_FORMAT_VORBIS)
-        {
-            read.status = ERR_FORMAT;
-            continue;
-        }
         HookFile file(job.hooks);
         read.status = file.Open(read.bankPath);
         if (read.status != OK)
@@ -101,6 +97,18 @@ void EventSystemLocal::ReadSamples(LoadJob& job, std::pmr::memory_resource* memo
         }
         if (data->format == SOUND_FORMAT_PCMFLOAT)
             ClampFloatSamples(*data);
+        // Vorbis stays compressed and is decoded while mixing: damage shows
+        // now, as an event in the error state, not in a voice as it plays.
+        std::string why;
+        if (data->format == SOUND_FORMAT_VORBIS &&
+            !CheckVorbisSample(data->bytes.data(), data->bytes.size(),
+                               VorbisShape{record.channels, record.rate, record.frames}, why))
+        {
+            ReportMessage("Sound bank \"%s\": sample %u is not used: %s", read.bankPath.c_str(),
+                          unsigned(read.sample), why.c_str());
+            read.status = ERR_FORMAT;
+            continue;
+        }
         read.result = std::move(data);
     }
 }

@@ -446,7 +446,11 @@ EventSystem::Report EventSystemLocal::getReport()
     Report report;
     report.output = m_outputType == OUTPUTTYPE_NOSOUND ? "none" : m_output->GetName();
     for (const ProjectSlot& slot : m_projects)
-        report.projects += slot.project != nullptr;
+        if (slot.project)
+        {
+            ++report.projects;
+            report.events += int(slot.project->data.events.size());
+        }
     report.liveEvents = int(m_playing.size());
     report.clock = m_clock;
     report.device = m_opened ? m_output->DeviceName() : std::string();

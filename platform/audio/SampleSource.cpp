@@ -1,5 +1,7 @@
 #include "platform/audio/SampleSource.h"
 
+#include "platform/audio/VorbisSample.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -53,6 +55,8 @@ namespace
 
 std::unique_ptr<ISampleSource> CreateSampleSource(std::shared_ptr<const SampleData> data)
 {
+    if (data && data->format == SOUND_FORMAT_VORBIS)
+        return CreateVorbisSampleSource(std::move(data));
     if (!data || (data->format != SOUND_FORMAT_PCM16 && data->format != SOUND_FORMAT_PCMFLOAT))
         return nullptr;
     return std::make_unique<PcmSampleSource>(std::move(data));

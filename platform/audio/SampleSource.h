@@ -48,7 +48,9 @@ public:
     virtual const float* DirectFrames(uint32_t position, uint32_t count) const { return nullptr; }
 };
 
-// A source over loaded data; null for a format the layer does not decode.
+// A source over loaded data: PCM16 and float read in place, Vorbis through
+// a decoder of its own (VorbisSample.h); null for a format the layer does
+// not decode or Vorbis data whose headers do not open.
 std::unique_ptr<ISampleSource> CreateSampleSource(std::shared_ptr<const SampleData> data);
 
 } // namespace audio

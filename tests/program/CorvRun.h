@@ -4,11 +4,11 @@
 // of its own (unless the run names one), the window closed a few frames
 // after the main menu, and standard output and error captured together.
 
-#include <cstdio>
+#include "support/RunCommand.h"
+
 #include <filesystem>
 #include <map>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 struct SCorvRun
@@ -48,18 +48,12 @@ inline SCorvRun RunCorv(const std::map<std::string, std::string>& environment, c
     std::string command = "env";
     for (const auto& [key, value] : env)
         command += " '" + key + "=" + value + "'";
-    command += " '" + program + "' " + arguments + " 2>&1";
+    command += " '" + program + "' " + arguments;
 
+    const SCommandRun ran = RunCommand(command);
     SCorvRun run;
-    if (std::FILE* pipe = popen(command.c_str(), "r"))
-    {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            run.output.append(buffer, n);
-        const int status = pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    run.status = ran.status;
+    run.output = ran.output;
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
     return run;

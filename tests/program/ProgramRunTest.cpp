@@ -44,6 +44,7 @@ namespace
         std::string rest;
         int projects = -1;
         int events = -1;
+        int liveEvents = -1;
         float clock = -1.0f;
         unsigned long long blocks = 0;
         float peak = -1.0f;
@@ -57,8 +58,9 @@ namespace
         line.output = text.substr(0, text.find(','));
         const size_t projects = text.find("projects ");
         if (projects != std::string::npos)
-            std::sscanf(text.c_str() + projects, "projects %d, live events %d, clock %f s, blocks mixed %llu, peak %f",
-                        &line.projects, &line.events, &line.clock, &line.blocks, &line.peak);
+            std::sscanf(text.c_str() + projects,
+                        "projects %d with %d events, live events %d, clock %f s, blocks mixed %llu, peak %f",
+                        &line.projects, &line.events, &line.liveEvents, &line.clock, &line.blocks, &line.peak);
         line.rest = text;
         return line;
     }
@@ -69,12 +71,15 @@ TEST(ProgramRun, TheSoundLayerMixesToSdlFromStartUpToShutdown)
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"SDL_AUDIODRIVER", "dummy"}});
     ASSERT_EQ(run.status, 0) << run.output;
     // Created at start-up with its device open, mixing on SDL's audio thread
-    // until shutdown; no sample project ships yet.
+    // until shutdown; the movie sounds the build made into the program
+    // folder loaded at start-up.
     const SSoundLine line = SoundLineOf(run);
     EXPECT_EQ(line.output, "sdl2") << run.output;
     EXPECT_NE(line.rest.find("speaker mode stereo"), std::string::npos) << run.output;
-    EXPECT_EQ(line.projects, 0) << run.output;
-    EXPECT_EQ(line.events, 0);
+    EXPECT_EQ(line.projects, 1) << run.output;
+    EXPECT_EQ(line.events, 1) << "\"movies/cs/intro\"";
+    EXPECT_TRUE(run.Has("report: media: sound: projects loaded: data/sound/movies.fev")) << run.output;
+    EXPECT_EQ(line.liveEvents, 0);
     EXPECT_GT(line.blocks, 0u) << "SDL's thread pulled blocks from the mixer\n" << run.output;
     EXPECT_GT(line.clock, 0.0f) << "the updates took the time the device played";
     EXPECT_EQ(line.peak, 0.0f) << "nothing plays yet";

@@ -68,7 +68,9 @@ TEST(SoundService, RunsTheLayerFromCreateToDestroyAndLoadsProjectsThroughTheFile
     EXPECT_EQ(sound.GetEventSystem()->getEvent("movies/cs/intro", audio::EVENT_DEFAULT, &event), audio::OK);
     EXPECT_NE(ReportOf(sound).find("report: media: sound: output sdl2, device "), std::string::npos)
         << ReportOf(sound);
-    EXPECT_NE(ReportOf(sound).find("speaker mode stereo, projects 1, live events 0"), std::string::npos)
+    EXPECT_NE(ReportOf(sound).find("speaker mode stereo, projects 1 with 1 events, live events 0"), std::string::npos)
+        << ReportOf(sound);
+    EXPECT_NE(ReportOf(sound).find("sound: projects loaded: data/sound/movies.fev\n"), std::string::npos)
         << ReportOf(sound);
 
     sound.Destroy();
@@ -95,6 +97,6 @@ TEST(SoundService, RestartBuildsTheLayerAnew)
     uint32_t state = 0;
     EXPECT_EQ(sound.GetEventSystem()->getState(before, &state), audio::ERR_INVALID_HANDLE)
         << "an event of the old system means nothing to the new one";
-    EXPECT_NE(ReportOf(sound).find("projects 0"), std::string::npos);
+    EXPECT_NE(ReportOf(sound).find("projects 0 with 0 events"), std::string::npos);
     EXPECT_NE(ReportOf(sound).find("creations 2"), std::string::npos);
 }

@@ -97,14 +97,17 @@ TEST_F(ProgramWorld, ARunBuildsUsesAndDestroysTheWorld)
     counter.Advance(0.016);
     system.Tick();
     EXPECT_EQ(drawing.rects.size(), 1u);
-    // The view step runs on a camera-only frame (and not on the others).
-    EXPECT_TRUE(sectors.cameraPositions.empty());
+    // Running frames tick the world (its camera's view step with them); a
+    // camera-only frame runs the camera's view step without a world tick.
+    EXPECT_EQ(sectors.cameraPositions.size(), 2u);
+    EXPECT_NE(Report().find("ticks: running 2, paused 0"), std::string::npos) << Report();
     system.SetDebugPause(false);
     counter.Advance(0.016);
     system.Tick();
-    ASSERT_EQ(sectors.cameraPositions.size(), 1u);
-    EXPECT_EQ(sectors.cameraPositions[0], Vec3(30, 10, 5));
+    ASSERT_EQ(sectors.cameraPositions.size(), 3u);
+    EXPECT_EQ(sectors.cameraPositions[2], Vec3(30, 10, 5));
     EXPECT_NE(Report().find("frames: camera view 1, fade 3"), std::string::npos) << Report();
+    EXPECT_NE(Report().find("ticks: running 2, paused 0"), std::string::npos) << Report();
 
     system.Shutdown();
     EXPECT_EQ(worldService.GetWorld(), nullptr);
@@ -131,6 +134,7 @@ TEST_F(ProgramWorld, TheWorldAnswersTheSubsystemsBelowIt)
     std::vector<int32_t> ids = {9};
     collisions.GetEntityIndices(ids);
     EXPECT_TRUE(ids.empty());
+    EXPECT_TRUE(recorder.GetCurrentMapStateName().IsEmpty());
 
     system.Start();
     CWorld& world = *worldService.GetWorld();
@@ -175,6 +179,11 @@ TEST_F(ProgramWorld, TheWorldAnswersTheSubsystemsBelowIt)
     placement.parent = 1 << 30;
     recorder.SetCameraPlacement(placement);
     EXPECT_EQ(camera.GetParentEntity(), nullptr);
+
+    // The recorder reads the world's map state.
+    world.LoadAreaGeometry(String("levels/none"));
+    EXPECT_STREQ(recorder.GetCurrentMapStateName().GetText(), "*");
+    world.UnloadAreaGeometry();
 
     // The debug collision display: frames and entity ids.
     counter.Advance(0.016);

@@ -10,6 +10,15 @@
 namespace
 {
 std::string* g_printTarget = nullptr;
+std::function<void(const std::string&)> g_callSink;
+
+SQInteger NoteCall(HSQUIRRELVM vm)
+{
+    const SQChar* name = nullptr;
+    if (g_callSink && SQ_SUCCEEDED(sq_getstring(vm, 2, &name)))
+        g_callSink(name);
+    return 0;
+}
 
 const char* const kRecorderScript = R"(
 __calls <- [];
@@ -17,6 +26,7 @@ __answers <- {};
 function __record(name, self, args)
 {
     ::__calls.append({ name = name, self = self == ::getroottable() ? "root" : typeof self, args = args });
+    ::__note(name);
     return name in ::__answers ? ::__answers[name] : null;
 }
 )";
@@ -32,12 +42,19 @@ CScriptRecorder::CScriptRecorder()
     m_scripts->Start();
     g_printTarget = &m_printed;
     sq_setprintfunc(SqPlus::CurrentVM, Print);
+    HSQUIRRELVM vm = SqPlus::CurrentVM;
+    sq_pushroottable(vm);
+    sq_pushstring(vm, "__note", -1);
+    sq_newclosure(vm, NoteCall, 0);
+    sq_newslot(vm, -3, SQFalse);
+    sq_pop(vm, 1);
     Run(kRecorderScript);
 }
 
 CScriptRecorder::~CScriptRecorder()
 {
     g_printTarget = nullptr;
+    g_callSink = nullptr;
     m_scripts.reset();
     m_files.reset();
     std::error_code error;
@@ -63,6 +80,20 @@ void CScriptRecorder::Record(const char* name)
     Run("::" + n + " <- function(...) { local args = []; for (local i = 0; i < vargc; i++) args.append(vargv[i].tostring());"
         " return ::__record(\"" + n + "\", this, args); }");
 }
+
+void CScriptRecorder::RecordObject(const char* object, std::initializer_list<const char*> methods)
+{
+    const std::string o = object;
+    Run("if (!(\"" + o + "\" in ::getroottable())) ::" + o + " <- {};");
+    for (const char* method : methods)
+    {
+        const std::string m = method;
+        Run("::" + o + "." + m + " <- function(...) { local args = []; for (local i = 0; i < vargc; i++) "
+            "args.append(vargv[i].tostring()); return ::__record(\"" + o + "." + m + "\", this, args); }");
+    }
+}
+
+void CScriptRecorder::SetCallSink(std::function<void(const std::string&)> sink) { g_callSink = std::move(sink); }
 
 void CScriptRecorder::Answer(const char* name, const char* expression)
 {

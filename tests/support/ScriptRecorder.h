@@ -9,6 +9,8 @@
 #include "script/ScriptSystem.h"
 
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,9 +33,17 @@ public:
     CScriptRecorder& operator=(const CScriptRecorder&) = delete;
 
     CScriptSystem& GetScripts() { return *m_scripts; }
+    // The folder the host's file system reads (scripts run by path there).
+    const std::filesystem::path& GetFolder() const { return m_folder; }
 
     // Makes the root function name a recorder (answering null until told).
     void Record(const char* name);
+    // Makes the root table ::object (created when missing) hold recorder
+    // methods; their calls are recorded as "object.method".
+    void RecordObject(const char* object, std::initializer_list<const char*> methods);
+    // Every recorded call is also handed to sink (by its recorded name), in
+    // call order; an empty sink stops that.
+    void SetCallSink(std::function<void(const std::string&)> sink);
     // The recorded function's answer, as Squirrel source ("true", "42").
     void Answer(const char* name, const char* expression);
     // Runs Squirrel source; false on a compile or run error.

@@ -1,57 +1,128 @@
 #pragma once
 // Doubles for world and physics tests: recording application services
 // (menus, sound, renderer), fakes of the interfaces the world declares
-// (frame record, visibility scene, sector graph, drawing, agents, animated
-// skeletons), an entity kind with settable answers, and CWorldFixture, which
-// builds a world over all of them on a manual clock.
+// (frame record, scene renderer, visibility scene, sector graph, foliage,
+// drawing, agents, entity kinds, shell, animated skeletons), entity kinds
+// with settable answers (CTestEntity, CTestLight, CTestEnvMap, CTestMirror),
+// and CWorldFixture, which builds a world over all of them on a manual clock.
+//
+// CPhaseLog: every fake notes its calls there ("physics.Step",
+// "entity A.PreTick", ...) once the fixture's LogAll gave them the log, so a
+// test reads one ordered record of a frame. Job threads may note too.
 
 #include "app/IPerformanceCounter.h"
 #include "app/JobManager.h"
 #include "app/System.h"
 #include "app/SystemServices.h"
-#include "support/ManualCounter.h"
 #include "console/IConsoleMenus.h"
+#include "core/CrtRandom.h"
+#include "support/ManualCounter.h"
 #include "world/AnimatedSkeleton.h"
+#include "world/AnimationEvents.h"
 #include "world/EntityRenderable.h"
+#include "world/SceneObjects.h"
 #include "world/World.h"
 #include "world/WorldAgent.h"
+#include "world/WorldEntityKinds.h"
 #include "world/WorldPhysics.h"
 #include "world/WorldServices.h"
 
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+class CPhaseLog
+{
+public:
+    void Note(const std::string& entry)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_entries.push_back(entry);
+    }
+    std::vector<std::string> Entries() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_entries;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_entries.clear();
+    }
+    // The entries that start with prefix, in order.
+    std::vector<std::string> With(const std::string& prefix) const
+    {
+        std::vector<std::string> found;
+        for (const std::string& entry : Entries())
+            if (entry.compare(0, prefix.size(), prefix) == 0)
+                found.push_back(entry);
+        return found;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_entries;
+};
+
+// Base of the logging fakes.
+struct CLogged
+{
+    CPhaseLog* log = nullptr;
+    void Note(const std::string& entry) const
+    {
+        if (log != nullptr)
+            log->Note(entry);
+    }
+};
+
 // ---- Application services
 
-class CRecordingMenus : public IConsoleMenus
+class CRecordingMenus : public IConsoleMenus, public CLogged
 {
 public:
     int32_t drawLevel = 0;
     bool inMainMenu = false;
     int32_t cutsceneState = 0;
     int32_t loadingState = 0;
+    std::vector<std::pair<bool, int32_t>> mapStateChanges;
     int32_t GetMenuDrawLevel() override { return drawLevel; }
     bool IsInMainMenu() override { return inMainMenu; }
     int32_t GetCutsceneState() override { return cutsceneState; }
     int32_t GetLoadingState() override { return loadingState; }
     void SetLoadingState(int32_t state) override { loadingState = state; }
+    void DeliverAgentEvents() override { Note("menus.DeliverAgentEvents"); }
+    void StartMapStateChange(bool flag, int32_t value) override
+    {
+        mapStateChanges.emplace_back(flag, value);
+        Note("menus.StartMapStateChange");
+    }
 };
 
-class CRecordingSound : public ISoundService
+class CRecordingSound : public ISoundService, public CLogged
 {
 public:
     int forcedTicks = 0;
     int locks = 0;
     int unlocks = 0;
+    std::atomic<int> updates{0};
+    float lastDelta = -1.0f;
+    Vec3 lastListener;
     void ForcedTick() override { ++forcedTicks; }
     void Lock() override { ++locks; }
     void Unlock() override { ++unlocks; }
+    void Update(float realDelta, const Quaternion&, const Vec3& position) override
+    {
+        ++updates;
+        lastDelta = realDelta;
+        lastListener = position;
+        Note("sound.Update");
+    }
 };
 
 class CRecordingRenderer : public IRendererService
@@ -65,38 +136,120 @@ public:
 
 // ---- Interfaces the world declares
 
-class CFakeFrameRecord : public IRenderFrameRecord
+class CFakeFrameRecord : public IRenderFrameRecord, public CLogged
 {
 public:
     SCameraFrameData camera;
+    SWorldFrameData world;
     int cameraWrites = 0;
+    int worldWrites = 0;
     int clearSurroundRequests = 0;
+    bool lightQueryFlag = false;
     void SetCameraData(const SCameraFrameData& data) override
     {
         camera = data;
         ++cameraWrites;
+        Note("frame.SetCameraData");
     }
     void SetClearSurroundMonitors() override { ++clearSurroundRequests; }
+    void SetWorldData(const SWorldFrameData& data) override
+    {
+        world = data;
+        ++worldWrites;
+        Note("frame.SetWorldData");
+    }
+    bool GetLightQueryFlag() override { return lightQueryFlag; }
 };
 
-class CFakeVisibilityScene : public IVisibilityScene
+class CFakeSceneRenderer : public IWorldRenderer
+{
+public:
+    Vec3 sun{0.3f, 0.2f, -1.0f};
+    float shadowRange = 100.0f;
+    uint32_t shadowMapSize = 2048;
+    CTextureRes* defaultEnvTexture = nullptr;
+    Vec3 GetSunDirection() override { return sun; }
+    float GetSunShadowRange() override { return shadowRange; }
+    uint32_t GetShadowMapSize() override { return shadowMapSize; }
+    CTextureRes* GetDefaultEnvTexture() override { return defaultEnvTexture; }
+};
+
+class CFakeVisibilityScene : public IVisibilityScene, public CLogged
 {
 public:
     std::atomic<int> flushes{0};
     // Scene handles not seen in the last frame.
     std::set<uint16_t> hidden;
+    // What the light and environment-map queries gather (every box), by
+    // handle, and the fixed lists.
+    std::map<uint16_t, IWorldLight*> lights;
+    std::map<uint16_t, IWorldEnvMap*> envMaps;
+    std::vector<uint16_t> lightOrder;
+    std::vector<uint16_t> envMapOrder;
+    std::vector<uint16_t> fixedLights;
+    std::vector<uint16_t> fixedEnvMaps;
     void FlushPendingUpdates() override { ++flushes; }
     bool WasVisible(uint16_t handle) override { return hidden.count(handle) == 0; }
+    void StartOccluderJobs() override { Note("scene.StartOccluderJobs"); }
+    void ResetFrameTrees() override { Note("scene.ResetFrameTrees"); }
+    void StartVisibilityJobs() override { Note("scene.StartVisibilityJobs"); }
+    void FinishVisibility() override { Note("scene.FinishVisibility"); }
+    void SubmitVisibleSets(bool worldHidden) override
+    {
+        Note(worldHidden ? "scene.SubmitVisibleSets hidden" : "scene.SubmitVisibleSets");
+    }
+    void ReleaseFrameJobs() override { Note("scene.ReleaseFrameJobs"); }
+    void SendVisibilityEvents() override { Note("scene.SendVisibilityEvents"); }
+    void ClearAreaData() override { Note("scene.ClearAreaData"); }
+    void GatherLights(const AABB&, TDynArray<uint16_t>& out) override
+    {
+        for (uint16_t h : lightOrder)
+            out.PushBack(h);
+    }
+    void GatherEnvMaps(const AABB&, TDynArray<uint16_t>& out) override
+    {
+        for (uint16_t h : envMapOrder)
+            out.PushBack(h);
+    }
+    void GetFixedLights(TDynArray<uint16_t>& out) override
+    {
+        for (uint16_t h : fixedLights)
+            out.PushBack(h);
+    }
+    void GetFixedEnvMaps(TDynArray<uint16_t>& out) override
+    {
+        for (uint16_t h : fixedEnvMaps)
+            out.PushBack(h);
+    }
+    IWorldLight* GetLight(uint16_t h) override { return lights.count(h) ? lights[h] : nullptr; }
+    IWorldEnvMap* GetEnvMap(uint16_t h) override { return envMaps.count(h) ? envMaps[h] : nullptr; }
 };
 
-class CRecordingSectors : public ISectorGraph
+class CRecordingSectors : public ISectorGraph, public CLogged
 {
 public:
     std::vector<Vec3> cameraPositions;
-    void UpdateCameraSector(const Vec3& position) override { cameraPositions.push_back(position); }
+    std::vector<std::string> loads;
+    int clears = 0;
+    void UpdateCameraSector(const Vec3& position) override
+    {
+        cameraPositions.push_back(position);
+        Note("sectors.UpdateCameraSector");
+    }
+    void Load(const String& name) override { loads.push_back(name.GetText()); }
+    void Clear() override { ++clears; }
 };
 
-class CRecordingDrawing : public IWorldDrawing
+class CRecordingFoliage : public IFoliageGraph
+{
+public:
+    std::vector<std::string> loads;
+    int clears = 0;
+    void Load(const String& name) override { loads.push_back(name.GetText()); }
+    void Clear() override { ++clears; }
+};
+
+class CRecordingDrawing : public IWorldDrawing, public CLogged
 {
 public:
     struct SRect
@@ -111,31 +264,129 @@ public:
     {
         rects.push_back({colour, corner, opposite, list});
     }
+    void ResetRainMap() override { Note("drawing.ResetRainMap"); }
+    void UpdateRainMap() override { Note("drawing.UpdateRainMap"); }
+    void AddRainMapFrameData() override { Note("drawing.AddRainMapFrameData"); }
+    void TickWater(float) override { Note("drawing.TickWater"); }
+    void AddWaterFrameData() override { Note("drawing.AddWaterFrameData"); }
 };
 
-class CCountingPhysics : public IWorldPhysics
+class CFakeAnimatix : public IWorldAnimatix, public CLogged
+{
+public:
+    void DeliverEvents() override { Note("animatix.DeliverEvents"); }
+};
+
+class CRecordingShell : public IWorldShell
+{
+public:
+    std::vector<std::string> mapStateRequests;
+    std::string level;
+    std::string mapState;
+    int crashInfoWrites = 0;
+    void RecordMapStateRequest(const String& name, bool, int32_t) override { mapStateRequests.push_back(name.GetText()); }
+    void SetCrashLevelInfo(const String& levelName, const String& mapStateName) override
+    {
+        level = levelName.GetText();
+        mapState = mapStateName.GetText();
+        ++crashInfoWrites;
+    }
+};
+
+class CFakeBody : public IPhysicsBody
+{
+public:
+    float mass = 0.0f;
+    int moves = 0;
+    Vec3 lastPosition;
+    Vec3 velocity{9, 9, 9};
+    Vec3 angularVelocity{9, 9, 9};
+    float damping = -1.0f;
+    void MoveTo(const Vec3& position, const Quaternion&) override
+    {
+        ++moves;
+        lastPosition = position;
+    }
+    void SetVelocity(const Vec3& v) override { velocity = v; }
+    void SetAngularVelocity(const Vec3& v) override { angularVelocity = v; }
+    void SetAngularDamping(float d) override { damping = d; }
+    float GetMass() override { return mass; }
+};
+
+class CCountingPhysics : public IWorldPhysics, public CLogged
 {
 public:
     int inits = 0;
     int shutdowns = 0;
+    float simulatedTime = 0.0f;
+    // Paths whose area body can be built.
+    std::set<std::string> bodies;
+    std::vector<std::unique_ptr<CFakeBody>> made;
     void Init() override { ++inits; }
     void Shutdown() override { ++shutdowns; }
+    uint32_t AccumulateTime(float) override
+    {
+        Note("physics.AccumulateTime");
+        return simulatedTime > 0.0f ? 1 : 0;
+    }
+    void Step() override { Note("physics.Step"); }
+    void SyncEntities() override { Note("physics.SyncEntities"); }
+    void FlushDeferred() override { Note("physics.FlushDeferred"); }
+    void OnAreaUnload() override { Note("physics.OnAreaUnload"); }
+    float GetSimulatedTime() const override { return simulatedTime; }
+    IPhysicsBody* CreateAreaBody(const String& path, CEntity&) override
+    {
+        if (bodies.count(path.GetText()) == 0)
+            return nullptr;
+        made.push_back(std::make_unique<CFakeBody>());
+        return made.back().get();
+    }
 };
 
-class CFakeAgent : public IWorldAgent
+class CRecordingVoice : public IAgentVoicePlayer, public CLogged
+{
+public:
+    std::vector<std::string> plays;
+    std::vector<int32_t> stops;
+    std::vector<Vec3> positions;
+    void PlayFromAnimationEvent(const SAnimationEventSound& sound, CEntity*, uint32_t, const Vec3& position) override
+    {
+        plays.push_back(sound.sound.GetText());
+        positions.push_back(position);
+        Note(std::string("voice.Play ") + sound.sound.GetText());
+    }
+    void Stop(int32_t layer) override { stops.push_back(layer); }
+};
+
+class CFakeAgent : public IWorldAgent, public CLogged
 {
 public:
     CFakeAgent(int32_t id, bool moving = false, Vec3 position = Vec3()) : id(id), moving(moving), position(position) {}
     int32_t id;
     bool moving;
     Vec3 position;
+    Quaternion rotation;
+    CEntity* controlled = nullptr;
+    CRecordingVoice* voice = nullptr;
+    std::vector<std::pair<bool, uint32_t>> suspensions;
     int32_t GetId() const override { return id; }
     bool IsMoving() const override { return moving; }
     Vec3 GetPosition() const override { return position; }
+    void PrePhysicsUpdate() override { Note("agent.PrePhysicsUpdate"); }
+    void PostPhysicsUpdate() override { Note("agent.PostPhysicsUpdate"); }
+    void SetSuspended(bool suspend, uint32_t reasons) override
+    {
+        suspensions.emplace_back(suspend, reasons);
+        Note(suspend ? "agent.Suspend" : "agent.Resume");
+    }
+    CEntity* GetControlledEntity() const override { return controlled; }
+    IAgentVoicePlayer* GetVoicePlayer() override { return voice; }
+    void SetPosition(const Vec3& p) override { position = p; }
+    void SetOrientation(const Quaternion& q) override { rotation = q; }
 };
 
 // Moving agents kept sorted by x (Sort after moving them).
-class CFakeAgentsManager : public IAgentsManager
+class CFakeAgentsManager : public IAgentsManager, public CLogged
 {
 public:
     std::vector<IWorldAgent*> moving;
@@ -152,6 +403,8 @@ public:
                                    [](IWorldAgent* agent, float value) { return agent->GetPosition().x < value; });
         return uint32_t(at - moving.begin());
     }
+    void PrePhysicsStep() override { Note("agents.PrePhysicsStep"); }
+    void PostPhysicsStep() override { Note("agents.PostPhysicsStep"); }
 };
 
 class CFakeSkeleton : public IAnimatedSkeleton
@@ -172,8 +425,9 @@ public:
 // Flag answers are 0 while the entity is not attached (the rule every kind
 // keeps). The transform operations count their calls (they run on job
 // threads); onPrepare, when set, runs inside TransformPrepare. The
-// destructor appends the entity's original id to deaths when given.
-class CTestEntity : public CEntityRenderable
+// destructor appends the entity's original id to deaths when given. With a
+// log and a name, the tick operations note "NAME.Operation".
+class CTestEntity : public CEntityRenderable, public CLogged
 {
 public:
     CTestEntity(CWorld& world, uint32_t typeFlags = TYPE_DUMMY, bool renderable = false)
@@ -190,15 +444,22 @@ public:
 
     const uint32_t originalId;
     bool renderable;
+    std::string name;
     uint32_t preTickFlags = 0;
     uint32_t postTickFlags = 0;
     bool postPhysics = false;
+    float mass = 0.0f;
     std::vector<uint32_t>* deaths = nullptr;
     std::function<void(CTestEntity&)> onDestroy;
     std::function<void(uint32_t node)> onPrepare;
+    // Runs inside each noted operation (its name), on the operation's thread.
+    std::function<void(const char* operation)> onCall;
     std::atomic<int> changed{0};
     std::atomic<int> prepared{0};
     std::atomic<int> ticked{0};
+    std::atomic<int> preTickJobs{0};
+    std::atomic<int> postTickJobs{0};
+    std::vector<std::pair<float, float>> dissolves;
 
     bool IsRenderable() override { return renderable; }
     uint32_t GetPreTickFlags() override { return IsAttached() ? preTickFlags : 0; }
@@ -212,6 +473,119 @@ public:
             onPrepare(node);
     }
     void TransformTick(uint32_t, uint32_t) override { ++ticked; }
+    void PreTick() override { Called("PreTick"); }
+    void PreTickJob() override
+    {
+        ++preTickJobs;
+        Called("PreTickJob");
+    }
+    void PreTickLate() override { Called("PreTickLate"); }
+    void PostPhysicsTick() override { Called("PostPhysicsTick"); }
+    void PostTick() override { Called("PostTick"); }
+    void PostTickJob() override
+    {
+        ++postTickJobs;
+        Called("PostTickJob");
+    }
+    void UpdateView() override { Called("UpdateView"); }
+    void SubmitRenderItem(uint16_t, uint32_t, const AABB&) override { Called("SubmitRenderItem"); }
+    void StartDissolving(float delay, float fadeTime) override
+    {
+        dissolves.emplace_back(delay, fadeTime);
+        Called("StartDissolving");
+    }
+    float GetMass() override { return mass; }
+
+private:
+    void Called(const char* operation)
+    {
+        if (!name.empty())
+            Note(name + "." + operation);
+        if (onCall)
+            onCall(operation);
+    }
+};
+
+// Scene objects: a light, an environment map and a mirror with set answers.
+class CTestLight : public IWorldLight
+{
+public:
+    explicit CTestLight(float importance, bool reaches = true, Vec4 colour = Vec4(), bool multiplies = false)
+        : importance(importance), reaches(reaches), colour(colour), multiplies(multiplies)
+    {
+    }
+    float importance;
+    bool reaches;
+    Vec4 colour;
+    bool multiplies;
+    uint8_t mark = 0;
+    float GetImportance() override { return importance; }
+    bool ReachesBox(const AABB&) override { return reaches; }
+    void WriteLightSlot(uint8_t* slot) override { slot[0] = mark; }
+    bool GetColorAtBox(const AABB&, Vec4& out) override
+    {
+        out = colour;
+        return multiplies;
+    }
+};
+
+class CTestEnvMap : public IWorldEnvMap
+{
+public:
+    CTestEnvMap(int32_t priority, bool contains, CTextureRes* texture)
+        : priority(priority), contains(contains), texture(texture)
+    {
+    }
+    int32_t priority;
+    bool contains;
+    CTextureRes* texture;
+    bool ContainsBox(const AABB&) override { return contains; }
+    int32_t GetPriority(const AABB&) override { return priority; }
+    CTextureRes* GetCubeTexture() override { return texture; }
+};
+
+class CTestMirror : public CTestEntity, public IWorldMirror
+{
+public:
+    CTestMirror(CWorld& world, Vec4 plane) : CTestEntity(world, TYPE_MIRROR, true), plane(plane) {}
+    Vec4 plane;
+    float reflection = 0.5f;
+    CEntity& GetMirrorEntity() override { return *this; }
+    Vec4 GetMirrorPlane() override { return plane; }
+    float GetReflectionFactor() override { return reflection; }
+};
+
+// The entity kinds' group steps, logged; NewStaticMesh makes what makeMesh
+// returns (null when unset).
+class CFakeEntityKinds : public IWorldEntityKinds, public CLogged
+{
+public:
+    std::function<IWorldStaticMesh*(CWorld&)> makeMesh;
+    std::vector<uint32_t> agentHits;
+    float dissolveMaxima[3] = {0.25f, 0.5f, 0.75f};
+    std::map<CEntity*, IAgentVoicePlayer*> proxyVoices;
+    std::vector<CEntity*> resent;
+    IWorldStaticMesh* NewStaticMesh(CWorld& world) override { return makeMesh ? makeMesh(world) : nullptr; }
+    void DeliverEmitterEvents() override { Note("kinds.DeliverEmitterEvents"); }
+    void ClearEmitterAgentHits() override { Note("kinds.ClearEmitterAgentHits"); }
+    void GetEmitterAgentHits(TDynArray<uint32_t>& ids) override
+    {
+        Note("kinds.GetEmitterAgentHits");
+        for (uint32_t id : agentHits)
+            ids.PushBack(id);
+    }
+    void StepStaticMeshDissolve(float) override { Note("kinds.StepStaticMeshDissolve"); }
+    void GetDissolveMaxima(float maxima[3]) override
+    {
+        for (int i = 0; i < 3; ++i)
+            maxima[i] = dissolveMaxima[i];
+    }
+    void UpdateFlamethrowers() override { Note("kinds.UpdateFlamethrowers"); }
+    IAgentVoicePlayer* GetProxyVoicePlayer(CEntity& entity) override
+    {
+        return proxyVoices.count(&entity) ? proxyVoices[&entity] : nullptr;
+    }
+    void ResendBones(CEntity& entity) override { resent.push_back(&entity); }
 };
 
 // ---- The fixture
@@ -224,14 +598,21 @@ struct CWorldFixture
     ManualCounter counter;
     CSystem system{&counter};
     CJobManager jobs;
+    CPhaseLog log;
     CRecordingMenus menus;
     CRecordingSound sound;
     CRecordingRenderer renderer;
     CCountingPhysics physics;
     CFakeFrameRecord frame;
+    CFakeSceneRenderer sceneRenderer;
     CRecordingSectors sectors;
+    CRecordingFoliage foliage;
     CRecordingDrawing drawing;
     CFakeAgentsManager agents;
+    CFakeAnimatix animatix;
+    CFakeEntityKinds kinds;
+    CRecordingShell shell;
+    CCrtRandom random;
     // The last scene MakeWorld's world created (owned by that world).
     CFakeVisibilityScene* scene = nullptr;
 
@@ -243,11 +624,18 @@ struct CWorldFixture
         services.renderer = &renderer;
         services.physics = &physics;
         services.frame = &frame;
+        services.sceneRenderer = &sceneRenderer;
         services.sectors = &sectors;
+        services.foliage = &foliage;
         services.drawing = &drawing;
         services.agents = &agents;
+        services.animatix = &animatix;
+        services.entityKinds = &kinds;
+        services.shell = &shell;
+        services.random = &random;
         services.createVisibilityScene = [this] {
             auto made = std::make_unique<CFakeVisibilityScene>();
+            made->log = logging ? &log : nullptr;
             scene = made.get();
             return std::unique_ptr<IVisibilityScene>(std::move(made));
         };
@@ -260,4 +648,17 @@ struct CWorldFixture
         counter.Advance(seconds);
         system.GetClock().Update(paused, CFrameClock::NO_FACTOR);
     }
+    // Gives every fake (and the scenes made from now on) the phase log.
+    void LogAll()
+    {
+        logging = true;
+        for (CLogged* fake : std::initializer_list<CLogged*>{&menus, &sound, &physics, &frame, &sectors, &drawing,
+                                                             &agents, &animatix, &kinds})
+            fake->log = &log;
+        if (scene != nullptr)
+            scene->log = &log;
+    }
+
+private:
+    bool logging = false;
 };

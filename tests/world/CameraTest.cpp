@@ -258,10 +258,9 @@ TEST_F(CameraTest, MirrorMatricesReflectTheView)
     // No active mirror: the matrices keep their values.
     EXPECT_EQ(camera->GetMirroredView(), Matrix44::Identity());
 
-    CTestEntity* mirror = NewEntity(false, TYPE_MIRROR);
-    world->SetGlobalMirror(mirror);
-    world->SetMirrorForced(true);
-    world->SetMirrorPlane(Vec4(0, 0, 1, -1));  // the plane z = 1
+    CTestMirror* mirror = new CTestMirror(*world, Vec4(0, 0, 1, -1));  // the plane z = 1
+    world->SetGlobalMirror(mirror, true, true);
+    world->BlendMirror(0.0f);
     camera->UpdateMirrorView();
     // A point seen in the mirror is its reflection seen directly, with y negated.
     const Vec3 point(4, -3, 7);
@@ -275,10 +274,10 @@ TEST_F(CameraTest, MirrorMatricesReflectTheView)
                Matrix44::Identity(), 1e-3f);
 
     // r_draw_mirror lets an unforced mirror work too.
-    world->SetMirrorForced(false);
-    EXPECT_FALSE(world->HasActiveMirror());
+    world->SetGlobalMirror(mirror, true, false);
+    EXPECT_FALSE(world->IsMirrorActive());
     r_draw_mirror.SetInt(1);
-    EXPECT_TRUE(world->HasActiveMirror());
+    EXPECT_TRUE(world->IsMirrorActive());
 }
 
 TEST_F(CameraTest, DissolveFactorsScaleWithTheFieldOfView)

@@ -13,7 +13,7 @@ namespace
     constexpr uint32_t kPlaying = EVENT_STATE_PLAYING | EVENT_STATE_CHANNELSACTIVE;
 
     // "life/sfx/shot": 0.5 s one-shot; "life/sfx/hum": 1 s loop; "life/sfx/fade":
-    // a loop with 200 ms fades; "life/sfx/packed": undecodable data.
+    // a loop with 200 ms fades; "life/sfx/packed": damaged Vorbis data.
     SoundProjectBuilder LifeProject()
     {
         SoundProjectBuilder builder("life");
@@ -28,17 +28,6 @@ namespace
         builder.Event("sfx/packed", {builder.VorbisSample("packed", 4800)});
         return builder;
     }
-
-    uint32_t PositionMs(AudioTestSystem& audio, Event event)
-    {
-        ChannelGroup group;
-        Channel channel;
-        uint32_t position = 0;
-        if (audio.Events().getChannelGroup(event, &group) != OK || audio.Low().getChannel(group, 0, &channel) != OK ||
-            audio.Low().getPosition(channel, &position, TIMEUNIT_MS) != OK)
-            return 0xFFFFFFFFu;
-        return position;
-    }
 }
 
 TEST(EventLifeTest, BlockingEventIsReadyAndPlaysUntilItsOneShotEnds)
@@ -52,11 +41,11 @@ TEST(EventLifeTest, BlockingEventIsReadyAndPlaysUntilItsOneShotEnds)
     ASSERT_EQ(audio.Events().start(event), OK);
     EXPECT_EQ(audio.State(event) & kPlaying, kPlaying) << "channels exist as soon as it starts";
     audio.Step(0.3);
-    EXPECT_EQ(PositionMs(audio, event), 300u);
+    EXPECT_EQ(audio.Position(event, TIMEUNIT_MS), 300u);
     EXPECT_EQ(audio.State(event) & kPlaying, kPlaying);
     audio.Step(0.25);
     EXPECT_EQ(audio.State(event) & kPlaying, 0u) << "a one-shot ends with its sound";
-    EXPECT_EQ(PositionMs(audio, event), 0xFFFFFFFFu) << "and its channel is gone";
+    EXPECT_EQ(audio.Position(event, TIMEUNIT_MS), 0xFFFFFFFFu) << "and its channel is gone";
     // The handle stays valid: the instance can start again.
     EXPECT_EQ(audio.Events().start(event), OK);
 }
@@ -69,7 +58,7 @@ TEST(EventLifeTest, LoopWrapsAndKeepsPlaying)
     ASSERT_TRUE(event);
     audio.Step(2.25);
     EXPECT_EQ(audio.State(event) & kPlaying, kPlaying);
-    EXPECT_EQ(PositionMs(audio, event), 250u);
+    EXPECT_EQ(audio.Position(event, TIMEUNIT_MS), 250u);
     EVENT_INFO info;
     ASSERT_EQ(audio.Events().getInfo(event, nullptr, nullptr, &info), OK);
     EXPECT_EQ(info.lengthms, -1) << "a loop is endless";
@@ -134,13 +123,13 @@ TEST(EventLifeTest, EventPausedBeforeStartHoldsItsPosition)
     ASSERT_EQ(audio.Events().start(event), OK);
     EXPECT_EQ(audio.State(event) & kPlaying, kPlaying);
     audio.Step(0.5);
-    EXPECT_EQ(PositionMs(audio, event), 0u);
+    EXPECT_EQ(audio.Position(event, TIMEUNIT_MS), 0u);
     EVENT_INFO info;
     ASSERT_EQ(audio.Events().getInfo(event, nullptr, nullptr, &info), OK);
     EXPECT_EQ(info.audibility, 0.0f) << "a paused event is not heard";
     ASSERT_EQ(audio.Events().setPaused(event, false), OK);
     audio.Step(0.1);
-    EXPECT_EQ(PositionMs(audio, event), 100u);
+    EXPECT_EQ(audio.Position(event, TIMEUNIT_MS), 100u);
 }
 
 TEST(EventLifeTest, StopsEndAtOnceOrAfterTheFadeOut)
@@ -201,6 +190,6 @@ TEST(EventLifeTest, UpdateFreesNothingWhileTheClockStandsStill)
     Event event = audio.Play("life/sfx/shot");
     for (int i = 0; i < 10; ++i)
         audio.Step(0.0);
-    EXPECT_EQ(PositionMs(audio, event), 0u);
+    EXPECT_EQ(audio.Position(event, TIMEUNIT_MS), 0u);
     EXPECT_EQ(audio.Events().getReport().liveEvents, 1);
 }

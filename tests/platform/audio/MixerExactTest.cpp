@@ -62,17 +62,17 @@ TEST(MixerExactTest, APausedCategoryIsSilentAndHoldsItsPositions)
     ASSERT_EQ(audio.Events().setPaused(group, true), OK) << "pausing the parent holds its children";
     // One block lets the voice fade out.
     audio.Step(kBlockSeconds);
-    uint32_t held = Frame(audio, event);
+    uint32_t held = audio.Position(event, TIMEUNIT_PCM);
     EXPECT_EQ(held, 2400u) << "no time passed for it while paused";
     audio.Capture()->Clear();
     audio.Step(0.1);
     EXPECT_EQ(signal_analysis::Peak(audio.Capture()->Samples()), 0.0);
-    EXPECT_EQ(Frame(audio, event), held);
+    EXPECT_EQ(audio.Position(event, TIMEUNIT_PCM), held);
 
     ASSERT_EQ(audio.Events().setPaused(group, false), OK);
     audio.Capture()->Clear();
     audio.Step(0.05);
-    EXPECT_EQ(Frame(audio, event), held + 2400u);
+    EXPECT_EQ(audio.Position(event, TIMEUNIT_PCM), held + 2400u);
     // Back after a block's fade-in, at the sample it held.
     const std::vector<float> left = Out(audio, 0, kBlock, 100);
     for (uint32_t f = 0; f < 100; ++f)

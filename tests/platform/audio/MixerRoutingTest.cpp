@@ -116,7 +116,7 @@ TEST(MixerRoutingTest, EightStemsReachOnlyTheFrontPairAtTheirLevels)
     ASSERT_TRUE(audio.Load(TonesProject(8)));
     Event event = audio.Play("route/sfx/tones");
     ASSERT_TRUE(event);
-    Channel channel = ChannelOf(audio, event);
+    Channel channel = audio.ChannelOf(event);
     ASSERT_EQ(audio.Low().setSpeakerMix(channel, 0, 0, 0, 0, 0, 0, 0, 0), OK);
     const float left[8] = {1.0f, 0, 0.5f, 0, 0.25f, 0, 0.0f, 0};
     const float right[8] = {0, 1.0f, 0, 0.5f, 0, 0.25f, 0, 0.125f};
@@ -134,7 +134,7 @@ TEST(MixerRoutingTest, CutsceneChannelsSplitVoiceAndMusicOverTheFrontPair)
     AudioTestSystem audio(Capture(SPEAKERMODE_STEREO));
     ASSERT_TRUE(audio.Load(TonesProject(4)));
     Event event = audio.Play("route/sfx/tones");
-    Channel channel = ChannelOf(audio, event);
+    Channel channel = audio.ChannelOf(event);
     const float left[8] = {0.75f, 0, 0.5f, 0, 0, 0, 0, 0};
     const float right[8] = {0, 0.75f, 0, 0.5f, 0, 0, 0, 0};
     ASSERT_EQ(audio.Low().setSpeakerLevels(channel, SPEAKER_FRONT_LEFT, left, 8), OK);
@@ -150,7 +150,7 @@ TEST(MixerRoutingTest, SpeakerMixScalesEachSpeaker)
     {
         ASSERT_TRUE(audio.Load(TonesProject(inputs))) << inputs;
         Event event = audio.Play("route/sfx/tones");
-        ASSERT_EQ(audio.Low().setSpeakerMix(ChannelOf(audio, event), 0.5f, 0.25f, 0, 0, 1.0f, 0, 0, 0), OK);
+        ASSERT_EQ(audio.Low().setSpeakerMix(audio.ChannelOf(event), 0.5f, 0.25f, 0, 0, 1.0f, 0, 0, 0), OK);
         audio.Capture()->Clear();
         audio.Step(0.15);
         if (inputs == 1)

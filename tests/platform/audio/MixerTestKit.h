@@ -34,23 +34,6 @@ inline std::vector<float> Out(AudioTestSystem& audio, int c, size_t first, size_
     return signal_analysis::Channel(capture.Samples(), capture.Channels(), c, first, count);
 }
 
-inline audio::Channel ChannelOf(AudioTestSystem& audio, audio::Event event)
-{
-    audio::ChannelGroup group;
-    audio::Channel channel;
-    if (audio.Events().getChannelGroup(event, &group) != audio::OK || audio.Low().getChannel(group, 0, &channel) != audio::OK)
-        return audio::Channel();
-    return channel;
-}
-
-inline uint32_t Frame(AudioTestSystem& audio, audio::Event event)
-{
-    uint32_t position = 0;
-    if (audio.Low().getPosition(ChannelOf(audio, event), &position, audio::TIMEUNIT_PCM) != audio::OK)
-        return 0xFFFFFFFFu;
-    return position;
-}
-
 // getEvent, then whatever setup before start, then start.
 template <class Before>
 audio::Event Start(AudioTestSystem& audio, const char* path, Before&& before)

@@ -116,12 +116,12 @@ TEST(MixerTimeTest, SetPositionLandsOnTheSample)
     audio.Step(0.01);
     for (uint32_t frame : {1000u, 12345u, 47999u})
     {
-        ASSERT_EQ(audio.Low().setPosition(ChannelOf(audio, event), frame, TIMEUNIT_PCM), OK);
+        ASSERT_EQ(audio.Low().setPosition(audio.ChannelOf(event), frame, TIMEUNIT_PCM), OK);
         audio.Capture()->Clear();
         audio.Step(1.0 / kRate);
         EXPECT_EQ(Out(audio, 0, 0, 1)[0], SoundProjectBuilder::SampleValue(frame, 0)) << frame;
     }
-    ASSERT_EQ(audio.Low().setPosition(ChannelOf(audio, event), 250, TIMEUNIT_MS), OK);
+    ASSERT_EQ(audio.Low().setPosition(audio.ChannelOf(event), 250, TIMEUNIT_MS), OK);
     audio.Capture()->Clear();
     audio.Step(1.0 / kRate);
     EXPECT_EQ(Out(audio, 0, 0, 1)[0], SoundProjectBuilder::SampleValue(12000, 0));
@@ -140,7 +140,7 @@ TEST(MixerTimeTest, VoicesBeyondTheInitCountAndSilentOnesAreVirtualWithTimeRunni
     EXPECT_NEAR(ToneLevel(left, 300.0, kRate), 0.25, 0.001);
     EXPECT_NEAR(ToneLevel(left, 500.0, kRate), 0.125, 0.001);
     EXPECT_LT(ToneLevel(left, 700.0, kRate), 0.0005) << "the quietest beyond two is not mixed";
-    EXPECT_EQ(Frame(audio, quiet), 9600u) << "its time runs";
+    EXPECT_EQ(audio.Position(quiet, TIMEUNIT_PCM), 9600u) << "its time runs";
     EXPECT_EQ(audio.Events().getReport().voicesVirtual, 1);
 
     // Raised above the middle one, it is mixed again and that one is not.
@@ -157,5 +157,5 @@ TEST(MixerTimeTest, VoicesBeyondTheInitCountAndSilentOnesAreVirtualWithTimeRunni
     audio.Step(0.1);
     EXPECT_EQ(audio.Events().getReport().voicesMixed, 1);
     EXPECT_EQ(audio.Events().getReport().voicesVirtual, 1);
-    EXPECT_EQ(Frame(audio, loud), 24000u) << "0.5 s into its 1 s loop";
+    EXPECT_EQ(audio.Position(loud, TIMEUNIT_PCM), 24000u) << "0.5 s into its 1 s loop";
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/RunCommand.h"
 #include "support/audio/SoundProjectBuilder.h"
 
 #include <cstdio>
@@ -12,26 +13,9 @@
 
 namespace
 {
-    struct ToolRun
+    SCommandRun SoundPlay(const std::string& arguments)
     {
-        int status = -1;
-        std::string output;
-    };
-
-    ToolRun SoundPlay(const std::string& arguments)
-    {
-        ToolRun run;
-        std::string command = std::string("SDL_AUDIODRIVER=dummy '") + SOUNDPLAY_PROGRAM + "' " + arguments + " 2>&1";
-        if (std::FILE* pipe = popen(command.c_str(), "r"))
-        {
-            char buffer[4096];
-            size_t n;
-            while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-                run.output.append(buffer, n);
-            int status = pclose(pipe);
-            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        return run;
+        return RunCommand(std::string("SDL_AUDIODRIVER=dummy '") + SOUNDPLAY_PROGRAM + "' " + arguments);
     }
 
     // "listen.fev" and its bank in a folder of the test's own.
@@ -50,11 +34,11 @@ TEST(SoundPlayTest, ListsPlaysOnTheDeviceAndWritesAWavFile)
     const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "soundplay";
     const std::string project = WriteProject(folder);
 
-    ToolRun list = SoundPlay("'" + project + "'");
+    SCommandRun list = SoundPlay("'" + project + "'");
     EXPECT_EQ(list.status, 0) << list.output;
     EXPECT_EQ(list.output, "listen/ui/beep\nlisten/world/hum\n");
 
-    ToolRun play = SoundPlay("'" + project + "' listen/ui/beep");
+    SCommandRun play = SoundPlay("'" + project + "' listen/ui/beep");
     EXPECT_EQ(play.status, 0) << play.output;
     EXPECT_NE(play.output.find("soundplay: output sdl2, device "), std::string::npos) << play.output;
     unsigned long long blocks = 0;
@@ -66,7 +50,7 @@ TEST(SoundPlayTest, ListsPlaysOnTheDeviceAndWritesAWavFile)
     EXPECT_GT(peak, 0.4f) << "the beep was mixed";
 
     const std::filesystem::path wav = folder / "hum.wav";
-    ToolRun written = SoundPlay("'" + project + "' listen/world/hum --seconds 0.5 --3d 1 0 -1 --wav '" + wav.string() + "'");
+    SCommandRun written = SoundPlay("'" + project + "' listen/world/hum --seconds 0.5 --3d 1 0 -1 --wav '" + wav.string() + "'");
     EXPECT_EQ(written.status, 0) << written.output;
     EXPECT_NE(written.output.find("output capture"), std::string::npos) << written.output;
     // A header, then 0.5 s of stereo floats (and the update's last block).
@@ -81,10 +65,10 @@ TEST(SoundPlayTest, RefusesWhatItCannotPlay)
     EXPECT_EQ(SoundPlay("").status, 2);
     EXPECT_EQ(SoundPlay("'" + project + "' a b").status, 2);
     EXPECT_EQ(SoundPlay("'" + project + "' listen/ui/beep --seconds x").status, 2);
-    ToolRun missing = SoundPlay("'" + (folder / "none.fev").string() + "'");
+    SCommandRun missing = SoundPlay("'" + (folder / "none.fev").string() + "'");
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.output.find("does not load: file not found"), std::string::npos) << missing.output;
-    ToolRun unknown = SoundPlay("'" + project + "' listen/ui/nothing");
+    SCommandRun unknown = SoundPlay("'" + project + "' listen/ui/nothing");
     EXPECT_EQ(unknown.status, 1);
     EXPECT_NE(unknown.output.find("does not play"), std::string::npos) << unknown.output;
 }

@@ -8,7 +8,8 @@
 using namespace audio;
 
 AudioTestSystem::AudioTestSystem(AudioTestSetup setup)
-    : m_files(std::make_unique<CFileSystem>(CFileSystem::GetCurrentFolder()))
+    : m_files(std::make_unique<CFileSystem>(setup.root.empty() ? CFileSystem::GetCurrentFolder()
+                                                                : String(setup.root.c_str())))
 {
     m_previousFiles = GetFileSystem();
     SetFileSystem(m_files.get());
@@ -73,4 +74,21 @@ uint32_t AudioTestSystem::State(Event event)
     if (m_events->getState(event, &state) != OK)
         return 0xFFFFFFFFu;
     return state;
+}
+
+Channel AudioTestSystem::ChannelOf(Event event)
+{
+    ChannelGroup group;
+    Channel channel;
+    if (m_events->getChannelGroup(event, &group) != OK || m_system->getChannel(group, 0, &channel) != OK)
+        return Channel();
+    return channel;
+}
+
+uint32_t AudioTestSystem::Position(Event event, TIMEUNIT unit)
+{
+    uint32_t position = 0;
+    if (m_system->getPosition(ChannelOf(event), &position, unit) != OK)
+        return 0xFFFFFFFFu;
+    return position;
 }

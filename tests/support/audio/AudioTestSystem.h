@@ -35,6 +35,8 @@ struct AudioTestSetup
     uint32_t initFlags = audio::INIT_3D_RIGHTHANDED | audio::INIT_VOL0_BECOMES_VIRTUAL | audio::INIT_OCCLUSION_LOWPASS;
     // Run init (with the engine's hooks installed) before the test starts.
     bool init = true;
+    // The file system's root folder; empty: the current folder.
+    std::string root;
 };
 
 class AudioTestSystem
@@ -60,6 +62,10 @@ public:
     // getEvent (mode 0) and start; a null handle when either failed.
     audio::Event Play(const char* path);
     uint32_t State(audio::Event event);
+    // The channel of a playing event; a null handle when it has none.
+    audio::Channel ChannelOf(audio::Event event);
+    // Its channel's position (milliseconds or frames); 0xFFFFFFFF without one.
+    uint32_t Position(audio::Event event, audio::TIMEUNIT unit);
 
 private:
     ManualClock m_clock;

@@ -92,6 +92,12 @@ uint32_t SoundProjectBuilder::VorbisSample(const std::string& name, uint32_t fra
     return m_bank.AddSample(name, SOUND_FORMAT_VORBIS, 2, 48000, frames, bytes, sizeof(bytes));
 }
 
+uint32_t SoundProjectBuilder::VorbisSample(const std::string& name, const std::vector<uint8_t>& stream,
+                                           uint32_t channels, uint32_t rate, uint32_t frames)
+{
+    return m_bank.AddSample(name, SOUND_FORMAT_VORBIS, channels, rate, frames, stream.data(), uint32_t(stream.size()));
+}
+
 uint32_t SoundProjectBuilder::Event(const std::string& path, const std::vector<uint32_t>& samples,
                                     const std::string& category)
 {

@@ -33,8 +33,13 @@ public:
     // scale; PCM16 rounds them to the nearest 1/32768).
     uint32_t SampleOf(const std::string& name, audio::SOUND_FORMAT format, uint32_t channels, uint32_t rate,
                       const std::vector<float>& frames);
-    // A sample in the reserved compressed format (data not decodable).
+    // A Vorbis sample whose data is damaged beyond decoding (a page header
+    // and nothing more).
     uint32_t VorbisSample(const std::string& name, uint32_t frames);
+    // A Vorbis sample of the given Ogg Vorbis stream, recorded with the
+    // given shape (which a test may make differ from the stream's).
+    uint32_t VorbisSample(const std::string& name, const std::vector<uint8_t>& stream, uint32_t channels,
+                          uint32_t rate, uint32_t frames);
     // An event "group/path/event" playing samples in turn; category "" is
     // "master". Properties keep their defaults until set.
     uint32_t Event(const std::string& path, const std::vector<uint32_t>& samples, const std::string& category = "");

@@ -1,0 +1,113 @@
+// The ".navmesh" file: little-endian and packed, no header beyond the
+// version.
+//   offset        size  field
+//   0             4     version, i32, 1
+//   4             2     vertex count V, u16
+//   6             12 V  vertices, x, y, z as f32 each
+//   6 + 12 V      2     triangle count T, u16
+//   8 + 12 V      6 T   triangles, three u16 vertex indices (corner 0, 1, 2)
+// Bytes after the last triangle are not read. Neighbours, normals, bounds
+// and the bin tree are never stored: the build recomputes them.
+
+#include "navigation/Navmesh.h"
+
+#include "core/MessageSink.h"
+#include "filesystem/FileSystem.h"
+
+#include <utility>
+
+namespace PathLib
+{
+    static_assert(sizeof(Vec3) == 12 && sizeof(CNavmesh::CTriangleVertexes) == 6,
+                  "vertex and triangle records are read and written whole");
+
+    bool CNavmesh::Read(const String& fileName)
+    {
+        CFileSystem* fileSystem = FileSystem();
+        if (fileSystem == nullptr)
+            return false;
+        FileReaderPtr reader = fileSystem->OpenRead(fileName, true);
+        // A level without navigation is normal: the caller uses the default
+        // square, and nothing is said.
+        if (!reader->IsOpen())
+            return false;
+
+        const char* name = fileName.c_str();
+        const uint32_t fileSize = reader->GetSize();
+        auto tooShort = [&](uint32_t needed) {
+            ReportMessage("Navigation mesh \"%s\" is not used: the file ends early (%u bytes, %u needed)", name,
+                          fileSize, needed);
+            return false;
+        };
+
+        int32_t version = 0;
+        if (reader->ReadInt32(version) != 4)
+            return tooShort(4);
+        if (version != kFileVersion)
+        {
+            ReportMessage("Navigation mesh \"%s\" is not used: version %d, not 1", name, version);
+            return false;
+        }
+
+        uint16_t vertexCount = 0;
+        if (reader->ReadInt16(vertexCount) != 2)
+            return tooShort(8);
+        // Counts are checked against the file's size before anything is
+        // allocated for them.
+        const uint32_t vertexBytes = 12u * vertexCount;
+        if (fileSize < 8 + vertexBytes)
+            return tooShort(8 + vertexBytes);
+        TPathArray<Vec3> vertices;
+        vertices.Resize(vertexCount);
+        if (reader->Read(vertices.Data(), vertexBytes) != vertexBytes)
+            return tooShort(8 + vertexBytes);
+
+        uint16_t triangleCount = 0;
+        if (reader->ReadInt16(triangleCount) != 2)
+            return tooShort(8 + vertexBytes);
+        const uint32_t triangleBytes = 6u * triangleCount;
+        if (fileSize < 8 + vertexBytes + triangleBytes)
+            return tooShort(8 + vertexBytes + triangleBytes);
+        TPathArray<CTriangleVertexes> triangles;
+        triangles.Resize(triangleCount);
+        if (reader->Read(triangles.Data(), triangleBytes) != triangleBytes)
+            return tooShort(8 + vertexBytes + triangleBytes);
+
+        for (uint32_t t = 0; t < triangleCount; ++t)
+        {
+            for (uint16_t corner : triangles[t].index)
+            {
+                if (corner >= vertexCount)
+                {
+                    ReportMessage("Navigation mesh \"%s\" is not used: triangle %u names vertex %u of %u", name, t,
+                                  unsigned(corner), unsigned(vertexCount));
+                    return false;
+                }
+            }
+        }
+
+        FreeMesh();
+        m_vertices = std::move(vertices);
+        m_triangles = std::move(triangles);
+        Build();
+        return true;
+    }
+
+    bool CNavmesh::Write(const String& fileName) const
+    {
+        CFileSystem* fileSystem = FileSystem();
+        if (fileSystem == nullptr)
+            return false;
+        FileWriterPtr writer = fileSystem->OpenWrite(fileName);
+        if (!writer->IsOpen())
+            return false;
+        const uint16_t vertexCount = GetVertexCount();
+        const uint16_t triangleCount = GetTriangleCount();
+        const uint32_t vertexBytes = 12u * vertexCount;
+        const uint32_t triangleBytes = 6u * triangleCount;
+        return writer->WriteInt32(kFileVersion) == 4 && writer->WriteInt16(vertexCount) == 2 &&
+               (vertexBytes == 0 || writer->Write(m_vertices.Data(), vertexBytes) == vertexBytes) &&
+               writer->WriteInt16(triangleCount) == 2 &&
+               (triangleBytes == 0 || writer->Write(m_triangles.Data(), triangleBytes) == triangleBytes);
+    }
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The scene entities' stand-in in the program until that subsystem exists:
+// the world's area loader gets its area meshes from CEntityKindsStandIn
+// (meshes that hold their geometry and draw nothing, world/AreaMeshStandIn.h).
+//
+// Threads: as the world calls its entity kinds (main thread, or the loading
+// thread while the main thread does no world work).
+
+#include "world/AreaMeshStandIn.h"
+#include "world/WorldEntityKinds.h"
+
+class CEntityKindsStandIn : public IWorldEntityKinds
+{
+public:
+    IWorldStaticMesh* NewStaticMesh(CWorld& world) override { return new CAreaMeshStandIn(world); }
+};

@@ -1,0 +1,100 @@
+#pragma once
+// The "map" command's stand-in until the scripts can load a level
+// themselves (their LoadMap needs the world natives): for the generated
+// sample level, under either of its names ("sample" and the benchmark's
+// "level2benchmark"), the program builds the level directly, as the
+// QAreaLoader natives will. It runs the level's description script
+// "data/levels/NAME/NAME.nut" (tools/levelgen writes it: a table of areas,
+// map states, the initial state, sector and foliage files and placed
+// objects) and loads the areas at once through the world's delayed area
+// load, between the map-state hooks a level load runs (OnMapStateUnload of
+// the state before, OnMapStateLoad of the state after). The next load
+// replaces the level; the world's destruction at shutdown removes it. Any
+// other name goes to the scripts' own LoadMap.
+//
+// A missing or failing description: one message through the message sink
+// saying why, no level (the previous one is gone too), the command fails
+// and the program runs on.
+//
+// CMapCommandScripts is the script host as the console's system commands
+// see it: every call goes to the script service, LoadMap through the
+// loader first. Main thread.
+
+#include "console/IConsoleScripts.h"
+
+#include <cstdint>
+
+class CWorldService;
+
+class CLevelLoaderStandIn
+{
+public:
+    // world: not owned, must outlive the loader.
+    explicit CLevelLoaderStandIn(CWorldService& world) : m_world(world) {}
+
+    // Builds the sample level under name (IsSampleLevel must answer true);
+    // false, with result's message, when it could not.
+    bool Load(const String& name, SCommandResult& result);
+    // The names the loader builds; the scripts load every other.
+    static bool IsSampleLevel(const String& name);
+
+    uint32_t GetLoadCount() const { return m_loads; }
+    uint32_t GetFailedCount() const { return m_failures; }
+
+private:
+    CWorldService& m_world;
+    uint32_t m_loads = 0;
+    uint32_t m_failures = 0;
+};
+
+class CMapCommandScripts : public IConsoleScripts
+{
+public:
+    // Neither is owned; both must outlive this object.
+    CMapCommandScripts(IConsoleScripts& scripts, CLevelLoaderStandIn& loader) : m_scripts(scripts), m_loader(loader) {}
+
+    bool LoadMap(const String& name, SCommandResult& result) override
+    {
+        return CLevelLoaderStandIn::IsSampleLevel(name) ? m_loader.Load(name, result) : m_scripts.LoadMap(name, result);
+    }
+
+    bool IsBriefingPaused() override { return m_scripts.IsBriefingPaused(); }
+    bool AllowUpgrades() override { return m_scripts.AllowUpgrades(); }
+    bool HasArea() override { return m_scripts.HasArea(); }
+    int32_t GetMissionPDASize() override { return m_scripts.GetMissionPDASize(); }
+    bool SetDifficulty(int32_t difficulty, SCommandResult& result) override
+    {
+        return m_scripts.SetDifficulty(difficulty, result);
+    }
+    bool AddGlobalEvent(float delay, const String& text, const String& sourceName, SCommandResult& result) override
+    {
+        return m_scripts.AddGlobalEvent(delay, text, sourceName, result);
+    }
+    bool ExternalSetParams(const TDynArray<String>& params, SCommandResult& result) override
+    {
+        return m_scripts.ExternalSetParams(params, result);
+    }
+    bool RunScriptFile(const String& path, SCommandResult& result) override
+    {
+        return m_scripts.RunScriptFile(path, result);
+    }
+    void Start(uint32_t mainThreadId) override { m_scripts.Start(mainThreadId); }
+    bool IsInitialised() override { return m_scripts.IsInitialised(); }
+    void RunStartFile() override { m_scripts.RunStartFile(); }
+    void GetLevels(TDynArray<String>& levels) override { m_scripts.GetLevels(levels); }
+    bool IsPlayerActive() override { return m_scripts.IsPlayerActive(); }
+    void SetPaused(bool paused) override { m_scripts.SetPaused(paused); }
+    void CallWorld(const char* function) override { m_scripts.CallWorld(function); }
+    void Shutdown() override { m_scripts.Shutdown(); }
+    bool HasWorld() override { return m_scripts.HasWorld(); }
+    bool CallUser(const char* function, std::initializer_list<SScriptArg> args = {}) override
+    {
+        return m_scripts.CallUser(function, args);
+    }
+    String GetWeaponSlot() override { return m_scripts.GetWeaponSlot(); }
+    bool GetAutoAimTarget(Vec3& position) override { return m_scripts.GetAutoAimTarget(position); }
+
+private:
+    IConsoleScripts& m_scripts;
+    CLevelLoaderStandIn& m_loader;
+};

@@ -1,0 +1,233 @@
+#!/usr/bin/env python3
+"""The ".navmesh" file from outside: fixtures packed from the file's offset
+table (damaged ones too) are read back through navtool, and what navtool
+writes is decoded here.
+
+    formats.py NAVTOOL
+
+The file, little-endian and packed:
+    0          i32      version, 1
+    4          u16      vertex count V
+    6          12 V     vertices, x y z as f32
+    6 + 12 V   u16      triangle count T
+    8 + 12 V   6 T      triangles, three u16 corners
+"""
+
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+NONE = 0xFFFF
+FLT_MAX = struct.unpack('<f', struct.pack('<I', 0x7F7FFFFF))[0]
+
+
+def pack(version, vertices, triangles, triangle_count=None):
+    out = struct.pack('<iH', version, len(vertices))
+    for v in vertices:
+        out += struct.pack('<3f', *v)
+    out += struct.pack('<H', len(triangles) if triangle_count is None else triangle_count)
+    for t in triangles:
+        out += struct.pack('<3H', *t)
+    return out
+
+
+def unpack(data):
+    version, count = struct.unpack_from('<iH', data, 0)
+    vertices = [struct.unpack_from('<3f', data, 6 + 12 * i) for i in range(count)]
+    offset = 6 + 12 * count
+    (triangle_count,) = struct.unpack_from('<H', data, offset)
+    triangles = [struct.unpack_from('<3H', data, offset + 2 + 6 * i) for i in range(triangle_count)]
+    assert len(data) == offset + 2 + 6 * triangle_count, 'navtool writes no trailing bytes'
+    return version, vertices, triangles
+
+
+def f32(x):
+    return struct.unpack('<f', struct.pack('<f', x))[0]
+
+
+class Checker:
+    def __init__(self, navtool, folder):
+        self.navtool = navtool
+        self.folder = folder
+        self.passed = 0
+        self.failed = 0
+
+    def check(self, name, condition, detail=''):
+        if condition:
+            self.passed += 1
+        else:
+            self.failed += 1
+            print(f'FAILED: {name} {detail}')
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def write(self, name, data):
+        with open(self.path(name), 'wb') as f:
+            f.write(data)
+
+    def read(self, name):
+        with open(self.path(name), 'rb') as f:
+            return f.read()
+
+    def run(self, *args):
+        return subprocess.run([self.navtool, *args], cwd=self.folder, capture_output=True, text=True, timeout=60)
+
+    def dump(self, name):
+        """navtool's dump as a dict, or None when it refused the file."""
+        result = self.run('dump', name)
+        if result.returncode != 0:
+            return None, result
+        mesh = {'v': {}, 't': {}, 'n': {}, 'normal': {}}
+        for line in result.stdout.splitlines():
+            words = line.split()
+            if words[0] in ('vertices', 'triangles'):
+                mesh[words[0]] = int(words[1])
+            elif words[0] == 'bounds':
+                mesh['bounds'] = tuple(float(w) for w in words[1:])
+            elif words[0] in ('v', 'normal'):
+                mesh[words[0]][int(words[1])] = tuple(float(w) for w in words[2:])
+            else:
+                mesh[words[0]][int(words[1])] = tuple(int(w) for w in words[2:])
+        return mesh, result
+
+
+SQUARE_V = [(0, 0, 0), (4, 0, 0), (4, 4, 1), (0, 4, 1)]
+SQUARE_T = [(0, 1, 2), (0, 2, 3)]
+
+
+def fixtures(c):
+    good = pack(1, SQUARE_V, SQUARE_T)
+    cases = [
+        # name, bytes, refusal reason (None: accepted)
+        ('a square', good, None),
+        ('version 2', pack(2, SQUARE_V, SQUARE_T), 'version 2, not 1'),
+        ('no vertices, no triangles', pack(1, [], []), None),
+        ('trailing bytes', good + b'more', None),
+        ('a short file', good[:-2], 'the file ends early (66 bytes, 68 needed)'),
+        ('a count past the end', pack(1, SQUARE_V, SQUARE_T, triangle_count=3),
+         'the file ends early (68 bytes, 74 needed)'),
+        ('a corner out of range', pack(1, SQUARE_V, [(0, 1, 2), (0, 2, 4)]), 'triangle 1 names vertex 4 of 4'),
+    ]
+    for name, data, reason in cases:
+        c.write('case.navmesh', data)
+        mesh, result = c.dump('case.navmesh')
+        if reason is not None:
+            c.check(name + ': refused', mesh is None and result.returncode == 1, result.stdout)
+            c.check(name + ': the reason', f'Navigation mesh "case.navmesh" is not used: {reason}' in result.stderr,
+                    result.stderr)
+            c.check(name + ': nothing dumped', result.stdout == '')
+            continue
+        c.check(name + ': read', mesh is not None, result.stderr)
+        if mesh is None:
+            continue
+        if name == 'no vertices, no triangles':
+            c.check(name + ': empty', mesh['vertices'] == 0 and mesh['triangles'] == 0)
+            bounds = tuple(f32(x) for x in mesh['bounds'])
+            c.check(name + ': empty bounds', bounds == (FLT_MAX,) * 3 + (-FLT_MAX,) * 3, bounds)
+            continue
+        c.check(name + ': counts', (mesh['vertices'], mesh['triangles']) == (4, 2))
+        c.check(name + ': vertices', [mesh['v'][i] for i in range(4)] == [tuple(map(float, v)) for v in SQUARE_V])
+        c.check(name + ': triangles', [mesh['t'][i] for i in range(2)] == SQUARE_T)
+        c.check(name + ': neighbours', mesh['n'] == {0: (NONE, NONE, 1), 1: (0, NONE, NONE)}, mesh['n'])
+        c.check(name + ': bounds', mesh['bounds'] == (0, 0, 0, 4, 4, 1))
+        normal = mesh['normal'][0]
+        c.check(name + ': unit normals', abs(sum(x * x for x in normal) - 1) < 1e-6 and normal[2] > 0, normal)
+
+
+def default_square(c):
+    result = c.run('default', 'square.navmesh')
+    c.check('default: written', result.returncode == 0, result.stderr)
+    expected = pack(1, [(-10, -10, 0), (-10, 10, 0), (10, 10, 0), (10, -10, 0)], [(0, 2, 1), (0, 3, 2)])
+    c.check('default: the bytes', c.read('square.navmesh') == expected)
+
+    result = c.run('shrink', 'square.navmesh', '1.5', 'smaller.navmesh')
+    c.check('shrink: written', result.returncode == 0, result.stderr)
+    mesh, _ = c.dump('smaller.navmesh')
+    c.check('shrink: the border moved in', mesh is not None and mesh['bounds'] == (-8.5, -8.5, 0, 8.5, 8.5, 0),
+            mesh and mesh['bounds'])
+    result = c.run('shrink', 'square.navmesh', 'far', 'x.navmesh')
+    c.check('shrink: a distance that is no number', result.returncode == 1 and not os.path.exists(c.path('x.navmesh')))
+
+
+OBJ = """# two quads; vertex 7 repeats vertex 2
+v 0 0 0
+v 2 0 0
+v 2 2 0.5
+v 0 2 0.5
+vn 0 0 1
+vt 0 0
+v 4 0 0
+v 4 2 0.5
+v 2 2 0.5
+usemtl floor
+f 1/1/1 2/1/1 3/1/1
+f 1//1 3//1 4//1
+f 2 5 6
+f -6 -2 -1
+"""
+
+
+def obj_build(c):
+    c.write('floor.obj', OBJ.encode())
+    result = c.run('build', 'floor.obj', 'floor.navmesh')
+    c.check('build: written', result.returncode == 0, result.stderr)
+    version, vertices, triangles = unpack(c.read('floor.navmesh'))
+    c.check('build: version', version == 1)
+    c.check('build: every vertex stored', len(vertices) == 7)
+    c.check('build: welded corners', triangles == [(0, 1, 2), (0, 2, 3), (1, 4, 5), (1, 5, 2)], triangles)
+    mesh, result = c.dump('floor.navmesh')
+    c.check('build: dumped', mesh is not None, result.stderr)
+    if mesh is not None:
+        c.check('build: neighbours across the welded corner', mesh['n'][3] == (2, NONE, 0), mesh['n'])
+        c.check('build: bounds', mesh['bounds'] == (0, 0, 0, 4, 2, 0.5))
+        c.check('build: vertices as f32', mesh['v'][2] == (2.0, 2.0, f32(0.5)))
+    c.check('build: no bad triangle', not os.path.exists(c.path('navmesh_errors.log')))
+
+    bad_objs = [
+        ('a quad face', 'v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n', 'line 5: only triangle faces are read'),
+        ('a corner past the vertices', 'v 0 0 0\nv 1 0 0\nf 1 2 3\n', 'line 3: a face corner names no vertex'),
+        ('a vertex that is no number', 'v 0 zero 0\n', 'line 1: a vertex needs three finite numbers'),
+        ('index 0', 'v 0 0 0\nv 1 0 0\nv 1 1 0\nf 0 1 2\n', 'line 4: a face corner names no vertex'),
+    ]
+    for name, text, reason in bad_objs:
+        c.write('bad.obj', text.encode())
+        result = c.run('build', 'bad.obj', 'bad.navmesh')
+        c.check('build of ' + name + ': refused', result.returncode == 1 and reason in result.stderr, result.stderr)
+        c.check('build of ' + name + ': nothing written', not os.path.exists(c.path('bad.navmesh')))
+
+    # A triangle facing down is built, shown and logged.
+    c.write('down.obj', b'v 0 0 0\nv 0 1 0\nv 1 0 0\nf 1 2 3\n')
+    result = c.run('build', 'down.obj', 'down.navmesh')
+    c.check('build of a downward triangle: written', result.returncode == 0, result.stderr)
+    c.check('build of a downward triangle: shown', 'NAVMESH ERROR!' in result.stderr, result.stderr)
+    log = c.read('navmesh_errors.log').decode() if os.path.exists(c.path('navmesh_errors.log')) else ''
+    c.check('build of a downward triangle: logged', log.startswith('DOWN 0; 0.000000, 0.000000, 0.000000;'), log)
+
+
+def command_line(c):
+    for args in ([], ['dump'], ['frobnicate', 'x'], ['shrink', 'a', 'b']):
+        result = c.run(*args)
+        c.check(f'usage for {args}', result.returncode == 2 and 'usage: navtool' in result.stderr)
+    result = c.run('dump', 'missing.navmesh')
+    c.check('a missing file', result.returncode == 1 and 'cannot read "missing.navmesh"' in result.stderr)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    with tempfile.TemporaryDirectory(prefix='corv_navmesh_') as folder:
+        c = Checker(os.path.abspath(sys.argv[1]), folder)
+        fixtures(c)
+        default_square(c)
+        obj_build(c)
+        command_line(c)
+    print(f'{c.passed} passed, {c.failed} failed')
+    return 0 if c.failed == 0 else 1
+
+
+if __name__ == '__main__':
+    sys.exit(main())

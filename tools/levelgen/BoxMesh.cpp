@@ -1,0 +1,118 @@
+#include "tools/levelgen/BoxMesh.h"
+
+#include "resources/FloatPacking.h"
+#include "resources/GeometryCpuData.h"
+#include "resources/GeometryMetadataFile.h"
+
+#include <cstring>
+
+namespace
+{
+struct SVertex
+{
+    float position[3];
+    uint32_t tangent;
+    uint32_t colour;
+    uint32_t normal;
+    uint16_t uv[2];
+    int16_t uv2[2];
+};
+static_assert(sizeof(SVertex) == CGeometryCpuData::kVertexStride, "vertex format 0 is 32 bytes");
+
+// The six faces: normal, tangent and the two in-face axes (u along the
+// tangent, v the other), so the corners wind counter-clockwise seen from
+// outside.
+struct SFace
+{
+    Vec3 normal;
+    int uAxis;
+    int vAxis;
+};
+constexpr SFace kFaces[] = {
+    {{1, 0, 0}, 1, 2},  {{-1, 0, 0}, 2, 1}, {{0, 1, 0}, 2, 0},
+    {{0, -1, 0}, 0, 2}, {{0, 0, 1}, 0, 1},  {{0, 0, -1}, 1, 0},
+};
+
+Vec3 Axis(int axis)
+{
+    return Vec3(axis == 0 ? 1.0f : 0.0f, axis == 1 ? 1.0f : 0.0f, axis == 2 ? 1.0f : 0.0f);
+}
+
+void AddBox(const AABB& box, std::vector<SVertex>& vertices, std::vector<uint16_t>& indices)
+{
+    for (const SFace& face : kFaces)
+    {
+        const uint16_t base = uint16_t(vertices.size());
+        // The face lies on the box side the normal points to.
+        Vec3 origin = box.min;
+        for (int a = 0; a < 3; ++a)
+            if (face.normal[a] > 0.0f)
+                origin[a] = box.max[a];
+        const Vec3 u = Axis(face.uAxis);
+        const Vec3 v = Axis(face.vAxis);
+        const float du = box.max[face.uAxis] - box.min[face.uAxis];
+        const float dv = box.max[face.vAxis] - box.min[face.vAxis];
+        const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (const auto& corner : corners)
+        {
+            const Vec3 p = origin + u * (corner[0] * du) + v * (corner[1] * dv);
+            SVertex vertex{};
+            vertex.position[0] = p.x;
+            vertex.position[1] = p.y;
+            vertex.position[2] = p.z;
+            vertex.tangent = PackUnitVector1010102(u, 3);
+            vertex.colour = 0xFFFFFFFFu;
+            vertex.normal = PackUnitVector1010102(face.normal, 0);
+            vertex.uv[0] = FloatToHalf(corner[0] * du);
+            vertex.uv[1] = FloatToHalf(corner[1] * dv);
+            vertices.push_back(vertex);
+        }
+        // u x v is the normal for the chosen axes: 0-1-2, 0-2-3 wind outward.
+        const uint16_t order[6] = {0, 1, 2, 0, 2, 3};
+        for (uint16_t k : order)
+            indices.push_back(uint16_t(base + k));
+    }
+}
+} // namespace
+
+SBoxMeshFiles BuildBoxMesh(const std::string& meshName, const std::string& materialName,
+                           const std::vector<AABB>& boxes,
+                           const std::vector<std::pair<std::string, std::string>>& extraParams)
+{
+    std::vector<SVertex> vertices;
+    std::vector<uint16_t> indices;
+    AABB bounds = AABB::Empty();
+    for (const AABB& box : boxes)
+    {
+        AddBox(box, vertices, indices);
+        bounds.AddPoint(box.min);
+        bounds.AddPoint(box.max);
+    }
+
+    CGeometryMetadataFile::SContents contents;
+    SGeometryDescription& description = contents.description;
+    description.vertexCount = uint32_t(vertices.size());
+    description.indexCount = uint32_t(indices.size());
+    SGeometryChunk chunk;
+    chunk.name = String(meshName.c_str());
+    chunk.bounds = bounds;
+    chunk.triangleCount = uint32_t(indices.size() / 3);
+    chunk.maxIndex = vertices.empty() ? 0 : uint32_t(vertices.size() - 1);
+    description.chunks.push_back(chunk);
+    description.chunkMaterials.resize(1);
+    description.chunkMaterials[0].stringParams.Insert(String("Material"))->value = String(materialName.c_str());
+    for (const auto& [key, value] : extraParams)
+        description.chunkMaterials[0].stringParams.Insert(String(key.c_str()))->value = String(value.c_str());
+    SGeometryMesh mesh;
+    mesh.name = String(meshName.c_str());
+    mesh.bounds = bounds;
+    mesh.chunkCount = 1;
+    contents.meshes.push_back(mesh);
+    contents.vertexFormat = 0;
+
+    SBoxMeshFiles files;
+    files.metadata = CGeometryMetadataFile::Write(contents);
+    files.data = CGeometryCpuData::Write(0, 0, vertices.data(), vertices.size() * sizeof(SVertex), indices.data(),
+                                         indices.size() * sizeof(uint16_t));
+    return files;
+}

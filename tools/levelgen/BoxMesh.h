@@ -1,0 +1,31 @@
+#pragma once
+// Static meshes made of axis-aligned boxes, as the two files the geometry
+// resource reads: the ".metabin" metadata (one named mesh of one chunk, one
+// material set, vertex format 0) and the ".qnm" vertex and index data.
+//
+// Vertex format 0 is the renderer's mesh layout, 32 bytes: position (three
+// floats), tangent (10:10:10:2), colour (RGBA8), normal (10:10:10:2),
+// texture coordinates (two halves) and a second pair (two 16-bit signed
+// normalised values, zero here). Each box face has its own four vertices, so
+// normals are flat; texture coordinates repeat once per metre.
+
+#include "core/AABB.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SBoxMeshFiles
+{
+    std::vector<uint8_t> metadata;
+    std::vector<uint8_t> data;
+};
+
+// The files of a mesh named meshName made of boxes, its one chunk drawn with
+// the material materialName (the name looked up in "materials/" folders from
+// the mesh's folder up). Every string parameter of extraParams goes into the
+// chunk's material record after "Material". Boxes must be fewer than 2 731
+// (16-bit indices).
+SBoxMeshFiles BuildBoxMesh(const std::string& meshName, const std::string& materialName,
+                           const std::vector<AABB>& boxes,
+                           const std::vector<std::pair<std::string, std::string>>& extraParams = {});

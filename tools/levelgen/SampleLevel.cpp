@@ -1,0 +1,163 @@
+#include "tools/levelgen/SampleLevel.h"
+
+#include "filesystem/Path.h"
+#include "resources/MaterialRes.h"
+#include "tools/levelgen/BoxMesh.h"
+
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+namespace
+{
+const char* const kTool = "tools/levelgen";
+// Room an agent needs above a top to stand on it.
+constexpr float kHeadroom = 2.0f;
+
+bool WriteWhole(const std::filesystem::path& path, const void* bytes, size_t size, std::string& error)
+{
+    std::error_code code;
+    std::filesystem::create_directories(path.parent_path(), code);
+    const std::filesystem::path temporary = path.string() + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(static_cast<const char*>(bytes), std::streamsize(size));
+        if (!out)
+        {
+            error = "cannot write " + temporary.string();
+            return false;
+        }
+    }
+    std::filesystem::rename(temporary, path, code);
+    if (code)
+    {
+        error = "cannot replace " + path.string() + ": " + code.message();
+        std::filesystem::remove(temporary, code);
+        return false;
+    }
+    return true;
+}
+
+bool WriteWhole(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error)
+{
+    return WriteWhole(path, bytes.data(), bytes.size(), error);
+}
+
+bool WriteText(const std::filesystem::path& path, const std::string& text, std::string& error)
+{
+    return WriteWhole(path, text.data(), text.size(), error);
+}
+
+AABB Box(float x0, float y0, float z0, float x1, float y1, float z1) { return AABB(Vec3(x0, y0, z0), Vec3(x1, y1, z1)); }
+} // namespace
+
+std::vector<SSampleArea> SampleAreas()
+{
+    std::vector<SSampleArea> areas;
+    // A 40 x 40 m floor whose top is z = 0.
+    areas.push_back({"floor", "sample_floor", Vec4(0.45f, 0.45f, 0.42f, 1.0f), {Box(-20, -20, -0.5f, 20, 20, 0)}, {}});
+    // A ramp of eight steps up to a 2 m landing along +x.
+    SSampleArea ramp{"ramp", "sample_ramp", Vec4(0.55f, 0.4f, 0.3f, 1.0f), {}, {}};
+    for (int step = 0; step < 8; ++step)
+        ramp.boxes.push_back(Box(-8.0f + float(step), 4, 0, -7.0f + float(step), 8, 0.25f * float(step + 1)));
+    ramp.boxes.push_back(Box(0, 4, 0, 4, 8, 2));
+    // Walked as one rise from the floor to the landing, through the steps'
+    // inner corners.
+    ramp.walkableSlopes.push_back({Vec2(-8, 4), Vec2(0, 8), 0.0f, 2.0f});
+    areas.push_back(ramp);
+    // Four walls, 3 m high, around the floor.
+    areas.push_back({"walls", "sample_walls", Vec4(0.6f, 0.6f, 0.65f, 1.0f),
+                     {Box(-20, -20, 0, 20, -19.5f, 3), Box(-20, 19.5f, 0, 20, 20, 3), Box(-20, -19.5f, 0, -19.5f, 19.5f, 3),
+                      Box(19.5f, -19.5f, 0, 20, 19.5f, 3)},
+                     {}});
+    // A basin: a sunken bottom and a low rim, for water.
+    areas.push_back({"basin", "sample_basin", Vec4(0.3f, 0.4f, 0.5f, 1.0f),
+                     {Box(6, -10, -0.9f, 14, -2, -0.5f), Box(5.5f, -10.5f, -0.9f, 14.5f, -10, 0.4f),
+                      Box(5.5f, -2, -0.9f, 14.5f, -1.5f, 0.4f), Box(5.5f, -10, -0.9f, 6, -2, 0.4f),
+                      Box(14, -10, -0.9f, 14.5f, -2, 0.4f)},
+                     {}});
+    return areas;
+}
+
+std::string LevelFolder(const std::string& level) { return "data/levels/" + level; }
+
+std::string SampleDescriptionScript(const std::string& level)
+{
+    std::string text;
+    text += "// Made by " + std::string(kTool) + ": the sample level \"" + level + "\".\n";
+    text += "// Generated at build time; edit the generator, not this file.\n";
+    text += "return {\n    Areas = [\n";
+    const std::vector<SSampleArea> areas = SampleAreas();
+    for (size_t i = 0; i < areas.size(); ++i)
+        text += "        \"" + LevelFolder(level) + "/" + areas[i].name + "\"" + (i + 1 < areas.size() ? ",\n" : "\n");
+    text += "    ]\n";
+    // "day" shows every area and its water; "dry" leaves the basin out.
+    text += "    MapStates = {\n";
+    text += "        day = [0, 1, 2, 3]\n";
+    text += "        dry = { Sections = [0, 1, 2], Water = { Enabled = false } }\n";
+    text += "    }\n";
+    text += "    InitialMapState = \"day\"\n";
+    text += "    SectorFile = \"\"\n";
+    text += "    FoliageFile = \"\"\n";
+    text += "    Objects = []\n";
+    text += "}\n";
+    return text;
+}
+
+bool WriteSampleLevel(const std::filesystem::path& programFolder, const std::string& level,
+                      std::vector<CMaterialCache::SMaterialCacheEntry>& materials, std::string& error)
+{
+    const std::filesystem::path folder = programFolder / LevelFolder(level);
+    for (const SSampleArea& area : SampleAreas())
+    {
+        const SBoxMeshFiles files = BuildBoxMesh(area.name, area.material, area.boxes, {{"Generator", kTool}});
+        if (!WriteWhole(folder / (area.name + ".metabin"), files.metadata, error) ||
+            !WriteWhole(folder / (area.name + ".qnm"), files.data, error))
+            return false;
+
+        CMaterialRes::ParameterMap parameters;
+        parameters[String("Colour")] = area.colour;
+        CMaterialRes::PropertyMap properties;
+        properties[String("Generator")] = String(kTool);
+        CMaterialCache::SMaterialCacheEntry entry;
+        // The name the material resource looks up: its path's text.
+        const std::string materialPath = LevelFolder(level) + "/materials/" + area.material;
+        entry.name = CPath(String(materialPath.c_str())).ToString();
+        entry.data = CMaterialRes::Serialize(SMaterialSettings(), parameters, properties);
+        materials.push_back(entry);
+    }
+    if (!WriteText(folder / (level + ".nut"), SampleDescriptionScript(level), error))
+        return false;
+    return WriteText(programFolder / "data/levels/README.md",
+                     "# Generated levels\n\nMade by `" + std::string(kTool) +
+                         "` at build time from procedural boxes: each level folder holds its area meshes "
+                         "(\".metabin\", \".qnm\"), its description script and its navigation mesh (\".navmesh\", "
+                         "built by `tools/navtool` from the walkable surface levelgen writes). Do not edit; change "
+                         "the generator.\n",
+                     error);
+}
+
+SWalkableSurface SampleWalkableSurface()
+{
+    std::vector<AABB> boxes;
+    std::vector<SWalkableSlope> slopes;
+    for (const SSampleArea& area : SampleAreas())
+    {
+        boxes.insert(boxes.end(), area.boxes.begin(), area.boxes.end());
+        slopes.insert(slopes.end(), area.walkableSlopes.begin(), area.walkableSlopes.end());
+    }
+    return BuildWalkableSurface(boxes, slopes, kHeadroom);
+}
+
+bool WriteSampleWalkableSurface(const std::filesystem::path& objPath, const std::string& level, std::string& error)
+{
+    const std::string comment = "Made by " + std::string(kTool) + ": the walkable surface of the sample level \"" +
+                                level + "\", for navtool build.\nGenerated at build time; edit the generator.";
+    return WriteText(objPath, WalkableSurfaceObj(SampleWalkableSurface(), comment), error);
+}
+
+bool WriteMaterialCache(const std::filesystem::path& programFolder,
+                        const std::vector<CMaterialCache::SMaterialCacheEntry>& entries, std::string& error)
+{
+    return WriteWhole(programFolder / "data" / CMaterialCache::kFileName, CMaterialCache::Write(entries), error);
+}

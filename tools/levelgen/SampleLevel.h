@@ -1,0 +1,61 @@
+#pragma once
+// The sample level: four areas made of boxes (floor, ramp, walls, a basin),
+// two map states and the description script that names them, written into
+// a program folder's "data" under a level name. The program loads it with
+// "map sample", and "-benchmark" loads the same data as "level2benchmark".
+//
+// Files of a level NAME, below the program folder:
+// - data/levels/NAME/AREA.metabin and AREA.qnm for each area;
+// - data/levels/NAME/NAME.nut: the description, a script returning a table
+//   {Areas (mesh paths), MapStates (state -> sections array, or a table of
+//   "Sections", "Precache" and "Water"), InitialMapState, SectorFile,
+//   FoliageFile, Objects (placed objects; none yet)};
+// - data/levels/NAME/NAME.navmesh: the navigation mesh, which the build
+//   makes with navtool from the walkable surface levelgen writes as OBJ
+//   into a folder of the build tree;
+// - the areas' material-cache entries, named as the material resources
+//   look them up (data/levels/NAME/materials/MATERIAL), for
+//   data/matCache.matbin.
+// Later issues add the objects of their subsystems to the level here.
+
+#include "core/AABB.h"
+#include "core/Vec4.h"
+#include "resources/MaterialCache.h"
+#include "tools/levelgen/WalkableSurface.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct SSampleArea
+{
+    std::string name;
+    std::string material;
+    Vec4 colour;
+    std::vector<AABB> boxes;
+    // Where agents walk an even rise over the boxes (stairs).
+    std::vector<SWalkableSlope> walkableSlopes;
+};
+
+// The level's areas, in area (section) order.
+std::vector<SSampleArea> SampleAreas();
+// "data/levels/LEVEL": where a level's files live (engine path, '/').
+std::string LevelFolder(const std::string& level);
+// The description script's text.
+std::string SampleDescriptionScript(const std::string& level);
+
+// Writes the level's meshes and description below programFolder and
+// appends its areas' material-cache entries. False, with error set, when a
+// file cannot be written; every file is written whole or not at all.
+bool WriteSampleLevel(const std::filesystem::path& programFolder, const std::string& level,
+                      std::vector<CMaterialCache::SMaterialCacheEntry>& materials, std::string& error);
+// The walkable surface of every area, the source of the level's
+// navigation mesh ("data/levels/LEVEL/LEVEL.navmesh", which the build makes
+// from it with navtool).
+SWalkableSurface SampleWalkableSurface();
+// Writes that surface as the OBJ file objPath, whole or not at all; false,
+// with error set, when it cannot be written.
+bool WriteSampleWalkableSurface(const std::filesystem::path& objPath, const std::string& level, std::string& error);
+// Writes data/matCache.matbin below programFolder.
+bool WriteMaterialCache(const std::filesystem::path& programFolder,
+                        const std::vector<CMaterialCache::SMaterialCacheEntry>& entries, std::string& error);

@@ -1,0 +1,43 @@
+#pragma once
+// CAreaMeshStandIn: the static mesh of an area until the scene entities
+// exist. It holds its geometry and draws nothing: loading takes one
+// reference on the path's geometry from the world's geometry manager and
+// fails (keeping none) when the mesh's metadata does not load; it has no
+// render items and owns the body it is given. The program's entity kinds
+// make these for the area loader; tests and benchmarks build on them.
+//
+// Threads: as the world calls its entity kinds (main thread, or the loading
+// thread while the main thread does no world work).
+
+#include "world/EntityRenderable.h"
+#include "world/WorldEntityKinds.h"
+#include "world/WorldPhysics.h"
+
+#include <memory>
+
+class CGeometryRes;
+
+class CAreaMeshStandIn : public CEntityRenderable, public IWorldStaticMesh
+{
+public:
+    explicit CAreaMeshStandIn(CWorld& world);
+    ~CAreaMeshStandIn() override;
+
+    CEntity& GetEntity() override { return *this; }
+    bool LoadMesh(const String& path, const String& materialSet, const String& subMesh, bool active) override;
+    bool LoadNow() override;
+    void UnloadMesh() override;
+    void AddToScene() override {}
+    void RemoveFromScene() override {}
+    CGeometryRes* GetGeometry() override { return m_geometry; }
+    void SetPhysicsObject(IPhysicsBody* body) override;
+    uint32_t GetRenderItemCount() override { return 0; }
+    const String& GetMeshPath() const { return m_path; }
+
+private:
+    bool Load();
+
+    String m_path;
+    CGeometryRes* m_geometry = nullptr;
+    std::unique_ptr<IPhysicsBody> m_body;
+};

@@ -1,0 +1,80 @@
+#pragma once
+// The scene-entities subsystem as the world sees it: the static mesh that
+// becomes an area's geometry, and the per-frame steps of the kinds the world
+// ticks as groups (emitters, dissolving static meshes, flamethrowers). The
+// scene-entities subsystem implements both; until it exists the program
+// stands in with area meshes that hold their geometry and draw nothing.
+//
+// Threads: main thread (the loading thread while a level loads and the main
+// thread does no world work).
+
+#include "core/DynArray.h"
+#include "core/String.h"
+
+#include <cstdint>
+
+class CEntity;
+class CGeometryRes;
+class CWorld;
+class IAgentVoicePlayer;
+class IPhysicsBody;
+
+// A static-mesh entity, as the area loader drives it. Made by
+// IWorldEntityKinds::NewStaticMesh, registered with the world (not attached)
+// and owned by it like every entity.
+class IWorldStaticMesh
+{
+public:
+    // The flags-word bit that marks area geometry.
+    static constexpr uint32_t FLAG_AREA_GEOMETRY = 2;
+
+    virtual ~IWorldStaticMesh() = default;
+    virtual CEntity& GetEntity() = 0;
+    // Stores the names; active also loads the geometry and binds the named
+    // chunks. False when active and the geometry cannot be loaded.
+    virtual bool LoadMesh(const String& path, const String& materialSet, const String& subMesh, bool active) = 0;
+    // Loads a mesh that was made inactive; false when it was active already
+    // or the geometry cannot be loaded.
+    virtual bool LoadNow() = 0;
+    // Releases the geometry; the names stay for a later LoadNow.
+    virtual void UnloadMesh() = 0;
+    // Adds or removes the mesh's render items in the visibility scene.
+    virtual void AddToScene() = 0;
+    virtual void RemoveFromScene() = 0;
+    // The loaded geometry; null while unloaded.
+    virtual CGeometryRes* GetGeometry() = 0;
+    // Takes ownership of the mesh's physics body (null: none).
+    virtual void SetPhysicsObject(IPhysicsBody* body) = 0;
+};
+
+class IWorldEntityKinds
+{
+public:
+    virtual ~IWorldEntityKinds() = default;
+    // A new static mesh of the world, unattached; null when no kind exists.
+    virtual IWorldStaticMesh* NewStaticMesh(CWorld& world) { return nullptr; }
+
+    // ---- Per tick
+
+    // The particle emitters' queued agent events (code 21).
+    virtual void DeliverEmitterEvents() {}
+    // Empties the emitters' agent-hit queue, which their post-tick jobs fill.
+    virtual void ClearEmitterAgentHits() {}
+    // The agent ids the emitters queued (read after the post-tick jobs).
+    virtual void GetEmitterAgentHits(TDynArray<uint32_t>& agentIds) {}
+    // The static meshes' dissolve step and this frame's three maxima.
+    virtual void StepStaticMeshDissolve(float delta) {}
+    virtual void GetDissolveMaxima(float maxima[3])
+    {
+        maxima[0] = maxima[1] = maxima[2] = 0.0f;
+    }
+    virtual void UpdateFlamethrowers() {}
+
+    // ---- Queries
+
+    // The voice player of a proxy entity (created on first use); null for
+    // any other entity.
+    virtual IAgentVoicePlayer* GetProxyVoicePlayer(CEntity& entity) { return nullptr; }
+    // Sends a skinned mesh's bone data to the render side again.
+    virtual void ResendBones(CEntity& skinnedMesh) {}
+};
