@@ -107,11 +107,12 @@ int main(int argc, char** argv)
     SWorldServices worldServices;
     worldServices.renderer = &renderer;
     worldServices.frame = &render.GetFrameRecord();
+    worldServices.sceneRenderer = &render.GetWorldRenderer();
     CWorldService world(system, jobs, worldServices);
     world.SetShutdownReport(switches.report ? stderr : nullptr);
     CWorldInputView worldInputView(world);
     CWorldTextCamera worldTextCamera(world);
-    standIns.Add("world's neighbours (null physics, the frame record's world part, scene parameters, visibility, "
+    standIns.Add("world's neighbours (null physics, the frame record's world part, visibility, "
                  "sectors, foliage, drawing, agents, 2D animation)");
     // Area meshes that hold their geometry and draw nothing.
     CEntityKindsStandIn entityKinds;

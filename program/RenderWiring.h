@@ -48,6 +48,7 @@ public:
     IRenderCommandSink& GetCommandSink() { return m_commands; }
     IConsoleRenderer& GetConsoleRenderer() { return m_console; }
     IRenderFrameRecord& GetFrameRecord() { return m_frameRecord; }
+    IWorldRenderer& GetWorldRenderer() { return m_worldRenderer; }
 
     // Back-end, adapter, level, sizes, frames, restarts, records, streaming,
     // the last frame's buckets and view block, and the call log's file.
@@ -67,4 +68,5 @@ private:
     CRenderCommandSink m_commands{m_renderer};
     CConsoleRenderer m_console{m_renderer};
     CRenderFrameRecord m_frameRecord{m_renderer};
+    CWorldSceneRenderer m_worldRenderer{m_renderer, m_scene};
 };

@@ -6,6 +6,7 @@
 #include "app/System.h"
 #include "render/Renderer.h"
 #include "render/SceneRenderParams.h"
+#include "resources/ResourceSet.h"
 #include "resources/TextureRes.h"
 
 void CRendererService::CreateWindow()
@@ -43,6 +44,28 @@ void CRendererService::RestoreFromPauseLook()
 void CRendererService::ShutdownSceneParams()
 {
     m_scene.ReleaseResources();
+}
+
+Vec3 CWorldSceneRenderer::GetSunDirection()
+{
+    const float* direction = m_scene.GetValues().sunDirection;
+    return Vec3(direction[0], direction[1], direction[2]);
+}
+
+float CWorldSceneRenderer::GetSunShadowRange()
+{
+    return m_scene.GetValues().shadowRange[0];
+}
+
+uint32_t CWorldSceneRenderer::GetShadowMapSize()
+{
+    return m_renderer.GetRenderTarget(TARGET_SHADOW_MAP).width;
+}
+
+CTextureRes* CWorldSceneRenderer::GetDefaultEnvTexture()
+{
+    const CResourceSet* set = m_scene.GetServices().resourceSet;
+    return set != nullptr ? set->GetNamedTexture(CRenderer::BuiltinTextureIndex("black_cube")) : nullptr;
 }
 
 bool CRendererService::IsFullScreen()

@@ -66,6 +66,25 @@ private:
     IRendererHost& m_host;
 };
 
+// What the world reads of the renderer and the scene parameters: the sun
+// direction and shadow range the scripts set, the sun shadow map's side and
+// the resource set's default cube texture. Main thread.
+class CWorldSceneRenderer : public IWorldRenderer
+{
+public:
+    // renderer and scene: not owned, must outlive the adapter.
+    CWorldSceneRenderer(CRenderer& renderer, CSceneRenderParams& scene) : m_renderer(renderer), m_scene(scene) {}
+    Vec3 GetSunDirection() override;
+    float GetSunShadowRange() override;
+    uint32_t GetShadowMapSize() override;
+    // Null until the scene parameters know the resource set.
+    CTextureRes* GetDefaultEnvTexture() override;
+
+private:
+    CRenderer& m_renderer;
+    CSceneRenderParams& m_scene;
+};
+
 // Commands 18 and 19 of the variable handlers, and their display update.
 class CRenderCommandSink : public IRenderCommandSink
 {

@@ -95,6 +95,7 @@ enum ERenderTargetId : uint32_t
     TARGET_BACK_BUFFER = 0,
     TARGET_HELD_FRAME = 1,
     TARGET_SCENE = 2,
+    TARGET_SHADOW_MAP = 3,     // the sun's shadow map, square
     TARGET_DEPTH = 4,          // view 0's depth-stencil (4 + view)
     TARGET_HALF_DEPTH = 6,
     TARGET_OFFSCREEN = 12,     // half-size colour of the offscreen runs
@@ -317,6 +318,11 @@ public:
     void BuildLightLists() {}
     void ProjectLensFlares() {}
 
+    // Indices of the resource set's built-ins by name (the count when the
+    // name is not one of them).
+    static uint32_t BuiltinShaderIndex(const char* name);
+    static uint32_t BuiltinTextureIndex(const char* name);
+
     // --- Display (Renderer_display.cpp) --------------------------------------
     // full: a full device reset ("vid_restart_full"), else new swap chain
     // and targets ("vid_restart").
@@ -512,10 +518,6 @@ private:
     // Binds a built-in shader of the resource set by its index (none, and
     // false, when it is missing).
     bool BindBuiltinShader(uint32_t shader);
-    // Indices of the resource set's built-ins by name (the count when the
-    // name is not one of them).
-    static uint32_t BuiltinShaderIndex(const char* name);
-    static uint32_t BuiltinTextureIndex(const char* name);
     // The record an entry of a bucket refers to, in the render block.
     const SDrawRecord& BucketRecord(uint32_t entry);
     // Copies rect of source into the same rectangle of target 14 when copy

@@ -187,6 +187,7 @@ public:
 
     // Neighbours made after the parameters (before any setter runs).
     void SetServices(const SSceneParamsServices& services) { m_services = services; }
+    const SSceneParamsServices& GetServices() const { return m_services; }
 
     const SSceneRenderValues& GetValues() const { return m_values; }
     const TDynArray<SGameplayDOF>& GetGameplayDOF() const { return m_gameplayDof; }
