@@ -523,6 +523,9 @@ private:
     // Copies rect of source into the same rectangle of target 14 when copy
     // is set, then sets the refraction rectangle one texel inside rect.
     void SetRefractionRect(uint32_t source, const SPixelRect& rect, bool copy);
+    // The built-in quad as a strip of four vertices with whatever shader and
+    // constants are bound.
+    void DrawQuadStrip();
     // The copy passes' quad: shader (index), source at slot 0, the texture
     // rectangle and, for the clamped copy, the clamp rectangle.
     void DrawCopyQuad(uint32_t shader, gpu::ShaderResourceViewHandle source, uint32_t blendPreset,

@@ -139,6 +139,11 @@ void CRenderer::ClearColorRect(const float colour[4])
     m_device.SetRasterizerPreset(2);
     m_device.SetConstants(1, colour, 16);
     m_device.SetBlendPreset(1);
+    DrawQuadStrip();
+}
+
+void CRenderer::DrawQuadStrip()
+{
     m_device.SetGeometry(SVertexStream{m_quad.Current(), m_quad.stride, kVertexFormatSimplePos4}, nullptr);
     m_device.SetIndexBuffer(gpu::BufferHandle());
     m_device.SetTopology(kTriangleStrip);

@@ -7,8 +7,6 @@
 
 namespace
 {
-constexpr int32_t kTriangleStrip = 4;
-
 // The busy indicator's and the restart image's vertex block: a corner
 // vector and a 4x4 matrix.
 struct SSpriteConstants
@@ -66,10 +64,7 @@ void CRenderer::DrawBusyIndicator()
                                       {0.0f, 0.0f, 1.0f, 0.0f},
                                       {0.0f, 0.0f, 0.0f, 1.0f}}};
     m_device.SetConstants(1, &constants, sizeof(constants));
-    m_device.SetGeometry(SVertexStream{m_quad.Current(), m_quad.stride, kVertexFormatSimplePos4}, nullptr);
-    m_device.SetIndexBuffer(gpu::BufferHandle());
-    m_device.SetTopology(kTriangleStrip);
-    m_device.Draw(4, 0);
+    DrawQuadStrip();
 }
 
 void CRenderer::ShowRestartingVideo()
@@ -95,10 +90,7 @@ void CRenderer::ShowRestartingVideo()
                                       {0.0f, 0.0f, 1.0f, 0.0f},
                                       {0.0f, 0.0f, 0.0f, 1.0f}}};
     m_device.SetConstants(1, &constants, sizeof(constants));
-    m_device.SetGeometry(SVertexStream{m_quad.Current(), m_quad.stride, kVertexFormatSimplePos4}, nullptr);
-    m_device.SetIndexBuffer(gpu::BufferHandle());
-    m_device.SetTopology(kTriangleStrip);
-    m_device.Draw(4, 0);
+    DrawQuadStrip();
     m_device.ClearPixelResource(0);
     if (m_device.HasSwapChain())
         m_device.Present();
