@@ -640,14 +640,13 @@ private:
     // channels.
     bool m_blinkDue = true;
     TDrawBucket m_buckets[kDrawBucketCount];
-    // Keys and entries of the bucket being sorted; kept between frames.
-    TDynArray<std::pair<uint64_t, uint32_t>, TaggedAllocator<MEMTAG_RENDER>> m_sortScratch;
     uint64_t m_droppedRecords = 0;
     uint32_t m_offscreenRuns = 0;
-    bool m_offscreenOpen = false;
     AABB m_offscreenBounds = AABB::Empty();
     STargetState m_offscreenSaved;
     float m_refractionRect[4] = {};
+    // The per-draw block being patched (the largest block the constant
+    // pool takes).
     uint8_t m_drawScratch[4096] = {};
     bool m_heldFrameCaptured = false;
 
