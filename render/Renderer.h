@@ -191,8 +191,9 @@ public:
     // Submits the main block with the skip-draw flag as given, waits for
     // the job; with skipDraw the streaming thread stops afterwards.
     void FlushFrame(bool skipDraw);
-    // The render job body.
+    // The render job: holds the GPU context around RenderFrameJob, its body.
     void RunRenderJob();
+    void RenderFrameJob();
 
     // --- The frame (frame/Renderer_frame.cpp; render job) --------------------
     // Copies sizes, HUD region and flags of the render block into the view
