@@ -104,7 +104,7 @@ int main(int argc, char** argv)
     CRenderWiring render(system, jobs, switches.report, &physics);
     render.SetScreenshotFrame(switches.screenshotFrame);
     IRendererService& renderer = render.GetRendererService();
-    standIns.Add("renderer's frame passes");
+    standIns.Add("renderer's deferred, shadow and post-processing passes, lens-flare definitions");
     report.AddSection("render", [&render](CReportWriter& out) { render.Report(out); });
 
     // The world, built on the Init thread, and its answers to the
@@ -112,12 +112,13 @@ int main(int argc, char** argv)
     SWorldServices worldServices;
     worldServices.renderer = &renderer;
     worldServices.frame = &render.GetFrameRecord();
+    worldServices.sceneRenderer = &render.GetWorldRenderer();
     CWorldService world(system, jobs, worldServices, &physics);
     world.SetShutdownReport(switches.report ? stderr : nullptr);
     CWorldInputView worldInputView(world);
     CWorldTextCamera worldTextCamera(world);
-    standIns.Add("world's neighbours (the frame record's world part, scene parameters, visibility, sectors, "
-                 "foliage, drawing, agents, 2D animation)");
+    standIns.Add("world's neighbours (the frame record's world part, visibility, sectors, foliage, "
+                 "drawing, agents, 2D animation)");
     // Area meshes that hold their geometry and draw nothing.
     CEntityKindsStandIn entityKinds;
     world.GetServices().entityKinds = &entityKinds;
@@ -191,6 +192,14 @@ int main(int argc, char** argv)
     CCurvesManager curves(&curveFormat);
     SetCurvesManager(&curves);
     CCurvesAnimationService animation(curves);
+    // The scene rendering parameters reach the curves (the sun curve), the
+    // textures and the resource set's default cube; no lens-flare
+    // definitions exist yet, so the sun has no flare.
+    SSceneParamsServices sceneServices;
+    sceneServices.curves = &curves;
+    sceneServices.textures = &resourceSystem.textures;
+    sceneServices.resourceSet = &resourceSystem.resourceSet;
+    render.SetSceneServices(sceneServices);
     COptionFileHooks optionHooks(resourceService, events);
     COptionFiles options(localisation, fileSystem, system.GetLanguages(), optionHooks);
     world.GetServices().curves = &curves;
@@ -287,6 +296,10 @@ int main(int argc, char** argv)
         },
         [&] { report.Print(stderr); });
 
+    // The shutdown gave back what the scene parameters held; nothing of
+    // theirs may reach the curves and textures that end here.
+    render.GetSceneParams().ReleaseResources();
+    render.SetSceneServices(SSceneParamsServices());
     jobs.SetHooks(nullptr);
     DetachCVarHandlers();
     g_System = nullptr;

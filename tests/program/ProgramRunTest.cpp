@@ -35,7 +35,8 @@ TEST(ProgramRun, ReportAndFixedFrameMakeARepeatableRun)
         EXPECT_TRUE(run.Has(section)) << section << "\n" << run.output;
     // The stand-ins are listed once at start-up.
     EXPECT_EQ(run.output.find("Stand-ins: "), run.output.rfind("Stand-ins: "));
-    EXPECT_NE(run.After("Stand-ins: ").find("renderer's frame passes"), std::string::npos) << run.output;
+    EXPECT_NE(run.After("Stand-ins: ").find("renderer's deferred, shadow and post-processing passes"), std::string::npos)
+        << run.output;
 }
 
 namespace
@@ -252,6 +253,24 @@ TEST(ProgramRun, TheRendererPresentsEveryFrameHeadless)
     ASSERT_GT(log.Size(), 0u);
     EXPECT_EQ(log.Calls().back().operation, "Present") << text;
     EXPECT_FALSE(run.Has("gpu: ")) << "no call was refused:\n" << run.output;
+
+    // A menu frame has no scene: its passes, in the frame's order, are
+    // the scene and lit-scene clears, the occlusion queries, the
+    // translucents, the overlay, the HUD and the console, then the Present.
+    std::vector<std::string> markers;
+    for (size_t i = 0; i < log.Count("BeginEvent"); ++i)
+        markers.push_back(log.Arguments("BeginEvent", i));
+    EXPECT_EQ(markers, (std::vector<std::string>{"Occlusion queries", "Translucent", "Overlay", "HUD", "Console"}))
+        << text;
+    EXPECT_EQ(log.Count("BeginEvent"), log.Count("EndEvent"));
+    EXPECT_LT(log.IndexOf("ClearDepthStencilView"), log.IndexOf("BeginEvent")) << "the frame starts with its clears";
+    EXPECT_GE(log.Count("ClearRenderTargetView"), 2u) << text;
+    // The scene parameters' defaults reached the view block the shaders
+    // read: white fog and the mood range of parameters 1 and 300.
+    EXPECT_EQ(run.After("report: render: view block: fog ").substr(0, 6), "1 1 1,") << run.output;
+    EXPECT_NE(run.After("report: render: view block: ").find("mood range -0.00334448 -0.00334448"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.After("report: render: last frame: ").find("dropped records 0"), std::string::npos) << run.output;
 }
 
 // The physics kit starts first, routes the memory of the "Init" thread and
