@@ -65,6 +65,7 @@ bool ReadScriptBool(const CScriptObject& value)
     switch (value.GetKind())
     {
     case CScriptObject::KIND_BOOL:
+        return value.ToBool();
     case CScriptObject::KIND_INTEGER:
         return value.ToInteger() != 0;
     case CScriptObject::KIND_TABLE:
