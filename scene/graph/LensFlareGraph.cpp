@@ -273,6 +273,7 @@ int32_t CLensFlareGraph::Draw(SRenderFrameData& frame, const String& name, const
     flare.layoutWidth = uint32_t(m_layoutWidth > 0 ? m_layoutWidth : 1);
     flare.layoutHeight = uint32_t(m_layoutHeight > 0 ? m_layoutHeight : 1);
     frame.flares.PushBack(flare);
+    ++m_drawCount;
 
     const uint16_t defaultTexture =
         m_textureRes != nullptr && m_services != nullptr && m_services->textures != nullptr

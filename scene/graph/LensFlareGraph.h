@@ -155,6 +155,8 @@ public:
     void LoadTextures();
     void UnloadTextures();
     int32_t GetReferenceCount() const { return m_references; }
+    // Flares queued by Draw so far.
+    uint32_t GetDrawCount() const { return m_drawCount; }
     const CTextureRes* GetTexture() const { return m_textureRes; }
 
     // Not owned; must outlive the definition.
@@ -171,5 +173,6 @@ private:
 
     CTextureRes* m_textureRes = nullptr;  // one reference held
     int32_t m_references = 0;
+    uint32_t m_drawCount = 0;
     const SLensFlareServices* m_services = nullptr;
 };

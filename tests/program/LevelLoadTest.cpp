@@ -130,6 +130,15 @@ TEST(ProgramLevelRun, MapSampleLoadsTheGeneratedLevelAndTicksIt)
     ASSERT_FALSE(ticks.empty());
     EXPECT_GT(std::stoi(ticks), 0);
     EXPECT_EQ(run.After("report: media: sound: frame updates "), ticks.substr(0, ticks.find(',')));
+    // Start-up built the type registry and loaded the sample lens-flare
+    // definitions from the scripts folder; the level named the sun's flare,
+    // which then was queued every frame.
+    EXPECT_TRUE(run.Has("report: scene: types 49, classes 10")) << run.output;
+    EXPECT_TRUE(run.Has("report: scene: lens-flare definitions 1 from "
+                        "data/scriptsbin64/gameplay/const/LensFlareDefinitions.nut: sun"));
+    const std::string sun = run.After("report: scene: lens flare sun: 6 elements, 1 users, drawn ");
+    ASSERT_FALSE(sun.empty()) << run.output;
+    EXPECT_GT(std::stoi(sun), 0);
 }
 
 TEST(ProgramLevelRun, TheBenchmarkLoadsTheSameLevelUnderItsName)

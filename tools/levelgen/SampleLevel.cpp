@@ -100,6 +100,9 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "    SectorFile = \"\"\n";
     text += "    FoliageFile = \"\"\n";
     text += "    Objects = []\n";
+    // The sun's flare: a definition of data/scripts/gameplay/const/
+    // LensFlareDefinitions.nut and its intensity.
+    text += "    LensFlare = { Name = \"sun\", Intensity = 1.0 }\n";
     text += "}\n";
     return text;
 }
