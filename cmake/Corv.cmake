@@ -23,12 +23,14 @@ function(corv_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# corv_test(NAME [DIRS dir...] LIBS target...)
+# corv_test(NAME [GL] [DIRS dir...] LIBS target...)
 # One GoogleTest program from every .cpp in the listed folders of the calling
 # folder, registered test by test with CTest. Tests run in a scratch folder of
-# their own under the build tree.
+# their own under the build tree. GL: the tests draw through OpenGL on SDL's
+# "offscreen" driver (Mesa's llvmpipe without a GPU or display); they carry
+# the label "gl" and one lock, so software rendering runs one at a time.
 function(corv_test name)
-  cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GL" "" "DIRS;LIBS" ${ARGN})
   if(NOT ARG_DIRS)
     set(ARG_DIRS .)
   endif()
@@ -44,8 +46,16 @@ function(corv_test name)
   target_compile_definitions(${name} PRIVATE CORV_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   set(workdir ${CMAKE_BINARY_DIR}/tests/work/${name})
   file(MAKE_DIRECTORY ${workdir})
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${workdir} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+  # One variable per property: the discovered tests' property list would
+  # split a list value apart.
+  if(ARG_GL)
+    gtest_discover_tests(${name} WORKING_DIRECTORY ${workdir} DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=offscreen ENVIRONMENT_MODIFICATION SDL_AUDIODRIVER=set:dummy
+                 LABELS gl RESOURCE_LOCK llvmpipe)
+  else()
+    gtest_discover_tests(${name} WORKING_DIRECTORY ${workdir} DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=dummy ENVIRONMENT_MODIFICATION SDL_AUDIODRIVER=set:dummy)
+  endif()
 endfunction()
 
 # corv_bench(NAME SOURCES file... LIBS target...)

@@ -30,6 +30,7 @@
 #include "core/Vec2.h"
 #include "core/Vec3.h"
 #include "filesystem/FileWriterContainer.h"
+#include "navigation/OccluderGrid.h"
 
 #include <cfloat>
 #include <cstdint>
@@ -210,6 +211,60 @@ namespace PathLib
         // target. False leaves height untouched.
         bool GetHeightAlong(const Vec3& target, const Vec3& start, float& height);
 
+        // ---- Combined tests: the mesh and the occluders (Navmesh_combined.cpp)
+        //
+        // flags: the whole word goes to the mesh line tests (NO_ENDPOINT);
+        // IGNORE_OCCLUDERS leaves the occluders out of TestLine, TestPoint,
+        // TestPointOnMesh and FindSafeLocation's last check; flags >> 8 is
+        // the occluder grid's mask (bit 8 + k: the test serves waypoint
+        // graph k, so occluders that ignore graph k are skipped). Every test
+        // fails off the mesh.
+
+        // The segment stays on the mesh and touches no occluder: thin for
+        // radius 0, otherwise swept by the radius. The mesh is asked first.
+        bool TestLine(const Vec3& start, const Vec3& end, float radius, uint32_t flags);
+        // The disc lies on the mesh and touches no occluder.
+        bool TestPoint(const Vec3& point, float radius, uint32_t flags);
+        // A triangle lies at or below point.z + 1 and the point is inside no
+        // occluder.
+        bool TestPointOnMesh(const Vec3& point, uint32_t flags);
+        // Distance to the nearest obstacle (mesh border or occluder) within
+        // the radius, its point in out; on equal distances the mesh's point.
+        // Off the mesh: 0 and out = point. Nothing within: kNothingFound and
+        // out untouched. Occluders always take part.
+        float FindNearestPoint(const Vec3& point, float radius, Vec3& out, uint32_t flags);
+        // The same over the half-disc ahead along direction (a unit vector).
+        float FindNearestPointDirected(const Vec2& direction, const Vec3& point, float radius, Vec3& out,
+                                       uint32_t flags);
+        // The smallest obstacle distance to the segment within the radius,
+        // with the obstacle's point and the segment's.
+        float FindNearestToSegment(const Vec3& start, const Vec3& end, float radius, Vec3& outOnObstacle,
+                                   Vec3& outOnSegment, uint32_t flags);
+        // A point near the given one where a disc of the radius is free: put
+        // on the mesh (snapped within 1 unit, else moved onto it from within
+        // searchDistance, else dropped onto the highest triangle below),
+        // taken out of any occluder, then pushed away from the nearest
+        // obstacle at most four times. Out untouched on false.
+        bool FindSafeLocation(const Vec3& point, float radius, float searchDistance, Vec3& out, uint32_t flags);
+
+        // ---- Occluders
+
+        // Bit of the test flags: leave the occluders out.
+        static constexpr uint32_t IGNORE_OCCLUDERS = 0x1000;
+
+        COccluderGrid& GetOccluderGrid() { return m_occluders; }
+        const COccluderGrid& GetOccluderGrid() const { return m_occluders; }
+        // While suspended (around an area load), dynamic occluders are out of
+        // the cells, and new ones wait in the grid's list.
+        bool AreDynamicOccludersSuspended() const { return m_dynamicOccludersSuspended; }
+        // Takes the dynamic occluders out of the cells; nothing when already
+        // suspended.
+        void SuspendDynamicOccluders();
+        // Puts the dynamic occluders back and empties the shape cache.
+        void ResumeDynamicOccluders();
+        // The file system reads and writes go through.
+        CFileSystem* FileSystem() const;
+
         // ---- Contents
 
         uint16_t GetVertexCount() const { return uint16_t(m_vertices.Count()); }
@@ -240,7 +295,8 @@ namespace PathLib
         // generations, zeroing every stamp first when it would wrap.
         uint16_t BeginVisit(uint16_t steps);
         void ResetVisitData();
-        CFileSystem* FileSystem() const;
+        // FindSafeLocation's first step: moves position over the mesh.
+        bool MoveOntoNavmesh(Vec3& position, float radius, float searchDistance);
 
         // Build steps (Navmesh_build.cpp).
         void Weld();
@@ -276,5 +332,9 @@ namespace PathLib
         // to its end.
         FileWriterPtr m_buildLog;
         uint32_t m_buildErrorCount = 0;
+
+        // Declared last: it refers back to this object.
+        COccluderGrid m_occluders{*this};
+        bool m_dynamicOccludersSuspended = false;
     };
 }

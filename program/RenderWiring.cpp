@@ -1,32 +1,66 @@
 #include "program/RenderWiring.h"
 
+#include "app/JobManager.h"
 #include "app/System.h"
+#include "console/definitions/RendererVars.h"
 #include "core/MessageSink.h"
 #include "core/QNSys.h"
+#include "platform/win/WinBackend.h"
+#include "platform/win/WinConstants.h"
 #include "program/ProgramReport.h"
+
+#include <algorithm>
 
 namespace
 {
-SRendererServices MakeServices(CJobManager& jobs, IRendererHost& host)
+SRendererServices MakeServices(CJobManager& jobs, IRendererHost& host, bool openGl)
 {
     SRendererServices services;
     services.jobs = &jobs;
     services.host = &host;
+    services.windowExStyle = openGl ? win::WS_EX_OPENGL_CONTEXT : 0;
     return services;
+}
+
+// OpenGL when a usable context opens; null (said once) otherwise.
+std::unique_ptr<gpu::CGlBackend> OpenGl()
+{
+    gpu::SGlSettings settings;
+    settings.fallbackWidth = uint32_t(std::max(r_win_width.GetInt(), 1));
+    settings.fallbackHeight = uint32_t(std::max(r_win_height.GetInt(), 1));
+    // The window layer's window record holds its SDL window.
+    settings.resolveWindow = [](gpu::WindowId window) {
+        auto record = static_cast<win::HWND>(const_cast<void*>(window));
+        return record != nullptr ? static_cast<SDL_Window*>(record->native) : nullptr;
+    };
+    auto backend = std::make_unique<gpu::CGlBackend>(std::move(settings));
+    std::string reason;
+    if (!backend->Open(reason))
+    {
+        ReportMessage("renderer: OpenGL is not usable (%s); drawing with the null device", reason.c_str());
+        return nullptr;
+    }
+    return backend;
 }
 } // namespace
 
 CRenderWiring::CRenderWiring(CSystem& system, CJobManager& jobs, bool recordCalls)
-    : m_system(system), m_host(system), m_renderer(m_device, MakeServices(jobs, m_host))
+    : m_system(system), m_jobs(jobs), m_gl(OpenGl()),
+      m_backend(m_gl ? static_cast<gpu::IBackend&>(*m_gl) : m_null), m_host(system),
+      m_renderer(m_device, MakeServices(jobs, m_host, m_gl != nullptr))
 {
     m_gpu.SetMessageHook([](const std::string& text) { ReportMessage("%s", text.c_str()); });
-    m_backend.Log().SetEnabled(recordCalls);
+    m_null.Log().SetEnabled(recordCalls && !m_gl);
 }
 
 void CRenderWiring::Report(CReportWriter& out)
 {
+    m_jobs.WaitGroupPumpingMessages(EJG_RENDER);
     CRenderer& renderer = m_renderer;
-    out.Line("back-end %s", m_backend.GetName());
+    if (m_gl)
+        out.Line("back-end %s, renderer \"%s\"", m_backend.GetName(), m_gl->GetRendererName().c_str());
+    else
+        out.Line("back-end %s", m_backend.GetName());
     const int32_t output = renderer.GetChosenOutput();
     if (!m_device.HasDevice() || output < 0 || uint32_t(output) >= renderer.GetOutputs().Count())
         out.Line("no device");
@@ -56,10 +90,10 @@ void CRenderWiring::Report(CReportWriter& out)
     const SViewConstants& view = renderer.GetViewConstants();
     out.Line("view block: fog %g %g %g, ambient %g %g %g, mood range %g %g", view.r[19][0], view.r[19][1],
              view.r[19][2], view.r[27][0], view.r[27][1], view.r[27][2], view.r[20][2], view.r[20][3]);
-    if (!m_backend.Log().IsEnabled())
+    if (!m_null.Log().IsEnabled())
         return;
     const String path = m_system.GetUserRootFolder() + "\\gpu_last_frame.log";
-    const std::string text = gpu::CNullCallLog::FormatText(m_backend.Log().GetLastFrame());
+    const std::string text = gpu::CNullCallLog::FormatText(m_null.Log().GetLastFrame());
     QNSys::Handle file = QNSys::FileOpen(path.GetText(), 1);
     const bool written = file != QNSys::NO_FILE &&
                          QNSys::FileWrite(file, text.data(), uint32_t(text.size())) == text.size();

@@ -1,20 +1,25 @@
 #pragma once
-// The renderer in the running program: the null GPU back-end (no display or
-// GPU needed), the device layer on it with its refusals routed to the
-// message sink, the NVIDIA driver library (none is shipped, so SLI stays
+// The renderer in the running program: the GPU back-end (OpenGL 4.5 on the
+// game window when a usable context opens, with or without a display; else
+// the null back-end, said once through the message sink), the device layer
+// on it with its refusals routed to the message sink, the NVIDIA driver library (none is shipped, so SLI stays
 // off), the render device, CRenderer on them, and the adapters that seat
 // the renderer in the application object, the variable handlers, the
-// console and the world. With the report on, the back-end records its calls
-// and the report writes the last presented frame's calls to
-// "gpu_last_frame.log" in the user folder. Main thread.
+// console and the world. With the report on, the null back-end records its
+// calls and the report writes the last presented frame's calls to
+// "gpu_last_frame.log" in the user folder. Main thread; the window layer is
+// started before.
 
 #include "platform/drivers/NvApiLibrary.h"
 #include "platform/gpu/Device.h"
+#include "platform/gpu/gl/GlBackend.h"
 #include "platform/gpu/null/NullBackend.h"
 #include "program/RendererService.h"
 #include "render/Renderer.h"
 #include "render/SceneRenderParams.h"
 #include "render/device/RenderDevice.h"
+
+#include <memory>
 
 class CFileSystem;
 class CJobManager;
@@ -52,12 +57,16 @@ public:
 
     // Back-end, adapter, level, sizes, frames, restarts, records, streaming,
     // the last frame's buckets and view block, and the call log's file.
-    // Runs while the device still exists.
+    // Main thread, while the device still exists; waits for the frame in
+    // flight first, so its counts and call log are whole.
     void Report(CReportWriter& out);
 
 private:
     CSystem& m_system;
-    gpu::CNullBackend m_backend;
+    CJobManager& m_jobs;
+    gpu::CNullBackend m_null;
+    std::unique_ptr<gpu::CGlBackend> m_gl;   // null when OpenGL is not usable
+    gpu::IBackend& m_backend;
     gpu::CDevice m_gpu{m_backend};
     CNvApiLibrary m_nvapi;
     CRenderDevice m_device{m_gpu, &m_nvapi};

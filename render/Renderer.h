@@ -191,8 +191,9 @@ public:
     // Submits the main block with the skip-draw flag as given, waits for
     // the job; with skipDraw the streaming thread stops afterwards.
     void FlushFrame(bool skipDraw);
-    // The render job body.
+    // The render job: holds the GPU context around RenderFrameJob, its body.
     void RunRenderJob();
+    void RenderFrameJob();
 
     // --- The frame (frame/Renderer_frame.cpp; render job) --------------------
     // Copies sizes, HUD region and flags of the render block into the view
@@ -640,14 +641,13 @@ private:
     // channels.
     bool m_blinkDue = true;
     TDrawBucket m_buckets[kDrawBucketCount];
-    // Keys and entries of the bucket being sorted; kept between frames.
-    TDynArray<std::pair<uint64_t, uint32_t>, TaggedAllocator<MEMTAG_RENDER>> m_sortScratch;
     uint64_t m_droppedRecords = 0;
     uint32_t m_offscreenRuns = 0;
-    bool m_offscreenOpen = false;
     AABB m_offscreenBounds = AABB::Empty();
     STargetState m_offscreenSaved;
     float m_refractionRect[4] = {};
+    // The per-draw block being patched (the largest block the constant
+    // pool takes).
     uint8_t m_drawScratch[4096] = {};
     bool m_heldFrameCaptured = false;
 

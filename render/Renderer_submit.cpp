@@ -82,6 +82,9 @@ void CRenderer::SubmitFrame(bool realTime)
     if (m_services.jobs != nullptr && m_services.jobs->GetWorkerCount() > 0)
     {
         m_jobSubmitted = true;
+        // The job takes the GPU context on its worker; the main thread takes
+        // it back when it next needs it.
+        m_device.GetGpu().ReleaseContext();
         m_services.jobs->Submit(&m_job, 2, EJG_RENDER);
     }
     else
@@ -121,6 +124,16 @@ void CRenderer::QueryMultiGpu()
 }
 
 void CRenderer::RunRenderJob()
+{
+    // The job holds the GPU context for its frame (objects created on other
+    // threads meanwhile are made first) and gives it up at its end.
+    gpu::CDevice& gpu = m_device.GetGpu();
+    gpu.AcquireContext();
+    RenderFrameJob();
+    gpu.ReleaseContext();
+}
+
+void CRenderer::RenderFrameJob()
 {
     m_asyncIO.DeliverCompleted(*this);
     ExecuteCommands();

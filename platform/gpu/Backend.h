@@ -1,7 +1,7 @@
 #pragma once
 
 // The interface every back-end implements (the null/recording back-end in
-// null/, the OpenGL back-end later). The device layer in front of it
+// null/, the OpenGL back-end in gl/). The device layer in front of it
 // (Device.h) owns the handles, reference counts and descriptors and checks
 // every call, so a back-end only ever sees live objects and descriptors it
 // can honour; it never validates handles itself.
@@ -47,6 +47,16 @@ public:
 
     // Short name for reports ("null", "opengl").
     virtual const char* GetName() const = 0;
+    // Presents made since the back-end was built, for reports.
+    virtual uint64_t GetFramesPresented() const = 0;
+
+    // --- Context ownership ------------------------------------------------------
+    // The calling thread takes the immediate context for a stretch of work
+    // (the render job for its frame) and gives it back afterwards, so another
+    // thread can take it. Back-ends whose context is not tied to a thread
+    // ignore both.
+    virtual void AcquireContext() {}
+    virtual void ReleaseContext() {}
 
     // --- Factory and enumeration --------------------------------------------
     virtual Result CreateFactory() = 0;

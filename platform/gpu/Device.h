@@ -178,6 +178,12 @@ public:
     void EndEvent();
     void SetMarker(const char* name);
 
+    // The calling thread takes the immediate context until ReleaseContext
+    // (the render job holds it for its frame; the thread that made the
+    // device holds it until it gives it up). See IBackend.
+    void AcquireContext();
+    void ReleaseContext();
+
     // --- Swap chain (one at most) -----------------------------------------------
     // Failed when one exists already, without a device or when the back-end
     // fails; Occluded when the window cannot be shown. Both leave none.

@@ -493,6 +493,18 @@ Result CDevice::GetData(QueryHandle query, uint64_t& data, bool doNotFlush)
     return m_backend.GetQueryData(record->object.get(), data, doNotFlush);
 }
 
+void CDevice::AcquireContext()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_backend.AcquireContext();
+}
+
+void CDevice::ReleaseContext()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_backend.ReleaseContext();
+}
+
 void CDevice::ClearState()
 {
     Forward("ClearState", [this] { m_backend.ClearState(); });

@@ -50,13 +50,22 @@ bool SdlBackend::Init()
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
         // Override: a hint set by the environment would otherwise win.
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        bool started = false;
+        for (const char* headless : {"offscreen", "dummy"})
+        {
+            SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, headless, SDL_HINT_OVERRIDE);
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+            {
+                started = true;
+                break;
+            }
+        }
+        if (!started)
             return false;
     }
     m_started = true;
     const char* driver = SDL_GetCurrentVideoDriver();
-    m_dummy = driver != nullptr && std::strcmp(driver, "dummy") == 0;
+    m_headless = driver != nullptr && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
     // Characters come from text input; keep it on as long as the back-end runs.
     SDL_StartTextInput();
     return true;
@@ -327,8 +336,8 @@ void SdlBackend::DestroyNativeIcon(IconRecord& icon)
 
 int SdlBackend::MessageBox(HWND owner, const char* text, const char* caption, UINT type)
 {
-    // The dummy driver means nobody can see a box.
-    if (m_dummy || MessageBoxFallback::DialogsDisabled())
+    // A headless driver means nobody can see a box.
+    if (m_headless || MessageBoxFallback::DialogsDisabled())
         return MessageBoxFallback::Report(text, caption, type);
 
     struct Button

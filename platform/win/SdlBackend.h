@@ -5,9 +5,12 @@
 // state, clipboard and message boxes.
 //
 // - Init starts SDL's video part. When no display can be opened, it starts
-//   SDL's dummy driver instead: windows exist without being seen, pushed
-//   events flow, and cursors cannot be made (CreateCursor returns null).
-// - Message boxes go to SDL, except under the dummy driver, when
+//   SDL's "offscreen" driver instead (windows with OpenGL contexts that
+//   nobody sees, drawn by Mesa's software rasteriser), and when that fails
+//   too, the "dummy" driver (no OpenGL). Both are headless: windows exist
+//   without being seen, pushed events flow, and cursors cannot be made
+//   (CreateCursor returns null).
+// - Message boxes go to SDL, except under a headless driver, when
 //   dialogs are disabled (MessageBoxFallback::SetDialogsDisabled), or when
 //   SDL cannot show one: then
 //   MessageBoxFallback answers at once.
@@ -29,10 +32,12 @@ public:
     SdlBackend();
     ~SdlBackend() override;
 
-    // Starts SDL's video part (falling back to the dummy driver); false when
-    // even that fails, and every window call then fails softly.
+    // Starts SDL's video part (falling back to the offscreen, then the dummy
+    // driver); false when even that fails, and every window call then fails
+    // softly.
     bool Init();
-    bool IsDummyDriver() const { return m_dummy; }
+    // The offscreen or dummy driver runs: nobody sees the windows.
+    bool IsHeadless() const { return m_headless; }
 
     bool ShowWindow(HWND window, int command) override;
     bool GetClientRect(HWND window, RECT& rect) override;
@@ -65,7 +70,7 @@ private:
     void UpdateWindowState(WindowRecord& window, const SDL_Event& event);
 
     bool m_started = false;
-    bool m_dummy = false;
+    bool m_headless = false;
     SdlEventTranslator m_translator;
     std::vector<MSG> m_translated;
     std::mutex m_messageBoxLock;

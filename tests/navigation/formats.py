@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""The ".navmesh" file from outside: fixtures packed from the file's offset
-table (damaged ones too) are read back through navtool, and what navtool
-writes is decoded here.
+"""The ".navmesh" and ".occluder" files from outside: fixtures packed from
+the files' layouts (damaged ones too) are read back through navtool, and
+what navtool writes is decoded here.
 
     formats.py NAVTOOL
 
@@ -11,6 +11,11 @@ The file, little-endian and packed:
     6          12 V     vertices, x y z as f32
     6 + 12 V   u16      triangle count T
     8 + 12 V   6 T      triangles, three u16 corners
+
+The ".occluder" file, little-endian and packed:
+    i32        kind: 1 = one shape, 2 = a u16 shape count follows
+    per shape: u16 point count n, n points (x y as f32), box (6 f32:
+               min x y z, max x y z)
 """
 
 import os
@@ -215,6 +220,108 @@ def command_line(c):
     c.check('a missing file', result.returncode == 1 and 'cannot read "missing.navmesh"' in result.stderr)
 
 
+def pack_shape(points, box):
+    return struct.pack('<H', len(points)) + b''.join(struct.pack('<2f', *p) for p in points) + \
+        struct.pack('<6f', *box)
+
+
+def pack_occluder(shapes, kind=None, count=None):
+    if kind is None:
+        kind = 1 if len(shapes) == 1 else 2
+    out = struct.pack('<i', kind)
+    if kind == 2:
+        out += struct.pack('<H', len(shapes) if count is None else count)
+    return out + b''.join(pack_shape(*shape) for shape in shapes)
+
+
+def unpack_occluder(data):
+    (kind,) = struct.unpack_from('<i', data, 0)
+    offset = 4
+    count = 1
+    if kind == 2:
+        (count,) = struct.unpack_from('<H', data, offset)
+        offset += 2
+    shapes = []
+    for _ in range(count):
+        (n,) = struct.unpack_from('<H', data, offset)
+        points = [struct.unpack_from('<2f', data, offset + 2 + 8 * i) for i in range(n)]
+        offset += 2 + 8 * n
+        shapes.append((points, struct.unpack_from('<6f', data, offset)))
+        offset += 24
+    assert offset == len(data), 'navtool writes no trailing bytes'
+    return kind, shapes
+
+
+def dump_occluder(c, name):
+    """navtool's dump of an occluder file as a list of (points, box), or None."""
+    result = c.run('dump', name)
+    if result.returncode != 0:
+        return None, result
+    shapes = []
+    for line in result.stdout.splitlines():
+        words = line.split()
+        if words[0] == 'shape':
+            shapes.append(([], None))
+        elif words[0] == 'p':
+            shapes[int(words[1])][0].append((float(words[3]), float(words[4])))
+        elif words[0] == 'box':
+            shapes[int(words[1])] = (shapes[int(words[1])][0], tuple(float(w) for w in words[2:]))
+    return shapes, result
+
+
+BOX = (0.0, 0.0, -1.0, 2.0, 2.0, 3.0)
+CLOCKWISE = [(0, 0), (0, 2), (2, 2), (2, 0)]
+COUNTER_CLOCKWISE = [(2, 0), (2, 2), (0, 2), (0, 0)]
+WEDGE = [(0, 0), (2, 0), (1, 2)]
+
+
+def occluder_fixtures(c):
+    two = pack_occluder([([(0, 0), (3, 1)], BOX)])
+    cases = [
+        # name, bytes, the shapes' points as read (None: refused), reason
+        ('a clockwise square', pack_occluder([(CLOCKWISE, BOX)]), [COUNTER_CLOCKWISE], None),
+        ('three shapes', pack_occluder([(WEDGE, BOX), (CLOCKWISE, BOX), (WEDGE, BOX)]),
+         [WEDGE, COUNTER_CLOCKWISE, WEDGE], None),
+        ('the first point repeated', pack_occluder([(WEDGE + [(0.0005, 0)], BOX)]), [WEDGE], None),
+        ('a segment', two, [[(0, 0), (3, 1)]], None),
+        ('two points coincide', pack_occluder([([(0, 0), (1, 1), (1.0005, 1)], BOX)]), None,
+         'a shape has fewer than 3 distinct points'),
+        ('kind 3', pack_occluder([(WEDGE, BOX)], kind=3), None, 'unknown kind'),
+        ('a shape count of 0', pack_occluder([], kind=2), None, 'it holds no shape'),
+        ('a cut record', two[:-4], None, 'the file ends early'),
+        ('a count past the end', pack_occluder([(WEDGE, BOX)], kind=2, count=2), None, 'the file ends early'),
+    ]
+    for name, data, expected, reason in cases:
+        c.write('case.occluder', data)
+        shapes, result = dump_occluder(c, 'case.occluder')
+        if expected is None:
+            c.check(name + ': refused', shapes is None and result.returncode == 1, result.stdout)
+            c.check(name + ': the reason',
+                    f'Occluder shapes "case.occluder" are not used: {reason}' in result.stderr, result.stderr)
+            continue
+        c.check(name + ': read', shapes is not None, result.stderr)
+        if shapes is None:
+            continue
+        points = [[tuple(map(f32, p)) for p in s[0]] for s in shapes]
+        c.check(name + ': points', points == [[tuple(map(f32, p)) for p in e] for e in expected], points)
+        c.check(name + ': boxes', all(s[1] == BOX for s in shapes), shapes)
+
+    result = c.run('occluder', 'made.occluder', '0,0', '0,2', '2,2', '2,0', '-1', '3')
+    c.check('occluder: written', result.returncode == 0, result.stderr)
+    kind, shapes = unpack_occluder(c.read('made.occluder'))
+    c.check('occluder: one shape, points as given', kind == 1 and shapes == [(CLOCKWISE, BOX)], shapes)
+    read, result = dump_occluder(c, 'made.occluder')
+    c.check('occluder: read back counter-clockwise', read == [(COUNTER_CLOCKWISE, BOX)], read)
+    for args in (['x.occluder', '0,0', '1', 'top'], ['x.occluder', '0;0', '1', '2'], ['x.occluder', '0,', '1', '2']):
+        result = c.run('occluder', *args)
+        c.check(f'occluder {args}: refused', result.returncode == 1 and not os.path.exists(c.path('x.occluder')),
+                result.stderr)
+    result = c.run('occluder', 'x.occluder', '1', '2')
+    c.check('occluder without points: usage', result.returncode == 2)
+    result = c.run('dump', 'missing.occluder')
+    c.check('a missing occluder file', result.returncode == 1 and 'cannot read "missing.occluder"' in result.stderr)
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
@@ -225,6 +332,7 @@ def main():
         default_square(c)
         obj_build(c)
         command_line(c)
+        occluder_fixtures(c)
     print(f'{c.passed} passed, {c.failed} failed')
     return 0 if c.failed == 0 else 1
 

@@ -40,7 +40,7 @@ TEST(SdlBackendSmoke, PushedEventsBecomeRecords)
     {
         SdlBackend backend;
         ASSERT_TRUE(backend.Init()) << SDL_GetError();
-        EXPECT_TRUE(backend.IsDummyDriver());
+        EXPECT_TRUE(backend.IsHeadless());
         InstallBackend(&backend);
 
         WNDCLASSA wc;

@@ -33,7 +33,7 @@ TEST(ProgramRun, ReportAndFixedFrameMakeARepeatableRun)
         EXPECT_TRUE(run.Has(section)) << section << "\n" << run.output;
     // The stand-ins are listed once at start-up.
     EXPECT_EQ(run.output.find("Stand-ins: "), run.output.rfind("Stand-ins: "));
-    EXPECT_NE(run.After("Stand-ins: ").find("renderer's frame passes"), std::string::npos) << run.output;
+    EXPECT_NE(run.After("Stand-ins: ").find("renderer's deferred, shadow and post-processing passes"), std::string::npos) << run.output;
 }
 
 namespace

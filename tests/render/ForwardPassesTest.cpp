@@ -76,6 +76,13 @@ TEST_F(FrameTest, TheRefractionRectangleFollowsTheRecordAndItsRules)
     // A projection that fails copies the whole source (target 13).
     r->CopyRefraction(29, 0, &behindRecord);
     EXPECT_EQ(rect(), (std::vector<float>{1 / W14, 1 / H14, (RW - 1) / W14, (RH - 1) / H14}));
+    // A rectangle of no area is not copied but still sets the rectangle.
+    SDrawRecord edge = hudRecord;
+    edge.boundsMin[0] = edge.boundsMax[0] = float(r->GetOutputWidth() + 3);
+    StartLog();
+    r->CopyRefraction(41, 0, &edge);
+    EXPECT_EQ(Calls().Count("Draw"), 0u);
+    EXPECT_EQ(rect()[0], float(r->GetOutputWidth() + 1) / W14);
     // Forcing the full copy.
     r_refraction_force_fs_copy.SetInt(1);
     r->CopyRefraction(41, 0, &hudRecord);

@@ -77,17 +77,20 @@ TEST_F(FrameTest, TheViewBlockHoldsTheCameraAndTheSceneValues)
 
 TEST_F(FrameTest, HalfSizeScreenTermsUseIntegerHalves)
 {
-    r_resolution_scale.SetInt(100);
+    // 7 % of 1280 x 720 is 89 x 50: an odd width.
+    r_resolution_scale.SetInt(7);
     r->RequestDisplayChange(1);
     Frame();
     SetCamera();
     Frame();
-    // 1281 is not reachable by the window here: the terms use whatever
-    // size the renderer has, halved by integer division.
+    ASSERT_EQ(r->GetRenderWidth(), 89u);
     r->SetScreenConstants(CAMERA_MAIN, 0, 2);
     const SViewConstants& c = r->GetViewConstants();
-    EXPECT_EQ(c.r[15][0], 1.0f / float(r->GetRenderWidth() / 2));
-    EXPECT_EQ(c.r[15][1], 1.0f / float(r->GetRenderHeight() / 2));
+    EXPECT_EQ(c.r[15][0], 1.0f / 44.0f);
+    EXPECT_EQ(c.r[15][1], 1.0f / 25.0f);
+    EXPECT_EQ(c.r[16][0], 1.0f / 44.0f);
+    r->SetScreenConstants(CAMERA_MAIN, 0, 1);
+    EXPECT_EQ(c.r[15][0], 1.0f / 89.0f);
 }
 
 TEST_F(FrameTest, RegisterElevenCarriesTheEyeOnlyInStereo)

@@ -1,7 +1,13 @@
-// navtool: makes and inspects ".navmesh" files through the navigation
-// library's own calls.
+// navtool: makes and inspects ".navmesh" and ".occluder" files through the
+// navigation library's own calls.
 //   navtool dump FILE.navmesh              counts, vertices, triangles,
 //                                          neighbours, normals, bounds
+//   navtool dump FILE.occluder             the shapes as read: points
+//                                          (counter-clockwise) and boxes
+//   navtool occluder OUT x,y ... BOTTOM TOP
+//                                          a one-shape ".occluder" file of
+//                                          the points as given over the
+//                                          height range
 //   navtool default OUT.navmesh            the default 20 x 20 square
 //   navtool shrink IN.navmesh DIST OUT     the mesh with its border moved
 //                                          inward by DIST
@@ -16,6 +22,7 @@
 
 #include "core/DynArray.h"
 #include "filesystem/FileSystem.h"
+#include "navigation/ConvexShape.h"
 #include "navigation/Navmesh.h"
 #include "navigation/NavmeshShrinker.h"
 
@@ -24,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 using PathLib::CNavmesh;
@@ -33,6 +41,8 @@ namespace
     int Usage()
     {
         std::fprintf(stderr, "usage: navtool dump FILE.navmesh\n"
+                             "       navtool dump FILE.occluder\n"
+                             "       navtool occluder OUT.occluder x,y [x,y ...] BOTTOM TOP\n"
                              "       navtool default OUT.navmesh\n"
                              "       navtool shrink IN.navmesh DISTANCE OUT.navmesh\n"
                              "       navtool build IN.obj OUT.navmesh\n");
@@ -72,6 +82,75 @@ namespace
         std::printf("bounds %.9g %.9g %.9g %.9g %.9g %.9g\n", b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z);
     }
 
+    void DumpShapes(const PathLib::CConvexShape& first)
+    {
+        std::printf("shapes %u\n", first.CountChain());
+        uint32_t index = 0;
+        for (const PathLib::CConvexShape* shape = &first; shape != nullptr; shape = shape->next.get(), ++index)
+        {
+            std::printf("shape %u points %u\n", index, shape->points.Count());
+            for (uint32_t j = 0; j < shape->points.Count(); ++j)
+                std::printf("p %u %u %.9g %.9g\n", index, j, shape->points[j].x, shape->points[j].y);
+            const AABB& b = shape->box;
+            std::printf("box %u %.9g %.9g %.9g %.9g %.9g %.9g\n", index, b.min.x, b.min.y, b.min.z, b.max.x, b.max.y,
+                        b.max.z);
+        }
+    }
+
+    bool EndsWith(const std::string& text, const char* suffix)
+    {
+        const size_t length = std::strlen(suffix);
+        return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
+    }
+
+    // A whole argument as a finite float; the rest of the text must be
+    // empty or start at the separator.
+    bool ParseNumber(const char* text, char separator, float& value, const char** rest)
+    {
+        char* end = nullptr;
+        errno = 0;
+        value = std::strtof(text, &end);
+        if (end == text || errno != 0 || !std::isfinite(value) || *end != separator)
+            return false;
+        if (rest != nullptr)
+            *rest = end;
+        return true;
+    }
+
+    int DumpOccluder(CFileSystem& fileSystem, const std::string& path)
+    {
+        const std::string base = path.substr(0, path.size() - std::strlen(".occluder"));
+        const std::unique_ptr<PathLib::CConvexShape> chain = PathLib::ReadOccluderShapes(fileSystem, base.c_str());
+        if (!chain)
+            return Fail("cannot read", path.c_str());
+        DumpShapes(*chain);
+        return 0;
+    }
+
+    int WriteOccluder(CFileSystem& fileSystem, int count, char** args)
+    {
+        // args: OUT, the points, bottom, top.
+        TDynArray<Vec2> points;
+        for (int i = 1; i < count - 2; ++i)
+        {
+            Vec2 p;
+            const char* rest = nullptr;
+            if (!ParseNumber(args[i], ',', p.x, &rest) || !ParseNumber(rest + 1, '\0', p.y, nullptr))
+                return Fail("a point is not x,y:", args[i]);
+            points.PushBack(p);
+        }
+        float bottom = 0, top = 0;
+        if (!ParseNumber(args[count - 2], '\0', bottom, nullptr))
+            return Fail("the bottom is not a number:", args[count - 2]);
+        if (!ParseNumber(args[count - 1], '\0', top, nullptr))
+            return Fail("the top is not a number:", args[count - 1]);
+        if (points.Count() > 0xFFFF)
+            return Fail("more than 65535 points for", args[0]);
+        PathLib::CConvexShape shape;
+        shape.SetPoints(points.Data(), points.Count(), bottom, top);
+        return PathLib::WriteOccluderShapes(fileSystem, shape, args[0]) ? 0 : Fail("cannot write", args[0]);
+    }
+
     int Write(const CNavmesh& mesh, const char* path)
     {
         return mesh.Write(path) ? 0 : Fail("cannot write", path);
@@ -104,6 +183,10 @@ int main(int argc, char** argv)
     CFileSystem fileSystem(CFileSystem::GetCurrentFolder());
     CNavmesh mesh(&fileSystem);
 
+    if (command == "dump" && argc == 3 && EndsWith(argv[2], ".occluder"))
+        return DumpOccluder(fileSystem, argv[2]);
+    if (command == "occluder" && argc >= 6)
+        return WriteOccluder(fileSystem, argc - 2, argv + 2);
     if (command == "dump" && argc == 3)
     {
         if (!mesh.Read(argv[2]))
@@ -118,10 +201,8 @@ int main(int argc, char** argv)
     }
     if (command == "shrink" && argc == 5)
     {
-        char* end = nullptr;
-        errno = 0;
-        const float distance = std::strtof(argv[3], &end);
-        if (end == argv[3] || *end != '\0' || errno != 0 || !std::isfinite(distance))
+        float distance = 0;
+        if (!ParseNumber(argv[3], '\0', distance, nullptr))
             return Fail("the distance is not a number:", argv[3]);
         if (!mesh.Read(argv[2]))
             return Fail("cannot read", argv[2]);

@@ -116,7 +116,7 @@ public:
     CNullCallLog& Log() { return m_log; }
     const CNullCallLog& Log() const { return m_log; }
     const SNullBoundState& Bound() const { return m_bound; }
-    uint64_t GetFramesPresented() const { return m_framesPresented; }
+    uint64_t GetFramesPresented() const override { return m_framesPresented; }
     uint64_t GetDrawCount() const { return m_draws; }
     uint32_t GetLastSyncInterval() const { return m_lastSyncInterval; }
     uint32_t GetMaximumFrameLatency() const { return m_frameLatency; }

@@ -5,10 +5,9 @@
 
 #include "tools/navtool/ObjMesh.h"
 
-#include "core/MessageSink.h"
-#include "filesystem/FileSystem.h"
+#include "NavigationFuzzWorld.h"
+
 #include "navigation/BinTree.h"
-#include "navigation/Navmesh.h"
 #include "navigation/NavmeshShrinker.h"
 
 #include <cstddef>
@@ -18,26 +17,7 @@
 
 namespace
 {
-    class CSilent : public PathLib::INavmeshWarningSink, public IMessageSink
-    {
-    public:
-        void ShowWarning(const char*) override {}
-        void OnMessage(const char*) override {}
-    };
-
-    // One file system for the whole run, as the harness gives no teardown
-    // hook; every file lives in memory, the build's log too.
-    struct SFuzzWorld
-    {
-        CSilent silent;
-        CFileSystem fileSystem{"/nonexistent/corv-fuzz"};
-
-        SFuzzWorld()
-        {
-            SetMessageSink(&silent);
-            fileSystem.CreateVirtualFile(PathLib::CNavmesh::kErrorLogName, "", 0);
-        }
-    };
+    using navfuzz::SFuzzWorld;
 
     void Ask(PathLib::CNavmesh& mesh)
     {

@@ -4,6 +4,7 @@
 // callback and the layer's calls together (run under TSan by
 // scripts/sanitize tsan).
 
+#include "core/TempFolder.h"
 #include <gtest/gtest.h>
 
 #include "platform/audio/SdlOutput.h"
@@ -66,7 +67,9 @@ namespace
     // Loads a project written to files on disk through the C library.
     EventProject LoadFromDisk(EventSystem& events, const SoundProjectBuilder& builder)
     {
-        const std::string file = builder.WriteFiles(::testing::TempDir() + "sdl-output");
+        // The layer may read the bank after the load: the folder lives until exit.
+        static const CTempFolder temp;
+        const std::string file = builder.WriteFiles((temp.Path() / "sdl-output").string());
         EventProject project;
         events.load(file.c_str(), nullptr, &project);
         return project;

@@ -2,6 +2,7 @@
 // playing one on SDL2 (the dummy driver here), mixing one into a WAV file,
 // and refusing what it cannot do.
 
+#include "core/TempFolder.h"
 #include <gtest/gtest.h>
 
 #include "support/RunCommand.h"
@@ -31,7 +32,8 @@ namespace
 
 TEST(SoundPlayTest, ListsPlaysOnTheDeviceAndWritesAWavFile)
 {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "soundplay";
+    const CTempFolder temp;
+    const std::filesystem::path folder = temp.Path();
     const std::string project = WriteProject(folder);
 
     SCommandRun list = SoundPlay("'" + project + "'");
@@ -60,7 +62,8 @@ TEST(SoundPlayTest, ListsPlaysOnTheDeviceAndWritesAWavFile)
 
 TEST(SoundPlayTest, RefusesWhatItCannotPlay)
 {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "soundplay-refused";
+    const CTempFolder temp;
+    const std::filesystem::path folder = temp.Path();
     const std::string project = WriteProject(folder);
     EXPECT_EQ(SoundPlay("").status, 2);
     EXPECT_EQ(SoundPlay("'" + project + "' a b").status, 2);

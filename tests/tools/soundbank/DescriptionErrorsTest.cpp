@@ -2,6 +2,7 @@
 // the error names the file and line, the status is not 0, nothing is
 // written. And a good description's files appear whole.
 
+#include "core/TempFolder.h"
 #include "WavBytes.h"
 #include "support/RunCommand.h"
 
@@ -51,9 +52,8 @@ namespace
 
 TEST(DescriptionErrorsTest, EachMistakeNamesItsLineFailsAndWritesNothing)
 {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "soundbank_errors";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const CTempFolder temp;
+    const std::filesystem::path folder = temp.Path();
     // An 8-bit WAV file, which the tool does not take.
     WriteBytes(folder / "eight.wav", wav_bytes::File({wav_bytes::Format(1, 8, 1, 22050, false),
                                                       wav_bytes::Chunk{"data", std::vector<uint8_t>(100, 128)}}));
@@ -102,8 +102,8 @@ TEST(DescriptionErrorsTest, EachMistakeNamesItsLineFailsAndWritesNothing)
 
 TEST(DescriptionErrorsTest, DescriptionsThatClashFailTogether)
 {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "soundbank_clash";
-    std::filesystem::create_directories(folder);
+    const CTempFolder temp;
+    const std::filesystem::path folder = temp.Path();
     WriteText(folder / "a.sounds", "project a\nbank shared\ncategory movie\n    volume 0.5\n");
     WriteText(folder / "b.sounds", "project b\nbank shared\ncategory movie\n");
     const SCommandRun run = RunSoundbank("'" + (folder / "out").string() + "' '" + (folder / "a.sounds").string() + "' '" +

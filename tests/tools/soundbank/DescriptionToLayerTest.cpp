@@ -2,6 +2,7 @@
 // and loaded through the layer from in-memory files: what the layer reads
 // back is what the description says, field by field.
 
+#include "core/TempFolder.h"
 #include "WavBytes.h"
 #include "support/audio/AudioTestSystem.h"
 #include "tools/soundbank/SoundBankBuild.h"
@@ -136,8 +137,8 @@ sample ogg_pcm
     {
         static const Built built = [] {
             Built b;
-            const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "every";
-            std::filesystem::create_directories(folder);
+            const CTempFolder temp;
+            const std::filesystem::path folder = temp.Path();
             for (uint32_t f = 0; f < 2205; ++f)
                 b.wavValues.push_back(float(int(f % 40) - 20) / 64.0f);
             const std::vector<uint8_t> wav = wav_bytes::File(

@@ -3,6 +3,7 @@
 // and its scripts spell is there and loads, the interface's sounds mix to
 // their generator's values exactly, and the whole stays within its budget.
 
+#include "core/TempFolder.h"
 #include "support/RunCommand.h"
 #include "support/audio/AudioTestSystem.h"
 #include "support/audio/SignalAnalysis.h"
@@ -241,7 +242,8 @@ TEST(SampleDataTest, SoundDataStaysWithinItsBudget)
 
 TEST(SampleDataTest, SoundplayPlaysTheBuiltData)
 {
-    const std::filesystem::path wav = std::filesystem::path(::testing::TempDir()) / "intro.wav";
+    const CTempFolder temp;
+    const std::filesystem::path wav = temp.Path() / "intro.wav";
     const SCommandRun run = RunCommand(std::string("'") + SOUNDPLAY_PROGRAM + "' '" + kProgramFolder +
                                        "/data/sound/movies.fev' movies/cs/intro --wav '" + wav.string() + "'");
     const std::string& output = run.output;
