@@ -34,11 +34,7 @@ public:
 
     void Add(const CRTTIRegistry& registry, const char* name, const char* type, const void* field)
     {
-        SPropertyDescription property;
-        property.name = String(name);
-        property.type = registry.FindType(String(type));
-        property.offset = FieldOffset(*this, field);
-        list.PushBack(property);
+        AddProperty(list, registry, *this, name, type, field);
     }
     // Every field under its own kind's name.
     void AddAll(const CRTTIRegistry& registry)

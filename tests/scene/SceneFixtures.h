@@ -39,6 +39,17 @@ protected:
     CRTTIRegistry registry;
 };
 
+// Appends a property of the registered type typeName for owner's field.
+inline void AddProperty(TPropertyList& list, const CRTTIRegistry& registry, const CObject& owner, const char* name,
+                        const char* typeName, const void* field)
+{
+    SPropertyDescription property;
+    property.name = String(name);
+    property.type = registry.FindType(String(typeName));
+    property.offset = FieldOffset(owner, field);
+    list.PushBack(property);
+}
+
 // A scratch file for the binary serializer (removed at destruction).
 struct STempFile
 {

@@ -15,11 +15,7 @@ public:
     const TPropertyList& GetProperties() const override { return list; }
     void Add(const CRTTIRegistry& registry, const char* name, const char* type, const void* field)
     {
-        SPropertyDescription property;
-        property.name = String(name);
-        property.type = registry.FindType(String(type));
-        property.offset = FieldOffset(*this, field);
-        list.PushBack(property);
+        AddProperty(list, registry, *this, name, type, field);
     }
 
     uint8_t b = 0;
