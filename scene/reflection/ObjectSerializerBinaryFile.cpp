@@ -330,6 +330,15 @@ uint32_t CObjectSerializerBinaryFile::ReadBeginArray(const String& name)
         return 0;
     int32_t count = 0;
     ReadInt(count);
+    if (count <= 0)
+        return 0;
+    // Every element starts with its 4-byte index: a larger count than the
+    // body can hold is damage, not a long loop over nothing.
+    if (uint32_t(count) > (m_bodyEnd - m_position) / 4)
+    {
+        Refuse("array count larger than the data");
+        return 0;
+    }
     return uint32_t(count);
 }
 

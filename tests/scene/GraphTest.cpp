@@ -7,6 +7,9 @@
 #include "scene/reflection/ObjectSerializerScript.h"
 #include "script/ScriptTestFixture.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
 // Records its own deletion into a shared log.
@@ -237,4 +240,19 @@ TEST(GraphFramework, AConnectionWithOneEndDrawsALineAndAnArrow)
     ASSERT_GE(canvas.calls.size(), 2u);
     EXPECT_EQ(canvas.calls[0], "DrawLine (0,0) (0,40) FF000000");
     EXPECT_EQ(canvas.calls[1], "Arrow (0,20) (0,1) FF000000");
+}
+
+TEST_F(RegistryTest, ABlockCountLargerThanTheFileIsRefused)
+{
+    auto written = MakeGraph(registry);
+    std::vector<uint8_t> bytes = WriteObjectFile(*written);
+    const std::string blocks = "Blocks";
+    auto at = std::search(bytes.begin(), bytes.end(), blocks.begin(), blocks.end());
+    ASSERT_NE(at, bytes.end());
+    const int32_t huge = 0x7FFFFFFF;
+    std::memcpy(&*(at + 6), &huge, 4);
+    CLensFlareGraph read;
+    read.SetRegistry(&registry);
+    EXPECT_FALSE(ReadObjectFile(bytes, read));
+    EXPECT_EQ(read.GetBlocks().Count(), 0u);
 }
