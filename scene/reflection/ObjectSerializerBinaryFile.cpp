@@ -22,6 +22,13 @@ uint32_t LoadU32(const uint8_t* p)
 }
 
 // The first entry whose name is not before name (interned identity order).
+// String and enum values are stored as string records, whatever the size
+// in the type table says.
+bool IsStringType(const String& name)
+{
+    return name == String("String") || name.GetText()[0] == '$';
+}
+
 template <typename Array>
 auto LowerBound(Array& array, const String& name)
 {
@@ -118,6 +125,13 @@ bool CObjectSerializerBinaryFile::CheckLayout()
             Refuse("type larger than the file");
             return false;
         }
+        // Size 0 marks string values; a plain value of no bytes would be
+        // read as if it were one.
+        if (entry.size == 0 && !IsStringType(entry.name))
+        {
+            Refuse("type of no size");
+            return false;
+        }
         auto at = UpperBound(m_typeTable, entry.name);
         m_typeTable.Insert(uint32_t(at - m_typeTable.begin()), entry);
     }
@@ -153,6 +167,8 @@ bool CObjectSerializerBinaryFile::TakeBytes(void* out, uint32_t count)
 {
     if (m_refused || m_position > m_bodyEnd || count > m_bodyEnd - m_position)
         return false;
+    if (count == 0)
+        return true;
     std::memcpy(out, m_bytes.data() + m_position, count);
     m_position += count;
     return true;
@@ -217,7 +233,7 @@ void CObjectSerializerBinaryFile::BeginProperties(const TPropertyList& propertie
             Refuse("property of a type missing from the type table");
             return;
         }
-        if (record.type == String("String") || record.type.GetText()[0] == '$')
+        if (IsStringType(record.type))
         {
             String value;
             if (!TakeString(value))
