@@ -88,6 +88,11 @@ void CRendererService::SubmitFrame(bool useRealTime)
     m_renderer.SubmitFrame(useRealTime);
 }
 
+void CRendererService::LoadThumbnailCache()
+{
+    m_renderer.LoadThumbnailCache();
+}
+
 bool CRendererService::IsTextureLoaded(void* texture)
 {
     return texture == nullptr || m_renderer.IsTextureLoaded(*static_cast<CTextureRes*>(texture));
@@ -174,6 +179,11 @@ void CConsoleRenderer::RequestRestart(int32_t kind)
         m_renderer.RequestDisplayChange(uint32_t(kind));
 }
 
+void CConsoleRenderer::RequestUnstreamTextures()
+{
+    m_renderer.RequestUnstreamTextures();
+}
+
 void CRenderFrameRecord::SetCameraData(const SCameraFrameData& camera)
 {
     SRenderCameraBlock& block = m_renderer.GetMainFrame().camera;
@@ -247,4 +257,9 @@ void CRendererHost::PostViewportResized()
 void CRendererHost::UpdateMouseWindowRect()
 {
     m_system.GetServices().mouse->UpdateWindowRect();
+}
+
+String CRendererHost::GetScreenshotFolder()
+{
+    return m_system.GetScreenshotFolder();
 }

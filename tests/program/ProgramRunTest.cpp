@@ -2,7 +2,9 @@
 // step, the stand-ins line and the single-instance lock's name.
 #include "CorvRun.h"
 
+#include "app/JobManager.h"
 #include "app/ProgramEntry.h"
+#include "core/QNSys.h"
 #include "support/GpuLogReader.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +35,8 @@ TEST(ProgramRun, ReportAndFixedFrameMakeARepeatableRun)
         EXPECT_TRUE(run.Has(section)) << section << "\n" << run.output;
     // The stand-ins are listed once at start-up.
     EXPECT_EQ(run.output.find("Stand-ins: "), run.output.rfind("Stand-ins: "));
-    EXPECT_NE(run.After("Stand-ins: ").find("renderer's deferred, shadow and post-processing passes"), std::string::npos) << run.output;
+    EXPECT_NE(run.After("Stand-ins: ").find("renderer's deferred, shadow and post-processing passes"), std::string::npos)
+        << run.output;
 }
 
 namespace
@@ -175,21 +178,31 @@ TEST(ProgramRun, TheBenchmarkCommandReachesTheScriptsThroughTheConsole)
     EXPECT_FALSE(run.Has("Unknown error")) << run.output;
 }
 
+namespace
+{
+// A user folder of a test's own under the temporary folder, removed with
+// everything in it when the test ends.
+struct SOwnHome
+{
+    explicit SOwnHome(const char* prefix)
+        : folder(std::filesystem::temp_directory_path() / (prefix + std::to_string(getpid())))
+    {
+        std::filesystem::create_directories(folder);
+    }
+    ~SOwnHome()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    std::filesystem::path folder;
+};
+} // namespace
+
 TEST(ProgramRun, TheRendererPresentsEveryFrameHeadless)
 {
     // A user folder of the test's own, kept after the run for the call log.
-    const std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("corv-render-home-" + std::to_string(getpid()));
-    std::filesystem::create_directories(home);
-    struct SRemoveAtEnd
-    {
-        std::filesystem::path folder;
-        ~SRemoveAtEnd()
-        {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        }
-    } cleanup{home};
+    const SOwnHome own("corv-render-home-");
+    const std::filesystem::path& home = own.folder;
     const SCorvRun run =
         RunCorv({{"CORV_REPORT", "1"}, {"HOME", home.string()}, {"XDG_CONFIG_HOME", (home / ".config").string()}});
     ASSERT_EQ(run.status, 0) << run.output;
@@ -249,6 +262,59 @@ TEST(ProgramRun, TheRendererPresentsEveryFrameHeadless)
     EXPECT_NE(run.After("report: render: last frame: ").find("dropped records 0"), std::string::npos) << run.output;
 }
 
+// The physics kit starts first, routes the memory of the "Init" thread and
+// of every job worker, and the physics world steps at p_fps through every
+// unpaused frame.
+TEST(ProgramRun, ThePhysicsWorldStepsAtItsRateWithRoutersOnEveryWorker)
+{
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "30"}});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.Has("report: physics: kit started")) << run.output;
+    unsigned steps = 0;
+    int fps = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: physics: steps ").c_str(), "%u at p_fps %d", &steps, &fps), 2)
+        << run.output;
+    float worldTime = 0.0f;
+    ASSERT_EQ(std::sscanf(run.After("world time ").c_str(), "%f", &worldTime), 1) << run.output;
+    EXPECT_EQ(fps, 60);
+    EXPECT_GT(steps, 30u);
+    EXPECT_NEAR(float(steps), worldTime * float(fps), 1.0f) << run.output;
+
+    const unsigned workers = CJobManager::WorkerCountFor(QNSys::GetLogicalProcessorCount());
+    unsigned installed = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: physics: routers installed ").c_str(), "%u", &installed), 1)
+        << run.output;
+    EXPECT_EQ(installed, workers + 3) << "main, Init, the streaming thread and every worker\n" << run.output;
+    EXPECT_TRUE(run.Has("now on: Async IO thread 1, job thread " + std::to_string(workers) + ", main 1\n"))
+        << run.output;
+    EXPECT_EQ(run.After("Stand-ins: ").find("physics"), std::string::npos) << run.output;
+}
+
+TEST(ProgramRun, ThePhysicsSnapshotCommandWritesBelowTheProgramFolderOnly)
+{
+    const std::string name = "corv-physics-snapshot-" + std::to_string(getpid()) + ".xml";
+    const std::filesystem::path written = std::filesystem::path(CORV_PROGRAM).parent_path() / name;
+    const std::filesystem::path outside = std::filesystem::temp_directory_path() / name;
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("corv-physics-" + std::to_string(getpid()) + ".cfg");
+    {
+        std::ofstream out(file);
+        out << "p_debug_world_snapshot " << outside.string() << "\n";
+        out << "p_debug_world_snapshot " << name << "\n";
+    }
+    const SCorvRun run = RunCorv({{"CORV_AUTO_QUIT_FRAMES", "20"}}, "-autoexec:" + file.string());
+    std::filesystem::remove(file);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(outside)) << "an absolute path is refused";
+    ASSERT_TRUE(std::filesystem::exists(written)) << run.output;
+    std::ifstream in(written);
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::filesystem::remove(written);
+    EXPECT_EQ(xml.rfind("<physicsWorld ", 0), 0u) << xml;
+    EXPECT_NE(xml.find("<layer index=\"8\" label=\"player\" mask=\"0x403A0029\""), std::string::npos) << xml;
+}
+
 TEST(ProgramRun, BothRestartsRunFromTheConsoleAndFramesFollowThem)
 {
     const std::filesystem::path folder = std::filesystem::path(CORV_PROGRAM).parent_path();
@@ -276,4 +342,44 @@ TEST(ProgramRun, BothRestartsRunFromTheConsoleAndFramesFollowThem)
         EXPECT_TRUE(run.Has("report: render: streaming: ")) << run.output;
         EXPECT_FALSE(run.Has("gpu: ")) << run.output;
     }
+}
+
+TEST(ProgramRun, TextureFilesLoadAndAScreenshotIsWrittenOnRequest)
+{
+    const SOwnHome own("corv-shot-home-");
+    const std::filesystem::path& home = own.folder;
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
+                                  {"CORV_SCREENSHOT_FRAMES", "3"},
+                                  {"CORV_FIXED_FRAME", "0.02"},
+                                  {"HOME", home.string()},
+                                  {"XDG_CONFIG_HOME", (home / ".config").string()}});
+    ASSERT_EQ(run.status, 0) << run.output;
+    // The font pages (PNG) and the generated cube (DDS) became GPU records
+    // with their images' sizes, formats and levels.
+    EXPECT_TRUE(run.Has("\"data\\fonts_unicode\\generic_0.png\": 256x256, format 13, mips 1, type 2\n")) << run.output;
+    EXPECT_TRUE(run.Has("\"data\\fonts_unicode\\tobrin_30_0.png\": 512x256, format 13, mips 1, type 2\n"))
+        << run.output;
+    EXPECT_TRUE(run.Has("\"data\\black_cube.dds\": 1x1, format 15, mips 1, type 3\n")) << run.output;
+    EXPECT_FALSE(run.Has("refused")) << run.output;
+    EXPECT_TRUE(run.Has("report: render: textures: described by thumbnails 0, resident ")) << run.output;
+    EXPECT_EQ(run.After("report: render: screenshots "), "1, files written 1") << run.output;
+
+    // One PNG of the output size in the user's screenshot folder.
+    std::vector<std::filesystem::path> pictures;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+        if (entry.path().extension() == ".png")
+            pictures.push_back(entry.path());
+    ASSERT_EQ(pictures.size(), 1u) << run.output;
+    EXPECT_EQ(pictures[0].parent_path().filename(), "screenshots");
+    EXPECT_EQ(pictures[0].filename().string().rfind("screen_00 ", 0), 0u) << pictures[0];
+    std::ifstream file(pictures[0], std::ios::binary);
+    unsigned char header[24] = {};
+    file.read(reinterpret_cast<char*>(header), sizeof(header));
+    auto bigEndian = [&](int at) {
+        return uint32_t(header[at]) << 24 | uint32_t(header[at + 1]) << 16 | uint32_t(header[at + 2]) << 8 |
+               header[at + 3];
+    };
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(header + 1), 3), "PNG");
+    EXPECT_EQ(bigEndian(16), 1024u);
+    EXPECT_EQ(bigEndian(20), 768u);
 }
