@@ -3,6 +3,7 @@
 #include "core/MessageSink.h"
 #include "filesystem/FileSystem.h"
 #include "program/WorldService.h"
+#include "render/SceneRenderParams.h"
 #include "script/ScriptSystem.h"
 #include "world/Entity.h"
 #include "world/World.h"
@@ -54,6 +55,13 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
                                    String(foliage != nullptr ? foliage : ""));
     world->OnMapStateLoad(world->GetCurrentMapStateName());
     StartSounds(*world, level.GetValue("Sounds"));
+    if (m_scene != nullptr)
+    {
+        const CScriptObject flare = level.GetValue("LensFlare");
+        const char* flareName = flare.IsTable() ? flare.GetString("Name") : nullptr;
+        m_scene->SetLensFlareParams(String(flareName != nullptr ? flareName : ""),
+                                    flare.IsTable() ? flare.GetFloat("Intensity") : 0.0f);
+    }
     ++m_loads;
     result.message = String();
     return true;

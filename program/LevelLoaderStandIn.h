@@ -6,7 +6,7 @@
 // QAreaLoader natives will. It runs the level's description script
 // "data/levels/NAME/NAME.nut" (tools/levelgen writes it: a table of areas,
 // map states, the initial state, sector and foliage files and placed
-// objects) and loads the areas at once through the world's delayed area
+// objects, the sun's lens flare) and loads the areas at once through the world's delayed area
 // load, between the map-state hooks a level load runs (OnMapStateUnload of
 // the state before, OnMapStateLoad of the state after). The next load
 // replaces the level; the world's destruction at shutdown removes it. Any
@@ -32,6 +32,7 @@ class CWorld;
 
 #include <cstdint>
 
+class CSceneRenderParams;
 class CWorldService;
 
 // The sounds a level places, as the loader starts them.
@@ -54,6 +55,10 @@ public:
     explicit CLevelLoaderStandIn(CWorldService& world) : m_world(world) {}
     // Not owned; null: no level sounds. Must outlive the loader's loads.
     void SetLevelSounds(ILevelSounds* sounds) { m_sounds = sounds; }
+    // Where a level's sun flare ("LensFlare": Name and Intensity; none
+    // without) is set, as the scripts' SetLensFlareParams does. Not owned;
+    // null sets nothing.
+    void SetSceneParams(CSceneRenderParams* scene) { m_scene = scene; }
 
     // Builds the sample level under name (IsSampleLevel must answer true);
     // false, with result's message, when it could not.
@@ -72,6 +77,7 @@ private:
     CWorldService& m_world;
     ILevelSounds* m_sounds = nullptr;
     uint32_t m_soundsStarted = 0;
+    CSceneRenderParams* m_scene = nullptr;
     uint32_t m_loads = 0;
     uint32_t m_failures = 0;
 };

@@ -47,6 +47,7 @@
 #include "program/ProgramSwitches.h"
 #include "program/RecorderGame.h"
 #include "program/ResourceSystemService.h"
+#include "program/SceneService.h"
 #include "program/ScriptService.h"
 #include "program/SoundLinks.h"
 #include "program/SoundService.h"
@@ -104,7 +105,7 @@ int main(int argc, char** argv)
     CRenderWiring render(system, jobs, switches.report, &physics);
     render.SetScreenshotFrame(switches.screenshotFrame);
     IRendererService& renderer = render.GetRendererService();
-    standIns.Add("renderer's deferred, shadow and post-processing passes, lens-flare definitions");
+    standIns.Add("renderer's deferred, shadow and post-processing passes");
     report.AddSection("render", [&render](CReportWriter& out) { render.Report(out); });
 
     // The world, built on the Init thread, and its answers to the
@@ -192,14 +193,20 @@ int main(int argc, char** argv)
     CCurvesManager curves(&curveFormat);
     SetCurvesManager(&curves);
     CCurvesAnimationService animation(curves);
+    // The scene: the type registry and the lens-flare definitions, which the
+    // Init thread loads from the scripts folder.
+    CSceneService scene(scripts.GetScriptSystem(), resourceSystem.textures, world);
+    report.AddSection("scene", [&scene](CReportWriter& out) { scene.Report(out); });
     // The scene rendering parameters reach the curves (the sun curve), the
-    // textures and the resource set's default cube; no lens-flare
-    // definitions exist yet, so the sun has no flare.
+    // textures, the resource set's default cube and the lens-flare
+    // definitions (the sun's flare); the map stand-in sets the level's flare.
     SSceneParamsServices sceneServices;
     sceneServices.curves = &curves;
     sceneServices.textures = &resourceSystem.textures;
     sceneServices.resourceSet = &resourceSystem.resourceSet;
+    sceneServices.flares = &scene.GetLensFlareLibrary();
     render.SetSceneServices(sceneServices);
+    levelLoader.SetSceneParams(&render.GetSceneParams());
     COptionFileHooks optionHooks(resourceService, events);
     COptionFiles options(localisation, fileSystem, system.GetLanguages(), optionHooks);
     world.GetServices().curves = &curves;
@@ -240,6 +247,7 @@ int main(int argc, char** argv)
     services.ui = &pictures;
     services.world = &world;
     services.physics = &physics;
+    services.scene = &scene;
 
     // The console window and the system commands, on the application object
     // and the event bus; before start-up runs any command file. The "map"

@@ -137,6 +137,15 @@ TEST(ProgramLevelRun, MapSampleLoadsTheGeneratedLevelAndTicksIt)
     EXPECT_NE(run.After("report: media: sound: engine banks 3, instances 1, ").find("audible ambient 1"),
               std::string::npos)
         << run.output;
+    // Start-up built the type registry and loaded the sample lens-flare
+    // definitions from the scripts folder; the level named the sun's flare,
+    // which then was queued every frame.
+    EXPECT_TRUE(run.Has("report: scene: types 49, classes 10")) << run.output;
+    EXPECT_TRUE(run.Has("report: scene: lens-flare definitions 1 from "
+                        "data/scriptsbin64/gameplay/const/LensFlareDefinitions.nut: sun"));
+    const std::string sun = run.After("report: scene: lens flare sun: 6 elements, 1 users, drawn ");
+    ASSERT_FALSE(sun.empty()) << run.output;
+    EXPECT_GT(std::stoi(sun), 0);
 }
 
 TEST(ProgramLevelRun, TheBenchmarkLoadsTheSameLevelUnderItsName)
