@@ -7,6 +7,8 @@
 #include "filesystem/FileWriterContainer.h"
 #include "navigation/WaypointGraph.h"
 
+#include <cmath>
+
 namespace PathLib
 {
     namespace
@@ -91,7 +93,9 @@ namespace PathLib
             link.cost = in.Get<float>();
             const uint16_t a = in.Get<uint16_t>();
             const uint16_t b = in.Get<uint16_t>();
-            ok = in.Ok() && a < nodeCount && b < nodeCount;
+            // A cost is a length: a negative or NaN one would let a search
+            // improve nodes for ever.
+            ok = in.Ok() && a < nodeCount && b < nodeCount && link.cost >= 0.0f && std::isfinite(link.cost);
             if (ok)
             {
                 link.a = &m_nodes[a];

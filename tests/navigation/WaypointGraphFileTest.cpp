@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -124,6 +125,12 @@ namespace
             SRecord r;
             r.Put(uint16_t(2)).Put(uint16_t(1)).Node(4, {}, {0}).Node(4, {}, {0}).Link(4, 1, 0, 2).Put(int32_t(0));
             cases.push_back({"node id = N", r.bytes});
+        }
+        for (float cost : {-1.0f, std::nanf(""), INFINITY})
+        {
+            SRecord r;
+            r.Put(uint16_t(2)).Put(uint16_t(1)).Node(4, {}, {0}).Node(4, {}, {0}).Link(4, cost, 0, 1).Put(int32_t(0));
+            cases.push_back({"bad cost", r.bytes});
         }
         const std::vector<uint8_t> whole = ThreeNodes().bytes;
         for (size_t cut : {size_t(0), size_t(1), size_t(3), size_t(10), size_t(21), whole.size() - 13, whole.size() - 1})
