@@ -296,6 +296,25 @@ namespace PathLib
 
     void CWaypointGraph::Compact()
     {
+        // A link cannot outlive a dropped end: it goes too.
+        auto dropped = [&](const CPathNode* end) {
+            return end != nullptr && end->id < 0x10000 && (end->flags & GraphFlags::REMOVED);
+        };
+        for (CPathLink& link : m_links)
+            if (dropped(link.a) || dropped(link.b))
+                link.flags |= GraphFlags::REMOVED;
+        for (const SSetEntry& entry : m_sets)
+            for (CPathLink* link : entry.set->m_links)
+                if (dropped(link->a) || dropped(link->b))
+                {
+                    link->flags |= GraphFlags::REMOVED;
+                    if (link->a)
+                        link->a->RemoveLink(link);
+                    if (link->b && link->b != link->a)
+                        link->b->RemoveLink(link);
+                    link->a = link->b = nullptr;
+                }
+
         // Links: take the removed ones out of their ends' lists, then move
         // the kept ones down and re-point every list entry.
         TGraphArray<uint32_t> remap;
@@ -319,8 +338,15 @@ namespace PathLib
         const uintptr_t linkBase = reinterpret_cast<uintptr_t>(m_links.Data());
         const uint32_t linkCount = m_links.Count();
         ForEachNode([&](CPathNode& node) {
-            for (CPathLink*& entry : node.links)
-                Repoint(entry, linkBase, linkCount, m_links.Data(), [&](uint32_t i) { return remap[i]; });
+            for (uint32_t e = 0; e < node.links.Count();)
+            {
+                Repoint(node.links[e], linkBase, linkCount, m_links.Data(), [&](uint32_t i) { return remap[i]; });
+                // A removed link listed twice keeps its second entry.
+                if (node.links[e] == nullptr)
+                    node.links.RemoveAt(e);
+                else
+                    ++e;
+            }
         });
         for (uint32_t j = 0; j < linkCount; ++j)
             if (remap[j] != UINT32_MAX && remap[j] != j)
@@ -334,8 +360,7 @@ namespace PathLib
         kept = 0;
         for (uint32_t i = 0; i < m_nodes.Count(); ++i)
             remap[i] = (m_nodes[i].flags & GraphFlags::REMOVED) ? UINT32_MAX : kept++;
-        const bool dropped = kept != m_nodes.Count();
-        if (!dropped)
+        if (kept == m_nodes.Count())
             return;
         const uintptr_t nodeBase = reinterpret_cast<uintptr_t>(m_nodes.Data());
         const uint32_t nodeCount = m_nodes.Count();

@@ -103,6 +103,19 @@ namespace PathLib
             }
             link.extraCost = 0.0f;
         }
+        // Every listed link must have the node as an end, once: the edits
+        // (DetachLinks, Compact, the searches) rely on it.
+        for (uint32_t i = 0; i < nodeCount && ok; ++i)
+        {
+            const CPathNode& node = m_nodes[i];
+            for (uint32_t e = 0; e < node.links.Count() && ok; ++e)
+            {
+                const CPathLink* link = node.links[e];
+                ok = link->a == &node || link->b == &node;
+                for (uint32_t earlier = 0; earlier < e && ok; ++earlier)
+                    ok = node.links[earlier] != link;
+            }
+        }
         const int32_t stamp = in.Get<int32_t>();
         if (!ok || !in.Ok())
         {

@@ -126,6 +126,17 @@ namespace
             r.Put(uint16_t(2)).Put(uint16_t(1)).Node(4, {}, {0}).Node(4, {}, {0}).Link(4, 1, 0, 2).Put(int32_t(0));
             cases.push_back({"node id = N", r.bytes});
         }
+        {
+            SRecord r;
+            r.Put(uint16_t(3)).Put(uint16_t(1)).Node(4, {}, {0}).Node(4, {}, {0}).Node(4, {}, {0});
+            r.Link(4, 1, 0, 1).Put(int32_t(0));
+            cases.push_back({"a link listed by a node that is no end", r.bytes});
+        }
+        {
+            SRecord r;
+            r.Put(uint16_t(2)).Put(uint16_t(1)).Node(4, {}, {0, 0}).Node(4, {}, {0}).Link(4, 1, 0, 1).Put(int32_t(0));
+            cases.push_back({"a link listed twice", r.bytes});
+        }
         for (float cost : {-1.0f, std::nanf(""), INFINITY})
         {
             SRecord r;

@@ -246,6 +246,23 @@ namespace
             ExpectConsistent(f.graph);
             EXPECT_TRUE(f.graph.Validate());
         }
+        // A removed node whose links were not marked: they go with it, also
+        // a set's link to it.
+        {
+            CGraphFixture f;
+            FillGraph(f.graph, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{0, 1}, {1, 2}});
+            CNodeSet set;
+            set.Register(f.graph);
+            CPathNode* n = set.AddNode(f.graph, {0, 2, 0}, GraphFlags::WIDE);
+            set.CreateLink(f.graph, n, &f.graph.Node(2), GraphFlags::WIDE, -1.0f);
+            f.graph.Node(2).flags |= GraphFlags::REMOVED;
+            f.graph.Compact();
+            EXPECT_EQ(f.graph.NodeCount(), 2u);
+            EXPECT_EQ(f.graph.LinkCount(), 1u);
+            EXPECT_TRUE(n->links.Empty());
+            ExpectConsistent(f.graph);
+            set.Unregister(f.graph);
+        }
         // A removed link missing from its second end's list: only the first
         // end's list changes.
         {
