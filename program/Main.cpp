@@ -98,8 +98,9 @@ int main(int argc, char** argv)
 
     // The renderer on the render device on the null GPU.
     CRenderWiring render(system, jobs, switches.report);
+    render.SetScreenshotFrame(switches.screenshotFrame);
     IRendererService& renderer = render.GetRendererService();
-    standIns.Add("renderer's frame passes and texture decoding");
+    standIns.Add("renderer's frame passes");
     report.AddSection("render", [&render](CReportWriter& out) { render.Report(out); });
 
     // The world, built on the Init thread, and its answers to the
@@ -267,6 +268,7 @@ int main(int argc, char** argv)
             input.OnFrame();
             messages.DeliverToConsole(consoleWiring.GetConsole());
             autoQuit.OnFrame(system);
+            render.OnFrame(system.GetFrameCounter());
         },
         [&] { report.Print(stderr); });
 

@@ -13,6 +13,16 @@ bool IsOn(const char* value)
     return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
 }
 
+// A positive whole number of frames; 0 for anything else.
+long ReadFrameCount(const char* text)
+{
+    if (text == nullptr)
+        return 0;
+    char* end = nullptr;
+    const long frames = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && frames > 0 ? frames : 0;
+}
+
 } // namespace
 
 SProgramSwitches SProgramSwitches::Read(const std::function<const char*(const char*)>& lookup)
@@ -31,13 +41,8 @@ SProgramSwitches SProgramSwitches::Read(const std::function<const char*(const ch
         if (end != text && *end == '\0' && std::isfinite(seconds) && seconds > 0.0f && seconds <= 1.0f)
             switches.fixedFrameSeconds = seconds;
     }
-    if (const char* text = lookup("CORV_AUTO_QUIT_FRAMES"))
-    {
-        char* end = nullptr;
-        const long frames = std::strtol(text, &end, 10);
-        if (end != text && *end == '\0' && frames > 0)
-            switches.autoQuitFrames = frames;
-    }
+    switches.autoQuitFrames = ReadFrameCount(lookup("CORV_AUTO_QUIT_FRAMES"));
+    switches.screenshotFrame = ReadFrameCount(lookup("CORV_SCREENSHOT_FRAMES"));
     if (const char* text = lookup("CORV_INSTANCE_LOCK"))
         switches.instanceLock = text;
     return switches;

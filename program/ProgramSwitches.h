@@ -15,6 +15,8 @@
 //                           beside a game a user plays)
 //   CORV_FORCE_CRASH=1      crash right after start-up made the program's
 //                           folder current (the crash report's test)
+//   CORV_SCREENSHOT_FRAMES=N at frame N the renderer takes one PNG screenshot
+//                           of the output size into the screenshot folder
 
 #include <functional>
 #include <string>
@@ -31,6 +33,8 @@ struct SProgramSwitches
     // Empty: the program's own lock name.
     std::string instanceLock;
     bool forceCrash = false;
+    // 0: none.
+    long screenshotFrame = 0;
 
     // Reads the switches through lookup (the environment by default); a
     // value that does not parse, or is out of range, leaves its switch off.

@@ -13,13 +13,27 @@
 
 namespace
 {
-SRendererServices MakeServices(CJobManager& jobs, IRendererHost& host, bool openGl)
+SRendererServices MakeServices(CJobManager& jobs, IRendererHost& host, bool openGl, ITextureDecoder& decoder,
+                               CDisplayGroupLibrary& displayGroups)
 {
     SRendererServices services;
     services.jobs = &jobs;
     services.host = &host;
     services.windowExStyle = openGl ? win::WS_EX_OPENGL_CONTEXT : 0;
+    services.decoder = &decoder;
+    services.displayGroups = &displayGroups;
     return services;
+}
+
+// Texture records with an image on the device.
+uint32_t CountResidentTextures(CRenderer& renderer)
+{
+    uint32_t resident = 0;
+    for (uint32_t i = 1; i < renderer.GetTextureCount(); ++i)
+        if (const STexture* texture = renderer.FindTexture(uint16_t(i));
+            texture != nullptr && (texture->mainImage.view || texture->secondImage.view))
+            ++resident;
+    return resident;
 }
 
 // OpenGL when a usable context opens; null (said once) otherwise.
@@ -47,10 +61,23 @@ std::unique_ptr<gpu::CGlBackend> OpenGl()
 CRenderWiring::CRenderWiring(CSystem& system, CJobManager& jobs, bool recordCalls)
     : m_system(system), m_jobs(jobs), m_gl(OpenGl()),
       m_backend(m_gl ? static_cast<gpu::IBackend&>(*m_gl) : m_null), m_host(system),
-      m_renderer(m_device, MakeServices(jobs, m_host, m_gl != nullptr))
+      m_renderer(m_device, MakeServices(jobs, m_host, m_gl != nullptr, m_decoder, m_displayGroups))
 {
+    m_device.SetImageWriter(&m_imageWriter);
     m_gpu.SetMessageHook([](const std::string& text) { ReportMessage("%s", text.c_str()); });
     m_null.Log().SetEnabled(recordCalls && !m_gl);
+}
+
+void CRenderWiring::OnFrame(uint32_t frameCounter)
+{
+    if (m_screenshotFrame <= 0 || long(frameCounter) != m_screenshotFrame)
+        return;
+    SScreenshotRequest request;
+    request.width = m_renderer.GetOutputWidth();
+    request.height = m_renderer.GetOutputHeight();
+    request.grid = 1;
+    request.flags = SCREENSHOT_PNG;
+    m_renderer.WriteScreenshotRequest(request);
 }
 
 void CRenderWiring::Report(CReportWriter& out)
@@ -76,6 +103,18 @@ void CRenderWiring::Report(CReportWriter& out)
              renderer.GetDisplayChanges(true), static_cast<unsigned long long>(renderer.GetFramesSinceDisplayChange()));
     out.Line("records: geometry %u, shaders %u, textures %u, constant buffers %u", renderer.GetGeometryCount(),
              renderer.GetShaderCount(), renderer.GetTextureCount(), renderer.GetConstantBufferCount());
+    out.Line("textures: described by thumbnails %u, resident %u, streamed %u, evicted %llu",
+             renderer.GetThumbnailCache().Count(), CountResidentTextures(renderer),
+             renderer.GetResidency().GetStreamingList().Count(),
+             static_cast<unsigned long long>(renderer.GetResidency().GetEvictedCount()));
+    // The first texture records with what their images gave them.
+    constexpr uint32_t kListedTextures = 16;
+    for (uint32_t i = 1; i < std::min(renderer.GetTextureCount(), kListedTextures + 1); ++i)
+        if (const STexture* texture = renderer.FindTexture(uint16_t(i)); texture != nullptr)
+            out.Line("texture %u \"%s\": %ux%u, format %u, mips %u, type %u%s", i, texture->fileName.GetText(),
+                     texture->width, texture->height, texture->format, texture->mipCount, texture->type,
+                     texture->currentView ? "" : ", no image");
+    out.Line("screenshots %u, files written %u", renderer.GetScreenshotFilesWritten(), m_imageWriter.GetFilesWritten());
     int32_t counters[3];
     renderer.GetStreamingCounters(counters);
     out.Line("streaming: loads done %u, outstanding loads %d, releases %d, waiting %d",

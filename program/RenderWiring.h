@@ -7,9 +7,11 @@
 // the renderer in the application object, the variable handlers, the
 // console and the world. With the report on, the null back-end records its
 // calls and the report writes the last presented frame's calls to
-// "gpu_last_frame.log" in the user folder. Main thread; the window layer is
-// started before.
+// "gpu_last_frame.log" in the user folder. Texture files decode through the
+// image layer (DDS, PNG/JPEG/BMP, TGA) and captures are written as DDS or
+// PNG. Main thread; the window layer is started before.
 
+#include "platform/drivers/DisplayGroupLibrary.h"
 #include "platform/drivers/NvApiLibrary.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/gl/GlBackend.h"
@@ -17,6 +19,8 @@
 #include "program/RendererService.h"
 #include "render/Renderer.h"
 #include "render/device/RenderDevice.h"
+#include "render/device/TargetImageWriter.h"
+#include "render/device/TextureImageDecoder.h"
 
 #include <memory>
 
@@ -47,10 +51,16 @@ public:
     IConsoleRenderer& GetConsoleRenderer() { return m_console; }
     IRenderFrameRecord& GetFrameRecord() { return m_frameRecord; }
 
-    // Back-end, adapter, level, sizes, frames, restarts, records, streaming
-    // and the call log's file. Main thread, while the device still exists;
-    // waits for the frame in flight first, so its counts and call log are
-    // whole.
+    // frame: the frame number at which one PNG screenshot of the output
+    // size is requested (CORV_SCREENSHOT_FRAMES); 0 none.
+    void SetScreenshotFrame(long frame) { m_screenshotFrame = frame; }
+    // Once a frame on the main thread, with the application's frame counter.
+    void OnFrame(uint32_t frameCounter);
+
+    // Back-end, adapter, level, sizes, frames, restarts, records, texture
+    // residency, screenshots, streaming and the call log's file. Main
+    // thread, while the device still exists; waits for the frame in flight
+    // first, so its counts and call log are whole.
     void Report(CReportWriter& out);
 
 private:
@@ -62,10 +72,15 @@ private:
     gpu::CDevice m_gpu{m_backend};
     CNvApiLibrary m_nvapi;
     CRenderDevice m_device{m_gpu, &m_nvapi};
+    CTextureImageDecoder m_decoder;
+    // No display library is shipped: it stays unloaded.
+    CDisplayGroupLibrary m_displayGroups;
+    CTargetImageWriter m_imageWriter;
     CRendererHost m_host;
     CRenderer m_renderer;
     CRendererService m_service{m_renderer};
     CRenderCommandSink m_commands{m_renderer};
     CConsoleRenderer m_console{m_renderer};
     CRenderFrameRecord m_frameRecord{m_renderer};
+    long m_screenshotFrame = 0;
 };

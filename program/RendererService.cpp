@@ -30,6 +30,11 @@ void CRendererService::SubmitFrame(bool useRealTime)
     m_renderer.SubmitFrame(useRealTime);
 }
 
+void CRendererService::LoadThumbnailCache()
+{
+    m_renderer.LoadThumbnailCache();
+}
+
 bool CRendererService::IsTextureLoaded(void* texture)
 {
     return texture == nullptr || m_renderer.IsTextureLoaded(*static_cast<CTextureRes*>(texture));
@@ -116,6 +121,11 @@ void CConsoleRenderer::RequestRestart(int32_t kind)
         m_renderer.RequestDisplayChange(uint32_t(kind));
 }
 
+void CConsoleRenderer::RequestUnstreamTextures()
+{
+    m_renderer.RequestUnstreamTextures();
+}
+
 void CRenderFrameRecord::SetCameraData(const SCameraFrameData& camera)
 {
     SRenderCameraBlock& block = m_renderer.GetMainFrame().camera;
@@ -189,4 +199,9 @@ void CRendererHost::PostViewportResized()
 void CRendererHost::UpdateMouseWindowRect()
 {
     m_system.GetServices().mouse->UpdateWindowRect();
+}
+
+String CRendererHost::GetScreenshotFolder()
+{
+    return m_system.GetScreenshotFolder();
 }

@@ -42,6 +42,10 @@ public:
     void SetSafeRegionRatio(float ratio) override;
     // The two vertex pools the renderer owns (its flare buffers).
     void ReleaseResources() override;
+    // The thumbnail index at start-up; nothing is ever added to it, so there
+    // is nothing to save.
+    void LoadThumbnailCache() override;
+    void SaveThumbnailCache() override {}
     void FlushFrame(bool stopStreaming) override;
     void Shutdown() override;
 
@@ -72,6 +76,7 @@ public:
     uint32_t GetViewportHeight() override;
     // 1 "vid_restart", 2 "vid_restart_full"; other kinds are ignored.
     void RequestRestart(int32_t kind) override;
+    void RequestUnstreamTextures() override;
 
 private:
     CRenderer& m_renderer;
@@ -103,6 +108,7 @@ public:
     void GetFrameTimes(float times[4]) override;
     void PostViewportResized() override;
     void UpdateMouseWindowRect() override;
+    String GetScreenshotFolder() override;
 
 private:
     CSystem& m_system;

@@ -3,6 +3,7 @@
 #include "app/ErrorSystem.h"
 #include "app/System.h"
 #include "program/WorldService.h"
+#include "render/util/RenderMath.h"
 #include "world/EntityCamera.h"
 #include "world/World.h"
 
@@ -93,8 +94,10 @@ bool CWorldTextCamera::ProjectPointToScreen(const Vec3& point, Vec2& screen)
 
 float CWorldTextCamera::GetStereoShift(float depth)
 {
+    // The renderer's stereo separation, with the camera's near plane as the
+    // depth below which nothing shifts.
     const CEntityCamera* camera = m_world.GetCamera();
-    return camera != nullptr ? camera->GetStereoShift(depth) : 0.0f;
+    return camera != nullptr ? StereoSeparation(depth, camera->GetNear()) : 0.0f;
 }
 
 String CRecorderWorld::GetCurrentMapStateName()

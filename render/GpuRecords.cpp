@@ -165,9 +165,9 @@ bool CreateTextureWithView(gpu::CDevice& gpu, STextureImage& image, uint32_t wid
 }
 
 bool CreateTextureFromFileData(gpu::CDevice& gpu, ITextureDecoder& decoder, STextureImage& image,
-                               const uint8_t* bytes, uint32_t size, uint32_t skipMips)
+                               const uint8_t* bytes, uint32_t size, uint32_t skipMips, std::string& reason)
 {
-    if (decoder.Decode(gpu, bytes, size, skipMips, image))
+    if (decoder.Decode(gpu, bytes, size, skipMips, image, reason))
         return true;
     image = STextureImage();
     if (size != kRawImageBytes)

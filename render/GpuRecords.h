@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class CMutex;
 
@@ -166,18 +167,21 @@ struct SConstantBuffer
     }
 };
 
-// Decodes texture file data (DDS, the image codecs, TGA). The texture-image
-// layer provides the real one; the default refuses everything. Called on the
-// "AsyncIO" thread and at start-up; must only create objects on the device.
+// Decodes texture file data (DDS, the image codecs, TGA). The real one is
+// CTextureImageDecoder (device/TextureImageDecoder.h); the default refuses
+// everything. Called on the "AsyncIO" thread and at start-up; must only
+// create objects on the device.
 class ITextureDecoder
 {
 public:
     virtual ~ITextureDecoder() = default;
     // Fills image (texture, view, byte size) from the bytes, skipping
-    // skipMips top levels; false, with image empty, when it cannot.
+    // skipMips top levels; false, with image empty and reason set, when it
+    // cannot.
     virtual bool Decode(gpu::CDevice& gpu, const uint8_t* bytes, uint32_t size, uint32_t skipMips,
-                        STextureImage& image)
+                        STextureImage& image, std::string& reason)
     {
+        reason = "no texture decoder";
         return false;
     }
 };
@@ -200,9 +204,10 @@ gpu::BufferHandle CreateIndexBuffer(gpu::CDevice& gpu, const void* data, uint32_
 bool CreateTextureWithView(gpu::CDevice& gpu, STextureImage& image, uint32_t width, uint32_t height,
                            uint8_t formatCode, const void* data, uint32_t rowPitch);
 // Decoder first; when it fails and the data are exactly a raw 512 x 256
-// picture of 4-byte texels (the save image), the texels themselves.
+// picture of 4-byte texels (the save image), the texels themselves. On
+// failure reason holds the decoder's.
 bool CreateTextureFromFileData(gpu::CDevice& gpu, ITextureDecoder& decoder, STextureImage& image,
-                               const uint8_t* bytes, uint32_t size, uint32_t skipMips);
+                               const uint8_t* bytes, uint32_t size, uint32_t skipMips, std::string& reason);
 void ReleaseImage(gpu::CDevice& gpu, STextureImage& image);
 void MoveImage(gpu::CDevice& gpu, STextureImage& target, STextureImage& source);
 // size rounded up to whole 16-byte registers.

@@ -96,4 +96,7 @@ struct SRenderFrameData
     float texturesInRange = 40.0f;
     // Game time, game delta, real time, real delta.
     float frameTimes[4] = {};
+    // The frame's 25 post-processing words (three groups of 14, 6 and 5),
+    // which a save image's request replaces while it renders.
+    uint32_t postProcess[25] = {};
 };

@@ -25,6 +25,7 @@ CRenderer::CRenderer(CRenderDevice& device, const SRendererServices& services)
     m_shaders[0].allocated = 1;
     m_textures[0].allocated = 1;
     m_constants[0].allocated = 1;
+    m_asyncIO.SetThumbnailPath([this](const String& fileName) { return ThumbnailFileName(fileName); });
 }
 
 CRenderer::~CRenderer()

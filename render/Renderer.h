@@ -40,6 +40,9 @@
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderTarget.h"
 #include "render/streaming/AsyncIO.h"
+#include "render/streaming/TextureResidency.h"
+#include "render/streaming/TextureThumbCache.h"
+#include "render/util/Screenshot.h"
 #include "resources/RenderServices.h"
 #include "app/IJob.h"
 
@@ -49,6 +52,7 @@
 #include <set>
 #include <string>
 
+class CDisplayGroupLibrary;
 class CFileSystem;
 class CJobManager;
 class CRenderer;
@@ -99,6 +103,8 @@ struct SRendererServices
     IRenderVideoPlayer* video = nullptr;
     IPhysicsService* physics = nullptr;
     ITextureDecoder* decoder = nullptr;
+    // AMD's display library (display groups); null or not loaded: none.
+    CDisplayGroupLibrary* displayGroups = nullptr;
     // The window layer's extended style for the game window (a GL back-end
     // asks for a GL-capable window).
     uint32_t windowExStyle = 0;
@@ -147,6 +153,9 @@ public:
     // quiet: do not take the output size from r_fullscreen_modes.
     void ReadDisplaySettings(bool quiet);
     void UpdateHudRegion();
+    // In full screen, the preferred monitor of an AMD display group of the
+    // output size becomes the HUD region.
+    void ApplyDisplayGroup();
     void ChooseTextureQuality();
     void CreateRenderTargets();
     void ReleaseTargetViews();
@@ -228,6 +237,45 @@ public:
                                   const uint16_t* indices, bool dynamic, bool ownerUploads);
     // Two-level textures back to their reduced images.
     void DropFullTextureImages();
+
+    // --- Thumbnails and residency (Renderer_residency.cpp) -------------------
+    // Reads the thumbnail index through the file system (main thread, before
+    // the renderer starts); the number of entries.
+    uint32_t LoadThumbnailCache();
+    const CTextureThumbCache& GetThumbnailCache() const { return m_thumbs; }
+    // The file a two-level texture's reduced image is read from.
+    String ThumbnailFileName(const String& fileName) const;
+    // Render job, per frame after the bucket fill: texture distances from the
+    // render block's draw records and remaps, the streaming list, eviction
+    // over the "r_tex_lru_size" budget, and the unstream request.
+    void UpdateTextureResidency();
+    // Render job, after the fill: remapped textures show their replacements'
+    // images (borrowed).
+    void RefreshRemappedTextures();
+    // Any thread ("unstream_textures"): the next frame drops every full
+    // image of two-level textures.
+    void RequestUnstreamTextures() { m_unstreamRequest.store(true); }
+    CTextureResidency& GetResidency() { return m_residency; }
+
+    // --- Screenshots (Renderer_screenshot.cpp) --------------------------------
+    // Main thread: the render block's post-processing words with the screen
+    // blur and the radial blur cleared, as render command 7.
+    void QueueScreenshotPostProcess();
+    // Main thread: the save image request (grid 1, no flags); nothing while
+    // an earlier request is unreleased.
+    void RequestScreenshot(uint16_t width, uint16_t height, const float cameraOffset[3]);
+    // Main thread: a request with any words (a PNG file: SCREENSHOT_PNG).
+    void WriteScreenshotRequest(const SScreenshotRequest& request);
+    // Main thread: frees the save image (command 5 with the release flag).
+    void ReleaseScreenshot();
+    // Render job: carries out the pending request before the job's frame.
+    void TakeScreenshot();
+    // Any thread: the save image is in its buffer (acquire); the buffer
+    // (kSaveImageBytes, 8-bit RGBA, rows top down) stays until released.
+    bool IsScreenshotReady() const { return m_screenshotReady.load(std::memory_order_acquire) != 0; }
+    const uint8_t* GetScreenshotImage() const { return IsScreenshotReady() ? m_saveImage.get() : nullptr; }
+    // PNG screenshots taken so far.
+    uint32_t GetScreenshotFilesWritten() const { return m_screenshotFiles.load(); }
 
     // --- Records (tests, drawing code) ----------------------------------------
     SGeometryBuffer* FindGeometry(uint16_t handle) { return m_geometry.Find(handle); }
@@ -311,6 +359,9 @@ private:
     // Reports "<subject>: refused: <reason>" once per subject and reason.
     void ReportRefusal(const std::string& subject, const std::string& reason);
     void ChooseCurrentView(STexture& texture);
+    // A record prepared without a description (width 0) takes its main
+    // image's: size, mip count, type and format.
+    void TakeImageDescription(STexture& texture);
     uint32_t SkipMipsFor(const STexture& texture) const;
     uint16_t PrepareGeometry(CRenderingRes& mesh, const String& fileName, uint32_t format, uint32_t stride,
                              uint32_t vertexCount, uint32_t indexCount);
@@ -399,7 +450,6 @@ private:
 
     // Render side.
     TDynArray<std::pair<uint16_t, uint16_t>> m_remaps;
-    TDynArray<uint16_t> m_resident;
     uint16_t m_screenshotPending = 0;
     uint32_t m_screenshotRequest[7] = {};
     uint8_t m_screenshotView[112] = {};
@@ -424,4 +474,16 @@ private:
     bool m_queriesReady = false;
 
     CAsyncIO m_asyncIO;
+
+    // Thumbnails and residency.
+    CTextureThumbCache m_thumbs;
+    CTextureResidency m_residency;
+    std::atomic<bool> m_unstreamRequest{false};
+
+    // Screenshots: "requested" is written by the main thread, "ready" by the
+    // render job; the save system reads the image after "ready".
+    std::atomic<uint8_t> m_screenshotRequested{0};
+    std::atomic<uint8_t> m_screenshotReady{0};
+    std::unique_ptr<uint8_t[]> m_saveImage;
+    std::atomic<uint32_t> m_screenshotFiles{0};
 };

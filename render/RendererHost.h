@@ -9,6 +9,7 @@
 //
 // Threads: main thread (start-up, submission, display changes, shutdown).
 
+#include "core/String.h"
 #include "platform/win/WinTypes.h"
 
 class IRendererHost
@@ -33,4 +34,7 @@ public:
     // After a device reset re-created the objects: the shader constant
     // tables and the world entities' constant buffers upload again.
     virtual void OnDeviceRestored() {}
+    // Where PNG screenshots go (the user folder + "\screenshots"); empty:
+    // none are written.
+    virtual String GetScreenshotFolder() { return String(); }
 };

@@ -9,6 +9,8 @@
 #include "filesystem/FileSystem.h"
 #include "render/RenderCommands.h"
 #include "render/device/TextureFormat.h"
+#include "render/util/DisplayGroup.h"
+#include "core/Memory.h"
 #include "resources/ResourceServices.h"
 #include "resources/ShaderRes.h"
 #include "resources/TextureRes.h"
@@ -140,6 +142,33 @@ void CRenderer::UpdateHudRegion()
     m_hudRegion[1] = int32_t(float(m_outputHeight) * margin);
     m_hudRegion[2] = int32_t((1.0f - 2.0f * margin) * float(m_outputWidth));
     m_hudRegion[3] = int32_t((1.0f - 2.0f * margin) * float(m_outputHeight));
+    ApplyDisplayGroup();
+}
+
+void CRenderer::ApplyDisplayGroup()
+{
+    if (!IsFullScreen() || m_services.displayGroups == nullptr || m_output < 0 ||
+        uint32_t(m_output) >= m_outputs.Count())
+        return;
+    // The group's preferred monitor takes the HUD. The display device is
+    // the output's own name, the last word of "<adapter> <output>".
+    const std::string name = String(m_outputs[m_output].name).GetText();
+    const std::string primary = name.substr(name.rfind(' ') == std::string::npos ? 0 : name.rfind(' ') + 1);
+    SDisplayGroupInfo info;
+    int32_t count = 0;
+    SDisplayGroupMember* members = nullptr;
+    if (QueryDisplayGroup(*m_services.displayGroups, primary.c_str(), info, count, members, int32_t(m_outputWidth),
+                          int32_t(m_outputHeight)) == 1 &&
+        info.active != 0)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            if (members[i].preferred != 0)
+            {
+                std::memcpy(m_hudRegion, members[i].visible, sizeof(m_hudRegion));
+                break;
+            }
+    }
+    MemFree(members);
 }
 
 void CRenderer::ChooseTextureQuality()
@@ -228,14 +257,16 @@ void CRenderer::LoadDefaultTexture(STexture& texture, const char* name, uint8_t 
     const uint32_t size = reader->GetSize();
     TDynArray<uint8_t, TaggedAllocator<23>> bytes;
     bytes.Resize(size);
+    std::string reason = "shorter than its size";
     if (size == 0 || reader->Read(bytes.Data(), size) != size ||
-        !gpu_records::CreateTextureFromFileData(m_device.GetGpu(), m_decoder, texture.mainImage, bytes.Data(), size, 0))
+        !gpu_records::CreateTextureFromFileData(m_device.GetGpu(), m_decoder, texture.mainImage, bytes.Data(), size, 0,
+                                                reason))
     {
-        ReportRefusal(path.GetText(), "not a picture this program can read");
+        ReportRefusal(path.GetText(), reason);
         return;
     }
     texture.currentView = texture.mainImage.view;
-    texture.width = texture.height = texture.mipCount = 1;
+    TakeImageDescription(texture);
 }
 
 void CRenderer::CreateBuiltinResources()

@@ -170,8 +170,14 @@ void CRenderer::PlayCommand(uint32_t id, uint32_t size, const uint8_t* payload)
         // The marker text is not used; stereo rendering does not exist.
         break;
     case RC_SCREENSHOT:
-        if (ReadAt<uint32_t>(payload, 12) & 2)
+        if (ReadAt<uint32_t>(payload, 12) & SCREENSHOT_RELEASE)
+        {
+            // The save system is done with the image.
             m_screenshotPending = 0;
+            m_screenshotReady.store(0, std::memory_order_release);
+            m_saveImage.reset();
+            m_screenshotRequested.store(0, std::memory_order_release);
+        }
         else
         {
             std::memcpy(m_screenshotRequest, payload, sizeof(m_screenshotRequest));
@@ -345,14 +351,7 @@ void CRenderer::PlayTextureRelease(uint16_t handle)
     STexture* texture = m_textures.Lookup(handle);
     if (texture == nullptr)
         return;
-    for (uint32_t i = 0; i < m_resident.Count(); ++i)
-    {
-        if (m_resident[i] == handle)
-        {
-            m_resident.RemoveAt(i);
-            break;
-        }
-    }
+    m_residency.Forget(handle);
     if (m_asyncIO.CancelTextureLoad(handle))
         m_outstandingLoads.fetch_sub(1);
     texture->mainImageBytes = 0;

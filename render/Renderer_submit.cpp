@@ -154,8 +154,11 @@ void CRenderer::RenderFrameJob()
         if (SGeometryBuffer* buffer = m_geometry.Find(m_jobDynamic[i]); buffer != nullptr && buffer->uploadCopy)
             CDynamicVertexPool(*buffer).Upload(gpu, stamp);
     PrepareDrawBuckets();
+    UpdateTextureResidency();
+    RefreshRemappedTextures();
     if (m_screenshotPending != 0)
     {
+        TakeScreenshot();
         for (uint32_t slot = 0; slot < CRenderDevice::kPixelResourceSlots; ++slot)
             m_device.ClearPixelResource(slot);
         m_screenshotPending = 0;

@@ -1,8 +1,10 @@
 // The four GPU object tables: handle allocation, the resources' operations
 // and the streaming completions.
 #include "render/Renderer.h"
+#include "render/device/TextureFormat.h"
 
 #include "core/MessageSink.h"
+#include "filesystem/FileSystem.h"
 #include "render/DynamicVertexPool.h"
 #include "resources/RenderingRes.h"
 #include "resources/ResourceServices.h"
@@ -162,7 +164,7 @@ uint16_t CRenderer::PrepareTexture(CRenderingRes& resource, const String& fileNa
     const auto* textureResource = dynamic_cast<const CTextureRes*>(&resource);
     const int32_t target = textureResource != nullptr ? int32_t(textureResource->GetKind()) : kNoRenderTarget;
     const bool fromFile = loadSource == kTextureLoadFromFile;
-    const bool hasFolderOrExtension = name.find_first_of("\\.") != std::string::npos;
+    CFileSystem* files = m_services.files;
     auto setShape = [&texture](uint32_t width, uint32_t height, uint8_t format, uint32_t mips) {
         texture.width = width;
         texture.height = height;
@@ -185,12 +187,24 @@ uint16_t CRenderer::PrepareTexture(CRenderingRes& resource, const String& fileNa
         texture.keepResident = 0;
         return handle;
     }
-    else if (fromFile && target == kNoRenderTarget && hasFolderOrExtension)
+    else if (String thumbnail; files != nullptr && GetThumbnailPath(files->GetDataFolder(), fileName, thumbnail))
     {
-        // A texture file, loaded whole: reduced images come with the
-        // thumbnail cache.
-        setShape(0, 0, 0, 1);
-        texture.twoLevel = 0;
+        // The full image's description from the thumbnail index. A texture
+        // the index does not describe has no reduced image: it loads whole
+        // and takes its image's description when it arrives.
+        setShape(0, 0, 0, 0);
+        STextureDescription description;
+        if (!m_thumbs.Find(thumbnailKey, description))
+            texture.twoLevel = 0;
+        else
+        {
+            texture.width = description.width;
+            texture.height = description.height;
+            texture.mipCount = description.mipCount;
+            texture.arrayCount = description.arrayCount;
+            texture.type = description.type;
+            texture.format = description.format;
+        }
     }
     else if (!fromFile)
     {
@@ -211,7 +225,6 @@ uint16_t CRenderer::PrepareTexture(CRenderingRes& resource, const String& fileNa
         setShape(gpu_records::kRawImageWidth, gpu_records::kRawImageHeight, 13, 1);
         texture.twoLevel = 0;
     }
-    (void)thumbnailKey;
     RequestTextureLoad(handle);
     return handle;
 }
@@ -245,6 +258,18 @@ uint32_t CRenderer::SkipMipsFor(const STexture& texture) const
     return uint32_t(std::clamp<int32_t>(offset, 0, int32_t(texture.mipCount) - 1));
 }
 
+void CRenderer::TakeImageDescription(STexture& texture)
+{
+    gpu::TextureDesc desc;
+    if (texture.width != 0 || !texture.mainImage.texture || !m_device.GetGpu().GetDesc(texture.mainImage.texture, desc))
+        return;
+    texture.width = desc.width;
+    texture.height = desc.height;
+    texture.mipCount = desc.mipLevels;
+    texture.type = desc.cube ? kTextureTypeCube : kTextureType2D;
+    texture.format = ETextureFormat::FromStorageFormat(desc.format);
+}
+
 void CRenderer::ChooseCurrentView(STexture& texture)
 {
     if (texture.mainImage.view)
@@ -268,7 +293,7 @@ void CRenderer::DropFullTextureImages()
         gpu_records::ReleaseImage(gpu, texture.mainImage);
         ChooseCurrentView(texture);
     }
-    m_resident.Resize(0);
+    m_residency.ClearEvictionList();
 }
 
 void CRenderer::OnTextureLoaded(uint16_t handle, bool secondImage, uint8_t firstFlag, STextureImage& image)
@@ -288,14 +313,7 @@ void CRenderer::OnTextureLoaded(uint16_t handle, bool secondImage, uint8_t first
     {
         texture->mainImageBytes = image.byteSize;
         gpu_records::MoveImage(gpu, texture->mainImage, image);
-        gpu::TextureDesc desc;
-        if (texture->mainImage.texture && gpu.GetDesc(texture->mainImage.texture, desc) && texture->width == 0)
-        {
-            texture->width = desc.width;
-            texture->height = desc.height;
-            texture->mipCount = desc.mipLevels;
-            texture->type = desc.cube ? kTextureTypeCube : kTextureType2D;
-        }
+        TakeImageDescription(*texture);
     }
     (void)firstFlag;
     ChooseCurrentView(*texture);

@@ -9,11 +9,6 @@ namespace gpu
 
 namespace
 {
-uint32_t MipSize(uint32_t size, uint32_t mip)
-{
-    return std::max(1u, size >> mip);
-}
-
 bool FormatsCopyCompatible(Format a, Format b)
 {
     return AreViewCompatible(a, b);

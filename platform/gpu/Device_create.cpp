@@ -10,22 +10,8 @@ namespace gpu
 
 namespace
 {
-constexpr uint32_t kMaxTextureSize = 16384;
 constexpr uint32_t kMaxConstantBufferBytes = 65536;
 constexpr uint32_t kMaxInputElements = 16;
-
-uint32_t FullMipCount(uint32_t width, uint32_t height)
-{
-    uint32_t levels = 1;
-    for (uint32_t size = std::max(width, height); size > 1; size >>= 1)
-        ++levels;
-    return levels;
-}
-
-uint32_t MipSize(uint32_t size, uint32_t mip)
-{
-    return std::max(1u, size >> mip);
-}
 
 bool ValidUsageAccess(Usage usage, uint32_t bindFlags, uint32_t cpuAccess)
 {

@@ -81,6 +81,14 @@ bool AreViewCompatible(Format storage, Format view)
     return GetFormatInfo(storage).elementBytes == GetFormatInfo(view).elementBytes;
 }
 
+uint32_t FullMipCount(uint32_t width, uint32_t height)
+{
+    uint32_t levels = 1;
+    for (uint32_t size = width > height ? width : height; size > 1; size >>= 1)
+        ++levels;
+    return levels;
+}
+
 uint32_t RowBytes(Format format, uint32_t width)
 {
     const SFormatInfo& info = GetFormatInfo(format);

@@ -86,6 +86,13 @@ inline bool HasStencilPart(Format format) { return (GetFormatInfo(format).flags 
 // unless both are the same format.
 bool AreViewCompatible(Format storage, Format view);
 
+// The largest width or height of a texture the device accepts.
+constexpr uint32_t kMaxTextureSize = 16384;
+
+// Levels of a full mip chain down to 1 x 1, and the size of a level.
+uint32_t FullMipCount(uint32_t width, uint32_t height);
+inline uint32_t MipSize(uint32_t size, uint32_t mip) { return mip >= 32 || (size >> mip) == 0 ? 1u : size >> mip; }
+
 // Bytes of one row of a level of the given width, and its number of rows (a
 // block row for block-compressed formats). Tight packing, no padding.
 uint32_t RowBytes(Format format, uint32_t width);

@@ -24,6 +24,14 @@ uint32_t GetBytesPerTexel(uint32_t code)
     return code < COUNT ? kBytesPerTexel[code] : 0;
 }
 
+uint8_t FromStorageFormat(gpu::Format format)
+{
+    for (uint32_t code = 1; code < COUNT; ++code)
+        if (GetDXGIFormats(code).resource == format)
+            return uint8_t(code);
+    return UNKNOWN;
+}
+
 bool IsDepth(uint32_t code)
 {
     return code == R16_TYPELESS || code == R32_TYPELESS || code == R24G8_TYPELESS || code == R32G8X24_TYPELESS;

@@ -62,6 +62,8 @@ struct SDXGIFormats
 // depth nor stencil.
 SDXGIFormats GetDXGIFormats(uint32_t code);
 uint32_t GetBytesPerTexel(uint32_t code);
+// The code whose storage format this is; UNKNOWN (0) when none.
+uint8_t FromStorageFormat(gpu::Format format);
 bool IsDepth(uint32_t code);
 bool HasStencil(uint32_t code);
 

@@ -441,15 +441,16 @@ void CAsyncIO::LoadTexture(STextureSlot& slot)
             if (bytes != nullptr)
             {
                 bool made;
+                std::string reason;
                 if (request.format == 13 && size == kRawPictureBytes)
                     made = gpu_records::CreateTextureWithView(m_gpu, slot.image, gpu_records::kRawImageWidth,
                                                               gpu_records::kRawImageHeight, 13, bytes,
                                                               gpu_records::kRawImageWidth * 4);
                 else
                     made = gpu_records::CreateTextureFromFileData(m_gpu, m_decoder, slot.image, bytes, size,
-                                                                  request.skipMips);
+                                                                  request.skipMips, reason);
                 if (!made)
-                    Refuse(fileName, "not a picture this program can read");
+                    Refuse(fileName, reason.empty() ? "not a picture this program can read" : reason.c_str());
             }
             else if (size == 0)
                 Refuse(fileName, "empty");

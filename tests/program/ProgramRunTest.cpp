@@ -175,21 +175,31 @@ TEST(ProgramRun, TheBenchmarkCommandReachesTheScriptsThroughTheConsole)
     EXPECT_FALSE(run.Has("Unknown error")) << run.output;
 }
 
+namespace
+{
+// A user folder of a test's own under the temporary folder, removed with
+// everything in it when the test ends.
+struct SOwnHome
+{
+    explicit SOwnHome(const char* prefix)
+        : folder(std::filesystem::temp_directory_path() / (prefix + std::to_string(getpid())))
+    {
+        std::filesystem::create_directories(folder);
+    }
+    ~SOwnHome()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    std::filesystem::path folder;
+};
+} // namespace
+
 TEST(ProgramRun, TheRendererPresentsEveryFrameHeadless)
 {
     // A user folder of the test's own, kept after the run for the call log.
-    const std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("corv-render-home-" + std::to_string(getpid()));
-    std::filesystem::create_directories(home);
-    struct SRemoveAtEnd
-    {
-        std::filesystem::path folder;
-        ~SRemoveAtEnd()
-        {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        }
-    } cleanup{home};
+    const SOwnHome own("corv-render-home-");
+    const std::filesystem::path& home = own.folder;
     const SCorvRun run =
         RunCorv({{"CORV_REPORT", "1"}, {"HOME", home.string()}, {"XDG_CONFIG_HOME", (home / ".config").string()}});
     ASSERT_EQ(run.status, 0) << run.output;
@@ -258,4 +268,44 @@ TEST(ProgramRun, BothRestartsRunFromTheConsoleAndFramesFollowThem)
         EXPECT_TRUE(run.Has("report: render: streaming: ")) << run.output;
         EXPECT_FALSE(run.Has("gpu: ")) << run.output;
     }
+}
+
+TEST(ProgramRun, TextureFilesLoadAndAScreenshotIsWrittenOnRequest)
+{
+    const SOwnHome own("corv-shot-home-");
+    const std::filesystem::path& home = own.folder;
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
+                                  {"CORV_SCREENSHOT_FRAMES", "3"},
+                                  {"CORV_FIXED_FRAME", "0.02"},
+                                  {"HOME", home.string()},
+                                  {"XDG_CONFIG_HOME", (home / ".config").string()}});
+    ASSERT_EQ(run.status, 0) << run.output;
+    // The font pages (PNG) and the generated cube (DDS) became GPU records
+    // with their images' sizes, formats and levels.
+    EXPECT_TRUE(run.Has("\"data\\fonts_unicode\\generic_0.png\": 256x256, format 13, mips 1, type 2\n")) << run.output;
+    EXPECT_TRUE(run.Has("\"data\\fonts_unicode\\tobrin_30_0.png\": 512x256, format 13, mips 1, type 2\n"))
+        << run.output;
+    EXPECT_TRUE(run.Has("\"data\\black_cube.dds\": 1x1, format 15, mips 1, type 3\n")) << run.output;
+    EXPECT_FALSE(run.Has("refused")) << run.output;
+    EXPECT_TRUE(run.Has("report: render: textures: described by thumbnails 0, resident ")) << run.output;
+    EXPECT_EQ(run.After("report: render: screenshots "), "1, files written 1") << run.output;
+
+    // One PNG of the output size in the user's screenshot folder.
+    std::vector<std::filesystem::path> pictures;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+        if (entry.path().extension() == ".png")
+            pictures.push_back(entry.path());
+    ASSERT_EQ(pictures.size(), 1u) << run.output;
+    EXPECT_EQ(pictures[0].parent_path().filename(), "screenshots");
+    EXPECT_EQ(pictures[0].filename().string().rfind("screen_00 ", 0), 0u) << pictures[0];
+    std::ifstream file(pictures[0], std::ios::binary);
+    unsigned char header[24] = {};
+    file.read(reinterpret_cast<char*>(header), sizeof(header));
+    auto bigEndian = [&](int at) {
+        return uint32_t(header[at]) << 24 | uint32_t(header[at + 1]) << 16 | uint32_t(header[at + 2]) << 8 |
+               header[at + 3];
+    };
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(header + 1), 3), "PNG");
+    EXPECT_EQ(bigEndian(16), 1024u);
+    EXPECT_EQ(bigEndian(20), 768u);
 }

@@ -83,6 +83,11 @@ TEST(ProgramSwitches, ValuesAndRefusedValues)
         EXPECT_EQ(s.report, c.report) << c.name << "=" << c.value;
     }
     EXPECT_EQ(ReadFrom({{"CORV_INSTANCE_LOCK", "tests-1"}}).instanceLock, "tests-1");
+    // The screenshot frame reads like the quit frames.
+    EXPECT_EQ(ReadFrom({{"CORV_SCREENSHOT_FRAMES", "12"}}).screenshotFrame, 12);
+    EXPECT_EQ(ReadFrom({{"CORV_SCREENSHOT_FRAMES", "0"}}).screenshotFrame, 0);
+    EXPECT_EQ(ReadFrom({{"CORV_SCREENSHOT_FRAMES", "3x"}}).screenshotFrame, 0);
+    EXPECT_EQ(ReadFrom({}).screenshotFrame, 0);
 }
 
 TEST(ProgramReport, SectionsPrintInOrderOnlyWhenEnabled)

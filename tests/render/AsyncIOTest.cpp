@@ -21,8 +21,8 @@ namespace
 class CGateDecoder : public ITextureDecoder
 {
 public:
-    bool Decode(gpu::CDevice& gpu, const uint8_t* bytes, uint32_t size, uint32_t skipMips,
-                STextureImage& image) override
+    bool Decode(gpu::CDevice& gpu, const uint8_t* bytes, uint32_t size, uint32_t skipMips, STextureImage& image,
+                std::string& reason) override
     {
         std::unique_lock lock(m_lock);
         order.push_back(size != 0 ? bytes[0] : 0);

@@ -12,6 +12,7 @@
 #include "console/CVarRegistry.h"
 #include "console/definitions/RendererVars.h"
 #include "filesystem/FileSystem.h"
+#include "platform/drivers/DisplayGroupLibrary.h"
 #include "platform/win/ScriptedBackend.h"
 #include "platform/win/WinApi.h"
 #include "render/Renderer.h"
@@ -41,6 +42,7 @@ public:
     void PostViewportResized() override { ++viewportEvents; }
     void UpdateMouseWindowRect() override { ++mouseUpdates; }
     void OnDeviceRestored() override { ++restored; }
+    String GetScreenshotFolder() override { return screenshotFolder; }
 
     bool safeMode = false;
     float ratio = 1.0f;
@@ -48,6 +50,7 @@ public:
     int viewportEvents = 0;
     int mouseUpdates = 0;
     int restored = 0;
+    String screenshotFolder;
 };
 
 // A resource the tests hand to the renderer (textures, shaders, meshes).
@@ -104,6 +107,7 @@ public:
         services.host = &host;
         services.video = video;
         services.decoder = decoder;
+        services.displayGroups = displayGroups;
         renderer = std::make_unique<CRenderer>(device, services);
         if (init)
             renderer->Init();
@@ -135,6 +139,7 @@ public:
     CRecordingHost host;
     IRenderVideoPlayer* video = nullptr;
     ITextureDecoder* decoder = nullptr;
+    CDisplayGroupLibrary* displayGroups = nullptr;
     std::unique_ptr<CRenderer> renderer;
 
 private:
