@@ -97,6 +97,15 @@ namespace PathLib
         Push(node);
     }
 
+    void CAStarPathfinder::Open(CPathNode* start, uint32_t g)
+    {
+        start->predecessor = nullptr;
+        start->costSoFar = 0.0f;
+        start->estimatedTotal = 0.0f;
+        start->searchGeneration = g;
+        Push(start);
+    }
+
     template <typename Heuristic>
     void CAStarPathfinder::Expand(CPathNode* node, uint32_t include, uint32_t exclude, uint32_t g, Heuristic&& h)
     {
@@ -131,12 +140,7 @@ namespace PathLib
         const uint32_t g = ++m_generation;
         CPathNode* goal = request.goal;
         goal->goalGeneration = int32_t(g);
-        CPathNode* start = request.start;
-        start->predecessor = nullptr;
-        start->costSoFar = 0.0f;
-        start->estimatedTotal = 0.0f;
-        start->searchGeneration = g;
-        Push(start);
+        Open(request.start, g);
         const Vec3 goalPosition = goal->position;
         auto h = [&](const CPathNode* n) { return (n->position - goalPosition).Length(); };
         while (!m_open.Empty())
@@ -187,12 +191,7 @@ namespace PathLib
         const uint32_t g = ++m_generation;
         for (CPathNode* goal : request.goals)
             goal->goalGeneration = int32_t(g);
-        CPathNode* start = request.start;
-        start->predecessor = nullptr;
-        start->costSoFar = 0.0f;
-        start->estimatedTotal = 0.0f;
-        start->searchGeneration = g;
-        Push(start);
+        Open(request.start, g);
         const bool planar = request.hasTarget;
         const Vec2 target = request.target;
         auto h = [&](const CPathNode* n) {

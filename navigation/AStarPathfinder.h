@@ -93,6 +93,8 @@ namespace PathLib
         uint32_t OpenCount() const { return m_open.Count(); }
 
     private:
+        // The start of a search of generation g: no parent, cost 0, pushed.
+        void Open(CPathNode* start, uint32_t g);
         void Push(CPathNode* node);
         CPathNode* Pop();
         void SiftUp(uint32_t index);

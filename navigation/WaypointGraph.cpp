@@ -3,6 +3,7 @@
 #include "app/ErrorSystem.h"
 #include "navigation/Navmesh.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -125,17 +126,9 @@ namespace PathLib
 
     uint32_t CWaypointGraph::SetLowerBound(uint32_t setId) const
     {
-        uint32_t low = 0;
-        uint32_t high = m_sets.Count();
-        while (low < high)
-        {
-            const uint32_t mid = (low + high) / 2;
-            if (m_sets[mid].setId < setId)
-                low = mid + 1;
-            else
-                high = mid;
-        }
-        return low;
+        return uint32_t(std::lower_bound(m_sets.begin(), m_sets.end(), setId,
+                                         [](const SSetEntry& e, uint32_t id) { return e.setId < id; }) -
+                        m_sets.begin());
     }
 
     void CWaypointGraph::InsertSet(uint32_t setId, CNodeSet* set)
@@ -493,17 +486,9 @@ namespace PathLib
 
     uint32_t CWaypointGraph::DirtyLowerBound(uint32_t id) const
     {
-        uint32_t low = 0;
-        uint32_t high = m_dirty.Count();
-        while (low < high)
-        {
-            const uint32_t mid = (low + high) / 2;
-            if (m_dirty[mid]->id < id)
-                low = mid + 1;
-            else
-                high = mid;
-        }
-        return low;
+        return uint32_t(std::lower_bound(m_dirty.begin(), m_dirty.end(), id,
+                                         [](const CPathNode* n, uint32_t value) { return n->id < value; }) -
+                        m_dirty.begin());
     }
 
     void CWaypointGraph::MarkDirty(CPathNode* node)
