@@ -120,6 +120,8 @@ public:
     void Start();
     // The loading half of start-up; runs on the Init thread.
     void InitThreadRun();
+    // The physics service (its neutral default until one is set).
+    IPhysicsService& GetPhysicsService() const { return *m_services.physics; }
     // The step to the press-any-key state (main-menu state in benchmark mode).
     void OnInitFinalize();
     // Handles "eventPushMainMenu", "eventExecAutoexec", "eventRunBenchmark"

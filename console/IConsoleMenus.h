@@ -62,6 +62,9 @@ public:
     virtual void SetLoadingProgress(int32_t playId, float progress) {}
     // The loading-screen work of a frame.
     virtual void UpdateLoadingScreen() {}
+    // Draws the loading screen's 2D animation object, when there is one,
+    // with alpha 1 (the physics step's loading wait).
+    virtual void DrawLoadingScreen() {}
     // Ends a cutscene or the waiting screen after a load.
     virtual void FinishLoading() {}
     // Starts a map-state change on the loading thread (flag and value are

@@ -14,7 +14,6 @@
 #include "app/ProgramEntry.h"
 #include "app/Recorder.h"
 #include "app/System.h"
-#include "app/SystemJobHooks.h"
 #include "app/ValueReaders.h"
 #include "console/CConsole.h"
 #include "core/MessageSink.h"
@@ -42,6 +41,7 @@
 #include "program/LevelLoaderStandIn.h"
 #include "program/MessageRouter.h"
 #include "program/OptionFileHooks.h"
+#include "program/PhysicsService.h"
 #include "program/ProgramPictures.h"
 #include "program/ProgramReport.h"
 #include "program/ProgramSwitches.h"
@@ -90,14 +90,17 @@ int main(int argc, char** argv)
     system.GetClock().SetFixedStep(switches.fixedFrameSeconds);
     CEventManager events([&system] { return system.GetRealTime(); });
     system.SetEventManager(&events);
-    CSystemJobHooks jobHooks(system);
+    // The physics kit: started first by the application's start-up, its
+    // routers on the job workers through the job hooks.
+    CPhysicsService physics;
+    CProgramJobHooks jobHooks(system, physics);
     CJobManager jobs(&jobHooks);
     CJobManagerService jobService(jobs);
     CJobPackageServices packageServices(jobs, &jobHooks);
     Packages::CAsyncReader packageReader(&packageServices);
 
     // The renderer on the render device on the null GPU.
-    CRenderWiring render(system, jobs, switches.report);
+    CRenderWiring render(system, jobs, switches.report, &physics);
     render.SetScreenshotFrame(switches.screenshotFrame);
     IRendererService& renderer = render.GetRendererService();
     standIns.Add("renderer's frame passes");
@@ -108,12 +111,12 @@ int main(int argc, char** argv)
     SWorldServices worldServices;
     worldServices.renderer = &renderer;
     worldServices.frame = &render.GetFrameRecord();
-    CWorldService world(system, jobs, worldServices);
+    CWorldService world(system, jobs, worldServices, &physics);
     world.SetShutdownReport(switches.report ? stderr : nullptr);
     CWorldInputView worldInputView(world);
     CWorldTextCamera worldTextCamera(world);
-    standIns.Add("world's neighbours (null physics, the frame record's world part, scene parameters, visibility, "
-                 "sectors, foliage, drawing, agents, 2D animation)");
+    standIns.Add("world's neighbours (the frame record's world part, scene parameters, visibility, sectors, "
+                 "foliage, drawing, agents, 2D animation)");
     // Area meshes that hold their geometry and draw nothing.
     CEntityKindsStandIn entityKinds;
     world.GetServices().entityKinds = &entityKinds;
@@ -125,6 +128,7 @@ int main(int argc, char** argv)
         out.Line("levels built by the map stand-in %u, failed %u", levelLoader.GetLoadCount(),
                  levelLoader.GetFailedCount());
     });
+    report.AddSection("physics", [&physics](CReportWriter& out) { physics.Report(out); });
 
     // The file system on the program's folder, with its archives. Every
     // relative path of the program resolves against that folder.
@@ -196,6 +200,7 @@ int main(int argc, char** argv)
     world.GetServices().shell = &worldShell;
     CDebugCollisionWorld debugCollisionServices(system, world);
     std::unique_ptr<CDebugPhysicsCollisions> debugCollisions;
+    CPhysicsCollisionDisplaySlot collisionDisplay(debugCollisions);
     SCVarHandlerTargets handlerTargets;
     handlerTargets.renderer = &render.GetCommandSink();
     handlerTargets.recorder = &recorder;
@@ -224,6 +229,7 @@ int main(int argc, char** argv)
     services.resources = &resourceService;
     services.ui = &pictures;
     services.world = &world;
+    services.physics = &physics;
 
     // The console window and the system commands, on the application object
     // and the event bus; before start-up runs any command file. The "map"
@@ -234,6 +240,10 @@ int main(int argc, char** argv)
     consoleWiring.GetConsoleServices().renderer = &render.GetConsoleRenderer();
     consoleWiring.Setup();
     services.console = &consoleWiring.GetService();
+    CPhysicsWorld::SHooks physicsHooks;
+    physicsHooks.console = services.console;
+    physicsHooks.collisionDisplay = &collisionDisplay;
+    physics.SetHooks(physicsHooks);
     messages.DeliverToConsole(consoleWiring.GetConsole());
     report.AddSection("console", [&consoleWiring](CReportWriter& out) { consoleWiring.Report(out); });
 

@@ -14,7 +14,7 @@
 namespace
 {
 SRendererServices MakeServices(CJobManager& jobs, IRendererHost& host, bool openGl, ITextureDecoder& decoder,
-                               CDisplayGroupLibrary& displayGroups)
+                               CDisplayGroupLibrary& displayGroups, IPhysicsService* physics)
 {
     SRendererServices services;
     services.jobs = &jobs;
@@ -22,6 +22,7 @@ SRendererServices MakeServices(CJobManager& jobs, IRendererHost& host, bool open
     services.windowExStyle = openGl ? win::WS_EX_OPENGL_CONTEXT : 0;
     services.decoder = &decoder;
     services.displayGroups = &displayGroups;
+    services.physics = physics;
     return services;
 }
 
@@ -58,10 +59,10 @@ std::unique_ptr<gpu::CGlBackend> OpenGl()
 }
 } // namespace
 
-CRenderWiring::CRenderWiring(CSystem& system, CJobManager& jobs, bool recordCalls)
+CRenderWiring::CRenderWiring(CSystem& system, CJobManager& jobs, bool recordCalls, IPhysicsService* physics)
     : m_system(system), m_jobs(jobs), m_gl(OpenGl()),
       m_backend(m_gl ? static_cast<gpu::IBackend&>(*m_gl) : m_null), m_host(system),
-      m_renderer(m_device, MakeServices(jobs, m_host, m_gl != nullptr, m_decoder, m_displayGroups))
+      m_renderer(m_device, MakeServices(jobs, m_host, m_gl != nullptr, m_decoder, m_displayGroups, physics))
 {
     m_device.SetImageWriter(&m_imageWriter);
     m_gpu.SetMessageHook([](const std::string& text) { ReportMessage("%s", text.c_str()); });

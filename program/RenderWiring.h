@@ -27,15 +27,17 @@
 class CFileSystem;
 class CJobManager;
 class CReportWriter;
+class IPhysicsService;
 class CShaderCache;
 class CSystem;
 
 class CRenderWiring
 {
 public:
-    // system and jobs: not owned, must outlive the wiring. recordCalls: keep
-    // the GPU call log for the report.
-    CRenderWiring(CSystem& system, CJobManager& jobs, bool recordCalls);
+    // system, jobs and physics: not owned, must outlive the wiring.
+    // recordCalls: keep the GPU call log for the report. physics: routes the
+    // streaming thread's kit memory (null: none).
+    CRenderWiring(CSystem& system, CJobManager& jobs, bool recordCalls, IPhysicsService* physics = nullptr);
     CRenderWiring(const CRenderWiring&) = delete;
     CRenderWiring& operator=(const CRenderWiring&) = delete;
 

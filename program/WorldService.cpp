@@ -1,6 +1,7 @@
 #include "program/WorldService.h"
 
 #include "app/System.h"
+#include "program/PhysicsService.h"
 #include "program/ProgramReport.h"
 #include "world/AnimationEvents.h"
 #include "world/EntityCamera.h"
@@ -9,8 +10,9 @@
 
 #include <string>
 
-CWorldService::CWorldService(CSystem& system, CJobManager& jobs, const SWorldServices& services)
-    : m_system(system), m_jobs(jobs), m_services(services)
+CWorldService::CWorldService(CSystem& system, CJobManager& jobs, const SWorldServices& services,
+                             CPhysicsService* physics)
+    : m_system(system), m_jobs(jobs), m_services(services), m_physics(physics)
 {
 }
 
@@ -19,7 +21,12 @@ CWorldService::~CWorldService() { Destroy(); }
 void CWorldService::Create()
 {
     m_createdOnMainThread = m_system.IsMainThread();
-    m_world = std::make_unique<CWorld>(m_jobs, m_system, m_services);
+    SWorldServices services = m_services;
+    if (m_physics != nullptr)
+        services.physics = &m_physics->CreateWorld(m_system, m_jobs, m_services);
+    m_world = std::make_unique<CWorld>(m_jobs, m_system, services);
+    if (m_physics != nullptr)
+        m_physics->OnWorldCreated(*m_world);
     g_World = m_world.get();
 }
 
@@ -45,6 +52,8 @@ void CWorldService::Destroy()
     if (g_World == m_world.get())
         g_World = nullptr;
     m_world.reset();
+    if (m_physics != nullptr)
+        m_physics->DestroyWorld();
 }
 
 CWorld* CWorldService::GetWorld() const { return m_ready.load(std::memory_order_acquire) ? m_world.get() : nullptr; }

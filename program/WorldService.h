@@ -1,8 +1,9 @@
 #pragma once
 // The world in the running program: IWorldService of the application object
-// over one CWorld. Create (on the "Init" thread) builds the world with the
-// program's job manager, application object and world services and
-// publishes it as g_World; CreateCamera makes its camera. From then on the
+// over one CWorld. Create (on the "Init" thread) builds the physics world
+// (through the physics service), then the world with the program's job
+// manager, application object and world services, and publishes it as
+// g_World; CreateCamera makes its camera. From then on the
 // main thread's calls reach it: the world tick every frame (Tick, or
 // TickPaused), render preparation and finishing around the 2D pass, on
 // camera-only frames the camera's view step, the sun cascades and the mirror
@@ -27,6 +28,7 @@
 
 class CEntityCamera;
 class CJobManager;
+class CPhysicsService;
 class CReportWriter;
 class CSystem;
 class CWorld;
@@ -34,9 +36,11 @@ class CWorld;
 class CWorldService : public IWorldService
 {
 public:
-    // system, jobs and the services' objects are not owned and must outlive
-    // the world service.
-    CWorldService(CSystem& system, CJobManager& jobs, const SWorldServices& services);
+    // system, jobs, the services' objects and physics are not owned and
+    // must outlive the world service. physics builds the world's physics
+    // world (null: the world keeps the services' physics, or none).
+    CWorldService(CSystem& system, CJobManager& jobs, const SWorldServices& services,
+                  CPhysicsService* physics = nullptr);
     ~CWorldService() override;
     CWorldService(const CWorldService&) = delete;
     CWorldService& operator=(const CWorldService&) = delete;
@@ -76,6 +80,7 @@ private:
     CSystem& m_system;
     CJobManager& m_jobs;
     SWorldServices m_services;
+    CPhysicsService* m_physics;
     std::unique_ptr<CWorld> m_world;
     // Set once the camera exists (release), read by the main thread (acquire).
     std::atomic<bool> m_ready{false};

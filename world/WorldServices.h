@@ -106,6 +106,9 @@ public:
     // The render data that entities fill through AddRenderItem; null while
     // there is none (no renderer), when the world skips AddRenderItem.
     virtual SFrameRenderData* GetRenderData() { return nullptr; }
+    // Sets the flag the physics step's loading wait raises for the frame
+    // being prepared (its effect on drawing is the renderer's).
+    virtual void SetPhysicsLoadingWait() {}
 };
 
 // What the world reads of the renderer and the scene rendering parameters

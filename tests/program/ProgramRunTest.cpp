@@ -2,7 +2,9 @@
 // step, the stand-ins line and the single-instance lock's name.
 #include "CorvRun.h"
 
+#include "app/JobManager.h"
 #include "app/ProgramEntry.h"
+#include "core/QNSys.h"
 #include "support/GpuLogReader.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +241,59 @@ TEST(ProgramRun, TheRendererPresentsEveryFrameHeadless)
     ASSERT_GT(log.Size(), 0u);
     EXPECT_EQ(log.Calls().back().operation, "Present") << text;
     EXPECT_FALSE(run.Has("gpu: ")) << "no call was refused:\n" << run.output;
+}
+
+// The physics kit starts first, routes the memory of the "Init" thread and
+// of every job worker, and the physics world steps at p_fps through every
+// unpaused frame.
+TEST(ProgramRun, ThePhysicsWorldStepsAtItsRateWithRoutersOnEveryWorker)
+{
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "30"}});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.Has("report: physics: kit started")) << run.output;
+    unsigned steps = 0;
+    int fps = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: physics: steps ").c_str(), "%u at p_fps %d", &steps, &fps), 2)
+        << run.output;
+    float worldTime = 0.0f;
+    ASSERT_EQ(std::sscanf(run.After("world time ").c_str(), "%f", &worldTime), 1) << run.output;
+    EXPECT_EQ(fps, 60);
+    EXPECT_GT(steps, 30u);
+    EXPECT_NEAR(float(steps), worldTime * float(fps), 1.0f) << run.output;
+
+    const unsigned workers = CJobManager::WorkerCountFor(QNSys::GetLogicalProcessorCount());
+    unsigned installed = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: physics: routers installed ").c_str(), "%u", &installed), 1)
+        << run.output;
+    EXPECT_EQ(installed, workers + 3) << "main, Init, the streaming thread and every worker\n" << run.output;
+    EXPECT_TRUE(run.Has("now on: Async IO thread 1, job thread " + std::to_string(workers) + ", main 1\n"))
+        << run.output;
+    EXPECT_EQ(run.After("Stand-ins: ").find("physics"), std::string::npos) << run.output;
+}
+
+TEST(ProgramRun, ThePhysicsSnapshotCommandWritesBelowTheProgramFolderOnly)
+{
+    const std::string name = "corv-physics-snapshot-" + std::to_string(getpid()) + ".xml";
+    const std::filesystem::path written = std::filesystem::path(CORV_PROGRAM).parent_path() / name;
+    const std::filesystem::path outside = std::filesystem::temp_directory_path() / name;
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("corv-physics-" + std::to_string(getpid()) + ".cfg");
+    {
+        std::ofstream out(file);
+        out << "p_debug_world_snapshot " << outside.string() << "\n";
+        out << "p_debug_world_snapshot " << name << "\n";
+    }
+    const SCorvRun run = RunCorv({{"CORV_AUTO_QUIT_FRAMES", "20"}}, "-autoexec:" + file.string());
+    std::filesystem::remove(file);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(outside)) << "an absolute path is refused";
+    ASSERT_TRUE(std::filesystem::exists(written)) << run.output;
+    std::ifstream in(written);
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::filesystem::remove(written);
+    EXPECT_EQ(xml.rfind("<physicsWorld ", 0), 0u) << xml;
+    EXPECT_NE(xml.find("<layer index=\"8\" label=\"player\" mask=\"0x403A0029\""), std::string::npos) << xml;
 }
 
 TEST(ProgramRun, BothRestartsRunFromTheConsoleAndFramesFollowThem)

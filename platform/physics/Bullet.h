@@ -1,0 +1,141 @@
+#pragma once
+// Private to the kit layer: the back-end's headers and the bridges between
+// the kit's objects and the back-end's. Nothing outside platform/physics
+// includes this file.
+
+#include "platform/physics/Math.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace kit
+{
+
+inline btVector3 ToBt(const Vector4& v) { return btVector3(v.x, v.y, v.z); }
+inline Vector4 FromBt(const btVector3& v) { return Vector4(v.x(), v.y(), v.z(), 0.0f); }
+// Both sides keep x, y, z, w and rotate by the Hamilton product.
+inline btQuaternion ToBt(const Quaternion& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quaternion FromBt(const btQuaternion& q) { return Quaternion(q.x(), q.y(), q.z(), q.w()); }
+
+inline btTransform ToBt(const Transform& t)
+{
+    const Rotation& r = t.rotation;
+    btMatrix3x3 basis(r.columns[0].x, r.columns[1].x, r.columns[2].x, r.columns[0].y, r.columns[1].y, r.columns[2].y,
+                      r.columns[0].z, r.columns[1].z, r.columns[2].z);
+    return btTransform(basis, ToBt(t.translation));
+}
+
+inline Transform FromBt(const btTransform& t)
+{
+    Transform out;
+    const btMatrix3x3& b = t.getBasis();
+    for (int c = 0; c < 3; ++c)
+        out.rotation.columns[c] = Vector4(b[0][c], b[1][c], b[2][c], 0.0f);
+    out.translation = FromBt(t.getOrigin());
+    return out;
+}
+
+// The back-end form of one kit shape.
+class ShapeBridge
+{
+public:
+    // A back-end shape placed in the kit shape's frame; child is the list
+    // child it stands for (-1 outside lists).
+    struct Entry
+    {
+        btCollisionShape* shape;
+        btTransform transform;
+        int32_t child;
+    };
+
+    ShapeBridge() = default;
+    ~ShapeBridge();
+    ShapeBridge(const ShapeBridge&) = delete;
+    ShapeBridge& operator=(const ShapeBridge&) = delete;
+
+    // Takes ownership of a back-end shape made for this kit shape.
+    btCollisionShape* Own(btCollisionShape* shape)
+    {
+        m_owned.push_back(shape);
+        return shape;
+    }
+    // Sets the entries and makes the shape bodies use: the single entry
+    // itself when it needs no transform, else a compound of the entries.
+    void Finish(std::vector<Entry> entries);
+
+    const std::vector<Entry>& GetEntries() const { return m_entries; }
+    btCollisionShape* GetTop() const { return m_top; }
+    // The list child of a compound child index of the top shape; -1 when
+    // the top is not a compound or the entry is no list child.
+    int32_t ChildOfTopIndex(int index) const;
+
+private:
+    std::vector<btCollisionShape*> m_owned;
+    std::vector<Entry> m_entries;
+    btCollisionShape* m_top = nullptr;
+    bool m_topIsCompound = false;
+};
+
+} // namespace kit
+
+namespace kit
+{
+
+class RigidBody;
+class World;
+
+// The back-end body of a kit body; its user pointer is the kit body.
+class BodyBridge final : public btRigidBody
+{
+public:
+    using btRigidBody::btRigidBody;
+    RigidBody& GetOwner() const { return *static_cast<RigidBody*>(getUserPointer()); }
+};
+
+inline RigidBody* OwnerOf(const btCollisionObject* object)
+{
+    return object != nullptr ? static_cast<RigidBody*>(object->getUserPointer()) : nullptr;
+}
+
+class ConstraintBridge
+{
+public:
+    explicit ConstraintBridge(btTypedConstraint* constraint) : m_constraint(constraint) {}
+    ~ConstraintBridge() { delete m_constraint; }
+    ConstraintBridge(const ConstraintBridge&) = delete;
+    ConstraintBridge& operator=(const ConstraintBridge&) = delete;
+    btTypedConstraint& Get() const { return *m_constraint; }
+
+private:
+    btTypedConstraint* m_constraint;
+};
+
+// The parts a back-end world is built from, made before it.
+struct BulletParts
+{
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+};
+
+// The back-end world: one substep at a time, with the kit's hook between
+// finding contacts and solving them.
+class BulletWorld final : private BulletParts, public btDiscreteDynamicsWorld
+{
+public:
+    explicit BulletWorld(World& owner);
+    // Bullet's whole substep (contacts, islands, solve, integrate,
+    // activation) without its clock and motion-state handling.
+    void SingleStep(float h) { internalSingleStepSimulation(h); }
+    void solveConstraints(btContactSolverInfo& info) override;
+    btCollisionDispatcher& GetDispatcher() { return dispatcher; }
+    btDbvtBroadphase& GetBroadphase() { return broadphase; }
+
+private:
+    World& m_owner;
+};
+
+} // namespace kit

@@ -1,0 +1,266 @@
+#include "platform/physics/World.h"
+
+#include "platform/physics/Bullet.h"
+#include "platform/physics/Constraint.h"
+#include "platform/physics/ListenerList.h"
+#include "platform/physics/Listeners.h"
+#include "platform/physics/Memory.h"
+
+#include <algorithm>
+
+namespace kit
+{
+namespace
+{
+
+bool IsStill(const btCollisionObject* o) { return o->isStaticOrKinematicObject(); }
+
+// The world's filter decides every pair; fixed and keyframed bodies never
+// pair with each other.
+class PairFilter final : public btOverlapFilterCallback
+{
+public:
+    explicit PairFilter(const World& world) : m_world(world) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override
+    {
+        const auto* oa = static_cast<const btCollisionObject*>(a->m_clientObject);
+        const auto* ob = static_cast<const btCollisionObject*>(b->m_clientObject);
+        if (IsStill(oa) && IsStill(ob))
+            return false;
+        const GroupFilter* filter = m_world.GetCollisionFilter();
+        if (filter == nullptr)
+            return true;
+        return filter->IsCollisionEnabled(OwnerOf(oa)->GetCollisionFilterInfo(), OwnerOf(ob)->GetCollisionFilterInfo());
+    }
+
+private:
+    const World& m_world;
+};
+
+} // namespace
+
+BulletWorld::BulletWorld(World& owner)
+    : btDiscreteDynamicsWorld(&dispatcher, &broadphase, &solver, &configuration), m_owner(owner)
+{
+}
+
+void BulletWorld::solveConstraints(btContactSolverInfo& info)
+{
+    m_owner.OnContactsFound();
+    btDiscreteDynamicsWorld::solveConstraints(info);
+}
+
+World* World::Create(const WorldDesc& desc)
+{
+    EnsureAllocationHooks();
+    return new World(desc);
+}
+
+World::World(const WorldDesc& desc) : m_desc(desc), m_bullet(new BulletWorld(*this))
+{
+    m_bullet->setGravity(ToBt(desc.gravity));
+    m_bullet->getSolverInfo().m_numIterations = std::max(1, desc.solverIterations);
+    m_bullet->getPairCache()->setOverlapFilterCallback(new PairFilter(*this));
+}
+
+World::~World()
+{
+    {
+        ScopedLock lock(*this);
+        while (!m_constraints.empty())
+            RemoveConstraintLocked(*m_constraints.back());
+        while (!m_bodies.empty())
+            RemoveBodyLocked(*m_bodies.back());
+        for (const ContactPointEvent& event : m_recorded)
+        {
+            event.bodies[0]->RemoveReference();
+            event.bodies[1]->RemoveReference();
+        }
+        m_recorded.clear();
+    }
+    btOverlapFilterCallback* filter = m_bullet->getPairCache()->getOverlapFilterCallback();
+    delete m_bullet;
+    delete filter;
+    if (m_filter != nullptr)
+        m_filter->RemoveReference();
+}
+
+// ---- Bodies
+
+bool World::AddBody(RigidBody& body, Activation activation)
+{
+    ScopedLock lock(*this);
+    if (body.GetWorld() != nullptr)
+    {
+        RaiseMessage(MESSAGE_ERROR, MSG_BODY_ALREADY_IN_WORLD, "body is in a world already");
+        return false;
+    }
+    AddBodyLocked(body, activation);
+    return true;
+}
+
+void World::AddBodies(RigidBody* const* bodies, uint32_t count, Activation activation)
+{
+    ScopedLock lock(*this);
+    m_bodies.reserve(m_bodies.size() + count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (bodies[i]->GetWorld() != nullptr)
+        {
+            RaiseMessage(MESSAGE_ERROR, MSG_BODY_ALREADY_IN_WORLD, "body is in a world already");
+            continue;
+        }
+        AddBodyLocked(*bodies[i], activation);
+    }
+}
+
+void World::AddBodyLocked(RigidBody& body, Activation activation)
+{
+    body.AddReference();
+    body.m_world.store(this, std::memory_order_release);
+    m_bodies.push_back(&body);
+    BodyBridge& b = body.GetBridge();
+    m_bullet->addRigidBody(&b);
+    body.ApplyGravity();
+    body.m_previousTransform = FromBt(b.getWorldTransform());
+    body.m_previousTime = body.m_currentTime = m_currentTime;
+    body.m_outsideBroadphase = false;
+    if (activation == ACTIVATE && body.GetMotionType() != MOTION_FIXED)
+        b.activate(true);
+    else if (activation == DO_NOT_ACTIVATE && body.GetMotionType() != MOTION_FIXED)
+        b.setActivationState(ISLAND_SLEEPING);
+    body.m_wasActive = body.GetMotionType() != MOTION_FIXED && b.isActive();
+    for (BodyListener* listener : std::vector<BodyListener*>(body.m_bodyListeners))
+        listener->BodyAdded(body);
+}
+
+bool World::RemoveBody(RigidBody& body)
+{
+    ScopedLock lock(*this);
+    if (body.GetWorld() != this)
+    {
+        RaiseMessage(MESSAGE_WARNING, MSG_BODY_NOT_IN_WORLD, "body is not in this world");
+        return false;
+    }
+    RemoveBodyLocked(body);
+    return true;
+}
+
+void World::RemoveBodies(RigidBody* const* bodies, uint32_t count)
+{
+    ScopedLock lock(*this);
+    for (uint32_t i = 0; i < count; ++i)
+        if (bodies[i]->GetWorld() == this)
+            RemoveBodyLocked(*bodies[i]);
+}
+
+void World::RemoveBodyLocked(RigidBody& body)
+{
+    for (Constraint* constraint : std::vector<Constraint*>(body.m_constraints))
+        if (constraint->GetWorld() == this)
+            RemoveConstraintLocked(*constraint);
+    m_bullet->removeRigidBody(&body.GetBridge());
+    auto it = std::find(m_bodies.begin(), m_bodies.end(), &body);
+    if (it != m_bodies.end())
+        m_bodies.erase(it);
+    body.m_world.store(nullptr, std::memory_order_release);
+    for (BodyListener* listener : std::vector<BodyListener*>(body.m_bodyListeners))
+        listener->BodyRemoved(body);
+    body.RemoveReference();
+}
+
+void World::GetActiveBodies(std::vector<RigidBody*>& out) const
+{
+    ScopedLock lock(*this);
+    for (RigidBody* body : m_bodies)
+        if (body->GetMotionType() != MOTION_FIXED && body->GetBridge().isActive())
+            out.push_back(body);
+}
+
+// ---- Constraints
+
+bool World::AddConstraint(Constraint& constraint)
+{
+    ScopedLock lock(*this);
+    if (constraint.GetWorld() != nullptr)
+    {
+        RaiseMessage(MESSAGE_ERROR, MSG_CONSTRAINT_ALREADY_IN_WORLD, "constraint is in a world already");
+        return false;
+    }
+    RigidBody* b = constraint.GetBodyB();
+    if (constraint.GetBodyA().GetWorld() != this || (b != nullptr && b->GetWorld() != this))
+    {
+        RaiseMessage(MESSAGE_ERROR, MSG_CONSTRAINT_BODY_NOT_IN_WORLD, "a body of the constraint is not in this world");
+        return false;
+    }
+    constraint.AddReference();
+    constraint.m_world.store(this, std::memory_order_release);
+    m_constraints.push_back(&constraint);
+    m_bullet->addConstraint(&constraint.GetBridge().Get());
+    constraint.ApplyEnabled();
+    for (ConstraintListener* listener : std::vector<ConstraintListener*>(m_constraintListeners))
+        listener->ConstraintAdded(constraint);
+    return true;
+}
+
+bool World::RemoveConstraint(Constraint& constraint)
+{
+    ScopedLock lock(*this);
+    if (constraint.GetWorld() != this)
+        return false;
+    RemoveConstraintLocked(constraint);
+    return true;
+}
+
+void World::RemoveConstraintLocked(Constraint& constraint)
+{
+    m_bullet->removeConstraint(&constraint.GetBridge().Get());
+    auto it = std::find(m_constraints.begin(), m_constraints.end(), &constraint);
+    if (it != m_constraints.end())
+        m_constraints.erase(it);
+    constraint.m_world.store(nullptr, std::memory_order_release);
+    for (ConstraintListener* listener : std::vector<ConstraintListener*>(m_constraintListeners))
+        listener->ConstraintRemoved(constraint);
+    constraint.RemoveReference();
+}
+
+// ---- Filter, gravity, listeners
+
+void World::SetCollisionFilter(GroupFilter* filter)
+{
+    ScopedLock lock(*this);
+    if (filter != nullptr)
+        filter->AddReference();
+    if (m_filter != nullptr)
+        m_filter->RemoveReference();
+    m_filter = filter;
+}
+
+void World::SetGravity(const Vector4& gravity)
+{
+    ScopedLock lock(*this);
+    m_desc.gravity = gravity;
+    m_bullet->setGravity(ToBt(gravity));
+    for (RigidBody* body : m_bodies)
+        body->ApplyGravity();
+}
+
+void World::AddContactListener(ContactListener* listener) { AddListenerOnce(m_contactListeners, listener); }
+
+void World::RemoveContactListener(ContactListener* listener) { RemoveListener(m_contactListeners, listener); }
+
+void World::AddConstraintListener(ConstraintListener* listener) { AddListenerOnce(m_constraintListeners, listener); }
+
+void World::RemoveConstraintListener(ConstraintListener* listener)
+{
+    RemoveListener(m_constraintListeners, listener);
+}
+
+void World::AddIslandActivationListener(IslandActivationListener* listener) { AddListenerOnce(m_islandListeners, listener); }
+
+void World::RemoveIslandActivationListener(IslandActivationListener* listener)
+{
+    RemoveListener(m_islandListeners, listener);
+}
+
+} // namespace kit

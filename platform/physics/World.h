@@ -1,0 +1,202 @@
+#pragma once
+// The kit's world: a discrete dynamics world (dynamic-tree broadphase,
+// sequential-impulse solver) that holds bodies and constraints, filters
+// pairs through its group filter, and advances one fixed step at a time.
+//
+// Stepping: StepDeltaTime(h) is one substep: Integrate(h), then
+// AdvanceTime(). The split form exists for the engine's half-step mode:
+// Integrate(h) finds the contacts, solves and moves the bodies to
+// time + h; Collide() refreshes the contact points at the bodies' current
+// places; AdvanceTime() moves the world's time to where the bodies are and
+// runs the listeners (Listeners.h has when and in which order). Every
+// step function holds the world's lock for its whole run.
+// StepMultithreaded is the same step: the back-end is single-threaded and
+// the kit starts no worker of its own.
+//
+// The lock: the back-end allows one thread in it at a time. One recursive
+// lock per world is taken by every query, every step and every change of
+// the world or of a body in it. Lock/Unlock (or ScopedLock) hold it around
+// a longer sequence; a listener runs with it held.
+//
+// Border: bodies whose box leaves the broadphase volume (a cube of
+// broadphaseWorldSize centred on the origin) are reported to the border
+// listener after the substep, in the order the bodies were made; the kit
+// itself neither fixes nor removes them.
+
+#include "platform/physics/Base.h"
+#include "platform/physics/GroupFilter.h"
+#include "platform/physics/Listeners.h"
+#include "platform/physics/Math.h"
+#include "platform/physics/RigidBody.h"
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace kit
+{
+
+class BorderListener;
+class BulletWorld;
+class Constraint;
+class ConstraintListener;
+class ContactListener;
+class IslandActivationListener;
+
+enum SimulationType : int32_t
+{
+    SIMULATION_DISCRETE = 1,
+    SIMULATION_CONTINUOUS = 2,
+    SIMULATION_MULTITHREADED = 3,
+};
+
+struct WorldDesc
+{
+    Vector4 gravity{0.0f, 0.0f, -9.81f, 0.0f};
+    float broadphaseWorldSize = 1000.0f;
+    int32_t solverIterations = 4;
+    SimulationType simulationType = SIMULATION_CONTINUOUS;
+    // Kept for the description's readers; the back-end sizes itself.
+    float expectedMaxLinearVelocity = 200.0f;
+    float expectedMinTimeStep = 1.0f / 30.0f;
+};
+
+struct RayHit
+{
+    RigidBody* body = nullptr;
+    // The list child hit; -1 when the body has no list shape.
+    int32_t childKey = -1;
+    // Along the ray, 0 at from and 1 at to.
+    float fraction = 1.0f;
+    Vector4 position;
+    Vector4 normal;
+};
+
+class World final : public ReferencedObject
+{
+public:
+    static World* Create(const WorldDesc& desc);
+
+    const WorldDesc& GetDesc() const { return m_desc; }
+    SimulationType GetSimulationType() const { return m_desc.simulationType; }
+
+    // ---- The lock
+
+    void Lock() const { m_lock.lock(); }
+    void Unlock() const { m_lock.unlock(); }
+    class ScopedLock
+    {
+    public:
+        explicit ScopedLock(const World& world) : m_world(world) { world.Lock(); }
+        ~ScopedLock() { m_world.Unlock(); }
+        ScopedLock(const ScopedLock&) = delete;
+        ScopedLock& operator=(const ScopedLock&) = delete;
+
+    private:
+        const World& m_world;
+    };
+
+    // ---- Bodies (the world holds one reference to each)
+
+    // False (and a message) when the body is in a world already.
+    bool AddBody(RigidBody& body, Activation activation);
+    void AddBodies(RigidBody* const* bodies, uint32_t count, Activation activation);
+    // Removes the body and every constraint naming it; false (and a
+    // message) when it is not in this world.
+    bool RemoveBody(RigidBody& body);
+    void RemoveBodies(RigidBody* const* bodies, uint32_t count);
+    uint32_t GetBodyCount() const { return uint32_t(m_bodies.size()); }
+    RigidBody* GetBody(uint32_t index) const { return m_bodies[index]; }
+    // The awake bodies (not fixed), in world order.
+    void GetActiveBodies(std::vector<RigidBody*>& out) const;
+
+    // ---- Constraints (one reference each)
+
+    // False when it is in a world already or a body is not in this world.
+    bool AddConstraint(Constraint& constraint);
+    bool RemoveConstraint(Constraint& constraint);
+    uint32_t GetConstraintCount() const { return uint32_t(m_constraints.size()); }
+    Constraint* GetConstraint(uint32_t index) const { return m_constraints[index]; }
+
+    // ---- Filter, gravity
+
+    // Holds one reference; null: every pair collides.
+    void SetCollisionFilter(GroupFilter* filter);
+    GroupFilter* GetCollisionFilter() const { return m_filter; }
+    // Re-checks the body's pairs after its filter word changed (a body
+    // outside this world is left alone).
+    void UpdateCollisionFilterOnBody(RigidBody& body, RefilterMode mode);
+    void SetGravity(const Vector4& gravity);
+    Vector4 GetGravity() const { return m_desc.gravity; }
+
+    // ---- Listeners (not owned; remove before deleting them)
+
+    void AddContactListener(ContactListener* listener);
+    void RemoveContactListener(ContactListener* listener);
+    void AddConstraintListener(ConstraintListener* listener);
+    void RemoveConstraintListener(ConstraintListener* listener);
+    void AddIslandActivationListener(IslandActivationListener* listener);
+    void RemoveIslandActivationListener(IslandActivationListener* listener);
+    // One border listener; null for none.
+    void SetBorderListener(BorderListener* listener) { m_border = listener; }
+
+    // ---- Stepping
+
+    void StepDeltaTime(float h);
+    void StepMultithreaded(float h) { StepDeltaTime(h); }
+    void Integrate(float h);
+    void Collide();
+    void AdvanceTime();
+    // World time: the sum of the substeps advanced.
+    float GetCurrentTime() const { return m_currentTime; }
+    uint64_t GetSubstepCount() const { return m_substeps; }
+
+    // ---- Queries
+
+    // The closest hit the filter allows; false when nothing is hit.
+    bool CastRay(const RayInput& ray, RayHit& hit) const;
+    // Every hit the filter allows, in no particular order.
+    void CastRayAll(const RayInput& ray, std::vector<RayHit>& hits) const;
+
+private:
+    friend class BulletWorld;
+    friend class RigidBody;
+    friend class Constraint;
+
+    explicit World(const WorldDesc& desc);
+    ~World() override;
+
+    void AddBodyLocked(RigidBody& body, Activation activation);
+    void RemoveBodyLocked(RigidBody& body);
+    void RemoveConstraintLocked(Constraint& constraint);
+    // Called by the back-end between finding contacts and solving them:
+    // records the new points, runs contact processing.
+    void OnContactsFound();
+    void RecordNewContacts();
+    void ProcessContacts();
+    void DeliverContacts();
+    void PollActivation();
+    void PollBrokenConstraints();
+    void CheckBorder();
+    void MoveKeyframedBodies(float h);
+    void ClampVelocities();
+
+    WorldDesc m_desc;
+    BulletWorld* m_bullet;
+    mutable std::recursive_mutex m_lock;
+    GroupFilter* m_filter = nullptr;
+    std::vector<RigidBody*> m_bodies;
+    std::vector<Constraint*> m_constraints;
+    std::vector<ContactListener*> m_contactListeners;
+    std::vector<ConstraintListener*> m_constraintListeners;
+    std::vector<IslandActivationListener*> m_islandListeners;
+    BorderListener* m_border = nullptr;
+    float m_currentTime = 0.0f;
+    float m_integratedTime = 0.0f;
+    uint64_t m_substeps = 0;
+    // Confirmed contacts recorded during the substep, delivered after it;
+    // each holds a reference to both bodies until then.
+    std::vector<ContactPointEvent> m_recorded;
+};
+
+} // namespace kit
