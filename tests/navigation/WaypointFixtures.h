@@ -100,10 +100,13 @@ namespace navtest
         {
             CPathLink& link = graph.Link(j);
             EXPECT_EQ(link.id, j);
-            if (link.a)
-                EXPECT_EQ(graph.FindNode(link.a->id), link.a) << "link " << j;
-            if (link.b)
-                EXPECT_EQ(graph.FindNode(link.b->id), link.b) << "link " << j;
+            for (CPathNode* end : {link.a, link.b})
+            {
+                if (end)
+                {
+                    EXPECT_EQ(graph.FindNode(end->id), end) << "link " << j;
+                }
+            }
         }
     }
 

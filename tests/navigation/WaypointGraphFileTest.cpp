@@ -207,7 +207,9 @@ namespace
             const std::vector<uint8_t> bytes = WriteOut(f, &ok);
             EXPECT_EQ(ok, writable) << c.name;
             if (!writable)
+            {
                 EXPECT_TRUE(bytes.empty()) << c.name;
+            }
             if (set.SetId() != PathLib::CNodeSet::kUnregistered)
                 set.Unregister(f.graph);
         }
