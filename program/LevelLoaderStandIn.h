@@ -12,6 +12,11 @@
 // replaces the level; the world's destruction at shutdown removes it. Any
 // other name goes to the scripts' own LoadMap.
 //
+// The description's "Sounds" (an array of { Event, Bank, Position = [x, y,
+// z] }) each get an entity of their own at the position with the event
+// playing on it, through the level sounds (the sound service), which drop
+// the previous level's first.
+//
 // A missing or failing description: one message through the message sink
 // saying why, no level (the previous one is gone too), the command fails
 // and the program runs on.
@@ -22,15 +27,33 @@
 
 #include "console/IConsoleScripts.h"
 
+class CScriptObject;
+class CWorld;
+
 #include <cstdint>
 
 class CWorldService;
+
+// The sounds a level places, as the loader starts them.
+class ILevelSounds
+{
+public:
+    virtual ~ILevelSounds() = default;
+    // Stops and drops the sounds of the level before (and their entities).
+    virtual void ClearLevelSounds() {}
+    // Plays the event of the bank on the entity (a world index), which
+    // belongs to the sound from then on; false (the entity stays the
+    // caller's) when the event cannot be bound.
+    virtual bool StartLevelSound(const char* bank, const char* eventName, int32_t entity) { return false; }
+};
 
 class CLevelLoaderStandIn
 {
 public:
     // world: not owned, must outlive the loader.
     explicit CLevelLoaderStandIn(CWorldService& world) : m_world(world) {}
+    // Not owned; null: no level sounds. Must outlive the loader's loads.
+    void SetLevelSounds(ILevelSounds* sounds) { m_sounds = sounds; }
 
     // Builds the sample level under name (IsSampleLevel must answer true);
     // false, with result's message, when it could not.
@@ -40,9 +63,15 @@ public:
 
     uint32_t GetLoadCount() const { return m_loads; }
     uint32_t GetFailedCount() const { return m_failures; }
+    // Level sounds started by the last load.
+    uint32_t GetSoundCount() const { return m_soundsStarted; }
 
 private:
+    void StartSounds(CWorld& world, const CScriptObject& sounds);
+
     CWorldService& m_world;
+    ILevelSounds* m_sounds = nullptr;
+    uint32_t m_soundsStarted = 0;
     uint32_t m_loads = 0;
     uint32_t m_failures = 0;
 };

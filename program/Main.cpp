@@ -48,6 +48,7 @@
 #include "program/RecorderGame.h"
 #include "program/ResourceSystemService.h"
 #include "program/ScriptService.h"
+#include "program/SoundLinks.h"
 #include "program/SoundService.h"
 #include "program/StandIns.h"
 #include "program/RenderWiring.h"
@@ -252,13 +253,17 @@ int main(int argc, char** argv)
     input.Fill(services);
     report.AddSection("input", [&input](CReportWriter& out) { input.Report(out); });
 
-    // Sound: the event layer mixing to SDL2 (the null output without a
-    // device), until the sound engine exists. The application creates it at
-    // start-up, which opens the device, and releases it at shutdown.
-    CSoundService sound;
+    // Sound: the sound engine on SDL2 (the null output without a device),
+    // following the world's entities on the application's clocks. The
+    // application creates it at start-up, which opens the device, and shuts
+    // it down at shutdown; the world's sound job updates it every frame.
+    CSystemSoundClock soundClock(system);
+    CWorldSoundEntities soundEntities(world);
+    CSoundService sound(&soundClock, &soundEntities);
     services.sound = &sound;
     world.GetServices().sound = &sound;
-    standIns.Add("sound engine (the event layer alone)");
+    levelLoader.SetLevelSounds(&sound);
+    standIns.Add("sound engine's category volumes, reverb, combat music and requests by name");
     report.AddSection("media", [&sound](CReportWriter& out) { sound.Report(out); });
 
     system.SetServices(services);

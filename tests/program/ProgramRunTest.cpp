@@ -68,24 +68,35 @@ namespace
     }
 }
 
-TEST(ProgramRun, TheSoundLayerMixesToSdlFromStartUpToShutdown)
+TEST(ProgramRun, TheSoundEngineMixesToSdlFromStartUpToShutdown)
 {
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"SDL_AUDIODRIVER", "dummy"}});
     ASSERT_EQ(run.status, 0) << run.output;
     // Created at start-up with its device open, mixing on SDL's audio thread
-    // until shutdown; the movie sounds the build made into the program
-    // folder loaded at start-up.
+    // until shutdown; the global project (its Init) and the movie sounds the
+    // build made into the program folder loaded at start-up.
     const SSoundLine line = SoundLineOf(run);
     EXPECT_EQ(line.output, "sdl2") << run.output;
     EXPECT_NE(line.rest.find("speaker mode stereo"), std::string::npos) << run.output;
-    EXPECT_EQ(line.projects, 1) << run.output;
-    EXPECT_EQ(line.events, 1) << "\"movies/cs/intro\"";
-    EXPECT_TRUE(run.Has("report: media: sound: projects loaded: data/sound/movies.fev")) << run.output;
+    EXPECT_EQ(line.projects, 2) << run.output;
+    EXPECT_EQ(line.events, 3) << "the two pause events and \"movies/cs/intro\"";
+    EXPECT_TRUE(run.Has("report: media: sound: projects loaded: data/sound/global.fev, data/sound/movies.fev"))
+        << run.output;
     EXPECT_EQ(line.liveEvents, 0);
     EXPECT_GT(line.blocks, 0u) << "SDL's thread pulled blocks from the mixer\n" << run.output;
     EXPECT_GT(line.clock, 0.0f) << "the updates took the time the device played";
     EXPECT_EQ(line.peak, 0.0f) << "nothing plays yet";
-    EXPECT_NE(run.After("Stand-ins: ").find("sound engine (the event layer alone)"), std::string::npos) << run.output;
+    // The engine ran its update every frame (the forced ones at start-up and
+    // shutdown too) and holds no instance.
+    unsigned banks = 0, instances = 0, updates = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: media: sound: engine banks ").c_str(), "%u, instances %u, updates %u",
+                          &banks, &instances, &updates),
+              3)
+        << run.output;
+    EXPECT_EQ(banks, 2u);
+    EXPECT_EQ(instances, 0u);
+    EXPECT_GT(updates, 0u);
+    EXPECT_NE(run.After("Stand-ins: ").find("sound engine's category volumes"), std::string::npos) << run.output;
 }
 
 TEST(ProgramRun, WithoutAnAudioDriverTheSoundLayerRunsOnTheNullOutput)

@@ -100,6 +100,11 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "    SectorFile = \"\"\n";
     text += "    FoliageFile = \"\"\n";
     text += "    Objects = []\n";
+    // A machine's hum on its crate by the east wall (until crates are placed
+    // objects, the sound brings its own entity).
+    text += "    Sounds = [\n";
+    text += "        { Event = \"level/ambient/hum\", Bank = \"data/sound/level.fev\", Position = [17.0, 9.0, 0.5] }\n";
+    text += "    ]\n";
     text += "}\n";
     return text;
 }

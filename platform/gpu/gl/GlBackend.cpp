@@ -30,7 +30,7 @@ SDL_GLContext Context(void* context)
 }
 
 #ifndef NDEBUG
-void GLAPIENTRY LogDebugOutput(GLenum, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* message,
+void APIENTRY LogDebugOutput(GLenum, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* message,
                                const void*)
 {
     if (severity == GL_DEBUG_SEVERITY_NOTIFICATION || type == GL_DEBUG_TYPE_PUSH_GROUP ||
