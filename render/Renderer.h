@@ -455,6 +455,9 @@ public:
     void ReleaseScreenshot();
     // Render job: carries out the pending request before the job's frame.
     void TakeScreenshot();
+    // Camera sets 0 and 1 rebuilt from camera with projection as the first
+    // view's; the other sets keep what PrepareFrame made.
+    void SetScreenshotCameraSets(const SRenderCameraBlock& camera, const Matrix44& projection);
     // Any thread: the save image is in its buffer (acquire); the buffer
     // (kSaveImageBytes, 8-bit RGBA, rows top down) stays until released.
     bool IsScreenshotReady() const { return m_screenshotReady.load(std::memory_order_acquire) != 0; }
