@@ -430,10 +430,15 @@ public:
     const CTextureThumbCache& GetThumbnailCache() const { return m_thumbs; }
     // The file a two-level texture's reduced image is read from.
     String ThumbnailFileName(const String& fileName) const;
-    // Render job, per frame after the bucket fill: texture distances from the
-    // render block's draw records and remaps, the streaming list, eviction
+    // Render job, per frame after the bucket fill (which measured the draw
+    // records' texture distances): the frame's other textures and remaps,
+    // the streaming list, eviction
     // over the "r_tex_lru_size" budget, and the unstream request.
     void UpdateTextureResidency();
+    // The distances of textures the frame uses outside its draw records: the
+    // scene block's, the remaps', the flare sprites', the resource set's
+    // named textures and the projector lights'. After the bucket fill.
+    void AddFrameTextureDistances();
     // Render job, after the fill: remapped textures show their replacements'
     // images (borrowed).
     void RefreshRemappedTextures();
