@@ -179,10 +179,9 @@ TEST_F(BinaryObjectFileTest, TheFoliageGraphExampleByteForByte)
     {
         CObjectSerializerBinaryFile writer(file.Writer());
         ASSERT_TRUE(writer.IsValid());
+        // Its own data follows the elements: a version and an empty
+        // storage count.
         graph->Write(writer);
-        // The graph's own data: a version and an empty storage count.
-        writer.WriteUInt(14);
-        writer.WriteUInt(0);
     }
     std::vector<uint8_t> expected = {'C', 'O', 'b', 'j', 1, 0, 0, 0};
     PutString(expected, "CFoliageGraph");
