@@ -59,6 +59,7 @@ bool CJobGatherFoliage::Run()
     m_contactBits.Resize(graph->m_batches.Count());
     m_contactBits.ClearAll();
     CRenderList& renderList = m_frame.AcquireRenderList();
+    const uint32_t recordsBefore = renderList.GetCount();
     for (uint32_t a = 0; a < graph->m_batches.Count(); ++a)
     {
         const uint32_t free = m_buffer.GetFreeRecords();
@@ -107,6 +108,7 @@ bool CJobGatherFoliage::Run()
             ++m_draws;
         }
     }
+    m_drawRecords = renderList.GetCount() - recordsBefore;
     m_frame.ReleaseRenderList(renderList);
     CollectContactNames(*graph);
     return true;
@@ -172,6 +174,7 @@ void SFoliageGatherState::Finish()
     contactNames = job->GetContactNames();
     lastGathered = job->GetGathered();
     lastDraws = job->GetDraws();
+    lastDrawRecords = job->GetDrawRecords();
     ++jobsRun;
     delete job;
     job = nullptr;

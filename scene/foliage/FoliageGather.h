@@ -124,7 +124,9 @@ public:
     // order (read after the job finished).
     const TDynArray<String>& GetContactNames() const { return m_contactNames; }
     uint32_t GetGathered() const { return m_gathered; }
+    // Batches drawn, and the draw records they added to the render list.
     uint32_t GetDraws() const { return m_draws; }
+    uint32_t GetDrawRecords() const { return m_drawRecords; }
 
 private:
     void CollectContactNames(const CFoliageGraph& graph);
@@ -144,6 +146,7 @@ private:
     TDynArray<String> m_contactNames;
     uint32_t m_gathered = 0;
     uint32_t m_draws = 0;
+    uint32_t m_drawRecords = 0;
 };
 
 struct SFoliageGatherState
@@ -176,6 +179,7 @@ struct SFoliageGatherState
     // What the last finished job did.
     uint32_t lastGathered = 0;
     uint32_t lastDraws = 0;
+    uint32_t lastDrawRecords = 0;
     uint32_t jobsRun = 0;
 
 private:

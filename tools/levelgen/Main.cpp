@@ -37,7 +37,7 @@ int main(int argc, char** argv)
     std::string error;
     for (const std::string& level : levels)
     {
-        if (!WriteSampleLevel(argv[1], level, materials, error) || !WriteSampleSceneData(argv[1], level, error) ||
+        if (!WriteSampleLevel(argv[1], level, materials, error) || !WriteSampleSceneData(argv[1], level, materials, error) ||
             (walkableFolder != nullptr &&
              !WriteSampleWalkableSurface(std::filesystem::path(walkableFolder) / (level + ".obj"), level, error)))
         {

@@ -1,6 +1,8 @@
 #include "tools/levelgen/SampleSceneData.h"
 
 #include "filesystem/FileSystem.h"
+#include "filesystem/Path.h"
+#include "resources/MaterialRes.h"
 #include "scene/foliage/FoliageManager.h"
 #include "scene/reflection/RTTIRegistry.h"
 #include "scene/sectors/SectorManager.h"
@@ -67,29 +69,45 @@ std::string SampleScenePath(const std::string& level)
     return LevelFolder(level) + "/" + level;
 }
 
-bool WriteSampleSceneData(const std::filesystem::path& programFolder, const std::string& level, std::string& error)
+bool WriteSampleSceneData(const std::filesystem::path& programFolder, const std::string& level,
+                          std::vector<CMaterialCache::SMaterialCacheEntry>& materials, std::string& error)
 {
     const std::string folder = LevelFolder(level);
     const std::filesystem::path diskFolder = programFolder / folder;
     std::error_code code;
     std::filesystem::create_directories(diskFolder, code);
-    // The floor's patch west of the ramp, flat at the floor's top; the
-    // plants stand on it.
-    if (!WriteMesh(diskFolder, "foliage_spawn", "ground", "sample_floor", {Box(-18, -18, 0, -10, 2, 0)}, error) ||
-        !WriteMesh(diskFolder, "grass", "grass", "sample_floor", {Box(-0.05f, -0.05f, 0, 0.05f, 0.05f, 0.4f)},
+    // The floor's patch west of the ramp and a lawn under the camera's start
+    // (which looks straight down), flat at the floor's height, both of one
+    // part: the plants stand on them.
+    if (!WriteMesh(diskFolder, "foliage_spawn", "ground", "sample_floor",
+                   {Box(-18, -18, 0, -10, 2, 0), Box(24, 4, 0, 36, 16, 0)}, error) ||
+        !WriteMesh(diskFolder, "grass", "grass", "sample_plant", {Box(-0.05f, -0.05f, 0, 0.05f, 0.05f, 0.4f)},
                    error) ||
-        !WriteMesh(diskFolder, "tuft", "tuft", "sample_floor", {Box(-0.2f, -0.2f, 0, 0.2f, 0.2f, 0.6f)}, error))
+        !WriteMesh(diskFolder, "tuft", "tuft", "sample_plant", {Box(-0.2f, -0.2f, 0, 0.2f, 0.2f, 0.6f)}, error))
         return false;
+    SMaterialSettings plant;
+    plant.Flags2 |= 0x01;  // instanced drawing allowed
+    CMaterialRes::ParameterMap parameters;
+    parameters[String("Colour")] = Vec4(0.3f, 0.55f, 0.25f, 1.0f);
+    CMaterialRes::PropertyMap properties;
+    properties[String("Generator")] = String("tools/levelgen");
+    CMaterialCache::SMaterialCacheEntry entry;
+    entry.name = CPath(String((folder + "/materials/sample_plant").c_str())).ToString();
+    entry.data = CMaterialRes::Serialize(plant, parameters, properties);
+    materials.push_back(entry);
 
     CFileSystem files{String(programFolder.string().c_str())};
     const String area(SampleScenePath(level).c_str());
 
+    // Written anew: nothing of an earlier build's files is kept.
+    for (const char* extension : {".sec", ".fol"})
+        std::filesystem::remove(programFolder / (SampleScenePath(level) + extension), code);
     CSectorManager sectors(files);
     sectors.Init();
     sectors.Load(area);
     TDynArray<SSectorDesc> descs;
-    for (const auto& [name, box] : {std::pair{"hall", Box(-20, -20, -1, 4, 20, 6)},
-                                    std::pair{"yard", Box(0, -20, -1, 20, 20, 6)}})
+    for (const auto& [name, box] : {std::pair{"hall", Box(-20, -20, -1, 4, 20, 12)},
+                                    std::pair{"yard", Box(0, -20, -1, 36, 20, 12)}})
     {
         SSectorDesc desc;
         desc.name = String(name);
