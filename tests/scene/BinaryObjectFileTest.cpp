@@ -314,6 +314,30 @@ TEST_F(BinaryObjectFileTest, TheFoliageModeIsTakenOverFromAnotherType)
     EXPECT_EQ(element->m_scaleWithDistanceMode, EFoliageScaling::ScaleZ);
 }
 
+TEST_F(BinaryObjectFileTest, OnlyPlainValuesOfFourBytesOrMoreBecomeTheFoliageMode)
+{
+    struct SCase
+    {
+        const char* type;
+        EFoliageScaling expected;
+    };
+    // Dissolve is the element's default: what a refused conversion keeps.
+    const SCase cases[] = {{"Int", EFoliageScaling::ScaleXY},    {"UInt64", EFoliageScaling::ScaleXY},
+                           {"Int8", EFoliageScaling::Dissolve},  {"Int16", EFoliageScaling::Dissolve},
+                           {"String", EFoliageScaling::Dissolve}};
+    for (const SCase& c : cases)
+    {
+        CProbe old;
+        old.i8 = 2, old.i16 = 2, old.i32 = 2, old.u64 = 2, old.s = String("EFoliageScaling::ScaleXY");
+        const std::map<std::string, const void*> fields = {
+            {"Int", &old.i32}, {"UInt64", &old.u64}, {"Int8", &old.i8}, {"Int16", &old.i16}, {"String", &old.s}};
+        old.Add(registry, "scaleWithDistanceMode", c.type, fields.at(c.type));
+        auto element = Create<CFoliageElement>("CFoliageElement");
+        ASSERT_TRUE(ReadObjectFile(WriteObjectFile(old), *element)) << c.type;
+        EXPECT_EQ(element->m_scaleWithDistanceMode, c.expected) << c.type;
+    }
+}
+
 TEST_F(BinaryObjectFileTest, ReadBeginArrayWithAnotherNameReadsNoCount)
 {
     STempFile file;
