@@ -9,6 +9,7 @@
 #include "console/definitions/RendererVars.h"
 #include "filesystem/FileSystem.h"
 #include "render/RenderFrameData.h"
+#include "scene/foliage/FoliageInstancePool.h"
 #include "scene/foliage/FoliageManager.h"
 #include "scene/foliage/QuadTree.h"
 
@@ -387,4 +388,35 @@ TEST_F(FoliageFilesTest, RegenerateAllRewritesEveryFoliageFileAndOnlyItsExtensio
         EXPECT_GT(manager->GetGraph()->GetInstanceCount(), 0u) << area;
     }
     EXPECT_FALSE(std::filesystem::exists(root / "levels/x.der"));
+}
+
+TEST_F(FoliageGatherTest, TheJobReservesInTheRenderersDynamicBuffer)
+{
+    // A dynamic record as the renderer makes it: room for 4 records.
+    SGeometryBuffer geometry;
+    geometry.dynamic = true;
+    geometry.stride = 64;
+    geometry.vertexBytes = 4 * 64;
+    geometry.uploadCopy = std::make_unique<SByteArray>();
+    geometry.writeCopy = std::make_unique<SByteArray>();
+    geometry.poolLock = std::make_unique<CMutex>();
+    CFoliageInstancePool pool;
+    pool.Attach(&geometry, 9);
+    ASSERT_EQ(pool.GetFreeRecords(), 4u);
+    Storage(EFoliageScaling::Dissolve);
+    CJobGatherFoliage job = Job(SFoliageGatherSettings(), pool);
+    ASSERT_TRUE(job.Run());
+    EXPECT_EQ(job.GetGathered(), 4u);
+    EXPECT_EQ(geometry.writeCopy->count, 4u * 64u);
+    EXPECT_EQ(pool.GetFreeRecords(), 0u);
+    EXPECT_EQ(frame.GetRenderList(1).GetRecord(0).instanceGeometry, 9);
+    float x = 0.0f;
+    std::memcpy(&x, geometry.writeCopy->bytes.Data() + 12, 4);
+    EXPECT_FLOAT_EQ(x, 2.0f);
+
+    // A buffer that is not one of instance records takes nothing.
+    geometry.stride = 32;
+    pool.Attach(&geometry, 9);
+    EXPECT_EQ(pool.GetHandle(), 0);
+    EXPECT_EQ(pool.GetFreeRecords(), 0u);
 }
