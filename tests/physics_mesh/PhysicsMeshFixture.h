@@ -1,14 +1,13 @@
 #pragma once
 // A scratch game folder with the resource system, a job manager with two
-// workers and a physics shape manager, and a writer of static meshes made
-// of explicit triangles whose chunks use materials of given physics types
-// ("levels/t/materials/typeN", N = the type + 1; "generic" the default).
+// workers and a physics shape manager, materials of every physics type
+// ("levels/t/materials/typeN", N = the type + 1; "generic" the default)
+// and a writer of meshes made of explicit triangles (TestMeshFiles.h).
 
 #include "app/JobManager.h"
 #include "physics/mesh/PhysicsShapeRes.h"
 #include "physics/mesh/PhysicsShapeResManager.h"
-#include "resources/GeometryCpuData.h"
-#include "resources/GeometryMetadataFile.h"
+#include "physics_mesh/TestMeshFiles.h"
 #include "resources/MaterialCache.h"
 #include "resources/MaterialRes.h"
 #include "resources/ResourceFixture.h"
@@ -16,22 +15,6 @@
 #include <array>
 #include <string>
 #include <vector>
-
-using Corner = std::array<float, 3>;
-
-struct STestChunk
-{
-    std::vector<Corner> corners;            // three per triangle
-    std::vector<uint16_t> indices;          // optional: index corners (else 0, 1, 2, ...)
-    int32_t physicsType = 1;
-};
-
-struct STestMesh
-{
-    std::string name;
-    std::vector<STestChunk> chunks;
-    uint32_t childCount = 0;
-};
 
 class PhysicsMeshFixture : public ResourceFixture
 {
@@ -69,54 +52,9 @@ protected:
     // Writes levels/t/NAME.metabin and .qnm.
     void WriteMesh(const std::string& name, const std::vector<STestMesh>& meshes)
     {
-        CGeometryMetadataFile::SContents contents;
-        SGeometryDescription& d = contents.description;
-        std::vector<uint8_t> vertices;
-        std::vector<uint16_t> indices;
-        uint32_t vertexCount = 0;
-        for (const STestMesh& mesh : meshes)
-        {
-            SGeometryMesh record;
-            record.name = String(mesh.name.c_str());
-            record.firstChunk = uint32_t(d.chunks.size());
-            record.chunkCount = uint32_t(mesh.chunks.size());
-            record.childCount = mesh.childCount;
-            record.bounds = AABB({-1, -1, -1}, {1, 1, 1});
-            for (const STestChunk& chunk : mesh.chunks)
-            {
-                SGeometryChunk c;
-                c.name = String("chunk");
-                c.bounds = AABB({-1, -1, -1}, {1, 1, 1});
-                c.baseVertex = vertexCount;
-                c.startIndex = uint32_t(indices.size());
-                for (const Corner& corner : chunk.corners)
-                {
-                    uint8_t vertex[CGeometryCpuData::kVertexStride] = {};
-                    std::memcpy(vertex, corner.data(), 12);
-                    vertices.insert(vertices.end(), vertex, vertex + sizeof(vertex));
-                }
-                if (chunk.indices.empty())
-                    for (size_t i = 0; i < chunk.corners.size(); ++i)
-                        indices.push_back(uint16_t(i));
-                else
-                    indices.insert(indices.end(), chunk.indices.begin(), chunk.indices.end());
-                c.triangleCount = uint32_t(indices.size() - c.startIndex) / 3;
-                c.maxIndex = chunk.corners.empty() ? 0 : uint32_t(chunk.corners.size() - 1);
-                vertexCount += uint32_t(chunk.corners.size());
-                d.chunks.push_back(c);
-                SChunkMaterial material;
-                material.stringParams.Insert(String("Material"))->value =
-                    String::Format("type%d", chunk.physicsType + 1);
-                d.chunkMaterials.push_back(material);
-            }
-            contents.meshes.push_back(record);
-        }
-        d.vertexCount = vertexCount;
-        d.indexCount = uint32_t(indices.size());
-        contents.vertexFormat = 0;
-        WriteBytes("levels/t/" + name + ".metabin", CGeometryMetadataFile::Write(contents));
-        WriteBytes("levels/t/" + name + ".qnm",
-                   CGeometryCpuData::Write(0, 0, vertices.data(), vertices.size(), indices.data(), indices.size() * 2));
+        const STestMeshFiles files = MakeTestMeshFiles(meshes);
+        WriteBytes("levels/t/" + name + ".metabin", files.metadata);
+        WriteBytes("levels/t/" + name + ".qnm", files.data);
     }
 
     // A unit square in the plane z = height as two triangles, shifted by x.
@@ -128,7 +66,7 @@ protected:
         chunk.physicsType = type;
         return chunk;
     }
-    // Three corners on one line.
+    // Three corners on one line, and a triangle with two equal corners.
     static STestChunk Degenerate()
     {
         STestChunk chunk;
