@@ -34,6 +34,7 @@ public:
     // file is missing: there is no default physics mesh).
     CPhysicsShapeRes* Get(const String& path) { return m_shapes.GetByName(path); }
     CResourceManager<CPhysicsShapeRes>& GetShapes() { return m_shapes; }
+    uint32_t GetResourceCount() const { return m_shapes.GetCount(); }
     // The clear step of shutdown: deletes every resource.
     void Clear() { m_shapes.Clear(); }
 
@@ -50,6 +51,7 @@ public:
         std::atomic<uint32_t> cacheWriteFailed{0};
     };
     SCounts& GetCounts() { return m_counts; }
+    const SCounts& GetCounts() const { return m_counts; }
 
     static CPhysicsShapeResManager* GetCurrent();
 
