@@ -417,9 +417,12 @@ MoppBvTreeShape* MoppBvTreeShape::Create(const ExtendedMeshShape& mesh, const Mo
     auto* shape = new btBvhTriangleMeshShape(&array, code.IsQuantised(), min, max, false);
     shape->setOptimizedBvh(code.GetBridge().bvh);
     shape->setMargin(mesh.GetTriangleRadius());
-    if (mesh.GetBridge().welding)
-        shape->setTriangleInfoMap(mesh.GetBridge().welding.get());
     bridge->Finish({{bridge->Own(shape), btTransform::getIdentity(), -1}});
+    if (mesh.GetBridge().welding)
+    {
+        shape->setTriangleInfoMap(mesh.GetBridge().welding.get());
+        bridge->SetWelded();
+    }
     return new MoppBvTreeShape(mesh, code, bridge);
 }
 
@@ -446,6 +449,25 @@ void MoppBvTreeShape::ComputeWelding()
     auto* shape = static_cast<btBvhTriangleMeshShape*>(GetBridge().GetTop());
     bridge.welding = std::make_unique<btTriangleInfoMap>();
     btGenerateInternalEdgeInfo(shape, bridge.welding.get());
+    GetBridge().SetWelded();
+}
+
+namespace
+{
+// A contact with a triangle of a welded mesh, either side of the pair.
+bool WeldContact(btManifoldPoint& point, const btCollisionObjectWrapper* a, int partA, int indexA,
+                 const btCollisionObjectWrapper* b, int partB, int indexB)
+{
+    btAdjustInternalEdgeContacts(point, b, a, partB, indexB, BT_TRIANGLE_CONCAVE_DOUBLE_SIDED);
+    btAdjustInternalEdgeContacts(point, a, b, partA, indexA, BT_TRIANGLE_CONCAVE_DOUBLE_SIDED);
+    return false;
+}
+} // namespace
+
+void InstallWeldingCallback()
+{
+    // The back-end's one global hook; only our welded bodies raise it.
+    gContactAddedCallback = &WeldContact;
 }
 
 // ---- Mesh description

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -123,19 +124,38 @@ TEST(MeshShapes, BuiltAndLoadedTreesCollideAlike)
         o->RemoveReference();
 }
 
-TEST(MeshShapes, BoxComesToRestOnTheMesh)
+// A box dropped on the welded mesh comes to rest on it, then slides over
+// its inner edges (contacts there go through the welding callback)
+// without being thrown up; in a list shape too.
+TEST(MeshShapes, BoxesRestAndSlideOnTheWeldedMesh)
 {
-    SGridMesh grid(4);
+    SGridMesh grid(10);
     kit::ExtendedMeshShape* shape = grid.MakeShape();
     kit::MoppCode* code = kit::MoppCode::Build(*shape);
-    SKitScene scene(kit::WorldDesc(), false);
-    kit::BodyDesc ground;
-    ground.shape = scene.Hold(kit::MoppBvTreeShape::Create(*shape, *code));
-    ground.motionType = kit::MOTION_FIXED;
-    scene.Add(ground);
-    kit::RigidBody* box = scene.Add(scene.Box({0.3f, 0.2f, 2.0f}));
-    scene.Steps(180);
-    EXPECT_NEAR(box->GetPosition().z, 0.5f, 0.05f);
+    kit::MoppBvTreeShape* tree = kit::MoppBvTreeShape::Create(*shape, *code);
+    tree->ComputeWelding();
+    const kit::ListShape::Child child{tree, 0};
+    for (bool inList : {false, true})
+    {
+        SKitScene scene(kit::WorldDesc(), false);
+        kit::BodyDesc ground;
+        ground.shape = inList ? static_cast<const kit::Shape*>(scene.Hold(kit::ListShape::Create(&child, 1))) : tree;
+        ground.motionType = kit::MOTION_FIXED;
+        scene.Add(ground);
+        kit::RigidBody* box = scene.Add(scene.Box({-6.3f, 0.2f, 1.0f}));
+        scene.Steps(120);
+        EXPECT_NEAR(box->GetPosition().z, 0.5f, 0.05f) << inList;
+        box->SetLinearVelocity({4.0f, 0.0f, 0.0f});
+        float highest = 0.0f;
+        for (int i = 0; i < 60; ++i)
+        {
+            scene.Steps(1);
+            highest = std::max(highest, box->GetPosition().z);
+        }
+        EXPECT_LT(highest, 0.56f) << inList;
+        EXPECT_GT(box->GetPosition().x, -5.0f) << inList;
+    }
+    tree->RemoveReference();
     code->RemoveReference();
     shape->RemoveReference();
 }
