@@ -137,6 +137,12 @@ public:
     // The collision layer of a physics type; types outside -1 to 6 take the
     // layer of -1.
     static uint32_t LayerOfPhysicsType(int32_t type);
+    // CCreateMoppJob jobs for a number of meshes: one up to kMeshesPerJob
+    // (also for none), else one per kMeshesPerJob begun.
+    static uint32_t GetJobCount(uint32_t meshCount)
+    {
+        return meshCount <= kMeshesPerJob ? 1 : (meshCount + kMeshesPerJob - 1) / kMeshesPerJob;
+    }
 
     // ---- Building steps (also run by the tests and benchmarks).
     // Fills the arrays and meshes from a geometry in its "(cpu)" form and

@@ -189,7 +189,7 @@ void CPhysicsShapeRes::CreateBuffersMeshesAndChunks(const CGeometryRes& geometry
         BuildMeshRange(0, count);
         return;
     }
-    const uint32_t jobCount = count <= kMeshesPerJob ? 1 : (count + kMeshesPerJob - 1) / kMeshesPerJob;
+    const uint32_t jobCount = GetJobCount(count);
     std::vector<std::unique_ptr<CCreateMoppJob>> work;
     for (uint32_t k = 0; k < jobCount; ++k)
         work.push_back(std::make_unique<CCreateMoppJob>(*this, k * kMeshesPerJob,

@@ -145,6 +145,11 @@ TEST_F(PhysicsShapeResTest, ListShapeChildrenLieOnTheirTypesLayerOrTheMasks)
     filter->RemoveReference();
     res->Release();
 
+    // Four meshes a job: 0 to 4 meshes make one, five make two.
+    const std::pair<uint32_t, uint32_t> jobs[] = {{0, 1}, {1, 1}, {4, 1}, {5, 2}, {8, 2}, {9, 3}};
+    for (const auto& [meshes, count] : jobs)
+        EXPECT_EQ(CPhysicsShapeRes::GetJobCount(meshes), count) << meshes;
+
     // Types -1 to 6 by the table; others as -1.
     const std::pair<int32_t, uint32_t> table[] = {{-2, 3}, {-1, 3}, {0, 24}, {1, 3}, {2, 21},
                                                   {3, 22}, {4, 20}, {5, 24}, {6, 29}, {7, 3}};
