@@ -32,20 +32,7 @@ public:
         std::vector<STestMesh> meshes;
         for (int m = 0; m < 32; ++m)
         {
-            STestChunk grid;
-            const int side = 64;
-            for (int y = 0; y < side; ++y)
-                for (int x = 0; x < side; ++x)
-                    grid.corners.push_back({float(x + 64 * (m % 8)), float(y + 64 * (m / 8)),
-                                            0.3f * float((x * 7 + y * 3) % 5)});
-            for (int y = 0; y + 1 < side; ++y)
-                for (int x = 0; x + 1 < side; ++x)
-                {
-                    const uint16_t a = uint16_t(y * side + x), b = uint16_t(a + 1), c = uint16_t(a + side),
-                                   d = uint16_t(c + 1);
-                    for (uint16_t i : {a, b, d, a, d, c})
-                        grid.indices.push_back(i);
-                }
+            const STestChunk grid = MakeGridChunk(64, float(64 * (m % 8)), float(64 * (m / 8)), true);
             meshes.push_back({"part" + std::to_string(m), {grid}});
         }
         const STestMeshFiles files = MakeTestMeshFiles(meshes);

@@ -267,19 +267,7 @@ TEST_F(PhysicsShapeResTest, AFailedCacheWriteKeepsNamesTypesAndCollision)
 TEST_F(PhysicsShapeResTest, ChunksBeyondSixteenBitTrianglesSplitIntoRecords)
 {
     // A 256 x 256 grid of shared corners: 65,536 vertices, 130,050 triangles.
-    STestChunk grid;
-    const uint32_t side = 256;
-    for (uint32_t y = 0; y < side; ++y)
-        for (uint32_t x = 0; x < side; ++x)
-            grid.corners.push_back({float(x), float(y), 0.0f});
-    for (uint32_t y = 0; y + 1 < side; ++y)
-        for (uint32_t x = 0; x + 1 < side; ++x)
-        {
-            const uint16_t a = uint16_t(y * side + x), b = uint16_t(a + 1), c = uint16_t(a + side),
-                           d = uint16_t(c + 1);
-            for (uint16_t i : {a, b, d, a, d, c})
-                grid.indices.push_back(i);
-        }
+    const STestChunk grid = MakeGridChunk(256, 0.0f, 0.0f);
     WriteMesh("big", {{"ground", {grid}}});
     CPhysicsShapeRes* res = Get("big");
     ASSERT_NE(res, nullptr);

@@ -28,6 +28,26 @@ struct STestMesh
     uint32_t childCount = 0;
 };
 
+// A side x side grid of shared corners one metre apart from (x, y), two
+// triangles a square; bumpy lifts corners by up to 1.2 m in a pattern.
+inline STestChunk MakeGridChunk(uint32_t side, float x, float y, bool bumpy = false)
+{
+    STestChunk grid;
+    for (uint32_t row = 0; row < side; ++row)
+        for (uint32_t column = 0; column < side; ++column)
+            grid.corners.push_back({x + float(column), y + float(row),
+                                    bumpy ? 0.3f * float((column * 7 + row * 3) % 5) : 0.0f});
+    for (uint32_t row = 0; row + 1 < side; ++row)
+        for (uint32_t column = 0; column + 1 < side; ++column)
+        {
+            const uint16_t a = uint16_t(row * side + column), b = uint16_t(a + 1), c = uint16_t(a + side),
+                           d = uint16_t(c + 1);
+            for (uint16_t i : {a, b, d, a, d, c})
+                grid.indices.push_back(i);
+        }
+    return grid;
+}
+
 struct STestMeshFiles
 {
     std::vector<uint8_t> metadata;
