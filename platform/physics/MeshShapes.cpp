@@ -75,6 +75,20 @@ struct TreeFields : btQuantizedBvh
     static constexpr auto quantisation = &TreeFields::m_bvhQuantization;
 };
 
+// A field of a tree saved in place, as bytes of the field's size (read
+// before the tree is trusted, so no field is loaded as its own type).
+template <typename Out, typename Field>
+Out RawField(const void* buffer, Field btQuantizedBvh::*member)
+{
+    static_assert(sizeof(Out) == sizeof(Field), "read the field whole");
+    static const btOptimizedBvh probe;
+    const btQuantizedBvh& base = probe;
+    const size_t offset = size_t(reinterpret_cast<const char*>(&(base.*member)) - reinterpret_cast<const char*>(&base));
+    Out value;
+    std::memcpy(&value, static_cast<const char*>(buffer) + offset, sizeof(value));
+    return value;
+}
+
 uint64_t InPlaceSize(bool quantised, uint64_t nodes, uint64_t subtrees)
 {
     return uint64_t(sizeof(btQuantizedBvh)) + btQuantizedBvh::getAlignmentSerializationPadding() +
@@ -385,11 +399,13 @@ MoppCode* LoadMoppCode(const uint8_t* data, size_t size, const ExtendedMeshShape
     std::memcpy(bridge->buffer, in.Current(), bytes);
     // The saved header must agree with the block's words before the
     // back-end trusts it.
-    const btQuantizedBvh& header = *static_cast<const btQuantizedBvh*>(bridge->buffer);
-    const int traversal = int(header.*TreeFields::traversal);
-    if (uint32_t(header.*TreeFields::nodeCount) != nodes || uint32_t(header.*TreeFields::subtreeCount) != subtrees ||
-        uint32_t(header.*TreeFields::quantised ? 1 : 0) != quantised || traversal < 0 ||
-        traversal > btQuantizedBvh::TRAVERSAL_RECURSIVE)
+    // Read as plain bytes: the flag and the mode may hold any value yet.
+    const int32_t nodeField = RawField<int32_t>(bridge->buffer, TreeFields::nodeCount);
+    const int32_t subtreeField = RawField<int32_t>(bridge->buffer, TreeFields::subtreeCount);
+    const uint8_t quantisedField = RawField<uint8_t>(bridge->buffer, TreeFields::quantised);
+    const int32_t traversal = RawField<int32_t>(bridge->buffer, TreeFields::traversal);
+    if (uint32_t(nodeField) != nodes || uint32_t(subtreeField) != subtrees || quantisedField != quantised ||
+        traversal < 0 || traversal > btQuantizedBvh::TRAVERSAL_RECURSIVE)
     {
         why = "the tree's header does not match its block";
         return nullptr;
