@@ -3,6 +3,7 @@
 #include "platform/physics/Bullet.h"
 #include "platform/physics/Memory.h"
 
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
 #include <BulletCollision/CollisionShapes/btOptimizedBvh.h>
@@ -470,12 +471,35 @@ void MoppBvTreeShape::ComputeWelding()
 
 namespace
 {
+// Adjusts a contact on triangle (partId, index) of wrapper side. The
+// back-end looks for the welding table in the shape of the side's body, so
+// a mesh inside a list (a compound) is handed over as a body of its own.
+void WeldSide(btManifoldPoint& point, const btCollisionObjectWrapper* side, const btCollisionObjectWrapper* other,
+              int partId, int index)
+{
+    if (side->getCollisionShape()->getShapeType() != TRIANGLE_SHAPE_PROXYTYPE)
+        return;
+    const btCollisionObjectWrapper* mesh = side->m_parent;
+    if (side->getCollisionObject()->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE ||
+        mesh == nullptr || mesh->getCollisionShape()->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE)
+    {
+        btAdjustInternalEdgeContacts(point, side, other, partId, index, BT_TRIANGLE_CONCAVE_DOUBLE_SIDED);
+        return;
+    }
+    btCollisionObject body;
+    body.setCollisionShape(const_cast<btCollisionShape*>(mesh->getCollisionShape()));
+    body.setWorldTransform(mesh->getWorldTransform());
+    const btCollisionObjectWrapper triangle(nullptr, side->getCollisionShape(), &body, side->getWorldTransform(),
+                                            side->m_partId, side->m_index);
+    btAdjustInternalEdgeContacts(point, &triangle, other, partId, index, BT_TRIANGLE_CONCAVE_DOUBLE_SIDED);
+}
+
 // A contact with a triangle of a welded mesh, either side of the pair.
 bool WeldContact(btManifoldPoint& point, const btCollisionObjectWrapper* a, int partA, int indexA,
                  const btCollisionObjectWrapper* b, int partB, int indexB)
 {
-    btAdjustInternalEdgeContacts(point, b, a, partB, indexB, BT_TRIANGLE_CONCAVE_DOUBLE_SIDED);
-    btAdjustInternalEdgeContacts(point, a, b, partA, indexA, BT_TRIANGLE_CONCAVE_DOUBLE_SIDED);
+    WeldSide(point, b, a, partB, indexB);
+    WeldSide(point, a, b, partA, indexA);
     return false;
 }
 } // namespace
