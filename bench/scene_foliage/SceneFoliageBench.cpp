@@ -15,25 +15,13 @@
 
 namespace
 {
-SFoliageInstance Placed(float x, float y, float z, uint16_t lod)
-{
-    SFoliageInstance instance{};
-    instance.row0[0] = FoliageHalf(1.0f);
-    instance.row1[1] = FoliageHalf(1.0f);
-    instance.row2[2] = FoliageHalf(1.0f);
-    instance.one = 0x3C00;
-    instance.lod = lod;
-    instance.position = PackFoliagePosition(x, y, z);
-    return instance;
-}
-
 // count instances spread over a square of side units from the origin.
 void Fill(CQuadTree& tree, uint32_t count, float side)
 {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> along(0.0f, side);
     for (uint32_t i = 0; i < count; ++i)
-        tree.m_instances.PushBack(Placed(along(random), along(random) - side * 0.5f, 0.0f, i % 5 == 0 ? 1 : 0));
+        tree.m_instances.PushBack(PlacedInstance(along(random), along(random) - side * 0.5f, 0.0f, i % 5 == 0 ? 1 : 0));
 }
 } // namespace
 

@@ -16,6 +16,19 @@
 #include <string>
 #include <vector>
 
+// An upright instance at (x, y, z), its mesh's z axis stretched by stretchZ.
+inline SFoliageInstance PlacedInstance(float x, float y, float z, uint16_t lod = 0, float stretchZ = 1.0f)
+{
+    SFoliageInstance instance{};
+    instance.row0[0] = FoliageHalf(1.0f);
+    instance.row1[1] = FoliageHalf(1.0f);
+    instance.row2[2] = FoliageHalf(stretchZ);
+    instance.one = 0x3C00;
+    instance.lod = lod;
+    instance.position = PackFoliagePosition(x, y, z);
+    return instance;
+}
+
 class CFakeFoliageMesh : public IFoliageMesh
 {
 public:

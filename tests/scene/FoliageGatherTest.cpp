@@ -18,18 +18,6 @@
 
 namespace
 {
-SFoliageInstance Placed(float x, float y, float z, uint16_t lod)
-{
-    SFoliageInstance instance{};
-    instance.row0[0] = FoliageHalf(1.0f);
-    instance.row1[1] = FoliageHalf(1.0f);
-    instance.row2[2] = FoliageHalf(1.0f);
-    instance.one = 0x3C00;
-    instance.lod = lod;
-    instance.position = PackFoliagePosition(x, y, z);
-    return instance;
-}
-
 class FoliageFilesTest : public ::testing::Test
 {
 protected:
@@ -84,9 +72,9 @@ protected:
         graph.BuildBatches();
         auto* storage = new CQuadTree();
         for (const SFoliageInstance& instance :
-             {Placed(2, 0.5f, 1.5f, 1), Placed(5, 0.5f, 1.5f, 0), Placed(5, 0.5f, 16.5f, 0), Placed(6.5f, 0.5f, 19, 0),
-              Placed(6, 0.5f, 21.5f, 0), Placed(9, 0.5f, 1.5f, 1), Placed(12, 0.5f, 1.5f, 0),
-              Placed(20, 0.5f, 1.5f, 1)})
+             {PlacedInstance(2, 0.5f, 1.5f, 1), PlacedInstance(5, 0.5f, 1.5f, 0), PlacedInstance(5, 0.5f, 16.5f, 0), PlacedInstance(6.5f, 0.5f, 19, 0),
+              PlacedInstance(6, 0.5f, 21.5f, 0), PlacedInstance(9, 0.5f, 1.5f, 1), PlacedInstance(12, 0.5f, 1.5f, 0),
+              PlacedInstance(20, 0.5f, 1.5f, 1)})
             storage->m_instances.PushBack(instance);
         storage->Build(AABB(Vec3(0, 0, 0), Vec3(64, 64, 30)), AABB(Vec3(0, 0, 0), Vec3(1, 1, 1)));
         graph.m_storages.PushBack(storage);

@@ -1,5 +1,6 @@
 // Foliage instance storage: the packed records, the random sequence, the
 // grid built from instances, and the stored form read back or refused.
+#include "FoliageFixtures.h"
 #include "SceneFixtures.h"
 
 #include "support/RecordingMessageSink.h"
@@ -12,26 +13,14 @@
 
 namespace
 {
-SFoliageInstance At(float x, float y, float z, uint16_t lod = 0, float stretchZ = 1.0f)
-{
-    SFoliageInstance instance{};
-    instance.row0[0] = FoliageHalf(1.0f);
-    instance.row1[1] = FoliageHalf(1.0f);
-    instance.row2[2] = FoliageHalf(stretchZ);
-    instance.one = 0x3C00;
-    instance.lod = lod;
-    instance.position = PackFoliagePosition(x, y, z);
-    return instance;
-}
-
 // Three instances in three cells, two of them in one leaf.
 CQuadTree Sample()
 {
     CQuadTree tree;
-    tree.m_instances.PushBack(At(70.0f, 1.0f, 3.0f, 1));
-    tree.m_instances.PushBack(At(1.0f, 1.0f, 0.5f, 1));
-    tree.m_instances.PushBack(At(70.5f, 1.5f, 1.0f));
-    tree.m_instances.PushBack(At(-0.5f, 130.0f, 0.0f, 1));
+    tree.m_instances.PushBack(PlacedInstance(70.0f, 1.0f, 3.0f, 1));
+    tree.m_instances.PushBack(PlacedInstance(1.0f, 1.0f, 0.5f, 1));
+    tree.m_instances.PushBack(PlacedInstance(70.5f, 1.5f, 1.0f));
+    tree.m_instances.PushBack(PlacedInstance(-0.5f, 130.0f, 0.0f, 1));
     tree.Build(AABB(Vec3(-10, 0, 0), Vec3(100, 140, 10)), AABB(Vec3(0, 0, 0), Vec3(1, 1, 2)));
     return tree;
 }
@@ -77,14 +66,14 @@ TEST(FoliageInstance, PositionsPackByTruncationIntoTwentyOneBitFields)
     };
     for (const SCase& c : cases)
     {
-        const SFoliageInstance instance = At(c.in.x, c.in.y, c.in.z);
+        const SFoliageInstance instance = PlacedInstance(c.in.x, c.in.y, c.in.z);
         EXPECT_NEAR(instance.GetX(), c.out.x, 1e-4f);
         EXPECT_NEAR(instance.GetY(), c.out.y, 1e-4f);
         EXPECT_NEAR(instance.GetZ(), c.out.z, 1e-4f);
         EXPECT_EQ(instance.position >> 63, 0u);
     }
-    EXPECT_EQ(At(-0.003f, 0, 0).position, 0u);
-    EXPECT_EQ(At(0.005f, 0, 0).position, uint64_t(1) << 42);
+    EXPECT_EQ(PlacedInstance(-0.003f, 0, 0).position, 0u);
+    EXPECT_EQ(PlacedInstance(0.005f, 0, 0).position, uint64_t(1) << 42);
 }
 
 TEST(FoliageRandom, TheFirstDrawHashesTheSeedPlusOne)
@@ -145,8 +134,8 @@ TEST(FoliageStorage, BuildNumbersOccupiedCellsAndSortsByLeafThenHeight)
 TEST(FoliageStorage, LeafHeightsFollowStretchedMeshesAndUnflaggedLeavesKeepNoReducedRange)
 {
     CQuadTree tree;
-    tree.m_instances.PushBack(At(1.0f, 1.0f, 10.0f, 0, 3.0f));
-    tree.m_instances.PushBack(At(2.0f, 1.0f, 4.0f, 0, 0.5f));
+    tree.m_instances.PushBack(PlacedInstance(1.0f, 1.0f, 10.0f, 0, 3.0f));
+    tree.m_instances.PushBack(PlacedInstance(2.0f, 1.0f, 4.0f, 0, 0.5f));
     tree.Build(AABB(Vec3(0, 0, 0), Vec3(8, 8, 20)), AABB(Vec3(0, 0, -1), Vec3(1, 1, 2)));
     const CQuadTree::SLeaf* leaf = tree.FindLeaf(tree.GetLeafPos(1.0f, 1.0f));
     ASSERT_NE(leaf, nullptr);

@@ -62,6 +62,11 @@ SWalkableSurface SampleWalkableSurface();
 // Writes that surface as the OBJ file objPath, whole or not at all; false,
 // with error set, when it cannot be written.
 bool WriteSampleWalkableSurface(const std::filesystem::path& objPath, const std::string& level, std::string& error);
+// Writes bytes as the file at path, whole or not at all (through a ".tmp"
+// file beside it), with its missing folders; false, with error set, when it
+// cannot be written.
+bool WriteWhole(const std::filesystem::path& path, const void* bytes, size_t size, std::string& error);
+bool WriteWhole(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error);
 // Writes data/matCache.matbin below programFolder.
 bool WriteMaterialCache(const std::filesystem::path& programFolder,
                         const std::vector<CMaterialCache::SMaterialCacheEntry>& entries, std::string& error);

@@ -9,7 +9,6 @@
 #include "tools/levelgen/BoxMesh.h"
 #include "tools/levelgen/SampleLevel.h"
 
-#include <fstream>
 #include <system_error>
 
 namespace
@@ -18,28 +17,8 @@ bool WriteMesh(const std::filesystem::path& folder, const std::string& file, con
                const std::string& material, const std::vector<AABB>& boxes, std::string& error)
 {
     const SBoxMeshFiles mesh = BuildBoxMesh(part, material, boxes, {{"Generator", "tools/levelgen"}});
-    for (const auto& [extension, bytes] : {std::pair{".metabin", &mesh.metadata}, std::pair{".qnm", &mesh.data}})
-    {
-        const std::filesystem::path path = folder / (file + extension);
-        const std::filesystem::path temporary = path.string() + ".tmp";
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
-            if (!out)
-            {
-                error = "cannot write " + temporary.string();
-                return false;
-            }
-        }
-        std::error_code code;
-        std::filesystem::rename(temporary, path, code);
-        if (code)
-        {
-            error = "cannot replace " + path.string() + ": " + code.message();
-            return false;
-        }
-    }
-    return true;
+    return WriteWhole(folder / (file + ".metabin"), mesh.metadata, error) &&
+           WriteWhole(folder / (file + ".qnm"), mesh.data, error);
 }
 
 AABB Box(float x0, float y0, float z0, float x1, float y1, float z1)
