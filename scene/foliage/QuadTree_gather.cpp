@@ -31,11 +31,6 @@ float AxisDistance(float v, float lo, float hi)
 {
     return v < lo ? lo - v : (v > hi ? v - hi : 0.0f);
 }
-
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi)
-{
-    return std::min(std::max(v, lo), hi);
-}
 } // namespace
 
 void ApplyScalingNone(SFoliageInstanceData& record, float)
