@@ -196,6 +196,7 @@ int main(int argc, char** argv)
     // The scene: the type registry and the lens-flare definitions, which the
     // Init thread loads from the scripts folder.
     CSceneService scene(scripts.GetScriptSystem(), resourceSystem.textures, world);
+    scene.SetInstanceBuffer(&render.GetInstanceBuffer());
     report.AddSection("scene", [&scene](CReportWriter& out) { scene.Report(out); });
     // The scene rendering parameters reach the curves (the sun curve), the
     // textures, the resource set's default cube and the lens-flare

@@ -237,7 +237,7 @@ TEST(ProgramRun, TheRendererPresentsEveryFrameHeadless)
               4)
         << run.output;
     EXPECT_GT(textures, 1u) << run.output;
-    EXPECT_EQ(geometry, 3u) << "the default record and the two flare buffers";
+    EXPECT_EQ(geometry, 4u) << "the default record, the two flare buffers and the foliage instance buffer";
 
     // The last presented frame: begun, its samplers bound, presented.
     std::string path = run.After("report: render: call log ");
