@@ -23,6 +23,8 @@ SRendererServices MakeServices(CJobManager& jobs, IRendererHost& host, bool open
     services.decoder = &decoder;
     services.displayGroups = &displayGroups;
     services.physics = physics;
+    // The working folder is the program folder.
+    services.lightMeshFolder = "data/meshes/";
     return services;
 }
 
@@ -104,6 +106,8 @@ void CRenderWiring::Report(CReportWriter& out)
              renderer.GetDisplayChanges(true), static_cast<unsigned long long>(renderer.GetFramesSinceDisplayChange()));
     out.Line("records: geometry %u, shaders %u, textures %u, constant buffers %u", renderer.GetGeometryCount(),
              renderer.GetShaderCount(), renderer.GetTextureCount(), renderer.GetConstantBufferCount());
+    out.Line("light-volume meshes: %u of 4 read from data/meshes, %u built", renderer.GetLightMeshesRead(),
+             4 - renderer.GetLightMeshesRead());
     out.Line("textures: described by thumbnails %u, resident %u, streamed %u, evicted %llu",
              renderer.GetThumbnailCache().Count(), CountResidentTextures(renderer),
              renderer.GetResidency().GetStreamingList().Count(),

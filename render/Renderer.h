@@ -43,6 +43,7 @@
 #include "render/device/RenderTarget.h"
 #include "render/frame/DrawBuckets.h"
 #include "render/frame/FrameView.h"
+#include "render/passes/LightVolumeMesh.h"
 #include "render/streaming/AsyncIO.h"
 #include "render/streaming/TextureResidency.h"
 #include "render/streaming/TextureThumbCache.h"
@@ -168,6 +169,10 @@ struct SRendererServices
     // The window layer's extended style for the game window (a GL back-end
     // asks for a GL-capable window).
     uint32_t windowExStyle = 0;
+    // The folder of the light-volume mesh files ("" the working folder,
+    // else ending in "/"); null: the meshes are built at every start and
+    // no file is read or written.
+    const char* lightMeshFolder = nullptr;
 };
 
 class CRenderer : public IRenderServices, private IAsyncIOClient
@@ -348,6 +353,18 @@ public:
     void ReleaseBuiltinResources();
     void CreateFlareBuffers();
     void ReleaseFlareBuffers();
+    // The light-volume meshes (passes/Renderer_lightMeshes.cpp), from their
+    // files when sound, else built and written; made by
+    // CreateBuiltinResources, released by ReleaseBuiltinResources.
+    void CreatePointLightMesh();
+    void CreateSpotLightMesh();
+    void CreateTubeLightMesh();
+    void CreateBoxLightMesh();
+    void ReleaseLightMeshes();
+    void CreateLightMesh(uint32_t slot);
+    const CLightVolumeMesh& GetLightMesh(uint32_t slot) const { return m_lightMeshes[slot]; }
+    // Of the four meshes last made, those read from their files.
+    uint32_t GetLightMeshesRead() const { return m_lightMeshesRead; }
 
     // --- Full-screen draws (Renderer_screen.cpp; render side) ----------------
     // Constant slot 1 gets, per rectangle, {(right - left) / 2, its centre
@@ -689,6 +706,8 @@ private:
     SVertexBufferRing m_quad;
     SVertexBufferRing m_triangle;
     uint16_t m_flareBuffers[2] = {};
+    CLightVolumeMesh m_lightMeshes[LIGHT_VOLUME_SLOT_COUNT];
+    uint32_t m_lightMeshesRead = 0;
     COcclusionQueryCache m_queries;
 
     // The frame's view state (render job).
