@@ -104,6 +104,15 @@ public:
             }
         return calls.size();
     }
+    // The call index of the first pass named marker (the log's size when
+    // missing).
+    static size_t StartOfPass(const gpu_test::CGpuLogReader& log, const std::string& marker)
+    {
+        for (size_t i = 0; i < log.Calls().size(); ++i)
+            if (log.Calls()[i].operation == "BeginEvent" && log.Calls()[i].arguments == marker)
+                return i;
+        return log.Calls().size();
+    }
     // Calls of operation from index from on.
     static size_t CountFrom(const gpu_test::CGpuLogReader& log, const std::string& operation, size_t from)
     {
