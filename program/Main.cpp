@@ -105,7 +105,7 @@ int main(int argc, char** argv)
     CRenderWiring render(system, jobs, switches.report, &physics);
     render.SetScreenshotFrame(switches.screenshotFrame);
     IRendererService& renderer = render.GetRendererService();
-    standIns.Add("renderer's sun shafts, lens flares and decals");
+    standIns.Add("renderer's decal records");
     report.AddSection("render", [&render](CReportWriter& out) { render.Report(out); });
 
     // The world, built on the Init thread, and its answers to the

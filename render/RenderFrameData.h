@@ -150,6 +150,10 @@ struct SRenderFrameData
     uint16_t particleLightBuffer = 0;
     uint32_t particleLightCount = 0;
     uint16_t lightConstantBuffer = 0;
+    // The records of list 0 the render side appended for the flares'
+    // occlusion tests and billboards, removed at the block's next use:
+    // {first, end}, -1 when none.
+    int32_t flareRecords[2] = {-1, -1};
     // The outline groups' intensities (1, 2, 3).
     float outlineIntensity[3] = {1.0f, 1.0f, 1.0f};
 

@@ -44,6 +44,7 @@
 #include "render/device/RenderTarget.h"
 #include "render/frame/DrawBuckets.h"
 #include "render/frame/FrameView.h"
+#include "render/passes/FlareSprites.h"
 #include "render/passes/LightLists.h"
 #include "render/passes/LightVolumeMesh.h"
 #include "render/streaming/AsyncIO.h"
@@ -97,6 +98,14 @@ inline void ScreenRectRegister(const SScreenRect& rect, float out[4])
     out[2] = halfY;
     out[3] = rect.top + halfY;
 }
+
+// A radial blur: strength, the shader's value and the centre (0..1).
+struct SRadialBlurRecord
+{
+    float strength = 0.0f;
+    float value = 1.0f;
+    float centre[2] = {0.5f, 0.5f};
+};
 
 // A rectangle in pixels: left, top, right, bottom.
 struct SPixelRect
@@ -391,7 +400,8 @@ public:
     void DepthOfField(uint32_t source, uint32_t target);
     void DrawFXAA(uint32_t source, uint32_t target);
     void ChromaticAberration(uint32_t source, uint32_t target, float amount);
-    void RadialBlur(uint32_t target, uint32_t source, uint32_t width, uint32_t height, float scale);
+    void RadialBlur(uint32_t target, uint32_t source, uint32_t width, uint32_t height, const SRadialBlurRecord& record,
+                    float scale);
     // amount 0..1: the scene blurred through half-size target 14.
     void ScreenBlur(float amount);
     void DownsampleColor(uint32_t target, uint32_t source);
@@ -412,12 +422,24 @@ public:
     static float SsaoHistoryWeight(float timeStep);
     uint32_t GetSsaoSlot() const { return m_ssaoSlot; }
 
-    // --- Passes that come with the sun shafts and lens flares ----------------
-    void RenderSunShafts(uint32_t view) {}
-    void DrawLensFlares() {}
-    void RemoveFlareOcclusionRecords() {}
-    void AddFlareOcclusion() {}
-    void ProjectLensFlares() {}
+    // --- Sun shafts and lens flares (passes/Renderer_flares.cpp; render job) -
+    // The shafts of a view into the half-size area of target 10; off (and
+    // the shafts-drawn flag cleared) with the sun behind the camera or
+    // faded out.
+    void RenderSunShafts(uint32_t view);
+    bool AreSunShaftsDrawn() const { return m_sunShaftsDrawn; }
+    // Bucket preparation, in this order: the records appended for flares on
+    // the block's last use go; each flare source adds its occlusion test
+    // and billboard; after the light lists the flares are projected and
+    // their sprites written.
+    void RemoveFlareOcclusionRecords();
+    void AddFlareOcclusion();
+    void ProjectLensFlares();
+    // The end of post-processing: glow sources, their radial blur, glow and
+    // overlay sprites onto the back buffer.
+    void DrawLensFlares();
+    const TDynArray<SFlareSpriteRun>& GetFlareRuns(uint32_t list) const { return m_flareRuns[list]; }
+    int32_t GetFlareFirstVertex() const { return m_flareFirstVertex; }
 
     // Indices of the resource set's built-ins by name (the count when the
     // name is not one of them).
@@ -705,6 +727,17 @@ private:
     void BindTexture(uint32_t slot, uint16_t handle, bool vertexStage);
     // The shader program of a handle (none when it has no record).
     void BindShaderProgram(uint16_t handle);
+    // A named built-in shader's program handle (0 none).
+    uint16_t NamedShaderHandle(const char* name) const;
+    // Flares: the visibility of a source's occlusion test (its four
+    // vertices at out, used += 4, and its record when it has a test).
+    float AddFlareOcclusionQuery(const SRenderFlareSource& source, const Vec3& point, SFlareQuadVertex* out,
+                                 uint32_t firstVertex, uint32_t& used);
+    void AddFlareBillboard(const SRenderFlareSource& source, const Vec3& point, float visibility,
+                           SFlareQuadVertex* out, uint32_t firstVertex);
+    void DrawFlareSprites(uint32_t list, bool glow, bool saturation);
+    // A pool only the render job writes: swapped and uploaded at once.
+    void UploadOwnPool(SGeometryBuffer& pool);
     // A screen pass's start: target alone, viewport, blend preset, depth
     // preset 2, rasterizer preset 0 and the built-in shader (null: none).
     void BeginPass(uint32_t target, uint32_t width, uint32_t height, const char* shader, uint32_t blendPreset);
@@ -813,6 +846,8 @@ private:
     bool m_sunShaftsDrawn = false;
     uint32_t m_ssaoSlot = 0;
     Matrix44 m_ssaoPreviousViewProjection;
+    TDynArray<SFlareSpriteRun> m_flareRuns[FLARE_SPRITE_LIST_COUNT];
+    int32_t m_flareFirstVertex = -1;
     COcclusionQueryCache m_queries;
 
     // The frame's view state (render job).

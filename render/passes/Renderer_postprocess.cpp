@@ -132,8 +132,10 @@ void CRenderer::PostProcess(uint32_t flags, uint32_t view)
         if (radial)
         {
             const uint32_t first = current == TARGET_REFRACTION ? TARGET_POST : TARGET_REFRACTION;
-            RadialBlur(first, current, w, h, 1.0f);
-            RadialBlur(TARGET_SCENE, first, w, h, 2.0f);
+            const SRadialBlurRecord record{scene.radialBlurStrength, scene.radialBlurAlpha,
+                                           {scene.radialBlurCentre[0], scene.radialBlurCentre[1]}};
+            RadialBlur(first, current, w, h, record, 1.0f);
+            RadialBlur(TARGET_SCENE, first, w, h, record, 2.0f);
         }
     }
     if (r_draw_overlay.GetInt() != 0 && (flags & 8) != 0)
@@ -307,19 +309,19 @@ void CRenderer::ChromaticAberration(uint32_t source, uint32_t target, float amou
     m_device.ClearPixelResource(12);
 }
 
-void CRenderer::RadialBlur(uint32_t target, uint32_t source, uint32_t width, uint32_t height, float scale)
+void CRenderer::RadialBlur(uint32_t target, uint32_t source, uint32_t width, uint32_t height,
+                           const SRadialBlurRecord& record, float scale)
 {
-    const SSceneFrameBlock& scene = GetRenderFrame().scene;
     BeginPass(target, width, height, "ppRadialBlur", 2);
     BindTargetTexture(12, source);
     const CRenderTarget& s = m_targets[source];
-    const float m = scale * scene.radialBlurStrength;
-    const float cx = scene.radialBlurCentre[0], cy = scene.radialBlurCentre[1];
+    const float m = scale * record.strength;
+    const float cx = record.centre[0], cy = record.centre[1];
     SRadialBlurConstants k = {};
     Set(k.vsTexRect, 0.0f, 0.0f, Over(float(width), s.width), Over(float(height), s.height));
     Set(k.vsCentre, (1.0f - 2.0f * cx - 1.0f) * m, (1.0f - 2.0f * cy - 1.0f) * m, (1.0f - 2.0f * cx + 1.0f) * m,
         (1.0f - 2.0f * cy + 1.0f) * m);
-    Set(k.psValue, scene.radialBlurAlpha, 0.0f, 0.0f, 0.0f);
+    Set(k.psValue, record.value, 0.0f, 0.0f, 0.0f);
     DrawPassQuad(k.screenRect, sizeof(k), nullptr);
     m_device.ClearPixelResource(12);
 }

@@ -35,7 +35,7 @@ TEST(ProgramRun, ReportAndFixedFrameMakeARepeatableRun)
         EXPECT_TRUE(run.Has(section)) << section << "\n" << run.output;
     // The stand-ins are listed once at start-up.
     EXPECT_EQ(run.output.find("Stand-ins: "), run.output.rfind("Stand-ins: "));
-    EXPECT_NE(run.After("Stand-ins: ").find("renderer's sun shafts, lens flares and decals"), std::string::npos)
+    EXPECT_NE(run.After("Stand-ins: ").find("renderer's decal records"), std::string::npos)
         << run.output;
 }
 
