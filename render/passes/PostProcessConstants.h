@@ -8,6 +8,15 @@
 // registers, in the order the passes list them. The GLSL set mirrors these
 // layouts; the shader cache tool's test compares the block sizes.
 
+// Fills one register of a block.
+inline void SetRegister(float out[4], float a, float b, float c, float d)
+{
+    out[0] = a;
+    out[1] = b;
+    out[2] = c;
+    out[3] = d;
+}
+
 struct SGlowSourceConstants
 {
     float screenRect[4];

@@ -5,6 +5,7 @@
 #include "console/definitions/RendererVars.h"
 #include "render/DynamicVertexPool.h"
 #include "render/Renderer.h"
+#include "render/passes/PostProcessConstants.h"
 #include "resources/ResourceSet.h"
 #include "resources/ShaderRes.h"
 
@@ -25,13 +26,6 @@ uint32_t PackArgb(const float rgba[4])
     return byte(rgba[3]) << 24 | byte(rgba[0]) << 16 | byte(rgba[1]) << 8 | byte(rgba[2]);
 }
 
-void Set(float out[4], float a, float b, float c, float d)
-{
-    out[0] = a;
-    out[1] = b;
-    out[2] = c;
-    out[3] = d;
-}
 } // namespace
 
 void CRenderer::RenderSunShafts(uint32_t view)
@@ -83,7 +77,7 @@ void CRenderer::RenderSunShafts(uint32_t view)
     const float ex = scene.shaftSunSize, ey = scene.shaftSunSize * float(H) / float(W);
     const float ox = (2.0f * su - 0.5f) * ex, oy = (2.0f * sv - 0.5f) * ey;
     float maskRect[1][4];
-    Set(maskRect[0], 0.5f - ex / 2.0f - ox, 0.5f - ey / 2.0f - oy, 0.5f + ex / 2.0f - ox, 0.5f + ey / 2.0f - oy);
+    SetRegister(maskRect[0], 0.5f - ex / 2.0f - ox, 0.5f - ey / 2.0f - oy, 0.5f + ex / 2.0f - ox, 0.5f + ey / 2.0f - oy);
     DrawScreenTriangle(nullptr, 0, maskRect, 1);
     {
         CRenderMarker blur(m_device, "SunShaftsBlur");
@@ -98,10 +92,10 @@ void CRenderer::RenderSunShafts(uint32_t view)
     BindBuiltinShader(BuiltinShaderIndex("sshCreate"));
     BindTargetTexture(0, TARGET_REFRACTION);
     float shafts[3][4];
-    Set(shafts[0], cu, cv, scene.shaftDecay, 0.0f);
+    SetRegister(shafts[0], cu, cv, scene.shaftDecay, 0.0f);
     for (int i = 0; i < 4; ++i)
         shafts[1][i] = scene.shaftColour[i] * fade;
-    Set(shafts[2], float(hw) / tw, float(hh) / th, 0.0f, 0.0f);
+    SetRegister(shafts[2], float(hw) / tw, float(hh) / th, 0.0f, 0.0f);
     DrawScreenTriangle(nullptr, 0, shafts, 3);
     m_device.ClearPixelResource(0);
     m_device.ClearPixelResource(1);
@@ -260,12 +254,12 @@ void CRenderer::ProjectLensFlares()
     {
         if (flare.kind == 1)
         {
-            Set(flare.screen, 0.0f, 0.0f, 0.0f, 1.0f);
+            SetRegister(flare.screen, 0.0f, 0.0f, 0.0f, 1.0f);
             continue;
         }
         const Vec4 p = viewProjection.TransformPoint4(Vec3(flare.position[0], flare.position[1], flare.position[2]));
         const float w = p.w != 0.0f ? p.w : 1.0f;
-        Set(flare.screen, p.x / w, p.y / w, p.z, p.w);
+        SetRegister(flare.screen, p.x / w, p.y / w, p.z, p.w);
     }
     uint32_t total = 0;
     for (uint32_t list = 0; list < FLARE_SPRITE_LIST_COUNT; ++list)
@@ -352,7 +346,7 @@ void CRenderer::DrawLensFlares()
                SRadialBlurRecord{r_lens_flares_blur_strength.GetFloat(), 1.0f, {0.5f, 0.5f}}, 1.0f);
     const float* i = frame.scene.imageProperties;
     float image[4];
-    Set(image, i[1] * i[5], i[2] * i[6], i[3] * i[7], i[0] * i[4]);
+    SetRegister(image, i[1] * i[5], i[2] * i[6], i[3] * i[7], i[0] * i[4]);
     const bool saturation = image[3] != 1.0f;
     {
         CRenderMarker step(m_device, "LensFlareGlowMask");

@@ -18,14 +18,6 @@ namespace
 constexpr SScreenRect kWholeViewport{-1.0f, 1.0f, 1.0f, -1.0f};
 constexpr uint32_t kOverlayBucket = 36;
 
-void Set(float out[4], float a, float b, float c, float d)
-{
-    out[0] = a;
-    out[1] = b;
-    out[2] = c;
-    out[3] = d;
-}
-
 float Over(float a, uint32_t b)
 {
     return b != 0 ? a / float(b) : 0.0f;
@@ -158,9 +150,9 @@ void CRenderer::GlowSource(uint32_t target, uint32_t width, uint32_t height, boo
     BindTargetTexture(12, TARGET_LIT);
     const float w0 = float(std::max<uint32_t>(m_renderWidth, 1)), h0 = float(std::max<uint32_t>(m_renderHeight, 1));
     SGlowSourceConstants k = {};
-    Set(k.vsTexRect, 0.0f, 0.0f, float(m_view.renderWidth) / w0, float(m_view.renderHeight) / h0);
-    Set(k.psTexelOffsets, 1.0f / w0, 1.0f / h0, -1.0f / w0, 1.0f / h0);
-    Set(k.psThreshold, GetRenderFrame().scene.glow[0] * 0.25f, flag ? 1.0f : 0.0f, 0.0f, 0.0f);
+    SetRegister(k.vsTexRect, 0.0f, 0.0f, float(m_view.renderWidth) / w0, float(m_view.renderHeight) / h0);
+    SetRegister(k.psTexelOffsets, 1.0f / w0, 1.0f / h0, -1.0f / w0, 1.0f / h0);
+    SetRegister(k.psThreshold, GetRenderFrame().scene.glow[0] * 0.25f, flag ? 1.0f : 0.0f, 0.0f, 0.0f);
     DrawPassQuad(k.screenRect, sizeof(k), nullptr);
     m_device.ClearPixelResource(12);
 }
@@ -176,21 +168,21 @@ void CRenderer::GaussBlur(uint32_t source, uint32_t scratch, uint32_t width, uin
         BeginPass(target, width, height, "ppBlur", 2);
         BindTargetTexture(12, read);
         SGaussBlurConstants k = {};
-        Set(k.vsTexRect, 0.0f, 0.0f, Over(float(width), texture.width), Over(float(height), texture.height));
-        Set(k.psClamp, Over(float(width) - 0.5f, texture.width), Over(float(height) - 0.5f, texture.height), 0.0f,
+        SetRegister(k.vsTexRect, 0.0f, 0.0f, Over(float(width), texture.width), Over(float(height), texture.height));
+        SetRegister(k.psClamp, Over(float(width) - 0.5f, texture.width), Over(float(height) - 0.5f, texture.height), 0.0f,
             0.0f);
         // Pass A runs down the source's height, pass B across the scratch's width.
         const float unit = p == 0 ? Over(r, texture.height) : Over(r, texture.width);
         const float taps[3] = {1.4652f * unit, 0.7916f * unit, 0.3661f * unit};
         if (p == 0)
         {
-            Set(k.psTaps[0], 0.0f, taps[0], 0.0f, taps[1]);
-            Set(k.psTaps[1], 0.0f, taps[2], 0.0f, 0.0f);
+            SetRegister(k.psTaps[0], 0.0f, taps[0], 0.0f, taps[1]);
+            SetRegister(k.psTaps[1], 0.0f, taps[2], 0.0f, 0.0f);
         }
         else
         {
-            Set(k.psTaps[0], taps[0], 0.0f, taps[1], 0.0f);
-            Set(k.psTaps[1], taps[2], 0.0f, 0.0f, 0.0f);
+            SetRegister(k.psTaps[0], taps[0], 0.0f, taps[1], 0.0f);
+            SetRegister(k.psTaps[1], taps[2], 0.0f, 0.0f, 0.0f);
         }
         DrawPassQuad(k.screenRect, sizeof(k), nullptr);
         m_device.ClearPixelResource(12);
@@ -231,23 +223,23 @@ void CRenderer::ToneMapping(bool postEnabled, uint32_t target, uint32_t main, ui
     const float halfW = float((m_view.renderWidth + 1) / 2), halfH = float((m_view.renderHeight + 1) / 2);
 
     SToneMappingConstants k = {};
-    Set(k.vsMain, 0.0f, 0.0f, W / W0, H / H0);
-    Set(k.vsGlow, 0.0f, 0.0f, Over(float(glowWidth), g.width), Over(float(glowHeight), g.height));
-    Set(k.vsCentred, -0.5f * W / W0, -0.5f * H / H0, 0.5f * W / W0, 0.5f * H / H0);
+    SetRegister(k.vsMain, 0.0f, 0.0f, W / W0, H / H0);
+    SetRegister(k.vsGlow, 0.0f, 0.0f, Over(float(glowWidth), g.width), Over(float(glowHeight), g.height));
+    SetRegister(k.vsCentred, -0.5f * W / W0, -0.5f * H / H0, 0.5f * W / W0, 0.5f * H / H0);
     // The render width, not the height, goes over the noise texture's height.
-    Set(k.vsNoise, r2, r1, W0 / float(noiseWidth) + r2, W0 / float(noiseHeight) + r1);
-    Set(k.vsHdr, 0.0f, 0.0f, Over(halfW, x.width), Over(halfH, x.height));
-    Set(k.vsBlur, 0.0f, 0.0f, Over(0.5f * W, b.width), Over(0.5f * H, b.height));
-    Set(k.psOffsets, Over(float(glowWidth), g.width) - Over(0.5f, m.width),
+    SetRegister(k.vsNoise, r2, r1, W0 / float(noiseWidth) + r2, W0 / float(noiseHeight) + r1);
+    SetRegister(k.vsHdr, 0.0f, 0.0f, Over(halfW, x.width), Over(halfH, x.height));
+    SetRegister(k.vsBlur, 0.0f, 0.0f, Over(0.5f * W, b.width), Over(0.5f * H, b.height));
+    SetRegister(k.psOffsets, Over(float(glowWidth), g.width) - Over(0.5f, m.width),
         Over(float(glowHeight), g.height) - Over(0.5f, m.height), Over(halfW, x.width) - Over(0.5f, m.width),
         Over(halfH, x.height) - Over(0.5f, m.height));
-    Set(k.psGlowTint, scene.glow[2], scene.glow[3], scene.glow[4], w[10]);
+    SetRegister(k.psGlowTint, scene.glow[2], scene.glow[3], scene.glow[4], w[10]);
     const float vignetteStart = scene.vignetteValues[0], vignetteEnd = scene.vignetteValues[1];
     const float vignetteSpan = vignetteEnd - vignetteStart;
-    Set(k.psVignette, vignetteSpan != 0.0f ? 1.0f / vignetteSpan : 0.0f,
+    SetRegister(k.psVignette, vignetteSpan != 0.0f ? 1.0f / vignetteSpan : 0.0f,
         vignetteSpan != 0.0f ? -vignetteStart / vignetteSpan : 0.0f, Over(0.5f, m.width), Over(0.5f, m.height));
-    Set(k.psNoise, scene.noiseValues[0], scene.noiseValues[1], w[4] * w[0], w[9] * w[8] * G);
-    Set(k.psGamma, std::pow(0.5f, G), scene.colourGradingStrength, flag ? 1.0f : 0.0f, scene.blur[0]);
+    SetRegister(k.psNoise, scene.noiseValues[0], scene.noiseValues[1], w[4] * w[0], w[9] * w[8] * G);
+    SetRegister(k.psGamma, std::pow(0.5f, G), scene.colourGradingStrength, flag ? 1.0f : 0.0f, scene.blur[0]);
     // The ramps: near from 0 to the near range, far from the far range over
     // as long again.
     auto ramp = [](float start, float end) {
@@ -256,8 +248,8 @@ void CRenderer::ToneMapping(bool postEnabled, uint32_t target, uint32_t main, ui
     };
     const float nearStart = 0.0f, nearEnd = scene.dofNear, farStart = scene.dofFar, farEnd = scene.dofFar * 2.0f;
     const float nd = ramp(nearStart, nearEnd), fd = ramp(farStart, farEnd);
-    Set(k.psDepthOfField, nd, nd * nearStart, fd, fd * farStart);
-    Set(k.psImage, w[1] * w[5], w[2] * w[6], w[3] * w[7], 0.0f);
+    SetRegister(k.psDepthOfField, nd, nd * nearStart, fd, fd * farStart);
+    SetRegister(k.psImage, w[1] * w[5], w[2] * w[6], w[3] * w[7], 0.0f);
     DrawPassQuad(k.screenRect, sizeof(k), nullptr);
     for (uint32_t slot : {15u, 12u, 13u, 8u, 11u, 7u})
         m_device.ClearPixelResource(slot);
@@ -279,8 +271,8 @@ void CRenderer::DepthOfField(uint32_t source, uint32_t target)
     const float d = strength * 5.0f * H / 1080.0f;
     const CRenderTarget& s = m_targets[source];
     SDepthOfFieldConstants k = {};
-    Set(k.vsTexRect, 0.0f, 0.0f, Over(W, s.width), Over(H, s.height));
-    Set(k.psStep, d / W, d / H, 0.0f, 0.0f);
+    SetRegister(k.vsTexRect, 0.0f, 0.0f, Over(W, s.width), Over(H, s.height));
+    SetRegister(k.psStep, d / W, d / H, 0.0f, 0.0f);
     DrawPassQuad(k.screenRect, sizeof(k), nullptr);
     m_device.ClearPixelResource(12);
 }
@@ -290,7 +282,7 @@ void CRenderer::DrawFXAA(uint32_t source, uint32_t target)
     BeginPass(target, m_view.renderWidth, m_view.renderHeight, "fxaa", 1);
     BindTargetTexture(0, source);
     SFxaaConstants k = {};
-    Set(k.psTexel, Over(1.0f, m_view.renderWidth), Over(1.0f, m_view.renderHeight), 0.0f, 0.0f);
+    SetRegister(k.psTexel, Over(1.0f, m_view.renderWidth), Over(1.0f, m_view.renderHeight), 0.0f, 0.0f);
     const SScreenRect uv{0.0f, 0.0f, 1.0f, 1.0f};
     DrawPassQuad(k.screenRect, sizeof(k), &uv);
     m_device.ClearPixelResource(0);
@@ -303,8 +295,8 @@ void CRenderer::ChromaticAberration(uint32_t source, uint32_t target, float amou
     const CRenderTarget& s = m_targets[source];
     const float a = amount * float(m_view.renderHeight) / 1080.0f;
     SChromaticAberrationConstants k = {};
-    Set(k.vsTexRect, 0.0f, 0.0f, Over(float(m_view.renderWidth), s.width), Over(float(m_view.renderHeight), s.height));
-    Set(k.psShift, Over(a, s.width), Over(a, s.height), 0.0f, 0.0f);
+    SetRegister(k.vsTexRect, 0.0f, 0.0f, Over(float(m_view.renderWidth), s.width), Over(float(m_view.renderHeight), s.height));
+    SetRegister(k.psShift, Over(a, s.width), Over(a, s.height), 0.0f, 0.0f);
     DrawPassQuad(k.screenRect, sizeof(k), nullptr);
     m_device.ClearPixelResource(12);
 }
@@ -318,10 +310,10 @@ void CRenderer::RadialBlur(uint32_t target, uint32_t source, uint32_t width, uin
     const float m = scale * record.strength;
     const float cx = record.centre[0], cy = record.centre[1];
     SRadialBlurConstants k = {};
-    Set(k.vsTexRect, 0.0f, 0.0f, Over(float(width), s.width), Over(float(height), s.height));
-    Set(k.vsCentre, (1.0f - 2.0f * cx - 1.0f) * m, (1.0f - 2.0f * cy - 1.0f) * m, (1.0f - 2.0f * cx + 1.0f) * m,
+    SetRegister(k.vsTexRect, 0.0f, 0.0f, Over(float(width), s.width), Over(float(height), s.height));
+    SetRegister(k.vsCentre, (1.0f - 2.0f * cx - 1.0f) * m, (1.0f - 2.0f * cy - 1.0f) * m, (1.0f - 2.0f * cx + 1.0f) * m,
         (1.0f - 2.0f * cy + 1.0f) * m);
-    Set(k.psValue, record.value, 0.0f, 0.0f, 0.0f);
+    SetRegister(k.psValue, record.value, 0.0f, 0.0f, 0.0f);
     DrawPassQuad(k.screenRect, sizeof(k), nullptr);
     m_device.ClearPixelResource(12);
 }
@@ -343,8 +335,8 @@ void CRenderer::DownsampleColor(uint32_t target, uint32_t source)
     BeginPass(target, m_view.renderWidth / 2, m_view.renderHeight / 2, "downsampleColor", 1);
     BindTargetTexture(0, source);
     SDownsampleConstants k = {};
-    Set(k.vsTexRect, 0.0f, 0.0f, 1.0f, 1.0f);
-    Set(k.psOffsets, 0.5f / W, 0.5f / H, -0.5f / W, 0.5f / H);
+    SetRegister(k.vsTexRect, 0.0f, 0.0f, 1.0f, 1.0f);
+    SetRegister(k.psOffsets, 0.5f / W, 0.5f / H, -0.5f / W, 0.5f / H);
     DrawPassQuad(k.screenRect, sizeof(k), nullptr);
     m_device.ClearPixelResource(0);
 }
@@ -355,7 +347,7 @@ void CRenderer::OutlineDilate(uint32_t target, uint32_t source, const SScreenRec
     BeginPass(target, m_view.renderWidth, m_view.renderHeight, "outlineDilate", 1);
     BindTargetTexture(0, source);
     SOutlineDilateConstants k = {};
-    Set(k.psOffsets, 1.8f / W, 1.8f / H, -1.8f / W, 0.0f);
+    SetRegister(k.psOffsets, 1.8f / W, 1.8f / H, -1.8f / W, 0.0f);
     CVar* const colours[3] = {&r_outline_color_1, &r_outline_color_2, &r_outline_color_3};
     CVar* const intensities[3] = {&r_outline_intensity_1, &r_outline_intensity_2, &r_outline_intensity_3};
     const float* groups = GetRenderFrame().outlineIntensity;
@@ -363,7 +355,7 @@ void CRenderer::OutlineDilate(uint32_t target, uint32_t source, const SScreenRec
     {
         const uint32_t argb = uint32_t(colours[g]->GetInt());
         const float scale = intensities[g]->GetFloat() * groups[g] / 255.0f;
-        Set(k.psColours[g], float((argb >> 16) & 0xFF) * scale, float((argb >> 8) & 0xFF) * scale,
+        SetRegister(k.psColours[g], float((argb >> 16) & 0xFF) * scale, float((argb >> 8) & 0xFF) * scale,
             float(argb & 0xFF) * scale, float(argb >> 24) * scale);
     }
     ScreenRectRegister(uv, k.texRect);
@@ -385,7 +377,7 @@ void CRenderer::OutlineCompose(uint32_t target, uint32_t source, const SScreenRe
     m_device.SetRasterizerPreset(0);
     BindTargetTexture(0, source);
     SOutlineComposeConstants k = {};
-    Set(k.psOffsets, 0.5f / W, 0.5f / H, -0.5f / W, 0.5f / H);
+    SetRegister(k.psOffsets, 0.5f / W, 0.5f / H, -0.5f / W, 0.5f / H);
     ScreenRectRegister(uv, k.texRect);
     ScreenRectRegister(rect, k.screenRect);
     m_device.SetConstants(1, &k, sizeof(k));

@@ -11,14 +11,6 @@
 
 namespace
 {
-void Set(float out[4], float a, float b, float c, float d)
-{
-    out[0] = a;
-    out[1] = b;
-    out[2] = c;
-    out[3] = d;
-}
-
 constexpr uint32_t kHalfDepth0 = 17;
 constexpr uint32_t kOcclusion0 = 19;
 constexpr uint32_t kScratch0 = 21;
@@ -57,8 +49,8 @@ void CRenderer::AmbientOcclusion(uint32_t view)
         m_device.SetPixelResource(15, depth.shaderView);
         m_device.SetPixelResource(0, depth.stencilView);
         SSsaoDepthConstants k = {};
-        Set(k.vsTexRect, -0.5f / dw, -0.5f / dh, 1.0f - 0.5f / dw, 1.0f - 0.5f / dh);
-        Set(k.psDepth, dw, dh, -I.m[2][3], -I.m[3][3]);
+        SetRegister(k.vsTexRect, -0.5f / dw, -0.5f / dh, 1.0f - 0.5f / dw, 1.0f - 0.5f / dh);
+        SetRegister(k.psDepth, dw, dh, -I.m[2][3], -I.m[3][3]);
         DrawPassQuad(k.screenRect, sizeof(k), nullptr);
         m_device.ClearPixelResource(15);
         m_device.ClearPixelResource(0);
@@ -73,11 +65,11 @@ void CRenderer::AmbientOcclusion(uint32_t view)
         const float* p = frame.scene.ssao;
         const float radius = r_ssao_max_radius.GetFloat();
         SSsaoConstants k = {};
-        Set(k.vsTexRect, 0.0f, 0.0f, 1.0f, 1.0f);
-        Set(k.ps[0], e, f, -2.0f * e * I.m[0][0], 2.0f * f * I.m[1][1]);
-        Set(k.ps[1], -2.0f * I.m[0][0], 2.0f * I.m[1][1], I.m[0][0], -I.m[1][1]);
-        Set(k.ps[2], radius, radius * halfW / halfH, -p[0], r_ssao_distance_scale_bias.GetFloat());
-        Set(k.ps[3], -r_ssao_constant_bias.GetFloat(), p[1] * 0.0625f, p[2], p[3]);
+        SetRegister(k.vsTexRect, 0.0f, 0.0f, 1.0f, 1.0f);
+        SetRegister(k.ps[0], e, f, -2.0f * e * I.m[0][0], 2.0f * f * I.m[1][1]);
+        SetRegister(k.ps[1], -2.0f * I.m[0][0], 2.0f * I.m[1][1], I.m[0][0], -I.m[1][1]);
+        SetRegister(k.ps[2], radius, radius * halfW / halfH, -p[0], r_ssao_distance_scale_bias.GetFloat());
+        SetRegister(k.ps[3], -r_ssao_constant_bias.GetFloat(), p[1] * 0.0625f, p[2], p[3]);
         DrawPassQuad(k.screenRect, sizeof(k), nullptr);
         m_device.ClearPixelResource(15);
         m_device.ClearPixelResource(12);
@@ -91,10 +83,10 @@ void CRenderer::AmbientOcclusion(uint32_t view)
         const Matrix44& I0 = main.InverseProjection(0);
         const float a = I0.m[2][3], b = I0.m[3][3];
         SSsaoTemporalConstants k = {};
-        Set(k.psDepth, a != 0.0f ? -1.0f / a : 0.0f, a != 0.0f ? -b / a : 0.0f, -a, -b);
-        Set(k.psWeight, SsaoHistoryWeight(frame.frameTimes[1]), 0.0f, 0.0f, 0.0f);
+        SetRegister(k.psDepth, a != 0.0f ? -1.0f / a : 0.0f, a != 0.0f ? -b / a : 0.0f, -a, -b);
+        SetRegister(k.psWeight, SsaoHistoryWeight(frame.frameTimes[1]), 0.0f, 0.0f, 0.0f);
         for (int c = 0; c < 4; ++c)
-            Set(k.psReprojection[c], reprojection.m[0][c], reprojection.m[1][c], reprojection.m[2][c],
+            SetRegister(k.psReprojection[c], reprojection.m[0][c], reprojection.m[1][c], reprojection.m[2][c],
                 reprojection.m[3][c]);
         DrawPassQuad(k.screenRect, sizeof(k), nullptr);
         for (uint32_t slot = 0; slot < 4; ++slot)
@@ -112,9 +104,9 @@ void CRenderer::AmbientOcclusion(uint32_t view)
         const CRenderTarget& s = m_targets[source];
         SOnePixelRegisterConstants k = {};
         if (b == 0)
-            Set(k.ps, s.width != 0 ? 1.0f / float(s.width) : 0.0f, 0.0f, 0.0f, 0.0f);
+            SetRegister(k.ps, s.width != 0 ? 1.0f / float(s.width) : 0.0f, 0.0f, 0.0f, 0.0f);
         else
-            Set(k.ps, 0.0f, s.height != 0 ? 1.0f / float(s.height) : 0.0f, 0.0f, 0.0f);
+            SetRegister(k.ps, 0.0f, s.height != 0 ? 1.0f / float(s.height) : 0.0f, 0.0f, 0.0f);
         DrawPassQuad(k.screenRect, sizeof(k), nullptr);
         m_device.ClearPixelResource(0);
     }
@@ -131,9 +123,9 @@ void CRenderer::AmbientOcclusion(uint32_t view)
         const CRenderTarget& s = m_targets[kScratch1];
         const float sw = float(std::max<uint32_t>(s.width, 1)), sh = float(std::max<uint32_t>(s.height, 1));
         SSsaoUpsampleConstants k = {};
-        Set(k.vsTexRect, 0.0f, 0.0f, 1.0f, 1.0f);
-        Set(k.psOffsets, 0.5f / sw, 0.5f / sh, -0.5f / sw, 0.5f / sh);
-        Set(k.psDepth, -I.m[2][3], -I.m[3][3], r_ssao_upsample_diffs_sum_weight_threshold.GetFloat(), 0.0f);
+        SetRegister(k.vsTexRect, 0.0f, 0.0f, 1.0f, 1.0f);
+        SetRegister(k.psOffsets, 0.5f / sw, 0.5f / sh, -0.5f / sw, 0.5f / sh);
+        SetRegister(k.psDepth, -I.m[2][3], -I.m[3][3], r_ssao_upsample_diffs_sum_weight_threshold.GetFloat(), 0.0f);
         DrawPassQuad(k.screenRect, sizeof(k), nullptr);
         for (uint32_t slot = 0; slot < 3; ++slot)
             m_device.ClearPixelResource(slot);
@@ -157,7 +149,7 @@ void CRenderer::DownsampleDepth()
     m_device.SetDepthStencilPreset(1);
     m_device.SetRasterizerPreset(0);
     SOnePixelRegisterConstants k = {};
-    Set(k.ps, 0.5f / W, 0.5f / H, -0.5f / W, 0.5f / H);
+    SetRegister(k.ps, 0.5f / W, 0.5f / H, -0.5f / W, 0.5f / H);
     DrawPassQuad(k.screenRect, sizeof(k), nullptr);
     m_device.UpdateTargetCopy(m_targets[TARGET_HALF_DEPTH]);
 }
