@@ -22,6 +22,7 @@
 #include "render/device/RenderDevice.h"
 #include "render/device/TargetImageWriter.h"
 #include "render/device/TextureImageDecoder.h"
+#include "render/passes/DecalRenderer.h"
 #include "render/passes/InstanceBuffer.h"
 
 #include <memory>
@@ -100,5 +101,6 @@ private:
     CRenderFrameRecord m_frameRecord{m_renderer};
     CWorldSceneRenderer m_worldRenderer{m_renderer, m_scene};
     CInstanceBuffer m_instances{m_renderer};
+    CDecalRenderer m_decals{m_renderer};
     long m_screenshotFrame = 0;
 };

@@ -237,7 +237,8 @@ TEST(ProgramRun, TheRendererPresentsEveryFrameHeadless)
               4)
         << run.output;
     EXPECT_GT(textures, 1u) << run.output;
-    EXPECT_EQ(geometry, 4u) << "the default record, the two flare buffers and the foliage instance buffer";
+    EXPECT_EQ(geometry, 6u) << "the default record, the two flare buffers, the foliage instance buffer and the two "
+                               "decal pools";
 
     // The last presented frame: begun, its samplers bound, presented.
     std::string path = run.After("report: render: call log ");
