@@ -106,7 +106,7 @@ int main(int argc, char** argv)
     CRenderWiring render(system, jobs, switches.report, &physics);
     render.SetScreenshotFrame(switches.screenshotFrame);
     IRendererService& renderer = render.GetRendererService();
-    standIns.Add("renderer's deferred, shadow and post-processing passes");
+    standIns.Add("renderer's decal records");
     report.AddSection("render", [&render](CReportWriter& out) { render.Report(out); });
 
     // The world, built on the Init thread, and its answers to the
@@ -201,15 +201,16 @@ int main(int argc, char** argv)
     // The scene: the type registry and the lens-flare definitions, which the
     // Init thread loads from the scripts folder.
     // With them the area data: sectors and foliage, which the world loads
-    // with its areas, and the foliage gathering, finished before the frame's
-    // render lists go to the renderer.
+    // with its areas, and the foliage gathering into the renderer's instance
+    // buffer, finished before the frame's render lists go to the renderer.
     CSceneService scene(scripts.GetScriptSystem(), resourceSystem.textures, world, fileSystem,
                         resourceSystem.geometries, jobs, render.GetRenderer());
+    scene.SetInstanceBuffer(&render.GetInstanceBuffer());
     report.AddSection("scene", [&scene](CReportWriter& out) { scene.Report(out); });
     world.GetServices().sectors = &scene.GetAreaData().GetWorldSectors();
     world.GetServices().foliage = &scene.GetAreaData().GetWorldFoliage();
     world.SetRenderListsFinisher([&scene] { scene.GetAreaData().FinishFoliage(); });
-    standIns.Add("foliage instance buffer (plain memory) and foliage meshes (geometry resources)");
+    standIns.Add("foliage meshes (geometry resources)");
     // The scene rendering parameters reach the curves (the sun curve), the
     // textures, the resource set's default cube and the lens-flare
     // definitions (the sun's flare); the map stand-in sets the level's flare.

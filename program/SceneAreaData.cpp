@@ -3,16 +3,8 @@
 #include "program/ProgramReport.h"
 #include "program/WorldService.h"
 #include "render/Renderer.h"
+#include "render/passes/InstanceBuffer.h"
 #include "world/EntityCamera.h"
-
-SFoliageInstanceData* CFoliageInstanceBufferStandIn::Lock(uint32_t count, uint32_t& first)
-{
-    if (count == 0 || m_used + count > kRecordCount)
-        return nullptr;
-    first = m_used;
-    m_used += count;
-    return m_records.data() + first;
-}
 
 void CWorldSectors::UpdateCameraSector(const Vec3& cameraPosition)
 {
@@ -41,6 +33,20 @@ CSceneAreaData::CSceneAreaData(CFileSystem& files, const CRTTIRegistry& registry
 {
 }
 
+void CSceneAreaData::InitFoliageRenderer(CInstanceBuffer* instances)
+{
+    if (instances == nullptr || instances->GetHandle() == 0)
+        return;
+    m_instancePool.Attach(instances->GetGeometry(), instances->GetHandle());
+    m_gather.Init(&m_instancePool);
+}
+
+void CSceneAreaData::ReleaseFoliageRenderer()
+{
+    m_gather.Release();
+    m_instancePool.Attach(nullptr, 0);
+}
+
 void CSceneAreaData::ShutdownFoliage()
 {
     m_gather.Finish();
@@ -54,7 +60,6 @@ void CSceneAreaData::UpdateFoliageRenderer()
         return;
     // A job still running from a frame that was not finished ends first.
     m_gather.Finish();
-    m_instanceBuffer.BeginFrame();
     SFoliageCamera view;
     view.viewProjection = camera->GetViewProjection(0, 2);
     view.inverseViewProjection = camera->GetInverseViewProjection(0, 2);

@@ -4,43 +4,27 @@
 // per-frame gathering), and their answers to the world (the area loader's
 // loads and clears, the camera's sector).
 //
-// The foliage instance buffer is a stand-in of plain memory until the
-// renderer's instance buffer takes its place: records are gathered and
-// counted, and the draws name its handle 0.
+// The gathering writes into the renderer's instance buffer through its
+// vertex pool (CFoliageInstancePool); without that buffer no job starts.
 
 #include "filesystem/FileSystem.h"
 #include "resources/GeometryRes.h"
 #include "resources/ResourceManager.h"
 #include "scene/foliage/FoliageGather.h"
 #include "scene/foliage/FoliageGeometrySource.h"
+#include "scene/foliage/FoliageInstancePool.h"
 #include "scene/foliage/FoliageManager.h"
 #include "scene/sectors/SectorManager.h"
 #include "world/WorldServices.h"
 
 #include <vector>
 
+class CInstanceBuffer;
 class CJobManager;
 class CRenderer;
 class CReportWriter;
 class CRTTIRegistry;
 class CWorldService;
-
-// Plain memory for one frame's records, emptied when a frame begins.
-class CFoliageInstanceBufferStandIn : public IFoliageInstanceBuffer
-{
-public:
-    CFoliageInstanceBufferStandIn() : m_records(kRecordCount) {}
-    uint16_t GetHandle() const override { return 0; }
-    uint32_t GetFreeRecords() const override { return kRecordCount - m_used; }
-    SFoliageInstanceData* Lock(uint32_t count, uint32_t& first) override;
-    void Unlock(uint32_t unused) override { m_used -= unused; }
-    void BeginFrame() { m_used = 0; }
-    uint32_t GetUsed() const { return m_used; }
-
-private:
-    std::vector<SFoliageInstanceData> m_records;
-    uint32_t m_used = 0;
-};
 
 // The world's sector operations on the sector manager.
 class CWorldSectors : public ISectorGraph
@@ -89,8 +73,10 @@ public:
     void ShutdownSectors() { m_sectors.Shutdown(); }
     void InitFoliage() { m_foliage.Init(); }
     void ShutdownFoliage();
-    void InitFoliageRenderer() { m_gather.Init(&m_instanceBuffer); }
-    void ReleaseFoliageRenderer() { m_gather.Release(); }
+    // instances: the renderer's buffer, made (null or without a handle: no
+    // gathering).
+    void InitFoliageRenderer(CInstanceBuffer* instances);
+    void ReleaseFoliageRenderer();
     // Each frame after the world tick: the gathering job, when foliage is
     // drawn and the active camera exists.
     void UpdateFoliageRenderer();
@@ -104,7 +90,7 @@ private:
     CSectorManager m_sectors;
     CFoliageGeometrySource m_foliageSource;
     CFoliageManager m_foliage;
-    CFoliageInstanceBufferStandIn m_instanceBuffer;
+    CFoliageInstancePool m_instancePool;
     SFoliageGatherState m_gather;
     CWorldSectors m_worldSectors;
     CWorldFoliage m_worldFoliage;

@@ -14,6 +14,7 @@
 #include "resources/ResourceManager.h"
 #include "resources/TextureRes.h"
 
+class CInstanceBuffer;
 class CProgramReport;
 class CReportWriter;
 class CScriptSystem;
@@ -60,9 +61,14 @@ public:
     void ShutdownSectorGraphs() override { m_areaData.ShutdownSectors(); }
     void InitFoliage() override { m_areaData.InitFoliage(); }
     void ShutdownFoliage() override { m_areaData.ShutdownFoliage(); }
-    void InitFoliageRenderer() override { m_areaData.InitFoliageRenderer(); }
+    // The foliage renderer: the instance buffer set with
+    // SetInstanceBuffer (nothing without one), which the gathering fills.
+    void InitFoliageRenderer() override;
     void UpdateFoliageRenderer() override { m_areaData.UpdateFoliageRenderer(); }
-    void ReleaseFoliageRenderer() override { m_areaData.ReleaseFoliageRenderer(); }
+    void ReleaseFoliageRenderer() override;
+
+    // instances: not owned, must outlive the service; before start-up.
+    void SetInstanceBuffer(CInstanceBuffer* instances) { m_instances = instances; }
 
     ILensFlareLibrary& GetLensFlareLibrary() { return m_definitions; }
     const CRTTIRegistry& GetRegistry() const { return m_registry; }
@@ -77,5 +83,6 @@ private:
     CRTTIRegistry m_registry;
     CLensFlareDefinitions m_definitions;
     CSceneAreaData m_areaData;
+    CInstanceBuffer* m_instances = nullptr;
     bool m_loaded = false;
 };
