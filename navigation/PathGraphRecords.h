@@ -89,6 +89,12 @@ namespace PathLib
         // For each link in order: marks it removed, takes it out of the other
         // end's list and clears both ends; then empties the list.
         void DetachLinks();
+        // Hands this node's links to target (generation's merge): links to
+        // target and links to a node target already reaches are left; the
+        // rest move, target taking this node's end. Then this node and the
+        // links it kept are marked removed (they leave the other ends' lists
+        // at Compact).
+        void MergeInto(CPathNode* target);
         // Excluded from islands: REMOVED, NO_ISLAND or META_OFF, or no WIDE.
         bool IsIslandExcluded() const
         {
