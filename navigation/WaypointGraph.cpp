@@ -556,6 +556,14 @@ namespace PathLib
         m_graph = nullptr;
         for (CPathNode* node : m_nodes)
         {
+            // The nodes the set joined may now lie apart: their islands are
+            // renumbered at the next update.
+            for (CPathLink* link : node->links)
+            {
+                CPathNode* other = link->Other(node);
+                if (other != nullptr && (other->id >> 16) != m_setId)
+                    graph.MarkDirty(other);
+            }
             node->DetachLinks();
             if (graph.m_tree)
                 graph.m_tree->Remove(node);
