@@ -169,7 +169,8 @@ namespace PathLib
         // leaving the graph empty, when the record is cut short or names a
         // link id at or past its link count, a node id at or past its node
         // count, a link cost that is negative or not finite, or a node that
-        // lists a link twice or one of which it is no end. Island tracking off; tree rebuilt.
+        // lists a link twice or one of which it is no end, or a node position
+        // that is not finite. Island tracking off; tree rebuilt.
         bool Read(CFileReaderContainer& reader);
         // Writes one graph record. False, writing nothing, when the record
         // cannot hold the graph (more than 65535 nodes or links, a node with

@@ -360,6 +360,9 @@ def graph_fixtures(c):
         'link id = M': pack_graph([(4, (0, 0, 0), [1]), (4, (1, 0, 0), [0])], [(4, 1, 0, 1)], 0),
         'node id = N': pack_graph([(4, (0, 0, 0), [0]), (4, (1, 0, 0), [0])], [(4, 1, 0, 2)], 0),
         'negative cost': pack_graph([(4, (0, 0, 0), [0]), (4, (1, 0, 0), [0])], [(4, -1, 0, 1)], 0),
+        'a position that is no number': pack_graph([(4, (0, float('nan'), 0), [0]), (4, (1, 0, 0), [0])],
+                                                   [(4, 1, 0, 1)], 0),
+        'an infinite position': pack_graph([(4, (0, 0, float('inf')), [0]), (4, (1, 0, 0), [0])], [(4, 1, 0, 1)], 0),
     }
     for name, data in refused.items():
         if os.path.exists(c.path('out.graph')):
