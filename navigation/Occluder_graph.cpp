@@ -141,12 +141,9 @@ namespace PathLib
             const bool clear = p.x < box.min.x - a || p.x > box.max.x + a || p.y < box.min.y - a ||
                                p.y > box.max.y + a || p.z < box.min.z - 2.0f || p.z > box.max.z ||
                                TestLocation(p, a);
-            // Custom and removed links keep their marks: the re-tests of the
-            // graph never look at them, so a mark cleared here would not come
-            // back when the occluder goes.
-            auto retestable = [](const CPathLink* link) {
-                return (link->flags & (GraphFlags::REMOVED | GraphFlags::CUSTOM)) == 0;
-            };
+            // Links the graph never re-tests keep their marks: a mark cleared
+            // here would not come back when the occluder goes.
+            auto retestable = [](const CPathLink* link) { return (link->flags & GraphFlags::NOT_RETESTED) == 0; };
             links = n->links;
             if (!clear)
             {

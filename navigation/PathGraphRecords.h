@@ -52,6 +52,10 @@ namespace PathLib
         // every include bit and no exclude bit.
         constexpr uint32_t ISLAND_INCLUDE = WIDE;
         constexpr uint32_t ISLAND_EXCLUDE = REMOVED | NO_ISLAND | META_OFF;
+        // Links the navmesh re-tests leave alone: removed ones, custom ones
+        // and the links of meta connections, which join what the navmesh
+        // need not join (their WIDE mark is given, not measured).
+        constexpr uint32_t NOT_RETESTED = REMOVED | CUSTOM | META_CONNECTION;
     }
 
     struct CGraphElement
