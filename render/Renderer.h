@@ -170,7 +170,7 @@ struct SRendererServices
     uint32_t windowExStyle = 0;
 };
 
-class CRenderer : public IRenderServices, private IAsyncIOClient
+class CRenderer : public IRenderServices, private IAsyncIOClient, private IRenderVideoServices
 {
 public:
     CRenderer(CRenderDevice& device, const SRendererServices& services);
@@ -596,6 +596,16 @@ private:
     const STexture* LoadedBuiltinTexture(uint32_t texture);
     // The full-screen video; layerUnder: under the scene.
     bool DrawFullscreenVideo(bool layerUnder, uint32_t view);
+
+    // --- The video player's services (frame/Renderer_video.cpp) -------------
+    gpu::CDevice& GetVideoDevice() override;
+    void ClearVideoTargets(const float colour[4]) override;
+    bool BindVideoShader(bool alphaPlane) override;
+    void SetVideoPlane(uint32_t slot, gpu::ShaderResourceViewHandle view) override;
+    void SetVideoStates(uint32_t blendState) override;
+    void DrawVideoQuad(const float rect[4], const float colour[4]) override;
+    float GetStereoParallax(float depth, float threshold) override;
+    void RestoreViewport() override;
     void BindTexture(uint32_t slot, uint16_t handle, bool vertexStage);
 
     // Draw buckets (frame/Renderer_buckets.cpp).
