@@ -19,8 +19,14 @@ bool EndsWithFirst(const std::string& name, const char* extension)
 }
 } // namespace
 
-CVideoPlayer::CVideoPlayer(const SVideoPlayerSetup& setup) : m_setup(setup)
+CVideoPlayer::CVideoPlayer(const SVideoPlayerSetup& setup)
 {
+    Link(setup);
+}
+
+void CVideoPlayer::Link(const SVideoPlayerSetup& setup)
+{
+    m_setup = setup;
     if (m_setup.sounds == nullptr)
         m_setup.sounds = &m_noSounds;
     if (m_setup.titles == nullptr)
@@ -83,11 +89,14 @@ void CVideoPlayer::Send(uint32_t command, int32_t id, const void* payload, uint3
     std::memcpy(bytes, &id, 4);
     if (size != 0)
         std::memcpy(bytes + 4, payload, size);
-    m_setup.commands->SendVideoCommand(command, bytes, 4 + size);
+    if (m_setup.commands != nullptr)
+        m_setup.commands->SendVideoCommand(command, bytes, 4 + size);
 }
 
 int32_t CVideoPlayer::CreateInstance(const std::string& name, bool fullscreen, int32_t priority)
 {
+    if (m_setup.files == nullptr || m_setup.commands == nullptr)
+        return 0;
     SVideoInstanceLinks links;
     links.files = m_setup.files;
     links.thread = &m_thread;
@@ -123,6 +132,8 @@ bool CVideoPlayer::PlayMovie(int32_t id, const SMovieParameters& parameters)
 {
     std::string name(parameters.name, strnlen(parameters.name, sizeof(parameters.name)));
     std::replace(name.begin(), name.end(), '\\', '/');
+    if (m_setup.files == nullptr)
+        return false;
     CFileSystem& files = *m_setup.files;
     auto exists = [&files](const std::string& path) { return files.FileExists(String(path.c_str())); };
     std::string resolved;

@@ -69,6 +69,9 @@ public:
     CVideoPlayer& operator=(const CVideoPlayer&) = delete;
 
     // --- Main side --------------------------------------------------------------
+    // Replaces the links (before Start; slots made earlier keep theirs). A
+    // player without files or commands makes no slots (id 0).
+    void Link(const SVideoPlayerSetup& setup);
     // Starts "decompressThread".
     bool Start();
     // Sends a delete for every slot, empties the table and joins the thread.
