@@ -213,6 +213,14 @@ bool CAviReader::GetChunk(uint32_t number, bool wait, SAviChunk& chunk, uint32_t
     return FindReady(number, chunk, index);
 }
 
+bool CAviReader::IsReadAheadIdle() const
+{
+    for (const auto& job : m_jobs)
+        if (job->GetStatus() != EJS_DONE && job->GetStatus() != EJS_FAILED)
+            return false;
+    return true;
+}
+
 void CAviReader::ReleaseChunk(const SAviChunk& chunk, uint32_t index)
 {
     if (index >= m_ready.size() || m_ready[index].number != chunk.number)

@@ -92,6 +92,8 @@ public:
     uint32_t GetPendingJobs() const { return uint32_t(m_jobs.size()); }
     uint32_t GetReadyChunks() const { return uint32_t(m_ready.size()); }
     uint32_t GetNextChunk() const { return m_nextChunk; }
+    // Every job scheduled so far has ended (tests, benchmarks).
+    bool IsReadAheadIdle() const;
     uint8_t* GetRing() { return m_ring.data(); }
 
 private:

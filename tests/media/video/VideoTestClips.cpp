@@ -1,0 +1,79 @@
+#include "VideoTestClips.h"
+
+#include "media/AviReader.h"
+
+#include <chrono>
+#include <thread>
+
+std::vector<std::vector<uint8_t>> NumberedChunks(const std::vector<uint32_t>& sizes)
+{
+    std::vector<std::vector<uint8_t>> chunks;
+    for (size_t i = 0; i < sizes.size(); ++i)
+        chunks.emplace_back(sizes[i], uint8_t(i));
+    return chunks;
+}
+
+std::vector<std::vector<uint8_t>> NumberedChunks(uint32_t count, uint32_t maxSize)
+{
+    std::vector<uint32_t> sizes;
+    for (uint32_t i = 0; i < count; ++i)
+        sizes.push_back(1 + (i * 37) % maxSize);
+    return NumberedChunks(sizes);
+}
+
+std::vector<std::vector<uint8_t>> EncodeClip(uint32_t width, uint32_t height, uint32_t count, uint32_t bFrames,
+                                             std::vector<moviegen::SPlanarFrame>* frames, uint32_t rate,
+                                             uint32_t scale)
+{
+    moviegen::SEncoderSettings settings;
+    settings.width = width;
+    settings.height = height;
+    settings.lossless = true;
+    settings.bFrames = bFrames;
+    settings.rate = rate;
+    settings.scale = scale;
+    std::vector<moviegen::SPlanarFrame> source;
+    for (uint32_t i = 0; i < count; ++i)
+        source.push_back(moviegen::MakeGradientFrame(width, height, i));
+    std::vector<moviegen::SEncodedPacket> packets;
+    std::string error;
+    EXPECT_TRUE(moviegen::EncodeFrames(settings, source, packets, error)) << error;
+    std::vector<std::vector<uint8_t>> chunks;
+    for (auto& packet : packets)
+        chunks.push_back(std::move(packet.bytes));
+    if (frames != nullptr)
+        *frames = std::move(source);
+    return chunks;
+}
+
+void WaitForReadAhead(const CAviReader& reader)
+{
+    for (int i = 0; i < 5000 && !reader.IsReadAheadIdle(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+VideoClipTest::VideoClipTest() : files(CFileSystem::GetCurrentFolder())
+{
+    thread.Start();
+}
+
+VideoClipTest::~VideoClipTest()
+{
+    thread.Shutdown();
+}
+
+void VideoClipTest::AddFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    ASSERT_TRUE(files.CreateVirtualFile(String(path.c_str()), bytes.data(), uint32_t(bytes.size())));
+}
+
+void VideoClipTest::AddText(const std::string& path, const std::string& text)
+{
+    AddFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+void VideoClipTest::AddAvi(const std::string& path, const std::vector<std::vector<uint8_t>>& chunks,
+                           const moviegen::SAviLayout& layout, uint32_t width, uint32_t height)
+{
+    AddFile(path, moviegen::WriteAvi(chunks, width, height, layout));
+}
