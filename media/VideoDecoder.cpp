@@ -90,7 +90,8 @@ bool CVideoDecoder::FeedNextChunk(bool wait)
 
 bool CVideoDecoder::DecodeTo(SVideoFrames& frames, IUploadTextures& target)
 {
-    if (m_decoder == nullptr || frames.wanted < frames.lastDecoded)
+    // The wanted picture is on screen already, or behind: nothing to do.
+    if (m_decoder == nullptr || (frames.wanted != -1 && frames.wanted <= frames.lastDecoded))
         return false;
     uint32_t taken = 0;
     // Refused feeds in a row: a decoder that takes nothing and gives nothing

@@ -95,6 +95,7 @@ public:
     SVideoInstanceStats GetStats() const;
     const SVideoFrames& GetFrames() const { return m_frames; }
     CVideoDecoder& GetDecoder() { return m_decoder; }
+    const SVideoPlaneTexture& GetPlane(int plane) const { return m_planes[plane]; }
     uint32_t GetSoundId() const { return m_soundId; }
     // The quad of the last draw {left, top, right, bottom} in device units,
     // and its colour.

@@ -49,7 +49,9 @@ bool Receive(AVCodecContext* context, AVPacket* packet, std::vector<SEncodedPack
 bool EncodeFrames(const SEncoderSettings& settings, const std::vector<SPlanarFrame>& frames,
                   std::vector<SEncodedPacket>& packets, std::string& error)
 {
-    av_log_set_level(AV_LOG_ERROR);
+    // libx264 says what it does at the information level; errors only.
+    if (av_log_get_level() > AV_LOG_ERROR)
+        av_log_set_level(AV_LOG_ERROR);
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
     if (codec == nullptr)
     {

@@ -2,6 +2,7 @@
 
 #include "media/AviReader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -64,7 +65,17 @@ VideoClipTest::~VideoClipTest()
 
 void VideoClipTest::AddFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
+    // Files on disk answer to either separator; memory files to their exact
+    // name, so both spellings are made.
+    std::string other = path;
+    std::replace(other.begin(), other.end(), '/', '\\');
+    if (other == path)
+        std::replace(other.begin(), other.end(), '\\', '/');
     ASSERT_TRUE(files.CreateVirtualFile(String(path.c_str()), bytes.data(), uint32_t(bytes.size())));
+    if (other != path)
+    {
+        ASSERT_TRUE(files.CreateVirtualFile(String(other.c_str()), bytes.data(), uint32_t(bytes.size())));
+    }
 }
 
 void VideoClipTest::AddText(const std::string& path, const std::string& text)

@@ -34,7 +34,8 @@ protected:
     VideoClipTest();
     ~VideoClipTest() override;
 
-    // Puts the bytes at path in the file system's memory.
+    // Puts the bytes at path in the file system's memory, under both
+    // separator spellings.
     void AddFile(const std::string& path, const std::vector<uint8_t>& bytes);
     void AddText(const std::string& path, const std::string& text);
     // An AVI of the chunks at path (64 x 48 pictures by default).
