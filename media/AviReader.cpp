@@ -141,11 +141,13 @@ bool CAviReader::Open(const String& path, bool loop)
 
     m_loop = loop;
     m_ringSize = uint32_t(std::min<uint64_t>(uint64_t(kRingChunks) * (moviSize / main.totalFrames), kMaxRingSize));
-    m_ring.assign(size_t(m_ringSize) + 1, 0);
+    // Neither buffer is cleared: every byte is written before it is read.
+    m_ring.reset(new uint8_t[size_t(m_ringSize) + 1]);
     m_ring[m_ringSize] = '#';
     m_writePosition = 0;
     m_freeSpace.store(int32_t(m_ringSize));
-    m_readBuffer.assign(size_t(kReadBufferSize) + 1, 0);
+    if (!m_readBuffer)
+        m_readBuffer.reset(new uint8_t[size_t(kReadBufferSize) + 1]);
     m_readBuffer[kReadBufferSize] = '#';
     m_bytesHeld = 0;
     m_readPosition = -1;
@@ -249,10 +251,7 @@ void CAviReader::Close()
     if (m_file)
         m_file->Close();
     m_file = FileReaderPtr();
-    m_ring.clear();
-    m_ring.shrink_to_fit();
-    m_readBuffer.clear();
-    m_readBuffer.shrink_to_fit();
+    m_ring.reset();
     m_ringSize = 0;
     m_nextChunk = 0;
 }

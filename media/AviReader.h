@@ -69,7 +69,7 @@ public:
     bool Open(const String& path, bool loop);
     // Cancels the pending jobs, waits for them to end, and frees everything.
     void Close();
-    bool IsOpen() const { return !m_ring.empty(); }
+    bool IsOpen() const { return m_ring != nullptr; }
 
     // The ready chunk of that number and its index among the ready chunks.
     // A chunk whose read failed (a damaged chunk, or one larger than the
@@ -94,7 +94,7 @@ public:
     uint32_t GetNextChunk() const { return m_nextChunk; }
     // Every job scheduled so far has ended (tests, benchmarks).
     bool IsReadAheadIdle() const;
-    uint8_t* GetRing() { return m_ring.data(); }
+    uint8_t* GetRing() { return m_ring.get(); }
 
 private:
     friend class CReadAviJob;
@@ -129,13 +129,14 @@ private:
     uint32_t m_nextChunk = 0;
 
     // Ring of m_ringSize bytes and a '#' marker.
-    std::vector<uint8_t> m_ring;
+    std::unique_ptr<uint8_t[]> m_ring;
     uint32_t m_ringSize = 0;
     uint32_t m_writePosition = 0;
     std::atomic<int32_t> m_freeSpace{0};
 
     // Read buffer of kReadBufferSize bytes and a '#' marker.
-    std::vector<uint8_t> m_readBuffer;
+    // Kept from one segment to the next.
+    std::unique_ptr<uint8_t[]> m_readBuffer;
     uint32_t m_bytesHeld = 0;
     int32_t m_readPosition = -1;
 };

@@ -24,7 +24,7 @@ bool CReadAviJob::Run()
 
 void CAviReader::RefillReadBuffer()
 {
-    m_bytesHeld = m_file->Read(m_readBuffer.data(), kReadBufferSize);
+    m_bytesHeld = m_file->Read(m_readBuffer.get(), kReadBufferSize);
     m_readPosition = 0;
 }
 
@@ -44,7 +44,7 @@ uint32_t CAviReader::BufferedRead(void* destination, uint32_t size)
                 break;
         }
         const uint32_t n = std::min(size - copied, m_bytesHeld - uint32_t(m_readPosition));
-        std::memcpy(out + copied, m_readBuffer.data() + m_readPosition, n);
+        std::memcpy(out + copied, m_readBuffer.get() + m_readPosition, n);
         m_readPosition += int32_t(n);
         copied += n;
     }
@@ -85,7 +85,7 @@ bool CAviReader::RunJob(CReadAviJob& job)
             return false;
     }
     m_freeSpace.fetch_sub(int32_t(size));
-    uint8_t* ring = m_ring.data();
+    uint8_t* ring = m_ring.get();
     const uint32_t start = m_writePosition;
     uint32_t first = size;
     bool wrapped = false;
