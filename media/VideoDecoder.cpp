@@ -19,6 +19,7 @@ CVideoDecoder::~CVideoDecoder()
 bool CVideoDecoder::Open(const String& path, bool loop)
 {
     Close();
+    m_stats = SVideoDecodeStats();
     if (!m_reader.Open(path, loop))
         return false;
     const SAviStreamHeader& stream = m_reader.GetStreamHeader();

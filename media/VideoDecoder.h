@@ -97,6 +97,7 @@ public:
     // before the last decoded one decodes nothing (false).
     bool DecodeTo(SVideoFrames& frames, IUploadTextures& target);
 
+    // The open (or last) segment's.
     const SVideoDecodeStats& GetStats() const { return m_stats; }
     CAviReader& GetReader() { return m_reader; }
 

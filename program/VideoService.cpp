@@ -32,31 +32,8 @@ void CVideoService::CCommands::SendVideoCommand(uint32_t id, const void* payload
         renderer->SendCommand(id, payload, size);
 }
 
-uint32_t CVideoService::CSounds::PlayVideoSound(const char* name, const Vec3& position, int32_t slot)
-{
-    CSoundEngine* engine = sound != nullptr ? sound->GetEngine() : nullptr;
-    return engine != nullptr ? engine->PlayVideoSound(name, position, slot) : 0;
-}
-
-void CVideoService::CSounds::StopVideoSound(uint32_t id)
-{
-    if (CSoundEngine* engine = sound != nullptr ? sound->GetEngine() : nullptr)
-        engine->StopVideoSound(id);
-}
-
-void CVideoService::CSounds::PauseVideoSound(uint32_t id)
-{
-    if (CSoundEngine* engine = sound != nullptr ? sound->GetEngine() : nullptr)
-        engine->PauseVideoSound(id);
-}
-
-void CVideoService::CSounds::ResumeVideoSound(uint32_t id)
-{
-    if (CSoundEngine* engine = sound != nullptr ? sound->GetEngine() : nullptr)
-        engine->ResumeVideoSound(id);
-}
-
-CVideoService::CVideoService() : m_player(SVideoPlayerSetup{})
+CVideoService::CVideoService()
+    : m_sounds([this] { return m_sound != nullptr ? m_sound->GetEngine() : nullptr; }), m_player(SVideoPlayerSetup{})
 {
 }
 
@@ -65,14 +42,14 @@ CVideoService::~CVideoService()
     // The renderer and the sound service are gone by now: the slots left
     // are deleted by the player without telling either.
     m_commands.renderer = nullptr;
-    m_sounds.sound = nullptr;
+    m_sound = nullptr;
     m_player.Shutdown();
 }
 
 void CVideoService::Link(CFileSystem& files, IRenderServices& renderer, CSoundService& sound)
 {
     m_commands.renderer = &renderer;
-    m_sounds.sound = &sound;
+    m_sound = &sound;
     SVideoPlayerSetup setup;
     setup.files = &files;
     setup.commands = &m_commands;

@@ -16,6 +16,7 @@
 
 #include "app/SystemServices.h"
 #include "media/VideoPlayer.h"
+#include "media/VideoSounds.h"
 
 class CFileSystem;
 class CReportWriter;
@@ -53,18 +54,9 @@ private:
         void SendVideoCommand(uint32_t id, const void* payload, uint32_t size) override;
         IRenderServices* renderer = nullptr;
     };
-    class CSounds : public IVideoSounds
-    {
-    public:
-        uint32_t PlayVideoSound(const char* name, const Vec3& position, int32_t slot) override;
-        void StopVideoSound(uint32_t id) override;
-        void PauseVideoSound(uint32_t id) override;
-        void ResumeVideoSound(uint32_t id) override;
-        CSoundService* sound = nullptr;
-    };
-
     CCommands m_commands;
-    CSounds m_sounds;
+    CSoundService* m_sound = nullptr;
+    CSoundEngineVideoSounds m_sounds;
     CVideoPlayer m_player;
     bool m_started = false;
 };
