@@ -46,14 +46,8 @@ const SClip& Clip()
         moviegen::SEncoderSettings settings;
         settings.width = kWidth;
         settings.height = kHeight;
-        std::vector<moviegen::SPlanarFrame> frames;
-        for (uint32_t i = 0; i < kFrames; ++i)
-            frames.push_back(moviegen::MakeGradientFrame(kWidth, kHeight, i));
-        std::vector<moviegen::SEncodedPacket> packets;
         std::string error;
-        moviegen::EncodeFrames(settings, frames, packets, error);
-        for (auto& packet : packets)
-            made.chunks.push_back(std::move(packet.bytes));
+        moviegen::EncodeGradientClip(settings, kFrames, made.chunks, nullptr, error);
         made.file = moviegen::WriteAvi(made.chunks, kWidth, kHeight, {});
         made.path = (std::filesystem::temp_directory_path() / ("corv-bench-" + std::to_string(getpid()) + ".avi"))
                         .string();

@@ -121,4 +121,21 @@ bool EncodeFrames(const SEncoderSettings& settings, const std::vector<SPlanarFra
     return true;
 }
 
+bool EncodeGradientClip(const SEncoderSettings& settings, uint32_t count, std::vector<std::vector<uint8_t>>& chunks,
+                        std::vector<SPlanarFrame>* source, std::string& error)
+{
+    std::vector<SPlanarFrame> frames;
+    for (uint32_t i = 0; i < count; ++i)
+        frames.push_back(MakeGradientFrame(settings.width, settings.height, i));
+    std::vector<SEncodedPacket> packets;
+    if (!EncodeFrames(settings, frames, packets, error))
+        return false;
+    chunks.clear();
+    for (SEncodedPacket& packet : packets)
+        chunks.push_back(std::move(packet.bytes));
+    if (source != nullptr)
+        *source = std::move(frames);
+    return true;
+}
+
 } // namespace moviegen

@@ -39,4 +39,10 @@ struct SEncodedPacket
 bool EncodeFrames(const SEncoderSettings& settings, const std::vector<SPlanarFrame>& frames,
                   std::vector<SEncodedPacket>& packets, std::string& error);
 
+// Encodes count gradient frames (MakeGradientFrame) of the settings' size
+// into chunks, one per packet; the source frames come back through source
+// when it is not null. False, with error set, as EncodeFrames.
+bool EncodeGradientClip(const SEncoderSettings& settings, uint32_t count, std::vector<std::vector<uint8_t>>& chunks,
+                        std::vector<SPlanarFrame>* source, std::string& error);
+
 } // namespace moviegen

@@ -31,19 +31,13 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(folder, failure);
 
     moviegen::SEncoderSettings settings;
-    std::vector<moviegen::SPlanarFrame> frames;
-    for (uint32_t i = 0; i < kFrames; ++i)
-        frames.push_back(moviegen::MakeGradientFrame(settings.width, settings.height, i));
-    std::vector<moviegen::SEncodedPacket> packets;
+    std::vector<std::vector<uint8_t>> chunks;
     std::string error;
-    if (!moviegen::EncodeFrames(settings, frames, packets, error))
+    if (!moviegen::EncodeGradientClip(settings, kFrames, chunks, nullptr, error))
     {
         std::fprintf(stderr, "moviegen: %s\n", error.c_str());
         return 1;
     }
-    std::vector<std::vector<uint8_t>> chunks;
-    for (auto& packet : packets)
-        chunks.push_back(std::move(packet.bytes));
     const std::vector<uint8_t> avi = moviegen::WriteAvi(chunks, settings.width, settings.height, {});
     // The list names its segments as data paths; the information file's
     // volume is read by the player and kept for later use.

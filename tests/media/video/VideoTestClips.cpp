@@ -33,17 +33,9 @@ std::vector<std::vector<uint8_t>> EncodeClip(uint32_t width, uint32_t height, ui
     settings.bFrames = bFrames;
     settings.rate = rate;
     settings.scale = scale;
-    std::vector<moviegen::SPlanarFrame> source;
-    for (uint32_t i = 0; i < count; ++i)
-        source.push_back(moviegen::MakeGradientFrame(width, height, i));
-    std::vector<moviegen::SEncodedPacket> packets;
-    std::string error;
-    EXPECT_TRUE(moviegen::EncodeFrames(settings, source, packets, error)) << error;
     std::vector<std::vector<uint8_t>> chunks;
-    for (auto& packet : packets)
-        chunks.push_back(std::move(packet.bytes));
-    if (frames != nullptr)
-        *frames = std::move(source);
+    std::string error;
+    EXPECT_TRUE(moviegen::EncodeGradientClip(settings, count, chunks, frames, error)) << error;
     return chunks;
 }
 
