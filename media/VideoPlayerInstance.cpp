@@ -118,6 +118,7 @@ void CVideoPlayerInstance::Play(const SMovieParameters& parameters)
     const std::string name(parameters.name, strnlen(parameters.name, sizeof(parameters.name)));
     m_segments = BuildSegmentList(*m_links.files, name, parameters.singleFile != 0);
     OpenNextSegment();
+    PublishState();
     int32_t requested = 2;
     m_state.compare_exchange_strong(requested, 1);
 }
@@ -130,11 +131,20 @@ void CVideoPlayerInstance::Stop(float fadeSeconds)
     {
         m_fadeTotal = m_fadeRemaining = fadeSeconds;
         m_loop = false;
+        PublishState();
         return;
     }
     CloseSegment();
     m_finished.store(1);
     m_fadeTotal = m_fadeRemaining = 0.0f;
+    PublishState();
+}
+
+void CVideoPlayerInstance::PublishState()
+{
+    m_moreToPlay.store(!m_segments.empty() || m_fadeRemaining > 0.0f);
+    const int64_t frame = int64_t(m_loopsCompleted.load()) * m_decoder.GetFrameCount() + m_frames.wanted;
+    m_wantedSeconds.store(m_decoder.GetFrameDuration() * float(frame));
 }
 
 void CVideoPlayerInstance::Pause()
@@ -311,8 +321,8 @@ void CVideoPlayerInstance::UploadTextures(int32_t frame, const SVideoPlanes& pla
 bool CVideoPlayerInstance::IsPlaying() const
 {
     const int32_t state = m_state.load();
-    return state > 0 && !(m_atLastFrame.load() != 0 && m_holdLastFrame.load() != 0 && state == 1 &&
-                          m_segments.empty() && m_fadeRemaining <= 0.0f);
+    return state > 0 &&
+           !(m_atLastFrame.load() != 0 && m_holdLastFrame.load() != 0 && state == 1 && !m_moreToPlay.load());
 }
 
 bool CVideoPlayerInstance::IsHoldingLastFrame() const
@@ -329,8 +339,7 @@ void CVideoPlayerInstance::SetSoundClock(float seconds)
 {
     CMutexLock guard(m_lock);
     m_soundClock = seconds;
-    m_videoClock = m_decoder.GetFrameDuration() *
-                   float(int64_t(m_loopsCompleted.load()) * m_decoder.GetFrameCount() + m_frames.wanted);
+    m_videoClock = m_wantedSeconds.load();
     CMutexLock stats(m_statsLock);
     ++m_stats.soundClocks;
 }

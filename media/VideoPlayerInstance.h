@@ -116,6 +116,9 @@ private:
     void DrawPlanes(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t screenWidth,
                     uint32_t screenHeight, bool dim, uint32_t eye);
     void KeepDecodeStats();
+    // Publishes what other threads read of the render side's fields: more
+    // to play (segments or a fade), and the video time of the wanted frame.
+    void PublishState();
 
     mutable CMutex m_lock;
     const int32_t m_id;
@@ -151,6 +154,8 @@ private:
     float m_soundClock = -1.0f;
     float m_videoClock = 0.0f;
     float m_holdTime = 0.0f;
+    std::atomic<bool> m_moreToPlay{false};
+    std::atomic<float> m_wantedSeconds{0.0f};
 
     mutable CMutex m_statsLock;
     SVideoInstanceStats m_stats;

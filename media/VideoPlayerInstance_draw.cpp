@@ -41,6 +41,7 @@ bool CVideoPlayerInstance::Draw(int32_t x, int32_t y, int32_t width, int32_t hei
         }
         else
             Stop(0.0f);
+        PublishState();
         return true;
     }
 
@@ -71,6 +72,7 @@ bool CVideoPlayerInstance::Draw(int32_t x, int32_t y, int32_t width, int32_t hei
         m_atLastFrame.store(count > 0 && m_frames.wanted == count - 1);
         m_decoder.DecodeTo(m_frames, *this);
     }
+    PublishState();
 
     DrawPlanes(x, y, width, height, screenWidth, screenHeight, dim, eye);
     return true;
