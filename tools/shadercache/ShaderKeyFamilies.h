@@ -1,0 +1,31 @@
+#pragma once
+
+// Every shader key the program can ask for, from the code that asks: one
+// row per key family in ShaderKeyFamilies.cpp, naming the listing function
+// that sits beside the family's key table, plus the key lists under
+// data/shaders/keys/ for keys that no code produces yet. Adding a family is
+// one row (see README.md).
+
+#include "core/DynArray.h"
+#include "core/String.h"
+#include "tools/shadercache/ShaderCacheBuilder.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct SShaderKeyFamily
+{
+    const char* name;
+    // Appends the family's keys (shader path texts, "//" or "\" between
+    // the source name and each keyword).
+    void (*list)(TDynArray<String>& keys);
+    bool vertexOnly;
+};
+
+const std::vector<SShaderKeyFamily>& GetShaderKeyFamilies();
+
+// Every key of every family and of every "*.txt" list in keysFolder (one key
+// a line; blank lines and lines starting with '#' skipped), each once, in
+// text order. False with a reason when a list cannot be read.
+bool CollectShaderKeys(const std::filesystem::path& keysFolder, std::vector<SShaderKey>& keys, std::string& error);
