@@ -1,5 +1,6 @@
 #include "resources/ShaderRes.h"
 
+#include "core/MessageSink.h"
 #include "filesystem/FileSystem.h"
 #include "resources/RenderServices.h"
 #include "resources/ResourceServices.h"
@@ -54,7 +55,11 @@ void CShaderRes::CreateGPU()
         return;
     CShaderCache::SShaderCode cached;
     if (!services.shaderCache->GetShader(GetPath(), cached))
+    {
+        if (services.shaders)
+            services.shaders->NoteMissingKey(GetPath());
         return;
+    }
     const uint8_t* vertexReflection = nullptr;
     const uint8_t* pixelReflection = nullptr;
     uint32_t vertexReflectionSize = 0;
@@ -71,6 +76,8 @@ void CShaderRes::CreateGPU()
     renderer.LoadReflection(handle, vertexReflection, vertexReflectionSize, 0);
     renderer.LoadReflection(handle, pixelReflection, pixelReflectionSize, 1);
     m_gpuCreated = true;
+    if (services.shaders)
+        services.shaders->NoteProgramsCreated();
 }
 
 void CShaderRes::ReleaseGPU()
@@ -90,6 +97,23 @@ void CShaderRes::ReleaseGPUNow()
     if (IRenderServices* renderer = GetResourceServices().renderer)
         renderer->DestroyShaderProgram(m_renderHandle);
     m_gpuCreated = false;
+}
+
+void CShaderResManager::NoteMissingKey(const CPath& path)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_missingLock);
+        if (!m_missingKeys.insert(path).second)
+            return;
+    }
+    ReportMessage("shader \"%s\": the shader cache holds no programs for this key; it draws nothing",
+                  path.ToString().GetText());
+}
+
+uint32_t CShaderResManager::GetMissingKeyCount() const
+{
+    std::lock_guard<std::mutex> lock(m_missingLock);
+    return uint32_t(m_missingKeys.size());
 }
 
 void CShaderResManager::ReleaseAllGPUNow()
