@@ -3,8 +3,11 @@
 #include "core/MessageSink.h"
 #include "render/device/TextureFormat.h"
 #include "resources/RenderServices.h"
+#include "resources/ObjectShaderParams.h"
+#include "resources/ShaderReflection.h"
 #include "resources/ShaderRes.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace gl_test
@@ -124,6 +127,36 @@ std::vector<std::string> CShaderRig::Problems() const
         found = m_programs.emplace(key, programs).first;
     }
     m_device->SetShaders(found->second.first, found->second.second);
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult CShaderRig::SetObjectConstants(
+    const std::string& key, const std::vector<std::pair<uint8_t, std::vector<float>>>& values)
+{
+    CShaderCache::SShaderCode cached;
+    if (!m_cache->GetShader(CShaderRes::MakePath(String(key.c_str())), cached))
+        return ::testing::AssertionFailure() << "the cache holds no programs for " << key;
+    SShaderRecord record;
+    const uint8_t* stages[2] = {cached.vertexCode, cached.pixelCode};
+    const uint32_t sizes[2] = {cached.vertexSize, cached.pixelSize};
+    for (uint32_t stage = 0; stage < 2; ++stage)
+    {
+        uint32_t reflection = 0;
+        std::memcpy(&reflection, stages[stage], 4);
+        if (!ReadShaderReflection(stages[stage] + 4, std::min(reflection, sizes[stage] - 4), stage, record, nullptr))
+            return ::testing::AssertionFailure() << key << ": damaged reflection";
+    }
+    std::vector<uint8_t> block(record.constantSize);
+    for (const auto& [id, floats] : values)
+        for (uint32_t i = 0; i < record.parameters.Count(); ++i)
+            if (record.parameters[i] == id)
+            {
+                const size_t bytes = std::min(floats.size() * 4, size_t(GetObjectShaderParam(id).bytes));
+                if (record.parameterOffsets[i] + bytes > block.size())
+                    return ::testing::AssertionFailure() << key << ": parameter " << int(id) << " lies outside the block";
+                std::memcpy(block.data() + record.parameterOffsets[i], floats.data(), bytes);
+            }
+    m_device->SetConstants(1, block.data(), uint32_t(block.size()));
     return ::testing::AssertionSuccess();
 }
 

@@ -63,6 +63,12 @@ public:
 
     // Binds the key's two programs from the cache (made once per key).
     ::testing::AssertionResult UseShader(const std::string& key);
+    // The key's per-draw block as a render list fills it: each value at the
+    // offset the cache's reflection gives its parameter id (ids the program
+    // does not read are skipped), the block as long as the reflected size;
+    // uploaded to constant slot 1.
+    ::testing::AssertionResult SetObjectConstants(const std::string& key,
+                                                  const std::vector<std::pair<uint8_t, std::vector<float>>>& values);
     // The view block at constant slot 0 (38 registers, 608 bytes).
     void SetViewRegisters(const float (&registers)[38][4]);
     // An RGBA8 texture of tight rows, top row first; released with the rig.
