@@ -3,7 +3,7 @@
 // PROGRAM_FOLDER/local/cache/cache.bin, reusing the entries of the cache that
 // is there when their text is unchanged. Fails, naming each key and the
 // compiler's message, when any key does not build; the old cache then stays.
-// shadercache --list SOURCE_FOLDER prints the keys, one a line.
+// shadercache --list SOURCE_FOLDER PROGRAM_FOLDER prints the keys, one a line.
 // The build runs it after the program's data is linked.
 #include "filesystem/FileSystem.h"
 #include "resources/ShaderCache.h"
@@ -25,18 +25,19 @@ constexpr const char* kKeysFolder = "keys";
 int Usage()
 {
     std::fprintf(stderr, "usage: shadercache SOURCE_FOLDER PROGRAM_FOLDER [-j THREADS]\n"
-                         "       shadercache --list SOURCE_FOLDER\n");
+                         "       shadercache --list SOURCE_FOLDER PROGRAM_FOLDER\n");
     return 2;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--list") == 0)
+    if (argc == 4 && std::strcmp(argv[1], "--list") == 0)
     {
         std::vector<SShaderKey> keys;
         std::string error;
-        if (!CollectShaderKeys(std::filesystem::path(argv[2]) / kKeysFolder, keys, error))
+        CFileSystem programData{String(argv[3])};
+        if (!CollectShaderKeys(std::filesystem::path(argv[2]) / kKeysFolder, programData, keys, error))
         {
             std::fprintf(stderr, "shadercache: %s\n", error.c_str());
             return 1;
@@ -52,15 +53,15 @@ int main(int argc, char** argv)
     const uint32_t threads = argc == 5 ? uint32_t(std::strtoul(argv[4], nullptr, 10)) : 0;
     const auto start = std::chrono::steady_clock::now();
 
+    CFileSystem fileSystem(String(programFolder.string().c_str()));
     std::vector<SShaderKey> keys;
     std::string error;
-    if (!CollectShaderKeys(sources / kKeysFolder, keys, error))
+    if (!CollectShaderKeys(sources / kKeysFolder, fileSystem, keys, error))
     {
         std::fprintf(stderr, "shadercache: %s\n", error.c_str());
         return 1;
     }
 
-    CFileSystem fileSystem(String(programFolder.string().c_str()));
     // The old cache goes through the loader's checks: a damaged one costs a
     // rebuild, never a wrong program.
     CShaderCache previous(fileSystem, String(kCacheFolder));

@@ -1,24 +1,46 @@
 #include "tools/shadercache/ShaderKeyFamilies.h"
 
 #include "render/device/RenderStatePresets.h"
+#include "resources/ChunkPassPlan.h"
 #include "resources/FontManager.h"
+#include "resources/MaterialCache.h"
 #include "resources/ResourceSet.h"
 
 #include <algorithm>
 #include <fstream>
 #include <set>
 
+namespace
+{
+// A table's listing function, which needs no data.
+template <void (*List)(TDynArray<String>&)>
+void FromCode(CFileSystem&, TDynArray<String>& keys)
+{
+    List(keys);
+}
+
+// The shader paths of the materials of the program's material cache.
+void MaterialShaderPaths(CFileSystem& programData, TDynArray<String>& keys)
+{
+    CMaterialCache materials(programData);
+    materials.Load();
+    CChunkPassPlanner::ListShaderPaths(materials, keys);
+}
+} // namespace
+
 const std::vector<SShaderKeyFamily>& GetShaderKeyFamilies()
 {
     static const std::vector<SShaderKeyFamily> families = {
-        {"input layouts", &ListInputLayoutKeys, true},
-        {"resource set", &CResourceSet::ListShaderNames, false},
-        {"fonts", &CFontManager::ListShaderNames, false},
+        {"input layouts", &FromCode<&ListInputLayoutKeys>, true},
+        {"resource set", &FromCode<&CResourceSet::ListShaderNames>, false},
+        {"fonts", &FromCode<&CFontManager::ListShaderNames>, false},
+        {"materials", &MaterialShaderPaths, false},
     };
     return families;
 }
 
-bool CollectShaderKeys(const std::filesystem::path& keysFolder, std::vector<SShaderKey>& keys, std::string& error)
+bool CollectShaderKeys(const std::filesystem::path& keysFolder, CFileSystem& programData,
+                       std::vector<SShaderKey>& keys, std::string& error)
 {
     keys.clear();
     std::set<std::string> seen;
@@ -29,7 +51,7 @@ bool CollectShaderKeys(const std::filesystem::path& keysFolder, std::vector<SSha
     for (const SShaderKeyFamily& family : GetShaderKeyFamilies())
     {
         TDynArray<String> listed;
-        family.list(listed);
+        family.list(programData, listed);
         for (const String& key : listed)
             add(key.GetText(), family.vertexOnly);
     }

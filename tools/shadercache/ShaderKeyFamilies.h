@@ -14,12 +14,15 @@
 #include <string>
 #include <vector>
 
+class CFileSystem;
+
 struct SShaderKeyFamily
 {
     const char* name;
     // Appends the family's keys (shader path texts, "//" or "\" between
-    // the source name and each keyword).
-    void (*list)(TDynArray<String>& keys);
+    // the source name and each keyword). Families that depend on the
+    // program's data (the materials) read it through programData.
+    void (*list)(CFileSystem& programData, TDynArray<String>& keys);
     bool vertexOnly;
 };
 
@@ -27,5 +30,7 @@ const std::vector<SShaderKeyFamily>& GetShaderKeyFamilies();
 
 // Every key of every family and of every "*.txt" list in keysFolder (one key
 // a line; blank lines and lines starting with '#' skipped), each once, in
-// text order. False with a reason when a list cannot be read.
-bool CollectShaderKeys(const std::filesystem::path& keysFolder, std::vector<SShaderKey>& keys, std::string& error);
+// text order. programData: a file system on the program folder. False with
+// a reason when a list cannot be read.
+bool CollectShaderKeys(const std::filesystem::path& keysFolder, CFileSystem& programData,
+                       std::vector<SShaderKey>& keys, std::string& error);

@@ -27,7 +27,8 @@ protected:
         s_cache = new CShaderCache(*s_files, String("local/cache"));
         s_cache->Load();
         std::string error;
-        ASSERT_TRUE(CollectShaderKeys(std::filesystem::path(CORV_SHADER_SOURCES) / "keys", s_keys, error)) << error;
+        ASSERT_TRUE(CollectShaderKeys(std::filesystem::path(CORV_SHADER_SOURCES) / "keys", *s_files, s_keys, error))
+            << error;
     }
     static void TearDownTestSuite()
     {
