@@ -5,27 +5,10 @@
 #include "resources/RenderServices.h"
 #include "resources/ResourceServices.h"
 #include "resources/ShaderCache.h"
+#include "resources/ShaderReflection.h"
 
 #include <cstring>
 
-namespace
-{
-// Splits one cached program into its reflection block and its code; false
-// when the entry is too short for the block it announces.
-bool SplitProgram(const uint8_t* bytes, uint32_t size, const uint8_t*& reflection, uint32_t& reflectionSize,
-                  const uint8_t*& code, uint32_t& codeSize)
-{
-    if (size < 4)
-        return false;
-    std::memcpy(&reflectionSize, bytes, 4);
-    if (uint64_t(reflectionSize) + 4 > size)
-        return false;
-    reflection = bytes + 4;
-    code = reflection + reflectionSize;
-    codeSize = size - 4 - reflectionSize;
-    return true;
-}
-} // namespace
 
 CPath CShaderRes::MakePath(const String& name)
 {
@@ -65,9 +48,9 @@ void CShaderRes::CreateGPU()
     uint32_t vertexReflectionSize = 0;
     uint32_t pixelReflectionSize = 0;
     SShaderProgramCode code;
-    if (!SplitProgram(cached.vertexCode, cached.vertexSize, vertexReflection, vertexReflectionSize,
+    if (!SplitCachedProgram(cached.vertexCode, cached.vertexSize, vertexReflection, vertexReflectionSize,
                       code.vertexCode, code.vertexSize) ||
-        !SplitProgram(cached.pixelCode, cached.pixelSize, pixelReflection, pixelReflectionSize, code.pixelCode,
+        !SplitCachedProgram(cached.pixelCode, cached.pixelSize, pixelReflection, pixelReflectionSize, code.pixelCode,
                       code.pixelSize))
         return;
     IRenderServices& renderer = *services.renderer;

@@ -60,16 +60,18 @@ void CreateEveryBuiltInProgram(benchmark::State& state)
             SShaderRecord record;
             const uint8_t* stages[2] = {code.vertexCode, code.pixelCode};
             const uint32_t sizes[2] = {code.vertexSize, code.pixelSize};
-            uint32_t reflection[2] = {};
+            const uint8_t* programs[2] = {};
+            uint32_t programSizes[2] = {};
             for (uint32_t stage = 0; stage < 2; ++stage)
             {
-                std::memcpy(&reflection[stage], stages[stage], 4);
-                ReadShaderReflection(stages[stage] + 4, reflection[stage], stage, record, &cache.GetNameTable());
+                const uint8_t* reflection = nullptr;
+                uint32_t reflectionSize = 0;
+                SplitCachedProgram(stages[stage], sizes[stage], reflection, reflectionSize, programs[stage],
+                                   programSizes[stage]);
+                ReadShaderReflection(reflection, reflectionSize, stage, record, &cache.GetNameTable());
             }
-            gpu::VertexShaderHandle vertex =
-                device.CreateVertexShader(stages[0] + 4 + reflection[0], sizes[0] - 4 - reflection[0]);
-            gpu::PixelShaderHandle pixel =
-                device.CreatePixelShader(stages[1] + 4 + reflection[1], sizes[1] - 4 - reflection[1]);
+            gpu::VertexShaderHandle vertex = device.CreateVertexShader(programs[0], programSizes[0]);
+            gpu::PixelShaderHandle pixel = device.CreatePixelShader(programs[1], programSizes[1]);
             device.ReleaseAndClear(vertex);
             device.ReleaseAndClear(pixel);
         }

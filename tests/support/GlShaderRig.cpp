@@ -19,19 +19,6 @@ constexpr uint8_t kTargetFormat = 13;   // R8G8B8A8
 constexpr uint8_t kLayoutSimplePos4 = 6;
 constexpr uint8_t kLayoutUtil = 3;
 
-// The code after a cached program's reflection block.
-bool ProgramCode(const uint8_t* bytes, uint32_t size, const uint8_t*& code, uint32_t& codeSize)
-{
-    uint32_t reflection = 0;
-    if (bytes == nullptr || size < 4)
-        return false;
-    std::memcpy(&reflection, bytes, 4);
-    if (uint64_t(reflection) + 4 > size)
-        return false;
-    code = bytes + 4 + reflection;
-    codeSize = size - 4 - reflection;
-    return true;
-}
 } // namespace
 
 CShaderRig::CShaderRig(uint32_t width, uint32_t height, const char* programFolder)
@@ -110,13 +97,15 @@ std::vector<std::string> CShaderRig::Problems() const
     if (found == m_programs.end())
     {
         CShaderCache::SShaderCode cached;
+        const uint8_t* reflection = nullptr;
+        uint32_t reflectionSize = 0;
         const uint8_t* vertex = nullptr;
         const uint8_t* pixel = nullptr;
         uint32_t vertexSize = 0;
         uint32_t pixelSize = 0;
         if (!m_cache->GetShader(CShaderRes::MakePath(String(key.c_str())), cached) ||
-            !ProgramCode(cached.vertexCode, cached.vertexSize, vertex, vertexSize) ||
-            !ProgramCode(cached.pixelCode, cached.pixelSize, pixel, pixelSize))
+            !SplitCachedProgram(cached.vertexCode, cached.vertexSize, reflection, reflectionSize, vertex, vertexSize) ||
+            !SplitCachedProgram(cached.pixelCode, cached.pixelSize, reflection, reflectionSize, pixel, pixelSize))
             return ::testing::AssertionFailure() << "the cache holds no programs for " << key;
         const size_t problems = Problems().size();
         std::pair<gpu::VertexShaderHandle, gpu::PixelShaderHandle> programs{
@@ -141,9 +130,12 @@ std::vector<std::string> CShaderRig::Problems() const
     const uint32_t sizes[2] = {cached.vertexSize, cached.pixelSize};
     for (uint32_t stage = 0; stage < 2; ++stage)
     {
-        uint32_t reflection = 0;
-        std::memcpy(&reflection, stages[stage], 4);
-        if (!ReadShaderReflection(stages[stage] + 4, std::min(reflection, sizes[stage] - 4), stage, record, nullptr))
+        const uint8_t* reflection = nullptr;
+        const uint8_t* code = nullptr;
+        uint32_t reflectionSize = 0;
+        uint32_t codeSize = 0;
+        if (!SplitCachedProgram(stages[stage], sizes[stage], reflection, reflectionSize, code, codeSize) ||
+            !ReadShaderReflection(reflection, reflectionSize, stage, record, nullptr))
             return ::testing::AssertionFailure() << key << ": damaged reflection";
     }
     std::vector<uint8_t> block(record.constantSize);

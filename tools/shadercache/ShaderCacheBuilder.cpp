@@ -48,19 +48,19 @@ bool ReuseStage(const CShaderCache& previous, const CPath& path, gpu::GlStage st
 {
     const uint8_t* bytes = nullptr;
     uint32_t size = 0;
-    if (!previous.GetByteCode(path, uint32_t(stage), bytes, size) || size < 4)
-        return false;
+    const uint8_t* reflection = nullptr;
+    const uint8_t* code = nullptr;
     uint32_t reflectionSize = 0;
-    std::memcpy(&reflectionSize, bytes, 4);
-    if (uint64_t(reflectionSize) + 4 > size)
+    uint32_t codeSize = 0;
+    if (!previous.GetByteCode(path, uint32_t(stage), bytes, size) ||
+        !SplitCachedProgram(bytes, size, reflection, reflectionSize, code, codeSize))
         return false;
     gpu::SGlProgramHeader header;
     std::string reason;
-    if (!gpu::ParseGlProgram(bytes + 4 + reflectionSize, size - 4 - reflectionSize, header, reason) ||
-        header.stage != stage || header.source != source)
+    if (!gpu::ParseGlProgram(code, codeSize, header, reason) || header.stage != stage || header.source != source)
         return false;
     SShaderRecord record;
-    if (!ReadShaderReflection(bytes + 4, reflectionSize, uint32_t(stage), record, &previous.GetNameTable()))
+    if (!ReadShaderReflection(reflection, reflectionSize, uint32_t(stage), record, &previous.GetNameTable()))
         return false;
     out = SCompiledStage();
     out.source = source;

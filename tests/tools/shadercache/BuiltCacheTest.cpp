@@ -75,10 +75,13 @@ TEST_F(BuiltCacheTest, ReflectedParametersExistAndLieInsideTheirBlock)
             const uint8_t* bytes = nullptr;
             uint32_t size = 0;
             ASSERT_TRUE(s_cache->GetByteCode(CShaderRes::MakePath(String(key.key.c_str())), kind, bytes, size));
+            const uint8_t* reflection = nullptr;
+            const uint8_t* code = nullptr;
             uint32_t reflectionSize = 0;
-            std::memcpy(&reflectionSize, bytes, 4);
+            uint32_t codeSize = 0;
+            ASSERT_TRUE(SplitCachedProgram(bytes, size, reflection, reflectionSize, code, codeSize)) << key.key;
             SShaderRecord record;
-            ASSERT_TRUE(ReadShaderReflection(bytes + 4, reflectionSize, kind, record, &s_cache->GetNameTable()))
+            ASSERT_TRUE(ReadShaderReflection(reflection, reflectionSize, kind, record, &s_cache->GetNameTable()))
                 << key.key;
             withConstants += record.constantSize != 0 ? 1 : 0;
             for (uint32_t i = 0; i < record.parameters.Count(); ++i)
