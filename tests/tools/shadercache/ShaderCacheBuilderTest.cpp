@@ -24,7 +24,9 @@ class ShaderCacheBuilderTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_root = std::filesystem::current_path() / "builder";
+        // CTest runs each test of the program on its own, at the same time:
+        // one folder per test.
+        m_root = std::filesystem::current_path() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(m_root);
         std::filesystem::create_directories(m_root / "data/shaders/include");
         Write("tint.glsl", kShader);

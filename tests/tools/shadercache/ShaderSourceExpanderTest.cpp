@@ -11,7 +11,9 @@ class ShaderSourceExpanderTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_folder = std::filesystem::current_path() / "expander";
+        // CTest runs each test of the program on its own, at the same time:
+        // one folder per test.
+        m_folder = std::filesystem::current_path() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(m_folder);
         std::filesystem::create_directories(m_folder / "include");
     }
