@@ -2,8 +2,7 @@
 #include "ShaderPictureFixture.h"
 
 #include "resources/ObjectShaderParams.h"
-
-#include <fstream>
+#include "resources/PassShaderKeys.h"
 
 namespace shader_pictures
 {
@@ -16,16 +15,14 @@ uint8_t Param(const char* name)
     return FindObjectShaderParam(String(name));
 }
 
-// The drawer's keys in table order (8 opaque, 24 translucent), as listed
-// for the cache.
+// The drawer's keys in table order (8 opaque, 24 translucent).
 std::vector<std::string> LineKeys()
 {
     std::vector<std::string> keys;
-    std::ifstream list(std::string(CORV_SHADER_SOURCES) + "/keys/lines.txt");
-    std::string line;
-    while (std::getline(list, line))
-        if (!line.empty() && line[0] != '#')
-            keys.push_back(line);
+    for (uint32_t i = 0; i < kLineOpaqueShaderCount; ++i)
+        keys.push_back(GetLineOpaqueShaderKey(i).GetText());
+    for (uint32_t i = 0; i < kLineTranslucentShaderCount; ++i)
+        keys.push_back(GetLineTranslucentShaderKey(i).GetText());
     return keys;
 }
 

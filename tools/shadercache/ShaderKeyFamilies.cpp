@@ -4,6 +4,7 @@
 #include "resources/ChunkPassPlan.h"
 #include "resources/FontManager.h"
 #include "resources/MaterialCache.h"
+#include "resources/PassShaderKeys.h"
 #include "resources/ResourceSet.h"
 
 #include <algorithm>
@@ -34,6 +35,7 @@ const std::vector<SShaderKeyFamily>& GetShaderKeyFamilies()
         {"input layouts", &FromCode<&ListInputLayoutKeys>, true},
         {"resource set", &FromCode<&CResourceSet::ListShaderNames>, false},
         {"fonts", &FromCode<&CFontManager::ListShaderNames>, false},
+        {"line and decal tables", &FromCode<&ListPassShaderKeys>, false},
         {"materials", &MaterialShaderPaths, false},
     };
     return families;
