@@ -36,8 +36,9 @@ TEST(ProgramRunOpenGl, EveryProgramComesFromTheBuiltCacheAndTheScreenshotHoldsTh
         << run.output;
     EXPECT_EQ(missing, 0u) << run.output;
     EXPECT_GT(defaultSet, 900u);
-    // The default set and the two text shaders.
-    EXPECT_EQ(created, defaultSet + 2) << run.output;
+    // The default set, the two text shaders and the tables the passes keep
+    // (decals), every one from the cache.
+    EXPECT_GE(created, defaultSet + 2) << run.output;
 
     std::vector<std::filesystem::path> pictures;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
