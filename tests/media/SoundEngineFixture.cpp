@@ -79,6 +79,18 @@ SoundProjectBuilder GlobalProject(const std::vector<std::string>& rules)
                                           0.0f);
     const uint32_t silence = global.Sample("silence", SOUND_FORMAT_PCM16, 1, 8000, 800);
     global.Event("category_ducking/gamepaused", {silence}, "gui");
+    global.Event("category_ducking/gamepausedMovie", {silence}, "gui");
+    REVERB_PROPERTIES room = REVERB_PRESET_OFF;
+    room.Room = -1000;
+    room.RoomHF = -600;
+    room.DecayTime = 0.8f;
+    room.Reverb = -300;
+    room.Density = 100.0f;
+    global.Preset("room", room);
+    REVERB_PROPERTIES hall = room;
+    hall.DecayTime = 2.8f;
+    hall.Reverb = 200;
+    global.Preset("hall", hall);
     return global;
 }
 

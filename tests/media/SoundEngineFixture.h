@@ -4,6 +4,7 @@
 // (installed as the program's), with a game clock, entities and a video
 // player that the test drives and reads.
 
+#include "console/CVar.h"
 #include "filesystem/FileSystem.h"
 #include "media/SoundEngine.h"
 #include "media/SoundInstance.h"
@@ -100,6 +101,22 @@ struct SoundEngineTestSetup
     bool init = true;
 };
 
+// Sets a console variable for the scope of a test and puts its text back.
+class CVarRestore
+{
+public:
+    CVarRestore(CVar& variable, int value) : m_variable(variable), m_old(variable.GetString()) { variable.SetInt(value); }
+    CVarRestore(CVar& variable, float value) : m_variable(variable), m_old(variable.GetString())
+    {
+        variable.SetFloat(value);
+    }
+    ~CVarRestore() { m_variable.SetString(m_old); }
+
+private:
+    CVar& m_variable;
+    String m_old;
+};
+
 class SoundEngineFixture
 {
 public:
@@ -135,8 +152,9 @@ private:
     CFileSystem* m_previousFiles = nullptr;
 };
 
-// A "global" project as the engine expects one: categories, ducking rules
-// and the pause events; rules gives the "category_ducking" texts.
+// A "global" project as the engine expects one: categories, ducking rules,
+// the pause events and the reverb presets "room" and "hall"; rules gives the
+// "category_ducking" texts.
 SoundProjectBuilder GlobalProject(const std::vector<std::string>& rules = {});
 // A project "test" with events in the named categories: "test/sfx/<name>"
 // for each (3D, looping, 2 s of PCM16 at 8 kHz, max distance 10).
