@@ -29,6 +29,9 @@ std::unique_ptr<CSoundEngine> SoundEngineFixture::MakeEngine()
     engineSetup.clock = &clock;
     engineSetup.entities = &entities;
     engineSetup.video = &video;
+    engineSetup.frontEnd = &frontEnd;
+    engineSetup.rays = setup.rays;
+    engineSetup.foliage = setup.foliage;
     engineSetup.callLog = setup.callLog;
     return std::make_unique<CSoundEngine>(std::move(engineSetup));
 }

@@ -93,12 +93,22 @@ public:
     int calls = 0;
 };
 
+class CTestSoundFrontEnd : public ISoundFrontEnd
+{
+public:
+    int GetLoadingState() override { return loadingState; }
+    int loadingState = 0;
+};
+
 struct SoundEngineTestSetup
 {
     std::vector<audio::OutputDevice> devices = {
         audio::OutputDevice{"Test device", audio::SPEAKERMODE_STEREO, audio::CAPS_NONE, {}}};
     bool callLog = false;
     bool init = true;
+    // Not owned; null: none.
+    ISoundRays* rays = nullptr;
+    ISoundFoliage* foliage = nullptr;
 };
 
 // Sets a console variable for the scope of a test and puts its text back.
@@ -145,6 +155,7 @@ public:
     CTestSoundClock clock;
     CTestSoundEntities entities;
     CTestVideoClock video;
+    CTestSoundFrontEnd frontEnd;
     std::unique_ptr<CFileSystem> files;
     std::unique_ptr<CSoundEngine> engine;
 
