@@ -25,7 +25,13 @@ SoundEngineFixture::~SoundEngineFixture()
 std::unique_ptr<CSoundEngine> SoundEngineFixture::MakeEngine()
 {
     SSoundEngineSetup engineSetup;
-    engineSetup.makeOutput = [this] { return std::make_unique<NullOutput>(outputClock, setup.devices); };
+    engineSetup.makeOutput = [this]() -> std::unique_ptr<IOutput> {
+        if (!setup.capture)
+            return std::make_unique<NullOutput>(outputClock, setup.devices);
+        auto output = std::make_unique<CaptureOutput>(outputClock, setup.devices);
+        capture = output.get();
+        return output;
+    };
     engineSetup.clock = &clock;
     engineSetup.entities = &entities;
     engineSetup.video = &video;

@@ -8,6 +8,7 @@
 #include "filesystem/FileSystem.h"
 #include "media/SoundEngine.h"
 #include "media/SoundInstance.h"
+#include "platform/audio/CaptureOutput.h"
 #include "platform/audio/Clock.h"
 #include "platform/audio/NullOutput.h"
 #include "support/audio/CallLogReader.h"
@@ -109,6 +110,8 @@ struct SoundEngineTestSetup
     // Not owned; null: none.
     ISoundRays* rays = nullptr;
     ISoundFoliage* foliage = nullptr;
+    // The capture output (its mix kept in `capture`) instead of the null one.
+    bool capture = false;
 };
 
 // Sets a console variable for the scope of a test and puts its text back.
@@ -156,6 +159,8 @@ public:
     CTestSoundEntities entities;
     CTestVideoClock video;
     CTestSoundFrontEnd frontEnd;
+    // The capture output of the engine (setup.capture), owned by its layer.
+    audio::CaptureOutput* capture = nullptr;
     std::unique_ptr<CFileSystem> files;
     std::unique_ptr<CSoundEngine> engine;
 
