@@ -41,6 +41,7 @@
 #include "program/LevelLoaderStandIn.h"
 #include "program/MessageRouter.h"
 #include "program/OptionFileHooks.h"
+#include "physics/PhysicsWorld.h"
 #include "program/PhysicsService.h"
 #include "program/ProgramPictures.h"
 #include "program/ProgramReport.h"
@@ -274,13 +275,26 @@ int main(int argc, char** argv)
     // following the world's entities on the application's clocks. The
     // application creates it at start-up, which opens the device, and shuts
     // it down at shutdown; the world's sound job updates it every frame.
+    // Occlusion casts its rays in the physics world; the foliage's contacts
+    // are the neutral default until the foliage exists. Until the scripts'
+    // sound natives do it, every start of the engine loads the interface's
+    // and the music's banks and plays the menu theme; the console's sounds
+    // play through it.
     CSystemSoundClock soundClock(system);
     CWorldSoundEntities soundEntities(world);
-    CSoundService sound(&soundClock, &soundEntities);
+    auto kitWorld = [&physics]() -> kit::World* {
+        CPhysicsWorld* physicsWorld = physics.GetWorld();
+        return physicsWorld != nullptr ? physicsWorld->GetKitWorld() : nullptr;
+    };
+    CKitSoundRays soundRays(kitWorld);
+    CSoundService sound(&soundClock, &soundEntities, &soundRays);
+    sound.SetStartupSounds({"data/sound/gui.fev", "data/sound/music.fev"}, "music/music/menu");
     services.sound = &sound;
     world.GetServices().sound = &sound;
     levelLoader.SetLevelSounds(&sound);
-    standIns.Add("sound engine's category volumes, reverb, combat music and requests by name");
+    levelLoader.SetPhysicsWorld(kitWorld);
+    consoleWiring.GetConsoleServices().sound = &sound.ConsoleSound();
+    standIns.Add("sound: the menu theme started by the program, the foliage's contacts");
     report.AddSection("media", [&sound](CReportWriter& out) { sound.Report(out); });
 
     system.SetServices(services);

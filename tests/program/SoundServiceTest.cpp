@@ -112,8 +112,8 @@ TEST(SoundService, LevelSoundsAndEventTimesOutliveARestart)
     builder.Register(program.files);
     CSoundService sound;
     sound.Create();
-    EXPECT_FALSE(sound.StartLevelSound("data/sound/level.fev", "level/ambient/none", 0));
-    ASSERT_TRUE(sound.StartLevelSound("data/sound/level.fev", "level/ambient/hum", 0));
+    EXPECT_FALSE(sound.StartLevelSound("data/sound/level.fev", "level/ambient/none", 0, 0.0f));
+    ASSERT_TRUE(sound.StartLevelSound("data/sound/level.fev", "level/ambient/hum", 0, 0.0f));
     ASSERT_EQ(sound.GetLevelSounds().size(), 1u);
     CSoundInstance& instance = *sound.GetLevelSounds()[0];
     EXPECT_TRUE(instance.IsPlaying(true));
