@@ -37,11 +37,7 @@ bool CCombatMusicPlayer::InitMusic(const std::string& name)
             return false;
         events->freeEventData(group, m_event, false);
     }
-    m_event = Event();
-    m_sound = Sound();
-    m_channel = Channel();
-    m_flags = 0;
-    m_startPosition = 0;
+    Forget();
     Event fetched;
     if (events->getEvent(name.c_str(), EVENT_NONBLOCKING, &fetched) != OK)
     {
@@ -93,12 +89,17 @@ bool CCombatMusicPlayer::ReleaseMusic()
 {
     if (m_event && m_engine.GetEventSystem())
         m_engine.GetEventSystem()->stop(m_event, true);
+    Forget();
+    return true;
+}
+
+void CCombatMusicPlayer::Forget()
+{
     m_event = Event();
     m_sound = Sound();
     m_channel = Channel();
     m_flags = 0;
     m_startPosition = 0;
-    return true;
 }
 
 void CCombatMusicPlayer::ApplyLevels()

@@ -65,6 +65,8 @@ public:
 
 private:
     void ApplyLevels();
+    // Event, sound and channel forgotten; flags and start position 0.
+    void Forget();
 
     CSoundEngine& m_engine;
     std::array<float, 8> m_levels{};

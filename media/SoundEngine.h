@@ -337,6 +337,9 @@ private:
     void StartPauseEvent(const char* name);
     // Every instance of the name, in list order.
     std::vector<CSoundInstance*> InstancesNamed(const std::string& name) const;
+    // A fire-and-forget instance of the engine's own, bound to the name and
+    // placed, not yet played; null when the name cannot be bound.
+    CSoundInstance* NewForgottenInstance(const std::string& name, const Vec3* position, bool startPaused);
     // The instance whose live event is id (null for any other value).
     CSoundInstance* InstanceOfId(uint64_t id) const;
     void CountAudible(CSoundInstance& instance);

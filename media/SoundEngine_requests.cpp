@@ -9,20 +9,8 @@
 
 using namespace audio;
 
-CSoundInstance* CSoundEngine::PlayAndForget(const std::string& name, const Vec3* position, bool startPaused,
-                                            bool failWhenBusy)
+CSoundInstance* CSoundEngine::NewForgottenInstance(const std::string& name, const Vec3* position, bool startPaused)
 {
-    if (!m_ready)
-        return nullptr;
-    if (failWhenBusy)
-    {
-        Event info;
-        EVENT_INFO details;
-        if (m_events->getEvent(name.c_str(), EVENT_INFOONLY, &info) == OK &&
-            m_events->getInfo(info, nullptr, nullptr, &details) == OK && details.maxplaybacks > 0 &&
-            details.maxplaybacks == details.instancesactive)
-            return nullptr;
-    }
     auto* instance = new CSoundInstance(*this);
     instance->engineOwned = true;
     if (!instance->Init(name))
@@ -41,28 +29,34 @@ CSoundInstance* CSoundEngine::PlayAndForget(const std::string& name, const Vec3*
         instance->position = *position;
         instance->Update3DPosition();
     }
-    instance->Play();
+    return instance;
+}
+
+CSoundInstance* CSoundEngine::PlayAndForget(const std::string& name, const Vec3* position, bool startPaused,
+                                            bool failWhenBusy)
+{
+    if (!m_ready)
+        return nullptr;
+    if (failWhenBusy)
+    {
+        Event info;
+        EVENT_INFO details;
+        if (m_events->getEvent(name.c_str(), EVENT_INFOONLY, &info) == OK &&
+            m_events->getInfo(info, nullptr, nullptr, &details) == OK && details.maxplaybacks > 0 &&
+            details.maxplaybacks == details.instancesactive)
+            return nullptr;
+    }
+    CSoundInstance* instance = NewForgottenInstance(name, position, startPaused);
+    if (instance)
+        instance->Play();
     return instance;
 }
 
 CSoundInstance* CSoundEngine::PlayFromTime(const std::string& name, float seconds, const Vec3* position)
 {
-    if (!m_ready)
-        return nullptr;
-    auto* instance = new CSoundInstance(*this);
-    instance->engineOwned = true;
-    if (!instance->Init(name))
-    {
-        delete instance;
-        return nullptr;
-    }
-    instance->autoRelease = true;
-    if (position)
-    {
-        instance->position = *position;
-        instance->Update3DPosition();
-    }
-    instance->PlayAtPos(seconds, true, false);
+    CSoundInstance* instance = m_ready ? NewForgottenInstance(name, position, false) : nullptr;
+    if (instance)
+        instance->PlayAtPos(seconds, true, false);
     return instance;
 }
 

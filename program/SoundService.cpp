@@ -287,6 +287,18 @@ void CSoundService::Report(CReportWriter& out)
              m_engine->GetPauseState(), m_engine->AreCategoriesPaused() ? "paused" : "running",
              double(m_engine->GetAppliedMasterVolume()), double(m_engine->GetAppliedMusicLevel()),
              duck.empty() ? "none" : duck.c_str());
+    std::string volumes;
+    for (const auto& entry : m_engine->GetDuckFactors())
+    {
+        audio::EventCategory category;
+        float volume = 0.0f;
+        if (m_engine->GetEventSystem()->getCategory(entry.first.c_str(), &category) != audio::OK ||
+            m_engine->GetEventSystem()->getVolume(category, &volume) != audio::OK)
+            continue;
+        std::snprintf(number, sizeof(number), " %.2f", double(volume));
+        volumes += (volumes.empty() ? "" : ", ") + entry.first + number;
+    }
+    out.Line("sound: category volumes %s", volumes.empty() ? "none" : volumes.c_str());
     const audio::REVERB_PROPERTIES& reverb = m_engine->GetCurrentReverb();
     out.Line("sound: reverb \"%s\", room %d (override %d), blend %s, audio volumes %zu (listener inside %zu)",
              m_engine->GetCurrentReverbName().c_str(), reverb.Room, m_engine->GetRoomOverride(),

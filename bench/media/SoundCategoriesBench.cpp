@@ -4,12 +4,10 @@
 // volumes of 16 points against the listener. Together under 0.1 ms per
 // Update on the null output (the "all" run).
 
-#include "filesystem/FileSystem.h"
+#include "BenchSound.h"
+
 #include "media/AudioVolume.h"
-#include "media/SoundEngine.h"
 #include "media/SoundInstance.h"
-#include "platform/audio/Clock.h"
-#include "platform/audio/NullOutput.h"
 #include "support/audio/SoundProjectBuilder.h"
 
 #include <benchmark/benchmark.h>
@@ -35,14 +33,6 @@ enum ELoad
     LOAD_CATEGORIES = 1,
     LOAD_OCCLUSION = 2,
     LOAD_VOLUMES = 4,
-};
-
-class CBenchClock : public ISoundClock
-{
-public:
-    float GetGameTime() override { return gameTime; }
-    double GetRealTime() override { return gameTime; }
-    float gameTime = 1.0f;
 };
 
 class CBenchWorld : public ISoundEntities
@@ -103,25 +93,17 @@ SoundProjectBuilder BenchProject()
 void CategoryHalfUpdate(benchmark::State& state)
 {
     const int load = int(state.range(0));
-    CFileSystem files(CFileSystem::GetCurrentFolder());
-    CFileSystem* previous = GetFileSystem();
-    SetFileSystem(&files);
-    ManualClock outputClock;
-    CBenchClock clock;
+    CBenchSound bench;
     CBenchWorld world;
     CWallRays rays;
-    SSoundEngineSetup setup;
-    setup.makeOutput = [&outputClock] {
-        return std::make_unique<NullOutput>(outputClock, std::vector<OutputDevice>{OutputDevice{"Bench"}});
-    };
-    setup.clock = &clock;
+    SSoundEngineSetup setup = bench.Setup();
     setup.entities = &world;
     setup.rays = &rays;
-    GlobalWithRules().Register(files);
+    GlobalWithRules().Register(bench.files);
     {
         CSoundEngine engine(std::move(setup));
         engine.Init();
-        engine.LoadSoundBank(BenchProject().Register(files), false);
+        engine.LoadSoundBank(BenchProject().Register(bench.files), false);
         std::vector<std::unique_ptr<CSoundInstance>> instances;
         std::vector<std::unique_ptr<CAudioVolume>> volumes;
         if ((load & LOAD_CATEGORIES) != 0)
@@ -157,8 +139,7 @@ void CategoryHalfUpdate(benchmark::State& state)
         float x = 5.0f;
         for (auto _ : state)
         {
-            outputClock.Advance(1.0 / 60.0);
-            clock.gameTime += 1.0f / 60.0f;
+            bench.Advance();
             x = x > 60.0f ? 5.0f : x + 0.1f;
             engine.Update(1.0f / 60.0f, Quaternion::Identity(), Vec3{x, 3.0f, 1.0f});
         }
@@ -168,7 +149,6 @@ void CategoryHalfUpdate(benchmark::State& state)
         volumes.clear();
         instances.clear();
     }
-    SetFileSystem(previous);
 }
 BENCHMARK(CategoryHalfUpdate)
     ->ArgName("load")
