@@ -57,7 +57,6 @@ bool CKitSoundRays::Trace(const Vec3& from, const Vec3& to, uint32_t filter, Vec
     kit::World* world = m_world ? m_world() : nullptr;
     if (world == nullptr)
         return false;
-    ++m_traces;
     kit::RayInput ray;
     ray.from = kit::Vector4(from.x, from.y, from.z);
     ray.to = kit::Vector4(to.x, to.y, to.z);

@@ -54,9 +54,7 @@ class CKitSoundRays : public ISoundRays
 public:
     explicit CKitSoundRays(std::function<kit::World*()> world) : m_world(std::move(world)) {}
     bool Trace(const Vec3& from, const Vec3& to, uint32_t filter, Vec3& hit) override;
-    uint32_t GetTraceCount() const { return m_traces; }
 
 private:
     std::function<kit::World*()> m_world;
-    uint32_t m_traces = 0;
 };

@@ -86,9 +86,9 @@ void CSoundService::SetStartupSounds(std::vector<std::string> banks, std::string
 void CSoundService::PlayStartupSounds()
 {
     for (const std::string& bank : m_startupBanks)
-        m_engine->LoadSoundBank(bank, false);
+        LoadSoundBank(bank.c_str(), 0);
     if (!m_startupMusic.empty())
-        m_engine->PlayAndForget(m_startupMusic);
+        PlayAndForget(m_startupMusic.c_str());
 }
 
 void CSoundService::Destroy()
