@@ -119,12 +119,14 @@ public:
     uint32_t GetSoundCount() const { return m_soundsStarted; }
     uint32_t GetAudioVolumeCount() const { return m_volumesMade; }
     uint32_t GetStaticBoxCount() const { return uint32_t(m_boxes.size()); }
+    // Takes the static boxes out of their world (before the physics kit
+    // stops).
+    void RemoveStaticBoxes();
 
 private:
     void StartSounds(CWorld& world, const CScriptObject& sounds);
     void MakeAudioVolumes(const CScriptObject& volumes);
     void MakeStaticBoxes(const CScriptObject& boxes);
-    void RemoveStaticBoxes();
 
     CWorldService& m_world;
     ILevelSounds* m_sounds = nullptr;

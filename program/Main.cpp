@@ -316,7 +316,12 @@ int main(int argc, char** argv)
             autoQuit.OnFrame(system);
             render.OnFrame(system.GetFrameCounter());
         },
-        [&] { report.Print(stderr); });
+        [&] {
+            report.Print(stderr);
+            // The level's stand-in bodies leave the physics world before
+            // the kit stops.
+            levelLoader.RemoveStaticBoxes();
+        });
 
     // The shutdown gave back what the scene parameters held; nothing of
     // theirs may reach the curves and textures that end here.
