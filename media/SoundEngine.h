@@ -1,10 +1,12 @@
 #pragma once
 // CSoundEngine: the sound system object. It starts the sound layer, owns the
 // loaded event projects ("banks"), keeps the registry of every
-// CSoundInstance, updates the listener, the instances, the category ducking
-// and the limit of "managed" sounds once a frame, keeps the playback
-// positions the frame clock follows, and carries the sounds of playing
-// videos for the video player.
+// CSoundInstance, updates the listener, the instances, the audio volumes,
+// the category ducking and volumes, the reverb blend, occlusion, the combat
+// music and the limit of "managed" sounds once a frame, switches its sound
+// states (pause, level load, cutscene), answers requests by name, category
+// and id, keeps the playback positions the frame clock follows, and carries
+// the sounds of playing videos for the video player.
 //
 // An ordinary object: tests make one on an output they choose; the program
 // makes the one its application uses. Failures give false, 0 or null and
