@@ -254,6 +254,8 @@ int main(int argc, char** argv)
     // and the event bus; before start-up runs any command file. The "map"
     // command builds the sample level through the loader.
     CMapCommandScripts consoleScripts(scripts, levelLoader);
+    // What the console plays through once the sound service has ended.
+    IConsoleSound silentConsole;
     CConsoleWiring consoleWiring(system, events);
     consoleWiring.GetConsoleServices().scripts = &consoleScripts;
     consoleWiring.GetConsoleServices().renderer = &render.GetConsoleRenderer();
@@ -327,6 +329,9 @@ int main(int argc, char** argv)
     // theirs may reach the curves and textures that end here.
     render.GetSceneParams().ReleaseResources();
     render.SetSceneServices(SSceneParamsServices());
+    // The sound service ends before the console: from here the console is
+    // silent.
+    consoleWiring.GetConsoleServices().sound = &silentConsole;
     jobs.SetHooks(nullptr);
     DetachCVarHandlers();
     g_System = nullptr;
