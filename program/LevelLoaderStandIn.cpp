@@ -47,6 +47,8 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
         m_sounds->ClearLevelSounds();
         m_sounds->SetPauseState(1);
     }
+    if (m_physicsMeshes != nullptr)
+        m_physicsMeshes->ReleaseLevelMeshes();
     m_soundsStarted = 0;
     m_volumesMade = 0;
     RemoveStaticBoxes();
@@ -73,6 +75,8 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
     world->LoadAreaGeometryDelayed(level.GetValue("Areas"), level.GetValue("MapStates"),
                                    String(initial != nullptr ? initial : ""), String(sectors != nullptr ? sectors : ""),
                                    String(foliage != nullptr ? foliage : ""));
+    if (m_physicsMeshes != nullptr)
+        m_physicsMeshes->ReferenceAreaMeshes(world->GetAreaNames());
     world->OnMapStateLoad(world->GetCurrentMapStateName());
     MakeStaticBoxes(level.GetValue("StaticBoxes"));
     if (m_sounds != nullptr)

@@ -12,6 +12,10 @@
 // replaces the level; the world's destruction at shutdown removes it. Any
 // other name goes to the scripts' own LoadMap.
 //
+// Each area's physics mesh is referenced once the areas loaded (through
+// ILevelPhysicsMeshes), so the level's collision trees are built or read
+// with the level; the next load gives them back.
+//
 // The description's "Sounds" (an array of { Event, Bank, Position = [x, y,
 // z], Occludable = weight (optional) }) each get an entity of their own at
 // the position with the event playing on it, through the level sounds (the
@@ -88,6 +92,18 @@ public:
     virtual void SetPauseState(int state) {}
 };
 
+// The physics meshes of a level's areas, as the loader holds them.
+class ILevelPhysicsMeshes
+{
+public:
+    virtual ~ILevelPhysicsMeshes() = default;
+    // Gives back the references of the level before.
+    virtual void ReleaseLevelMeshes() {}
+    // Takes a reference to each area mesh's physics mesh (built or read
+    // from its cache now); areas without a mesh file are left out.
+    virtual void ReferenceAreaMeshes(const TDynArray<String>& areas) {}
+};
+
 class CLevelLoaderStandIn
 {
 public:
@@ -106,6 +122,9 @@ public:
     // The physics world the static boxes go to (null while there is none);
     // without a source no boxes are made.
     void SetPhysicsWorld(std::function<kit::World*()> world) { m_physics = std::move(world); }
+    // Where the level's area physics meshes are referenced. Not owned; null:
+    // none are. Must outlive the loader's loads.
+    void SetPhysicsMeshes(ILevelPhysicsMeshes* meshes) { m_physicsMeshes = meshes; }
 
     // Builds the sample level under name (IsSampleLevel must answer true);
     // false, with result's message, when it could not.
@@ -137,6 +156,7 @@ private:
     kit::World* m_boxWorld = nullptr;
     std::vector<kit::RigidBody*> m_boxes;
     CSceneRenderParams* m_scene = nullptr;
+    ILevelPhysicsMeshes* m_physicsMeshes = nullptr;
     uint32_t m_loads = 0;
     uint32_t m_failures = 0;
 };
