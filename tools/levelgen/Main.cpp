@@ -4,6 +4,7 @@
 // --walkable it also writes each level's walkable surface as FOLDER/LEVEL.obj,
 // from which the build makes the level's navigation mesh. The build runs it.
 #include "tools/levelgen/SampleLevel.h"
+#include "tools/levelgen/SampleSceneData.h"
 
 #include <cstdio>
 #include <cstring>
@@ -36,7 +37,7 @@ int main(int argc, char** argv)
     std::string error;
     for (const std::string& level : levels)
     {
-        if (!WriteSampleLevel(argv[1], level, materials, error) ||
+        if (!WriteSampleLevel(argv[1], level, materials, error) || !WriteSampleSceneData(argv[1], level, materials, error) ||
             (walkableFolder != nullptr &&
              !WriteSampleWalkableSurface(std::filesystem::path(walkableFolder) / (level + ".obj"), level, error)))
         {

@@ -14,6 +14,14 @@ const char* const kTool = "tools/levelgen";
 // Room an agent needs above a top to stand on it.
 constexpr float kHeadroom = 2.0f;
 
+bool WriteText(const std::filesystem::path& path, const std::string& text, std::string& error)
+{
+    return WriteWhole(path, text.data(), text.size(), error);
+}
+
+AABB Box(float x0, float y0, float z0, float x1, float y1, float z1) { return AABB(Vec3(x0, y0, z0), Vec3(x1, y1, z1)); }
+} // namespace
+
 bool WriteWhole(const std::filesystem::path& path, const void* bytes, size_t size, std::string& error)
 {
     std::error_code code;
@@ -42,14 +50,6 @@ bool WriteWhole(const std::filesystem::path& path, const std::vector<uint8_t>& b
 {
     return WriteWhole(path, bytes.data(), bytes.size(), error);
 }
-
-bool WriteText(const std::filesystem::path& path, const std::string& text, std::string& error)
-{
-    return WriteWhole(path, text.data(), text.size(), error);
-}
-
-AABB Box(float x0, float y0, float z0, float x1, float y1, float z1) { return AABB(Vec3(x0, y0, z0), Vec3(x1, y1, z1)); }
-} // namespace
 
 std::vector<SSampleArea> SampleAreas()
 {

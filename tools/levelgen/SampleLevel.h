@@ -11,6 +11,8 @@
 //   "Sections", "Precache" and "Water"), InitialMapState, SectorFile,
 //   FoliageFile, Objects (placed objects; none yet), Sounds (events on
 //   entities of their own: Event, Bank, Position)};
+// - data/levels/NAME/NAME.sec and NAME.fol, with the meshes foliage needs
+//   (SampleSceneData.h);
 // - data/levels/NAME/NAME.navmesh: the navigation mesh, which the build
 //   makes with navtool from the walkable surface levelgen writes as OBJ
 //   into a folder of the build tree;
@@ -60,6 +62,11 @@ SWalkableSurface SampleWalkableSurface();
 // Writes that surface as the OBJ file objPath, whole or not at all; false,
 // with error set, when it cannot be written.
 bool WriteSampleWalkableSurface(const std::filesystem::path& objPath, const std::string& level, std::string& error);
+// Writes bytes as the file at path, whole or not at all (through a ".tmp"
+// file beside it), with its missing folders; false, with error set, when it
+// cannot be written.
+bool WriteWhole(const std::filesystem::path& path, const void* bytes, size_t size, std::string& error);
+bool WriteWhole(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error);
 // Writes data/matCache.matbin below programFolder.
 bool WriteMaterialCache(const std::filesystem::path& programFolder,
                         const std::vector<CMaterialCache::SMaterialCacheEntry>& entries, std::string& error);
