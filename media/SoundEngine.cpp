@@ -1,6 +1,8 @@
 #include "media/SoundEngine.h"
 
 #include "console/definitions/SystemVars.h"
+#include "media/AudioVolume.h"
+#include "media/CombatMusicPlayer.h"
 #include "media/SoundCallbacks.h"
 #include "media/SoundInstance.h"
 #include "platform/audio/AudioMemory.h"
@@ -17,6 +19,8 @@ ISoundClock g_noClock;
 ISoundEntities g_noEntities;
 ISoundFrontEnd g_noFrontEnd;
 IVideoSoundClock g_noVideo;
+ISoundRays g_noRays;
+ISoundFoliage g_noFoliage;
 
 constexpr uint32_t kMinimumVersion = 279600;
 const char* const kMusicBank = "data/sound/music.fev";
@@ -36,7 +40,8 @@ CSoundEngine::CSoundEngine(SSoundEngineSetup setup)
     : m_setup(std::move(setup)), m_clock(m_setup.clock ? m_setup.clock : &g_noClock),
       m_entities(m_setup.entities ? m_setup.entities : &g_noEntities),
       m_frontEnd(m_setup.frontEnd ? m_setup.frontEnd : &g_noFrontEnd),
-      m_video(m_setup.video ? m_setup.video : &g_noVideo)
+      m_video(m_setup.video ? m_setup.video : &g_noVideo), m_rays(m_setup.rays ? m_setup.rays : &g_noRays),
+      m_foliage(m_setup.foliage ? m_setup.foliage : &g_noFoliage)
 {
 }
 
@@ -44,6 +49,7 @@ CSoundEngine::~CSoundEngine()
 {
     Shutdown();
     TakeHeldInstances();
+    TakeAudioVolumes();
 }
 
 // ---- Life
@@ -134,11 +140,11 @@ bool CSoundEngine::Init()
     m_ready = true;
     // 10. The global project (its result does not matter).
     LoadGlobalProject();
+    m_combatMusic = std::make_unique<CCombatMusicPlayer>(*this);
     return true;
 }
 
-template <typename TMatch>
-void CSoundEngine::DropInstances(TMatch match)
+void CSoundEngine::DropInstances(const std::function<bool(CSoundInstance&)>& match)
 {
     const std::vector<CSoundInstance*> copy = m_instances;
     for (CSoundInstance* instance : copy)
@@ -156,6 +162,7 @@ bool CSoundEngine::Shutdown()
 {
     // The engine's own instances go; every other is unbound and stays with
     // its owner (scripts, audio volumes, the voice player), in the list.
+    m_combatMusic.reset();
     DropInstances([](CSoundInstance&) { return true; });
     m_updateList.clear();
     m_duckingInstances.clear();
@@ -428,8 +435,44 @@ bool CSoundEngine::IsAudible(CSoundInstance& instance)
     return audible;
 }
 
-void CSoundEngine::SetPauseState(int state)
+// ---- Audio volumes
+
+void CSoundEngine::AddAudioVolume(CAudioVolume* volume) { m_audioVolumes.push_back(volume); }
+
+void CSoundEngine::RemoveAudioVolume(CAudioVolume* volume) { EraseOne(m_audioVolumes, volume); }
+
+std::vector<CAudioVolume*> CSoundEngine::TakeAudioVolumes()
 {
-    // The pause states' effects are the category half's; the state is kept.
-    m_soundState = state;
+    std::vector<CAudioVolume*> volumes;
+    volumes.swap(m_audioVolumes);
+    for (CAudioVolume* volume : volumes)
+        volume->SetEngine(nullptr);
+    return volumes;
 }
+
+void CSoundEngine::AdoptAudioVolumes(const std::vector<CAudioVolume*>& volumes)
+{
+    for (CAudioVolume* volume : volumes)
+    {
+        volume->SetEngine(this);
+        m_audioVolumes.push_back(volume);
+    }
+}
+
+// ---- Combat music
+
+bool CSoundEngine::InitMusic(const std::string& name) { return m_combatMusic && m_combatMusic->InitMusic(name); }
+
+bool CSoundEngine::StartMusic(float seconds) { return m_combatMusic && m_combatMusic->StartMusic(seconds); }
+
+bool CSoundEngine::SetMusicLevel(float stem0, float stem1, float stem2, float stem3, float fadeSeconds)
+{
+    return m_combatMusic && m_combatMusic->SetMusicLevel(stem0, stem1, stem2, stem3, fadeSeconds);
+}
+
+int32_t CSoundEngine::MusicGetPlaybackPosition()
+{
+    return m_combatMusic ? m_combatMusic->MusicGetPlaybackPosition() : -1;
+}
+
+bool CSoundEngine::ReleaseMusic() { return m_combatMusic && m_combatMusic->ReleaseMusic(); }

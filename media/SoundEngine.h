@@ -1,10 +1,12 @@
 #pragma once
 // CSoundEngine: the sound system object. It starts the sound layer, owns the
 // loaded event projects ("banks"), keeps the registry of every
-// CSoundInstance, updates the listener, the instances, the category ducking
-// and the limit of "managed" sounds once a frame, keeps the playback
-// positions the frame clock follows, and carries the sounds of playing
-// videos for the video player.
+// CSoundInstance, updates the listener, the instances, the audio volumes,
+// the category ducking and volumes, the reverb blend, occlusion, the combat
+// music and the limit of "managed" sounds once a frame, switches its sound
+// states (pause, level load, cutscene), answers requests by name, category
+// and id, keeps the playback positions the frame clock follows, and carries
+// the sounds of playing videos for the video player.
 //
 // An ordinary object: tests make one on an output they choose; the program
 // makes the one its application uses. Failures give false, 0 or null and
@@ -20,6 +22,7 @@
 // player's sound clock is set under it (lock order: this one, then the
 // player's).
 
+#include "core/CrtRandom.h"
 #include "core/Mutex.h"
 #include "core/Quaternion.h"
 #include "core/Vec3.h"
@@ -35,6 +38,8 @@
 #include <string>
 #include <vector>
 
+class CAudioVolume;
+class CCombatMusicPlayer;
 class CSoundInstance;
 
 struct SSoundEngineSetup
@@ -46,6 +51,8 @@ struct SSoundEngineSetup
     ISoundEntities* entities = nullptr;
     ISoundFrontEnd* frontEnd = nullptr;
     IVideoSoundClock* video = nullptr;
+    ISoundRays* rays = nullptr;
+    ISoundFoliage* foliage = nullptr;
     // The layer's call log starts on (tests).
     bool callLog = false;
 };
@@ -163,14 +170,112 @@ public:
     // The audible check: also refreshes the instance's playingLastFrame.
     bool IsAudible(CSoundInstance& instance);
 
-    // ---- Next issue's state, at its construction values here
+    // ---- Category volumes and pause states
 
+    // The sound state (0 running, 1 level load, 2 start-up and menus, 3
+    // cutscene video, 4 and 5 paused) and its effects; nothing when equal.
     int GetPauseState() const { return m_soundState; }
     void SetPauseState(int state);
+    // The script volume of a category that has one, clamped to 0..1; false
+    // (nothing added) for any other. "music", "guiVO" and "musiccombat" keep
+    // it without using it.
+    bool SetCategoryVolume(const std::string& category, float volume);
+    float GetScriptVolume(const std::string& category) const;
+    // Pauses or resumes every category but "music" and "gui" (nothing when
+    // the flag is already so).
+    void PauseAllCategories(bool paused);
+    void SetMusicPaused(bool paused, bool alsoGui);
+    void SetGuiPaused(bool paused);
+    // The paused game's ducking event ("gamepaused", the engine's own) and
+    // the categories' pause.
+    void SetGameMode(bool paused);
+    void SetCombatMusicActive(bool active) { m_combatMusicActive = active; }
+    bool IsCombatMusicActive() const { return m_combatMusicActive; }
     float GetAppliedMusicLevel() const { return m_appliedMusicLevel; }
+    float GetAppliedMasterVolume() const { return m_appliedMasterVolume; }
     bool AreCategoriesPaused() const { return m_categoriesPaused; }
+    // The GetPaused of the scripts.
+    bool GetPaused() const { return m_categoriesPaused; }
+    const std::map<std::string, float>& GetDuckFactors() const { return m_duckFactors; }
     // The real delta of the last Update (0 before the first).
     float GetLastDelta() const { return m_lastDelta; }
+
+    // ---- Reverb
+
+    // Requests a preset by name ("" blends to the off preset, room -10000);
+    // an empty name while another request is pending is ignored.
+    void SetReverb(const std::string& preset, int32_t room);
+    // The localisation key of the driver's speaker mode; false (text
+    // unchanged) without the layer.
+    bool GetSpeakerModeName(std::string& out) const;
+    // Every preset name in listing order; false without the layer.
+    bool ListReverbPresets(std::vector<std::string>& out) const;
+    const std::string& GetCurrentReverbName() const { return m_currentPreset; }
+    const std::string& GetPendingReverbName() const { return m_pendingPreset; }
+    int32_t GetRoomOverride() const { return m_roomOverride; }
+    float GetReverbBlendWeight() const { return m_reverbWeight; }
+    const audio::REVERB_PROPERTIES& GetCurrentReverb() const { return m_reverbCurrent; }
+
+    // ---- Combat music (each false, or -1, without the player)
+
+    bool InitMusic(const std::string& name);
+    bool StartMusic(float seconds);
+    bool SetMusicLevel(float stem0, float stem1, float stem2, float stem3, float fadeSeconds);
+    int32_t MusicGetPlaybackPosition();
+    bool ReleaseMusic();
+    CCombatMusicPlayer* GetCombatMusic() const { return m_combatMusic.get(); }
+
+    // ---- Audio volumes (not owned; each removes itself when destroyed)
+
+    void AddAudioVolume(CAudioVolume* volume);
+    void RemoveAudioVolume(CAudioVolume* volume);
+    const std::vector<CAudioVolume*>& GetAudioVolumes() const { return m_audioVolumes; }
+    // The volumes, handed to the next engine (a restart) with the instances.
+    std::vector<CAudioVolume*> TakeAudioVolumes();
+    void AdoptAudioVolumes(const std::vector<CAudioVolume*>& volumes);
+
+    // ---- Requests by name, category and id
+
+    // A fire-and-forget instance (the engine's own): null when the name
+    // cannot be bound, or with failWhenBusy when every playback of the event
+    // is taken (nothing made then). The instance lives until its sound ends.
+    CSoundInstance* PlayAndForget(const std::string& name, const Vec3* position = nullptr, bool startPaused = false,
+                                  bool failWhenBusy = false);
+    // The same, started at seconds into the sound.
+    CSoundInstance* PlayFromTime(const std::string& name, float seconds, const Vec3* position = nullptr);
+    void StopAllSounds(bool immediate);
+    void StopAllSoundsInCategory(const std::string& category, bool immediate);
+    void StopAllSoundsExceptGUI(bool immediate);
+    // The engine's own instances of the name are destroyed, every other is
+    // unbound (its owner keeps it). True when any was found.
+    bool ReleaseSoundByName(const std::string& name);
+    bool StopSoundByName(const std::string& name, bool immediate);
+    bool PauseSoundByName(const std::string& name, bool paused);
+    // Asks the first instance of the name only.
+    bool IsPlayingSoundByName(const std::string& name);
+    bool IsPlayingAny_SubStringInSoundName(const std::string& text);
+    bool HasSoundByName(const std::string& name) const;
+    // By id: the layer's event handle value. A released, reused or made-up
+    // id answers false, 0 or nothing; the owning instance is found only
+    // through a live handle.
+    bool IsPlayingById(uint64_t id);
+    float GetSoundPosById(uint64_t id);
+    bool SetSoundPosById(uint64_t id, float seconds);
+    void StopSoundById(uint64_t id);
+    void SetPlayerVelocity(const Vec3& velocity);
+    const Vec3& GetPlayerVelocity() const { return m_playerVelocity; }
+    // 0: no occluder geometry answers this question.
+    float GetOcclusionToListener(const Vec3& point) const { return 0.0f; }
+    // "project/group/.../event" of every event of every bank; false when a
+    // group's name cannot be read.
+    bool ListEvents(std::vector<std::string>& out);
+    std::string GetFoliageMaterial() { return m_foliage->GetFirstContactName(); }
+
+    // ---- Occlusion (the instances' step)
+
+    ISoundRays& Rays() const { return *m_rays; }
+    // The next 15-bit number of the engine's C-runtime sequence.
+    int32_t NextRandom() { return m_random.Next(); }
 
     // ---- Queries for reports and tests
 
@@ -218,11 +323,27 @@ private:
     void RemoveManaged(CSoundInstance* instance);
 
     // Destroys the engine's own instances matching, unbinds the others.
-    template <typename TMatch>
-    void DropInstances(TMatch match);
+    void DropInstances(const std::function<bool(CSoundInstance&)>& match);
 
     bool LoadGlobalProject();
+    void UpdateMasterVolume();
     void UpdateCategoryVolumes(float dt);
+    void ApplyCategoryVolumes();
+    void UpdateReverbBlend(float dt);
+    bool ApplyPendingReverb();
+    // Walks the instances of the pause event: refreshes playingLastFrame;
+    // true when one is alive.
+    bool RefreshPauseEvents(const char* name);
+    void DestroyInstancesNamed(const char* name);
+    // A new engine-held instance of the pause event, played.
+    void StartPauseEvent(const char* name);
+    // Every instance of the name, in list order.
+    std::vector<CSoundInstance*> InstancesNamed(const std::string& name) const;
+    // A fire-and-forget instance of the engine's own, bound to the name and
+    // placed, not yet played; null when the name cannot be bound.
+    CSoundInstance* NewForgottenInstance(const std::string& name, const Vec3* position, bool startPaused);
+    // The instance whose live event is id (null for any other value).
+    CSoundInstance* InstanceOfId(uint64_t id) const;
     void CountAudible(CSoundInstance& instance);
     void LimitManagedSounds();
     void RefreshTrackedPositions();
@@ -234,6 +355,8 @@ private:
     ISoundEntities* m_entities;
     ISoundFrontEnd* m_frontEnd;
     IVideoSoundClock* m_video;
+    ISoundRays* m_rays;
+    ISoundFoliage* m_foliage;
 
     CMutex m_lock;
     audio::EventSystem* m_events = nullptr;
@@ -260,13 +383,22 @@ private:
     std::map<std::string, float> m_duckFactors;
     std::map<std::string, float> m_scriptVolumes;
 
-    // Next issue's fields at their construction values.
     float m_appliedMasterVolume = 1.0f;
     float m_appliedMusicLevel = 1.0f;
     audio::SPEAKERMODE m_driverSpeakerMode = audio::SPEAKERMODE(10);
     int m_soundState = 0;
     bool m_categoriesPaused = false;
     bool m_combatMusicActive = false;
+    audio::REVERB_PROPERTIES m_reverbTarget = audio::REVERB_PRESET_OFF;
+    audio::REVERB_PROPERTIES m_reverbSource = audio::REVERB_PRESET_OFF;
+    audio::REVERB_PROPERTIES m_reverbCurrent = audio::REVERB_PRESET_OFF;
+    float m_reverbWeight = 0.0f;
+    std::string m_currentPreset;
+    std::string m_pendingPreset = "*empty*";
+    int32_t m_roomOverride = 0;
+    std::unique_ptr<CCombatMusicPlayer> m_combatMusic;
+    std::vector<CAudioVolume*> m_audioVolumes;
+    CCrtRandom m_random;
 
     double m_lastForcedTick = -1.0;
     uint32_t m_updates = 0;

@@ -86,7 +86,8 @@ void CSoundEngine::UpdateCategoryVolumes(float dt)
     const std::vector<CSoundInstance*> ducking = m_duckingInstances;
     for (CSoundInstance* instance : ducking)
         instance->UpdateDucking(dt);
-    // Applying the factors to the category volumes is the category half's.
+    if (m_events)
+        ApplyCategoryVolumes();
 }
 
 void CSoundEngine::MinDuck(const std::string& category, float level)

@@ -2,6 +2,8 @@
 // the listener, ducking, the managed-sound limiter and the layer.
 #include "media/SoundEngine.h"
 
+#include "media/AudioVolume.h"
+#include "media/CombatMusicPlayer.h"
 #include "media/SoundInstance.h"
 
 #include <algorithm>
@@ -24,7 +26,8 @@ void CSoundEngine::Update(float dt, const Quaternion& rotation, const Vec3& list
         return;
     ++m_updates;
     m_lastDelta = dt;
-    // 1. The master volume is the category half's (at its construction value).
+    // 1.
+    UpdateMasterVolume();
     // 2.
     m_audibleCount.clear();
     // 3. The instances; a copy, since a Play may bind and a fade may stop.
@@ -61,10 +64,13 @@ void CSoundEngine::Update(float dt, const Quaternion& rotation, const Vec3& list
     const VECTOR forward{2 * w * y - 2 * x * z, -2 * w * x - 2 * y * z, 2 * x * x + 2 * y * y - 1};
     const VECTOR up{2 * x * y + 2 * w * z, 1 - 2 * x * x - 2 * z * z, 2 * y * z - 2 * w * x};
     m_events->set3DListenerAttributes(0, &position, nullptr, &forward, &up);
-    // 6. The audio volumes are the next step's (none yet).
-    // 7. Ducking (the category volumes and the reverb blend are the category
-    // half's).
+    // 6. A copy: a volume's sound may be destroyed by its owner meanwhile
+    // only through the volume, which the list keeps.
+    for (CAudioVolume* volume : std::vector<CAudioVolume*>(m_audioVolumes))
+        volume->UpdateAudioVolume(listenerPosition);
+    // 7.
     UpdateCategoryVolumes(dt);
+    UpdateReverbBlend(dt);
     // 8. Occlusion, while a world exists and the front end is not in its
     // last loading step.
     if (m_entities->HasWorld() && m_frontEnd->GetLoadingState() != 3)
@@ -75,7 +81,10 @@ void CSoundEngine::Update(float dt, const Quaternion& rotation, const Vec3& list
     const auto limiterStart = std::chrono::steady_clock::now();
     LimitManagedSounds();
     m_limiterSeconds = SecondsSince(limiterStart);
-    // 10, 11: the pending reverb and the combat music are the category half's.
+    // 10, 11.
+    ApplyPendingReverb();
+    if (m_combatMusic)
+        m_combatMusic->Update(dt);
     // 12.
     const auto layerStart = std::chrono::steady_clock::now();
     m_events->update();

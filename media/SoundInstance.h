@@ -127,8 +127,13 @@ public:
     void UpdateDucking(float dt);
     void SetDuckingDepth(float factor);
     void ApplyCutsceneSpeakerLevels(float volume, float musicLevel);
-    // The occlusion step (next issue): nothing yet.
-    void UpdateOcclusion(float step) {}
+    // The occlusion step: two rays through the engine's ray query every 0.1
+    // to 0.15 s of game time set a target the level follows by step (0: the
+    // call from Play). Beyond 1.2 x the rolloff range the level drops to 0
+    // and no ray is cast.
+    void UpdateOcclusion(float step);
+    // The layer's direct and reverb occlusion from the level and the weight.
+    void ApplyOcclusion();
     // True when the event is bound, its state readable and without error.
     bool IsUsable() const;
     CSoundEngine* GetEngine() const { return m_engine; }

@@ -8,6 +8,7 @@
 #include "core/Vec3.h"
 
 #include <cstdint>
+#include <string>
 
 // The clocks. The game clock stops while the game is paused (start times,
 // the 0.065 s guard, the limiter's delay, max active times); the real clock is
@@ -59,4 +60,24 @@ class IVideoSoundClock
 public:
     virtual ~IVideoSoundClock() = default;
     virtual void SetSoundClock(int32_t slot, float seconds) {}
+};
+
+// The physics world's ray query as sound occlusion casts it: from, to and a
+// filter word; true with the hit position when something is hit. No world
+// (the default) hits nothing. Called from the sound update (the main thread
+// or the world tick's sound job, beside the physics step's queries).
+class ISoundRays
+{
+public:
+    virtual ~ISoundRays() = default;
+    virtual bool Trace(const Vec3& from, const Vec3& to, uint32_t filter, Vec3& hit) { return false; }
+};
+
+// The foliage the player last touched: the name of the first contact the
+// foliage keeps (empty when none or without foliage).
+class ISoundFoliage
+{
+public:
+    virtual ~ISoundFoliage() = default;
+    virtual std::string GetFirstContactName() { return std::string(); }
 };

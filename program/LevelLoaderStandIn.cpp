@@ -8,8 +8,21 @@
 #include "world/Entity.h"
 #include "world/World.h"
 #include "script/ScriptObject.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/physics/Shapes.h"
+#include "platform/physics/World.h"
 
 #include <cstring>
+
+namespace
+{
+// The physics layer of the level's static geometry (EPL_LevelStatic).
+constexpr uint32_t kLevelStaticLayer = 3;
+
+float Number(const CScriptObject& array, int64_t index) { return array.GetFloat(CScriptKey(index)); }
+} // namespace
+
+CLevelLoaderStandIn::~CLevelLoaderStandIn() { RemoveStaticBoxes(); }
 
 bool CLevelLoaderStandIn::IsSampleLevel(const String& name)
 {
@@ -30,10 +43,15 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
     // The description's path, as tools/levelgen writes it.
     const String path = String::Format("data/levels/%s/%s.nut", name.GetText(), name.GetText());
     if (m_sounds != nullptr)
+    {
         m_sounds->ClearLevelSounds();
+        m_sounds->SetPauseState(1);
+    }
     if (m_physicsMeshes != nullptr)
         m_physicsMeshes->ReleaseLevelMeshes();
     m_soundsStarted = 0;
+    m_volumesMade = 0;
+    RemoveStaticBoxes();
     world->OnMapStateUnload(world->GetCurrentMapStateName());
     CScriptObject level;
     const bool ran = scripts->RunScriptFile(path.GetText(), true, &level);
@@ -46,6 +64,8 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
             ReportMessage("Level %s: its description %s failed: %s", name.GetText(), path.GetText(),
                           ran ? "it returns no table" : scripts->GetLastError());
         world->UnloadAreaGeometry();
+        if (m_sounds != nullptr)
+            m_sounds->SetPauseState(0);
         ++m_failures;
         return false;
     }
@@ -58,7 +78,11 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
     if (m_physicsMeshes != nullptr)
         m_physicsMeshes->ReferenceAreaMeshes(world->GetAreaNames());
     world->OnMapStateLoad(world->GetCurrentMapStateName());
+    MakeStaticBoxes(level.GetValue("StaticBoxes"));
+    if (m_sounds != nullptr)
+        m_sounds->SetPauseState(0);
     StartSounds(*world, level.GetValue("Sounds"));
+    MakeAudioVolumes(level.GetValue("AudioVolumes"));
     if (m_scene != nullptr)
     {
         const CScriptObject flare = level.GetValue("LensFlare");
@@ -92,7 +116,8 @@ void CLevelLoaderStandIn::StartSounds(CWorld& world, const CScriptObject& sounds
         entity->AttachToWorld(world);
         entity->SetLocalPosition(Vec3{position.GetFloat(CScriptKey(int64_t(0))), position.GetFloat(CScriptKey(int64_t(1))),
                                       position.GetFloat(CScriptKey(int64_t(2)))});
-        if (m_sounds->StartLevelSound(bank, event, int32_t(entity->GetId())))
+        const float occlusion = sound.Exists("Occludable") ? sound.GetFloat("Occludable") : 0.0f;
+        if (m_sounds->StartLevelSound(bank, event, int32_t(entity->GetId()), occlusion))
             ++m_soundsStarted;
         else
         {
@@ -101,4 +126,99 @@ void CLevelLoaderStandIn::StartSounds(CWorld& world, const CScriptObject& sounds
             world.RemoveEntity(*entity);
         }
     }
+}
+
+void CLevelLoaderStandIn::MakeAudioVolumes(const CScriptObject& volumes)
+{
+    if (m_sounds == nullptr || !volumes.IsArray())
+        return;
+    for (int64_t index = 0; index < volumes.GetSize(); ++index)
+    {
+        const CScriptObject entry = volumes.GetValue(CScriptKey(index));
+        const CScriptObject points = entry.IsTable() ? entry.GetValue("Points") : CScriptObject();
+        const CScriptObject sounds = entry.IsTable() ? entry.GetValue("Sounds") : CScriptObject();
+        if (!points.IsArray() || !sounds.IsArray())
+        {
+            ReportMessage("Level audio volume %lld: it needs Height, Points and Sounds", static_cast<long long>(index));
+            continue;
+        }
+        SLevelAudioVolume volume;
+        volume.height = entry.GetFloat("Height");
+        for (int64_t p = 0; p < points.GetSize(); ++p)
+        {
+            const CScriptObject point = points.GetValue(CScriptKey(p));
+            if (point.IsArray() && point.GetSize() == 4)
+                volume.points.push_back({Number(point, 0), Number(point, 1), Number(point, 2), Number(point, 3)});
+            else
+                ReportMessage("Level audio volume %lld: point %lld needs x, y, z and an edge value",
+                              static_cast<long long>(index), static_cast<long long>(p));
+        }
+        for (int64_t s = 0; s < sounds.GetSize(); ++s)
+        {
+            const CScriptObject sound = sounds.GetValue(CScriptKey(s));
+            const char* event = sound.IsTable() ? sound.GetString("Event") : nullptr;
+            const char* bank = sound.IsTable() ? sound.GetString("Bank") : nullptr;
+            if (event != nullptr && bank != nullptr)
+                volume.sounds.emplace_back(bank, event);
+        }
+        const CScriptObject reverb = entry.GetValue("Reverb");
+        if (reverb.IsTable())
+        {
+            const char* preset = reverb.GetString("Preset");
+            volume.preset = preset != nullptr ? preset : "";
+            volume.room = int32_t(reverb.GetInt("Room"));
+            volume.restoreOnExit = reverb.GetBool("RestoreOnExit");
+        }
+        if (m_sounds->AddLevelAudioVolume(volume))
+            ++m_volumesMade;
+    }
+}
+
+void CLevelLoaderStandIn::MakeStaticBoxes(const CScriptObject& boxes)
+{
+    kit::World* world = m_physics ? m_physics() : nullptr;
+    if (world == nullptr || !boxes.IsArray())
+        return;
+    m_boxWorld = world;
+    world->AddReference();
+    for (int64_t index = 0; index < boxes.GetSize(); ++index)
+    {
+        const CScriptObject box = boxes.GetValue(CScriptKey(index));
+        if (!box.IsArray() || box.GetSize() != 6)
+        {
+            ReportMessage("Level static box %lld: it needs six numbers", static_cast<long long>(index));
+            continue;
+        }
+        const Vec3 low(Number(box, 0), Number(box, 1), Number(box, 2));
+        const Vec3 high(Number(box, 3), Number(box, 4), Number(box, 5));
+        const Vec3 half = (high - low) * 0.5f;
+        if (!(half.x > 0.0f && half.y > 0.0f && half.z > 0.0f))
+            continue;
+        kit::BoxShape* shape = kit::BoxShape::Create({half.x, half.y, half.z});
+        kit::BodyDesc desc;
+        desc.shape = shape;
+        const Vec3 centre = (low + high) * 0.5f;
+        desc.position = kit::Vector4(centre.x, centre.y, centre.z);
+        desc.motionType = kit::MOTION_FIXED;
+        desc.filterWord = kLevelStaticLayer;
+        desc.name = "level static box";
+        kit::RigidBody* body = kit::RigidBody::Create(desc);
+        shape->RemoveReference();
+        world->AddBody(*body, kit::ACTIVATE);
+        m_boxes.push_back(body);
+    }
+}
+
+void CLevelLoaderStandIn::RemoveStaticBoxes()
+{
+    if (m_boxWorld == nullptr)
+        return;
+    for (kit::RigidBody* body : m_boxes)
+    {
+        m_boxWorld->RemoveBody(*body);
+        body->RemoveReference();
+    }
+    m_boxes.clear();
+    m_boxWorld->RemoveReference();
+    m_boxWorld = nullptr;
 }

@@ -17,9 +17,19 @@
 // with the level; the next load gives them back.
 //
 // The description's "Sounds" (an array of { Event, Bank, Position = [x, y,
-// z] }) each get an entity of their own at the position with the event
-// playing on it, through the level sounds (the sound service), which drop
-// the previous level's first.
+// z], Occludable = weight (optional) }) each get an entity of their own at
+// the position with the event playing on it, through the level sounds (the
+// sound service), which drop the previous level's first; its
+// "AudioVolumes" (an array of { Height, Points = [[x, y, z, edge value],
+// ...], Sounds = [{ Event, Bank }], Reverb = { Preset, Room, RestoreOnExit }
+// (optional) }) become audio volumes the same way. The load runs between
+// the sound states of a level load (1 at its start, 0 at its end), as the
+// front end's load will.
+//
+// Its "StaticBoxes" (an array of [min x, y, z, max x, y, z]) become fixed
+// boxes of the physics world on the level-static layer, which the sound's
+// occlusion rays meet, until the area meshes bring physics bodies of their
+// own; the next load removes them.
 //
 // A missing or failing description: one message through the message sink
 // saying why, no level (the previous one is gone too), the command fails
@@ -31,10 +41,32 @@
 
 #include "console/IConsoleScripts.h"
 
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
 class CScriptObject;
 class CWorld;
+namespace kit
+{
+class RigidBody;
+class World;
+}
 
-#include <cstdint>
+// An audio volume of a level description.
+struct SLevelAudioVolume
+{
+    float height = 0.0f;
+    // x, y, z and the edge value of each point.
+    std::vector<std::array<float, 4>> points;
+    // Bank and event of each sound.
+    std::vector<std::pair<std::string, std::string>> sounds;
+    std::string preset;
+    int32_t room = 0;
+    bool restoreOnExit = false;
+};
 
 class CSceneRenderParams;
 class CWorldService;
@@ -47,9 +79,17 @@ public:
     // Stops and drops the sounds of the level before (and their entities).
     virtual void ClearLevelSounds() {}
     // Plays the event of the bank on the entity (a world index), which
-    // belongs to the sound from then on; false (the entity stays the
-    // caller's) when the event cannot be bound.
-    virtual bool StartLevelSound(const char* bank, const char* eventName, int32_t entity) { return false; }
+    // belongs to the sound from then on, occludable with that weight (0:
+    // never); false (the entity stays the caller's) when the event cannot be
+    // bound.
+    virtual bool StartLevelSound(const char* bank, const char* eventName, int32_t entity, float occlusion)
+    {
+        return false;
+    }
+    // An audio volume of the level with its sounds; false when it was not made.
+    virtual bool AddLevelAudioVolume(const SLevelAudioVolume& volume) { return false; }
+    // The sound state of a level load: 1 at its start, 0 at its end.
+    virtual void SetPauseState(int state) {}
 };
 
 // The physics meshes of a level's areas, as the loader holds them.
@@ -69,12 +109,19 @@ class CLevelLoaderStandIn
 public:
     // world: not owned, must outlive the loader.
     explicit CLevelLoaderStandIn(CWorldService& world) : m_world(world) {}
+    // Removes the static boxes from their world.
+    ~CLevelLoaderStandIn();
+    CLevelLoaderStandIn(const CLevelLoaderStandIn&) = delete;
+    CLevelLoaderStandIn& operator=(const CLevelLoaderStandIn&) = delete;
     // Not owned; null: no level sounds. Must outlive the loader's loads.
     void SetLevelSounds(ILevelSounds* sounds) { m_sounds = sounds; }
     // Where a level's sun flare ("LensFlare": Name and Intensity; none
     // without) is set, as the scripts' SetLensFlareParams does. Not owned;
     // null sets nothing.
     void SetSceneParams(CSceneRenderParams* scene) { m_scene = scene; }
+    // The physics world the static boxes go to (null while there is none);
+    // without a source no boxes are made.
+    void SetPhysicsWorld(std::function<kit::World*()> world) { m_physics = std::move(world); }
     // Where the level's area physics meshes are referenced. Not owned; null:
     // none are. Must outlive the loader's loads.
     void SetPhysicsMeshes(ILevelPhysicsMeshes* meshes) { m_physicsMeshes = meshes; }
@@ -89,13 +136,25 @@ public:
     uint32_t GetFailedCount() const { return m_failures; }
     // Level sounds started by the last load.
     uint32_t GetSoundCount() const { return m_soundsStarted; }
+    uint32_t GetAudioVolumeCount() const { return m_volumesMade; }
+    uint32_t GetStaticBoxCount() const { return uint32_t(m_boxes.size()); }
+    // Takes the static boxes out of their world (before the physics kit
+    // stops).
+    void RemoveStaticBoxes();
 
 private:
     void StartSounds(CWorld& world, const CScriptObject& sounds);
+    void MakeAudioVolumes(const CScriptObject& volumes);
+    void MakeStaticBoxes(const CScriptObject& boxes);
 
     CWorldService& m_world;
     ILevelSounds* m_sounds = nullptr;
     uint32_t m_soundsStarted = 0;
+    uint32_t m_volumesMade = 0;
+    std::function<kit::World*()> m_physics;
+    // The world the boxes are in, and the boxes (one reference each).
+    kit::World* m_boxWorld = nullptr;
+    std::vector<kit::RigidBody*> m_boxes;
     CSceneRenderParams* m_scene = nullptr;
     ILevelPhysicsMeshes* m_physicsMeshes = nullptr;
     uint32_t m_loads = 0;

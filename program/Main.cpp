@@ -41,6 +41,7 @@
 #include "program/LevelLoaderStandIn.h"
 #include "program/MessageRouter.h"
 #include "program/OptionFileHooks.h"
+#include "physics/PhysicsWorld.h"
 #include "program/PhysicsMeshWiring.h"
 #include "program/PhysicsService.h"
 #include "program/ProgramPictures.h"
@@ -270,6 +271,8 @@ int main(int argc, char** argv)
     // and the event bus; before start-up runs any command file. The "map"
     // command builds the sample level through the loader.
     CMapCommandScripts consoleScripts(scripts, levelLoader);
+    // What the console plays through once the sound service has ended.
+    IConsoleSound silentConsole;
     CConsoleWiring consoleWiring(system, events);
     consoleWiring.GetConsoleServices().scripts = &consoleScripts;
     consoleWiring.GetConsoleServices().renderer = &render.GetConsoleRenderer();
@@ -291,13 +294,26 @@ int main(int argc, char** argv)
     // following the world's entities on the application's clocks. The
     // application creates it at start-up, which opens the device, and shuts
     // it down at shutdown; the world's sound job updates it every frame.
+    // Occlusion casts its rays in the physics world; the foliage's contacts
+    // are the neutral default until the foliage exists. Until the scripts'
+    // sound natives do it, every start of the engine loads the interface's
+    // and the music's banks and plays the menu theme; the console's sounds
+    // play through it.
     CSystemSoundClock soundClock(system);
     CWorldSoundEntities soundEntities(world);
-    CSoundService sound(&soundClock, &soundEntities);
+    auto kitWorld = [&physics]() -> kit::World* {
+        CPhysicsWorld* physicsWorld = physics.GetWorld();
+        return physicsWorld != nullptr ? physicsWorld->GetKitWorld() : nullptr;
+    };
+    CKitSoundRays soundRays(kitWorld);
+    CSoundService sound(&soundClock, &soundEntities, &soundRays);
+    sound.SetStartupSounds({"data/sound/gui.fev", "data/sound/music.fev"}, "music/music/menu");
     services.sound = &sound;
     world.GetServices().sound = &sound;
     levelLoader.SetLevelSounds(&sound);
-    standIns.Add("sound engine's category volumes, reverb, combat music and requests by name");
+    levelLoader.SetPhysicsWorld(kitWorld);
+    consoleWiring.GetConsoleServices().sound = &sound.ConsoleSound();
+    standIns.Add("sound: the menu theme started by the program, the foliage's contacts");
     video.Link(fileSystem, render.GetRenderer(), sound);
     services.video = &video;
     report.AddSection("media", [&sound, &video](CReportWriter& out) {
@@ -324,12 +340,20 @@ int main(int argc, char** argv)
             autoQuit.OnFrame(system);
             render.OnFrame(system.GetFrameCounter());
         },
-        [&] { report.Print(stderr); });
+        [&] {
+            report.Print(stderr);
+            // The level's stand-in bodies leave the physics world before
+            // the kit stops.
+            levelLoader.RemoveStaticBoxes();
+        });
 
     // The shutdown gave back what the scene parameters held; nothing of
     // theirs may reach the curves and textures that end here.
     render.GetSceneParams().ReleaseResources();
     render.SetSceneServices(SSceneParamsServices());
+    // The sound service ends before the console: from here the console is
+    // silent.
+    consoleWiring.GetConsoleServices().sound = &silentConsole;
     jobs.SetHooks(nullptr);
     DetachCVarHandlers();
     g_System = nullptr;

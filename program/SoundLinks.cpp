@@ -2,6 +2,7 @@
 
 #include "app/IPerformanceCounter.h"
 #include "app/System.h"
+#include "platform/physics/World.h"
 #include "program/WorldService.h"
 #include "world/Entity.h"
 #include "world/World.h"
@@ -49,4 +50,20 @@ void CWorldSoundEntities::Release(int32_t entity)
         found->DetachFromWorld(*world);
     }
     world->RemoveEntity(*found);
+}
+
+bool CKitSoundRays::Trace(const Vec3& from, const Vec3& to, uint32_t filter, Vec3& hit)
+{
+    kit::World* world = m_world ? m_world() : nullptr;
+    if (world == nullptr)
+        return false;
+    kit::RayInput ray;
+    ray.from = kit::Vector4(from.x, from.y, from.z);
+    ray.to = kit::Vector4(to.x, to.y, to.z);
+    ray.filterInfo = filter;
+    kit::RayHit found;
+    if (!world->CastRay(ray, found))
+        return false;
+    hit = Vec3(found.position.x, found.position.y, found.position.z);
+    return true;
 }

@@ -1,14 +1,21 @@
 #pragma once
 // The sound engine's links in the running program: the application's clocks
-// (the frame clock's game time, the performance counter) and the world's
-// entities as instances follow them. Bodies have no velocity until physics
-// objects exist (the neutral answer: none). Main thread and the world tick's
+// (the frame clock's game time, the performance counter), the world's
+// entities as instances follow them and the physics world's rays. Bodies
+// have no velocity until physics objects exist (the neutral answer: none);
+// the foliage's contacts are the neutral default until the foliage exists. Main thread and the world tick's
 // sound job, which the world waits for before it changes entities.
 
 #include "media/SoundLinks.h"
 
+#include <functional>
+
 class CSystem;
 class CWorldService;
+namespace kit
+{
+class World;
+}
 
 class CSystemSoundClock : public ISoundClock
 {
@@ -36,4 +43,18 @@ public:
 
 private:
     CWorldService& m_world;
+};
+
+// Sound occlusion's rays on the physics kit's world (the one the source
+// answers, null while there is none): the closest hit the world's filter
+// lets the filter word reach. The kit world takes its own lock, so the
+// sound job may cast beside the main thread's queries.
+class CKitSoundRays : public ISoundRays
+{
+public:
+    explicit CKitSoundRays(std::function<kit::World*()> world) : m_world(std::move(world)) {}
+    bool Trace(const Vec3& from, const Vec3& to, uint32_t filter, Vec3& hit) override;
+
+private:
+    std::function<kit::World*()> m_world;
 };

@@ -1,5 +1,6 @@
 #include "program/SoundService.h"
 
+#include "media/AudioVolume.h"
 #include "media/SoundCallbacks.h"
 #include "media/SoundInstance.h"
 #include "platform/audio/NullOutput.h"
@@ -7,19 +8,23 @@
 #include "program/ProgramReport.h"
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace audio;
 
-CSoundService::CSoundService(ISoundClock* clock, ISoundEntities* entities) : m_clock(clock), m_entities(entities) {}
+void CConsoleSoundAdapter::PlayAndForget(const String& event) { m_sound.PlayAndForget(event.GetText()); }
+
+CSoundService::CSoundService(ISoundClock* clock, ISoundEntities* entities, ISoundRays* rays, ISoundFoliage* foliage)
+    : m_clock(clock), m_entities(entities), m_rays(rays), m_foliage(foliage)
+{
+}
 
 CSoundService::~CSoundService()
 {
     Destroy();
-    // The level's sounds are the service's own; the engine is gone, so they
-    // only free themselves (the world deletes its entities).
-    for (CSoundInstance* instance : m_levelSounds)
-        delete instance;
-    m_levelSounds.clear();
+    // The level's sounds and volumes are the service's own; the engine is
+    // gone, so they only free themselves (the world deletes its entities).
+    ClearLevelSounds();
 }
 
 std::unique_ptr<CSoundEngine> CSoundService::MakeEngine(bool nullOutput)
@@ -32,8 +37,11 @@ std::unique_ptr<CSoundEngine> CSoundService::MakeEngine(bool nullOutput)
     setup.clock = m_clock;
     setup.entities = m_entities;
     setup.video = m_video;
+    setup.rays = m_rays;
+    setup.foliage = m_foliage;
     auto engine = std::make_unique<CSoundEngine>(std::move(setup));
     engine->AdoptInstances(m_held);
+    engine->AdoptAudioVolumes(m_heldVolumes);
     return engine;
 }
 
@@ -49,6 +57,7 @@ void CSoundService::Create()
     m_engine->Unlock();
     if (!started)
     {
+        m_heldVolumes = m_engine->TakeAudioVolumes();
         m_engine->Shutdown();
         m_held = m_engine->TakeHeldInstances();
         m_engine = MakeEngine(true);
@@ -57,18 +66,37 @@ void CSoundService::Create()
         m_engine->Unlock();
     }
     m_held.clear();
+    m_heldVolumes.clear();
     ++m_creations;
+    PlayStartupSounds();
     // The level's sounds play on, as the scripts start theirs again.
     for (const std::string& bank : m_levelBanks)
         m_engine->LoadSoundBank(bank, false);
     for (CSoundInstance* instance : m_levelSounds)
         instance->Play();
+    for (CAudioVolume* volume : m_levelVolumes)
+        volume->Restart();
+}
+
+void CSoundService::SetStartupSounds(std::vector<std::string> banks, std::string music)
+{
+    m_startupBanks = std::move(banks);
+    m_startupMusic = std::move(music);
+}
+
+void CSoundService::PlayStartupSounds()
+{
+    for (const std::string& bank : m_startupBanks)
+        LoadSoundBank(bank.c_str(), 0);
+    if (!m_startupMusic.empty())
+        PlayAndForget(m_startupMusic.c_str());
 }
 
 void CSoundService::Destroy()
 {
     if (!m_engine)
         return;
+    m_heldVolumes = m_engine->TakeAudioVolumes();
     m_engine->Shutdown();
     m_held = m_engine->TakeHeldInstances();
     m_engine.reset();
@@ -78,6 +106,35 @@ void CSoundService::SetPauseState(int state)
 {
     if (m_engine)
         m_engine->SetPauseState(state);
+}
+
+void CSoundService::SetGameMode(bool paused)
+{
+    if (m_engine)
+        m_engine->SetGameMode(paused);
+}
+
+void CSoundService::SetMusicPaused(bool pause, bool gui)
+{
+    if (m_engine)
+        m_engine->SetMusicPaused(pause, gui);
+}
+
+void CSoundService::SetGuiPaused(bool pause)
+{
+    if (m_engine)
+        m_engine->SetGuiPaused(pause);
+}
+
+bool CSoundService::IsEventPlaying(const char* eventName)
+{
+    return m_engine && eventName && m_engine->HasSoundByName(eventName);
+}
+
+void* CSoundService::PlayAndForget(const char* eventName)
+{
+    CSoundInstance* instance = m_engine && eventName ? m_engine->PlayAndForget(eventName) : nullptr;
+    return instance ? reinterpret_cast<void*>(uintptr_t(instance->GetId())) : nullptr;
 }
 
 void CSoundService::LoadSoundBank(const char* name, int flags)
@@ -131,16 +188,27 @@ void CSoundService::Unlock()
 
 void CSoundService::ClearLevelSounds()
 {
+    // Between a Destroy and a Create the next engine must not adopt them.
+    auto forget = [this](CSoundInstance* instance) {
+        m_held.erase(std::remove(m_held.begin(), m_held.end(), instance), m_held.end());
+    };
     for (CSoundInstance* instance : m_levelSounds)
     {
-        // Between a Destroy and a Create the next engine must not adopt it.
-        m_held.erase(std::remove(m_held.begin(), m_held.end(), instance), m_held.end());
+        forget(instance);
         delete instance;
     }
     m_levelSounds.clear();
+    for (CAudioVolume* volume : m_levelVolumes)
+    {
+        for (CSoundInstance* instance : volume->GetSounds())
+            forget(instance);
+        m_heldVolumes.erase(std::remove(m_heldVolumes.begin(), m_heldVolumes.end(), volume), m_heldVolumes.end());
+        delete volume;
+    }
+    m_levelVolumes.clear();
 }
 
-bool CSoundService::StartLevelSound(const char* bank, const char* eventName, int32_t entity)
+bool CSoundService::StartLevelSound(const char* bank, const char* eventName, int32_t entity, float occlusion)
 {
     if (!m_engine || !bank || !eventName)
         return false;
@@ -154,8 +222,33 @@ bool CSoundService::StartLevelSound(const char* bank, const char* eventName, int
         return false;
     }
     instance->SetEntity(entity);
+    instance->SetOccludable(occlusion);
     m_levelSounds.push_back(instance);
     instance->Play();
+    return true;
+}
+
+bool CSoundService::AddLevelAudioVolume(const SLevelAudioVolume& description)
+{
+    if (!m_engine)
+        return false;
+    auto* volume = new CAudioVolume(*m_engine, description.height);
+    for (const auto& point : description.points)
+        volume->AddPoint(point[0], point[1], point[2], point[3]);
+    for (const auto& [bank, eventName] : description.sounds)
+    {
+        m_engine->LoadSoundBank(bank, false);
+        if (std::find(m_levelBanks.begin(), m_levelBanks.end(), bank) == m_levelBanks.end())
+            m_levelBanks.push_back(bank);
+        auto* instance = new CSoundInstance(*m_engine);
+        if (instance->Init(eventName))
+            volume->AddSound(instance);
+        else
+            delete instance;
+    }
+    if (!description.preset.empty())
+        volume->SetReverb(description.preset, description.room, description.restoreOnExit);
+    m_levelVolumes.push_back(volume);
     return true;
 }
 
@@ -184,4 +277,49 @@ void CSoundService::Report(CReportWriter& out)
     out.Line("sound: layer memory %lld bytes in %lld blocks, creations %d", static_cast<long long>(memory.bytes),
              static_cast<long long>(memory.blocks), m_creations);
     out.Line("sound: frame updates %u", m_frameUpdates.load());
+    std::string duck;
+    char number[64];
+    for (const auto& [category, factor] : m_engine->GetDuckFactors())
+    {
+        std::snprintf(number, sizeof(number), " %.2f", double(factor));
+        duck += (duck.empty() ? "" : ", ") + category + number;
+    }
+    out.Line("sound: state %d, categories %s, master volume %.2f, music level %.2f, duck factors %s",
+             m_engine->GetPauseState(), m_engine->AreCategoriesPaused() ? "paused" : "running",
+             double(m_engine->GetAppliedMasterVolume()), double(m_engine->GetAppliedMusicLevel()),
+             duck.empty() ? "none" : duck.c_str());
+    std::string volumes;
+    for (const auto& entry : m_engine->GetDuckFactors())
+    {
+        audio::EventCategory category;
+        float volume = 0.0f;
+        if (m_engine->GetEventSystem()->getCategory(entry.first.c_str(), &category) != audio::OK ||
+            m_engine->GetEventSystem()->getVolume(category, &volume) != audio::OK)
+            continue;
+        std::snprintf(number, sizeof(number), " %.2f", double(volume));
+        volumes += (volumes.empty() ? "" : ", ") + entry.first + number;
+    }
+    out.Line("sound: category volumes %s", volumes.empty() ? "none" : volumes.c_str());
+    const audio::REVERB_PROPERTIES& reverb = m_engine->GetCurrentReverb();
+    out.Line("sound: reverb \"%s\", room %d (override %d), blend %s, audio volumes %zu (listener inside %zu)",
+             m_engine->GetCurrentReverbName().c_str(), reverb.Room, m_engine->GetRoomOverride(),
+             m_engine->GetReverbBlendWeight() < 0.0f ? "done" : "running", m_engine->GetAudioVolumes().size(),
+             size_t(std::count_if(m_engine->GetAudioVolumes().begin(), m_engine->GetAudioVolumes().end(),
+                                  [](const CAudioVolume* volume) { return volume->IsListenerInside(); })));
+    std::string occlusion;
+    for (const CSoundInstance* instance : m_engine->GetInstances())
+        if (instance->occlusionWeight > 0.0f)
+        {
+            std::snprintf(number, sizeof(number), " %.3f (target %.3f)", double(instance->occlusion),
+                          double(instance->occlusionTarget));
+            occlusion += (occlusion.empty() ? "" : ", ") + instance->eventName + number;
+        }
+    out.Line("sound: occlusion %s", occlusion.empty() ? "none" : occlusion.c_str());
+    std::string playing;
+    for (CSoundInstance* instance : m_engine->GetInstances())
+        if (instance->IsPlaying(true))
+            playing += (playing.empty() ? "" : ", ") + instance->eventName +
+                       (m_engine->IsAudible(*instance) ? " audible" : " silent");
+    out.Line("sound: events playing: %s", playing.empty() ? "none" : playing.c_str());
+
 }

@@ -13,13 +13,22 @@
 //
 // It also starts the sounds a level places (the map stand-in's "Sounds"):
 // each an instance following its own entity, destroyed with the next level
-// or the service.
+// or the service; the level's audio volumes the same way. Audio volumes
+// and the instances others hold move to the next engine of a restart.
+//
+// Until the scripts' sound natives start them, each Create loads the
+// start-up banks and plays the start-up music (SetStartupSounds) as the
+// scripts' start would.
+//
+// The console plays its sounds through ConsoleSound(): 2D fire-and-forget
+// events.
 //
 // Threads: as the application calls its sound service (main thread, the
 // "Init" thread while the main thread waits, the world tick's sound job).
 // GetEventTime and ResetEventTime may come from any thread.
 
 #include "app/SystemServices.h"
+#include "console/IConsoleSound.h"
 #include "media/SoundEngine.h"
 #include "program/LevelLoaderStandIn.h"
 
@@ -29,14 +38,28 @@
 #include <string>
 #include <vector>
 
+class CAudioVolume;
 class CReportWriter;
 class CSoundInstance;
+class CSoundService;
+
+// The console's sounds through the service.
+class CConsoleSoundAdapter : public IConsoleSound
+{
+public:
+    explicit CConsoleSoundAdapter(CSoundService& sound) : m_sound(sound) {}
+    void PlayAndForget(const String& event) override;
+
+private:
+    CSoundService& m_sound;
+};
 
 class CSoundService : public ISoundService, public ILevelSounds
 {
 public:
     // Links not owned (null: the neutral ones); each must outlive the service.
-    explicit CSoundService(ISoundClock* clock = nullptr, ISoundEntities* entities = nullptr);
+    explicit CSoundService(ISoundClock* clock = nullptr, ISoundEntities* entities = nullptr,
+                           ISoundRays* rays = nullptr, ISoundFoliage* foliage = nullptr);
     ~CSoundService() override;
     CSoundService(const CSoundService&) = delete;
     CSoundService& operator=(const CSoundService&) = delete;
@@ -46,8 +69,17 @@ public:
     void Create() override;
     void Destroy() override;
     int GetPauseState() override { return m_engine ? m_engine->GetPauseState() : 0; }
+    // Also the level load's sound states (ILevelSounds).
     void SetPauseState(int state) override;
     void LoadSoundBank(const char* name, int flags) override;
+    void SetGameMode(bool paused) override;
+    void SetMusicPaused(bool pause, bool gui) override;
+    void SetGuiPaused(bool pause) override;
+    // An instance of the name exists.
+    bool IsEventPlaying(const char* eventName) override;
+    // A 2D fire-and-forget instance; its event handle's value in the
+    // pointer (never dereferenced), null when it could not be played.
+    void* PlayAndForget(const char* eventName) override;
     void ForcedTick() override;
     void Update(float realDelta, const Quaternion& listenerRotation, const Vec3& listenerPosition) override;
     float GetEventTime(void* event) override;
@@ -58,7 +90,12 @@ public:
 
     // ILevelSounds: the level's sounds.
     void ClearLevelSounds() override;
-    bool StartLevelSound(const char* bank, const char* eventName, int32_t entity) override;
+    bool StartLevelSound(const char* bank, const char* eventName, int32_t entity, float occlusion) override;
+    bool AddLevelAudioVolume(const SLevelAudioVolume& volume) override;
+
+    // Banks loaded and the event played by every Create (see above).
+    void SetStartupSounds(std::vector<std::string> banks, std::string music);
+    IConsoleSound& ConsoleSound() { return m_consoleSound; }
 
     // The engine; null outside Create and Destroy.
     CSoundEngine* GetEngine() const { return m_engine.get(); }
@@ -67,18 +104,31 @@ public:
     void SetVideoClock(IVideoSoundClock* video) { m_video = video; }
     audio::EventSystem* GetEventSystem() const { return m_engine ? m_engine->GetEventSystem() : nullptr; }
     const std::vector<CSoundInstance*>& GetLevelSounds() const { return m_levelSounds; }
+    const std::vector<CAudioVolume*>& GetLevelVolumes() const { return m_levelVolumes; }
     // "sound: output sdl2, device "...", speaker mode stereo, projects 2 with
     // N events, live events 0, clock 0.123 s, blocks mixed 12, peak 0.000",
     // the banks, the engine's instances, updates and audible counts by
-    // category, and the memory the layer holds.
+    // category, the memory the layer holds, the sound state with the
+    // categories' volumes and duck factors, the reverb, the occludable
+    // instances and the events playing.
     void Report(CReportWriter& out);
 
 private:
     std::unique_ptr<CSoundEngine> MakeEngine(bool nullOutput);
 
+    void PlayStartupSounds();
+
     ISoundClock* m_clock;
     ISoundEntities* m_entities;
     IVideoSoundClock* m_video = nullptr;
+    ISoundRays* m_rays;
+    ISoundFoliage* m_foliage;
+    CConsoleSoundAdapter m_consoleSound{*this};
+    std::vector<std::string> m_startupBanks;
+    std::string m_startupMusic;
+    // Audio volumes the last engine left, for the next one.
+    std::vector<CAudioVolume*> m_heldVolumes;
+    std::vector<CAudioVolume*> m_levelVolumes;
     std::unique_ptr<CSoundEngine> m_engine;
     // Instances the last engine left to their owners, for the next one.
     std::vector<CSoundInstance*> m_held;

@@ -2,11 +2,9 @@
 // them managed, in 8 events) on the null output in under 0.25 ms. The
 // counters give the limiter's share and the layer's own update per Update.
 
-#include "filesystem/FileSystem.h"
-#include "media/SoundEngine.h"
+#include "BenchSound.h"
+
 #include "media/SoundInstance.h"
-#include "platform/audio/Clock.h"
-#include "platform/audio/NullOutput.h"
 #include "support/audio/SoundProjectBuilder.h"
 
 #include <benchmark/benchmark.h>
@@ -24,14 +22,6 @@ constexpr int kPlainEvents = 8;
 constexpr int kPlainPerEvent = 24;
 constexpr int kManagedEvents = 8;
 constexpr int kManagedPerEvent = 8;
-
-class CBenchClock : public ISoundClock
-{
-public:
-    float GetGameTime() override { return gameTime; }
-    double GetRealTime() override { return gameTime; }
-    float gameTime = 1.0f;
-};
 
 SoundProjectBuilder BenchProject()
 {
@@ -59,20 +49,11 @@ SoundProjectBuilder BenchProject()
 
 void UpdateWith256Instances(benchmark::State& state)
 {
-    CFileSystem files(CFileSystem::GetCurrentFolder());
-    CFileSystem* previous = GetFileSystem();
-    SetFileSystem(&files);
-    ManualClock outputClock;
-    CBenchClock clock;
-    SSoundEngineSetup setup;
-    setup.makeOutput = [&outputClock] {
-        return std::make_unique<NullOutput>(outputClock, std::vector<OutputDevice>{OutputDevice{"Bench"}});
-    };
-    setup.clock = &clock;
+    CBenchSound bench;
     {
-        CSoundEngine engine(std::move(setup));
+        CSoundEngine engine(bench.Setup());
         engine.Init();
-        engine.LoadSoundBank(BenchProject().Register(files), false);
+        engine.LoadSoundBank(BenchProject().Register(bench.files), false);
         std::vector<std::unique_ptr<CSoundInstance>> instances;
         auto add = [&](const std::string& name, int index, bool managed) {
             auto instance = std::make_unique<CSoundInstance>(engine);
@@ -95,8 +76,7 @@ void UpdateWith256Instances(benchmark::State& state)
         float x = 0.0f;
         for (auto _ : state)
         {
-            outputClock.Advance(1.0 / 60.0);
-            clock.gameTime += 1.0f / 60.0f;
+            bench.Advance();
             x = std::fmod(x + 0.1f, 20.0f);
             engine.Update(1.0f / 60.0f, Quaternion::Identity(), Vec3{x, 0, 0});
             limiter += engine.GetLastLimiterSeconds();
@@ -108,7 +88,6 @@ void UpdateWith256Instances(benchmark::State& state)
         state.counters["layer_update_ms"] = updates ? layer / double(updates) * 1000.0 : 0.0;
         instances.clear();
     }
-    SetFileSystem(previous);
 }
 BENCHMARK(UpdateWith256Instances)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -25,10 +25,19 @@ SoundEngineFixture::~SoundEngineFixture()
 std::unique_ptr<CSoundEngine> SoundEngineFixture::MakeEngine()
 {
     SSoundEngineSetup engineSetup;
-    engineSetup.makeOutput = [this] { return std::make_unique<NullOutput>(outputClock, setup.devices); };
+    engineSetup.makeOutput = [this]() -> std::unique_ptr<IOutput> {
+        if (!setup.capture)
+            return std::make_unique<NullOutput>(outputClock, setup.devices);
+        auto output = std::make_unique<CaptureOutput>(outputClock, setup.devices);
+        capture = output.get();
+        return output;
+    };
     engineSetup.clock = &clock;
     engineSetup.entities = &entities;
     engineSetup.video = &video;
+    engineSetup.frontEnd = &frontEnd;
+    engineSetup.rays = setup.rays;
+    engineSetup.foliage = setup.foliage;
     engineSetup.callLog = setup.callLog;
     return std::make_unique<CSoundEngine>(std::move(engineSetup));
 }
@@ -79,6 +88,18 @@ SoundProjectBuilder GlobalProject(const std::vector<std::string>& rules)
                                           0.0f);
     const uint32_t silence = global.Sample("silence", SOUND_FORMAT_PCM16, 1, 8000, 800);
     global.Event("category_ducking/gamepaused", {silence}, "gui");
+    global.Event("category_ducking/gamepausedMovie", {silence}, "gui");
+    REVERB_PROPERTIES room = REVERB_PRESET_OFF;
+    room.Room = -1000;
+    room.RoomHF = -600;
+    room.DecayTime = 0.8f;
+    room.Reverb = -300;
+    room.Density = 100.0f;
+    global.Preset("room", room);
+    REVERB_PROPERTIES hall = room;
+    hall.DecayTime = 2.8f;
+    hall.Reverb = 200;
+    global.Preset("hall", hall);
     return global;
 }
 

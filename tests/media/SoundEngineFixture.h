@@ -4,9 +4,11 @@
 // (installed as the program's), with a game clock, entities and a video
 // player that the test drives and reads.
 
+#include "console/CVar.h"
 #include "filesystem/FileSystem.h"
 #include "media/SoundEngine.h"
 #include "media/SoundInstance.h"
+#include "platform/audio/CaptureOutput.h"
 #include "platform/audio/Clock.h"
 #include "platform/audio/NullOutput.h"
 #include "support/audio/CallLogReader.h"
@@ -92,12 +94,40 @@ public:
     int calls = 0;
 };
 
+class CTestSoundFrontEnd : public ISoundFrontEnd
+{
+public:
+    int GetLoadingState() override { return loadingState; }
+    int loadingState = 0;
+};
+
 struct SoundEngineTestSetup
 {
     std::vector<audio::OutputDevice> devices = {
         audio::OutputDevice{"Test device", audio::SPEAKERMODE_STEREO, audio::CAPS_NONE, {}}};
     bool callLog = false;
     bool init = true;
+    // Not owned; null: none.
+    ISoundRays* rays = nullptr;
+    ISoundFoliage* foliage = nullptr;
+    // The capture output (its mix kept in `capture`) instead of the null one.
+    bool capture = false;
+};
+
+// Sets a console variable for the scope of a test and puts its text back.
+class CVarRestore
+{
+public:
+    CVarRestore(CVar& variable, int value) : m_variable(variable), m_old(variable.GetString()) { variable.SetInt(value); }
+    CVarRestore(CVar& variable, float value) : m_variable(variable), m_old(variable.GetString())
+    {
+        variable.SetFloat(value);
+    }
+    ~CVarRestore() { m_variable.SetString(m_old); }
+
+private:
+    CVar& m_variable;
+    String m_old;
 };
 
 class SoundEngineFixture
@@ -128,6 +158,9 @@ public:
     CTestSoundClock clock;
     CTestSoundEntities entities;
     CTestVideoClock video;
+    CTestSoundFrontEnd frontEnd;
+    // The capture output of the engine (setup.capture), owned by its layer.
+    audio::CaptureOutput* capture = nullptr;
     std::unique_ptr<CFileSystem> files;
     std::unique_ptr<CSoundEngine> engine;
 
@@ -135,8 +168,9 @@ private:
     CFileSystem* m_previousFiles = nullptr;
 };
 
-// A "global" project as the engine expects one: categories, ducking rules
-// and the pause events; rules gives the "category_ducking" texts.
+// A "global" project as the engine expects one: categories, ducking rules,
+// the pause events and the reverb presets "room" and "hall"; rules gives the
+// "category_ducking" texts.
 SoundProjectBuilder GlobalProject(const std::vector<std::string>& rules = {});
 // A project "test" with events in the named categories: "test/sfx/<name>"
 // for each (3D, looping, 2 s of PCM16 at 8 kHz, max distance 10).

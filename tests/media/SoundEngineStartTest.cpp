@@ -11,18 +11,6 @@ using namespace audio;
 
 namespace
 {
-// Restores a console variable's value at the end of a test.
-class CVarRestore
-{
-public:
-    CVarRestore(CVar& variable, int value) : m_variable(variable), m_old(variable.GetInt()) { variable.SetInt(value); }
-    ~CVarRestore() { m_variable.SetInt(m_old); }
-
-private:
-    CVar& m_variable;
-    int m_old;
-};
-
 TEST(SoundEngineStart, InitIsOneSequenceOfLayerCalls)
 {
     SoundEngineTestSetup setup;

@@ -8,6 +8,8 @@
 #include "program/EntityKindsStandIn.h"
 #include "program/LevelLoaderStandIn.h"
 #include "program/ProgramReport.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/physics/World.h"
 #include "program/SoundLinks.h"
 #include "program/WorldService.h"
 #include "support/ScriptRecorder.h"
@@ -117,7 +119,8 @@ TEST(ProgramLevelRun, MapSampleLoadsTheGeneratedLevelAndTicksIt)
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-map-" + std::to_string(getpid()) + ".cfg");
     std::ofstream(commands) << "r_draw_foliage 1\nmap sample\n";
-    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "10"}},
+    // 80 frames of 0.02 s: past the reverb's one-second blend.
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "80"}},
                                  "-autoexec:" + commands.string());
     std::filesystem::remove(commands);
     ASSERT_EQ(run.status, 0) << run.output;
@@ -131,11 +134,29 @@ TEST(ProgramLevelRun, MapSampleLoadsTheGeneratedLevelAndTicksIt)
     ASSERT_FALSE(ticks.empty());
     EXPECT_GT(std::stoi(ticks), 0);
     EXPECT_EQ(run.After("report: media: sound: frame updates "), ticks.substr(0, ticks.find(',')));
-    // The machine's hum plays on its crate's entity, heard from the camera.
-    EXPECT_TRUE(run.Has("report: media: sound: projects loaded: data/sound/global.fev, data/sound/level.fev"))
+    // The machine's hum plays on its crate's entity, heard from the camera
+    // through the east wall, so muffled; the room's air plays in the audio
+    // volume where the camera stands, whose reverb the world takes. The
+    // load stopped the menu theme.
+    EXPECT_TRUE(run.Has("report: media: sound: projects loaded: data/sound/global.fev, data/sound/gui.fev, "
+                        "data/sound/level.fev"))
         << run.output;
-    EXPECT_NE(run.After("report: media: sound: engine banks 3, instances 1, ").find("audible ambient 1"),
+    EXPECT_NE(run.After("report: media: sound: engine banks 5, instances 2, ").find("audible ambient 2"),
               std::string::npos)
+        << run.output;
+    EXPECT_TRUE(run.Has("report: media: sound: state 0, categories running")) << run.output;
+    EXPECT_TRUE(run.Has("report: media: sound: reverb \"level_room\", room -1000 (override -1000), blend done, "
+                        "audio volumes 1 (listener inside 1)"))
+        << run.output;
+    float occlusion = 0.0f, target = 0.0f;
+    ASSERT_EQ(std::sscanf(run.After("report: media: sound: occlusion level/ambient/hum ").c_str(), "%f (target %f)",
+                          &occlusion, &target),
+              2)
+        << run.output;
+    // The wall is half a unit thick, crossed at a slant: about a quarter.
+    EXPECT_NEAR(target, 0.26f, 0.03f) << run.output;
+    EXPECT_FLOAT_EQ(occlusion, target) << "reached over the run";
+    EXPECT_TRUE(run.Has("report: media: sound: events playing: level/ambient/hum audible, level/ambient/room audible"))
         << run.output;
     // Start-up built the type registry and loaded the sample lens-flare
     // definitions from the scripts folder; the level named the sun's flare,
@@ -182,12 +203,25 @@ class CRecordingLevelSounds : public ILevelSounds
 {
 public:
     void ClearLevelSounds() override { calls.push_back("clear"); }
-    bool StartLevelSound(const char* bank, const char* eventName, int32_t entity) override
+    bool StartLevelSound(const char* bank, const char* eventName, int32_t entity, float occlusion) override
     {
-        calls.push_back(std::string(bank) + " " + eventName);
+        calls.push_back(std::string(bank) + " " + eventName + " occludable " + std::to_string(int(occlusion * 10)));
         entities.push_back(entity);
         return accept;
     }
+    bool AddLevelAudioVolume(const SLevelAudioVolume& volume) override
+    {
+        std::string text = "volume height " + std::to_string(int(volume.height));
+        for (const auto& point : volume.points)
+            text += " (" + std::to_string(int(point[0])) + " " + std::to_string(int(point[1])) + " " +
+                    std::to_string(int(point[3])) + ")";
+        for (const auto& [bank, eventName] : volume.sounds)
+            text += " " + bank + " " + eventName;
+        text += " reverb " + volume.preset + " " + std::to_string(volume.room) + (volume.restoreOnExit ? " restore" : "");
+        calls.push_back(text);
+        return accept;
+    }
+    void SetPauseState(int state) override { calls.push_back("state " + std::to_string(state)); }
     std::vector<std::string> calls;
     std::vector<int32_t> entities;
     bool accept = true;
@@ -202,19 +236,30 @@ TEST_F(ProgramLevels, TheDescriptionsSoundsPlayOnEntitiesOfTheirOwn)
     loader.SetLevelSounds(&sounds);
     WriteDescription("sample", "return { Areas = [], MapStates = { day = [] }, InitialMapState = \"day\","
                                " Sounds = [ { Event = \"level/ambient/hum\", Bank = \"data/sound/level.fev\","
-                               " Position = [1.0, 2.0, 3.0] }, { Event = \"level/ambient/hum\" } ] };");
+                               " Position = [1.0, 2.0, 3.0], Occludable = 0.5 }, { Event = \"level/ambient/hum\" } ],"
+                               " AudioVolumes = [ { Height = 8.0, Points = [[1.0, 2.0, 0.0, 0.0], [5.0, 2.0, 0.0, 1.0],"
+                               " [5.0]], Sounds = [{ Event = \"level/ambient/room\", Bank = \"data/sound/level.fev\" }],"
+                               " Reverb = { Preset = \"room\", Room = -300, RestoreOnExit = true } },"
+                               " { Height = 1.0 } ] };");
     SCommandResult result;
     ASSERT_TRUE(loader.Load(String("sample"), result));
-    EXPECT_EQ(sounds.calls, (std::vector<std::string>{"clear", "data/sound/level.fev level/ambient/hum"}));
+    // The load between the level load's sound states; the sounds after it.
+    EXPECT_EQ(sounds.calls, (std::vector<std::string>{
+                                "clear", "state 1", "state 0", "data/sound/level.fev level/ambient/hum occludable 5",
+                                "volume height 8 (1 2 0) (5 2 1) data/sound/level.fev level/ambient/room reverb room "
+                                "-300 restore"}));
+    EXPECT_EQ(loader.GetAudioVolumeCount(), 1u);
     EXPECT_EQ(loader.GetSoundCount(), 1u);
     ASSERT_EQ(sounds.entities.size(), 1u);
     CEntity* entity = world.GetEntity(sounds.entities[0]);
     ASSERT_NE(entity, nullptr);
     EXPECT_TRUE(entity->IsAttached());
     EXPECT_EQ(entity->GetPosition(), (Vec3{1, 2, 3}));
-    // The entry without a bank or position is refused with a message.
-    ASSERT_EQ(sink.lines.size(), 1u);
+    // The entries without what they need are refused with a message each.
+    ASSERT_EQ(sink.lines.size(), 3u);
     EXPECT_THAT(sink.lines[0], HasSubstr("Level sound 1"));
+    EXPECT_THAT(sink.lines[1], HasSubstr("Level audio volume 0: point 2"));
+    EXPECT_THAT(sink.lines[2], HasSubstr("Level audio volume 1: it needs"));
 
     // A sound that cannot be bound leaves no entity behind.
     sounds.accept = false;
@@ -223,6 +268,36 @@ TEST_F(ProgramLevels, TheDescriptionsSoundsPlayOnEntitiesOfTheirOwn)
     ASSERT_EQ(sounds.entities.size(), 2u);
     EXPECT_EQ(world.GetEntity(sounds.entities[1]), nullptr);
     loader.SetLevelSounds(nullptr);
+}
+
+TEST_F(ProgramLevels, StaticBoxesStandInTheKitWorldUntilTheNextLoad)
+{
+    system.Start();
+    kit::World* physics = kit::World::Create(kit::WorldDesc());
+    loader.SetPhysicsWorld([physics] { return physics; });
+    WriteDescription("sample", "return { Areas = [], MapStates = { day = [] }, InitialMapState = \"day\","
+                               " StaticBoxes = [[0.0, 0.0, 0.0, 2.0, 4.0, 3.0], [1.0, 1.0, 1.0, 1.0, 2.0, 2.0], [1.0]] };");
+    SCommandResult result;
+    ASSERT_TRUE(loader.Load(String("sample"), result));
+    // The flat box is left out, the short entry refused with a message.
+    EXPECT_EQ(loader.GetStaticBoxCount(), 1u);
+    ASSERT_EQ(physics->GetBodyCount(), 1u);
+    EXPECT_EQ(physics->GetBody(0)->GetCollisionFilterInfo(), 3u) << "the level-static layer";
+    ASSERT_EQ(sink.lines.size(), 1u);
+    EXPECT_THAT(sink.lines[0], HasSubstr("Level static box 2"));
+    // The occlusion rays (filter word 8) meet it.
+    CKitSoundRays rays([physics] { return physics; });
+    Vec3 hit;
+    ASSERT_TRUE(rays.Trace(Vec3{-5, 2, 1}, Vec3{5, 2, 1}, 8, hit));
+    EXPECT_NEAR(hit.x, 0.0f, 1e-3f);
+    EXPECT_FALSE(rays.Trace(Vec3{-5, 2, 4}, Vec3{5, 2, 4}, 8, hit));
+    CKitSoundRays noWorld([] { return static_cast<kit::World*>(nullptr); });
+    EXPECT_FALSE(noWorld.Trace(Vec3{-5, 2, 1}, Vec3{5, 2, 1}, 8, hit));
+    // The next load takes them away.
+    WriteDescription("sample", "return { Areas = [], MapStates = { day = [] }, InitialMapState = \"day\" };");
+    ASSERT_TRUE(loader.Load(String("sample"), result));
+    EXPECT_EQ(physics->GetBodyCount(), 0u);
+    physics->RemoveReference();
 }
 
 TEST_F(ProgramLevels, SoundsFollowAndReleaseTheWorldsEntities)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -74,30 +76,63 @@ TEST(ProgramRun, TheSoundEngineMixesToSdlFromStartUpToShutdown)
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"SDL_AUDIODRIVER", "dummy"}});
     ASSERT_EQ(run.status, 0) << run.output;
     // Created at start-up with its device open, mixing on SDL's audio thread
-    // until shutdown; the global project (its Init) and the movie sounds the
-    // build made into the program folder loaded at start-up.
+    // until shutdown; the global project (its Init), the movie sounds, the
+    // interface's and the music's the build made into the program folder
+    // loaded at start-up, and the menu theme playing.
     const SSoundLine line = SoundLineOf(run);
     EXPECT_EQ(line.output, "sdl2") << run.output;
     EXPECT_NE(line.rest.find("speaker mode stereo"), std::string::npos) << run.output;
-    EXPECT_EQ(line.projects, 2) << run.output;
-    EXPECT_EQ(line.events, 3) << "the two pause events and \"movies/cs/intro\"";
-    EXPECT_TRUE(run.Has("report: media: sound: projects loaded: data/sound/global.fev, data/sound/movies.fev"))
+    EXPECT_EQ(line.projects, 4) << run.output;
+    EXPECT_TRUE(run.Has("report: media: sound: projects loaded: data/sound/global.fev, data/sound/gui.fev, "
+                        "data/sound/movies.fev, data/sound/music.fev"))
         << run.output;
-    EXPECT_EQ(line.liveEvents, 0);
+    EXPECT_EQ(line.liveEvents, 1) << "the menu theme";
     EXPECT_GT(line.blocks, 0u) << "SDL's thread pulled blocks from the mixer\n" << run.output;
     EXPECT_GT(line.clock, 0.0f) << "the updates took the time the device played";
-    EXPECT_GT(line.peak, 0.0f) << "the intro movie's sound played";
+    EXPECT_GT(line.peak, 0.0f) << "the intro movie's sound and the menu theme were mixed";
     // The engine ran its update every frame (the forced ones at start-up and
-    // shutdown too) and holds no instance.
+    // shutdown too); the menu theme is its one instance, heard in "music".
     unsigned banks = 0, instances = 0, updates = 0;
     ASSERT_EQ(std::sscanf(run.After("report: media: sound: engine banks ").c_str(), "%u, instances %u, updates %u",
                           &banks, &instances, &updates),
               3)
         << run.output;
-    EXPECT_EQ(banks, 2u);
-    EXPECT_EQ(instances, 0u);
+    EXPECT_EQ(banks, 4u);
+    EXPECT_EQ(instances, 1u);
     EXPECT_GT(updates, 0u);
-    EXPECT_NE(run.After("Stand-ins: ").find("sound engine's category volumes"), std::string::npos) << run.output;
+    EXPECT_NE(run.After("report: media: sound: engine banks ").find("audible music 1"), std::string::npos)
+        << run.output;
+    EXPECT_TRUE(run.Has("report: media: sound: events playing: music/music/menu audible")) << run.output;
+    // Running at the main menu: the categories play at the console volumes.
+    EXPECT_TRUE(run.Has("report: media: sound: state 0, categories running, master volume 1.00, music level 0.70"))
+        << run.output;
+    EXPECT_NE(run.After("Stand-ins: ").find("sound: the menu theme started by the program"), std::string::npos)
+        << run.output;
+}
+
+// SDL's disk driver writes what it plays into a file: the menu theme's
+// samples, not silence.
+TEST(ProgramRun, TheMenuThemeReachesTheAudioDevice)
+{
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("corv-disk-audio-" + std::to_string(getpid()) + ".raw");
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
+                                  {"SDL_AUDIODRIVER", "disk"},
+                                  {"SDL_DISKAUDIOFILE", file.string()},
+                                  {"CORV_AUTO_QUIT_FRAMES", "60"}});
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::ifstream in(file, std::ios::binary);
+    std::vector<float> samples;
+    float sample = 0.0f;
+    while (in.read(reinterpret_cast<char*>(&sample), sizeof(sample)))
+        samples.push_back(sample);
+    std::filesystem::remove(file);
+    ASSERT_GT(samples.size(), 1000u) << run.output;
+    float peak = 0.0f;
+    for (float value : samples)
+        peak = std::max(peak, std::fabs(value));
+    EXPECT_GT(peak, 0.01f) << "the file holds " << samples.size() << " samples\n" << run.output;
+    EXPECT_LE(peak, 1.0f);
 }
 
 TEST(ProgramRun, TheIntroPlaysInStepWithItsSoundAndStopsAtTheMainMenu)

@@ -5,6 +5,7 @@
 #include "app/SoundRestart.h"
 #include "filesystem/FileSystem.h"
 #include "program/ProgramReport.h"
+#include "media/AudioVolume.h"
 #include "media/SoundInstance.h"
 #include "program/SoundService.h"
 #include "support/audio/SoundProjectBuilder.h"
@@ -112,8 +113,8 @@ TEST(SoundService, LevelSoundsAndEventTimesOutliveARestart)
     builder.Register(program.files);
     CSoundService sound;
     sound.Create();
-    EXPECT_FALSE(sound.StartLevelSound("data/sound/level.fev", "level/ambient/none", 0));
-    ASSERT_TRUE(sound.StartLevelSound("data/sound/level.fev", "level/ambient/hum", 0));
+    EXPECT_FALSE(sound.StartLevelSound("data/sound/level.fev", "level/ambient/none", 0, 0.0f));
+    ASSERT_TRUE(sound.StartLevelSound("data/sound/level.fev", "level/ambient/hum", 0, 0.0f));
     ASSERT_EQ(sound.GetLevelSounds().size(), 1u);
     CSoundInstance& instance = *sound.GetLevelSounds()[0];
     EXPECT_TRUE(instance.IsPlaying(true));
@@ -133,5 +134,105 @@ TEST(SoundService, LevelSoundsAndEventTimesOutliveARestart)
     EXPECT_TRUE(instance.IsPlaying(true));
     EXPECT_NE(ReportOf(sound).find("engine banks 1, instances 1"), std::string::npos) << ReportOf(sound);
     sound.ClearLevelSounds();
+    EXPECT_TRUE(sound.GetEngine()->GetInstances().empty());
+}
+
+TEST(SoundService, PauseFocusAndFireAndForgetForTheApplicationAndTheConsole)
+{
+    ProgramFiles program;
+    SoundProjectBuilder global("global");
+    for (const char* name : {"music", "gui", "ambient"})
+        global.Category(name);
+    global.Group("category_ducking");
+    global.Event("category_ducking/gamepaused", {global.Sample("silence", audio::SOUND_FORMAT_PCM16, 1, 8000, 800)},
+                 "gui");
+    global.Register(program.files);
+    SoundProjectBuilder music("music");
+    music.Category("music");
+    music.Event("music/menu", {music.Sample("theme", audio::SOUND_FORMAT_PCM16, 2, 8000, 16000)}, "music");
+    music.Register(program.files);
+    SoundProjectBuilder gui("gui");
+    gui.Category("gui");
+    gui.Event("gui/sfx/console-in", {gui.Sample("tone", audio::SOUND_FORMAT_PCM16, 2, 8000, 800)}, "gui");
+    gui.Register(program.files);
+
+    CSoundService sound;
+    sound.SetStartupSounds({"data/sound/gui.fev", "data/sound/music.fev"}, "music/music/menu");
+    sound.Create();
+    CSoundEngine& engine = *sound.GetEngine();
+    // Every start loads the banks and plays the menu theme.
+    EXPECT_TRUE(engine.HasBank("data/sound/music.fev"));
+    EXPECT_TRUE(sound.IsEventPlaying("music/music/menu"));
+    EXPECT_FALSE(sound.IsEventPlaying("music/music/credits"));
+
+    // The application's pause and focus handling.
+    sound.SetGameMode(true);
+    EXPECT_TRUE(engine.AreCategoriesPaused());
+    EXPECT_TRUE(sound.IsEventPlaying("global/category_ducking/gamepaused"));
+    sound.SetGameMode(false);
+    EXPECT_FALSE(engine.AreCategoriesPaused());
+    auto paused = [&](const char* name) {
+        audio::EventCategory category;
+        bool value = false;
+        sound.GetEventSystem()->getCategory(name, &category);
+        sound.GetEventSystem()->getPaused(category, &value);
+        return value;
+    };
+    sound.SetMusicPaused(true, true);
+    EXPECT_TRUE(paused("music"));
+    EXPECT_TRUE(paused("gui"));
+    sound.SetGuiPaused(false);
+    EXPECT_FALSE(paused("gui"));
+    sound.SetMusicPaused(false, false);
+    EXPECT_FALSE(paused("music"));
+
+    // Fire and forget: the event handle in the pointer; the console's 2D
+    // sounds the same way.
+    void* event = sound.PlayAndForget("gui/gui/sfx/console-in");
+    ASSERT_NE(event, nullptr);
+    EXPECT_TRUE(engine.IsPlayingById(uint64_t(reinterpret_cast<uintptr_t>(event))));
+    EXPECT_EQ(sound.PlayAndForget("gui/gui/sfx/none"), nullptr);
+    const size_t before = engine.GetInstances().size();
+    sound.ConsoleSound().PlayAndForget(String("gui/gui/sfx/console-in"));
+    EXPECT_EQ(engine.GetInstances().size(), before + 1);
+
+    // A restart plays the theme again on the new engine.
+    RecordingRestartScripts scripts;
+    RestartSoundEngine(sound, scripts);
+    EXPECT_TRUE(sound.IsEventPlaying("music/music/menu"));
+    EXPECT_NE(ReportOf(sound).find("sound: events playing: music/music/menu audible"), std::string::npos)
+        << ReportOf(sound);
+}
+
+TEST(SoundService, LevelAudioVolumesMoveToTheNextEngine)
+{
+    ProgramFiles program;
+    SoundProjectBuilder level("level");
+    level.Category("ambient");
+    level.Event("ambient/room", {level.Sample("air", audio::SOUND_FORMAT_PCM16, 2, 8000, 16000)}, "ambient");
+    level.Register(program.files);
+    CSoundService sound;
+    sound.Create();
+    SLevelAudioVolume description;
+    description.height = 4.0f;
+    description.points = {{0, 0, 0, 0}, {10, 0, 0, 0}, {10, 10, 0, 0}, {0, 10, 0, 0}};
+    description.sounds = {{"data/sound/level.fev", "level/ambient/room"}, {"data/sound/level.fev", "level/ambient/x"}};
+    description.preset = "none";
+    ASSERT_TRUE(sound.AddLevelAudioVolume(description));
+    ASSERT_EQ(sound.GetLevelVolumes().size(), 1u);
+    CAudioVolume& volume = *sound.GetLevelVolumes()[0];
+    ASSERT_EQ(volume.GetSounds().size(), 1u) << "the unknown event is left out";
+    sound.Update(0.01f, Quaternion::Identity(), Vec3{5, 5, 1});
+    EXPECT_TRUE(volume.GetSounds()[0]->IsPlaying(true));
+
+    RecordingRestartScripts scripts;
+    RestartSoundEngine(sound, scripts);
+    ASSERT_EQ(sound.GetEngine()->GetAudioVolumes().size(), 1u);
+    EXPECT_EQ(sound.GetEngine()->GetAudioVolumes()[0], &volume);
+    EXPECT_EQ(volume.GetSounds()[0]->GetEngine(), sound.GetEngine());
+    EXPECT_TRUE(volume.GetSounds()[0]->IsPlaying(true)) << "played again on the new engine";
+    EXPECT_NE(ReportOf(sound).find("audio volumes 1 (listener inside 1)"), std::string::npos) << ReportOf(sound);
+    sound.ClearLevelSounds();
+    EXPECT_TRUE(sound.GetEngine()->GetAudioVolumes().empty());
     EXPECT_TRUE(sound.GetEngine()->GetInstances().empty());
 }

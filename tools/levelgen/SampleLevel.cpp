@@ -101,9 +101,35 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "    FoliageFile = \"\"\n";
     text += "    Objects = []\n";
     // A machine's hum on its crate by the east wall (until crates are placed
-    // objects, the sound brings its own entity).
+    // objects, the sound brings its own entity), heard from the camera's
+    // start through that wall, so muffled.
     text += "    Sounds = [\n";
-    text += "        { Event = \"level/ambient/hum\", Bank = \"data/sound/level.fev\", Position = [17.0, 9.0, 0.5] }\n";
+    text += "        { Event = \"level/ambient/hum\", Bank = \"data/sound/level.fev\", Position = [17.0, 9.0, 0.5],"
+            " Occludable = 1.0 }\n";
+    text += "    ]\n";
+    // The room where the camera starts: its air heard inside and from its
+    // open sides (the west side is a wall), its reverb while inside.
+    text += "    AudioVolumes = [\n";
+    text += "        { Height = 8.0, Points = [[24.0, 4.0, 0.0, 0.0], [36.0, 4.0, 0.0, 0.0], [36.0, 16.0, 0.0, 0.0],"
+            " [24.0, 16.0, 0.0, 1.0]],\n";
+    text += "          Sounds = [{ Event = \"level/ambient/room\", Bank = \"data/sound/level.fev\" }],\n";
+    text += "          Reverb = { Preset = \"level_room\", Room = -1000, RestoreOnExit = true } }\n";
+    text += "    ]\n";
+    // The areas' boxes as fixed physics boxes until the area meshes carry
+    // physics bodies of their own.
+    text += "    StaticBoxes = [\n";
+    std::vector<std::string> boxLines;
+    char line[160];
+    for (const SSampleArea& area : areas)
+        for (const AABB& box : area.boxes)
+        {
+            std::snprintf(line, sizeof(line), "        [%.2f, %.2f, %.2f, %.2f, %.2f, %.2f]", double(box.min.x),
+                          double(box.min.y), double(box.min.z), double(box.max.x), double(box.max.y),
+                          double(box.max.z));
+            boxLines.push_back(line);
+        }
+    for (size_t i = 0; i < boxLines.size(); ++i)
+        text += boxLines[i] + (i + 1 < boxLines.size() ? ",\n" : "\n");
     text += "    ]\n";
     // The sun's flare: a definition of data/scripts/gameplay/const/
     // LensFlareDefinitions.nut and its intensity.

@@ -1,0 +1,222 @@
+// The engine's category volumes, the categories' pause and the sound states.
+#include "media/SoundEngine.h"
+
+#include "console/definitions/SystemVars.h"
+#include "media/SoundInstance.h"
+
+#include <algorithm>
+
+using namespace audio;
+
+namespace
+{
+const char* const kGamePaused = "global/category_ducking/gamepaused";
+const char* const kGamePausedMovie = "global/category_ducking/gamepausedMovie";
+} // namespace
+
+void CSoundEngine::UpdateMasterVolume()
+{
+    const float wanted = s_sound_volume.GetFloat();
+    if (wanted == m_appliedMasterVolume)
+        return;
+    EventCategory master;
+    // Remembered only once set, so a failure is tried again next frame.
+    if (m_events->getCategory("master", &master) == OK && m_events->setVolume(master, wanted) == OK)
+        m_appliedMasterVolume = wanted;
+}
+
+void CSoundEngine::ApplyCategoryVolumes()
+{
+    const float combat = m_combatMusicActive ? GetDuckFactor("musiccombat") : 1.0f;
+    for (const auto& [name, duck] : m_duckFactors)
+    {
+        if (name == "musiccombat")
+            continue;
+        EventCategory category;
+        float current = 0.0f;
+        if (m_events->getCategory(name.c_str(), &category) != OK || m_events->getVolume(category, &current) != OK)
+            continue;
+        float target = duck;
+        if (name == "music")
+        {
+            target *= s_sound_musicvolume.GetFloat() * combat;
+            m_appliedMusicLevel = target;
+        }
+        else if (name == "guiVO")
+            target *= s_sound_VOvolume.GetFloat();
+        else
+            target *= GetScriptVolume(name);
+        if (target == current)
+            continue;
+        m_events->setVolume(category, target);
+        if (name == "music")
+        {
+            for (CSoundInstance* instance : std::vector<CSoundInstance*>(m_instances))
+                if (instance->categoryKind == SC_CUTSCENE)
+                    instance->ApplyCutsceneSpeakerLevels(instance->volume, target);
+        }
+        else if (name == "guiVO")
+        {
+            for (CSoundInstance* instance : std::vector<CSoundInstance*>(m_instances))
+                if (instance->categoryKind == SC_GUIVO)
+                    instance->SetDuckingDepth(s_sound_VOvolume.GetFloat());
+        }
+    }
+}
+
+bool CSoundEngine::SetCategoryVolume(const std::string& category, float volume)
+{
+    auto found = m_scriptVolumes.find(category);
+    if (found == m_scriptVolumes.end())
+        return false;
+    found->second = std::clamp(volume, 0.0f, 1.0f);
+    return true;
+}
+
+float CSoundEngine::GetScriptVolume(const std::string& category) const
+{
+    auto found = m_scriptVolumes.find(category);
+    return found == m_scriptVolumes.end() ? 1.0f : found->second;
+}
+
+void CSoundEngine::PauseAllCategories(bool paused)
+{
+    if (paused == m_categoriesPaused)
+        return;
+    m_categoriesPaused = paused;
+    if (!m_events)
+        return;
+    for (const auto& entry : m_duckFactors)
+    {
+        if (entry.first == "music" || entry.first == "gui")
+            continue;
+        EventCategory category;
+        if (m_events->getCategory(entry.first.c_str(), &category) == OK)
+            m_events->setPaused(category, paused);
+    }
+    m_events->update();
+}
+
+void CSoundEngine::SetMusicPaused(bool paused, bool alsoGui)
+{
+    if (!m_events)
+        return;
+    EventCategory category;
+    if (m_events->getCategory("music", &category) == OK)
+        m_events->setPaused(category, paused);
+    if (alsoGui)
+        SetGuiPaused(paused);
+}
+
+void CSoundEngine::SetGuiPaused(bool paused)
+{
+    EventCategory category;
+    if (m_events && m_events->getCategory("gui", &category) == OK)
+        m_events->setPaused(category, paused);
+}
+
+// ---- The pause events
+
+bool CSoundEngine::RefreshPauseEvents(const char* name)
+{
+    bool alive = false;
+    for (CSoundInstance* instance : m_instances)
+    {
+        if (instance->eventName != name)
+            continue;
+        uint32_t state = 0;
+        instance->playingLastFrame = m_events && instance->event &&
+                                     m_events->getState(instance->event, &state) == OK &&
+                                     (state & EVENT_STATE_ERROR) == 0 &&
+                                     (instance->playPending || (state & EVENT_STATE_PLAYING) != 0);
+        alive = alive || instance->playingLastFrame;
+    }
+    return alive;
+}
+
+void CSoundEngine::DestroyInstancesNamed(const char* name)
+{
+    DropInstances([name](CSoundInstance& instance) { return instance.eventName == name; });
+}
+
+void CSoundEngine::StartPauseEvent(const char* name)
+{
+    auto* instance = new CSoundInstance(*this);
+    instance->engineOwned = true;
+    if (!instance->Init(name))
+    {
+        delete instance;
+        return;
+    }
+    // Started as a fire-and-forget sound, then kept until it is destroyed by
+    // name.
+    instance->autoRelease = true;
+    instance->Play();
+    instance->autoRelease = false;
+}
+
+void CSoundEngine::SetGameMode(bool paused)
+{
+    if (m_soundState != 0 && !paused)
+        return;
+    if (RefreshPauseEvents(kGamePaused) && paused)
+        return;
+    if (m_ready)
+        DestroyInstancesNamed(kGamePaused);
+    if (!paused)
+    {
+        PauseAllCategories(false);
+        return;
+    }
+    if (m_ready)
+        StartPauseEvent(kGamePaused);
+    PauseAllCategories(true);
+}
+
+void CSoundEngine::SetPauseState(int state)
+{
+    if (state == m_soundState)
+        return;
+    m_soundState = state;
+    switch (state)
+    {
+    case 0:
+        RefreshPauseEvents(kGamePaused);
+        if (m_ready)
+            DestroyInstancesNamed(kGamePaused);
+        PauseAllCategories(false);
+        DestroyInstancesNamed(kGamePausedMovie);
+        break;
+    case 1:
+        for (CSoundInstance* instance : m_instances)
+            if (instance->event && m_events)
+            {
+                instance->stopRequested = true;
+                m_events->stop(instance->event, true);
+            }
+        SetGameMode(true);
+        UpdateCategoryVolumes(1.0f);
+        break;
+    case 2:
+        for (CSoundInstance* instance : m_instances)
+            if (instance->event && m_events)
+                m_events->setVolume(instance->event, instance->volume);
+        SetGameMode(true);
+        UpdateCategoryVolumes(1.0f);
+        break;
+    case 3:
+        DestroyInstancesNamed(kGamePausedMovie);
+        if (m_ready)
+            StartPauseEvent(kGamePausedMovie);
+        break;
+    case 4:
+        SetGameMode(true);
+        UpdateCategoryVolumes(1.0f);
+        break;
+    case 5:
+        SetGameMode(true);
+        break;
+    default:
+        break;
+    }
+}
