@@ -103,9 +103,14 @@ TEST(ProgramRun, TheSoundEngineMixesToSdlFromStartUpToShutdown)
     EXPECT_NE(run.After("report: media: sound: engine banks ").find("audible music 1"), std::string::npos)
         << run.output;
     EXPECT_TRUE(run.Has("report: media: sound: events playing: music/music/menu audible")) << run.output;
-    // Running at the main menu: the categories play at the console volumes.
-    EXPECT_TRUE(run.Has("report: media: sound: state 0, categories running, master volume 1.00, music level 0.70"))
+    // Running at the main menu: the categories play at the console volumes;
+    // the music level is the console's 0.70 unless the intro's sound still
+    // ducks it (its rule takes the music down to a quarter, then releases).
+    EXPECT_TRUE(run.Has("report: media: sound: state 0, categories running, master volume 1.00, music level "))
         << run.output;
+    const float musicLevel = std::strtof(run.After("master volume 1.00, music level ").c_str(), nullptr);
+    EXPECT_GE(musicLevel, 0.70f * 0.25f - 0.01f) << run.output;
+    EXPECT_LE(musicLevel, 0.71f) << run.output;
     EXPECT_NE(run.After("Stand-ins: ").find("sound: the menu theme started by the program"), std::string::npos)
         << run.output;
 }
