@@ -72,6 +72,16 @@ void Push(std::vector<float>& out, const kit::Vector4& v, bool withW = false)
     if (withW)
         out.push_back(v.w);
 }
+// Capsules and cylinders: two end points and a radius.
+template <typename TSwept>
+void WriteEnds(const TSwept& shape, SKitObject& object)
+{
+    std::vector<float> values;
+    Push(values, shape.GetVertex(0));
+    Push(values, shape.GetVertex(1));
+    object.fields.push_back(FloatsField("vertices", values));
+    object.fields.push_back(ScalarField("radius", EKitFieldKind::Float, 0, shape.GetRadius()));
+}
 } // namespace
 
 void CKitShapeTable::Clear()
@@ -220,22 +230,12 @@ int32_t CKitShapeWriter::Add(const kit::Shape& shape, const std::string& name)
         Push(values, static_cast<const kit::BoxShape&>(shape).GetHalfExtents());
         object.fields.push_back(FloatsField("halfExtents", values));
         break;
-    case kit::SHAPE_CAPSULE: {
-        const auto& capsule = static_cast<const kit::CapsuleShape&>(shape);
-        Push(values, capsule.GetVertex(0));
-        Push(values, capsule.GetVertex(1));
-        object.fields.push_back(FloatsField("vertices", values));
-        object.fields.push_back(ScalarField("radius", EKitFieldKind::Float, 0, capsule.GetRadius()));
+    case kit::SHAPE_CAPSULE:
+        WriteEnds(static_cast<const kit::CapsuleShape&>(shape), object);
         break;
-    }
-    case kit::SHAPE_CYLINDER: {
-        const auto& cylinder = static_cast<const kit::CylinderShape&>(shape);
-        Push(values, cylinder.GetVertex(0));
-        Push(values, cylinder.GetVertex(1));
-        object.fields.push_back(FloatsField("vertices", values));
-        object.fields.push_back(ScalarField("radius", EKitFieldKind::Float, 0, cylinder.GetRadius()));
+    case kit::SHAPE_CYLINDER:
+        WriteEnds(static_cast<const kit::CylinderShape&>(shape), object);
         break;
-    }
     case kit::SHAPE_CONVEX_VERTICES:
         for (const kit::Vector4& v : static_cast<const kit::ConvexVerticesShape&>(shape).GetVertices())
             Push(values, v);
