@@ -51,7 +51,7 @@ void CFrameClock::Update(bool paused, float factor)
         m_gameDelta = g;
         m_gameTime += g;
     }
-    m_realTime += m_realDelta;
+    m_realTime.store(m_realTime.load(std::memory_order_relaxed) + m_realDelta, std::memory_order_relaxed);
 }
 
 void CFrameClock::SetFixedStep(float seconds)

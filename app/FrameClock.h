@@ -16,6 +16,7 @@
 // loading step while the main thread waits for it). The counter is not owned
 // and must outlive the clock.
 
+#include <atomic>
 #include <cstdint>
 
 class IPerformanceCounter;
@@ -54,8 +55,9 @@ public:
     float GetTimeScale() const { return m_timeScale; }
 
     float GetGameTime() const { return m_gameTime; }
-    float GetRealTime() const { return m_realTime; }
-    void SetRealTime(float seconds) { m_realTime = seconds; }
+    // Any thread: the event bus stamps posts from the loading threads too.
+    float GetRealTime() const { return m_realTime.load(std::memory_order_relaxed); }
+    void SetRealTime(float seconds) { m_realTime.store(seconds, std::memory_order_relaxed); }
     float GetGameDelta() const { return m_gameDelta; }
     float GetPreviousGameDelta() const { return m_previousGameDelta; }
     float GetRealDelta() const { return m_realDelta; }
@@ -76,7 +78,8 @@ private:
     int64_t m_frequency = 1;
     int64_t m_lastCounter = 0;
     float m_gameTime = 0.0f;
-    float m_realTime = 0.0f;
+    // Written by the main thread only, read from any.
+    std::atomic<float> m_realTime{0.0f};
     float m_gameDelta = 0.0f;
     float m_previousGameDelta = 0.0f;
     float m_realDelta = 0.0f;

@@ -158,28 +158,39 @@ Vec4 AABB::GetScreenRectFromClipBounds(const Matrix44& m) const
     return {(b.min.x + 1.0f) * 0.5f, 0.5f - b.max.y * 0.5f, (b.max.x + 1.0f) * 0.5f, 0.5f - b.min.y * 0.5f};
 }
 
-bool AABB::ProjectToScreenRect(const Matrix44& m, float nearW, const Vec2& margin, Vec4& outRect) const
+namespace
 {
-    Vec4 c[8];
+// The box's edges as corner pairs: the z = min face around, the z = max
+// face around, then the edges along z.
+constexpr int kBoxEdges[12][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}, {4, 5}, {5, 7},
+                                  {7, 6}, {6, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+
+// The eight corners of box through m; false when every one lies behind w = nearW.
+bool TransformCorners(const AABB& box, const Matrix44& m, float nearW, Vec4 (&c)[8])
+{
     bool allBehind = true;
     for (int i = 0; i < 8; ++i)
     {
-        c[i] = m.TransformPoint4(GetCorner(i));
+        c[i] = m.TransformPoint4(box.GetCorner(i));
         if (!(c[i].w < nearW))
             allBehind = false;
     }
-    if (allBehind)
+    return !allBehind;
+}
+} // namespace
+
+bool AABB::ProjectToScreenRect(const Matrix44& m, float nearW, const Vec2& margin, Vec4& outRect) const
+{
+    Vec4 c[8];
+    if (!TransformCorners(*this, m, nearW, c))
         return false;
 
-    // z = min face around, z = max face around, then the edges along z.
-    static constexpr int kEdges[12][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}, {4, 5}, {5, 7},
-                                          {7, 6}, {6, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
     Vec4 points[8 + 12];
     int count = 0;
     for (const Vec4& corner : c)
         if (corner.z >= 0.0f)
             points[count++] = corner;
-    for (const auto& edge : kEdges)
+    for (const auto& edge : kBoxEdges)
     {
         const Vec4& a = c[edge[0]];
         const Vec4& b = c[edge[1]];
@@ -204,6 +215,33 @@ bool AABB::ProjectToScreenRect(const Matrix44& m, float nearW, const Vec2& margi
                ClampNanLow((maxX + 1.0f) * 0.5f + margin.x, 0.0f, 1.0f),
                ClampNanLow(0.5f - minY * 0.5f + margin.y, 0.0f, 1.0f)};
     return true;
+}
+
+AABB AABB::ProjectClippedToClipRect(const Matrix44& m, float nearW) const
+{
+    Vec4 c[8];
+    if (!TransformCorners(*this, m, nearW, c))
+        return Empty();
+
+    AABB bounds = Empty();
+    auto add = [&bounds](const Vec4& p) { bounds.AddPoint({p.x / p.w, p.y / p.w, p.z / p.w}); };
+    for (const Vec4& corner : c)
+        if (corner.w >= nearW)
+            add(corner);
+    for (const auto& edge : kBoxEdges)
+    {
+        const Vec4& a = c[edge[0]];
+        const Vec4& b = c[edge[1]];
+        // Only an edge with one end on each side of the limit crosses it.
+        if ((a.w < nearW) == (b.w < nearW))
+            continue;
+        const float t = (nearW - a.w) / (b.w - a.w);
+        add(a + (b - a) * t);
+    }
+    return {{ClampNanLow(bounds.min.x, -1.0f, 1.0f), ClampNanLow(bounds.min.y, -1.0f, 1.0f),
+             ClampNanLow(bounds.min.z, 0.0f, 1.0f)},
+            {ClampNanLow(bounds.max.x, -1.0f, 1.0f), ClampNanLow(bounds.max.y, -1.0f, 1.0f),
+             ClampNanLow(bounds.max.z, 0.0f, 1.0f)}};
 }
 
 bool AABB::IntersectSegment(const Vec3& start, const Vec3& end, Vec3& hitPoint, float& fraction) const

@@ -58,6 +58,11 @@ struct AABB
     // the visible corners and of the edges' crossings of w = nearW, grown by the
     // margin and clamped to [0, 1].
     bool ProjectToScreenRect(const Matrix44& m, float nearW, const Vec2& margin, Vec4& outRect) const;
+    // The part of the box in front of w = nearW in normalised device
+    // coordinates: the corners at or beyond nearW divided by w, the edges cut
+    // where they cross it, then x and y clamped to [-1, 1] and z to [0, 1].
+    // Empty() (minima +largest) when every corner lies behind nearW.
+    AABB ProjectClippedToClipRect(const Matrix44& m, float nearW) const;
 
     // Slab test of the segment start..end: true when it enters the box before its
     // end, or starts inside; then fraction is the entry fraction (0 when starting

@@ -41,6 +41,9 @@ void DefaultFatalErrorHook(const char* message)
 std::atomic<FatalErrorHook> s_fatalErrorHook{&DefaultFatalErrorHook};
 std::atomic<bool> s_reportingFatalError{false};
 
+// Per thread, so counting costs no shared cache line.
+thread_local uint64_t t_allocations = 0;
+
 // Every allocating entry point ends here on a null result.
 [[noreturn]] void OutOfMemory()
 {
@@ -49,6 +52,7 @@ std::atomic<bool> s_reportingFatalError{false};
 
 void* CheckedMalloc(size_t size)
 {
+    ++t_allocations;
     void* block = std::malloc(size == 0 ? 1 : size);
     if (!block)
         OutOfMemory();
@@ -57,6 +61,7 @@ void* CheckedMalloc(size_t size)
 
 void* CheckedAlignedAlloc(size_t size, std::align_val_t alignment)
 {
+    ++t_allocations;
     size_t align = static_cast<size_t>(alignment);
     if (align < sizeof(void*))
         align = sizeof(void*);
@@ -105,11 +110,17 @@ void* MemAllocTagged(size_t size, int32_t tag)
 
 void* MemReallocTagged(void* block, size_t size, int32_t tag)
 {
+    ++t_allocations;
     // realloc with size 0 frees and may return null; keep a valid block instead.
     void* resized = std::realloc(block, size == 0 ? 1 : size);
     if (!resized)
         OutOfMemory();
     return resized;
+}
+
+uint64_t GetThreadAllocationCount()
+{
+    return t_allocations;
 }
 
 CMemoryStats::CMemoryStats()
@@ -164,11 +175,13 @@ void* operator new[](size_t size, std::align_val_t alignment)
 
 void* operator new(size_t size, const std::nothrow_t&) noexcept
 {
+    ++t_allocations;
     return std::malloc(size == 0 ? 1 : size);
 }
 
 void* operator new[](size_t size, const std::nothrow_t&) noexcept
 {
+    ++t_allocations;
     return std::malloc(size == 0 ? 1 : size);
 }
 

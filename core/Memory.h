@@ -114,6 +114,12 @@ struct TaggedAllocator
 
 // ---- Statistics
 
+// How many blocks the calling thread has allocated so far through every
+// allocating entry point above and the global allocation operators (resizes
+// included, frees not counted). Tests read it before and after a step to
+// show that the step allocates nothing.
+uint64_t GetThreadAllocationCount();
+
 // The per-tag statistics table: two counters per tag (allocation count and
 // allocated bytes) and a snapshot of them. Nothing fills it: the values stay
 // zero. The application shell fetches it once a frame.

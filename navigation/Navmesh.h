@@ -264,6 +264,10 @@ namespace PathLib
         void ResumeDynamicOccluders();
         // The file system reads and writes go through.
         CFileSystem* FileSystem() const;
+        // A "Warning!" box with the text, through the mesh's warning sink
+        // (the error system's box, naming source and line, without one).
+        // Called by the build and by its waypoint graphs.
+        void ShowWarningAt(const char* source, int line, const char* text);
 
         // ---- Contents
 

@@ -178,12 +178,14 @@ namespace PathLib
             m_buildLog->Printf("%s", line);
     }
 
-    void CNavmesh::ShowBuildWarning(const char* text)
+    void CNavmesh::ShowBuildWarning(const char* text) { ShowWarningAt(__FILE__, __LINE__, text); }
+
+    void CNavmesh::ShowWarningAt(const char* source, int line, const char* text)
     {
         if (m_warnings != nullptr)
             m_warnings->ShowWarning(text);
         else
-            ReportWarningAt(__FILE__, __LINE__, text);
+            ReportWarningAt(source, line, text);
     }
 
     void CNavmesh::EndBuildLog()

@@ -3,8 +3,11 @@
 #include "core/MessageSink.h"
 #include "filesystem/FileSystem.h"
 #include "program/WorldService.h"
+#include "render/SceneRenderParams.h"
 #include "script/ScriptSystem.h"
+#include "world/Entity.h"
 #include "world/World.h"
+#include "script/ScriptObject.h"
 
 #include <cstring>
 
@@ -26,6 +29,9 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
     }
     // The description's path, as tools/levelgen writes it.
     const String path = String::Format("data/levels/%s/%s.nut", name.GetText(), name.GetText());
+    if (m_sounds != nullptr)
+        m_sounds->ClearLevelSounds();
+    m_soundsStarted = 0;
     world->OnMapStateUnload(world->GetCurrentMapStateName());
     CScriptObject level;
     const bool ran = scripts->RunScriptFile(path.GetText(), true, &level);
@@ -48,7 +54,47 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
                                    String(initial != nullptr ? initial : ""), String(sectors != nullptr ? sectors : ""),
                                    String(foliage != nullptr ? foliage : ""));
     world->OnMapStateLoad(world->GetCurrentMapStateName());
+    StartSounds(*world, level.GetValue("Sounds"));
+    if (m_scene != nullptr)
+    {
+        const CScriptObject flare = level.GetValue("LensFlare");
+        const char* flareName = flare.IsTable() ? flare.GetString("Name") : nullptr;
+        m_scene->SetLensFlareParams(String(flareName != nullptr ? flareName : ""),
+                                    flare.IsTable() ? flare.GetFloat("Intensity") : 0.0f);
+    }
     ++m_loads;
     result.message = String();
     return true;
+}
+
+void CLevelLoaderStandIn::StartSounds(CWorld& world, const CScriptObject& sounds)
+{
+    if (m_sounds == nullptr || !sounds.IsArray())
+        return;
+    for (int64_t index = 0; index < sounds.GetSize(); ++index)
+    {
+        const CScriptObject sound = sounds.GetValue(CScriptKey(index));
+        const char* event = sound.IsTable() ? sound.GetString("Event") : nullptr;
+        const char* bank = sound.IsTable() ? sound.GetString("Bank") : nullptr;
+        const CScriptObject position = sound.IsTable() ? sound.GetValue("Position") : CScriptObject();
+        if (event == nullptr || bank == nullptr || !position.IsArray() || position.GetSize() != 3)
+        {
+            ReportMessage("Level sound %lld: it needs Event, Bank and a Position of three numbers",
+                          static_cast<long long>(index));
+            continue;
+        }
+        // The sound's own entity, which the sound follows and owns.
+        CEntity* entity = CEntity::NewDummy(world);
+        entity->AttachToWorld(world);
+        entity->SetLocalPosition(Vec3{position.GetFloat(CScriptKey(int64_t(0))), position.GetFloat(CScriptKey(int64_t(1))),
+                                      position.GetFloat(CScriptKey(int64_t(2)))});
+        if (m_sounds->StartLevelSound(bank, event, int32_t(entity->GetId())))
+            ++m_soundsStarted;
+        else
+        {
+            ReportMessage("Level sound %s of %s does not play", event, bank);
+            entity->DetachFromWorld(world);
+            world.RemoveEntity(*entity);
+        }
+    }
 }

@@ -6,11 +6,16 @@
 // QAreaLoader natives will. It runs the level's description script
 // "data/levels/NAME/NAME.nut" (tools/levelgen writes it: a table of areas,
 // map states, the initial state, sector and foliage files and placed
-// objects) and loads the areas at once through the world's delayed area
+// objects, the sun's lens flare) and loads the areas at once through the world's delayed area
 // load, between the map-state hooks a level load runs (OnMapStateUnload of
 // the state before, OnMapStateLoad of the state after). The next load
 // replaces the level; the world's destruction at shutdown removes it. Any
 // other name goes to the scripts' own LoadMap.
+//
+// The description's "Sounds" (an array of { Event, Bank, Position = [x, y,
+// z] }) each get an entity of their own at the position with the event
+// playing on it, through the level sounds (the sound service), which drop
+// the previous level's first.
 //
 // A missing or failing description: one message through the message sink
 // saying why, no level (the previous one is gone too), the command fails
@@ -22,15 +27,38 @@
 
 #include "console/IConsoleScripts.h"
 
+class CScriptObject;
+class CWorld;
+
 #include <cstdint>
 
+class CSceneRenderParams;
 class CWorldService;
+
+// The sounds a level places, as the loader starts them.
+class ILevelSounds
+{
+public:
+    virtual ~ILevelSounds() = default;
+    // Stops and drops the sounds of the level before (and their entities).
+    virtual void ClearLevelSounds() {}
+    // Plays the event of the bank on the entity (a world index), which
+    // belongs to the sound from then on; false (the entity stays the
+    // caller's) when the event cannot be bound.
+    virtual bool StartLevelSound(const char* bank, const char* eventName, int32_t entity) { return false; }
+};
 
 class CLevelLoaderStandIn
 {
 public:
     // world: not owned, must outlive the loader.
     explicit CLevelLoaderStandIn(CWorldService& world) : m_world(world) {}
+    // Not owned; null: no level sounds. Must outlive the loader's loads.
+    void SetLevelSounds(ILevelSounds* sounds) { m_sounds = sounds; }
+    // Where a level's sun flare ("LensFlare": Name and Intensity; none
+    // without) is set, as the scripts' SetLensFlareParams does. Not owned;
+    // null sets nothing.
+    void SetSceneParams(CSceneRenderParams* scene) { m_scene = scene; }
 
     // Builds the sample level under name (IsSampleLevel must answer true);
     // false, with result's message, when it could not.
@@ -40,9 +68,16 @@ public:
 
     uint32_t GetLoadCount() const { return m_loads; }
     uint32_t GetFailedCount() const { return m_failures; }
+    // Level sounds started by the last load.
+    uint32_t GetSoundCount() const { return m_soundsStarted; }
 
 private:
+    void StartSounds(CWorld& world, const CScriptObject& sounds);
+
     CWorldService& m_world;
+    ILevelSounds* m_sounds = nullptr;
+    uint32_t m_soundsStarted = 0;
+    CSceneRenderParams* m_scene = nullptr;
     uint32_t m_loads = 0;
     uint32_t m_failures = 0;
 };

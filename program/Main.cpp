@@ -47,7 +47,9 @@
 #include "program/ProgramSwitches.h"
 #include "program/RecorderGame.h"
 #include "program/ResourceSystemService.h"
+#include "program/SceneService.h"
 #include "program/ScriptService.h"
+#include "program/SoundLinks.h"
 #include "program/SoundService.h"
 #include "program/StandIns.h"
 #include "program/RenderWiring.h"
@@ -103,7 +105,7 @@ int main(int argc, char** argv)
     CRenderWiring render(system, jobs, switches.report, &physics);
     render.SetScreenshotFrame(switches.screenshotFrame);
     IRendererService& renderer = render.GetRendererService();
-    standIns.Add("renderer's frame passes");
+    standIns.Add("renderer's deferred, shadow and post-processing passes");
     report.AddSection("render", [&render](CReportWriter& out) { render.Report(out); });
 
     // The world, built on the Init thread, and its answers to the
@@ -111,12 +113,13 @@ int main(int argc, char** argv)
     SWorldServices worldServices;
     worldServices.renderer = &renderer;
     worldServices.frame = &render.GetFrameRecord();
+    worldServices.sceneRenderer = &render.GetWorldRenderer();
     CWorldService world(system, jobs, worldServices, &physics);
     world.SetShutdownReport(switches.report ? stderr : nullptr);
     CWorldInputView worldInputView(world);
     CWorldTextCamera worldTextCamera(world);
-    standIns.Add("world's neighbours (the frame record's world part, scene parameters, visibility, sectors, "
-                 "foliage, drawing, agents, 2D animation)");
+    standIns.Add("world's neighbours (the frame record's world part, visibility, sectors, foliage, "
+                 "drawing, agents, 2D animation)");
     // Area meshes that hold their geometry and draw nothing.
     CEntityKindsStandIn entityKinds;
     world.GetServices().entityKinds = &entityKinds;
@@ -190,6 +193,20 @@ int main(int argc, char** argv)
     CCurvesManager curves(&curveFormat);
     SetCurvesManager(&curves);
     CCurvesAnimationService animation(curves);
+    // The scene: the type registry and the lens-flare definitions, which the
+    // Init thread loads from the scripts folder.
+    CSceneService scene(scripts.GetScriptSystem(), resourceSystem.textures, world);
+    report.AddSection("scene", [&scene](CReportWriter& out) { scene.Report(out); });
+    // The scene rendering parameters reach the curves (the sun curve), the
+    // textures, the resource set's default cube and the lens-flare
+    // definitions (the sun's flare); the map stand-in sets the level's flare.
+    SSceneParamsServices sceneServices;
+    sceneServices.curves = &curves;
+    sceneServices.textures = &resourceSystem.textures;
+    sceneServices.resourceSet = &resourceSystem.resourceSet;
+    sceneServices.flares = &scene.GetLensFlareLibrary();
+    render.SetSceneServices(sceneServices);
+    levelLoader.SetSceneParams(&render.GetSceneParams());
     COptionFileHooks optionHooks(resourceService, events);
     COptionFiles options(localisation, fileSystem, system.GetLanguages(), optionHooks);
     world.GetServices().curves = &curves;
@@ -230,6 +247,7 @@ int main(int argc, char** argv)
     services.ui = &pictures;
     services.world = &world;
     services.physics = &physics;
+    services.scene = &scene;
 
     // The console window and the system commands, on the application object
     // and the event bus; before start-up runs any command file. The "map"
@@ -252,13 +270,17 @@ int main(int argc, char** argv)
     input.Fill(services);
     report.AddSection("input", [&input](CReportWriter& out) { input.Report(out); });
 
-    // Sound: the event layer mixing to SDL2 (the null output without a
-    // device), until the sound engine exists. The application creates it at
-    // start-up, which opens the device, and releases it at shutdown.
-    CSoundService sound;
+    // Sound: the sound engine on SDL2 (the null output without a device),
+    // following the world's entities on the application's clocks. The
+    // application creates it at start-up, which opens the device, and shuts
+    // it down at shutdown; the world's sound job updates it every frame.
+    CSystemSoundClock soundClock(system);
+    CWorldSoundEntities soundEntities(world);
+    CSoundService sound(&soundClock, &soundEntities);
     services.sound = &sound;
     world.GetServices().sound = &sound;
-    standIns.Add("sound engine (the event layer alone)");
+    levelLoader.SetLevelSounds(&sound);
+    standIns.Add("sound engine's category volumes, reverb, combat music and requests by name");
     report.AddSection("media", [&sound](CReportWriter& out) { sound.Report(out); });
 
     system.SetServices(services);
@@ -282,6 +304,10 @@ int main(int argc, char** argv)
         },
         [&] { report.Print(stderr); });
 
+    // The shutdown gave back what the scene parameters held; nothing of
+    // theirs may reach the curves and textures that end here.
+    render.GetSceneParams().ReleaseResources();
+    render.SetSceneServices(SSceneParamsServices());
     jobs.SetHooks(nullptr);
     DetachCVarHandlers();
     g_System = nullptr;

@@ -120,6 +120,16 @@ void CRenderWiring::Report(CReportWriter& out)
     renderer.GetStreamingCounters(counters);
     out.Line("streaming: loads done %u, outstanding loads %d, releases %d, waiting %d",
              renderer.GetAsyncIO().GetLoadsDone(), counters[0], counters[1], counters[2]);
+    uint32_t bucketed = 0;
+    for (uint32_t bucket = 0; bucket < kDrawBucketCount; ++bucket)
+        bucketed += renderer.GetDrawBucket(bucket).Count();
+    out.Line("last frame: bucket entries %u, dropped records %llu, offscreen runs %u", bucketed,
+             static_cast<unsigned long long>(renderer.GetDroppedRecordCount()), renderer.GetOffscreenRunCount());
+    // What the scene parameters gave the shaders: fog colour (19), ambient
+    // colour (27) and the mood range terms (20 z, w).
+    const SViewConstants& view = renderer.GetViewConstants();
+    out.Line("view block: fog %g %g %g, ambient %g %g %g, mood range %g %g", view.r[19][0], view.r[19][1],
+             view.r[19][2], view.r[27][0], view.r[27][1], view.r[27][2], view.r[20][2], view.r[20][3]);
     if (!m_null.Log().IsEnabled())
         return;
     const String path = m_system.GetUserRootFolder() + "\\gpu_last_frame.log";

@@ -18,6 +18,7 @@
 #include "platform/gpu/null/NullBackend.h"
 #include "program/RendererService.h"
 #include "render/Renderer.h"
+#include "render/SceneRenderParams.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/TargetImageWriter.h"
 #include "render/device/TextureImageDecoder.h"
@@ -47,11 +48,18 @@ public:
     // before the application's start-up).
     void SetFileSystem(CFileSystem* files) { m_renderer.SetFileSystem(files); }
 
+    // The scene parameters' neighbours, once they exist (not owned; they
+    // must outlive the parameters' use of them, which ends at the shutdown's
+    // release of the parameters).
+    void SetSceneServices(const SSceneParamsServices& services) { m_scene.SetServices(services); }
+
     CRenderer& GetRenderer() { return m_renderer; }
+    CSceneRenderParams& GetSceneParams() { return m_scene; }
     IRendererService& GetRendererService() { return m_service; }
     IRenderCommandSink& GetCommandSink() { return m_commands; }
     IConsoleRenderer& GetConsoleRenderer() { return m_console; }
     IRenderFrameRecord& GetFrameRecord() { return m_frameRecord; }
+    IWorldRenderer& GetWorldRenderer() { return m_worldRenderer; }
 
     // frame: the frame number at which one PNG screenshot of the output
     // size is requested (CORV_SCREENSHOT_FRAMES); 0 none.
@@ -60,9 +68,10 @@ public:
     void OnFrame(uint32_t frameCounter);
 
     // Back-end, adapter, level, sizes, frames, restarts, records, texture
-    // residency, screenshots, streaming and the call log's file. Main
-    // thread, while the device still exists; waits for the frame in flight
-    // first, so its counts and call log are whole.
+    // residency, screenshots, streaming, the last frame's buckets and view
+    // block, and the call log's file. Main thread, while the device still
+    // exists; waits for the frame in flight first, so its counts and call
+    // log are whole.
     void Report(CReportWriter& out);
 
 private:
@@ -80,9 +89,11 @@ private:
     CTargetImageWriter m_imageWriter;
     CRendererHost m_host;
     CRenderer m_renderer;
-    CRendererService m_service{m_renderer};
+    CSceneRenderParams m_scene;
+    CRendererService m_service{m_renderer, m_scene, m_host};
     CRenderCommandSink m_commands{m_renderer};
     CConsoleRenderer m_console{m_renderer};
     CRenderFrameRecord m_frameRecord{m_renderer};
+    CWorldSceneRenderer m_worldRenderer{m_renderer, m_scene};
     long m_screenshotFrame = 0;
 };

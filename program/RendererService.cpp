@@ -1,13 +1,71 @@
 #include "program/RendererService.h"
 
+#include <algorithm>
+
 #include "app/EventManager.h"
 #include "app/System.h"
 #include "render/Renderer.h"
+#include "render/SceneRenderParams.h"
+#include "resources/ResourceSet.h"
 #include "resources/TextureRes.h"
 
 void CRendererService::CreateWindow()
 {
     m_renderer.Init();
+}
+
+void CRendererService::UpdateSceneParams()
+{
+    float times[4];
+    m_host.GetFrameTimes(times);
+    m_scene.Update(times[0], times[1], times[3]);
+}
+
+void CRendererService::UpdateSceneFrameData(bool neutral)
+{
+    m_scene.UpdateFrameData(m_renderer.GetMainFrame(), neutral);
+}
+
+void CRendererService::BlendToPauseLook()
+{
+    float look[kImagePropertyCount];
+    const float* current = m_scene.GetValues().imageCurrent;
+    std::copy(current, current + kImagePropertyCount, look);
+    look[0] = 0.3f;
+    look[10] = 0.5f;
+    m_scene.BeginPauseLook(look);
+}
+
+void CRendererService::RestoreFromPauseLook()
+{
+    m_scene.EndPauseLook();
+}
+
+void CRendererService::ShutdownSceneParams()
+{
+    m_scene.ReleaseResources();
+}
+
+Vec3 CWorldSceneRenderer::GetSunDirection()
+{
+    const float* direction = m_scene.GetValues().sunDirection;
+    return Vec3(direction[0], direction[1], direction[2]);
+}
+
+float CWorldSceneRenderer::GetSunShadowRange()
+{
+    return m_scene.GetValues().shadowRange[0];
+}
+
+uint32_t CWorldSceneRenderer::GetShadowMapSize()
+{
+    return m_renderer.GetRenderTarget(TARGET_SHADOW_MAP).width;
+}
+
+CTextureRes* CWorldSceneRenderer::GetDefaultEnvTexture()
+{
+    const CResourceSet* set = m_scene.GetServices().resourceSet;
+    return set != nullptr ? set->GetNamedTexture(CRenderer::BuiltinTextureIndex("black_cube")) : nullptr;
 }
 
 bool CRendererService::IsFullScreen()

@@ -12,13 +12,18 @@
 #include "world/WorldServices.h"
 
 class CRenderer;
+class CSceneRenderParams;
 class CSystem;
 
 class CRendererService : public IRendererService
 {
 public:
-    // renderer: not owned, must outlive the service.
-    explicit CRendererService(CRenderer& renderer) : m_renderer(renderer) {}
+    // renderer, scene (the program's one set of scene rendering parameters)
+    // and host (its frame clock): not owned, must outlive the service.
+    CRendererService(CRenderer& renderer, CSceneRenderParams& scene, IRendererHost& host)
+        : m_renderer(renderer), m_scene(scene), m_host(host)
+    {
+    }
 
     // The renderer's start-up: window, device, swap chain, targets,
     // built-ins and the streaming thread.
@@ -49,8 +54,39 @@ public:
     void FlushFrame(bool stopStreaming) override;
     void Shutdown() override;
 
+    // The scene rendering parameters: the per-frame update on the host's
+    // clock, the copy into the main frame block, the pause look (the current
+    // image set with its first value 0.3 and its eleventh 0.5) and the
+    // release of what they hold at shutdown.
+    void UpdateSceneParams() override;
+    void UpdateSceneFrameData(bool neutral) override;
+    void BlendToPauseLook() override;
+    void RestoreFromPauseLook() override;
+    void ShutdownSceneParams() override;
+
 private:
     CRenderer& m_renderer;
+    CSceneRenderParams& m_scene;
+    IRendererHost& m_host;
+};
+
+// What the world reads of the renderer and the scene parameters: the sun
+// direction and shadow range the scripts set, the sun shadow map's side and
+// the resource set's default cube texture. Main thread.
+class CWorldSceneRenderer : public IWorldRenderer
+{
+public:
+    // renderer and scene: not owned, must outlive the adapter.
+    CWorldSceneRenderer(CRenderer& renderer, CSceneRenderParams& scene) : m_renderer(renderer), m_scene(scene) {}
+    Vec3 GetSunDirection() override;
+    float GetSunShadowRange() override;
+    uint32_t GetShadowMapSize() override;
+    // Null until the scene parameters know the resource set.
+    CTextureRes* GetDefaultEnvTexture() override;
+
+private:
+    CRenderer& m_renderer;
+    CSceneRenderParams& m_scene;
 };
 
 // Commands 18 and 19 of the variable handlers, and their display update.

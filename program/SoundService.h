@@ -1,54 +1,85 @@
 #pragma once
-// The application's sound service until the sound engine exists: the sound
-// layer's event system on SDL2 (the null output when SDL has no device or
-// its device does not open), reading through the engine's file
-// and memory callbacks (media/SoundCallbacks.h). Create makes and
-// initialises it, Destroy releases it (a restart is a Destroy and a Create),
-// ForcedTick and the world's per-frame Update (the listener at the camera)
-// update it, LoadSoundBank loads a project and keeps it until
-// Destroy; a project that is not there fails quietly. Main thread and the
-// "Init" thread while the main thread waits, as the application calls its
-// sound service.
+// The application's sound service over the sound engine (media/SoundEngine):
+// Create makes the engine on SDL2 (the null output when SDL has no device or
+// its device does not open) and runs Init under its guard; Destroy shuts it
+// down and keeps the instances others hold for the next engine (a restart is
+// a Destroy and a Create); ForcedTick, the world's per-frame Update and
+// TickPaused update it; LoadSoundBank loads a project (flags non-zero:
+// preload). The by-event operations take the layer's 64-bit event handle in
+// the void* (never dereferenced).
+//
+// An instance held by others must not be freed between a Destroy and the
+// next Create (a restart runs nothing between them).
+//
+// It also starts the sounds a level places (the map stand-in's "Sounds"):
+// each an instance following its own entity, destroyed with the next level
+// or the service.
+//
+// Threads: as the application calls its sound service (main thread, the
+// "Init" thread while the main thread waits, the world tick's sound job).
+// GetEventTime and ResetEventTime may come from any thread.
 
 #include "app/SystemServices.h"
-#include "platform/audio/EventSystem.h"
+#include "media/SoundEngine.h"
+#include "program/LevelLoaderStandIn.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CReportWriter;
+class CSoundInstance;
 
-class CSoundService : public ISoundService
+class CSoundService : public ISoundService, public ILevelSounds
 {
 public:
-    CSoundService() = default;
+    // Links not owned (null: the neutral ones); each must outlive the service.
+    explicit CSoundService(ISoundClock* clock = nullptr, ISoundEntities* entities = nullptr);
     ~CSoundService() override;
     CSoundService(const CSoundService&) = delete;
     CSoundService& operator=(const CSoundService&) = delete;
 
-    bool Exists() override { return m_events != nullptr; }
-    // Nothing when the system exists already or the layer refuses to start.
+    bool Exists() override { return m_engine != nullptr; }
+    // Nothing when the engine exists already.
     void Create() override;
     void Destroy() override;
+    int GetPauseState() override { return m_engine ? m_engine->GetPauseState() : 0; }
+    void SetPauseState(int state) override;
     void LoadSoundBank(const char* name, int flags) override;
     void ForcedTick() override;
-    // Places listener 0 at the camera (its forward is -z, its up +y) and
-    // updates the layer. The world's sound job calls it beside the main
-    // thread; the layer's lock keeps the two apart.
     void Update(float realDelta, const Quaternion& listenerRotation, const Vec3& listenerPosition) override;
+    float GetEventTime(void* event) override;
+    void ResetEventTime(void* event) override;
+    void StopEvent(void* event) override;
+    void Lock() override;
+    void Unlock() override;
 
-    // The layer's system; null outside Create and Destroy.
-    audio::EventSystem* GetEventSystem() const { return m_events; }
-    // "sound: output sdl2, device "...", speaker mode stereo, projects 1 with
-    // 1 events, live events 0, clock 0.123 s, blocks mixed 12, peak 0.000",
-    // the projects loaded by name, and the memory the layer holds.
+    // ILevelSounds: the level's sounds.
+    void ClearLevelSounds() override;
+    bool StartLevelSound(const char* bank, const char* eventName, int32_t entity) override;
+
+    // The engine; null outside Create and Destroy.
+    CSoundEngine* GetEngine() const { return m_engine.get(); }
+    audio::EventSystem* GetEventSystem() const { return m_engine ? m_engine->GetEventSystem() : nullptr; }
+    const std::vector<CSoundInstance*>& GetLevelSounds() const { return m_levelSounds; }
+    // "sound: output sdl2, device "...", speaker mode stereo, projects 2 with
+    // N events, live events 0, clock 0.123 s, blocks mixed 12, peak 0.000",
+    // the banks, the engine's instances, updates and audible counts by
+    // category, and the memory the layer holds.
     void Report(CReportWriter& out);
 
 private:
-    audio::EventSystem* m_events = nullptr;
-    std::vector<std::string> m_loaded;
+    std::unique_ptr<CSoundEngine> MakeEngine(bool nullOutput);
+
+    ISoundClock* m_clock;
+    ISoundEntities* m_entities;
+    std::unique_ptr<CSoundEngine> m_engine;
+    // Instances the last engine left to their owners, for the next one.
+    std::vector<CSoundInstance*> m_held;
+    std::vector<CSoundInstance*> m_levelSounds;
+    std::vector<std::string> m_levelBanks;
     int m_creations = 0;
     std::atomic<uint32_t> m_frameUpdates{0};
 };

@@ -1,5 +1,6 @@
 #include "program/WorldService.h"
 
+#include "app/JobManager.h"
 #include "app/System.h"
 #include "program/PhysicsService.h"
 #include "program/ProgramReport.h"
@@ -136,6 +137,26 @@ void CWorldService::DeletePendingObjects()
         world->DeletePendingObjects();
 }
 
+void CWorldService::UpdateDecals()
+{
+    m_decals.Update(m_system.GetClock().GetGameDelta());
+    ++m_decalUpdates;
+}
+
+void CWorldService::ShutdownDecals()
+{
+    const uint32_t decals = m_decals.GetDecalCount();
+    const uint32_t meshes = m_decals.GetMeshCount();
+    m_decals.Clear();
+    m_visualDebug.Clear();
+    if (m_shutdownReport == nullptr)
+        return;
+    const std::string section = "world";
+    CReportWriter out(m_shutdownReport, section);
+    out.Line("decals shut down: %u skinned decals on %u meshes freed, %u job workers running", decals, meshes,
+             m_jobs.GetWorkerCount());
+}
+
 void CWorldService::Report(CReportWriter& out) const
 {
     CWorld* world = GetWorld();
@@ -155,6 +176,8 @@ void CWorldService::Report(CReportWriter& out) const
     }
     out.Line("frames: camera view %u, fade %u", m_viewUpdates, m_fadeSteps);
     out.Line("ticks: running %u, paused %u", world->GetTickCount(), world->GetPausedTickCount());
+    out.Line("decals: updates %u, skinned %u on %u meshes, records in use %u", m_decalUpdates,
+             m_decals.GetDecalCount(), m_decals.GetMeshCount(), m_decals.GetRecordsInUse());
     const TDynArray<String>& areas = world->GetAreaNames();
     if (areas.Empty())
     {

@@ -13,12 +13,19 @@
 // shutdown, the animation events map (ClearAnimationEvents). Destroy
 // deletes the world at shutdown.
 //
+// It also owns the skinned-decal manager and the visual debug store: the
+// decal update runs every frame after the world tick, paused too
+// (UpdateDecals), and the decals are freed at shutdown after the job workers
+// stopped (ShutdownDecals, which also clears the debug store).
+//
 // Threads: Create and CreateCamera on the "Init" thread while the main
 // thread only draws the loading screen; everything else on the main thread.
 // The main thread sees the world only once its camera exists (GetCamera and
 // GetWorld answer null before), so a frame never meets a half-built world.
 
 #include "app/SystemServices.h"
+#include "world/DecalManager.h"
+#include "world/VisualDebugStore.h"
 #include "world/WorldServices.h"
 
 #include <atomic>
@@ -60,6 +67,14 @@ public:
     void ClearAnimationEvents() override;
     void ClearObjectLists() override;
     void DeletePendingObjects() override;
+    // CDecalManager::Update with the frame's game delta (0 while paused).
+    void UpdateDecals() override;
+    // CDecalManager::Clear and CVisualDebugStore::Clear; prints the decal
+    // counts to the shutdown report.
+    void ShutdownDecals() override;
+
+    CDecalManager& GetDecals() { return m_decals; }
+    CVisualDebugStore& GetVisualDebug() { return m_visualDebug; }
 
     // The record the world is built with: the composition root fills in the
     // services made after this object, before the world exists (Create).
@@ -69,8 +84,8 @@ public:
     CWorld* GetWorld() const;
     CEntityCamera* GetCamera() const;
 
-    // Report lines: entities, agents, camera, frames, ticks, the level with
-    // every area and the map state.
+    // Report lines: entities, agents, camera, frames, ticks, decals, the
+    // level with every area and the map state.
     void Report(CReportWriter& out) const;
     // The line printed when the world is destroyed (null: none); the
     // program's report routes it to standard error.
@@ -88,5 +103,10 @@ private:
     bool m_createdOnMainThread = false;
     uint32_t m_viewUpdates = 0;
     uint32_t m_fadeSteps = 0;
+    // No texture manager reaches the decals yet: they take no textures.
+    CDecalTextureSource m_decalTextures{nullptr, nullptr};
+    CDecalManager m_decals{m_decalTextures};
+    CVisualDebugStore m_visualDebug;
+    uint32_t m_decalUpdates = 0;
     std::FILE* m_shutdownReport = nullptr;
 };

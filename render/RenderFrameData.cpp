@@ -25,6 +25,25 @@ void SRenderFrameData::Reset()
     camera.clearSurroundMonitors = false;
     for (CRenderList& list : lists)
         list.Reset();
+    panels.Clear();
+    textRuns.Clear();
+    lights.Clear();
+    flares.Clear();
+    for (auto& sprites : flareSprites)
+        sprites.Clear();
+    flareSources.Clear();
+}
+
+SRenderPanel& SRenderFrameData::AddPanel(uint32_t& index)
+{
+    index = panels.Count() + 1;
+    return panels.PushBack(SRenderPanel{});
+}
+
+SRenderTextRun& SRenderFrameData::AddTextRun(uint32_t& index)
+{
+    index = textRuns.Count() + 1;
+    return textRuns.PushBack(SRenderTextRun{});
 }
 
 CRenderList& SRenderFrameData::AcquireRenderList()

@@ -12,15 +12,19 @@
 // ReleaseRenderList; a list keeps its records when given back, so the next
 // job appends after them.
 //
-// The item arrays of later passes (lights, flares, panels, text runs, rain
-// boxes, fog volumes) join this block with the Parts that define their
-// records.
+// Item arrays (lights, lens flares with their sprites and sources, panels,
+// text runs; FrameRecords.h) are appended on the main thread and emptied at
+// the flip with their capacities kept. The scene parameter block
+// (SceneFrameBlock.h) is rewritten every frame by the scene parameters.
 
 #include "core/ChunkStream.h"
+#include "core/DynArray.h"
 #include "core/Matrix44.h"
 #include "core/Mutex.h"
 #include "core/Semaphore.h"
+#include "render/FrameRecords.h"
 #include "render/RenderList.h"
+#include "render/SceneFrameBlock.h"
 
 #include <atomic>
 #include <cstdint>
@@ -56,6 +60,18 @@ struct SRenderCameraBlock
     bool clearSurroundMonitors = false;
 };
 
+// The three sprite arrays of the queued lens flares.
+enum EFlareSpriteList : uint32_t
+{
+    FLARE_SPRITES_GLOW_SOURCE = 0,
+    FLARE_SPRITES_GLOW = 1,
+    FLARE_SPRITES_OVERLAY = 2,
+    FLARE_SPRITE_LIST_COUNT = 3,
+};
+
+template <typename T>
+using TFrameArray = TDynArray<T, TaggedAllocator<22>>;
+
 struct SRenderFrameData
 {
     SRenderFrameData();
@@ -71,6 +87,11 @@ struct SRenderFrameData
     CRenderList& AcquireRenderList();
     void ReleaseRenderList(CRenderList& list);
     CRenderList& GetRenderList(uint32_t index) { return lists[index]; }
+
+    // Main thread: appends a record and gives its 1-based index, the value a
+    // draw record stores to name it.
+    SRenderPanel& AddPanel(uint32_t& index);
+    SRenderTextRun& AddTextRun(uint32_t& index);
 
     CChunkStream commands{kStreamCapacity};
     CChunkStream releases{kStreamCapacity};
@@ -99,4 +120,21 @@ struct SRenderFrameData
     // The frame's 25 post-processing words (three groups of 14, 6 and 5),
     // which a save image's request replaces while it renders.
     uint32_t postProcess[25] = {};
+    // The time the full-screen and 2D-animation videos are drawn at.
+    float videoTime = 0.0f;
+
+    // Values the world's render preparation writes for the view constants
+    // (registers 13, 19 w and 24 z); passed through unchanged. The last is
+    // a value of the current camera, 1 without one.
+    float worldViewValues[4] = {};
+    float worldFogValue = 0.0f;
+    float cameraValue = 1.0f;
+
+    SSceneFrameBlock scene;
+    TFrameArray<SRenderPanel> panels;
+    TFrameArray<SRenderTextRun> textRuns;
+    TFrameArray<SRenderLight> lights;
+    TFrameArray<SRenderFlare> flares;
+    TFrameArray<SRenderFlareSprite> flareSprites[FLARE_SPRITE_LIST_COUNT];
+    TFrameArray<SRenderFlareSource> flareSources;
 };

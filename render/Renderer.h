@@ -29,6 +29,7 @@
 // takes or drops resource references (main, "Init", loading); the render job
 // on one job worker at a time.
 
+#include "core/AABB.h"
 #include "core/DynArray.h"
 #include "core/Mutex.h"
 #include "render/GpuRecords.h"
@@ -38,7 +39,10 @@
 #include "render/RenderVideoPlayer.h"
 #include "render/device/OcclusionQueryCache.h"
 #include "render/device/RenderDevice.h"
+#include "render/device/BlinkState.h"
 #include "render/device/RenderTarget.h"
+#include "render/frame/DrawBuckets.h"
+#include "render/frame/FrameView.h"
 #include "render/streaming/AsyncIO.h"
 #include "render/streaming/TextureResidency.h"
 #include "render/streaming/TextureThumbCache.h"
@@ -78,6 +82,62 @@ struct SScreenRect
     float right = 0.0f;
     float bottom = 0.0f;
 };
+
+// A rectangle in pixels: left, top, right, bottom.
+struct SPixelRect
+{
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+};
+
+// The render targets the frame addresses by id (the whole table is in
+// Renderer_display.cpp); 30 means no target.
+enum ERenderTargetId : uint32_t
+{
+    TARGET_BACK_BUFFER = 0,
+    TARGET_HELD_FRAME = 1,
+    TARGET_SCENE = 2,
+    TARGET_SHADOW_MAP = 3,     // the sun's shadow map, square
+    TARGET_DEPTH = 4,          // view 0's depth-stencil (4 + view)
+    TARGET_HALF_DEPTH = 6,
+    TARGET_OFFSCREEN = 12,     // half-size colour of the offscreen runs
+    TARGET_LIT = 13,           // compose, occlusion queries, translucents
+    TARGET_REFRACTION = 14,
+    TARGET_WINDOW_COLOUR = 25, // outline mask, panels
+    TARGET_ANIMATIX = 26,      // 2048 x 1024: videos and text runs
+    TARGET_NONE = 30,
+};
+
+// What a panel gives the record that shows it (the per-draw values 'D' and
+// 'E' of its constants).
+struct SPanelOutput
+{
+    float d[4] = {};     // scale u, scale v, offset u, offset v in target 25
+    float e[16] = {};
+};
+static_assert(sizeof(SPanelOutput) == 80);
+
+// Where a panel goes in target 25: its own size (w x h), the size with its
+// margins (tw x th), the projection that maps panel coordinates there (x
+// scale, x offset, y scale, y offset) and what the record that shows it gets.
+struct SPanelPlacement
+{
+    uint32_t w = 0;
+    uint32_t h = 0;
+    uint32_t tw = 0;
+    uint32_t th = 0;
+    float projection[4] = {};
+    SPanelOutput out;
+};
+
+// The texture rectangle of a copy of rect (source pixels) out of source;
+// mirror swaps both axes.
+SScreenRect BlitTextureRect(const SPixelRect& rect, const CRenderTarget& source, bool mirror);
+// A stretched copy's clamp rectangle: source (pixels) in texture units with
+// every edge half a texel inside, except edges on the texture's border.
+SScreenRect StretchBlitClampRect(const SPixelRect& source, uint32_t width, uint32_t height);
 
 class CRenderJob : public IJob
 {
@@ -140,10 +200,135 @@ public:
     // The render job: holds the GPU context around RenderFrameJob, its body.
     void RunRenderJob();
     void RenderFrameJob();
-    // The frame steps of the frame issue (empty until then).
-    void PrepareFrame() {}
-    void PrepareDrawBuckets() {}
-    void RenderFrame(uint32_t passMask) {}
+
+    // --- The frame (frame/Renderer_frame.cpp; render job) --------------------
+    // Copies sizes, HUD region and flags of the render block into the view
+    // state, derives the camera sets, the near-plane corner distances and
+    // the view range (two views with the stereo flag, else one).
+    void PrepareFrame();
+    // Draws the frame into the back buffer in the fixed pass order. flags
+    // bit 0: weapon drawing; bit 1: overlay, full-screen video, letterbox
+    // and HUD; bit 2: console; higher bits go on to the G-buffer, compose
+    // and post-processing passes.
+    void RenderFrame(uint32_t flags);
+    // Opaque black bars around the HUD region (each only where the region
+    // leaves a margin); the viewport is left on the last bar.
+    void FillLetterbox();
+
+    // --- Draw buckets (frame/Renderer_buckets.cpp; render job) ---------------
+    // Fills the 49 buckets from the render block's eight lists (culled by
+    // the main camera with "r_vis" 1) and sorts them ("r_sort").
+    void PrepareDrawBuckets();
+    // Draws entries first .. first + count - 1 of a bucket for a view; mask
+    // -1 draws every record, any other only records whose pass mask shares
+    // a bit with it. A range past the bucket's count is cut at it.
+    void DrawRenderList(uint32_t bucket, uint32_t first, uint32_t count, uint32_t view, int32_t mask);
+    const TDrawBucket& GetDrawBucket(uint32_t bucket) const { return m_buckets[bucket]; }
+    // Records that named a bucket above 48 (a producer's error), dropped by
+    // the fills so far.
+    uint64_t GetDroppedRecordCount() const { return m_droppedRecords; }
+    // Offscreen runs composed so far.
+    uint32_t GetOffscreenRunCount() const { return m_offscreenRuns; }
+
+    // --- View constants (frame/Renderer_view.cpp; render job) ----------------
+    // Fills the 38 registers for a view and a camera set and uploads them at
+    // constant slot 0. The blink channels advance once per frame, at the
+    // first call for view 0.
+    void SetViewConstants(uint32_t view, uint32_t cameraSet);
+    // Registers 15 to 18 only, for the render size divided by divisor; no
+    // upload.
+    void SetScreenConstants(uint32_t cameraSet, uint32_t view, uint32_t divisor);
+    void UploadViewConstants();
+    const SViewConstants& GetViewConstants() const { return m_viewConstants; }
+    const SFrameView& GetFrameView() const { return m_view; }
+    const SCameraSet& GetCameraSet(uint32_t set) const { return m_cameraSets[set]; }
+    const SBlinkState& GetBlinkState(uint32_t channel) const { return m_blink[channel]; }
+
+    // --- Forward passes (frame/Renderer_forward.cpp; render job) -------------
+    void DrawTranslucents(uint32_t flags, uint32_t view);
+    // Copies the scene under a record (null: the whole source) into target
+    // 14 and sets the refraction rectangle; buckets 40 and 41 copy from the
+    // back buffer, every other bucket from target 13.
+    void CopyRefraction(uint32_t bucket, uint32_t view, const SDrawRecord* record);
+    // Draws an offscreen run's half-size image over its projected bounds;
+    // nothing when the bounds cannot be projected.
+    void ComposeOffscreen(const AABB& bounds, uint32_t view);
+    void DrawOutlines(uint32_t view);
+    void DrawHUD(uint32_t view);
+    // The refraction rectangle: left, top, right, bottom in target 14's
+    // texture coordinates.
+    const float* GetRefractionRect() const { return m_refractionRect; }
+
+    // --- Overlays (frame/Renderer_overlays.cpp) ------------------------------
+    // The held frame in grey with its busy indicator (render job).
+    void DrawHeldFrame();
+    // One image while the device is rebuilt, presented at once (main
+    // thread, no render job); nothing without the image file.
+    void ShowRestartingVideo();
+    // A held frame was captured (for good: the flag is never cleared).
+    bool HasCapturedHeldFrame() const { return m_heldFrameCaptured; }
+
+    // --- 2D-animation targets (frame/Renderer_animatix.cpp; render job) ------
+    // A video instance into target 26; a flat (1, 0, 0.5, 1) when the player
+    // draws nothing.
+    void DrawAnimatixVideo(int32_t id);
+    // A text run (its slice of bucket 48) into target 26.
+    void DrawAnimatixText(const SRenderTextRun& run);
+    // A panel (its slice of bucket 47) into target 25; out gets the values
+    // the record that shows it needs, also when nothing is rendered.
+    void RenderPanelToTarget(const SRenderPanel& panel, uint32_t bucket, uint32_t view, SPanelOutput& out);
+    // The placement of a panel drawn from bucket (40 and 41 are HUD panels,
+    // whose rectangle is their size) for an output of the given size.
+    static SPanelPlacement PlacePanel(const SRenderPanel& panel, uint32_t bucket, uint32_t outputWidth,
+                                      uint32_t outputHeight);
+
+    // --- Screen passes (frame/Renderer_blits.cpp; render job) ---------------
+    // source onto the whole of target with the "blit" shader.
+    void BlitTarget(const CRenderTarget& target, gpu::ShaderResourceViewHandle source, uint32_t blendPreset);
+    // rect of source into the same rectangle of target (pixels); mirror
+    // swaps both axes of the texture coordinates.
+    void Blit(uint32_t targetId, uint32_t sourceId, const SPixelRect& rect, bool mirror, uint32_t blendPreset);
+    // sourceRect of source stretched onto targetRect of target. clampToRect
+    // keeps the samples half a texel inside the source rectangle (edges on
+    // the texture's border stay).
+    void StretchBlit(const CRenderTarget& target, const SPixelRect& targetRect, const CRenderTarget& source,
+                     const SPixelRect& sourceRect, bool clampToRect, uint32_t blendPreset);
+    void StretchBlit(uint32_t targetId, const SPixelRect& targetRect, uint32_t sourceId, const SPixelRect& sourceRect,
+                     bool clampToRect, uint32_t blendPreset);
+    // The whole of source onto the whole of target.
+    void StretchBlit(uint32_t targetId, uint32_t sourceId, uint32_t blendPreset);
+    // A target's whole image at (0, 0) into target 2.
+    void DebugView(uint32_t sourceId, bool alphaOnly);
+    void DrawScreenshotQuad(const CRenderTarget& target, const CRenderTarget& source, bool antialiased);
+    // Fills the bound viewport with a colour; depth-stencil state and
+    // viewport are the caller's.
+    void ClearColorRect(const float colour[4]);
+    // "dissolveMask" at pixel slot 12 once it is loaded.
+    void BindDissolveMask();
+
+    // --- Passes the frame calls that come with the deferred and
+    // post-processing passes (empty until then) ------------------------------
+    void RenderGBuffer(uint32_t flags, uint32_t view) {}
+    void RenderGBufferCompose(uint32_t flags, uint32_t view) {}
+    void RenderDeferredLighting() {}
+    void AmbientOcclusion(uint32_t view) {}
+    void RenderSunShafts(uint32_t view) {}
+    void PostProcess(uint32_t flags, uint32_t view) {}
+    void DownsampleDepth() {}
+    void OutlineDilate(uint32_t target, uint32_t source, const SScreenRect& rect, const SScreenRect& uv) {}
+    void OutlineCompose(uint32_t target, uint32_t source, const SScreenRect& rect, const SScreenRect& uv,
+                        uint32_t depthTarget)
+    {
+    }
+    void RemoveFlareOcclusionRecords() {}
+    void AddFlareOcclusion() {}
+    void BuildLightLists() {}
+    void ProjectLensFlares() {}
+
+    // Indices of the resource set's built-ins by name (the count when the
+    // name is not one of them).
+    static uint32_t BuiltinShaderIndex(const char* name);
+    static uint32_t BuiltinTextureIndex(const char* name);
 
     // --- Display (Renderer_display.cpp) --------------------------------------
     // full: a full device reset ("vid_restart_full"), else new swap chain
@@ -375,6 +560,56 @@ private:
     void DrawScreen(const SVertexBufferRing* shape, int32_t topology, uint32_t vertices, const SScreenRect* first,
                     const SScreenRect* more, uint32_t moreCount, const float (*extra)[4], uint32_t extraCount);
 
+    // Frame helpers (frame/Renderer_frame.cpp).
+    // Binds targets by id (TARGET_NONE for none); depthReadOnly picks the
+    // depth target's read-only view.
+    void BindTargets(uint32_t colour, uint32_t colour2, uint32_t depth, bool depthReadOnly);
+    void SetViewport(uint32_t width, uint32_t height) { m_device.SetViewportRect(0, 0, int32_t(width), int32_t(height)); }
+    void Clear(uint32_t flags, float r, float g, float b, float a, float depth = 1.0f);
+    void BindTargetTexture(uint32_t slot, uint32_t target);
+    // Binds a built-in shader of the resource set by its index (none, and
+    // false, when it is missing).
+    bool BindBuiltinShader(uint32_t shader);
+    // The record an entry of a bucket refers to, in the render block.
+    const SDrawRecord& BucketRecord(uint32_t entry);
+    // Copies rect of source into the same rectangle of target 14 when copy
+    // is set, then sets the refraction rectangle one texel inside rect.
+    void SetRefractionRect(uint32_t source, const SPixelRect& rect, bool copy);
+    // The built-in quad as a strip of four vertices with whatever shader and
+    // constants are bound.
+    void DrawQuadStrip();
+    // The copy passes' quad: shader (index), source at slot 0, the texture
+    // rectangle and, for the clamped copy, the clamp rectangle.
+    void DrawCopyQuad(uint32_t shader, gpu::ShaderResourceViewHandle source, uint32_t blendPreset,
+                      const SScreenRect& uv, const SScreenRect* clamp);
+    static void PlaceFreePanel(const SRenderPanel& panel, uint32_t outputWidth, uint32_t outputHeight,
+                               SPanelPlacement& placement);
+    // A built-in texture of the resource set, when loaded with GPU data.
+    const STexture* LoadedBuiltinTexture(uint32_t texture);
+    // The full-screen video; layerUnder: under the scene.
+    bool DrawFullscreenVideo(bool layerUnder, uint32_t view);
+    void BindTexture(uint32_t slot, uint16_t handle, bool vertexStage);
+
+    // Draw buckets (frame/Renderer_buckets.cpp).
+    void FillDrawBuckets();
+    void SortDrawBuckets();
+    void SortBucket(uint32_t bucket, ESortKind kind);
+    // Per-draw constants: the record's block with the refraction rectangle
+    // and the panel's values patched in, uploaded at constant slot 1.
+    void UploadDrawConstants(const CRenderList& list, const SDrawRecord& record, const SShaderProgram& program,
+                             const SPanelOutput* panel);
+    void BeginOffscreenRun(uint32_t view);
+    void EndOffscreenRun(uint32_t view);
+    // The refraction-copy rectangle of a record, in source pixels.
+    SPixelRect RefractionSourceRect(uint32_t bucket, uint32_t view, const SDrawRecord& record, uint32_t sourceWidth,
+                                    uint32_t sourceHeight);
+    void DrawBusyIndicator();
+    // Reads a texture file through the file system's name index into image;
+    // false (image empty) when it is missing or cannot be read (said once
+    // through the message sink when reportRefusal is set and it cannot be
+    // decoded).
+    bool LoadTextureFile(const char* name, STextureImage& image, bool reportRefusal);
+
     // Display.
     // Render size := output size x (r_resolution_scale x 0.01), truncated.
     void UpdateRenderSize();
@@ -447,6 +682,25 @@ private:
     SVertexBufferRing m_triangle;
     uint16_t m_flareBuffers[2] = {};
     COcclusionQueryCache m_queries;
+
+    // The frame's view state (render job).
+    SFrameView m_view;
+    SCameraSet m_cameraSets[kCameraSetCount];
+    SViewConstants m_viewConstants;
+    SBlinkState m_blink[2];
+    // Set by PrepareFrame: the next view-0 constants advance the blink
+    // channels.
+    bool m_blinkDue = true;
+    TDrawBucket m_buckets[kDrawBucketCount];
+    uint64_t m_droppedRecords = 0;
+    uint32_t m_offscreenRuns = 0;
+    AABB m_offscreenBounds = AABB::Empty();
+    STargetState m_offscreenSaved;
+    float m_refractionRect[4] = {};
+    // The per-draw block being patched (the largest block the constant
+    // pool takes).
+    uint8_t m_drawScratch[4096] = {};
+    bool m_heldFrameCaptured = false;
 
     // Render side.
     TDynArray<std::pair<uint16_t, uint16_t>> m_remaps;

@@ -247,26 +247,33 @@ void CRenderer::LoadDefaultTexture(STexture& texture, const char* name, uint8_t 
 {
     texture.Reset();
     texture.type = type;
+    if (!LoadTextureFile(name, texture.mainImage, true))
+        return;
+    texture.currentView = texture.mainImage.view;
+    TakeImageDescription(texture);
+}
+
+bool CRenderer::LoadTextureFile(const char* name, STextureImage& image, bool reportRefusal)
+{
     CFileSystem* files = m_services.files;
     if (files == nullptr)
-        return;
+        return false;
     const String path = files->FindInFileIndex(CTextureRes::kTextureFileIndex, String(name));
     FileReaderPtr reader = path.IsEmpty() ? FileReaderPtr() : files->OpenRead(path, true);
     if (!reader || !reader->IsOpen())
-        return;
+        return false;
     const uint32_t size = reader->GetSize();
     TDynArray<uint8_t, TaggedAllocator<23>> bytes;
     bytes.Resize(size);
     std::string reason = "shorter than its size";
     if (size == 0 || reader->Read(bytes.Data(), size) != size ||
-        !gpu_records::CreateTextureFromFileData(m_device.GetGpu(), m_decoder, texture.mainImage, bytes.Data(), size, 0,
-                                                reason))
+        !gpu_records::CreateTextureFromFileData(m_device.GetGpu(), m_decoder, image, bytes.Data(), size, 0, reason))
     {
-        ReportRefusal(path.GetText(), reason);
-        return;
+        if (reportRefusal)
+            ReportRefusal(path.GetText(), reason);
+        return false;
     }
-    texture.currentView = texture.mainImage.view;
-    TakeImageDescription(texture);
+    return true;
 }
 
 void CRenderer::CreateBuiltinResources()

@@ -4,12 +4,15 @@
 // owning none of them. IAgentsManager is the agents manager's face towards
 // the world's code (zones, visibility) and grows with the Parts that call it.
 
+#include "core/DynArray.h"
 #include "core/Quaternion.h"
 #include "core/Vec3.h"
 
 #include <cstdint>
 
+class CAgentVisibility;
 class CEntity;
+class CFlyerZone;
 struct SAnimationEventSound;
 
 // An agent's voice: the sounds of animation events (main thread).
@@ -54,6 +57,34 @@ public:
     virtual IAgentVoicePlayer* GetVoicePlayer() { return nullptr; }
     virtual void SetPosition(const Vec3& position) {}
     virtual void SetOrientation(const Quaternion& rotation) {}
+
+    // ---- Zones and visibility (main thread)
+
+    // The agent's collision flags (EAgentCollisionFlags below).
+    virtual uint32_t GetCollisionFlags() const { return 0; }
+    // The bottom of the body relative to the position, the body's height
+    // and radius.
+    virtual float GetVerticalOffset() const { return 0.0f; }
+    virtual float GetHeight() const { return 0.0f; }
+    virtual float GetRadius() const { return 0.0f; }
+    // The sorted ids of the trigger zones the agent is in; null for an
+    // agent that keeps no such list (it is then never in a zone's events'
+    // bookkeeping, though the zones still report it).
+    virtual TDynArray<uint32_t>* GetZoneIds() { return nullptr; }
+    // The creature behaviour's visibility tracker; null for none.
+    virtual CAgentVisibility* GetVisibility() { return nullptr; }
+    // The sight test from this agent towards other (the costly part of a
+    // visibility refresh).
+    virtual bool TestVisibility(IWorldAgent& other) { return false; }
+};
+
+// The collision flags the zones and the visibility tracker read.
+enum EAgentCollisionFlags : uint32_t
+{
+    COLLISION_IS_CREATURE = 1,
+    COLLISION_IS_PLAYER = 2,
+    COLLISION_IS_VISIBLE = 16,
+    COLLISION_USE_VISIBILITY = 32,
 };
 
 class IAgentsManager
@@ -67,6 +98,13 @@ public:
     // Index of the first sorted agent whose x is at least x (bisection);
     // the count when there is none.
     virtual uint32_t FindFirstMovingAgentAtX(float x) const { return 0; }
+    // The agent with that id; null when none exists.
+    virtual IWorldAgent* FindAgent(uint32_t id) const { return nullptr; }
+
+    // ---- The flyer graph: a flyer zone joins its group (links to the
+    // overlapping zones of the group, link points, islands) and leaves it.
+    virtual void RegisterFlyerZone(CFlyerZone& zone) {}
+    virtual void UnregisterFlyerZone(CFlyerZone& zone) {}
 
     // ---- Per tick (main thread)
 

@@ -10,6 +10,7 @@
 
 #include "core/DynArray.h"
 #include "core/String.h"
+#include "core/Vec3.h"
 
 #include <cstdint>
 
@@ -77,4 +78,25 @@ public:
     virtual IAgentVoicePlayer* GetProxyVoicePlayer(CEntity& entity) { return nullptr; }
     // Sends a skinned mesh's bone data to the render side again.
     virtual void ResendBones(CEntity& skinnedMesh) {}
+
+    // ---- The mesh a world decal lies on (EntityDecal.h). Read-only; the
+    // shown and visible queries also from a decal's post-tick job.
+
+    // Appends, in the entity's local space and three per triangle, the
+    // corners of the triangles of geometry chunk `chunk` that overlap the
+    // box centred on `centre` with the unit axes and full sizes given;
+    // false when the entity has no such geometry.
+    virtual bool CollectDecalTriangles(CEntity& entity, int32_t chunk, const Vec3& centre, const Vec3 axes[3],
+                                       const Vec3& sizes, TDynArray<Vec3>& positions)
+    {
+        return false;
+    }
+    // The body name of the entity's physics object when that is a dynamic
+    // object of a physics system; empty otherwise.
+    virtual String GetDynamicBodyName(CEntity& entity) { return String(); }
+    // The index of the entity's geometry mesh of that name; -1 for none.
+    virtual int32_t FindMeshByName(CEntity& entity, const String& name) { return -1; }
+    virtual bool IsMeshIndexVisible(CEntity& entity, int32_t mesh) { return true; }
+    // Whether the entity is shown (its kind has not hidden it).
+    virtual bool IsShown(CEntity& entity) { return true; }
 };

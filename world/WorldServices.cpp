@@ -2,6 +2,8 @@
 
 #include "app/SystemServices.h"
 #include "console/IConsoleMenus.h"
+#include "world/DecalRenderer.h"
+#include "world/DecalState.h"
 #include "world/WorldAgent.h"
 #include "world/WorldEntityKinds.h"
 #include "world/WorldPhysics.h"
@@ -13,6 +15,12 @@ T* OrDefault(T* service)
 {
     static T fallback;
     return service != nullptr ? service : &fallback;
+}
+
+IDecalTextureSource* OrNoTextures(IDecalTextureSource* source)
+{
+    static CDecalTextureSource none(nullptr, nullptr);
+    return source != nullptr ? source : &none;
 }
 
 IWorldPhysics* OrNullPhysics(IWorldPhysics* physics)
@@ -40,5 +48,7 @@ SWorldServices SWorldServices::WithDefaults() const
     s.animatix = OrDefault(animatix);
     s.saves = OrDefault(saves);
     s.shell = OrDefault(shell);
+    s.decalRenderer = OrDefault(decalRenderer);
+    s.decalTextures = OrNoTextures(decalTextures);
     return s;
 }

@@ -38,6 +38,8 @@
 
 class CCrtRandom;
 class CCurvesManager;
+class CDecalRenderer;
+class IDecalTextureSource;
 class CGeometryRes;
 class CMaterialParamUpdaters;
 class CTextureRes;
@@ -285,8 +287,13 @@ struct SWorldServices
     CMaterialParamUpdaters* materialUpdaters = nullptr;
     CResourceManager<CGeometryRes>* geometry = nullptr;
     CCurvesManager* curves = nullptr;
-    // The main thread's C runtime sequence (the dissolve delays draw from it).
+    // The main thread's C runtime sequence (the dissolve delays and the
+    // world decals' random rotations and flips draw from it).
     CCrtRandom* random = nullptr;
+    // How world decals are drawn (default: not at all) and where their
+    // textures come from (default: no textures).
+    CDecalRenderer* decalRenderer = nullptr;
+    IDecalTextureSource* decalTextures = nullptr;
 
     // The record with every null interface replaced by its neutral default
     // (process-wide objects without state); the factory, the resource

@@ -200,6 +200,11 @@ public:
     void DrawIndexedInstanced(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex, uint32_t startInstance,
                               uint32_t instanceCount);
     void UpdateTargetCopy(const CRenderTarget& target);
+    // Named debug markers around a pass: nothing is drawn or changed by
+    // them; the device layer records them (a capture tool or the null
+    // back-end's call log shows the passes).
+    void BeginMarker(const char* name) { m_gpu.BeginEvent(name); }
+    void EndMarker() { m_gpu.EndEvent(); }
     void InvalidateStateCache();
     // Makes the sampler presets again with the current "r_anisotropy".
     void RecreateSamplers();
@@ -266,4 +271,17 @@ private:
     uint32_t m_syncIndex = 0;
     bool m_nvapiReady = false;
     bool m_sliActive = false;
+};
+
+// A debug marker around a scope.
+class CRenderMarker
+{
+public:
+    CRenderMarker(CRenderDevice& device, const char* name) : m_device(device) { m_device.BeginMarker(name); }
+    ~CRenderMarker() { m_device.EndMarker(); }
+    CRenderMarker(const CRenderMarker&) = delete;
+    CRenderMarker& operator=(const CRenderMarker&) = delete;
+
+private:
+    CRenderDevice& m_device;
 };

@@ -322,6 +322,47 @@ def occluder_fixtures(c):
     c.check('a missing occluder file', result.returncode == 1 and 'cannot read "missing.occluder"' in result.stderr)
 
 
+def pack_graph(nodes, links, stamp):
+    """One waypoint-graph record: nodes as (flags, (x, y, z), [link ids]),
+    links as (flags, cost, a, b)."""
+    data = struct.pack('<HH', len(nodes), len(links))
+    for flags, (x, y, z), listed in nodes:
+        data += struct.pack('<I3fB', flags, x, y, z, len(listed))
+        data += b''.join(struct.pack('<H', l) for l in listed)
+    for flags, cost, a, b in links:
+        data += struct.pack('<IfHH', flags, cost, a, b)
+    return data + struct.pack('<i', stamp)
+
+
+def graph_fixtures(c):
+    three = pack_graph([(4, (0, 0, 0), [0]), (5, (1, 0, 0.5), [0, 1]), (4, (2, 0, 0), [1])],
+                       [(4, 1.25, 0, 1), (0xC, 1.0, 1, 2)], 42)
+    accepted = {
+        'three nodes': (three, 'nodes 3 links 2 stamp 42'),
+        'empty': (pack_graph([], [], -5), 'nodes 0 links 0 stamp -5'),
+    }
+    for name, (data, summary) in accepted.items():
+        c.write('in.graph', data)
+        result = c.run('graph', 'in.graph', 'out.graph')
+        c.check(f'graph {name} read', result.returncode == 0 and summary in result.stdout, result.stderr)
+        c.check(f'graph {name} written byte for byte', c.read('out.graph') == data)
+    refused = {
+        'trailing byte': three + b'\0',
+        'cut short': three[:-1],
+        'link id = M': pack_graph([(4, (0, 0, 0), [1]), (4, (1, 0, 0), [0])], [(4, 1, 0, 1)], 0),
+        'node id = N': pack_graph([(4, (0, 0, 0), [0]), (4, (1, 0, 0), [0])], [(4, 1, 0, 2)], 0),
+        'negative cost': pack_graph([(4, (0, 0, 0), [0]), (4, (1, 0, 0), [0])], [(4, -1, 0, 1)], 0),
+    }
+    for name, data in refused.items():
+        if os.path.exists(c.path('out.graph')):
+            os.remove(c.path('out.graph'))
+        c.write('in.graph', data)
+        result = c.run('graph', 'in.graph', 'out.graph')
+        c.check(f'graph {name} refused', result.returncode == 1 and 'not one waypoint-graph record' in result.stderr,
+                result.stderr)
+        c.check(f'graph {name} writes nothing', not os.path.exists(c.path('out.graph')))
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
@@ -333,6 +374,7 @@ def main():
         obj_build(c)
         command_line(c)
         occluder_fixtures(c)
+        graph_fixtures(c)
     print(f'{c.passed} passed, {c.failed} failed')
     return 0 if c.failed == 0 else 1
 

@@ -8,6 +8,7 @@
 #include "program/EntityKindsStandIn.h"
 #include "program/LevelLoaderStandIn.h"
 #include "program/ProgramReport.h"
+#include "program/SoundLinks.h"
 #include "program/WorldService.h"
 #include "support/ScriptRecorder.h"
 #include "support/WorldFakes.h"
@@ -130,6 +131,21 @@ TEST(ProgramLevelRun, MapSampleLoadsTheGeneratedLevelAndTicksIt)
     ASSERT_FALSE(ticks.empty());
     EXPECT_GT(std::stoi(ticks), 0);
     EXPECT_EQ(run.After("report: media: sound: frame updates "), ticks.substr(0, ticks.find(',')));
+    // The machine's hum plays on its crate's entity, heard from the camera.
+    EXPECT_TRUE(run.Has("report: media: sound: projects loaded: data/sound/global.fev, data/sound/level.fev"))
+        << run.output;
+    EXPECT_NE(run.After("report: media: sound: engine banks 3, instances 1, ").find("audible ambient 1"),
+              std::string::npos)
+        << run.output;
+    // Start-up built the type registry and loaded the sample lens-flare
+    // definitions from the scripts folder; the level named the sun's flare,
+    // which then was queued every frame.
+    EXPECT_TRUE(run.Has("report: scene: types 49, classes 10")) << run.output;
+    EXPECT_TRUE(run.Has("report: scene: lens-flare definitions 1 from "
+                        "data/scriptsbin64/gameplay/const/LensFlareDefinitions.nut: sun"));
+    const std::string sun = run.After("report: scene: lens flare sun: 6 elements, 1 users, drawn ");
+    ASSERT_FALSE(sun.empty()) << run.output;
+    EXPECT_GT(std::stoi(sun), 0);
 }
 
 TEST(ProgramLevelRun, TheBenchmarkLoadsTheSameLevelUnderItsName)
@@ -140,4 +156,87 @@ TEST(ProgramLevelRun, TheBenchmarkLoadsTheSameLevelUnderItsName)
     EXPECT_TRUE(run.Has("report: world: level data/levels/level2benchmark/level2benchmark: 4 areas, 4 loaded, "
                         "map state day"))
         << run.output;
+}
+
+namespace
+{
+class CRecordingLevelSounds : public ILevelSounds
+{
+public:
+    void ClearLevelSounds() override { calls.push_back("clear"); }
+    bool StartLevelSound(const char* bank, const char* eventName, int32_t entity) override
+    {
+        calls.push_back(std::string(bank) + " " + eventName);
+        entities.push_back(entity);
+        return accept;
+    }
+    std::vector<std::string> calls;
+    std::vector<int32_t> entities;
+    bool accept = true;
+};
+} // namespace
+
+TEST_F(ProgramLevels, TheDescriptionsSoundsPlayOnEntitiesOfTheirOwn)
+{
+    system.Start();
+    CWorld& world = *worldService.GetWorld();
+    CRecordingLevelSounds sounds;
+    loader.SetLevelSounds(&sounds);
+    WriteDescription("sample", "return { Areas = [], MapStates = { day = [] }, InitialMapState = \"day\","
+                               " Sounds = [ { Event = \"level/ambient/hum\", Bank = \"data/sound/level.fev\","
+                               " Position = [1.0, 2.0, 3.0] }, { Event = \"level/ambient/hum\" } ] };");
+    SCommandResult result;
+    ASSERT_TRUE(loader.Load(String("sample"), result));
+    EXPECT_EQ(sounds.calls, (std::vector<std::string>{"clear", "data/sound/level.fev level/ambient/hum"}));
+    EXPECT_EQ(loader.GetSoundCount(), 1u);
+    ASSERT_EQ(sounds.entities.size(), 1u);
+    CEntity* entity = world.GetEntity(sounds.entities[0]);
+    ASSERT_NE(entity, nullptr);
+    EXPECT_TRUE(entity->IsAttached());
+    EXPECT_EQ(entity->GetPosition(), (Vec3{1, 2, 3}));
+    // The entry without a bank or position is refused with a message.
+    ASSERT_EQ(sink.lines.size(), 1u);
+    EXPECT_THAT(sink.lines[0], HasSubstr("Level sound 1"));
+
+    // A sound that cannot be bound leaves no entity behind.
+    sounds.accept = false;
+    ASSERT_TRUE(loader.Load(String("sample"), result));
+    EXPECT_EQ(loader.GetSoundCount(), 0u);
+    ASSERT_EQ(sounds.entities.size(), 2u);
+    EXPECT_EQ(world.GetEntity(sounds.entities[1]), nullptr);
+    loader.SetLevelSounds(nullptr);
+}
+
+TEST_F(ProgramLevels, SoundsFollowAndReleaseTheWorldsEntities)
+{
+    CWorldSoundEntities links(worldService);
+    Vec3 position;
+    Quaternion rotation;
+    EXPECT_FALSE(links.HasWorld());
+    EXPECT_FALSE(links.Adopt(1, position));
+    system.Start();
+    CWorld& world = *worldService.GetWorld();
+    EXPECT_TRUE(links.HasWorld());
+    CEntity* parent = CEntity::NewDummy(world);
+    parent->AttachToWorld(world);
+    CEntity* entity = CEntity::NewDummy(world);
+    entity->AttachToWorld(world);
+    entity->SetParent(parent);
+    entity->SetLocalPosition(Vec3{4, 5, 6});
+    world.GetTransformManager().UpdateIfDirty(entity->GetTransformNode());
+    const int32_t id = int32_t(entity->GetId());
+
+    ASSERT_TRUE(links.Adopt(id, position));
+    EXPECT_EQ(entity->GetFlags() & 1u, 1u);
+    ASSERT_TRUE(links.GetPose(id, position, rotation));
+    EXPECT_EQ(position, (Vec3{4, 5, 6}));
+    // No body has a velocity until physics objects exist.
+    Vec3 velocity;
+    EXPECT_FALSE(links.GetBodyVelocity(id, velocity));
+    // Released: out of its parent and the world, removed.
+    links.Release(id);
+    EXPECT_EQ(world.GetEntity(id), nullptr);
+    EXPECT_FALSE(links.GetPose(id, position, rotation));
+    links.Release(id);
+    EXPECT_TRUE(parent->IsAttached());
 }

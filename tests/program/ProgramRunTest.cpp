@@ -35,7 +35,8 @@ TEST(ProgramRun, ReportAndFixedFrameMakeARepeatableRun)
         EXPECT_TRUE(run.Has(section)) << section << "\n" << run.output;
     // The stand-ins are listed once at start-up.
     EXPECT_EQ(run.output.find("Stand-ins: "), run.output.rfind("Stand-ins: "));
-    EXPECT_NE(run.After("Stand-ins: ").find("renderer's frame passes"), std::string::npos) << run.output;
+    EXPECT_NE(run.After("Stand-ins: ").find("renderer's deferred, shadow and post-processing passes"), std::string::npos)
+        << run.output;
 }
 
 namespace
@@ -68,24 +69,35 @@ namespace
     }
 }
 
-TEST(ProgramRun, TheSoundLayerMixesToSdlFromStartUpToShutdown)
+TEST(ProgramRun, TheSoundEngineMixesToSdlFromStartUpToShutdown)
 {
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"SDL_AUDIODRIVER", "dummy"}});
     ASSERT_EQ(run.status, 0) << run.output;
     // Created at start-up with its device open, mixing on SDL's audio thread
-    // until shutdown; the movie sounds the build made into the program
-    // folder loaded at start-up.
+    // until shutdown; the global project (its Init) and the movie sounds the
+    // build made into the program folder loaded at start-up.
     const SSoundLine line = SoundLineOf(run);
     EXPECT_EQ(line.output, "sdl2") << run.output;
     EXPECT_NE(line.rest.find("speaker mode stereo"), std::string::npos) << run.output;
-    EXPECT_EQ(line.projects, 1) << run.output;
-    EXPECT_EQ(line.events, 1) << "\"movies/cs/intro\"";
-    EXPECT_TRUE(run.Has("report: media: sound: projects loaded: data/sound/movies.fev")) << run.output;
+    EXPECT_EQ(line.projects, 2) << run.output;
+    EXPECT_EQ(line.events, 3) << "the two pause events and \"movies/cs/intro\"";
+    EXPECT_TRUE(run.Has("report: media: sound: projects loaded: data/sound/global.fev, data/sound/movies.fev"))
+        << run.output;
     EXPECT_EQ(line.liveEvents, 0);
     EXPECT_GT(line.blocks, 0u) << "SDL's thread pulled blocks from the mixer\n" << run.output;
     EXPECT_GT(line.clock, 0.0f) << "the updates took the time the device played";
     EXPECT_EQ(line.peak, 0.0f) << "nothing plays yet";
-    EXPECT_NE(run.After("Stand-ins: ").find("sound engine (the event layer alone)"), std::string::npos) << run.output;
+    // The engine ran its update every frame (the forced ones at start-up and
+    // shutdown too) and holds no instance.
+    unsigned banks = 0, instances = 0, updates = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: media: sound: engine banks ").c_str(), "%u, instances %u, updates %u",
+                          &banks, &instances, &updates),
+              3)
+        << run.output;
+    EXPECT_EQ(banks, 2u);
+    EXPECT_EQ(instances, 0u);
+    EXPECT_GT(updates, 0u);
+    EXPECT_NE(run.After("Stand-ins: ").find("sound engine's category volumes"), std::string::npos) << run.output;
 }
 
 TEST(ProgramRun, WithoutAnAudioDriverTheSoundLayerRunsOnTheNullOutput)
@@ -241,6 +253,24 @@ TEST(ProgramRun, TheRendererPresentsEveryFrameHeadless)
     ASSERT_GT(log.Size(), 0u);
     EXPECT_EQ(log.Calls().back().operation, "Present") << text;
     EXPECT_FALSE(run.Has("gpu: ")) << "no call was refused:\n" << run.output;
+
+    // A menu frame has no scene: its passes, in the frame's order, are
+    // the scene and lit-scene clears, the occlusion queries, the
+    // translucents, the overlay, the HUD and the console, then the Present.
+    std::vector<std::string> markers;
+    for (size_t i = 0; i < log.Count("BeginEvent"); ++i)
+        markers.push_back(log.Arguments("BeginEvent", i));
+    EXPECT_EQ(markers, (std::vector<std::string>{"Occlusion queries", "Translucent", "Overlay", "HUD", "Console"}))
+        << text;
+    EXPECT_EQ(log.Count("BeginEvent"), log.Count("EndEvent"));
+    EXPECT_LT(log.IndexOf("ClearDepthStencilView"), log.IndexOf("BeginEvent")) << "the frame starts with its clears";
+    EXPECT_GE(log.Count("ClearRenderTargetView"), 2u) << text;
+    // The scene parameters' defaults reached the view block the shaders
+    // read: white fog and the mood range of parameters 1 and 300.
+    EXPECT_EQ(run.After("report: render: view block: fog ").substr(0, 6), "1 1 1,") << run.output;
+    EXPECT_NE(run.After("report: render: view block: ").find("mood range -0.00334448 -0.00334448"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.After("report: render: last frame: ").find("dropped records 0"), std::string::npos) << run.output;
 }
 
 // The physics kit starts first, routes the memory of the "Init" thread and

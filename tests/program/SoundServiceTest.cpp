@@ -1,10 +1,11 @@
-// The program's sound service until the sound engine exists: the sound
-// layer from Create to Destroy, projects loaded through the file system, and
-// the restart that builds it anew.
+// The program's sound service over the sound engine: the engine from Create
+// to Destroy, projects loaded through the file system, the restart that
+// builds it anew, the level's sounds and the frame clock's event times.
 
 #include "app/SoundRestart.h"
 #include "filesystem/FileSystem.h"
 #include "program/ProgramReport.h"
+#include "media/SoundInstance.h"
 #include "program/SoundService.h"
 #include "support/audio/SoundProjectBuilder.h"
 
@@ -99,4 +100,38 @@ TEST(SoundService, RestartBuildsTheLayerAnew)
         << "an event of the old system means nothing to the new one";
     EXPECT_NE(ReportOf(sound).find("projects 0 with 0 events"), std::string::npos);
     EXPECT_NE(ReportOf(sound).find("creations 2"), std::string::npos);
+}
+
+TEST(SoundService, LevelSoundsAndEventTimesOutliveARestart)
+{
+    ProgramFiles program;
+    SoundProjectBuilder builder("level");
+    const uint32_t hum =
+        builder.Event("ambient/hum", {builder.Sample("hum", audio::SOUND_FORMAT_PCM16, 1, 8000, 8000)});
+    builder.Set(hum, audio::EVENTPROPERTY_MODE, float(audio::MODE_3D));
+    builder.Register(program.files);
+    CSoundService sound;
+    sound.Create();
+    EXPECT_FALSE(sound.StartLevelSound("data/sound/level.fev", "level/ambient/none", 0));
+    ASSERT_TRUE(sound.StartLevelSound("data/sound/level.fev", "level/ambient/hum", 0));
+    ASSERT_EQ(sound.GetLevelSounds().size(), 1u);
+    CSoundInstance& instance = *sound.GetLevelSounds()[0];
+    EXPECT_TRUE(instance.IsPlaying(true));
+
+    // The frame clock's event time, through the handle in the pointer.
+    void* event = reinterpret_cast<void*>(uintptr_t(instance.GetId()));
+    EXPECT_EQ(sound.GetEventTime(event), -1.0f);
+    sound.ResetEventTime(event);
+    EXPECT_EQ(sound.GetEventTime(event), 0.0f);
+    sound.StopEvent(event);
+
+    // A restart unbinds it with the old engine and plays it on the new one.
+    RecordingRestartScripts scripts;
+    RestartSoundEngine(sound, scripts);
+    ASSERT_EQ(sound.GetLevelSounds().size(), 1u);
+    EXPECT_EQ(instance.GetEngine(), sound.GetEngine());
+    EXPECT_TRUE(instance.IsPlaying(true));
+    EXPECT_NE(ReportOf(sound).find("engine banks 1, instances 1"), std::string::npos) << ReportOf(sound);
+    sound.ClearLevelSounds();
+    EXPECT_TRUE(sound.GetEngine()->GetInstances().empty());
 }

@@ -207,6 +207,15 @@ TEST(ProgramWorldRun, CorvReportsItsWorld)
     ASSERT_EQ(std::sscanf(run.After("report: program: frames ").c_str(), "%u", &frames), 1) << run.output;
     EXPECT_EQ(fades, frames);
     EXPECT_GT(fades, 5u);
+    // The decal update ran after the world tick on every frame (paused ones
+    // too), and the decals were freed after the job workers stopped.
+    unsigned decalUpdates = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: world: decals: ").c_str(), "updates %u", &decalUpdates), 1) << run.output;
+    EXPECT_EQ(decalUpdates, frames);
+    EXPECT_TRUE(run.Has("report: world: decals: updates")) << run.output;
+    EXPECT_TRUE(run.Has("skinned 0 on 0 meshes, records in use 0")) << run.output;
+    EXPECT_TRUE(run.Has("report: world: decals shut down: 0 skinned decals on 0 meshes freed, 0 job workers running"))
+        << run.output;
     // Destroyed at shutdown, after the report.
     EXPECT_TRUE(run.Has("report: world: destroyed: 1 entities deleted")) << run.output;
     EXPECT_GT(run.output.find("report: world: destroyed"), run.output.find("report: program: "));

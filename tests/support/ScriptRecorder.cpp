@@ -122,3 +122,17 @@ std::vector<SRecordedCall> CScriptRecorder::Calls() const
 }
 
 void CScriptRecorder::ClearCalls() { Run("::__calls.clear();"); }
+
+std::vector<std::string> CScriptRecorder::TakeArgumentLines()
+{
+    std::vector<std::string> lines;
+    for (const SRecordedCall& call : Calls())
+    {
+        std::string line;
+        for (const std::string& argument : call.arguments)
+            line += (line.empty() ? "" : " ") + argument;
+        lines.push_back(line);
+    }
+    ClearCalls();
+    return lines;
+}

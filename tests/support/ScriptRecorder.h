@@ -51,6 +51,8 @@ public:
 
     std::vector<SRecordedCall> Calls() const;
     void ClearCalls();
+    // Each recorded call's arguments joined by spaces ("7 0 2"); clears.
+    std::vector<std::string> TakeArgumentLines();
     // Text printed by the VM since the last clear.
     const std::string& Printed() const { return m_printed; }
     void ClearPrinted() { m_printed.clear(); }

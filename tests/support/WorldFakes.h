@@ -21,6 +21,7 @@
 #include "world/AnimationEvents.h"
 #include "world/EntityRenderable.h"
 #include "world/SceneObjects.h"
+#include "world/TriggerZone.h"
 #include "world/World.h"
 #include "world/WorldAgent.h"
 #include "world/WorldEntityKinds.h"
@@ -383,6 +384,23 @@ public:
     IAgentVoicePlayer* GetVoicePlayer() override { return voice; }
     void SetPosition(const Vec3& p) override { position = p; }
     void SetOrientation(const Quaternion& q) override { rotation = q; }
+
+    // Zones and visibility.
+    uint32_t collisionFlags = 0;
+    float verticalOffset = 0.0f;
+    float height = 0.0f;
+    float radius = 0.0f;
+    TDynArray<uint32_t> zoneIds;
+    CAgentVisibility* visibility = nullptr;
+    // The ids the sight test passes.
+    std::set<int32_t> sees;
+    uint32_t GetCollisionFlags() const override { return collisionFlags; }
+    float GetVerticalOffset() const override { return verticalOffset; }
+    float GetHeight() const override { return height; }
+    float GetRadius() const override { return radius; }
+    TDynArray<uint32_t>* GetZoneIds() override { return &zoneIds; }
+    CAgentVisibility* GetVisibility() override { return visibility; }
+    bool TestVisibility(IWorldAgent& other) override { return sees.count(other.GetId()) != 0; }
 };
 
 // Moving agents kept sorted by x (Sort after moving them).
@@ -405,6 +423,37 @@ public:
     }
     void PrePhysicsStep() override { Note("agents.PrePhysicsStep"); }
     void PostPhysicsStep() override { Note("agents.PostPhysicsStep"); }
+
+    // Agents the manager owns: listed as moving and by id, kept sorted.
+    std::vector<std::unique_ptr<CFakeAgent>> owned;
+    CFakeAgent& AddMovingAgent(int32_t id, Vec3 position, uint32_t collisionFlags)
+    {
+        owned.push_back(std::make_unique<CFakeAgent>(id, true, position));
+        CFakeAgent& agent = *owned.back();
+        agent.collisionFlags = collisionFlags;
+        moving.push_back(&agent);
+        byId[uint32_t(id)] = &agent;
+        Sort();
+        return agent;
+    }
+
+    // Every agent by id (FindAgent), moving or not.
+    std::map<uint32_t, IWorldAgent*> byId;
+    IWorldAgent* FindAgent(uint32_t id) const override
+    {
+        auto found = byId.find(id);
+        return found != byId.end() ? found->second : nullptr;
+    }
+    // The flyer graph's calls, as "register ZONE" and "unregister ZONE".
+    std::vector<std::string> flyerCalls;
+    void RegisterFlyerZone(CFlyerZone& zone) override
+    {
+        flyerCalls.push_back("register " + std::to_string(zone.GetId()) + " " + zone.GetGroupName().GetText());
+    }
+    void UnregisterFlyerZone(CFlyerZone& zone) override
+    {
+        flyerCalls.push_back("unregister " + std::to_string(zone.GetId()) + " " + zone.GetGroupName().GetText());
+    }
 };
 
 class CFakeSkeleton : public IAnimatedSkeleton
@@ -586,6 +635,33 @@ public:
         return proxyVoices.count(&entity) ? proxyVoices[&entity] : nullptr;
     }
     void ResendBones(CEntity& entity) override { resent.push_back(&entity); }
+
+    // Decal hit meshes: every triangle of an entity is collected (local
+    // space, three corners each); the last box asked for is kept.
+    std::map<CEntity*, std::vector<Vec3>> decalTriangles;
+    Vec3 lastDecalBoxSizes;
+    std::map<CEntity*, std::string> bodyNames;
+    std::map<std::string, int32_t> meshIndices;
+    std::set<int32_t> hiddenMeshes;
+    std::set<CEntity*> hiddenEntities;
+    bool CollectDecalTriangles(CEntity& entity, int32_t, const Vec3&, const Vec3[3], const Vec3& sizes,
+                               TDynArray<Vec3>& positions) override
+    {
+        lastDecalBoxSizes = sizes;
+        for (const Vec3& corner : decalTriangles[&entity])
+            positions.PushBack(corner);
+        return true;
+    }
+    String GetDynamicBodyName(CEntity& entity) override
+    {
+        return bodyNames.count(&entity) ? String(bodyNames[&entity].c_str()) : String();
+    }
+    int32_t FindMeshByName(CEntity&, const String& name) override
+    {
+        return meshIndices.count(name.GetText()) ? meshIndices[name.GetText()] : -1;
+    }
+    bool IsMeshIndexVisible(CEntity&, int32_t mesh) override { return hiddenMeshes.count(mesh) == 0; }
+    bool IsShown(CEntity& entity) override { return hiddenEntities.count(&entity) == 0; }
 };
 
 // ---- The fixture

@@ -100,6 +100,14 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "    SectorFile = \"\"\n";
     text += "    FoliageFile = \"\"\n";
     text += "    Objects = []\n";
+    // A machine's hum on its crate by the east wall (until crates are placed
+    // objects, the sound brings its own entity).
+    text += "    Sounds = [\n";
+    text += "        { Event = \"level/ambient/hum\", Bank = \"data/sound/level.fev\", Position = [17.0, 9.0, 0.5] }\n";
+    text += "    ]\n";
+    // The sun's flare: a definition of data/scripts/gameplay/const/
+    // LensFlareDefinitions.nut and its intensity.
+    text += "    LensFlare = { Name = \"sun\", Intensity = 1.0 }\n";
     text += "}\n";
     return text;
 }

@@ -9,7 +9,8 @@
 // - data/levels/NAME/NAME.nut: the description, a script returning a table
 //   {Areas (mesh paths), MapStates (state -> sections array, or a table of
 //   "Sections", "Precache" and "Water"), InitialMapState, SectorFile,
-//   FoliageFile, Objects (placed objects; none yet)};
+//   FoliageFile, Objects (placed objects; none yet), Sounds (events on
+//   entities of their own: Event, Bank, Position)};
 // - data/levels/NAME/NAME.navmesh: the navigation mesh, which the build
 //   makes with navtool from the walkable surface levelgen writes as OBJ
 //   into a folder of the build tree;

@@ -13,6 +13,9 @@
 //                                          inward by DIST
 //   navtool build IN.obj OUT.navmesh       a mesh from an OBJ file's
 //                                          vertices and triangles
+//   navtool graph IN OUT                   one waypoint-graph record (as
+//                                          inside a ".waypoints" file) read
+//                                          and written again; its counts
 // Paths are relative to the current folder. Exit status 0 on success, 1 on
 // a failure (said on standard error), 2 on a wrong command line. A build
 // with bad triangles says so on standard error and writes
@@ -25,6 +28,7 @@
 #include "navigation/ConvexShape.h"
 #include "navigation/Navmesh.h"
 #include "navigation/NavmeshShrinker.h"
+#include "navigation/WaypointGraph.h"
 
 #include <cerrno>
 #include <cmath>
@@ -45,7 +49,8 @@ namespace
                              "       navtool occluder OUT.occluder x,y [x,y ...] BOTTOM TOP\n"
                              "       navtool default OUT.navmesh\n"
                              "       navtool shrink IN.navmesh DISTANCE OUT.navmesh\n"
-                             "       navtool build IN.obj OUT.navmesh\n");
+                             "       navtool build IN.obj OUT.navmesh\n"
+                             "       navtool graph IN OUT\n");
         return 2;
     }
 
@@ -175,6 +180,28 @@ namespace
     }
 }
 
+namespace
+{
+    // One graph record, which must fill the file exactly, written back.
+    int CopyGraph(CFileSystem& fileSystem, CNavmesh& mesh, const char* inPath, const char* outPath)
+    {
+        PathLib::CWaypointGraph graph(&mesh, 0, 0, 0.0f);
+        {
+            FileReaderPtr reader = fileSystem.OpenRead(inPath, true);
+            if (!reader->IsOpen())
+                return Fail("cannot read", inPath);
+            uint8_t extra = 0;
+            if (!graph.Read(*reader) || reader->Read(&extra, 1) != 0)
+                return Fail("not one waypoint-graph record:", inPath);
+        }
+        std::printf("nodes %u links %u stamp %d\n", graph.NodeCount(), graph.LinkCount(), graph.ChangeStamp());
+        FileWriterPtr writer = fileSystem.OpenWrite(outPath);
+        if (!writer->IsOpen() || !graph.Write(*writer))
+            return Fail("cannot write", outPath);
+        return 0;
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2)
@@ -212,5 +239,7 @@ int main(int argc, char** argv)
     }
     if (command == "build" && argc == 4)
         return BuildFromObj(fileSystem, mesh, argv[2], argv[3]);
+    if (command == "graph" && argc == 4)
+        return CopyGraph(fileSystem, mesh, argv[2], argv[3]);
     return Usage();
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Writes the renderer's two default textures into data/.
+"""Writes the renderer's two default textures and the sample sun flare's
+layout texture into data/.
 
 Run by hand after changing them, from anywhere:
 
@@ -10,6 +11,9 @@ is committed.
 
   black.dds       one opaque black texel, 32-bit uncompressed (B8G8R8A8)
   black_cube.dds  the same as a cube map: one opaque black texel per face
+  flare_sun.dds   the sun flare's layout: four 16 x 16 images in a row
+                  (a soft glow, a ring, a disc, a four-pointed star), white
+                  with the shape in alpha, 32-bit uncompressed
 
 The renderer finds them by name ("black", "black_cube") in the texture file
 index and shows them wherever a texture has no image of its own. They lie
@@ -26,19 +30,43 @@ DDSCAPS_COMPLEX, DDSCAPS_TEXTURE = 0x8, 0x1000
 DDSCAPS2_CUBEMAP, DDSCAPS2_ALL_FACES = 0x200, 0xFC00
 
 
-def dds(faces):
-    """A 1 x 1 DDS file of one texel per face (6 faces: a cube map)."""
+def dds(faces, width=1, height=1, texels=bytes([0, 0, 0, 255])):
+    """A DDS file of width x height texels (B, G, R, A bytes, row by row) per
+    face; 6 faces make a cube map."""
     cube = faces == 6
     pixel_format = struct.pack("<8I", 32, DDPF_RGB | DDPF_ALPHAPIXELS, 0, 32,
                                0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000)
     caps = DDSCAPS_TEXTURE | (DDSCAPS_COMPLEX if cube else 0)
     caps2 = DDSCAPS2_CUBEMAP | DDSCAPS2_ALL_FACES if cube else 0
     header = struct.pack("<7I", 124, DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_PIXELFORMAT,
-                         1, 1, 4, 0, 1)
+                         height, width, width * 4, 0, 1)
     header += b"\0" * 44 + pixel_format + struct.pack("<5I", caps, caps2, 0, 0, 0)
     assert len(header) == 124
-    texel = bytes([0, 0, 0, 255])  # B, G, R, A
-    return b"DDS " + header + texel * faces
+    return b"DDS " + header + texels * faces
+
+
+def flare_layout():
+    """The four 16 x 16 flare images side by side, as B, G, R, A bytes."""
+    import math
+
+    def alpha(image, x, y):
+        dx, dy = (x + 0.5 - 8) / 8, (y + 0.5 - 8) / 8
+        r = math.hypot(dx, dy)
+        if image == 0:    # soft glow
+            a = max(0.0, 1 - r) ** 2
+        elif image == 1:  # ring
+            a = max(0.0, 1 - abs(r - 0.75) * 6)
+        elif image == 2:  # disc with a soft edge
+            a = min(1.0, max(0.0, (0.9 - r) * 5))
+        else:             # four-pointed star
+            a = max(0.0, 1 - r) * max(0.0, 1 - min(abs(dx), abs(dy)) * 6)
+        return int(round(255 * min(1.0, a)))
+
+    texels = bytearray()
+    for y in range(16):
+        for x in range(64):
+            texels += bytes([255, 255, 255, alpha(x // 16, x % 16, y)])
+    return bytes(texels)
 
 
 def main():
@@ -47,6 +75,8 @@ def main():
     for name, faces in (("black.dds", 1), ("black_cube.dds", 6)):
         with open(os.path.join(folder, name), "wb") as out:
             out.write(dds(faces))
+    with open(os.path.join(folder, "flare_sun.dds"), "wb") as out:
+        out.write(dds(1, 64, 16, flare_layout()))
 
 
 if __name__ == "__main__":

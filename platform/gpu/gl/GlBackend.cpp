@@ -30,11 +30,16 @@ SDL_GLContext Context(void* context)
 }
 
 #ifndef NDEBUG
-void GLAPIENTRY LogDebugOutput(GLenum, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* message,
+void APIENTRY LogDebugOutput(GLenum source, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* message,
                                const void*)
 {
+    // Portability notes are about other APIs (Mesa compares pipelines with
+    // OpenGL ES rules): the program targets desktop OpenGL 4.5 only. A
+    // failed compile is already said once, with the program's key, where
+    // the program is made.
     if (severity == GL_DEBUG_SEVERITY_NOTIFICATION || type == GL_DEBUG_TYPE_PUSH_GROUP ||
-        type == GL_DEBUG_TYPE_POP_GROUP || type == GL_DEBUG_TYPE_MARKER)
+        type == GL_DEBUG_TYPE_POP_GROUP || type == GL_DEBUG_TYPE_MARKER || type == GL_DEBUG_TYPE_PORTABILITY ||
+        source == GL_DEBUG_SOURCE_SHADER_COMPILER)
         return;
     ReportMessage("gpu: GL debug output: %s", message);
 }

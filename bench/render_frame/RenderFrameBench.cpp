@@ -1,0 +1,110 @@
+// The frame's per-frame costs on the null device (call log off): filling,
+// sorting and playing 10,000 draw records spread over the 49 buckets, and
+// one frame's preparation (view state, camera sets, buckets) with 1,000.
+#include "console/CVarRegistry.h"
+#include "console/definitions/RendererVars.h"
+#include "platform/gpu/null/NullBackend.h"
+#include "platform/win/ScriptedBackend.h"
+#include "platform/win/WinApi.h"
+#include "render/Renderer.h"
+#include "resources/RenderingRes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace
+{
+class CBenchHost : public IRendererHost
+{
+public:
+    static win::LRESULT Procedure(win::HWND, win::UINT, win::WPARAM, win::LPARAM) { return 0; }
+    win::WNDPROC GetWindowProcedure() override { return &Procedure; }
+};
+
+class CBenchShader : public CRenderingRes
+{
+public:
+    CBenchShader() : CRenderingRes(CPath(String("shaders\\bench"))) {}
+};
+
+// A renderer whose render block holds count records over the 49 buckets,
+// at depths and with states that make the sorts work.
+struct SBenchFrame
+{
+    explicit SBenchFrame(uint32_t count)
+    {
+        win::InstallBackend(&window);
+        r_resolution_scale.SetInt(25);
+        SRendererServices services;
+        services.host = &host;
+        renderer = std::make_unique<CRenderer>(device, services);
+        renderer->Init();
+        static const uint8_t code[4] = {1, 2, 3, 4};
+        const uint16_t program = renderer->CreateShaderProgram(shader, SShaderProgramCode{4, 4, code, code});
+        const uint16_t geometry = renderer->CreateGeometryBuffer(6, 64, 0, nullptr, true, true);
+        SRenderFrameData& frame = renderer->GetMainFrame();
+        const Matrix44 projection(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, -1, 0);
+        for (int view = 0; view < 3; ++view)
+            frame.camera.projection[0][view] = frame.camera.viewProjection[0][view] = projection;
+        frame.nearPlane = 1.0f;
+        CRenderList& list = frame.GetRenderList(0);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            SDrawRecord& record = *list.AddItem();
+            record.bucket = i % kDrawBucketCount;
+            record.geometry = geometry;
+            record.shaderProgram = program;
+            record.constantBuffer = uint16_t(i % 7);
+            record.count = 3;
+            const float z = float((i * 7919u) % 1000u) + 2.0f;
+            record.boundsMin[2] = z;
+            record.boundsMax[2] = z + 1.0f;
+            record.flags = 1;
+        }
+        renderer->SubmitFrame(false);
+    }
+    ~SBenchFrame()
+    {
+        renderer->Shutdown();
+        renderer.reset();
+        win::InstallBackend(nullptr);
+        ResetCVarsToDefaults();
+    }
+
+    gpu::CNullBackend backend;
+    gpu::CDevice gpuDevice{backend};
+    CRenderDevice device{gpuDevice};
+    win::ScriptedBackend window;
+    CBenchHost host;
+    CBenchShader shader;
+    std::unique_ptr<CRenderer> renderer;
+};
+
+void FillSortAndPlay10000Records(benchmark::State& state)
+{
+    SBenchFrame bench(10000);
+    CRenderer& renderer = *bench.renderer;
+    for (auto _ : state)
+    {
+        renderer.PrepareDrawBuckets();
+        for (uint32_t bucket = 0; bucket < kDrawBucketCount; ++bucket)
+            renderer.DrawRenderList(bucket, 0, renderer.GetDrawBucket(bucket).Count(), 0, -1);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 10000);
+}
+BENCHMARK(FillSortAndPlay10000Records);
+
+void PrepareFrameWith1000Records(benchmark::State& state)
+{
+    SBenchFrame bench(1000);
+    CRenderer& renderer = *bench.renderer;
+    for (auto _ : state)
+    {
+        renderer.PrepareFrame();
+        renderer.PrepareDrawBuckets();
+        benchmark::DoNotOptimize(renderer.GetDrawBucket(29).Count());
+    }
+}
+BENCHMARK(PrepareFrameWith1000Records);
+} // namespace

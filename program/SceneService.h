@@ -1,0 +1,69 @@
+#pragma once
+// The scene subsystem as the application sees it: the program's type
+// registry (built at start-up, cleared at shutdown) and its lens-flare
+// definitions (loaded by the Init thread from the scripts folder, cleared at
+// shutdown), which the scene rendering parameters and the flare entities
+// reach as their ILensFlareLibrary. Definitions fetch their textures from
+// the texture manager by bare name and fade by the world camera's distance.
+
+#include "app/SystemServices.h"
+#include "scene/graph/LensFlareDefinitions.h"
+#include "scene/reflection/RTTIRegistry.h"
+
+#include "resources/ResourceManager.h"
+#include "resources/TextureRes.h"
+
+class CProgramReport;
+class CReportWriter;
+class CScriptSystem;
+class CWorldService;
+
+// The texture manager as the definitions use it.
+class CLensFlareTextureManager : public ILensFlareTextures
+{
+public:
+    // textures: not owned, must outlive the definitions' textures.
+    explicit CLensFlareTextureManager(CResourceManager<CTextureRes>& textures) : m_textures(textures) {}
+    CTextureRes* Acquire(const String& name) override;
+    void Release(CTextureRes* texture) override;
+    uint16_t GetHandle(const CTextureRes* texture) const override;
+
+private:
+    CResourceManager<CTextureRes>& m_textures;
+};
+
+// The world's active camera; the origin while there is none.
+class CWorldLensFlareCamera : public ILensFlareCamera
+{
+public:
+    explicit CWorldLensFlareCamera(const CWorldService& world) : m_world(world) {}
+    Vec3 GetCameraPosition() const override;
+
+private:
+    const CWorldService& m_world;
+};
+
+class CSceneService : public ISceneService
+{
+public:
+    // None is owned; all must outlive the service.
+    CSceneService(CScriptSystem& scripts, CResourceManager<CTextureRes>& textures, const CWorldService& world);
+
+    void RegisterBuiltInTypes() override { m_registry.Init(); }
+    void ClearTypes() override { m_registry.Shutdown(); }
+    void LoadLensFlares() override;
+    void ClearLensFlares() override { m_definitions.Clear(); }
+
+    ILensFlareLibrary& GetLensFlareLibrary() { return m_definitions; }
+    const CRTTIRegistry& GetRegistry() const { return m_registry; }
+    // Types and classes registered, definitions loaded and drawn.
+    void Report(CReportWriter& out) const;
+
+private:
+    CScriptSystem& m_scripts;
+    CLensFlareTextureManager m_textures;
+    CWorldLensFlareCamera m_camera;
+    CRTTIRegistry m_registry;
+    CLensFlareDefinitions m_definitions;
+    bool m_loaded = false;
+};

@@ -1,0 +1,60 @@
+#include "render/frame/FrameView.h"
+
+namespace
+{
+void FillView(SCameraSet& set, uint32_t view, const Matrix44& viewProjection, const Matrix44& projection)
+{
+    set.m[SCameraSet::VIEW_PROJECTION + view] = viewProjection;
+    set.m[SCameraSet::PROJECTION + view] = projection;
+    MatrixInverse(projection, set.m[SCameraSet::INVERSE_PROJECTION + view]);
+    MatrixInverse(viewProjection, set.m[SCameraSet::INVERSE_VIEW_PROJECTION + view]);
+}
+
+void FillCamera(SCameraSet& set, const Matrix44& camera)
+{
+    set.m[SCameraSet::CAMERA] = camera;
+    MatrixInverse(camera, set.m[SCameraSet::CAMERA_WORLD]);
+}
+
+// The projections of source with bias added to their depth term, and the
+// view-projections recomputed from them and the camera matrix.
+void FillBiased(SCameraSet& set, const Matrix44 (&projections)[3], const Matrix44& camera, float bias)
+{
+    for (uint32_t view = 0; view < 3; ++view)
+    {
+        Matrix44 projection = projections[view];
+        projection.m[2][2] += bias;
+        FillView(set, view, MatrixMultiply(camera, projection), projection);
+    }
+    FillCamera(set, camera);
+}
+} // namespace
+
+void BuildCameraSets(const SRenderCameraBlock& camera, uint32_t outputWidth, uint32_t outputHeight,
+                     float decalBias, float weaponDecalBias, SCameraSet sets[kCameraSetCount])
+{
+    for (uint32_t view = 0; view < 3; ++view)
+    {
+        FillView(sets[CAMERA_MAIN], view, camera.viewProjection[0][view], camera.projection[0][view]);
+        FillView(sets[CAMERA_WEAPON], view, camera.viewProjection[1][view], camera.projection[1][view]);
+    }
+    FillCamera(sets[CAMERA_MAIN], camera.camera);
+    FillCamera(sets[CAMERA_WEAPON], camera.camera);
+    FillBiased(sets[CAMERA_MAIN_DECAL], camera.projection[0], camera.camera, decalBias);
+    FillBiased(sets[CAMERA_WEAPON_DECAL], camera.projection[1], camera.camera, weaponDecalBias);
+
+    // x' = 2x / W - 1, y' = 2y / H - 1, z' = 0.5 - 0.5z.
+    const float w = outputWidth != 0 ? float(outputWidth) : 1.0f;
+    const float h = outputHeight != 0 ? float(outputHeight) : 1.0f;
+    const Matrix44 screen(2.0f / w, 0.0f, 0.0f, 0.0f,
+                          0.0f, 2.0f / h, 0.0f, 0.0f,
+                          0.0f, 0.0f, -0.5f, 0.0f,
+                          -1.0f, -1.0f, 0.5f, 1.0f);
+    for (uint32_t view = 0; view < 3; ++view)
+    {
+        FillView(sets[CAMERA_SCREEN], view, screen, Matrix44::Identity());
+        FillView(sets[CAMERA_MIRROR], view, camera.mirrorViewProjection, camera.mirrorProjection);
+    }
+    FillCamera(sets[CAMERA_SCREEN], camera.camera);
+    FillCamera(sets[CAMERA_MIRROR], camera.mirrorCamera);
+}

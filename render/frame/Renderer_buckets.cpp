@@ -1,0 +1,269 @@
+// The draw buckets: the fill from the frame's render lists, the sorts, and
+// the playback of a bucket's records with their state, per-draw constants,
+// 2D-animation content and offscreen runs.
+#include "console/definitions/RendererVars.h"
+#include "core/Frustum.h"
+#include "render/Renderer.h"
+#include "render/frame/HeapSort.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+// Per-draw constant ids that the playback fills in.
+constexpr uint8_t kRefractionRectConstant = '=';
+constexpr uint8_t kPanelPlacementConstant = 'D';
+constexpr uint8_t kPanelEffectConstant = 'E';
+
+constexpr uint32_t kFlagBoundsValid = 1;
+constexpr uint32_t kFlagRefraction = 2;
+constexpr uint32_t kFlagOffscreen = 4;
+
+// Bucket 45's records (the sun's shadow cascades) are not seen from the camera.
+constexpr uint32_t kUnculledBucket = 45;
+
+bool IsOffscreen(const SDrawRecord& record)
+{
+    return (record.flags & kFlagOffscreen) != 0;
+}
+} // namespace
+
+const SDrawRecord& CRenderer::BucketRecord(uint32_t entry)
+{
+    return GetRenderFrame().lists[EntryList(entry)].GetRecord(EntryRecord(entry));
+}
+
+void CRenderer::PrepareDrawBuckets()
+{
+    RemoveFlareOcclusionRecords();
+    AddFlareOcclusion();
+    FillDrawBuckets();
+    BuildLightLists();
+    ProjectLensFlares();
+    if (r_sort.GetInt() != 0)
+        SortDrawBuckets();
+}
+
+void CRenderer::FillDrawBuckets()
+{
+    for (TDrawBucket& bucket : m_buckets)
+        bucket.Clear();
+    SRenderFrameData& frame = GetRenderFrame();
+    const bool cull = r_vis.GetInt() == 1;
+    CFrustum frustum;
+    if (cull)
+        frustum.SetFromMatrix(m_cameraSets[CAMERA_MAIN].ViewProjection(0));
+    for (uint32_t list = 0; list < kRenderListCount; ++list)
+    {
+        const CRenderList& records = frame.lists[list];
+        for (uint32_t i = 0; i < records.GetCount(); ++i)
+        {
+            const SDrawRecord& record = records.GetRecord(i);
+            if (record.bucket >= kDrawBucketCount)
+            {
+                // A producer's error: dropping the record keeps the fill
+                // inside the bucket table.
+                ++m_droppedRecords;
+                continue;
+            }
+            if (cull && (record.flags & kFlagBoundsValid) != 0 && record.bucket != kUnculledBucket)
+            {
+                const Vec4 boxMin{record.boundsMin[0], record.boundsMin[1], record.boundsMin[2], 1.0f};
+                const Vec4 boxMax{record.boundsMax[0], record.boundsMax[1], record.boundsMax[2], 1.0f};
+                if (frustum.TestAABB(boxMin, boxMax) == 0)
+                    continue;
+            }
+            // A full bucket grows to twice its capacity plus two and keeps
+            // its storage for the next frames.
+            m_buckets[record.bucket].PushBack(MakeBucketEntry(list, i));
+        }
+    }
+}
+
+void CRenderer::SortDrawBuckets()
+{
+    for (uint32_t i = 0; i < kBucketSortCount; ++i)
+        SortBucket(kBucketSorts[i].bucket, kBucketSorts[i].kind);
+}
+
+void CRenderer::SortBucket(uint32_t bucket, ESortKind kind)
+{
+    TDrawBucket& entries = m_buckets[bucket];
+    if (entries.Count() < 2)
+        return;
+    SRenderFrameData& frame = GetRenderFrame();
+    if (kind != ESortKind::Existing)
+    {
+        // The third row of the camera's world matrix measures depth.
+        const Matrix44& world = m_cameraSets[kind == ESortKind::NearFirstMirror ? CAMERA_MIRROR : CAMERA_MAIN]
+                                    .m[SCameraSet::CAMERA_WORLD];
+        const float* row = world.m[2];
+        for (uint32_t entry : entries)
+        {
+            SDrawRecord& record = frame.lists[EntryList(entry)].GetRecord(EntryRecord(entry));
+            switch (kind)
+            {
+            case ESortKind::State:
+                record.sortKey = StateSortKey(record);
+                break;
+            case ESortKind::FarFirst:
+                record.sortKey = FarFirstDepthKey(record, row);
+                break;
+            default:
+                record.sortKey = NearFirstDepthKey(record, row);
+                break;
+            }
+        }
+    }
+    HeapSortAscending(entries.Data(), entries.Count(),
+                      [this](uint32_t entry) { return BucketRecord(entry).sortKey; });
+}
+
+void CRenderer::DrawRenderList(uint32_t bucket, uint32_t first, uint32_t count, uint32_t view, int32_t mask)
+{
+    if (bucket >= kDrawBucketCount)
+        return;
+    const TDrawBucket& entries = m_buckets[bucket];
+    if (first >= entries.Count())
+        return;
+    const uint32_t end = std::min(entries.Count(), first + count);
+    SRenderFrameData& frame = GetRenderFrame();
+
+    for (uint32_t i = first; i < end; ++i)
+    {
+        const uint32_t entry = entries[i];
+        const CRenderList& list = frame.lists[EntryList(entry)];
+        const SDrawRecord& record = list.GetRecord(EntryRecord(entry));
+        const SGeometryBuffer* geometry = m_geometry.Find(record.geometry);
+        const SShaderProgram* program = m_shaders.Find(record.shaderProgram);
+        if (geometry == nullptr || geometry->ready.load() == 0 || program == nullptr || !program->vertexShader ||
+            !program->pixelShader)
+            continue;
+        if (mask != -1 && (record.passMask & uint32_t(mask)) == 0)
+            continue;
+
+        if ((record.flags & kFlagRefraction) != 0)
+            CopyRefraction(bucket, view, &record);
+        if (record.video != 0 && m_view.currentAnimatixItem != -record.video)
+        {
+            DrawAnimatixVideo(record.video);
+            m_view.currentAnimatixItem = -record.video;
+        }
+        if (record.textRun != 0 && record.textRun <= frame.textRuns.Count() &&
+            m_view.currentAnimatixItem != int32_t(record.textRun))
+        {
+            DrawAnimatixText(frame.textRuns[record.textRun - 1]);
+            m_view.currentAnimatixItem = int32_t(record.textRun);
+        }
+        SPanelOutput panel;
+        const bool hasPanel = record.panel != 0 && record.panel <= frame.panels.Count();
+        if (hasPanel)
+            RenderPanelToTarget(frame.panels[record.panel - 1], bucket, view, panel);
+
+        if (IsOffscreen(record))
+        {
+            if (i == first || !IsOffscreen(BucketRecord(entries[i - 1])))
+                BeginOffscreenRun(view);
+            m_offscreenBounds.AddPoint({record.boundsMin[0], record.boundsMin[1], record.boundsMin[2]});
+            m_offscreenBounds.AddPoint({record.boundsMax[0], record.boundsMax[1], record.boundsMax[2]});
+        }
+
+        m_device.SetShaders(program->vertexShader, program->pixelShader);
+        m_device.SetRasterizerPreset(record.rasterizerState);
+        m_device.SetBlendPreset(record.blendState);
+        m_device.SetDepthStencilPreset(record.depthStencilState);
+        m_device.SetScissorRect(record.scissor);
+        const SGeometryBuffer* instances =
+            record.instanceGeometry != 0 ? m_geometry.Find(record.instanceGeometry) : nullptr;
+        const SVertexStream stream0{geometry->ring.Current(), geometry->stride, uint8_t(geometry->vertexFormat)};
+        if (instances != nullptr)
+        {
+            const SVertexStream stream1{instances->ring.Current(), instances->stride,
+                                        uint8_t(instances->vertexFormat)};
+            m_device.SetGeometry(stream0, &stream1);
+        }
+        else
+            m_device.SetGeometry(stream0, nullptr);
+        m_device.SetIndexBuffer(geometry->indexBuffer);
+        const SConstantBuffer* constants = m_constants.Find(record.constantBuffer);
+        m_device.SetConstantBuffer(2, constants != nullptr ? constants->buffer : gpu::BufferHandle());
+
+        UploadDrawConstants(list, record, *program, hasPanel ? &panel : nullptr);
+
+        const SShaderRecord& reflection = program->reflection;
+        if (reflection.vertexSlot.used)
+            BindTexture(0, record.vertexTexture, true);
+        for (uint32_t slot = 0; slot < kPixelTextureSlots; ++slot)
+            if (reflection.pixelSlots[slot].used)
+                BindTexture(slot, record.pixelTextures[slot], false);
+
+        const bool query = record.occlusionQuery != 0xFFFF;
+        if (query)
+            m_queries.Begin(record.occlusionQuery);
+        m_device.SetTopology(int32_t(record.topology));
+        if (record.instanceCount != 0)
+            m_device.DrawIndexedInstanced(record.count, record.startIndex, record.baseVertex, record.startInstance,
+                                          record.instanceCount);
+        else if (geometry->indexBuffer)
+            m_device.DrawIndexed(record.count, record.startIndex, record.baseVertex);
+        else
+            m_device.Draw(record.count, uint32_t(record.baseVertex));
+        if (query)
+            m_queries.End(record.occlusionQuery);
+
+        if (IsOffscreen(record) && (i + 1 == end || !IsOffscreen(BucketRecord(entries[i + 1]))))
+            EndOffscreenRun(view);
+    }
+}
+
+void CRenderer::UploadDrawConstants(const CRenderList& list, const SDrawRecord& record,
+                                    const SShaderProgram& program, const SPanelOutput* panel)
+{
+    const uint32_t size = program.reflection.constantSize;
+    if (size == 0)
+        return;
+    const uint32_t available =
+        record.constantBlock < list.GetConstantCapacity() ? list.GetConstantCapacity() - record.constantBlock : 0;
+    const uint32_t copied = std::min({size, available, uint32_t(sizeof(m_drawScratch))});
+    if (copied == 0)
+        return;
+    // The list's bytes stay as the producer wrote them: the patches go into
+    // a copy, so a record drawn twice gets the values of each draw.
+    std::memcpy(m_drawScratch, list.GetConstants() + record.constantBlock, copied);
+    auto patch = [&](uint8_t id, const void* bytes, uint32_t length) {
+        const uint16_t offset = program.FindConstantOffset(id);
+        if (offset != 0xFFFF && offset + length <= copied)
+            std::memcpy(m_drawScratch + offset, bytes, length);
+    };
+    patch(kRefractionRectConstant, m_refractionRect, sizeof(m_refractionRect));
+    if (panel != nullptr)
+    {
+        patch(kPanelPlacementConstant, panel->d, sizeof(panel->d));
+        patch(kPanelEffectConstant, panel->e, sizeof(panel->e));
+    }
+    m_device.SetConstants(1, m_drawScratch, copied);
+}
+
+void CRenderer::BeginOffscreenRun(uint32_t view)
+{
+    m_offscreenSaved = m_device.GetTargetState();
+    m_device.BeginMarker("Offscreen");
+    BindTargets(TARGET_OFFSCREEN, TARGET_NONE, TARGET_HALF_DEPTH, true);
+    SetViewport(m_view.renderWidth / 2, m_view.renderHeight / 2);
+    Clear(1, 0.0f, 0.0f, 0.0f, 1.0f);
+    BindTargetTexture(13, TARGET_HALF_DEPTH);
+    SetScreenConstants(CAMERA_MAIN, view, 2);
+    UploadViewConstants();
+    m_offscreenBounds = AABB::Empty();
+}
+
+void CRenderer::EndOffscreenRun(uint32_t view)
+{
+    SetScreenConstants(CAMERA_MAIN, view, 1);
+    UploadViewConstants();
+    m_device.SetTargetState(m_offscreenSaved);
+    ComposeOffscreen(m_offscreenBounds, view);
+    ++m_offscreenRuns;
+    m_device.EndMarker();
+}

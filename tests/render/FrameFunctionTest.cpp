@@ -1,0 +1,199 @@
+// The frame function: the pass order per view (from the markers and the
+// target bindings), one and two views, the frame flags, the full-screen
+// video under and over the scene, and the letterbox bars.
+#include "FrameFixture.h"
+
+#include <algorithm>
+
+namespace
+{
+// A video player that has a full-screen video and remembers each draw's
+// layer (true: under the scene).
+class CFullscreenVideo : public IRenderVideoPlayer
+{
+public:
+    bool DrawFullscreen(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, float, bool under, uint32_t) override
+    {
+        layers.push_back(under);
+        return playing;
+    }
+    std::vector<bool> layers;
+    bool playing = true;
+};
+
+const std::vector<std::string> kMenuPasses = {"Occlusion queries", "Translucent", "Overlay", "HUD", "Console"};
+} // namespace
+
+TEST_F(FrameTest, OneViewDrawsItsPassesInTheFrameOrder)
+{
+    StartLog();
+    Frame();
+    const gpu_test::CGpuLogReader log = LastFrame();
+    EXPECT_EQ(Markers(log), kMenuPasses);
+    // The scene target and its depth are cleared before any pass; the
+    // frame ends with the held-frame step and the Present.
+    const size_t firstPass = log.IndexOf("BeginEvent");
+    EXPECT_LT(log.IndexOf("ClearDepthStencilView"), firstPass);
+    EXPECT_EQ(log.Arguments("ClearRenderTargetView").substr(log.Arguments("ClearRenderTargetView").size() - 7),
+              "0 0 0 1");
+    EXPECT_EQ(log.Operations().back(), "Present");
+    // The final blit of the scene target onto the back buffer draws after
+    // the overlay and before the HUD.
+    size_t overlayEnd = log.IndexOf("EndEvent", log.IndexOf("BeginEvent", firstPass + 1));
+    overlayEnd = log.IndexOf("EndEvent", overlayEnd + 1);
+    EXPECT_LT(overlayEnd, log.IndexOf("Draw", overlayEnd));
+}
+
+TEST_F(FrameTest, TwoViewsClearBothFirstThenRunEveryPassPerView)
+{
+    r->GetMainFrame().camera.stereo = true;
+    StartLog();
+    Frame();
+    const gpu_test::CGpuLogReader log = LastFrame();
+    std::vector<std::string> twice = kMenuPasses;
+    twice.insert(twice.end(), kMenuPasses.begin(), kMenuPasses.end());
+    EXPECT_EQ(Markers(log), twice);
+    size_t clears = 0;
+    for (size_t i = 0; i < log.IndexOf("BeginEvent"); ++i)
+        clears += log.Calls()[i].operation == "ClearRenderTargetView";
+    EXPECT_GE(clears, 2u) << "both views' scene clears come before the first pass";
+    EXPECT_EQ(r->GetFrameView().endView, 2u);
+}
+
+TEST_F(FrameTest, FlagsWithoutBitsOneAndTwoDrawNoOverlayHudOrConsole)
+{
+    Frame();
+    r->GetRenderFrame().letterbox = 1;
+    StartLog();
+    r->PrepareFrame();
+    r->RenderFrame(0xFFF0);
+    const gpu_test::CGpuLogReader log = Calls();
+    EXPECT_EQ(Markers(log), (std::vector<std::string>{"Occlusion queries", "Translucent"}));
+    // The final blit still draws (the only draw of an empty frame).
+    EXPECT_EQ(log.Count("Draw"), 1u);
+}
+
+TEST_F(FrameTest, WithoutAmbientOcclusionNothingElseChanges)
+{
+    Frame();
+    std::vector<std::vector<std::string>> runs;
+    for (int ssao : {1, 0})
+    {
+        r_ssao.SetInt(ssao);
+        StartLog();
+        Frame();
+        runs.push_back(LastFrame().Operations());
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+TEST(FrameVideo, AVideoUnderTheSceneIsNeverDrawnOverIt)
+{
+    for (bool under : {true, false})
+    {
+        CFullscreenVideo video;
+        CRendererRig rig;
+        rig.video = &video;
+        CRenderer& r = rig.Make();
+        r.GetMainFrame().videoUnderScene = under ? 1 : 0;
+        rig.StartLog();
+        rig.Frame();
+        EXPECT_EQ(video.layers, std::vector<bool>{under});
+        const gpu_test::CGpuLogReader log = rig.LastFrame();
+        if (!under)
+        {
+            // A drawn video has filled the bars itself: no bar is cleared.
+            EXPECT_EQ(log.Count("Draw"), 1u) << "only the final blit";
+        }
+    }
+}
+
+TEST(FrameLetterbox, BarsFillExactlyTheMarginsAroundTheHudRegion)
+{
+    for (float ratio : {1.0f, 0.8f})
+    {
+        CRendererRig rig;
+        rig.host.ratio = ratio;
+        CRenderer& r = rig.Make();
+        ASSERT_EQ(r.GetOutputWidth(), 1280u);
+        const int32_t* hud = r.GetHudRegion();
+        const int x = hud[0], y = hud[1], w = hud[2], h = hud[3];
+        auto viewport = [](int left, int top, int right, int bottom) {
+            return std::to_string(left) + " " + std::to_string(top) + " " + std::to_string(right - left) + " " +
+                   std::to_string(bottom - top) + " 0 1";
+        };
+        std::vector<std::string> expected;
+        if (ratio != 1.0f)
+        {
+            ASSERT_GT(x, 0);
+            ASSERT_GT(y, 0);
+            // The side bars run the whole height: the corners are covered.
+            expected = {viewport(0, 0, x, 720), viewport(x + w, 0, 1280, 720), viewport(x, 0, x + w, y),
+                        viewport(x, y + h, x + w, 720)};
+        }
+        r.GetMainFrame().letterbox = 1;
+        rig.Frame();
+        rig.StartLog();
+        r.FillLetterbox();
+        const gpu_test::CGpuLogReader log = rig.Calls();
+        std::vector<std::string> viewports;
+        for (size_t i = 0; i < log.Count("RSSetViewports"); ++i)
+            viewports.push_back(log.Arguments("RSSetViewports", i));
+        EXPECT_EQ(viewports, expected) << "ratio " << ratio;
+        EXPECT_EQ(log.Count("Draw"), expected.size());
+    }
+}
+
+TEST_F(FrameTest, AFullFrameDrawsEachBucketAtItsPlace)
+{
+    SetCamera();
+    SRenderFrameData& frame = r->GetMainFrame();
+    const uint16_t perDraw = MakeProgram("shaders\\per_draw", 32, {{'=', 0}});
+    // One record per bucket; its base vertex names the bucket in the log.
+    for (uint32_t bucket = 0; bucket < kDrawBucketCount; ++bucket)
+    {
+        SDrawRecord& record = Add(bucket);
+        record.baseVertex = int32_t(bucket);
+        record.boundsMin[2] = 4.0f;
+        record.boundsMax[2] = 5.0f;
+        record.shaderProgram = perDraw;
+        record.constantBlock = frame.GetRenderList(0).BeginShaderConstants(r->FindShader(perDraw));
+        frame.GetRenderList(0).EndShaderConstants();
+    }
+    uint32_t panel = 0;
+    SRenderPanel& p = frame.AddPanel(panel);
+    p = SRenderPanel{};
+    p.first = 0;
+    p.count = 1;
+    p.width = p.right = 64.0f;
+    p.height = p.bottom = 32.0f;
+    p.depthRange = 1.0f;
+    uint32_t run = 0;
+    frame.AddTextRun(run) = SRenderTextRun{0, 1, 0.0f, 0.0f, 0.5f, 0.5f};
+    frame.lights.PushBack(SRenderLight{});
+    frame.heldFrameMode = 1;
+    // The HUD record of bucket 39 shows the panel, bucket 42's the text.
+    frame.GetRenderList(0).GetRecord(39).panel = panel;
+    frame.GetRenderList(0).GetRecord(42).textRun = run;
+    StartLog();
+    Frame();
+    const gpu_test::CGpuLogReader log = LastFrame();
+    std::vector<int> order;
+    for (const gpu::SCallRecord& call : log.Calls())
+    {
+        int count = 0;
+        int start = 0;
+        if (call.operation == "Draw" && std::sscanf(call.arguments.c_str(), "%d %d", &count, &start) == 2 &&
+            count == 3)
+            order.push_back(start);
+    }
+    // Occlusion queries, translucents (32 last, with the weapon), the
+    // overlay, the HUD with its panel and text slices drawn first, the
+    // console. The other buckets belong to passes not in this frame.
+    EXPECT_EQ(order, (std::vector<int>{25, 29, 30, 31, 33, 34, 35, 32, 37, 38, 47, 39, 40, 41, 48, 42, 43, 44}));
+    EXPECT_EQ(Markers(log).back(), "Console");
+    EXPECT_TRUE(r->HasCapturedHeldFrame());
+    // Every record drew after its per-draw block's upload (one per record
+    // with a block of its program's size).
+    EXPECT_GE(log.Count("Unmap"), order.size());
+}
