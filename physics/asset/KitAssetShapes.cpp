@@ -1,65 +1,16 @@
 #include "physics/asset/KitAssetShapes.h"
 
-#include <cmath>
+#include "physics/asset/KitAssetFields.h"
 
 namespace
 {
+using kitfield::Find;
+using kitfield::FindFloat;
+using kitfield::FindFloats;
+
 // Deeper nesting than this is refused: no asset needs it, and the build
 // recurses.
 constexpr uint32_t kMaxShapeDepth = 64;
-
-SKitField FloatsField(const char* name, std::vector<float> values)
-{
-    SKitField field;
-    field.name = name;
-    field.kind = EKitFieldKind::Floats;
-    field.floats = std::move(values);
-    return field;
-}
-
-SKitField ScalarField(const char* name, EKitFieldKind kind, int32_t i, float f = 0.0f)
-{
-    SKitField field;
-    field.name = name;
-    field.kind = kind;
-    field.intValue = i;
-    field.floatValue = f;
-    return field;
-}
-
-const SKitField* Find(const SKitObject& object, const char* name, EKitFieldKind kind)
-{
-    const SKitField* field = object.FindField(name);
-    return field && field->kind == kind ? field : nullptr;
-}
-
-bool Finite(const std::vector<float>& values)
-{
-    for (float v : values)
-        if (!std::isfinite(v))
-            return false;
-    return true;
-}
-
-// Floats of the name whose count is a non-zero multiple of stride (exactly
-// stride when exact is set), all finite.
-const std::vector<float>* FindFloats(const SKitObject& object, const char* name, size_t stride, bool exact)
-{
-    const SKitField* field = Find(object, name, EKitFieldKind::Floats);
-    if (!field || field->floats.empty() || field->floats.size() % stride != 0 ||
-        (exact && field->floats.size() != stride) || !Finite(field->floats))
-        return nullptr;
-    return &field->floats;
-}
-
-bool FindFloat(const SKitObject& object, const char* name, float& out)
-{
-    const SKitField* field = Find(object, name, EKitFieldKind::Float);
-    if (!field || !std::isfinite(field->floatValue))
-        return false;
-    out = field->floatValue;
-    return true;
-}
 
 kit::Vector4 At(const std::vector<float>& v, size_t i)
 {
@@ -79,8 +30,8 @@ void WriteEnds(const TSwept& shape, SKitObject& object)
     std::vector<float> values;
     Push(values, shape.GetVertex(0));
     Push(values, shape.GetVertex(1));
-    object.fields.push_back(FloatsField("vertices", values));
-    object.fields.push_back(ScalarField("radius", EKitFieldKind::Float, 0, shape.GetRadius()));
+    object.fields.push_back(kitfield::Floats("vertices", values));
+    object.fields.push_back(kitfield::Scalar("radius", EKitFieldKind::Float, 0, shape.GetRadius()));
 }
 } // namespace
 
@@ -218,17 +169,17 @@ int32_t CKitShapeWriter::Add(const kit::Shape& shape, const std::string& name)
     SKitObject object;
     object.type = uint32_t(EKitAssetType::Shape);
     object.name = name;
-    object.fields.push_back(ScalarField("type", EKitFieldKind::Int, shape.GetType()));
+    object.fields.push_back(kitfield::Scalar("type", EKitFieldKind::Int, shape.GetType()));
     std::vector<float> values;
     switch (shape.GetType())
     {
     case kit::SHAPE_SPHERE:
         object.fields.push_back(
-            ScalarField("radius", EKitFieldKind::Float, 0, static_cast<const kit::SphereShape&>(shape).GetRadius()));
+            kitfield::Scalar("radius", EKitFieldKind::Float, 0, static_cast<const kit::SphereShape&>(shape).GetRadius()));
         break;
     case kit::SHAPE_BOX:
         Push(values, static_cast<const kit::BoxShape&>(shape).GetHalfExtents());
-        object.fields.push_back(FloatsField("halfExtents", values));
+        object.fields.push_back(kitfield::Floats("halfExtents", values));
         break;
     case kit::SHAPE_CAPSULE:
         WriteEnds(static_cast<const kit::CapsuleShape&>(shape), object);
@@ -239,12 +190,12 @@ int32_t CKitShapeWriter::Add(const kit::Shape& shape, const std::string& name)
     case kit::SHAPE_CONVEX_VERTICES:
         for (const kit::Vector4& v : static_cast<const kit::ConvexVerticesShape&>(shape).GetVertices())
             Push(values, v);
-        object.fields.push_back(FloatsField("vertices", values));
+        object.fields.push_back(kitfield::Floats("vertices", values));
         break;
     case kit::SHAPE_MULTI_SPHERE:
         for (const kit::Vector4& v : static_cast<const kit::MultiSphereShape&>(shape).GetSpheres())
             Push(values, v, true);
-        object.fields.push_back(FloatsField("spheres", values));
+        object.fields.push_back(kitfield::Floats("spheres", values));
         break;
     case kit::SHAPE_TRANSFORM: {
         const auto& placed = static_cast<const kit::TransformShape&>(shape);
@@ -252,14 +203,14 @@ int32_t CKitShapeWriter::Add(const kit::Shape& shape, const std::string& name)
         for (const kit::Vector4& column : placed.GetTransform().rotation.columns)
             Push(values, column);
         Push(values, placed.GetTransform().translation);
-        object.fields.push_back(ScalarField("child", EKitFieldKind::Ref, child));
-        object.fields.push_back(FloatsField("transform", values));
+        object.fields.push_back(kitfield::Scalar("child", EKitFieldKind::Ref, child));
+        object.fields.push_back(kitfield::Floats("transform", values));
         break;
     }
     case kit::SHAPE_LIST: {
         const auto& list = static_cast<const kit::ListShape&>(shape);
-        SKitField children = ScalarField("children", EKitFieldKind::Refs, 0);
-        SKitField words = ScalarField("filterWords", EKitFieldKind::Ints, 0);
+        SKitField children = kitfield::Scalar("children", EKitFieldKind::Refs, 0);
+        SKitField words = kitfield::Scalar("filterWords", EKitFieldKind::Ints, 0);
         for (uint32_t i = 0; i < list.GetChildCount(); ++i)
         {
             children.ints.push_back(Add(list.GetChildShape(i)));
