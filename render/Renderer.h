@@ -430,10 +430,15 @@ public:
     const CTextureThumbCache& GetThumbnailCache() const { return m_thumbs; }
     // The file a two-level texture's reduced image is read from.
     String ThumbnailFileName(const String& fileName) const;
-    // Render job, per frame after the bucket fill: texture distances from the
-    // render block's draw records and remaps, the streaming list, eviction
+    // Render job, per frame after the bucket fill (which measured the draw
+    // records' texture distances): the frame's other textures and remaps,
+    // the streaming list, eviction
     // over the "r_tex_lru_size" budget, and the unstream request.
     void UpdateTextureResidency();
+    // The distances of textures the frame uses outside its draw records: the
+    // scene block's, the remaps', the flare sprites', the resource set's
+    // named textures and the projector lights'. After the bucket fill.
+    void AddFrameTextureDistances();
     // Render job, after the fill: remapped textures show their replacements'
     // images (borrowed).
     void RefreshRemappedTextures();
@@ -455,6 +460,9 @@ public:
     void ReleaseScreenshot();
     // Render job: carries out the pending request before the job's frame.
     void TakeScreenshot();
+    // Camera sets 0 and 1 rebuilt from camera with projection as the first
+    // view's; the other sets keep what PrepareFrame made.
+    void SetScreenshotCameraSets(const SRenderCameraBlock& camera, const Matrix44& projection);
     // Any thread: the save image is in its buffer (acquire); the buffer
     // (kSaveImageBytes, 8-bit RGBA, rows top down) stays until released.
     bool IsScreenshotReady() const { return m_screenshotReady.load(std::memory_order_acquire) != 0; }

@@ -6,6 +6,7 @@
 #include "console/definitions/RendererVars.h"
 #include "filesystem/FileSystem.h"
 #include "resources/ResourceSet.h"
+#include "resources/TextureRes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,16 +24,41 @@ String CRenderer::ThumbnailFileName(const String& fileName) const
     return path;
 }
 
+void CRenderer::AddFrameTextureDistances()
+{
+    const SRenderFrameData& frame = GetRenderFrame();
+    // Textures the frame uses without a draw record of their own.
+    for (uint16_t handle : {frame.scene.projectorTexture, frame.scene.ambientCube, frame.scene.shaftSunTexture,
+                            frame.scene.shaftBillboardTexture})
+        if (handle != 0)
+            m_residency.SetDistance(handle, 0.0f);
+    m_residency.PropagateRemaps(m_remaps);
+    for (const TFrameArray<SRenderFlareSprite>& sprites : frame.flareSprites)
+        for (uint32_t i = 0; i < sprites.Count(); ++i)
+            if (const uint16_t handle = uint16_t(sprites[i].texture & 0xFFFFu); handle != 0)
+                m_residency.SetDistance(handle, 0.0f);
+    if (const CResourceSet* set = GetResourceSet())
+        for (uint32_t i = 0; i < CResourceSet::kNamedTextureCount; ++i)
+            if (const CTextureRes* texture = set->GetNamedTexture(i); texture != nullptr && texture->GetRenderHandle() != 0)
+                m_residency.SetDistance(uint16_t(texture->GetRenderHandle()), 0.0f);
+    // A projector light's texture is as near as the light's sphere.
+    const float* eye = m_cameraSets[CAMERA_MAIN].m[SCameraSet::CAMERA_WORLD].m[3];
+    for (uint32_t i = 0; i < frame.lights.Count(); ++i)
+    {
+        const SRenderLight& light = frame.lights[i];
+        if (light.projector == 0)
+            continue;
+        const float dx = light.position[0] - eye[0];
+        const float dy = light.position[1] - eye[1];
+        const float dz = light.position[2] - eye[2];
+        m_residency.LowerDistance(light.projector, std::sqrt(dx * dx + dy * dy + dz * dz + light.range * light.range));
+    }
+}
+
 void CRenderer::UpdateTextureResidency()
 {
-    SRenderFrameData& frame = GetRenderFrame();
-    const Vec3 camera = frame.camera.camera.GetTranslation();
-    m_residency.BeginFrame(m_textures.Count(), frame.videoUnderScene != 0 || frame.loadingStep != 0);
+    AddFrameTextureDistances();
     const int32_t vis = r_vis.GetInt();
-    for (CRenderList& list : frame.lists)
-        for (uint32_t i = 0; i < list.GetCount(); ++i)
-            m_residency.AddDrawRecord(list.GetRecord(i), camera, vis);
-    m_residency.PropagateRemaps(m_remaps);
 
     SResidencySettings settings;
     settings.range = std::trunc(r_tex_in_range.GetFloat());

@@ -4,12 +4,13 @@
 // projection moved by the sample's position, the samples are summed and
 // their mean becomes the picture.
 //
-// The accumulation, the resolve and the scaled save image run over the back
-// buffer's bytes read back after each sample, so they need no shader of the
-// screen passes.
+// Samples are summed into a half-float target by blits, resolved into the
+// back buffer by the screenshot quad, and the save image is the back buffer
+// stretched onto a small target and read back.
 
 #include "render/Renderer.h"
 
+#include "console/definitions/RendererVars.h"
 #include "core/MessageSink.h"
 #include "render/RenderCommands.h"
 
@@ -65,7 +66,7 @@ void CRenderer::TakeScreenshot()
     // The previous save image has not been released: leave it alone.
     if (!png && IsScreenshotReady())
         return;
-    CRenderTarget& back = m_targets[0];
+    CRenderTarget& back = m_targets[TARGET_BACK_BUFFER];
     if (!back.texture || back.width == 0 || back.height == 0)
         return;
     SRenderFrameData& frame = GetRenderFrame();
@@ -80,58 +81,56 @@ void CRenderer::TakeScreenshot()
     const uint32_t n = std::max(request.grid, 1u);
 
     PrepareFrame();
-    const SRenderCameraBlock savedCamera = frame.camera;
-    // The offset moves the camera once per request, not once per sample.
-    Matrix44 camera = savedCamera.camera;
-    camera.SetTranslation(camera.GetTranslation() +
-                          Vec3(request.cameraOffset[0], request.cameraOffset[1], request.cameraOffset[2]));
-    const Matrix44 view = MatrixRigidInverse(camera);
+    // One view, the HUD at the output's origin, and sharper textures for the
+    // supersampled picture.
+    m_view.firstView = 0;
+    m_view.endView = 1;
+    m_view.hudRegion[0] = 0;
+    m_view.hudRegion[1] = 0;
+    m_view.mipBias = png ? -20.0f : (n > 1 ? -float(n) : 0.0f);
 
-    CScreenshotAccumulator accumulator;
-    accumulator.Begin(back.width, back.height);
-    std::vector<uint8_t> pixels(size_t(back.width) * back.height * 4);
+    // The block's camera matrix maps world to view; the offset moves the
+    // camera's position once per request, not once per sample.
+    SRenderCameraBlock camera = frame.camera;
+    Matrix44 world;
+    MatrixInverse(camera.camera, world);
+    world.SetTranslation(world.GetTranslation() +
+                         Vec3(request.cameraOffset[0], request.cameraOffset[1], request.cameraOffset[2]));
+    camera.camera = MatrixRigidInverse(world);
+
+    CRenderTarget accumulation;
+    if (!accumulation.Create(m_device, back.width, back.height, kScreenshotAccumulationFormat, 0))
+    {
+        ReportMessage("screenshot: the accumulation target could not be made; no picture");
+        std::memcpy(frame.postProcess, framePostProcess, sizeof(framePostProcess));
+        PrepareFrame();
+        return;
+    }
+    const SPixelRect backRect{0, 0, int32_t(back.width), int32_t(back.height)};
+    const SPixelRect accumulationRect{0, 0, int32_t(accumulation.width), int32_t(accumulation.height)};
     const uint32_t samples = png ? kScreenshotSampleCount : 1;
     for (uint32_t row = 0; row < n; ++row)
         for (uint32_t column = 0; column < n; ++column)
             for (uint32_t sample = 0; sample < samples; ++sample)
             {
-                const Matrix44 projection = ScreenshotProjection(savedCamera.fov[0], frame.nearPlane,
-                                                                 frame.farPlane, w, h, n, row, column, sample, png);
-                frame.camera.camera = camera;
-                frame.camera.projection[0][2] = projection;
-                frame.camera.viewProjection[0][2] = view * projection;
+                const Matrix44 projection = ScreenshotProjection(camera.fov[0], frame.nearPlane, frame.farPlane, w,
+                                                                 h, n, row, column, sample, png);
+                SetScreenshotCameraSets(camera, projection);
                 RenderFrame(flags);
-                if (!back.ReadBack(pixels.data(), uint32_t(pixels.size())))
-                    std::fill(pixels.begin(), pixels.end(), 0);
-                // The cell's first sample starts the sum again.
-                accumulator.Add(pixels.data(), sample == 0);
+                // The cell's first sample starts the sum again; the others add.
+                StretchBlit(accumulation, accumulationRect, back, backRect, false,
+                            sample == 0 ? kScreenshotBlendFirst : kScreenshotBlendAdd);
             }
-    const std::vector<uint8_t> picture = accumulator.Resolve();
-    frame.camera = savedCamera;
+    DrawScreenshotQuad(back, accumulation, png);
+    accumulation.Release();
 
     if (png)
     {
-        // The mean goes to the back buffer, which is saved as the file.
-        gpu::CDevice& gpu = m_device.GetGpu();
-        gpu::TextureDesc desc;
-        if (gpu.GetDesc(back.texture, desc))
-        {
-            desc.usage = gpu::Usage::Default;
-            desc.bindFlags = 0;
-            desc.cpuAccess = 0;
-            const gpu::SubresourceData initial{picture.data(), back.width * 4, uint32_t(picture.size())};
-            gpu::TextureHandle resolved = gpu.CreateTexture2D(desc, std::span(&initial, 1));
-            if (resolved)
-            {
-                gpu.CopyResource(back.texture, resolved);
-                gpu.Release(resolved);
-            }
-        }
         const String folder = m_host.GetScreenshotFolder();
         if (m_services.files != nullptr && !folder.IsEmpty())
         {
             const uint32_t number = NextScreenshotNumber(*m_services.files, folder);
-            const String path = ScreenshotFileName(folder, number, camera.GetTranslation());
+            const String path = ScreenshotFileName(folder, number, world.GetTranslation());
             m_device.SaveTargetToFile(back, path, 1);
             m_screenshotFiles.fetch_add(1);
         }
@@ -140,12 +139,35 @@ void CRenderer::TakeScreenshot()
     }
     else
     {
-        std::vector<uint8_t> image = StretchImage(picture.data(), back.width, back.height, kSaveImageWidth,
-                                                  kSaveImageHeight);
-        m_saveImage = std::make_unique<uint8_t[]>(kSaveImageBytes);
-        std::memcpy(m_saveImage.get(), image.data(), kSaveImageBytes);
-        m_screenshotReady.store(1, std::memory_order_release);
+        CRenderTarget small;
+        auto image = std::make_unique<uint8_t[]>(kSaveImageBytes);
+        if (small.Create(m_device, kSaveImageWidth, kSaveImageHeight, kSaveImageFormat, 0))
+        {
+            StretchBlit(small, SPixelRect{0, 0, int32_t(kSaveImageWidth), int32_t(kSaveImageHeight)}, back,
+                        backRect, false, kScreenshotBlendFirst);
+            if (small.ReadBack(image.get(), kSaveImageBytes))
+            {
+                m_saveImage = std::move(image);
+                m_screenshotReady.store(1, std::memory_order_release);
+            }
+            else
+                ReportMessage("screenshot: the save image could not be read back");
+        }
+        else
+            ReportMessage("screenshot: the save image's target could not be made");
         std::memcpy(frame.postProcess, framePostProcess, sizeof(framePostProcess));
     }
     PrepareFrame();
+}
+
+void CRenderer::SetScreenshotCameraSets(const SRenderCameraBlock& camera, const Matrix44& projection)
+{
+    SRenderCameraBlock sample = camera;
+    sample.projection[0][0] = projection;
+    sample.viewProjection[0][0] = MatrixMultiply(camera.camera, projection);
+    SCameraSet sets[kCameraSetCount];
+    BuildCameraSets(sample, m_view.outputWidth, m_view.outputHeight, r_decals_z_bias.GetFloat(),
+                    r_decals_z_bias_weapon.GetFloat(), sets);
+    m_cameraSets[CAMERA_MAIN] = sets[CAMERA_MAIN];
+    m_cameraSets[CAMERA_MAIN_DECAL] = sets[CAMERA_MAIN_DECAL];
 }

@@ -59,10 +59,10 @@ int SdlOutput::DeviceChannels(int id) const
 {
     if (size_t(id) < m_setup.scriptedChannels.size())
         return m_setup.scriptedChannels[size_t(id)];
-    SDL_AudioSpec spec;
-    if (SDL_GetAudioDeviceSpec(id, 0, &spec) != 0)
+    SDL_AudioSpec format;
+    if (SDL_GetAudioDeviceSpec(id, 0, &format) != 0)
         return 0;
-    return spec.channels;
+    return format.channels;
 }
 
 bool SdlOutput::GetDriver(int id, OutputDevice& device)

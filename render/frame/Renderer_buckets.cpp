@@ -50,7 +50,13 @@ void CRenderer::FillDrawBuckets()
     for (TDrawBucket& bucket : m_buckets)
         bucket.Clear();
     SRenderFrameData& frame = GetRenderFrame();
-    const bool cull = r_vis.GetInt() == 1;
+    const int32_t vis = r_vis.GetInt();
+    const bool cull = vis == 1;
+    // Texture distances are measured from the main camera for every record
+    // the fill walks, the culled ones included.
+    const float* eye = m_cameraSets[CAMERA_MAIN].m[SCameraSet::CAMERA_WORLD].m[3];
+    const Vec3 camera(eye[0], eye[1], eye[2]);
+    m_residency.BeginFrame(m_textures.Count(), frame.videoUnderScene != 0 || frame.loadingStep != 0);
     CFrustum frustum;
     if (cull)
         frustum.SetFromMatrix(m_cameraSets[CAMERA_MAIN].ViewProjection(0));
@@ -67,6 +73,7 @@ void CRenderer::FillDrawBuckets()
                 ++m_droppedRecords;
                 continue;
             }
+            m_residency.AddDrawRecord(record, camera, vis);
             if (cull && (record.flags & kFlagBoundsValid) != 0 && record.bucket != kUnculledBucket)
             {
                 const Vec4 boxMin{record.boundsMin[0], record.boundsMin[1], record.boundsMin[2], 1.0f};

@@ -57,66 +57,6 @@ Matrix44 ScreenshotProjection(float fov, float zn, float zf, uint32_t w, uint32_
     return p;
 }
 
-void CScreenshotAccumulator::Begin(uint32_t width, uint32_t height)
-{
-    m_width = width;
-    m_height = height;
-    m_sum.assign(size_t(width) * height * 4, 0.0f);
-    m_samples = 0;
-}
-
-void CScreenshotAccumulator::Add(const uint8_t* pixels, bool first)
-{
-    if (first)
-    {
-        std::fill(m_sum.begin(), m_sum.end(), 0.0f);
-        m_samples = 0;
-    }
-    for (size_t i = 0; i < m_sum.size(); ++i)
-        m_sum[i] += float(pixels[i]);
-    ++m_samples;
-}
-
-std::vector<uint8_t> CScreenshotAccumulator::Resolve() const
-{
-    std::vector<uint8_t> out(m_sum.size(), 0);
-    if (m_samples == 0)
-        return out;
-    const float scale = 1.0f / float(m_samples);
-    for (size_t i = 0; i < m_sum.size(); ++i)
-        out[i] = uint8_t(std::clamp(m_sum[i] * scale + 0.5f, 0.0f, 255.0f));
-    return out;
-}
-
-std::vector<uint8_t> StretchImage(const uint8_t* source, uint32_t w, uint32_t h, uint32_t tw, uint32_t th)
-{
-    std::vector<uint8_t> out(size_t(tw) * th * 4, 0);
-    if (w == 0 || h == 0)
-        return out;
-    for (uint32_t y = 0; y < th; ++y)
-    {
-        const float fy = std::clamp((y + 0.5f) * float(h) / float(th) - 0.5f, 0.0f, float(h - 1));
-        const uint32_t y0 = uint32_t(fy);
-        const uint32_t y1 = std::min(y0 + 1, h - 1);
-        const float ty = fy - float(y0);
-        for (uint32_t x = 0; x < tw; ++x)
-        {
-            const float fx = std::clamp((x + 0.5f) * float(w) / float(tw) - 0.5f, 0.0f, float(w - 1));
-            const uint32_t x0 = uint32_t(fx);
-            const uint32_t x1 = std::min(x0 + 1, w - 1);
-            const float tx = fx - float(x0);
-            for (uint32_t c = 0; c < 4; ++c)
-            {
-                auto at = [&](uint32_t px, uint32_t py) { return float(source[(size_t(py) * w + px) * 4 + c]); };
-                const float top = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * tx;
-                const float bottom = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * tx;
-                out[(size_t(y) * tw + x) * 4 + c] = uint8_t(std::clamp(top + (bottom - top) * ty + 0.5f, 0.0f, 255.0f));
-            }
-        }
-    }
-    return out;
-}
-
 int32_t ScreenshotCoordinate(float value)
 {
     return int32_t(std::trunc(100.0f * value + 0.5f));

@@ -1,17 +1,15 @@
 #pragma once
 
 // The pieces of a screenshot that need no device: the request's words, the
-// frame flags, the per-sample projection, the accumulation of sample images
-// and their resolve, the scaled save image, and the PNG file's name and
-// number. The renderer's TakeScreenshot (Renderer_screenshot.cpp) runs them.
-// No state beyond the accumulator object; any thread.
+// frame flags, the per-sample projection, the targets' formats and blend
+// presets, and the PNG file's name and number. The renderer's TakeScreenshot
+// (Renderer_screenshot.cpp) runs them. No state; any thread.
 
 #include "core/Matrix44.h"
 #include "core/String.h"
 #include "core/Vec3.h"
 
 #include <cstdint>
-#include <vector>
 
 class CFileSystem;
 
@@ -54,6 +52,15 @@ constexpr uint32_t kSaveImageWidth = 512;
 constexpr uint32_t kSaveImageHeight = 256;
 constexpr uint32_t kSaveImageBytes = kSaveImageWidth * kSaveImageHeight * 4;
 
+// The targets a picture is made with: the sum of the samples in half floats
+// (R16G16B16A16_FLOAT) and the save image in 8-bit RGBA.
+constexpr uint8_t kScreenshotAccumulationFormat = 22;
+constexpr uint8_t kSaveImageFormat = 13;
+// Blend presets of the accumulation: a cell's first sample replaces, the
+// others add.
+constexpr uint32_t kScreenshotBlendFirst = 1;
+constexpr uint32_t kScreenshotBlendAdd = 9;
+
 constexpr uint32_t kScreenshotSampleCount = 16;
 // Sample positions within a pixel, in the order they are used.
 extern const float kScreenshotSamples[kScreenshotSampleCount][2];
@@ -68,30 +75,6 @@ uint32_t ScreenshotFrameFlags(uint32_t requestFlags);
 // vertical field of view in radians; zn, zf the near and far planes.
 Matrix44 ScreenshotProjection(float fov, float zn, float zf, uint32_t w, uint32_t h, uint32_t n, uint32_t row,
                               uint32_t column, uint32_t sample, bool png);
-
-// Sums sample images (8-bit RGBA, tightly packed) and resolves their mean.
-class CScreenshotAccumulator
-{
-public:
-    void Begin(uint32_t width, uint32_t height);
-    // first: the cell's first sample replaces the sum; the others add to it.
-    // pixels holds width x height x 4 bytes.
-    void Add(const uint8_t* pixels, bool first);
-    // The mean of the samples added since the last first one, rounded.
-    std::vector<uint8_t> Resolve() const;
-    uint32_t GetWidth() const { return m_width; }
-    uint32_t GetHeight() const { return m_height; }
-
-private:
-    std::vector<float> m_sum;
-    uint32_t m_samples = 0;
-    uint32_t m_width = 0;
-    uint32_t m_height = 0;
-};
-
-// source (w x h, 8-bit RGBA) stretched onto a target of tw x th with
-// bilinear filtering of texel centres (the clamped edges repeat).
-std::vector<uint8_t> StretchImage(const uint8_t* source, uint32_t w, uint32_t h, uint32_t tw, uint32_t th);
 
 // trunc(100 x value + 0.5): centimetres when world units are metres.
 int32_t ScreenshotCoordinate(float value);

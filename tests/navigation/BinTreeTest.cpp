@@ -50,10 +50,10 @@ namespace
 TEST(BinTree, SmallMeshesAreOneLeaf)
 {
     CNavFixture f;
-    SGridSpec spec;
-    spec.width = 2;
-    spec.hole = [](int i, int) { return i == 1; };
-    MakeGrid(spec).Fill(f.mesh);
+    SGridLayout layout;
+    layout.width = 2;
+    layout.hole = [](int i, int) { return i == 1; };
+    MakeGrid(layout).Fill(f.mesh);
     ASSERT_TRUE(f.mesh.GetBinTree()->IsLeaf());
     EXPECT_EQ(static_cast<const CBinTreeLeafNode*>(f.mesh.GetBinTree())->GetCount(), 2u);
 
@@ -96,10 +96,10 @@ TEST(BinTree, EdgeCases)
 TEST(BinTree, ChildBoxesAreHalvesOfTheParent)
 {
     CNavFixture f;
-    SGridSpec spec;
-    spec.width = 8;
-    spec.height = 2;
-    MakeGrid(spec).Fill(f.mesh);
+    SGridLayout layout;
+    layout.width = 8;
+    layout.height = 2;
+    MakeGrid(layout).Fill(f.mesh);
     ASSERT_FALSE(f.mesh.GetBinTree()->IsLeaf());
     const auto& root = *static_cast<const CBinTreeNode*>(f.mesh.GetBinTree());
     EXPECT_EQ(root.GetAxis(), 0u);
@@ -162,17 +162,17 @@ TEST(BinTree, RandomMeshesAgreeWithBruteForce)
     for (int round = 0; round < 8; ++round)
     {
         CNavFixture f;
-        SGridSpec spec;
-        spec.width = 12 + round;
-        spec.height = 9 + 2 * round;
-        spec.size = 2.0f;
-        std::vector<bool> holes(size_t(spec.width * spec.height));
+        SGridLayout layout;
+        layout.width = 12 + round;
+        layout.height = 9 + 2 * round;
+        layout.size = 2.0f;
+        std::vector<bool> holes(size_t(layout.width * layout.height));
         for (size_t k = 0; k < holes.size(); ++k)
             holes[k] = random() % 5 == 0;
-        spec.hole = [&](int i, int j) { return bool(holes[size_t(j * spec.width + i)]); };
+        layout.hole = [&](int i, int j) { return bool(holes[size_t(j * layout.width + i)]); };
         // A slope plus a second floor over part of the mesh.
-        spec.offset = [&](int i, int j) { return Vec3(0, 0, 0.1f * float(i)); };
-        SMeshData data = MakeGrid(spec);
+        layout.offset = [&](int i, int j) { return Vec3(0, 0, 0.1f * float(i)); };
+        SMeshData data = MakeGrid(layout);
         const size_t floor = data.vertices.size();
         data.vertices.push_back({4, 4, 1.5f});
         data.vertices.push_back({14, 4, 1.5f});

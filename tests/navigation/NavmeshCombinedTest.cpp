@@ -24,10 +24,10 @@ namespace
     {
         SScene()
         {
-            SGridSpec spec;
-            spec.width = 20;
-            spec.height = 20;
-            MakeGrid(spec).Fill(mesh);
+            SGridLayout layout;
+            layout.width = 20;
+            layout.height = 20;
+            MakeGrid(layout).Fill(mesh);
             mesh.GetOccluderGrid().EnsureCells();
             mesh.GetOccluderGrid().AddOccluder(MakeBox({4, 4}, {6, 6}, -1, 3));
             mesh.GetOccluderGrid().AddOccluder(MakeBox({10, 2}, {10.2f, 8}, -1, 3, 0x2));
@@ -178,9 +178,9 @@ TEST(NavmeshCombined, SafeLocationInANarrowCorridorGivesUpAfterFiveTests)
 {
     // A corridor 1 wide and 20 long: no disc of radius 0.75 fits.
     CNavFixture f;
-    SGridSpec spec;
-    spec.width = 20;
-    MakeGrid(spec).Fill(f.mesh);
+    SGridLayout layout;
+    layout.width = 20;
+    MakeGrid(layout).Fill(f.mesh);
     f.mesh.GetOccluderGrid().EnsureCells();
     // A spy that blocks nothing and lies farther than the walls: it counts
     // the grid's questions, one "inside?" and then one nearest point per

@@ -43,12 +43,12 @@ namespace
 TEST(NavmeshFile, ReadThenWriteGivesTheSameBytes)
 {
     CNavFixture f;
-    SGridSpec spec;
-    spec.width = 7;
-    spec.height = 5;
-    spec.hole = [](int i, int j) { return i == 3 && j == 2; };
-    spec.offset = [](int i, int j) { return Vec3(0.0f, 0.0f, 0.25f * float(i * j)); };
-    const std::string bytes = Pack(MakeGrid(spec));
+    SGridLayout layout;
+    layout.width = 7;
+    layout.height = 5;
+    layout.hole = [](int i, int j) { return i == 3 && j == 2; };
+    layout.offset = [](int i, int j) { return Vec3(0.0f, 0.0f, 0.25f * float(i * j)); };
+    const std::string bytes = Pack(MakeGrid(layout));
     f.folder.Write("level.navmesh", bytes);
 
     ASSERT_TRUE(f.mesh.Read("level.navmesh"));

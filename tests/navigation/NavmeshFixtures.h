@@ -35,7 +35,7 @@ namespace navtest
     // into two upward triangles along the diagonal from its low corner;
     // quads for which hole(i, j) is true are left out. Vertex (i, j) is number
     // j * (width + 1) + i, at the grid point moved by offset(i, j).
-    struct SGridSpec
+    struct SGridLayout
     {
         int width = 1;
         int height = 1;
@@ -45,25 +45,25 @@ namespace navtest
         std::function<Vec3(int, int)> offset;
     };
 
-    inline SMeshData MakeGrid(const SGridSpec& spec)
+    inline SMeshData MakeGrid(const SGridLayout& layout)
     {
         SMeshData mesh;
-        for (int j = 0; j <= spec.height; ++j)
+        for (int j = 0; j <= layout.height; ++j)
         {
-            for (int i = 0; i <= spec.width; ++i)
+            for (int i = 0; i <= layout.width; ++i)
             {
-                Vec3 p(spec.origin.x + i * spec.size, spec.origin.y + j * spec.size, 0.0f);
-                if (spec.offset)
-                    p += spec.offset(i, j);
+                Vec3 p(layout.origin.x + i * layout.size, layout.origin.y + j * layout.size, 0.0f);
+                if (layout.offset)
+                    p += layout.offset(i, j);
                 mesh.vertices.push_back(p);
             }
         }
-        auto at = [&](int i, int j) { return uint16_t(j * (spec.width + 1) + i); };
-        for (int j = 0; j < spec.height; ++j)
+        auto at = [&](int i, int j) { return uint16_t(j * (layout.width + 1) + i); };
+        for (int j = 0; j < layout.height; ++j)
         {
-            for (int i = 0; i < spec.width; ++i)
+            for (int i = 0; i < layout.width; ++i)
             {
-                if (spec.hole && spec.hole(i, j))
+                if (layout.hole && layout.hole(i, j))
                     continue;
                 mesh.triangles.push_back({{at(i, j), at(i + 1, j), at(i + 1, j + 1)}});
                 mesh.triangles.push_back({{at(i, j), at(i + 1, j + 1), at(i, j + 1)}});
@@ -84,12 +84,12 @@ namespace navtest
         std::vector<Vec3> offsets(size_t((width + 1) * (height + 1)));
         for (Vec3& o : offsets)
             o = Vec3(jitter(random), jitter(random), 0.0f);
-        SGridSpec spec;
-        spec.width = width;
-        spec.height = height;
-        spec.hole = [&](int i, int j) { return bool(holes[size_t(j * width + i)]); };
-        spec.offset = [&](int i, int j) { return offsets[size_t(j * (width + 1) + i)]; };
-        return MakeGrid(spec);
+        SGridLayout layout;
+        layout.width = width;
+        layout.height = height;
+        layout.hole = [&](int i, int j) { return bool(holes[size_t(j * width + i)]); };
+        layout.offset = [&](int i, int j) { return offsets[size_t(j * (width + 1) + i)]; };
+        return MakeGrid(layout);
     }
 
     // Records the build's warning boxes.

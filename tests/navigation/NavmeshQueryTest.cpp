@@ -22,11 +22,11 @@ namespace
     // quad [3, 4] x [3, 4] left out.
     SMeshData GridWithHole()
     {
-        SGridSpec spec;
-        spec.width = 6;
-        spec.height = 6;
-        spec.hole = [](int i, int j) { return i == 3 && j == 3; };
-        return MakeGrid(spec);
+        SGridLayout layout;
+        layout.width = 6;
+        layout.height = 6;
+        layout.hole = [](int i, int j) { return i == 3 && j == 3; };
+        return MakeGrid(layout);
     }
 
     double SegmentSegmentDistance(const Vec2& p0, const Vec2& p1, const Vec3& q0, const Vec3& q1)
@@ -138,11 +138,11 @@ TEST(NavmeshQuery, HeightsComeFromTheTrianglesPlanes)
 {
     CNavFixture f;
     // A ramp rising half a unit per unit of x.
-    SGridSpec spec;
-    spec.width = 4;
-    spec.height = 2;
-    spec.offset = [](int i, int) { return Vec3(0, 0, 0.5f * float(i)); };
-    MakeGrid(spec).Fill(f.mesh);
+    SGridLayout layout;
+    layout.width = 4;
+    layout.height = 2;
+    layout.offset = [](int i, int) { return Vec3(0, 0, 0.5f * float(i)); };
+    MakeGrid(layout).Fill(f.mesh);
     Vec3 out;
     EXPECT_FLOAT_EQ(f.mesh.GetNearestEdgePoint({0.8f, 0.3f, 0.4f}, 0.5f, out), 0.2f);
     EXPECT_FLOAT_EQ(out.x, 1.0f);
@@ -265,18 +265,18 @@ namespace
         SStripWalk()
         {
             constexpr int kQuads = 15000;
-            SGridSpec spec;
-            spec.width = kQuads;
-            spec.height = 2;
-            spec.origin = {0, -1};
+            SGridLayout layout;
+            layout.width = kQuads;
+            layout.height = 2;
+            layout.origin = {0, -1};
             // Raised corners make the triangle left of (1, 0) the walk's
             // start.
-            spec.offset = [](int i, int j) {
+            layout.offset = [](int i, int j) {
                 if (i == 1 && j == 0)
                     return Vec3(0, 0.8f, 0);
                 return Vec3(0, 0, (i == 0 && j == 1) ? 0.5f : (i == 1 && j == 2) ? 0.3f : 0.0f);
             };
-            SMeshData data = MakeGrid(spec);
+            SMeshData data = MakeGrid(layout);
             // The last lower triangle of the lower row, turned to face down.
             target = uint16_t(2 * (kQuads - 1));
             std::swap(data.triangles[target].index[1], data.triangles[target].index[2]);

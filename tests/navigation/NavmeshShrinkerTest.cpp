@@ -112,7 +112,7 @@ TEST(NavmeshShrinker, CornersTouchingTheBorderAreCut)
     std::vector<Triangle> closed = around;
     closed.push_back({{3, 6, 1}});
     closed.push_back({{1, 6, 4}});
-    SGridSpec strip;
+    SGridLayout strip;
     strip.width = 2;
     const SMeshData twoQuads = MakeGrid(strip);
     struct SCase
@@ -170,10 +170,10 @@ TEST(NavmeshShrinker, AResultBeyondSixteenBitsLeavesTheMeshAlone)
 {
     CNavFixture f;
     // 65,160 triangles; cutting the corners along the border adds hundreds.
-    SGridSpec spec;
-    spec.width = 180;
-    spec.height = 181;
-    MakeGrid(spec).Fill(f.mesh);
+    SGridLayout layout;
+    layout.width = 180;
+    layout.height = 181;
+    MakeGrid(layout).Fill(f.mesh);
     const uint16_t triangles = f.mesh.GetTriangleCount();
     const Vec3 corner = f.mesh.GetVertices()[0];
     EXPECT_FALSE(CNavmeshShrinker(f.mesh, 0.1f).Succeeded());

@@ -23,11 +23,11 @@ namespace
     // A 6 x 3 deck of unit quads, its far half raised by a step of 0.5.
     SMeshData Deck()
     {
-        SGridSpec spec;
-        spec.width = 6;
-        spec.height = 3;
-        spec.offset = [](int i, int) { return Vec3(0, 0, i >= 4 ? 0.5f : 0.0f); };
-        return MakeGrid(spec);
+        SGridLayout layout;
+        layout.width = 6;
+        layout.height = 3;
+        layout.offset = [](int i, int) { return Vec3(0, 0, i >= 4 ? 0.5f : 0.0f); };
+        return MakeGrid(layout);
     }
 }
 

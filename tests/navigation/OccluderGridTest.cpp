@@ -25,11 +25,11 @@ namespace
     // A floor of 32-unit quads, width x height of them, from the origin.
     void MakeFloor(CNavmesh& mesh, int width, int height)
     {
-        SGridSpec spec;
-        spec.width = width;
-        spec.height = height;
-        spec.size = 32.0f;
-        MakeGrid(spec).Fill(mesh);
+        SGridLayout layout;
+        layout.width = width;
+        layout.height = height;
+        layout.size = 32.0f;
+        MakeGrid(layout).Fill(mesh);
         mesh.GetOccluderGrid().EnsureCells();
     }
 
@@ -319,10 +319,10 @@ TEST(OccluderGrid, CellsOfOddMeshes)
 TEST(OccluderGrid, OccludersAddedBeforeTheCells)
 {
     CNavFixture f;
-    SGridSpec spec;
-    spec.width = 4;
-    spec.size = 32.0f;
-    MakeGrid(spec).Fill(f.mesh);
+    SGridLayout layout;
+    layout.width = 4;
+    layout.size = 32.0f;
+    MakeGrid(layout).Fill(f.mesh);
     COccluderGrid& grid = f.mesh.GetOccluderGrid();
     EXPECT_FALSE(grid.IsBuilt());
     EXPECT_EQ(grid.AddOccluder(MakeBox({1, 1}, {3, 3}, 0, 2)), 1);

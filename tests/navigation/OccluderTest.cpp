@@ -198,10 +198,10 @@ TEST(Occluders, FindFreePositionOnAMesh)
     // A 10 x 10 floor of unit quads; the free position must lie on it and
     // clear of the occluder, which the mesh's combined test sees.
     CNavFixture f;
-    SGridSpec spec;
-    spec.width = 10;
-    spec.height = 10;
-    MakeGrid(spec).Fill(f.mesh);
+    SGridLayout layout;
+    layout.width = 10;
+    layout.height = 10;
+    MakeGrid(layout).Fill(f.mesh);
     f.mesh.GetOccluderGrid().EnsureCells();
     struct SCase
     {

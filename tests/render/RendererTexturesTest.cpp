@@ -161,3 +161,35 @@ TEST_F(RendererTextures, ARemappedTextureShowsItsReplacementsImages)
     EXPECT_EQ(record.currentView, record.mainImage.view);
     EXPECT_FALSE(r.FindTexture(with)->mainImage.borrowed);
 }
+
+TEST_F(RendererTextures, TexturesTheFrameUsesOutsideItsDrawRecordsGetTheirDistances)
+{
+    CRenderer& r = Make();
+    CTestResource a("a.png"), b("b.png"), c("c.png"), d("d.png");
+    uint16_t handles[4];
+    CTestResource* resources[4] = {&a, &b, &c, &d};
+    const char* names[4] = {"a.png", "b.png", "c.png", "d.png"};
+    for (int i = 0; i < 4; ++i)
+        handles[i] = r.PrepareTexture(*resources[i], String(names[i]), kTextureLoadFromFile, 0, String(names[i]));
+    SRenderFrameData& frame = r.GetMainFrame();
+    frame.scene.projectorTexture = handles[0];
+    SRenderFlareSprite sprite{};
+    sprite.texture = 0xABCD0000u | handles[1];   // only the low 16 bits name the texture
+    frame.flareSprites[1].PushBack(sprite);
+    // A projector light 5 units away with range 12 is 13 units near; a
+    // record farther away does not raise it.
+    SRenderLight light{};
+    light.position[0] = 3.0f;
+    light.position[1] = 4.0f;
+    light.range = 12.0f;
+    light.projector = handles[2];
+    frame.lights.PushBack(light);
+    Near(r, handles[2], 20.0f);
+    Near(r, handles[3], 7.0f);
+    Frame();
+    const CTextureResidency& residency = r.GetResidency();
+    EXPECT_EQ(residency.GetDistance(handles[0]), 0.0f);
+    EXPECT_EQ(residency.GetDistance(handles[1]), 0.0f);
+    EXPECT_FLOAT_EQ(residency.GetDistance(handles[2]), 13.0f);
+    EXPECT_FLOAT_EQ(residency.GetDistance(handles[3]), 7.0f);
+}

@@ -65,25 +65,48 @@ constexpr float kNoOffset[3] = {0, 0, 0};
 
 } // namespace
 
-TEST_F(ScreenshotTest, TheSaveImageIsScaledFromTheBackBufferAndHeldUntilReleased)
+TEST_F(ScreenshotTest, TheSaveImageIsBlittedReadBackAndHeldUntilReleased)
 {
     CRenderer& r = Make();
-    PaintBackBuffer(r, 0x40302010u, 0x80706050u);
+    StartLog();
     r.RequestScreenshot(512, 256, kNoOffset);
     EXPECT_FALSE(r.IsScreenshotReady());
     Frame();
     ASSERT_TRUE(r.IsScreenshotReady());
     const uint8_t* image = r.GetScreenshotImage();
     ASSERT_NE(image, nullptr);
-    // 1280 x 720 onto 512 x 256, rows top down; the halves keep their colours.
-    EXPECT_EQ(PixelOf(image, 512, 0, 0), 0x40302010u);
-    EXPECT_EQ(PixelOf(image, 512, 200, 255), 0x40302010u);
-    EXPECT_EQ(PixelOf(image, 512, 300, 128), 0x80706050u);
-    EXPECT_EQ(PixelOf(image, 512, 511, 255), 0x80706050u);
+
+    // The sum of the samples is a half-float target of the back buffer's
+    // size and the save image a 512 x 256 RGBA8 target read back; the first
+    // sample replaces (preset 1), and one sample adds nothing (no preset 9).
+    std::vector<gpu::SCallRecord> calls = gpu.backend.Log().GetLastFrame();
+    const std::vector<gpu::SCallRecord>& current = gpu.backend.Log().GetCurrentFrame();
+    calls.insert(calls.end(), current.begin(), current.end());
+    const gpu_test::CGpuLogReader log(calls);
+    auto created = [&](const std::string& prefix) {
+        for (size_t i = 0; i < log.Count("CreateTexture2D"); ++i)
+            if (log.Arguments("CreateTexture2D", i).rfind(prefix, 0) == 0)
+                return log.Arguments("CreateTexture2D", i);
+        return std::string();
+    };
+    EXPECT_NE(created("1280x720 mips 1 slices 1 R16G16B16A16_FLOAT"), "");
+    EXPECT_NE(created("512x256 mips 1 slices 1 R8G8B8A8_UNORM"), "");
+    auto blend = [&](uint32_t preset) {
+        return gpu::DescribeObject(gpu.device.GetObject(device.GetBlendState(preset)));
+    };
+    size_t replace = 0;
+    size_t add = 0;
+    for (size_t i = 0; i < log.Count("OMSetBlendState"); ++i)
+    {
+        const std::string arguments = log.Arguments("OMSetBlendState", i);
+        replace += arguments.rfind(blend(kScreenshotBlendFirst) + " ", 0) == 0;
+        add += arguments.rfind(blend(kScreenshotBlendAdd) + " ", 0) == 0;
+    }
+    EXPECT_GE(replace, 1u);
+    EXPECT_EQ(add, 0u);
 
     // A second request is dropped by the requester; a request that reaches
     // the job while the image is ready leaves the image untouched.
-    PaintBackBuffer(r, 0xFFu, 0xFFu);
     r.RequestScreenshot(512, 256, kNoOffset);
     SScreenshotRequest direct;
     direct.width = 512;
@@ -91,7 +114,6 @@ TEST_F(ScreenshotTest, TheSaveImageIsScaledFromTheBackBufferAndHeldUntilReleased
     r.WriteScreenshotRequest(direct);
     Frame();
     EXPECT_EQ(r.GetScreenshotImage(), image);
-    EXPECT_EQ(PixelOf(image, 512, 0, 0), 0x40302010u);
 
     // The release frees it; the next request makes a new one.
     r.ReleaseScreenshot();
@@ -100,8 +122,32 @@ TEST_F(ScreenshotTest, TheSaveImageIsScaledFromTheBackBufferAndHeldUntilReleased
     EXPECT_EQ(r.GetScreenshotImage(), nullptr);
     r.RequestScreenshot(512, 256, kNoOffset);
     Frame();
-    ASSERT_TRUE(r.IsScreenshotReady());
-    EXPECT_EQ(PixelOf(r.GetScreenshotImage(), 512, 0, 0), 0xFFu);
+    EXPECT_TRUE(r.IsScreenshotReady());
+    EXPECT_NE(r.GetScreenshotImage(), nullptr);
+}
+
+TEST_F(ScreenshotTest, APngRequestAddsItsSixteenSamples)
+{
+    CRenderer& r = Make();
+    StartLog();
+    SScreenshotRequest request;
+    request.width = 1280;
+    request.height = 720;
+    request.flags = SCREENSHOT_PNG;
+    r.WriteScreenshotRequest(request);
+    Frame();
+    std::vector<gpu::SCallRecord> calls = gpu.backend.Log().GetLastFrame();
+    const std::vector<gpu::SCallRecord>& current = gpu.backend.Log().GetCurrentFrame();
+    calls.insert(calls.end(), current.begin(), current.end());
+    const gpu_test::CGpuLogReader log(calls);
+    const std::string add = gpu::DescribeObject(gpu.device.GetObject(device.GetBlendState(kScreenshotBlendAdd)));
+    size_t added = 0;
+    for (size_t i = 0; i < log.Count("OMSetBlendState"); ++i)
+        added += log.Arguments("OMSetBlendState", i).rfind(add + " ", 0) == 0;
+    // The state cache sends the preset once per change: each of samples 1
+    // to 15 switches to it after the frame's own blends.
+    EXPECT_EQ(added, 15u);
+    EXPECT_EQ(r.GetScreenshotFilesWritten(), 1u);
 }
 
 TEST_F(ScreenshotTest, ThePostProcessingWordsAreStoredClearedAndRestored)
@@ -130,7 +176,10 @@ TEST_F(ScreenshotTest, APngRequestWritesANumberedFileOfTheOutputSize)
 {
     CRenderer& r = Make();
     PaintBackBuffer(r, 0xFF0000FFu, 0xFF00FF00u);
-    r.GetMainFrame().camera.camera.SetTranslation({-1.234f, 2.0f, 0.005f});
+    // The block's camera matrix maps world to view.
+    Matrix44 world;
+    world.SetTranslation({-1.234f, 2.0f, 0.005f});
+    r.GetMainFrame().camera.camera = MatrixRigidInverse(world);
     SScreenshotRequest request;
     request.width = 1280;
     request.height = 720;
@@ -149,7 +198,7 @@ TEST_F(ScreenshotTest, APngRequestWritesANumberedFileOfTheOutputSize)
     ASSERT_TRUE(image::DecodeCodecImage(bytes.data(), uint32_t(bytes.size()), {}, decoded, reason)) << reason;
     EXPECT_EQ(decoded.width, 1280u);
     EXPECT_EQ(decoded.height, 720u);
-    // Sixteen identical samples resolve to the picture itself.
+    // The null device draws nothing, so the file holds the back buffer.
     EXPECT_EQ(PixelOf(decoded.Data(), 1280, 10, 10), 0xFF0000FFu);
     EXPECT_EQ(PixelOf(decoded.Data(), 1280, 1270, 710), 0xFF00FF00u);
 
@@ -221,25 +270,4 @@ TEST(ScreenshotProjectionTest, CentredForTheSaveImageAndOffCentrePerSample)
     EXPECT_EQ(ScreenshotFrameFlags(0), 0xFFF0u);
     EXPECT_EQ(ScreenshotFrameFlags(SCREENSHOT_WEAPON), 0xFFF1u);
     EXPECT_EQ(ScreenshotFrameFlags(SCREENSHOT_OVERLAY | SCREENSHOT_PNG), 0xFFFAu);
-}
-
-TEST(ScreenshotImages, AccumulationAndStretch)
-{
-    CScreenshotAccumulator sum;
-    sum.Begin(2, 1);
-    const uint8_t a[8] = {0, 10, 20, 255, 100, 100, 100, 100};
-    const uint8_t b[8] = {1, 20, 40, 255, 200, 0, 100, 100};
-    sum.Add(a, true);
-    sum.Add(b, false);
-    EXPECT_EQ(sum.Resolve(), std::vector<uint8_t>({1, 15, 30, 255, 150, 50, 100, 100}));
-    // The first sample of a cell starts again.
-    sum.Add(b, true);
-    EXPECT_EQ(sum.Resolve(), std::vector<uint8_t>(std::begin(b), std::end(b)));
-
-    // 2 x 1 stretched to 4 x 2: the outer texels keep their colours.
-    const std::vector<uint8_t> wide = StretchImage(a, 2, 1, 4, 2);
-    ASSERT_EQ(wide.size(), 32u);
-    EXPECT_EQ(wide[0], 0);
-    EXPECT_EQ(wide[12], 100);
-    EXPECT_EQ(wide[16 + 12 + 3], 100);
 }

@@ -45,15 +45,15 @@ namespace
     class Signal
     {
     public:
-        Signal(const GeneratorSpec& spec, uint32_t rate, double frequency)
-            : m_spec(spec), m_rate(double(rate)), m_frequency(frequency), m_noise(spec.seed ? spec.seed : 1)
+        Signal(const GeneratorSettings& settings, uint32_t rate, double frequency)
+            : m_settings(settings), m_rate(double(rate)), m_frequency(frequency), m_noise(settings.seed ? settings.seed : 1)
         {
         }
 
         double At(uint64_t i)
         {
             const double t = double(i) / m_rate;
-            switch (m_spec.kind)
+            switch (m_settings.kind)
             {
             case GeneratorKind::Tone:
             case GeneratorKind::Tones:
@@ -72,11 +72,11 @@ namespace
             {
                 // Equal ratios per second: the phase is the integral of
                 // from x ratio^(t / seconds).
-                const double ratio = m_spec.to / m_spec.from;
+                const double ratio = m_settings.to / m_settings.from;
                 if (std::fabs(ratio - 1.0) < 1e-12)
-                    return std::sin(kTwoPi * m_spec.from * t);
-                const double k = std::log(ratio) / m_spec.seconds;
-                return std::sin(kTwoPi * m_spec.from * (std::exp(k * t) - 1.0) / k);
+                    return std::sin(kTwoPi * m_settings.from * t);
+                const double k = std::log(ratio) / m_settings.seconds;
+                return std::sin(kTwoPi * m_settings.from * (std::exp(k * t) - 1.0) / k);
             }
             case GeneratorKind::Silence:
                 return 0.0;
@@ -85,7 +85,7 @@ namespace
         }
 
     private:
-        const GeneratorSpec& m_spec;
+        const GeneratorSettings& m_settings;
         double m_rate;
         double m_frequency;
         uint32_t m_noise;
@@ -111,19 +111,19 @@ const char* GeneratorName(GeneratorKind kind)
     return "?";
 }
 
-bool GenerateSamples(const GeneratorSpec& spec, uint32_t channels, uint32_t rate, SampleFrames& out, std::string& reason)
+bool GenerateSamples(const GeneratorSettings& settings, uint32_t channels, uint32_t rate, SampleFrames& out, std::string& reason)
 {
-    if (spec.kind == GeneratorKind::Tones)
-        channels = uint32_t(spec.frequencies.size());
+    if (settings.kind == GeneratorKind::Tones)
+        channels = uint32_t(settings.frequencies.size());
     if (channels < 1 || channels > uint32_t(audio::MAX_INPUT_CHANNELS))
         return reason = "a sample of " + std::to_string(channels) + " channels (1 to 8)", false;
     const double nyquist = double(rate) / 2.0;
-    for (double frequency : spec.frequencies)
+    for (double frequency : settings.frequencies)
         if (frequency >= nyquist)
             return reason = "a frequency at or above half the sample rate", false;
-    if (spec.kind == GeneratorKind::Sweep && (spec.from >= nyquist || spec.to >= nyquist))
+    if (settings.kind == GeneratorKind::Sweep && (settings.from >= nyquist || settings.to >= nyquist))
         return reason = "a frequency at or above half the sample rate", false;
-    const double exact = std::round(spec.seconds * double(rate));
+    const double exact = std::round(settings.seconds * double(rate));
     if (exact < 1.0)
         return reason = "a sample without frames", false;
     if (exact * channels > double(kMaxSampleValues))
@@ -133,30 +133,30 @@ bool GenerateSamples(const GeneratorSpec& spec, uint32_t channels, uint32_t rate
     out.channels = channels;
     out.rate = rate;
     out.values.assign(frames * channels, 0.0f);
-    if (spec.kind == GeneratorKind::Silence)
+    if (settings.kind == GeneratorKind::Silence)
         return true;
     // A tone's notes share the length; every other kind is one stretch.
-    const size_t notes = spec.kind == GeneratorKind::Tone ? std::max<size_t>(1, spec.frequencies.size()) : 1;
-    const double attackFrames = spec.attack * double(rate);
-    const double releaseFrames = spec.release * double(rate);
+    const size_t notes = settings.kind == GeneratorKind::Tone ? std::max<size_t>(1, settings.frequencies.size()) : 1;
+    const double attackFrames = settings.attack * double(rate);
+    const double releaseFrames = settings.release * double(rate);
     for (uint32_t c = 0; c < channels; ++c)
     {
         const uint64_t noteLength = frames / notes;
         for (size_t note = 0; note < notes; ++note)
         {
             double frequency = 0.0;
-            if (spec.kind == GeneratorKind::Tones)
-                frequency = spec.frequencies[c];
-            else if (!spec.frequencies.empty())
-                frequency = spec.frequencies[note];
+            if (settings.kind == GeneratorKind::Tones)
+                frequency = settings.frequencies[c];
+            else if (!settings.frequencies.empty())
+                frequency = settings.frequencies[note];
             const uint64_t first = note * noteLength;
             const uint64_t length = note + 1 == notes ? frames - first : noteLength;
             // Every channel hears the same noise.
-            Signal signal(spec, rate, frequency);
+            Signal signal(settings, rate, frequency);
             for (uint64_t i = 0; i < length; ++i)
             {
                 const double value =
-                    spec.amplitude * Envelope(i, length, attackFrames, releaseFrames) * signal.At(first + i);
+                    settings.amplitude * Envelope(i, length, attackFrames, releaseFrames) * signal.At(first + i);
                 out.values[(first + i) * channels + c] = float(value);
             }
         }

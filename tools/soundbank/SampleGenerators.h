@@ -35,7 +35,7 @@ enum class GeneratorKind
 bool GeneratorKindOf(const std::string& name, GeneratorKind& kind);
 const char* GeneratorName(GeneratorKind kind);
 
-struct GeneratorSpec
+struct GeneratorSettings
 {
     GeneratorKind kind = GeneratorKind::Silence;
     // tone: notes played in turn, each an equal share of the length (its
@@ -50,10 +50,10 @@ struct GeneratorSpec
     uint32_t seed = 1; // noise
 };
 
-// The frames of spec at rate with channels channels (for "tones", the
-// number of its frequencies). False with a reason when the spec does not fit
+// The frames of settings at rate with channels channels (for "tones", the
+// number of its frequencies). False with a reason when the settings do not fit
 // the rate (a frequency at or above half of it, no frames, too many).
-bool GenerateSamples(const GeneratorSpec& spec, uint32_t channels, uint32_t rate, SampleFrames& out,
+bool GenerateSamples(const GeneratorSettings& settings, uint32_t channels, uint32_t rate, SampleFrames& out,
                      std::string& reason);
 
 } // namespace soundbank

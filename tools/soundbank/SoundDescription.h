@@ -80,7 +80,7 @@ struct DescribedSample
     std::string name;
     uint32_t bank = 0; // index in SoundDescription::banks
     std::string file;  // a WAV or Ogg Vorbis file, relative to the description's folder
-    std::optional<GeneratorSpec> generator;
+    std::optional<GeneratorSettings> generator;
     uint32_t channels = 0; // generated samples; 0: one (tones: one per frequency)
     uint32_t rate = 0;     // generated samples; 0: 48000
     std::optional<audio::SOUND_FORMAT> format; // unset: vorbis for an Ogg file, pcm16 otherwise

@@ -574,8 +574,8 @@ namespace
                 Fail("\"generate\" needs a kind (tone, square, noise, sweep, silence or tones)");
                 return;
             }
-            GeneratorSpec spec;
-            if (!GeneratorKindOf(Word(1), spec.kind))
+            GeneratorSettings settings;
+            if (!GeneratorKindOf(Word(1), settings.kind))
             {
                 Fail("unknown generator \"" + Word(1) + "\" (tone, square, noise, sweep, silence or tones)");
                 return;
@@ -593,24 +593,24 @@ namespace
                 double value = 0.0;
                 bool ok = true;
                 if (option == "seconds")
-                    ok = Number(text, 1e-6, kMaxSeconds, spec.seconds, "the length"), seconds = true;
-                else if (option == "amplitude" && spec.kind != GeneratorKind::Silence)
-                    ok = Number(text, 0.0, 1.0, spec.amplitude, "the amplitude");
-                else if (option == "attack" && spec.kind != GeneratorKind::Silence)
-                    ok = Number(text, 0.0, kMaxSeconds, spec.attack, "the attack");
-                else if (option == "release" && spec.kind != GeneratorKind::Silence)
-                    ok = Number(text, 0.0, kMaxSeconds, spec.release, "the release");
-                else if (option == "frequency" && (spec.kind == GeneratorKind::Tone ||
-                                                   spec.kind == GeneratorKind::Square ||
-                                                   spec.kind == GeneratorKind::Tones))
-                    ok = Frequencies(text, spec.frequencies);
-                else if ((option == "from" || option == "to") && spec.kind == GeneratorKind::Sweep)
-                    ok = Number(text, kMinFrequency, kMaxFrequency, option == "from" ? spec.from : spec.to,
+                    ok = Number(text, 1e-6, kMaxSeconds, settings.seconds, "the length"), seconds = true;
+                else if (option == "amplitude" && settings.kind != GeneratorKind::Silence)
+                    ok = Number(text, 0.0, 1.0, settings.amplitude, "the amplitude");
+                else if (option == "attack" && settings.kind != GeneratorKind::Silence)
+                    ok = Number(text, 0.0, kMaxSeconds, settings.attack, "the attack");
+                else if (option == "release" && settings.kind != GeneratorKind::Silence)
+                    ok = Number(text, 0.0, kMaxSeconds, settings.release, "the release");
+                else if (option == "frequency" && (settings.kind == GeneratorKind::Tone ||
+                                                   settings.kind == GeneratorKind::Square ||
+                                                   settings.kind == GeneratorKind::Tones))
+                    ok = Frequencies(text, settings.frequencies);
+                else if ((option == "from" || option == "to") && settings.kind == GeneratorKind::Sweep)
+                    ok = Number(text, kMinFrequency, kMaxFrequency, option == "from" ? settings.from : settings.to,
                                 "the frequency");
-                else if (option == "seed" && spec.kind == GeneratorKind::Noise)
+                else if (option == "seed" && settings.kind == GeneratorKind::Noise)
                 {
                     ok = Whole(text, 0.0, 4294967295.0, value, "the seed");
-                    spec.seed = uint32_t(value);
+                    settings.seed = uint32_t(value);
                 }
                 else
                 {
@@ -625,25 +625,25 @@ namespace
                 Fail("a generator without its length (seconds)");
                 return;
             }
-            const bool oneFrequency = spec.kind == GeneratorKind::Square;
-            const bool frequencies = oneFrequency || spec.kind == GeneratorKind::Tone || spec.kind == GeneratorKind::Tones;
-            if (frequencies && spec.frequencies.empty())
+            const bool oneFrequency = settings.kind == GeneratorKind::Square;
+            const bool frequencies = oneFrequency || settings.kind == GeneratorKind::Tone || settings.kind == GeneratorKind::Tones;
+            if (frequencies && settings.frequencies.empty())
             {
-                Fail(std::string("the generator ") + GeneratorName(spec.kind) + " without its frequency");
+                Fail(std::string("the generator ") + GeneratorName(settings.kind) + " without its frequency");
                 return;
             }
-            if ((oneFrequency && spec.frequencies.size() > 1) ||
-                (spec.kind == GeneratorKind::Tones && spec.frequencies.size() > size_t(audio::MAX_INPUT_CHANNELS)))
+            if ((oneFrequency && settings.frequencies.size() > 1) ||
+                (settings.kind == GeneratorKind::Tones && settings.frequencies.size() > size_t(audio::MAX_INPUT_CHANNELS)))
             {
                 Fail(oneFrequency ? "a square wave of more than one frequency" : "more than 8 tones");
                 return;
             }
-            if (spec.kind == GeneratorKind::Sweep && (spec.from == 0.0 || spec.to == 0.0))
+            if (settings.kind == GeneratorKind::Sweep && (settings.from == 0.0 || settings.to == 0.0))
             {
                 Fail("a sweep without its from and to frequencies");
                 return;
             }
-            sample.generator = spec;
+            sample.generator = settings;
         }
 
         // "440" or "220,330,440".
