@@ -102,6 +102,31 @@ RigidBody::RigidBody(const BodyDesc& desc)
     }
 }
 
+BodyDesc RigidBody::GetDesc() const
+{
+    BodyDesc desc;
+    desc.shape = m_shape;
+    desc.position = GetPosition();
+    desc.rotation = GetRotation();
+    desc.linearVelocity = GetLinearVelocity();
+    desc.angularVelocity = GetAngularVelocity();
+    desc.motionType = m_motionType;
+    desc.qualityType = m_qualityType;
+    desc.mass = m_mass;
+    GetInertiaLocal(desc.inertia);
+    desc.friction = GetFriction();
+    desc.restitution = GetRestitution();
+    desc.linearDamping = GetLinearDamping();
+    desc.angularDamping = GetAngularDamping();
+    desc.gravityFactor = GetGravityFactor();
+    desc.maxLinearVelocity = GetMaxLinearVelocity();
+    desc.maxAngularVelocity = GetMaxAngularVelocity();
+    desc.allowedPenetrationDepth = m_allowedPenetrationDepth;
+    desc.filterWord = m_filterWord;
+    desc.name = m_name;
+    return desc;
+}
+
 RigidBody::~RigidBody()
 {
     // Constraints hold references to their bodies, so none is left here.

@@ -1,9 +1,10 @@
 // Arbitrary bytes as a ".hkt" kit asset file, in either form. The reader
 // must end with a verdict and a reason; an asset it accepts writes in the
 // binary form, which reads back to the same asset, and the shape, body and
-// system schemas decode it or refuse it with a reason.
+// system and constraint schemas decode it or refuse it with a reason.
 
 #include "physics/asset/KitAssetBodies.h"
+#include "physics/asset/KitAssetConstraints.h"
 #include "physics/asset/KitAssetSystems.h"
 
 #include <cstdlib>
@@ -38,6 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     reason.clear();
     if (!DecodeKitSystems(asset, systems, physicsData, reason) && (reason.empty() || !systems.empty()))
+        std::abort();
+    std::vector<SKitConstraintRecord> constraints;
+    reason.clear();
+    if (!DecodeKitConstraints(asset, constraints, reason) && (reason.empty() || !constraints.empty()))
         std::abort();
     return 0;
 }
