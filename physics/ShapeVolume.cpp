@@ -11,11 +11,9 @@ constexpr float kCylinderFactor = 0.7853982f;  // pi / 4 of the box
 constexpr float kCapsuleFactor = 0.65449846f;  // 5 pi / 24 of the box
 // Vertices nearer the plane than this count as on it, not under it.
 constexpr float kUnderWater = -1e-4f;
+} // namespace
 
-// Half extents of the shape's own box about its body origin, with no
-// tolerance: taken from the shape's record, since the back-end's boxes carry
-// its collision margin.
-kit::Vector4 OwnHalfExtents(const kit::Shape& shape)
+kit::Vector4 ComputeShapeHalfExtents(const kit::Shape& shape)
 {
     kit::Vector4 low(1e30f, 1e30f, 1e30f), high(-1e30f, -1e30f, -1e30f);
     auto include = [&](const kit::Vector4& p, const kit::Vector4& pad) {
@@ -59,6 +57,9 @@ kit::Vector4 OwnHalfExtents(const kit::Shape& shape)
     }
     return (high - low) * 0.5f;
 }
+
+namespace
+{
 
 float BoxVolume(const kit::Vector4& half)
 {
@@ -113,7 +114,7 @@ float ComputeShapeVolume(const kit::Shape& shape)
     case kit::SHAPE_CYLINDER:
     case kit::SHAPE_CAPSULE:
     case kit::SHAPE_CONVEX_VERTICES:
-        return BoxVolume(OwnHalfExtents(shape)) * BoxProxyFactor(shape.GetType());
+        return BoxVolume(ComputeShapeHalfExtents(shape)) * BoxProxyFactor(shape.GetType());
     case kit::SHAPE_LIST: {
         const auto& list = static_cast<const kit::ListShape&>(shape);
         float sum = 0.0f;
@@ -143,7 +144,7 @@ SSubmergedVolume ComputeSubmergedVolume(const kit::Shape& shape, const kit::Tran
     case kit::SHAPE_CYLINDER:
     case kit::SHAPE_CAPSULE:
     case kit::SHAPE_CONVEX_VERTICES: {
-        BuildBoxGeometry(centre, OwnHalfExtents(shape), scratch);
+        BuildBoxGeometry(centre, ComputeShapeHalfExtents(shape), scratch);
         SSubmergedVolume result = ClipGeometryVolume(scratch, transform, plane);
         result.volume *= BoxProxyFactor(shape.GetType());
         return result;

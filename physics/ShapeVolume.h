@@ -42,6 +42,11 @@ inline constexpr float kMinSubmergedVolume = 1e-4f;
 // cylinders and 5pi/24 for capsules, the sum of the children for lists, the
 // child's for transforms, 0 for every other type.
 float ComputeShapeVolume(const kit::Shape& shape);
+// Half extents of the shape's own box under the identity transform, with no
+// tolerance: capsules, cylinders and convex hulls from their records (the
+// back-end's boxes carry its collision margin), other shapes from the
+// back-end's box.
+kit::Vector4 ComputeShapeHalfExtents(const kit::Shape& shape);
 
 // The part of shape (on a body at transform, centre of mass centre in the
 // body's frame) under the world plane n.xyz . p + n.w = 0, the water being on

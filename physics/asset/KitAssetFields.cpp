@@ -48,6 +48,48 @@ const std::vector<float>* FindFloats(const SKitObject& object, const char* name,
     return &field->floats;
 }
 
+const std::vector<float>* FindFloatList(const SKitObject& object, const char* name, size_t stride)
+{
+    const SKitField* field = Find(object, name, EKitFieldKind::Floats);
+    if (!field || field->floats.size() % stride != 0)
+        return nullptr;
+    for (float v : field->floats)
+        if (!std::isfinite(v))
+            return nullptr;
+    return &field->floats;
+}
+
+SKitField Texts(const char* name, std::vector<std::string> values)
+{
+    SKitField field = Scalar(name, EKitFieldKind::Texts, 0);
+    field.texts = std::move(values);
+    return field;
+}
+
+void PushTransform(std::vector<float>& out, const anim::QsTransform& t)
+{
+    out.insert(out.end(), {t.translation.x, t.translation.y, t.translation.z, t.rotation.x, t.rotation.y,
+                           t.rotation.z, t.rotation.w, t.scale.x, t.scale.y, t.scale.z});
+}
+
+bool ReadTransform(const std::vector<float>& floats, size_t at, anim::QsTransform& out)
+{
+    const float* f = floats.data() + at;
+    out.translation = {f[0], f[1], f[2]};
+    out.rotation = {f[3], f[4], f[5], f[6]};
+    out.scale = {f[7], f[8], f[9], 1.0f};
+    const float length = std::sqrt(f[3] * f[3] + f[4] * f[4] + f[5] * f[5] + f[6] * f[6]);
+    return std::fabs(length - 1.0f) <= 1e-3f;
+}
+
+bool AllWithin(const std::vector<int32_t>& values, int32_t low, int32_t high)
+{
+    for (int32_t v : values)
+        if (v < low || v > high)
+            return false;
+    return true;
+}
+
 bool FindFloat(const SKitObject& object, const char* name, float& out)
 {
     const SKitField* field = Find(object, name, EKitFieldKind::Float);

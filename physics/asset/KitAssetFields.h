@@ -5,6 +5,7 @@
 // gives null or false; the schema names the object in its reason.
 
 #include "physics/asset/KitAssetFile.h"
+#include "platform/anim/QsTransform.h"
 
 #include <vector>
 
@@ -19,6 +20,18 @@ const SKitField* Find(const SKitObject& object, const char* name, EKitFieldKind 
 // Floats whose count is a non-zero multiple of stride (exactly stride when
 // exact is set), all finite; else null.
 const std::vector<float>* FindFloats(const SKitObject& object, const char* name, size_t stride, bool exact);
+// Floats whose count is a multiple of stride, empty allowed, all finite.
+const std::vector<float>* FindFloatList(const SKitObject& object, const char* name, size_t stride);
 // A finite Float field.
 bool FindFloat(const SKitObject& object, const char* name, float& out);
+SKitField Texts(const char* name, std::vector<std::string> values);
+
+// Transforms as 10 floats each: translation xyz, rotation xyzw, scale xyz.
+inline constexpr size_t kTransformFloats = 10;
+void PushTransform(std::vector<float>& out, const anim::QsTransform& t);
+// The transform at floats[at]; false when its rotation is not a unit
+// quaternion (within 1e-3).
+bool ReadTransform(const std::vector<float>& floats, size_t at, anim::QsTransform& out);
+// Ints each within [low, high].
+bool AllWithin(const std::vector<int32_t>& values, int32_t low, int32_t high);
 } // namespace kitfield

@@ -90,6 +90,17 @@ bool ReadField(CByteSpanReader& reader, const std::vector<std::string>& strings,
     case EKitFieldKind::Bytes:
         ok = ReadArray(reader, field.bytes);
         break;
+    case EKitFieldKind::Texts: {
+        std::vector<uint32_t> indices;
+        ok = ReadArray(reader, indices);
+        for (uint32_t index : indices)
+        {
+            ok = ok && index < strings.size();
+            if (ok)
+                field.texts.push_back(strings[index]);
+        }
+        break;
+    }
     case EKitFieldKind::Count:
         ok = false;
         break;
@@ -152,6 +163,11 @@ void WriteFields(const SKitObject& object, CStringTable& strings, CByteVectorWri
             break;
         case EKitFieldKind::Bytes:
             WriteArray(writer, field.bytes);
+            break;
+        case EKitFieldKind::Texts:
+            writer.WriteValue(uint32_t(field.texts.size()));
+            for (const std::string& text : field.texts)
+                writer.WriteValue(strings.Add(text));
             break;
         case EKitFieldKind::Count:
             break;

@@ -64,6 +64,7 @@ enum class EKitFieldKind : uint8_t
     Ref,    // i32 object index, -1 for none
     Refs,   // u32 count, i32 object index each (never -1)
     Bytes,  // u32 count, the bytes
+    Texts,  // u32 count, u32 string index each (names of bones, slots)
     Count
 };
 
@@ -77,6 +78,7 @@ struct SKitField
     std::vector<float> floats;  // Floats
     std::string text;           // Text
     std::vector<uint8_t> bytes; // Bytes
+    std::vector<std::string> texts; // Texts
 
     bool operator==(const SKitField&) const = default;
 };

@@ -10,6 +10,7 @@
 //       <ref name="shape" value="0" />
 //       <refs name="rigidBodies">1 2</refs>
 //       <bytes name="blob">00ff10</bytes>
+//       <texts name="boneNames"><t value="root" /><t value="arm" /></texts>
 //     </object>
 //     <object type="#77" name="later" payload="0a0b" />
 //   </hkt>
@@ -35,7 +36,7 @@
 namespace
 {
 
-constexpr const char* kKindNames[] = {"int", "float", "ints", "floats", "text", "ref", "refs", "bytes"};
+constexpr const char* kKindNames[] = {"int", "float", "ints", "floats", "text", "ref", "refs", "bytes", "texts"};
 static_assert(std::size(kKindNames) == size_t(EKitFieldKind::Count), "one element name per field kind");
 
 using Node = CFileDataSimpleXMLNode;
@@ -193,6 +194,13 @@ bool ReadFieldElement(const Node& element, SKitField& field, std::string& reason
     case EKitFieldKind::Bytes:
         ok = ParseHex(content, field.bytes);
         break;
+    case EKitFieldKind::Texts:
+        for (const Node::Handle& child : element.GetChildren())
+        {
+            ok = ok && ToStd(child->GetName()) == "t" && child->HasAttribute("value");
+            field.texts.push_back(ToStd(child->GetAttribute("value")));
+        }
+        break;
     case EKitFieldKind::Count:
         ok = false;
         break;
@@ -267,6 +275,14 @@ Node::Handle MakeFieldElement(const SKitField& field)
         break;
     case EKitFieldKind::Bytes:
         content = FormatHex(field.bytes);
+        break;
+    case EKitFieldKind::Texts:
+        for (const std::string& text : field.texts)
+        {
+            Node::Handle child(new Node("t"));
+            child->SetAttribute("value", FromStd(text));
+            element->AddChild(child);
+        }
         break;
     case EKitFieldKind::Count:
         break;

@@ -12,6 +12,7 @@
 #include <LinearMath/btTransformUtil.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace kit
@@ -101,6 +102,10 @@ RigidBody::RigidBody(const BodyDesc& desc)
         m_bridge->setAngularVelocity(m_motionType == MOTION_CHARACTER ? btVector3(0, 0, 0) : ToBt(desc.angularVelocity));
     }
 }
+
+uint64_t PropertyFromReal(float value) { return std::bit_cast<uint32_t>(value); }
+
+float PropertyToReal(uint64_t value) { return std::bit_cast<float>(uint32_t(value)); }
 
 BodyDesc RigidBody::GetDesc() const
 {

@@ -83,6 +83,10 @@ enum RefilterMode : int32_t
     REFILTER_FULL = 1,
 };
 
+// A real number as a property value (its bits in the low 32 bits), and back.
+uint64_t PropertyFromReal(float value);
+float PropertyToReal(uint64_t value);
+
 struct BodyDesc
 {
     const Shape* shape = nullptr;

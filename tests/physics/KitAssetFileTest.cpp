@@ -48,7 +48,10 @@ SKitAsset EveryKind()
         rs.ints.push_back(k);
     SKitField b = Field("blob", EKitFieldKind::Bytes);
     b.bytes = {0, 255, 16, 'a'};
-    body.fields = {i, f, is, fs, t, r, none, rs, b, Field("emptyFloats", EKitFieldKind::Floats)};
+    SKitField ts = Field("boneNames", EKitFieldKind::Texts);
+    ts.texts = {"root", "", "arm <left> & \"hand\"", "root"};
+    body.fields = {i, f, is, fs, t, r, none, rs, b, ts, Field("emptyFloats", EKitFieldKind::Floats),
+                   Field("noNames", EKitFieldKind::Texts)};
 
     SKitObject& later = asset.objects.emplace_back();
     later.type = 777;
