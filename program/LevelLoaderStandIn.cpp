@@ -32,6 +32,8 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
     if (m_sounds != nullptr)
         m_sounds->ClearLevelSounds();
     m_soundsStarted = 0;
+    if (m_kitAssets != nullptr)
+        m_kitAssets->ReleaseLevelKitAssets();
     world->OnMapStateUnload(world->GetCurrentMapStateName());
     CScriptObject level;
     const bool ran = scripts->RunScriptFile(path.GetText(), true, &level);
@@ -55,6 +57,7 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
                                    String(foliage != nullptr ? foliage : ""));
     world->OnMapStateLoad(world->GetCurrentMapStateName());
     StartSounds(*world, level.GetValue("Sounds"));
+    TakeKitAssets(level.GetValue("KitAssets"));
     if (m_scene != nullptr)
     {
         const CScriptObject flare = level.GetValue("LensFlare");
@@ -65,6 +68,20 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
     ++m_loads;
     result.message = String();
     return true;
+}
+
+void CLevelLoaderStandIn::TakeKitAssets(const CScriptObject& assets)
+{
+    if (m_kitAssets == nullptr || !assets.IsArray())
+        return;
+    for (int64_t index = 0; index < assets.GetSize(); ++index)
+    {
+        const char* path = assets.GetString(CScriptKey(index));
+        if (path == nullptr)
+            ReportMessage("Level kit asset %lld: not a path", static_cast<long long>(index));
+        else if (!m_kitAssets->TakeLevelKitAsset(path))
+            ReportMessage("Level kit asset %s does not load", path);
+    }
 }
 
 void CLevelLoaderStandIn::StartSounds(CWorld& world, const CScriptObject& sounds)

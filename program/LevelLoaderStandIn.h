@@ -12,6 +12,11 @@
 // replaces the level; the world's destruction at shutdown removes it. Any
 // other name goes to the scripts' own LoadMap.
 //
+// The description's "KitAssets" (an array of ".hkt" paths without the
+// extension) are taken through the level kit assets, which give back the
+// previous level's first; an asset that does not load is said once and
+// skipped.
+//
 // The description's "Sounds" (an array of { Event, Bank, Position = [x, y,
 // z] }) each get an entity of their own at the position with the event
 // playing on it, through the level sounds (the sound service), which drop
@@ -48,6 +53,19 @@ public:
     virtual bool StartLevelSound(const char* bank, const char* eventName, int32_t entity) { return false; }
 };
 
+// The kit assets (".hkt") a level lists ("KitAssets": engine paths without
+// the extension), as the loader takes them.
+class ILevelKitAssets
+{
+public:
+    virtual ~ILevelKitAssets() = default;
+    // Gives back the references taken for the level before.
+    virtual void ReleaseLevelKitAssets() {}
+    // Takes a reference to the asset of path for the level; false when it
+    // does not load.
+    virtual bool TakeLevelKitAsset(const char* path) { return false; }
+};
+
 class CLevelLoaderStandIn
 {
 public:
@@ -55,6 +73,9 @@ public:
     explicit CLevelLoaderStandIn(CWorldService& world) : m_world(world) {}
     // Not owned; null: no level sounds. Must outlive the loader's loads.
     void SetLevelSounds(ILevelSounds* sounds) { m_sounds = sounds; }
+    // Not owned; null: the level's kit assets are not taken. Must outlive
+    // the loader's loads.
+    void SetLevelKitAssets(ILevelKitAssets* assets) { m_kitAssets = assets; }
     // Where a level's sun flare ("LensFlare": Name and Intensity; none
     // without) is set, as the scripts' SetLensFlareParams does. Not owned;
     // null sets nothing.
@@ -73,9 +94,11 @@ public:
 
 private:
     void StartSounds(CWorld& world, const CScriptObject& sounds);
+    void TakeKitAssets(const CScriptObject& assets);
 
     CWorldService& m_world;
     ILevelSounds* m_sounds = nullptr;
+    ILevelKitAssets* m_kitAssets = nullptr;
     uint32_t m_soundsStarted = 0;
     CSceneRenderParams* m_scene = nullptr;
     uint32_t m_loads = 0;
