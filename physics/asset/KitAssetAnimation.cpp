@@ -57,20 +57,6 @@ bool ReadTransforms(const std::vector<float>& floats, std::vector<anim::QsTransf
     return true;
 }
 
-// The object a Ref field names when it has the type; -1 for a -1 ref when
-// none is allowed; false otherwise.
-bool FindRefTo(const SKitAsset& asset, const SKitObject& object, const char* name, EKitAssetType type,
-               bool noneAllowed, int32_t& out)
-{
-    const SKitField* field = kitfield::Find(object, name, EKitFieldKind::Ref);
-    if (!field)
-        return false;
-    out = field->intValue;
-    if (out == -1)
-        return noneAllowed;
-    return out >= 0 && size_t(out) < asset.objects.size() && asset.objects[size_t(out)].type == uint32_t(type);
-}
-
 class CDecoder
 {
 public:
@@ -179,7 +165,7 @@ private:
         int32_t clip = -1;
         const SKitField* bones = kitfield::Find(o, "trackToBone", EKitFieldKind::Ints);
         const SKitField* slots = kitfield::Find(o, "floatTrackToSlot", EKitFieldKind::Ints);
-        if (!FindRefTo(m_asset, o, "animation", EKitAssetType::Animation, false, clip) || !bones || !slots)
+        if (!kitfield::FindRefTo(m_asset, o, "animation", EKitAssetType::Animation, false, clip) || !bones || !slots)
             return Bad("binding", i, "no animation, or a field missing or of another kind");
         const anim::Clip& c = *m_out.clips[size_t(clip)];
         if (bones->ints.size() != c.transformTracks || slots->ints.size() != c.floatTracks)
@@ -214,7 +200,7 @@ private:
         const SKitField* mesh = kitfield::Find(o, "mesh", EKitFieldKind::Text);
         const SKitField* slots = kitfield::Find(o, "slotToBone", EKitFieldKind::Ints);
         const std::vector<float>* matrices = kitfield::FindFloatList(o, "boneFromSkinMesh", 16);
-        if (!FindRefTo(m_asset, o, "skeleton", EKitAssetType::Skeleton, true, skeleton) || !mesh || !slots ||
+        if (!kitfield::FindRefTo(m_asset, o, "skeleton", EKitAssetType::Skeleton, true, skeleton) || !mesh || !slots ||
             !matrices)
             return Bad("skin", i, "a field is missing, of another kind or naming another type");
         if (matrices->size() != slots->ints.size() * 16)
@@ -248,8 +234,7 @@ private:
                 return Bad("animation container", i, std::string("no ") + name);
             for (int32_t ref : refs->ints)
             {
-                if (ref < 0 || size_t(ref) >= m_asset.objects.size() ||
-                    m_asset.objects[size_t(ref)].type != uint32_t(type))
+                if (!kitfield::IsRefTo(m_asset, ref, type))
                     return Bad("animation container", i, std::string("its ") + name + " name another type");
                 const size_t r = size_t(ref);
                 switch (type)

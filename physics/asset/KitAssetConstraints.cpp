@@ -31,12 +31,6 @@ constexpr SFloatField kFloatFields[] = {
     {"breakingThreshold", &kit::ConstraintDesc::breakingThreshold},
 };
 
-bool IsBody(const SKitAsset& asset, int32_t ref)
-{
-    return ref >= 0 && size_t(ref) < asset.objects.size() &&
-           asset.objects[size_t(ref)].type == uint32_t(EKitAssetType::RigidBody);
-}
-
 bool KnownType(int32_t type)
 {
     return type == kit::CONSTRAINT_BALL_AND_SOCKET || type == kit::CONSTRAINT_HINGE ||
@@ -68,14 +62,11 @@ bool DecodeOne(const SKitAsset& asset, int32_t index, SKitConstraintRecord& reco
     desc.type = kit::ConstraintType(type->intValue);
     desc.priority = kit::ConstraintPriority(priority->intValue);
 
-    const SKitField* a = kitfield::Find(object, "bodyA", EKitFieldKind::Ref);
-    const SKitField* b = kitfield::Find(object, "bodyB", EKitFieldKind::Ref);
-    if (!a || !b || !IsBody(asset, a->intValue) || (b->intValue != -1 && !IsBody(asset, b->intValue)))
+    if (!kitfield::FindRefTo(asset, object, "bodyA", EKitAssetType::RigidBody, false, record.bodyA) ||
+        !kitfield::FindRefTo(asset, object, "bodyB", EKitAssetType::RigidBody, true, record.bodyB))
         return bad("a body reference that is not a rigid body");
-    if (a->intValue == b->intValue)
+    if (record.bodyA == record.bodyB)
         return bad("both sides are the same body");
-    record.bodyA = a->intValue;
-    record.bodyB = b->intValue;
 
     for (const SVectorField& field : kVectorFields)
     {

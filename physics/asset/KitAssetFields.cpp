@@ -82,6 +82,32 @@ bool ReadTransform(const std::vector<float>& floats, size_t at, anim::QsTransfor
     return std::fabs(length - 1.0f) <= 1e-3f;
 }
 
+bool IsRefTo(const SKitAsset& asset, int32_t ref, EKitAssetType type)
+{
+    return ref >= 0 && size_t(ref) < asset.objects.size() && asset.objects[size_t(ref)].type == uint32_t(type);
+}
+
+bool FindRefTo(const SKitAsset& asset, const SKitObject& object, const char* name, EKitAssetType type,
+               bool noneAllowed, int32_t& out)
+{
+    const SKitField* field = Find(object, name, EKitFieldKind::Ref);
+    if (!field)
+        return false;
+    out = field->intValue;
+    return (noneAllowed && out == -1) || IsRefTo(asset, out, type);
+}
+
+const SKitField* FindRefsTo(const SKitAsset& asset, const SKitObject& object, const char* name, EKitAssetType type)
+{
+    const SKitField* field = Find(object, name, EKitFieldKind::Refs);
+    if (!field)
+        return nullptr;
+    for (int32_t ref : field->ints)
+        if (!IsRefTo(asset, ref, type))
+            return nullptr;
+    return field;
+}
+
 bool AllWithin(const std::vector<int32_t>& values, int32_t low, int32_t high)
 {
     for (int32_t v : values)

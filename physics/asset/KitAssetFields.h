@@ -32,6 +32,14 @@ void PushTransform(std::vector<float>& out, const anim::QsTransform& t);
 // The transform at floats[at]; false when its rotation is not a unit
 // quaternion (within 1e-3).
 bool ReadTransform(const std::vector<float>& floats, size_t at, anim::QsTransform& out);
+// Whether ref names an object of type in asset.
+bool IsRefTo(const SKitAsset& asset, int32_t ref, EKitAssetType type);
+// The object a Ref field names when it is of type (-1 accepted when
+// noneAllowed); false for a missing field or another type.
+bool FindRefTo(const SKitAsset& asset, const SKitObject& object, const char* name, EKitAssetType type,
+               bool noneAllowed, int32_t& out);
+// The Refs field of that name when every entry names an object of type.
+const SKitField* FindRefsTo(const SKitAsset& asset, const SKitObject& object, const char* name, EKitAssetType type);
 // Ints each within [low, high].
 bool AllWithin(const std::vector<int32_t>& values, int32_t low, int32_t high);
 } // namespace kitfield

@@ -15,23 +15,10 @@ std::vector<int32_t> Widen(const std::vector<int16_t>& values)
 const anim::Skeleton* SkeletonRef(const SKitAsset& asset, const SKitAnimationContent& animation,
                                   const SKitObject& object, const char* name, int32_t& index)
 {
-    const SKitField* field = kitfield::Find(object, name, EKitFieldKind::Ref);
-    if (!field || field->intValue < 0 || size_t(field->intValue) >= asset.objects.size() ||
-        size_t(field->intValue) >= animation.skeletons.size())
+    if (!kitfield::FindRefTo(asset, object, name, EKitAssetType::Skeleton, false, index) ||
+        size_t(index) >= animation.skeletons.size())
         return nullptr;
-    index = field->intValue;
     return animation.skeletons[size_t(index)].get();
-}
-
-const SKitField* RefsTo(const SKitAsset& asset, const SKitObject& object, const char* name, EKitAssetType type)
-{
-    const SKitField* field = kitfield::Find(object, name, EKitFieldKind::Refs);
-    if (!field)
-        return nullptr;
-    for (int32_t ref : field->ints)
-        if (ref < 0 || size_t(ref) >= asset.objects.size() || asset.objects[size_t(ref)].type != uint32_t(type))
-            return nullptr;
-    return field;
 }
 
 bool InBones(const anim::Skeleton& skeleton, int32_t bone)
@@ -108,8 +95,8 @@ bool DecodeRagdoll(const SKitAsset& asset, const SKitAnimationContent& animation
 {
     const SKitObject& o = asset.objects[i];
     r.object = int32_t(i);
-    const SKitField* bodies = RefsTo(asset, o, "rigidBodies", EKitAssetType::RigidBody);
-    const SKitField* constraints = RefsTo(asset, o, "constraints", EKitAssetType::Constraint);
+    const SKitField* bodies = kitfield::FindRefsTo(asset, o, "rigidBodies", EKitAssetType::RigidBody);
+    const SKitField* constraints = kitfield::FindRefsTo(asset, o, "constraints", EKitAssetType::Constraint);
     const anim::Skeleton* skeleton = SkeletonRef(asset, animation, o, "skeleton", r.skeleton);
     const SKitField* map = kitfield::Find(o, "boneToBody", EKitFieldKind::Ints);
     if (!bodies || !constraints || !skeleton || !map)

@@ -4,19 +4,6 @@
 
 namespace
 {
-// The Refs field of that name, every entry naming an object of type target.
-const SKitField* FindRefsTo(const SKitAsset& asset, const SKitObject& object, const char* name,
-                            EKitAssetType target)
-{
-    const SKitField* field = kitfield::Find(object, name, EKitFieldKind::Refs);
-    if (!field)
-        return nullptr;
-    for (int32_t ref : field->ints)
-        if (ref < 0 || size_t(ref) >= asset.objects.size() || asset.objects[size_t(ref)].type != uint32_t(target))
-            return nullptr;
-    return field;
-}
-
 std::string Where(const char* what, size_t index, const SKitObject& object)
 {
     return std::string(what) + " " + std::to_string(index) + " (\"" + object.name + "\"): ";
@@ -61,8 +48,8 @@ bool DecodeKitSystems(const SKitAsset& asset, std::vector<SKitSystemRecord>& sys
         const SKitObject& object = asset.objects[i];
         if (object.type == uint32_t(EKitAssetType::PhysicsSystem))
         {
-            const SKitField* bodies = FindRefsTo(asset, object, "rigidBodies", EKitAssetType::RigidBody);
-            const SKitField* constraints = FindRefsTo(asset, object, "constraints", EKitAssetType::Constraint);
+            const SKitField* bodies = kitfield::FindRefsTo(asset, object, "rigidBodies", EKitAssetType::RigidBody);
+            const SKitField* constraints = kitfield::FindRefsTo(asset, object, "constraints", EKitAssetType::Constraint);
             const SKitField* userData = kitfield::Find(object, "userData", EKitFieldKind::Int);
             const SKitField* active = kitfield::Find(object, "active", EKitFieldKind::Int);
             if (!bodies || !constraints)
@@ -74,7 +61,7 @@ bool DecodeKitSystems(const SKitAsset& asset, std::vector<SKitSystemRecord>& sys
         }
         else if (object.type == uint32_t(EKitAssetType::PhysicsData))
         {
-            const SKitField* list = FindRefsTo(asset, object, "systems", EKitAssetType::PhysicsSystem);
+            const SKitField* list = kitfield::FindRefsTo(asset, object, "systems", EKitAssetType::PhysicsSystem);
             if (!list)
                 return fail(Where("physics data", i, object) + "no system list, or one naming another type");
             data.push_back({int32_t(i), list->ints});
