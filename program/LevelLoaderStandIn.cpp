@@ -31,6 +31,8 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
     const String path = String::Format("data/levels/%s/%s.nut", name.GetText(), name.GetText());
     if (m_sounds != nullptr)
         m_sounds->ClearLevelSounds();
+    if (m_physicsMeshes != nullptr)
+        m_physicsMeshes->ReleaseLevelMeshes();
     m_soundsStarted = 0;
     if (m_kitAssets != nullptr)
         m_kitAssets->ReleaseLevelKitAssets();
@@ -55,6 +57,8 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
     world->LoadAreaGeometryDelayed(level.GetValue("Areas"), level.GetValue("MapStates"),
                                    String(initial != nullptr ? initial : ""), String(sectors != nullptr ? sectors : ""),
                                    String(foliage != nullptr ? foliage : ""));
+    if (m_physicsMeshes != nullptr)
+        m_physicsMeshes->ReferenceAreaMeshes(world->GetAreaNames());
     world->OnMapStateLoad(world->GetCurrentMapStateName());
     StartSounds(*world, level.GetValue("Sounds"));
     TakeKitAssets(level.GetValue("KitAssets"));

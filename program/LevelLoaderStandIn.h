@@ -12,6 +12,10 @@
 // replaces the level; the world's destruction at shutdown removes it. Any
 // other name goes to the scripts' own LoadMap.
 //
+// Each area's physics mesh is referenced once the areas loaded (through
+// ILevelPhysicsMeshes), so the level's collision trees are built or read
+// with the level; the next load gives them back.
+//
 // The description's "KitAssets" (an array of ".hkt" paths without the
 // extension) are taken through the level kit assets, which give back the
 // previous level's first; an asset that does not load is said once and
@@ -66,6 +70,18 @@ public:
     virtual bool TakeLevelKitAsset(const char* path) { return false; }
 };
 
+// The physics meshes of a level's areas, as the loader holds them.
+class ILevelPhysicsMeshes
+{
+public:
+    virtual ~ILevelPhysicsMeshes() = default;
+    // Gives back the references of the level before.
+    virtual void ReleaseLevelMeshes() {}
+    // Takes a reference to each area mesh's physics mesh (built or read
+    // from its cache now); areas without a mesh file are left out.
+    virtual void ReferenceAreaMeshes(const TDynArray<String>& areas) {}
+};
+
 class CLevelLoaderStandIn
 {
 public:
@@ -80,6 +96,9 @@ public:
     // without) is set, as the scripts' SetLensFlareParams does. Not owned;
     // null sets nothing.
     void SetSceneParams(CSceneRenderParams* scene) { m_scene = scene; }
+    // Where the level's area physics meshes are referenced. Not owned; null:
+    // none are. Must outlive the loader's loads.
+    void SetPhysicsMeshes(ILevelPhysicsMeshes* meshes) { m_physicsMeshes = meshes; }
 
     // Builds the sample level under name (IsSampleLevel must answer true);
     // false, with result's message, when it could not.
@@ -101,6 +120,7 @@ private:
     ILevelKitAssets* m_kitAssets = nullptr;
     uint32_t m_soundsStarted = 0;
     CSceneRenderParams* m_scene = nullptr;
+    ILevelPhysicsMeshes* m_physicsMeshes = nullptr;
     uint32_t m_loads = 0;
     uint32_t m_failures = 0;
 };

@@ -41,6 +41,7 @@
 #include "program/LevelLoaderStandIn.h"
 #include "program/MessageRouter.h"
 #include "program/OptionFileHooks.h"
+#include "program/PhysicsMeshWiring.h"
 #include "program/PhysicsService.h"
 #include "program/ProgramPictures.h"
 #include "program/KitAssetsService.h"
@@ -166,6 +167,11 @@ int main(int argc, char** argv)
     render.SetShaderCache(&resourceSystem.shaderCache);
     standIns.Add("material parameter meshes");
     report.AddSection("resources", [&resourceService](CReportWriter& out) { resourceService.Report(out); });
+    // Physics meshes: the level areas' collision trees, built in jobs or
+    // read from their caches when the map stand-in loads a level.
+    CPhysicsMeshWiring physicsMeshes(resourceSystem, jobs);
+    levelLoader.SetPhysicsMeshes(&physicsMeshes);
+    report.AddSection("physics/mesh", [&physicsMeshes](CReportWriter& out) { physicsMeshes.Report(out); });
     // The world's geometry and material-parameter updaters; dissolve delays
     // draw from the main thread's C runtime sequence.
     world.GetServices().geometry = &resourceSystem.geometries;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/String.h"
+#include "core/Vec3.h"
 #include "core/Vec4.h"
 #include "resources/EngineRes.h"
 
@@ -60,6 +61,16 @@ public:
     bool GetParam(const String& name, Vec4& out) const;
 
     const SMaterialSettings& GetSettings() const { return m_settings; }
+    // The physics type of surfaces drawn with this material (the collision
+    // layer of level geometry; see the physics mesh resource) and their
+    // surface velocity. The cache record has no fields of these names: they
+    // are kept in ExtraValue (as a signed value) and ExtraVector, the only
+    // fields of their types.
+    int32_t GetPhysicsType() const { return static_cast<int32_t>(m_settings.ExtraValue); }
+    Vec3 GetSurfaceVelocity() const
+    {
+        return Vec3(m_settings.ExtraVector[0], m_settings.ExtraVector[1], m_settings.ExtraVector[2]);
+    }
     const ParameterMap& GetParameters() const { return m_parameters; }
     const PropertyMap& GetProperties() const { return m_properties; }
 

@@ -83,6 +83,16 @@ public:
 
     T* GetByName(const String& name) { return Get(CPath(name)); }
 
+    // The resource cached under path (the default for a failed path), or
+    // null: never loads and takes no reference. The answer stays valid while
+    // the manager lives; its count may change under the caller's feet.
+    T* Find(const CPath& path) const
+    {
+        CMutexLock lock(m_mutex);
+        auto found = m_resources.find(path);
+        return found != m_resources.end() ? found->second : nullptr;
+    }
+
     // The default, created (and kept, with no reference) when missing; null
     // when there is no default path or it fails to load.
     T* EnsureDefault()

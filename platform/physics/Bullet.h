@@ -71,12 +71,23 @@ public:
     // the top is not a compound or the entry is no list child.
     int32_t ChildOfTopIndex(int index) const;
 
+    // Set when a triangle mesh of the shape (or of a child) carries welding
+    // information: bodies of it ask for the welding contact callback.
+    bool IsWelded() const { return m_welded; }
+    void SetWelded() { m_welded = true; }
+
 private:
     std::vector<btCollisionShape*> m_owned;
     std::vector<Entry> m_entries;
     btCollisionShape* m_top = nullptr;
     bool m_topIsCompound = false;
+    bool m_welded = false;
 };
+
+// Installs the back-end's contact-added callback that turns contact normals
+// on inner triangle edges of welded meshes to the surface's (two-sided).
+// Called by every world's creation, before any step; idempotent.
+void InstallWeldingCallback();
 
 } // namespace kit
 

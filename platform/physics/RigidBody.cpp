@@ -160,7 +160,10 @@ void RigidBody::RemoveProperty(uint32_t key) { m_properties.erase(key); }
 void RigidBody::ApplyMotion()
 {
     BodyBridge& b = *m_bridge;
-    int flags = b.getFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+    int flags =
+        b.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+    if (m_shape->GetBridge().IsWelded())
+        flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
     if (IsDynamic(m_motionType))
     {
         const float mass = m_mass > 0.0f ? m_mass : 1.0f;

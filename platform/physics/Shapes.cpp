@@ -193,6 +193,8 @@ TransformShape* TransformShape::Create(const Shape& child, const Transform& tran
     for (const ShapeBridge::Entry& entry : child.GetBridge().GetEntries())
         entries.push_back({entry.shape, t * entry.transform, -1});
     bridge->Finish(std::move(entries));
+    if (child.GetBridge().IsWelded())
+        bridge->SetWelded();
     return new TransformShape(child, transform, bridge);
 }
 
@@ -210,8 +212,12 @@ ListShape* ListShape::Create(const Child* children, uint32_t count)
     ShapeBridge* bridge = NewBridge();
     std::vector<ShapeBridge::Entry> entries;
     for (uint32_t i = 0; i < list.size(); ++i)
+    {
         for (const ShapeBridge::Entry& entry : list[i].shape->GetBridge().GetEntries())
             entries.push_back({entry.shape, entry.transform, int32_t(i)});
+        if (list[i].shape->GetBridge().IsWelded())
+            bridge->SetWelded();
+    }
     bridge->Finish(std::move(entries));
     return new ListShape(std::move(list), bridge);
 }

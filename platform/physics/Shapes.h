@@ -33,6 +33,8 @@ enum ShapeType : int32_t
     SHAPE_TRANSFORM = 14,
     // Ours: no number of the kit's is known for it.
     SHAPE_MULTI_SPHERE = 0x100,
+    // Ours: the triangle mesh's tree shape (MeshShapes.h).
+    SHAPE_MOPP = 0x101,
 };
 
 class Shape : public ReferencedObject

@@ -58,6 +58,7 @@ World* World::Create(const WorldDesc& desc)
 
 World::World(const WorldDesc& desc) : m_desc(desc), m_bullet(new BulletWorld(*this))
 {
+    InstallWeldingCallback();
     m_bullet->setGravity(ToBt(desc.gravity));
     m_bullet->getSolverInfo().m_numIterations = std::max(1, desc.solverIterations);
     m_bullet->getPairCache()->setOverlapFilterCallback(new PairFilter(*this));

@@ -214,3 +214,25 @@ TEST_F(ResourceManagerTest, ThreadsSharingOneResourceCreateOncePerTransition)
         ASSERT_LE(live, 1);
     }
 }
+
+TEST_F(ResourceManagerTest, FindNeitherLoadsNorTakesAReference)
+{
+    CResourceManager<CTestRes> manager(String("default"));
+    EXPECT_EQ(manager.Find(CPath(String("a"))), nullptr);
+    EXPECT_EQ(CTestRes::s_loads, 0);
+    EXPECT_EQ(manager.GetCount(), 0u);
+
+    CTestRes* a = manager.Get(CPath(String("a")));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(manager.Find(CPath(String("a"))), a);
+    EXPECT_EQ(a->GetRefCount(), 1);
+    a->Release();
+    // Still cached with no reference; a failed path answers the default.
+    EXPECT_EQ(manager.Find(CPath(String("a"))), a);
+    EXPECT_EQ(a->GetRefCount(), 0);
+    CTestRes* failed = manager.Get(CPath(String("missing")));
+    EXPECT_EQ(manager.Find(CPath(String("missing"))), failed);
+    EXPECT_EQ(failed, manager.GetDefault());
+    failed->Release();
+    EXPECT_EQ(CTestRes::s_loads, 3);
+}

@@ -104,7 +104,9 @@ bool WriteSampleLevel(const std::filesystem::path& programFolder, const std::str
         // The name the material resource looks up: its path's text.
         const std::string materialPath = LevelFolder(level) + "/materials/" + area.material;
         entry.name = CPath(String(materialPath.c_str())).ToString();
-        entry.data = CMaterialRes::Serialize(SMaterialSettings(), parameters, properties);
+        SMaterialSettings settings;
+        settings.ExtraValue = uint32_t(area.physicsType);
+        entry.data = CMaterialRes::Serialize(settings, parameters, properties);
         materials.push_back(entry);
     }
     if (!WriteText(folder / (level + ".nut"), SampleDescriptionScript(level), error))

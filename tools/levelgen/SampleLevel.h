@@ -15,8 +15,8 @@
 //   makes with navtool from the walkable surface levelgen writes as OBJ
 //   into a folder of the build tree;
 // - the areas' material-cache entries, named as the material resources
-//   look them up (data/levels/NAME/materials/MATERIAL), for
-//   data/matCache.matbin.
+//   look them up (data/levels/NAME/materials/MATERIAL), with each area's
+//   physics type, for data/matCache.matbin.
 // Later issues add the objects of their subsystems to the level here.
 
 #include "core/AABB.h"
@@ -36,6 +36,9 @@ struct SSampleArea
     std::vector<AABB> boxes;
     // Where agents walk an even rise over the boxes (stairs).
     std::vector<SWalkableSlope> walkableSlopes;
+    // The material's physics type: the collision layer of the area's
+    // physics mesh (1: level static geometry).
+    int32_t physicsType = 1;
 };
 
 // The level's areas, in area (section) order.

@@ -1,0 +1,55 @@
+// corv and the level areas' physics meshes: the first "map sample" builds
+// the collision trees and writes their caches beside the area meshes, the
+// second run reads them. The runs use a copy of the program folder, so no
+// other test's level load has written or changed its caches.
+#include "CorvRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+TEST(ProgramPhysicsMeshes, TheSecondRunReadsTheTreesTheFirstBuilt)
+{
+    const std::filesystem::path program(CORV_PROGRAM);
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("corv-meshes-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(program, folder / "corv");
+    std::filesystem::copy(program.parent_path() / "data", folder / "data", std::filesystem::copy_options::recursive);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder / "data"))
+        if (entry.path().extension() == ".mopp")
+            std::filesystem::remove(entry.path());
+    const std::filesystem::path commands = folder / "map.cfg";
+    std::ofstream(commands) << "map sample\n";
+
+    const char* const areas[] = {"floor", "ramp", "walls", "basin"};
+    const char* const how[] = {"built", "from the cache"};
+    for (int run = 0; run < 2; ++run)
+    {
+        const SCorvRun ran = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "5"}},
+                                     "-autoexec:" + commands.string(), (folder / "corv").string());
+        ASSERT_EQ(ran.status, 0) << ran.output;
+        EXPECT_TRUE(ran.Has(run == 0 ? "report: physics/mesh: physics mesh resources 4: built 4, read from the cache "
+                                       "0, caches written 4, not written 0"
+                                     : "report: physics/mesh: physics mesh resources 4: built 0, read from the cache "
+                                       "4, caches written 0, not written 0"))
+            << ran.output;
+        for (const char* area : areas)
+        {
+            EXPECT_TRUE(ran.Has(std::string("report: physics/mesh: data\\levels\\sample\\") + area +
+                                ": 1 physics meshes (types 1), " + how[run]))
+                << area << "\n"
+                << ran.output;
+            if (run == 0)
+            {
+                EXPECT_TRUE(std::filesystem::exists(folder / "data/levels/sample" / (std::string(area) + ".mopp")));
+            }
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+} // namespace
