@@ -107,7 +107,7 @@ int main(int argc, char** argv)
     CRenderWiring render(system, jobs, switches.report, &physics);
     render.SetScreenshotFrame(switches.screenshotFrame);
     IRendererService& renderer = render.GetRendererService();
-    standIns.Add("renderer's deferred, shadow and post-processing passes");
+    standIns.Add("renderer's decal records");
     report.AddSection("render", [&render](CReportWriter& out) { render.Report(out); });
 
     // The world, built on the Init thread, and its answers to the
@@ -208,6 +208,7 @@ int main(int argc, char** argv)
     // The scene: the type registry and the lens-flare definitions, which the
     // Init thread loads from the scripts folder.
     CSceneService scene(scripts.GetScriptSystem(), resourceSystem.textures, world);
+    scene.SetInstanceBuffer(&render.GetInstanceBuffer());
     report.AddSection("scene", [&scene](CReportWriter& out) { scene.Report(out); });
     // The scene rendering parameters reach the curves (the sun curve), the
     // textures, the resource set's default cube and the lens-flare

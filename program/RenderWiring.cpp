@@ -23,6 +23,8 @@ SRendererServices MakeServices(CJobManager& jobs, IRendererHost& host, bool open
     services.decoder = &decoder;
     services.displayGroups = &displayGroups;
     services.physics = physics;
+    // The working folder is the program folder.
+    services.lightMeshFolder = "data/meshes/";
     return services;
 }
 
@@ -65,6 +67,7 @@ CRenderWiring::CRenderWiring(CSystem& system, CJobManager& jobs, bool recordCall
       m_renderer(m_device, MakeServices(jobs, m_host, m_gl != nullptr, m_decoder, m_displayGroups, physics))
 {
     m_device.SetImageWriter(&m_imageWriter);
+    m_service.SetDecalRenderer(&m_decals);
     m_gpu.SetMessageHook([](const std::string& text) { ReportMessage("%s", text.c_str()); });
     m_null.Log().SetEnabled(recordCalls && !m_gl);
 }
@@ -104,6 +107,9 @@ void CRenderWiring::Report(CReportWriter& out)
              renderer.GetDisplayChanges(true), static_cast<unsigned long long>(renderer.GetFramesSinceDisplayChange()));
     out.Line("records: geometry %u, shaders %u, textures %u, constant buffers %u", renderer.GetGeometryCount(),
              renderer.GetShaderCount(), renderer.GetTextureCount(), renderer.GetConstantBufferCount());
+    out.Line("light-volume meshes: %u of 4 read from data/meshes, %u built", renderer.GetLightMeshesRead(),
+             4 - renderer.GetLightMeshesRead());
+    out.Line("decal pools: %s", m_decals.GetStaticPool() != 0 && m_decals.GetSkinnedPool() != 0 ? "made" : "none");
     out.Line("textures: described by thumbnails %u, resident %u, streamed %u, evicted %llu",
              renderer.GetThumbnailCache().Count(), CountResidentTextures(renderer),
              renderer.GetResidency().GetStreamingList().Count(),

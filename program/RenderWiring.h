@@ -22,6 +22,8 @@
 #include "render/device/RenderDevice.h"
 #include "render/device/TargetImageWriter.h"
 #include "render/device/TextureImageDecoder.h"
+#include "render/passes/DecalRenderer.h"
+#include "render/passes/InstanceBuffer.h"
 
 #include <memory>
 
@@ -60,6 +62,9 @@ public:
     IConsoleRenderer& GetConsoleRenderer() { return m_console; }
     IRenderFrameRecord& GetFrameRecord() { return m_frameRecord; }
     IWorldRenderer& GetWorldRenderer() { return m_worldRenderer; }
+    // The foliage instance buffer, made and released through the scene
+    // service.
+    CInstanceBuffer& GetInstanceBuffer() { return m_instances; }
 
     // frame: the frame number at which one PNG screenshot of the output
     // size is requested (CORV_SCREENSHOT_FRAMES); 0 none.
@@ -95,5 +100,7 @@ private:
     CConsoleRenderer m_console{m_renderer};
     CRenderFrameRecord m_frameRecord{m_renderer};
     CWorldSceneRenderer m_worldRenderer{m_renderer, m_scene};
+    CInstanceBuffer m_instances{m_renderer};
+    CDecalRenderer m_decals{m_renderer};
     long m_screenshotFrame = 0;
 };

@@ -1,5 +1,7 @@
 #include "program/RendererService.h"
 
+#include "render/passes/DecalRenderer.h"
+
 #include <algorithm>
 
 #include "app/EventManager.h"
@@ -131,6 +133,18 @@ void CRendererService::SetMapStateChange(int value)
 void CRendererService::SetSafeRegionRatio(float)
 {
     m_renderer.UpdateHudRegion();
+}
+
+void CRendererService::InitDecalShaders(int size)
+{
+    if (m_decals != nullptr && size > 0)
+        m_decals->Init(uint32_t(size));
+}
+
+void CRendererService::ShutdownDecalShaders()
+{
+    if (m_decals != nullptr)
+        m_decals->Release();
 }
 
 void CRendererService::ReleaseResources()

@@ -11,6 +11,7 @@
 #include "render/RendererHost.h"
 #include "world/WorldServices.h"
 
+class CDecalRenderer;
 class CRenderer;
 class CSceneRenderParams;
 class CSystem;
@@ -53,6 +54,11 @@ public:
     void SaveThumbnailCache() override {}
     void FlushFrame(bool stopStreaming) override;
     void Shutdown() override;
+    // The decal renderer's pools and shader sets (nothing without one).
+    void InitDecalShaders(int size) override;
+    void ShutdownDecalShaders() override;
+    // decals: not owned, must outlive the service.
+    void SetDecalRenderer(CDecalRenderer* decals) { m_decals = decals; }
 
     // The scene rendering parameters: the per-frame update on the host's
     // clock, the copy into the main frame block, the pause look (the current
@@ -68,6 +74,7 @@ private:
     CRenderer& m_renderer;
     CSceneRenderParams& m_scene;
     IRendererHost& m_host;
+    CDecalRenderer* m_decals = nullptr;
 };
 
 // What the world reads of the renderer and the scene parameters: the sun

@@ -1,5 +1,7 @@
 #include "program/SceneService.h"
 
+#include "render/passes/InstanceBuffer.h"
+
 #include "program/ProgramReport.h"
 #include "program/WorldService.h"
 #include "script/ScriptSystem.h"
@@ -36,6 +38,18 @@ CSceneService::CSceneService(CScriptSystem& scripts, CResourceManager<CTextureRe
 {
 }
 
+void CSceneService::InitFoliageRenderer()
+{
+    if (m_instances != nullptr)
+        m_instances->Init();
+}
+
+void CSceneService::ReleaseFoliageRenderer()
+{
+    if (m_instances != nullptr)
+        m_instances->Release();
+}
+
 void CSceneService::LoadLensFlares()
 {
     m_loaded = m_definitions.Load(m_scripts);
@@ -44,6 +58,8 @@ void CSceneService::LoadLensFlares()
 void CSceneService::Report(CReportWriter& out) const
 {
     out.Line("types %u, classes %u", m_registry.GetTypeCount(), m_registry.GetClassCount());
+    out.Line("foliage instance buffer: %s",
+             m_instances != nullptr && m_instances->GetHandle() != 0 ? "made" : "none");
     std::string names;
     for (const String& name : m_definitions.GetNames())
         names += std::string(names.empty() ? "" : " ") + name.GetText();

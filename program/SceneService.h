@@ -13,6 +13,7 @@
 #include "resources/ResourceManager.h"
 #include "resources/TextureRes.h"
 
+class CInstanceBuffer;
 class CProgramReport;
 class CReportWriter;
 class CScriptSystem;
@@ -53,6 +54,13 @@ public:
     void ClearTypes() override { m_registry.Shutdown(); }
     void LoadLensFlares() override;
     void ClearLensFlares() override { m_definitions.Clear(); }
+    // The foliage renderer: the instance buffer set with
+    // SetInstanceBuffer (nothing without one).
+    void InitFoliageRenderer() override;
+    void ReleaseFoliageRenderer() override;
+
+    // instances: not owned, must outlive the service; before start-up.
+    void SetInstanceBuffer(CInstanceBuffer* instances) { m_instances = instances; }
 
     ILensFlareLibrary& GetLensFlareLibrary() { return m_definitions; }
     const CRTTIRegistry& GetRegistry() const { return m_registry; }
@@ -65,5 +73,6 @@ private:
     CWorldLensFlareCamera m_camera;
     CRTTIRegistry m_registry;
     CLensFlareDefinitions m_definitions;
+    CInstanceBuffer* m_instances = nullptr;
     bool m_loaded = false;
 };

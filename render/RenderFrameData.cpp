@@ -28,6 +28,7 @@ void SRenderFrameData::Reset()
     panels.Clear();
     textRuns.Clear();
     lights.Clear();
+    particleLightCount = 0;
     flares.Clear();
     for (auto& sprites : flareSprites)
         sprites.Clear();

@@ -92,6 +92,14 @@ struct SRenderFrameData
     // draw record stores to name it.
     SRenderPanel& AddPanel(uint32_t& index);
     SRenderTextRun& AddTextRun(uint32_t& index);
+    // Main thread: the frame's light array and lens-flare records.
+    SRenderLight& AddLightRecord() { return lights.PushBack(SRenderLight{}); }
+    // The new flare's index in the flare array.
+    SRenderFlare& AddFlareRecord(uint32_t& index)
+    {
+        index = flares.Count();
+        return flares.PushBack(SRenderFlare{});
+    }
 
     CChunkStream commands{kStreamCapacity};
     CChunkStream releases{kStreamCapacity};
@@ -129,6 +137,25 @@ struct SRenderFrameData
     float worldViewValues[4] = {};
     float worldFogValue = 0.0f;
     float cameraValue = 1.0f;
+
+    // The sun's shadow cascades, placed by the world once per tick: world
+    // to cascade clip space and each cascade's extent; and the same three
+    // from the camera's view space (the first is the cascade reference).
+    Matrix44 sunCascades[3];
+    float cascadeExtents[3] = {1.0f, 1.0f, 1.0f};
+    Matrix44 cameraCascades[3];
+    // The particle lights' geometry buffer (four vertices and six indices
+    // a light) and their count; the light constant buffer bound at
+    // constant slot 2 while lights are drawn (0 none).
+    uint16_t particleLightBuffer = 0;
+    uint32_t particleLightCount = 0;
+    uint16_t lightConstantBuffer = 0;
+    // The records of list 0 the render side appended for the flares'
+    // occlusion tests and billboards, removed at the block's next use:
+    // {first, end}, -1 when none.
+    int32_t flareRecords[2] = {-1, -1};
+    // The outline groups' intensities (1, 2, 3).
+    float outlineIntensity[3] = {1.0f, 1.0f, 1.0f};
 
     SSceneFrameBlock scene;
     TFrameArray<SRenderPanel> panels;

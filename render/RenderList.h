@@ -89,6 +89,14 @@ public:
 
     // Count and constant size to 0, capacities kept (the flip).
     void Reset();
+    // Drops the records from count on (count <= GetCount()).
+    void Truncate(uint32_t count) { m_records.Resize(count); }
+    // Removes record i by moving the last record into its place.
+    void RemoveByLast(uint32_t i)
+    {
+        m_records[i] = m_records[m_records.Count() - 1];
+        m_records.PopBack();
+    }
 
     uint32_t GetCount() const { return m_records.Count(); }
     uint32_t GetCapacity() const { return m_records.Capacity(); }

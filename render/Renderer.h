@@ -30,6 +30,7 @@
 // on one job worker at a time.
 
 #include "core/AABB.h"
+#include "core/CrtRandom.h"
 #include "core/DynArray.h"
 #include "core/Mutex.h"
 #include "render/GpuRecords.h"
@@ -43,6 +44,9 @@
 #include "render/device/RenderTarget.h"
 #include "render/frame/DrawBuckets.h"
 #include "render/frame/FrameView.h"
+#include "render/passes/FlareSprites.h"
+#include "render/passes/LightLists.h"
+#include "render/passes/LightVolumeMesh.h"
 #include "render/streaming/AsyncIO.h"
 #include "render/streaming/TextureResidency.h"
 #include "render/streaming/TextureThumbCache.h"
@@ -83,6 +87,26 @@ struct SScreenRect
     float bottom = 0.0f;
 };
 
+// A rectangle as the quad drawing's constants carry it: half width, centre
+// x, half height (negated), centre y.
+inline void ScreenRectRegister(const SScreenRect& rect, float out[4])
+{
+    const float halfX = (rect.right - rect.left) / 2.0f;
+    const float halfY = (rect.top - rect.bottom) / -2.0f;
+    out[0] = halfX;
+    out[1] = rect.left + halfX;
+    out[2] = halfY;
+    out[3] = rect.top + halfY;
+}
+
+// A radial blur: strength, the shader's value and the centre (0..1).
+struct SRadialBlurRecord
+{
+    float strength = 0.0f;
+    float value = 1.0f;
+    float centre[2] = {0.5f, 0.5f};
+};
+
 // A rectangle in pixels: left, top, right, bottom.
 struct SPixelRect
 {
@@ -102,9 +126,15 @@ enum ERenderTargetId : uint32_t
     TARGET_SHADOW_MAP = 3,     // the sun's shadow map, square
     TARGET_DEPTH = 4,          // view 0's depth-stencil (4 + view)
     TARGET_HALF_DEPTH = 6,
+    TARGET_NORMALS = 7,        // G-buffer normals; later the glow source
+    TARGET_LIGHTING = 10,      // view 0's light accumulation (10 + view)
     TARGET_OFFSCREEN = 12,     // half-size colour of the offscreen runs
     TARGET_LIT = 13,           // compose, occlusion queries, translucents
     TARGET_REFRACTION = 14,
+    TARGET_SCENE_BLUR = 15,    // render size; the scene blur at half size
+    TARGET_POST_SECOND = 16,
+    TARGET_AMBIENT_OCCLUSION = 23,
+    TARGET_POST = 24,          // tone mapping's output when passes follow
     TARGET_WINDOW_COLOUR = 25, // outline mask, panels
     TARGET_ANIMATIX = 26,      // 2048 x 1024: videos and text runs
     TARGET_NONE = 30,
@@ -168,6 +198,10 @@ struct SRendererServices
     // The window layer's extended style for the game window (a GL back-end
     // asks for a GL-capable window).
     uint32_t windowExStyle = 0;
+    // The folder of the light-volume mesh files ("" the working folder,
+    // else ending in "/"); null: the meshes are built at every start and
+    // no file is read or written.
+    const char* lightMeshFolder = nullptr;
 };
 
 class CRenderer : public IRenderServices, private IAsyncIOClient
@@ -306,24 +340,106 @@ public:
     // "dissolveMask" at pixel slot 12 once it is loaded.
     void BindDissolveMask();
 
-    // --- Passes the frame calls that come with the deferred and
-    // post-processing passes (empty until then) ------------------------------
-    void RenderGBuffer(uint32_t flags, uint32_t view) {}
-    void RenderGBufferCompose(uint32_t flags, uint32_t view) {}
-    void RenderDeferredLighting() {}
-    void AmbientOcclusion(uint32_t view) {}
-    void RenderSunShafts(uint32_t view) {}
-    void PostProcess(uint32_t flags, uint32_t view) {}
-    void DownsampleDepth() {}
-    void OutlineDilate(uint32_t target, uint32_t source, const SScreenRect& rect, const SScreenRect& uv) {}
+    // --- G-buffer and compose (passes/Renderer_gbuffer.cpp; render job) -----
+    // The normal pass of a view into target 7 and depth target 4 + view;
+    // flags bit 0 draws the weapon buckets.
+    void RenderGBuffer(uint32_t flags, uint32_t view);
+    // The material pass of a view into the bound compose target.
+    void RenderGBufferCompose(uint32_t flags, uint32_t view);
+    // Depth-stencil presets 11, 12 and 16 of a bucket's records of the
+    // render block become 8, 9 and 15 (drawn only where the world left
+    // stencil bit 1 clear).
+    void RemapWeaponStencilStates(uint32_t bucket);
+
+    // --- Light lists and deferred lighting (passes/Renderer_lighting.cpp;
+    // render job) -------------------------------------------------------------
+    // Both lists from the render block's lights, sorted larger keys first.
+    void BuildLightLists();
+    const TLightDrawList& GetLightList(bool multiplicative) const { return m_lightLists[multiplicative ? 1 : 0]; }
+    // The lighting target of every view: sun and ambient, the normal list
+    // with the particle lights, the multiplicative list. A light that casts
+    // a shadow is drawn alone right after its map, wherever it sorts.
+    void RenderDeferredLighting();
+    void SetLightingTargets(uint32_t view);
+    // cascades: the nine values of RenderSunShadowCascades.
+    void DrawDirectionalLight(bool sunShadows, bool ambient, const float cascades[9], uint32_t view);
+    void DrawLightBatch(uint32_t count, const TLightDrawList& list, uint32_t first, uint32_t view);
+    void DrawParticleLights(uint32_t view);
+    // Each appends its block at out and returns the new end.
+    float* FillPointLightConstants(float* out, const SLightDraw& draw, uint32_t view);
+    float* FillSpotLightConstants(float* out, const SLightDraw& draw, uint32_t view);
+    float* FillTubeLightConstants(float* out, const SLightDraw& draw, uint32_t view);
+    float* FillAngleTubeLightConstants(float* out, const SLightDraw& draw, uint32_t view);
+    float* FillClipBoxConstants(float* out, const SLightDraw& draw);
+    void ApplyLightDrawState(const SLightDraw& draw, uint32_t view, uint64_t previousKey);
+
+    // --- Shadow maps (passes/Renderer_shadows.cpp; render job) ---------------
+    // The three sun cascades into quadrants of target 3; cascades gets the
+    // nine values the sun pass reads. Nothing without a shadow target.
+    void RenderSunShadowCascades(float cascades[9]);
+    // The view masks of bucket 45's records: bit i for the cascades a
+    // caster reaches (the third only above the cull size), none past a
+    // cascade that holds it whole.
+    void AssignCascadeMasks(const Matrix44 cascades[3]);
+    void RenderSpotShadowMap(const SRenderLight& light);
+    void RenderPointShadowMap(const SRenderLight& light);
+
+    // --- Post-processing (passes/Renderer_postprocess.cpp; render job) -------
+    // The chain of a view from the composed scene (13) into target 2; flags
+    // bit 3 draws the overlay and the outlines.
+    void PostProcess(uint32_t flags, uint32_t view);
+    void GlowSource(uint32_t target, uint32_t width, uint32_t height, bool flag);
+    // A separable blur of the top-left width x height of source through
+    // scratch; the result is back in source. radius: pixels of a 1080-line
+    // image.
+    void GaussBlur(uint32_t source, uint32_t scratch, uint32_t width, uint32_t height, float radius);
+    void ToneMapping(bool postEnabled, uint32_t target, uint32_t main, uint32_t glow, uint32_t blur, uint32_t hdr,
+                     uint32_t glowWidth, uint32_t glowHeight, uint32_t view, bool flag);
+    // The tone-mapping table entry of the frame (0 without post-processing).
+    uint32_t ToneMappingIndex(bool postEnabled) const;
+    void DepthOfField(uint32_t source, uint32_t target);
+    void DrawFXAA(uint32_t source, uint32_t target);
+    void ChromaticAberration(uint32_t source, uint32_t target, float amount);
+    void RadialBlur(uint32_t target, uint32_t source, uint32_t width, uint32_t height, const SRadialBlurRecord& record,
+                    float scale);
+    // amount 0..1: the scene blurred through half-size target 14.
+    void ScreenBlur(float amount);
+    void DownsampleColor(uint32_t target, uint32_t source);
+    void OutlineDilate(uint32_t target, uint32_t source, const SScreenRect& rect, const SScreenRect& uv);
     void OutlineCompose(uint32_t target, uint32_t source, const SScreenRect& rect, const SScreenRect& uv,
-                        uint32_t depthTarget)
-    {
-    }
-    void RemoveFlareOcclusionRecords() {}
-    void AddFlareOcclusion() {}
-    void BuildLightLists() {}
-    void ProjectLensFlares() {}
+                        uint32_t depthTarget);
+    // The tone mapping's noise offsets come from this generator (seeded 1).
+    void SeedToneMappingNoise(uint32_t seed) { m_toneRandom.Seed(seed); }
+
+    // --- Ambient occlusion (passes/Renderer_ssao.cpp; render job) ------------
+    // The effect of a view into target 23.
+    void AmbientOcclusion(uint32_t view);
+    // Half-size depth of target 4 into target 6 and its copy.
+    void DownsampleDepth();
+    // The history slot after old: alternating with temporal filtering, else 0.
+    static uint32_t NextSsaoSlot(uint32_t old, bool temporal);
+    // k ^ (time step x 500), k = 1 - "r_ssao_temporal_fade_speed" in 0.5..0.99.
+    static float SsaoHistoryWeight(float timeStep);
+    uint32_t GetSsaoSlot() const { return m_ssaoSlot; }
+
+    // --- Sun shafts and lens flares (passes/Renderer_flares.cpp; render job) -
+    // The shafts of a view into the half-size area of target 10; off (and
+    // the shafts-drawn flag cleared) with the sun behind the camera or
+    // faded out.
+    void RenderSunShafts(uint32_t view);
+    bool AreSunShaftsDrawn() const { return m_sunShaftsDrawn; }
+    // Bucket preparation, in this order: the records appended for flares on
+    // the block's last use go; each flare source adds its occlusion test
+    // and billboard; after the light lists the flares are projected and
+    // their sprites written.
+    void RemoveFlareOcclusionRecords();
+    void AddFlareOcclusion();
+    void ProjectLensFlares();
+    // The end of post-processing: glow sources, their radial blur, glow and
+    // overlay sprites onto the back buffer.
+    void DrawLensFlares();
+    const TDynArray<SFlareSpriteRun>& GetFlareRuns(uint32_t list) const { return m_flareRuns[list]; }
+    int32_t GetFlareFirstVertex() const { return m_flareFirstVertex; }
 
     // Indices of the resource set's built-ins by name (the count when the
     // name is not one of them).
@@ -348,6 +464,18 @@ public:
     void ReleaseBuiltinResources();
     void CreateFlareBuffers();
     void ReleaseFlareBuffers();
+    // The light-volume meshes (passes/Renderer_lightMeshes.cpp), from their
+    // files when sound, else built and written; made by
+    // CreateBuiltinResources, released by ReleaseBuiltinResources.
+    void CreatePointLightMesh();
+    void CreateSpotLightMesh();
+    void CreateTubeLightMesh();
+    void CreateBoxLightMesh();
+    void ReleaseLightMeshes();
+    void CreateLightMesh(uint32_t slot);
+    const CLightVolumeMesh& GetLightMesh(uint32_t slot) const { return m_lightMeshes[slot]; }
+    // Of the four meshes last made, those read from their files.
+    uint32_t GetLightMeshesRead() const { return m_lightMeshesRead; }
 
     // --- Full-screen draws (Renderer_screen.cpp; render side) ----------------
     // Constant slot 1 gets, per rectangle, {(right - left) / 2, its centre
@@ -597,6 +725,28 @@ private:
     // The full-screen video; layerUnder: under the scene.
     bool DrawFullscreenVideo(bool layerUnder, uint32_t view);
     void BindTexture(uint32_t slot, uint16_t handle, bool vertexStage);
+    // The shader program of a handle (none when it has no record).
+    void BindShaderProgram(uint16_t handle);
+    // A named built-in shader's program handle (0 none).
+    uint16_t NamedShaderHandle(const char* name) const;
+    // Flares: the visibility of a source's occlusion test (its four
+    // vertices at out, used += 4, and its record when it has a test).
+    float AddFlareOcclusionQuery(const SRenderFlareSource& source, const Vec3& point, SFlareQuadVertex* out,
+                                 uint32_t firstVertex, uint32_t& used);
+    void AddFlareBillboard(const SRenderFlareSource& source, const Vec3& point, float visibility,
+                           SFlareQuadVertex* out, uint32_t firstVertex);
+    void DrawFlareSprites(uint32_t list, bool glow, bool saturation);
+    // A pool only the render job writes: swapped and uploaded at once.
+    void UploadOwnPool(SGeometryBuffer& pool);
+    // A screen pass's start: target alone, viewport, blend preset, depth
+    // preset 2, rasterizer preset 0 and the built-in shader (null: none).
+    void BeginPass(uint32_t target, uint32_t width, uint32_t height, const char* shader, uint32_t blendPreset);
+    // Uploads a pass's block (bytes, registers of four floats) at constant
+    // slot 1 with its first register the whole viewport and, with texRect,
+    // its second that rectangle, and draws the quad.
+    void DrawPassQuad(float* block, uint32_t bytes, const SScreenRect* texRect);
+    // The render handle of a resource set's deferred-light entry (0 none).
+    uint16_t DeferredLightShader(uint32_t index) const;
 
     // Draw buckets (frame/Renderer_buckets.cpp).
     void FillDrawBuckets();
@@ -689,6 +839,15 @@ private:
     SVertexBufferRing m_quad;
     SVertexBufferRing m_triangle;
     uint16_t m_flareBuffers[2] = {};
+    CLightVolumeMesh m_lightMeshes[LIGHT_VOLUME_SLOT_COUNT];
+    uint32_t m_lightMeshesRead = 0;
+    TLightDrawList m_lightLists[2];
+    CCrtRandom m_toneRandom;
+    bool m_sunShaftsDrawn = false;
+    uint32_t m_ssaoSlot = 0;
+    Matrix44 m_ssaoPreviousViewProjection;
+    TDynArray<SFlareSpriteRun> m_flareRuns[FLARE_SPRITE_LIST_COUNT];
+    int32_t m_flareFirstVertex = -1;
     COcclusionQueryCache m_queries;
 
     // The frame's view state (render job).

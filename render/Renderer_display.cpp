@@ -292,6 +292,10 @@ void CRenderer::CreateBuiltinResources()
     gpu_records::CreateVertexRing(gpu, m_quad, quad, sizeof(quad), kVertexFormatSimplePos4, stride, false, true);
     gpu_records::CreateVertexRing(gpu, m_triangle, triangle, sizeof(triangle), kVertexFormatSimplePos4, stride, false,
                                   true);
+    CreatePointLightMesh();
+    CreateSpotLightMesh();
+    CreateTubeLightMesh();
+    CreateBoxLightMesh();
 }
 
 void CRenderer::ReleaseBuiltinResources()
@@ -299,6 +303,7 @@ void CRenderer::ReleaseBuiltinResources()
     gpu::CDevice& gpu = m_device.GetGpu();
     gpu_records::ReleaseVertexRing(gpu, m_quad);
     gpu_records::ReleaseVertexRing(gpu, m_triangle);
+    ReleaseLightMeshes();
     gpu_records::ReleaseImage(gpu, m_black.mainImage);
     gpu_records::ReleaseImage(gpu, m_blackCube.mainImage);
     m_black.currentView = gpu::ShaderResourceViewHandle();

@@ -31,12 +31,7 @@ void CRenderer::DrawScreen(const SVertexBufferRing* shape, int32_t topology, uin
     auto add = [&values, &n](const SScreenRect& rect) {
         if (n >= kMaxScreenValues)
             return;
-        const float halfX = (rect.right - rect.left) / 2.0f;
-        const float halfY = (rect.top - rect.bottom) / -2.0f;
-        values[n][0] = halfX;
-        values[n][1] = rect.left + halfX;
-        values[n][2] = halfY;
-        values[n][3] = rect.top + halfY;
+        ScreenRectRegister(rect, values[n]);
         ++n;
     };
     if (first != nullptr)

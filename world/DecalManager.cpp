@@ -268,7 +268,7 @@ void CDecalManager::OnMeshDeleted(CEntity* mesh)
         m_meshes.Remove(mesh);
 }
 
-void CDecalManager::RenderDecals(SFrameRenderData& frame, CEntity* mesh, uint32_t pass, CDecalRenderer& renderer)
+void CDecalManager::RenderDecals(SFrameRenderData& frame, CEntity* mesh, uint32_t pass, IDecalRenderer& renderer)
 {
     SDecals* list = FindList(mesh);
     if (list == nullptr)

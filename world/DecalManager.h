@@ -26,7 +26,7 @@
 #include <cstdint>
 #include <memory>
 
-class CDecalRenderer;
+class IDecalRenderer;
 class CEntity;
 class IJob;
 struct SFrameRenderData;
@@ -141,7 +141,7 @@ public:
     void OnMeshDeleted(CEntity* mesh);
     // Hands every built decal of the mesh to the renderer, skipping those
     // whose vertices are being written.
-    void RenderDecals(SFrameRenderData& frame, CEntity* mesh, uint32_t pass, CDecalRenderer& renderer);
+    void RenderDecals(SFrameRenderData& frame, CEntity* mesh, uint32_t pass, IDecalRenderer& renderer);
     // "PauseAnimation" on the mesh's decal with that id: 1; else -1.
     int32_t Command(CEntity* mesh, int64_t id, const String& name, float value);
     // Once a frame after the world tick (paused too, with 0): visibility

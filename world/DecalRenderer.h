@@ -1,5 +1,6 @@
 #pragma once
-// CDecalRenderer: how decals reach the deferred passes, which implement it.
+// IDecalRenderer: how decals reach the deferred passes (the renderer's
+// CDecalRenderer, seated by the program), which implement it.
 // The default draws nothing. Threads: the main thread preparing drawing.
 
 #include <cstdint>
@@ -9,10 +10,10 @@ class CEntityDecal;
 struct SFrameRenderData;
 struct SSkinnedDecal;
 
-class CDecalRenderer
+class IDecalRenderer
 {
 public:
-    virtual ~CDecalRenderer() = default;
+    virtual ~IDecalRenderer() = default;
     // A world decal, scaled by its distance fade (above 0): reads its
     // triangles, projection, tangent frame, bounds and state.
     virtual void DrawStaticDecal(SFrameRenderData& frame, CEntityDecal& decal, float distanceFade) {}

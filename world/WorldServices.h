@@ -38,7 +38,7 @@
 
 class CCrtRandom;
 class CCurvesManager;
-class CDecalRenderer;
+class IDecalRenderer;
 class IDecalTextureSource;
 class CGeometryRes;
 class CMaterialParamUpdaters;
@@ -292,7 +292,7 @@ struct SWorldServices
     CCrtRandom* random = nullptr;
     // How world decals are drawn (default: not at all) and where their
     // textures come from (default: no textures).
-    CDecalRenderer* decalRenderer = nullptr;
+    IDecalRenderer* decalRenderer = nullptr;
     IDecalTextureSource* decalTextures = nullptr;
 
     // The record with every null interface replaced by its neutral default

@@ -146,6 +146,7 @@ TEST(ProgramLevelRun, MapSampleLoadsTheGeneratedLevelAndTicksIt)
                         "skeletons 1, ragdolls 1"))
         << run.output;
     EXPECT_TRUE(run.Has("report: scene: types 49, classes 10")) << run.output;
+    EXPECT_TRUE(run.Has("report: scene: foliage instance buffer: made")) << run.output;
     EXPECT_TRUE(run.Has("report: scene: lens-flare definitions 1 from "
                         "data/scriptsbin64/gameplay/const/LensFlareDefinitions.nut: sun"));
     const std::string sun = run.After("report: scene: lens flare sun: 6 elements, 1 users, drawn ");

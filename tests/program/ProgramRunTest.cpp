@@ -35,7 +35,7 @@ TEST(ProgramRun, ReportAndFixedFrameMakeARepeatableRun)
         EXPECT_TRUE(run.Has(section)) << section << "\n" << run.output;
     // The stand-ins are listed once at start-up.
     EXPECT_EQ(run.output.find("Stand-ins: "), run.output.rfind("Stand-ins: "));
-    EXPECT_NE(run.After("Stand-ins: ").find("renderer's deferred, shadow and post-processing passes"), std::string::npos)
+    EXPECT_NE(run.After("Stand-ins: ").find("renderer's decal records"), std::string::npos)
         << run.output;
 }
 
@@ -237,7 +237,8 @@ TEST(ProgramRun, TheRendererPresentsEveryFrameHeadless)
               4)
         << run.output;
     EXPECT_GT(textures, 1u) << run.output;
-    EXPECT_EQ(geometry, 3u) << "the default record and the two flare buffers";
+    EXPECT_EQ(geometry, 6u) << "the default record, the two flare buffers, the foliage instance buffer and the two "
+                               "decal pools";
 
     // The last presented frame: begun, its samplers bound, presented.
     std::string path = run.After("report: render: call log ");
@@ -254,14 +255,46 @@ TEST(ProgramRun, TheRendererPresentsEveryFrameHeadless)
     EXPECT_EQ(log.Calls().back().operation, "Present") << text;
     EXPECT_FALSE(run.Has("gpu: ")) << "no call was refused:\n" << run.output;
 
-    // A menu frame has no scene: its passes, in the frame's order, are
-    // the scene and lit-scene clears, the occlusion queries, the
-    // translucents, the overlay, the HUD and the console, then the Present.
+    // A menu frame has no scene objects, but every pass runs in the frame's
+    // order: the G-buffer, the lighting (with the neutral sun's cascades),
+    // ambient occlusion, the compose pass, the occlusion queries, the
+    // translucents, the chain, the overlay, the HUD and the console, then
+    // the Present.
     std::vector<std::string> markers;
     for (size_t i = 0; i < log.Count("BeginEvent"); ++i)
         markers.push_back(log.Arguments("BeginEvent", i));
-    EXPECT_EQ(markers, (std::vector<std::string>{"Occlusion queries", "Translucent", "Overlay", "HUD", "Console"}))
+    EXPECT_EQ(markers, (std::vector<std::string>{"G-buffer", "Deferred lighting", "Sun shadow cascades",
+                                                 "Ambient occlusion", "Compose", "Occlusion queries", "Translucent",
+                                                 "Downsample depth", "Post-processing", "Overlay", "HUD", "Console"}))
         << text;
+    // The chain's targets for the default variables: the glow source into
+    // the normals target (the G-buffer's colour target), its two blurs
+    // through target 14 and back, and tone mapping straight into the scene
+    // target the frame cleared first (nothing follows it).
+    auto colourTarget = [](const std::string& arguments) { return arguments.substr(0, arguments.find(' ')); };
+    const std::string scene = colourTarget(log.Arguments("OMSetRenderTargets", 0));
+    std::string normals;
+    std::vector<std::string> chain;
+    bool inChain = false, inGBuffer = false;
+    for (const gpu::SCallRecord& call : log.Calls())
+    {
+        if (call.operation == "BeginEvent")
+        {
+            inChain = call.arguments == "Post-processing";
+            inGBuffer = call.arguments == "G-buffer";
+        }
+        else if (call.operation == "EndEvent")
+            inChain = inGBuffer = false;
+        else if (call.operation == "OMSetRenderTargets" && inGBuffer && normals.empty())
+            normals = colourTarget(call.arguments);
+        else if (call.operation == "OMSetRenderTargets" && inChain)
+            chain.push_back(colourTarget(call.arguments));
+    }
+    ASSERT_EQ(chain.size(), 6u) << text;
+    EXPECT_EQ(chain[0], normals);
+    EXPECT_NE(chain[1], normals);
+    EXPECT_EQ((std::vector<std::string>{chain[0], chain[1], chain[0], chain[1], chain[0], chain[5]}), chain);
+    EXPECT_EQ(chain[5], scene) << text;
     EXPECT_EQ(log.Count("BeginEvent"), log.Count("EndEvent"));
     EXPECT_LT(log.IndexOf("ClearDepthStencilView"), log.IndexOf("BeginEvent")) << "the frame starts with its clears";
     EXPECT_GE(log.Count("ClearRenderTargetView"), 2u) << text;

@@ -85,6 +85,44 @@ protected:
             out.push_back(log.Arguments("BeginEvent", i));
         return out;
     }
+public:
+    // The call index just past the end of the first pass named marker
+    // (nested passes inside it included); the log's size when missing.
+    static size_t EndOfPass(const gpu_test::CGpuLogReader& log, const std::string& marker)
+    {
+        const std::vector<gpu::SCallRecord>& calls = log.Calls();
+        for (size_t i = 0; i < calls.size(); ++i)
+            if (calls[i].operation == "BeginEvent" && calls[i].arguments == marker)
+            {
+                int depth = 0;
+                for (size_t j = i; j < calls.size(); ++j)
+                {
+                    depth += calls[j].operation == "BeginEvent" ? 1 : calls[j].operation == "EndEvent" ? -1 : 0;
+                    if (depth == 0)
+                        return j + 1;
+                }
+            }
+        return calls.size();
+    }
+    // The call index of the first pass named marker (the log's size when
+    // missing).
+    static size_t StartOfPass(const gpu_test::CGpuLogReader& log, const std::string& marker)
+    {
+        for (size_t i = 0; i < log.Calls().size(); ++i)
+            if (log.Calls()[i].operation == "BeginEvent" && log.Calls()[i].arguments == marker)
+                return i;
+        return log.Calls().size();
+    }
+    // Calls of operation from index from on.
+    static size_t CountFrom(const gpu_test::CGpuLogReader& log, const std::string& operation, size_t from)
+    {
+        size_t n = 0;
+        for (size_t i = from; i < log.Calls().size(); ++i)
+            n += log.Calls()[i].operation == operation;
+        return n;
+    }
+
+protected:
     // The floats of the nth upload (Unmap with bytes) of the log.
     static std::vector<float> Upload(const gpu_test::CGpuLogReader& log, size_t nth)
     {

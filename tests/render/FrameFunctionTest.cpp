@@ -21,7 +21,18 @@ public:
     bool playing = true;
 };
 
-const std::vector<std::string> kMenuPasses = {"Occlusion queries", "Translucent", "Overlay", "HUD", "Console"};
+// The passes of one view after the G-buffer and lighting of all views.
+const std::vector<std::string> kViewPasses = {"Ambient occlusion", "Compose",         "Occlusion queries",
+                                              "Translucent",       "Downsample depth", "Post-processing",
+                                              "Overlay",           "HUD",             "Console"};
+std::vector<std::string> FramePasses(uint32_t views)
+{
+    std::vector<std::string> passes(views, "G-buffer");
+    passes.push_back("Deferred lighting");
+    for (uint32_t v = 0; v < views; ++v)
+        passes.insert(passes.end(), kViewPasses.begin(), kViewPasses.end());
+    return passes;
+}
 } // namespace
 
 TEST_F(FrameTest, OneViewDrawsItsPassesInTheFrameOrder)
@@ -29,7 +40,7 @@ TEST_F(FrameTest, OneViewDrawsItsPassesInTheFrameOrder)
     StartLog();
     Frame();
     const gpu_test::CGpuLogReader log = LastFrame();
-    EXPECT_EQ(Markers(log), kMenuPasses);
+    EXPECT_EQ(Markers(log), FramePasses(1));
     // The scene target and its depth are cleared before any pass; the
     // frame ends with the held-frame step and the Present.
     const size_t firstPass = log.IndexOf("BeginEvent");
@@ -37,11 +48,10 @@ TEST_F(FrameTest, OneViewDrawsItsPassesInTheFrameOrder)
     EXPECT_EQ(log.Arguments("ClearRenderTargetView").substr(log.Arguments("ClearRenderTargetView").size() - 7),
               "0 0 0 1");
     EXPECT_EQ(log.Operations().back(), "Present");
-    // The final blit of the scene target onto the back buffer draws after
-    // the overlay and before the HUD.
-    size_t overlayEnd = log.IndexOf("EndEvent", log.IndexOf("BeginEvent", firstPass + 1));
-    overlayEnd = log.IndexOf("EndEvent", overlayEnd + 1);
-    EXPECT_LT(overlayEnd, log.IndexOf("Draw", overlayEnd));
+    // The final blit of the scene target onto the back buffer is the one
+    // draw between the overlay and the HUD.
+    const size_t overlayEnd = EndOfPass(log, "Overlay");
+    EXPECT_LT(log.IndexOf("Draw", overlayEnd), log.IndexOf("BeginEvent", overlayEnd));
 }
 
 TEST_F(FrameTest, TwoViewsClearBothFirstThenRunEveryPassPerView)
@@ -50,9 +60,7 @@ TEST_F(FrameTest, TwoViewsClearBothFirstThenRunEveryPassPerView)
     StartLog();
     Frame();
     const gpu_test::CGpuLogReader log = LastFrame();
-    std::vector<std::string> twice = kMenuPasses;
-    twice.insert(twice.end(), kMenuPasses.begin(), kMenuPasses.end());
-    EXPECT_EQ(Markers(log), twice);
+    EXPECT_EQ(Markers(log), FramePasses(2));
     size_t clears = 0;
     for (size_t i = 0; i < log.IndexOf("BeginEvent"); ++i)
         clears += log.Calls()[i].operation == "ClearRenderTargetView";
@@ -68,12 +76,14 @@ TEST_F(FrameTest, FlagsWithoutBitsOneAndTwoDrawNoOverlayHudOrConsole)
     r->PrepareFrame();
     r->RenderFrame(0xFFF0);
     const gpu_test::CGpuLogReader log = Calls();
-    EXPECT_EQ(Markers(log), (std::vector<std::string>{"Occlusion queries", "Translucent"}));
-    // The final blit still draws (the only draw of an empty frame).
-    EXPECT_EQ(log.Count("Draw"), 1u);
+    std::vector<std::string> passes = FramePasses(1);
+    passes.resize(passes.size() - 3);
+    EXPECT_EQ(Markers(log), passes);
+    // The final blit still draws (the only draw after the passes).
+    EXPECT_EQ(CountFrom(log, "Draw", EndOfPass(log, "Post-processing")), 1u);
 }
 
-TEST_F(FrameTest, WithoutAmbientOcclusionNothingElseChanges)
+TEST_F(FrameTest, WithoutAmbientOcclusionOnlyItsPassIsLeftOut)
 {
     Frame();
     std::vector<std::vector<std::string>> runs;
@@ -82,9 +92,11 @@ TEST_F(FrameTest, WithoutAmbientOcclusionNothingElseChanges)
         r_ssao.SetInt(ssao);
         StartLog();
         Frame();
-        runs.push_back(LastFrame().Operations());
+        runs.push_back(Markers(LastFrame()));
     }
-    EXPECT_EQ(runs[0], runs[1]);
+    std::vector<std::string> without = runs[0];
+    without.erase(std::find(without.begin(), without.end(), "Ambient occlusion"));
+    EXPECT_EQ(runs[1], without);
 }
 
 TEST(FrameVideo, AVideoUnderTheSceneIsNeverDrawnOverIt)
@@ -103,7 +115,8 @@ TEST(FrameVideo, AVideoUnderTheSceneIsNeverDrawnOverIt)
         if (!under)
         {
             // A drawn video has filled the bars itself: no bar is cleared.
-            EXPECT_EQ(log.Count("Draw"), 1u) << "only the final blit";
+            EXPECT_EQ(FrameTest::CountFrom(log, "Draw", FrameTest::EndOfPass(log, "Post-processing")), 1u)
+                << "only the final blit";
         }
     }
 }
@@ -187,10 +200,14 @@ TEST_F(FrameTest, AFullFrameDrawsEachBucketAtItsPlace)
             count == 3)
             order.push_back(start);
     }
-    // Occlusion queries, translucents (32 last, with the weapon), the
-    // overlay, the HUD with its panel and text slices drawn first, the
-    // console. The other buckets belong to passes not in this frame.
-    EXPECT_EQ(order, (std::vector<int>{25, 29, 30, 31, 33, 34, 35, 32, 37, 38, 47, 39, 40, 41, 48, 42, 43, 44}));
+    // The G-buffer (weapon buckets first, then the world, the skybox and
+    // the decals), the compose pass, the occlusion queries, translucents
+    // (32 last, with the weapon), the post-processing overlay and outlines,
+    // the overlay, the HUD with its panel and text slices drawn first, the
+    // console. The shadow-caster buckets (45, 46) are drawn by shadow maps.
+    EXPECT_EQ(order, (std::vector<int>{7,  5,  14, 6,  8,  9,  10, 28, 11, 13, 12, 15, 18, 16, 17, 24, 19, 20,
+                                       27, 21, 22, 23, 25, 29, 30, 31, 33, 34, 35, 32, 36, 26, 37, 38, 47, 39,
+                                       40, 41, 48, 42, 43, 44}));
     EXPECT_EQ(Markers(log).back(), "Console");
     EXPECT_TRUE(r->HasCapturedHeldFrame());
     // Every record drew after its per-draw block's upload (one per record

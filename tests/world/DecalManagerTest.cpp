@@ -81,7 +81,7 @@ struct SBuildJob : IJob
     uint32_t GetColor() const override { return 0; }
 };
 
-struct SRenderer : CDecalRenderer
+struct SRenderer : IDecalRenderer
 {
     std::vector<uint32_t> drawn;
     void DrawSkinnedDecals(SFrameRenderData&, CEntity&, const SSkinnedDecal& decal, uint32_t) override

@@ -213,7 +213,7 @@ TEST_F(SkinnedDecalJob, AngleFadeAndMirroring)
 namespace
 {
 // Reads every vertex of the decals it is handed, as a drawing thread would.
-struct SReadingRenderer : CDecalRenderer
+struct SReadingRenderer : IDecalRenderer
 {
     std::atomic<uint64_t> sum{0};
     void DrawSkinnedDecals(SFrameRenderData&, CEntity&, const SSkinnedDecal& decal, uint32_t) override

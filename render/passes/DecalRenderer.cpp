@@ -1,0 +1,176 @@
+// Decal draw records and the decal renderer's pools and shader sets.
+#include "render/passes/DecalRenderer.h"
+
+#include "console/definitions/RendererVars.h"
+#include "render/DynamicVertexPool.h"
+#include "render/Renderer.h"
+#include "resources/PassShaderKeys.h"
+#include "resources/ResourceServices.h"
+#include "resources/ShaderRes.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr uint32_t kDecalNormalBucket = 15;
+constexpr uint32_t kDecalColourBucket = 22;
+constexpr uint32_t kDecalFlags = 129;
+constexpr uint32_t kStaticDecalFormat = 3;
+constexpr uint32_t kTriangleBytes = 72;
+
+// The first three rows of m.
+void PutRows(CRenderList& list, uint8_t id, const Matrix44& m)
+{
+    list.SetShaderConstant(id, m.m, 48);
+}
+} // namespace
+
+uint16_t ChooseDecalEnvironment(int32_t type, const Vec3& centre, const Vec3& normal, uint16_t own,
+                                const SDecalEnvironment& environment, bool& mirrored)
+{
+    mirrored = false;
+    if ((type == 2 || type == 3) && environment.mirror)
+    {
+        const float distance = std::fabs(Dot(environment.mirrorNormal, centre) - environment.mirrorDistance);
+        const float limit = r_decals_mirror_normal_threshold.GetFloat();
+        if (distance < r_decals_mirror_position_threshold.GetFloat() &&
+            std::fabs(normal.x - environment.mirrorNormal.x) <= limit &&
+            std::fabs(normal.y - environment.mirrorNormal.y) <= limit &&
+            std::fabs(normal.z - environment.mirrorNormal.z) <= limit)
+        {
+            mirrored = true;
+            return environment.blackCube;
+        }
+    }
+    if (type == 1 || type == 3)
+        return environment.environmentMap;
+    return own;
+}
+
+void GetDecalTileTransform(float rx, float ry, float px, float py, float scale[2], float offset[2])
+{
+    scale[0] = rx;
+    scale[1] = ry;
+    offset[0] = 0.5f - px * rx;
+    offset[1] = 0.5f - py * ry;
+}
+
+void GetDecalTileRect(float rx, float ry, float px, float py, float rect[4])
+{
+    rect[0] = 0.5f - px * rx;
+    rect[1] = 0.5f - py * ry;
+    rect[2] = 0.5f - (1.0f - px) * rx;
+    rect[3] = 0.5f - (1.0f - py) * ry;
+}
+
+void CDecalRenderer::Init(uint32_t staticVertices)
+{
+    if (m_staticPool != 0)
+        return;
+    m_staticPool = m_renderer.CreateGeometryBuffer(kStaticDecalFormat, staticVertices, 0, nullptr, true, false);
+    m_skinnedPool = m_renderer.CreateGeometryBuffer(kVertexFormatSkinnedMesh, kSkinnedVertices, 0, nullptr, true,
+                                                    false);
+    CShaderResManager* shaders = GetResourceServices().shaders;
+    for (uint32_t set = 0; set < 2; ++set)
+        for (uint32_t i = 0; i < kDecalShaderCount; ++i)
+            m_shaders[set][i] = shaders != nullptr ? shaders->Get(CShaderRes::MakePath(GetDecalShaderKey(set == 1, i)))
+                                                   : nullptr;
+}
+
+void CDecalRenderer::Release()
+{
+    for (auto& set : m_shaders)
+        for (CShaderRes*& shader : set)
+        {
+            if (shader != nullptr)
+                shader->Release();
+            shader = nullptr;
+        }
+    m_renderer.ReleaseGeometryBuffer(m_staticPool);
+    m_renderer.ReleaseGeometryBuffer(m_skinnedPool);
+    m_staticPool = m_skinnedPool = 0;
+}
+
+uint16_t CDecalRenderer::GetShader(bool skinned, uint32_t index) const
+{
+    const CShaderRes* shader = index < kDecalShaderCount ? m_shaders[skinned ? 1 : 0][index] : nullptr;
+    return shader != nullptr ? shader->GetRenderHandle() : 0;
+}
+
+void CDecalRenderer::DrawStaticDecal(CRenderList& list, const SStaticDecal& decal, float fade,
+                                     const SDecalEnvironment& environment)
+{
+    const uint32_t n = decal.triangleCount;
+    SGeometryBuffer* pool = m_renderer.FindGeometry(m_staticPool);
+    if (n == 0 || pool == nullptr || decal.triangles == nullptr)
+        return;
+    uint32_t first = 0;
+    CDynamicVertexPool vertices(*pool);
+    uint8_t* out = vertices.Lock(3 * n, first);
+    if (out == nullptr)
+        return;
+    std::memcpy(out, decal.triangles, size_t(kTriangleBytes) * n);
+    vertices.Unlock(0);
+
+    // World bounds: the centre moved, the half extent turned by |M|.
+    const Vec3 centre = (decal.localMin + decal.localMax) * 0.5f;
+    const Vec3 half = (decal.localMax - decal.localMin) * 0.5f;
+    const Vec3 worldCentre = decal.world.TransformPoint(centre);
+    Vec3 extent;
+    for (int c = 0; c < 3; ++c)
+        extent[c] = std::fabs(decal.world.m[0][c]) * half.x + std::fabs(decal.world.m[1][c]) * half.y +
+                    std::fabs(decal.world.m[2][c]) * half.z;
+    bool mirrored = false;
+    const uint16_t environmentTexture = ChooseDecalEnvironment(
+        decal.type, worldCentre, decal.companion.GetRow(2), decal.environment, environment, mirrored);
+    const uint64_t key = uint64_t(decal.entityId) * 65536u + (decal.mode == 2 ? 10000ull * 65536u : 0u);
+    const uint32_t mode = decal.mode <= 2 ? decal.mode : 0;
+    float parameters[4];
+    std::memcpy(parameters, decal.parameters, sizeof(parameters));
+    parameters[1] *= fade;
+
+    auto record = [&](uint32_t bucket, uint32_t pass) {
+        SDrawRecord& r = *list.AddItem();
+        r.bucket = bucket;
+        r.flags = kDecalFlags;
+        for (int c = 0; c < 3; ++c)
+        {
+            r.boundsMin[c] = worldCentre[c] - extent[c];
+            r.boundsMax[c] = worldCentre[c] + extent[c];
+        }
+        r.sortKey = key;
+        r.geometry = m_staticPool;
+        r.count = 3 * n;
+        r.baseVertex = int32_t(first);
+        r.shaderProgram = GetShader(false, pass * 6 + (decal.displacement ? 3 : 0) + mode);
+        r.constantBlock = list.BeginShaderConstants(m_renderer.FindShader(r.shaderProgram));
+        PutRows(list, 0, decal.world);
+        PutRows(list, 70, decal.projection);
+        PutRows(list, 71, decal.companion);
+        if (decal.mode == 2)
+            list.SetShaderConstant(72, decal.scroll, 16);
+        list.SetShaderConstant(73, parameters, 16);
+        return &r;
+    };
+    if (decal.normalMap != 0)
+    {
+        SDrawRecord& normals = *record(kDecalNormalBucket, 0);
+        normals.blendState = 1;
+        normals.depthStencilState = 15;
+        normals.pixelTextures[0] = decal.textures[0];
+        normals.pixelTextures[1] = decal.normalMap;
+        list.EndShaderConstants();
+    }
+    SDrawRecord& colour = *record(kDecalColourBucket, 1);
+    colour.blendState = 8;
+    colour.depthStencilState = 23;
+    colour.pixelTextures[0] = decal.textures[0];
+    colour.pixelTextures[1] = decal.textures[1];
+    colour.pixelTextures[2] = decal.textures[2];
+    colour.pixelTextures[3] = decal.normalMap;
+    colour.pixelTextures[4] = environmentTexture;
+    const float mirrorFlag[4] = {mirrored ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f};
+    list.SetShaderConstant(74, mirrorFlag, 16);
+    list.EndShaderConstants();
+}

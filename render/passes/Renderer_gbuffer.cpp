@@ -1,0 +1,130 @@
+// The two opaque passes around deferred lighting: normals and depth, then
+// the materials over the accumulated light.
+#include "console/definitions/RendererVars.h"
+#include "render/Renderer.h"
+
+namespace
+{
+constexpr uint32_t kBucketWeaponDecals = 14;
+constexpr uint32_t kBucketWeaponComposeDecals = 24;
+constexpr uint32_t kBucketRefractiveDecals = 23;
+} // namespace
+
+void CRenderer::RenderGBuffer(uint32_t flags, uint32_t view)
+{
+    CRenderMarker marker(m_device, "G-buffer");
+    auto draw = [this, view](uint32_t bucket) { DrawRenderList(bucket, 0, m_buckets[bucket].Count(), view, -1); };
+    const bool decals = r_draw_decals.GetInt() != 0;
+    BindTargets(TARGET_NORMALS, TARGET_NONE, TARGET_DEPTH + view, false);
+    SetViewport(m_view.renderWidth, m_view.renderHeight);
+    BindDissolveMask();
+    if ((flags & 1) != 0)
+    {
+        SetViewConstants(view, CAMERA_WEAPON);
+        draw(7);
+        if (m_view.gBufferVariant == 0)
+        {
+            RemapWeaponStencilStates(5);
+            RemapWeaponStencilStates(kBucketWeaponDecals);
+        }
+        draw(5);
+        if (decals && m_buckets[kBucketWeaponDecals].Count() != 0)
+        {
+            SetViewConstants(view, CAMERA_WEAPON_DECAL);
+            draw(kBucketWeaponDecals);
+            SetViewConstants(view, CAMERA_WEAPON);
+        }
+        draw(6);
+    }
+    SetViewConstants(view, CAMERA_MAIN);
+    draw(8);
+    if (r_draw_opaques.GetInt() != 0)
+    {
+        draw(9);
+        draw(10);
+        if (r_draw_water_ss.GetInt() != 0)
+            draw(28);
+        draw(11);
+        if (r_draw_opaques_skybox.GetInt() != 0)
+        {
+            draw(13);
+            draw(12);
+        }
+    }
+    if (decals)
+    {
+        SetViewConstants(view, CAMERA_MAIN_DECAL);
+        draw(15);
+    }
+    // Lighting and ambient occlusion read this frame's depth: refresh the
+    // sampled copy where the device keeps one.
+    m_device.UpdateTargetCopy(m_targets[TARGET_DEPTH + view]);
+}
+
+void CRenderer::RemapWeaponStencilStates(uint32_t bucket)
+{
+    SRenderFrameData& frame = GetRenderFrame();
+    for (uint32_t entry : m_buckets[bucket])
+    {
+        SDrawRecord& record = frame.lists[EntryList(entry)].GetRecord(EntryRecord(entry));
+        switch (record.depthStencilState)
+        {
+        case 11: record.depthStencilState = 8; break;
+        case 12: record.depthStencilState = 9; break;
+        case 16: record.depthStencilState = 15; break;
+        default: break;
+        }
+    }
+}
+
+void CRenderer::RenderGBufferCompose(uint32_t flags, uint32_t view)
+{
+    CRenderMarker marker(m_device, "Compose");
+    auto draw = [this, view](uint32_t bucket) { DrawRenderList(bucket, 0, m_buckets[bucket].Count(), view, -1); };
+    const bool opaques = r_draw_opaques.GetInt() != 0;
+    const bool decals = r_draw_decals.GetInt() != 0;
+    SetViewport(m_view.renderWidth, m_view.renderHeight);
+    BindTargetTexture(13, TARGET_LIGHTING + view);
+    BindTargetTexture(11, TARGET_REFRACTION);
+    BindDissolveMask();
+    if (r_ssao.GetInt() != 0)
+        BindTargetTexture(16, TARGET_AMBIENT_OCCLUSION);
+    else if (const STexture* blank = LoadedBuiltinTexture(BuiltinTextureIndex("blank_d")))
+        m_device.SetPixelResource(16, blank->currentView);
+    else
+        m_device.ClearPixelResource(16);
+
+    if (opaques && (flags & 1) != 0)
+    {
+        SetViewConstants(view, CAMERA_WEAPON);
+        draw(18);
+        draw(16);
+        draw(17);
+        if (decals && m_buckets[kBucketWeaponComposeDecals].Count() != 0)
+        {
+            SetViewConstants(view, CAMERA_WEAPON_DECAL);
+            draw(kBucketWeaponComposeDecals);
+        }
+    }
+    SetViewConstants(view, CAMERA_MAIN);
+    if (opaques)
+        draw(19);
+    if (r_draw_water_ss.GetInt() != 0)
+        draw(20);
+    if (r_draw_invisible_sun_shaft_blockers.GetInt() != 0)
+        draw(27);
+    if (decals)
+    {
+        SetViewConstants(view, CAMERA_MAIN_DECAL);
+        draw(21);
+        draw(22);
+        if (m_buckets[kBucketRefractiveDecals].Count() != 0)
+        {
+            CopyRefraction(kBucketRefractiveDecals, view, nullptr);
+            BindTargetTexture(11, TARGET_REFRACTION);
+            draw(kBucketRefractiveDecals);
+        }
+    }
+    m_device.ClearPixelResource(16);
+    m_device.ClearPixelResource(13);
+}

@@ -1,0 +1,163 @@
+// The G-buffer and compose passes: the buckets each draws for the weapon
+// flag and the switches, the weapon stencil remap, the empty buckets that
+// cost nothing, and the depth copy refreshed for lighting on 10.x.
+#include "FrameFixture.h"
+
+#include "console/definitions/RendererVars.h"
+
+namespace
+{
+class GBufferTest : public FrameTest
+{
+protected:
+    // One record in every bucket but skip; its base vertex names the bucket.
+    void FillBuckets(const std::vector<uint32_t>& skip = {})
+    {
+        SetCamera();
+        for (uint32_t bucket = 0; bucket < kDrawBucketCount; ++bucket)
+            if (std::find(skip.begin(), skip.end(), bucket) == skip.end())
+            {
+                SDrawRecord& record = Add(bucket);
+                record.baseVertex = int32_t(bucket);
+                record.boundsMin[2] = 4.0f;
+                record.boundsMax[2] = 5.0f;
+            }
+    }
+    // The buckets drawn inside a pass, in order.
+    static std::vector<int> Drawn(const gpu_test::CGpuLogReader& log, const std::string& pass)
+    {
+        std::vector<int> out;
+        bool inside = false;
+        for (const gpu::SCallRecord& call : log.Calls())
+        {
+            if (call.operation == "BeginEvent")
+                inside = call.arguments == pass;
+            int count = 0, start = 0;
+            if (inside && call.operation == "Draw" && std::sscanf(call.arguments.c_str(), "%d %d", &count, &start) == 2 &&
+                count == 3)
+                out.push_back(start);
+        }
+        return out;
+    }
+};
+} // namespace
+
+TEST_F(GBufferTest, EachPassDrawsItsBucketsForTheFlagAndSwitches)
+{
+    struct Case
+    {
+        uint32_t flags;
+        int opaques, decals, water, skybox, blockers;
+        std::vector<int> gbuffer, compose;
+    };
+    const Case cases[] = {
+        {1, 1, 1, 1, 1, 1, {7, 5, 14, 6, 8, 9, 10, 28, 11, 13, 12, 15}, {18, 16, 17, 24, 19, 20, 27, 21, 22, 23}},
+        {0, 1, 1, 1, 1, 1, {8, 9, 10, 28, 11, 13, 12, 15}, {19, 20, 27, 21, 22, 23}},
+        // Without opaques the weapon's normals still draw; its materials not.
+        {1, 0, 1, 1, 1, 0, {7, 5, 14, 6, 8, 15}, {20, 21, 22, 23}},
+        {1, 1, 0, 0, 0, 0, {7, 5, 6, 8, 9, 10, 11}, {18, 16, 17, 19}},
+        {0, 1, 1, 0, 0, 1, {8, 9, 10, 11, 15}, {19, 27, 21, 22, 23}},
+    };
+    for (const Case& c : cases)
+    {
+        r_draw_opaques.SetInt(c.opaques);
+        r_draw_decals.SetInt(c.decals);
+        r_draw_water_ss.SetInt(c.water);
+        r_draw_opaques_skybox.SetInt(c.skybox);
+        r_draw_invisible_sun_shaft_blockers.SetInt(c.blockers);
+        FillBuckets();
+        Frame();
+        StartLog();
+        r->PrepareFrame();
+        r->PrepareDrawBuckets();
+        r->RenderFrame(c.flags);
+        const gpu_test::CGpuLogReader log = Calls();
+        EXPECT_EQ(Drawn(log, "G-buffer"), c.gbuffer) << c.flags << c.opaques << c.decals << c.water << c.skybox;
+        EXPECT_EQ(Drawn(log, "Compose"), c.compose) << c.flags << c.opaques << c.decals << c.water << c.skybox;
+        r->GetMainFrame().GetRenderList(0).Reset();
+    }
+    // A read-only variable the rig does not put back.
+    r_draw_water_ss.SetInt(1);
+}
+
+TEST_F(GBufferTest, EmptyDecalBucketsSwitchNoCameraAndCopyNothing)
+{
+    r_draw_water_ss.SetInt(1);
+    r_draw_invisible_sun_shaft_blockers.SetInt(0);
+    FillBuckets({14, 24, 23});
+    Frame();
+    StartLog();
+    r->PrepareFrame();
+    r->PrepareDrawBuckets();
+    r->RenderFrame(1);
+    const gpu_test::CGpuLogReader log = Calls();
+    // One view-constant upload (608 bytes) per camera set selected: weapon,
+    // main, main with the decal bias in the G-buffer pass.
+    auto uploads = [&log](const std::string& pass) {
+        size_t n = 0;
+        bool inside = false;
+        for (const gpu::SCallRecord& call : log.Calls())
+        {
+            if (call.operation == "BeginEvent")
+                inside = call.arguments == pass;
+            n += inside && call.operation == "Unmap" && call.bytes.size() == 608;
+        }
+        return n;
+    };
+    EXPECT_EQ(uploads("G-buffer"), 3u);
+    EXPECT_EQ(uploads("Compose"), 3u);
+    EXPECT_EQ(Drawn(log, "Compose"), (std::vector<int>{18, 16, 17, 19, 20, 21, 22}));
+    bool inCompose = false;
+    for (const gpu::SCallRecord& call : log.Calls())
+    {
+        if (call.operation == "BeginEvent")
+            inCompose = call.arguments == "Compose";
+        EXPECT_FALSE(inCompose && call.operation == "CopySubresourceRegion") << "no refraction copy";
+    }
+}
+
+TEST_F(GBufferTest, TheWeaponStencilPresetsAreRemappedUnlessTheVariantSaysNot)
+{
+    for (uint8_t variant : {0, 1})
+    {
+        SetCamera();
+        const uint8_t presets[4] = {11, 12, 16, 7};
+        for (uint32_t bucket : {5u, 14u})
+            for (uint8_t preset : presets)
+                Add(bucket).depthStencilState = preset;
+        r->GetMainFrame().gBufferVariant = variant;
+        Frame();
+        r->PrepareFrame();
+        r->PrepareDrawBuckets();
+        r->RenderFrame(1);
+        std::vector<uint8_t> seen;
+        for (uint32_t bucket : {5u, 14u})
+            for (uint32_t entry : r->GetDrawBucket(bucket))
+                seen.push_back(r->GetRenderFrame().GetRenderList(EntryList(entry)).GetRecord(EntryRecord(entry))
+                                   .depthStencilState);
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, variant == 0 ? (std::vector<uint8_t>{7, 7, 8, 8, 9, 9, 15, 15})
+                                     : (std::vector<uint8_t>{7, 7, 11, 11, 12, 12, 16, 16}))
+            << int(variant);
+        r->GetMainFrame().GetRenderList(0).Reset();
+    }
+}
+
+TEST(GBufferDepthCopy, LightingReadsThisFramesDepthOnFeatureLevel10)
+{
+    for (gpu::FeatureLevel level : {gpu::FeatureLevel::Level_10_1, gpu::FeatureLevel::Level_11_0})
+    {
+        gpu::SNullFixture fixture = gpu::SNullFixture::Default();
+        fixture.adapters[0].levels = {level};
+        CRendererRig rig(fixture);
+        rig.Make();
+        rig.StartLog();
+        rig.Frame();
+        const gpu_test::CGpuLogReader log = rig.LastFrame();
+        const size_t end = FrameTest::EndOfPass(log, "G-buffer");
+        size_t copies = 0;
+        for (size_t i = log.IndexOf("BeginEvent"); i < end; ++i)
+            copies += log.Calls()[i].operation == "CopyResource";
+        EXPECT_EQ(copies, level == gpu::FeatureLevel::Level_10_1 ? 1u : 0u);
+    }
+}
