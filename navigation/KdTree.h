@@ -63,14 +63,14 @@ namespace PathLib
         const SNode* Root() const { return m_root; }
         bool Empty() const { return m_root == nullptr; }
 
-        // Replaces the tree by one built over the items (reordered by the
-        // sorts); an empty list leaves the tree as it was.
-        void Build(Item* items, uint32_t count)
+        // Replaces the tree by one built over the items (the array is not
+        // changed); an empty list leaves the tree as it was.
+        void Build(const Item* items, uint32_t count)
         {
             if (count == 0)
                 return;
             Clear();
-            m_root = BuildRange(items, count, 0, WholeRegion(kBuildExtent));
+            m_root = BuildFrom(items, count, 0, WholeRegion(kBuildExtent));
         }
 
         // Deletes every tree node.
@@ -134,7 +134,7 @@ namespace PathLib
                     CollectAll(child, rest);
             const SKdRegion region = slot == &m_root ? WholeRegion(kRebuildExtent) : removed->region;
             DeleteSubtree(removed);
-            *slot = rest.Empty() ? nullptr : BuildRange(rest.Data(), rest.Count(), axis, region);
+            *slot = rest.Empty() ? nullptr : BuildFrom(rest.Data(), rest.Count(), axis, region);
         }
 
         // True when the subtree (null: none) holds an item with that
@@ -323,20 +323,65 @@ namespace PathLib
             return node;
         }
 
-        // Median build; ranges of equal coordinates keep their given order
-        // (a stable sort), so a build is the same on every platform.
-        static SNode* BuildRange(Item* items, uint32_t count, uint32_t axis, const SKdRegion& region)
+        // Median build. Each level splits its range at the median of the
+        // order a stable sort on its axis would give, ties keeping the
+        // parent level's order, so a build is the same on every platform.
+        // That order is the one of the key (this axis, the parent's axis,
+        // the grandparent's, the given position): the axes cycle, so three
+        // coordinates and the position decide, and selecting the median by
+        // that key (no sort) gives the same tree.
+        struct SBuildEntry
+        {
+            Vec3 position;
+            uint32_t order;
+            Item item;
+        };
+        static SNode* BuildFrom(const Item* items, uint32_t count, uint32_t axis, const SKdRegion& region)
+        {
+            TDynArray<SBuildEntry, TaggedAllocator<MEMTAG_PATH>> entries;
+            entries.Resize(count);
+            for (uint32_t i = 0; i < count; ++i)
+                entries[i] = {Traits::Position(items[i]), i, items[i]};
+            return BuildRange(entries.Data(), count, axis, 0, region);
+        }
+        static SNode* BuildRange(SBuildEntry* entries, uint32_t count, uint32_t axis, uint32_t depth,
+                                 const SKdRegion& region)
         {
             if (count == 1)
-                return MakeLeaf(items[0], axis, region);
-            std::stable_sort(items, items + count,
-                             [axis](const Item& l, const Item& r) { return Coord(l, axis) < Coord(r, axis); });
+                return MakeNode(entries[0], axis, region);
+            const uint32_t keys = depth < 2 ? depth + 1 : 3;
+            auto less = [axis, keys](const SBuildEntry& l, const SBuildEntry& r) {
+                uint32_t a = axis;
+                for (uint32_t k = 0; k < keys; ++k)
+                {
+                    const float lc = Get(l.position, a), rc = Get(r.position, a);
+                    if (lc < rc)
+                        return true;
+                    if (rc < lc)
+                        return false;
+                    a = a == 0 ? 2 : a - 1;
+                }
+                return l.order < r.order;
+            };
             const uint32_t m = count / 2;
-            SNode* node = MakeLeaf(items[m], axis, region);
+            std::nth_element(entries, entries + m, entries + count, less);
+            SNode* node = MakeNode(entries[m], axis, region);
             const uint32_t next = NextAxis(axis);
-            node->children[0] = BuildRange(items, m, next, ChildRegion(*node, axis, 0));
+            node->children[0] = BuildRange(entries, m, next, depth + 1, ChildRegion(*node, axis, 0));
             if (count > 2)
-                node->children[1] = BuildRange(items + m + 1, count - m - 1, next, ChildRegion(*node, axis, 1));
+                node->children[1] =
+                    BuildRange(entries + m + 1, count - m - 1, next, depth + 1, ChildRegion(*node, axis, 1));
+            return node;
+        }
+        // MakeLeaf from the entry's copy of the position (the item's own may
+        // lie anywhere in memory).
+        static SNode* MakeNode(const SBuildEntry& entry, uint32_t axis, const SKdRegion& region)
+        {
+            SNode* node = new SNode;
+            node->item = entry.item;
+            node->split = Get(entry.position, axis);
+            if constexpr (kRegions)
+                node->region = region;
             return node;
         }
 

@@ -2,6 +2,7 @@
 
 #include "filesystem/FileSystem.h"
 #include "navigation/BinTree.h"
+#include "navigation/WaypointGraph.h"
 
 namespace PathLib
 {
@@ -12,7 +13,14 @@ namespace PathLib
     {
     }
 
-    CNavmesh::~CNavmesh() = default;
+    CNavmesh::~CNavmesh()
+    {
+        // Graphs first: the node sets of meta connections and dynamic
+        // occluders are then forgotten by them and only deleted.
+        DestroyGraphs();
+        m_metaConnections.ClearAll();
+        m_occluders.ClearOccluders();
+    }
 
     CFileSystem* CNavmesh::FileSystem() const
     {

@@ -30,6 +30,7 @@
 #include "core/Vec2.h"
 #include "core/Vec3.h"
 #include "filesystem/FileWriterContainer.h"
+#include "navigation/MetaConnectionList.h"
 #include "navigation/OccluderGrid.h"
 
 #include <cfloat>
@@ -42,6 +43,9 @@ namespace PathLib
 {
     class CBinTree;
     class CTransformableBinTree;
+    class CWaypointGraph;
+    class CMetalinkNodeSet;
+    struct SWaypointBuildParams;
 
     // Where the build's warnings about bad triangles go: the program's
     // "Warning!" boxes (the error system) unless a caller names another sink;
@@ -255,19 +259,102 @@ namespace PathLib
         COccluderGrid& GetOccluderGrid() { return m_occluders; }
         const COccluderGrid& GetOccluderGrid() const { return m_occluders; }
         // While suspended (around an area load), dynamic occluders are out of
-        // the cells, and new ones wait in the grid's list.
+        // the cells and the graphs, the meta connections are unapplied, and
+        // new dynamic occluders wait in the grid's list.
         bool AreDynamicOccludersSuspended() const { return m_dynamicOccludersSuspended; }
-        // Takes the dynamic occluders out of the cells; nothing when already
-        // suspended.
-        void SuspendDynamicOccluders();
-        // Puts the dynamic occluders back and empties the shape cache.
-        void ResumeDynamicOccluders();
         // The file system reads and writes go through.
         CFileSystem* FileSystem() const;
         // A "Warning!" box with the text, through the mesh's warning sink
         // (the error system's box, naming source and line, without one).
         // Called by the build and by its waypoint graphs.
         void ShowWarningAt(const char* source, int line, const char* text);
+
+        // ---- Navigation data: the mesh, its waypoint graphs (one per agent
+        // size, at most kMaxGraphs), occluders and meta connections
+        // (Navmesh_waypoints.cpp, Navmesh_obstacles.cpp). The README says
+        // who calls what in which order.
+
+        static constexpr uint32_t kMaxGraphs = 4;
+        // The ".waypoints" file's one accepted version.
+        static constexpr uint16_t kWaypointsVersion = 3;
+        // The buffer base names are formatted into, with their extension.
+        static constexpr uint32_t kMaxPathLength = 512;
+
+        // Reads "<baseName>.navmesh" (Read) and makes sure the occluder cells
+        // exist. False when the file is missing or refused (the mesh as Read
+        // left it) or the name does not fit kMaxPathLength.
+        bool LoadNavmesh(const char* baseName);
+        // The default square, then the occluder cells.
+        void UseDefaultNavmesh();
+        // Reads "<baseName>.waypoints" into new graphs (ids continue the
+        // counter). False when the file is missing (silently), the name does
+        // not fit, or the file is refused: a version other than 3, more than
+        // kMaxGraphs graphs, the sizes cut short (nothing changed then), a
+        // graph record refused (the graphs stay as created, the refused one
+        // empty) or bytes after the last record; a refused file is named once
+        // through the core message sink. A file of 0 graphs reads as true.
+        // Graphs present before are destroyed as their slots are refilled:
+        // callers destroy them first anyway.
+        bool ReadWaypoints(const char* baseName);
+        // Writes every graph under exactly that name: first to
+        // "<fileName>.tmp", which then replaces the file (copy with
+        // overwrite) and is deleted. False, the old file untouched, when a
+        // graph cannot be written as a record (checked before any file is
+        // touched), the temporary cannot be made or any write fails.
+        bool WriteWaypoints(const char* fileName);
+        // Destroys the graphs, creates one per radius and builds each from
+        // the mesh (BuildFromNavmesh, RefineLinks), then bakes the persistent
+        // occluders into them. Merging is the caller's (MergeWaypoints).
+        // False when a build fails (the later graphs stay empty).
+        bool GenerateWaypoints(const SWaypointBuildParams& params);
+        // MergeNodes on every graph; true.
+        bool MergeWaypoints();
+        // Island numbering of every graph.
+        void ComputeIslands();
+        // count graphs (at most kMaxGraphs) of the given sizes, ids from the
+        // counter; graphs in the slots are replaced.
+        void CreateGraphs(uint32_t count, const float* sizes);
+        void DestroyGraphs();
+        // DestroyGraphs, then every occluder and shape and the cells go.
+        void ClearWaypointsAndOccluders();
+        // Occluders, meta connections, graphs and the mesh go; the graph id
+        // counter and the suspended flag stay.
+        void Clear();
+        // For a moving copy of source: meta connections unapplied (records
+        // kept), occluders detached, then the mesh and the graphs copied
+        // through the matrix (points as row vectors).
+        void CopyTransformed(const CNavmesh& source, const Matrix44& matrix);
+        // Moves the copy's mesh and graphs again.
+        void UpdateTransformed(const CNavmesh& source, const Matrix44& matrix);
+
+        // Around area loads: once suspended, a second call does nothing.
+        void SuspendDynamicOccluders();
+        // Attaches the dynamic occluders, applies the meta connections,
+        // empties the shape cache.
+        void ResumeDynamicOccluders();
+        // Around waypoint changes: meta connections unapplied and every
+        // occluder detached; then attached again (persistent first) and
+        // applied.
+        void DetachObstacles();
+        void AttachObstacles();
+        // The occluders of one kind; the meta connections too when persistent
+        // is false.
+        void DetachOccluders(bool persistent);
+        void AttachOccluders(bool persistent);
+
+        // The graph a request of that zero-based index uses: min(index, count
+        // - 1); null without graphs.
+        CWaypointGraph* GetGraph(uint32_t index) const;
+        uint32_t GetGraphCount() const { return m_graphCount; }
+        // Slot i directly; null at or past the count.
+        CWaypointGraph* GetGraphAt(uint32_t index) const;
+        // The id the last graph created took (0: none yet).
+        uint32_t GetLastGraphId() const { return m_lastGraphId; }
+        CMetaConnectionList& GetMetaConnections() { return m_metaConnections; }
+        const CMetaConnectionList& GetMetaConnections() const { return m_metaConnections; }
+        // The node set of meta connection index in the graph, registered and
+        // linked into it (see MetaLink.cpp); owned by the caller (the list).
+        CMetalinkNodeSet* CreateMetaLinkNodeSet(CWaypointGraph& graph, uint32_t index);
 
         // ---- Contents
 
@@ -337,8 +424,14 @@ namespace PathLib
         FileWriterPtr m_buildLog;
         uint32_t m_buildErrorCount = 0;
 
-        // Declared last: it refers back to this object.
+        // The navigation data beside the mesh. The grid and the list refer
+        // back to this object.
+        uint32_t m_graphCount = 0;
+        std::unique_ptr<CWaypointGraph> m_graphs[kMaxGraphs];
         COccluderGrid m_occluders{*this};
+        // Never goes back, so graph ids stay unique for the object's life.
+        uint32_t m_lastGraphId = 0;
+        CMetaConnectionList m_metaConnections{*this};
         bool m_dynamicOccludersSuspended = false;
     };
 }

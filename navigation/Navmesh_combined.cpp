@@ -167,19 +167,4 @@ namespace PathLib
             position.y += (position.y - obstacle.y) * f;
         }
     }
-
-    void CNavmesh::SuspendDynamicOccluders()
-    {
-        if (m_dynamicOccludersSuspended)
-            return;
-        m_dynamicOccludersSuspended = true;
-        m_occluders.DetachOccludersOfKind(false);
-    }
-
-    void CNavmesh::ResumeDynamicOccluders()
-    {
-        m_dynamicOccludersSuspended = false;
-        m_occluders.AttachOccludersOfKind(false);
-        m_occluders.EmptyShapeCache();
-    }
 }

@@ -39,6 +39,10 @@ namespace PathLib
     class CConvexShape;
     class CConvexOccluder;
     class COccludersGroup;
+    class CWaypointGraph;
+    class CNodeSet;
+    struct CPathNode;
+    struct CPathLink;
 
     // The box pre-tests shared by the groups and the occluder grid; every
     // comparison includes its ends. Inline and without early exits (one
@@ -78,6 +82,19 @@ namespace PathLib
         virtual ~COccluder() = default;
         COccluder(const COccluder&) = delete;
         COccluder& operator=(const COccluder&) = delete;
+
+        // ---- The waypoint graphs (Occluder_graph.cpp). The grid calls
+        // these for the graphs the ignore mask does not exclude, while the
+        // occluder is in the cells (attach, bake) or just out of them
+        // (detach). Base: nothing.
+
+        // A dynamic occluder surrounds itself with nodes of a private set.
+        virtual void AttachToGraph(CWaypointGraph& graph);
+        // A dynamic occluder drops its set; both convex kinds let the graph
+        // re-test the links near the box.
+        virtual void DetachFromGraph(CWaypointGraph& graph);
+        // A persistent occluder changes the graph for good (generation).
+        virtual void ApplyToGraph(CWaypointGraph& graph);
 
         // The thin segment test; by default TestLineSwept with radius 0.
         virtual bool TestLine(const Vec3& start, const Vec3& end);
@@ -151,6 +168,33 @@ namespace PathLib
 
         const Polygon2D& GetPolygon() const { return m_polygon; }
 
+        // Re-tests the graph's links near the box (links it had blocked may
+        // pass again).
+        void DetachFromGraph(CWaypointGraph& graph) override;
+
+        // ---- What the occluder does to a graph of agent radius a and index
+        // k (tests with the flags 0x100 << k and radius a)
+
+        // Blocks the nodes and links it covers, then places nodes around the
+        // polygon at a + 0.05 from its edges where the navmesh holds the
+        // agent, and links each to its ring neighbour and to the nearest
+        // reachable graph nodes (at most four links each). Nothing when no
+        // navmesh lies under the box.
+        void UpdateWaypoints(CWaypointGraph& graph);
+        // The navmesh height under the box's centre, else under its corners
+        // (within the box's height range); false when there is none.
+        bool FindReferencePoint(CWaypointGraph& graph, float& height) const;
+        // Hands each node it covers to OnNodeBlocked (and, unless that
+        // removed the node, its links to OnLinkBlocked), and each link of
+        // the other nodes near it that the agent can no longer pass to
+        // OnLinkBlocked.
+        void BlockWaypoints(CWaypointGraph& graph);
+        // The kinds' answers (base: nothing, null).
+        virtual void OnLinkBlocked(CWaypointGraph& graph, CPathLink* link);
+        virtual void OnNodeBlocked(CWaypointGraph& graph, CPathNode* node);
+        virtual CPathNode* CreateNode(CWaypointGraph& graph, const Vec3& position, uint32_t flags);
+        virtual CPathLink* CreateLink(CWaypointGraph& graph, CPathNode* a, CPathNode* b, uint32_t flags);
+
     protected:
         CConvexOccluder() = default;
 
@@ -169,14 +213,45 @@ namespace PathLib
     public:
         CPersistantOccluder() = default;
         bool IsPersistent() const override { return true; }
+        void ApplyToGraph(CWaypointGraph& graph) override;
+        // Re-tested; taken out of the graph (removed) when the agent no
+        // longer fits along it.
+        void OnLinkBlocked(CWaypointGraph& graph, CPathLink* link) override;
+        // Its links detached, the node removed.
+        void OnNodeBlocked(CWaypointGraph& graph, CPathNode* node) override;
+        // Static records; null when the graph's reserve is full.
+        CPathNode* CreateNode(CWaypointGraph& graph, const Vec3& position, uint32_t flags) override;
+        CPathLink* CreateLink(CWaypointGraph& graph, CPathNode* a, CPathNode* b, uint32_t flags) override;
     };
 
     // An obstacle added and removed at run time.
+    // Its nodes and links live in one private node set per graph, so that
+    // removing it restores the graph.
     class CDynamicOccluder final : public CConvexOccluder
     {
     public:
-        CDynamicOccluder() = default;
+        CDynamicOccluder();
+        // Deletes the private sets (unregistering any still registered).
+        ~CDynamicOccluder() override;
         bool IsPersistent() const override { return false; }
+        // A new private set for the graph's index, the waypoints updated,
+        // islands renumbered. A set still registered with the graph stays
+        // (already attached); one the graph forgot (cleared or rebuilt) is
+        // replaced.
+        void AttachToGraph(CWaypointGraph& graph) override;
+        // The set unregistered and deleted, the links near the box re-tested
+        // and islands renumbered; nothing without a set.
+        void DetachFromGraph(CWaypointGraph& graph) override;
+        // Re-tested only: it comes back when re-tested after removal.
+        void OnLinkBlocked(CWaypointGraph& graph, CPathLink* link) override;
+        CPathNode* CreateNode(CWaypointGraph& graph, const Vec3& position, uint32_t flags) override;
+        CPathLink* CreateLink(CWaypointGraph& graph, CPathNode* a, CPathNode* b, uint32_t flags) override;
+
+        // The private set for graph index k; null when none.
+        CNodeSet* GetNodeSet(uint32_t k) const { return m_sets[k].get(); }
+
+    private:
+        std::unique_ptr<CNodeSet> m_sets[4];
     };
 
     // The occluders of a model of several shapes, asked in member order; a
@@ -201,6 +276,10 @@ namespace PathLib
         bool FindFreePosition(CNavmesh& navmesh, const Vec3& point, float radius, Vec3& out) override;
         bool IsPersistent() const override { return m_persistent; }
         COccludersGroup* AsGroup() override { return this; }
+        // Each member in order.
+        void AttachToGraph(CWaypointGraph& graph) override;
+        void DetachFromGraph(CWaypointGraph& graph) override;
+        void ApplyToGraph(CWaypointGraph& graph) override;
 
         // Takes the member (not null) and grows the box by its box.
         void AddOccluder(std::unique_ptr<COccluder> member);

@@ -3,6 +3,7 @@
 #include "navigation/ConvexShape.h"
 #include "navigation/Navmesh.h"
 #include "navigation/Occluder.h"
+#include "navigation/WaypointGraph.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,6 +159,28 @@ namespace PathLib
 
     // ---- Occluders
 
+    template <typename Action>
+    void COccluderGrid::ForEachGraph(const COccluder& occluder, Action&& action)
+    {
+        for (uint32_t k = 0; k < m_owner.GetGraphCount(); ++k)
+        {
+            if ((occluder.ignoreMask & (1u << k)) == 0)
+                action(*m_owner.GetGraphAt(k));
+        }
+    }
+
+    void COccluderGrid::Attach(COccluder& occluder)
+    {
+        InsertIntoCells(occluder);
+        ForEachGraph(occluder, [&](CWaypointGraph& graph) { occluder.AttachToGraph(graph); });
+    }
+
+    void COccluderGrid::Detach(COccluder& occluder)
+    {
+        RemoveFromCells(occluder);
+        ForEachGraph(occluder, [&](CWaypointGraph& graph) { occluder.DetachFromGraph(graph); });
+    }
+
     int32_t COccluderGrid::AddOccluder(std::unique_ptr<COccluder> owned)
     {
         COccluder& occluder = *owned;
@@ -168,7 +191,7 @@ namespace PathLib
         m_occluders.Insert(uint32_t(after - m_occluders.begin()), SEntry{id, owned.release()});
         if (m_owner.AreDynamicOccludersSuspended() && !occluder.IsPersistent())
             return id;
-        InsertIntoCells(occluder);
+        Attach(occluder);
         return id;
     }
 
@@ -180,7 +203,7 @@ namespace PathLib
             return nullptr;
         std::unique_ptr<COccluder> occluder(found->occluder);
         m_occluders.RemoveAt(uint32_t(found - m_occluders.begin()));
-        RemoveFromCells(*occluder);
+        Detach(*occluder);
         return occluder;
     }
 
@@ -196,23 +219,37 @@ namespace PathLib
 
     void COccluderGrid::RegisterPersistentOccluders()
     {
-        ForEachOfKind(true, [&](COccluder& occluder) { InsertIntoCells(occluder); });
+        ForEachOfKind(true, [&](COccluder& occluder) {
+            InsertIntoCells(occluder);
+            ForEachGraph(occluder, [&](CWaypointGraph& graph) {
+                occluder.AttachToGraph(graph);
+                occluder.ApplyToGraph(graph);
+            });
+        });
+        // Removed nodes and links leave the graphs, which become a new
+        // revision of themselves.
+        for (uint32_t k = 0; k < m_owner.GetGraphCount(); ++k)
+        {
+            CWaypointGraph& graph = *m_owner.GetGraphAt(k);
+            graph.Compact();
+            graph.BumpChangeStamp();
+        }
     }
 
     void COccluderGrid::DetachAllOccluders()
     {
         for (SEntry& entry : m_occluders)
-            RemoveFromCells(*entry.occluder);
+            Detach(*entry.occluder);
     }
 
     void COccluderGrid::DetachOccludersOfKind(bool persistent)
     {
-        ForEachOfKind(persistent, [&](COccluder& occluder) { RemoveFromCells(occluder); });
+        ForEachOfKind(persistent, [&](COccluder& occluder) { Detach(occluder); });
     }
 
     void COccluderGrid::AttachOccludersOfKind(bool persistent)
     {
-        ForEachOfKind(persistent, [&](COccluder& occluder) { InsertIntoCells(occluder); });
+        ForEachOfKind(persistent, [&](COccluder& occluder) { Attach(occluder); });
     }
 
     void COccluderGrid::AttachAllOccluders()

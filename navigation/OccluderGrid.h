@@ -44,6 +44,7 @@ namespace PathLib
     class CConvexShape;
     class COccluder;
     class CConvexOccluder;
+    class CWaypointGraph;
 
     class COccluderGrid
     {
@@ -86,22 +87,26 @@ namespace PathLib
 
         // ---- Occluders
 
+        // "Attached" below: in the cells and attached to every graph of the
+        // owner whose bit is clear in the occluder's ignore mask (a dynamic
+        // occluder's nodes; see Occluder.h). "Detached": out of both.
+
         // Takes the occluder (not null), gives it the next id and returns
-        // it. It enters the cells at once unless it is dynamic and the
-        // owner's dynamic occluders are suspended.
+        // it. It is attached at once unless it is dynamic and the owner's
+        // dynamic occluders are suspended.
         int32_t AddOccluder(std::unique_ptr<COccluder> occluder);
-        // Takes the occluder with that id out of the cells and the list and
+        // Takes the occluder with that id out of the list, detaches it and
         // hands it back; null (nothing changed) when no occluder has it.
         std::unique_ptr<COccluder> RemoveOccluder(int32_t id);
-        // Enters the persistent occluders in the cells, after the waypoint
-        // graphs were made.
+        // After the waypoint graphs were made: the persistent occluders enter
+        // the cells and are baked into the graphs (ApplyToGraph), which then
+        // drop what they removed (Compact) and take a change stamp step.
         void RegisterPersistentOccluders();
-        // Takes every occluder (or those of one kind) out of the cells; they
-        // stay in the list.
+        // Detaches every occluder (or those of one kind); they stay in the
+        // list.
         void DetachAllOccluders();
         void DetachOccludersOfKind(bool persistent);
-        // Enters the occluders of one kind (or all, persistent first) in the
-        // cells.
+        // Attaches the occluders of one kind (or all, persistent first).
         void AttachOccludersOfKind(bool persistent);
         void AttachAllOccluders();
 
@@ -187,6 +192,12 @@ namespace PathLib
         bool VisitCells(const Vec2& low, const Vec2& high, Visit&& visit) const;
         template <typename Test>
         void ForEachOfKind(bool persistent, Test&& action);
+        // action(graph) for each graph of the owner the occluder does not
+        // ignore, in index order.
+        template <typename Action>
+        void ForEachGraph(const COccluder& occluder, Action&& action);
+        void Attach(COccluder& occluder);
+        void Detach(COccluder& occluder);
 
         CNavmesh& m_owner;
         TMap<String, CConvexShape*, TaggedAllocator<MEMTAG_PATH>> m_shapes;  // owned chains

@@ -52,6 +52,10 @@ namespace PathLib
         // every include bit and no exclude bit.
         constexpr uint32_t ISLAND_INCLUDE = WIDE;
         constexpr uint32_t ISLAND_EXCLUDE = REMOVED | NO_ISLAND | META_OFF;
+        // Links the navmesh re-tests leave alone: removed ones, custom ones
+        // and the links of meta connections, which join what the navmesh
+        // need not join (their WIDE mark is given, not measured).
+        constexpr uint32_t NOT_RETESTED = REMOVED | CUSTOM | META_CONNECTION;
     }
 
     struct CGraphElement
@@ -89,6 +93,12 @@ namespace PathLib
         // For each link in order: marks it removed, takes it out of the other
         // end's list and clears both ends; then empties the list.
         void DetachLinks();
+        // Hands this node's links to target (generation's merge): links to
+        // target and links to a node target already reaches are left; the
+        // rest move, target taking this node's end. Then this node and the
+        // links it kept are marked removed (they leave the other ends' lists
+        // at Compact).
+        void MergeInto(CPathNode* target);
         // Excluded from islands: REMOVED, NO_ISLAND or META_OFF, or no WIDE.
         bool IsIslandExcluded() const
         {

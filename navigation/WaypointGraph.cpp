@@ -105,7 +105,13 @@ namespace PathLib
     {
     }
 
-    CWaypointGraph::~CWaypointGraph() = default;
+    CWaypointGraph::~CWaypointGraph()
+    {
+        // The sets belong to their makers, who may delete them later: they
+        // must not reach back into this graph then.
+        for (SSetEntry& entry : m_sets)
+            entry.set->m_graph = nullptr;
+    }
 
     void CWaypointGraph::Clear()
     {
@@ -113,7 +119,10 @@ namespace PathLib
         m_nodes = {};
         m_links = {};
         for (SSetEntry& entry : m_sets)
+        {
             entry.set->Clear();
+            entry.set->m_graph = nullptr;
+        }
         m_sets = {};
         m_dirty.Clear();
     }
@@ -503,7 +512,12 @@ namespace PathLib
 
     // ---- Node sets
 
-    CNodeSet::~CNodeSet() { Clear(); }
+    CNodeSet::~CNodeSet()
+    {
+        if (m_graph != nullptr)
+            Unregister(*m_graph);
+        Clear();
+    }
 
     void CNodeSet::Clear()
     {
@@ -526,6 +540,7 @@ namespace PathLib
             if (id != 0 && id != kUnregistered && graph.FindSet(id) == nullptr)
             {
                 m_setId = id;
+                m_graph = &graph;
                 graph.InsertSet(id, this);
                 graph.BumpChangeStamp();
                 return;
@@ -536,8 +551,19 @@ namespace PathLib
 
     void CNodeSet::Unregister(CWaypointGraph& graph)
     {
+        if (m_graph != &graph)
+            return;
+        m_graph = nullptr;
         for (CPathNode* node : m_nodes)
         {
+            // The nodes the set joined may now lie apart: their islands are
+            // renumbered at the next update.
+            for (CPathLink* link : node->links)
+            {
+                CPathNode* other = link->Other(node);
+                if (other != nullptr && (other->id >> 16) != m_setId)
+                    graph.MarkDirty(other);
+            }
             node->DetachLinks();
             if (graph.m_tree)
                 graph.m_tree->Remove(node);

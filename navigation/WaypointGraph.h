@@ -45,6 +45,8 @@ namespace PathLib
         static constexpr uint16_t kUnregistered = 0xFFFF;
 
         CNodeSet() = default;
+        // Unregisters the set from the graph that still lists it, then
+        // deletes its elements.
         virtual ~CNodeSet();
         CNodeSet(const CNodeSet&) = delete;
         CNodeSet& operator=(const CNodeSet&) = delete;
@@ -53,7 +55,9 @@ namespace PathLib
         // registered) and enters the set into the graph's list.
         void Register(CWaypointGraph& graph);
         // Detaches every node's links, takes the nodes out of the tree and
-        // the set out of the list. The set keeps its elements and its id.
+        // the set out of the list. The set keeps its elements. Nothing when
+        // the set is not registered with that graph (a graph cleared or
+        // destroyed forgets its sets first).
         void Unregister(CWaypointGraph& graph);
         // A node of the set (flags | NODE_SET), in the tree when the graph
         // has one, dirty when the graph tracks islands. The set must be
@@ -72,6 +76,8 @@ namespace PathLib
         void Clear();
 
         uint16_t SetId() const { return m_setId; }
+        // The graph that lists the set; null while unregistered.
+        CWaypointGraph* Graph() const { return m_graph; }
         const TGraphArray<CPathNode*>& Nodes() const { return m_nodes; }
         const TGraphArray<CPathLink*>& Links() const { return m_links; }
 
@@ -80,6 +86,7 @@ namespace PathLib
         TGraphArray<CPathNode*> m_nodes;
         TGraphArray<CPathLink*> m_links;
         uint16_t m_setId = kUnregistered;
+        CWaypointGraph* m_graph = nullptr;
     };
 
     // The node set of one meta connection: its two nodes, the one-way link
@@ -95,6 +102,13 @@ namespace PathLib
         // radius, flags 0) lets through; nodes of this set are skipped.
         // Returns the number of links made.
         uint32_t ConnectNode(CNavmesh& navmesh, CWaypointGraph& graph, CPathNode* node, uint32_t limit);
+        // The connection link from a to b, listed by a only (taken from the
+        // start to the end, never back): flags | 0x30, cost c when c >= 0,
+        // else the 3-D distance of the ends. The set must be registered.
+        CPathLink* CreatePlainLink(CWaypointGraph& graph, CPathNode* a, CPathNode* b, uint32_t flags, float cost);
+        // The same as a CMetaLink (flags | 0x130, and CUSTOM), meta
+        // connection -1 until the caller sets it.
+        CMetaLink* CreateMetaLink(CWaypointGraph& graph, CPathNode* a, CPathNode* b, uint32_t flags, float cost);
 
         // Null for a connection without custom link; not owned here (the
         // link is among the set's links).
@@ -110,6 +124,18 @@ namespace PathLib
     public:
         virtual ~IGraphLineSink() = default;
         virtual void WriteLine(const char* text) = 0;
+    };
+
+    // What waypoint generation is asked for: one graph per radius, in graph
+    // order, with node and link slots reserved beyond four nodes and twelve
+    // links per triangle.
+    struct SWaypointBuildParams
+    {
+        // Nonzero: the caller merges nodes after building.
+        uint8_t merge = 0;
+        TDynArray<float> radii;
+        uint32_t extraNodes = 0;
+        uint32_t extraLinks = 0;
     };
 
     class CWaypointGraph
@@ -143,7 +169,8 @@ namespace PathLib
         // leaving the graph empty, when the record is cut short or names a
         // link id at or past its link count, a node id at or past its node
         // count, a link cost that is negative or not finite, or a node that
-        // lists a link twice or one of which it is no end. Island tracking off; tree rebuilt.
+        // lists a link twice or one of which it is no end, or a node position
+        // that is not finite. Island tracking off; tree rebuilt.
         bool Read(CFileReaderContainer& reader);
         // Writes one graph record. False, writing nothing, when the record
         // cannot hold the graph (more than 65535 nodes or links, a node with
@@ -199,6 +226,45 @@ namespace PathLib
         // between them in both lists and passes the thin line test; every
         // static node stands on the mesh and lists only its own links.
         bool Validate();
+
+        // ---- Generation from the navmesh (WaypointGraph_generate.cpp,
+        // WaypointGraph_merge.cpp). Every navmesh test passes LayerFlag()
+        // unless said otherwise; the node array never grows here (steps that
+        // add nodes stop quietly when it is full), links grow through
+        // AddLink.
+
+        // Clears the graph and reserves the slots, one node per triangle at
+        // its centroid, links between neighbouring triangles whose nodes see
+        // each other, then FitNodes, RebuildTree, SplitLongLinks and a change
+        // stamp step. True (an empty mesh gives an empty graph).
+        bool BuildFromNavmesh(const SWaypointBuildParams& params);
+        // Marks WIDE where the agent fits; moves the other nodes where it
+        // would (pushing away from the nearest obstacle, then probing eight
+        // directions at four distances), without marking them.
+        void FitNodes();
+        // Refreshes the nodes' WIDE marks and cuts the links longer than 10
+        // into pieces at most 10 long through new nodes (those present at
+        // the start are visited).
+        void SplitLongLinks();
+        // Makes narrow links wide where a detour one radius away from the
+        // border exists, through new nodes on it; then Compact and a change
+        // stamp step when any was.
+        void RefineLinks();
+        // Detour points from P to Q (appended to points in order) keeping the
+        // segments one radius away from every obstacle; false when there is
+        // none or it needs more than kMaxRoutePoints points.
+        bool FindClearRoute(const Vec3& from, const Vec3& to, TGraphArray<Vec3>& points);
+        // Merges close nodes that see each other into one at their mean
+        // (projected onto the mesh), then compacts, recomputes costs,
+        // rebuilds the tree and cuts long links again.
+        void MergeNodes();
+        // The node may stand at the target: within 10 in x-y of the origin
+        // (the node's position when null), the origin and every neighbour
+        // see it.
+        bool CanMoveNodeTo(CPathNode* node, const Vec3& target, const Vec3* origin = nullptr);
+
+        static constexpr uint32_t kMaxRoutePoints = 128;
+        static constexpr float kMaxLinkLength = 10.0f;
 
         // ---- Islands and run-time updates (WaypointGraph_islands.cpp)
 
@@ -293,6 +359,10 @@ namespace PathLib
         bool RetestLink(CPathLink* link);
         void ReportOutOfLinks();
         void InsertIntoTree(CPathNode* node);
+        bool FindClearRouteFrom(const Vec3& from, const Vec3& to, TGraphArray<Vec3>& points, uint32_t depth);
+        // A node at the walk's end: the height of the triangle reached by
+        // walking straight from start to target's x-y; false off the mesh.
+        bool WalkHeight(const Vec3& start, Vec3& target) const;
 
         TGraphArray<CPathNode> m_nodes;
         TGraphArray<CPathLink> m_links;

@@ -74,6 +74,9 @@ namespace PathLib
             node.position.y = in.Get<float>();
             node.position.z = in.Get<float>();
             node.island = 0;
+            // A position that is no number makes every cost computed from it
+            // (node sets' links, meta links) one, and a search never ends.
+            ok = std::isfinite(node.position.x) && std::isfinite(node.position.y) && std::isfinite(node.position.z);
             const uint8_t k = in.Get<uint8_t>();
             node.links.Reserve(k);
             for (uint32_t e = 0; e < k && ok; ++e)

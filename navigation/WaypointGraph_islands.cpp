@@ -163,7 +163,7 @@ namespace PathLib
         uint32_t wide = 0;
         for (CPathLink* link : node->links)
         {
-            if ((link->flags & (GraphFlags::REMOVED | GraphFlags::CUSTOM)) == 0)
+            if ((link->flags & GraphFlags::NOT_RETESTED) == 0)
                 UpdateLink(link);
             wide |= link->flags & GraphFlags::WIDE;
         }
@@ -192,7 +192,7 @@ namespace PathLib
             bool changed = false;
             for (CPathLink* link : links)
             {
-                if (link->flags & (GraphFlags::REMOVED | GraphFlags::CUSTOM))
+                if (link->flags & GraphFlags::NOT_RETESTED)
                     continue;
                 CPathNode* o = link->Other(s);
                 if (o == nullptr)

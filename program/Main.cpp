@@ -120,8 +120,7 @@ int main(int argc, char** argv)
     world.SetShutdownReport(switches.report ? stderr : nullptr);
     CWorldInputView worldInputView(world);
     CWorldTextCamera worldTextCamera(world);
-    standIns.Add("world's neighbours (the frame record's world part, visibility, sectors, foliage, "
-                 "drawing, agents, 2D animation)");
+    standIns.Add("world's neighbours (the frame record's world part, visibility, drawing, agents, 2D animation)");
     // Area meshes that hold their geometry and draw nothing.
     CEntityKindsStandIn entityKinds;
     world.GetServices().entityKinds = &entityKinds;
@@ -207,9 +206,17 @@ int main(int argc, char** argv)
     CCurvesAnimationService animation(curves);
     // The scene: the type registry and the lens-flare definitions, which the
     // Init thread loads from the scripts folder.
-    CSceneService scene(scripts.GetScriptSystem(), resourceSystem.textures, world);
+    // With them the area data: sectors and foliage, which the world loads
+    // with its areas, and the foliage gathering into the renderer's instance
+    // buffer, finished before the frame's render lists go to the renderer.
+    CSceneService scene(scripts.GetScriptSystem(), resourceSystem.textures, world, fileSystem,
+                        resourceSystem.geometries, jobs, render.GetRenderer());
     scene.SetInstanceBuffer(&render.GetInstanceBuffer());
     report.AddSection("scene", [&scene](CReportWriter& out) { scene.Report(out); });
+    world.GetServices().sectors = &scene.GetAreaData().GetWorldSectors();
+    world.GetServices().foliage = &scene.GetAreaData().GetWorldFoliage();
+    world.SetRenderListsFinisher([&scene] { scene.GetAreaData().FinishFoliage(); });
+    standIns.Add("foliage meshes (geometry resources)");
     // The scene rendering parameters reach the curves (the sun curve), the
     // textures, the resource set's default cube and the lens-flare
     // definitions (the sun's flare); the map stand-in sets the level's flare.

@@ -32,9 +32,11 @@ Vec3 CWorldLensFlareCamera::GetCameraPosition() const
 }
 
 CSceneService::CSceneService(CScriptSystem& scripts, CResourceManager<CTextureRes>& textures,
-                             const CWorldService& world)
+                             const CWorldService& world, CFileSystem& files,
+                             CResourceManager<CGeometryRes>& geometries, CJobManager& jobs, CRenderer& renderer)
     : m_scripts(scripts), m_textures(textures), m_camera(world),
-      m_definitions(&m_registry, SLensFlareServices{&m_textures, &m_camera})
+      m_definitions(&m_registry, SLensFlareServices{&m_textures, &m_camera}),
+      m_areaData(files, m_registry, geometries, jobs, renderer, world)
 {
 }
 
@@ -42,10 +44,12 @@ void CSceneService::InitFoliageRenderer()
 {
     if (m_instances != nullptr)
         m_instances->Init();
+    m_areaData.InitFoliageRenderer(m_instances);
 }
 
 void CSceneService::ReleaseFoliageRenderer()
 {
+    m_areaData.ReleaseFoliageRenderer();
     if (m_instances != nullptr)
         m_instances->Release();
 }
@@ -72,4 +76,5 @@ void CSceneService::Report(CReportWriter& out) const
         out.Line("lens flare %s: %u elements, %d users, drawn %u times", name.GetText(),
                  definition->GetBlocks().Count(), definition->GetReferenceCount(), definition->GetDrawCount());
     }
+    m_areaData.Report(out);
 }

@@ -7,6 +7,7 @@
 // the texture manager by bare name and fade by the world camera's distance.
 
 #include "app/SystemServices.h"
+#include "program/SceneAreaData.h"
 #include "scene/graph/LensFlareDefinitions.h"
 #include "scene/reflection/RTTIRegistry.h"
 
@@ -48,15 +49,22 @@ class CSceneService : public ISceneService
 {
 public:
     // None is owned; all must outlive the service.
-    CSceneService(CScriptSystem& scripts, CResourceManager<CTextureRes>& textures, const CWorldService& world);
+    CSceneService(CScriptSystem& scripts, CResourceManager<CTextureRes>& textures, const CWorldService& world,
+                  CFileSystem& files, CResourceManager<CGeometryRes>& geometries, CJobManager& jobs,
+                  CRenderer& renderer);
 
     void RegisterBuiltInTypes() override { m_registry.Init(); }
     void ClearTypes() override { m_registry.Shutdown(); }
     void LoadLensFlares() override;
     void ClearLensFlares() override { m_definitions.Clear(); }
+    void InitSectorGraphs() override { m_areaData.InitSectors(); }
+    void ShutdownSectorGraphs() override { m_areaData.ShutdownSectors(); }
+    void InitFoliage() override { m_areaData.InitFoliage(); }
+    void ShutdownFoliage() override { m_areaData.ShutdownFoliage(); }
     // The foliage renderer: the instance buffer set with
-    // SetInstanceBuffer (nothing without one).
+    // SetInstanceBuffer (nothing without one), which the gathering fills.
     void InitFoliageRenderer() override;
+    void UpdateFoliageRenderer() override { m_areaData.UpdateFoliageRenderer(); }
     void ReleaseFoliageRenderer() override;
 
     // instances: not owned, must outlive the service; before start-up.
@@ -64,6 +72,7 @@ public:
 
     ILensFlareLibrary& GetLensFlareLibrary() { return m_definitions; }
     const CRTTIRegistry& GetRegistry() const { return m_registry; }
+    CSceneAreaData& GetAreaData() { return m_areaData; }
     // Types and classes registered, definitions loaded and drawn.
     void Report(CReportWriter& out) const;
 
@@ -73,6 +82,7 @@ private:
     CWorldLensFlareCamera m_camera;
     CRTTIRegistry m_registry;
     CLensFlareDefinitions m_definitions;
+    CSceneAreaData m_areaData;
     CInstanceBuffer* m_instances = nullptr;
     bool m_loaded = false;
 };

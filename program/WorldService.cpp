@@ -79,6 +79,8 @@ void CWorldService::TickPaused()
 
 void CWorldService::PrepareRender(int menuLevel, bool)
 {
+    if (m_renderListsFinisher)
+        m_renderListsFinisher();
     if (CWorld* world = GetWorld())
         world->RenderPrepare(menuLevel);
 }

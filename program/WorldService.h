@@ -30,6 +30,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <cstdio>
 
@@ -90,6 +91,9 @@ public:
     // The line printed when the world is destroyed (null: none); the
     // program's report routes it to standard error.
     void SetShutdownReport(std::FILE* out) { m_shutdownReport = out; }
+    // Called first by PrepareRender: what must be finished before the
+    // frame's render lists are prepared (the foliage gathering).
+    void SetRenderListsFinisher(std::function<void()> finisher) { m_renderListsFinisher = std::move(finisher); }
 
 private:
     CSystem& m_system;
@@ -108,5 +112,6 @@ private:
     CDecalManager m_decals{m_decalTextures};
     CVisualDebugStore m_visualDebug;
     uint32_t m_decalUpdates = 0;
+    std::function<void()> m_renderListsFinisher;
     std::FILE* m_shutdownReport = nullptr;
 };

@@ -36,6 +36,9 @@ public:
     virtual void ReadInt(int32_t& value) = 0;
     virtual void WriteData(const void* data, uint32_t size) = 0;
     virtual void ReadData(void* data, uint32_t size) = 0;
+    // Bytes a reader can still take; the largest value where the form has
+    // no such bound. Readers of counted arrays check their counts with it.
+    virtual uint64_t GetRemainingBytes() const { return UINT64_MAX; }
     virtual void BeginArray(const String& name, uint32_t count) = 0;
     virtual void EndArray() = 0;
     virtual void BeginArrayElement(uint32_t index) = 0;

@@ -59,6 +59,11 @@ public:
     void ReadInt(int32_t& value) override;
     void WriteData(const void* data, uint32_t size) override;
     void ReadData(void* data, uint32_t size) override;
+    // Reading: what is left of the body; 0 once refused.
+    uint64_t GetRemainingBytes() const override
+    {
+        return m_refused || m_position > m_bodyEnd ? 0 : m_bodyEnd - m_position;
+    }
     void BeginArray(const String& name, uint32_t count) override;
     void EndArray() override {}
     void BeginArrayElement(uint32_t index) override { WriteInt(int32_t(index)); }

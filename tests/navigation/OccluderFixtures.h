@@ -4,9 +4,12 @@
 // a spy that counts how often the grid asks it.
 
 #include "navigation/Occluder.h"
+#include "navigation/WaypointGraph.h"
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace navtest
@@ -56,5 +59,32 @@ namespace navtest
             ++asked;
             return answer;
         }
+    };
+
+    // Records the graph calls the grid makes ("attach 0", "detach 1", "apply
+    // 0"), each followed by what note() says at that moment (empty when no
+    // note is given); answers every test with "free".
+    class CLogOccluder final : public PathLib::COccluder
+    {
+    public:
+        CLogOccluder(std::vector<std::string>& log, bool persistent, std::function<std::string()> note = {})
+            : m_log(log), m_persistent(persistent), m_note(std::move(note))
+        {
+            box = {{-1, -1, -1}, {1, 1, 1}};
+        }
+        void AttachToGraph(PathLib::CWaypointGraph& graph) override { Log("attach", graph); }
+        void DetachFromGraph(PathLib::CWaypointGraph& graph) override { Log("detach", graph); }
+        void ApplyToGraph(PathLib::CWaypointGraph& graph) override { Log("apply", graph); }
+        bool IsPersistent() const override { return m_persistent; }
+
+    private:
+        void Log(const char* what, PathLib::CWaypointGraph& graph)
+        {
+            m_log.push_back(std::string(m_persistent ? "persistent " : "dynamic ") + what + " " +
+                            std::to_string(graph.SetIndex()) + (m_note ? " " + m_note() : ""));
+        }
+        std::vector<std::string>& m_log;
+        bool m_persistent;
+        std::function<std::string()> m_note;
     };
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The ".navmesh" and ".occluder" files from outside: fixtures packed from
+"""The ".navmesh", ".occluder" and ".waypoints" files from outside: fixtures packed from
 the files' layouts (damaged ones too) are read back through navtool, and
 what navtool writes is decoded here.
 
@@ -16,6 +16,14 @@ The ".occluder" file, little-endian and packed:
     i32        kind: 1 = one shape, 2 = a u16 shape count follows
     per shape: u16 point count n, n points (x y as f32), box (6 f32:
                min x y z, max x y z)
+
+The ".waypoints" file, little-endian and packed:
+    u16        version, 3
+    u8         graph count G (at most 4)
+    G f32      agent size of each graph
+    G graph records: u16 node count N, u16 link count L, N nodes {u32
+               flags, x y z as f32, u8 k, k u16 link indexes}, L links {u32
+               flags, f32 cost, u16 node a, u16 node b}, u32 revision
 """
 
 import os
@@ -352,6 +360,9 @@ def graph_fixtures(c):
         'link id = M': pack_graph([(4, (0, 0, 0), [1]), (4, (1, 0, 0), [0])], [(4, 1, 0, 1)], 0),
         'node id = N': pack_graph([(4, (0, 0, 0), [0]), (4, (1, 0, 0), [0])], [(4, 1, 0, 2)], 0),
         'negative cost': pack_graph([(4, (0, 0, 0), [0]), (4, (1, 0, 0), [0])], [(4, -1, 0, 1)], 0),
+        'a position that is no number': pack_graph([(4, (0, float('nan'), 0), [0]), (4, (1, 0, 0), [0])],
+                                                   [(4, 1, 0, 1)], 0),
+        'an infinite position': pack_graph([(4, (0, 0, float('inf')), [0]), (4, (1, 0, 0), [0])], [(4, 1, 0, 1)], 0),
     }
     for name, data in refused.items():
         if os.path.exists(c.path('out.graph')):
@@ -361,6 +372,129 @@ def graph_fixtures(c):
         c.check(f'graph {name} refused', result.returncode == 1 and 'not one waypoint-graph record' in result.stderr,
                 result.stderr)
         c.check(f'graph {name} writes nothing', not os.path.exists(c.path('out.graph')))
+
+
+def pack_waypoints(sizes, records, version=3, count=None):
+    out = struct.pack('<HB', version, len(sizes) if count is None else count)
+    return out + b''.join(struct.pack('<f', x) for x in sizes) + b''.join(records)
+
+
+def unpack_waypoints(data):
+    """The file as (sizes, [graph]) with graph = (nodes, links, revision)."""
+    version, count = struct.unpack_from('<HB', data, 0)
+    assert version == 3
+    offset = 3
+    sizes = list(struct.unpack_from(f'<{count}f', data, offset))
+    offset += 4 * count
+    graphs = []
+    for _ in range(count):
+        n, m = struct.unpack_from('<HH', data, offset)
+        offset += 4
+        nodes, links = [], []
+        for _ in range(n):
+            flags, x, y, z, k = struct.unpack_from('<I3fB', data, offset)
+            offset += 17
+            listed = list(struct.unpack_from(f'<{k}H', data, offset))
+            offset += 2 * k
+            nodes.append((flags, (x, y, z), listed))
+        for _ in range(m):
+            links.append(struct.unpack_from('<IfHH', data, offset))
+            offset += 12
+        (revision,) = struct.unpack_from('<I', data, offset)
+        offset += 4
+        graphs.append((nodes, links, revision))
+    assert offset == len(data), 'navtool writes no trailing bytes'
+    return sizes, graphs
+
+
+def dump_waypoints(c, name):
+    """navtool's dump of a waypoint file as (sizes, ids, [graph]) in the form
+    of unpack_waypoints, or None when it refused the file."""
+    result = c.run('dump', name)
+    if result.returncode != 0:
+        return None, result
+    sizes, ids, graphs = [], [], []
+    for line in result.stdout.splitlines():
+        w = line.split()
+        if w[0] == 'graph':
+            sizes.append(float(w[3]))
+            ids.append(int(w[5]))
+            graphs.append(([], [], int(w[11]) & 0xFFFFFFFF))
+        elif w[0] == 'node':
+            graphs[int(w[1])][0].append((int(w[3]), tuple(float(x) for x in w[4:7]), [int(x) for x in w[7:]]))
+        elif w[0] == 'link':
+            graphs[int(w[1])][1].append((int(w[3]), float(w[4]), int(w[5]), int(w[6])))
+    return (sizes, ids, graphs), result
+
+
+def as_f32(graphs):
+    """Graphs with every float rounded to f32, as the file holds them."""
+    return [([(f, tuple(map(f32, p)), listed) for f, p, listed in nodes],
+             [(f, f32(cost), a, b) for f, cost, a, b in links], revision) for nodes, links, revision in graphs]
+
+
+def waypoint_fixtures(c):
+    three_nodes = [(4, (0, 0, 0), [0]), (5, (1, 0, 0.5), [0, 1]), (4, (2, 0, 0), [1])]
+    three_links = [(4, 1.25, 0, 1), (0xC, 1.0, 1, 2)]
+    three = pack_graph(three_nodes, three_links, 42)
+    empty = pack_graph([], [], 7)
+    two = pack_waypoints([0.5, 1.25], [three, empty])
+    cases = [
+        # name, bytes, the graphs as read (None: refused), the reason
+        ('two graphs', two, [(three_nodes, three_links, 42), ([], [], 7)], None),
+        ('no graph', pack_waypoints([], []), [], None),
+        ('one extra byte', two + b'\0', None, 'bytes follow the last graph'),
+        ('version 2', pack_waypoints([0.5, 1.25], [three, empty], version=2), None, 'version 2, not 3'),
+        ('version 4', pack_waypoints([0.5, 1.25], [three, empty], version=4), None, 'version 4, not 3'),
+        ('five graphs', pack_waypoints([0.5] * 5, [empty] * 5), None, '5 graphs, at most 4'),
+        ('a link index past the links',
+         pack_waypoints([0.5], [pack_graph([(4, (0, 0, 0), [1]), (4, (1, 0, 0), [0])], [(4, 1, 0, 1)], 0)]), None,
+         'graph 0 is damaged or cut short'),
+        ('a node index past the nodes',
+         pack_waypoints([0.5], [pack_graph([(4, (0, 0, 0), [0]), (4, (1, 0, 0), [0])], [(4, 1, 0, 2)], 0)]), None,
+         'graph 0 is damaged or cut short'),
+        ('a cut record', two[:-1], None, 'graph 1 is damaged or cut short'),
+        ('sizes cut short', pack_waypoints([0.5, 1.25], [])[:-2], None, 'the file ends early'),
+        ('an empty file', b'', None, 'the file ends early'),
+    ]
+    for name, data, expected, reason in cases:
+        c.write('case.waypoints', data)
+        read, result = dump_waypoints(c, 'case.waypoints')
+        if expected is None:
+            c.check(name + ': refused', read is None and result.returncode == 1, result.stdout)
+            c.check(name + ': the reason', f'Waypoint file "case.waypoints" is not used: {reason}' in result.stderr,
+                    result.stderr)
+            c.check(name + ': named once', result.stderr.count('is not used') == 1, result.stderr)
+            continue
+        c.check(name + ': read', read is not None, result.stderr)
+        if read is None:
+            continue
+        sizes, ids, graphs = read
+        c.check(name + ': sizes', sizes == [f32(x) for x in [0.5, 1.25][:len(expected)]], sizes)
+        c.check(name + ': ids from 1', ids == list(range(1, len(expected) + 1)), ids)
+        c.check(name + ': graphs', graphs == as_f32(expected), graphs)
+
+    # What navtool generates is what it dumps, and both are what the bytes say.
+    c.run('default', 'square.navmesh')
+    result = c.run('generate', 'square.navmesh', 'square.waypoints', '0.5', '1')
+    c.check('generate: written', result.returncode == 0, result.stderr)
+    sizes, graphs = unpack_waypoints(c.read('square.waypoints'))
+    c.check('generate: one graph per radius', sizes == [0.5, 1.0], sizes)
+    read, result = dump_waypoints(c, 'square.waypoints')
+    c.check('generate: dumped alike', read is not None and as_f32(read[2]) == graphs, result.stderr)
+    c.check('generate: a node per triangle at least', all(len(g[0]) >= 2 and len(g[1]) >= 1 for g in graphs), graphs)
+    c.check('generate: the agent fits on the square',
+            all(flags & 4 for g in graphs for flags, _, _ in g[0]), graphs)
+    result = c.run('generate', 'square.navmesh', 'merged.waypoints', '--merge')
+    c.check('generate --merge: written', result.returncode == 0, result.stderr)
+    sizes, merged = unpack_waypoints(c.read('merged.waypoints'))
+    c.check('generate --merge: radius 0.75 by default', sizes == [0.75], sizes)
+    c.check('generate --merge: the two nodes are one', len(merged[0][0]) == 1 and merged[0][1] == [], merged)
+    for args in (['square.navmesh', 'x.waypoints', 'wide'], ['square.navmesh', 'x.waypoints', '-1'],
+                 ['missing.navmesh', 'x.waypoints'], ['square.navmesh', 'x.waypoints', '1', '1', '1', '1', '1']):
+        result = c.run('generate', *args)
+        c.check(f'generate {args}: refused', result.returncode == 1 and not os.path.exists(c.path('x.waypoints')),
+                result.stderr)
 
 
 def main():
@@ -375,6 +509,7 @@ def main():
         command_line(c)
         occluder_fixtures(c)
         graph_fixtures(c)
+        waypoint_fixtures(c)
     print(f'{c.passed} passed, {c.failed} failed')
     return 0 if c.failed == 0 else 1
 

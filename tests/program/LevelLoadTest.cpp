@@ -116,7 +116,7 @@ TEST(ProgramLevelRun, MapSampleLoadsTheGeneratedLevelAndTicksIt)
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-map-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << "map sample\n";
+    std::ofstream(commands) << "r_draw_foliage 1\nmap sample\n";
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "10"}},
                                  "-autoexec:" + commands.string());
     std::filesystem::remove(commands);
@@ -152,6 +152,23 @@ TEST(ProgramLevelRun, MapSampleLoadsTheGeneratedLevelAndTicksIt)
     const std::string sun = run.After("report: scene: lens flare sun: 6 elements, 1 users, drawn ");
     ASSERT_FALSE(sun.empty()) << run.output;
     EXPECT_GT(std::stoi(sun), 0);
+    // The level's sectors loaded with its areas; the camera starts in the
+    // yard, which sees itself and its overlap with the hall.
+    EXPECT_TRUE(run.Has("report: scene: sectors 3 (2 regular, 1 intersections) from \"data/levels/sample/sample\""))
+        << run.output;
+    EXPECT_TRUE(run.Has("report: scene: camera sector \"yard\", visible sectors 2, camera updates ")) << run.output;
+    // Its foliage loaded, and every frame the job gathered the lawn under
+    // the camera into the instance buffer.
+    const std::string instances =
+        run.After("report: scene: foliage \"data/levels/sample/sample\": elements 2, batches 2, storages 2, instances ");
+    ASSERT_FALSE(instances.empty()) << run.output;
+    EXPECT_GT(std::stoi(instances), 100);
+    const std::string jobs = run.After("report: scene: foliage jobs ");
+    ASSERT_FALSE(jobs.empty());
+    EXPECT_GT(std::stoi(jobs), 0);
+    const std::string gathered = run.After(", instances gathered ");
+    ASSERT_FALSE(gathered.empty());
+    EXPECT_GT(std::stoi(gathered), 0);
 }
 
 TEST(ProgramLevelRun, TheBenchmarkLoadsTheSameLevelUnderItsName)

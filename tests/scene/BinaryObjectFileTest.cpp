@@ -179,10 +179,9 @@ TEST_F(BinaryObjectFileTest, TheFoliageGraphExampleByteForByte)
     {
         CObjectSerializerBinaryFile writer(file.Writer());
         ASSERT_TRUE(writer.IsValid());
+        // Its own data follows the elements: a version and an empty
+        // storage count.
         graph->Write(writer);
-        // The graph's own data: a version and an empty storage count.
-        writer.WriteUInt(14);
-        writer.WriteUInt(0);
     }
     std::vector<uint8_t> expected = {'C', 'O', 'b', 'j', 1, 0, 0, 0};
     PutString(expected, "CFoliageGraph");
@@ -313,6 +312,30 @@ TEST_F(BinaryObjectFileTest, TheFoliageModeIsTakenOverFromAnotherType)
     auto element = Create<CFoliageElement>("CFoliageElement");
     ASSERT_TRUE(ReadObjectFile(WriteObjectFile(old), *element));
     EXPECT_EQ(element->m_scaleWithDistanceMode, EFoliageScaling::ScaleZ);
+}
+
+TEST_F(BinaryObjectFileTest, OnlyPlainValuesOfFourBytesOrMoreBecomeTheFoliageMode)
+{
+    struct SCase
+    {
+        const char* type;
+        EFoliageScaling expected;
+    };
+    // Dissolve is the element's default: what a refused conversion keeps.
+    const SCase cases[] = {{"Int", EFoliageScaling::ScaleXY},    {"UInt64", EFoliageScaling::ScaleXY},
+                           {"Int8", EFoliageScaling::Dissolve},  {"Int16", EFoliageScaling::Dissolve},
+                           {"String", EFoliageScaling::Dissolve}};
+    for (const SCase& c : cases)
+    {
+        CProbe old;
+        old.i8 = 2, old.i16 = 2, old.i32 = 2, old.u64 = 2, old.s = String("EFoliageScaling::ScaleXY");
+        const std::map<std::string, const void*> fields = {
+            {"Int", &old.i32}, {"UInt64", &old.u64}, {"Int8", &old.i8}, {"Int16", &old.i16}, {"String", &old.s}};
+        old.Add(registry, "scaleWithDistanceMode", c.type, fields.at(c.type));
+        auto element = Create<CFoliageElement>("CFoliageElement");
+        ASSERT_TRUE(ReadObjectFile(WriteObjectFile(old), *element)) << c.type;
+        EXPECT_EQ(element->m_scaleWithDistanceMode, c.expected) << c.type;
+    }
 }
 
 TEST_F(BinaryObjectFileTest, ReadBeginArrayWithAnotherNameReadsNoCount)

@@ -2,6 +2,7 @@
 // read, the deletion order, hit tests at their edges and drawing.
 #include "SceneFixtures.h"
 
+#include "scene/graph/FoliageGraph.h"
 #include "scene/graph/LensFlareGraph.h"
 #include "scene/graph/SectorGraph.h"
 #include "scene/reflection/ObjectSerializerScript.h"
@@ -94,8 +95,8 @@ TEST_F(RegistryTest, GraphsRoundTripThroughBinaryFilesAndReadingAppends)
 
 TEST_F(RegistryTest, AnEmptyGraphWritesAnEmptyBlocksArray)
 {
-    CSectorGraph empty;
-    CSectorGraph read;
+    CFoliageGraph empty;
+    CFoliageGraph read;
     read.SetRegistry(&registry);
     ASSERT_TRUE(ReadObjectFile(WriteObjectFile(empty), read));
     EXPECT_EQ(read.GetBlocks().Count(), 0u);
@@ -155,7 +156,7 @@ TEST(GraphFramework, ClearDeletesConnectionsBeforeBlocks)
 {
     std::vector<std::string> log;
     {
-        CSectorGraph graph;
+        CFoliageGraph graph;
         graph.AddBlock(new CLoggedBlock(log, "block1"));
         graph.AddConnection(new CLoggedConnection(log, "connection1"));
         graph.AddBlock(new CLoggedBlock(log, "block2"));
@@ -200,7 +201,7 @@ TEST(GraphFramework, DrawingGoesBlocksFirstThenConnections)
 {
     std::vector<std::string> log;
     CRecordingCanvas canvas;
-    CSectorGraph graph;
+    CFoliageGraph graph;
     auto* from = new CLoggedBlock(log, "ab");
     auto* to = new CLoggedBlock(log, "cd");
     to->m_editorPos = Vec2(100.0f, 0.0f);

@@ -8,6 +8,7 @@
 // ".hkt" files with hktool. The build runs it.
 #include "tools/levelgen/SampleKitAssets.h"
 #include "tools/levelgen/SampleLevel.h"
+#include "tools/levelgen/SampleSceneData.h"
 
 #include <cstdio>
 #include <cstring>
@@ -49,7 +50,7 @@ int main(int argc, char** argv)
     std::string error;
     for (const std::string& level : levels)
     {
-        if (!WriteSampleLevel(argv[1], level, materials, error) ||
+        if (!WriteSampleLevel(argv[1], level, materials, error) || !WriteSampleSceneData(argv[1], level, materials, error) ||
             (walkableFolder != nullptr &&
              !WriteSampleWalkableSurface(std::filesystem::path(walkableFolder) / (level + ".obj"), level, error)))
         {

@@ -11,6 +11,8 @@
 //   "Sections", "Precache" and "Water"), InitialMapState, SectorFile,
 //   FoliageFile, Objects (placed objects; none yet), Sounds (events on
 //   entities of their own: Event, Bank, Position)};
+// - data/levels/NAME/NAME.sec and NAME.fol, with the meshes foliage needs
+//   (SampleSceneData.h);
 // - data/levels/NAME/NAME.navmesh: the navigation mesh, which the build
 //   makes with navtool from the walkable surface levelgen writes as OBJ
 //   into a folder of the build tree;
@@ -23,6 +25,7 @@
 #include "core/Vec4.h"
 #include "resources/MaterialCache.h"
 #include "tools/levelgen/WalkableSurface.h"
+#include "tools/levelgen/WholeFile.h"
 
 #include <filesystem>
 #include <string>

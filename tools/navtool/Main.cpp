@@ -16,6 +16,13 @@
 //   navtool graph IN OUT                   one waypoint-graph record (as
 //                                          inside a ".waypoints" file) read
 //                                          and written again; its counts
+//   navtool dump FILE.waypoints            the graphs as read: sizes, ids,
+//                                          revisions, nodes and links
+//   navtool generate IN.navmesh OUT.waypoints [RADIUS ...] [--merge]
+//                                          waypoints generated from the mesh,
+//                                          one graph per radius (default:
+//                                          0.75, as a level without a file
+//                                          gets), merged when asked
 // Paths are relative to the current folder. Exit status 0 on success, 1 on
 // a failure (said on standard error), 2 on a wrong command line. A build
 // with bad triangles says so on standard error and writes
@@ -50,7 +57,9 @@ namespace
                              "       navtool default OUT.navmesh\n"
                              "       navtool shrink IN.navmesh DISTANCE OUT.navmesh\n"
                              "       navtool build IN.obj OUT.navmesh\n"
-                             "       navtool graph IN OUT\n");
+                             "       navtool graph IN OUT\n"
+                             "       navtool dump FILE.waypoints\n"
+                             "       navtool generate IN.navmesh OUT.waypoints [RADIUS ...] [--merge]\n");
         return 2;
     }
 
@@ -182,6 +191,75 @@ namespace
 
 namespace
 {
+    std::string WithoutExtension(const std::string& path, const char* extension)
+    {
+        return path.substr(0, path.size() - std::strlen(extension));
+    }
+
+    int DumpWaypoints(CNavmesh& mesh, const std::string& path)
+    {
+        if (!mesh.ReadWaypoints(WithoutExtension(path, ".waypoints").c_str()))
+            return Fail("cannot read", path.c_str());
+        std::printf("graphs %u\n", mesh.GetGraphCount());
+        for (uint32_t g = 0; g < mesh.GetGraphCount(); ++g)
+        {
+            const PathLib::CWaypointGraph& graph = *mesh.GetGraphAt(g);
+            std::printf("graph %u size %.9g id %u nodes %u links %u revision %d\n", g, graph.AgentRadius(),
+                        graph.Serial(), graph.NodeCount(), graph.LinkCount(), graph.ChangeStamp());
+            for (uint32_t i = 0; i < graph.NodeCount(); ++i)
+            {
+                const PathLib::CPathNode& node = graph.Node(i);
+                std::printf("node %u %u %u %.9g %.9g %.9g", g, i, node.flags, node.position.x, node.position.y,
+                            node.position.z);
+                for (const PathLib::CPathLink* link : node.links)
+                    std::printf(" %u", link->id);
+                std::printf("\n");
+            }
+            for (uint32_t j = 0; j < graph.LinkCount(); ++j)
+            {
+                const PathLib::CPathLink& link = graph.Link(j);
+                std::printf("link %u %u %u %.9g %u %u\n", g, j, link.flags, link.cost, link.a->id, link.b->id);
+            }
+        }
+        return 0;
+    }
+
+    int Generate(CNavmesh& mesh, int count, char** args)
+    {
+        // args: IN.navmesh, OUT.waypoints, radii and --merge.
+        const std::string in = args[0];
+        if (!EndsWith(in, ".navmesh"))
+            return Fail("not a \".navmesh\" file:", args[0]);
+        PathLib::SWaypointBuildParams params;
+        for (int i = 2; i < count; ++i)
+        {
+            float radius = 0;
+            if (std::strcmp(args[i], "--merge") == 0)
+                params.merge = 1;
+            else if (ParseNumber(args[i], '\0', radius, nullptr) && radius >= 0.0f)
+                params.radii.PushBack(radius);
+            else
+                return Fail("a radius is not a number of 0 or more:", args[i]);
+        }
+        if (params.radii.Empty())
+            params.radii.PushBack(0.75f);
+        if (params.radii.Count() > CNavmesh::kMaxGraphs)
+            return Fail("more than four radii for", args[1]);
+        if (!mesh.LoadNavmesh(WithoutExtension(in, ".navmesh").c_str()))
+            return Fail("cannot read", args[0]);
+        if (!mesh.GenerateWaypoints(params))
+            return Fail("cannot generate waypoints from", args[0]);
+        if (params.merge)
+            mesh.MergeWaypoints();
+        for (uint32_t g = 0; g < mesh.GetGraphCount(); ++g)
+        {
+            const PathLib::CWaypointGraph& graph = *mesh.GetGraphAt(g);
+            std::printf("graph %u size %.9g nodes %u links %u\n", g, graph.AgentRadius(), graph.NodeCount(),
+                        graph.LinkCount());
+        }
+        return mesh.WriteWaypoints(args[1]) ? 0 : Fail("cannot write", args[1]);
+    }
+
     // One graph record, which must fill the file exactly, written back.
     int CopyGraph(CFileSystem& fileSystem, CNavmesh& mesh, const char* inPath, const char* outPath)
     {
@@ -212,6 +290,10 @@ int main(int argc, char** argv)
 
     if (command == "dump" && argc == 3 && EndsWith(argv[2], ".occluder"))
         return DumpOccluder(fileSystem, argv[2]);
+    if (command == "dump" && argc == 3 && EndsWith(argv[2], ".waypoints"))
+        return DumpWaypoints(mesh, argv[2]);
+    if (command == "generate" && argc >= 4)
+        return Generate(mesh, argc - 2, argv + 2);
     if (command == "occluder" && argc >= 6)
         return WriteOccluder(fileSystem, argc - 2, argv + 2);
     if (command == "dump" && argc == 3)

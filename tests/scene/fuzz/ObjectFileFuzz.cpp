@@ -6,31 +6,15 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/MessageSink.h"
+#include "FuzzRegistry.h"
 #include "filesystem/FileReaderContainer.h"
 #include "filesystem/FileVirtual.h"
 #include "scene/graph/Graph.h"
 #include "scene/reflection/ObjectSerializerBinaryFile.h"
-#include "scene/reflection/RTTIRegistry.h"
-
-namespace
-{
-class CQuietSink : public IMessageSink
-{
-public:
-    void OnMessage(const char*) override {}
-};
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static CQuietSink sink;
-    static CRTTIRegistry* registry = [] {
-        SetMessageSink(&sink);
-        auto* built = new CRTTIRegistry();
-        built->Init();
-        return built;
-    }();
+    const CRTTIRegistry* registry = &FuzzRegistry();
     auto bytes = std::make_shared<VirtualFileBytes>(data, data + size);
     CObjectSerializerBinaryFile reader(FileReaderPtr(new CFileReaderContainer(new CFileVirtual(bytes))),
                                        String("fuzz"));

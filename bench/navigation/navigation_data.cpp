@@ -1,0 +1,113 @@
+// Waypoints of the benchmark level's grid: generating them from the mesh
+// against reading the ".waypoints" file written from them. The mesh is the
+// triangles of the level's lower-left 128 x 128 quads (a graph record holds
+// at most 65,535 links; the whole level has about 96,000 edges).
+//
+// The goal: reading at least 10 times faster than generating.
+// BM_ReadWaypoints reports the ratio as the counter "generate_over_read"
+// (one generation against the fastest of five reads, measured outside the
+// timed loop); both report the graph's nodes and links.
+
+#include "NavigationBenchLevel.h"
+
+#include "navigation/WaypointGraph.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+    using namespace navbench;
+    using PathLib::SWaypointBuildParams;
+
+    constexpr float kRegion = 128.0f;
+
+    struct SDataLevel
+    {
+        SGrid grid;
+        CQuiet quiet;
+        std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("corv-bench-waypoints-" + std::to_string(getpid()));
+        CFileSystem fileSystem{(std::filesystem::create_directories(folder), folder.string().c_str())};
+        CNavmesh mesh{&fileSystem, &quiet};
+        SWaypointBuildParams params;
+
+        SDataLevel()
+        {
+            std::vector<CNavmesh::CTriangleVertexes> region;
+            for (const auto& t : grid.triangles)
+            {
+                bool inside = true;
+                for (uint16_t corner : t.index)
+                    inside = inside && grid.vertices[corner].x <= kRegion && grid.vertices[corner].y <= kRegion;
+                if (inside)
+                    region.push_back(t);
+            }
+            mesh.Create(grid.vertices.data(), uint16_t(grid.vertices.size()), region.data(), uint16_t(region.size()));
+            params.radii.PushBack(0.5f);
+        }
+        ~SDataLevel() { std::filesystem::remove_all(folder); }
+
+        void Report(benchmark::State& state, const CNavmesh& from)
+        {
+            state.counters["nodes"] = double(from.GetGraphAt(0)->NodeCount());
+            state.counters["links"] = double(from.GetGraphAt(0)->LinkCount());
+        }
+    };
+
+    SDataLevel& Level()
+    {
+        static SDataLevel level;
+        return level;
+    }
+
+    void BM_GenerateWaypoints(benchmark::State& state)
+    {
+        SDataLevel& level = Level();
+        for (auto _ : state)
+            benchmark::DoNotOptimize(level.mesh.GenerateWaypoints(level.params));
+        level.Report(state, level.mesh);
+    }
+    BENCHMARK(BM_GenerateWaypoints)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+    void BM_ReadWaypoints(benchmark::State& state)
+    {
+        SDataLevel& level = Level();
+        using Clock = std::chrono::steady_clock;
+        const auto generateStart = Clock::now();
+        level.mesh.GenerateWaypoints(level.params);
+        const double generate = std::chrono::duration<double>(Clock::now() - generateStart).count();
+        if (!level.mesh.WriteWaypoints("grid.waypoints"))
+        {
+            state.SkipWithError("the waypoints cannot be written");
+            return;
+        }
+        CNavmesh reader(&level.fileSystem, &level.quiet);
+        double fastest = 1e9;
+        for (int k = 0; k < 5; ++k)
+        {
+            reader.DestroyGraphs();
+            const auto start = Clock::now();
+            reader.ReadWaypoints("grid");
+            fastest = std::min(fastest, std::chrono::duration<double>(Clock::now() - start).count());
+        }
+        for (auto _ : state)
+        {
+            // Freeing the graphs read before is not reading.
+            state.PauseTiming();
+            reader.DestroyGraphs();
+            state.ResumeTiming();
+            benchmark::DoNotOptimize(reader.ReadWaypoints("grid"));
+        }
+        level.Report(state, reader);
+        state.counters["generate_over_read"] = generate / fastest;
+        state.counters["generate_ms"] = generate * 1000.0;
+        state.counters["read_ms"] = fastest * 1000.0;
+    }
+    BENCHMARK(BM_ReadWaypoints)->Unit(benchmark::kMillisecond);
+}

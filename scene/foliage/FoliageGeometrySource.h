@@ -1,0 +1,32 @@
+#pragma once
+
+// Foliage's meshes taken from the geometry resources: the spawn geometry as
+// the resource's CPU copy ("(cpu)"), and the batch meshes as plain mesh
+// resources whose chunk draw records make the instanced draws. The mesh
+// stands in for the static-mesh entity that later draws foliage; it is
+// never registered in a world.
+//
+// Threads: meshes and spawn geometry are made and released under the
+// foliage lock; drawing reads the resource's draw records only.
+
+#include "resources/GeometryRes.h"
+#include "resources/ResourceManager.h"
+#include "scene/foliage/FoliageResources.h"
+
+class CFoliageGeometrySource : public IFoliageResources
+{
+public:
+    // geometries: not owned, outlives the source and every mesh made.
+    explicit CFoliageGeometrySource(CResourceManager<CGeometryRes>& geometries) : m_geometries(geometries) {}
+
+    IFoliageMesh* CreateMesh(const String& geometry, const String& materialSet) override;
+    void RemoveMesh(IFoliageMesh* mesh) override;
+    std::unique_ptr<IFoliageSpawnGeometry> LoadSpawnGeometry(const String& path) override;
+
+    // Meshes made and not yet removed.
+    uint32_t GetMeshCount() const { return m_meshCount; }
+
+private:
+    CResourceManager<CGeometryRes>& m_geometries;
+    uint32_t m_meshCount = 0;
+};
