@@ -53,6 +53,7 @@
 #include "program/ScriptService.h"
 #include "program/SoundLinks.h"
 #include "program/SoundService.h"
+#include "program/VideoService.h"
 #include "program/StandIns.h"
 #include "program/RenderWiring.h"
 #include "program/WorldService.h"
@@ -104,7 +105,9 @@ int main(int argc, char** argv)
     Packages::CAsyncReader packageReader(&packageServices);
 
     // The renderer on the render device on the null GPU.
-    CRenderWiring render(system, jobs, switches.report, &physics);
+    // The video player, whose render side the renderer plays and draws.
+    CVideoService video;
+    CRenderWiring render(system, jobs, switches.report, &physics, &video.GetPlayer());
     render.SetScreenshotFrame(switches.screenshotFrame);
     IRendererService& renderer = render.GetRendererService();
     standIns.Add("renderer's decal records");
@@ -301,7 +304,12 @@ int main(int argc, char** argv)
     world.GetServices().sound = &sound;
     levelLoader.SetLevelSounds(&sound);
     standIns.Add("sound engine's category volumes, reverb, combat music and requests by name");
-    report.AddSection("media", [&sound](CReportWriter& out) { sound.Report(out); });
+    video.Link(fileSystem, render.GetRenderer(), sound);
+    services.video = &video;
+    report.AddSection("media", [&sound, &video](CReportWriter& out) {
+        sound.Report(out);
+        video.Report(out);
+    });
 
     system.SetServices(services);
     const std::string standInText = standIns.Describe(services);

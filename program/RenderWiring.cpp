@@ -14,7 +14,8 @@
 namespace
 {
 SRendererServices MakeServices(CJobManager& jobs, IRendererHost& host, bool openGl, ITextureDecoder& decoder,
-                               CDisplayGroupLibrary& displayGroups, IPhysicsService* physics)
+                               CDisplayGroupLibrary& displayGroups, IPhysicsService* physics,
+                               IRenderVideoPlayer* video)
 {
     SRendererServices services;
     services.jobs = &jobs;
@@ -23,6 +24,7 @@ SRendererServices MakeServices(CJobManager& jobs, IRendererHost& host, bool open
     services.decoder = &decoder;
     services.displayGroups = &displayGroups;
     services.physics = physics;
+    services.video = video;
     // The working folder is the program folder.
     services.lightMeshFolder = "data/meshes/";
     return services;
@@ -61,10 +63,11 @@ std::unique_ptr<gpu::CGlBackend> OpenGl()
 }
 } // namespace
 
-CRenderWiring::CRenderWiring(CSystem& system, CJobManager& jobs, bool recordCalls, IPhysicsService* physics)
+CRenderWiring::CRenderWiring(CSystem& system, CJobManager& jobs, bool recordCalls, IPhysicsService* physics,
+                             IRenderVideoPlayer* video)
     : m_system(system), m_jobs(jobs), m_gl(OpenGl()),
       m_backend(m_gl ? static_cast<gpu::IBackend&>(*m_gl) : m_null), m_host(system),
-      m_renderer(m_device, MakeServices(jobs, m_host, m_gl != nullptr, m_decoder, m_displayGroups, physics))
+      m_renderer(m_device, MakeServices(jobs, m_host, m_gl != nullptr, m_decoder, m_displayGroups, physics, video))
 {
     m_device.SetImageWriter(&m_imageWriter);
     m_service.SetDecalRenderer(&m_decals);

@@ -40,7 +40,10 @@ public:
     // system, jobs and physics: not owned, must outlive the wiring.
     // recordCalls: keep the GPU call log for the report. physics: routes the
     // streaming thread's kit memory (null: none).
-    CRenderWiring(CSystem& system, CJobManager& jobs, bool recordCalls, IPhysicsService* physics = nullptr);
+    // video: the video player the renderer plays and draws (not owned; null:
+    // none).
+    CRenderWiring(CSystem& system, CJobManager& jobs, bool recordCalls, IPhysicsService* physics = nullptr,
+                  IRenderVideoPlayer* video = nullptr);
     CRenderWiring(const CRenderWiring&) = delete;
     CRenderWiring& operator=(const CRenderWiring&) = delete;
 

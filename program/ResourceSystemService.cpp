@@ -151,6 +151,9 @@ void CResourceSystemService::Report(CReportWriter& out) const
     out.Line("textures %u, shaders %u, materials %u, meshes %u, skinned meshes %u, fonts %u",
              m_resources.textures.GetCount(), m_resources.shaders.GetCount(), m_resources.materials.GetCount(),
              m_resources.geometries.GetCount(), m_resources.skinnedMeshes.GetCount(), m_fontResources.GetCount());
+    out.Line("shader programs created %u, shader keys missing %u, default set shaders %u",
+             m_resources.shaders.GetProgramsCreated(), m_resources.shaders.GetMissingKeyCount(),
+             m_resources.resourceSet.GetDefaultShaderCount());
     out.Line("skin profiles %s, material updaters %u, UI font \"%s\"", m_skinProfilesCreated ? "created" : "none",
              m_resources.materialParamUpdaters.GetSlotCount(), m_fontManager.GetUIFontPrefix().GetText());
 }

@@ -31,6 +31,7 @@ std::unique_ptr<CSoundEngine> CSoundService::MakeEngine(bool nullOutput)
         setup.makeOutput = [] { return CreatePlaybackOutput(); };
     setup.clock = m_clock;
     setup.entities = m_entities;
+    setup.video = m_video;
     auto engine = std::make_unique<CSoundEngine>(std::move(setup));
     engine->AdoptInstances(m_held);
     return engine;

@@ -62,6 +62,9 @@ public:
 
     // The engine; null outside Create and Destroy.
     CSoundEngine* GetEngine() const { return m_engine.get(); }
+    // The video player's sound clock for the engines made from now on (not
+    // owned; before Create).
+    void SetVideoClock(IVideoSoundClock* video) { m_video = video; }
     audio::EventSystem* GetEventSystem() const { return m_engine ? m_engine->GetEventSystem() : nullptr; }
     const std::vector<CSoundInstance*>& GetLevelSounds() const { return m_levelSounds; }
     // "sound: output sdl2, device "...", speaker mode stereo, projects 2 with
@@ -75,6 +78,7 @@ private:
 
     ISoundClock* m_clock;
     ISoundEntities* m_entities;
+    IVideoSoundClock* m_video = nullptr;
     std::unique_ptr<CSoundEngine> m_engine;
     // Instances the last engine left to their owners, for the next one.
     std::vector<CSoundInstance*> m_held;

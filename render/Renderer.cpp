@@ -26,12 +26,14 @@ CRenderer::CRenderer(CRenderDevice& device, const SRendererServices& services)
     m_textures[0].allocated = 1;
     m_constants[0].allocated = 1;
     m_asyncIO.SetThumbnailPath([this](const String& fileName) { return ThumbnailFileName(fileName); });
+    m_video.AttachRenderer(this);
 }
 
 CRenderer::~CRenderer()
 {
     Shutdown();
     m_asyncIO.Stop();
+    m_video.AttachRenderer(nullptr);
 }
 
 void CRenderer::SetFileSystem(CFileSystem* files)

@@ -204,7 +204,7 @@ struct SRendererServices
     const char* lightMeshFolder = nullptr;
 };
 
-class CRenderer : public IRenderServices, private IAsyncIOClient
+class CRenderer : public IRenderServices, private IAsyncIOClient, private IRenderVideoServices
 {
 public:
     CRenderer(CRenderDevice& device, const SRendererServices& services);
@@ -724,6 +724,16 @@ private:
     const STexture* LoadedBuiltinTexture(uint32_t texture);
     // The full-screen video; layerUnder: under the scene.
     bool DrawFullscreenVideo(bool layerUnder, uint32_t view);
+
+    // --- The video player's services (frame/Renderer_video.cpp) -------------
+    gpu::CDevice& GetVideoDevice() override;
+    void ClearVideoTargets(const float colour[4]) override;
+    bool BindVideoShader(bool alphaPlane) override;
+    void SetVideoPlane(uint32_t slot, gpu::ShaderResourceViewHandle view) override;
+    void SetVideoStates(uint32_t blendState) override;
+    void DrawVideoQuad(const float rect[4], const float colour[4]) override;
+    float GetStereoParallax(float depth, float threshold) override;
+    void RestoreViewport() override;
     void BindTexture(uint32_t slot, uint16_t handle, bool vertexStage);
     // The shader program of a handle (none when it has no record).
     void BindShaderProgram(uint16_t handle);

@@ -10,6 +10,7 @@
 // 3 dissolve with instancing. Variants: 0 plain, 1 "AMBIENT_CUBE",
 // 2 "FW_LOCAL_LIGHTS", 3 both (forward-lit pass 0 only).
 
+#include "core/DynArray.h"
 #include "core/String.h"
 #include "core/Vec4.h"
 
@@ -58,9 +59,23 @@ struct SChunkPassPlan
     bool materialFlag2 = false;
 };
 
+class CMaterialCache;
+class CMaterialRes;
+
 class CChunkPassPlanner
 {
 public:
+    // The settings of a material (its "Name" and "CustomParams" properties
+    // and its parameters included; the parameters stay the material's); the
+    // defaults for none.
+    static SChunkPassMaterial FromMaterial(const CMaterialRes* material);
+    // A shader path's text: the components joined with "/".
+    static String JoinShaderPath(const std::vector<String>& components);
+    // Every shader path the plans of the cache's materials (and of a chunk
+    // without material) ask for, plain and skinned, each once (the shader
+    // cache tool's list).
+    static void ListShaderPaths(const CMaterialCache& cache, TDynArray<String>& paths);
+
     // The plan of a material for a record whose pass flags are currentFlags
     // (only bit 0, skinned, of pass 0 is read and kept in every pass).
     // Empty custom keywords (",," or a trailing ',') are ignored.

@@ -2,10 +2,14 @@
 
 #include "core/DynArray.h"
 #include "core/StringOps.h"
+#include "resources/MaterialCache.h"
+#include "resources/MaterialRes.h"
 #include "resources/RenderServices.h"
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <string>
 
 namespace
 {
@@ -476,4 +480,66 @@ SChunkPassPlan CChunkPassPlanner::Build(const SChunkPassMaterial& m, const uint8
             return plan;
         }
     return plan;
+}
+
+SChunkPassMaterial CChunkPassPlanner::FromMaterial(const CMaterialRes* material)
+{
+    SChunkPassMaterial input;
+    if (material == nullptr)
+        return input;
+    const SMaterialSettings& m = material->GetSettings();
+    input.shaderType = m.ShaderType;
+    input.dissolveMode = m.DissolveMode;
+    input.flags = m.Flags;
+    input.flags2 = m.Flags2;
+    input.alphaMode = m.AlphaMode;
+    input.blendMode = m.BlendMode;
+    input.stateMode = m.StateMode;
+    input.mirrorMode = m.MirrorMode;
+    input.margin = m.Margin;
+    input.marginScale[0] = m.MarginScale[0];
+    input.marginScale[1] = m.MarginScale[1];
+    input.diffuseFiltering = m.DiffuseFiltering;
+    input.detailBlendMode = m.DetailBlendMode;
+    const auto& properties = material->GetProperties();
+    auto name = properties.find(String("Name"));
+    if (name != properties.end())
+        input.shaderName = name->second;
+    auto custom = properties.find(String("CustomParams"));
+    if (custom != properties.end())
+        input.customParams = custom->second;
+    input.parameters = &material->GetParameters();
+    return input;
+}
+
+String CChunkPassPlanner::JoinShaderPath(const std::vector<String>& components)
+{
+    std::string text;
+    for (const String& component : components)
+        text += (text.empty() ? "" : "/") + std::string(component.GetText());
+    return String(text.c_str());
+}
+
+void CChunkPassPlanner::ListShaderPaths(const CMaterialCache& cache, TDynArray<String>& paths)
+{
+    std::set<std::string> seen;
+    auto addPlan = [&paths, &seen](const SChunkPassMaterial& input) {
+        for (uint8_t skinned = 0; skinned < 2; ++skinned)
+        {
+            const uint8_t flags[SChunkPassPlan::kPassCount] = {skinned, 0, 0, 0, 0, 0};
+            const SChunkPassPlan plan = Build(input, flags);
+            for (const auto& block : plan.shaderPaths)
+                for (const auto& pass : block)
+                    for (const std::vector<String>& path : pass)
+                        if (!path.empty() && seen.insert(JoinShaderPath(path).GetText()).second)
+                            paths.PushBack(JoinShaderPath(path));
+        }
+    };
+    addPlan(SChunkPassMaterial());
+    for (const CMaterialCache::SMaterialCacheEntry& entry : cache.GetEntries())
+    {
+        CMaterialRes material{CPath(entry.name)};
+        if (material.Deserialize(entry.data.data(), uint32_t(entry.data.size()), entry.stamp))
+            addPlan(FromMaterial(&material));
+    }
 }

@@ -97,9 +97,15 @@ void CFontManager::Init(CShaderResManager* shaders)
     m_shaders = shaders;
     if (shaders)
     {
-        m_fontShader = shaders->Get(CShaderRes::MakePath(String("font")));
-        m_outlineShader = shaders->Get(CShaderRes::MakePath(String("font//OUTLINE")));
+        m_fontShader = shaders->Get(CShaderRes::MakePath(String(kFontShader)));
+        m_outlineShader = shaders->Get(CShaderRes::MakePath(String(kOutlineShader)));
     }
+}
+
+void CFontManager::ListShaderNames(TDynArray<String>& names)
+{
+    names.PushBack(String(kFontShader));
+    names.PushBack(String(kOutlineShader));
 }
 
 void CFontManager::ClearFonts()

@@ -31,6 +31,11 @@ class CFontManager : public IResourceSetFonts
 {
 public:
     static constexpr uint32_t kPadPictureCount = 27;
+    static constexpr const char* kFontShader = "font";
+    static constexpr const char* kOutlineShader = "font//OUTLINE";
+
+    // The shader keys the manager takes (the shader cache tool's list).
+    static void ListShaderNames(TDynArray<String>& names);
 
     // fonts: the font resource manager (default "generic"); not owned.
     explicit CFontManager(CResourceManager<CFontRes>& fonts);

@@ -41,13 +41,6 @@ CTextureRes* BlackCube()
     return nullptr;
 }
 
-String JoinShaderPath(const std::vector<String>& keywords)
-{
-    std::string text;
-    for (const String& k : keywords)
-        text += (text.empty() ? "" : "/") + std::string(k.GetText());
-    return String(text.c_str());
-}
 }
 
 bool CGeometryBaseRes::ReadMaterialSets()
@@ -151,32 +144,7 @@ void CGeometryBaseRes::LoadChunkMaterials()
 
 void CGeometryBaseRes::BuildChunkShaders(SChunkMaterial& r)
 {
-    SChunkPassMaterial input;
-    if (r.material)
-    {
-        const SMaterialSettings& m = r.material->GetSettings();
-        input.shaderType = m.ShaderType;
-        input.dissolveMode = m.DissolveMode;
-        input.flags = m.Flags;
-        input.flags2 = m.Flags2;
-        input.alphaMode = m.AlphaMode;
-        input.blendMode = m.BlendMode;
-        input.stateMode = m.StateMode;
-        input.mirrorMode = m.MirrorMode;
-        input.margin = m.Margin;
-        input.marginScale[0] = m.MarginScale[0];
-        input.marginScale[1] = m.MarginScale[1];
-        input.diffuseFiltering = m.DiffuseFiltering;
-        input.detailBlendMode = m.DetailBlendMode;
-        const auto& properties = r.material->GetProperties();
-        auto name = properties.find(String("Name"));
-        if (name != properties.end())
-            input.shaderName = name->second;
-        auto custom = properties.find(String("CustomParams"));
-        if (custom != properties.end())
-            input.customParams = custom->second;
-        input.parameters = &r.material->GetParameters();
-    }
+    const SChunkPassMaterial input = CChunkPassPlanner::FromMaterial(r.material);
     SChunkPassPlan plan = CChunkPassPlanner::Build(input, r.passFlags);
     std::memcpy(r.passFlags, plan.passFlags, sizeof(r.passFlags));
     std::memcpy(r.blendCodes, plan.blendCodes, sizeof(r.blendCodes));
@@ -197,7 +165,7 @@ void CGeometryBaseRes::BuildChunkShaders(SChunkMaterial& r)
                 r.shaders[b][p][v] = nullptr;
                 const std::vector<String>& path = plan.shaderPaths[b][p][v];
                 if (!path.empty() && shaders)
-                    r.shaders[b][p][v] = shaders->Get(CShaderRes::MakePath(JoinShaderPath(path)));
+                    r.shaders[b][p][v] = shaders->Get(CShaderRes::MakePath(CChunkPassPlanner::JoinShaderPath(path)));
             }
 }
 

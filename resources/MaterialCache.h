@@ -46,6 +46,7 @@ public:
     static std::vector<uint8_t> Write(const std::vector<SMaterialCacheEntry>& entries);
 
     uint32_t GetCount() const { return uint32_t(m_entries.size()); }
+    const std::vector<SMaterialCacheEntry>& GetEntries() const { return m_entries; }
     const SMaterialCacheEntry* Find(const String& name) const;
 
 private:

@@ -363,6 +363,63 @@ String CResourceSet::GetToneMappingName(uint32_t index)
     return JoinComponents(components);
 }
 
+String CResourceSet::GetSsaoBlurName(uint32_t index)
+{
+    if (index >= 4)
+        return String();
+    TDynArray<String> components;
+    components.PushBack(String("ppSSAOBlur"));
+    if (index & 1)
+        components.PushBack(String("FINAL_PASS"));
+    if (index & 2)
+        components.PushBack(String("QUALITY_LOW"));
+    return JoinComponents(components);
+}
+
+String CResourceSet::GetRainBoxName(uint32_t index)
+{
+    const char* const names[3] = {"rainBox", "rainBox\\FALL", "rainBox\\SPLASH"};
+    return index < 3 ? String(names[index]) : String();
+}
+
+String CResourceSet::GetLightningName(uint32_t index)
+{
+    if (index >= 4)
+        return String();
+    TDynArray<String> components;
+    components.PushBack(String("lightning"));
+    if (index & 1)
+        components.PushBack(String("SOFT"));
+    if (index & 2)
+        components.PushBack(String("BLEND_MODE_ADD"));
+    return JoinComponents(components);
+}
+
+void CResourceSet::ListShaderNames(TDynArray<String>& names)
+{
+    auto add = [&names](const String& name) {
+        if (!name.IsEmpty())
+            names.PushBack(name);
+    };
+    for (uint32_t type = 0; type < kLightTypes; ++type)
+        for (uint32_t subtype = 0; subtype < kLightSubtypes; ++subtype)
+            for (uint32_t features = 0; features < kLightFeatures; ++features)
+                add(GetDeferredLightName(type, subtype, features));
+    for (const char* name : kNamedShaders)
+        add(String(name));
+    for (uint32_t i = 0; i < 4; ++i)
+        add(GetSsaoBlurName(i));
+    for (uint32_t i = 0; i < 3; ++i)
+        add(GetRainBoxName(i));
+    for (uint32_t i = 0; i < 4; ++i)
+        add(GetLightningName(i));
+    for (uint32_t group = 0; group < kFlareGroups; ++group)
+        for (uint32_t combination = 0; combination < kFlareCombinations; ++combination)
+            add(GetFlareName(group, combination));
+    for (uint32_t i = 0; i < kToneMappingSlots; ++i)
+        add(GetToneMappingName(i));
+}
+
 void CResourceSet::BuildDefaultSet()
 {
     const SResourceServices& services = GetResourceServices();
@@ -382,28 +439,11 @@ void CResourceSet::BuildDefaultSet()
     for (uint32_t i = 0; i < kNamedShaderCount; ++i)
         m_namedShaders[i] = RequestShader(String(kNamedShaders[i]));
     for (uint32_t i = 0; i < 4; ++i)
-    {
-        TDynArray<String> components;
-        components.PushBack(String("ppSSAOBlur"));
-        if (i & 1)
-            components.PushBack(String("FINAL_PASS"));
-        if (i & 2)
-            components.PushBack(String("QUALITY_LOW"));
-        m_ssaoBlur[i] = RequestShader(JoinComponents(components));
-    }
-    const char* const rainBox[3] = {"rainBox", "rainBox\\FALL", "rainBox\\SPLASH"};
+        m_ssaoBlur[i] = RequestShader(GetSsaoBlurName(i));
     for (uint32_t i = 0; i < 3; ++i)
-        m_rainBox[i] = RequestShader(String(rainBox[i]));
+        m_rainBox[i] = RequestShader(GetRainBoxName(i));
     for (uint32_t i = 0; i < 4; ++i)
-    {
-        TDynArray<String> components;
-        components.PushBack(String("lightning"));
-        if (i & 1)
-            components.PushBack(String("SOFT"));
-        if (i & 2)
-            components.PushBack(String("BLEND_MODE_ADD"));
-        m_lightning[i] = RequestShader(JoinComponents(components));
-    }
+        m_lightning[i] = RequestShader(GetLightningName(i));
     for (uint32_t group = 0; group < kFlareGroups; ++group)
         for (uint32_t combination = 0; combination < kFlareCombinations; ++combination)
             m_flares[group][combination] = RequestShader(GetFlareName(group, combination));

@@ -128,6 +128,13 @@ public:
     static String GetFlareName(uint32_t group, uint32_t combination);
     // "" for the even slots above 0.
     static String GetToneMappingName(uint32_t index);
+    // "" past the tables' ends.
+    static String GetSsaoBlurName(uint32_t index);
+    static String GetRainBoxName(uint32_t index);
+    static String GetLightningName(uint32_t index);
+    // Every shader path the default set requests (the key list of the
+    // shader cache tool), without the empty slots.
+    static void ListShaderNames(TDynArray<String>& names);
 
 private:
     void ReleaseDefaultSet();

@@ -30,6 +30,20 @@ private:
 };
 } // namespace
 
+bool SplitCachedProgram(const uint8_t* bytes, uint32_t size, const uint8_t*& reflection, uint32_t& reflectionSize,
+                        const uint8_t*& code, uint32_t& codeSize)
+{
+    if (bytes == nullptr || size < 4)
+        return false;
+    std::memcpy(&reflectionSize, bytes, 4);
+    if (uint64_t(reflectionSize) + 4 > size)
+        return false;
+    reflection = bytes + 4;
+    code = reflection + reflectionSize;
+    codeSize = size - 4 - reflectionSize;
+    return true;
+}
+
 bool ReadShaderReflection(const uint8_t* block, uint32_t size, uint32_t stage, SShaderRecord& record,
                           const CShaderNameTable* names)
 {

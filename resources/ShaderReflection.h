@@ -11,6 +11,12 @@
 class CShaderNameTable;
 struct SShaderRecord;
 
+// Splits one cached program {u32 reflection size R, R bytes of reflection,
+// code} into its reflection block and its code; false when the entry is too
+// short for the block it announces.
+bool SplitCachedProgram(const uint8_t* bytes, uint32_t size, const uint8_t*& reflection, uint32_t& reflectionSize,
+                        const uint8_t*& code, uint32_t& codeSize);
+
 // Adds one stage's block to the record (stage 0 vertex, 1 pixel): the block
 // size raises the record's constant size, the entries are appended, each
 // binding marks its slot used with its names (the vertex stage has slot 0

@@ -1,30 +1,14 @@
 #include "resources/ShaderRes.h"
 
+#include "core/MessageSink.h"
 #include "filesystem/FileSystem.h"
 #include "resources/RenderServices.h"
 #include "resources/ResourceServices.h"
 #include "resources/ShaderCache.h"
+#include "resources/ShaderReflection.h"
 
 #include <cstring>
 
-namespace
-{
-// Splits one cached program into its reflection block and its code; false
-// when the entry is too short for the block it announces.
-bool SplitProgram(const uint8_t* bytes, uint32_t size, const uint8_t*& reflection, uint32_t& reflectionSize,
-                  const uint8_t*& code, uint32_t& codeSize)
-{
-    if (size < 4)
-        return false;
-    std::memcpy(&reflectionSize, bytes, 4);
-    if (uint64_t(reflectionSize) + 4 > size)
-        return false;
-    reflection = bytes + 4;
-    code = reflection + reflectionSize;
-    codeSize = size - 4 - reflectionSize;
-    return true;
-}
-} // namespace
 
 CPath CShaderRes::MakePath(const String& name)
 {
@@ -54,15 +38,19 @@ void CShaderRes::CreateGPU()
         return;
     CShaderCache::SShaderCode cached;
     if (!services.shaderCache->GetShader(GetPath(), cached))
+    {
+        if (services.shaders)
+            services.shaders->NoteMissingKey(GetPath());
         return;
+    }
     const uint8_t* vertexReflection = nullptr;
     const uint8_t* pixelReflection = nullptr;
     uint32_t vertexReflectionSize = 0;
     uint32_t pixelReflectionSize = 0;
     SShaderProgramCode code;
-    if (!SplitProgram(cached.vertexCode, cached.vertexSize, vertexReflection, vertexReflectionSize,
+    if (!SplitCachedProgram(cached.vertexCode, cached.vertexSize, vertexReflection, vertexReflectionSize,
                       code.vertexCode, code.vertexSize) ||
-        !SplitProgram(cached.pixelCode, cached.pixelSize, pixelReflection, pixelReflectionSize, code.pixelCode,
+        !SplitCachedProgram(cached.pixelCode, cached.pixelSize, pixelReflection, pixelReflectionSize, code.pixelCode,
                       code.pixelSize))
         return;
     IRenderServices& renderer = *services.renderer;
@@ -71,6 +59,8 @@ void CShaderRes::CreateGPU()
     renderer.LoadReflection(handle, vertexReflection, vertexReflectionSize, 0);
     renderer.LoadReflection(handle, pixelReflection, pixelReflectionSize, 1);
     m_gpuCreated = true;
+    if (services.shaders)
+        services.shaders->NoteProgramsCreated();
 }
 
 void CShaderRes::ReleaseGPU()
@@ -90,6 +80,23 @@ void CShaderRes::ReleaseGPUNow()
     if (IRenderServices* renderer = GetResourceServices().renderer)
         renderer->DestroyShaderProgram(m_renderHandle);
     m_gpuCreated = false;
+}
+
+void CShaderResManager::NoteMissingKey(const CPath& path)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_missingLock);
+        if (!m_missingKeys.insert(path).second)
+            return;
+    }
+    ReportMessage("shader \"%s\": the shader cache holds no programs for this key; it draws nothing",
+                  path.ToString().GetText());
+}
+
+uint32_t CShaderResManager::GetMissingKeyCount() const
+{
+    std::lock_guard<std::mutex> lock(m_missingLock);
+    return uint32_t(m_missingKeys.size());
 }
 
 void CShaderResManager::ReleaseAllGPUNow()

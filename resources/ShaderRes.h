@@ -3,6 +3,10 @@
 #include "resources/RenderingRes.h"
 #include "resources/ResourceManager.h"
 
+#include <atomic>
+#include <mutex>
+#include <set>
+
 // One vertex + pixel program pair named by a shader path: the source file's
 // name, then permutation keywords, each after "//" ("font//OUTLINE"). The
 // path keeps its letter case (MakePath). The programs come only from the
@@ -39,8 +43,20 @@ class CShaderResManager : public CResourceManager<CShaderRes>
 public:
     CShaderResManager() : CResourceManager<CShaderRes>("generic") {}
 
+    // A shader asked for programs the cache lacks: reported once per key
+    // through the core message sink, and counted. Any thread.
+    void NoteMissingKey(const CPath& path);
+    void NoteProgramsCreated() { m_programsCreated.fetch_add(1); }
+    uint32_t GetProgramsCreated() const { return m_programsCreated.load(); }
+    uint32_t GetMissingKeyCount() const;
+
     // Device reset: every cached shader's programs released at once, then
     // every shader restored (live ones get their programs again).
     void ReleaseAllGPUNow();
     void RestoreAllGPU();
+
+private:
+    std::atomic<uint32_t> m_programsCreated{0};
+    mutable std::mutex m_missingLock;
+    std::set<CPath> m_missingKeys;
 };

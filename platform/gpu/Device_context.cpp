@@ -22,6 +22,7 @@ bool MapAllowed(Usage usage, uint32_t cpuAccess, MapMode mode)
     case MapMode::WriteNoOverwrite:
         return usage == Usage::Dynamic && (cpuAccess & CPU_ACCESS_WRITE);
     case MapMode::Write:
+    case MapMode::WriteDoNotWait:
         return usage == Usage::Staging && (cpuAccess & CPU_ACCESS_WRITE);
     case MapMode::Read:
         return usage == Usage::Staging && (cpuAccess & CPU_ACCESS_READ);

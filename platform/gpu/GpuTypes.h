@@ -21,6 +21,7 @@ enum class Result : uint8_t
     NotFound,   // enumeration past the last adapter or output
     Occluded,   // the swap chain's window cannot be shown now
     NotReady,   // a query's data has not arrived yet
+    Busy,       // a do-not-wait map of a resource the GPU still uses
 };
 
 // Direct3D-style capability levels; a back-end reports the highest it meets.
@@ -65,6 +66,7 @@ enum class MapMode : uint8_t
     ReadWrite,
     WriteDiscard,       // the previous contents are gone
     WriteNoOverwrite,   // the caller promises not to touch bytes the GPU may use; the rest stays
+    WriteDoNotWait,     // a staging write that answers Busy instead of waiting for the GPU
 };
 
 enum ClearFlags : uint32_t

@@ -58,9 +58,10 @@ void CRenderDevice::CreateInputLayouts()
         m_inputLayouts[i] = gpu::InputLayoutHandle();
         const uint8_t* blob = nullptr;
         uint32_t size = 0;
-        if (m_shaders == nullptr ||
-            !m_shaders->GetByteCode(CPath(String(GetInputLayoutDeclaration(i).signatureKey)),
-                                    CShaderCache::PROGRAM_VERTEX, blob, size))
+        // Shader keys keep their letter case ("decl\DECL_NAME=Mesh").
+        CPath key;
+        key.SetKeepCase(GetInputLayoutDeclaration(i).signatureKey);
+        if (m_shaders == nullptr || !m_shaders->GetByteCode(key, CShaderCache::PROGRAM_VERTEX, blob, size))
             continue;
         // The entry starts with a u32 length n and n bytes of reflection;
         // the program itself follows.

@@ -355,3 +355,9 @@ const SInputLayoutDeclaration& GetInputLayoutDeclaration(uint32_t n)
     assert(n < kInputLayoutCount);
     return kInputLayouts[n];
 }
+
+void ListInputLayoutKeys(TDynArray<String>& keys)
+{
+    for (const SInputLayoutDeclaration& declaration : kInputLayouts)
+        keys.PushBack(String(declaration.signatureKey));
+}

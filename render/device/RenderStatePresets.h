@@ -55,3 +55,5 @@ struct SInputLayoutDeclaration
 };
 
 const SInputLayoutDeclaration& GetInputLayoutDeclaration(uint32_t n);
+// The signature keys of every input layout (the shader cache tool's list).
+void ListInputLayoutKeys(TDynArray<String>& keys);

@@ -86,7 +86,7 @@ TEST(ProgramRun, TheSoundEngineMixesToSdlFromStartUpToShutdown)
     EXPECT_EQ(line.liveEvents, 0);
     EXPECT_GT(line.blocks, 0u) << "SDL's thread pulled blocks from the mixer\n" << run.output;
     EXPECT_GT(line.clock, 0.0f) << "the updates took the time the device played";
-    EXPECT_EQ(line.peak, 0.0f) << "nothing plays yet";
+    EXPECT_GT(line.peak, 0.0f) << "the intro movie's sound played";
     // The engine ran its update every frame (the forced ones at start-up and
     // shutdown too) and holds no instance.
     unsigned banks = 0, instances = 0, updates = 0;
@@ -98,6 +98,37 @@ TEST(ProgramRun, TheSoundEngineMixesToSdlFromStartUpToShutdown)
     EXPECT_EQ(instances, 0u);
     EXPECT_GT(updates, 0u);
     EXPECT_NE(run.After("Stand-ins: ").find("sound engine's category volumes"), std::string::npos) << run.output;
+}
+
+TEST(ProgramRun, TheIntroPlaysInStepWithItsSoundAndStopsAtTheMainMenu)
+{
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"SDL_AUDIODRIVER", "dummy"}});
+    ASSERT_EQ(run.status, 0) << run.output;
+    // "report: media: video: movie "data/cs/intro.lst", segments opened 1,
+    // failed 0, frames decoded N, shown M (F..L in order), uploads U,
+    // skipped S, sound clocks C, read jobs J, full screen off"
+    char movie[64] = {};
+    unsigned opened = 0, failed = 0;
+    unsigned long long decoded = 0, shown = 0, uploads = 0, skipped = 0, clocks = 0, jobs = 0;
+    long long first = -1, last = -1;
+    char order[16] = {}, screen[16] = {};
+    ASSERT_EQ(std::sscanf(run.After("report: media: video: movie ").c_str(),
+                          "\"%63[^\"]\", segments opened %u, failed %u, frames decoded %llu, shown %llu (%lld..%lld "
+                          "%15[^)]), uploads %llu, skipped %llu, sound clocks %llu, read jobs %llu, full screen %15s",
+                          movie, &opened, &failed, &decoded, &shown, &first, &last, order, &uploads, &skipped, &clocks,
+                          &jobs, screen),
+              13)
+        << run.output;
+    EXPECT_STREQ(movie, "data/cs/intro.lst");
+    EXPECT_EQ(opened, 1u);
+    EXPECT_EQ(failed, 0u);
+    EXPECT_GT(shown, 1u) << run.output;
+    EXPECT_EQ(first, 0) << "the first frame is shown first";
+    EXPECT_STREQ(order, "in order");
+    EXPECT_EQ(uploads + skipped, 3 * shown) << "three planes a picture";
+    EXPECT_GT(clocks, 0u) << "the movie's sound started and reported its position";
+    EXPECT_GT(jobs, 0u);
+    EXPECT_STREQ(screen, "off") << "stopped at the main menu";
 }
 
 TEST(ProgramRun, WithoutAnAudioDriverTheSoundLayerRunsOnTheNullOutput)

@@ -358,8 +358,10 @@ protected:
         std::memcpy(blob.data(), &size, 4);
         blob.insert(blob.end(), reflection.begin(), reflection.end());
         blob.insert(blob.end(), program.begin(), program.end());
-        ASSERT_TRUE(cache->AddByteCode(CPath(String(key)), blob.data(), uint32_t(blob.size()),
-                                       CShaderCache::PROGRAM_VERTEX));
+        // Shader keys keep their case, as the cache tool stores them.
+        CPath path;
+        path.SetKeepCase(key);
+        ASSERT_TRUE(cache->AddByteCode(path, blob.data(), uint32_t(blob.size()), CShaderCache::PROGRAM_VERTEX));
     }
 
     std::filesystem::path folder;
@@ -394,4 +396,14 @@ TEST_F(InputLayouts, LayoutsAreCheckedAgainstTheDeclarationProgramsOfTheShaderCa
     EXPECT_EQ(instancing->elements[9].byteOffset, 48u);
 
     EXPECT_FALSE(device.GetInputLayout(1)) << "no entry, no layout";
+}
+
+TEST_F(InputLayouts, DeclarationKeysKeepTheirLetterCase)
+{
+    // An entry stored lower-cased is another key.
+    ASSERT_TRUE(cache->AddByteCode(CPath(String("decl\\DECL_NAME=Util")), std::vector<uint8_t>(5).data(), 5,
+                                   CShaderCache::PROGRAM_VERTEX));
+    device.SetShaderCache(cache.get());
+    Start(false);
+    EXPECT_FALSE(device.GetInputLayout(3));
 }

@@ -1,6 +1,7 @@
 #include "ResourceFixture.h"
 
 #include "core/MurmurHash2.h"
+#include "support/RecordingMessageSink.h"
 
 #include <cstring>
 
@@ -266,10 +267,18 @@ TEST_F(ShaderCacheTest, ShaderResourcesLoadFromCacheOrSource)
     };
     EXPECT_EQ(renderer.GetLog(), expected);
 
-    // Source only: loads, draws nothing and queues nothing on release.
+    EXPECT_EQ(system->shaders.GetProgramsCreated(), 1u);
+
+    // Source only: loads, draws nothing and queues nothing on release; the
+    // missing key is said once however often it is asked for.
+    CRecordingMessageSink messages;
     CShaderRes* sourceOnly = system->shaders.Get(ShaderPath("sourceOnly//KEYWORD"));
     EXPECT_NE(sourceOnly, system->shaders.GetDefault());
     EXPECT_FALSE(sourceOnly->IsGpuCreated());
+    sourceOnly->CreateGPU();
+    EXPECT_EQ(messages.Count("shader \"sourceOnly\\KEYWORD\": the shader cache holds no programs"), 1u);
+    EXPECT_EQ(system->shaders.GetMissingKeyCount(), 1u);
+    EXPECT_EQ(system->shaders.GetProgramsCreated(), 1u);
     sourceOnly->Release();
     EXPECT_EQ(renderer.CountCalls("ReleaseShaderProgram"), 0u);
 

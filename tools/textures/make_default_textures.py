@@ -14,6 +14,12 @@ is committed.
   flare_sun.dds   the sun flare's layout: four 16 x 16 images in a row
                   (a soft glow, a ring, a disc, a four-pointed star), white
                   with the shape in alpha, 32-bit uncompressed
+  dn_icon.dds     the busy indicator drawn over a held frame: a 32 x 32
+                  open ring, three quarters of a circle, that turns as it
+                  is drawn rotated; white with the shape in alpha
+  hud_restarting_video.dds
+                  the picture shown while the display is rebuilt: 64 x 64,
+                  a monitor outline with two arrows chasing each other
 
 The renderer finds them by name ("black", "black_cube") in the texture file
 index and shows them wherever a texture has no image of its own. They lie
@@ -69,6 +75,44 @@ def flare_layout():
     return bytes(texels)
 
 
+def busy_icon():
+    """A 32 x 32 ring missing its top-right quarter, as B, G, R, A bytes."""
+    import math
+
+    texels = bytearray()
+    for y in range(32):
+        for x in range(32):
+            dx, dy = (x + 0.5 - 16) / 16, (16 - y - 0.5) / 16
+            r = math.hypot(dx, dy)
+            a = max(0.0, 1 - abs(r - 0.7) * 8)
+            if dx > 0 and dy > 0:
+                a = 0.0
+            texels += bytes([255, 255, 255, int(round(255 * min(1.0, a)))])
+    return bytes(texels)
+
+
+def restarting_video():
+    """A 64 x 64 opaque picture: a grey monitor frame on black with a ring
+    of two arrows in its screen, as B, G, R, A bytes."""
+    import math
+
+    texels = bytearray()
+    for y in range(64):
+        for x in range(64):
+            colour = (0, 0, 0)
+            frame = 6 <= x < 58 and 8 <= y < 46 and not (10 <= x < 54 and 12 <= y < 42)
+            stand = (28 <= x < 36 and 46 <= y < 52) or (20 <= x < 44 and 52 <= y < 55)
+            if frame or stand:
+                colour = (160, 160, 160)
+            dx, dy = (x + 0.5 - 32) / 10, (y + 0.5 - 27) / 10
+            r = math.hypot(dx, dy)
+            angle = math.atan2(dy, dx) % math.pi
+            if abs(r - 1) < 0.2 and angle < math.pi * 0.8:
+                colour = (80, 200, 255)
+            texels += bytes([colour[2], colour[1], colour[0], 255])
+    return bytes(texels)
+
+
 def main():
     folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data")
     os.makedirs(folder, exist_ok=True)
@@ -77,6 +121,10 @@ def main():
             out.write(dds(faces))
     with open(os.path.join(folder, "flare_sun.dds"), "wb") as out:
         out.write(dds(1, 64, 16, flare_layout()))
+    with open(os.path.join(folder, "dn_icon.dds"), "wb") as out:
+        out.write(dds(1, 32, 32, busy_icon()))
+    with open(os.path.join(folder, "hud_restarting_video.dds"), "wb") as out:
+        out.write(dds(1, 64, 64, restarting_video()))
 
 
 if __name__ == "__main__":

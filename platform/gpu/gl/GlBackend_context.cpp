@@ -595,7 +595,9 @@ Result CGlBackend::MapBuffer(SObject* object, const BufferDesc& desc, MapMode mo
     switch (mode)
     {
     case MapMode::Read: access = GL_MAP_READ_BIT; break;
-    case MapMode::Write: access = GL_MAP_WRITE_BIT; break;
+    case MapMode::Write:
+    // The driver orders the map after the draws that read the object.
+    case MapMode::WriteDoNotWait: access = GL_MAP_WRITE_BIT; break;
     case MapMode::ReadWrite: access = GL_MAP_READ_BIT | GL_MAP_WRITE_BIT; break;
     case MapMode::WriteDiscard: access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT; break;
     // The caller writes only bytes the GPU no longer reads (the renderer's

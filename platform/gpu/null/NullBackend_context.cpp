@@ -14,8 +14,8 @@ namespace
 const char* const kTopologyNames[] = {"undefined", "points", "lines", "triangles", "strip", "patches3"};
 static_assert(sizeof(kTopologyNames) / sizeof(kTopologyNames[0]) == size_t(Topology::PatchList3) + 1);
 
-const char* const kMapModeNames[] = {"read", "write", "read-write", "discard", "no-overwrite"};
-static_assert(sizeof(kMapModeNames) / sizeof(kMapModeNames[0]) == size_t(MapMode::WriteNoOverwrite) + 1);
+const char* const kMapModeNames[] = {"read", "write", "read-write", "discard", "no-overwrite", "do-not-wait"};
+static_assert(sizeof(kMapModeNames) / sizeof(kMapModeNames[0]) == size_t(MapMode::WriteDoNotWait) + 1);
 
 std::string Floats(const float* values, uint32_t count)
 {
@@ -253,6 +253,8 @@ Result CNullBackend::MapTexture(const STextureRef& texture, uint32_t subresource
 {
     if (Fire(m_failures.map))
         return Result::Failed;
+    if (mode == MapMode::WriteDoNotWait && Fire(m_failures.mapBusy))
+        return Result::Busy;
     SNullTexture* target = TextureOf(texture);
     std::vector<uint8_t>& bytes = target->subresources[subresource];
     if (mode == MapMode::WriteDiscard)

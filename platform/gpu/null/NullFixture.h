@@ -52,6 +52,7 @@ struct SNullFailures
     uint32_t swapChain = 0;          // CreateSwapChain fails
     uint32_t swapChainOccluded = 0;  // CreateSwapChain reports the window occluded
     uint32_t map = 0;                // Map fails
+    uint32_t mapBusy = 0;            // a do-not-wait texture map answers Busy
     uint32_t inputLayout = 0;        // CreateInputLayout fails
     uint32_t query = 0;              // CreateQuery fails
     uint32_t queryNotReady = 0;      // polls of an ended query answer "not ready"

@@ -1,0 +1,194 @@
+// The video goals, read side by side:
+// - BM_DecodeAlone (libavcodec's send/receive, nothing copied) against
+//   BM_DecodeCopyUpload (the video decoder on its segment: read-ahead, the
+//   decoder layer's plane copy, and the upload of three plane textures on
+//   the null device) for a 1280 x 720 clip: within 1.15 x.
+// - BM_PlainRead (the file in 512 KiB reads) against BM_AviReadAhead (every
+//   chunk through the read-ahead thread and the ring): within 1.5 x.
+
+#include "filesystem/FileSystem.h"
+#include "media/AviReader.h"
+#include "media/VideoDecoder.h"
+#include "media/VideoPlaneTexture.h"
+#include "media/VideoPlayerDecompressThread.h"
+#include "support/GpuFixtures.h"
+#include "tools/moviegen/AviWriter.h"
+#include "tools/moviegen/MovieEncoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+constexpr uint32_t kWidth = 1280;
+constexpr uint32_t kHeight = 720;
+constexpr uint32_t kFrames = 50;
+
+struct SClip
+{
+    std::vector<std::vector<uint8_t>> chunks;
+    std::string path;
+    std::vector<uint8_t> file;
+};
+
+const SClip& Clip()
+{
+    static const SClip clip = [] {
+        SClip made;
+        moviegen::SEncoderSettings settings;
+        settings.width = kWidth;
+        settings.height = kHeight;
+        std::string error;
+        moviegen::EncodeGradientClip(settings, kFrames, made.chunks, nullptr, error);
+        made.file = moviegen::WriteAvi(made.chunks, kWidth, kHeight, {});
+        made.path = (std::filesystem::temp_directory_path() / ("corv-bench-" + std::to_string(getpid()) + ".avi"))
+                        .string();
+        moviegen::SaveFile(made.path, made.file);
+        return made;
+    }();
+    return clip;
+}
+
+void BM_DecodeAlone(benchmark::State& state)
+{
+    const SClip& clip = Clip();
+    for (auto _ : state)
+    {
+        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+        AVCodecContext* context = avcodec_alloc_context3(codec);
+        context->thread_count = 1;
+        avcodec_open2(context, codec, nullptr);
+        AVPacket* packet = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        int pictures = 0;
+        for (const auto& chunk : clip.chunks)
+        {
+            av_new_packet(packet, int(chunk.size()));
+            std::memcpy(packet->data, chunk.data(), chunk.size());
+            avcodec_send_packet(context, packet);
+            av_packet_unref(packet);
+            while (avcodec_receive_frame(context, frame) == 0)
+                ++pictures;
+        }
+        avcodec_send_packet(context, nullptr);
+        while (avcodec_receive_frame(context, frame) == 0)
+            ++pictures;
+        benchmark::DoNotOptimize(pictures);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&context);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
+}
+BENCHMARK(BM_DecodeAlone)->Unit(benchmark::kMillisecond);
+
+// Uploads each picture's planes into R8 textures of the null device.
+class CUploadingTarget : public IUploadTextures
+{
+public:
+    explicit CUploadingTarget(gpu::CDevice& device) : m_device(device)
+    {
+        m_planes[0].Create(device, kWidth, kHeight);
+        m_planes[1].Create(device, kWidth / 2, kHeight / 2);
+        m_planes[2].Create(device, kWidth / 2, kHeight / 2);
+    }
+    ~CUploadingTarget() override
+    {
+        for (auto& plane : m_planes)
+            plane.Release(m_device);
+    }
+    void UploadTextures(int32_t, const SVideoPlanes& planes) override
+    {
+        for (int p = 0; p < 3; ++p)
+            m_planes[p].Upload(m_device, planes.data[p], planes.pitch[p]);
+        ++pictures;
+    }
+    int pictures = 0;
+
+private:
+    gpu::CDevice& m_device;
+    SVideoPlaneTexture m_planes[3];
+};
+
+void BM_DecodeCopyUpload(benchmark::State& state)
+{
+    const SClip& clip = Clip();
+    CFileSystem files(CFileSystem::GetCurrentFolder());
+    CVideoPlayerDecompressThread thread;
+    thread.Start();
+    gpu_test::SNullGpu gpu;
+    gpu.CreateDevice();
+    for (auto _ : state)
+    {
+        CVideoDecoder decoder(files, thread);
+        decoder.Open(String(clip.path.c_str()), false);
+        CUploadingTarget target(gpu.device);
+        SVideoFrames frames;
+        while (target.pictures < int(kFrames))
+        {
+            if (frames.wanted != -1)
+                frames.wanted = frames.lastDecoded + 1;
+            if (!decoder.DecodeTo(frames, target) && frames.lastDecoded >= int32_t(kFrames) - 1)
+                break;
+        }
+        benchmark::DoNotOptimize(target.pictures);
+    }
+    thread.Shutdown();
+    state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
+}
+BENCHMARK(BM_DecodeCopyUpload)->Unit(benchmark::kMillisecond);
+
+void BM_PlainRead(benchmark::State& state)
+{
+    const SClip& clip = Clip();
+    std::vector<uint8_t> buffer(0x80000);
+    for (auto _ : state)
+    {
+        std::FILE* file = std::fopen(clip.path.c_str(), "rb");
+        size_t total = 0;
+        for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;)
+            total += n;
+        std::fclose(file);
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(clip.file.size()));
+}
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMicrosecond);
+
+void BM_AviReadAhead(benchmark::State& state)
+{
+    const SClip& clip = Clip();
+    CFileSystem files(CFileSystem::GetCurrentFolder());
+    CVideoPlayerDecompressThread thread;
+    thread.Start();
+    for (auto _ : state)
+    {
+        CAviReader reader(files, thread);
+        reader.Open(String(clip.path.c_str()), false);
+        for (uint32_t n = 0; n < kFrames; ++n)
+        {
+            SAviChunk chunk;
+            uint32_t index = 0;
+            bool found = reader.GetChunk(n, n == 0, chunk, index);
+            while (!found)
+            {
+                std::this_thread::yield();
+                found = reader.GetChunk(n, false, chunk, index);
+            }
+            reader.ReleaseChunk(chunk, index);
+        }
+    }
+    thread.Shutdown();
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(clip.file.size()));
+}
+BENCHMARK(BM_AviReadAhead)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,62 @@
+#pragma once
+// The application's video service over the video player (media/VideoPlayer):
+// Init starts the player, CreateInstance makes a slot (option 1: full
+// screen), PlayMovie plays a movie with the start-up intro's options (hold
+// the last frame, alpha plane, full opacity, with its sound), StartPlayback
+// stops it after that many seconds of fade (0: at once), IsPlaying and
+// Shutdown as the player has them.
+//
+// The player is made before the renderer, which plays its commands back and
+// draws it; its file system, command stream and sounds are linked once they
+// exist (Link, before Init). Its sounds go to the sound service's engine of
+// the moment; the engine reports the sounds' clocks to the player.
+//
+// Threads: the application's main thread; the player's render side runs in
+// the renderer, its sound clock in the sound update.
+
+#include "app/SystemServices.h"
+#include "media/VideoPlayer.h"
+#include "media/VideoSounds.h"
+
+class CFileSystem;
+class CReportWriter;
+class CSoundService;
+class IRenderServices;
+
+class CVideoService : public IVideoService
+{
+public:
+    CVideoService();
+    ~CVideoService() override;
+    CVideoService(const CVideoService&) = delete;
+    CVideoService& operator=(const CVideoService&) = delete;
+
+    // Not owned; each must outlive the service's use (until Shutdown).
+    void Link(CFileSystem& files, IRenderServices& renderer, CSoundService& sound);
+
+    void Init() override;
+    int CreateInstance(const char* name, int option, int order) override;
+    void PlayMovie(int instance, const char* movie) override;
+    void StartPlayback(int instance, float startTime) override;
+    bool IsPlaying(int instance) override;
+    void Shutdown() override;
+
+    CVideoPlayer& GetPlayer() { return m_player; }
+    // One line: "video: movie "data/cs/intro.lst", segments opened 1, failed
+    // 0, frames decoded 75, shown 75 (0..74 in order), uploads 225, skipped
+    // 0, sound clocks 70, read jobs 75, full screen off".
+    void Report(CReportWriter& out);
+
+private:
+    class CCommands : public IVideoCommandSink
+    {
+    public:
+        void SendVideoCommand(uint32_t id, const void* payload, uint32_t size) override;
+        IRenderServices* renderer = nullptr;
+    };
+    CCommands m_commands;
+    CSoundService* m_sound = nullptr;
+    CSoundEngineVideoSounds m_sounds;
+    CVideoPlayer m_player;
+    bool m_started = false;
+};

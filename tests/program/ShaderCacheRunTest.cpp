@@ -1,0 +1,69 @@
+// The game on OpenGL draws with the shader cache the build wrote: every
+// program it asks for is there, and a screenshot (resolved by the
+// "screenshot" program) holds the menu frame exactly.
+#include "CorvRun.h"
+
+#include "platform/image/Image.h"
+#include "platform/image/StbCodecs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+namespace
+{
+TEST(ProgramRunOpenGl, EveryProgramComesFromTheBuiltCacheAndTheScreenshotHoldsTheClearColour)
+{
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("corv-shaders-home-" + std::to_string(getpid()));
+    std::filesystem::create_directories(home);
+    const SCorvRun run = RunCorv({{"SDL_VIDEODRIVER", "offscreen"},
+                                  {"CORV_REPORT", "1"},
+                                  {"CORV_SCREENSHOT_FRAMES", "3"},
+                                  {"CORV_FIXED_FRAME", "0.02"},
+                                  {"CORV_AUTO_QUIT_FRAMES", "6"},
+                                  {"HOME", home.string()},
+                                  {"XDG_CONFIG_HOME", (home / ".config").string()}});
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_TRUE(run.Has("report: render: back-end opengl")) << run.output;
+    EXPECT_FALSE(run.Has("gpu: ")) << run.output;
+    unsigned created = 0, missing = 0, defaultSet = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: resources: shader programs created ").c_str(),
+                          "%u, shader keys missing %u, default set shaders %u", &created, &missing, &defaultSet),
+              3)
+        << run.output;
+    EXPECT_EQ(missing, 0u) << run.output;
+    EXPECT_GT(defaultSet, 900u);
+    // The default set, the two text shaders and the tables the passes keep
+    // (decals), every one from the cache.
+    EXPECT_GE(created, defaultSet + 2) << run.output;
+
+    std::vector<std::filesystem::path> pictures;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+        if (entry.path().extension() == ".png")
+            pictures.push_back(entry.path());
+    ASSERT_EQ(pictures.size(), 1u) << run.output;
+    std::ifstream file(pictures[0], std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    image::SImage picture;
+    std::string reason;
+    ASSERT_TRUE(image::DecodeCodecImage(bytes.data(), uint32_t(bytes.size()), image::SImageLimits(), picture, reason))
+        << reason;
+    ASSERT_EQ(picture.format, gpu::Format::R8G8B8A8_UNORM);
+    // The menu frame clears the scene to opaque black and draws nothing over
+    // it yet: every pixel of the mean of the samples is exactly that.
+    const image::SSubresource& level = picture.subresources[0];
+    uint32_t other = 0;
+    for (uint32_t y = 0; y < level.height; ++y)
+        for (uint32_t x = 0; x < level.width; ++x)
+        {
+            const uint8_t* p = picture.Data() + level.offset + size_t(y) * level.rowPitch + size_t(x) * 4;
+            other += (p[0] != 0 || p[1] != 0 || p[2] != 0 || p[3] != 255) ? 1 : 0;
+        }
+    EXPECT_EQ(other, 0u);
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+}
+} // namespace
