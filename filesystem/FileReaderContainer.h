@@ -70,6 +70,9 @@ public:
     // data, a position beyond the end stops at the end (true); otherwise the
     // file's own seek answers (false past 2 GiB).
     bool Seek(uint32_t position);
+    // The read position: within preloaded data, else the file's tell (-1
+    // when it has none).
+    int64_t GetPosition() const { return m_preloaded ? m_position : m_file->Tell(); }
     // Frees the preload and closes the file early; the object stays valid.
     void Close();
 

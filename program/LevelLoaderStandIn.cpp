@@ -52,6 +52,8 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
     m_soundsStarted = 0;
     m_volumesMade = 0;
     RemoveStaticBoxes();
+    if (m_kitAssets != nullptr)
+        m_kitAssets->ReleaseLevelKitAssets();
     world->OnMapStateUnload(world->GetCurrentMapStateName());
     CScriptObject level;
     const bool ran = scripts->RunScriptFile(path.GetText(), true, &level);
@@ -83,6 +85,7 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
         m_sounds->SetPauseState(0);
     StartSounds(*world, level.GetValue("Sounds"));
     MakeAudioVolumes(level.GetValue("AudioVolumes"));
+    TakeKitAssets(level.GetValue("KitAssets"));
     if (m_scene != nullptr)
     {
         const CScriptObject flare = level.GetValue("LensFlare");
@@ -93,6 +96,20 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
     ++m_loads;
     result.message = String();
     return true;
+}
+
+void CLevelLoaderStandIn::TakeKitAssets(const CScriptObject& assets)
+{
+    if (m_kitAssets == nullptr || !assets.IsArray())
+        return;
+    for (int64_t index = 0; index < assets.GetSize(); ++index)
+    {
+        const char* path = assets.GetString(CScriptKey(index));
+        if (path == nullptr)
+            ReportMessage("Level kit asset %lld: not a path", static_cast<long long>(index));
+        else if (!m_kitAssets->TakeLevelKitAsset(path))
+            ReportMessage("Level kit asset %s does not load", path);
+    }
 }
 
 void CLevelLoaderStandIn::StartSounds(CWorld& world, const CScriptObject& sounds)

@@ -16,6 +16,11 @@
 // ILevelPhysicsMeshes), so the level's collision trees are built or read
 // with the level; the next load gives them back.
 //
+// The description's "KitAssets" (an array of ".hkt" paths without the
+// extension) are taken through the level kit assets, which give back the
+// previous level's first; an asset that does not load is said once and
+// skipped.
+//
 // The description's "Sounds" (an array of { Event, Bank, Position = [x, y,
 // z], Occludable = weight (optional) }) each get an entity of their own at
 // the position with the event playing on it, through the level sounds (the
@@ -92,6 +97,19 @@ public:
     virtual void SetPauseState(int state) {}
 };
 
+// The kit assets (".hkt") a level lists ("KitAssets": engine paths without
+// the extension), as the loader takes them.
+class ILevelKitAssets
+{
+public:
+    virtual ~ILevelKitAssets() = default;
+    // Gives back the references taken for the level before.
+    virtual void ReleaseLevelKitAssets() {}
+    // Takes a reference to the asset of path for the level; false when it
+    // does not load.
+    virtual bool TakeLevelKitAsset(const char* path) { return false; }
+};
+
 // The physics meshes of a level's areas, as the loader holds them.
 class ILevelPhysicsMeshes
 {
@@ -115,6 +133,9 @@ public:
     CLevelLoaderStandIn& operator=(const CLevelLoaderStandIn&) = delete;
     // Not owned; null: no level sounds. Must outlive the loader's loads.
     void SetLevelSounds(ILevelSounds* sounds) { m_sounds = sounds; }
+    // Not owned; null: the level's kit assets are not taken. Must outlive
+    // the loader's loads.
+    void SetLevelKitAssets(ILevelKitAssets* assets) { m_kitAssets = assets; }
     // Where a level's sun flare ("LensFlare": Name and Intensity; none
     // without) is set, as the scripts' SetLensFlareParams does. Not owned;
     // null sets nothing.
@@ -146,9 +167,11 @@ private:
     void StartSounds(CWorld& world, const CScriptObject& sounds);
     void MakeAudioVolumes(const CScriptObject& volumes);
     void MakeStaticBoxes(const CScriptObject& boxes);
+    void TakeKitAssets(const CScriptObject& assets);
 
     CWorldService& m_world;
     ILevelSounds* m_sounds = nullptr;
+    ILevelKitAssets* m_kitAssets = nullptr;
     uint32_t m_soundsStarted = 0;
     uint32_t m_volumesMade = 0;
     std::function<kit::World*()> m_physics;

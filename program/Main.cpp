@@ -45,6 +45,7 @@
 #include "program/PhysicsMeshWiring.h"
 #include "program/PhysicsService.h"
 #include "program/ProgramPictures.h"
+#include "program/KitAssetsService.h"
 #include "program/ProgramReport.h"
 #include "program/ProgramSwitches.h"
 #include "program/RecorderGame.h"
@@ -179,6 +180,11 @@ int main(int argc, char** argv)
     world.GetServices().geometry = &resourceSystem.geometries;
     world.GetServices().materialUpdaters = &resourceSystem.materialParamUpdaters;
     world.GetServices().random = &resourceSystem.random;
+    // Kit assets (".hkt"): the level's premade objects and ragdolls, and the
+    // skinned meshes' skeleton answers.
+    CKitAssetsService kitAssets(physics, resourceSystem.resourceSet);
+    levelLoader.SetLevelKitAssets(&kitAssets);
+    report.AddSection("physics", [&kitAssets](CReportWriter& out) { kitAssets.Report(out); });
 
     // The script host.
     CScriptService scripts(fileSystem, &errorSystem);

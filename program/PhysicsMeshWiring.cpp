@@ -8,7 +8,7 @@
 CPhysicsMeshWiring::CPhysicsMeshWiring(CResourceSystem& resources, CJobManager& jobs)
     : m_manager(resources.fileSystem, resources.geometries, &jobs)
 {
-    resources.resourceSet.AddManagerClearStep([this] {
+    resources.resourceSet.AddManagerClearStep(CResourceSet::EClearStep::PhysicsShape, [this] {
         ReleaseLevelMeshes();
         m_manager.Clear();
     });

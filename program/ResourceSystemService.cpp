@@ -33,8 +33,12 @@ CResourceSystemService::CResourceSystemService(CResourceSystem& resources) : m_r
 {
     SetResourceReferenceLoaders(&LoadTextureReference, &LoadShaderReference);
     m_resources.resourceSet.SetFonts(&m_fontManager);
-    // Fonts go before the textures their pages hold.
-    m_resources.resourceSet.AddManagerClearStep([this] {
+    // Meshes go before the materials they hold, fonts before the textures
+    // their pages hold; the resource set orders the steps.
+    using EClearStep = CResourceSet::EClearStep;
+    m_resources.resourceSet.AddManagerClearStep(EClearStep::SkinnedMesh, [this] { m_resources.skinnedMeshes.Clear(); });
+    m_resources.resourceSet.AddManagerClearStep(EClearStep::Geometry, [this] { m_resources.geometries.Clear(); });
+    m_resources.resourceSet.AddManagerClearStep(EClearStep::Font, [this] {
         m_fontManager.ClearFonts();
         m_fontResources.Clear();
     });

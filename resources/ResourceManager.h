@@ -54,6 +54,7 @@ public:
         }
         T* resource = new T(path);
         resource->SetTransitionLock(&m_mutex);
+        Created(*resource);
         m_resources.emplace(path, resource);
         m_loading.insert(resource);
         if (resource->Load())
@@ -171,11 +172,18 @@ public:
         m_defaultResource = nullptr;
     }
 
+protected:
+    // Called on every resource the manager makes, before its Load, under the
+    // manager's lock: a manager whose resources need a service of its own
+    // hands it over here.
+    virtual void Created(T& /*resource*/) {}
+
 private:
     T* CreateDefault()
     {
         T* resource = new T(m_defaultPath);
         resource->SetTransitionLock(&m_mutex);
+        Created(*resource);
         if (resource->Load())
             return resource;
         delete resource;

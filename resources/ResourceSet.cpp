@@ -483,7 +483,9 @@ void CResourceSet::Shutdown()
     for (CTextureRes* texture : preloaded)
         texture->Release();
     ReleaseFonts();
-    for (const std::function<void()>& step : m_clearSteps)
+    std::stable_sort(m_clearSteps.begin(), m_clearSteps.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [order, step] : m_clearSteps)
         step();
     const SResourceServices& services = GetResourceServices();
     if (services.textures)

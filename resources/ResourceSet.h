@@ -79,9 +79,22 @@ public:
     // The font filter of ui_font.
     static bool AcceptsFont(const String& name, const String& uiFont);
 
-    // Steps run first by Shutdown's clearing (skinned meshes, physics,
-    // geometry and fonts register theirs in that order).
-    void AddManagerClearStep(std::function<void()> step) { m_clearSteps.push_back(std::move(step)); }
+    // The managers' clear steps, in the order Shutdown runs them whatever
+    // the order they were added in: what uses a kind goes before it.
+    enum class EClearStep
+    {
+        SkinnedMesh,
+        KitAsset,
+        PhysicsShape,
+        Geometry,
+        Font,
+    };
+    // Steps run first by Shutdown's clearing, by step, then in the order
+    // added.
+    void AddManagerClearStep(EClearStep order, std::function<void()> step)
+    {
+        m_clearSteps.emplace_back(order, std::move(step));
+    }
 
     int32_t GetTextureClass(const String& path) const;
     // The class's offset at the current r_texture_quality (clamped to
@@ -133,7 +146,7 @@ private:
     TDynArray<STextureClass> m_textureClasses;
     TDynArray<CEngineRes*> m_fonts;
     IResourceSetFonts* m_fontSource = nullptr;
-    std::vector<std::function<void()>> m_clearSteps;
+    std::vector<std::pair<EClearStep, std::function<void()>>> m_clearSteps;
 
     CTextureRes* m_defaultTexture = nullptr;
     CTextureRes* m_namedTextures[kNamedTextureCount] = {};

@@ -12,6 +12,11 @@
 // (it stops acting; the world's constraint listeners hear ConstraintBreaking
 // after that substep). SetBroken(false) repairs it (ConstraintRepaired).
 //
+// Descriptions: a constraint is made from a ConstraintDesc whose pivots and
+// axes are in the bodies' own spaces (as assets store them), and keeps it, so
+// a physics system can be copied (PhysicsSystem::Clone). The back-end has
+// no solver priorities: the priority is kept for the asset and the engine.
+//
 // Threads: as bodies (RigidBody.h): under the world's lock, between steps.
 
 #include "platform/physics/Base.h"
@@ -29,22 +34,73 @@ class ConstraintListener;
 class RigidBody;
 class World;
 
+// The kit's constraint data numbers (stored in assets).
 enum ConstraintType : int32_t
 {
     CONSTRAINT_BALL_AND_SOCKET = 0,
     CONSTRAINT_HINGE = 1,
+    CONSTRAINT_LIMITED_HINGE = 2,
+    CONSTRAINT_RAGDOLL = 7,
+};
+
+// The kit's solver priorities (stored in assets).
+enum ConstraintPriority : int32_t
+{
+    PRIORITY_PSI = 1,
+    PRIORITY_TOI = 3,
+    PRIORITY_TOI_HIGHER = 4,
+    PRIORITY_TOI_FORCED = 5,
+};
+
+// What a constraint is made from. Points and directions are in the space of
+// their body (B's in world space when B is the world).
+struct ConstraintDesc
+{
+    ConstraintType type = CONSTRAINT_BALL_AND_SOCKET;
+    ConstraintPriority priority = PRIORITY_PSI;
+    Vector4 pivotA;
+    Vector4 pivotB;
+    // Hinges: the turning axis. Ragdoll: the twist axis.
+    Vector4 axisA{1, 0, 0};
+    Vector4 axisB{1, 0, 0};
+    // Limited hinge: the direction of angle 0, perpendicular to the axis.
+    // Ragdoll: the plane axis, perpendicular to the twist axis.
+    Vector4 perpA{0, 1, 0};
+    Vector4 perpB{0, 1, 0};
+    // Limited hinge: the angle range (radians, min <= max).
+    float minAngle = 0.0f;
+    float maxAngle = 0.0f;
+    // Ragdoll: the cone half-angle about the twist axis, the plane range
+    // and the twist range (radians). The back-end joint limits three angles
+    // apart: the twist, the swing across the plane axis (within the cone,
+    // at most 1.5) and the swing toward it (the plane range, within the cone).
+    float coneAngle = 0.0f;
+    float planeMin = 0.0f;
+    float planeMax = 0.0f;
+    float twistMin = 0.0f;
+    float twistMax = 0.0f;
+    // The breakable wrapper: breaks at a force above the threshold.
+    bool breakable = false;
+    float breakingThreshold = 0.0f;
 };
 
 class Constraint final : public ReferencedObject
 {
 public:
+    // b null: to the world. Axes of zero length become x (axis) and y (perp).
+    static Constraint* Create(const ConstraintDesc& desc, RigidBody& a, RigidBody* b);
     // Points of both bodies meeting at pivot (world space, taken at
     // creation).
     static Constraint* CreateBallAndSocket(RigidBody& a, RigidBody* b, const Vector4& pivot);
     // A hinge turning about axis (world space) through pivot.
     static Constraint* CreateHinge(RigidBody& a, RigidBody* b, const Vector4& pivot, const Vector4& axis);
 
-    ConstraintType GetType() const { return m_type; }
+    ConstraintType GetType() const { return m_desc.type; }
+    // The description it was made from (threshold as last set).
+    const ConstraintDesc& GetDesc() const { return m_desc; }
+    ConstraintPriority GetPriority() const { return m_desc.priority; }
+    // Whether it has the breakable wrapper (threshold 0 or not).
+    bool IsBreakable() const { return m_desc.breakable; }
     RigidBody& GetBodyA() const { return *m_bodies[0]; }
     // Null for a constraint to the world.
     RigidBody* GetBodyB() const { return m_bodies[1]; }
@@ -57,9 +113,9 @@ public:
     bool IsEnabled() const { return m_enabled; }
     // Switches the constraint on or off (a broken one stays off).
     void SetEnabled(bool enabled);
-    // 0: unbreakable.
+    // 0: unbreakable; a positive force also gives it the breakable wrapper.
     void SetBreakingThreshold(float force);
-    float GetBreakingThreshold() const { return m_breakingThreshold; }
+    float GetBreakingThreshold() const { return m_desc.breakingThreshold; }
     bool IsBroken() const { return m_broken; }
     void SetBroken(bool broken);
 
@@ -75,17 +131,16 @@ public:
 
 private:
     friend class World;
-    Constraint(ConstraintType type, RigidBody& a, RigidBody* b, ConstraintBridge* bridge);
+    Constraint(const ConstraintDesc& desc, RigidBody& a, RigidBody* b, ConstraintBridge* bridge);
     ~Constraint() override;
     void ApplyEnabled();
 
-    ConstraintType m_type;
+    ConstraintDesc m_desc;
     RigidBody* m_bodies[2];
     ConstraintBridge* m_bridge;
     std::atomic<World*> m_world{nullptr};
     bool m_enabled = true;
     bool m_broken = false;
-    float m_breakingThreshold = 0.0f;
     void* m_userData = nullptr;
     std::vector<ConstraintListener*> m_listeners;
 };

@@ -12,6 +12,7 @@
 #include <LinearMath/btTransformUtil.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace kit
@@ -100,6 +101,35 @@ RigidBody::RigidBody(const BodyDesc& desc)
         m_bridge->setLinearVelocity(ToBt(desc.linearVelocity));
         m_bridge->setAngularVelocity(m_motionType == MOTION_CHARACTER ? btVector3(0, 0, 0) : ToBt(desc.angularVelocity));
     }
+}
+
+uint64_t PropertyFromReal(float value) { return std::bit_cast<uint32_t>(value); }
+
+float PropertyToReal(uint64_t value) { return std::bit_cast<float>(uint32_t(value)); }
+
+BodyDesc RigidBody::GetDesc() const
+{
+    BodyDesc desc;
+    desc.shape = m_shape;
+    desc.position = GetPosition();
+    desc.rotation = GetRotation();
+    desc.linearVelocity = GetLinearVelocity();
+    desc.angularVelocity = GetAngularVelocity();
+    desc.motionType = m_motionType;
+    desc.qualityType = m_qualityType;
+    desc.mass = m_mass;
+    GetInertiaLocal(desc.inertia);
+    desc.friction = GetFriction();
+    desc.restitution = GetRestitution();
+    desc.linearDamping = GetLinearDamping();
+    desc.angularDamping = GetAngularDamping();
+    desc.gravityFactor = GetGravityFactor();
+    desc.maxLinearVelocity = GetMaxLinearVelocity();
+    desc.maxAngularVelocity = GetMaxAngularVelocity();
+    desc.allowedPenetrationDepth = m_allowedPenetrationDepth;
+    desc.filterWord = m_filterWord;
+    desc.name = m_name;
+    return desc;
 }
 
 RigidBody::~RigidBody()

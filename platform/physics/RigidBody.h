@@ -83,6 +83,10 @@ enum RefilterMode : int32_t
     REFILTER_FULL = 1,
 };
 
+// A real number as a property value (its bits in the low 32 bits), and back.
+uint64_t PropertyFromReal(float value);
+float PropertyToReal(uint64_t value);
+
 struct BodyDesc
 {
     const Shape* shape = nullptr;
@@ -127,6 +131,10 @@ public:
     uint64_t GetProperty(uint32_t key) const;
     bool HasProperty(uint32_t key) const;
     void RemoveProperty(uint32_t key);
+    const std::map<uint32_t, uint64_t>& GetProperties() const { return m_properties; }
+    // The description that makes a copy of the body as it is now (its shape,
+    // pose, velocities, motion, settings, filter word and name).
+    BodyDesc GetDesc() const;
     // The filter word; changing it here does not re-filter (the world's
     // UpdateCollisionFilter does).
     uint32_t GetCollisionFilterInfo() const { return m_filterWord; }

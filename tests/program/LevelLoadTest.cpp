@@ -161,6 +161,11 @@ TEST(ProgramLevelRun, MapSampleLoadsTheGeneratedLevelAndTicksIt)
     // Start-up built the type registry and loaded the sample lens-flare
     // definitions from the scripts folder; the level named the sun's flare,
     // which then was queued every frame.
+    // The level's kit assets, built by hktool from levelgen's sources, load
+    // as CHavokRes: the crate, the breakable pair and the ragdoll.
+    EXPECT_TRUE(run.Has("report: physics: kit assets cached 3, held by the level 3: bodies 6, constraints 3, "
+                        "skeletons 1, ragdolls 1"))
+        << run.output;
     EXPECT_TRUE(run.Has("report: scene: types 49, classes 10")) << run.output;
     EXPECT_TRUE(run.Has("report: scene: foliage instance buffer: made")) << run.output;
     EXPECT_TRUE(run.Has("report: scene: lens-flare definitions 1 from "
@@ -227,6 +232,37 @@ public:
     bool accept = true;
 };
 } // namespace
+
+namespace
+{
+class CRecordingKitAssets : public ILevelKitAssets
+{
+public:
+    void ReleaseLevelKitAssets() override { calls.push_back("release"); }
+    bool TakeLevelKitAsset(const char* path) override
+    {
+        calls.push_back(path);
+        return std::string(path) != "data/physics/broken";
+    }
+    std::vector<std::string> calls;
+};
+} // namespace
+
+TEST_F(ProgramLevels, TheDescriptionsKitAssetsAreTakenAndGivenBackWithTheNextLevel)
+{
+    system.Start();
+    CRecordingKitAssets assets;
+    loader.SetLevelKitAssets(&assets);
+    WriteDescription("sample", "return { Areas = [], MapStates = { day = [] }, InitialMapState = \"day\","
+                               " KitAssets = [\"data/physics/crate\", 7, \"data/physics/broken\"] };");
+    SCommandResult result;
+    EXPECT_TRUE(command.LoadMap(String("sample"), result));
+    EXPECT_THAT(assets.calls, testing::ElementsAre("release", "data/physics/crate", "data/physics/broken"));
+    EXPECT_EQ(sink.Count("Level kit asset 1: not a path"), 1u);
+    EXPECT_EQ(sink.Count("Level kit asset data/physics/broken does not load"), 1u);
+    EXPECT_TRUE(command.LoadMap(String("sample"), result));
+    EXPECT_EQ(assets.calls[3], "release") << "the next level gives the assets back first";
+}
 
 TEST_F(ProgramLevels, TheDescriptionsSoundsPlayOnEntitiesOfTheirOwn)
 {

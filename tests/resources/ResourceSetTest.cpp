@@ -173,6 +173,19 @@ TEST_F(ResourceSetTest, DefaultSetIsHeldUntilShutdown)
     EXPECT_EQ(set().GetDefaultTexture(), nullptr);
 }
 
+TEST_F(ResourceSetTest, ClearStepsRunUsersFirstWhateverTheOrderAdded)
+{
+    using EClearStep = CResourceSet::EClearStep;
+    std::vector<std::string> ran;
+    set().AddManagerClearStep(EClearStep::Font, [&ran] { ran.push_back("font"); });
+    set().AddManagerClearStep(EClearStep::Geometry, [&ran] { ran.push_back("geometry"); });
+    set().AddManagerClearStep(EClearStep::KitAsset, [&ran] { ran.push_back("kit asset"); });
+    set().AddManagerClearStep(EClearStep::SkinnedMesh, [&ran] { ran.push_back("skinned mesh"); });
+    set().AddManagerClearStep(EClearStep::Geometry, [&ran] { ran.push_back("geometry 2"); });
+    set().Shutdown();
+    EXPECT_EQ(ran, (std::vector<std::string>{"skinned mesh", "kit asset", "geometry", "geometry 2", "font"}));
+}
+
 TEST(ResourceSetNamesTest, PermutationNamesFollowTheRules)
 {
     struct SCase

@@ -1,32 +1,45 @@
-// levelgen PROGRAM_FOLDER [--walkable FOLDER] [LEVEL...]: writes the sample
-// level under each name (default "sample" and "level2benchmark") into the
-// program folder's data, with the material cache of their areas. With
-// --walkable it also writes each level's walkable surface as FOLDER/LEVEL.obj,
-// from which the build makes the level's navigation mesh. The build runs it.
+// levelgen PROGRAM_FOLDER [--walkable FOLDER] [--kit-sources FOLDER]
+//          [LEVEL...]: writes the sample level under each name (default
+// "sample" and "level2benchmark") into the program folder's data, with the
+// material cache of their areas. With --walkable it also writes each
+// level's walkable surface as FOLDER/LEVEL.obj, from which the build makes
+// the level's navigation mesh; with --kit-sources the XML sources of the
+// sample kit assets as FOLDER/NAME.xml, from which the build makes their
+// ".hkt" files with hktool. The build runs it.
+#include "tools/levelgen/SampleKitAssets.h"
 #include "tools/levelgen/SampleLevel.h"
 #include "tools/levelgen/SampleSceneData.h"
 
 #include <cstdio>
 #include <cstring>
 
+namespace
+{
+int Usage()
+{
+    std::fprintf(stderr, "usage: levelgen PROGRAM_FOLDER [--walkable FOLDER] [--kit-sources FOLDER] [LEVEL...]\n");
+    return 2;
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc < 2)
-    {
-        std::fprintf(stderr, "usage: levelgen PROGRAM_FOLDER [--walkable FOLDER] [LEVEL...]\n");
-        return 2;
-    }
+        return Usage();
     int first = 2;
     const char* walkableFolder = nullptr;
-    if (argc > 2 && std::strcmp(argv[2], "--walkable") == 0)
+    const char* kitSourceFolder = nullptr;
+    while (first < argc && std::strncmp(argv[first], "--", 2) == 0)
     {
-        if (argc < 4)
-        {
-            std::fprintf(stderr, "usage: levelgen PROGRAM_FOLDER [--walkable FOLDER] [LEVEL...]\n");
-            return 2;
-        }
-        walkableFolder = argv[3];
-        first = 4;
+        if (first + 1 >= argc)
+            return Usage();
+        if (std::strcmp(argv[first], "--walkable") == 0)
+            walkableFolder = argv[first + 1];
+        else if (std::strcmp(argv[first], "--kit-sources") == 0)
+            kitSourceFolder = argv[first + 1];
+        else
+            return Usage();
+        first += 2;
     }
     std::vector<std::string> levels;
     for (int i = first; i < argc; ++i)
@@ -44,6 +57,11 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "levelgen: %s\n", error.c_str());
             return 1;
         }
+    }
+    if (kitSourceFolder != nullptr && !WriteSampleKitAssetSources(kitSourceFolder, error))
+    {
+        std::fprintf(stderr, "levelgen: %s\n", error.c_str());
+        return 1;
     }
     if (!WriteMaterialCache(argv[1], materials, error))
     {

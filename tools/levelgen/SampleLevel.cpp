@@ -3,10 +3,10 @@
 #include "filesystem/Path.h"
 #include "resources/MaterialRes.h"
 #include "tools/levelgen/BoxMesh.h"
+#include "tools/levelgen/SampleKitAssets.h"
+#include "tools/levelgen/WholeFile.h"
 
 #include <cstdio>
-#include <fstream>
-#include <system_error>
 
 namespace
 {
@@ -14,42 +14,8 @@ const char* const kTool = "tools/levelgen";
 // Room an agent needs above a top to stand on it.
 constexpr float kHeadroom = 2.0f;
 
-bool WriteText(const std::filesystem::path& path, const std::string& text, std::string& error)
-{
-    return WriteWhole(path, text.data(), text.size(), error);
-}
-
 AABB Box(float x0, float y0, float z0, float x1, float y1, float z1) { return AABB(Vec3(x0, y0, z0), Vec3(x1, y1, z1)); }
 } // namespace
-
-bool WriteWhole(const std::filesystem::path& path, const void* bytes, size_t size, std::string& error)
-{
-    std::error_code code;
-    std::filesystem::create_directories(path.parent_path(), code);
-    const std::filesystem::path temporary = path.string() + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(static_cast<const char*>(bytes), std::streamsize(size));
-        if (!out)
-        {
-            error = "cannot write " + temporary.string();
-            return false;
-        }
-    }
-    std::filesystem::rename(temporary, path, code);
-    if (code)
-    {
-        error = "cannot replace " + path.string() + ": " + code.message();
-        std::filesystem::remove(temporary, code);
-        return false;
-    }
-    return true;
-}
-
-bool WriteWhole(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error)
-{
-    return WriteWhole(path, bytes.data(), bytes.size(), error);
-}
 
 std::vector<SSampleArea> SampleAreas()
 {
@@ -100,6 +66,13 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "    SectorFile = \"\"\n";
     text += "    FoliageFile = \"\"\n";
     text += "    Objects = []\n";
+    // The kit assets the level's objects are made from (premade crate,
+    // breakable pair, ragdoll), until placed objects load them.
+    text += "    KitAssets = [\n";
+    const std::vector<std::string> kitAssets = SampleKitAssetNames();
+    for (size_t i = 0; i < kitAssets.size(); ++i)
+        text += "        \"" + SampleKitAssetPath(kitAssets[i]) + "\"" + (i + 1 < kitAssets.size() ? ",\n" : "\n");
+    text += "    ]\n";
     // A machine's hum on its crate by the east wall (until crates are placed
     // objects, the sound brings its own entity), heard from the camera's
     // start through that wall, so muffled.

@@ -25,6 +25,7 @@
 #include "core/Vec4.h"
 #include "resources/MaterialCache.h"
 #include "tools/levelgen/WalkableSurface.h"
+#include "tools/levelgen/WholeFile.h"
 
 #include <filesystem>
 #include <string>
@@ -62,11 +63,6 @@ SWalkableSurface SampleWalkableSurface();
 // Writes that surface as the OBJ file objPath, whole or not at all; false,
 // with error set, when it cannot be written.
 bool WriteSampleWalkableSurface(const std::filesystem::path& objPath, const std::string& level, std::string& error);
-// Writes bytes as the file at path, whole or not at all (through a ".tmp"
-// file beside it), with its missing folders; false, with error set, when it
-// cannot be written.
-bool WriteWhole(const std::filesystem::path& path, const void* bytes, size_t size, std::string& error);
-bool WriteWhole(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error);
 // Writes data/matCache.matbin below programFolder.
 bool WriteMaterialCache(const std::filesystem::path& programFolder,
                         const std::vector<CMaterialCache::SMaterialCacheEntry>& entries, std::string& error);

@@ -1,0 +1,105 @@
+// Loading a ".hkt" kit asset as CHavokRes: the file read from memory, both
+// checks (container and schemas) and the kit objects made, per megabyte of
+// file (bytes_per_second). Two files of about 1 MB: one mostly physics
+// (2,000 boxes in 1,000 hinged pairs, one system) and one mostly animation
+// (a 64-bone rig with a clip of 400 frames).
+//
+// Goal: at least 50 MB/s for either, so a level's assets load in a small
+// share of its loading time.
+
+#include "filesystem/FileSystem.h"
+#include "physics/HavokRes.h"
+#include "physics/asset/KitAssetAnimation.h"
+#include "physics/asset/KitAssetBodies.h"
+#include "physics/asset/KitAssetConstraints.h"
+#include "physics/asset/KitAssetSystems.h"
+#include "platform/physics/Shapes.h"
+#include "resources/ResourceServices.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+namespace
+{
+SKitAsset PhysicsHeavy()
+{
+    SKitAsset asset;
+    CKitShapeWriter shapes(asset);
+    kit::Shape* box = kit::BoxShape::Create({0.5f, 0.5f, 0.5f});
+    SKitSystemRecord system;
+    system.name = "pile";
+    for (int i = 0; i < 1000; ++i)
+    {
+        kit::BodyDesc desc;
+        desc.shape = box;
+        desc.name = "box " + std::to_string(i);
+        desc.position = {float(i % 40), float(i / 40), 1.0f};
+        const int32_t a = WriteKitBody(asset, shapes, desc);
+        desc.position.z = 2.0f;
+        const int32_t b = WriteKitBody(asset, shapes, desc);
+        SKitConstraintRecord hinge;
+        hinge.bodyA = a;
+        hinge.bodyB = b;
+        hinge.desc.type = kit::CONSTRAINT_LIMITED_HINGE;
+        hinge.desc.pivotA = {0, 0, 0.5f};
+        hinge.desc.pivotB = {0, 0, -0.5f};
+        hinge.desc.maxAngle = 1.0f;
+        system.bodies.insert(system.bodies.end(), {a, b});
+        system.constraints.push_back(WriteKitConstraint(asset, hinge));
+    }
+    box->RemoveReference();
+    WriteKitPhysicsData(asset, {-1, {WriteKitSystem(asset, system)}});
+    return asset;
+}
+
+SKitAsset AnimationHeavy()
+{
+    SKitAsset asset;
+    anim::Skeleton rig;
+    rig.name = "rig";
+    for (int16_t bone = 0; bone < 64; ++bone)
+        rig.AddBone("bone " + std::to_string(bone), int16_t(bone - 1));
+    anim::Clip clip;
+    clip.name = "long";
+    clip.duration = 13.3f;
+    clip.frameCount = 400;
+    clip.transformTracks = 64;
+    clip.transforms.resize(size_t(clip.frameCount) * clip.transformTracks);
+    anim::Binding binding;
+    for (int16_t track = 0; track < 64; ++track)
+        binding.trackToBone.push_back(track);
+    const int32_t skeleton = WriteKitSkeleton(asset, rig);
+    const int32_t animation = WriteKitClip(asset, clip);
+    const int32_t bound = WriteKitBinding(asset, animation, binding);
+    WriteKitAnimationContainer(asset, {{skeleton}, {animation}, {bound}, {}, {}});
+    return asset;
+}
+
+void LoadAsHavokRes(benchmark::State& state, SKitAsset (*make)())
+{
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    if (!WriteKitAssetBinary(make(), bytes, reason))
+    {
+        state.SkipWithError(reason.c_str());
+        return;
+    }
+    CFileSystem fileSystem(String(std::filesystem::temp_directory_path().string().c_str()));
+    fileSystem.CreateVirtualFile(CPath("data/bench/asset").ToString() + ".hkt", bytes.data(), uint32_t(bytes.size()));
+    GetResourceServices().fileSystem = &fileSystem;
+    for (auto _ : state)
+    {
+        CHavokRes res{CPath("data/bench/asset")};
+        if (!res.Load())
+            state.SkipWithError("the asset did not load");
+        benchmark::DoNotOptimize(res.GetPhysicsData());
+    }
+    GetResourceServices().fileSystem = nullptr;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+    state.counters["file_bytes"] = double(bytes.size());
+}
+} // namespace
+
+BENCHMARK_CAPTURE(LoadAsHavokRes, MostlyPhysics, &PhysicsHeavy)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadAsHavokRes, MostlyAnimation, &AnimationHeavy)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,18 @@
+#pragma once
+// The sample level's kit assets (".hkt"): a premade crate ("crate"), a
+// two-part breakable object ("breakable") and a three-bone ragdoll
+// ("ragdoll"), made by the hktool builder. levelgen writes their XML
+// sources into a folder of the build tree; the build turns each into
+// "data/physics/sample/NAME.hkt" with hktool, and the level's description
+// lists them ("KitAssets").
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+std::vector<std::string> SampleKitAssetNames();
+// "data/physics/sample/NAME": the asset's engine path, without ".hkt".
+std::string SampleKitAssetPath(const std::string& name);
+// Writes FOLDER/NAME.xml for each asset, whole or not at all; false, with
+// error set, when one cannot be written.
+bool WriteSampleKitAssetSources(const std::filesystem::path& folder, std::string& error);
