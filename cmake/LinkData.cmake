@@ -17,3 +17,11 @@ foreach(entry IN LISTS entries)
     file(CREATE_LINK ${SOURCE}/${entry} ${TARGET}/${entry} SYMBOLIC)
   endif()
 endforeach()
+# A link whose data file was deleted or moved would still be listed and
+# copied by the program's tests: drop links that lead nowhere.
+file(GLOB_RECURSE present RELATIVE ${TARGET} ${TARGET}/*)
+foreach(entry IN LISTS present)
+  if(IS_SYMLINK ${TARGET}/${entry} AND NOT EXISTS ${TARGET}/${entry})
+    file(REMOVE ${TARGET}/${entry})
+  endif()
+endforeach()
