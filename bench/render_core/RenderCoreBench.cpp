@@ -1,12 +1,12 @@
 // The renderer core's per-frame costs on the null device (call log off):
 // writing and playing 1,000 commands, appending 10,000 draw records, and
 // one submit-flip-job round trip with the render job on a worker.
+#include "bench/render_core/BenchRendererHost.h"
 #include "app/JobManager.h"
 #include "console/CVarRegistry.h"
 #include "console/definitions/RendererVars.h"
 #include "platform/gpu/null/NullBackend.h"
 #include "platform/win/ScriptedBackend.h"
-#include "platform/win/WinApi.h"
 #include "render/RenderCommands.h"
 #include "render/Renderer.h"
 
@@ -14,14 +14,9 @@
 
 namespace
 {
-// The window needs a procedure; nothing else of the application is asked.
-class CBenchHost : public IRendererHost
-{
-public:
-    static win::LRESULT Procedure(win::HWND, win::UINT, win::WPARAM, win::LPARAM) { return 0; }
-    win::WNDPROC GetWindowProcedure() override { return &Procedure; }
-};
+using render_bench::CBenchHost;
 
+// The window needs a procedure; nothing else of the application is asked.
 struct SBenchRenderer
 {
     explicit SBenchRenderer(bool init, CJobManager* jobs = nullptr)

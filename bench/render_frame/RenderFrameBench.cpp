@@ -1,11 +1,11 @@
 // The frame's per-frame costs on the null device (call log off): filling,
 // sorting and playing 10,000 draw records spread over the 49 buckets, and
 // one frame's preparation (view state, camera sets, buckets) with 1,000.
+#include "bench/render_core/BenchRendererHost.h"
 #include "console/CVarRegistry.h"
 #include "console/definitions/RendererVars.h"
 #include "platform/gpu/null/NullBackend.h"
 #include "platform/win/ScriptedBackend.h"
-#include "platform/win/WinApi.h"
 #include "render/Renderer.h"
 #include "resources/RenderingRes.h"
 
@@ -15,18 +15,8 @@
 
 namespace
 {
-class CBenchHost : public IRendererHost
-{
-public:
-    static win::LRESULT Procedure(win::HWND, win::UINT, win::WPARAM, win::LPARAM) { return 0; }
-    win::WNDPROC GetWindowProcedure() override { return &Procedure; }
-};
-
-class CBenchShader : public CRenderingRes
-{
-public:
-    CBenchShader() : CRenderingRes(CPath(String("shaders\\bench"))) {}
-};
+using render_bench::CBenchHost;
+using render_bench::CBenchShader;
 
 // A renderer whose render block holds count records over the 49 buckets,
 // at depths and with states that make the sorts work.

@@ -1,12 +1,12 @@
 // The deferred passes on the null device (call log off): light lists and
 // lighting for 500 lights, shadow maps for 2,000 casters, and the
 // post-processing chain with every effect on.
+#include "bench/render_core/BenchRendererHost.h"
 #include "console/CVarRegistry.h"
 #include "console/definitions/PostProcessVars.h"
 #include "console/definitions/RendererVars.h"
 #include "platform/gpu/null/NullBackend.h"
 #include "platform/win/ScriptedBackend.h"
-#include "platform/win/WinApi.h"
 #include "render/Renderer.h"
 #include "resources/RenderingRes.h"
 
@@ -17,18 +17,8 @@
 
 namespace
 {
-class CBenchHost : public IRendererHost
-{
-public:
-    static win::LRESULT Procedure(win::HWND, win::UINT, win::WPARAM, win::LPARAM) { return 0; }
-    win::WNDPROC GetWindowProcedure() override { return &Procedure; }
-};
-
-class CBenchShader : public CRenderingRes
-{
-public:
-    CBenchShader() : CRenderingRes(CPath(String("shaders\\bench"))) {}
-};
+using render_bench::CBenchHost;
+using render_bench::CBenchShader;
 
 // A renderer whose render block holds the given lights (every kind, a
 // fifth of them shadowed) and casters in the shadow buckets.
