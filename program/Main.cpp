@@ -300,8 +300,8 @@ int main(int argc, char** argv)
     // following the world's entities on the application's clocks. The
     // application creates it at start-up, which opens the device, and shuts
     // it down at shutdown; the world's sound job updates it every frame.
-    // Occlusion casts its rays in the physics world; the foliage's contacts
-    // are the neutral default until the foliage exists. Until the scripts'
+    // Occlusion casts its rays in the physics world; the foliage the player
+    // touched comes from the scene's foliage gathering. Until the scripts'
     // sound natives do it, every start of the engine loads the interface's
     // and the music's banks and plays the menu theme; the console's sounds
     // play through it.
@@ -312,14 +312,15 @@ int main(int argc, char** argv)
         return physicsWorld != nullptr ? physicsWorld->GetKitWorld() : nullptr;
     };
     CKitSoundRays soundRays(kitWorld);
-    CSoundService sound(&soundClock, &soundEntities, &soundRays);
+    CSceneSoundFoliage soundFoliage([&scene] { return scene.GetAreaData().GetFirstFoliageContact(); });
+    CSoundService sound(&soundClock, &soundEntities, &soundRays, &soundFoliage);
     sound.SetStartupSounds({"data/sound/gui.fev", "data/sound/music.fev"}, "music/music/menu");
     services.sound = &sound;
     world.GetServices().sound = &sound;
     levelLoader.SetLevelSounds(&sound);
     levelLoader.SetPhysicsWorld(kitWorld);
     consoleWiring.GetConsoleServices().sound = &sound.ConsoleSound();
-    standIns.Add("sound: the menu theme started by the program, the foliage's contacts");
+    standIns.Add("sound: the menu theme started by the program");
     video.Link(fileSystem, render.GetRenderer(), sound);
     services.video = &video;
     report.AddSection("media", [&sound, &video](CReportWriter& out) {

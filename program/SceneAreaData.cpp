@@ -41,6 +41,11 @@ void CSceneAreaData::InitFoliageRenderer(CInstanceBuffer* instances)
     m_gather.Init(&m_instancePool);
 }
 
+std::string CSceneAreaData::GetFirstFoliageContact() const
+{
+    return m_gather.contactNames.Empty() ? std::string() : std::string(m_gather.contactNames[0].GetText());
+}
+
 void CSceneAreaData::ReleaseFoliageRenderer()
 {
     m_gather.Release();

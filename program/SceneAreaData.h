@@ -17,6 +17,7 @@
 #include "scene/sectors/SectorManager.h"
 #include "world/WorldServices.h"
 
+#include <string>
 #include <vector>
 
 class CInstanceBuffer;
@@ -82,6 +83,9 @@ public:
     void UpdateFoliageRenderer();
     // Before the frame's render lists are submitted: the job's end.
     void FinishFoliage() { m_gather.Finish(); }
+    // Main thread: the file name of the first foliage mesh the player
+    // touched in the last frame that gathered; empty when none.
+    std::string GetFirstFoliageContact() const;
 
     // Sectors, the camera's sector, foliage instances and what was gathered.
     void Report(CReportWriter& out) const;

@@ -2,13 +2,14 @@
 // The sound engine's links in the running program: the application's clocks
 // (the frame clock's game time, the performance counter), the world's
 // entities as instances follow them and the physics world's rays. Bodies
-// have no velocity until physics objects exist (the neutral answer: none);
-// the foliage's contacts are the neutral default until the foliage exists. Main thread and the world tick's
-// sound job, which the world waits for before it changes entities.
+// have no velocity until physics objects exist (the neutral answer: none).
+// Main thread and the world tick's sound job, which the world waits for
+// before it changes entities.
 
 #include "media/SoundLinks.h"
 
 #include <functional>
+#include <string>
 
 class CSystem;
 class CWorldService;
@@ -57,4 +58,19 @@ public:
 
 private:
     std::function<kit::World*()> m_world;
+};
+
+// The foliage the player touched, as the scene's foliage gathering collected
+// it. Asked by the scripts' sound natives on the main thread, which also
+// collects the names when the frame's gathering ends.
+class CSceneSoundFoliage : public ISoundFoliage
+{
+public:
+    explicit CSceneSoundFoliage(std::function<std::string()> firstContact) : m_firstContact(std::move(firstContact))
+    {
+    }
+    std::string GetFirstContactName() override { return m_firstContact(); }
+
+private:
+    std::function<std::string()> m_firstContact;
 };
