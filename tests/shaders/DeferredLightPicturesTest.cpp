@@ -27,7 +27,7 @@ class DeferredLightTest : public ShaderPictureTest
 protected:
     gl_test::CShaderRig& Scene(const SGBuffer& gbuffer)
     {
-        gl_test::CShaderRig& rig = Rig(kWidth, kHeight);
+        gl_test::CShaderRig& rig = Rig(camera.width, camera.height);
         if (!rig.ok)
             return rig;
         rig.Clear(0, 0, 0, 0);
@@ -253,6 +253,79 @@ TEST_F(DeferredLightTest, APointLightsShadowComesFromTheFaceTowardsTheSurface)
         // A pixel on another face stays lit.
         const SCase& other = cases[(i + 1) % std::size(cases)];
         EXPECT_GT(Red(lit, kWidth, other.x, other.y), 0) << "face " << test.face;
+        TearDown();
+    }
+}
+
+} // namespace
+} // namespace shader_pictures
+
+namespace shader_pictures
+{
+namespace
+{
+// The sphere on the floor lit by each local light kind and by the sun,
+// with the lighting target's colour as 8-bit, opaque (reviewed goldens).
+class DeferredLightGoldenTest : public DeferredLightTest
+{
+};
+
+TEST_F(DeferredLightGoldenTest, EachLightKindLightsTheSphereOnTheFloor)
+{
+    camera = CDeferredCamera(160, 90);
+    const float range = 6.0f;
+    const float cosInner = std::cos(0.25f), cosOuter = std::cos(0.45f);
+    // Point: warm, above and left of the sphere.
+    std::vector<float> point;
+    AppendIdentity(point);
+    Append(point, {1.0f, 0.8f, 0.6f, 0.5f, 0, 0, 0, 0, -1.2f, 0.8f, -4.2f, 0});
+    Append(point, {-1.0f / range, 1.0f, 0, 0});
+    // Spot: from above the camera, aimed at the sphere.
+    const float sx = 0.0f, sy = 2.0f, sz = -2.0f;
+    float ax = 0.0f - sx, ay = -0.2f - sy, az = -5.0f - sz;
+    const float al = std::sqrt(ax * ax + ay * ay + az * az);
+    ax /= al, ay /= al, az /= al;
+    std::vector<float> spot;
+    AppendIdentity(spot);
+    Append(spot, {cosOuter * 8.0f, 8.0f - cosOuter * 8.0f, 0, 0});
+    Append(spot, {0.6f, 0.8f, 1.0f, 0.5f, 0, 0, 0, 0});
+    Append(spot, {ax, ay, az, 0, sx, sy, sz, 0});
+    Append(spot, {-1.0f / 8.0f, 1.0f / (cosInner - cosOuter), 1.0f, -cosOuter / (cosInner - cosOuter)});
+    // Tube: a horizontal bar behind and right of the sphere.
+    std::vector<float> tube;
+    AppendIdentity(tube);
+    Append(tube, {range, 1.0f, 0, 0});
+    Append(tube, {0.5f, 1.0f, 0.5f, 0.5f, 0, 0, 0, 0});
+    Append(tube, {1.2f, 0.2f, -5.5f, 0, 1, 0, 0, 1.0f});
+    Append(tube, {-1.0f / range, 1.0f, 0, 0});
+    // Sun: from the upper right, with a hemispherical sky colour below.
+    std::vector<float> sun;
+    Append(sun, {0.9f, 0.9f, 0.8f, 0.5f, 0.1f, 0.1f, 0.3f, 0, -0.5f, -0.8f, -0.3f, 0});
+    sun.resize(19 * 4, 0.0f);
+    struct SCase
+    {
+        const char* name;
+        const char* key;
+        const std::vector<float>* block;
+        bool fullScreen;
+    };
+    const SCase cases[] = {
+        {"deferred_point", "deferredLight\\POINT", &point, false},
+        {"deferred_spot", "deferredLight\\SPOTLIGHT", &spot, false},
+        {"deferred_tube", "deferredLight\\TUBE", &tube, false},
+        {"deferred_sun_hemispherical", "deferredLight\\DIRECTIONAL\\SUBTYPE_HEMISPHERICAL", &sun, true},
+    };
+    for (const SCase& c : cases)
+    {
+        gl_test::CShaderRig& rig = Scene(SGBuffer::SphereOnFloor(camera));
+        ASSERT_TRUE(rig.ok);
+        std::vector<uint8_t> lit =
+            DrawLight(rig, c.key, *c.block, c.fullScreen ? ScreenTriangle() : VolumeTriangle());
+        // Opaque, so a reviewer sees the diffuse light (the specular term
+        // in alpha is left out of the picture).
+        for (size_t i = 3; i < lit.size(); i += 4)
+            lit[i] = 255;
+        EXPECT_TRUE(golden::MatchesGolden(c.name, lit, camera.width, camera.height, {2, 40})) << c.name;
         TearDown();
     }
 }

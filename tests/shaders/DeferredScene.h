@@ -94,6 +94,47 @@ struct SGBuffer
             [](uint32_t, uint32_t) { return SVec3{0.0f, 0.0f, 1.0f}; });
     }
 
+    // A sphere (centre (0, -0.2, -5), radius 0.8) on a floor (y = -1),
+    // seen from the camera: the fixture of the lighting pictures. Rays
+    // that meet neither end far away facing the camera.
+    static SGBuffer SphereOnFloor(const CDeferredCamera& camera)
+    {
+        std::vector<float> depths(size_t(camera.width) * camera.height);
+        std::vector<SVec3> normals(depths.size());
+        for (uint32_t y = 0; y < camera.height; ++y)
+            for (uint32_t x = 0; x < camera.width; ++x)
+            {
+                const SVec3 d = camera.PositionAt(x, y, 1.0f);   // ray direction, depth 1
+                float t = 90.0f;
+                SVec3 n{0.0f, 0.0f, 1.0f};
+                if (d.y < -1e-4f)
+                {
+                    t = std::min(t, -1.0f / d.y);
+                    n = {0.0f, 1.0f, 0.0f};
+                }
+                // |t d - c|^2 = r^2 with c the centre.
+                const SVec3 c{0.0f, -0.2f, -5.0f};
+                const float a = d.x * d.x + d.y * d.y + d.z * d.z;
+                const float b = -2.0f * (d.x * c.x + d.y * c.y + d.z * c.z);
+                const float k = c.x * c.x + c.y * c.y + c.z * c.z - 0.64f;
+                const float disc = b * b - 4.0f * a * k;
+                if (disc >= 0.0f)
+                {
+                    const float hit = (-b - std::sqrt(disc)) / (2.0f * a);
+                    if (hit > 0.0f && hit < t)
+                    {
+                        t = hit;
+                        n = {(t * d.x - c.x) / 0.8f, (t * d.y - c.y) / 0.8f, (t * d.z - c.z) / 0.8f};
+                    }
+                }
+                depths[size_t(y) * camera.width + x] = t;   // the ray's depth is its t (d.z = -1)
+                normals[size_t(y) * camera.width + x] = n;
+            }
+        return SGBuffer(
+            camera, [&](uint32_t x, uint32_t y) { return depths[size_t(y) * camera.width + x]; },
+            [&](uint32_t x, uint32_t y) { return normals[size_t(y) * camera.width + x]; });
+    }
+
     // Binds depth at slot 15 and normals at slot 12, as the lighting does.
     void Bind(gl_test::CShaderRig& rig, const CDeferredCamera& camera) const
     {
