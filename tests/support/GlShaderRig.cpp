@@ -21,10 +21,10 @@ constexpr uint8_t kLayoutUtil = 3;
 
 } // namespace
 
-CShaderRig::CShaderRig(uint32_t width, uint32_t height, const char* programFolder)
+CShaderRig::CShaderRig(uint32_t width, uint32_t height, const char* programFolder, bool anySize)
 {
     m_gpu.SetMessageHook([this](const std::string& text) { m_problems.push_back(text); });
-    if (width > kMaxWidth || height > kMaxHeight)
+    if (!anySize && (width > kMaxWidth || height > kMaxHeight))
     {
         failure = "golden pictures are at most 320 x 180";
         return;

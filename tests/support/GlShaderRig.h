@@ -44,7 +44,9 @@ public:
     // Opens OpenGL and the device, loads the built cache of programFolder
     // ("local/cache/cache.bin"), makes the target and binds it with a
     // viewport covering it. ok is false (and failure says why) otherwise.
-    CShaderRig(uint32_t width, uint32_t height, const char* programFolder);
+    // Golden pictures stay within kMaxWidth x kMaxHeight; the benchmarks
+    // pass anySize for larger targets.
+    CShaderRig(uint32_t width, uint32_t height, const char* programFolder, bool anySize = false);
     ~CShaderRig();
     CShaderRig(const CShaderRig&) = delete;
     CShaderRig& operator=(const CShaderRig&) = delete;
