@@ -257,6 +257,28 @@ TEST_F(DeferredLightTest, APointLightsShadowComesFromTheFaceTowardsTheSurface)
     }
 }
 
+TEST_F(DeferredLightTest, TheAmbientCubeAloneLightsASunlessSceneAlongTheNormal)
+{
+    // The floor faces up (+y) and the far wall the camera (+z): each takes
+    // its own face of the cube, times the first ambient multiplier.
+    gl_test::CShaderRig& rig = Scene(SGBuffer::SphereOnFloor(camera));
+    ASSERT_TRUE(rig.ok);
+    rig.Device().SetBlendPreset(1);
+    const uint8_t faces[6][4] = {{0, 0, 0, 255}, {0, 0, 0, 255}, {200, 0, 0, 255},
+                                 {0, 0, 0, 255}, {0, 0, 100, 255}, {0, 0, 0, 255}};
+    rig.Device().SetPixelResource(14, rig.MakeCubeTexture(faces));
+    std::vector<float> block(19 * 4, 0.0f);
+    for (int r = 0; r < 3; ++r)
+        block[15 * 4 + r * 4 + r] = 1.0f;   // view to world: the identity
+    block[18 * 4] = 1.0f;
+    const std::vector<uint8_t> lit = DrawLight(rig, "deferredLight\\AMBIENT_CUBE", block, ScreenTriangle());
+    const size_t floor = (size_t(kHeight - 1) * kWidth + 1) * 4, wall = (size_t(2) * kWidth + 1) * 4;
+    EXPECT_NEAR(lit[floor], 200, 2);
+    EXPECT_NEAR(lit[floor + 2], 0, 2);
+    EXPECT_NEAR(lit[wall], 0, 2);
+    EXPECT_NEAR(lit[wall + 2], 100, 2);
+}
+
 } // namespace
 } // namespace shader_pictures
 

@@ -49,9 +49,15 @@ std::vector<SMeshVertex> ScreenQuadMesh()
 {
     const float corners[6][2] = {{-1, -1}, {1, 1}, {-1, 1}, {-1, -1}, {1, -1}, {1, 1}};
     std::vector<SMeshVertex> vertices;
+    // Texture coordinates 0..1 across, v down (half floats 0 and 1).
+    auto half = [](float v) { return uint16_t(v > 0.5f ? 0x3C00 : 0x0000); };
     for (const auto& c : corners)
-        vertices.push_back(SMeshVertex{{c[0], c[1], 0.5f}, PackUnitVector(1, 0, 0), 0xFFFFFFFFu,
-                                       PackUnitVector(0, 0, 1), {0, 0}, {0, 0}});
+        vertices.push_back(SMeshVertex{{c[0], c[1], 0.5f},
+                                       PackUnitVector(1, 0, 0),
+                                       0xFFFFFFFFu,
+                                       PackUnitVector(0, 0, 1),
+                                       {half(c[0] * 0.5f + 0.5f), half(0.5f - c[1] * 0.5f)},
+                                       {0, 0}});
     return vertices;
 }
 
@@ -215,6 +221,78 @@ TEST_F(DeferredPassTest, FxaaChangesPixelsOnlyNearEdges)
                 ++changed;
         }
     EXPECT_GT(changed, kHeight / 2) << "the edge is smoothed";
+}
+
+
+TEST_F(DeferredPassTest, TheChainLightsComposesToneMapsAndSmoothsTheSphereOnTheFloor)
+{
+    // Lights into a float lighting buffer, the opaque compose of a checked
+    // diffuse over it, tone mapping with a vignette, then FXAA (reviewed
+    // golden; each stage's output is the next one's input).
+    const CDeferredCamera camera(160, 90);
+    gl_test::CShaderRig& rig = Rig(camera.width, camera.height);
+    ASSERT_TRUE(rig.ok);
+    const uint32_t w = camera.width, h = camera.height;
+    rig.Clear(0, 0, 0, 0);
+    rig.SetViewRegisters(camera.ViewBlock().r);
+    SGBuffer::SphereOnFloor(camera).Bind(rig, camera);
+    std::vector<float> sun = {0.7f, 0.7f, 0.6f, 0.5f, 0, 0, 0, 0, -0.5f, -0.8f, -0.3f, 0};
+    sun.resize(19 * 4, 0.0f);
+    ASSERT_TRUE(rig.UseShader("deferredLight\\DIRECTIONAL"));
+    rig.SetRegisters(1, sun);
+    rig.DrawSimplePos4(ScreenTriangle(), 3);
+    rig.Device().SetBlendPreset(9);
+    std::vector<float> point = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    Append(point, {1.0f, 0.5f, 0.2f, 0.5f, 0, 0, 0, 0, -1.2f, -0.6f, -4.0f, 0, -1.0f / 3.0f, 1, 0, 0});
+    ASSERT_TRUE(rig.UseShader("deferredLight\\POINT"));
+    rig.SetRegisters(1, point);
+    rig.DrawSimplePos4({-3, -1, 0, 0, 1, -1, 0, 0, 1, 3, 0, 0}, 3);
+    const std::vector<uint8_t> lighting = rig.ReadTarget();
+
+    std::vector<float> light(lighting.size());
+    for (size_t i = 0; i < light.size(); ++i)
+        light[i] = lighting[i] / 255.0f;
+    rig.Device().SetBlendPreset(1);
+    rig.SetViewRegisters(IdentityView().r);
+    std::vector<uint8_t> checks(size_t(w) * h * 4, 255);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+        {
+            uint8_t* p = &checks[(size_t(y) * w + x) * 4];
+            const bool dark = ((x / 10) + (y / 10)) % 2 != 0;
+            p[0] = dark ? 120 : 230;
+            p[1] = dark ? 120 : 220;
+            p[2] = dark ? 130 : 200;
+        }
+    rig.Device().SetPixelResource(0, rig.MakeTexture(w, h, checks));
+    rig.Device().SetPixelResource(1, rig.MakeTexture(w, h, Flat(w, h, 60)));
+    rig.Device().SetPixelResource(13, rig.MakeFloatTexture(w, h, 4, light));
+    rig.Device().SetPixelResource(16, rig.MakeFloatTexture(w, h, 1, std::vector<float>(size_t(w) * h, 1.0f)));
+    DrawMesh(rig, "opaque");
+    const std::vector<uint8_t> composed = rig.ReadTarget();
+
+    rig.SetViewRegisters(IdentityView(1.0f / 2.2f).r);
+    rig.Device().SetPixelResource(12, rig.MakeTexture(w, h, composed));
+    ASSERT_TRUE(rig.UseShader("ppToneMapping//VIGNETTE"));
+    std::vector<float> tone(14 * 4, 0.0f);
+    const std::array<float, 4> whole = WholeViewport();
+    std::copy(whole.begin(), whole.end(), tone.begin());
+    tone[4 + 2] = tone[4 + 3] = 1.0f;                               // the scene
+    tone[12] = tone[13] = -0.5f, tone[14] = tone[15] = 0.5f;        // centred
+    tone[9 * 4 + 0] = 1.0f / 0.5f, tone[9 * 4 + 1] = -0.4f / 0.5f;  // vignette from 0.4 to 0.9
+    rig.SetRegisters(1, tone);
+    rig.DrawQuadStrip();
+    const std::vector<uint8_t> toned = rig.ReadTarget();
+
+    rig.Device().SetPixelResource(0, rig.MakeTexture(w, h, toned));
+    ASSERT_TRUE(rig.UseShader("fxaa"));
+    const std::array<float, 4> uv = ScreenRect(0, 0, 1, 1);
+    rig.SetRegisters(1, {whole[0], whole[1], whole[2], whole[3], uv[0], uv[1], uv[2], uv[3], 1.0f / w, 1.0f / h, 0, 0});
+    rig.DrawQuadStrip();
+    std::vector<uint8_t> final = rig.ReadTarget();
+    for (size_t i = 3; i < final.size(); i += 4)
+        EXPECT_EQ(final[i], 255);
+    EXPECT_TRUE(golden::MatchesGolden("deferred_chain", final, w, h, {2, 60}));
 }
 
 } // namespace

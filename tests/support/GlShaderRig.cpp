@@ -186,6 +186,22 @@ gpu::ShaderResourceViewHandle CShaderRig::MakeFloatTexture(uint32_t width, uint3
     return m_views.back();
 }
 
+gpu::ShaderResourceViewHandle CShaderRig::MakeCubeTexture(const uint8_t (&faces)[6][4])
+{
+    gpu::TextureDesc desc;
+    desc.width = desc.height = 1;
+    desc.arraySize = 6;
+    desc.cube = true;
+    desc.format = gpu::Format::R8G8B8A8_UNORM;
+    desc.bindFlags = gpu::BIND_SHADER_RESOURCE;
+    gpu::SubresourceData data[6];
+    for (int face = 0; face < 6; ++face)
+        data[face] = gpu::SubresourceData{faces[face], 4, 4};
+    m_textures.push_back(m_gpu.CreateTexture2D(desc, {data, 6}));
+    m_views.push_back(m_gpu.CreateShaderResourceView(m_textures.back()));
+    return m_views.back();
+}
+
 void CShaderRig::SetRegisters(uint32_t slot, const std::vector<float>& values)
 {
     m_device->SetConstants(slot, values.data(), uint32_t(values.size() * sizeof(float)));

@@ -80,6 +80,9 @@ public:
     // other exact inputs of the deferred passes.
     gpu::ShaderResourceViewHandle MakeFloatTexture(uint32_t width, uint32_t height, uint32_t channels,
                                                    const std::vector<float>& values);
+    // A 1 x 1 cube texture, one RGBA8 colour a face (+x, -x, +y, -y, +z,
+    // -z): the ambient cubes of the lighting pictures.
+    gpu::ShaderResourceViewHandle MakeCubeTexture(const uint8_t (&faces)[6][4]);
     // A block of registers at a constant slot, as the passes upload them.
     void SetRegisters(uint32_t slot, const std::vector<float>& values);
     // The renderer's full-screen quad: corners (+-1, +-1) as a strip.
