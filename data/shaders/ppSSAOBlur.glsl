@@ -2,16 +2,10 @@
 // apart along register 1's step (weights 1, 2, 3, 2, 1 over 9).
 // QUALITY_LOW: three taps (1, 2, 1 over 4). FINAL_PASS: the same.
 #define PASS_REGISTERS 2
-#define POST_OWN_VERTEX_STAGE 1
+#define POST_TEXCOORD_FROM_POSITION 1
 #include "post.glsli"
 
-#ifdef VERTEX_SHADER
-void main()
-{
-    gl_Position = vec4(ScreenRectPoint(PassRegister[0], QuadCorner.xy), 0.0, 1.0);
-    TexCoord = DeviceToTexture(gl_Position.xy);
-}
-#else
+#ifdef PIXEL_SHADER
 layout(binding = 0) uniform sampler2D Source;
 #pragma texture(Source, Source, blank_d, 3)
 void main()

@@ -5,16 +5,10 @@
 // is mixed with the new one (slot 1) by the history weight (register 2.x);
 // a position that leaves the screen takes the new value.
 #define PASS_REGISTERS 7
-#define POST_OWN_VERTEX_STAGE 1
+#define POST_TEXCOORD_FROM_POSITION 1
 #include "post.glsli"
 
-#ifdef VERTEX_SHADER
-void main()
-{
-    gl_Position = vec4(ScreenRectPoint(PassRegister[0], QuadCorner.xy), 0.0, 1.0);
-    TexCoord = DeviceToTexture(gl_Position.xy);
-}
-#else
+#ifdef PIXEL_SHADER
 layout(binding = 0) uniform sampler2D Previous;
 #pragma texture(Previous, Previous, blank_d, 3)
 layout(binding = 1) uniform sampler2D Current;
