@@ -14,71 +14,6 @@ namespace
 constexpr uint32_t kWidth = 64;
 constexpr uint32_t kHeight = 48;
 
-std::vector<uint8_t> Flat(uint32_t width, uint32_t height, uint8_t value)
-{
-    std::vector<uint8_t> rgba(size_t(width) * height * 4, value);
-    for (size_t i = 3; i < rgba.size(); i += 4)
-        rgba[i] = 255;
-    return rgba;
-}
-
-// The "Mesh" vertex (32 bytes): position, tangent and normal as
-// R10G10B10A2 of n / 2 + 1 / 2, colour RGBA8, two half-float and two
-// 16-bit signed coordinates.
-struct SMeshVertex
-{
-    float position[3];
-    uint32_t tangent;
-    uint32_t colour;
-    uint32_t normal;
-    uint16_t uv0[2];
-    int16_t uv1[2];
-};
-static_assert(sizeof(SMeshVertex) == 32);
-constexpr uint8_t kLayoutMesh = 0;
-
-uint32_t PackUnitVector(float x, float y, float z)
-{
-    auto ten = [](float v) { return uint32_t(std::lround((v * 0.5f + 0.5f) * 1023.0f)) & 0x3FF; };
-    return ten(x) | ten(y) << 10 | ten(z) << 20 | 3u << 30;
-}
-
-// A quad over the whole target at depth 0.5 facing the camera (normal +z),
-// as a triangle list, in the clip space of an identity view-projection.
-std::vector<SMeshVertex> ScreenQuadMesh()
-{
-    const float corners[6][2] = {{-1, -1}, {1, 1}, {-1, 1}, {-1, -1}, {1, -1}, {1, 1}};
-    std::vector<SMeshVertex> vertices;
-    // Texture coordinates 0..1 across, v down (half floats 0 and 1).
-    auto half = [](float v) { return uint16_t(v > 0.5f ? 0x3C00 : 0x0000); };
-    for (const auto& c : corners)
-        vertices.push_back(SMeshVertex{{c[0], c[1], 0.5f},
-                                       PackUnitVector(1, 0, 0),
-                                       0xFFFFFFFFu,
-                                       PackUnitVector(0, 0, 1),
-                                       {half(c[0] * 0.5f + 0.5f), half(0.5f - c[1] * 0.5f)},
-                                       {0, 0}});
-    return vertices;
-}
-
-// Identity view-projection (registers are columns) and camera columns.
-SViewBlock IdentityView(float inverseGamma = 1.0f)
-{
-    SViewBlock view(1, 1, inverseGamma);
-    std::memset(view.r, 0, sizeof(view.r));
-    for (int i = 0; i < 4; ++i)
-        view.r[i][i] = 1.0f;
-    view.r[8][0] = view.r[9][1] = view.r[10][2] = 1.0f;
-    view.r[18][0] = -1.0f;   // view depth = 1 / z: any positive value
-    view.r[37][0] = inverseGamma;
-    return view;
-}
-
-uint8_t Param(const char* name)
-{
-    return FindObjectShaderParam(String(name));
-}
-
 class DeferredPassTest : public ShaderPictureTest
 {
 protected:
@@ -293,6 +228,145 @@ TEST_F(DeferredPassTest, TheChainLightsComposesToneMapsAndSmoothsTheSphereOnTheF
     for (size_t i = 3; i < final.size(); i += 4)
         EXPECT_EQ(final[i], 255);
     EXPECT_TRUE(golden::MatchesGolden("deferred_chain", final, w, h, {2, 60}));
+}
+
+
+TEST_F(DeferredPassTest, ADecalWritesItsNormalAndItsColourOnlyWhereItsAlphaIs)
+{
+    gl_test::CShaderRig& rig = Rig(kWidth, kHeight);
+    ASSERT_TRUE(rig.ok);
+    rig.SetViewRegisters(IdentityView().r);
+    // The first texture opaque on the left half, clear on the right; the
+    // normal map's tangent-space normal +x (the decal's tangent is world
+    // +x: an identity frame).
+    std::vector<uint8_t> first = Flat(kWidth, kHeight, 200);
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = kWidth / 2; x < kWidth; ++x)
+            first[(y * kWidth + x) * 4 + 3] = 0;
+    std::vector<uint8_t> normalMap(kWidth * kHeight * 4, 128);
+    for (size_t i = 0; i < normalMap.size(); i += 4)
+        normalMap[i] = normalMap[i + 3] = 255;
+    const std::vector<std::pair<uint8_t, std::vector<float>>> constants = {
+        {Param("ObjectToWorld"), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}},
+        {Param("DecalTBN"), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}},
+        {Param("DecalUVScaleScroll"), {1, 1, 0, 0}},
+        {Param("DecalEmissiveAlphaEnv"), {0, 1, 0, 0}},
+        {Param("DecalAllowMirror"), {1, 0, 0, 0}}};
+    const std::vector<gl_test::SUtilVertex> quad = {
+        {-1, -1, 0.5f, 0xFFFFFFFF, 0, 1}, {1, 1, 0.5f, 0xFFFFFFFF, 1, 0}, {-1, 1, 0.5f, 0xFFFFFFFF, 0, 0},
+        {-1, -1, 0.5f, 0xFFFFFFFF, 0, 1}, {1, -1, 0.5f, 0xFFFFFFFF, 1, 1}, {1, 1, 0.5f, 0xFFFFFFFF, 1, 0}};
+    const size_t left = (size_t(kHeight / 2) * kWidth + 4) * 4, right = (size_t(kHeight / 2) * kWidth + kWidth - 4) * 4;
+
+    // The normal pass over a G-buffer facing the camera.
+    rig.Clear(0.5f, 0.5f, 1.0f, 1.0f);
+    rig.Device().SetPixelResource(0, rig.MakeTexture(kWidth, kHeight, first));
+    rig.Device().SetPixelResource(1, rig.MakeTexture(kWidth, kHeight, normalMap));
+    const std::string normalKey = "decal//ONLY_NORMALS//USE_ALPHA_TEST";
+    ASSERT_TRUE(rig.UseShader(normalKey));
+    ASSERT_TRUE(rig.SetObjectConstants(normalKey, constants));
+    rig.DrawUtil(quad, 3);
+    std::vector<uint8_t> normals = rig.ReadTarget();
+    EXPECT_EQ(normals[left], 255);
+    EXPECT_NEAR(normals[left + 2], 128, 1);
+    EXPECT_NEAR(normals[right], 128, 1) << "clear decal texels keep the surface's normal";
+    EXPECT_EQ(normals[right + 2], 255);
+
+    // The colour pass, alpha-blended over a dark scene with light 0.5.
+    rig.Clear(0.1f, 0.1f, 0.1f, 1.0f);
+    rig.Device().SetBlendPreset(8);
+    rig.Device().SetPixelResource(1, rig.MakeTexture(kWidth, kHeight, Flat(kWidth, kHeight, 0)));
+    rig.Device().SetPixelResource(2, rig.MakeTexture(kWidth, kHeight, Flat(kWidth, kHeight, 0)));
+    rig.Device().SetPixelResource(3, rig.MakeTexture(kWidth, kHeight, normalMap));
+    std::vector<float> light(kWidth * kHeight * 4, 0.5f);
+    for (size_t i = 3; i < light.size(); i += 4)
+        light[i] = 0.0f;
+    rig.Device().SetPixelResource(13, rig.MakeFloatTexture(kWidth, kHeight, 4, light));
+    ASSERT_TRUE(rig.UseShader("decal"));
+    ASSERT_TRUE(rig.SetObjectConstants("decal", constants));
+    rig.DrawUtil(quad, 3);
+    const std::vector<uint8_t> colour = rig.ReadTarget();
+    EXPECT_NEAR(colour[left], 100, 2);
+    EXPECT_NEAR(colour[right], 26, 1) << "the scene shows through clear texels";
+}
+
+TEST_F(DeferredPassTest, TranslucentsAreLitForwardByTheSunAndTheAmbient)
+{
+    gl_test::CShaderRig& rig = Rig(kWidth, kHeight);
+    ASSERT_TRUE(rig.ok);
+    rig.Device().SetPixelResource(0, rig.MakeTexture(kWidth, kHeight, Flat(kWidth, kHeight, 255)));
+    const std::vector<std::pair<uint8_t, std::vector<float>>> constants = {
+        {Param("ObjectToWorld"), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}},
+        {Param("fColoring"), {1, 1, 1, 1}},
+        {Param("fAlphaMultiplier"), {0.5f, 0, 0, 0}}};
+    struct SCase
+    {
+        float sunZ;     // the sun's direction along z (world = view here)
+        int red;        // ambient 0.2 + sun 0.6 x n.l
+    };
+    for (const SCase c : {SCase{-1.0f, 204}, SCase{1.0f, 51}})
+    {
+        SViewBlock view = IdentityView();
+        view.r[27][0] = view.r[27][1] = view.r[27][2] = 0.2f;
+        view.r[28][0] = view.r[28][1] = view.r[28][2] = 0.6f;
+        view.r[30][2] = c.sunZ;
+        rig.SetViewRegisters(view.r);
+        ASSERT_TRUE(rig.UseShader("translucent"));
+        ASSERT_TRUE(rig.SetObjectConstants("translucent", constants));
+        const std::vector<SMeshVertex> quad = ScreenQuadMesh();
+        rig.DrawVertices(quad.data(), uint32_t(quad.size()), sizeof(SMeshVertex), kLayoutMesh, 3);
+        const std::vector<uint8_t> out = rig.ReadTarget();
+        EXPECT_NEAR(out[0], c.red, 2) << "sun z " << c.sunZ;
+        EXPECT_NEAR(out[3], 128, 1) << "alpha times the multiplier";
+    }
+}
+
+TEST_F(DeferredPassTest, SunShaftsAppearOnlyWithTheSunOnScreen)
+{
+    gl_test::CShaderRig& rig = Rig(kWidth, kHeight);
+    ASSERT_TRUE(rig.ok);
+    rig.SetViewRegisters(IdentityView().r);
+    // The composed scene: sky (alpha 1) everywhere but a blocker column.
+    std::vector<uint8_t> scene = Flat(kWidth, kHeight, 30);
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 20; x < 24; ++x)
+            scene[(y * kWidth + x) * 4 + 3] = 0;
+    rig.Device().SetPixelResource(0, rig.MakeTexture(kWidth, kHeight, scene));
+    rig.Device().SetPixelResource(1, rig.MakeTexture(4, 4, Flat(4, 4, 255)));
+    struct SCase
+    {
+        float left, top, right, bottom;   // the sun's rectangle (viewport texture units)
+        bool onScreen;
+    };
+    for (const SCase c : {SCase{0.4f, 0.4f, 0.6f, 0.6f, true}, SCase{1.3f, 0.4f, 1.5f, 0.6f, false}})
+    {
+        rig.Clear(0, 0, 0, 1);
+        ASSERT_TRUE(rig.UseShader("sshCreateMask"));
+        rig.SetRegisters(1, {c.left, c.top, c.right, c.bottom});
+        rig.DrawSimplePos4(ScreenTriangle(), 3);
+        const std::vector<uint8_t> mask = rig.ReadTarget();
+        uint32_t lit = 0;
+        for (size_t i = 0; i < mask.size(); i += 4)
+            lit += mask[i] > 0 ? 1 : 0;
+        EXPECT_EQ(lit > 0, c.onScreen);
+        EXPECT_EQ(Red(mask, kWidth, 21, kHeight / 2), 0) << "the blocker";
+
+        // The shafts march towards the sun's centre through the mask.
+        rig.Device().SetPixelResource(0, rig.MakeTexture(kWidth, kHeight, mask));
+        ASSERT_TRUE(rig.UseShader("sshCreate"));
+        const float sunU = (c.left + c.right) / 2, sunV = (c.top + c.bottom) / 2;
+        rig.SetRegisters(1, {sunU, sunV, 0.97f, 0, 1, 1, 1, 1, 1, 1, 0, 0});
+        rig.DrawSimplePos4(ScreenTriangle(), 3);
+        const std::vector<uint8_t> shafts = rig.ReadTarget();
+        const int near = Red(shafts, kWidth, kWidth / 2 + 8, kHeight / 2);
+        if (c.onScreen)
+        {
+            EXPECT_GT(near, 0);
+            EXPECT_GT(Red(shafts, kWidth, kWidth / 2, kHeight / 2), Red(shafts, kWidth, 2, 2)) << "brightest at the sun";
+        }
+        else
+            EXPECT_EQ(near, 0);
+        rig.Device().SetPixelResource(0, rig.MakeTexture(kWidth, kHeight, scene));
+    }
 }
 
 } // namespace

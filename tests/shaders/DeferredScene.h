@@ -8,6 +8,9 @@
 
 #include "ShaderPictureFixture.h"
 
+#include "resources/ObjectShaderParams.h"
+
+#include <cstring>
 #include <functional>
 
 namespace shader_pictures
@@ -166,6 +169,72 @@ inline void AppendIdentity(std::vector<float>& block)
 inline std::vector<float> ScreenTriangle()
 {
     return {-3, -1, 0, 1, 1, -1, 0, 1, 1, 3, 0, 1};
+}
+
+// Shared by the material pictures.
+inline std::vector<uint8_t> Flat(uint32_t width, uint32_t height, uint8_t value)
+{
+    std::vector<uint8_t> rgba(size_t(width) * height * 4, value);
+    for (size_t i = 3; i < rgba.size(); i += 4)
+        rgba[i] = 255;
+    return rgba;
+}
+
+// The "Mesh" vertex (32 bytes): position, tangent and normal as
+// R10G10B10A2 of n / 2 + 1 / 2, colour RGBA8, two half-float and two
+// 16-bit signed coordinates.
+struct SMeshVertex
+{
+    float position[3];
+    uint32_t tangent;
+    uint32_t colour;
+    uint32_t normal;
+    uint16_t uv0[2];
+    int16_t uv1[2];
+};
+static_assert(sizeof(SMeshVertex) == 32);
+inline constexpr uint8_t kLayoutMesh = 0;
+
+inline uint32_t PackUnitVector(float x, float y, float z)
+{
+    auto ten = [](float v) { return uint32_t(std::lround((v * 0.5f + 0.5f) * 1023.0f)) & 0x3FF; };
+    return ten(x) | ten(y) << 10 | ten(z) << 20 | 3u << 30;
+}
+
+// A quad over the whole target at depth 0.5 facing the camera (normal +z),
+// as a triangle list, in the clip space of an identity view-projection.
+inline std::vector<SMeshVertex> ScreenQuadMesh()
+{
+    const float corners[6][2] = {{-1, -1}, {1, 1}, {-1, 1}, {-1, -1}, {1, -1}, {1, 1}};
+    std::vector<SMeshVertex> vertices;
+    // Texture coordinates 0..1 across, v down (half floats 0 and 1).
+    auto half = [](float v) { return uint16_t(v > 0.5f ? 0x3C00 : 0x0000); };
+    for (const auto& c : corners)
+        vertices.push_back(SMeshVertex{{c[0], c[1], 0.5f},
+                                       PackUnitVector(1, 0, 0),
+                                       0xFFFFFFFFu,
+                                       PackUnitVector(0, 0, 1),
+                                       {half(c[0] * 0.5f + 0.5f), half(0.5f - c[1] * 0.5f)},
+                                       {0, 0}});
+    return vertices;
+}
+
+// Identity view-projection (registers are columns) and camera columns.
+inline SViewBlock IdentityView(float inverseGamma = 1.0f)
+{
+    SViewBlock view(1, 1, inverseGamma);
+    std::memset(view.r, 0, sizeof(view.r));
+    for (int i = 0; i < 4; ++i)
+        view.r[i][i] = 1.0f;
+    view.r[8][0] = view.r[9][1] = view.r[10][2] = 1.0f;
+    view.r[18][0] = -1.0f;   // view depth = 1 / z: any positive value
+    view.r[37][0] = inverseGamma;
+    return view;
+}
+
+inline uint8_t Param(const char* name)
+{
+    return FindObjectShaderParam(String(name));
 }
 
 } // namespace shader_pictures
