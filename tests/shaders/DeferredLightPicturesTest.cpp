@@ -279,6 +279,47 @@ TEST_F(DeferredLightTest, TheAmbientCubeAloneLightsASunlessSceneAlongTheNormal)
     EXPECT_NEAR(lit[wall + 2], 100, 2);
 }
 
+TEST_F(DeferredLightTest, TheVolumeMatrixPlacesTheLightsMesh)
+{
+    gl_test::CShaderRig& rig = Scene(SGBuffer::Wall(camera, 10.0f));
+    ASSERT_TRUE(rig.ok);
+    // The matrix's rows, a row-vector transform: moved left by 1 in clip
+    // space, the triangle covers the left half of the target only.
+    std::vector<float> block = PointBlock({0, 0, -9}, 50.0f, 40.0f);
+    block[12] = -1.0f;
+    const std::vector<uint8_t> lit = DrawLight(rig, "deferredLight\\POINT", block, VolumeTriangle());
+    const uint32_t y = kHeight / 2;
+    EXPECT_GT(Red(lit, kWidth, kWidth / 4, y), 20);
+    EXPECT_EQ(Red(lit, kWidth, kWidth * 3 / 4, y), 0);
+}
+
+TEST_F(DeferredLightTest, ASpotShadowIsReadThroughItsSamplingMatrix)
+{
+    gl_test::CShaderRig& rig = Scene(SGBuffer::Wall(camera, 10.0f));
+    ASSERT_TRUE(rig.ok);
+    // Casters over the left half of the map; the sampling matrix (rows)
+    // takes view x, y to u = x / 20 + 1/2, v = 1/2 - y / 20 and every depth
+    // to 1/2.
+    const uint32_t side = 64;
+    std::vector<float> shadow(side * side, 1.0f);
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side / 2; ++x)
+            shadow[y * side + x] = 0.0f;
+    rig.Device().SetPixelResource(13, rig.MakeFloatTexture(side, side, 1, shadow));
+    const float range = 30.0f, cosInner = std::cos(0.6f), cosOuter = std::cos(0.7f);
+    std::vector<float> block;
+    AppendIdentity(block);
+    Append(block, {cosOuter * range, range - cosOuter * range, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0});
+    Append(block, {0, 0, -1, 0, 0, 0, 0, 0});
+    Append(block, {-1.0f / range, 1.0f / (cosInner - cosOuter), 1.0f, -cosOuter / (cosInner - cosOuter)});
+    Append(block, {0.05f, 0, 0, 0, 0, -0.05f, 0, 0, 0, 0, 0, 0, 0.5f, 0.5f, 0.5f, 1});
+    Append(block, {1, 0, 0, 0, float(side), float(side), 1.0f / side, 1.0f / side});
+    const std::vector<uint8_t> lit = DrawLight(rig, "deferredLight\\SPOTLIGHT\\DYNAMIC_SHADOWS", block, VolumeTriangle());
+    const uint32_t y = kHeight / 2;
+    EXPECT_EQ(Red(lit, kWidth, kWidth / 2 - 6, y), 0) << "behind the casters";
+    EXPECT_GT(Red(lit, kWidth, kWidth / 2 + 6, y), 100) << "in the open";
+}
+
 } // namespace
 } // namespace shader_pictures
 
