@@ -229,11 +229,12 @@ TEST_F(DeferredLightTest, APointLightsShadowComesFromTheFaceTowardsTheSurface)
         {1, c.width / 2, c.height / 2}, {2, c.width - 2, c.height / 2}, {3, 1, c.height / 2},
         {4, c.width / 2, 1},            {5, c.width / 2, c.height - 2},
     };
+    gl_test::CShaderRig& rig = Scene(SGBuffer::Wall(camera, 10.0f));
+    ASSERT_TRUE(rig.ok);
     for (size_t i = 0; i < std::size(cases); ++i)
     {
         const SCase& test = cases[i];
-        gl_test::CShaderRig& rig = Scene(SGBuffer::Wall(camera, 10.0f));
-        ASSERT_TRUE(rig.ok);
+        rig.Clear(0, 0, 0, 0);
         std::vector<float> shadow(side * side, 1.0f);
         const uint32_t left = (test.face % 2) * tw, top = (test.face / 2) * th;
         for (uint32_t y = top; y < top + th; ++y)
@@ -253,7 +254,6 @@ TEST_F(DeferredLightTest, APointLightsShadowComesFromTheFaceTowardsTheSurface)
         // A pixel on another face stays lit.
         const SCase& other = cases[(i + 1) % std::size(cases)];
         EXPECT_GT(Red(lit, kWidth, other.x, other.y), 0) << "face " << test.face;
-        TearDown();
     }
 }
 
@@ -320,6 +320,42 @@ TEST_F(DeferredLightTest, ASpotShadowIsReadThroughItsSamplingMatrix)
     EXPECT_GT(Red(lit, kWidth, kWidth / 2 + 6, y), 100) << "in the open";
 }
 
+TEST_F(DeferredLightTest, TheSubtypesShadeTheSideTurnedAwayAsTheirModelsSay)
+{
+    // The light straight behind the wall's centre (n.l = -1) and the
+    // subtype colour blue: none and wrap-around leave it dark, the
+    // hemispherical and bidirectional models light it with the subtype
+    // colour. In front (n.l = 1) each gives the red light colour.
+    struct SCase
+    {
+        const char* key;
+        float wrap;
+        int behindBlue, frontRed;
+    };
+    const SCase cases[] = {
+        {"deferredLight\\POINT", 0.0f, 0, 255},
+        {"deferredLight\\POINT\\SUBTYPE_WRAPAROUND", 0.5f, 0, 255},
+        {"deferredLight\\POINT\\SUBTYPE_HEMISPHERICAL", 0.0f, 255, 255},
+        {"deferredLight\\POINT\\SUBTYPE_BIDIRECTIONAL", 0.0f, 255, 255},
+    };
+    gl_test::CShaderRig& rig = Scene(SGBuffer::Wall(camera, 10.0f));
+    ASSERT_TRUE(rig.ok);
+    for (const SCase& c : cases)
+        for (const float z : {-12.0f, -8.0f})
+        {
+            rig.Clear(0, 0, 0, 0);
+            std::vector<float> block;
+            AppendIdentity(block);
+            Append(block, {1, 0, 0, 0, 0, 0, 1, c.wrap, 0, 0, z, 0, -1.0f / 0.1f, 40.0f / 0.1f, 0, 0});
+            const std::vector<uint8_t> lit = DrawLight(rig, c.key, block, VolumeTriangle());
+            const size_t centre = (size_t(kHeight / 2) * kWidth + kWidth / 2) * 4;
+            if (z < -10.0f)
+                EXPECT_NEAR(lit[centre + 2], c.behindBlue, 12) << c.key << " behind";
+            else
+                EXPECT_NEAR(lit[centre], c.frontRed, 12) << c.key << " in front";
+        }
+}
+
 } // namespace
 } // namespace shader_pictures
 
@@ -378,10 +414,11 @@ TEST_F(DeferredLightGoldenTest, EachLightKindLightsTheSphereOnTheFloor)
         {"deferred_tube", "deferredLight\\TUBE", &tube, false},
         {"deferred_sun_hemispherical", "deferredLight\\DIRECTIONAL\\SUBTYPE_HEMISPHERICAL", &sun, true},
     };
+    gl_test::CShaderRig& rig = Scene(SGBuffer::SphereOnFloor(camera));
+    ASSERT_TRUE(rig.ok);
     for (const SCase& c : cases)
     {
-        gl_test::CShaderRig& rig = Scene(SGBuffer::SphereOnFloor(camera));
-        ASSERT_TRUE(rig.ok);
+        rig.Clear(0, 0, 0, 0);
         std::vector<uint8_t> lit =
             DrawLight(rig, c.key, *c.block, c.fullScreen ? ScreenTriangle() : VolumeTriangle());
         // Opaque, so a reviewer sees the diffuse light (the specular term
@@ -389,7 +426,6 @@ TEST_F(DeferredLightGoldenTest, EachLightKindLightsTheSphereOnTheFloor)
         for (size_t i = 3; i < lit.size(); i += 4)
             lit[i] = 255;
         EXPECT_TRUE(golden::MatchesGolden(c.name, lit, camera.width, camera.height, {2, 40})) << c.name;
-        TearDown();
     }
 }
 
