@@ -356,6 +356,30 @@ TEST_F(DeferredLightTest, TheSubtypesShadeTheSideTurnedAwayAsTheirModelsSay)
         }
 }
 
+TEST_F(DeferredLightTest, ASpotsProjectorTintsItsLight)
+{
+    gl_test::CShaderRig& rig = Scene(SGBuffer::Wall(camera, 10.0f));
+    ASSERT_TRUE(rig.ok);
+    // A projector black on its left half; its forms take view x, y to
+    // u' = x / 20 + 1/2, v' = 1/2 - y / 20 with w = 1.
+    std::vector<uint8_t> texture(64 * 64 * 4, 255);
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 32; ++x)
+            texture[(y * 64 + x) * 4] = texture[(y * 64 + x) * 4 + 1] = texture[(y * 64 + x) * 4 + 2] = 0;
+    rig.Device().SetPixelResource(11, rig.MakeTexture(64, 64, texture));
+    const float range = 30.0f, cosInner = std::cos(0.6f), cosOuter = std::cos(0.7f);
+    std::vector<float> block;
+    AppendIdentity(block);
+    Append(block, {cosOuter * range, range - cosOuter * range, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0});
+    Append(block, {0, 0, -1, 0, 0, 0, 0, 0});
+    Append(block, {-1.0f / range, 1.0f / (cosInner - cosOuter), 1.0f, -cosOuter / (cosInner - cosOuter)});
+    Append(block, {0.05f, 0, 0, 0.5f, 0, -0.05f, 0, 0.5f, 0, 0, 0, 1});
+    const std::vector<uint8_t> lit = DrawLight(rig, "deferredLight\\SPOTLIGHT\\PROJECTOR", block, VolumeTriangle());
+    const uint32_t y = kHeight / 2;
+    EXPECT_EQ(Red(lit, kWidth, kWidth / 2 - 6, y), 0) << "the projector's black half";
+    EXPECT_GT(Red(lit, kWidth, kWidth / 2 + 6, y), 100) << "its white half";
+}
+
 } // namespace
 } // namespace shader_pictures
 
