@@ -185,7 +185,11 @@ SLineVertex* CLineRender::BeginPrimitives(uint64_t vertexCount, uint32_t renderL
                                           float softness, const float* bounds)
 {
     CRenderList& list = m_renderer.GetMainFrame().GetRenderList(0);
-    list.Reserve(2);
+    // Room for the two records of a list-19 batch, grown as AddItem grows
+    // (capacity x 2 + 2): an exact reservation per batch would copy the
+    // whole list every time.
+    if (list.GetCapacity() < list.GetCount() + 2)
+        list.Reserve(list.GetCount() + 2);
     uint32_t first = 0;
     SLineVertex* out = Reserve(vertexCount, first);
     if (out == nullptr)
