@@ -3,10 +3,6 @@
 // iteration a frame's worth written into the pool (emptied between
 // iterations, as the frame submission does).
 #include "bench/render_core/BenchRendererHost.h"
-#include "console/CVarRegistry.h"
-#include "console/definitions/RendererVars.h"
-#include "platform/gpu/null/NullBackend.h"
-#include "platform/win/ScriptedBackend.h"
 #include "render/Renderer.h"
 #include "render/draw/LineRender.h"
 #include "render/draw/LineTextTarget.h"
@@ -18,28 +14,14 @@
 
 namespace
 {
-using render_bench::CBenchHost;
-
-struct SBenchDrawer
+struct SBenchDrawer : render_bench::SBenchRenderer
 {
-    SBenchDrawer()
+    SBenchDrawer() : SBenchRenderer(true)
     {
-        win::InstallBackend(&window);
-        r_resolution_scale.SetInt(25);
-        SRendererServices services;
-        services.host = &host;
-        renderer = std::make_unique<CRenderer>(device, services);
-        renderer->Init();
         drawer = std::make_unique<CLineRender>(*renderer, nullptr);
         drawer->Init(line_render::kProgramVertexBudget);
     }
-    ~SBenchDrawer()
-    {
-        drawer.reset();
-        renderer.reset();
-        win::InstallBackend(nullptr);
-        ResetCVarsToDefaults();
-    }
+    ~SBenchDrawer() { drawer.reset(); }
     // What the frame submission does to the drawer's pool and the list.
     void NextFrame()
     {
@@ -47,12 +29,6 @@ struct SBenchDrawer
         renderer->GetMainFrame().GetRenderList(0).Reset();
     }
 
-    gpu::CNullBackend backend;
-    gpu::CDevice gpuDevice{backend};
-    CRenderDevice device{gpuDevice};
-    win::ScriptedBackend window;
-    CBenchHost host;
-    std::unique_ptr<CRenderer> renderer;
     std::unique_ptr<CLineRender> drawer;
 };
 

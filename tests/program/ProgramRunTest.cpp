@@ -337,8 +337,8 @@ TEST(ProgramRun, TheRendererPresentsEveryFrameHeadless)
               4)
         << run.output;
     EXPECT_GT(textures, 1u) << run.output;
-    EXPECT_EQ(geometry, 6u) << "the default record, the two flare buffers, the foliage instance buffer and the two "
-                               "decal pools";
+    EXPECT_EQ(geometry, 7u) << "the default record, the two flare buffers, the foliage instance buffer, the two "
+                               "decal pools and the primitive drawer's pool";
 
     // The last presented frame: begun, its samplers bound, presented.
     std::string path = run.After("report: render: call log ");
@@ -500,7 +500,10 @@ TEST(ProgramRun, TextureFilesLoadAndAScreenshotIsWrittenOnRequest)
     ASSERT_EQ(run.status, 0) << run.output;
     // The font pages (PNG) and the generated cube (DDS) became GPU records
     // with their images' sizes, formats and levels.
-    EXPECT_TRUE(run.Has("\"data\\fonts_unicode\\generic_0.png\": 256x256, format 13, mips 1, type 2\n")) << run.output;
+    // (The generic page may be named by the texture index's full path: the
+    // console's missing background falls back to the texture manager's
+    // default, that page, before the font asks for it.)
+    EXPECT_TRUE(run.Has("fonts_unicode\\generic_0.png\": 256x256, format 13, mips 1, type 2\n")) << run.output;
     EXPECT_TRUE(run.Has("\"data\\fonts_unicode\\tobrin_30_0.png\": 512x256, format 13, mips 1, type 2\n"))
         << run.output;
     EXPECT_TRUE(run.Has("\"data\\black_cube.dds\": 1x1, format 15, mips 1, type 3\n")) << run.output;
