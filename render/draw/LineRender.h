@@ -321,6 +321,9 @@ private:
                        const CTextureRes* texture, bool textured);
     void DrawCurve2D(uint32_t colour, const Vec2 (&c)[4], bool hermite, uint32_t points, float arrowAt,
                      const Vec2& arrowSize);
+    // One list-19 line batch through the points: segments pairs, the last
+    // back to the first when closed (else segments + 1 points).
+    void DrawPointRun(uint32_t colour, const Vec3* points, uint32_t segments, bool closed);
     void DrawCircleFamily(uint32_t colour, const Vec3& centre, float radius, uint32_t renderList, bool filled);
     void DrawBoxEdges(uint32_t colour, const AABB& box, const Matrix44* transform, uint32_t renderList);
     void FillBoxFaces(uint32_t colour, const AABB& box, const Matrix44* transform, uint32_t renderList);

@@ -23,6 +23,17 @@ struct SAxes
 };
 } // namespace
 
+void CLineRender::DrawPointRun(uint32_t colour, const Vec3* points, uint32_t segments, bool closed)
+{
+    SLineVertex* out = BeginPrimitives(2 * segments, kListOpaque, kTopologyLines, nullptr, nullptr,
+                                       kBlendAlphaColour, 0.0f, nullptr);
+    if (out == nullptr)
+        return;
+    for (uint32_t i = 0; i < segments; ++i)
+        PutSegment(out, points[i], points[closed ? (i + 1) % segments : i + 1], colour);
+    EndPrimitives();
+}
+
 void CLineRender::DrawArc3D(uint32_t colour, const Vec3& centre, const Vec3& sineAxis, const Vec3& cosineAxis,
                             int32_t segments, float t0, float t1)
 {
@@ -35,13 +46,7 @@ void CLineRender::DrawArc3D(uint32_t colour, const Vec3& centre, const Vec3& sin
         const float t = float(i) * (t1 - t0) * step + t0;
         points[i] = centre + sineAxis * sinf(t) + cosineAxis * cosf(t);
     }
-    SLineVertex* out =
-        BeginPrimitives(2 * n, kListOpaque, kTopologyLines, nullptr, nullptr, kBlendAlphaColour, 0.0f, nullptr);
-    if (out == nullptr)
-        return;
-    for (uint32_t i = 0; i < n; ++i)
-        PutSegment(out, points[i], points[i + 1], colour);
-    EndPrimitives();
+    DrawPointRun(colour, points, n, false);
 }
 
 void CLineRender::DrawEllipse3D(uint32_t colour, const Vec3& centre, const Vec3& sineAxis, const Vec3& cosineAxis,
@@ -55,13 +60,7 @@ void CLineRender::DrawEllipse3D(uint32_t colour, const Vec3& centre, const Vec3&
         const float t = float(i) * kTwoPi * step;
         points[i] = centre + sineAxis * sinf(t) + cosineAxis * cosf(t);
     }
-    SLineVertex* out =
-        BeginPrimitives(2 * n, kListOpaque, kTopologyLines, nullptr, nullptr, kBlendAlphaColour, 0.0f, nullptr);
-    if (out == nullptr)
-        return;
-    for (uint32_t i = 0; i < n; ++i)
-        PutSegment(out, points[i], points[(i + 1) % n], colour);
-    EndPrimitives();
+    DrawPointRun(colour, points, n, true);
 }
 
 void CLineRender::SubdivideSphereFace(SLineVertex*& cursor, uint32_t colour, const Vec3& centre, float radius,
