@@ -498,12 +498,10 @@ TEST(ProgramRun, TextureFilesLoadAndAScreenshotIsWrittenOnRequest)
                                   {"HOME", home.string()},
                                   {"XDG_CONFIG_HOME", (home / ".config").string()}});
     ASSERT_EQ(run.status, 0) << run.output;
-    // The font pages (PNG) and the generated cube (DDS) became GPU records
-    // with their images' sizes, formats and levels.
-    // (The generic page may be named by the texture index's full path: the
-    // console's missing background falls back to the texture manager's
-    // default, that page, before the font asks for it.)
-    EXPECT_TRUE(run.Has("fonts_unicode\\generic_0.png\": 256x256, format 13, mips 1, type 2\n")) << run.output;
+    // The font pages (PNG), the console's background and the generated cube
+    // (DDS) became GPU records with their images' sizes, formats and levels.
+    EXPECT_TRUE(run.Has("\"data\\fonts_unicode\\generic_0.png\": 256x256, format 13, mips 1, type 2\n")) << run.output;
+    EXPECT_TRUE(run.Has("\"data\\console.dds\": 128x64, format 15, mips 1, type 2\n")) << run.output;
     EXPECT_TRUE(run.Has("\"data\\fonts_unicode\\tobrin_30_0.png\": 512x256, format 13, mips 1, type 2\n"))
         << run.output;
     EXPECT_TRUE(run.Has("\"data\\black_cube.dds\": 1x1, format 15, mips 1, type 3\n")) << run.output;
