@@ -27,14 +27,19 @@ public:
 };
 
 // The sector manager's answers (not owned; must outlive this object).
+// Before the manager's Init and after its Shutdown there is no graph: no
+// box has a sector then.
 class CVisibilitySectorGraph : public IVisibilitySectors
 {
 public:
     explicit CVisibilitySectorGraph(const CSectorManager& sectors) : m_sectors(sectors) {}
-    uint16_t FindSector(const AABB& box) const override { return m_sectors.FindSector(box); }
+    uint16_t FindSector(const AABB& box) const override
+    {
+        return m_sectors.GetGraph() != nullptr ? m_sectors.FindSector(box) : uint16_t(0xFFFF);
+    }
     uint16_t FindSectorFrom(const AABB& box, uint16_t current) const override
     {
-        return m_sectors.FindSectorFrom(box, current);
+        return m_sectors.GetGraph() != nullptr ? m_sectors.FindSectorFrom(box, current) : uint16_t(0xFFFF);
     }
     uint16_t ReleaseSector(uint16_t sector) const override { return m_sectors.ReleaseSector(sector); }
     bool IsSectorVisible(uint32_t sector) const override { return m_sectors.IsSectorVisible(sector); }
