@@ -49,6 +49,12 @@ class CBeamTree
 public:
     void Clear() { m_nodes.Clear(); }
     uint32_t AddNode(const Vec4& plane);
+    // Links a node by hand (tests and debug views build trees this way).
+    void SetChildren(uint32_t node, uint32_t front, uint32_t back)
+    {
+        m_nodes[node].front = front;
+        m_nodes[node].back = back;
+    }
     // The plane through e, a and b with normal (a - e) x (b - e) normalised
     // ((1, 0, 0) when degenerate).
     uint32_t AddPlaneThroughPoint(const Vec3& e, const Vec3& a, const Vec3& b);

@@ -98,11 +98,11 @@ void CVisibilityScene::FinishVisibility()
     m_jobs.WaitGroupSpinning(EJG_VISIBILITY);
     SGatherCellLists* targets[] = {&m_cameraVisibility.renderables.lists, &m_cameraVisibility.lights.lists,
                                    &m_cascadeVisibility.renderables.lists};
-    uint32_t occluded = 0;
+    // Occluded: what the camera would have drawn but its occluders hide.
+    const uint32_t occluded = m_cameraVisibility.renderables.lists.GetOccludedCount();
     for (SGatherCellLists* lists : targets)
     {
         m_stats.jobsRun += lists->GetJobCount();
-        occluded += lists->GetOccludedCount();
         lists->DestroyJobs();
     }
     m_visibleRenderables.Resize(m_renderables.GetObjectSlotCount());
