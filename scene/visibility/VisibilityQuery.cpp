@@ -117,7 +117,8 @@ void ClassifyCell(const CVisibilityGrid& grid, const CBeamTree& tree, uint16_t c
     }
     lists.tested.PushBack(cell);
     const SGridCell& c = grid.GetCells()[cell];
-    if (c.IsLeaf() || level + 1 >= CVisibilityGrid::kMaxLevels)
+    // Cells below the deepest level are leaves; the bound only guards.
+    if (c.IsLeaf() || level >= CVisibilityGrid::kMaxLevels)
         return;
     for (uint32_t k = 0; k < 8; ++k)
     {

@@ -436,3 +436,31 @@ TEST(VisibilityQuery, QueriesMatchTheBoxTestAndCapEachJob)
     EXPECT_EQ(lists.GetJobCount(), 0u);
     jobs.StopThreads();
 }
+
+TEST(VisibilityQuery, TheDeepestCellsOfASixteenLevelGridAreGathered)
+{
+    CJobManager jobs;
+    jobs.StartWorkers(1);
+    CVisibilityGrid grid(1024.0f, 16, 8, 12);
+    // Straddling the camera's left plane (x = -y), so every cell on the way
+    // down is undecided.
+    for (int i = 0; i < 40; ++i)
+        grid.AddObject(TestOwner(i + 1), 0, AABB(Vec3(-20.01f, 20.0f, 1.0f), Vec3(-20.007f, 20.02f, 1.0f)), -2.0f,
+                       EAVL_None);
+    uint32_t depth = 0;
+    for (uint16_t c = grid.GetCellOf(0); grid.GetCells()[c].parent != kVisNone; c = grid.GetCells()[c].parent)
+        ++depth;
+    ASSERT_EQ(depth, 16u);
+    ASSERT_EQ(grid.GetCells()[grid.GetCellOf(0)].objectCount, 40);
+    const STestCamera camera = MakeTestCamera(Vec3(0, 0, 0));
+    CBeamTree tree;
+    tree.BuildFromFrustum(camera.inverseViewProjection, camera.eye);
+    SGatherCellLists lists;
+    CMutex lock;
+    TVisHandleList output;
+    grid.Query(jobs, tree, lists, output, lock, SVisibilityQuerySettings{false, false, false, 1.0f});
+    jobs.WaitGroupSpinning(EJG_VISIBILITY);
+    EXPECT_EQ(output.Count(), 40u);
+    lists.DestroyJobs();
+    jobs.StopThreads();
+}
