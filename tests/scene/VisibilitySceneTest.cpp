@@ -464,3 +464,33 @@ TEST(VisibilityQuery, TheDeepestCellsOfASixteenLevelGridAreGathered)
     lists.DestroyJobs();
     jobs.StopThreads();
 }
+
+TEST(VisibilitySceneGroups, EachStepWaitsForTheGroupBeforeIt)
+{
+    // Without workers a job runs only when a waiting thread helps: each
+    // step's results exist exactly once its wait has run.
+    CJobManager jobs;
+    CFakeVisibilityWorld world;
+    world.MakeEntities(4);
+    CVisibilityScene scene(jobs, world);
+    const uint16_t ahead = scene.AddObject(TestOwner(1), 0, CubeAt(Vec3(0, 20, 0), 0.5f), -2.0f, EAVL_None);
+    scene.StartOccluderJobs();
+    EXPECT_FALSE(scene.GetCameraTree().IsBuilt());
+    EXPECT_EQ(jobs.GetPendingCount(EJG_OCCLUDERS), 3);
+    scene.StartVisibilityJobs();
+    EXPECT_TRUE(scene.GetCameraTree().IsBuilt()) << "group 2 was waited for";
+    EXPECT_TRUE(scene.GetSunTree().IsBuilt());
+    EXPECT_EQ(jobs.GetPendingCount(EJG_OCCLUDERS), 0);
+    EXPECT_EQ(jobs.GetPendingCount(EJG_VISIBILITY), 2);
+    EXPECT_TRUE(scene.GetCameraVisible().Empty());
+    scene.FinishVisibility();
+    EXPECT_EQ(jobs.GetPendingCount(EJG_VISIBILITY), 0);
+    EXPECT_TRUE(scene.WasVisible(ahead));
+    scene.BuildRenderLists(false);
+    EXPECT_GT(jobs.GetPendingCount(EJG_RENDER_LIST), 0);
+    EXPECT_TRUE(world.added.empty());
+    EXPECT_EQ(world.submitted.size(), 2u) << "the main thread submits meanwhile (camera and sun)";
+    scene.FinishRenderLists();
+    EXPECT_EQ(jobs.GetPendingCount(EJG_RENDER_LIST), 0);
+    EXPECT_EQ(world.AddedFor(kViewMaskCamera), std::vector<uint16_t>{1});
+}
