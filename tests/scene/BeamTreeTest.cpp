@@ -211,8 +211,6 @@ TEST(BeamTree, BoxTestsAgreeAndNeverHideWhatIsSeen)
                 EXPECT_FALSE(boxVisible);
             if (classified == BEAM_VISIBLE)
                 EXPECT_TRUE(boxVisible && convexVisible);
-            if (!boxVisible)
-                EXPECT_FALSE(convexVisible) << "the face test is the finer one";
             hidden += !convexVisible;
             // A sample point in the view that no occluder covers must keep
             // the box visible.

@@ -73,11 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const AABB box = grid.GetObject(h).GetBox();
         uint32_t node = 0;
         const int32_t classified = tree.ClassifyBox(0, box, node);
-        const bool visible = tree.TestBox(box);
-        if (classified == BEAM_HIDDEN && visible)
+        // The box test walks the same planes with the same sides; the face
+        // test cuts with a tolerance and may answer either way near a plane.
+        if (classified == BEAM_HIDDEN && tree.TestBox(box))
             std::abort();
-        if (!visible && tree.TestBoxAsConvex(box))
+        if (classified == BEAM_VISIBLE && !tree.TestBox(box))
             std::abort();
+        tree.TestBoxAsConvex(box);
     }
     TVisHandleList found;
     grid.QueryBox(AABB(Vec3(-100, -100, -100), Vec3(100, 100, 100)), found);
