@@ -1,0 +1,295 @@
+#include "animation/nodes/AnimAnimationControl.h"
+
+#include "physics/HavokRes.h"
+#include "physics/PhysicsConversions.h"
+#include "platform/anim/Sampling.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+// The pause at each part's end with two or more parts, in seconds.
+constexpr float kPartGap = 1.0f / 30.0f;
+
+float GapFactor(float d) { return d / (d + kPartGap); }
+
+// The binding of part i as the kit control holds it; the resource keeps it
+// alive (the owner holds the resource while the control lives).
+std::shared_ptr<const anim::Binding> PartBinding(CHavokRes* resource, uint32_t i)
+{
+    const anim::Binding* binding = resource != nullptr ? resource->GetBinding(i) : nullptr;
+    return binding != nullptr ? std::shared_ptr<const anim::Binding>(std::shared_ptr<void>(), binding) : nullptr;
+}
+
+// How many whole cycles of length total to take off t so that what is left
+// starts the same walk: the count of k >= 0 with t - k * total > limit.
+int64_t WholeCycles(double excess, double total)
+{
+    if (!(excess > 0.0) || !(total > 0.0))
+        return 0;
+    return int64_t(std::min(std::ceil(excess / total), 9.0e15));
+}
+} // namespace
+
+CAnimAnimationControl::CAnimAnimationControl(CHavokRes* resource, bool loop)
+    : anim::DefaultAnimationControl(PartBinding(resource, 0), false, loop ? -1 : 1), m_resource(resource)
+{
+}
+
+uint32_t CAnimAnimationControl::GetPartCount() const
+{
+    return m_resource != nullptr ? m_resource->GetNumBindings() : 0;
+}
+
+float CAnimAnimationControl::GetPartLength(uint32_t i) const
+{
+    const anim::Binding* binding = m_resource != nullptr ? m_resource->GetBinding(i) : nullptr;
+    const float duration = binding != nullptr && binding->clip ? binding->clip->duration : 0.0f;
+    return duration - (cropStart + cropEnd);
+}
+
+float CAnimAnimationControl::GetTotalDuration() const
+{
+    float total = 0.0f;
+    for (uint32_t i = 0; i < GetPartCount(); ++i)
+        total += GetPartLength(i);
+    return total;
+}
+
+bool CAnimAnimationControl::AllPartsEmpty() const
+{
+    for (uint32_t i = 0; i < GetPartCount(); ++i)
+        if (GetPartLength(i) != 0.0f)
+            return false;
+    return true;
+}
+
+void CAnimAnimationControl::BindCurrentPart()
+{
+    if (part == m_boundPart)
+        return;
+    SetBinding(PartBinding(m_resource, uint32_t(part)));
+    m_boundPart = part;
+}
+
+void CAnimAnimationControl::SetPart(int32_t n)
+{
+    if (n < 0 || uint32_t(n) >= GetPartCount())
+        return;
+    part = n;
+    BindCurrentPart();
+}
+
+void CAnimAnimationControl::Update(float dt)
+{
+    const uint32_t n = GetPartCount();
+    const anim::Binding* binding = GetBinding();
+    float d = binding != nullptr && binding->clip ? std::max(0.0f, GetPartLength(uint32_t(part)))
+                                                  : std::numeric_limits<float>::max();
+    float t = std::max(m_localTime - cropStart, 0.0f);
+    int32_t k = 0;
+    bool easeFinished = false;
+    if (d != 0.0f)
+    {
+        const float s = n >= 2 ? GapFactor(d) : 1.0f;
+        t += dt * playbackSpeed * s;
+        const float total = GetTotalDuration();
+        if (t > d && n >= 2)
+        {
+            // A whole cycle from any part is walked exactly when t > total.
+            const int64_t cycles = WholeCycles(double(t) - double(total), double(total));
+            t = float(double(t) - double(cycles) * double(total));
+            int64_t wraps = cycles;
+            if (t > d)
+                do
+                {
+                    t -= d;
+                    if (part == int32_t(n) - 1)
+                    {
+                        part = 0;
+                        partStart = 0.0f;
+                        ++wraps;
+                    }
+                    else
+                    {
+                        partStart += d;
+                        ++part;
+                    }
+                    d = GetPartLength(uint32_t(part));
+                } while (d < t);
+            k = int32_t(std::min<int64_t>(wraps, std::numeric_limits<int32_t>::max()));
+            overflowCount += k;
+            t = t * GapFactor(d) / s;
+        }
+        else if (t > d)
+        {
+            const float cycles = std::trunc(t / d);
+            k = cycles >= float(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
+                                                                    : int32_t(cycles);
+            overflowCount += k;
+            t = std::clamp(t - float(k) * d, 0.0f, d);
+        }
+        else if (t < 0.0f && n >= 2)
+        {
+            const float start = total - GetPartLength(n - 1);
+            // Backwards a whole cycle ends with the part after the current
+            // one, which it takes when t + total - L(next) < 0.
+            const float next = GetPartLength((uint32_t(part) + 1) % n);
+            const int64_t cycles = WholeCycles(double(next) - double(total) - double(t), double(total));
+            t = float(double(t) + double(cycles) * double(total));
+            int64_t w = cycles;
+            if (t < 0.0f)
+                do
+                {
+                    t += d;
+                    if (part == 0)
+                    {
+                        partStart = start;
+                        ++w;
+                        part = int32_t(n) - 1;
+                    }
+                    else
+                    {
+                        partStart -= d;
+                        --part;
+                    }
+                    d = GetPartLength(uint32_t(part));
+                } while (t < 0.0f);
+            t = t * GapFactor(d) / s;
+            const int32_t w32 = int32_t(std::min<int64_t>(w, std::numeric_limits<int32_t>::max()));
+            underflowCount += w32;
+            k = -w32;
+        }
+        else if (t < 0.0f)
+        {
+            const float cycles = std::trunc(-t / d);
+            const int32_t w = cycles >= float(std::numeric_limits<int32_t>::max() - 1)
+                                  ? std::numeric_limits<int32_t>::max() - 1
+                                  : int32_t(cycles);
+            t = std::clamp(float(w + 1) * d + t, 0.0f, d);
+            underflowCount += w + 1;
+            k = -(w + 1);
+        }
+        if (maxCycles > 0 && n >= 1)
+        {
+            if (overflowCount >= maxCycles)
+            {
+                // Held at the end of the last part (its own length, whichever
+                // part the walk ended in).
+                d = n >= 2 ? std::max(0.0f, GetPartLength(n - 1)) : d;
+                t = d;
+                partStart = total - d;
+                part = int32_t(n) - 1;
+                playbackSpeed = 0.0f;
+            }
+            else if (underflowCount >= maxCycles + 1)
+            {
+                t = 0.0f;
+                partStart = 0.0f;
+                part = 0;
+                playbackSpeed = 0.0f;
+            }
+        }
+        BindCurrentPart();
+        easeFinished = AdvanceEase(dt);
+        UpdateWeight();
+        NotifyListeners(dt, k, easeFinished);
+    }
+    m_localTime = t + cropStart;
+}
+
+void CAnimAnimationControl::SetLocalTime(float v)
+{
+    const uint32_t n = GetPartCount();
+    partStart = 0.0f;
+    overflowCount = 0;
+    underflowCount = 0;
+    part = 0;
+    m_localTime = 0.0f;
+    if (AllPartsEmpty())
+    {
+        BindCurrentPart();
+        return;
+    }
+    const float total = GetTotalDuration();
+    float e = GetPartLength(0);
+    float t = v;
+    if (v > e && n >= 2)
+    {
+        const int64_t cycles = WholeCycles(double(t) - double(total), double(total));
+        t = float(double(t) - double(cycles) * double(total));
+        int64_t count = cycles;
+        if (t > e)
+            do
+            {
+                t -= e;
+                if (part == int32_t(n) - 1)
+                {
+                    partStart = 0.0f;
+                    ++count;
+                    part = 0;
+                }
+                else
+                {
+                    partStart += e;
+                    ++part;
+                }
+                e = GetPartLength(uint32_t(part));
+            } while (t > e);
+        overflowCount = int32_t(std::min<int64_t>(count, std::numeric_limits<int32_t>::max()));
+    }
+    else if (v > e)
+    {
+        const float cycles = std::trunc(v / e);
+        const int32_t k = cycles >= float(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
+                                                                               : int32_t(cycles);
+        overflowCount = k;
+        t = std::max(v - float(k) * e, 0.0f);
+    }
+    else if (v < 0.0f && n >= 2)
+    {
+        const float last = total - GetPartLength(n - 1);
+        const int64_t cycles = WholeCycles(double(GetPartLength(1)) - double(total) - double(t), double(total));
+        t = float(double(t) + double(cycles) * double(total));
+        int64_t w = cycles;
+        if (t < 0.0f)
+            do
+            {
+                t += e;
+                if (part == 0)
+                {
+                    partStart = last;
+                    ++w;
+                    part = int32_t(n) - 1;
+                }
+                else
+                {
+                    partStart -= e;
+                    --part;
+                }
+                e = GetPartLength(uint32_t(part));
+            } while (t < 0.0f);
+        underflowCount = int32_t(std::min<int64_t>(w, std::numeric_limits<int32_t>::max()));
+    }
+    else if (v < 0.0f)
+    {
+        const float cycles = std::trunc(-v / e);
+        const int32_t w = cycles >= float(std::numeric_limits<int32_t>::max() - 1)
+                              ? std::numeric_limits<int32_t>::max() - 1
+                              : int32_t(cycles);
+        t = std::min(float(w + 1) * e + v, e);
+        underflowCount = w + 1;
+    }
+    m_localTime = t;
+    BindCurrentPart();
+}
+
+Matrix44 CAnimAnimationControl::GetReferenceFrameAt(float t) const
+{
+    const anim::Clip* clip = m_resource != nullptr ? m_resource->GetSingleAnimation() : nullptr;
+    if (clip == nullptr || !clip->HasReferenceFrame())
+        return Matrix44::Identity();
+    return HkQsTransformToMatrix(anim::SampleReferenceFrame(*clip, t));
+}

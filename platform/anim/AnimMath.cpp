@@ -1,0 +1,60 @@
+#include "platform/anim/AnimMath.h"
+
+#include <cmath>
+
+namespace anim
+{
+
+kit::Quaternion AxisAngle(const kit::Vector4& axis, float angle)
+{
+    const float length = axis.Length3();
+    if (!(length > 0.0f))
+        return kit::Quaternion();
+    const float s = std::sin(0.5f * angle) / length;
+    return {axis.x * s, axis.y * s, axis.z * s, std::cos(0.5f * angle)};
+}
+
+kit::Quaternion Conjugate(const kit::Quaternion& q) { return {-q.x, -q.y, -q.z, q.w}; }
+
+float Dot(const kit::Quaternion& a, const kit::Quaternion& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+
+namespace
+{
+kit::Vector4 Scaled(const kit::Vector4& a, const kit::Vector4& s) { return {a.x * s.x, a.y * s.y, a.z * s.z, 0.0f}; }
+} // namespace
+
+QsTransform Multiply(const QsTransform& a, const QsTransform& b)
+{
+    QsTransform r;
+    r.translation = a.translation + a.rotation.Rotate(Scaled(b.translation, a.scale));
+    r.translation.w = 0.0f;
+    r.rotation = a.rotation * b.rotation;
+    r.scale = {a.scale.x * b.scale.x, a.scale.y * b.scale.y, a.scale.z * b.scale.z, 1.0f};
+    return r;
+}
+
+QsTransform Inverse(const QsTransform& t)
+{
+    auto invert = [](float s) { return s != 0.0f ? 1.0f / s : 0.0f; };
+    QsTransform r;
+    r.rotation = Conjugate(t.rotation);
+    r.scale = {invert(t.scale.x), invert(t.scale.y), invert(t.scale.z), 1.0f};
+    r.translation = Scaled(r.rotation.Rotate(t.translation), r.scale) * -1.0f;
+    r.translation.w = 0.0f;
+    return r;
+}
+
+QsTransform Interpolate(const QsTransform& a, const QsTransform& b, float alpha)
+{
+    const float beta = 1.0f - alpha;
+    QsTransform r;
+    r.translation = a.translation * beta + b.translation * alpha;
+    r.scale = a.scale * beta + b.scale * alpha;
+    const float sign = Dot(a.rotation, b.rotation) < 0.0f ? -alpha : alpha;
+    r.rotation = {a.rotation.x * beta + b.rotation.x * sign, a.rotation.y * beta + b.rotation.y * sign,
+                  a.rotation.z * beta + b.rotation.z * sign, a.rotation.w * beta + b.rotation.w * sign};
+    r.rotation.Normalise();
+    return r;
+}
+
+} // namespace anim
