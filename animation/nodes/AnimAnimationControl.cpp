@@ -134,29 +134,14 @@ void CAnimAnimationControl::Update(float dt)
         else if (t < 0.0f && n >= 2)
         {
             const float start = total - GetPartLength(n - 1);
-            // Backwards a whole cycle ends with the part after the current
-            // one, which it takes when t + total - L(next) < 0.
-            const float next = GetPartLength((uint32_t(part) + 1) % n);
-            const int64_t cycles = WholeCycles(double(next) - double(total) - double(t), double(total));
+            // Backwards a whole cycle ends by entering the current part
+            // again, which it does when t + total - L(current) < 0.
+            const int64_t cycles =
+                WholeCycles(double(GetPartLength(uint32_t(part))) - double(total) - double(t), double(total));
             t = float(double(t) + double(cycles) * double(total));
             int64_t w = cycles;
-            if (t < 0.0f)
-                do
-                {
-                    t += d;
-                    if (part == 0)
-                    {
-                        partStart = start;
-                        ++w;
-                        part = int32_t(n) - 1;
-                    }
-                    else
-                    {
-                        partStart -= d;
-                        --part;
-                    }
-                    d = GetPartLength(uint32_t(part));
-                } while (t < 0.0f);
+            while (t < 0.0f)
+                WalkBack(t, d, w, start);
             t = t * GapFactor(d) / s;
             const int32_t w32 = int32_t(std::min<int64_t>(w, std::numeric_limits<int32_t>::max()));
             underflowCount += w32;
@@ -251,26 +236,11 @@ void CAnimAnimationControl::SetLocalTime(float v)
     else if (v < 0.0f && n >= 2)
     {
         const float last = total - GetPartLength(n - 1);
-        const int64_t cycles = WholeCycles(double(GetPartLength(1)) - double(total) - double(t), double(total));
+        const int64_t cycles = WholeCycles(double(e) - double(total) - double(t), double(total));
         t = float(double(t) + double(cycles) * double(total));
         int64_t w = cycles;
-        if (t < 0.0f)
-            do
-            {
-                t += e;
-                if (part == 0)
-                {
-                    partStart = last;
-                    ++w;
-                    part = int32_t(n) - 1;
-                }
-                else
-                {
-                    partStart -= e;
-                    --part;
-                }
-                e = GetPartLength(uint32_t(part));
-            } while (t < 0.0f);
+        while (t < 0.0f)
+            WalkBack(t, e, w, last);
         underflowCount = int32_t(std::min<int64_t>(w, std::numeric_limits<int32_t>::max()));
     }
     else if (v < 0.0f)
@@ -284,6 +254,24 @@ void CAnimAnimationControl::SetLocalTime(float v)
     }
     m_localTime = t;
     BindCurrentPart();
+}
+
+void CAnimAnimationControl::WalkBack(float& t, float& length, int64_t& wraps, float lastStart)
+{
+    if (part == 0)
+    {
+        part = int32_t(GetPartCount()) - 1;
+        partStart = lastStart;
+        ++wraps;
+        length = GetPartLength(uint32_t(part));
+    }
+    else
+    {
+        --part;
+        length = GetPartLength(uint32_t(part));
+        partStart -= length;
+    }
+    t += length;
 }
 
 Matrix44 CAnimAnimationControl::GetReferenceFrameAt(float t) const

@@ -7,6 +7,9 @@
 // length D plays for D + 1/30 seconds at speed 1 (the gap factor), so the
 // pose rests a moment at each part's end.
 //
+// Walking backwards enters the previous part before adding its length, so
+// the time lands inside that part.
+//
 // Time walks cost one step per part crossed, except that whole cycles of
 // the clip are removed arithmetically first (a script may set a huge speed
 // or time); the result is that of the step-by-step walk. A clip whose parts
@@ -61,6 +64,10 @@ protected:
 private:
     // Binds part's binding when it differs from the bound one.
     void BindCurrentPart();
+    // One turn of a backward walk: enters the part before the current one
+    // (the last after part 0, counting a wrap, its start lastStart) and
+    // adds its length to t.
+    void WalkBack(float& t, float& length, int64_t& wraps, float lastStart);
     // True when every part has length 0 (or there are none).
     bool AllPartsEmpty() const;
 
