@@ -137,15 +137,6 @@ void Name(SKitAsset& asset, const std::string& what)
 }
 } // namespace
 
-std::string SampleCreatureRigPath() { return "data/characters/sample_creature/sample_creature"; }
-
-std::vector<std::string> SampleCreatureClipNames() { return {"idle", "walk", "aim"}; }
-
-std::string SampleCreatureClipPath(const std::string& clip)
-{
-    return "data/characters/sample_creature/animations/" + clip;
-}
-
 SKitAsset MakeSampleCreatureRig()
 {
     SKitAsset asset;

@@ -17,20 +17,13 @@
 // Threads: any.
 
 #include "physics/asset/KitAssetFile.h"
+#include "tools/animgen/SampleCreaturePaths.h"
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 constexpr float kSampleWalkSpeed = 1.4f; // metres per second
-
-// "data/characters/sample_creature/sample_creature": the rig's engine path
-// without ".hkt".
-std::string SampleCreatureRigPath();
-// The clip names, in the order above.
-std::vector<std::string> SampleCreatureClipNames();
-// "data/characters/sample_creature/animations/NAME".
-std::string SampleCreatureClipPath(const std::string& clip);
 
 SKitAsset MakeSampleCreatureRig();
 // name: one of SampleCreatureClipNames; an unknown name gives an empty asset.

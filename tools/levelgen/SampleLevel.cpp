@@ -3,6 +3,7 @@
 #include "filesystem/Path.h"
 #include "resources/MaterialRes.h"
 #include "tools/levelgen/BoxMesh.h"
+#include "tools/animgen/SampleCreaturePaths.h"
 #include "tools/levelgen/SampleKitAssets.h"
 #include "tools/levelgen/WholeFile.h"
 
@@ -73,6 +74,13 @@ std::string SampleDescriptionScript(const std::string& level)
     for (size_t i = 0; i < kitAssets.size(); ++i)
         text += "        \"" + SampleKitAssetPath(kitAssets[i]) + "\"" + (i + 1 < kitAssets.size() ? ",\n" : "\n");
     text += "    ]\n";
+    // The sample creature's rig and clips (tools/animgen), until a placed
+    // creature loads them.
+    text += "    Animations = [\n";
+    text += "        \"" + SampleCreatureRigPath() + "\"";
+    for (const std::string& clip : SampleCreatureClipNames())
+        text += ",\n        \"" + SampleCreatureClipPath(clip) + "\"";
+    text += "\n    ]\n";
     // A machine's hum on its crate by the east wall (until crates are placed
     // objects, the sound brings its own entity), heard from the camera's
     // start through that wall, so muffled.
