@@ -105,3 +105,60 @@ TEST_F(SampleCreatureTest, LoopsCloseAndTheWalkMovesForward)
     }
     rigRes->Release();
 }
+
+#include "resources/AnimSkinnedMeshRes.h"
+#include "resources/SkeletonAssets.h"
+#include "tools/animgen/SkinnedBoxes.h"
+
+namespace
+{
+// The skeleton question answered from the kit assets' manager, as the
+// program's kit assets do.
+class CManagerSkeletons final : public ISkeletonAssets
+{
+public:
+    explicit CManagerSkeletons(CHavokResManager& manager) : m_manager(manager) {}
+    bool HasAnimationContainer(const String& meshPath) override
+    {
+        CHavokRes* res = m_manager.Get(CPath(meshPath));
+        const bool has = res != nullptr && res->GetAnimationContainer() != nullptr;
+        if (res != nullptr)
+            res->Release();
+        return has;
+    }
+
+private:
+    CHavokResManager& m_manager;
+};
+} // namespace
+
+TEST_F(SampleCreatureTest, TheSkinnedMeshLoadsBoxPerBoneRigidlySkinned)
+{
+    SSkinnedMeshFiles files;
+    std::string error;
+    ASSERT_TRUE(MakeSampleCreatureMesh(files, error)) << error;
+    const std::string stem = CPath(SampleCreatureRigPath().c_str()).ToString().GetText();
+    fileSystem.CreateVirtualFile(String((stem + ".qnsm").c_str()), files.description.data(),
+                                 uint32_t(files.description.size()));
+    fileSystem.CreateVirtualFile(String((stem + ".qns").c_str()), files.vertices.data(), uint32_t(files.vertices.size()));
+    fileSystem.CreateVirtualFile(String((stem + ".qnd").c_str()), files.decals.data(), uint32_t(files.decals.size()));
+    CManagerSkeletons skeletons(manager);
+    CAnimSkinnedMeshRes::SetSkeletonAssets(&skeletons);
+    CAnimSkinnedMeshRes mesh(CPath(SampleCreatureRigPath().c_str()));
+    EXPECT_TRUE(mesh.Load());
+    ASSERT_TRUE(mesh.LoadDescription());
+    ASSERT_TRUE(mesh.LoadVertexData());
+    EXPECT_EQ(mesh.LoadDecalData(), CSkinnedMeshData::EDecalRead::Loaded);
+    CAnimSkinnedMeshRes::SetSkeletonAssets(nullptr);
+    const SGeometryDescription& description = mesh.GetDescription();
+    EXPECT_EQ(description.vertexCount, 16u * 24u);
+    EXPECT_EQ(description.indexCount, 16u * 36u);
+    ASSERT_EQ(mesh.GetData().boneMatrices.size(), 16u);
+    // The head's bind transform takes it back to the origin: the inverse
+    // of its reference height (0.95 + 0.15 + 0.2 + 0.25 + 0.1).
+    EXPECT_NEAR(mesh.GetData().boneMatrices[5].m[3][2], -1.65f, 1e-5f);
+    ASSERT_FALSE(description.chunkMaterials.empty());
+    const auto* material = description.chunkMaterials.back().stringParams.Find(String("Material"));
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->value, String(kSampleCreatureMaterial));
+}

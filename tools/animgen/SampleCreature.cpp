@@ -2,6 +2,7 @@
 
 #include "physics/asset/KitAssetAnimation.h"
 #include "platform/anim/AnimMath.h"
+#include "tools/animgen/SkinnedBoxes.h"
 #include "tools/levelgen/WholeFile.h"
 
 #include <cmath>
@@ -190,6 +191,11 @@ std::string SampleCreatureWalkEvents()
     return text;
 }
 
+bool MakeSampleCreatureMesh(SSkinnedMeshFiles& out, std::string& error)
+{
+    return BuildSkinnedBoxes(Rig(), "sample_creature", kSampleCreatureMaterial, out, error);
+}
+
 namespace
 {
 bool WriteAsset(const std::filesystem::path& programFolder, const std::string& path, const SKitAsset& asset,
@@ -209,5 +215,12 @@ bool WriteSampleCreature(const std::filesystem::path& programFolder, std::string
     for (const std::string& clip : SampleCreatureClipNames())
         if (!WriteAsset(programFolder, SampleCreatureClipPath(clip), MakeSampleCreatureClip(clip), error))
             return false;
-    return WriteText(programFolder / (SampleCreatureClipPath("walk") + ".nut"), SampleCreatureWalkEvents(), error);
+    if (!WriteText(programFolder / (SampleCreatureClipPath("walk") + ".nut"), SampleCreatureWalkEvents(), error))
+        return false;
+    SSkinnedMeshFiles mesh;
+    const std::string stem = SampleCreatureRigPath();
+    return MakeSampleCreatureMesh(mesh, error) &&
+           WriteWhole(programFolder / (stem + ".qnsm"), mesh.description, error) &&
+           WriteWhole(programFolder / (stem + ".qns"), mesh.vertices, error) &&
+           WriteWhole(programFolder / (stem + ".qnd"), mesh.decals, error);
 }

@@ -10,7 +10,9 @@
 //           foot-down events;
 //   "aim":  a one-shot raising both arms to a held pose while the float
 //           slot ramps from 0 to 1.
-// Every value comes from a formula here. The pelvis, a child of the root,
+// Its skinned mesh ("sample_creature.qnsm", ".qns", ".qnd" beside the rig)
+// is one box per bone, rigidly skinned (SkinnedBoxes.h), drawn with the
+// material kSampleCreatureMaterial. Every value comes from a formula here. The pelvis, a child of the root,
 // carries the walk's bob: bones further down have their translation locked
 // when the rig loads.
 //
@@ -31,7 +33,11 @@ SKitAsset MakeSampleCreatureClip(const std::string& name);
 // The walk's companion event file.
 std::string SampleCreatureWalkEvents();
 
-// Writes the rig, the clips and the walk's events under the program folder,
-// each file whole or not at all; false, with error set, when one cannot be
-// written.
+// The skinned mesh's three files; false, with error set, when the
+// conversion refuses it.
+bool MakeSampleCreatureMesh(struct SSkinnedMeshFiles& out, std::string& error);
+
+// Writes the rig, the clips, the walk's events and the mesh under the
+// program folder, each file whole or not at all; false, with error set,
+// when one cannot be written.
 bool WriteSampleCreature(const std::filesystem::path& programFolder, std::string& error);

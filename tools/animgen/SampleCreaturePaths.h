@@ -16,3 +16,11 @@ inline std::string SampleCreatureClipPath(const std::string& clip)
 {
     return "data/characters/sample_creature/animations/" + clip;
 }
+// The material of the creature's skinned mesh: its name in the mesh, and
+// the path the material resource looks it up by (the level generator puts
+// it into the material cache beside the sample level's).
+constexpr const char* kSampleCreatureMaterial = "sample_creature";
+inline std::string SampleCreatureMaterialPath()
+{
+    return "data/characters/sample_creature/materials/" + std::string(kSampleCreatureMaterial);
+}
