@@ -44,6 +44,35 @@ QsTransform Inverse(const QsTransform& t)
     return r;
 }
 
+kit::Vector4 TransformPoint(const QsTransform& t, const kit::Vector4& p)
+{
+    kit::Vector4 r = t.translation + t.rotation.Rotate(Scaled(p, t.scale));
+    r.w = 0.0f;
+    return r;
+}
+
+kit::Vector4 Normalised3(const kit::Vector4& v)
+{
+    const float length = v.Length3();
+    return length > 1e-12f ? kit::Vector4(v.x / length, v.y / length, v.z / length, 0.0f) : kit::Vector4();
+}
+
+kit::Quaternion RotationBetween(const kit::Vector4& a, const kit::Vector4& b)
+{
+    const kit::Vector4 u = Normalised3(a), v = Normalised3(b);
+    if (u.Length3() == 0.0f || v.Length3() == 0.0f)
+        return kit::Quaternion();
+    const float cosine = std::fmax(-1.0f, std::fmin(1.0f, u.Dot3(v)));
+    kit::Vector4 axis = u.Cross(v);
+    if (axis.Length3() < 1e-7f)
+    {
+        if (cosine > 0.0f)
+            return kit::Quaternion();
+        axis = std::fabs(u.x) < 0.9f ? u.Cross({1, 0, 0}) : u.Cross({0, 1, 0});
+    }
+    return AxisAngle(axis, std::acos(cosine));
+}
+
 QsTransform Interpolate(const QsTransform& a, const QsTransform& b, float alpha)
 {
     const float beta = 1.0f - alpha;
