@@ -16,8 +16,6 @@ kit::Quaternion AxisAngle(const kit::Vector4& axis, float angle)
 
 kit::Quaternion Conjugate(const kit::Quaternion& q) { return {-q.x, -q.y, -q.z, q.w}; }
 
-float Dot(const kit::Quaternion& a, const kit::Quaternion& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
-
 namespace
 {
 kit::Vector4 Scaled(const kit::Vector4& a, const kit::Vector4& s) { return {a.x * s.x, a.y * s.y, a.z * s.z, 0.0f}; }
@@ -79,9 +77,7 @@ QsTransform Interpolate(const QsTransform& a, const QsTransform& b, float alpha)
     QsTransform r;
     r.translation = a.translation * beta + b.translation * alpha;
     r.scale = a.scale * beta + b.scale * alpha;
-    const float sign = Dot(a.rotation, b.rotation) < 0.0f ? -alpha : alpha;
-    r.rotation = {a.rotation.x * beta + b.rotation.x * sign, a.rotation.y * beta + b.rotation.y * sign,
-                  a.rotation.z * beta + b.rotation.z * sign, a.rotation.w * beta + b.rotation.w * sign};
+    r.rotation = LerpShortest(a.rotation, b.rotation, alpha);
     r.rotation.Normalise();
     return r;
 }

@@ -13,7 +13,10 @@ namespace anim
 // gives the identity).
 kit::Quaternion AxisAngle(const kit::Vector4& axis, float angle);
 kit::Quaternion Conjugate(const kit::Quaternion& q);
-float Dot(const kit::Quaternion& a, const kit::Quaternion& b);
+inline float Dot(const kit::Quaternion& a, const kit::Quaternion& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
 // a * b: b applied first (rotation a.r * b.r, scale a.s * b.s per axis).
 QsTransform Multiply(const QsTransform& a, const QsTransform& b);
 // The transform whose product with t (either side, for uniform scale) is
@@ -27,6 +30,13 @@ kit::Vector4 Normalised3(const kit::Vector4& v);
 // arc (half a turn about some axis across a when they are opposite; the
 // identity when either is zero).
 kit::Quaternion RotationBetween(const kit::Vector4& a, const kit::Vector4& b);
+// The rotation lerped from a to b along the shorter arc, not normalised.
+inline kit::Quaternion LerpShortest(const kit::Quaternion& a, const kit::Quaternion& b, float alpha)
+{
+    const float beta = 1.0f - alpha;
+    const float sign = Dot(a, b) < 0.0f ? -alpha : alpha;
+    return {a.x * beta + b.x * sign, a.y * beta + b.y * sign, a.z * beta + b.z * sign, a.w * beta + b.w * sign};
+}
 // Between a (alpha 0) and b (alpha 1): translation and scale lerped, the
 // rotation lerped along the shorter arc and normalised.
 QsTransform Interpolate(const QsTransform& a, const QsTransform& b, float alpha);

@@ -55,7 +55,9 @@ void AnimatedSkeleton::SampleAndCombineAnimations(QsTransform* bones, float* flo
 {
     const uint32_t boneCount = m_skeleton->GetBoneCount();
     const uint32_t slotCount = uint32_t(m_skeleton->floatSlots.size());
-    BlendAccumulator sums(boneCount, slotCount);
+    // Each thread's own sums, reused: no allocation once warm, nothing shared.
+    thread_local BlendAccumulator sums(0, 0);
+    sums.Reset(boneCount, slotCount);
     for (const AnimationControl* control : m_controls)
     {
         const Binding* binding = control->GetBinding();
@@ -67,12 +69,14 @@ void AnimatedSkeleton::SampleAndCombineAnimations(QsTransform* bones, float* flo
         const std::vector<uint8_t>& trackWeights = control->GetTrackWeights();
         const uint32_t tracks = std::min({clip.transformTracks, uint32_t(binding->trackToBone.size()),
                                           uint32_t(trackWeights.size())});
+        const QsTransform* from = &clip.transforms[size_t(at.frame) * clip.transformTracks];
+        const QsTransform* to = &clip.transforms[size_t(at.next) * clip.transformTracks];
         for (uint32_t track = 0; track < tracks; ++track)
         {
             const int16_t bone = binding->trackToBone[track];
             if (bone < 0 || uint32_t(bone) >= boneCount || trackWeights[track] == 0)
                 continue;
-            sums.Add(uint32_t(bone), weight * float(trackWeights[track]) / 255.0f, SampleTrack(clip, track, at));
+            sums.AddSample(uint32_t(bone), weight * float(trackWeights[track]) / 255.0f, from[track], to[track], at.alpha);
         }
         const std::vector<uint8_t>& floatWeights = control->GetFloatTrackWeights();
         const uint32_t floatTracks = std::min({clip.floatTracks, uint32_t(binding->floatTrackToSlot.size()),

@@ -1,34 +1,13 @@
 #include "platform/anim/Blending.h"
 
-#include "platform/anim/AnimMath.h"
-
 namespace anim
 {
 
-BlendAccumulator::BlendAccumulator(uint32_t transforms, uint32_t floats)
-    : m_sums(transforms), m_floatSums(floats, 0.0f), m_floatWeights(floats, 0.0f)
+void BlendAccumulator::Reset(uint32_t transforms, uint32_t floats)
 {
-}
-
-namespace
-{
-void AddRotation(kit::Quaternion& sum, bool first, float e, const kit::Quaternion& q)
-{
-    // Into the first contribution's hemisphere (the sum's, once it has one).
-    const float sign = !first && Dot(sum, q) < 0.0f ? -e : e;
-    sum = {sum.x + q.x * sign, sum.y + q.y * sign, sum.z + q.z * sign, sum.w + q.w * sign};
-}
-} // namespace
-
-void BlendAccumulator::Add(uint32_t index, float e, const QsTransform& t)
-{
-    if (!(e > 0.0f))
-        return;
-    SSum& sum = m_sums[index];
-    AddRotation(sum.rotation, sum.weight == 0.0f, e, t.rotation);
-    sum.translation = sum.translation + t.translation * e;
-    sum.scale = sum.scale + t.scale * e;
-    sum.weight += e;
+    m_sums.assign(transforms, SSum());
+    m_floatSums.assign(floats, 0.0f);
+    m_floatWeights.assign(floats, 0.0f);
 }
 
 void BlendAccumulator::AddFloat(uint32_t slot, float e, float value)
@@ -57,11 +36,19 @@ QsTransform BlendAccumulator::Resolve(const SSum& sum, const QsTransform& refere
         r.translation = sum.translation + reference.translation * fill;
         r.scale = sum.scale + reference.scale * fill;
         r.rotation = sum.rotation;
-        AddRotation(r.rotation, false, fill, reference.rotation);
+        AddRotation(r.rotation, fill, reference.rotation);
     }
     r.translation.w = 0.0f;
     r.scale.w = 1.0f;
-    r.rotation.Normalise();
+    // Contributions share a hemisphere, so the sum is far from zero.
+    const float lengthSq = Dot(r.rotation, r.rotation);
+    if (lengthSq > 0.0f)
+    {
+        const float inverse = 1.0f / std::sqrt(lengthSq);
+        r.rotation = {r.rotation.x * inverse, r.rotation.y * inverse, r.rotation.z * inverse, r.rotation.w * inverse};
+    }
+    else
+        r.rotation = reference.rotation;
     return r;
 }
 
