@@ -10,35 +10,21 @@
 
 CAnimationService::CAnimationService(CCurvesManager& curves, CHavokResManager& assets, CFileSystem& files,
                                      CScriptSystem& scripts)
-    : m_curves(curves), m_assets(assets), m_system(SCustomAnimationServices{&assets, &files, &scripts})
+    : m_curves(curves), m_system(SCustomAnimationServices{&assets, &files, &scripts}), m_levelAssets(assets)
 {
 }
 
-CAnimationService::~CAnimationService() { ReleaseLevelKitAssets(); }
-
 void CAnimationService::ShutdownBlendTrees()
 {
-    m_system.GetCustomAnimationCache().ClearCache();
+    m_system.GetCustomAnimationCache().DestroyAll();
     ReleaseLevelKitAssets();
 }
 
 void CAnimationService::ClearCurves() { m_curves.ClearAllCurves(); }
 
-void CAnimationService::ReleaseLevelKitAssets()
-{
-    for (CHavokRes* asset : m_levelAssets)
-        asset->Release();
-    m_levelAssets.clear();
-}
+void CAnimationService::ReleaseLevelKitAssets() { m_levelAssets.ReleaseAll(); }
 
-bool CAnimationService::TakeLevelKitAsset(const char* path)
-{
-    CHavokRes* asset = m_assets.Get(CPath(path));
-    if (asset == nullptr)
-        return false;
-    m_levelAssets.push_back(asset);
-    return true;
-}
+bool CAnimationService::TakeLevelKitAsset(const char* path) { return m_levelAssets.Take(path); }
 
 namespace
 {
@@ -54,7 +40,7 @@ void CAnimationService::Report(CReportWriter& out) const
 {
     const anim::Skeleton* rig = nullptr;
     const CHavokRes* rigAsset = nullptr;
-    for (const CHavokRes* asset : m_levelAssets)
+    for (const CHavokRes* asset : m_levelAssets.Get())
         if (rig == nullptr && asset->GetSkeleton() != nullptr)
         {
             rig = asset->GetSkeleton();
@@ -62,7 +48,7 @@ void CAnimationService::Report(CReportWriter& out) const
         }
     std::string clips, motion;
     uint32_t clipCount = 0;
-    for (CHavokRes* asset : m_levelAssets)
+    for (CHavokRes* asset : m_levelAssets.Get())
     {
         const anim::Clip* clip = asset->GetSingleAnimation();
         if (clip == nullptr)
@@ -87,7 +73,7 @@ void CAnimationService::Report(CReportWriter& out) const
         motion += text;
     }
     out.Line("animation assets held by the level %u: rig %s (bones %u, float slots %u, attachments %u)",
-             uint32_t(m_levelAssets.size()), rigAsset != nullptr ? LastComponent(*rigAsset).c_str() : "none",
+             uint32_t(m_levelAssets.Get().size()), rigAsset != nullptr ? LastComponent(*rigAsset).c_str() : "none",
              rig != nullptr ? rig->GetBoneCount() : 0u, rig != nullptr ? uint32_t(rig->floatSlots.size()) : 0u,
              rigAsset != nullptr ? rigAsset->GetNumAttachments() : 0u);
     out.Line("clips %u: %s%s", clipCount, clips.c_str(), motion.c_str());

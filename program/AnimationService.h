@@ -10,9 +10,8 @@
 
 #include "animation/AnimationSystem.h"
 #include "app/SystemServices.h"
+#include "program/HeldKitAssets.h"
 #include "program/LevelLoaderStandIn.h"
-
-#include <vector>
 
 class CCurvesManager;
 class CHavokRes;
@@ -24,11 +23,11 @@ class CAnimationService final : public IAnimationService, public ILevelKitAssets
 public:
     // None is owned; each must outlive the service.
     CAnimationService(CCurvesManager& curves, CHavokResManager& assets, CFileSystem& files, CScriptSystem& scripts);
-    ~CAnimationService() override;
     CAnimationService(const CAnimationService&) = delete;
     CAnimationService& operator=(const CAnimationService&) = delete;
 
-    // The custom animations go with the blend trees.
+    // The custom animations and the level's animation assets go with the
+    // blend trees, before the resources.
     void ShutdownBlendTrees() override;
     void ClearCurves() override;
     void ReleaseLevelKitAssets() override;
@@ -39,7 +38,6 @@ public:
 
 private:
     CCurvesManager& m_curves;
-    CHavokResManager& m_assets;
     CAnimationSystem m_system;
-    std::vector<CHavokRes*> m_levelAssets;
+    CHeldKitAssets m_levelAssets;
 };

@@ -104,32 +104,11 @@ void CAnimAnimationControl::Update(float dt)
             int64_t wraps = cycles;
             if (t > d)
                 do
-                {
-                    t -= d;
-                    if (part == int32_t(n) - 1)
-                    {
-                        part = 0;
-                        partStart = 0.0f;
-                        ++wraps;
-                    }
-                    else
-                    {
-                        partStart += d;
-                        ++part;
-                    }
-                    d = GetPartLength(uint32_t(part));
-                } while (d < t);
+                    WalkForward(t, d, wraps);
+                while (d < t);
             k = int32_t(std::min<int64_t>(wraps, std::numeric_limits<int32_t>::max()));
-            overflowCount += k;
+            AddLoops(overflowCount, wraps);
             t = t * GapFactor(d) / s;
-        }
-        else if (t > d)
-        {
-            const float cycles = std::trunc(t / d);
-            k = cycles >= float(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
-                                                                    : int32_t(cycles);
-            overflowCount += k;
-            t = std::clamp(t - float(k) * d, 0.0f, d);
         }
         else if (t < 0.0f && n >= 2)
         {
@@ -143,20 +122,11 @@ void CAnimAnimationControl::Update(float dt)
             while (t < 0.0f)
                 WalkBack(t, d, w, start);
             t = t * GapFactor(d) / s;
-            const int32_t w32 = int32_t(std::min<int64_t>(w, std::numeric_limits<int32_t>::max()));
-            underflowCount += w32;
-            k = -w32;
+            k = -int32_t(std::min<int64_t>(w, std::numeric_limits<int32_t>::max()));
+            AddLoops(underflowCount, w);
         }
-        else if (t < 0.0f)
-        {
-            const float cycles = std::trunc(-t / d);
-            const int32_t w = cycles >= float(std::numeric_limits<int32_t>::max() - 1)
-                                  ? std::numeric_limits<int32_t>::max() - 1
-                                  : int32_t(cycles);
-            t = std::clamp(float(w + 1) * d + t, 0.0f, d);
-            underflowCount += w + 1;
-            k = -(w + 1);
-        }
+        else if (n <= 1)
+            WrapSinglePart(t, d, overflowCount, underflowCount, k);
         if (maxCycles > 0 && n >= 1)
         {
             if (overflowCount >= maxCycles)
@@ -208,30 +178,9 @@ void CAnimAnimationControl::SetLocalTime(float v)
         int64_t count = cycles;
         if (t > e)
             do
-            {
-                t -= e;
-                if (part == int32_t(n) - 1)
-                {
-                    partStart = 0.0f;
-                    ++count;
-                    part = 0;
-                }
-                else
-                {
-                    partStart += e;
-                    ++part;
-                }
-                e = GetPartLength(uint32_t(part));
-            } while (t > e);
-        overflowCount = int32_t(std::min<int64_t>(count, std::numeric_limits<int32_t>::max()));
-    }
-    else if (v > e)
-    {
-        const float cycles = std::trunc(v / e);
-        const int32_t k = cycles >= float(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
-                                                                               : int32_t(cycles);
-        overflowCount = k;
-        t = std::max(v - float(k) * e, 0.0f);
+                WalkForward(t, e, count);
+            while (t > e);
+        AddLoops(overflowCount, count);
     }
     else if (v < 0.0f && n >= 2)
     {
@@ -241,19 +190,32 @@ void CAnimAnimationControl::SetLocalTime(float v)
         int64_t w = cycles;
         while (t < 0.0f)
             WalkBack(t, e, w, last);
-        underflowCount = int32_t(std::min<int64_t>(w, std::numeric_limits<int32_t>::max()));
+        AddLoops(underflowCount, w);
     }
-    else if (v < 0.0f)
+    else if (n <= 1)
     {
-        const float cycles = std::trunc(-v / e);
-        const int32_t w = cycles >= float(std::numeric_limits<int32_t>::max() - 1)
-                              ? std::numeric_limits<int32_t>::max() - 1
-                              : int32_t(cycles);
-        t = std::min(float(w + 1) * e + v, e);
-        underflowCount = w + 1;
+        int32_t loops = 0;
+        WrapSinglePart(t, e, overflowCount, underflowCount, loops);
     }
     m_localTime = t;
     BindCurrentPart();
+}
+
+void CAnimAnimationControl::WalkForward(float& t, float& length, int64_t& wraps)
+{
+    t -= length;
+    if (part == int32_t(GetPartCount()) - 1)
+    {
+        part = 0;
+        partStart = 0.0f;
+        ++wraps;
+    }
+    else
+    {
+        partStart += length;
+        ++part;
+    }
+    length = GetPartLength(uint32_t(part));
 }
 
 void CAnimAnimationControl::WalkBack(float& t, float& length, int64_t& wraps, float lastStart)

@@ -64,6 +64,9 @@ protected:
 private:
     // Binds part's binding when it differs from the bound one.
     void BindCurrentPart();
+    // One turn of a forward walk: takes the part's length off t and moves
+    // to the next part (part 0 after the last, counting a wrap).
+    void WalkForward(float& t, float& length, int64_t& wraps);
     // One turn of a backward walk: enters the part before the current one
     // (the last after part 0, counting a wrap, its start lastStart) and
     // adds its length to t.

@@ -36,12 +36,6 @@ void CCustomAnimation::LoadEvents()
     CScriptCall::Begin(m_services.scripts->GetWorld(), call, CScriptKey("PrecacheAnimEvent")).PushObject(events).Call();
 }
 
-CCustomAnimationCache::~CCustomAnimationCache()
-{
-    for (TEntry& entry : m_entries)
-        delete entry.second;
-}
-
 std::vector<CCustomAnimationCache::TEntry>::iterator CCustomAnimationCache::Find(const String& name)
 {
     const auto found = std::lower_bound(m_entries.begin(), m_entries.end(), name,
@@ -69,6 +63,11 @@ void CCustomAnimationCache::Sweep(TDrop drop)
     m_entries.erase(kept, m_entries.end());
     for (CCustomAnimation* entry : dying)
         delete entry;
+}
+
+void CCustomAnimationCache::DestroyAll()
+{
+    Sweep([](const CCustomAnimation&) { return true; });
 }
 
 void CCustomAnimationCache::BeginCacheing()

@@ -73,7 +73,7 @@ class CCustomAnimationCache
 public:
     explicit CCustomAnimationCache(const SCustomAnimationServices& services) : m_services(services) {}
     // Destroys every entry.
-    ~CCustomAnimationCache();
+    ~CCustomAnimationCache() { DestroyAll(); }
     CCustomAnimationCache(const CCustomAnimationCache&) = delete;
     CCustomAnimationCache& operator=(const CCustomAnimationCache&) = delete;
 
@@ -97,6 +97,9 @@ public:
     // One user less; at 0 the entry goes when it is to be released when
     // unused or is not cached. Null is ignored.
     void Release(CCustomAnimation* entry);
+    // Destroys every entry, in use or not (program exit: before the
+    // resources and the script host go).
+    void DestroyAll();
     // Loads the entry's events again; a name with "\" and no entry is tried
     // with "/" instead.
     void ReloadEvents(const String& name);

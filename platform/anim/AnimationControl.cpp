@@ -62,26 +62,7 @@ void DefaultAnimationControl::StepTime(float dt, float& t, int32_t& overflow, in
         return;
     }
     t += dt * speed;
-    if (t > d)
-    {
-        // Whole cycles arithmetically: a huge step costs no more than a small one.
-        const float cycles = std::trunc(t / d);
-        const int32_t k = cycles >= float(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
-                                                                               : int32_t(cycles);
-        overflow += k;
-        loops = k;
-        t = std::clamp(t - float(k) * d, 0.0f, d);
-    }
-    else if (t < 0.0f)
-    {
-        const float cycles = std::trunc(-t / d);
-        const int32_t w = cycles >= float(std::numeric_limits<int32_t>::max() - 1)
-                              ? std::numeric_limits<int32_t>::max() - 1
-                              : int32_t(cycles);
-        t = std::clamp(float(w + 1) * d + t, 0.0f, d);
-        underflow += w + 1;
-        loops = -(w + 1);
-    }
+    WrapSinglePart(t, d, overflow, underflow, loops);
     if (maxCycles > 0)
     {
         if (overflow >= maxCycles)
@@ -96,6 +77,32 @@ void DefaultAnimationControl::StepTime(float dt, float& t, int32_t& overflow, in
         }
     }
     t += cropStart;
+}
+
+void DefaultAnimationControl::AddLoops(int32_t& count, int64_t loops)
+{
+    count = int32_t(std::min<int64_t>(int64_t(count) + loops, std::numeric_limits<int32_t>::max()));
+}
+
+void DefaultAnimationControl::WrapSinglePart(float& t, float d, int32_t& overflow, int32_t& underflow,
+                                             int32_t& loops)
+{
+    // Whole cycles arithmetically: a huge step costs no more than a small one.
+    constexpr float kMost = 2.0e9f; // below the largest count, exact as a float
+    if (t > d)
+    {
+        const float cycles = std::min(std::trunc(t / d), kMost);
+        loops = int32_t(cycles);
+        AddLoops(overflow, loops);
+        t = std::clamp(t - cycles * d, 0.0f, d);
+    }
+    else if (t < 0.0f)
+    {
+        const float cycles = std::min(std::trunc(-t / d), kMost);
+        t = std::clamp((cycles + 1.0f) * d + t, 0.0f, d);
+        loops = -(int32_t(cycles) + 1);
+        AddLoops(underflow, int64_t(cycles) + 1);
+    }
 }
 
 void DefaultAnimationControl::GetFutureTime(float dt, float& localTime, int32_t& loops) const

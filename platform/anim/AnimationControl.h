@@ -138,6 +138,13 @@ public:
 protected:
     DefaultAnimationControl(std::shared_ptr<const Binding> binding, bool startEasedIn, int32_t maxCycles);
 
+    // Whole loops of a single part of length d > 0 taken off t arithmetically
+    // (t > d forward, t < 0 backward), counted into overflow or underflow
+    // and signed into loops; t ends within [0, d].
+    static void WrapSinglePart(float& t, float d, int32_t& overflow, int32_t& underflow, int32_t& loops);
+    // count += loops (>= 0), held at the largest count rather than wrapping.
+    static void AddLoops(int32_t& count, int64_t loops);
+
     // Step 10 of the step: advances the ease; true when it finished now.
     bool AdvanceEase(float dt);
     // Step 11: the weight from the master weight and the ease.

@@ -179,16 +179,15 @@ SKitAsset MakeSampleCreatureClip(const std::string& name)
 
 std::string SampleCreatureWalkEvents()
 {
-    std::string text;
-    text += "// Made by " + std::string(kTool) + ": the events of the sample creature's walk.\n";
-    text += "// Generated at build time; edit the generator, not this file.\n";
-    text += "return {\n";
-    text += "    Events = [\n";
-    text += "        { time = 0.25, type = \"FootDown\", Data = { Foot = \"LeftFoot\" } },\n";
-    text += "        { time = 0.75, type = \"FootDown\", Data = { Foot = \"RightFoot\" } }\n";
-    text += "    ]\n";
-    text += "}\n";
-    return text;
+    return "// Made by " + std::string(kTool) + R"(: the events of the sample creature's walk.
+// Generated at build time; edit the generator, not this file.
+return {
+    Events = [
+        { time = 0.25, type = "FootDown", Data = { Foot = "LeftFoot" } },
+        { time = 0.75, type = "FootDown", Data = { Foot = "RightFoot" } }
+    ]
+}
+)";
 }
 
 bool MakeSampleCreatureMesh(SSkinnedMeshFiles& out, std::string& error)
