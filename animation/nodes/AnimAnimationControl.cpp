@@ -23,8 +23,9 @@ std::shared_ptr<const anim::Binding> PartBinding(CHavokRes* resource, uint32_t i
     return binding != nullptr ? std::shared_ptr<const anim::Binding>(std::shared_ptr<void>(), binding) : nullptr;
 }
 
-// How many whole cycles of length total to take off t so that what is left
-// starts the same walk: the count of k >= 0 with t - k * total > limit.
+// How many whole cycles of length total a walk crosses before what is left
+// walks the same way: the count of k >= 0 with excess - k * total > 0, where
+// excess is how far t lies past the point from which a whole cycle is walked.
 int64_t WholeCycles(double excess, double total)
 {
     if (!(excess > 0.0) || !(total > 0.0))
@@ -98,32 +99,17 @@ void CAnimAnimationControl::Update(float dt)
         const float total = GetTotalDuration();
         if (t > d && n >= 2)
         {
-            // A whole cycle from any part is walked exactly when t > total.
-            const int64_t cycles = WholeCycles(double(t) - double(total), double(total));
-            t = float(double(t) - double(cycles) * double(total));
-            int64_t wraps = cycles;
-            if (t > d)
-                do
-                    WalkForward(t, d, wraps);
-                while (d < t);
+            const int64_t wraps = WalkForward(t, d);
             k = int32_t(std::min<int64_t>(wraps, std::numeric_limits<int32_t>::max()));
             AddLoops(overflowCount, wraps);
             t = t * GapFactor(d) / s;
         }
         else if (t < 0.0f && n >= 2)
         {
-            const float start = total - GetPartLength(n - 1);
-            // Backwards a whole cycle ends by entering the current part
-            // again, which it does when t + total - L(current) < 0.
-            const int64_t cycles =
-                WholeCycles(double(GetPartLength(uint32_t(part))) - double(total) - double(t), double(total));
-            t = float(double(t) + double(cycles) * double(total));
-            int64_t w = cycles;
-            while (t < 0.0f)
-                WalkBack(t, d, w, start);
+            const int64_t wraps = WalkBack(t, d);
+            k = -int32_t(std::min<int64_t>(wraps, std::numeric_limits<int32_t>::max()));
+            AddLoops(underflowCount, wraps);
             t = t * GapFactor(d) / s;
-            k = -int32_t(std::min<int64_t>(w, std::numeric_limits<int32_t>::max()));
-            AddLoops(underflowCount, w);
         }
         else if (n <= 1)
             WrapSinglePart(t, d, overflowCount, underflowCount, k);
@@ -168,30 +154,12 @@ void CAnimAnimationControl::SetLocalTime(float v)
         BindCurrentPart();
         return;
     }
-    const float total = GetTotalDuration();
     float e = GetPartLength(0);
     float t = v;
     if (v > e && n >= 2)
-    {
-        const int64_t cycles = WholeCycles(double(t) - double(total), double(total));
-        t = float(double(t) - double(cycles) * double(total));
-        int64_t count = cycles;
-        if (t > e)
-            do
-                WalkForward(t, e, count);
-            while (t > e);
-        AddLoops(overflowCount, count);
-    }
+        AddLoops(overflowCount, WalkForward(t, e));
     else if (v < 0.0f && n >= 2)
-    {
-        const float last = total - GetPartLength(n - 1);
-        const int64_t cycles = WholeCycles(double(e) - double(total) - double(t), double(total));
-        t = float(double(t) + double(cycles) * double(total));
-        int64_t w = cycles;
-        while (t < 0.0f)
-            WalkBack(t, e, w, last);
-        AddLoops(underflowCount, w);
-    }
+        AddLoops(underflowCount, WalkBack(t, e));
     else if (n <= 1)
     {
         int32_t loops = 0;
@@ -201,39 +169,60 @@ void CAnimAnimationControl::SetLocalTime(float v)
     BindCurrentPart();
 }
 
-void CAnimAnimationControl::WalkForward(float& t, float& length, int64_t& wraps)
+int64_t CAnimAnimationControl::WalkForward(float& t, float& length)
 {
-    t -= length;
-    if (part == int32_t(GetPartCount()) - 1)
+    // A whole cycle from any part is walked exactly when t > total.
+    const double total = GetTotalDuration();
+    const int64_t cycles = WholeCycles(double(t) - total, total);
+    t = float(double(t) - double(cycles) * total);
+    int64_t wraps = cycles;
+    while (t > length)
     {
-        part = 0;
-        partStart = 0.0f;
-        ++wraps;
+        t -= length;
+        if (part == int32_t(GetPartCount()) - 1)
+        {
+            part = 0;
+            partStart = 0.0f;
+            ++wraps;
+        }
+        else
+        {
+            partStart += length;
+            ++part;
+        }
+        length = GetPartLength(uint32_t(part));
     }
-    else
-    {
-        partStart += length;
-        ++part;
-    }
-    length = GetPartLength(uint32_t(part));
+    return wraps;
 }
 
-void CAnimAnimationControl::WalkBack(float& t, float& length, int64_t& wraps, float lastStart)
+int64_t CAnimAnimationControl::WalkBack(float& t, float& length)
 {
-    if (part == 0)
+    const uint32_t n = GetPartCount();
+    const float total = GetTotalDuration();
+    const float lastStart = total - GetPartLength(n - 1);
+    // Backwards a whole cycle ends by entering the current part again, which
+    // it does when t + total - L(current) < 0.
+    const int64_t cycles = WholeCycles(double(GetPartLength(uint32_t(part))) - double(total) - double(t), total);
+    t = float(double(t) + double(cycles) * double(total));
+    int64_t wraps = cycles;
+    while (t < 0.0f)
     {
-        part = int32_t(GetPartCount()) - 1;
-        partStart = lastStart;
-        ++wraps;
-        length = GetPartLength(uint32_t(part));
+        if (part == 0)
+        {
+            part = int32_t(n) - 1;
+            partStart = lastStart;
+            ++wraps;
+            length = GetPartLength(uint32_t(part));
+        }
+        else
+        {
+            --part;
+            length = GetPartLength(uint32_t(part));
+            partStart -= length;
+        }
+        t += length;
     }
-    else
-    {
-        --part;
-        length = GetPartLength(uint32_t(part));
-        partStart -= length;
-    }
-    t += length;
+    return wraps;
 }
 
 Matrix44 CAnimAnimationControl::GetReferenceFrameAt(float t) const

@@ -64,13 +64,13 @@ protected:
 private:
     // Binds part's binding when it differs from the bound one.
     void BindCurrentPart();
-    // One turn of a forward walk: takes the part's length off t and moves
-    // to the next part (part 0 after the last, counting a wrap).
-    void WalkForward(float& t, float& length, int64_t& wraps);
-    // One turn of a backward walk: enters the part before the current one
-    // (the last after part 0, counting a wrap, its start lastStart) and
-    // adds its length to t.
-    void WalkBack(float& t, float& length, int64_t& wraps, float lastStart);
+    // The walk over parts from the current one while t lies past the part's
+    // length (forward) or before its start (back): whole cycles first, then
+    // part by part; length becomes the final part's. Two or more parts.
+    // Backwards each turn enters the previous part (the last after part 0)
+    // and adds its length. Returns the wraps past the clip's end (start).
+    int64_t WalkForward(float& t, float& length);
+    int64_t WalkBack(float& t, float& length);
     // True when every part has length 0 (or there are none).
     bool AllPartsEmpty() const;
 
