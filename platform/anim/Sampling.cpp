@@ -13,7 +13,8 @@ SSamplePosition FindSamplePosition(const Clip& clip, float time)
     SSamplePosition at;
     if (clip.frameCount < 2 || !(clip.duration > 0.0f))
         return at;
-    const float clamped = std::clamp(time, 0.0f, clip.duration);
+    // A time that is not a number samples the start.
+    const float clamped = time > 0.0f ? std::min(time, clip.duration) : 0.0f;
     const uint32_t last = clip.frameCount - 1;
     const float position = clamped / clip.duration * float(last);
     at.frame = std::min(uint32_t(position), last - 1);

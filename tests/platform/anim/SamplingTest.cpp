@@ -23,7 +23,7 @@ TEST(AnimSampling, OnBetweenAndOutsideSamples)
         float value;
     } const cases[] = {
         {0.0f, 0.0f, 0.0f},   {0.5f, 1.0f, 1.0f},  {0.75f, 1.5f, 1.5f}, {1.9f, 3.8f, 3.8f},
-        {2.0f, 4.0f, 4.0f},   {-1.0f, 0.0f, 0.0f}, {7.0f, 4.0f, 4.0f},
+        {2.0f, 4.0f, 4.0f},   {-1.0f, 0.0f, 0.0f}, {7.0f, 4.0f, 4.0f},   {std::nanf(""), 0.0f, 0.0f},
     };
     for (const SCase& c : cases)
     {
