@@ -42,26 +42,14 @@ bool CKitAssetsService::HasAnimationContainer(const String& meshPath)
     return has;
 }
 
-void CKitAssetsService::ReleaseLevelKitAssets()
-{
-    for (CHavokRes* asset : m_levelAssets)
-        asset->Release();
-    m_levelAssets.clear();
-}
+void CKitAssetsService::ReleaseLevelKitAssets() { m_levelAssets.ReleaseAll(); }
 
-bool CKitAssetsService::TakeLevelKitAsset(const char* path)
-{
-    CHavokRes* asset = m_manager.Get(CPath(path));
-    if (asset == nullptr)
-        return false;
-    m_levelAssets.push_back(asset);
-    return true;
-}
+bool CKitAssetsService::TakeLevelKitAsset(const char* path) { return m_levelAssets.Take(path); }
 
 void CKitAssetsService::Report(CReportWriter& out) const
 {
     uint32_t bodies = 0, constraints = 0, skeletons = 0, ragdolls = 0;
-    for (const CHavokRes* asset : m_levelAssets)
+    for (const CHavokRes* asset : m_levelAssets.Get())
     {
         if (const kit::PhysicsSystem* system = asset->GetPhysicsSystem())
         {
@@ -72,5 +60,5 @@ void CKitAssetsService::Report(CReportWriter& out) const
         ragdolls += asset->GetRagdollInstance() != nullptr ? 1 : 0;
     }
     out.Line("kit assets cached %u, held by the level %u: bodies %u, constraints %u, skeletons %u, ragdolls %u",
-             m_manager.GetCount(), uint32_t(m_levelAssets.size()), bodies, constraints, skeletons, ragdolls);
+             m_manager.GetCount(), uint32_t(m_levelAssets.Get().size()), bodies, constraints, skeletons, ragdolls);
 }

@@ -10,6 +10,7 @@
 // manager's lock).
 
 #include "physics/HavokRes.h"
+#include "program/HeldKitAssets.h"
 #include "program/LevelLoaderStandIn.h"
 #include "resources/SkeletonAssets.h"
 
@@ -42,5 +43,5 @@ private:
     CPhysicsService& m_physics;
     uint16_t m_nextGroup = 0;
     CHavokResManager m_manager{this};
-    std::vector<CHavokRes*> m_levelAssets;
+    CHeldKitAssets m_levelAssets{m_manager};
 };

@@ -54,6 +54,8 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
     RemoveStaticBoxes();
     if (m_kitAssets != nullptr)
         m_kitAssets->ReleaseLevelKitAssets();
+    if (m_animations != nullptr)
+        m_animations->ReleaseLevelKitAssets();
     world->OnMapStateUnload(world->GetCurrentMapStateName());
     CScriptObject level;
     const bool ran = scripts->RunScriptFile(path.GetText(), true, &level);
@@ -85,7 +87,8 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
         m_sounds->SetPauseState(0);
     StartSounds(*world, level.GetValue("Sounds"));
     MakeAudioVolumes(level.GetValue("AudioVolumes"));
-    TakeKitAssets(level.GetValue("KitAssets"));
+    TakeKitAssets(level.GetValue("KitAssets"), m_kitAssets);
+    TakeKitAssets(level.GetValue("Animations"), m_animations);
     if (m_scene != nullptr)
     {
         const CScriptObject flare = level.GetValue("LensFlare");
@@ -98,16 +101,16 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
     return true;
 }
 
-void CLevelLoaderStandIn::TakeKitAssets(const CScriptObject& assets)
+void CLevelLoaderStandIn::TakeKitAssets(const CScriptObject& assets, ILevelKitAssets* taker)
 {
-    if (m_kitAssets == nullptr || !assets.IsArray())
+    if (taker == nullptr || !assets.IsArray())
         return;
     for (int64_t index = 0; index < assets.GetSize(); ++index)
     {
         const char* path = assets.GetString(CScriptKey(index));
         if (path == nullptr)
             ReportMessage("Level kit asset %lld: not a path", static_cast<long long>(index));
-        else if (!m_kitAssets->TakeLevelKitAsset(path))
+        else if (!taker->TakeLevelKitAsset(path))
             ReportMessage("Level kit asset %s does not load", path);
     }
 }

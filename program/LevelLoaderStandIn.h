@@ -136,6 +136,10 @@ public:
     // Not owned; null: the level's kit assets are not taken. Must outlive
     // the loader's loads.
     void SetLevelKitAssets(ILevelKitAssets* assets) { m_kitAssets = assets; }
+    // Where the level's animation assets ("Animations": ".hkt" paths
+    // without the extension) are taken, as the kit assets are. Not owned;
+    // null: they are not taken. Must outlive the loader's loads.
+    void SetLevelAnimations(ILevelKitAssets* animations) { m_animations = animations; }
     // Where a level's sun flare ("LensFlare": Name and Intensity; none
     // without) is set, as the scripts' SetLensFlareParams does. Not owned;
     // null sets nothing.
@@ -167,11 +171,12 @@ private:
     void StartSounds(CWorld& world, const CScriptObject& sounds);
     void MakeAudioVolumes(const CScriptObject& volumes);
     void MakeStaticBoxes(const CScriptObject& boxes);
-    void TakeKitAssets(const CScriptObject& assets);
+    void TakeKitAssets(const CScriptObject& assets, ILevelKitAssets* taker);
 
     CWorldService& m_world;
     ILevelSounds* m_sounds = nullptr;
     ILevelKitAssets* m_kitAssets = nullptr;
+    ILevelKitAssets* m_animations = nullptr;
     uint32_t m_soundsStarted = 0;
     uint32_t m_volumesMade = 0;
     std::function<kit::World*()> m_physics;

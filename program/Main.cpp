@@ -4,7 +4,6 @@
 // object itself (Init, Start, frames, Shutdown) are CSystem's; this file only
 // composes. program/README.md says how to wire a new subsystem in.
 #include "app/CVarHandlers.h"
-#include "app/CurvesAnimationService.h"
 #include "app/DebugPhysicsCollisions.h"
 #include "app/ErrorSystem.h"
 #include "app/EventManager.h"
@@ -30,6 +29,7 @@
 #include "platform/win/MessageBoxFallback.h"
 #include "platform/win/SdlBackend.h"
 #include "platform/win/WinApi.h"
+#include "program/AnimationService.h"
 #include "program/AutoQuit.h"
 #include "program/ConsoleSettings.h"
 #include "program/ConsoleWiring.h"
@@ -218,7 +218,11 @@ int main(int argc, char** argv)
     CCurvesManager curves(&curveFormat);
     curves.SetLineDrawer(&drawing.GetDrawer());
     SetCurvesManager(&curves);
-    CCurvesAnimationService animation(curves);
+    // Skeletal animation: the custom animation cache over the kit assets,
+    // the level's animation assets and the curves' shutdown.
+    CAnimationService animation(curves, kitAssets.GetManager(), fileSystem, scripts.GetScriptSystem());
+    levelLoader.SetLevelAnimations(&animation);
+    report.AddSection("animation", [&animation](CReportWriter& out) { animation.Report(out); });
     // The scene: the type registry and the lens-flare definitions, which the
     // Init thread loads from the scripts folder.
     // With them the area data: sectors and foliage, which the world loads

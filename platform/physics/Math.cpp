@@ -38,8 +38,9 @@ Quaternion Quaternion::Slerp(const Quaternion& a, const Quaternion& b, float t)
     }
     float wa = 1.0f - t;
     float wb = t;
-    // Nearly equal rotations interpolate linearly (the sine would vanish).
-    if (cosine < 0.9995f)
+    // Nearly equal rotations (|dot| at least 0.999) interpolate linearly:
+    // the sine would vanish.
+    if (cosine < 0.999f)
     {
         const float angle = std::acos(cosine);
         const float sine = std::sin(angle);

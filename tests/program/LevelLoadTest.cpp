@@ -163,8 +163,18 @@ TEST(ProgramLevelRun, MapSampleLoadsTheGeneratedLevelAndTicksIt)
     // which then was queued every frame.
     // The level's kit assets, built by hktool from levelgen's sources, load
     // as CHavokRes: the crate, the breakable pair and the ragdoll.
-    EXPECT_TRUE(run.Has("report: physics: kit assets cached 3, held by the level 3: bodies 6, constraints 3, "
+    // The cache also holds the sample creature's four animation assets.
+    EXPECT_TRUE(run.Has("report: physics: kit assets cached 7, held by the level 3: bodies 6, constraints 3, "
                         "skeletons 1, ragdolls 1"))
+        << run.output;
+    // The sample creature's rig and clips (tools/animgen), listed by the
+    // level, load as CHavokRes; the walk, played one cycle through the
+    // animation kit, moves its root 1.4 m forward.
+    EXPECT_TRUE(run.Has("report: animation: animation assets held by the level 4: rig sample_creature (bones 16, "
+                        "float slots 1, attachments 1)"))
+        << run.output;
+    EXPECT_TRUE(run.Has("report: animation: clips 3: idle 2.000 s, walk 1.000 s, aim 0.500 s; walk root motion per "
+                        "cycle (0.000, 1.400, 0.000) m"))
         << run.output;
     EXPECT_TRUE(run.Has("report: scene: types 49, classes 10")) << run.output;
     EXPECT_TRUE(run.Has("report: scene: foliage instance buffer: made")) << run.output;
@@ -251,13 +261,16 @@ public:
 TEST_F(ProgramLevels, TheDescriptionsKitAssetsAreTakenAndGivenBackWithTheNextLevel)
 {
     system.Start();
-    CRecordingKitAssets assets;
+    CRecordingKitAssets assets, animations;
     loader.SetLevelKitAssets(&assets);
+    loader.SetLevelAnimations(&animations);
     WriteDescription("sample", "return { Areas = [], MapStates = { day = [] }, InitialMapState = \"day\","
-                               " KitAssets = [\"data/physics/crate\", 7, \"data/physics/broken\"] };");
+                               " KitAssets = [\"data/physics/crate\", 7, \"data/physics/broken\"],"
+                               " Animations = [\"data/characters/rig\"] };");
     SCommandResult result;
     EXPECT_TRUE(command.LoadMap(String("sample"), result));
     EXPECT_THAT(assets.calls, testing::ElementsAre("release", "data/physics/crate", "data/physics/broken"));
+    EXPECT_THAT(animations.calls, testing::ElementsAre("release", "data/characters/rig"));
     EXPECT_EQ(sink.Count("Level kit asset 1: not a path"), 1u);
     EXPECT_EQ(sink.Count("Level kit asset data/physics/broken does not load"), 1u);
     EXPECT_TRUE(command.LoadMap(String("sample"), result));

@@ -63,6 +63,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "levelgen: %s\n", error.c_str());
         return 1;
     }
+    AppendSampleCreatureMaterial(materials);
     if (!WriteMaterialCache(argv[1], materials, error))
     {
         std::fprintf(stderr, "levelgen: %s\n", error.c_str());

@@ -3,6 +3,7 @@
 #include "filesystem/Path.h"
 #include "resources/MaterialRes.h"
 #include "tools/levelgen/BoxMesh.h"
+#include "tools/animgen/SampleCreaturePaths.h"
 #include "tools/levelgen/SampleKitAssets.h"
 #include "tools/levelgen/WholeFile.h"
 
@@ -73,6 +74,13 @@ std::string SampleDescriptionScript(const std::string& level)
     for (size_t i = 0; i < kitAssets.size(); ++i)
         text += "        \"" + SampleKitAssetPath(kitAssets[i]) + "\"" + (i + 1 < kitAssets.size() ? ",\n" : "\n");
     text += "    ]\n";
+    // The sample creature's rig and clips (tools/animgen), until a placed
+    // creature loads them.
+    text += "    Animations = [\n";
+    text += "        \"" + SampleCreatureRigPath() + "\"";
+    for (const std::string& clip : SampleCreatureClipNames())
+        text += ",\n        \"" + SampleCreatureClipPath(clip) + "\"";
+    text += "\n    ]\n";
     // A machine's hum on its crate by the east wall (until crates are placed
     // objects, the sound brings its own entity), heard from the camera's
     // start through that wall, so muffled.
@@ -111,6 +119,32 @@ std::string SampleDescriptionScript(const std::string& level)
     return text;
 }
 
+namespace
+{
+// A material of colour, named by the path the material resource looks up.
+CMaterialCache::SMaterialCacheEntry MaterialEntry(const std::string& materialPath, const Vec4& colour,
+                                                  int32_t physicsType)
+{
+    CMaterialRes::ParameterMap parameters;
+    parameters[String("Colour")] = colour;
+    CMaterialRes::PropertyMap properties;
+    properties[String("Generator")] = String(kTool);
+    CMaterialCache::SMaterialCacheEntry entry;
+    entry.name = CPath(String(materialPath.c_str())).ToString();
+    SMaterialSettings settings;
+    settings.ExtraValue = uint32_t(physicsType);
+    entry.data = CMaterialRes::Serialize(settings, parameters, properties);
+    return entry;
+}
+} // namespace
+
+void AppendSampleCreatureMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials)
+{
+    // The creature's boxes in a sandy brown; physics type 0: no level
+    // geometry.
+    materials.push_back(MaterialEntry(SampleCreatureMaterialPath(), Vec4(0.62f, 0.48f, 0.32f, 1.0f), 0));
+}
+
 bool WriteSampleLevel(const std::filesystem::path& programFolder, const std::string& level,
                       std::vector<CMaterialCache::SMaterialCacheEntry>& materials, std::string& error)
 {
@@ -122,18 +156,8 @@ bool WriteSampleLevel(const std::filesystem::path& programFolder, const std::str
             !WriteWhole(folder / (area.name + ".qnm"), files.data, error))
             return false;
 
-        CMaterialRes::ParameterMap parameters;
-        parameters[String("Colour")] = area.colour;
-        CMaterialRes::PropertyMap properties;
-        properties[String("Generator")] = String(kTool);
-        CMaterialCache::SMaterialCacheEntry entry;
-        // The name the material resource looks up: its path's text.
-        const std::string materialPath = LevelFolder(level) + "/materials/" + area.material;
-        entry.name = CPath(String(materialPath.c_str())).ToString();
-        SMaterialSettings settings;
-        settings.ExtraValue = uint32_t(area.physicsType);
-        entry.data = CMaterialRes::Serialize(settings, parameters, properties);
-        materials.push_back(entry);
+        materials.push_back(
+            MaterialEntry(LevelFolder(level) + "/materials/" + area.material, area.colour, area.physicsType));
     }
     if (!WriteText(folder / (level + ".nut"), SampleDescriptionScript(level), error))
         return false;

@@ -63,6 +63,9 @@ SWalkableSurface SampleWalkableSurface();
 // Writes that surface as the OBJ file objPath, whole or not at all; false,
 // with error set, when it cannot be written.
 bool WriteSampleWalkableSurface(const std::filesystem::path& objPath, const std::string& level, std::string& error);
+// Appends the material of the sample creature's skinned mesh (written by
+// tools/animgen), made as the areas' are.
+void AppendSampleCreatureMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials);
 // Writes data/matCache.matbin below programFolder.
 bool WriteMaterialCache(const std::filesystem::path& programFolder,
                         const std::vector<CMaterialCache::SMaterialCacheEntry>& entries, std::string& error);

@@ -2,9 +2,12 @@
 // must end with a verdict and a reason; an asset it accepts writes in the
 // binary form, which reads back to the same asset, and its content (every
 // schema: shapes, bodies, constraints, systems, animation, mappers,
-// ragdolls) builds whole or is refused with a reason.
+// ragdolls) builds whole or is refused with a reason. The clips of what
+// builds play on its first skeleton through the animation kit: stepped,
+// sampled and combined, whatever their bindings name.
 
 #include "physics/asset/KitAssetContent.h"
+#include "platform/anim/AnimatedSkeleton.h"
 
 #include <cstdlib>
 
@@ -27,7 +30,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
 
     reason.clear();
-    if (!CKitAssetContent::Build(asset, reason) && reason.empty())
-        std::abort();
+    std::unique_ptr<CKitAssetContent> content = CKitAssetContent::Build(asset, reason);
+    if (!content)
+    {
+        if (reason.empty())
+            std::abort();
+        return 0;
+    }
+    anim::AnimationContainer* container = content->GetAnimationContainer();
+    if (container == nullptr || container->skeletons.empty())
+        return 0;
+    const anim::Skeleton& rig = *container->skeletons[0];
+    anim::AnimatedSkeleton skeleton(rig);
+    for (const anim::Binding& binding : container->bindings)
+    {
+        anim::DefaultAnimationControl* control =
+            anim::DefaultAnimationControl::Create(std::make_shared<anim::Binding>(binding));
+        skeleton.AddAnimationControl(control);
+        control->RemoveReference();
+    }
+    std::vector<anim::QsTransform> bones(rig.GetBoneCount());
+    std::vector<float> slots(rig.floatSlots.size() + 1);
+    for (float dt : {0.0f, 0.37f, -5.0f, 1e6f})
+    {
+        skeleton.GetDeltaReferenceFrame(dt);
+        skeleton.StepDeltaTime(dt);
+        skeleton.SampleAndCombineAnimations(bones.data(), slots.data());
+    }
     return 0;
 }

@@ -1,8 +1,0 @@
-#include "app/CurvesAnimationService.h"
-
-#include "core/curves/CurvesManager.h"
-
-void CCurvesAnimationService::ClearCurves()
-{
-    m_curves.ClearAllCurves();
-}

@@ -1,0 +1,160 @@
+// 100 skeletons of the sample creature's rig, each playing its three clips
+// (idle, walk, aim) at different times and weights.
+//
+// - Raw: every control's tracks sampled into a scratch pose, nothing
+//   combined (the baseline).
+// - Combined: the animated skeleton's sampling and blending into the bones
+//   and float slots.
+// - CombinedJobs: the same, one job per skeleton on the job workers, waited
+//   for as the world's transform jobs are.
+//
+// Goal: Combined takes at most 25% longer than Raw; CombinedJobs beats the
+// serial Combined on a machine with two or more processors.
+
+#include "app/IJob.h"
+#include "app/JobManager.h"
+#include "physics/asset/KitAssetAnimation.h"
+#include "platform/anim/AnimatedSkeleton.h"
+#include "platform/anim/Sampling.h"
+#include "tools/animgen/SampleCreature.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int kSkeletons = 100;
+
+struct SCrowd
+{
+    std::shared_ptr<anim::Skeleton> rig;
+    std::vector<std::shared_ptr<const anim::Binding>> bindings;
+    std::vector<std::unique_ptr<anim::AnimatedSkeleton>> skeletons;
+
+    SCrowd()
+    {
+        std::string reason;
+        SKitAnimationContent rigContent;
+        if (!DecodeKitAnimation(MakeSampleCreatureRig(), rigContent, reason))
+            std::abort();
+        rig = rigContent.containers[0].skeletons[0];
+        for (const std::string& name : SampleCreatureClipNames())
+        {
+            SKitAnimationContent clip;
+            if (!DecodeKitAnimation(MakeSampleCreatureClip(name), clip, reason))
+                std::abort();
+            bindings.push_back(std::make_shared<anim::Binding>(clip.containers[0].bindings[0]));
+        }
+        for (int i = 0; i < kSkeletons; ++i)
+        {
+            skeletons.push_back(std::make_unique<anim::AnimatedSkeleton>(*rig));
+            for (size_t c = 0; c < bindings.size(); ++c)
+            {
+                anim::DefaultAnimationControl* control = anim::DefaultAnimationControl::Create(bindings[c]);
+                control->masterWeight = 0.3f + 0.25f * float(c);
+                control->SetLocalTime(0.013f * float(i) + 0.1f * float(c));
+                control->Update(0.0f);
+                skeletons.back()->AddAnimationControl(control);
+                control->RemoveReference();
+            }
+        }
+    }
+};
+
+SCrowd& Crowd()
+{
+    static SCrowd crowd;
+    return crowd;
+}
+
+void Raw(benchmark::State& state)
+{
+    SCrowd& crowd = Crowd();
+    std::vector<anim::QsTransform> scratch(crowd.rig->GetBoneCount());
+    std::vector<float> slots(crowd.rig->floatSlots.size());
+    for (auto _ : state)
+    {
+        for (const auto& skeleton : crowd.skeletons)
+            for (uint32_t c = 0; c < skeleton->GetNumAnimationControls(); ++c)
+            {
+                const anim::AnimationControl& control = *skeleton->GetAnimationControl(c);
+                const anim::Clip& clip = *control.GetBinding()->clip;
+                const anim::SSamplePosition at = anim::FindSamplePosition(clip, control.GetLocalTime());
+                for (uint32_t track = 0; track < clip.transformTracks; ++track)
+                    scratch[track] = anim::SampleTrack(clip, track, at);
+                for (uint32_t track = 0; track < clip.floatTracks; ++track)
+                    slots[track] = anim::SampleFloatTrack(clip, track, at);
+                benchmark::DoNotOptimize(scratch.data());
+            }
+    }
+    state.SetItemsProcessed(state.iterations() * kSkeletons);
+}
+BENCHMARK(Raw)->Unit(benchmark::kMicrosecond);
+
+void Combined(benchmark::State& state)
+{
+    SCrowd& crowd = Crowd();
+    std::vector<anim::QsTransform> bones(crowd.rig->GetBoneCount());
+    std::vector<float> slots(crowd.rig->floatSlots.size());
+    for (auto _ : state)
+    {
+        for (const auto& skeleton : crowd.skeletons)
+        {
+            skeleton->SampleAndCombineAnimations(bones.data(), slots.data());
+            benchmark::DoNotOptimize(bones.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kSkeletons);
+}
+BENCHMARK(Combined)->Unit(benchmark::kMicrosecond);
+
+// One job samples a slice of the crowd, as a transform job takes a share of
+// the world's skeletons.
+class CSampleJob final : public IJob
+{
+public:
+    CSampleJob(const SCrowd& crowd, size_t first, size_t end)
+        : m_crowd(crowd), m_first(first), m_end(end), m_bones(crowd.rig->GetBoneCount()),
+          m_slots(crowd.rig->floatSlots.size())
+    {
+    }
+    bool Run() override
+    {
+        for (size_t i = m_first; i < m_end; ++i)
+            m_crowd.skeletons[i]->SampleAndCombineAnimations(m_bones.data(), m_slots.data());
+        return true;
+    }
+    const char* GetName() const override { return "sample skeletons"; }
+    uint32_t GetColor() const override { return 0xFF00FF00u; }
+
+private:
+    const SCrowd& m_crowd;
+    size_t m_first, m_end;
+    std::vector<anim::QsTransform> m_bones;
+    std::vector<float> m_slots;
+};
+
+void CombinedJobs(benchmark::State& state)
+{
+    SCrowd& crowd = Crowd();
+    CJobManager jobs;
+    jobs.StartThreads();
+    // Two slices per worker and one for the waiting thread, which helps.
+    const size_t slices = size_t(jobs.GetWorkerCount()) * 2 + 1;
+    std::vector<std::unique_ptr<CSampleJob>> work;
+    for (size_t s = 0; s < slices; ++s)
+        work.push_back(std::make_unique<CSampleJob>(crowd, kSkeletons * s / slices, kSkeletons * (s + 1) / slices));
+    for (auto _ : state)
+    {
+        for (const auto& job : work)
+            jobs.Submit(job.get(), 3, EJG_TRANSFORM_TICK_PREPARE);
+        jobs.WaitGroup(EJG_TRANSFORM_TICK_PREPARE);
+    }
+    state.counters["workers"] = double(jobs.GetWorkerCount());
+    jobs.StopThreads();
+    state.SetItemsProcessed(state.iterations() * kSkeletons);
+}
+BENCHMARK(CombinedJobs)->Unit(benchmark::kMicrosecond)->UseRealTime();
+} // namespace

@@ -1,0 +1,22 @@
+// animgen PROGRAM_FOLDER: writes the sample creature (its rig, clips and
+// the walk's companion events) into the program folder's
+// data/characters/sample_creature/. The build runs it.
+#include "tools/animgen/SampleCreature.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: animgen PROGRAM_FOLDER\n");
+        return 2;
+    }
+    std::string error;
+    if (!WriteSampleCreature(argv[1], error))
+    {
+        std::fprintf(stderr, "animgen: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}

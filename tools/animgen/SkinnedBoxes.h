@@ -1,0 +1,25 @@
+#pragma once
+// A skinned mesh of one box per bone, rigidly skinned: each bone's box runs
+// from the bone to its first child (a small cube for a bone without
+// children), in the rig's reference pose, and follows that bone alone. The
+// mesh is converted by CSkinnedMeshConverter into the three files the
+// skinned mesh resource reads: ".qnsm" (description), ".qns" (vertices and
+// indices) and ".qnd" (decal data), its one chunk drawn with the material
+// named materialName. Threads: any.
+
+#include "platform/anim/Skeleton.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SSkinnedMeshFiles
+{
+    std::vector<uint8_t> description;
+    std::vector<uint8_t> vertices;
+    std::vector<uint8_t> decals;
+};
+
+// False, with error set, when the conversion refuses the mesh.
+bool BuildSkinnedBoxes(const anim::Skeleton& rig, const std::string& meshName, const std::string& materialName,
+                       SSkinnedMeshFiles& out, std::string& error);
