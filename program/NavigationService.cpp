@@ -84,6 +84,7 @@ void CNavigationService::Report(CReportWriter& out) const
              m_manager.GetAreaName().GetText(), m_manager.IsLoaded() ? "yes" : "no", m_loadFailed ? " (failed)" : "",
              unsigned(navmesh.GetTriangleCount()), navmesh.GetGraphCount(), nodes, links, islands.size(),
              navmesh.GetOccluderGrid().GetOccluderCount(), navmesh.GetMetaConnections().Count());
+    out.Line("game time %.2f s", m_manager.GetGameTime());
     if (!m_probe.asked)
         return;
     if (!m_probe.found)

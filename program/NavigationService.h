@@ -10,7 +10,8 @@
 // the navigation natives does this.
 //
 // Report lines: the level's navigation (triangles, graphs, nodes, links,
-// islands, occluders, meta connections) and the probe path (points,
+// islands, occluders, meta connections), the game clock it was given last
+// and the probe path (points,
 // length, segments that pass the line test, the points).
 //
 // Threads: the thread that runs the world and the scripts (the main thread
