@@ -6,7 +6,6 @@
 #include "PathfindFixtures.h"
 
 #include "core/Random.h"
-#include "navigation/PathfindAgent.h"
 
 #include <cfloat>
 #include <cmath>
@@ -48,7 +47,7 @@ TEST_F(CManagerFixture, RequestsPlanAroundWallsAndSubstituteGoals)
     for (const SRequestCase& c : kRequests)
     {
         SCOPED_TRACE(c.what);
-        CRecordingData data;
+        CRecordingData data(manager);
         Prepare(data, c.start, c.goal);
         data.flags = c.flags;
         ASSERT_EQ(manager.FindPath(data), c.found);
@@ -71,7 +70,7 @@ TEST_F(CManagerFixture, RequestsPlanAroundWallsAndSubstituteGoals)
 TEST_F(CManagerFixture, NoStartNodeCallsOutOfNavGraph)
 {
     LoadWalledLevel();
-    CRecordingData data;
+    CRecordingData data(manager);
     Prepare(data, Vec3(2, 2, 0), Vec3(13, 2, 0));
     data.includeMask = 0x8000;  // no node has it
     EXPECT_FALSE(manager.FindPath(data));
@@ -149,7 +148,7 @@ TEST_F(CManagerFixture, ShorteningKeepsShortAndOverlongPathsAndPullsRandomCorrid
 TEST_F(CManagerFixture, FollowingCompletesOnceAndReportsBlocking)
 {
     LoadWalledLevel();
-    CRecordingData data;
+    CRecordingData data(manager);
     Prepare(data, Vec3(8, 2, 0), Vec3(13, 2, 0));
     ASSERT_TRUE(manager.FindPath(data));
     data.OnPathFound();
@@ -169,7 +168,7 @@ TEST_F(CManagerFixture, FollowingCompletesOnceAndReportsBlocking)
     EXPECT_FALSE(data.FollowPath(position, target)) << "no path left";
 
     // An agent that sees none of its points: blocked.
-    CRecordingData lost;
+    CRecordingData lost(manager);
     Prepare(lost, Vec3(8, 2, 0), Vec3(13, 2, 0));
     lost.path.PushBack(Vec3(13, 2, 0));
     lost.path.PushBack(Vec3(14, 2, 0));
@@ -210,9 +209,7 @@ TEST_F(CManagerFixture, ACustomLinkIsPlannedReachedAndReleasedInOrder)
     ASSERT_EQ(manager.SpawnMetaConnection(Vec3(14, 6, 0), Vec3(19, 6, 0), 42, PathLib::APPLY_ON_PATHFIND, 1, 1.0f, -1),
               0);
     manager.FinalizeMapLoad();
-    PathLib::TPathfindAgent<int> agent(manager, nullptr);
-    CRecordingData& data = static_cast<CRecordingData&>(*new CRecordingData);
-    std::unique_ptr<CRecordingData> owner(&data);
+    CRecordingData data(manager);
     Prepare(data, Vec3(12, 6, 0), Vec3(21, 6, 0));
     data.EnableMetaconnections();
     ASSERT_TRUE(manager.FindPath(data));
@@ -237,7 +234,7 @@ TEST_F(CManagerFixture, ACustomLinkIsPlannedReachedAndReleasedInOrder)
     data.OnExternalScriptCompleted();
     EXPECT_EQ(data.metaconnectionId, -1);
     EXPECT_EQ(manager.GetNavmesh().GetMetaConnections().Record(0).disabled, 0);
-    EXPECT_EQ(agent.GetAgent(), nullptr);
+    EXPECT_EQ(data.GetAgent(), &data.agent);
 }
 
 // ---- Node searches

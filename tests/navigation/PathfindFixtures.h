@@ -7,6 +7,7 @@
 // folder; loading it generates the waypoints (radius 0.75).
 
 #include "NavmeshFixtures.h"
+#include "navigation/PathfindAgent.h"
 #include "navigation/PathfindManager.h"
 #include "navigation/WaypointGraph.h"
 
@@ -19,10 +20,18 @@ namespace navtest
     using PathLib::CPathfindData;
     using PathLib::CPathfindManager;
 
-    // Records the hooks in order.
-    class CRecordingData : public CPathfindData
+    // The agent a test's path data stands for.
+    struct STestAgent
+    {
+        int id = 7;
+    };
+
+    // A test agent's path data: records the hooks in order.
+    class CRecordingData : public PathLib::TPathfindAgent<STestAgent>
     {
     public:
+        explicit CRecordingData(CPathfindManager& manager) : TPathfindAgent(manager, &agent) {}
+        STestAgent agent;
         std::vector<std::string> calls;
         std::vector<int> scripts;
         void RunExternalScript(int scriptId) override { scripts.push_back(scriptId); }
