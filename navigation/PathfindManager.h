@@ -276,6 +276,9 @@ namespace PathLib
         // The start node of an agent at the point: the reachable search
         // within 20 units; null without graph or node.
         CPathNode* FindStartNode(const Vec3& point, CPathfindData& data);
+        // The start node of an agent standing at the point: null when the
+        // point fails the data's location test (creature id -1) or has none.
+        CPathNode* FindStandingStartNode(CPathfindData& data, const Vec3& position);
         // The request's test of the point, with the creature question.
         bool TestDataLocation(CPathfindData& data, const Vec3& point, int32_t excludedId);
         // Deletes the movable navmesh; when it was enabled the level's mesh

@@ -24,6 +24,11 @@ namespace PathLib
                                  {kDiagonal, -kDiagonal}, {-kDiagonal, -kDiagonal}};
     }
 
+    CPathNode* CPathfindManager::FindStandingStartNode(CPathfindData& data, const Vec3& position)
+    {
+        return TestDataLocation(data, position, -1) ? FindStartNode(position, data) : nullptr;
+    }
+
     bool CPathfindManager::IsOnNavgraph(CPathfindData& data, const Vec3& position)
     {
         if (!TestDataLocation(data, position, data.ownerId))
@@ -95,9 +100,7 @@ namespace PathLib
     bool CPathfindManager::GetRandomAccessiblePoint(CPathfindData& data, const Vec3& position, const Vec3& centre,
                                                     float range, Vec3& out, CNodeAcceptor* acceptor)
     {
-        if (!TestDataLocation(data, position, -1))
-            return false;
-        CPathNode* start = FindStartNode(position, data);
+        CPathNode* start = FindStandingStartNode(data, position);
         if (start == nullptr)
             return false;
         const int16_t island = start->island;
@@ -162,9 +165,7 @@ namespace PathLib
     bool CPathfindManager::GetPointAroundPerimeter(CPathfindData& data, const Vec3& position, float spacing,
                                                    const Vec3& target, float radius, Vec3& out, float limit)
     {
-        if (!TestDataLocation(data, position, -1))
-            return false;
-        CPathNode* start = FindStartNode(position, data);
+        CPathNode* start = FindStandingStartNode(data, position);
         if (start == nullptr)
             return false;
         const int16_t island = start->island;

@@ -48,15 +48,7 @@ namespace
 
         SPathsLevel()
         {
-            std::vector<CNavmesh::CTriangleVertexes> region;
-            for (const auto& t : grid.triangles)
-            {
-                bool inside = true;
-                for (uint16_t corner : t.index)
-                    inside = inside && grid.vertices[corner].x <= kRegion && grid.vertices[corner].y <= kRegion;
-                if (inside)
-                    region.push_back(t);
-            }
+            const std::vector<CNavmesh::CTriangleVertexes> region = RegionTriangles(grid, kRegion);
             manager.GetNavmesh().Create(grid.vertices.data(), uint16_t(grid.vertices.size()), region.data(),
                                         uint16_t(region.size()));
             PathLib::SWaypointBuildParams params;
@@ -101,6 +93,15 @@ namespace
             return data.path.Count();
         }
 
+        // A bare search with the request's masks.
+        PathLib::SPathRequest SearchRequest() const
+        {
+            PathLib::SPathRequest request;
+            request.include = data.includeMask;
+            request.exclude = data.excludeMask;
+            return request;
+        }
+
         size_t AStar(const SPair& pair, PathLib::SPathRequest& request)
         {
             request.start = pair.startNode;
@@ -114,20 +115,6 @@ namespace
         static SPathsLevel level;
         return level;
     }
-
-    template <typename F>
-    double Median(F&& run)
-    {
-        std::vector<double> times;
-        for (const SPair& pair : Level().pairs)
-        {
-            const auto begin = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(run(pair));
-            times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
-        }
-        std::nth_element(times.begin(), times.begin() + long(times.size() / 2), times.end());
-        return times[times.size() / 2];
-    }
 }
 
 static void BM_PathRequest(benchmark::State& state)
@@ -138,11 +125,9 @@ static void BM_PathRequest(benchmark::State& state)
         state.SkipWithError("no blocked pairs");
         return;
     }
-    PathLib::SPathRequest request;
-    request.include = level.data.includeMask;
-    request.exclude = level.data.excludeMask;
-    const double requestMedian = Median([&](const SPair& pair) { return level.Request(pair); });
-    const double astarMedian = Median([&](const SPair& pair) { return level.AStar(pair, request); });
+    PathLib::SPathRequest request = level.SearchRequest();
+    const double requestMedian = MedianSeconds(level.pairs, [&](const SPair& pair) { return level.Request(pair); });
+    const double astarMedian = MedianSeconds(level.pairs, [&](const SPair& pair) { return level.AStar(pair, request); });
     size_t k = 0;
     for (auto _ : state)
     {
@@ -163,9 +148,7 @@ static void BM_PathRequestBareAStar(benchmark::State& state)
         state.SkipWithError("no blocked pairs");
         return;
     }
-    PathLib::SPathRequest request;
-    request.include = level.data.includeMask;
-    request.exclude = level.data.excludeMask;
+    PathLib::SPathRequest request = level.SearchRequest();
     size_t k = 0;
     for (auto _ : state)
     {
