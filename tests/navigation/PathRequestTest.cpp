@@ -59,10 +59,14 @@ TEST_F(CManagerFixture, RequestsPlanAroundWallsAndSubstituteGoals)
         EXPECT_TRUE(data.pathLinks.Empty());
         EXPECT_EQ((data.flags & PathLib::PRF_SUBSTITUTE_GOAL) != 0, c.substitute);
         if (!c.substitute)
+        {
             EXPECT_EQ(data.path.Back(), c.goal);
+        }
         manager.ShortenPath(data);
         for (uint32_t i = 1; i < data.path.Count(); ++i)
+        {
             EXPECT_TRUE(manager.TestLine(data.path[i - 1], data.path[i], data.radius, data.testFlags, -1)) << i;
+        }
         EXPECT_EQ(data.goal, c.goal) << "the goal field keeps the request";
     }
 }
@@ -96,7 +100,9 @@ TEST_F(CManagerFixture, PathWeightsLoadTheLinksUntilReleased)
     data.ReleasePathLinks();
     EXPECT_TRUE(data.pathLinks.Empty());
     for (uint32_t id : ids)
+    {
         EXPECT_FLOAT_EQ(graph.FindLink(id)->extraCost, 0.0f);
+    }
 }
 
 TEST_F(CManagerFixture, ShorteningKeepsShortAndOverlongPathsAndPullsRandomCorridors)
@@ -140,7 +146,9 @@ TEST_F(CManagerFixture, ShorteningKeepsShortAndOverlongPathsAndPullsRandomCorrid
                 ++at;
             EXPECT_LT(at, points.size()) << "output " << i << " is an input, in order";
             if (i > 0)
+            {
                 EXPECT_TRUE(manager.TestLine(out[i - 1], out[i], data.radius, data.testFlags, -1)) << i;
+            }
         }
     }
 }
@@ -276,7 +284,9 @@ TEST_F(CManagerFixture, NodeSearchesEqualABruteForceScan)
         const CPathNode* near = manager.FindReachableNode(q, data, 0);
         ASSERT_EQ(near == nullptr, reachable == nullptr) << k;
         if (near != nullptr)
+        {
             EXPECT_EQ((near->position - q).LengthSq(), bestReachable) << k;
+        }
         const CPathNode* found = manager.FindIslandNode(q, data, island, -1.0f);
         ASSERT_EQ(found == nullptr, ofIsland == nullptr) << k;
         if (found != nullptr)
@@ -285,8 +295,17 @@ TEST_F(CManagerFixture, NodeSearchesEqualABruteForceScan)
             EXPECT_EQ((found->position - q).LengthSq(), bestIsland) << k;
         }
     }
-    // Behind the wall within 20 units only: nothing for a node that lacks
-    // the agent-fits flag.
+    // The main part's nodes within 20 units of a point on the island all
+    // stand behind the cut: a search of their island finds none, the
+    // plain one finds the island's own.
+    const CPathNode* island = manager.FindReachableNode(Vec3(20, 6, 0), data, 0);
+    ASSERT_NE(island, nullptr);
+    EXPECT_GT(island->position.x, 17.0f);
+    const int16_t mainPart = manager.FindReachableNode(Vec3(2, 2, 0), data, 0)->island;
+    ASSERT_NE(mainPart, island->island);
+    EXPECT_EQ(manager.FindReachableNode(Vec3(20, 6, 0), data, mainPart), nullptr);
+    EXPECT_NE(manager.FindIslandNode(Vec3(20, 6, 0), data, mainPart, -1.0f), nullptr) << "no line test there";
+    // Nothing for a request whose include mask no node carries.
     data.includeMask = 0x8000;
     EXPECT_EQ(manager.FindReachableNode(Vec3(2, 2, 0), data, 0), nullptr);
 }
