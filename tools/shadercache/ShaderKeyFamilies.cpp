@@ -5,6 +5,7 @@
 #include "resources/FontManager.h"
 #include "resources/MaterialCache.h"
 #include "resources/PassShaderKeys.h"
+#include "resources/ReferenceMaterials.h"
 #include "resources/ResourceSet.h"
 
 #include <algorithm>
@@ -37,6 +38,7 @@ const std::vector<SShaderKeyFamily>& GetShaderKeyFamilies()
         {"fonts", &FromCode<&CFontManager::ListShaderNames>, false},
         {"line and decal tables", &FromCode<&ListPassShaderKeys>, false},
         {"materials", &MaterialShaderPaths, false},
+        {"reference materials", &FromCode<&ListReferenceShaderPaths>, false},
     };
     return families;
 }
