@@ -179,6 +179,18 @@ namespace PathLib
         void QueryBox(const Vec3& boxMin, const Vec3& boxMax, Array& out) const
             requires kRegions
         {
+            VisitBox(boxMin, boxMax, [&out](const Item& item) {
+                out.PushBack(item);
+                return true;
+            });
+        }
+
+        // Calls visit(item) on every item inside the closed box, in
+        // QueryBox's order, while it answers true.
+        template <typename Visit>
+        void VisitBox(const Vec3& boxMin, const Vec3& boxMax, Visit&& visit) const
+            requires kRegions
+        {
             if (!m_root)
                 return;
             // A frame whose axis is kWhole stands for a subtree taken whole.
@@ -196,7 +208,10 @@ namespace PathLib
                 stack.PopBack();
                 if (frame.axis == kWhole)
                 {
-                    CollectAll(frame.node, out);
+                    bool going = true;
+                    Walk(frame.node, [&](const SNode& node) { return going = visit(node.item); });
+                    if (!going)
+                        return;
                     continue;
                 }
                 const SNode& node = *frame.node;
@@ -213,12 +228,13 @@ namespace PathLib
                     for (uint32_t k = 0; k < 3; ++k)
                         if (k != frame.axis && (Get(p, k) < Get(boxMin, k) || Get(p, k) > Get(boxMax, k)))
                             inside = false;
-                    if (inside)
-                        out.PushBack(node.item);
+                    if (inside && !visit(node.item))
+                        return;
                 }
                 else if (!both && Inside(p, boxMin, boxMax))
                 {
-                    out.PushBack(node.item);
+                    if (!visit(node.item))
+                        return;
                 }
                 // Child 1 goes on the stack first so that child 0's results
                 // come out first.

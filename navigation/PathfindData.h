@@ -22,6 +22,7 @@
 namespace PathLib
 {
     class CNavmesh;
+    class CPathfindManager;
 
     enum EPathState : int32_t
     {
@@ -87,6 +88,45 @@ namespace PathLib
         // No start node was found. Base: nothing.
         virtual void OnOutOfNavGraph();
 
+        // Plans on the manager's navigation from now on (the manager must
+        // outlive the data). FindPath binds a data it is given too.
+        void Bind(CPathfindManager& manager);
+
+        // Where to steer from the agent's position: true with the target (the
+        // agent's own position off the mesh), false (OnPathBlocked) when the
+        // agent sees none of the current and three previous points. Arrival
+        // at the last point calls OnPathCompleted once. False without a path.
+        bool FollowPath(const Vec3& position, Vec3& target);
+        // -1 when the target cannot be reached (within maxDistance of it when
+        // that is not negative); 0 when it is reached itself; else the
+        // horizontal distance left from the nearest point reached. -1 when
+        // unbound.
+        float CheckTargetReachable(const Vec3& position, const Vec3& target, float maxDistance);
+        // Holds the meta connection (the one held before is released) and
+        // runs its script.
+        void UseMetaconnection(int32_t index);
+        // The held connection is released.
+        void OnExternalScriptCompleted();
+        void EnableMetaconnections();
+        void DisableMetaconnections();
+        void ClearCustomLink() { customLinkId = kNoLink; }
+        // Starts the pending custom link when index is its path index.
+        void OnCustomLinkReached(int32_t index);
+        // One-based graph (agent size) index; adds its occluder layer bit to
+        // the test flags (earlier bits stay). 0 changes nothing.
+        void SetGraphIndex(uint32_t oneBased);
+
+        // The navigation's tests with this data's flags and owner (false or
+        // FLT_MAX when unbound). TestLine adds NO_ENDPOINT unless strict.
+        bool TestLine(const Vec3& from, const Vec3& to, float testRadius, bool strict);
+        bool TestLocation(const Vec3& point, float testRadius);
+        float GetClearance(const Vec3& point, float testRadius, Vec3& outObstacle);
+        // The nearest obstacle in the half-disc towards ahead.
+        float GetClearanceAhead(const Vec3& point, const Vec3& ahead, float testRadius, Vec3& outObstacle);
+        bool FindFreePosition(const Vec3& point, float testRadius, float maxDistance, Vec3& out);
+        // A triangle lies under the point.
+        bool IsOnNavmesh(const Vec3& point) const;
+
         // Takes the path weight off the links of the path and releases the
         // recorded custom link (its OnPathReleased), in the graph of
         // graphIndex of the navigation; without navigation only the records
@@ -127,8 +167,14 @@ namespace PathLib
         // The meta connection this agent holds.
         int32_t metaconnectionId = kNone;
 
-        // The navigation the path is planned on (not owned; null: none). Set
-        // by the manager; it must outlive the data or be reset first.
+        // The navigation the path is planned on and its manager (not owned;
+        // null: none). Set by Bind and FindPath; they must outlive the data
+        // or be reset first.
         CNavmesh* navigation = nullptr;
+        CPathfindManager* manager = nullptr;
+
+    private:
+        // Starts the pending custom link (flag cleared, OnLinkReached).
+        void StartCustomLink();
     };
 }

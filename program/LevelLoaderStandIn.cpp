@@ -89,6 +89,7 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
     MakeAudioVolumes(level.GetValue("AudioVolumes"));
     TakeKitAssets(level.GetValue("KitAssets"), m_kitAssets);
     TakeKitAssets(level.GetValue("Animations"), m_animations);
+    LoadNavigation(level);
     if (m_scene != nullptr)
     {
         const CScriptObject flare = level.GetValue("LensFlare");
@@ -99,6 +100,25 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
     ++m_loads;
     result.message = String();
     return true;
+}
+
+void CLevelLoaderStandIn::LoadNavigation(const CScriptObject& level)
+{
+    if (m_navigation == nullptr)
+        return;
+    m_navigation->LoadLevelNavigation(level.GetString("Navigation"));
+    const CScriptObject probe = level.GetValue("NavigationProbe");
+    if (!probe.IsTable())
+        return;
+    const CScriptObject from = probe.GetValue("From");
+    const CScriptObject to = probe.GetValue("To");
+    if (!from.IsArray() || from.GetSize() != 3 || !to.IsArray() || to.GetSize() != 3)
+    {
+        ReportMessage("Level navigation probe: it needs From and To of three numbers each");
+        return;
+    }
+    m_navigation->ProbePath(Vec3(Number(from, 0), Number(from, 1), Number(from, 2)),
+                            Vec3(Number(to, 0), Number(to, 1), Number(to, 2)));
 }
 
 void CLevelLoaderStandIn::TakeKitAssets(const CScriptObject& assets, ILevelKitAssets* taker)

@@ -45,6 +45,7 @@
 // loader first. Main thread.
 
 #include "console/IConsoleScripts.h"
+#include "core/Vec3.h"
 
 #include <array>
 #include <cstdint>
@@ -122,6 +123,21 @@ public:
     virtual void ReferenceAreaMeshes(const TDynArray<String>& areas) {}
 };
 
+// The level's navigation, as the loader loads it until the QAreaLoader
+// natives do: the description's "Navigation" (the base name of its
+// ".navmesh" and ".waypoints" files; none: empty navigation) and its
+// "NavigationProbe" ({ From = [x, y, z], To = [x, y, z] }: a path the
+// program asks for after the load, until a debug script does).
+class ILevelNavigation
+{
+public:
+    virtual ~ILevelNavigation() = default;
+    // Replaces the navigation by the level's (baseName null: none).
+    virtual void LoadLevelNavigation(const char* baseName) {}
+    // Requests a path between the two points on the level's navigation.
+    virtual void ProbePath(const Vec3& from, const Vec3& to) {}
+};
+
 class CLevelLoaderStandIn
 {
 public:
@@ -150,6 +166,9 @@ public:
     // Where the level's area physics meshes are referenced. Not owned; null:
     // none are. Must outlive the loader's loads.
     void SetPhysicsMeshes(ILevelPhysicsMeshes* meshes) { m_physicsMeshes = meshes; }
+    // Where the level's navigation is loaded. Not owned; null: none is.
+    // Must outlive the loader's loads.
+    void SetLevelNavigation(ILevelNavigation* navigation) { m_navigation = navigation; }
 
     // Builds the sample level under name (IsSampleLevel must answer true);
     // false, with result's message, when it could not.
@@ -172,6 +191,7 @@ private:
     void MakeAudioVolumes(const CScriptObject& volumes);
     void MakeStaticBoxes(const CScriptObject& boxes);
     void TakeKitAssets(const CScriptObject& assets, ILevelKitAssets* taker);
+    void LoadNavigation(const CScriptObject& level);
 
     CWorldService& m_world;
     ILevelSounds* m_sounds = nullptr;
@@ -185,6 +205,7 @@ private:
     std::vector<kit::RigidBody*> m_boxes;
     CSceneRenderParams* m_scene = nullptr;
     ILevelPhysicsMeshes* m_physicsMeshes = nullptr;
+    ILevelNavigation* m_navigation = nullptr;
     uint32_t m_loads = 0;
     uint32_t m_failures = 0;
 };

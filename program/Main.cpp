@@ -41,6 +41,7 @@
 #include "program/LevelArchiveService.h"
 #include "program/LevelLoaderStandIn.h"
 #include "program/MessageRouter.h"
+#include "program/NavigationService.h"
 #include "program/OptionFileHooks.h"
 #include "physics/PhysicsWorld.h"
 #include "program/PhysicsMeshWiring.h"
@@ -139,6 +140,12 @@ int main(int argc, char** argv)
                  levelLoader.GetFailedCount());
     });
     report.AddSection("physics", [&physics](CReportWriter& out) { physics.Report(out); });
+    // Path finding: the one manager behind the world's path-finding
+    // operations; the map stand-in loads the level's navigation into it.
+    CNavigationService navigation;
+    world.GetServices().pathfinding = &navigation;
+    levelLoader.SetLevelNavigation(&navigation);
+    report.AddSection("navigation", [&navigation](CReportWriter& out) { navigation.Report(out); });
 
     // The file system on the program's folder, with its archives. Every
     // relative path of the program resolves against that folder.

@@ -139,6 +139,12 @@ void CWorldService::DeletePendingObjects()
         world->DeletePendingObjects();
 }
 
+void CWorldService::SetPathfindTime(float gameTime)
+{
+    if (m_services.pathfinding != nullptr)
+        m_services.pathfinding->SetGameTime(gameTime);
+}
+
 void CWorldService::UpdateDecals()
 {
     m_decals.Update(m_system.GetClock().GetGameDelta());

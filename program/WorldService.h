@@ -73,6 +73,8 @@ public:
     // CDecalManager::Clear and CVisualDebugStore::Clear; prints the decal
     // counts to the shutdown report.
     void ShutdownDecals() override;
+    // The path finder's game clock (the services' path finding).
+    void SetPathfindTime(float gameTime) override;
 
     CDecalManager& GetDecals() { return m_decals; }
     CVisualDebugStore& GetVisualDebug() { return m_visualDebug; }

@@ -55,6 +55,10 @@ class IWorldPhysics;
 struct SFrameRenderData;
 template <class T>
 class CResourceManager;
+namespace PathLib
+{
+class CNavmesh;
+}
 
 // ---- Renderer
 
@@ -271,11 +275,23 @@ public:
 
 // ---- Neighbours whose operations come with the Parts that call them
 
-// Path finding.
+// Path finding (the path-finding manager).
 class IWorldPathfinding
 {
 public:
     virtual ~IWorldPathfinding() = default;
+    // The current navigation data, whose bounds the map-object grid copies
+    // at set-up; null without path finding.
+    virtual PathLib::CNavmesh* GetNavmesh() { return nullptr; }
+    // A persistent or dynamic convex occluder of the points over bottom ..
+    // top with the ignore mask; its id, -1 when none was made.
+    virtual int32_t SpawnOccluder(bool persistent, const Vec2* points, uint32_t count, float bottom, float top,
+                                  uint32_t flags)
+    {
+        return -1;
+    }
+    // The game clock in seconds, once a frame after the frame clock.
+    virtual void SetGameTime(float seconds) {}
 };
 
 // 2D animation.

@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -61,6 +63,38 @@ namespace navbench
             }
         }
     };
+
+    // The grid's triangles whose corners all lie within extent of the
+    // origin in x and y (a graph record holds at most 65,535 links: the
+    // waypoint benchmarks take a corner of the level).
+    inline std::vector<CNavmesh::CTriangleVertexes> RegionTriangles(const SGrid& grid, float extent)
+    {
+        std::vector<CNavmesh::CTriangleVertexes> region;
+        for (const auto& t : grid.triangles)
+        {
+            bool inside = true;
+            for (uint16_t corner : t.index)
+                inside = inside && grid.vertices[corner].x <= extent && grid.vertices[corner].y <= extent;
+            if (inside)
+                region.push_back(t);
+        }
+        return region;
+    }
+
+    // The median time in seconds of run(item) over the items, each run once.
+    template <typename Items, typename Run>
+    double MedianSeconds(const Items& items, Run&& run)
+    {
+        std::vector<double> times;
+        for (const auto& item : items)
+        {
+            const auto begin = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(run(item));
+            times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+        }
+        std::nth_element(times.begin(), times.begin() + long(times.size() / 2), times.end());
+        return times[times.size() / 2];
+    }
 
     // The grid built into a mesh, with the query pairs.
     struct SLevel

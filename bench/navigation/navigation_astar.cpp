@@ -156,20 +156,6 @@ namespace
         static SGraphLevel level;
         return level;
     }
-
-    template <typename F>
-    double Median(F&& search)
-    {
-        std::vector<double> times;
-        for (const auto& [a, b] : Level().pairs)
-        {
-            const auto begin = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(search(a, b));
-            times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
-        }
-        std::nth_element(times.begin(), times.begin() + long(times.size() / 2), times.end());
-        return times[times.size() / 2];
-    }
 }
 
 static void BM_AStarFindPath(benchmark::State& state)
@@ -187,9 +173,11 @@ static void BM_AStarFindPath(benchmark::State& state)
             return;
         }
     }
-    const double astarMedian = Median([&](uint32_t a, uint32_t b) { return level.AStar(a, b, request); });
-    const double dijkstraMedian =
-        Median([&](uint32_t a, uint32_t b) { return dijkstra.Search(&level.graph.Node(a), &level.graph.Node(b)); });
+    const double astarMedian =
+        MedianSeconds(level.pairs, [&](const auto& pair) { return level.AStar(pair.first, pair.second, request); });
+    const double dijkstraMedian = MedianSeconds(level.pairs, [&](const auto& pair) {
+        return dijkstra.Search(&level.graph.Node(pair.first), &level.graph.Node(pair.second));
+    });
     size_t k = 0;
     for (auto _ : state)
     {

@@ -39,15 +39,7 @@ namespace
 
         SDataLevel()
         {
-            std::vector<CNavmesh::CTriangleVertexes> region;
-            for (const auto& t : grid.triangles)
-            {
-                bool inside = true;
-                for (uint16_t corner : t.index)
-                    inside = inside && grid.vertices[corner].x <= kRegion && grid.vertices[corner].y <= kRegion;
-                if (inside)
-                    region.push_back(t);
-            }
+            const std::vector<CNavmesh::CTriangleVertexes> region = RegionTriangles(grid, kRegion);
             mesh.Create(grid.vertices.data(), uint16_t(grid.vertices.size()), region.data(), uint16_t(region.size()));
             params.radii.PushBack(0.5f);
         }

@@ -112,6 +112,11 @@ std::string SampleDescriptionScript(const std::string& level)
     for (size_t i = 0; i < boxLines.size(); ++i)
         text += boxLines[i] + (i + 1 < boxLines.size() ? ",\n" : "\n");
     text += "    ]\n";
+    // The level's navigation (navtool builds its files beside the
+    // description) and a path around the landing's wall that the program
+    // asks for after the load.
+    text += "    Navigation = \"" + LevelFolder(level) + "/" + level + "\"\n";
+    text += "    NavigationProbe = { From = [2.0, 1.0, 0.0], To = [2.0, 11.0, 0.0] }\n";
     // The sun's flare: a definition of data/scripts/gameplay/const/
     // LensFlareDefinitions.nut and its intensity.
     text += "    LensFlare = { Name = \"sun\", Intensity = 1.0 }\n";

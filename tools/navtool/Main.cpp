@@ -23,6 +23,11 @@
 //                                          one graph per radius (default:
 //                                          0.75, as a level without a file
 //                                          gets), merged when asked
+//   navtool path MESH.navmesh GRAPHS.waypoints x y z x y z [RADIUS]
+//                                          the shortened path an agent of
+//                                          the radius (default 0.5) on
+//                                          graph 0 gets between the points:
+//                                          its points and length
 // Paths are relative to the current folder. Exit status 0 on success, 1 on
 // a failure (said on standard error), 2 on a wrong command line. A build
 // with bad triangles says so on standard error and writes
@@ -35,6 +40,7 @@
 #include "navigation/ConvexShape.h"
 #include "navigation/Navmesh.h"
 #include "navigation/NavmeshShrinker.h"
+#include "navigation/PathfindManager.h"
 #include "navigation/WaypointGraph.h"
 
 #include <cerrno>
@@ -59,7 +65,8 @@ namespace
                              "       navtool build IN.obj OUT.navmesh\n"
                              "       navtool graph IN OUT\n"
                              "       navtool dump FILE.waypoints\n"
-                             "       navtool generate IN.navmesh OUT.waypoints [RADIUS ...] [--merge]\n");
+                             "       navtool generate IN.navmesh OUT.waypoints [RADIUS ...] [--merge]\n"
+                             "       navtool path MESH.navmesh GRAPHS.waypoints x y z x y z [RADIUS]\n");
         return 2;
     }
 
@@ -260,6 +267,48 @@ namespace
         return mesh.WriteWaypoints(args[1]) ? 0 : Fail("cannot write", args[1]);
     }
 
+    // args: MESH, GRAPHS, six coordinates and the optional radius.
+    int FindPath(CFileSystem& fileSystem, int count, char** args)
+    {
+        const std::string meshPath = args[0], graphsPath = args[1];
+        if (!EndsWith(meshPath, ".navmesh") || !EndsWith(graphsPath, ".waypoints"))
+            return Fail("expected a \".navmesh\" and a \".waypoints\" file, not", (meshPath + " " + graphsPath).c_str());
+        float values[7] = {0, 0, 0, 0, 0, 0, 0.5f};
+        for (int i = 2; i < count; ++i)
+        {
+            if (!ParseNumber(args[i], '\0', values[i - 2], nullptr))
+                return Fail("not a number:", args[i]);
+        }
+        if (values[6] < 0.0f)
+            return Fail("the radius is below 0:", args[8]);
+        PathLib::CPathfindManager manager(&fileSystem);
+        PathLib::CNavmesh& navmesh = manager.GetNavmesh();
+        if (!navmesh.LoadNavmesh(WithoutExtension(meshPath, ".navmesh").c_str()))
+            return Fail("cannot read", meshPath.c_str());
+        if (!navmesh.ReadWaypoints(WithoutExtension(graphsPath, ".waypoints").c_str()) || navmesh.GetGraphCount() == 0)
+            return Fail("cannot read", graphsPath.c_str());
+        navmesh.ComputeIslands();
+        PathLib::CPathfindData data;
+        data.Bind(manager);
+        data.SetGraphIndex(1);
+        data.radius = values[6];
+        data.start = Vec3(values[0], values[1], values[2]);
+        data.goal = Vec3(values[3], values[4], values[5]);
+        if (!manager.FindPath(data))
+        {
+            std::printf("no path\n");
+            return 1;
+        }
+        manager.ShortenPath(data);
+        float length = 0.0f;
+        for (uint32_t i = 1; i < data.path.Count(); ++i)
+            length += (data.path[i] - data.path[i - 1]).Length();
+        std::printf("points %u length %.9g\n", data.path.Count(), length);
+        for (const Vec3& p : data.path)
+            std::printf("p %.9g %.9g %.9g\n", p.x, p.y, p.z);
+        return 0;
+    }
+
     // One graph record, which must fill the file exactly, written back.
     int CopyGraph(CFileSystem& fileSystem, CNavmesh& mesh, const char* inPath, const char* outPath)
     {
@@ -292,6 +341,8 @@ int main(int argc, char** argv)
         return DumpOccluder(fileSystem, argv[2]);
     if (command == "dump" && argc == 3 && EndsWith(argv[2], ".waypoints"))
         return DumpWaypoints(mesh, argv[2]);
+    if (command == "path" && (argc == 10 || argc == 11))
+        return FindPath(fileSystem, argc - 2, argv + 2);
     if (command == "generate" && argc >= 4)
         return Generate(mesh, argc - 2, argv + 2);
     if (command == "occluder" && argc >= 6)
