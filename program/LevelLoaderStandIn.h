@@ -122,6 +122,18 @@ public:
     virtual void ReferenceAreaMeshes(const TDynArray<String>& areas) {}
 };
 
+// The level's loose physics objects (the description's "Crates"), as the
+// loader makes them.
+class ILevelPhysicsObjects
+{
+public:
+    virtual ~ILevelPhysicsObjects() = default;
+    // Removes the objects of the level before.
+    virtual void ClearLevelObjects() {}
+    // Makes the objects the description's value lists; answers how many.
+    virtual uint32_t MakeLevelObjects(CWorld& world, const CScriptObject& objects) { return 0; }
+};
+
 class CLevelLoaderStandIn
 {
 public:
@@ -146,6 +158,9 @@ public:
     // Where the level's area physics meshes are referenced. Not owned; null:
     // none are. Must outlive the loader's loads.
     void SetPhysicsMeshes(ILevelPhysicsMeshes* meshes) { m_physicsMeshes = meshes; }
+    // Where the description's "Crates" become objects. Not owned; null:
+    // none are made. Must outlive the loader's loads.
+    void SetPhysicsObjects(ILevelPhysicsObjects* objects) { m_physicsObjects = objects; }
 
     // Builds the sample level under name (IsSampleLevel must answer true);
     // false, with result's message, when it could not.
@@ -180,6 +195,7 @@ private:
     std::vector<kit::RigidBody*> m_boxes;
     CSceneRenderParams* m_scene = nullptr;
     ILevelPhysicsMeshes* m_physicsMeshes = nullptr;
+    ILevelPhysicsObjects* m_physicsObjects = nullptr;
     uint32_t m_loads = 0;
     uint32_t m_failures = 0;
 };

@@ -46,6 +46,8 @@
 #include "program/PhysicsService.h"
 #include "program/ProgramPictures.h"
 #include "program/KitAssetsService.h"
+#include "program/LevelCrates.h"
+#include "physics/objects/AreaPhysics.h"
 #include "program/ProgramReport.h"
 #include "program/ProgramSwitches.h"
 #include "program/RecorderGame.h"
@@ -185,6 +187,23 @@ int main(int argc, char** argv)
     CKitAssetsService kitAssets(physics, resourceSystem.resourceSet);
     levelLoader.SetLevelKitAssets(&kitAssets);
     report.AddSection("physics", [&kitAssets](CReportWriter& out) { kitAssets.Report(out); });
+    // Physics objects: the areas' fixed bodies from their physics meshes,
+    // and the level's loose crates (physics systems of a kit asset).
+    auto objectResources = [&physicsMeshes, &kitAssets, &physics] {
+        SPhysicsObjectResources resources;
+        resources.shapes = &physicsMeshes.GetManager();
+        resources.assets = &kitAssets.GetManager();
+        resources.filter = physics.GetWorld() != nullptr ? physics.GetWorld()->GetFilter() : nullptr;
+        return resources;
+    };
+    physics.SetAreaBodyFactory([objectResources](CPhysicsWorld&, const String& path, CEntity& owner) -> IPhysicsBody* {
+        return CreateAreaPhysicsObject(objectResources(), path, owner);
+    });
+    CLevelCrates levelCrates(objectResources);
+    levelLoader.SetPhysicsObjects(&levelCrates);
+    report.AddSection("physics", [&levelCrates](CReportWriter& out) {
+        out.Line("level crates %u", levelCrates.GetCrateCount());
+    });
 
     // The script host.
     CScriptService scripts(fileSystem, &errorSystem);
@@ -352,6 +371,7 @@ int main(int argc, char** argv)
             // The level's stand-in bodies leave the physics world before
             // the kit stops.
             levelLoader.RemoveStaticBoxes();
+            levelCrates.ClearLevelObjects();
         });
 
     // The shutdown gave back what the scene parameters held; nothing of

@@ -13,6 +13,8 @@
 namespace kit
 {
 
+class ExtendedMeshShape;
+
 inline btVector3 ToBt(const Vector4& v) { return btVector3(v.x, v.y, v.z); }
 inline Vector4 FromBt(const btVector3& v) { return Vector4(v.x(), v.y(), v.z(), 0.0f); }
 // Both sides keep x, y, z, w and rotate by the Hamilton product.
@@ -48,6 +50,10 @@ public:
         btCollisionShape* shape;
         btTransform transform;
         int32_t child;
+        // The child of a list inside the list child (-1: none).
+        int32_t inner = -1;
+        // The mesh a triangle-mesh entry reads (null for other shapes).
+        const ExtendedMeshShape* mesh = nullptr;
     };
 
     ShapeBridge() = default;
@@ -70,6 +76,14 @@ public:
     // The list child of a compound child index of the top shape; -1 when
     // the top is not a compound or the entry is no list child.
     int32_t ChildOfTopIndex(int index) const;
+    // The entry a compound child index of the top shape stands for; -1
+    // when the top is not a compound or the index is outside it.
+    int32_t EntryOfTopIndex(int index) const;
+    bool IsTopCompound() const { return m_topIsCompound; }
+    // Rebuilds a compound top from the entries whose list child is enabled
+    // (enabled[child] true, or a child at or past its end). The compound
+    // stays the same object, so bodies holding it keep it.
+    void SetEnabledChildren(const std::vector<uint8_t>& enabled);
 
     // Set when a triangle mesh of the shape (or of a child) carries welding
     // information: bodies of it ask for the welding contact callback.
@@ -80,6 +94,8 @@ private:
     std::vector<btCollisionShape*> m_owned;
     std::vector<Entry> m_entries;
     btCollisionShape* m_top = nullptr;
+    // Compound child index to entry index (the enabled entries in order).
+    std::vector<int32_t> m_compoundEntries;
     bool m_topIsCompound = false;
     bool m_welded = false;
 };

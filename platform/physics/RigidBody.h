@@ -142,6 +142,12 @@ public:
     // A number given at creation, rising: the order bodies were made.
     uint64_t GetSerial() const { return m_serial; }
     const Shape& GetShape() const { return *m_shape; }
+    // Replaces the shape (one reference taken, the old one's dropped); the
+    // inertia is kept. In a world the body's pairs are made afresh.
+    void SetShape(const Shape& shape);
+    // Tells the back-end the shape's children changed (a list's enable
+    // bits): its box is recomputed and a movable body is woken.
+    void RefreshShape();
 
     // ---- Motion
 

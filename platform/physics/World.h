@@ -63,9 +63,18 @@ struct WorldDesc
 
 struct RayHit
 {
+    static constexpr uint32_t MaxShapeKeys = 5;
+
     RigidBody* body = nullptr;
     // The list child hit; -1 when the body has no list shape.
     int32_t childKey = -1;
+    // The path to the leaf hit, outermost first, -1 after the last. A list
+    // adds two keys: its child, then the child's own child when the child
+    // is a list, else 0 (the child itself). A triangle-mesh tree then adds
+    // 0 (its mesh) and the mesh key (subpart << (32 - subpart bits) |
+    // triangle); a convex leaf adds nothing. So a tree body gives
+    // {0, mesh key} and a list of trees {child, 0, 0, mesh key}.
+    int32_t shapeKeys[MaxShapeKeys] = {-1, -1, -1, -1, -1};
     // Along the ray, 0 at from and 1 at to.
     float fraction = 1.0f;
     Vector4 position;
@@ -155,8 +164,17 @@ public:
 
     // The closest hit the filter allows; false when nothing is hit.
     bool CastRay(const RayInput& ray, RayHit& hit) const;
-    // Every hit the filter allows, in no particular order.
+    // Every hit the filter allows, in no particular order (a mesh hit
+    // once per triangle the ray crosses). Appends to hits.
     void CastRayAll(const RayInput& ray, std::vector<RayHit>& hits) const;
+    // Rays walk the broadphase and then each enabled list child on their
+    // own, so list children, nested list children and triangle keys reach
+    // the hit together (the back-end drops the child of a mesh).
+
+    // The deepest contact of the body with the world's other bodies the
+    // filter pairs it with: the most negative distance, or +infinity when
+    // nothing touches it. The body must be in this world.
+    float GetDeepestContact(const RigidBody& body) const;
 
 private:
     friend class BulletWorld;
