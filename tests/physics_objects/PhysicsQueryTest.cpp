@@ -23,17 +23,20 @@ protected:
         WriteMesh("level", {{"floor", {Square(0), Square(2)}}, {"step", {Square(4, 1.0f)}}});
         owner = physics->Entity(7);
         owner->SetEnabled(true);
-        ASSERT_TRUE(level.Create(resources, Path("level"), {}, {}));
-        level.info.owner = owner;
-        level.info.ownerKind = POK_ENTITY;
-        level.AddToWorld(World());
+        level = std::make_unique<CPhysicsObjectStatic>();
+        ASSERT_TRUE(level->Create(resources, Path("level"), {}, {}));
+        level->info.owner = owner;
+        level->info.ownerKind = POK_ENTITY;
+        level->AddToWorld(World());
         Flush();
         physics->kinds.chunkMaterials[2] = {"Stone", "Textures/Rough_Stone", true};
         physics->kinds.chunkMaterials[1] = {"Grass", "", false};
     }
     void TearDown() override
     {
-        level.RemoveFromWorld(World());
+        level->RemoveFromWorld(World());
+        // The object gives its mesh back before the resources go.
+        level.reset();
         ObjectsFixture::TearDown();
     }
     bool Down(float x, float y, CPhysicsContactInfo& out, bool material = true, uint32_t mask = 0xFFFFFFFFu)
@@ -42,7 +45,7 @@ protected:
     }
 
     CTestEntity* owner = nullptr;
-    CPhysicsObjectStatic level;
+    std::unique_ptr<CPhysicsObjectStatic> level;
 };
 
 TEST_F(PhysicsQueryTest, AMeshHitNamesItsChildPartTriangleChunksAndMaterial)
@@ -139,20 +142,20 @@ TEST_F(PhysicsQueryTest, AMissLeavesTheRecordAndMasksChooseTheLayers)
 
 TEST_F(PhysicsQueryTest, TraceMultiSizesTheArrayToItsHits)
 {
-    kit::RigidBody* ball = physics->Ball({0.5f, 0.5f, 3}, nullptr, 0.25f);
+    kit::RigidBody* ball = physics->Ball({0.25f, 0.6f, 3}, nullptr, 0.25f);
     World().QueueAddEntity(*ball);
     Flush();
+    // The ball and the floor's triangle below it.
     std::vector<CPhysicsContactInfo> hits(5);
-    // The ball's two sides and the floor.
-    EXPECT_EQ(World().TraceMulti({0.5f, 0.5f, 5}, {0.5f, 0.5f, -5}, ~0u, hits, true), 3u);
-    EXPECT_EQ(hits.size(), 3u);
+    EXPECT_EQ(World().TraceMulti({0.25f, 0.6f, 5}, {0.25f, 0.6f, -5}, ~0u, hits, true), 2u);
+    EXPECT_EQ(hits.size(), 2u);
     std::vector<CPhysicsContactInfo> none;
-    EXPECT_EQ(World().TraceMulti({0.5f, 0.5f, 5}, {0.5f, 0.5f, -5}, ~0u, none, true), 3u);
-    EXPECT_EQ(none.size(), 3u);
-    int floorHits = 0;
-    for (const CPhysicsContactInfo& hit : none)
-        floorHits += hit.geometryChunk == 0 ? 1 : 0;
-    EXPECT_EQ(floorHits, 1);
+    EXPECT_EQ(World().TraceMulti({0.25f, 0.6f, 5}, {0.25f, 0.6f, -5}, ~0u, none, true), 2u);
+    ASSERT_EQ(none.size(), 2u);
+    const CPhysicsContactInfo& floor = none[0].geometryChunk == 0 ? none[0] : none[1];
+    EXPECT_EQ(floor.geometryChunk, 0);
+    EXPECT_EQ(floor.triangleIndex, 1);
+    EXPECT_NEAR(floor.hitFraction, 0.5f, 1e-3f);
     World().RemoveEntity(*ball);
 }
 
@@ -177,7 +180,7 @@ TEST_F(PhysicsQueryTest, ARagdollBoneHitGivesTheBoneAndNoMeshPart)
 
 TEST_F(PhysicsQueryTest, ShapeKeysOutsideTheirShapesFindNoMeshPart)
 {
-    const kit::Shape& shape = level.GetRigidBody()->GetShape();
+    const kit::Shape& shape = level->GetRigidBody()->GetShape();
     struct SCase
     {
         const char* name;
