@@ -6,6 +6,7 @@
 #include "platform/physics/Math.h"
 
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
 
 #include <cstdint>
 #include <vector>
@@ -121,9 +122,12 @@ public:
     RigidBody& GetOwner() const { return *static_cast<RigidBody*>(getUserPointer()); }
 };
 
+// The kit body of a back-end object; null for none or a phantom.
 inline RigidBody* OwnerOf(const btCollisionObject* object)
 {
-    return object != nullptr ? static_cast<RigidBody*>(object->getUserPointer()) : nullptr;
+    return object != nullptr && object->getInternalType() == btCollisionObject::CO_RIGID_BODY
+               ? static_cast<RigidBody*>(object->getUserPointer())
+               : nullptr;
 }
 
 class ConstraintBridge
@@ -139,6 +143,27 @@ private:
     btTypedConstraint* m_constraint;
 };
 
+class Phantom;
+
+// The back-end object of a kit phantom; its user pointer is the phantom.
+// Tells the phantom of each body that starts to overlap it.
+class PhantomBridge final : public btGhostObject
+{
+public:
+    explicit PhantomBridge(Phantom& owner) : m_owner(owner) {}
+    void addOverlappingObjectInternal(btBroadphaseProxy* otherProxy, btBroadphaseProxy* thisProxy) override;
+
+private:
+    Phantom& m_owner;
+};
+
+inline Phantom* PhantomOf(const btCollisionObject* object)
+{
+    return object != nullptr && object->getInternalType() == btCollisionObject::CO_GHOST_OBJECT
+               ? static_cast<Phantom*>(object->getUserPointer())
+               : nullptr;
+}
+
 // The parts a back-end world is built from, made before it.
 struct BulletParts
 {
@@ -146,6 +171,7 @@ struct BulletParts
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
+    btGhostPairCallback ghostPairs;
 };
 
 // The back-end world: one substep at a time, with the kit's hook between

@@ -42,6 +42,7 @@ class Constraint;
 class ConstraintListener;
 class ContactListener;
 class IslandActivationListener;
+class Phantom;
 
 enum SimulationType : int32_t
 {
@@ -65,7 +66,9 @@ struct RayHit
 {
     static constexpr uint32_t MaxShapeKeys = 5;
 
+    // The body hit, or null when a phantom was.
     RigidBody* body = nullptr;
+    Phantom* phantom = nullptr;
     // The list child hit; -1 when the body has no list shape.
     int32_t childKey = -1;
     // The path to the leaf hit, outermost first, -1 after the last. A list
@@ -119,6 +122,15 @@ public:
     // The awake bodies (not fixed), in world order.
     void GetActiveBodies(std::vector<RigidBody*>& out) const;
 
+    // ---- Phantoms (one reference each)
+
+    // False (and a message) when it is in a world already.
+    bool AddPhantom(Phantom& phantom);
+    // False (and a message) when it is not in this world.
+    bool RemovePhantom(Phantom& phantom);
+    uint32_t GetPhantomCount() const { return uint32_t(m_phantoms.size()); }
+    Phantom* GetPhantom(uint32_t index) const { return m_phantoms[index]; }
+
     // ---- Constraints (one reference each)
 
     // False when it is in a world already or a body is not in this world.
@@ -164,6 +176,8 @@ public:
 
     // The closest hit the filter allows; false when nothing is hit.
     bool CastRay(const RayInput& ray, RayHit& hit) const;
+    // Rays hit phantoms as well (their words through the filter's ray
+    // test); such a hit names the phantom and no body.
     // Every hit the filter allows, in no particular order (a mesh hit
     // once per triangle the ray crosses). Appends to hits.
     void CastRayAll(const RayInput& ray, std::vector<RayHit>& hits) const;
@@ -180,11 +194,16 @@ private:
     friend class BulletWorld;
     friend class RigidBody;
     friend class Constraint;
+    friend class Phantom;
 
     explicit World(const WorldDesc& desc);
     ~World() override;
 
     void AddBodyLocked(RigidBody& body, Activation activation);
+    void RemovePhantomLocked(Phantom& phantom);
+    // The phantom's box in the broadphase after it moved; its overlaps
+    // are found at once.
+    void UpdatePhantomBounds(Phantom& phantom);
     void RemoveBodyLocked(RigidBody& body);
     void RemoveConstraintLocked(Constraint& constraint);
     // Called by the back-end between finding contacts and solving them:
@@ -204,6 +223,7 @@ private:
     mutable std::recursive_mutex m_lock;
     GroupFilter* m_filter = nullptr;
     std::vector<RigidBody*> m_bodies;
+    std::vector<Phantom*> m_phantoms;
     std::vector<Constraint*> m_constraints;
     std::vector<ContactListener*> m_contactListeners;
     std::vector<ConstraintListener*> m_constraintListeners;

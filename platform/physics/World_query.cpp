@@ -3,6 +3,7 @@
 
 #include "platform/physics/Bullet.h"
 #include "platform/physics/MeshShapes.h"
+#include "platform/physics/Phantom.h"
 #include "platform/physics/Shapes.h"
 
 #include <algorithm>
@@ -84,8 +85,12 @@ public:
         if (m_closest && m_bestFraction == 0.0f)
             return false;
         const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (object->getInternalType() != btCollisionObject::CO_RIGID_BODY)
+        if (Phantom* phantom = PhantomOf(object))
+        {
+            if (m_filter == nullptr || m_filter->IsRayWordEnabled(m_ray, phantom->GetCollisionFilterInfo()))
+                TestPhantom(*phantom, *object);
             return true;
+        }
         RigidBody* body = OwnerOf(object);
         if (body == nullptr || (m_filter != nullptr && !m_filter->IsRayCollidableEnabled(m_ray, *body)))
             return true;
@@ -121,6 +126,37 @@ private:
         }
     }
 
+    void TestPhantom(Phantom& phantom, const btCollisionObject& object)
+    {
+        m_leafHits.clear();
+        const btTransform& transform = object.getWorldTransform();
+        LeafRay callback(transform, m_closest, m_closest ? m_bestFraction : 1.0f, m_leafHits);
+        btCollisionWorld::rayTestSingle(m_fromTransform, m_toTransform, const_cast<btCollisionObject*>(&object),
+                                        object.getCollisionShape(), transform, callback);
+        for (const LeafRay::Hit& leafHit : m_leafHits)
+        {
+            RayHit hit;
+            hit.phantom = &phantom;
+            Keep(hit, leafHit);
+        }
+    }
+
+    // Fills the hit's point and keeps it (the closest, or every one).
+    void Keep(RayHit& hit, const LeafRay::Hit& leafHit)
+    {
+        hit.fraction = leafHit.fraction;
+        hit.position = m_ray.from + (m_ray.to - m_ray.from) * leafHit.fraction;
+        hit.position.w = 0.0f;
+        hit.normal = FromBt(leafHit.normal);
+        if (m_closest)
+        {
+            m_hits.assign(1, hit);
+            m_bestFraction = leafHit.fraction;
+        }
+        else
+            m_hits.push_back(hit);
+    }
+
     void TestLeaf(RigidBody& body, const btCollisionObject& object, const btCollisionShape& leaf,
                   const btTransform& transform, const ShapeBridge::Entry& entry)
     {
@@ -145,17 +181,7 @@ private:
                 hit.shapeKeys[keys++] = 0;
                 hit.shapeKeys[keys++] = int32_t((uint32_t(leafHit.part) << (32 - bits)) | uint32_t(leafHit.triangle));
             }
-            hit.fraction = leafHit.fraction;
-            hit.position = m_ray.from + (m_ray.to - m_ray.from) * leafHit.fraction;
-            hit.position.w = 0.0f;
-            hit.normal = FromBt(leafHit.normal);
-            if (m_closest)
-            {
-                m_hits.assign(1, hit);
-                m_bestFraction = leafHit.fraction;
-            }
-            else
-                m_hits.push_back(hit);
+            Keep(hit, leafHit);
         }
     }
 
