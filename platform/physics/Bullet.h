@@ -55,6 +55,10 @@ public:
         int32_t inner = -1;
         // The mesh a triangle-mesh entry reads (null for other shapes).
         const ExtendedMeshShape* mesh = nullptr;
+        // What the top compound holds for the entry: the shape, or a
+        // compound of it alone when another entry has the same shape, so
+        // the back-end's child hooks tell the entries apart.
+        btCollisionShape* unique = nullptr;
     };
 
     ShapeBridge() = default;

@@ -51,7 +51,8 @@ Phantom::Phantom(const Shape& shape, const Transform& transform, uint32_t filter
     m_bridge = new PhantomBridge(*this);
     m_bridge->setCollisionShape(shape.GetBridge().GetTop());
     m_bridge->setWorldTransform(ToBt(transform));
-    m_bridge->setCollisionFlags(m_bridge->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    // Not static: a phantom pairs with fixed bodies as well.
+    m_bridge->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
     m_bridge->setUserPointer(this);
 }
 

@@ -69,10 +69,23 @@ void ShapeBridge::Finish(std::vector<Entry> entries)
         m_top = m_entries[0].shape;
         return;
     }
+    for (Entry& entry : m_entries)
+    {
+        const size_t uses = std::count_if(m_entries.begin(), m_entries.end(),
+                                          [&entry](const Entry& other) { return other.shape == entry.shape; });
+        if (uses == 1)
+        {
+            entry.unique = entry.shape;
+            continue;
+        }
+        auto* alone = new btCompoundShape(false, 1);
+        alone->addChildShape(btTransform::getIdentity(), entry.shape);
+        entry.unique = Own(alone);
+    }
     auto* compound = new btCompoundShape(true, int(m_entries.size()));
     for (size_t i = 0; i < m_entries.size(); ++i)
     {
-        compound->addChildShape(m_entries[i].transform, m_entries[i].shape);
+        compound->addChildShape(m_entries[i].transform, m_entries[i].unique);
         m_compoundEntries.push_back(int32_t(i));
     }
     Own(compound);
@@ -108,7 +121,7 @@ void ShapeBridge::SetEnabledChildren(const std::vector<uint8_t>& enabled)
         const int32_t child = m_entries[i].child;
         if (child >= 0 && size_t(child) < enabled.size() && enabled[size_t(child)] == 0)
             continue;
-        compound->addChildShape(m_entries[i].transform, m_entries[i].shape);
+        compound->addChildShape(m_entries[i].transform, m_entries[i].unique);
         m_compoundEntries.push_back(int32_t(i));
     }
     compound->recalculateLocalAabb();

@@ -44,7 +44,7 @@ bool ListChildWord(const btCollisionShape* child, uint32_t& word, const GroupFil
             continue;
         const auto& list = static_cast<const ListShape&>(body->GetShape());
         for (const ShapeBridge::Entry& entry : list.GetBridge().GetEntries())
-            if (entry.shape == child && entry.child >= 0 && list.IsChildEnabled(uint32_t(entry.child)))
+            if (entry.unique == child && entry.child >= 0 && list.IsChildEnabled(uint32_t(entry.child)))
             {
                 word = list.GetChildFilterWord(uint32_t(entry.child));
                 filter = body->GetWorld() != nullptr ? body->GetWorld()->GetCollisionFilter() : nullptr;
