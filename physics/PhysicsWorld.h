@@ -156,6 +156,10 @@ public:
     // Every hit, out sized to their number (not sorted by distance).
     uint32_t TraceMulti(const kit::Vector4& from, const kit::Vector4& to, uint32_t layerMask,
                         std::vector<CPhysicsContactInfo>& out, bool wantMaterial) const;
+    // The closest water volume on the ray: a phantom whose word is exactly
+    // the phantom layer and whose owner is a water volume (its id lands in
+    // childIndex). Anything else leaves out untouched and answers false.
+    bool TraceWater(const kit::Vector4& from, const kit::Vector4& to, CPhysicsContactInfo& out) const;
     // Whether the body (in this world) is sunk deeper than depth into
     // another body it collides with.
     bool IsPenetrating(const kit::RigidBody& body, float depth) const;

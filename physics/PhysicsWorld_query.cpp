@@ -2,6 +2,10 @@
 #include "physics/PhysicsContactInfo.h"
 #include "physics/PhysicsWorld.h"
 
+#include "physics/Phantom.h"
+#include "physics/PhysicsLayers.h"
+#include "platform/physics/Phantom.h"
+
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/Shapes.h"
 #include "platform/physics/World.h"
@@ -102,6 +106,34 @@ uint32_t CPhysicsWorld::TraceMulti(const kit::Vector4& from, const kit::Vector4&
         DescribeHit(hits[i], wantMaterial, out[i]);
     }
     return uint32_t(hits.size());
+}
+
+bool CPhysicsWorld::TraceWater(const kit::Vector4& from, const kit::Vector4& to, CPhysicsContactInfo& out) const
+{
+    if (!IsUp())
+        return false;
+    // Every hit, so a trigger or a body in front does not hide the water.
+    std::vector<kit::RayHit> hits;
+    m_kitWorld->CastRayAll(MakeRay(from, to, LayerBit(g_PhantomLayer)), hits);
+    const kit::RayHit* closest = nullptr;
+    const IPhantom* water = nullptr;
+    for (const kit::RayHit& hit : hits)
+    {
+        if (hit.phantom == nullptr || hit.phantom->GetCollisionFilterInfo() != g_PhantomLayer ||
+            (closest != nullptr && hit.fraction >= closest->fraction))
+            continue;
+        const auto* owner = static_cast<const IPhantom*>(hit.phantom->GetUserData());
+        if (owner != nullptr && owner->GetPhantomKind() == PHANTOM_KIND_WATER)
+        {
+            closest = &hit;
+            water = owner;
+        }
+    }
+    if (closest == nullptr)
+        return false;
+    FillHitPoint(from, to, *closest, out);
+    out.childIndex = int32_t(water->GetOwnerId());
+    return true;
 }
 
 bool CPhysicsWorld::IsPenetrating(const kit::RigidBody& body, float depth) const

@@ -45,6 +45,7 @@
 #include "program/PhysicsMeshWiring.h"
 #include "program/PhysicsService.h"
 #include "program/ProgramPictures.h"
+#include "program/AgentsStandIn.h"
 #include "program/KitAssetsService.h"
 #include "program/LevelCrates.h"
 #include "physics/objects/AreaPhysics.h"
@@ -122,6 +123,9 @@ int main(int argc, char** argv)
     worldServices.renderer = &renderer;
     worldServices.frame = &render.GetFrameRecord();
     worldServices.sceneRenderer = &render.GetWorldRenderer();
+    // The agents' stand-in holds the physics triggers.
+    CAgentsStandIn agents;
+    worldServices.agents = &agents;
     CWorldService world(system, jobs, worldServices, &physics);
     world.SetShutdownReport(switches.report ? stderr : nullptr);
     CWorldInputView worldInputView(world);
@@ -201,8 +205,9 @@ int main(int argc, char** argv)
     });
     CLevelCrates levelCrates(objectResources);
     levelLoader.SetPhysicsObjects(&levelCrates);
-    report.AddSection("physics", [&levelCrates](CReportWriter& out) {
-        out.Line("level crates %u", levelCrates.GetCrateCount());
+    report.AddSection("physics", [&levelCrates, &agents](CReportWriter& out) {
+        out.Line("level crates %u, physics triggers %u", levelCrates.GetCrateCount(),
+                 agents.GetPhysicsTriggers().GetCount());
     });
 
     // The script host.
@@ -372,6 +377,7 @@ int main(int argc, char** argv)
             // the kit stops.
             levelLoader.RemoveStaticBoxes();
             levelCrates.ClearLevelObjects();
+            agents.GetPhysicsTriggers().Clear();
         });
 
     // The shutdown gave back what the scene parameters held; nothing of
