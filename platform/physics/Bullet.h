@@ -168,6 +168,18 @@ inline Phantom* PhantomOf(const btCollisionObject* object)
                : nullptr;
 }
 
+// Sets the pair (and a filter of the query's own, null: the bodies'
+// world's) that the back-end's list-child hooks see during a pair test
+// outside the step.
+class QueryPairScope
+{
+public:
+    QueryPairScope(const btCollisionObject* a, const btCollisionObject* b, const class GroupFilter* filter);
+    ~QueryPairScope();
+    QueryPairScope(const QueryPairScope&) = delete;
+    QueryPairScope& operator=(const QueryPairScope&) = delete;
+};
+
 // The parts a back-end world is built from, made before it.
 struct BulletParts
 {

@@ -32,6 +32,8 @@ uint32_t WordOf(const btCollisionObject* o)
 // The pair the dispatcher is colliding now, for the list children's test
 // below (the back-end runs the narrow phase on one thread at a time).
 thread_local const btCollisionObject* t_pair[2] = {nullptr, nullptr};
+// A filter a query puts in place of the bodies' world's for that test.
+thread_local const GroupFilter* t_queryFilter = nullptr;
 
 // The filter word of the list child whose back-end shape is child, on one
 // of the current pair's bodies; false when neither has it.
@@ -47,7 +49,9 @@ bool ListChildWord(const btCollisionShape* child, uint32_t& word, const GroupFil
             if (entry.unique == child && entry.child >= 0 && list.IsChildEnabled(uint32_t(entry.child)))
             {
                 word = list.GetChildFilterWord(uint32_t(entry.child));
-                filter = body->GetWorld() != nullptr ? body->GetWorld()->GetCollisionFilter() : nullptr;
+                filter = t_queryFilter != nullptr       ? t_queryFilter
+                         : body->GetWorld() != nullptr ? body->GetWorld()->GetCollisionFilter()
+                                                       : nullptr;
                 return true;
             }
     }
@@ -114,6 +118,21 @@ private:
 };
 
 } // namespace
+
+// A pair test outside the step: the pair and the filter the list children's
+// hooks use, for its length.
+QueryPairScope::QueryPairScope(const btCollisionObject* a, const btCollisionObject* b, const GroupFilter* filter)
+{
+    t_pair[0] = a;
+    t_pair[1] = b;
+    t_queryFilter = filter;
+}
+
+QueryPairScope::~QueryPairScope()
+{
+    t_pair[0] = t_pair[1] = nullptr;
+    t_queryFilter = nullptr;
+}
 
 BulletWorld::BulletWorld(World& owner)
     : btDiscreteDynamicsWorld(&dispatcher, &broadphase, &solver, &configuration), m_owner(owner)

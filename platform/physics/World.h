@@ -30,6 +30,7 @@
 #include "platform/physics/RigidBody.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -82,6 +83,20 @@ struct RayHit
     float fraction = 1.0f;
     Vector4 position;
     Vector4 normal;
+};
+
+// A closest point between a query shape and a body: the point on the
+// body, the separating normal (from the body toward the query shape) with
+// the distance in w (negative: penetrating), the body, and the leaf the
+// back-end touched on it (subpart and index: a list child, or a mesh's
+// subpart and triangle; -1 when none).
+struct CdPoint
+{
+    Vector4 position;
+    Vector4 normal;
+    RigidBody* body = nullptr;
+    int32_t bodyPart = -1;
+    int32_t bodyIndex = -1;
 };
 
 class World final : public ReferencedObject
@@ -185,6 +200,12 @@ public:
     // own, so list children, nested list children and triangle keys reach
     // the hit together (the back-end drops the child of a mesh).
 
+    // Closest points of the phantom's shape with each body it overlaps
+    // (in serial order) whose words filter pairs with the phantom's (list
+    // children by their own words), within tolerance; each is handed to
+    // add. The phantom must be in this world.
+    void GetClosestPoints(const Phantom& phantom, const GroupFilter& filter, float tolerance,
+                          const std::function<void(const CdPoint&)>& add) const;
     // The deepest contact of the body with the world's other bodies the
     // filter pairs it with: the most negative distance, or +infinity when
     // nothing touches it. The body must be in this world.

@@ -255,7 +255,55 @@ public:
     std::vector<btBroadphaseProxy*> found;
 };
 
+// The points of one pair test, the body's side turned toward the query.
+class PairPoints final : public btCollisionWorld::ContactResultCallback
+{
+public:
+    PairPoints(const btCollisionObject& body, float tolerance, const std::function<void(const CdPoint&)>& add)
+        : m_body(body), m_add(add)
+    {
+        m_closestDistanceThreshold = tolerance;
+    }
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int partA, int indexA,
+                             const btCollisionObjectWrapper* b, int partB, int indexB) override
+    {
+        CdPoint out;
+        out.body = OwnerOf(&m_body);
+        const bool bodyIsB = b->getCollisionObject() == &m_body;
+        const btVector3 normal = bodyIsB ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
+        out.position = FromBt(bodyIsB ? point.getPositionWorldOnB() : point.getPositionWorldOnA());
+        out.normal = FromBt(normal);
+        out.normal.w = point.getDistance();
+        out.bodyPart = bodyIsB ? partB : partA;
+        out.bodyIndex = bodyIsB ? indexB : indexA;
+        m_add(out);
+        return 0;
+    }
+
+private:
+    const btCollisionObject& m_body;
+    const std::function<void(const CdPoint&)>& m_add;
+};
+
 } // namespace
+
+void World::GetClosestPoints(const Phantom& phantom, const GroupFilter& filter, float tolerance,
+                             const std::function<void(const CdPoint&)>& add) const
+{
+    ScopedLock lock(*this);
+    std::vector<RigidBody*> bodies;
+    phantom.GetOverlappingBodies(bodies);
+    btCollisionObject& ghost = phantom.GetBridge();
+    for (RigidBody* body : bodies)
+    {
+        if (!filter.IsCollisionEnabled(phantom.GetCollisionFilterInfo(), body->GetCollisionFilterInfo()))
+            continue;
+        btCollisionObject& other = body->GetBridge();
+        QueryPairScope scope(&ghost, &other, &filter);
+        PairPoints points(other, tolerance, add);
+        m_bullet->contactPairTest(&ghost, &other, points);
+    }
+}
 
 bool World::CastRay(const RayInput& ray, RayHit& hit) const
 {
