@@ -6,6 +6,8 @@
 #include "platform/physics/Phantom.h"
 #include "platform/physics/Shapes.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -116,14 +118,34 @@ private:
         }
         const auto* compound = static_cast<const btCompoundShape*>(bridge.GetTop());
         const bool isList = shape.GetType() == SHAPE_LIST;
-        for (int i = 0; i < compound->getNumChildShapes(); ++i)
-        {
-            const ShapeBridge::Entry& entry = bridge.GetEntries()[size_t(bridge.EntryOfTopIndex(i))];
+        auto test = [&](int index) {
+            const ShapeBridge::Entry& entry = bridge.GetEntries()[size_t(bridge.EntryOfTopIndex(index))];
             if (isList && m_filter != nullptr &&
                 !m_filter->IsRayShapeChildEnabled(m_ray, static_cast<const ListShape&>(shape), uint32_t(entry.child)))
-                continue;
+                return;
             TestLeaf(body, object, *entry.shape, world * entry.transform, entry);
+        };
+        const btDbvt* tree = compound->getDynamicAabbTree();
+        if (tree == nullptr || tree->m_root == nullptr)
+        {
+            for (int i = 0; i < compound->getNumChildShapes(); ++i)
+                test(i);
+            return;
         }
+        // Only the children whose boxes the ray crosses, through the
+        // compound's own tree (in its local space).
+        struct SChildren : btDbvt::ICollide
+        {
+            std::vector<int>& found;
+            explicit SChildren(std::vector<int>& out) : found(out) {}
+            void Process(const btDbvtNode* leaf) override { found.push_back(leaf->dataAsInt); }
+        };
+        m_children.clear();
+        SChildren children(m_children);
+        const btTransform toLocal = world.inverse();
+        btDbvt::rayTest(tree->m_root, toLocal * m_from, toLocal * m_to, children);
+        for (int index : m_children)
+            test(index);
     }
 
     void TestPhantom(Phantom& phantom, const btCollisionObject& object)
@@ -190,6 +212,7 @@ private:
     bool m_closest;
     std::vector<RayHit>& m_hits;
     std::vector<LeafRay::Hit> m_leafHits;
+    std::vector<int> m_children;
     btVector3 m_from;
     btVector3 m_to;
     btTransform m_fromTransform;
