@@ -88,7 +88,49 @@ bool InvertMatrix44(kit::Matrix4& out, const kit::Matrix4& in)
     return true;
 }
 
+// ---- CPhysicsSurfaceVelocity
+
+CPhysicsSurfaceVelocity::CPhysicsSurfaceVelocity(kit::RigidBody& body, const kit::Vector4& velocity)
+    : m_body(body), m_velocity(velocity.x, velocity.y, velocity.z, 0.0f)
+{
+    m_body.SetSurfaceVelocity(m_velocity);
+    m_body.Activate();
+}
+
+CPhysicsSurfaceVelocity::~CPhysicsSurfaceVelocity() { m_body.SetSurfaceVelocity(kit::Vector4()); }
+
+void CPhysicsSurfaceVelocity::Enable(bool enabled)
+{
+    if (enabled == m_enabled)
+        return;
+    m_body.Activate();
+    m_enabled = enabled;
+    m_body.SetSurfaceVelocity(enabled ? m_velocity : kit::Vector4());
+}
+
+kit::Vector4 CPhysicsSurfaceVelocity::GetApplied() const { return m_body.GetSurfaceVelocity(); }
+
 // ---- CPhysicsObject
+
+void CPhysicsObject::InitSurfaceVelocity(const kit::Vector4& materialVelocity)
+{
+    if (info.ownerKind != POK_ENTITY || info.owner == nullptr || GetRigidBody() == nullptr)
+        return;
+    if (materialVelocity.Dot3(materialVelocity) > 0.0f)
+        CreateSurfaceVelocity(materialVelocity);
+}
+
+void CPhysicsObject::CreateSurfaceVelocity(const kit::Vector4& velocity)
+{
+    if (kit::RigidBody* body = GetRigidBody())
+        m_surfaceVelocity = std::make_unique<CPhysicsSurfaceVelocity>(*body, velocity);
+}
+
+void CPhysicsObject::EnableSurfaceVelocity(bool enabled)
+{
+    if (m_surfaceVelocity != nullptr)
+        m_surfaceVelocity->Enable(enabled);
+}
 
 CPhysicsObject::~CPhysicsObject()
 {
@@ -245,6 +287,7 @@ void CPhysicsObject::KeyframedMoveTo(const kit::Vector4& position, const kit::Qu
 
 CPhysicsObjectStatic::~CPhysicsObjectStatic()
 {
+    ReleaseSurfaceVelocity();
     if (m_body != nullptr)
     {
         m_body->SetUserData(nullptr);

@@ -27,6 +27,7 @@
 #include "world/WorldPhysics.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace kit
 {
@@ -58,6 +59,30 @@ uint32_t NewGroupFilterInfo(uint32_t layerBits, CPhysicsCollisionFilter* filter)
 // General 4x4 inverse by cofactors; a zero (or not-a-number) determinant
 // gives the identity and false.
 bool InvertMatrix44(kit::Matrix4& out, const kit::Matrix4& in);
+
+// The moving surface of an object's body, like a conveyor belt: what
+// touches the body is carried at the stored velocity (world space) while
+// enabled. Created enabled; wakes the body on every change.
+class CPhysicsSurfaceVelocity
+{
+public:
+    CPhysicsSurfaceVelocity(kit::RigidBody& body, const kit::Vector4& velocity);
+    // Stops the surface.
+    ~CPhysicsSurfaceVelocity();
+    CPhysicsSurfaceVelocity(const CPhysicsSurfaceVelocity&) = delete;
+    CPhysicsSurfaceVelocity& operator=(const CPhysicsSurfaceVelocity&) = delete;
+
+    // Nothing when already so; off applies zero, on the stored velocity.
+    void Enable(bool enabled);
+    bool IsEnabled() const { return m_enabled; }
+    // What the body's surface applies now (zero while disabled).
+    kit::Vector4 GetApplied() const;
+
+private:
+    kit::RigidBody& m_body;
+    bool m_enabled = true;
+    kit::Vector4 m_velocity;
+};
 
 class CPhysicsObject : public IPhysicsBody
 {
@@ -146,12 +171,31 @@ public:
     kit::Aabb GetBounds() const;
     void KeyframedMoveTo(const kit::Vector4& position, const kit::Quaternion& rotation, float inverseTime);
 
+    // ---- Surface velocity
+
+    // Called by the creator once info names the owner: for an entity owner,
+    // the surface velocity of its first renderable part's material (the
+    // caller reads it); a non-zero vector makes the body's surface move.
+    void InitSurfaceVelocity(const kit::Vector4& materialVelocity);
+    void CreateSurfaceVelocity(const kit::Vector4& velocity);
+    // Nothing without a surface velocity.
+    void EnableSurfaceVelocity(bool enabled);
+    bool HasSurfaceVelocity() const { return m_surfaceVelocity != nullptr && m_surfaceVelocity->IsEnabled(); }
+    // Callers ask only while HasSurfaceVelocity.
+    kit::Vector4 GetSurfaceVelocity() const { return m_surfaceVelocity->GetApplied(); }
+
     CPhysicsEntityInfo info;
 
 protected:
+    // Drops the surface velocity (before the body goes).
+    void ReleaseSurfaceVelocity() { m_surfaceVelocity.reset(); }
+
     // The physics world's inverse simulated time for keyframed moves.
     float InverseSimulatedTime() const;
     CPhysicsWorld* m_world = nullptr;
+
+private:
+    std::unique_ptr<CPhysicsSurfaceVelocity> m_surfaceVelocity;
 };
 
 class CPhysicsObjectStatic : public CPhysicsObject

@@ -17,6 +17,7 @@ CPhysicsObjectDynamic::CPhysicsObjectDynamic(CPhysicsSystem& system, uint32_t pa
 
 CPhysicsObjectDynamic::~CPhysicsObjectDynamic()
 {
+    ReleaseSurfaceVelocity();
     if (m_system == nullptr)
         return;
     if (kit::RigidBody* body = m_system->GetPartBody(m_partIndex); body != nullptr && body->GetUserData() == &info)

@@ -176,6 +176,13 @@ void RigidBody::SetShape(const Shape& shape)
     }
 }
 
+void RigidBody::SetSurfaceVelocity(const Vector4& velocity)
+{
+    Guard guard(*this);
+    m_surfaceVelocity = Vector4(velocity.x, velocity.y, velocity.z, 0.0f);
+    m_hasSurfaceVelocity = m_surfaceVelocity.Dot3(m_surfaceVelocity) > 0.0f;
+}
+
 void RigidBody::RefreshShape()
 {
     Guard guard(*this);

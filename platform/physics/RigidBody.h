@@ -204,6 +204,13 @@ public:
     float GetAllowedPenetrationDepth() const { return m_allowedPenetrationDepth; }
     void SetAllowedPenetrationDepth(float depth) { m_allowedPenetrationDepth = depth; }
 
+    // ---- Surface velocity (the kit's surface-velocity utility)
+
+    // The surface moves at velocity (world space) under what touches it,
+    // like a conveyor belt, while the body itself stays put; zero: none.
+    void SetSurfaceVelocity(const Vector4& velocity);
+    Vector4 GetSurfaceVelocity() const { return m_surfaceVelocity; }
+
     // ---- Activation
 
     bool IsActive() const;
@@ -266,6 +273,8 @@ private:
     uint8_t m_maxAngularVelocity;
     float m_allowedPenetrationDepth;
     bool m_contactProcessing = false;
+    bool m_hasSurfaceVelocity = false;
+    Vector4 m_surfaceVelocity;
     // Synthesis state kept by the world between substeps.
     bool m_wasActive = false;
     bool m_outsideBroadphase = false;

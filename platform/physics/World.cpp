@@ -162,6 +162,9 @@ World::World(const WorldDesc& desc) : m_desc(desc), m_bullet(new BulletWorld(*th
     InstallWeldingCallback();
     m_bullet->setGravity(ToBt(desc.gravity));
     m_bullet->getSolverInfo().m_numIterations = std::max(1, desc.solverIterations);
+    // Points whose friction direction is set (surface velocities) keep it;
+    // all others are computed afresh as before.
+    m_bullet->getSolverInfo().m_solverMode |= SOLVER_ENABLE_FRICTION_DIRECTION_CACHING;
     m_bullet->getPairCache()->setOverlapFilterCallback(new PairFilter(*this));
 }
 

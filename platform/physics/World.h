@@ -232,6 +232,8 @@ private:
     void OnContactsFound();
     void RecordNewContacts();
     void ProcessContacts();
+    // Contacts of bodies with a surface velocity move along their surface.
+    void ApplySurfaceVelocities();
     void DeliverContacts();
     void PollActivation();
     void PollBrokenConstraints();

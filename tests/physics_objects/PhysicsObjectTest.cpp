@@ -274,3 +274,38 @@ TEST_F(PhysicsObjectTest, AKeyframedMoveReachesItsTargetInOneStepAndRaisesLimits
     blocker.RemoveFromWorld(World());
 }
 } // namespace
+
+namespace
+{
+TEST_F(PhysicsObjectTest, AConveyorCarriesABoxWhileItsSurfaceVelocityIsOn)
+{
+    CTestEntity* owner = physics->Entity(1);
+    CPhysicsObjectStatic belt;
+    belt.CreateBlocker({20, 4, 1}, {0, 0, -0.5f}, {}, LayerBit(3), nullptr);
+    belt.info.owner = owner;
+    belt.info.ownerKind = POK_ENTITY;
+    belt.InitSurfaceVelocity({});
+    EXPECT_FALSE(belt.HasSurfaceVelocity()) << "a zero vector makes none";
+    belt.EnableSurfaceVelocity(true);
+    EXPECT_FALSE(belt.HasSurfaceVelocity());
+    belt.InitSurfaceVelocity({2, 0, 0});
+    ASSERT_TRUE(belt.HasSurfaceVelocity());
+    EXPECT_EQ(belt.GetSurfaceVelocity(), kit::Vector4(2, 0, 0));
+    belt.AddToWorld(World());
+    kit::RigidBody* box = physics->Box({0, 0, 0.3f}, nullptr, 0.25f);
+    World().QueueAddEntity(*box);
+    Flush();
+    physics->Frames(120);
+    EXPECT_GT(box->GetPosition().x, 2.0f) << "carried along x";
+    EXPECT_NEAR(box->GetLinearVelocity().x, 2.0f, 0.3f);
+    // Off: the box stops; on again: the stored vector is back.
+    belt.EnableSurfaceVelocity(false);
+    EXPECT_FALSE(belt.HasSurfaceVelocity());
+    physics->Frames(60);
+    EXPECT_NEAR(box->GetLinearVelocity().x, 0.0f, 0.1f);
+    belt.EnableSurfaceVelocity(true);
+    EXPECT_EQ(belt.GetSurfaceVelocity(), kit::Vector4(2, 0, 0));
+    World().RemoveEntity(*box);
+    belt.RemoveFromWorld(World());
+}
+} // namespace
