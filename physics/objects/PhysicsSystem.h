@@ -46,6 +46,7 @@ class Shape;
 class TransformShape;
 } // namespace kit
 
+class CEntity;
 class CPhysicsContactListener;
 class CPhysicsWorld;
 
@@ -189,6 +190,11 @@ public:
     uint32_t PlaceRootByName(const String& name, const kit::Vector4& position, const kit::Quaternion& rotation);
     // Moves every body of the system by (position, rotation).
     void TransformSystem(const kit::Vector4& position, const kit::Quaternion& rotation);
+    // The constraints in use (use count not 0) one of whose bodies belongs
+    // to the entity (its entity info's owner), in constraint order.
+    void CollectEntityConstraints(const CEntity& entity, std::vector<kit::Constraint*>& out) const;
+    // The n-th of those, or null.
+    kit::Constraint* GetEntityConstraint(const CEntity& entity, uint32_t n) const;
     // The tree of the root parts keyed by body name.
     void GetSystemInfo(std::vector<std::pair<String, SPhysicsPartInfo>>& out, bool animated) const;
 

@@ -3,6 +3,7 @@
 #include "physics/objects/PhysicsSystem.h"
 
 #include "physics/PhysicsContactListener.h"
+#include "platform/physics/Constraint.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/Shapes.h"
 
@@ -219,4 +220,23 @@ void CPhysicsSystem::GetSystemInfo(std::vector<std::pair<String, SPhysicsPartInf
     for (uint32_t i = 0; i < m_parts.size(); ++i)
         if (m_parts[i].isRoot)
             out.emplace_back(m_parts[i].object != nullptr ? BodyName(i) : String(), PartInfo(i, animated));
+}
+
+void CPhysicsSystem::CollectEntityConstraints(const CEntity& entity, std::vector<kit::Constraint*>& out) const
+{
+    auto owned = [&entity](const kit::RigidBody* body) {
+        const CPhysicsEntityInfo* info = body != nullptr ? GetEntityInfo(body->GetUserData()) : nullptr;
+        return info != nullptr && info->owner == &entity;
+    };
+    for (const SConstraint& constraint : m_constraints)
+        if (constraint.useCount != 0 &&
+            (owned(&constraint.instance->GetBodyA()) || owned(constraint.instance->GetBodyB())))
+            out.push_back(constraint.instance);
+}
+
+kit::Constraint* CPhysicsSystem::GetEntityConstraint(const CEntity& entity, uint32_t n) const
+{
+    std::vector<kit::Constraint*> constraints;
+    CollectEntityConstraints(entity, constraints);
+    return n < constraints.size() ? constraints[n] : nullptr;
 }

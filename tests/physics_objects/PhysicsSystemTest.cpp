@@ -174,6 +174,14 @@ TEST_F(PhysicsSystemTest, ConstraintsEnterTheWorldWhenAllTheirBodiesAre)
     EXPECT_EQ(World().GetPendingConstraintCount(), 2u);
     Flush();
     EXPECT_EQ(World().GetKitWorld()->GetConstraintCount(), 2u);
+    // The constraints of an entity: those in use touching its parts.
+    CTestEntity* pieces = physics->Entity(4);
+    system.GetPart(kPiece1).object->info.owner = pieces;
+    std::vector<kit::Constraint*> owned;
+    system.CollectEntityConstraints(*pieces, owned);
+    ASSERT_EQ(owned.size(), 1u);
+    EXPECT_EQ(system.GetEntityConstraint(*pieces, 0), owned[0]);
+    EXPECT_EQ(system.GetEntityConstraint(*pieces, 1), nullptr);
     system.RemovePart(World(), kPiece1);
     EXPECT_EQ(World().GetKitWorld()->GetConstraintCount(), 1u);
     system.RemovePart(World(), kPiece2);
