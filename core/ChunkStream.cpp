@@ -58,7 +58,9 @@ bool CChunkStream::WriteBytes(const void* source, uint32_t length)
 {
     if (length > m_chunkBytesLeft)
         return false;
-    std::memcpy(m_data + m_writePosition, source, length);
+    // An empty payload may come with a null source; memcpy must not see it.
+    if (length != 0)
+        std::memcpy(m_data + m_writePosition, source, length);
     m_writePosition += length;
     m_chunkBytesLeft -= length;
     return true;
@@ -79,7 +81,8 @@ bool CChunkStream::ReadBytes(void* destination, uint32_t length)
     const uint8_t* bytes = ReadInPlace(length);
     if (!bytes)
         return false;
-    std::memcpy(destination, bytes, length);
+    if (length != 0)
+        std::memcpy(destination, bytes, length);
     return true;
 }
 

@@ -36,7 +36,8 @@ public:
     uint64_t BeginChunk(uint32_t id, uint32_t payloadSize);
 
     // Copies length bytes at the write position. False, and nothing written,
-    // when they exceed what is left of the chunk's declared payload.
+    // when they exceed what is left of the chunk's declared payload. A null
+    // source is allowed when length is 0.
     bool WriteBytes(const void* source, uint32_t length);
 
     // Closes the chunk (the size was fixed by BeginChunk).

@@ -118,3 +118,16 @@ TEST(ChunkStream, OverrunsAreRefused)
     ASSERT_TRUE(partial.ReadChunkHeader(header));
     EXPECT_FALSE(partial.ReadChunkHeader(header));
 }
+
+TEST(ChunkStream, EmptyPayloadsMayComeWithoutABuffer)
+{
+    // Callers with nothing to say pass a null pointer and a zero length.
+    CChunkStream stream(16);
+    stream.BeginChunk(9, 0);
+    EXPECT_TRUE(stream.WriteBytes(nullptr, 0));
+    stream.EndChunk();
+    uint32_t id = 0;
+    ASSERT_TRUE(stream.ReadChunkHeader(id));
+    EXPECT_EQ(id, 9u);
+    EXPECT_TRUE(stream.ReadBytes(nullptr, 0));
+}
