@@ -134,17 +134,11 @@ uint32_t CCollisionPhantom::UpdateAndReport(const kit::Quaternion& rotation, con
     {
         if (count >= maximum)
             break;
-        const CPhysicsEntityInfo* info = OwnedInfo(point);
+        const CPhysicsEntityInfo* info = Counted(point);
         if (info == nullptr)
             continue;
-        if (m_countOnly)
-        {
-            count += IsMeshEntity(*info->owner) ? 1 : 0;
-            continue;
-        }
-        if (info->owner->GetAgent() == m_ignoredEntityId)
-            continue;
-        records.push_back({&point, info});
+        if (!m_countOnly)
+            records.push_back({&point, info});
         ++count;
     }
     for (const SRecord& record : records)
@@ -173,22 +167,24 @@ uint32_t CCollisionPhantom::UpdateAndCount(const kit::Quaternion& rotation, cons
     uint32_t count = 0;
     for (const kit::CdPoint& point : m_contacts.GetPoints())
     {
-        const CPhysicsEntityInfo* info = OwnedInfo(point);
+        const CPhysicsEntityInfo* info = Counted(point);
         if (info == nullptr)
             continue;
-        if (m_countOnly)
-        {
-            count += IsMeshEntity(*info->owner) ? 1 : 0;
-            continue;
-        }
-        const int32_t owner = info->owner->GetAgent();
-        if (owner == m_ignoredEntityId)
-            continue;
-        if (!m_skipAttachmentCheck && IsRagdollAttachment(owner))
+        if (!m_countOnly && !m_skipAttachmentCheck && IsRagdollAttachment(info->owner->GetAgent()))
             continue;
         ++count;
     }
     return count;
+}
+
+const CPhysicsEntityInfo* CCollisionPhantom::Counted(const kit::CdPoint& point) const
+{
+    const CPhysicsEntityInfo* info = OwnedInfo(point);
+    if (info == nullptr)
+        return nullptr;
+    if (m_countOnly)
+        return IsMeshEntity(*info->owner) ? info : nullptr;
+    return info->owner->GetAgent() != m_ignoredEntityId ? info : nullptr;
 }
 
 // ---- Shape queries

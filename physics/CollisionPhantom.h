@@ -39,6 +39,7 @@ class Shape;
 } // namespace kit
 
 class CEntity;
+class CPhysicsEntityInfo;
 
 class CPhysicsClosestPerOwnerCdPointCollector
 {
@@ -100,6 +101,9 @@ private:
     // Moves the phantom when the pose changed by more than 0.001 and
     // gathers its contacts.
     void Gather(const kit::Quaternion& rotation, const kit::Vector4& position);
+    // The point's entity info when the point counts: with count-only, on a
+    // mesh entity; otherwise not on the ignored id. Null otherwise.
+    const CPhysicsEntityInfo* Counted(const kit::CdPoint& point) const;
 
     kit::World& m_world;
     kit::Phantom* m_phantom;
