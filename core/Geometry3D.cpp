@@ -119,3 +119,20 @@ void ProjectSphereBounds(const Vec3& c, float radius, const Vec2& projScale, Vec
     outMin = {mins[0], mins[1]};
     outMax = {maxs[0], maxs[1]};
 }
+
+void GetPerpendicularVectors(const Vec3& n, Vec3& first, Vec3& second, float scale)
+{
+    first = Vec3(1.0f, 0.0f, 0.0f);
+    if (n.z != 0.0f)
+        first.z = -n.x / n.z;
+    else if (n.y != 0.0f)
+        first.y = -n.x / n.y;
+    else if (n.x != 0.0f)
+        first = Vec3(0.0f, 1.0f, 0.0f);
+    first.Normalise();
+    second = Cross(n, first);
+    if (second.Normalise() <= kGeomEpsilon)
+        second = Vec3(1.0f, 0.0f, 0.0f);
+    first *= scale;
+    second *= scale;
+}

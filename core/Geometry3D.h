@@ -31,3 +31,9 @@ bool IntersectRayPlane(const Vec3& origin, const Vec3& direction, const Plane& p
 // radius; projScale holds the projection's x and y scale factors. An axis on
 // which the camera lies inside the sphere's extent keeps [-1, 1].
 void ProjectSphereBounds(const Vec3& c, float radius, const Vec2& projScale, Vec2& outMin, Vec2& outMax);
+
+// Two vectors perpendicular to n and to each other, each of length scale:
+// first from n's components (a zero z, then a zero y decide which), second
+// along n x first. Each is normalised only when longer than kGeomEpsilon, so
+// a zero n gives first (1, 0, 0) and second (1, 0, 0), both times scale.
+void GetPerpendicularVectors(const Vec3& n, Vec3& first, Vec3& second, float scale);

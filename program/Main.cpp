@@ -33,6 +33,7 @@
 #include "program/AutoQuit.h"
 #include "program/ConsoleSettings.h"
 #include "program/ConsoleWiring.h"
+#include "program/DrawingWiring.h"
 #include "program/EntityKindsStandIn.h"
 #include "program/FileSystemService.h"
 #include "program/InputWiring.h"
@@ -130,7 +131,7 @@ int main(int argc, char** argv)
     world.SetShutdownReport(switches.report ? stderr : nullptr);
     CWorldInputView worldInputView(world);
     CWorldTextCamera worldTextCamera(world);
-    standIns.Add("world's neighbours (the frame record's world part, visibility, drawing, agents, 2D animation)");
+    standIns.Add("world's neighbours (the frame record's world part, visibility, rain and water, agents, 2D animation)");
     // Area meshes that hold their geometry and draw nothing.
     CEntityKindsStandIn entityKinds;
     world.GetServices().entityKinds = &entityKinds;
@@ -176,6 +177,14 @@ int main(int argc, char** argv)
     render.SetShaderCache(&resourceSystem.shaderCache);
     standIns.Add("material parameter meshes");
     report.AddSection("resources", [&resourceService](CReportWriter& out) { resourceService.Report(out); });
+    // The primitive drawer on the renderer and the shader manager, started
+    // and stopped by the application; text, the world's drawing and the
+    // console draw through it.
+    CDrawingWiring drawing(render.GetRenderer(), resourceSystem.shaders, resourceService.GetFontManager(),
+                           resourceSystem.textures);
+    resourceService.GetFontManager().SetDrawTarget(&drawing.GetTextTarget());
+    world.GetServices().drawing = &drawing.GetWorldDrawing();
+    report.AddSection("drawing", [&drawing](CReportWriter& out) { drawing.Report(out); });
     // Physics meshes: the level areas' collision trees, built in jobs or
     // read from their caches when the map stand-in loads a level.
     CPhysicsMeshWiring physicsMeshes(resourceSystem, jobs);
@@ -230,6 +239,7 @@ int main(int argc, char** argv)
     SetCurveDefaults(&curveDefaults);
     CCurveXML curveFormat;
     CCurvesManager curves(&curveFormat);
+    curves.SetLineDrawer(&drawing.GetDrawer());
     SetCurvesManager(&curves);
     CCurvesAnimationService animation(curves);
     // The scene: the type registry and the lens-flare definitions, which the
@@ -264,6 +274,7 @@ int main(int argc, char** argv)
     CWorldShell worldShell(recorder);
     world.GetServices().shell = &worldShell;
     CDebugCollisionWorld debugCollisionServices(system, world);
+    debugCollisionServices.SetDrawing(&drawing.GetDrawer(), &resourceService.GetFontManager());
     std::unique_ptr<CDebugPhysicsCollisions> debugCollisions;
     CPhysicsCollisionDisplaySlot collisionDisplay(debugCollisions);
     SCVarHandlerTargets handlerTargets;
@@ -273,7 +284,7 @@ int main(int argc, char** argv)
     handlerTargets.debugServices = &debugCollisionServices;
     SetCVarHandlerTargets(handlerTargets);
     standIns.Add("recorder's level name");
-    standIns.Add("debug collision display (all but frames and entities)");
+    standIns.Add("debug collision display (entity looks and pins)");
 
     // The program's icon and arrow cursor.
     CProgramPictures pictures(fileSystem, system, renderer);
@@ -296,6 +307,7 @@ int main(int argc, char** argv)
     services.world = &world;
     services.physics = &physics;
     services.scene = &scene;
+    services.drawing = &drawing.GetService();
 
     // The console window and the system commands, on the application object
     // and the event bus; before start-up runs any command file. The "map"
@@ -306,6 +318,7 @@ int main(int argc, char** argv)
     CConsoleWiring consoleWiring(system, events);
     consoleWiring.GetConsoleServices().scripts = &consoleScripts;
     consoleWiring.GetConsoleServices().renderer = &render.GetConsoleRenderer();
+    consoleWiring.GetConsoleServices().drawer = &drawing.GetConsoleDrawer();
     consoleWiring.Setup();
     services.console = &consoleWiring.GetService();
     CPhysicsWorld::SHooks physicsHooks;
@@ -387,6 +400,9 @@ int main(int argc, char** argv)
     // The sound service ends before the console: from here the console is
     // silent.
     consoleWiring.GetConsoleServices().sound = &silentConsole;
+    // Nothing draws through the drawer once its neighbours start to end.
+    resourceService.GetFontManager().SetDrawTarget(nullptr);
+    world.GetServices().drawing = nullptr;
     jobs.SetHooks(nullptr);
     DetachCVarHandlers();
     g_System = nullptr;

@@ -157,3 +157,19 @@ void CResourceSystemService::Report(CReportWriter& out) const
     out.Line("skin profiles %s, material updaters %u, UI font \"%s\"", m_skinProfilesCreated ? "created" : "none",
              m_resources.materialParamUpdaters.GetSlotCount(), m_fontManager.GetUIFontPrefix().GetText());
 }
+
+int CResourceSystemService::GetCharHeight()
+{
+    return int(m_fontManager.GetCharHeight(String(kDefaultFont)));
+}
+
+int CResourceSystemService::GetLineHeight()
+{
+    return int(m_fontManager.GetLineHeight(String(kDefaultFont)));
+}
+
+void CResourceSystemService::DrawText(const char* font, const char* text, int x, int y, uint32_t colour, float scale)
+{
+    constexpr int kStatisticsLayer = 42;
+    m_fontManager.DrawText(Vec2(float(x), float(y)), colour, text, String(font), 0, kStatisticsLayer, scale);
+}

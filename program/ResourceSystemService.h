@@ -54,6 +54,11 @@ public:
     void ReloadFonts() override;
     void ShutdownResourceSet() override;
     void UpdateTextures(float gameTime) override;
+    // The statistics overlay's text: the metrics of kDefaultFont, truncated,
+    // and 8-bit text through the font manager on the overlay's layer (42).
+    int GetCharHeight() override;
+    int GetLineHeight() override;
+    void DrawText(const char* font, const char* text, int x, int y, uint32_t colour, float scale) override;
     // The program's report: cache entries and resources held.
     void Report(CReportWriter& out) const;
 

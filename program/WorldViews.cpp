@@ -3,7 +3,9 @@
 #include "app/ErrorSystem.h"
 #include "app/System.h"
 #include "program/WorldService.h"
+#include "render/draw/LineRender.h"
 #include "render/util/RenderMath.h"
+#include "resources/FontManager.h"
 #include "world/EntityCamera.h"
 #include "world/World.h"
 
@@ -80,6 +82,22 @@ void CDebugCollisionWorld::GetEntityIndices(std::vector<int32_t>& indices)
     for (uint32_t id = 1; id < world->GetRegistrySize(); ++id)
         if (world->GetEntity(id) != nullptr)
             indices.push_back(int32_t(id));
+}
+
+void CDebugCollisionWorld::DrawSphere(const float centre[3], float radius, uint32_t colour, int32_t steps)
+{
+    // The physics-collision display's list: the overlay without depth writes.
+    constexpr uint32_t kCollisionList = 38;
+    if (m_drawer != nullptr)
+        m_drawer->DrawSphere(colour, Vec3(centre[0], centre[1], centre[2]), radius, steps, false, kCollisionList);
+}
+
+void CDebugCollisionWorld::DrawText(const char* text, float x, float y, uint32_t colour, const char* font,
+                                    float scale)
+{
+    constexpr int kDebugTextLayer = 41;
+    if (m_fonts != nullptr)
+        m_fonts->DrawText(Vec2(x, y), colour, text, String(font), 0, kDebugTextLayer, scale);
 }
 
 bool CWorldTextCamera::ProjectPointToScreen(const Vec3& point, Vec2& screen)

@@ -14,6 +14,8 @@
 #include "resources/TextCamera.h"
 #include "world/WorldServices.h"
 
+class CFontManager;
+class CLineRender;
 class CSystem;
 class CWorldService;
 
@@ -56,10 +58,21 @@ public:
     uint32_t GetFrameNumber() override;
     // The ids of the registered entities, in id order.
     void GetEntityIndices(std::vector<int32_t>& indices) override;
+    // A wire sphere (list 38) and text (list 41) once the drawing is set.
+    void DrawSphere(const float centre[3], float radius, uint32_t colour, int32_t steps) override;
+    void DrawText(const char* text, float x, float y, uint32_t colour, const char* font, float scale) override;
+    // Not owned; null: nothing is drawn.
+    void SetDrawing(CLineRender* drawer, CFontManager* fonts)
+    {
+        m_drawer = drawer;
+        m_fonts = fonts;
+    }
 
 private:
     const CSystem& m_system;
     const CWorldService& m_world;
+    CLineRender* m_drawer = nullptr;
+    CFontManager* m_fonts = nullptr;
 };
 
 class CWorldTextCamera : public ITextCamera

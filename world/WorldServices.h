@@ -203,6 +203,15 @@ public:
 
 // ---- Primitive drawing and effect renderers (main thread)
 
+// One vertex of an immediate batch: position, ARGB colour, texture
+// coordinate (the drawer's 24-byte vertex).
+struct SWorldLineVertex
+{
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+};
+
 class IWorldDrawing
 {
 public:
@@ -210,6 +219,19 @@ public:
     // Queues a filled 2D rectangle (colour ARGB, corners in pixels in any
     // order) in the numbered render list.
     virtual void FillRect2D(uint32_t colour, const Vec2& corner, const Vec2& opposite, uint32_t renderList) {}
+    // An immediate batch without texture (topology 2 lines, 3 triangles):
+    // write exactly vertexCount vertices, then EndPrimitives. Null (and no
+    // EndPrimitives) when the frame's budget cannot take it.
+    virtual SWorldLineVertex* BeginPrimitives(uint32_t vertexCount, uint32_t renderList, uint32_t topology)
+    {
+        return nullptr;
+    }
+    virtual void EndPrimitives() {}
+    // Debug lines, capsules (two centres and a radius) and text at a world
+    // point (nothing when the point is behind the camera).
+    virtual void DrawLine3D(uint32_t colour, const Vec3& from, const Vec3& to, uint32_t renderList) {}
+    virtual void DrawCapsule(uint32_t colour, const Vec3& a, const Vec3& b, float radius) {}
+    virtual void DrawText3D(const Vec3& point, uint32_t colour, const char* text, const Vec2& offset) {}
     // The rain occlusion map: forgotten with the areas, updated around the
     // camera once a tick, and its part of the frame data.
     virtual void ResetRainMap() {}

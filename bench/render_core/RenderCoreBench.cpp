@@ -14,36 +14,7 @@
 
 namespace
 {
-using render_bench::CBenchHost;
-
-// The window needs a procedure; nothing else of the application is asked.
-struct SBenchRenderer
-{
-    explicit SBenchRenderer(bool init, CJobManager* jobs = nullptr)
-    {
-        win::InstallBackend(&window);
-        r_resolution_scale.SetInt(25);
-        SRendererServices services;
-        services.jobs = jobs;
-        services.host = &host;
-        renderer = std::make_unique<CRenderer>(device, services);
-        if (init)
-            renderer->Init();
-    }
-    ~SBenchRenderer()
-    {
-        renderer.reset();
-        win::InstallBackend(nullptr);
-        ResetCVarsToDefaults();
-    }
-
-    gpu::CNullBackend backend;
-    gpu::CDevice gpuDevice{backend};
-    CRenderDevice device{gpuDevice};
-    win::ScriptedBackend window;
-    CBenchHost host;
-    std::unique_ptr<CRenderer> renderer;
-};
+using render_bench::SBenchRenderer;
 
 void WriteAndPlay1000Commands(benchmark::State& state)
 {

@@ -15,21 +15,15 @@
 
 namespace
 {
-using render_bench::CBenchHost;
+using render_bench::SBenchRenderer;
 using render_bench::CBenchShader;
 
 // A renderer whose render block holds count records over the 49 buckets,
 // at depths and with states that make the sorts work.
-struct SBenchFrame
+struct SBenchFrame : SBenchRenderer
 {
-    explicit SBenchFrame(uint32_t count)
+    explicit SBenchFrame(uint32_t count) : SBenchRenderer(true)
     {
-        win::InstallBackend(&window);
-        r_resolution_scale.SetInt(25);
-        SRendererServices services;
-        services.host = &host;
-        renderer = std::make_unique<CRenderer>(device, services);
-        renderer->Init();
         static const uint8_t code[4] = {1, 2, 3, 4};
         const uint16_t program = renderer->CreateShaderProgram(shader, SShaderProgramCode{4, 4, code, code});
         const uint16_t geometry = renderer->CreateGeometryBuffer(6, 64, 0, nullptr, true, true);
@@ -54,21 +48,9 @@ struct SBenchFrame
         }
         renderer->SubmitFrame(false);
     }
-    ~SBenchFrame()
-    {
-        renderer->Shutdown();
-        renderer.reset();
-        win::InstallBackend(nullptr);
-        ResetCVarsToDefaults();
-    }
+    ~SBenchFrame() { renderer->Shutdown(); }
 
-    gpu::CNullBackend backend;
-    gpu::CDevice gpuDevice{backend};
-    CRenderDevice device{gpuDevice};
-    win::ScriptedBackend window;
-    CBenchHost host;
     CBenchShader shader;
-    std::unique_ptr<CRenderer> renderer;
 };
 
 void FillSortAndPlay10000Records(benchmark::State& state)

@@ -17,23 +17,18 @@
 
 namespace
 {
-using render_bench::CBenchHost;
+using render_bench::SBenchRenderer;
 using render_bench::CBenchShader;
 
 // A renderer whose render block holds the given lights (every kind, a
 // fifth of them shadowed) and casters in the shadow buckets.
-struct SBenchPasses
+struct SBenchPasses : SBenchRenderer
 {
-    SBenchPasses(uint32_t lights, uint32_t casters)
+    SBenchPasses(uint32_t lights, uint32_t casters) : SBenchRenderer(false)
     {
-        win::InstallBackend(&window);
-        r_resolution_scale.SetInt(25);
         // The null device keeps every texel: a small shadow target keeps
         // its clears from measuring memset.
         r_shadows_res.SetInt(256);
-        SRendererServices services;
-        services.host = &host;
-        renderer = std::make_unique<CRenderer>(device, services);
         renderer->Init();
         static const uint8_t code[4] = {1, 2, 3, 4};
         const uint16_t program = renderer->CreateShaderProgram(shader, SShaderProgramCode{4, 4, code, code});
@@ -88,21 +83,9 @@ struct SBenchPasses
         renderer->PrepareFrame();
         renderer->PrepareDrawBuckets();
     }
-    ~SBenchPasses()
-    {
-        renderer->Shutdown();
-        renderer.reset();
-        win::InstallBackend(nullptr);
-        ResetCVarsToDefaults();
-    }
+    ~SBenchPasses() { renderer->Shutdown(); }
 
-    gpu::CNullBackend backend;
-    gpu::CDevice gpuDevice{backend};
-    CRenderDevice device{gpuDevice};
-    win::ScriptedBackend window;
-    CBenchHost host;
     CBenchShader shader;
-    std::unique_ptr<CRenderer> renderer;
 };
 
 void LightListsAndLightingFor500Lights(benchmark::State& state)

@@ -1,2 +1,19 @@
-// A stand-in that draws nothing until the deferred pipeline's shaders replace it.
-#include "minimal.glsli"
+// Mirror meshes: the surface is drawn black; no pass of this program draws
+// mirror reflections yet.
+#include "common.glsli"
+
+layout(std140, binding = 1) uniform PerDraw { vec4 ObjectToWorld[3]; };
+#include "mesh.glsli"
+
+#ifdef VERTEX_SHADER
+void main()
+{
+    gl_Position = vec4(MeshWorldPosition(), 1.0) * VIEW_PROJECTION;
+}
+#else
+layout(location = 0) out vec4 OutColour;
+void main()
+{
+    OutColour = vec4(0.0, 0.0, 0.0, 1.0);
+}
+#endif

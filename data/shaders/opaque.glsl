@@ -1,2 +1,100 @@
-// A stand-in that draws nothing until the deferred pipeline's shaders replace it.
-#include "minimal.glsli"
+// Opaque materials, in the two passes of the light pre-pass.
+// ONLY_NORMALS (G-buffer pass): writes the view-space normal (gbuffer.glsli)
+//   into target 7; the depth-stencil preset writes depth and stencil.
+// Otherwise (compose pass): diffuse x (light + ambient) + specular, where
+//   light is the lighting target at slot 13 (rgb the diffuse light, a the
+//   specular term), ambient the view block's ambient colour (register 27),
+//   both scaled by the ambient occlusion at slot 16 ("blank_d" when off;
+//   skipped with NO_AMBIENT_OCCLUSION) times fAOMultiplier; specular is
+//   light.a x the "Specular" texture x fSpecularMultiplier.
+//   NO_LIGHTING: the diffuse colour as it is.
+//   FOG and MOOD_COLOR: fog.glsli.
+//   Alpha: 0, which marks the pixel as no sky for the sun shafts' mask
+//   (the target is cleared to alpha 1); ALPHA_BLEND writes the diffuse
+//   alpha for its blend preset, which keeps the target's alpha.
+// HUD, BLOCK_SUN_SHAFTS, ALLOW_MIRROR, DETAIL_BLEND_MULTIPLY and any
+// keyword of a material's own list change nothing here.
+#include "gbuffer.glsli"
+
+#define MATERIAL_COLORING 1
+layout(std140, binding = 1) uniform PerDraw
+{
+    vec4 ObjectToWorld[3];
+    vec4 fColoring;
+#ifdef USE_ALPHA_TEST
+    vec4 fAlphaTest;
+#endif
+#if defined(DISSOLVE) || defined(DISSOLVE_FROM_DIFFUSE) || defined(DISSOLVE_FROM_SCREEN_POSITION)
+    vec4 vDissolveBorderParams;
+#endif
+#if !defined(ONLY_NORMALS) && !defined(NO_LIGHTING)
+    float fSpecularMultiplier;
+    float fAOMultiplier;
+#endif
+};
+#include "mesh.glsli"
+#include "material.glsli"
+#include "fog.glsli"
+
+#ifdef VERTEX_SHADER
+layout(location = 0) out vec3 ViewNormal;
+layout(location = 1) out vec2 TexCoord;
+layout(location = 2) out vec4 VertexColour;
+layout(location = 3) out vec3 WorldPosition;
+void main()
+{
+    vec3 world = MeshWorldPosition();
+    gl_Position = vec4(world, 1.0) * VIEW_PROJECTION;
+    ViewNormal = WorldToViewDirection(MeshWorldNormal());
+    TexCoord = UV0;
+    VertexColour = Colour;
+    WorldPosition = world;
+}
+#else
+layout(location = 0) in vec3 ViewNormal;
+layout(location = 1) in vec2 TexCoord;
+layout(location = 2) in vec4 VertexColour;
+layout(location = 3) in vec3 WorldPosition;
+layout(location = 0) out vec4 OutColour;
+
+#ifndef ONLY_NORMALS
+#ifndef NO_LIGHTING
+layout(binding = 1) uniform sampler2D Specular;
+#pragma texture(Specular, Specular, black_d, 0)
+layout(binding = 13) uniform sampler2D Lighting;
+#pragma texture(Lighting, Lighting, black_d, 8)
+#ifndef NO_AMBIENT_OCCLUSION
+layout(binding = 16) uniform sampler2D AmbientOcclusion;
+#pragma texture(AmbientOcclusion, AmbientOcclusion, blank_d, 8)
+#endif
+#endif
+
+#endif
+
+void main()
+{
+    vec4 diffuse = MaterialDiffuse(TexCoord);
+    MaterialClip(TexCoord, diffuse.a);
+#ifdef ONLY_NORMALS
+    OutColour = EncodeNormal(gl_FrontFacing ? ViewNormal : -ViewNormal);
+#else
+    vec3 colour = diffuse.rgb * VertexColour.rgb;
+#ifndef NO_LIGHTING
+    ivec2 pixel = ivec2(gl_FragCoord.xy);
+    vec4 light = texelFetch(Lighting, pixel, 0);
+    float occlusion = 1.0;
+#ifndef NO_AMBIENT_OCCLUSION
+    occlusion = mix(1.0, texelFetch(AmbientOcclusion, pixel, 0).r, clamp(fAOMultiplier, 0.0, 1.0));
+#endif
+    vec3 specular = texture(Specular, TexCoord).rgb * light.a * fSpecularMultiplier;
+    colour = colour * (light.rgb + ViewRegister[27].rgb) * occlusion + specular;
+#endif
+    colour = ApplyFogAndMood(colour, ViewDepth(gl_FragCoord.z), WorldPosition.y);
+#ifdef ALPHA_BLEND
+    OutColour = vec4(colour, diffuse.a);
+#else
+    OutColour = vec4(colour, 0.0);
+#endif
+#endif
+}
+#endif

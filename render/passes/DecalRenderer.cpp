@@ -19,10 +19,16 @@ constexpr uint32_t kDecalFlags = 129;
 constexpr uint32_t kStaticDecalFormat = 3;
 constexpr uint32_t kTriangleBytes = 72;
 
-// The first three rows of m.
-void PutRows(CRenderList& list, uint8_t id, const Matrix44& m)
+// m as three column forms: register i holds column i, so the shaders get
+// output i of the row-vector transform as dot(register i, (p, 1)), as for
+// every mesh's ObjectToWorld (rows would lose the translation).
+void PutColumns(CRenderList& list, uint8_t id, const Matrix44& m)
 {
-    list.SetShaderConstant(id, m.m, 48);
+    float columns[3][4];
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 4; ++r)
+            columns[c][r] = m.m[r][c];
+    list.SetShaderConstant(id, columns, sizeof(columns));
 }
 } // namespace
 
@@ -145,9 +151,9 @@ void CDecalRenderer::DrawStaticDecal(CRenderList& list, const SStaticDecal& deca
         r.baseVertex = int32_t(first);
         r.shaderProgram = GetShader(false, pass * 6 + (decal.displacement ? 3 : 0) + mode);
         r.constantBlock = list.BeginShaderConstants(m_renderer.FindShader(r.shaderProgram));
-        PutRows(list, 0, decal.world);
-        PutRows(list, 70, decal.projection);
-        PutRows(list, 71, decal.companion);
+        PutColumns(list, 0, decal.world);
+        PutColumns(list, 70, decal.projection);
+        PutColumns(list, 71, decal.companion);
         if (decal.mode == 2)
             list.SetShaderConstant(72, decal.scroll, 16);
         list.SetShaderConstant(73, parameters, 16);

@@ -292,3 +292,32 @@ TEST(Geometry3D, ProjectSphereBounds)
     EXPECT_EQ(mn, Vec2(-1, -1));
     EXPECT_EQ(mx, Vec2(1, 1));
 }
+
+TEST(Geometry3D, PerpendicularVectors)
+{
+    struct Case
+    {
+        Vec3 n;
+        float scale;
+        Vec3 first, second;
+    };
+    const float k = std::sqrt(0.5f);
+    const Case cases[] = {
+        {{2, 0, 0}, 1, {0, 1, 0}, {0, 0, 1}},
+        {{0, 0, 1}, 2, {2, 0, 0}, {0, 2, 0}},
+        {{0, 3, 0}, 1, {1, 0, 0}, {0, 0, -1}},
+        {{1, 0, 1}, 1, {k, 0, -k}, {0, 1, 0}},
+        // No direction: both fall back to (1, 0, 0).
+        {{0, 0, 0}, 3, {3, 0, 0}, {3, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        Vec3 first, second;
+        GetPerpendicularVectors(c.n, first, second, c.scale);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR(first[i], c.first[i], 1e-6f) << c.n.x << c.n.y << c.n.z;
+            EXPECT_NEAR(second[i], c.second[i], 1e-6f) << c.n.x << c.n.y << c.n.z;
+        }
+    }
+}

@@ -245,6 +245,35 @@ TEST(ProgramRun, ACommandFileThatRunsItselfIsStoppedWithAMessage)
         << run.output;
 }
 
+// The primitive drawer starts and ends with the program; with the frame
+// rate shown (set by the command file) its text reaches the frame's render
+// list through the drawer every frame.
+TEST(ProgramRun, TheFrameRateTextIsDrawnThroughThePrimitiveDrawer)
+{
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("corv-fps-" + std::to_string(getpid()) + ".cfg");
+    {
+        std::ofstream out(file);
+        out << "r_show_fps 1\n";
+    }
+    const SCorvRun shown = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}}, "-autoexec:" + file.string());
+    std::filesystem::remove(file);
+    ASSERT_EQ(shown.status, 0) << shown.output;
+    unsigned budget = 0, records = 0, dropped = 0;
+    ASSERT_EQ(std::sscanf(shown.After("report: drawing: line drawer initialised yes, ").c_str(),
+                          "vertex budget %u, text records %u, dropped %u", &budget, &records, &dropped),
+              3)
+        << shown.output;
+    EXPECT_EQ(budget, 102400u);
+    EXPECT_GT(records, 0u) << "the frame rate's text";
+    EXPECT_EQ(dropped, 0u);
+
+    const SCorvRun hidden = RunCorv({{"CORV_REPORT", "1"}});
+    ASSERT_EQ(hidden.status, 0) << hidden.output;
+    EXPECT_TRUE(hidden.Has("report: drawing: line drawer initialised yes, vertex budget 102400, text records 0"))
+        << hidden.output;
+}
+
 // -benchmark runs the console command "benchmark" through the console
 // window, which calls the scripts' LoadMap; while the scripts lack it, the
 // window shows which function is missing instead of failing silently.
@@ -308,8 +337,8 @@ TEST(ProgramRun, TheRendererPresentsEveryFrameHeadless)
               4)
         << run.output;
     EXPECT_GT(textures, 1u) << run.output;
-    EXPECT_EQ(geometry, 6u) << "the default record, the two flare buffers, the foliage instance buffer and the two "
-                               "decal pools";
+    EXPECT_EQ(geometry, 7u) << "the default record, the two flare buffers, the foliage instance buffer, the two "
+                               "decal pools and the primitive drawer's pool";
 
     // The last presented frame: begun, its samplers bound, presented.
     std::string path = run.After("report: render: call log ");
@@ -469,9 +498,10 @@ TEST(ProgramRun, TextureFilesLoadAndAScreenshotIsWrittenOnRequest)
                                   {"HOME", home.string()},
                                   {"XDG_CONFIG_HOME", (home / ".config").string()}});
     ASSERT_EQ(run.status, 0) << run.output;
-    // The font pages (PNG) and the generated cube (DDS) became GPU records
-    // with their images' sizes, formats and levels.
+    // The font pages (PNG), the console's background and the generated cube
+    // (DDS) became GPU records with their images' sizes, formats and levels.
     EXPECT_TRUE(run.Has("\"data\\fonts_unicode\\generic_0.png\": 256x256, format 13, mips 1, type 2\n")) << run.output;
+    EXPECT_TRUE(run.Has("\"data\\console.dds\": 128x64, format 15, mips 1, type 2\n")) << run.output;
     EXPECT_TRUE(run.Has("\"data\\fonts_unicode\\tobrin_30_0.png\": 512x256, format 13, mips 1, type 2\n"))
         << run.output;
     EXPECT_TRUE(run.Has("\"data\\black_cube.dds\": 1x1, format 15, mips 1, type 3\n")) << run.output;

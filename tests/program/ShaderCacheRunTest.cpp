@@ -1,6 +1,7 @@
 // The game on OpenGL draws with the shader cache the build wrote: every
-// program it asks for is there, and a screenshot (resolved by the
-// "screenshot" program) holds the menu frame exactly.
+// program it asks for is there, in the menu and with the sample level
+// loaded, and a screenshot (resolved by the "screenshot" program) holds the
+// menu frame exactly.
 #include "CorvRun.h"
 
 #include "platform/image/Image.h"
@@ -14,6 +15,23 @@
 
 namespace
 {
+// The run drew through OpenGL without a complaint of the GPU layer, and
+// every shader program it asked for came from the cache: at least the
+// default set and the two text shaders.
+void ExpectEveryShaderFromTheCache(const SCorvRun& run)
+{
+    ASSERT_TRUE(run.Has("report: render: back-end opengl")) << run.output;
+    EXPECT_FALSE(run.Has("gpu: ")) << run.output;
+    unsigned created = 0, missing = 0, defaultSet = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: resources: shader programs created ").c_str(),
+                          "%u, shader keys missing %u, default set shaders %u", &created, &missing, &defaultSet),
+              3)
+        << run.output;
+    EXPECT_EQ(missing, 0u) << run.output;
+    EXPECT_GT(defaultSet, 900u);
+    EXPECT_GE(created, defaultSet + 2) << run.output;
+}
+
 TEST(ProgramRunOpenGl, EveryProgramComesFromTheBuiltCacheAndTheScreenshotHoldsTheClearColour)
 {
     const std::filesystem::path home =
@@ -27,18 +45,7 @@ TEST(ProgramRunOpenGl, EveryProgramComesFromTheBuiltCacheAndTheScreenshotHoldsTh
                                   {"HOME", home.string()},
                                   {"XDG_CONFIG_HOME", (home / ".config").string()}});
     ASSERT_EQ(run.status, 0) << run.output;
-    ASSERT_TRUE(run.Has("report: render: back-end opengl")) << run.output;
-    EXPECT_FALSE(run.Has("gpu: ")) << run.output;
-    unsigned created = 0, missing = 0, defaultSet = 0;
-    ASSERT_EQ(std::sscanf(run.After("report: resources: shader programs created ").c_str(),
-                          "%u, shader keys missing %u, default set shaders %u", &created, &missing, &defaultSet),
-              3)
-        << run.output;
-    EXPECT_EQ(missing, 0u) << run.output;
-    EXPECT_GT(defaultSet, 900u);
-    // The default set, the two text shaders and the tables the passes keep
-    // (decals), every one from the cache.
-    EXPECT_GE(created, defaultSet + 2) << run.output;
+    ExpectEveryShaderFromTheCache(run);
 
     std::vector<std::filesystem::path> pictures;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
@@ -65,5 +72,22 @@ TEST(ProgramRunOpenGl, EveryProgramComesFromTheBuiltCacheAndTheScreenshotHoldsTh
     EXPECT_EQ(other, 0u);
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
+}
+// The sample level loaded: its materials' shaders and the deferred passes'
+// come from the cache too.
+TEST(ProgramRunOpenGl, TheSampleLevelMissesNoShaderKey)
+{
+    const std::filesystem::path commands =
+        std::filesystem::temp_directory_path() / ("corv-shaders-map-" + std::to_string(getpid()) + ".cfg");
+    std::ofstream(commands) << "map sample\n";
+    const SCorvRun run = RunCorv({{"SDL_VIDEODRIVER", "offscreen"},
+                                  {"CORV_REPORT", "1"},
+                                  {"CORV_FIXED_FRAME", "0.02"},
+                                  {"CORV_AUTO_QUIT_FRAMES", "12"}},
+                                 "-autoexec:" + commands.string());
+    std::filesystem::remove(commands);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.Has("report: world: level data/levels/sample/sample: 4 areas, 4 loaded")) << run.output;
+    ExpectEveryShaderFromTheCache(run);
 }
 } // namespace

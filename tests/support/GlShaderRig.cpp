@@ -21,10 +21,10 @@ constexpr uint8_t kLayoutUtil = 3;
 
 } // namespace
 
-CShaderRig::CShaderRig(uint32_t width, uint32_t height, const char* programFolder)
+CShaderRig::CShaderRig(uint32_t width, uint32_t height, const char* programFolder, bool anySize)
 {
     m_gpu.SetMessageHook([this](const std::string& text) { m_problems.push_back(text); });
-    if (width > kMaxWidth || height > kMaxHeight)
+    if (!anySize && (width > kMaxWidth || height > kMaxHeight))
     {
         failure = "golden pictures are at most 320 x 180";
         return;
@@ -171,6 +171,59 @@ gpu::ShaderResourceViewHandle CShaderRig::MakeTexture(uint32_t width, uint32_t h
     return m_views.back();
 }
 
+gpu::ShaderResourceViewHandle CShaderRig::MakeFloatTexture(uint32_t width, uint32_t height, uint32_t channels,
+                                                           const std::vector<float>& values)
+{
+    gpu::TextureDesc desc;
+    desc.width = width;
+    desc.height = height;
+    desc.format = channels == 1 ? gpu::Format::R32_FLOAT : gpu::Format::R32G32B32A32_FLOAT;
+    desc.bindFlags = gpu::BIND_SHADER_RESOURCE;
+    const uint32_t texel = channels == 1 ? 4 : 16;
+    const gpu::SubresourceData data{values.data(), width * texel, uint32_t(values.size() * sizeof(float))};
+    m_textures.push_back(m_gpu.CreateTexture2D(desc, {&data, 1}));
+    m_views.push_back(m_gpu.CreateShaderResourceView(m_textures.back()));
+    return m_views.back();
+}
+
+gpu::ShaderResourceViewHandle CShaderRig::MakeCubeTexture(const uint8_t (&faces)[6][4])
+{
+    gpu::TextureDesc desc;
+    desc.width = desc.height = 1;
+    desc.arraySize = 6;
+    desc.cube = true;
+    desc.format = gpu::Format::R8G8B8A8_UNORM;
+    desc.bindFlags = gpu::BIND_SHADER_RESOURCE;
+    gpu::SubresourceData data[6];
+    for (int face = 0; face < 6; ++face)
+        data[face] = gpu::SubresourceData{faces[face], 4, 4};
+    m_textures.push_back(m_gpu.CreateTexture2D(desc, {data, 6}));
+    m_views.push_back(m_gpu.CreateShaderResourceView(m_textures.back()));
+    return m_views.back();
+}
+
+void CShaderRig::SetRegisters(uint32_t slot, const std::vector<float>& values)
+{
+    m_device->SetConstants(slot, values.data(), uint32_t(values.size() * sizeof(float)));
+}
+
+void CShaderRig::DrawSimplePos4(const std::vector<float>& vertices, int32_t topology)
+{
+    DrawVertices(vertices.data(), uint32_t(vertices.size() / 4), 16, kLayoutSimplePos4, topology);
+}
+
+void CShaderRig::DrawVertices(const void* bytes, uint32_t count, uint32_t stride, uint8_t layout, int32_t topology)
+{
+    gpu::BufferDesc desc;
+    desc.byteWidth = count * stride;
+    desc.bindFlags = gpu::BIND_VERTEX_BUFFER;
+    m_buffers.push_back(m_gpu.CreateBuffer(desc, bytes, desc.byteWidth));
+    m_device->SetGeometry(SVertexStream{m_buffers.back(), stride, layout}, nullptr);
+    m_device->SetIndexBuffer(gpu::BufferHandle());
+    m_device->SetTopology(topology);
+    m_device->Draw(count, 0);
+}
+
 void CShaderRig::DrawQuadStrip()
 {
     // The renderer's quad buffer, corner for corner.
@@ -187,14 +240,7 @@ void CShaderRig::DrawQuadStrip()
 
 void CShaderRig::DrawUtil(const std::vector<SUtilVertex>& vertices, int32_t topology)
 {
-    gpu::BufferDesc desc;
-    desc.byteWidth = uint32_t(vertices.size() * sizeof(SUtilVertex));
-    desc.bindFlags = gpu::BIND_VERTEX_BUFFER;
-    m_buffers.push_back(m_gpu.CreateBuffer(desc, vertices.data(), desc.byteWidth));
-    m_device->SetGeometry(SVertexStream{m_buffers.back(), sizeof(SUtilVertex), kLayoutUtil}, nullptr);
-    m_device->SetIndexBuffer(gpu::BufferHandle());
-    m_device->SetTopology(topology);
-    m_device->Draw(uint32_t(vertices.size()), 0);
+    DrawVertices(vertices.data(), uint32_t(vertices.size()), sizeof(SUtilVertex), kLayoutUtil, topology);
 }
 
 void CShaderRig::Clear(float r, float g, float b, float a)

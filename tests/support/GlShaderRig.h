@@ -44,7 +44,9 @@ public:
     // Opens OpenGL and the device, loads the built cache of programFolder
     // ("local/cache/cache.bin"), makes the target and binds it with a
     // viewport covering it. ok is false (and failure says why) otherwise.
-    CShaderRig(uint32_t width, uint32_t height, const char* programFolder);
+    // Golden pictures stay within kMaxWidth x kMaxHeight; the benchmarks
+    // pass anySize for larger targets.
+    CShaderRig(uint32_t width, uint32_t height, const char* programFolder, bool anySize = false);
     ~CShaderRig();
     CShaderRig(const CShaderRig&) = delete;
     CShaderRig& operator=(const CShaderRig&) = delete;
@@ -73,8 +75,23 @@ public:
     void SetViewRegisters(const float (&registers)[38][4]);
     // An RGBA8 texture of tight rows, top row first; released with the rig.
     gpu::ShaderResourceViewHandle MakeTexture(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba);
+    // A float texture (R32_FLOAT with one value a texel, else
+    // R32G32B32A32_FLOAT with four), tight rows, top row first: depths and
+    // other exact inputs of the deferred passes.
+    gpu::ShaderResourceViewHandle MakeFloatTexture(uint32_t width, uint32_t height, uint32_t channels,
+                                                   const std::vector<float>& values);
+    // A 1 x 1 cube texture, one RGBA8 colour a face (+x, -x, +y, -y, +z,
+    // -z): the ambient cubes of the lighting pictures.
+    gpu::ShaderResourceViewHandle MakeCubeTexture(const uint8_t (&faces)[6][4]);
+    // A block of registers at a constant slot, as the passes upload them.
+    void SetRegisters(uint32_t slot, const std::vector<float>& values);
     // The renderer's full-screen quad: corners (+-1, +-1) as a strip.
     void DrawQuadStrip();
+    // Vertices of four floats (the light volumes' and the full-screen
+    // triangle's format) with the topology code (3 triangles).
+    void DrawSimplePos4(const std::vector<float>& vertices, int32_t topology);
+    // Vertices of any input layout id, their stride given.
+    void DrawVertices(const void* bytes, uint32_t count, uint32_t stride, uint8_t layout, int32_t topology);
     // Util vertices from a fresh buffer with the topology code (2 lines, 3
     // triangles).
     void DrawUtil(const std::vector<SUtilVertex>& vertices, int32_t topology);

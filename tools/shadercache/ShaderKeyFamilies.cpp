@@ -1,10 +1,12 @@
 #include "tools/shadercache/ShaderKeyFamilies.h"
 
 #include "render/device/RenderStatePresets.h"
+#include "render/draw/LineRender.h"
 #include "resources/ChunkPassPlan.h"
 #include "resources/FontManager.h"
 #include "resources/MaterialCache.h"
 #include "resources/PassShaderKeys.h"
+#include "resources/ReferenceMaterials.h"
 #include "resources/ResourceSet.h"
 
 #include <algorithm>
@@ -36,7 +38,9 @@ const std::vector<SShaderKeyFamily>& GetShaderKeyFamilies()
         {"resource set", &FromCode<&CResourceSet::ListShaderNames>, false},
         {"fonts", &FromCode<&CFontManager::ListShaderNames>, false},
         {"line and decal tables", &FromCode<&ListPassShaderKeys>, false},
+        {"primitive drawer", &FromCode<&CLineRender::ListShaderNames>, false},
         {"materials", &MaterialShaderPaths, false},
+        {"reference materials", &FromCode<&ListReferenceShaderPaths>, false},
     };
     return families;
 }

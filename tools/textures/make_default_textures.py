@@ -20,6 +20,8 @@ is committed.
   hud_restarting_video.dds
                   the picture shown while the display is rebuilt: 64 x 64,
                   a monitor outline with two arrows chasing each other
+  console.dds     the console's background: 128 x 64, dark blue-grey,
+                  mostly opaque, lighter toward its lower edge
 
 The renderer finds them by name ("black", "black_cube") in the texture file
 index and shows them wherever a texture has no image of its own. They lie
@@ -113,6 +115,17 @@ def restarting_video():
     return bytes(texels)
 
 
+def console_background():
+    """A 128 x 64 dark panel, lighter toward the bottom row, as B, G, R, A
+    bytes; the console stretches it across the screen's width."""
+    texels = bytearray()
+    for y in range(64):
+        shade = 18 + y * 22 // 63
+        for x in range(128):
+            texels += bytes([shade + 10, shade + 4, shade, 224])
+    return bytes(texels)
+
+
 def main():
     folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data")
     os.makedirs(folder, exist_ok=True)
@@ -125,6 +138,8 @@ def main():
         out.write(dds(1, 32, 32, busy_icon()))
     with open(os.path.join(folder, "hud_restarting_video.dds"), "wb") as out:
         out.write(dds(1, 64, 64, restarting_video()))
+    with open(os.path.join(folder, "console.dds"), "wb") as out:
+        out.write(dds(1, 128, 64, console_background()))
 
 
 if __name__ == "__main__":

@@ -3,6 +3,8 @@
 #include "tools/shadercache/ShaderKeyFamilies.h"
 
 #include "filesystem/FileSystem.h"
+#include "render/passes/LightingConstants.h"
+#include "render/passes/PostProcessConstants.h"
 #include "resources/ObjectShaderParams.h"
 #include "resources/RenderServices.h"
 #include "resources/ResourceServices.h"
@@ -133,3 +135,89 @@ TEST_F(BuiltCacheTest, ShaderResourcesFindEveryBuiltIn)
     services = saved;
 }
 } // namespace
+
+namespace
+{
+// The register count a pass shader's text declares for constant slot 1
+// ("#define NAME N"), 0 when it declares none.
+uint32_t DeclaredRegisters(CShaderCache& cache, const std::string& key, const char* name)
+{
+    const uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    const uint8_t* reflection = nullptr;
+    const uint8_t* code = nullptr;
+    uint32_t reflectionSize = 0;
+    uint32_t codeSize = 0;
+    if (!cache.GetByteCode(CShaderRes::MakePath(String(key.c_str())), CShaderCache::PROGRAM_PIXEL, bytes, size) ||
+        !SplitCachedProgram(bytes, size, reflection, reflectionSize, code, codeSize))
+        return 0;
+    const std::string text(reinterpret_cast<const char*>(code), codeSize);
+    const std::string define = std::string("#define ") + name + " ";
+    const size_t at = text.find(define);
+    return at == std::string::npos ? 0 : uint32_t(std::strtoul(text.c_str() + at + define.size(), nullptr, 10));
+}
+} // namespace
+
+TEST_F(BuiltCacheTest, PassShadersDeclareTheBlocksThePassesUpload)
+{
+    struct SCase
+    {
+        const char* key;
+        size_t bytes;
+    };
+    const SCase cases[] = {
+        {"ppGlowSource", sizeof(SGlowSourceConstants)},
+        {"ppBlur", sizeof(SGaussBlurConstants)},
+        {"ppDOF//DOF_SAMPLE_COUNT=1", sizeof(SDepthOfFieldConstants)},
+        {"ppDOF//DOF_SAMPLE_COUNT=8", sizeof(SDepthOfFieldConstants)},
+        {"ppChromaticAberration", sizeof(SChromaticAberrationConstants)},
+        {"ppRadialBlur", sizeof(SRadialBlurConstants)},
+        {"downsampleColor", sizeof(SDownsampleConstants)},
+        {"downsample", sizeof(SOnePixelRegisterConstants)},
+        {"outlineDilate", sizeof(SOutlineDilateConstants)},
+        {"outlineCompose", sizeof(SOutlineComposeConstants)},
+        {"fxaa", sizeof(SFxaaConstants)},
+        {"ppSSAODepthDownsample", sizeof(SSsaoDepthConstants)},
+        {"ppSSAO", sizeof(SSsaoConstants)},
+        {"ppSSAOBlur", sizeof(SOnePixelRegisterConstants)},
+        {"ppSSAOTemporal", sizeof(SSsaoTemporalConstants)},
+        {"ppSSAOUpsample", sizeof(SSsaoUpsampleConstants)},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(DeclaredRegisters(*s_cache, c.key, "PASS_REGISTERS") * 16, c.bytes) << c.key;
+    // Every tone-mapping permutation, and the sun and ambient pass.
+    for (uint32_t index = 0; index < 512; ++index)
+    {
+        const String name = CResourceSet::GetToneMappingName(index);
+        if (!name.IsEmpty())
+            EXPECT_EQ(DeclaredRegisters(*s_cache, name.GetText(), "PASS_REGISTERS") * 16, sizeof(SToneMappingConstants))
+                << name.GetText();
+    }
+    for (uint32_t kind = 4; kind <= 6; ++kind)
+    {
+        const String name = CResourceSet::GetDeferredLightName(kind, 0, 0);
+        EXPECT_EQ(DeclaredRegisters(*s_cache, name.GetText(), "LIGHT_REGISTERS") * 16, sizeof(SDirectionalLightConstants))
+            << name.GetText();
+    }
+}
+
+TEST_F(BuiltCacheTest, EveryDeferredLightThatTheTableFillsIsBuilt)
+{
+    uint32_t filled = 0;
+    for (uint32_t kind = 0; kind < 7; ++kind)
+        for (uint32_t subtype = 0; subtype < 4; ++subtype)
+            for (uint32_t flags = 0; flags < 64; ++flags)
+            {
+                const String name = CResourceSet::GetDeferredLightName(kind, subtype, flags);
+                if (name.IsEmpty())
+                    continue;
+                ++filled;
+                EXPECT_NE(s_cache->FindEntry(CShaderRes::MakePath(name), CShaderCache::PROGRAM_PIXEL), nullptr)
+                    << name.GetText();
+            }
+    // Of the 1792 entries, the rules (shadows and projectors only for point,
+    // spot and directional kinds; no subtypes for the ambient cube; no clip
+    // box for the full-screen kinds; spot shadows only for point lights;
+    // filtering only with shadows) leave 450 filled.
+    EXPECT_EQ(filled, 450u);
+}

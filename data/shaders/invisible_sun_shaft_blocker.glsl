@@ -1,0 +1,20 @@
+// Invisible geometry that blocks the sun shafts: drawn with a preset that
+// writes alpha only, it sets the composed scene's alpha to 0, which the
+// shafts' mask (sshCreateMask) reads as no sky.
+#include "common.glsli"
+
+layout(std140, binding = 1) uniform PerDraw { vec4 ObjectToWorld[3]; };
+#include "mesh.glsli"
+
+#ifdef VERTEX_SHADER
+void main()
+{
+    gl_Position = vec4(MeshWorldPosition(), 1.0) * VIEW_PROJECTION;
+}
+#else
+layout(location = 0) out vec4 OutColour;
+void main()
+{
+    OutColour = vec4(0.0);
+}
+#endif

@@ -1,0 +1,373 @@
+// The deferred pipeline's material, ambient-occlusion and post-processing
+// passes drawn with the constants the renderer uploads.
+#include "DeferredScene.h"
+
+#include "resources/ObjectShaderParams.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace shader_pictures
+{
+namespace
+{
+constexpr uint32_t kWidth = 64;
+constexpr uint32_t kHeight = 48;
+
+class DeferredPassTest : public ShaderPictureTest
+{
+protected:
+    void DrawMesh(gl_test::CShaderRig& rig, const std::string& key)
+    {
+        ASSERT_TRUE(rig.UseShader(key));
+        ASSERT_TRUE(rig.SetObjectConstants(key, {{Param("ObjectToWorld"), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}},
+                                                 {Param("fColoring"), {1, 1, 1, 1}},
+                                                 {Param("fSpecularMultiplier"), {1}},
+                                                 {Param("fAOMultiplier"), {1}}}));
+        const std::vector<SMeshVertex> quad = ScreenQuadMesh();
+        rig.DrawVertices(quad.data(), uint32_t(quad.size()), sizeof(SMeshVertex), kLayoutMesh, 3);
+    }
+};
+
+TEST_F(DeferredPassTest, TheNormalPassWritesTheViewNormalAndTheComposeLightsTheDiffuse)
+{
+    gl_test::CShaderRig& rig = Rig(kWidth, kHeight);
+    ASSERT_TRUE(rig.ok);
+    rig.SetViewRegisters(IdentityView().r);
+    rig.Device().SetPixelResource(0, rig.MakeTexture(kWidth, kHeight, Flat(kWidth, kHeight, 128)));
+    DrawMesh(rig, "opaque/ONLY_NORMALS");
+    const std::vector<uint8_t> normals = rig.ReadTarget();
+    EXPECT_NEAR(normals[0], 128, 1);
+    EXPECT_NEAR(normals[1], 128, 1);
+    EXPECT_EQ(normals[2], 255);
+
+    // Light 0.5 and occlusion 0.5 halve the diffuse twice; unlit keeps it.
+    std::vector<float> light(kWidth * kHeight * 4, 0.5f), occlusion(kWidth * kHeight, 0.5f);
+    rig.Device().SetPixelResource(13, rig.MakeFloatTexture(kWidth, kHeight, 4, light));
+    rig.Device().SetPixelResource(16, rig.MakeFloatTexture(kWidth, kHeight, 1, occlusion));
+    rig.Device().SetPixelResource(1, rig.MakeTexture(kWidth, kHeight, Flat(kWidth, kHeight, 0)));
+    DrawMesh(rig, "opaque");
+    const std::vector<uint8_t> lit = rig.ReadTarget();
+    EXPECT_NEAR(lit[0], 128 * 0.25, 1);
+    EXPECT_EQ(lit[3], 0) << "opaque pixels are no sky for the sun shafts";
+    DrawMesh(rig, "opaque/NO_LIGHTING");
+    EXPECT_NEAR(rig.ReadTarget()[0], 128, 1);
+}
+
+TEST_F(DeferredPassTest, AmbientOcclusionDarkensACornerAndLeavesAnOpenFloor)
+{
+    gl_test::CShaderRig& rig = Rig(kWidth, kHeight);
+    ASSERT_TRUE(rig.ok);
+    const CDeferredCamera camera(kWidth, kHeight);
+    rig.SetViewRegisters(camera.ViewBlock().r);
+    // View depths: a wall at 10 whose right half steps forward to 9.
+    std::vector<float> depth(kWidth * kHeight);
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x)
+            depth[y * kWidth + x] = x < kWidth / 2 ? 10.0f : 9.0f;
+    rig.Device().SetPixelResource(15, rig.MakeFloatTexture(kWidth, kHeight, 1, depth));
+    std::vector<uint8_t> normals(kWidth * kHeight * 4, 128);
+    for (size_t i = 2; i < normals.size(); i += 4)
+        normals[i] = normals[i + 1] = 255;
+    rig.Device().SetPixelResource(12, rig.MakeTexture(kWidth, kHeight, normals));
+    ASSERT_TRUE(rig.UseShader("ppSSAO"));
+    const float a = camera.a, b = camera.b, radius = 0.08f;
+    const std::array<float, 4> whole = WholeViewport();
+    rig.SetRegisters(1, {whole[0], whole[1], whole[2], whole[3],
+                         0, 0, 1, 1,             // texture rectangle
+                         0, 0, 0, 0,
+                         -2 * a, 2 * b, a, -b,
+                         radius, radius * kWidth / kHeight, 0, 0.001f,
+                         -0.04f, 0, 0, 0});
+    rig.DrawQuadStrip();
+    const std::vector<uint8_t> ao = rig.ReadTarget();
+    const uint32_t y = kHeight / 2;
+    EXPECT_GE(Red(ao, kWidth, 2, y), 250) << "the open floor far from the step";
+    EXPECT_LT(Red(ao, kWidth, kWidth / 2 - 2, y), Red(ao, kWidth, 2, y) - 20) << "the foot of the step";
+}
+
+TEST_F(DeferredPassTest, WithPostProcessingOffToneMappingAppliesOnlyTheGamma)
+{
+    gl_test::CShaderRig& rig = Rig(kWidth, kHeight);
+    ASSERT_TRUE(rig.ok);
+    const float inverseGamma = 1.0f / 2.2f;
+    rig.SetViewRegisters(IdentityView(inverseGamma).r);
+    std::vector<uint8_t> scene = Pattern(kWidth, kHeight);
+    rig.Device().SetPixelResource(12, rig.MakeTexture(kWidth, kHeight, scene));
+    ASSERT_TRUE(rig.UseShader("ppToneMapping//POST_PROCESS_OFF"));
+    std::vector<float> block(14 * 4, 0.0f);
+    const std::array<float, 4> whole = WholeViewport();
+    std::copy(whole.begin(), whole.end(), block.begin());
+    block[4 + 2] = block[4 + 3] = 1.0f;   // the scene's texture rectangle
+    rig.SetRegisters(1, block);
+    rig.DrawQuadStrip();
+    const std::vector<uint8_t> out = rig.ReadTarget();
+    for (size_t i = 0; i < out.size(); i += 4)
+        for (int c = 0; c < 3; ++c)
+        {
+            const double expected = std::pow(scene[i + c] / 255.0, inverseGamma) * 255.0;
+            ASSERT_NEAR(out[i + c], expected, 1.5) << "pixel " << i / 4;
+        }
+}
+
+TEST_F(DeferredPassTest, TheGlowBlurKeepsAFlatImageFlat)
+{
+    gl_test::CShaderRig& rig = Rig(kWidth, kHeight);
+    ASSERT_TRUE(rig.ok);
+    rig.Device().SetPixelResource(12, rig.MakeTexture(kWidth, kHeight, Flat(kWidth, kHeight, 100)));
+    ASSERT_TRUE(rig.UseShader("ppBlur"));
+    const std::array<float, 4> whole = WholeViewport();
+    const float r = 6.0f / kWidth;
+    rig.SetRegisters(1, {whole[0], whole[1], whole[2], whole[3], 0, 0, 1, 1, 1 - 0.5f / kWidth, 1 - 0.5f / kHeight,
+                         0, 0, 1.4652f * r, 0, 0.7916f * r, 0, 0.3661f * r, 0, 0, 0});
+    rig.DrawQuadStrip();
+    const std::vector<uint8_t> out = rig.ReadTarget();
+    for (size_t i = 0; i < out.size(); i += 4)
+        ASSERT_NEAR(out[i], 100, 1) << "pixel " << i / 4;
+}
+
+TEST_F(DeferredPassTest, FxaaChangesPixelsOnlyNearEdges)
+{
+    gl_test::CShaderRig& rig = Rig(kWidth, kHeight);
+    ASSERT_TRUE(rig.ok);
+    // A hard diagonal edge with a gentle gradient on each side.
+    std::vector<uint8_t> image(kWidth * kHeight * 4, 255);
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x)
+        {
+            uint8_t* p = &image[(y * kWidth + x) * 4];
+            p[0] = p[1] = p[2] = uint8_t((x > y ? 200 : 20) + x / 8);
+        }
+    rig.Device().SetPixelResource(0, rig.MakeTexture(kWidth, kHeight, image));
+    ASSERT_TRUE(rig.UseShader("fxaa"));
+    const std::array<float, 4> whole = WholeViewport(), uv = ScreenRect(0, 0, 1, 1);
+    rig.SetRegisters(1, {whole[0], whole[1], whole[2], whole[3], uv[0], uv[1], uv[2], uv[3], 1.0f / kWidth,
+                         1.0f / kHeight, 0, 0});
+    rig.DrawQuadStrip();
+    const std::vector<uint8_t> out = rig.ReadTarget();
+    uint32_t changed = 0;
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x)
+        {
+            const size_t i = (y * kWidth + x) * 4;
+            if (std::abs(int(x) - int(y)) > 2)
+                ASSERT_EQ(out[i], image[i]) << x << ", " << y;
+            else if (out[i] != image[i])
+                ++changed;
+        }
+    EXPECT_GT(changed, kHeight / 2) << "the edge is smoothed";
+}
+
+
+TEST_F(DeferredPassTest, TheChainLightsComposesToneMapsAndSmoothsTheSphereOnTheFloor)
+{
+    // Lights into a float lighting buffer, the opaque compose of a checked
+    // diffuse over it, tone mapping with a vignette, then FXAA (reviewed
+    // golden; each stage's output is the next one's input).
+    const CDeferredCamera camera(160, 90);
+    gl_test::CShaderRig& rig = Rig(camera.width, camera.height);
+    ASSERT_TRUE(rig.ok);
+    const uint32_t w = camera.width, h = camera.height;
+    rig.Clear(0, 0, 0, 0);
+    rig.SetViewRegisters(camera.ViewBlock().r);
+    SGBuffer::SphereOnFloor(camera).Bind(rig, camera);
+    std::vector<float> sun = {0.7f, 0.7f, 0.6f, 0.5f, 0, 0, 0, 0, -0.5f, -0.8f, -0.3f, 0};
+    sun.resize(19 * 4, 0.0f);
+    ASSERT_TRUE(rig.UseShader("deferredLight\\DIRECTIONAL"));
+    rig.SetRegisters(1, sun);
+    rig.DrawSimplePos4(ScreenTriangle(), 3);
+    rig.Device().SetBlendPreset(9);
+    std::vector<float> point = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    Append(point, {1.0f, 0.5f, 0.2f, 0.5f, 0, 0, 0, 0, -1.2f, -0.6f, -4.0f, 0, -1.0f / 3.0f, 1, 0, 0});
+    ASSERT_TRUE(rig.UseShader("deferredLight\\POINT"));
+    rig.SetRegisters(1, point);
+    rig.DrawSimplePos4({-3, -1, 0, 0, 1, -1, 0, 0, 1, 3, 0, 0}, 3);
+    const std::vector<uint8_t> lighting = rig.ReadTarget();
+
+    std::vector<float> light(lighting.size());
+    for (size_t i = 0; i < light.size(); ++i)
+        light[i] = lighting[i] / 255.0f;
+    rig.Device().SetBlendPreset(1);
+    rig.SetViewRegisters(IdentityView().r);
+    std::vector<uint8_t> checks(size_t(w) * h * 4, 255);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+        {
+            uint8_t* p = &checks[(size_t(y) * w + x) * 4];
+            const bool dark = ((x / 10) + (y / 10)) % 2 != 0;
+            p[0] = dark ? 120 : 230;
+            p[1] = dark ? 120 : 220;
+            p[2] = dark ? 130 : 200;
+        }
+    rig.Device().SetPixelResource(0, rig.MakeTexture(w, h, checks));
+    rig.Device().SetPixelResource(1, rig.MakeTexture(w, h, Flat(w, h, 60)));
+    rig.Device().SetPixelResource(13, rig.MakeFloatTexture(w, h, 4, light));
+    rig.Device().SetPixelResource(16, rig.MakeFloatTexture(w, h, 1, std::vector<float>(size_t(w) * h, 1.0f)));
+    DrawMesh(rig, "opaque");
+    const std::vector<uint8_t> composed = rig.ReadTarget();
+
+    rig.SetViewRegisters(IdentityView(1.0f / 2.2f).r);
+    rig.Device().SetPixelResource(12, rig.MakeTexture(w, h, composed));
+    ASSERT_TRUE(rig.UseShader("ppToneMapping//VIGNETTE"));
+    std::vector<float> tone(14 * 4, 0.0f);
+    const std::array<float, 4> whole = WholeViewport();
+    std::copy(whole.begin(), whole.end(), tone.begin());
+    tone[4 + 2] = tone[4 + 3] = 1.0f;                               // the scene
+    tone[12] = tone[13] = -0.5f, tone[14] = tone[15] = 0.5f;        // centred
+    tone[9 * 4 + 0] = 1.0f / 0.5f, tone[9 * 4 + 1] = -0.4f / 0.5f;  // vignette from 0.4 to 0.9
+    rig.SetRegisters(1, tone);
+    rig.DrawQuadStrip();
+    const std::vector<uint8_t> toned = rig.ReadTarget();
+
+    rig.Device().SetPixelResource(0, rig.MakeTexture(w, h, toned));
+    ASSERT_TRUE(rig.UseShader("fxaa"));
+    const std::array<float, 4> uv = ScreenRect(0, 0, 1, 1);
+    rig.SetRegisters(1, {whole[0], whole[1], whole[2], whole[3], uv[0], uv[1], uv[2], uv[3], 1.0f / w, 1.0f / h, 0, 0});
+    rig.DrawQuadStrip();
+    std::vector<uint8_t> final = rig.ReadTarget();
+    for (size_t i = 3; i < final.size(); i += 4)
+        EXPECT_EQ(final[i], 255);
+    EXPECT_TRUE(golden::MatchesGolden("deferred_chain", final, w, h, {2, 60}));
+}
+
+
+TEST_F(DeferredPassTest, ADecalWritesItsNormalAndItsColourOnlyWhereItsAlphaIs)
+{
+    gl_test::CShaderRig& rig = Rig(kWidth, kHeight);
+    ASSERT_TRUE(rig.ok);
+    rig.SetViewRegisters(IdentityView().r);
+    // The first texture opaque on the left half, clear on the right; the
+    // normal map's tangent-space normal +x (the decal's tangent is world
+    // +x: an identity frame).
+    std::vector<uint8_t> first = Flat(kWidth, kHeight, 200);
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = kWidth / 2; x < kWidth; ++x)
+            first[(y * kWidth + x) * 4 + 3] = 0;
+    std::vector<uint8_t> normalMap(kWidth * kHeight * 4, 128);
+    for (size_t i = 0; i < normalMap.size(); i += 4)
+        normalMap[i] = normalMap[i + 3] = 255;
+    const std::vector<std::pair<uint8_t, std::vector<float>>> constants = {
+        {Param("ObjectToWorld"), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}},
+        {Param("DecalTBN"), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}},
+        {Param("DecalUVScaleScroll"), {1, 1, 0, 0}},
+        {Param("DecalEmissiveAlphaEnv"), {0, 1, 0, 0}},
+        {Param("DecalAllowMirror"), {1, 0, 0, 0}}};
+    const std::vector<gl_test::SUtilVertex> quad = {
+        {-1, -1, 0.5f, 0xFFFFFFFF, 0, 1}, {1, 1, 0.5f, 0xFFFFFFFF, 1, 0}, {-1, 1, 0.5f, 0xFFFFFFFF, 0, 0},
+        {-1, -1, 0.5f, 0xFFFFFFFF, 0, 1}, {1, -1, 0.5f, 0xFFFFFFFF, 1, 1}, {1, 1, 0.5f, 0xFFFFFFFF, 1, 0}};
+    const size_t left = (size_t(kHeight / 2) * kWidth + 4) * 4, right = (size_t(kHeight / 2) * kWidth + kWidth - 4) * 4;
+
+    // The normal pass over a G-buffer facing the camera.
+    rig.Clear(0.5f, 0.5f, 1.0f, 1.0f);
+    rig.Device().SetPixelResource(0, rig.MakeTexture(kWidth, kHeight, first));
+    rig.Device().SetPixelResource(1, rig.MakeTexture(kWidth, kHeight, normalMap));
+    const std::string normalKey = "decal//ONLY_NORMALS//USE_ALPHA_TEST";
+    ASSERT_TRUE(rig.UseShader(normalKey));
+    ASSERT_TRUE(rig.SetObjectConstants(normalKey, constants));
+    rig.DrawUtil(quad, 3);
+    std::vector<uint8_t> normals = rig.ReadTarget();
+    EXPECT_EQ(normals[left], 255);
+    EXPECT_NEAR(normals[left + 2], 128, 1);
+    EXPECT_NEAR(normals[right], 128, 1) << "clear decal texels keep the surface's normal";
+    EXPECT_EQ(normals[right + 2], 255);
+
+    // The colour pass, alpha-blended over a dark scene with light 0.5.
+    rig.Clear(0.1f, 0.1f, 0.1f, 1.0f);
+    rig.Device().SetBlendPreset(8);
+    rig.Device().SetPixelResource(1, rig.MakeTexture(kWidth, kHeight, Flat(kWidth, kHeight, 0)));
+    rig.Device().SetPixelResource(2, rig.MakeTexture(kWidth, kHeight, Flat(kWidth, kHeight, 0)));
+    rig.Device().SetPixelResource(3, rig.MakeTexture(kWidth, kHeight, normalMap));
+    std::vector<float> light(kWidth * kHeight * 4, 0.5f);
+    for (size_t i = 3; i < light.size(); i += 4)
+        light[i] = 0.0f;
+    rig.Device().SetPixelResource(13, rig.MakeFloatTexture(kWidth, kHeight, 4, light));
+    ASSERT_TRUE(rig.UseShader("decal"));
+    ASSERT_TRUE(rig.SetObjectConstants("decal", constants));
+    rig.DrawUtil(quad, 3);
+    const std::vector<uint8_t> colour = rig.ReadTarget();
+    EXPECT_NEAR(colour[left], 100, 2);
+    EXPECT_NEAR(colour[right], 26, 1) << "the scene shows through clear texels";
+}
+
+TEST_F(DeferredPassTest, TranslucentsAreLitForwardByTheSunAndTheAmbient)
+{
+    gl_test::CShaderRig& rig = Rig(kWidth, kHeight);
+    ASSERT_TRUE(rig.ok);
+    rig.Device().SetPixelResource(0, rig.MakeTexture(kWidth, kHeight, Flat(kWidth, kHeight, 255)));
+    const std::vector<std::pair<uint8_t, std::vector<float>>> constants = {
+        {Param("ObjectToWorld"), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}},
+        {Param("fColoring"), {1, 1, 1, 1}},
+        {Param("fAlphaMultiplier"), {0.5f, 0, 0, 0}}};
+    struct SCase
+    {
+        float sunZ;     // the sun's direction along z (world = view here)
+        int red;        // ambient 0.2 + sun 0.6 x n.l
+    };
+    for (const SCase c : {SCase{-1.0f, 204}, SCase{1.0f, 51}})
+    {
+        SViewBlock view = IdentityView();
+        view.r[27][0] = view.r[27][1] = view.r[27][2] = 0.2f;
+        view.r[28][0] = view.r[28][1] = view.r[28][2] = 0.6f;
+        view.r[30][2] = c.sunZ;
+        rig.SetViewRegisters(view.r);
+        ASSERT_TRUE(rig.UseShader("translucent"));
+        ASSERT_TRUE(rig.SetObjectConstants("translucent", constants));
+        const std::vector<SMeshVertex> quad = ScreenQuadMesh();
+        rig.DrawVertices(quad.data(), uint32_t(quad.size()), sizeof(SMeshVertex), kLayoutMesh, 3);
+        const std::vector<uint8_t> out = rig.ReadTarget();
+        EXPECT_NEAR(out[0], c.red, 2) << "sun z " << c.sunZ;
+        EXPECT_NEAR(out[3], 128, 1) << "alpha times the multiplier";
+    }
+}
+
+TEST_F(DeferredPassTest, SunShaftsAppearOnlyWithTheSunOnScreen)
+{
+    gl_test::CShaderRig& rig = Rig(kWidth, kHeight);
+    ASSERT_TRUE(rig.ok);
+    rig.SetViewRegisters(IdentityView().r);
+    // The composed scene: sky (alpha 1) everywhere but a blocker column.
+    std::vector<uint8_t> scene = Flat(kWidth, kHeight, 30);
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 20; x < 24; ++x)
+            scene[(y * kWidth + x) * 4 + 3] = 0;
+    rig.Device().SetPixelResource(0, rig.MakeTexture(kWidth, kHeight, scene));
+    rig.Device().SetPixelResource(1, rig.MakeTexture(4, 4, Flat(4, 4, 255)));
+    struct SCase
+    {
+        float left, top, right, bottom;   // the sun's rectangle (viewport texture units)
+        bool onScreen;
+    };
+    for (const SCase c : {SCase{0.4f, 0.4f, 0.6f, 0.6f, true}, SCase{1.3f, 0.4f, 1.5f, 0.6f, false}})
+    {
+        rig.Clear(0, 0, 0, 1);
+        ASSERT_TRUE(rig.UseShader("sshCreateMask"));
+        rig.SetRegisters(1, {c.left, c.top, c.right, c.bottom});
+        rig.DrawSimplePos4(ScreenTriangle(), 3);
+        const std::vector<uint8_t> mask = rig.ReadTarget();
+        uint32_t lit = 0;
+        for (size_t i = 0; i < mask.size(); i += 4)
+            lit += mask[i] > 0 ? 1 : 0;
+        EXPECT_EQ(lit > 0, c.onScreen);
+        EXPECT_EQ(Red(mask, kWidth, 21, kHeight / 2), 0) << "the blocker";
+
+        // The shafts march towards the sun's centre through the mask.
+        rig.Device().SetPixelResource(0, rig.MakeTexture(kWidth, kHeight, mask));
+        ASSERT_TRUE(rig.UseShader("sshCreate"));
+        const float sunU = (c.left + c.right) / 2, sunV = (c.top + c.bottom) / 2;
+        rig.SetRegisters(1, {sunU, sunV, 0.97f, 0, 1, 1, 1, 1, 1, 1, 0, 0});
+        rig.DrawSimplePos4(ScreenTriangle(), 3);
+        const std::vector<uint8_t> shafts = rig.ReadTarget();
+        const int near = Red(shafts, kWidth, kWidth / 2 + 8, kHeight / 2);
+        if (c.onScreen)
+        {
+            EXPECT_GT(near, 0);
+            EXPECT_GT(Red(shafts, kWidth, kWidth / 2, kHeight / 2), Red(shafts, kWidth, 2, 2)) << "brightest at the sun";
+        }
+        else
+            EXPECT_EQ(near, 0);
+        rig.Device().SetPixelResource(0, rig.MakeTexture(kWidth, kHeight, scene));
+    }
+}
+
+} // namespace
+} // namespace shader_pictures
