@@ -59,6 +59,7 @@
 #include "program/SoundLinks.h"
 #include "program/SoundService.h"
 #include "program/VideoService.h"
+#include "program/VisibilityWiring.h"
 #include "program/StandIns.h"
 #include "program/RenderWiring.h"
 #include "program/WorldService.h"
@@ -131,7 +132,7 @@ int main(int argc, char** argv)
     world.SetShutdownReport(switches.report ? stderr : nullptr);
     CWorldInputView worldInputView(world);
     CWorldTextCamera worldTextCamera(world);
-    standIns.Add("world's neighbours (the frame record's world part, visibility, rain and water, agents, 2D animation)");
+    standIns.Add("world's neighbours (the frame record's world part, rain and water, agents, 2D animation)");
     // Area meshes that hold their geometry and draw nothing.
     CEntityKindsStandIn entityKinds;
     world.GetServices().entityKinds = &entityKinds;
@@ -254,6 +255,16 @@ int main(int argc, char** argv)
     world.GetServices().sectors = &scene.GetAreaData().GetWorldSectors();
     world.GetServices().foliage = &scene.GetAreaData().GetWorldFoliage();
     world.SetRenderListsFinisher([&scene] { scene.GetAreaData().FinishFoliage(); });
+    // The world's visibility scene: the level's renderables, lights and
+    // occluders culled on the job threads every frame, its events on the
+    // script world object; the camera-only frames reach it through the
+    // scene service.
+    CVisibilityWiring visibility(jobs, world, system, render.GetRenderer(), render.GetWorldRenderer(),
+                                 render.GetFrameRecord(), scripts.GetScriptSystem());
+    visibility.GetSource().SetFoliageWait([&scene] { scene.GetAreaData().FinishFoliage(); });
+    world.GetServices().createVisibilityScene = visibility.MakeFactory(scene.GetAreaData().GetSectorManager());
+    scene.SetVisibility(&visibility);
+    report.AddSection("visibility", [&visibility](CReportWriter& out) { visibility.Report(out); });
     standIns.Add("foliage meshes (geometry resources)");
     // The scene rendering parameters reach the curves (the sun curve), the
     // textures, the resource set's default cube and the lens-flare

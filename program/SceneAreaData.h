@@ -68,6 +68,7 @@ public:
                    CJobManager& jobs, CRenderer& renderer, const CWorldService& world);
 
     ISectorGraph& GetWorldSectors() { return m_worldSectors; }
+    CSectorManager& GetSectorManager() { return m_sectors; }
     IFoliageGraph& GetWorldFoliage() { return m_worldFoliage; }
 
     void InitSectors() { m_sectors.Init(); }

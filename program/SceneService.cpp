@@ -3,6 +3,7 @@
 #include "render/passes/InstanceBuffer.h"
 
 #include "program/ProgramReport.h"
+#include "program/VisibilityWiring.h"
 #include "program/WorldService.h"
 #include "script/ScriptSystem.h"
 #include "world/EntityCamera.h"
@@ -52,6 +53,24 @@ void CSceneService::ReleaseFoliageRenderer()
     m_areaData.ReleaseFoliageRenderer();
     if (m_instances != nullptr)
         m_instances->Release();
+}
+
+void CSceneService::StartOccluderJobs()
+{
+    if (CVisibilityScene* scene = m_visibility != nullptr ? m_visibility->GetScene() : nullptr)
+        scene->StartOccluderJobs();
+}
+
+void CSceneService::StartVisibilityJobs()
+{
+    if (CVisibilityScene* scene = m_visibility != nullptr ? m_visibility->GetScene() : nullptr)
+        scene->StartVisibilityJobs();
+}
+
+void CSceneService::FinishVisibility()
+{
+    if (CVisibilityScene* scene = m_visibility != nullptr ? m_visibility->GetScene() : nullptr)
+        scene->FinishVisibility();
 }
 
 void CSceneService::LoadLensFlares()

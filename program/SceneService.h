@@ -18,6 +18,7 @@ class CInstanceBuffer;
 class CProgramReport;
 class CReportWriter;
 class CScriptSystem;
+class CVisibilityWiring;
 class CWorldService;
 
 // The texture manager as the definitions use it.
@@ -66,6 +67,13 @@ public:
     void InitFoliageRenderer() override;
     void UpdateFoliageRenderer() override { m_areaData.UpdateFoliageRenderer(); }
     void ReleaseFoliageRenderer() override;
+    // The camera-only frame's culling on the world's visibility scene
+    // (nothing before the world made it).
+    void StartOccluderJobs() override;
+    void StartVisibilityJobs() override;
+    void FinishVisibility() override;
+    // visibility: not owned, must outlive the service; before start-up.
+    void SetVisibility(CVisibilityWiring* visibility) { m_visibility = visibility; }
 
     // instances: not owned, must outlive the service; before start-up.
     void SetInstanceBuffer(CInstanceBuffer* instances) { m_instances = instances; }
@@ -84,5 +92,6 @@ private:
     CLensFlareDefinitions m_definitions;
     CSceneAreaData m_areaData;
     CInstanceBuffer* m_instances = nullptr;
+    CVisibilityWiring* m_visibility = nullptr;
     bool m_loaded = false;
 };

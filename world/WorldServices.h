@@ -38,6 +38,7 @@
 
 class CCrtRandom;
 class CCurvesManager;
+class CEntity;
 class IDecalRenderer;
 class IDecalTextureSource;
 class CGeometryRes;
@@ -178,6 +179,31 @@ public:
     // The object behind a handle; null for a handle the scene does not know.
     virtual IWorldLight* GetLight(uint16_t handle) { return nullptr; }
     virtual IWorldEnvMap* GetEnvMap(uint16_t handle) { return nullptr; }
+
+    // ---- Registration of what can be culled (the thread that changes the
+    // world; the updates also from the transform jobs). Handles are 16-bit,
+    // 0xFFFF none; level is the always-visible level (0 culled, 1 always
+    // visible, 2 menu scene only). The default registers nothing.
+    virtual uint16_t AddObject(CEntity* owner, uint16_t userValue, const AABB& box, float viewDistance,
+                               int32_t level)
+    {
+        return 0xFFFF;
+    }
+    virtual void RemoveObject(uint16_t handle, int32_t level) {}
+    virtual void UpdateObject(uint16_t handle, const AABB& box, float viewDistance, int32_t level) {}
+    virtual uint16_t AddLight(CEntity* owner, uint16_t userValue, const AABB& box, float viewDistance,
+                              int32_t level)
+    {
+        return 0xFFFF;
+    }
+    virtual void RemoveLight(uint16_t handle, int32_t level) {}
+    virtual void UpdateLight(uint16_t handle, const AABB& box, float viewDistance, int32_t level) {}
+    virtual uint16_t AddEnvMap(CEntity* owner, uint16_t userValue, const AABB& box, int32_t level) { return 0xFFFF; }
+    virtual void RemoveEnvMap(uint16_t handle, int32_t level) {}
+    virtual void UpdateEnvMap(uint16_t handle, const AABB& box, int32_t level) {}
+    // Turns the entity's visibility events on or off; answers whether the
+    // last events pass saw it (true when the scene does not cull).
+    virtual bool SetVisibilityEvents(CEntity& entity, bool enable) { return true; }
 };
 
 // The loaded level's sector graph (main thread, or the loading thread).

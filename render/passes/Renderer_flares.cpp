@@ -308,7 +308,7 @@ void CRenderer::DrawFlareSprites(uint32_t list, bool glow, bool saturation)
     static const char* const kShaders[4] = {"lensFlare", "lensFlare//GLOW", "lensFlare//SATURATION",
                                             "lensFlare//GLOW//SATURATION"};
     BindBuiltinShader(BuiltinShaderIndex(kShaders[(glow ? 1 : 0) + (saturation ? 2 : 0)]));
-    m_device.SetGeometry(SVertexStream{pool->ring.Current(), pool->stride, pool->vertexFormat}, nullptr);
+    m_device.SetGeometry(SVertexStream{pool->ring.Current(), pool->stride, uint8_t(pool->vertexFormat)}, nullptr);
     m_device.SetIndexBuffer(gpu::BufferHandle());
     m_device.SetTopology(kTriangleList);
     for (const SFlareSpriteRun& run : m_flareRuns[list])

@@ -339,7 +339,7 @@ void CRenderer::DrawParticleLights(uint32_t view)
     m_device.SetDepthStencilPreset(28);
     m_device.SetRasterizerPreset(0);
     m_device.SetBlendPreset(9);
-    m_device.SetGeometry(SVertexStream{geometry->ring.Current(), geometry->stride, geometry->vertexFormat}, nullptr);
+    m_device.SetGeometry(SVertexStream{geometry->ring.Current(), geometry->stride, uint8_t(geometry->vertexFormat)}, nullptr);
     m_device.SetIndexBuffer(geometry->indexBuffer);
     const Matrix44& projection = m_cameraSets[CAMERA_MAIN].Projection(view);
     const float constants[12] = {0.5f,

@@ -5,43 +5,11 @@
 #include <cmath>
 #include <cstring>
 
-namespace
-{
-constexpr float kPositionUnit = 0.005f;
-constexpr uint64_t kFieldMask = (uint64_t(1) << 21) - 1;
+float SFoliageInstance::GetX() const { return UnpackX(position); }
 
-float DecodeField(uint64_t position, int shift)
-{
-    int32_t value = int32_t((position >> shift) & kFieldMask);
-    if (value & (1 << 20))
-        value -= 1 << 21;
-    return float(value) * kPositionUnit;
-}
+float SFoliageInstance::GetY() const { return UnpackY(position); }
 
-uint64_t EncodeField(float value)
-{
-    const float scaled = value * 200.0f;
-    // Beyond the field anyway; only keeps the conversion defined.
-    if (!(std::fabs(scaled) < 1e18f))
-        return 0;
-    return uint64_t(int64_t(scaled)) & kFieldMask;
-}
-} // namespace
-
-float SFoliageInstance::GetX() const
-{
-    return DecodeField(position, 42);
-}
-
-float SFoliageInstance::GetY() const
-{
-    return DecodeField(position, 21);
-}
-
-float SFoliageInstance::GetZ() const
-{
-    return DecodeField(position, 0);
-}
+float SFoliageInstance::GetZ() const { return UnpackZ(position); }
 
 float SFoliageInstance::GetMatrix(int row, int column) const
 {
@@ -59,7 +27,4 @@ uint16_t FoliageHalf(float value)
     return FloatToHalf(value);
 }
 
-uint64_t PackFoliagePosition(float x, float y, float z)
-{
-    return EncodeField(x) << 42 | EncodeField(y) << 21 | EncodeField(z);
-}
+uint64_t PackFoliagePosition(float x, float y, float z) { return PackPosition(x, y, z); }

@@ -12,6 +12,7 @@
 // M p + position, row r of M giving world coordinate r.
 
 #include "core/Vec3.h"
+#include "scene/PackedPosition.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -49,7 +50,7 @@ static_assert(sizeof(SFoliageInstanceData) == 64, "the instancing layout's recor
 // and more (the ones that round to infinity) and NaNs become 0x7FFF with the
 // sign: the value stored files hold for them.
 uint16_t FoliageHalf(float value);
-// Coordinates x 200, truncated toward zero, the low 21 bits of each.
+// The shared packed form (scene/PackedPosition.h).
 uint64_t PackFoliagePosition(float x, float y, float z);
 // Largest magnitude a coordinate can take.
-constexpr float kFoliagePositionLimit = 5242.875f;
+constexpr float kFoliagePositionLimit = kPackedPositionLimit;

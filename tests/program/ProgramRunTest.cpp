@@ -500,8 +500,9 @@ TEST(ProgramRun, TextureFilesLoadAndAScreenshotIsWrittenOnRequest)
     ASSERT_EQ(run.status, 0) << run.output;
     // The font pages (PNG), the console's background and the generated cube
     // (DDS) became GPU records with their images' sizes, formats and levels.
-    EXPECT_TRUE(run.Has("\"data\\fonts_unicode\\generic_0.png\": 256x256, format 13, mips 1, type 2\n")) << run.output;
-    EXPECT_TRUE(run.Has("\"data\\console.dds\": 128x64, format 15, mips 1, type 2\n")) << run.output;
+    // (Textures found through the file index carry its full path.)
+    EXPECT_TRUE(run.Has("fonts_unicode\\generic_0.png\": 256x256, format 13, mips 1, type 2\n")) << run.output;
+    EXPECT_TRUE(run.Has("data\\console.dds\": 128x64, format 15, mips 1, type 2\n")) << run.output;
     EXPECT_TRUE(run.Has("\"data\\fonts_unicode\\tobrin_30_0.png\": 512x256, format 13, mips 1, type 2\n"))
         << run.output;
     EXPECT_TRUE(run.Has("\"data\\black_cube.dds\": 1x1, format 15, mips 1, type 3\n")) << run.output;

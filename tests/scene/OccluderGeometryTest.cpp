@@ -1,0 +1,300 @@
+// Occluder polygons, the half-edge mesh and the occluder BSP.
+#include <gtest/gtest.h>
+
+#include "VisibilityFixtures.h"
+#include "scene/visibility/HalfEdgeMesh.h"
+#include "scene/visibility/OccluderBSP.h"
+#include "scene/visibility/VisibilityConstants.h"
+#include "support/RecordingMessageSink.h"
+
+#include <cmath>
+#include <map>
+#include <random>
+#include <vector>
+
+namespace
+{
+const Vec4 kPlaneX0(1.0f, 0.0f, 0.0f, 0.0f); // x = 0, front toward +x
+
+COccluderPolygon UnitSquare() { return MakePolygon({Vec3(-1, 0, -1), Vec3(1, 0, -1), Vec3(1, 0, 1), Vec3(-1, 0, 1)}); }
+
+// Every twin pair covers one segment from both sides (or, after a split of
+// a same-direction pair, the same way); every face loop closes.
+void ExpectMeshConsistent(const CHalfEdgeMesh& mesh, const char* step)
+{
+    for (uint32_t h = 1; h < mesh.GetHalfEdgeCount(); ++h)
+    {
+        const SHalfEdge& e = mesh.GetHalfEdge(h);
+        if (e.twin == 0)
+            continue;
+        const SHalfEdge& t = mesh.GetHalfEdge(e.twin);
+        EXPECT_EQ(t.twin, h) << step << ": half-edge " << h;
+        const bool opposite = t.from == e.to && t.to == e.from;
+        const bool same = t.from == e.from && t.to == e.to;
+        EXPECT_TRUE(opposite || same) << step << ": half-edge " << h << " and its twin cover different segments";
+    }
+    for (uint32_t f = 0; f < mesh.GetFaceCount(); ++f)
+    {
+        const uint16_t first = mesh.GetFaceFirstHalfEdge(f);
+        uint16_t h = first;
+        uint32_t steps = 0;
+        do
+        {
+            EXPECT_EQ(mesh.GetHalfEdge(h).to, mesh.GetHalfEdge(mesh.GetHalfEdge(h).next).from) << step;
+            h = mesh.GetHalfEdge(h).next;
+        } while (h != first && ++steps < mesh.GetHalfEdgeCount());
+        EXPECT_EQ(h, first) << step << ": face " << f << " does not close";
+    }
+}
+} // namespace
+
+TEST(OccluderPolygon, SplitsKeepWindingAndFlagTheCutEdges)
+{
+    COccluderPolygon front, back;
+    // Through opposite corners: two triangles, the diagonal flagged in both.
+    const Vec4 diagonal(1.0f / std::sqrt(2.0f), 0.0f, -1.0f / std::sqrt(2.0f), 0.0f);
+    ASSERT_EQ(UnitSquare().Split(diagonal, 0.001f, front, back), PLANE_SPLIT);
+    ASSERT_EQ(front.GetCount(), 3u);
+    ASSERT_EQ(back.GetCount(), 3u);
+    int flaggedFront = 0, flaggedBack = 0;
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        flaggedFront += front.IsEdgeFlagged(i);
+        flaggedBack += back.IsEdgeFlagged(i);
+        const Vec3 a = front.GetVertex(i), b = front.GetVertex((i + 1) % 3);
+        // The flagged edge is the one on the plane.
+        EXPECT_EQ(front.IsEdgeFlagged(i), std::fabs(PlaneDistance(diagonal, a)) < 1e-4f &&
+                                              std::fabs(PlaneDistance(diagonal, b)) < 1e-4f);
+    }
+    EXPECT_EQ(flaggedFront, 1);
+    EXPECT_EQ(flaggedBack, 1);
+
+    // On the plane: to the back, bits unchanged.
+    COccluderPolygon flagged;
+    flagged.AddVertex(Vec3(0, -1, -1), true);
+    flagged.AddVertex(Vec3(0, 1, -1), false);
+    flagged.AddVertex(Vec3(0, 1, 1), true);
+    EXPECT_EQ(flagged.Split(kPlaneX0, 0.001f, front, back), PLANE_BACK);
+    EXPECT_EQ(back.GetEdgeBits(), flagged.GetEdgeBits());
+    EXPECT_EQ(back.GetCount(), 3u);
+    EXPECT_EQ(front.GetCount(), 0u);
+
+    // Through one vertex: each side gains only the crossing point.
+    const COccluderPolygon triangle = MakePolygon({Vec3(0, 0, 0), Vec3(1, 0, 1), Vec3(-1, 0, 1)});
+    ASSERT_EQ(triangle.Split(kPlaneX0, 0.001f, front, back), PLANE_SPLIT);
+    EXPECT_EQ(front.GetCount(), 3u);
+    EXPECT_EQ(back.GetCount(), 3u);
+
+    // Wholly in front; an empty polygon goes to the back.
+    EXPECT_EQ(MakePolygon({Vec3(2, 0, 0), Vec3(3, 0, 0), Vec3(3, 0, 1)}).Split(kPlaneX0, 0.001f, front, back),
+              PLANE_FRONT);
+    EXPECT_EQ(COccluderPolygon().Split(kPlaneX0, 0.001f, front, back), PLANE_BACK);
+
+    // A 16-vertex circle with one vertex cut off: the front part would
+    // need 17 vertices.
+    COccluderPolygon circle;
+    for (int i = 0; i < 20; ++i)
+        circle.AddVertex(Vec3(std::cos(i * 0.3926991f), 0.0f, std::sin(i * 0.3926991f)), false);
+    EXPECT_EQ(circle.GetCount(), 16u) << "vertices past 16 are dropped";
+    ASSERT_EQ(circle.Split(Vec4(1, 0, 0, 0.95f), 0.001f, front, back), PLANE_SPLIT);
+    EXPECT_EQ(back.GetCount(), 3u);
+    EXPECT_EQ(front.GetCount(), 16u) << "the seventeenth vertex of the larger part is dropped";
+}
+
+TEST(OccluderPolygon, ComputePlaneNeedsThreeVerticesThatAreNotCollinear)
+{
+    Vec4 plane;
+    EXPECT_FALSE(MakePolygon({Vec3(0, 0, 0), Vec3(1, 0, 0)}).ComputePlane(plane));
+    EXPECT_FALSE(MakePolygon({Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(2, 0, 0)}).ComputePlane(plane));
+    // The first two are collinear with the third, the fourth gives the plane.
+    ASSERT_TRUE(MakePolygon({Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(2, 0, 0), Vec3(0, 0, 1)}).ComputePlane(plane));
+    EXPECT_FLOAT_EQ(plane.y, -1.0f);
+    EXPECT_FLOAT_EQ(plane.w, 0.0f);
+}
+
+TEST(OccluderGeometry, SharedEdgesBecomeTwinsAndComeOutFlaggedTheSecondTime)
+{
+    COccluderBSP bsp;
+    bsp.AddPolygon(SquareAtY(10, -2, 0, -2, 2), String("left"));
+    bsp.AddPolygon(SquareAtY(10, 0, 2, -2, 2), String("right"));
+    bsp.Build();
+    ASSERT_EQ(bsp.GetFaceCount(), 2u);
+    const CHalfEdgeMesh& mesh = bsp.GetMesh();
+    EXPECT_EQ(mesh.GetVertexCount(), 6u) << "shared corners stored once";
+    int twins = 0;
+    for (uint32_t h = 1; h < mesh.GetHalfEdgeCount(); ++h)
+        twins += mesh.GetHalfEdge(h).twin != 0;
+    EXPECT_EQ(twins, 2);
+    ExpectMeshConsistent(mesh, "build");
+
+    CBitSet visited(mesh.GetHalfEdgeCount());
+    COccluderPolygon first, second;
+    mesh.GetFacePolygon(0, first, visited);
+    mesh.GetFacePolygon(1, second, visited);
+    EXPECT_EQ(first.GetEdgeBits(), 0);
+    int flagged = 0;
+    for (uint32_t i = 0; i < second.GetCount(); ++i)
+        if (second.IsEdgeFlagged(i))
+        {
+            ++flagged;
+            EXPECT_FLOAT_EQ(second.GetVertex(i).x, 0.0f);
+            EXPECT_FLOAT_EQ(second.GetVertex((i + 1) % second.GetCount()).x, 0.0f);
+        }
+    EXPECT_EQ(flagged, 1);
+}
+
+TEST(OccluderGeometry, TwinsStayPairedThroughEveryFaceAndEdgeSplit)
+{
+    // A strip of squares sharing edges, cut again and again by random planes.
+    CHalfEdgeMesh mesh;
+    uint16_t first = 1;
+    for (int s = 0; s < 4; ++s)
+    {
+        const float x = float(s);
+        const Vec3 corners[4] = {Vec3(x, 0, 0), Vec3(x + 1, 0, 0), Vec3(x + 1, 0, 1), Vec3(x, 0, 1)};
+        uint16_t last = uint16_t(first - 1);
+        for (int i = 0; i < 4; ++i)
+            last = mesh.AddHalfEdge(mesh.AddVertex(corners[i]), mesh.AddVertex(corners[(i + 1) % 4]), first);
+        mesh.AddFace(first);
+        first = uint16_t(last + 1);
+    }
+    ExpectMeshConsistent(mesh, "strip");
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> angle(0.0f, 6.2831853f);
+    std::uniform_real_distribution<float> offset(0.2f, 3.8f);
+    for (int step = 0; step < 40; ++step)
+    {
+        const float a = angle(random);
+        const Vec4 plane(std::cos(a), 0.0f, std::sin(a), -(std::cos(a) * offset(random) + std::sin(a) * 0.5f));
+        const uint32_t faces = mesh.GetFaceCount();
+        for (uint32_t f = 0; f < faces; ++f)
+        {
+            uint16_t front = 0, back = 0;
+            const int32_t result = mesh.SplitFace(uint16_t(f), plane, 0.001f, front, back);
+            if (result == PLANE_SPLIT)
+            {
+                EXPECT_EQ(front, f);
+                EXPECT_EQ(back, mesh.GetFaceCount() - 1);
+                EXPECT_NE(mesh.ClassifyFace(front, plane, 0.001f), PLANE_SPLIT);
+                EXPECT_EQ(mesh.ClassifyFace(back, plane, 0.001f), PLANE_BACK);
+            }
+            ExpectMeshConsistent(mesh, "split");
+        }
+    }
+}
+
+TEST(OccluderGeometry, ASplitThroughAVertexAddsOneVertex)
+{
+    CHalfEdgeMesh mesh;
+    const uint16_t a = mesh.AddVertex(Vec3(0, 0, 0)), b = mesh.AddVertex(Vec3(1, 0, 1)),
+                   c = mesh.AddVertex(Vec3(-1, 0, 1));
+    mesh.AddHalfEdge(a, b, 1);
+    mesh.AddHalfEdge(b, c, 1);
+    mesh.AddHalfEdge(c, a, 1);
+    mesh.AddFace(1);
+    uint16_t front = 0, back = 0;
+    ASSERT_EQ(mesh.SplitFace(0, kPlaneX0, 0.001f, front, back), PLANE_SPLIT);
+    EXPECT_EQ(mesh.GetVertexCount(), 4u);
+    ExpectMeshConsistent(mesh, "vertex split");
+}
+
+TEST(OccluderGeometry, EveryLeafHoldsOneFaceAndLeavesComeFrontToBack)
+{
+    std::mt19937 random(12);
+    std::uniform_real_distribution<float> coordinate(-20.0f, 20.0f);
+    std::uniform_real_distribution<float> size(0.5f, 6.0f);
+    COccluderBSP bsp;
+    for (int i = 0; i < 60; ++i)
+    {
+        const Vec3 c(coordinate(random), coordinate(random), coordinate(random));
+        const float w = size(random), h = size(random);
+        if (i % 3 == 0)
+            bsp.AddPolygon(SquareAtY(c.y, c.x, c.x + w, c.z, c.z + h), String("a"));
+        else if (i % 3 == 1)
+            bsp.AddPolygon(MakePolygon({c, c + Vec3(0, w, 0), c + Vec3(0, w, h), c + Vec3(0, 0, h)}), String("b"));
+        else
+            bsp.AddPolygon(MakePolygon({c, c + Vec3(w, 0, 0), c + Vec3(w, h, 0.3f * w)}), String("c"));
+    }
+    bsp.Build();
+    ExpectMeshConsistent(bsp.GetMesh(), "bsp");
+    const auto& nodes = bsp.GetNodes();
+    std::vector<int> faceLeaves(bsp.GetFaceCount(), 0);
+    for (uint32_t n = 0; n < nodes.Count(); ++n)
+        if (nodes[n].firstChild < 0 && nodes[n].firstFace != COccluderBSP::kNoFace)
+            ++faceLeaves[nodes[n].firstFace];
+    for (uint32_t f = 0; f < faceLeaves.size(); ++f)
+        EXPECT_EQ(faceLeaves[f], 1) << "face " << f << " in exactly one leaf";
+    EXPECT_GT(bsp.GetFaceCount(), 60u) << "some faces were cut";
+
+    for (int e = 0; e < 20; ++e)
+    {
+        const Vec3 eye(coordinate(random) * 2, coordinate(random) * 2, coordinate(random) * 2);
+        TVisArray<uint32_t> leaves;
+        bsp.GetLeavesFrontToBack(eye, leaves);
+        std::map<uint32_t, uint32_t> order;
+        for (uint32_t i = 0; i < leaves.Count(); ++i)
+            order[leaves[i]] = i;
+        // For every inner node, the leaves of the eye's side come first.
+        for (uint32_t n = 0; n < nodes.Count(); ++n)
+        {
+            if (nodes[n].firstChild < 0)
+                continue;
+            std::vector<uint32_t> sides[2];
+            for (int side = 0; side < 2; ++side)
+            {
+                std::vector<uint32_t> stack{uint32_t(nodes[n].firstChild + side)};
+                while (!stack.empty())
+                {
+                    const uint32_t m = stack.back();
+                    stack.pop_back();
+                    if (nodes[m].firstChild < 0)
+                        sides[side].push_back(order.at(m));
+                    else
+                    {
+                        stack.push_back(uint32_t(nodes[m].firstChild));
+                        stack.push_back(uint32_t(nodes[m].firstChild + 1));
+                    }
+                }
+            }
+            const int near = PlaneDistance(nodes[n].plane, eye) < 0.0f ? 1 : 0;
+            for (uint32_t a : sides[near])
+                for (uint32_t b : sides[1 - near])
+                    EXPECT_LT(a, b) << "node " << n;
+        }
+    }
+}
+
+TEST(OccluderGeometry, ParallelSquaresChainNearestFirst)
+{
+    COccluderBSP bsp;
+    for (float y : {30.0f, 10.0f, 20.0f})
+        bsp.AddPolygon(SquareAtY(y, -1, 1, -1, 1), String("wall"));
+    bsp.Build();
+    TVisArray<uint32_t> leaves;
+    bsp.GetLeavesFrontToBack(Vec3(0, 0, 0), leaves);
+    std::vector<float> depths;
+    for (uint32_t leaf : leaves)
+    {
+        const uint32_t face = bsp.GetNodes()[leaf].firstFace;
+        if (face != COccluderBSP::kNoFace)
+            depths.push_back(-bsp.GetFacePlane(face).w / bsp.GetFacePlane(face).y);
+    }
+    EXPECT_EQ(depths, (std::vector<float>{10.0f, 20.0f, 30.0f}));
+}
+
+TEST(OccluderGeometry, FacesWithoutAPlaneAreDroppedWithTheirNames)
+{
+    CRecordingMessageSink sink;
+    COccluderBSP bsp;
+    bsp.AddPolygon(MakePolygon({Vec3(0, 0, 0), Vec3(1, 1, 1), Vec3(2, 2, 2)}), String("line"));
+    bsp.AddPolygon(SquareAtY(5, 0, 1, 0, 1), String("kept"));
+    bsp.Build();
+    EXPECT_EQ(bsp.GetFaceCount(), 1u);
+    EXPECT_EQ(bsp.GetDroppedCount(), 1u);
+    EXPECT_FALSE(bsp.SetActive(String("line"), false));
+    EXPECT_TRUE(bsp.SetActive(String("kept"), false));
+    EXPECT_FALSE(bsp.IsFaceActive(0));
+    EXPECT_EQ(sink.Count("Occluder \"line\": a polygon without a plane"), 1u);
+    bsp.Build();
+    EXPECT_TRUE(bsp.IsFaceActive(0)) << "a build makes every face active again";
+}
