@@ -55,16 +55,8 @@ void CPhysicsCollisionFilter::ApplyLayerMatrix()
     }
 }
 
-bool CPhysicsCollisionFilter::IsRayCollidableEnabled(const kit::RayInput& ray, const kit::RigidBody& body) const
+bool CPhysicsCollisionFilter::IsRayWordEnabled(const kit::RayInput& ray, uint32_t word) const
 {
-    const uint32_t word = body.GetCollisionFilterInfo();
-    return word == 0 || (ray.filterInfo & LayerBit(GetFilterLayer(word))) != 0;
-}
-
-bool CPhysicsCollisionFilter::IsRayShapeChildEnabled(const kit::RayInput& ray, const kit::ListShape& list,
-                                                     uint32_t child) const
-{
-    const uint32_t word = list.GetChildFilterWord(child);
     return word == 0 || (ray.filterInfo & LayerBit(GetFilterLayer(word))) != 0;
 }
 

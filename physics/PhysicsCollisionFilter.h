@@ -55,8 +55,7 @@ public:
     // smallest don't-collide-with id.
     void RebaseSubSystems(kit::RigidBody* const* bodies, uint32_t count);
 
-    bool IsRayCollidableEnabled(const kit::RayInput& ray, const kit::RigidBody& body) const override;
-    bool IsRayShapeChildEnabled(const kit::RayInput& ray, const kit::ListShape& list, uint32_t child) const override;
+    bool IsRayWordEnabled(const kit::RayInput& ray, uint32_t word) const override;
 
 private:
     ~CPhysicsCollisionFilter() override;

@@ -133,6 +133,11 @@ void CPhysicsWorld::OnAreaUnload()
     m_filter->SetNextSystemGroup(0);
 }
 
+IPhysicsBody* CPhysicsWorld::CreateAreaBody(const String& meshPath, CEntity& owner)
+{
+    return IsUp() && m_areaBodies ? m_areaBodies(*this, meshPath, owner) : nullptr;
+}
+
 // ---- Pending bodies and constraints
 
 void CPhysicsWorld::QueueAddEntity(kit::RigidBody& body)

@@ -35,7 +35,9 @@
 #include "world/WorldServices.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace kit
 {
@@ -49,6 +51,7 @@ class CJobManager;
 class CPhysicsBroadPhase;
 class CPhysicsCollisionFilter;
 class CPhysicsCollisionListener;
+class CPhysicsContactInfo;
 class CPhysicsConstraintListener;
 class CPhysicsContactListener;
 class CSystem;
@@ -141,6 +144,33 @@ public:
     // shape), the constraints and the filter's masks as simple XML; false
     // when the world is down or the file cannot be written.
     bool WriteSnapshot(CFileSystem& files, const String& path) const;
+
+    // ---- Queries (PhysicsWorld_query.cpp): main thread, or loading while
+    // the main thread does no world work; never during a step.
+
+    // The closest hit on a body or list child whose word is 0 or whose
+    // layer bit is in layerMask. A miss sets out.hit false and leaves the
+    // rest of out as it was.
+    bool Trace(const kit::Vector4& from, const kit::Vector4& to, uint32_t layerMask, CPhysicsContactInfo& out,
+               bool wantMaterial) const;
+    // Every hit, out sized to their number (not sorted by distance).
+    uint32_t TraceMulti(const kit::Vector4& from, const kit::Vector4& to, uint32_t layerMask,
+                        std::vector<CPhysicsContactInfo>& out, bool wantMaterial) const;
+    // The closest water volume on the ray: a phantom whose word is exactly
+    // the phantom layer and whose owner is a water volume (its id lands in
+    // childIndex). Anything else leaves out untouched and answers false.
+    bool TraceWater(const kit::Vector4& from, const kit::Vector4& to, CPhysicsContactInfo& out) const;
+    // Whether the body (in this world) is sunk deeper than depth into
+    // another body it collides with.
+    bool IsPenetrating(const kit::RigidBody& body, float depth) const;
+
+    // ---- Area bodies
+
+    // Builds an area mesh's body (the program sets it: the objects live
+    // above this library). Null: areas get none.
+    using AreaBodyFactory = std::function<IPhysicsBody*(CPhysicsWorld&, const String&, CEntity&)>;
+    void SetAreaBodyFactory(AreaBodyFactory factory) { m_areaBodies = std::move(factory); }
+    IPhysicsBody* CreateAreaBody(const String& meshPath, CEntity& owner) override;
 
     // ---- Stepping (IWorldPhysics)
 
@@ -244,4 +274,5 @@ private:
     TDynArray<kit::RigidBody*> m_pendingEntities;
     TDynArray<kit::Constraint*> m_pendingConstraints;
     TMap<kit::Constraint*, bool> m_pendingConstraintStates;
+    AreaBodyFactory m_areaBodies;
 };

@@ -49,6 +49,8 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
     }
     if (m_physicsMeshes != nullptr)
         m_physicsMeshes->ReleaseLevelMeshes();
+    if (m_physicsObjects != nullptr)
+        m_physicsObjects->ClearLevelObjects();
     m_soundsStarted = 0;
     m_volumesMade = 0;
     RemoveStaticBoxes();
@@ -83,6 +85,8 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
         m_physicsMeshes->ReferenceAreaMeshes(world->GetAreaNames());
     world->OnMapStateLoad(world->GetCurrentMapStateName());
     MakeStaticBoxes(level.GetValue("StaticBoxes"));
+    if (m_physicsObjects != nullptr)
+        m_physicsObjects->MakeLevelObjects(*world, level.GetValue("Crates"));
     if (m_sounds != nullptr)
         m_sounds->SetPauseState(0);
     StartSounds(*world, level.GetValue("Sounds"));

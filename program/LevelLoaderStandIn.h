@@ -138,6 +138,18 @@ public:
     virtual void ProbePath(const Vec3& from, const Vec3& to) {}
 };
 
+// The level's loose physics objects (the description's "Crates"), as the
+// loader makes them.
+class ILevelPhysicsObjects
+{
+public:
+    virtual ~ILevelPhysicsObjects() = default;
+    // Removes the objects of the level before.
+    virtual void ClearLevelObjects() {}
+    // Makes the objects the description's value lists; answers how many.
+    virtual uint32_t MakeLevelObjects(CWorld& world, const CScriptObject& objects) { return 0; }
+};
+
 class CLevelLoaderStandIn
 {
 public:
@@ -169,6 +181,9 @@ public:
     // Where the level's navigation is loaded. Not owned; null: none is.
     // Must outlive the loader's loads.
     void SetLevelNavigation(ILevelNavigation* navigation) { m_navigation = navigation; }
+    // Where the description's "Crates" become objects. Not owned; null:
+    // none are made. Must outlive the loader's loads.
+    void SetPhysicsObjects(ILevelPhysicsObjects* objects) { m_physicsObjects = objects; }
 
     // Builds the sample level under name (IsSampleLevel must answer true);
     // false, with result's message, when it could not.
@@ -206,6 +221,7 @@ private:
     CSceneRenderParams* m_scene = nullptr;
     ILevelPhysicsMeshes* m_physicsMeshes = nullptr;
     ILevelNavigation* m_navigation = nullptr;
+    ILevelPhysicsObjects* m_physicsObjects = nullptr;
     uint32_t m_loads = 0;
     uint32_t m_failures = 0;
 };

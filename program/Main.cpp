@@ -47,7 +47,10 @@
 #include "program/PhysicsMeshWiring.h"
 #include "program/PhysicsService.h"
 #include "program/ProgramPictures.h"
+#include "program/AgentsStandIn.h"
 #include "program/KitAssetsService.h"
+#include "program/LevelCrates.h"
+#include "physics/objects/AreaPhysics.h"
 #include "program/ProgramReport.h"
 #include "program/ProgramSwitches.h"
 #include "program/RecorderGame.h"
@@ -123,6 +126,9 @@ int main(int argc, char** argv)
     worldServices.renderer = &renderer;
     worldServices.frame = &render.GetFrameRecord();
     worldServices.sceneRenderer = &render.GetWorldRenderer();
+    // The agents' stand-in holds the physics triggers.
+    CAgentsStandIn agents;
+    worldServices.agents = &agents;
     CWorldService world(system, jobs, worldServices, &physics);
     world.SetShutdownReport(switches.report ? stderr : nullptr);
     CWorldInputView worldInputView(world);
@@ -202,6 +208,24 @@ int main(int argc, char** argv)
     CKitAssetsService kitAssets(physics, resourceSystem.resourceSet);
     levelLoader.SetLevelKitAssets(&kitAssets);
     report.AddSection("physics", [&kitAssets](CReportWriter& out) { kitAssets.Report(out); });
+    // Physics objects: the areas' fixed bodies from their physics meshes,
+    // and the level's loose crates (physics systems of a kit asset).
+    auto objectResources = [&physicsMeshes, &kitAssets, &physics] {
+        SPhysicsObjectResources resources;
+        resources.shapes = &physicsMeshes.GetManager();
+        resources.assets = &kitAssets.GetManager();
+        resources.filter = physics.GetWorld() != nullptr ? physics.GetWorld()->GetFilter() : nullptr;
+        return resources;
+    };
+    physics.SetAreaBodyFactory([objectResources](CPhysicsWorld&, const String& path, CEntity& owner) -> IPhysicsBody* {
+        return CreateAreaPhysicsObject(objectResources(), path, owner);
+    });
+    CLevelCrates levelCrates(objectResources);
+    levelLoader.SetPhysicsObjects(&levelCrates);
+    report.AddSection("physics", [&levelCrates, &agents](CReportWriter& out) {
+        out.Line("level crates %u, physics triggers %u", levelCrates.GetCrateCount(),
+                 agents.GetPhysicsTriggers().GetCount());
+    });
 
     // The script host.
     CScriptService scripts(fileSystem, &errorSystem);
@@ -387,6 +411,8 @@ int main(int argc, char** argv)
             // The level's stand-in bodies leave the physics world before
             // the kit stops.
             levelLoader.RemoveStaticBoxes();
+            levelCrates.ClearLevelObjects();
+            agents.GetPhysicsTriggers().Clear();
         });
 
     // The shutdown gave back what the scene parameters held; nothing of

@@ -2,9 +2,11 @@
 
 #include "console/definitions/PhysicsVars.h"
 #include "platform/physics/World.h"
+#include "platform/physics/RigidBody.h"
 #include "program/ProgramReport.h"
 #include "world/World.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -39,7 +41,15 @@ void CPhysicsService::InitWorld()
 CPhysicsWorld& CPhysicsService::CreateWorld(CSystem& system, CJobManager& jobs, const SWorldServices& services)
 {
     m_world = std::make_unique<CPhysicsWorld>(system, jobs, services, m_kit.IsMultithreaded(), m_hooks);
+    m_world->SetAreaBodyFactory(m_areaBodies);
     return *m_world;
+}
+
+void CPhysicsService::SetAreaBodyFactory(CPhysicsWorld::AreaBodyFactory factory)
+{
+    m_areaBodies = std::move(factory);
+    if (m_world != nullptr)
+        m_world->SetAreaBodyFactory(m_areaBodies);
 }
 
 void CPhysicsService::OnWorldCreated(CWorld& world)
@@ -69,6 +79,27 @@ void CPhysicsService::Report(CReportWriter& out) const
         out.Line("steps %u at p_fps %d (in jobs %u), world time %.3f s", m_world->GetTotalSteps(), p_fps.GetInt(),
                  m_world->GetJobSteps(), world.GetCurrentTime());
         out.Line("bodies %u, constraints %u", world.GetBodyCount(), world.GetConstraintCount());
+        uint32_t fixed = 0, dynamic = 0, resting = 0;
+        float lowest = 0.0f;
+        for (uint32_t i = 0; i < world.GetBodyCount(); ++i)
+        {
+            const kit::RigidBody& body = *world.GetBody(i);
+            const kit::MotionType motion = body.GetMotionType();
+            if (motion == kit::MOTION_FIXED || motion == kit::MOTION_KEYFRAMED)
+            {
+                ++fixed;
+                continue;
+            }
+            const float height = body.GetPosition().z;
+            lowest = dynamic == 0 ? height : std::min(lowest, height);
+            ++dynamic;
+            resting += body.IsActive() ? 0 : 1;
+        }
+        if (dynamic == 0)
+            out.Line("bodies static %u, dynamic 0", fixed);
+        else
+            out.Line("bodies static %u, dynamic %u, resting %u, lowest dynamic body at z %.3f", fixed, dynamic,
+                     resting, lowest);
     }
     std::map<std::string, int> threads;
     for (const std::string& name : m_kit.GetThreadNames())

@@ -65,6 +65,8 @@ public:
     // What the physics world reaches besides the world's services; set
     // before the world is built.
     void SetHooks(const CPhysicsWorld::SHooks& hooks) { m_hooks = hooks; }
+    // How the physics world builds area bodies (kept for later worlds).
+    void SetAreaBodyFactory(CPhysicsWorld::AreaBodyFactory factory);
     // Builds the physics world (not yet up: the world object's
     // construction calls its Init).
     CPhysicsWorld& CreateWorld(CSystem& system, CJobManager& jobs, const SWorldServices& services);
@@ -76,12 +78,14 @@ public:
     CPhysicsWorld* GetWorld() const { return m_world.get(); }
     const CPhysicsKit& GetKit() const { return m_kit; }
 
-    // Report lines: the kit, steps, bodies, routers.
+    // Report lines: the kit, steps, bodies (static, dynamic and resting,
+    // the lowest dynamic body's height), routers.
     void Report(CReportWriter& out) const;
 
 private:
     CPhysicsKit m_kit;
     CPhysicsWorld::SHooks m_hooks;
+    CPhysicsWorld::AreaBodyFactory m_areaBodies;
     std::unique_ptr<CPhysicsWorld> m_world;
     bool m_started = false;
 };

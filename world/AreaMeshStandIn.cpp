@@ -6,7 +6,44 @@
 
 CAreaMeshStandIn::CAreaMeshStandIn(CWorld& world) : CEntityRenderable(world, TYPE_MESH | TYPE_STATICMESH) {}
 
-CAreaMeshStandIn::~CAreaMeshStandIn() { UnloadMesh(); }
+CAreaMeshStandIn::~CAreaMeshStandIn()
+{
+    // A body still in the physics world leaves it before it goes.
+    if (m_body != nullptr && m_inPhysics)
+        m_body->RemoveFromWorld(*GetWorld().GetServices().physics);
+    UnloadMesh();
+}
+
+void CAreaMeshStandIn::AttachToWorld(CWorld& world)
+{
+    CEntityRenderable::AttachToWorld(world);
+    if (m_body == nullptr || m_inPhysics)
+        return;
+    m_body->AddToWorld(*world.GetServices().physics);
+    m_inPhysics = true;
+    Vec3 position;
+    Quaternion rotation;
+    m_body->GetWorldTransform(position, rotation);
+    SetLocalTransform(position, rotation);
+}
+
+void CAreaMeshStandIn::DetachFromWorld(CWorld& world)
+{
+    if (m_body != nullptr && m_inPhysics)
+        m_body->RemoveFromWorld(*world.GetServices().physics);
+    m_inPhysics = false;
+    CEntityRenderable::DetachFromWorld(world);
+}
+
+bool CAreaMeshStandIn::WantsPostPhysicsTick() { return m_body != nullptr && m_body->IsDynamic(); }
+
+void CAreaMeshStandIn::PostPhysicsTick()
+{
+    Vec3 position;
+    Quaternion rotation;
+    m_body->GetWorldTransform(position, rotation);
+    SetLocalTransform(position, rotation);
+}
 
 bool CAreaMeshStandIn::LoadMesh(const String& path, const String&, const String&, bool active)
 {
@@ -33,6 +70,9 @@ void CAreaMeshStandIn::UnloadMesh()
 
 void CAreaMeshStandIn::SetPhysicsObject(IPhysicsBody* body)
 {
+    if (m_body != nullptr && m_inPhysics)
+        m_body->RemoveFromWorld(*GetWorld().GetServices().physics);
+    m_inPhysics = false;
     m_body.reset(body);
     CEntityRenderable::SetPhysicsObject(body);
 }

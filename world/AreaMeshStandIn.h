@@ -3,8 +3,12 @@
 // exist. It holds its geometry and draws nothing: loading takes one
 // reference on the path's geometry from the world's geometry manager and
 // fails (keeping none) when the mesh's metadata does not load; it has no
-// render items and owns the body it is given. The program's entity kinds
-// make these for the area loader; tests and benchmarks build on them.
+// render items and owns the body it is given. The body enters the world's
+// physics when the mesh attaches (the mesh then takes the body's pose) and
+// leaves it when the mesh detaches; a body the simulation moves gives the
+// mesh its pose after every step. The program's entity kinds make these
+// for the area loader and for the level's loose objects; tests and
+// benchmarks build on them.
 //
 // Threads: as the world calls its entity kinds (main thread, or the loading
 // thread while the main thread does no world work).
@@ -32,6 +36,11 @@ public:
     CGeometryRes* GetGeometry() override { return m_geometry; }
     void SetPhysicsObject(IPhysicsBody* body) override;
     uint32_t GetRenderItemCount() override { return 0; }
+    void AttachToWorld(CWorld& world) override;
+    void DetachFromWorld(CWorld& world) override;
+    bool WantsPostPhysicsTick() override;
+    void PostPhysicsTick() override;
+    IPhysicsBody* GetBody() const { return m_body.get(); }
     const String& GetMeshPath() const { return m_path; }
 
 private:
@@ -40,4 +49,5 @@ private:
     String m_path;
     CGeometryRes* m_geometry = nullptr;
     std::unique_ptr<IPhysicsBody> m_body;
+    bool m_inPhysics = false;
 };

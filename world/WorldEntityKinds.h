@@ -94,6 +94,15 @@ public:
     // The body name of the entity's physics object when that is a dynamic
     // object of a physics system; empty otherwise.
     virtual String GetDynamicBodyName(CEntity& entity) { return String(); }
+    // The material the entity draws geometry chunk `chunk` with, in its
+    // current material set: its "Material" and "Diffuse" parameters (empty
+    // when absent) and whether decals may lie on it. False when the entity
+    // has no geometry or no such chunk.
+    virtual bool GetChunkMaterial(CEntity& entity, int32_t chunk, String& material, String& diffuse,
+                                  bool& allowsDecals)
+    {
+        return false;
+    }
     // The index of the entity's geometry mesh of that name; -1 for none.
     virtual int32_t FindMeshByName(CEntity& entity, const String& name) { return -1; }
     virtual bool IsMeshIndexVisible(CEntity& entity, int32_t mesh) { return true; }

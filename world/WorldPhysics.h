@@ -16,13 +16,24 @@
 #include <cstdint>
 
 class CEntity;
+class IWorldPhysics;
 
 // The rigid body of a mesh entity (a static mesh's physics object). Owned by
-// its entity.
+// its entity, which adds it to its world's physics when it attaches and
+// removes it when it detaches (before deleting it).
 class IPhysicsBody
 {
 public:
     virtual ~IPhysicsBody() = default;
+    virtual void AddToWorld(IWorldPhysics& physics) {}
+    virtual void RemoveFromWorld(IWorldPhysics& physics) {}
+    // A body the simulation moves (the entity takes its pose after steps).
+    virtual bool IsDynamic() const { return false; }
+    virtual bool IsActiveBody() const { return false; }
+    // The body's pose in the entity's frame.
+    virtual void GetWorldTransform(Vec3& position, Quaternion& rotation) const {}
+    // Places the body (no keyframed move).
+    virtual void SetWorldTransform(const Vec3& position, const Quaternion& rotation) {}
     // Moves a key-framed body to the pose over the next step.
     virtual void MoveTo(const Vec3& position, const Quaternion& rotation) {}
     virtual void SetVelocity(const Vec3& velocity) {}

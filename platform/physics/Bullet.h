@@ -6,12 +6,15 @@
 #include "platform/physics/Math.h"
 
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
 
 #include <cstdint>
 #include <vector>
 
 namespace kit
 {
+
+class ExtendedMeshShape;
 
 inline btVector3 ToBt(const Vector4& v) { return btVector3(v.x, v.y, v.z); }
 inline Vector4 FromBt(const btVector3& v) { return Vector4(v.x(), v.y(), v.z(), 0.0f); }
@@ -48,6 +51,14 @@ public:
         btCollisionShape* shape;
         btTransform transform;
         int32_t child;
+        // The child of a list inside the list child (-1: none).
+        int32_t inner = -1;
+        // The mesh a triangle-mesh entry reads (null for other shapes).
+        const ExtendedMeshShape* mesh = nullptr;
+        // What the top compound holds for the entry: the shape, or a
+        // compound of it alone when another entry has the same shape, so
+        // the back-end's child hooks tell the entries apart.
+        btCollisionShape* unique = nullptr;
     };
 
     ShapeBridge() = default;
@@ -70,6 +81,14 @@ public:
     // The list child of a compound child index of the top shape; -1 when
     // the top is not a compound or the entry is no list child.
     int32_t ChildOfTopIndex(int index) const;
+    // The entry a compound child index of the top shape stands for; -1
+    // when the top is not a compound or the index is outside it.
+    int32_t EntryOfTopIndex(int index) const;
+    bool IsTopCompound() const { return m_topIsCompound; }
+    // Rebuilds a compound top from the entries whose list child is enabled
+    // (enabled[child] true, or a child at or past its end). The compound
+    // stays the same object, so bodies holding it keep it.
+    void SetEnabledChildren(const std::vector<uint8_t>& enabled);
 
     // Set when a triangle mesh of the shape (or of a child) carries welding
     // information: bodies of it ask for the welding contact callback.
@@ -80,6 +99,8 @@ private:
     std::vector<btCollisionShape*> m_owned;
     std::vector<Entry> m_entries;
     btCollisionShape* m_top = nullptr;
+    // Compound child index to entry index (the enabled entries in order).
+    std::vector<int32_t> m_compoundEntries;
     bool m_topIsCompound = false;
     bool m_welded = false;
 };
@@ -105,9 +126,12 @@ public:
     RigidBody& GetOwner() const { return *static_cast<RigidBody*>(getUserPointer()); }
 };
 
+// The kit body of a back-end object; null for none or a phantom.
 inline RigidBody* OwnerOf(const btCollisionObject* object)
 {
-    return object != nullptr ? static_cast<RigidBody*>(object->getUserPointer()) : nullptr;
+    return object != nullptr && object->getInternalType() == btCollisionObject::CO_RIGID_BODY
+               ? static_cast<RigidBody*>(object->getUserPointer())
+               : nullptr;
 }
 
 class ConstraintBridge
@@ -123,6 +147,39 @@ private:
     btTypedConstraint* m_constraint;
 };
 
+class Phantom;
+
+// The back-end object of a kit phantom; its user pointer is the phantom.
+// Tells the phantom of each body that starts to overlap it.
+class PhantomBridge final : public btGhostObject
+{
+public:
+    explicit PhantomBridge(Phantom& owner) : m_owner(owner) {}
+    void addOverlappingObjectInternal(btBroadphaseProxy* otherProxy, btBroadphaseProxy* thisProxy) override;
+
+private:
+    Phantom& m_owner;
+};
+
+inline Phantom* PhantomOf(const btCollisionObject* object)
+{
+    return object != nullptr && object->getInternalType() == btCollisionObject::CO_GHOST_OBJECT
+               ? static_cast<Phantom*>(object->getUserPointer())
+               : nullptr;
+}
+
+// Sets the pair (and a filter of the query's own, null: the bodies'
+// world's) that the back-end's list-child hooks see during a pair test
+// outside the step.
+class QueryPairScope
+{
+public:
+    QueryPairScope(const btCollisionObject* a, const btCollisionObject* b, const class GroupFilter* filter);
+    ~QueryPairScope();
+    QueryPairScope(const QueryPairScope&) = delete;
+    QueryPairScope& operator=(const QueryPairScope&) = delete;
+};
+
 // The parts a back-end world is built from, made before it.
 struct BulletParts
 {
@@ -130,6 +187,7 @@ struct BulletParts
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
+    btGhostPairCallback ghostPairs;
 };
 
 // The back-end world: one substep at a time, with the kit's hook between

@@ -67,14 +67,19 @@ void GroupFilter::DisableCollisionsBetween(uint32_t layerA, uint32_t layerB)
     m_masks[layerB & 31] &= ~(1u << (layerA & 31));
 }
 
+bool GroupFilter::IsRayWordEnabled(const RayInput& ray, uint32_t word) const
+{
+    return IsCollisionEnabled(ray.filterInfo, word);
+}
+
 bool GroupFilter::IsRayCollidableEnabled(const RayInput& ray, const RigidBody& body) const
 {
-    return IsCollisionEnabled(ray.filterInfo, body.GetCollisionFilterInfo());
+    return IsRayWordEnabled(ray, body.GetCollisionFilterInfo());
 }
 
 bool GroupFilter::IsRayShapeChildEnabled(const RayInput& ray, const ListShape& list, uint32_t child) const
 {
-    return IsCollisionEnabled(ray.filterInfo, list.GetChildFilterWord(child));
+    return IsRayWordEnabled(ray, list.GetChildFilterWord(child));
 }
 
 } // namespace kit

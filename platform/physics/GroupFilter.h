@@ -55,10 +55,13 @@ public:
     void DisableCollisionsBetween(uint32_t layerA, uint32_t layerB);
     uint32_t GetLayerMask(uint32_t layer) const { return m_masks[layer & 31]; }
 
+    // May a ray hit a collidable (a body, a list child, a phantom) of this
+    // word? Both tests below ask it.
+    virtual bool IsRayWordEnabled(const RayInput& ray, uint32_t word) const;
     // May a ray hit this body (its own word)?
-    virtual bool IsRayCollidableEnabled(const RayInput& ray, const RigidBody& body) const;
+    bool IsRayCollidableEnabled(const RayInput& ray, const RigidBody& body) const;
     // May a ray hit this child of a body's list shape?
-    virtual bool IsRayShapeChildEnabled(const RayInput& ray, const ListShape& list, uint32_t child) const;
+    bool IsRayShapeChildEnabled(const RayInput& ray, const ListShape& list, uint32_t child) const;
 
 protected:
     ~GroupFilter() override = default;

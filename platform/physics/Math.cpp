@@ -118,4 +118,16 @@ Transform Transform::operator*(const Transform& o) const
     return r;
 }
 
+Transform Transform::Inverse() const
+{
+    Transform out;
+    const Vector4* r = rotation.columns;
+    out.rotation.columns[0] = Vector4(r[0].x, r[1].x, r[2].x, 0.0f);
+    out.rotation.columns[1] = Vector4(r[0].y, r[1].y, r[2].y, 0.0f);
+    out.rotation.columns[2] = Vector4(r[0].z, r[1].z, r[2].z, 0.0f);
+    const Vector4 t = out.RotateVector(translation);
+    out.translation = Vector4(-t.x, -t.y, -t.z, 0.0f);
+    return out;
+}
+
 } // namespace kit

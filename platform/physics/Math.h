@@ -84,6 +84,8 @@ struct Transform
     Vector4 RotateVector(const Vector4& v) const;
     // this * o: o applied first.
     Transform operator*(const Transform& o) const;
+    // The inverse of a rigid transform (the rotation transposed).
+    Transform Inverse() const;
 };
 
 // Column-major 4x4: columns[c] is column c (the image of axis c, and the

@@ -434,7 +434,7 @@ MoppBvTreeShape* MoppBvTreeShape::Create(const ExtendedMeshShape& mesh, const Mo
     auto* shape = new btBvhTriangleMeshShape(&array, code.IsQuantised(), min, max, false);
     shape->setOptimizedBvh(code.GetBridge().bvh);
     shape->setMargin(mesh.GetTriangleRadius());
-    bridge->Finish({{bridge->Own(shape), btTransform::getIdentity(), -1}});
+    bridge->Finish({{bridge->Own(shape), btTransform::getIdentity(), -1, -1, &mesh}});
     if (mesh.GetBridge().welding)
     {
         shape->setTriangleInfoMap(mesh.GetBridge().welding.get());

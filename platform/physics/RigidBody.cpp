@@ -155,6 +155,43 @@ bool RigidBody::HasProperty(uint32_t key) const { return m_properties.count(key)
 
 void RigidBody::RemoveProperty(uint32_t key) { m_properties.erase(key); }
 
+void RigidBody::SetShape(const Shape& shape)
+{
+    Guard guard(*this);
+    if (&shape == m_shape)
+        return;
+    shape.AddReference();
+    World* world = GetWorld();
+    if (world != nullptr)
+        world->m_bullet->removeRigidBody(m_bridge);
+    m_bridge->setCollisionShape(shape.GetBridge().GetTop());
+    m_shape->RemoveReference();
+    m_shape = &shape;
+    ApplyMotion();
+    ApplyQuality();
+    if (world != nullptr)
+    {
+        world->m_bullet->addRigidBody(m_bridge);
+        ApplyGravity();
+    }
+}
+
+void RigidBody::SetSurfaceVelocity(const Vector4& velocity)
+{
+    Guard guard(*this);
+    m_surfaceVelocity = Vector4(velocity.x, velocity.y, velocity.z, 0.0f);
+    m_hasSurfaceVelocity = m_surfaceVelocity.Dot3(m_surfaceVelocity) > 0.0f;
+}
+
+void RigidBody::RefreshShape()
+{
+    Guard guard(*this);
+    if (World* world = GetWorld())
+        world->m_bullet->updateSingleAabb(m_bridge);
+    if (m_motionType != MOTION_FIXED)
+        m_bridge->activate(true);
+}
+
 // ---- Motion
 
 void RigidBody::ApplyMotion()

@@ -142,6 +142,12 @@ public:
     // A number given at creation, rising: the order bodies were made.
     uint64_t GetSerial() const { return m_serial; }
     const Shape& GetShape() const { return *m_shape; }
+    // Replaces the shape (one reference taken, the old one's dropped); the
+    // inertia is kept. In a world the body's pairs are made afresh.
+    void SetShape(const Shape& shape);
+    // Tells the back-end the shape's children changed (a list's enable
+    // bits): its box is recomputed and a movable body is woken.
+    void RefreshShape();
 
     // ---- Motion
 
@@ -197,6 +203,13 @@ public:
     void SetRestitution(float restitution);
     float GetAllowedPenetrationDepth() const { return m_allowedPenetrationDepth; }
     void SetAllowedPenetrationDepth(float depth) { m_allowedPenetrationDepth = depth; }
+
+    // ---- Surface velocity (the kit's surface-velocity utility)
+
+    // The surface moves at velocity (world space) under what touches it,
+    // like a conveyor belt, while the body itself stays put; zero: none.
+    void SetSurfaceVelocity(const Vector4& velocity);
+    Vector4 GetSurfaceVelocity() const { return m_surfaceVelocity; }
 
     // ---- Activation
 
@@ -260,6 +273,8 @@ private:
     uint8_t m_maxAngularVelocity;
     float m_allowedPenetrationDepth;
     bool m_contactProcessing = false;
+    bool m_hasSurfaceVelocity = false;
+    Vector4 m_surfaceVelocity;
     // Synthesis state kept by the world between substeps.
     bool m_wasActive = false;
     bool m_outsideBroadphase = false;

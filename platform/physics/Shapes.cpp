@@ -69,19 +69,62 @@ void ShapeBridge::Finish(std::vector<Entry> entries)
         m_top = m_entries[0].shape;
         return;
     }
+    for (Entry& entry : m_entries)
+    {
+        const size_t uses = std::count_if(m_entries.begin(), m_entries.end(),
+                                          [&entry](const Entry& other) { return other.shape == entry.shape; });
+        if (uses == 1)
+        {
+            entry.unique = entry.shape;
+            continue;
+        }
+        auto* alone = new btCompoundShape(false, 1);
+        alone->addChildShape(btTransform::getIdentity(), entry.shape);
+        entry.unique = Own(alone);
+    }
     auto* compound = new btCompoundShape(true, int(m_entries.size()));
-    for (const Entry& entry : m_entries)
-        compound->addChildShape(entry.transform, entry.shape);
+    for (size_t i = 0; i < m_entries.size(); ++i)
+    {
+        compound->addChildShape(m_entries[i].transform, m_entries[i].unique);
+        m_compoundEntries.push_back(int32_t(i));
+    }
     Own(compound);
     m_top = compound;
     m_topIsCompound = true;
 }
 
+int32_t ShapeBridge::EntryOfTopIndex(int index) const
+{
+    if (!m_topIsCompound || index < 0 || size_t(index) >= m_compoundEntries.size())
+        return -1;
+    return m_compoundEntries[size_t(index)];
+}
+
 int32_t ShapeBridge::ChildOfTopIndex(int index) const
 {
-    if (!m_topIsCompound || index < 0 || size_t(index) >= m_entries.size())
-        return -1;
-    return m_entries[size_t(index)].child;
+    const int32_t entry = EntryOfTopIndex(index);
+    return entry < 0 ? -1 : m_entries[size_t(entry)].child;
+}
+
+void ShapeBridge::SetEnabledChildren(const std::vector<uint8_t>& enabled)
+{
+    if (!m_topIsCompound)
+        return;
+    auto* compound = static_cast<btCompoundShape*>(m_top);
+    // Removing from the end keeps the indices of the rest; the compound's
+    // revision count tells the collision pairs to rebuild their children.
+    for (int i = compound->getNumChildShapes() - 1; i >= 0; --i)
+        compound->removeChildShapeByIndex(i);
+    m_compoundEntries.clear();
+    for (size_t i = 0; i < m_entries.size(); ++i)
+    {
+        const int32_t child = m_entries[i].child;
+        if (child >= 0 && size_t(child) < enabled.size() && enabled[size_t(child)] == 0)
+            continue;
+        compound->addChildShape(m_entries[i].transform, m_entries[i].unique);
+        m_compoundEntries.push_back(int32_t(i));
+    }
+    compound->recalculateLocalAabb();
 }
 
 Shape::Shape(ShapeType type, ShapeBridge* bridge) : m_type(type), m_bridge(bridge) {}
@@ -191,7 +234,7 @@ TransformShape* TransformShape::Create(const Shape& child, const Transform& tran
     const btTransform t = ToBt(transform);
     std::vector<ShapeBridge::Entry> entries;
     for (const ShapeBridge::Entry& entry : child.GetBridge().GetEntries())
-        entries.push_back({entry.shape, t * entry.transform, -1});
+        entries.push_back({entry.shape, t * entry.transform, entry.child, entry.inner, entry.mesh});
     bridge->Finish(std::move(entries));
     if (child.GetBridge().IsWelded())
         bridge->SetWelded();
@@ -214,7 +257,7 @@ ListShape* ListShape::Create(const Child* children, uint32_t count)
     for (uint32_t i = 0; i < list.size(); ++i)
     {
         for (const ShapeBridge::Entry& entry : list[i].shape->GetBridge().GetEntries())
-            entries.push_back({entry.shape, entry.transform, int32_t(i)});
+            entries.push_back({entry.shape, entry.transform, int32_t(i), entry.child, entry.mesh});
         if (list[i].shape->GetBridge().IsWelded())
             bridge->SetWelded();
     }
@@ -223,11 +266,22 @@ ListShape* ListShape::Create(const Child* children, uint32_t count)
 }
 
 ListShape::ListShape(std::vector<Child> children, ShapeBridge* bridge)
-    : Shape(SHAPE_LIST, bridge), m_children(std::move(children))
+    : Shape(SHAPE_LIST, bridge), m_children(std::move(children)),
+      m_enabled(std::min<size_t>(m_children.size(), MaxEnableBits), 1)
 {
     for (const Child& child : m_children)
         child.shape->AddReference();
 }
+
+void ListShape::SetChildEnabled(uint32_t index, bool enabled)
+{
+    if (index >= m_enabled.size() || (m_enabled[index] != 0) == enabled)
+        return;
+    m_enabled[index] = enabled ? 1 : 0;
+    GetBridge().SetEnabledChildren(m_enabled);
+}
+
+bool ListShape::IsChildEnabled(uint32_t index) const { return index >= m_enabled.size() || m_enabled[index] != 0; }
 
 ListShape::~ListShape()
 {

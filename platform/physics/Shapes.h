@@ -176,14 +176,22 @@ public:
     uint32_t GetChildCount() const { return uint32_t(m_children.size()); }
     const Shape& GetChildShape(uint32_t index) const { return *m_children[index].shape; }
     uint32_t GetChildFilterWord(uint32_t index) const { return m_children[index].filterWord; }
-    // The one mutable part of a list: its children's words (main thread,
-    // outside steps and queries; the body owning the list re-filters).
+    // The mutable parts of a list: its children's words and enable bits
+    // (main thread, outside steps and queries; the body owning the list
+    // re-filters, or refreshes its shape after enable bits change).
     void SetChildFilterWord(uint32_t index, uint32_t word) { m_children[index].filterWord = word; }
+    // Enable bits exist for the first MaxEnableBits children; the rest are
+    // always enabled and ignore the setter. A disabled child takes no part
+    // in collisions or queries.
+    static constexpr uint32_t MaxEnableBits = 256;
+    void SetChildEnabled(uint32_t index, bool enabled);
+    bool IsChildEnabled(uint32_t index) const;
 
 private:
     ListShape(std::vector<Child> children, ShapeBridge* bridge);
     ~ListShape() override;
     std::vector<Child> m_children;
+    std::vector<uint8_t> m_enabled;
 };
 
 } // namespace kit

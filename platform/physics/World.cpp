@@ -5,6 +5,11 @@
 #include "platform/physics/ListenerList.h"
 #include "platform/physics/Listeners.h"
 #include "platform/physics/Memory.h"
+#include "platform/physics/Phantom.h"
+#include "platform/physics/Shapes.h"
+
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
 #include <algorithm>
 
@@ -14,6 +19,81 @@ namespace
 {
 
 bool IsStill(const btCollisionObject* o) { return o->isStaticOrKinematicObject(); }
+
+// The filter word of a body or a phantom.
+uint32_t WordOf(const btCollisionObject* o)
+{
+    if (const RigidBody* body = OwnerOf(o))
+        return body->GetCollisionFilterInfo();
+    const Phantom* phantom = PhantomOf(o);
+    return phantom != nullptr ? phantom->GetCollisionFilterInfo() : 0;
+}
+
+// The pair the dispatcher is colliding now, for the list children's test
+// below (the back-end runs the narrow phase on one thread at a time).
+thread_local const btCollisionObject* t_pair[2] = {nullptr, nullptr};
+// A filter a query puts in place of the bodies' world's for that test.
+thread_local const GroupFilter* t_queryFilter = nullptr;
+
+// The filter word of the list child whose back-end shape is child, on one
+// of the current pair's bodies; false when neither has it.
+bool ListChildWord(const btCollisionShape* child, uint32_t& word, const GroupFilter*& filter)
+{
+    for (const btCollisionObject* object : t_pair)
+    {
+        const RigidBody* body = OwnerOf(object);
+        if (body == nullptr || body->GetShape().GetType() != SHAPE_LIST)
+            continue;
+        const auto& list = static_cast<const ListShape&>(body->GetShape());
+        for (const ShapeBridge::Entry& entry : list.GetBridge().GetEntries())
+            if (entry.unique == child && entry.child >= 0 && list.IsChildEnabled(uint32_t(entry.child)))
+            {
+                word = list.GetChildFilterWord(uint32_t(entry.child));
+                filter = t_queryFilter != nullptr       ? t_queryFilter
+                         : body->GetWorld() != nullptr ? body->GetWorld()->GetCollisionFilter()
+                                                       : nullptr;
+                return true;
+            }
+    }
+    return false;
+}
+
+// A list child against the other body: the group rule on the child's word
+// and the other body's own.
+bool ListChildAgainstBody(const btCollisionShape* other, const btCollisionShape* child)
+{
+    uint32_t word = 0;
+    const GroupFilter* filter = nullptr;
+    if (!ListChildWord(child, word, filter) || filter == nullptr)
+        return true;
+    for (const btCollisionObject* object : t_pair)
+        if (object != nullptr && object->getCollisionShape() == other)
+            return filter->IsCollisionEnabled(word, WordOf(object));
+    return true;
+}
+
+// Two list children: the group rule on both children's words.
+bool ListChildAgainstListChild(const btCollisionShape* a, const btCollisionShape* b)
+{
+    uint32_t wordA = 0, wordB = 0;
+    const GroupFilter* filter = nullptr;
+    if (!ListChildWord(a, wordA, filter) || !ListChildWord(b, wordB, filter) || filter == nullptr)
+        return true;
+    return filter->IsCollisionEnabled(wordA, wordB);
+}
+
+// Phantoms only track overlaps: no narrow phase for their pairs.
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
+{
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (PhantomOf(a) != nullptr || PhantomOf(b) != nullptr)
+        return;
+    t_pair[0] = a;
+    t_pair[1] = b;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+    t_pair[0] = t_pair[1] = nullptr;
+}
 
 // The world's filter decides every pair; fixed and keyframed bodies never
 // pair with each other.
@@ -30,7 +110,7 @@ public:
         const GroupFilter* filter = m_world.GetCollisionFilter();
         if (filter == nullptr)
             return true;
-        return filter->IsCollisionEnabled(OwnerOf(oa)->GetCollisionFilterInfo(), OwnerOf(ob)->GetCollisionFilterInfo());
+        return filter->IsCollisionEnabled(WordOf(oa), WordOf(ob));
     }
 
 private:
@@ -39,9 +119,30 @@ private:
 
 } // namespace
 
+// A pair test outside the step: the pair and the filter the list children's
+// hooks use, for its length.
+QueryPairScope::QueryPairScope(const btCollisionObject* a, const btCollisionObject* b, const GroupFilter* filter)
+{
+    t_pair[0] = a;
+    t_pair[1] = b;
+    t_queryFilter = filter;
+}
+
+QueryPairScope::~QueryPairScope()
+{
+    t_pair[0] = t_pair[1] = nullptr;
+    t_queryFilter = nullptr;
+}
+
 BulletWorld::BulletWorld(World& owner)
     : btDiscreteDynamicsWorld(&dispatcher, &broadphase, &solver, &configuration), m_owner(owner)
 {
+    getPairCache()->setInternalGhostPairCallback(&ghostPairs);
+    dispatcher.setNearCallback(&NearCallback);
+    // The back-end's hooks for compound children are process-wide; every
+    // world installs the same functions.
+    gCompoundChildShapePairCallback = &ListChildAgainstBody;
+    gCompoundCompoundChildShapePairCallback = &ListChildAgainstListChild;
 }
 
 void BulletWorld::solveConstraints(btContactSolverInfo& info)
@@ -61,6 +162,9 @@ World::World(const WorldDesc& desc) : m_desc(desc), m_bullet(new BulletWorld(*th
     InstallWeldingCallback();
     m_bullet->setGravity(ToBt(desc.gravity));
     m_bullet->getSolverInfo().m_numIterations = std::max(1, desc.solverIterations);
+    // Points whose friction direction is set (surface velocities) keep it;
+    // all others are computed afresh as before.
+    m_bullet->getSolverInfo().m_solverMode |= SOLVER_ENABLE_FRICTION_DIRECTION_CACHING;
     m_bullet->getPairCache()->setOverlapFilterCallback(new PairFilter(*this));
 }
 
@@ -70,6 +174,8 @@ World::~World()
         ScopedLock lock(*this);
         while (!m_constraints.empty())
             RemoveConstraintLocked(*m_constraints.back());
+        while (!m_phantoms.empty())
+            RemovePhantomLocked(*m_phantoms.back());
         while (!m_bodies.empty())
             RemoveBodyLocked(*m_bodies.back());
         for (const ContactPointEvent& event : m_recorded)
@@ -133,6 +239,49 @@ void World::AddBodyLocked(RigidBody& body, Activation activation)
     body.m_wasActive = body.GetMotionType() != MOTION_FIXED && b.isActive();
     for (BodyListener* listener : std::vector<BodyListener*>(body.m_bodyListeners))
         listener->BodyAdded(body);
+}
+
+bool World::AddPhantom(Phantom& phantom)
+{
+    ScopedLock lock(*this);
+    if (phantom.GetWorld() != nullptr)
+    {
+        RaiseMessage(MESSAGE_WARNING, MSG_BODY_NOT_IN_WORLD, "phantom is in a world already");
+        return false;
+    }
+    phantom.AddReference();
+    phantom.m_world.store(this, std::memory_order_release);
+    m_phantoms.push_back(&phantom);
+    m_bullet->addCollisionObject(&phantom.GetBridge(), btBroadphaseProxy::SensorTrigger,
+                                 btBroadphaseProxy::AllFilter);
+    return true;
+}
+
+bool World::RemovePhantom(Phantom& phantom)
+{
+    ScopedLock lock(*this);
+    if (phantom.GetWorld() != this)
+    {
+        RaiseMessage(MESSAGE_WARNING, MSG_BODY_NOT_IN_WORLD, "phantom is not in this world");
+        return false;
+    }
+    RemovePhantomLocked(phantom);
+    return true;
+}
+
+void World::RemovePhantomLocked(Phantom& phantom)
+{
+    m_bullet->removeCollisionObject(&phantom.GetBridge());
+    m_phantoms.erase(std::find(m_phantoms.begin(), m_phantoms.end(), &phantom));
+    phantom.m_world.store(nullptr, std::memory_order_release);
+    phantom.RemoveReference();
+}
+
+void World::UpdatePhantomBounds(Phantom& phantom)
+{
+    m_bullet->updateSingleAabb(&phantom.GetBridge());
+    // Pairs of the moved box now, so its overlaps are current for queries.
+    m_bullet->getBroadphase()->calculateOverlappingPairs(m_bullet->getDispatcher());
 }
 
 bool World::RemoveBody(RigidBody& body)

@@ -30,6 +30,7 @@
 #include "platform/physics/RigidBody.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -42,6 +43,7 @@ class Constraint;
 class ConstraintListener;
 class ContactListener;
 class IslandActivationListener;
+class Phantom;
 
 enum SimulationType : int32_t
 {
@@ -63,13 +65,38 @@ struct WorldDesc
 
 struct RayHit
 {
+    static constexpr uint32_t MaxShapeKeys = 5;
+
+    // The body hit, or null when a phantom was.
     RigidBody* body = nullptr;
+    Phantom* phantom = nullptr;
     // The list child hit; -1 when the body has no list shape.
     int32_t childKey = -1;
+    // The path to the leaf hit, outermost first, -1 after the last. A list
+    // adds two keys: its child, then the child's own child when the child
+    // is a list, else 0 (the child itself). A triangle-mesh tree then adds
+    // 0 (its mesh) and the mesh key (subpart << (32 - subpart bits) |
+    // triangle); a convex leaf adds nothing. So a tree body gives
+    // {0, mesh key} and a list of trees {child, 0, 0, mesh key}.
+    int32_t shapeKeys[MaxShapeKeys] = {-1, -1, -1, -1, -1};
     // Along the ray, 0 at from and 1 at to.
     float fraction = 1.0f;
     Vector4 position;
     Vector4 normal;
+};
+
+// A closest point between a query shape and a body: the point on the
+// body, the separating normal (from the body toward the query shape) with
+// the distance in w (negative: penetrating), the body, and the leaf the
+// back-end touched on it (subpart and index: a list child, or a mesh's
+// subpart and triangle; -1 when none).
+struct CdPoint
+{
+    Vector4 position;
+    Vector4 normal;
+    RigidBody* body = nullptr;
+    int32_t bodyPart = -1;
+    int32_t bodyIndex = -1;
 };
 
 class World final : public ReferencedObject
@@ -109,6 +136,15 @@ public:
     RigidBody* GetBody(uint32_t index) const { return m_bodies[index]; }
     // The awake bodies (not fixed), in world order.
     void GetActiveBodies(std::vector<RigidBody*>& out) const;
+
+    // ---- Phantoms (one reference each)
+
+    // False (and a message) when it is in a world already.
+    bool AddPhantom(Phantom& phantom);
+    // False (and a message) when it is not in this world.
+    bool RemovePhantom(Phantom& phantom);
+    uint32_t GetPhantomCount() const { return uint32_t(m_phantoms.size()); }
+    Phantom* GetPhantom(uint32_t index) const { return m_phantoms[index]; }
 
     // ---- Constraints (one reference each)
 
@@ -155,18 +191,40 @@ public:
 
     // The closest hit the filter allows; false when nothing is hit.
     bool CastRay(const RayInput& ray, RayHit& hit) const;
-    // Every hit the filter allows, in no particular order.
+    // Rays hit phantoms as well (their words through the filter's ray
+    // test); such a hit names the phantom and no body.
+    // Every hit the filter allows, in no particular order (a mesh hit
+    // once per triangle the ray crosses). Appends to hits.
     void CastRayAll(const RayInput& ray, std::vector<RayHit>& hits) const;
+    // Rays walk the broadphase and then each enabled list child on their
+    // own, so list children, nested list children and triangle keys reach
+    // the hit together (the back-end drops the child of a mesh).
+
+    // Closest points of the phantom's shape with each body it overlaps
+    // (in serial order) whose words filter pairs with the phantom's (list
+    // children by their own words), within tolerance; each is handed to
+    // add. The phantom must be in this world.
+    void GetClosestPoints(const Phantom& phantom, const GroupFilter& filter, float tolerance,
+                          const std::function<void(const CdPoint&)>& add) const;
+    // The deepest contact of the body with the world's other bodies the
+    // filter pairs it with: the most negative distance, or +infinity when
+    // nothing touches it. The body must be in this world.
+    float GetDeepestContact(const RigidBody& body) const;
 
 private:
     friend class BulletWorld;
     friend class RigidBody;
     friend class Constraint;
+    friend class Phantom;
 
     explicit World(const WorldDesc& desc);
     ~World() override;
 
     void AddBodyLocked(RigidBody& body, Activation activation);
+    void RemovePhantomLocked(Phantom& phantom);
+    // The phantom's box in the broadphase after it moved; its overlaps
+    // are found at once.
+    void UpdatePhantomBounds(Phantom& phantom);
     void RemoveBodyLocked(RigidBody& body);
     void RemoveConstraintLocked(Constraint& constraint);
     // Called by the back-end between finding contacts and solving them:
@@ -174,6 +232,8 @@ private:
     void OnContactsFound();
     void RecordNewContacts();
     void ProcessContacts();
+    // Contacts of bodies with a surface velocity move along their surface.
+    void ApplySurfaceVelocities();
     void DeliverContacts();
     void PollActivation();
     void PollBrokenConstraints();
@@ -186,6 +246,7 @@ private:
     mutable std::recursive_mutex m_lock;
     GroupFilter* m_filter = nullptr;
     std::vector<RigidBody*> m_bodies;
+    std::vector<Phantom*> m_phantoms;
     std::vector<Constraint*> m_constraints;
     std::vector<ContactListener*> m_contactListeners;
     std::vector<ConstraintListener*> m_constraintListeners;

@@ -2,50 +2,47 @@
 #include "platform/physics/World.h"
 
 #include "platform/physics/Bullet.h"
+#include "platform/physics/MeshShapes.h"
+#include "platform/physics/Phantom.h"
 #include "platform/physics/Shapes.h"
+
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
+
+#include <algorithm>
+#include <limits>
 
 namespace kit
 {
 namespace
 {
 
-// Collects ray hits through the world's filter: the body's own word first,
-// then, for a body whose shape is a list, the child's word.
-class FilteredRay final : public btCollisionWorld::RayResultCallback
+// One leaf shape's ray test: keeps its hits (all, or the closest below the
+// fraction reached so far) with the triangle of a mesh leaf.
+class LeafRay final : public btCollisionWorld::RayResultCallback
 {
 public:
-    FilteredRay(const RayInput& ray, const GroupFilter* filter, bool closest, std::vector<RayHit>& hits)
-        : m_ray(ray), m_filter(filter), m_closest(closest), m_hits(hits)
+    struct Hit
     {
-    }
-
-    bool needsCollision(btBroadphaseProxy* proxy) const override
+        float fraction;
+        btVector3 normal;
+        int32_t part;
+        int32_t triangle;
+    };
+    LeafRay(const btTransform& leafTransform, bool closest, float maxFraction, std::vector<Hit>& hits)
+        : m_leafTransform(leafTransform), m_closest(closest), m_hits(hits)
     {
-        const RigidBody* body = OwnerOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        return body != nullptr && (m_filter == nullptr || m_filter->IsRayCollidableEnabled(m_ray, *body));
+        m_closestHitFraction = maxFraction;
     }
-
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
     {
-        RigidBody* body = OwnerOf(result.m_collisionObject);
-        int32_t child = -1;
-        const Shape& shape = body->GetShape();
+        const btVector3 normal =
+            normalInWorldSpace ? result.m_hitNormalLocal : m_leafTransform.getBasis() * result.m_hitNormalLocal;
+        Hit hit{result.m_hitFraction, normal, -1, -1};
         if (result.m_localShapeInfo != nullptr)
-            child = shape.GetBridge().ChildOfTopIndex(result.m_localShapeInfo->m_triangleIndex);
-        if (child >= 0 && shape.GetType() == SHAPE_LIST && m_filter != nullptr &&
-            !m_filter->IsRayShapeChildEnabled(m_ray, static_cast<const ListShape&>(shape), uint32_t(child)))
-            return m_closestHitFraction;
-        const btVector3 normal = normalInWorldSpace
-                                     ? result.m_hitNormalLocal
-                                     : result.m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
-        RayHit hit;
-        hit.body = body;
-        hit.childKey = child;
-        hit.fraction = result.m_hitFraction;
-        hit.position = m_ray.from + (m_ray.to - m_ray.from) * result.m_hitFraction;
-        hit.position.w = 0.0f;
-        hit.normal = FromBt(normal);
-        m_collisionObject = result.m_collisionObject;
+        {
+            hit.part = result.m_localShapeInfo->m_shapePart;
+            hit.triangle = result.m_localShapeInfo->m_triangleIndex;
+        }
         if (m_closest)
         {
             m_hits.assign(1, hit);
@@ -53,14 +50,204 @@ public:
         }
         else
             m_hits.push_back(hit);
+        m_collisionObject = result.m_collisionObject;
         return m_closestHitFraction;
     }
 
 private:
+    btTransform m_leafTransform;
+    bool m_closest;
+    std::vector<Hit>& m_hits;
+};
+
+// The broadphase walk of a ray: every body whose box the ray crosses is
+// tested through the world's filter (the body's own word, then each list
+// child's), leaf by leaf.
+class RayTraversal final : public btBroadphaseRayCallback
+{
+public:
+    RayTraversal(const RayInput& ray, const GroupFilter* filter, bool closest, std::vector<RayHit>& hits)
+        : m_ray(ray), m_filter(filter), m_closest(closest), m_hits(hits), m_from(ToBt(ray.from)), m_to(ToBt(ray.to))
+    {
+        m_fromTransform.setIdentity();
+        m_fromTransform.setOrigin(m_from);
+        m_toTransform.setIdentity();
+        m_toTransform.setOrigin(m_to);
+        const btVector3 direction = (m_to - m_from).normalized();
+        for (int i = 0; i < 3; ++i)
+        {
+            m_rayDirectionInverse[i] = direction[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : 1 / direction[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0.0 ? 1 : 0;
+        }
+        m_lambda_max = direction.dot(m_to - m_from);
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        if (m_closest && m_bestFraction == 0.0f)
+            return false;
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (Phantom* phantom = PhantomOf(object))
+        {
+            if (m_filter == nullptr || m_filter->IsRayWordEnabled(m_ray, phantom->GetCollisionFilterInfo()))
+                TestPhantom(*phantom, *object);
+            return true;
+        }
+        RigidBody* body = OwnerOf(object);
+        if (body == nullptr || (m_filter != nullptr && !m_filter->IsRayCollidableEnabled(m_ray, *body)))
+            return true;
+        TestBody(*body, *object);
+        return true;
+    }
+
+    void Run(btBroadphaseInterface& broadphase)
+    {
+        broadphase.rayTest(m_from, m_to, *this);
+    }
+
+private:
+    void TestBody(RigidBody& body, const btCollisionObject& object)
+    {
+        const Shape& shape = body.GetShape();
+        const ShapeBridge& bridge = shape.GetBridge();
+        const btTransform& world = object.getWorldTransform();
+        if (!bridge.IsTopCompound())
+        {
+            TestLeaf(body, object, *bridge.GetEntries().front().shape, world, bridge.GetEntries().front());
+            return;
+        }
+        const auto* compound = static_cast<const btCompoundShape*>(bridge.GetTop());
+        const bool isList = shape.GetType() == SHAPE_LIST;
+        auto test = [&](int index) {
+            const ShapeBridge::Entry& entry = bridge.GetEntries()[size_t(bridge.EntryOfTopIndex(index))];
+            if (isList && m_filter != nullptr &&
+                !m_filter->IsRayShapeChildEnabled(m_ray, static_cast<const ListShape&>(shape), uint32_t(entry.child)))
+                return;
+            TestLeaf(body, object, *entry.shape, world * entry.transform, entry);
+        };
+        const btDbvt* tree = compound->getDynamicAabbTree();
+        if (tree == nullptr || tree->m_root == nullptr)
+        {
+            for (int i = 0; i < compound->getNumChildShapes(); ++i)
+                test(i);
+            return;
+        }
+        // Only the children whose boxes the ray crosses, through the
+        // compound's own tree (in its local space).
+        struct SChildren : btDbvt::ICollide
+        {
+            std::vector<int>& found;
+            explicit SChildren(std::vector<int>& out) : found(out) {}
+            void Process(const btDbvtNode* leaf) override { found.push_back(leaf->dataAsInt); }
+        };
+        m_children.clear();
+        SChildren children(m_children);
+        const btTransform toLocal = world.inverse();
+        btDbvt::rayTest(tree->m_root, toLocal * m_from, toLocal * m_to, children);
+        for (int index : m_children)
+            test(index);
+    }
+
+    void TestPhantom(Phantom& phantom, const btCollisionObject& object)
+    {
+        m_leafHits.clear();
+        const btTransform& transform = object.getWorldTransform();
+        LeafRay callback(transform, m_closest, m_closest ? m_bestFraction : 1.0f, m_leafHits);
+        btCollisionWorld::rayTestSingle(m_fromTransform, m_toTransform, const_cast<btCollisionObject*>(&object),
+                                        object.getCollisionShape(), transform, callback);
+        for (const LeafRay::Hit& leafHit : m_leafHits)
+        {
+            RayHit hit;
+            hit.phantom = &phantom;
+            Keep(hit, leafHit);
+        }
+    }
+
+    // Fills the hit's point and keeps it (the closest, or every one).
+    void Keep(RayHit& hit, const LeafRay::Hit& leafHit)
+    {
+        hit.fraction = leafHit.fraction;
+        hit.position = m_ray.from + (m_ray.to - m_ray.from) * leafHit.fraction;
+        hit.position.w = 0.0f;
+        hit.normal = FromBt(leafHit.normal);
+        if (m_closest)
+        {
+            m_hits.assign(1, hit);
+            m_bestFraction = leafHit.fraction;
+        }
+        else
+            m_hits.push_back(hit);
+    }
+
+    void TestLeaf(RigidBody& body, const btCollisionObject& object, const btCollisionShape& leaf,
+                  const btTransform& transform, const ShapeBridge::Entry& entry)
+    {
+        m_leafHits.clear();
+        LeafRay callback(transform, m_closest, m_closest ? m_bestFraction : 1.0f, m_leafHits);
+        btCollisionWorld::rayTestSingle(m_fromTransform, m_toTransform, const_cast<btCollisionObject*>(&object), &leaf,
+                                        transform, callback);
+        for (const LeafRay::Hit& leafHit : m_leafHits)
+        {
+            RayHit hit;
+            hit.body = &body;
+            hit.childKey = entry.child;
+            uint32_t keys = 0;
+            if (entry.child >= 0)
+            {
+                hit.shapeKeys[keys++] = entry.child;
+                hit.shapeKeys[keys++] = entry.inner >= 0 ? entry.inner : 0;
+            }
+            if (entry.mesh != nullptr && leafHit.part >= 0)
+            {
+                const uint32_t bits = entry.mesh->GetSubpartBits();
+                hit.shapeKeys[keys++] = 0;
+                hit.shapeKeys[keys++] = int32_t((uint32_t(leafHit.part) << (32 - bits)) | uint32_t(leafHit.triangle));
+            }
+            Keep(hit, leafHit);
+        }
+    }
+
     const RayInput& m_ray;
     const GroupFilter* m_filter;
     bool m_closest;
     std::vector<RayHit>& m_hits;
+    std::vector<LeafRay::Hit> m_leafHits;
+    std::vector<int> m_children;
+    btVector3 m_from;
+    btVector3 m_to;
+    btTransform m_fromTransform;
+    btTransform m_toTransform;
+    float m_bestFraction = 1.0f;
+};
+
+// The deepest point of one body against the others the filter pairs it with.
+class DeepestContact final : public btCollisionWorld::ContactResultCallback
+{
+public:
+    DeepestContact(const btCollisionObject& self, const GroupFilter* filter, uint32_t word)
+        : m_self(self), m_filter(filter), m_word(word)
+    {
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (other == &m_self || other->getInternalType() != btCollisionObject::CO_RIGID_BODY)
+            return false;
+        const RigidBody* body = OwnerOf(other);
+        return body != nullptr && (m_filter == nullptr || m_filter->IsCollisionEnabled(m_word, body->GetCollisionFilterInfo()));
+    }
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override
+    {
+        deepest = std::min(deepest, float(point.getDistance()));
+        return 0;
+    }
+    float deepest = std::numeric_limits<float>::infinity();
+
+private:
+    const btCollisionObject& m_self;
+    const GroupFilter* m_filter;
+    uint32_t m_word;
 };
 
 // Every pair that involves one proxy, for removal.
@@ -91,14 +278,62 @@ public:
     std::vector<btBroadphaseProxy*> found;
 };
 
+// The points of one pair test, the body's side turned toward the query.
+class PairPoints final : public btCollisionWorld::ContactResultCallback
+{
+public:
+    PairPoints(const btCollisionObject& body, float tolerance, const std::function<void(const CdPoint&)>& add)
+        : m_body(body), m_add(add)
+    {
+        m_closestDistanceThreshold = tolerance;
+    }
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int partA, int indexA,
+                             const btCollisionObjectWrapper* b, int partB, int indexB) override
+    {
+        CdPoint out;
+        out.body = OwnerOf(&m_body);
+        const bool bodyIsB = b->getCollisionObject() == &m_body;
+        const btVector3 normal = bodyIsB ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
+        out.position = FromBt(bodyIsB ? point.getPositionWorldOnB() : point.getPositionWorldOnA());
+        out.normal = FromBt(normal);
+        out.normal.w = point.getDistance();
+        out.bodyPart = bodyIsB ? partB : partA;
+        out.bodyIndex = bodyIsB ? indexB : indexA;
+        m_add(out);
+        return 0;
+    }
+
+private:
+    const btCollisionObject& m_body;
+    const std::function<void(const CdPoint&)>& m_add;
+};
+
 } // namespace
+
+void World::GetClosestPoints(const Phantom& phantom, const GroupFilter& filter, float tolerance,
+                             const std::function<void(const CdPoint&)>& add) const
+{
+    ScopedLock lock(*this);
+    std::vector<RigidBody*> bodies;
+    phantom.GetOverlappingBodies(bodies);
+    btCollisionObject& ghost = phantom.GetBridge();
+    for (RigidBody* body : bodies)
+    {
+        if (!filter.IsCollisionEnabled(phantom.GetCollisionFilterInfo(), body->GetCollisionFilterInfo()))
+            continue;
+        btCollisionObject& other = body->GetBridge();
+        QueryPairScope scope(&ghost, &other, &filter);
+        PairPoints points(other, tolerance, add);
+        m_bullet->contactPairTest(&ghost, &other, points);
+    }
+}
 
 bool World::CastRay(const RayInput& ray, RayHit& hit) const
 {
     ScopedLock lock(*this);
     std::vector<RayHit> hits;
-    FilteredRay callback(ray, m_filter, true, hits);
-    m_bullet->rayTest(ToBt(ray.from), ToBt(ray.to), callback);
+    RayTraversal traversal(ray, m_filter, true, hits);
+    traversal.Run(m_bullet->GetBroadphase());
     if (hits.empty())
         return false;
     hit = hits.front();
@@ -108,8 +343,17 @@ bool World::CastRay(const RayInput& ray, RayHit& hit) const
 void World::CastRayAll(const RayInput& ray, std::vector<RayHit>& hits) const
 {
     ScopedLock lock(*this);
-    FilteredRay callback(ray, m_filter, false, hits);
-    m_bullet->rayTest(ToBt(ray.from), ToBt(ray.to), callback);
+    RayTraversal traversal(ray, m_filter, false, hits);
+    traversal.Run(m_bullet->GetBroadphase());
+}
+
+float World::GetDeepestContact(const RigidBody& body) const
+{
+    ScopedLock lock(*this);
+    const btCollisionObject& object = body.GetBridge();
+    DeepestContact callback(object, m_filter, body.GetCollisionFilterInfo());
+    m_bullet->contactTest(const_cast<btCollisionObject*>(&object), callback);
+    return callback.deepest;
 }
 
 void World::UpdateCollisionFilterOnBody(RigidBody& body, RefilterMode mode)

@@ -72,6 +72,48 @@ void World::OnContactsFound()
 {
     RecordNewContacts();
     ProcessContacts();
+    ApplySurfaceVelocities();
+}
+
+void World::ApplySurfaceVelocities()
+{
+    btCollisionDispatcher& dispatcher = m_bullet->GetDispatcher();
+    const int manifolds = dispatcher.getNumManifolds();
+    for (int m = 0; m < manifolds; ++m)
+    {
+        btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
+        const RigidBody* bodies[2] = {OwnerOf(manifold->getBody0()), OwnerOf(manifold->getBody1())};
+        const bool moving[2] = {bodies[0] != nullptr && bodies[0]->m_hasSurfaceVelocity,
+                                bodies[1] != nullptr && bodies[1]->m_hasSurfaceVelocity};
+        if (!moving[0] && !moving[1])
+        {
+            // A surface that stopped: its points go back to plain friction.
+            for (int i = 0; i < manifold->getNumContacts(); ++i)
+                manifold->getContactPoint(i).m_contactPointFlags &= ~BT_CONTACT_FLAG_LATERAL_FRICTION_INITIALIZED;
+            continue;
+        }
+        for (int side = 0; side < 2; ++side)
+        {
+            if (!moving[side])
+                continue;
+            const btVector3 velocity = ToBt(bodies[side]->m_surfaceVelocity);
+            for (int i = 0; i < manifold->getNumContacts(); ++i)
+            {
+                btManifoldPoint& point = manifold->getContactPoint(i);
+                // The surface's motion along the contact plane: the solver
+                // drives the other body's sliding toward it.
+                const btVector3& normal = point.m_normalWorldOnB;
+                const btVector3 tangent = velocity - normal * normal.dot(velocity);
+                const btScalar speed = tangent.length();
+                if (speed < SIMD_EPSILON)
+                    continue;
+                point.m_lateralFrictionDir1 = tangent / speed;
+                // The solver's relative velocity is body 0's minus body 1's.
+                point.m_contactMotion1 = side == 0 ? -speed : speed;
+                point.m_contactPointFlags |= BT_CONTACT_FLAG_LATERAL_FRICTION_INITIALIZED;
+            }
+        }
+    }
 }
 
 void World::AdvanceTime()

@@ -33,10 +33,11 @@ TEST(ProgramPhysicsMeshes, TheSecondRunReadsTheTreesTheFirstBuilt)
         const SCorvRun ran = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "5"}},
                                      "-autoexec:" + commands.string(), (folder / "corv").string());
         ASSERT_EQ(ran.status, 0) << ran.output;
-        EXPECT_TRUE(ran.Has(run == 0 ? "report: physics/mesh: physics mesh resources 4: built 4, read from the cache "
-                                       "0, caches written 4, not written 0"
-                                     : "report: physics/mesh: physics mesh resources 4: built 0, read from the cache "
-                                       "4, caches written 0, not written 0"))
+        // The four areas and the crates' mesh.
+        EXPECT_TRUE(ran.Has(run == 0 ? "report: physics/mesh: physics mesh resources 5: built 5, read from the cache "
+                                       "0, caches written 5, not written 0"
+                                     : "report: physics/mesh: physics mesh resources 5: built 0, read from the cache "
+                                       "5, caches written 0, not written 0"))
             << ran.output;
         for (const char* area : areas)
         {

@@ -614,7 +614,26 @@ public:
     float dissolveMaxima[3] = {0.25f, 0.5f, 0.75f};
     std::map<CEntity*, IAgentVoicePlayer*> proxyVoices;
     std::vector<CEntity*> resent;
+    // Geometry chunk -> {"Material", "Diffuse", allows decals}, for every
+    // entity.
+    struct SChunkMaterialFake
+    {
+        std::string material;
+        std::string diffuse;
+        bool allowsDecals = false;
+    };
+    std::map<int32_t, SChunkMaterialFake> chunkMaterials;
     IWorldStaticMesh* NewStaticMesh(CWorld& world) override { return makeMesh ? makeMesh(world) : nullptr; }
+    bool GetChunkMaterial(CEntity&, int32_t chunk, String& material, String& diffuse, bool& allowsDecals) override
+    {
+        auto it = chunkMaterials.find(chunk);
+        if (it == chunkMaterials.end())
+            return false;
+        material = String(it->second.material.c_str());
+        diffuse = String(it->second.diffuse.c_str());
+        allowsDecals = it->second.allowsDecals;
+        return true;
+    }
     void DeliverEmitterEvents() override { Note("kinds.DeliverEmitterEvents"); }
     void ClearEmitterAgentHits() override { Note("kinds.ClearEmitterAgentHits"); }
     void GetEmitterAgentHits(TDynArray<uint32_t>& ids) override

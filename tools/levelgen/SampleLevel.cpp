@@ -46,6 +46,12 @@ std::vector<SSampleArea> SampleAreas()
     return areas;
 }
 
+std::vector<Vec3> SampleCratePositions()
+{
+    // Over the open floor west of the basin, the last one on the others.
+    return {Vec3(-4.0f, -4.0f, 1.5f), Vec3(-2.5f, -4.0f, 2.0f), Vec3(-4.0f, -2.5f, 2.5f), Vec3(-3.2f, -3.2f, 3.5f)};
+}
+
 std::string LevelFolder(const std::string& level) { return "data/levels/" + level; }
 
 std::string SampleDescriptionScript(const std::string& level)
@@ -117,6 +123,20 @@ std::string SampleDescriptionScript(const std::string& level)
     // asks for after the load.
     text += "    Navigation = \"" + LevelFolder(level) + "/" + level + "\"\n";
     text += "    NavigationProbe = { From = [2.0, 1.0, 0.0], To = [2.0, 11.0, 0.0] }\n";
+    // Loose crates dropped over the floor: each a physics system of the
+    // crate asset with the crate mesh as its collision geometry.
+    text += "    Crates = { Asset = \"" + SampleKitAssetPath("crate") + "\", Mesh = \"" + LevelFolder(level) +
+            "/crate\",\n";
+    text += "        Positions = [\n";
+    const std::vector<Vec3> crates = SampleCratePositions();
+    for (size_t i = 0; i < crates.size(); ++i)
+    {
+        std::snprintf(line, sizeof(line), "            [%.2f, %.2f, %.2f]", double(crates[i].x), double(crates[i].y),
+                      double(crates[i].z));
+        text += std::string(line) + (i + 1 < crates.size() ? ",\n" : "\n");
+    }
+    text += "        ]\n";
+    text += "    }\n";
     // The sun's flare: a definition of data/scripts/gameplay/const/
     // LensFlareDefinitions.nut and its intensity.
     text += "    LensFlare = { Name = \"sun\", Intensity = 1.0 }\n";
@@ -154,16 +174,23 @@ bool WriteSampleLevel(const std::filesystem::path& programFolder, const std::str
                       std::vector<CMaterialCache::SMaterialCacheEntry>& materials, std::string& error)
 {
     const std::filesystem::path folder = programFolder / LevelFolder(level);
-    for (const SSampleArea& area : SampleAreas())
-    {
-        const SBoxMeshFiles files = BuildBoxMesh(area.name, area.material, area.boxes, {{"Generator", kTool}});
-        if (!WriteWhole(folder / (area.name + ".metabin"), files.metadata, error) ||
-            !WriteWhole(folder / (area.name + ".qnm"), files.data, error))
+    // A box mesh of the level and its material's cache entry.
+    auto writeMesh = [&](const std::string& name, const std::string& material, const Vec4& colour,
+                         const std::vector<AABB>& boxes, int32_t physicsType) {
+        const SBoxMeshFiles files = BuildBoxMesh(name, material, boxes, {{"Generator", kTool}});
+        if (!WriteWhole(folder / (name + ".metabin"), files.metadata, error) ||
+            !WriteWhole(folder / (name + ".qnm"), files.data, error))
             return false;
-
-        materials.push_back(
-            MaterialEntry(LevelFolder(level) + "/materials/" + area.material, area.colour, area.physicsType));
-    }
+        materials.push_back(MaterialEntry(LevelFolder(level) + "/materials/" + material, colour, physicsType));
+        return true;
+    };
+    for (const SSampleArea& area : SampleAreas())
+        if (!writeMesh(area.name, area.material, area.colour, area.boxes, area.physicsType))
+            return false;
+    // The crate as the kit asset's crate body sits in its model frame: a
+    // cube of 0.8 standing on the origin.
+    if (!writeMesh("crate", "sample_crate", Vec4(0.55f, 0.4f, 0.25f, 1.0f), {Box(-0.4f, -0.4f, 0, 0.4f, 0.4f, 0.8f)}, 1))
+        return false;
     if (!WriteText(folder / (level + ".nut"), SampleDescriptionScript(level), error))
         return false;
     return WriteText(programFolder / "data/levels/README.md",

@@ -46,6 +46,9 @@ struct SSampleArea
 
 // The level's areas, in area (section) order.
 std::vector<SSampleArea> SampleAreas();
+// Where the level's loose crates start (the crate mesh's model origin, its
+// bottom centre); "crate.metabin"/".qnm" in the level folder is their mesh.
+std::vector<Vec3> SampleCratePositions();
 // "data/levels/LEVEL": where a level's files live (engine path, '/').
 std::string LevelFolder(const std::string& level);
 // The description script's text.

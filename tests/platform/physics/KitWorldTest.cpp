@@ -228,13 +228,9 @@ TEST(KitWorld, RaysHitTheClosestBodyTheFilterAllowsAndListChildrenByTheirWords)
     SKitScene scene(WorldDesc(), false);
     struct LayerRays : GroupFilter
     {
-        bool IsRayCollidableEnabled(const RayInput& ray, const RigidBody& body) const override
+        bool IsRayWordEnabled(const RayInput& ray, uint32_t word) const override
         {
-            return (ray.filterInfo >> (body.GetCollisionFilterInfo() & 31) & 1u) != 0;
-        }
-        bool IsRayShapeChildEnabled(const RayInput& ray, const ListShape& list, uint32_t child) const override
-        {
-            return (ray.filterInfo >> (list.GetChildFilterWord(child) & 31) & 1u) != 0;
+            return (ray.filterInfo >> (word & 31) & 1u) != 0;
         }
     };
     scene.world->SetCollisionFilter(scene.Hold(new LayerRays()));
