@@ -8,21 +8,14 @@
 #include "world/Entity.h"
 #include "world/World.h"
 #include "script/ScriptObject.h"
-#include "platform/physics/RigidBody.h"
-#include "platform/physics/Shapes.h"
-#include "platform/physics/World.h"
 
 #include <cstring>
 
 namespace
 {
-// The physics layer of the level's static geometry (EPL_LevelStatic).
-constexpr uint32_t kLevelStaticLayer = 3;
-
 float Number(const CScriptObject& array, int64_t index) { return array.GetFloat(CScriptKey(index)); }
 } // namespace
 
-CLevelLoaderStandIn::~CLevelLoaderStandIn() { RemoveStaticBoxes(); }
 
 bool CLevelLoaderStandIn::IsSampleLevel(const String& name)
 {
@@ -53,7 +46,6 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
         m_physicsObjects->ClearLevelObjects();
     m_soundsStarted = 0;
     m_volumesMade = 0;
-    RemoveStaticBoxes();
     if (m_kitAssets != nullptr)
         m_kitAssets->ReleaseLevelKitAssets();
     if (m_animations != nullptr)
@@ -84,7 +76,6 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
     if (m_physicsMeshes != nullptr)
         m_physicsMeshes->ReferenceAreaMeshes(world->GetAreaNames());
     world->OnMapStateLoad(world->GetCurrentMapStateName());
-    MakeStaticBoxes(level.GetValue("StaticBoxes"));
     if (m_physicsObjects != nullptr)
         m_physicsObjects->MakeLevelObjects(*world, level.GetValue("Crates"));
     if (m_sounds != nullptr)
@@ -216,53 +207,4 @@ void CLevelLoaderStandIn::MakeAudioVolumes(const CScriptObject& volumes)
         if (m_sounds->AddLevelAudioVolume(volume))
             ++m_volumesMade;
     }
-}
-
-void CLevelLoaderStandIn::MakeStaticBoxes(const CScriptObject& boxes)
-{
-    kit::World* world = m_physics ? m_physics() : nullptr;
-    if (world == nullptr || !boxes.IsArray())
-        return;
-    m_boxWorld = world;
-    world->AddReference();
-    for (int64_t index = 0; index < boxes.GetSize(); ++index)
-    {
-        const CScriptObject box = boxes.GetValue(CScriptKey(index));
-        if (!box.IsArray() || box.GetSize() != 6)
-        {
-            ReportMessage("Level static box %lld: it needs six numbers", static_cast<long long>(index));
-            continue;
-        }
-        const Vec3 low(Number(box, 0), Number(box, 1), Number(box, 2));
-        const Vec3 high(Number(box, 3), Number(box, 4), Number(box, 5));
-        const Vec3 half = (high - low) * 0.5f;
-        if (!(half.x > 0.0f && half.y > 0.0f && half.z > 0.0f))
-            continue;
-        kit::BoxShape* shape = kit::BoxShape::Create({half.x, half.y, half.z});
-        kit::BodyDesc desc;
-        desc.shape = shape;
-        const Vec3 centre = (low + high) * 0.5f;
-        desc.position = kit::Vector4(centre.x, centre.y, centre.z);
-        desc.motionType = kit::MOTION_FIXED;
-        desc.filterWord = kLevelStaticLayer;
-        desc.name = "level static box";
-        kit::RigidBody* body = kit::RigidBody::Create(desc);
-        shape->RemoveReference();
-        world->AddBody(*body, kit::ACTIVATE);
-        m_boxes.push_back(body);
-    }
-}
-
-void CLevelLoaderStandIn::RemoveStaticBoxes()
-{
-    if (m_boxWorld == nullptr)
-        return;
-    for (kit::RigidBody* body : m_boxes)
-    {
-        m_boxWorld->RemoveBody(*body);
-        body->RemoveReference();
-    }
-    m_boxes.clear();
-    m_boxWorld->RemoveReference();
-    m_boxWorld = nullptr;
 }

@@ -31,11 +31,6 @@
 // the sound states of a level load (1 at its start, 0 at its end), as the
 // front end's load will.
 //
-// Its "StaticBoxes" (an array of [min x, y, z, max x, y, z]) become fixed
-// boxes of the physics world on the level-static layer, which the sound's
-// occlusion rays meet, until the area meshes bring physics bodies of their
-// own; the next load removes them.
-//
 // A missing or failing description: one message through the message sink
 // saying why, no level (the previous one is gone too), the command fails
 // and the program runs on.
@@ -49,17 +44,11 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 class CScriptObject;
 class CWorld;
-namespace kit
-{
-class RigidBody;
-class World;
-}
 
 // An audio volume of a level description.
 struct SLevelAudioVolume
@@ -155,8 +144,6 @@ class CLevelLoaderStandIn
 public:
     // world: not owned, must outlive the loader.
     explicit CLevelLoaderStandIn(CWorldService& world) : m_world(world) {}
-    // Removes the static boxes from their world.
-    ~CLevelLoaderStandIn();
     CLevelLoaderStandIn(const CLevelLoaderStandIn&) = delete;
     CLevelLoaderStandIn& operator=(const CLevelLoaderStandIn&) = delete;
     // Not owned; null: no level sounds. Must outlive the loader's loads.
@@ -172,9 +159,6 @@ public:
     // without) is set, as the scripts' SetLensFlareParams does. Not owned;
     // null sets nothing.
     void SetSceneParams(CSceneRenderParams* scene) { m_scene = scene; }
-    // The physics world the static boxes go to (null while there is none);
-    // without a source no boxes are made.
-    void SetPhysicsWorld(std::function<kit::World*()> world) { m_physics = std::move(world); }
     // Where the level's area physics meshes are referenced. Not owned; null:
     // none are. Must outlive the loader's loads.
     void SetPhysicsMeshes(ILevelPhysicsMeshes* meshes) { m_physicsMeshes = meshes; }
@@ -196,15 +180,10 @@ public:
     // Level sounds started by the last load.
     uint32_t GetSoundCount() const { return m_soundsStarted; }
     uint32_t GetAudioVolumeCount() const { return m_volumesMade; }
-    uint32_t GetStaticBoxCount() const { return uint32_t(m_boxes.size()); }
-    // Takes the static boxes out of their world (before the physics kit
-    // stops).
-    void RemoveStaticBoxes();
 
 private:
     void StartSounds(CWorld& world, const CScriptObject& sounds);
     void MakeAudioVolumes(const CScriptObject& volumes);
-    void MakeStaticBoxes(const CScriptObject& boxes);
     void TakeKitAssets(const CScriptObject& assets, ILevelKitAssets* taker);
     void LoadNavigation(const CScriptObject& level);
 
@@ -214,10 +193,7 @@ private:
     ILevelKitAssets* m_animations = nullptr;
     uint32_t m_soundsStarted = 0;
     uint32_t m_volumesMade = 0;
-    std::function<kit::World*()> m_physics;
     // The world the boxes are in, and the boxes (one reference each).
-    kit::World* m_boxWorld = nullptr;
-    std::vector<kit::RigidBody*> m_boxes;
     CSceneRenderParams* m_scene = nullptr;
     ILevelPhysicsMeshes* m_physicsMeshes = nullptr;
     ILevelNavigation* m_navigation = nullptr;

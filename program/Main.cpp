@@ -377,7 +377,6 @@ int main(int argc, char** argv)
     services.sound = &sound;
     world.GetServices().sound = &sound;
     levelLoader.SetLevelSounds(&sound);
-    levelLoader.SetPhysicsWorld(kitWorld);
     consoleWiring.GetConsoleServices().sound = &sound.ConsoleSound();
     standIns.Add("sound: the menu theme started by the program");
     video.Link(fileSystem, render.GetRenderer(), sound);
@@ -408,9 +407,8 @@ int main(int argc, char** argv)
         },
         [&] {
             report.Print(stderr);
-            // The level's stand-in bodies leave the physics world before
-            // the kit stops.
-            levelLoader.RemoveStaticBoxes();
+            // The level's loose bodies leave the physics world before the
+            // kit stops.
             levelCrates.ClearLevelObjects();
             agents.GetPhysicsTriggers().Clear();
         });

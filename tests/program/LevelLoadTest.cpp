@@ -9,6 +9,7 @@
 #include "program/LevelLoaderStandIn.h"
 #include "program/ProgramReport.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/physics/Shapes.h"
 #include "platform/physics/World.h"
 #include "program/SoundLinks.h"
 #include "program/WorldService.h"
@@ -319,22 +320,20 @@ TEST_F(ProgramLevels, TheDescriptionsSoundsPlayOnEntitiesOfTheirOwn)
     loader.SetLevelSounds(nullptr);
 }
 
-TEST_F(ProgramLevels, StaticBoxesStandInTheKitWorldUntilTheNextLoad)
+TEST(ProgramSoundRays, OcclusionRaysMeetTheLevelStaticLayer)
 {
-    system.Start();
+    // A fixed box on the level-static layer (3), as the areas' bodies are.
     kit::World* physics = kit::World::Create(kit::WorldDesc());
-    loader.SetPhysicsWorld([physics] { return physics; });
-    WriteDescription("sample", "return { Areas = [], MapStates = { day = [] }, InitialMapState = \"day\","
-                               " StaticBoxes = [[0.0, 0.0, 0.0, 2.0, 4.0, 3.0], [1.0, 1.0, 1.0, 1.0, 2.0, 2.0], [1.0]] };");
-    SCommandResult result;
-    ASSERT_TRUE(loader.Load(String("sample"), result));
-    // The flat box is left out, the short entry refused with a message.
-    EXPECT_EQ(loader.GetStaticBoxCount(), 1u);
-    ASSERT_EQ(physics->GetBodyCount(), 1u);
-    EXPECT_EQ(physics->GetBody(0)->GetCollisionFilterInfo(), 3u) << "the level-static layer";
-    ASSERT_EQ(sink.lines.size(), 1u);
-    EXPECT_THAT(sink.lines[0], HasSubstr("Level static box 2"));
-    // The occlusion rays (filter word 8) meet it.
+    kit::BoxShape* shape = kit::BoxShape::Create({1.0f, 2.0f, 1.5f});
+    kit::BodyDesc desc;
+    desc.shape = shape;
+    desc.position = kit::Vector4(1.0f, 2.0f, 1.5f);
+    desc.motionType = kit::MOTION_FIXED;
+    desc.filterWord = 3;
+    kit::RigidBody* body = kit::RigidBody::Create(desc);
+    shape->RemoveReference();
+    physics->AddBody(*body, kit::ACTIVATE);
+    // The occlusion rays (filter word 8) meet it, and pass above it.
     CKitSoundRays rays([physics] { return physics; });
     Vec3 hit;
     ASSERT_TRUE(rays.Trace(Vec3{-5, 2, 1}, Vec3{5, 2, 1}, 8, hit));
@@ -342,10 +341,8 @@ TEST_F(ProgramLevels, StaticBoxesStandInTheKitWorldUntilTheNextLoad)
     EXPECT_FALSE(rays.Trace(Vec3{-5, 2, 4}, Vec3{5, 2, 4}, 8, hit));
     CKitSoundRays noWorld([] { return static_cast<kit::World*>(nullptr); });
     EXPECT_FALSE(noWorld.Trace(Vec3{-5, 2, 1}, Vec3{5, 2, 1}, 8, hit));
-    // The next load takes them away.
-    WriteDescription("sample", "return { Areas = [], MapStates = { day = [] }, InitialMapState = \"day\" };");
-    ASSERT_TRUE(loader.Load(String("sample"), result));
-    EXPECT_EQ(physics->GetBodyCount(), 0u);
+    physics->RemoveBody(*body);
+    body->RemoveReference();
     physics->RemoveReference();
 }
 

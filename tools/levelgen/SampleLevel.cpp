@@ -102,22 +102,6 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "          Sounds = [{ Event = \"level/ambient/room\", Bank = \"data/sound/level.fev\" }],\n";
     text += "          Reverb = { Preset = \"level_room\", Room = -1000, RestoreOnExit = true } }\n";
     text += "    ]\n";
-    // The areas' boxes as fixed physics boxes until the area meshes carry
-    // physics bodies of their own.
-    text += "    StaticBoxes = [\n";
-    std::vector<std::string> boxLines;
-    char line[160];
-    for (const SSampleArea& area : areas)
-        for (const AABB& box : area.boxes)
-        {
-            std::snprintf(line, sizeof(line), "        [%.2f, %.2f, %.2f, %.2f, %.2f, %.2f]", double(box.min.x),
-                          double(box.min.y), double(box.min.z), double(box.max.x), double(box.max.y),
-                          double(box.max.z));
-            boxLines.push_back(line);
-        }
-    for (size_t i = 0; i < boxLines.size(); ++i)
-        text += boxLines[i] + (i + 1 < boxLines.size() ? ",\n" : "\n");
-    text += "    ]\n";
     // The level's navigation (navtool builds its files beside the
     // description) and a path around the landing's wall that the program
     // asks for after the load.
@@ -129,6 +113,7 @@ std::string SampleDescriptionScript(const std::string& level)
             "/crate\",\n";
     text += "        Positions = [\n";
     const std::vector<Vec3> crates = SampleCratePositions();
+    char line[160];
     for (size_t i = 0; i < crates.size(); ++i)
     {
         std::snprintf(line, sizeof(line), "            [%.2f, %.2f, %.2f]", double(crates[i].x), double(crates[i].y),
