@@ -44,6 +44,29 @@ struct SBenchRenderer
         if (init)
             renderer->Init();
     }
+    // Records need a program and a geometry buffer: a stand-in program of
+    // shader (it must outlive the renderer) and a small static buffer; every
+    // view of the main frame's camera gets one simple projection, near
+    // plane 1.
+    struct SDrawables
+    {
+        uint16_t program = 0;
+        uint16_t geometry = 0;
+    };
+    SDrawables SetUpDrawing(CRenderingRes& shader)
+    {
+        static const uint8_t code[4] = {1, 2, 3, 4};
+        SDrawables drawables;
+        drawables.program = renderer->CreateShaderProgram(shader, SShaderProgramCode{4, 4, code, code});
+        drawables.geometry = renderer->CreateGeometryBuffer(6, 64, 0, nullptr, true, true);
+        SRenderFrameData& frame = renderer->GetMainFrame();
+        const Matrix44 projection(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, -1, 0);
+        for (int view = 0; view < 3; ++view)
+            frame.camera.projection[0][view] = frame.camera.viewProjection[0][view] = projection;
+        frame.nearPlane = 1.0f;
+        return drawables;
+    }
+
     ~SBenchRenderer()
     {
         renderer.reset();

@@ -24,14 +24,8 @@ struct SBenchFrame : SBenchRenderer
 {
     explicit SBenchFrame(uint32_t count) : SBenchRenderer(true)
     {
-        static const uint8_t code[4] = {1, 2, 3, 4};
-        const uint16_t program = renderer->CreateShaderProgram(shader, SShaderProgramCode{4, 4, code, code});
-        const uint16_t geometry = renderer->CreateGeometryBuffer(6, 64, 0, nullptr, true, true);
+        const auto [program, geometry] = SetUpDrawing(shader);
         SRenderFrameData& frame = renderer->GetMainFrame();
-        const Matrix44 projection(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, -1, 0);
-        for (int view = 0; view < 3; ++view)
-            frame.camera.projection[0][view] = frame.camera.viewProjection[0][view] = projection;
-        frame.nearPlane = 1.0f;
         CRenderList& list = frame.GetRenderList(0);
         for (uint32_t i = 0; i < count; ++i)
         {

@@ -30,14 +30,8 @@ struct SBenchPasses : SBenchRenderer
         // its clears from measuring memset.
         r_shadows_res.SetInt(256);
         renderer->Init();
-        static const uint8_t code[4] = {1, 2, 3, 4};
-        const uint16_t program = renderer->CreateShaderProgram(shader, SShaderProgramCode{4, 4, code, code});
-        const uint16_t geometry = renderer->CreateGeometryBuffer(6, 64, 0, nullptr, true, true);
+        const auto [program, geometry] = SetUpDrawing(shader);
         SRenderFrameData& frame = renderer->GetMainFrame();
-        const Matrix44 projection(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, -1, 0);
-        for (int view = 0; view < 3; ++view)
-            frame.camera.projection[0][view] = frame.camera.viewProjection[0][view] = projection;
-        frame.nearPlane = 1.0f;
         frame.scene.directionalLight = 1;
         frame.scene.sunShadows = 1;
         for (int j = 0; j < 3; ++j)
