@@ -5,6 +5,7 @@
 #include "core/HalfFloat.h"
 #include "platform/image/StbCodecs.h"
 #include "render/DynamicVertexPool.h"
+#include "render/util/RenderMath.h"
 #include "resources/ObjectShaderParams.h"
 #include "resources/ShaderRes.h"
 
@@ -112,15 +113,6 @@ SSceneObject SSceneObject::Sphere(const Vec3& c, float radius, uint32_t slices, 
                 sphere.Add(c + n[k] * radius, n[k], uv[k][0], uv[k][1]);
         }
     return sphere;
-}
-
-Matrix44 LookAt(const Vec3& eye, const Vec3& target, const Vec3& up)
-{
-    const Vec3 z = Normalised(eye - target);
-    const Vec3 x = Normalised(Cross(up, z));
-    const Vec3 y = Cross(z, x);
-    return Matrix44(x.x, y.x, z.x, 0.0f, x.y, y.y, z.y, 0.0f, x.z, y.z, z.z, 0.0f, -Dot(x, eye), -Dot(y, eye),
-                    -Dot(z, eye), 1.0f);
 }
 
 Matrix44 Perspective(float verticalFov, float aspect, float n, float f)

@@ -64,9 +64,8 @@ struct SSceneObject
     static SSceneObject Sphere(const Vec3& centre, float radius, uint32_t slices = 16, uint32_t stacks = 10);
 };
 
-// A right-handed look-at (row vectors: world to view, the view looking
-// down -z) and a perspective projection into depth 0..1.
-Matrix44 LookAt(const Vec3& eye, const Vec3& target, const Vec3& up);
+// A perspective projection (row vectors) of a view looking down -z into
+// depth 0..1; the views come from the renderer's LookAt.
 Matrix44 Perspective(float verticalFov, float aspect, float nearPlane, float farPlane);
 // An orthographic projection of a view looking down -z: x and y over
 // +-half, depth 0..1 from nearPlane to farPlane.
