@@ -23,12 +23,6 @@ constexpr float MaxAirSpeed = 32.0f;
 constexpr float MaxFlyerPush = 16.0f;
 constexpr float PushEnd = 0.010000001f;
 
-void ClampLength(Vec3& v, float limit)
-{
-    if (v.LengthSq() > limit * limit)
-        v *= limit / v.Length();
-}
-
 bool TraceGround(const CPhysicsWorld& physics, const Vec3& from, const Vec3& to, CPhysicsContactInfo& hit)
 {
     return physics.Trace(Vec3ToHk(from), Vec3ToHk(to), NpcGroundLayers, hit, false);
@@ -45,12 +39,7 @@ CNPCPhysicsCharacter::CNPCPhysicsCharacter(COwner* owner, float mass, CPhysicsWo
 void CNPCPhysicsCharacter::PostStep()
 {
     CPhysicsCharacter::PostStep();
-    if (arrived == 0)
-        return;
-    ClearSuspendFlags(SuspendMoveTo);
-    arrived = 0;
-    vLastVelocityOutput = Vec3();
-    vLastVelocityInput = Vec3();
+    EndOneStepMove();
 }
 
 bool CNPCPhysicsCharacter::IsSupported()

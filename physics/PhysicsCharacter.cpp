@@ -229,6 +229,23 @@ void CPhysicsCharacter::PostStep()
     vLastVelocityOutput = HkToVec3(rigid.GetLinearVelocity()) * (1.0f / slowdown);
 }
 
+bool CPhysicsCharacter::EndOneStepMove()
+{
+    if (arrived == 0)
+        return false;
+    ClearSuspendFlags(SuspendMoveTo);
+    arrived = 0;
+    vLastVelocityOutput = Vec3();
+    vLastVelocityInput = Vec3();
+    return true;
+}
+
+void CPhysicsCharacter::ClampLength(Vec3& v, float limit)
+{
+    if (v.LengthSq() > limit * limit)
+        v *= limit / v.Length();
+}
+
 void CPhysicsCharacter::MoveTo(const Vec3& point)
 {
     if (suspendFlags == 0 && held == 0)

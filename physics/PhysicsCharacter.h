@@ -193,6 +193,12 @@ protected:
     // The one-step move of a suspended kind's update: the body heads for
     // target over the frame's simulated time (t > 0).
     void IssueMove(const SCharacterFrame& frame);
+    // The walkers' post-step end of a one-step move: when the move was
+    // issued, clears its reason and the velocities read and given; true
+    // when it did.
+    bool EndOneStepMove();
+    // Scales v down to limit when it is longer.
+    static void ClampLength(Vec3& v, float limit);
     // A slot for a new shape: the last freed one or a new one at the end.
     uint32_t AddShape(kit::Shape* shape, uint32_t layerBits);
     // The kit's closest points of the list shape at position within

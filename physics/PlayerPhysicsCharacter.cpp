@@ -28,12 +28,6 @@ constexpr float MaxPlatformSpin = 31.415928f;
 
 bool IsZero2(float x, float y) { return std::fabs(x) <= 1e-7f && std::fabs(y) <= 1e-7f; }
 
-void ClampLength(Vec3& v, float limit)
-{
-    if (v.LengthSq() > limit * limit)
-        v *= limit / v.Length();
-}
-
 } // namespace
 
 CPlayerPhysicsCharacter::CPlayerPhysicsCharacter(COwner* owner, float mass, CPhysicsWorld& world,
@@ -49,13 +43,8 @@ CPlayerPhysicsCharacter::~CPlayerPhysicsCharacter() { m_host.SetListenerVelocity
 void CPlayerPhysicsCharacter::PostStep()
 {
     CPhysicsCharacter::PostStep();
-    if (arrived == 0)
-        return;
-    ClearSuspendFlags(SuspendMoveTo);
-    arrived = 0;
-    vLastVelocityOutput = Vec3();
-    vLastVelocityInput = Vec3();
-    fallVelocity = 0.0f;
+    if (EndOneStepMove())
+        fallVelocity = 0.0f;
 }
 
 void CPlayerPhysicsCharacter::AddToWorld(CPhysicsWorld& world)
