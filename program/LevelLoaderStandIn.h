@@ -168,6 +168,11 @@ public:
     // Where the description's "Crates" become objects. Not owned; null:
     // none are made. Must outlive the loader's loads.
     void SetPhysicsObjects(ILevelPhysicsObjects* objects) { m_physicsObjects = objects; }
+    // Where the description's "Waters" become water volumes and its
+    // "Characters" physics characters (after the crates). Not owned; null:
+    // none are made. Must outlive the loader's loads.
+    void SetLevelWaters(ILevelPhysicsObjects* waters) { m_waters = waters; }
+    void SetLevelCharacters(ILevelPhysicsObjects* characters) { m_characters = characters; }
 
     // Builds the sample level under name (IsSampleLevel must answer true);
     // false, with result's message, when it could not.
@@ -198,6 +203,8 @@ private:
     ILevelPhysicsMeshes* m_physicsMeshes = nullptr;
     ILevelNavigation* m_navigation = nullptr;
     ILevelPhysicsObjects* m_physicsObjects = nullptr;
+    ILevelPhysicsObjects* m_waters = nullptr;
+    ILevelPhysicsObjects* m_characters = nullptr;
     uint32_t m_loads = 0;
     uint32_t m_failures = 0;
 };
