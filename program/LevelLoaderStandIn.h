@@ -139,6 +139,18 @@ public:
     virtual uint32_t MakeLevelObjects(CWorld& world, const CScriptObject& objects) { return 0; }
 };
 
+// The level's creatures (the description's "Creatures"), as the loader
+// makes them once the level's animation assets are held.
+class ILevelCreatures
+{
+public:
+    virtual ~ILevelCreatures() = default;
+    // Removes the creatures of the level before.
+    virtual void ClearLevelCreatures() {}
+    // Makes the creatures the description's value lists; answers how many.
+    virtual uint32_t MakeLevelCreatures(CWorld& world, const CScriptObject& creatures) { return 0; }
+};
+
 class CLevelLoaderStandIn
 {
 public:
@@ -168,6 +180,9 @@ public:
     // Where the description's "Crates" become objects. Not owned; null:
     // none are made. Must outlive the loader's loads.
     void SetPhysicsObjects(ILevelPhysicsObjects* objects) { m_physicsObjects = objects; }
+    // Where the description's "Creatures" are made. Not owned; null: none
+    // are made. Must outlive the loader's loads.
+    void SetLevelCreatures(ILevelCreatures* creatures) { m_creatures = creatures; }
 
     // Builds the sample level under name (IsSampleLevel must answer true);
     // false, with result's message, when it could not.
@@ -198,6 +213,7 @@ private:
     ILevelPhysicsMeshes* m_physicsMeshes = nullptr;
     ILevelNavigation* m_navigation = nullptr;
     ILevelPhysicsObjects* m_physicsObjects = nullptr;
+    ILevelCreatures* m_creatures = nullptr;
     uint32_t m_loads = 0;
     uint32_t m_failures = 0;
 };

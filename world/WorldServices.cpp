@@ -5,6 +5,7 @@
 #include "world/DecalRenderer.h"
 #include "world/DecalState.h"
 #include "world/WorldAgent.h"
+#include "world/WorldAnimation.h"
 #include "world/WorldEntityKinds.h"
 #include "world/WorldPhysics.h"
 
@@ -50,5 +51,6 @@ SWorldServices SWorldServices::WithDefaults() const
     s.shell = OrDefault(shell);
     s.decalRenderer = OrDefault(decalRenderer);
     s.decalTextures = OrNoTextures(decalTextures);
+    s.animation = OrDefault(animation);
     return s;
 }

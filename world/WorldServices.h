@@ -48,6 +48,7 @@ class IAgentsManager;
 class IConsoleMenus;
 class IRendererService;
 class ISoundService;
+class IWorldAnimation;
 class IWorldEntityKinds;
 class IWorldEnvMap;
 class IWorldLight;
@@ -358,6 +359,8 @@ struct SWorldServices
     // textures come from (default: no textures).
     IDecalRenderer* decalRenderer = nullptr;
     IDecalTextureSource* decalTextures = nullptr;
+    // Where skinned entities get their skeletons (world/WorldAnimation.h).
+    IWorldAnimation* animation = nullptr;
 
     // The record with every null interface replaced by its neutral default
     // (process-wide objects without state); the factory, the resource
