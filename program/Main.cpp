@@ -262,6 +262,7 @@ int main(int argc, char** argv)
     world.GetServices().animation = &skeletonFactory;
     CLevelCreatures levelCreatures(world);
     levelLoader.SetLevelCreatures(&levelCreatures);
+    standIns.Add("skinned meshes (the level's creatures, animated, nothing drawn)");
     report.AddSection("animation", [&levelCreatures](CReportWriter& out) { levelCreatures.Report(out); });
     // The scene: the type registry and the lens-flare definitions, which the
     // Init thread loads from the scripts folder.

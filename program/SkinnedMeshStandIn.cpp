@@ -48,7 +48,7 @@ uint32_t CSkinnedMeshStandIn::GetUpdatedAttachmentNode(const String& attachment)
 
 uint32_t CSkinnedMeshStandIn::GetPreTickFlags()
 {
-    return IsAttached() && m_skeleton ? TICK_LATE : 0;
+    return IsAttached() && m_skeleton ? uint32_t(TICK_LATE) : 0u;
 }
 
 void CSkinnedMeshStandIn::PreTickLate()

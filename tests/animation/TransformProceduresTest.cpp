@@ -269,3 +269,46 @@ TEST_F(SkeletonTest, ALookAtWithoutATargetPointLeavesTheBoneAsAnimated)
     idle.Apply(owner, bone);
     EXPECT_EQ(bone.rotation, kit::Quaternion());
 }
+
+namespace
+{
+// A skinned mesh as the look-at sees one: its attachment lookups answer
+// through its skeleton.
+class CSkinnedTarget final : public CEntity
+{
+public:
+    CSkinnedTarget(CWorld& world, CAnimAnimatedSkeleton& skeleton)
+        : CEntity(world, TYPE_MESH | TYPE_SKINNEDMESH), m_skeleton(skeleton)
+    {
+    }
+    uint32_t GetUpdatedAttachmentNode(const String& name) override
+    {
+        return m_skeleton.GetAttachmentTransformByName(name);
+    }
+
+private:
+    CAnimAnimatedSkeleton& m_skeleton;
+};
+} // namespace
+
+TEST_F(SkeletonTest, ALookAtAimsAtAnotherSkeletonsAttachment)
+{
+    auto targetSkeleton = MakeSkeleton(MakeChainRig(3));
+    auto* target = new CSkinnedTarget(*world, *targetSkeleton);
+    target->AttachToWorld(*world);
+    target->SetLocalPosition(Vec3(4.0f, 0.0f, 0.0f));
+    Transforms().UpdateIfDirty(target->GetTransformNode());
+    targetSkeleton->AddToWorld(*world, target->GetTransformNode());
+    targetSkeleton->ApplyTransformProcedures(target, false);
+    CTestEntity* owner = NewEntity();
+    CAnimTransformProcedureLookAt look(int32_t(target->GetId()), String("b2"), Vec3(0, 0, 1), 0, 2, 1.0f);
+    look.Update(1.0f);
+    anim::QsTransform bone;
+    look.Apply(owner, bone);
+    Vec3 expected = targetSkeleton->GetAttachmentGlobalPosition(String("b2"));
+    expected.Normalise();
+    ExpectNear(Axis(bone.rotation, 0), expected);
+    targetSkeleton->RemoveFromWorld(*world);
+    target->DetachFromWorld(*world);
+    world->RemoveEntity(*target);
+}
