@@ -13,6 +13,7 @@
 #include "platform/anim/Pose.h"
 #include "platform/anim/AnimMath.h"
 #include "support/WorldFakes.h"
+#include "world/WorldTestFixture.h"
 
 #include <memory>
 #include <string>
@@ -158,13 +159,6 @@ protected:
     CWorldFixture fixture;
     std::unique_ptr<CWorld> world;
 };
-
-inline void ExpectNear(const Vec3& actual, const Vec3& expected, float tolerance = 1e-4f)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 // Same rotation (q or -q).
 inline void ExpectSameRotation(const Quaternion& a, const Quaternion& b, float tolerance = 1e-4f)
