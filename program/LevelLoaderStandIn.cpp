@@ -44,6 +44,9 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
         m_physicsMeshes->ReleaseLevelMeshes();
     if (m_physicsObjects != nullptr)
         m_physicsObjects->ClearLevelObjects();
+    for (ILevelPhysicsObjects* objects : {m_waters, m_characters})
+        if (objects != nullptr)
+            objects->ClearLevelObjects();
     if (m_creatures != nullptr)
         m_creatures->ClearLevelCreatures();
     m_soundsStarted = 0;
@@ -80,6 +83,10 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
     world->OnMapStateLoad(world->GetCurrentMapStateName());
     if (m_physicsObjects != nullptr)
         m_physicsObjects->MakeLevelObjects(*world, level.GetValue("Crates"));
+    if (m_waters != nullptr)
+        m_waters->MakeLevelObjects(*world, level.GetValue("Waters"));
+    if (m_characters != nullptr)
+        m_characters->MakeLevelObjects(*world, level.GetValue("Characters"));
     if (m_sounds != nullptr)
         m_sounds->SetPauseState(0);
     StartSounds(*world, level.GetValue("Sounds"));

@@ -180,6 +180,11 @@ public:
     // Where the description's "Crates" become objects. Not owned; null:
     // none are made. Must outlive the loader's loads.
     void SetPhysicsObjects(ILevelPhysicsObjects* objects) { m_physicsObjects = objects; }
+    // Where the description's "Waters" become water volumes and its
+    // "Characters" physics characters (after the crates). Not owned; null:
+    // none are made. Must outlive the loader's loads.
+    void SetLevelWaters(ILevelPhysicsObjects* waters) { m_waters = waters; }
+    void SetLevelCharacters(ILevelPhysicsObjects* characters) { m_characters = characters; }
     // Where the description's "Creatures" are made. Not owned; null: none
     // are made. Must outlive the loader's loads.
     void SetLevelCreatures(ILevelCreatures* creatures) { m_creatures = creatures; }
@@ -213,6 +218,8 @@ private:
     ILevelPhysicsMeshes* m_physicsMeshes = nullptr;
     ILevelNavigation* m_navigation = nullptr;
     ILevelPhysicsObjects* m_physicsObjects = nullptr;
+    ILevelPhysicsObjects* m_waters = nullptr;
+    ILevelPhysicsObjects* m_characters = nullptr;
     ILevelCreatures* m_creatures = nullptr;
     uint32_t m_loads = 0;
     uint32_t m_failures = 0;

@@ -51,6 +51,7 @@ SWorldServices SWorldServices::WithDefaults() const
     s.shell = OrDefault(shell);
     s.decalRenderer = OrDefault(decalRenderer);
     s.decalTextures = OrNoTextures(decalTextures);
+    s.waterSurface = OrDefault(waterSurface);
     s.animation = OrDefault(animation);
     return s;
 }

@@ -122,6 +122,20 @@ std::string SampleDescriptionScript(const std::string& level)
     }
     text += "        ]\n";
     text += "    }\n";
+    // Water in the basin (its top 0.3 m above the bottom's, under the
+    // rim's) with a crate dropped into it: a 0.6 m box that floats half
+    // under, as the relative density -0.5 asks.
+    text += "    Waters = [\n";
+    text += "        { Position = [10.0, -6.0, -0.1], HalfExtents = [4.0, 4.0, 0.4], Density = -0.5,"
+            " LinearDrag = 2.0, AngularDrag = 1.0,\n";
+    text += "          Crates = [{ Position = [10.0, -6.0, 1.5], HalfExtents = [0.3, 0.3, 0.3], Mass = 40.0 }] }\n";
+    text += "    ]\n";
+    // The player's and an NPC's physics characters, standing on the open
+    // floor between the crates and the basin.
+    text += "    Characters = [\n";
+    text += "        { Kind = \"player\", Position = [2.0, -8.0, 0.0], Mass = 80.0 },\n";
+    text += "        { Kind = \"npc\", Position = [2.0, -4.0, 0.0], Mass = 60.0 }\n";
+    text += "    ]\n";
     // The sample creature in the start room, its head turned toward a box
     // on the floor beside it (its y axis aims), a small box carried on its
     // right hand's weapon point.
