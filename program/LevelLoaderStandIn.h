@@ -139,6 +139,18 @@ public:
     virtual uint32_t MakeLevelObjects(CWorld& world, const CScriptObject& objects) { return 0; }
 };
 
+// The level's placed scene entities (props, fog volumes, occluders, the
+// start camera), as the loader makes them.
+class ILevelSceneEntities
+{
+public:
+    virtual ~ILevelSceneEntities() = default;
+    // Removes the entities of the level before.
+    virtual void ClearLevelEntities(CWorld& world) {}
+    // Makes the description's entities; answers how many.
+    virtual uint32_t MakeLevelEntities(CWorld& world, const CScriptObject& level) { return 0; }
+};
+
 class CLevelLoaderStandIn
 {
 public:
@@ -168,6 +180,9 @@ public:
     // Where the description's "Crates" become objects. Not owned; null:
     // none are made. Must outlive the loader's loads.
     void SetPhysicsObjects(ILevelPhysicsObjects* objects) { m_physicsObjects = objects; }
+    // Where the description's placed scene entities are made. Not owned;
+    // null: none are. Must outlive the loader's loads.
+    void SetSceneEntities(ILevelSceneEntities* entities) { m_sceneEntities = entities; }
 
     // Builds the sample level under name (IsSampleLevel must answer true);
     // false, with result's message, when it could not.
@@ -198,6 +213,7 @@ private:
     ILevelPhysicsMeshes* m_physicsMeshes = nullptr;
     ILevelNavigation* m_navigation = nullptr;
     ILevelPhysicsObjects* m_physicsObjects = nullptr;
+    ILevelSceneEntities* m_sceneEntities = nullptr;
     uint32_t m_loads = 0;
     uint32_t m_failures = 0;
 };

@@ -5,7 +5,7 @@
 #include "ServiceFakes.h"
 
 #include "support/RecordingMessageSink.h"
-#include "program/EntityKindsStandIn.h"
+#include "entities/SceneEntityKinds.h"
 #include "program/LevelLoaderStandIn.h"
 #include "program/ProgramReport.h"
 #include "platform/physics/RigidBody.h"
@@ -60,7 +60,7 @@ protected:
     CSystem system{&counter};
     FakeServices fakes;
     CJobManager jobs;
-    CEntityKindsStandIn kinds;
+    CSceneEntityKinds kinds;
     CWorldService worldService{system, jobs, SWorldServices()};
     CLevelLoaderStandIn loader{worldService};
     CLoadMapScripts scripts;
