@@ -46,6 +46,16 @@ bool CSceneEntityKinds::IsShown(CEntity& entity)
     return renderable == nullptr || renderable->IsShown();
 }
 
+bool CSceneEntityKinds::GetChunkMaterial(CEntity& entity, int32_t chunk, String& material, String& diffuse,
+                                         bool& allowsDecals)
+{
+    auto* mesh = dynamic_cast<CEntityStaticMesh*>(AsStaticMesh(entity));
+    if (mesh == nullptr || chunk < 0 || !mesh->GetChunkSurfaceNames(uint32_t(chunk), material, diffuse))
+        return false;
+    allowsDecals = (mesh->GetGeometry()->GetFlags() & CGeometryBaseRes::kNoDecals) == 0;
+    return true;
+}
+
 CEntity* CSceneEntityKinds::NewProxy(CWorld& world, IPhysicsSystemController* controller)
 {
     return new CEntityProxy(world, controller);

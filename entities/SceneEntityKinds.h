@@ -44,6 +44,10 @@ public:
     CEntity* NewProxy(CWorld& world, IPhysicsSystemController* controller) override;
     IPhysicsSystemController* GetProxyController(CEntity& proxy) override;
     IAgentVoicePlayer* GetProxyVoicePlayer(CEntity& entity) override;
+    // A static mesh's chunk material in its current set; decals may lie on
+    // it unless its geometry was loaded "(nodecals)".
+    bool GetChunkMaterial(CEntity& entity, int32_t chunk, String& material, String& diffuse,
+                          bool& allowsDecals) override;
 
     // ---- IMaterialParamMeshes (false for an id without a mesh)
     bool MeshExists(uint32_t entityId) override;

@@ -95,10 +95,25 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
         const char* flareName = flare.IsTable() ? flare.GetString("Name") : nullptr;
         m_scene->SetLensFlareParams(String(flareName != nullptr ? flareName : ""),
                                     flare.IsTable() ? flare.GetFloat("Intensity") : 0.0f);
+        SetLighting(level.GetValue("Lighting"));
     }
     ++m_loads;
     result.message = String();
     return true;
+}
+
+void CLevelLoaderStandIn::SetLighting(const CScriptObject& lighting)
+{
+    if (!lighting.IsTable())
+        return;
+    const CScriptObject ambient = lighting.GetValue("Ambient");
+    if (ambient.IsArray() && ambient.GetSize() == 3)
+        m_scene->SetAmbientColor(Number(ambient, 0), Number(ambient, 1), Number(ambient, 2));
+    const CScriptObject sun = lighting.GetValue("Sun");
+    const CScriptObject colour = sun.IsTable() ? sun.GetValue("Color") : CScriptObject();
+    if (colour.IsArray() && colour.GetSize() == 3)
+        m_scene->SetSunProperties(sun.GetFloat("Pitch"), sun.GetFloat("Yaw"), sun.GetFloat("Intensity"),
+                                  Number(colour, 0), Number(colour, 1), Number(colour, 2), String(), 0.0f);
 }
 
 void CLevelLoaderStandIn::LoadNavigation(const CScriptObject& level)

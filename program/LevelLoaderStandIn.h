@@ -201,6 +201,10 @@ private:
     void MakeAudioVolumes(const CScriptObject& volumes);
     void TakeKitAssets(const CScriptObject& assets, ILevelKitAssets* taker);
     void LoadNavigation(const CScriptObject& level);
+    // The description's "Lighting" ({ Ambient = [r, g, b], Sun = { Pitch,
+    // Yaw, Intensity, Color = [r, g, b] } }, both optional), as the
+    // scripts' SetAmbientColor and SetSunProperties set it.
+    void SetLighting(const CScriptObject& lighting);
 
     CWorldService& m_world;
     ILevelSounds* m_sounds = nullptr;

@@ -140,6 +140,9 @@ std::string SampleDescriptionScript(const std::string& level)
     // The sun's flare: a definition of data/scripts/gameplay/const/
     // LensFlareDefinitions.nut and its intensity.
     text += "    LensFlare = { Name = \"sun\", Intensity = 1.0 }\n";
+    // Daylight: a soft ambient and a sun from the south-west, high.
+    text += "    Lighting = { Ambient = [0.3, 0.32, 0.36], Sun = { Pitch = 55.0, Yaw = 30.0, Intensity = 1.4,"
+            " Color = [1.0, 0.95, 0.85] } }\n";
     text += "}\n";
     return text;
 }
