@@ -132,7 +132,7 @@ int main(int argc, char** argv)
     // The scene entities: the world's entity kinds, made before the world
     // (whose entities point at their context) and drawn through the
     // renderer's shader programs.
-    CSceneEntitiesWiring sceneEntities(render.GetRenderer());
+    CSceneEntitiesWiring sceneEntities(&render.GetRenderer());
     CWorldService world(system, jobs, worldServices, &physics);
     world.SetShutdownReport(switches.report ? stderr : nullptr);
     CWorldInputView worldInputView(world);

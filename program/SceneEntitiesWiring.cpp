@@ -42,8 +42,8 @@ const SShaderProgram* FindProgram(void* renderer, uint16_t handle)
 }
 } // namespace
 
-CSceneEntitiesWiring::CSceneEntitiesWiring(CRenderer& renderer)
-    : m_renderer(renderer), m_queries(&FindProgram, &renderer), m_kinds(&m_queries)
+CSceneEntitiesWiring::CSceneEntitiesWiring(CRenderer* renderer)
+    : m_queries(renderer != nullptr ? &FindProgram : nullptr, renderer), m_kinds(&m_queries)
 {
 }
 

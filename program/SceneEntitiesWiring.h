@@ -26,8 +26,9 @@ class CReportWriter;
 class CSceneEntitiesWiring : public ILevelSceneEntities
 {
 public:
-    // renderer: not owned, must outlive this object (its shader programs).
-    explicit CSceneEntitiesWiring(CRenderer& renderer);
+    // renderer: not owned, must outlive this object (its shader programs);
+    // null: the meshes draw without per-object constants.
+    explicit CSceneEntitiesWiring(CRenderer* renderer);
     CSceneEntitiesWiring(const CSceneEntitiesWiring&) = delete;
     CSceneEntitiesWiring& operator=(const CSceneEntitiesWiring&) = delete;
 
@@ -49,7 +50,6 @@ private:
     void MakeOccluders(CWorld& world, const CScriptObject& occluders);
     void PlaceCamera(CWorld& world, const CScriptObject& camera);
 
-    CRenderer& m_renderer;
     CWorldDrawQueries m_queries;
     CSceneEntityKinds m_kinds;
     // The level's placed entities (world indices), removed with the level.
