@@ -122,10 +122,10 @@ std::string SampleDescriptionScript(const std::string& level)
     }
     text += "        ]\n";
     text += "    }\n";
-    // A free-standing wall west of the camera's view line, with an
-    // occluder on its south face hiding what stands behind it (the crates),
-    // a bank of fog over the basin and the camera's start: at the south
-    // wall, looking north along the floor.
+    // A free-standing wall between the camera and the crates, with an
+    // occluder on its east face hiding them, a bank of fog over the basin,
+    // and the camera's start where the world puts it (in the room east of
+    // the level, above its wall), turned to look west over the floor.
     text += "    Props = [\n";
     text += "        { Mesh = \"" + LevelFolder(level) + "/screen\", Position = [0.0, 0.0, 0.0] }\n";
     text += "    ]\n";
@@ -133,10 +133,11 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "        { Position = [10.0, -6.0, 0.5], Scale = [4.0, 4.0, 1.5], Color = [0.7, 0.75, 0.8], Density = 0.3 }\n";
     text += "    ]\n";
     text += "    Occluders = [\n";
-    text += "        { Name = \"screen\", Polygons = [[[-7.0, -9.5, 0.0], [-1.0, -9.5, 0.0], [-1.0, -9.5, 4.5],"
-            " [-7.0, -9.5, 4.5]]] }\n";
+    text += "        { Name = \"screen\", Polygons = [[[2.5, -5.0, 0.0], [2.5, 1.5, 0.0], [2.5, 1.5, 4.5],"
+            " [2.5, -5.0, 4.5]]] }\n";
     text += "    ]\n";
-    text += "    StartCamera = { Position = [-2.0, -18.0, 1.7], Orientation = [-0.7071068, 0.0, 0.0, 0.7071068] }\n";
+    text += "    StartCamera = { Position = [30.0, 10.0, 5.0], Orientation = [-0.4545195, -0.4545195, -0.5416752,"
+            " 0.5416752] }\n";
     // The sun's flare: a definition of data/scripts/gameplay/const/
     // LensFlareDefinitions.nut and its intensity.
     text += "    LensFlare = { Name = \"sun\", Intensity = 1.0 }\n";
@@ -195,7 +196,7 @@ bool WriteSampleLevel(const std::filesystem::path& programFolder, const std::str
     if (!writeMesh("crate", "sample_crate", Vec4(0.55f, 0.4f, 0.25f, 1.0f), {Box(-0.4f, -0.4f, 0, 0.4f, 0.4f, 0.8f)}, 1))
         return false;
     // The free-standing wall the description places as a prop.
-    if (!writeMesh("screen", "sample_screen", Vec4(0.35f, 0.45f, 0.35f, 1.0f), {Box(-7, -9.5f, 0, -1, -9, 4.5f)}, 1))
+    if (!writeMesh("screen", "sample_screen", Vec4(0.35f, 0.45f, 0.35f, 1.0f), {Box(2, -5, 0, 2.5f, 1.5f, 4.5f)}, 1))
         return false;
     if (!WriteText(folder / (level + ".nut"), SampleDescriptionScript(level), error))
         return false;
