@@ -183,6 +183,11 @@ public:
     // Where the description's placed scene entities are made. Not owned;
     // null: none are. Must outlive the loader's loads.
     void SetSceneEntities(ILevelSceneEntities* entities) { m_sceneEntities = entities; }
+    // Where the description's "Waters" become water volumes and its
+    // "Characters" physics characters (after the crates). Not owned; null:
+    // none are made. Must outlive the loader's loads.
+    void SetLevelWaters(ILevelPhysicsObjects* waters) { m_waters = waters; }
+    void SetLevelCharacters(ILevelPhysicsObjects* characters) { m_characters = characters; }
 
     // Builds the sample level under name (IsSampleLevel must answer true);
     // false, with result's message, when it could not.
@@ -218,6 +223,8 @@ private:
     ILevelNavigation* m_navigation = nullptr;
     ILevelPhysicsObjects* m_physicsObjects = nullptr;
     ILevelSceneEntities* m_sceneEntities = nullptr;
+    ILevelPhysicsObjects* m_waters = nullptr;
+    ILevelPhysicsObjects* m_characters = nullptr;
     uint32_t m_loads = 0;
     uint32_t m_failures = 0;
 };

@@ -48,7 +48,9 @@
 #include "program/ProgramPictures.h"
 #include "program/AgentsStandIn.h"
 #include "program/KitAssetsService.h"
+#include "program/LevelCharacters.h"
 #include "program/LevelCrates.h"
+#include "program/LevelWaters.h"
 #include "physics/objects/AreaPhysics.h"
 #include "program/ProgramReport.h"
 #include "program/ProgramSwitches.h"
@@ -231,6 +233,17 @@ int main(int argc, char** argv)
         out.Line("level crates %u, physics triggers %u", levelCrates.GetCrateCount(),
                  agents.GetPhysicsTriggers().GetCount());
     });
+    // The level's water volumes and its characters (until the level's
+    // script and the agents make them).
+    CLevelWaters levelWaters([&physics] { return physics.GetWorld(); });
+    levelLoader.SetLevelWaters(&levelWaters);
+    CLevelCharacters levelCharacters([&physics] { return physics.GetWorld(); }, system);
+    levelLoader.SetLevelCharacters(&levelCharacters);
+    agents.SetLevelCharacters(&levelCharacters);
+    report.AddSection("physics", [&levelWaters, &levelCharacters](CReportWriter& out) {
+        levelWaters.Report(out);
+        levelCharacters.Report(out);
+    });
 
     // The script host.
     CScriptService scripts(fileSystem, &errorSystem);
@@ -382,6 +395,7 @@ int main(int argc, char** argv)
     services.sound = &sound;
     world.GetServices().sound = &sound;
     levelLoader.SetLevelSounds(&sound);
+    levelCharacters.SetSound(&sound);
     consoleWiring.GetConsoleServices().sound = &sound.ConsoleSound();
     standIns.Add("sound: the menu theme started by the program");
     video.Link(fileSystem, render.GetRenderer(), sound);
@@ -415,6 +429,8 @@ int main(int argc, char** argv)
             // The level's loose bodies leave the physics world before the
             // kit stops.
             levelCrates.ClearLevelObjects();
+            levelWaters.ClearLevelObjects();
+            levelCharacters.ClearLevelObjects();
             agents.GetPhysicsTriggers().Clear();
         });
 

@@ -26,10 +26,13 @@ TEST(ProgramLevelPhysicsRun, TheSampleLevelsCratesComeToRestOnTheFloor)
                           &lowest),
               4)
         << run.output;
-    // The four areas' bodies beside the stand-in boxes, and every crate.
+    // The four areas' bodies beside the stand-in boxes, every crate and the
+    // crate floating in the basin (the characters are not counted here).
     EXPECT_GE(fixed, 4u);
-    EXPECT_EQ(dynamic, 4u);
-    EXPECT_EQ(resting, 4u) << run.output;
-    // A crate's body centre sits 0.4 above its bottom: on the floor, not in it.
-    EXPECT_NEAR(lowest, 0.4f, 0.05f) << run.output;
+    EXPECT_EQ(dynamic, 5u);
+    EXPECT_GE(resting, 4u) << run.output;
+    // The floor's crates rest above the floater (centre about 0.3): their
+    // centres sit 0.4 above their bottoms, on the floor, not in it.
+    EXPECT_GT(lowest, 0.2f) << run.output;
+    EXPECT_LT(lowest, 0.45f) << run.output;
 }

@@ -122,6 +122,20 @@ std::string SampleDescriptionScript(const std::string& level)
     }
     text += "        ]\n";
     text += "    }\n";
+    // Water in the basin (its top 0.3 m above the bottom's, under the
+    // rim's) with a crate dropped into it: a 0.6 m box that floats half
+    // under, as the relative density -0.5 asks.
+    text += "    Waters = [\n";
+    text += "        { Position = [10.0, -6.0, -0.1], HalfExtents = [4.0, 4.0, 0.4], Density = -0.5,"
+            " LinearDrag = 2.0, AngularDrag = 1.0,\n";
+    text += "          Crates = [{ Position = [10.0, -6.0, 1.5], HalfExtents = [0.3, 0.3, 0.3], Mass = 40.0 }] }\n";
+    text += "    ]\n";
+    // The player's and an NPC's physics characters, standing on the open
+    // floor between the crates and the basin.
+    text += "    Characters = [\n";
+    text += "        { Kind = \"player\", Position = [2.0, -8.0, 0.0], Mass = 80.0 },\n";
+    text += "        { Kind = \"npc\", Position = [2.0, -4.0, 0.0], Mass = 60.0 }\n";
+    text += "    ]\n";
     // A free-standing wall between the camera and the crates, with an
     // occluder on its east face hiding them, a bank of fog over the basin,
     // and the camera's start where the world puts it (in the room east of
@@ -133,8 +147,8 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "        { Position = [10.0, -6.0, 0.5], Scale = [4.0, 4.0, 1.5], Color = [0.7, 0.75, 0.8], Density = 0.3 }\n";
     text += "    ]\n";
     text += "    Occluders = [\n";
-    text += "        { Name = \"screen\", Polygons = [[[2.5, -5.0, 0.0], [2.5, 1.5, 0.0], [2.5, 1.5, 4.5],"
-            " [2.5, -5.0, 4.5]]] }\n";
+    text += "        { Name = \"screen\", Polygons = [[[0.5, -5.0, 0.0], [0.5, 1.5, 0.0], [0.5, 1.5, 4.5],"
+            " [0.5, -5.0, 4.5]]] }\n";
     text += "    ]\n";
     text += "    StartCamera = { Position = [30.0, 10.0, 5.0], Orientation = [-0.4545195, -0.4545195, -0.5416752,"
             " 0.5416752] }\n";
@@ -196,7 +210,7 @@ bool WriteSampleLevel(const std::filesystem::path& programFolder, const std::str
     if (!writeMesh("crate", "sample_crate", Vec4(0.55f, 0.4f, 0.25f, 1.0f), {Box(-0.4f, -0.4f, 0, 0.4f, 0.4f, 0.8f)}, 1))
         return false;
     // The free-standing wall the description places as a prop.
-    if (!writeMesh("screen", "sample_screen", Vec4(0.35f, 0.45f, 0.35f, 1.0f), {Box(2, -5, 0, 2.5f, 1.5f, 4.5f)}, 1))
+    if (!writeMesh("screen", "sample_screen", Vec4(0.35f, 0.45f, 0.35f, 1.0f), {Box(0, -5, 0, 0.5f, 1.5f, 4.5f)}, 1))
         return false;
     if (!WriteText(folder / (level + ".nut"), SampleDescriptionScript(level), error))
         return false;
