@@ -44,6 +44,8 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
         m_physicsMeshes->ReleaseLevelMeshes();
     if (m_physicsObjects != nullptr)
         m_physicsObjects->ClearLevelObjects();
+    if (m_sceneEntities != nullptr)
+        m_sceneEntities->ClearLevelEntities(*world);
     for (ILevelPhysicsObjects* objects : {m_waters, m_characters})
         if (objects != nullptr)
             objects->ClearLevelObjects();
@@ -83,6 +85,8 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
     world->OnMapStateLoad(world->GetCurrentMapStateName());
     if (m_physicsObjects != nullptr)
         m_physicsObjects->MakeLevelObjects(*world, level.GetValue("Crates"));
+    if (m_sceneEntities != nullptr)
+        m_sceneEntities->MakeLevelEntities(*world, level);
     if (m_waters != nullptr)
         m_waters->MakeLevelObjects(*world, level.GetValue("Waters"));
     if (m_characters != nullptr)
@@ -102,10 +106,25 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
         const char* flareName = flare.IsTable() ? flare.GetString("Name") : nullptr;
         m_scene->SetLensFlareParams(String(flareName != nullptr ? flareName : ""),
                                     flare.IsTable() ? flare.GetFloat("Intensity") : 0.0f);
+        SetLighting(level.GetValue("Lighting"));
     }
     ++m_loads;
     result.message = String();
     return true;
+}
+
+void CLevelLoaderStandIn::SetLighting(const CScriptObject& lighting)
+{
+    if (!lighting.IsTable())
+        return;
+    const CScriptObject ambient = lighting.GetValue("Ambient");
+    if (ambient.IsArray() && ambient.GetSize() == 3)
+        m_scene->SetAmbientColor(Number(ambient, 0), Number(ambient, 1), Number(ambient, 2));
+    const CScriptObject sun = lighting.GetValue("Sun");
+    const CScriptObject colour = sun.IsTable() ? sun.GetValue("Color") : CScriptObject();
+    if (colour.IsArray() && colour.GetSize() == 3)
+        m_scene->SetSunProperties(sun.GetFloat("Pitch"), sun.GetFloat("Yaw"), sun.GetFloat("Intensity"),
+                                  Number(colour, 0), Number(colour, 1), Number(colour, 2), String(), 0.0f);
 }
 
 void CLevelLoaderStandIn::LoadNavigation(const CScriptObject& level)

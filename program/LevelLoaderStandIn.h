@@ -151,6 +151,18 @@ public:
     virtual uint32_t MakeLevelCreatures(CWorld& world, const CScriptObject& creatures) { return 0; }
 };
 
+// The level's placed scene entities (props, fog volumes, occluders, the
+// start camera), as the loader makes them.
+class ILevelSceneEntities
+{
+public:
+    virtual ~ILevelSceneEntities() = default;
+    // Removes the entities of the level before.
+    virtual void ClearLevelEntities(CWorld& world) {}
+    // Makes the description's entities; answers how many.
+    virtual uint32_t MakeLevelEntities(CWorld& world, const CScriptObject& level) { return 0; }
+};
+
 class CLevelLoaderStandIn
 {
 public:
@@ -180,6 +192,9 @@ public:
     // Where the description's "Crates" become objects. Not owned; null:
     // none are made. Must outlive the loader's loads.
     void SetPhysicsObjects(ILevelPhysicsObjects* objects) { m_physicsObjects = objects; }
+    // Where the description's placed scene entities are made. Not owned;
+    // null: none are. Must outlive the loader's loads.
+    void SetSceneEntities(ILevelSceneEntities* entities) { m_sceneEntities = entities; }
     // Where the description's "Waters" become water volumes and its
     // "Characters" physics characters (after the crates). Not owned; null:
     // none are made. Must outlive the loader's loads.
@@ -206,6 +221,10 @@ private:
     void MakeAudioVolumes(const CScriptObject& volumes);
     void TakeKitAssets(const CScriptObject& assets, ILevelKitAssets* taker);
     void LoadNavigation(const CScriptObject& level);
+    // The description's "Lighting" ({ Ambient = [r, g, b], Sun = { Pitch,
+    // Yaw, Intensity, Color = [r, g, b] } }, both optional), as the
+    // scripts' SetAmbientColor and SetSunProperties set it.
+    void SetLighting(const CScriptObject& lighting);
 
     CWorldService& m_world;
     ILevelSounds* m_sounds = nullptr;
@@ -218,6 +237,7 @@ private:
     ILevelPhysicsMeshes* m_physicsMeshes = nullptr;
     ILevelNavigation* m_navigation = nullptr;
     ILevelPhysicsObjects* m_physicsObjects = nullptr;
+    ILevelSceneEntities* m_sceneEntities = nullptr;
     ILevelPhysicsObjects* m_waters = nullptr;
     ILevelPhysicsObjects* m_characters = nullptr;
     ILevelCreatures* m_creatures = nullptr;

@@ -35,7 +35,6 @@
 #include "program/ConsoleSettings.h"
 #include "program/ConsoleWiring.h"
 #include "program/DrawingWiring.h"
-#include "program/EntityKindsStandIn.h"
 #include "program/FileSystemService.h"
 #include "program/InputWiring.h"
 #include "program/JobManagerService.h"
@@ -59,6 +58,7 @@
 #include "program/ProgramSwitches.h"
 #include "program/RecorderGame.h"
 #include "program/ResourceSystemService.h"
+#include "program/SceneEntitiesWiring.h"
 #include "program/SceneService.h"
 #include "program/ScriptService.h"
 #include "program/SoundLinks.h"
@@ -133,16 +133,22 @@ int main(int argc, char** argv)
     // The agents' stand-in holds the physics triggers.
     CAgentsStandIn agents;
     worldServices.agents = &agents;
+    // The scene entities: the world's entity kinds, made before the world
+    // (whose entities point at their context) and drawn through the
+    // renderer's shader programs.
+    CSceneEntitiesWiring sceneEntities(&render.GetRenderer());
     CWorldService world(system, jobs, worldServices, &physics);
     world.SetShutdownReport(switches.report ? stderr : nullptr);
     CWorldInputView worldInputView(world);
     CWorldTextCamera worldTextCamera(world);
     standIns.Add("world's neighbours (the frame record's world part, rain and water, agents, 2D animation)");
-    // Area meshes that hold their geometry and draw nothing.
-    CEntityKindsStandIn entityKinds;
-    world.GetServices().entityKinds = &entityKinds;
-    standIns.Add("scene entities (area meshes without drawing)");
+    world.GetServices().entityKinds = &sceneEntities.GetKinds();
+    sceneEntities.SetWorldSource([&world] { return world.GetWorld(); });
     CLevelLoaderStandIn levelLoader(world);
+    levelLoader.SetSceneEntities(&sceneEntities);
+    report.AddSection("entities", [&sceneEntities, &world](CReportWriter& out) {
+        sceneEntities.Report(out, world.GetWorld());
+    });
     standIns.Add("map command (the sample level built without its scripts)");
     report.AddSection("world", [&world, &levelLoader](CReportWriter& out) {
         world.Report(out);
@@ -182,12 +188,11 @@ int main(int argc, char** argv)
     // run on the application's real time.
     render.SetFileSystem(&fileSystem);
     CResourceSystem resourceSystem(
-        fileSystem, render.GetRenderer(), CResourceSystem::kCacheFolder, nullptr,
+        fileSystem, render.GetRenderer(), CResourceSystem::kCacheFolder, &sceneEntities.GetKinds(),
         [](void* owner) { return static_cast<CSystem*>(owner)->GetRealTime(); }, &system);
     CResourceSystemService resourceService(resourceSystem);
     resourceService.GetFontManager().SetCamera(&worldTextCamera);
     render.SetShaderCache(&resourceSystem.shaderCache);
-    standIns.Add("material parameter meshes");
     report.AddSection("resources", [&resourceService](CReportWriter& out) { resourceService.Report(out); });
     // The primitive drawer on the renderer and the shader manager, started
     // and stopped by the application; text, the world's drawing and the

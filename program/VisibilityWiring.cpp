@@ -55,10 +55,11 @@ void CWorldVisibilitySource::SubmitRender(CEntity& owner, uint16_t userValue, ui
     owner.SubmitRenderItem(userValue, viewMask, box);
 }
 
-void CWorldVisibilitySource::AddToRenderList(CEntity& owner, CRenderList&, uint16_t userValue, uint16_t viewMask,
-                                             const AABB& box)
+void CWorldVisibilitySource::AddToRenderList(CEntity& owner, CRenderList& list, uint16_t userValue,
+                                             uint16_t viewMask, const AABB& box)
 {
     m_adds.fetch_add(1, std::memory_order_relaxed);
+    owner.AddToRenderList(list, userValue, viewMask, box);
     // The entities draw into the world's frame record; without one (no
     // drawing entities yet) the call stops here.
     if (SFrameRenderData* data = m_frame.GetRenderData())

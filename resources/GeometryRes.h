@@ -45,6 +45,12 @@ public:
     uint8_t GetVertexFormat() const { return m_vertexFormat; }
     uint32_t GetGpuState() const;
 
+protected:
+    // For geometries built in memory (tests, tools): the meshes and the
+    // loaded flag that a metadata file gives.
+    void SetMeshes(std::vector<SGeometryMesh> meshes) { m_meshes = std::move(meshes); }
+    void SetMetadataLoaded(bool loaded) { m_metadataLoaded = loaded; }
+
 private:
     std::vector<SGeometryMesh> m_meshes;
     CGeometryCpuData m_cpuData;

@@ -1,14 +1,14 @@
 #pragma once
-// CAreaMeshStandIn: the static mesh of an area until the scene entities
-// exist. It holds its geometry and draws nothing: loading takes one
-// reference on the path's geometry from the world's geometry manager and
-// fails (keeping none) when the mesh's metadata does not load; it has no
+// CAreaMeshStandIn: a static mesh of an area for the world's own tests. It
+// holds its geometry and draws nothing: loading takes one reference on the
+// path's geometry from the world's geometry manager and fails (keeping
+// none) when the mesh's metadata does not load; it has no
 // render items and owns the body it is given. The body enters the world's
 // physics when the mesh attaches (the mesh then takes the body's pose) and
 // leaves it when the mesh detaches; a body the simulation moves gives the
-// mesh its pose after every step. The program's entity kinds make these
-// for the area loader and for the level's loose objects; tests and
-// benchmarks build on them.
+// mesh its pose after every step. The world's own tests, fuzz target and
+// benchmarks build on it (they do not link the scene entities); corv makes
+// real static meshes (entities/EntityStaticMesh.h).
 //
 // Threads: as the world calls its entity kinds (main thread, or the loading
 // thread while the main thread does no world work).

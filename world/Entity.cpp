@@ -105,6 +105,7 @@ void CEntity::StartDissolving(float, float) {}
 int32_t CEntity::GetAgent() { return m_agent; }
 void CEntity::SetAgent(int32_t agent) { m_agent = agent; }
 void CEntity::SetVisible(bool) {}
+void CEntity::AddToRenderList(CRenderList&, uint16_t, uint32_t, const AABB&) {}
 Vec3 CEntity::GetCenterOfMass() { return GetWorldPosition(); }
 Vec3 CEntity::GetLocalCenterOfMass() { return Vec3(); }
 float CEntity::GetMass() { return 0.0f; }

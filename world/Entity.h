@@ -35,6 +35,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class CRenderList;
 class CTransformManager;
 class CWorld;
 // Records of the renderer's draw preparation, defined by the renderer; the
@@ -210,6 +211,11 @@ public:
     virtual float GetMass();
     // GetCenterOfMass +- 0.5 on each axis.
     virtual AABB GetBoundingBox();
+    // Nothing. The drawn kinds append the draw records of scene object
+    // `item` (their sub-index) for the view flags (1 main view, 2 sun
+    // shadow, 4 mirror) to a gather job's render list; the world box is the
+    // scene's. Gather jobs, several entities at once: reads the entity only.
+    virtual void AddToRenderList(CRenderList& list, uint16_t item, uint32_t flags, const AABB& bounds);
 
     // ---- Non-virtual operations
 

@@ -162,6 +162,8 @@ void CVisibilityScene::ReleaseOccluderPolygon(uint16_t slot)
     for (uint16_t free : m_freeOccluderSlots)
         if (free == slot)
             return;
+    // A released polygon stops culling at the next rebuild.
+    m_occluderPolygons[slot].Clear();
     m_freeOccluderSlots.PushBack(slot);
 }
 
@@ -169,7 +171,8 @@ void CVisibilityScene::RebuildOccluders()
 {
     m_occluders.Clear();
     for (uint32_t slot = 0; slot < m_occluderPolygons.Count(); ++slot)
-        m_occluders.AddPolygon(m_occluderPolygons[slot], m_occluderNames[slot]);
+        if (m_occluderPolygons[slot].GetCount() != 0)
+            m_occluders.AddPolygon(m_occluderPolygons[slot], m_occluderNames[slot]);
     m_occluders.Build();
 }
 

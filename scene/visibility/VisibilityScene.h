@@ -109,9 +109,10 @@ public:
     // The slot index (a released one first, emptied and renamed); 0xFFFF
     // when the polygon is refused or no slot is left.
     uint16_t AddOccluderPolygon(const COccluderPolygon& polygon, const String& name);
-    // The slot keeps its polygon and name, compiled again, until reused.
+    // The slot's polygon is emptied (it no longer culls after the next
+    // rebuild); the slot is reused first.
     void ReleaseOccluderPolygon(uint16_t slot);
-    // Compiles every slot in slot order, free slots included.
+    // Compiles every slot that holds a polygon, in slot order.
     void RebuildOccluders();
     void ClearOccluders();
     // Sets the active flag of every compiled face of that name (identity);

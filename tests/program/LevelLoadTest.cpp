@@ -5,7 +5,8 @@
 #include "ServiceFakes.h"
 
 #include "support/RecordingMessageSink.h"
-#include "program/EntityKindsStandIn.h"
+#include "entities/SceneEntityKinds.h"
+#include "program/SceneEntitiesWiring.h"
 #include "program/LevelLoaderStandIn.h"
 #include "program/ProgramReport.h"
 #include "platform/physics/RigidBody.h"
@@ -60,7 +61,9 @@ protected:
     CSystem system{&counter};
     FakeServices fakes;
     CJobManager jobs;
-    CEntityKindsStandIn kinds;
+    // Both outlive the world, whose entities point at their contexts.
+    CSceneEntitiesWiring entities{nullptr};
+    CSceneEntityKinds kinds;
     CWorldService worldService{system, jobs, SWorldServices()};
     CLevelLoaderStandIn loader{worldService};
     CLoadMapScripts scripts;
@@ -103,6 +106,40 @@ TEST_F(ProgramLevels, TheSampleNamesBuildTheLevelOthersGoToTheScripts)
     EXPECT_EQ(loader.GetFailedCount(), 2u);
     EXPECT_TRUE(world.GetAreaNames().Empty());
     EXPECT_EQ(sink.lines.size(), 2u);
+}
+
+TEST_F(ProgramLevels, BadSceneEntriesOfTheDescriptionAreSaidAndSkipped)
+{
+    system.Start();
+    CWorld& world = *worldService.GetWorld();
+    loader.SetSceneEntities(&entities);
+    WriteDescription("sample",
+                     "return { Areas = [\"data/levels/sample/floor\"], MapStates = { day = [0] },"
+                     " InitialMapState = \"day\","
+                     " Props = [{ Mesh = \"data/levels/sample/none\", Position = [0, 0, 0] }, { Position = [1] }],"
+                     " FogVolumes = [{ Position = [0, 0, 0] }, { Position = [1, 2, 3], Scale = [1, 1, 1],"
+                     " Color = [1, 1, 1] }],"
+                     " Occluders = [{ Polygons = [] }], StartCamera = { Position = [1, 2] } };");
+    SCommandResult result;
+    ASSERT_TRUE(command.LoadMap(String("sample"), result));
+    const std::vector<std::string> expected = {"Level prop 0: its mesh data/levels/sample/none does not load",
+                                               "Level prop 1: it needs Mesh and Position",
+                                               "Level fog volume 0: it needs Position, Scale and Color",
+                                               "Level occluder 0: it needs Name and Polygons",
+                                               "Level start camera: it needs Position and Orientation"};
+    for (const std::string& line : expected)
+    {
+        size_t found = 0;
+        for (const std::string& said : sink.lines)
+            found += said.find(line) != std::string::npos;
+        EXPECT_EQ(found, 1u) << line;
+    }
+    EXPECT_EQ(world.GetFogVolumes().Count(), 1u) << "the good fog volume";
+    // The next load removes the level's entities.
+    ASSERT_TRUE(command.LoadMap(String("sample"), result));
+    EXPECT_EQ(world.GetFogVolumes().Count(), 1u);
+    entities.ClearLevelEntities(world);
+    EXPECT_EQ(world.GetFogVolumes().Count(), 0u);
 }
 
 TEST_F(ProgramLevels, WithoutAWorldTheLoadIsRefusedWithAMessage)

@@ -112,7 +112,7 @@ TEST_F(VisibilityScene, OccluderSlotsAreReusedEmptiedAndRenamed)
     s.ReleaseOccluderPolygon(a);
     s.ReleaseOccluderPolygon(a);
     s.RebuildOccluders();
-    EXPECT_EQ(s.GetOccluders().GetFaceCount(), 2u) << "a released slot is compiled until reused";
+    EXPECT_EQ(s.GetOccluders().GetFaceCount(), 1u) << "a released slot no longer culls";
     const uint16_t c = s.AddOccluderPolygon(SquareAtY(30, -1, 1, -1, 1), String("hatch"));
     EXPECT_EQ(c, a);
     EXPECT_EQ(s.GetOccluderSlotName(c), String("hatch"));

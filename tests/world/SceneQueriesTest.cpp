@@ -158,8 +158,10 @@ TEST_F(SceneQueriesTest, FogVolumesAreDrawnWhenShownOrSeen)
     {
         CTestEntity* fog = NewEntity(false, TYPE_FOG_VOLUME);
         fog->SetRenderLayer(c.layer);
-        fog->SetSceneHandle(c.handle);
         fog->AttachToWorld(*world);
+        // After the attach, which registers the renderable (the fake scene
+        // gives no handle).
+        fog->SetSceneHandle(c.handle);
         if (!c.seen)
             fixture.scene->hidden.insert(uint16_t(c.handle));
         fogs.push_back(fog);

@@ -144,9 +144,28 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "          LookAt = { Bone = \"Head\", Target = [29.5, 14.0, 0.25], Aim = 1, Up = 2, Speed = 2.0 },\n";
     text += "          Carry = { Attachment = \"RightHandWeapon\" } }\n";
     text += "    ]\n";
+    // A free-standing wall between the camera and the crates, with an
+    // occluder on its east face hiding them, a bank of fog over the basin,
+    // and the camera's start where the world puts it (in the room east of
+    // the level, above its wall), turned to look west over the floor.
+    text += "    Props = [\n";
+    text += "        { Mesh = \"" + LevelFolder(level) + "/screen\", Position = [0.0, 0.0, 0.0] }\n";
+    text += "    ]\n";
+    text += "    FogVolumes = [\n";
+    text += "        { Position = [10.0, -6.0, 0.5], Scale = [4.0, 4.0, 1.5], Color = [0.7, 0.75, 0.8], Density = 0.3 }\n";
+    text += "    ]\n";
+    text += "    Occluders = [\n";
+    text += "        { Name = \"screen\", Polygons = [[[0.5, -5.0, 0.0], [0.5, 1.5, 0.0], [0.5, 1.5, 4.5],"
+            " [0.5, -5.0, 4.5]]] }\n";
+    text += "    ]\n";
+    text += "    StartCamera = { Position = [30.0, 10.0, 5.0], Orientation = [-0.4545195, -0.4545195, -0.5416752,"
+            " 0.5416752] }\n";
     // The sun's flare: a definition of data/scripts/gameplay/const/
     // LensFlareDefinitions.nut and its intensity.
     text += "    LensFlare = { Name = \"sun\", Intensity = 1.0 }\n";
+    // Daylight: a soft ambient and a sun from the south-west, high.
+    text += "    Lighting = { Ambient = [0.3, 0.32, 0.36], Sun = { Pitch = 55.0, Yaw = 30.0, Intensity = 1.4,"
+            " Color = [1.0, 0.95, 0.85] } }\n";
     text += "}\n";
     return text;
 }
@@ -197,6 +216,9 @@ bool WriteSampleLevel(const std::filesystem::path& programFolder, const std::str
     // The crate as the kit asset's crate body sits in its model frame: a
     // cube of 0.8 standing on the origin.
     if (!writeMesh("crate", "sample_crate", Vec4(0.55f, 0.4f, 0.25f, 1.0f), {Box(-0.4f, -0.4f, 0, 0.4f, 0.4f, 0.8f)}, 1))
+        return false;
+    // The free-standing wall the description places as a prop.
+    if (!writeMesh("screen", "sample_screen", Vec4(0.35f, 0.45f, 0.35f, 1.0f), {Box(0, -5, 0, 0.5f, 1.5f, 4.5f)}, 1))
         return false;
     if (!WriteText(folder / (level + ".nut"), SampleDescriptionScript(level), error))
         return false;

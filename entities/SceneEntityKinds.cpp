@@ -1,0 +1,103 @@
+#include "entities/SceneEntityKinds.h"
+
+#include "entities/EntityProxy.h"
+#include "entities/EntityStaticMesh.h"
+#include "world/World.h"
+
+CEntityMesh* CSceneEntityKinds::AsMesh(CEntity* entity)
+{
+    if (entity == nullptr || (entity->GetTypeFlags() & TYPE_MESH) == 0)
+        return nullptr;
+    return dynamic_cast<CEntityMesh*>(entity);
+}
+
+IWorldStaticMesh* CSceneEntityKinds::NewStaticMesh(CWorld& world) { return new CEntityStaticMesh(world, m_context); }
+
+void CSceneEntityKinds::StepStaticMeshDissolve(float delta) { m_context.GetOutlines().Update(delta); }
+
+void CSceneEntityKinds::GetDissolveMaxima(float maxima[3])
+{
+    for (uint32_t group = 0; group < 3; ++group)
+        maxima[group] = m_context.GetOutlines().GetGroupIntensity(group);
+}
+
+IWorldStaticMesh* CSceneEntityKinds::AsStaticMesh(CEntity& entity)
+{
+    if ((entity.GetTypeFlags() & (TYPE_MESH | TYPE_STATICMESH)) != (TYPE_MESH | TYPE_STATICMESH))
+        return nullptr;
+    return dynamic_cast<CEntityStaticMesh*>(&entity);
+}
+
+int32_t CSceneEntityKinds::FindMeshByName(CEntity& entity, const String& name)
+{
+    auto* mesh = dynamic_cast<CEntityStaticMesh*>(AsStaticMesh(entity));
+    return mesh != nullptr ? mesh->FindMeshIndex(name) : -1;
+}
+
+bool CSceneEntityKinds::IsMeshIndexVisible(CEntity& entity, int32_t index)
+{
+    auto* mesh = dynamic_cast<CEntityStaticMesh*>(AsStaticMesh(entity));
+    return mesh == nullptr || mesh->IsMeshIndexVisible(index);
+}
+
+bool CSceneEntityKinds::IsShown(CEntity& entity)
+{
+    auto* renderable = dynamic_cast<CEntityRenderable*>(&entity);
+    return renderable == nullptr || renderable->IsShown();
+}
+
+bool CSceneEntityKinds::GetChunkMaterial(CEntity& entity, int32_t chunk, String& material, String& diffuse,
+                                         bool& allowsDecals)
+{
+    auto* mesh = dynamic_cast<CEntityStaticMesh*>(AsStaticMesh(entity));
+    if (mesh == nullptr || chunk < 0 || !mesh->GetChunkSurfaceNames(uint32_t(chunk), material, diffuse))
+        return false;
+    allowsDecals = (mesh->GetGeometry()->GetFlags() & CGeometryBaseRes::kNoDecals) == 0;
+    return true;
+}
+
+CEntity* CSceneEntityKinds::NewProxy(CWorld& world, IPhysicsSystemController* controller)
+{
+    return new CEntityProxy(world, controller);
+}
+
+IPhysicsSystemController* CSceneEntityKinds::GetProxyController(CEntity& proxy)
+{
+    auto* entity = (proxy.GetTypeFlags() & TYPE_PROXY) != 0 ? dynamic_cast<CEntityProxy*>(&proxy) : nullptr;
+    return entity != nullptr ? entity->GetOwner() : nullptr;
+}
+
+IAgentVoicePlayer* CSceneEntityKinds::GetProxyVoicePlayer(CEntity& entity)
+{
+    auto* proxy = (entity.GetTypeFlags() & TYPE_PROXY) != 0 ? dynamic_cast<CEntityProxy*>(&entity) : nullptr;
+    return proxy != nullptr ? proxy->GetVoicePlayer() : nullptr;
+}
+
+CEntityMesh* CSceneEntityKinds::FindMesh(uint32_t entityId)
+{
+    CWorld* world = m_world ? m_world() : nullptr;
+    return world != nullptr ? AsMesh(world->GetEntity(entityId)) : nullptr;
+}
+
+bool CSceneEntityKinds::MeshExists(uint32_t entityId) { return FindMesh(entityId) != nullptr; }
+
+bool CSceneEntityKinds::SetMaterialParamAll(uint32_t entityId, uint8_t paramIndex, const Vec4& value,
+                                            bool scaleByMaterial)
+{
+    CEntityMesh* mesh = FindMesh(entityId);
+    if (mesh == nullptr)
+        return false;
+    mesh->SetMaterialParamAll(paramIndex, value, scaleByMaterial);
+    return true;
+}
+
+bool CSceneEntityKinds::SetMaterialParamChunk(uint32_t entityId, uint8_t paramIndex, const Vec4& value, int32_t chunk,
+                                              bool scaleByMaterial)
+{
+    CEntityMesh* mesh = FindMesh(entityId);
+    if (mesh == nullptr)
+        return false;
+    if (chunk >= 0)
+        mesh->SetMaterialParamChunk(paramIndex, value, uint32_t(chunk), scaleByMaterial);
+    return true;
+}

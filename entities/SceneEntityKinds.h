@@ -1,0 +1,63 @@
+#pragma once
+// CSceneEntityKinds: the scene entities as the world, the physics and the
+// resources see them. It makes the static meshes of areas, props and
+// physics pieces and the proxies of physics-system controllers, steps the
+// world's outline set each tick (running or paused) and hands its group
+// intensities to the frame, answers the decal and visibility questions
+// about meshes, and lets the material-parameter updaters reach meshes by
+// world index. It owns the entity context of its world (outline set,
+// drawing queries).
+//
+// Threads: main thread (the loading thread while a level loads); the mesh
+// queries of decals also from their post-tick jobs (read-only).
+
+#include "entities/EntityContext.h"
+#include "resources/MaterialParamUpdater.h"
+#include "world/WorldEntityKinds.h"
+
+#include <functional>
+
+class CEntityMesh;
+
+class CSceneEntityKinds : public IWorldEntityKinds, public IMaterialParamMeshes
+{
+public:
+    // queries: the drawing queries, not owned (null: the world's, without
+    // shader programs). The kinds must outlive the world they serve.
+    explicit CSceneEntityKinds(IEntityDrawQueries* queries = nullptr) : m_context(queries) {}
+    // Where the updaters' ids are looked up (answering null while there is
+    // no world).
+    void SetWorldSource(std::function<CWorld*()> world) { m_world = std::move(world); }
+
+    CEntityContext& GetContext() { return m_context; }
+    // The mesh behind an entity; null for any other kind.
+    static CEntityMesh* AsMesh(CEntity* entity);
+
+    // ---- IWorldEntityKinds
+    IWorldStaticMesh* NewStaticMesh(CWorld& world) override;
+    void StepStaticMeshDissolve(float delta) override;
+    void GetDissolveMaxima(float maxima[3]) override;
+    int32_t FindMeshByName(CEntity& entity, const String& name) override;
+    bool IsMeshIndexVisible(CEntity& entity, int32_t mesh) override;
+    bool IsShown(CEntity& entity) override;
+    IWorldStaticMesh* AsStaticMesh(CEntity& entity) override;
+    CEntity* NewProxy(CWorld& world, IPhysicsSystemController* controller) override;
+    IPhysicsSystemController* GetProxyController(CEntity& proxy) override;
+    IAgentVoicePlayer* GetProxyVoicePlayer(CEntity& entity) override;
+    // A static mesh's chunk material in its current set; decals may lie on
+    // it unless its geometry was loaded "(nodecals)".
+    bool GetChunkMaterial(CEntity& entity, int32_t chunk, String& material, String& diffuse,
+                          bool& allowsDecals) override;
+
+    // ---- IMaterialParamMeshes (false for an id without a mesh)
+    bool MeshExists(uint32_t entityId) override;
+    bool SetMaterialParamAll(uint32_t entityId, uint8_t paramIndex, const Vec4& value, bool scaleByMaterial) override;
+    bool SetMaterialParamChunk(uint32_t entityId, uint8_t paramIndex, const Vec4& value, int32_t chunk,
+                               bool scaleByMaterial) override;
+
+private:
+    CEntityMesh* FindMesh(uint32_t entityId);
+
+    std::function<CWorld*()> m_world;
+    CEntityContext m_context;
+};

@@ -1,0 +1,61 @@
+#pragma once
+// The scene entities in the program: the entity kinds the world, the
+// physics and the material-parameter updaters reach (static meshes for the
+// areas, props and physics pieces, proxies, the outline set), their drawing
+// queries answered by the renderer (shader programs) and the world (lights,
+// environment maps), and the placed entities of the sample level that the
+// map stand-in makes until the scripts' natives do: the description's
+// "Props" ([{ Mesh, Position = [x, y, z] }]: static meshes), "FogVolumes"
+// ([{ Position, Scale, Color, Density }]), "Occluders" ([{ Name, Polygons =
+// [[[x, y, z], ...], ...] }]) and "StartCamera" ({ Position = [x, y, z],
+// Orientation = [x, y, z, w] }: the world camera's pose). Bad entries are
+// said once each and skipped.
+//
+// Made before the world (the world's entities point at its context) and
+// destroyed after it. Main thread.
+
+#include "entities/SceneEntityKinds.h"
+#include "program/LevelLoaderStandIn.h"
+
+#include <atomic>
+#include <functional>
+
+class CRenderer;
+class CReportWriter;
+
+class CSceneEntitiesWiring : public ILevelSceneEntities
+{
+public:
+    // renderer: not owned, must outlive this object (its shader programs);
+    // null: the meshes draw without per-object constants.
+    explicit CSceneEntitiesWiring(CRenderer* renderer);
+    CSceneEntitiesWiring(const CSceneEntitiesWiring&) = delete;
+    CSceneEntitiesWiring& operator=(const CSceneEntitiesWiring&) = delete;
+
+    CSceneEntityKinds& GetKinds() { return m_kinds; }
+    // Where the material-parameter updaters' ids are looked up.
+    void SetWorldSource(std::function<CWorld*()> world) { m_kinds.SetWorldSource(std::move(world)); }
+
+    // ---- ILevelSceneEntities
+    void ClearLevelEntities(CWorld& world) override;
+    uint32_t MakeLevelEntities(CWorld& world, const CScriptObject& level) override;
+
+    // Static meshes, parts registered, chunks drawn (records in the last
+    // frames), fog volumes, occluders and their polygons.
+    void Report(CReportWriter& out, CWorld* world) const;
+
+private:
+    void MakeProps(CWorld& world, const CScriptObject& props);
+    void MakeFogVolumes(CWorld& world, const CScriptObject& volumes);
+    void MakeOccluders(CWorld& world, const CScriptObject& occluders);
+    void PlaceCamera(CWorld& world, const CScriptObject& camera);
+
+    CWorldDrawQueries m_queries;
+    CSceneEntityKinds m_kinds;
+    // The level's placed entities (world indices), removed with the level.
+    TDynArray<uint32_t> m_placed;
+    uint32_t m_props = 0;
+    uint32_t m_fogVolumes = 0;
+    uint32_t m_occluders = 0;
+    uint32_t m_occluderPolygons = 0;
+};

@@ -1,0 +1,207 @@
+// The static mesh's body sync, automatic deletion and dissolve.
+#include "EntityRig.h"
+
+#include "console/definitions/GameVars.h"
+#include "console/definitions/RendererVars.h"
+#include "core/SortedById.h"
+#include "world/WorldAgent.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class CExpiringController : public IPhysicsSystemController
+{
+public:
+    int expired = 0;
+    void SetEntityExpired() override { ++expired; }
+};
+
+class CControllerAgents : public CFakeAgentsManager
+{
+public:
+    TIdSortedArray<IPhysicsSystemController*> controllers;
+    TIdSortedArray<IPhysicsSystemController*>* GetPhysicsSystemControllers() override { return &controllers; }
+};
+
+Vec4 Dissolve(const CEntityStaticMesh& mesh) { return mesh.GetChunkParams(0).params[1].value; }
+
+// Frames of 50 ms of game time, each with the mesh's post-physics step.
+void Step(CEntityRig& rig, CEntityStaticMesh& mesh, int frames)
+{
+    for (int i = 0; i < frames; ++i)
+    {
+        rig.fixture.AdvanceClock(0.05, false);
+        mesh.PostPhysicsTick();
+    }
+}
+} // namespace
+
+TEST(StaticMeshAutoDelete, CountsDownDissolvesAlongTheFadeAndTellsTheController)
+{
+    CControllerAgents agents;
+    CExpiringController controller;
+    agents.controllers.Insert(7, &controller);
+    CEntityRig rig(&agents);
+    CEntityStaticMesh* mesh = rig.Mesh("*");
+    mesh->SetAgent(7);
+    mesh->StartDissolving(1.0f, 4.0f);
+    EXPECT_EQ(mesh->GetRemainingTime(), 5.0f);
+    EXPECT_TRUE(mesh->WantsPostPhysicsTick());
+    mesh->StartDissolving(9.0f, 9.0f);
+    EXPECT_EQ(mesh->GetRemainingTime(), 5.0f) << "a second start is ignored";
+
+    Step(rig, *mesh, 19);
+    EXPECT_EQ(mesh->GetShaderVariant(), 0) << "waiting";
+    EXPECT_EQ(Dissolve(*mesh).x, 1.0f);
+    Step(rig, *mesh, 2);
+    EXPECT_EQ(mesh->GetShaderVariant(), 1) << "the fade began";
+    mesh->ManualDissolve(0.9f);
+    Step(rig, *mesh, 39);
+    EXPECT_NEAR(mesh->GetRemainingTime(), 2.0f, 1e-3f);
+    EXPECT_NEAR(Dissolve(*mesh).x, 0.5f, 1e-3f) << "t = 0.5; the manual dissolve did not win";
+    EXPECT_NEAR(Dissolve(*mesh).y, 0.5f * 1.0039216f - 0.0039216f, 1e-3f);
+    EXPECT_EQ(controller.expired, 0);
+    Step(rig, *mesh, 41);
+    EXPECT_EQ(mesh->GetRemainingTime(), 0.0f);
+    EXPECT_EQ(controller.expired, 1);
+    EXPECT_NEAR(Dissolve(*mesh).x, 0.0f, 1e-6f);
+    EXPECT_NEAR(Dissolve(*mesh).y, 1.0f, 1e-6f);
+    EXPECT_EQ(mesh->GetDissolveFlags() & CEntityStaticMesh::AUTO_DELETING, CEntityStaticMesh::AUTO_DELETING)
+        << "never cleared";
+    // The geometry's shared draw records are untouched by the dissolve.
+    EXPECT_EQ(mesh->GetGeometry()->GetDrawRecords()[0].passes[0].renderList, 9);
+    mesh->DetachFromWorld(*rig.world);
+    rig.world->RemoveEntity(*mesh);
+}
+
+TEST(StaticMeshAutoDelete, DefaultsDrawFromTheSeededSequence)
+{
+    CEntityRig rig;
+    CEntityStaticMesh* mesh = rig.Mesh("*");
+    rig.fixture.random.Seed(1);
+    mesh->StartDissolving(0.0f, 0.0f);
+    EXPECT_EQ(mesh->GetFadeTime(), r_dissolve_time.GetFloat());
+    const float delay = mesh->GetRemainingTime() - mesh->GetFadeTime();
+    EXPECT_GE(delay, 27.0f);
+    EXPECT_LE(delay, 33.0f);
+
+    CEntityStaticMesh* now = rig.Mesh("*");
+    rig.fixture.random.Seed(1);
+    CCrtRandom copy;
+    copy.Seed(1);
+    const float r = float(copy.Next()) / 32767.0f;
+    now->ScheduleAutoDelete(true);
+    EXPECT_NEAR(now->GetRemainingTime(), 2.0f + 3.0f * r + r_dissolve_time.GetFloat(), 1e-4f);
+
+    CEntityStaticMesh* later = rig.Mesh("*");
+    later->ScheduleAutoDelete(false);
+    EXPECT_EQ(later->GetRemainingTime(), -1.0f);
+    EXPECT_EQ(rig.world->GetAutoDeleteCandidates(false).Count(), 1u);
+    later->DetachFromWorld(*rig.world);
+    EXPECT_EQ(rig.world->GetAutoDeleteCandidates(false).Count(), 0u) << "detaching leaves the candidates";
+    for (CEntityStaticMesh* m : {mesh, now})
+        m->DetachFromWorld(*rig.world);
+    for (CEntityStaticMesh* m : {mesh, now, later})
+        rig.world->RemoveEntity(*m);
+}
+
+TEST(StaticMeshAutoDelete, ManualDissolveOnAndOff)
+{
+    CEntityRig rig;
+    CEntityStaticMesh* mesh = rig.Mesh("*");
+    mesh->ManualDissolve(0.5f);
+    EXPECT_EQ(mesh->GetShaderVariant(), 1);
+    EXPECT_NEAR(Dissolve(*mesh).y, 0.4980392f, 1e-6f);
+    EXPECT_EQ(Dissolve(*mesh).x, 0.5f);
+    mesh->ManualDissolve(0.0f);
+    EXPECT_EQ(mesh->GetShaderVariant(), 0);
+    EXPECT_EQ(Dissolve(*mesh), Vec4(1, 0, 1, 1));
+    mesh->DetachFromWorld(*rig.world);
+    rig.world->RemoveEntity(*mesh);
+}
+
+namespace
+{
+class CPlacedBody : public CFakeBody
+{
+public:
+    bool dynamic = false;
+    int placed = 0;
+    Vec3 at;
+    bool IsDynamic() const override { return dynamic; }
+    void SetWorldTransform(const Vec3& position, const Quaternion&) override
+    {
+        ++placed;
+        at = position;
+    }
+};
+} // namespace
+
+TEST(StaticMeshPhysics, TheBodyFollowsTheNodeAndMovesIt)
+{
+    CEntityRig rig;
+    CEntityStaticMesh* parent = rig.Mesh("*");
+    CEntityStaticMesh* child = rig.Mesh("*");
+    auto* parentBody = new CPlacedBody;
+    auto* childBody = new CPlacedBody;
+    parent->SetPhysicsBody(parentBody);
+    child->SetPhysicsBody(childBody);
+    child->SetParent(parent);
+    child->SetLocalPosition(Vec3(0, 0, 1));
+    parentBody->placed = childBody->placed = 0;
+
+    parent->SetLocalPosition(Vec3(1, 2, 3));
+    EXPECT_EQ(parentBody->placed, 1);
+    EXPECT_EQ(parentBody->at, Vec3(1, 2, 3));
+    EXPECT_EQ(childBody->placed, 1) << "children follow";
+    EXPECT_EQ(childBody->at, Vec3(1, 2, 4));
+    parent->SetLocalPosition(Vec3(1, 2, 3));
+    parent->SetLocalRotation(Quaternion(-1, 0, 0, 0));
+    EXPECT_EQ(parentBody->placed, 1) << "unchanged values (and the negated rotation) leave the body alone";
+
+    parent->OnTransformChanged();
+    EXPECT_EQ(parent->GetPreTickFlags(), 0u) << "no parent: no late sync";
+    child->OnTransformChanged();
+    EXPECT_EQ(child->GetPreTickFlags(), uint32_t(TICK_LATE));
+    child->PreTickLate();
+    EXPECT_EQ(childBody->placed, 2) << "a fixed body on a parented mesh is teleported";
+    EXPECT_EQ(child->GetPreTickFlags(), 0u);
+
+    // A dynamic body is driven toward the node only when time advances.
+    childBody->dynamic = true;
+    child->OnTransformChanged();
+    child->PreTickLate();
+    EXPECT_EQ(childBody->moves, 0) << "no step time";
+    rig.fixture.AdvanceClock(0.1, false);
+    child->OnTransformChanged();
+    child->PreTickLate();
+    EXPECT_EQ(childBody->moves, 1);
+
+    // A free dynamic body moves its node after the step.
+    parentBody->dynamic = true;
+    parent->PostPhysicsTick();
+    EXPECT_EQ(parent->GetMass(), 0.0f);
+    for (CEntityStaticMesh* m : {child, parent})
+    {
+        m->DetachFromWorld(*rig.world);
+        rig.world->RemoveEntity(*m);
+    }
+}
+
+TEST(SortedById, FindsTheEntryOrTheEnd)
+{
+    struct SEntry
+    {
+        int32_t id;
+        const char* name;
+    };
+    TDynArray<SEntry> entries;
+    for (const SEntry& e : {SEntry{-3, "a"}, SEntry{0, "b"}, SEntry{4, "c"}, SEntry{9, "d"}})
+        entries.PushBack(e);
+    EXPECT_STREQ(FindSortedByInt(entries, 4)->name, "c");
+    EXPECT_STREQ(FindSortedByInt(entries, -3)->name, "a");
+    EXPECT_EQ(FindSortedByInt(entries, 5), entries.end());
+    TDynArray<SEntry> none;
+    EXPECT_EQ(FindSortedByInt(none, 1), none.end());
+}

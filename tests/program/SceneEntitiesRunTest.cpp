@@ -1,0 +1,48 @@
+// corv draws the sample level as static meshes: the areas, the placed prop
+// and the crates are scene entities whose chunks the gather jobs turn into
+// draw records; the placed occluder hides the crates behind the prop and
+// the fog volume is listed by the world.
+#include <gtest/gtest.h>
+
+#include "CorvRun.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+TEST(ProgramSceneEntitiesRun, MapSampleDrawsItsLevelAsStaticMeshes)
+{
+    const std::filesystem::path commands =
+        std::filesystem::temp_directory_path() / ("corv-entities-" + std::to_string(getpid()) + ".cfg");
+    std::ofstream(commands) << "map sample\n";
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "30"}},
+                                 "-autoexec:" + commands.string());
+    std::filesystem::remove(commands);
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    unsigned meshes = 0, areas = 0, props = 0, parts = 0;
+    unsigned long long drawn = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: entities: static meshes ").c_str(),
+                          "%u (areas %u, props %u), parts %u, chunks drawn %llu", &meshes, &areas, &props, &parts,
+                          &drawn),
+              5)
+        << run.output;
+    EXPECT_EQ(areas, 4u);
+    EXPECT_EQ(props, 1u);
+    EXPECT_EQ(meshes, 9u) << "the four areas, the prop and the four crates";
+    EXPECT_EQ(parts, 9u) << "one chunk each";
+    EXPECT_GT(drawn, 0ull);
+    EXPECT_EQ(run.After("report: entities: fog volumes "), "1 (listed 1), occluders 1 with 1 polygons") << run.output;
+
+    unsigned visible = 0, lights = 0, casters = 0, occluded = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: visibility: last frame: visible ").c_str(),
+                          "%u, lights %u, shadow casters %u, occluded %u", &visible, &lights, &casters, &occluded),
+              4)
+        << run.output;
+    EXPECT_GT(visible, 0u);
+    EXPECT_GT(occluded, 0u) << "the crates behind the occluded prop";
+    const std::string standIns = run.After("report: program: stand-ins: ");
+    EXPECT_EQ(standIns.substr(0, standIns.find('\n')).find("scene entities"), std::string::npos) << run.output;
+    EXPECT_EQ(standIns.substr(0, standIns.find('\n')).find("material parameter meshes"), std::string::npos);
+}
