@@ -4,6 +4,7 @@
 #include "platform/physics/Bullet.h"
 #include "platform/physics/CompactValues.h"
 #include "platform/physics/Constraint.h"
+#include "platform/physics/ConstraintMotor.h"
 #include "platform/physics/Listeners.h"
 #include "platform/physics/Shapes.h"
 
@@ -52,6 +53,7 @@ void World::Integrate(float h)
         constraint->GetBridge().Get().setBreakingImpulseThreshold(threshold > 0.0f ? threshold * h : SIMD_INFINITY);
     }
     MoveKeyframedBodies(h);
+    ApplyConstraintMotors(m_constraints, h);
     m_bullet->applyGravity();
     m_bullet->SingleStep(h);
     m_bullet->clearForces();

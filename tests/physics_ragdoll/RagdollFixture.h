@@ -1,0 +1,91 @@
+#pragma once
+// A physics world with a floor, kit assets as in-memory files, and
+// skinned-mesh fakes that own a pose of the asset's rig and get ragdolls
+// built from those assets.
+
+#include "core/MessageSink.h"
+#include "filesystem/FileSystem.h"
+#include "physics/HavokRes.h"
+#include "physics/PhysicsConversions.h"
+#include "physics/PhysicsFixture.h"
+#include "physics/asset/KitAssetFile.h"
+#include "physics/ragdoll/Ragdoll.h"
+#include "physics/ragdoll/RagdollInstance.h"
+#include "platform/anim/Pose.h"
+#include "platform/anim/RagdollInstance.h"
+#include "resources/ResourceServices.h"
+#include "tools/hktool/KitAssetFixtures.h"
+#include "world/WorldSkinnedMesh.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A skinned mesh as its ragdoll sees it: a test entity, a pose of the rig,
+// a world matrix and a clock delta the test sets.
+class CFakeSkinnedMesh final : public IWorldSkinnedMesh
+{
+public:
+    CFakeSkinnedMesh(CEntity& entity, const anim::Skeleton& rig) : entity(entity), pose(rig) {}
+    CEntity& GetEntity() override { return entity; }
+    anim::Pose* GetAnimationPose() override { return &pose; }
+    Matrix44 GetWorldMatrix() override { return world; }
+    float GetClockDelta() override { return delta; }
+
+    CEntity& entity;
+    anim::Pose pose;
+    Matrix44 world;
+    float delta = 1.0f / 60.0f;
+};
+
+class RagdollFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GetResourceServices().fileSystem = &fileSystem;
+        physics = std::make_unique<SPhysicsFixture>();
+    }
+    void TearDown() override
+    {
+        meshes.clear();
+        physics.reset();
+        manager.Clear();
+        GetResourceServices().fileSystem = nullptr;
+    }
+
+    void Put(const char* path, const SKitAsset& asset)
+    {
+        std::vector<uint8_t> bytes;
+        std::string reason;
+        ASSERT_TRUE(WriteKitAssetBinary(asset, bytes, reason)) << reason;
+        fileSystem.CreateVirtualFile(CPath(path).ToString() + ".hkt", bytes.data(), uint32_t(bytes.size()));
+    }
+    // The three-bone fixture ("pelvis", "spine", "head") under its path.
+    CHavokRes* ThreeBones()
+    {
+        Put("data/characters/dummy", MakeRagdollAsset());
+        return manager.Get(CPath("data/characters/dummy"));
+    }
+    // A fake skinned mesh of the asset's rig on an attached test entity.
+    CFakeSkinnedMesh& Mesh(CHavokRes& res)
+    {
+        CTestEntity* entity = physics->Entity(int32_t(meshes.size()) + 1);
+        meshes.push_back(std::make_unique<CFakeSkinnedMesh>(*entity, *res.GetSkeleton()));
+        return *meshes.back();
+    }
+    std::unique_ptr<CRagdoll> Build(CHavokRes& res, CFakeSkinnedMesh* mesh)
+    {
+        return std::make_unique<CRagdoll>(World(), res, res.GetSkeleton(), mesh);
+    }
+    CPhysicsWorld& World() { return physics->Physics(); }
+    void Flush() { World().FlushDeferred(); }
+
+    CFileSystem fileSystem{String(std::filesystem::temp_directory_path().string().c_str())};
+    CHavokResManager manager;
+    std::unique_ptr<SPhysicsFixture> physics;
+    std::vector<std::unique_ptr<CFakeSkinnedMesh>> meshes;
+};
