@@ -44,6 +44,8 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
         m_physicsMeshes->ReleaseLevelMeshes();
     if (m_physicsObjects != nullptr)
         m_physicsObjects->ClearLevelObjects();
+    if (m_ragdolls != nullptr)
+        m_ragdolls->ClearLevelObjects();
     m_soundsStarted = 0;
     m_volumesMade = 0;
     if (m_kitAssets != nullptr)
@@ -78,6 +80,8 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
     world->OnMapStateLoad(world->GetCurrentMapStateName());
     if (m_physicsObjects != nullptr)
         m_physicsObjects->MakeLevelObjects(*world, level.GetValue("Crates"));
+    if (m_ragdolls != nullptr)
+        m_ragdolls->MakeLevelObjects(*world, level.GetValue("Ragdolls"));
     if (m_sounds != nullptr)
         m_sounds->SetPauseState(0);
     StartSounds(*world, level.GetValue("Sounds"));

@@ -168,6 +168,10 @@ public:
     // Where the description's "Crates" become objects. Not owned; null:
     // none are made. Must outlive the loader's loads.
     void SetPhysicsObjects(ILevelPhysicsObjects* objects) { m_physicsObjects = objects; }
+    // Where the description's "Ragdolls" become skinned meshes with
+    // ragdolls. Not owned; null: none are made. Must outlive the loader's
+    // loads.
+    void SetRagdolls(ILevelPhysicsObjects* ragdolls) { m_ragdolls = ragdolls; }
 
     // Builds the sample level under name (IsSampleLevel must answer true);
     // false, with result's message, when it could not.
@@ -198,6 +202,7 @@ private:
     ILevelPhysicsMeshes* m_physicsMeshes = nullptr;
     ILevelNavigation* m_navigation = nullptr;
     ILevelPhysicsObjects* m_physicsObjects = nullptr;
+    ILevelPhysicsObjects* m_ragdolls = nullptr;
     uint32_t m_loads = 0;
     uint32_t m_failures = 0;
 };

@@ -50,6 +50,7 @@
 #include "program/AgentsStandIn.h"
 #include "program/KitAssetsService.h"
 #include "program/LevelCrates.h"
+#include "program/LevelRagdolls.h"
 #include "physics/objects/AreaPhysics.h"
 #include "program/ProgramReport.h"
 #include "program/ProgramSwitches.h"
@@ -226,6 +227,11 @@ int main(int argc, char** argv)
         out.Line("level crates %u, physics triggers %u", levelCrates.GetCrateCount(),
                  agents.GetPhysicsTriggers().GetCount());
     });
+    // The level's ragdolls: skinned-mesh stand-ins with ragdolls of a kit
+    // asset, let go to fall.
+    CLevelRagdolls levelRagdolls(entityKinds, kitAssets.GetManager(), [&physics] { return physics.GetWorld(); });
+    levelLoader.SetRagdolls(&levelRagdolls);
+    report.AddSection("physics", [&levelRagdolls](CReportWriter& out) { levelRagdolls.Report(out); });
 
     // The script host.
     CScriptService scripts(fileSystem, &errorSystem);
@@ -410,6 +416,7 @@ int main(int argc, char** argv)
             // The level's loose bodies leave the physics world before the
             // kit stops.
             levelCrates.ClearLevelObjects();
+            levelRagdolls.ClearLevelObjects();
             agents.GetPhysicsTriggers().Clear();
         });
 

@@ -19,6 +19,7 @@ class CGeometryRes;
 class CWorld;
 class IAgentVoicePlayer;
 class IPhysicsBody;
+class IWorldSkinnedMesh;
 
 // A static-mesh entity, as the area loader drives it. Made by
 // IWorldEntityKinds::NewStaticMesh, registered with the world (not attached)
@@ -108,4 +109,10 @@ public:
     virtual bool IsMeshIndexVisible(CEntity& entity, int32_t mesh) { return true; }
     // Whether the entity is shown (its kind has not hidden it).
     virtual bool IsShown(CEntity& entity) { return true; }
+
+    // ---- Skinned meshes
+
+    // A new skinned-mesh entity of the world, unattached (owned by the
+    // world like every entity); null when no kind exists.
+    virtual IWorldSkinnedMesh* NewSkinnedMesh(CWorld& world) { return nullptr; }
 };

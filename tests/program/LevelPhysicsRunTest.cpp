@@ -26,10 +26,13 @@ TEST(ProgramLevelPhysicsRun, TheSampleLevelsCratesComeToRestOnTheFloor)
                           &lowest),
               4)
         << run.output;
-    // The four areas' bodies beside the stand-in boxes, and every crate.
+    // The four areas' bodies beside the stand-in boxes, every crate and the
+    // sample ragdoll's three bodies.
     EXPECT_GE(fixed, 4u);
-    EXPECT_EQ(dynamic, 4u);
-    EXPECT_EQ(resting, 4u) << run.output;
-    // A crate's body centre sits 0.4 above its bottom: on the floor, not in it.
-    EXPECT_NEAR(lowest, 0.4f, 0.05f) << run.output;
+    EXPECT_EQ(dynamic, 7u);
+    EXPECT_EQ(resting, 7u) << run.output;
+    // A ragdoll capsule's centre sits 0.12 above the floor when it lies,
+    // a crate's 0.4: on the floor, not in it.
+    EXPECT_GT(lowest, 0.1f) << run.output;
+    EXPECT_LT(lowest, 0.45f) << run.output;
 }

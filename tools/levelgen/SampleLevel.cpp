@@ -122,6 +122,10 @@ std::string SampleDescriptionScript(const std::string& level)
     }
     text += "        ]\n";
     text += "    }\n";
+    // A ragdoll of the sample ragdoll asset on the open floor north of the
+    // basin: a skinned mesh of its rig let go limp where it stands (its
+    // pelvis 1 m above the mesh), so it slumps onto the floor.
+    text += "    Ragdolls = { Asset = \"" + SampleKitAssetPath("ragdoll") + "\", Positions = [[10.0, 12.0, 0.0]] }\n";
     // The sun's flare: a definition of data/scripts/gameplay/const/
     // LensFlareDefinitions.nut and its intensity.
     text += "    LensFlare = { Name = \"sun\", Intensity = 1.0 }\n";
