@@ -3,11 +3,11 @@
 // one penetration-control pass (a forced check of every bone segment and
 // its correction).
 
-#include "app/IJob.h"
 #include "app/JobManager.h"
 #include "filesystem/FileSystem.h"
 #include "physics/HavokRes.h"
 #include "physics/PhysicsFixture.h"
+#include "physics_ragdoll/FakeSkinnedMesh.h"
 #include "physics/asset/KitAssetFile.h"
 #include "physics/ragdoll/Ragdoll.h"
 #include "physics/ragdoll/RagdollInstance.h"
@@ -27,37 +27,6 @@ namespace
 {
 constexpr int kRagdolls = 50;
 
-class CBenchMesh final : public IWorldSkinnedMesh
-{
-public:
-    CBenchMesh(CEntity& entity, const anim::Skeleton& rig) : m_entity(entity), pose(rig) {}
-    CEntity& GetEntity() override { return m_entity; }
-    anim::Pose* GetAnimationPose() override { return &pose; }
-    Matrix44 GetWorldMatrix() override { return world; }
-    float GetClockDelta() override { return 1.0f / 60.0f; }
-
-    CEntity& m_entity;
-    anim::Pose pose;
-    Matrix44 world;
-};
-
-class CReadBackJob final : public IJob
-{
-public:
-    CReadBackJob(CRagdoll& ragdoll, CBenchMesh& mesh) : m_ragdoll(ragdoll), m_mesh(mesh) {}
-    bool Run() override
-    {
-        m_ragdoll.ReadBackInstance(&m_mesh.pose, m_mesh.world, 0);
-        return true;
-    }
-    const char* GetName() const override { return "ragdoll read-back"; }
-    uint32_t GetColor() const override { return 0; }
-
-private:
-    CRagdoll& m_ragdoll;
-    CBenchMesh& m_mesh;
-};
-
 // 50 ragdolls of the three-bone asset lying over a floor, in dynamic mode.
 class CRagdollScene
 {
@@ -75,7 +44,7 @@ public:
         for (int i = 0; i < kRagdolls; ++i)
         {
             CTestEntity* entity = physics.Entity(i + 1);
-            meshes.push_back(std::make_unique<CBenchMesh>(*entity, *m_res->GetSkeleton()));
+            meshes.push_back(std::make_unique<CFakeSkinnedMesh>(*entity, *m_res->GetSkeleton()));
             meshes.back()->world.SetTranslation(Vec3(float(i % 10) * 2.0f, float(i / 10) * 2.0f, 0.0f));
             ragdolls.push_back(std::make_unique<CRagdoll>(physics.Physics(), *m_res, m_res->GetSkeleton(),
                                                           meshes.back().get()));
@@ -100,7 +69,7 @@ public:
     CHavokResManager m_assets;
     CHavokRes* m_res = nullptr;
     SPhysicsFixture physics;
-    std::vector<std::unique_ptr<CBenchMesh>> meshes;
+    std::vector<std::unique_ptr<CFakeSkinnedMesh>> meshes;
     std::vector<std::unique_ptr<CRagdoll>> ragdolls;
 };
 

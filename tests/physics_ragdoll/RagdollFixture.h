@@ -3,6 +3,7 @@
 // skinned-mesh fakes that own a pose of the asset's rig and get ragdolls
 // built from those assets.
 
+#include "FakeSkinnedMesh.h"
 #include "core/MessageSink.h"
 #include "filesystem/FileSystem.h"
 #include "physics/HavokRes.h"
@@ -23,23 +24,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// A skinned mesh as its ragdoll sees it: a test entity, a pose of the rig,
-// a world matrix and a clock delta the test sets.
-class CFakeSkinnedMesh final : public IWorldSkinnedMesh
-{
-public:
-    CFakeSkinnedMesh(CEntity& entity, const anim::Skeleton& rig) : entity(entity), pose(rig) {}
-    CEntity& GetEntity() override { return entity; }
-    anim::Pose* GetAnimationPose() override { return &pose; }
-    Matrix44 GetWorldMatrix() override { return world; }
-    float GetClockDelta() override { return delta; }
-
-    CEntity& entity;
-    anim::Pose pose;
-    Matrix44 world;
-    float delta = 1.0f / 60.0f;
-};
 
 class RagdollFixture : public ::testing::Test
 {
@@ -88,4 +72,31 @@ protected:
     CHavokResManager manager;
     std::unique_ptr<SPhysicsFixture> physics;
     std::vector<std::unique_ptr<CFakeSkinnedMesh>> meshes;
+};
+
+// A ragdoll of the three-bone fixture for a fake mesh, its instance 0 in
+// the world.
+class ThreeBoneRagdollTest : public RagdollFixture
+{
+protected:
+    void SetUp() override
+    {
+        RagdollFixture::SetUp();
+        res = ThreeBones();
+        mesh = &Mesh(*res);
+        ragdoll = Build(*res, mesh);
+        ragdoll->AddInstanceToWorld(0);
+        Flush();
+    }
+    void TearDown() override
+    {
+        ragdoll.reset();
+        RagdollFixture::TearDown();
+    }
+    CRagdollInstance& First() { return ragdoll->GetInstance(0); }
+    kit::RigidBody& Body(int32_t bone) { return *ragdoll->GetBoneRigidBody(bone); }
+
+    CHavokRes* res = nullptr;
+    CFakeSkinnedMesh* mesh = nullptr;
+    std::unique_ptr<CRagdoll> ragdoll;
 };

@@ -12,25 +12,9 @@
 
 namespace
 {
-class RagdollInstanceTest : public RagdollFixture
+class RagdollInstanceTest : public ThreeBoneRagdollTest
 {
 protected:
-    void SetUp() override
-    {
-        RagdollFixture::SetUp();
-        res = ThreeBones();
-        mesh = &Mesh(*res);
-        ragdoll = Build(*res, mesh);
-        ragdoll->AddInstanceToWorld(0);
-        Flush();
-    }
-    void TearDown() override
-    {
-        ragdoll.reset();
-        RagdollFixture::TearDown();
-    }
-    CRagdollInstance& First() { return ragdoll->GetInstance(0); }
-    kit::RigidBody& Body(int32_t bone) { return *ragdoll->GetBoneRigidBody(bone); }
     // Frames of 1/60 s: the drive before each step, as the owner does it.
     void DrivenFrames(int count)
     {
@@ -41,9 +25,6 @@ protected:
         }
     }
 
-    CHavokRes* res = nullptr;
-    CFakeSkinnedMesh* mesh = nullptr;
-    std::unique_ptr<CRagdoll> ragdoll;
 };
 
 float AngleBetween(const kit::Quaternion& a, const kit::Quaternion& b)

@@ -9,25 +9,9 @@
 
 namespace
 {
-class RagdollPoseTest : public RagdollFixture
+class RagdollPoseTest : public ThreeBoneRagdollTest
 {
 protected:
-    void SetUp() override
-    {
-        RagdollFixture::SetUp();
-        res = ThreeBones();
-        mesh = &Mesh(*res);
-        ragdoll = Build(*res, mesh);
-        ragdoll->AddInstanceToWorld(0);
-        Flush();
-    }
-    void TearDown() override
-    {
-        ragdoll.reset();
-        RagdollFixture::TearDown();
-    }
-    CRagdollInstance& First() { return ragdoll->GetInstance(0); }
-    kit::RigidBody& Body(int32_t bone) { return *ragdoll->GetBoneRigidBody(bone); }
     static Matrix44 At(float x, float y, float z)
     {
         Matrix44 m;
@@ -35,27 +19,6 @@ protected:
         return m;
     }
 
-    CHavokRes* res = nullptr;
-    CFakeSkinnedMesh* mesh = nullptr;
-    std::unique_ptr<CRagdoll> ragdoll;
-};
-
-// One ragdoll's read-back, as an owner's transform job runs it.
-class CReadBackJob final : public IJob
-{
-public:
-    CReadBackJob(CRagdoll& ragdoll, CFakeSkinnedMesh& mesh) : m_ragdoll(ragdoll), m_mesh(mesh) {}
-    bool Run() override
-    {
-        m_ragdoll.ReadBackInstance(&m_mesh.pose, m_mesh.world, 0);
-        return true;
-    }
-    const char* GetName() const override { return "ragdoll read-back"; }
-    uint32_t GetColor() const override { return 0; }
-
-private:
-    CRagdoll& m_ragdoll;
-    CFakeSkinnedMesh& m_mesh;
 };
 } // namespace
 
