@@ -46,6 +46,9 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
         m_physicsObjects->ClearLevelObjects();
     if (m_ragdolls != nullptr)
         m_ragdolls->ClearLevelObjects();
+    for (ILevelPhysicsObjects* objects : {m_waters, m_characters})
+        if (objects != nullptr)
+            objects->ClearLevelObjects();
     m_soundsStarted = 0;
     m_volumesMade = 0;
     if (m_kitAssets != nullptr)
@@ -82,6 +85,10 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
         m_physicsObjects->MakeLevelObjects(*world, level.GetValue("Crates"));
     if (m_ragdolls != nullptr)
         m_ragdolls->MakeLevelObjects(*world, level.GetValue("Ragdolls"));
+    if (m_waters != nullptr)
+        m_waters->MakeLevelObjects(*world, level.GetValue("Waters"));
+    if (m_characters != nullptr)
+        m_characters->MakeLevelObjects(*world, level.GetValue("Characters"));
     if (m_sounds != nullptr)
         m_sounds->SetPauseState(0);
     StartSounds(*world, level.GetValue("Sounds"));

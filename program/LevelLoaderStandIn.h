@@ -172,6 +172,11 @@ public:
     // ragdolls. Not owned; null: none are made. Must outlive the loader's
     // loads.
     void SetRagdolls(ILevelPhysicsObjects* ragdolls) { m_ragdolls = ragdolls; }
+    // Where the description's "Waters" become water volumes and its
+    // "Characters" physics characters (after the crates). Not owned; null:
+    // none are made. Must outlive the loader's loads.
+    void SetLevelWaters(ILevelPhysicsObjects* waters) { m_waters = waters; }
+    void SetLevelCharacters(ILevelPhysicsObjects* characters) { m_characters = characters; }
 
     // Builds the sample level under name (IsSampleLevel must answer true);
     // false, with result's message, when it could not.
@@ -203,6 +208,8 @@ private:
     ILevelNavigation* m_navigation = nullptr;
     ILevelPhysicsObjects* m_physicsObjects = nullptr;
     ILevelPhysicsObjects* m_ragdolls = nullptr;
+    ILevelPhysicsObjects* m_waters = nullptr;
+    ILevelPhysicsObjects* m_characters = nullptr;
     uint32_t m_loads = 0;
     uint32_t m_failures = 0;
 };

@@ -49,8 +49,10 @@
 #include "program/ProgramPictures.h"
 #include "program/AgentsStandIn.h"
 #include "program/KitAssetsService.h"
+#include "program/LevelCharacters.h"
 #include "program/LevelCrates.h"
 #include "program/LevelRagdolls.h"
+#include "program/LevelWaters.h"
 #include "physics/objects/AreaPhysics.h"
 #include "program/ProgramReport.h"
 #include "program/ProgramSwitches.h"
@@ -232,6 +234,17 @@ int main(int argc, char** argv)
     CLevelRagdolls levelRagdolls(entityKinds, kitAssets.GetManager(), [&physics] { return physics.GetWorld(); });
     levelLoader.SetRagdolls(&levelRagdolls);
     report.AddSection("physics", [&levelRagdolls](CReportWriter& out) { levelRagdolls.Report(out); });
+    // The level's water volumes and its characters (until the level's
+    // script and the agents make them).
+    CLevelWaters levelWaters([&physics] { return physics.GetWorld(); });
+    levelLoader.SetLevelWaters(&levelWaters);
+    CLevelCharacters levelCharacters([&physics] { return physics.GetWorld(); }, system);
+    levelLoader.SetLevelCharacters(&levelCharacters);
+    agents.SetLevelCharacters(&levelCharacters);
+    report.AddSection("physics", [&levelWaters, &levelCharacters](CReportWriter& out) {
+        levelWaters.Report(out);
+        levelCharacters.Report(out);
+    });
 
     // The script host.
     CScriptService scripts(fileSystem, &errorSystem);
@@ -383,6 +396,7 @@ int main(int argc, char** argv)
     services.sound = &sound;
     world.GetServices().sound = &sound;
     levelLoader.SetLevelSounds(&sound);
+    levelCharacters.SetSound(&sound);
     consoleWiring.GetConsoleServices().sound = &sound.ConsoleSound();
     standIns.Add("sound: the menu theme started by the program");
     video.Link(fileSystem, render.GetRenderer(), sound);
@@ -417,6 +431,8 @@ int main(int argc, char** argv)
             // kit stops.
             levelCrates.ClearLevelObjects();
             levelRagdolls.ClearLevelObjects();
+            levelWaters.ClearLevelObjects();
+            levelCharacters.ClearLevelObjects();
             agents.GetPhysicsTriggers().Clear();
         });
 

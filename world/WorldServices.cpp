@@ -50,5 +50,6 @@ SWorldServices SWorldServices::WithDefaults() const
     s.shell = OrDefault(shell);
     s.decalRenderer = OrDefault(decalRenderer);
     s.decalTextures = OrNoTextures(decalTextures);
+    s.waterSurface = OrDefault(waterSurface);
     return s;
 }

@@ -126,6 +126,20 @@ std::string SampleDescriptionScript(const std::string& level)
     // basin: a skinned mesh of its rig let go limp where it stands (its
     // pelvis 1 m above the mesh), so it slumps onto the floor.
     text += "    Ragdolls = { Asset = \"" + SampleKitAssetPath("ragdoll") + "\", Positions = [[10.0, 12.0, 0.0]] }\n";
+    // Water in the basin (its top 0.3 m above the bottom's, under the
+    // rim's) with a crate dropped into it: a 0.6 m box that floats half
+    // under, as the relative density -0.5 asks.
+    text += "    Waters = [\n";
+    text += "        { Position = [10.0, -6.0, -0.1], HalfExtents = [4.0, 4.0, 0.4], Density = -0.5,"
+            " LinearDrag = 2.0, AngularDrag = 1.0,\n";
+    text += "          Crates = [{ Position = [10.0, -6.0, 1.5], HalfExtents = [0.3, 0.3, 0.3], Mass = 40.0 }] }\n";
+    text += "    ]\n";
+    // The player's and an NPC's physics characters, standing on the open
+    // floor between the crates and the basin.
+    text += "    Characters = [\n";
+    text += "        { Kind = \"player\", Position = [2.0, -8.0, 0.0], Mass = 80.0 },\n";
+    text += "        { Kind = \"npc\", Position = [2.0, -4.0, 0.0], Mass = 60.0 }\n";
+    text += "    ]\n";
     // The sun's flare: a definition of data/scripts/gameplay/const/
     // LensFlareDefinitions.nut and its intensity.
     text += "    LensFlare = { Name = \"sun\", Intensity = 1.0 }\n";
