@@ -49,6 +49,8 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
     for (ILevelPhysicsObjects* objects : {m_waters, m_characters})
         if (objects != nullptr)
             objects->ClearLevelObjects();
+    if (m_creatures != nullptr)
+        m_creatures->ClearLevelCreatures();
     m_soundsStarted = 0;
     m_volumesMade = 0;
     if (m_kitAssets != nullptr)
@@ -95,6 +97,8 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
     MakeAudioVolumes(level.GetValue("AudioVolumes"));
     TakeKitAssets(level.GetValue("KitAssets"), m_kitAssets);
     TakeKitAssets(level.GetValue("Animations"), m_animations);
+    if (m_creatures != nullptr)
+        m_creatures->MakeLevelCreatures(*world, level.GetValue("Creatures"));
     LoadNavigation(level);
     if (m_scene != nullptr)
     {

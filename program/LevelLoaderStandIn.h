@@ -139,6 +139,18 @@ public:
     virtual uint32_t MakeLevelObjects(CWorld& world, const CScriptObject& objects) { return 0; }
 };
 
+// The level's creatures (the description's "Creatures"), as the loader
+// makes them once the level's animation assets are held.
+class ILevelCreatures
+{
+public:
+    virtual ~ILevelCreatures() = default;
+    // Removes the creatures of the level before.
+    virtual void ClearLevelCreatures() {}
+    // Makes the creatures the description's value lists; answers how many.
+    virtual uint32_t MakeLevelCreatures(CWorld& world, const CScriptObject& creatures) { return 0; }
+};
+
 class CLevelLoaderStandIn
 {
 public:
@@ -177,6 +189,9 @@ public:
     // none are made. Must outlive the loader's loads.
     void SetLevelWaters(ILevelPhysicsObjects* waters) { m_waters = waters; }
     void SetLevelCharacters(ILevelPhysicsObjects* characters) { m_characters = characters; }
+    // Where the description's "Creatures" are made. Not owned; null: none
+    // are made. Must outlive the loader's loads.
+    void SetLevelCreatures(ILevelCreatures* creatures) { m_creatures = creatures; }
 
     // Builds the sample level under name (IsSampleLevel must answer true);
     // false, with result's message, when it could not.
@@ -210,6 +225,7 @@ private:
     ILevelPhysicsObjects* m_ragdolls = nullptr;
     ILevelPhysicsObjects* m_waters = nullptr;
     ILevelPhysicsObjects* m_characters = nullptr;
+    ILevelCreatures* m_creatures = nullptr;
     uint32_t m_loads = 0;
     uint32_t m_failures = 0;
 };

@@ -8,7 +8,7 @@
 #include "platform/physics/RigidBody.h"
 #include "program/EntityKindsStandIn.h"
 #include "program/ProgramReport.h"
-#include "program/SkinnedMeshStandIn.h"
+#include "program/RagdollMeshStandIn.h"
 #include "script/ScriptObject.h"
 #include "world/World.h"
 
@@ -66,7 +66,7 @@ uint32_t CLevelRagdolls::MakeLevelObjects(CWorld& world, const CScriptObject& ra
             ReportMessage("Level ragdoll %lld: %s does not load", static_cast<long long>(i), asset);
             continue;
         }
-        CSkinnedMeshStandIn* mesh = m_kinds.NewSkinnedMesh(world);
+        CRagdollMeshStandIn* mesh = m_kinds.NewSkinnedMesh(world);
         auto ragdoll = std::make_unique<CRagdoll>(*physics, *res, res->GetSkeleton(), mesh);
         const anim::Skeleton* rig = res->GetSkeleton();
         res->Release();

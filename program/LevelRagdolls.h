@@ -18,7 +18,7 @@ class CEntityKindsStandIn;
 class CHavokResManager;
 class CPhysicsWorld;
 class CReportWriter;
-class CSkinnedMeshStandIn;
+class CRagdollMeshStandIn;
 
 class CLevelRagdolls final : public ILevelPhysicsObjects
 {
@@ -39,7 +39,7 @@ public:
 private:
     struct SRagdoll
     {
-        CSkinnedMeshStandIn* mesh = nullptr;
+        CRagdollMeshStandIn* mesh = nullptr;
         CWorld* world = nullptr;
     };
 

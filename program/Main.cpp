@@ -29,6 +29,7 @@
 #include "platform/win/MessageBoxFallback.h"
 #include "platform/win/SdlBackend.h"
 #include "platform/win/WinApi.h"
+#include "program/AnimatedSkeletonFactory.h"
 #include "program/AnimationService.h"
 #include "program/AutoQuit.h"
 #include "program/ConsoleSettings.h"
@@ -52,6 +53,7 @@
 #include "program/LevelCharacters.h"
 #include "program/LevelCrates.h"
 #include "program/LevelRagdolls.h"
+#include "program/LevelCreatures.h"
 #include "program/LevelWaters.h"
 #include "physics/objects/AreaPhysics.h"
 #include "program/ProgramReport.h"
@@ -273,6 +275,14 @@ int main(int argc, char** argv)
     CAnimationService animation(curves, kitAssets.GetManager(), fileSystem, scripts.GetScriptSystem());
     levelLoader.SetLevelAnimations(&animation);
     report.AddSection("animation", [&animation](CReportWriter& out) { animation.Report(out); });
+    // Skinned entities' skeletons, made on the kit assets' rigs; the level's
+    // creatures show them until placed creatures do.
+    CAnimatedSkeletonFactory skeletonFactory(kitAssets.GetManager());
+    world.GetServices().animation = &skeletonFactory;
+    CLevelCreatures levelCreatures(world);
+    levelLoader.SetLevelCreatures(&levelCreatures);
+    standIns.Add("skinned meshes (the level's creatures, animated, nothing drawn)");
+    report.AddSection("animation", [&levelCreatures](CReportWriter& out) { levelCreatures.Report(out); });
     // The scene: the type registry and the lens-flare definitions, which the
     // Init thread loads from the scripts folder.
     // With them the area data: sectors and foliage, which the world loads

@@ -1,99 +1,70 @@
 #include "program/SkinnedMeshStandIn.h"
 
-#include "physics/PhysicsConversions.h"
-#include "physics/ragdoll/RagdollInstance.h"
-#include "platform/anim/AnimMath.h"
-#include "platform/physics/RigidBody.h"
-#include "world/TransformManager.h"
+#include "world/AnimatedSkeleton.h"
 #include "world/World.h"
+#include "world/WorldAnimation.h"
 
-namespace
+CSkinnedMeshStandIn::CSkinnedMeshStandIn(CWorld& world, const String& rig)
+    : CEntity(world, TYPE_MESH | TYPE_SKINNEDMESH),
+      m_skeleton(world.GetServices().animation->CreateSkeleton(rig))
 {
-// The pre-tick flag of the main-thread step after the jobs.
-constexpr uint32_t kPreTickLate = 4;
-} // namespace
-
-CSkinnedMeshStandIn::CSkinnedMeshStandIn(CWorld& world) : CEntity(world, TYPE_MESH | TYPE_SKINNEDMESH) {}
+    // A sampled pose before the first frame.
+    if (m_skeleton)
+        m_skeleton->ApplyTransformProcedures(this, false);
+}
 
 CSkinnedMeshStandIn::~CSkinnedMeshStandIn() = default;
-
-void CSkinnedMeshStandIn::SetRagdoll(const anim::Skeleton& rig, std::unique_ptr<CRagdoll> ragdoll)
-{
-    m_pose = std::make_unique<anim::Pose>(rig);
-    m_ragdoll = std::move(ragdoll);
-}
-
-Matrix44 CSkinnedMeshStandIn::GetWorldMatrix()
-{
-    if (!IsAttached())
-        return Matrix44();
-    // Without a parent the world matrix is the local transform, current
-    // even before the hierarchy's next update.
-    if (GetParentEntity() != nullptr)
-        return Transforms().GetWorldMatrix(GetTransformNode());
-    Vec3 position;
-    Quaternion rotation;
-    GetLocalTransform(position, rotation);
-    Matrix44 m = QuaternionToMatrix(rotation);
-    m.SetTranslation(position);
-    return m;
-}
 
 void CSkinnedMeshStandIn::AttachToWorld(CWorld& world)
 {
     CEntity::AttachToWorld(world);
-    if (m_ragdoll == nullptr || m_ragdoll->FindInstance(0) == nullptr)
-        return;
-    m_ragdoll->AddInstanceToWorld(0);
-    world.UpdatePreTickLists(*this);
-    world.UpdatePostPhysicsTickList(*this);
-}
-
-void CSkinnedMeshStandIn::LetGo()
-{
-    if (m_ragdoll == nullptr || m_ragdoll->FindInstance(0) == nullptr || !IsAttached())
-        return;
-    m_ragdoll->SnapInstanceToAnimation(0);
-    m_ragdoll->GetInstance(0).SetDriveMode(RDM_DYNAMIC);
+    if (m_skeleton && GetTransformNode() != NO_NODE)
+        m_skeleton->AddToWorld(world, GetTransformNode());
 }
 
 void CSkinnedMeshStandIn::DetachFromWorld(CWorld& world)
 {
-    if (m_ragdoll != nullptr && IsAttached())
-        m_ragdoll->RemoveInstanceFromWorld(0);
+    // The attachment nodes (and what hangs on them) go before the entity's
+    // own node, which the base leaves with its ownerless children.
+    if (m_skeleton)
+        m_skeleton->RemoveFromWorld(world);
     CEntity::DetachFromWorld(world);
 }
 
-uint32_t CSkinnedMeshStandIn::GetPreTickFlags() { return IsAttached() && m_ragdoll != nullptr ? kPreTickLate : 0; }
+uint32_t CSkinnedMeshStandIn::GetBoneTransformNode(uint32_t bone)
+{
+    return m_skeleton ? m_skeleton->UpdateAttachmentTransform(bone) : NO_NODE;
+}
+
+uint32_t CSkinnedMeshStandIn::GetAttachmentNode(const String& attachment)
+{
+    return m_skeleton ? m_skeleton->GetAttachmentNode(attachment) : NO_NODE;
+}
+
+uint32_t CSkinnedMeshStandIn::GetUpdatedAttachmentNode(const String& attachment)
+{
+    return GetAttachmentNode(attachment);
+}
+
+uint32_t CSkinnedMeshStandIn::GetPreTickFlags()
+{
+    return IsAttached() && m_skeleton ? uint32_t(TICK_LATE) : 0u;
+}
 
 void CSkinnedMeshStandIn::PreTickLate()
 {
-    const float physicsTime = m_ragdoll->GetPhysics().GetSimulatedTime();
-    if (physicsTime > 0.0f)
-        m_ragdoll->DriveInstance(physicsTime, 1.0f, m_pose.get(), GetWorldMatrix(), 0);
+    if (!m_skeleton || !(m_forced || m_skeleton->IsAnimating()))
+        return;
+    m_skeleton->Step(GetFrameTime());
+    m_skeleton->ApplyTransformProcedures(this, true);
+    m_skeleton->ApplyConstraints();
+    m_skeleton->UpdateAttachmentTransforms();
+    ++m_updates;
 }
 
-bool CSkinnedMeshStandIn::WantsPostPhysicsTick() { return IsAttached() && m_ragdoll != nullptr; }
-
-void CSkinnedMeshStandIn::PostPhysicsTick()
+void CSkinnedMeshStandIn::SetAgent(int32_t agent)
 {
-    const kit::RigidBody* root = m_ragdoll->GetBoneRigidBody(0);
-    if (root == nullptr || !m_ragdoll->GetPhysics().SteppedThisFrame())
-        return;
-    // The entity stands where the root body puts its model, upright.
-    Vec3 position;
-    Quaternion rotation;
-    GetLocalTransform(position, rotation);
-    const anim::QsTransform rootModel = m_pose->GetSkeleton().referencePose[0];
-    const Vec3 offset = HkToVec3(rootModel.translation);
-    const Vec3 body = HkToVec3(root->GetPosition());
-    SetLocalPosition(Vec3(body.x - offset.x, body.y - offset.y, body.z - offset.z));
-}
-
-void CSkinnedMeshStandIn::TransformPrepare(uint32_t changedPosition, uint32_t node)
-{
-    if (m_ragdoll == nullptr)
-        return;
-    m_ragdoll->ReadBackInstance(m_pose.get(), Transforms().GetWorldMatrix(node), 0);
-    ++m_readBacks;
+    CEntity::SetAgent(agent);
+    if (m_skeleton)
+        m_skeleton->SetOwnerAgentId(agent);
 }

@@ -1,62 +1,47 @@
 #pragma once
-// The skinned-mesh entity's stand-in until the scene entities have one: a
-// mesh that draws nothing and holds a pose of its rig (the reference pose:
-// no animation plays on it) and, when given one, a ragdoll it drives as the
-// skinned mesh will:
-//   - attaching adds the ragdoll's instance 0 to the physics world; LetGo
-//     snaps it to the entity's pose where it stands and lets it go limp
-//     (dynamic mode);
-//   - before each physics step (its pre-tick late step) the instance is
-//     driven with the frame's simulated physics time;
-//   - after the step the entity follows the root body, so its transform
-//     changes and its transform job reads the bodies back into the pose;
-//   - detaching takes the instance out of the world.
+// CSkinnedMeshStandIn: a skinned mesh until the scene entities make them
+// (TYPE_MESH and TYPE_SKINNEDMESH, nothing drawn). It holds the skeleton
+// the world's animation part made for its rig and drives it as a skinned
+// mesh does: a sampled pose at creation, then the four phases each frame in
+// its late pre-tick (Step by the entity's frame time, the procedures with
+// IK, the constraints, the attachments), while the blend tree is active or
+// the update is forced. Its attachments answer the entity's attachment
+// lookups, so other entities hang on its bones and named points and look
+// at them.
 //
-// Threads: main thread, except TransformPrepare (its transform job, which
-// touches only this entity, its pose and its ragdoll instance).
+// Threads: the world's main thread (its tick and attach/detach).
 
-#include "physics/ragdoll/Ragdoll.h"
-#include "platform/anim/Pose.h"
 #include "world/Entity.h"
-#include "world/WorldSkinnedMesh.h"
 
 #include <memory>
 
-class CSkinnedMeshStandIn final : public CEntity, public IWorldSkinnedMesh
+class IAnimatedSkeleton;
+
+class CSkinnedMeshStandIn final : public CEntity
 {
 public:
-    explicit CSkinnedMeshStandIn(CWorld& world);
+    // rig: the kit asset path of the skeleton, made through the world's
+    // animation part (none: the mesh keeps no skeleton and answers -1).
+    CSkinnedMeshStandIn(CWorld& world, const String& rig);
     ~CSkinnedMeshStandIn() override;
 
-    // The rig the pose is of (not owned; must outlive the mesh) and the
-    // ragdoll built for this mesh (owned); set before attaching.
-    void SetRagdoll(const anim::Skeleton& rig, std::unique_ptr<CRagdoll> ragdoll);
-    CRagdoll* GetRagdoll() const { return m_ragdoll.get(); }
-    // Destroys the ragdoll (detached first).
-    void DropRagdoll() { m_ragdoll.reset(); }
-    // Places the bodies at the pose where the entity stands and lets them
-    // fall (attached, with a ragdoll).
-    void LetGo();
-    // Read-backs done by the transform jobs so far.
-    uint32_t GetReadBacks() const { return m_readBacks; }
+    IAnimatedSkeleton* GetSkeleton() const { return m_skeleton.get(); }
+    // Runs the phases even while no controller makes the blend tree active.
+    void SetSkeletonUpdateForced(bool forced) { m_forced = forced; }
+    uint32_t GetSkeletonUpdates() const { return m_updates; }
 
-    // ---- IWorldSkinnedMesh
-    CEntity& GetEntity() override { return *this; }
-    anim::Pose* GetAnimationPose() override { return m_pose.get(); }
-    Matrix44 GetWorldMatrix() override;
-    float GetClockDelta() override { return GetFrameTime(); }
-
-    // ---- CEntity
+    // The skeleton's attachment nodes join and leave with the entity's.
     void AttachToWorld(CWorld& world) override;
     void DetachFromWorld(CWorld& world) override;
+    uint32_t GetBoneTransformNode(uint32_t bone) override;
+    uint32_t GetAttachmentNode(const String& attachment) override;
+    uint32_t GetUpdatedAttachmentNode(const String& attachment) override;
     uint32_t GetPreTickFlags() override;
     void PreTickLate() override;
-    bool WantsPostPhysicsTick() override;
-    void PostPhysicsTick() override;
-    void TransformPrepare(uint32_t changedPosition, uint32_t node) override;
+    void SetAgent(int32_t agent) override;
 
 private:
-    std::unique_ptr<anim::Pose> m_pose;
-    std::unique_ptr<CRagdoll> m_ragdoll;
-    uint32_t m_readBacks = 0;
+    std::unique_ptr<IAnimatedSkeleton> m_skeleton;
+    bool m_forced = false;
+    uint32_t m_updates = 0;
 };

@@ -5,6 +5,7 @@
 #include "world/DecalRenderer.h"
 #include "world/DecalState.h"
 #include "world/WorldAgent.h"
+#include "world/WorldAnimation.h"
 #include "world/WorldEntityKinds.h"
 #include "world/WorldPhysics.h"
 
@@ -51,5 +52,6 @@ SWorldServices SWorldServices::WithDefaults() const
     s.decalRenderer = OrDefault(decalRenderer);
     s.decalTextures = OrNoTextures(decalTextures);
     s.waterSurface = OrDefault(waterSurface);
+    s.animation = OrDefault(animation);
     return s;
 }

@@ -49,6 +49,7 @@ class IAgentsManager;
 class IConsoleMenus;
 class IRendererService;
 class ISoundService;
+class IWorldAnimation;
 class IWorldEntityKinds;
 class IWorldEnvMap;
 class IWorldLight;
@@ -381,6 +382,8 @@ struct SWorldServices
     IDecalRenderer* decalRenderer = nullptr;
     IDecalTextureSource* decalTextures = nullptr;
     IWaterSurfaceGenerator* waterSurface = nullptr;
+    // Where skinned entities get their skeletons (world/WorldAnimation.h).
+    IWorldAnimation* animation = nullptr;
 
     // The record with every null interface replaced by its neutral default
     // (process-wide objects without state); the factory, the resource

@@ -140,6 +140,14 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "        { Kind = \"player\", Position = [2.0, -8.0, 0.0], Mass = 80.0 },\n";
     text += "        { Kind = \"npc\", Position = [2.0, -4.0, 0.0], Mass = 60.0 }\n";
     text += "    ]\n";
+    // The sample creature in the start room, its head turned toward a box
+    // on the floor beside it (its y axis aims), a small box carried on its
+    // right hand's weapon point.
+    text += "    Creatures = [\n";
+    text += "        { Rig = \"" + SampleCreatureRigPath() + "\", Position = [28.0, 12.0, 0.0], Heading = 0.0,\n";
+    text += "          LookAt = { Bone = \"Head\", Target = [29.5, 14.0, 0.25], Aim = 1, Up = 2, Speed = 2.0 },\n";
+    text += "          Carry = { Attachment = \"RightHandWeapon\" } }\n";
+    text += "    ]\n";
     // The sun's flare: a definition of data/scripts/gameplay/const/
     // LensFlareDefinitions.nut and its intensity.
     text += "    LensFlare = { Name = \"sun\", Intensity = 1.0 }\n";

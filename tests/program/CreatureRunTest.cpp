@@ -1,0 +1,43 @@
+// The sample creature in the running program: "map sample" makes it from
+// the level description, its skeleton runs its four phases every frame, the
+// head's look-at turns it toward its box and the box it carries follows
+// its hand.
+#include "CorvRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+TEST(ProgramCreatureRun, TheSampleCreatureAnimatesLooksAtItsBoxAndCarriesOne)
+{
+    const std::filesystem::path commands =
+        std::filesystem::temp_directory_path() / ("corv-creature-" + std::to_string(getpid()) + ".cfg");
+    std::ofstream(commands) << "map sample\n";
+    // 60 frames of 0.02 s: the look-at fades in within half a second.
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "60"}},
+                                 "-autoexec:" + commands.string());
+    std::filesystem::remove(commands);
+    ASSERT_EQ(run.status, 0) << run.output;
+    // One skeleton of 16 bones and one named point: 17 attachment nodes,
+    // the carried box hung on one of them, the look-at its one procedure.
+    const std::string creatures = run.After("report: animation: creatures 1: skeletons 1, transform procedures 1, "
+                                            "attachment nodes 17, entities hung 1, skeleton updates ");
+    ASSERT_FALSE(creatures.empty()) << run.output;
+    EXPECT_GT(std::stoi(creatures), 20);
+    float off = 180.0f;
+    ASSERT_EQ(std::sscanf(run.After("report: animation: creature 0: Head aims ").c_str(), "%f", &off), 1)
+        << run.output;
+    EXPECT_LT(off, 1.0f) << run.output;
+    float x = 0, y = 0, z = 0, distance = 1.0f;
+    ASSERT_EQ(std::sscanf(run.After("report: animation: creature 0: carries a box on RightHandWeapon at ").c_str(),
+                          "(%f, %f, %f), %f", &x, &y, &z, &distance),
+              4)
+        << run.output;
+    EXPECT_LT(distance, 1e-3f);
+    // Beside the creature, at about hand height.
+    EXPECT_NEAR(x, 28.0f, 1.0f);
+    EXPECT_NEAR(y, 12.0f, 1.0f);
+    EXPECT_GT(z, 0.3f);
+    EXPECT_LT(z, 1.5f);
+}
