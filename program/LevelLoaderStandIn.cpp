@@ -46,6 +46,8 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
         m_physicsObjects->ClearLevelObjects();
     if (m_sceneEntities != nullptr)
         m_sceneEntities->ClearLevelEntities(*world);
+    if (m_ragdolls != nullptr)
+        m_ragdolls->ClearLevelObjects();
     for (ILevelPhysicsObjects* objects : {m_waters, m_characters})
         if (objects != nullptr)
             objects->ClearLevelObjects();
@@ -87,6 +89,8 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
         m_physicsObjects->MakeLevelObjects(*world, level.GetValue("Crates"));
     if (m_sceneEntities != nullptr)
         m_sceneEntities->MakeLevelEntities(*world, level);
+    if (m_ragdolls != nullptr)
+        m_ragdolls->MakeLevelObjects(*world, level.GetValue("Ragdolls"));
     if (m_waters != nullptr)
         m_waters->MakeLevelObjects(*world, level.GetValue("Waters"));
     if (m_characters != nullptr)

@@ -195,6 +195,10 @@ public:
     // Where the description's placed scene entities are made. Not owned;
     // null: none are. Must outlive the loader's loads.
     void SetSceneEntities(ILevelSceneEntities* entities) { m_sceneEntities = entities; }
+    // Where the description's "Ragdolls" become skinned meshes with
+    // ragdolls. Not owned; null: none are made. Must outlive the loader's
+    // loads.
+    void SetRagdolls(ILevelPhysicsObjects* ragdolls) { m_ragdolls = ragdolls; }
     // Where the description's "Waters" become water volumes and its
     // "Characters" physics characters (after the crates). Not owned; null:
     // none are made. Must outlive the loader's loads.
@@ -238,6 +242,7 @@ private:
     ILevelNavigation* m_navigation = nullptr;
     ILevelPhysicsObjects* m_physicsObjects = nullptr;
     ILevelSceneEntities* m_sceneEntities = nullptr;
+    ILevelPhysicsObjects* m_ragdolls = nullptr;
     ILevelPhysicsObjects* m_waters = nullptr;
     ILevelPhysicsObjects* m_characters = nullptr;
     ILevelCreatures* m_creatures = nullptr;

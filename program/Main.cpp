@@ -51,6 +51,7 @@
 #include "program/KitAssetsService.h"
 #include "program/LevelCharacters.h"
 #include "program/LevelCrates.h"
+#include "program/LevelRagdolls.h"
 #include "program/LevelCreatures.h"
 #include "program/LevelWaters.h"
 #include "physics/objects/AreaPhysics.h"
@@ -235,6 +236,11 @@ int main(int argc, char** argv)
         out.Line("level crates %u, physics triggers %u", levelCrates.GetCrateCount(),
                  agents.GetPhysicsTriggers().GetCount());
     });
+    // The level's ragdolls: skinned-mesh stand-ins with ragdolls of a kit
+    // asset, let go to fall.
+    CLevelRagdolls levelRagdolls(kitAssets.GetManager(), [&physics] { return physics.GetWorld(); });
+    levelLoader.SetRagdolls(&levelRagdolls);
+    report.AddSection("physics", [&levelRagdolls](CReportWriter& out) { levelRagdolls.Report(out); });
     // The level's water volumes and its characters (until the level's
     // script and the agents make them).
     CLevelWaters levelWaters([&physics] { return physics.GetWorld(); });
@@ -439,6 +445,7 @@ int main(int argc, char** argv)
             // The level's loose bodies leave the physics world before the
             // kit stops.
             levelCrates.ClearLevelObjects();
+            levelRagdolls.ClearLevelObjects();
             levelWaters.ClearLevelObjects();
             levelCharacters.ClearLevelObjects();
             agents.GetPhysicsTriggers().Clear();

@@ -22,6 +22,7 @@ class CWorld;
 class IAgentVoicePlayer;
 class IPhysicsBody;
 class IPhysicsSystemController;
+class IWorldSkinnedMesh;
 
 // A static-mesh entity, as the area loader drives it. Made by
 // IWorldEntityKinds::NewStaticMesh, registered with the world (not attached)
@@ -172,4 +173,10 @@ public:
     {
         return false;
     }
+
+    // ---- Skinned meshes
+
+    // A new skinned-mesh entity of the world, unattached (owned by the
+    // world like every entity); null when no kind exists.
+    virtual IWorldSkinnedMesh* NewSkinnedMesh(CWorld& world) { return nullptr; }
 };

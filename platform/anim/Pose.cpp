@@ -14,6 +14,7 @@ void Pose::SetToReferencePose()
     m_local = m_skeleton->referencePose;
     m_model.assign(m_local.size(), QsTransform());
     m_flags.assign(m_local.size(), MODEL_STALE);
+    m_floats.assign(m_skeleton->floatSlots.size(), 0.0f);
 }
 
 QsTransform Pose::ParentModel(uint32_t bone)

@@ -63,6 +63,11 @@ public:
     // Writes a bone's model transform and makes it authoritative.
     void SetBoneModel(uint32_t bone, const QsTransform& model, EDescendants descendants);
 
+    // The float slots, one per skeleton float slot (0 in the reference
+    // pose).
+    const std::vector<float>& GetFloatSlots() const { return m_floats; }
+    std::vector<float>& AccessFloatSlots() { return m_floats; }
+
 private:
     bool IsDescendant(uint32_t bone, uint32_t ancestor) const;
     QsTransform ParentModel(uint32_t bone);
@@ -71,6 +76,7 @@ private:
     std::vector<QsTransform> m_local;
     std::vector<QsTransform> m_model;
     std::vector<uint8_t> m_flags;
+    std::vector<float> m_floats;
 };
 
 } // namespace anim

@@ -1,6 +1,7 @@
 #include "platform/physics/Constraint.h"
 
 #include "platform/physics/Bullet.h"
+#include "platform/physics/ConstraintMotor.h"
 #include "platform/physics/ListenerList.h"
 #include "platform/physics/Listeners.h"
 #include "platform/physics/Memory.h"
@@ -116,6 +117,31 @@ Constraint* Constraint::Create(const ConstraintDesc& desc, RigidBody& a, RigidBo
     return new Constraint(desc, a, b, new ConstraintBridge(MakeJoint(desc, a.GetBridge(), bb)));
 }
 
+Constraint* Constraint::CreateCopy(const Constraint& source, RigidBody& a, RigidBody* b)
+{
+    Constraint* copy = Create(source.m_desc, a, b);
+    copy->m_motorTarget = source.m_motorTarget;
+    if (source.m_motor != nullptr)
+    {
+        source.m_motor->AddReference();
+        copy->m_motor = source.m_motor;
+    }
+    return copy;
+}
+
+Constraint* Constraint::CreatePowered(const Constraint& source, PositionMotor& motor)
+{
+    Constraint* copy = Create(source.m_desc, *source.m_bodies[0], source.m_bodies[1]);
+    if (source.GetType() != CONSTRAINT_LIMITED_HINGE && source.GetType() != CONSTRAINT_RAGDOLL)
+        return copy;
+    motor.AddReference();
+    copy->m_motor = &motor;
+    const Quaternion qa = source.m_bodies[0]->GetRotation();
+    const Quaternion qb = source.m_bodies[1] != nullptr ? source.m_bodies[1]->GetRotation() : Quaternion();
+    copy->m_motorTarget = Quaternion(-qb.x, -qb.y, -qb.z, qb.w) * qa;
+    return copy;
+}
+
 Constraint* Constraint::CreateBallAndSocket(RigidBody& a, RigidBody* b, const Vector4& pivot)
 {
     return Create(DescFromWorld(CONSTRAINT_BALL_AND_SOCKET, a, b, pivot, {0, 0, 1}), a, b);
@@ -143,6 +169,8 @@ Constraint::~Constraint()
     for (ConstraintListener* listener : std::vector<ConstraintListener*>(m_listeners))
         listener->ConstraintDeleted(*this);
     delete m_bridge;
+    if (m_motor != nullptr)
+        m_motor->RemoveReference();
     for (RigidBody* body : m_bodies)
         if (body != nullptr)
         {

@@ -31,6 +31,7 @@ namespace kit
 
 class ConstraintBridge;
 class ConstraintListener;
+class PositionMotor;
 class RigidBody;
 class World;
 
@@ -89,6 +90,14 @@ class Constraint final : public ReferencedObject
 public:
     // b null: to the world. Axes of zero length become x (axis) and y (perp).
     static Constraint* Create(const ConstraintDesc& desc, RigidBody& a, RigidBody* b);
+    // A copy of source (its description, priority, threshold and motor)
+    // joining a and b instead; not in a world, its motor inactive.
+    static Constraint* CreateCopy(const Constraint& source, RigidBody& a, RigidBody* b);
+    // A copy of source between the same bodies, powered by motor (one
+    // reference taken) with its motor inactive and its target the bodies'
+    // present relative rotation. Only limited hinges and ragdoll
+    // constraints can be powered: other types are copied without a motor.
+    static Constraint* CreatePowered(const Constraint& source, PositionMotor& motor);
     // Points of both bodies meeting at pivot (world space, taken at
     // creation).
     static Constraint* CreateBallAndSocket(RigidBody& a, RigidBody* b, const Vector4& pivot);
@@ -127,6 +136,17 @@ public:
     void* GetUserData() const { return m_userData; }
     void SetUserData(void* data) { m_userData = data; }
 
+    // ---- The motor (ConstraintMotor.h has what it does)
+
+    // Null for a constraint that is not powered.
+    PositionMotor* GetMotor() const { return m_motor; }
+    bool IsMotorActive() const { return m_motorActive; }
+    // Starts or stops the motor (nothing without one).
+    void SetMotorActive(bool active) { m_motorActive = active && m_motor != nullptr; }
+    // A's wanted rotation relative to B (qB^-1 * qA).
+    const Quaternion& GetMotorTarget() const { return m_motorTarget; }
+    void SetMotorTarget(const Quaternion& target) { m_motorTarget = target; }
+
     ConstraintBridge& GetBridge() const { return *m_bridge; }
 
 private:
@@ -143,6 +163,9 @@ private:
     bool m_broken = false;
     void* m_userData = nullptr;
     std::vector<ConstraintListener*> m_listeners;
+    PositionMotor* m_motor = nullptr;
+    bool m_motorActive = false;
+    Quaternion m_motorTarget;
 };
 
 } // namespace kit

@@ -75,6 +75,19 @@ public:
     void* Allocate(size_t size);
     // Everything allocated so far becomes free again.
     void Reset();
+    // A point in the arena; Rewind frees everything allocated after it
+    // (scopes nest in stack order).
+    struct Mark
+    {
+        size_t page;
+        size_t used;
+    };
+    Mark GetMark() const { return {m_page, m_used}; }
+    void Rewind(const Mark& mark)
+    {
+        m_page = mark.page;
+        m_used = mark.used;
+    }
     size_t GetReservedBytes() const;
 
 private:

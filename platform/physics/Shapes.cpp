@@ -175,11 +175,13 @@ BoxShape* BoxShape::Create(const Vector4& halfExtents)
 CapsuleShape* CapsuleShape::Create(const Vector4& a, const Vector4& b, float radius)
 {
     radius = std::max(radius, MinimumSize);
-    // The hull of two equal spheres is the capsule, at any orientation.
-    const btVector3 centres[2] = {ToBt(a), ToBt(b)};
-    const btScalar radii[2] = {radius, radius};
+    // The back-end's own capsule along its axis: its contacts with flat
+    // ground are steady, where the hull of two spheres gave one jumping
+    // point that set a lying capsule spinning.
+    float halfLength = 0.0f;
+    const btTransform frame = AxisFrame(a, b, halfLength);
     ShapeBridge* bridge = NewBridge();
-    bridge->Finish({{bridge->Own(new btMultiSphereShape(centres, radii, 2)), btTransform::getIdentity(), -1}});
+    bridge->Finish({{bridge->Own(new btCapsuleShapeZ(radius, 2.0f * halfLength)), frame, -1}});
     return new CapsuleShape(a, b, radius, bridge);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/physics/CharacterBody.h"
 #include "platform/physics/CompactValues.h"
 #include "platform/physics/Constraint.h"
+#include "platform/physics/ConstraintMotor.h"
 #include "platform/physics/Listeners.h"
 #include "platform/physics/Shapes.h"
 
@@ -54,6 +55,7 @@ void World::Integrate(float h)
     }
     MoveKeyframedBodies(h);
     PrepareCharacters(h);
+    ApplyConstraintMotors(m_constraints, h);
     m_bullet->applyGravity();
     m_bullet->SingleStep(h);
     m_bullet->clearForces();

@@ -8,7 +8,7 @@
 #include "physics/HavokRes.h"
 #include "physics/asset/KitAssetAnimation.h"
 #include "program/AnimatedSkeletonFactory.h"
-#include "program/EntityKindsStandIn.h"
+#include "entities/SceneEntityKinds.h"
 #include "program/LevelCreatures.h"
 #include "program/ProgramReport.h"
 #include "program/SkinnedMeshStandIn.h"
@@ -108,7 +108,7 @@ protected:
     CSystem system{&counter};
     FakeServices fakes;
     CJobManager jobs;
-    CEntityKindsStandIn kinds;
+    CSceneEntityKinds kinds;
     CWorldService worldService{system, jobs, SWorldServices()};
     CLevelCreatures creatures{worldService};
     CRecordingMessageSink sink;

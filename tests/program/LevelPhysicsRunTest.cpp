@@ -26,13 +26,15 @@ TEST(ProgramLevelPhysicsRun, TheSampleLevelsCratesComeToRestOnTheFloor)
                           &lowest),
               4)
         << run.output;
-    // The four areas' bodies beside the stand-in boxes, every crate and the
-    // crate floating in the basin (the characters are not counted here).
+    // The four areas' bodies beside the stand-in boxes, every crate, the
+    // crate floating in the basin and the sample ragdoll's three bodies (the
+    // characters are not counted here).
     EXPECT_GE(fixed, 4u);
-    EXPECT_EQ(dynamic, 5u);
-    EXPECT_GE(resting, 4u) << run.output;
-    // The floor's crates rest above the floater (centre about 0.3): their
-    // centres sit 0.4 above their bottoms, on the floor, not in it.
-    EXPECT_GT(lowest, 0.2f) << run.output;
+    EXPECT_EQ(dynamic, 8u);
+    EXPECT_GE(resting, 7u) << run.output;
+    // The floor's crates and the ragdoll rest: a crate's centre sits 0.4
+    // above its bottom, a ragdoll capsule's at least 0.12 above the floor,
+    // the floater's about 0.3: on the floor, not in it.
+    EXPECT_GT(lowest, 0.1f) << run.output;
     EXPECT_LT(lowest, 0.45f) << run.output;
 }

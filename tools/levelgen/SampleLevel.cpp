@@ -122,6 +122,10 @@ std::string SampleDescriptionScript(const std::string& level)
     }
     text += "        ]\n";
     text += "    }\n";
+    // A ragdoll of the sample ragdoll asset on the open floor north of the
+    // basin: a skinned mesh of its rig let go limp where it stands (its
+    // pelvis 1 m above the mesh), so it slumps onto the floor.
+    text += "    Ragdolls = { Asset = \"" + SampleKitAssetPath("ragdoll") + "\", Positions = [[10.0, 12.0, 0.0]] }\n";
     // Water in the basin (its top 0.3 m above the bottom's, under the
     // rim's) with a crate dropped into it: a 0.6 m box that floats half
     // under, as the relative density -0.5 asks.

@@ -1,0 +1,231 @@
+#pragma once
+// CRagdoll: the physics skeleton of one skinned-mesh entity. The rigid
+// bodies and joints of a kit ragdoll taken from a kit asset (cloned, with
+// the joints replaced by powered ones), the asset's two skeleton mappers
+// between the ragdoll skeleton and the entity's animation skeleton, one
+// entity info per body (so contact and ray queries find the entity) and a
+// table of collision layers per bone and drive mode.
+//
+// The ragdoll owns its instances (CRagdollInstance, RagdollInstance.h): the
+// build makes instance 0, the whole ragdoll, in keyframed mode. Bone
+// indices are ragdoll-skeleton bones unless called animation bones; bone
+// masks are 32-bit, so a ragdoll skeleton has at most 32 bones. An
+// instance index is a byte; 255 (NO_INSTANCE) means none.
+//
+// Checks at the boundary: a ragdoll whose asset has no ragdoll, whose
+// ragdoll has no skeleton or more than 32 bones, or whose skeleton, mappers
+// and bone-to-body map do not fit each other is refused at build: one
+// message through the message sink, no instance (GetLiveInstances() 0),
+// nothing else changed. Bone and instance indices from scripts and saves
+// are range-checked by every query: outside the ragdoll they answer the
+// none value of the query (null, -1, 0, the empty string, the empty box,
+// 255, false).
+//
+// Life: the owning skinned mesh builds it, adds and removes its instance
+// with itself, drives it every frame and destroys its instance with
+// itself; whoever destroys the last live instance destroys the ragdoll.
+//
+// Threads: building, destruction, world addition and removal, slot changes
+// and the queries run serially with the scripts (main thread, or loading
+// while the main thread does no world work). DriveInstance runs on the main
+// thread before the physics step; ReadBackInstance and FollowAnimation run
+// in the owners' transform jobs, several ragdolls at once, while no step
+// runs: each touches only its own instance, pose and bodies (body-local
+// kit calls) and reads the shared fields.
+
+#include "core/AABB.h"
+#include "core/Matrix44.h"
+#include "core/Quaternion.h"
+#include "core/String.h"
+#include "core/Vec3.h"
+#include "physics/PhysicsUserData.h"
+#include "physics/PhysicsWorld.h"
+#include "platform/anim/QsTransform.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace anim
+{
+class Pose;
+class RagdollInstance;
+struct Skeleton;
+struct SkeletonMapper;
+} // namespace anim
+namespace kit
+{
+class Constraint;
+class RigidBody;
+} // namespace kit
+
+class CHavokRes;
+class CRagdollInstance;
+class IWorldSkinnedMesh;
+
+enum ERagdollDriveMode : uint8_t
+{
+    RDM_DYNAMIC = 0,
+    RDM_KEYFRAMED = 1,
+    RDM_POWERED = 2,
+    RDM_INACTIVE = 3,
+};
+
+// A stump body left at a cut, with its joint and user data.
+struct SRagdollAttachment
+{
+    kit::RigidBody* body = nullptr;
+    kit::Constraint* constraint = nullptr;
+    CPhysicsEntityInfo info;
+};
+
+class CRagdoll
+{
+public:
+    static constexpr uint8_t NO_INSTANCE = 255;
+    static constexpr uint32_t MAX_BONES = 32;
+
+    // Builds the ragdoll of the asset for owner (null in tests: no entity
+    // in the user data). physics: not owned, must outlive the ragdoll. res:
+    // the caller keeps its own reference; the ragdoll takes one. anim
+    // skeleton: the owner's animation skeleton (not owned, may be null:
+    // then the mappers' own skeletons are used).
+    CRagdoll(CPhysicsWorld& physics, CHavokRes& res, const anim::Skeleton* animSkeleton, IWorldSkinnedMesh* owner);
+    ~CRagdoll();
+    CRagdoll(const CRagdoll&) = delete;
+    CRagdoll& operator=(const CRagdoll&) = delete;
+
+    // Instances that exist; 0 after a refused build.
+    int32_t GetLiveInstances() const { return m_liveInstances; }
+    CPhysicsWorld& GetPhysics() const { return m_physics; }
+    IWorldSkinnedMesh* GetOwner() const { return m_owner; }
+
+    // ---- Bone mapping (pure queries)
+
+    // The ragdoll bone an animation bone follows (its own simple mapping,
+    // else its nearest mapped ancestor's; 0 past the root or outside).
+    int32_t MapAnimBoneToRagdollBone(int32_t animBone) const;
+    // Appends every animation bone, in index order, that maps to the bone.
+    void GetAnimBonesOfRagdollBone(int32_t bone, std::vector<int32_t>& out) const;
+    // Appends the bone's children (index order), then its parent.
+    void GetBoneNeighbours(int32_t bone, std::vector<int32_t>& out) const;
+    int32_t GetBoneParent(int32_t bone) const;
+    int32_t GetBoneByName(const String& name) const;
+    uint32_t GetNumBones() const;
+
+    // ---- Bodies and instances
+
+    // The body of the bone in the ragdoll's own kit ragdoll; null for none.
+    kit::RigidBody* GetBoneRigidBody(int32_t bone) const;
+    kit::Constraint* GetBoneConstraint(int32_t bone) const;
+    // The first live instance holding the body; NO_INSTANCE for none.
+    uint8_t FindInstanceOfBody(const kit::RigidBody* body) const;
+    uint8_t FindInstanceOfBone(int32_t bone) const;
+    uint32_t GetInstanceSlotCount() const { return uint32_t(m_instances.size()); }
+    // index below GetInstanceSlotCount().
+    CRagdollInstance& GetInstance(uint8_t index) const { return *m_instances[index]; }
+    // The instance at index, null outside the slots or for an inactive one.
+    CRagdollInstance* FindInstance(uint32_t index) const;
+    uint8_t GetInstanceIndex(const CRagdollInstance& instance) const;
+    anim::RagdollInstance* GetInstanceKitRagdoll(int32_t bone) const;
+    int32_t GetInstanceRootBone(int32_t bone) const;
+    uint32_t GetBonesMask(const anim::RagdollInstance& kitRagdoll) const;
+
+    // ---- Body queries (none values for a bone without a body)
+
+    Vec3 GetBonePosition(int32_t bone) const;
+    Quaternion GetBoneRotation(int32_t bone) const;
+    float GetBoneMass(int32_t bone) const;
+    CPhysicsEntityInfo* GetBoneUserData(int32_t bone) const;
+    String GetBoneName(int32_t bone) const;
+    // The union of the world boxes of the bone's instance's bodies; the
+    // empty box (min +max float, max -max float) without an instance.
+    AABB GetBoneBounds(int32_t bone) const;
+    float GetRootBoneSpeed() const;
+    // A body's unscaled motion settings.
+    static void GetBodySettings(const kit::RigidBody& body, SBodyMotionSettings& out);
+
+    // ---- Collision layers
+
+    // The table's layer of the bone in a mode (0 to 2); 0 outside.
+    uint32_t GetBoneLayer(int32_t bone, uint8_t mode) const;
+    void SetBoneLayer(int32_t bone, uint8_t mode, uint32_t layer);
+    // Every body of the instance (and its expand-merged children) joins
+    // the system group.
+    void SetInstanceSystemGroup(uint8_t instance, uint16_t group);
+
+    // ---- Other
+
+    // Joins the bone's body to other with a limited hinge at pivot about
+    // axis (world space) and puts the bone's instance on layer 7; false for
+    // a bone without a body.
+    bool CreateBoneHinge(int32_t bone, kit::RigidBody& other, const Vec3& pivot, const Vec3& axis);
+    void SnapInstanceToAnimation(uint8_t instance);
+    void AddInstanceToWorld(uint8_t instance);
+    void RemoveInstanceFromWorld(uint8_t instance);
+    // Destroys a live instance and frees its slot; nothing for another.
+    void DestroyInstance(uint8_t instance);
+    // Moves (or swaps) an instance to another slot; false, changing
+    // nothing, for a source outside the slots or a target at or past 255.
+    bool MoveInstance(uint8_t from, uint32_t to);
+    uint8_t AllocateInstanceSlot();
+
+    // ---- Per frame (the owner's phases)
+
+    // Drives the instance to the animation pose (main thread, before the
+    // step); dt: the physics time this frame simulates (> 0).
+    void DriveInstance(float dt, float blendWeight, anim::Pose* animPose, const Matrix44& world, uint8_t instance);
+    // Physics moves the animation: reads the bodies (when the world
+    // stepped this frame) and writes the animation pose.
+    void ReadBackInstance(anim::Pose* animPose, const Matrix44& world, uint8_t instance);
+    // The animation moves the ragdoll: bodies follow with velocities.
+    void FollowAnimation(anim::Pose* animPose, const Matrix44& world, uint8_t instance);
+
+    // ---- Fields the instances read
+
+    anim::RagdollInstance* GetKitRagdoll() const { return m_ragdoll; }
+    const anim::Skeleton* GetRagdollSkeleton() const { return m_ragdollSkeleton; }
+    const anim::Skeleton* GetAnimSkeleton() const { return m_animSkeleton; }
+    const anim::SkeletonMapper* GetAnimToRagdoll() const { return m_animToRagdoll; }
+    const anim::SkeletonMapper* GetRagdollToAnim() const { return m_ragdollToAnim; }
+    CHavokRes& GetHavokRes() const { return m_havokRes; }
+    // The asset's own ragdoll (settings to restore from); null after unload.
+    anim::RagdollInstance* GetResourceRagdoll() const;
+    SRagdollAttachment& GetAttachment(int32_t bone) { return m_attachments[size_t(bone)]; }
+    uint32_t GetAttachmentMask() const { return m_attachmentMask; }
+    bool IsMerged() const { return m_mergeType != 0; }
+    CRagdoll* GetParent() const { return m_parent; }
+    int32_t GetParentBone() const { return m_parentBone; }
+    const std::vector<CRagdoll*>& GetChildren() const { return m_children; }
+    const std::vector<CPhysicsEntityInfo>& GetBodyInfos() const { return m_bodyInfos; }
+    uint16_t GetSystemGroup() const { return m_systemGroup; }
+
+private:
+    bool Build(const anim::Skeleton* animSkeleton);
+    bool IsBone(int32_t bone) const { return bone >= 0 && uint32_t(bone) < GetNumBones(); }
+    // The body of bone 0 of a merged ragdoll is its parent's at the merge
+    // bone: the ragdoll and bone a body query reads.
+    void MergeWalk(const CRagdoll*& ragdoll, int32_t& bone) const;
+
+    CPhysicsWorld& m_physics;
+    CHavokRes& m_havokRes;
+    IWorldSkinnedMesh* m_owner;
+    bool m_holdsRes = false;
+    anim::RagdollInstance* m_ragdoll = nullptr;
+    const anim::Skeleton* m_ragdollSkeleton = nullptr;
+    const anim::Skeleton* m_animSkeleton = nullptr;
+    const anim::SkeletonMapper* m_animToRagdoll = nullptr;
+    const anim::SkeletonMapper* m_ragdollToAnim = nullptr;
+    int32_t m_liveInstances = 0;
+    std::vector<std::unique_ptr<CRagdollInstance>> m_instances;
+    uint32_t m_freeSlots = 0;
+    std::vector<SRagdollAttachment> m_attachments;
+    std::vector<uint16_t> m_boneLayers;
+    std::vector<CPhysicsEntityInfo> m_bodyInfos;
+    uint32_t m_attachmentMask = 0;
+    CRagdoll* m_parent = nullptr;
+    int16_t m_parentBone = -1;
+    int32_t m_mergeType = 0;
+    std::vector<CRagdoll*> m_children;
+    uint16_t m_systemGroup = 0;
+};

@@ -1,0 +1,35 @@
+// corv's sample ragdoll: a skinned-mesh stand-in with a ragdoll of the
+// sample asset, let go limp where the level places it, falls onto the floor
+// and rests there, its pose read back in the transform jobs.
+#include "CorvRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+TEST(ProgramLevelRagdollRun, TheSampleRagdollFallsAndRestsOnTheFloor)
+{
+    const std::filesystem::path commands =
+        std::filesystem::temp_directory_path() / ("corv-ragdoll-" + std::to_string(getpid()) + ".cfg");
+    std::ofstream(commands) << "map sample\n";
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "300"}},
+                                 "-autoexec:" + commands.string());
+    std::filesystem::remove(commands);
+    ASSERT_EQ(run.status, 0) << run.output;
+    unsigned ragdolls = 0, bodies = 0, resting = 0;
+    float lowest = 0.0f;
+    ASSERT_EQ(std::sscanf(run.After("report: physics: ragdolls ").c_str(),
+                          "%u, bodies %u, resting %u, lowest ragdoll body at z %f", &ragdolls, &bodies, &resting,
+                          &lowest),
+              4)
+        << run.output;
+    EXPECT_EQ(ragdolls, 1u);
+    EXPECT_EQ(bodies, 3u);
+    EXPECT_EQ(resting, 3u) << run.output;
+    // Let go standing: it slumps onto the floor, its
+    // capsules (0.12 in radius, 0.22 to their ends) on it, not in it.
+    EXPECT_GT(lowest, 0.1f) << run.output;
+    EXPECT_LT(lowest, 0.3f) << run.output;
+}
