@@ -5,6 +5,7 @@
 // the world's code (zones, visibility) and grows with the Parts that call it.
 
 #include "core/DynArray.h"
+#include "core/IdSortedArray.h"
 #include "core/Quaternion.h"
 #include "core/Vec3.h"
 
@@ -13,6 +14,7 @@
 class CAgentVisibility;
 class CEntity;
 class CFlyerZone;
+class IPhysicsSystemController;
 struct SAnimationEventSound;
 
 // An agent's voice: the sounds of animation events (main thread).
@@ -53,6 +55,8 @@ public:
 
     // The entity the agent controls; null for none.
     virtual CEntity* GetControlledEntity() const { return nullptr; }
+    // Takes control of the entity (null: releases the control).
+    virtual void ControlEntity(CEntity* entity) {}
     // The agent's voice player, created on first use; null when it has none.
     virtual IAgentVoicePlayer* GetVoicePlayer() { return nullptr; }
     virtual void SetPosition(const Vec3& position) {}
@@ -105,6 +109,12 @@ public:
     // overlapping zones of the group, link points, islands) and leaves it.
     virtual void RegisterFlyerZone(CFlyerZone& zone) {}
     virtual void UnregisterFlyerZone(CFlyerZone& zone) {}
+
+    // ---- The physics system controllers registered by their owners' ids
+    // (TIdSortedArray; main thread). Null when the manager keeps none; a
+    // controller inserts itself when it attaches to the world and removes
+    // itself when it detaches, and the manager's per-tick passes walk it.
+    virtual TIdSortedArray<IPhysicsSystemController*>* GetPhysicsSystemControllers() { return nullptr; }
 
     // ---- Per tick (main thread)
 

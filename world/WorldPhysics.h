@@ -53,6 +53,21 @@ public:
     virtual CEntity* GetEntity(uint32_t index) { return nullptr; }
     // World index of the controller's entity of that name; 0 when none.
     virtual uint32_t GetEntityIndexByName(const String& name) { return 0; }
+
+    // ---- What the agents manager and the entities ask of a registered
+    // controller (main thread)
+
+    // One of its entities finished its automatic deletion: the next expiry
+    // check removes it.
+    virtual void SetEntityExpired() {}
+    // Before the physics step: the skeleton binding's step (nothing without
+    // a binding).
+    virtual void StepSkeletonBinding() {}
+    // After the physics step and the post-physics scripts: the
+    // expired-entity check.
+    virtual void ProcessExpiredEntities() {}
+    // Pins (true) or unpins the whole pieces; answers the previous value.
+    virtual bool Pin(bool pinned) { return false; }
 };
 
 class IWorldPhysics
