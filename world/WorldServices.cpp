@@ -5,6 +5,7 @@
 #include "world/DecalRenderer.h"
 #include "world/DecalState.h"
 #include "world/WorldAgent.h"
+#include "world/WorldAnimation.h"
 #include "world/WorldEntityKinds.h"
 #include "world/WorldPhysics.h"
 
@@ -48,6 +49,7 @@ SWorldServices SWorldServices::WithDefaults() const
     s.animatix = OrDefault(animatix);
     s.saves = OrDefault(saves);
     s.shell = OrDefault(shell);
+    s.animation = OrDefault(animation);
     s.decalRenderer = OrDefault(decalRenderer);
     s.decalTextures = OrNoTextures(decalTextures);
     return s;

@@ -46,6 +46,7 @@ class CMaterialParamUpdaters;
 class CTextureRes;
 class IAgentsManager;
 class IConsoleMenus;
+class IWorldAnimation;
 class IRendererService;
 class ISoundService;
 class IWorldEntityKinds;
@@ -308,6 +309,10 @@ class IWorldSaveSystem
 {
 public:
     virtual ~IWorldSaveSystem() = default;
+    // A save game is being loaded (its load reader exists).
+    virtual bool IsLoadingSave() { return false; }
+    // A save game is being written (its save writer is pending).
+    virtual bool IsWritingSave() { return false; }
 };
 
 // What the world tells the application shell about the level (main thread,
@@ -345,6 +350,8 @@ struct SWorldServices
     IWorldAnimatix* animatix = nullptr;
     IWorldSaveSystem* saves = nullptr;
     IWorldShell* shell = nullptr;
+    // Skeletal animation (world/WorldAnimation.h).
+    IWorldAnimation* animation = nullptr;
     // Null: none (no material parameters are stepped, no area geometry can
     // be cached, no speed curves are read, the world draws from a generator
     // of its own).
