@@ -77,6 +77,7 @@ uint32_t CLevelCrates::MakeLevelObjects(CWorld& world, const CScriptObject& crat
         object->info.owner = &entity;
         object->info.ownerKind = POK_ENTITY;
         object->info.category = PRC_SYSTEM_PART;
+        object->MarkOwnedByEntity();
         entityMesh->SetPhysicsObject(object);
         entity.AttachToWorld(world);
         m_crates.push_back({std::move(system), &entity, &world});

@@ -52,7 +52,7 @@ public:
     // Null for an index out of range or an entity that is gone.
     virtual CEntity* GetEntity(uint32_t index) { return nullptr; }
     // World index of the controller's entity of that name; 0 when none.
-    virtual uint32_t GetEntityIndexByName(const String& name) { return 0; }
+    virtual uint32_t GetEntityWorldIndexByName(const String& name) { return 0; }
 
     // ---- What the agents manager and the entities ask of a registered
     // controller (main thread)
