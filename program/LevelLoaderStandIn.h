@@ -50,6 +50,10 @@
 class CScriptObject;
 class CWorld;
 
+// A point of a level description: an array of three numbers; false (point
+// untouched) for anything else.
+bool ReadLevelPoint(const CScriptObject& array, Vec3& point);
+
 // An audio volume of a level description.
 struct SLevelAudioVolume
 {
@@ -127,16 +131,17 @@ public:
     virtual void ProbePath(const Vec3& from, const Vec3& to) {}
 };
 
-// The level's loose physics objects (the description's "Crates"), as the
-// loader makes them.
+// The level's loose physics objects (the description's "Crates" and
+// "Breakable"), as the loader makes them once the areas and the navigation
+// are loaded.
 class ILevelPhysicsObjects
 {
 public:
     virtual ~ILevelPhysicsObjects() = default;
     // Removes the objects of the level before.
     virtual void ClearLevelObjects() {}
-    // Makes the objects the description's value lists; answers how many.
-    virtual uint32_t MakeLevelObjects(CWorld& world, const CScriptObject& objects) { return 0; }
+    // Makes the objects the level description lists; answers how many.
+    virtual uint32_t MakeLevelObjects(CWorld& world, const CScriptObject& level) { return 0; }
 };
 
 class CLevelLoaderStandIn
@@ -165,7 +170,7 @@ public:
     // Where the level's navigation is loaded. Not owned; null: none is.
     // Must outlive the loader's loads.
     void SetLevelNavigation(ILevelNavigation* navigation) { m_navigation = navigation; }
-    // Where the description's "Crates" become objects. Not owned; null:
+    // Where the description's "Crates" and "Breakable" become objects. Not owned; null:
     // none are made. Must outlive the loader's loads.
     void SetPhysicsObjects(ILevelPhysicsObjects* objects) { m_physicsObjects = objects; }
 

@@ -49,7 +49,7 @@
 #include "program/ProgramPictures.h"
 #include "program/AgentsStandIn.h"
 #include "program/KitAssetsService.h"
-#include "program/LevelCrates.h"
+#include "program/LevelPhysicsObjects.h"
 #include "physics/objects/AreaPhysics.h"
 #include "program/ProgramReport.h"
 #include "program/ProgramSwitches.h"
@@ -126,8 +126,9 @@ int main(int argc, char** argv)
     worldServices.renderer = &renderer;
     worldServices.frame = &render.GetFrameRecord();
     worldServices.sceneRenderer = &render.GetWorldRenderer();
-    // The agents' stand-in holds the physics triggers.
-    CAgentsStandIn agents;
+    // The agents' stand-in holds the physics triggers, the physics system
+    // controllers and the map-object grid.
+    CAgentsStandIn agents([&system] { return system.GetClock().GetGameTime(); });
     worldServices.agents = &agents;
     CWorldService world(system, jobs, worldServices, &physics);
     world.SetShutdownReport(switches.report ? stderr : nullptr);
@@ -220,11 +221,14 @@ int main(int argc, char** argv)
     physics.SetAreaBodyFactory([objectResources](CPhysicsWorld&, const String& path, CEntity& owner) -> IPhysicsBody* {
         return CreateAreaPhysicsObject(objectResources(), path, owner);
     });
-    CLevelCrates levelCrates(objectResources);
-    levelLoader.SetPhysicsObjects(&levelCrates);
-    report.AddSection("physics", [&levelCrates, &agents](CReportWriter& out) {
-        out.Line("level crates %u, physics triggers %u", levelCrates.GetCrateCount(),
-                 agents.GetPhysicsTriggers().GetCount());
+    // The level's crates and breakable object: physics system controllers;
+    // the breakable one's explosion comes as the level's script will send it.
+    CLevelPhysicsObjects levelObjects(objectResources);
+    levelLoader.SetPhysicsObjects(&levelObjects);
+    agents.SetLevelScriptWork([&levelObjects] { levelObjects.PostPhysicsUpdate(); });
+    report.AddSection("physics", [&levelObjects, &agents](CReportWriter& out) {
+        out.Line("physics triggers %u", agents.GetPhysicsTriggers().GetCount());
+        levelObjects.Report(out);
     });
 
     // The script host.
@@ -409,7 +413,7 @@ int main(int argc, char** argv)
             report.Print(stderr);
             // The level's loose bodies leave the physics world before the
             // kit stops.
-            levelCrates.ClearLevelObjects();
+            levelObjects.ClearLevelObjects();
             agents.GetPhysicsTriggers().Clear();
         });
 

@@ -134,6 +134,9 @@ public:
     bool IsActiveBody() const override { return GetRigidBody() != nullptr && IsActive(); }
     void GetWorldTransform(Vec3& position, Quaternion& rotation) const override;
     void SetWorldTransform(const Vec3& position, const Quaternion& rotation) override;
+    // False without a body.
+    bool GetWorldCenterOfMass(Vec3& centre) const override;
+    bool GetWorldBounds(AABB& box) const override;
 
     // ---- On the body GetRigidBody answers (the object must have one)
 

@@ -1,5 +1,7 @@
-// corv's sample level in the physics world: its areas collide and its
-// crates fall onto the floor and come to rest there, seen in the report.
+// corv's sample level in the physics world: its areas collide, its crates
+// (physics system controllers) fall onto the floor and come to rest there,
+// and its breakable box, blown apart one second after the load through its
+// controller, leaves four resting pieces: seen in the report.
 #include "CorvRun.h"
 
 #include <gtest/gtest.h>
@@ -8,17 +10,32 @@
 #include <filesystem>
 #include <fstream>
 
-TEST(ProgramLevelPhysicsRun, TheSampleLevelsCratesComeToRestOnTheFloor)
+TEST(ProgramLevelPhysicsRun, TheCratesAndTheBrokenBoxsPiecesComeToRestOnTheFloor)
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-crates-" + std::to_string(getpid()) + ".cfg");
     std::ofstream(commands) << "map sample\n";
-    // 300 frames of 0.02 s: six seconds to fall, settle and fall asleep.
+    // 300 frames of 0.02 s: six seconds to fall, break, settle and sleep.
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "300"}},
                                  "-autoexec:" + commands.string());
     std::filesystem::remove(commands);
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(run.Has("report: physics: level crates 4, physics triggers 0")) << run.output;
+    EXPECT_TRUE(run.Has("report: physics: physics triggers 0")) << run.output;
+    // Four crates of one part and the box of five parts; the box's whole
+    // entity gave way to its four pieces, by one break.
+    EXPECT_TRUE(run.Has("report: physics: physics system controllers 5, parts 9, entities 8, breaks 1")) << run.output;
+    unsigned pieces = 0, restingPieces = 0;
+    float lowestPiece = 0.0f;
+    ASSERT_EQ(std::sscanf(run.After("report: physics: breakable object broken, pieces ").c_str(),
+                          "%u, resting %u, lowest piece centre at z %f", &pieces, &restingPieces, &lowestPiece),
+              3)
+        << run.output;
+    EXPECT_EQ(pieces, 4u);
+    EXPECT_EQ(restingPieces, 4u) << run.output;
+    // A piece is 0.5 x 0.5 x 1: its centre rests 0.25 or 0.5 above the floor.
+    EXPECT_GE(lowestPiece, 0.2f) << run.output;
+    EXPECT_LE(lowestPiece, 0.55f) << run.output;
+
     unsigned fixed = 0, dynamic = 0, resting = 0;
     float lowest = 0.0f;
     ASSERT_EQ(std::sscanf(run.After("report: physics: bodies static ").c_str(),
@@ -26,10 +43,10 @@ TEST(ProgramLevelPhysicsRun, TheSampleLevelsCratesComeToRestOnTheFloor)
                           &lowest),
               4)
         << run.output;
-    // The four areas' bodies beside the stand-in boxes, and every crate.
+    // The four areas' bodies; every crate and piece (the whole box left).
     EXPECT_GE(fixed, 4u);
-    EXPECT_EQ(dynamic, 4u);
-    EXPECT_EQ(resting, 4u) << run.output;
+    EXPECT_EQ(dynamic, 8u);
+    EXPECT_EQ(resting, 8u) << run.output;
     // A crate's body centre sits 0.4 above its bottom: on the floor, not in it.
     EXPECT_NEAR(lowest, 0.4f, 0.05f) << run.output;
 }
