@@ -134,11 +134,13 @@ int main(int argc, char** argv)
     world.SetShutdownReport(switches.report ? stderr : nullptr);
     CWorldInputView worldInputView(world);
     CWorldTextCamera worldTextCamera(world);
-    standIns.Add("world's neighbours (the frame record's world part, rain and water, agents, 2D animation)");
-    // Area meshes that hold their geometry and draw nothing.
+    standIns.Add("world's neighbours (the frame record's world part, rain and water, agents, 2D animation, "
+                 "skeletons of animated physics systems, save-game state)");
+    // Area meshes and the physics systems' pieces, which hold their geometry
+    // and bodies and draw nothing, and the skeletons' proxies.
     CEntityKindsStandIn entityKinds;
     world.GetServices().entityKinds = &entityKinds;
-    standIns.Add("scene entities (area meshes without drawing)");
+    standIns.Add("scene entities (meshes and proxies without drawing)");
     CLevelLoaderStandIn levelLoader(world);
     standIns.Add("map command (the sample level built without its scripts)");
     report.AddSection("world", [&world, &levelLoader](CReportWriter& out) {
