@@ -75,6 +75,10 @@ CPhysicsSystemController::CPhysicsSystemController(CWorld& world, const SPhysics
 
 CPhysicsSystemController::~CPhysicsSystemController()
 {
+    // Scripts detach first; one that did not would leave the registry and
+    // the grid pointing at freed records.
+    if (m_registered)
+        DetachFromWorld();
     // The binding's proxy leaves the world before the parts' entities go.
     m_binding.reset();
     for (CEntityController* record : m_entities)

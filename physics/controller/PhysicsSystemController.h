@@ -13,8 +13,8 @@
 // Life: constructed with the owner id; InitializePhysicSystem once, then
 // AttachToWorld; DetachFromWorld before destruction. Destruction deletes the
 // entity records (each removes its entity from the world), the system, the
-// mesh reference and the skeleton binding; it touches neither the registry
-// nor the grid (scripts detach first).
+// mesh reference and the skeleton binding; a controller still attached is
+// detached first, so the registry and the grid never keep freed records.
 //
 // Inputs from scripts and save data (break history, collision groups,
 // animation state, entity indices) are checked here; entities handed in
@@ -102,7 +102,7 @@ public:
     class CEntityController final : public CEntityMapObject
     {
     public:
-        CEntityController(IWorldStaticMesh& mesh);
+        explicit CEntityController(IWorldStaticMesh& mesh);
         ~CEntityController() override;
         CEntityController(const CEntityController&) = delete;
         CEntityController& operator=(const CEntityController&) = delete;

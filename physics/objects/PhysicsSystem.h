@@ -70,13 +70,20 @@ enum EPhysicsPartState : uint32_t
 
 // The information tree of a system (GetSystemInfo), which the script
 // natives turn into tables: per part its state and type names (empty:
-// none), the animation flag and its children keyed by body name.
+// none), the animation flag and its children keyed by body name. (A pair
+// of a type still being defined is not allowed, hence the child record.)
+struct SPhysicsPartChild;
 struct SPhysicsPartInfo
 {
     String state;
     String type;
     bool animated = false;
-    std::vector<std::pair<String, SPhysicsPartInfo>> children;
+    std::vector<SPhysicsPartChild> children;
+};
+struct SPhysicsPartChild
+{
+    String name;
+    SPhysicsPartInfo info;
 };
 
 class CPhysicsSystem

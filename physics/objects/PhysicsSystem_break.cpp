@@ -210,8 +210,8 @@ SPhysicsPartInfo CPhysicsSystem::PartInfo(uint32_t index, bool animated) const
     {
         const int32_t child = GetChildPart(index, k);
         if (child >= 0)
-            info.children.emplace_back(m_parts[size_t(child)].object != nullptr ? BodyName(uint32_t(child)) : String(),
-                                       PartInfo(uint32_t(child), animated));
+            info.children.push_back({m_parts[size_t(child)].object != nullptr ? BodyName(uint32_t(child)) : String(),
+                                     PartInfo(uint32_t(child), animated)});
     }
     return info;
 }

@@ -125,6 +125,20 @@ TEST_F(ControllerTest, AttachingPutsEntitiesInTheWorldAndGridAndTheControllerInT
     controller.DetachFromWorld();
 }
 
+TEST_F(ControllerTest, AControllerReleasedWhileAttachedLeavesNothingBehind)
+{
+    physics->agents.grid.SetUp(AABB(Vec3(-50, -50, -5), Vec3(50, 50, 5)));
+    CPhysicsSystemController& controller = BoxController();
+    controller.AttachToWorld();
+    const uint32_t first = controller.GetEntityAt(0)->GetId();
+    controllers.clear();
+    EXPECT_EQ(physics->agents.controllers.Count(), 0u);
+    for (uint32_t j = 0; j < physics->agents.grid.GetCellCountY(); ++j)
+        for (uint32_t i = 0; i < physics->agents.grid.GetCellCountX(); ++i)
+            EXPECT_TRUE(physics->agents.grid.GetCell(i, j).Empty());
+    EXPECT_EQ(GameWorld().GetEntity(first), nullptr) << "its entities left the world";
+}
+
 TEST_F(ControllerTest, SetOwnerLeavesOneRegistryItemUnderTheNewId)
 {
     CPhysicsSystemController& controller = BoxController();
