@@ -135,7 +135,7 @@ int main(int argc, char** argv)
     CWorldInputView worldInputView(world);
     CWorldTextCamera worldTextCamera(world);
     standIns.Add("world's neighbours (the frame record's world part, rain and water, agents, 2D animation, "
-                 "skeletons of animated physics systems, save-game state)");
+                 "skeletal animation, save games)");
     // Area meshes and the physics systems' pieces, which hold their geometry
     // and bodies and draw nothing, and the skeletons' proxies.
     CEntityKindsStandIn entityKinds;
