@@ -34,7 +34,7 @@
 #include "program/ConsoleSettings.h"
 #include "program/ConsoleWiring.h"
 #include "program/DrawingWiring.h"
-#include "program/EntityKindsStandIn.h"
+#include "world/EntityKindsStandIn.h"
 #include "program/FileSystemService.h"
 #include "program/InputWiring.h"
 #include "program/JobManagerService.h"

@@ -3,88 +3,58 @@
 // of the world), the expired-entity check walking 1,000 part entities, and
 // one skeleton-binding step driving a 64-part animated system.
 
-#include "filesystem/FileSystem.h"
-#include "physics/HavokRes.h"
 #include "physics/PhysicsFixture.h"
-#include "physics/asset/KitAssetFile.h"
 #include "physics/asset/KitAssetBodies.h"
 #include "physics/asset/KitAssetSystems.h"
 #include "physics/controller/PhysicsSystemController.h"
-#include "physics/mesh/PhysicsShapeResManager.h"
-#include "physics_mesh/TestMeshFiles.h"
 #include "platform/physics/Shapes.h"
-#include "resources/ResourceSystem.h"
-#include "support/FakeRenderer.h"
+#include "support/PhysicsScratchAssets.h"
 #include "tools/hktool/KitAssetFixtures.h"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
+#include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 namespace
 {
-void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+std::string NumberedName(const char* prefix, int i)
 {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    char name[32];
+    std::snprintf(name, sizeof(name), "%s%02d", prefix, i);
+    return name;
 }
 
-// A square across the middle of a box.
-STestChunk Plate(float x, float y, float z, float half)
-{
-    STestChunk plate;
-    plate.corners = {{x - half, y - half, z}, {x + half, y - half, z}, {x + half, y + half, z},
-                     {x - half, y - half, z}, {x + half, y + half, z}, {x - half, y + half, z}};
-    return plate;
-}
-
-// A scratch game folder with the breakable box, a row of 1,000 loose boxes
-// ("row") and a 64-part rig ("rig": bodies "b_bNN" driven by bones "bNN"),
-// in a world of the tests' doubles with its physics world.
+// The breakable box, a row of 1,000 loose boxes ("row") and a 64-part rig
+// ("rig": bodies "b_bNN" driven by bones "bNN") in a scratch folder, in a
+// world of the tests' doubles with its physics world.
 class CControllerScene
 {
 public:
     static constexpr int kRowParts = 1000;
     static constexpr int kRigParts = 64;
 
-    CControllerScene()
+    CControllerScene() : files("corv_controller_bench")
     {
-        root = std::filesystem::temp_directory_path() / ("corv_controller_bench_" + std::to_string(::getpid()));
         std::vector<STestMesh> box;
         for (const SBreakableBoxPart& part : BreakableBoxParts())
-            box.push_back({part.name, {Plate(part.centre[0], part.centre[1], part.centre[2], part.half[0])},
+            box.push_back({part.name, {MakePlateChunk(part.centre[0], part.centre[1], part.centre[2], part.half[0])},
                            part.childCount});
-        WriteMesh("box", box);
-        WriteAsset("box", MakeBreakableBoxAsset());
+        files.WriteMesh("b/box", box);
+        files.WriteAsset("b/box", MakeBreakableBoxAsset());
         WriteBoxes("row", "r", kRowParts);
         WriteBoxes("rig", "b_b", kRigParts);
-
-        fileSystem = std::make_unique<CFileSystem>(String(root.string().c_str()));
-        system = std::make_unique<CResourceSystem>(*fileSystem, renderer, String("local/cache"));
-        shapes = std::make_unique<CPhysicsShapeResManager>(*fileSystem, system->geometries, nullptr);
-        physics.kinds.makeMesh = [](CWorld& world) { return new CAreaMeshStandIn(world); };
-        resources.shapes = shapes.get();
-        resources.assets = &assets;
+        files.Open();
+        resources = files.resources;
         resources.filter = physics.Physics().GetFilter();
+        physics.kinds.makeMesh = [](CWorld& world) { return new CAreaMeshStandIn(world); };
         for (int i = 0; i < kRigParts; ++i)
         {
-            physics.animation.bones.push_back(BoneName("b", i));
+            physics.animation.bones.push_back(NumberedName("b", i));
             physics.animation.pose.push_back({Vec3(float(i), 0, 2), Quaternion()});
         }
     }
-    ~CControllerScene()
-    {
-        physics.world.reset();
-        assets.Clear();
-        shapes.reset();
-        system.reset();
-        fileSystem.reset();
-        std::error_code error;
-        std::filesystem::remove_all(root, error);
-    }
+    ~CControllerScene() { physics.world.reset(); }
 
     std::unique_ptr<CPhysicsSystemController> Make(const char* name, int32_t owner)
     {
@@ -102,29 +72,11 @@ public:
             physics.AdvanceClock(0.05, false);
     }
 
+    CPhysicsScratchAssets files;
     SPhysicsFixture physics;
     SPhysicsObjectResources resources;
 
 private:
-    static std::string BoneName(const char* prefix, int i)
-    {
-        char name[32];
-        std::snprintf(name, sizeof(name), "%s%02d", prefix, i);
-        return name;
-    }
-    void WriteMesh(const char* name, const std::vector<STestMesh>& meshes)
-    {
-        const STestMeshFiles files = MakeTestMeshFiles(meshes);
-        WriteFile(root / "b" / (std::string(name) + ".metabin"), files.metadata);
-        WriteFile(root / "b" / (std::string(name) + ".qnm"), files.data);
-    }
-    void WriteAsset(const char* name, const SKitAsset& asset)
-    {
-        std::vector<uint8_t> bytes;
-        std::string reason;
-        WriteKitAssetBinary(asset, bytes, reason);
-        WriteFile(root / "b" / (std::string(name) + ".hkt"), bytes);
-    }
     // count light boxes in a row, each its own top-level part.
     void WriteBoxes(const char* name, const char* prefix, int count)
     {
@@ -136,27 +88,20 @@ private:
         for (int i = 0; i < count; ++i)
         {
             kit::BodyDesc desc;
-            desc.name = BoneName(prefix, i);
+            desc.name = NumberedName(prefix, i);
             desc.shape = shape;
             desc.position = {float(i), 0, 1};
             desc.mass = 2.0f;
             desc.motionType = kit::MOTION_BOX_INERTIA;
             bodies.push_back(WriteKitBody(asset, writer, desc));
-            meshes.push_back({desc.name, {Plate(float(i), 0, 1, 0.2f)}, 0});
+            meshes.push_back({desc.name, {MakePlateChunk(float(i), 0, 1, 0.2f)}, 0});
         }
         const int32_t system = WriteKitSystem(asset, {-1, name, bodies, {}, 0, true});
         WriteKitPhysicsData(asset, {-1, {system}});
         shape->RemoveReference();
-        WriteAsset(name, asset);
-        WriteMesh(name, meshes);
+        files.WriteAsset(std::string("b/") + name, asset);
+        files.WriteMesh(std::string("b/") + name, meshes);
     }
-
-    std::filesystem::path root;
-    CFakeRenderer renderer;
-    std::unique_ptr<CFileSystem> fileSystem;
-    std::unique_ptr<CResourceSystem> system;
-    std::unique_ptr<CPhysicsShapeResManager> shapes;
-    CHavokResManager assets;
 };
 
 void BM_ExplosionBreak(benchmark::State& state)

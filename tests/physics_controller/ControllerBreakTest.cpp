@@ -11,7 +11,20 @@ using namespace controller_test;
 
 namespace
 {
-using ControllerBreakTest = ControllerFixture;
+class ControllerBreakTest : public ControllerFixture
+{
+protected:
+    // An attached box and a shot at its centre that names the shape key.
+    CPhysicsSystemController& ShotBox(CForceInfo& shot, int32_t shapeKey)
+    {
+        CPhysicsSystemController& controller = BoxController();
+        controller.AttachToWorld();
+        shot.m_hitEntity = EntityOf(controller, "sbox");
+        shot.m_hitPosition = shot.m_hitEntity->GetCenterOfMass();
+        shot.m_hitShapeKey = shapeKey;
+        return controller;
+    }
+};
 
 enum class EHow
 {
@@ -103,13 +116,9 @@ TEST_F(ControllerBreakTest, ResultsEntitiesAndHistoryAsATable)
 
 TEST_F(ControllerBreakTest, PiecesShowTheirMeshesFromTheFileNamedLikeTheAsset)
 {
-    CPhysicsSystemController& controller = BoxController();
-    controller.AttachToWorld();
-    CEntity* box = EntityOf(controller, "sbox");
     CForceInfo shot;
-    shot.m_hitEntity = box;
-    shot.m_hitPosition = box->GetCenterOfMass();
-    shot.m_hitShapeKey = 6;
+    CPhysicsSystemController& controller = ShotBox(shot, 6);
+    CEntity* box = shot.m_hitEntity;
     ASSERT_EQ(controller.Break(shot, false, false).flags, 5u);
     // The whole box gave way to its children but the piece that flew.
     EXPECT_EQ(Shown(box, {"sbox", "p0", "p1", "p2"}), (std::set<std::string>{"p0", "p2"}));
@@ -174,12 +183,8 @@ TEST_F(ControllerBreakTest, AnAutoDeletedPieceIsSentToDeletionAsAsked)
     CScriptRecorder scripts;
     scripts.Record("TestAutodelete");
     scripts.Answer("TestAutodelete", "true");
-    CPhysicsSystemController& controller = BoxController();
-    controller.AttachToWorld();
-    CEntity* box = EntityOf(controller, "sbox");
     CForceInfo shot;
-    shot.m_hitEntity = box;
-    shot.m_hitShapeKey = 7;
+    CPhysicsSystemController& controller = ShotBox(shot, 7);
     controller.Break(shot, true, true);
     EXPECT_GT(Mesh(EntityOf(controller, "p2")).GetAutoDeleteCountdown(), 0.0f) << "dissolves after a random delay";
     EXPECT_EQ(scripts.TakeArgumentLines(), std::vector<std::string>{"42 p2"});
@@ -207,12 +212,9 @@ TEST_F(ControllerBreakTest, APassiveBreakKeepsTheObjectsPinsOnItsPieces)
 
 TEST_F(ControllerBreakTest, APushedHistoryRebuildsTheSameObjectAndBadPairsAreSkipped)
 {
-    CPhysicsSystemController& broken = BoxController();
-    broken.AttachToWorld();
-    CEntity* box = EntityOf(broken, "sbox");
     CForceInfo shot;
-    shot.m_hitEntity = box;
-    shot.m_hitShapeKey = 6;
+    CPhysicsSystemController& broken = ShotBox(shot, 6);
+    CEntity* box = shot.m_hitEntity;
     broken.Break(shot, false, false);
     ASSERT_EQ(broken.HistoryBreaksCount(), 1);
 

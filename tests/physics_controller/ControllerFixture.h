@@ -72,11 +72,8 @@ protected:
         {
             bodies.push_back(builder.Box(part.name, part.centre, part.mass, part.half));
             // A flat square across the body's middle.
-            const float x = part.centre.x, y = part.centre.y, z = part.centre.z, h = part.half;
-            STestChunk plate;
-            plate.corners = {{x - h, y - h, z}, {x + h, y - h, z}, {x + h, y + h, z},
-                             {x - h, y - h, z}, {x + h, y + h, z}, {x - h, y + h, z}};
-            meshes.push_back({part.name, {plate}, part.children});
+            meshes.push_back(
+                {part.name, {MakePlateChunk(part.centre.x, part.centre.y, part.centre.z, part.half)}, part.children});
         }
         for (const auto& [a, b] : joints)
             builder.Joint(bodies[a], bodies[b]);

@@ -20,7 +20,20 @@ using namespace controller_test;
 
 namespace
 {
-using ControllerTest = ControllerFixture;
+class ControllerTest : public ControllerFixture
+{
+protected:
+    // An attached controller with only the box's entity: a 1 m cube about
+    // (0, 0, 1).
+    CPhysicsSystemController& BoxAlone()
+    {
+        CPhysicsSystemController& controller = BoxController();
+        for (const char* name : {"heavy", "crate", "lid"})
+            controller.DestroySubMesh(EntityOf(controller, name));
+        controller.AttachToWorld();
+        return controller;
+    }
+};
 
 TEST_F(ControllerTest, InitialisationMakesAnEntityPerTopLevelPartOutsideTheWorld)
 {
@@ -382,13 +395,7 @@ TEST_F(ControllerTest, TheBoundsAreCachedForAFrameAndLeaveHiddenEntitiesOut)
 
 TEST_F(ControllerTest, TheNearestBorderGrowsWithTheMargin)
 {
-    CPhysicsSystemController& controller = NewController();
-    controller.InitializePhysicSystem(Path("box"), Path("boxmesh"), Vec3(), Quaternion(), 16, 32, 1.0f, 4, 0,
-                                      String(), false, true);
-    // Only the box: a 1 m cube about (0, 0, 1).
-    for (const char* name : {"heavy", "crate", "lid"})
-        controller.DestroySubMesh(EntityOf(controller, name));
-    controller.AttachToWorld();
+    CPhysicsSystemController& controller = BoxAlone();
     const AABB box = controller.GetBounds();
     const float half = (box.max.x - box.min.x) * 0.5f;
     struct SCase
@@ -416,12 +423,7 @@ TEST_F(ControllerTest, TheNearestBorderGrowsWithTheMargin)
 
 TEST_F(ControllerTest, CornersAreSeenUnlessLevelGeometryOfAnotherAgentIsInTheWay)
 {
-    CPhysicsSystemController& controller = NewController();
-    controller.InitializePhysicSystem(Path("box"), Path("boxmesh"), Vec3(), Quaternion(), 16, 32, 1.0f, 4, 0,
-                                      String(), false, true);
-    for (const char* name : {"heavy", "crate", "lid"})
-        controller.DestroySubMesh(EntityOf(controller, name));
-    controller.AttachToWorld();
+    CPhysicsSystemController& controller = BoxAlone();
     // A wall of agent 7 stands at x = 2 from z = -3 up to z = 1.2 (layer 3
     // is level geometry).
     CTestEntity* wallOwner = physics->Entity(7);

@@ -5,7 +5,7 @@
 #include "ServiceFakes.h"
 
 #include "support/RecordingMessageSink.h"
-#include "program/EntityKindsStandIn.h"
+#include "world/EntityKindsStandIn.h"
 #include "program/LevelLoaderStandIn.h"
 #include "program/ProgramReport.h"
 #include "platform/physics/RigidBody.h"

@@ -21,9 +21,9 @@
 #include "world/AnimatedSkeleton.h"
 #include "world/AnimationEvents.h"
 #include "world/AreaMeshStandIn.h"
+#include "world/EntityKindsStandIn.h"
 #include "world/EntityRenderable.h"
 #include "world/MapObjectGrid.h"
-#include "world/ProxyStandIn.h"
 #include "world/SceneObjects.h"
 #include "world/TriggerZone.h"
 #include "world/World.h"
@@ -774,7 +774,9 @@ public:
 
 // The entity kinds' group steps, logged; NewStaticMesh makes what makeMesh
 // returns (null when unset).
-class CFakeEntityKinds : public IWorldEntityKinds, public CLogged
+// The stand-in's pieces and proxies (AsStaticMesh, NewProxy,
+// GetProxyController), with settable answers for the rest.
+class CFakeEntityKinds : public CEntityKindsStandIn, public CLogged
 {
 public:
     std::function<IWorldStaticMesh*(CWorld&)> makeMesh;
@@ -792,17 +794,6 @@ public:
     };
     std::map<int32_t, SChunkMaterialFake> chunkMaterials;
     IWorldStaticMesh* NewStaticMesh(CWorld& world) override { return makeMesh ? makeMesh(world) : nullptr; }
-    // Static meshes are the stand-in meshes, proxies the stand-in proxies.
-    IWorldStaticMesh* AsStaticMesh(CEntity& entity) override { return dynamic_cast<CAreaMeshStandIn*>(&entity); }
-    CEntity* NewProxy(CWorld& world, IPhysicsSystemController* controller) override
-    {
-        return new CProxyStandIn(world, controller);
-    }
-    IPhysicsSystemController* GetProxyController(CEntity& proxy) override
-    {
-        auto* standIn = dynamic_cast<CProxyStandIn*>(&proxy);
-        return standIn != nullptr ? standIn->GetController() : nullptr;
-    }
     // A skinned mesh's attachments by entity: name and world pose; the
     // detached ones are noted.
     struct SAttachmentFake

@@ -11,23 +11,14 @@
 // loaded), then i32 high and i32 low. Missing bytes read as 0.
 
 #include "core/MessageSink.h"
-#include "filesystem/FileSystem.h"
-#include "physics/HavokRes.h"
 #include "physics/PhysicsFixture.h"
-#include "physics/asset/KitAssetFile.h"
 #include "physics/controller/PhysicsSystemController.h"
-#include "physics/mesh/PhysicsShapeResManager.h"
-#include "physics_mesh/TestMeshFiles.h"
-#include "resources/ResourceSystem.h"
-#include "support/FakeRenderer.h"
+#include "support/PhysicsScratchAssets.h"
 #include "tools/hktool/KitAssetFixtures.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <unistd.h>
 
 namespace
 {
@@ -37,66 +28,36 @@ public:
     void OnMessage(const char*) override {}
 };
 
-void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
-{
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 // The breakable box's asset and mesh in a scratch folder, and a world of
 // the tests' doubles with its physics world; one for the whole run.
 struct SFuzzScene
 {
-    SFuzzScene()
+    SFuzzScene() : files("corv_controller_fuzz")
     {
         SetMessageSink(&sink);
-        root = std::filesystem::temp_directory_path() / ("corv_controller_fuzz_" + std::to_string(::getpid()));
         std::vector<STestMesh> meshes;
         for (const SBreakableBoxPart& part : BreakableBoxParts())
-        {
-            const float x = part.centre[0], y = part.centre[1], z = part.centre[2], h = part.half[0];
-            STestChunk plate;
-            plate.corners = {{x - h, y - h, z}, {x + h, y - h, z}, {x + h, y + h, z},
-                             {x - h, y - h, z}, {x + h, y + h, z}, {x - h, y + h, z}};
-            meshes.push_back({part.name, {plate}, part.childCount});
-        }
-        const STestMeshFiles files = MakeTestMeshFiles(meshes);
-        WriteFile(root / "f/box.metabin", files.metadata);
-        WriteFile(root / "f/box.qnm", files.data);
-        std::vector<uint8_t> asset;
-        std::string reason;
-        WriteKitAssetBinary(MakeBreakableBoxAsset(), asset, reason);
-        WriteFile(root / "f/box.hkt", asset);
-        fileSystem = std::make_unique<CFileSystem>(String(root.string().c_str()));
-        system = std::make_unique<CResourceSystem>(*fileSystem, renderer, String("local/cache"));
-        shapes = std::make_unique<CPhysicsShapeResManager>(*fileSystem, system->geometries, nullptr);
+            meshes.push_back({part.name, {MakePlateChunk(part.centre[0], part.centre[1], part.centre[2], part.half[0])},
+                              part.childCount});
+        files.WriteMesh("f/box", meshes);
+        files.WriteAsset("f/box", MakeBreakableBoxAsset());
+        files.Open();
         physics = std::make_unique<SPhysicsFixture>();
         physics->kinds.makeMesh = [](CWorld& world) { return new CAreaMeshStandIn(world); };
         physics->animation.bones = {"root", "lid", "side"};
-        physics->animation.pose = {{Vec3(0, 0, 1), Quaternion()}, {Vec3(0, 0, 2), Quaternion()}, {Vec3(1, 0, 1), Quaternion()}};
-        resources.shapes = shapes.get();
-        resources.assets = &assets;
+        physics->animation.pose = {{Vec3(0, 0, 1), Quaternion()}, {Vec3(0, 0, 2), Quaternion()},
+                                   {Vec3(1, 0, 1), Quaternion()}};
+        resources = files.resources;
         resources.filter = physics->Physics().GetFilter();
     }
     ~SFuzzScene()
     {
         physics.reset();
-        assets.Clear();
-        shapes.reset();
-        system.reset();
-        fileSystem.reset();
-        std::error_code error;
-        std::filesystem::remove_all(root, error);
         SetMessageSink(nullptr);
     }
 
     CSilentSink sink;
-    std::filesystem::path root;
-    CFakeRenderer renderer;
-    std::unique_ptr<CFileSystem> fileSystem;
-    std::unique_ptr<CResourceSystem> system;
-    std::unique_ptr<CPhysicsShapeResManager> shapes;
-    CHavokResManager assets;
+    CPhysicsScratchAssets files;
     std::unique_ptr<SPhysicsFixture> physics;
     SPhysicsObjectResources resources;
 };

@@ -1,10 +1,10 @@
 #pragma once
-// The scene entities' stand-in in the program until that subsystem exists:
-// the world's area loader, the level's loose objects and the physics system
-// controllers get their static meshes from CEntityKindsStandIn (meshes that
-// hold their geometry and bodies and draw nothing, world/AreaMeshStandIn.h),
-// and the controllers' skeleton bindings their proxies
-// (world/ProxyStandIn.h).
+// The scene entities' stand-in until that subsystem exists: in the program
+// (and the tests' fakes, which build on it) the world's area loader, the
+// level's loose objects and the physics system controllers get their static
+// meshes from CEntityKindsStandIn (meshes that hold their geometry and
+// bodies and draw nothing, world/AreaMeshStandIn.h), and the controllers'
+// skeleton bindings their proxies (world/ProxyStandIn.h).
 //
 // Threads: as the world calls its entity kinds (main thread, or the loading
 // thread while the main thread does no world work).
