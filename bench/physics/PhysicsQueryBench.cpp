@@ -43,19 +43,19 @@ constexpr uint32_t kGridSide = 48;
 class CQueryScene
 {
 public:
-    CQueryScene() : files("corv_query_bench")
+    CQueryScene() : files(std::make_unique<CPhysicsScratchAssets>("corv_query_bench"))
     {
         std::vector<STestMesh> meshes;
         for (int m = 0; m < kMeshes; ++m)
             meshes.push_back({"part" + std::to_string(m),
                               {MakeGridChunk(kGridSide, float(47 * (m % 4)), float(47 * (m / 4)), true)}});
-        files.WriteMesh("levels/b/level", meshes);
+        files->WriteMesh("levels/b/level", meshes);
         STestChunk crateChunk;
         crateChunk.corners = {{-0.4f, -0.4f, 0}, {0.4f, -0.4f, 0}, {0.4f, 0.4f, 0}};
-        files.WriteMesh("levels/b/crate", {{"crate", {crateChunk}}});
-        files.WriteAsset("levels/b/crate", MakePremadeBodyAsset());
-        files.Open();
-        resources = files.resources;
+        files->WriteMesh("levels/b/crate", {{"crate", {crateChunk}}});
+        files->WriteAsset("levels/b/crate", MakePremadeBodyAsset());
+        files->Open();
+        resources = files->resources;
 
         world = kit::World::Create(kit::WorldDesc());
         filter = new kit::GroupFilter();
@@ -78,6 +78,7 @@ public:
             delete shape;
         for (btTriangleIndexVertexArray* array : arrays)
             delete array;
+        files.reset();
     }
 
     // The same triangles as the back-end's own trees in one compound.
@@ -104,7 +105,7 @@ public:
         bulletWorld->addRigidBody(bulletBody);
     }
 
-    CPhysicsScratchAssets files;
+    std::unique_ptr<CPhysicsScratchAssets> files;
     SPhysicsObjectResources resources;
     kit::World* world = nullptr;
     kit::GroupFilter* filter = nullptr;
