@@ -89,6 +89,8 @@ public:
     // camera's world rotation and position); the world tick runs it as a
     // job beside the post-tick work, so it must not touch the world.
     virtual void Update(float realDelta, const Quaternion& listenerRotation, const Vec3& listenerPosition) {}
+    // The listener's velocity (the player's character sets it each frame).
+    virtual void SetListenerVelocity(const Vec3& velocity) {}
     // The ducking of a paused game.
     virtual void SetGameMode(bool paused) {}
     // Pauses or resumes the "music" category, and "gui" with it when gui is set.

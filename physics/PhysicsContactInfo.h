@@ -17,6 +17,7 @@
 namespace kit
 {
 class ExtendedMeshShape;
+class RigidBody;
 class Shape;
 } // namespace kit
 
@@ -38,6 +39,9 @@ public:
     int32_t geometryChunk = -1;
     // Not owned; set with the indices.
     const kit::ExtendedMeshShape* meshShape = nullptr;
+    // The body hit (null for a phantom); not owned, valid until the world
+    // changes.
+    kit::RigidBody* hitBody = nullptr;
     String materialName;
     String diffuseName;
 

@@ -10,6 +10,7 @@
 #include "physics/PhysicsCollisionListener.h"
 #include "physics/PhysicsConstraintListener.h"
 #include "physics/PhysicsContactListener.h"
+#include "physics/PhysicsWater.h"
 #include "platform/physics/Constraint.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/World.h"
@@ -50,7 +51,7 @@ bool TakeUnordered(TDynArray<T*>& list, T* item)
 CPhysicsWorld::CPhysicsWorld(CSystem& system, CJobManager& jobs, const SWorldServices& services, bool multithreaded,
                              const SHooks& hooks)
     : m_system(system), m_jobs(jobs), m_services(services.WithDefaults()), m_hooks(hooks),
-      m_multithreaded(multithreaded)
+      m_multithreaded(multithreaded), m_waters(std::make_unique<CPhysicsWaterContainer>(m_services.waterSurface))
 {
 }
 
@@ -101,6 +102,7 @@ void CPhysicsWorld::Shutdown()
 {
     if (!IsUp())
         return;
+    m_waters->DestroyAllWaters();
     m_kitWorld->SetBorderListener(nullptr);
     m_border.reset();
     m_kitWorld->RemoveContactListener(m_collisionListener.get());
@@ -127,6 +129,7 @@ void CPhysicsWorld::Shutdown()
 
 void CPhysicsWorld::OnAreaUnload()
 {
+    m_waters->DestroyAllWaters();
     if (m_filter == nullptr)
         return;
     m_filter->ApplyLayerMatrix();

@@ -54,6 +54,7 @@ class CPhysicsCollisionListener;
 class CPhysicsContactInfo;
 class CPhysicsConstraintListener;
 class CPhysicsContactListener;
+class CPhysicsWaterContainer;
 class CSystem;
 class CWorld;
 class IConsoleService;
@@ -109,8 +110,8 @@ public:
     // Tears it all down; Init may run again.
     void Shutdown() override;
     bool IsUp() const { return m_kitWorld != nullptr; }
-    // Re-applies the layer matrix and sets the filter's next system group
-    // back to 0 (the water volumes come with the water issue).
+    // Destroys the water volumes, re-applies the layer matrix and sets the
+    // filter's next system group back to 0.
     void OnAreaUnload() override;
 
     // ---- Pending bodies and constraints
@@ -215,6 +216,9 @@ public:
     CPhysicsConstraintListener* GetConstraintListener() const { return m_constraintListener.get(); }
     CPhysicsContactListener* GetContactListener() const { return m_contactListener.get(); }
     CPhysicsBroadPhase* GetBorder() const { return m_border.get(); }
+    // The water volumes (PhysicsWater.h): updated after every frame with a
+    // step, emptied when an area unloads and at shutdown.
+    CPhysicsWaterContainer& GetWaters() const { return *m_waters; }
 
     // ---- IPhysicsEventHost
 
@@ -275,4 +279,5 @@ private:
     TDynArray<kit::Constraint*> m_pendingConstraints;
     TMap<kit::Constraint*, bool> m_pendingConstraintStates;
     AreaBodyFactory m_areaBodies;
+    std::unique_ptr<CPhysicsWaterContainer> m_waters;
 };

@@ -31,6 +31,7 @@ void FillHitPoint(const kit::Vector4& from, const kit::Vector4& to, const kit::R
     out.hitFraction = hit.fraction;
     out.hitPosition = from + (to - from) * hit.fraction;
     out.hitNormal = hit.normal;
+    out.hitBody = hit.body;
     out.hit = true;
 }
 

@@ -14,6 +14,7 @@
 #include "physics/PhysicsConstraintListener.h"
 #include "physics/PhysicsContactListener.h"
 #include "physics/PhysicsUserData.h"
+#include "physics/PhysicsWater.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/World.h"
 #include "world/Entity.h"
@@ -123,7 +124,8 @@ void CPhysicsWorld::Step()
     m_steppedThisFrame = m_stepCount != 0;
     if (m_stepCount == 0)
         return;
-    // The water volumes update before these once they exist.
+    // The water volumes float their bodies before the listeners deliver.
+    m_waters->UpdateWaters(m_gravity, m_simulatedTime);
     m_collisionListener->Dispatch();
     m_constraintListener->Dispatch();
     m_contactListener->Dispatch();

@@ -52,6 +52,9 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
         m_physicsMeshes->ReleaseLevelMeshes();
     if (m_physicsObjects != nullptr)
         m_physicsObjects->ClearLevelObjects();
+    for (ILevelPhysicsObjects* objects : {m_waters, m_characters})
+        if (objects != nullptr)
+            objects->ClearLevelObjects();
     m_soundsStarted = 0;
     m_volumesMade = 0;
     if (m_kitAssets != nullptr)
@@ -84,6 +87,10 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
     if (m_physicsMeshes != nullptr)
         m_physicsMeshes->ReferenceAreaMeshes(world->GetAreaNames());
     world->OnMapStateLoad(world->GetCurrentMapStateName());
+    if (m_waters != nullptr)
+        m_waters->MakeLevelObjects(*world, level.GetValue("Waters"));
+    if (m_characters != nullptr)
+        m_characters->MakeLevelObjects(*world, level.GetValue("Characters"));
     if (m_sounds != nullptr)
         m_sounds->SetPauseState(0);
     StartSounds(*world, level.GetValue("Sounds"));

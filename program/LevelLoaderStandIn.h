@@ -131,17 +131,17 @@ public:
     virtual void ProbePath(const Vec3& from, const Vec3& to) {}
 };
 
-// The level's loose physics objects (the description's "Crates" and
-// "Breakable"), as the loader makes them once the areas and the navigation
-// are loaded.
+// The level's loose physics objects, as the loader makes them: each maker
+// is handed the part of the description it reads (a key's value, or the
+// whole description for makers of several keys; see the setters below).
 class ILevelPhysicsObjects
 {
 public:
     virtual ~ILevelPhysicsObjects() = default;
     // Removes the objects of the level before.
     virtual void ClearLevelObjects() {}
-    // Makes the objects the level description lists; answers how many.
-    virtual uint32_t MakeLevelObjects(CWorld& world, const CScriptObject& level) { return 0; }
+    // Makes the objects the value lists; answers how many.
+    virtual uint32_t MakeLevelObjects(CWorld& world, const CScriptObject& objects) { return 0; }
 };
 
 class CLevelLoaderStandIn
@@ -170,9 +170,16 @@ public:
     // Where the level's navigation is loaded. Not owned; null: none is.
     // Must outlive the loader's loads.
     void SetLevelNavigation(ILevelNavigation* navigation) { m_navigation = navigation; }
-    // Where the description's "Crates" and "Breakable" become objects. Not owned; null:
-    // none are made. Must outlive the loader's loads.
+    // Where the description's "Crates" and "Breakable" become objects (it
+    // is handed the whole description, after the navigation, over which the
+    // map-object grid lies). Not owned; null: none are made. Must outlive
+    // the loader's loads.
     void SetPhysicsObjects(ILevelPhysicsObjects* objects) { m_physicsObjects = objects; }
+    // Where the description's "Waters" become water volumes and its
+    // "Characters" physics characters (handed those values). Not owned;
+    // null: none are made. Must outlive the loader's loads.
+    void SetLevelWaters(ILevelPhysicsObjects* waters) { m_waters = waters; }
+    void SetLevelCharacters(ILevelPhysicsObjects* characters) { m_characters = characters; }
 
     // Builds the sample level under name (IsSampleLevel must answer true);
     // false, with result's message, when it could not.
@@ -203,6 +210,8 @@ private:
     ILevelPhysicsMeshes* m_physicsMeshes = nullptr;
     ILevelNavigation* m_navigation = nullptr;
     ILevelPhysicsObjects* m_physicsObjects = nullptr;
+    ILevelPhysicsObjects* m_waters = nullptr;
+    ILevelPhysicsObjects* m_characters = nullptr;
     uint32_t m_loads = 0;
     uint32_t m_failures = 0;
 };

@@ -49,7 +49,9 @@
 #include "program/ProgramPictures.h"
 #include "program/AgentsStandIn.h"
 #include "program/KitAssetsService.h"
+#include "program/LevelCharacters.h"
 #include "program/LevelPhysicsObjects.h"
+#include "program/LevelWaters.h"
 #include "physics/objects/AreaPhysics.h"
 #include "program/ProgramReport.h"
 #include "program/ProgramSwitches.h"
@@ -232,6 +234,17 @@ int main(int argc, char** argv)
         out.Line("physics triggers %u", agents.GetPhysicsTriggers().GetCount());
         levelObjects.Report(out);
     });
+    // The level's water volumes and its characters (until the level's
+    // script and the agents make them).
+    CLevelWaters levelWaters([&physics] { return physics.GetWorld(); });
+    levelLoader.SetLevelWaters(&levelWaters);
+    CLevelCharacters levelCharacters([&physics] { return physics.GetWorld(); }, system);
+    levelLoader.SetLevelCharacters(&levelCharacters);
+    agents.SetLevelCharacters(&levelCharacters);
+    report.AddSection("physics", [&levelWaters, &levelCharacters](CReportWriter& out) {
+        levelWaters.Report(out);
+        levelCharacters.Report(out);
+    });
 
     // The script host.
     CScriptService scripts(fileSystem, &errorSystem);
@@ -383,6 +396,7 @@ int main(int argc, char** argv)
     services.sound = &sound;
     world.GetServices().sound = &sound;
     levelLoader.SetLevelSounds(&sound);
+    levelCharacters.SetSound(&sound);
     consoleWiring.GetConsoleServices().sound = &sound.ConsoleSound();
     standIns.Add("sound: the menu theme started by the program");
     video.Link(fileSystem, render.GetRenderer(), sound);
@@ -416,6 +430,8 @@ int main(int argc, char** argv)
             // The level's loose bodies leave the physics world before the
             // kit stops.
             levelObjects.ClearLevelObjects();
+            levelWaters.ClearLevelObjects();
+            levelCharacters.ClearLevelObjects();
             agents.GetPhysicsTriggers().Clear();
         });
 

@@ -84,6 +84,9 @@ void CPhysicsService::Report(CReportWriter& out) const
         for (uint32_t i = 0; i < world.GetBodyCount(); ++i)
         {
             const kit::RigidBody& body = *world.GetBody(i);
+            // Characters have their own line (the level's characters).
+            if (body.GetCharacter() != nullptr)
+                continue;
             const kit::MotionType motion = body.GetMotionType();
             if (motion == kit::MOTION_FIXED || motion == kit::MOTION_KEYFRAMED)
             {

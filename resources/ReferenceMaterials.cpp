@@ -13,10 +13,10 @@ SChunkPassMaterial Opaque(uint8_t flags, uint8_t flags2, const char* custom)
     return m;
 }
 
-SChunkPassMaterial Named(const char* name, uint8_t flags, uint32_t alphaMode)
+SChunkPassMaterial Named(const char* name, uint8_t flags, uint32_t alphaMode, uint8_t kind)
 {
     SChunkPassMaterial m;
-    m.shaderType = 2;
+    m.shaderType = kind;
     m.flags = flags;
     m.alphaMode = alphaMode;
     m.shaderName = String(name);
@@ -30,8 +30,10 @@ const SChunkPassMaterial* Table()
         Opaque(0x1C, 0, "USE_ALPHA_TEST"),
         Opaque(0x1F, 0, ""),
         Opaque(0x1C, 0x01, ""),
-        Named("translucent", 0x10, 0),
-        Named("invisible_sun_shaft_blocker", 0, 0),
+        // Kind 0: the translucent bucket, tested against the depth (kind 2
+        // draws only behind what is there).
+        Named("translucent", 0x10, 0, 0),
+        Named("invisible_sun_shaft_blocker", 0, 0, 2),
     };
     static_assert(sizeof(table) / sizeof(table[0]) == REFERENCE_MATERIAL_COUNT);
     return table;

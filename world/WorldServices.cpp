@@ -52,5 +52,6 @@ SWorldServices SWorldServices::WithDefaults() const
     s.animation = OrDefault(animation);
     s.decalRenderer = OrDefault(decalRenderer);
     s.decalTextures = OrNoTextures(decalTextures);
+    s.waterSurface = OrDefault(waterSurface);
     return s;
 }

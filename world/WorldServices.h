@@ -27,6 +27,7 @@
 #include "core/AABB.h"
 #include "core/DynArray.h"
 #include "core/Matrix44.h"
+#include "core/Quaternion.h"
 #include "core/String.h"
 #include "core/Vec2.h"
 #include "core/Vec3.h"
@@ -328,6 +329,27 @@ public:
     virtual void SetCrashLevelInfo(const String& levelName, const String& mapStateName) {}
 };
 
+// The water-surface generator of the effect renderers: the generated
+// surfaces of water volumes that ask for one (volume: the physics water
+// volume, an opaque key), and the wave surface the floating follows while
+// it has waves. Default: no surfaces, no waves, the flat surface through
+// the point. Main thread.
+class IWaterSurfaceGenerator
+{
+public:
+    virtual ~IWaterSurfaceGenerator() = default;
+    virtual void RegisterWaterArea(const void* volume, const Vec3& position, const Quaternion& rotation,
+                                   const Vec3& halfExtents) {}
+    virtual void UnregisterWaterArea(const void* volume) {}
+    virtual bool HasWaves() { return false; }
+    // The surface point under point and the surface normal there.
+    virtual void EvaluateSurface(const Vec3& point, Vec3& surfacePoint, Vec3& normal)
+    {
+        surfacePoint = point;
+        normal = Vec3(0.0f, 0.0f, 1.0f);
+    }
+};
+
 // ---- The record. A null member means the default above.
 
 struct SWorldServices
@@ -365,6 +387,7 @@ struct SWorldServices
     // textures come from (default: no textures).
     IDecalRenderer* decalRenderer = nullptr;
     IDecalTextureSource* decalTextures = nullptr;
+    IWaterSurfaceGenerator* waterSurface = nullptr;
 
     // The record with every null interface replaced by its neutral default
     // (process-wide objects without state); the factory, the resource

@@ -1,7 +1,8 @@
 // Decals, static ("Util" vertices placed by ObjectToWorld) and SKINNED (the
 // skinned mesh's vertices, mesh.glsli). Texture coordinates are the
-// vertices' own, times DecalUVScaleScroll.xy and, with UV_SCROLL, moved by
-// its zw times the game time (view register 14.w). DecalEmissiveAlphaEnv
+// vertices' own; with UV_SCROLL (the only form whose records carry the
+// scroll vector) times DecalUVScaleScroll.xy and moved by its zw times the
+// game time (view register 14.w). DecalEmissiveAlphaEnv
 // is (emissive strength, alpha (times the decal's fade), environment
 // strength, unused); DecalTBN's three registers take a tangent-space
 // normal to world space (column forms, like ObjectToWorld).
@@ -50,9 +51,9 @@ void main()
     vec3 world = vec3(dot(ObjectToWorld[0], p), dot(ObjectToWorld[1], p), dot(ObjectToWorld[2], p));
 #endif
     gl_Position = vec4(world, 1.0) * VIEW_PROJECTION;
-    vec2 uv = UV0 * DecalUVScaleScroll.xy;
+    vec2 uv = UV0;
 #ifdef UV_SCROLL
-    uv += DecalUVScaleScroll.zw * ViewRegister[14].w;
+    uv = uv * DecalUVScaleScroll.xy + DecalUVScaleScroll.zw * ViewRegister[14].w;
 #endif
     TexCoord = uv;
     WorldPosition = world;

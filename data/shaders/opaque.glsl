@@ -84,7 +84,9 @@ void main()
     vec4 light = texelFetch(Lighting, pixel, 0);
     float occlusion = 1.0;
 #ifndef NO_AMBIENT_OCCLUSION
-    occlusion = mix(1.0, texelFetch(AmbientOcclusion, pixel, 0).r, clamp(fAOMultiplier, 0.0, 1.0));
+    // Clamped: with ambient occlusion off the slot holds the 1 x 1 "blank_d".
+    ivec2 occlusionTexel = min(pixel, textureSize(AmbientOcclusion, 0) - 1);
+    occlusion = mix(1.0, texelFetch(AmbientOcclusion, occlusionTexel, 0).r, clamp(fAOMultiplier, 0.0, 1.0));
 #endif
     vec3 specular = texture(Specular, TexCoord).rgb * light.a * fSpecularMultiplier;
     colour = colour * (light.rgb + ViewRegister[27].rgb) * occlusion + specular;

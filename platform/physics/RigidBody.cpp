@@ -391,6 +391,15 @@ void RigidBody::ApplyPointImpulse(const Vector4& impulse, const Vector4& point)
     m_bridge->activate(true);
 }
 
+void RigidBody::ApplyAngularImpulse(const Vector4& impulse)
+{
+    Guard guard(*this);
+    if (!IsDynamic(m_motionType))
+        return;
+    m_bridge->applyTorqueImpulse(ToBt(impulse));
+    m_bridge->activate(true);
+}
+
 void RigidBody::SetMass(float mass)
 {
     Guard guard(*this);

@@ -35,6 +35,7 @@ namespace kit
 class BodyActivationListener;
 class BodyBridge;
 class BodyListener;
+class CharacterBody;
 class Constraint;
 class ContactListener;
 class Shape;
@@ -178,6 +179,8 @@ public:
     // Impulses change dynamic bodies only; they wake them.
     void ApplyLinearImpulse(const Vector4& impulse);
     void ApplyPointImpulse(const Vector4& impulse, const Vector4& point);
+    // An angular impulse (world axes) about the centre of mass.
+    void ApplyAngularImpulse(const Vector4& impulse);
 
     // The stored mass and inertia (for fixed and keyframed bodies, those
     // kept for a switch back).
@@ -237,9 +240,13 @@ public:
     const std::vector<Constraint*>& GetConstraints() const { return m_constraints; }
 
     BodyBridge& GetBridge() const { return *m_bridge; }
+    // The character body this body belongs to (CharacterBody.h); null for
+    // plain bodies.
+    CharacterBody* GetCharacter() const { return m_character; }
 
 private:
     friend class World;
+    friend class CharacterBody;
     friend class Constraint;
     friend class BulletWorld;
 
@@ -285,6 +292,7 @@ private:
     std::vector<BodyActivationListener*> m_activationListeners;
     std::vector<BodyListener*> m_bodyListeners;
     std::vector<Constraint*> m_constraints;
+    CharacterBody* m_character = nullptr;
 };
 
 } // namespace kit

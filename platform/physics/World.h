@@ -210,6 +210,14 @@ public:
     // filter pairs it with: the most negative distance, or +infinity when
     // nothing touches it. The body must be in this world.
     float GetDeepestContact(const RigidBody& body) const;
+    // Closest points of the body's shape placed at `at` (its own place or
+    // any other; the body need not be in a world) with every body of this
+    // world whose box comes within tolerance, but the body itself, within
+    // tolerance: the pair rule of filter (null: this world's filter) on the
+    // body's word, or on each list child's own word when a shape is a list.
+    // Points are handed to add in the order of the broadphase.
+    void GetClosestPointsOfBody(const RigidBody& body, const Transform& at, const GroupFilter* filter,
+                                float tolerance, const std::function<void(const CdPoint&)>& add) const;
 
 private:
     friend class BulletWorld;
@@ -234,6 +242,10 @@ private:
     void ProcessContacts();
     // Contacts of bodies with a surface velocity move along their surface.
     void ApplySurfaceVelocities();
+    // Character bodies: the asked velocity before a substep, and no
+    // friction on their contacts steeper than their slope.
+    void PrepareCharacters(float h);
+    void AdjustCharacterContacts();
     void DeliverContacts();
     void PollActivation();
     void PollBrokenConstraints();

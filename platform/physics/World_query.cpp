@@ -347,6 +347,41 @@ void World::CastRayAll(const RayInput& ray, std::vector<RayHit>& hits) const
     traversal.Run(m_bullet->GetBroadphase());
 }
 
+void World::GetClosestPointsOfBody(const RigidBody& body, const Transform& at, const GroupFilter* filter,
+                                   float tolerance, const std::function<void(const CdPoint&)>& add) const
+{
+    ScopedLock lock(*this);
+    if (filter == nullptr)
+        filter = m_filter;
+    // The body's collision object stands at the asked place for the query
+    // only; its broadphase entry is not touched.
+    BodyBridge& self = body.GetBridge();
+    const btTransform saved = self.getWorldTransform();
+    const btTransform place = ToBt(at);
+    self.setWorldTransform(place);
+    btVector3 low, high;
+    self.getCollisionShape()->getAabb(place, low, high);
+    const btVector3 margin(tolerance, tolerance, tolerance);
+    ProxiesInBox inBox;
+    m_bullet->GetBroadphase().aabbTest(low - margin, high + margin, inBox);
+    const bool selfIsList = body.GetShape().GetType() == SHAPE_LIST;
+    for (btBroadphaseProxy* proxy : inBox.found)
+    {
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        const RigidBody* other = OwnerOf(object);
+        if (object == &self || other == nullptr)
+            continue;
+        // Lists are filtered child by child in the back-end's hooks.
+        if (filter != nullptr && !selfIsList && other->GetShape().GetType() != SHAPE_LIST &&
+            !filter->IsCollisionEnabled(body.GetCollisionFilterInfo(), other->GetCollisionFilterInfo()))
+            continue;
+        QueryPairScope scope(&self, object, filter);
+        PairPoints points(*object, tolerance, add);
+        m_bullet->contactPairTest(&self, object, points);
+    }
+    self.setWorldTransform(saved);
+}
+
 float World::GetDeepestContact(const RigidBody& body) const
 {
     ScopedLock lock(*this);

@@ -2,6 +2,7 @@
 #include "platform/physics/World.h"
 
 #include "platform/physics/Bullet.h"
+#include "platform/physics/CharacterBody.h"
 #include "platform/physics/CompactValues.h"
 #include "platform/physics/Constraint.h"
 #include "platform/physics/Listeners.h"
@@ -52,6 +53,7 @@ void World::Integrate(float h)
         constraint->GetBridge().Get().setBreakingImpulseThreshold(threshold > 0.0f ? threshold * h : SIMD_INFINITY);
     }
     MoveKeyframedBodies(h);
+    PrepareCharacters(h);
     m_bullet->applyGravity();
     m_bullet->SingleStep(h);
     m_bullet->clearForces();
@@ -73,6 +75,49 @@ void World::OnContactsFound()
     RecordNewContacts();
     ProcessContacts();
     ApplySurfaceVelocities();
+    AdjustCharacterContacts();
+}
+
+void World::PrepareCharacters(float h)
+{
+    for (RigidBody* body : m_bodies)
+        if (CharacterBody* character = body->GetCharacter())
+        {
+            character->BeforeSubstep(h, m_integratedTime);
+            character->m_touchingDynamic = false;
+        }
+}
+
+void World::AdjustCharacterContacts()
+{
+    btCollisionDispatcher& dispatcher = m_bullet->GetDispatcher();
+    const int manifolds = dispatcher.getNumManifolds();
+    for (int m = 0; m < manifolds; ++m)
+    {
+        btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
+        if (manifold->getNumContacts() == 0)
+            continue;
+        for (int side = 0; side < 2; ++side)
+        {
+            const RigidBody* self = OwnerOf(side == 0 ? manifold->getBody0() : manifold->getBody1());
+            CharacterBody* character = self != nullptr ? self->GetCharacter() : nullptr;
+            if (character == nullptr || self->GetMotionType() != MOTION_CHARACTER)
+                continue;
+            const RigidBody* other = OwnerOf(side == 0 ? manifold->getBody1() : manifold->getBody0());
+            if (other != nullptr && other->GetMotionType() != MOTION_FIXED &&
+                other->GetMotionType() != MOTION_KEYFRAMED)
+                character->m_touchingDynamic = true;
+            for (int i = 0; i < manifold->getNumContacts(); ++i)
+            {
+                btManifoldPoint& point = manifold->getContactPoint(i);
+                // The normal on B points from B toward A; turned toward the
+                // character.
+                const btVector3 normal = side == 0 ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
+                if (!character->IsWalkable(FromBt(normal)))
+                    point.m_combinedFriction = 0.0f;
+            }
+        }
+    }
 }
 
 void World::ApplySurfaceVelocities()

@@ -63,8 +63,10 @@ uint32_t BuildFlareSprites(const SRenderFlareSprite* sprites, uint32_t count, co
         // Corners: the square centre +- (size x aspect, size), turned with
         // flag bit 0 so that its vertical axis follows the flare axis.
         const float sx = sprite.size * frame.aspect, sy = sprite.size;
-        const float local[4][2] = {{-sx, sy}, {sx, sy}, {sx, -sy}, {-sx, -sy}};
-        const float uvs[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+        // Counter-clockwise on the screen (top left, bottom left, bottom
+        // right, top right): the front face of the rasterizer presets.
+        const float local[4][2] = {{-sx, sy}, {-sx, -sy}, {sx, -sy}, {sx, sy}};
+        const float uvs[4][2] = {{u0, v0}, {u0, v1}, {u1, v1}, {u1, v0}};
         float corners[4][2];
         for (int c = 0; c < 4; ++c)
         {

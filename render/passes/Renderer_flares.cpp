@@ -169,7 +169,8 @@ float CRenderer::AddFlareOcclusionQuery(const SRenderFlareSource& source, const 
     const float w = clip.w != 0.0f ? clip.w : 1.0f;
     const float hx = float(source.querySize) / float(std::max<uint32_t>(m_view.renderWidth, 1));
     const float hy = float(source.querySize) / float(std::max<uint32_t>(m_view.renderHeight, 1));
-    const float corners[4][2] = {{-hx, hy}, {hx, hy}, {hx, -hy}, {-hx, -hy}};
+    // Counter-clockwise on the screen, as every quad of the pool's indices.
+    const float corners[4][2] = {{-hx, hy}, {-hx, -hy}, {hx, -hy}, {hx, hy}};
     for (int c = 0; c < 4; ++c)
     {
         const Vec4 world = main.m[SCameraSet::INVERSE_VIEW_PROJECTION].Transform(
@@ -208,8 +209,10 @@ void CRenderer::AddFlareBillboard(const SRenderFlareSource& source, const Vec3& 
     // Facing the camera: its side and up axes.
     const Matrix44& world = m_cameraSets[CAMERA_MAIN].m[SCameraSet::CAMERA_WORLD];
     const Vec3 side = world.GetRow(0) * source.billboardWidth, up = world.GetRow(1) * source.billboardHeight;
-    const Vec3 corners[4] = {point - side + up, point + side + up, point + side - up, point - side - up};
-    const float uvs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    // Counter-clockwise as seen from the camera (top left, bottom left,
+    // bottom right, top right): the front face of rasterizer preset 0.
+    const Vec3 corners[4] = {point - side + up, point - side - up, point + side - up, point + side + up};
+    const float uvs[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
     for (int i = 0; i < 4; ++i)
         out[i] = SFlareQuadVertex{{corners[i].x, corners[i].y, corners[i].z},
                                   packed,

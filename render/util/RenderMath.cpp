@@ -18,16 +18,6 @@ Vec3 NormalisedOrAsIs(const Vec3& v)
     return length > 1e-7f ? v / length : v;
 }
 
-// Right-handed look-at.
-Matrix44 LookAt(const Vec3& eye, const Vec3& target, const Vec3& up)
-{
-    const Vec3 z = NormalisedOrAsIs(eye - target);
-    const Vec3 x = NormalisedOrAsIs(Cross(up, z));
-    const Vec3 y = Cross(z, x);
-    return Matrix44(x.x, y.x, z.x, 0.0f, x.y, y.y, z.y, 0.0f, x.z, y.z, z.z, 0.0f, -Dot(x, eye), -Dot(y, eye),
-                    -Dot(z, eye), 1.0f);
-}
-
 struct SFaceDirection
 {
     Vec3 look;
@@ -41,6 +31,15 @@ constexpr SFaceDirection kFaces[] = {
 static_assert(std::size(kFaces) == 6, "one direction per cube face");
 
 } // namespace
+
+Matrix44 LookAt(const Vec3& eye, const Vec3& target, const Vec3& up)
+{
+    const Vec3 z = NormalisedOrAsIs(eye - target);
+    const Vec3 x = NormalisedOrAsIs(Cross(up, z));
+    const Vec3 y = Cross(z, x);
+    return Matrix44(x.x, y.x, z.x, 0.0f, x.y, y.y, z.y, 0.0f, x.z, y.z, z.z, 0.0f, -Dot(x, eye), -Dot(y, eye),
+                    -Dot(z, eye), 1.0f);
+}
 
 void CubeFaceMatrices(Matrix44 matrices[6], const Vec3& position, float far, const float faceSize[2])
 {

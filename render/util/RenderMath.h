@@ -15,6 +15,11 @@
 // the frustum; smaller sizes are taken as this one.
 constexpr float kMinCubeFaceSize = 8.0f;
 
+// A right-handed look-at: world to a view looking down -z from eye towards
+// target, up as near to up as the look allows (a zero direction stays
+// unnormalised).
+Matrix44 LookAt(const Vec3& eye, const Vec3& target, const Vec3& up);
+
 // matrices[i] = LookAt(position, position + D(i), U(i)) x Projection for the
 // faces +z, -z, +x, -x, +y, -y; near plane 0.1, far plane far. The field of
 // view is widened so that neighbouring faces overlap by two texels of

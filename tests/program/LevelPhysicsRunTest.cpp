@@ -43,10 +43,15 @@ TEST(ProgramLevelPhysicsRun, TheCratesAndTheBrokenBoxsPiecesComeToRestOnTheFloor
                           &lowest),
               4)
         << run.output;
-    // The four areas' bodies; every crate and piece (the whole box left).
+    // The four areas' bodies beside the stand-in boxes, every crate and
+    // piece (the whole box left) and the crate floating in the basin (the
+    // characters are not counted here).
     EXPECT_GE(fixed, 4u);
-    EXPECT_EQ(dynamic, 8u);
-    EXPECT_EQ(resting, 8u) << run.output;
-    // A crate's body centre sits 0.4 above its bottom: on the floor, not in it.
-    EXPECT_NEAR(lowest, 0.4f, 0.05f) << run.output;
+    EXPECT_EQ(dynamic, 9u);
+    EXPECT_GE(resting, 8u) << run.output;
+    // The floor's crates and the pieces rest above the floater (centre about
+    // 0.3): a crate's centre sits 0.4 above its bottom, a piece's 0.25 or
+    // 0.5, on the floor, not in it.
+    EXPECT_GT(lowest, 0.2f) << run.output;
+    EXPECT_LT(lowest, 0.45f) << run.output;
 }

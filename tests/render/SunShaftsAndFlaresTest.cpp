@@ -154,7 +154,10 @@ TEST(FlareSprites, VerticesFollowTheFlareAxisLayoutAndFade)
     sprite.kind = 1;
     sprite.position[0] = 0.0f;
     BuildFlareSprites(&sprite, 1, &flare, 1, frame, 0, out, runs);
-    EXPECT_FLOAT_EQ(out[1].position[0], 0.05f);
-    EXPECT_FLOAT_EQ(out[1].position[1], 0.1f);
-    EXPECT_FLOAT_EQ(out[1].uv[0], 1.0f) << "the whole texture";
+    // Counter-clockwise: top left, bottom left, bottom right, top right.
+    EXPECT_FLOAT_EQ(out[1].position[0], -0.05f);
+    EXPECT_FLOAT_EQ(out[1].position[1], -0.1f);
+    EXPECT_FLOAT_EQ(out[5].position[0], 0.05f);
+    EXPECT_FLOAT_EQ(out[5].position[1], 0.1f);
+    EXPECT_FLOAT_EQ(out[5].uv[0], 1.0f) << "the whole texture";
 }

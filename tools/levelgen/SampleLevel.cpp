@@ -53,7 +53,7 @@ std::vector<Vec3> SampleCratePositions()
     return {Vec3(-4.0f, -4.0f, 1.5f), Vec3(-2.5f, -4.0f, 2.0f), Vec3(-4.0f, -2.5f, 2.5f), Vec3(-3.2f, -3.2f, 3.5f)};
 }
 
-Vec3 SampleBreakablePosition() { return Vec3(2.0f, -6.0f, 0.0f); }
+Vec3 SampleBreakablePosition() { return Vec3(-8.0f, -10.0f, 0.0f); }
 
 std::string LevelFolder(const std::string& level) { return "data/levels/" + level; }
 
@@ -125,7 +125,7 @@ std::string SampleDescriptionScript(const std::string& level)
     }
     text += "        ]\n";
     text += "    }\n";
-    // The breakable box on the open floor south of the start, blown apart
+    // The breakable box on the open floor in the south-west corner, blown apart
     // by an explosion at its centre one second after the load (as the
     // level's script will).
     const Vec3 breakable = SampleBreakablePosition();
@@ -134,6 +134,20 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "    Breakable = { Asset = \"" + SampleKitAssetPath("breakable") + "\", Mesh = \"" +
             SampleKitAssetPath("breakable") + "\", Position = " + line + ",\n";
     text += "        Explosion = { Delay = 1.0, Force = 40.0, Range = 4.0 } }\n";
+    // Water in the basin (its top 0.3 m above the bottom's, under the
+    // rim's) with a crate dropped into it: a 0.6 m box that floats half
+    // under, as the relative density -0.5 asks.
+    text += "    Waters = [\n";
+    text += "        { Position = [10.0, -6.0, -0.1], HalfExtents = [4.0, 4.0, 0.4], Density = -0.5,"
+            " LinearDrag = 2.0, AngularDrag = 1.0,\n";
+    text += "          Crates = [{ Position = [10.0, -6.0, 1.5], HalfExtents = [0.3, 0.3, 0.3], Mass = 40.0 }] }\n";
+    text += "    ]\n";
+    // The player's and an NPC's physics characters, standing on the open
+    // floor between the crates and the basin.
+    text += "    Characters = [\n";
+    text += "        { Kind = \"player\", Position = [2.0, -8.0, 0.0], Mass = 80.0 },\n";
+    text += "        { Kind = \"npc\", Position = [2.0, -4.0, 0.0], Mass = 60.0 }\n";
+    text += "    ]\n";
     // The sun's flare: a definition of data/scripts/gameplay/const/
     // LensFlareDefinitions.nut and its intensity.
     text += "    LensFlare = { Name = \"sun\", Intensity = 1.0 }\n";

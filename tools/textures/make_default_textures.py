@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes the renderer's two default textures and the sample sun flare's
+"""Writes the renderer's default textures and the sample sun flare's
 layout texture into data/.
 
 Run by hand after changing them, from anywhere:
@@ -11,6 +11,8 @@ is committed.
 
   black.dds       one opaque black texel, 32-bit uncompressed (B8G8R8A8)
   black_cube.dds  the same as a cube map: one opaque black texel per face
+  blank_d.dds     one opaque white texel: the ambient occlusion the
+                  compose reads while ambient occlusion is off
   flare_sun.dds   the sun flare's layout: four 16 x 16 images in a row
                   (a soft glow, a ring, a disc, a four-pointed star), white
                   with the shape in alpha, 32-bit uncompressed
@@ -132,6 +134,8 @@ def main():
     for name, faces in (("black.dds", 1), ("black_cube.dds", 6)):
         with open(os.path.join(folder, name), "wb") as out:
             out.write(dds(faces))
+    with open(os.path.join(folder, "blank_d.dds"), "wb") as out:
+        out.write(dds(1, texels=bytes([255, 255, 255, 255])))
     with open(os.path.join(folder, "flare_sun.dds"), "wb") as out:
         out.write(dds(1, 64, 16, flare_layout()))
     with open(os.path.join(folder, "dn_icon.dds"), "wb") as out:

@@ -35,8 +35,8 @@ void APIENTRY LogDebugOutput(GLenum source, GLenum type, GLuint, GLenum severity
 {
     // Portability notes are about other APIs (Mesa compares pipelines with
     // OpenGL ES rules): the program targets desktop OpenGL 4.5 only. A
-    // failed compile is already said once, with the program's key, where
-    // the program is made.
+    // failed compile is already said once, with the program's key, at its
+    // first draw.
     if (severity == GL_DEBUG_SEVERITY_NOTIFICATION || type == GL_DEBUG_TYPE_PUSH_GROUP ||
         type == GL_DEBUG_TYPE_POP_GROUP || type == GL_DEBUG_TYPE_MARKER || type == GL_DEBUG_TYPE_PORTABILITY ||
         source == GL_DEBUG_SOURCE_SHADER_COMPILER)

@@ -13,7 +13,10 @@
 //   are framebuffer attachments (framebuffers cached per combination);
 // - clears ignore write masks and the scissor, as Direct3D's do;
 // - programs are GLSL sources with a small header (GlProgram.h); the header
-//   names each texture unit's sampler slot, bound at draw time;
+//   names each texture unit's sampler slot, bound at draw time. Creation
+//   checks the header only; the source compiles at the program's first
+//   draw, where a compile error is reported and the draw skipped (the
+//   shader cache's tool has compiled every source it holds before);
 // - the feature level is 10.1: a texture bound as depth target is never
 //   sampled (the engine samples its depth copy).
 //
@@ -251,13 +254,15 @@ private:
     void RealiseBuffer(SGlBuffer& buffer);
     void RealiseTexture(SGlTexture& texture);
     void RealiseView(SGlView& view);
-    bool RealiseShader(SGlShader& shader);
     void RealiseInputLayout(SGlInputLayout& layout);
     void RealiseSampler(SGlSampler& sampler);
     void UploadImage(SGlTexture& texture, uint32_t subresource, const uint8_t* bytes);
     void DestroyNow(SObject& object);
     void ForgetBound(const SObject* object);
     std::unique_ptr<SObject> CreateShader(GlStage stage, const uint8_t* code, size_t size);
+    // Compiles the program on its first call (context thread; a failure is
+    // reported once with the compiler's log); true when it has a GL program.
+    bool CompileShader(SGlShader& shader);
 
     // --- Drawing (GlBackend_context.cpp) ---
     bool ApplyDrawState(const char* operation);

@@ -270,11 +270,11 @@ bool CGlBackend::ApplyDrawState(const char* operation)
 {
     if (!m_device || !EnsureContext(operation))
         return false;
-    // A program that failed to compile has no GL program: its draws are
-    // skipped (the failure was reported at creation).
+    // Programs compile at their first draw; one that fails has no GL
+    // program and its draws are skipped (the failure is reported once).
     SGlShader* vertex = m_bound.shaders[0];
     SGlShader* pixel = m_bound.shaders[1];
-    if (vertex == nullptr || vertex->program == 0 || (pixel != nullptr && pixel->program == 0))
+    if (vertex == nullptr || !CompileShader(*vertex) || (pixel != nullptr && !CompileShader(*pixel)))
         return false;
     if (m_dirty & DIRTY_SHADERS)
     {

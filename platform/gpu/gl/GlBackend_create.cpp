@@ -78,8 +78,6 @@ void CGlBackend::Realise(SGlObject& object)
         RealiseTexture(*texture);
     else if (auto* view = dynamic_cast<SGlView*>(&object))
         RealiseView(*view);
-    else if (auto* shader = dynamic_cast<SGlShader*>(&object))
-        RealiseShader(*shader);
     else if (auto* layout = dynamic_cast<SGlInputLayout*>(&object))
         RealiseInputLayout(*layout);
     else if (auto* sampler = dynamic_cast<SGlSampler*>(&object))
@@ -297,19 +295,18 @@ std::unique_ptr<SObject> CGlBackend::CreateShader(GlStage stage, const uint8_t* 
     std::memcpy(shader->samplerSlots, header.samplerSlots, sizeof(shader->samplerSlots));
     shader->source.assign(header.source);
     shader->key = ProgramKey(code, size);
-    if (OnContextThread() && EnsureContext(operation))
-    {
-        shader->realised = true;
-        if (!RealiseShader(*shader))
-            return nullptr;
-        return shader;
-    }
-    m_pending.push_back({shader.get(), nullptr});
+    // Nothing of GL is made yet: the program compiles at its first draw
+    // (CompileShader), so the hundreds a start-up creates cost nothing
+    // until they are used.
+    shader->realised = true;
     return shader;
 }
 
-bool CGlBackend::RealiseShader(SGlShader& shader)
+bool CGlBackend::CompileShader(SGlShader& shader)
 {
+    if (shader.compiled)
+        return shader.program != 0;
+    shader.compiled = true;
     const char* text = shader.source.c_str();
     const GLuint program =
         m_gl.CreateShaderProgramv(shader.stage == GlStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, 1, &text);

@@ -70,9 +70,10 @@ struct SGlShader : SGlObject
 {
     GlStage stage = GlStage::Vertex;
     uint8_t samplerSlots[kGlTextureUnits] = {};
-    std::string source;              // until realised
+    std::string source;              // until compiled
     std::string key;                 // names the program in messages
-    uint32_t program = 0;            // 0 after a failed compile: draws are skipped
+    bool compiled = false;           // the compile was tried (at the first draw)
+    uint32_t program = 0;            // 0 until compiled and after a failed compile: draws are skipped
 };
 
 struct SGlAttribute

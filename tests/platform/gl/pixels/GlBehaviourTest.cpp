@@ -149,7 +149,7 @@ TEST_F(GlBehaviourTest, TheContextMovesBetweenThreads)
     EXPECT_EQ(gpu.sink.Count("another thread"), 0u);
 }
 
-TEST_F(GlBehaviourTest, BadProgramBytesAndCompileErrorsFailCreationWithOneMessage)
+TEST_F(GlBehaviourTest, BadProgramBytesFailCreationWithOneMessage)
 {
     struct SCase
     {
@@ -166,8 +166,6 @@ TEST_F(GlBehaviourTest, BadProgramBytesAndCompileErrorsFailCreationWithOneMessag
         {"length past the end", shortSource, "past the end"},
         {"vertex bytes", gpu::BuildGlProgram(gpu::GlStage::Vertex, "#version 450\nvoid main() {}\n"),
          "other stage"},
-        {"compile error", gpu::BuildGlProgram(gpu::GlStage::Pixel, "#version 450\nvoid main() { nonsense; }\n"),
-         "does not compile"},
     };
     for (const SCase& c : cases)
     {
@@ -177,6 +175,38 @@ TEST_F(GlBehaviourTest, BadProgramBytesAndCompileErrorsFailCreationWithOneMessag
         ASSERT_EQ(gpu.sink.lines.size(), 1u);
         EXPECT_NE(gpu.sink.lines[0].find(c.message), std::string::npos) << gpu.sink.lines[0];
     }
+}
+
+// Programs compile at their first draw: creating one costs no compile, and a
+// source that does not compile is said once, with the compiler's log, when
+// it is first drawn; its draws are skipped and the target keeps its colour.
+TEST_F(GlBehaviourTest, AProgramCompilesAtItsFirstDrawWhereACompileErrorIsSaidOnceAndTheDrawSkipped)
+{
+    STarget target = MakeTarget(gpu.device, 8, 8);
+    BindTarget(gpu.device, target);
+    const float blue[4] = {0, 0, 1, 1};
+    gpu.device.ClearRenderTargetView(target.view, blue);
+    SColourPipeline pipeline(gpu.device);
+    gpu.device.ReleaseAndClear(pipeline.pixelShader);
+    gpu.sink.lines.clear();
+    pipeline.pixelShader = MakePixelShader(gpu.device, "#version 450\nvoid main() { nonsense; }\n");
+    ASSERT_TRUE(pipeline.pixelShader.IsValid());
+    EXPECT_TRUE(gpu.sink.lines.empty());
+    for (int draw = 0; draw < 2; ++draw)
+        pipeline.DrawQuad(1, 0, 0, 1);
+    ASSERT_EQ(gpu.sink.lines.size(), 1u);
+    EXPECT_NE(gpu.sink.lines[0].find("does not compile"), std::string::npos) << gpu.sink.lines[0];
+    EXPECT_EQ(PixelAt(ReadBack(gpu.device, target.texture), 8, 4, 4), (Rgba{0, 0, 255, 255}));
+    // A sound program made after it draws at its first use.
+    gpu.device.ReleaseAndClear(pipeline.pixelShader);
+    pipeline.pixelShader = MakePixelShader(gpu.device, "#version 450\nlayout(location = 0) in vec4 colour;\n"
+                                                       "layout(location = 0) out vec4 target;\n"
+                                                       "void main() { target = colour; }\n");
+    pipeline.DrawQuad(1, 0, 0, 1);
+    EXPECT_EQ(PixelAt(ReadBack(gpu.device, target.texture), 8, 4, 4), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(gpu.sink.lines.size(), 1u);
+    gpu.device.OMSetRenderTargets(0, nullptr, gpu::DepthStencilViewHandle());
+    ReleaseTarget(gpu.device, target);
 }
 
 } // namespace

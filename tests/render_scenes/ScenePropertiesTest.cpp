@@ -1,0 +1,87 @@
+// Properties of the whole frame on OpenGL: each shadowed light darkens the
+// floor behind the box and leaves the open floor as it was; a flare fades
+// when its occlusion quad is hidden and stays when it is not.
+#include "GlSceneRig.h"
+
+namespace scene_test
+{
+namespace
+{
+using ScenePropertiesTest = GlSceneTest;
+
+struct SShadowCase
+{
+    const char* name;
+    int32_t kind;   // -1 the sun, 0 point, 1 spot
+};
+
+// The light stands to the right of the box (the sun shines from the right),
+// so the box's shadow falls on the open floor at its left.
+TEST_F(ScenePropertiesTest, EachShadowedLightDarkensTheFloorBehindTheBoxOnly)
+{
+    const Vec3 behind(-2.0f, 0.0f, -0.6f), open(0.6f, 0.0f, 1.4f);
+    uint32_t bx = 0, by = 0, ox = 0, oy = 0;
+    rig.ScreenOf(behind, bx, by);
+    rig.ScreenOf(open, ox, oy);
+    const Vec3 position(0.3f, 1.6f, -0.6f);
+    for (const SShadowCase c : {SShadowCase{"sun", -1}, SShadowCase{"point", 0}, SShadowCase{"spot", 1}})
+    {
+        SCOPED_TRACE(c.name);
+        SRgb shaded[2], lit[2];
+        for (int shadows = 0; shadows < 2; ++shadows)
+        {
+            rig.BeginScene();
+            if (c.kind < 0)
+                rig.SetSun(Vec3(-1.0f, -1.0f, 0.1f), Vec3(1, 1, 1), shadows != 0);
+            else
+                rig.AddLight(c.kind, position, Vec3(-1.3f, -1.3f, 0.0f), 8.0f, Vec3(1, 1, 1), shadows != 0);
+            const std::vector<uint8_t> picture = rig.Render();
+            ASSERT_FALSE(picture.empty());
+            shaded[shadows] = MeanAt(picture, bx, by);
+            lit[shadows] = MeanAt(picture, ox, oy);
+        }
+        EXPECT_GT(shaded[0].Sum(), 150) << "the light reaches the floor there";
+        EXPECT_LT(shaded[1].Sum() * 2, shaded[0].Sum()) << "the box's shadow";
+        EXPECT_NEAR(lit[1].Sum(), lit[0].Sum(), 12) << "the open floor keeps its light";
+    }
+}
+
+// One flare source (one occlusion entry) ten frames in the open, then ten
+// behind the box, at frames of 10 ms with fade speed 1: its visibility
+// rises while the quad is seen and falls once the box hides it; the
+// billboard (drawn over the box: no depth test) follows it.
+TEST_F(ScenePropertiesTest, AFlareFadesWhenItsOcclusionQuadIsHidden)
+{
+    const Vec3 open(0.2f, 1.6f, -2.5f), hidden(-1.0f, 0.45f, -1.4f);
+    uint32_t ox = 0, oy = 0, hx = 0, hy = 0;
+    rig.ScreenOf(open, ox, oy);
+    rig.ScreenOf(hidden, hx, hy);
+    std::vector<int> seen, behind;
+    SRgb withoutOpen, withoutHidden;
+    for (int frame = 0; frame < 21; ++frame)
+    {
+        rig.BeginScene();
+        rig.SetSun(Vec3(-0.5f, -1.0f, -0.4f), Vec3(0.6f, 0.6f, 0.6f), false);
+        rig.SetFrameTimes(0.01f * float(frame), 0.01f);
+        if (frame < 20)
+            rig.AddFlareSource(frame < 10 ? open : hidden, 0.25f, 6, 1.0f);
+        const std::vector<uint8_t> picture = rig.Render();
+        ASSERT_FALSE(picture.empty());
+        if (frame < 10)
+            seen.push_back(MeanAt(picture, ox, oy, 1).Sum());
+        else if (frame < 20)
+            behind.push_back(MeanAt(picture, hx, hy, 1).Sum());
+        else
+        {
+            withoutOpen = MeanAt(picture, ox, oy, 1);
+            withoutHidden = MeanAt(picture, hx, hy, 1);
+        }
+    }
+    EXPECT_GT(seen.back(), withoutOpen.Sum() + 200) << "seen: the billboard shows";
+    EXPECT_GT(seen.back(), seen.front() + 100) << "it faded in";
+    EXPECT_GT(behind.front(), withoutHidden.Sum() + 100) << "just hidden: still showing";
+    EXPECT_LT(behind.back(), withoutHidden.Sum() + 15) << "hidden: faded out";
+}
+
+} // namespace
+} // namespace scene_test
