@@ -16,6 +16,14 @@ namespace
 float Number(const CScriptObject& array, int64_t index) { return array.GetFloat(CScriptKey(index)); }
 } // namespace
 
+bool ReadLevelPoint(const CScriptObject& array, Vec3& point)
+{
+    if (!array.IsArray() || array.GetSize() != 3)
+        return false;
+    point = Vec3(Number(array, 0), Number(array, 1), Number(array, 2));
+    return true;
+}
+
 
 bool CLevelLoaderStandIn::IsSampleLevel(const String& name)
 {
@@ -85,8 +93,6 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
     if (m_physicsMeshes != nullptr)
         m_physicsMeshes->ReferenceAreaMeshes(world->GetAreaNames());
     world->OnMapStateLoad(world->GetCurrentMapStateName());
-    if (m_physicsObjects != nullptr)
-        m_physicsObjects->MakeLevelObjects(*world, level.GetValue("Crates"));
     if (m_sceneEntities != nullptr)
         m_sceneEntities->MakeLevelEntities(*world, level);
     if (m_ragdolls != nullptr)
@@ -104,6 +110,9 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
     if (m_creatures != nullptr)
         m_creatures->MakeLevelCreatures(*world, level.GetValue("Creatures"));
     LoadNavigation(level);
+    // After the navigation: the map-object grid lies over it.
+    if (m_physicsObjects != nullptr)
+        m_physicsObjects->MakeLevelObjects(*world, level);
     if (m_scene != nullptr)
     {
         const CScriptObject flare = level.GetValue("LensFlare");
@@ -173,8 +182,8 @@ void CLevelLoaderStandIn::StartSounds(CWorld& world, const CScriptObject& sounds
         const CScriptObject sound = sounds.GetValue(CScriptKey(index));
         const char* event = sound.IsTable() ? sound.GetString("Event") : nullptr;
         const char* bank = sound.IsTable() ? sound.GetString("Bank") : nullptr;
-        const CScriptObject position = sound.IsTable() ? sound.GetValue("Position") : CScriptObject();
-        if (event == nullptr || bank == nullptr || !position.IsArray() || position.GetSize() != 3)
+        Vec3 position;
+        if (event == nullptr || bank == nullptr || !sound.IsTable() || !ReadLevelPoint(sound.GetValue("Position"), position))
         {
             ReportMessage("Level sound %lld: it needs Event, Bank and a Position of three numbers",
                           static_cast<long long>(index));
@@ -183,8 +192,7 @@ void CLevelLoaderStandIn::StartSounds(CWorld& world, const CScriptObject& sounds
         // The sound's own entity, which the sound follows and owns.
         CEntity* entity = CEntity::NewDummy(world);
         entity->AttachToWorld(world);
-        entity->SetLocalPosition(Vec3{position.GetFloat(CScriptKey(int64_t(0))), position.GetFloat(CScriptKey(int64_t(1))),
-                                      position.GetFloat(CScriptKey(int64_t(2)))});
+        entity->SetLocalPosition(position);
         const float occlusion = sound.Exists("Occludable") ? sound.GetFloat("Occludable") : 0.0f;
         if (m_sounds->StartLevelSound(bank, event, int32_t(entity->GetId()), occlusion))
             ++m_soundsStarted;

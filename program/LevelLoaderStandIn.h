@@ -50,6 +50,10 @@
 class CScriptObject;
 class CWorld;
 
+// A point of a level description: an array of three numbers; false (point
+// untouched) for anything else.
+bool ReadLevelPoint(const CScriptObject& array, Vec3& point);
+
 // An audio volume of a level description.
 struct SLevelAudioVolume
 {
@@ -127,15 +131,16 @@ public:
     virtual void ProbePath(const Vec3& from, const Vec3& to) {}
 };
 
-// The level's loose physics objects (the description's "Crates"), as the
-// loader makes them.
+// The level's loose physics objects, as the loader makes them: each maker
+// is handed the part of the description it reads (a key's value, or the
+// whole description for makers of several keys; see the setters below).
 class ILevelPhysicsObjects
 {
 public:
     virtual ~ILevelPhysicsObjects() = default;
     // Removes the objects of the level before.
     virtual void ClearLevelObjects() {}
-    // Makes the objects the description's value lists; answers how many.
+    // Makes the objects the value lists; answers how many.
     virtual uint32_t MakeLevelObjects(CWorld& world, const CScriptObject& objects) { return 0; }
 };
 
@@ -189,8 +194,10 @@ public:
     // Where the level's navigation is loaded. Not owned; null: none is.
     // Must outlive the loader's loads.
     void SetLevelNavigation(ILevelNavigation* navigation) { m_navigation = navigation; }
-    // Where the description's "Crates" become objects. Not owned; null:
-    // none are made. Must outlive the loader's loads.
+    // Where the description's "Crates" and "Breakable" become objects (it
+    // is handed the whole description, after the navigation, over which the
+    // map-object grid lies). Not owned; null: none are made. Must outlive
+    // the loader's loads.
     void SetPhysicsObjects(ILevelPhysicsObjects* objects) { m_physicsObjects = objects; }
     // Where the description's placed scene entities are made. Not owned;
     // null: none are. Must outlive the loader's loads.
@@ -200,8 +207,8 @@ public:
     // loads.
     void SetRagdolls(ILevelPhysicsObjects* ragdolls) { m_ragdolls = ragdolls; }
     // Where the description's "Waters" become water volumes and its
-    // "Characters" physics characters (after the crates). Not owned; null:
-    // none are made. Must outlive the loader's loads.
+    // "Characters" physics characters (handed those values). Not owned;
+    // null: none are made. Must outlive the loader's loads.
     void SetLevelWaters(ILevelPhysicsObjects* waters) { m_waters = waters; }
     void SetLevelCharacters(ILevelPhysicsObjects* characters) { m_characters = characters; }
     // Where the description's "Creatures" are made. Not owned; null: none

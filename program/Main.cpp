@@ -50,7 +50,7 @@
 #include "program/AgentsStandIn.h"
 #include "program/KitAssetsService.h"
 #include "program/LevelCharacters.h"
-#include "program/LevelCrates.h"
+#include "program/LevelPhysicsObjects.h"
 #include "program/LevelRagdolls.h"
 #include "program/LevelCreatures.h"
 #include "program/LevelWaters.h"
@@ -131,8 +131,9 @@ int main(int argc, char** argv)
     worldServices.renderer = &renderer;
     worldServices.frame = &render.GetFrameRecord();
     worldServices.sceneRenderer = &render.GetWorldRenderer();
-    // The agents' stand-in holds the physics triggers.
-    CAgentsStandIn agents;
+    // The agents' stand-in holds the physics triggers, the physics system
+    // controllers and the map-object grid.
+    CAgentsStandIn agents([&system] { return system.GetClock().GetGameTime(); });
     worldServices.agents = &agents;
     // The scene entities: the world's entity kinds, made before the world
     // (whose entities point at their context) and drawn through the
@@ -142,7 +143,8 @@ int main(int argc, char** argv)
     world.SetShutdownReport(switches.report ? stderr : nullptr);
     CWorldInputView worldInputView(world);
     CWorldTextCamera worldTextCamera(world);
-    standIns.Add("world's neighbours (the frame record's world part, rain and water, agents, 2D animation)");
+    standIns.Add("world's neighbours (the frame record's world part, rain and water, agents, 2D animation, "
+                 "animated physics systems' skeletons, save games)");
     world.GetServices().entityKinds = &sceneEntities.GetKinds();
     sceneEntities.SetWorldSource([&world] { return world.GetWorld(); });
     CLevelLoaderStandIn levelLoader(world);
@@ -230,11 +232,14 @@ int main(int argc, char** argv)
     physics.SetAreaBodyFactory([objectResources](CPhysicsWorld&, const String& path, CEntity& owner) -> IPhysicsBody* {
         return CreateAreaPhysicsObject(objectResources(), path, owner);
     });
-    CLevelCrates levelCrates(objectResources);
-    levelLoader.SetPhysicsObjects(&levelCrates);
-    report.AddSection("physics", [&levelCrates, &agents](CReportWriter& out) {
-        out.Line("level crates %u, physics triggers %u", levelCrates.GetCrateCount(),
-                 agents.GetPhysicsTriggers().GetCount());
+    // The level's crates and breakable object: physics system controllers;
+    // the breakable one's explosion comes as the level's script will send it.
+    CLevelPhysicsObjects levelObjects(objectResources);
+    levelLoader.SetPhysicsObjects(&levelObjects);
+    agents.SetLevelScriptWork([&levelObjects] { levelObjects.PostPhysicsUpdate(); });
+    report.AddSection("physics", [&levelObjects, &agents](CReportWriter& out) {
+        out.Line("physics triggers %u", agents.GetPhysicsTriggers().GetCount());
+        levelObjects.Report(out);
     });
     // The level's ragdolls: skinned-mesh stand-ins with ragdolls of a kit
     // asset, let go to fall.
@@ -444,7 +449,7 @@ int main(int argc, char** argv)
             report.Print(stderr);
             // The level's loose bodies leave the physics world before the
             // kit stops.
-            levelCrates.ClearLevelObjects();
+            levelObjects.ClearLevelObjects();
             levelRagdolls.ClearLevelObjects();
             levelWaters.ClearLevelObjects();
             levelCharacters.ClearLevelObjects();

@@ -239,7 +239,7 @@ void CAnimPath::Deactivate()
 
 uint32_t CAnimPath::ResolveSelectedMesh(IPhysicsSystemController* controller) const
 {
-    return controller != nullptr ? controller->GetEntityIndexByName(m_selectedMesh) : 0;
+    return controller != nullptr ? controller->GetEntityWorldIndexByName(m_selectedMesh) : 0;
 }
 
 void CAnimPath::AddControlledObject(uint32_t objectId, uint32_t entityIndex, IPhysicsSystemController* controller)

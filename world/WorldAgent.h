@@ -14,6 +14,7 @@
 class CAgentVisibility;
 class CEntity;
 class CFlyerZone;
+class CMapObjectGrid;
 class IPhysicsSystemController;
 struct SAnimationEventSound;
 
@@ -115,6 +116,8 @@ public:
     // controller inserts itself when it attaches to the world and removes
     // itself when it detaches, and the manager's per-tick passes walk it.
     virtual TIdSortedArray<IPhysicsSystemController*>* GetPhysicsSystemControllers() { return nullptr; }
+    // The map-object grid the manager owns; null when it keeps none.
+    virtual CMapObjectGrid* GetMapObjectGrid() { return nullptr; }
 
     // ---- Per tick (main thread)
 

@@ -1,15 +1,90 @@
 #pragma once
-// The world's animation part: where skinned entities get their skeletons.
-// The animation subsystem stands above the world; the program fills this
-// with a factory of its skeletons at start-up. The default makes none, and
-// entities then keep their reference pose.
+// Skeletal animation as the world sees it. The animation subsystem stands
+// above the world; the program fills this part at start-up with:
+// - the factory of the skeletons skinned entities animate with (the default
+//   makes none, and entities then keep their reference pose);
+// - what the world's physics systems use: the animated skeleton that drives
+//   the parts of an animated physics system, the blend-tree controller that
+//   plays its animations and the store that keeps the blend-tree state in a
+//   save game (the defaults make none, so no physics system is animated).
 //
-// Threads: the thread that builds entities (main, "Init" or loading).
+// Threads: the thread that builds entities (main, "Init" or loading) for
+// the skeleton factory; main thread for the physics systems' part.
 
+#include "core/Quaternion.h"
 #include "core/String.h"
+#include "core/Vec3.h"
 #include "world/AnimatedSkeleton.h"
 
+#include <cstdint>
 #include <memory>
+
+class CScriptObject;
+class CWorld;
+class IWorldAgent;
+
+// An animated skeleton made from a skeleton resource name. Owned by whoever
+// made it (NewAnimatedSkeleton).
+class IWorldAnimatedSkeleton
+{
+public:
+    virtual ~IWorldAnimatedSkeleton() = default;
+    // Creates one transform node per attachment under the node; the
+    // removal releases them (and detaches entities parented to them).
+    virtual void AddToWorld(CWorld& world, uint32_t parentNode) = 0;
+    virtual void RemoveFromWorld(CWorld& world) = 0;
+    // Advances the animations by delta seconds and samples the pose.
+    virtual void Step(float delta) = 0;
+    // The procedural bone transforms, the constraints and the attachment
+    // nodes' transforms of the current pose, in that order after a step.
+    virtual void ApplyTransformProcedures() = 0;
+    virtual void ApplyConstraints() = 0;
+    virtual void UpdateAttachmentTransforms() = 0;
+    // The skeleton's bones in skeleton order.
+    virtual uint32_t GetBoneCount() const = 0;
+    virtual String GetBoneName(uint32_t bone) const = 0;
+    // The bone's model-space position and rotation in the current pose;
+    // bone below GetBoneCount.
+    virtual void GetBoneModelTransform(uint32_t bone, Vec3& position, Quaternion& rotation) const = 0;
+    // The agent id animation events of the skeleton carry.
+    virtual void SetAgentId(int32_t id) = 0;
+    // The world pose of an attachment; false (output untouched) when the
+    // skeleton has none of that name.
+    virtual bool GetAttachmentGlobalPosition(const String& attachment, Vec3& position) = 0;
+    virtual bool GetAttachmentGlobalOrientation(const String& attachment, Quaternion& rotation) = 0;
+};
+
+// What an animated system's blend-tree controller tells the owner of its
+// skeleton: its first custom animation started (true), its last one ended
+// (false).
+class IAnimatedSystemOwner
+{
+public:
+    virtual ~IAnimatedSystemOwner() = default;
+    virtual void SetAnimationEnabled(bool enabled) = 0;
+};
+
+// The blend-tree controller of an animated physics system. Owned by whoever
+// made it (CreateAnimatedSystemController).
+class IWorldAnimatedSystemBlendTree
+{
+public:
+    virtual ~IWorldAnimatedSystemBlendTree() = default;
+    // The owner it reports custom animations to (not owned; null: none).
+    virtual void SetOwner(IAnimatedSystemOwner* owner) = 0;
+    // Whether it wants the explicit per-frame Update call.
+    virtual bool WantsUpdate() const = 0;
+    virtual void Update() = 0;
+    virtual bool PlayAnimation(const String& name) = 0;
+    virtual bool IsAnimationPlaying(const String& name) = 0;
+    virtual bool SetAnimationSpeed(const String& name, float speed) = 0;
+    // Plays an animation file as a custom animation.
+    virtual bool PlayCustomAnimation(const String& file, float value, bool flag, bool extra) = 0;
+    // Length and progress of a named animation; false when it knows none.
+    virtual bool GetAnimationLength(const String& name, float& length) = 0;
+    virtual bool GetAnimationProgress(const String& name, float& progress) = 0;
+    virtual bool HasRunningCustomAnimations() const = 0;
+};
 
 class IWorldAnimation
 {
@@ -19,4 +94,21 @@ public:
     // without ".hkt"), the caller's; null without animation. A rig that does
     // not load gives a skeleton that does nothing (and answers neutrally).
     virtual std::unique_ptr<IAnimatedSkeleton> CreateSkeleton(const String& path) { return nullptr; }
+
+    // A skeleton of the skeleton resource of that name; null when it cannot
+    // be made. The caller owns it.
+    virtual IWorldAnimatedSkeleton* NewAnimatedSkeleton(const String& skeletonName) { return nullptr; }
+    // The animated-system blend-tree controller of the definition table's
+    // class for the agent and skeleton; null when it cannot be made. The
+    // caller owns it.
+    virtual IWorldAnimatedSystemBlendTree* CreateAnimatedSystemController(IWorldAgent& agent,
+                                                                          IWorldAnimatedSkeleton& skeleton,
+                                                                          const CScriptObject& definition)
+    {
+        return nullptr;
+    }
+    // The skeleton's blend-tree state into the pending save game's writer,
+    // respectively out of the save game being loaded, under the id.
+    virtual void SaveAnimState(int32_t id, IWorldAnimatedSkeleton& skeleton) {}
+    virtual void LoadAnimState(int32_t id, IWorldAnimatedSkeleton& skeleton) {}
 };

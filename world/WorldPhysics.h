@@ -9,6 +9,7 @@
 // AccumulateTime, Step and SyncEntities once a frame in that order and
 // FlushDeferred near the frame's end.
 
+#include "core/AABB.h"
 #include "core/Quaternion.h"
 #include "core/String.h"
 #include "core/Vec3.h"
@@ -40,6 +41,11 @@ public:
     virtual void SetAngularVelocity(const Vec3& velocity) {}
     virtual void SetAngularDamping(float damping) {}
     virtual float GetMass() { return 0.0f; }
+    // The body's centre of mass in the world; false (output untouched)
+    // when the body cannot say.
+    virtual bool GetWorldCenterOfMass(Vec3& centre) const { return false; }
+    // The body's box in the world; false (output untouched) likewise.
+    virtual bool GetWorldBounds(AABB& box) const { return false; }
 };
 
 // A breakable or animated physics system's controller, as the path movers
@@ -52,7 +58,7 @@ public:
     // Null for an index out of range or an entity that is gone.
     virtual CEntity* GetEntity(uint32_t index) { return nullptr; }
     // World index of the controller's entity of that name; 0 when none.
-    virtual uint32_t GetEntityIndexByName(const String& name) { return 0; }
+    virtual uint32_t GetEntityWorldIndexByName(const String& name) { return 0; }
 
     // ---- What the agents manager and the entities ask of a registered
     // controller (main thread)

@@ -49,9 +49,9 @@ SWorldServices SWorldServices::WithDefaults() const
     s.animatix = OrDefault(animatix);
     s.saves = OrDefault(saves);
     s.shell = OrDefault(shell);
+    s.animation = OrDefault(animation);
     s.decalRenderer = OrDefault(decalRenderer);
     s.decalTextures = OrNoTextures(decalTextures);
     s.waterSurface = OrDefault(waterSurface);
-    s.animation = OrDefault(animation);
     return s;
 }

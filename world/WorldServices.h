@@ -47,6 +47,7 @@ class CMaterialParamUpdaters;
 class CTextureRes;
 class IAgentsManager;
 class IConsoleMenus;
+class IWorldAnimation;
 class IRendererService;
 class ISoundService;
 class IWorldAnimation;
@@ -310,6 +311,10 @@ class IWorldSaveSystem
 {
 public:
     virtual ~IWorldSaveSystem() = default;
+    // A save game is being loaded (its load reader exists).
+    virtual bool IsLoadingSave() { return false; }
+    // A save game is being written (its save writer is pending).
+    virtual bool IsWritingSave() { return false; }
 };
 
 // What the world tells the application shell about the level (main thread,
@@ -368,6 +373,9 @@ struct SWorldServices
     IWorldAnimatix* animatix = nullptr;
     IWorldSaveSystem* saves = nullptr;
     IWorldShell* shell = nullptr;
+    // Skeletal animation: the skeletons of skinned entities and of animated
+    // physics systems (world/WorldAnimation.h).
+    IWorldAnimation* animation = nullptr;
     // Null: none (no material parameters are stepped, no area geometry can
     // be cached, no speed curves are read, the world draws from a generator
     // of its own).
@@ -382,8 +390,6 @@ struct SWorldServices
     IDecalRenderer* decalRenderer = nullptr;
     IDecalTextureSource* decalTextures = nullptr;
     IWaterSurfaceGenerator* waterSurface = nullptr;
-    // Where skinned entities get their skeletons (world/WorldAnimation.h).
-    IWorldAnimation* animation = nullptr;
 
     // The record with every null interface replaced by its neutral default
     // (process-wide objects without state); the factory, the resource

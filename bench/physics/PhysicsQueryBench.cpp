@@ -21,7 +21,7 @@
 #include "platform/physics/Shapes.h"
 #include "platform/physics/World.h"
 #include "resources/ResourceSystem.h"
-#include "support/FakeRenderer.h"
+#include "support/PhysicsScratchAssets.h"
 #include "tools/hktool/KitAssetFixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -37,43 +37,25 @@ namespace
 constexpr int kMeshes = 16;
 constexpr uint32_t kGridSide = 48;
 
-void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
-{
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 // A level of 16 bumpy grid meshes (4 x 4 tiles of 47 m) as one static
 // object in a kit world, the same triangles in a back-end world of their
 // own, and the premade crate's asset and mesh.
 class CQueryScene
 {
 public:
-    CQueryScene()
+    CQueryScene() : files(std::make_unique<CPhysicsScratchAssets>("corv_query_bench"))
     {
-        root = std::filesystem::temp_directory_path() / ("corv_query_bench_" + std::to_string(::getpid()));
         std::vector<STestMesh> meshes;
         for (int m = 0; m < kMeshes; ++m)
             meshes.push_back({"part" + std::to_string(m),
                               {MakeGridChunk(kGridSide, float(47 * (m % 4)), float(47 * (m / 4)), true)}});
-        const STestMeshFiles level = MakeTestMeshFiles(meshes);
-        WriteFile(root / "levels/b/level.metabin", level.metadata);
-        WriteFile(root / "levels/b/level.qnm", level.data);
+        files->WriteMesh("levels/b/level", meshes);
         STestChunk crateChunk;
         crateChunk.corners = {{-0.4f, -0.4f, 0}, {0.4f, -0.4f, 0}, {0.4f, 0.4f, 0}};
-        const STestMeshFiles crate = MakeTestMeshFiles({{"crate", {crateChunk}}});
-        WriteFile(root / "levels/b/crate.metabin", crate.metadata);
-        WriteFile(root / "levels/b/crate.qnm", crate.data);
-        std::vector<uint8_t> asset;
-        std::string reason;
-        WriteKitAssetBinary(MakePremadeBodyAsset(), asset, reason);
-        WriteFile(root / "levels/b/crate.hkt", asset);
-
-        fileSystem = std::make_unique<CFileSystem>(String(root.string().c_str()));
-        system = std::make_unique<CResourceSystem>(*fileSystem, renderer, String("local/cache"));
-        shapes = std::make_unique<CPhysicsShapeResManager>(*fileSystem, system->geometries, nullptr);
-        resources.shapes = shapes.get();
-        resources.assets = &assets;
+        files->WriteMesh("levels/b/crate", {{"crate", {crateChunk}}});
+        files->WriteAsset("levels/b/crate", MakePremadeBodyAsset());
+        files->Open();
+        resources = files->resources;
 
         world = kit::World::Create(kit::WorldDesc());
         filter = new kit::GroupFilter();
@@ -96,12 +78,7 @@ public:
             delete shape;
         for (btTriangleIndexVertexArray* array : arrays)
             delete array;
-        assets.Clear();
-        shapes.reset();
-        system.reset();
-        fileSystem.reset();
-        std::error_code error;
-        std::filesystem::remove_all(root, error);
+        files.reset();
     }
 
     // The same triangles as the back-end's own trees in one compound.
@@ -128,12 +105,7 @@ public:
         bulletWorld->addRigidBody(bulletBody);
     }
 
-    std::filesystem::path root;
-    CFakeRenderer renderer;
-    std::unique_ptr<CFileSystem> fileSystem;
-    std::unique_ptr<CResourceSystem> system;
-    std::unique_ptr<CPhysicsShapeResManager> shapes;
-    CHavokResManager assets;
+    std::unique_ptr<CPhysicsScratchAssets> files;
     SPhysicsObjectResources resources;
     kit::World* world = nullptr;
     kit::GroupFilter* filter = nullptr;

@@ -171,6 +171,22 @@ void CPhysicsObject::RemoveFromWorld(IWorldPhysics& world)
         RemoveFromWorld(*physics);
 }
 
+bool CPhysicsObject::GetWorldCenterOfMass(Vec3& centre) const
+{
+    if (GetRigidBody() == nullptr)
+        return false;
+    centre = HkToVec3(GetCenterOfMass());
+    return true;
+}
+
+bool CPhysicsObject::GetWorldBounds(AABB& box) const
+{
+    if (GetRigidBody() == nullptr)
+        return false;
+    box = HkToAABB(GetBounds());
+    return true;
+}
+
 void CPhysicsObject::GetWorldTransform(Vec3& position, Quaternion& rotation) const
 {
     kit::Vector4 p;

@@ -134,6 +134,9 @@ public:
     bool IsActiveBody() const override { return GetRigidBody() != nullptr && IsActive(); }
     void GetWorldTransform(Vec3& position, Quaternion& rotation) const override;
     void SetWorldTransform(const Vec3& position, const Quaternion& rotation) override;
+    // False without a body.
+    bool GetWorldCenterOfMass(Vec3& centre) const override;
+    bool GetWorldBounds(AABB& box) const override;
 
     // ---- On the body GetRigidBody answers (the object must have one)
 
@@ -304,8 +307,15 @@ public:
     bool IsInWorldOrPending() const;
     CPhysicsSystem* GetSystem() const { return m_system; }
     uint32_t GetPartIndex() const { return m_partIndex; }
+    // The part body's transform when the object was made: the body's place
+    // in the object's frame.
+    const kit::Transform& GetInitialTransform() const { return m_initialTransform; }
     // The system going away while the object lives on (its entity owns it).
     void ForgetSystem() { m_system = nullptr; }
+    // The object was handed to an entity, which deletes it from then on;
+    // the system deletes the objects no entity took.
+    void MarkOwnedByEntity() { m_ownedByEntity = true; }
+    bool IsOwnedByEntity() const { return m_ownedByEntity; }
 
 private:
     kit::Transform Pose() const;
@@ -314,4 +324,5 @@ private:
     uint32_t m_partIndex;
     kit::Transform m_inverseInitialTransform;
     kit::Transform m_initialTransform;
+    bool m_ownedByEntity = false;
 };

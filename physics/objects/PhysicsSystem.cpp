@@ -79,10 +79,10 @@ void CPhysicsSystem::ReleaseAll()
         if (CPhysicsObjectDynamic* object = part.object)
         {
             part.object = nullptr;
-            if ((part.state & 15) == PPS_NOT_ACTIVE)
-                delete object;
-            else
+            if (object->IsOwnedByEntity())
                 object->ForgetSystem();
+            else
+                delete object;
         }
     }
     m_parts.clear();

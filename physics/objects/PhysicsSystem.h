@@ -19,9 +19,10 @@
 //
 // Ownership: the system holds one reference to its asset copy, asset and
 // mesh resources; bodies and constraints are not taken out of the world by
-// the destructor (the owner removes the parts first). Objects of parts not
-// yet active are deleted with the system; active parts' objects belong to
-// the entities that adopted them (their system pointer is cleared).
+// the destructor (the owner removes the parts first). Objects that no
+// entity took (CPhysicsObjectDynamic::MarkOwnedByEntity) are deleted with
+// the system; the others belong to their entities (their system pointer is
+// cleared).
 //
 // Threads: the thread that owns the physics world.
 
@@ -69,13 +70,20 @@ enum EPhysicsPartState : uint32_t
 
 // The information tree of a system (GetSystemInfo), which the script
 // natives turn into tables: per part its state and type names (empty:
-// none), the animation flag and its children keyed by body name.
+// none), the animation flag and its children keyed by body name. (A pair
+// of a type still being defined is not allowed, hence the child record.)
+struct SPhysicsPartChild;
 struct SPhysicsPartInfo
 {
     String state;
     String type;
     bool animated = false;
-    std::vector<std::pair<String, SPhysicsPartInfo>> children;
+    std::vector<SPhysicsPartChild> children;
+};
+struct SPhysicsPartChild
+{
+    String name;
+    SPhysicsPartInfo info;
 };
 
 class CPhysicsSystem
@@ -195,6 +203,17 @@ public:
     void CollectEntityConstraints(const CEntity& entity, std::vector<kit::Constraint*>& out) const;
     // The n-th of those, or null.
     kit::Constraint* GetEntityConstraint(const CEntity& entity, uint32_t n) const;
+    // Subscribes the object's body to the physics world's contact reports
+    // (CPhysicsContactListener::RegisterEntity) with the two thresholds
+    // consulted there (minimum distance, minimum angular speed; the kept
+    // second threshold is 0), the report flags and the axis code (0 any,
+    // 1 x, 2 y, 3 z); false without a body or when the listener refuses.
+    bool TrackEntityContacts(CPhysicsWorld& world, CPhysicsObject& object, float minDistance, float minAngularSpeed,
+                             uint8_t flags, uint8_t axis) const;
+    // Tracks every constraint CollectEntityConstraints gives for the entity
+    // with the physics world's constraint listener; true when there was one.
+    bool TrackEntityConstraints(CPhysicsWorld& world, const CEntity& entity, float minInterval, float threshold,
+                                bool compareDirections, bool useAngularVelocity) const;
     // The tree of the root parts keyed by body name.
     void GetSystemInfo(std::vector<std::pair<String, SPhysicsPartInfo>>& out, bool animated) const;
 

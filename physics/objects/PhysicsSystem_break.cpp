@@ -2,7 +2,9 @@
 // pieces, shape keys, states and the information tree.
 #include "physics/objects/PhysicsSystem.h"
 
+#include "physics/PhysicsConstraintListener.h"
 #include "physics/PhysicsContactListener.h"
+#include "physics/PhysicsWorld.h"
 #include "platform/physics/Constraint.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/Shapes.h"
@@ -208,8 +210,8 @@ SPhysicsPartInfo CPhysicsSystem::PartInfo(uint32_t index, bool animated) const
     {
         const int32_t child = GetChildPart(index, k);
         if (child >= 0)
-            info.children.emplace_back(m_parts[size_t(child)].object != nullptr ? BodyName(uint32_t(child)) : String(),
-                                       PartInfo(uint32_t(child), animated));
+            info.children.push_back({m_parts[size_t(child)].object != nullptr ? BodyName(uint32_t(child)) : String(),
+                                     PartInfo(uint32_t(child), animated)});
     }
     return info;
 }
@@ -239,4 +241,27 @@ kit::Constraint* CPhysicsSystem::GetEntityConstraint(const CEntity& entity, uint
     std::vector<kit::Constraint*> constraints;
     CollectEntityConstraints(entity, constraints);
     return n < constraints.size() ? constraints[n] : nullptr;
+}
+
+bool CPhysicsSystem::TrackEntityContacts(CPhysicsWorld& world, CPhysicsObject& object, float minDistance,
+                                         float minAngularSpeed, uint8_t flags, uint8_t axis) const
+{
+    kit::RigidBody* body = object.GetRigidBody();
+    CPhysicsContactListener* contacts = world.GetContactListener();
+    if (body == nullptr || contacts == nullptr)
+        return false;
+    return contacts->RegisterEntity(*body, minDistance, 0.0f, flags, minAngularSpeed, axis);
+}
+
+bool CPhysicsSystem::TrackEntityConstraints(CPhysicsWorld& world, const CEntity& entity, float minInterval,
+                                            float threshold, bool compareDirections, bool useAngularVelocity) const
+{
+    CPhysicsConstraintListener* listener = world.GetConstraintListener();
+    if (listener == nullptr)
+        return false;
+    std::vector<kit::Constraint*> constraints;
+    CollectEntityConstraints(entity, constraints);
+    for (kit::Constraint* constraint : constraints)
+        listener->TrackConstraint(*constraint, minInterval, threshold, compareDirections, useAngularVelocity);
+    return !constraints.empty();
 }

@@ -28,6 +28,15 @@ struct STestMesh
     uint32_t childCount = 0;
 };
 
+// A square of side 2 half in the plane z at (x, y), as two triangles.
+inline STestChunk MakePlateChunk(float x, float y, float z, float half)
+{
+    STestChunk plate;
+    plate.corners = {{x - half, y - half, z}, {x + half, y - half, z}, {x + half, y + half, z},
+                     {x - half, y - half, z}, {x + half, y + half, z}, {x - half, y + half, z}};
+    return plate;
+}
+
 // A side x side grid of shared corners one metre apart from (x, y), two
 // triangles a square; bumpy lifts corners by up to 1.2 m in a pattern.
 inline STestChunk MakeGridChunk(uint32_t side, float x, float y, bool bumpy = false)

@@ -328,10 +328,10 @@ TEST_F(PhysicsSystemTest, TheInfoTreeNestsChildrenUnderTheirRoots)
     EXPECT_EQ(info[0].second.type, String("Shootable"));
     EXPECT_TRUE(info[0].second.animated);
     ASSERT_EQ(info[0].second.children.size(), 2u);
-    EXPECT_EQ(info[0].second.children[0].first, String("piece1"));
-    EXPECT_EQ(info[0].second.children[0].second.state, String("Not Active"));
-    EXPECT_EQ(info[0].second.children[1].second.state, String("Active"));
-    EXPECT_TRUE(info[0].second.children[1].second.children.empty());
+    EXPECT_EQ(info[0].second.children[0].name, String("piece1"));
+    EXPECT_EQ(info[0].second.children[0].info.state, String("Not Active"));
+    EXPECT_EQ(info[0].second.children[1].info.state, String("Active"));
+    EXPECT_TRUE(info[0].second.children[1].info.children.empty());
     EXPECT_EQ(info[1].second.type, String("Destructible"));
     EXPECT_EQ(info[1].second.children.size(), 1u);
     // A placement by a name no root has changes nothing.

@@ -1,5 +1,7 @@
-// corv's sample level in the physics world: its areas collide and its
-// crates fall onto the floor and come to rest there, seen in the report.
+// corv's sample level in the physics world: its areas collide, its crates
+// (physics system controllers) fall onto the floor and come to rest there,
+// and its breakable box, blown apart one second after the load through its
+// controller, leaves four resting pieces: seen in the report.
 #include "CorvRun.h"
 
 #include <gtest/gtest.h>
@@ -8,17 +10,32 @@
 #include <filesystem>
 #include <fstream>
 
-TEST(ProgramLevelPhysicsRun, TheSampleLevelsCratesComeToRestOnTheFloor)
+TEST(ProgramLevelPhysicsRun, TheCratesAndTheBrokenBoxsPiecesComeToRestOnTheFloor)
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-crates-" + std::to_string(getpid()) + ".cfg");
     std::ofstream(commands) << "map sample\n";
-    // 300 frames of 0.02 s: six seconds to fall, settle and fall asleep.
+    // 300 frames of 0.02 s: six seconds to fall, break, settle and sleep.
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "300"}},
                                  "-autoexec:" + commands.string());
     std::filesystem::remove(commands);
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(run.Has("report: physics: level crates 4, physics triggers 0")) << run.output;
+    EXPECT_TRUE(run.Has("report: physics: physics triggers 0")) << run.output;
+    // Four crates of one part and the box of five parts; the box's whole
+    // entity gave way to its four pieces, by one break.
+    EXPECT_TRUE(run.Has("report: physics: physics system controllers 5, parts 9, entities 8, breaks 1")) << run.output;
+    unsigned pieces = 0, restingPieces = 0;
+    float lowestPiece = 0.0f;
+    ASSERT_EQ(std::sscanf(run.After("report: physics: breakable object broken, pieces ").c_str(),
+                          "%u, resting %u, lowest piece centre at z %f", &pieces, &restingPieces, &lowestPiece),
+              3)
+        << run.output;
+    EXPECT_EQ(pieces, 4u);
+    EXPECT_EQ(restingPieces, 4u) << run.output;
+    // A piece is 0.5 x 0.5 x 1: its centre rests 0.25 or 0.5 above the floor.
+    EXPECT_GE(lowestPiece, 0.2f) << run.output;
+    EXPECT_LE(lowestPiece, 0.55f) << run.output;
+
     unsigned fixed = 0, dynamic = 0, resting = 0;
     float lowest = 0.0f;
     ASSERT_EQ(std::sscanf(run.After("report: physics: bodies static ").c_str(),
@@ -26,15 +43,16 @@ TEST(ProgramLevelPhysicsRun, TheSampleLevelsCratesComeToRestOnTheFloor)
                           &lowest),
               4)
         << run.output;
-    // The four areas' bodies beside the stand-in boxes, every crate, the
-    // crate floating in the basin and the sample ragdoll's three bodies (the
-    // characters are not counted here).
+    // The four areas' bodies beside the stand-in boxes, every crate and
+    // piece (the whole box left), the crate floating in the basin and the
+    // sample ragdoll's three bodies (the characters are not counted here).
     EXPECT_GE(fixed, 4u);
-    EXPECT_EQ(dynamic, 8u);
-    EXPECT_GE(resting, 7u) << run.output;
-    // The floor's crates and the ragdoll rest: a crate's centre sits 0.4
-    // above its bottom, a ragdoll capsule's at least 0.12 above the floor,
-    // the floater's about 0.3: on the floor, not in it.
+    EXPECT_EQ(dynamic, 12u);
+    EXPECT_GE(resting, 11u) << run.output;
+    // The floor's crates, the pieces and the ragdoll rest: a crate's centre
+    // sits 0.4 above its bottom, a piece's 0.25 or 0.5, a ragdoll capsule's
+    // at least 0.12 above the floor, the floater's about 0.3: on the floor,
+    // not in it.
     EXPECT_GT(lowest, 0.1f) << run.output;
     EXPECT_LT(lowest, 0.45f) << run.output;
 }

@@ -17,13 +17,18 @@
 #include "console/IConsoleMenus.h"
 #include "core/CrtRandom.h"
 #include "support/ManualCounter.h"
+#include "core/IdSortedArray.h"
 #include "world/AnimatedSkeleton.h"
 #include "world/AnimationEvents.h"
+#include "world/AreaMeshStandIn.h"
+#include "world/EntityKindsStandIn.h"
 #include "world/EntityRenderable.h"
+#include "world/MapObjectGrid.h"
 #include "world/SceneObjects.h"
 #include "world/TriggerZone.h"
 #include "world/World.h"
 #include "world/WorldAgent.h"
+#include "world/WorldAnimation.h"
 #include "world/WorldEntityKinds.h"
 #include "world/WorldPhysics.h"
 #include "world/WorldServices.h"
@@ -381,6 +386,7 @@ public:
         Note(suspend ? "agent.Suspend" : "agent.Resume");
     }
     CEntity* GetControlledEntity() const override { return controlled; }
+    void ControlEntity(CEntity* entity) override { controlled = entity; }
     IAgentVoicePlayer* GetVoicePlayer() override { return voice; }
     void SetPosition(const Vec3& p) override { position = p; }
     void SetOrientation(const Quaternion& q) override { rotation = q; }
@@ -423,6 +429,12 @@ public:
     }
     void PrePhysicsStep() override { Note("agents.PrePhysicsStep"); }
     void PostPhysicsStep() override { Note("agents.PostPhysicsStep"); }
+
+    // The physics system controllers' registry and the map-object grid.
+    TIdSortedArray<IPhysicsSystemController*> controllers;
+    CMapObjectGrid grid;
+    TIdSortedArray<IPhysicsSystemController*>* GetPhysicsSystemControllers() override { return &controllers; }
+    CMapObjectGrid* GetMapObjectGrid() override { return &grid; }
 
     // Agents the manager owns: listed as moving and by id, kept sorted.
     std::vector<std::unique_ptr<CFakeAgent>> owned;
@@ -467,6 +479,162 @@ public:
         if (onUpdate)
             onUpdate();
     }
+};
+
+// ---- Skeletal animation for animated physics systems
+
+// A skeleton whose model pose the test scripts: bone names and poses set
+// directly, onStep run after every Step with the time so far. It notes
+// every call; destroyed counts destructions of skeletons made by the same
+// animation fake.
+class CScriptedSkeleton : public IWorldAnimatedSkeleton
+{
+public:
+    std::vector<std::string> bones;
+    std::vector<std::pair<Vec3, Quaternion>> pose;
+    std::map<std::string, std::pair<Vec3, Quaternion>> attachments;
+    std::function<void(CScriptedSkeleton&)> onStep;
+    std::vector<float> steps;
+    float time = 0.0f;
+    int addedToWorld = 0;
+    int removedFromWorld = 0;
+    uint32_t parentNode = 0xFFFFFFFFu;
+    int procedures = 0;
+    int constraints = 0;
+    int attachmentUpdates = 0;
+    int32_t agentId = -1;
+    int* destroyed = nullptr;
+
+    ~CScriptedSkeleton() override
+    {
+        if (destroyed != nullptr)
+            ++*destroyed;
+    }
+    void AddToWorld(CWorld&, uint32_t node) override
+    {
+        ++addedToWorld;
+        parentNode = node;
+    }
+    void RemoveFromWorld(CWorld&) override { ++removedFromWorld; }
+    void Step(float delta) override
+    {
+        steps.push_back(delta);
+        time += delta;
+        if (onStep)
+            onStep(*this);
+    }
+    void ApplyTransformProcedures() override { ++procedures; }
+    void ApplyConstraints() override { ++constraints; }
+    void UpdateAttachmentTransforms() override { ++attachmentUpdates; }
+    uint32_t GetBoneCount() const override { return uint32_t(bones.size()); }
+    String GetBoneName(uint32_t bone) const override { return String(bones[bone].c_str()); }
+    void GetBoneModelTransform(uint32_t bone, Vec3& position, Quaternion& rotation) const override
+    {
+        if (bone < pose.size())
+        {
+            position = pose[bone].first;
+            rotation = pose[bone].second;
+        }
+    }
+    void SetAgentId(int32_t id) override { agentId = id; }
+    bool GetAttachmentGlobalPosition(const String& name, Vec3& position) override
+    {
+        auto it = attachments.find(name.GetText());
+        if (it == attachments.end())
+            return false;
+        position = it->second.first;
+        return true;
+    }
+    bool GetAttachmentGlobalOrientation(const String& name, Quaternion& rotation) override
+    {
+        auto it = attachments.find(name.GetText());
+        if (it == attachments.end())
+            return false;
+        rotation = it->second.second;
+        return true;
+    }
+};
+
+// An animated system's blend tree that notes what is asked of it.
+class CFakeBlendTree : public IWorldAnimatedSystemBlendTree
+{
+public:
+    IAnimatedSystemOwner* owner = nullptr;
+    bool wantsUpdate = false;
+    int updates = 0;
+    std::vector<std::string> played;
+    std::set<std::string> known;
+    bool customRunning = false;
+    void SetOwner(IAnimatedSystemOwner* o) override { owner = o; }
+    bool WantsUpdate() const override { return wantsUpdate; }
+    void Update() override { ++updates; }
+    bool PlayAnimation(const String& name) override
+    {
+        played.push_back(name.GetText());
+        return known.count(name.GetText()) != 0;
+    }
+    bool IsAnimationPlaying(const String& name) override { return known.count(name.GetText()) != 0; }
+    bool SetAnimationSpeed(const String& name, float) override { return known.count(name.GetText()) != 0; }
+    bool PlayCustomAnimation(const String& file, float, bool, bool) override
+    {
+        played.push_back(file.GetText());
+        return true;
+    }
+    bool GetAnimationLength(const String& name, float& length) override
+    {
+        length = 2.0f;
+        return known.count(name.GetText()) != 0;
+    }
+    bool GetAnimationProgress(const String& name, float& progress) override
+    {
+        progress = 0.5f;
+        return known.count(name.GetText()) != 0;
+    }
+    bool HasRunningCustomAnimations() const override { return customRunning; }
+};
+
+// Makes scripted skeletons of the bones and pose set here (none while
+// noSkeleton) and, for agents, fake blend trees; notes the state store's
+// calls as "save ID" and "load ID".
+class CFakeAnimation : public IWorldAnimation
+{
+public:
+    std::vector<std::string> bones;
+    std::vector<std::pair<Vec3, Quaternion>> pose;
+    bool noSkeleton = false;
+    int destroyedSkeletons = 0;
+    CScriptedSkeleton* lastSkeleton = nullptr;
+    CFakeBlendTree* lastTree = nullptr;
+    std::vector<std::string> skeletonNames;
+    std::vector<std::string> stateCalls;
+    IWorldAnimatedSkeleton* NewAnimatedSkeleton(const String& name) override
+    {
+        skeletonNames.push_back(name.GetText());
+        if (noSkeleton)
+            return nullptr;
+        lastSkeleton = new CScriptedSkeleton();
+        lastSkeleton->bones = bones;
+        lastSkeleton->pose = pose;
+        lastSkeleton->destroyed = &destroyedSkeletons;
+        return lastSkeleton;
+    }
+    IWorldAnimatedSystemBlendTree* CreateAnimatedSystemController(IWorldAgent&, IWorldAnimatedSkeleton&,
+                                                                  const CScriptObject&) override
+    {
+        lastTree = new CFakeBlendTree();
+        return lastTree;
+    }
+    void SaveAnimState(int32_t id, IWorldAnimatedSkeleton&) override { stateCalls.push_back("save " + std::to_string(id)); }
+    void LoadAnimState(int32_t id, IWorldAnimatedSkeleton&) override { stateCalls.push_back("load " + std::to_string(id)); }
+};
+
+class CFakeSaves : public IWorldSaveSystem
+{
+public:
+    bool loading = false;
+    bool writing = false;
+    bool IsLoadingSave() override { return loading; }
+    bool IsWritingSave() override { return writing; }
 };
 
 // ---- An entity kind with settable answers
@@ -606,7 +774,9 @@ public:
 
 // The entity kinds' group steps, logged; NewStaticMesh makes what makeMesh
 // returns (null when unset).
-class CFakeEntityKinds : public IWorldEntityKinds, public CLogged
+// The stand-in's pieces and proxies (AsStaticMesh, NewProxy,
+// GetProxyController), with settable answers for the rest.
+class CFakeEntityKinds : public CEntityKindsStandIn, public CLogged
 {
 public:
     std::function<IWorldStaticMesh*(CWorld&)> makeMesh;
@@ -624,6 +794,38 @@ public:
     };
     std::map<int32_t, SChunkMaterialFake> chunkMaterials;
     IWorldStaticMesh* NewStaticMesh(CWorld& world) override { return makeMesh ? makeMesh(world) : nullptr; }
+    // A skinned mesh's attachments by entity: name and world pose; the
+    // detached ones are noted.
+    struct SAttachmentFake
+    {
+        std::string name;
+        Vec3 position;
+        Quaternion rotation;
+    };
+    std::map<CEntity*, std::vector<SAttachmentFake>> attachments;
+    std::vector<std::string> detached;
+    String GetAttachmentName(CEntity& skinned, int32_t index) override
+    {
+        auto it = attachments.find(&skinned);
+        if (it == attachments.end() || index < 0 || size_t(index) >= it->second.size())
+            return String();
+        return String(it->second[size_t(index)].name.c_str());
+    }
+    bool DetachAttachment(CEntity& skinned, const String& name, Vec3& position, Quaternion& rotation) override
+    {
+        auto it = attachments.find(&skinned);
+        if (it == attachments.end())
+            return false;
+        for (const SAttachmentFake& attachment : it->second)
+            if (attachment.name == name.GetText())
+            {
+                position = attachment.position;
+                rotation = attachment.rotation;
+                detached.push_back(attachment.name);
+                return true;
+            }
+        return false;
+    }
     bool GetChunkMaterial(CEntity&, int32_t chunk, String& material, String& diffuse, bool& allowsDecals) override
     {
         auto it = chunkMaterials.find(chunk);
@@ -707,6 +909,8 @@ struct CWorldFixture
     CFakeAnimatix animatix;
     CFakeEntityKinds kinds;
     CRecordingShell shell;
+    CFakeAnimation animation;
+    CFakeSaves saves;
     CCrtRandom random;
     // The last scene MakeWorld's world created (owned by that world).
     CFakeVisibilityScene* scene = nullptr;
@@ -727,6 +931,8 @@ struct CWorldFixture
         services.animatix = &animatix;
         services.entityKinds = &kinds;
         services.shell = &shell;
+        services.animation = &animation;
+        services.saves = &saves;
         services.random = &random;
         services.createVisibilityScene = [this] {
             auto made = std::make_unique<CFakeVisibilityScene>();

@@ -20,7 +20,7 @@ public:
     std::vector<CEntity*> entities;
     uint32_t GetEntityCount() override { return uint32_t(entities.size()); }
     CEntity* GetEntity(uint32_t index) override { return index < entities.size() ? entities[index] : nullptr; }
-    uint32_t GetEntityIndexByName(const String& name) override
+    uint32_t GetEntityWorldIndexByName(const String& name) override
     {
         return std::string(name.GetText()) == "lid" && !entities.empty() ? entities[0]->GetId() : 0;
     }

@@ -202,6 +202,33 @@ SKitAsset MakePremadeBodyAsset()
     return asset;
 }
 
+std::vector<SBreakableBoxPart> BreakableBoxParts()
+{
+    std::vector<SBreakableBoxPart> parts = {{"sbox", {0, 0, 0.5f}, {0.5f, 0.5f, 0.5f}, 40.0f, 4}};
+    const char* names[] = {"piece0", "piece1", "piece2", "piece3"};
+    for (int i = 0; i < 4; ++i)
+    {
+        const float x = (i & 1) != 0 ? 0.25f : -0.25f;
+        const float y = (i & 2) != 0 ? 0.25f : -0.25f;
+        parts.push_back({names[i], {x, y, 0.5f}, {0.25f, 0.25f, 0.5f}, 10.0f, 0});
+    }
+    return parts;
+}
+
+SKitAsset MakeBreakableBoxAsset()
+{
+    SKitAsset asset;
+    CShapes shapes;
+    CKitShapeWriter writer(asset);
+    std::vector<int32_t> bodies;
+    for (const SBreakableBoxPart& part : BreakableBoxParts())
+        bodies.push_back(WriteKitBody(asset, writer,
+                                      Body(part.name, shapes.Box(part.half[0], part.half[1], part.half[2]),
+                                           {part.centre[0], part.centre[1], part.centre[2]}, part.mass)));
+    AddSystem(asset, "breakable", bodies, {});
+    return asset;
+}
+
 SKitAsset MakePhysicsOnlyAsset()
 {
     SKitAsset asset;
@@ -228,7 +255,7 @@ struct SFixture
 constexpr SFixture kFixtures[] = {
     {"hinge_system", &MakeHingeSystemAsset}, {"shootable_part", &MakeShootablePartAsset},
     {"ragdoll", &MakeRagdollAsset},          {"premade_body", &MakePremadeBodyAsset},
-    {"physics_only", &MakePhysicsOnlyAsset},
+    {"breakable_box", &MakeBreakableBoxAsset}, {"physics_only", &MakePhysicsOnlyAsset},
 };
 } // namespace
 

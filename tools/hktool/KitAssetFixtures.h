@@ -6,6 +6,7 @@
 
 #include "physics/asset/KitAssetFile.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,23 @@ SKitAsset MakeRagdollAsset();
 // A single dynamic crate in a system of its own (the sample level's
 // premade crate).
 SKitAsset MakePremadeBodyAsset();
+// One part of the breakable box: its body (and mesh) name, the centre and
+// half sizes of its box in the model frame (standing on the origin), its
+// mass and its number of direct children (pre-order part tree).
+struct SBreakableBoxPart
+{
+    const char* name;
+    float centre[3];
+    float half[3];
+    float mass;
+    uint32_t childCount;
+};
+// The breakable box: a shootable 1 m cube "sbox" made of four pieces
+// ("piece0" .. "piece3", quarter columns), in the order of its part tree.
+std::vector<SBreakableBoxPart> BreakableBoxParts();
+// A dynamic body per breakable-box part, in one system "breakable" (the
+// sample level's breakable object).
+SKitAsset MakeBreakableBoxAsset();
 // Physics data only: a fixed box, a dynamic box, a dynamic box already
 // carrying property 1 (value 7) and a dynamic body without volume (a
 // multi-sphere), in one system; no animation objects.
@@ -32,7 +50,7 @@ SKitAsset MakePhysicsOnlyAsset();
 
 // The names above without "Make" and "Asset", lower-case with '_'
 // ("hinge_system", "shootable_part", "ragdoll", "premade_body",
-// "physics_only").
+// "breakable_box", "physics_only").
 std::vector<std::string> KitAssetFixtureNames();
 // The fixture of that name; false when there is none.
 bool MakeKitAssetFixture(const std::string& name, SKitAsset& out);

@@ -79,35 +79,55 @@ SBoxMeshFiles BuildBoxMesh(const std::string& meshName, const std::string& mater
                            const std::vector<AABB>& boxes,
                            const std::vector<std::pair<std::string, std::string>>& extraParams)
 {
+    return BuildBoxMeshTree({{meshName, boxes, 0}}, materialName, extraParams);
+}
+
+SBoxMeshFiles BuildBoxMeshTree(const std::vector<SBoxSubMesh>& subMeshes, const std::string& materialName,
+                               const std::vector<std::pair<std::string, std::string>>& extraParams)
+{
     std::vector<SVertex> vertices;
     std::vector<uint16_t> indices;
-    AABB bounds = AABB::Empty();
-    for (const AABB& box : boxes)
-    {
-        AddBox(box, vertices, indices);
-        bounds.AddPoint(box.min);
-        bounds.AddPoint(box.max);
-    }
-
     CGeometryMetadataFile::SContents contents;
     SGeometryDescription& description = contents.description;
+    for (const SBoxSubMesh& subMesh : subMeshes)
+    {
+        SGeometryChunk chunk;
+        chunk.name = String(subMesh.name.c_str());
+        chunk.startIndex = uint32_t(indices.size());
+        chunk.baseVertex = uint32_t(vertices.size());
+        AABB bounds = AABB::Empty();
+        std::vector<SVertex> chunkVertices;
+        std::vector<uint16_t> chunkIndices;
+        for (const AABB& box : subMesh.boxes)
+        {
+            AddBox(box, chunkVertices, chunkIndices);
+            bounds.AddPoint(box.min);
+            bounds.AddPoint(box.max);
+        }
+        chunk.bounds = bounds;
+        chunk.triangleCount = uint32_t(chunkIndices.size() / 3);
+        chunk.maxIndex = chunkVertices.empty() ? 0 : uint32_t(chunkVertices.size() - 1);
+        vertices.insert(vertices.end(), chunkVertices.begin(), chunkVertices.end());
+        indices.insert(indices.end(), chunkIndices.begin(), chunkIndices.end());
+        SGeometryMesh mesh;
+        mesh.name = chunk.name;
+        mesh.bounds = bounds;
+        mesh.firstChunk = uint32_t(description.chunks.size());
+        mesh.chunkCount = 1;
+        mesh.childCount = subMesh.childCount;
+        description.chunks.push_back(chunk);
+        contents.meshes.push_back(mesh);
+    }
     description.vertexCount = uint32_t(vertices.size());
     description.indexCount = uint32_t(indices.size());
-    SGeometryChunk chunk;
-    chunk.name = String(meshName.c_str());
-    chunk.bounds = bounds;
-    chunk.triangleCount = uint32_t(indices.size() / 3);
-    chunk.maxIndex = vertices.empty() ? 0 : uint32_t(vertices.size() - 1);
-    description.chunks.push_back(chunk);
-    description.chunkMaterials.resize(1);
-    description.chunkMaterials[0].stringParams.Insert(String("Material"))->value = String(materialName.c_str());
-    for (const auto& [key, value] : extraParams)
-        description.chunkMaterials[0].stringParams.Insert(String(key.c_str()))->value = String(value.c_str());
-    SGeometryMesh mesh;
-    mesh.name = String(meshName.c_str());
-    mesh.bounds = bounds;
-    mesh.chunkCount = 1;
-    contents.meshes.push_back(mesh);
+    // Every chunk is drawn with the one material.
+    description.chunkMaterials.resize(description.chunks.size());
+    for (auto& material : description.chunkMaterials)
+    {
+        material.stringParams.Insert(String("Material"))->value = String(materialName.c_str());
+        for (const auto& [key, value] : extraParams)
+            material.stringParams.Insert(String(key.c_str()))->value = String(value.c_str());
+    }
     contents.vertexFormat = 0;
 
     SBoxMeshFiles files;

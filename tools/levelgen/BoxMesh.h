@@ -21,6 +21,16 @@ struct SBoxMeshFiles
     std::vector<uint8_t> data;
 };
 
+// One named mesh of a mesh file: its boxes (one chunk of that name) and
+// how many of the meshes after it are its direct children (the part tree of
+// a physics system, in pre-order).
+struct SBoxSubMesh
+{
+    std::string name;
+    std::vector<AABB> boxes;
+    uint32_t childCount = 0;
+};
+
 // The files of a mesh named meshName made of boxes, its one chunk drawn with
 // the material materialName (the name looked up in "materials/" folders from
 // the mesh's folder up). Every string parameter of extraParams goes into the
@@ -29,3 +39,9 @@ struct SBoxMeshFiles
 SBoxMeshFiles BuildBoxMesh(const std::string& meshName, const std::string& materialName,
                            const std::vector<AABB>& boxes,
                            const std::vector<std::pair<std::string, std::string>>& extraParams = {});
+
+// The files of a mesh of several named meshes in the given order, every
+// chunk drawn with the material materialName (as above). Vertices of all
+// meshes together must stay below 65 536.
+SBoxMeshFiles BuildBoxMeshTree(const std::vector<SBoxSubMesh>& subMeshes, const std::string& materialName,
+                               const std::vector<std::pair<std::string, std::string>>& extraParams = {});

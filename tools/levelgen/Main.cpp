@@ -58,7 +58,8 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    if (kitSourceFolder != nullptr && !WriteSampleKitAssetSources(kitSourceFolder, error))
+    if ((kitSourceFolder != nullptr && !WriteSampleKitAssetSources(kitSourceFolder, error)) ||
+        !WriteSampleBreakable(argv[1], materials, error))
     {
         std::fprintf(stderr, "levelgen: %s\n", error.c_str());
         return 1;

@@ -12,7 +12,7 @@ struct SSampleKitAsset
 };
 constexpr SSampleKitAsset kAssets[] = {
     {"crate", &MakePremadeBodyAsset},
-    {"breakable", &MakeHingeSystemAsset},
+    {"breakable", &MakeBreakableBoxAsset},
     {"ragdoll", &MakeRagdollAsset},
 };
 } // namespace

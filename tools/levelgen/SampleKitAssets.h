@@ -1,6 +1,6 @@
 #pragma once
 // The sample level's kit assets (".hkt"): a premade crate ("crate"), a
-// two-part breakable object ("breakable") and a three-bone ragdoll
+// breakable box of four pieces ("breakable") and a three-bone ragdoll
 // ("ragdoll"), made by the hktool builder. levelgen writes their XML
 // sources into a folder of the build tree; the build turns each into
 // "data/physics/sample/NAME.hkt" with hktool, and the level's description

@@ -2,6 +2,7 @@
 
 #include "filesystem/Path.h"
 #include "resources/MaterialRes.h"
+#include "tools/hktool/KitAssetFixtures.h"
 #include "tools/levelgen/BoxMesh.h"
 #include "tools/animgen/SampleCreaturePaths.h"
 #include "tools/levelgen/SampleKitAssets.h"
@@ -52,6 +53,8 @@ std::vector<Vec3> SampleCratePositions()
     return {Vec3(-4.0f, -4.0f, 1.5f), Vec3(-2.5f, -4.0f, 2.0f), Vec3(-4.0f, -2.5f, 2.5f), Vec3(-3.2f, -3.2f, 3.5f)};
 }
 
+Vec3 SampleBreakablePosition() { return Vec3(-8.0f, -10.0f, 0.0f); }
+
 std::string LevelFolder(const std::string& level) { return "data/levels/" + level; }
 
 std::string SampleDescriptionScript(const std::string& level)
@@ -74,7 +77,7 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "    FoliageFile = \"\"\n";
     text += "    Objects = []\n";
     // The kit assets the level's objects are made from (premade crate,
-    // breakable pair, ragdoll), until placed objects load them.
+    // breakable box, ragdoll), until placed objects load them.
     text += "    KitAssets = [\n";
     const std::vector<std::string> kitAssets = SampleKitAssetNames();
     for (size_t i = 0; i < kitAssets.size(); ++i)
@@ -126,6 +129,15 @@ std::string SampleDescriptionScript(const std::string& level)
     // basin: a skinned mesh of its rig let go limp where it stands (its
     // pelvis 1 m above the mesh), so it slumps onto the floor.
     text += "    Ragdolls = { Asset = \"" + SampleKitAssetPath("ragdoll") + "\", Positions = [[10.0, 12.0, 0.0]] }\n";
+    // The breakable box on the open floor in the south-west corner, blown apart
+    // by an explosion at its centre one second after the load (as the
+    // level's script will).
+    const Vec3 breakable = SampleBreakablePosition();
+    std::snprintf(line, sizeof(line), "[%.2f, %.2f, %.2f]", double(breakable.x), double(breakable.y),
+                  double(breakable.z));
+    text += "    Breakable = { Asset = \"" + SampleKitAssetPath("breakable") + "\", Mesh = \"" +
+            SampleKitAssetPath("breakable") + "\", Position = " + line + ",\n";
+    text += "        Explosion = { Delay = 1.0, Force = 40.0, Range = 4.0 } }\n";
     // Water in the basin (its top 0.3 m above the bottom's, under the
     // rim's) with a crate dropped into it: a 0.6 m box that floats half
     // under, as the relative density -0.5 asks.
@@ -233,6 +245,27 @@ bool WriteSampleLevel(const std::filesystem::path& programFolder, const std::str
                          "built by `tools/navtool` from the walkable surface levelgen writes). Do not edit; change "
                          "the generator.\n",
                      error);
+}
+
+bool WriteSampleBreakable(const std::filesystem::path& programFolder,
+                          std::vector<CMaterialCache::SMaterialCacheEntry>& materials, std::string& error)
+{
+    // The pieces' meshes sit where the kit asset's bodies do, named like
+    // them, in the order of the part tree.
+    std::vector<SBoxSubMesh> meshes;
+    for (const SBreakableBoxPart& part : BreakableBoxParts())
+    {
+        const Vec3 centre(part.centre[0], part.centre[1], part.centre[2]);
+        const Vec3 half(part.half[0], part.half[1], part.half[2]);
+        meshes.push_back({part.name, {AABB(centre - half, centre + half)}, part.childCount});
+    }
+    const SBoxMeshFiles files = BuildBoxMeshTree(meshes, "sample_breakable", {{"Generator", kTool}});
+    const std::string path = SampleKitAssetPath("breakable");
+    if (!WriteWhole(programFolder / (path + ".metabin"), files.metadata, error) ||
+        !WriteWhole(programFolder / (path + ".qnm"), files.data, error))
+        return false;
+    materials.push_back(MaterialEntry("data/physics/sample/materials/sample_breakable", Vec4(0.7f, 0.3f, 0.2f, 1.0f), 1));
+    return true;
 }
 
 SWalkableSurface SampleWalkableSurface()

@@ -49,6 +49,9 @@ std::vector<SSampleArea> SampleAreas();
 // Where the level's loose crates start (the crate mesh's model origin, its
 // bottom centre); "crate.metabin"/".qnm" in the level folder is their mesh.
 std::vector<Vec3> SampleCratePositions();
+// Where the level's breakable box stands (its model origin, the bottom
+// centre); its kit asset and its mesh are "data/physics/sample/breakable".
+Vec3 SampleBreakablePosition();
 // "data/levels/LEVEL": where a level's files live (engine path, '/').
 std::string LevelFolder(const std::string& level);
 // The description script's text.
@@ -66,6 +69,12 @@ SWalkableSurface SampleWalkableSurface();
 // Writes that surface as the OBJ file objPath, whole or not at all; false,
 // with error set, when it cannot be written.
 bool WriteSampleWalkableSurface(const std::filesystem::path& objPath, const std::string& level, std::string& error);
+// Writes the breakable box's mesh (data/physics/sample/breakable.metabin
+// and .qnm: one named mesh per part of its kit asset, with the part tree)
+// below programFolder and appends its material's cache entry. Shared by
+// every sample level; false, with error set, when a file cannot be written.
+bool WriteSampleBreakable(const std::filesystem::path& programFolder,
+                          std::vector<CMaterialCache::SMaterialCacheEntry>& materials, std::string& error);
 // Appends the material of the sample creature's skinned mesh (written by
 // tools/animgen), made as the areas' are.
 void AppendSampleCreatureMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials);
