@@ -144,7 +144,7 @@ int main(int argc, char** argv)
     CWorldInputView worldInputView(world);
     CWorldTextCamera worldTextCamera(world);
     standIns.Add("world's neighbours (the frame record's world part, rain and water, agents, 2D animation, "
-                 "animated physics systems' skeletons, save games)");
+                 "the skeletons of animated systems, save games)");
     world.GetServices().entityKinds = &sceneEntities.GetKinds();
     sceneEntities.SetWorldSource([&world] { return world.GetWorld(); });
     CLevelLoaderStandIn levelLoader(world);

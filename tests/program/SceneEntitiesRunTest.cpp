@@ -1,7 +1,7 @@
-// corv draws the sample level as static meshes: the areas, the placed prop
-// and the crates are scene entities whose chunks the gather jobs turn into
-// draw records; the placed occluder hides the crates behind the prop and
-// the fog volume is listed by the world.
+// corv draws the sample level as static meshes: the areas, the placed prop,
+// the crates and the breakable box are scene entities whose chunks the
+// gather jobs turn into draw records; the placed occluder hides the crates
+// behind the prop and the fog volume is listed by the world.
 #include <gtest/gtest.h>
 
 #include "CorvRun.h"
@@ -30,8 +30,10 @@ TEST(ProgramSceneEntitiesRun, MapSampleDrawsItsLevelAsStaticMeshes)
         << run.output;
     EXPECT_EQ(areas, 4u);
     EXPECT_EQ(props, 1u);
-    EXPECT_EQ(meshes, 9u) << "the four areas, the prop and the four crates";
-    EXPECT_EQ(parts, 9u) << "one chunk each";
+    // The breakable box is still whole: its explosion comes a second after
+    // the load.
+    EXPECT_EQ(meshes, 10u) << "the four areas, the prop, the four crates and the breakable box";
+    EXPECT_EQ(parts, 10u) << "one chunk each";
     EXPECT_GT(drawn, 0ull);
     EXPECT_EQ(run.After("report: entities: fog volumes "), "1 (listed 1), occluders 1 with 1 polygons") << run.output;
 
