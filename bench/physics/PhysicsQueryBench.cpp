@@ -111,6 +111,10 @@ public:
     kit::GroupFilter* filter = nullptr;
     std::unique_ptr<CPhysicsObjectStatic> object;
 
+    // The plain Bullet objects below allocate through the kit's hooks like
+    // everything else: installed before they are built, so that what they
+    // allocate at construction is freed by the same allocator at exit.
+    bool hooks = (kit::EnsureAllocationHooks(), true);
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
