@@ -198,7 +198,7 @@ public:
     CEntityMapObject* GetMapObject() override { return m_mapObject; }
 
 private:
-    struct SDrawSpec
+    struct SChunkDraw
     {
         int32_t technique = 0;
         uint8_t variant = 0;
@@ -211,7 +211,7 @@ private:
     };
     const SChunkDrawRecord* FindDrawRecord(uint32_t chunk, uint32_t pass);
     void DrawChunk(CRenderList& list, uint32_t pass, uint32_t chunk, const SChunkDrawRecord& source, const AABB& box,
-                   const SDrawSpec& spec);
+                   const SChunkDraw& draw);
     bool IsLoaded() const { return (GetFlags() & FLAG_ENABLED) != 0; }
     uint16_t RegisterPart(uint32_t chunk, bool effective);
     void RemovePartObject(SPart& part);

@@ -111,17 +111,17 @@ bool CEntityStaticMesh::SubmitChunk(CRenderList& list, uint32_t pass, uint32_t c
     const SChunkDrawRecord* source = FindDrawRecord(chunk, pass);
     if (source == nullptr || source->passes[pass].renderList == 0)
         return false;
-    SDrawSpec spec;
-    spec.technique = source->passes[pass].renderList;
-    spec.variant = fade >= 1.0f ? GetShaderVariant() : kDissolveVariant;
-    if (spec.variant != 0 && source->shaders[spec.variant & 3][pass][0] == 0)
-        spec.variant = 0;
-    if (fade < 1.0f && pass == kMainPass && spec.technique == kPlainTechnique)
-        spec.technique = kDissolveTechnique;
-    spec.world = &world;
-    spec.dissolve = 1.0f - fade;
-    spec.viewMask = viewMask;
-    DrawChunk(list, pass, chunk, *source, box, spec);
+    SChunkDraw draw;
+    draw.technique = source->passes[pass].renderList;
+    draw.variant = fade >= 1.0f ? GetShaderVariant() : kDissolveVariant;
+    if (draw.variant != 0 && source->shaders[draw.variant & 3][pass][0] == 0)
+        draw.variant = 0;
+    if (fade < 1.0f && pass == kMainPass && draw.technique == kPlainTechnique)
+        draw.technique = kDissolveTechnique;
+    draw.world = &world;
+    draw.dissolve = 1.0f - fade;
+    draw.viewMask = viewMask;
+    DrawChunk(list, pass, chunk, *source, box, draw);
     return true;
 }
 
@@ -132,20 +132,20 @@ bool CEntityStaticMesh::SubmitInstancedChunk(CRenderList& list, uint32_t pass, u
     const SChunkDrawRecord* source = FindDrawRecord(chunk, pass);
     if (source == nullptr || source->passes[pass].renderList == 0)
         return false;
-    SDrawSpec spec;
-    spec.technique = source->passes[pass].renderList;
-    spec.variant = variant;
+    SChunkDraw draw;
+    draw.technique = source->passes[pass].renderList;
+    draw.variant = variant;
     if (variant != kInstancedVariant && source->shaders[variant & 3][pass][0] == 0)
-        spec.variant = kInstancedVariant;
-    spec.firstInstance = firstInstance;
-    spec.instanceCount = instanceCount;
-    spec.instanceBuffer = instanceBuffer;
-    DrawChunk(list, pass, chunk, *source, box, spec);
+        draw.variant = kInstancedVariant;
+    draw.firstInstance = firstInstance;
+    draw.instanceCount = instanceCount;
+    draw.instanceBuffer = instanceBuffer;
+    DrawChunk(list, pass, chunk, *source, box, draw);
     return true;
 }
 
 void CEntityStaticMesh::DrawChunk(CRenderList& list, uint32_t pass, uint32_t chunk, const SChunkDrawRecord& source,
-                                  const AABB& box, const SDrawSpec& spec)
+                                  const AABB& box, const SChunkDraw& draw)
 {
     const SChunkDrawRecord::SPass& entry = source.passes[pass];
     IEntityDrawQueries& queries = GetContext().GetQueries();
@@ -166,32 +166,32 @@ void CEntityStaticMesh::DrawChunk(CRenderList& list, uint32_t pass, uint32_t chu
     std::memcpy(record.pixelTextures, source.textures, sizeof(record.pixelTextures));
     const bool area = (GetFlags() & FLAG_AREA_GEOMETRY) != 0;
     record.flags = (area ? kAreaDraw : kMeshDraw) | entry.drawFlags;
-    record.passMask = spec.viewMask;
+    record.passMask = draw.viewMask;
     record.geometry = m_geometry->GetRenderHandle();
-    record.instanceGeometry = spec.instanceBuffer;
-    record.startInstance = spec.firstInstance;
-    record.instanceCount = spec.instanceCount;
-    record.bucket = uint32_t(spec.technique);
+    record.instanceGeometry = draw.instanceBuffer;
+    record.startInstance = draw.firstInstance;
+    record.instanceCount = draw.instanceCount;
+    record.bucket = uint32_t(draw.technique);
     record.blendState = pass == kOutlinePass ? GetOutlineBlendState() : entry.blendCode;
     record.depthStencilState = entry.depthCode;
     record.rasterizerState = entry.rasterCode;
-    record.shaderProgram = source.shaders[spec.variant & 3][pass][lightMode];
+    record.shaderProgram = source.shaders[draw.variant & 3][pass][lightMode];
     // The material's sort value and the object key (world index, chunk).
     record.sortKey = uint64_t(source.drawValue) << 32 | ((uint64_t(GetId()) << 16 | chunk) & 0xFFFFFFFFu);
     if (entry.drawFlags & kSamplesEnvMap)
         record.pixelTextures[kEnvMapSlot] = GetEnvironmentMap(list.GetIndex(), source.mirrorMode, box);
 
     record.constantBlock = list.BeginShaderConstants(queries.FindShader(record.shaderProgram));
-    if (spec.world != nullptr)
+    if (draw.world != nullptr)
     {
         float rows[12];
-        ObjectToWorldRows(*spec.world, rows);
+        ObjectToWorldRows(*draw.world, rows);
         list.SetShaderConstant(MeshParam::kObjectToWorld, rows, sizeof(rows));
     }
     if (chunk < GetChunkParamCount())
         for (const SMaterialParamOverride& param : GetChunkParams(chunk).params)
             list.SetObjectConstant(param.index, &param.value);
-    const float border[4] = {0.0f, 0.0f, spec.dissolve, 0.0f};
+    const float border[4] = {0.0f, 0.0f, draw.dissolve, 0.0f};
     list.SetObjectConstant(MeshParam::kDissolveBorder, border);
     if (lit)
     {
