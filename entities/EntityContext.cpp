@@ -9,6 +9,8 @@ uint32_t CWorldDrawQueries::GetLightMode(CWorld& world, uint32_t list, uint8_t b
 {
     uint32_t flags = 0;
     world.GetLightsForBounds(list, flags, block, box, renderLayer);
+    if (flags & 2)
+        m_litBlocks.fetch_add(1, std::memory_order_relaxed);
     return flags & 3;
 }
 

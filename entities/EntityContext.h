@@ -9,6 +9,7 @@
 // outline set from the main thread.
 
 #include "core/AABB.h"
+#include "entities/LightFrame.h"
 #include "entities/OutlineSet.h"
 
 #include <atomic>
@@ -53,8 +54,11 @@ public:
                           int32_t renderLayer) override;
     uint16_t GetEnvMapTexture(CWorld& world, uint32_t list, const AABB& box, int32_t renderLayer) override;
     uint16_t GetDefaultEnvTexture(CWorld& world) override;
+    // Light-mode answers whose block held lights (any thread).
+    uint64_t GetLitBlockCount() const { return m_litBlocks.load(std::memory_order_relaxed); }
 
 private:
+    std::atomic<uint64_t> m_litBlocks{0};
     FindShaderFn m_find = nullptr;
     void* m_owner = nullptr;
 };
@@ -77,9 +81,19 @@ public:
     void CountDraw() { m_draws.fetch_add(1, std::memory_order_relaxed); }
     uint64_t GetDrawCount() const { return m_draws.load(std::memory_order_relaxed); }
 
+    // The frame side of the lights and probes and their textures; not
+    // owned, must outlive the context; null (the default): lights add no
+    // records and probes and projectors have no textures.
+    void SetLightFrame(IEntityLightFrame* frame) { m_lightFrame = frame; }
+    IEntityLightFrame* GetLightFrame() const { return m_lightFrame; }
+    void SetTextures(IEntityTextures* textures) { m_textures = textures; }
+    IEntityTextures* GetTextures() const { return m_textures; }
+
 private:
     std::atomic<uint64_t> m_draws{0};
     COutlineSet m_outlines;
     CWorldDrawQueries m_worldQueries;
     IEntityDrawQueries* m_queries;
+    IEntityLightFrame* m_lightFrame = nullptr;
+    IEntityTextures* m_textures = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "entities/EntityFogVolume.h"
 #include "entities/EntityOccluder.h"
 #include "entities/EntityStaticMesh.h"
+#include "program/LevelValues.h"
 #include "program/ProgramReport.h"
 #include "render/Renderer.h"
 #include "script/ScriptObject.h"
@@ -12,30 +13,6 @@
 
 namespace
 {
-// Reads an array of n numbers; false when it is not one.
-bool ReadNumbers(const CScriptObject& array, float* out, int64_t n)
-{
-    if (!array.IsArray() || array.GetSize() != n)
-        return false;
-    for (int64_t i = 0; i < n; ++i)
-    {
-        const CScriptObject value = array.GetValue(CScriptKey(i));
-        if (value.GetRawType() != OT_INTEGER && value.GetRawType() != OT_FLOAT)
-            return false;
-        out[i] = value.ToFloat();
-    }
-    return true;
-}
-
-bool ReadVec3(const CScriptObject& array, Vec3& out)
-{
-    float v[3];
-    if (!ReadNumbers(array, v, 3))
-        return false;
-    out = Vec3(v[0], v[1], v[2]);
-    return true;
-}
-
 const SShaderProgram* FindProgram(void* renderer, uint16_t handle)
 {
     return static_cast<CRenderer*>(renderer)->FindShader(handle);
@@ -43,7 +20,7 @@ const SShaderProgram* FindProgram(void* renderer, uint16_t handle)
 } // namespace
 
 CSceneEntitiesWiring::CSceneEntitiesWiring(CRenderer* renderer)
-    : m_queries(renderer != nullptr ? &FindProgram : nullptr, renderer), m_kinds(&m_queries)
+    : m_renderer(renderer), m_queries(renderer != nullptr ? &FindProgram : nullptr, renderer), m_kinds(&m_queries)
 {
 }
 
@@ -60,6 +37,7 @@ void CSceneEntitiesWiring::ClearLevelEntities(CWorld& world)
     }
     m_placed.Clear();
     m_props = m_fogVolumes = m_occluders = m_occluderPolygons = 0;
+    m_lights.Clear();
 }
 
 uint32_t CSceneEntitiesWiring::MakeLevelEntities(CWorld& world, const CScriptObject& level)
@@ -68,6 +46,7 @@ uint32_t CSceneEntitiesWiring::MakeLevelEntities(CWorld& world, const CScriptObj
     MakeFogVolumes(world, level.GetValue("FogVolumes"));
     MakeOccluders(world, level.GetValue("Occluders"));
     PlaceCamera(world, level.GetValue("StartCamera"));
+    m_lights.MakeLevelEntities(world, level, m_placed);
     return m_placed.Count();
 }
 
@@ -80,7 +59,7 @@ void CSceneEntitiesWiring::MakeProps(CWorld& world, const CScriptObject& props)
         const CScriptObject prop = props.GetValue(CScriptKey(i));
         const char* mesh = prop.IsTable() ? prop.GetString("Mesh") : nullptr;
         Vec3 position;
-        if (mesh == nullptr || !ReadVec3(prop.GetValue("Position"), position))
+        if (mesh == nullptr || !ReadLevelVec3(prop.GetValue("Position"), position))
         {
             ReportMessage("Level prop %lld: it needs Mesh and Position", static_cast<long long>(i));
             continue;
@@ -107,8 +86,8 @@ void CSceneEntitiesWiring::MakeFogVolumes(CWorld& world, const CScriptObject& vo
     {
         const CScriptObject volume = volumes.GetValue(CScriptKey(i));
         Vec3 position, scale, colour;
-        if (!volume.IsTable() || !ReadVec3(volume.GetValue("Position"), position) ||
-            !ReadVec3(volume.GetValue("Scale"), scale) || !ReadVec3(volume.GetValue("Color"), colour))
+        if (!volume.IsTable() || !ReadLevelVec3(volume.GetValue("Position"), position) ||
+            !ReadLevelVec3(volume.GetValue("Scale"), scale) || !ReadLevelVec3(volume.GetValue("Color"), colour))
         {
             ReportMessage("Level fog volume %lld: it needs Position, Scale and Color", static_cast<long long>(i));
             continue;
@@ -148,7 +127,7 @@ void CSceneEntitiesWiring::MakeOccluders(CWorld& world, const CScriptObject& occ
             for (int64_t v = 0; points.IsArray() && v < points.GetSize(); ++v)
             {
                 Vec3 point;
-                if (ReadVec3(points.GetValue(CScriptKey(v)), point))
+                if (ReadLevelVec3(points.GetValue(CScriptKey(v)), point))
                     occluder->AddVertex(polygon, point);
             }
         }
@@ -165,7 +144,7 @@ void CSceneEntitiesWiring::PlaceCamera(CWorld& world, const CScriptObject& camer
     Vec3 position;
     float q[4];
     CEntityCamera* entity = world.GetCamera();
-    if (!ReadVec3(camera.GetValue("Position"), position) || !ReadNumbers(camera.GetValue("Orientation"), q, 4))
+    if (!ReadLevelVec3(camera.GetValue("Position"), position) || !ReadLevelNumbers(camera.GetValue("Orientation"), q, 4))
     {
         ReportMessage("Level start camera: it needs Position and Orientation");
         return;
@@ -192,4 +171,5 @@ void CSceneEntitiesWiring::Report(CReportWriter& out, CWorld* world) const
              static_cast<unsigned long long>(const_cast<CSceneEntityKinds&>(m_kinds).GetContext().GetDrawCount()));
     out.Line("fog volumes %u (listed %u), occluders %u with %u polygons", m_fogVolumes,
              world != nullptr ? world->GetFogVolumes().Count() : 0u, m_occluders, m_occluderPolygons);
+    m_lights.Report(out, world, m_queries.GetLitBlockCount());
 }

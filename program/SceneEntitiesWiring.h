@@ -7,14 +7,16 @@
 // map stand-in makes until the scripts' natives do: the description's
 // "Props" ([{ Mesh, Position = [x, y, z] }]: static meshes), "FogVolumes"
 // ([{ Position, Scale, Color, Density }]), "Occluders" ([{ Name, Polygons =
-// [[[x, y, z], ...], ...] }]) and "StartCamera" ({ Position = [x, y, z],
-// Orientation = [x, y, z, w] }: the world camera's pose). Bad entries are
-// said once each and skipped.
+// [[[x, y, z], ...], ...] }]), "StartCamera" ({ Position = [x, y, z],
+// Orientation = [x, y, z, w] }: the world camera's pose) and the lights and
+// environment maps of EntityLightsWiring.h. Bad entries are said once each
+// and skipped.
 //
 // Made before the world (the world's entities point at its context) and
 // destroyed after it. Main thread.
 
 #include "entities/SceneEntityKinds.h"
+#include "program/EntityLightsWiring.h"
 #include "program/LevelLoaderStandIn.h"
 
 #include <atomic>
@@ -50,8 +52,11 @@ private:
     void MakeOccluders(CWorld& world, const CScriptObject& occluders);
     void PlaceCamera(CWorld& world, const CScriptObject& camera);
 
+    CRenderer* m_renderer;
     CWorldDrawQueries m_queries;
     CSceneEntityKinds m_kinds;
+    // The level's lights and environment maps and their frame side.
+    CEntityLightsWiring m_lights{m_kinds.GetContext(), m_renderer};
     // The level's placed entities (world indices), removed with the level.
     TDynArray<uint32_t> m_placed;
     uint32_t m_props = 0;

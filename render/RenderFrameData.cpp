@@ -12,6 +12,7 @@ SRenderFrameData::SRenderFrameData()
 void SRenderFrameData::Reset()
 {
     lightCounter.store(0);
+    shadowCasterCount.store(0);
     counter = 0;
     heldFrameMode = 0;
     displayRequest = DISPLAY_REQUEST_NONE;

@@ -109,6 +109,9 @@ struct SRenderFrameData
     CRenderList lists[kRenderListCount];
 
     std::atomic<uint32_t> lightCounter{0};
+    // Local-light shadow casters the lights of the frame claimed (any gather
+    // job adds; each light's casters are the range it claimed).
+    std::atomic<uint32_t> shadowCasterCount{0};
     uint32_t counter = 0;
     SRenderCameraBlock camera;
     uint8_t skipDraw = 0;

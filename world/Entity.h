@@ -182,8 +182,11 @@ public:
     virtual void OnRenderItemVisible(uint16_t item, uint16_t view, const AABB& bounds);
     virtual void SubmitRenderItem(uint16_t item, uint32_t passFlags, const AABB& bounds);
     virtual void AddRenderItem(SFrameRenderData& frame, uint16_t item, uint32_t passFlags, const AABB& bounds);
-    // 0 items added.
-    virtual uint32_t AddShadowRenderItem(SFrameRenderData& frame, uint16_t item, uint32_t first, uint32_t second);
+    // 0 records added. A caster of a light's shadow appends the records of
+    // scene object `item` to the gather job's list for the cube faces in
+    // faceBits (bit i face i; 0 for a spot shadow or no face) at fade, and
+    // answers how many it appended. Gather jobs: reads the entity only.
+    virtual uint32_t AddShadowCaster(CRenderList& list, uint16_t item, uint32_t faceBits, float fade);
     // 1.0.
     virtual float GetDistanceFade(const SRenderItemRecord* item, const AABB& bounds, uint32_t view);
     // 1.

@@ -16,15 +16,21 @@ class CTextureRes;
 class IWorldLight
 {
 public:
-    static constexpr uint32_t kSlotBytes = 60;
+    // The forward light block: four slots, each field an array of four
+    // floats (slot i's colour at 16 x i, its position x at 64 + 4 x i ...).
+    static constexpr uint32_t kBlockBytes = 240;
+    static constexpr uint32_t kBlockSlots = 4;
 
     virtual ~IWorldLight() = default;
     // Half the bounding-box diagonal plus a quarter of intensity x luminance.
+    // Several queries ask one light at once: the answer goes into the
+    // query's own list, never into a field the queries share.
     virtual float GetImportance() = 0;
     // Whether the light reaches the box (always for the far-reaching kinds).
     virtual bool ReachesBox(const AABB& box) = 0;
-    // Writes the light's 60-byte slot of the shader light block.
-    virtual void WriteLightSlot(uint8_t* slot) = 0;
+    // Writes the light's entries of slot (0 to 3) of the block (kBlockBytes,
+    // cleared by the caller); the other slots stay as they are.
+    virtual void FillLightBlock(uint8_t* block, uint32_t slot) = 0;
     // The light's colour at the box; true when it multiplies rather than adds.
     virtual bool GetColorAtBox(const AABB& box, Vec4& colour) = 0;
 };

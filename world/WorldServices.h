@@ -186,6 +186,11 @@ public:
     // The object behind a handle; null for a handle the scene does not know.
     virtual IWorldLight* GetLight(uint16_t handle) { return nullptr; }
     virtual IWorldEnvMap* GetEnvMap(uint16_t handle) { return nullptr; }
+    // The renderables whose tree bounds overlap the box (a light's shadow
+    // casters), and the owner, user value and world box behind such a
+    // handle (null for a handle the scene does not know).
+    virtual void GatherObjects(const AABB& box, TDynArray<uint16_t>& handles) {}
+    virtual CEntity* GetObjectOwner(uint16_t handle, uint16_t& userValue, AABB& box) { return nullptr; }
 
     // ---- Registration of what can be culled (the thread that changes the
     // world; the updates also from the transform jobs). Handles are 16-bit,

@@ -61,7 +61,7 @@ uint32_t CWorld::GetLightsForBounds(uint32_t list, uint32_t& flags, uint8_t bloc
     const uint32_t count = query->lights.Count();
     const uint32_t written = std::min(count, kLightSlots);
     for (uint32_t i = 0; i < written; ++i)
-        query->lights[i].light->WriteLightSlot(block + i * IWorldLight::kSlotBytes);
+        query->lights[i].light->FillLightBlock(block, i);
     if (written > 0)
         flags |= 2u;
     return count;

@@ -229,6 +229,25 @@ void CVisibilityScene::GatherEnvMaps(const AABB& box, TDynArray<uint16_t>& handl
         handles.PushBack(h);
 }
 
+void CVisibilityScene::GatherObjects(const AABB& box, TDynArray<uint16_t>& handles)
+{
+    TVisHandleList found;
+    m_renderables.QueryBox(box, found);
+    for (uint16_t h : found)
+        handles.PushBack(h);
+}
+
+CEntity* CVisibilityScene::GetObjectOwner(uint16_t handle, uint16_t& userValue, AABB& box)
+{
+    userValue = 0;
+    if (handle >= m_renderables.GetObjectSlotCount())
+        return nullptr;
+    const SVisibilityObject& object = m_renderables.GetObject(handle);
+    userValue = object.userValue;
+    box = object.GetBox();
+    return object.owner;
+}
+
 void CVisibilityScene::GetFixedLights(TDynArray<uint16_t>& handles)
 {
     for (uint16_t h : m_lights.GetMenuList())

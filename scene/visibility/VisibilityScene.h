@@ -148,6 +148,8 @@ public:
     void GetFixedEnvMaps(TDynArray<uint16_t>& handles) override;
     IWorldLight* GetLight(uint16_t handle) override;
     IWorldEnvMap* GetEnvMap(uint16_t handle) override;
+    void GatherObjects(const AABB& box, TDynArray<uint16_t>& handles) override;
+    CEntity* GetObjectOwner(uint16_t handle, uint16_t& userValue, AABB& box) override;
 
     // ---- Read access (tests, debug views, the report)
     CVisibilityGrid& GetRenderablesGrid() { return m_renderables; }

@@ -738,7 +738,7 @@ public:
     uint8_t mark = 0;
     float GetImportance() override { return importance; }
     bool ReachesBox(const AABB&) override { return reaches; }
-    void WriteLightSlot(uint8_t* slot) override { slot[0] = mark; }
+    void FillLightBlock(uint8_t* block, uint32_t slot) override { block[16 * slot] = mark; }
     bool GetColorAtBox(const AABB&, Vec4& out) override
     {
         out = colour;

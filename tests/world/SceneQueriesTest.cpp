@@ -24,12 +24,13 @@ protected:
             fixture.scene->lightOrder.push_back(handle);
         }
     }
-    // The marks of the written slots (0: an empty slot).
+    // The marks of the written slots (0: an empty slot), in the first byte
+    // of each slot's colour.
     std::vector<int> Slots(const uint8_t* block)
     {
         std::vector<int> marks;
         for (uint32_t i = 0; i < CWorld::kLightSlots; ++i)
-            marks.push_back(block[i * IWorldLight::kSlotBytes]);
+            marks.push_back(block[16 * i]);
         return marks;
     }
 

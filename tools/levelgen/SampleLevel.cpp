@@ -176,6 +176,20 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "    ]\n";
     text += "    StartCamera = { Position = [30.0, 10.0, 5.0], Orientation = [-0.4545195, -0.4545195, -0.5416752,"
             " 0.5416752] }\n";
+    // Over the floor in the start camera's view: a shadowed spot light
+    // pointing down (its y axis turned to -z), a warm point light near the
+    // creature, and a reflection probe boxed over that part of the floor.
+    text += "    Lights = [\n";
+    text += "        { Type = 1, Position = [22.0, 10.0, 4.0], Orientation = [0.7071068, 0.0, 0.0, 0.7071068],"
+            " Color = [1.0, 0.9, 0.75], Intensity = 2.0, Range = 8.0, InnerRange = 2.0, Hotspot = 0.35,"
+            " Falloff = 0.6, CastShadows = true },\n";
+    text += "        { Type = 0, Position = [24.0, 6.0, 1.5], Color = [1.0, 0.6, 0.3], Intensity = 1.5, Range = 5.0,"
+            " InnerRange = 1.0 }\n";
+    text += "    ]\n";
+    text += "    EnvMaps = [\n";
+    text += "        { Name = \"textures/generated/sample_floor\", Position = [22.0, 8.0, 1.0],"
+            " ClipBoxSize = [8.0, 8.0, 3.0] }\n";
+    text += "    ]\n";
     // The sun's flare: a definition of data/scripts/gameplay/const/
     // LensFlareDefinitions.nut and its intensity.
     text += "    LensFlare = { Name = \"sun\", Intensity = 1.0 }\n";
