@@ -29,11 +29,11 @@ TEST(ProgramSceneEntitiesRun, MapSampleDrawsItsLevelAsStaticMeshes)
               5)
         << run.output;
     EXPECT_EQ(areas, 4u);
-    EXPECT_EQ(props, 1u);
+    EXPECT_EQ(props, 2u) << "the wall and the glass pane";
     // The breakable box is still whole: its explosion comes a second after
     // the load.
-    EXPECT_EQ(meshes, 10u) << "the four areas, the prop, the four crates and the breakable box";
-    EXPECT_EQ(parts, 10u) << "one chunk each";
+    EXPECT_EQ(meshes, 11u) << "the four areas, the two props, the four crates and the breakable box";
+    EXPECT_EQ(parts, 11u) << "one chunk each";
     EXPECT_GT(drawn, 0ull);
     EXPECT_EQ(run.After("report: entities: fog volumes "), "1 (listed 1), occluders 1 with 1 polygons") << run.output;
 

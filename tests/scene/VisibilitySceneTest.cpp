@@ -494,3 +494,20 @@ TEST(VisibilitySceneGroups, EachStepWaitsForTheGroupBeforeIt)
     EXPECT_EQ(jobs.GetPendingCount(EJG_RENDER_LIST), 0);
     EXPECT_EQ(world.AddedFor(kViewMaskCamera), std::vector<uint16_t>{1});
 }
+
+TEST_F(VisibilityScene, ShadowCasterQueriesGiveOwnerUserValueAndBox)
+{
+    CVisibilityScene& s = Scene();
+    const uint16_t near = AddAt(8, Vec3(0, 20, 0));
+    AddAt(9, Vec3(200, 20, 0));
+    TDynArray<uint16_t> handles;
+    s.GatherObjects(CubeAt(Vec3(0, 20, 0), 2), handles);
+    ASSERT_EQ(handles.Count(), 1u);
+    EXPECT_EQ(handles[0], near);
+    uint16_t user = 99;
+    AABB box;
+    EXPECT_EQ(s.GetObjectOwner(near, user, box), TestOwner(8));
+    EXPECT_EQ(user, 8 % 7);
+    EXPECT_TRUE(box.ContainsPoint(Vec3(0, 20, 0)));
+    EXPECT_EQ(s.GetObjectOwner(60000, user, box), nullptr) << "a handle the scene never gave";
+}

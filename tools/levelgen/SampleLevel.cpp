@@ -165,7 +165,8 @@ std::string SampleDescriptionScript(const std::string& level)
     // and the camera's start where the world puts it (in the room east of
     // the level, above its wall), turned to look west over the floor.
     text += "    Props = [\n";
-    text += "        { Mesh = \"" + LevelFolder(level) + "/screen\", Position = [0.0, 0.0, 0.0] }\n";
+    text += "        { Mesh = \"" + LevelFolder(level) + "/screen\", Position = [0.0, 0.0, 0.0] },\n";
+    text += "        { Mesh = \"" + LevelFolder(level) + "/pane\", Position = [23.0, 8.0, 0.0] }\n";
     text += "    ]\n";
     text += "    FogVolumes = [\n";
     text += "        { Position = [10.0, -6.0, 0.5], Scale = [4.0, 4.0, 1.5], Color = [0.7, 0.75, 0.8], Density = 0.3 }\n";
@@ -203,8 +204,10 @@ std::string SampleDescriptionScript(const std::string& level)
 namespace
 {
 // A material of colour, named by the path the material resource looks up.
+// translucentLit: drawn in the translucent pass, lit forward by the local
+// lights (the shader "translucent", flag 0x10).
 CMaterialCache::SMaterialCacheEntry MaterialEntry(const std::string& materialPath, const Vec4& colour,
-                                                  int32_t physicsType)
+                                                  int32_t physicsType, bool translucentLit = false)
 {
     CMaterialRes::ParameterMap parameters;
     parameters[String("Colour")] = colour;
@@ -214,6 +217,11 @@ CMaterialCache::SMaterialCacheEntry MaterialEntry(const std::string& materialPat
     entry.name = CPath(String(materialPath.c_str())).ToString();
     SMaterialSettings settings;
     settings.ExtraValue = uint32_t(physicsType);
+    if (translucentLit)
+    {
+        properties[String("Name")] = String("translucent");
+        settings.Flags = 0x10;
+    }
     entry.data = CMaterialRes::Serialize(settings, parameters, properties);
     return entry;
 }
@@ -232,12 +240,13 @@ bool WriteSampleLevel(const std::filesystem::path& programFolder, const std::str
     const std::filesystem::path folder = programFolder / LevelFolder(level);
     // A box mesh of the level and its material's cache entry.
     auto writeMesh = [&](const std::string& name, const std::string& material, const Vec4& colour,
-                         const std::vector<AABB>& boxes, int32_t physicsType) {
+                         const std::vector<AABB>& boxes, int32_t physicsType, bool translucentLit = false) {
         const SBoxMeshFiles files = BuildBoxMesh(name, material, boxes, {{"Generator", kTool}});
         if (!WriteWhole(folder / (name + ".metabin"), files.metadata, error) ||
             !WriteWhole(folder / (name + ".qnm"), files.data, error))
             return false;
-        materials.push_back(MaterialEntry(LevelFolder(level) + "/materials/" + material, colour, physicsType));
+        materials.push_back(
+            MaterialEntry(LevelFolder(level) + "/materials/" + material, colour, physicsType, translucentLit));
         return true;
     };
     for (const SSampleArea& area : SampleAreas())
@@ -249,6 +258,9 @@ bool WriteSampleLevel(const std::filesystem::path& programFolder, const std::str
         return false;
     // The free-standing wall the description places as a prop.
     if (!writeMesh("screen", "sample_screen", Vec4(0.35f, 0.45f, 0.35f, 1.0f), {Box(0, -5, 0, 0.5f, 1.5f, 4.5f)}, 1))
+        return false;
+    // A glass pane under the lights, drawn translucent and lit forward.
+    if (!writeMesh("pane", "sample_pane", Vec4(0.6f, 0.8f, 0.9f, 0.4f), {Box(0, -1, 0, 0.1f, 1, 2)}, 0, true))
         return false;
     if (!WriteText(folder / (level + ".nut"), SampleDescriptionScript(level), error))
         return false;
