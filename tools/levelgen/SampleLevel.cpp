@@ -206,8 +206,8 @@ std::string SampleDescriptionScript(const std::string& level)
 namespace
 {
 // A material of colour, named by the path the material resource looks up.
-// translucentLit: drawn in the translucent pass, lit forward by the local
-// lights (the shader "translucent", flag 0x10).
+// translucentLit: drawn in the translucent pass (the shader "translucent"),
+// where the lit flag has it lit forward by the local lights.
 CMaterialCache::SMaterialCacheEntry MaterialEntry(const std::string& materialPath, const Vec4& colour,
                                                   int32_t physicsType, bool translucentLit = false)
 {
@@ -223,10 +223,7 @@ CMaterialCache::SMaterialCacheEntry MaterialEntry(const std::string& materialPat
     settings.Flags = 0x10 | 0x01 | 0x02;
     settings.ExtraValue = uint32_t(physicsType);
     if (translucentLit)
-    {
         properties[String("Name")] = String("translucent");
-        settings.Flags = 0x10;
-    }
     entry.data = CMaterialRes::Serialize(settings, parameters, properties);
     return entry;
 }
