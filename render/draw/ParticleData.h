@@ -140,6 +140,10 @@ public:
     virtual bool GetSpecularFromLighting() const = 0;            // the last SetSpecular flag
     virtual const Vec4* GetLight() const = 0;                    // six rows
     virtual uint32_t GetRenderLayer() const = 0;
+
+    // Mesh particles: an emitter with a geometry draws each particle as a
+    // mesh instance instead of a sprite.
+    virtual bool HasGeometry() const { return false; }
 };
 
 // The answers of other scene entities that drawing needs. Main thread.
@@ -163,4 +167,9 @@ public:
     virtual void SetEmittersPaused(int32_t entity, bool paused) {}
     // Moves an entity to a world position.
     virtual void SetEntityPosition(int32_t entity, const Vec3& position) {}
+    // The world's particle lighting inside box for a render list and render
+    // layer: additive light colours summed into add, multiplicative ones
+    // multiplied into mult.
+    virtual void GetParticleLighting(uint32_t listIndex, const AABB& box, uint32_t renderLayer, Vec4& add,
+                                     Vec4& mult) {}
 };
