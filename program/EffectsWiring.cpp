@@ -129,7 +129,7 @@ bool CEffectsWiring::GetCamera(SDrawCamera& camera) const
 
 void CEffectsWiring::DrawRain(const SDrawCamera& camera)
 {
-    if (!m_rainStandIn.IsRaining() || r_draw_particles.GetInt() == 0 || m_rainStandIn.GetParticleCount() == 0)
+    if (!m_rainStandIn.IsRaining() || r_draw_particles.GetInt() == 0 || m_rainStandIn.GetDropCount() == 0)
         return;
     SParticleDrawContext context;
     context.camera = &camera;
@@ -144,7 +144,7 @@ void CEffectsWiring::DrawRain(const SDrawCamera& camera)
     // Rain drops carry no lights: the emitter draws lights only for its lit
     // particles.
     const SParticleDrawResult result =
-        m_particles.DrawEmitter(m_renderer.GetMainFrame().GetRenderList(0), m_rainStandIn, context);
+        m_particles.DrawEmitter(m_renderer.GetMainFrame().GetRenderList(0), m_rainStandIn.GetEmitter(), context);
     if (result.added)
     {
         ++m_spriteRecords;
@@ -161,6 +161,6 @@ void CEffectsWiring::Report(CReportWriter& out)
              m_renderer.GetMainFrame().particleLightCount);
     out.Line("rain map used %s, enabled %s, grid %ux%u, rain drops %u", m_rain.IsUsed() ? "yes" : "no",
              m_rain.IsEnabled() ? "yes" : "no", m_rain.GetWidth(), m_rain.GetHeight(),
-             m_rainStandIn.GetParticleCount());
+             m_rainStandIn.GetDropCount());
     out.Line("water areas %u, water surface %s", m_water.GetAreas().Count(), m_water.IsEnabled() ? "on" : "off");
 }

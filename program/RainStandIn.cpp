@@ -20,25 +20,33 @@ void CRainStandIn::Start(CRainMap& rain, const AABB& box)
         Stop();
         return;
     }
-    m_box = AABB(box.min, Vec3(box.max.x, box.max.y, box.max.z + kRainAbove));
     m_centre = Vec3((box.min.x + box.max.x) * 0.5f, (box.min.y + box.max.y) * 0.5f, box.max.z);
     m_radius = std::min(box.max.x - box.min.x, box.max.y - box.min.y) * 0.5f;
-    m_world = Matrix44();
-    m_world.SetTranslation(m_centre);
+    // Motion-stretched sprites, fogged, fading out between 150 and 200 units.
+    m_emitter = CSettingsEmitter();
+    m_emitter.box = AABB(box.min, Vec3(box.max.x, box.max.y, box.max.z + kRainAbove));
+    m_emitter.world.SetTranslation(m_centre);
+    m_emitter.maxDistance = 200.0f;
+    m_emitter.maxDistanceFadeInverse = 0.02f;
+    m_emitter.align = 2;
+    m_emitter.deformB = 8.0f;
+    m_emitter.deformV1 = 100.0f;
+    m_emitter.useFog = true;
     rain.SetUsed(true);
     rain.SetEnabled(true);
-    rain.SetScriptBox(m_box);
+    rain.SetScriptBox(m_emitter.box);
     // Room for three records past the last: the renderer may read them.
     m_bytes.assign(size_t(kDrops + 3) * ParticleStride(0), 0);
+    m_emitter.particles = m_bytes.data();
     m_drops.assign(kDrops, SDrop());
-    m_live = 0;
     m_on = true;
 }
 
 void CRainStandIn::Stop()
 {
     m_on = false;
-    m_live = 0;
+    m_emitter.count = 0;
+    m_emitter.particles = nullptr;
     m_bytes.clear();
     m_drops.clear();
 }
@@ -67,7 +75,7 @@ void CRainStandIn::Tick(float dt, const CRainMap& rain, CCrtRandom& random)
             particle.color = 0;
             continue;
         }
-        std::memset(&particle, 0, ParticleStride(0));
+        std::memset(static_cast<void*>(&particle), 0, ParticleStride(0));   // the record, not its trail
         // The drop starts its fall limit up the rain and falls down it.
         drop.limit = limit;
         drop.fallen = float(random.Next()) / 32767.0f * limit;
@@ -79,5 +87,5 @@ void CRainStandIn::Tick(float dt, const CRainMap& rain, CCrtRandom& random)
         particle.invLifeTime = kFallSpeed / limit;
         particle.age = drop.fallen / limit;
     }
-    m_live = kDrops;
+    m_emitter.count = kDrops;
 }

@@ -3,6 +3,7 @@
 // lights, and rain-map lookups per million points.
 #include "bench/render_core/BenchRendererHost.h"
 #include "render/Renderer.h"
+#include "render/draw/ParticleEmitterSettings.h"
 #include "render/draw/ParticleLights.h"
 #include "render/draw/ParticleRenderer.h"
 #include "render/draw/RainMap.h"
@@ -16,9 +17,9 @@
 namespace
 {
 // An emitter of n particles spread on a grid, as the renderers read it.
-struct SBenchEmitter : IParticleEmitterData
+struct SBenchEmitter : CSettingsEmitter
 {
-    explicit SBenchEmitter(uint32_t n) : count(n), bytes(size_t(n + 3) * ParticleStride(0))
+    explicit SBenchEmitter(uint32_t n) : bytes(size_t(n + 3) * ParticleStride(0))
     {
         for (uint32_t i = 0; i < n; ++i)
         {
@@ -31,58 +32,16 @@ struct SBenchEmitter : IParticleEmitterData
             p.flags = 1;
             std::memcpy(&bytes[size_t(i) * ParticleStride(0)], &p, ParticleStride(0));
         }
+        particles = bytes.data();
+        count = n;
+        box = AABB(Vec3(0, 0, -21), Vec3(50, 50, -19));
+        trailFadeOutDistance = 10.0f;
+        trailSegmentPerTexture = 4;
+        trailSegmentFadeOut = true;
+        animationFrames = 4;
     }
-    const uint8_t* GetParticles() const override { return bytes.data(); }
-    uint32_t GetParticleStride() const override { return ParticleStride(0); }
-    uint32_t GetParticleCount() const override { return count; }
-    Matrix44 GetWorldMatrix() const override { return Matrix44(); }
-    AABB GetBoundingBox() const override { return AABB(Vec3(0, 0, -21), Vec3(50, 50, -19)); }
-    bool GetWorldSpace() const override { return true; }
-    uint32_t GetEmitterType() const override { return type; }
-    uint32_t GetTrailsNum() const override { return 0; }
-    float GetTrailFadeOutDistance() const override { return 10.0f; }
-    uint32_t GetTrailSegmentPerTexture() const override { return 4; }
-    bool GetTrailSegmentFadeOut() const override { return true; }
-    float GetMaxDistance() const override { return 100.0f; }
-    float GetMaxDistanceFadeInverse() const override { return 0.0f; }
-    float GetMaxDistanceOffset() const override { return 0.0f; }
-    float GetFadeOutStart() const override { return 0.0f; }
-    float GetFadeOutEnd() const override { return 0.0f; }
-    bool GetOffscreenEnable() const override { return false; }
-    uint32_t GetAlignParticle() const override { return align; }
-    bool GetSorted() const override { return false; }
-    float GetAspect() const override { return 1.0f; }
-    float GetReferencePointX() const override { return 0.0f; }
-    float GetReferencePointY() const override { return 0.0f; }
-    uint32_t GetAnimationSets() const override { return 1; }
-    uint32_t GetAnimationFrames() const override { return 4; }
-    float GetMotionDeformScaleA() const override { return 1.0f; }
-    float GetMotionDeformScaleB() const override { return 1.0f; }
-    float GetMotionDeformVelocity0() const override { return 0.0f; }
-    float GetMotionDeformVelocity1() const override { return 1.0f; }
-    const CTextureRes* GetTextureDiffuse() const override { return nullptr; }
-    const CTextureRes* GetTextureNormal() const override { return nullptr; }
-    uint32_t GetBlendMode() const override { return 0; }
-    uint8_t GetBlendState() const override { return 8; }
-    float GetSoftnessStartDistance() const override { return 0.0f; }
-    float GetRefractionScale() const override { return 0.0f; }
-    bool GetRefractionNoDiffuse() const override { return false; }
-    bool GetUseFog() const override { return false; }
-    float GetZSortOffset() const override { return 0.0f; }
-    bool GetOnWeapon(uint32_t) const override { return false; }
-    bool GetGroupPlayer() const override { return false; }
-    float GetLighting(uint32_t) const override { return 0.0f; }
-    bool GetLightingParams(uint32_t) const override { return false; }
-    float GetSpecular() const override { return 0.0f; }
-    Vec4 GetSpecularColorPower() const override { return Vec4(0, 0, 0, 0); }
-    bool GetSpecularFromLighting() const override { return false; }
-    const Vec4* GetLight() const override { return nullptr; }
-    uint32_t GetRenderLayer() const override { return 0; }
 
-    uint32_t count;
     std::vector<uint8_t> bytes;
-    uint32_t type = 0;
-    uint32_t align = 0;
 };
 
 struct SBenchEffects : render_bench::SBenchRenderer

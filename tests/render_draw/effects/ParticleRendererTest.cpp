@@ -291,7 +291,9 @@ TEST_F(ParticleRendererTest, DrawEmitterDecisionTable)
         EXPECT_EQ(record.geometry, renderer->GetSpriteBuffer());
         EXPECT_EQ(record.startIndex, renderer->GetPatternStart(emitter.trails >= 2 ? emitter.trails - 1 : 0));
         if ((c.constants & (1u << 5)) != 0)
+        {
             EXPECT_EQ(result.constants[5][1], 0.3f);
+        }
     }
 }
 
