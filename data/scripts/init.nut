@@ -4,3 +4,16 @@
 
 q_StartFileRan <- true
 print("init.nut ran from " + SCRIPT_PATH + "\n")
+
+// The console's "sqrun NAME [params]" hands its parameters here first.
+q_Common <- {
+    Params = []
+    function ExternalSetParams(...)
+    {
+        Params = vargv
+    }
+}
+
+// The world object of the scripts, kept by the script host.
+q_World <- {}
+QSystem.RegisterWorld(q_World)

@@ -51,12 +51,15 @@ CScriptObject Define(HSQUIRRELVM vm, const char* name, const char* baseName, boo
     if (!vm)
         return classObject;
     const SQInteger top = sq_gettop(vm);
-    if (CreateClass(vm, classObject, ClassType<T>::Get(), name, baseName) && creatable)
-    {
-        classObject.Push();
-        RegisterNativeFunction(&DefaultConstruct<T>, "constructor");
-        sq_poptop(vm);
-    }
+    const bool created = CreateClass(vm, classObject, ClassType<T>::Get(), name, baseName);
+    // Only a type made without arguments can have the default constructor.
+    if constexpr (std::is_default_constructible_v<T>)
+        if (created && creatable)
+        {
+            classObject.Push();
+            RegisterNativeFunction(&DefaultConstruct<T>, "constructor");
+            sq_poptop(vm);
+        }
     sq_settop(vm, top);
     return classObject;
 }
