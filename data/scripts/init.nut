@@ -7,10 +7,12 @@ print("init.nut ran from " + SCRIPT_PATH + "\n")
 
 // The console's "sqrun NAME [params]" hands its parameters here first.
 q_Common <- {
-    Params = []
-    function ExternalSetParams(...)
+    Params = [],
+    ExternalSetParams = function(...)
     {
-        Params = vargv
+        Params = []
+        for (local i = 0; i < vargc; ++i)
+            Params.append(vargv[i])
     }
 }
 
