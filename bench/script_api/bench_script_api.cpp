@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <utility>
 #include <string>
 
 #include "core/Vec3.h"
@@ -20,8 +21,8 @@ namespace
 {
 constexpr int kLoop = 10000;
 
-// Raw natives doing the same work as the bound ones, registered on the
-// root table.
+// Raw natives doing the same work as the bound ones, stored in the same
+// classes (the instance is the receiver, stack index 1).
 SQInteger RawHash(HSQUIRRELVM vm)
 {
     sq_pushinteger(vm, 0);
@@ -30,7 +31,7 @@ SQInteger RawHash(HSQUIRRELVM vm)
 SQInteger RawIsSuccess(HSQUIRRELVM vm)
 {
     SQUserPointer up = nullptr;
-    if (SQ_FAILED(sq_getinstanceup(vm, 2, &up, nullptr)) || !up)
+    if (SQ_FAILED(sq_getinstanceup(vm, 1, &up, nullptr)) || !up)
         return sq_throwerror(vm, "Invalid Instance Type");
     sq_pushbool(vm, static_cast<CPhysicsSystemController::CBreakInfo*>(up)->IsSuccess());
     return 1;
@@ -38,7 +39,7 @@ SQInteger RawIsSuccess(HSQUIRRELVM vm)
 SQInteger RawX(HSQUIRRELVM vm)
 {
     SQUserPointer up = nullptr;
-    if (SQ_FAILED(sq_getinstanceup(vm, 2, &up, nullptr)) || !up)
+    if (SQ_FAILED(sq_getinstanceup(vm, 1, &up, nullptr)) || !up)
         return sq_throwerror(vm, "Invalid Instance Type");
     sq_pushfloat(vm, static_cast<Vec3*>(up)->x);
     return 1;
@@ -68,11 +69,19 @@ public:
         m_system = std::make_unique<CScriptSystem>();
         m_system->AddRegistration(m_api.GetRegistration());
         m_system->Start();
-        CScriptObject::GetRootTable().Push();
-        SqPlus::RegisterNativeFunction(&RawHash, "RawHash", "*");
-        SqPlus::RegisterNativeFunction(&RawIsSuccess, "RawIsSuccess", "*");
-        SqPlus::RegisterNativeFunction(&RawX, "RawX", "*");
-        sq_poptop(SqPlus::CurrentVM);
+        // Before any instance exists: the classes still take new slots.
+        const CScriptObject root = CScriptObject::GetRootTable();
+        const std::pair<const char*, std::pair<const char*, SQFUNCTION>> raw[] = {
+            {"QRandom", {"RawHash", &RawHash}},
+            {"CBreakInfo", {"RawIsSuccess", &RawIsSuccess}},
+            {"CPPVec", {"RawX", &RawX}},
+        };
+        for (const auto& [className, native] : raw)
+        {
+            root.GetValue(className).Push();
+            SqPlus::RegisterNativeFunction(native.second, native.first, "*");
+            sq_poptop(SqPlus::CurrentVM);
+        }
         const CScriptObject rawClass = SqPlus::DefineClass<SRawVec>(SqPlus::CurrentVM, "RawVec");
         rawClass.Push();
         SqPlus::RegisterNativeFunction(&RawVector, "constructor", "*");
@@ -111,11 +120,11 @@ void Loop(benchmark::State& state, const char* body)
 }
 
 void BM_BoundClassFunction(benchmark::State& state) { Loop(state, "s += QRandom.Hash();"); }
-void BM_RawClassFunction(benchmark::State& state) { Loop(state, "s += RawHash();"); }
+void BM_RawClassFunction(benchmark::State& state) { Loop(state, "s += QRandom.RawHash();"); }
 void BM_BoundMethod(benchmark::State& state) { Loop(state, "if (info.IsSuccess()) ++s;"); }
-void BM_RawMethod(benchmark::State& state) { Loop(state, "if (RawIsSuccess(info)) ++s;"); }
+void BM_RawMethod(benchmark::State& state) { Loop(state, "if (info.RawIsSuccess()) ++s;"); }
 void BM_BoundVariableRead(benchmark::State& state) { Loop(state, "s += v.X;"); }
-void BM_RawVariableRead(benchmark::State& state) { Loop(state, "s += RawX(v);"); }
+void BM_RawVariableRead(benchmark::State& state) { Loop(state, "s += v.RawX();"); }
 void BM_BoundConstructor(benchmark::State& state) { Loop(state, "local w = CPPVec(1, 2, 3); ++s;"); }
 void BM_RawConstructor(benchmark::State& state) { Loop(state, "local w = RawVec(1, 2, 3); ++s;"); }
 BENCHMARK(BM_BoundClassFunction);

@@ -217,8 +217,9 @@ struct PlaceholderCall<T, Kind, R(P...), Marks>
         if constexpr (Kind == EScriptApiKind::Method)
             if (!SqPlus::GetInstance<T>(vm, 1))
                 return sq_throwerror(vm, SqPlus::kInstanceTypeError);
-        if (!SqPlus::MarkedArgumentsLive<P...>(vm, Marks, 2, LastArgument(vm)))
-            return sq_throwerror(vm, SqPlus::kInstanceTypeError);
+        if constexpr (Marks != 0)
+            if (!SqPlus::MarkedArgumentsLive<P...>(vm, Marks, 2, LastArgument(vm)))
+                return sq_throwerror(vm, SqPlus::kInstanceTypeError);
         ++*calls;
         if constexpr (Kind == EScriptApiKind::Constructor)
         {

@@ -97,6 +97,36 @@ void RegisterTemplatesManager(CScriptObject manager)
         host->RegisterTemplatesManager(manager);
 }
 
+float ForceGetRange(CForceInfo* force) { return force->m_range; }
+void ForceSetForce(CForceInfo* force, float x, float y, float z) { force->m_force = Vec3(x, y, z); }
+void ForceMultiplyForce(CForceInfo* force, float factor)
+{
+    force->m_force = Vec3(force->m_force.x * factor, force->m_force.y * factor, force->m_force.z * factor);
+}
+// The wrapper made from it keeps the entity's id, so it turns null when the
+// entity leaves the world later.
+CEntity* ForceGetEntity(CForceInfo* force) { return force->m_hitEntity; }
+void ForceHitEntity(CForceInfo* force, CEntity* entity) { force->m_hitEntity = entity; }
+
+CScriptObject DecalGetName(CDecalInfo* decal) { return CScriptObject::CreateString(decal->name.GetText()); }
+void DecalSetName(CDecalInfo* decal, const char* name) { decal->name = String(name); }
+void DecalSetEnvMap(CDecalInfo* decal, const char* name) { decal->envMapName = String(name); }
+void DecalSetDirection(CDecalInfo* decal, float x, float y, float z) { decal->SetDirection(Vec3(x, y, z)); }
+
+float ContactHitFraction(CPhysicsContactInfo* contact) { return contact ? contact->hitFraction : 0.0f; }
+int32_t ContactChildHit(CPhysicsContactInfo* contact) { return contact ? contact->childIndex : -1; }
+CScriptObject ContactTraceHitMaterial(CPhysicsContactInfo* contact)
+{
+    return contact ? CScriptObject::CreateString(contact->TraceHitMaterial().GetText()) : CScriptObject();
+}
+
+void FogSetScale(CEntityFogVolume* fog, float x, float y, float z) { fog->SetScale(Vec3(x, y, z)); }
+void FogSetColor(CEntityFogVolume* fog, float r, float g, float b) { fog->SetColor(Vec3(r, g, b)); }
+int32_t OccluderAddVertex(CEntityOccluder* occluder, int32_t polygon, float x, float y, float z)
+{
+    return occluder->AddVertex(polygon, Vec3(x, y, z));
+}
+
 namespace
 {
 bool HasTransform(const CEntity* entity) { return entity->GetTransformNode() != CEntity::NO_NODE; }

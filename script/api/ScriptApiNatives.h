@@ -35,6 +35,28 @@ K* GetEntityById(int32_t id)
 void RegisterWorld(CScriptObject world);
 void RegisterTemplatesManager(CScriptObject manager);
 
+// Outlined methods of the script-owned force and decal records.
+float ForceGetRange(CForceInfo* force);
+void ForceSetForce(CForceInfo* force, float x, float y, float z);
+void ForceMultiplyForce(CForceInfo* force, float factor);
+CEntity* ForceGetEntity(CForceInfo* force);
+void ForceHitEntity(CForceInfo* force, CEntity* entity);
+CScriptObject DecalGetName(CDecalInfo* decal);
+void DecalSetName(CDecalInfo* decal, const char* name);
+void DecalSetEnvMap(CDecalInfo* decal, const char* name);
+void DecalSetDirection(CDecalInfo* decal, float x, float y, float z);
+
+// Class functions of the contact record: the record passed (0, -1 or null
+// for no record).
+float ContactHitFraction(CPhysicsContactInfo* contact);
+int32_t ContactChildHit(CPhysicsContactInfo* contact);
+CScriptObject ContactTraceHitMaterial(CPhysicsContactInfo* contact);
+
+// Outlined methods of the entity kinds taking a vector as three numbers.
+void FogSetScale(CEntityFogVolume* fog, float x, float y, float z);
+void FogSetColor(CEntityFogVolume* fog, float r, float g, float b);
+int32_t OccluderAddVertex(CEntityOccluder* occluder, int32_t polygon, float x, float y, float z);
+
 // Outlined methods of the entity's transform. An entity that is not in the
 // world yet (no transform node) answers the zero vector and the identity
 // and ignores a new position.

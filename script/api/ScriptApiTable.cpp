@@ -10,16 +10,7 @@
 namespace
 {
 using namespace ScriptApiTargets;
-using ScriptApiNatives::EntityGetOrientation;
-using ScriptApiNatives::EntityGetPosition;
-using ScriptApiNatives::EntityGetWorldOrientation;
-using ScriptApiNatives::EntityGetWorldPosition;
-using ScriptApiNatives::EntitySetPosition;
-using ScriptApiNatives::GetEntityById;
-using ScriptApiNatives::QuaternionConstructor;
-using ScriptApiNatives::RegisterTemplatesManager;
-using ScriptApiNatives::RegisterWorld;
-using ScriptApiNatives::VectorConstructor;
+using namespace ScriptApiNatives;
 }
 
 const SScriptApiRow kScriptApiRows[] = {

@@ -33,7 +33,9 @@ constexpr const char* kInstanceTypeError = "Invalid Instance Type";
 // resolves to null, so a kept wrapper is null after its object died, also
 // when another object now lives at the same address. The service is set on
 // the class's type record by whoever owns the objects (main thread) and
-// removed before they go; without one every keyed instance is null.
+// removed before they go; without one every keyed instance is null. A
+// keyed class binds no member variables (their records read the instance's
+// own pointer).
 class IInstanceKeys
 {
 public:

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "script/api/ScriptApiDispatch.h"
+#include "entities/EntityFogVolume.h"
 #include "support/WorldFakes.h"
 
 namespace
@@ -146,4 +147,25 @@ TEST_F(ScriptApiTest, AKeptEntityWrapperIsNullOnceTheEntityIsGone)
     // Without a world every entity wrapper is null.
     m_api.SetWorld(nullptr);
     EXPECT_TRUE(Eval("CEntity.IsNull(CEntity.GetById(1))").ToBool());
+}
+
+TEST_F(ScriptApiTest, EntityKindsBindTheirOwnOperations)
+{
+    CWorldFixture fixture;
+    std::unique_ptr<CWorld> world = fixture.MakeWorld();
+    m_api.SetWorld([&world] { return world.get(); });
+    auto* fog = new CEntityFogVolume(*world);
+    const std::string id = std::to_string(fog->GetId());
+    Run("q_Fog <- CEntityFogVolume.GetById(" + id + "); q_Fog.SetDensity(0.25); q_Fog.SetScale(1.0, 2.0, 3.0);"
+        "q_Fog.SetColor(0.5, 0.5, 1.0); q_Fog.SetHeightFogStart(4.0)");
+    EXPECT_FLOAT_EQ(fog->GetDensity(), 0.25f);
+    EXPECT_FLOAT_EQ(fog->GetHalfExtents().y, 2.0f);
+    EXPECT_FLOAT_EQ(fog->GetColor().z, 1.0f);
+    EXPECT_FLOAT_EQ(fog->GetHeightFogStart(), 4.0f);
+    // The base class's functions reach the kind's object; the kind's own
+    // lookup refuses another kind.
+    EXPECT_EQ(Eval("q_Fog.GetId()").ToInteger(), int64_t(fog->GetId()));
+    EXPECT_TRUE(Eval("CEntityMirror.IsNull(CEntityMirror.GetById(" + id + "))").ToBool());
+    world->RemoveEntity(*fog);
+    EXPECT_EQ(ErrorOf("q_Fog.SetDensity(1.0)"), "Invalid Instance Type");
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/Quaternion.h"
+#include "physics/controller/PhysicsSystemController.h"
 #include "script/binding/ClassType.h"
 #include "script/binding/ScriptClassList.h"
 
@@ -135,4 +136,35 @@ TEST_F(ScriptApiTest, VariablesReadAndWriteTheirRecordsByTypeAndWidth)
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(reinterpret_cast<const float*>(held)[0], 7.0f);
     EXPECT_EQ(held->x, 2.0f);
+}
+
+TEST_F(ScriptApiTest, RecordMethodsReadAndWriteTheScriptOwnedRecords)
+{
+    Run("q_D <- CDecalInfo(); q_D.SetName(\"blood\"); q_D.SetDirection(0.0, 1.0, 0.0);"
+        "q_F <- CForceInfo(); q_F.SetForce(1.0, 2.0, 3.0); q_F.MultiplyForce(2.0)");
+    struct SCase
+    {
+        const char* expression;
+        const char* expected;
+    };
+    const SCase cases[] = {
+        {"q_D.GetName()", "blood"},
+        {"q_D.m_upY + \",\" + q_D.m_randomizeRotation", "1,false"},
+        {"q_F.GetRange()", "0"},
+        {"CEntity.IsNull(q_F.GetEntity())", "true"},
+        {"CPhysicsContactInfo.HitFraction(CPhysicsContactInfo())", "0"},
+        {"CPhysicsContactInfo.ChildHit(CPhysicsContactInfo())", "-1"},
+        // Class functions meet a missing record without a crash.
+        {"CPhysicsContactInfo.ChildHit(null)", "-1"},
+        {"CPhysicsContactInfo.TraceHitMaterial(null) == null", "true"},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(Eval(c.expression).ToStringConverted(), String(c.expected)) << c.expression;
+
+    const CScriptObject force = Eval("q_F");
+    force.Push();
+    const CForceInfo* held = SqPlus::GetInstance<CForceInfo>(SqPlus::CurrentVM, -1);
+    sq_poptop(SqPlus::CurrentVM);
+    ASSERT_NE(held, nullptr);
+    EXPECT_FLOAT_EQ(held->m_force.z, 6.0f);
 }
