@@ -169,23 +169,7 @@ struct FunctionOf<R (C::*)(P...) const>
     using owner = C;
 };
 
-// ---- Binding a closure: the class, the name, a user data of the payload
-// as the closure's one free variable, a new (not static) slot.
-
-inline void BindClosure(const CScriptObject& classObject, const char* name, SQFUNCTION dispatcher,
-                        const void* payload, size_t size)
-{
-    HSQUIRRELVM vm = SqPlus::CurrentVM;
-    if (!vm || classObject.IsNull())
-        return;
-    const SQInteger top = sq_gettop(vm);
-    classObject.Push();
-    sq_pushstring(vm, name, -1);
-    std::memcpy(sq_newuserdata(vm, size), payload, size);
-    sq_newclosure(vm, dispatcher, 1);
-    sq_newslot(vm, -3, SQFalse);
-    sq_settop(vm, top);
-}
+using SqPlus::BindClosure;
 
 // The script arguments end below the free variable.
 inline SQInteger LastArgument(HSQUIRRELVM vm) { return sq_gettop(vm) - 1; }
