@@ -63,6 +63,7 @@
 #include "program/SceneEntitiesWiring.h"
 #include "program/SceneService.h"
 #include "program/ScriptService.h"
+#include "program/ScriptApiReport.h"
 #include "program/SoundLinks.h"
 #include "program/SoundService.h"
 #include "program/VideoService.h"
@@ -269,6 +270,8 @@ int main(int argc, char** argv)
     });
 
     // The script host.
+    CScriptApi scriptApi;
+    scriptApi.SetWorld([&world] { return world.GetWorld(); });
     CScriptService scripts(fileSystem, &errorSystem);
     report.AddSection("script", [&scripts](CReportWriter& out) {
         CScriptSystem& host = scripts.GetScriptSystem();
@@ -276,6 +279,11 @@ int main(int argc, char** argv)
         const char* error = host.IsStarted() ? host.GetLastError() : "";
         out.Line("last error \"%s\"", error != nullptr ? error : "");
     });
+    // The script API (made before the host, whose VM it serves): every
+    // script class, registered when the VM starts; the entity classes'
+    // wrappers find their entities in the world.
+    scripts.GetScriptSystem().AddRegistration(scriptApi.GetRegistration());
+    report.AddSection("script", [&scriptApi](CReportWriter& out) { ReportScriptApi(scriptApi, out); });
 
     // Localisation, curves, option files and the application's variable
     // handlers.
