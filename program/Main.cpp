@@ -30,6 +30,7 @@
 #include "platform/win/SdlBackend.h"
 #include "platform/win/WinApi.h"
 #include "program/AnimatedSkeletonFactory.h"
+#include "program/AnimationAgentsStandIn.h"
 #include "program/AnimationService.h"
 #include "program/AutoQuit.h"
 #include "program/ConsoleSettings.h"
@@ -287,9 +288,14 @@ int main(int argc, char** argv)
     report.AddSection("animation", [&animation](CReportWriter& out) { animation.Report(out); });
     // Skinned entities' skeletons, made on the kit assets' rigs; the level's
     // creatures show them until placed creatures do.
-    CAnimatedSkeletonFactory skeletonFactory(kitAssets.GetManager());
+    // They take their bone constraints, IK blockers and agents from the
+    // animation system; the agents' stand-in moves the creatures with leg
+    // IK until move agents do.
+    CAnimationAgentsStandIn animationAgents;
+    animation.GetAnimationSystem().SetAgents(&animationAgents);
+    CAnimatedSkeletonFactory skeletonFactory(kitAssets.GetManager(), &animation.GetAnimationSystem());
     world.GetServices().animation = &skeletonFactory;
-    CLevelCreatures levelCreatures(world);
+    CLevelCreatures levelCreatures(world, &animation.GetAnimationSystem(), &animationAgents);
     levelLoader.SetLevelCreatures(&levelCreatures);
     standIns.Add("skinned meshes (the level's creatures, animated, nothing drawn)");
     report.AddSection("animation", [&levelCreatures](CReportWriter& out) { levelCreatures.Report(out); });
