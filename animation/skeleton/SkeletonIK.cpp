@@ -72,7 +72,8 @@ void CSkeletonIK::AimLegChain(anim::Pose& pose, const kit::Vector4& target, cons
     const kit::Vector4 effectorAt = pose.GetBoneModel(uint32_t(effector)).translation;
     const kit::Vector4 d = anim::Normalised3(target - joint.translation);
     const kit::Vector4 a = anim::Normalised3(d.Cross(kit::Vector4(0.0f, 0.0f, -1.0f)));
-    const kit::Vector4 b = anim::Normalised3(a.Cross(d));
+    // d x a, not a x d: (d, a, a x d) would be a mirror, no rotation.
+    const kit::Vector4 b = anim::Normalised3(d.Cross(a));
     const kit::Quaternion facing = FromColumns(d, a, b);
     // The effector as the joint sees it, turned about the joint's z onto
     // its x axis.
