@@ -186,6 +186,8 @@ public:
     // resource path, if any (one reference).
     void AcquireConstraints();
     bool HoldsConstraints() const { return m_constraintsHeld; }
+    // The key of its list in the cache: the resource's path.
+    const String& GetConstraintsKey() const { return m_constraintKey; }
     const CAnimConstraintNode* GetConstraints() const { return m_constraints; }
     // How many constraints the last pass applied.
     uint32_t GetConstraintsApplied() const { return m_constraintsApplied; }
