@@ -31,6 +31,7 @@
 #include "platform/win/WinApi.h"
 #include "program/AnimatedSkeletonFactory.h"
 #include "program/AnimationAgentsStandIn.h"
+#include "program/AnimationScriptClasses.h"
 #include "program/AnimationService.h"
 #include "program/AutoQuit.h"
 #include "program/ConsoleSettings.h"
@@ -293,6 +294,9 @@ int main(int argc, char** argv)
     // IK until move agents do.
     CAnimationAgentsStandIn animationAgents;
     animation.GetAnimationSystem().SetAgents(&animationAgents);
+    // The script classes of the IK blockers and the constraint cache
+    // forward to it (their rows come with the script API).
+    SquirrelBind::SetAnimationScriptTarget(&animation.GetAnimationSystem());
     CAnimatedSkeletonFactory skeletonFactory(kitAssets.GetManager(), &animation.GetAnimationSystem());
     world.GetServices().animation = &skeletonFactory;
     CLevelCreatures levelCreatures(world, &animation.GetAnimationSystem(), &animationAgents);
@@ -461,6 +465,7 @@ int main(int argc, char** argv)
             levelCharacters.ClearLevelObjects();
             agents.GetPhysicsTriggers().Clear();
         });
+    SquirrelBind::SetAnimationScriptTarget(nullptr);
 
     // The shutdown gave back what the scene parameters held; nothing of
     // theirs may reach the curves and textures that end here.

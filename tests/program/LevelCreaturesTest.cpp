@@ -11,6 +11,7 @@
 #include "physics/asset/KitAssetAnimation.h"
 #include "program/AnimatedSkeletonFactory.h"
 #include "program/AnimationAgentsStandIn.h"
+#include "program/AnimationScriptClasses.h"
 #include "entities/SceneEntityKinds.h"
 #include "program/LevelCreatures.h"
 #include "program/ProgramReport.h"
@@ -306,4 +307,24 @@ TEST(ProgramAnimationAgents, TheStandInSmoothsItsOffsetAndPlacesSkinnedMeshesByT
     EXPECT_EQ(position.x, 1.0f);
     agents.RemoveAgent(int32_t(mesh->GetId()));
     EXPECT_EQ(agents.GetCount(), 0u);
+}
+
+TEST_F(ProgramCreaturesIK, TheScriptClassesForwardToTheAnimationSystemWhileItIsTheTarget)
+{
+    const CScriptObject table = Creatures("[{ Target = \"Head\", Type = 0 }]");
+    SquirrelBind::CIKBlockersManager::AddBlocker(3, Vec3(1, 2, 3), Quaternion(), 1.0f, 1.0f);
+    EXPECT_EQ(animation.GetIKBlockers().GetCount(), 0u) << "no target yet";
+    SquirrelBind::SetAnimationScriptTarget(&animation);
+    SquirrelBind::CIKBlockersManager::AddBlocker(3, Vec3(1, 2, 3), Quaternion(), 1.0f, 1.0f);
+    ASSERT_EQ(animation.GetIKBlockers().GetCount(), 1u);
+    EXPECT_FALSE(SquirrelBind::CIKBlockersManager::RemoveBlocker(4));
+    EXPECT_TRUE(SquirrelBind::CIKBlockersManager::RemoveBlocker(3));
+    SquirrelBind::CAnimConstraintCache::BeginCacheing();
+    SquirrelBind::CAnimConstraintCache::CreateSkeletonConstraints(kLegs, table);
+    SquirrelBind::CAnimConstraintCache::CreateSkeletonConstraints(nullptr, table);
+    SquirrelBind::CAnimConstraintCache::EndCacheing();
+    EXPECT_EQ(animation.GetConstraintCache().GetCount(), 1u) << "marked while caching";
+    SquirrelBind::CAnimConstraintCache::ClearCache();
+    EXPECT_EQ(animation.GetConstraintCache().GetCount(), 0u);
+    SquirrelBind::SetAnimationScriptTarget(nullptr);
 }
