@@ -284,31 +284,29 @@ void CAnimAnimatedSkeleton::SetIKEnabled(bool enable)
         m_ik->SetEnabled(enable);
 }
 
+CSkeletonIK* CAnimAnimatedSkeleton::TakeIK()
+{
+    if (IsValid() && m_ik == nullptr)
+        m_ik = std::make_unique<CSkeletonIK>();
+    return m_ik.get();
+}
+
 void CAnimAnimatedSkeleton::SetIKFilterParams(float rate, float limit)
 {
-    if (!IsValid())
-        return;
-    if (m_ik == nullptr)
-        m_ik = std::make_unique<CSkeletonIK>();
-    m_ik->SetFilterParams(rate, limit);
+    if (CSkeletonIK* ik = TakeIK())
+        ik->SetFilterParams(rate, limit);
 }
 
 bool CAnimAnimatedSkeleton::CreateFootPlacementSolver(const CScriptObject& table)
 {
-    if (!IsValid())
-        return false;
-    if (m_ik == nullptr)
-        m_ik = std::make_unique<CSkeletonIK>();
-    return m_ik->CreateFootPlacementSolvers(*m_pose, table);
+    CSkeletonIK* ik = TakeIK();
+    return ik != nullptr && ik->CreateFootPlacementSolvers(*m_pose, table);
 }
 
 bool CAnimAnimatedSkeleton::CreateThreeJointsSolver(const CScriptObject& table)
 {
-    if (!IsValid())
-        return false;
-    if (m_ik == nullptr)
-        m_ik = std::make_unique<CSkeletonIK>();
-    return m_ik->AddLegChain(*m_pose, table);
+    CSkeletonIK* ik = TakeIK();
+    return ik != nullptr && ik->AddLegChain(*m_pose, table);
 }
 
 // ---- Root motion

@@ -286,6 +286,8 @@ private:
     };
 
     bool IsBone(int32_t bone) const { return bone >= 0 && uint32_t(bone) < GetBoneCount(); }
+    // The IK state, made when absent; null for an invalid skeleton.
+    CSkeletonIK* TakeIK();
     static void DeleteProcedure(IAnimTransformProcedure* procedure);
     void ReadAttachments();
     void AddToCameraList();

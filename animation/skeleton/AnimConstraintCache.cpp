@@ -5,6 +5,8 @@
 #include "filesystem/Path.h"
 #include "physics/HavokRes.h"
 
+#include <algorithm>
+
 CAnimConstraintCache::~CAnimConstraintCache()
 {
     for (CAnimConstraintCacheEntry& entry : m_entries)
@@ -13,16 +15,9 @@ CAnimConstraintCache::~CAnimConstraintCache()
 
 uint32_t CAnimConstraintCache::LowerBound(const String& key) const
 {
-    uint32_t low = 0, high = m_entries.Count();
-    while (low < high)
-    {
-        const uint32_t mid = (low + high) / 2;
-        if (m_entries[mid].key < key)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    return low;
+    const auto below = [](const CAnimConstraintCacheEntry& entry, const String& wanted) { return entry.key < wanted; };
+    const auto* at = std::lower_bound(m_entries.begin(), m_entries.end(), key, below);
+    return uint32_t(at - m_entries.begin());
 }
 
 const CAnimConstraintCacheEntry* CAnimConstraintCache::Find(const String& path) const

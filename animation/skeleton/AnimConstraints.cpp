@@ -20,9 +20,9 @@ int32_t BoneOf(const CScriptObject& source, const anim::Skeleton& rig)
 // Clamped to [0, 1]; not a number gives 0.
 float Clamp01(float value) { return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f); }
 
-// The two-source reading shared by translation and rotation.
-void ReadSources(const CScriptObject& table, const anim::Skeleton& rig, int32_t& source, int32_t& source2,
-                 float& weight)
+} // namespace
+
+void CAnimConstraintTwoSources::ReadFromScript(const CScriptObject& table, const anim::Skeleton& rig)
 {
     const CScriptObject first = table.GetValue(Key(EScriptSymbol::SourceBone1));
     if (!first.IsNull())
@@ -42,12 +42,6 @@ void ReadSources(const CScriptObject& table, const anim::Skeleton& rig, int32_t&
     }
     weight = Clamp01(weight);
 }
-} // namespace
-
-void CAnimConstraintTranslation::ReadFromScript(const CScriptObject& table, const anim::Skeleton& rig)
-{
-    ReadSources(table, rig, source, source2, weight);
-}
 
 void CAnimConstraintTranslation::Apply(anim::Pose& pose, int32_t target) const
 {
@@ -58,11 +52,6 @@ void CAnimConstraintTranslation::Apply(anim::Pose& pose, int32_t target) const
     const kit::Vector4 b = pose.GetBoneModel(uint32_t(source2 >= 0 ? source2 : source)).translation;
     t.translation = a + (b - a) * weight;
     pose.SetBoneModel(uint32_t(target), t, anim::Pose::EDescendants::FOLLOW);
-}
-
-void CAnimConstraintRotation::ReadFromScript(const CScriptObject& table, const anim::Skeleton& rig)
-{
-    ReadSources(table, rig, source, source2, weight);
 }
 
 void CAnimConstraintRotation::Apply(anim::Pose& pose, int32_t target) const

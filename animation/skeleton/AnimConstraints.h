@@ -32,31 +32,34 @@ public:
     virtual void Apply(anim::Pose& pose, int32_t target) const = 0;
 };
 
-// Type 0: the target's translation toward one source, or the weighted
-// average of two. Source -1: inert.
-class CAnimConstraintTranslation final : public IAnimConstraint
+// Types 0 and 1: the target toward one source by the weight, or, with a
+// second source, between the two (w1 : w2). Source -1: inert.
+class CAnimConstraintTwoSources : public IAnimConstraint
 {
 public:
     bool IsModelSpace() const override { return true; }
+    // "SourceBone1" = { Name, Weight }, optional "SourceBone2"; the weight
+    // clamped to [0, 1] (not a number: 0). A second source the rig lacks is
+    // dropped.
     void ReadFromScript(const CScriptObject& table, const anim::Skeleton& rig) override;
-    void Apply(anim::Pose& pose, int32_t target) const override;
 
     int32_t source = -1;
     int32_t source2 = -1;
     float weight = 0.0f;
 };
 
-// Type 1: the same with rotations, by the kit's slerp.
-class CAnimConstraintRotation final : public IAnimConstraint
+// Type 0: the translation, lerped.
+class CAnimConstraintTranslation final : public CAnimConstraintTwoSources
 {
 public:
-    bool IsModelSpace() const override { return true; }
-    void ReadFromScript(const CScriptObject& table, const anim::Skeleton& rig) override;
     void Apply(anim::Pose& pose, int32_t target) const override;
+};
 
-    int32_t source = -1;
-    int32_t source2 = -1;
-    float weight = 0.0f;
+// Type 1: the rotation, by the kit's slerp.
+class CAnimConstraintRotation final : public CAnimConstraintTwoSources
+{
+public:
+    void Apply(anim::Pose& pose, int32_t target) const override;
 };
 
 // Type 2: the target's local rotation built from the source's local Euler

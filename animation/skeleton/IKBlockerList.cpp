@@ -7,16 +7,9 @@
 
 uint32_t CIKBlockerList::LowerBound(int32_t id) const
 {
-    uint32_t low = 0, high = m_blockers.Count();
-    while (low < high)
-    {
-        const uint32_t mid = (low + high) / 2;
-        if (m_blockers[mid].id < id)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    return low;
+    const auto* at = std::lower_bound(m_blockers.begin(), m_blockers.end(), id,
+                                      [](const CIKBlocker& entry, int32_t wanted) { return entry.id < wanted; });
+    return uint32_t(at - m_blockers.begin());
 }
 
 bool CIKBlockerList::AddBlocker(int32_t id, const Vec3& position, const Quaternion& q, float width, float depth)

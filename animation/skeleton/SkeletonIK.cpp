@@ -182,8 +182,8 @@ void CSkeletonIK::ApplyLegChains(anim::Pose& pose, CEntity& entity, IAnimationAg
         SChainScratch& scratch = m_scratch[i];
         const kit::Vector4 e = pose.GetBoneModel(uint32_t(chain.effector)).translation;
         const float jointZ = pose.GetBoneModel(uint32_t(chain.joint1)).translation.z;
-        const kit::Vector4 at = anim::TransformPoint(
-            worldFromModel, kit::Vector4(e.x + chain.traceOffset.x, e.y + chain.traceOffset.y, jointZ + chain.traceOffset.z));
+        const kit::Vector4 trace(e.x + chain.traceOffset.x, e.y + chain.traceOffset.y, jointZ + chain.traceOffset.z);
+        const kit::Vector4 at = anim::TransformPoint(worldFromModel, trace);
         const SIKGroundHit ground = Probe(services, entity.GetWorld(), at + kUp * (chain.heightMax + 0.2f),
                                           at + kUp * (chain.heightMin - 0.4f));
         scratch.normal = ground.hit ? modelFromWorld.rotation.Rotate(Vec3ToHk(ground.normal)) : kUp;

@@ -303,6 +303,10 @@ protected:
             table += "{ Target = \"Head\", Type = 1, SourceBone1 = { Name = \"Spine\", Weight = 0.5 } },";
         system->GetConstraintCache().CreateConstraints(String(Path(name).c_str()), Table(table + "]"), caching);
     }
+    std::unique_ptr<CAnimAnimatedSkeleton> NewSkeleton(const char* name)
+    {
+        return std::make_unique<CAnimAnimatedSkeleton>(manager, String(Path(name).c_str()), system.get());
+    }
     std::map<std::string, std::vector<std::unique_ptr<CAnimAnimatedSkeleton>>> skeletons;
 };
 } // namespace
@@ -318,17 +322,23 @@ TEST_F(CacheTest, EntriesFollowTheCachingCallsAndTheirSkeletons)
         const char *a, *b, *c;
     };
     const std::vector<SStep> steps = {
-        {"caching A and B", [&] { cache.BeginCacheing(); Create("A", 2, true); Create("B", 1, true); cache.EndCacheing(); },
+        {"caching A and B",
+         [&] {
+             cache.BeginCacheing();
+             Create("A", 2, true);
+             Create("B", 1, true);
+             cache.EndCacheing();
+         },
          "1/0/2", "1/0/1", "none"},
         {"a second table for A is ignored", [&] { Create("A", 5, true); }, "1/0/2", "1/0/1", "none"},
         {"a skeleton of A takes the list",
-         [&] { skeletons["A"].push_back(std::make_unique<CAnimAnimatedSkeleton>(manager, String(Path("A").c_str()), system.get())); },
+         [&] { skeletons["A"].push_back(NewSkeleton("A")); },
          "1/1/2", "1/0/1", "none"},
         {"caching only A drops B", [&] { cache.BeginCacheing(); Create("A", 0, true); cache.EndCacheing(); },
          "1/1/2", "none", "none"},
         {"A's skeleton goes: A stays marked", [&] { skeletons["A"].clear(); }, "1/0/2", "none", "none"},
         {"a later skeleton of A takes the same list",
-         [&] { skeletons["A"].push_back(std::make_unique<CAnimAnimatedSkeleton>(manager, String(Path("A").c_str()), system.get())); },
+         [&] { skeletons["A"].push_back(NewSkeleton("A")); },
          "1/1/2", "none", "none"},
         {"unmarked B and C made outside caching", [&] { Create("B", 1, false); Create("C", 3, false); },
          "1/1/2", "0/0/1", "0/0/3"},
@@ -337,7 +347,7 @@ TEST_F(CacheTest, EntriesFollowTheCachingCallsAndTheirSkeletons)
         {"clearing unmarks the held A", [&] { cache.ClearCache(); }, "0/1/2", "none", "none"},
         {"a skeleton of C acquires C outside caching",
          [&] {
-             skeletons["C"].push_back(std::make_unique<CAnimAnimatedSkeleton>(manager, String(Path("C").c_str()), system.get()));
+             skeletons["C"].push_back(NewSkeleton("C"));
              cache.AcquireSkeletonConstraints(*skeletons["C"].back(), Table("[{ Target = \"Head\", Type = 0 }]"));
          },
          "0/1/2", "none", "0/1/1"},

@@ -77,8 +77,9 @@ TEST_F(SkeletonIKTest, AFootTableIsReadMissingNumbersAreZeroAndMissingBonesAreRe
 
     // Only the legs: every number 0 (a string where a number goes too).
     ASSERT_TRUE(skeleton->CreateFootPlacementSolver(Table(
-        "{ ErrorWeight = \"heavy\", LegLeft = { BoneHip = \"LeftHip\", BoneKnee = \"LeftKnee\", BoneFoot = "
-        "\"LeftFoot\" }, LegRight = { BoneHip = \"RightHip\", BoneKnee = \"RightKnee\", BoneFoot = \"RightFoot\" } }")));
+        "{ ErrorWeight = \"heavy\","
+        "  LegLeft = { BoneHip = \"LeftHip\", BoneKnee = \"LeftKnee\", BoneFoot = \"LeftFoot\" },"
+        "  LegRight = { BoneHip = \"RightHip\", BoneKnee = \"RightKnee\", BoneFoot = \"RightFoot\" } }")));
     EXPECT_NE(ik.GetSolver(CSkeletonIK::LEG_LEFT), nullptr);
     EXPECT_EQ(ik.GetSolver(CSkeletonIK::LEG_LEFT)->GetSetup().footRaisedAnkleHeightMS, 0.0f);
     EXPECT_EQ(ik.GetSolver(CSkeletonIK::LEG_LEFT)->GetSetup().cosineMaxKneeAngle, 1.0f);

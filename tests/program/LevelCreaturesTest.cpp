@@ -89,7 +89,8 @@ protected:
         EXPECT_TRUE(recorder.Run("::creatures <- " + array + ";"));
         return CScriptObject::GetRootTable().GetValue("creatures");
     }
-    std::string Report()
+    std::string Report() { return ReportOf(creatures); }
+    std::string ReportOf(const CLevelCreatures& which)
     {
         char* text = nullptr;
         size_t size = 0;
@@ -97,7 +98,7 @@ protected:
         const std::string section = "animation";
         {
             CReportWriter writer(out, section);
-            creatures.Report(writer);
+            which.Report(writer);
         }
         std::fclose(out);
         std::string lines(text, size);
@@ -161,21 +162,6 @@ protected:
         animation.SetAgents(&agents);
         worldService.GetServices().animation = &ikFactory;
     }
-    std::string ReportIK()
-    {
-        char* text = nullptr;
-        size_t size = 0;
-        std::FILE* out = open_memstream(&text, &size);
-        {
-            CReportWriter writer(out, "animation");
-            ikCreatures.Report(writer);
-        }
-        std::fclose(out);
-        std::string lines(text, size);
-        std::free(text);
-        return lines;
-    }
-
     CAnimationSystem animation{SCustomAnimationServices{&assets, nullptr, nullptr}};
     CAnimationAgentsStandIn agents;
     CAnimatedSkeletonFactory ikFactory{assets, &animation};
@@ -256,7 +242,7 @@ TEST_F(ProgramCreaturesIK, ACreatureWithIKStandsOnItsBlockersLoweredByItsAgentUn
         system.GetClock().Update(false, CFrameClock::NO_FACTOR);
         world.Tick(system.GetClock().GetGameDelta());
     }
-    const std::string report = ReportIK();
+    const std::string report = ReportOf(ikCreatures);
     EXPECT_THAT(report, HasSubstr("animation: creature 0: IK on, offset -0.200 m, feet LeftFoot at 0.200, "
                                   "RightFoot at 0.000; constraints applied 1"))
         << report;
