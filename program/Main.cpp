@@ -37,6 +37,7 @@
 #include "program/ConsoleSettings.h"
 #include "program/ConsoleWiring.h"
 #include "program/DrawingWiring.h"
+#include "program/EffectsWiring.h"
 #include "program/FileSystemService.h"
 #include "program/InputWiring.h"
 #include "program/JobManagerService.h"
@@ -145,7 +146,7 @@ int main(int argc, char** argv)
     world.SetShutdownReport(switches.report ? stderr : nullptr);
     CWorldInputView worldInputView(world);
     CWorldTextCamera worldTextCamera(world);
-    standIns.Add("world's neighbours (the frame record's world part, rain and water, agents, 2D animation, "
+    standIns.Add("world's neighbours (the frame record's world part, the water surface's drawing, agents, 2D animation, "
                  "the skeletons of animated systems, save games)");
     world.GetServices().entityKinds = &sceneEntities.GetKinds();
     sceneEntities.SetWorldSource([&world] { return world.GetWorld(); });
@@ -207,6 +208,15 @@ int main(int argc, char** argv)
     resourceService.GetFontManager().SetDrawTarget(&drawing.GetTextTarget());
     world.GetServices().drawing = &drawing.GetWorldDrawing();
     report.AddSection("drawing", [&drawing](CReportWriter& out) { drawing.Report(out); });
+    // The effect renderers: particle lights and sprites, the rain map and the
+    // water surface (which the physics water volumes register with), and the
+    // rain stand-in over the level's water.
+    CEffectsWiring effects(render.GetRenderer(), resourceSystem.shaders, drawing.GetDrawer(), world,
+                           resourceSystem.random);
+    drawing.SetEffects(&effects.GetService(), &effects.GetWorldDrawing());
+    world.GetServices().waterSurface = &effects.GetWaterSurface();
+    report.AddSection("effects", [&effects](CReportWriter& out) { effects.Report(out); });
+    standIns.Add("particle emitters (rain over the level's water)");
     // Physics meshes: the level areas' collision trees, built in jobs or
     // read from their caches when the map stand-in loads a level.
     CPhysicsMeshWiring physicsMeshes(resourceSystem, jobs);
@@ -477,6 +487,8 @@ int main(int argc, char** argv)
     // Nothing draws through the drawer once its neighbours start to end.
     resourceService.GetFontManager().SetDrawTarget(nullptr);
     world.GetServices().drawing = nullptr;
+    world.GetServices().waterSurface = nullptr;
+    drawing.SetEffects(nullptr, nullptr);
     jobs.SetHooks(nullptr);
     DetachCVarHandlers();
     g_System = nullptr;
