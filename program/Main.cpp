@@ -30,6 +30,8 @@
 #include "platform/win/SdlBackend.h"
 #include "platform/win/WinApi.h"
 #include "program/AnimatedSkeletonFactory.h"
+#include "program/AnimationAgentsStandIn.h"
+#include "program/AnimationScriptClasses.h"
 #include "program/AnimationService.h"
 #include "program/AutoQuit.h"
 #include "program/ConsoleSettings.h"
@@ -305,9 +307,17 @@ int main(int argc, char** argv)
     report.AddSection("animation", [&animation](CReportWriter& out) { animation.Report(out); });
     // Skinned entities' skeletons, made on the kit assets' rigs; the level's
     // creatures show them until placed creatures do.
-    CAnimatedSkeletonFactory skeletonFactory(kitAssets.GetManager());
+    // They take their bone constraints, IK blockers and agents from the
+    // animation system; the agents' stand-in moves the creatures with leg
+    // IK until move agents do.
+    CAnimationAgentsStandIn animationAgents;
+    animation.GetAnimationSystem().SetAgents(&animationAgents);
+    // The script classes of the IK blockers and the constraint cache
+    // forward to it (their rows come with the script API).
+    SquirrelBind::SetAnimationScriptTarget(&animation.GetAnimationSystem());
+    CAnimatedSkeletonFactory skeletonFactory(kitAssets.GetManager(), &animation.GetAnimationSystem());
     world.GetServices().animation = &skeletonFactory;
-    CLevelCreatures levelCreatures(world);
+    CLevelCreatures levelCreatures(world, &animation.GetAnimationSystem(), &animationAgents);
     levelLoader.SetLevelCreatures(&levelCreatures);
     standIns.Add("skinned meshes (the level's creatures, animated, nothing drawn)");
     report.AddSection("animation", [&levelCreatures](CReportWriter& out) { levelCreatures.Report(out); });
@@ -473,6 +483,7 @@ int main(int argc, char** argv)
             levelCharacters.ClearLevelObjects();
             agents.GetPhysicsTriggers().Clear();
         });
+    SquirrelBind::SetAnimationScriptTarget(nullptr);
 
     // The shutdown gave back what the scene parameters held; nothing of
     // theirs may reach the curves and textures that end here.
