@@ -138,6 +138,15 @@ void CLevelLoaderStandIn::SetLighting(const CScriptObject& lighting)
     if (colour.IsArray() && colour.GetSize() == 3)
         m_scene->SetSunProperties(sun.GetFloat("Pitch"), sun.GetFloat("Yaw"), sun.GetFloat("Intensity"),
                                   Number(colour, 0), Number(colour, 1), Number(colour, 2), String(), 0.0f);
+    // The glow: how bright a pixel must be to glow, how far it spreads and
+    // its tint (without it the scene parameters' defaults hold).
+    const CScriptObject glow = lighting.GetValue("Glow");
+    const CScriptObject tint = glow.IsTable() ? glow.GetValue("Tint") : CScriptObject();
+    if (tint.IsArray() && tint.GetSize() == 3)
+    {
+        m_scene->SetGlowProperties(glow.GetFloat("Threshold"), glow.GetFloat("Radius"));
+        m_scene->SetGlowTint(Number(tint, 0), Number(tint, 1), Number(tint, 2), glow.GetFloat("Intensity"));
+    }
 }
 
 void CLevelLoaderStandIn::LoadNavigation(const CScriptObject& level)

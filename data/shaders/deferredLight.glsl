@@ -36,7 +36,8 @@
 //   the factor 1 + light for the multiplying blend.
 //
 // DIRECTIONAL and AMBIENT_CUBE: one full-screen triangle with the fixed
-// block of LightingConstants.h: colour, subtype colour, view direction,
+// block of LightingConstants.h: colour, subtype colour, view direction
+// (towards the sun, as the scene parameters keep it),
 // projector u and v forms, shadow intensity (s, 1 - s, 1 - E, E), shadow
 // size, cascade scales (0.5 / ratio) and the third range value, the cascade
 // reference matrix (rows; view space to cascade 0 clip space), the cascade
@@ -141,7 +142,7 @@ vec4 FullScreenLight(SSurface s)
 {
     vec4 light = vec4(0.0);
 #ifdef DIRECTIONAL
-    vec3 l = -LightRegister[2].xyz;
+    vec3 l = LightRegister[2].xyz;
     l = dot(l, l) > 1e-12 ? normalize(l) : vec3(0.0, 0.0, 1.0);
     vec4 colour = LightRegister[0];
 #ifdef PROJECTOR

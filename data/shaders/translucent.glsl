@@ -1,6 +1,7 @@
 // Translucent surfaces, lit forward in the translucent pass.
 // Colour = diffuse x vertex colour x (ambient (register 27) + sun (colour
-// register 28, direction register 30, turned into view space) x N.L); with
+// register 28, direction towards the sun register 30, turned into view
+// space) x N.L); with
 // AMBIENT_CUBE the ambient cube at slot 14 adds its colour along the world
 // normal scaled by the view block's ambient cube scale (register 31.x);
 // with FW_LOCAL_LIGHTS up to five point lights from FWLocalLightParams
@@ -66,7 +67,7 @@ void main()
     vec3 colour = diffuse.rgb;
 #ifndef NO_LIGHTING
     vec3 n = normalize(gl_FrontFacing ? ViewNormal : -ViewNormal);
-    vec3 sun = WorldToViewDirection(-ViewRegister[30].xyz);
+    vec3 sun = WorldToViewDirection(ViewRegister[30].xyz);
     vec3 light = ViewRegister[27].rgb +
                  ViewRegister[28].rgb * max(dot(n, dot(sun, sun) > 1e-8 ? normalize(sun) : vec3(0.0)), 0.0);
 #ifdef AMBIENT_CUBE

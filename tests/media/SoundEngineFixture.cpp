@@ -6,9 +6,23 @@
 
 using namespace audio;
 
+namespace
+{
+// The innermost live fixture: a nested one swaps the program's file system,
+// which the outer engine's loading thread reads through.
+SoundEngineFixture* g_innermost = nullptr;
+}
+
 SoundEngineFixture::SoundEngineFixture(SoundEngineTestSetup testSetup)
     : setup(std::move(testSetup)), files(std::make_unique<CFileSystem>(CFileSystem::GetCurrentFolder()))
 {
+    // An outer fixture's queued loads finish on its own files first; swapping
+    // them away under its loading thread (and freeing ours at our end while
+    // that thread still holds them) was a use after free.
+    m_outer = g_innermost;
+    if (m_outer && m_outer->engine && m_outer->engine->GetEventSystem())
+        m_outer->Events().waitForLoads();
+    g_innermost = this;
     m_previousFiles = GetFileSystem();
     SetFileSystem(files.get());
     engine = MakeEngine();
@@ -19,7 +33,10 @@ SoundEngineFixture::SoundEngineFixture(SoundEngineTestSetup testSetup)
 SoundEngineFixture::~SoundEngineFixture()
 {
     engine.reset();
+    if (m_outer && m_outer->engine && m_outer->engine->GetEventSystem())
+        m_outer->Events().waitForLoads();
     SetFileSystem(m_previousFiles);
+    g_innermost = m_outer;
 }
 
 std::unique_ptr<CSoundEngine> SoundEngineFixture::MakeEngine()

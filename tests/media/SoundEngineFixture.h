@@ -166,6 +166,8 @@ public:
 
 private:
     CFileSystem* m_previousFiles = nullptr;
+    // The fixture live when this one was made (nested fixtures end first).
+    SoundEngineFixture* m_outer = nullptr;
 };
 
 // A "global" project as the engine expects one: categories, ducking rules,

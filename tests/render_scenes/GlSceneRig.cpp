@@ -378,7 +378,8 @@ void CGlSceneRig::SetSun(const Vec3& direction, const Vec3& colour, bool shadows
     scene.directionalLight = 1;
     scene.sunShadows = shadows ? 1 : 0;
     scene.shadowIntensity = 0.85f;
-    const float sun[4] = {d.x, d.y, d.z, 0.0f};
+    // The scene keeps the direction towards the sun.
+    const float sun[4] = {-d.x, -d.y, -d.z, 0.0f};
     std::memcpy(scene.sunDirection, sun, sizeof(sun));
     scene.sunColour[0] = colour.x;
     scene.sunColour[1] = colour.y;

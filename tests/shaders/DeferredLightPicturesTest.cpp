@@ -184,7 +184,7 @@ TEST_F(DeferredLightTest, TheSunReadsEachCascadeFromItsQuadrant)
                 shadow[y * side + x] = 0.0f;
     rig.Device().SetPixelResource(13, rig.MakeFloatTexture(side, side, 1, shadow));
     std::vector<float> block;
-    Append(block, {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, -1, 0});      // colour, subtype, towards the wall
+    Append(block, {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0});       // colour, subtype, towards the sun behind the camera
     Append(block, {0, 0, 0, 0, 0, 0, 0, 0});                    // no projector
     Append(block, {1, 0, 0.01f, 0.99f});                        // full shadow, E
     Append(block, {float(side), float(side), 1.0f / side, 1.0f / side});
@@ -423,7 +423,7 @@ TEST_F(DeferredLightGoldenTest, EachLightKindLightsTheSphereOnTheFloor)
     Append(tube, {-1.0f / range, 1.0f, 0, 0});
     // Sun: from the upper right, with a hemispherical sky colour below.
     std::vector<float> sun;
-    Append(sun, {0.9f, 0.9f, 0.8f, 0.5f, 0.1f, 0.1f, 0.3f, 0, -0.5f, -0.8f, -0.3f, 0});
+    Append(sun, {0.9f, 0.9f, 0.8f, 0.5f, 0.1f, 0.1f, 0.3f, 0, 0.5f, 0.8f, 0.3f, 0});
     sun.resize(19 * 4, 0.0f);
     struct SCase
     {

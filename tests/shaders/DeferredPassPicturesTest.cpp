@@ -171,7 +171,7 @@ TEST_F(DeferredPassTest, TheChainLightsComposesToneMapsAndSmoothsTheSphereOnTheF
     rig.Clear(0, 0, 0, 0);
     rig.SetViewRegisters(camera.ViewBlock().r);
     SGBuffer::SphereOnFloor(camera).Bind(rig, camera);
-    std::vector<float> sun = {0.7f, 0.7f, 0.6f, 0.5f, 0, 0, 0, 0, -0.5f, -0.8f, -0.3f, 0};
+    std::vector<float> sun = {0.7f, 0.7f, 0.6f, 0.5f, 0, 0, 0, 0, 0.5f, 0.8f, 0.3f, 0};
     sun.resize(19 * 4, 0.0f);
     ASSERT_TRUE(rig.UseShader("deferredLight\\DIRECTIONAL"));
     rig.SetRegisters(1, sun);
@@ -300,10 +300,10 @@ TEST_F(DeferredPassTest, TranslucentsAreLitForwardByTheSunAndTheAmbient)
         {Param("fAlphaMultiplier"), {0.5f, 0, 0, 0}}};
     struct SCase
     {
-        float sunZ;     // the sun's direction along z (world = view here)
+        float sunZ;     // the direction towards the sun along z (world = view here)
         int red;        // ambient 0.2 + sun 0.6 x n.l
     };
-    for (const SCase c : {SCase{-1.0f, 204}, SCase{1.0f, 51}})
+    for (const SCase c : {SCase{1.0f, 204}, SCase{-1.0f, 51}})
     {
         SViewBlock view = IdentityView();
         view.r[27][0] = view.r[27][1] = view.r[27][2] = 0.2f;

@@ -27,13 +27,15 @@ bool WritePng(const std::filesystem::path& path, const std::vector<uint8_t>& rgb
     return !png.empty() && bool(out);
 }
 
-bool ReadPng(const std::filesystem::path& path, std::vector<uint8_t>& rgba, uint32_t& width, uint32_t& height,
-             std::string& reason)
+} // namespace
+
+bool ReadRgbaPng(const std::filesystem::path& path, std::vector<uint8_t>& rgba, uint32_t& width, uint32_t& height,
+                 std::string& reason)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
     {
-        reason = "no golden " + path.string() + " (run with CORV_UPDATE_GOLDENS=1 to write it, then review it)";
+        reason = "cannot open " + path.string();
         return false;
     }
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -53,7 +55,6 @@ bool ReadPng(const std::filesystem::path& path, std::vector<uint8_t>& rgba, uint
                     rgba.data() + size_t(y) * width * 4);
     return true;
 }
-} // namespace
 
 ::testing::AssertionResult MatchesGolden(const std::string& name, const std::vector<uint8_t>& rgba, uint32_t width,
                                          uint32_t height, STolerance tolerance)
@@ -72,7 +73,10 @@ bool ReadPng(const std::filesystem::path& path, std::vector<uint8_t>& rgba, uint
     uint32_t goldenWidth = 0;
     uint32_t goldenHeight = 0;
     std::string reason;
-    if (!ReadPng(GoldenPath(name), expected, goldenWidth, goldenHeight, reason))
+    if (!std::filesystem::exists(GoldenPath(name)))
+        return ::testing::AssertionFailure() << name << ": no golden " << GoldenPath(name)
+                                             << " (run with CORV_UPDATE_GOLDENS=1 to write it, then review it)";
+    if (!ReadRgbaPng(GoldenPath(name), expected, goldenWidth, goldenHeight, reason))
         return ::testing::AssertionFailure() << name << ": " << reason;
     if (goldenWidth != width || goldenHeight != height)
         return ::testing::AssertionFailure() << name << ": the golden is " << goldenWidth << " x " << goldenHeight

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,10 @@ struct STolerance
 // rgba: width x height RGBA8 pixels, top row first.
 ::testing::AssertionResult MatchesGolden(const std::string& name, const std::vector<uint8_t>& rgba, uint32_t width,
                                          uint32_t height, STolerance tolerance = {});
+
+// Reads an 8-bit RGBA PNG file (a golden, or a screenshot the program
+// wrote); false with the reason when it cannot be read or is another kind.
+bool ReadRgbaPng(const std::filesystem::path& path, std::vector<uint8_t>& rgba, uint32_t& width, uint32_t& height,
+                 std::string& reason);
 
 } // namespace golden

@@ -183,8 +183,10 @@ std::string SampleDescriptionScript(const std::string& level)
     // LensFlareDefinitions.nut and its intensity.
     text += "    LensFlare = { Name = \"sun\", Intensity = 1.0 }\n";
     // Daylight: a soft ambient and a sun from the south-west, high.
-    text += "    Lighting = { Ambient = [0.3, 0.32, 0.36], Sun = { Pitch = 55.0, Yaw = 30.0, Intensity = 1.4,"
-            " Color = [1.0, 0.95, 0.85] } }\n";
+    // A soft glow on what the sun lights brightest.
+    text += "    Lighting = { Ambient = [0.3, 0.32, 0.36], Sun = { Pitch = 55.0, Yaw = 30.0, Intensity = 1.2,"
+            " Color = [1.0, 0.95, 0.85] },\n"
+            "        Glow = { Threshold = 3.0, Radius = 2.0, Tint = [1.0, 0.95, 0.85], Intensity = 0.15 } }\n";
     text += "}\n";
     return text;
 }
@@ -196,12 +198,15 @@ CMaterialCache::SMaterialCacheEntry MaterialEntry(const std::string& materialPat
                                                   int32_t physicsType)
 {
     CMaterialRes::ParameterMap parameters;
-    parameters[String("Colour")] = colour;
+    parameters[String("fColoring")] = colour;
     CMaterialRes::PropertyMap properties;
     properties[String("Generator")] = String(kTool);
     CMaterialCache::SMaterialCacheEntry entry;
     entry.name = CPath(String(materialPath.c_str())).ToString();
     SMaterialSettings settings;
+    // Lit by the deferred lights, with the level's distance fog and mood
+    // colour.
+    settings.Flags = 0x10 | 0x01 | 0x02;
     settings.ExtraValue = uint32_t(physicsType);
     entry.data = CMaterialRes::Serialize(settings, parameters, properties);
     return entry;
