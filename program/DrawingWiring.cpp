@@ -31,6 +31,36 @@ void CDrawingService::ShutdownLineRender()
     m_drawer.Release();
 }
 
+void CDrawingService::InitParticleLights()
+{
+    if (m_effects != nullptr)
+        m_effects->InitParticleLights();
+}
+
+void CDrawingService::InitParticleRenderer(int spriteVertices, int meshInstances, int chainsPerPattern)
+{
+    if (m_effects != nullptr)
+        m_effects->InitParticleRenderer(spriteVertices, meshInstances, chainsPerPattern);
+}
+
+void CDrawingService::ShutdownWaterGenerator()
+{
+    if (m_effects != nullptr)
+        m_effects->ShutdownWaterGenerator();
+}
+
+void CDrawingService::ShutdownParticleRenderer()
+{
+    if (m_effects != nullptr)
+        m_effects->ShutdownParticleRenderer();
+}
+
+void CDrawingService::ShutdownParticleLights()
+{
+    if (m_effects != nullptr)
+        m_effects->ShutdownParticleLights();
+}
+
 CConsoleDrawer::~CConsoleDrawer()
 {
     for (CTextureRes* texture : m_held)
@@ -152,6 +182,36 @@ void CWorldDrawing::DrawCapsule(uint32_t colour, const Vec3& a, const Vec3& b, f
 void CWorldDrawing::DrawText3D(const Vec3& point, uint32_t colour, const char* text, const Vec2& offset)
 {
     m_fonts.DrawText3D(point, colour, text, String(kDebugFont), 0, offset, kDebugTextLayer);
+}
+
+void CWorldDrawing::ResetRainMap()
+{
+    if (m_effects != nullptr)
+        m_effects->ResetRainMap();
+}
+
+void CWorldDrawing::UpdateRainMap()
+{
+    if (m_effects != nullptr)
+        m_effects->UpdateRainMap();
+}
+
+void CWorldDrawing::AddRainMapFrameData()
+{
+    if (m_effects != nullptr)
+        m_effects->AddRainMapFrameData();
+}
+
+void CWorldDrawing::TickWater(float gameDelta)
+{
+    if (m_effects != nullptr)
+        m_effects->TickWater(gameDelta);
+}
+
+void CWorldDrawing::AddWaterFrameData()
+{
+    if (m_effects != nullptr)
+        m_effects->AddWaterFrameData();
 }
 
 CDrawingWiring::CDrawingWiring(CRenderer& renderer, CShaderResManager& shaders, CFontManager& fonts,

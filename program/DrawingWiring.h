@@ -30,9 +30,17 @@ public:
     explicit CDrawingService(CLineRender& drawer) : m_drawer(drawer) {}
     void InitLineRender(int vertices) override;
     void ShutdownLineRender() override;
+    // The effect renderers' start-up and shutdown go to effects (null: none).
+    void SetEffects(IDrawingService* effects) { m_effects = effects; }
+    void InitParticleLights() override;
+    void InitParticleRenderer(int spriteVertices, int meshInstances, int chainsPerPattern) override;
+    void ShutdownWaterGenerator() override;
+    void ShutdownParticleRenderer() override;
+    void ShutdownParticleLights() override;
 
 private:
     CLineRender& m_drawer;
+    IDrawingService* m_effects = nullptr;
 };
 
 // The console's rectangles (their flags are the render list), text and
@@ -83,10 +91,18 @@ public:
     // The drawer's capsule with Y along the segment, the radius twice.
     void DrawCapsule(uint32_t colour, const Vec3& a, const Vec3& b, float radius) override;
     void DrawText3D(const Vec3& point, uint32_t colour, const char* text, const Vec2& offset) override;
+    // The rain map's and the water's parts go to effects (null: none).
+    void SetEffects(IWorldDrawing* effects) { m_effects = effects; }
+    void ResetRainMap() override;
+    void UpdateRainMap() override;
+    void AddRainMapFrameData() override;
+    void TickWater(float gameDelta) override;
+    void AddWaterFrameData() override;
 
 private:
     CLineRender& m_drawer;
     CFontManager& m_fonts;
+    IWorldDrawing* m_effects = nullptr;
 };
 
 // Everything above, on one drawer.
@@ -104,6 +120,12 @@ public:
     IConsoleDrawer& GetConsoleDrawer() { return m_console; }
     IWorldDrawing& GetWorldDrawing() { return m_world; }
     ITextDrawTarget& GetTextTarget() { return m_text; }
+    // The effect renderers behind the service and the world's drawing.
+    void SetEffects(IDrawingService* service, IWorldDrawing* world)
+    {
+        m_service.SetEffects(service);
+        m_world.SetEffects(world);
+    }
 
     // The drawer's state, its pool and the text records drawn.
     void Report(CReportWriter& out);

@@ -35,6 +35,7 @@
 #include "program/ConsoleSettings.h"
 #include "program/ConsoleWiring.h"
 #include "program/DrawingWiring.h"
+#include "program/EffectsWiring.h"
 #include "program/FileSystemService.h"
 #include "program/InputWiring.h"
 #include "program/JobManagerService.h"
@@ -62,6 +63,7 @@
 #include "program/SceneEntitiesWiring.h"
 #include "program/SceneService.h"
 #include "program/ScriptService.h"
+#include "program/ScriptApiReport.h"
 #include "program/SoundLinks.h"
 #include "program/SoundService.h"
 #include "program/VideoService.h"
@@ -143,7 +145,7 @@ int main(int argc, char** argv)
     world.SetShutdownReport(switches.report ? stderr : nullptr);
     CWorldInputView worldInputView(world);
     CWorldTextCamera worldTextCamera(world);
-    standIns.Add("world's neighbours (the frame record's world part, rain and water, agents, 2D animation, "
+    standIns.Add("world's neighbours (the frame record's world part, the water surface's drawing, agents, 2D animation, "
                  "the skeletons of animated systems, save games)");
     world.GetServices().entityKinds = &sceneEntities.GetKinds();
     sceneEntities.SetWorldSource([&world] { return world.GetWorld(); });
@@ -205,6 +207,15 @@ int main(int argc, char** argv)
     resourceService.GetFontManager().SetDrawTarget(&drawing.GetTextTarget());
     world.GetServices().drawing = &drawing.GetWorldDrawing();
     report.AddSection("drawing", [&drawing](CReportWriter& out) { drawing.Report(out); });
+    // The effect renderers: particle lights and sprites, the rain map and the
+    // water surface (which the physics water volumes register with), and the
+    // rain stand-in over the level's water.
+    CEffectsWiring effects(render.GetRenderer(), resourceSystem.shaders, drawing.GetDrawer(), world,
+                           resourceSystem.random);
+    drawing.SetEffects(&effects.GetService(), &effects.GetWorldDrawing());
+    world.GetServices().waterSurface = &effects.GetWaterSurface();
+    report.AddSection("effects", [&effects](CReportWriter& out) { effects.Report(out); });
+    standIns.Add("particle emitters (rain over the level's water)");
     // Physics meshes: the level areas' collision trees, built in jobs or
     // read from their caches when the map stand-in loads a level.
     CPhysicsMeshWiring physicsMeshes(resourceSystem, jobs);
@@ -259,6 +270,8 @@ int main(int argc, char** argv)
     });
 
     // The script host.
+    CScriptApi scriptApi;
+    scriptApi.SetWorld([&world] { return world.GetWorld(); });
     CScriptService scripts(fileSystem, &errorSystem);
     report.AddSection("script", [&scripts](CReportWriter& out) {
         CScriptSystem& host = scripts.GetScriptSystem();
@@ -266,6 +279,11 @@ int main(int argc, char** argv)
         const char* error = host.IsStarted() ? host.GetLastError() : "";
         out.Line("last error \"%s\"", error != nullptr ? error : "");
     });
+    // The script API (made before the host, whose VM it serves): every
+    // script class, registered when the VM starts; the entity classes'
+    // wrappers find their entities in the world.
+    scripts.GetScriptSystem().AddRegistration(scriptApi.GetRegistration());
+    report.AddSection("script", [&scriptApi](CReportWriter& out) { ReportScriptApi(scriptApi, out); });
 
     // Localisation, curves, option files and the application's variable
     // handlers.
@@ -466,6 +484,8 @@ int main(int argc, char** argv)
     // Nothing draws through the drawer once its neighbours start to end.
     resourceService.GetFontManager().SetDrawTarget(nullptr);
     world.GetServices().drawing = nullptr;
+    world.GetServices().waterSurface = nullptr;
+    drawing.SetEffects(nullptr, nullptr);
     jobs.SetHooks(nullptr);
     DetachCVarHandlers();
     g_System = nullptr;

@@ -146,7 +146,7 @@ std::string SampleDescriptionScript(const std::string& level)
     // under, as the relative density -0.5 asks.
     text += "    Waters = [\n";
     text += "        { Position = [10.0, -6.0, -0.1], HalfExtents = [4.0, 4.0, 0.4], Density = -0.5,"
-            " LinearDrag = 2.0, AngularDrag = 1.0,\n";
+            " LinearDrag = 2.0, AngularDrag = 1.0, Surface = true,\n";
     text += "          Crates = [{ Position = [10.0, -6.0, 1.5], HalfExtents = [0.3, 0.3, 0.3], Mass = 40.0 }] }\n";
     text += "    ]\n";
     // The player's and an NPC's physics characters, standing on the open

@@ -2,6 +2,7 @@
 
 #include "render/device/RenderStatePresets.h"
 #include "render/draw/LineRender.h"
+#include "render/draw/ParticleRenderer.h"
 #include "resources/ChunkPassPlan.h"
 #include "resources/FontManager.h"
 #include "resources/MaterialCache.h"
@@ -39,6 +40,7 @@ const std::vector<SShaderKeyFamily>& GetShaderKeyFamilies()
         {"fonts", &FromCode<&CFontManager::ListShaderNames>, false},
         {"line and decal tables", &FromCode<&ListPassShaderKeys>, false},
         {"primitive drawer", &FromCode<&CLineRender::ListShaderNames>, false},
+        {"particle sprites", &FromCode<&CParticleRenderer::ListShaderNames>, false},
         {"materials", &MaterialShaderPaths, false},
         {"reference materials", &FromCode<&ListReferenceShaderPaths>, false},
     };

@@ -1,0 +1,166 @@
+#include "program/EffectsWiring.h"
+
+#include "console/definitions/RendererVars.h"
+#include "program/ProgramReport.h"
+#include "program/WorldService.h"
+#include "render/Renderer.h"
+#include "world/EntityCamera.h"
+#include "world/World.h"
+
+CEffectsWiring::CEffectsWiring(CRenderer& renderer, CShaderResManager& shaders, CLineRender& drawer, CWorldService& world,
+                               CCrtRandom& random)
+    : m_renderer(renderer), m_drawer(drawer), m_world(world), m_random(random), m_lights(renderer),
+      m_particles(renderer, &shaders)
+{
+}
+
+void CEffectsWiring::CService::InitParticleLights()
+{
+    m_owner.m_lights.Init();
+}
+
+void CEffectsWiring::CService::InitParticleRenderer(int spriteVertices, int meshInstances, int chainsPerPattern)
+{
+    auto count = [](int value) { return value > 0 ? uint32_t(value) : 0u; };
+    m_owner.m_particles.Init(count(spriteVertices), count(meshInstances), count(chainsPerPattern));
+}
+
+void CEffectsWiring::CService::ShutdownWaterGenerator()
+{
+    m_owner.m_water.SetWaterParams(false, 0.0f, m_owner.m_water.GetMaterialName(), m_owner.m_water.GetScale(0),
+                                   m_owner.m_water.GetScale(1));
+}
+
+void CEffectsWiring::CService::ShutdownParticleRenderer()
+{
+    m_owner.m_particles.Release();
+}
+
+void CEffectsWiring::CService::ShutdownParticleLights()
+{
+    m_owner.m_lights.Release();
+}
+
+void CEffectsWiring::CWorldPart::ResetRainMap()
+{
+    m_owner.m_rain.Clear();
+    m_owner.m_rainStandIn.Stop();
+}
+
+void CEffectsWiring::CWorldPart::UpdateRainMap()
+{
+    CEffectsWiring& o = m_owner;
+    SDrawCamera camera;
+    const bool haveCamera = o.GetCamera(camera);
+    // Rain over the level's first water volume while it has one.
+    const auto& areas = o.m_water.GetAreas();
+    if (!o.m_rainStandIn.IsRaining() && areas.Count() > 0)
+        o.m_rainStandIn.Start(o.m_rain, areas[0].box);
+    else if (o.m_rainStandIn.IsRaining() && areas.Count() == 0)
+        o.m_rainStandIn.Stop();
+    o.m_rain.Tick(haveCamera ? camera.GetPosition() : Vec3(0.0f, 0.0f, 0.0f), r_rain_enable.GetInt() != 0,
+                  r_rain_lock.GetInt() != 0, o.m_hooks);
+    if (o.m_rain.IsEnabled() && r_rain_enable.GetInt() != 0)
+        o.m_rainStandIn.Tick(o.m_gameDelta, o.m_rain, o.m_random);
+}
+
+void CEffectsWiring::CWorldPart::AddRainMapFrameData()
+{
+    SDrawCamera camera;
+    if (!m_owner.GetCamera(camera))
+        return;
+    if (r_show_rain_map.GetInt() != 0)
+        m_owner.m_rain.DrawDebug(m_owner.m_drawer, camera.GetPosition());
+    m_owner.DrawRain(camera);
+}
+
+void CEffectsWiring::CWorldPart::TickWater(float gameDelta)
+{
+    CEffectsWiring& o = m_owner;
+    o.m_gameDelta = gameDelta;
+    o.m_gameTime += gameDelta;
+    const CWorld* world = o.m_world.GetWorld();
+    o.m_water.Tick(world != nullptr && world->IsCurrentLayerWaterEnabled(), r_draw_water_ss_particles.GetInt() > 0, o.m_gameTime,
+                   gameDelta, o.m_random, o.m_waterScripts);
+}
+
+void CEffectsWiring::CWorldPart::AddWaterFrameData()
+{
+    SDrawCamera camera;
+    if (m_owner.m_water.IsEnabled() && m_owner.GetCamera(camera))
+        m_owner.m_water.UpdatePatchCentre(camera.GetPosition(), camera.world.GetRow(2));
+}
+
+void CEffectsWiring::CWaterSurface::RegisterWaterArea(const void* volume, const Vec3& position,
+                                                      const Quaternion& rotation, const Vec3& halfExtents)
+{
+    m_owner.m_water.RegisterWaterArea(volume, position, rotation, halfExtents);
+}
+
+void CEffectsWiring::CWaterSurface::UnregisterWaterArea(const void* volume)
+{
+    m_owner.m_water.UnregisterWaterArea(volume);
+}
+
+bool CEffectsWiring::CWaterSurface::HasWaves()
+{
+    return m_owner.m_water.IsEnabled();
+}
+
+void CEffectsWiring::CWaterSurface::EvaluateSurface(const Vec3& point, Vec3& surfacePoint, Vec3& normal)
+{
+    surfacePoint = point;
+    if (!m_owner.m_water.IsEnabled())
+    {
+        normal = Vec3(0.0f, 0.0f, 1.0f);
+        return;
+    }
+    m_owner.m_water.EvaluateSurface(surfacePoint, normal, m_owner.m_gameTime);
+}
+
+bool CEffectsWiring::GetCamera(SDrawCamera& camera) const
+{
+    const CEntityCamera* entity = m_world.GetCamera();
+    if (entity == nullptr)
+        return false;
+    camera = SDrawCamera::Make(MatrixRigidInverse(entity->GetView()), entity->GetProjection(0, 2), entity->GetFar());
+    return true;
+}
+
+void CEffectsWiring::DrawRain(const SDrawCamera& camera)
+{
+    if (!m_rainStandIn.IsRaining() || r_draw_particles.GetInt() == 0 || m_rainStandIn.GetDropCount() == 0)
+        return;
+    SParticleDrawContext context;
+    context.camera = &camera;
+    context.hooks = &m_hooks;
+    context.offscreenEnable = r_offscreen_enable.GetInt() != 0;
+    context.offscreenForceOn = r_offscreen_force_on.GetInt() != 0;
+    context.offscreenMinDistance = r_offscreen_min_distance.GetFloat();
+    context.drawFogVolumes = r_draw_fog_volumes.GetInt() != 0;
+    context.showParticles = r_show_particles.GetInt();
+    context.backBufferWidth = m_renderer.GetOutputWidth();
+    context.backBufferHeight = m_renderer.GetOutputHeight();
+    // Rain drops carry no lights: the emitter draws lights only for its lit
+    // particles.
+    const SParticleDrawResult result =
+        m_particles.DrawEmitter(m_renderer.GetMainFrame().GetRenderList(0), m_rainStandIn.GetEmitter(), context);
+    if (result.added)
+    {
+        ++m_spriteRecords;
+        m_spritesDrawn += result.triangles / 2;
+    }
+}
+
+void CEffectsWiring::Report(CReportWriter& out)
+{
+    out.Line("particle renderer initialised %s, shader keys %u, sprite records %u, sprites drawn %u",
+             m_particles.IsInitialised() ? "yes" : "no", m_particles.GetShaderReferences(), m_spriteRecords,
+             m_spritesDrawn);
+    out.Line("particle lights initialised %s, lights this frame %u", m_lights.GetBuffer() != 0 ? "yes" : "no",
+             m_renderer.GetMainFrame().particleLightCount);
+    out.Line("rain map used %s, enabled %s, grid %ux%u, rain drops %u", m_rain.IsUsed() ? "yes" : "no",
+             m_rain.IsEnabled() ? "yes" : "no", m_rain.GetWidth(), m_rain.GetHeight(),
+             m_rainStandIn.GetDropCount());
+    out.Line("water areas %u, water surface %s", m_water.GetAreas().Count(), m_water.IsEnabled() ? "on" : "off");
+}

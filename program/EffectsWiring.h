@@ -1,0 +1,112 @@
+#pragma once
+// The effect renderers in the running program: the particle lights and the
+// particle renderer, made and released at the application's start-up and
+// shutdown (its IDrawingService calls, through the drawing service), the
+// rain map and the water generator reached by the world through its drawing
+// part and the physics water volumes through the water-surface seam, and
+// the rain stand-in that gives the particle renderer something to draw
+// until the particle emitter entity exists. Main thread.
+
+#include "app/SystemServices.h"
+#include "program/RainStandIn.h"
+#include "render/draw/ParticleData.h"
+#include "render/draw/ParticleLights.h"
+#include "render/draw/ParticleRenderer.h"
+#include "render/draw/RainMap.h"
+#include "render/draw/WaterGenerator.h"
+#include "world/WorldServices.h"
+
+class CCrtRandom;
+class CLineRender;
+class CRenderer;
+class CReportWriter;
+class CShaderResManager;
+class CWorldService;
+
+class CEffectsWiring
+{
+public:
+    // All not owned; they must outlive the wiring.
+    CEffectsWiring(CRenderer& renderer, CShaderResManager& shaders, CLineRender& drawer, CWorldService& world,
+                   CCrtRandom& random);
+    CEffectsWiring(const CEffectsWiring&) = delete;
+    CEffectsWiring& operator=(const CEffectsWiring&) = delete;
+
+    // The effect renderers' part of the application's start-up and shutdown.
+    IDrawingService& GetService() { return m_service; }
+    // The rain map's and the water's part of the world's drawing.
+    IWorldDrawing& GetWorldDrawing() { return m_worldDrawing; }
+    IWaterSurfaceGenerator& GetWaterSurface() { return m_waterSurface; }
+
+    CParticleLights& GetParticleLights() { return m_lights; }
+    CParticleRenderer& GetParticleRenderer() { return m_particles; }
+    CRainMap& GetRainMap() { return m_rain; }
+    CWaterGenerator& GetWaterGenerator() { return m_water; }
+
+    // "particle renderer ...", "particle lights ...", "rain ...", "water ...".
+    void Report(CReportWriter& out);
+
+private:
+    class CService final : public IDrawingService
+    {
+    public:
+        explicit CService(CEffectsWiring& owner) : m_owner(owner) {}
+        void InitParticleLights() override;
+        void InitParticleRenderer(int spriteVertices, int meshInstances, int chainsPerPattern) override;
+        void ShutdownWaterGenerator() override;
+        void ShutdownParticleRenderer() override;
+        void ShutdownParticleLights() override;
+
+    private:
+        CEffectsWiring& m_owner;
+    };
+    class CWorldPart final : public IWorldDrawing
+    {
+    public:
+        explicit CWorldPart(CEffectsWiring& owner) : m_owner(owner) {}
+        void ResetRainMap() override;
+        void UpdateRainMap() override;
+        void AddRainMapFrameData() override;
+        void TickWater(float gameDelta) override;
+        void AddWaterFrameData() override;
+
+    private:
+        CEffectsWiring& m_owner;
+    };
+    class CWaterSurface final : public IWaterSurfaceGenerator
+    {
+    public:
+        explicit CWaterSurface(CEffectsWiring& owner) : m_owner(owner) {}
+        void RegisterWaterArea(const void* volume, const Vec3& position, const Quaternion& rotation,
+                               const Vec3& halfExtents) override;
+        void UnregisterWaterArea(const void* volume) override;
+        bool HasWaves() override;
+        void EvaluateSurface(const Vec3& point, Vec3& surfacePoint, Vec3& normal) override;
+
+    private:
+        CEffectsWiring& m_owner;
+    };
+
+    // The active camera as the effect renderers see it; false without one.
+    bool GetCamera(SDrawCamera& camera) const;
+    void DrawRain(const SDrawCamera& camera);
+
+    CRenderer& m_renderer;
+    CLineRender& m_drawer;
+    CWorldService& m_world;
+    CCrtRandom& m_random;
+    CParticleLights m_lights;
+    CParticleRenderer m_particles;
+    CRainMap m_rain;
+    CWaterGenerator m_water;
+    IDrawEntityHooks m_hooks;
+    IWaterScripts m_waterScripts;
+    CRainStandIn m_rainStandIn;
+    CService m_service{*this};
+    CWorldPart m_worldDrawing{*this};
+    CWaterSurface m_waterSurface{*this};
+    float m_gameTime = 0.0f;
+    float m_gameDelta = 0.0f;
+    uint32_t m_spriteRecords = 0;
+    uint32_t m_spritesDrawn = 0;
+};

@@ -1,0 +1,35 @@
+// corv's effect renderers: made at start-up, the sample level's basin
+// registered with the water generator, rain over it drawn through the
+// particle renderer every frame, and all of it released at the end.
+#include "CorvRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+TEST(ProgramEffectsRun, RainOverTheBasinIsDrawnThroughTheParticleRenderer)
+{
+    const std::filesystem::path commands =
+        std::filesystem::temp_directory_path() / ("corv-effects-" + std::to_string(getpid()) + ".cfg");
+    std::ofstream(commands) << "map sample\n";
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "60"}},
+                                 "-autoexec:" + commands.string());
+    std::filesystem::remove(commands);
+    ASSERT_EQ(run.status, 0) << run.output;
+    unsigned keys = 0, records = 0, sprites = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: effects: particle renderer initialised yes, ").c_str(),
+                          "shader keys %u, sprite records %u, sprites drawn %u", &keys, &records, &sprites),
+              3)
+        << run.output;
+    EXPECT_EQ(keys, 512u);
+    // One rain record a frame once the level is in, every drop drawn.
+    EXPECT_GT(records, 30u);
+    EXPECT_EQ(sprites, records * 256u);
+    EXPECT_TRUE(run.Has("report: effects: particle lights initialised yes")) << run.output;
+    EXPECT_TRUE(run.Has("report: effects: rain map used yes, enabled yes, grid 0x0, rain drops 256")) << run.output;
+    EXPECT_TRUE(run.Has("report: effects: water areas 1, water surface off")) << run.output;
+    // Every particle_sprites key is in the shader cache.
+    EXPECT_FALSE(run.Has("particle_sprites")) << run.output;
+}
