@@ -127,8 +127,11 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "    }\n";
     // A ragdoll of the sample ragdoll asset on the open floor north of the
     // basin: a skinned mesh of its rig let go limp where it stands (its
-    // pelvis 1 m above the mesh), so it slumps onto the floor.
-    text += "    Ragdolls = { Asset = \"" + SampleKitAssetPath("ragdoll") + "\", Positions = [[10.0, 12.0, 0.0]] }\n";
+    // pelvis 1 m above the mesh), so it slumps onto the floor; once it lies
+    // there, three seconds after the load, its head is cut off, leaving a
+    // stump (as the level's script will).
+    text += "    Ragdolls = { Asset = \"" + SampleKitAssetPath("ragdoll") +
+            "\", Positions = [[10.0, 12.0, 0.0]], Cut = { Bone = \"head\", After = 3.0 } }\n";
     // The breakable box on the open floor in the south-west corner, blown apart
     // by an explosion at its centre one second after the load (as the
     // level's script will).
