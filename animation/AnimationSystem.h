@@ -1,19 +1,50 @@
 #pragma once
 // CAnimationSystem: the program-wide objects of skeletal animation, owned
-// together (the custom animation cache). The program makes one; tests make
+// together: the custom animation cache, the bone-constraint cache, the IK
+// blockers, and what the leg IK reaches outside animation (the agents that
+// move animated entities, the physics part of the ground probe). The
+// program makes one and hands it to the skeletons it makes; tests make
 // fresh ones. Main thread.
 
+#include "animation/AnimationAgents.h"
 #include "animation/nodes/CustomAnimationCache.h"
+#include "animation/skeleton/AnimConstraintCache.h"
+#include "animation/skeleton/IKBlockerList.h"
+#include "animation/skeleton/IKGroundProbe.h"
+#include "animation/skeleton/SkeletonIK.h"
 
 class CAnimationSystem
 {
 public:
-    // services: see SCustomAnimationServices (not owned, must outlive).
-    explicit CAnimationSystem(const SCustomAnimationServices& services) : m_cache(services) {}
+    // services: see SCustomAnimationServices (not owned, must outlive); the
+    // constraint cache looks skeleton resources up in its resources.
+    explicit CAnimationSystem(const SCustomAnimationServices& services)
+        : m_cache(services), m_constraints(services.resources)
+    {
+    }
 
     CCustomAnimationCache& GetCustomAnimationCache() { return m_cache; }
     const CCustomAnimationCache& GetCustomAnimationCache() const { return m_cache; }
+    CAnimConstraintCache& GetConstraintCache() { return m_constraints; }
+    CIKBlockerList& GetIKBlockers() { return m_blockers; }
+
+    // The agents (not owned, must outlive the skeletons' passes); null
+    // restores the default, which answers no agent (the IK does nothing).
+    void SetAgents(IAnimationAgents* agents) { m_agents = agents != nullptr ? agents : &m_noAgents; }
+    IAnimationAgents& GetAgents() { return *m_agents; }
+    // The physics part of the ground probe (not owned); null restores the
+    // default, the entity's world's physics.
+    void SetIKPhysicsRay(IIKPhysicsRay* ray) { m_physicsRay = ray != nullptr ? ray : &m_worldRay; }
+
+    // What one IK pass reaches.
+    SSkeletonIKServices GetIKServices() { return SSkeletonIKServices{m_agents, &m_blockers, m_physicsRay}; }
 
 private:
     CCustomAnimationCache m_cache;
+    CAnimConstraintCache m_constraints;
+    CIKBlockerList m_blockers;
+    IAnimationAgents m_noAgents;
+    IAnimationAgents* m_agents = &m_noAgents;
+    CIKWorldPhysicsRay m_worldRay;
+    IIKPhysicsRay* m_physicsRay = &m_worldRay;
 };

@@ -5,17 +5,24 @@
 
 #include "world/WorldAnimation.h"
 
+class CAnimationSystem;
 class CHavokResManager;
 
 class CAnimatedSkeletonFactory final : public IWorldAnimation
 {
 public:
-    // assets: not owned, must outlive the factory and every skeleton made.
-    explicit CAnimatedSkeletonFactory(CHavokResManager& assets) : m_assets(assets) {}
+    // assets, system: not owned, must outlive the factory and every
+    // skeleton made; the skeletons take their constraints, IK blockers and
+    // agents from system (null: none).
+    explicit CAnimatedSkeletonFactory(CHavokResManager& assets, CAnimationSystem* system = nullptr)
+        : m_assets(assets), m_system(system)
+    {
+    }
     std::unique_ptr<IAnimatedSkeleton> CreateSkeleton(const String& path) override;
     uint32_t GetCreatedCount() const { return m_created; }
 
 private:
     CHavokResManager& m_assets;
+    CAnimationSystem* m_system;
     uint32_t m_created = 0;
 };

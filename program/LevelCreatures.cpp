@@ -1,6 +1,9 @@
 #include "program/LevelCreatures.h"
 
+#include "animation/AnimationSystem.h"
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
+#include "program/AnimationAgentsStandIn.h"
+#include "script/ScriptSystem.h"
 #include "core/MessageSink.h"
 #include "program/ProgramReport.h"
 #include "program/SkinnedMeshStandIn.h"
@@ -11,6 +14,8 @@
 #include "world/World.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace
 {
@@ -63,6 +68,13 @@ void CLevelCreatures::ClearLevelCreatures()
             RemoveEntity(*world, creature.carried);
             RemoveEntity(*world, creature.box);
         }
+    for (const SCreature& creature : m_creatures)
+    {
+        if (creature.hasAgent && m_agents != nullptr)
+            m_agents->RemoveAgent(int32_t(creature.mesh));
+        if (creature.hasBlocker && m_animation != nullptr)
+            m_animation->GetIKBlockers().RemoveBlocker(creature.blocker);
+    }
     m_creatures.clear();
     m_madeIn = nullptr;
 }
@@ -120,9 +132,60 @@ uint32_t CLevelCreatures::MakeLevelCreatures(CWorld& world, const CScriptObject&
             // Held at the point itself.
             carried->SetLocalTransform(Vec3(), Quaternion());
         }
+        const CScriptObject ik = description.GetValue("IK");
+        if (skeleton != nullptr && skeleton->IsValid() && !ik.IsNull())
+            SetUpIK(i, ik, *skeleton, *mesh, creature);
         m_creatures.push_back(creature);
     }
     return uint32_t(m_creatures.size());
+}
+
+void CLevelCreatures::SetUpIK(int64_t index, const CScriptObject& ik, CAnimAnimatedSkeleton& skeleton, CEntity& mesh,
+                              SCreature& creature)
+{
+    if (m_animation == nullptr || m_agents == nullptr || !ik.IsTable())
+        return;
+    CScriptObject tables = ik.GetValue("Tables");
+    if (tables.IsString())
+    {
+        const std::string file = tables.ToString();
+        CScriptSystem* scripts = CScriptSystem::GetCurrent();
+        if (scripts == nullptr || !scripts->RunScriptFile(file.c_str(), false, &tables) || !tables.IsTable())
+        {
+            ReportMessage("Level creature %lld: its IK tables %s did not load", static_cast<long long>(index),
+                          file.c_str());
+            return;
+        }
+    }
+    if (!tables.IsTable())
+        return;
+    const CScriptObject filter = tables.GetValue("FilterParams");
+    if (filter.IsTable())
+        skeleton.SetIKFilterParams(filter.GetFloat("Rate"), filter.GetFloat("Limit"));
+    const CScriptObject feet = tables.GetValue("FootPlacement");
+    if (feet.IsTable())
+        skeleton.CreateFootPlacementSolver(feet);
+    const CScriptObject chains = tables.GetValue("ThreeJoints");
+    for (int64_t c = 0; chains.IsArray() && c < chains.GetSize(); ++c)
+        skeleton.CreateThreeJointsSolver(chains.GetValue(CScriptKey(c)));
+    const CScriptObject constraints = tables.GetValue("Constraints");
+    if (!constraints.IsNull())
+        m_animation->GetConstraintCache().AcquireSkeletonConstraints(skeleton, constraints);
+    m_agents->AddAgent(mesh);
+    creature.hasAgent = true;
+
+    const CScriptObject blocker = ik.GetValue("Blocker");
+    Vec3 at;
+    if (blocker.IsTable() && ReadPoint(blocker.GetValue("Position"), at))
+    {
+        creature.blocker = int32_t(blocker.GetInt("Id"));
+        creature.hasBlocker = m_animation->GetIKBlockers().AddBlocker(creature.blocker, at, Quaternion(),
+                                                                      blocker.GetFloat("Width"),
+                                                                      blocker.GetFloat("Depth"));
+        if (!creature.hasBlocker)
+            ReportMessage("Level creature %lld: its IK blocker %d exists already", static_cast<long long>(index),
+                          creature.blocker);
+    }
 }
 
 void CLevelCreatures::Report(CReportWriter& out) const
@@ -186,5 +249,31 @@ void CLevelCreatures::Report(CReportWriter& out) const
                      creature.carryPoint.GetText(), double(at.x), double(at.y), double(at.z),
                      double((at - point).Length()));
         }
+    }
+    for (size_t i = 0; i < m_creatures.size(); ++i)
+    {
+        const SCreature& creature = m_creatures[i];
+        auto* mesh = dynamic_cast<CSkinnedMeshStandIn*>(world->GetEntity(creature.mesh));
+        CAnimAnimatedSkeleton* skeleton = mesh != nullptr ? AsAnimAnimatedSkeleton(mesh->GetSkeleton()) : nullptr;
+        IAnimationAgent* agent = creature.hasAgent ? m_agents->GetAgent(int32_t(creature.mesh)) : nullptr;
+        if (skeleton == nullptr || agent == nullptr || skeleton->GetIK() == nullptr)
+            continue;
+        // The feet in the world as the last frame left them.
+        std::string feet;
+        const CSkeletonIK& ik = *skeleton->GetIK();
+        for (int leg = 0; leg < CSkeletonIK::LEG_COUNT; ++leg)
+        {
+            const int32_t bone = ik.GetFootBone(CSkeletonIK::ELeg(leg));
+            if (bone < 0)
+                continue;
+            const String name(skeleton->GetBoneName(uint32_t(bone)));
+            char text[64];
+            std::snprintf(text, sizeof(text), "%s%s at %.3f", feet.empty() ? "" : ", ", name.GetText(),
+                          double(skeleton->GetAttachmentGlobalPosition(name).z));
+            feet += text;
+        }
+        out.Line("creature %u: IK %s, offset %.3f m, feet %s; constraints applied %u", uint32_t(i),
+                 skeleton->IsIKEnabled() ? "on" : "off", double(agent->GetVisualVerticalOffset()),
+                 feet.empty() ? "none" : feet.c_str(), skeleton->GetConstraintsApplied());
     }
 }

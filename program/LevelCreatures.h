@@ -1,12 +1,20 @@
 #pragma once
 // The level description's creatures ("Creatures": [{ Rig, Position = [x, y,
 // z], Heading (degrees about z), LookAt = { Bone, Target = [x, y, z] },
-// Carry = { Attachment } }]) until placed creatures and their scripts make
+// Carry = { Attachment }, IK = { Tables, Blocker = { Id, Position = [x, y,
+// z], Width, Depth } } }]) until placed creatures and their scripts make
 // them: each a skinned mesh of the rig (CSkinnedMeshStandIn) standing at
 // its position, its skeleton updated every frame with no controller yet
 // (the update forced), its bone turned by a look-at procedure toward a box
 // (a plain entity) at the target, and a small box (a plain entity) hung on
-// the named attachment. The next level, or the end, removes them.
+// the named attachment. With IK, as the creature's script will: Tables (a
+// script file of the scripts folder returning the table, or the table
+// itself) gives "FilterParams" = { Rate, Limit }, "FootPlacement" and
+// "ThreeJoints" (an array of chain tables) for the skeleton's leg IK and
+// "Constraints" for its asset's bone constraints; an agent of the agents'
+// stand-in moves the creature, and the level blocker (level orientation)
+// is added to the IK blockers. The next level, or the end, removes them
+// (the agents and blockers too).
 //
 // Threads: main thread (the map command, the report).
 
@@ -15,14 +23,23 @@
 #include <cstdint>
 #include <vector>
 
+class CAnimationAgentsStandIn;
+class CAnimationSystem;
+class CAnimAnimatedSkeleton;
+class CEntity;
 class CReportWriter;
 class CWorldService;
 
 class CLevelCreatures final : public ILevelCreatures
 {
 public:
-    // world: not owned, must outlive this object.
-    explicit CLevelCreatures(CWorldService& world) : m_world(world) {}
+    // None is owned; each must outlive this object. Without animation or
+    // agents the creatures get no IK and no constraints.
+    explicit CLevelCreatures(CWorldService& world, CAnimationSystem* animation = nullptr,
+                             CAnimationAgentsStandIn* agents = nullptr)
+        : m_world(world), m_animation(animation), m_agents(agents)
+    {
+    }
     ~CLevelCreatures() override;
     CLevelCreatures(const CLevelCreatures&) = delete;
     CLevelCreatures& operator=(const CLevelCreatures&) = delete;
@@ -31,8 +48,9 @@ public:
     uint32_t MakeLevelCreatures(CWorld& world, const CScriptObject& creatures) override;
 
     // Skeletons, procedures, attachment nodes, what hangs on them, the
-    // phases run; per creature how far its bone's aim is off its box and
-    // how far the carried box is from its attachment.
+    // phases run; per creature how far its bone's aim is off its box, how
+    // far the carried box is from its attachment, and with IK its agent's
+    // offset, its feet's heights and the constraints applied.
     void Report(CReportWriter& out) const;
 
 private:
@@ -46,11 +64,19 @@ private:
         int32_t lookBone = -1;
         uint32_t aimAxis = 1;
         String carryPoint;
+        bool hasAgent = false;
+        bool hasBlocker = false;
+        int32_t blocker = 0;
     };
 
     CWorld* LiveWorld() const;
+    // The description's IK for a made creature.
+    void SetUpIK(int64_t index, const CScriptObject& ik, CAnimAnimatedSkeleton& skeleton, CEntity& mesh,
+                 SCreature& creature);
 
     CWorldService& m_world;
+    CAnimationSystem* m_animation;
+    CAnimationAgentsStandIn* m_agents;
     CWorld* m_madeIn = nullptr;
     std::vector<SCreature> m_creatures;
 };

@@ -11,6 +11,7 @@
 #include "script/ScriptObject.h"
 #include "world/World.h"
 
+#include <bit>
 #include <cfloat>
 
 CLevelRagdolls::CLevelRagdolls(CHavokResManager& assets,
@@ -45,6 +46,7 @@ uint32_t CLevelRagdolls::MakeLevelObjects(CWorld& world, const CScriptObject& ra
         return 0;
     const char* asset = ragdolls.GetString("Asset");
     const CScriptObject positions = ragdolls.GetValue("Positions");
+    const CScriptObject cut = ragdolls.GetValue("Cut");
     CPhysicsWorld* physics = m_physics();
     if (asset == nullptr || !positions.IsArray() || physics == nullptr)
     {
@@ -79,6 +81,16 @@ uint32_t CLevelRagdolls::MakeLevelObjects(CWorld& world, const CScriptObject& ra
         mesh->SetLocalPosition(Vec3(p.GetFloat(CScriptKey(int64_t(0))), p.GetFloat(CScriptKey(int64_t(1))),
                                     p.GetFloat(CScriptKey(int64_t(2)))));
         mesh->LetGo();
+        if (cut.IsTable())
+        {
+            const char* bone = cut.GetString("Bone");
+            const int32_t index = mesh->GetRagdoll()->GetBoneByName(String(bone != nullptr ? bone : ""));
+            if (index > 0)
+                mesh->SetCut(index, cut.GetFloat("After"));
+            else
+                ReportMessage("Level ragdoll %lld: no bone %s to cut", static_cast<long long>(i),
+                              bone != nullptr ? bone : "?");
+        }
         m_ragdolls.push_back({mesh, &world});
     }
     return uint32_t(m_ragdolls.size());
@@ -86,21 +98,30 @@ uint32_t CLevelRagdolls::MakeLevelObjects(CWorld& world, const CScriptObject& ra
 
 void CLevelRagdolls::Report(CReportWriter& out) const
 {
-    uint32_t bodies = 0, resting = 0;
+    uint32_t bodies = 0, resting = 0, instances = 0, stumps = 0, cuts = 0;
     float lowest = FLT_MAX;
     for (const SRagdoll& ragdoll : m_ragdolls)
     {
         const CRagdoll* physicsSkeleton = ragdoll.mesh->GetRagdoll();
-        const CRagdollInstance* first = physicsSkeleton != nullptr ? physicsSkeleton->FindInstance(0) : nullptr;
-        if (first == nullptr)
+        if (physicsSkeleton == nullptr)
             continue;
-        for (const kit::RigidBody* body : first->GetKitRagdoll()->GetRigidBodies())
+        cuts += ragdoll.mesh->GetCuts();
+        stumps += uint32_t(std::popcount(physicsSkeleton->GetAttachmentMask()));
+        for (uint32_t slot = 0; slot < physicsSkeleton->GetInstanceSlotCount(); ++slot)
         {
-            ++bodies;
-            resting += body->IsActive() ? 0 : 1;
-            lowest = std::min(lowest, body->GetPosition().z);
+            const CRagdollInstance* instance = physicsSkeleton->FindInstance(slot);
+            if (instance == nullptr)
+                continue;
+            ++instances;
+            for (const kit::RigidBody* body : instance->GetKitRagdoll()->GetRigidBodies())
+            {
+                ++bodies;
+                resting += body->IsActive() ? 0 : 1;
+                lowest = std::min(lowest, body->GetPosition().z);
+            }
         }
     }
     out.Line("ragdolls %u, bodies %u, resting %u, lowest ragdoll body at z %.3f", uint32_t(m_ragdolls.size()), bodies,
              resting, double(bodies > 0 ? lowest : 0.0f));
+    out.Line("ragdoll instances %u, stumps %u, cuts %u", instances, stumps, cuts);
 }

@@ -1,11 +1,13 @@
 #pragma once
 // The level description's ragdolls ("Ragdolls": { Asset, Positions = [[x,
-// y, z], ...] }) until the level's scripts make skinned meshes themselves:
-// each is a skinned mesh of the program's stand-in at its position with
-// a ragdoll built from the kit asset (".hkt" path without the extension),
-// let go limp so it falls. An asset without a usable ragdoll is said once
-// through the message sink (by the ragdoll's build) and makes no mesh. The
-// next level, or the end, removes them.
+// y, z], ...], optional Cut = { Bone, After } }) until the level's scripts
+// make skinned meshes themselves: each is a skinned mesh of the program's
+// stand-in at its position with a ragdoll built from the kit asset (".hkt"
+// path without the extension), let go limp so it falls; a Cut splits the
+// ragdoll at the bone (leaving a stump) After seconds of physics time. An
+// asset without a usable ragdoll is said once through the message sink (by
+// the ragdoll's build) and makes no mesh; a cut naming no bone of it (or
+// its root) is said and skipped. The next level, or the end, removes them.
 //
 // Threads: main thread (the map command).
 
@@ -32,7 +34,9 @@ public:
     void ClearLevelObjects() override;
     uint32_t MakeLevelObjects(CWorld& world, const CScriptObject& ragdolls) override;
 
-    // "ragdolls N, bodies B, resting R, lowest ragdoll body at z Z".
+    // "ragdolls N, bodies B, resting R, lowest ragdoll body at z Z" (the
+    // bodies of every instance), then "ragdoll instances I, stumps S, cuts
+    // K".
     void Report(CReportWriter& out) const;
 
 private:

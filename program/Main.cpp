@@ -30,6 +30,8 @@
 #include "platform/win/SdlBackend.h"
 #include "platform/win/WinApi.h"
 #include "program/AnimatedSkeletonFactory.h"
+#include "program/AnimationAgentsStandIn.h"
+#include "program/AnimationScriptClasses.h"
 #include "program/AnimationService.h"
 #include "program/AutoQuit.h"
 #include "program/ConsoleSettings.h"
@@ -63,6 +65,7 @@
 #include "program/SceneEntitiesWiring.h"
 #include "program/SceneService.h"
 #include "program/ScriptService.h"
+#include "program/ScriptApiReport.h"
 #include "program/SoundLinks.h"
 #include "program/SoundService.h"
 #include "program/VideoService.h"
@@ -269,6 +272,8 @@ int main(int argc, char** argv)
     });
 
     // The script host.
+    CScriptApi scriptApi;
+    scriptApi.SetWorld([&world] { return world.GetWorld(); });
     CScriptService scripts(fileSystem, &errorSystem);
     report.AddSection("script", [&scripts](CReportWriter& out) {
         CScriptSystem& host = scripts.GetScriptSystem();
@@ -276,6 +281,11 @@ int main(int argc, char** argv)
         const char* error = host.IsStarted() ? host.GetLastError() : "";
         out.Line("last error \"%s\"", error != nullptr ? error : "");
     });
+    // The script API (made before the host, whose VM it serves): every
+    // script class, registered when the VM starts; the entity classes'
+    // wrappers find their entities in the world.
+    scripts.GetScriptSystem().AddRegistration(scriptApi.GetRegistration());
+    report.AddSection("script", [&scriptApi](CReportWriter& out) { ReportScriptApi(scriptApi, out); });
 
     // Localisation, curves, option files and the application's variable
     // handlers.
@@ -297,9 +307,17 @@ int main(int argc, char** argv)
     report.AddSection("animation", [&animation](CReportWriter& out) { animation.Report(out); });
     // Skinned entities' skeletons, made on the kit assets' rigs; the level's
     // creatures show them until placed creatures do.
-    CAnimatedSkeletonFactory skeletonFactory(kitAssets.GetManager());
+    // They take their bone constraints, IK blockers and agents from the
+    // animation system; the agents' stand-in moves the creatures with leg
+    // IK until move agents do.
+    CAnimationAgentsStandIn animationAgents;
+    animation.GetAnimationSystem().SetAgents(&animationAgents);
+    // The script classes of the IK blockers and the constraint cache
+    // forward to it (their rows come with the script API).
+    SquirrelBind::SetAnimationScriptTarget(&animation.GetAnimationSystem());
+    CAnimatedSkeletonFactory skeletonFactory(kitAssets.GetManager(), &animation.GetAnimationSystem());
     world.GetServices().animation = &skeletonFactory;
-    CLevelCreatures levelCreatures(world);
+    CLevelCreatures levelCreatures(world, &animation.GetAnimationSystem(), &animationAgents);
     levelLoader.SetLevelCreatures(&levelCreatures);
     standIns.Add("skinned meshes (the level's creatures, animated, nothing drawn)");
     report.AddSection("animation", [&levelCreatures](CReportWriter& out) { levelCreatures.Report(out); });
@@ -465,6 +483,7 @@ int main(int argc, char** argv)
             levelCharacters.ClearLevelObjects();
             agents.GetPhysicsTriggers().Clear();
         });
+    SquirrelBind::SetAnimationScriptTarget(nullptr);
 
     // The shutdown gave back what the scene parameters held; nothing of
     // theirs may reach the curves and textures that end here.

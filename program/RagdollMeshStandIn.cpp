@@ -57,10 +57,18 @@ void CRagdollMeshStandIn::LetGo()
     m_ragdoll->GetInstance(0).SetDriveMode(RDM_DYNAMIC);
 }
 
+void CRagdollMeshStandIn::SetCut(int32_t bone, float afterSeconds)
+{
+    m_cutBone = bone;
+    m_cutAfter = afterSeconds;
+}
+
 void CRagdollMeshStandIn::DetachFromWorld(CWorld& world)
 {
+    // The cut pieces have no entity of their own: they go with this one.
     if (m_ragdoll != nullptr && IsAttached())
-        m_ragdoll->RemoveInstanceFromWorld(0);
+        for (uint32_t i = m_ragdoll->GetInstanceSlotCount(); i-- > 0;)
+            m_ragdoll->RemoveInstanceFromWorld(uint8_t(i));
     CEntity::DetachFromWorld(world);
 }
 
@@ -80,6 +88,13 @@ void CRagdollMeshStandIn::PostPhysicsTick()
     const kit::RigidBody* root = m_ragdoll->GetBoneRigidBody(0);
     if (root == nullptr || !m_ragdoll->GetPhysics().SteppedThisFrame())
         return;
+    m_physicsTime += m_ragdoll->GetPhysics().GetSimulatedTime();
+    if (m_cutBone > 0 && m_physicsTime >= m_cutAfter)
+    {
+        if (m_ragdoll->SplitAtBone(0, m_cutBone, true) != CRagdoll::NO_INSTANCE)
+            ++m_cuts;
+        m_cutBone = -1;
+    }
     // The entity stands where the root body puts its model, upright.
     Vec3 position;
     Quaternion rotation;

@@ -10,7 +10,10 @@
 //     driven with the frame's simulated physics time;
 //   - after the step the entity follows the root body, so its transform
 //     changes and its transform job reads the bodies back into the pose;
-//   - detaching takes the instance out of the world.
+//   - a cut set on it (SetCut) splits the ragdoll at a bone, leaving a
+//     stump, once that much physics time has passed: the cut piece is a
+//     limp instance of its own that this mesh keeps (no entity drives it);
+//   - detaching takes every instance out of the world.
 //
 // Threads: main thread, except TransformPrepare (its transform job, which
 // touches only this entity, its pose and its ragdoll instance).
@@ -39,6 +42,11 @@ public:
     void LetGo();
     // Read-backs done by the transform jobs so far.
     uint32_t GetReadBacks() const { return m_readBacks; }
+    // Splits instance 0 at the ragdoll bone (leaving a stump) after the
+    // physics time; a bone without a body in it makes no cut.
+    void SetCut(int32_t bone, float afterSeconds);
+    // Cuts made so far.
+    uint32_t GetCuts() const { return m_cuts; }
 
     // ---- IWorldSkinnedMesh
     CEntity& GetEntity() override { return *this; }
@@ -59,4 +67,8 @@ private:
     std::unique_ptr<anim::Pose> m_pose;
     std::unique_ptr<CRagdoll> m_ragdoll;
     uint32_t m_readBacks = 0;
+    int32_t m_cutBone = -1;
+    float m_cutAfter = 0.0f;
+    float m_physicsTime = 0.0f;
+    uint32_t m_cuts = 0;
 };

@@ -74,6 +74,8 @@ public:
 
     // The registration steps Start runs (set before Start).
     void SetRegistrations(std::vector<Registration> registrations) { m_registrations = std::move(registrations); }
+    // Appends one step to that list (set before Start).
+    void AddRegistration(Registration registration) { m_registrations.push_back(std::move(registration)); }
 
     // Opens the VM, makes the symbols, exports the constants and runs the
     // registration list. False (nothing done) when already started or when

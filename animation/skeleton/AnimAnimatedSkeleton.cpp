@@ -1,6 +1,9 @@
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
 
+#include "animation/AnimationSystem.h"
+#include "animation/skeleton/AnimConstraints.h"
 #include "animation/skeleton/AnimTransformProcedures.h"
+#include "console/definitions/AnimationVars.h"
 #include "filesystem/Path.h"
 #include "physics/HavokRes.h"
 #include "physics/PhysicsConversions.h"
@@ -11,7 +14,8 @@
 #include <cmath>
 #include <cstring>
 
-CAnimAnimatedSkeleton::CAnimAnimatedSkeleton(CHavokResManager& assets, const String& path) : m_path(path)
+CAnimAnimatedSkeleton::CAnimAnimatedSkeleton(CHavokResManager& assets, const String& path, CAnimationSystem* system)
+    : m_path(path), m_system(system)
 {
     CHavokRes* resource = assets.Get(CPath(path));
     if (resource == nullptr)
@@ -28,6 +32,8 @@ CAnimAnimatedSkeleton::CAnimAnimatedSkeleton(CHavokResManager& assets, const Str
     m_floats.assign(rig->floatSlots.size(), 0.0f);
     m_root = std::make_unique<CAnimNodeRoot>(*this, rig->GetBoneCount());
     ReadAttachments();
+    m_constraintKey = m_resource->GetPath().ToString();
+    AcquireConstraints();
 }
 
 void CAnimAnimatedSkeleton::ReadAttachments()
@@ -63,10 +69,13 @@ CAnimAnimatedSkeleton::~CAnimAnimatedSkeleton()
     for (const SProcedureEntry& entry : m_procedures)
         DeleteProcedure(entry.procedure);
     m_root.reset();
+    m_ik.reset();
     m_pose.reset();
     m_kitSkeleton.reset();
     if (m_resource != nullptr)
         m_resource->Release();
+    if (m_constraintsHeld)
+        m_system->GetConstraintCache().Release(m_constraintKey);
 }
 
 CAnimAnimatedSkeleton* AsAnimAnimatedSkeleton(IAnimatedSkeleton* skeleton)
@@ -246,9 +255,58 @@ void CAnimAnimatedSkeleton::ApplyTransformProcedures(CEntity* entity, bool withI
             m_pose->SetBoneLocal(bone, local);
         }
     }
-    // Leg IK state comes with the IK set-up; a skeleton without it has
-    // nothing to solve.
-    (void)withIK;
+    if (withIK && m_ik != nullptr && entity != nullptr && m_system != nullptr)
+        m_ik->Apply(*m_pose, *entity, m_system->GetIKServices(), a_ik_enabled.GetInt() != 0);
+}
+
+void CAnimAnimatedSkeleton::ApplyConstraints()
+{
+    m_constraintsApplied = 0;
+    if (!IsValid() || m_constraints == nullptr || a_constraints_enabled.GetInt() == 0)
+        return;
+    m_pose->GetSyncedModel();
+    m_pose->GetSyncedLocal();
+    m_constraintsApplied = ApplyAnimConstraintList(m_constraints, *m_pose);
+}
+
+void CAnimAnimatedSkeleton::AcquireConstraints()
+{
+    if (m_constraintsHeld || !IsValid() || m_system == nullptr)
+        return;
+    m_constraintsHeld = m_system->GetConstraintCache().Acquire(m_constraintKey, m_constraints);
+}
+
+// ---- Leg IK
+
+void CAnimAnimatedSkeleton::SetIKEnabled(bool enable)
+{
+    if (m_ik != nullptr)
+        m_ik->SetEnabled(enable);
+}
+
+CSkeletonIK* CAnimAnimatedSkeleton::TakeIK()
+{
+    if (IsValid() && m_ik == nullptr)
+        m_ik = std::make_unique<CSkeletonIK>();
+    return m_ik.get();
+}
+
+void CAnimAnimatedSkeleton::SetIKFilterParams(float rate, float limit)
+{
+    if (CSkeletonIK* ik = TakeIK())
+        ik->SetFilterParams(rate, limit);
+}
+
+bool CAnimAnimatedSkeleton::CreateFootPlacementSolver(const CScriptObject& table)
+{
+    CSkeletonIK* ik = TakeIK();
+    return ik != nullptr && ik->CreateFootPlacementSolvers(*m_pose, table);
+}
+
+bool CAnimAnimatedSkeleton::CreateThreeJointsSolver(const CScriptObject& table)
+{
+    CSkeletonIK* ik = TakeIK();
+    return ik != nullptr && ik->AddLegChain(*m_pose, table);
 }
 
 // ---- Root motion

@@ -33,6 +33,7 @@
 // its own pose and its own nodes and their subtrees.
 
 #include "animation/nodes/AnimNodeRoot.h"
+#include "animation/skeleton/SkeletonIK.h"
 #include "animation/skeleton/AnimTransformProcedure.h"
 #include "core/DynArray.h"
 #include "core/Matrix44.h"
@@ -47,7 +48,9 @@
 #include <memory>
 #include <vector>
 
+class CAnimationSystem;
 class CBlendTreeController;
+struct CAnimConstraintNode;
 class CHavokRes;
 class CHavokResManager;
 class CWorld;
@@ -80,9 +83,14 @@ public:
 
     // The rig of the kit asset at path (engine path without ".hkt"), taken
     // from assets with one reference held. assets must outlive the skeleton.
-    CAnimAnimatedSkeleton(CHavokResManager& assets, const String& path);
+    // system: the constraint cache, IK blockers and agents the skeleton
+    // uses (not owned, must outlive it); null: no constraints, and the IK
+    // pass does nothing. A constraint list the cache holds for the asset is
+    // acquired at once.
+    CAnimAnimatedSkeleton(CHavokResManager& assets, const String& path, CAnimationSystem* system = nullptr);
     // Leaves the world first when still in it (the camera's list too), then
-    // frees the procedures not owned elsewhere and every node.
+    // frees the procedures not owned elsewhere and every node, and releases
+    // the constraint list.
     ~CAnimAnimatedSkeleton() override;
     CAnimAnimatedSkeleton(const CAnimAnimatedSkeleton&) = delete;
     CAnimAnimatedSkeleton& operator=(const CAnimAnimatedSkeleton&) = delete;
@@ -146,12 +154,43 @@ public:
     // ---- The per-frame phases
 
     void Step(float dt) override;
-    // entity: the owner, or null (procedures that need a target do nothing).
+    // entity: the owner, or null (procedures that need a target do nothing,
+    // and there is no IK). With withIK the leg IK pass runs after the
+    // procedures when the skeleton has IK state (a_ik_enabled read here).
     void ApplyTransformProcedures(CEntity* entity, bool withIK) override;
-    // The bone constraints' pass; the skeleton holds no constraint list
-    // until constraints are acquired, when it does nothing.
-    void ApplyConstraints() override {}
+    // The bone constraints' pass (while a_constraints_enabled is non-zero
+    // and the skeleton holds a list): both spaces of the pose made current,
+    // then each constraint in list order.
+    void ApplyConstraints() override;
     void UpdateAttachmentTransforms() override;
+
+    // ---- Leg IK (the mesh's script functions "IKEnable", "IsIKEnable",
+    // "IKSetFilterParams", "IKCreateFootPlacementSolver",
+    // "IKCreateThreeJointsSolver"; see SkeletonIK.h)
+
+    // Nothing without IK state; calls nest.
+    void SetIKEnabled(bool enable);
+    bool IsIKEnabled() const { return m_ik != nullptr && m_ik->IsEnabled(); }
+    // These three create the IK state when absent (an invalid skeleton has
+    // none: they do nothing). The solver calls answer whether the table was
+    // taken.
+    void SetIKFilterParams(float rate, float limit);
+    bool CreateFootPlacementSolver(const CScriptObject& table);
+    bool CreateThreeJointsSolver(const CScriptObject& table);
+    // Null until a set-up call made it.
+    CSkeletonIK* GetIK() const { return m_ik.get(); }
+
+    // ---- Constraints
+
+    // When the skeleton holds no list: takes the cache's entry for its
+    // resource path, if any (one reference).
+    void AcquireConstraints();
+    bool HoldsConstraints() const { return m_constraintsHeld; }
+    // The key of its list in the cache: the resource's path.
+    const String& GetConstraintsKey() const { return m_constraintKey; }
+    const CAnimConstraintNode* GetConstraints() const { return m_constraints; }
+    // How many constraints the last pass applied.
+    uint32_t GetConstraintsApplied() const { return m_constraintsApplied; }
 
     // ---- Root motion
 
@@ -247,6 +286,8 @@ private:
     };
 
     bool IsBone(int32_t bone) const { return bone >= 0 && uint32_t(bone) < GetBoneCount(); }
+    // The IK state, made when absent; null for an invalid skeleton.
+    CSkeletonIK* TakeIK();
     static void DeleteProcedure(IAnimTransformProcedure* procedure);
     void ReadAttachments();
     void AddToCameraList();
@@ -279,6 +320,13 @@ private:
     bool m_fovCorrection = false;
     // The world the attachment nodes are in; null while out of it.
     CWorld* m_world = nullptr;
+    CAnimationSystem* m_system = nullptr;
+    std::unique_ptr<CSkeletonIK> m_ik;
+    // The resource's path, the key of the shared constraint list.
+    String m_constraintKey;
+    bool m_constraintsHeld = false;
+    const CAnimConstraintNode* m_constraints = nullptr;
+    uint32_t m_constraintsApplied = 0;
 };
 
 // The skeleton behind the interface; null for null or another kind.

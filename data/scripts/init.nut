@@ -4,3 +4,18 @@
 
 q_StartFileRan <- true
 print("init.nut ran from " + SCRIPT_PATH + "\n")
+
+// The console's "sqrun NAME [params]" hands its parameters here first.
+q_Common <- {
+    Params = [],
+    ExternalSetParams = function(...)
+    {
+        Params = []
+        for (local i = 0; i < vargc; ++i)
+            Params.append(vargv[i])
+    }
+}
+
+// The world object of the scripts, kept by the script host.
+q_World <- {}
+QSystem.RegisterWorld(q_World)

@@ -138,10 +138,7 @@ bool CRagdoll::Build(const anim::Skeleton* animSkeleton)
     m_ragdollToAnim = fromRagdoll;
 
     CPhysicsCollisionFilter* filter = m_physics.GetFilter();
-    // Group 0 is no group: the ragdoll's own bodies would collide.
-    m_systemGroup = filter != nullptr ? filter->TakeSystemGroup() : 0;
-    if (m_systemGroup == 0 && filter != nullptr)
-        m_systemGroup = filter->TakeSystemGroup();
+    m_systemGroup = TakeSystemGroup();
     const std::vector<kit::RigidBody*>& bodies = m_ragdoll->GetRigidBodies();
     m_bodyInfos.assign(bodies.size(), CPhysicsEntityInfo());
     for (uint32_t i = 0; i < bodies.size(); ++i)
@@ -174,6 +171,16 @@ bool CRagdoll::Build(const anim::Skeleton* animSkeleton)
     return true;
 }
 
+uint16_t CRagdoll::TakeSystemGroup()
+{
+    CPhysicsCollisionFilter* filter = m_physics.GetFilter();
+    if (filter == nullptr)
+        return 0;
+    // Group 0 is no group: the ragdoll's own bodies would collide.
+    const uint16_t group = filter->TakeSystemGroup();
+    return group != 0 ? group : filter->TakeSystemGroup();
+}
+
 CRagdoll::~CRagdoll()
 {
     if (m_ragdoll != nullptr)
@@ -185,6 +192,20 @@ CRagdoll::~CRagdoll()
         if (m_instances[i]->GetDriveMode() != RDM_INACTIVE)
             DestroyInstance(uint8_t(i));
     m_instances.clear();
+    for (SRagdollChain& chain : m_chains)
+    {
+        m_physics.TryRemoveConstraint(*chain.constraint);
+        chain.constraint->RemoveReference();
+    }
+    m_chains.clear();
+    // Stumps that stand in for a bone of an instance (a cut in the middle)
+    // are not in the mask.
+    for (uint32_t bone = 0; bone < m_attachments.size(); ++bone)
+        if (m_attachments[bone].body != nullptr)
+        {
+            m_attachmentMask |= 1u << bone;
+            RemoveAttachments(1u << bone);
+        }
     if (m_ragdoll != nullptr)
         m_ragdoll->RemoveReference();
     if (m_holdsRes)
@@ -222,21 +243,49 @@ uint8_t CRagdoll::AllocateInstanceSlot()
 
 void CRagdoll::AddInstanceToWorld(uint8_t instance)
 {
-    if (CRagdollInstance* record = FindInstance(instance))
-        record->AddToWorld(m_physics);
+    CRagdollInstance* record = FindInstance(instance);
+    if (record == nullptr)
+        return;
+    record->AddToWorld(m_physics);
+    for (const SRagdollChain& chain : m_chains)
+        if (ChainLiesIn(chain, *record) && !m_physics.IsConstraintAdded(*chain.constraint))
+            m_physics.QueueAddConstraint(*chain.constraint);
+}
+
+bool CRagdoll::ChainLiesIn(const SRagdollChain& chain, const CRagdollInstance& instance) const
+{
+    return (GetBonesMask(*instance.GetKitRagdoll()) & chain.bones) == chain.bones &&
+           (instance.GetAttachmentBones() & chain.bones) == 0;
+}
+
+void CRagdoll::DetachFromInstance(uint8_t instance)
+{
+    if (instance == 0 && IsMerged())
+        Unmerge();
+    CRagdollInstance* record = FindInstance(instance);
+    if (record == nullptr)
+        return;
+    for (const SRagdollChain& chain : m_chains)
+        if (ChainLiesIn(chain, *record))
+            m_physics.TryRemoveConstraint(*chain.constraint);
+    for (size_t i = m_children.size(); i-- > 0;)
+        if (i < m_children.size() && FindInstanceOfBone(m_children[i]->m_parentBone) == instance)
+            m_children[i]->Unmerge();
 }
 
 void CRagdoll::RemoveInstanceFromWorld(uint8_t instance)
 {
+    DetachFromInstance(instance);
     if (CRagdollInstance* record = FindInstance(instance))
         record->RemoveFromWorld(m_physics);
 }
 
 void CRagdoll::DestroyInstance(uint8_t instance)
 {
-    CRagdollInstance* record = FindInstance(instance);
-    if (record == nullptr)
+    if (FindInstance(instance) == nullptr)
         return;
+    DetachFromInstance(instance);
+    CRagdollInstance* record = FindInstance(instance);
     CPhysicsContactListener* contacts = m_physics.GetContactListener();
     for (kit::RigidBody* body : record->GetKitRagdoll()->GetRigidBodies())
     {
@@ -245,6 +294,7 @@ void CRagdoll::DestroyInstance(uint8_t instance)
             contacts->UnregisterEntity(*body);
         body->SetUserData(nullptr);
     }
+    RemoveAttachments(record->GetAttachmentBones());
     record->Destroy();
     --m_liveInstances;
     if (instance < 32)

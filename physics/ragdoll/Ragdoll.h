@@ -71,6 +71,23 @@ enum ERagdollDriveMode : uint8_t
     RDM_INACTIVE = 3,
 };
 
+// How a merged child's bodies collide: joining the parent's collision
+// system (its system group, sub-system ids raised above the parent's), or
+// keeping their own.
+enum ERagdollMergeType : int32_t
+{
+    RMT_SYSTEM_EXPAND = 1,
+    RMT_SYSTEMS_ATTACHED = 2,
+};
+
+// A ball-and-socket chain over a run of bones: the chain constraint and
+// the mask of the bones it links (start bone included).
+struct SRagdollChain
+{
+    kit::Constraint* constraint = nullptr;
+    uint32_t bones = 0;
+};
+
 // A stump body left at a cut, with its joint and user data.
 struct SRagdollAttachment
 {
@@ -170,6 +187,65 @@ public:
     bool MoveInstance(uint8_t from, uint32_t to);
     uint8_t AllocateInstanceSlot();
 
+    // ---- Merging, chains and splitting (Ragdoll_merge.cpp,
+    // Ragdoll_split.cpp). Serial with the scripts, like building.
+
+    // Hangs child on this ragdoll's bone of that name: the child's root
+    // bone must carry the name; the child's instance 0 then has this
+    // ragdoll's body at the bone as its bone-0 body and its own root body
+    // leaves the world. False, changing nothing, when the child is this
+    // ragdoll or merged already, has no instance 0 or no root body, its
+    // root bone is not so named, or this ragdoll has no body of that name.
+    bool Merge(CRagdoll& child, const String& boneName, ERagdollMergeType type);
+    // On a merged child: its own root body comes back at the parent body's
+    // place and velocity, the joints go back to it; nothing when not merged.
+    void Unmerge();
+    int32_t GetMergeType() const { return m_mergeType; }
+    // Replaces the joints from the start bone down to the end bone (more
+    // than two bones, every one with a body in the end bone's instance and
+    // a joint to its parent below the start) by one ball-and-socket chain;
+    // the joints below the start keep only their limits. Nothing for
+    // names that are missing, a run that is too short or not a line down
+    // the skeleton.
+    void CreateChain(const String& startName, const String& endName);
+    // Removes every chain through the bone, giving its bones back their
+    // own (powered) joints.
+    void RemoveChainsOfBone(int32_t bone);
+    const std::vector<SRagdollChain>& GetChains() const { return m_chains; }
+    // Cuts the bone and its descendants off the instance into a new
+    // instance (dynamic, its own system group, no entity); with
+    // leaveStump a copy of the bone's body stays joined to its parent on
+    // the attachment layer. The new index, or NO_INSTANCE (nothing changed
+    // but the chains through the bone) for bone 0, a bone without a body
+    // in the instance, a part left without bodies or no slot left.
+    uint8_t SplitAtBone(uint8_t instance, int32_t bone, bool leaveStump);
+    // Cuts out the piece from the upper bone down to (not including) the
+    // lower bone, a descendant of it: the piece becomes a new instance; a
+    // stump copy of the upper bone's body joins the part above to the part
+    // below. NO_INSTANCE as SplitAtBone, or when the lower bone is not
+    // below the upper one.
+    uint8_t SplitAtMiddle(uint8_t instance, int32_t upperBone, int32_t lowerBone);
+    // Splits a kit ragdoll at the bone into the part without the bone's
+    // subtree (kept) and the subtree (cut): bodies in bone order, the
+    // joints of their bones but the root body's (and, with
+    // excludeCutJoint, the cut bone's). False (outs untouched) when the
+    // bone has no body, its body no user data, or a part has no body;
+    // else one reference to each out, the caller's.
+    bool SplitKitRagdoll(const anim::RagdollInstance& kitRagdoll, int32_t bone, anim::RagdollInstance*& kept,
+                         anim::RagdollInstance*& cut, bool excludeCutJoint) const;
+    // One more than the largest sub-system id among the bodies of the live
+    // instances; 0 when they have no bodies.
+    uint32_t GetFreeSubSystemId() const;
+    // The bone whose body it is in the kit ragdoll; -1 for none.
+    static int32_t GetBoneOfBody(const anim::RagdollInstance& kitRagdoll, const kit::RigidBody* body);
+
+    // ---- Attachments (stumps) of the bones in mask that have one
+
+    // Destroys them (out of the world first).
+    void RemoveAttachments(uint32_t mask);
+    void AddAttachmentsToWorld(CPhysicsWorld& world, uint32_t mask);
+    void RemoveAttachmentsFromWorld(CPhysicsWorld& world, uint32_t mask);
+
     // ---- Per frame (the owner's phases)
 
     // Drives the instance to the animation pose (main thread, before the
@@ -206,6 +282,20 @@ private:
     // The body of bone 0 of a merged ragdoll is its parent's at the merge
     // bone: the ragdoll and bone a body query reads.
     void MergeWalk(const CRagdoll*& ragdoll, int32_t& bone) const;
+    // A system group from the filter (never 0, which is no group).
+    uint16_t TakeSystemGroup();
+    // Whether every bone of the chain has a body in the kit ragdoll and
+    // none is an attachment bone of the instance.
+    bool ChainLiesIn(const SRagdollChain& chain, const CRagdollInstance& instance) const;
+    // The chains and merged children of the instance leave the world.
+    void DetachFromInstance(uint8_t instance);
+    // The stump of bone: a clone of body on the attachment layer with the
+    // user data copied from body's; its joint is set by the caller.
+    SRagdollAttachment& MakeStump(int32_t bone, kit::RigidBody& body);
+    // The new instance of a split: dynamic, from the part, with the source
+    // instance's pose, place and slow motion, its own system group.
+    uint8_t InitSplitInstance(CRagdollInstance& source, anim::RagdollInstance& part, uint32_t attachmentBones,
+                              int32_t pinnedBone);
 
     CPhysicsWorld& m_physics;
     CHavokRes& m_havokRes;
@@ -227,5 +317,6 @@ private:
     int16_t m_parentBone = -1;
     int32_t m_mergeType = 0;
     std::vector<CRagdoll*> m_children;
+    std::vector<SRagdollChain> m_chains;
     uint16_t m_systemGroup = 0;
 };

@@ -110,12 +110,33 @@ void CRagdollInstance::SetOwnerEntity(IWorldSkinnedMesh* entity)
     }
 }
 
+void CRagdollInstance::ReplaceKitRagdoll(anim::RagdollInstance& kitRagdoll, uint32_t attachmentBones,
+                                         int32_t pinnedBone)
+{
+    kitRagdoll.AddReference();
+    m_kitRagdoll->RemoveReference();
+    m_kitRagdoll = &kitRagdoll;
+    m_attachmentBones = attachmentBones;
+    m_pinnedBone = pinnedBone;
+    SetDriveMode(m_driveMode);
+    SetOwnerEntity(m_entity);
+    if (m_penetrationControl != nullptr)
+    {
+        m_penetrationControl->Rearm();
+        m_penetrationControl->Check(true);
+        m_checkCountdown = 2;
+    }
+}
+
 void CRagdollInstance::AddToWorld(CPhysicsWorld& world)
 {
-    const std::vector<kit::RigidBody*>& bodies = m_kitRagdoll->GetRigidBodies();
-    world.QueueAddEntities(bodies.data(), uint32_t(bodies.size()));
+    // A merged child's bone-0 body is its parent's, in the world already.
+    for (kit::RigidBody* body : m_kitRagdoll->GetRigidBodies())
+        if (!world.IsEntityAdded(*body))
+            world.QueueAddEntity(*body);
     for (kit::Constraint* constraint : m_kitRagdoll->GetConstraints())
         world.QueueAddConstraint(*constraint);
+    m_owner.AddAttachmentsToWorld(world, m_attachmentBones);
     if (m_driveMode != RDM_KEYFRAMED)
         EnablePenetrationControl();
 }
@@ -123,6 +144,7 @@ void CRagdollInstance::AddToWorld(CPhysicsWorld& world)
 void CRagdollInstance::RemoveFromWorld(CPhysicsWorld& world)
 {
     m_penetrationControl.reset();
+    m_owner.RemoveAttachmentsFromWorld(world, m_attachmentBones);
     for (kit::Constraint* constraint : m_kitRagdoll->GetConstraints())
         world.RemoveConstraint(*constraint);
     const std::vector<kit::RigidBody*>& bodies = m_kitRagdoll->GetRigidBodies();

@@ -71,6 +71,11 @@ public:
     // the kit ragdoll given back.
     void Destroy();
     void SetOwnerEntity(IWorldSkinnedMesh* entity);
+    // Splitting: the instance takes kitRagdoll (one reference taken, the
+    // old one's given back), the attachment bones and the pinned bone (-1
+    // for none), and applies its drive mode and entity to it again; a
+    // penetration control is rearmed and checks at once.
+    void ReplaceKitRagdoll(anim::RagdollInstance& kitRagdoll, uint32_t attachmentBones, int32_t pinnedBone);
     void AddToWorld(CPhysicsWorld& world);
     void RemoveFromWorld(CPhysicsWorld& world);
 

@@ -34,12 +34,7 @@ RagdollInstance* RagdollInstance::Clone() const
 {
     std::vector<kit::RigidBody*> bodies;
     for (kit::RigidBody* body : m_bodies)
-    {
-        kit::RigidBody* copy = kit::RigidBody::Create(body->GetDesc());
-        for (const auto& [key, value] : body->GetProperties())
-            copy->SetProperty(key, value);
-        bodies.push_back(copy);
-    }
+        bodies.push_back(body->Clone());
     const auto copyOf = [&](const kit::RigidBody* body) -> kit::RigidBody* {
         const int32_t index = GetBodyIndex(body);
         return index >= 0 ? bodies[size_t(index)] : const_cast<kit::RigidBody*>(body);

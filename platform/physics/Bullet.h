@@ -134,17 +134,24 @@ inline RigidBody* OwnerOf(const btCollisionObject* object)
                : nullptr;
 }
 
+// The back-end joints of a kit constraint: one, or one per link of a chain
+// (never none). Owns them.
 class ConstraintBridge
 {
 public:
-    explicit ConstraintBridge(btTypedConstraint* constraint) : m_constraint(constraint) {}
-    ~ConstraintBridge() { delete m_constraint; }
+    explicit ConstraintBridge(std::vector<btTypedConstraint*> links) : m_links(std::move(links)) {}
+    ~ConstraintBridge()
+    {
+        for (btTypedConstraint* link : m_links)
+            delete link;
+    }
     ConstraintBridge(const ConstraintBridge&) = delete;
     ConstraintBridge& operator=(const ConstraintBridge&) = delete;
-    btTypedConstraint& Get() const { return *m_constraint; }
+    btTypedConstraint& Get() const { return *m_links.front(); }
+    const std::vector<btTypedConstraint*>& Links() const { return m_links; }
 
 private:
-    btTypedConstraint* m_constraint;
+    std::vector<btTypedConstraint*> m_links;
 };
 
 class Phantom;

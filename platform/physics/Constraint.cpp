@@ -75,6 +75,31 @@ btTypedConstraint* MakeJoint(const ConstraintDesc& d, btRigidBody& ba, btRigidBo
         joint->setAngularUpperLimit(btVector3(d.twistMax, cone, std::min(cone, d.planeMax)));
         return joint;
     }
+    case CONSTRAINT_HINGE_LIMITS:
+    case CONSTRAINT_RAGDOLL_LIMITS:
+    {
+        // The six-degree joint with its linear axes free (lower above
+        // upper): only the angles are held.
+        const bool hinge = d.type == CONSTRAINT_HINGE_LIMITS;
+        auto* joint = new btGeneric6DofSpring2Constraint(ba, bb, Frame(d.pivotA, d.axisA, d.perpA, hinge ? 2 : 0),
+                                                         Frame(d.pivotB, d.axisB, d.perpB, hinge ? 2 : 0));
+        joint->setLinearLowerLimit(btVector3(1, 1, 1));
+        joint->setLinearUpperLimit(btVector3(-1, -1, -1));
+        if (hinge)
+        {
+            // A plain hinge (no range) turns freely about its axis.
+            const bool limited = d.minAngle < d.maxAngle;
+            joint->setAngularLowerLimit(btVector3(0, 0, limited ? d.minAngle : 1.0f));
+            joint->setAngularUpperLimit(btVector3(0, 0, limited ? d.maxAngle : -1.0f));
+        }
+        else
+        {
+            const float cone = std::min(d.coneAngle, 1.5f);
+            joint->setAngularLowerLimit(btVector3(d.twistMin, -cone, std::max(-cone, d.planeMin)));
+            joint->setAngularUpperLimit(btVector3(d.twistMax, cone, std::min(cone, d.planeMax)));
+        }
+        return joint;
+    }
     case CONSTRAINT_BALL_AND_SOCKET:
     default:
         return new btPoint2PointConstraint(ba, bb, ToBt(d.pivotA), ToBt(d.pivotB));
@@ -113,8 +138,116 @@ ConstraintDesc DescFromWorld(ConstraintType type, RigidBody& a, RigidBody* b, co
 Constraint* Constraint::Create(const ConstraintDesc& desc, RigidBody& a, RigidBody* b)
 {
     EnsureAllocationHooks();
-    btRigidBody& bb = b != nullptr ? static_cast<btRigidBody&>(b->GetBridge()) : btTypedConstraint::getFixedBody();
-    return new Constraint(desc, a, b, new ConstraintBridge(MakeJoint(desc, a.GetBridge(), bb)));
+    return new Constraint(desc, a, b);
+}
+
+ConstraintBridge* Constraint::MakeBridge() const
+{
+    const auto bt = [](RigidBody* body) -> btRigidBody& {
+        return body != nullptr ? static_cast<btRigidBody&>(body->GetBridge()) : btTypedConstraint::getFixedBody();
+    };
+    if (m_desc.type != CONSTRAINT_BALL_SOCKET_CHAIN)
+        return new ConstraintBridge({MakeJoint(m_desc, bt(m_bodies[0]), bt(m_bodies[1]))});
+    const std::vector<RigidBody*> bodies = GetChainBodies();
+    std::vector<btTypedConstraint*> links;
+    for (size_t i = 0; i < m_chainPivots.size(); ++i)
+        links.push_back(new btPoint2PointConstraint(bt(bodies[i]), bt(bodies[i + 1]), ToBt(m_chainPivots[i].first),
+                                                    ToBt(m_chainPivots[i].second)));
+    return new ConstraintBridge(std::move(links));
+}
+
+Constraint* Constraint::CreateLimitsOnly(const Constraint& source)
+{
+    ConstraintDesc desc = source.m_desc;
+    switch (source.GetType())
+    {
+    case CONSTRAINT_HINGE:
+        desc.minAngle = desc.maxAngle = 0.0f;
+        desc.type = CONSTRAINT_HINGE_LIMITS;
+        break;
+    case CONSTRAINT_LIMITED_HINGE:
+        desc.type = CONSTRAINT_HINGE_LIMITS;
+        break;
+    case CONSTRAINT_RAGDOLL:
+        desc.type = CONSTRAINT_RAGDOLL_LIMITS;
+        break;
+    default:
+        const_cast<Constraint&>(source).AddReference();
+        return const_cast<Constraint*>(&source);
+    }
+    return Create(desc, *source.m_bodies[0], source.m_bodies[1]);
+}
+
+Constraint* Constraint::CreateBallSocketChain(const std::vector<RigidBody*>& bodies,
+                                              const std::vector<std::pair<Vector4, Vector4>>& pivots)
+{
+    if (bodies.size() < 2 || pivots.size() + 1 != bodies.size() ||
+        std::find(bodies.begin(), bodies.end(), nullptr) != bodies.end())
+        return nullptr;
+    EnsureAllocationHooks();
+    ConstraintDesc desc;
+    desc.type = CONSTRAINT_BALL_SOCKET_CHAIN;
+    desc.pivotA = pivots[0].first;
+    desc.pivotB = pivots[0].second;
+    return new Constraint(desc, *bodies[0], bodies[1], std::vector<RigidBody*>(bodies.begin() + 2, bodies.end()),
+                          pivots);
+}
+
+std::vector<RigidBody*> Constraint::GetChainBodies() const
+{
+    if (m_desc.type != CONSTRAINT_BALL_SOCKET_CHAIN)
+        return {};
+    std::vector<RigidBody*> bodies{m_bodies[0], m_bodies[1]};
+    bodies.insert(bodies.end(), m_moreBodies.begin(), m_moreBodies.end());
+    return bodies;
+}
+
+bool Constraint::HasBody(const RigidBody& body) const
+{
+    bool found = false;
+    ForEachBody([&](RigidBody& own) { found = found || &own == &body; });
+    return found;
+}
+
+bool Constraint::ReplaceBody(RigidBody& old, RigidBody& replacement)
+{
+    if (!HasBody(old) || HasBody(replacement))
+        return false;
+    World* world = GetWorld();
+    if (world != nullptr)
+        world->Lock();
+    // Out of the back-end while its joints are re-made; out of the world
+    // for good when the replacement is not in it.
+    const bool stays = world != nullptr && replacement.GetWorld() == world;
+    if (world != nullptr && !stays)
+        world->RemoveConstraintLocked(*this);
+    else if (world != nullptr)
+        for (btTypedConstraint* link : m_bridge->Links())
+            world->m_bullet->removeConstraint(link);
+    for (RigidBody*& body : m_bodies)
+        if (body == &old)
+            body = &replacement;
+    for (RigidBody*& body : m_moreBodies)
+        if (body == &old)
+            body = &replacement;
+    replacement.AddReference();
+    replacement.m_constraints.push_back(this);
+    old.m_constraints.erase(std::remove(old.m_constraints.begin(), old.m_constraints.end(), this),
+                            old.m_constraints.end());
+    delete m_bridge;
+    m_bridge = MakeBridge();
+    for (btTypedConstraint* link : m_bridge->Links())
+        link->setUserConstraintPtr(this);
+    if (stays)
+    {
+        for (btTypedConstraint* link : m_bridge->Links())
+            world->m_bullet->addConstraint(link);
+        ApplyEnabled();
+    }
+    if (world != nullptr)
+        world->Unlock();
+    old.RemoveReference();
+    return true;
 }
 
 Constraint* Constraint::CreateCopy(const Constraint& source, RigidBody& a, RigidBody* b)
@@ -152,16 +285,17 @@ Constraint* Constraint::CreateHinge(RigidBody& a, RigidBody* b, const Vector4& p
     return Create(DescFromWorld(CONSTRAINT_HINGE, a, b, pivot, axis), a, b);
 }
 
-Constraint::Constraint(const ConstraintDesc& desc, RigidBody& a, RigidBody* b, ConstraintBridge* bridge)
-    : m_desc(desc), m_bodies{&a, b}, m_bridge(bridge)
+Constraint::Constraint(const ConstraintDesc& desc, RigidBody& a, RigidBody* b, std::vector<RigidBody*> moreBodies,
+                       std::vector<std::pair<Vector4, Vector4>> chainPivots)
+    : m_desc(desc), m_bodies{&a, b}, m_moreBodies(std::move(moreBodies)), m_chainPivots(std::move(chainPivots))
 {
-    m_bridge->Get().setUserConstraintPtr(this);
-    for (RigidBody* body : m_bodies)
-        if (body != nullptr)
-        {
-            body->AddReference();
-            body->m_constraints.push_back(this);
-        }
+    m_bridge = MakeBridge();
+    for (btTypedConstraint* link : m_bridge->Links())
+        link->setUserConstraintPtr(this);
+    ForEachBody([this](RigidBody& body) {
+        body.AddReference();
+        body.m_constraints.push_back(this);
+    });
 }
 
 Constraint::~Constraint()
@@ -171,13 +305,11 @@ Constraint::~Constraint()
     delete m_bridge;
     if (m_motor != nullptr)
         m_motor->RemoveReference();
-    for (RigidBody* body : m_bodies)
-        if (body != nullptr)
-        {
-            auto& list = body->m_constraints;
-            list.erase(std::remove(list.begin(), list.end(), this), list.end());
-            body->RemoveReference();
-        }
+    ForEachBody([this](RigidBody& body) {
+        auto& list = body.m_constraints;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        body.RemoveReference();
+    });
 }
 
 void Constraint::AddListener(ConstraintListener* listener)
@@ -194,7 +326,11 @@ RigidBody* Constraint::GetMasterBody() const { return m_bodies[1] != nullptr ? m
 
 RigidBody* Constraint::GetOtherBody() const { return GetMasterBody() == m_bodies[0] ? m_bodies[1] : m_bodies[0]; }
 
-void Constraint::ApplyEnabled() { m_bridge->Get().setEnabled(m_enabled && !m_broken); }
+void Constraint::ApplyEnabled()
+{
+    for (btTypedConstraint* link : m_bridge->Links())
+        link->setEnabled(m_enabled && !m_broken);
+}
 
 void Constraint::SetEnabled(bool enabled)
 {
@@ -204,9 +340,10 @@ void Constraint::SetEnabled(bool enabled)
     m_enabled = enabled;
     ApplyEnabled();
     if (enabled)
-        for (RigidBody* body : m_bodies)
-            if (body != nullptr && body->GetMotionType() != MOTION_FIXED)
-                body->GetBridge().activate(true);
+        ForEachBody([](RigidBody& body) {
+            if (body.GetMotionType() != MOTION_FIXED)
+                body.GetBridge().activate(true);
+        });
     if (world != nullptr)
         world->Unlock();
 }

@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace kit
@@ -42,6 +43,12 @@ enum ConstraintType : int32_t
     CONSTRAINT_HINGE = 1,
     CONSTRAINT_LIMITED_HINGE = 2,
     CONSTRAINT_RAGDOLL = 7,
+    // The limits-only versions (CreateLimitsOnly): the angular limits of a
+    // hinge or ragdoll joint with its bodies free to move apart.
+    CONSTRAINT_HINGE_LIMITS = 18,
+    CONSTRAINT_RAGDOLL_LIMITS = 19,
+    // A chain of ball-and-socket links (CreateBallSocketChain).
+    CONSTRAINT_BALL_SOCKET_CHAIN = 101,
 };
 
 // The kit's solver priorities (stored in assets).
@@ -103,6 +110,21 @@ public:
     static Constraint* CreateBallAndSocket(RigidBody& a, RigidBody* b, const Vector4& pivot);
     // A hinge turning about axis (world space) through pivot.
     static Constraint* CreateHinge(RigidBody& a, RigidBody* b, const Vector4& pivot, const Vector4& axis);
+    // The limits-only version of source between the same bodies: a hinge
+    // or limited hinge keeps its axis and angle range, a ragdoll joint its
+    // cone, plane and twist ranges, and the bodies' pivots are left free.
+    // No motor. For any other type (already limits-only, ball-and-socket,
+    // a chain) source itself with a reference added: compare the result
+    // with source to see whether it is new. One reference, the caller's.
+    static Constraint* CreateLimitsOnly(const Constraint& source);
+    // A chain of ball-and-socket links: link i joins bodies[i] and
+    // bodies[i + 1], pivots[i] = {point in bodies[i], point in bodies[i + 1]}
+    // (the bodies' own spaces). Body A and B are bodies[0] and bodies[1];
+    // the chain holds a reference to every body. Null unless there are at
+    // least two bodies, one pivot pair fewer than bodies and no null body.
+    // While a world holds a chain it runs more solver iterations.
+    static Constraint* CreateBallSocketChain(const std::vector<RigidBody*>& bodies,
+                                             const std::vector<std::pair<Vector4, Vector4>>& pivots);
 
     ConstraintType GetType() const { return m_desc.type; }
     // The description it was made from (threshold as last set).
@@ -113,6 +135,16 @@ public:
     RigidBody& GetBodyA() const { return *m_bodies[0]; }
     // Null for a constraint to the world.
     RigidBody* GetBodyB() const { return m_bodies[1]; }
+    // A chain's bodies in link order; empty for any other constraint.
+    std::vector<RigidBody*> GetChainBodies() const;
+    // Whether body is one of its bodies (chain bodies included).
+    bool HasBody(const RigidBody& body) const;
+    // Re-points every slot holding old to replacement, keeping the pivots
+    // and axes in the body's own space (the replacement should stand where
+    // old stood). In a world that holds the replacement it stays in the
+    // world; otherwise it leaves it. False, changing nothing, when old is
+    // not one of its bodies or replacement already is.
+    bool ReplaceBody(RigidBody& old, RigidBody& replacement);
     RigidBody* GetMasterBody() const;
     // The body that is not the master (null when that is the world).
     RigidBody* GetOtherBody() const;
@@ -151,12 +183,26 @@ public:
 
 private:
     friend class World;
-    Constraint(const ConstraintDesc& desc, RigidBody& a, RigidBody* b, ConstraintBridge* bridge);
+    Constraint(const ConstraintDesc& desc, RigidBody& a, RigidBody* b, std::vector<RigidBody*> moreBodies = {},
+               std::vector<std::pair<Vector4, Vector4>> chainPivots = {});
     ~Constraint() override;
     void ApplyEnabled();
+    // The back-end joints for the current bodies and description.
+    ConstraintBridge* MakeBridge() const;
+    template <typename F> void ForEachBody(F&& f) const
+    {
+        for (RigidBody* body : m_bodies)
+            if (body != nullptr)
+                f(*body);
+        for (RigidBody* body : m_moreBodies)
+            f(*body);
+    }
 
     ConstraintDesc m_desc;
     RigidBody* m_bodies[2];
+    // A chain's bodies past the first two, and its links' pivots.
+    std::vector<RigidBody*> m_moreBodies;
+    std::vector<std::pair<Vector4, Vector4>> m_chainPivots;
     ConstraintBridge* m_bridge;
     std::atomic<World*> m_world{nullptr};
     bool m_enabled = true;

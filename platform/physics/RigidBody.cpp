@@ -132,6 +132,13 @@ BodyDesc RigidBody::GetDesc() const
     return desc;
 }
 
+RigidBody* RigidBody::Clone() const
+{
+    RigidBody* copy = Create(GetDesc());
+    copy->m_properties = m_properties;
+    return copy;
+}
+
 RigidBody::~RigidBody()
 {
     // Constraints hold references to their bodies, so none is left here.

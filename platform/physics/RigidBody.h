@@ -136,6 +136,9 @@ public:
     // The description that makes a copy of the body as it is now (its shape,
     // pose, velocities, motion, settings, filter word and name).
     BodyDesc GetDesc() const;
+    // A copy of the body as it is now (GetDesc) with its properties; no
+    // user data, outside any world. One reference, the caller's.
+    RigidBody* Clone() const;
     // The filter word; changing it here does not re-filter (the world's
     // UpdateCollisionFilter does).
     uint32_t GetCollisionFilterInfo() const { return m_filterWord; }

@@ -161,7 +161,7 @@ World::World(const WorldDesc& desc) : m_desc(desc), m_bullet(new BulletWorld(*th
 {
     InstallWeldingCallback();
     m_bullet->setGravity(ToBt(desc.gravity));
-    m_bullet->getSolverInfo().m_numIterations = std::max(1, desc.solverIterations);
+    ApplySolverIterations();
     // Points whose friction direction is set (surface velocities) keep it;
     // all others are computed afresh as before.
     m_bullet->getSolverInfo().m_solverMode |= SOLVER_ENABLE_FRICTION_DIRECTION_CACHING;
@@ -337,8 +337,9 @@ bool World::AddConstraint(Constraint& constraint)
         RaiseMessage(MESSAGE_ERROR, MSG_CONSTRAINT_ALREADY_IN_WORLD, "constraint is in a world already");
         return false;
     }
-    RigidBody* b = constraint.GetBodyB();
-    if (constraint.GetBodyA().GetWorld() != this || (b != nullptr && b->GetWorld() != this))
+    bool bodiesIn = true;
+    constraint.ForEachBody([&](RigidBody& body) { bodiesIn = bodiesIn && body.GetWorld() == this; });
+    if (!bodiesIn)
     {
         RaiseMessage(MESSAGE_ERROR, MSG_CONSTRAINT_BODY_NOT_IN_WORLD, "a body of the constraint is not in this world");
         return false;
@@ -346,8 +347,14 @@ bool World::AddConstraint(Constraint& constraint)
     constraint.AddReference();
     constraint.m_world.store(this, std::memory_order_release);
     m_constraints.push_back(&constraint);
-    m_bullet->addConstraint(&constraint.GetBridge().Get());
+    for (btTypedConstraint* link : constraint.GetBridge().Links())
+        m_bullet->addConstraint(link);
     constraint.ApplyEnabled();
+    if (constraint.GetType() == CONSTRAINT_BALL_SOCKET_CHAIN)
+    {
+        ++m_chainCount;
+        ApplySolverIterations();
+    }
     for (ConstraintListener* listener : std::vector<ConstraintListener*>(m_constraintListeners))
         listener->ConstraintAdded(constraint);
     return true;
@@ -364,7 +371,13 @@ bool World::RemoveConstraint(Constraint& constraint)
 
 void World::RemoveConstraintLocked(Constraint& constraint)
 {
-    m_bullet->removeConstraint(&constraint.GetBridge().Get());
+    for (btTypedConstraint* link : constraint.GetBridge().Links())
+        m_bullet->removeConstraint(link);
+    if (constraint.GetType() == CONSTRAINT_BALL_SOCKET_CHAIN)
+    {
+        --m_chainCount;
+        ApplySolverIterations();
+    }
     auto it = std::find(m_constraints.begin(), m_constraints.end(), &constraint);
     if (it != m_constraints.end())
         m_constraints.erase(it);
@@ -372,6 +385,17 @@ void World::RemoveConstraintLocked(Constraint& constraint)
     for (ConstraintListener* listener : std::vector<ConstraintListener*>(m_constraintListeners))
         listener->ConstraintRemoved(constraint);
     constraint.RemoveReference();
+}
+
+int32_t World::GetSolverIterations() const { return m_bullet->getSolverInfo().m_numIterations; }
+
+void World::ApplySolverIterations()
+{
+    // Point-to-point links converge slowly through a long chain in a
+    // sequential solver: chains get the iterations they need.
+    const int32_t iterations = std::max(1, m_desc.solverIterations);
+    m_bullet->getSolverInfo().m_numIterations =
+        m_chainCount > 0 ? std::max(iterations, kChainSolverIterations) : iterations;
 }
 
 // ---- Filter, gravity, listeners

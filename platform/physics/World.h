@@ -152,6 +152,10 @@ public:
     bool AddConstraint(Constraint& constraint);
     bool RemoveConstraint(Constraint& constraint);
     uint32_t GetConstraintCount() const { return uint32_t(m_constraints.size()); }
+    // The solver's iterations per substep: the description's, raised to
+    // kChainSolverIterations while a ball-and-socket chain is in the world.
+    static constexpr int32_t kChainSolverIterations = 16;
+    int32_t GetSolverIterations() const;
     Constraint* GetConstraint(uint32_t index) const { return m_constraints[index]; }
 
     // ---- Filter, gravity
@@ -235,6 +239,7 @@ private:
     void UpdatePhantomBounds(Phantom& phantom);
     void RemoveBodyLocked(RigidBody& body);
     void RemoveConstraintLocked(Constraint& constraint);
+    void ApplySolverIterations();
     // Called by the back-end between finding contacts and solving them:
     // records the new points, runs contact processing.
     void OnContactsFound();
@@ -260,6 +265,7 @@ private:
     std::vector<RigidBody*> m_bodies;
     std::vector<Phantom*> m_phantoms;
     std::vector<Constraint*> m_constraints;
+    uint32_t m_chainCount = 0;
     std::vector<ContactListener*> m_contactListeners;
     std::vector<ConstraintListener*> m_constraintListeners;
     std::vector<IslandActivationListener*> m_islandListeners;

@@ -51,7 +51,8 @@ void World::Integrate(float h)
     for (Constraint* constraint : m_constraints)
     {
         const float threshold = constraint->GetBreakingThreshold();
-        constraint->GetBridge().Get().setBreakingImpulseThreshold(threshold > 0.0f ? threshold * h : SIMD_INFINITY);
+        for (btTypedConstraint* link : constraint->GetBridge().Links())
+            link->setBreakingImpulseThreshold(threshold > 0.0f ? threshold * h : SIMD_INFINITY);
     }
     MoveKeyframedBodies(h);
     PrepareCharacters(h);

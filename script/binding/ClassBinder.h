@@ -42,6 +42,25 @@ SQInteger DefaultConstruct(HSQUIRRELVM vm)
     return 0;
 }
 
+// Stores under name in the class a native closure of dispatcher whose one
+// free variable is a user data holding size bytes of payload (the bound
+// function); an ordinary (not static) slot. Nothing without a VM, a class
+// or a name; the stack is restored.
+inline void BindClosure(const CScriptObject& classObject, const char* name, SQFUNCTION dispatcher,
+                        const void* payload, size_t size)
+{
+    HSQUIRRELVM vm = CurrentVM;
+    if (!vm || classObject.IsNull() || !name)
+        return;
+    const SQInteger top = sq_gettop(vm);
+    classObject.Push();
+    sq_pushstring(vm, name, -1);
+    std::memcpy(sq_newuserdata(vm, size), payload, size);
+    sq_newclosure(vm, dispatcher, 1);
+    sq_newslot(vm, -3, SQFalse);
+    sq_settop(vm, top);
+}
+
 namespace detail
 {
 template <class T>
@@ -51,12 +70,15 @@ CScriptObject Define(HSQUIRRELVM vm, const char* name, const char* baseName, boo
     if (!vm)
         return classObject;
     const SQInteger top = sq_gettop(vm);
-    if (CreateClass(vm, classObject, ClassType<T>::Get(), name, baseName) && creatable)
-    {
-        classObject.Push();
-        RegisterNativeFunction(&DefaultConstruct<T>, "constructor");
-        sq_poptop(vm);
-    }
+    const bool created = CreateClass(vm, classObject, ClassType<T>::Get(), name, baseName);
+    // Only a type made without arguments can have the default constructor.
+    if constexpr (std::is_default_constructible_v<T>)
+        if (created && creatable)
+        {
+            classObject.Push();
+            RegisterNativeFunction(&DefaultConstruct<T>, "constructor");
+            sq_poptop(vm);
+        }
     sq_settop(vm, top);
     return classObject;
 }
@@ -117,15 +139,7 @@ public:
 private:
     void Bind(SQFUNCTION dispatcher, const void* pointer, size_t size, const char* name)
     {
-        if (!m_vm || m_class.IsNull() || !name)
-            return;
-        const SQInteger top = sq_gettop(m_vm);
-        m_class.Push();
-        sq_pushstring(m_vm, name, -1);
-        std::memcpy(sq_newuserdata(m_vm, size), pointer, size);
-        sq_newclosure(m_vm, dispatcher, 1);
-        sq_newslot(m_vm, -3, SQFalse);
-        sq_settop(m_vm, top);
+        BindClosure(m_class, name, dispatcher, pointer, size);
     }
 
     HSQUIRRELVM m_vm;

@@ -2,6 +2,12 @@
 
 namespace SqPlus
 {
+SQInteger ReleaseInstanceKey(SQUserPointer pointer, SQInteger)
+{
+    delete static_cast<SInstanceKey*>(pointer);
+    return 0;
+}
+
 int32_t ClassTypeBase::HasBaseOffset()
 {
     if (m_mayHaveOffset < 0)

@@ -23,6 +23,37 @@ namespace SqPlus
 // Copies one value (destination, source).
 using CopyVarFunc = void (*)(void* destination, const void* source);
 
+// The text every dispatcher raises when its instance, or a marked instance
+// argument, is no live object of the expected class.
+constexpr const char* kInstanceTypeError = "Invalid Instance Type";
+
+// Keyed wrappers. An instance of a keyed class holds, in place of its
+// object's address, a key record (the object's id, or a serial) that the
+// class's key service resolves at every use; an object that is gone
+// resolves to null, so a kept wrapper is null after its object died, also
+// when another object now lives at the same address. The service is set on
+// the class's type record by whoever owns the objects (main thread) and
+// removed before they go; without one every keyed instance is null. A
+// keyed class binds no member variables (their records read the instance's
+// own pointer).
+class IInstanceKeys
+{
+public:
+    virtual ~IInstanceKeys() = default;
+    // The live object under key, or null.
+    virtual void* Resolve(uint64_t key) = 0;
+    // The key of a live object; false when it has none.
+    virtual bool KeyOf(const void* object, uint64_t& key) = 0;
+};
+
+// What a keyed instance holds (owned by the instance: freed by its release
+// hook).
+struct SInstanceKey
+{
+    uint64_t key = 0;
+};
+SQInteger ReleaseInstanceKey(SQUserPointer pointer, SQInteger size);
+
 template <class T>
 struct ScriptClassName
 {
@@ -41,6 +72,22 @@ public:
     ClassTypeBase* GetBase() const { return m_base; }
     int32_t OffsetToBase() const { return m_offset; }
     SQUserPointer GetTypeTag() { return static_cast<SQUserPointer>(this); }
+    // Keyed classes: instances hold an SInstanceKey resolved by keys. A
+    // class is keyed from its definition on (no keys yet: its instances
+    // are null) and every class derived from it in script must be keyed
+    // the same way.
+    void SetKeyed(bool keyed) { m_keyed = keyed; }
+    bool IsKeyed() const { return m_keyed; }
+    void SetKeys(IInstanceKeys* keys) { m_keys = keys; }
+    IInstanceKeys* GetKeys() const { return m_keys; }
+    // The object an instance's user pointer stands for: itself for plain
+    // classes, the resolved key (null when gone) for keyed ones.
+    void* Resolve(SQUserPointer held) const
+    {
+        if (!m_keyed || !held)
+            return held;
+        return m_keys ? m_keys->Resolve(static_cast<const SInstanceKey*>(held)->key) : nullptr;
+    }
 
 protected:
     explicit ClassTypeBase(const char* name) : m_name(name) {}
@@ -50,6 +97,8 @@ private:
     const char* m_name;
     int32_t m_offset = 0;
     int32_t m_mayHaveOffset = -1;
+    bool m_keyed = false;
+    IInstanceKeys* m_keys = nullptr;
 };
 
 template <class T>
@@ -84,15 +133,16 @@ private:
 
 // The engine pointer held by the instance at idx when its class chain carries
 // T's record; null for anything else (null, no instance, another class, an
-// instance holding nothing). The VM's last error then says why; nothing is
-// raised.
+// instance holding nothing, a keyed instance whose object is gone). The
+// VM's last error then says why; nothing is raised.
 template <class T>
 T* GetInstance(HSQUIRRELVM vm, SQInteger idx)
 {
     SQUserPointer up = nullptr;
-    if (SQ_FAILED(sq_getinstanceup(vm, idx, &up, ClassType<T>::Get()->GetTypeTag())))
+    ClassType<T>* record = ClassType<T>::Get();
+    if (SQ_FAILED(sq_getinstanceup(vm, idx, &up, record->GetTypeTag())))
         return nullptr;
-    return static_cast<T*>(up);
+    return static_cast<T*>(record->Resolve(up));
 }
 }
 

@@ -176,8 +176,24 @@ SQInteger PushResult(HSQUIRRELVM vm, R&& result)
     else if constexpr (std::is_pointer_v<T>)
     {
         using C = std::remove_cv_t<std::remove_pointer_t<T>>;
-        if (!CreateNativeClassInstance(vm, ScriptClassName<C>::value, const_cast<C*>(result), nullptr))
+        // A keyed class gets the object's key (none: an instance holding
+        // nothing), owned by the instance.
+        void* held = const_cast<C*>(result);
+        SQRELEASEHOOK hook = nullptr;
+        if (ClassType<C>* record = ClassType<C>::Get(); record->IsKeyed() && held)
         {
+            uint64_t key = 0;
+            held = nullptr;
+            if (record->GetKeys() && record->GetKeys()->KeyOf(result, key))
+            {
+                held = new SInstanceKey{key};
+                hook = &ReleaseInstanceKey;
+            }
+        }
+        if (!CreateNativeClassInstance(vm, ScriptClassName<C>::value, held, hook))
+        {
+            if (hook)
+                ReleaseInstanceKey(held, 0);
             PrintError(kPushInstanceError);
             sq_pushnull(vm);
         }
@@ -288,7 +304,7 @@ struct DirectCallFunction
     {
         Function function;
         if (!GetBoundPointer(vm, &function))
-            return sq_throwerror(vm, "Invalid Instance Type");
+            return sq_throwerror(vm, kInstanceTypeError);
         return Call(function, vm, 2);
     }
 };
@@ -301,7 +317,7 @@ struct DirectCallInstanceMemberFunction
         MemberFunction function;
         T* object = GetInstance<T>(vm, 1);
         if (!object || !GetBoundPointer(vm, &function))
-            return sq_throwerror(vm, "Invalid Instance Type");
+            return sq_throwerror(vm, kInstanceTypeError);
         return Call(*object, function, vm, 2);
     }
 };

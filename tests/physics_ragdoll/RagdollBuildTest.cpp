@@ -20,34 +20,6 @@
 
 #include <cfloat>
 
-namespace
-{
-// A ragdoll skeleton of `bones` bones in a chain with one ball body on bone
-// 0, and no mappers.
-SKitAsset ChainAsset(uint32_t bones)
-{
-    SKitAsset asset;
-    CKitShapeWriter writer(asset);
-    anim::Skeleton skeleton;
-    skeleton.name = "chain";
-    for (uint32_t b = 0; b < bones; ++b)
-        skeleton.AddBone("b" + std::to_string(b), int16_t(b) - 1);
-    const int32_t skeletonIndex = WriteKitSkeleton(asset, skeleton);
-    kit::Shape* ball = kit::SphereShape::Create(0.2f);
-    kit::BodyDesc desc;
-    desc.name = "b0";
-    desc.shape = ball;
-    desc.position = {0, 0, 1};
-    const int32_t body = WriteKitBody(asset, writer, desc);
-    ball->RemoveReference();
-    const int32_t system = WriteKitSystem(asset, {-1, "chain", {body}, {}, 0, true});
-    WriteKitPhysicsData(asset, {-1, {system}});
-    std::vector<int16_t> map(bones, -1);
-    map[0] = 0;
-    WriteKitRagdollInstance(asset, {-1, {body}, {}, skeletonIndex, map});
-    return asset;
-}
-} // namespace
 
 TEST_F(RagdollFixture, TheBuildGivesEveryBodyItsInfoOneNewGroupScaledDampingsAndKeyframedInstanceZero)
 {
@@ -185,7 +157,7 @@ TEST_F(RagdollFixture, ARagdollOfMoreThanThirtyTwoBonesIsRefusedWithOneMessage)
     {
         SCOPED_TRACE(bones);
         const std::string path = "data/characters/chain" + std::to_string(bones);
-        Put(path.c_str(), ChainAsset(bones));
+        Put(path.c_str(), ChainRagdollAsset(bones));
         CHavokRes* res = manager.Get(CPath(path.c_str()));
         ASSERT_NE(res, nullptr);
         CRecordingMessageSink messages;

@@ -9,11 +9,16 @@
 #include "physics/HavokRes.h"
 #include "physics/PhysicsConversions.h"
 #include "physics/PhysicsFixture.h"
+#include "physics/asset/KitAssetBodies.h"
 #include "physics/asset/KitAssetFile.h"
+#include "physics/asset/KitAssetRagdoll.h"
+#include "physics/asset/KitAssetShapes.h"
+#include "physics/asset/KitAssetSystems.h"
 #include "physics/ragdoll/Ragdoll.h"
 #include "physics/ragdoll/RagdollInstance.h"
 #include "platform/anim/Pose.h"
 #include "platform/anim/RagdollInstance.h"
+#include "platform/physics/Shapes.h"
 #include "resources/ResourceServices.h"
 #include "tools/hktool/KitAssetFixtures.h"
 #include "world/WorldSkinnedMesh.h"
@@ -24,6 +29,32 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// A ragdoll skeleton of `bones` bones in a chain with one ball body on bone
+// 0, and no mappers.
+inline SKitAsset ChainRagdollAsset(uint32_t bones)
+{
+    SKitAsset asset;
+    CKitShapeWriter writer(asset);
+    anim::Skeleton skeleton;
+    skeleton.name = "chain";
+    for (uint32_t b = 0; b < bones; ++b)
+        skeleton.AddBone("b" + std::to_string(b), int16_t(b) - 1);
+    const int32_t skeletonIndex = WriteKitSkeleton(asset, skeleton);
+    kit::Shape* ball = kit::SphereShape::Create(0.2f);
+    kit::BodyDesc desc;
+    desc.name = "b0";
+    desc.shape = ball;
+    desc.position = {0, 0, 1};
+    const int32_t body = WriteKitBody(asset, writer, desc);
+    ball->RemoveReference();
+    const int32_t system = WriteKitSystem(asset, {-1, "chain", {body}, {}, 0, true});
+    WriteKitPhysicsData(asset, {-1, {system}});
+    std::vector<int16_t> map(bones, -1);
+    map[0] = 0;
+    WriteKitRagdollInstance(asset, {-1, {body}, {}, skeletonIndex, map});
+    return asset;
+}
 
 class RagdollFixture : public ::testing::Test
 {

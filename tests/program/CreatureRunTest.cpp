@@ -1,7 +1,9 @@
 // The sample creature in the running program: "map sample" makes it from
 // the level description, its skeleton runs its four phases every frame, the
-// head's look-at turns it toward its box and the box it carries follows
-// its hand.
+// head's look-at turns it toward its box, the box it carries follows its
+// hand, its left foot stands on its IK blocker while the leg IK lowers its
+// body through its agent until the right foot meets the floor, and its
+// asset's bone constraint runs every frame.
 #include "CorvRun.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +11,7 @@
 #include <cstdio>
 #include <fstream>
 
-TEST(ProgramCreatureRun, TheSampleCreatureAnimatesLooksAtItsBoxAndCarriesOne)
+TEST(ProgramCreatureRun, TheSampleCreatureAnimatesLooksAtItsBoxCarriesOneAndStandsOnItsBlocker)
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-creature-" + std::to_string(getpid()) + ".cfg");
@@ -36,8 +38,21 @@ TEST(ProgramCreatureRun, TheSampleCreatureAnimatesLooksAtItsBoxAndCarriesOne)
         << run.output;
     EXPECT_LT(distance, 1e-3f);
     // Beside the creature, at about hand height.
-    EXPECT_NEAR(x, 28.0f, 1.0f);
+    EXPECT_NEAR(x, 17.0f, 1.0f);
     EXPECT_NEAR(y, 12.0f, 1.0f);
     EXPECT_GT(z, 0.3f);
     EXPECT_LT(z, 1.5f);
+    // Placed 0.15 above the floor with its left foot over a blocker of that
+    // height: after 1.2 s the body is down by the blocker's height.
+    float offset = 1.0f, left = 1.0f, right = 1.0f;
+    uint32_t constraints = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: animation: creature 0: IK on, offset ").c_str(),
+                          "%f m, feet LeftFoot at %f, RightFoot at %f; constraints applied %u", &offset, &left,
+                          &right, &constraints),
+              4)
+        << run.output;
+    EXPECT_NEAR(offset, -0.15f, 0.005f);
+    EXPECT_NEAR(left, 0.15f, 0.01f);
+    EXPECT_NEAR(right, 0.0f, 0.01f);
+    EXPECT_EQ(constraints, 1u);
 }

@@ -1,13 +1,17 @@
 // The level's creatures over a running world: stand-in skinned meshes with
 // skeletons from the world's animation part, the look-at and the carried
-// box, descriptions that lack what they need, the report, and a reload.
+// box, the leg IK on blockers through the agents' stand-in, descriptions
+// that lack what they need, the report, and a reload.
 #include "ServiceFakes.h"
 
+#include "animation/AnimationSystem.h"
 #include "app/JobManager.h"
 #include "filesystem/FileSystem.h"
 #include "physics/HavokRes.h"
 #include "physics/asset/KitAssetAnimation.h"
 #include "program/AnimatedSkeletonFactory.h"
+#include "program/AnimationAgentsStandIn.h"
+#include "program/AnimationScriptClasses.h"
 #include "entities/SceneEntityKinds.h"
 #include "program/LevelCreatures.h"
 #include "program/ProgramReport.h"
@@ -16,6 +20,7 @@
 #include "resources/ResourceServices.h"
 #include "support/RecordingMessageSink.h"
 #include "support/ScriptRecorder.h"
+#include "support/WorldFakes.h"
 #include "world/World.h"
 
 #include <gmock/gmock.h>
@@ -84,7 +89,8 @@ protected:
         EXPECT_TRUE(recorder.Run("::creatures <- " + array + ";"));
         return CScriptObject::GetRootTable().GetValue("creatures");
     }
-    std::string Report()
+    std::string Report() { return ReportOf(creatures); }
+    std::string ReportOf(const CLevelCreatures& which)
     {
         char* text = nullptr;
         size_t size = 0;
@@ -92,7 +98,7 @@ protected:
         const std::string section = "animation";
         {
             CReportWriter writer(out, section);
-            creatures.Report(writer);
+            which.Report(writer);
         }
         std::fclose(out);
         std::string lines(text, size);
@@ -112,6 +118,54 @@ protected:
     CWorldService worldService{system, jobs, SWorldServices()};
     CLevelCreatures creatures{worldService};
     CRecordingMessageSink sink;
+};
+
+constexpr const char* kLegs = "data/characters/legs/legs";
+
+// A pelvis 0.95 up on two straight legs (hip, knee, foot 0.45 apart) whose
+// feet rest at z 0, 0.12 to each side.
+SKitAsset LegsRig()
+{
+    SKitAsset asset;
+    anim::Skeleton rig;
+    rig.name = "legs";
+    auto at = [](float x, float z) {
+        anim::QsTransform t;
+        t.translation = kit::Vector4(x, 0.0f, z);
+        return t;
+    };
+    rig.AddBone("Root", -1);
+    rig.AddBone("Pelvis", 0, at(0.0f, 0.95f));
+    rig.AddBone("LeftHip", 1, at(0.12f, -0.05f));
+    rig.AddBone("LeftKnee", 2, at(0.0f, -0.45f));
+    rig.AddBone("LeftFoot", 3, at(0.0f, -0.45f));
+    rig.AddBone("RightHip", 1, at(-0.12f, -0.05f));
+    rig.AddBone("RightKnee", 5, at(0.0f, -0.45f));
+    rig.AddBone("RightFoot", 6, at(0.0f, -0.45f));
+    rig.AddBone("Head", 1, at(0.0f, 0.7f));
+    SKitAnimationContainerRecord container;
+    container.skeletons.push_back(WriteKitSkeleton(asset, rig));
+    WriteKitAnimationContainer(asset, container);
+    return asset;
+}
+
+// The same with the animation system and the agents' stand-in wired.
+class ProgramCreaturesIK : public ProgramCreatures
+{
+protected:
+    ProgramCreaturesIK()
+    {
+        std::vector<uint8_t> bytes;
+        std::string reason;
+        EXPECT_TRUE(WriteKitAssetBinary(LegsRig(), bytes, reason)) << reason;
+        files.CreateVirtualFile(CPath(String(kLegs)).ToString() + ".hkt", bytes.data(), uint32_t(bytes.size()));
+        animation.SetAgents(&agents);
+        worldService.GetServices().animation = &ikFactory;
+    }
+    CAnimationSystem animation{SCustomAnimationServices{&assets, nullptr, nullptr}};
+    CAnimationAgentsStandIn agents;
+    CAnimatedSkeletonFactory ikFactory{assets, &animation};
+    CLevelCreatures ikCreatures{worldService, &animation, &agents};
 };
 } // namespace
 
@@ -156,4 +210,107 @@ TEST_F(ProgramCreatures, CreaturesAnimateLookAtTheirBoxAndCarryOneUntilTheNextLe
     world.DeletePendingObjects();
     EXPECT_EQ(world.GetEntityCount(), entitiesBefore);
     EXPECT_THAT(Report(), HasSubstr("creatures 0"));
+}
+
+TEST_F(ProgramCreaturesIK, ACreatureWithIKStandsOnItsBlockersLoweredByItsAgentUntilTheNextLevel)
+{
+    system.Start();
+    CWorld& world = *worldService.GetWorld();
+    const std::string legs = kLegs;
+    // No physics here: a blocker under each foot, the left one 0.2 higher.
+    const CScriptObject level = Creatures(
+        "[{ Rig = \"" + legs + "\", Position = [4.0, 1.0, 0.2],"
+        "   IK = { Tables = { FilterParams = { Rate = 50.0, Limit = 0.5 },"
+        "     FootPlacement = { KneeAxisBS = { X = 1.0 }, KneeAngleMax = 170.0, AnkleHeightRaised = 0.5,"
+        "       AnkleHeightMin = -0.5, AnkleHeightMax = 0.6, RaycastDistanceUp = 0.6, RaycastDistanceDown = 0.8,"
+        "       ErrorWeight = 1.0, GroundAscendingGain = 100.0, GroundDescendingGain = 100.0, PlantedGain = 1.0,"
+        "       RaisedGain = 1.0,"
+        "       LegLeft = { BoneHip = \"LeftHip\", BoneKnee = \"LeftKnee\", BoneFoot = \"LeftFoot\" },"
+        "       LegRight = { BoneHip = \"RightHip\", BoneKnee = \"RightKnee\", BoneFoot = \"RightFoot\" } },"
+        "     Constraints = [ { Target = \"Head\", Type = 0, SourceBone1 = { Name = \"Pelvis\", Weight = 0.5 } } ] },"
+        "     Blocker = { Id = 4, Position = [4.12, 1.0, 0.2], Width = 0.2, Depth = 0.2 } } },"
+        " { Rig = \"" + legs + "\", Position = [8.0, 1.0, 0.0], IK = { Tables = \"missing/IK.nut\" } }]");
+    animation.GetIKBlockers().AddBlocker(9, Vec3(3.88f, 1.0f, 0.0f), Quaternion(), 0.2f, 0.2f);
+    EXPECT_EQ(ikCreatures.MakeLevelCreatures(world, level), 2u);
+    ASSERT_FALSE(sink.lines.empty());
+    EXPECT_THAT(sink.lines.back(), HasSubstr("creature 1: its IK tables missing/IK.nut did not load"));
+    EXPECT_EQ(agents.GetCount(), 1u);
+    EXPECT_EQ(animation.GetIKBlockers().GetCount(), 2u);
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        counter.Advance(1.0 / 60.0);
+        system.GetClock().Update(false, CFrameClock::NO_FACTOR);
+        world.Tick(system.GetClock().GetGameDelta());
+    }
+    const std::string report = ReportOf(ikCreatures);
+    EXPECT_THAT(report, HasSubstr("animation: creature 0: IK on, offset -0.200 m, feet LeftFoot at 0.200, "
+                                  "RightFoot at 0.000; constraints applied 1"))
+        << report;
+
+    // The next level: the creature's agent and blocker go, the level's own
+    // blocker stays.
+    EXPECT_EQ(ikCreatures.MakeLevelCreatures(world, Creatures("[]")), 0u);
+    EXPECT_EQ(agents.GetCount(), 0u);
+    ASSERT_EQ(animation.GetIKBlockers().GetCount(), 1u);
+    EXPECT_EQ(animation.GetIKBlockers().GetBlocker(0).id, 9);
+    world.DeletePendingObjects();
+}
+
+TEST(ProgramAnimationAgents, TheStandInSmoothsItsOffsetAndPlacesSkinnedMeshesByTheirNode)
+{
+    CWorldFixture fixture;
+    std::unique_ptr<CWorld> world = fixture.MakeWorld();
+    auto* mesh = new CTestEntity(*world, TYPE_MESH | TYPE_SKINNEDMESH);
+    mesh->AttachToWorld(*world);
+    mesh->SetLocalTransform(Vec3(1.0f, 2.0f, 3.0f), Quaternion());
+    CAnimationAgentsStandIn agents;
+    CStandInMoveAgent& agent = agents.AddAgent(*mesh);
+    EXPECT_EQ(agents.GetAgent(int32_t(mesh->GetId())), &agent);
+    EXPECT_EQ(agents.GetAgent(int32_t(mesh->GetId()) + 1), nullptr);
+    fixture.AdvanceClock(0.04, false);
+    ASSERT_NEAR(mesh->GetFrameTime(), 0.04f, 1e-6f);
+    // d = min(1, 0.04 x 5) = 0.2 toward -0.4, then clamped by the limit.
+    const struct
+    {
+        float limit;
+        float offset;
+    } cases[] = {{1.0f, -0.08f}, {0.05f, -0.05f}, {0.0f, 0.0f}};
+    for (const auto& c : cases)
+    {
+        agent.SetVisualVerticalOffset(0.0f);
+        agent.SmoothVerticalOffset(-0.4f, 5.0f, c.limit);
+        EXPECT_NEAR(agent.GetVisualVerticalOffset(), c.offset, 1e-6f) << c.limit;
+    }
+    agent.SetVisualVerticalOffset(0.3f);
+    agent.SmoothVerticalOffset(1.0f, 0.0f, 0.3f);
+    EXPECT_EQ(agent.GetVisualVerticalOffset(), 0.3f) << "at the limit it is the limit";
+    agent.SetVisualVerticalOffset(-0.25f);
+    agent.UpdatePlacement(true);
+    Vec3 position;
+    Quaternion rotation;
+    mesh->GetLocalTransform(position, rotation);
+    EXPECT_NEAR(position.z, 2.75f, 1e-6f);
+    EXPECT_EQ(position.x, 1.0f);
+    agents.RemoveAgent(int32_t(mesh->GetId()));
+    EXPECT_EQ(agents.GetCount(), 0u);
+}
+
+TEST_F(ProgramCreaturesIK, TheScriptClassesForwardToTheAnimationSystemWhileItIsTheTarget)
+{
+    const CScriptObject table = Creatures("[{ Target = \"Head\", Type = 0 }]");
+    SquirrelBind::CIKBlockersManager::AddBlocker(3, Vec3(1, 2, 3), Quaternion(), 1.0f, 1.0f);
+    EXPECT_EQ(animation.GetIKBlockers().GetCount(), 0u) << "no target yet";
+    SquirrelBind::SetAnimationScriptTarget(&animation);
+    SquirrelBind::CIKBlockersManager::AddBlocker(3, Vec3(1, 2, 3), Quaternion(), 1.0f, 1.0f);
+    ASSERT_EQ(animation.GetIKBlockers().GetCount(), 1u);
+    EXPECT_FALSE(SquirrelBind::CIKBlockersManager::RemoveBlocker(4));
+    EXPECT_TRUE(SquirrelBind::CIKBlockersManager::RemoveBlocker(3));
+    SquirrelBind::CAnimConstraintCache::BeginCacheing();
+    SquirrelBind::CAnimConstraintCache::CreateSkeletonConstraints(kLegs, table);
+    SquirrelBind::CAnimConstraintCache::CreateSkeletonConstraints(nullptr, table);
+    SquirrelBind::CAnimConstraintCache::EndCacheing();
+    EXPECT_EQ(animation.GetConstraintCache().GetCount(), 1u) << "marked while caching";
+    SquirrelBind::CAnimConstraintCache::ClearCache();
+    EXPECT_EQ(animation.GetConstraintCache().GetCount(), 0u);
+    SquirrelBind::SetAnimationScriptTarget(nullptr);
 }

@@ -1,6 +1,8 @@
 // corv's sample ragdoll: a skinned-mesh stand-in with a ragdoll of the
-// sample asset, let go limp where the level places it, falls onto the floor
-// and rests there, its pose read back in the transform jobs.
+// sample asset, let go limp where the level places it, falls onto the floor,
+// rests there and has its head cut off three seconds after the load (a
+// second instance, a stump left on the neck), its pose read back in the
+// transform jobs.
 #include "CorvRun.h"
 
 #include <gtest/gtest.h>
@@ -26,10 +28,19 @@ TEST(ProgramLevelRagdollRun, TheSampleRagdollFallsAndRestsOnTheFloor)
               4)
         << run.output;
     EXPECT_EQ(ragdolls, 1u);
-    EXPECT_EQ(bodies, 3u);
+    EXPECT_EQ(bodies, 3u) << "the bodies of both instances";
     EXPECT_EQ(resting, 3u) << run.output;
     // Let go standing: it slumps onto the floor, its
     // capsules (0.12 in radius, 0.22 to their ends) on it, not in it.
     EXPECT_GT(lowest, 0.1f) << run.output;
     EXPECT_LT(lowest, 0.3f) << run.output;
+
+    unsigned instances = 0, stumps = 0, cuts = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: physics: ragdoll instances ").c_str(), "%u, stumps %u, cuts %u",
+                          &instances, &stumps, &cuts),
+              3)
+        << run.output;
+    EXPECT_EQ(cuts, 1u);
+    EXPECT_EQ(instances, 2u) << "the head apart";
+    EXPECT_EQ(stumps, 1u);
 }

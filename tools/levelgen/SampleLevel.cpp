@@ -127,8 +127,11 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "    }\n";
     // A ragdoll of the sample ragdoll asset on the open floor north of the
     // basin: a skinned mesh of its rig let go limp where it stands (its
-    // pelvis 1 m above the mesh), so it slumps onto the floor.
-    text += "    Ragdolls = { Asset = \"" + SampleKitAssetPath("ragdoll") + "\", Positions = [[10.0, 12.0, 0.0]] }\n";
+    // pelvis 1 m above the mesh), so it slumps onto the floor; once it lies
+    // there, three seconds after the load, its head is cut off, leaving a
+    // stump (as the level's script will).
+    text += "    Ragdolls = { Asset = \"" + SampleKitAssetPath("ragdoll") +
+            "\", Positions = [[10.0, 12.0, 0.0]], Cut = { Bone = \"head\", After = 3.0 } }\n";
     // The breakable box on the open floor in the south-west corner, blown apart
     // by an explosion at its centre one second after the load (as the
     // level's script will).
@@ -152,13 +155,17 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "        { Kind = \"player\", Position = [2.0, -8.0, 0.0], Mass = 80.0 },\n";
     text += "        { Kind = \"npc\", Position = [2.0, -4.0, 0.0], Mass = 60.0 }\n";
     text += "    ]\n";
-    // The sample creature in the start room, its head turned toward a box
-    // on the floor beside it (its y axis aims), a small box carried on its
-    // right hand's weapon point.
+    // The sample creature on the floor near the east wall, its head turned
+    // toward a box on the floor beside it (its y axis aims), a small box
+    // carried on its right hand's weapon point. It stands 0.15 above the
+    // floor with its left foot on an IK blocker of that height: the leg IK
+    // lowers its body until the right foot meets the floor.
     text += "    Creatures = [\n";
-    text += "        { Rig = \"" + SampleCreatureRigPath() + "\", Position = [28.0, 12.0, 0.0], Heading = 0.0,\n";
-    text += "          LookAt = { Bone = \"Head\", Target = [29.5, 14.0, 0.25], Aim = 1, Up = 2, Speed = 2.0 },\n";
-    text += "          Carry = { Attachment = \"RightHandWeapon\" } }\n";
+    text += "        { Rig = \"" + SampleCreatureRigPath() + "\", Position = [17.0, 12.0, 0.15], Heading = 0.0,\n";
+    text += "          LookAt = { Bone = \"Head\", Target = [18.5, 14.0, 0.25], Aim = 1, Up = 2, Speed = 2.0 },\n";
+    text += "          Carry = { Attachment = \"RightHandWeapon\" },\n";
+    text += "          IK = { Tables = \"gameplay/const/SampleCreatureIK.nut\",\n";
+    text += "                 Blocker = { Id = 1, Position = [17.12, 12.0, 0.15], Width = 0.3, Depth = 0.5 } } }\n";
     text += "    ]\n";
     // A free-standing wall between the camera and the crates, with an
     // occluder on its east face hiding them, a bank of fog over the basin,

@@ -146,3 +146,120 @@ TEST(KitConstraint, ASystemCopyOwnsItsBodiesAndConstraints)
     scene.Steps(5);
     EXPECT_EQ(a->GetWorld(), nullptr);
 }
+
+TEST(KitConstraint, LimitsOnlyVersionsHoldTheAnglesAndLetTheBodiesPart)
+{
+    ConstraintDesc limited = AtOrigin(CONSTRAINT_LIMITED_HINGE);
+    limited.axisA = limited.axisB = {0, 1, 0};
+    limited.minAngle = -0.3f;
+    limited.maxAngle = 0.3f;
+    ConstraintDesc ragdoll = AtOrigin(CONSTRAINT_RAGDOLL);
+    ragdoll.coneAngle = 0.3f;
+    ragdoll.planeMin = -1.0f;
+    ragdoll.planeMax = 1.0f;
+    ragdoll.twistMin = -0.1f;
+    ragdoll.twistMax = 0.1f;
+    ragdoll.perpA = ragdoll.perpB = {0, 0, 1};
+    const struct
+    {
+        ConstraintDesc desc;
+        ConstraintType limitsType;
+    } cases[] = {{limited, CONSTRAINT_HINGE_LIMITS}, {ragdoll, CONSTRAINT_RAGDOLL_LIMITS}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.desc.type);
+        SHangingBar bar;
+        Constraint* source = bar.scene.Hold(Constraint::Create(c.desc, *bar.bar, nullptr));
+        Constraint* limits = bar.scene.Hold(Constraint::CreateLimitsOnly(*source));
+        ASSERT_NE(limits, source);
+        EXPECT_EQ(limits->GetType(), c.limitsType);
+        EXPECT_EQ(&limits->GetBodyA(), bar.bar);
+        EXPECT_EQ(limits->GetMotor(), nullptr);
+        ASSERT_TRUE(bar.scene.world->AddConstraint(*limits));
+        bar.scene.Steps(60);
+        // Nothing holds the pivot: the bar falls freely, level.
+        EXPECT_LT(bar.bar->GetPosition().z, -4.0f);
+        const Quaternion q = bar.bar->GetRotation();
+        EXPECT_GT(std::fabs(q.w), std::cos(0.5f * 0.36f)) << "the angle stays within its limits";
+    }
+    SKitScene scene(WorldDesc(), false);
+    RigidBody* a = scene.Make(scene.Box({0, 0, 0}));
+    Constraint* ball = scene.Hold(Constraint::Create(AtOrigin(CONSTRAINT_BALL_AND_SOCKET), *a, nullptr));
+    Constraint* same = Constraint::CreateLimitsOnly(*ball);
+    EXPECT_EQ(same, ball) << "nothing to keep but the pivot: the joint itself";
+    same->RemoveReference();
+}
+
+TEST(KitConstraint, ABallSocketChainHoldsItsLinksWithMoreSolverIterations)
+{
+    SKitScene scene(WorldDesc(), false);
+    BodyDesc anchorDesc = scene.Ball({0, 0, 0}, 0.1f);
+    anchorDesc.motionType = MOTION_FIXED;
+    RigidBody* anchor = scene.Add(anchorDesc);
+    RigidBody* first = scene.Add(scene.Ball({1, 0, 0}, 0.1f));
+    RigidBody* second = scene.Add(scene.Ball({2, 0, 0}, 0.1f));
+    // The first ball's centre is held at (1, 0, 0); the second hangs by
+    // its centre 1 away from the first's.
+    const std::vector<std::pair<Vector4, Vector4>> pivots = {{{1, 0, 0}, {0, 0, 0}}, {{0, 0, 0}, {-1, 0, 0}}};
+    EXPECT_EQ(Constraint::CreateBallSocketChain({anchor, first}, pivots), nullptr) << "a pivot pair per link";
+    EXPECT_EQ(Constraint::CreateBallSocketChain({anchor, nullptr, second}, pivots), nullptr);
+    Constraint* chain = scene.Hold(Constraint::CreateBallSocketChain({anchor, first, second}, pivots));
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->GetType(), CONSTRAINT_BALL_SOCKET_CHAIN);
+    EXPECT_EQ(chain->GetChainBodies(), (std::vector<RigidBody*>{anchor, first, second}));
+    EXPECT_EQ(chain->GetBodyB(), first);
+
+    const int32_t plain = scene.world->GetSolverIterations();
+    ASSERT_TRUE(scene.world->AddConstraint(*chain));
+    EXPECT_EQ(scene.world->GetSolverIterations(), std::max(plain, World::kChainSolverIterations));
+    const auto distance = [](const RigidBody* a, const RigidBody* b) {
+        const Vector4 d = a->GetPosition() - b->GetPosition();
+        return std::sqrt(d.Dot3(d));
+    };
+    float lowest = 0.0f, worst = 0.0f;
+    for (int i = 0; i < 90; ++i)
+    {
+        scene.Steps(1);
+        lowest = std::min(lowest, second->GetPosition().z);
+        worst = std::max({worst, std::fabs(distance(anchor, first) - 1.0f), std::fabs(distance(first, second) - 1.0f)});
+    }
+    EXPECT_LT(worst, 0.15f) << "both links hold";
+    EXPECT_LT(lowest, -0.9f) << "the second ball swung down";
+
+    // Removing its last body takes the chain out of the world.
+    ASSERT_TRUE(scene.world->RemoveBody(*second));
+    EXPECT_EQ(chain->GetWorld(), nullptr);
+    EXPECT_EQ(scene.world->GetSolverIterations(), plain);
+}
+
+TEST(KitConstraint, ReplacingABodyRepointsTheJointInOrOutOfTheWorld)
+{
+    SKitScene scene(WorldDesc(), false);
+    BodyDesc fixed = scene.Ball({0, 0, 0}, 0.1f);
+    fixed.motionType = MOTION_FIXED;
+    RigidBody* oldAnchor = scene.Add(fixed);
+    fixed.position = {0.2f, 0, 0};
+    RigidBody* newAnchor = scene.Add(fixed);
+    RigidBody* outside = scene.Make(fixed);
+    RigidBody* bob = scene.Add(scene.Ball({0, 0, -1}, 0.1f));
+    Constraint* joint = scene.Hold(Constraint::CreateBallAndSocket(*bob, oldAnchor, {0, 0, 0}));
+    ASSERT_TRUE(scene.world->AddConstraint(*joint));
+
+    EXPECT_FALSE(joint->ReplaceBody(*outside, *newAnchor)) << "not one of its bodies";
+    EXPECT_FALSE(joint->ReplaceBody(*oldAnchor, *bob)) << "already one of its bodies";
+    ASSERT_TRUE(joint->ReplaceBody(*oldAnchor, *newAnchor));
+    EXPECT_EQ(joint->GetWorld(), scene.world) << "the new body is in its world";
+    EXPECT_EQ(joint->GetBodyB(), newAnchor);
+    EXPECT_TRUE(std::find(newAnchor->GetConstraints().begin(), newAnchor->GetConstraints().end(), joint) !=
+                newAnchor->GetConstraints().end());
+    EXPECT_TRUE(oldAnchor->GetConstraints().empty());
+    scene.Steps(120);
+    // The pivot keeps its place in the anchor's own space: the bob hangs
+    // from the new anchor.
+    const Vector4 arm = bob->GetPosition() - newAnchor->GetPosition();
+    EXPECT_NEAR(std::sqrt(arm.Dot3(arm)), 1.0f, 0.1f);
+
+    ASSERT_TRUE(joint->ReplaceBody(*newAnchor, *outside));
+    EXPECT_EQ(joint->GetWorld(), nullptr) << "its new body is outside the world";
+    EXPECT_EQ(scene.world->GetConstraintCount(), 0u);
+}

@@ -1,0 +1,50 @@
+#include "program/AnimationScriptClasses.h"
+
+#include "animation/AnimationSystem.h"
+
+namespace SquirrelBind
+{
+namespace
+{
+CAnimationSystem* g_target = nullptr;
+} // namespace
+
+void SetAnimationScriptTarget(CAnimationSystem* system) { g_target = system; }
+
+void CIKBlockersManager::AddBlocker(int32_t id, const Vec3& position, const Quaternion& orientation, float width,
+                                    float depth)
+{
+    if (g_target != nullptr)
+        g_target->GetIKBlockers().AddBlocker(id, position, orientation, width, depth);
+}
+
+bool CIKBlockersManager::RemoveBlocker(int32_t id)
+{
+    return g_target != nullptr && g_target->GetIKBlockers().RemoveBlocker(id);
+}
+
+void CAnimConstraintCache::BeginCacheing()
+{
+    if (g_target != nullptr)
+        g_target->GetConstraintCache().BeginCacheing();
+}
+
+void CAnimConstraintCache::EndCacheing()
+{
+    if (g_target != nullptr)
+        g_target->GetConstraintCache().EndCacheing();
+}
+
+void CAnimConstraintCache::ClearCache()
+{
+    if (g_target != nullptr)
+        g_target->GetConstraintCache().ClearCache();
+}
+
+void CAnimConstraintCache::CreateSkeletonConstraints(const char* resourceName, const CScriptObject& table)
+{
+    if (g_target != nullptr && resourceName != nullptr)
+        g_target->GetConstraintCache().CreateConstraints(String(resourceName), table, true);
+}
+
+} // namespace SquirrelBind

@@ -1,0 +1,44 @@
+#pragma once
+// The script classes QIKBlockersManager and CAnimConstraintCache as the
+// script API binds them: static functions that only forward to the
+// program's animation system (its IK blockers and its constraint cache).
+// The program sets the target at start-up and clears it at the end; with
+// none, every call does nothing (RemoveBlocker answers false).
+//
+// Threads: the script thread (main).
+
+#include "core/Quaternion.h"
+#include "core/Vec3.h"
+
+#include <cstdint>
+
+class CAnimationSystem;
+class CScriptObject;
+
+namespace SquirrelBind
+{
+
+// Not owned; null: none. Must outlive the calls.
+void SetAnimationScriptTarget(CAnimationSystem* system);
+
+class CIKBlockersManager
+{
+public:
+    // "AddBlocker" (id, position, orientation, width, depth).
+    static void AddBlocker(int32_t id, const Vec3& position, const Quaternion& orientation, float width, float depth);
+    // "RemoveBlocker" (id): false when there is no such blocker.
+    static bool RemoveBlocker(int32_t id);
+};
+
+class CAnimConstraintCache
+{
+public:
+    static void BeginCacheing();
+    static void EndCacheing();
+    static void ClearCache();
+    // "CreateSkeletonConstraints" (skeleton resource name, table): made
+    // while caching. A null name does nothing.
+    static void CreateSkeletonConstraints(const char* resourceName, const CScriptObject& table);
+};
+
+} // namespace SquirrelBind

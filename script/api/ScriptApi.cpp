@@ -1,0 +1,139 @@
+#include "script/api/ScriptApi.h"
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <type_traits>
+
+#include "script/api/ScriptApiClasses.h"
+#include "script/api/ScriptApiDispatch.h"
+#include "script/binding/ScriptClassList.h"
+#include "world/World.h"
+
+namespace
+{
+// One script class: its name and the definition for its engine type.
+struct SApiClass
+{
+    const char* scriptName;
+    CScriptObject (*define)(HSQUIRRELVM vm, const char* name, const char* baseName, bool creatable);
+    SqPlus::ClassTypeBase* (*record)();
+};
+
+template <class T>
+CScriptObject DefineApiClass(HSQUIRRELVM vm, const char* name, const char* baseName, bool creatable)
+{
+    if constexpr (std::is_default_constructible_v<T>)
+        if (creatable)
+            return SqPlus::DefineCreatableClass<T>(vm, name, baseName);
+    return SqPlus::DefineClass<T>(vm, name, baseName);
+}
+
+template <class T>
+SqPlus::ClassTypeBase* RecordOf()
+{
+    return SqPlus::ClassType<T>::Get();
+}
+
+const SApiClass kApiClasses[] = {
+#define CORV_SCRIPT_API_CLASS_ENTRY(Script, Engine) {#Script, &DefineApiClass<Engine>, &RecordOf<Engine>},
+    CORV_SCRIPT_API_CLASSES(CORV_SCRIPT_API_CLASS_ENTRY)
+#undef CORV_SCRIPT_API_CLASS_ENTRY
+};
+static_assert(sizeof(kApiClasses) / sizeof(kApiClasses[0]) == kScriptClassCount, "one engine type per script class");
+
+bool IsEntityClass(const char* scriptName) { return IsScriptClassBelow(scriptName, "CEntity"); }
+}
+
+// Entity wrappers hold the entity's id; the world finds it at every use.
+// (An entity kind's object is its CEntity at the same address: every kind
+// derives from CEntity first.)
+class CScriptApi::CEntityKeys : public SqPlus::IInstanceKeys
+{
+public:
+    void* Resolve(uint64_t key) override
+    {
+        CWorld* current = world ? world() : nullptr;
+        return current ? current->GetEntity(int64_t(key)) : nullptr;
+    }
+    bool KeyOf(const void* object, uint64_t& key) override
+    {
+        key = static_cast<const CEntity*>(object)->GetId();
+        return true;
+    }
+
+    std::function<CWorld*()> world;
+};
+
+CScriptApi::CScriptApi() : m_calls(kScriptApiRowCount, 0), m_entityKeys(std::make_unique<CEntityKeys>())
+{
+    for (size_t i = 0; i < kScriptClassCount; ++i)
+        if (IsEntityClass(kApiClasses[i].scriptName))
+        {
+            SqPlus::ClassTypeBase* record = kApiClasses[i].record();
+            record->SetKeyed(true);
+            record->SetKeys(m_entityKeys.get());
+        }
+}
+
+CScriptApi::~CScriptApi()
+{
+    for (size_t i = 0; i < kScriptClassCount; ++i)
+        if (SqPlus::ClassTypeBase* record = kApiClasses[i].record(); record->GetKeys() == m_entityKeys.get())
+            record->SetKeys(nullptr);
+}
+
+void CScriptApi::SetWorld(std::function<CWorld*()> world) { m_entityKeys->world = std::move(world); }
+
+std::function<void()> CScriptApi::GetRegistration()
+{
+    return [this] { RegisterScriptClasses(); };
+}
+
+uint64_t CScriptApi::GetPlaceholderCalls() const
+{
+    uint64_t total = 0;
+    for (uint32_t calls : m_calls)
+        total += calls;
+    return total;
+}
+
+void CScriptApi::RegisterScriptClasses()
+{
+    HSQUIRRELVM vm = SqPlus::CurrentVM;
+    if (!vm)
+        return;
+    m_counts = SScriptApiCounts();
+    size_t row = 0;
+    for (size_t i = 0; i < kScriptClassCount; ++i)
+    {
+        const SScriptClassEntry& entry = kScriptClasses[i];
+        const SApiClass& apiClass = kApiClasses[i];
+        const bool creatable = entry.constructor != EScriptConstructor::None;
+        const CScriptObject classObject = std::strcmp(entry.scriptName, apiClass.scriptName) == 0
+                                              ? apiClass.define(vm, entry.scriptName, entry.baseScriptName, creatable)
+                                              : CScriptObject();
+        if (!classObject.IsNull())
+            ++m_counts.classes;
+        std::set<std::string> names;
+        for (; row < kScriptApiRowCount && std::strcmp(kScriptApiRows[row].className, entry.scriptName) == 0; ++row)
+        {
+            const SScriptApiRow& binding = kScriptApiRows[row];
+            if (classObject.IsNull())
+            {
+                ++m_counts.skipped;
+                continue;
+            }
+            binding.bind(classObject, binding.name, &m_calls[row]);
+            if (binding.target == EScriptApiTarget::Placeholder && binding.kind != EScriptApiKind::Variable)
+                ++m_counts.placeholders;
+            if (binding.kind == EScriptApiKind::Variable)
+                ++m_counts.variables;
+            else if (binding.kind == EScriptApiKind::Constructor)
+                ++m_counts.constructors;
+            else
+                names.insert(binding.name);
+        }
+        m_counts.names += uint32_t(names.size());
+    }
+}

@@ -1,0 +1,236 @@
+#pragma once
+
+// The engine type behind every script class of the script API, and its
+// script name. A class whose engine type exists is bound to it (its type
+// record is the tag of the script class's instances); a class whose
+// subsystem is not built yet is bound to an empty stand-in type of
+// ScriptApiPending, which no engine code makes: its instances come only
+// from the placeholders (holding nothing) or from its placeholder
+// constructor. When the owning subsystem lands, its line here names the
+// real type.
+//
+// API_CLASS(ScriptName) is the engine type of a script class; the binding
+// table (ScriptApiTable.inc) writes its signatures with it.
+
+#include <cstdint>
+
+#include "core/Quaternion.h"
+#include "core/Vec3.h"
+#include "entities/EntityCable.h"
+#include "entities/EntityFogVolume.h"
+#include "entities/EntityMirror.h"
+#include "entities/EntityOccluder.h"
+#include "entities/EntityRainBox.h"
+#include "media/SoundInstance.h"
+#include "physics/PhysicsContactInfo.h"
+#include "physics/controller/PhysicsSystemController.h"
+#include "script/binding/ClassType.h"
+#include "world/DecalState.h"
+#include "world/Entity.h"
+
+// Script-owned records of the file natives: declared here, filled by the
+// file natives when they land.
+namespace SquirrelBind
+{
+// A growable byte buffer (script class QBigBuffer).
+struct SQBigBuffer
+{
+    int64_t capacity = 0;
+};
+// A file opened for writing (QFileWriter).
+struct SQFileWriter
+{
+    bool open = false;
+};
+// A list of file names (QFileList).
+struct CFileList
+{
+    int32_t count = 0;
+};
+}
+
+namespace ScriptApiPending
+{
+#define CORV_SCRIPT_API_PENDING(Type) \
+    struct Type                       \
+    {                                 \
+    }
+CORV_SCRIPT_API_PENDING(CMoveAgent);
+CORV_SCRIPT_API_PENDING(CMovementBehavior);
+CORV_SCRIPT_API_PENDING(CCreatureMoveBehavior);
+CORV_SCRIPT_API_PENDING(CFlyerMovementBehavior);
+CORV_SCRIPT_API_PENDING(CEntityLight);
+CORV_SCRIPT_API_PENDING(CEntitySkinnedMesh);
+CORV_SCRIPT_API_PENDING(CAnimAnimatedSkeleton);
+CORV_SCRIPT_API_PENDING(CVar);
+CORV_SCRIPT_API_PENDING(CSoundInstance);
+CORV_SCRIPT_API_PENDING(CCurvesManager);
+CORV_SCRIPT_API_PENDING(CScriptSoundEngine);
+CORV_SCRIPT_API_PENDING(CAnimNode);
+CORV_SCRIPT_API_PENDING(CAnimNodeAnimation);
+CORV_SCRIPT_API_PENDING(CAnimNodeBlend);
+CORV_SCRIPT_API_PENDING(CAnimNodeOverride);
+CORV_SCRIPT_API_PENDING(CAnimNodeSelect);
+CORV_SCRIPT_API_PENDING(CAnimPathManager);
+CORV_SCRIPT_API_PENDING(CBlendTreeFactory);
+CORV_SCRIPT_API_PENDING(CAnimConstraintCache);
+CORV_SCRIPT_API_PENDING(CCustomAnimationCache);
+CORV_SCRIPT_API_PENDING(CFileSystem);
+CORV_SCRIPT_API_PENDING(CRandom);
+CORV_SCRIPT_API_PENDING(CSaveGameSystem);
+CORV_SCRIPT_API_PENDING(CDecal);
+CORV_SCRIPT_API_PENDING(CSteeringAgent);
+CORV_SCRIPT_API_PENDING(CCustomMoveBehavior);
+CORV_SCRIPT_API_PENDING(CAreaTrigger);
+CORV_SCRIPT_API_PENDING(CPhysicsWaterPhantom);
+CORV_SCRIPT_API_PENDING(CCollisionPhantom);
+CORV_SCRIPT_API_PENDING(CMoveableTriggerZone);
+CORV_SCRIPT_API_PENDING(CAudioVolume);
+CORV_SCRIPT_API_PENDING(CInput);
+CORV_SCRIPT_API_PENDING(CConsole);
+CORV_SCRIPT_API_PENDING(CVisualDebug);
+CORV_SCRIPT_API_PENDING(CIKBlockersManager);
+CORV_SCRIPT_API_PENDING(CPhysicsTrigger);
+CORV_SCRIPT_API_PENDING(CQSystem);
+CORV_SCRIPT_API_PENDING(CMenu);
+CORV_SCRIPT_API_PENDING(CQRender);
+CORV_SCRIPT_API_PENDING(CDebug);
+CORV_SCRIPT_API_PENDING(CAnimatix);
+CORV_SCRIPT_API_PENDING(CCurve2D);
+CORV_SCRIPT_API_PENDING(CGeometryRes);
+CORV_SCRIPT_API_PENDING(CAnimSkinnedMeshRes);
+CORV_SCRIPT_API_PENDING(CHavokRes);
+CORV_SCRIPT_API_PENDING(CPhysicsShapeRes);
+CORV_SCRIPT_API_PENDING(CTextureRes);
+CORV_SCRIPT_API_PENDING(CAreaLoader);
+CORV_SCRIPT_API_PENDING(CPhysicsManager);
+CORV_SCRIPT_API_PENDING(CSkinnedBoneMapObject);
+CORV_SCRIPT_API_PENDING(CMath);
+CORV_SCRIPT_API_PENDING(CTimer);
+CORV_SCRIPT_API_PENDING(CSquirrelTreeWindow);
+CORV_SCRIPT_API_PENDING(CFlamethrower);
+CORV_SCRIPT_API_PENDING(CAlienFx);
+CORV_SCRIPT_API_PENDING(CGamePad);
+CORV_SCRIPT_API_PENDING(CEntityLightning);
+CORV_SCRIPT_API_PENDING(CEntityParticleEmitter);
+CORV_SCRIPT_API_PENDING(CEntityEnvMap);
+CORV_SCRIPT_API_PENDING(CEntityAnimatix);
+CORV_SCRIPT_API_PENDING(CEntityFlare);
+#undef CORV_SCRIPT_API_PENDING
+
+// The animatix object record: its one bound variable.
+struct CAnimatixObject
+{
+    bool visible = true;
+};
+}
+
+// Every script class: (script name, engine type), in registration order.
+// ScriptClassList (script/binding) holds the same classes with their bases
+// and constructors; the registration checks that the two agree.
+#define CORV_SCRIPT_API_CLASSES(X) \
+    X(CPPVec, Vec3)                \
+    X(CPPQuat, Quaternion)         \
+    CORV_SCRIPT_API_OBJECT_CLASSES(X)
+// The classes besides the two value classes (whose names the binding layer
+// gives itself).
+#define CORV_SCRIPT_API_OBJECT_CLASSES(X)                                    \
+    X(CAgent, ScriptApiPending::CMoveAgent)                                  \
+    X(CBehavior, ScriptApiPending::CMovementBehavior)                        \
+    X(CBehaviorCreature, ScriptApiPending::CCreatureMoveBehavior)            \
+    X(CBehaviorFlyer, ScriptApiPending::CFlyerMovementBehavior)              \
+    X(CEntity, CEntity)                                                      \
+    X(CEntityLight, ScriptApiPending::CEntityLight)                          \
+    X(CEntitySkinnedMesh, ScriptApiPending::CEntitySkinnedMesh)              \
+    X(CAnimAnimatedSkeleton, ScriptApiPending::CAnimAnimatedSkeleton)        \
+    X(CVar, ScriptApiPending::CVar)                                          \
+    X(CSoundInstance, ScriptApiPending::CSoundInstance)                      \
+    X(CCurvesManager, ScriptApiPending::CCurvesManager)                      \
+    X(CSoundEngine, ScriptApiPending::CScriptSoundEngine)                    \
+    X(CAnimNode, ScriptApiPending::CAnimNode)                                \
+    X(CAnimNodeAnimation, ScriptApiPending::CAnimNodeAnimation)              \
+    X(CAnimNodeBlend, ScriptApiPending::CAnimNodeBlend)                      \
+    X(CAnimNodeOverride, ScriptApiPending::CAnimNodeOverride)                \
+    X(CAnimNodeSelect, ScriptApiPending::CAnimNodeSelect)                    \
+    X(CAnimPathManager, ScriptApiPending::CAnimPathManager)                  \
+    X(CBlendTreeFactory, ScriptApiPending::CBlendTreeFactory)                \
+    X(CAnimConstraintCache, ScriptApiPending::CAnimConstraintCache)          \
+    X(CCustomAnimationCache, ScriptApiPending::CCustomAnimationCache)        \
+    X(QBigBuffer, SquirrelBind::SQBigBuffer)                                 \
+    X(QFileWriter, SquirrelBind::SQFileWriter)                               \
+    X(QFileList, SquirrelBind::CFileList)                                    \
+    X(QFileSystem, ScriptApiPending::CFileSystem)                            \
+    X(QRandom, ScriptApiPending::CRandom)                                    \
+    X(QSaveGameSystem, ScriptApiPending::CSaveGameSystem)                    \
+    X(QDecal, ScriptApiPending::CDecal)                                      \
+    X(CSteeringAgent, ScriptApiPending::CSteeringAgent)                      \
+    X(CBehaviorCustom, ScriptApiPending::CCustomMoveBehavior)                \
+    X(CSoundInstanceProperties, CSoundInstanceProperties)                    \
+    X(CDecalInfo, CDecalInfo)                                                \
+    X(CForceInfo, CForceInfo)                                                \
+    X(CBreakInfo, CPhysicsSystemController::CBreakInfo)                      \
+    X(CPhysicsSystemController, CPhysicsSystemController)                    \
+    X(CTriggerZone, ScriptApiPending::CAreaTrigger)                          \
+    X(CPhysicsWater, ScriptApiPending::CPhysicsWaterPhantom)                 \
+    X(CCollisionPhantom, ScriptApiPending::CCollisionPhantom)                \
+    X(CMoveableTriggerZone, ScriptApiPending::CMoveableTriggerZone)          \
+    X(CAudioVolume, ScriptApiPending::CAudioVolume)                          \
+    X(QInput, ScriptApiPending::CInput)                                      \
+    X(Console, ScriptApiPending::CConsole)                                   \
+    X(QVisualDebug, ScriptApiPending::CVisualDebug)                          \
+    X(QIKBlockersManager, ScriptApiPending::CIKBlockersManager)              \
+    X(QPhysicsTrigger, ScriptApiPending::CPhysicsTrigger)                    \
+    X(QSystem, ScriptApiPending::CQSystem)                                   \
+    X(QMenu, ScriptApiPending::CMenu)                                        \
+    X(QRender, ScriptApiPending::CQRender)                                   \
+    X(Debug, ScriptApiPending::CDebug)                                       \
+    X(CAnimatix, ScriptApiPending::CAnimatix)                                \
+    X(CAnimatixObject, ScriptApiPending::CAnimatixObject)                    \
+    X(CCurve2D, ScriptApiPending::CCurve2D)                                  \
+    X(CGeometryRes, ScriptApiPending::CGeometryRes)                          \
+    X(CAnimSkinnedMeshRes, ScriptApiPending::CAnimSkinnedMeshRes)            \
+    X(CHavokRes, ScriptApiPending::CHavokRes)                                \
+    X(CPhysicsShapeRes, ScriptApiPending::CPhysicsShapeRes)                  \
+    X(CTextureRes, ScriptApiPending::CTextureRes)                            \
+    X(QAreaLoader, ScriptApiPending::CAreaLoader)                            \
+    X(CPhysicsContactInfo, CPhysicsContactInfo)                              \
+    X(QPhysic, ScriptApiPending::CPhysicsManager)                            \
+    X(CSkinnedBoneMapObject, ScriptApiPending::CSkinnedBoneMapObject)        \
+    X(QMathCPP, ScriptApiPending::CMath)                                     \
+    X(QTimer, ScriptApiPending::CTimer)                                      \
+    X(CSquirrelTreeWindow, ScriptApiPending::CSquirrelTreeWindow)            \
+    X(CFlamethrower, ScriptApiPending::CFlamethrower)                        \
+    X(QAlienFx, ScriptApiPending::CAlienFx)                                  \
+    X(QGamePad, ScriptApiPending::CGamePad)                                  \
+    X(CEntityLightning, ScriptApiPending::CEntityLightning)                  \
+    X(CEntityParticleEmitter, ScriptApiPending::CEntityParticleEmitter)      \
+    X(CEntityCable, CEntityCable)                                            \
+    X(CEntityFogVolume, CEntityFogVolume)                                    \
+    X(CEntityRainBox, CEntityRainBox)                                        \
+    X(CEntityOccluder, CEntityOccluder)                                      \
+    X(CEntityMirror, CEntityMirror)                                          \
+    X(CEntityEnvMap, ScriptApiPending::CEntityEnvMap)                        \
+    X(CEntityAnimatix, ScriptApiPending::CEntityAnimatix)                    \
+    X(CEntityFlare, ScriptApiPending::CEntityFlare)
+
+namespace ScriptApiClass
+{
+#define CORV_SCRIPT_API_ALIAS(Script, Engine) using Script = Engine;
+CORV_SCRIPT_API_CLASSES(CORV_SCRIPT_API_ALIAS)
+#undef CORV_SCRIPT_API_ALIAS
+}
+#define API_CLASS(Script) ScriptApiClass::Script
+
+#define CORV_SCRIPT_API_NAME(Script, Engine)          \
+    template <>                                       \
+    struct SqPlus::ScriptClassName<Engine>            \
+    {                                                 \
+        static constexpr const char* value = #Script; \
+    };
+CORV_SCRIPT_API_OBJECT_CLASSES(CORV_SCRIPT_API_NAME)
+#undef CORV_SCRIPT_API_NAME
+
+constexpr size_t kScriptApiClassCount = 0
+#define CORV_SCRIPT_API_COUNT(Script, Engine) +1
+    CORV_SCRIPT_API_CLASSES(CORV_SCRIPT_API_COUNT);
+#undef CORV_SCRIPT_API_COUNT

@@ -1,0 +1,27 @@
+// The script API in the running program: the classes are registered when
+// the VM starts, "sqrun api_probe" reaches every class, and the shutdown
+// report counts the classes, names and placeholder calls.
+#include "CorvRun.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+TEST(ProgramScriptApiRun, TheProbeReachesEveryScriptClass)
+{
+    const std::filesystem::path commands =
+        std::filesystem::temp_directory_path() / ("corv-api-probe-" + std::to_string(getpid()) + ".cfg");
+    std::ofstream(commands) << "sqrun api_probe\n";
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_SCRIPT_STDERR", "1"}}, "-autoexec:" + commands.string());
+    std::filesystem::remove(commands);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.Has("api_probe: reached 79 of 79 classes")) << run.output;
+    // Engine bindings and placeholders answer alike.
+    EXPECT_TRUE(run.Has("api_probe: CPPVec.GetRotationTo -> CPPVec(0, 0, 0)")) << run.output;
+    EXPECT_TRUE(run.Has("api_probe: CBreakInfo.IsSuccess -> bool false")) << run.output;
+    EXPECT_TRUE(run.Has("api_probe: CCurve2D.AddNode -> error Invalid Instance Type")) << run.output;
+    EXPECT_TRUE(run.Has("api: classes 79, names 1740, variables 39, constructors 11")) << run.output;
+    const std::string calls = run.After("placeholder calls ");
+    ASSERT_FALSE(calls.empty()) << run.output;
+    EXPECT_GE(std::stoi(calls), 60);
+}

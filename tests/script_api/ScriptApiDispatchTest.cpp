@@ -1,0 +1,171 @@
+// Dispatch rules of the script API's bindings: the instance-type error for
+// every receiver that is no live object of the class, non-null marks,
+// missing result classes, placeholders and the liveness of keyed wrappers.
+#include "ScriptApiFixture.h"
+
+#include <cstring>
+#include <string>
+
+#include "script/api/ScriptApiDispatch.h"
+#include "entities/EntityFogVolume.h"
+#include "support/WorldFakes.h"
+
+namespace
+{
+struct CMarkedThing
+{
+    int32_t Use(CMarkedThing* other) { return other ? 7 : -1; }
+    int32_t uses = 0;
+};
+
+size_t RowOf(const char* className, const char* name)
+{
+    for (size_t i = 0; i < kScriptApiRowCount; ++i)
+        if (std::strcmp(kScriptApiRows[i].className, className) == 0 && std::strcmp(kScriptApiRows[i].name, name) == 0)
+            return i;
+    return kScriptApiRowCount;
+}
+}
+CORV_SCRIPT_CLASS_NAME(CMarkedThing, "CMarkedThing");
+
+TEST_F(ScriptApiTest, MethodsRefuseEveryReceiverThatIsNoLiveObjectOfTheirClass)
+{
+    for (const char* call : {"CEntity.GetId()", "CEntity.GetId.call({})", "CEntity.GetId.call(null)",
+                             "CEntity.GetId.call(CPPVec())", "CEntity.Null().GetId()", "CAgent.Null().GetHeight()",
+                             "CCurve2D.AddNode(1.0, 2.0, true)", "CBreakInfo.IsSuccess.call(CDecalInfo())"})
+        EXPECT_EQ(ErrorOf(call), "Invalid Instance Type") << call;
+    // Class functions take any receiver.
+    EXPECT_EQ(ErrorOf("CEntity.GetById.call({}, 3)"), "");
+}
+
+TEST_F(ScriptApiTest, NullAndIsNullAnswerForEveryClass)
+{
+    EXPECT_TRUE(Eval("CAgent.IsNull(CAgent.Null())").ToBool());
+    EXPECT_TRUE(Eval("CEntityCable.IsNull(null)").ToBool());
+    // Another class's instance is no instance of the class.
+    EXPECT_TRUE(Eval("CBehavior.IsNull(CPPVec())").ToBool());
+    EXPECT_EQ(Eval("typeof CEntityFlare.Null()").ToStringConverted(), String("instance"));
+}
+
+TEST_F(ScriptApiTest, AMarkedParameterMustBeALiveInstance)
+{
+    HSQUIRRELVM vm = SqPlus::CurrentVM;
+    const CScriptObject classObject = SqPlus::DefineCreatableClass<CMarkedThing>(vm, "CMarkedThing");
+    ScriptApiRowBinder<CMarkedThing, EScriptApiKind::Method, int32_t(CMarkedThing*), 0x1,
+                       ScriptApiTargets::Member<&CMarkedThing::Use>>::Bind(classObject, "Use", nullptr);
+    ScriptApiRowBinder<CMarkedThing, EScriptApiKind::Method, int32_t(CMarkedThing*), 0,
+                       ScriptApiTargets::Member<&CMarkedThing::Use>>::Bind(classObject, "UseUnmarked", nullptr);
+    EXPECT_EQ(Eval("CMarkedThing().Use(CMarkedThing())").ToInteger(), 7);
+    for (const char* call : {"CMarkedThing().Use(null)", "CMarkedThing().Use(CPPVec())", "CMarkedThing().Use()",
+                             "CMarkedThing().Use({})"})
+        EXPECT_EQ(ErrorOf(call), "Invalid Instance Type") << call;
+    // Unmarked, the member sees the null itself.
+    EXPECT_EQ(Eval("CMarkedThing().UseUnmarked(null)").ToInteger(), -1);
+}
+
+TEST_F(ScriptApiTest, MarkedPlaceholdersCheckTheirInstancesBeforeCounting)
+{
+    const size_t row = RowOf("CPhysicsSystemController", "PinEntity");
+    ASSERT_LT(row, kScriptApiRowCount);
+    EXPECT_EQ(kScriptApiRows[row].marks, 0x2u);
+    // No live controller: refused before the marks; nothing counted.
+    EXPECT_EQ(ErrorOf("CPhysicsSystemController(0).PinEntity(true, CEntity.Null())"), "Invalid Instance Type");
+    EXPECT_EQ(m_api.GetRowCalls(row), 0u);
+}
+
+TEST_F(ScriptApiTest, PlaceholdersAnswerNeutrallyAndCountTheirCalls)
+{
+    struct SCase
+    {
+        const char* className;
+        const char* name;
+        const char* call;
+        const char* answer;
+    };
+    const SCase cases[] = {
+        {"QRandom", "Dice", "QRandom.Dice(1, 5)", "0"},
+        {"CAgent", "GetById", "typeof CAgent.GetById(3)", "instance"},
+        {"CAgent", "Create", "CAgent.IsNull(CAgent.Create(1, 2))", "true"},
+        {"CPPVec", "GetRotationTo", "CPPVec.GetRotationTo(1.0, 0.0, 0.0).X", "0"},
+        {"QRandom", "DiceFloat", "typeof QRandom.DiceFloat(1.0, 2.0)", "float"},
+        {"QSystem", "IsPaused", "QSystem.IsPaused()", "false"},
+    };
+    for (const SCase& c : cases)
+    {
+        const size_t row = RowOf(c.className, c.name);
+        ASSERT_LT(row, kScriptApiRowCount) << c.className << "." << c.name;
+        const uint64_t before = m_api.GetPlaceholderCalls();
+        EXPECT_EQ(Eval(c.call).ToStringConverted(), String(c.answer)) << c.call;
+        EXPECT_GE(m_api.GetRowCalls(row), 1u) << c.call;
+        EXPECT_GT(m_api.GetPlaceholderCalls(), before) << c.call;
+    }
+    EXPECT_GT(m_api.GetCounts().placeholders, 1000u);
+}
+
+TEST_F(ScriptApiTest, AResultWhoseClassIsMissingArrivesAsNull)
+{
+    Run("q_Lightning <- ::CEntityLightning; delete ::CEntityLightning");
+    EXPECT_TRUE(Eval("q_Lightning.GetById(1) == null").ToBool());
+}
+
+TEST_F(ScriptApiTest, QSystemRegistersTheWorldObjectWithTheHost)
+{
+    Run("q_MyWorld <- { Name = \"w\" }; QSystem.RegisterWorld(q_MyWorld)");
+    EXPECT_EQ(m_system->GetWorld().GetValue("Name").ToStringConverted(), String("w"));
+}
+
+TEST_F(ScriptApiTest, AKeptEntityWrapperIsNullOnceTheEntityIsGone)
+{
+    CWorldFixture fixture;
+    std::unique_ptr<CWorld> world = fixture.MakeWorld();
+    m_api.SetWorld([&world] { return world.get(); });
+    auto* entity = new CTestEntity(*world);
+    const std::string id = std::to_string(entity->GetId());
+    Run("q_Kept <- CEntity.GetById(" + id + ")");
+    // Not in the world yet: no transform to read or write.
+    Run("q_Kept.SetPosition(1.0, 2.0, 3.0)");
+    EXPECT_FLOAT_EQ(Eval("q_Kept.GetWorldPosition().Y").ToFloat(), 0.0f);
+    world->AttachEntity(*entity);
+    EXPECT_FALSE(Eval("CEntity.IsNull(q_Kept)").ToBool());
+    EXPECT_EQ(Eval("q_Kept.GetId()").ToInteger(), int64_t(entity->GetId()));
+    Run("q_Kept.SetPosition(1.0, 2.0, 3.0)");
+    EXPECT_FLOAT_EQ(Eval("q_Kept.GetPosition().Y").ToFloat(), 2.0f);
+    // Not a cable: the kind's lookup finds nothing.
+    EXPECT_TRUE(Eval("CEntityCable.IsNull(CEntityCable.GetById(" + id + "))").ToBool());
+
+    // Removed, the world deletes it with its pending objects.
+    entity->DetachFromWorld(*world);
+    world->RemoveEntity(*entity);
+    world->DeletePendingObjects();
+    // A new entity, perhaps at the same address, is not the one kept.
+    auto* next = new CTestEntity(*world);
+    EXPECT_TRUE(Eval("CEntity.IsNull(q_Kept)").ToBool());
+    EXPECT_EQ(ErrorOf("q_Kept.GetId()"), "Invalid Instance Type");
+    EXPECT_FALSE(Eval("CEntity.IsNull(CEntity.GetById(" + std::to_string(next->GetId()) + "))").ToBool());
+    world->RemoveEntity(*next);
+
+    // Without a world every entity wrapper is null.
+    m_api.SetWorld(nullptr);
+    EXPECT_TRUE(Eval("CEntity.IsNull(CEntity.GetById(1))").ToBool());
+}
+
+TEST_F(ScriptApiTest, EntityKindsBindTheirOwnOperations)
+{
+    CWorldFixture fixture;
+    std::unique_ptr<CWorld> world = fixture.MakeWorld();
+    m_api.SetWorld([&world] { return world.get(); });
+    auto* fog = new CEntityFogVolume(*world);
+    const std::string id = std::to_string(fog->GetId());
+    Run("q_Fog <- CEntityFogVolume.GetById(" + id + "); q_Fog.SetDensity(0.25); q_Fog.SetScale(1.0, 2.0, 3.0);"
+        "q_Fog.SetColor(0.5, 0.5, 1.0); q_Fog.SetHeightFogStart(4.0)");
+    EXPECT_FLOAT_EQ(fog->GetDensity(), 0.25f);
+    EXPECT_FLOAT_EQ(fog->GetHalfExtents().y, 2.0f);
+    EXPECT_FLOAT_EQ(fog->GetColor().z, 1.0f);
+    EXPECT_FLOAT_EQ(fog->GetHeightFogStart(), 4.0f);
+    // The base class's functions reach the kind's object; the kind's own
+    // lookup refuses another kind.
+    EXPECT_EQ(Eval("q_Fog.GetId()").ToInteger(), int64_t(fog->GetId()));
+    EXPECT_TRUE(Eval("CEntityMirror.IsNull(CEntityMirror.GetById(" + id + "))").ToBool());
+    world->RemoveEntity(*fog);
+    EXPECT_EQ(ErrorOf("q_Fog.SetDensity(1.0)"), "Invalid Instance Type");
+}
