@@ -2,25 +2,10 @@
 
 #include "core/MessageSink.h"
 #include "entities/EntityParticleEmitter.h"
+#include "program/LevelLoaderStandIn.h"
 #include "script/ScriptObject.h"
 #include "world/World.h"
 
-namespace
-{
-bool ReadFloats(const CScriptObject& array, float* out, int64_t n)
-{
-    if (!array.IsArray() || array.GetSize() != n)
-        return false;
-    for (int64_t i = 0; i < n; ++i)
-    {
-        const CScriptObject value = array.GetValue(CScriptKey(i));
-        if (value.GetRawType() != OT_INTEGER && value.GetRawType() != OT_FLOAT)
-            return false;
-        out[i] = value.ToFloat();
-    }
-    return true;
-}
-} // namespace
 
 uint32_t MakeLevelParticleEmitters(CWorld& world, const CScriptObject& emitters, CParticleEmitterEvents& events,
                                    TDynArray<uint32_t>& placed)
@@ -31,8 +16,8 @@ uint32_t MakeLevelParticleEmitters(CWorld& world, const CScriptObject& emitters,
     for (int64_t i = 0; i < emitters.GetSize(); ++i)
     {
         const CScriptObject entry = emitters.GetValue(CScriptKey(i));
-        float position[3];
-        if (!entry.IsTable() || !ReadFloats(entry.GetValue("Position"), position, 3))
+        Vec3 position;
+        if (!entry.IsTable() || !ReadLevelPoint(entry.GetValue("Position"), position))
         {
             ReportMessage("Level particle emitter %lld: it needs Position", static_cast<long long>(i));
             continue;
@@ -40,9 +25,9 @@ uint32_t MakeLevelParticleEmitters(CWorld& world, const CScriptObject& emitters,
         auto* emitter = new CEntityParticleEmitter(world, events);
         if (entry.Exists("ParticlesMax"))
             emitter->SetParticlesMax(int32_t(entry.GetInt("ParticlesMax")));
-        float lifeTime[2];
-        if (ReadFloats(entry.GetValue("LifeTime"), lifeTime, 2))
-            emitter->SetLifeTime(lifeTime[0], lifeTime[1]);
+        const CScriptObject lifeTime = entry.GetValue("LifeTime");
+        if (lifeTime.IsArray() && lifeTime.GetSize() == 2)
+            emitter->SetLifeTime(lifeTime.GetFloat(CScriptKey(int64_t(0))), lifeTime.GetFloat(CScriptKey(int64_t(1))));
         if (entry.Exists("Speed"))
             emitter->SetSpeedMultiplier(entry.GetFloat("Speed"));
         if (entry.Exists("Cone"))
@@ -63,7 +48,7 @@ uint32_t MakeLevelParticleEmitters(CWorld& world, const CScriptObject& emitters,
         emitter->SetEmitterTime(1.0f);
         emitter->SetSpawnMultiplierInternal(entry.Exists("Rate") ? entry.GetFloat("Rate") : 0.0f);
         emitter->Create();
-        emitter->SetLocalPosition(Vec3(position[0], position[1], position[2]));
+        emitter->SetLocalPosition(position);
         placed.PushBack(emitter->GetId());
         ++made;
     }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -473,4 +474,25 @@ TEST(ParticleEmitter, TheBoxFollowsTheParticlesAndHoldsTheEmitter)
     const AABB box = e->GetBoundingBox();
     EXPECT_NEAR(box.max.x, 3.0f + std::sqrt(2.0f) * 0.5f, 1e-5f);
     EXPECT_EQ(box.min.x, 0.0f) << "grown to hold the emitter";
+}
+
+TEST(ParticleEmitter, EventsMayBeQueuedFromSeveralThreads)
+{
+    CParticleEmitterEvents events;
+    std::vector<std::thread> threads;
+    for (uint32_t t = 0; t < 4; ++t)
+        threads.emplace_back([&events, t] {
+            for (int i = 0; i < 10; ++i)
+            {
+                events.QueueDeath({t, Vec3(0, 0, 0), Vec3(0, 0, 0)});
+                events.PostFinished(t);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(events.GetQueuedDeathCount(), 20u);
+    EXPECT_EQ(events.GetDeathsDropped(), 20u);
+    TDynArray<uint32_t> finished;
+    events.GetFinished(finished);
+    EXPECT_EQ(finished.Count(), 40u);
 }
