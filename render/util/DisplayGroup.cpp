@@ -99,12 +99,14 @@ int32_t QueryDisplayGroup(CDisplayGroupLibrary& library, const char* primaryDisp
             continue;
         int32_t targetCount = 0;
         SAdlDisplayTarget* targets = nullptr;
-        if (adl.displayMapConfig(adapter.adapterIndex, &targetCount, &targets) != kAdlOk)
+        // An array handed back with a failure is freed as well.
+        const int32_t mapResult = adl.displayMapConfig(adapter.adapterIndex, &targetCount, &targets);
+        arrays.Keep(targets);
+        if (mapResult != kAdlOk)
         {
             result = 0;
             break;
         }
-        arrays.Keep(targets);
         if (targetCount <= 1 || targets == nullptr)
             continue;
         int32_t groupIndex = 0;
@@ -146,10 +148,11 @@ int32_t QueryDisplayGroup(CDisplayGroupLibrary& library, const char* primaryDisp
         {
             int32_t targetModeCount = 0;
             SAdlMode* targetModes = nullptr;
-            if (adl.displayModes(adapter.adapterIndex, targets[t].displayIndex, &targetModeCount, &targetModes) ==
-                kAdlOk)
+            const int32_t modesResult =
+                adl.displayModes(adapter.adapterIndex, targets[t].displayIndex, &targetModeCount, &targetModes);
+            arrays.Keep(targetModes);
+            if (modesResult == kAdlOk)
             {
-                arrays.Keep(targetModes);
                 for (int32_t m = 0; targetModes != nullptr && m < targetModeCount; ++m)
                     rotated |= targetModes[m].orientation != 0 && targetModes[m].orientation != 180;
             }

@@ -155,7 +155,8 @@ TEST_F(RendererTest, SubmissionsOnWorkersNeverOverlap)
     r.FlushFrame(false);
     EXPECT_EQ(probe.overlaps.load(), 0);
     EXPECT_EQ(r.GetRenderedFrames(), 201u);
-    r.Shutdown();
+    // The renderer goes before the probe and the workers it was given.
+    renderer.reset();
     jobs.StopThreads();
 }
 
