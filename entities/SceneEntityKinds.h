@@ -12,6 +12,7 @@
 // queries of decals also from their post-tick jobs (read-only).
 
 #include "entities/EntityContext.h"
+#include "entities/ParticleEmitterEvents.h"
 #include "resources/MaterialParamUpdater.h"
 #include "world/WorldEntityKinds.h"
 
@@ -30,11 +31,17 @@ public:
     void SetWorldSource(std::function<CWorld*()> world) { m_world = std::move(world); }
 
     CEntityContext& GetContext() { return m_context; }
+    // The particle emitters' death queue and finished list of the world.
+    CParticleEmitterEvents& GetEmitterEvents() { return m_emitterEvents; }
     // The mesh behind an entity; null for any other kind.
     static CEntityMesh* AsMesh(CEntity* entity);
 
     // ---- IWorldEntityKinds
     IWorldStaticMesh* NewStaticMesh(CWorld& world) override;
+    // The emitters' deaths (event 21) and their finished list (event 20).
+    void DeliverEmitterEvents() override { m_emitterEvents.ProcessParticleEvents(); }
+    void ClearEmitterAgentHits() override { m_emitterEvents.ClearFinished(); }
+    void GetEmitterAgentHits(TDynArray<uint32_t>& agentIds) override { m_emitterEvents.GetFinished(agentIds); }
     void StepStaticMeshDissolve(float delta) override;
     void GetDissolveMaxima(float maxima[3]) override;
     int32_t FindMeshByName(CEntity& entity, const String& name) override;
@@ -60,4 +67,5 @@ private:
 
     std::function<CWorld*()> m_world;
     CEntityContext m_context;
+    CParticleEmitterEvents m_emitterEvents;
 };

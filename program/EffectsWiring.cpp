@@ -1,6 +1,7 @@
 #include "program/EffectsWiring.h"
 
 #include "console/definitions/RendererVars.h"
+#include "entities/EntityParticleEmitter.h"
 #include "program/ProgramReport.h"
 #include "program/WorldService.h"
 #include "render/Renderer.h"
@@ -72,6 +73,7 @@ void CEffectsWiring::CWorldPart::AddRainMapFrameData()
     if (r_show_rain_map.GetInt() != 0)
         m_owner.m_rain.DrawDebug(m_owner.m_drawer, camera.GetPosition());
     m_owner.DrawRain(camera);
+    m_owner.DrawEmitters(camera);
 }
 
 void CEffectsWiring::CWorldPart::TickWater(float gameDelta)
@@ -127,10 +129,8 @@ bool CEffectsWiring::GetCamera(SDrawCamera& camera) const
     return true;
 }
 
-void CEffectsWiring::DrawRain(const SDrawCamera& camera)
+SParticleDrawContext CEffectsWiring::MakeDrawContext(const SDrawCamera& camera)
 {
-    if (!m_rainStandIn.IsRaining() || r_draw_particles.GetInt() == 0 || m_rainStandIn.GetDropCount() == 0)
-        return;
     SParticleDrawContext context;
     context.camera = &camera;
     context.hooks = &m_hooks;
@@ -141,6 +141,35 @@ void CEffectsWiring::DrawRain(const SDrawCamera& camera)
     context.showParticles = r_show_particles.GetInt();
     context.backBufferWidth = m_renderer.GetOutputWidth();
     context.backBufferHeight = m_renderer.GetOutputHeight();
+    return context;
+}
+
+void CEffectsWiring::DrawEmitters(const SDrawCamera& camera)
+{
+    CWorld* world = m_world.GetWorld();
+    if (world == nullptr)
+        return;
+    const SParticleDrawContext context = MakeDrawContext(camera);
+    const CWorld::TEntityList& renderables = world->GetList(WL_RENDERABLES);
+    for (uint32_t i = 0; i < renderables.Count(); ++i)
+    {
+        if ((renderables[i]->GetTypeFlags() & TYPE_PARTICLE_EMITTER) == 0)
+            continue;
+        auto* emitter = static_cast<CEntityParticleEmitter*>(renderables[i]);
+        if (!emitter->IsVisibleThisFrame())
+            continue;
+        const SParticleDrawResult result = emitter->Draw(m_particles, m_lights, m_renderer.GetMainFrame().GetRenderList(0),
+                                                         context, emitter->GetTime());
+        if (result.added)
+            ++m_emitterRecords;
+    }
+}
+
+void CEffectsWiring::DrawRain(const SDrawCamera& camera)
+{
+    if (!m_rainStandIn.IsRaining() || r_draw_particles.GetInt() == 0 || m_rainStandIn.GetDropCount() == 0)
+        return;
+    const SParticleDrawContext context = MakeDrawContext(camera);
     // Rain drops carry no lights: the emitter draws lights only for its lit
     // particles.
     const SParticleDrawResult result =
@@ -162,5 +191,22 @@ void CEffectsWiring::Report(CReportWriter& out)
     out.Line("rain map used %s, enabled %s, grid %ux%u, rain drops %u", m_rain.IsUsed() ? "yes" : "no",
              m_rain.IsEnabled() ? "yes" : "no", m_rain.GetWidth(), m_rain.GetHeight(),
              m_rainStandIn.GetDropCount());
+    uint32_t emitters = 0, particles = 0;
+    unsigned long long spawned = 0, died = 0;
+    if (const CWorld* world = m_world.GetWorld())
+    {
+        const CWorld::TEntityList& renderables = world->GetList(WL_RENDERABLES);
+        for (uint32_t i = 0; i < renderables.Count(); ++i)
+            if (renderables[i]->GetTypeFlags() & TYPE_PARTICLE_EMITTER)
+            {
+                const auto* emitter = static_cast<const CEntityParticleEmitter*>(renderables[i]);
+                ++emitters;
+                particles += emitter->GetParticleCount();
+                spawned += emitter->GetSpawnedTotal();
+                died += emitter->GetRemovedTotal();
+            }
+    }
+    out.Line("particle emitters %u, particles %u, spawned %llu, died %llu, emitter records %u", emitters, particles,
+             spawned, died, m_emitterRecords);
     out.Line("water areas %u, water surface %s", m_water.GetAreas().Count(), m_water.IsEnabled() ? "on" : "off");
 }

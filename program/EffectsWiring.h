@@ -43,7 +43,8 @@ public:
     CRainMap& GetRainMap() { return m_rain; }
     CWaterGenerator& GetWaterGenerator() { return m_water; }
 
-    // "particle renderer ...", "particle lights ...", "rain ...", "water ...".
+    // "particle renderer ...", "particle lights ...", "rain ...", "water ...",
+    // "particle emitters ...".
     void Report(CReportWriter& out);
 
 private:
@@ -90,6 +91,10 @@ private:
     // The active camera as the effect renderers see it; false without one.
     bool GetCamera(SDrawCamera& camera) const;
     void DrawRain(const SDrawCamera& camera);
+    // The world's particle emitters seen this frame, through the particle
+    // renderer (main thread only, so not from the gather jobs).
+    void DrawEmitters(const SDrawCamera& camera);
+    SParticleDrawContext MakeDrawContext(const SDrawCamera& camera);
 
     CRenderer& m_renderer;
     CLineRender& m_drawer;
@@ -109,4 +114,5 @@ private:
     float m_gameDelta = 0.0f;
     uint32_t m_spriteRecords = 0;
     uint32_t m_spritesDrawn = 0;
+    uint32_t m_emitterRecords = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "core/MessageSink.h"
 #include "filesystem/FileSystem.h"
+#include "program/LevelValues.h"
 #include "program/WorldService.h"
 #include "render/SceneRenderParams.h"
 #include "script/ScriptSystem.h"
@@ -16,13 +17,6 @@ namespace
 float Number(const CScriptObject& array, int64_t index) { return array.GetFloat(CScriptKey(index)); }
 } // namespace
 
-bool ReadLevelPoint(const CScriptObject& array, Vec3& point)
-{
-    if (!array.IsArray() || array.GetSize() != 3)
-        return false;
-    point = Vec3(Number(array, 0), Number(array, 1), Number(array, 2));
-    return true;
-}
 
 
 bool CLevelLoaderStandIn::IsSampleLevel(const String& name)
@@ -192,7 +186,7 @@ void CLevelLoaderStandIn::StartSounds(CWorld& world, const CScriptObject& sounds
         const char* event = sound.IsTable() ? sound.GetString("Event") : nullptr;
         const char* bank = sound.IsTable() ? sound.GetString("Bank") : nullptr;
         Vec3 position;
-        if (event == nullptr || bank == nullptr || !sound.IsTable() || !ReadLevelPoint(sound.GetValue("Position"), position))
+        if (event == nullptr || bank == nullptr || !sound.IsTable() || !ReadLevelVec3(sound.GetValue("Position"), position))
         {
             ReportMessage("Level sound %lld: it needs Event, Bank and a Position of three numbers",
                           static_cast<long long>(index));

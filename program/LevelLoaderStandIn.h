@@ -50,10 +50,6 @@
 class CScriptObject;
 class CWorld;
 
-// A point of a level description: an array of three numbers; false (point
-// untouched) for anything else.
-bool ReadLevelPoint(const CScriptObject& array, Vec3& point);
-
 // An audio volume of a level description.
 struct SLevelAudioVolume
 {

@@ -5,6 +5,7 @@
 #include "navigation/Navmesh.h"
 #include "physics/PhysicsConversions.h"
 #include "program/ProgramReport.h"
+#include "program/LevelValues.h"
 #include "script/ScriptObject.h"
 #include "world/Entity.h"
 #include "world/World.h"
@@ -81,7 +82,7 @@ uint32_t CLevelPhysicsObjects::MakeLevelObjects(CWorld& world, const CScriptObje
             for (int64_t i = 0; i < positions.GetSize(); ++i)
             {
                 Vec3 position;
-                if (!ReadLevelPoint(positions.GetValue(CScriptKey(i)), position))
+                if (!ReadLevelVec3(positions.GetValue(CScriptKey(i)), position))
                     ReportMessage("Level crate %lld: its position needs three numbers", static_cast<long long>(i));
                 else if (MakeController(world, asset, mesh, position, kCrateQuality) == nullptr)
                     ReportMessage("Level crate %lld: %s with %s makes no object", static_cast<long long>(i), asset,
@@ -96,7 +97,7 @@ uint32_t CLevelPhysicsObjects::MakeLevelObjects(CWorld& world, const CScriptObje
         const char* mesh = breakable.GetString("Mesh");
         const CScriptObject explosion = breakable.GetValue("Explosion");
         Vec3 position;
-        if (asset == nullptr || mesh == nullptr || !ReadLevelPoint(breakable.GetValue("Position"), position) ||
+        if (asset == nullptr || mesh == nullptr || !ReadLevelVec3(breakable.GetValue("Position"), position) ||
             !explosion.IsTable())
             ReportMessage("Level breakable: it needs Asset, Mesh, a Position of three numbers and an Explosion");
         else if ((m_breakable = MakeController(world, asset, mesh, position, kBreakableQuality)) == nullptr)

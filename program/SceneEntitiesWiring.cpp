@@ -4,6 +4,7 @@
 #include "entities/EntityFogVolume.h"
 #include "entities/EntityOccluder.h"
 #include "entities/EntityStaticMesh.h"
+#include "program/LevelParticleEmitters.h"
 #include "program/LevelValues.h"
 #include "program/ProgramReport.h"
 #include "render/Renderer.h"
@@ -45,6 +46,7 @@ uint32_t CSceneEntitiesWiring::MakeLevelEntities(CWorld& world, const CScriptObj
     MakeProps(world, level.GetValue("Props"));
     MakeFogVolumes(world, level.GetValue("FogVolumes"));
     MakeOccluders(world, level.GetValue("Occluders"));
+    MakeLevelParticleEmitters(world, level.GetValue("ParticleEmitters"), m_kinds.GetEmitterEvents(), m_placed);
     PlaceCamera(world, level.GetValue("StartCamera"));
     m_lights.MakeLevelEntities(world, level, m_placed);
     return m_placed.Count();

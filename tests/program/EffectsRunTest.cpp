@@ -32,4 +32,21 @@ TEST(ProgramEffectsRun, RainOverTheBasinIsDrawnThroughTheParticleRenderer)
     EXPECT_TRUE(run.Has("report: effects: water areas 1, water surface off")) << run.output;
     // Every particle_sprites key is in the shader cache.
     EXPECT_FALSE(run.Has("particle_sprites")) << run.output;
+    // The level's fountain: one emitter spawning, ageing and removing its
+    // particles every frame (it is behind the start camera, so it draws
+    // nothing).
+    unsigned emitters = 0, particles = 0, emitterRecords = 0;
+    unsigned long long spawned = 0, died = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: effects: particle emitters ").c_str(),
+                          "%u, particles %u, spawned %llu, died %llu, emitter records %u", &emitters, &particles,
+                          &spawned, &died, &emitterRecords),
+              5)
+        << run.output;
+    EXPECT_EQ(emitters, 1u);
+    EXPECT_GT(particles, 0u);
+    EXPECT_LE(particles, 64u);
+    // 30 a second for about a second: the first have lived out their 1 to
+    // 1.5 seconds only near the end.
+    EXPECT_GT(spawned, 20u);
+    EXPECT_EQ(spawned, died + particles);
 }

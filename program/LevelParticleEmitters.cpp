@@ -1,0 +1,57 @@
+#include "program/LevelParticleEmitters.h"
+
+#include "core/MessageSink.h"
+#include "entities/EntityParticleEmitter.h"
+#include "program/LevelLoaderStandIn.h"
+#include "program/LevelValues.h"
+#include "script/ScriptObject.h"
+#include "world/World.h"
+
+
+uint32_t MakeLevelParticleEmitters(CWorld& world, const CScriptObject& emitters, CParticleEmitterEvents& events,
+                                   TDynArray<uint32_t>& placed)
+{
+    if (!emitters.IsArray())
+        return 0;
+    uint32_t made = 0;
+    for (int64_t i = 0; i < emitters.GetSize(); ++i)
+    {
+        const CScriptObject entry = emitters.GetValue(CScriptKey(i));
+        Vec3 position;
+        if (!entry.IsTable() || !ReadLevelVec3(entry.GetValue("Position"), position))
+        {
+            ReportMessage("Level particle emitter %lld: it needs Position", static_cast<long long>(i));
+            continue;
+        }
+        auto* emitter = new CEntityParticleEmitter(world, events);
+        if (entry.Exists("ParticlesMax"))
+            emitter->SetParticlesMax(int32_t(entry.GetInt("ParticlesMax")));
+        const CScriptObject lifeTime = entry.GetValue("LifeTime");
+        if (lifeTime.IsArray() && lifeTime.GetSize() == 2)
+            emitter->SetLifeTime(lifeTime.GetFloat(CScriptKey(int64_t(0))), lifeTime.GetFloat(CScriptKey(int64_t(1))));
+        if (entry.Exists("Speed"))
+            emitter->SetSpeedMultiplier(entry.GetFloat("Speed"));
+        if (entry.Exists("Cone"))
+            emitter->SetVelocityConeMax(entry.GetFloat("Cone"));
+        if (entry.Exists("Size"))
+            emitter->SetSizeMultiplier(entry.GetFloat("Size"));
+        if (entry.Exists("AlwaysSimulate"))
+            emitter->SetEmitterAlwaysSimulate(entry.GetBool("AlwaysSimulate"));
+        if (entry.Exists("DeathEvents"))
+            emitter->SetSingleParticleDeadFireEvent(entry.GetBool("DeathEvents"));
+        if (const char* curve = entry.Exists("ColorCurve") ? entry.GetString("ColorCurve") : nullptr)
+            emitter->SetColorCurve(String(curve));
+        // A fountain: straight up from a point, looping, continuous.
+        emitter->SetSpawnBoxSize(0.05f, 0.05f, 0.05f, 0.0f, 0.0f, 0.0f);
+        emitter->SetAlignVelocity(1);
+        emitter->SetVelocityLocalMin(0.0f, 0.0f, 1.0f);
+        emitter->SetVelocityLocalMax(0.0f, 0.0f, 1.0f);
+        emitter->SetEmitterTime(1.0f);
+        emitter->SetSpawnMultiplierInternal(entry.Exists("Rate") ? entry.GetFloat("Rate") : 0.0f);
+        emitter->Create();
+        emitter->SetLocalPosition(position);
+        placed.PushBack(emitter->GetId());
+        ++made;
+    }
+    return made;
+}
