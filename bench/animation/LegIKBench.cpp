@@ -17,6 +17,7 @@
 #include "platform/anim/Pose.h"
 #include "resources/ResourceServices.h"
 #include "support/ScriptRecorder.h"
+#include "SampleCreatureFiles.h"
 #include "support/WorldFakes.h"
 #include "tools/animgen/SampleCreature.h"
 
@@ -105,13 +106,7 @@ struct SCreatures
 
     SCreatures()
     {
-        GetResourceServices().fileSystem = &files;
-        std::vector<uint8_t> bytes;
-        std::string reason;
-        if (!WriteKitAssetBinary(MakeSampleCreatureRig(), bytes, reason))
-            std::abort();
-        const String path(SampleCreatureRigPath().c_str());
-        files.CreateVirtualFile(CPath(path).ToString() + ".hkt", bytes.data(), uint32_t(bytes.size()));
+        const String path = PutSampleCreatureRig(files);
         system = std::make_unique<CAnimationSystem>(SCustomAnimationServices{&assets, nullptr, nullptr});
         system->SetAgents(&agents);
         system->SetIKPhysicsRay(&plane);

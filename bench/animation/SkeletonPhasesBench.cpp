@@ -20,6 +20,7 @@
 #include "platform/anim/AnimatedSkeleton.h"
 #include "platform/anim/Pose.h"
 #include "resources/ResourceServices.h"
+#include "SampleCreatureFiles.h"
 #include "support/WorldFakes.h"
 #include "tools/animgen/SampleCreature.h"
 
@@ -45,13 +46,8 @@ struct SCreatures
 
     SCreatures()
     {
-        GetResourceServices().fileSystem = &files;
-        std::vector<uint8_t> bytes;
+        const String path = PutSampleCreatureRig(files);
         std::string reason;
-        if (!WriteKitAssetBinary(MakeSampleCreatureRig(), bytes, reason))
-            std::abort();
-        const String path(SampleCreatureRigPath().c_str());
-        files.CreateVirtualFile(CPath(path).ToString() + ".hkt", bytes.data(), uint32_t(bytes.size()));
         for (const std::string& name : SampleCreatureClipNames())
         {
             SKitAnimationContent clip;

@@ -51,16 +51,20 @@ ConstraintDesc AtOrigin(ConstraintType type)
     desc.pivotB = {0, 0, 0};
     return desc;
 }
-} // namespace
 
-TEST(KitConstraint, LimitsHoldTheBarUp)
+// A hinge about y held within +-0.3.
+ConstraintDesc LimitedHinge()
 {
-    ConstraintDesc hinge = AtOrigin(CONSTRAINT_HINGE);
-    hinge.axisA = hinge.axisB = {0, 1, 0};
-    ConstraintDesc limited = hinge;
-    limited.type = CONSTRAINT_LIMITED_HINGE;
+    ConstraintDesc limited = AtOrigin(CONSTRAINT_LIMITED_HINGE);
+    limited.axisA = limited.axisB = {0, 1, 0};
     limited.minAngle = -0.3f;
     limited.maxAngle = 0.3f;
+    return limited;
+}
+
+// A ragdoll joint with a narrow cone and twist.
+ConstraintDesc NarrowRagdollJoint()
+{
     ConstraintDesc ragdoll = AtOrigin(CONSTRAINT_RAGDOLL);
     ragdoll.coneAngle = 0.3f;
     ragdoll.planeMin = -1.0f;
@@ -68,6 +72,16 @@ TEST(KitConstraint, LimitsHoldTheBarUp)
     ragdoll.twistMin = -0.1f;
     ragdoll.twistMax = 0.1f;
     ragdoll.perpA = ragdoll.perpB = {0, 0, 1};
+    return ragdoll;
+}
+} // namespace
+
+TEST(KitConstraint, LimitsHoldTheBarUp)
+{
+    ConstraintDesc hinge = AtOrigin(CONSTRAINT_HINGE);
+    hinge.axisA = hinge.axisB = {0, 1, 0};
+    const ConstraintDesc limited = LimitedHinge();
+    const ConstraintDesc ragdoll = NarrowRagdollJoint();
 
     EXPECT_GT(SHangingBar().MostDropInOneSecond(hinge), 0.6f) << "a free hinge swings down";
     EXPECT_LT(SHangingBar().MostDropInOneSecond(limited), 0.36f);
@@ -149,17 +163,8 @@ TEST(KitConstraint, ASystemCopyOwnsItsBodiesAndConstraints)
 
 TEST(KitConstraint, LimitsOnlyVersionsHoldTheAnglesAndLetTheBodiesPart)
 {
-    ConstraintDesc limited = AtOrigin(CONSTRAINT_LIMITED_HINGE);
-    limited.axisA = limited.axisB = {0, 1, 0};
-    limited.minAngle = -0.3f;
-    limited.maxAngle = 0.3f;
-    ConstraintDesc ragdoll = AtOrigin(CONSTRAINT_RAGDOLL);
-    ragdoll.coneAngle = 0.3f;
-    ragdoll.planeMin = -1.0f;
-    ragdoll.planeMax = 1.0f;
-    ragdoll.twistMin = -0.1f;
-    ragdoll.twistMax = 0.1f;
-    ragdoll.perpA = ragdoll.perpB = {0, 0, 1};
+    const ConstraintDesc limited = LimitedHinge();
+    const ConstraintDesc ragdoll = NarrowRagdollJoint();
     const struct
     {
         ConstraintDesc desc;
