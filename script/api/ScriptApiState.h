@@ -19,8 +19,9 @@
 #include "core/Vec3.h"
 #include "physics/objects/PhysicsObject.h"
 
-class CWorld;
+class CDecalManager;
 class CMapObjectGrid;
+class CWorld;
 
 // The navigation manager's script-facing operations.
 class IScriptNavigation
@@ -80,6 +81,10 @@ public:
         m_physicsResources = std::move(resources);
     }
 
+    // The skinned meshes' decal records; null: none (commands answer -1).
+    CDecalManager* GetDecals() const { return m_decals; }
+    void SetDecals(CDecalManager* decals) { m_decals = decals; }
+
     // The C runtime sequence: the world's when one runs, else this
     // object's own.
     CCrtRandom& GetCrtRandom();
@@ -96,5 +101,6 @@ private:
     std::function<SPhysicsObjectResources()> m_physicsResources;
     IScriptNavigation* m_navigation;
     IScriptFlyerZones* m_flyerZones;
+    CDecalManager* m_decals = nullptr;
     CCrtRandom m_ownRandom;
 };

@@ -17,7 +17,9 @@
 #include "core/Vec3.h"
 #include "script/ScriptObject.h"
 
+struct CDecalInfo;
 class CEntity;
+class CPhysicsContactInfo;
 
 namespace ScriptApiNatives
 {
@@ -52,6 +54,21 @@ float RandomFloat();
 float RandomDiceFloat(float a, float b);
 Vec3 RandomDiceVecFromNormal(float nx, float ny, float nz, float tiltMin, float tiltMax, float spinMin,
                              float spinMax);
+
+// ---- QDecal
+
+// A world decal on a static-geometry hit: its id, 0 when the size, the hit
+// material or the build refuses (a refused decal leaves the world again);
+// 0 for any other hit.
+int32_t DecalSpawn(CDecalInfo* info, CPhysicsContactInfo* hit);
+int32_t DecalSpawnFromPosForSkinnedMesh(CEntity* entity, CDecalInfo* info, Vec3& position, Vec3& normal,
+                                        int32_t bone);
+// fadeTime > 0 fades the decal out (it leaves the world when faded); else
+// it is detached and removed at once. Nothing for an id naming no decal.
+void DecalDestroy(int32_t id, float fadeTime);
+// The skinned-decal manager's command answer; -1 for key -1, an entity
+// that is not a skinned mesh, or no manager.
+float DecalCommand1F(CEntity* entity, int32_t key, const char* command, float value);
 
 // ---- Entity lookups by id and kind flags (all of Flags set; 0 any entity)
 

@@ -83,7 +83,7 @@ TEST_F(ScriptApiTest, PlaceholdersAnswerNeutrallyAndCountTheirCalls)
         const char* answer;
     };
     const SCase cases[] = {
-        {"QDecal", "Command1F", "QDecal.Command1F(null, 1, \"x\", 1.0)", "0"},
+        {"CEntity", "GetMainBonePosition", "CEntity.GetMainBonePosition(null).Z", "0"},
         {"CAgent", "GetById", "typeof CAgent.GetById(3)", "instance"},
         {"CAgent", "Create", "CAgent.IsNull(CAgent.Create(1, 2))", "true"},
         {"CEntity", "GetPositionFromScreen", "CEntity.GetPositionFromScreen(1.0, 0.0).X", "0"},

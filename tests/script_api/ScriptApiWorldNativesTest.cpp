@@ -8,7 +8,10 @@
 
 #include "core/Random.h"
 #include "script/api/ScriptApiWorldNatives.h"
+#include "physics/PhysicsContactInfo.h"
 #include "support/ScriptNavigationFakes.h"
+#include "world/DecalManager.h"
+#include "world/EntityDecal.h"
 #include "support/WorldAreaFakes.h"
 #include "support/WorldFakes.h"
 
@@ -366,4 +369,91 @@ TEST_F(ScriptApiWorldTest, AreasAndMapStatesThroughTheScripts)
         EXPECT_EQ(Eval(a.call).ToInteger(), a.answer) << a.call;
     Run("QAreaLoader.UnloadAreaGeometry(); QAreaLoader.CleanMapCache()");
     EXPECT_EQ(world->GetLoadedAreaCount(), 0u);
+}
+
+namespace
+{
+struct SNoTextures : IDecalTextureSource
+{
+    CTextureRes* Find(const String&) override { return nullptr; }
+    CTextureRes* GetDefaultCube() override { return nullptr; }
+    void AddReference(CTextureRes*) override {}
+    void Release(CTextureRes*) override {}
+};
+}
+
+TEST_F(ScriptApiWorldTest, DecalsOnHitsAndTheirRemoval)
+{
+    auto* floor = new CTestEntity(*world);
+    floor->AttachToWorld(*world);
+    world->GetTransformManager().Update();
+    fixture.kinds.decalTriangles[floor] = {{-5, -5, 0}, {5, -5, 0}, {5, 5, 0}, {-5, -5, 0}, {5, 5, 0}, {-5, 5, 0}};
+    fixture.kinds.chunkMaterials[0] = {"floor", "floor_d", true};
+    fixture.kinds.chunkMaterials[1] = {"glass", "glass_d", false};
+    CDecalInfo info;
+    info.m_sizeX = info.m_sizeY = info.m_imageSizeX = info.m_imageSizeY = 1.0f;
+    CPhysicsContactInfo hit;
+    hit.hit = true;
+    hit.info.owner = floor;
+    hit.info.ownerKind = POK_ENTITY;
+    hit.hitNormal = kit::Vector4(0, 0, 1);
+    hit.geometryChunk = 0;
+
+    // Hit kinds, sizes and chunks that refuse: 0 and nothing made.
+    const uint32_t before = world->GetEntityCount();
+    const struct
+    {
+        const char* what;
+        float sizeX;
+        int32_t chunk;
+        uint8_t kind;
+    } refusals[] = {{"zero size", 0.0f, 0, POK_ENTITY},
+                    {"chunk refusing decals", 1.0f, 1, POK_ENTITY},
+                    {"no chunk", 1.0f, -1, POK_ENTITY},
+                    {"skinned mesh hit", 1.0f, 0, POK_RAGDOLL_BONE},
+                    {"other kind", 1.0f, 0, POK_PARTICLE_EMITTER}};
+    for (const auto& r : refusals)
+    {
+        info.m_sizeX = r.sizeX;
+        hit.geometryChunk = r.chunk;
+        hit.info.ownerKind = r.kind;
+        EXPECT_EQ(ScriptApiNatives::DecalSpawn(&info, &hit), 0) << r.what;
+        EXPECT_EQ(world->GetEntityCount(), before) << r.what;
+    }
+    EXPECT_EQ(ScriptApiNatives::DecalSpawn(nullptr, &hit), 0);
+    EXPECT_EQ(ScriptApiNatives::DecalSpawn(&info, nullptr), 0);
+    info.m_sizeX = 1.0f;
+    hit.geometryChunk = 0;
+    hit.info.ownerKind = POK_ENTITY;
+    const int32_t faded = ScriptApiNatives::DecalSpawn(&info, &hit);
+    const int32_t removed = ScriptApiNatives::DecalSpawn(&info, &hit);
+    ASSERT_GT(faded, 0);
+    ASSERT_GT(removed, 0);
+    EXPECT_EQ(world->GetEntity(faded)->GetParentEntity(), floor);
+
+    // Destroy with a fade fades (at 1 / max(time, 0.001)); without one the
+    // decal leaves at once. Ids of other entities are left alone.
+    Run("QDecal.Destroy(" + std::to_string(faded) + ", 0.0001); QDecal.Destroy(" + std::to_string(removed) +
+        ", 0.0); QDecal.Destroy(" + Id(*floor) + ", 0.0); QDecal.Destroy(0, 0.0)");
+    auto* fading = static_cast<CEntityDecal*>(world->GetEntity(faded));
+    ASSERT_NE(fading, nullptr);
+    EXPECT_FLOAT_EQ(fading->GetFadeOutRate(), 1000.0f);
+    EXPECT_EQ(world->GetEntity(removed), nullptr);
+    EXPECT_EQ(world->GetEntity(floor->GetId()), floor);
+
+    // Commands: no manager, key -1, another kind, no records: -1.
+    auto* skinned = new CTestEntity(*world, TYPE_MESH | TYPE_SKINNEDMESH);
+    const std::string mesh = "CEntity.GetById(" + Id(*skinned) + ")";
+    EXPECT_FLOAT_EQ(Eval("QDecal.Command1F(" + mesh + ", 1, \"PauseAnimation\", 1.0)").ToFloat(), -1.0f);
+    SNoTextures textures;
+    CDecalManager decals(textures);
+    m_api.GetState().SetDecals(&decals);
+    for (const std::string& call : std::initializer_list<std::string>{"QDecal.Command1F(" + mesh + ", -1, \"PauseAnimation\", 1.0)",
+                                    "QDecal.Command1F(" + mesh + ", 1, \"PauseAnimation\", 1.0)",
+                                    "QDecal.Command1F(CEntity.GetById(" + Id(*floor) + "), 1, \"PauseAnimation\", 1.0)",
+                                    std::string("QDecal.Command1F(null, 1, \"PauseAnimation\", 1.0)"),
+                                    std::string("QDecal.SpawnFromPosForSkinnedMesh(null, CDecalInfo(), CPPVec(), CPPVec(), 0)")})
+        EXPECT_FLOAT_EQ(Eval(call).ToFloat(), -1.0f) << call;
+    m_api.GetState().SetDecals(nullptr);
+    world->RemoveEntity(*skinned);
 }
