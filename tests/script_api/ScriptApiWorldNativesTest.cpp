@@ -3,6 +3,8 @@
 #include "ScriptApiFixture.h"
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -456,4 +458,61 @@ TEST_F(ScriptApiWorldTest, DecalsOnHitsAndTheirRemoval)
         EXPECT_FLOAT_EQ(Eval(call).ToFloat(), -1.0f) << call;
     m_api.GetState().SetDecals(nullptr);
     world->RemoveEntity(*skinned);
+}
+
+namespace
+{
+std::string ScriptSource(const char* path)
+{
+    std::ifstream file(std::string(CORV_SCRIPTS_SOURCE) + "/" + path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+}
+
+TEST_F(ScriptApiWorldTest, LevelScriptsLoadThroughTheirStepsUnlessTheMenusDo)
+{
+    files.WriteArea("levels/l01/area0");
+    files.WriteArea("levels/l01/area1");
+    Run(ScriptSource("gameplay/level/LevelLoad.nut"));
+    // Recording menus, and the descriptions the steps read.
+    Run("q_MenuCalls <- []; q_MenuRuns <- false;"
+        "::QMenu <- { SetLoadingLevelName = function(n) { q_MenuCalls.append(\"name \" + n) },"
+        "  RequestLoadMap = function() { q_MenuCalls.append(\"request\") },"
+        "  Initialized = function() { return q_MenuRuns } };"
+        "q_Level.ReadDescription = function(name) { return name == \"one\" ?"
+        "  { Areas = [\"levels/l01/area0\", \"levels/l01/area1\"], MapStates = { day = [0, 1], dry = [0] },"
+        "    InitialMapState = \"dry\", Navigation = \"levels/l01/nav\" } :"
+        "  { Areas = [\"levels/l01/area1\"], MapStates = { day = [0] }, InitialMapState = \"day\" } };"
+        "q_After <- 0; q_Level.AfterLoad.append(function(d) { ::q_After++ })");
+    Run("LoadMap(\"one\")");
+    EXPECT_EQ(Eval("q_MenuCalls.len()").ToInteger(), 2);
+    EXPECT_EQ(Eval("q_MenuCalls[0]").ToStringConverted(), String("name one"));
+    EXPECT_EQ(Eval("q_Level.Steps.len()").ToInteger(), 4);
+    EXPECT_EQ(Eval("q_Level.Steps[3]").ToStringConverted(), String("LoadMapInternalCont3"));
+    EXPECT_EQ(Eval("q_After").ToInteger(), 1);
+    EXPECT_EQ(world->GetAreaNames().Count(), 2u);
+    EXPECT_EQ(world->GetCurrentMapStateName(), String("dry"));
+    EXPECT_EQ(navigation.calls, (std::vector<std::string>{"nav.BeginAreaLoad", "nav.Load levels/l01/nav", "nav.GetBounds",
+                                                          "nav.FinalizeMapLoad", "flyers.FinalizeMapLoad"}));
+
+    // A second LoadMap replaces the level (and, without navigation, makes
+    // empty navigation data).
+    navigation.calls.clear();
+    Run("LoadMap(\"two\")");
+    EXPECT_EQ(world->GetAreaNames().Count(), 1u);
+    EXPECT_EQ(world->GetCurrentMapStateName(), String("day"));
+    EXPECT_EQ(navigation.calls[1], "nav.CreateEmpty");
+
+    // With a menu manager the load is only requested.
+    Run("q_MenuRuns = true; q_Level.Steps = []; LoadMap(\"one\")");
+    EXPECT_EQ(Eval("q_Level.Steps.len()").ToInteger(), 0);
+    EXPECT_EQ(Eval("q_MenuCalls.len()").ToInteger(), 6);
+    EXPECT_EQ(world->GetAreaNames().Count(), 1u);
+
+    // Unloading takes the level away.
+    Run("UnloadLevel()");
+    EXPECT_TRUE(world->GetAreaNames().Empty());
+    EXPECT_EQ(navigation.calls.back(), "nav.Unload");
 }
