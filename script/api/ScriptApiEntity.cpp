@@ -32,6 +32,12 @@ CEntityStaticMesh* AsStaticMesh(CEntity* entity)
     return HasFlags(entity, kStaticMeshFlags) ? dynamic_cast<CEntityStaticMesh*>(entity) : nullptr;
 }
 
+// Any static mesh kind, through the world's face of it.
+IWorldStaticMesh* AsWorldStaticMesh(CEntity* entity)
+{
+    return HasFlags(entity, kStaticMeshFlags) ? dynamic_cast<IWorldStaticMesh*>(entity) : nullptr;
+}
+
 // Renderables know whether they are shown; other entities count as shown.
 bool IsShown(CEntity& entity)
 {
@@ -137,8 +143,8 @@ CEntity* EntityCreateBlocker(float sizeX, float sizeY, float sizeZ, int32_t laye
 
 void EntityUpdateBlocker(CEntity* entity, float sizeX, float sizeY, float sizeZ)
 {
-    CEntityStaticMesh* mesh = AsStaticMesh(entity);
-    if (auto* object = mesh ? dynamic_cast<CPhysicsObjectStatic*>(mesh->GetBody()) : nullptr)
+    IWorldStaticMesh* mesh = AsWorldStaticMesh(entity);
+    if (auto* object = mesh ? dynamic_cast<CPhysicsObjectStatic*>(mesh->GetPhysicsObject()) : nullptr)
         object->UpdateBlocker(kit::Vector4(sizeX, sizeY, sizeZ));
 }
 
@@ -255,7 +261,7 @@ void EntitySetScaleXYZ(CEntity* entity, float x, float y, float z)
 
 void EntitySetMeshVisible(CEntity* entity, const char* subMesh, bool visible)
 {
-    if (CEntityStaticMesh* mesh = AsStaticMesh(entity))
+    if (IWorldStaticMesh* mesh = AsWorldStaticMesh(entity))
         mesh->SetMeshVisible(visible, String(subMesh ? subMesh : ""));
 }
 

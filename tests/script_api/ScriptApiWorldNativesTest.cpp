@@ -516,3 +516,42 @@ TEST_F(ScriptApiWorldTest, LevelScriptsLoadThroughTheirStepsUnlessTheMenusDo)
     EXPECT_TRUE(world->GetAreaNames().Empty());
     EXPECT_EQ(navigation.calls.back(), "nav.Unload");
 }
+
+TEST_F(ScriptApiWorldTest, MeshesAndBlockersAreCreatedAttached)
+{
+    files.WriteArea("props/box");
+    const struct
+    {
+        const char* call;
+        const char* path;
+        bool body;
+    } meshes[] = {
+        {"CEntity.CreateMesh(\"props/box\", false, 1, \"\", null)", "props/box", false},
+        // The empty path loads the editor's empty mesh.
+        {"CEntity.CreateMesh(\"\", false, 1, \"\", null)", "data/items/editor/empty_mesh", false},
+        // A body that cannot be built (no physics resources): no body.
+        {"CEntity.CreateMesh(\"props/box\", true, 1, \"\", null)", "props/box", false},
+        {"CEntity.CreateMeshWithHKX(\"props/box\", \"props/none\", 1, \"\", null)", "props/box", false},
+        // A blocker has no mesh but always its box body.
+        {"CEntity.CreateBlocker(1.0, 2.0, 3.0, 8, 42)", "", true},
+    };
+    for (const auto& m : meshes)
+    {
+        Run(std::string("q_M <- ") + m.call);
+        auto* mesh = dynamic_cast<CTestStaticMesh*>(world->GetEntity(Eval("q_M.GetId()").ToInteger()));
+        ASSERT_NE(mesh, nullptr) << m.call;
+        EXPECT_TRUE(mesh->IsAttached()) << m.call;
+        EXPECT_STREQ(mesh->GetMeshPath().GetText(), m.path) << m.call;
+        EXPECT_EQ(mesh->GetBody() != nullptr, m.body) << m.call;
+    }
+    EXPECT_EQ(Eval("q_M.GetAgent()").ToInteger(), 42);
+    EXPECT_EQ(Eval("CEntity.GetById(CEntity.CreateMesh(\"props/box\", false, 2, \"\", null).GetId()).GetId() > 0")
+                  .ToBool(),
+              true);
+    // Static-mesh natives leave other entities alone.
+    Run("q_D <- CEntity.CreateDummy(); CEntity.SetScale(q_D, 2.0); CEntity.SetMeshVisible(q_D, \"*\", false);"
+        "CEntity.CreateStaticAttachments(q_D, {}); CEntity.UpdateBlocker(q_M, 2.0, 2.0, 2.0)");
+    // Without entity kinds that make meshes, nothing is made.
+    fixture.kinds.makeMesh = nullptr;
+    EXPECT_TRUE(Eval("CEntity.IsNull(CEntity.CreateMesh(\"props/box\", false, 0, \"\", null))").ToBool());
+}
