@@ -20,6 +20,8 @@
 #include "physics/objects/PhysicsObject.h"
 
 class CDecalManager;
+class CEntity;
+class CPhysicsWorld;
 class CMapObjectGrid;
 class CWorld;
 
@@ -53,6 +55,28 @@ public:
     virtual void BeginShutdown() {}
 };
 
+// Rays through the physics world, for the line-of-sight natives.
+class IScriptRays
+{
+public:
+    virtual ~IScriptRays() = default;
+    // The closest hit of from..to on bodies whose layers the filter word
+    // names: true on a hit, with the body's owning entity (null for a body
+    // without one). The default hits nothing.
+    virtual bool Trace(const Vec3& from, const Vec3& to, uint32_t filter, CEntity*& hitEntity) { return false; }
+};
+
+// IScriptRays over the physics world the source gives (none: no hits).
+class CPhysicsWorldRays : public IScriptRays
+{
+public:
+    explicit CPhysicsWorldRays(std::function<CPhysicsWorld*()> physics) : m_physics(std::move(physics)) {}
+    bool Trace(const Vec3& from, const Vec3& to, uint32_t filter, CEntity*& hitEntity) override;
+
+private:
+    std::function<CPhysicsWorld*()> m_physics;
+};
+
 class CScriptApiState
 {
 public:
@@ -67,6 +91,8 @@ public:
     void SetNavigation(IScriptNavigation* navigation);
     IScriptFlyerZones& GetFlyerZones() const { return *m_flyerZones; }
     void SetFlyerZones(IScriptFlyerZones* flyerZones);
+    IScriptRays& GetRays() const { return *m_rays; }
+    void SetRays(IScriptRays* rays);
     // The map-object grid the navigation bounds set up; null for none.
     CMapObjectGrid* GetGrid() const;
 
@@ -101,6 +127,7 @@ private:
     std::function<SPhysicsObjectResources()> m_physicsResources;
     IScriptNavigation* m_navigation;
     IScriptFlyerZones* m_flyerZones;
+    IScriptRays* m_rays;
     CDecalManager* m_decals = nullptr;
     CCrtRandom m_ownRandom;
 };

@@ -133,6 +133,20 @@ Vec3 EntityClosestPointOnSegment3D(float px, float py, float pz, float ax, float
 float EntityBoundingBoxSelected(CEntity* entity, float margin);
 float EntityNearestBoundingBoxBorder(float x, float y, float z, CEntity* entity, float margin);
 Vec3 EntityLastHit();
+// The unit view direction through a pixel (top-left origin), in camera
+// axes (x right, y forward, z up); (1, 0, 0) without a camera or screen.
+Vec3 EntityGetPositionFromScreen(float x, float y);
+// The point at distance along the ray through a pixel whose y counts up
+// from the bottom edge.
+Vec3 EntityScreenToSpace(float x, float y, float distance);
+// The world box's twelve edges into the line drawer's list 38.
+void EntityDrawBoundingBox(CEntity* entity, int32_t colour);
+// Line of sight from the point to a corner of the entity's box (negative
+// corner: its centre; above 7: the corner of the box grown by margin, which
+// must itself be seen from the ungrown corner); a hit on a body of the
+// agent agentId does not block.
+bool EntityIsBoundingBoxCornerVisible(float x, float y, float z, CEntity* entity, int32_t agentId, int32_t corner,
+                                      float margin);
 int32_t EntityGetPolyCount(int32_t id);
 int32_t EntityGetPolyCountShadows(int32_t id);
 

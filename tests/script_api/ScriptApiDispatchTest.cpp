@@ -86,8 +86,8 @@ TEST_F(ScriptApiTest, PlaceholdersAnswerNeutrallyAndCountTheirCalls)
         {"CEntity", "GetMainBonePosition", "CEntity.GetMainBonePosition(null).Z", "0"},
         {"CAgent", "GetById", "typeof CAgent.GetById(3)", "instance"},
         {"CAgent", "Create", "CAgent.IsNull(CAgent.Create(1, 2))", "true"},
-        {"CEntity", "GetPositionFromScreen", "CEntity.GetPositionFromScreen(1.0, 0.0).X", "0"},
-        {"CEntity", "ScreenToSpace", "typeof CEntity.ScreenToSpace(1.0, 2.0, 3.0)", "instance"},
+        {"CEntity", "GetBonePositionWithMinDeviation",
+         "typeof CEntity.GetBonePositionWithMinDeviation(null, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0)", "instance"},
         {"QSystem", "IsPaused", "QSystem.IsPaused()", "false"},
     };
     for (const SCase& c : cases)

@@ -13,6 +13,7 @@
 #include "physics/PhysicsContactInfo.h"
 #include "support/ScriptNavigationFakes.h"
 #include "world/DecalManager.h"
+#include "world/EntityCamera.h"
 #include "world/EntityDecal.h"
 #include "support/WorldAreaFakes.h"
 #include "support/WorldFakes.h"
@@ -554,4 +555,117 @@ TEST_F(ScriptApiWorldTest, MeshesAndBlockersAreCreatedAttached)
     // Without entity kinds that make meshes, nothing is made.
     fixture.kinds.makeMesh = nullptr;
     EXPECT_TRUE(Eval("CEntity.IsNull(CEntity.CreateMesh(\"props/box\", false, 0, \"\", null))").ToBool());
+}
+
+namespace
+{
+// Rays answered from a list of blocked segments' owners, by call order.
+class CScriptedRays : public IScriptRays
+{
+public:
+    struct SAnswer
+    {
+        bool hit;
+        CEntity* entity;
+    };
+    std::vector<SAnswer> answers;
+    std::vector<std::pair<Vec3, Vec3>> traced;
+    bool Trace(const Vec3& from, const Vec3& to, uint32_t filter, CEntity*& hitEntity) override
+    {
+        EXPECT_EQ(filter, 0x44012018u);
+        const size_t i = traced.size();
+        traced.emplace_back(from, to);
+        if (i >= answers.size() || !answers[i].hit)
+            return false;
+        hitEntity = answers[i].entity;
+        return true;
+    }
+};
+}
+
+TEST_F(ScriptApiWorldTest, ScreenNativesFollowTheActiveCamera)
+{
+    CEntityCamera* camera = world->GetCamera();
+    // At the origin looking along -z (the camera's forward), y up.
+    camera->SetLocalTransform(Vec3(0, 0, 0), Quaternion());
+    camera->UpdateView();
+    ExpectNear(EvalVec("CEntity.GetPositionFromScreen(640, 360)"), Vec3(0, 1, 0), "centre: forward");
+    const Vec3 corner = EvalVec("CEntity.GetPositionFromScreen(1280, 0)");
+    EXPECT_GT(corner.x, 0.1f);
+    EXPECT_GT(corner.z, 0.1f) << "the top edge is up";
+    EXPECT_NEAR(corner.Length(), 1.0f, 1e-4f);
+    // ScreenToSpace counts y from the bottom.
+    ExpectNear(EvalVec("CEntity.ScreenToSpace(640, 360, 10)"), Vec3(0, 0, -10.1f), "centre");
+    const Vec3 top = EvalVec("CEntity.ScreenToSpace(640, 720, 10)");
+    EXPECT_GT(top.y, 1.0f) << "y 720 is the top edge";
+
+    // A box in front has a rectangle around the centre; one reaching
+    // behind the camera has none.
+    Run("q_D <- CEntity.CreateDummy(); q_D.SetPosition(0.0, 0.0, -10.0); CEntity.UpdateTransformation(q_D)");
+    Run("q_R <- CEntity.GetBoundingBox2D(q_D)");
+    EXPECT_LT(Eval("q_R.MinX").ToFloat(), 640.0f);
+    EXPECT_GT(Eval("q_R.MaxX").ToFloat(), 640.0f);
+    EXPECT_LT(Eval("q_R.MinY").ToFloat(), 360.0f);
+    EXPECT_GT(Eval("q_R.MaxY").ToFloat(), 360.0f);
+    Run("q_D.SetPosition(0.0, 0.0, -0.3); CEntity.UpdateTransformation(q_D); q_R <- CEntity.GetBoundingBox2D(q_D)");
+    for (const char* key : {"MinX", "MinY", "MaxX", "MaxY"})
+        EXPECT_FLOAT_EQ(Eval(std::string("q_R.") + key).ToFloat(), -1.0f) << key;
+
+    // The screen centre's ray picks the box, entering at its near face.
+    Run("q_D.SetPosition(0.0, 0.0, -10.0); CEntity.UpdateTransformation(q_D)");
+    EXPECT_GE(Eval("CEntity.BoundingBoxSelected(q_D, 0.0)").ToFloat(), 0.0f);
+    EXPECT_NEAR(EvalVec("CEntity.LastHit()").z, -9.5f, 1e-2f);
+    EXPECT_GE(Eval("CEntity.BoundingBoxSelected(q_D, -1.0)").ToFloat(), 0.0f);
+    EXPECT_NEAR(EvalVec("CEntity.LastHit()").z, -9.0f, 1e-2f) << "doubled about its centre";
+    Run("q_D.SetPosition(50.0, 0.0, -10.0); CEntity.UpdateTransformation(q_D)");
+    EXPECT_FLOAT_EQ(Eval("CEntity.BoundingBoxSelected(q_D, 0.0)").ToFloat(), -1.0f);
+    EXPECT_NEAR(EvalVec("CEntity.LastHit()").z, -9.0f, 1e-2f) << "a miss keeps the last hit";
+
+    // The box's twelve edges go to list 38.
+    fixture.drawing.lines.clear();
+    Run("CEntity.DrawBoundingBox(q_D, 0x7f00ff00); CEntity.DrawBoundingBox(null, 0)");
+    ASSERT_EQ(fixture.drawing.lines.size(), 12u);
+    for (const auto& line : fixture.drawing.lines)
+    {
+        EXPECT_EQ(line.renderList, 38u);
+        EXPECT_EQ(line.colour, 0x7f00ff00u);
+        EXPECT_FLOAT_EQ((line.to - line.from).Length(), 1.0f);
+    }
+}
+
+TEST_F(ScriptApiWorldTest, CornerVisibilityTracesToTheChosenCorner)
+{
+    CScriptedRays rays;
+    m_api.GetState().SetRays(&rays);
+    Run("q_D <- CEntity.CreateDummy(); q_D.SetPosition(10.0, 0.0, 0.0); CEntity.UpdateTransformation(q_D);"
+        "q_A <- CEntity.CreateDummy(); q_A.SetAgent(7)");
+    CEntity* agentBody = world->GetEntity(Eval("q_A.GetId()").ToInteger());
+    const struct
+    {
+        int corner;
+        std::vector<CScriptedRays::SAnswer> answers;
+        bool visible;
+        std::vector<Vec3> targets;  // the end of each ray traced
+    } cases[] = {
+        {-1, {}, true, {Vec3(10, 0, 0)}},
+        {3, {}, true, {Vec3(10.5f, 0.5f, -0.5f)}},
+        {3, {{true, nullptr}}, false, {Vec3(10.5f, 0.5f, -0.5f)}},
+        {3, {{true, agentBody}}, true, {Vec3(10.5f, 0.5f, -0.5f)}},
+        // Above 7: the pushed corner first (from the box corner), then to it.
+        {11, {}, true, {Vec3(11.5f, 1.5f, -1.5f), Vec3(11.5f, 1.5f, -1.5f)}},
+        {11, {{true, nullptr}}, false, {Vec3(11.5f, 1.5f, -1.5f)}},
+    };
+    for (const auto& c : cases)
+    {
+        rays.answers = c.answers;
+        rays.traced.clear();
+        const std::string call =
+            "CEntity.IsBoundingBoxCornerVisible(0.0, 0.0, 0.0, q_D, 7, " + std::to_string(c.corner) + ", 1.0)";
+        EXPECT_EQ(Eval(call).ToBool(), c.visible) << call;
+        ASSERT_EQ(rays.traced.size(), c.targets.size()) << call;
+        for (size_t i = 0; i < c.targets.size(); ++i)
+            ExpectNear(rays.traced[i].second, c.targets[i], call);
+    }
+    EXPECT_FALSE(Eval("CEntity.IsBoundingBoxCornerVisible(0.0, 0.0, 0.0, null, 7, 0, 1.0)").ToBool());
+    m_api.GetState().SetRays(nullptr);
 }
