@@ -273,14 +273,19 @@ int main(int argc, char** argv)
     });
 
     // The script host.
+    // The line-of-sight natives' rays through the physics world (made
+    // before the script API, which keeps a pointer).
+    CPhysicsWorldRays scriptRays([&physics] { return physics.GetWorld(); });
     CScriptApi scriptApi;
     scriptApi.SetWorld([&world] { return world.GetWorld(); });
     // What the world natives reach: the physics resources of the bodies
-    // they make and the skinned meshes' decal records. Navigation and the
+    // they make, the skinned meshes' decal records and the rays of the
+    // line-of-sight natives. Navigation and the
     // flyer-zone graph keep their neutral defaults until their subsystems
     // install adapters.
     scriptApi.GetState().SetPhysicsResources(objectResources);
     scriptApi.GetState().SetDecals(&world.GetDecals());
+    scriptApi.GetState().SetRays(&scriptRays);
     CScriptService scripts(fileSystem, &errorSystem);
     report.AddSection("script", [&scripts](CReportWriter& out) {
         CScriptSystem& host = scripts.GetScriptSystem();

@@ -198,6 +198,26 @@ void EntitySetParent(CEntity* entity, CEntity* parent)
         entity->SetParent(parent);
 }
 
+int32_t EntitySetParentAttachment(CEntity* entity, CEntity* parent, const char* attachment)
+{
+    if (!entity || !parent)
+        return -1;
+    return int32_t(entity->SetParentAttachment(*parent, String(attachment ? attachment : "")));
+}
+
+int32_t EntitySetParentAttachmentForBone(CEntity* entity, CEntity* parent, int32_t bone)
+{
+    return entity && parent ? int32_t(entity->SetParentAttachmentForBone(*parent, uint32_t(bone))) : -1;
+}
+
+int32_t EntityGetAttachmentTransformId(CEntity* entity, const char* attachment)
+{
+    return entity ? int32_t(entity->GetUpdatedAttachmentNode(String(attachment ? attachment : ""))) : -1;
+}
+
+Vec3 EntityGetCenterOfMass(CEntity* entity) { return HasNode(entity) ? entity->GetCenterOfMass() : Vec3(); }
+Vec3 EntityGetLocalCenterOfMass(CEntity* entity) { return entity ? entity->GetLocalCenterOfMass() : Vec3(); }
+
 void EntityUpdateTransformation(CEntity* entity)
 {
     if (HasNode(entity))

@@ -106,6 +106,15 @@ CEntity* EntityGetCamera();
 int32_t EntityGetParentEntityId(CEntity* entity);
 void EntitySetPositionAndOrientation(int32_t id, float x, float y, float z, float qw, float qx, float qy, float qz);
 void EntitySetParent(CEntity* entity, CEntity* parent);
+// Parents to the parent's attachment (or bone) node: the entity's node, -1
+// when the parent lacks it or either entity is null.
+int32_t EntitySetParentAttachment(CEntity* entity, CEntity* parent, const char* attachment);
+int32_t EntitySetParentAttachmentForBone(CEntity* entity, CEntity* parent, int32_t bone);
+// The attachment's transform node, -1 when the entity has none of that name.
+int32_t EntityGetAttachmentTransformId(CEntity* entity, const char* attachment);
+// The entity's centres of mass (zero for an entity not in the world).
+Vec3 EntityGetCenterOfMass(CEntity* entity);
+Vec3 EntityGetLocalCenterOfMass(CEntity* entity);
 void EntityUpdateTransformation(CEntity* entity);
 void EntityForceUpdateWithAllDescendants(CEntity* entity);
 void EntityParentSkyboxToCamera(CEntity* entity, bool flat);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/Random.h"
+#include "entities/EntityParticleEmitter.h"
+#include "entities/ParticleEmitterEvents.h"
 #include "script/api/ScriptApiWorldNatives.h"
 #include "physics/PhysicsContactInfo.h"
 #include "support/ScriptNavigationFakes.h"
@@ -668,4 +670,28 @@ TEST_F(ScriptApiWorldTest, CornerVisibilityTracesToTheChosenCorner)
     }
     EXPECT_FALSE(Eval("CEntity.IsBoundingBoxCornerVisible(0.0, 0.0, 0.0, null, 7, 0, 1.0)").ToBool());
     m_api.GetState().SetRays(nullptr);
+}
+
+TEST_F(ScriptApiWorldTest, OutlinedEntityMethodsAndTheEmittersCreate)
+{
+    Run("q_P <- CEntity.CreateDummy(); q_P.SetPosition(1.0, 2.0, 3.0); q_C <- CEntity.CreateDummy()");
+    // An attachment the parent lacks: parented to the parent itself, -1.
+    EXPECT_EQ(Eval("q_C.SetParentAttachment(q_P, \"hand\")").ToInteger(), -1);
+    EXPECT_EQ(Eval("CEntity.GetParentEntityId(q_C)").ToInteger(), Eval("q_P.GetId()").ToInteger());
+    EXPECT_EQ(Eval("q_C.SetParentAttachment(null, \"hand\")").ToInteger(), -1);
+    EXPECT_EQ(Eval("q_C.SetParentAttachmentForBone(q_P, 3)").ToInteger(), -1);
+    EXPECT_EQ(Eval("q_P.GetAttachmentTransformId(\"hand\")").ToInteger(), -1);
+    Run("CEntity.UpdateTransformation(q_P)");
+    ExpectNear(EvalVec("q_P.GetCenterOfMass()"), Vec3(1, 2, 3), "centre of mass");
+    ExpectNear(EvalVec("q_P.GetLocalCenterOfMass()"), Vec3(0, 0, 0), "local centre of mass");
+
+    // The emitter's Create builds it and puts it in the world.
+    CParticleEmitterEvents events;
+    auto* emitter = new CEntityParticleEmitter(*world, events);
+    EXPECT_FALSE(emitter->IsAttached());
+    Run("CEntityParticleEmitter.GetById(" + Id(*emitter) + ").Create()");
+    EXPECT_TRUE(emitter->IsAttached());
+    EXPECT_EQ(Eval("CEntityParticleEmitter.GetCamera().GetId()").ToInteger(), int64_t(world->GetCamera()->GetId()));
+    emitter->DetachFromWorld(*world);
+    world->RemoveEntity(*emitter);
 }
