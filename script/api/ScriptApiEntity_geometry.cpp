@@ -101,6 +101,14 @@ CScriptObject EntityGetBoundingBox2D(CEntity* entity)
     return table;
 }
 
+CScriptObject EntityGetChunkBoundingBox(CEntity* entity, const char* chunk)
+{
+    auto* mesh = entity && (entity->GetTypeFlags() & TYPE_MESH) ? dynamic_cast<CEntityMesh*>(entity) : nullptr;
+    return mesh ? BoxTable(mesh->GetChunkBoundingBox(String(chunk ? chunk : ""))) : CScriptObject();
+}
+
+void CableSetTemplate(CEntity*, CScriptObject) {}
+
 Vec3 EntityClosestPointOnSegment3D(float px, float py, float pz, float ax, float ay, float az, float bx, float by,
                                    float bz)
 {

@@ -137,6 +137,11 @@ Quaternion EntityGetAttachmentLocalOrientation(CEntity* entity, const char* name
 CScriptObject EntityGetBoundingBox(CEntity* entity);
 Vec3 EntityGetCenterOfBoundingBox(CEntity* entity);
 CScriptObject EntityGetBoundingBox2D(CEntity* entity);
+// Meshes only: the named chunk's box (the empty box for a name no chunk
+// has); null for another entity.
+CScriptObject EntityGetChunkBoundingBox(CEntity* entity, const char* chunk);
+// Cables take no template: nothing.
+void CableSetTemplate(CEntity* cable, CScriptObject settings);
 Vec3 EntityClosestPointOnSegment3D(float px, float py, float pz, float ax, float ay, float az, float bx, float by,
                                    float bz);
 float EntityBoundingBoxSelected(CEntity* entity, float margin);

@@ -684,6 +684,9 @@ TEST_F(ScriptApiWorldTest, OutlinedEntityMethodsAndTheEmittersCreate)
     Run("CEntity.UpdateTransformation(q_P)");
     ExpectNear(EvalVec("q_P.GetCenterOfMass()"), Vec3(1, 2, 3), "centre of mass");
     ExpectNear(EvalVec("q_P.GetLocalCenterOfMass()"), Vec3(0, 0, 0), "local centre of mass");
+    // Chunk boxes are the meshes'; cables take no template.
+    EXPECT_TRUE(Eval("CEntity.GetChunkBoundingBox(q_P, \"body\") == null").ToBool());
+    EXPECT_EQ(ErrorOf("CEntityCable.SetTemplate(null, {})"), "");
 
     // The emitter's Create builds it and puts it in the world.
     CParticleEmitterEvents events;
