@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "script/ScriptCall.h"
+#include "ScriptLoop.h"
 #include "script/ScriptSystem.h"
 #include "script/ScriptVM.h"
 #include "script/api/ScriptApi.h"
@@ -81,20 +81,7 @@ public:
     {
         const std::string text = "return function(n) { local s = 0; for (local id = 1; id <= n; ++id) { " + body +
                                  " } return s }";
-        CScriptObject maker = m_system->CompileBuffer(text.c_str(), int64_t(text.size()), "bench");
-        CScriptObject function;
-        {
-            CScriptCall call;
-            CScriptCall::BeginRootCall(maker, call).GetResult(function);
-        }
-        for (auto _ : state)
-        {
-            CScriptCall call;
-            CScriptObject result;
-            CScriptCall::BeginRootCall(function, call).PushInt(kEntities).GetResult(result);
-            benchmark::DoNotOptimize(result);
-        }
-        state.SetItemsProcessed(state.iterations() * kEntities);
+        RunScriptLoop(*m_system, state, text, kEntities);
     }
 
 private:

@@ -271,6 +271,11 @@ void EntitySetAlwaysVisible(CEntity* entity, int32_t renderLayer)
         entity->SetRenderLayer(to);
 }
 
+bool EntitySetVisibilityEvents(CEntity* entity, bool on)
+{
+    return entity && entity->GetWorld().GetVisibilityScene().SetVisibilityEvents(*entity, on);
+}
+
 void EntitySetScale(CEntity* entity, float s) { EntitySetScaleXYZ(entity, s, s, s); }
 
 void EntitySetScaleXYZ(CEntity* entity, float x, float y, float z)

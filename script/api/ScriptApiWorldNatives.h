@@ -120,6 +120,9 @@ void EntityForceUpdateWithAllDescendants(CEntity* entity);
 void EntityParentSkyboxToCamera(CEntity* entity, bool flat);
 void EntityUnparentSkyboxFromCamera(CEntity* entity);
 void EntitySetAlwaysVisible(CEntity* entity, int32_t renderLayer);
+// Turns the entity's visibility events on or off in the visibility scene;
+// whether it is visible now (false for a null entity).
+bool EntitySetVisibilityEvents(CEntity* entity, bool on);
 void EntitySetScale(CEntity* entity, float s);
 void EntitySetScaleXYZ(CEntity* entity, float x, float y, float z);
 void EntitySetMeshVisible(CEntity* entity, const char* subMesh, bool visible);

@@ -687,6 +687,9 @@ TEST_F(ScriptApiWorldTest, OutlinedEntityMethodsAndTheEmittersCreate)
     // Chunk boxes are the meshes'; cables take no template.
     EXPECT_TRUE(Eval("CEntity.GetChunkBoundingBox(q_P, \"body\") == null").ToBool());
     EXPECT_EQ(ErrorOf("CEntityCable.SetTemplate(null, {})"), "");
+    // The visibility scene answers whether the entity is visible now.
+    EXPECT_TRUE(Eval("CEntity.SetVisibilityEvents(q_P, true)").ToBool());
+    EXPECT_FALSE(Eval("CEntity.SetVisibilityEvents(null, true)").ToBool());
 
     // The emitter's Create builds it and puts it in the world.
     CParticleEmitterEvents events;
