@@ -181,6 +181,24 @@ public:
     // inverted empty box without ragdoll or owning part.
     AABB GetRagdollBoneBounds(int32_t bone) const;
     bool HasPenetrationControl() const;
+    // Impulses on this part's bodies (a bone without a body in the part:
+    // nothing).
+    void RagdollImpulse(const Vec3& impulse);
+    void RagdollImpulseToBone(int32_t bone, const Vec3& impulse, float spread);
+    // Collision layers of this part and, recursively, of its parts, for a
+    // drive mode (0 to 2), each part's current mode (CURRENT_MODE) or every
+    // mode (ALL_MODES); bone -1: every bone.
+    static constexpr int32_t CURRENT_MODE = -1;
+    static constexpr int32_t ALL_MODES = -2;
+    void OverrideRagdollCollisionGroup(uint32_t layerMask, int32_t mode, int32_t bone = -1);
+    // Hangs the other mesh's ragdoll on this one's bone of that name; false
+    // without ragdolls on both or when the merge is refused.
+    bool MergeRagdolls(CEntitySkinnedMesh& other, const String& boneName, int32_t type);
+    void CreateRagdollChain(const String& startBone, const String& endBone);
+    // Destroys the ragdoll now, with every part's instance (detached meshes
+    // only): a level going away gives its kit assets back at once, not at
+    // the frame's end. The meshes stay, without ragdoll.
+    void DropRagdoll();
     // Save data: the part, its transform, its bones, its parts, its flags.
     // Unserialize refuses (false, nothing changed) a part id outside 0 ..
     // 254 and arrays of other sizes than it reads.
@@ -257,6 +275,7 @@ private:
     CEntitySkinnedMesh* CloneForPart(uint8_t part);
     void ReparentAttachmentChildren(CEntitySkinnedMesh& part);
     void SetEnabledMergedRagdolls(bool enabled);
+    void ForgetRagdoll();
     CRagdollInstance* Instance() const;
     void SetDriveModeFromFlags();
     bool ReadRagdollState(const CScriptObject& table, bool apply);

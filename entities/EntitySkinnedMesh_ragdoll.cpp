@@ -177,6 +177,70 @@ bool CEntitySkinnedMesh::HasPenetrationControl() const
     return part != nullptr && part->GetPenetrationControl() != nullptr;
 }
 
+void CEntitySkinnedMesh::ForgetRagdoll()
+{
+    m_ragdoll = nullptr;
+    m_ragdollEnabled = false;
+    m_blendWeight = 0.0f;
+    for (SDisjoinedPart& part : m_parts)
+        part.entity->ForgetRagdoll();
+}
+
+void CEntitySkinnedMesh::DropRagdoll()
+{
+    CRagdoll* ragdoll = m_ragdoll;
+    if (ragdoll == nullptr)
+        return;
+    ForgetRagdoll();
+    delete ragdoll;
+}
+
+void CEntitySkinnedMesh::RagdollImpulse(const Vec3& impulse)
+{
+    if (CRagdollInstance* part = Instance())
+        part->ApplyImpulse(impulse);
+}
+
+void CEntitySkinnedMesh::RagdollImpulseToBone(int32_t bone, const Vec3& impulse, float spread)
+{
+    CRagdollInstance* part = Instance();
+    if (part != nullptr && m_ragdoll->FindInstanceOfBone(bone) == m_partIndex)
+        part->ApplyImpulseToBone(bone, impulse, spread);
+}
+
+void CEntitySkinnedMesh::OverrideRagdollCollisionGroup(uint32_t layerMask, int32_t mode, int32_t bone)
+{
+    if (CRagdollInstance* part = Instance())
+    {
+        const uint8_t first = mode == ALL_MODES ? 0 : mode == CURRENT_MODE ? uint8_t(part->GetDriveMode()) : uint8_t(mode);
+        const uint8_t last = mode == ALL_MODES ? 2 : first;
+        for (uint8_t m = first; m <= last && m <= 2; ++m)
+        {
+            if (bone < 0)
+                part->OverrideCollisionLayer(layerMask, m);
+            else
+                part->OverrideBoneCollisionLayer(layerMask, m, bone);
+        }
+    }
+    for (SDisjoinedPart& part : m_parts)
+        part.entity->OverrideRagdollCollisionGroup(layerMask, mode, bone);
+}
+
+bool CEntitySkinnedMesh::MergeRagdolls(CEntitySkinnedMesh& other, const String& boneName, int32_t type)
+{
+    if (m_ragdoll == nullptr || other.m_ragdoll == nullptr ||
+        !m_ragdoll->Merge(*other.m_ragdoll, boneName, ERagdollMergeType(type)))
+        return false;
+    other.TeleportRagdollPart();
+    return true;
+}
+
+void CEntitySkinnedMesh::CreateRagdollChain(const String& startBone, const String& endBone)
+{
+    if (m_ragdoll != nullptr)
+        m_ragdoll->CreateChain(startBone, endBone);
+}
+
 // ---- Parts
 
 uint8_t CEntitySkinnedMesh::SplitRagdollAtBone(int32_t bone, bool reattach)

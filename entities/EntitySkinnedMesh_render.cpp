@@ -138,6 +138,7 @@ uint32_t CEntitySkinnedMesh::SubmitChunks(CRenderList& list, uint32_t pass, cons
         const uint32_t selector = lit ? lightMode : 0;
 
         GetContext().CountDraw();
+        GetContext().GetSkinnedCounters().draws.fetch_add(1, std::memory_order_relaxed);
         previous = int64_t(list.GetCount());
         SDrawRecord& record = *list.AddItem();
         ++added;

@@ -13,6 +13,7 @@
 // queries of decals also from their post-tick jobs (read-only).
 
 #include "entities/EntityContext.h"
+#include "entities/Flamethrower.h"
 #include "entities/ParticleEmitterEvents.h"
 #include "resources/MaterialParamUpdater.h"
 #include "world/WorldEntityKinds.h"
@@ -37,6 +38,9 @@ public:
     CParticleEmitterEvents& GetEmitterEvents() { return m_emitterEvents; }
     // The mesh behind an entity; null for any other kind.
     static CEntityMesh* AsMesh(CEntity* entity);
+    // The program's one flamethrower (the script class's methods act on
+    // it; the world tick updates it).
+    CFlamethrower& GetFlamethrowers() { return m_flamethrower; }
     // The skinned mesh behind an entity; null for any other kind.
     static CEntitySkinnedMesh* AsSkinnedMesh(CEntity* entity);
 
@@ -45,6 +49,7 @@ public:
     IWorldSkinnedMesh* NewSkinnedMesh(CWorld& world) override;
     // The skinned mesh's matrices again (the renderer recreated its device).
     void ResendBones(CEntity& skinnedMesh) override;
+    void UpdateFlamethrowers() override { m_flamethrower.Update(); }
     // The emitters' deaths (event 21) and their finished list (event 20).
     void DeliverEmitterEvents() override { m_emitterEvents.ProcessParticleEvents(); }
     void ClearEmitterAgentHits() override { m_emitterEvents.ClearFinished(); }
@@ -75,4 +80,5 @@ private:
     std::function<CWorld*()> m_world;
     CEntityContext m_context;
     CParticleEmitterEvents m_emitterEvents;
+    CFlamethrower m_flamethrower{m_context};
 };

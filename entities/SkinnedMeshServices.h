@@ -39,5 +39,6 @@ struct SSkinnedMeshCounters
 {
     std::atomic<uint64_t> uploads{0};
     std::atomic<uint64_t> skinningUpdates{0};
+    std::atomic<uint64_t> draws{0};
     std::atomic<uint64_t> mergedDraws{0};
 };

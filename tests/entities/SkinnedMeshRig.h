@@ -50,6 +50,13 @@ public:
             out[i] = i < matrices.size() ? matrices[i] : Matrix44();
     }
     anim::Pose* GetPose() override { return pose.get(); }
+    void CreateModelSpaceOverride(int32_t bone) override { ++overrides; }
+    bool SetProcedureVec4(int32_t bone, const char* name, const Vec4& value) override
+    {
+        if (std::string(name) == "Translation")
+            translations[bone] = Vec3(value.x, value.y, value.z);
+        return true;
+    }
 
     std::vector<std::string> names;
     std::vector<Matrix44> matrices;
@@ -58,6 +65,8 @@ public:
     bool animating = false;
     int steps = 0;
     int attachmentUpdates = 0;
+    int overrides = 0;
+    std::map<int32_t, Vec3> translations;
 };
 
 // chunks chunks of 12 indices each, drawn in every pass with technique 9,
@@ -130,7 +139,8 @@ struct SSkinnedRig : CEntityRig
     std::vector<std::unique_ptr<CFixtureSkinnedMesh>> meshes;
     std::vector<CFakeSkinSkeleton*> skeletons;
 
-    SSkinnedRig()
+    // curves: the world's curves manager (not owned; null: none).
+    explicit SSkinnedRig(CCurvesManager* curves = nullptr) : CEntityRig(nullptr, curves)
     {
         context.SetSkinnedMeshServices(&services);
         fixture.animation.createSkeleton = [this](const String& path) -> std::unique_ptr<IAnimatedSkeleton> {
