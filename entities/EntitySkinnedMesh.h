@@ -273,6 +273,9 @@ private:
     // end of TransformPrepare.
     void PublishMappedPose();
     CEntitySkinnedMesh* CloneForPart(uint8_t part);
+    // The split's new part entity made, recorded, attached with this one
+    // and given the attachment children of its bones.
+    void AdoptPart(uint8_t index, uint32_t bone, uint32_t second, uint8_t type);
     void ReparentAttachmentChildren(CEntitySkinnedMesh& part);
     void SetEnabledMergedRagdolls(bool enabled);
     void ForgetRagdoll();

@@ -250,18 +250,7 @@ uint8_t CEntitySkinnedMesh::SplitRagdollAtBone(int32_t bone, bool reattach)
     const uint8_t index = m_ragdoll->SplitAtBone(m_partIndex, bone, reattach);
     if (index == CRagdoll::NO_INSTANCE)
         return NO_PART;
-    CEntitySkinnedMesh* part = CloneForPart(index);
-    m_parts.push_back({part, uint32_t(bone), reattach ? 1u : 0u, 0, 1});
-    if (IsAttached())
-    {
-        part->AttachToWorld(GetWorld());
-        Vec3 position;
-        Quaternion rotation;
-        GetLocalTransform(position, rotation);
-        part->CEntityMesh::SetLocalTransform(position, rotation);
-    }
-    ReparentAttachmentChildren(*part);
-    part->SetEnabledMergedRagdolls(true);
+    AdoptPart(index, uint32_t(bone), reattach ? 1u : 0u, 0);
     return index;
 }
 
@@ -272,11 +261,18 @@ uint8_t CEntitySkinnedMesh::SplitRagdollAtMiddle(int32_t firstBone, int32_t seco
     const uint8_t index = m_ragdoll->SplitAtMiddle(m_partIndex, firstBone, secondBone);
     if (index == CRagdoll::NO_INSTANCE)
         return NO_PART;
+    AdoptPart(index, uint32_t(firstBone), uint32_t(secondBone), 1);
+    return index;
+}
+
+void CEntitySkinnedMesh::AdoptPart(uint8_t index, uint32_t bone, uint32_t second, uint8_t type)
+{
     CEntitySkinnedMesh* part = CloneForPart(index);
-    m_parts.push_back({part, uint32_t(firstBone), uint32_t(secondBone), 1, 1});
+    m_parts.push_back({part, bone, second, type, 1});
     if (IsAttached())
     {
         part->AttachToWorld(GetWorld());
+        // The part's node where this one stands; its bodies stay put.
         Vec3 position;
         Quaternion rotation;
         GetLocalTransform(position, rotation);
@@ -284,7 +280,6 @@ uint8_t CEntitySkinnedMesh::SplitRagdollAtMiddle(int32_t firstBone, int32_t seco
     }
     ReparentAttachmentChildren(*part);
     part->SetEnabledMergedRagdolls(true);
-    return index;
 }
 
 CEntitySkinnedMesh* CEntitySkinnedMesh::CloneForPart(uint8_t index)

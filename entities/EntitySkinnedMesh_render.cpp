@@ -4,6 +4,7 @@
 // entity's skinning constant buffer.
 #include "entities/EntityContext.h"
 #include "entities/EntitySkinnedMesh.h"
+#include "entities/MeshDrawCodes.h"
 
 #include "console/definitions/RendererVars.h"
 #include "render/RenderList.h"
@@ -14,28 +15,9 @@
 
 namespace
 {
-// View flags of AddToRenderList.
-constexpr uint32_t kMainView = 1;
-constexpr uint32_t kSunShadow = 2;
-constexpr uint32_t kMirror = 4;
-// Passes.
-constexpr uint32_t kMainPass = 0;
-constexpr uint32_t kSecondPass = 1;
-constexpr uint32_t kSunShadowPass = 2;
-constexpr uint32_t kLocalShadowPass = 3;
-constexpr uint32_t kOutlinePass = 4;
-constexpr uint32_t kMirrorPass = 5;
-constexpr uint32_t kPassCount = 6;
-// Pass flags.
-constexpr uint32_t kSamplesEnvMap = 0x200;
-constexpr uint32_t kLitByLights = 0x400;
+using namespace MeshDraw;
 // Draw flag of skinned geometry.
 constexpr uint32_t kSkinnedDraw = 0x40;
-constexpr int32_t kPlainTechnique = 9;
-constexpr int32_t kDissolveTechnique = 10;
-constexpr uint8_t kDissolveVariant = 1;
-constexpr uint32_t kEnvMapSlot = 9;
-constexpr uint32_t kLightsInBlock = 2;
 // The environment-map mode the skinned mesh asks with: the map of the box.
 constexpr uint32_t kBoxEnvMap = 1;
 } // namespace
