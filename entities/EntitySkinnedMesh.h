@@ -174,7 +174,8 @@ public:
     CEntitySkinnedMesh* GetPart(uint32_t worldIndex);
     // The owner entity of the part that owns the bone; null.
     CEntitySkinnedMesh* GetPartForBone(int32_t bone);
-    // Takes a part out of the world with its owner's consent; false when no
+    // Takes a part (searched depth first) out of the world, after agent
+    // event 30 to the agents hung on its attachment nodes; false when no
     // part has that index.
     bool DetachDisjoinedPart(uint32_t worldIndex);
     // The union of the world boxes of the bodies of the bone's part; the
@@ -195,6 +196,25 @@ public:
     // without ragdolls on both or when the merge is refused.
     bool MergeRagdolls(CEntitySkinnedMesh& other, const String& boneName, int32_t type);
     void CreateRagdollChain(const String& startBone, const String& endBone);
+    // Penetration control of this part (the pre-tick lists follow).
+    void EnableRagdollPenetrationControl();
+    void DisableRagdollPenetrationControl();
+    bool IsRagdollPenetrating();
+    void SetSlowMotion(float intensity, float weight);
+    // This part's bodies and, through them, the ragdolls merged onto it.
+    void SetRagdollMassMultiplier(float multiplier);
+    // Queries (0, "", 255 or false without ragdoll).
+    uint32_t GetNumBones() const;
+    String GetRagdollResourceName() const;
+    String GetBoneNameById(int32_t bone) const;
+    uint8_t GetRagdollIdByBoneId(int32_t bone) const;
+    // This part's bones with bodies, without its reattached bones; its
+    // phantom bones; its reattached bones.
+    uint32_t GetRagdollBonesMask() const;
+    uint32_t GetPhantomBonesMask() const;
+    uint32_t GetAttachmentBonesMask() const;
+    // The speed of the first body of part 0.
+    float GetRootBoneVelocity() const;
     // Destroys the ragdoll now, with every part's instance (detached meshes
     // only): a level going away gives its kit assets back at once, not at
     // the frame's end. The meshes stay, without ragdoll.
@@ -273,6 +293,9 @@ private:
     // end of TransformPrepare.
     void PublishMappedPose();
     CEntitySkinnedMesh* CloneForPart(uint8_t part);
+    // Agent event 30 to the agents of the entities hung directly on this
+    // mesh's attachment nodes.
+    void SendDetachEvents();
     // The split's new part entity made, recorded, attached with this one
     // and given the attachment children of its bones.
     void AdoptPart(uint8_t index, uint32_t bone, uint32_t second, uint8_t type);

@@ -4,6 +4,7 @@
 #include "entities/EntitySkinnedMesh.h"
 
 #include "entities/EntityContext.h"
+#include "physics/HavokRes.h"
 #include "physics/PhysicsConversions.h"
 #include "physics/ragdoll/Ragdoll.h"
 #include "physics/ragdoll/RagdollInstance.h"
@@ -11,8 +12,10 @@
 #include "platform/anim/Pose.h"
 #include "platform/anim/RagdollInstance.h"
 #include "resources/AnimSkinnedMeshRes.h"
+#include "script/ScriptCall.h"
 #include "script/ScriptObject.h"
 #include "script/ScriptSystem.h"
+#include "world/AgentEvents.h"
 #include "world/AnimatedSkeleton.h"
 #include "world/TransformManager.h"
 #include "world/World.h"
@@ -27,6 +30,8 @@ namespace
 // The highest part index a save may name (255 is "none").
 constexpr int64_t kLastPartIndex = 254;
 constexpr int64_t kTransformFloats = 7;
+// The agent event an entity hung on a detached part receives.
+constexpr int32_t kPartDetachedEvent = 30;
 
 // The owner entity of a ragdoll's part; null.
 CEntitySkinnedMesh* PartOwner(const CRagdoll& ragdoll, uint32_t part)
@@ -241,6 +246,84 @@ void CEntitySkinnedMesh::CreateRagdollChain(const String& startBone, const Strin
         m_ragdoll->CreateChain(startBone, endBone);
 }
 
+void CEntitySkinnedMesh::EnableRagdollPenetrationControl()
+{
+    if (CRagdollInstance* part = Instance(); part != nullptr && part->EnablePenetrationControl())
+        UpdateTickLists();
+}
+
+void CEntitySkinnedMesh::DisableRagdollPenetrationControl()
+{
+    if (CRagdollInstance* part = Instance(); part != nullptr && part->DisablePenetrationControl())
+        UpdateTickLists();
+}
+
+bool CEntitySkinnedMesh::IsRagdollPenetrating()
+{
+    CRagdollInstance* part = Instance();
+    return part != nullptr && part->IsPenetrating();
+}
+
+void CEntitySkinnedMesh::SetSlowMotion(float intensity, float weight)
+{
+    if (CRagdollInstance* part = Instance())
+        part->SetSlowMotion(intensity, weight);
+}
+
+void CEntitySkinnedMesh::SetRagdollMassMultiplier(float multiplier)
+{
+    CRagdollInstance* part = Instance();
+    if (part == nullptr || part->GetMassMultiplier() == multiplier)
+        return;
+    part->SetMassMultiplier(multiplier);
+    for (CRagdoll* child : m_ragdoll->GetChildren())
+        if (m_ragdoll->FindInstanceOfBone(child->GetParentBone()) == m_partIndex)
+            if (CEntitySkinnedMesh* owner = PartOwner(*child, 0))
+                owner->SetRagdollMassMultiplier(multiplier);
+}
+
+uint32_t CEntitySkinnedMesh::GetNumBones() const { return m_ragdoll != nullptr ? m_ragdoll->GetNumBones() : 0; }
+
+String CEntitySkinnedMesh::GetRagdollResourceName() const
+{
+    return m_ragdoll != nullptr ? m_ragdoll->GetHavokRes().GetPathText() : String();
+}
+
+String CEntitySkinnedMesh::GetBoneNameById(int32_t bone) const
+{
+    return m_ragdoll != nullptr ? m_ragdoll->GetBoneName(bone) : String();
+}
+
+uint8_t CEntitySkinnedMesh::GetRagdollIdByBoneId(int32_t bone) const
+{
+    return m_ragdoll != nullptr ? m_ragdoll->FindInstanceOfBone(bone) : NO_PART;
+}
+
+uint32_t CEntitySkinnedMesh::GetRagdollBonesMask() const
+{
+    const CRagdollInstance* part = Instance();
+    if (part == nullptr || part->GetKitRagdoll() == nullptr)
+        return 0;
+    return m_ragdoll->GetBonesMask(*part->GetKitRagdoll()) & ~part->GetAttachmentBones();
+}
+
+uint32_t CEntitySkinnedMesh::GetPhantomBonesMask() const
+{
+    const CRagdollInstance* part = Instance();
+    return part != nullptr ? part->GetPhantomBonesMask() : 0;
+}
+
+uint32_t CEntitySkinnedMesh::GetAttachmentBonesMask() const
+{
+    const CRagdollInstance* part = Instance();
+    return part != nullptr ? part->GetAttachmentBones() : 0;
+}
+
+float CEntitySkinnedMesh::GetRootBoneVelocity() const
+{
+    return m_ragdoll != nullptr ? m_ragdoll->GetRootBoneSpeed() : 0.0f;
+}
+
 // ---- Parts
 
 uint8_t CEntitySkinnedMesh::SplitRagdollAtBone(int32_t bone, bool reattach)
@@ -368,6 +451,7 @@ bool CEntitySkinnedMesh::DetachDisjoinedPart(uint32_t worldIndex)
     {
         if (part.entity->GetId() == worldIndex)
         {
+            part.entity->SendDetachEvents();
             if (part.entity->IsAttached())
                 part.entity->DetachFromWorld(GetWorld());
             part.attached = 0;
@@ -377,6 +461,29 @@ bool CEntitySkinnedMesh::DetachDisjoinedPart(uint32_t worldIndex)
             return true;
     }
     return false;
+}
+
+void CEntitySkinnedMesh::SendDetachEvents()
+{
+    if (!m_skeleton || !IsAttached())
+        return;
+    // The agents hanging on this part's attachment nodes hear it go.
+    std::vector<uint32_t> agents;
+    CTransformManager& transforms = Transforms();
+    for (uint32_t bone = 0; bone < m_boneCount; ++bone)
+    {
+        const uint32_t node = m_skeleton->UpdateAttachmentTransform(bone);
+        if (node == NO_NODE)
+            continue;
+        for (uint32_t child = transforms.GetFirstChild(node); child != NO_NODE; child = transforms.GetNextSibling(child))
+            if (CEntity* owner = transforms.GetOwner(child); owner != nullptr && owner->GetAgent() != -1)
+                agents.push_back(uint32_t(owner->GetAgent()));
+    }
+    for (uint32_t agent : agents)
+    {
+        CScriptCall call;
+        BeginAgentEventById(call, agent, kPartDetachedEvent);
+    }
 }
 
 AABB CEntitySkinnedMesh::GetRagdollBoneBounds(int32_t bone) const

@@ -119,6 +119,15 @@ TEST_F(SkinnedMeshRagdollTest, FallsAndRestsItsPoseReadBackAndSkinned)
     EXPECT_EQ(part.GetDriveMode(), RDM_KEYFRAMED) << "pinned";
     mesh->PinRagdoll(false);
     EXPECT_EQ(part.GetDriveMode(), RDM_DYNAMIC);
+    EXPECT_EQ(mesh->GetNumBones(), 3u);
+    EXPECT_EQ(mesh->GetRagdollBonesMask(), 7u);
+    EXPECT_EQ(mesh->GetRagdollIdByBoneId(2), 0);
+    EXPECT_STREQ(mesh->GetBoneNameById(2).GetText(), "head");
+    EXPECT_NE(std::string(mesh->GetRagdollResourceName().GetText()).find("dummy"), std::string::npos);
+    mesh->EnableRagdollPenetrationControl();
+    EXPECT_TRUE(mesh->HasPenetrationControl());
+    mesh->DisableRagdollPenetrationControl();
+    EXPECT_FALSE(mesh->HasPenetrationControl());
 
     Frames({mesh}, 180);
     const float pelvis = mesh->GetRagdoll()->GetBonePosition(0).z;
@@ -199,6 +208,20 @@ TEST_F(SkinnedMeshRagdollTest, SplitsIntoAPartAndRestoresItsState)
     EXPECT_NEAR(fresh->GetRagdoll()->GetBonePosition(0).z, mesh->GetRagdoll()->GetBonePosition(0).z, 1e-3f)
         << "the bodies where the save had them";
 
+    // Detaching the part tells the agents hung on its attachments (event 30).
+    scripts.Record("AgentEvent");
+    CEntity* hung = CEntity::NewDummy(World());
+    hung->AttachToWorld(World());
+    hung->SetAgent(9);
+    ASSERT_NE(hung->SetParentAttachmentForBone(*part, uint32_t(head)), CEntity::NO_NODE);
+    EXPECT_FALSE(mesh->DetachDisjoinedPart(12345));
+    EXPECT_TRUE(mesh->DetachDisjoinedPart(part->GetId()));
+    EXPECT_FALSE(part->IsAttached());
+    EXPECT_EQ(mesh->GetDisjoinedParts()[0].attached, 0);
+    const std::vector<std::string> events = scripts.TakeArgumentLines();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], "9 30");
+
     // Removing the owner removes its part; the last one frees the ragdoll
     // (ASan sees the rest).
     const uint32_t partId = part->GetId();
@@ -222,6 +245,11 @@ TEST_F(SkinnedMeshRagdollTest, WithoutRagdollTheRagdollCallsAnswerNone)
     EXPECT_EQ(mesh->GetBoneTransformNode(1), CEntity::NO_NODE);
     EXPECT_EQ(mesh->GetRagdollBoneBounds(1), AABB::Empty());
     EXPECT_EQ(mesh->GetMass(), 0.0f);
+    EXPECT_EQ(mesh->GetNumBones(), 0u);
+    EXPECT_STREQ(mesh->GetRagdollResourceName().GetText(), "");
+    EXPECT_FALSE(mesh->IsRagdollPenetrating());
+    EXPECT_EQ(mesh->GetRagdollIdByBoneId(1), CEntitySkinnedMesh::NO_PART);
+    EXPECT_EQ(mesh->GetRagdollBonesMask(), 0u);
     CScriptRecorder scripts;
     CScriptObject table;
     EXPECT_TRUE(mesh->SerializeRagdollState(table));
