@@ -11,6 +11,7 @@
 #include "core/AABB.h"
 #include "entities/LightFrame.h"
 #include "entities/OutlineSet.h"
+#include "entities/SkinnedMeshServices.h"
 
 #include <atomic>
 #include <cstdint>
@@ -88,6 +89,14 @@ public:
     IEntityLightFrame* GetLightFrame() const { return m_lightFrame; }
     void SetTextures(IEntityTextures* textures) { m_textures = textures; }
     IEntityTextures* GetTextures() const { return m_textures; }
+    // What the skinned meshes are made from; not owned, must outlive the
+    // context; null (the default): services that answer none.
+    void SetSkinnedMeshServices(ISkinnedMeshServices* services)
+    {
+        m_skinned = services != nullptr ? services : &m_noSkinned;
+    }
+    ISkinnedMeshServices& GetSkinnedMeshServices() const { return *m_skinned; }
+    SSkinnedMeshCounters& GetSkinnedCounters() { return m_skinnedCounters; }
 
 private:
     std::atomic<uint64_t> m_draws{0};
@@ -96,4 +105,7 @@ private:
     IEntityDrawQueries* m_queries;
     IEntityLightFrame* m_lightFrame = nullptr;
     IEntityTextures* m_textures = nullptr;
+    ISkinnedMeshServices m_noSkinned;
+    ISkinnedMeshServices* m_skinned = &m_noSkinned;
+    SSkinnedMeshCounters m_skinnedCounters;
 };

@@ -124,6 +124,8 @@ public:
     void SetSpawnBoxSize(float x0, float y0, float z0, float x1, float y1, float z1);
     void SetSpawnBoxSizeMin(float x0, float y0, float z0, float x1, float y1, float z1);
     void SetSpawnPathId(int32_t id);
+    // The spawn path's curve id; -1 for none.
+    int32_t GetSpawnPathId() const { return m_spawnPathId; }
     void SetSpawnBurstCountMinMax(float minimum, float maximum);
     void SetSpawnStartTime(float value);
     void SetSpawnStartTimeRandomness(float value);

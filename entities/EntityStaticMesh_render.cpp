@@ -4,6 +4,7 @@
 #include "core/AABBTransform.h"
 #include "entities/EntityContext.h"
 #include "entities/EntityStaticMesh.h"
+#include "entities/MeshDrawCodes.h"
 
 #include "console/definitions/RendererVars.h"
 #include "render/RenderList.h"
@@ -14,33 +15,11 @@
 
 namespace
 {
-// View flags of AddToRenderList.
-constexpr uint32_t kMainView = 1;
-constexpr uint32_t kSunShadow = 2;
-constexpr uint32_t kMirror = 4;
-// Passes.
-constexpr uint32_t kMainPass = 0;
-constexpr uint32_t kSecondPass = 1;
-constexpr uint32_t kSunShadowPass = 2;
-constexpr uint32_t kLocalShadowPass = 3;
-constexpr uint32_t kOutlinePass = 4;
-constexpr uint32_t kMirrorPass = 5;
-// Pass flags.
-constexpr uint32_t kSamplesEnvMap = 0x200;
-constexpr uint32_t kLitByLights = 0x400;
+using namespace MeshDraw;
 // Draw flags of area geometry and of every other mesh.
 constexpr uint32_t kAreaDraw = 0x10;
 constexpr uint32_t kMeshDraw = 0x20;
-// The technique that becomes kDissolveTechnique while a part fades in
-// the first pass.
-constexpr int32_t kPlainTechnique = 9;
-constexpr int32_t kDissolveTechnique = 10;
-constexpr uint8_t kDissolveVariant = 1;
 constexpr uint8_t kInstancedVariant = 2;
-// The env-map slot among the further textures.
-constexpr uint32_t kEnvMapSlot = 9;
-// Light mode bit: the light block holds lights.
-constexpr uint32_t kLightsInBlock = 2;
 
 // The first three rows of the transpose: the columns of m.
 void ObjectToWorldRows(const Matrix44& m, float out[12])

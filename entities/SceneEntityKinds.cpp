@@ -1,6 +1,7 @@
 #include "entities/SceneEntityKinds.h"
 
 #include "entities/EntityProxy.h"
+#include "entities/EntitySkinnedMesh.h"
 #include "entities/EntityStaticMesh.h"
 #include "world/World.h"
 
@@ -12,6 +13,21 @@ CEntityMesh* CSceneEntityKinds::AsMesh(CEntity* entity)
 }
 
 IWorldStaticMesh* CSceneEntityKinds::NewStaticMesh(CWorld& world) { return new CEntityStaticMesh(world, m_context); }
+
+IWorldSkinnedMesh* CSceneEntityKinds::NewSkinnedMesh(CWorld& world) { return new CEntitySkinnedMesh(world, m_context); }
+
+CEntitySkinnedMesh* CSceneEntityKinds::AsSkinnedMesh(CEntity* entity)
+{
+    if (entity == nullptr || (entity->GetTypeFlags() & (TYPE_MESH | TYPE_SKINNEDMESH)) != (TYPE_MESH | TYPE_SKINNEDMESH))
+        return nullptr;
+    return dynamic_cast<CEntitySkinnedMesh*>(entity);
+}
+
+void CSceneEntityKinds::ResendBones(CEntity& skinnedMesh)
+{
+    if (CEntitySkinnedMesh* mesh = AsSkinnedMesh(&skinnedMesh))
+        mesh->UploadSkinningMatrices();
+}
 
 void CSceneEntityKinds::StepStaticMeshDissolve(float delta) { m_context.GetOutlines().Update(delta); }
 

@@ -1,7 +1,8 @@
 #pragma once
 // CSceneEntityKinds: the scene entities as the world, the physics and the
 // resources see them. It makes the static meshes of areas, props and
-// physics pieces and the proxies of physics-system controllers, steps the
+// physics pieces, the skinned meshes and the proxies of physics-system
+// controllers (and sends skinned meshes' bones again on demand), steps the
 // world's outline set each tick (running or paused) and hands its group
 // intensities to the frame, answers the decal and visibility questions
 // about meshes, and lets the material-parameter updaters reach meshes by
@@ -12,6 +13,7 @@
 // queries of decals also from their post-tick jobs (read-only).
 
 #include "entities/EntityContext.h"
+#include "entities/Flamethrower.h"
 #include "entities/ParticleEmitterEvents.h"
 #include "resources/MaterialParamUpdater.h"
 #include "world/WorldEntityKinds.h"
@@ -19,6 +21,7 @@
 #include <functional>
 
 class CEntityMesh;
+class CEntitySkinnedMesh;
 
 class CSceneEntityKinds : public IWorldEntityKinds, public IMaterialParamMeshes
 {
@@ -35,9 +38,18 @@ public:
     CParticleEmitterEvents& GetEmitterEvents() { return m_emitterEvents; }
     // The mesh behind an entity; null for any other kind.
     static CEntityMesh* AsMesh(CEntity* entity);
+    // The program's one flamethrower (the script class's methods act on
+    // it; the world tick updates it).
+    CFlamethrower& GetFlamethrowers() { return m_flamethrower; }
+    // The skinned mesh behind an entity; null for any other kind.
+    static CEntitySkinnedMesh* AsSkinnedMesh(CEntity* entity);
 
     // ---- IWorldEntityKinds
     IWorldStaticMesh* NewStaticMesh(CWorld& world) override;
+    IWorldSkinnedMesh* NewSkinnedMesh(CWorld& world) override;
+    // The skinned mesh's matrices again (the renderer recreated its device).
+    void ResendBones(CEntity& skinnedMesh) override;
+    void UpdateFlamethrowers() override { m_flamethrower.Update(); }
     // The emitters' deaths (event 21) and their finished list (event 20).
     void DeliverEmitterEvents() override { m_emitterEvents.ProcessParticleEvents(); }
     void ClearEmitterAgentHits() override { m_emitterEvents.ClearFinished(); }
@@ -68,4 +80,5 @@ private:
     std::function<CWorld*()> m_world;
     CEntityContext m_context;
     CParticleEmitterEvents m_emitterEvents;
+    CFlamethrower m_flamethrower{m_context};
 };

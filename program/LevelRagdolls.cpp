@@ -1,22 +1,23 @@
 #include "program/LevelRagdolls.h"
 
 #include "core/MessageSink.h"
-#include "physics/HavokRes.h"
+#include "entities/EntityContext.h"
+#include "entities/EntitySkinnedMesh.h"
 #include "physics/PhysicsWorld.h"
+#include "physics/ragdoll/Ragdoll.h"
 #include "physics/ragdoll/RagdollInstance.h"
 #include "platform/anim/RagdollInstance.h"
 #include "platform/physics/RigidBody.h"
 #include "program/ProgramReport.h"
-#include "program/RagdollMeshStandIn.h"
 #include "script/ScriptObject.h"
 #include "world/World.h"
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 
-CLevelRagdolls::CLevelRagdolls(CHavokResManager& assets,
-                               std::function<CPhysicsWorld*()> physics)
-    : m_assets(assets), m_physics(std::move(physics))
+CLevelRagdolls::CLevelRagdolls(CEntityContext& context, std::function<CPhysicsWorld*()> physics)
+    : m_context(context), m_physics(std::move(physics))
 {
 }
 
@@ -27,12 +28,11 @@ void CLevelRagdolls::ClearLevelObjects()
     for (SRagdoll& ragdoll : m_ragdolls)
         if (ragdoll.mesh->GetId() != 0)
         {
-            // Detaching takes the instance out of the physics world; the
-            // world deletes the mesh (and its ragdoll) at the frame's end.
+            // Detaching takes the instances out of the physics world; the
+            // world deletes the meshes at the frame's end, but the ragdoll
+            // holds its kit asset: it goes now.
             if (ragdoll.mesh->IsAttached())
                 ragdoll.mesh->DetachFromWorld(*ragdoll.world);
-            // The ragdoll holds its kit asset: it goes now, not with the
-            // mesh at the frame's end.
             ragdoll.mesh->DropRagdoll();
             ragdoll.world->RemoveEntity(*ragdoll.mesh);
         }
@@ -47,12 +47,12 @@ uint32_t CLevelRagdolls::MakeLevelObjects(CWorld& world, const CScriptObject& ra
     const char* asset = ragdolls.GetString("Asset");
     const CScriptObject positions = ragdolls.GetValue("Positions");
     const CScriptObject cut = ragdolls.GetValue("Cut");
-    CPhysicsWorld* physics = m_physics();
-    if (asset == nullptr || !positions.IsArray() || physics == nullptr)
+    if (asset == nullptr || !positions.IsArray() || m_physics() == nullptr)
     {
         ReportMessage("Level ragdolls: they need Asset, Positions and a physics world");
         return 0;
     }
+    const String path(asset);
     for (int64_t i = 0; i < positions.GetSize(); ++i)
     {
         const CScriptObject p = positions.GetValue(CScriptKey(i));
@@ -61,51 +61,74 @@ uint32_t CLevelRagdolls::MakeLevelObjects(CWorld& world, const CScriptObject& ra
             ReportMessage("Level ragdoll %lld: its position needs three numbers", static_cast<long long>(i));
             continue;
         }
-        CHavokRes* res = m_assets.Get(CPath(asset));
-        if (res == nullptr)
+        // The rig, the mesh and the ragdoll all come from the asset's path.
+        CEntitySkinnedMesh* mesh = CEntitySkinnedMesh::CreateMesh(world, m_context, path, path, path, String(""));
+        if (mesh == nullptr || mesh->GetRagdoll() == nullptr)
         {
-            ReportMessage("Level ragdoll %lld: %s does not load", static_cast<long long>(i), asset);
+            ReportMessage("Level ragdoll %lld: %s makes no skinned mesh with a ragdoll", static_cast<long long>(i),
+                          asset);
+            if (mesh != nullptr)
+            {
+                mesh->DetachFromWorld(world);
+                world.RemoveEntity(*mesh);
+            }
             continue;
         }
-        CRagdollMeshStandIn* mesh = new CRagdollMeshStandIn(world);
-        auto ragdoll = std::make_unique<CRagdoll>(*physics, *res, res->GetSkeleton(), mesh);
-        const anim::Skeleton* rig = res->GetSkeleton();
-        res->Release();
-        if (ragdoll->GetLiveInstances() <= 0 || rig == nullptr)
-        {
-            world.RemoveEntity(*mesh);
-            continue;
-        }
-        mesh->SetRagdoll(*rig, std::move(ragdoll));
-        mesh->AttachToWorld(world);
+        mesh->ShowAllChunks();
         mesh->SetLocalPosition(Vec3(p.GetFloat(CScriptKey(int64_t(0))), p.GetFloat(CScriptKey(int64_t(1))),
                                     p.GetFloat(CScriptKey(int64_t(2)))));
-        mesh->LetGo();
+        mesh->EnableRagdoll();
+        SRagdoll made{mesh, &world};
         if (cut.IsTable())
         {
             const char* bone = cut.GetString("Bone");
             const int32_t index = mesh->GetRagdoll()->GetBoneByName(String(bone != nullptr ? bone : ""));
             if (index > 0)
-                mesh->SetCut(index, cut.GetFloat("After"));
+            {
+                made.cutBone = index;
+                made.cutAfter = cut.GetFloat("After");
+            }
             else
                 ReportMessage("Level ragdoll %lld: no bone %s to cut", static_cast<long long>(i),
                               bone != nullptr ? bone : "?");
         }
-        m_ragdolls.push_back({mesh, &world});
+        m_ragdolls.push_back(made);
     }
     return uint32_t(m_ragdolls.size());
 }
 
+void CLevelRagdolls::PostPhysicsUpdate()
+{
+    CPhysicsWorld* physics = m_physics();
+    if (physics == nullptr || !physics->SteppedThisFrame())
+        return;
+    for (SRagdoll& ragdoll : m_ragdolls)
+    {
+        if (ragdoll.mesh->GetId() == 0 || ragdoll.cutBone <= 0)
+            continue;
+        ragdoll.physicsTime += physics->GetSimulatedTime();
+        if (ragdoll.physicsTime < ragdoll.cutAfter)
+            continue;
+        if (ragdoll.mesh->SplitRagdollAtBone(ragdoll.cutBone, true) != CEntitySkinnedMesh::NO_PART)
+            ++ragdoll.cuts;
+        ragdoll.cutBone = -1;
+    }
+}
+
 void CLevelRagdolls::Report(CReportWriter& out) const
 {
-    uint32_t bodies = 0, resting = 0, instances = 0, stumps = 0, cuts = 0;
+    uint32_t bodies = 0, resting = 0, instances = 0, stumps = 0, cuts = 0, parts = 0, chunks = 0;
     float lowest = FLT_MAX;
     for (const SRagdoll& ragdoll : m_ragdolls)
     {
+        if (ragdoll.mesh->GetId() == 0)
+            continue;
+        parts += uint32_t(ragdoll.mesh->GetDisjoinedParts().size());
+        chunks += ragdoll.mesh->GetVisibleChunks().Count();
         const CRagdoll* physicsSkeleton = ragdoll.mesh->GetRagdoll();
         if (physicsSkeleton == nullptr)
             continue;
-        cuts += ragdoll.mesh->GetCuts();
+        cuts += ragdoll.cuts;
         stumps += uint32_t(std::popcount(physicsSkeleton->GetAttachmentMask()));
         for (uint32_t slot = 0; slot < physicsSkeleton->GetInstanceSlotCount(); ++slot)
         {
@@ -124,4 +147,12 @@ void CLevelRagdolls::Report(CReportWriter& out) const
     out.Line("ragdolls %u, bodies %u, resting %u, lowest ragdoll body at z %.3f", uint32_t(m_ragdolls.size()), bodies,
              resting, double(bodies > 0 ? lowest : 0.0f));
     out.Line("ragdoll instances %u, stumps %u, cuts %u", instances, stumps, cuts);
+    SSkinnedMeshCounters& counters = m_context.GetSkinnedCounters();
+    out.Line("ragdoll skinned meshes %u, parts %u, chunks shown %u, skinning updates %llu, uploads %llu, draw "
+             "records %llu, merged %llu",
+             uint32_t(m_ragdolls.size()), parts, chunks,
+             static_cast<unsigned long long>(counters.skinningUpdates.load()),
+             static_cast<unsigned long long>(counters.uploads.load()),
+             static_cast<unsigned long long>(counters.draws.load()),
+             static_cast<unsigned long long>(counters.mergedDraws.load()));
 }

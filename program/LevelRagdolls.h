@@ -1,52 +1,67 @@
 #pragma once
 // The level description's ragdolls ("Ragdolls": { Asset, Positions = [[x,
 // y, z], ...], optional Cut = { Bone, After } }) until the level's scripts
-// make skinned meshes themselves: each is a skinned mesh of the program's
-// stand-in at its position with a ragdoll built from the kit asset (".hkt"
-// path without the extension), let go limp so it falls; a Cut splits the
-// ragdoll at the bone (leaving a stump) After seconds of physics time. An
-// asset without a usable ragdoll is said once through the message sink (by
-// the ragdoll's build) and makes no mesh; a cut naming no bone of it (or
-// its root) is said and skipped. The next level, or the end, removes them.
+// make skinned meshes themselves: each is a skinned mesh (CEntitySkinnedMesh)
+// of the kit asset (".hkt" path without the extension: its rig, the mesh
+// written beside it and its ragdoll) at its position, every chunk shown,
+// its ragdoll enabled so it falls limp; a Cut splits the ragdoll at the
+// bone (leaving a stump) After seconds of physics time, the cut piece a
+// part entity of its own that shows nothing (as a new part does until its
+// script shows chunks). An asset that makes no mesh (no skeleton, a ragdoll
+// without instance) is said once and makes none; a cut naming no bone of it
+// (or its root) is said and skipped. The next level, or the end, removes
+// them, their ragdolls at once.
 //
-// Threads: main thread (the map command).
+// Threads: main thread (the map command, the post-physics work, the
+// report).
 
 #include "program/LevelLoaderStandIn.h"
 
 #include <functional>
 #include <vector>
 
-class CHavokResManager;
+class CEntityContext;
+class CEntitySkinnedMesh;
 class CPhysicsWorld;
 class CReportWriter;
-class CRagdollMeshStandIn;
 
 class CLevelRagdolls final : public ILevelPhysicsObjects
 {
 public:
-    // Not owned; each must outlive this object. physics: the current
-    // physics world (asked at each load; null makes none).
-    CLevelRagdolls(CHavokResManager& assets, std::function<CPhysicsWorld*()> physics);
+    // Not owned; each must outlive this object. context: the entity context
+    // the meshes are made in (its skinned-mesh services give the physics
+    // world and the assets). physics: the current physics world (asked for
+    // the step's time; null: nothing cut).
+    CLevelRagdolls(CEntityContext& context, std::function<CPhysicsWorld*()> physics);
     ~CLevelRagdolls() override;
     CLevelRagdolls(const CLevelRagdolls&) = delete;
     CLevelRagdolls& operator=(const CLevelRagdolls&) = delete;
 
     void ClearLevelObjects() override;
     uint32_t MakeLevelObjects(CWorld& world, const CScriptObject& ragdolls) override;
+    // Counts the physics time each step took and makes the cuts that are
+    // due (after the physics step, as the level's script will).
+    void PostPhysicsUpdate();
 
     // "ragdolls N, bodies B, resting R, lowest ragdoll body at z Z" (the
-    // bodies of every instance), then "ragdoll instances I, stumps S, cuts
-    // K".
+    // bodies of every instance), "ragdoll instances I, stumps S, cuts K",
+    // then "ragdoll skinned meshes M, parts P, chunks shown C, skinning
+    // updates U, uploads L, draw records R, merged D" (the uploads and
+    // records of every skinned mesh of the context).
     void Report(CReportWriter& out) const;
 
 private:
     struct SRagdoll
     {
-        CRagdollMeshStandIn* mesh = nullptr;
+        CEntitySkinnedMesh* mesh = nullptr;
         CWorld* world = nullptr;
+        int32_t cutBone = -1;
+        float cutAfter = 0.0f;
+        float physicsTime = 0.0f;
+        uint32_t cuts = 0;
     };
 
-    CHavokResManager& m_assets;
+    CEntityContext& m_context;
     std::function<CPhysicsWorld*()> m_physics;
     std::vector<SRagdoll> m_ragdolls;
 };

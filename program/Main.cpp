@@ -55,6 +55,7 @@
 #include "program/LevelCharacters.h"
 #include "program/LevelPhysicsObjects.h"
 #include "program/LevelRagdolls.h"
+#include "program/SkinnedMeshServices.h"
 #include "program/LevelCreatures.h"
 #include "program/LevelWaters.h"
 #include "physics/objects/AreaPhysics.h"
@@ -250,15 +251,24 @@ int main(int argc, char** argv)
     // the breakable one's explosion comes as the level's script will send it.
     CLevelPhysicsObjects levelObjects(objectResources);
     levelLoader.SetPhysicsObjects(&levelObjects);
-    agents.SetLevelScriptWork([&levelObjects] { levelObjects.PostPhysicsUpdate(); });
     report.AddSection("physics", [&levelObjects, &agents](CReportWriter& out) {
         out.Line("physics triggers %u", agents.GetPhysicsTriggers().GetCount());
         levelObjects.Report(out);
     });
-    // The level's ragdolls: skinned-mesh stand-ins with ragdolls of a kit
-    // asset, let go to fall.
-    CLevelRagdolls levelRagdolls(kitAssets.GetManager(), [&physics] { return physics.GetWorld(); });
+    // Skinned meshes: their meshes, ragdoll assets, physics world and
+    // skinning constant buffers.
+    CSkinnedMeshServices skinnedMeshes(resourceSystem.skinnedMeshes, kitAssets.GetManager(),
+                                       [&physics] { return physics.GetWorld(); }, &render.GetRenderer());
+    sceneEntities.GetKinds().GetContext().SetSkinnedMeshServices(&skinnedMeshes);
+    // The level's ragdolls: skinned meshes of a kit asset with their
+    // ragdolls enabled, so they fall; the cut comes after the physics step,
+    // as the level's script will make it.
+    CLevelRagdolls levelRagdolls(sceneEntities.GetKinds().GetContext(), [&physics] { return physics.GetWorld(); });
     levelLoader.SetRagdolls(&levelRagdolls);
+    agents.SetLevelScriptWork([&levelObjects, &levelRagdolls] {
+        levelObjects.PostPhysicsUpdate();
+        levelRagdolls.PostPhysicsUpdate();
+    });
     report.AddSection("physics", [&levelRagdolls](CReportWriter& out) { levelRagdolls.Report(out); });
     // The level's water volumes and its characters (until the level's
     // script and the agents make them).

@@ -49,6 +49,10 @@ public:
     // The skeleton asset query (set by start-up; null: every Load fails).
     static void SetSkeletonAssets(ISkeletonAssets* assets);
 
+protected:
+    // Meshes built in memory (tests) fill the data through this.
+    CSkinnedMeshData& AccessData() { return m_data; }
+
 private:
     CSkinnedMeshData m_data;
     bool m_bufferRequested = false;

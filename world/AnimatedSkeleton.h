@@ -25,6 +25,10 @@
 class CEntity;
 class CWorld;
 class String;
+namespace anim
+{
+class Pose;
+}
 
 class IAnimatedSkeleton
 {
@@ -62,6 +66,11 @@ public:
         for (uint32_t i = 0; i < count; ++i)
             out[i] = Matrix44::Identity();
     }
+    // The pose of the rig (its skeleton the rig's kit skeleton): what a
+    // skinned mesh's ragdoll reads and writes and what skeleton mappings
+    // copy, 48 bytes of translation, rotation and scale per bone; null for
+    // a skeleton without a rig.
+    virtual anim::Pose* GetPose() { return nullptr; }
     // The agent driving the owner; -1 none.
     virtual int32_t GetOwnerAgentId() const { return -1; }
     virtual void SetOwnerAgentId(int32_t agent) {}

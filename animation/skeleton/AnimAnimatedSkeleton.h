@@ -116,7 +116,7 @@ public:
     // The float slot's value of the last sampling; 0 outside the slots.
     float GetFloatTrack(int32_t index) const;
     // The pose, null when invalid.
-    anim::Pose* GetPose() { return m_pose.get(); }
+    anim::Pose* GetPose() override { return m_pose.get(); }
     anim::AnimatedSkeleton* GetKitSkeleton() { return m_kitSkeleton.get(); }
     int32_t GetOwnerAgentId() const override { return m_ownerAgentId; }
     void SetOwnerAgentId(int32_t agent) override { m_ownerAgentId = agent; }

@@ -176,12 +176,15 @@ struct CEntityRig
     std::unique_ptr<CWorld> world;
     std::vector<std::unique_ptr<CFixtureGeometry>> geometries;
 
-    // agents: the world's agents manager instead of the fixture's (not owned).
-    explicit CEntityRig(IAgentsManager* agents = nullptr)
+    // agents: the world's agents manager instead of the fixture's; curves:
+    // the world's curves manager (neither owned).
+    explicit CEntityRig(IAgentsManager* agents = nullptr, CCurvesManager* curves = nullptr)
     {
         SWorldServices services = fixture.Services();
         if (agents != nullptr)
             services.agents = agents;
+        if (curves != nullptr)
+            services.curves = curves;
         services.createVisibilityScene = [this] {
             auto made = std::make_unique<CRecordingScene>();
             scene = made.get();

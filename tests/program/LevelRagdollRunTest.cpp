@@ -1,8 +1,8 @@
-// corv's sample ragdoll: a skinned-mesh stand-in with a ragdoll of the
-// sample asset, let go limp where the level places it, falls onto the floor,
-// rests there and has its head cut off three seconds after the load (a
-// second instance, a stump left on the neck), its pose read back in the
-// transform jobs.
+// corv's sample ragdoll: a skinned mesh of the sample asset with its
+// ragdoll enabled where the level places it falls onto the floor, rests
+// there and has its head cut off three seconds after the load (a second
+// instance owned by a part entity, a stump left on the neck); its pose is
+// read back in the transform jobs, skinned, uploaded and drawn.
 #include "CorvRun.h"
 
 #include <gtest/gtest.h>
@@ -43,4 +43,19 @@ TEST(ProgramLevelRagdollRun, TheSampleRagdollFallsAndRestsOnTheFloor)
     EXPECT_EQ(cuts, 1u);
     EXPECT_EQ(instances, 2u) << "the head apart";
     EXPECT_EQ(stumps, 1u);
+
+    unsigned meshes = 0, parts = 0, chunks = 0;
+    unsigned long long updates = 0, uploads = 0, records = 0, merged = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: physics: ragdoll skinned meshes ").c_str(),
+                          "%u, parts %u, chunks shown %u, skinning updates %llu, uploads %llu, draw records %llu, "
+                          "merged %llu",
+                          &meshes, &parts, &chunks, &updates, &uploads, &records, &merged),
+              7)
+        << run.output;
+    EXPECT_EQ(meshes, 1u);
+    EXPECT_EQ(parts, 1u) << "the head's part entity";
+    EXPECT_EQ(chunks, 1u) << "the owner's one chunk; the part shows none";
+    EXPECT_GE(updates, 300u) << "skinned every frame while the bodies move the pose";
+    EXPECT_EQ(uploads, updates) << "each rebuild uploaded";
+    EXPECT_GT(records, 0u) << "drawn";
 }

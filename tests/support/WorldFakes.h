@@ -619,6 +619,12 @@ public:
     CFakeBlendTree* lastTree = nullptr;
     std::vector<std::string> skeletonNames;
     std::vector<std::string> stateCalls;
+    // Makes the skinned entities' skeletons (empty: none).
+    std::function<std::unique_ptr<IAnimatedSkeleton>(const String&)> createSkeleton;
+    std::unique_ptr<IAnimatedSkeleton> CreateSkeleton(const String& path) override
+    {
+        return createSkeleton ? createSkeleton(path) : nullptr;
+    }
     IWorldAnimatedSkeleton* NewAnimatedSkeleton(const String& name) override
     {
         skeletonNames.push_back(name.GetText());

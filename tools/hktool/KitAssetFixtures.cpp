@@ -99,18 +99,24 @@ SKitAsset MakeShootablePartAsset()
     return asset;
 }
 
-SKitAsset MakeRagdollAsset()
+anim::Skeleton MakeRagdollRig()
 {
-    SKitAsset asset;
-    CShapes shapes;
-    CKitShapeWriter writer(asset);
-
     anim::Skeleton rig;
     rig.name = "rig";
     rig.AddBone("pelvis", -1, At(0, 0, 1));
     rig.AddBone("spine", 0, At(0, 0, 0.3f));
     rig.AddBone("head", 1, At(0, 0, 0.4f));
     rig.floatSlots = {"blink"};
+    return rig;
+}
+
+SKitAsset MakeRagdollAsset()
+{
+    SKitAsset asset;
+    CShapes shapes;
+    CKitShapeWriter writer(asset);
+
+    const anim::Skeleton rig = MakeRagdollRig();
     anim::Skeleton ragdollSkeleton = rig;
     ragdollSkeleton.name = "ragdoll";
     const int32_t rigIndex = WriteKitSkeleton(asset, rig);

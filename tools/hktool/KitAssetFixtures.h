@@ -5,6 +5,7 @@
 // that follows every rule of the format. Threads: any.
 
 #include "physics/asset/KitAssetFile.h"
+#include "platform/anim/Skeleton.h"
 
 #include <cstdint>
 #include <string>
@@ -23,6 +24,9 @@ SKitAsset MakeShootablePartAsset();
 // system and ragdoll instance, and both mappers (rig to ragdoll and back;
 // the second with a chain and an unmapped bone).
 SKitAsset MakeRagdollAsset();
+// That asset's three-bone rig ("pelvis" 1 above the origin, "spine" 0.3
+// and "head" 0.4 above it), for meshes skinned to it.
+anim::Skeleton MakeRagdollRig();
 // A single dynamic crate in a system of its own (the sample level's
 // premade crate).
 SKitAsset MakePremadeBodyAsset();

@@ -65,6 +65,7 @@ int main(int argc, char** argv)
         return 1;
     }
     AppendSampleCreatureMaterial(materials);
+    AppendSampleRagdollMaterial(materials);
     if (!WriteMaterialCache(argv[1], materials, error))
     {
         std::fprintf(stderr, "levelgen: %s\n", error.c_str());

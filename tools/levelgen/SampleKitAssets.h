@@ -16,3 +16,12 @@ std::string SampleKitAssetPath(const std::string& name);
 // Writes FOLDER/NAME.xml for each asset, whole or not at all; false, with
 // error set, when one cannot be written.
 bool WriteSampleKitAssetSources(const std::filesystem::path& folder, std::string& error);
+
+// The material of the sample ragdoll's skinned mesh (tools/animgen writes
+// the mesh beside the asset, "data/physics/sample/ragdoll"): its name in the
+// mesh, and the path the material resource looks it up by.
+constexpr const char* kSampleRagdollMaterial = "sample_ragdoll";
+inline std::string SampleRagdollMaterialPath()
+{
+    return "data/physics/sample/materials/" + std::string(kSampleRagdollMaterial);
+}

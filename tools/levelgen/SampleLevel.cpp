@@ -253,6 +253,12 @@ void AppendSampleCreatureMaterial(std::vector<CMaterialCache::SMaterialCacheEntr
     materials.push_back(MaterialEntry(SampleCreatureMaterialPath(), Vec4(0.62f, 0.48f, 0.32f, 1.0f), 0));
 }
 
+void AppendSampleRagdollMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials)
+{
+    // The ragdoll's boxes in a dull red, no level geometry either.
+    materials.push_back(MaterialEntry(SampleRagdollMaterialPath(), Vec4(0.6f, 0.22f, 0.18f, 1.0f), 0));
+}
+
 bool WriteSampleLevel(const std::filesystem::path& programFolder, const std::string& level,
                       std::vector<CMaterialCache::SMaterialCacheEntry>& materials, std::string& error)
 {

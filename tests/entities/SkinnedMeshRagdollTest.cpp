@@ -1,0 +1,257 @@
+// Skinned meshes with a Bullet ragdoll of the three-bone fixture asset and
+// the real animated skeleton of its rig: falling and resting, the drive
+// modes, a split into a part entity, and the ragdoll state table through a
+// real VM (damaged tables refused whole).
+#include "animation/skeleton/AnimAnimatedSkeleton.h"
+#include "entities/EntityContext.h"
+#include "entities/EntitySkinnedMesh.h"
+#include "filesystem/FileSystem.h"
+#include "physics/HavokRes.h"
+#include "physics/PhysicsFixture.h"
+#include "physics/asset/KitAssetFile.h"
+#include "physics/ragdoll/Ragdoll.h"
+#include "physics/ragdoll/RagdollInstance.h"
+#include "platform/anim/Pose.h"
+#include "platform/anim/RagdollInstance.h"
+#include "resources/ResourceServices.h"
+#include "script/ScriptObject.h"
+#include "support/ScriptRecorder.h"
+#include "tools/hktool/KitAssetFixtures.h"
+#include "world/TransformManager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace
+{
+const char* const kAsset = "data/characters/dummy";
+
+class CRagdollServices : public ISkinnedMeshServices
+{
+public:
+    CRagdollServices(CHavokResManager& assets, CPhysicsWorld& physics) : m_assets(assets), m_physics(physics) {}
+    CHavokRes* GetKitAsset(const String& path) override { return m_assets.Get(CPath(path)); }
+    CPhysicsWorld* GetPhysicsWorld() override { return &m_physics; }
+
+private:
+    CHavokResManager& m_assets;
+    CPhysicsWorld& m_physics;
+};
+
+class SkinnedMeshRagdollTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GetResourceServices().fileSystem = &fileSystem;
+        std::vector<uint8_t> bytes;
+        std::string reason;
+        ASSERT_TRUE(WriteKitAssetBinary(MakeRagdollAsset(), bytes, reason)) << reason;
+        fileSystem.CreateVirtualFile(CPath(kAsset).ToString() + ".hkt", bytes.data(), uint32_t(bytes.size()));
+        physics = std::make_unique<SPhysicsFixture>();
+        physics->Floor();
+        physics->animation.createSkeleton = [this](const String& path) -> std::unique_ptr<IAnimatedSkeleton> {
+            return std::make_unique<CAnimAnimatedSkeleton>(manager, path);
+        };
+        services = std::make_unique<CRagdollServices>(manager, physics->Physics());
+        context.SetSkinnedMeshServices(services.get());
+    }
+    void TearDown() override
+    {
+        physics.reset();
+        manager.Clear();
+        GetResourceServices().fileSystem = nullptr;
+    }
+    CWorld& World() { return *physics->world; }
+    CEntitySkinnedMesh* Make()
+    {
+        return CEntitySkinnedMesh::CreateMesh(World(), context, String(kAsset), String(""), String(kAsset),
+                                              String(""));
+    }
+    // Frames as the world ticks them: the late pre-tick before the step,
+    // then the transform jobs of every mesh given.
+    void Frames(std::initializer_list<CEntitySkinnedMesh*> meshes, int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            physics->AdvanceClock(1.0f / 60.0f, false);
+            physics->Physics().AccumulateTime(1.0f / 60.0f);
+            for (CEntitySkinnedMesh* mesh : meshes)
+                mesh->PreTickLate();
+            physics->Physics().Step();
+            physics->Physics().SyncEntities();
+            physics->Physics().FlushDeferred();
+            CTransformManager& transforms = World().GetTransformManager();
+            for (CEntitySkinnedMesh* mesh : meshes)
+            {
+                mesh->PostTickJob();
+                transforms.UpdateIfDirty(mesh->GetTransformNode());
+                mesh->TransformPrepare(0, mesh->GetTransformNode());
+                mesh->TransformTick(0, mesh->GetTransformNode());
+            }
+        }
+    }
+
+    CFileSystem fileSystem{String(std::filesystem::temp_directory_path().string().c_str())};
+    CHavokResManager manager;
+    std::unique_ptr<SPhysicsFixture> physics;
+    std::unique_ptr<CRagdollServices> services;
+    CEntityContext context;
+};
+} // namespace
+
+TEST_F(SkinnedMeshRagdollTest, FallsAndRestsItsPoseReadBackAndSkinned)
+{
+    CEntitySkinnedMesh* mesh = Make();
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_NE(mesh->GetRagdoll(), nullptr);
+    EXPECT_EQ(mesh->GetBoneCount(), 3u);
+    CRagdollInstance& part = mesh->GetRagdoll()->GetInstance(0);
+    EXPECT_EQ(part.GetDriveMode(), RDM_KEYFRAMED) << "animation drives a new ragdoll";
+    mesh->SetLocalPosition(Vec3(0, 0, 1));
+    mesh->EnableRagdoll();
+    EXPECT_EQ(part.GetDriveMode(), RDM_DYNAMIC);
+    mesh->EnableRagdollMotor();
+    EXPECT_EQ(part.GetDriveMode(), RDM_POWERED);
+    mesh->DisableRagdollMotor();
+    mesh->PinRagdoll(true);
+    EXPECT_EQ(part.GetDriveMode(), RDM_KEYFRAMED) << "pinned";
+    mesh->PinRagdoll(false);
+    EXPECT_EQ(part.GetDriveMode(), RDM_DYNAMIC);
+    EXPECT_EQ(mesh->GetNumBones(), 3u);
+    EXPECT_EQ(mesh->GetRagdollBonesMask(), 7u);
+    EXPECT_EQ(mesh->GetRagdollIdByBoneId(2), 0);
+    EXPECT_STREQ(mesh->GetBoneNameById(2).GetText(), "head");
+    EXPECT_NE(std::string(mesh->GetRagdollResourceName().GetText()).find("dummy"), std::string::npos);
+    mesh->EnableRagdollPenetrationControl();
+    EXPECT_TRUE(mesh->HasPenetrationControl());
+    mesh->DisableRagdollPenetrationControl();
+    EXPECT_FALSE(mesh->HasPenetrationControl());
+
+    Frames({mesh}, 180);
+    const float pelvis = mesh->GetRagdoll()->GetBonePosition(0).z;
+    EXPECT_LT(pelvis, 1.5f) << "it fell";
+    EXPECT_GT(pelvis, 0.05f) << "onto the floor, not through it";
+    // The pose follows the bodies; the skinning places the bones in world.
+    anim::Pose* pose = mesh->GetAnimationPose();
+    ASSERT_NE(pose, nullptr);
+    EXPECT_NEAR(pose->GetBoneModel(0).translation.z + 1.0f, pelvis, 0.05f);
+    EXPECT_TRUE(mesh->GetBoundingBox().ContainsPoint(mesh->GetRagdoll()->GetBonePosition(0)));
+    EXPECT_GT(mesh->GetMass(), 0.0f);
+
+    mesh->DisableRagdoll();
+    EXPECT_EQ(part.GetDriveMode(), RDM_KEYFRAMED);
+    EXPECT_EQ(mesh->GetRagdollBlendWeight(), 0.0f);
+}
+
+TEST_F(SkinnedMeshRagdollTest, SplitsIntoAPartAndRestoresItsState)
+{
+    CScriptRecorder scripts;
+    CEntitySkinnedMesh* mesh = Make();
+    ASSERT_NE(mesh, nullptr);
+    mesh->SetLocalPosition(Vec3(0, 0, 1));
+    mesh->EnableRagdoll();
+    mesh->SetAgent(5);
+    const int32_t head = mesh->GetRagdoll()->GetBoneByName(String("head"));
+    EXPECT_EQ(mesh->SplitRagdollAtBone(0, true), CEntitySkinnedMesh::NO_PART) << "the root is never cut";
+    const uint8_t index = mesh->SplitRagdollAtBone(head, true);
+    ASSERT_NE(index, CEntitySkinnedMesh::NO_PART);
+    ASSERT_EQ(mesh->GetDisjoinedParts().size(), 1u);
+    CEntitySkinnedMesh* part = mesh->GetDisjoinedParts()[0].entity;
+    EXPECT_TRUE(part->IsAttached());
+    EXPECT_EQ(part->GetRagdoll(), mesh->GetRagdoll());
+    EXPECT_EQ(part->GetPartIndex(), index);
+    EXPECT_TRUE(part->GetVisibleChunks().Empty()) << "a part shows nothing until its script does";
+    EXPECT_EQ(part->GetAgent(), 5);
+    EXPECT_EQ(mesh->GetPartForBone(head), part);
+    EXPECT_EQ(mesh->GetPart(part->GetId()), part);
+    EXPECT_EQ(mesh->GetFlags() & CEntitySkinnedMesh::FLAG_SKINNED, 0u);
+    Frames({mesh, part}, 30);
+
+    CScriptObject state;
+    ASSERT_TRUE(mesh->SerializeRagdollState(state));
+    EXPECT_EQ(state.GetInt("RagdollPartId"), 0);
+    EXPECT_EQ(state.GetValue("Transform").GetSize(), 7);
+    EXPECT_EQ(state.GetValue("BoneTransforms").GetSize(), 21);
+    ASSERT_EQ(state.GetValue("Parts").GetSize(), 1);
+    EXPECT_TRUE(state.GetBool("Enabled"));
+
+    // Damaged tables change nothing.
+    CEntitySkinnedMesh* fresh = Make();
+    ASSERT_NE(fresh, nullptr);
+    struct SDamage
+    {
+        const char* key;
+        CScriptObject value;
+    };
+    CScriptObject shortBones = CScriptObject::CreateArray(0);
+    shortBones.ArrayAppend(CScriptObject(1.0f));
+    const SDamage damages[] = {{"RagdollPartId", CScriptObject(int64_t(300))},
+                               {"RagdollPartId", CScriptObject(int64_t(-1))},
+                               {"BoneTransforms", shortBones},
+                               {"Transform", shortBones}};
+    for (const SDamage& damage : damages)
+    {
+        CScriptObject damaged;
+        ASSERT_TRUE(mesh->SerializeRagdollState(damaged));
+        damaged.SetValue(damage.key, damage.value);
+        EXPECT_FALSE(fresh->UnserializeRagdollState(damaged)) << damage.key;
+        EXPECT_TRUE(fresh->GetDisjoinedParts().empty()) << damage.key;
+        EXPECT_EQ(fresh->GetPartIndex(), 0) << damage.key;
+    }
+
+    ASSERT_TRUE(fresh->UnserializeRagdollState(state));
+    ASSERT_EQ(fresh->GetDisjoinedParts().size(), 1u);
+    EXPECT_EQ(fresh->GetDisjoinedParts()[0].entity->GetPartIndex(), index);
+    EXPECT_TRUE(fresh->IsRagdollEnabled());
+    EXPECT_NEAR(fresh->GetRagdoll()->GetBonePosition(0).z, mesh->GetRagdoll()->GetBonePosition(0).z, 1e-3f)
+        << "the bodies where the save had them";
+
+    // Detaching the part tells the agents hung on its attachments (event 30).
+    scripts.Record("AgentEvent");
+    CEntity* hung = CEntity::NewDummy(World());
+    hung->AttachToWorld(World());
+    hung->SetAgent(9);
+    ASSERT_NE(hung->SetParentAttachmentForBone(*part, uint32_t(head)), CEntity::NO_NODE);
+    EXPECT_FALSE(mesh->DetachDisjoinedPart(12345));
+    EXPECT_TRUE(mesh->DetachDisjoinedPart(part->GetId()));
+    EXPECT_FALSE(part->IsAttached());
+    EXPECT_EQ(mesh->GetDisjoinedParts()[0].attached, 0);
+    const std::vector<std::string> events = scripts.TakeArgumentLines();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], "9 30");
+
+    // Removing the owner removes its part; the last one frees the ragdoll
+    // (ASan sees the rest).
+    const uint32_t partId = part->GetId();
+    mesh->DetachFromWorld(World());
+    World().RemoveEntity(*mesh);
+    World().DeletePendingObjects();
+    EXPECT_EQ(World().GetEntity(partId), nullptr) << "the part left with its owner";
+}
+
+TEST_F(SkinnedMeshRagdollTest, WithoutRagdollTheRagdollCallsAnswerNone)
+{
+    CEntitySkinnedMesh* mesh = CEntitySkinnedMesh::CreateMesh(World(), context, String(kAsset), String(""),
+                                                              String(""), String(""));
+    ASSERT_NE(mesh, nullptr);
+    mesh->EnableRagdoll();
+    EXPECT_FALSE(mesh->IsRagdollEnabled());
+    mesh->PinRagdoll(true);
+    EXPECT_FALSE(mesh->IsRagdollPinned());
+    EXPECT_EQ(mesh->SplitRagdollAtBone(1, true), CEntitySkinnedMesh::NO_PART);
+    EXPECT_EQ(mesh->GetPartForBone(1), nullptr);
+    EXPECT_EQ(mesh->GetBoneTransformNode(1), CEntity::NO_NODE);
+    EXPECT_EQ(mesh->GetRagdollBoneBounds(1), AABB::Empty());
+    EXPECT_EQ(mesh->GetMass(), 0.0f);
+    EXPECT_EQ(mesh->GetNumBones(), 0u);
+    EXPECT_STREQ(mesh->GetRagdollResourceName().GetText(), "");
+    EXPECT_FALSE(mesh->IsRagdollPenetrating());
+    EXPECT_EQ(mesh->GetRagdollIdByBoneId(1), CEntitySkinnedMesh::NO_PART);
+    EXPECT_EQ(mesh->GetRagdollBonesMask(), 0u);
+    CScriptRecorder scripts;
+    CScriptObject table;
+    EXPECT_TRUE(mesh->SerializeRagdollState(table));
+    EXPECT_FALSE(mesh->UnserializeRagdollState(table));
+}

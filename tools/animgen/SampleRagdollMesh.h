@@ -1,0 +1,12 @@
+#pragma once
+// The sample ragdoll's skinned mesh: a box per bone of the sample ragdoll
+// asset's rig, written beside the asset ("data/physics/sample/ragdoll"
+// .qnsm, .qns, .qnd) and drawn with the sample ragdoll material. Threads:
+// any.
+
+#include <filesystem>
+#include <string>
+
+// Each file whole or not at all; false, with error set, when the
+// conversion refuses the mesh or a file cannot be written.
+bool WriteSampleRagdollMesh(const std::filesystem::path& programFolder, std::string& error);
