@@ -53,7 +53,10 @@ CEntityParticleEmitter::CEntityParticleEmitter(CWorld& world, CParticleEmitterEv
     SetRenderLayer(renderLayer & 0xFF);
 }
 
-CEntityParticleEmitter::~CEntityParticleEmitter() = default;
+CEntityParticleEmitter::~CEntityParticleEmitter()
+{
+    FreeCollisionCache();
+}
 
 CEntityParticleEmitter* CEntityParticleEmitter::GetById(CWorld& world, uint32_t index)
 {

@@ -26,6 +26,7 @@
 #include "core/Vec4.h"
 #include "core/curves/CurvesManager.h"
 #include "entities/ParticleEmitterSettingsTable.h"
+#include "entities/ParticleRayCache.h"
 #include "render/draw/ParticleData.h"
 #include "render/draw/ParticleRenderer.h"
 #include "world/EntityRenderable.h"
@@ -38,6 +39,7 @@ class CCrtRandom;
 class CParticleEmitterEvents;
 class CParticleLights;
 class CRainMap;
+struct SParticleRayHit;
 
 class CEntityParticleEmitter : public CEntityRenderable, public IParticleEmitterData
 {
@@ -192,6 +194,35 @@ public:
     void Update(float dt, float now);
     static Vec3 Cone(const Vec3& v, float theta, float phi);
 
+    // ---- Collisions (through the world's IParticleRays; none: no hits)
+    // The collision step of one particle: the segment from its oldest trail
+    // point to its position against the plane its ray found. fresh: it may
+    // cast a new ray; cacheAllowed: it may use the ray cache; layerChoice:
+    // the ray also hits water volumes; waterEvents: a water entry is
+    // reported to the volume's owner.
+    void CollideParticle(SParticle& p, bool fresh, bool cacheAllowed, bool layerChoice, bool waterEvents);
+    // True with the plane (normal, d) known for the ray; hit names the body
+    // only when a fresh ray was cast.
+    bool QueryRay(const Vec3& origin, const Vec3& direction, float length, bool fresh, bool cacheAllowed,
+                  bool layerChoice, Vec4& plane, SParticleRayHit& hit);
+    // One physics ray; false on a miss.
+    bool CastRay(const Vec3& from, const Vec3& to, Vec3& point, Vec3& normal, SParticleRayHit& hit,
+                 bool layerChoice);
+    // The cache key: a hash of the ray start's cell (0.5 x 0.5 x 1) and the
+    // direction's main axis and sign. Any coordinate is accepted (non-finite
+    // or out of range counts as 0).
+    static uint32_t RayKey(const Vec3& origin, const Vec3& direction);
+    void ReserveCollisionCache(uint32_t capacity);
+    // Frees this cache when all the world's caches hold more than 262144
+    // entries and this one more than 512.
+    void TrimCollisionCache();
+    // Empties the cache, releasing its memory and its share of the count.
+    void FreeCollisionCache();
+    const CParticleRayCache& GetRayCache() const { return m_rayCache; }
+    // Particle steps that met a plane within their segment, since
+    // construction.
+    uint64_t GetCollisionTotal() const { return m_collisionsTotal; }
+
     // ---- Entity operations
     // The renderable's, then the tick lists again: they depend on the scene
     // object, which the renderable registers after the lists were read.
@@ -338,6 +369,8 @@ private:
     CCurvesManager* Curves() const;
     void UpdatePreTick();
     CEntityParticleEmitter* ResolveMaster() const;
+    // One uniform draw in [0, 1] of the thread's generator.
+    static float U01();
 
     CParticleEmitterEvents& m_events;
     const CRainMap* m_rainMap = nullptr;
@@ -437,6 +470,8 @@ private:
     float m_lastVisibleTime = 0.0f;
     uint64_t m_spawnedTotal = 0;
     uint64_t m_removedTotal = 0;
+    uint64_t m_collisionsTotal = 0;
+    CParticleRayCache m_rayCache;
 };
 
 // Every script method name of the emitter, the table's and the hand-written

@@ -4,10 +4,13 @@
 // order the rules below make them.
 #include "entities/EntityParticleEmitter.h"
 
+#include "console/definitions/PhysicsVars.h"
 #include "console/definitions/RendererVars.h"
 #include "core/CrtRandom.h"
 #include "core/Quaternion.h"
+#include "entities/ParticleEmitterEvents.h"
 #include "render/draw/RainMap.h"
+#include "world/ParticleRays.h"
 #include "world/World.h"
 
 #include <algorithm>
@@ -260,7 +263,22 @@ bool CEntityParticleEmitter::SpawnParticle(const Matrix44& spawn)
             p.velocity = RotateRows(spawn, p.velocity);
         p.position = position;
     }
-    // (The downward spawn trace needs the collision ray cast, not built yet.)
+    // Spawn trace: down the spawn frame's z axis onto what is below.
+    if (m_WorldSpace != 0 && m_SpawnTraceLength > 0.0f && p_particles.GetInt() != 0 && m_events.GetRays() != nullptr)
+    {
+        const Vec3 end = p.position - spawn.GetRow(2) * m_SpawnTraceLength;
+        Vec3 point, normal;
+        SParticleRayHit hit;
+        if (CastRay(p.position, end, point, normal, hit, false))
+            p.position = point;
+        else
+        {
+            // Created dead: the next removal takes it.
+            p.age = 1.0f;
+            p.position = end;
+            return true;
+        }
+    }
     uint32_t packed = 0;
     const float* randomness = &m_colorRandomness.x;
     const int shifts[4] = {16, 8, 0, 24};
