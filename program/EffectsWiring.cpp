@@ -192,7 +192,7 @@ void CEffectsWiring::Report(CReportWriter& out)
              m_rain.IsEnabled() ? "yes" : "no", m_rain.GetWidth(), m_rain.GetHeight(),
              m_rainStandIn.GetDropCount());
     uint32_t emitters = 0, particles = 0;
-    unsigned long long spawned = 0, died = 0;
+    unsigned long long spawned = 0, died = 0, collisions = 0;
     if (const CWorld* world = m_world.GetWorld())
     {
         const CWorld::TEntityList& renderables = world->GetList(WL_RENDERABLES);
@@ -204,9 +204,10 @@ void CEffectsWiring::Report(CReportWriter& out)
                 particles += emitter->GetParticleCount();
                 spawned += emitter->GetSpawnedTotal();
                 died += emitter->GetRemovedTotal();
+                collisions += emitter->GetCollisionTotal();
             }
     }
-    out.Line("particle emitters %u, particles %u, spawned %llu, died %llu, emitter records %u", emitters, particles,
-             spawned, died, m_emitterRecords);
+    out.Line("particle emitters %u, particles %u, spawned %llu, died %llu, emitter records %u, collisions %llu",
+             emitters, particles, spawned, died, m_emitterRecords, collisions);
     out.Line("water areas %u, water surface %s", m_water.GetAreas().Count(), m_water.IsEnabled() ? "on" : "off");
 }

@@ -36,11 +36,11 @@ TEST(ProgramEffectsRun, RainOverTheBasinIsDrawnThroughTheParticleRenderer)
     // particles every frame (it is behind the start camera, so it draws
     // nothing).
     unsigned emitters = 0, particles = 0, emitterRecords = 0;
-    unsigned long long spawned = 0, died = 0;
+    unsigned long long spawned = 0, died = 0, collisions = 0;
     ASSERT_EQ(std::sscanf(run.After("report: effects: particle emitters ").c_str(),
-                          "%u, particles %u, spawned %llu, died %llu, emitter records %u", &emitters, &particles,
-                          &spawned, &died, &emitterRecords),
-              5)
+                          "%u, particles %u, spawned %llu, died %llu, emitter records %u, collisions %llu", &emitters,
+                          &particles, &spawned, &died, &emitterRecords, &collisions),
+              6)
         << run.output;
     EXPECT_EQ(emitters, 1u);
     EXPECT_GT(particles, 0u);
@@ -49,4 +49,10 @@ TEST(ProgramEffectsRun, RainOverTheBasinIsDrawnThroughTheParticleRenderer)
     // 1.5 seconds only near the end.
     EXPECT_GT(spawned, 20u);
     EXPECT_EQ(spawned, died + particles);
+    // The fountain's drops fall back onto the floor and bounce, through
+    // rays into the physics world.
+    EXPECT_GT(collisions, 0u) << run.output;
+    unsigned long long rays = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: physics: particle rays ").c_str(), "%llu", &rays), 1) << run.output;
+    EXPECT_GT(rays, 0u);
 }
