@@ -225,9 +225,9 @@ int main(int argc, char** argv)
     CEffectsWiring effects(render.GetRenderer(), resourceSystem.shaders, drawing.GetDrawer(), world,
                            resourceSystem.random);
     drawing.SetEffects(&effects.GetService(), &effects.GetWorldDrawing());
+    effects.SetEmitterEvents(&sceneEntities.GetKinds().GetEmitterEvents());
     world.GetServices().waterSurface = &effects.GetWaterSurface();
     report.AddSection("effects", [&effects](CReportWriter& out) { effects.Report(out); });
-    standIns.Add("particle emitters (rain over the level's water)");
     // Physics meshes: the level areas' collision trees, built in jobs or
     // read from their caches when the map stand-in loads a level.
     CPhysicsMeshWiring physicsMeshes(resourceSystem, jobs);
