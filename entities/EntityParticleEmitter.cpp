@@ -6,6 +6,8 @@
 #include "core/MessageSink.h"
 #include "core/Quaternion.h"
 #include "entities/ParticleEmitterEvents.h"
+#include "resources/ResourceManager.h"
+#include "resources/TextureRes.h"
 #include "resources/RenderServices.h"
 #include "script/ScriptSystem.h"
 #include "world/SceneObjects.h"
@@ -43,7 +45,8 @@ const char* const kParticleEmitterMethods[] = {
     "SetRotationSpeedX", "SetRotationSpeedY", "SetRotationSpeedZ", "SetPhysics", "SetAlignParticle", "SetTrailsNum",
     "SetPhysicsUseTraceCache", "SetWaterEnterFireEvent", "SetSingleParticleDeadFireEvent", "SetColorBase",
     "SetColorRGBARandomness", "SetAnimationFrames", "SetAnimationSets", "SetBlendMode", "SetSoftnessStartDistance",
-    "SetFadeOutStartEnd", "SetMaxDistance", "SetScreenSizeClamp", "SetLight", "SetSpecular"};
+    "SetFadeOutStartEnd", "SetMaxDistance", "SetScreenSizeClamp", "SetLight", "SetSpecular", "SetTextureDiffuse",
+    "SetTextureNormal"};
 #undef CORV_NAME
 const uint32_t kParticleEmitterMethodCount = sizeof(kParticleEmitterMethods) / sizeof(kParticleEmitterMethods[0]);
 
@@ -56,6 +59,28 @@ CEntityParticleEmitter::CEntityParticleEmitter(CWorld& world, CParticleEmitterEv
 CEntityParticleEmitter::~CEntityParticleEmitter()
 {
     FreeCollisionCache();
+    ReplaceTexture(m_textureDiffuse, String(), nullptr);
+    ReplaceTexture(m_textureNormal, String(), nullptr);
+}
+
+void CEntityParticleEmitter::ReplaceTexture(CTextureRes*& slot, const String& path,
+                                            CResourceManager<CTextureRes>* textures)
+{
+    if (slot != nullptr)
+        slot->Release();
+    slot = nullptr;
+    if (!path.IsEmpty() && textures != nullptr)
+        slot = textures->Get(CPath(path.GetFileName()));
+}
+
+void CEntityParticleEmitter::SetTextureDiffuse(const String& path, CResourceManager<CTextureRes>* textures)
+{
+    ReplaceTexture(m_textureDiffuse, path, textures);
+}
+
+void CEntityParticleEmitter::SetTextureNormal(const String& path, CResourceManager<CTextureRes>* textures)
+{
+    ReplaceTexture(m_textureNormal, path, textures);
 }
 
 CEntityParticleEmitter* CEntityParticleEmitter::GetById(CWorld& world, uint32_t index)

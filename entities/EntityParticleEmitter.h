@@ -39,6 +39,9 @@ class CCrtRandom;
 class CParticleEmitterEvents;
 class CParticleLights;
 class CRainMap;
+class CTextureRes;
+template <class T>
+class CResourceManager;
 struct SParticleRayHit;
 
 class CEntityParticleEmitter : public CEntityRenderable, public IParticleEmitterData
@@ -176,6 +179,11 @@ public:
     void SetLight(uint32_t index, float fr, float fg, float fb, float br, float bg, float bb, float intensity,
                   float elevationDegrees, float azimuthDegrees);
     void SetSpecular(float intensity, float power, float r, float g, float b, bool flag);
+    // Releases the held texture; a non-empty path holds the texture of its
+    // file name (the part after the last separator) from textures (null:
+    // none).
+    void SetTextureDiffuse(const String& path, CResourceManager<CTextureRes>* textures);
+    void SetTextureNormal(const String& path, CResourceManager<CTextureRes>* textures);
 
     // Whether the large-address-space flag counts as set (64-bit: yes).
     static void SetLargeAddressSpaceForTests(bool large);
@@ -320,8 +328,8 @@ public:
     float GetMotionDeformScaleB() const override { return m_MotionDeformScale[1]; }
     float GetMotionDeformVelocity0() const override { return m_MotionDeformVelocity[0]; }
     float GetMotionDeformVelocity1() const override { return m_MotionDeformVelocity[1]; }
-    const CTextureRes* GetTextureDiffuse() const override { return nullptr; }
-    const CTextureRes* GetTextureNormal() const override { return nullptr; }
+    const CTextureRes* GetTextureDiffuse() const override { return m_textureDiffuse; }
+    const CTextureRes* GetTextureNormal() const override { return m_textureNormal; }
     uint32_t GetBlendMode() const override { return m_blendMode; }
     uint8_t GetBlendState() const override { return m_blendState; }
     float GetSoftnessStartDistance() const override { return m_softness; }
@@ -357,6 +365,7 @@ private:
     void SetCurveColor(CCurvesManager::CurveColorHandle& slot, const String& text);
     void SetRotationAxis(int axis, float minDegrees, float maxDegrees);
     void SetRotationSpeedAxis(int axis, float minimum, float maximum);
+    static void ReplaceTexture(CTextureRes*& slot, const String& path, CResourceManager<CTextureRes>* textures);
     void SetEventFlag(uint32_t bit, bool on) { m_eventFlags = on ? (m_eventFlags | bit) : (m_eventFlags & ~bit); }
     void RainMapReset();
     void RebuildStorage();
@@ -472,6 +481,8 @@ private:
     uint64_t m_removedTotal = 0;
     uint64_t m_collisionsTotal = 0;
     CParticleRayCache m_rayCache;
+    CTextureRes* m_textureDiffuse = nullptr;
+    CTextureRes* m_textureNormal = nullptr;
 };
 
 // Every script method name of the emitter, the table's and the hand-written

@@ -115,6 +115,7 @@ void CEntityParticleEmitter::UpdateParticles(uint32_t first, uint32_t end, float
     const uint32_t frames = uint32_t(m_columns) * uint32_t(m_rows);
     const Matrix44 world = GetWorldMatrix();
     Vec3 acceleration;
+    Vec3 wind = Vec3(m_events.GetWindX(), m_events.GetWindY(), 0.0f) * m_WindForceMultiplier;
     if (m_WorldSpace != 0)
         acceleration = RotateRows(world, m_LocalAcceleration) + m_acceleration;
     else
@@ -123,9 +124,8 @@ void CEntityParticleEmitter::UpdateParticles(uint32_t first, uint32_t end, float
         if (!MatrixInverse(world, inverse))
             inverse = Matrix44::Identity();
         acceleration = RotateRows(inverse, m_acceleration) + m_LocalAcceleration;
+        wind = RotateRows(inverse, wind);
     }
-    // The scene wind does not reach the emitters yet.
-    const Vec3 wind(0.0f, 0.0f, 0.0f);
     const float damping = std::max(0.0f, 1.0f - dt * m_velocityDamping);
     Vec3 tint(1.0f, 1.0f, 1.0f);
     if (!m_tintCurve.IsNull() && !m_tintCurve->GetColorCurve().IsNull())

@@ -71,10 +71,20 @@ public:
     IParticleRays* GetRays() const { return m_rays; }
     // Collision cache entries of every emitter of the world (any thread).
     std::atomic<uint32_t>& CacheEntries() { return m_cacheEntries; }
+    // The scene's horizontal wind (x, y): set on the main thread before the
+    // emitters update, read by their updates.
+    void SetWind(float x, float y)
+    {
+        m_wind[0] = x;
+        m_wind[1] = y;
+    }
+    float GetWindX() const { return m_wind[0]; }
+    float GetWindY() const { return m_wind[1]; }
 
 private:
     IParticleRays* m_rays = nullptr;
     std::atomic<uint32_t> m_cacheEntries{0};
+    float m_wind[2] = {0.0f, 0.0f};
     mutable std::mutex m_deathMutex;
     SParticleDeathEvent m_deaths[kDeathQueueCapacity];
     uint32_t m_deathCount = 0;

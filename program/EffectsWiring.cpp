@@ -2,11 +2,19 @@
 
 #include "console/definitions/RendererVars.h"
 #include "entities/EntityParticleEmitter.h"
+#include "entities/ParticleEmitterEvents.h"
 #include "program/ProgramReport.h"
 #include "program/WorldService.h"
 #include "render/Renderer.h"
+#include "render/SceneRenderParams.h"
+#include "render/draw/LineRender.h"
 #include "world/EntityCamera.h"
 #include "world/World.h"
+
+namespace
+{
+constexpr uint32_t kSimulatedBoxColour = 0xFF008000;
+} // namespace
 
 CEffectsWiring::CEffectsWiring(CRenderer& renderer, CShaderResManager& shaders, CLineRender& drawer, CWorldService& world,
                                CCrtRandom& random)
@@ -83,6 +91,10 @@ void CEffectsWiring::CWorldPart::AddRainMapFrameData()
 void CEffectsWiring::CWorldPart::TickWater(float gameDelta)
 {
     CEffectsWiring& o = m_owner;
+    // The scene's wind for this frame's emitter updates (which run later in
+    // the tick).
+    if (o.m_emitterEvents != nullptr && o.m_scene != nullptr)
+        o.m_emitterEvents->SetWind(o.m_scene->GetValues().windVector[0], o.m_scene->GetValues().windVector[1]);
     o.m_gameDelta = gameDelta;
     o.m_gameTime += gameDelta;
     const CWorld* world = o.m_world.GetWorld();
@@ -160,6 +172,10 @@ void CEffectsWiring::DrawEmitters(const SDrawCamera& camera)
         if ((renderables[i]->GetTypeFlags() & TYPE_PARTICLE_EMITTER) == 0)
             continue;
         auto* emitter = static_cast<CEntityParticleEmitter*>(renderables[i]);
+        // The boxes of the emitters simulated this frame.
+        if (r_show_sim_particles.GetInt() > 0 &&
+            (emitter->GetEmitterAlwaysSimulateValue() || emitter->IsVisibleThisFrame()))
+            m_drawer.DrawBox3D(kSimulatedBoxColour, emitter->GetBoundingBox(), particle_renderer::kListTranslucent);
         if (!emitter->IsVisibleThisFrame())
             continue;
         const SParticleDrawResult result = emitter->Draw(m_particles, m_lights, m_renderer.GetMainFrame().GetRenderList(0),

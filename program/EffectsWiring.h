@@ -18,6 +18,7 @@
 
 class CCrtRandom;
 class CParticleEmitterEvents;
+class CSceneRenderParams;
 class CLineRender;
 class CRenderer;
 class CReportWriter;
@@ -41,6 +42,8 @@ public:
     // The world's emitters' shared state, for the level's rain emitter (not
     // owned; null: no rain).
     void SetEmitterEvents(CParticleEmitterEvents* events) { m_emitterEvents = events; }
+    // Where the emitters' wind comes from (not owned; null: no wind).
+    void SetSceneParams(const CSceneRenderParams* scene) { m_scene = scene; }
 
     CParticleLights& GetParticleLights() { return m_lights; }
     CParticleRenderer& GetParticleRenderer() { return m_particles; }
@@ -111,6 +114,7 @@ private:
     IWaterScripts m_waterScripts;
     CLevelRain m_levelRain;
     CParticleEmitterEvents* m_emitterEvents = nullptr;
+    const CSceneRenderParams* m_scene = nullptr;
     CService m_service{*this};
     CWorldPart m_worldDrawing{*this};
     CWaterSurface m_waterSurface{*this};

@@ -45,6 +45,8 @@ uint32_t MakeLevelParticleEmitters(CWorld& world, const CScriptObject& emitters,
         if (bounciness.IsArray() && bounciness.GetSize() == 2)
             emitter->SetPhysicsBounciness(bounciness.GetFloat(CScriptKey(int64_t(0))),
                                           bounciness.GetFloat(CScriptKey(int64_t(1))));
+        if (entry.Exists("Wind"))
+            emitter->SetWindForceMultiplier(entry.GetFloat("Wind"));
         if (entry.Exists("DeathEvents"))
             emitter->SetSingleParticleDeadFireEvent(entry.GetBool("DeathEvents"));
         if (const char* curve = entry.Exists("ColorCurve") ? entry.GetString("ColorCurve") : nullptr)

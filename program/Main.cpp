@@ -226,6 +226,7 @@ int main(int argc, char** argv)
                            resourceSystem.random);
     drawing.SetEffects(&effects.GetService(), &effects.GetWorldDrawing());
     effects.SetEmitterEvents(&sceneEntities.GetKinds().GetEmitterEvents());
+    effects.SetSceneParams(&render.GetSceneParams());
     world.GetServices().waterSurface = &effects.GetWaterSurface();
     report.AddSection("effects", [&effects](CReportWriter& out) { effects.Report(out); });
     // Physics meshes: the level areas' collision trees, built in jobs or

@@ -5,6 +5,9 @@
 
 #include "entities/EntityParticleEmitter.h"
 #include "entities/ParticleEmitterEvents.h"
+#include "resources/ResourceManager.h"
+#include "resources/TextureRes.h"
+#include "world/TransformManager.h"
 
 #include <gtest/gtest.h>
 
@@ -495,4 +498,66 @@ TEST(ParticleEmitter, EventsMayBeQueuedFromSeveralThreads)
     TDynArray<uint32_t> finished;
     events.GetFinished(finished);
     EXPECT_EQ(finished.Count(), 40u);
+}
+
+TEST(ParticleEmitter, TheSceneWindPushesParticlesInTheSimulationSpace)
+{
+    struct SCase
+    {
+        const char* what;
+        int32_t worldSpace;
+        float turn;   // the emitter's turn about z, radians
+        Vec3 moved;
+    };
+    // Expected moves for a wind of (1, 0.5) (2, 1 at half share) in the
+    // world; in emitter space through the emitter's rotation rows.
+    const SCase cases[] = {
+        {"world space: the wind as it blows", 1, 1.5707963f, Vec3(1, 0.5f, 0)},
+        {"emitter space: the wind turned back into it", 0, 1.5707963f, Vec3(0, 0, 0)},
+        {"no share of the wind", 1, 0.0f, Vec3(0, 0, 0)},
+    };
+    for (const SCase& c : cases)
+    {
+        CEmitterRig rig;
+        rig.events.SetWind(2.0f, 1.0f);
+        CEntityParticleEmitter* e = rig.Emitter();
+        e->SetWorldSpace(c.worldSpace);
+        e->SetWindForceMultiplier(c.turn != 0.0f ? 0.5f : 0.0f);
+        e->SetLocalRotation(Quaternion(std::cos(c.turn * 0.5f), 0, 0, std::sin(c.turn * 0.5f)));
+        rig.world->GetTransformManager().Update();
+        e->SetAcceleration(0, 0, 0);
+        e->SetVelocityDamping(0.0f);
+        Place(*e, {0.0f});
+        SParticle& p = e->Particle(0);
+        p.position = Vec3(0, 0, 0);
+        p.velocity = Vec3(0, 0, 0);
+        e->UpdateParticles(0, 1, 1.0f);
+        Vec3 moved = c.moved;
+        if (c.worldSpace == 0)
+        {
+            const Matrix44 m = e->GetWorldMatrix();
+            const Vec3 wind(1.0f, 0.5f, 0.0f);
+            moved = Vec3(Dot(wind, m.GetRow(0)), Dot(wind, m.GetRow(1)), 0.0f);
+            EXPECT_NEAR(std::fabs(moved.x) + std::fabs(moved.y), 1.5f, 1e-5f) << "turned by a quarter";
+            EXPECT_NEAR(std::fabs(moved.x), 0.5f, 1e-5f);
+        }
+        EXPECT_NEAR(p.position.x, moved.x, 1e-5f) << c.what;
+        EXPECT_NEAR(p.position.y, moved.y, 1e-5f) << c.what;
+        EXPECT_EQ(p.velocity, Vec3(0, 0, 0)) << "the wind moves, it does not accelerate: " << c.what;
+    }
+}
+
+TEST(ParticleEmitter, TexturesNeedAManagerAndAPath)
+{
+    // Without texture files every request fails; the slots stay empty and
+    // nothing is held.
+    CEmitterRig rig;
+    CResourceManager<CTextureRes> textures;
+    CEntityParticleEmitter* e = rig.Emitter();
+    e->SetTextureDiffuse(String("data/fx/smoke.dds"), &textures);
+    EXPECT_EQ(e->GetTextureDiffuse(), nullptr);
+    e->SetTextureNormal(String("smoke_n.dds"), nullptr);
+    EXPECT_EQ(e->GetTextureNormal(), nullptr);
+    e->SetTextureDiffuse(String(), &textures);
+    EXPECT_EQ(e->GetTextureDiffuse(), nullptr);
 }

@@ -187,7 +187,8 @@ std::string SampleDescriptionScript(const std::string& level)
     // the floor; simulated while unseen.
     text += "    ParticleEmitters = [\n";
     text += "        { Position = [-2.0, 12.0, 0.5], ParticlesMax = 64, Rate = 30.0, LifeTime = [1.0, 1.5], Speed = 4.0,"
-            " Cone = 15.0, Size = 0.08, AlwaysSimulate = true, Physics = 1.0, Bounciness = [0.3, 0.5],\n";
+            " Cone = 15.0, Size = 0.08, AlwaysSimulate = true, Physics = 1.0, Bounciness = [0.3, 0.5],"
+            " Wind = 0.5,\n";
     text += "          ColorCurve = \"<curve_color><curve id='alpha' use_x_as_time='1'><node position='(0,1)'/>"
             "<node position='(1,0)'/></curve><curve id='color' use_x_as_time='1'><node position='(0,1,0.9,0.7)'/>"
             "<node position='(1,0.3,0.5,1)'/></curve></curve_color>\" }\n";
