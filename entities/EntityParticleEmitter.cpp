@@ -6,6 +6,7 @@
 #include "core/MessageSink.h"
 #include "core/Quaternion.h"
 #include "entities/ParticleEmitterEvents.h"
+#include "resources/GeometryRes.h"
 #include "resources/ResourceManager.h"
 #include "resources/TextureRes.h"
 #include "resources/RenderServices.h"
@@ -46,7 +47,7 @@ const char* const kParticleEmitterMethods[] = {
     "SetPhysicsUseTraceCache", "SetWaterEnterFireEvent", "SetSingleParticleDeadFireEvent", "SetColorBase",
     "SetColorRGBARandomness", "SetAnimationFrames", "SetAnimationSets", "SetBlendMode", "SetSoftnessStartDistance",
     "SetFadeOutStartEnd", "SetMaxDistance", "SetScreenSizeClamp", "SetLight", "SetSpecular", "SetTextureDiffuse",
-    "SetTextureNormal"};
+    "SetTextureNormal", "SetGeometry"};
 #undef CORV_NAME
 const uint32_t kParticleEmitterMethodCount = sizeof(kParticleEmitterMethods) / sizeof(kParticleEmitterMethods[0]);
 
@@ -61,6 +62,26 @@ CEntityParticleEmitter::~CEntityParticleEmitter()
     FreeCollisionCache();
     ReplaceTexture(m_textureDiffuse, String(), nullptr);
     ReplaceTexture(m_textureNormal, String(), nullptr);
+    SetGeometryResource(nullptr);
+}
+
+void CEntityParticleEmitter::SetGeometry(const String& path)
+{
+    CResourceManager<CGeometryRes>* manager = GetWorld().GetServices().geometry;
+    SetGeometryResource(!path.IsEmpty() && manager != nullptr ? manager->Get(CPath(path)) : nullptr);
+}
+
+void CEntityParticleEmitter::SetGeometryResource(CGeometryRes* geometry)
+{
+    if (m_geometry != nullptr)
+        m_geometry->Release();
+    m_geometry = geometry;
+    m_geometryRadius = 0.0f;
+    if (m_geometry == nullptr)
+        return;
+    for (const SGeometryMesh& mesh : m_geometry->GetMeshes())
+        if (mesh.bounds.min.x <= mesh.bounds.max.x)
+            m_geometryRadius = std::max(m_geometryRadius, std::max(mesh.bounds.min.Length(), mesh.bounds.max.Length()));
 }
 
 void CEntityParticleEmitter::ReplaceTexture(CTextureRes*& slot, const String& path,

@@ -40,6 +40,7 @@ class CParticleEmitterEvents;
 class CParticleLights;
 class CRainMap;
 class CTextureRes;
+class CGeometryRes;
 template <class T>
 class CResourceManager;
 struct SParticleRayHit;
@@ -184,6 +185,20 @@ public:
     // none).
     void SetTextureDiffuse(const String& path, CResourceManager<CTextureRes>* textures);
     void SetTextureNormal(const String& path, CResourceManager<CTextureRes>* textures);
+    // Mesh particles: releases the held geometry; a non-empty path holds the
+    // geometry of that path from the world's geometry manager (none: no
+    // geometry) and recomputes the geometry radius.
+    void SetGeometry(const String& path);
+    // The same with a geometry the caller holds a reference to, which the
+    // emitter takes over (null: none).
+    void SetGeometryResource(CGeometryRes* geometry);
+    const CGeometryRes* GetGeometry() const { return m_geometry; }
+    // The longest corner of any mesh box of the geometry (0 without one).
+    float GetGeometryRadius() const { return m_geometryRadius; }
+    // A mesh particle's rotation angles made relative to the world for the
+    // spawn frame's rotation rows (the particle's Euler angles, x first,
+    // composed with the frame's rotation).
+    static Vec3 WorldRotation(const Vec3& angles, const Matrix44& spawn);
 
     // Whether the large-address-space flag counts as set (64-bit: yes).
     static void SetLargeAddressSpaceForTests(bool large);
@@ -330,6 +345,7 @@ public:
     float GetMotionDeformVelocity1() const override { return m_MotionDeformVelocity[1]; }
     const CTextureRes* GetTextureDiffuse() const override { return m_textureDiffuse; }
     const CTextureRes* GetTextureNormal() const override { return m_textureNormal; }
+    bool HasGeometry() const override { return m_geometry != nullptr; }
     uint32_t GetBlendMode() const override { return m_blendMode; }
     uint8_t GetBlendState() const override { return m_blendState; }
     float GetSoftnessStartDistance() const override { return m_softness; }
@@ -483,6 +499,8 @@ private:
     CParticleRayCache m_rayCache;
     CTextureRes* m_textureDiffuse = nullptr;
     CTextureRes* m_textureNormal = nullptr;
+    CGeometryRes* m_geometry = nullptr;
+    float m_geometryRadius = 0.0f;
 };
 
 // Every script method name of the emitter, the table's and the hand-written

@@ -197,6 +197,58 @@ Vec3 CEntityParticleEmitter::Cone(const Vec3& v, float theta, float phi)
     return v + t * (2.0f * q.w) + Cross(t, qv) * 2.0f;
 }
 
+Vec3 CEntityParticleEmitter::WorldRotation(const Vec3& angles, const Matrix44& m)
+{
+    const float cx = std::cos(angles.x * 0.5f), sx = std::sin(angles.x * 0.5f);
+    const float cy = std::cos(angles.y * 0.5f), sy = std::sin(angles.y * 0.5f);
+    const float cz = std::cos(angles.z * 0.5f), sz = std::sin(angles.z * 0.5f);
+    const Quaternion qe(cx * cy * cz + sx * sy * sz, sx * cy * cz - cx * sy * sz, cx * sy * cz + sx * cy * sz,
+                        cx * cy * sz - sx * sy * cz);
+    // The frame's rotation rows as a quaternion (m[r][c]: row r, column c).
+    float e[3][3];
+    for (int r = 0; r < 3; ++r)
+    {
+        const Vec3 row = m.GetRow(r);
+        e[r][0] = row.x;
+        e[r][1] = row.y;
+        e[r][2] = row.z;
+    }
+    float q[4];   // x, y, z, w
+    const float trace = e[0][0] + e[1][1] + e[2][2];
+    if (trace > 0.0f)
+    {
+        const float r = std::sqrt(trace + 1.0f);
+        const float k = 0.5f / r;
+        q[3] = r * 0.5f;
+        q[0] = (e[2][1] - e[1][2]) * k;
+        q[1] = (e[0][2] - e[2][0]) * k;
+        q[2] = (e[1][0] - e[0][1]) * k;
+    }
+    else
+    {
+        int i = e[0][0] < e[1][1] ? 1 : 0;
+        if (e[2][2] > e[i][i])
+            i = 2;
+        const int j = (i + 1) % 3, k = (j + 1) % 3;
+        const float r = std::sqrt(e[i][i] - e[j][j] - e[k][k] + 1.0f);
+        const float f = 0.5f / r;
+        q[i] = r * 0.5f;
+        q[3] = (e[k][j] - e[j][k]) * f;
+        q[j] = (e[j][i] + e[i][j]) * f;
+        q[k] = (e[k][i] + e[i][k]) * f;
+    }
+    const Quaternion qm(q[3], q[0], q[1], q[2]);
+    const Quaternion c = qe * qm;
+    const float jv = 2.0f * (c.y * c.w - c.z * c.x);
+    const float f = std::fabs(1.0f - jv * jv) > 0.001f ? std::sqrt(std::max(0.0f, 1.0f - jv * jv)) : 0.0f;
+    if (std::fabs(f) > 0.001f)
+        return Vec3(std::atan2(2.0f * (c.y * c.z + c.x * c.w), 1.0f - 2.0f * c.x * c.x - 2.0f * c.y * c.y),
+                    std::atan2(jv, f),
+                    std::atan2(2.0f * (c.x * c.y + c.z * c.w), 1.0f - 2.0f * c.y * c.y - 2.0f * c.z * c.z));
+    return Vec3(std::atan2(2.0f * (c.x * c.w - c.y * c.z), 1.0f - 2.0f * c.x * c.x - 2.0f * c.z * c.z),
+                std::atan2(jv, f), 0.0f);
+}
+
 bool CEntityParticleEmitter::SpawnParticle(const Matrix44& spawn)
 {
     CCrtRandom& r = Random();
@@ -223,8 +275,8 @@ bool CEntityParticleEmitter::SpawnParticle(const Matrix44& spawn)
     p.pathDistance = 0.0f;
     p.rotationSpeed = Range3(r, m_rotationSpeedMin, m_rotationSpeedMax);
     p.rotation = Range3(r, m_rotationMin, m_rotationMax);
-    // (Mesh particles, which turn the rotation into the world's, are not
-    // made yet: an emitter has no geometry.)
+    if (m_geometry != nullptr && m_WorldSpace != 0)
+        p.rotation = WorldRotation(p.rotation, spawn);
     Vec3 position, direction;
     if (m_spawnType == 3)
     {

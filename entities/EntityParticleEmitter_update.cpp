@@ -227,8 +227,11 @@ void CEntityParticleEmitter::UpdateParticles(uint32_t first, uint32_t end, float
         // 10. Bounds, in the simulation space.
         if (!m_LocalBoxFixed)
         {
-            const float reach = std::sqrt((m_Aspect * m_Aspect + 1.0f) * p.size * p.size) *
-                                (std::max(std::fabs(m_ReferencePoint[0]), std::fabs(m_ReferencePoint[1])) + 1.0f);
+            const float reach =
+                m_geometry != nullptr
+                    ? m_geometryRadius * p.size
+                    : std::sqrt((m_Aspect * m_Aspect + 1.0f) * p.size * p.size) *
+                          (std::max(std::fabs(m_ReferencePoint[0]), std::fabs(m_ReferencePoint[1])) + 1.0f);
             const Vec3 half(reach, reach, reach);
             m_bounds.AddPoint(p.position - half);
             m_bounds.AddPoint(p.position + half);

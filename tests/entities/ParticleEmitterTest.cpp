@@ -8,6 +8,7 @@
 #include "resources/ResourceManager.h"
 #include "resources/TextureRes.h"
 #include "world/TransformManager.h"
+#include "core/Quaternion.h"
 
 #include <gtest/gtest.h>
 
@@ -560,4 +561,61 @@ TEST(ParticleEmitter, TexturesNeedAManagerAndAPath)
     EXPECT_EQ(e->GetTextureNormal(), nullptr);
     e->SetTextureDiffuse(String(), &textures);
     EXPECT_EQ(e->GetTextureDiffuse(), nullptr);
+}
+
+namespace
+{
+// The rotation of Euler angles (about x first, then y, then z), composed
+// from single-axis quaternions: qz * qy * qx.
+Quaternion EulerQuaternion(const Vec3& a)
+{
+    const Quaternion qx(std::cos(a.x * 0.5f), std::sin(a.x * 0.5f), 0, 0);
+    const Quaternion qy(std::cos(a.y * 0.5f), 0, std::sin(a.y * 0.5f), 0);
+    const Quaternion qz(std::cos(a.z * 0.5f), 0, 0, std::sin(a.z * 0.5f));
+    return qz * (qy * qx);
+}
+} // namespace
+
+TEST(ParticleEmitter, MeshParticlesTurnTheirRotationIntoTheWorlds)
+{
+    const Vec3 angles[] = {Vec3(0.3f, -0.7f, 1.1f), Vec3(0, 0, 0), Vec3(2.5f, 0.2f, -2.9f), Vec3(-1.2f, 1.3f, 0.4f)};
+    const Quaternion frames[] = {Quaternion(1, 0, 0, 0), Quaternion(0.7071068f, 0, 0, 0.7071068f),
+                                 Quaternion(0.5f, 0.5f, -0.5f, 0.5f), Quaternion(0.1825742f, 0.3651484f, 0.5477226f,
+                                                                                 0.7302967f),
+                                 Quaternion(0, 1, 0, 0)};
+    for (const Quaternion& f : frames)
+        for (const Vec3& a : angles)
+        {
+            // The frame's rotation rows, as line spawns build them.
+            const float x = f.x, y = f.y, z = f.z, w = f.w;
+            Matrix44 spawn = Matrix44::Identity();
+            spawn.SetRow(0, Vec3(1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)));
+            spawn.SetRow(1, Vec3(2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)));
+            spawn.SetRow(2, Vec3(2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)));
+            const Quaternion expected = EulerQuaternion(a) * f;
+            const Quaternion got = EulerQuaternion(CEntityParticleEmitter::WorldRotation(a, spawn));
+            const float dot = got.w * expected.w + got.x * expected.x + got.y * expected.y + got.z * expected.z;
+            EXPECT_NEAR(std::fabs(dot), 1.0f, 2e-4f) << a.x << " " << a.y << " " << a.z << " frame " << f.w;
+        }
+}
+
+TEST(ParticleEmitter, AGeometryMakesMeshParticles)
+{
+    CEmitterRig rig;
+    CFixtureGeometry* geometry = rig.Geometry();
+    CEntityParticleEmitter* e = rig.Emitter();
+    geometry->AddRef(false);
+    e->SetGeometryResource(geometry);
+    EXPECT_TRUE(e->HasGeometry());
+    // Mesh b's box reaches (3, 1, 1).
+    EXPECT_NEAR(e->GetGeometryRadius(), std::sqrt(11.0f), 1e-5f);
+    e->SetSizeMultiplier(2.0f);
+    e->SetSizeRandomness(0.0f);
+    Place(*e, {0.0f});
+    e->Particle(0).position = Vec3(5, 0, 0);
+    e->UpdateParticles(0, 1, 0.0f);
+    EXPECT_NEAR(e->GetParticleBounds().max.x, 5.0f + 2.0f * std::sqrt(11.0f), 1e-4f) << "bounds by the mesh radius";
+    e->SetGeometry(String());
+    EXPECT_FALSE(e->HasGeometry());
+    EXPECT_EQ(e->GetGeometryRadius(), 0.0f);
 }
