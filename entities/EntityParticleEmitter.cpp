@@ -5,6 +5,7 @@
 #include "core/CrtRandom.h"
 #include "core/MessageSink.h"
 #include "core/Quaternion.h"
+#include "entities/EntityTextureSlot.h"
 #include "entities/ParticleEmitterEvents.h"
 #include "resources/GeometryRes.h"
 #include "resources/ResourceManager.h"
@@ -60,8 +61,8 @@ CEntityParticleEmitter::CEntityParticleEmitter(CWorld& world, CParticleEmitterEv
 CEntityParticleEmitter::~CEntityParticleEmitter()
 {
     FreeCollisionCache();
-    ReplaceTexture(m_textureDiffuse, String(), nullptr);
-    ReplaceTexture(m_textureNormal, String(), nullptr);
+    ReplaceEntityTexture(m_textureDiffuse, String(), nullptr);
+    ReplaceEntityTexture(m_textureNormal, String(), nullptr);
     SetGeometryResource(nullptr);
 }
 
@@ -84,24 +85,14 @@ void CEntityParticleEmitter::SetGeometryResource(CGeometryRes* geometry)
             m_geometryRadius = std::max(m_geometryRadius, std::max(mesh.bounds.min.Length(), mesh.bounds.max.Length()));
 }
 
-void CEntityParticleEmitter::ReplaceTexture(CTextureRes*& slot, const String& path,
-                                            CResourceManager<CTextureRes>* textures)
-{
-    if (slot != nullptr)
-        slot->Release();
-    slot = nullptr;
-    if (!path.IsEmpty() && textures != nullptr)
-        slot = textures->Get(CPath(path.GetFileName()));
-}
-
 void CEntityParticleEmitter::SetTextureDiffuse(const String& path, CResourceManager<CTextureRes>* textures)
 {
-    ReplaceTexture(m_textureDiffuse, path, textures);
+    ReplaceEntityTexture(m_textureDiffuse, path, textures);
 }
 
 void CEntityParticleEmitter::SetTextureNormal(const String& path, CResourceManager<CTextureRes>* textures)
 {
-    ReplaceTexture(m_textureNormal, path, textures);
+    ReplaceEntityTexture(m_textureNormal, path, textures);
 }
 
 CEntityParticleEmitter* CEntityParticleEmitter::GetById(CWorld& world, uint32_t index)

@@ -381,7 +381,6 @@ private:
     void SetCurveColor(CCurvesManager::CurveColorHandle& slot, const String& text);
     void SetRotationAxis(int axis, float minDegrees, float maxDegrees);
     void SetRotationSpeedAxis(int axis, float minimum, float maximum);
-    static void ReplaceTexture(CTextureRes*& slot, const String& path, CResourceManager<CTextureRes>* textures);
     void SetEventFlag(uint32_t bit, bool on) { m_eventFlags = on ? (m_eventFlags | bit) : (m_eventFlags & ~bit); }
     void RainMapReset();
     void RebuildStorage();
