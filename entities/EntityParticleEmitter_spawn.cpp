@@ -11,6 +11,7 @@
 #include "entities/ParticleEmitterEvents.h"
 #include "render/draw/RainMap.h"
 #include "world/ParticleRays.h"
+#include "world/TransformManager.h"
 #include "world/World.h"
 
 #include <algorithm>
@@ -431,7 +432,13 @@ void CEntityParticleEmitter::SpawnParticlesOnLine(float dt, float sx, float sy, 
 {
     if (m_TrailSegmentLength <= 0.0f || !m_buffer)
         return;
+    // A script call between ticks: the emitter's place and the curves as
+    // they stand now.
+    if (IsAttached() && GetTransformNode() != NO_NODE)
+        GetWorld().GetTransformManager().UpdateIfDirty(GetTransformNode());
     RebuildSpawnShape(false);
+    if (CCurvesManager* curves = Curves())
+        curves->UpdateDirtyCurves();
     Matrix44 spawn;
     spawn.SetRow(0, Vec3(1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)));
     spawn.SetRow(1, Vec3(2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)));
