@@ -619,3 +619,18 @@ TEST(ParticleEmitter, AGeometryMakesMeshParticles)
     EXPECT_FALSE(e->HasGeometry());
     EXPECT_EQ(e->GetGeometryRadius(), 0.0f);
 }
+
+TEST(ParticleEmitter, ALineSpawnFillsTheLastSegmentsOfTheLine)
+{
+    CEmitterRig rig;
+    CEntityParticleEmitter* e = rig.Emitter();
+    e->SetTrailSegmentLength(1.0f);
+    e->SetParticlesMax(4);
+    e->SetSpawnBoxSize(0, 0, 0, 0, 0, 0);
+    e->SpawnParticlesOnLine(0.0f, 0, 0, 0, 10, 0, 0, 0, 0, 0, 1);
+    ASSERT_EQ(e->GetParticleCount(), 4u);
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(e->Particle(i).position.x, 6.0f + float(i), 1e-4f) << i;
+    e->SpawnParticlesOnLine(0.0f, 0, 0, 0, 10, 0, 0, 0, 0, 0, 1);
+    EXPECT_EQ(e->GetParticleCount(), 4u) << "no free record";
+}
