@@ -5,7 +5,11 @@
 #include "core/CrtRandom.h"
 #include "core/MessageSink.h"
 #include "core/Quaternion.h"
+#include "entities/EntityTextureSlot.h"
 #include "entities/ParticleEmitterEvents.h"
+#include "resources/GeometryRes.h"
+#include "resources/ResourceManager.h"
+#include "resources/TextureRes.h"
 #include "resources/RenderServices.h"
 #include "script/ScriptSystem.h"
 #include "world/SceneObjects.h"
@@ -43,7 +47,8 @@ const char* const kParticleEmitterMethods[] = {
     "SetRotationSpeedX", "SetRotationSpeedY", "SetRotationSpeedZ", "SetPhysics", "SetAlignParticle", "SetTrailsNum",
     "SetPhysicsUseTraceCache", "SetWaterEnterFireEvent", "SetSingleParticleDeadFireEvent", "SetColorBase",
     "SetColorRGBARandomness", "SetAnimationFrames", "SetAnimationSets", "SetBlendMode", "SetSoftnessStartDistance",
-    "SetFadeOutStartEnd", "SetMaxDistance", "SetScreenSizeClamp", "SetLight", "SetSpecular"};
+    "SetFadeOutStartEnd", "SetMaxDistance", "SetScreenSizeClamp", "SetLight", "SetSpecular", "SetTextureDiffuse",
+    "SetTextureNormal", "SetGeometry"};
 #undef CORV_NAME
 const uint32_t kParticleEmitterMethodCount = sizeof(kParticleEmitterMethods) / sizeof(kParticleEmitterMethods[0]);
 
@@ -53,7 +58,42 @@ CEntityParticleEmitter::CEntityParticleEmitter(CWorld& world, CParticleEmitterEv
     SetRenderLayer(renderLayer & 0xFF);
 }
 
-CEntityParticleEmitter::~CEntityParticleEmitter() = default;
+CEntityParticleEmitter::~CEntityParticleEmitter()
+{
+    FreeCollisionCache();
+    ReplaceEntityTexture(m_textureDiffuse, String(), nullptr);
+    ReplaceEntityTexture(m_textureNormal, String(), nullptr);
+    SetGeometryResource(nullptr);
+}
+
+void CEntityParticleEmitter::SetGeometry(const String& path)
+{
+    CResourceManager<CGeometryRes>* manager = GetWorld().GetServices().geometry;
+    SetGeometryResource(!path.IsEmpty() && manager != nullptr ? manager->Get(CPath(path)) : nullptr);
+}
+
+void CEntityParticleEmitter::SetGeometryResource(CGeometryRes* geometry)
+{
+    if (m_geometry != nullptr)
+        m_geometry->Release();
+    m_geometry = geometry;
+    m_geometryRadius = 0.0f;
+    if (m_geometry == nullptr)
+        return;
+    for (const SGeometryMesh& mesh : m_geometry->GetMeshes())
+        if (mesh.bounds.min.x <= mesh.bounds.max.x)
+            m_geometryRadius = std::max(m_geometryRadius, std::max(mesh.bounds.min.Length(), mesh.bounds.max.Length()));
+}
+
+void CEntityParticleEmitter::SetTextureDiffuse(const String& path, CResourceManager<CTextureRes>* textures)
+{
+    ReplaceEntityTexture(m_textureDiffuse, path, textures);
+}
+
+void CEntityParticleEmitter::SetTextureNormal(const String& path, CResourceManager<CTextureRes>* textures)
+{
+    ReplaceEntityTexture(m_textureNormal, path, textures);
+}
 
 CEntityParticleEmitter* CEntityParticleEmitter::GetById(CWorld& world, uint32_t index)
 {

@@ -26,6 +26,7 @@
 #include "core/Vec4.h"
 #include "core/curves/CurvesManager.h"
 #include "entities/ParticleEmitterSettingsTable.h"
+#include "entities/ParticleRayCache.h"
 #include "render/draw/ParticleData.h"
 #include "render/draw/ParticleRenderer.h"
 #include "world/EntityRenderable.h"
@@ -38,6 +39,11 @@ class CCrtRandom;
 class CParticleEmitterEvents;
 class CParticleLights;
 class CRainMap;
+class CTextureRes;
+class CGeometryRes;
+template <class T>
+class CResourceManager;
+struct SParticleRayHit;
 
 class CEntityParticleEmitter : public CEntityRenderable, public IParticleEmitterData
 {
@@ -176,6 +182,25 @@ public:
     void SetLight(uint32_t index, float fr, float fg, float fb, float br, float bg, float bb, float intensity,
                   float elevationDegrees, float azimuthDegrees);
     void SetSpecular(float intensity, float power, float r, float g, float b, bool flag);
+    // Releases the held texture; a non-empty path holds the texture of its
+    // file name (the part after the last separator) from textures (null:
+    // none).
+    void SetTextureDiffuse(const String& path, CResourceManager<CTextureRes>* textures);
+    void SetTextureNormal(const String& path, CResourceManager<CTextureRes>* textures);
+    // Mesh particles: releases the held geometry; a non-empty path holds the
+    // geometry of that path from the world's geometry manager (none: no
+    // geometry) and recomputes the geometry radius.
+    void SetGeometry(const String& path);
+    // The same with a geometry the caller holds a reference to, which the
+    // emitter takes over (null: none).
+    void SetGeometryResource(CGeometryRes* geometry);
+    const CGeometryRes* GetGeometry() const { return m_geometry; }
+    // The longest corner of any mesh box of the geometry (0 without one).
+    float GetGeometryRadius() const { return m_geometryRadius; }
+    // A mesh particle's rotation angles made relative to the world for the
+    // spawn frame's rotation rows (the particle's Euler angles, x first,
+    // composed with the frame's rotation).
+    static Vec3 WorldRotation(const Vec3& angles, const Matrix44& spawn);
 
     // Whether the large-address-space flag counts as set (64-bit: yes).
     static void SetLargeAddressSpaceForTests(bool large);
@@ -193,6 +218,35 @@ public:
     // passes the entity's).
     void Update(float dt, float now);
     static Vec3 Cone(const Vec3& v, float theta, float phi);
+
+    // ---- Collisions (through the world's IParticleRays; none: no hits)
+    // The collision step of one particle: the segment from its oldest trail
+    // point to its position against the plane its ray found. fresh: it may
+    // cast a new ray; cacheAllowed: it may use the ray cache; layerChoice:
+    // the ray also hits water volumes; waterEvents: a water entry is
+    // reported to the volume's owner.
+    void CollideParticle(SParticle& p, bool fresh, bool cacheAllowed, bool layerChoice, bool waterEvents);
+    // True with the plane (normal, d) known for the ray; hit names the body
+    // only when a fresh ray was cast.
+    bool QueryRay(const Vec3& origin, const Vec3& direction, float length, bool fresh, bool cacheAllowed,
+                  bool layerChoice, Vec4& plane, SParticleRayHit& hit);
+    // One physics ray; false on a miss.
+    bool CastRay(const Vec3& from, const Vec3& to, Vec3& point, Vec3& normal, SParticleRayHit& hit,
+                 bool layerChoice);
+    // The cache key: a hash of the ray start's cell (0.5 x 0.5 x 1) and the
+    // direction's main axis and sign. Any coordinate is accepted (non-finite
+    // or out of range counts as 0).
+    static uint32_t RayKey(const Vec3& origin, const Vec3& direction);
+    void ReserveCollisionCache(uint32_t capacity);
+    // Frees this cache when all the world's caches hold more than 262144
+    // entries and this one more than 512.
+    void TrimCollisionCache();
+    // Empties the cache, releasing its memory and its share of the count.
+    void FreeCollisionCache();
+    const CParticleRayCache& GetRayCache() const { return m_rayCache; }
+    // Particle steps that met a plane within their segment, since
+    // construction.
+    uint64_t GetCollisionTotal() const { return m_collisionsTotal; }
 
     // ---- Entity operations
     // The renderable's, then the tick lists again: they depend on the scene
@@ -291,8 +345,9 @@ public:
     float GetMotionDeformScaleB() const override { return m_MotionDeformScale[1]; }
     float GetMotionDeformVelocity0() const override { return m_MotionDeformVelocity[0]; }
     float GetMotionDeformVelocity1() const override { return m_MotionDeformVelocity[1]; }
-    const CTextureRes* GetTextureDiffuse() const override { return nullptr; }
-    const CTextureRes* GetTextureNormal() const override { return nullptr; }
+    const CTextureRes* GetTextureDiffuse() const override { return m_textureDiffuse; }
+    const CTextureRes* GetTextureNormal() const override { return m_textureNormal; }
+    bool HasGeometry() const override { return m_geometry != nullptr; }
     uint32_t GetBlendMode() const override { return m_blendMode; }
     uint8_t GetBlendState() const override { return m_blendState; }
     float GetSoftnessStartDistance() const override { return m_softness; }
@@ -340,6 +395,8 @@ private:
     CCurvesManager* Curves() const;
     void UpdatePreTick();
     CEntityParticleEmitter* ResolveMaster() const;
+    // One uniform draw in [0, 1] of the thread's generator.
+    static float U01();
 
     CParticleEmitterEvents& m_events;
     const CRainMap* m_rainMap = nullptr;
@@ -439,6 +496,12 @@ private:
     float m_lastVisibleTime = 0.0f;
     uint64_t m_spawnedTotal = 0;
     uint64_t m_removedTotal = 0;
+    uint64_t m_collisionsTotal = 0;
+    CParticleRayCache m_rayCache;
+    CTextureRes* m_textureDiffuse = nullptr;
+    CTextureRes* m_textureNormal = nullptr;
+    CGeometryRes* m_geometry = nullptr;
+    float m_geometryRadius = 0.0f;
 };
 
 // Every script method name of the emitter, the table's and the hand-written

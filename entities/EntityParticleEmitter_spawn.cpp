@@ -4,10 +4,14 @@
 // order the rules below make them.
 #include "entities/EntityParticleEmitter.h"
 
+#include "console/definitions/PhysicsVars.h"
 #include "console/definitions/RendererVars.h"
 #include "core/CrtRandom.h"
 #include "core/Quaternion.h"
+#include "entities/ParticleEmitterEvents.h"
 #include "render/draw/RainMap.h"
+#include "world/ParticleRays.h"
+#include "world/TransformManager.h"
 #include "world/World.h"
 
 #include <algorithm>
@@ -194,6 +198,58 @@ Vec3 CEntityParticleEmitter::Cone(const Vec3& v, float theta, float phi)
     return v + t * (2.0f * q.w) + Cross(t, qv) * 2.0f;
 }
 
+Vec3 CEntityParticleEmitter::WorldRotation(const Vec3& angles, const Matrix44& m)
+{
+    const float cx = std::cos(angles.x * 0.5f), sx = std::sin(angles.x * 0.5f);
+    const float cy = std::cos(angles.y * 0.5f), sy = std::sin(angles.y * 0.5f);
+    const float cz = std::cos(angles.z * 0.5f), sz = std::sin(angles.z * 0.5f);
+    const Quaternion qe(cx * cy * cz + sx * sy * sz, sx * cy * cz - cx * sy * sz, cx * sy * cz + sx * cy * sz,
+                        cx * cy * sz - sx * sy * cz);
+    // The frame's rotation rows as a quaternion (m[r][c]: row r, column c).
+    float e[3][3];
+    for (int r = 0; r < 3; ++r)
+    {
+        const Vec3 row = m.GetRow(r);
+        e[r][0] = row.x;
+        e[r][1] = row.y;
+        e[r][2] = row.z;
+    }
+    float q[4];   // x, y, z, w
+    const float trace = e[0][0] + e[1][1] + e[2][2];
+    if (trace > 0.0f)
+    {
+        const float r = std::sqrt(trace + 1.0f);
+        const float k = 0.5f / r;
+        q[3] = r * 0.5f;
+        q[0] = (e[2][1] - e[1][2]) * k;
+        q[1] = (e[0][2] - e[2][0]) * k;
+        q[2] = (e[1][0] - e[0][1]) * k;
+    }
+    else
+    {
+        int i = e[0][0] < e[1][1] ? 1 : 0;
+        if (e[2][2] > e[i][i])
+            i = 2;
+        const int j = (i + 1) % 3, k = (j + 1) % 3;
+        const float r = std::sqrt(e[i][i] - e[j][j] - e[k][k] + 1.0f);
+        const float f = 0.5f / r;
+        q[i] = r * 0.5f;
+        q[3] = (e[k][j] - e[j][k]) * f;
+        q[j] = (e[j][i] + e[i][j]) * f;
+        q[k] = (e[k][i] + e[i][k]) * f;
+    }
+    const Quaternion qm(q[3], q[0], q[1], q[2]);
+    const Quaternion c = qe * qm;
+    const float jv = 2.0f * (c.y * c.w - c.z * c.x);
+    const float f = std::fabs(1.0f - jv * jv) > 0.001f ? std::sqrt(std::max(0.0f, 1.0f - jv * jv)) : 0.0f;
+    if (std::fabs(f) > 0.001f)
+        return Vec3(std::atan2(2.0f * (c.y * c.z + c.x * c.w), 1.0f - 2.0f * c.x * c.x - 2.0f * c.y * c.y),
+                    std::atan2(jv, f),
+                    std::atan2(2.0f * (c.x * c.y + c.z * c.w), 1.0f - 2.0f * c.y * c.y - 2.0f * c.z * c.z));
+    return Vec3(std::atan2(2.0f * (c.x * c.w - c.y * c.z), 1.0f - 2.0f * c.x * c.x - 2.0f * c.z * c.z),
+                std::atan2(jv, f), 0.0f);
+}
+
 bool CEntityParticleEmitter::SpawnParticle(const Matrix44& spawn)
 {
     CCrtRandom& r = Random();
@@ -220,8 +276,8 @@ bool CEntityParticleEmitter::SpawnParticle(const Matrix44& spawn)
     p.pathDistance = 0.0f;
     p.rotationSpeed = Range3(r, m_rotationSpeedMin, m_rotationSpeedMax);
     p.rotation = Range3(r, m_rotationMin, m_rotationMax);
-    // (Mesh particles, which turn the rotation into the world's, are not
-    // made yet: an emitter has no geometry.)
+    if (m_geometry != nullptr && m_WorldSpace != 0)
+        p.rotation = WorldRotation(p.rotation, spawn);
     Vec3 position, direction;
     if (m_spawnType == 3)
     {
@@ -260,7 +316,22 @@ bool CEntityParticleEmitter::SpawnParticle(const Matrix44& spawn)
             p.velocity = RotateRows(spawn, p.velocity);
         p.position = position;
     }
-    // (The downward spawn trace needs the collision ray cast, not built yet.)
+    // Spawn trace: down the spawn frame's z axis onto what is below.
+    if (m_WorldSpace != 0 && m_SpawnTraceLength > 0.0f && p_particles.GetInt() != 0 && m_events.GetRays() != nullptr)
+    {
+        const Vec3 end = p.position - spawn.GetRow(2) * m_SpawnTraceLength;
+        Vec3 point, normal;
+        SParticleRayHit hit;
+        if (CastRay(p.position, end, point, normal, hit, false))
+            p.position = point;
+        else
+        {
+            // Created dead: the next removal takes it.
+            p.age = 1.0f;
+            p.position = end;
+            return true;
+        }
+    }
     uint32_t packed = 0;
     const float* randomness = &m_colorRandomness.x;
     const int shifts[4] = {16, 8, 0, 24};
@@ -361,7 +432,13 @@ void CEntityParticleEmitter::SpawnParticlesOnLine(float dt, float sx, float sy, 
 {
     if (m_TrailSegmentLength <= 0.0f || !m_buffer)
         return;
+    // A script call between ticks: the emitter's place and the curves as
+    // they stand now.
+    if (IsAttached() && GetTransformNode() != NO_NODE)
+        GetWorld().GetTransformManager().UpdateIfDirty(GetTransformNode());
     RebuildSpawnShape(false);
+    if (CCurvesManager* curves = Curves())
+        curves->UpdateDirtyCurves();
     Matrix44 spawn;
     spawn.SetRow(0, Vec3(1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)));
     spawn.SetRow(1, Vec3(2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)));

@@ -6,6 +6,7 @@
 #include "console/definitions/PhysicsVars.h"
 #include "console/definitions/SystemVars.h"
 #include "core/curves/CurveColor.h"
+#include "entities/ParticleEmitterEvents.h"
 #include "world/World.h"
 
 #include <algorithm>
@@ -75,9 +76,15 @@ void CEntityParticleEmitter::Update(float dt, float now)
     {
         const bool visible = GetRenderLayer() > 0 || IsVisibleThisFrame();
         if (!visible)
-            return;   // no collision cache is kept yet, so nothing to free
+        {
+            if (m_useTraceCache && now > m_lastVisibleTime + 5.0f)
+                FreeCollisionCache();
+            return;
+        }
         m_lastVisibleTime = now;
     }
+    if (m_useTraceCache && m_rayCache.GetCapacity() < 1024)
+        ReserveCollisionCache(1024);
 
     // A step of no time leaves the cycle where it is (0 / 0 would make it
     // not a number for ever).
@@ -108,6 +115,7 @@ void CEntityParticleEmitter::UpdateParticles(uint32_t first, uint32_t end, float
     const uint32_t frames = uint32_t(m_columns) * uint32_t(m_rows);
     const Matrix44 world = GetWorldMatrix();
     Vec3 acceleration;
+    Vec3 wind = Vec3(m_events.GetWindX(), m_events.GetWindY(), 0.0f) * m_WindForceMultiplier;
     if (m_WorldSpace != 0)
         acceleration = RotateRows(world, m_LocalAcceleration) + m_acceleration;
     else
@@ -116,9 +124,8 @@ void CEntityParticleEmitter::UpdateParticles(uint32_t first, uint32_t end, float
         if (!MatrixInverse(world, inverse))
             inverse = Matrix44::Identity();
         acceleration = RotateRows(inverse, m_acceleration) + m_LocalAcceleration;
+        wind = RotateRows(inverse, wind);
     }
-    // The scene wind does not reach the emitters yet.
-    const Vec3 wind(0.0f, 0.0f, 0.0f);
     const float damping = std::max(0.0f, 1.0f - dt * m_velocityDamping);
     Vec3 tint(1.0f, 1.0f, 1.0f);
     if (!m_tintCurve.IsNull() && !m_tintCurve->GetColorCurve().IsNull())
@@ -132,6 +139,20 @@ void CEntityParticleEmitter::UpdateParticles(uint32_t first, uint32_t end, float
     if (m_spawnType == 5 && m_spawnPathId >= 0 && !m_path.IsNull())
         pathLength = m_path->GetTotalLength();
     const bool followPath = pathLength > 0.0f;
+    // Collision interval: every o-th record may cast a fresh ray.
+    const float share = std::min(1.0f, p_particles.GetFloat()) * m_physics;
+    uint32_t interval = 0;
+    if (share > 0.0f)
+    {
+        const float o = 1.0f / share;
+        interval = o < 4294967295.0f ? uint32_t(o) : 0xFFFFFFFFu;
+        TrimCollisionCache();
+    }
+    const bool collide = m_WorldSpace != 0 && interval > 0 && m_events.GetRays() != nullptr;
+    const Vec3 emitterPosition = world.GetTranslation();
+    const float cacheRadius = p_particles_cache.GetFloat();
+    const float cacheRadiusSquared = cacheRadius * cacheRadius;
+    const bool waterEvents = (m_eventFlags & 1u) != 0;
     const uint32_t n = m_trailPoints;
     constexpr float kByte = 0.003921569f;
 
@@ -159,7 +180,11 @@ void CEntityParticleEmitter::UpdateParticles(uint32_t first, uint32_t end, float
         }
         else
             p.position = p.position + (wind + p.velocity) * dt;
-        // 4. Age (collisions, step 3, are not simulated yet).
+        // 3. Collide.
+        if (collide)
+            CollideParticle(p, i % interval == 0, (p.position - emitterPosition).LengthSq() < cacheRadiusSquared,
+                            true, waterEvents);
+        // 4. Age.
         const float oldAge = p.age;
         p.age = std::min(1.0f, p.age + dt * p.invLifeTime);
         // 5. Size.
@@ -202,8 +227,11 @@ void CEntityParticleEmitter::UpdateParticles(uint32_t first, uint32_t end, float
         // 10. Bounds, in the simulation space.
         if (!m_LocalBoxFixed)
         {
-            const float reach = std::sqrt((m_Aspect * m_Aspect + 1.0f) * p.size * p.size) *
-                                (std::max(std::fabs(m_ReferencePoint[0]), std::fabs(m_ReferencePoint[1])) + 1.0f);
+            const float reach =
+                m_geometry != nullptr
+                    ? m_geometryRadius * p.size
+                    : std::sqrt((m_Aspect * m_Aspect + 1.0f) * p.size * p.size) *
+                          (std::max(std::fabs(m_ReferencePoint[0]), std::fabs(m_ReferencePoint[1])) + 1.0f);
             const Vec3 half(reach, reach, reach);
             m_bounds.AddPoint(p.position - half);
             m_bounds.AddPoint(p.position + half);

@@ -1,6 +1,7 @@
 #include "entities/EntityRainBox.h"
 
 #include "core/AABBTransform.h"
+#include "entities/EntityTextureSlot.h"
 #include "resources/ResourceManager.h"
 #include "resources/TextureRes.h"
 #include "world/EntityCamera.h"
@@ -12,27 +13,18 @@
 
 CEntityRainBox::~CEntityRainBox()
 {
-    Replace(m_splash, String(), nullptr);
-    Replace(m_fall, String(), nullptr);
-}
-
-void CEntityRainBox::Replace(CTextureRes*& slot, const String& path, CResourceManager<CTextureRes>* textures)
-{
-    if (slot != nullptr)
-        slot->Release();
-    slot = nullptr;
-    if (!path.IsEmpty() && textures != nullptr)
-        slot = textures->Get(CPath(path.GetFileName()));
+    ReplaceEntityTexture(m_splash, String(), nullptr);
+    ReplaceEntityTexture(m_fall, String(), nullptr);
 }
 
 void CEntityRainBox::SetSplashTexture(const String& path, CResourceManager<CTextureRes>* textures)
 {
-    Replace(m_splash, path, textures);
+    ReplaceEntityTexture(m_splash, path, textures);
 }
 
 void CEntityRainBox::SetFallTexture(const String& path, CResourceManager<CTextureRes>* textures)
 {
-    Replace(m_fall, path, textures);
+    ReplaceEntityTexture(m_fall, path, textures);
 }
 
 void CEntityRainBox::SetAgent(int32_t agent)

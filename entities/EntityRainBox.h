@@ -80,8 +80,6 @@ public:
     AABB GetBoundingBox() override;
 
 private:
-    static void Replace(CTextureRes*& slot, const String& path, CResourceManager<CTextureRes>* textures);
-
     int32_t m_agentCopy = -1;
     CTextureRes* m_splash = nullptr;
     CTextureRes* m_fall = nullptr;

@@ -8,12 +8,17 @@
 //   which sends each as agent event 21 and empties the queue;
 // - the finished list: the agent ids of emitters that ended with a fade-out
 //   request this frame (event 20, sent by the world after the jobs).
-// Both are guarded by their own mutex. One object per world (the program's
-// entity kinds own it; tests make their own).
+// Both are guarded by their own mutex. It also holds what the emitters of
+// the world share for their collisions: the physics rays they cast (set by
+// the program; none: emitters do not collide) and the number of collision
+// cache entries of all of them (atomic: emitters update in parallel). One
+// object per world (the program's entity kinds own it; tests make their
+// own).
 
 #include "core/DynArray.h"
 #include "core/Vec3.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -24,6 +29,8 @@ struct SParticleDeathEvent
     Vec3 velocity;
     Vec3 position;
 };
+
+class IParticleRays;
 
 class CParticleEmitterEvents
 {
@@ -58,7 +65,26 @@ public:
     uint64_t GetDeathsSent() const { return m_sent; }
     uint64_t GetDeathsDropped() const;
 
+    // The rays emitters collide through: not owned, must outlive the
+    // emitters; set before they update (main thread).
+    void SetRays(IParticleRays* rays) { m_rays = rays; }
+    IParticleRays* GetRays() const { return m_rays; }
+    // Collision cache entries of every emitter of the world (any thread).
+    std::atomic<uint32_t>& CacheEntries() { return m_cacheEntries; }
+    // The scene's horizontal wind (x, y): set on the main thread before the
+    // emitters update, read by their updates.
+    void SetWind(float x, float y)
+    {
+        m_wind[0] = x;
+        m_wind[1] = y;
+    }
+    float GetWindX() const { return m_wind[0]; }
+    float GetWindY() const { return m_wind[1]; }
+
 private:
+    IParticleRays* m_rays = nullptr;
+    std::atomic<uint32_t> m_cacheEntries{0};
+    float m_wind[2] = {0.0f, 0.0f};
     mutable std::mutex m_deathMutex;
     SParticleDeathEvent m_deaths[kDeathQueueCapacity];
     uint32_t m_deathCount = 0;

@@ -2,16 +2,24 @@
 
 #include "console/definitions/RendererVars.h"
 #include "entities/EntityParticleEmitter.h"
+#include "entities/ParticleEmitterEvents.h"
 #include "program/ProgramReport.h"
 #include "program/WorldService.h"
 #include "render/Renderer.h"
+#include "render/SceneRenderParams.h"
+#include "render/draw/LineRender.h"
 #include "world/EntityCamera.h"
 #include "world/World.h"
+
+namespace
+{
+constexpr uint32_t kSimulatedBoxColour = 0xFF008000;
+} // namespace
 
 CEffectsWiring::CEffectsWiring(CRenderer& renderer, CShaderResManager& shaders, CLineRender& drawer, CWorldService& world,
                                CCrtRandom& random)
     : m_renderer(renderer), m_drawer(drawer), m_world(world), m_random(random), m_lights(renderer),
-      m_particles(renderer, &shaders)
+      m_particles(renderer, &shaders), m_hooks([&world] { return world.GetWorld(); })
 {
 }
 
@@ -45,7 +53,7 @@ void CEffectsWiring::CService::ShutdownParticleLights()
 void CEffectsWiring::CWorldPart::ResetRainMap()
 {
     m_owner.m_rain.Clear();
-    m_owner.m_rainStandIn.Stop();
+    m_owner.m_levelRain.Stop(m_owner.m_world.GetWorld());
 }
 
 void CEffectsWiring::CWorldPart::UpdateRainMap()
@@ -54,15 +62,20 @@ void CEffectsWiring::CWorldPart::UpdateRainMap()
     SDrawCamera camera;
     const bool haveCamera = o.GetCamera(camera);
     // Rain over the level's first water volume while it has one.
+    CWorld* world = o.m_world.GetWorld();
     const auto& areas = o.m_water.GetAreas();
-    if (!o.m_rainStandIn.IsRaining() && areas.Count() > 0)
-        o.m_rainStandIn.Start(o.m_rain, areas[0].box);
-    else if (o.m_rainStandIn.IsRaining() && areas.Count() == 0)
-        o.m_rainStandIn.Stop();
-    o.m_rain.Tick(haveCamera ? camera.GetPosition() : Vec3(0.0f, 0.0f, 0.0f), r_rain_enable.GetInt() != 0,
-                  r_rain_lock.GetInt() != 0, o.m_hooks);
-    if (o.m_rain.IsEnabled() && r_rain_enable.GetInt() != 0)
-        o.m_rainStandIn.Tick(o.m_gameDelta, o.m_rain, o.m_random);
+    if (!o.m_levelRain.IsRaining() && areas.Count() > 0 && world != nullptr && o.m_emitterEvents != nullptr)
+        o.m_levelRain.Start(*world, *o.m_emitterEvents, o.m_rain, areas[0].box);
+    else if (o.m_levelRain.IsRaining() && areas.Count() == 0)
+        o.m_levelRain.Stop(world);
+    const bool rainEnable = r_rain_enable.GetInt() != 0;
+    o.m_rain.Tick(haveCamera ? camera.GetPosition() : Vec3(0.0f, 0.0f, 0.0f), rainEnable, r_rain_lock.GetInt() != 0,
+                  o.m_hooks);
+    // The level's rain is not the map's rain effect (that one follows the
+    // camera); it pauses with the rain all the same.
+    if (world != nullptr)
+        if (CEntityParticleEmitter* rain = o.m_levelRain.GetEmitter(*world))
+            o.m_hooks.SetEmittersPaused(int32_t(rain->GetId()), !rainEnable || !o.m_rain.IsEnabled());
 }
 
 void CEffectsWiring::CWorldPart::AddRainMapFrameData()
@@ -72,13 +85,16 @@ void CEffectsWiring::CWorldPart::AddRainMapFrameData()
         return;
     if (r_show_rain_map.GetInt() != 0)
         m_owner.m_rain.DrawDebug(m_owner.m_drawer, camera.GetPosition());
-    m_owner.DrawRain(camera);
     m_owner.DrawEmitters(camera);
 }
 
 void CEffectsWiring::CWorldPart::TickWater(float gameDelta)
 {
     CEffectsWiring& o = m_owner;
+    // The scene's wind for this frame's emitter updates (which run later in
+    // the tick).
+    if (o.m_emitterEvents != nullptr && o.m_scene != nullptr)
+        o.m_emitterEvents->SetWind(o.m_scene->GetValues().windVector[0], o.m_scene->GetValues().windVector[1]);
     o.m_gameDelta = gameDelta;
     o.m_gameTime += gameDelta;
     const CWorld* world = o.m_world.GetWorld();
@@ -156,28 +172,19 @@ void CEffectsWiring::DrawEmitters(const SDrawCamera& camera)
         if ((renderables[i]->GetTypeFlags() & TYPE_PARTICLE_EMITTER) == 0)
             continue;
         auto* emitter = static_cast<CEntityParticleEmitter*>(renderables[i]);
+        // The boxes of the emitters simulated this frame.
+        if (r_show_sim_particles.GetInt() > 0 &&
+            (emitter->GetEmitterAlwaysSimulateValue() || emitter->IsVisibleThisFrame()))
+            m_drawer.DrawBox3D(kSimulatedBoxColour, emitter->GetBoundingBox(), particle_renderer::kListTranslucent);
         if (!emitter->IsVisibleThisFrame())
             continue;
         const SParticleDrawResult result = emitter->Draw(m_particles, m_lights, m_renderer.GetMainFrame().GetRenderList(0),
                                                          context, emitter->GetTime());
         if (result.added)
-            ++m_emitterRecords;
-    }
-}
-
-void CEffectsWiring::DrawRain(const SDrawCamera& camera)
-{
-    if (!m_rainStandIn.IsRaining() || r_draw_particles.GetInt() == 0 || m_rainStandIn.GetDropCount() == 0)
-        return;
-    const SParticleDrawContext context = MakeDrawContext(camera);
-    // Rain drops carry no lights: the emitter draws lights only for its lit
-    // particles.
-    const SParticleDrawResult result =
-        m_particles.DrawEmitter(m_renderer.GetMainFrame().GetRenderList(0), m_rainStandIn.GetEmitter(), context);
-    if (result.added)
-    {
-        ++m_spriteRecords;
-        m_spritesDrawn += result.triangles / 2;
+        {
+            ++m_spriteRecords;
+            m_spritesDrawn += result.triangles / 2;
+        }
     }
 }
 
@@ -188,11 +195,14 @@ void CEffectsWiring::Report(CReportWriter& out)
              m_spritesDrawn);
     out.Line("particle lights initialised %s, lights this frame %u", m_lights.GetBuffer() != 0 ? "yes" : "no",
              m_renderer.GetMainFrame().particleLightCount);
-    out.Line("rain map used %s, enabled %s, grid %ux%u, rain drops %u", m_rain.IsUsed() ? "yes" : "no",
-             m_rain.IsEnabled() ? "yes" : "no", m_rain.GetWidth(), m_rain.GetHeight(),
-             m_rainStandIn.GetDropCount());
+    CWorld* rainWorld = m_world.GetWorld();
+    const CEntityParticleEmitter* rain = rainWorld != nullptr ? m_levelRain.GetEmitter(*rainWorld) : nullptr;
+    out.Line("rain map used %s, enabled %s, grid %ux%u, rain emitter %s, rain drops %u, rain paused %s",
+             m_rain.IsUsed() ? "yes" : "no", m_rain.IsEnabled() ? "yes" : "no", m_rain.GetWidth(), m_rain.GetHeight(),
+             rain != nullptr ? "yes" : "no", rain != nullptr ? rain->GetParticleCount() : 0u,
+             rain != nullptr && rain->GetPaused() ? "yes" : "no");
     uint32_t emitters = 0, particles = 0;
-    unsigned long long spawned = 0, died = 0;
+    unsigned long long spawned = 0, died = 0, collisions = 0;
     if (const CWorld* world = m_world.GetWorld())
     {
         const CWorld::TEntityList& renderables = world->GetList(WL_RENDERABLES);
@@ -204,9 +214,10 @@ void CEffectsWiring::Report(CReportWriter& out)
                 particles += emitter->GetParticleCount();
                 spawned += emitter->GetSpawnedTotal();
                 died += emitter->GetRemovedTotal();
+                collisions += emitter->GetCollisionTotal();
             }
     }
-    out.Line("particle emitters %u, particles %u, spawned %llu, died %llu, emitter records %u", emitters, particles,
-             spawned, died, m_emitterRecords);
+    out.Line("particle emitters %u, particles %u, spawned %llu, died %llu, emitter records %u, collisions %llu",
+             emitters, particles, spawned, died, m_spriteRecords, collisions);
     out.Line("water areas %u, water surface %s", m_water.GetAreas().Count(), m_water.IsEnabled() ? "on" : "off");
 }

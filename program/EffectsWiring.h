@@ -3,12 +3,12 @@
 // particle renderer, made and released at the application's start-up and
 // shutdown (its IDrawingService calls, through the drawing service), the
 // rain map and the water generator reached by the world through its drawing
-// part and the physics water volumes through the water-surface seam, and
-// the rain stand-in that gives the particle renderer something to draw
-// until the particle emitter entity exists. Main thread.
+// part and the physics water volumes through the water-surface seam, the
+// level's rain (a rain-map emitter over its water) and the drawing of the
+// world's particle emitters. Main thread.
 
 #include "app/SystemServices.h"
-#include "program/RainStandIn.h"
+#include "program/LevelRain.h"
 #include "render/draw/ParticleData.h"
 #include "render/draw/ParticleLights.h"
 #include "render/draw/ParticleRenderer.h"
@@ -17,6 +17,8 @@
 #include "world/WorldServices.h"
 
 class CCrtRandom;
+class CParticleEmitterEvents;
+class CSceneRenderParams;
 class CLineRender;
 class CRenderer;
 class CReportWriter;
@@ -37,6 +39,11 @@ public:
     // The rain map's and the water's part of the world's drawing.
     IWorldDrawing& GetWorldDrawing() { return m_worldDrawing; }
     IWaterSurfaceGenerator& GetWaterSurface() { return m_waterSurface; }
+    // The world's emitters' shared state, for the level's rain emitter (not
+    // owned; null: no rain).
+    void SetEmitterEvents(CParticleEmitterEvents* events) { m_emitterEvents = events; }
+    // Where the emitters' wind comes from (not owned; null: no wind).
+    void SetSceneParams(const CSceneRenderParams* scene) { m_scene = scene; }
 
     CParticleLights& GetParticleLights() { return m_lights; }
     CParticleRenderer& GetParticleRenderer() { return m_particles; }
@@ -90,7 +97,6 @@ private:
 
     // The active camera as the effect renderers see it; false without one.
     bool GetCamera(SDrawCamera& camera) const;
-    void DrawRain(const SDrawCamera& camera);
     // The world's particle emitters seen this frame, through the particle
     // renderer (main thread only, so not from the gather jobs).
     void DrawEmitters(const SDrawCamera& camera);
@@ -104,9 +110,11 @@ private:
     CParticleRenderer m_particles;
     CRainMap m_rain;
     CWaterGenerator m_water;
-    IDrawEntityHooks m_hooks;
+    CEffectsEntityHooks m_hooks;
     IWaterScripts m_waterScripts;
-    CRainStandIn m_rainStandIn;
+    CLevelRain m_levelRain;
+    CParticleEmitterEvents* m_emitterEvents = nullptr;
+    const CSceneRenderParams* m_scene = nullptr;
     CService m_service{*this};
     CWorldPart m_worldDrawing{*this};
     CWaterSurface m_waterSurface{*this};
@@ -114,5 +122,4 @@ private:
     float m_gameDelta = 0.0f;
     uint32_t m_spriteRecords = 0;
     uint32_t m_spritesDrawn = 0;
-    uint32_t m_emitterRecords = 0;
 };

@@ -37,6 +37,16 @@ uint32_t MakeLevelParticleEmitters(CWorld& world, const CScriptObject& emitters,
             emitter->SetSizeMultiplier(entry.GetFloat("Size"));
         if (entry.Exists("AlwaysSimulate"))
             emitter->SetEmitterAlwaysSimulate(entry.GetBool("AlwaysSimulate"));
+        // Collisions with the level: every particle may trace ("Physics"
+        // the share that does), bouncing back by a drawn factor.
+        if (entry.Exists("Physics"))
+            emitter->SetPhysics(entry.GetFloat("Physics"));
+        const CScriptObject bounciness = entry.GetValue("Bounciness");
+        if (bounciness.IsArray() && bounciness.GetSize() == 2)
+            emitter->SetPhysicsBounciness(bounciness.GetFloat(CScriptKey(int64_t(0))),
+                                          bounciness.GetFloat(CScriptKey(int64_t(1))));
+        if (entry.Exists("Wind"))
+            emitter->SetWindForceMultiplier(entry.GetFloat("Wind"));
         if (entry.Exists("DeathEvents"))
             emitter->SetSingleParticleDeadFireEvent(entry.GetBool("DeathEvents"));
         if (const char* curve = entry.Exists("ColorCurve") ? entry.GetString("ColorCurve") : nullptr)

@@ -4,7 +4,9 @@
 // level scripts make them: the description's "ParticleEmitters" ([{
 // Position = [x, y, z], ParticlesMax, Rate (particles per second), LifeTime =
 // [min, max], Speed, Cone (degrees), Size, AlwaysSimulate, DeathEvents,
-// ColorCurve (a colour curve text) }]; Position is required, the rest keep
+// ColorCurve (a colour curve text), Physics (the share of particles that
+// may cast collision rays), Bounciness = [min, max], Wind (the share of
+// the scene's wind that moves the particles) }]; Position is required, the rest keep
 // the emitter's defaults). Bad entries are said once each and skipped.
 // Main thread.
 

@@ -46,6 +46,7 @@
 #include "program/MessageRouter.h"
 #include "program/NavigationService.h"
 #include "program/OptionFileHooks.h"
+#include "physics/PhysicsParticleRays.h"
 #include "physics/PhysicsWorld.h"
 #include "program/PhysicsMeshWiring.h"
 #include "program/PhysicsService.h"
@@ -144,6 +145,15 @@ int main(int argc, char** argv)
     // (whose entities point at their context) and drawn through the
     // renderer's shader programs.
     CSceneEntitiesWiring sceneEntities(&render.GetRenderer());
+    // The particle emitters collide through rays into the physics world.
+    CPhysicsParticleRays particleRays([&physics] { return physics.GetWorld(); });
+    sceneEntities.GetKinds().GetEmitterEvents().SetRays(&particleRays);
+    report.AddSection("physics", [&particleRays](CReportWriter& out) {
+        out.Line("particle rays %llu, particle water hits %llu, particle hits offered %llu",
+                 static_cast<unsigned long long>(particleRays.GetRayCount()),
+                 static_cast<unsigned long long>(particleRays.GetWaterHitCount()),
+                 static_cast<unsigned long long>(particleRays.GetReportsOffered()));
+    });
     CWorldService world(system, jobs, worldServices, &physics);
     world.SetShutdownReport(switches.report ? stderr : nullptr);
     CWorldInputView worldInputView(world);
@@ -217,9 +227,10 @@ int main(int argc, char** argv)
     CEffectsWiring effects(render.GetRenderer(), resourceSystem.shaders, drawing.GetDrawer(), world,
                            resourceSystem.random);
     drawing.SetEffects(&effects.GetService(), &effects.GetWorldDrawing());
+    effects.SetEmitterEvents(&sceneEntities.GetKinds().GetEmitterEvents());
+    effects.SetSceneParams(&render.GetSceneParams());
     world.GetServices().waterSurface = &effects.GetWaterSurface();
     report.AddSection("effects", [&effects](CReportWriter& out) { effects.Report(out); });
-    standIns.Add("particle emitters (rain over the level's water)");
     // Physics meshes: the level areas' collision trees, built in jobs or
     // read from their caches when the map stand-in loads a level.
     CPhysicsMeshWiring physicsMeshes(resourceSystem, jobs);

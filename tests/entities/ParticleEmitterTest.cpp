@@ -5,6 +5,10 @@
 
 #include "entities/EntityParticleEmitter.h"
 #include "entities/ParticleEmitterEvents.h"
+#include "resources/ResourceManager.h"
+#include "resources/TextureRes.h"
+#include "world/TransformManager.h"
+#include "core/Quaternion.h"
 
 #include <gtest/gtest.h>
 
@@ -495,4 +499,138 @@ TEST(ParticleEmitter, EventsMayBeQueuedFromSeveralThreads)
     TDynArray<uint32_t> finished;
     events.GetFinished(finished);
     EXPECT_EQ(finished.Count(), 40u);
+}
+
+TEST(ParticleEmitter, TheSceneWindPushesParticlesInTheSimulationSpace)
+{
+    struct SCase
+    {
+        const char* what;
+        int32_t worldSpace;
+        float turn;   // the emitter's turn about z, radians
+        Vec3 moved;
+    };
+    // Expected moves for a wind of (1, 0.5) (2, 1 at half share) in the
+    // world; in emitter space through the emitter's rotation rows.
+    const SCase cases[] = {
+        {"world space: the wind as it blows", 1, 1.5707963f, Vec3(1, 0.5f, 0)},
+        {"emitter space: the wind turned back into it", 0, 1.5707963f, Vec3(0, 0, 0)},
+        {"no share of the wind", 1, 0.0f, Vec3(0, 0, 0)},
+    };
+    for (const SCase& c : cases)
+    {
+        CEmitterRig rig;
+        rig.events.SetWind(2.0f, 1.0f);
+        CEntityParticleEmitter* e = rig.Emitter();
+        e->SetWorldSpace(c.worldSpace);
+        e->SetWindForceMultiplier(c.turn != 0.0f ? 0.5f : 0.0f);
+        e->SetLocalRotation(Quaternion(std::cos(c.turn * 0.5f), 0, 0, std::sin(c.turn * 0.5f)));
+        rig.world->GetTransformManager().Update();
+        e->SetAcceleration(0, 0, 0);
+        e->SetVelocityDamping(0.0f);
+        Place(*e, {0.0f});
+        SParticle& p = e->Particle(0);
+        p.position = Vec3(0, 0, 0);
+        p.velocity = Vec3(0, 0, 0);
+        e->UpdateParticles(0, 1, 1.0f);
+        Vec3 moved = c.moved;
+        if (c.worldSpace == 0)
+        {
+            const Matrix44 m = e->GetWorldMatrix();
+            const Vec3 wind(1.0f, 0.5f, 0.0f);
+            moved = Vec3(Dot(wind, m.GetRow(0)), Dot(wind, m.GetRow(1)), 0.0f);
+            EXPECT_NEAR(std::fabs(moved.x) + std::fabs(moved.y), 1.5f, 1e-5f) << "turned by a quarter";
+            EXPECT_NEAR(std::fabs(moved.x), 0.5f, 1e-5f);
+        }
+        EXPECT_NEAR(p.position.x, moved.x, 1e-5f) << c.what;
+        EXPECT_NEAR(p.position.y, moved.y, 1e-5f) << c.what;
+        EXPECT_EQ(p.velocity, Vec3(0, 0, 0)) << "the wind moves, it does not accelerate: " << c.what;
+    }
+}
+
+TEST(ParticleEmitter, TexturesNeedAManagerAndAPath)
+{
+    // Without texture files every request fails; the slots stay empty and
+    // nothing is held.
+    CEmitterRig rig;
+    CResourceManager<CTextureRes> textures;
+    CEntityParticleEmitter* e = rig.Emitter();
+    e->SetTextureDiffuse(String("data/fx/smoke.dds"), &textures);
+    EXPECT_EQ(e->GetTextureDiffuse(), nullptr);
+    e->SetTextureNormal(String("smoke_n.dds"), nullptr);
+    EXPECT_EQ(e->GetTextureNormal(), nullptr);
+    e->SetTextureDiffuse(String(), &textures);
+    EXPECT_EQ(e->GetTextureDiffuse(), nullptr);
+}
+
+namespace
+{
+// The rotation of Euler angles (about x first, then y, then z), composed
+// from single-axis quaternions: qz * qy * qx.
+Quaternion EulerQuaternion(const Vec3& a)
+{
+    const Quaternion qx(std::cos(a.x * 0.5f), std::sin(a.x * 0.5f), 0, 0);
+    const Quaternion qy(std::cos(a.y * 0.5f), 0, std::sin(a.y * 0.5f), 0);
+    const Quaternion qz(std::cos(a.z * 0.5f), 0, 0, std::sin(a.z * 0.5f));
+    return qz * (qy * qx);
+}
+} // namespace
+
+TEST(ParticleEmitter, MeshParticlesTurnTheirRotationIntoTheWorlds)
+{
+    const Vec3 angles[] = {Vec3(0.3f, -0.7f, 1.1f), Vec3(0, 0, 0), Vec3(2.5f, 0.2f, -2.9f), Vec3(-1.2f, 1.3f, 0.4f)};
+    const Quaternion frames[] = {Quaternion(1, 0, 0, 0), Quaternion(0.7071068f, 0, 0, 0.7071068f),
+                                 Quaternion(0.5f, 0.5f, -0.5f, 0.5f), Quaternion(0.1825742f, 0.3651484f, 0.5477226f,
+                                                                                 0.7302967f),
+                                 Quaternion(0, 1, 0, 0)};
+    for (const Quaternion& f : frames)
+        for (const Vec3& a : angles)
+        {
+            // The frame's rotation rows, as line spawns build them.
+            const float x = f.x, y = f.y, z = f.z, w = f.w;
+            Matrix44 spawn = Matrix44::Identity();
+            spawn.SetRow(0, Vec3(1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)));
+            spawn.SetRow(1, Vec3(2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)));
+            spawn.SetRow(2, Vec3(2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)));
+            const Quaternion expected = EulerQuaternion(a) * f;
+            const Quaternion got = EulerQuaternion(CEntityParticleEmitter::WorldRotation(a, spawn));
+            const float dot = got.w * expected.w + got.x * expected.x + got.y * expected.y + got.z * expected.z;
+            EXPECT_NEAR(std::fabs(dot), 1.0f, 2e-4f) << a.x << " " << a.y << " " << a.z << " frame " << f.w;
+        }
+}
+
+TEST(ParticleEmitter, AGeometryMakesMeshParticles)
+{
+    CEmitterRig rig;
+    CFixtureGeometry* geometry = rig.Geometry();
+    CEntityParticleEmitter* e = rig.Emitter();
+    geometry->AddRef(false);
+    e->SetGeometryResource(geometry);
+    EXPECT_TRUE(e->HasGeometry());
+    // Mesh b's box reaches (3, 1, 1).
+    EXPECT_NEAR(e->GetGeometryRadius(), std::sqrt(11.0f), 1e-5f);
+    e->SetSizeMultiplier(2.0f);
+    e->SetSizeRandomness(0.0f);
+    Place(*e, {0.0f});
+    e->Particle(0).position = Vec3(5, 0, 0);
+    e->UpdateParticles(0, 1, 0.0f);
+    EXPECT_NEAR(e->GetParticleBounds().max.x, 5.0f + 2.0f * std::sqrt(11.0f), 1e-4f) << "bounds by the mesh radius";
+    e->SetGeometry(String());
+    EXPECT_FALSE(e->HasGeometry());
+    EXPECT_EQ(e->GetGeometryRadius(), 0.0f);
+}
+
+TEST(ParticleEmitter, ALineSpawnFillsTheLastSegmentsOfTheLine)
+{
+    CEmitterRig rig;
+    CEntityParticleEmitter* e = rig.Emitter();
+    e->SetTrailSegmentLength(1.0f);
+    e->SetParticlesMax(4);
+    e->SetSpawnBoxSize(0, 0, 0, 0, 0, 0);
+    e->SpawnParticlesOnLine(0.0f, 0, 0, 0, 10, 0, 0, 0, 0, 0, 1);
+    ASSERT_EQ(e->GetParticleCount(), 4u);
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(e->Particle(i).position.x, 6.0f + float(i), 1e-4f) << i;
+    e->SpawnParticlesOnLine(0.0f, 0, 0, 0, 10, 0, 0, 0, 0, 0, 1);
+    EXPECT_EQ(e->GetParticleCount(), 4u) << "no free record";
 }

@@ -5,6 +5,7 @@
 
 #include "physics/PhysicsContactInfo.h"
 #include "physics/PhysicsLayers.h"
+#include "physics/PhysicsParticleRays.h"
 #include "physics/PhysicsTrigger.h"
 #include "platform/physics/Phantom.h"
 #include "support/ScriptRecorder.h"
@@ -165,5 +166,60 @@ TEST_F(PhysicsTriggerTest, WaterRaysFindTheClosestWaterVolumeOnly)
     ASSERT_TRUE(f.Physics().Trace({0, 0, 0}, {10, 0, 0}, LayerBit(g_PhantomLayer), any, true));
     EXPECT_NEAR(any.hitFraction, 0.2f, 0.01f);
     EXPECT_EQ(any.info.owner, nullptr);
+}
+} // namespace
+
+namespace
+{
+// The particle emitters' two ray masks: with the phantom layer (particles
+// may enter water) and without it (the retry after a phantom that is not
+// water, and spawn traces).
+TEST_F(PhysicsTriggerTest, ParticleRaysSeePhantomsOnlyWithThePhantomLayer)
+{
+    constexpr uint32_t withPhantoms = 0x4008002Eu, withoutPhantoms = 0x4000002Eu;
+    f.Floor(f.Info(f.Entity(3)));
+    SWater water(Kit(), g_PhantomLayer, PHANTOM_KIND_WATER, 2);
+    SWater trigger(Kit(), g_PhantomLayer, PHANTOM_KIND_TRIGGER, 5);
+    CPhysicsParticleRays rays([this] { return &f.Physics(); });
+    EXPECT_EQ(rays.GetWaterPhantomWord(), g_PhantomLayer);
+    struct SCase
+    {
+        float x;
+        uint32_t mask;
+        bool phantom;
+        int32_t kind;
+        float z;
+    };
+    const SCase cases[] = {
+        {2.5f, withPhantoms, true, PHANTOM_KIND_WATER, 1.0f},
+        {2.5f, withoutPhantoms, false, -1, 0.0f},
+        {5.5f, withPhantoms, true, PHANTOM_KIND_TRIGGER, 1.0f},
+        {5.5f, withoutPhantoms, false, -1, 0.0f},
+    };
+    for (const SCase& c : cases)
+    {
+        SParticleRayHit hit;
+        const Vec3 from(c.x, 0, 5), to(c.x, 0, -0.5f);
+        ASSERT_TRUE(rays.CastRay(from, to, c.mask, hit)) << c.x << " " << c.mask;
+        EXPECT_EQ(hit.phantom, c.phantom);
+        EXPECT_EQ(hit.ownerKind, c.kind);
+        EXPECT_NEAR(from.z + (to.z - from.z) * hit.fraction, c.z, 0.01f);
+        if (c.phantom)
+        {
+            EXPECT_EQ(hit.phantomWord, g_PhantomLayer);
+            EXPECT_EQ(hit.ownerId, 300u + uint32_t(c.kind));
+            EXPECT_EQ(hit.body, nullptr);
+        }
+        else
+        {
+            EXPECT_NE(hit.body, nullptr);
+            EXPECT_TRUE(hit.entityBody);
+            EXPECT_NEAR(hit.normal.z, 1.0f, 1e-4f);
+        }
+    }
+    SParticleRayHit hit;
+    EXPECT_FALSE(rays.CastRay(Vec3(60, 0, 5), Vec3(60, 0, 4), withPhantoms, hit)) << "nothing there";
+    CPhysicsParticleRays none([] { return static_cast<CPhysicsWorld*>(nullptr); });
+    EXPECT_FALSE(none.CastRay(Vec3(2.5f, 0, 5), Vec3(2.5f, 0, -0.5f), withPhantoms, hit));
 }
 } // namespace

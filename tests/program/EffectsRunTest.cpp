@@ -1,6 +1,7 @@
 // corv's effect renderers: made at start-up, the sample level's basin
-// registered with the water generator, rain over it drawn through the
-// particle renderer every frame, and all of it released at the end.
+// registered with the water generator, a rain-map emitter raining over it,
+// the level's fountain drawn through the particle renderer every frame and
+// bouncing on the floor, and all of it released at the end.
 #include "CorvRun.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-TEST(ProgramEffectsRun, RainOverTheBasinIsDrawnThroughTheParticleRenderer)
+TEST(ProgramEffectsRun, EmittersRainFountainAndBounceThroughTheParticleRenderer)
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-effects-" + std::to_string(getpid()) + ".cfg");
@@ -24,29 +25,42 @@ TEST(ProgramEffectsRun, RainOverTheBasinIsDrawnThroughTheParticleRenderer)
               3)
         << run.output;
     EXPECT_EQ(keys, 512u);
-    // One rain record a frame once the level is in, every drop drawn.
+    // The fountain, in the start camera's view, is drawn every frame once
+    // the level is in (the rain over the basin is not in view).
     EXPECT_GT(records, 30u);
-    EXPECT_EQ(sprites, records * 256u);
+    EXPECT_GT(sprites, records);
     EXPECT_TRUE(run.Has("report: effects: particle lights initialised yes")) << run.output;
-    EXPECT_TRUE(run.Has("report: effects: rain map used yes, enabled yes, grid 0x0, rain drops 256")) << run.output;
+    unsigned drops = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: effects: rain map used yes, enabled yes, grid 0x0, rain emitter yes, ")
+                              .c_str(),
+                          "rain drops %u, rain paused no", &drops),
+              1)
+        << run.output;
+    EXPECT_GT(drops, 0u);
+    EXPECT_LE(drops, 256u);
     EXPECT_TRUE(run.Has("report: effects: water areas 1, water surface off")) << run.output;
     // Every particle_sprites key is in the shader cache.
     EXPECT_FALSE(run.Has("particle_sprites")) << run.output;
-    // The level's fountain: one emitter spawning, ageing and removing its
-    // particles every frame (it is behind the start camera, so it draws
-    // nothing).
+    // The level's fountain and the rain: two emitters spawning, ageing and
+    // removing their particles every frame.
     unsigned emitters = 0, particles = 0, emitterRecords = 0;
-    unsigned long long spawned = 0, died = 0;
+    unsigned long long spawned = 0, died = 0, collisions = 0;
     ASSERT_EQ(std::sscanf(run.After("report: effects: particle emitters ").c_str(),
-                          "%u, particles %u, spawned %llu, died %llu, emitter records %u", &emitters, &particles,
-                          &spawned, &died, &emitterRecords),
-              5)
+                          "%u, particles %u, spawned %llu, died %llu, emitter records %u, collisions %llu", &emitters,
+                          &particles, &spawned, &died, &emitterRecords, &collisions),
+              6)
         << run.output;
-    EXPECT_EQ(emitters, 1u);
-    EXPECT_GT(particles, 0u);
-    EXPECT_LE(particles, 64u);
+    EXPECT_EQ(emitters, 2u);
+    EXPECT_GT(particles, drops);
+    EXPECT_LE(particles, 64u + drops);
     // 30 a second for about a second: the first have lived out their 1 to
     // 1.5 seconds only near the end.
-    EXPECT_GT(spawned, 20u);
+    EXPECT_GT(spawned, 20u + drops);
     EXPECT_EQ(spawned, died + particles);
+    // The fountain's drops fall back onto the floor and bounce, through
+    // rays into the physics world.
+    EXPECT_GT(collisions, 0u) << run.output;
+    unsigned long long rays = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: physics: particle rays ").c_str(), "%llu", &rays), 1) << run.output;
+    EXPECT_GT(rays, 0u);
 }

@@ -182,12 +182,13 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "        { Name = \"screen\", Polygons = [[[0.5, -5.0, 0.0], [0.5, 1.5, 0.0], [0.5, 1.5, 4.5],"
             " [0.5, -5.0, 4.5]]] }\n";
     text += "    ]\n";
-    // A small looping fountain of sprites fading from warm white to blue,
-    // behind the start camera (the level's golden view stays as it is),
-    // simulated while unseen.
+    // A small looping fountain of sprites fading from warm white to blue, on
+    // the open floor far in the start camera's view, its drops bouncing on
+    // the floor; simulated while unseen.
     text += "    ParticleEmitters = [\n";
-    text += "        { Position = [33.0, 10.0, 0.5], ParticlesMax = 64, Rate = 30.0, LifeTime = [1.0, 1.5], Speed = 4.0,"
-            " Cone = 15.0, Size = 0.08, AlwaysSimulate = true,\n";
+    text += "        { Position = [-2.0, 12.0, 0.5], ParticlesMax = 64, Rate = 30.0, LifeTime = [1.0, 1.5], Speed = 4.0,"
+            " Cone = 15.0, Size = 0.08, AlwaysSimulate = true, Physics = 1.0, Bounciness = [0.3, 0.5],"
+            " Wind = 0.5,\n";
     text += "          ColorCurve = \"<curve_color><curve id='alpha' use_x_as_time='1'><node position='(0,1)'/>"
             "<node position='(1,0)'/></curve><curve id='color' use_x_as_time='1'><node position='(0,1,0.9,0.7)'/>"
             "<node position='(1,0.3,0.5,1)'/></curve></curve_color>\" }\n";
