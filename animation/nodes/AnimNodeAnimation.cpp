@@ -77,6 +77,7 @@ bool CAnimNodeAnimation::BuildControl(CHavokRes* resource, bool loop, float spee
 void CAnimNodeAnimation::DropAnimation()
 {
     m_cursor.reset();
+    m_tracksOf = nullptr;
     if (m_control != nullptr)
     {
         if (m_computedWeight > 0.0f && m_skeleton.GetKitSkeleton() != nullptr)
@@ -151,18 +152,40 @@ void CAnimNodeAnimation::UpdateWeights(float parentWeight, const float* boneWeig
         m_control->EaseIn(0.0f);
         kit->AddAnimationControl(m_control);
     }
+    WriteTrackWeights(boneWeights);
+}
+
+void CAnimNodeAnimation::WriteTrackWeights(const float* boneWeights)
+{
     const anim::Binding* binding = m_control->GetBinding();
     if (binding == nullptr)
         return;
     std::vector<uint8_t>& tracks = m_control->GetTrackWeights();
     const uint32_t bones = m_skeleton.GetBoneCount();
-    for (uint32_t b = 0; b < bones; ++b)
+    if (binding != m_tracksOf || m_boneTracks.size() != bones)
     {
-        const int32_t track = binding->FindTrackOfBone(int16_t(b));
-        if (track < 0 || size_t(track) >= tracks.size())
-            continue;
-        tracks[size_t(track)] = uint8_t(std::clamp(boneWeights[b], 0.0f, 1.0f) * 255.0f);
+        m_tracksOf = binding;
+        m_boneTracks.resize(bones);
+        m_identityTracks = tracks.size() >= bones;
+        for (uint32_t b = 0; b < bones; ++b)
+        {
+            const int32_t track = binding->FindTrackOfBone(int16_t(b));
+            m_boneTracks[b] = track >= 0 && size_t(track) < tracks.size() ? int16_t(track) : int16_t(-1);
+            m_identityTracks = m_identityTracks && m_boneTracks[b] == int16_t(b);
+        }
     }
+    // B x 255 truncated, B kept within [0, 1] (NaN as 0).
+    auto toByte = [](float w) { return uint8_t(int32_t(std::min(1.0f, std::max(0.0f, w)) * 255.0f)); };
+    uint8_t* out = tracks.data();
+    if (m_identityTracks)
+    {
+        for (uint32_t b = 0; b < bones; ++b)
+            out[b] = toByte(boneWeights[b]);
+        return;
+    }
+    for (uint32_t b = 0; b < bones; ++b)
+        if (m_boneTracks[b] >= 0)
+            out[m_boneTracks[b]] = toByte(boneWeights[b]);
 }
 
 void CAnimNodeAnimation::Deactivate()

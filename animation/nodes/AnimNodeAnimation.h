@@ -118,9 +118,19 @@ protected:
     float SpeedFactor() const;
     float TimeOnClip() const;
     void ReportLoop();
+    // Writes the byte weight of every bone with a track of the bound part.
+    void WriteTrackWeights(const float* boneWeights);
 
     CAnimAnimationControl* m_control = nullptr;
     CHavokRes* m_resource = nullptr;
     std::unique_ptr<CAnimationEventsCursor> m_cursor;
     int32_t m_namedIndex = -1;
+
+private:
+    // The track of each bone (-1: none) for the binding it was built for,
+    // rebuilt when the control binds another part; identity when track b
+    // drives bone b for every bone (the common case, one straight loop).
+    const anim::Binding* m_tracksOf = nullptr;
+    std::vector<int16_t> m_boneTracks;
+    bool m_identityTracks = false;
 };

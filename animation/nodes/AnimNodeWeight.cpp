@@ -30,10 +30,8 @@ int8_t SAnimNodeWeight::ToPoint(float value)
     return int8_t(std::min(value, 127.0f));
 }
 
-float SAnimNodeWeight::Evaluate(const float* masters, uint32_t count) const
+float SAnimNodeWeight::EvaluateMaster(const float* masters, uint32_t count) const
 {
-    if (mode == WEIGHT_FIXED)
-        return GetFixedWeight();
     if (mode > WEIGHT_PLATEAU)
         return 0.0f;
     const int32_t index = GetIndex();

@@ -59,11 +59,15 @@ struct SAnimNodeWeight
     }
     // The weight for master weights masters[0 .. count - 1] (read only in
     // the master modes).
-    float Evaluate(const float* masters, uint32_t count) const;
+    float Evaluate(const float* masters, uint32_t count) const
+    {
+        return mode == WEIGHT_FIXED ? GetFixedWeight() : EvaluateMaster(masters, count);
+    }
     // Clamped to [-127, 127], then truncated toward zero.
     static int8_t ToPoint(float value);
 
 private:
+    float EvaluateMaster(const float* masters, uint32_t count) const;
     void SetPoints(uint8_t newMode, int32_t index, float a, float b, float c, float d)
     {
         mode = newMode;
