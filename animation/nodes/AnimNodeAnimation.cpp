@@ -44,15 +44,20 @@ CAnimNodeAnimation::CAnimNodeAnimation(CAnimAnimatedSkeleton& skeleton, const CA
 
 CAnimNodeAnimation::~CAnimNodeAnimation()
 {
-    if (m_control != nullptr)
-    {
-        std::vector<anim::DefaultAnimationControlListener*>& listeners = m_control->listeners;
-        listeners.erase(std::remove(listeners.begin(), listeners.end(), this), listeners.end());
-        m_control->RemoveReference();
-    }
+    ReleaseControl();
     m_cursor.reset();
     if (m_resource != nullptr)
         m_resource->Release();
+}
+
+void CAnimNodeAnimation::ReleaseControl()
+{
+    if (m_control == nullptr)
+        return;
+    std::vector<anim::DefaultAnimationControlListener*>& listeners = m_control->listeners;
+    listeners.erase(std::remove(listeners.begin(), listeners.end(), this), listeners.end());
+    m_control->RemoveReference();
+    m_control = nullptr;
 }
 
 bool CAnimNodeAnimation::BuildControl(CHavokRes* resource, bool loop, float speed)
@@ -78,15 +83,9 @@ void CAnimNodeAnimation::DropAnimation()
 {
     m_cursor.reset();
     m_tracksOf = nullptr;
-    if (m_control != nullptr)
-    {
-        if (m_computedWeight > 0.0f && m_skeleton.GetKitSkeleton() != nullptr)
-            m_skeleton.GetKitSkeleton()->RemoveAnimationControl(m_control);
-        std::vector<anim::DefaultAnimationControlListener*>& listeners = m_control->listeners;
-        listeners.erase(std::remove(listeners.begin(), listeners.end(), this), listeners.end());
-        m_control->RemoveReference();
-        m_control = nullptr;
-    }
+    if (m_control != nullptr && m_computedWeight > 0.0f && m_skeleton.GetKitSkeleton() != nullptr)
+        m_skeleton.GetKitSkeleton()->RemoveAnimationControl(m_control);
+    ReleaseControl();
     m_computedWeight = 0.0f;
     if (m_resource != nullptr)
         m_resource->Release();

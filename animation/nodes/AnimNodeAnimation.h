@@ -114,7 +114,11 @@ protected:
     // cursor; computed weight 0 (the control leaves the kit skeleton first
     // when the node is active).
     void DropAnimation();
-    // The definition's speed factor (1 without definition).
+    // Removes the listener and drops the control reference (nothing
+    // without control).
+    void ReleaseControl();
+    // The speed factor of an animation definition (1 for a script's node
+    // or a slot).
     float SpeedFactor() const;
     float TimeOnClip() const;
     void ReportLoop();

@@ -81,17 +81,3 @@ void CAnimNodeAnimationSlot::UpdateWeights(float parentWeight, const float* bone
     // Inactive for a whole pass: the slot gives its animation back.
     Empty();
 }
-
-void CAnimNodeAnimationSlot::SetSpeed(float speed)
-{
-    if (m_control == nullptr)
-        return;
-    m_control->playbackSpeed = speed;
-    m_control->overflowCount = 0;
-}
-
-void CAnimNodeAnimationSlot::RecursiveOverrideSpeed(float speed)
-{
-    if (m_control != nullptr && m_control->playbackSpeed != 0.0f)
-        m_control->playbackSpeed = speed;
-}

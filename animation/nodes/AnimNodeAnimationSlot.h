@@ -7,7 +7,8 @@
 // resource does not fit the skeleton keeps both (no control) until
 // replaced or emptied. Its events cursor is made only when the entry has
 // events and the skeleton's owner id names an agent of the skeleton's
-// world that controls an entity. Speeds have no definition factor.
+// world that controls an entity. Speeds have no definition factor (the
+// leaf's speed operations apply none for a slot).
 // Threads: as every node.
 
 #include "animation/nodes/AnimNodeAnimation.h"
@@ -30,8 +31,6 @@ public:
     bool SetAnimation(const String& name, bool loop, bool findOnly);
 
     void UpdateWeights(float parentWeight, const float* boneWeights, float& motionScale) override;
-    void RecursiveOverrideSpeed(float speed) override;
-    void SetSpeed(float speed) override;
 
     CCustomAnimation* GetEntry() const { return m_entry; }
     bool GetLoop() const { return m_loop; }
