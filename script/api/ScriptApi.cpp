@@ -67,6 +67,7 @@ public:
 
 CScriptApi::CScriptApi() : m_calls(kScriptApiRowCount, 0), m_entityKeys(std::make_unique<CEntityKeys>())
 {
+    CScriptApiState::SetCurrent(&m_state);
     for (size_t i = 0; i < kScriptClassCount; ++i)
         if (IsEntityClass(kApiClasses[i].scriptName))
         {
@@ -78,12 +79,18 @@ CScriptApi::CScriptApi() : m_calls(kScriptApiRowCount, 0), m_entityKeys(std::mak
 
 CScriptApi::~CScriptApi()
 {
+    if (CScriptApiState::GetCurrent() == &m_state)
+        CScriptApiState::SetCurrent(nullptr);
     for (size_t i = 0; i < kScriptClassCount; ++i)
         if (SqPlus::ClassTypeBase* record = kApiClasses[i].record(); record->GetKeys() == m_entityKeys.get())
             record->SetKeys(nullptr);
 }
 
-void CScriptApi::SetWorld(std::function<CWorld*()> world) { m_entityKeys->world = std::move(world); }
+void CScriptApi::SetWorld(std::function<CWorld*()> world)
+{
+    m_entityKeys->world = world;
+    m_state.SetWorld(std::move(world));
+}
 
 std::function<void()> CScriptApi::GetRegistration()
 {

@@ -21,6 +21,8 @@
 #include <memory>
 #include <vector>
 
+#include "script/api/ScriptApiState.h"
+
 class CWorld;
 
 // What a row binds: a method (called on an instance), a class function
@@ -85,6 +87,10 @@ public:
     // every entity wrapper is null). The source is asked on the main thread.
     void SetWorld(std::function<CWorld*()> world);
 
+    // What the natives share (the world set above, the last hit point, the
+    // forwarding interfaces); current while this object exists.
+    CScriptApiState& GetState() { return m_state; }
+
     const SScriptApiCounts& GetCounts() const { return m_counts; }
     // Calls that reached a placeholder since the registration.
     uint64_t GetPlaceholderCalls() const;
@@ -94,6 +100,7 @@ public:
 private:
     class CEntityKeys;
 
+    CScriptApiState m_state;
     std::vector<uint32_t> m_calls;
     SScriptApiCounts m_counts;
     std::unique_ptr<CEntityKeys> m_entityKeys;
