@@ -3,6 +3,7 @@
 #include "animation/AnimationSystem.h"
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
 #include "program/AnimationAgentsStandIn.h"
+#include "program/CreatureBlendTrees.h"
 #include "script/ScriptSystem.h"
 #include "core/MessageSink.h"
 #include "program/ProgramReport.h"
@@ -60,6 +61,9 @@ CWorld* CLevelCreatures::LiveWorld() const
 
 void CLevelCreatures::ClearLevelCreatures()
 {
+    // The trees' nodes go with the skeletons removed below.
+    if (m_blendTrees != nullptr)
+        m_blendTrees->Clear();
     if (CWorld* world = LiveWorld())
         for (const SCreature& creature : m_creatures)
         {
@@ -106,6 +110,8 @@ uint32_t CLevelCreatures::MakeLevelCreatures(CWorld& world, const CScriptObject&
         mesh->SetSkeletonUpdateForced(true);
         SCreature creature;
         creature.mesh = mesh->GetId();
+        if (m_blendTrees != nullptr && skeleton != nullptr)
+            m_blendTrees->Give(*skeleton, world, mesh->GetId());
 
         const CScriptObject look = description.GetValue("LookAt");
         Vec3 target;

@@ -24,6 +24,7 @@
 #include <vector>
 
 class CAnimationAgentsStandIn;
+class CCreatureBlendTrees;
 class CAnimationSystem;
 class CAnimAnimatedSkeleton;
 class CEntity;
@@ -43,6 +44,10 @@ public:
     ~CLevelCreatures() override;
     CLevelCreatures(const CLevelCreatures&) = delete;
     CLevelCreatures& operator=(const CLevelCreatures&) = delete;
+
+    // Where each creature's skeleton gets its blend tree (not owned, must
+    // outlive this object); null: none.
+    void SetBlendTrees(CCreatureBlendTrees* trees) { m_blendTrees = trees; }
 
     void ClearLevelCreatures() override;
     uint32_t MakeLevelCreatures(CWorld& world, const CScriptObject& creatures) override;
@@ -77,6 +82,7 @@ private:
     CWorldService& m_world;
     CAnimationSystem* m_animation;
     CAnimationAgentsStandIn* m_agents;
+    CCreatureBlendTrees* m_blendTrees = nullptr;
     CWorld* m_madeIn = nullptr;
     std::vector<SCreature> m_creatures;
 };

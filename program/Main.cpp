@@ -57,6 +57,7 @@
 #include "program/LevelPhysicsObjects.h"
 #include "program/LevelRagdolls.h"
 #include "program/SkinnedMeshServices.h"
+#include "program/CreatureBlendTrees.h"
 #include "program/LevelCreatures.h"
 #include "program/LevelWaters.h"
 #include "physics/objects/AreaPhysics.h"
@@ -350,10 +351,16 @@ int main(int argc, char** argv)
     SquirrelBind::SetAnimationScriptTarget(&animation.GetAnimationSystem());
     CAnimatedSkeletonFactory skeletonFactory(kitAssets.GetManager(), &animation.GetAnimationSystem());
     world.GetServices().animation = &skeletonFactory;
+    // The creatures' blend trees, switched on a fixed schedule until the blend-tree
+    // natives let the creatures' scripts build and drive them (made first:
+    // the creatures forget their trees when they go).
+    CCreatureBlendTrees creatureTrees;
     CLevelCreatures levelCreatures(world, &animation.GetAnimationSystem(), &animationAgents);
     levelLoader.SetLevelCreatures(&levelCreatures);
     standIns.Add("skinned meshes (the level's creatures, animated, nothing drawn)");
     report.AddSection("animation", [&levelCreatures](CReportWriter& out) { levelCreatures.Report(out); });
+    levelCreatures.SetBlendTrees(&creatureTrees);
+    report.AddSection("animation", [&creatureTrees](CReportWriter& out) { creatureTrees.Report(out); });
     // The scene: the type registry and the lens-flare definitions, which the
     // Init thread loads from the scripts folder.
     // With them the area data: sectors and foliage, which the world loads
@@ -504,6 +511,7 @@ int main(int argc, char** argv)
             input.OnFrame();
             messages.DeliverToConsole(consoleWiring.GetConsole());
             autoQuit.OnFrame(system);
+            creatureTrees.OnFrame();
             render.OnFrame(system.GetFrameCounter());
         },
         [&] {

@@ -181,7 +181,14 @@ public:
 
     // ---- The fired queue
 
-    void Fire(const SFiredAnimationEvent& fired) { m_fired.PushBack(fired); }
+    void Fire(const SFiredAnimationEvent& fired)
+    {
+        m_fired.PushBack(fired);
+        ++m_firedTotal;
+    }
+    // Every event queued since the events were made (processing empties the
+    // queue, not this count).
+    uint64_t GetFiredTotal() const { return m_firedTotal; }
     const TDynArray<SFiredAnimationEvent, TaggedAllocator<MEMTAG_ANIMATION>>& GetFired() const { return m_fired; }
     // Carries out every event queued when it starts, in order, then empties
     // the queue (keeping its storage). Events that the scripts it calls
@@ -206,5 +213,6 @@ private:
     TDynArray<CAnimationEventsContainer*, TaggedAllocator<MEMTAG_ANIMATION>> m_retired;
     TDynArray<SFiredAnimationEvent, TaggedAllocator<MEMTAG_ANIMATION>> m_fired;
     uint32_t m_skipMask = 0;
+    uint64_t m_firedTotal = 0;
     CAnimationEventsContainer m_empty{true};
 };

@@ -1,41 +1,52 @@
 #pragma once
-// CAnimNodeRoot: the root of a skeleton's blend tree. It holds the tree's
-// first node, the per-bone weights the skeleton's weight pass starts from
-// (one per bone of the rig, set to 1 before each pass) and the active flag
-// that switches the tree on and off. Created and owned by its skeleton.
-// Threads: the owner's tick thread.
+// CAnimNodeRoot: the one node at the top of a skeleton's tree. It holds the
+// tree below it (one child, set by a controller or a script), the per-bone
+// weights each weight pass starts from, and the switch that turns the tree
+// on and off. It answers one child whatever the index. A root without a
+// child is never stepped (the skeleton checks). Made and registered by its
+// skeleton (or from a definition); owned by the skeleton's node list.
+// Threads: as every node.
 
 #include "animation/nodes/AnimNode.h"
 #include "core/DynArray.h"
 #include "core/Memory.h"
 
-#include <cstdint>
+class CAnimNodeBuildContext;
 
-class CAnimAnimatedSkeleton;
-
-class CAnimNodeRoot : public CAnimNode
+class CAnimNodeRoot final : public CAnimNode
 {
 public:
-    // boneCount: the rig's bones. The skeleton must outlive the root.
-    CAnimNodeRoot(CAnimAnimatedSkeleton& skeleton, uint32_t boneCount) : m_skeleton(skeleton)
-    {
-        m_boneWeights.Resize(boneCount);
-        for (float& w : m_boneWeights)
-            w = 1.0f;
-    }
+    // Weight 1, no child, one bone weight per bone of the skeleton, inactive.
+    explicit CAnimNodeRoot(CAnimAnimatedSkeleton& skeleton);
+    // A root for the context's skeleton with definition's weight source,
+    // its child the node made from definition (registered in the context
+    // when named).
+    static CAnimNodeRoot* CreateFromDefinition(const CAnimNodeDefinition& definition,
+                                               CAnimNodeBuildContext& context);
 
-    CAnimAnimatedSkeleton& GetSkeleton() const { return m_skeleton; }
+    int32_t GetChildrenCount() const override { return 1; }
+    CAnimNode* GetChildren(int32_t) const override { return m_child; }
+    String GetDescription() const override { return String("Blend tree root"); }
+    String GetName() const override { return String("Root"); }
+    void RecursiveOverrideSpeed(float speed) override;
+    uint32_t GetStructureHash() const override;
+
+    // The weight pass: the bone weights back to 1, motionScale to 1, then
+    // the child's UpdateWeights (nothing without a child).
+    void PropagateWeights(float& motionScale);
+    // The child's Deactivate, then inactive.
+    void DeactivateTree();
+
     bool IsActive() const { return m_active; }
     void SetActive(bool active) { m_active = active; }
-    // Not owned: the skeleton's node list owns every node.
+    // Not owned.
     CAnimNode* GetChild() const { return m_child; }
     void SetChild(CAnimNode* child) { m_child = child; }
-    float* GetBoneWeights() { return m_boneWeights.Data(); }
+    const float* GetBoneWeights() const { return m_boneWeights.Data(); }
     uint32_t GetBoneWeightCount() const { return m_boneWeights.Count(); }
 
 private:
-    CAnimAnimatedSkeleton& m_skeleton;
-    bool m_active = false;
     CAnimNode* m_child = nullptr;
     TDynArray<float, TaggedAllocator<MEMTAG_ANIMATION>> m_boneWeights;
+    bool m_active = false;
 };

@@ -23,17 +23,30 @@ CCustomAnimation::~CCustomAnimation()
         resource->Release();
 }
 
-void CCustomAnimation::LoadEvents()
+bool RunCompanionEvents(const SCustomAnimationServices& services, const String& name, CScriptObject& events)
 {
-    if (m_services.files == nullptr || m_services.scripts == nullptr)
-        return;
+    if (services.files == nullptr || services.scripts == nullptr)
+        return false;
     const String path = String::Format("%s.nut", name.GetText());
     CScriptObject loaded;
-    if (!m_services.files->FileExists(path) || !m_services.scripts->RunScriptFile(path.GetText(), true, &loaded))
-        return;
+    if (!services.files->FileExists(path) || !services.scripts->RunScriptFile(path.GetText(), true, &loaded))
+        return false;
     events = loaded;
+    return true;
+}
+
+void PrecacheAnimEvent(const SCustomAnimationServices& services, const CScriptObject& events)
+{
+    if (services.scripts == nullptr)
+        return;
     CScriptCall call;
-    CScriptCall::Begin(m_services.scripts->GetWorld(), call, CScriptKey("PrecacheAnimEvent")).PushObject(events).Call();
+    CScriptCall::Begin(services.scripts->GetWorld(), call, CScriptKey("PrecacheAnimEvent")).PushObject(events).Call();
+}
+
+void CCustomAnimation::LoadEvents()
+{
+    if (RunCompanionEvents(m_services, name, events))
+        PrecacheAnimEvent(m_services, events);
 }
 
 std::vector<CCustomAnimationCache::TEntry>::iterator CCustomAnimationCache::Find(const String& name)

@@ -41,6 +41,13 @@ struct SCustomAnimationServices
     CScriptSystem* scripts = nullptr;
 };
 
+// The companion events of animation name: name + ".nut", when it exists,
+// run (its path as given) into events; false when it is missing or fails
+// (events untouched).
+bool RunCompanionEvents(const SCustomAnimationServices& services, const String& name, CScriptObject& events);
+// Hands events to the script world's "PrecacheAnimEvent".
+void PrecacheAnimEvent(const SCustomAnimationServices& services, const CScriptObject& events);
+
 class CCustomAnimation
 {
 public:

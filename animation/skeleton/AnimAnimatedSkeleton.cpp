@@ -15,7 +15,7 @@
 #include <cstring>
 
 CAnimAnimatedSkeleton::CAnimAnimatedSkeleton(CHavokResManager& assets, const String& path, CAnimationSystem* system)
-    : m_path(path), m_system(system)
+    : m_assets(assets), m_path(path), m_system(system)
 {
     CHavokRes* resource = assets.Get(CPath(path));
     if (resource == nullptr)
@@ -30,7 +30,7 @@ CAnimAnimatedSkeleton::CAnimAnimatedSkeleton(CHavokResManager& assets, const Str
     m_kitSkeleton = std::make_unique<anim::AnimatedSkeleton>(*rig);
     m_pose = std::make_unique<anim::Pose>(*rig);
     m_floats.assign(rig->floatSlots.size(), 0.0f);
-    m_root = std::make_unique<CAnimNodeRoot>(*this, rig->GetBoneCount());
+    m_root = new CAnimNodeRoot(*this);
     ReadAttachments();
     m_constraintKey = m_resource->GetPath().ToString();
     AcquireConstraints();
@@ -64,11 +64,13 @@ CAnimAnimatedSkeleton::~CAnimAnimatedSkeleton()
 {
     if (m_world != nullptr)
         RemoveFromWorld(*m_world);
+    // The nodes drop their controls' references before the kit skeleton
+    // drops its own.
     for (CAnimNode* node : m_nodes)
         delete node;
+    m_root = nullptr;
     for (const SProcedureEntry& entry : m_procedures)
         DeleteProcedure(entry.procedure);
-    m_root.reset();
     m_ik.reset();
     m_pose.reset();
     m_kitSkeleton.reset();
@@ -84,6 +86,8 @@ CAnimAnimatedSkeleton* AsAnimAnimatedSkeleton(IAnimatedSkeleton* skeleton)
 }
 
 // ---- Bones and pose
+
+const anim::Skeleton* CAnimAnimatedSkeleton::GetRig() const { return m_pose ? &m_pose->GetSkeleton() : nullptr; }
 
 uint32_t CAnimAnimatedSkeleton::GetBoneCount() const { return m_pose ? m_pose->GetBoneCount() : 0; }
 
@@ -146,12 +150,15 @@ float CAnimAnimatedSkeleton::GetFloatTrack(int32_t index) const
 
 // ---- Blend tree
 
-void CAnimAnimatedSkeleton::AddNode(CAnimNode* node, bool stepped)
+void CAnimAnimatedSkeleton::AddNode(CAnimNode* node)
 {
-    if (node == nullptr)
-        return;
-    m_nodes.PushBack(node);
-    if (stepped)
+    if (node != nullptr)
+        m_nodes.PushBack(node);
+}
+
+void CAnimAnimatedSkeleton::AddTransitionNode(CAnimNode* node)
+{
+    if (node != nullptr)
         m_steppedNodes.PushBack(node);
 }
 
@@ -165,9 +172,10 @@ void CAnimAnimatedSkeleton::SetBlendTreeActive(bool active)
 {
     if (!m_root)
         return;
-    if (!active && m_root->GetChild() != nullptr)
-        m_root->GetChild()->Deactivate();
-    m_root->SetActive(active);
+    if (active)
+        m_root->SetActive(true);
+    else
+        m_root->DeactivateTree();
 }
 
 bool CAnimAnimatedSkeleton::IsBlendTreeActive() const
@@ -179,12 +187,7 @@ void CAnimAnimatedSkeleton::UpdateBlendTreeWeights()
 {
     if (!m_root)
         return;
-    m_motionScale = 1.0f;
-    float* weights = m_root->GetBoneWeights();
-    for (uint32_t b = 0; b < m_root->GetBoneWeightCount(); ++b)
-        weights[b] = 1.0f;
-    if (m_root->GetChild() != nullptr)
-        m_root->GetChild()->UpdateWeights(1.0f, weights, &m_motionScale);
+    m_root->PropagateWeights(m_motionScale);
 }
 
 void CAnimAnimatedSkeleton::SetBlendTreeRoot(CAnimNode* node)

@@ -59,6 +59,7 @@ namespace anim
 class AnimatedSkeleton;
 class AnimationControl;
 class Pose;
+struct Skeleton;
 } // namespace anim
 
 // One attachment point: a bone (offset the identity) or a named point of
@@ -115,19 +116,33 @@ public:
     int32_t GetFloatTrackIndex(const char* name) const;
     // The float slot's value of the last sampling; 0 outside the slots.
     float GetFloatTrack(int32_t index) const;
+    // The rig, null when invalid.
+    const anim::Skeleton* GetRig() const;
     // The pose, null when invalid.
     anim::Pose* GetPose() override { return m_pose.get(); }
     anim::AnimatedSkeleton* GetKitSkeleton() { return m_kitSkeleton.get(); }
     int32_t GetOwnerAgentId() const override { return m_ownerAgentId; }
+    // The kit assets the rig came from (animation leaves load from them).
+    CHavokResManager& GetAssets() const { return m_assets; }
+    // The animation system given at construction, or null.
+    CAnimationSystem* GetSystem() const { return m_system; }
+    // The world the skeleton is in, or null while out of it.
+    CWorld* GetWorld() const { return m_world; }
     void SetOwnerAgentId(int32_t agent) override { m_ownerAgentId = agent; }
 
     // ---- Blend tree
 
-    // The skeleton owns every node given (deleted with it); stepped nodes
-    // get UpdateTransitions every Step.
-    void AddNode(CAnimNode* node, bool stepped);
+    // Node registration (the nodes' constructors call these): the skeleton
+    // owns every node given to AddNode (deleted with it); transition nodes
+    // also get UpdateTransitions every Step, in registration order;
+    // animation nodes are listed apart. Null is ignored.
+    void AddNode(CAnimNode* node);
+    void AddTransitionNode(CAnimNode* node);
     void AddAnimationNode(CAnimNode* node);
-    // False first deactivates the root's child.
+    uint32_t GetAnimationNodeCount() const { return m_animationNodes.Count(); }
+    // index below GetAnimationNodeCount().
+    CAnimNode* GetAnimationNode(uint32_t index) const { return m_animationNodes[index]; }
+    // False deactivates the tree (the root's DeactivateTree).
     void SetBlendTreeActive(bool active);
     // A controller, a root, and the root active.
     bool IsBlendTreeActive() const;
@@ -137,10 +152,11 @@ public:
     // The node becomes the root's only child, one weight pass runs, the root
     // becomes active.
     void SetBlendTreeRoot(CAnimNode* node);
-    CAnimNodeRoot* GetBlendTreeRoot() const { return m_root.get(); }
+    CAnimNodeRoot* GetBlendTreeRoot() const { return m_root; }
     // Exactly count entries, all 0.
     void SetBlendTreeMasterWeightsCount(uint32_t count);
     uint32_t GetBlendTreeMasterWeightsCount() const { return m_masterWeights.Count(); }
+    const float* GetBlendTreeMasterWeights() const { return m_masterWeights.Data(); }
     // 0 outside the array; the setter ignores indices outside it.
     float GetBlendTreeMasterWeight(int32_t index) const;
     void SetBlendTreeMasterWeight(int32_t index, float value);
@@ -300,6 +316,7 @@ private:
     void ComputeAttachmentPose(const CSkeletonAttachment& attachment, const Matrix44* correction, Vec3& position,
                                Quaternion& rotation);
 
+    CHavokResManager& m_assets;
     String m_path;
     CHavokRes* m_resource = nullptr;
     std::unique_ptr<anim::AnimatedSkeleton> m_kitSkeleton;
@@ -308,7 +325,8 @@ private:
     std::vector<float> m_floats;
     TDynArray<CSkeletonAttachment, TAnimAlloc> m_attachments;
     TDynArray<SProcedureEntry, TAnimAlloc> m_procedures;
-    std::unique_ptr<CAnimNodeRoot> m_root;
+    // One of m_nodes (which owns it); null when invalid.
+    CAnimNodeRoot* m_root = nullptr;
     TDynArray<CAnimNode*, TAnimAlloc> m_nodes;
     TDynArray<CAnimNode*, TAnimAlloc> m_steppedNodes;
     TDynArray<CAnimNode*, TAnimAlloc> m_animationNodes;

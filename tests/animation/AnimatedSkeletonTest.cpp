@@ -113,8 +113,7 @@ TEST_F(SkeletonTest, StepRunsTheBlendTreeOnlyWhenTheRootIsActiveWithAChildButAlw
     {
         SCOPED_TRACE(c.name);
         auto skeleton = MakeSkeleton(MakeChainRig(2));
-        auto* node = new CCountingNode;
-        skeleton->AddNode(node, true);
+        auto* node = new CCountingNode(*skeleton, true);
         if (c.child)
             skeleton->GetBlendTreeRoot()->SetChild(node);
         skeleton->GetBlendTreeRoot()->SetActive(c.active);
@@ -137,8 +136,7 @@ TEST_F(SkeletonTest, StepRunsTheBlendTreeOnlyWhenTheRootIsActiveWithAChildButAlw
 TEST_F(SkeletonTest, BlendTreeRootMasterWeightsAndActivation)
 {
     auto skeleton = MakeSkeleton(MakeChainRig(2));
-    auto* node = new CCountingNode;
-    skeleton->AddNode(node, false);
+    auto* node = new CCountingNode(*skeleton, false);
     skeleton->SetBlendTreeRoot(node);
     EXPECT_EQ(skeleton->GetBlendTreeRoot()->GetChild(), node);
     EXPECT_EQ(node->weights, 1);
@@ -178,9 +176,8 @@ TEST_F(SkeletonTest, RootMotionIsScaledByTheBlendTreesMotionScale)
     {
         SCOPED_TRACE(testing::Message() << "angle " << c.clipAngle << " scale " << c.scale);
         auto skeleton = MakeSkeleton(MakeChainRig(1));
-        auto* node = new CCountingNode;
+        auto* node = new CCountingNode(*skeleton, false);
         node->motionScale = c.scale;
-        skeleton->AddNode(node, false);
         skeleton->SetBlendTreeRoot(node);
         EXPECT_FLOAT_EQ(skeleton->GetMotionScale(), c.scale);
         anim::DefaultAnimationControl* control = anim::DefaultAnimationControl::Create(MakeMotionBinding(c.clipAngle));

@@ -1,9 +1,12 @@
 // The sample creature as tools/animgen writes it: its files load through
 // CHavokRes and play through the kit; loops close and the walk moves its
-// root forward.
+// root forward; a blend tree cross-fades idle to walk.
 #include "AnimationAssets.h"
 
 #include "animation/nodes/AnimAnimationControl.h"
+#include "animation/nodes/AnimNodeAnimation.h"
+#include "animation/nodes/AnimNodeSelect.h"
+#include "animation/skeleton/AnimAnimatedSkeleton.h"
 #include "platform/anim/AnimatedSkeleton.h"
 #include "platform/anim/Pose.h"
 #include "platform/anim/Sampling.h"
@@ -161,4 +164,56 @@ TEST_F(SampleCreatureTest, TheSkinnedMeshLoadsBoxPerBoneRigidlySkinned)
     const auto* material = description.chunkMaterials.back().stringParams.Find(String("Material"));
     ASSERT_NE(material, nullptr);
     EXPECT_EQ(material->value, String(kSampleCreatureMaterial));
+}
+
+TEST_F(SampleCreatureTest, ASelectCrossFadesIdleToWalkBetweenTheTwoPoses)
+{
+    // Three skeletons of the rig: idle alone, walk alone, and a select in
+    // the middle of its fade from idle to walk; every clip then at one time.
+    struct SPlay
+    {
+        std::unique_ptr<CAnimAnimatedSkeleton> skeleton;
+        CAnimNodeAnimation* idle;
+        CAnimNodeAnimation* walk;
+        CAnimNodeSelect* select;
+    };
+    auto play = [&](int entry, float fade) {
+        SPlay p;
+        p.skeleton = std::make_unique<CAnimAnimatedSkeleton>(manager, String(SampleCreatureRigPath().c_str()));
+        p.select = new CAnimNodeSelect(*p.skeleton, nullptr);
+        p.idle = new CAnimNodeAnimation(*p.skeleton, String(SampleCreatureClipPath("idle").c_str()), true);
+        p.walk = new CAnimNodeAnimation(*p.skeleton, String(SampleCreatureClipPath("walk").c_str()), true);
+        p.select->AddChild(p.idle);
+        p.select->AddChild(p.walk);
+        p.select->Switch(entry, 0.0f);
+        p.skeleton->SetBlendTreeRoot(p.select);
+        if (fade > 0.0f)
+            p.select->Switch(1, fade);
+        for (int i = 0; i < 5; ++i)
+            p.skeleton->Step(0.05f);
+        p.idle->SetLocalTime(0.3f);
+        p.walk->SetLocalTime(0.3f);
+        p.skeleton->ApplyTransformProcedures(nullptr, false);
+        return p;
+    };
+    SPlay idle = play(0, 0.0f);
+    SPlay walk = play(1, 0.0f);
+    SPlay fading = play(0, 0.5f);
+    ASSERT_NE(walk.walk->GetControl(), nullptr);
+    EXPECT_NEAR(fading.select->GetEntry(1).current, 0.5f, 1e-4f);
+    EXPECT_EQ(fading.skeleton->GetKitSkeleton()->GetNumAnimationControls(), 2u);
+
+    const int32_t hip = idle.skeleton->GetBoneIndex("LeftHip");
+    auto angle = [hip](SPlay& p) {
+        Vec3 position;
+        Quaternion rotation;
+        p.skeleton->GetBoneModelTransform(hip, position, rotation);
+        return 2.0f * std::atan2(std::sqrt(rotation.x * rotation.x + rotation.y * rotation.y +
+                                           rotation.z * rotation.z),
+                                 std::fabs(rotation.w));
+    };
+    const float a = angle(idle), b = angle(walk), mid = angle(fading);
+    EXPECT_GT(std::fabs(b - a), 0.1f);
+    EXPECT_GT(mid, std::min(a, b) + 0.01f);
+    EXPECT_LT(mid, std::max(a, b) - 0.01f);
 }

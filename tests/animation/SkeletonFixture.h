@@ -110,19 +110,25 @@ private:
 };
 
 // A node that counts what the skeleton asks of it and lowers the motion
-// scale to what it is given.
+// scale to what it is given; registered with the skeleton (a transition
+// node when stepped).
 struct CCountingNode final : public CAnimNode
 {
+    CCountingNode(CAnimAnimatedSkeleton& skeleton, bool stepped) : CAnimNode(skeleton, nullptr)
+    {
+        if (stepped)
+            skeleton.AddTransitionNode(this);
+    }
     int transitions = 0;
     int weights = 0;
     int deactivations = 0;
     float motionScale = 1.0f;
     void UpdateTransitions(float) override { ++transitions; }
     void Deactivate() override { ++deactivations; }
-    void UpdateWeights(float, float*, float* scale) override
+    void UpdateWeights(float, const float*, float& scale) override
     {
         ++weights;
-        *scale = motionScale;
+        scale = motionScale;
     }
 };
 
