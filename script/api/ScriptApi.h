@@ -67,6 +67,16 @@ struct SScriptApiCounts
     uint32_t skipped = 0;         // rows of classes that could not be defined
 };
 
+class IScriptAgents;
+namespace SqPlus
+{
+class IInstanceKeys;
+}
+
+// The zone registry behind the zone classes' keys (the CScriptApi's, as
+// SetAgents gave it); null when none was given.
+IScriptAgents* ScriptApiZoneRegistry(SqPlus::IInstanceKeys* zoneKeys);
+
 class CScriptApi
 {
 public:
@@ -84,6 +94,10 @@ public:
     // at every use): the world the source gives then (none, or no source:
     // every entity wrapper is null). The source is asked on the main thread.
     void SetWorld(std::function<CWorld*()> world);
+    // Where the zone rows and zone wrappers find zones (null: nowhere, every
+    // zone wrapper is null). Not owned; must outlive the registration's VM
+    // or be reset first.
+    void SetAgents(IScriptAgents* agents);
 
     const SScriptApiCounts& GetCounts() const { return m_counts; }
     // Calls that reached a placeholder since the registration.
@@ -93,8 +107,11 @@ public:
 
 private:
     class CEntityKeys;
+    class CZoneKeys;
+    friend IScriptAgents* ScriptApiZoneRegistry(SqPlus::IInstanceKeys* zoneKeys);
 
     std::vector<uint32_t> m_calls;
     SScriptApiCounts m_counts;
     std::unique_ptr<CEntityKeys> m_entityKeys;
+    std::unique_ptr<CZoneKeys> m_zoneKeys;
 };
