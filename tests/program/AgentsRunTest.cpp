@@ -35,5 +35,7 @@ TEST(ProgramAgentsRun, TheSampleLevelRunsThroughTheAgentsManager)
     // The four crates and the breakable box are filed as controllers.
     EXPECT_EQ(controllers, 5u) << run.output;
     EXPECT_EQ(triggers, 0u);
+    // The level's zone script made one DEFAULT zone around the probe's goal.
+    EXPECT_EQ(zones[0], 1u) << run.output;
     EXPECT_EQ(zones[1] + zones[2] + zones[3], 0u);
 }
