@@ -18,14 +18,13 @@ namespace
 float Number(const CScriptObject& array, int64_t index) { return array.GetFloat(CScriptKey(index)); }
 
 // The level's trigger zones, made by the zone script from the description:
-// gameplay/levels/LevelZones.nut, its function MakeLevelZones(level).
+// gameplay/levels/LevelZones.nut, its function MakeLevelZones(level). A
+// script folder without the zone script makes no zones (the host reports
+// a script that fails).
 void MakeLevelZones(CScriptSystem& scripts, const CScriptObject& level)
 {
     if (!scripts.RunScriptFile("gameplay/levels/LevelZones.nut", false))
-    {
-        ReportMessage("Level zones: the zone script failed: %s", scripts.GetLastError());
         return;
-    }
     CScriptCall call;
     CScriptCall::Begin(CScriptObject::GetRootTable(), call, CScriptKey("MakeLevelZones"));
     call.PushObject(level);

@@ -273,8 +273,8 @@ int main(int argc, char** argv)
     CLevelCharacters levelCharacters([&physics] { return physics.GetWorld(); }, system);
     levelLoader.SetLevelCharacters(&levelCharacters);
     agents.SetLevelCharacters(&levelCharacters);
-    standIns.Add("the level's characters stepped around the physics step by the agents manager (until creature "
-                 "behaviours step them)");
+    standIns.Add("the level's characters stepped by the agents manager around each simulation step (until "
+                 "creature behaviours step them)");
     report.AddSection("physics", [&levelWaters, &levelCharacters](CReportWriter& out) {
         levelWaters.Report(out);
         levelCharacters.Report(out);
