@@ -39,7 +39,25 @@ bool CLevelLoaderStandIn::IsSampleLevel(const String& name)
     return std::strcmp(name.GetText(), "sample") == 0 || std::strcmp(name.GetText(), "level2benchmark") == 0;
 }
 
-bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
+bool CLevelLoaderStandIn::RunLevelScripts(const String& name, IConsoleScripts& levelScripts, CWorld& world)
+{
+    SCommandResult scripted;
+    if (!levelScripts.LoadMap(name, scripted))
+    {
+        ReportMessage("Level %s: the scripts' LoadMap failed: %s", name.GetText(), scripted.message.GetText());
+        world.UnloadAreaGeometry();
+        return false;
+    }
+    // The steps the scripts ran, for the report.
+    m_scriptSteps.clear();
+    const CScriptObject level = CScriptObject::GetRootTable().GetValue("q_Level");
+    const CScriptObject steps = level.IsTable() ? level.GetValue("Steps") : CScriptObject();
+    for (int64_t i = 0; steps.IsArray() && i < steps.GetSize(); ++i)
+        m_scriptSteps.push_back(steps.GetValue(CScriptKey(i)).ToStringConverted().GetText());
+    return true;
+}
+
+bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, IConsoleScripts* levelScripts)
 {
     result.message = String::Format("Level %s was not loaded", name.GetText());
     CWorld* world = m_world.GetWorld();
@@ -93,12 +111,15 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result)
         ++m_failures;
         return false;
     }
-    const char* initial = level.GetString("InitialMapState");
-    const char* sectors = level.GetString("SectorFile");
-    const char* foliage = level.GetString("FoliageFile");
-    world->LoadAreaGeometryDelayed(level.GetValue("Areas"), level.GetValue("MapStates"),
-                                   String(initial != nullptr ? initial : ""), String(sectors != nullptr ? sectors : ""),
-                                   String(foliage != nullptr ? foliage : ""));
+    // The level's scripts load what their natives make: the areas and map
+    // states (and the navigation, once it is theirs).
+    if (levelScripts != nullptr && !RunLevelScripts(name, *levelScripts, *world))
+    {
+        if (m_sounds != nullptr)
+            m_sounds->SetPauseState(0);
+        ++m_failures;
+        return false;
+    }
     if (m_physicsMeshes != nullptr)
         m_physicsMeshes->ReferenceAreaMeshes(world->GetAreaNames());
     world->OnMapStateLoad(world->GetCurrentMapStateName());

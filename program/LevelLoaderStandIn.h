@@ -1,16 +1,18 @@
 #pragma once
-// The "map" command's stand-in until the scripts can load a level
-// themselves (their LoadMap needs the world natives): for the generated
-// sample level, under either of its names ("sample" and the benchmark's
-// "level2benchmark"), the program builds the level directly, as the
-// QAreaLoader natives will. It runs the level's description script
-// "data/levels/NAME/NAME.nut" (tools/levelgen writes it: a table of areas,
-// map states, the initial state, sector and foliage files and placed
-// objects, the sun's lens flare) and loads the areas at once through the world's delayed area
-// load, between the map-state hooks a level load runs (OnMapStateUnload of
-// the state before, OnMapStateLoad of the state after). The next load
-// replaces the level; the world's destruction at shutdown removes it. Any
-// other name goes to the scripts' own LoadMap.
+// The "map" command's loader of the generated sample level, under either
+// of its names ("sample" and the benchmark's "level2benchmark"). The level
+// loads through the scripts: the loader hands the name to the scripts'
+// LoadMap (data/scripts/gameplay/level/LevelLoad.nut), whose steps load the
+// areas and map states through the QAreaLoader natives. Afterwards it builds
+// from the level's description script "data/levels/NAME/NAME.nut"
+// (tools/levelgen writes it) only what the scripts cannot make yet: the
+// placed scene entities and the start camera, the loose physics objects,
+// ragdolls, waters, characters and creatures, sounds and audio volumes,
+// the kit and animation assets, the navigation and the scene lighting. The
+// map-state hooks of a level load run around the scripts' load
+// (OnMapStateUnload of the state before, OnMapStateLoad of the state
+// after). The next load replaces the level; the world's destruction at
+// shutdown removes it. Any other name goes to the scripts' own LoadMap.
 //
 // Each area's physics mesh is referenced once the areas loaded (through
 // ILevelPhysicsMeshes), so the level's collision trees are built or read
@@ -31,13 +33,14 @@
 // the sound states of a level load (1 at its start, 0 at its end), as the
 // front end's load will.
 //
-// A missing or failing description: one message through the message sink
-// saying why, no level (the previous one is gone too), the command fails
-// and the program runs on.
+// A missing or failing description, or a failing LoadMap of the scripts:
+// one message through the message sink saying why, no level (the previous
+// one is gone too), the command fails and the program runs on.
 //
 // CMapCommandScripts is the script host as the console's system commands
-// see it: every call goes to the script service, LoadMap through the
-// loader first. Main thread.
+// see it: every call goes to the script service, LoadMap of the sample
+// names through the loader, which calls the scripts' LoadMap itself.
+// Main thread.
 
 #include "console/IConsoleScripts.h"
 #include "core/Vec3.h"
@@ -212,8 +215,9 @@ public:
     void SetLevelCreatures(ILevelCreatures* creatures) { m_creatures = creatures; }
 
     // Builds the sample level under name (IsSampleLevel must answer true);
-    // false, with result's message, when it could not.
-    bool Load(const String& name, SCommandResult& result);
+    // false, with result's message, when it could not. levelScripts: whose
+    // LoadMap loads the areas and map states (null: no areas are loaded).
+    bool Load(const String& name, SCommandResult& result, IConsoleScripts* levelScripts = nullptr);
     // The names the loader builds; the scripts load every other.
     static bool IsSampleLevel(const String& name);
 
@@ -222,8 +226,12 @@ public:
     // Level sounds started by the last load.
     uint32_t GetSoundCount() const { return m_soundsStarted; }
     uint32_t GetAudioVolumeCount() const { return m_volumesMade; }
+    // The steps the scripts' LoadMap ran in the last load (q_Level.Steps).
+    const std::vector<std::string>& GetScriptSteps() const { return m_scriptSteps; }
 
 private:
+    // The scripts' LoadMap of name; false (said, areas unloaded) when it fails.
+    bool RunLevelScripts(const String& name, IConsoleScripts& levelScripts, CWorld& world);
     void StartSounds(CWorld& world, const CScriptObject& sounds);
     void MakeAudioVolumes(const CScriptObject& volumes);
     void TakeKitAssets(const CScriptObject& assets, ILevelKitAssets* taker);
@@ -251,6 +259,7 @@ private:
     ILevelCreatures* m_creatures = nullptr;
     uint32_t m_loads = 0;
     uint32_t m_failures = 0;
+    std::vector<std::string> m_scriptSteps;
 };
 
 class CMapCommandScripts : public IConsoleScripts
@@ -261,7 +270,8 @@ public:
 
     bool LoadMap(const String& name, SCommandResult& result) override
     {
-        return CLevelLoaderStandIn::IsSampleLevel(name) ? m_loader.Load(name, result) : m_scripts.LoadMap(name, result);
+        return CLevelLoaderStandIn::IsSampleLevel(name) ? m_loader.Load(name, result, &m_scripts)
+                                                        : m_scripts.LoadMap(name, result);
     }
 
     bool IsBriefingPaused() override { return m_scripts.IsBriefingPaused(); }

@@ -164,11 +164,12 @@ int main(int argc, char** argv)
     report.AddSection("entities", [&sceneEntities, &world](CReportWriter& out) {
         sceneEntities.Report(out, world.GetWorld());
     });
-    standIns.Add("map command (the sample level built without its scripts)");
+    standIns.Add("map command (the sample level's scripts load its areas; the rest built from its description)");
     report.AddSection("world", [&world, &levelLoader](CReportWriter& out) {
         world.Report(out);
         out.Line("levels built by the map stand-in %u, failed %u", levelLoader.GetLoadCount(),
                  levelLoader.GetFailedCount());
+        ReportLevelScripts(levelLoader.GetScriptSteps(), world.GetWorld(), out);
     });
     report.AddSection("physics", [&physics](CReportWriter& out) { physics.Report(out); });
     agents.GetEnvironment().world = [&world] { return world.GetWorld(); };
@@ -281,11 +282,22 @@ int main(int argc, char** argv)
     });
 
     // The script host.
+    // The line-of-sight natives' rays through the physics world (made
+    // before the script API, which keeps a pointer).
+    CPhysicsWorldRays scriptRays([&physics] { return physics.GetWorld(); });
     CScriptApi scriptApi;
     scriptApi.SetWorld([&world] { return world.GetWorld(); });
     // The zone rows and wrappers find their zones in the agents manager.
     CScriptAgentsAdapter scriptAgents(agents.GetManager());
     scriptApi.SetAgents(&scriptAgents);
+    // What the world natives reach: the physics resources of the bodies
+    // they make, the skinned meshes' decal records and the rays of the
+    // line-of-sight natives. Navigation and the
+    // flyer-zone graph keep their neutral defaults until their subsystems
+    // install adapters.
+    scriptApi.GetState().SetPhysicsResources(objectResources);
+    scriptApi.GetState().SetDecals(&world.GetDecals());
+    scriptApi.GetState().SetRays(&scriptRays);
     CScriptService scripts(fileSystem, &errorSystem);
     report.AddSection("script", [&scripts](CReportWriter& out) {
         CScriptSystem& host = scripts.GetScriptSystem();

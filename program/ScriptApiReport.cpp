@@ -1,6 +1,9 @@
 #include "program/ScriptApiReport.h"
 
 #include "program/ProgramReport.h"
+#include "world/World.h"
+
+#include <map>
 
 void ReportScriptApi(const CScriptApi& api, CReportWriter& out)
 {
@@ -9,4 +12,49 @@ void ReportScriptApi(const CScriptApi& api, CReportWriter& out)
              counts.variables, counts.constructors);
     out.Line("api: placeholders left %u, placeholder calls %llu", counts.placeholders,
              static_cast<unsigned long long>(api.GetPlaceholderCalls()));
+}
+
+namespace
+{
+// The kinds by their type flag, in flag order (a kind is named by the
+// lowest flag it carries; 0 is the plain entity).
+struct SKindName
+{
+    uint32_t flag;
+    const char* name;
+};
+constexpr SKindName kKindNames[] = {
+    {TYPE_CAMERA, "camera"},     {TYPE_OCCLUDER, "occluder"},  {TYPE_MESH, "mesh"},
+    {TYPE_PARTICLE_EMITTER, "particle emitter"},               {TYPE_LIGHT, "light"},
+    {TYPE_ANIMATIX, "animatix"}, {TYPE_LIGHTNING, "lightning"}, {TYPE_DECAL, "decal"},
+    {TYPE_FLARE, "flare"},       {TYPE_CABLE, "cable"},        {TYPE_RAIN_BOX, "rain box"},
+    {TYPE_FOG_VOLUME, "fog volume"}, {TYPE_PROXY, "proxy"},    {TYPE_MIRROR, "mirror"},
+    {TYPE_ENVMAP, "env map"},
+};
+
+const char* KindName(uint32_t flags)
+{
+    for (const SKindName& kind : kKindNames)
+        if ((flags & kind.flag) != 0)
+            return kind.name;
+    return "dummy";
+}
+}
+
+void ReportLevelScripts(const std::vector<std::string>& steps, CWorld* world, CReportWriter& out)
+{
+    std::string list;
+    for (const std::string& step : steps)
+        list += (list.empty() ? "" : ", ") + step;
+    out.Line("level scripts: steps %s", list.empty() ? "none" : list.c_str());
+    if (world == nullptr)
+        return;
+    std::map<std::string, uint32_t> counts;
+    for (uint32_t id = 1; id < world->GetRegistrySize(); ++id)
+        if (const CEntity* entity = world->GetEntity(id))
+            ++counts[KindName(entity->GetTypeFlags())];
+    std::string kinds;
+    for (const auto& [name, count] : counts)
+        kinds += (kinds.empty() ? "" : ", ") + name + " " + std::to_string(count);
+    out.Line("entities by kind: %s", kinds.empty() ? "none" : kinds.c_str());
 }

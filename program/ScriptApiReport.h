@@ -3,8 +3,18 @@
 
 #include "script/api/ScriptApi.h"
 
+#include <string>
+#include <vector>
+
 class CReportWriter;
 
 // "api: classes C, names N, variables V, constructors K", "api: placeholders
 // left P, placeholder calls Q".
 void ReportScriptApi(const CScriptApi& api, CReportWriter& out);
+
+class CWorld;
+
+// "level scripts: steps S1, S2, ..." (the steps of the scripts' last
+// LoadMap) and "entities by kind: dummy N, mesh N, ..." (the world's
+// registered entities by their lowest kind flag; nothing without a world).
+void ReportLevelScripts(const std::vector<std::string>& steps, CWorld* world, CReportWriter& out);

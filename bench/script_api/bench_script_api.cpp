@@ -11,6 +11,7 @@
 
 #include "core/Vec3.h"
 #include "physics/controller/PhysicsSystemController.h"
+#include "ScriptLoop.h"
 #include "script/ScriptCall.h"
 #include "script/ScriptSystem.h"
 #include "script/ScriptVM.h"
@@ -92,20 +93,7 @@ public:
     {
         const std::string text = "return function(n) { local info = CBreakInfo(); local v = CPPVec(1, 2, 3); "
                                  "local s = 0; for (local i = 0; i < n; ++i) { " + body + " } return s }";
-        CScriptObject maker = m_system->CompileBuffer(text.c_str(), int64_t(text.size()), "bench");
-        CScriptObject function;
-        {
-            CScriptCall call;
-            CScriptCall::BeginRootCall(maker, call).GetResult(function);
-        }
-        for (auto _ : state)
-        {
-            CScriptCall call;
-            CScriptObject result;
-            CScriptCall::BeginRootCall(function, call).PushInt(kLoop).GetResult(result);
-            benchmark::DoNotOptimize(result);
-        }
-        state.SetItemsProcessed(state.iterations() * kLoop);
+        RunScriptLoop(*m_system, state, text, kLoop);
     }
 
 private:

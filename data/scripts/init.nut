@@ -16,6 +16,24 @@ q_Common <- {
     }
 }
 
+// The levels the game offers.
+q_levels <- ["sample"]
+
+// Level loading: LoadMap and its steps.
+dofile(SCRIPT_PATH + "gameplay/level/LevelLoad.nut", true)
+
+// The engine finds entities by id through this name.
+function GetById(id)
+{
+    return ::CEntity.GetById(id)
+}
+
 // The world object of the scripts, kept by the script host.
-q_World <- {}
+q_World <- {
+    // The running area's script object (none until areas have scripts).
+    GetArea = function() { return null }
+    StopGame = function() {}
+    // The host releases the world: the level goes.
+    Release = function() { ::UnloadLevel() }
+}
 QSystem.RegisterWorld(q_World)

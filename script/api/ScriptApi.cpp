@@ -85,6 +85,7 @@ CScriptApi::CScriptApi()
     : m_calls(kScriptApiRowCount, 0), m_entityKeys(std::make_unique<CEntityKeys>()),
       m_zoneKeys(std::make_unique<CZoneKeys>())
 {
+    CScriptApiState::SetCurrent(&m_state);
     for (size_t i = 0; i < kScriptClassCount; ++i)
         if (IsEntityClass(kApiClasses[i].scriptName))
         {
@@ -102,13 +103,19 @@ CScriptApi::CScriptApi()
 
 CScriptApi::~CScriptApi()
 {
+    if (CScriptApiState::GetCurrent() == &m_state)
+        CScriptApiState::SetCurrent(nullptr);
     for (size_t i = 0; i < kScriptClassCount; ++i)
         if (SqPlus::ClassTypeBase* record = kApiClasses[i].record();
             record->GetKeys() == m_entityKeys.get() || record->GetKeys() == m_zoneKeys.get())
             record->SetKeys(nullptr);
 }
 
-void CScriptApi::SetWorld(std::function<CWorld*()> world) { m_entityKeys->world = std::move(world); }
+void CScriptApi::SetWorld(std::function<CWorld*()> world)
+{
+    m_entityKeys->world = world;
+    m_state.SetWorld(std::move(world));
+}
 
 void CScriptApi::SetAgents(IScriptAgents* agents) { m_zoneKeys->agents = agents; }
 

@@ -21,6 +21,8 @@
 #include <memory>
 #include <vector>
 
+#include "script/api/ScriptApiState.h"
+
 class CWorld;
 
 // What a row binds: a method (called on an instance), a class function
@@ -99,6 +101,10 @@ public:
     // or be reset first.
     void SetAgents(IScriptAgents* agents);
 
+    // What the natives share (the world set above, the last hit point, the
+    // forwarding interfaces); current while this object exists.
+    CScriptApiState& GetState() { return m_state; }
+
     const SScriptApiCounts& GetCounts() const { return m_counts; }
     // Calls that reached a placeholder since the registration.
     uint64_t GetPlaceholderCalls() const;
@@ -110,6 +116,7 @@ private:
     class CZoneKeys;
     friend IScriptAgents* ScriptApiZoneRegistry(SqPlus::IInstanceKeys* zoneKeys);
 
+    CScriptApiState m_state;
     std::vector<uint32_t> m_calls;
     SScriptApiCounts m_counts;
     std::unique_ptr<CEntityKeys> m_entityKeys;

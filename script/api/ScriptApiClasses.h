@@ -20,6 +20,7 @@
 #include "entities/EntityFogVolume.h"
 #include "entities/EntityMirror.h"
 #include "entities/EntityOccluder.h"
+#include "entities/EntityParticleEmitter.h"
 #include "entities/EntityRainBox.h"
 #include "media/SoundInstance.h"
 #include "physics/PhysicsContactInfo.h"
@@ -112,7 +113,6 @@ CORV_SCRIPT_API_PENDING(CFlamethrower);
 CORV_SCRIPT_API_PENDING(CAlienFx);
 CORV_SCRIPT_API_PENDING(CGamePad);
 CORV_SCRIPT_API_PENDING(CEntityLightning);
-CORV_SCRIPT_API_PENDING(CEntityParticleEmitter);
 CORV_SCRIPT_API_PENDING(CEntityEnvMap);
 CORV_SCRIPT_API_PENDING(CEntityAnimatix);
 CORV_SCRIPT_API_PENDING(CEntityFlare);
@@ -203,7 +203,7 @@ struct CAnimatixObject
     X(QAlienFx, ScriptApiPending::CAlienFx)                                  \
     X(QGamePad, ScriptApiPending::CGamePad)                                  \
     X(CEntityLightning, ScriptApiPending::CEntityLightning)                  \
-    X(CEntityParticleEmitter, ScriptApiPending::CEntityParticleEmitter)      \
+    X(CEntityParticleEmitter, CEntityParticleEmitter)                        \
     X(CEntityCable, CEntityCable)                                            \
     X(CEntityFogVolume, CEntityFogVolume)                                    \
     X(CEntityRainBox, CEntityRainBox)                                        \

@@ -81,12 +81,6 @@ SQInteger QuaternionConstructor(HSQUIRRELVM vm)
     return 0;
 }
 
-CEntity* FindEntity(int64_t id)
-{
-    SqPlus::IInstanceKeys* keys = SqPlus::ClassType<CEntity>::Get()->GetKeys();
-    return keys && id >= 0 ? static_cast<CEntity*>(keys->Resolve(uint64_t(id))) : nullptr;
-}
-
 void RegisterWorld(CScriptObject world)
 {
     if (CScriptSystem* host = CScriptSystem::GetCurrent())

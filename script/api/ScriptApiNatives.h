@@ -21,15 +21,6 @@ SQInteger VectorConstructor(HSQUIRRELVM vm);
 // Quaternion Constructor arguments".
 SQInteger QuaternionConstructor(HSQUIRRELVM vm);
 
-// The entity of this id in the world the entity wrappers name, when it is
-// of kind K; null otherwise.
-CEntity* FindEntity(int64_t id);
-template <class K>
-K* GetEntityById(int32_t id)
-{
-    return dynamic_cast<K*>(FindEntity(id));
-}
-
 // The script host's world object and templates manager, kept by the host
 // that runs the VM (nothing without one).
 void RegisterWorld(CScriptObject world);

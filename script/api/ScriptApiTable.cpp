@@ -6,12 +6,35 @@
 #include "script/api/ScriptApiClasses.h"
 #include "script/api/ScriptApiDispatch.h"
 #include "script/api/ScriptApiNatives.h"
+#include "script/api/ScriptApiWorldNatives.h"
 
 namespace
 {
 using namespace ScriptApiTargets;
 using namespace ScriptApiNatives;
 }
+
+// The type flags each entity class's GetById needs (all of them set).
+#define CORV_SCRIPT_API_KIND(Class, Flags)              \
+    template <>                                         \
+    struct ScriptApiNatives::SKindFlags<API_CLASS(Class)> \
+    {                                                   \
+        static constexpr uint32_t value = Flags;        \
+    };
+CORV_SCRIPT_API_KIND(CEntity, 0)
+CORV_SCRIPT_API_KIND(CEntityOccluder, TYPE_OCCLUDER)
+CORV_SCRIPT_API_KIND(CEntityAnimatix, TYPE_ANIMATIX)
+CORV_SCRIPT_API_KIND(CEntityCable, TYPE_CABLE)
+CORV_SCRIPT_API_KIND(CEntityEnvMap, TYPE_ENVMAP)
+CORV_SCRIPT_API_KIND(CEntityFlare, TYPE_FLARE)
+CORV_SCRIPT_API_KIND(CEntityFogVolume, TYPE_FOG_VOLUME)
+CORV_SCRIPT_API_KIND(CEntityLight, TYPE_LIGHT)
+CORV_SCRIPT_API_KIND(CEntityLightning, TYPE_LIGHTNING)
+CORV_SCRIPT_API_KIND(CEntityMirror, TYPE_MIRROR)
+CORV_SCRIPT_API_KIND(CEntityParticleEmitter, TYPE_PARTICLE_EMITTER)
+CORV_SCRIPT_API_KIND(CEntityRainBox, TYPE_RAIN_BOX)
+CORV_SCRIPT_API_KIND(CEntitySkinnedMesh, TYPE_MESH | TYPE_SKINNEDMESH)
+#undef CORV_SCRIPT_API_KIND
 
 const SScriptApiRow kScriptApiRows[] = {
 #define CORV_SCRIPT_API_ROW(Class, Name, Kind, Result, Params, Target, Marks)                                  \

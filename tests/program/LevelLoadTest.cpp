@@ -30,10 +30,13 @@ class CLoadMapScripts : public IConsoleScripts
 {
 public:
     std::vector<std::string> loads;
-    bool LoadMap(const String& name, SCommandResult&) override
+    bool fail = false;
+    bool LoadMap(const String& name, SCommandResult& result) override
     {
         loads.push_back(name.GetText());
-        return true;
+        if (fail)
+            result.message = String("no LoadMap");
+        return !fail;
     }
 };
 
@@ -72,31 +75,30 @@ protected:
 };
 } // namespace
 
-TEST_F(ProgramLevels, TheSampleNamesBuildTheLevelOthersGoToTheScripts)
+TEST_F(ProgramLevels, TheSampleNamesLoadThroughTheScriptsAndTheDescription)
 {
     system.Start();
     CWorld& world = *worldService.GetWorld();
     SCommandResult result;
     EXPECT_TRUE(command.LoadMap(String("castle"), result));
     EXPECT_THAT(scripts.loads, testing::ElementsAre("castle"));
+    EXPECT_EQ(loader.GetLoadCount(), 0u);
 
-    // A description whose areas have no mesh: the level stands with its
-    // map states, the areas fail.
-    WriteDescription("sample", "return { Areas = [\"data/levels/sample/floor\", \"data/levels/sample/roof\"],"
-                               " MapStates = { open = [0, 1], shut = [0] }, InitialMapState = \"shut\" };");
+    // The sample names: the description, then the scripts' LoadMap (which
+    // loads the areas: the fake loads none).
+    WriteDescription("sample", "return { Areas = [\"data/levels/sample/floor\"], MapStates = { shut = [0] },"
+                               " InitialMapState = \"shut\" };");
     EXPECT_TRUE(command.LoadMap(String("sample"), result));
-    EXPECT_EQ(scripts.loads.size(), 1u);
+    EXPECT_THAT(scripts.loads, testing::ElementsAre("castle", "sample"));
     EXPECT_EQ(loader.GetLoadCount(), 1u);
-    EXPECT_STREQ(world.GetLevelName().GetText(), "data/levels/sample/sample");
-    EXPECT_STREQ(world.GetCurrentMapStateName().GetText(), "shut");
-    EXPECT_TRUE(world.FindLayer(String("shut"))->loaded);
-    EXPECT_EQ(world.GetAreaGeometry().Count(), 2u);
+    EXPECT_TRUE(world.GetAreaNames().Empty()) << "the loader loads no areas itself";
 
-    // The benchmark's name without a description: one message, no level.
+    // The benchmark's name without a description: one message, no level,
+    // the scripts not asked.
     EXPECT_FALSE(command.LoadMap(String("level2benchmark"), result));
     EXPECT_STREQ(result.message.GetText(), "Level level2benchmark was not loaded");
     EXPECT_EQ(loader.GetFailedCount(), 1u);
-    EXPECT_TRUE(world.GetAreaNames().Empty());
+    EXPECT_EQ(scripts.loads.size(), 2u);
     ASSERT_EQ(sink.lines.size(), 1u);
     EXPECT_THAT(sink.lines[0], HasSubstr("no description at data/levels/level2benchmark/level2benchmark.nut"));
 
@@ -104,8 +106,15 @@ TEST_F(ProgramLevels, TheSampleNamesBuildTheLevelOthersGoToTheScripts)
     WriteDescription("sample", "return { Areas = [ ;");
     EXPECT_FALSE(command.LoadMap(String("sample"), result));
     EXPECT_EQ(loader.GetFailedCount(), 2u);
-    EXPECT_TRUE(world.GetAreaNames().Empty());
     EXPECT_EQ(sink.lines.size(), 2u);
+
+    // The scripts' LoadMap failing: said, no level.
+    WriteDescription("sample", "return { Areas = [], MapStates = { day = [] }, InitialMapState = \"day\" };");
+    scripts.fail = true;
+    EXPECT_FALSE(command.LoadMap(String("sample"), result));
+    EXPECT_EQ(loader.GetFailedCount(), 3u);
+    ASSERT_EQ(sink.lines.size(), 3u);
+    EXPECT_THAT(sink.lines[2], HasSubstr("Level sample: the scripts' LoadMap failed: no LoadMap"));
 }
 
 TEST_F(ProgramLevels, BadSceneEntriesOfTheDescriptionAreSaidAndSkipped)
@@ -167,6 +176,11 @@ TEST(ProgramLevelRun, MapSampleLoadsTheGeneratedLevelAndTicksIt)
     for (const char* area : {"0 data/levels/sample/floor", "1 data/levels/sample/ramp", "2 data/levels/sample/walls",
                              "3 data/levels/sample/basin"})
         EXPECT_TRUE(run.Has(std::string("report: world: area ") + area + ": loaded")) << area;
+    // The areas came through the scripts' LoadMap and its four steps.
+    EXPECT_TRUE(run.Has("report: world: level scripts: steps LoadMapInternal, LoadMapInternalCont, "
+                        "LoadMapInternalCont2, LoadMapInternalCont3"))
+        << run.output;
+    EXPECT_FALSE(run.After("report: world: entities by kind: ").empty()) << run.output;
     // The world ticked every running frame, and the sound job with it.
     const std::string ticks = run.After("report: world: ticks: running ");
     ASSERT_FALSE(ticks.empty());
@@ -247,6 +261,23 @@ TEST(ProgramLevelRun, TheBenchmarkLoadsTheSameLevelUnderItsName)
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.Has("report: world: level data/levels/level2benchmark/level2benchmark: 4 areas, 4 loaded, "
                         "map state day"))
+        << run.output;
+    EXPECT_TRUE(run.Has("report: world: level scripts: steps LoadMapInternal, LoadMapInternalCont, "
+                        "LoadMapInternalCont2, LoadMapInternalCont3"))
+        << run.output;
+}
+
+TEST(ProgramLevelRun, ASecondMapReplacesTheLevelThroughTheScripts)
+{
+    const std::filesystem::path commands =
+        std::filesystem::temp_directory_path() / ("corv-map-twice-" + std::to_string(getpid()) + ".cfg");
+    std::ofstream(commands) << "map sample\nmap sample\n";
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "10"}},
+                                 "-autoexec:" + commands.string());
+    std::filesystem::remove(commands);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.Has("report: world: levels built by the map stand-in 2, failed 0")) << run.output;
+    EXPECT_TRUE(run.Has("report: world: level data/levels/sample/sample: 4 areas, 4 loaded, map state day"))
         << run.output;
 }
 

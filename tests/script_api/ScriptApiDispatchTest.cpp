@@ -83,11 +83,11 @@ TEST_F(ScriptApiTest, PlaceholdersAnswerNeutrallyAndCountTheirCalls)
         const char* answer;
     };
     const SCase cases[] = {
-        {"QRandom", "Dice", "QRandom.Dice(1, 5)", "0"},
+        {"CEntity", "GetMainBonePosition", "CEntity.GetMainBonePosition(null).Z", "0"},
         {"CAgent", "GetById", "typeof CAgent.GetById(3)", "instance"},
         {"CAgent", "Create", "CAgent.IsNull(CAgent.Create(1, 2))", "true"},
-        {"CPPVec", "GetRotationTo", "CPPVec.GetRotationTo(1.0, 0.0, 0.0).X", "0"},
-        {"QRandom", "DiceFloat", "typeof QRandom.DiceFloat(1.0, 2.0)", "float"},
+        {"CEntity", "GetBonePositionWithMinDeviation",
+         "typeof CEntity.GetBonePositionWithMinDeviation(null, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0)", "instance"},
         {"QSystem", "IsPaused", "QSystem.IsPaused()", "false"},
     };
     for (const SCase& c : cases)

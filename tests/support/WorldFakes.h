@@ -270,6 +270,18 @@ public:
     {
         rects.push_back({colour, corner, opposite, list});
     }
+    struct SLine
+    {
+        uint32_t colour;
+        Vec3 from;
+        Vec3 to;
+        uint32_t renderList;
+    };
+    std::vector<SLine> lines;
+    void DrawLine3D(uint32_t colour, const Vec3& from, const Vec3& to, uint32_t list) override
+    {
+        lines.push_back({colour, from, to, list});
+    }
     void ResetRainMap() override { Note("drawing.ResetRainMap"); }
     void UpdateRainMap() override { Note("drawing.UpdateRainMap"); }
     void AddRainMapFrameData() override { Note("drawing.AddRainMapFrameData"); }

@@ -1,0 +1,100 @@
+// Loading a level: the engine's "map NAME" calls LoadMap(NAME). It keeps
+// the name, tells the menus, and asks them to run the load's steps behind
+// the loading screen. When no menu manager runs (QMenu.Initialized()
+// false) the steps run here, one after the other, as scripts may load
+// without the loading thread.
+//
+// The steps read the level's description (data/levels/NAME/NAME.nut, made
+// by the level generator: areas, map states, navigation) and hand it to
+// the area loader. Each step appends its name to q_Level.Steps, which the
+// engine's report lists.
+//
+// Another level part joins a load by adding a function to
+// q_Level.AfterLoad (called with the description once the level stands).
+
+q_Level <- {
+    Name = "",
+    Description = null,
+    Steps = [],
+    // function(description), called in order at the end of the load.
+    AfterLoad = [],
+
+    // The description of a level: what its script file returns.
+    ReadDescription = function(name)
+    {
+        return ::dofile("data/levels/" + name + "/" + name + ".nut", true)
+    }
+
+    Step = function(name)
+    {
+        Steps.append(name)
+    }
+
+    // A member of the description, or the fallback when it lacks one.
+    Value = function(key, fallback)
+    {
+        return (Description != null && key in Description) ? Description[key] : fallback
+    }
+}
+
+function LoadMap(name)
+{
+    q_Level.Name = name
+    ::QMenu.SetLoadingLevelName(name)
+    ::QMenu.RequestLoadMap()
+    if (::QMenu.Initialized())
+        return
+    LoadMapInternal()
+    LoadMapInternalCont()
+    LoadMapInternalCont2()
+    LoadMapInternalCont3()
+}
+
+// Step 1: the description, and the navigation manager told an area load
+// begins.
+function LoadMapInternal()
+{
+    q_Level.Steps = []
+    q_Level.Step("LoadMapInternal")
+    q_Level.Description = q_Level.ReadDescription(q_Level.Name)
+    ::QAreaLoader.BeginAreaLoad()
+}
+
+// Step 2: the areas and their map states (the previous level's areas go
+// first).
+function LoadMapInternalCont()
+{
+    q_Level.Step("LoadMapInternalCont")
+    ::QAreaLoader.LoadAreaGeometryDelayed(q_Level.Value("Areas", []), q_Level.Value("MapStates", {}),
+                                          q_Level.Value("InitialMapState", ""), q_Level.Value("SectorFile", ""),
+                                          q_Level.Value("FoliageFile", ""))
+}
+
+// Step 3: the navigation (empty data when the level has none).
+function LoadMapInternalCont2()
+{
+    q_Level.Step("LoadMapInternalCont2")
+    local navigation = q_Level.Value("Navigation", "")
+    if (navigation != "")
+        ::QAreaLoader.LoadNavigation(navigation)
+    else
+        ::QAreaLoader.CreateEmptyNavigationData()
+}
+
+// Step 4: the load finished; the level's own parts follow.
+function LoadMapInternalCont3()
+{
+    q_Level.Step("LoadMapInternalCont3")
+    ::QAreaLoader.FinalizeMapLoad()
+    foreach (part in q_Level.AfterLoad)
+        part(q_Level.Description)
+}
+
+// Unloads the level (the world object's Release).
+function UnloadLevel()
+{
+    ::QAreaLoader.UnloadNavigation()
+    ::QAreaLoader.UnloadAreaGeometry()
+    q_Level.Name = ""
+    q_Level.Description = null
+}

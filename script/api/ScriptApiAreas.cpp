@@ -1,0 +1,164 @@
+// QAreaLoader: the level's areas, map states, map cache and navigation,
+// in the order each call fixes (navigation before the grid it sizes, the
+// grid cleared before the navigation goes, the navigation manager's
+// bracket around the flyer-zone graph's).
+#include "core/DynArray.h"
+#include "script/api/ScriptApiState.h"
+#include "script/api/ScriptApiWorldNatives.h"
+#include "world/AnimationEvents.h"
+#include "world/MapObjectGrid.h"
+#include "world/World.h"
+
+namespace ScriptApiNatives
+{
+namespace
+{
+CWorld* World()
+{
+    CScriptApiState* state = CScriptApiState::GetCurrent();
+    return state ? state->GetWorld() : nullptr;
+}
+
+// The state's navigation, or a neutral one without a state.
+IScriptNavigation& Navigation()
+{
+    static IScriptNavigation none;
+    CScriptApiState* state = CScriptApiState::GetCurrent();
+    return state ? state->GetNavigation() : none;
+}
+
+String Text(const char* text) { return String(text ? text : ""); }
+
+// The array's elements as text; nothing for another value.
+TDynArray<String> Names(const CScriptObject& names)
+{
+    TDynArray<String> list;
+    if (names.IsArray())
+        for (int64_t i = 0; i < names.GetSize(); ++i)
+            list.PushBack(names.GetValue(CScriptKey(i)).ToStringConverted());
+    return list;
+}
+
+// Sizes the map-object grid to the navigation data loaded last.
+void SetUpGrid()
+{
+    CScriptApiState* state = CScriptApiState::GetCurrent();
+    CMapObjectGrid* grid = state ? state->GetGrid() : nullptr;
+    if (!grid)
+        return;
+    AABB bounds{Vec3(), Vec3()};
+    state->GetNavigation().GetBounds(bounds);
+    grid->SetUp(bounds);
+}
+}
+
+int32_t AreaLoadAreaGeometry(const char* name)
+{
+    CWorld* world = World();
+    const uint32_t id = world ? world->LoadAreaGeometry(Text(name)) : 0;
+    return id != 0 ? int32_t(id) : -1;
+}
+
+void AreaLoadAreaGeometryDelayed(CScriptObject areas, CScriptObject layers, const char* state, const char* sectors,
+                                 const char* foliage)
+{
+    if (CWorld* world = World())
+        world->LoadAreaGeometryDelayed(areas, layers, Text(state), Text(sectors), Text(foliage));
+}
+
+int32_t AreaChangeMapStateRequest(const char* name, bool flag, int32_t value)
+{
+    CWorld* world = World();
+    return world ? world->ChangeMapStateRequest(Text(name), flag, value) : 0;
+}
+
+CScriptObject AreaGetCurrentMapStateName()
+{
+    CWorld* world = World();
+    return CScriptObject::CreateString(world ? world->GetCurrentMapStateName().GetText() : "");
+}
+
+int32_t AreaCacheMap(CScriptObject names)
+{
+    CWorld* world = World();
+    return world && world->CacheMap(Names(names)) ? 1 : 0;
+}
+
+int32_t AreaUncacheMap(CScriptObject names)
+{
+    CWorld* world = World();
+    return world ? world->UncacheMap(Names(names)) : 2;
+}
+
+void AreaCleanMapCache()
+{
+    if (CWorld* world = World())
+        world->CleanMapCache();
+}
+
+void AreaNothing() {}
+
+void AreaLoadNavigation(const char* name)
+{
+    Navigation().LoadNavigation(Text(name));
+    SetUpGrid();
+}
+
+void AreaUnloadAreaGeometry()
+{
+    if (CWorld* world = World())
+        world->UnloadAreaGeometry();
+}
+
+void AreaUnloadNavigation()
+{
+    CScriptApiState* state = CScriptApiState::GetCurrent();
+    if (CMapObjectGrid* grid = state ? state->GetGrid() : nullptr)
+        grid->Clear();
+    Navigation().UnloadNavigation();
+}
+
+void AreaBeginAreaLoad() { Navigation().BeginAreaLoad(); }
+
+void AreaFinalizeMapLoad()
+{
+    Navigation().FinalizeMapLoad();
+    if (CScriptApiState* state = CScriptApiState::GetCurrent())
+        state->GetFlyerZones().FinalizeMapLoad();
+}
+
+void AreaBeginShutdown()
+{
+    if (CScriptApiState* state = CScriptApiState::GetCurrent())
+        state->GetFlyerZones().BeginShutdown();
+    Navigation().BeginShutdown();
+}
+
+void AreaCreateEmptyNavigationData()
+{
+    Navigation().CreateEmptyNavigationData();
+    SetUpGrid();
+}
+
+void AreaLoadTransformableNavmesh(const char* name) { Navigation().LoadTransformableNavmesh(Text(name)); }
+
+void AreaSetTransformableNavmesh(float x, float y, float z, float r0, float r1, float r2, float r3)
+{
+    Navigation().SetTransformableNavmesh(Vec3(x, y, z), Quaternion(r0, r1, r2, r3));
+    Navigation().UpdateTransformableNavmesh();
+}
+
+void AreaDisableTransformableNavmesh() { Navigation().DisableTransformableNavmesh(); }
+
+void AreaAddAnimationEventsSkipFlag(int32_t bits)
+{
+    if (CWorld* world = World())
+        world->GetAnimationEvents().AddSkipFlags(uint32_t(bits));
+}
+
+void AreaRemoveAnimationEventsSkipFlag(int32_t bits)
+{
+    if (CWorld* world = World())
+        world->GetAnimationEvents().RemoveSkipFlags(uint32_t(bits));
+}
+}

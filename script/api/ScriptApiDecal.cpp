@@ -1,0 +1,69 @@
+// QDecal: decals on what a ray hit, their removal, and commands to the
+// decals on skinned meshes.
+#include "physics/PhysicsContactInfo.h"
+#include "physics/PhysicsConversions.h"
+#include "script/api/ScriptApiState.h"
+#include "script/api/ScriptApiWorldNatives.h"
+#include "world/DecalManager.h"
+#include "world/EntityDecal.h"
+#include "world/World.h"
+
+namespace ScriptApiNatives
+{
+namespace
+{
+bool IsSkinnedMesh(const CEntity* entity)
+{
+    constexpr uint32_t kSkinned = TYPE_MESH | TYPE_SKINNEDMESH;
+    return entity && (entity->GetTypeFlags() & kSkinned) == kSkinned;
+}
+}
+
+int32_t DecalSpawn(CDecalInfo* info, CPhysicsContactInfo* hit)
+{
+    if (!info || !hit || !hit->info.owner)
+        return 0;
+    CEntity& target = *hit->info.owner;
+    if (hit->info.ownerKind != POK_ENTITY)
+        // Decals on skinned meshes are placed by the mesh and answer 0.
+        return 0;
+    if (info->m_sizeX <= 0.0f || info->m_sizeY <= 0.0f || !hit->HitMaterialAllowsDecals() || !target.IsAttached())
+        return 0;
+    CWorld& world = target.GetWorld();
+    auto* decal = new CEntityDecal(world);
+    if (decal->Build(*info, HkToVec3(hit->hitPosition), HkToVec3(hit->hitNormal), target, hit->geometryChunk))
+        return int32_t(decal->GetId());
+    world.RemoveEntity(*decal);
+    return 0;
+}
+
+int32_t DecalSpawnFromPosForSkinnedMesh(CEntity* entity, CDecalInfo* info, Vec3& position, Vec3& normal,
+                                        int32_t bone)
+{
+    // The skinned mesh places its own decals; until it is bound here no
+    // entity takes one.
+    (void)entity, (void)info, (void)position, (void)normal, (void)bone;
+    return -1;
+}
+
+void DecalDestroy(int32_t id, float fadeTime)
+{
+    auto* decal = static_cast<CEntityDecal*>(FindEntityWithFlags(id, TYPE_DECAL));
+    if (!decal)
+        return;
+    decal->StartFadeOut(fadeTime);
+    if (fadeTime > 0.0f)
+        return;
+    // Detached by StartFadeOut; it leaves the world in the same frame.
+    decal->GetWorld().RemoveEntity(*decal);
+}
+
+float DecalCommand1F(CEntity* entity, int32_t key, const char* command, float value)
+{
+    CScriptApiState* state = CScriptApiState::GetCurrent();
+    CDecalManager* decals = state ? state->GetDecals() : nullptr;
+    if (!decals || !IsSkinnedMesh(entity) || key == -1)
+        return -1.0f;
+    return float(decals->Command(entity, key, String(command ? command : ""), value));
+}
+}

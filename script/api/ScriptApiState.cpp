@@ -1,0 +1,56 @@
+#include "script/api/ScriptApiState.h"
+
+#include "physics/PhysicsContactInfo.h"
+#include "physics/PhysicsConversions.h"
+#include "physics/PhysicsWorld.h"
+#include "world/World.h"
+#include "world/WorldAgent.h"
+
+namespace
+{
+IScriptNavigation g_noNavigation;
+IScriptFlyerZones g_noFlyerZones;
+IScriptRays g_noRays;
+CScriptApiState* g_current = nullptr;
+}
+
+CScriptApiState::CScriptApiState() : m_navigation(&g_noNavigation), m_flyerZones(&g_noFlyerZones), m_rays(&g_noRays) {}
+
+void CScriptApiState::SetRays(IScriptRays* rays) { m_rays = rays ? rays : &g_noRays; }
+
+bool CPhysicsWorldRays::Trace(const Vec3& from, const Vec3& to, uint32_t filter, CEntity*& hitEntity)
+{
+    CPhysicsWorld* physics = m_physics ? m_physics() : nullptr;
+    CPhysicsContactInfo hit;
+    if (!physics || !physics->Trace(Vec3ToHk(from), Vec3ToHk(to), filter, hit, false) || !hit.hit)
+        return false;
+    hitEntity = hit.info.owner;
+    return true;
+}
+
+void CScriptApiState::SetNavigation(IScriptNavigation* navigation)
+{
+    m_navigation = navigation ? navigation : &g_noNavigation;
+}
+
+void CScriptApiState::SetFlyerZones(IScriptFlyerZones* flyerZones)
+{
+    m_flyerZones = flyerZones ? flyerZones : &g_noFlyerZones;
+}
+
+CMapObjectGrid* CScriptApiState::GetGrid() const
+{
+    CWorld* world = GetWorld();
+    IAgentsManager* agents = world ? world->GetServices().agents : nullptr;
+    return agents ? agents->GetMapObjectGrid() : nullptr;
+}
+
+CCrtRandom& CScriptApiState::GetCrtRandom()
+{
+    CWorld* world = GetWorld();
+    CCrtRandom* shared = world ? world->GetServices().random : nullptr;
+    return shared ? *shared : m_ownRandom;
+}
+
+CScriptApiState* CScriptApiState::GetCurrent() { return g_current; }
+void CScriptApiState::SetCurrent(CScriptApiState* state) { g_current = state; }
