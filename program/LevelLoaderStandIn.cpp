@@ -5,6 +5,7 @@
 #include "program/LevelValues.h"
 #include "program/WorldService.h"
 #include "render/SceneRenderParams.h"
+#include "script/ScriptCall.h"
 #include "script/ScriptSystem.h"
 #include "world/Entity.h"
 #include "world/World.h"
@@ -15,6 +16,20 @@
 namespace
 {
 float Number(const CScriptObject& array, int64_t index) { return array.GetFloat(CScriptKey(index)); }
+
+// The level's trigger zones, made by the zone script from the description:
+// gameplay/levels/LevelZones.nut, its function MakeLevelZones(level). A
+// script folder without the zone script makes no zones (the host reports
+// a script that fails).
+void MakeLevelZones(CScriptSystem& scripts, const CScriptObject& level)
+{
+    if (!scripts.RunScriptFile("gameplay/levels/LevelZones.nut", false))
+        return;
+    CScriptCall call;
+    CScriptCall::Begin(CScriptObject::GetRootTable(), call, CScriptKey("MakeLevelZones"));
+    call.PushObject(level);
+    call.Call();
+}
 } // namespace
 
 
@@ -125,6 +140,7 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
     if (m_creatures != nullptr)
         m_creatures->MakeLevelCreatures(*world, level.GetValue("Creatures"));
     LoadNavigation(level);
+    MakeLevelZones(*scripts, level);
     // After the navigation: the map-object grid lies over it.
     if (m_physicsObjects != nullptr)
         m_physicsObjects->MakeLevelObjects(*world, level);

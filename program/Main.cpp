@@ -51,7 +51,8 @@
 #include "program/PhysicsMeshWiring.h"
 #include "program/PhysicsService.h"
 #include "program/ProgramPictures.h"
-#include "program/AgentsStandIn.h"
+#include "program/AgentsService.h"
+#include "agents/ScriptAgentsAdapter.h"
 #include "program/KitAssetsService.h"
 #include "program/LevelCharacters.h"
 #include "program/LevelPhysicsObjects.h"
@@ -138,10 +139,17 @@ int main(int argc, char** argv)
     worldServices.renderer = &renderer;
     worldServices.frame = &render.GetFrameRecord();
     worldServices.sceneRenderer = &render.GetWorldRenderer();
-    // The agents' stand-in holds the physics triggers, the physics system
-    // controllers and the map-object grid.
-    CAgentsStandIn agents([&system] { return system.GetClock().GetGameTime(); });
-    worldServices.agents = &agents;
+    // Path finding: the one manager behind the world's path-finding
+    // operations; the map stand-in loads the level's navigation into it.
+    CNavigationService navigation;
+    // The agents manager: the world's agents, zones, physics triggers,
+    // physics system controllers and map-object grid, and the path finder's
+    // creature collisions.
+    CAgentsService agents(navigation.GetManager());
+    agents.GetEnvironment().gameTime = [&system] { return system.GetClock().GetGameTime(); };
+    agents.GetEnvironment().frameTime = [&system] { return system.GetClock().GetGameDelta(); };
+    agents.GetEnvironment().physics = [&physics] { return physics.GetWorld(); };
+    worldServices.agents = &agents.GetWorldAgents();
     // The scene entities: the world's entity kinds, made before the world
     // (whose entities point at their context) and drawn through the
     // renderer's shader programs.
@@ -159,7 +167,7 @@ int main(int argc, char** argv)
     world.SetShutdownReport(switches.report ? stderr : nullptr);
     CWorldInputView worldInputView(world);
     CWorldTextCamera worldTextCamera(world);
-    standIns.Add("world's neighbours (the frame record's world part, the water surface's drawing, agents, 2D animation, "
+    standIns.Add("world's neighbours (the frame record's world part, the water surface's drawing, 2D animation, "
                  "the skeletons of animated systems, save games)");
     world.GetServices().entityKinds = &sceneEntities.GetKinds();
     sceneEntities.SetWorldSource([&world] { return world.GetWorld(); });
@@ -176,9 +184,8 @@ int main(int argc, char** argv)
         ReportLevelScripts(levelLoader.GetScriptSteps(), world.GetWorld(), out);
     });
     report.AddSection("physics", [&physics](CReportWriter& out) { physics.Report(out); });
-    // Path finding: the one manager behind the world's path-finding
-    // operations; the map stand-in loads the level's navigation into it.
-    CNavigationService navigation;
+    agents.GetEnvironment().world = [&world] { return world.GetWorld(); };
+    report.AddSection("agents", [&agents](CReportWriter& out) { agents.Report(out); });
     world.GetServices().pathfinding = &navigation;
     levelLoader.SetLevelNavigation(&navigation);
     report.AddSection("navigation", [&navigation](CReportWriter& out) { navigation.Report(out); });
@@ -264,7 +271,7 @@ int main(int argc, char** argv)
     CLevelPhysicsObjects levelObjects(objectResources);
     levelLoader.SetPhysicsObjects(&levelObjects);
     report.AddSection("physics", [&levelObjects, &agents](CReportWriter& out) {
-        out.Line("physics triggers %u", agents.GetPhysicsTriggers().GetCount());
+        out.Line("physics triggers %u", agents.GetManager().GetPhysicsTriggers().GetCount());
         levelObjects.Report(out);
     });
     // Skinned meshes: their meshes, ragdoll assets, physics world and
@@ -289,6 +296,8 @@ int main(int argc, char** argv)
     CLevelCharacters levelCharacters([&physics] { return physics.GetWorld(); }, system);
     levelLoader.SetLevelCharacters(&levelCharacters);
     agents.SetLevelCharacters(&levelCharacters);
+    standIns.Add("the level's characters stepped by the agents manager around each simulation step (until "
+                 "creature behaviours step them)");
     report.AddSection("physics", [&levelWaters, &levelCharacters](CReportWriter& out) {
         levelWaters.Report(out);
         levelCharacters.Report(out);
@@ -300,6 +309,9 @@ int main(int argc, char** argv)
     CPhysicsWorldRays scriptRays([&physics] { return physics.GetWorld(); });
     CScriptApi scriptApi;
     scriptApi.SetWorld([&world] { return world.GetWorld(); });
+    // The zone rows and wrappers find their zones in the agents manager.
+    CScriptAgentsAdapter scriptAgents(agents.GetManager());
+    scriptApi.SetAgents(&scriptAgents);
     // What the world natives reach: the physics resources of the bodies
     // they make, the skinned meshes' decal records and the rays of the
     // line-of-sight natives. Navigation and the
@@ -342,10 +354,10 @@ int main(int argc, char** argv)
     // Skinned entities' skeletons, made on the kit assets' rigs; the level's
     // creatures show them until placed creatures do.
     // They take their bone constraints, IK blockers and agents from the
-    // animation system; the agents' stand-in moves the creatures with leg
-    // IK until move agents do.
+    // animation system; move agents answer first, the program's stand-in
+    // agents (the sample creature and prop, moved with leg IK) after them.
     CAnimationAgentsStandIn animationAgents;
-    animation.GetAnimationSystem().SetAgents(&animationAgents);
+    animation.GetAnimationSystem().SetAgents(&agents.GetAnimationAgents(&animationAgents));
     // The script classes of the IK blockers and the constraint cache
     // forward to it (their rows come with the script API).
     SquirrelBind::SetAnimationScriptTarget(&animation.GetAnimationSystem());
@@ -482,6 +494,7 @@ int main(int argc, char** argv)
     CSoundService sound(&soundClock, &soundEntities, &soundRays, &soundFoliage);
     sound.SetStartupSounds({"data/sound/gui.fev", "data/sound/music.fev"}, "music/music/menu");
     services.sound = &sound;
+    agents.GetEnvironment().sound = [&sound] { return sound.GetEngine(); };
     world.GetServices().sound = &sound;
     levelLoader.SetLevelSounds(&sound);
     levelCharacters.SetSound(&sound);
@@ -522,7 +535,7 @@ int main(int argc, char** argv)
             levelRagdolls.ClearLevelObjects();
             levelWaters.ClearLevelObjects();
             levelCharacters.ClearLevelObjects();
-            agents.GetPhysicsTriggers().Clear();
+            agents.GetManager().GetPhysicsTriggers().Clear();
         });
     SquirrelBind::SetAnimationScriptTarget(nullptr);
 

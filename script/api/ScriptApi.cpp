@@ -8,6 +8,7 @@
 #include "script/api/ScriptApiClasses.h"
 #include "script/api/ScriptApiDispatch.h"
 #include "script/binding/ScriptClassList.h"
+#include "script/api/ScriptAgents.h"
 #include "world/World.h"
 
 namespace
@@ -65,7 +66,24 @@ public:
     std::function<CWorld*()> world;
 };
 
-CScriptApi::CScriptApi() : m_calls(kScriptApiRowCount, 0), m_entityKeys(std::make_unique<CEntityKeys>())
+// Zone wrappers hold the zone id; the registry finds the zone at every use,
+// so a destroyed zone's wrapper is null.
+class CScriptApi::CZoneKeys : public SqPlus::IInstanceKeys
+{
+public:
+    void* Resolve(uint64_t key) override { return agents ? agents->GetZoneById(uint32_t(key)) : nullptr; }
+    bool KeyOf(const void* object, uint64_t& key) override
+    {
+        key = static_cast<const CAreaTrigger*>(object)->GetId();
+        return true;
+    }
+
+    IScriptAgents* agents = nullptr;
+};
+
+CScriptApi::CScriptApi()
+    : m_calls(kScriptApiRowCount, 0), m_entityKeys(std::make_unique<CEntityKeys>()),
+      m_zoneKeys(std::make_unique<CZoneKeys>())
 {
     CScriptApiState::SetCurrent(&m_state);
     for (size_t i = 0; i < kScriptClassCount; ++i)
@@ -75,6 +93,12 @@ CScriptApi::CScriptApi() : m_calls(kScriptApiRowCount, 0), m_entityKeys(std::mak
             record->SetKeyed(true);
             record->SetKeys(m_entityKeys.get());
         }
+        else if (IsScriptClassBelow(kApiClasses[i].scriptName, "CTriggerZone"))
+        {
+            SqPlus::ClassTypeBase* record = kApiClasses[i].record();
+            record->SetKeyed(true);
+            record->SetKeys(m_zoneKeys.get());
+        }
 }
 
 CScriptApi::~CScriptApi()
@@ -82,7 +106,8 @@ CScriptApi::~CScriptApi()
     if (CScriptApiState::GetCurrent() == &m_state)
         CScriptApiState::SetCurrent(nullptr);
     for (size_t i = 0; i < kScriptClassCount; ++i)
-        if (SqPlus::ClassTypeBase* record = kApiClasses[i].record(); record->GetKeys() == m_entityKeys.get())
+        if (SqPlus::ClassTypeBase* record = kApiClasses[i].record();
+            record->GetKeys() == m_entityKeys.get() || record->GetKeys() == m_zoneKeys.get())
             record->SetKeys(nullptr);
 }
 
@@ -90,6 +115,13 @@ void CScriptApi::SetWorld(std::function<CWorld*()> world)
 {
     m_entityKeys->world = world;
     m_state.SetWorld(std::move(world));
+}
+
+void CScriptApi::SetAgents(IScriptAgents* agents) { m_zoneKeys->agents = agents; }
+
+IScriptAgents* ScriptApiZoneRegistry(SqPlus::IInstanceKeys* zoneKeys)
+{
+    return static_cast<CScriptApi::CZoneKeys*>(zoneKeys)->agents;
 }
 
 std::function<void()> CScriptApi::GetRegistration()

@@ -69,6 +69,16 @@ struct SScriptApiCounts
     uint32_t skipped = 0;         // rows of classes that could not be defined
 };
 
+class IScriptAgents;
+namespace SqPlus
+{
+class IInstanceKeys;
+}
+
+// The zone registry behind the zone classes' keys (the CScriptApi's, as
+// SetAgents gave it); null when none was given.
+IScriptAgents* ScriptApiZoneRegistry(SqPlus::IInstanceKeys* zoneKeys);
+
 class CScriptApi
 {
 public:
@@ -86,6 +96,10 @@ public:
     // at every use): the world the source gives then (none, or no source:
     // every entity wrapper is null). The source is asked on the main thread.
     void SetWorld(std::function<CWorld*()> world);
+    // Where the zone rows and zone wrappers find zones (null: nowhere, every
+    // zone wrapper is null). Not owned; must outlive the registration's VM
+    // or be reset first.
+    void SetAgents(IScriptAgents* agents);
 
     // What the natives share (the world set above, the last hit point, the
     // forwarding interfaces); current while this object exists.
@@ -99,9 +113,12 @@ public:
 
 private:
     class CEntityKeys;
+    class CZoneKeys;
+    friend IScriptAgents* ScriptApiZoneRegistry(SqPlus::IInstanceKeys* zoneKeys);
 
     CScriptApiState m_state;
     std::vector<uint32_t> m_calls;
     SScriptApiCounts m_counts;
     std::unique_ptr<CEntityKeys> m_entityKeys;
+    std::unique_ptr<CZoneKeys> m_zoneKeys;
 };

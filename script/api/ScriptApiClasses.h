@@ -28,6 +28,7 @@
 #include "script/binding/ClassType.h"
 #include "world/DecalState.h"
 #include "world/Entity.h"
+#include "world/Trigger.h"
 
 // Script-owned records of the file natives: declared here, filled by the
 // file natives when they land.
@@ -82,7 +83,6 @@ CORV_SCRIPT_API_PENDING(CSaveGameSystem);
 CORV_SCRIPT_API_PENDING(CDecal);
 CORV_SCRIPT_API_PENDING(CSteeringAgent);
 CORV_SCRIPT_API_PENDING(CCustomMoveBehavior);
-CORV_SCRIPT_API_PENDING(CAreaTrigger);
 CORV_SCRIPT_API_PENDING(CPhysicsWaterPhantom);
 CORV_SCRIPT_API_PENDING(CCollisionPhantom);
 CORV_SCRIPT_API_PENDING(CMoveableTriggerZone);
@@ -170,7 +170,7 @@ struct CAnimatixObject
     X(CForceInfo, CForceInfo)                                                \
     X(CBreakInfo, CPhysicsSystemController::CBreakInfo)                      \
     X(CPhysicsSystemController, CPhysicsSystemController)                    \
-    X(CTriggerZone, ScriptApiPending::CAreaTrigger)                          \
+    X(CTriggerZone, CAreaTrigger)                                            \
     X(CPhysicsWater, ScriptApiPending::CPhysicsWaterPhantom)                 \
     X(CCollisionPhantom, ScriptApiPending::CCollisionPhantom)                \
     X(CMoveableTriggerZone, ScriptApiPending::CMoveableTriggerZone)          \

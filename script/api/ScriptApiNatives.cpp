@@ -1,6 +1,8 @@
 #include "script/api/ScriptApiNatives.h"
 
 #include "script/ScriptSystem.h"
+#include "script/api/ScriptAgents.h"
+#include "script/api/ScriptApi.h"
 #include "script/binding/ClassBinder.h"
 
 namespace ScriptApiNatives
@@ -142,4 +144,51 @@ Quaternion EntityGetWorldOrientation(CEntity* entity)
 {
     return HasTransform(entity) ? entity->GetWorldOrientation() : Quaternion::Identity();
 }
+
+// ---- Zones
+
+namespace
+{
+// The registry behind the zone wrappers' keys (null: none).
+IScriptAgents* ZoneRegistry()
+{
+    SqPlus::IInstanceKeys* keys = SqPlus::ClassType<CAreaTrigger>::Get()->GetKeys();
+    return keys != nullptr ? ScriptApiZoneRegistry(keys) : nullptr;
+}
+}
+
+CAreaTrigger* ZoneCreateNew(int32_t type, int32_t scriptId)
+{
+    IScriptAgents* agents = ZoneRegistry();
+    return agents != nullptr ? agents->CreateZone(type, scriptId) : nullptr;
+}
+
+void ZoneDestroy(int32_t id)
+{
+    if (IScriptAgents* agents = ZoneRegistry())
+        agents->DestroyZone(uint32_t(id));
+}
+
+CAreaTrigger* ZoneGetById(int32_t id)
+{
+    IScriptAgents* agents = ZoneRegistry();
+    return agents != nullptr ? agents->GetZoneById(uint32_t(id)) : nullptr;
+}
+
+int32_t ZoneGetAreaTriggerByScriptId(int32_t scriptId)
+{
+    IScriptAgents* agents = ZoneRegistry();
+    return agents != nullptr ? int32_t(agents->GetZoneIdByScriptId(scriptId)) : -1;
+}
+
+void ZoneComputePoint(CAreaTrigger* zone, Vec3& position, Quaternion& rotation, Vec3& localPoint)
+{
+    zone->ComputePoint(position, rotation, localPoint);
+}
+void ZoneSetHeight(CAreaTrigger* zone, float height) { zone->SetHeight(height); }
+void ZoneSetFlags(CAreaTrigger* zone, int32_t flags) { zone->SetFlags(uint32_t(flags)); }
+void ZonePostConstruction(CAreaTrigger* zone) { zone->PostConstruction(); }
+int32_t ZoneGetId(CAreaTrigger* zone) { return int32_t(zone->GetId()); }
+int32_t ZoneGetAgentId(CAreaTrigger* zone) { return zone->GetScriptId(); }
+int32_t ZoneGetObjectsInsideCount(CAreaTrigger* zone) { return int32_t(zone->GetObjectsInsideCount()); }
 }

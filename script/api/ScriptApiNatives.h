@@ -56,4 +56,19 @@ Vec3 EntityGetPosition(CEntity* entity);
 Quaternion EntityGetOrientation(CEntity* entity);
 Vec3 EntityGetWorldPosition(CEntity* entity);
 Quaternion EntityGetWorldOrientation(CEntity* entity);
+
+// CTriggerZone's class functions, through the zone registry the zone
+// wrappers' keys hold (none: null, nothing, -1).
+CAreaTrigger* ZoneCreateNew(int32_t type, int32_t scriptId);
+void ZoneDestroy(int32_t id);
+CAreaTrigger* ZoneGetById(int32_t id);
+int32_t ZoneGetAreaTriggerByScriptId(int32_t scriptId);
+// The zone methods the level scripts set a zone up with.
+void ZoneComputePoint(CAreaTrigger* zone, Vec3& position, Quaternion& rotation, Vec3& localPoint);
+void ZoneSetHeight(CAreaTrigger* zone, float height);
+void ZoneSetFlags(CAreaTrigger* zone, int32_t flags);
+void ZonePostConstruction(CAreaTrigger* zone);
+int32_t ZoneGetId(CAreaTrigger* zone);
+int32_t ZoneGetAgentId(CAreaTrigger* zone);
+int32_t ZoneGetObjectsInsideCount(CAreaTrigger* zone);
 }

@@ -1,0 +1,139 @@
+#include "program/AgentsService.h"
+
+#include "agents/MoveAgent.h"
+#include "agents/MovementBehavior.h"
+#include "media/SoundEngine.h"
+#include "media/SoundInstance.h"
+#include "physics/PhysicsContactInfo.h"
+#include "physics/PhysicsLayers.h"
+#include "physics/PhysicsWorld.h"
+#include "program/LevelCharacters.h"
+#include "program/ProgramReport.h"
+#include "world/World.h"
+
+#include <cstdio>
+
+// ---- Environment
+
+bool CProgramAgentsEnvironment::IsLevelStaticRayClear(const Vec3& a, const Vec3& b)
+{
+    CPhysicsWorld* world = physics ? physics() : nullptr;
+    if (world == nullptr)
+        return true;
+    CPhysicsContactInfo hit;
+    // Layer 3: EPL_LevelStatic.
+    world->Trace(kit::Vector4(a.x, a.y, a.z), kit::Vector4(b.x, b.y, b.z), LayerBit(3), hit, false);
+    return !hit.hit;
+}
+
+kit::World* CProgramAgentsEnvironment::GetPhysicsWorld()
+{
+    CPhysicsWorld* world = physics ? physics() : nullptr;
+    return world != nullptr ? world->GetKitWorld() : nullptr;
+}
+
+void CProgramAgentsEnvironment::Warning(const char* text) { std::fprintf(stderr, "agents: %s\n", text); }
+
+uint64_t CProgramAgentsEnvironment::PlaySound(const SAgentSoundRequest& request)
+{
+    CSoundEngine* engine = sound ? sound() : nullptr;
+    if (engine == nullptr)
+        return 0;
+    const std::string name = request.eventName.c_str();
+    CSoundInstance* instance = request.startOffset > 0.0f
+                                   ? engine->PlayFromTime(name, request.startOffset, &request.position)
+                                   : engine->PlayAndForget(name, &request.position);
+    if (instance == nullptr)
+        return 0;
+    if (request.follow != nullptr)
+        instance->SetEntity(int32_t(request.follow->GetId()));
+    if (request.volume != 1.0f)
+        instance->SetVolume(request.volume);
+    if (request.pitch != 0.0f)
+        instance->SetPitch(request.pitch);
+    return instance->GetId();
+}
+
+bool CProgramAgentsEnvironment::IsPlayingById(uint64_t id)
+{
+    CSoundEngine* engine = sound ? sound() : nullptr;
+    return engine != nullptr && engine->IsPlayingById(id);
+}
+
+void CProgramAgentsEnvironment::StopSoundById(uint64_t id)
+{
+    if (CSoundEngine* engine = sound ? sound() : nullptr)
+        engine->StopSoundById(id);
+}
+
+float CProgramAgentsEnvironment::GetOcclusionToListener(const Vec3& point)
+{
+    CSoundEngine* engine = sound ? sound() : nullptr;
+    return engine != nullptr ? engine->GetOcclusionToListener(point) : 0.0f;
+}
+
+// ---- The service
+
+CAgentsService::CAgentsService(PathLib::CPathfindManager& pathfinder) : m_manager(m_environment, pathfinder) {}
+
+CAgentsService::~CAgentsService()
+{
+    m_environment.world = nullptr;
+    m_environment.physics = nullptr;
+    m_environment.sound = nullptr;
+}
+
+IAnimationAgents& CAgentsService::GetAnimationAgents(IAnimationAgents* fallback)
+{
+    m_animationAgents = std::make_unique<CAnimationAgentsAdapter>(m_manager, fallback);
+    return *m_animationAgents;
+}
+
+void CAgentsService::CProgramManager::PrePhysicsStep()
+{
+    CAgentsManager::PrePhysicsStep();
+    if (characters != nullptr)
+        characters->BeforePhysicsStep();
+}
+
+void CAgentsService::CProgramManager::PostPhysicsStep()
+{
+    if (characters != nullptr)
+        characters->AfterPhysicsStep();
+    CAgentsManager::PostPhysicsStep();
+    if (levelScriptWork)
+        levelScriptWork();
+}
+
+namespace
+{
+uint32_t CountGridObjects(const CMapObjectGrid& grid)
+{
+    uint32_t count = 0;
+    for (uint32_t j = 0; j < grid.GetCellCountY(); ++j)
+        for (uint32_t i = 0; i < grid.GetCellCountX(); ++i)
+            count += grid.GetCell(i, j).Count();
+    return count;
+}
+}
+
+void CAgentsService::Report(CReportWriter& out) const
+{
+    uint32_t agents = 0;
+    uint32_t creatures = 0;
+    if (CWorld* world = const_cast<CProgramAgentsEnvironment&>(m_environment).GetWorld())
+        for (uint32_t i = 0; i < world->GetAgentCount(); ++i)
+            if (const auto* agent = dynamic_cast<const CMoveAgent*>(world->GetAgentAt(i)))
+            {
+                ++agents;
+                creatures += agent->GetBehavior()->IsKind(KIND_CREATURE) ? 1u : 0u;
+            }
+    CAgentsManager& manager = const_cast<CProgramManager&>(m_manager);
+    out.Line("agents %u (creatures %u, props %u), moving %u, registered creatures %u, zones default %u moveable %u "
+             "passive %u flyer %u, zone events %llu, physics triggers %u, controllers %u, grid objects %u",
+             agents, creatures, agents - creatures, manager.GetMovingAgents().Count(), manager.GetCreatures().Count(),
+             manager.CountZones(TRIGGER_TYPE_DEFAULT), manager.CountZones(TRIGGER_TYPE_MOVEABLE),
+             manager.CountZones(TRIGGER_TYPE_PASSIVE), manager.CountZones(TRIGGER_TYPE_FLYER),
+             (unsigned long long)manager.GetZoneEventCount(), manager.GetPhysicsTriggers().GetCount(),
+             manager.GetPhysicsSystemControllers()->Count(), CountGridObjects(*manager.GetMapObjectGrid()));
+}

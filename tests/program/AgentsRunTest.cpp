@@ -1,0 +1,41 @@
+// corv runs the sample level's physics triggers, physics system controllers
+// and map-object grid through the agents manager, and the level script's
+// trigger zone through its registry: seen in the report's "agents:" line.
+#include "CorvRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+TEST(ProgramAgentsRun, TheSampleLevelRunsThroughTheAgentsManager)
+{
+    const std::filesystem::path commands =
+        std::filesystem::temp_directory_path() / ("corv-agents-" + std::to_string(getpid()) + ".cfg");
+    std::ofstream(commands) << "map sample\n";
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "120"}},
+                                 "-autoexec:" + commands.string());
+    std::filesystem::remove(commands);
+    ASSERT_EQ(run.status, 0) << run.output;
+    // The stand-in list no longer names the agents.
+    const std::string standIns = run.After("Stand-ins: ");
+    EXPECT_EQ(standIns.substr(0, standIns.find('\n')).find("agents,"), std::string::npos) << run.output;
+
+    unsigned agents = 0, creatures = 0, props = 0, moving = 0, registered = 0;
+    unsigned zones[4] = {}, triggers = 0, controllers = 0, gridObjects = 0;
+    unsigned long long events = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: agents: agents ").c_str(),
+                          "%u (creatures %u, props %u), moving %u, registered creatures %u, zones default %u moveable %u "
+                          "passive %u flyer %u, zone events %llu, physics triggers %u, controllers %u, grid objects %u",
+                          &agents, &creatures, &props, &moving, &registered, &zones[0], &zones[1], &zones[2],
+                          &zones[3], &events, &triggers, &controllers, &gridObjects),
+              13)
+        << run.output;
+    // The four crates and the breakable box are filed as controllers.
+    EXPECT_EQ(controllers, 5u) << run.output;
+    EXPECT_EQ(triggers, 0u);
+    // The level's zone script made one DEFAULT zone around the probe's goal.
+    EXPECT_EQ(zones[0], 1u) << run.output;
+    EXPECT_EQ(zones[1] + zones[2] + zones[3], 0u);
+}
