@@ -48,6 +48,8 @@ constexpr uint8_t kDirectionalStrength = 62;
 constexpr uint8_t kLocalLightParams = 63;
 } // namespace MeshParam
 
+class CRenderList;
+
 class CEntityMesh : public CEntityRenderable
 {
 public:
@@ -158,6 +160,13 @@ protected:
     void ResizeBlocks(uint32_t count);
     void FreeBlocks() { m_blocks.Clear(); }
     void FillBlock(uint32_t chunk);
+    // The chunk's constants into list's open constant block, shared by every
+    // mesh kind's chunk draw: its parameter overrides, the dissolve border
+    // (dissolve is the border's third value) and, when lit, the directional
+    // strength and, when lightMode puts them in the block, the local lights
+    // (lights: the block the light query filled).
+    void WriteChunkConstants(CRenderList& list, uint32_t chunk, float dissolve, bool lit, uint32_t lightMode,
+                             const uint8_t* lights) const;
 
 private:
     // The factor of multiply for (param, chunk).

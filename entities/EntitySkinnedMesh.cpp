@@ -171,7 +171,7 @@ void CEntitySkinnedMesh::UpdateSkinning(const Matrix44& world)
         // Bone i's 64 source bytes are read before its 48 are written; the
         // writes never reach a later bone's source.
         Matrix44 bone;
-        std::memcpy(&bone, buffer + 16 * i, sizeof(bone));
+        std::memcpy(bone.m, buffer + 16 * i, sizeof(bone.m));
         Matrix44 placed;
         Matrix44::MultiplyAffine(bone, world, placed);
         const Matrix44 skin = inverseBinds != nullptr && i < inverseBinds->size()
@@ -281,7 +281,7 @@ void CEntitySkinnedMesh::PreTickLate()
         GetWorld().QueueListUpdate(*this, LUR_PRE_TICK);
 }
 
-uint32_t CEntitySkinnedMesh::GetPostTickFlags() { return IsAttached() ? TICK_JOB : 0; }
+uint32_t CEntitySkinnedMesh::GetPostTickFlags() { return IsAttached() ? uint32_t(TICK_JOB) : 0u; }
 
 void CEntitySkinnedMesh::PostTickJob()
 {

@@ -145,18 +145,7 @@ uint32_t CEntitySkinnedMesh::SubmitChunks(CRenderList& list, uint32_t pass, cons
             record.pixelTextures[kEnvMapSlot] = envMap;
 
         record.constantBlock = list.BeginShaderConstants(queries.FindShader(record.shaderProgram));
-        if (chunk < GetChunkParamCount())
-            for (const SMaterialParamOverride& param : GetChunkParams(chunk).params)
-                list.SetObjectConstant(param.index, &param.value);
-        const float border[4] = {0.0f, 0.0f, 1.0f - fade, 0.0f};
-        list.SetObjectConstant(MeshParam::kDissolveBorder, border);
-        if (lit)
-        {
-            const float strength = GetDirectionalStrength();
-            list.SetObjectConstant(MeshParam::kDirectionalStrength, &strength);
-            if (lightMode & kLightsInBlock)
-                list.SetObjectConstant(MeshParam::kLocalLightParams, lights);
-        }
+        WriteChunkConstants(list, chunk, 1.0f - fade, lit, lightMode, lights);
         list.EndShaderConstants();
     }
     return added;

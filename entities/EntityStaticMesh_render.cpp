@@ -167,17 +167,6 @@ void CEntityStaticMesh::DrawChunk(CRenderList& list, uint32_t pass, uint32_t chu
         ObjectToWorldRows(*draw.world, rows);
         list.SetShaderConstant(MeshParam::kObjectToWorld, rows, sizeof(rows));
     }
-    if (chunk < GetChunkParamCount())
-        for (const SMaterialParamOverride& param : GetChunkParams(chunk).params)
-            list.SetObjectConstant(param.index, &param.value);
-    const float border[4] = {0.0f, 0.0f, draw.dissolve, 0.0f};
-    list.SetObjectConstant(MeshParam::kDissolveBorder, border);
-    if (lit)
-    {
-        const float strength = GetDirectionalStrength();
-        list.SetObjectConstant(MeshParam::kDirectionalStrength, &strength);
-        if (lightMode & kLightsInBlock)
-            list.SetObjectConstant(MeshParam::kLocalLightParams, lights);
-    }
+    WriteChunkConstants(list, chunk, draw.dissolve, lit, lightMode, lights);
     list.EndShaderConstants();
 }

@@ -206,7 +206,9 @@ TEST(ParticleRayCache, StaysAnAATreeUnderRandomInserts)
             EXPECT_EQ(leftLevel, node.level - 1) << "a left child is one level down";
             EXPECT_TRUE(rightLevel == node.level || rightLevel == node.level - 1);
             if (node.right >= 0 && cache.GetNode(uint32_t(node.right)).right >= 0)
+            {
                 EXPECT_LT(cache.GetNode(uint32_t(cache.GetNode(uint32_t(node.right)).right)).level, node.level);
+            }
             if (node.key > 0)
                 check(node.left, lo, uint64_t(node.key) - 1);
             check(node.right, uint64_t(node.key) + 1, hi);
@@ -259,7 +261,9 @@ TEST(ParticleCollision, QueryRayAnswersFromTheCacheOrARay)
         EXPECT_EQ(hit.body != nullptr, c.body) << c.what;
         EXPECT_EQ(rig.rays.masks.size() - before, c.casts) << c.what;
         if (c.answer)
+        {
             EXPECT_TRUE(plane.z == 1.0f && plane.w == 0.0f) << c.what;
+        }
         EXPECT_EQ(rig.events.CacheEntries().load(), e->GetRayCache().GetCount()) << c.what;
     }
 }
@@ -355,7 +359,9 @@ TEST(ParticleCollision, KillsAndTheirDeathEvents)
         e->RemoveDeadParticles();
         EXPECT_EQ(rig.events.GetQueuedDeathCount(), c.deathEvent ? 1u : 0u) << c.what;
         if (c.from.z == c.to.z || c.from.z > 1400.0f)
+        {
             EXPECT_TRUE(rig.rays.masks.empty()) << c.what;
+        }
     }
 }
 
