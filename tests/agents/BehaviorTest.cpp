@@ -133,7 +133,7 @@ TEST_F(Behavior, TheKindStandInsAnswerTheirKinds)
         bool zones;
     } cases[] = {
         {PLAYER_CREATURE, 3, COLLISION_IS_CREATURE | COLLISION_IS_PLAYER, true, true},
-        {CREATURE, 5, COLLISION_IS_CREATURE | COLLISION_IS_NPC, true, true},
+        {CREATURE, 5, uint32_t(COLLISION_IS_CREATURE) | COLLISION_IS_NPC, true, true},
         {FLYER, 257, COLLISION_IS_CREATURE, true, true},
         {CUSTOM, 8, 0, true, false},
         {STATIC, 16, 0, false, false},

@@ -73,7 +73,9 @@ TEST_F(Voice, PriorityAndLockDecideWhetherALineInterrupts)
         const uint64_t second = Line("a/b/second", c.priority);
         EXPECT_EQ(second != 0, c.plays) << c.priority << " " << c.firstLock << " " << c.firstEnded;
         if (c.plays && !c.firstEnded)
+        {
             EXPECT_EQ(environment.playing.count(first), 0u); // interrupted
+        }
     }
     ASSERT_NE(Line("a/b/x", VO_HIG, true), 0u);
     EXPECT_TRUE(voice.IsLocked());
