@@ -57,10 +57,16 @@ void CCreatureBlendTrees::Give(CAnimAnimatedSkeleton& skeleton, CWorld& world, u
     walk->GetEventsCursor()->Bind(events.LoadAnimationEvents(key, walk->GetAnimationLength()));
 
     skeleton.SetBlendTreeRoot(select);
-    m_trees.push_back(STree{&skeleton, &world, select, aim, events.GetFiredTotal(), 0});
+    m_trees.push_back(STree{&skeleton, &world, select, aim, walk, events.GetFiredTotal(), 0});
 }
 
-void CCreatureBlendTrees::Clear() { m_trees.clear(); }
+void CCreatureBlendTrees::Clear()
+{
+    for (STree& tree : m_trees)
+        if (CAnimationEventsCursor* cursor = tree.walk->GetEventsCursor())
+            cursor->Bind(nullptr);
+    m_trees.clear();
+}
 
 void CCreatureBlendTrees::OnFrame()
 {

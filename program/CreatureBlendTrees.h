@@ -40,7 +40,9 @@ public:
     // must outlive this object's use of it: Clear before it goes). entity:
     // the creature's entity id, the receiver of its events.
     void Give(CAnimAnimatedSkeleton& skeleton, CWorld& world, uint32_t entity);
-    // Forgets every tree (before their skeletons go).
+    // Forgets every tree (before their skeletons go). The walks' events
+    // cursors let go of the world's shared containers here, so the program's
+    // end may clear the world's events map before the skeletons go.
     void Clear();
     // One frame of the schedule for every tree.
     void OnFrame();
@@ -56,6 +58,7 @@ private:
         CWorld* world;
         CAnimNodeSelect* select;
         CAnimNodeAnimation* aim;
+        CAnimNodeAnimation* walk;
         uint64_t eventsAtStart;
         uint32_t frames;
     };

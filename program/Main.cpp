@@ -529,6 +529,9 @@ int main(int argc, char** argv)
         },
         [&] {
             report.Print(stderr);
+            // The creatures' trees let go of the world's events before the
+            // shutdown clears them (their skeletons go with the world).
+            creatureTrees.Clear();
             // The level's loose bodies leave the physics world before the
             // kit stops.
             levelObjects.ClearLevelObjects();
