@@ -70,6 +70,9 @@
 #include "program/SceneService.h"
 #include "program/ScriptService.h"
 #include "program/ScriptApiReport.h"
+#include "script/api/ScriptApiState.h"
+#include "input/GamepadInput.h"
+#include "render/draw/RainMap.h"
 #include "program/SoundLinks.h"
 #include "program/SoundService.h"
 #include "program/VideoService.h"
@@ -473,6 +476,28 @@ int main(int argc, char** argv)
     CInputWiring input(system, consoleWiring, renderer, scripts, &worldInputView);
     input.Fill(services);
     report.AddSection("input", [&input](CReportWriter& out) { input.Report(out); });
+
+    // The scripts' system, file, curve and resource natives: the
+    // application object, the file system, the curves, the resource
+    // managers, the rain at the camera, the pad's auto-aim and the
+    // recorder. The menus and the save system keep their neutral defaults
+    // until those subsystems install adapters.
+    {
+        CScriptApiState& natives = scriptApi.GetState();
+        natives.SetSystem(&system);
+        natives.SetFiles(&fileSystem);
+        natives.SetCurves(&curves);
+        SScriptResourceManagers& handles = natives.GetResources();
+        handles.geometries = &resourceSystem.geometries;
+        handles.skinnedMeshes = &resourceSystem.skinnedMeshes;
+        handles.kitAssets = &kitAssets.GetManager();
+        handles.shapes = &physicsMeshes.GetManager().GetShapes();
+        handles.textures = &resourceSystem.textures;
+        natives.rainAt = [&effects](const Vec3& point) { return effects.GetRainMap().IsRaining(point); };
+        natives.autoAimAllowed = [&input] { return input.GetPad().IsAutoAimAllowed(); };
+        natives.recordingSave = [&recorder] { recorder.RequestRecordingSave(); };
+        report.AddSection("script", [&natives](CReportWriter& out) { ReportScriptSystemNatives(natives, out); });
+    }
 
     // Sound: the sound engine on SDL2 (the null output without a device),
     // following the world's entities on the application's clocks. The

@@ -1,6 +1,7 @@
 #include "program/ScriptApiReport.h"
 
 #include "program/ProgramReport.h"
+#include "script/api/ScriptApiState.h"
 #include "world/World.h"
 
 #include <map>
@@ -12,6 +13,17 @@ void ReportScriptApi(const CScriptApi& api, CReportWriter& out)
              counts.variables, counts.constructors);
     out.Line("api: placeholders left %u, placeholder calls %llu", counts.placeholders,
              static_cast<unsigned long long>(api.GetPlaceholderCalls()));
+}
+
+void ReportScriptSystemNatives(const CScriptApiState& state, CReportWriter& out)
+{
+    const SScriptApiActivity& activity = state.activity;
+    out.Line("system natives: start-up progress reports %u (last %.2f)", activity.initProgressReports,
+             double(activity.lastInitProgress));
+    out.Line("file natives: value files written %u, refused %u, read %u; writes refused %u",
+             activity.valueFilesWritten, activity.valueFilesRefused, activity.valueFilesRead,
+             activity.writesRefused);
+    out.Line("resource handles held %d", activity.handlesHeld.load());
 }
 
 namespace

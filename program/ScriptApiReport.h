@@ -12,6 +12,13 @@ class CReportWriter;
 // left P, placeholder calls Q".
 void ReportScriptApi(const CScriptApi& api, CReportWriter& out);
 
+class CScriptApiState;
+
+// "system natives: start-up progress reports N (last P)", "file natives:
+// value files written W, refused R, read L; writes refused D", "resource
+// handles held H".
+void ReportScriptSystemNatives(const CScriptApiState& state, CReportWriter& out);
+
 class CWorld;
 
 // "level scripts: steps S1, S2, ..." (the steps of the scripts' last

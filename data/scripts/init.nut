@@ -4,6 +4,7 @@
 
 q_StartFileRan <- true
 print("init.nut ran from " + SCRIPT_PATH + "\n")
+QSystem.SetInitSquirrelProgress(0.0)
 
 // The console's "sqrun NAME [params]" hands its parameters here first.
 q_Common <- {
@@ -21,6 +22,9 @@ q_levels <- ["sample"]
 
 // Level loading: LoadMap and its steps.
 dofile(SCRIPT_PATH + "gameplay/level/LevelLoad.nut", true)
+// The benchmark run's flight (benchmark mode only).
+dofile(SCRIPT_PATH + "gameplay/level/Benchmark.nut", true)
+QSystem.SetInitSquirrelProgress(0.5)
 
 // The engine finds entities by id through this name.
 function GetById(id)
@@ -33,7 +37,10 @@ q_World <- {
     // The running area's script object (none until areas have scripts).
     GetArea = function() { return null }
     StopGame = function() {}
+    // Once a frame while the world runs.
+    Update = function(delta) { ::q_Benchmark.Update(delta) }
     // The host releases the world: the level goes.
     Release = function() { ::UnloadLevel() }
 }
 QSystem.RegisterWorld(q_World)
+QSystem.SetInitSquirrelProgress(1.0)

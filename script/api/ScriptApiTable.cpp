@@ -6,7 +6,13 @@
 #include "script/api/ScriptApiClasses.h"
 #include "script/api/ScriptApiDispatch.h"
 #include "script/api/ScriptApiNatives.h"
+#include "script/api/ScriptApiSystemNatives.h"
 #include "script/api/ScriptApiWorldNatives.h"
+#include "physics/HavokRes.h"
+#include "physics/mesh/PhysicsShapeRes.h"
+#include "resources/AnimSkinnedMeshRes.h"
+#include "resources/GeometryRes.h"
+#include "resources/TextureRes.h"
 
 namespace
 {

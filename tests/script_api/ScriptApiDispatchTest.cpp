@@ -88,7 +88,7 @@ TEST_F(ScriptApiTest, PlaceholdersAnswerNeutrallyAndCountTheirCalls)
         {"CAgent", "Create", "CAgent.IsNull(CAgent.Create(1, 2))", "true"},
         {"CEntity", "GetBonePositionWithMinDeviation",
          "typeof CEntity.GetBonePositionWithMinDeviation(null, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0)", "instance"},
-        {"QSystem", "IsPaused", "QSystem.IsPaused()", "false"},
+        {"CSoundEngine", "GetPaused", "CSoundEngine.GetPaused()", "false"},
     };
     for (const SCase& c : cases)
     {
