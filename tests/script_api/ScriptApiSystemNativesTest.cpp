@@ -20,6 +20,7 @@
 #include "script/api/ScriptApiSystemNatives.h"
 #include "script/api/ScriptMenus.h"
 #include "script/api/ScriptSaveSystem.h"
+#include "support/WorldAreaFakes.h"
 
 namespace
 {
@@ -181,6 +182,27 @@ TEST_F(ScriptSystemClassesTest, HandlesWithoutAManagerAreNull)
         EXPECT_TRUE(Eval(create).ToBool()) << create;
     Run("CTextureRes.RemoveTexture(CTextureRes.CreateTexture(\"x\"))");
     EXPECT_EQ(m_api.GetState().activity.handlesHeld.load(), 0);
+}
+
+TEST_F(ScriptSystemClassesTest, HandlesTakeAndGiveBackReferencesOncePerCreate)
+{
+    CAreaFiles files;
+    files.WriteArea("meshes/box");
+    m_api.GetState().GetResources().geometries = &files.Geometry();
+    Run("q_m1 <- CGeometryRes.CreateMesh(\"meshes/box\"); q_m2 <- CGeometryRes.CreateMesh(\"meshes/box\")");
+    CGeometryRes* mesh = files.Geometry().Find(CPath(String("meshes/box")));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_FALSE(Eval("CGeometryRes.IsNull(q_m1)").ToBool());
+    EXPECT_EQ(mesh->GetRefCount(), 2);
+    EXPECT_EQ(mesh->GetScriptHandles(), 2);
+    EXPECT_EQ(m_api.GetState().activity.handlesHeld.load(), 2);
+    // Someone else's reference besides the scripts'.
+    mesh->AddRef(false);
+    Run("CGeometryRes.RemoveMesh(q_m1); CGeometryRes.RemoveMesh(q_m2); CGeometryRes.RemoveMesh(q_m2)");
+    EXPECT_EQ(mesh->GetScriptHandles(), 0);
+    EXPECT_EQ(mesh->GetRefCount(), 1) << "the extra Remove gives back nothing";
+    EXPECT_EQ(m_api.GetState().activity.handlesHeld.load(), 0);
+    mesh->Release();
 }
 
 // ---- QSystem
