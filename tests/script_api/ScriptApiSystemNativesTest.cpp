@@ -21,6 +21,8 @@
 #include "script/api/ScriptMenus.h"
 #include "script/api/ScriptSaveSystem.h"
 #include "support/WorldAreaFakes.h"
+#include "support/WorldFakes.h"
+#include "world/EntityCamera.h"
 
 namespace
 {
@@ -317,6 +319,29 @@ TEST_F(ScriptQSystemTest, RainAtTheCameraWithoutWorldOrRainIsDry)
     EXPECT_FALSE(Eval("QSystem.AllowAutoAim()").ToBool());
     m_api.GetState().autoAimAllowed = [] { return true; };
     EXPECT_TRUE(Eval("QSystem.AllowAutoAim()").ToBool());
+}
+
+TEST_F(ScriptQSystemTest, RainIsAskedAtTheActiveCamera)
+{
+    CWorldFixture fixture;
+    std::unique_ptr<CWorld> world = fixture.MakeWorld();
+    world->CreateCamera();
+    world->GetCamera()->SetLocalTransform(Vec3(5, 5, 3), Quaternion());
+    world->GetTransformManager().Update();
+    m_api.SetWorld([&world] { return world.get(); });
+    // A sheltered cell: rain reaches (5, 5) only above z = 1.
+    std::vector<Vec3> asked;
+    m_api.GetState().rainAt = [&asked](const Vec3& point) {
+        asked.push_back(point);
+        return !(point.x > 4 && point.x < 6 && point.y > 4 && point.y < 6) || point.z > 1.0f;
+    };
+    EXPECT_TRUE(Eval("QSystem.IsRaining()").ToBool());
+    world->GetCamera()->SetLocalTransform(Vec3(5, 5, 0.5f), Quaternion());
+    world->GetTransformManager().Update();
+    EXPECT_FALSE(Eval("QSystem.IsRaining()").ToBool());
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_FLOAT_EQ(asked[1].z, 0.5f);
+    m_api.SetWorld(nullptr);
 }
 
 // ---- Files
