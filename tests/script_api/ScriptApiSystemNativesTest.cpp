@@ -409,6 +409,10 @@ TEST_F(ScriptFilesTest, DamagedCutAndMissingValueFilesLoadAsNull)
     Write(folder / "root" / "junk.sav", "\x0D\xF0\xAD\xBA\xFF\xFF\xFF\xFF\xFF");
     for (const char* name : {"cut.sav", "empty.sav", "junk.sav", "none.sav"})
         EXPECT_TRUE(Eval(std::string("QFileSystem.LoadFrom(\"") + name + "\") == null").ToBool()) << name;
+    // A file without the marker is read from its first byte in the older
+    // format (32-bit kind masks): the array [7].
+    Write(folder / "root" / "old.sav", std::string("\x40\0\0\0\x01\0\0\0\x02\0\0\0\x07\0\0\0", 16));
+    EXPECT_EQ(Eval("QFileSystem.LoadFrom(\"old.sav\")[0]").ToInteger(), 7);
 }
 
 TEST_F(ScriptFilesTest, WritesOutsideTheFolderAreRefused)
