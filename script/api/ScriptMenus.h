@@ -62,7 +62,13 @@ public:
     virtual void LoadingStop() {}
     virtual void LoadingTick(float progress, float value) {}
     virtual void SetLoadingVideo(const String& name) {}
+    // The level the loading screen names: stored as given (the empty name
+    // clears it); a level that is not installed yet would set the
+    // wait-for-installation flag, but every level is installed here, so
+    // the flag stays clear.
     virtual void SetLoadingLevelName(const String& name) {}
+    virtual String GetLoadingLevelName() { return String(); }
+    virtual bool IsWaitingForInstallation() { return false; }
 
     // ---- HUD messages, objectives, achievements
     virtual void AddMessage(const UniString& text, int32_t kind, int32_t time, const String& picture) {}

@@ -48,7 +48,12 @@ public:
     virtual bool BeginData(int32_t kind) { return false; }
     // Appends the bytes whole or not at all; false when they were not kept.
     virtual bool AppendData(const void* bytes, size_t count) { return false; }
+    // One attribute of the pending save's "meta" entry: a new key is
+    // inserted (the count grows by one), a known key gets the new value.
+    // BeginData empties the record.
     virtual void SetMetaValue(const String& key, const String& value) {}
+    virtual String GetMetaValue(const String& key) { return String(); }
+    virtual uint32_t GetMetaCount() { return 0; }
 
     // ---- Temporary script files of a loaded save
     virtual int32_t GetSqbinCount() { return -1; }

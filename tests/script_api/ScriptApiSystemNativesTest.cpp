@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "script/api/ScriptApiSystemNatives.h"
 #include "script/api/ScriptMenus.h"
 #include "script/api/ScriptSaveSystem.h"
+#include "support/ScriptServiceContracts.h"
 #include "support/WorldAreaFakes.h"
 #include "support/WorldFakes.h"
 #include "world/EntityCamera.h"
@@ -504,6 +506,7 @@ public:
         hasBuffer = true;
         beganKind = kind;
         meta.clear();
+        metaRecord.clear();
         return true;
     }
     bool AppendData(const void* bytes, size_t count) override
@@ -516,7 +519,14 @@ public:
     void SetMetaValue(const String& key, const String& value) override
     {
         meta.push_back(std::string(key.GetText()) + "=" + value.GetText());
+        metaRecord[key.GetText()] = value.GetText();
     }
+    String GetMetaValue(const String& key) override
+    {
+        const auto found = metaRecord.find(key.GetText());
+        return String(found != metaRecord.end() ? found->second.c_str() : "");
+    }
+    uint32_t GetMetaCount() override { return uint32_t(metaRecord.size()); }
     int32_t GetSqbinCount() override { return sqbin; }
     void SetSqbinCount(int32_t count) override { sqbin = count; }
     void DropLoadReader() override { ++readerDrops; }
@@ -527,6 +537,7 @@ public:
     bool hasBuffer = false;
     int32_t beganKind = -1;
     std::vector<std::string> meta;
+    std::map<std::string, std::string> metaRecord;
     std::string bytes_;
     size_t limit = 1 << 20;
     int32_t sqbin = -1;
@@ -545,7 +556,12 @@ public:
     {
         calls.push_back("LoadingTick " + Num(progress) + " " + Num(value));
     }
-    void SetLoadingLevelName(const String& name) override { calls.push_back(std::string("LevelName ") + name.GetText()); }
+    void SetLoadingLevelName(const String& name) override
+    {
+        calls.push_back(std::string("LevelName ") + name.GetText());
+        levelName = name;
+    }
+    String GetLoadingLevelName() override { return levelName; }
     bool StartPage(const String& page, int32_t argument) override
     {
         calls.push_back(std::string("StartPage ") + page.GetText() + " " + std::to_string(argument));
@@ -600,6 +616,7 @@ public:
 
     int32_t loading = 0;
     std::vector<std::string> calls;
+    String levelName;
 };
 
 class ScriptSavesMenusTest : public ScriptApiTest
@@ -736,6 +753,12 @@ TEST_F(ScriptSavesMenusTest, TemporaryScriptFilesAreRemovedDownFromTheCount)
     Run("QSaveGameSystem.DeleteTempSQBINfiles()");
     EXPECT_TRUE(files.DeleteVirtualFile(String("profiles\\player\\SQBIN#3.sqbin")));
     std::filesystem::remove_all(folder);
+}
+
+TEST_F(ScriptSavesMenusTest, TheFakesKeepTheAdaptersContracts)
+{
+    ExpectLoadingLevelNameContract(menus);
+    ExpectMetaValueContract(saves);
 }
 
 TEST_F(ScriptSavesMenusTest, CreatureStatesNeedAWorldAgentWithASkinnedMesh)
