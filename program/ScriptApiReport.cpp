@@ -20,7 +20,7 @@ void ReportScriptSystemNatives(const CScriptApiState& state, CReportWriter& out)
     const SScriptApiActivity& activity = state.activity;
     out.Line("system natives: start-up progress reports %u (last %.2f)", activity.initProgressReports,
              double(activity.lastInitProgress));
-    out.Line("file natives: value files written %u, refused %u, read %u; writes refused %u",
+    out.Line("file natives: value files written %u, failed %u, read %u; writes outside the folder %u",
              activity.valueFilesWritten, activity.valueFilesRefused, activity.valueFilesRead,
              activity.writesRefused);
     out.Line("resource handles held %d", activity.handlesHeld.load());

@@ -15,8 +15,8 @@ void ReportScriptApi(const CScriptApi& api, CReportWriter& out);
 class CScriptApiState;
 
 // "system natives: start-up progress reports N (last P)", "file natives:
-// value files written W, refused R, read L; writes refused D", "resource
-// handles held H".
+// value files written W, failed F, read L; writes outside the folder D",
+// "resource handles held H".
 void ReportScriptSystemNatives(const CScriptApiState& state, CReportWriter& out);
 
 class CWorld;

@@ -24,7 +24,7 @@ namespace
 constexpr uint32_t kBigBufferSlack = 1000000;
 // No script buffer grows past this (a runaway script, or a capacity such
 // as 0x7FFFFFFF given by mistake, does not take the machine's memory).
-constexpr uint32_t kBigBufferLimit = 256u * 1024u * 1024u;
+constexpr uint32_t kBigBufferLimit = 64u * 1024u * 1024u;
 
 CFileSystem* Files()
 {

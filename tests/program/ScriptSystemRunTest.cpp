@@ -54,7 +54,7 @@ TEST(ProgramScriptSystemRun, TheFilesProbeRoundTripsAValueFile)
     EXPECT_TRUE(run.Has("files_probe: listed 1 [probe.sav] outside \"\"")) << run.output;
     EXPECT_TRUE(run.Has("files_probe: parent path saved false, writer invalid true, exists false")) << run.output;
     EXPECT_TRUE(run.Has("files_probe: missing file null")) << run.output;
-    EXPECT_TRUE(run.Has("report: script: file natives: value files written 1, refused 0, read 1; writes refused 2"))
+    EXPECT_TRUE(run.Has("report: script: file natives: value files written 1, failed 0, read 1; writes outside the folder 2"))
         << run.output;
     EXPECT_TRUE(std::filesystem::exists(out / "probe.sav"));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(CORV_PROGRAM_FOLDER).parent_path() /
