@@ -37,14 +37,13 @@ q_World <- {
     // The running area's script object (none until areas have scripts).
     GetArea = function() { return null }
     StopGame = function() {}
-    // Once a frame while the world runs.
-    Update = function(delta) { ::q_Benchmark.Update(delta) }
     // The host releases the world: the level goes.
     Release = function() { ::UnloadLevel() }
     // The world tick calls these every frame: the game delta first (or the
     // warm-up's while a loaded level warms up), after the physics step,
     // after the camera and visibility work, and in paused frames instead.
-    Update = function(deltaTime) {}
+    // Update also flies the benchmark's camera (benchmark mode only).
+    Update = function(deltaTime) { ::q_Benchmark.Update(deltaTime) }
     WarmupUpdate = function(deltaTime) {}
     PostPhysics = function() {}
     CameraDependentUpdate = function() {}
