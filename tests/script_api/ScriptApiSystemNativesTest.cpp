@@ -530,6 +530,17 @@ public:
     int32_t GetSqbinCount() override { return sqbin; }
     void SetSqbinCount(int32_t count) override { sqbin = count; }
     void DropLoadReader() override { ++readerDrops; }
+    bool HasLoadReader() override { return loadReader; }
+    bool SaveCreatureState(int32_t agentId) override
+    {
+        creatureCalls.push_back(agentId);
+        return saveCreature;
+    }
+    bool LoadCreatureState(int32_t agentId) override
+    {
+        creatureCalls.push_back(agentId);
+        return loadCreature;
+    }
 
     std::vector<SScriptSaveRequest> requests;
     bool accept = true;
@@ -542,6 +553,10 @@ public:
     size_t limit = 1 << 20;
     int32_t sqbin = -1;
     int readerDrops = 0;
+    bool loadReader = false;
+    bool saveCreature = false;
+    bool loadCreature = false;
+    std::vector<int32_t> creatureCalls;
 };
 
 class CRecordingMenus : public IScriptMenus
@@ -763,8 +778,46 @@ TEST_F(ScriptSavesMenusTest, TheFakesKeepTheAdaptersContracts)
 
 TEST_F(ScriptSavesMenusTest, CreatureStatesNeedAWorldAgentWithASkinnedMesh)
 {
-    EXPECT_FALSE(Eval("QSaveGameSystem.SaveCreatureAnimationState(1)").ToBool());
-    EXPECT_FALSE(Eval("QSaveGameSystem.LoadCreatureAnimationState(1)").ToBool());
+    EXPECT_FALSE(Eval("QSaveGameSystem.SaveCreatureAnimationState(1)").ToBool()) << "no world";
+
+    CWorldFixture fixture;
+    std::unique_ptr<CWorld> world = fixture.MakeWorld();
+    m_api.SetWorld([&world] { return world.get(); });
+    // The world owns its entities.
+    auto* skinned = new CTestEntity(*world, TYPE_MESH | TYPE_SKINNEDMESH);
+    auto* staticMesh = new CTestEntity(*world, TYPE_MESH | TYPE_STATICMESH);
+    skinned->AttachToWorld(*world);
+    staticMesh->AttachToWorld(*world);
+    CFakeAgent creature(1), prop(2), bare(3);
+    creature.controlled = skinned;
+    prop.controlled = staticMesh;
+    for (CFakeAgent* agent : {&creature, &prop, &bare})
+        world->AddAgent(agent);
+    saves.saveCreature = saves.loadCreature = true;
+
+    // (agent, save answer, load answer without "bindata", with it)
+    struct SCase
+    {
+        int32_t agent;
+        bool saved;
+        bool loadedWithoutData;
+        bool loadedWithData;
+    };
+    const SCase cases[] = {{1, true, false, true}, {2, false, false, false}, {3, false, false, false},
+                           {9, false, false, false}};
+    for (const SCase& c : cases)
+    {
+        const std::string id = std::to_string(c.agent);
+        saves.loadReader = false;
+        EXPECT_EQ(Eval("QSaveGameSystem.SaveCreatureAnimationState(" + id + ")").ToBool(), c.saved) << id;
+        EXPECT_EQ(Eval("QSaveGameSystem.LoadCreatureAnimationState(" + id + ")").ToBool(), c.loadedWithoutData) << id;
+        saves.loadReader = true;
+        EXPECT_EQ(Eval("QSaveGameSystem.LoadCreatureAnimationState(" + id + ")").ToBool(), c.loadedWithData) << id;
+    }
+    EXPECT_EQ(saves.creatureCalls, (std::vector<int32_t>{1, 1}));
+    for (CFakeAgent* agent : {&creature, &prop, &bare})
+        world->RemoveAgent(agent);
+    m_api.SetWorld(nullptr);
 }
 
 TEST_F(ScriptSavesMenusTest, MenuNativesForwardTheirArguments)
