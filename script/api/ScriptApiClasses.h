@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "console/CVar.h"
 #include "core/Quaternion.h"
 #include "core/Vec3.h"
 #include "entities/EntityCable.h"
@@ -64,7 +65,6 @@ CORV_SCRIPT_API_PENDING(CFlyerMovementBehavior);
 CORV_SCRIPT_API_PENDING(CEntityLight);
 CORV_SCRIPT_API_PENDING(CEntitySkinnedMesh);
 CORV_SCRIPT_API_PENDING(CAnimAnimatedSkeleton);
-CORV_SCRIPT_API_PENDING(CVar);
 CORV_SCRIPT_API_PENDING(CSoundInstance);
 CORV_SCRIPT_API_PENDING(CCurvesManager);
 CORV_SCRIPT_API_PENDING(CScriptSoundEngine);
@@ -143,7 +143,7 @@ struct CAnimatixObject
     X(CEntityLight, ScriptApiPending::CEntityLight)                          \
     X(CEntitySkinnedMesh, ScriptApiPending::CEntitySkinnedMesh)              \
     X(CAnimAnimatedSkeleton, ScriptApiPending::CAnimAnimatedSkeleton)        \
-    X(CVar, ScriptApiPending::CVar)                                          \
+    X(CVar, ::CVar)                                                          \
     X(CSoundInstance, ScriptApiPending::CSoundInstance)                      \
     X(CCurvesManager, ScriptApiPending::CCurvesManager)                      \
     X(CSoundEngine, ScriptApiPending::CScriptSoundEngine)                    \

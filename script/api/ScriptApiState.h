@@ -18,6 +18,7 @@
 #include "core/String.h"
 #include "core/Vec3.h"
 #include "physics/objects/PhysicsObject.h"
+#include "script/api/ScriptApiRenderServices.h"
 
 class CDecalManager;
 class CEntity;
@@ -111,6 +112,11 @@ public:
     CDecalManager* GetDecals() const { return m_decals; }
     void SetDecals(CDecalManager* decals) { m_decals = decals; }
 
+    // What the rendering, debugging and input natives reach, and what they
+    // counted.
+    SScriptRenderServices& GetRender() { return m_render; }
+    SScriptRenderCounts& GetRenderCounts() { return m_renderCounts; }
+
     // The C runtime sequence: the world's when one runs, else this
     // object's own.
     CCrtRandom& GetCrtRandom();
@@ -130,4 +136,6 @@ private:
     IScriptRays* m_rays;
     CDecalManager* m_decals = nullptr;
     CCrtRandom m_ownRandom;
+    SScriptRenderServices m_render;
+    SScriptRenderCounts m_renderCounts;
 };
