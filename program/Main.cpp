@@ -495,6 +495,11 @@ int main(int argc, char** argv)
             screen[4] = uint32_t(float(width) * ratio);
             screen[5] = uint32_t(float(height) * ratio);
         };
+        scriptRender.activateOccluder = [&visibility](const String& name, bool active) {
+            CVisibilityScene* scene = visibility.GetScene();
+            return scene != nullptr && scene->ActivateOccluder(name, active);
+        };
+        scriptRender.setTimeMultiplier = [&system](float multiplier) { system.SetTimeMultiplier(multiplier); };
         scriptRender.bindings = &input.GetBindings();
         scriptRender.mouse = &input.GetMouse();
         scriptRender.pad = &input.GetPad();

@@ -26,6 +26,7 @@
 #include "media/SoundInstance.h"
 #include "physics/PhysicsContactInfo.h"
 #include "physics/controller/PhysicsSystemController.h"
+#include "script/api/ScriptDeveloperTools.h"
 #include "script/binding/ClassType.h"
 #include "world/DecalState.h"
 #include "world/Entity.h"
@@ -108,7 +109,6 @@ CORV_SCRIPT_API_PENDING(CPhysicsManager);
 CORV_SCRIPT_API_PENDING(CSkinnedBoneMapObject);
 CORV_SCRIPT_API_PENDING(CMath);
 CORV_SCRIPT_API_PENDING(CTimer);
-CORV_SCRIPT_API_PENDING(CSquirrelTreeWindow);
 CORV_SCRIPT_API_PENDING(CFlamethrower);
 CORV_SCRIPT_API_PENDING(CAlienFx);
 CORV_SCRIPT_API_PENDING(CGamePad);
@@ -198,7 +198,7 @@ struct CAnimatixObject
     X(CSkinnedBoneMapObject, ScriptApiPending::CSkinnedBoneMapObject)        \
     X(QMathCPP, ScriptApiPending::CMath)                                     \
     X(QTimer, ScriptApiPending::CTimer)                                      \
-    X(CSquirrelTreeWindow, ScriptApiPending::CSquirrelTreeWindow)            \
+    X(CSquirrelTreeWindow, ::CScriptTreeWindow)                              \
     X(CFlamethrower, ScriptApiPending::CFlamethrower)                        \
     X(QAlienFx, ScriptApiPending::CAlienFx)                                  \
     X(QGamePad, ScriptApiPending::CGamePad)                                  \

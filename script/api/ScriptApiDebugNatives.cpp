@@ -227,3 +227,106 @@ float DebugTimerEnd()
     return std::chrono::duration<float>(std::chrono::steady_clock::now() - g_timerStart).count();
 }
 }
+
+// ---- The world, the clock, the error system and the developer tools
+
+#include "app/ErrorSystem.h"
+#include "core/UniString.h"
+#include "script/binding/ClassBinder.h"
+
+namespace ScriptApiNatives
+{
+namespace
+{
+String Name(const char* text) { return String(text != nullptr ? text : ""); }
+
+IScriptDeveloperTools& Tools() { return CScriptApiState::GetCurrent()->GetDeveloperTools(); }
+}
+
+bool RenderActivateOccluder(const char* name, bool active)
+{
+    SScriptRenderServices* services = Services();
+    return services != nullptr && services->activateOccluder && services->activateOccluder(Name(name), active);
+}
+
+CScriptObject DebugGetLocString(const char* key)
+{
+    return CScriptObject::CreateString(String(Name(key).Translate()).GetText());
+}
+
+void DebugTweakInt(const char* name, int32_t value, CScriptObject callback)
+{
+    if (CScriptApiState::GetCurrent() != nullptr)
+        Tools().AddValue(STweakValue(Name(name).GetText(), callback, value));
+}
+
+void DebugTweakFloat(const char* name, float value, CScriptObject callback)
+{
+    if (CScriptApiState::GetCurrent() != nullptr)
+        Tools().AddValue(STweakValue(Name(name).GetText(), callback, value));
+}
+
+void DebugTweakVec(const char* name, float x, float y, float z, CScriptObject callback)
+{
+    if (CScriptApiState::GetCurrent() != nullptr)
+        Tools().AddValue(STweakValue(Name(name).GetText(), callback, Vec3(x, y, z)));
+}
+
+void DebugTweakFloatBoundings(const char* name, float value, float minimum, float maximum, CScriptObject callback)
+{
+    if (CScriptApiState::GetCurrent() != nullptr)
+        Tools().AddValue(STweakValue(Name(name).GetText(), callback, value, minimum, maximum));
+}
+
+int32_t DebugGetTweakInt(const char* name)
+{
+    const STweakValue* value = CScriptApiState::GetCurrent() ? Tools().FindValue(Name(name)) : nullptr;
+    return value != nullptr ? value->GetInt() : 0;
+}
+
+float DebugGetTweakFloat(const char* name)
+{
+    const STweakValue* value = CScriptApiState::GetCurrent() ? Tools().FindValue(Name(name)) : nullptr;
+    return value != nullptr ? value->GetFloat() : 0.0f;
+}
+
+void DebugStopTweaking(const char* name)
+{
+    if (CScriptApiState::GetCurrent() != nullptr)
+        Tools().RemoveValue(Name(name));
+}
+
+void DebugMsgBox(int32_t type, const char* text)
+{
+    if (type < 0)
+        ReportErrorText(text != nullptr ? text : "");
+}
+
+bool DebugCheckWorldIsEmpty()
+{
+    CScriptApiState* state = CScriptApiState::GetCurrent();
+    CWorld* world = state ? state->GetWorld() : nullptr;
+    return world == nullptr || world->GetAgentCount() == 0;
+}
+
+void DebugSlowTime(float multiplier)
+{
+    SScriptRenderServices* services = Services();
+    if (services != nullptr && services->setTimeMultiplier && std::isfinite(multiplier))
+        services->setTimeMultiplier(multiplier);
+}
+
+SQInteger TreeWindowConstructor(HSQUIRRELVM vm)
+{
+    const SQChar* title = nullptr;
+    if (sq_gettop(vm) != 2 || SQ_FAILED(sq_getstring(vm, 2, &title)))
+        return sq_throwerror(vm, "Invalid CSquirrelTreeWindow Constructor arguments");
+    CScriptApiState* state = CScriptApiState::GetCurrent();
+    if (state == nullptr)
+        return sq_throwerror(vm, "CSquirrelTreeWindow: no script API");
+    auto* window = new CScriptTreeWindow(state->GetDeveloperTools(), String(title));
+    sq_setinstanceup(vm, 1, window);
+    sq_setreleasehook(vm, 1, &SqPlus::ReleaseHook<CScriptTreeWindow>);
+    return 0;
+}
+}

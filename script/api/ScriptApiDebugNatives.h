@@ -92,3 +92,27 @@ inline constexpr auto IgnoreVisualCone = &DoNothing<const char*, int32_t, Vec3&,
 inline constexpr auto IgnoreVisualText =
     &DoNothing<const char*, int32_t, Vec3&, const char*, float, float, int32_t, float>;
 }
+
+namespace ScriptApiNatives
+{
+// ---- QRender and Debug: the world, the clock, the error system, tweaks
+bool RenderActivateOccluder(const char* name, bool active);
+// The key's translation as 8-bit text.
+CScriptObject DebugGetLocString(const char* key);
+// Each hands a record to the developer tools (replacing one of that name).
+void DebugTweakInt(const char* name, int32_t value, CScriptObject callback);
+void DebugTweakFloat(const char* name, float value, CScriptObject callback);
+void DebugTweakVec(const char* name, float x, float y, float z, CScriptObject callback);
+void DebugTweakFloatBoundings(const char* name, float value, float minimum, float maximum, CScriptObject callback);
+// 0 for an unknown name.
+int32_t DebugGetTweakInt(const char* name);
+float DebugGetTweakFloat(const char* name);
+void DebugStopTweaking(const char* name);
+// type < 0: the error box ("Error occured!") with the text; else nothing.
+void DebugMsgBox(int32_t type, const char* text);
+// True when the world has no agents (or there is no world).
+bool DebugCheckWorldIsEmpty();
+void DebugSlowTime(float multiplier);
+// CSquirrelTreeWindow's constructor: (title).
+SQInteger TreeWindowConstructor(HSQUIRRELVM vm);
+}

@@ -18,6 +18,8 @@ class CMouseInput;
 class CRainMap;
 class CSceneRenderParams;
 class CWaterGenerator;
+class IScriptDeveloperTools;
+class String;
 
 struct SScriptRenderServices
 {
@@ -33,6 +35,14 @@ struct SScriptRenderServices
     // The viewport's width and height and the safe region's x, y, width
     // and height, in pixels; empty: all 0.
     std::function<void(uint32_t screen[6])> screen;
+
+    // Enables or disables every occluder of that name in the world's
+    // visibility scene; false when none matched (empty: false).
+    std::function<bool(const String& name, bool active)> activateOccluder;
+    // The game clock's script multiplier (Debug.SlowTime); empty: nothing.
+    std::function<void(float multiplier)> setTimeMultiplier;
+    // The developer window; null: the script API's own headless tools.
+    IScriptDeveloperTools* developer = nullptr;
 
     // Input and devices. lights: null or a library that is not loaded
     // answers "off".

@@ -19,6 +19,7 @@
 #include "core/Vec3.h"
 #include "physics/objects/PhysicsObject.h"
 #include "script/api/ScriptApiRenderServices.h"
+#include "script/api/ScriptDeveloperTools.h"
 
 class CDecalManager;
 class CEntity;
@@ -116,6 +117,12 @@ public:
     // counted.
     SScriptRenderServices& GetRender() { return m_render; }
     SScriptRenderCounts& GetRenderCounts() { return m_renderCounts; }
+    // The developer window the program set, else this object's headless
+    // tools.
+    IScriptDeveloperTools& GetDeveloperTools()
+    {
+        return m_render.developer ? *m_render.developer : m_ownDeveloperTools;
+    }
 
     // The C runtime sequence: the world's when one runs, else this
     // object's own.
@@ -138,4 +145,5 @@ private:
     CCrtRandom m_ownRandom;
     SScriptRenderServices m_render;
     SScriptRenderCounts m_renderCounts;
+    IScriptDeveloperTools m_ownDeveloperTools;
 };

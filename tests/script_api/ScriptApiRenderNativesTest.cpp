@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/ErrorSystem.h"
 #include "console/CVar.h"
+#include "platform/win/ScriptedBackend.h"
+#include "platform/win/WinApi.h"
 #include "input/InputBindings.h"
 #include "input/LightFX.h"
 #include "render/SceneRenderParams.h"
@@ -237,5 +240,80 @@ TEST_F(ScriptApiRenderTest, LightingIsOffWithoutTheLibrary)
     EXPECT_EQ(Eval("::QAlienFx.DisableAllLights()").ToInteger(), 1);
     EXPECT_EQ(Eval("::QAlienFx.RestartToDefault()").ToInteger(), 0);
     Run("::QAlienFx.SetLight(300, 0, 0, 255, -1, -1); ::QGamePad.SetLight(1, 2, 3); ::QGamePad.RestartToDefault()");
+}
+}
+
+namespace
+{
+TEST_F(ScriptApiRenderTest, TweaksOfEachKindReachTheToolsAndCallBack)
+{
+    IScriptDeveloperTools& tools = m_api.GetState().GetDeveloperTools();
+    Run("q_Got <- []; function q_Back(...) { for (local i = 0; i < vargc; ++i) q_Got.append(vargv[i]) }");
+    Run("::Debug.TweakInt(\"count\", 3, q_Back); ::Debug.TweakFloat(\"speed\", 1.5, q_Back);"
+        "::Debug.TweakVec(\"where\", 1, 2, 3, q_Back); ::Debug.TweakFloatBoundings(\"gain\", 0.5, 0, 1, q_Back)");
+    EXPECT_EQ(tools.GetValueCount(), 4u);
+    EXPECT_EQ(Eval("::Debug.GetTweakInt(\"count\")").ToInteger(), 3);
+    EXPECT_EQ(Eval("::Debug.GetTweakFloat(\"speed\")").ToFloat(), 1.5f);
+    EXPECT_EQ(Eval("::Debug.GetTweakInt(\"unknown\")").ToInteger(), 0);
+    const STweakValue* gain = tools.FindValue(String("gain"));
+    ASSERT_NE(gain, nullptr);
+    EXPECT_TRUE(gain->hasRange);
+    EXPECT_EQ(gain->maximum.f, 1.0f);
+    // A new value of the same name replaces the record.
+    Run("::Debug.TweakInt(\"count\", 9, q_Back)");
+    EXPECT_EQ(tools.GetValueCount(), 4u);
+    EXPECT_EQ(Eval("::Debug.GetTweakInt(\"count\")").ToInteger(), 9);
+    // The window's edits call the script back with the new value.
+    const_cast<STweakValue*>(tools.FindValue(String("where")))->SetFromWindow(Vec3(4, 5, 6));
+    EXPECT_EQ(Eval("q_Got.len()").ToInteger(), 3);
+    EXPECT_EQ(Eval("q_Got[2]").ToFloat(), 6.0f);
+    Run("::Debug.StopTweaking(\"count\")");
+    EXPECT_EQ(tools.FindValue(String("count")), nullptr);
+    EXPECT_EQ(Eval("::Debug.GetTweakInt(\"count\")").ToInteger(), 0);
+}
+
+TEST_F(ScriptApiRenderTest, TreeWindowLivesAsLongAsItsInstance)
+{
+    IScriptDeveloperTools& tools = m_api.GetState().GetDeveloperTools();
+    Run("q_Tree <- ::CSquirrelTreeWindow(\"objects\")");
+    EXPECT_EQ(tools.GetOpenTreeWindowCount(), 1u);
+    Run("q_Tree = null; collectgarbage()");
+    EXPECT_EQ(tools.GetOpenTreeWindowCount(), 0u);
+    EXPECT_NE(ErrorOf("::CSquirrelTreeWindow()"), "");
+}
+
+TEST_F(ScriptApiRenderTest, SlowTimeOccludersAndTheWorldCheckReachTheirServices)
+{
+    float multiplier = 0.0f;
+    render().setTimeMultiplier = [&multiplier](float value) { multiplier = value; };
+    Run("::Debug.SlowTime(0.25)");
+    EXPECT_EQ(multiplier, 0.25f);
+    std::vector<std::string> occluders;
+    render().activateOccluder = [&occluders](const String& name, bool active) {
+        occluders.push_back(std::string(name.GetText()) + (active ? " on" : " off"));
+        return std::string(name.GetText()) == "door";
+    };
+    EXPECT_TRUE(Eval("::QRender.ActivateOccluder(\"door\", false)").ToBool());
+    EXPECT_FALSE(Eval("::QRender.ActivateOccluder(\"wall\", true)").ToBool());
+    EXPECT_EQ(occluders, (std::vector<std::string>{"door off", "wall on"}));
+    // No world: nothing in it.
+    EXPECT_TRUE(Eval("::Debug.CheckWorldIsEmpty()").ToBool());
+    EXPECT_EQ(std::string(Eval("::Debug.GetLocString(\"plain_key\")").ToStringConverted().GetText()), "plain_key");
+}
+
+TEST_F(ScriptApiRenderTest, MsgBoxShowsOnlyErrorTypes)
+{
+    win::ScriptedBackend backend;
+    win::InstallBackend(&backend);
+    CErrorSystem errors;
+    g_ErrorSystem = &errors;
+    Run("::Debug.MsgBox(0, \"quiet\"); ::Debug.MsgBox(3, \"quiet\")");
+    EXPECT_EQ(errors.GetErrorCount(), 0);
+    Run("::Debug.MsgBox(-1, \"broken\")");
+    EXPECT_EQ(errors.GetErrorCount(), 1);
+    g_ErrorSystem = nullptr;
+    win::InstallBackend(nullptr);
+    ASSERT_EQ(backend.Log().size(), 1u);
+    EXPECT_NE(backend.Log()[0].find("Error occured!|broken"), std::string::npos) << backend.Log()[0];
 }
 }
