@@ -22,6 +22,7 @@
 #include "script/api/ScriptDeveloperTools.h"
 
 class CDecalManager;
+class IScriptAnimatix;
 class CEntity;
 class CPhysicsWorld;
 class CMapObjectGrid;
@@ -117,6 +118,10 @@ public:
     // counted.
     SScriptRenderServices& GetRender() { return m_render; }
     SScriptRenderCounts& GetRenderCounts() { return m_renderCounts; }
+    // The 2D animation player (null: the neutral default). Not owned.
+    IScriptAnimatix& GetAnimatix();
+    void SetAnimatix(IScriptAnimatix* animatix) { m_animatix = animatix; }
+
     // The developer window the program set, else this object's headless
     // tools.
     IScriptDeveloperTools& GetDeveloperTools()
@@ -146,4 +151,5 @@ private:
     SScriptRenderServices m_render;
     SScriptRenderCounts m_renderCounts;
     IScriptDeveloperTools m_ownDeveloperTools;
+    IScriptAnimatix* m_animatix = nullptr;
 };

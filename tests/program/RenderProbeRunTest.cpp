@@ -41,4 +41,6 @@ TEST(ProgramRenderProbeRun, TheLevelScriptSetsTheLookAndTheProbeAnswers)
     EXPECT_TRUE(run.Has("render_probe: unknown command false")) << run.output;
     EXPECT_TRUE(run.Has("render_probe: type path true")) << run.output;
     EXPECT_TRUE(run.Has("render_probe: viewport ")) << run.output;
+    // No 2D animation player runs yet: nothing starts.
+    EXPECT_TRUE(run.Has("render_probe: animatix play -1 false true")) << run.output;
 }

@@ -2,8 +2,9 @@
 // running program. Draws a sphere, a box and a 3D text at the level's
 // spawn point (below), darkens fade slot 1 for one frame, projects the
 // spawn point to the screen, reads r_fov through CVar, the forward button
-// (button 4 of "+move_forward"), whether the lighting devices run, and runs
-// console lines; prints each answer.
+// (button 4 of "+move_forward"), whether the lighting devices run, runs
+// console lines and starts a 2D animation that does not exist; prints each
+// answer.
 
 local function Say(what, value)
 {
@@ -58,3 +59,6 @@ Say("lighting", ::QAlienFx.IsEnabled())
 Say("console", ::Console.Execute("d_enable_alienfx 0") + " " + Read("d_enable_alienfx"))
 Say("unknown command", ::Console.Execute("no_such_command"))
 Say("type path", ::Debug.MatchTypeInfoPath("a.b.c", "a.*.c"))
+local play = ::CAnimatix.Start("no_such_animation", 0.0, false)
+Say("animatix play", play + " " + ::CAnimatix.SetAlpha(play, 0.5) + " " +
+    ::CAnimatixObject.IsNull(::CAnimatixObject.GetById(play)))
