@@ -317,3 +317,73 @@ TEST_F(ScriptApiRenderTest, MsgBoxShowsOnlyErrorTypes)
     EXPECT_NE(backend.Log()[0].find("Error occured!|broken"), std::string::npos) << backend.Log()[0];
 }
 }
+
+#include "support/WorldFakes.h"
+#include "world/EntityCamera.h"
+#include "world/World.h"
+
+namespace
+{
+// The natives that act on the world's active camera.
+class ScriptApiCameraTest : public ScriptApiTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptApiTest::SetUp();
+        world = std::make_unique<CWorld>(fixture.jobs, fixture.system, fixture.Services());
+        world->CreateCamera();
+        m_api.SetWorld([this] { return world.get(); });
+    }
+    void TearDown() override
+    {
+        m_api.SetWorld(nullptr);
+        ScriptApiTest::TearDown();
+        world.reset();
+    }
+    CEntityCamera& Camera() { return *world->GetCamera(); }
+
+    CWorldFixture fixture;
+    std::unique_ptr<CWorld> world;
+};
+
+TEST_F(ScriptApiCameraTest, FadesGoToTheirSlotsAndOthersAreIgnored)
+{
+    Run("::QRender.FadeToBlack(2, 0.5); ::QRender.FadeToBlack(4, 1.0); ::QRender.FadeToBlack(-1, 1.0)");
+    for (int slot = 0; slot < CEntityCamera::FADE_CHANNELS; ++slot)
+        EXPECT_EQ(Camera().GetFade(slot), slot == 2 ? 0.5f : 0.0f) << slot;
+    // A world without agents is empty.
+    EXPECT_TRUE(Eval("::Debug.CheckWorldIsEmpty()").ToBool());
+}
+
+TEST_F(ScriptApiCameraTest, FieldOfViewSettingsReachTheCamera)
+{
+    Run("::QAreaLoader.SetFOVmult(1.5, 0.75)");
+    EXPECT_EQ(Camera().GetFovMultiplier(0), 1.5f);
+    EXPECT_EQ(Camera().GetFovMultiplier(1), 0.75f);
+    EXPECT_EQ(Eval("::QAreaLoader.GetFOVmult()").ToFloat(), 1.5f);
+    Run("::QAreaLoader.EnableAnimatedFOV(true)");
+    EXPECT_TRUE(Camera().IsAnimatedFov());
+    // Setting the value it already has changes nothing, so the companion
+    // flag keeps what it was given.
+    const bool inFront = Camera().IsWeaponInFront();
+    Run("::QAreaLoader.SetForceDisableWeaponInFront(false)");
+    EXPECT_EQ(Camera().IsWeaponInFront(), inFront);
+    Run("::QAreaLoader.SetForceDisableWeaponInFront(true)");
+    EXPECT_FALSE(Camera().IsWeaponInFront());
+}
+
+TEST_F(ScriptApiCameraTest, ProjectionOfAPointBehindTheCameraIsMinusOne)
+{
+    // At the origin looking along -z.
+    Camera().SetLocalTransform(Vec3(0, 0, 0), Quaternion());
+    Camera().UpdateView();
+    Run("q_P <- ::Debug.ProjectPointToScreen(0, 0, -10)");
+    EXPECT_GE(Eval("q_P.Z").ToFloat(), 0.0f);
+    EXPECT_GT(Eval("q_P.X").ToFloat(), 0.0f);
+    Run("q_P <- ::Debug.ProjectPointToScreen(0, 0, 10)");
+    EXPECT_EQ(Eval("q_P.X").ToFloat(), 0.0f);
+    EXPECT_EQ(Eval("q_P.Y").ToFloat(), 0.0f);
+    EXPECT_EQ(Eval("q_P.Z").ToFloat(), -1.0f);
+}
+}
