@@ -1,5 +1,5 @@
 // CVar: the console variables as script objects.
-#include "script/api/ScriptApiDebugNatives.h"
+#include "script/api/ScriptApiCVar.h"
 
 #include "console/CVar.h"
 #include "console/CVarRegistry.h"

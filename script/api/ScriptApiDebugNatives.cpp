@@ -5,14 +5,17 @@
 #include <cmath>
 #include <unistd.h>
 
+#include "app/ErrorSystem.h"
 #include "core/AABB.h"
 #include "core/Matrix44.h"
 #include "core/Quaternion.h"
 #include "core/StringOps.h"
+#include "core/UniString.h"
 #include "core/Vec2.h"
 #include "render/draw/LineRender.h"
 #include "resources/FontManager.h"
 #include "script/api/ScriptApiState.h"
+#include "script/binding/ClassBinder.h"
 #include "world/EntityCamera.h"
 #include "world/World.h"
 
@@ -64,7 +67,13 @@ Matrix44 Transform(float x, float y, float z, float w, float qx, float qy, float
     return m;
 }
 
-std::chrono::steady_clock::time_point g_timerStart = std::chrono::steady_clock::now();
+double Counter()
+{
+    SScriptRenderServices* services = Services();
+    if (services != nullptr && services->counter)
+        return services->counter();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 }
 
 float RenderGetViewportWidth() { return Screen(0); }
@@ -220,19 +229,21 @@ int32_t DebugGetCurrentThreadId() { return int32_t(gettid()); }
 
 bool DebugFalse() { return false; }
 
-void DebugTimerStart() { g_timerStart = std::chrono::steady_clock::now(); }
+void DebugTimerStart()
+{
+    if (CScriptApiState::GetCurrent() != nullptr)
+        Counts().timerStart = Counter();
+}
 
 float DebugTimerEnd()
 {
-    return std::chrono::duration<float>(std::chrono::steady_clock::now() - g_timerStart).count();
+    if (CScriptApiState::GetCurrent() == nullptr)
+        return 0.0f;
+    return float(Counter() - Counts().timerStart);
 }
 }
 
 // ---- The world, the clock, the error system and the developer tools
-
-#include "app/ErrorSystem.h"
-#include "core/UniString.h"
-#include "script/binding/ClassBinder.h"
 
 namespace ScriptApiNatives
 {

@@ -10,6 +10,8 @@
 #include <cstdint>
 
 #include "core/Vec3.h"
+#include "script/ScriptObject.h"
+#include "script/ScriptVM.h"
 
 namespace ScriptApiNatives
 {
@@ -50,51 +52,10 @@ bool DebugMatchTypeInfoPath(const char* path, const char* pattern);
 int32_t DebugGetCurrentThreadId();
 bool DebugFalse();
 void DebugTimerStart();
-// Seconds since the last TimerStart (since the program's start without
-// one).
+// Seconds since the last TimerStart, on the state's counter (since the
+// counter's zero without one).
 float DebugTimerEnd();
-}
 
-namespace ScriptApiNatives
-{
-// A native that does nothing with its arguments (the profiler calls, the
-// visual-debug store, the pad lights of this platform).
-template <class... A>
-void DoNothing(A...)
-{
-}
-}
-
-#include "script/ScriptObject.h"
-
-class CVar;
-
-namespace ScriptApiNatives
-{
-// ---- CVar
-// The variable of that name; null (an instance around nothing) for none.
-CVar* CVarGetVar(const char* name);
-// The closure is called whenever the variable changes.
-void CVarListenToCVar(const char* name, CScriptObject closure);
-CScriptObject CVarGetPChar(CVar* variable);
-void CVarSetString(CVar* variable, const char* text);
-}
-
-namespace ScriptApiNatives
-{
-// The does-nothing natives by their signatures (named, for the table).
-inline constexpr auto IgnoreText = &DoNothing<const char*>;
-inline constexpr auto IgnoreTextInteger = &DoNothing<const char*, int32_t>;
-inline constexpr auto IgnoreTextBool = &DoNothing<const char*, bool>;
-inline constexpr auto IgnoreVisualLine = &DoNothing<const char*, int32_t, Vec3&, Vec3&, int32_t, float>;
-inline constexpr auto IgnoreVisualSphere = &DoNothing<const char*, int32_t, Vec3&, float, int32_t, float>;
-inline constexpr auto IgnoreVisualCone = &DoNothing<const char*, int32_t, Vec3&, Vec3&, float, float, int32_t, float>;
-inline constexpr auto IgnoreVisualText =
-    &DoNothing<const char*, int32_t, Vec3&, const char*, float, float, int32_t, float>;
-}
-
-namespace ScriptApiNatives
-{
 // ---- QRender and Debug: the world, the clock, the error system, tweaks
 bool RenderActivateOccluder(const char* name, bool active);
 // The key's translation as 8-bit text.
@@ -115,4 +76,21 @@ bool DebugCheckWorldIsEmpty();
 void DebugSlowTime(float multiplier);
 // CSquirrelTreeWindow's constructor: (title).
 SQInteger TreeWindowConstructor(HSQUIRRELVM vm);
+
+// A native that does nothing with its arguments (the profiler calls, the
+// visual-debug store, the pad lights of this platform).
+template <class... A>
+void DoNothing(A...)
+{
+}
+
+// The does-nothing natives by their signatures (named, for the table).
+inline constexpr auto IgnoreText = &DoNothing<const char*>;
+inline constexpr auto IgnoreTextInteger = &DoNothing<const char*, int32_t>;
+inline constexpr auto IgnoreTextBool = &DoNothing<const char*, bool>;
+inline constexpr auto IgnoreVisualLine = &DoNothing<const char*, int32_t, Vec3&, Vec3&, int32_t, float>;
+inline constexpr auto IgnoreVisualSphere = &DoNothing<const char*, int32_t, Vec3&, float, int32_t, float>;
+inline constexpr auto IgnoreVisualCone = &DoNothing<const char*, int32_t, Vec3&, Vec3&, float, float, int32_t, float>;
+inline constexpr auto IgnoreVisualText =
+    &DoNothing<const char*, int32_t, Vec3&, const char*, float, float, int32_t, float>;
 }

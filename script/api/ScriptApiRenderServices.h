@@ -53,13 +53,18 @@ struct SScriptRenderServices
     // Whether the lighting may run at all ("-safe" and d_enable_alienfx 0
     // turn it off); empty: it may.
     std::function<bool()> lightsAllowed;
+    // The performance counter of Debug's timer, in seconds; empty: the
+    // steady clock.
+    std::function<double()> counter;
     // Runs one console line as typed without recording it; empty: false.
     std::function<bool(const char* text)> executeConsole;
 };
 
-// Counts of the calls the natives made, for the program's report.
+// Counts of the calls the natives made, for the program's report, and the
+// script timer's start.
 struct SScriptRenderCounts
 {
+    double timerStart = 0.0;
     uint32_t sceneSetters = 0;
     // Debug shapes by the draw list they went to (19, 29 and 41), texts
     // drawn (list 41).

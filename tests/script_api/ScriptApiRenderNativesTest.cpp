@@ -165,8 +165,13 @@ TEST_F(ScriptApiRenderTest, DebugWithoutDrawerOrCameraAnswersNeutrally)
     Run("q_P <- ::Debug.ProjectPointToScreen(1, 2, 3)");
     EXPECT_EQ(Eval("q_P.Z").ToFloat(), -1.0f);
     EXPECT_FALSE(Eval("::Debug.IsDebuggerConnected()").ToBool());
+    double now = 10.0;
+    render().counter = [&now] { return now; };
     Run("::Debug.TimerStart()");
-    EXPECT_GE(Eval("::Debug.TimerEnd()").ToFloat(), 0.0f);
+    now = 12.5;
+    EXPECT_EQ(Eval("::Debug.TimerEnd()").ToFloat(), 2.5f);
+    now = 13.0;
+    EXPECT_EQ(Eval("::Debug.TimerEnd()").ToFloat(), 3.0f);
     EXPECT_GT(Eval("::Debug.GetCurrentThreadId()").ToInteger(), 0);
 }
 
