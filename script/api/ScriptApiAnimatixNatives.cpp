@@ -108,4 +108,29 @@ API_CLASS(CAnimatixObject)* AnimatixObjectGetByPointer(CScriptObject pointer)
     auto* object = static_cast<API_CLASS(CAnimatixObject)*>(pointer.GetObject()._unVal.pUserPointer);
     return object != nullptr && Player().IsLive(object) ? object : nullptr;
 }
+
+CScriptObject AnimatixObjectGetFullName(IScriptAnimatixObject* object)
+{
+    return CScriptObject::CreateString(object->GetFullName().GetText());
+}
+
+CScriptObject AnimatixObjectGetParentName(IScriptAnimatixObject* object, int32_t n)
+{
+    return CScriptObject::CreateString(object->GetParentName(n).GetText());
+}
+
+CScriptObject AnimatixObjectGetTexture(IScriptAnimatixObject* object)
+{
+    return CScriptObject::CreateString(object->GetTexture().GetText());
+}
+
+CScriptObject AnimatixObjectGetText(IScriptAnimatixObject* object)
+{
+    return CScriptObject::CreateString(object->GetText().GetText());
+}
+
+bool AnimatixObjectDeleteChild(IScriptAnimatixObject* object, IScriptAnimatixObject* child)
+{
+    return child != nullptr && object->DeleteChild(child);
+}
 }

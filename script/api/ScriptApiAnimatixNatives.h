@@ -47,4 +47,12 @@ API_CLASS(CAnimatixObject)* AnimatixObjectGetById(int32_t play);
 // Wraps the user pointer only when the player knows the object as live;
 // else an instance around null (a released object is never reached).
 API_CLASS(CAnimatixObject)* AnimatixObjectGetByPointer(CScriptObject pointer);
+
+// ---- CAnimatixObject methods whose script form differs from the object's
+CScriptObject AnimatixObjectGetFullName(IScriptAnimatixObject* object);
+CScriptObject AnimatixObjectGetParentName(IScriptAnimatixObject* object, int32_t n);
+CScriptObject AnimatixObjectGetTexture(IScriptAnimatixObject* object);
+CScriptObject AnimatixObjectGetText(IScriptAnimatixObject* object);
+// False for an instance around null, without asking the object.
+bool AnimatixObjectDeleteChild(IScriptAnimatixObject* object, IScriptAnimatixObject* child);
 }

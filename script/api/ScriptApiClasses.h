@@ -26,6 +26,7 @@
 #include "media/SoundInstance.h"
 #include "physics/PhysicsContactInfo.h"
 #include "physics/controller/PhysicsSystemController.h"
+#include "script/api/ScriptAnimatixObject.h"
 #include "script/api/ScriptDeveloperTools.h"
 #include "script/binding/ClassType.h"
 #include "world/DecalState.h"
@@ -117,12 +118,6 @@ CORV_SCRIPT_API_PENDING(CEntityEnvMap);
 CORV_SCRIPT_API_PENDING(CEntityAnimatix);
 CORV_SCRIPT_API_PENDING(CEntityFlare);
 #undef CORV_SCRIPT_API_PENDING
-
-// The animatix object record: its one bound variable.
-struct CAnimatixObject
-{
-    bool visible = true;
-};
 }
 
 // Every script class: (script name, engine type), in registration order.
@@ -185,7 +180,7 @@ struct CAnimatixObject
     X(QRender, ScriptApiPending::CQRender)                                   \
     X(Debug, ScriptApiPending::CDebug)                                       \
     X(CAnimatix, ScriptApiPending::CAnimatix)                                \
-    X(CAnimatixObject, ScriptApiPending::CAnimatixObject)                    \
+    X(CAnimatixObject, ::IScriptAnimatixObject)                              \
     X(CCurve2D, ScriptApiPending::CCurve2D)                                  \
     X(CGeometryRes, ScriptApiPending::CGeometryRes)                          \
     X(CAnimSkinnedMeshRes, ScriptApiPending::CAnimSkinnedMeshRes)            \
