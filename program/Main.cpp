@@ -578,6 +578,9 @@ int main(int argc, char** argv)
             agents.GetManager().GetPhysicsTriggers().Clear();
         });
     SquirrelBind::SetAnimationScriptTarget(nullptr);
+    // The rendering, debugging and input natives reach nothing of what ends
+    // from here.
+    scriptApi.GetState().GetRender() = SScriptRenderServices();
 
     // The shutdown gave back what the scene parameters held; nothing of
     // theirs may reach the curves and textures that end here.
