@@ -198,8 +198,9 @@ void DebugPrintText2D(const char* text, float x, float y, int32_t colour)
     SScriptRenderServices* services = Services();
     if (services == nullptr || services->fonts == nullptr || text == nullptr)
         return;
-    services->fonts->DrawText(Vec2(x, y), uint32_t(colour), text, String("generic"), 0, int(line_render::kList2D));
-    ++Counts().texts2D;
+    if (services->fonts->DrawText(Vec2(x, y), uint32_t(colour), text, String("generic"), 0,
+                                  int(line_render::kList2D)) > 0)
+        ++Counts().texts2D;
 }
 
 Vec3 DebugProjectPointToScreen(float x, float y, float z)
