@@ -22,6 +22,8 @@ q_levels <- ["sample"]
 
 // Level loading: LoadMap and its steps.
 dofile(SCRIPT_PATH + "gameplay/level/LevelLoad.nut", true)
+// The level's look from its description (after LevelLoad, which it joins).
+dofile(SCRIPT_PATH + "gameplay/level/LevelLook.nut", true)
 // The benchmark run's flight (benchmark mode only).
 dofile(SCRIPT_PATH + "gameplay/level/Benchmark.nut", true)
 QSystem.SetInitSquirrelProgress(0.5)

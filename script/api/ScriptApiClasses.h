@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "core/DynArray.h"
+#include "console/CVar.h"
 #include "core/Quaternion.h"
 #include "core/String.h"
 #include "filesystem/FileWriterContainer.h"
@@ -34,6 +35,8 @@
 #include "resources/GeometryRes.h"
 #include "resources/TextureRes.h"
 #include "physics/controller/PhysicsSystemController.h"
+#include "script/api/ScriptAnimatixObject.h"
+#include "script/api/ScriptDeveloperTools.h"
 #include "script/binding/ClassType.h"
 #include "world/DecalState.h"
 #include "world/Entity.h"
@@ -77,7 +80,6 @@ CORV_SCRIPT_API_PENDING(CFlyerMovementBehavior);
 CORV_SCRIPT_API_PENDING(CEntityLight);
 CORV_SCRIPT_API_PENDING(CEntitySkinnedMesh);
 CORV_SCRIPT_API_PENDING(CAnimAnimatedSkeleton);
-CORV_SCRIPT_API_PENDING(CVar);
 CORV_SCRIPT_API_PENDING(CSoundInstance);
 CORV_SCRIPT_API_PENDING(CCurvesManager);
 CORV_SCRIPT_API_PENDING(CScriptSoundEngine);
@@ -116,7 +118,6 @@ CORV_SCRIPT_API_PENDING(CPhysicsManager);
 CORV_SCRIPT_API_PENDING(CSkinnedBoneMapObject);
 CORV_SCRIPT_API_PENDING(CMath);
 CORV_SCRIPT_API_PENDING(CTimer);
-CORV_SCRIPT_API_PENDING(CSquirrelTreeWindow);
 CORV_SCRIPT_API_PENDING(CFlamethrower);
 CORV_SCRIPT_API_PENDING(CAlienFx);
 CORV_SCRIPT_API_PENDING(CGamePad);
@@ -125,12 +126,6 @@ CORV_SCRIPT_API_PENDING(CEntityEnvMap);
 CORV_SCRIPT_API_PENDING(CEntityAnimatix);
 CORV_SCRIPT_API_PENDING(CEntityFlare);
 #undef CORV_SCRIPT_API_PENDING
-
-// The animatix object record: its one bound variable.
-struct CAnimatixObject
-{
-    bool visible = true;
-};
 }
 
 // Every script class: (script name, engine type), in registration order.
@@ -151,7 +146,7 @@ struct CAnimatixObject
     X(CEntityLight, ScriptApiPending::CEntityLight)                          \
     X(CEntitySkinnedMesh, ScriptApiPending::CEntitySkinnedMesh)              \
     X(CAnimAnimatedSkeleton, ScriptApiPending::CAnimAnimatedSkeleton)        \
-    X(CVar, ScriptApiPending::CVar)                                          \
+    X(CVar, ::CVar)                                                          \
     X(CSoundInstance, ScriptApiPending::CSoundInstance)                      \
     X(CCurvesManager, ScriptApiPending::CCurvesManager)                      \
     X(CSoundEngine, ScriptApiPending::CScriptSoundEngine)                    \
@@ -193,7 +188,7 @@ struct CAnimatixObject
     X(QRender, ScriptApiPending::CQRender)                                   \
     X(Debug, ScriptApiPending::CDebug)                                       \
     X(CAnimatix, ScriptApiPending::CAnimatix)                                \
-    X(CAnimatixObject, ScriptApiPending::CAnimatixObject)                    \
+    X(CAnimatixObject, ::IScriptAnimatixObject)                              \
     X(CCurve2D, ScriptApiPending::CCurve2D)                                  \
     X(CGeometryRes, ::CGeometryRes)                                          \
     X(CAnimSkinnedMeshRes, ::CAnimSkinnedMeshRes)                            \
@@ -206,7 +201,7 @@ struct CAnimatixObject
     X(CSkinnedBoneMapObject, ScriptApiPending::CSkinnedBoneMapObject)        \
     X(QMathCPP, ScriptApiPending::CMath)                                     \
     X(QTimer, ScriptApiPending::CTimer)                                      \
-    X(CSquirrelTreeWindow, ScriptApiPending::CSquirrelTreeWindow)            \
+    X(CSquirrelTreeWindow, ::CScriptTreeWindow)                              \
     X(CFlamethrower, ScriptApiPending::CFlamethrower)                        \
     X(QAlienFx, ScriptApiPending::CAlienFx)                                  \
     X(QGamePad, ScriptApiPending::CGamePad)                                  \

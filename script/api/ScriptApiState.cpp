@@ -3,6 +3,8 @@
 #include "app/IPerformanceCounter.h"
 #include "core/curves/CurvesManager.h"
 #include "filesystem/FileSystem.h"
+#include "script/api/ScriptAnimatix.h"
+
 #include "physics/PhysicsContactInfo.h"
 #include "physics/PhysicsConversions.h"
 #include "physics/PhysicsWorld.h"
@@ -68,6 +70,12 @@ CCrtRandom& CScriptApiState::GetCrtRandom()
     CWorld* world = GetWorld();
     CCrtRandom* shared = world ? world->GetServices().random : nullptr;
     return shared ? *shared : m_ownRandom;
+}
+
+IScriptAnimatix& CScriptApiState::GetAnimatix()
+{
+    static IScriptAnimatix none;
+    return m_animatix ? *m_animatix : none;
 }
 
 CScriptApiState* CScriptApiState::GetCurrent() { return g_current; }

@@ -21,10 +21,13 @@
 #include "core/String.h"
 #include "core/Vec3.h"
 #include "physics/objects/PhysicsObject.h"
+#include "script/api/ScriptApiRenderServices.h"
+#include "script/api/ScriptDeveloperTools.h"
 
 class CAnimSkinnedMeshRes;
 class CCurvesManager;
 class CDecalManager;
+class IScriptAnimatix;
 class CEntity;
 class CFileSystem;
 class CGeometryRes;
@@ -162,6 +165,21 @@ public:
     CDecalManager* GetDecals() const { return m_decals; }
     void SetDecals(CDecalManager* decals) { m_decals = decals; }
 
+    // What the rendering, debugging and input natives reach, and what they
+    // counted.
+    SScriptRenderServices& GetRender() { return m_render; }
+    SScriptRenderCounts& GetRenderCounts() { return m_renderCounts; }
+    // The 2D animation player (null: the neutral default). Not owned.
+    IScriptAnimatix& GetAnimatix();
+    void SetAnimatix(IScriptAnimatix* animatix) { m_animatix = animatix; }
+
+    // The developer window the program set, else this object's headless
+    // tools.
+    IScriptDeveloperTools& GetDeveloperTools()
+    {
+        return m_render.developer ? *m_render.developer : m_ownDeveloperTools;
+    }
+
     // The C runtime sequence: the world's when one runs, else this
     // object's own.
     CCrtRandom& GetCrtRandom();
@@ -220,4 +238,8 @@ private:
     IScriptMenus* m_menus;
     IScriptSaveSystem* m_saves;
     SScriptResourceManagers m_resources;
+    SScriptRenderServices m_render;
+    SScriptRenderCounts m_renderCounts;
+    IScriptDeveloperTools m_ownDeveloperTools;
+    IScriptAnimatix* m_animatix = nullptr;
 };
