@@ -225,10 +225,11 @@ struct CEffectRig
         frame.camera.screenHeight = 500.0f;
     }
     ~CEffectRig() { world.reset(); }
-    // The game clock advances by dt (a fixed step).
+    // The game clock advances by dt (a fixed step; the factor 1 lifts the
+    // clamp of long frames).
     void Step(float dt)
     {
         fixture.system.GetClock().SetFixedStep(dt);
-        fixture.system.GetClock().Update(false, CFrameClock::NO_FACTOR);
+        fixture.system.GetClock().Update(false, 1.0f);
     }
 };
