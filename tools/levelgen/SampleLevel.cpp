@@ -177,7 +177,7 @@ std::string SampleDescriptionScript(const std::string& level)
     // Two posts on the floor in the start camera's view, a bolt of
     // lightning between their tops (below).
     text += "        { Mesh = \"" + LevelFolder(level) + "/post\", Position = [19.0, 5.0, 0.0] },\n";
-    text += "        { Mesh = \"" + LevelFolder(level) + "/post\", Position = [19.0, 9.0, 0.0] }\n";
+    text += "        { Mesh = \"" + LevelFolder(level) + "/post\", Position = [19.0, 7.0, 0.0] }\n";
     text += "    ]\n";
     text += "    FogVolumes = [\n";
     text += "        { Position = [10.0, -6.0, 0.5], Scale = [4.0, 4.0, 1.5], Color = [0.7, 0.75, 0.8], Density = 0.3 }\n";
@@ -216,19 +216,19 @@ std::string SampleDescriptionScript(const std::string& level)
     // A bolt of lightning between the posts' tops: always visible (its
     // flicker and arms still vary), bluish white, tracing nothing.
     text += "    Lightnings = [\n";
-    text += "        { Position = [19.0, 5.0, 2.5], Start = [0.0, 0.0, 0.0], End = [0.0, 4.0, 0.0],\n";
+    text += "        { Position = [19.0, 5.0, 4.5], Start = [0.0, 0.0, 0.0], End = [0.0, 2.0, 0.0],\n";
     text += "          Template = { texture = \"textures/fx/lightning_bolt\", BackgroundTexture = true,"
             " BeamTexture = true, ArmsTexture = true, lightningsNumber = 2, segmentLength = 0.5,"
-            " segmentMaxMoveDist = 0.15, startRadius = 0.05, endRadius = 0.05,"
+            " segmentMaxMoveDist = 0.08, startRadius = 0.03, endRadius = 0.03,"
             " startMoveSpeed = { X = 0.5, Y = 1.0 }, endMoveSpeed = { X = 0.5, Y = 1.0 },"
-            " visibleTime = { X = 1.0, Y = 1.0 }, hiddenTime = { X = 0.0, Y = 0.0 }, armSize = 0.25,"
+            " visibleTime = { X = 1.0, Y = 1.0 }, hiddenTime = { X = 0.0, Y = 0.0 }, armSize = 0.12,"
             " armTimeBetween = { X = 0.1, Y = 0.3 }, armLifeTime = { X = 0.2, Y = 0.4 },"
             " armBlendOutTime = { X = 0.2, Y = 0.2 }, armScale = { X = 0.5, Y = 1.0 },"
             " armPosition = { X = 0.1, Y = 0.9 }, armAngle = { X = 0.7853982, Y = 1.5707964 },"
-            " segmentWidth = 0.06, segmentWidthScaleAtStart = 1.0, segmentLengthScale = 999999.875,"
+            " segmentWidth = 0.04, segmentWidthScaleAtStart = 1.0, segmentLengthScale = 999999.875,"
             " segmentMoveTime = { X = 0.01, Y = 0.05 }, segmentNotMoveTime = { X = 0.1, Y = 0.3 },"
             " segmentShowTime = { X = 0.01, Y = 0.02 }, segmentBlendTime = { X = 0.1, Y = 0.1 },"
-            " movingTexWidth = 0.15, movingTexturePerMeter = 0.5, movingTextureSpeed = 1.0,\n";
+            " movingTexWidth = 0.08, movingTexturePerMeter = 0.5, movingTextureSpeed = 1.0,\n";
     text += "            BeamColorCurve = \"<curve_color><curve id='alpha' use_x_as_time='1'><node position='(0,1)'/>"
             "<node position='(1,1)'/></curve><curve id='color' use_x_as_time='1'><node position='(0,0.7,0.85,1)'/>"
             "<node position='(1,0.7,0.85,1)'/></curve></curve_color>\", BeamColorTime = 1.0 } }\n";
@@ -319,7 +319,7 @@ bool WriteSampleLevel(const std::filesystem::path& programFolder, const std::str
     if (!writeMesh("screen", "sample_screen", Vec4(0.35f, 0.45f, 0.35f, 1.0f), {Box(0, -5, 0, 0.5f, 1.5f, 4.5f)}, 1))
         return false;
     // A post the lightning runs between (placed twice as a prop).
-    if (!writeMesh("post", "sample_post", Vec4(0.3f, 0.3f, 0.32f, 1.0f), {Box(-0.1f, -0.1f, 0, 0.1f, 0.1f, 2.5f)}, 1))
+    if (!writeMesh("post", "sample_post", Vec4(0.3f, 0.3f, 0.32f, 1.0f), {Box(-0.1f, -0.1f, 0, 0.1f, 0.1f, 4.5f)}, 1))
         return false;
     // A glass pane under the lights, drawn translucent and lit forward.
     if (!writeMesh("pane", "sample_pane", Vec4(0.6f, 0.8f, 0.9f, 0.4f), {Box(0, -1, 0, 0.1f, 1, 2)}, 0, true))
