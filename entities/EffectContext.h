@@ -19,6 +19,7 @@
 #include <memory>
 #include <thread>
 
+class CLineRender;
 class CRenderList;
 class CTextureRes;
 class IEntityTextures;
@@ -32,6 +33,8 @@ struct SShaderProgram;
 struct SEffectCamera
 {
     Vec3 position;
+    // The camera's world transform (rows 0 and 1: its side and up axes).
+    Matrix44 world;
     Matrix44 viewProjection;
     Matrix44 inverseViewProjection;
     float nearDistance = 0.1f;
@@ -85,6 +88,10 @@ public:
     void SetTextures(IEntityTextures* textures) { m_textures = textures; }
     void SetLensFlares(ILensFlareLibrary* library) { m_lensFlares = library; }
     void SetRays(IParticleRays* rays) { m_rays = rays; }
+    // The debug views' drawer (bounds, flare quads, beam outlines); null:
+    // none. Main thread.
+    void SetLineDrawer(CLineRender* drawer) { m_drawer = drawer; }
+    CLineRender* GetLineDrawer() const { return m_drawer; }
     IEffectFrame* GetFrame() const { return m_frame; }
     IEntityTextures* GetTextures() const { return m_textures; }
     ILensFlareLibrary* GetLensFlares() const { return m_lensFlares; }
@@ -120,4 +127,5 @@ private:
     IEntityTextures* m_textures = nullptr;
     ILensFlareLibrary* m_lensFlares = nullptr;
     IParticleRays* m_rays = nullptr;
+    CLineRender* m_drawer = nullptr;
 };

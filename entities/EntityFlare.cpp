@@ -10,6 +10,7 @@
 #include "render/FrameRecords.h"
 #include "render/LensFlareLibrary.h"
 #include "render/RenderFrameData.h"
+#include "render/draw/LineRender.h"
 #include "render/util/RenderMath.h"
 #include "world/TransformManager.h"
 #include "world/World.h"
@@ -21,6 +22,7 @@
 namespace
 {
 constexpr float kDegrees = 0.017453292f;
+constexpr uint32_t kDebugList = 29;
 std::atomic<uint32_t> g_nextFlareId{0};
 thread_local CCrtRandom t_random;
 
@@ -262,27 +264,54 @@ void CEntityFlare::SubmitRenderItem(uint16_t, uint32_t passFlags, const AABB&)
 {
     if ((passFlags & 1) == 0 || r_draw_flares.GetInt() == 0)
         return;
+    bool beam = false;
     if (IsShown() && m_beamTexture != nullptr && r_draw_volumetric_flares.GetInt() != 0)
-        SubmitVolumetric();
+        beam = SubmitVolumetric();
     IEffectFrame* frame = m_context.GetFrame();
     SRenderFrameData* data = frame != nullptr ? frame->GetFrameData() : nullptr;
     SEffectCamera camera;
-    if (!IsShown() || m_sprite == nullptr || data == nullptr || !frame->GetCamera(camera))
-        return;
-    const float fade = ComputeFade(camera);
-    if (fade <= 0.01f)
-        return;
-    SRenderFlareSource& source = data->flareSources.PushBack(SRenderFlareSource{});
-    FillSource(source, fade);
-    if (m_lensFlareIntensity > 0.0f && m_context.GetLensFlares() != nullptr)
+    const bool sprite = IsShown() && m_sprite != nullptr && data != nullptr && frame->GetCamera(camera);
+    const float fade = sprite ? ComputeFade(camera) : 0.0f;
+    if (sprite && fade > 0.01f)
     {
+        SRenderFlareSource& source = data->flareSources.PushBack(SRenderFlareSource{});
+        FillSource(source, fade);
         const Vec3 p(source.position[0], source.position[1], source.position[2]);
-        ILensFlareDefinition* definition = m_context.GetLensFlares()->Find(m_lensFlareName);
-        if (definition != nullptr && definition->HasVisibleElement(p))
-            source.lensFlare = definition->Draw(*data, m_lensFlareName, p, fade * m_lensFlareIntensity, 0);
+        if (m_lensFlareIntensity > 0.0f && m_context.GetLensFlares() != nullptr)
+        {
+            ILensFlareDefinition* definition = m_context.GetLensFlares()->Find(m_lensFlareName);
+            if (definition != nullptr && definition->HasVisibleElement(p))
+                source.lensFlare = definition->Draw(*data, m_lensFlareName, p, fade * m_lensFlareIntensity, 0);
+        }
+        m_context.flareSources.fetch_add(1, std::memory_order_relaxed);
+        m_context.flareVertices.fetch_add(m_querySize != 0 ? 8 : 4, std::memory_order_relaxed);
+        if (CLineRender* drawer = m_context.GetLineDrawer(); drawer != nullptr && r_show_flares.GetInt() != 0)
+        {
+            // The quad the renderer builds, from the point moved towards the
+            // camera by the camera offset.
+            Vec3 point = p;
+            const Vec3 toCamera = camera.position - p;
+            const float distance = toCamera.Length();
+            if (distance >= 1e-7f)
+                point += toCamera * (m_cameraOffset / distance);
+            SFlareQuad quad;
+            quad.size[0] = m_width;
+            quad.size[1] = m_height;
+            quad.angle = m_rotation;
+            quad.screenSize = m_querySize != 0;
+            Vec4 corners[4];
+            FlareQuadCorners(corners, point, quad, camera.world, camera.viewProjection, camera.inverseViewProjection,
+                             camera.screenWidth, camera.screenHeight);
+            drawer->alphaScale = 0.25f;
+            drawer->DrawQuad3D(quad.screenSize ? 0xFF00FF00u : 0xFF0000FFu, corners, nullptr, kDebugList);
+            drawer->alphaScale = 1.0f;
+        }
     }
-    m_context.flareSources.fetch_add(1, std::memory_order_relaxed);
-    m_context.flareVertices.fetch_add(m_querySize != 0 ? 8 : 4, std::memory_order_relaxed);
+    else if (!beam)
+        return;
+    CLineRender* drawer = m_context.GetLineDrawer();
+    if (drawer != nullptr && (r_show_box.GetInt() != 0 || r_show_box_flare.GetInt() != 0))
+        drawer->DrawBox3D(0xFFFF0000u, GetBoundingBox(), kDebugList);
 }
 
 AABB CEntityFlare::GetBoundingBox()

@@ -4,7 +4,9 @@
 #include "core/CrtRandom.h"
 #include "core/Matrix44.h"
 #include "entities/EffectContext.h"
+#include "console/definitions/RendererVars.h"
 #include "render/RenderList.h"
+#include "render/draw/LineRender.h"
 #include "resources/ObjectShaderParams.h"
 #include "resources/RenderServices.h"
 
@@ -152,6 +154,14 @@ bool CEntityFlare::SubmitVolumetric()
         bounds.AddPoint(corners[i]);
     }
     frame->UnlockVertices(m_context.flareBuffer, 0);
+    if (CLineRender* drawer = m_context.GetLineDrawer(); drawer != nullptr && r_show_flares.GetInt() != 0)
+    {
+        const Vec4 outline[4] = {Vec4(corners[0], 0.0f), Vec4(corners[1], 0.0f), Vec4(corners[2], 0.0f),
+                                 Vec4(corners[3], 0.0f)};
+        drawer->alphaScale = 0.25f;
+        drawer->DrawQuad3D(0xFFFF0000u, outline, nullptr, kListTranslucent);
+        drawer->alphaScale = 1.0f;
+    }
 
     CRenderList* list = frame->GetRenderList();
     if (list == nullptr)

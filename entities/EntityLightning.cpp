@@ -3,6 +3,7 @@
 #include "entities/EntityLightning.h"
 
 #include "console/definitions/GameVars.h"
+#include "console/definitions/RendererVars.h"
 #include "core/CrtRandom.h"
 #include "core/MessageSink.h"
 #include "core/curves/Curve3D.h"
@@ -13,6 +14,7 @@
 #include "entities/LightFrame.h"
 #include "physics/ragdoll/Ragdoll.h"
 #include "render/RenderList.h"
+#include "render/draw/LineRender.h"
 #include "script/ScriptCall.h"
 #include "script/ScriptObject.h"
 #include "script/ScriptSystem.h"
@@ -29,6 +31,7 @@ namespace
 {
 thread_local CCrtRandom t_random;
 constexpr int32_t kLightningVisibilityChanged = 17;
+constexpr uint32_t kDebugList = 29;
 const char* const kLayerNames[CEntityLightning::LAYER_COUNT] = {"Background", "Beam", "Arms"};
 const char* const kLayerFlagKeys[CEntityLightning::LAYER_COUNT] = {"BackgroundTexture", "BeamTexture",
                                                                     "ArmsTexture"};
@@ -438,4 +441,9 @@ void CEntityLightning::SubmitRenderItem(uint16_t, uint32_t passFlags, const AABB
         return;
     for (auto& bolt : m_bolts)
         bolt->Render();
+    // The bounds view draws here, on the drawing thread, rather than in the
+    // update's job.
+    CLineRender* drawer = m_context.GetLineDrawer();
+    if (drawer != nullptr && (r_show_box.GetInt() != 0 || r_show_box_lightning.GetInt() != 0))
+        drawer->DrawBox3D(0xFFFF0000u, m_bounds, kDebugList);
 }

@@ -84,6 +84,7 @@ bool CEffectEntitiesWiring::CFrame::GetCamera(SEffectCamera& camera)
         return false;
     constexpr int kWorldView = 0, kMonoEye = 2;
     camera.position = entity->GetCameraPosition();
+    camera.world = MatrixRigidInverse(entity->GetView());
     camera.viewProjection = entity->GetViewProjection(kWorldView, kMonoEye);
     camera.inverseViewProjection = entity->GetInverseViewProjection(kWorldView, kMonoEye);
     camera.nearDistance = entity->GetNear();

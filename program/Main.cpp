@@ -233,6 +233,7 @@ int main(int argc, char** argv)
     // The flare and lightning entities' shared buffers, made and released at
     // their places in the start-up and shutdown.
     drawing.SetEffectEntities(&sceneEntities.GetEffects().GetService());
+    sceneEntities.GetEffects().GetContext().SetLineDrawer(&drawing.GetDrawer());
     report.AddSection("drawing", [&drawing](CReportWriter& out) { drawing.Report(out); });
     // The effect renderers: particle lights and sprites, the rain map and the
     // water surface (which the physics water volumes register with), and the
@@ -561,6 +562,7 @@ int main(int argc, char** argv)
     world.GetServices().waterSurface = nullptr;
     drawing.SetEffects(nullptr, nullptr);
     drawing.SetEffectEntities(nullptr);
+    sceneEntities.GetEffects().GetContext().SetLineDrawer(nullptr);
     sceneEntities.GetEffects().GetContext().SetLensFlares(nullptr);
     jobs.SetHooks(nullptr);
     DetachCVarHandlers();
