@@ -207,13 +207,15 @@ struct CEffectRig
     CEffectContext context;
     std::unique_ptr<CWorld> world;
 
-    CEffectRig()
+    // curves: the world's curves manager (null: none).
+    explicit CEffectRig(CCurvesManager* curves = nullptr)
     {
         context.SetFrame(&frame);
         context.SetTextures(&textures);
         context.SetRays(&rays);
         context.SetLensFlares(&lensFlares);
         SWorldServices services = fixture.Services();
+        services.curves = curves;
         services.createVisibilityScene = [this] {
             auto made = std::make_unique<CEffectScene>();
             scene = made.get();

@@ -3,6 +3,8 @@
 #include "EffectRig.h"
 
 #include "core/CrtRandom.h"
+#include "core/curves/CurvesManager.h"
+#include "filesystem/CurveXML.h"
 #include "entities/EntityLightning.h"
 #include "script/ScriptObject.h"
 #include "script/ScriptSystem.h"
@@ -95,6 +97,37 @@ TEST(LightningTemplate, LayerRangesForEveryCombination)
         }
         Remove(rig, *l);
     }
+}
+
+TEST(LightningTemplate, LayerColoursFromTheirCurvesAtTheAge)
+{
+    CScriptSystem scripts;
+    ASSERT_TRUE(scripts.Start());
+    CCurveXML xml;
+    CCurvesManager curves(&xml);
+    CEffectRig rig(&curves);
+    CEntityLightning* l = MakeLightning(rig, Vec3(), Vec3(4, 0, 0));
+    // Colour from 0 to 1 over the cycle, alpha 0.5; the arms' time is 0.
+    ASSERT_TRUE(scripts.RunString(
+        "::T <- { BeamColorCurve = \"<curve_color><curve id='alpha' use_x_as_time='1'><node position='(0,0.5)'/>"
+        "<node position='(1,0.5)'/></curve><curve id='color' use_x_as_time='1'><node position='(0,0,0,0)'/>"
+        "<node position='(1,1,1,1)'/></curve></curve_color>\", BeamColorTime = 3.0,"
+        " ArmsColorCurve = \"<curve_color><curve id='alpha' use_x_as_time='1'><node position='(0,0.5)'/></curve>"
+        "<curve id='color' use_x_as_time='1'><node position='(0,0.2,0.2,0.2)'/></curve></curve_color>\" }"));
+    l->SetTemplate(CScriptObject::GetRootTable().GetValue("T"));
+    curves.UpdateDirtyCurves();
+    EXPECT_EQ(l->GetColourTime(CEntityLightning::LAYER_BEAM), 3.0f);
+    l->Create();
+    l->SetActive(true);
+    rig.Step(7.5f);
+    l->PostTickJob();
+    ASSERT_EQ(l->GetAge(), 7.5f);
+    const Vec4 beam = l->GetLayerColour(CEntityLightning::LAYER_BEAM);
+    EXPECT_NEAR(beam.x, std::pow(0.5f, 2.2f), 0.01f) << "the curve at 7.5 mod 3 / 3 = 0.5, made linear";
+    EXPECT_NEAR(beam.w, 0.5f, 1e-4f);
+    EXPECT_EQ(l->GetLayerColour(CEntityLightning::LAYER_ARMS), Vec4(1, 1, 1, 1)) << "no colour time: white";
+    EXPECT_EQ(l->GetLayerColour(CEntityLightning::LAYER_BACKGROUND), Vec4(1, 1, 1, 1)) << "no curve: white";
+    Remove(rig, *l);
 }
 
 TEST(LightningBolt, PointCountInSinglePrecision)
