@@ -26,6 +26,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 
 namespace
 {
@@ -268,16 +269,31 @@ void CEntityLightning::DestroyBolts()
     m_bolts.clear();
 }
 
-void CEntityLightning::Create()
+bool CEntityLightning::Create()
 {
     DestroyBolts();
     m_age = 0.0f;
-    for (int32_t i = 0; i < m_LightningsNumber; ++i)
-        m_bolts.push_back(std::make_unique<CLightning>(*this, i));
+    try
+    {
+        if (m_LightningsNumber > 0)
+            m_bolts.reserve(size_t(m_LightningsNumber));
+        for (int32_t i = 0; i < m_LightningsNumber; ++i)
+            m_bolts.push_back(std::make_unique<CLightning>(*this, i));
+    }
+    catch (const std::exception&)
+    {
+        // A count the memory cannot hold builds nothing.
+        DestroyBolts();
+        m_bolts.shrink_to_fit();
+        ReportMessage("CEntityLightning.Create: %d bolts cannot be allocated", m_LightningsNumber);
+        PrintScriptCallStack();
+        return false;
+    }
     if (GetPathCurve() != nullptr)
         TakeEndsFromCurve(0.0f);
     for (auto& bolt : m_bolts)
         bolt->Init();
+    return true;
 }
 
 CEntityLightning::CLightning* CEntityLightning::Bolt(int32_t index, const char* method)

@@ -95,8 +95,10 @@ public:
     // one of the wrong kind, resets its field; missing colour keys leave the
     // layers alone.
     void SetTemplate(const CScriptObject& table);
-    // Rebuilds the bolts. A count below 0 builds none.
-    void Create();
+    // Rebuilds the bolts. A count below 0 builds none; a count the memory
+    // cannot hold builds none, prints the script call stack and answers
+    // false.
+    bool Create();
     void SetActive(bool active) { m_active = active; }
     bool IsActive() const { return m_active; }
     // Releases the held texture; holds the texture of the name's file part.
