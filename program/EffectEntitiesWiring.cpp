@@ -202,6 +202,9 @@ void CEffectEntitiesWiring::MakeFlares(CWorld& world, const CScriptObject& flare
         flare->SetParams(size[0], size[1], 0.0f, 0.0f, true, 0.0f, 0);
         flare->SetColor(colour[0], colour[1], colour[2], NumberOr(entry, "Intensity", 1.0f));
         flare->SetDistanceParams(distance[0], distance[1], distance[2], distance[3]);
+        float flicker[3] = {0.0f, 10.0f, 1.0f};
+        if (entry.Exists("Flicker") && ReadLevelNumbers(entry.GetValue("Flicker"), flicker, 3))
+            flare->SetAnimParams(int32_t(flicker[0]), flicker[1], flicker[2]);
         const CScriptObject beam = entry.GetValue("Beam");
         if (beam.IsTable())
         {
@@ -232,7 +235,7 @@ void CEffectEntitiesWiring::MakeFlares(CWorld& world, const CScriptObject& flare
 
 void CEffectEntitiesWiring::Report(CReportWriter& out, CWorld* world) const
 {
-    uint32_t bolts = 0, active = 0, flaresShown = 0;
+    uint32_t bolts = 0, active = 0, flaresShown = 0, flickering = 0;
     if (world != nullptr)
         for (uint32_t id = 0; id < world->GetRegistrySize(); ++id)
         {
@@ -246,14 +249,17 @@ void CEffectEntitiesWiring::Report(CReportWriter& out, CWorld* world) const
                 active += lightning->IsActive() ? 1 : 0;
             }
             else if ((entity->GetTypeFlags() & TYPE_FLARE) != 0)
+            {
                 flaresShown += static_cast<CEntityFlare*>(entity)->IsShown() ? 1 : 0;
+                flickering += entity->GetListPosition(WL_POST_TICK_JOB) != -1 ? 1 : 0;
+            }
         }
     const CEffectContext& c = m_context;
     out.Line("lightnings %u (active %u), bolts %u; bolts drawn %llu, lightning records %llu, buffer %s", m_lightnings,
              active, bolts, static_cast<unsigned long long>(c.boltsDrawn.load()),
              static_cast<unsigned long long>(c.lightningRecords.load()), c.lightningBuffer != 0 ? "made" : "none");
-    out.Line("flares %u (shown %u); flare sources %llu (vertices %llu), beams drawn %llu, buffer %s", m_flares,
-             flaresShown, static_cast<unsigned long long>(c.flareSources.load()),
+    out.Line("flares %u (shown %u, flickering %u); flare sources %llu (vertices %llu), beams drawn %llu, buffer %s",
+             m_flares, flaresShown, flickering, static_cast<unsigned long long>(c.flareSources.load()),
              static_cast<unsigned long long>(c.flareVertices.load()), static_cast<unsigned long long>(c.beams.load()),
              c.flareBuffer != 0 ? "made" : "none");
 }

@@ -16,7 +16,8 @@
 //                 (optional), ViewDistance (default 100), Texture, Size =
 //                 [w, h], Color = [r, g, b],
 //                 Intensity, Distance = [near start, near end, far start,
-//                 far end], Beam = { Texture, Size = [half width, half
+//                 far end], Flicker = [shape, speed, amplitude]
+//                 (optional), Beam = { Texture, Size = [half width, half
 //                 length], Offset, Color = [r, g, b], Intensity, BlendMode,
 //                 Noise = { Texture, Scale = [u, v], Speed, Elevation,
 //                 Azimuth } } (optional) }]

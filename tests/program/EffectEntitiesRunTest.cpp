@@ -42,15 +42,17 @@ TEST(ProgramEffectEntitiesRun, MapSampleDrawsItsLightningAndFlare)
     EXPECT_GE(records, drawn);
     EXPECT_LE(records, 2 * drawn);
 
-    unsigned flares = 0, shown = 0;
+    unsigned flares = 0, shown = 0, flickering = 0;
     unsigned long long sources = 0, vertices = 0, beams = 0;
     ASSERT_EQ(std::sscanf(run.After("report: entities: flares ").c_str(),
-                          "%u (shown %u); flare sources %llu (vertices %llu), beams drawn %llu, buffer %15s", &flares,
-                          &shown, &sources, &vertices, &beams, buffer),
-              6)
+                          "%u (shown %u, flickering %u); flare sources %llu (vertices %llu), beams drawn %llu, "
+                          "buffer %15s",
+                          &flares, &shown, &flickering, &sources, &vertices, &beams, buffer),
+              7)
         << run.output;
     EXPECT_EQ(flares, 1u);
     EXPECT_EQ(shown, 1u);
+    EXPECT_EQ(flickering, 1u) << "its flicker runs in the world's post-tick jobs";
     EXPECT_STREQ(buffer, "made");
     EXPECT_GE(sources, kFrames - 10ull) << "the flare in view adds a source every frame";
     EXPECT_EQ(vertices, 4 * sources) << "no occlusion query: four vertices a source";
