@@ -432,13 +432,21 @@ void CEntityLightning::PostTickJob()
     UpdateLayerColours();
     for (auto& bolt : m_bolts)
         bolt->Update(dt);
+    // The scene's registration is not safe from the jobs: the main thread
+    // makes it at the next post-physics tick.
     if (!m_updatedOnce && m_visibilityEventsWanted)
-        GetWorld().GetVisibilityScene().SetVisibilityEvents(*this, true);
+        m_registrationDue = true;
     m_updatedOnce = true;
 }
 
 void CEntityLightning::PostPhysicsTick()
 {
+    if (m_registrationDue)
+    {
+        m_registrationDue = false;
+        if (m_visibilityEventsWanted)
+            GetWorld().GetVisibilityScene().SetVisibilityEvents(*this, true);
+    }
     if (m_events.Empty())
         return;
     if (m_agentCopy != -1)

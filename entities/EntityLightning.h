@@ -155,8 +155,9 @@ public:
 
     // ---- Entity operations
     bool WantsPostPhysicsTick() override { return IsAttached(); }
-    // Sends the queued visibility events to the agent's scripts (dropped
-    // without an agent id).
+    // Registers for the scene's visibility events when the first update
+    // asked for it; sends the queued visibility events to the agent's
+    // scripts (dropped without an agent id).
     void PostPhysicsTick() override;
     uint32_t GetPostTickFlags() override { return IsAttached() ? TICK_JOB : 0; }
     // The entity update.
@@ -263,6 +264,8 @@ private:
 #undef CORV_X_R
     bool m_fxGlobalPosition = false;
     bool m_updatedOnce = false;
+    // The first update asked for the scene's visibility events.
+    bool m_registrationDue = false;
 };
 
 // A bolt of a lightning entity.

@@ -372,6 +372,9 @@ TEST(LightningEntity, BoundsFirstUpdateAndSkippingWhileUnseen)
     ASSERT_NE(handle, 0xFFFFu);
     rig.scene->hidden.insert(uint16_t(handle));
     l->PostTickJob();
+    EXPECT_EQ(std::count(rig.scene->calls.begin(), rig.scene->calls.end(), "events on"), 0)
+        << "not from the job: the main thread registers";
+    l->PostPhysicsTick();
     EXPECT_TRUE(l->WasUpdatedOnce()) << "the first update runs unseen";
     EXPECT_GT(l->GetAge(), 0.0f);
     const AABB box = l->GetBoundingBox();
@@ -383,6 +386,7 @@ TEST(LightningEntity, BoundsFirstUpdateAndSkippingWhileUnseen)
     EXPECT_EQ(l->GetAge(), age) << "unseen after the first update: skipped";
     rig.scene->hidden.clear();
     l->PostTickJob();
+    l->PostPhysicsTick();
     EXPECT_GT(l->GetAge(), age);
     EXPECT_EQ(std::count(rig.scene->calls.begin(), rig.scene->calls.end(), "events on"), 1)
         << "registered in the first update only";
