@@ -298,6 +298,39 @@ TEST(LightningBolt, TracesStopTheBoltAndMoveTheFx)
     Remove(rig, *l);
 }
 
+TEST(LightningBolt, BezierBasePathAndTheStartTrace)
+{
+    CEffectRig rig;
+    CEntityLightning* l = MakeLightning(rig, Vec3(), Vec3(4, 0, 0));
+    l->SetStartNormal(1, 0, 0);
+    l->SetEndNormal(1, 2, 0);
+    l->SetSegmentMaxMoveDist(0.0f);
+    l->SetStartPosTrace(true);
+    l->Create();
+    auto& bolt = l->GetBolt(0);
+    // Handles start + start normal and end + end normal.
+    const Vec3 mid = bolt.GetBasePoint(0.5f);
+    EXPECT_NEAR(mid.x, 0.375f * 1.0f + 0.375f * 5.0f + 0.125f * 4.0f, 1e-5f);
+    EXPECT_NEAR(mid.y, 0.375f * 2.0f, 1e-5f);
+    EXPECT_EQ(bolt.GetBasePoint(0.0f), Vec3());
+    EXPECT_EQ(bolt.GetBasePoint(1.0f), Vec3(4, 0, 0));
+
+    bolt.Update(0.0f);
+    const uint32_t n = bolt.GetPointCount();
+    const uint32_t middle = std::min(n - 2, n / 2);
+    // The start trace runs from the middle back to the start; a hit on
+    // segment 2 (from point 3 toward point 2) moves the start FX there.
+    rig.rays.hits.push_back({bolt.GetPoint(3).world, 0.5f, Vec3(0, 0, 1)});
+    rig.rays.cast.clear();
+    bolt.Update(0.0f);
+    ASSERT_FALSE(rig.rays.cast.empty());
+    EXPECT_EQ(rig.rays.cast.front().first, bolt.GetPoint(middle + 1).world);
+    const Vec3 expected = (bolt.GetPoint(3).world + bolt.GetPoint(2).world) * 0.5f;
+    EXPECT_NEAR((bolt.GetStartFxPosition() - expected).Length(), 0.0f, 1e-4f);
+    EXPECT_EQ(bolt.GetLastDrawnPoint(), int32_t(n - 1)) << "the start trace leaves the drawn range whole";
+    Remove(rig, *l);
+}
+
 TEST(LightningBolt, SegmentFxPlacedAlongAndNeverPastTheEnd)
 {
     CEffectRig rig;
