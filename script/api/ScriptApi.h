@@ -114,6 +114,7 @@ public:
 private:
     class CEntityKeys;
     class CZoneKeys;
+    class CWaterKeys;
     friend IScriptAgents* ScriptApiZoneRegistry(SqPlus::IInstanceKeys* zoneKeys);
 
     CScriptApiState m_state;
@@ -121,4 +122,5 @@ private:
     SScriptApiCounts m_counts;
     std::unique_ptr<CEntityKeys> m_entityKeys;
     std::unique_ptr<CZoneKeys> m_zoneKeys;
+    std::unique_ptr<CWaterKeys> m_waterKeys;
 };

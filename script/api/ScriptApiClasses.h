@@ -24,6 +24,7 @@
 #include "entities/EntityRainBox.h"
 #include "media/SoundInstance.h"
 #include "physics/PhysicsContactInfo.h"
+#include "physics/PhysicsWater.h"
 #include "physics/controller/PhysicsSystemController.h"
 #include "script/binding/ClassType.h"
 #include "world/DecalState.h"
@@ -83,7 +84,6 @@ CORV_SCRIPT_API_PENDING(CSaveGameSystem);
 CORV_SCRIPT_API_PENDING(CDecal);
 CORV_SCRIPT_API_PENDING(CSteeringAgent);
 CORV_SCRIPT_API_PENDING(CCustomMoveBehavior);
-CORV_SCRIPT_API_PENDING(CPhysicsWaterPhantom);
 CORV_SCRIPT_API_PENDING(CCollisionPhantom);
 CORV_SCRIPT_API_PENDING(CMoveableTriggerZone);
 CORV_SCRIPT_API_PENDING(CAudioVolume);
@@ -171,7 +171,7 @@ struct CAnimatixObject
     X(CBreakInfo, CPhysicsSystemController::CBreakInfo)                      \
     X(CPhysicsSystemController, CPhysicsSystemController)                    \
     X(CTriggerZone, CAreaTrigger)                                            \
-    X(CPhysicsWater, ScriptApiPending::CPhysicsWaterPhantom)                 \
+    X(CPhysicsWater, CPhysicsWaterPhantom)                                   \
     X(CCollisionPhantom, ScriptApiPending::CCollisionPhantom)                \
     X(CMoveableTriggerZone, ScriptApiPending::CMoveableTriggerZone)          \
     X(CAudioVolume, ScriptApiPending::CAudioVolume)                          \

@@ -11,12 +11,14 @@
 // runs no scripts).
 
 #include <functional>
+#include <vector>
 
 #include "core/AABB.h"
 #include "core/CrtRandom.h"
 #include "core/Quaternion.h"
 #include "core/String.h"
 #include "core/Vec3.h"
+#include "physics/PhysicsContactInfo.h"
 #include "physics/objects/PhysicsObject.h"
 
 class CDecalManager;
@@ -111,9 +113,28 @@ public:
     CDecalManager* GetDecals() const { return m_decals; }
     void SetDecals(CDecalManager* decals) { m_decals = decals; }
 
+    // The physics world of the physics natives; null when none runs.
+    CPhysicsWorld* GetPhysics() const { return m_physics ? m_physics() : nullptr; }
+    void SetPhysics(std::function<CPhysicsWorld*()> physics) { m_physics = std::move(physics); }
+
     // The C runtime sequence: the world's when one runs, else this
     // object's own.
     CCrtRandom& GetCrtRandom();
+
+    // The multi-trace result list: its records keep their storage (the
+    // vector only grows), the first traceCount hold the last multi-trace.
+    std::vector<CPhysicsContactInfo> traceHits;
+    uint32_t traceCount = 0;
+
+    // What the physics natives made and did, for the program's report.
+    struct SPhysicsCounts
+    {
+        uint32_t controllers = 0;  // controllers the scripts constructed
+        uint32_t breaks = 0;       // successful Break calls
+        uint32_t waters = 0;       // water volumes created
+        uint32_t traces = 0;       // ray and water traces (single and multi)
+        uint32_t traceHits = 0;    // of them, the hits
+    } physicsCounts;
 
     // Written by the box-picking natives on a hit only.
     Vec3 lastHit{0.0f, 0.0f, 0.0f};
@@ -125,6 +146,7 @@ public:
 private:
     std::function<CWorld*()> m_world;
     std::function<SPhysicsObjectResources()> m_physicsResources;
+    std::function<CPhysicsWorld*()> m_physics;
     IScriptNavigation* m_navigation;
     IScriptFlyerZones* m_flyerZones;
     IScriptRays* m_rays;

@@ -1,0 +1,142 @@
+#pragma once
+
+// The natives through which scripts use the physics world: the force and
+// decal descriptions, the physics-system controllers, ray traces and the
+// hit record, water volumes. Each runs on the thread that runs scripts
+// and reaches the world and the physics world through the script API's
+// state (CScriptApiState::GetCurrent); without them they do nothing and
+// answer neutrally (null, 0, false, the zero vector, a record without hit).
+//
+// Instance arguments: a null, foreign or stale instance arrives as null;
+// the native then does nothing and answers its neutral result.
+
+#include <cstdint>
+
+#include "core/Quaternion.h"
+#include "core/Vec3.h"
+#include "script/ScriptObject.h"
+#include "script/api/ScriptApiClasses.h"
+#include "script/binding/ClassType.h"
+
+class CEntity;
+class CPhysicsContactInfo;
+class CPhysicsWaterPhantom;
+struct CDecalInfo;
+struct CForceInfo;
+
+namespace ScriptApiNatives
+{
+// ---- CForceInfo and CDecalInfo
+
+// CForceInfo(): type 2, range -1, no entity, indices -1, zero vectors.
+// CForceInfo(type, fx, fy, fz [, px, py, pz [, entity [, bone [, child [,
+// range]]]]]): 4, 7, 8, 9, 10 or 11 arguments; any other count raises
+// "Invalid CForceInfo Constructor arguments". Argument 8 counts only as a
+// live entity (of any entity class); anything else leaves no entity.
+SQInteger ForceConstructor(HSQUIRRELVM vm);
+// CDecalInfo(): the defaults; any argument raises "Invalid CDecalInfo
+// Constructor arguments".
+SQInteger DecalConstructor(HSQUIRRELVM vm);
+// The ten keys in the order m_fRange, m_childIndex, m_boneHit, m_type,
+// m_posX..Z, m_dirX..Z (the hit entity is not stored).
+CScriptObject ForceSerialize(CForceInfo* force);
+// Back to the constructor's defaults; a table holding "m_fRange" then gives
+// every key (a missing one reads 0). Always true.
+bool ForceDeserialize(CForceInfo* force, CScriptObject table);
+int32_t ForceGetBoneHit(CForceInfo* force);
+float ForceGetForceValue(CForceInfo* force);
+Vec3 ForceGetForce(CForceInfo* force);
+Vec3 ForceGetHitPos(CForceInfo* force);
+
+// ---- CPhysicsSystemController
+
+// CPhysicsSystemController(id): a controller of the current world owned by
+// the instance (its release detaches it and deletes it with its pieces);
+// without a world the instance holds nothing.
+SQInteger ControllerConstructor(HSQUIRRELVM vm);
+bool ControllerInitializePhysicSystem(CPhysicsSystemController* controller, const char* asset, const char* mesh,
+                                      Vec3& position, Quaternion& rotation, int32_t groupHigh, int32_t groupLow,
+                                      float massScale, int32_t quality, int32_t renderLayer, const char* materialSet,
+                                      bool unread, bool createEntities);
+void ControllerApplyForce(CPhysicsSystemController* controller, CForceInfo* force);
+CPhysicsSystemController::CBreakInfo ControllerBreak(CPhysicsSystemController* controller, CForceInfo* force,
+                                                     bool askScript, bool randomDelay);
+int32_t ControllerGetEntityIndexByName(CPhysicsSystemController* controller, const char* name);
+CScriptObject ControllerGetEntityNameById(CPhysicsSystemController* controller, int32_t worldIndex);
+// "" for an index outside the entities.
+CScriptObject ControllerGetEntityNameByIndex(CPhysicsSystemController* controller, int32_t index);
+Vec3 ControllerGetCenterOfBoundingBox(CPhysicsSystemController* controller);
+void ControllerSetVelocity(CPhysicsSystemController* controller, float x, float y, float z);
+void ControllerSetAngularVelocity(CPhysicsSystemController* controller, float x, float y, float z);
+void ControllerPin(CPhysicsSystemController* controller, bool pinned);
+// The collision groups into and out of "Phys_CollisionGroupHi" / "...Lo".
+bool ControllerSerialize(CPhysicsSystemController* controller, CScriptObject table);
+bool ControllerDeserialize(CPhysicsSystemController* controller, CScriptObject table);
+// False: no save is being loaded here, so there is no state to restore.
+bool ControllerDeserializeAnimationState(CPhysicsSystemController* controller, CScriptObject table);
+
+// Class functions (a null controller or entity: nothing, false).
+void ControllerAttachToWorld(CPhysicsSystemController* controller);
+void ControllerDetachFromWorld(CPhysicsSystemController* controller);
+bool ControllerTrackConstraints(CPhysicsSystemController* controller, const char* bodyName, float a, float b, bool c,
+                                int32_t agentId, bool e);
+bool ControllerTrackRotation(CPhysicsSystemController* controller, CEntity* entity, float a, float b, int32_t unused,
+                             float c, float unusedFloat, const char* axis);
+// A static mesh holding a body: its gravity factor; true. Else false.
+bool ControllerSetGravity(CEntity* entity, float factor);
+// A static mesh holding a body: each value >= 0 applied, mass last; true.
+bool ControllerSetPhysProperties(CEntity* entity, float mass, float linearDamping, float angularDamping,
+                                 float friction, float restitution);
+void ControllerDissolveSubMeshes(CPhysicsSystemController* controller);
+void ControllerScheduleForDeletion(CPhysicsSystemController* controller, bool random);
+bool ControllerIsEntityDeletionDelayed(CEntity* entity);
+
+// ---- QPhysic: traces and world controls
+
+// The closest hit (filter | 0x10000); a record with hit false on a miss.
+CPhysicsContactInfo PhysicTrace(float x1, float y1, float z1, float x2, float y2, float z2, int32_t filter,
+                                bool materials);
+// The closest water volume on the ray (its id in the child field); the flag
+// has no effect.
+CPhysicsContactInfo PhysicTraceWater(float x1, float y1, float z1, float x2, float y2, float z2, bool flag);
+// Every hit into the state's multi-trace list (reset first); their count.
+int32_t PhysicTraceMulti(float x1, float y1, float z1, float x2, float y2, float z2, int32_t filter, bool materials);
+// The same, nearest first.
+int32_t PhysicTraceMultiSorted(float x1, float y1, float z1, float x2, float y2, float z2, int32_t filter,
+                               bool materials);
+// A copy of the list's hit; a record without hit, entity or names outside
+// the list.
+CPhysicsContactInfo PhysicGetTraceMultiContactInfo(int32_t index);
+void PhysicSetGravity(float g);
+void PhysicMarkFor(bool flag);
+// A static mesh: its body's centre of mass (its world position without a
+// body); another entity: its world position; null: (0, 0, 0).
+Vec3 PhysicGetPhysicObjectPos(CEntity* entity);
+float PhysicGetPhysicsDelta();
+float PhysicGetCorrectedPhysicsDelta();
+Vec3 PhysicGetWorldPosition(int32_t node);
+Quaternion PhysicGetWorldRotation(int32_t node);
+
+// ---- CPhysicsContactInfo accessors (null record: neutral answers)
+
+Vec3 ContactHitPos(CPhysicsContactInfo* contact);
+Quaternion ContactHitNormal(CPhysicsContactInfo* contact);
+void ContactReverseNormal(CPhysicsContactInfo* contact);
+Vec3 ContactHitNormalVector(CPhysicsContactInfo* contact);
+// The hit entity's agent id; -1 without one.
+int32_t ContactOIDHit(CPhysicsContactInfo* contact);
+// The hit entity's world id; 0 without one.
+int32_t ContactEntityIdHit(CPhysicsContactInfo* contact);
+CEntity* ContactEntityHit(CPhysicsContactInfo* contact);
+int32_t ContactBoneHit(CPhysicsContactInfo* contact);
+
+// ---- CPhysicsWater (ids from 1; an unknown id: nothing, a null instance)
+
+CPhysicsWaterPhantom* WaterCreatePhantom(Vec3& position, Quaternion& rotation, Vec3& halfExtents, Vec3& flow,
+                                         bool surface, float density, float linearDrag, float angularDrag,
+                                         int32_t owner);
+void WaterDestroyPhantom(int32_t id);
+CPhysicsWaterPhantom* WaterGetPhantom(int32_t id);
+void WaterSetTransform(int32_t id, float x, float y, float z, float r0, float r1, float r2, float r3);
+int32_t WaterGetId(CPhysicsWaterPhantom* water);
+}
