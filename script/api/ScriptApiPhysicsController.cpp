@@ -1,5 +1,7 @@
 // CPhysicsSystemController: the controllers scripts construct and own, and
 // the class functions acting on a controller or on a static mesh's body.
+#include <vector>
+
 #include "physics/controller/PhysicsSystemController.h"
 #include "physics/objects/PhysicsObject.h"
 #include "platform/physics/RigidBody.h"
@@ -25,9 +27,12 @@ CPhysicsObject* StaticMeshBody(CEntity* entity)
 
 SQInteger ReleaseController(SQUserPointer pointer, SQInteger)
 {
+    auto* controller = static_cast<CPhysicsSystemController*>(pointer);
+    if (CScriptApiState* state = CScriptApiState::GetCurrent())
+        std::erase(state->scriptControllers, controller);
     // The destructor detaches a controller still attached, so neither the
     // registry nor the grid keeps its records.
-    delete static_cast<CPhysicsSystemController*>(pointer);
+    delete controller;
     return 0;
 }
 }
@@ -44,6 +49,7 @@ SQInteger ControllerConstructor(HSQUIRRELVM vm)
     sq_setinstanceup(vm, 1, controller);
     sq_setreleasehook(vm, 1, &ReleaseController);
     ++state->physicsCounts.controllers;
+    state->scriptControllers.push_back(controller);
     return 0;
 }
 

@@ -135,6 +135,8 @@ public:
         uint32_t traces = 0;       // ray and water traces (single and multi)
         uint32_t traceHits = 0;    // of them, the hits
     } physicsCounts;
+    // The controllers scripts own now (each leaves with its instance).
+    std::vector<class CPhysicsSystemController*> scriptControllers;
 
     // Written by the box-picking natives on a hit only.
     Vec3 lastHit{0.0f, 0.0f, 0.0f};

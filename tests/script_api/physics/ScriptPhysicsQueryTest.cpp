@@ -55,7 +55,7 @@ TEST_F(ScriptPhysicsTest, TracesAnswerRecordsAndSortedLists)
         EXPECT_LE(F("CPhysicsContactInfo.HitPos(QPhysic.GetTraceMultiContactInfo(" + std::to_string(i) + ")).X"),
                   F("CPhysicsContactInfo.HitPos(QPhysic.GetTraceMultiContactInfo(" + std::to_string(i - 1) + ")).X"))
             << i;
-    for (const std::string index : {std::to_string(many), std::string("-1")})
+    for (const std::string& index : {std::to_string(many), std::string("-1")})
     {
         Run("q_O <- QPhysic.GetTraceMultiContactInfo(" + index + ")");
         EXPECT_FALSE(B("q_O.Hit")) << index;
