@@ -70,6 +70,7 @@
 #include "program/SceneService.h"
 #include "program/ScriptService.h"
 #include "program/ScriptApiReport.h"
+#include "program/ScriptIKBlockers.h"
 #include "program/SoundLinks.h"
 #include "program/SoundService.h"
 #include "program/VideoService.h"
@@ -316,8 +317,11 @@ int main(int argc, char** argv)
     scriptApi.GetState().SetPhysicsResources(objectResources);
     scriptApi.GetState().SetDecals(&world.GetDecals());
     scriptApi.GetState().SetRays(&scriptRays);
-    // The physics natives' world (traces, water volumes).
+    // The physics natives' world (traces, water volumes) and the IK
+    // blockers of QIKBlockersManager.
     scriptApi.GetState().SetPhysics([&physics] { return physics.GetWorld(); });
+    CScriptIKBlockers scriptIKBlockers;
+    scriptApi.GetState().SetAnimation(&scriptIKBlockers);
     CScriptService scripts(fileSystem, &errorSystem);
     report.AddSection("script", [&scripts](CReportWriter& out) {
         CScriptSystem& host = scripts.GetScriptSystem();

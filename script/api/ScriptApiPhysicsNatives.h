@@ -140,3 +140,56 @@ CPhysicsWaterPhantom* WaterGetPhantom(int32_t id);
 void WaterSetTransform(int32_t id, float x, float y, float z, float r0, float r1, float r2, float r3);
 int32_t WaterGetId(CPhysicsWaterPhantom* water);
 }
+
+class CAreaTrigger;
+
+namespace ScriptApiNatives
+{
+// ---- Spatial queries with script callbacks (QPhysic, CTriggerZone)
+//
+// Each collects its hits first (agents from the agents' x-sorted moving
+// list, map objects from the grid, walked column by column and each object
+// once) and then calls the callback, root table as 'this', once per hit in
+// that order: a callback may delete agents, entities or objects without
+// disturbing the walk. Only numbers are passed back, so a later hit whose
+// entity an earlier callback deleted still names its ids. A failing call is
+// reported by the VM and the query goes on.
+
+// Agents (0, agentId, -1, -1) whose behaviour type has bit 1, whose x, y
+// and bottom lie in the box centre +/- maxDistance and whose centre lies
+// between the distances (both included); objects (1, entityId, worldIndex,
+// bone) whose entity's physics position does. excludeId -1 excludes none.
+void PhysicFindObjectsInRange(CScriptObject callback, float x, float y, float z, float minDistance,
+                              float maxDistance, int32_t excludeId);
+// The same inside the truncated cone from (x, y, z) along the direction for
+// length, radius nearRadius at the start and farRadius at the end; equal
+// radii give the cylinder of that radius around the segment.
+void PhysicFindObjectsInCone(CScriptObject callback, float x, float y, float z, float length, float dirX,
+                             float dirY, float dirZ, float nearRadius, float farRadius, int32_t excludeId);
+// Agents within radius: flags bit 1 the upright-cylinder test, else the
+// flat test; bit 2 adds the distance as a second argument.
+void PhysicEffectActors(CScriptObject callback, int32_t flags, float x, float y, float z, float radius);
+// The same for agents whose collision flags hold every bit of mask.
+void PhysicEffectActorsByFlags(CScriptObject callback, int32_t flags, float x, float y, float z, float radius,
+                               int32_t mask);
+// Every creature whose collision flags hold every bit of mask, in list order.
+void PhysicEffectAllCreaturesByFlags(CScriptObject callback, int32_t mask);
+// Pickable agents (flag 0x80) within 1 of the segment from the point up 1.
+void PhysicCheckPickup(CScriptObject callback, float x, float y, float z);
+// Objects whose box lies within radius (at most 256):
+// (worldIndex, entityId, bone, distance).
+void PhysicEffectPhysicsObjects(CScriptObject callback, float x, float y, float z, float radius);
+// Whole-entity objects standing in the zone (at most 512):
+// (worldIndex, entityId).
+void ZoneEffectPhysicsObjects(CScriptObject callback, CAreaTrigger* zone);
+
+// ---- QIKBlockersManager and QPhysicsTrigger
+
+// Through the animation interface of the state (none: nothing); the width
+// and length count by their size.
+void IKAddBlocker(int32_t id, Vec3& position, Quaternion& rotation, float width, float length);
+void IKRemoveBlocker(int32_t id);
+// Through the agents interface: the new trigger's id, -1 when none is made.
+int32_t PhysicsTriggerCreate(int32_t owner, Vec3& position, Quaternion& rotation, Vec3& size);
+void PhysicsTriggerDestroy(int32_t id);
+}

@@ -11,12 +11,20 @@ namespace
 IScriptNavigation g_noNavigation;
 IScriptFlyerZones g_noFlyerZones;
 IScriptRays g_noRays;
+IScriptAnimation g_noAnimation;
 CScriptApiState* g_current = nullptr;
 }
 
-CScriptApiState::CScriptApiState() : m_navigation(&g_noNavigation), m_flyerZones(&g_noFlyerZones), m_rays(&g_noRays) {}
+CScriptApiState::CScriptApiState()
+    : m_navigation(&g_noNavigation), m_flyerZones(&g_noFlyerZones), m_rays(&g_noRays), m_animation(&g_noAnimation)
+{
+}
 
 void CScriptApiState::SetRays(IScriptRays* rays) { m_rays = rays ? rays : &g_noRays; }
+void CScriptApiState::SetAnimation(IScriptAnimation* animation)
+{
+    m_animation = animation ? animation : &g_noAnimation;
+}
 
 bool CPhysicsWorldRays::Trace(const Vec3& from, const Vec3& to, uint32_t filter, CEntity*& hitEntity)
 {

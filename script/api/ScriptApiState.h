@@ -68,6 +68,20 @@ public:
     virtual bool Trace(const Vec3& from, const Vec3& to, uint32_t filter, CEntity*& hitEntity) { return false; }
 };
 
+// The animation system's IK blockers (QIKBlockersManager).
+class IScriptAnimation
+{
+public:
+    virtual ~IScriptAnimation() = default;
+    // A width x length rectangle centred on the position in the rotation's
+    // x-y plane under the id (an id in use keeps its blocker).
+    virtual void AddBlocker(int32_t id, const Vec3& position, const Quaternion& rotation, float width, float length)
+    {
+    }
+    // Nothing for an unknown id.
+    virtual void RemoveBlocker(int32_t id) {}
+};
+
 // IScriptRays over the physics world the source gives (none: no hits).
 class CPhysicsWorldRays : public IScriptRays
 {
@@ -95,6 +109,8 @@ public:
     void SetFlyerZones(IScriptFlyerZones* flyerZones);
     IScriptRays& GetRays() const { return *m_rays; }
     void SetRays(IScriptRays* rays);
+    IScriptAnimation& GetAnimation() const { return *m_animation; }
+    void SetAnimation(IScriptAnimation* animation);
     // The map-object grid the navigation bounds set up; null for none.
     CMapObjectGrid* GetGrid() const;
 
@@ -134,6 +150,8 @@ public:
         uint32_t waters = 0;       // water volumes created
         uint32_t traces = 0;       // ray and water traces (single and multi)
         uint32_t traceHits = 0;    // of them, the hits
+        uint32_t queries = 0;      // spatial queries run
+        uint32_t callbacks = 0;    // the callbacks they made
     } physicsCounts;
     // The controllers scripts own now (each leaves with its instance).
     std::vector<class CPhysicsSystemController*> scriptControllers;
@@ -152,6 +170,7 @@ private:
     IScriptNavigation* m_navigation;
     IScriptFlyerZones* m_flyerZones;
     IScriptRays* m_rays;
+    IScriptAnimation* m_animation;
     CDecalManager* m_decals = nullptr;
     CCrtRandom m_ownRandom;
 };

@@ -30,6 +30,10 @@ TEST(ProgramLevelPhysicsRun, TheCratesAndTheBrokenBoxsPiecesComeToRestOnTheFloor
     // The script's box: its whole entity gave way to its four pieces, by one
     // break.
     EXPECT_TRUE(run.Has("level physics: the breakable is broken")) << run.output;
+    // Half a second later the script's range query is called back for the
+    // four pieces.
+    EXPECT_TRUE(run.Has("level physics: 4 objects within 5 m of the broken box")) << run.output;
+    EXPECT_TRUE(run.Has("report: script: script queries: 1, callbacks 4")) << run.output;
     unsigned pieces = 0, restingPieces = 0;
     float lowestPiece = 0.0f;
     char state[16] = {};

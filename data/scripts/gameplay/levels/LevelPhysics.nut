@@ -11,6 +11,8 @@
 //   seconds after the load.
 // - A ray traced down from the player's start (the first "Characters"
 //   entry of Kind "player") half a second after the load, its hit printed.
+// - Half a second after the explosion, the objects within 5 m of the box's
+//   position counted through QPhysic.FindObjectsInRange and printed.
 //
 // The level before's controllers and water volumes go first. Bad entries
 // are printed and skipped. The controllers' ids (their agent ids) start at
@@ -24,8 +26,8 @@ q_LevelPhysics <- {
     Controllers = []
     Waters = []
     // Work waiting for its time, by time: { At, Kind = "break", Controller,
-    // Explosion }, { At, Kind = "crate", Crate, Position } or { At, Kind =
-    // "trace", Level }.
+    // Explosion }, { At, Kind = "crate", Crate, Position }, { At, Kind =
+    // "trace", Level } or { At, Kind = "count", Position }.
     Pending = []
     Time = 0.0
     Broken = false
@@ -80,9 +82,11 @@ q_LevelPhysics <- {
         }
         // Debris quality: the pieces fly.
         local controller = MakeController(breakable.Asset, breakable.Mesh, position, 2)
-        if (controller != null)
-            Pending.append({ At = breakable.Explosion.Delay, Kind = "break", Controller = controller,
-                             Explosion = breakable.Explosion })
+        if (controller == null)
+            return
+        Pending.append({ At = breakable.Explosion.Delay, Kind = "break", Controller = controller,
+                         Explosion = breakable.Explosion })
+        Pending.append({ At = breakable.Explosion.Delay + 0.5, Kind = "count", Position = position })
     }
 
     Explode = function(controller, explosion)
@@ -165,6 +169,16 @@ q_LevelPhysics <- {
             }
     }
 
+    // The objects (kind 1) and agents (kind 0) within 5 m of the position.
+    Nearby = 0
+    CountNearby = function(position)
+    {
+        Nearby = 0
+        ::QPhysic.FindObjectsInRange(function(kind, id, worldIndex, bone) { ::q_LevelPhysics.Nearby++ },
+                                     position.X, position.Y, position.Z, 0.0, 5.0, -1)
+        print("level physics: " + Nearby + " objects within 5 m of the broken box\n")
+    }
+
     // After each physics step: the pending work whose time came.
     PostPhysics = function()
     {
@@ -177,6 +191,8 @@ q_LevelPhysics <- {
                 Explode(work.Controller, work.Explosion)
             else if (work.Kind == "trace")
                 TraceFromSpawn(work.Level)
+            else if (work.Kind == "count")
+                CountNearby(work.Position)
             else
                 // Moving quality: continuous against tunnelling.
                 MakeController(work.Crate.Asset, work.Crate.Mesh, work.Position, 4)
@@ -196,6 +212,16 @@ if ("q_World" in getroottable())
         ::q_LevelPhysics.PostPhysics()
     }
 }
+}
+
+// Asked by a break (with its controller's id and a piece's body name)
+// whether the piece may dissolve a while later: the level keeps its pieces.
+if (!("TestAutodelete" in getroottable()))
+{
+    function TestAutodelete(id, bodyName)
+    {
+        return false
+    }
 }
 
 function MakeLevelPhysics(level)
