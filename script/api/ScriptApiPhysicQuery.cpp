@@ -40,13 +40,32 @@ float DistanceSq4(const kit::Vector4& a, const kit::Vector4& b)
     return d.x * d.x + d.y * d.y + d.z * d.z + d.w * d.w;
 }
 
+// A kept record back to a fresh one's contents (its names' storage is let
+// go only when it holds any: most hits carry none).
+void ResetRecord(CPhysicsContactInfo& record)
+{
+    static const CPhysicsContactInfo kFresh;
+    record.hit = false;
+    record.hitFraction = 0.0f;
+    record.hitPosition = kit::Vector4();
+    record.hitNormal = kit::Vector4();
+    record.info = kFresh.info;
+    record.childIndex = -1;
+    record.ClearMeshPart();
+    record.hitBody = nullptr;
+    if (!record.materialName.IsEmpty())
+        record.materialName = String();
+    if (!record.diffuseName.IsEmpty())
+        record.diffuseName = String();
+}
+
 int32_t TraceInto(CScriptApiState& state, const kit::Vector4& from, const kit::Vector4& to, int32_t filter,
                   bool materials)
 {
     // The list keeps its records (and their storage) between calls; their
     // contents go back to a fresh record's before each trace.
     for (uint32_t i = 0; i < state.traceCount; ++i)
-        state.traceHits[i] = CPhysicsContactInfo();
+        ResetRecord(state.traceHits[i]);
     state.traceCount = 0;
     CPhysicsWorld* physics = state.GetPhysics();
     if (physics == nullptr)
