@@ -542,6 +542,7 @@ int main(int argc, char** argv)
             levelObjects.ClearLevelObjects();
             levelRagdolls.ClearLevelObjects();
             levelCharacters.ClearLevelObjects();
+            scriptApi.GetState().ClearPhantoms();
             agents.GetManager().GetPhysicsTriggers().Clear();
         });
     SquirrelBind::SetAnimationScriptTarget(nullptr);

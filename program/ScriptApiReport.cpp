@@ -21,7 +21,8 @@ void ReportScriptPhysics(CScriptApi& api, CReportWriter& out)
     const CScriptApiState::SPhysicsCounts& counts = api.GetState().physicsCounts;
     out.Line("script physics: controllers %u, breaks %u, water volumes %u, traces %u, hits %u", counts.controllers,
              counts.breaks, counts.waters, counts.traces, counts.traceHits);
-    out.Line("script queries: %u, callbacks %u", counts.queries, counts.callbacks);
+    out.Line("script queries: %u, callbacks %u; collision phantoms %u, left %u", counts.queries, counts.callbacks,
+             counts.phantoms, api.GetState().GetPhantomCount());
     for (CPhysicsSystemController* controller : api.GetState().scriptControllers)
     {
         uint32_t entities = 0;

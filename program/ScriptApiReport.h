@@ -13,7 +13,8 @@ class CReportWriter;
 void ReportScriptApi(const CScriptApi& api, CReportWriter& out);
 
 // "script physics: controllers C, breaks B, water volumes W, traces T, hits
-// H" and "script queries: Q, callbacks C" (what the scripts made and did),
+// H" and "script queries: Q, callbacks C; collision phantoms P, left L"
+// (what the scripts made and did),
 // then per controller the scripts own
 // "script controller ID: entities N, resting R, lowest centre at z Z,
 // broken" (or "whole").

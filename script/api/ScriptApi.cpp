@@ -104,10 +104,30 @@ private:
     CScriptApiState& m_state;
 };
 
+// Phantom wrappers hold the phantom's key in the state's list.
+class CScriptApi::CPhantomKeys : public SqPlus::IInstanceKeys
+{
+public:
+    explicit CPhantomKeys(CScriptApiState& state) : m_state(state) {}
+    void* Resolve(uint64_t key) override { return m_state.FindPhantom(key); }
+    bool KeyOf(const void* object, uint64_t& key) override
+    {
+        key = m_state.KeyOfPhantom(static_cast<const CCollisionPhantom*>(object));
+        return key != 0;
+    }
+
+private:
+    CScriptApiState& m_state;
+};
+
 CScriptApi::CScriptApi()
     : m_calls(kScriptApiRowCount, 0), m_entityKeys(std::make_unique<CEntityKeys>()),
-      m_zoneKeys(std::make_unique<CZoneKeys>()), m_waterKeys(std::make_unique<CWaterKeys>(m_state))
+      m_zoneKeys(std::make_unique<CZoneKeys>()), m_waterKeys(std::make_unique<CWaterKeys>(m_state)),
+      m_phantomKeys(std::make_unique<CPhantomKeys>(m_state))
 {
+    SqPlus::ClassTypeBase* phantomRecord = SqPlus::ClassType<CCollisionPhantom>::Get();
+    phantomRecord->SetKeyed(true);
+    phantomRecord->SetKeys(m_phantomKeys.get());
     SqPlus::ClassTypeBase* waterRecord = SqPlus::ClassType<CPhysicsWaterPhantom>::Get();
     waterRecord->SetKeyed(true);
     waterRecord->SetKeys(m_waterKeys.get());
@@ -134,7 +154,7 @@ CScriptApi::~CScriptApi()
     for (size_t i = 0; i < kScriptClassCount; ++i)
         if (SqPlus::ClassTypeBase* record = kApiClasses[i].record();
             record->GetKeys() == m_entityKeys.get() || record->GetKeys() == m_zoneKeys.get() ||
-            record->GetKeys() == m_waterKeys.get())
+            record->GetKeys() == m_waterKeys.get() || record->GetKeys() == m_phantomKeys.get())
             record->SetKeys(nullptr);
 }
 

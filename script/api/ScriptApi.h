@@ -115,6 +115,7 @@ private:
     class CEntityKeys;
     class CZoneKeys;
     class CWaterKeys;
+    class CPhantomKeys;
     friend IScriptAgents* ScriptApiZoneRegistry(SqPlus::IInstanceKeys* zoneKeys);
 
     CScriptApiState m_state;
@@ -123,4 +124,5 @@ private:
     std::unique_ptr<CEntityKeys> m_entityKeys;
     std::unique_ptr<CZoneKeys> m_zoneKeys;
     std::unique_ptr<CWaterKeys> m_waterKeys;
+    std::unique_ptr<CPhantomKeys> m_phantomKeys;
 };

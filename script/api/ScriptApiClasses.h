@@ -23,6 +23,7 @@
 #include "entities/EntityParticleEmitter.h"
 #include "entities/EntityRainBox.h"
 #include "media/SoundInstance.h"
+#include "physics/CollisionPhantom.h"
 #include "physics/PhysicsContactInfo.h"
 #include "physics/PhysicsWater.h"
 #include "physics/controller/PhysicsSystemController.h"
@@ -84,7 +85,6 @@ CORV_SCRIPT_API_PENDING(CSaveGameSystem);
 CORV_SCRIPT_API_PENDING(CDecal);
 CORV_SCRIPT_API_PENDING(CSteeringAgent);
 CORV_SCRIPT_API_PENDING(CCustomMoveBehavior);
-CORV_SCRIPT_API_PENDING(CCollisionPhantom);
 CORV_SCRIPT_API_PENDING(CMoveableTriggerZone);
 CORV_SCRIPT_API_PENDING(CAudioVolume);
 CORV_SCRIPT_API_PENDING(CInput);
@@ -172,7 +172,7 @@ struct CAnimatixObject
     X(CPhysicsSystemController, CPhysicsSystemController)                    \
     X(CTriggerZone, CAreaTrigger)                                            \
     X(CPhysicsWater, CPhysicsWaterPhantom)                                   \
-    X(CCollisionPhantom, ScriptApiPending::CCollisionPhantom)                \
+    X(CCollisionPhantom, CCollisionPhantom)                                  \
     X(CMoveableTriggerZone, ScriptApiPending::CMoveableTriggerZone)          \
     X(CAudioVolume, ScriptApiPending::CAudioVolume)                          \
     X(QInput, ScriptApiPending::CInput)                                      \

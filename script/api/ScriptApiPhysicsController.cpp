@@ -134,8 +134,6 @@ bool ControllerDeserialize(CPhysicsSystemController* controller, CScriptObject t
     return groups.has_value();
 }
 
-bool ControllerDeserializeAnimationState(CPhysicsSystemController*, CScriptObject) { return false; }
-
 void ControllerAttachToWorld(CPhysicsSystemController* controller)
 {
     if (controller != nullptr)

@@ -72,8 +72,28 @@ void ControllerPin(CPhysicsSystemController* controller, bool pinned);
 // The collision groups into and out of "Phys_CollisionGroupHi" / "...Lo".
 bool ControllerSerialize(CPhysicsSystemController* controller, CScriptObject table);
 bool ControllerDeserialize(CPhysicsSystemController* controller, CScriptObject table);
-// False: no save is being loaded here, so there is no state to restore.
+// { Mapping = [bone per part], Pinned = [bool per body] } out of and into
+// the animated skeleton's state; restoring answers false outside a save
+// load (or without a skeleton).
+CScriptObject ControllerSerializeAnimationState(CPhysicsSystemController* controller);
 bool ControllerDeserializeAnimationState(CPhysicsSystemController* controller, CScriptObject table);
+// The animations by name (a null name counts as "").
+bool ControllerPlayAnimation(CPhysicsSystemController* controller, const char* name);
+bool ControllerPlayCustomAnimationFile(CPhysicsSystemController* controller, const char* file, float value, bool flag);
+bool ControllerIsAnimationPlaying(CPhysicsSystemController* controller, const char* name);
+bool ControllerSetAnimationSpeed(CPhysicsSystemController* controller, const char* name, float speed);
+float ControllerGetAnimationLength(CPhysicsSystemController* controller, const char* name);
+float ControllerGetAnimationProgress(CPhysicsSystemController* controller, const char* name);
+Vec3 ControllerGetAttachmentPosition(CPhysicsSystemController* controller, const char* attachment);
+Quaternion ControllerGetAttachmentOrientation(CPhysicsSystemController* controller, const char* attachment);
+// Box picking from a point (the line-of-sight corner test ignores the
+// agent ignoredId's bodies); bodyNames an array of body names, else every
+// part.
+bool ControllerIsBoundingBoxCornerVisible(CPhysicsSystemController* controller, float x, float y, float z,
+                                          int32_t ignoredId, int32_t corner, float margin);
+float ControllerNearestBoundingBoxBorder(CPhysicsSystemController* controller, float x, float y, float z,
+                                         float margin);
+float ControllerBoundingBoxSelected(CPhysicsSystemController* controller, CScriptObject bodyNames, float margin);
 
 // Class functions (a null controller or entity: nothing, false).
 void ControllerAttachToWorld(CPhysicsSystemController* controller);
@@ -142,6 +162,7 @@ int32_t WaterGetId(CPhysicsWaterPhantom* water);
 }
 
 class CAreaTrigger;
+class CCollisionPhantom;
 
 namespace ScriptApiNatives
 {
@@ -182,6 +203,20 @@ void PhysicEffectPhysicsObjects(CScriptObject callback, float x, float y, float 
 // Whole-entity objects standing in the zone (at most 512):
 // (worldIndex, entityId).
 void ZoneEffectPhysicsObjects(CScriptObject callback, CAreaTrigger* zone);
+
+// ---- CCollisionPhantom (the layers 0x400000ac; i1 the ignored entity id,
+// i2 the agent whose "DirectAgentEvent" gets the contacts; no physics
+// world: a null instance)
+
+CCollisionPhantom* PhantomCreateDisc(float x, float y, float z, float radius, int32_t ignoredId, int32_t agentId);
+CCollisionPhantom* PhantomCreateBox(float x, float y, float z, float r0, float r1, float r2, float r3, float hx,
+                                    float hy, float hz, int32_t ignoredId, int32_t agentId);
+// Moves the phantom (when it moved by more than 0.001) and reports up to 64
+// contacts; their number (0 for a null phantom).
+int32_t PhantomUpdateAndCheckCollisionsAt(CCollisionPhantom* phantom, float x, float y, float z, float r0, float r1,
+                                          float r2, float r3);
+// Out of the physics world and deleted; nothing for a null phantom.
+void PhantomRemove(CCollisionPhantom* phantom);
 
 // ---- QIKBlockersManager and QPhysicsTrigger
 

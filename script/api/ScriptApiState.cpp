@@ -53,6 +53,34 @@ CMapObjectGrid* CScriptApiState::GetGrid() const
     return agents ? agents->GetMapObjectGrid() : nullptr;
 }
 
+CCollisionPhantom* CScriptApiState::AddPhantom(std::unique_ptr<CCollisionPhantom> phantom)
+{
+    m_phantoms.push_back({m_nextPhantomKey++, std::move(phantom)});
+    ++physicsCounts.phantoms;
+    return m_phantoms.back().phantom.get();
+}
+
+CCollisionPhantom* CScriptApiState::FindPhantom(uint64_t key) const
+{
+    for (const SPhantom& entry : m_phantoms)
+        if (entry.key == key)
+            return entry.phantom.get();
+    return nullptr;
+}
+
+uint64_t CScriptApiState::KeyOfPhantom(const CCollisionPhantom* phantom) const
+{
+    for (const SPhantom& entry : m_phantoms)
+        if (entry.phantom.get() == phantom)
+            return entry.key;
+    return 0;
+}
+
+void CScriptApiState::RemovePhantom(CCollisionPhantom* phantom)
+{
+    std::erase_if(m_phantoms, [phantom](const SPhantom& entry) { return entry.phantom.get() == phantom; });
+}
+
 CCrtRandom& CScriptApiState::GetCrtRandom()
 {
     CWorld* world = GetWorld();

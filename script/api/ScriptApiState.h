@@ -11,6 +11,7 @@
 // runs no scripts).
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/AABB.h"
@@ -18,6 +19,7 @@
 #include "core/Quaternion.h"
 #include "core/String.h"
 #include "core/Vec3.h"
+#include "physics/CollisionPhantom.h"
 #include "physics/PhysicsContactInfo.h"
 #include "physics/objects/PhysicsObject.h"
 
@@ -150,9 +152,22 @@ public:
         uint32_t waters = 0;       // water volumes created
         uint32_t traces = 0;       // ray and water traces (single and multi)
         uint32_t traceHits = 0;    // of them, the hits
+        uint32_t phantoms = 0;     // collision phantoms made
         uint32_t queries = 0;      // spatial queries run
         uint32_t callbacks = 0;    // the callbacks they made
     } physicsCounts;
+    // The collision phantoms scripts made, by key (serials from 1, never
+    // reused): a wrapper holds the key, so a removed phantom's is null.
+    // Each leaves the physics world when removed; ClearPhantoms before the
+    // physics world goes.
+    CCollisionPhantom* AddPhantom(std::unique_ptr<CCollisionPhantom> phantom);
+    CCollisionPhantom* FindPhantom(uint64_t key) const;
+    // 0 for a phantom not listed.
+    uint64_t KeyOfPhantom(const CCollisionPhantom* phantom) const;
+    void RemovePhantom(CCollisionPhantom* phantom);
+    void ClearPhantoms() { m_phantoms.clear(); }
+    uint32_t GetPhantomCount() const { return uint32_t(m_phantoms.size()); }
+
     // The controllers scripts own now (each leaves with its instance).
     std::vector<class CPhysicsSystemController*> scriptControllers;
 
@@ -173,4 +188,11 @@ private:
     IScriptAnimation* m_animation;
     CDecalManager* m_decals = nullptr;
     CCrtRandom m_ownRandom;
+    struct SPhantom
+    {
+        uint64_t key;
+        std::unique_ptr<CCollisionPhantom> phantom;
+    };
+    std::vector<SPhantom> m_phantoms;
+    uint64_t m_nextPhantomKey = 1;
 };

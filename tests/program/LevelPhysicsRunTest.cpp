@@ -33,7 +33,7 @@ TEST(ProgramLevelPhysicsRun, TheCratesAndTheBrokenBoxsPiecesComeToRestOnTheFloor
     // Half a second later the script's range query is called back for the
     // four pieces.
     EXPECT_TRUE(run.Has("level physics: 4 objects within 5 m of the broken box")) << run.output;
-    EXPECT_TRUE(run.Has("report: script: script queries: 1, callbacks 4")) << run.output;
+    EXPECT_TRUE(run.Has("report: script: script queries: 1, callbacks 4; collision phantoms 0, left 0")) << run.output;
     unsigned pieces = 0, restingPieces = 0;
     float lowestPiece = 0.0f;
     char state[16] = {};

@@ -130,3 +130,36 @@ TEST_F(ScriptPhysicsTest, WorldControlsAndObjectPositions)
     EXPECT_FLOAT_EQ(F("QPhysic.GetWorldPosition(-1).Z"), 0.0f);
     EXPECT_FLOAT_EQ(F("QPhysic.GetWorldRotation(1000000).W"), 1.0f);
 }
+
+TEST_F(ScriptPhysicsTest, CollisionPhantomsReportContactsUntilRemoved)
+{
+    ScriptBox();
+    Run("q_Events <- []; function DirectAgentEvent(agent, owner, x, y, z, nx, ny, nz, bone, index) {"
+        " q_Events.append([agent, owner]) }");
+    // A box over the breakable's top: it touches the box entity (agent 77).
+    Run("q_P <- CCollisionPhantom.Phantom_CreateBox(0.0, 0.0, 1.6, 1.0, 0.0, 0.0, 0.0, 0.3, 0.3, 0.3, -1, 5)");
+    EXPECT_EQ(api->GetState().GetPhantomCount(), 1u);
+    const int64_t touched = I("CCollisionPhantom.Phantom_UpdateAndCheckCollisionsAt(q_P, 0.0, 0.0, 1.6, 1.0, 0.0, 0.0,"
+                              " 0.0)");
+    ASSERT_GE(touched, 1);
+    EXPECT_EQ(I("q_Events.len()"), touched);
+    EXPECT_EQ(I("q_Events[0][0]"), 5);
+    EXPECT_EQ(I("q_Events[0][1]"), 77);
+    // Moved far away: nothing.
+    EXPECT_EQ(I("CCollisionPhantom.Phantom_UpdateAndCheckCollisionsAt(q_P, 50.0, 50.0, 50.0, 1.0, 0.0, 0.0, 0.0)"), 0);
+
+    // A disc ignoring the box's id reports nothing there.
+    Run("q_Disc <- CCollisionPhantom.Phantom_CreateDisc(0.0, 0.0, 1.5, 0.4, 77, 5)");
+    EXPECT_EQ(I("CCollisionPhantom.Phantom_UpdateAndCheckCollisionsAt(q_Disc, 0.0, 0.0, 1.5, 1.0, 0.0, 0.0, 0.0)"),
+              0);
+
+    // Removed: the kept instances are null, a second removal does nothing.
+    Run("q_Keep <- q_P; CCollisionPhantom.Phantom_Remove(q_P); CCollisionPhantom.Phantom_Remove(q_Keep);"
+        "CCollisionPhantom.Phantom_Remove(null)");
+    EXPECT_EQ(api->GetState().GetPhantomCount(), 1u);
+    EXPECT_EQ(I("CCollisionPhantom.Phantom_UpdateAndCheckCollisionsAt(q_Keep, 0.0, 0.0, 1.6, 1.0, 0.0, 0.0, 0.0)"),
+              0);
+    Run("CCollisionPhantom.Phantom_Remove(q_Disc)");
+    EXPECT_EQ(api->GetState().GetPhantomCount(), 0u);
+    EXPECT_EQ(api->GetState().physicsCounts.phantoms, 2u);
+}
