@@ -25,6 +25,11 @@ public:
     {
         return index < m_manager.GetMovingAgents().Count() && View(*m_manager.GetMovingAgents()[index], out);
     }
+    bool GetAgent(uint32_t id, SScriptAgentView& out) override
+    {
+        const auto* agent = dynamic_cast<const CMoveAgent*>(m_manager.FindAgent(id));
+        return agent != nullptr && View(*agent, out);
+    }
     uint32_t GetCreatureCount() override { return m_manager.GetCreatures().Count(); }
     bool GetCreature(uint32_t index, SScriptAgentView& out) override
     {
@@ -47,6 +52,7 @@ private:
         out.verticalOffset = agent.GetVerticalOffset();
         out.collisionFlags = agent.GetCollisionFlags();
         out.behaviorType = agent.GetBehaviorType();
+        out.centerOfMass = agent.GetCenterOfMass();
         return true;
     }
 

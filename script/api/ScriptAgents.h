@@ -29,6 +29,8 @@ struct SScriptAgentView
     // The movement behaviour's type word (its value-1 bit: player, NPC and
     // flyer behaviours).
     int32_t behaviorType = 0;
+    // Where a push on the agent is aimed.
+    Vec3 centerOfMass;
 };
 
 class IScriptAgents
@@ -49,6 +51,8 @@ public:
     virtual uint32_t GetMovingAgentCount() { return 0; }
     virtual uint32_t LowerBoundX(float x) { return 0; }
     virtual bool GetMovingAgent(uint32_t index, SScriptAgentView& out) { return false; }
+    // The agent with that id (any, moving or not); false for none.
+    virtual bool GetAgent(uint32_t id, SScriptAgentView& out) { return false; }
     // The creatures in the manager's list order.
     virtual uint32_t GetCreatureCount() { return 0; }
     virtual bool GetCreature(uint32_t index, SScriptAgentView& out) { return false; }

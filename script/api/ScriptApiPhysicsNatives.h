@@ -204,6 +204,19 @@ void PhysicEffectPhysicsObjects(CScriptObject callback, float x, float y, float 
 // (worldIndex, entityId).
 void ZoneEffectPhysicsObjects(CScriptObject callback, CAreaTrigger* zone);
 
+// The blast at (x, y, z): first the listed agents (a table's or an array's
+// values, ids; their template's "DamageReceivedRadius" and "...Height"
+// decide the damage, "OnExplosionDamage" is told), then the map objects in
+// the radius (at most 256: objectCallback may handle each; else falloff,
+// push unless "IgnoreExplosionForce", "ApplyDamage"), then the moving agents
+// with flag 0x100 within the radius of their cylinder; each agent's damage
+// goes to agentCallback or the agent's "ApplyDamage" and "AddExplosionBurn".
+// Objects and agents are looked up again by id before each step, so a
+// callback may delete them. A radius not above 0 does nothing.
+void PhysicDoExplosion(float x, float y, float z, float damage, float radius, float force, int32_t kind,
+                       CScriptObject agentCallback, CScriptObject objectCallback, int32_t source, CScriptObject agents,
+                       CScriptObject burn, float extra);
+
 // ---- CCollisionPhantom (the layers 0x400000ac; i1 the ignored entity id,
 // i2 the agent whose "DirectAgentEvent" gets the contacts; no physics
 // world: a null instance)

@@ -61,6 +61,16 @@ public:
         out = moving[index];
         return true;
     }
+    bool GetAgent(uint32_t id, SScriptAgentView& out) override
+    {
+        for (const SScriptAgentView& agent : moving)
+            if (agent.id == id)
+            {
+                out = agent;
+                return true;
+            }
+        return false;
+    }
     uint32_t GetCreatureCount() override { return uint32_t(creatures.size()); }
     bool GetCreature(uint32_t index, SScriptAgentView& out) override
     {
@@ -311,4 +321,45 @@ TEST_F(ScriptApiQueriesTest, BlockersAndPhysicsTriggersByTheirIds)
     // Without agents: -1.
     m_api.SetAgents(nullptr);
     EXPECT_EQ(Eval("QPhysicsTrigger.CreateNewPhysicsTrigger(7, CPPVec(), CPPQuat(), CPPVec(1, 1, 1))").ToInteger(), -1);
+}
+
+TEST_F(ScriptApiQueriesTest, ExplosionsDamageInTheirStepOrder)
+{
+    // Agent 1 listed (its template reaches 1 beyond its position), agent 2
+    // affected by explosions (flag 0x100) 1 m beside its cylinder, agent 3
+    // listed but far; the object of agent id 50 at 2 m.
+    agents.Add(1, Vec3(22, 20, 0));
+    agents.Add(2, Vec3(18.5f, 20, 0), 1, 0x100);
+    agents.Add(3, Vec3(60, 60, 0));
+    Object(Vec3(20, 22, 0), 0.5f, 50);
+    Run("q_Log <- [];"
+        "class Vector { constructor(x, y, z) { X = x; Y = y; Z = z } X = 0; Y = 0; Z = 0 }"
+        "function QDamageInfo(amount, source, kind, extra) { return { Amount = amount } }"
+        "function Scripted(id) { return { Id = id, qm_Template = { DamageReceivedRadius = 1.0,"
+        " OnExplosionDamage = function(centre, radius, damage, agent, kind) { ::q_Log.append(\"told \" + agent.Id) } },"
+        " ApplyDamage = function(damage, force, ...) { ::q_Log.append(\"damage \" + Id + \" \" + damage.Amount) },"
+        " AddExplosionBurn = function(kind, centre, burn) { ::q_Log.append(\"burn \" + Id + \" \" + burn) } } }"
+        "q_Objects <- { [1] = Scripted(1), [2] = Scripted(2), [3] = Scripted(3), [50] = Scripted(50) };"
+        "function GetById(id) { return id in q_Objects ? q_Objects[id] : null }");
+    const auto log = [this](const std::string& call) -> std::string {
+        Run("q_Log = []; " + call);
+        return Eval("(function() { local t = \"\"; foreach (l in q_Log) t += l + \";\"; return t })()")
+            .ToStringConverted()
+            .GetText();
+    };
+    // Radius 4, damage 100: agent 1 at 2 - 1 = 1 (falloff 0.75); agent 3 is
+    // told but not damaged; the object's box at sqrt(2.5) (falloff 0.605);
+    // agent 2 at 1 from its cylinder.
+    EXPECT_EQ(log("QPhysic.DoExplosion(20, 20, 1, 100, 4, 10, 3, null, null, 0, [1, 3], 7, 0)"),
+              "damage 1 75;burn 1 7;told 1;told 3;damage 50 60.4715;damage 2 75;burn 2 7;");
+    // The agent callback handles agent 1 (no damage, no burn); the object
+    // callback deletes the entity it is told about: its default damage is
+    // skipped as the entity is gone.
+    Run("function Handle(id, radius, distance, damage, force, kind) { return id == 1 }"
+        "function Remove(object, worldIndex, bone, force, radius) { CEntity.Delete(CEntity.GetById(worldIndex));"
+        " return false }");
+    EXPECT_EQ(log("QPhysic.DoExplosion(20, 20, 1, 100, 4, 10, 3, Handle, Remove, 0, { a = 1 }, null, 0)"),
+              "told 1;damage 2 75;");
+    // No radius: nothing.
+    EXPECT_EQ(log("QPhysic.DoExplosion(20, 20, 1, 100, 0, 10, 3, null, null, 0, [1], null, 0)"), "");
 }
