@@ -231,6 +231,18 @@ int32_t PhantomUpdateAndCheckCollisionsAt(CCollisionPhantom* phantom, float x, f
 // Out of the physics world and deleted; nothing for a null phantom.
 void PhantomRemove(CCollisionPhantom* phantom);
 
+// ---- CTriggerZone's point queries
+
+float ZoneGetMinZ(CAreaTrigger* zone);
+float ZoneGetMaxZ(CAreaTrigger* zone);
+// In the box (down to 0.5 below its floor) and the polygon.
+bool ZoneIsInside(CAreaTrigger* zone, float x, float y, float z);
+// 0 inside the prism or polygon.
+float ZonePointDistance(CAreaTrigger* zone, float x, float y, float z);
+float ZonePointDistance2D(CAreaTrigger* zone, float x, float y);
+// The outline's point nearest to (x, y), at z 0.
+Vec3 ZoneCalculateNearestPoint(CAreaTrigger* zone, float x, float y);
+
 // ---- QIKBlockersManager and QPhysicsTrigger
 
 // Through the animation interface of the state (none: nothing); the width

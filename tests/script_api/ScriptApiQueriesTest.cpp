@@ -363,3 +363,25 @@ TEST_F(ScriptApiQueriesTest, ExplosionsDamageInTheirStepOrder)
     // No radius: nothing.
     EXPECT_EQ(log("QPhysic.DoExplosion(20, 20, 1, 100, 0, 10, 3, null, null, 0, [1], null, 0)"), "");
 }
+
+TEST_F(ScriptApiQueriesTest, ZonePointQueriesWithTheFloorTolerance)
+{
+    // A 4 x 4 square from (10, 10), floor at z 1, 2 high.
+    Run("q_Z <- CTriggerZone.CreateNew(0, 1); foreach (p in [[0, 0], [4, 0], [4, 4], [0, 4]])"
+        " q_Z.ComputePoint(CPPVec(10, 10, 1), CPPQuat(), CPPVec(p[0], p[1], 0)); q_Z.SetHeight(2.0)");
+    EXPECT_FLOAT_EQ(Eval("q_Z.GetMinZ()").ToFloat(), 1.0f);
+    EXPECT_FLOAT_EQ(Eval("q_Z.GetMaxZ()").ToFloat(), 3.0f);
+    const struct
+    {
+        const char* point;
+        bool inside;
+    } points[] = {{"12, 12, 2", true}, {"12, 12, 0.6", true}, {"12, 12, 0.4", false},
+                  {"12, 12, 3.0", true}, {"12, 12, 3.1", false}, {"15, 12, 2", false}};
+    for (const auto& p : points)
+        EXPECT_EQ(Eval(std::string("q_Z.IsInside(") + p.point + ")").ToBool(), p.inside) << p.point;
+    EXPECT_FLOAT_EQ(Eval("q_Z.PointDistance2D(12, 12)").ToFloat(), 0.0f);
+    EXPECT_FLOAT_EQ(Eval("q_Z.PointDistance2D(17, 12)").ToFloat(), 3.0f);
+    EXPECT_FLOAT_EQ(Eval("q_Z.PointDistance(12, 12, 2)").ToFloat(), 0.0f);
+    EXPECT_FLOAT_EQ(Eval("q_Z.CalculateNearestPoint(17, 12).X").ToFloat(), 14.0f);
+    EXPECT_FLOAT_EQ(Eval("q_Z.CalculateNearestPoint(17, 12).Y").ToFloat(), 12.0f);
+}
