@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "physics/controller/PhysicsSystemController.h"
+#include "physics/PhysicsConversions.h"
 #include "physics/objects/PhysicsObject.h"
 #include "platform/physics/RigidBody.h"
 #include "script/api/ScriptApiPhysicsNatives.h"
@@ -201,6 +202,18 @@ void ControllerScheduleForDeletion(CPhysicsSystemController* controller, bool ra
 {
     if (controller != nullptr)
         controller->ScheduleForDeletion(random);
+}
+
+bool ControllerHasSurfaceVelocity(CEntity* entity)
+{
+    CPhysicsObject* body = StaticMeshBody(entity);
+    return body != nullptr && body->HasSurfaceVelocity();
+}
+
+Vec3 ControllerGetSurfaceVelocity(CEntity* entity)
+{
+    CPhysicsObject* body = StaticMeshBody(entity);
+    return body != nullptr && body->HasSurfaceVelocity() ? HkToVec3(body->GetSurfaceVelocity()) : Vec3();
 }
 
 bool ControllerIsEntityDeletionDelayed(CEntity* entity)

@@ -107,6 +107,10 @@ bool ControllerSetGravity(CEntity* entity, float factor);
 // A static mesh holding a body: each value >= 0 applied, mass last; true.
 bool ControllerSetPhysProperties(CEntity* entity, float mass, float linearDamping, float angularDamping,
                                  float friction, float restitution);
+// A static mesh's body's surface velocity (conveyor parts); false, zero
+// for any other entity.
+bool ControllerHasSurfaceVelocity(CEntity* entity);
+Vec3 ControllerGetSurfaceVelocity(CEntity* entity);
 void ControllerDissolveSubMeshes(CPhysicsSystemController* controller);
 void ControllerScheduleForDeletion(CPhysicsSystemController* controller, bool random);
 bool ControllerIsEntityDeletionDelayed(CEntity* entity);

@@ -79,6 +79,10 @@ TEST_F(ScriptPhysicsTest, BodyPropertiesReadBackThroughTheKit)
                              "CPhysicsSystemController.TrackConstraints(q_C, \"nothing\", 1.0, 1.0, true, 5, false)"})
         EXPECT_FALSE(B(call)) << call;
     EXPECT_FLOAT_EQ(body.GetGravityFactor(), 0.5f);
+    // No surface velocity on the box's parts, none on a dummy.
+    EXPECT_FALSE(B("CPhysicsSystemController.HasSurfaceVelocity(q_E)"));
+    EXPECT_FALSE(B("CPhysicsSystemController.HasSurfaceVelocity(q_D)"));
+    EXPECT_FLOAT_EQ(F("CPhysicsSystemController.GetSurfaceVelocity(null).X"), 0.0f);
     // The joined crate tracks its constraint under the agent id.
     EXPECT_TRUE(B("CPhysicsSystemController.TrackConstraints(q_C, \"crate\", 1.0, 1.0, true, 5, false)"));
     EXPECT_EQ(I("q_C.GetEntity(q_C.GetEntityIndexByName(\"crate\")).GetAgent()"), 5);
