@@ -71,6 +71,7 @@
 #include "program/ScriptService.h"
 #include "program/ScriptApiReport.h"
 #include "program/ScriptIKBlockers.h"
+#include "program/ScriptPlayerInput.h"
 #include "program/SoundLinks.h"
 #include "program/SoundService.h"
 #include "program/VideoService.h"
@@ -478,6 +479,9 @@ int main(int argc, char** argv)
     CInputWiring input(system, consoleWiring, renderer, scripts, &worldInputView);
     input.Fill(services);
     report.AddSection("input", [&input](CReportWriter& out) { input.Report(out); });
+    // QPhysic's player control and view states read the bindings' input.
+    CScriptPlayerInput scriptPlayerInput(input.GetBindings());
+    scriptApi.GetState().SetPlayerInput(&scriptPlayerInput);
 
     // Sound: the sound engine on SDL2 (the null output without a device),
     // following the world's entities on the application's clocks. The
@@ -546,6 +550,7 @@ int main(int argc, char** argv)
             agents.GetManager().GetPhysicsTriggers().Clear();
         });
     SquirrelBind::SetAnimationScriptTarget(nullptr);
+    scriptApi.GetState().SetPlayerInput(nullptr);
 
     // The shutdown gave back what the scene parameters held; nothing of
     // theirs may reach the curves and textures that end here.

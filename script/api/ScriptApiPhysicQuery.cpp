@@ -192,6 +192,21 @@ Quaternion PhysicGetWorldRotation(int32_t node)
     return rotation;
 }
 
+Vec3 PhysicGetPlayerControlState()
+{
+    CScriptApiState* state = CScriptApiState::GetCurrent();
+    const Vec3 move = state != nullptr ? state->GetPlayerInput().GetMove() : Vec3();
+    return Vec3(move.x, -move.y, move.z);
+}
+
+Vec3 PhysicGetPlayerViewState()
+{
+    constexpr float kDegrees = 57.29578f;
+    CScriptApiState* state = CScriptApiState::GetCurrent();
+    const Vec3 angles = state != nullptr ? state->GetPlayerInput().GetViewAngles() : Vec3();
+    return Vec3(angles.y * kDegrees, angles.x * kDegrees, angles.z * kDegrees);
+}
+
 // ---- The hit record
 
 Vec3 ContactHitPos(CPhysicsContactInfo* contact) { return contact ? HkToVec3(contact->hitPosition) : Vec3(); }

@@ -138,6 +138,11 @@ void PhysicMarkFor(bool flag);
 Vec3 PhysicGetPhysicObjectPos(CEntity* entity);
 float PhysicGetPhysicsDelta();
 float PhysicGetCorrectedPhysicsDelta();
+// The player's movement input as (x, -y, z): y positive while moving
+// forward; zero without an input.
+Vec3 PhysicGetPlayerControlState();
+// The view input in degrees: (turn about the vertical, up or down, roll).
+Vec3 PhysicGetPlayerViewState();
 Vec3 PhysicGetWorldPosition(int32_t node);
 Quaternion PhysicGetWorldRotation(int32_t node);
 

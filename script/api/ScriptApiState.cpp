@@ -12,15 +12,21 @@ IScriptNavigation g_noNavigation;
 IScriptFlyerZones g_noFlyerZones;
 IScriptRays g_noRays;
 IScriptAnimation g_noAnimation;
+IScriptPlayerInput g_noPlayerInput;
 CScriptApiState* g_current = nullptr;
 }
 
 CScriptApiState::CScriptApiState()
-    : m_navigation(&g_noNavigation), m_flyerZones(&g_noFlyerZones), m_rays(&g_noRays), m_animation(&g_noAnimation)
+    : m_navigation(&g_noNavigation), m_flyerZones(&g_noFlyerZones), m_rays(&g_noRays), m_animation(&g_noAnimation),
+      m_playerInput(&g_noPlayerInput)
 {
 }
 
 void CScriptApiState::SetRays(IScriptRays* rays) { m_rays = rays ? rays : &g_noRays; }
+void CScriptApiState::SetPlayerInput(IScriptPlayerInput* input)
+{
+    m_playerInput = input ? input : &g_noPlayerInput;
+}
 void CScriptApiState::SetAnimation(IScriptAnimation* animation)
 {
     m_animation = animation ? animation : &g_noAnimation;

@@ -84,6 +84,18 @@ public:
     virtual void RemoveBlocker(int32_t id) {}
 };
 
+// The player's input of this frame (QPhysic's control and view states).
+class IScriptPlayerInput
+{
+public:
+    virtual ~IScriptPlayerInput() = default;
+    // The movement input (y negative while moving forward).
+    virtual Vec3 GetMove() { return Vec3(); }
+    // The view-rotation input's three angles in radians: turn up or down,
+    // turn about the vertical axis, roll.
+    virtual Vec3 GetViewAngles() { return Vec3(); }
+};
+
 // IScriptRays over the physics world the source gives (none: no hits).
 class CPhysicsWorldRays : public IScriptRays
 {
@@ -113,6 +125,8 @@ public:
     void SetRays(IScriptRays* rays);
     IScriptAnimation& GetAnimation() const { return *m_animation; }
     void SetAnimation(IScriptAnimation* animation);
+    IScriptPlayerInput& GetPlayerInput() const { return *m_playerInput; }
+    void SetPlayerInput(IScriptPlayerInput* input);
     // The map-object grid the navigation bounds set up; null for none.
     CMapObjectGrid* GetGrid() const;
 
@@ -186,6 +200,7 @@ private:
     IScriptFlyerZones* m_flyerZones;
     IScriptRays* m_rays;
     IScriptAnimation* m_animation;
+    IScriptPlayerInput* m_playerInput;
     CDecalManager* m_decals = nullptr;
     CCrtRandom m_ownRandom;
     struct SPhantom

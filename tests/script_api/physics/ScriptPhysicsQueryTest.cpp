@@ -103,6 +103,33 @@ TEST_F(ScriptPhysicsTest, WaterVolumesByIdAndTheirTrace)
     EXPECT_EQ(ErrorOf("CPhysicsWater.GetPhantom(" + std::to_string(id) + ").GetId()"), "Invalid Instance Type");
 }
 
+namespace
+{
+class CFixedInput : public IScriptPlayerInput
+{
+public:
+    Vec3 GetMove() override { return Vec3(1.0f, -2.0f, 0.5f); }
+    Vec3 GetViewAngles() override { return Vec3(0.1f, 0.2f, -0.3f); }
+};
+}
+
+TEST_F(ScriptPhysicsTest, PlayerInputStatesInTheScriptsAxesAndDegrees)
+{
+    // No input: zero.
+    EXPECT_FLOAT_EQ(F("QPhysic.GetPlayerControlState().Y"), 0.0f);
+    CFixedInput input;
+    api->GetState().SetPlayerInput(&input);
+    // Forward is positive y for the scripts.
+    EXPECT_FLOAT_EQ(F("QPhysic.GetPlayerControlState().X"), 1.0f);
+    EXPECT_FLOAT_EQ(F("QPhysic.GetPlayerControlState().Y"), 2.0f);
+    EXPECT_FLOAT_EQ(F("QPhysic.GetPlayerControlState().Z"), 0.5f);
+    // (turn about the vertical, up or down, roll) in degrees.
+    EXPECT_NEAR(F("QPhysic.GetPlayerViewState().X"), 11.459156f, 1e-4f);
+    EXPECT_NEAR(F("QPhysic.GetPlayerViewState().Y"), 5.729578f, 1e-4f);
+    EXPECT_NEAR(F("QPhysic.GetPlayerViewState().Z"), -17.188734f, 1e-4f);
+    api->GetState().SetPlayerInput(nullptr);
+}
+
 TEST_F(ScriptPhysicsTest, WorldControlsAndObjectPositions)
 {
     Run("QPhysic.SetGravity(9.81); QPhysic.MarkForWrite(true); QPhysic.MarkForRead(false)");
