@@ -22,8 +22,11 @@
 #include "physics/CollisionPhantom.h"
 #include "physics/PhysicsContactInfo.h"
 #include "physics/objects/PhysicsObject.h"
+#include "script/api/ScriptApiRenderServices.h"
+#include "script/api/ScriptDeveloperTools.h"
 
 class CDecalManager;
+class IScriptAnimatix;
 class CEntity;
 class CPhysicsWorld;
 class CMapObjectGrid;
@@ -149,6 +152,21 @@ public:
     CPhysicsWorld* GetPhysics() const { return m_physics ? m_physics() : nullptr; }
     void SetPhysics(std::function<CPhysicsWorld*()> physics) { m_physics = std::move(physics); }
 
+    // What the rendering, debugging and input natives reach, and what they
+    // counted.
+    SScriptRenderServices& GetRender() { return m_render; }
+    SScriptRenderCounts& GetRenderCounts() { return m_renderCounts; }
+    // The 2D animation player (null: the neutral default). Not owned.
+    IScriptAnimatix& GetAnimatix();
+    void SetAnimatix(IScriptAnimatix* animatix) { m_animatix = animatix; }
+
+    // The developer window the program set, else this object's headless
+    // tools.
+    IScriptDeveloperTools& GetDeveloperTools()
+    {
+        return m_render.developer ? *m_render.developer : m_ownDeveloperTools;
+    }
+
     // The C runtime sequence: the world's when one runs, else this
     // object's own.
     CCrtRandom& GetCrtRandom();
@@ -210,4 +228,8 @@ private:
     };
     std::vector<SPhantom> m_phantoms;
     uint64_t m_nextPhantomKey = 1;
+    SScriptRenderServices m_render;
+    SScriptRenderCounts m_renderCounts;
+    IScriptDeveloperTools m_ownDeveloperTools;
+    IScriptAnimatix* m_animatix = nullptr;
 };

@@ -7,6 +7,11 @@
 #include "script/api/ScriptApiDispatch.h"
 #include "script/api/ScriptApiNatives.h"
 #include "script/api/ScriptApiPhysicsNatives.h"
+#include "script/api/ScriptApiAnimatixNatives.h"
+#include "script/api/ScriptApiCVar.h"
+#include "script/api/ScriptApiDebugNatives.h"
+#include "script/api/ScriptApiInputNatives.h"
+#include "script/api/ScriptApiSceneNatives.h"
 #include "script/api/ScriptApiWorldNatives.h"
 
 namespace
