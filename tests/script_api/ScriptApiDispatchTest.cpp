@@ -99,7 +99,9 @@ TEST_F(ScriptApiTest, PlaceholdersAnswerNeutrallyAndCountTheirCalls)
         EXPECT_GE(m_api.GetRowCalls(row), 1u) << c.call;
         EXPECT_GT(m_api.GetPlaceholderCalls(), before) << c.call;
     }
-    EXPECT_GT(m_api.GetCounts().placeholders, 1000u);
+    // The registration counts the rows still waiting for their subsystems
+    // (fewer as subsystems bind theirs).
+    EXPECT_GT(m_api.GetCounts().placeholders, 0u);
 }
 
 TEST_F(ScriptApiTest, AResultWhoseClassIsMissingArrivesAsNull)
