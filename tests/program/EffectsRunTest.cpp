@@ -41,7 +41,7 @@ TEST(ProgramEffectsRun, EmittersRainFountainAndBounceThroughTheParticleRenderer)
     EXPECT_TRUE(run.Has("report: effects: water areas 1, water surface off")) << run.output;
     // Every particle_sprites key is in the shader cache.
     EXPECT_FALSE(run.Has("particle_sprites")) << run.output;
-    // The level's fountain, its crate emitter and the rain: three emitters
+    // The level's fountain, its tuft emitter and the rain: three emitters
     // spawning, ageing and removing their particles every frame.
     unsigned emitters = 0, particles = 0, emitterRecords = 0;
     unsigned long long spawned = 0, died = 0, collisions = 0;

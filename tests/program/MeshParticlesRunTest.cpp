@@ -1,5 +1,5 @@
-// corv's mesh particles: the sample level's crate emitter draws its
-// particles as instances of the crate mesh, one instanced record per drawn
+// corv's mesh particles: the sample level's tuft emitter draws its
+// particles as instances of the tuft mesh, one instanced record per drawn
 // pass every frame, and draws nothing with r_draw_mesh_particles off.
 #include "CorvRun.h"
 
@@ -29,7 +29,7 @@ bool ReadMeshCounts(const SCorvRun& run, unsigned& records, unsigned& instances)
 }
 } // namespace
 
-TEST(ProgramMeshParticlesRun, TheCrateEmitterDrawsInstancedRecordsEveryFrame)
+TEST(ProgramMeshParticlesRun, TheTuftEmitterDrawsInstancedRecordsEveryFrame)
 {
     const SCorvRun run = RunSample("");
     ASSERT_EQ(run.status, 0) << run.output;
