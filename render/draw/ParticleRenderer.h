@@ -108,9 +108,12 @@ struct SParticleDrawResult
     uint32_t meshInstances = 0;
 };
 
-// One mesh instance (renderer vertex format 8, stream 1): rows 0 .. 2 hold
-// (X.c, Y.c, Z.c, T.c) for c = x, y, z, X Y Z the world images of the mesh's
-// scaled local axes and T its position; row 3 the colour (r, g, b, a).
+// One mesh instance (renderer vertex format 8, stream 1), laid out as every
+// instanced mesh shader reads it: the row-vector object-to-world matrix,
+// rows X, Y, Z (the world images of the mesh's scaled local axes) and T (its
+// position) in the first three floats of rows 0 .. 3, and the particle's
+// colour (r, g, b, a) in the fourth floats, which the transform leaves
+// unread.
 struct SMeshParticleInstance
 {
     float rows[4][4];

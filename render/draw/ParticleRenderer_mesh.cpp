@@ -86,20 +86,18 @@ void CParticleRenderer::MakeMeshInstance(const IParticleEmitterData& emitter, co
         }
     }
     const Vec3 position = worldSpace ? particle.position : world.TransformPoint(particle.position);
-    const float t[3] = {position.x, position.y, position.z};
-    for (int c = 0; c < 3; ++c)
-    {
-        out.rows[c][0] = (&axes[0].x)[c];
-        out.rows[c][1] = (&axes[1].x)[c];
-        out.rows[c][2] = (&axes[2].x)[c];
-        out.rows[c][3] = t[c];
-    }
     const uint32_t colour = particle.color;
     const float scale = particle.intensity / 255.0f;
-    out.rows[3][0] = float((colour >> 16) & 0xFF) * scale;
-    out.rows[3][1] = float((colour >> 8) & 0xFF) * scale;
-    out.rows[3][2] = float(colour & 0xFF) * scale;
-    out.rows[3][3] = float(colour >> 24) * scale;
+    const float rgba[4] = {float((colour >> 16) & 0xFF) * scale, float((colour >> 8) & 0xFF) * scale,
+                           float(colour & 0xFF) * scale, float(colour >> 24) * scale};
+    const Vec3 rows[4] = {axes[0], axes[1], axes[2], position};
+    for (int r = 0; r < 4; ++r)
+    {
+        out.rows[r][0] = rows[r].x;
+        out.rows[r][1] = rows[r].y;
+        out.rows[r][2] = rows[r].z;
+        out.rows[r][3] = rgba[r];
+    }
 }
 
 void CParticleRenderer::DrawMeshParticles(CRenderList& list, const IParticleEmitterData& emitter,
@@ -168,10 +166,10 @@ void CParticleRenderer::DrawMeshParticles(CRenderList& list, const IParticleEmit
         SMeshParticleInstance instance;
         MakeMeshInstance(emitter, emitter.GetParticle(uint32_t(entry.index)), instance);
         std::memcpy(out++, &instance, sizeof(instance));
-        const Vec3 x(instance.rows[0][0], instance.rows[1][0], instance.rows[2][0]);
-        const Vec3 y(instance.rows[0][1], instance.rows[1][1], instance.rows[2][1]);
-        const Vec3 z(instance.rows[0][2], instance.rows[1][2], instance.rows[2][2]);
-        const Vec3 t(instance.rows[0][3], instance.rows[1][3], instance.rows[2][3]);
+        const Vec3 x(instance.rows[0][0], instance.rows[0][1], instance.rows[0][2]);
+        const Vec3 y(instance.rows[1][0], instance.rows[1][1], instance.rows[1][2]);
+        const Vec3 z(instance.rows[2][0], instance.rows[2][1], instance.rows[2][2]);
+        const Vec3 t(instance.rows[3][0], instance.rows[3][1], instance.rows[3][2]);
         const Vec3 c = x * centre.x + y * centre.y + z * centre.z + t;
         const Vec3 e = Abs(x) * half.x + Abs(y) * half.y + Abs(z) * half.z;
         bounds.AddPoint(c - e);
