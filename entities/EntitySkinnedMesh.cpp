@@ -5,6 +5,8 @@
 
 #include "entities/EntityContext.h"
 #include "physics/HavokRes.h"
+#include "physics/PhysicsContactListener.h"
+#include "physics/PhysicsUserData.h"
 #include "physics/ragdoll/Ragdoll.h"
 #include "physics/ragdoll/RagdollInstance.h"
 #include "platform/anim/Pose.h"
@@ -531,6 +533,17 @@ uint32_t CEntitySkinnedMesh::GetUpdatedAttachmentNode(const String& attachment)
 void CEntitySkinnedMesh::SetAgent(int32_t agent)
 {
     CEntityMesh::SetAgent(agent);
+    // Contact reports are keyed by the owner's agent id: the subscribed
+    // bodies of this part follow the change.
+    const CRagdollInstance* part = Instance();
+    CPhysicsContactListener* contacts = m_ragdoll != nullptr ? m_ragdoll->GetPhysics().GetContactListener() : nullptr;
+    if (part != nullptr && part->GetKitRagdoll() != nullptr && contacts != nullptr)
+        for (kit::RigidBody* body : part->GetKitRagdoll()->GetRigidBodies())
+        {
+            const CPhysicsEntityInfo* info = GetEntityInfo(body->GetUserData());
+            if (info != nullptr && info->contactSubscription != nullptr)
+                contacts->ChangeEntityId(*body, m_agentId, agent);
+        }
     m_agentId = agent;
     if (m_skeleton)
         m_skeleton->SetOwnerAgentId(agent);

@@ -44,11 +44,16 @@
 #include <vector>
 
 class CAnimSkinnedMeshRes;
+struct CForceInfo;
 class CRagdoll;
 class CRagdollInstance;
 class CRenderList;
 class CScriptObject;
 class IAnimatedSkeleton;
+namespace kit
+{
+class RigidBody;
+}
 
 class CEntitySkinnedMesh : public CEntityMesh, public IWorldSkinnedMesh
 {
@@ -186,6 +191,18 @@ public:
     // nothing).
     void RagdollImpulse(const Vec3& impulse);
     void RagdollImpulseToBone(int32_t bone, const Vec3& impulse, float spread);
+    // The force's hit bone, when it has a dynamic body in this part, gets
+    // force x (its mass x 0.3333) at the hit position.
+    void ApplyImpulseToRagdollBone(const CForceInfo& force);
+    // Removes the joint of the bone's body to its parent in this part
+    // (queued with the physics world); nothing when there is none.
+    void DisableJointForBone(int32_t bone);
+    // Rolling contact reports (agent event 25) for the bone's body in this
+    // part: axis by its first letter ('x' 1, 'y' 2, 'z' 3, else 0). False
+    // without a body or when the contact listener refuses.
+    bool EnableRollEvents(int32_t bone, float minDistance, float secondThreshold, int32_t minAngularSpeed,
+                          const String& axis);
+    void DisableRollEvents(int32_t bone);
     // Collision layers of this part and, recursively, of its parts, for a
     // drive mode (0 to 2), each part's current mode (CURRENT_MODE) or every
     // mode (ALL_MODES); bone -1: every bone.
@@ -215,6 +232,14 @@ public:
     uint32_t GetAttachmentBonesMask() const;
     // The speed of the first body of part 0.
     float GetRootBoneVelocity() const;
+    // The root bone of the part that owns the bone; -1 for none.
+    int32_t GetRootBone(int32_t bone) const;
+    // The ragdoll bone an animation bone follows (0 past the root); -1
+    // without ragdoll.
+    int32_t GetRagdollBoneForAnimBone(int32_t animBone) const;
+    // Whether the ragdoll was cut at the bone (its bit, index modulo 32, in
+    // the ragdoll's split-bones mask).
+    bool IsBoneDisabled(int32_t bone) const;
     // Destroys the ragdoll now, with every part's instance (detached meshes
     // only): a level going away gives its kit assets back at once, not at
     // the frame's end. The meshes stay, without ragdoll.
@@ -303,6 +328,9 @@ private:
     void SetEnabledMergedRagdolls(bool enabled);
     void ForgetRagdoll();
     CRagdollInstance* Instance() const;
+    // The bone's body in this part; null (after printing the call stack
+    // when there is no ragdoll) for none.
+    kit::RigidBody* PartBody(int32_t bone) const;
     void SetDriveModeFromFlags();
     bool ReadRagdollState(const CScriptObject& table, bool apply);
 

@@ -7,12 +7,16 @@
 #include "entities/EntitySkinnedMesh.h"
 #include "filesystem/FileSystem.h"
 #include "physics/HavokRes.h"
+#include "physics/PhysicsContactListener.h"
 #include "physics/PhysicsFixture.h"
+#include "physics/controller/PhysicsSystemController.h"
 #include "physics/asset/KitAssetFile.h"
 #include "physics/ragdoll/Ragdoll.h"
 #include "physics/ragdoll/RagdollInstance.h"
 #include "platform/anim/Pose.h"
 #include "platform/anim/RagdollInstance.h"
+#include "platform/physics/Constraint.h"
+#include "platform/physics/RigidBody.h"
 #include "resources/ResourceServices.h"
 #include "script/ScriptObject.h"
 #include "support/ScriptRecorder.h"
@@ -231,6 +235,78 @@ TEST_F(SkinnedMeshRagdollTest, SplitsIntoAPartAndRestoresItsState)
     EXPECT_EQ(World().GetEntity(partId), nullptr) << "the part left with its owner";
 }
 
+TEST_F(SkinnedMeshRagdollTest, BoneMembersActOnlyOnTheBonesOfTheirPart)
+{
+    CEntitySkinnedMesh* mesh = Make();
+    ASSERT_NE(mesh, nullptr);
+    mesh->SetLocalPosition(Vec3(0, 0, 1));
+    mesh->SetAgent(5);
+    CRagdoll& ragdoll = *mesh->GetRagdoll();
+    const int32_t spine = ragdoll.GetBoneByName(String("spine"));
+    const int32_t head = ragdoll.GetBoneByName(String("head"));
+    EXPECT_EQ(mesh->GetRagdollBoneForAnimBone(2), ragdoll.MapAnimBoneToRagdollBone(2));
+    EXPECT_EQ(mesh->GetRootBone(head), 0);
+    EXPECT_EQ(mesh->GetRootBone(99), -1) << "no part owns a bone outside the ragdoll";
+    EXPECT_FALSE(mesh->IsBoneDisabled(head));
+
+    // Keyframed bodies (the build's drive mode) take no impulse.
+    CForceInfo force;
+    force.m_force = Vec3(0, 10, 0);
+    force.m_hitBone = head;
+    force.m_hitPosition = ragdoll.GetBonePosition(head);
+    kit::RigidBody& headBody = *ragdoll.GetBoneRigidBody(head);
+    mesh->ApplyImpulseToRagdollBone(force);
+    EXPECT_EQ(headBody.GetLinearVelocity().y, 0.0f);
+    mesh->EnableRagdoll();
+    Frames({mesh}, 1);
+    const float before = headBody.GetLinearVelocity().y;
+    mesh->ApplyImpulseToRagdollBone(force);
+    // impulse = force x mass x 0.3333: a velocity change of 3.333 m/s.
+    EXPECT_NEAR(headBody.GetLinearVelocity().y - before, 10.0f * 0.3333f, 0.05f);
+
+    // Splitting marks the cut bone; the part's bones are no longer this
+    // part's to push, unjoin or subscribe.
+    const uint8_t index = mesh->SplitRagdollAtBone(head, false);
+    ASSERT_NE(index, CEntitySkinnedMesh::NO_PART);
+    CEntitySkinnedMesh* part = mesh->GetDisjoinedParts()[0].entity;
+    EXPECT_TRUE(mesh->IsBoneDisabled(head));
+    EXPECT_TRUE(mesh->IsBoneDisabled(head + 32)) << "the bit is the index modulo 32";
+    EXPECT_FALSE(mesh->IsBoneDisabled(spine));
+    EXPECT_EQ(mesh->GetRootBone(head), head) << "the part's root";
+    const float partBefore = headBody.GetLinearVelocity().y;
+    mesh->ApplyImpulseToRagdollBone(force);
+    EXPECT_EQ(headBody.GetLinearVelocity().y, partBefore);
+    EXPECT_FALSE(mesh->EnableRollEvents(head, 0.1f, 0.0f, 1, String("x")));
+
+    // The spine's joint to the pelvis leaves the world; a second call is
+    // harmless.
+    kit::Constraint* spineJoint = ragdoll.GetInstance(mesh->GetPartIndex()).GetKitRagdoll()->GetBoneConstraint(spine);
+    ASSERT_NE(spineJoint, nullptr);
+    physics->Physics().FlushDeferred();
+    EXPECT_TRUE(physics->Physics().IsConstraintAdded(*spineJoint));
+    mesh->DisableJointForBone(head);
+    mesh->DisableJointForBone(spine);
+    mesh->DisableJointForBone(spine);
+    physics->Physics().FlushDeferred();
+    EXPECT_FALSE(physics->Physics().IsConstraintAdded(*spineJoint));
+
+    // Roll events: the subscription follows the agent id and ends.
+    CPhysicsContactListener& contacts = *physics->Physics().GetContactListener();
+    EXPECT_TRUE(mesh->EnableRollEvents(spine, 0.1f, 0.0f, 1, String("zed")));
+    EXPECT_FALSE(mesh->EnableRollEvents(spine, 0.1f, 0.0f, 1, String("z"))) << "subscribed already";
+    const CPhysicsEntityInfo* info = ragdoll.GetBoneUserData(spine);
+    ASSERT_NE(info->contactSubscription, nullptr);
+    EXPECT_EQ(info->contactSubscription->axis, 3);
+    EXPECT_NE(contacts.FindEntry(5, spine), nullptr);
+    mesh->SetAgent(6);
+    EXPECT_EQ(contacts.FindEntry(5, spine), nullptr);
+    EXPECT_NE(contacts.FindEntry(6, spine), nullptr);
+    EXPECT_EQ(part->GetAgent(), 6);
+    mesh->DisableRollEvents(spine);
+    EXPECT_EQ(contacts.FindEntry(6, spine), nullptr);
+    EXPECT_EQ(info->contactSubscription, nullptr);
+}
+
 TEST_F(SkinnedMeshRagdollTest, WithoutRagdollTheRagdollCallsAnswerNone)
 {
     CEntitySkinnedMesh* mesh = CEntitySkinnedMesh::CreateMesh(World(), context, String(kAsset), String(""),
@@ -250,6 +326,17 @@ TEST_F(SkinnedMeshRagdollTest, WithoutRagdollTheRagdollCallsAnswerNone)
     EXPECT_FALSE(mesh->IsRagdollPenetrating());
     EXPECT_EQ(mesh->GetRagdollIdByBoneId(1), CEntitySkinnedMesh::NO_PART);
     EXPECT_EQ(mesh->GetRagdollBonesMask(), 0u);
+    EXPECT_EQ(mesh->GetRootBone(1), -1);
+    EXPECT_EQ(mesh->GetRagdollBoneForAnimBone(1), -1);
+    EXPECT_FALSE(mesh->IsBoneDisabled(1));
+    EXPECT_FALSE(mesh->EnableRollEvents(1, 0.1f, 0.0f, 1, String("x")));
+    mesh->DisableRollEvents(1);
+    mesh->DisableJointForBone(1);
+    CForceInfo force;
+    force.m_hitBone = 1;
+    mesh->ApplyImpulseToRagdollBone(force);
+    mesh->SetAgent(3);
+    EXPECT_EQ(mesh->GetAgent(), 3);
     CScriptRecorder scripts;
     CScriptObject table;
     EXPECT_TRUE(mesh->SerializeRagdollState(table));
