@@ -16,6 +16,7 @@
 #include "resources/AnimSkinnedMeshRes.h"
 #include "resources/RenderServices.h"
 #include "world/AnimatedSkeleton.h"
+#include "world/DecalManager.h"
 #include "world/TransformManager.h"
 #include "world/World.h"
 #include "world/WorldAnimation.h"
@@ -73,6 +74,10 @@ CEntitySkinnedMesh::~CEntitySkinnedMesh()
                 part.entity->DetachFromWorld(GetWorld());
             GetWorld().RemoveEntity(*part.entity);
         }
+    // A part made while its owner was out of the world was never attached:
+    // its copied decals go here.
+    if (CDecalManager* decals = GetWorld().GetServices().skinnedDecals)
+        decals->OnMeshDeleted(this);
     if (m_mesh != nullptr)
         m_mesh->Release();
     FreeBlocks();
@@ -372,6 +377,8 @@ void CEntitySkinnedMesh::DetachFromWorld(CWorld& world)
     for (SDisjoinedPart& part : m_parts)
         if (part.entity->IsAttached())
             part.entity->DetachFromWorld(world);
+    if (CDecalManager* decals = world.GetServices().skinnedDecals)
+        decals->OnMeshDeleted(this);
     ClearOutline();
     CEntityMesh::DetachFromWorld(world);
 }

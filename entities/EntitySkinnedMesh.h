@@ -44,6 +44,7 @@
 #include <vector>
 
 class CAnimSkinnedMeshRes;
+struct CDecalInfo;
 struct CForceInfo;
 class CRagdoll;
 class CRagdollInstance;
@@ -162,6 +163,20 @@ public:
 
     // Draw records of every visible chunk for pass p; the count added.
     uint32_t SubmitChunks(CRenderList& list, uint32_t pass, const AABB& box, float fade, uint32_t value);
+
+    // ---- Skinned decals (EntitySkinnedMesh_decals.cpp)
+
+    // Queues the build of a decal cut from the visible chunks around the
+    // ragdoll bone (its animation bones and its neighbours') at the hit and
+    // answers its id (0 .. 65535); -1, nothing changed, without a decal
+    // manager or mesh, for a mesh that takes no decals, with no visible
+    // chunk, when the manager is full of decals still being built, or for a
+    // bone that maps to no animation bone (or no ragdoll: the call stack is
+    // printed).
+    int32_t SpawnDecal(const CDecalInfo& info, const Vec3& position, const Vec3& direction, int32_t bone);
+    // The mesh's built decals into the frame (main view, when
+    // r_draw_decals_skinned is on).
+    void AddRenderItem(SFrameRenderData& frame, uint16_t item, uint32_t passFlags, const AABB& bounds) override;
 
     // ---- Ragdoll (EntitySkinnedMesh_ragdoll.cpp). Calls that need a
     // ragdoll do nothing (and answer the none value) without one.

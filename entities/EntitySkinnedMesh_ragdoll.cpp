@@ -18,6 +18,7 @@
 #include "script/ScriptObject.h"
 #include "script/ScriptSystem.h"
 #include "world/AgentEvents.h"
+#include "world/DecalManager.h"
 #include "world/AnimatedSkeleton.h"
 #include "world/TransformManager.h"
 #include "world/World.h"
@@ -483,6 +484,8 @@ CEntitySkinnedMesh* CEntitySkinnedMesh::CloneForPart(uint8_t index)
     part->SetFlags(part->GetFlags() & ~FLAG_SKINNED);
     part->m_ragdoll = m_ragdoll;
     m_ragdoll->GetInstance(index).SetOwnerEntity(part);
+    if (CDecalManager* decals = GetWorld().GetServices().skinnedDecals)
+        decals->CopyDecals(this, part);
     return part;
 }
 
