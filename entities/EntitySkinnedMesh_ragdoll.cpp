@@ -372,8 +372,8 @@ kit::RigidBody* CEntitySkinnedMesh::PartBody(int32_t bone) const
 void CEntitySkinnedMesh::ApplyImpulseToRagdollBone(const CForceInfo& force)
 {
     // The instance skips keyframed and fixed bodies itself.
-    if (PartBody(force.m_hitBone) != nullptr)
-        Instance()->ApplyPointImpulseToBone(force.m_hitBone, force.m_hitPosition, force.m_force);
+    if (PartBody(force.m_boneHit) != nullptr)
+        Instance()->ApplyPointImpulseToBone(force.m_boneHit, force.m_hitPosition, force.m_force);
 }
 
 void CEntitySkinnedMesh::DisableJointForBone(int32_t bone)

@@ -273,7 +273,7 @@ TEST_F(SkinnedMeshRagdollTest, BoneMembersActOnlyOnTheBonesOfTheirPart)
     // Keyframed bodies (the build's drive mode) take no impulse.
     CForceInfo force;
     force.m_force = Vec3(0, 10, 0);
-    force.m_hitBone = head;
+    force.m_boneHit = head;
     force.m_hitPosition = ragdoll.GetBonePosition(head);
     kit::RigidBody& headBody = *ragdoll.GetBoneRigidBody(head);
     mesh->ApplyImpulseToRagdollBone(force);
@@ -354,7 +354,7 @@ TEST_F(SkinnedMeshRagdollTest, WithoutRagdollTheRagdollCallsAnswerNone)
     mesh->DisableRollEvents(1);
     mesh->DisableJointForBone(1);
     CForceInfo force;
-    force.m_hitBone = 1;
+    force.m_boneHit = 1;
     mesh->ApplyImpulseToRagdollBone(force);
     mesh->SetAgent(3);
     EXPECT_EQ(mesh->GetAgent(), 3);
