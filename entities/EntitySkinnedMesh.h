@@ -12,7 +12,8 @@
 // A new mesh (or split part) shows no chunk until ShowAllChunks or
 // SetChunkVisible*; chunks dissolve one by one or together
 // (EntitySkinnedMesh_chunks.cpp). Ragdoll drive modes, splits, parts and
-// the ragdoll state table are in EntitySkinnedMesh_ragdoll.cpp.
+// the ragdoll state table are in EntitySkinnedMesh_ragdoll.cpp; skinned
+// decals (the world's decal manager) in EntitySkinnedMesh_decals.cpp.
 //
 // Ownership: created through CreateMesh, owned by the world like every
 // entity. The ragdoll is shared by the entity and its parts; the last one
