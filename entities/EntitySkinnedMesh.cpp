@@ -5,6 +5,8 @@
 
 #include "entities/EntityContext.h"
 #include "physics/HavokRes.h"
+#include "physics/PhysicsContactListener.h"
+#include "physics/PhysicsUserData.h"
 #include "physics/ragdoll/Ragdoll.h"
 #include "physics/ragdoll/RagdollInstance.h"
 #include "platform/anim/Pose.h"
@@ -14,6 +16,7 @@
 #include "resources/AnimSkinnedMeshRes.h"
 #include "resources/RenderServices.h"
 #include "world/AnimatedSkeleton.h"
+#include "world/DecalManager.h"
 #include "world/TransformManager.h"
 #include "world/World.h"
 #include "world/WorldAnimation.h"
@@ -71,6 +74,10 @@ CEntitySkinnedMesh::~CEntitySkinnedMesh()
                 part.entity->DetachFromWorld(GetWorld());
             GetWorld().RemoveEntity(*part.entity);
         }
+    // A part made while its owner was out of the world was never attached:
+    // its copied decals go here.
+    if (CDecalManager* decals = GetWorld().GetServices().skinnedDecals)
+        decals->OnMeshDeleted(this);
     if (m_mesh != nullptr)
         m_mesh->Release();
     FreeBlocks();
@@ -370,6 +377,8 @@ void CEntitySkinnedMesh::DetachFromWorld(CWorld& world)
     for (SDisjoinedPart& part : m_parts)
         if (part.entity->IsAttached())
             part.entity->DetachFromWorld(world);
+    if (CDecalManager* decals = world.GetServices().skinnedDecals)
+        decals->OnMeshDeleted(this);
     ClearOutline();
     CEntityMesh::DetachFromWorld(world);
 }
@@ -531,6 +540,17 @@ uint32_t CEntitySkinnedMesh::GetUpdatedAttachmentNode(const String& attachment)
 void CEntitySkinnedMesh::SetAgent(int32_t agent)
 {
     CEntityMesh::SetAgent(agent);
+    // Contact reports are keyed by the owner's agent id: the subscribed
+    // bodies of this part follow the change.
+    const CRagdollInstance* part = Instance();
+    CPhysicsContactListener* contacts = m_ragdoll != nullptr ? m_ragdoll->GetPhysics().GetContactListener() : nullptr;
+    if (part != nullptr && part->GetKitRagdoll() != nullptr && contacts != nullptr)
+        for (kit::RigidBody* body : part->GetKitRagdoll()->GetRigidBodies())
+        {
+            const CPhysicsEntityInfo* info = GetEntityInfo(body->GetUserData());
+            if (info != nullptr && info->contactSubscription != nullptr)
+                contacts->ChangeEntityId(*body, m_agentId, agent);
+        }
     m_agentId = agent;
     if (m_skeleton)
         m_skeleton->SetOwnerAgentId(agent);

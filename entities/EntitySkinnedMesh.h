@@ -12,7 +12,8 @@
 // A new mesh (or split part) shows no chunk until ShowAllChunks or
 // SetChunkVisible*; chunks dissolve one by one or together
 // (EntitySkinnedMesh_chunks.cpp). Ragdoll drive modes, splits, parts and
-// the ragdoll state table are in EntitySkinnedMesh_ragdoll.cpp.
+// the ragdoll state table are in EntitySkinnedMesh_ragdoll.cpp; skinned
+// decals (the world's decal manager) in EntitySkinnedMesh_decals.cpp.
 //
 // Ownership: created through CreateMesh, owned by the world like every
 // entity. The ragdoll is shared by the entity and its parts; the last one
@@ -44,11 +45,17 @@
 #include <vector>
 
 class CAnimSkinnedMeshRes;
+struct CDecalInfo;
+struct CForceInfo;
 class CRagdoll;
 class CRagdollInstance;
 class CRenderList;
 class CScriptObject;
 class IAnimatedSkeleton;
+namespace kit
+{
+class RigidBody;
+}
 
 class CEntitySkinnedMesh : public CEntityMesh, public IWorldSkinnedMesh
 {
@@ -158,6 +165,20 @@ public:
     // Draw records of every visible chunk for pass p; the count added.
     uint32_t SubmitChunks(CRenderList& list, uint32_t pass, const AABB& box, float fade, uint32_t value);
 
+    // ---- Skinned decals (EntitySkinnedMesh_decals.cpp)
+
+    // Queues the build of a decal cut from the visible chunks around the
+    // ragdoll bone (its animation bones and its neighbours') at the hit and
+    // answers its id (0 .. 65535); -1, nothing changed, without a decal
+    // manager or mesh, for a mesh that takes no decals, with no visible
+    // chunk, when the manager is full of decals still being built, or for a
+    // bone that maps to no animation bone (or no ragdoll: the call stack is
+    // printed).
+    int32_t SpawnDecal(const CDecalInfo& info, const Vec3& position, const Vec3& direction, int32_t bone);
+    // The mesh's built decals into the frame (main view, when
+    // r_draw_decals_skinned is on).
+    void AddRenderItem(SFrameRenderData& frame, uint16_t item, uint32_t passFlags, const AABB& bounds) override;
+
     // ---- Ragdoll (EntitySkinnedMesh_ragdoll.cpp). Calls that need a
     // ragdoll do nothing (and answer the none value) without one.
 
@@ -186,6 +207,18 @@ public:
     // nothing).
     void RagdollImpulse(const Vec3& impulse);
     void RagdollImpulseToBone(int32_t bone, const Vec3& impulse, float spread);
+    // The force's hit bone, when it has a dynamic body in this part, gets
+    // force x (its mass x 0.3333) at the hit position.
+    void ApplyImpulseToRagdollBone(const CForceInfo& force);
+    // Removes the joint of the bone's body to its parent in this part
+    // (queued with the physics world); nothing when there is none.
+    void DisableJointForBone(int32_t bone);
+    // Rolling contact reports (agent event 25) for the bone's body in this
+    // part: axis by its first letter ('x' 1, 'y' 2, 'z' 3, else 0). False
+    // without a body or when the contact listener refuses.
+    bool EnableRollEvents(int32_t bone, float minDistance, float secondThreshold, int32_t minAngularSpeed,
+                          const String& axis);
+    void DisableRollEvents(int32_t bone);
     // Collision layers of this part and, recursively, of its parts, for a
     // drive mode (0 to 2), each part's current mode (CURRENT_MODE) or every
     // mode (ALL_MODES); bone -1: every bone.
@@ -215,6 +248,14 @@ public:
     uint32_t GetAttachmentBonesMask() const;
     // The speed of the first body of part 0.
     float GetRootBoneVelocity() const;
+    // The root bone of the part that owns the bone; -1 for none.
+    int32_t GetRootBone(int32_t bone) const;
+    // The ragdoll bone an animation bone follows (0 past the root); -1
+    // without ragdoll.
+    int32_t GetRagdollBoneForAnimBone(int32_t animBone) const;
+    // Whether the ragdoll was cut at the bone (its bit, index modulo 32, in
+    // the ragdoll's split-bones mask).
+    bool IsBoneDisabled(int32_t bone) const;
     // Destroys the ragdoll now, with every part's instance (detached meshes
     // only): a level going away gives its kit assets back at once, not at
     // the frame's end. The meshes stay, without ragdoll.
@@ -303,6 +344,9 @@ private:
     void SetEnabledMergedRagdolls(bool enabled);
     void ForgetRagdoll();
     CRagdollInstance* Instance() const;
+    // The bone's body in this part; null (after printing the call stack
+    // when there is no ragdoll) for none.
+    kit::RigidBody* PartBody(int32_t bone) const;
     void SetDriveModeFromFlags();
     bool ReadRagdollState(const CScriptObject& table, bool apply);
 

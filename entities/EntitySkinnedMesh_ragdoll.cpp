@@ -5,7 +5,9 @@
 
 #include "entities/EntityContext.h"
 #include "physics/HavokRes.h"
+#include "physics/PhysicsContactListener.h"
 #include "physics/PhysicsConversions.h"
+#include "physics/controller/PhysicsSystemController.h"
 #include "physics/ragdoll/Ragdoll.h"
 #include "physics/ragdoll/RagdollInstance.h"
 #include "platform/anim/AnimMath.h"
@@ -16,6 +18,7 @@
 #include "script/ScriptObject.h"
 #include "script/ScriptSystem.h"
 #include "world/AgentEvents.h"
+#include "world/DecalManager.h"
 #include "world/AnimatedSkeleton.h"
 #include "world/TransformManager.h"
 #include "world/World.h"
@@ -324,6 +327,86 @@ float CEntitySkinnedMesh::GetRootBoneVelocity() const
     return m_ragdoll != nullptr ? m_ragdoll->GetRootBoneSpeed() : 0.0f;
 }
 
+int32_t CEntitySkinnedMesh::GetRootBone(int32_t bone) const
+{
+    if (m_ragdoll == nullptr)
+    {
+        PrintScriptCallStack();
+        return -1;
+    }
+    return m_ragdoll->GetInstanceRootBone(bone);
+}
+
+int32_t CEntitySkinnedMesh::GetRagdollBoneForAnimBone(int32_t animBone) const
+{
+    if (m_ragdoll == nullptr)
+    {
+        PrintScriptCallStack();
+        return -1;
+    }
+    return m_ragdoll->MapAnimBoneToRagdollBone(animBone);
+}
+
+bool CEntitySkinnedMesh::IsBoneDisabled(int32_t bone) const
+{
+    if (m_ragdoll == nullptr)
+    {
+        PrintScriptCallStack();
+        return false;
+    }
+    return ((m_ragdoll->GetSplitBonesMask() >> (uint32_t(bone) % 32u)) & 1u) != 0;
+}
+
+kit::RigidBody* CEntitySkinnedMesh::PartBody(int32_t bone) const
+{
+    const CRagdollInstance* part = Instance();
+    if (part == nullptr)
+    {
+        if (m_ragdoll == nullptr)
+            PrintScriptCallStack();
+        return nullptr;
+    }
+    return part->GetKitRagdoll() != nullptr ? part->GetKitRagdoll()->GetBoneBody(bone) : nullptr;
+}
+
+void CEntitySkinnedMesh::ApplyImpulseToRagdollBone(const CForceInfo& force)
+{
+    // The instance skips keyframed and fixed bodies itself.
+    if (PartBody(force.m_boneHit) != nullptr)
+        Instance()->ApplyPointImpulseToBone(force.m_boneHit, force.m_hitPosition, force.m_force);
+}
+
+void CEntitySkinnedMesh::DisableJointForBone(int32_t bone)
+{
+    if (PartBody(bone) == nullptr)
+        return;
+    // The kit ragdoll keeps the joint: it comes back only if the part is
+    // taken out of the world and added again.
+    if (kit::Constraint* joint = Instance()->GetKitRagdoll()->GetBoneConstraint(bone))
+        m_ragdoll->GetPhysics().TryRemoveConstraint(*joint);
+}
+
+bool CEntitySkinnedMesh::EnableRollEvents(int32_t bone, float minDistance, float secondThreshold,
+                                          int32_t minAngularSpeed, const String& axis)
+{
+    kit::RigidBody* body = PartBody(bone);
+    CPhysicsContactListener* contacts = m_ragdoll != nullptr ? m_ragdoll->GetPhysics().GetContactListener() : nullptr;
+    if (body == nullptr || contacts == nullptr)
+        return false;
+    const char letter = axis.GetText()[0];
+    const uint8_t code = letter == 'x' ? 1 : letter == 'y' ? 2 : letter == 'z' ? 3 : 0;
+    return contacts->RegisterEntity(*body, minDistance, secondThreshold, SContactSubscription::ROLL,
+                                    float(minAngularSpeed), code);
+}
+
+void CEntitySkinnedMesh::DisableRollEvents(int32_t bone)
+{
+    kit::RigidBody* body = PartBody(bone);
+    CPhysicsContactListener* contacts = m_ragdoll != nullptr ? m_ragdoll->GetPhysics().GetContactListener() : nullptr;
+    if (body != nullptr && contacts != nullptr)
+        contacts->UnregisterEntity(*body);
+}
+
 // ---- Parts
 
 uint8_t CEntitySkinnedMesh::SplitRagdollAtBone(int32_t bone, bool reattach)
@@ -401,6 +484,8 @@ CEntitySkinnedMesh* CEntitySkinnedMesh::CloneForPart(uint8_t index)
     part->SetFlags(part->GetFlags() & ~FLAG_SKINNED);
     part->m_ragdoll = m_ragdoll;
     m_ragdoll->GetInstance(index).SetOwnerEntity(part);
+    if (CDecalManager* decals = GetWorld().GetServices().skinnedDecals)
+        decals->CopyDecals(this, part);
     return part;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/physics/RigidBody.h"
 #include "program/ProgramReport.h"
 #include "script/ScriptObject.h"
+#include "world/DecalState.h"
 #include "world/World.h"
 
 #include <algorithm>
@@ -109,6 +110,14 @@ void CLevelRagdolls::PostPhysicsUpdate()
         ragdoll.physicsTime += physics->GetSimulatedTime();
         if (ragdoll.physicsTime < ragdoll.cutAfter)
             continue;
+        // The wound first, so the decal is cut from the whole mesh.
+        // The wound lies on top of the bone's body, facing up.
+        CDecalInfo wound;
+        wound.m_sizeX = wound.m_sizeY = 0.4f;
+        const AABB bone = ragdoll.mesh->GetRagdollBoneBounds(ragdoll.cutBone);
+        const Vec3 at((bone.min.x + bone.max.x) * 0.5f, (bone.min.y + bone.max.y) * 0.5f, bone.max.z);
+        if (ragdoll.mesh->SpawnDecal(wound, at, Vec3(0.0f, 0.0f, 1.0f), ragdoll.cutBone) >= 0)
+            ++ragdoll.decals;
         if (ragdoll.mesh->SplitRagdollAtBone(ragdoll.cutBone, true) != CEntitySkinnedMesh::NO_PART)
             ++ragdoll.cuts;
         ragdoll.cutBone = -1;
@@ -117,7 +126,7 @@ void CLevelRagdolls::PostPhysicsUpdate()
 
 void CLevelRagdolls::Report(CReportWriter& out) const
 {
-    uint32_t bodies = 0, resting = 0, instances = 0, stumps = 0, cuts = 0, parts = 0, chunks = 0;
+    uint32_t bodies = 0, resting = 0, instances = 0, stumps = 0, cuts = 0, parts = 0, chunks = 0, decals = 0;
     float lowest = FLT_MAX;
     for (const SRagdoll& ragdoll : m_ragdolls)
     {
@@ -129,6 +138,7 @@ void CLevelRagdolls::Report(CReportWriter& out) const
         if (physicsSkeleton == nullptr)
             continue;
         cuts += ragdoll.cuts;
+        decals += ragdoll.decals;
         stumps += uint32_t(std::popcount(physicsSkeleton->GetAttachmentMask()));
         for (uint32_t slot = 0; slot < physicsSkeleton->GetInstanceSlotCount(); ++slot)
         {
@@ -147,6 +157,7 @@ void CLevelRagdolls::Report(CReportWriter& out) const
     out.Line("ragdolls %u, bodies %u, resting %u, lowest ragdoll body at z %.3f", uint32_t(m_ragdolls.size()), bodies,
              resting, double(bodies > 0 ? lowest : 0.0f));
     out.Line("ragdoll instances %u, stumps %u, cuts %u", instances, stumps, cuts);
+    out.Line("ragdoll decals spawned %u", decals);
     SSkinnedMeshCounters& counters = m_context.GetSkinnedCounters();
     out.Line("ragdoll skinned meshes %u, parts %u, chunks shown %u, skinning updates %llu, uploads %llu, draw "
              "records %llu, merged %llu",

@@ -5,7 +5,8 @@
 // of the kit asset (".hkt" path without the extension: its rig, the mesh
 // written beside it and its ragdoll) at its position, every chunk shown,
 // its ragdoll enabled so it falls limp; a Cut splits the ragdoll at the
-// bone (leaving a stump) After seconds of physics time, the cut piece a
+// bone (leaving a stump) After seconds of physics time, a wound decal
+// spawned at the bone just before; the cut piece a
 // part entity of its own that shows nothing (as a new part does until its
 // script shows chunks). An asset that makes no mesh (no skeleton, a ragdoll
 // without instance) is said once and makes none; a cut naming no bone of it
@@ -45,7 +46,7 @@ public:
 
     // "ragdolls N, bodies B, resting R, lowest ragdoll body at z Z" (the
     // bodies of every instance), "ragdoll instances I, stumps S, cuts K",
-    // then "ragdoll skinned meshes M, parts P, chunks shown C, skinning
+    // "ragdoll decals spawned W" (the wound decals the cuts made), then "ragdoll skinned meshes M, parts P, chunks shown C, skinning
     // updates U, uploads L, draw records R, merged D" (the uploads and
     // records of every skinned mesh of the context).
     void Report(CReportWriter& out) const;
@@ -59,6 +60,7 @@ private:
         float cutAfter = 0.0f;
         float physicsTime = 0.0f;
         uint32_t cuts = 0;
+        uint32_t decals = 0;
     };
 
     CEntityContext& m_context;

@@ -40,6 +40,7 @@
 class CCrtRandom;
 class CCurvesManager;
 class CEntity;
+class CDecalManager;
 class IDecalRenderer;
 class IDecalTextureSource;
 class CGeometryRes;
@@ -394,6 +395,8 @@ struct SWorldServices
     // textures come from (default: no textures).
     IDecalRenderer* decalRenderer = nullptr;
     IDecalTextureSource* decalTextures = nullptr;
+    // The skinned decals (null: skinned meshes take none).
+    CDecalManager* skinnedDecals = nullptr;
     IWaterSurfaceGenerator* waterSurface = nullptr;
 
     // The record with every null interface replaced by its neutral default

@@ -269,6 +269,9 @@ public:
     anim::RagdollInstance* GetResourceRagdoll() const;
     SRagdollAttachment& GetAttachment(int32_t bone) { return m_attachments[size_t(bone)]; }
     uint32_t GetAttachmentMask() const { return m_attachmentMask; }
+    // The bones at which the ragdoll was cut (SplitAtBone's bone,
+    // SplitAtMiddle's upper bone); kept for the ragdoll's life.
+    uint32_t GetSplitBonesMask() const { return m_splitBonesMask; }
     bool IsMerged() const { return m_mergeType != 0; }
     CRagdoll* GetParent() const { return m_parent; }
     int32_t GetParentBone() const { return m_parentBone; }
@@ -313,6 +316,7 @@ private:
     std::vector<uint16_t> m_boneLayers;
     std::vector<CPhysicsEntityInfo> m_bodyInfos;
     uint32_t m_attachmentMask = 0;
+    uint32_t m_splitBonesMask = 0;
     CRagdoll* m_parent = nullptr;
     int16_t m_parentBone = -1;
     int32_t m_mergeType = 0;

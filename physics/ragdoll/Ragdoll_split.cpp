@@ -183,6 +183,7 @@ uint8_t CRagdoll::SplitAtBone(uint8_t instance, int32_t boneIndex, bool leaveStu
     const uint32_t leaving = AttachmentsLeaving(*this, record->GetAttachmentBones(), *kept);
     record->ReplaceKitRagdoll(*kept, record->GetAttachmentBones() & ~leaving, pinStays ? pinned : -1);
     const uint8_t slot = InitSplitInstance(*record, *cut, leaving, pinStays ? -1 : pinned);
+    m_splitBonesMask |= bit;
     kept->RemoveReference();
     cut->RemoveReference();
     return slot;
@@ -265,6 +266,7 @@ uint8_t CRagdoll::SplitAtMiddle(uint8_t instance, int32_t upperBone, int32_t low
     const uint32_t leaving = AttachmentsLeaving(*this, record->GetAttachmentBones(), *combined);
     record->ReplaceKitRagdoll(*combined, record->GetAttachmentBones() & ~leaving, pinStays ? pinned : -1);
     const uint8_t slot = InitSplitInstance(*record, *middle, leaving, pinStays ? -1 : pinned);
+    m_splitBonesMask |= 1u << upperBone;
     for (anim::RagdollInstance* part : {upperPart, lowerPart, keptPart, middle, combined})
         part->RemoveReference();
     lowerToStump->RemoveReference();

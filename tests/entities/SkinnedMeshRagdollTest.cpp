@@ -7,16 +7,24 @@
 #include "entities/EntitySkinnedMesh.h"
 #include "filesystem/FileSystem.h"
 #include "physics/HavokRes.h"
+#include "physics/PhysicsContactListener.h"
 #include "physics/PhysicsFixture.h"
+#include "physics/controller/PhysicsSystemController.h"
 #include "physics/asset/KitAssetFile.h"
 #include "physics/ragdoll/Ragdoll.h"
 #include "physics/ragdoll/RagdollInstance.h"
 #include "platform/anim/Pose.h"
 #include "platform/anim/RagdollInstance.h"
+#include "platform/physics/Constraint.h"
+#include "platform/physics/RigidBody.h"
 #include "resources/ResourceServices.h"
 #include "script/ScriptObject.h"
 #include "support/ScriptRecorder.h"
+#include "SkinnedMeshRig.h"
+#include "console/definitions/RendererVars.h"
 #include "tools/hktool/KitAssetFixtures.h"
+#include "world/DecalManager.h"
+#include "world/DecalRenderer.h"
 #include "world/TransformManager.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +41,16 @@ public:
     CRagdollServices(CHavokResManager& assets, CPhysicsWorld& physics) : m_assets(assets), m_physics(physics) {}
     CHavokRes* GetKitAsset(const String& path) override { return m_assets.Get(CPath(path)); }
     CPhysicsWorld* GetPhysicsWorld() override { return &m_physics; }
+    // The mesh every non-empty mesh name gives (null: none).
+    CAnimSkinnedMeshRes* GetSkinnedMesh(const String& path) override
+    {
+        if (mesh == nullptr || path.IsEmpty())
+            return nullptr;
+        mesh->AddRef(false);
+        return mesh;
+    }
+
+    CAnimSkinnedMeshRes* mesh = nullptr;
 
 private:
     CHavokResManager& m_assets;
@@ -49,7 +67,11 @@ protected:
         std::string reason;
         ASSERT_TRUE(WriteKitAssetBinary(MakeRagdollAsset(), bytes, reason)) << reason;
         fileSystem.CreateVirtualFile(CPath(kAsset).ToString() + ".hkt", bytes.data(), uint32_t(bytes.size()));
-        physics = std::make_unique<SPhysicsFixture>();
+        physics = std::make_unique<SPhysicsFixture>(false, CPhysicsWorld::SHooks{}, nullptr,
+                                                    [this](SWorldServices& services) {
+                                                        services.skinnedDecals = decals.get();
+                                                        services.decalRenderer = decalRenderer;
+                                                    });
         physics->Floor();
         physics->animation.createSkeleton = [this](const String& path) -> std::unique_ptr<IAnimatedSkeleton> {
             return std::make_unique<CAnimAnimatedSkeleton>(manager, path);
@@ -93,6 +115,9 @@ protected:
         }
     }
 
+    // Set before SetUp: the world's skinned decals and their renderer.
+    std::unique_ptr<CDecalManager> decals;
+    IDecalRenderer* decalRenderer = nullptr;
     CFileSystem fileSystem{String(std::filesystem::temp_directory_path().string().c_str())};
     CHavokResManager manager;
     std::unique_ptr<SPhysicsFixture> physics;
@@ -231,6 +256,78 @@ TEST_F(SkinnedMeshRagdollTest, SplitsIntoAPartAndRestoresItsState)
     EXPECT_EQ(World().GetEntity(partId), nullptr) << "the part left with its owner";
 }
 
+TEST_F(SkinnedMeshRagdollTest, BoneMembersActOnlyOnTheBonesOfTheirPart)
+{
+    CEntitySkinnedMesh* mesh = Make();
+    ASSERT_NE(mesh, nullptr);
+    mesh->SetLocalPosition(Vec3(0, 0, 1));
+    mesh->SetAgent(5);
+    CRagdoll& ragdoll = *mesh->GetRagdoll();
+    const int32_t spine = ragdoll.GetBoneByName(String("spine"));
+    const int32_t head = ragdoll.GetBoneByName(String("head"));
+    EXPECT_EQ(mesh->GetRagdollBoneForAnimBone(2), ragdoll.MapAnimBoneToRagdollBone(2));
+    EXPECT_EQ(mesh->GetRootBone(head), 0);
+    EXPECT_EQ(mesh->GetRootBone(99), -1) << "no part owns a bone outside the ragdoll";
+    EXPECT_FALSE(mesh->IsBoneDisabled(head));
+
+    // Keyframed bodies (the build's drive mode) take no impulse.
+    CForceInfo force;
+    force.m_force = Vec3(0, 10, 0);
+    force.m_boneHit = head;
+    force.m_hitPosition = ragdoll.GetBonePosition(head);
+    kit::RigidBody& headBody = *ragdoll.GetBoneRigidBody(head);
+    mesh->ApplyImpulseToRagdollBone(force);
+    EXPECT_EQ(headBody.GetLinearVelocity().y, 0.0f);
+    mesh->EnableRagdoll();
+    Frames({mesh}, 1);
+    const float before = headBody.GetLinearVelocity().y;
+    mesh->ApplyImpulseToRagdollBone(force);
+    // impulse = force x mass x 0.3333: a velocity change of 3.333 m/s.
+    EXPECT_NEAR(headBody.GetLinearVelocity().y - before, 10.0f * 0.3333f, 0.05f);
+
+    // Splitting marks the cut bone; the part's bones are no longer this
+    // part's to push, unjoin or subscribe.
+    const uint8_t index = mesh->SplitRagdollAtBone(head, false);
+    ASSERT_NE(index, CEntitySkinnedMesh::NO_PART);
+    CEntitySkinnedMesh* part = mesh->GetDisjoinedParts()[0].entity;
+    EXPECT_TRUE(mesh->IsBoneDisabled(head));
+    EXPECT_TRUE(mesh->IsBoneDisabled(head + 32)) << "the bit is the index modulo 32";
+    EXPECT_FALSE(mesh->IsBoneDisabled(spine));
+    EXPECT_EQ(mesh->GetRootBone(head), head) << "the part's root";
+    const float partBefore = headBody.GetLinearVelocity().y;
+    mesh->ApplyImpulseToRagdollBone(force);
+    EXPECT_EQ(headBody.GetLinearVelocity().y, partBefore);
+    EXPECT_FALSE(mesh->EnableRollEvents(head, 0.1f, 0.0f, 1, String("x")));
+
+    // The spine's joint to the pelvis leaves the world; a second call is
+    // harmless.
+    kit::Constraint* spineJoint = ragdoll.GetInstance(mesh->GetPartIndex()).GetKitRagdoll()->GetBoneConstraint(spine);
+    ASSERT_NE(spineJoint, nullptr);
+    physics->Physics().FlushDeferred();
+    EXPECT_TRUE(physics->Physics().IsConstraintAdded(*spineJoint));
+    mesh->DisableJointForBone(head);
+    mesh->DisableJointForBone(spine);
+    mesh->DisableJointForBone(spine);
+    physics->Physics().FlushDeferred();
+    EXPECT_FALSE(physics->Physics().IsConstraintAdded(*spineJoint));
+
+    // Roll events: the subscription follows the agent id and ends.
+    CPhysicsContactListener& contacts = *physics->Physics().GetContactListener();
+    EXPECT_TRUE(mesh->EnableRollEvents(spine, 0.1f, 0.0f, 1, String("zed")));
+    EXPECT_FALSE(mesh->EnableRollEvents(spine, 0.1f, 0.0f, 1, String("z"))) << "subscribed already";
+    const CPhysicsEntityInfo* info = ragdoll.GetBoneUserData(spine);
+    ASSERT_NE(info->contactSubscription, nullptr);
+    EXPECT_EQ(info->contactSubscription->axis, 3);
+    EXPECT_NE(contacts.FindEntry(5, spine), nullptr);
+    mesh->SetAgent(6);
+    EXPECT_EQ(contacts.FindEntry(5, spine), nullptr);
+    EXPECT_NE(contacts.FindEntry(6, spine), nullptr);
+    EXPECT_EQ(part->GetAgent(), 6);
+    mesh->DisableRollEvents(spine);
+    EXPECT_EQ(contacts.FindEntry(6, spine), nullptr);
+    EXPECT_EQ(info->contactSubscription, nullptr);
+}
+
 TEST_F(SkinnedMeshRagdollTest, WithoutRagdollTheRagdollCallsAnswerNone)
 {
     CEntitySkinnedMesh* mesh = CEntitySkinnedMesh::CreateMesh(World(), context, String(kAsset), String(""),
@@ -250,8 +347,166 @@ TEST_F(SkinnedMeshRagdollTest, WithoutRagdollTheRagdollCallsAnswerNone)
     EXPECT_FALSE(mesh->IsRagdollPenetrating());
     EXPECT_EQ(mesh->GetRagdollIdByBoneId(1), CEntitySkinnedMesh::NO_PART);
     EXPECT_EQ(mesh->GetRagdollBonesMask(), 0u);
+    EXPECT_EQ(mesh->GetRootBone(1), -1);
+    EXPECT_EQ(mesh->GetRagdollBoneForAnimBone(1), -1);
+    EXPECT_FALSE(mesh->IsBoneDisabled(1));
+    EXPECT_FALSE(mesh->EnableRollEvents(1, 0.1f, 0.0f, 1, String("x")));
+    mesh->DisableRollEvents(1);
+    mesh->DisableJointForBone(1);
+    CForceInfo force;
+    force.m_boneHit = 1;
+    mesh->ApplyImpulseToRagdollBone(force);
+    mesh->SetAgent(3);
+    EXPECT_EQ(mesh->GetAgent(), 3);
     CScriptRecorder scripts;
     CScriptObject table;
     EXPECT_TRUE(mesh->SerializeRagdollState(table));
     EXPECT_FALSE(mesh->UnserializeRagdollState(table));
+}
+
+namespace
+{
+struct SNoTextures : IDecalTextureSource
+{
+    CTextureRes* Find(const String&) override { return nullptr; }
+    CTextureRes* GetDefaultCube() override { return nullptr; }
+    void AddReference(CTextureRes*) override {}
+    void Release(CTextureRes*) override {}
+};
+
+struct CDecalFixtureMesh : CFixtureSkinnedMesh
+{
+    using CFixtureSkinnedMesh::CFixtureSkinnedMesh;
+    void SetFlags(uint32_t flags) { m_flags = flags; }
+};
+
+struct SCountingDecalRenderer : IDecalRenderer
+{
+    void DrawSkinnedDecals(SFrameRenderData&, CEntity& mesh, const SSkinnedDecal&, uint32_t pass) override
+    {
+        ++draws;
+        lastMesh = &mesh;
+    }
+    int draws = 0;
+    CEntity* lastMesh = nullptr;
+};
+
+// Two chunks of the fixture mesh under the dummy's rig and ragdoll, with a
+// world that has skinned decals.
+class SkinnedMeshDecalTest : public SkinnedMeshRagdollTest
+{
+protected:
+    void SetUp() override
+    {
+        decals = std::make_unique<CDecalManager>(textures);
+        decalRenderer = &renderer;
+        meshRes = std::make_unique<CDecalFixtureMesh>(2, 3);
+        SkinnedMeshRagdollTest::SetUp();
+        services->mesh = meshRes.get();
+    }
+    void TearDown() override
+    {
+        SkinnedMeshRagdollTest::TearDown();
+        // Deletes the jobs that never ran, with their mesh references.
+        decals.reset();
+    }
+    CEntitySkinnedMesh* MakeWithMesh(const char* ragdoll = kAsset)
+    {
+        return CEntitySkinnedMesh::CreateMesh(World(), context, String(kAsset), String("decal/mesh"), String(ragdoll),
+                                              String(""));
+    }
+    // A decal whose build has ended, registered under the mesh.
+    void AddBuiltDecal(CEntity& mesh)
+    {
+        SSkinnedDecal* record = decals->AllocRecord();
+        CDecalVertexPool::SSlotHeader* header = nullptr;
+        record->vertices = decals->GetVertexPool().Alloc(96, header);
+        record->vertexCount = 3;
+        decals->AddDecal(&mesh, record);
+    }
+
+    SNoTextures textures;
+    SCountingDecalRenderer renderer;
+    std::unique_ptr<CDecalFixtureMesh> meshRes;
+};
+} // namespace
+
+TEST_F(SkinnedMeshDecalTest, SpawnRefusesWhatCannotTakeADecal)
+{
+    CDecalInfo info;
+    const Vec3 hit(0, 0, 1), normal(0, 0, 1);
+    CEntitySkinnedMesh* shown = MakeWithMesh();
+    ASSERT_NE(shown, nullptr);
+    shown->ShowAllChunks();
+    CEntitySkinnedMesh* hidden = MakeWithMesh();
+    CEntitySkinnedMesh* meshless = Make();
+    CEntitySkinnedMesh* ragdollless = MakeWithMesh("");
+    ASSERT_NE(ragdollless, nullptr);
+    ragdollless->ShowAllChunks();
+    const int32_t head = shown->GetRagdoll()->GetBoneByName(String("head"));
+    struct SCase
+    {
+        const char* name;
+        CEntitySkinnedMesh* mesh;
+        int32_t bone;
+    };
+    const SCase cases[] = {{"no chunk shown", hidden, head},
+                           {"no mesh", meshless, head},
+                           {"no ragdoll", ragdollless, head},
+                           {"a bone outside the ragdoll", shown, 99},
+                           {"a negative bone", shown, -1}};
+    CScriptRecorder scripts;
+    for (const SCase& c : cases)
+        EXPECT_EQ(c.mesh->SpawnDecal(info, hit, normal, c.bone), -1) << c.name;
+    EXPECT_EQ(decals->GetDecalCount(), 0u);
+    EXPECT_EQ(decals->GetRecordsInUse(), 0u) << "a refusal keeps no record";
+
+    meshRes->SetFlags(CGeometryBaseRes::kNoDecals);
+    EXPECT_EQ(shown->SpawnDecal(info, hit, normal, head), -1) << "a mesh loaded without decals";
+    meshRes->SetFlags(0);
+
+    // 100 decals still being built fill the manager: the next is refused.
+    for (int32_t i = 0; i < int32_t(CDecalManager::kMaxDecals); ++i)
+        ASSERT_EQ(shown->SpawnDecal(info, hit, normal, head), i);
+    EXPECT_EQ(shown->SpawnDecal(info, hit, normal, head), -1);
+    EXPECT_EQ(decals->GetDecalCount(), CDecalManager::kMaxDecals);
+}
+
+TEST_F(SkinnedMeshDecalTest, DecalsAreDrawnCopiedToPartsAndDroppedAtDetach)
+{
+    CEntitySkinnedMesh* mesh = MakeWithMesh();
+    ASSERT_NE(mesh, nullptr);
+    mesh->ShowAllChunks();
+    const int32_t head = mesh->GetRagdoll()->GetBoneByName(String("head"));
+    EXPECT_EQ(mesh->SpawnDecal(CDecalInfo(), Vec3(0, 0, 1), Vec3(0, 0, 1), head), 0);
+    ASSERT_NE(decals->GetDecals(mesh), nullptr);
+    EXPECT_NE(decals->GetDecals(mesh)->first->buildJob, nullptr) << "queued, registered under the mesh";
+    AddBuiltDecal(*mesh);
+
+    // Only built decals are drawn, in the main view, while the switch is on.
+    int token = 0;
+    SFrameRenderData& frame = *reinterpret_cast<SFrameRenderData*>(&token);
+    const AABB box(Vec3(-1, -1, -1), Vec3(1, 1, 1));
+    mesh->AddRenderItem(frame, 0, 2, box);
+    EXPECT_EQ(renderer.draws, 0) << "a shadow view draws no decal";
+    mesh->AddRenderItem(frame, 0, 1, box);
+    EXPECT_EQ(renderer.draws, 1);
+    EXPECT_EQ(renderer.lastMesh, mesh);
+    r_draw_decals_skinned.SetInt(0);
+    mesh->AddRenderItem(frame, 0, 1, box);
+    r_draw_decals_skinned.SetInt(1);
+    EXPECT_EQ(renderer.draws, 1);
+
+    // A split part takes a copy of the built decals.
+    ASSERT_NE(mesh->SplitRagdollAtBone(head, false), CEntitySkinnedMesh::NO_PART);
+    CEntitySkinnedMesh* part = mesh->GetDisjoinedParts()[0].entity;
+    ASSERT_NE(decals->GetDecals(part), nullptr);
+    EXPECT_EQ(decals->GetDecals(part)->count, 1);
+
+    // Detaching drops the built decals now, the pending one when its job ends.
+    mesh->DetachFromWorld(World());
+    EXPECT_EQ(decals->GetDecals(part), nullptr);
+    ASSERT_NE(decals->GetDecals(mesh), nullptr);
+    EXPECT_EQ(decals->GetDecals(mesh)->count, 1);
+    EXPECT_TRUE(decals->GetDecals(mesh)->meshGone);
 }

@@ -10,6 +10,7 @@
 #include "platform/physics/World.h"
 #include "support/WorldFakes.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,12 +22,16 @@ struct SPhysicsFixture : CWorldFixture
     std::vector<std::unique_ptr<CPhysicsEntityInfo>> infos;
 
     // sound: replaces the recording sound service (null: keep it).
+    // adjust: changes the services before the worlds are made (null: none).
     explicit SPhysicsFixture(bool multithreaded = false, const CPhysicsWorld::SHooks& hooks = {},
-                             ISoundService* sound = nullptr)
+                             ISoundService* sound = nullptr,
+                             const std::function<void(SWorldServices&)>& adjust = nullptr)
     {
         SWorldServices services = Services();
         if (sound != nullptr)
             services.sound = sound;
+        if (adjust)
+            adjust(services);
         physicsWorld = std::make_unique<CPhysicsWorld>(system, jobs, services, multithreaded, hooks);
         services.physics = physicsWorld.get();
         world = std::make_unique<CWorld>(jobs, system, services);

@@ -1,8 +1,9 @@
 // corv's sample ragdoll: a skinned mesh of the sample asset with its
 // ragdoll enabled where the level places it falls onto the floor, rests
 // there and has its head cut off three seconds after the load (a second
-// instance owned by a part entity, a stump left on the neck); its pose is
-// read back in the transform jobs, skinned, uploaded and drawn.
+// instance owned by a part entity, a stump left on the neck, a wound decal
+// cut from the mesh at the neck just before); its pose is read back in the
+// transform jobs, skinned, uploaded and drawn.
 #include "CorvRun.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,18 @@ TEST(ProgramLevelRagdollRun, TheSampleRagdollFallsAndRestsOnTheFloor)
     EXPECT_EQ(cuts, 1u);
     EXPECT_EQ(instances, 2u) << "the head apart";
     EXPECT_EQ(stumps, 1u);
+
+    unsigned wounds = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: physics: ragdoll decals spawned ").c_str(), "%u", &wounds), 1)
+        << run.output;
+    EXPECT_EQ(wounds, 1u);
+    unsigned decalUpdates = 0, skinnedDecals = 0, decalMeshes = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: world: decals: updates ").c_str(), "%u, skinned %u on %u meshes",
+                          &decalUpdates, &skinnedDecals, &decalMeshes),
+              3)
+        << run.output;
+    EXPECT_EQ(skinnedDecals, 1u) << "the wound's build job cut it from the mesh";
+    EXPECT_EQ(decalMeshes, 1u) << "on the owner: the part was made before it was built";
 
     unsigned meshes = 0, parts = 0, chunks = 0;
     unsigned long long updates = 0, uploads = 0, records = 0, merged = 0;
