@@ -11,6 +11,7 @@
 #include "render/FrameRecords.h"
 #include "render/RenderList.h"
 #include "render/util/RenderMath.h"
+#include "resources/ChunkMaterial.h"
 #include "resources/TextureRes.h"
 #include "world/EntityCamera.h"
 #include "world/TransformManager.h"
@@ -31,6 +32,7 @@ constexpr float kShadowNear = 0.1f;
 constexpr float kMinFade = 0.01f;
 // A static mesh (TYPE_MESH | TYPE_STATICMESH) casts per part.
 constexpr uint32_t kStaticMeshFlags = 12;
+constexpr uint32_t kLocalShadowPass = 3;
 constexpr uint32_t kCubeFaces = 6;
 
 CVar* const kTypeToggles[] = {&r_draw_lights_point, &r_draw_lights_spot, &r_draw_lights_tube,
@@ -227,9 +229,15 @@ uint32_t CEntityLight::GatherCasters(CRenderList& list, const SRenderLight& reco
         uint32_t ownerItem = 0;
         if (entity == nullptr || !entity->CastsShadows(item, shadowOwner, ownerItem))
             continue;
-        // A static mesh's part without a chunk record casts nothing.
-        if (entity->GetTypeFlags() == kStaticMeshFlags && entity->GetRenderItemChunk(item) == nullptr)
-            continue;
+        // A static mesh casts per part: not without a chunk record, nor
+        // when the chunk's material has no local-shadow pass.
+        if (entity->GetTypeFlags() == kStaticMeshFlags)
+        {
+            const SChunkMaterial* material = entity->GetRenderItemMaterial(item);
+            if (entity->GetRenderItemChunk(item) == nullptr ||
+                (material != nullptr && material->renderLists[kLocalShadowPass] == 0))
+                continue;
+        }
         if (m_ignoredCaster != 0 && entity->GetId() == m_ignoredCaster)
             continue;
         if (box.DistanceSqToPoint(position) > rangeSq)

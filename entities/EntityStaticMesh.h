@@ -127,8 +127,7 @@ public:
     // ObjectToWorld (the instances carry their transforms).
     bool SubmitInstancedChunk(CRenderList& list, uint32_t pass, uint32_t firstInstance, uint32_t instanceCount,
                               uint16_t instanceBuffer, uint32_t chunk, uint8_t variant, const AABB& box);
-    // 1 when the chunk was drawn into the local-light shadow pass, else 0.
-    uint32_t AddShadowCaster(CRenderList& list, uint32_t chunk, uint32_t viewMask, float fade);
+    // Shadow mode 2: true; mode 0: as the geometry says; otherwise false.
     bool CastsShadowsByMode();
     bool WasVisible();
 
@@ -161,6 +160,16 @@ public:
     void OnTransformChanged() override;
     void TransformTick(uint32_t changedPosition, uint32_t node) override;
     void AddToRenderList(CRenderList& list, uint16_t item, uint32_t flags, const AABB& bounds) override;
+    // Chunk `item` drawn into the local-light shadow pass under the scaled
+    // world matrix, its view mask the light's face bits: 1 record, or 0
+    // when the chunk has no such pass (or no record).
+    uint32_t AddShadowCaster(CRenderList& list, uint16_t item, uint32_t faceBits, float fade) override;
+    // CastsShadowsByMode for every chunk; the owner is the mesh itself.
+    bool CastsShadows(uint16_t sceneItem, CEntity*& entity, uint32_t& itemIndex) override;
+    // The geometry's chunk record and the chunk's material in the mesh's
+    // material set; null without geometry or out of range.
+    const SGeometryChunk* GetRenderItemChunk(uint32_t chunk) override;
+    const SChunkMaterial* GetRenderItemMaterial(uint32_t chunk) override;
     uint32_t GetRenderItemCount() override { return IsShown() ? uint32_t(m_parts.size()) : 0; }
     uint16_t GetRenderItem(uint32_t index) override { return m_parts[index].chunk; }
     uint16_t GetRenderItemSceneHandle(uint32_t index) override { return m_parts[index].handle; }

@@ -58,14 +58,38 @@ void CEntityStaticMesh::AddToRenderList(CRenderList& list, uint16_t item, uint32
         SubmitChunk(list, kMirrorPass, chunk, GetScaledWorldMatrix(), bounds, 1.0f, 1);
 }
 
-uint32_t CEntityStaticMesh::AddShadowCaster(CRenderList& list, uint32_t chunk, uint32_t viewMask, float fade)
+uint32_t CEntityStaticMesh::AddShadowCaster(CRenderList& list, uint16_t item, uint32_t faceBits, float fade)
 {
+    const uint32_t chunk = item;
     const SChunkDrawRecord* source = FindDrawRecord(chunk, kLocalShadowPass);
     if (source == nullptr)
         return 0;
     const Matrix44 world = GetScaledWorldMatrix();
     const AABB box = TransformAABB(source->bounds, world);
-    return SubmitChunk(list, kLocalShadowPass, chunk, world, box, fade, viewMask) ? 1 : 0;
+    return SubmitChunk(list, kLocalShadowPass, chunk, world, box, fade, faceBits) ? 1 : 0;
+}
+
+bool CEntityStaticMesh::CastsShadows(uint16_t sceneItem, CEntity*& entity, uint32_t& itemIndex)
+{
+    entity = this;
+    itemIndex = sceneItem;
+    return CastsShadowsByMode();
+}
+
+const SGeometryChunk* CEntityStaticMesh::GetRenderItemChunk(uint32_t chunk)
+{
+    if (m_geometry == nullptr || chunk >= m_geometry->GetChunkCount())
+        return nullptr;
+    return &m_geometry->GetDescription().chunks[chunk];
+}
+
+const SChunkMaterial* CEntityStaticMesh::GetRenderItemMaterial(uint32_t chunk)
+{
+    if (m_geometry == nullptr || chunk >= m_geometry->GetChunkCount())
+        return nullptr;
+    const std::vector<SChunkMaterial>& materials = m_geometry->GetDescription().chunkMaterials;
+    const size_t index = size_t(GetMaterialSet()) * m_geometry->GetChunkCount() + chunk;
+    return index < materials.size() ? &materials[index] : nullptr;
 }
 
 bool CEntityStaticMesh::CastsShadowsByMode()

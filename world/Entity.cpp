@@ -98,8 +98,8 @@ float CEntity::GetDistanceFade(const SRenderItemRecord*, const AABB&, uint32_t) 
 uint32_t CEntity::GetRenderItemCount() { return 1; }
 uint16_t CEntity::GetRenderItem(uint32_t) { return 0; }
 uint16_t CEntity::GetRenderItemSceneHandle(uint32_t) { return 0xFFFF; }
-const SRenderChunk* CEntity::GetRenderItemChunk(uint32_t) { return nullptr; }
-const SRenderMaterial* CEntity::GetRenderItemMaterial(uint32_t) { return nullptr; }
+const SGeometryChunk* CEntity::GetRenderItemChunk(uint32_t) { return nullptr; }
+const SChunkMaterial* CEntity::GetRenderItemMaterial(uint32_t) { return nullptr; }
 bool CEntity::CastsShadows(uint16_t, CEntity*&, uint32_t&) { return false; }
 void CEntity::StartDissolving(float, float) {}
 int32_t CEntity::GetAgent() { return m_agent; }

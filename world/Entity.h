@@ -42,8 +42,10 @@ class CWorld;
 // base operations never look into them.
 struct SFrameRenderData;
 struct SRenderItemRecord;
-struct SRenderChunk;
-struct SRenderMaterial;
+// A mesh's chunk record and its material for the drawn material set,
+// defined by the resources.
+struct SGeometryChunk;
+struct SChunkMaterial;
 
 enum EEntityTypeFlags : uint32_t
 {
@@ -195,9 +197,10 @@ public:
     virtual uint16_t GetRenderItem(uint32_t index);
     // 0xFFFF.
     virtual uint16_t GetRenderItemSceneHandle(uint32_t index);
-    // Null.
-    virtual const SRenderChunk* GetRenderItemChunk(uint32_t index);
-    virtual const SRenderMaterial* GetRenderItemMaterial(uint32_t index);
+    // Null. A mesh answers the chunk record of render item `index` (its
+    // local box) and the chunk's material in the drawn set (its passes).
+    virtual const SGeometryChunk* GetRenderItemChunk(uint32_t index);
+    virtual const SChunkMaterial* GetRenderItemMaterial(uint32_t index);
     // False.
     virtual bool CastsShadows(uint16_t sceneItem, CEntity*& entity, uint32_t& itemIndex);
     // Nothing; 0 or less takes the kind's default (the world passes -1).

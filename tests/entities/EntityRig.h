@@ -55,6 +55,21 @@ public:
         }
         calls.push_back("update");
     }
+    // Every registered object touches every box.
+    void GatherObjects(const AABB&, TDynArray<uint16_t>& handles) override
+    {
+        for (const auto& [handle, object] : objects)
+            handles.PushBack(handle);
+    }
+    CEntity* GetObjectOwner(uint16_t handle, uint16_t& user, AABB& box) override
+    {
+        auto found = objects.find(handle);
+        if (found == objects.end())
+            return nullptr;
+        user = found->second.user;
+        box = found->second.box;
+        return found->second.owner;
+    }
 };
 
 class CFakeDrawQueries : public IEntityDrawQueries
@@ -123,6 +138,8 @@ public:
                 if (c != 2)
                     m.inputs.params.push_back({Vec4(set == 0 ? 1.0f : 0.25f, 0, 0, 0), 22});
                 m.stringParams.Insert(String("Material"))->value = String(set == 0 ? "stone" : "ice");
+                // As the draw records: chunk 1 has no local-shadow pass.
+                m.renderLists[3] = c == 1 ? 0 : 9;
             }
         m_drawRecords.assign(6, SChunkDrawRecord());
         for (size_t i = 0; i < 6; ++i)

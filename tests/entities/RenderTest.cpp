@@ -64,7 +64,7 @@ TEST(StaticMeshRender, SubmitChunkCases)
         if (!c.drawn)
         {
             EXPECT_EQ(list.GetCount(), 0u) << c.name;
-            EXPECT_EQ(mesh->AddShadowCaster(list, c.chunk, 1, 1.0f), 0u) << c.name;
+            EXPECT_EQ(mesh->AddShadowCaster(list, uint16_t(c.chunk), 1, 1.0f), 0u) << c.name;
             continue;
         }
         ASSERT_EQ(list.GetCount(), 1u) << c.name;

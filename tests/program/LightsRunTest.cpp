@@ -1,8 +1,9 @@
 // corv lights the sample level with light entities: its shadowed spot light
 // and point light sit in the light tree, add a light record each frame the
-// scene sees them (the spot with its shadow set-up), the meshes in their
-// reach get forward light blocks, and the reflection probe over the floor
-// is enabled and listed by the world.
+// scene sees them (the spot with its shadow set-up, the meshes below it
+// casting into its shadow map), the meshes in their reach get forward light
+// blocks, and the reflection probe over the floor is enabled and listed by
+// the world.
 #include <gtest/gtest.h>
 
 #include "CorvRun.h"
@@ -45,6 +46,9 @@ TEST(ProgramLightsRun, MapSampleLightsItsLevelWithLightEntities)
     EXPECT_GT(records, 0ull) << "the lights in view add their records";
     EXPECT_GT(setups, 0ull) << "the spot light sets its shadow up";
     EXPECT_LE(setups, records);
+    EXPECT_GT(casters, 0ull) << "the meshes under the spot light cast into its shadow map";
+    EXPECT_GT(shadowed, 0ull) << "the spot light's records carry a shadow map";
+    EXPECT_LE(shadowed, setups);
 
     unsigned long long blocks = 0;
     ASSERT_EQ(std::sscanf(run.After("report: entities: forward light blocks holding lights ").c_str(), "%llu", &blocks),
