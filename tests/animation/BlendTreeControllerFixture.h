@@ -118,7 +118,7 @@ public:
 
 class BlendTreeControllerTest : public BlendTreeTest
 {
-protected:
+public:
     void SetUp() override
     {
         BlendTreeTest::SetUp();
