@@ -289,8 +289,9 @@ int32_t CBlendTreeController::FindFSMIndex(const String& name) const
 
 int32_t CBlendTreeController::FindEventHandlerIndex(const String& name) const
 {
+    // Handler identifiers have bit 31 set: only -1 means none.
     const int32_t id = m_definition.FindEventHandlerDefinition(name);
-    return id < 0 ? -1 : int32_t(uint32_t(id) & ~kHandlerIdBit);
+    return id == -1 ? -1 : int32_t(uint32_t(id) & ~kHandlerIdBit);
 }
 
 std::vector<uint32_t> CBlendTreeController::GetActiveFSMs() const

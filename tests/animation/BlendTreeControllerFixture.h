@@ -103,6 +103,8 @@ public:
     }
     bool PostLoad(const CScriptObject&) override { return postLoad ? postLoad(*this) : true; }
 
+    // The two custom slots in fsm.
+    void SpawnSlots(CBlendTreeFSMDefinition& fsm) { SpawnCustomAnimationSlot(fsm, m_customSlotStates); }
     // A leaf of clip with a named index (one-shot unless loop).
     CAnimNodeAnimationDefinition* Leaf(const String& clip, bool loop)
     {
