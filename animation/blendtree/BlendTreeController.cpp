@@ -344,7 +344,7 @@ bool CBlendTreeController::BlendedTurn(int32_t weightIndex, float degrees)
     else
         w = degrees * kInverse90;
     SetMasterWeight(weightIndex, w);
-    return RaiseSignal(CBlendTreeSignal(TURN, -1, String("BlendedTurn")));
+    return RaiseSignal(CBlendTreeSignal(EAnimationEvents::TURN, -1, String("BlendedTurn")));
 }
 
 // ---- Weights, speed, private values

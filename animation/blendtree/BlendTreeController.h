@@ -79,7 +79,7 @@ public:
     virtual void Update();
     virtual bool NeedsUpdate() const { return false; }
     virtual uint32_t GetMasterWeightCount() const { return 0; }
-    virtual bool SetAnimationSet(const String& name) { return RaiseSignal(CBlendTreeSignal(SET_ANIMSET, name)); }
+    virtual bool SetAnimationSet(const String& name) { return RaiseSignal(CBlendTreeSignal(EAnimationEvents::SET_ANIMSET, name)); }
     virtual String GetCurrentAnimationSet() const { return String(); }
     virtual bool SetPose(const String& name) { return RaiseSignal(CBlendTreeSignal(kAnimationEventPose, name)); }
     virtual bool GetAnimationTransposition(const String& name, Vec3& out) { return false; }
@@ -104,10 +104,10 @@ public:
     bool RaiseSignal(const CBlendTreeSignal& signal);
     // The nodes' report (ANIM_FINISHED of a named one-shot animation).
     void ReportSignal(const CBlendTreeSignal& signal) override { RaiseSignal(signal); }
-    bool PlayAnimation(const String& name) { return RaiseSignal(CBlendTreeSignal(PLAY, name)); }
-    bool StopAnimation(const String& name) { return RaiseSignal(CBlendTreeSignal(STOP, name)); }
-    bool OnAnimationFinished(int32_t namedIndex) { return RaiseSignal(CBlendTreeSignal(ANIM_FINISHED, namedIndex)); }
-    bool RaiseTurn(int32_t degrees) { return RaiseSignal(CBlendTreeSignal(TURN, degrees)); }
+    bool PlayAnimation(const String& name) { return RaiseSignal(CBlendTreeSignal(EAnimationEvents::PLAY, name)); }
+    bool StopAnimation(const String& name) { return RaiseSignal(CBlendTreeSignal(EAnimationEvents::STOP, name)); }
+    bool OnAnimationFinished(int32_t namedIndex) { return RaiseSignal(CBlendTreeSignal(EAnimationEvents::ANIM_FINISHED, namedIndex)); }
+    bool RaiseTurn(int32_t degrees) { return RaiseSignal(CBlendTreeSignal(EAnimationEvents::TURN, degrees)); }
     // Master weight weightIndex from the angle (below 90 degrees: degrees /
     // 90; from 90: +-(2 + (|degrees| - 90) / 90)), then {TURN,
     // "BlendedTurn"}.

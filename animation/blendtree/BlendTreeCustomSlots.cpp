@@ -93,11 +93,11 @@ void CBlendTreeControllerDefinition::SpawnCustomAnimationSlot(CBlendTreeFSMDefin
         CBlendTreeFSMState::Signal* signal =
             CBlendTreeFSMState::Combine(CustomAnimationSlotSignal::Get(), GetCustomAnimationSlotSignal());
         states[i] = int32_t(fsm.AddState(String(kNames[i]), node, handler));
-        fsm.AddTransition(uint32_t(states[i]), uint32_t(states[i]), CBlendTreeSignal(ANIM_FINISHED, node->GetIndex()),
+        fsm.AddTransition(uint32_t(states[i]), uint32_t(states[i]), CBlendTreeSignal(EAnimationEvents::ANIM_FINISHED, node->GetIndex()),
                           kSlotBlend, signal);
         if (fsm.GetDefaultState() >= 0)
             fsm.AddTransition(uint32_t(states[i]), uint32_t(fsm.GetDefaultState()),
-                              CBlendTreeSignal(STOP, -1, String("CustomNode")), kSlotBlend, nullptr);
+                              CBlendTreeSignal(EAnimationEvents::STOP, -1, String("CustomNode")), kSlotBlend, nullptr);
     }
     m_customSlotFsm = &fsm;
 }

@@ -45,7 +45,7 @@ uint32_t CBlendTreeFSMDefinition::AddTransitionState(const String& name, CAnimNo
     CBlendTreeFSMState::Handler* oneShot = CBlendTreeFSMState::OneShotAnimationsDefaultStateHandler::Get();
     const uint32_t t = AddState(name, node, handler != nullptr ? CBlendTreeFSMState::Combine(handler, oneShot) : oneShot);
     AddTransition(from, t, key, blend, signal);
-    AddTransition(t, to, CBlendTreeSignal(ANIM_FINISHED, node->GetIndex()), blend, nullptr);
+    AddTransition(t, to, CBlendTreeSignal(EAnimationEvents::ANIM_FINISHED, node->GetIndex()), blend, nullptr);
     return t;
 }
 

@@ -178,7 +178,7 @@ void SynchronizeWithAttachmentHandler::OnEnter(CBlendTreeFSM& machine, const CBl
     if (id < 0)
         return;
     if (CBlendTreeController* other = agents.GetBlendTreeController(id))
-        other->RaiseSignal(CBlendTreeSignal(PLAY, -1, m_animation));
+        other->RaiseSignal(CBlendTreeSignal(EAnimationEvents::PLAY, -1, m_animation));
 }
 
 // ---- Script events

@@ -14,7 +14,10 @@
 #include <cstdint>
 
 // The signal kinds (the script enum EAnimationEvents). Kind 7 is a pose
-// request and has no member; 0 marks no event.
+// request and has no member; 0 marks no event. The members are named
+// through the enum (EAnimationEvents::PLAY): other enums share the names.
+namespace AnimationEvents
+{
 enum EAnimationEvents : int32_t
 {
     PLAY = 1,
@@ -27,6 +30,8 @@ enum EAnimationEvents : int32_t
     TURN = 8,
     CUSTOM = 9,
 };
+} // namespace AnimationEvents
+using AnimationEvents::EAnimationEvents;
 
 // The kind of a pose request (the controller's SetPose).
 constexpr int32_t kAnimationEventPose = 7;

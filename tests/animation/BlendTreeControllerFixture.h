@@ -190,10 +190,10 @@ public:
         for (int32_t state : {s.walk, s.aim})
         {
             const String name = s.fsm->GetState(uint32_t(state)).GetName();
-            s.fsm->AddTransition(0, uint32_t(state), CBlendTreeSignal(PLAY, name), 0.2f, nullptr);
-            s.fsm->AddTransition(uint32_t(state), 0, CBlendTreeSignal(STOP, name), 0.2f, nullptr);
+            s.fsm->AddTransition(0, uint32_t(state), CBlendTreeSignal(EAnimationEvents::PLAY, name), 0.2f, nullptr);
+            s.fsm->AddTransition(uint32_t(state), 0, CBlendTreeSignal(EAnimationEvents::STOP, name), 0.2f, nullptr);
         }
-        s.fsm->AddTransition(uint32_t(s.aim), 0, CBlendTreeSignal(ANIM_FINISHED, aim->GetIndex()), 0.2f, nullptr);
+        s.fsm->AddTransition(uint32_t(s.aim), 0, CBlendTreeSignal(EAnimationEvents::ANIM_FINISHED, aim->GetIndex()), 0.2f, nullptr);
         return s;
     }
 

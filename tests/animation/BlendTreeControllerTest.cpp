@@ -207,14 +207,14 @@ TEST_F(BlendTreeControllerRunTest, SignalsReachEveryActiveMachineThenEveryHandle
         {
             fsm->AddState(String("x"), new CAnimNodeAnimationSlotDefinition(), nullptr);
             fsm->AddState(String("y"), new CAnimNodeAnimationSlotDefinition(), nullptr);
-            fsm->AddTransition(0, 1, CBlendTreeSignal(CUSTOM, String("go")), 0.1f,
+            fsm->AddTransition(0, 1, CBlendTreeSignal(EAnimationEvents::CUSTOM, String("go")), 0.1f,
                                new CRecordingSignal(log, fsm->GetName().GetText()));
         }
         // A's state y runs C: activated during the walk, C misses "go".
         context.AddNestedFsm(*fsmA, 1, *fsmC);
         overrideNode->SetIndex(k.TakeNamedIndex());
-        auto* handler = new COverrideNodeEventHandlerDefinition(*overrideNode, CBlendTreeSignal(CUSTOM, String("go")),
-                                                                CBlendTreeSignal(CUSTOM, String("stop")), 0.0f,
+        auto* handler = new COverrideNodeEventHandlerDefinition(*overrideNode, CBlendTreeSignal(EAnimationEvents::CUSTOM, String("go")),
+                                                                CBlendTreeSignal(EAnimationEvents::CUSTOM, String("stop")), 0.0f,
                                                                 String("H"), true, false);
         class CHook final : public CBlendTreeCustomEventHandlerDefinition::Signal
         {
@@ -231,11 +231,11 @@ TEST_F(BlendTreeControllerRunTest, SignalsReachEveryActiveMachineThenEveryHandle
     };
     Loaded(kind);
     CBlendTreeController& c = NewController(kind);
-    EXPECT_TRUE(c.RaiseSignal(CBlendTreeSignal(CUSTOM, String("go"))));
+    EXPECT_TRUE(c.RaiseSignal(CBlendTreeSignal(EAnimationEvents::CUSTOM, String("go"))));
     EXPECT_EQ(log, (TLog{"fire B in 1", "fire A in 1", "handler on"}));
     EXPECT_EQ(c.GetFSM(2).GetCurrentState(), 0) << "C, started during the walk, missed the signal";
     EXPECT_TRUE(c.GetFSM(2).IsRunning());
-    EXPECT_FALSE(c.RaiseSignal(CBlendTreeSignal(CUSTOM, String("nobody"))));
+    EXPECT_FALSE(c.RaiseSignal(CBlendTreeSignal(EAnimationEvents::CUSTOM, String("nobody"))));
 }
 
 TEST_F(BlendTreeControllerRunTest, QueriesByAnimationName)
@@ -277,7 +277,7 @@ TEST_F(BlendTreeControllerRunTest, TheCurrentAnimationNodeSkipsDefaultStates)
         CBlendTreeFSMDefinition* b = k.NewFSMDefinition(String("B"), *second, 0, true);
         a->AddState(String("Default"), new CAnimNodeAnimationSlotDefinition(), nullptr);
         a->AddState(String("play"), new CAnimNodeAnimationSlotDefinition(), nullptr);
-        a->AddTransition(0, 1, CBlendTreeSignal(PLAY, String("play")), 0.1f, nullptr);
+        a->AddTransition(0, 1, CBlendTreeSignal(EAnimationEvents::PLAY, String("play")), 0.1f, nullptr);
         b->AddState(String("Default"), new CAnimNodeAnimationSlotDefinition(), nullptr);
         return true;
     };
@@ -303,8 +303,8 @@ TEST_F(BlendTreeControllerRunTest, BlendedTurnsWriteTheTurnWeight)
         k.SetRoot(root);
         CBlendTreeFSMDefinition* fsm = k.NewFSMDefinition(String("A"), *root, 0, true);
         fsm->AddState(String("a"), new CAnimNodeAnimationSlotDefinition(), nullptr);
-        fsm->AddTransition(0, 0, CBlendTreeSignal(TURN, String("BlendedTurn")), 0.0f, new CRecordingSignal(log, "turn"));
-        fsm->AddTransition(0, 0, CBlendTreeSignal(TURN, -90), 0.0f, new CRecordingSignal(log, "sharp"));
+        fsm->AddTransition(0, 0, CBlendTreeSignal(EAnimationEvents::TURN, String("BlendedTurn")), 0.0f, new CRecordingSignal(log, "turn"));
+        fsm->AddTransition(0, 0, CBlendTreeSignal(EAnimationEvents::TURN, -90), 0.0f, new CRecordingSignal(log, "sharp"));
         return true;
     };
     Loaded(kind);

@@ -46,10 +46,10 @@ TEST_F(BlendTreeCustomSlotsTest, SlotStatesAreSpawnedWithTheirTransitions)
     const CBlendTreeFSMState& slot = standard.fsm->GetState(3);
     EXPECT_STREQ(slot.GetName().GetText(), "CustomNode0");
     const int32_t named = standard.fsm->GetStateNode(3)->GetIndex();
-    const CBlendTreeFSMState::Transition* finished = slot.FindTransition(CBlendTreeSignal(ANIM_FINISHED, named));
+    const CBlendTreeFSMState::Transition* finished = slot.FindTransition(CBlendTreeSignal(EAnimationEvents::ANIM_FINISHED, named));
     ASSERT_NE(finished, nullptr);
     EXPECT_EQ(finished->target, 3u) << "a self-transition";
-    const CBlendTreeFSMState::Transition* stop = slot.FindTransition(CBlendTreeSignal(STOP, String("CustomNode")));
+    const CBlendTreeFSMState::Transition* stop = slot.FindTransition(CBlendTreeSignal(EAnimationEvents::STOP, String("CustomNode")));
     ASSERT_NE(stop, nullptr);
     EXPECT_EQ(stop->target, 0u);
     EXPECT_FLOAT_EQ(stop->blend, 0.2f);
@@ -170,8 +170,8 @@ public:
                 nested = k.NewFSMDefinition(String(name), *select, 0, std::string(name) == "Base");
                 nested->AddState(String(name), new CAnimNodeAnimationSlotDefinition(), new CRecordingHandler(log, name));
             }
-            auto* handler = new COverrideNodeEventHandlerDefinition(*root, CBlendTreeSignal(CUSTOM, String("up")),
-                                                                    CBlendTreeSignal(CUSTOM, String("down")), 0.5f,
+            auto* handler = new COverrideNodeEventHandlerDefinition(*root, CBlendTreeSignal(EAnimationEvents::CUSTOM, String("up")),
+                                                                    CBlendTreeSignal(EAnimationEvents::CUSTOM, String("down")), 0.5f,
                                                                     String("Aim"), true, turnOnAtActivation);
             class CHook final : public CBlendTreeCustomEventHandlerDefinition::Signal
             {
@@ -209,26 +209,26 @@ TEST_F(BlendTreeOverrideHandlerTest, OnAndOffEventsTurnTheOverrideAndItsNestedMa
     EXPECT_FALSE(h.IsOn());
     const uint32_t upper = uint32_t(c.FindFSMIndex(String("Upper")));
     log.clear();
-    EXPECT_TRUE(c.RaiseSignal(CBlendTreeSignal(CUSTOM, String("up"))));
+    EXPECT_TRUE(c.RaiseSignal(CBlendTreeSignal(EAnimationEvents::CUSTOM, String("up"))));
     EXPECT_EQ(h.GetOverrideNode()->GetTargetBalance(), 1.0f);
     EXPECT_TRUE(c.GetFSM(upper).IsRunning());
     EXPECT_EQ(log, (TLog{"enter Upper", "on 1", "on 2"}));
     log.clear();
-    EXPECT_TRUE(c.RaiseSignal(CBlendTreeSignal(CUSTOM, String("up")))) << "matched even when already on";
+    EXPECT_TRUE(c.RaiseSignal(CBlendTreeSignal(EAnimationEvents::CUSTOM, String("up")))) << "matched even when already on";
     EXPECT_TRUE(log.empty());
-    EXPECT_TRUE(c.RaiseSignal(CBlendTreeSignal(CUSTOM, String("down"))));
+    EXPECT_TRUE(c.RaiseSignal(CBlendTreeSignal(EAnimationEvents::CUSTOM, String("down"))));
     EXPECT_EQ(h.GetOverrideNode()->GetTargetBalance(), 0.0f);
     EXPECT_FALSE(c.GetFSM(upper).IsRunning());
     EXPECT_EQ(log, (TLog{"exit Upper", "off"}));
     // Deactivation always turns it off.
-    c.RaiseSignal(CBlendTreeSignal(CUSTOM, String("up")));
+    c.RaiseSignal(CBlendTreeSignal(EAnimationEvents::CUSTOM, String("up")));
     log.clear();
     c.DeactivateById(0x80000000u);
     EXPECT_FALSE(h.IsActive());
     EXPECT_FALSE(h.IsOn());
     EXPECT_FALSE(c.GetFSM(upper).IsRunning());
     EXPECT_EQ(log, (TLog{"exit Upper", "off"}));
-    EXPECT_FALSE(c.RaiseSignal(CBlendTreeSignal(CUSTOM, String("up")))) << "inactive handlers get no signals";
+    EXPECT_FALSE(c.RaiseSignal(CBlendTreeSignal(EAnimationEvents::CUSTOM, String("up")))) << "inactive handlers get no signals";
 }
 
 TEST_F(BlendTreeOverrideHandlerTest, TurnOnAtActivation)

@@ -52,7 +52,7 @@ TEST_F(BlendTreeDefinitionTest, DefinitionsAreSortedByNameTextAndNumbered)
         root->AddChild(overrideNode);
         for (const char* name : {"zoom", "aim"})
             k.AddEventHandlerDefinition(new COverrideNodeEventHandlerDefinition(
-                *overrideNode, CBlendTreeSignal(CUSTOM, String("on")), CBlendTreeSignal(CUSTOM, String("off")), 0.2f,
+                *overrideNode, CBlendTreeSignal(EAnimationEvents::CUSTOM, String("on")), CBlendTreeSignal(EAnimationEvents::CUSTOM, String("off")), 0.2f,
                 String(name), false, false));
         // Links by pointer, resolved once the identifiers exist.
         context.AddNestedFsm(*made[0], 0, *made[1]);

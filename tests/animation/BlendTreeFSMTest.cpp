@@ -14,10 +14,10 @@
 TEST(BlendTreeSignalKeys, EqualityNeedsKindValueAndNameIdentity)
 {
     const String walk("walk");
-    EXPECT_EQ(CBlendTreeSignal(PLAY, walk), CBlendTreeSignal(PLAY, -1, String("walk")));
-    EXPECT_FALSE(CBlendTreeSignal(PLAY, walk) == CBlendTreeSignal(STOP, walk));
-    EXPECT_FALSE(CBlendTreeSignal(ANIM_FINISHED, 3) == CBlendTreeSignal(ANIM_FINISHED, -1));
-    EXPECT_FALSE(CBlendTreeSignal(CUSTOM, walk) == CBlendTreeSignal(CUSTOM, String("run")));
+    EXPECT_EQ(CBlendTreeSignal(EAnimationEvents::PLAY, walk), CBlendTreeSignal(EAnimationEvents::PLAY, -1, String("walk")));
+    EXPECT_FALSE(CBlendTreeSignal(EAnimationEvents::PLAY, walk) == CBlendTreeSignal(EAnimationEvents::STOP, walk));
+    EXPECT_FALSE(CBlendTreeSignal(EAnimationEvents::ANIM_FINISHED, 3) == CBlendTreeSignal(EAnimationEvents::ANIM_FINISHED, -1));
+    EXPECT_FALSE(CBlendTreeSignal(EAnimationEvents::CUSTOM, walk) == CBlendTreeSignal(EAnimationEvents::CUSTOM, String("run")));
     EXPECT_TRUE(CBlendTreeSignal().IsEmpty());
 }
 
@@ -51,7 +51,7 @@ TEST(BlendTreeSignalKeys, BisectionFindsEveryKeyOfAReferenceSort)
         ASSERT_NE(found, nullptr) << i;
         EXPECT_EQ(found->target, uint32_t(i));
     }
-    EXPECT_EQ(state.FindTransition(CBlendTreeSignal(PLAY, String("run"))), nullptr);
+    EXPECT_EQ(state.FindTransition(CBlendTreeSignal(EAnimationEvents::PLAY, String("run"))), nullptr);
     EXPECT_EQ(state.FindTransition(CBlendTreeSignal(4, 0)), nullptr);
     // Unsigned values: -1 sorts after the largest positive value.
     EXPECT_TRUE(SignalKeyLess(CBlendTreeSignal(1, 0x7FFFFFFF), CBlendTreeSignal(1, -1)));
@@ -87,7 +87,7 @@ TEST(BlendTreeFSMDefinition, TheFirstTransitionOnAKeyWinsAndRefusedSignalsAreRel
         fsm.AddState(String(name), new CAnimNodeAnimationSlotDefinition(), nullptr);
     TLog log;
     int deleted = 0;
-    const CBlendTreeSignal key(PLAY, String("b"));
+    const CBlendTreeSignal key(EAnimationEvents::PLAY, String("b"));
     EXPECT_TRUE(fsm.AddTransition(0, 1, key, 0.3f, new CRecordingSignal(log, "first", &deleted)));
     EXPECT_FALSE(fsm.AddTransition(0, 2, key, 0.5f, new CRecordingSignal(log, "second", &deleted)));
     EXPECT_EQ(deleted, 1);
@@ -98,8 +98,8 @@ TEST(BlendTreeFSMDefinition, TheFirstTransitionOnAKeyWinsAndRefusedSignalsAreRel
     EXPECT_TRUE(fsm.HasTransition(0, key));
     EXPECT_FALSE(fsm.HasTransition(1, key));
     // Ends outside the states are refused.
-    EXPECT_FALSE(fsm.AddTransition(0, 3, CBlendTreeSignal(STOP, 0), 0.1f, new CRecordingSignal(log, "x", &deleted)));
-    EXPECT_FALSE(fsm.AddTransition(5, 0, CBlendTreeSignal(STOP, 0), 0.1f, nullptr));
+    EXPECT_FALSE(fsm.AddTransition(0, 3, CBlendTreeSignal(EAnimationEvents::STOP, 0), 0.1f, new CRecordingSignal(log, "x", &deleted)));
+    EXPECT_FALSE(fsm.AddTransition(5, 0, CBlendTreeSignal(EAnimationEvents::STOP, 0), 0.1f, nullptr));
     EXPECT_EQ(deleted, 2);
 }
 
@@ -137,16 +137,16 @@ TEST(BlendTreeFSMDefinition, ATransitionStatePlaysOnceAndGoesOnOnItsOwnEnd)
     node->SetIndex(9);
     TLog log;
     auto* extra = new CRecordingHandler(log, "t");
-    const uint32_t t = fsm.AddTransitionState(String("T_0_1_x"), node, 0, 1, CBlendTreeSignal(CUSTOM, String("go")), 0.4f,
+    const uint32_t t = fsm.AddTransitionState(String("T_0_1_x"), node, 0, 1, CBlendTreeSignal(EAnimationEvents::CUSTOM, String("go")), 0.4f,
                                               extra, nullptr);
     EXPECT_EQ(t, 2u);
-    ASSERT_NE(fsm.FindTransition(0, CBlendTreeSignal(CUSTOM, String("go"))), nullptr);
-    EXPECT_EQ(fsm.FindTransition(0, CBlendTreeSignal(CUSTOM, String("go")))->target, t);
-    const CBlendTreeFSMState::Transition* back = fsm.FindTransition(t, CBlendTreeSignal(ANIM_FINISHED, 9));
+    ASSERT_NE(fsm.FindTransition(0, CBlendTreeSignal(EAnimationEvents::CUSTOM, String("go"))), nullptr);
+    EXPECT_EQ(fsm.FindTransition(0, CBlendTreeSignal(EAnimationEvents::CUSTOM, String("go")))->target, t);
+    const CBlendTreeFSMState::Transition* back = fsm.FindTransition(t, CBlendTreeSignal(EAnimationEvents::ANIM_FINISHED, 9));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->target, 1u);
     EXPECT_FLOAT_EQ(back->blend, 0.4f);
-    EXPECT_EQ(fsm.FindTransition(t, CBlendTreeSignal(ANIM_FINISHED, -1)), nullptr);
+    EXPECT_EQ(fsm.FindTransition(t, CBlendTreeSignal(EAnimationEvents::ANIM_FINISHED, -1)), nullptr);
     // The given handler first, then the shared one-shot handler.
     auto* pair = dynamic_cast<CBlendTreeFSMState::MultiHandler*>(fsm.GetState(t).GetHandler());
     ASSERT_NE(pair, nullptr);
@@ -154,7 +154,7 @@ TEST(BlendTreeFSMDefinition, ATransitionStatePlaysOnceAndGoesOnOnItsOwnEnd)
     EXPECT_EQ(pair->second, CBlendTreeFSMState::OneShotAnimationsDefaultStateHandler::Get());
     // Without a handler: the shared one alone.
     const uint32_t u = fsm.AddTransitionState(String("T_1_0_y"), new CAnimNodeAnimationSlotDefinition(), 1, 0,
-                                              CBlendTreeSignal(CUSTOM, String("back")), 0.1f, nullptr, nullptr);
+                                              CBlendTreeSignal(EAnimationEvents::CUSTOM, String("back")), 0.1f, nullptr, nullptr);
     EXPECT_EQ(fsm.GetState(u).GetHandler(), CBlendTreeFSMState::OneShotAnimationsDefaultStateHandler::Get());
 }
 
@@ -192,7 +192,7 @@ protected:
             CBlendTreeFSMDefinition* n2 = AddMachine(k, "N2", *nestedSelects[1], {"n2"}, false, log);
             context.AddNestedFsm(*top, 0, *n1);
             context.AddNestedFsm(*top, 1, *n2);
-            top->AddTransition(1, 1, CBlendTreeSignal(CUSTOM, String("again")), 0.0f, new CRecordingSignal(log, "again"));
+            top->AddTransition(1, 1, CBlendTreeSignal(EAnimationEvents::CUSTOM, String("again")), 0.0f, new CRecordingSignal(log, "again"));
             return true;
         };
         return NewController(Loaded(kind));
@@ -259,7 +259,7 @@ TEST_F(BlendTreeMachineTest, ASelfTransitionOnlyFiresItsSignal)
     CBlendTreeController& c = Nested();
     c.GetFSM(2).SetState(1, 0.0f);
     log.clear();
-    EXPECT_TRUE(c.RaiseSignal(CBlendTreeSignal(CUSTOM, String("again"))));
+    EXPECT_TRUE(c.RaiseSignal(CBlendTreeSignal(EAnimationEvents::CUSTOM, String("again"))));
     EXPECT_EQ(log, (TLog{"fire again in 1"}));
 }
 
@@ -295,15 +295,15 @@ TEST_F(BlendTreeMachineTest, PendingRequests)
             auto* root = new CAnimNodeSelectDefinition();
             k.SetRoot(root);
             CBlendTreeFSMDefinition* fsm = AddMachine(k, "Root", *root, {"a", "b", "c"}, true, quiet);
-            fsm->AddTransition(0, 1, CBlendTreeSignal(CUSTOM, String("ab")), 0.1f, nullptr);
-            fsm->AddTransition(1, 2, CBlendTreeSignal(CUSTOM, String("bc")), 0.1f, nullptr);
-            fsm->AddTransition(1, 0, CBlendTreeSignal(CUSTOM, String("ba")), 0.1f, nullptr);
+            fsm->AddTransition(0, 1, CBlendTreeSignal(EAnimationEvents::CUSTOM, String("ab")), 0.1f, nullptr);
+            fsm->AddTransition(1, 2, CBlendTreeSignal(EAnimationEvents::CUSTOM, String("bc")), 0.1f, nullptr);
+            fsm->AddTransition(1, 0, CBlendTreeSignal(EAnimationEvents::CUSTOM, String("ba")), 0.1f, nullptr);
             return true;
         };
         CBlendTreeController& c = NewController(Loaded(kind));
         CBlendTreeFSM& fsm = c.GetFSM(0);
         for (const SStep& step : test.steps)
-            EXPECT_EQ(fsm.HandleEvent(CBlendTreeSignal(CUSTOM, String(step.event)), step.keep), step.consumed)
+            EXPECT_EQ(fsm.HandleEvent(CBlendTreeSignal(EAnimationEvents::CUSTOM, String(step.event)), step.keep), step.consumed)
                 << test.what << ": " << step.event;
         EXPECT_EQ(fsm.GetCurrentState(), test.finalState) << test.what;
         EXPECT_TRUE(fsm.GetPending().name == String(test.pending)) << test.what;
@@ -323,9 +323,9 @@ TEST_F(BlendTreeMachineTest, AMachineWithoutStatesRefusesEverything)
     CBlendTreeController& c = NewController(Loaded(kind));
     CBlendTreeFSM& fsm = c.GetFSM(0);
     EXPECT_FALSE(fsm.SetState(0, 0.1f));
-    EXPECT_FALSE(fsm.HandleEvent(CBlendTreeSignal(PLAY, String("x")), true));
+    EXPECT_FALSE(fsm.HandleEvent(CBlendTreeSignal(EAnimationEvents::PLAY, String("x")), true));
     EXPECT_TRUE(fsm.GetPending().IsEmpty()) << "nothing kept without a current state";
-    EXPECT_FALSE(c.RaiseSignal(CBlendTreeSignal(PLAY, String("x"))));
+    EXPECT_FALSE(c.RaiseSignal(CBlendTreeSignal(EAnimationEvents::PLAY, String("x"))));
 }
 
 TEST_F(BlendTreeMachineTest, BothStatesNegativeStartEntersNothing)
@@ -342,6 +342,6 @@ TEST_F(BlendTreeMachineTest, BothStatesNegativeStartEntersNothing)
     c.ActivateById(0);
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(c.GetFSM(0).GetCurrentState(), -1);
-    EXPECT_FALSE(c.GetFSM(0).HandleEvent(CBlendTreeSignal(PLAY, String("a")), true));
+    EXPECT_FALSE(c.GetFSM(0).HandleEvent(CBlendTreeSignal(EAnimationEvents::PLAY, String("a")), true));
     EXPECT_TRUE(c.GetFSM(0).GetPending().IsEmpty());
 }

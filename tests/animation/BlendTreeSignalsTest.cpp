@@ -44,7 +44,7 @@ TEST_F(BlendTreeSignalsTest, EverySignalActsOnTheStateJustEntered)
         {"script event", 1, [] { return new CBlendTreeFSMState::SimpleScriptEventSignal("hello"); }, nullptr,
          [](BlendTreeSignalsTest& t, CBlendTreeController&) { EXPECT_EQ(t.AgentEvents(), (std::vector<std::string>{"7 19 hello"})); }},
         {"animation event re-enters the broadcast", 0,
-         [] { return new CBlendTreeFSMState::AnimationEventSignal(CBlendTreeSignal(PLAY, String("walk"))); }, nullptr,
+         [] { return new CBlendTreeFSMState::AnimationEventSignal(CBlendTreeSignal(EAnimationEvents::PLAY, String("walk"))); }, nullptr,
          [](BlendTreeSignalsTest&, CBlendTreeController& c) { EXPECT_EQ(c.GetFSM(0).GetCurrentState(), 1); }},
         {"synchronise", 1, [] { return new CBlendTreeFSMState::StateSynchronizeSignal(2); },
          [](BlendTreeSignalsTest& t, CBlendTreeController& c) { t.Node(c, 2)->SetLocalTime(0.7f); },

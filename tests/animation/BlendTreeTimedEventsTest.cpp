@@ -138,7 +138,7 @@ TEST_F(BlendTreeTimedEventsTest, AReenteredLoopStateMovesItsDeadlineAndTheEarlie
         deadline = k.AddPrivateValue(0.0f);
         const int32_t walkIndex = s.fsm->GetStateNode(uint32_t(s.walk))->GetIndex();
         s.fsm->GetState(uint32_t(s.walk)).AddHandler(new BaseDurationHandler(deadline, walkIndex, 2.0f));
-        s.fsm->AddTransition(uint32_t(s.walk), uint32_t(s.aim), CBlendTreeSignal(LOOP_END, walkIndex), 0.1f,
+        s.fsm->AddTransition(uint32_t(s.walk), uint32_t(s.aim), CBlendTreeSignal(EAnimationEvents::LOOP_END, walkIndex), 0.1f,
                              new CRecordingSignal(log, "loop end"));
         return true;
     };
