@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "world/Entity.h"
+#include "world/World.h"
+
 #include <cmath>
 
 namespace
@@ -341,4 +344,80 @@ TEST_F(BlendTreeControllerRunTest, IndicesOutsideTheWeightsAndPrivateValuesAreIg
     EXPECT_EQ(weighted.GetPrivateValue(1), 0.0f);
     EXPECT_EQ(weighted.GetPrivateValue(-1), 0.0f);
     EXPECT_EQ(weighted.GetPrivateValueId(String("w")), -1);
+}
+
+namespace
+{
+// An entity of chosen type flags animating with a given skeleton (owned by
+// the world).
+class CSkinnedEntity final : public CEntity
+{
+public:
+    CSkinnedEntity(CWorld& world, uint32_t flags, CAnimAnimatedSkeleton* skeleton)
+        : CEntity(world, flags), m_skeleton(skeleton)
+    {
+    }
+    IAnimatedSkeleton* GetAnimatedSkeleton() override { return m_skeleton; }
+
+private:
+    CAnimAnimatedSkeleton* m_skeleton;
+};
+
+class CAgentOf final : public IAnimationAgent
+{
+public:
+    explicit CAgentOf(CEntity* entity) : m_entity(entity) {}
+    float GetVisualVerticalOffset() const override { return 0.0f; }
+    void SetVisualVerticalOffset(float) override {}
+    void SmoothVerticalOffset(float, float, float) override {}
+    void UpdatePlacement(bool) override {}
+    CEntity* GetControlledEntity() const override { return m_entity; }
+
+private:
+    CEntity* m_entity;
+};
+
+class CAgentsOf final : public IAnimationAgents
+{
+public:
+    IAnimationAgent* GetAgent(int32_t id) override { return id == 7 ? agent : nullptr; }
+    IAnimationAgent* agent = nullptr;
+};
+} // namespace
+
+TEST_F(BlendTreeControllerRunTest, InitFromOwnerEntityNeedsASkinnedMeshOfTheOwner)
+{
+    CTestKind& kind = StandardKind();
+    skeletons.push_back(std::make_unique<CAnimAnimatedSkeleton>(manager, String(rigPath.c_str()), system.get()));
+    CAnimAnimatedSkeleton& skeleton = *skeletons.back();
+    CAgentsOf owners;
+    system->SetAgents(&owners);
+    struct SCase
+    {
+        const char* what;
+        uint32_t flags;
+        bool hasAgent;
+        bool initialised;
+    };
+    const SCase cases[] = {
+        {"no agent", TYPE_MESH | TYPE_SKINNEDMESH, false, false},
+        {"a mesh that is not skinned", TYPE_MESH, true, false},
+        {"skinned but no mesh", TYPE_SKINNEDMESH, true, false},
+        {"a skinned mesh", TYPE_MESH | TYPE_SKINNEDMESH, true, true},
+    };
+    for (const SCase& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        auto* entity = new CSkinnedEntity(*world, test.flags, &skeleton);
+        CAgentOf agent(entity);
+        owners.agent = test.hasAgent ? &agent : nullptr;
+        CBlendTreeController controller(7, kind, *system);
+        EXPECT_EQ(controller.InitFromOwnerEntity(), test.initialised);
+        EXPECT_EQ(skeleton.GetController(), test.initialised ? &controller : nullptr);
+        EXPECT_EQ(controller.GetSkeleton(), test.initialised ? &skeleton : nullptr);
+        // The world deletes it.
+        world->RemoveEntity(*entity);
+    }
+    EXPECT_EQ(skeleton.GetController(), nullptr) << "a controller that goes stops the skeleton reporting to it";
+    system->SetAgents(&agents);
 }
