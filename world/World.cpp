@@ -93,6 +93,10 @@ CWorld::~CWorld()
         m_lists[WL_ATTACHED][0]->DetachFromWorld(*this);
     for (uint32_t id = 1; id < m_entities.Count(); ++id)
         delete m_entities[id];
+    // An entity that owns others (a skinned mesh's ragdoll parts) removes
+    // them as it goes, which only queues them: they go here, while the
+    // physics world their bodies live in is still up.
+    DeletePendingObjects();
     m_services.physics->Shutdown();
     CleanMapCache();
     m_areaGeometry.Clear();

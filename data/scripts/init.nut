@@ -35,5 +35,13 @@ q_World <- {
     StopGame = function() {}
     // The host releases the world: the level goes.
     Release = function() { ::UnloadLevel() }
+    // The world tick calls these every frame: the game delta first (or the
+    // warm-up's while a loaded level warms up), after the physics step,
+    // after the camera and visibility work, and in paused frames instead.
+    Update = function(deltaTime) {}
+    WarmupUpdate = function(deltaTime) {}
+    PostPhysics = function() {}
+    CameraDependentUpdate = function() {}
+    PausedUpdate = function() {}
 }
 QSystem.RegisterWorld(q_World)

@@ -134,6 +134,12 @@ void EntitySetPosition(CEntity* entity, float x, float y, float z)
         entity->SetLocalPosition(Vec3(x, y, z));
 }
 
+void EntitySetOrientation(CEntity* entity, float w, float x, float y, float z)
+{
+    if (HasTransform(entity))
+        entity->SetLocalRotation(Quaternion(w, x, y, z));
+}
+
 Vec3 EntityGetPosition(CEntity* entity) { return HasTransform(entity) ? entity->GetPosition() : Vec3(); }
 Quaternion EntityGetOrientation(CEntity* entity)
 {

@@ -50,8 +50,10 @@ int32_t OccluderAddVertex(CEntityOccluder* occluder, int32_t polygon, float x, f
 
 // Outlined methods of the entity's transform. An entity that is not in the
 // world yet (no transform node) answers the zero vector and the identity
-// and ignores a new position.
+// and ignores a new position or rotation.
 void EntitySetPosition(CEntity* entity, float x, float y, float z);
+// The local rotation from its four components, w first.
+void EntitySetOrientation(CEntity* entity, float w, float x, float y, float z);
 Vec3 EntityGetPosition(CEntity* entity);
 Quaternion EntityGetOrientation(CEntity* entity);
 Vec3 EntityGetWorldPosition(CEntity* entity);

@@ -173,6 +173,8 @@ TEST(ProgramLevelRun, MapSampleLoadsTheGeneratedLevelAndTicksIt)
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.Has("report: world: level data/levels/sample/sample: 4 areas, 4 loaded, map state day"))
         << run.output;
+    // The world object answers every per-frame call of the tick.
+    EXPECT_FALSE(run.Has("attempt to call")) << run.output;
     for (const char* area : {"0 data/levels/sample/floor", "1 data/levels/sample/ramp", "2 data/levels/sample/walls",
                              "3 data/levels/sample/basin"})
         EXPECT_TRUE(run.Has(std::string("report: world: area ") + area + ": loaded")) << area;

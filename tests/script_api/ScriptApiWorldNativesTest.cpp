@@ -292,6 +292,23 @@ TEST_F(ScriptApiWorldTest, BoxPickingGrowsTheBoxAndKeepsTheLastHit)
     ExpectNear(EvalVec("CEntity.ClosestPointOnSegment3D(7, 7, 7, 1, 2, 3, 1, 2, 3)"), Vec3(1, 2, 3), "A = B");
 }
 
+TEST_F(ScriptApiWorldTest, LocalTransformSettersAndGetters)
+{
+    // A quarter turn about z, w first; the world values follow a parent.
+    const float h = 0.70710678f;
+    Run("q_P <- CEntity.CreateDummy(); q_P.SetPosition(0.0, 0.0, 5.0);"
+        "q_D <- CEntity.CreateDummy(); q_D.SetParent(q_P); q_D.SetPosition(1.0, 2.0, 3.0);"
+        "q_D.SetOrientation(0.70710678, 0.0, 0.0, 0.70710678); CEntity.UpdateTransformation(q_D)");
+    ExpectNear(EvalVec("q_D.GetPosition()"), Vec3(1, 2, 3), "local");
+    ExpectNear(EvalVec("q_D.GetWorldPosition()"), Vec3(1, 2, 8), "world");
+    const Quaternion local = EvalQuat("q_D.GetOrientation()");
+    EXPECT_NEAR(local.w, h, 1e-5f);
+    EXPECT_NEAR(local.z, h, 1e-5f);
+    EXPECT_NEAR(EvalQuat("q_D.GetWorldOrientation()").z, h, 1e-5f);
+    // A null entity is ignored.
+    Run("CEntity.Null().SetOrientation(1.0, 0.0, 0.0, 0.0)");
+}
+
 TEST_F(ScriptApiWorldTest, AttachmentsFallBackForUnknownNames)
 {
     Run("q_D <- CEntity.CreateDummy(); q_D.SetPosition(1.0, 2.0, 3.0); CEntity.UpdateTransformation(q_D)");

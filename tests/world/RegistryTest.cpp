@@ -229,6 +229,23 @@ TEST_F(WorldTest, DestructionDetachesThenDeletesInIdOrder)
     EXPECT_EQ(fixture.physics.shutdowns, 1);
 }
 
+TEST_F(WorldTest, DestructionDeletesWhatDyingEntitiesRemove)
+{
+    // An owner that removes what it owns as it dies (a ragdoll's parts)
+    // must not leave them queued past the world's end.
+    std::vector<uint32_t> deaths;
+    std::vector<int> shutdownsAtDeath;
+    CTestEntity* owner = NewEntity();
+    CTestEntity* owned = NewEntity();
+    owner->deaths = owned->deaths = &deaths;
+    CWorld* dying = world.get();
+    owner->onDestroy = [&](CTestEntity&) { dying->RemoveEntity(*owned); };
+    owned->onDestroy = [&](CTestEntity&) { shutdownsAtDeath.push_back(fixture.physics.shutdowns); };
+    world.reset();
+    EXPECT_EQ(deaths, (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(shutdownsAtDeath, std::vector<int>{0}) << "bodies go while the physics world is up";
+}
+
 TEST_F(WorldTest, FogVolumesAreExactlyTypedAndLeaveOnDetach)
 {
     CTestEntity* fog = NewEntity(true, TYPE_FOG_VOLUME);
