@@ -1,7 +1,8 @@
 #pragma once
 // Blend-tree controllers over the blend-tree fixture: a clock on a manual
-// counter installed in the animation system, recording agents (agent
-// events, attachments, other agents' controllers), a test kind whose
+// counter installed in the animation system, fake agents (attachments,
+// other agents' controllers; agent events reach a recording script), a
+// test kind whose
 // reading is a lambda, recording handlers and signals that log what runs,
 // and a standard tree: machine "Root" over idle (looping), walk (looping)
 // and aim (one-shot), each a leaf of its own clip.
@@ -79,11 +80,8 @@ public:
         return -1;
     }
     void GetAttachments(int32_t owner, std::vector<SAnimationAttachment>& out) override { out = attachments[owner]; }
-    CScriptCall& BeginAgentEvent(int32_t id, CScriptCall& call, int32_t code) override
-    {
-        // The text pushed next is recorded through the scripts' function.
-        return IAnimationAgents::BeginAgentEvent(id, call, code);
-    }
+    // Agent events take the default way, the VM's root "AgentEvent",
+    // which the fixture's script records.
 
     std::map<int32_t, CBlendTreeController*> controllers;
     std::map<int32_t, std::vector<SAnimationAttachment>> attachments;
