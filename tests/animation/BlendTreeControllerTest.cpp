@@ -4,6 +4,7 @@
 #include "BlendTreeControllerFixture.h"
 
 #include "animation/blendtree/OverrideNodeEventHandler.h"
+#include "animation/nodes/AnimAnimationControl.h"
 #include "animation/nodes/AnimNodeAnimation.h"
 #include "animation/nodes/AnimNodeOverride.h"
 #include "animation/nodes/AnimNodeSelect.h"
@@ -420,4 +421,59 @@ TEST_F(BlendTreeControllerRunTest, InitFromOwnerEntityNeedsASkinnedMeshOfTheOwne
     }
     EXPECT_EQ(skeleton.GetController(), nullptr) << "a controller that goes stops the skeleton reporting to it";
     system->SetAgents(&agents);
+}
+
+TEST_F(BlendTreeControllerRunTest, RootMotionComesFromTheSkeletonOrFromOneNode)
+{
+    // A clip of the rig whose reference frame moves 1 m/s along x.
+    SKitAsset asset;
+    {
+        SKitAsset moving;
+        SKitAnimationContainerRecord container;
+        anim::Clip clip;
+        clip.duration = 1.0f;
+        clip.frameCount = 2;
+        clip.transformTracks = 3;
+        clip.transforms.resize(6);
+        clip.referenceFrame.resize(2);
+        clip.referenceFrame[1].translation.x = 1.0f;
+        const int32_t c = WriteKitClip(moving, clip);
+        anim::Binding binding;
+        binding.trackToBone = {0, 1, 2};
+        container.animations.push_back(c);
+        container.bindings.push_back(WriteKitBinding(moving, c, binding));
+        WriteKitAnimationContainer(moving, container);
+        asset = moving;
+    }
+    Put("data/anims/moving", asset);
+    CTestKind& kind = NewKind();
+    kind.read = [](CTestKind& k, CBlendTreeControllerDefinition::CDefinitionContext&) {
+        auto* root = new CAnimNodeSelectDefinition();
+        k.SetRoot(root);
+        k.NewFSMDefinition(String("Root"), *root, 0, true)
+            ->AddState(String("move"), k.Leaf(String("data/anims/moving"), true), nullptr);
+        return true;
+    };
+    CBlendTreeController& c = NewController(Loaded(kind));
+    CAnimAnimatedSkeleton& skeleton = *c.GetSkeleton();
+    skeleton.Step(0.1f);
+    Vec3 fromController, fromSkeleton;
+    c.GetRootMotion(0.1f, fromController);
+    skeleton.GetMotionDelta(0.1f, fromSkeleton);
+    EXPECT_EQ(fromController.x, fromSkeleton.x);
+    EXPECT_EQ(fromController.y, fromSkeleton.y);
+    Quaternion rotation;
+    c.GetRootMotion(0.1f, fromController, rotation);
+    EXPECT_EQ(fromController.x, fromSkeleton.x);
+
+    CAnimNode* node = StateNode(c, 0, 0);
+    ASSERT_NE(node->AsAnimationNode()->GetControl(), nullptr);
+    c.SetRootMotionNode(node);
+    Vec3 alone;
+    c.GetRootMotion(0.1f, alone);
+    EXPECT_NEAR(alone.x, 0.1f, 1e-3f) << "the node's own motion, unscaled";
+    Vec3 expected;
+    Quaternion expectedRotation;
+    CAnimAnimatedSkeleton::GetNodeMotionDelta(0.1f, node->AsAnimationNode()->GetControl(), expected, expectedRotation);
+    EXPECT_EQ(alone.x, expected.x);
 }
