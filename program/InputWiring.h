@@ -46,6 +46,7 @@ public:
     CInputBindings& GetBindings() { return m_bindings; }
     CMouseInput& GetMouse() { return m_mouse; }
     CGamepadInput& GetPad() { return m_pad; }
+    CLightFX& GetLights() { return m_lights; }
 
 private:
     CSystem& m_system;

@@ -4,7 +4,6 @@
 #include "filesystem/FileSystem.h"
 #include "program/LevelValues.h"
 #include "program/WorldService.h"
-#include "render/SceneRenderParams.h"
 #include "script/ScriptCall.h"
 #include "script/ScriptSystem.h"
 #include "world/Entity.h"
@@ -144,40 +143,9 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
     // After the navigation: the map-object grid lies over it.
     if (m_physicsObjects != nullptr)
         m_physicsObjects->MakeLevelObjects(*world, level);
-    if (m_scene != nullptr)
-    {
-        const CScriptObject flare = level.GetValue("LensFlare");
-        const char* flareName = flare.IsTable() ? flare.GetString("Name") : nullptr;
-        m_scene->SetLensFlareParams(String(flareName != nullptr ? flareName : ""),
-                                    flare.IsTable() ? flare.GetFloat("Intensity") : 0.0f);
-        SetLighting(level.GetValue("Lighting"));
-    }
     ++m_loads;
     result.message = String();
     return true;
-}
-
-void CLevelLoaderStandIn::SetLighting(const CScriptObject& lighting)
-{
-    if (!lighting.IsTable())
-        return;
-    const CScriptObject ambient = lighting.GetValue("Ambient");
-    if (ambient.IsArray() && ambient.GetSize() == 3)
-        m_scene->SetAmbientColor(Number(ambient, 0), Number(ambient, 1), Number(ambient, 2));
-    const CScriptObject sun = lighting.GetValue("Sun");
-    const CScriptObject colour = sun.IsTable() ? sun.GetValue("Color") : CScriptObject();
-    if (colour.IsArray() && colour.GetSize() == 3)
-        m_scene->SetSunProperties(sun.GetFloat("Pitch"), sun.GetFloat("Yaw"), sun.GetFloat("Intensity"),
-                                  Number(colour, 0), Number(colour, 1), Number(colour, 2), String(), 0.0f);
-    // The glow: how bright a pixel must be to glow, how far it spreads and
-    // its tint (without it the scene parameters' defaults hold).
-    const CScriptObject glow = lighting.GetValue("Glow");
-    const CScriptObject tint = glow.IsTable() ? glow.GetValue("Tint") : CScriptObject();
-    if (tint.IsArray() && tint.GetSize() == 3)
-    {
-        m_scene->SetGlowProperties(glow.GetFloat("Threshold"), glow.GetFloat("Radius"));
-        m_scene->SetGlowTint(Number(tint, 0), Number(tint, 1), Number(tint, 2), glow.GetFloat("Intensity"));
-    }
 }
 
 void CLevelLoaderStandIn::LoadNavigation(const CScriptObject& level)

@@ -8,7 +8,8 @@
 // (tools/levelgen writes it) only what the scripts cannot make yet: the
 // placed scene entities and the start camera, the loose physics objects,
 // ragdolls, waters, characters and creatures, sounds and audio volumes,
-// the kit and animation assets, the navigation and the scene lighting. The
+// the kit and animation assets and the navigation (the level's look, its
+// scene lighting and sun flare, is the scripts': LevelLook.nut). The
 // map-state hooks of a level load run around the scripts' load
 // (OnMapStateUnload of the state before, OnMapStateLoad of the state
 // after). The next load replaces the level; the world's destruction at
@@ -66,7 +67,6 @@ struct SLevelAudioVolume
     bool restoreOnExit = false;
 };
 
-class CSceneRenderParams;
 class CWorldService;
 
 // The sounds a level places, as the loader starts them.
@@ -183,10 +183,6 @@ public:
     // without the extension) are taken, as the kit assets are. Not owned;
     // null: they are not taken. Must outlive the loader's loads.
     void SetLevelAnimations(ILevelKitAssets* animations) { m_animations = animations; }
-    // Where a level's sun flare ("LensFlare": Name and Intensity; none
-    // without) is set, as the scripts' SetLensFlareParams does. Not owned;
-    // null sets nothing.
-    void SetSceneParams(CSceneRenderParams* scene) { m_scene = scene; }
     // Where the level's area physics meshes are referenced. Not owned; null:
     // none are. Must outlive the loader's loads.
     void SetPhysicsMeshes(ILevelPhysicsMeshes* meshes) { m_physicsMeshes = meshes; }
@@ -236,10 +232,6 @@ private:
     void MakeAudioVolumes(const CScriptObject& volumes);
     void TakeKitAssets(const CScriptObject& assets, ILevelKitAssets* taker);
     void LoadNavigation(const CScriptObject& level);
-    // The description's "Lighting" ({ Ambient = [r, g, b], Sun = { Pitch,
-    // Yaw, Intensity, Color = [r, g, b] } }, both optional), as the
-    // scripts' SetAmbientColor and SetSunProperties set it.
-    void SetLighting(const CScriptObject& lighting);
 
     CWorldService& m_world;
     ILevelSounds* m_sounds = nullptr;
@@ -247,8 +239,6 @@ private:
     ILevelKitAssets* m_animations = nullptr;
     uint32_t m_soundsStarted = 0;
     uint32_t m_volumesMade = 0;
-    // The world the boxes are in, and the boxes (one reference each).
-    CSceneRenderParams* m_scene = nullptr;
     ILevelPhysicsMeshes* m_physicsMeshes = nullptr;
     ILevelNavigation* m_navigation = nullptr;
     ILevelPhysicsObjects* m_physicsObjects = nullptr;

@@ -319,6 +319,10 @@ int main(int argc, char** argv)
     scriptApi.GetState().SetPhysicsResources(objectResources);
     scriptApi.GetState().SetDecals(&world.GetDecals());
     scriptApi.GetState().SetRays(&scriptRays);
+    // The scene natives' parameters, rain map and water generator.
+    scriptApi.GetState().GetRender().scene = &render.GetSceneParams();
+    scriptApi.GetState().GetRender().rain = &effects.GetRainMap();
+    scriptApi.GetState().GetRender().water = &effects.GetWaterGenerator();
     CScriptService scripts(fileSystem, &errorSystem);
     report.AddSection("script", [&scripts](CReportWriter& out) {
         CScriptSystem& host = scripts.GetScriptSystem();
@@ -331,6 +335,7 @@ int main(int argc, char** argv)
     // wrappers find their entities in the world.
     scripts.GetScriptSystem().AddRegistration(scriptApi.GetRegistration());
     report.AddSection("script", [&scriptApi](CReportWriter& out) { ReportScriptApi(scriptApi, out); });
+    report.AddSection("script", [&scriptApi](CReportWriter& out) { ReportScriptRender(scriptApi, out); });
 
     // Localisation, curves, option files and the application's variable
     // handlers.
@@ -399,14 +404,14 @@ int main(int argc, char** argv)
     standIns.Add("foliage meshes (geometry resources)");
     // The scene rendering parameters reach the curves (the sun curve), the
     // textures, the resource set's default cube and the lens-flare
-    // definitions (the sun's flare); the map stand-in sets the level's flare.
+    // definitions (the sun's flare); the level's script sets the level's look
+    // through the script API.
     SSceneParamsServices sceneServices;
     sceneServices.curves = &curves;
     sceneServices.textures = &resourceSystem.textures;
     sceneServices.resourceSet = &resourceSystem.resourceSet;
     sceneServices.flares = &scene.GetLensFlareLibrary();
     render.SetSceneServices(sceneServices);
-    levelLoader.SetSceneParams(&render.GetSceneParams());
     COptionFileHooks optionHooks(resourceService, events);
     COptionFiles options(localisation, fileSystem, system.GetLanguages(), optionHooks);
     world.GetServices().curves = &curves;
@@ -474,6 +479,38 @@ int main(int argc, char** argv)
     CInputWiring input(system, consoleWiring, renderer, scripts, &worldInputView);
     input.Fill(services);
     report.AddSection("input", [&input](CReportWriter& out) { input.Report(out); });
+    // What the scripts' drawing, screen, input, lighting and console natives
+    // reach.
+    {
+        SScriptRenderServices& scriptRender = scriptApi.GetState().GetRender();
+        scriptRender.lines = &drawing.GetDrawer();
+        scriptRender.fonts = &resourceService.GetFontManager();
+        scriptRender.screen = [&render, &system](uint32_t screen[6]) {
+            const uint32_t width = render.GetRenderer().GetRenderWidth();
+            const uint32_t height = render.GetRenderer().GetRenderHeight();
+            const float ratio = system.GetSafeRegionRatio();
+            screen[0] = width;
+            screen[1] = height;
+            screen[2] = uint32_t(float(width) * (1.0f - ratio) * 0.5f);
+            screen[3] = uint32_t(float(height) * (1.0f - ratio) * 0.5f);
+            screen[4] = uint32_t(float(width) * ratio);
+            screen[5] = uint32_t(float(height) * ratio);
+        };
+        scriptRender.activateOccluder = [&visibility](const String& name, bool active) {
+            CVisibilityScene* scene = visibility.GetScene();
+            return scene != nullptr && scene->ActivateOccluder(name, active);
+        };
+        scriptRender.setTimeMultiplier = [&system](float multiplier) { system.SetTimeMultiplier(multiplier); };
+        scriptRender.bindings = &input.GetBindings();
+        scriptRender.mouse = &input.GetMouse();
+        scriptRender.pad = &input.GetPad();
+        scriptRender.lights = &input.GetLights();
+        scriptRender.lightsAllowed = [&system] { return !system.IsSafeMode(); };
+        scriptRender.executeConsole = [&consoleWiring](const char* line) {
+            CConsole* console = consoleWiring.GetConsole();
+            return console != nullptr && console->ExecuteText(String(line), false);
+        };
+    }
 
     // Sound: the sound engine on SDL2 (the null output without a device),
     // following the world's entities on the application's clocks. The
@@ -543,6 +580,9 @@ int main(int argc, char** argv)
             agents.GetManager().GetPhysicsTriggers().Clear();
         });
     SquirrelBind::SetAnimationScriptTarget(nullptr);
+    // The rendering, debugging and input natives reach nothing of what ends
+    // from here.
+    scriptApi.GetState().GetRender() = SScriptRenderServices();
 
     // The shutdown gave back what the scene parameters held; nothing of
     // theirs may reach the curves and textures that end here.

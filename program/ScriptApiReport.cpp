@@ -58,3 +58,10 @@ void ReportLevelScripts(const std::vector<std::string>& steps, CWorld* world, CR
         kinds += (kinds.empty() ? "" : ", ") + name + " " + std::to_string(count);
     out.Line("entities by kind: %s", kinds.empty() ? "none" : kinds.c_str());
 }
+
+void ReportScriptRender(CScriptApi& api, CReportWriter& out)
+{
+    const SScriptRenderCounts& counts = api.GetState().GetRenderCounts();
+    out.Line("render natives: scene setters %u; debug shapes list 19 %u, list 29 %u, list 41 %u; texts list 41 %u",
+             counts.sceneSetters, counts.shapesOpaque, counts.shapesTranslucent, counts.shapes2D, counts.texts2D);
+}

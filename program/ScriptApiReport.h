@@ -18,3 +18,8 @@ class CWorld;
 // LoadMap) and "entities by kind: dummy N, mesh N, ..." (the world's
 // registered entities by their lowest kind flag; nothing without a world).
 void ReportLevelScripts(const std::vector<std::string>& steps, CWorld* world, CReportWriter& out);
+
+// "render natives: scene setters N; debug shapes list 19 A, list 29 B,
+// list 41 C; texts list 41 T" (the calls that reached the scene parameters,
+// the line drawer and the fonts).
+void ReportScriptRender(CScriptApi& api, CReportWriter& out);

@@ -21,6 +21,8 @@ q_levels <- ["sample"]
 
 // Level loading: LoadMap and its steps.
 dofile(SCRIPT_PATH + "gameplay/level/LevelLoad.nut", true)
+// The level's look from its description (after LevelLoad, which it joins).
+dofile(SCRIPT_PATH + "gameplay/level/LevelLook.nut", true)
 
 // The engine finds entities by id through this name.
 function GetById(id)

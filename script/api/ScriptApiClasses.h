@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "console/CVar.h"
 #include "core/Quaternion.h"
 #include "core/Vec3.h"
 #include "entities/EntityCable.h"
@@ -25,6 +26,8 @@
 #include "media/SoundInstance.h"
 #include "physics/PhysicsContactInfo.h"
 #include "physics/controller/PhysicsSystemController.h"
+#include "script/api/ScriptAnimatixObject.h"
+#include "script/api/ScriptDeveloperTools.h"
 #include "script/binding/ClassType.h"
 #include "world/DecalState.h"
 #include "world/Entity.h"
@@ -64,7 +67,6 @@ CORV_SCRIPT_API_PENDING(CFlyerMovementBehavior);
 CORV_SCRIPT_API_PENDING(CEntityLight);
 CORV_SCRIPT_API_PENDING(CEntitySkinnedMesh);
 CORV_SCRIPT_API_PENDING(CAnimAnimatedSkeleton);
-CORV_SCRIPT_API_PENDING(CVar);
 CORV_SCRIPT_API_PENDING(CSoundInstance);
 CORV_SCRIPT_API_PENDING(CCurvesManager);
 CORV_SCRIPT_API_PENDING(CScriptSoundEngine);
@@ -108,7 +110,6 @@ CORV_SCRIPT_API_PENDING(CPhysicsManager);
 CORV_SCRIPT_API_PENDING(CSkinnedBoneMapObject);
 CORV_SCRIPT_API_PENDING(CMath);
 CORV_SCRIPT_API_PENDING(CTimer);
-CORV_SCRIPT_API_PENDING(CSquirrelTreeWindow);
 CORV_SCRIPT_API_PENDING(CFlamethrower);
 CORV_SCRIPT_API_PENDING(CAlienFx);
 CORV_SCRIPT_API_PENDING(CGamePad);
@@ -117,12 +118,6 @@ CORV_SCRIPT_API_PENDING(CEntityEnvMap);
 CORV_SCRIPT_API_PENDING(CEntityAnimatix);
 CORV_SCRIPT_API_PENDING(CEntityFlare);
 #undef CORV_SCRIPT_API_PENDING
-
-// The animatix object record: its one bound variable.
-struct CAnimatixObject
-{
-    bool visible = true;
-};
 }
 
 // Every script class: (script name, engine type), in registration order.
@@ -143,7 +138,7 @@ struct CAnimatixObject
     X(CEntityLight, ScriptApiPending::CEntityLight)                          \
     X(CEntitySkinnedMesh, ScriptApiPending::CEntitySkinnedMesh)              \
     X(CAnimAnimatedSkeleton, ScriptApiPending::CAnimAnimatedSkeleton)        \
-    X(CVar, ScriptApiPending::CVar)                                          \
+    X(CVar, ::CVar)                                                          \
     X(CSoundInstance, ScriptApiPending::CSoundInstance)                      \
     X(CCurvesManager, ScriptApiPending::CCurvesManager)                      \
     X(CSoundEngine, ScriptApiPending::CScriptSoundEngine)                    \
@@ -185,7 +180,7 @@ struct CAnimatixObject
     X(QRender, ScriptApiPending::CQRender)                                   \
     X(Debug, ScriptApiPending::CDebug)                                       \
     X(CAnimatix, ScriptApiPending::CAnimatix)                                \
-    X(CAnimatixObject, ScriptApiPending::CAnimatixObject)                    \
+    X(CAnimatixObject, ::IScriptAnimatixObject)                              \
     X(CCurve2D, ScriptApiPending::CCurve2D)                                  \
     X(CGeometryRes, ScriptApiPending::CGeometryRes)                          \
     X(CAnimSkinnedMeshRes, ScriptApiPending::CAnimSkinnedMeshRes)            \
@@ -198,7 +193,7 @@ struct CAnimatixObject
     X(CSkinnedBoneMapObject, ScriptApiPending::CSkinnedBoneMapObject)        \
     X(QMathCPP, ScriptApiPending::CMath)                                     \
     X(QTimer, ScriptApiPending::CTimer)                                      \
-    X(CSquirrelTreeWindow, ScriptApiPending::CSquirrelTreeWindow)            \
+    X(CSquirrelTreeWindow, ::CScriptTreeWindow)                              \
     X(CFlamethrower, ScriptApiPending::CFlamethrower)                        \
     X(QAlienFx, ScriptApiPending::CAlienFx)                                  \
     X(QGamePad, ScriptApiPending::CGamePad)                                  \

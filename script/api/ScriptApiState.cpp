@@ -1,5 +1,7 @@
 #include "script/api/ScriptApiState.h"
 
+#include "script/api/ScriptAnimatix.h"
+
 #include "physics/PhysicsContactInfo.h"
 #include "physics/PhysicsConversions.h"
 #include "physics/PhysicsWorld.h"
@@ -50,6 +52,12 @@ CCrtRandom& CScriptApiState::GetCrtRandom()
     CWorld* world = GetWorld();
     CCrtRandom* shared = world ? world->GetServices().random : nullptr;
     return shared ? *shared : m_ownRandom;
+}
+
+IScriptAnimatix& CScriptApiState::GetAnimatix()
+{
+    static IScriptAnimatix none;
+    return m_animatix ? *m_animatix : none;
 }
 
 CScriptApiState* CScriptApiState::GetCurrent() { return g_current; }

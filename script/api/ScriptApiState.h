@@ -18,8 +18,11 @@
 #include "core/String.h"
 #include "core/Vec3.h"
 #include "physics/objects/PhysicsObject.h"
+#include "script/api/ScriptApiRenderServices.h"
+#include "script/api/ScriptDeveloperTools.h"
 
 class CDecalManager;
+class IScriptAnimatix;
 class CEntity;
 class CPhysicsWorld;
 class CMapObjectGrid;
@@ -111,6 +114,21 @@ public:
     CDecalManager* GetDecals() const { return m_decals; }
     void SetDecals(CDecalManager* decals) { m_decals = decals; }
 
+    // What the rendering, debugging and input natives reach, and what they
+    // counted.
+    SScriptRenderServices& GetRender() { return m_render; }
+    SScriptRenderCounts& GetRenderCounts() { return m_renderCounts; }
+    // The 2D animation player (null: the neutral default). Not owned.
+    IScriptAnimatix& GetAnimatix();
+    void SetAnimatix(IScriptAnimatix* animatix) { m_animatix = animatix; }
+
+    // The developer window the program set, else this object's headless
+    // tools.
+    IScriptDeveloperTools& GetDeveloperTools()
+    {
+        return m_render.developer ? *m_render.developer : m_ownDeveloperTools;
+    }
+
     // The C runtime sequence: the world's when one runs, else this
     // object's own.
     CCrtRandom& GetCrtRandom();
@@ -130,4 +148,8 @@ private:
     IScriptRays* m_rays;
     CDecalManager* m_decals = nullptr;
     CCrtRandom m_ownRandom;
+    SScriptRenderServices m_render;
+    SScriptRenderCounts m_renderCounts;
+    IScriptDeveloperTools m_ownDeveloperTools;
+    IScriptAnimatix* m_animatix = nullptr;
 };

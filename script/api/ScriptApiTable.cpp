@@ -6,6 +6,11 @@
 #include "script/api/ScriptApiClasses.h"
 #include "script/api/ScriptApiDispatch.h"
 #include "script/api/ScriptApiNatives.h"
+#include "script/api/ScriptApiAnimatixNatives.h"
+#include "script/api/ScriptApiCVar.h"
+#include "script/api/ScriptApiDebugNatives.h"
+#include "script/api/ScriptApiInputNatives.h"
+#include "script/api/ScriptApiSceneNatives.h"
 #include "script/api/ScriptApiWorldNatives.h"
 
 namespace

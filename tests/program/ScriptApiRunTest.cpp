@@ -24,5 +24,7 @@ TEST(ProgramScriptApiRun, TheProbeReachesEveryScriptClass)
     EXPECT_TRUE(run.Has("api: classes 79, names 1740, variables 39, constructors 11")) << run.output;
     const std::string calls = run.After("placeholder calls ");
     ASSERT_FALSE(calls.empty()) << run.output;
-    EXPECT_GE(std::stoi(calls), 50);
+    // The classes still waiting for their subsystems answer through
+    // placeholders (fewer as subsystems bind their rows).
+    EXPECT_GT(std::stoi(calls), 0);
 }

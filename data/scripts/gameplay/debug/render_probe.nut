@@ -1,0 +1,64 @@
+// "sqrun render_probe": the rendering, debugging and input natives in the
+// running program. Draws a sphere, a box and a 3D text at the level's
+// spawn point (below), darkens fade slot 1 for one frame, projects the
+// spawn point to the screen, reads r_fov through CVar, the forward button
+// (button 4 of "+move_forward"), whether the lighting devices run, runs
+// console lines and starts a 2D animation that does not exist; prints each
+// answer.
+
+local function Say(what, value)
+{
+    print("render_probe: " + what + " " + value + "\n")
+}
+
+// The spawn point: 5 m ahead of the start camera (its forward is its -z
+// axis, turned by its orientation x, y, z, w), so the camera sees what is
+// drawn there.
+local x = 0.0
+local y = 0.0
+local z = 0.0
+local description = ("q_Level" in getroottable()) ? ::q_Level.Description : null
+if (description != null && "StartCamera" in description)
+{
+    local p = description.StartCamera.Position
+    local q = description.StartCamera.Orientation
+    local qx = q[0].tofloat(), qy = q[1].tofloat(), qz = q[2].tofloat(), qw = q[3].tofloat()
+    x = p[0].tofloat() - 5.0 * 2.0 * (qx * qz + qw * qy)
+    y = p[1].tofloat() - 5.0 * 2.0 * (qy * qz - qw * qx)
+    z = p[2].tofloat() - 5.0 * (1.0 - 2.0 * (qx * qx + qy * qy))
+}
+
+::Debug.DrawSphere(x, y, z, 0.5, 0xFFFF0000)
+::Debug.DrawBox(0xFF00FF00, x, y, z, 1.0, 0.0, 0.0, 0.0, 0.25, 0.25, 0.25)
+::Debug.PrintText3D("spawn", x, y, z, 0xFFFFFFFF)
+::QRender.FadeToBlack(1, 0.5)
+Say("viewport", ::QRender.GetViewportWidth() + "x" + ::QRender.GetViewportHeight())
+
+local screen = ::Debug.ProjectPointToScreen(x, y, z)
+Say("spawn on screen", screen.Z >= 0.0 ? "in front" : "behind")
+Say("spawn", x + ", " + y + ", " + z)
+
+// A variable's value, or the error its (null) instance raises.
+local function Read(name)
+{
+    try
+        return ::CVar.GetVar(name).GetInt()
+    catch (error)
+        return "error " + error
+}
+Say("r_fov", Read("r_fov"))
+Say("missing variable", Read("no_such_variable"))
+// The action commands run only while a player is active (the sample
+// level has none): the forward button stays up; the script's own setting
+// holds.
+Say("forward button", ::QInput.GetButtonState(4))
+::QInput.SetButtonState(5, true)
+Say("button 5 after setting", ::QInput.GetButtonState(5))
+Say("button 99", ::QInput.GetButtonState(99))
+Say("lighting", ::QAlienFx.IsEnabled())
+Say("console", ::Console.Execute("d_enable_alienfx 0") + " " + Read("d_enable_alienfx"))
+Say("unknown command", ::Console.Execute("no_such_command"))
+Say("type path", ::Debug.MatchTypeInfoPath("a.b.c", "a.*.c"))
+local play = ::CAnimatix.Start("no_such_animation", 0.0, false)
+Say("animatix play", play + " " + ::CAnimatix.SetAlpha(play, 0.5) + " " +
+    ::CAnimatixObject.IsNull(::CAnimatixObject.GetById(play)))

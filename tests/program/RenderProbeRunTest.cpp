@@ -1,0 +1,46 @@
+// The rendering, debugging and input natives in the running program: the
+// sample level's look set by its script, and "sqrun render_probe" drawing
+// at the spawn point and reading variables, buttons and devices.
+#include "CorvRun.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+TEST(ProgramRenderProbeRun, TheLevelScriptSetsTheLookAndTheProbeAnswers)
+{
+    const std::filesystem::path commands =
+        std::filesystem::temp_directory_path() / ("corv-render-probe-" + std::to_string(getpid()) + ".cfg");
+    std::ofstream(commands) << "map sample\n+move_forward\nsqrun render_probe\n";
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
+                                  {"CORV_SCRIPT_STDERR", "1"},
+                                  {"CORV_FIXED_FRAME", "0.02"},
+                                  {"CORV_AUTO_QUIT_FRAMES", "10"}},
+                                 "-autoexec:" + commands.string());
+    std::filesystem::remove(commands);
+    ASSERT_EQ(run.status, 0) << run.output;
+    // The level's look: its flare, ambient colour, sun and glow (two
+    // setters), all from the level script.
+    EXPECT_TRUE(run.Has("render natives: scene setters 5;")) << run.output;
+    const std::string sun = run.After("report: scene: lens flare sun: 6 elements, 1 users, drawn ");
+    ASSERT_FALSE(sun.empty()) << run.output;
+    EXPECT_GT(std::stoi(sun), 0);
+    // The probe's sphere and box went to list 29, its text to list 41.
+    EXPECT_TRUE(run.Has("debug shapes list 19 0, list 29 2, list 41 0; texts list 41 1")) << run.output;
+    EXPECT_TRUE(run.Has("render_probe: spawn on screen in front")) << run.output;
+    EXPECT_TRUE(run.Has("render_probe: r_fov 65")) << run.output;
+    EXPECT_TRUE(run.Has("render_probe: missing variable error Invalid Instance Type")) << run.output;
+    // Action commands run only while a player is active (the sample level
+    // has none), so "+move_forward" leaves the button up; the script's own
+    // setting reaches the bindings.
+    EXPECT_TRUE(run.Has("render_probe: forward button false")) << run.output;
+    EXPECT_TRUE(run.Has("render_probe: button 5 after setting true")) << run.output;
+    EXPECT_TRUE(run.Has("render_probe: button 99 false")) << run.output;
+    EXPECT_TRUE(run.Has("render_probe: lighting false")) << run.output;
+    EXPECT_TRUE(run.Has("render_probe: console true 0")) << run.output;
+    EXPECT_TRUE(run.Has("render_probe: unknown command false")) << run.output;
+    EXPECT_TRUE(run.Has("render_probe: type path true")) << run.output;
+    EXPECT_TRUE(run.Has("render_probe: viewport ")) << run.output;
+    // No 2D animation player runs yet: nothing starts.
+    EXPECT_TRUE(run.Has("render_probe: animatix play -1 false true")) << run.output;
+}

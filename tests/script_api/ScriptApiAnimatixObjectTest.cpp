@@ -1,0 +1,109 @@
+// CAnimatixObject's methods: the accessors' contract on the fake object,
+// and the methods as scripts call them through the bound rows.
+#include "ScriptApiFixture.h"
+
+#include "script/api/ScriptApiState.h"
+#include "support/AnimatixObjectContract.h"
+#include "support/FakeAnimatixObject.h"
+#include "support/FakeScriptAnimatix.h"
+
+namespace
+{
+struct SFakeObjectTraits
+{
+    using Object = CFakeAnimatixObject;
+    static std::unique_ptr<Object> MakeRoot(const char* name) { return std::make_unique<Object>(name); }
+    static Object& AddChild(Object& parent, const char* name) { return parent.AddChild(name); }
+    static uint32_t ChildCount(Object& object) { return object.GetChildCount(); }
+    static std::vector<std::pair<float, float>> Keys(Object& object, EAnimatixCurve curve)
+    {
+        const Object::Curve* keys = nullptr;
+        switch (curve)
+        {
+        case EAnimatixCurve::Alpha: keys = &object.alpha; break;
+        case EAnimatixCurve::AlphaTest: keys = &object.alphaTest; break;
+        case EAnimatixCurve::Rotation: keys = &object.rotation; break;
+        case EAnimatixCurve::Scale: keys = &object.scale; break;
+        case EAnimatixCurve::ScaleY: keys = &object.scaleY; break;
+        case EAnimatixCurve::ColourPosition: keys = &object.colourPosition; break;
+        }
+        std::vector<std::pair<float, float>> out;
+        for (const Object::SKey& key : *keys)
+            out.emplace_back(key.position, key.x);
+        return out;
+    }
+    static void SetTimeline(Object& object, const SAnimatixTimeline& t)
+    {
+        object.length = t.length;
+        object.start = t.start;
+        object.time = t.time;
+        object.reversed = t.reversed;
+        object.loop = t.loop;
+        object.loopsRepeat = t.loopsRepeat;
+        object.loopsDone = t.loopsDone;
+    }
+};
+}
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Fake, AnimatixObjectContract, SFakeObjectTraits);
+
+namespace
+{
+// A player whose play 1 shows a fake tree root > hud > bar.
+class CTreePlayer : public CFakeScriptAnimatix
+{
+public:
+    CTreePlayer() : root("root") { root.AddChild("hud").AddChild("bar"); }
+    Object* GetById(int32_t play) override { return play == 1 ? &root : nullptr; }
+    CFakeAnimatixObject root;
+};
+
+class ScriptApiAnimatixObjectTest : public ScriptApiTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptApiTest::SetUp();
+        m_api.GetState().SetAnimatix(&player);
+        Run("q_Root <- ::CAnimatixObject.GetById(1); q_Bar <- q_Root.FindItem(\"bar\")");
+    }
+    std::string Text(const std::string& expr) { return Eval(expr).ToStringConverted().GetText(); }
+
+    CTreePlayer player;
+};
+
+TEST_F(ScriptApiAnimatixObjectTest, ScriptsReadAndDriveTheTree)
+{
+    EXPECT_EQ(Text("q_Bar.GetFullName()"), "root.hud.bar");
+    EXPECT_EQ(Text("q_Bar.GetParentName(0)"), "hud");
+    EXPECT_EQ(Text("q_Bar.GetParent(1).GetFullName()"), "root");
+    Run("q_Bar.SetTexture(\"hud_bar\"); q_Bar.SetText(\"ammo\"); q_Bar.SetSize(12.5, 3); q_Bar.SetPosition(1, 2)");
+    EXPECT_EQ(Text("q_Bar.GetTexture()"), "hud_bar");
+    EXPECT_EQ(Text("q_Bar.GetText()"), "ammo");
+    EXPECT_EQ(Eval("q_Bar.SizeX()").ToFloat(), 12.5f);
+    EXPECT_EQ(Eval("q_Bar.GetPosition().Y").ToFloat(), 2.0f);
+    Run("q_Bar.SetColorWithAlpha(0x80FF8040); q_Bar.BlendAlpha(0.25, 1.0)");
+    EXPECT_EQ(Eval("q_Bar.GetStartColor()").ToInteger(), 0x00FF8040);
+    CFakeAnimatixObject& bar = player.root.Child(0).Child(0);
+    ASSERT_EQ(bar.alpha.size(), 2u);
+    EXPECT_EQ(bar.alpha[0].x, 0.25f);
+    // The bound variable reads the object.
+    EXPECT_TRUE(Eval("q_Bar.visible").ToBool());
+}
+
+TEST_F(ScriptApiAnimatixObjectTest, ChildrenThroughTheScript)
+{
+    Run("q_New <- q_Root.CreateItem(\"extra\")");
+    EXPECT_EQ(Text("q_New.GetFullName()"), "root.extra");
+    EXPECT_EQ(player.root.GetChildCount(), 2u);
+    // A null child, a foreign one, then the new one.
+    EXPECT_FALSE(Eval("q_Root.DeleteChild(::CAnimatixObject.Null())").ToBool());
+    EXPECT_FALSE(Eval("q_Root.DeleteChild(q_Bar)").ToBool());
+    EXPECT_TRUE(Eval("q_Root.DeleteChild(q_New)").ToBool());
+    EXPECT_EQ(player.root.GetChildCount(), 1u);
+    Run("q_Root.DeleteChildren()");
+    EXPECT_EQ(player.root.GetChildCount(), 0u);
+    // Methods on an instance around nothing are refused.
+    EXPECT_EQ(ErrorOf("::CAnimatixObject.Null().GetFullName()"), "Invalid Instance Type");
+}
+}
