@@ -31,6 +31,30 @@ void CDrawingService::ShutdownLineRender()
     m_drawer.Release();
 }
 
+void CDrawingService::InitFlareBuffers()
+{
+    if (m_entities != nullptr)
+        m_entities->InitFlareBuffers();
+}
+
+void CDrawingService::InitLightningBuffers()
+{
+    if (m_entities != nullptr)
+        m_entities->InitLightningBuffers();
+}
+
+void CDrawingService::ReleaseFlareBuffers()
+{
+    if (m_entities != nullptr)
+        m_entities->ReleaseFlareBuffers();
+}
+
+void CDrawingService::ReleaseLightningBuffers()
+{
+    if (m_entities != nullptr)
+        m_entities->ReleaseLightningBuffers();
+}
+
 void CDrawingService::InitParticleLights()
 {
     if (m_effects != nullptr)

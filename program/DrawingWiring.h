@@ -32,6 +32,13 @@ public:
     void ShutdownLineRender() override;
     // The effect renderers' start-up and shutdown go to effects (null: none).
     void SetEffects(IDrawingService* effects) { m_effects = effects; }
+    // The flare and lightning entities' shared buffers go to entities
+    // (null: none).
+    void SetEffectEntities(IDrawingService* entities) { m_entities = entities; }
+    void InitFlareBuffers() override;
+    void InitLightningBuffers() override;
+    void ReleaseFlareBuffers() override;
+    void ReleaseLightningBuffers() override;
     void InitParticleLights() override;
     void InitParticleRenderer(int spriteVertices, int meshInstances, int chainsPerPattern) override;
     void ShutdownWaterGenerator() override;
@@ -41,6 +48,7 @@ public:
 private:
     CLineRender& m_drawer;
     IDrawingService* m_effects = nullptr;
+    IDrawingService* m_entities = nullptr;
 };
 
 // The console's rectangles (their flags are the render list), text and
@@ -120,6 +128,8 @@ public:
     IConsoleDrawer& GetConsoleDrawer() { return m_console; }
     IWorldDrawing& GetWorldDrawing() { return m_world; }
     ITextDrawTarget& GetTextTarget() { return m_text; }
+    // The flare and lightning entities' buffers behind the service.
+    void SetEffectEntities(IDrawingService* entities) { m_service.SetEffectEntities(entities); }
     // The effect renderers behind the service and the world's drawing.
     void SetEffects(IDrawingService* service, IWorldDrawing* world)
     {

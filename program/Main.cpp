@@ -156,6 +156,8 @@ int main(int argc, char** argv)
     // The particle emitters collide through rays into the physics world.
     CPhysicsParticleRays particleRays([&physics] { return physics.GetWorld(); });
     sceneEntities.GetKinds().GetEmitterEvents().SetRays(&particleRays);
+    // The lightning bolts trace the level through the same rays.
+    sceneEntities.GetEffects().GetContext().SetRays(&particleRays);
     report.AddSection("physics", [&particleRays](CReportWriter& out) {
         out.Line("particle rays %llu, particle water hits %llu, particle hits offered %llu",
                  static_cast<unsigned long long>(particleRays.GetRayCount()),
@@ -227,6 +229,10 @@ int main(int argc, char** argv)
                            resourceSystem.textures);
     resourceService.GetFontManager().SetDrawTarget(&drawing.GetTextTarget());
     world.GetServices().drawing = &drawing.GetWorldDrawing();
+    // The flare and lightning entities' shared buffers, made and released at
+    // their places in the start-up and shutdown.
+    drawing.SetEffectEntities(&sceneEntities.GetEffects().GetService());
+    sceneEntities.GetEffects().GetContext().SetLineDrawer(&drawing.GetDrawer());
     report.AddSection("drawing", [&drawing](CReportWriter& out) { drawing.Report(out); });
     // The effect renderers: particle lights and sprites, the rain map and the
     // water surface (which the physics water volumes register with), and the
@@ -411,6 +417,7 @@ int main(int argc, char** argv)
     sceneServices.textures = &resourceSystem.textures;
     sceneServices.resourceSet = &resourceSystem.resourceSet;
     sceneServices.flares = &scene.GetLensFlareLibrary();
+    sceneEntities.GetEffects().GetContext().SetLensFlares(&scene.GetLensFlareLibrary());
     render.SetSceneServices(sceneServices);
     COptionFileHooks optionHooks(resourceService, events);
     COptionFiles options(localisation, fileSystem, system.GetLanguages(), optionHooks);
@@ -596,6 +603,9 @@ int main(int argc, char** argv)
     world.GetServices().drawing = nullptr;
     world.GetServices().waterSurface = nullptr;
     drawing.SetEffects(nullptr, nullptr);
+    drawing.SetEffectEntities(nullptr);
+    sceneEntities.GetEffects().GetContext().SetLineDrawer(nullptr);
+    sceneEntities.GetEffects().GetContext().SetLensFlares(nullptr);
     jobs.SetHooks(nullptr);
     DetachCVarHandlers();
     g_System = nullptr;

@@ -39,6 +39,7 @@ void CSceneEntitiesWiring::ClearLevelEntities(CWorld& world)
     m_placed.Clear();
     m_props = m_fogVolumes = m_occluders = m_occluderPolygons = 0;
     m_lights.Clear();
+    m_effects.Clear();
 }
 
 uint32_t CSceneEntitiesWiring::MakeLevelEntities(CWorld& world, const CScriptObject& level)
@@ -49,6 +50,7 @@ uint32_t CSceneEntitiesWiring::MakeLevelEntities(CWorld& world, const CScriptObj
     MakeLevelParticleEmitters(world, level.GetValue("ParticleEmitters"), m_kinds.GetEmitterEvents(), m_placed);
     PlaceCamera(world, level.GetValue("StartCamera"));
     m_lights.MakeLevelEntities(world, level, m_placed);
+    m_effects.MakeLevelEntities(world, level, m_placed);
     return m_placed.Count();
 }
 
@@ -174,4 +176,5 @@ void CSceneEntitiesWiring::Report(CReportWriter& out, CWorld* world) const
     out.Line("fog volumes %u (listed %u), occluders %u with %u polygons", m_fogVolumes,
              world != nullptr ? world->GetFogVolumes().Count() : 0u, m_occluders, m_occluderPolygons);
     m_lights.Report(out, world, m_queries.GetLitBlockCount());
+    m_effects.Report(out, world);
 }

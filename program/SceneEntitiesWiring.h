@@ -9,13 +9,15 @@
 // ([{ Position, Scale, Color, Density }]), "Occluders" ([{ Name, Polygons =
 // [[[x, y, z], ...], ...] }]), "StartCamera" ({ Position = [x, y, z],
 // Orientation = [x, y, z, w] }: the world camera's pose) and the lights and
-// environment maps of EntityLightsWiring.h. Bad entries are said once each
+// environment maps of EntityLightsWiring.h, the lightnings and flares of
+// EffectEntitiesWiring.h. Bad entries are said once each
 // and skipped.
 //
 // Made before the world (the world's entities point at its context) and
 // destroyed after it. Main thread.
 
 #include "entities/SceneEntityKinds.h"
+#include "program/EffectEntitiesWiring.h"
 #include "program/EntityLightsWiring.h"
 #include "program/LevelLoaderStandIn.h"
 
@@ -36,7 +38,13 @@ public:
 
     CSceneEntityKinds& GetKinds() { return m_kinds; }
     // Where the material-parameter updaters' ids are looked up.
-    void SetWorldSource(std::function<CWorld*()> world) { m_kinds.SetWorldSource(std::move(world)); }
+    void SetWorldSource(std::function<CWorld*()> world)
+    {
+        m_effects.SetWorldSource(world);
+        m_kinds.SetWorldSource(std::move(world));
+    }
+    // The lightning and flare entities' shared context and buffers.
+    CEffectEntitiesWiring& GetEffects() { return m_effects; }
 
     // ---- ILevelSceneEntities
     void ClearLevelEntities(CWorld& world) override;
@@ -57,6 +65,8 @@ private:
     CSceneEntityKinds m_kinds;
     // The level's lights and environment maps and their frame side.
     CEntityLightsWiring m_lights{m_kinds.GetContext(), m_renderer};
+    // The level's lightnings and flares and their shared context.
+    CEffectEntitiesWiring m_effects{m_renderer};
     // The level's placed entities (world indices), removed with the level.
     TDynArray<uint32_t> m_placed;
     uint32_t m_props = 0;

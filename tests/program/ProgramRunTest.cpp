@@ -337,9 +337,10 @@ TEST(ProgramRun, TheRendererPresentsEveryFrameHeadless)
               4)
         << run.output;
     EXPECT_GT(textures, 1u) << run.output;
-    EXPECT_EQ(geometry, 10u) << "the default record, the two flare buffers, the foliage instance buffer, the two "
-                                "decal pools, the primitive drawer's pool, the particle lights' buffer and the "
-                                "particle renderer's sprite and mesh instance pools";
+    EXPECT_EQ(geometry, 12u) << "the default record, the renderer's two flare buffers, the foliage instance "
+                                "buffer, the two decal pools, the primitive drawer's pool, the flare and lightning "
+                                "entities' shared buffers, the particle lights' buffer and the particle renderer's "
+                                "sprite and mesh instance pools";
 
     // The last presented frame: begun, its samplers bound, presented.
     std::string path = run.After("report: render: call log ");

@@ -173,7 +173,11 @@ std::string SampleDescriptionScript(const std::string& level)
     // the level, above its wall), turned to look west over the floor.
     text += "    Props = [\n";
     text += "        { Mesh = \"" + LevelFolder(level) + "/screen\", Position = [0.0, 0.0, 0.0] },\n";
-    text += "        { Mesh = \"" + LevelFolder(level) + "/pane\", Position = [23.0, 8.0, 0.0] }\n";
+    text += "        { Mesh = \"" + LevelFolder(level) + "/pane\", Position = [23.0, 8.0, 0.0] },\n";
+    // Two posts on the floor in the start camera's view, a bolt of
+    // lightning between their tops (below).
+    text += "        { Mesh = \"" + LevelFolder(level) + "/post\", Position = [19.0, 5.0, 0.0] },\n";
+    text += "        { Mesh = \"" + LevelFolder(level) + "/post\", Position = [19.0, 7.0, 0.0] }\n";
     text += "    ]\n";
     text += "    FogVolumes = [\n";
     text += "        { Position = [10.0, -6.0, 0.5], Scale = [4.0, 4.0, 1.5], Color = [0.7, 0.75, 0.8], Density = 0.3 }\n";
@@ -208,6 +212,35 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "    EnvMaps = [\n";
     text += "        { Name = \"textures/generated/sample_floor\", Position = [22.0, 8.0, 1.0],"
             " ClipBoxSize = [8.0, 8.0, 3.0] }\n";
+    text += "    ]\n";
+    // A bolt of lightning between the posts' tops: always visible (its
+    // flicker and arms still vary), bluish white, tracing nothing.
+    text += "    Lightnings = [\n";
+    text += "        { Position = [19.0, 5.0, 4.5], Start = [0.0, 0.0, 0.0], End = [0.0, 2.0, 0.0],\n";
+    text += "          Template = { texture = \"textures/fx/lightning_bolt\", BackgroundTexture = true,"
+            " BeamTexture = true, ArmsTexture = true, lightningsNumber = 2, segmentLength = 0.5,"
+            " segmentMaxMoveDist = 0.08, startRadius = 0.03, endRadius = 0.03,"
+            " startMoveSpeed = { X = 0.5, Y = 1.0 }, endMoveSpeed = { X = 0.5, Y = 1.0 },"
+            " visibleTime = { X = 1.0, Y = 1.0 }, hiddenTime = { X = 0.0, Y = 0.0 }, armSize = 0.12,"
+            " armTimeBetween = { X = 0.1, Y = 0.3 }, armLifeTime = { X = 0.2, Y = 0.4 },"
+            " armBlendOutTime = { X = 0.2, Y = 0.2 }, armScale = { X = 0.5, Y = 1.0 },"
+            " armPosition = { X = 0.1, Y = 0.9 }, armAngle = { X = 0.7853982, Y = 1.5707964 },"
+            " segmentWidth = 0.04, segmentWidthScaleAtStart = 1.0, segmentLengthScale = 999999.875,"
+            " segmentMoveTime = { X = 0.01, Y = 0.05 }, segmentNotMoveTime = { X = 0.1, Y = 0.3 },"
+            " segmentShowTime = { X = 0.01, Y = 0.02 }, segmentBlendTime = { X = 0.1, Y = 0.1 },"
+            " movingTexWidth = 0.08, movingTexturePerMeter = 0.5, movingTextureSpeed = 1.0,\n";
+    text += "            BeamColorCurve = \"<curve_color><curve id='alpha' use_x_as_time='1'><node position='(0,1)'/>"
+            "<node position='(1,1)'/></curve><curve id='color' use_x_as_time='1'><node position='(0,0.7,0.85,1)'/>"
+            "<node position='(1,0.7,0.85,1)'/></curve></curve_color>\", BeamColorTime = 1.0 } }\n";
+    text += "    ]\n";
+    // A warm glow hanging over the floor beside the posts, flickering a
+    // little, its beam shining down to the floor (its y axis turned to -z).
+    text += "    Flares = [\n";
+    text += "        { Position = [20.0, 13.0, 3.5], Orientation = [-0.7071068, 0.0, 0.0, 0.7071068],"
+            " Texture = \"textures/fx/flare_glow\", Size = [0.8, 0.8], Color = [1.0, 0.85, 0.6], Intensity = 1.0,"
+            " Distance = [0.5, 1.5, 60.0, 80.0], Flicker = [1, 6.0, 0.15],\n";
+    text += "          Beam = { Texture = \"textures/fx/flare_beam\", Size = [0.6, 1.75], Offset = 0.0,"
+            " Color = [1.0, 0.85, 0.6], Intensity = 0.6, BlendMode = 1 } }\n";
     text += "    ]\n";
     // The sun's flare: a definition of data/scripts/gameplay/const/
     // LensFlareDefinitions.nut and its intensity.
@@ -284,6 +317,9 @@ bool WriteSampleLevel(const std::filesystem::path& programFolder, const std::str
         return false;
     // The free-standing wall the description places as a prop.
     if (!writeMesh("screen", "sample_screen", Vec4(0.35f, 0.45f, 0.35f, 1.0f), {Box(0, -5, 0, 0.5f, 1.5f, 4.5f)}, 1))
+        return false;
+    // A post the lightning runs between (placed twice as a prop).
+    if (!writeMesh("post", "sample_post", Vec4(0.3f, 0.3f, 0.32f, 1.0f), {Box(-0.1f, -0.1f, 0, 0.1f, 0.1f, 4.5f)}, 1))
         return false;
     // A glass pane under the lights, drawn translucent and lit forward.
     if (!writeMesh("pane", "sample_pane", Vec4(0.6f, 0.8f, 0.9f, 0.4f), {Box(0, -1, 0, 0.1f, 1, 2)}, 0, true))

@@ -24,6 +24,14 @@ is committed.
                   a monitor outline with two arrows chasing each other
   console.dds     the console's background: 128 x 64, dark blue-grey,
                   mostly opaque, lighter toward its lower edge
+  lightning_bolt.dds
+                  the sample lightning's texture: 64 x 64 in three row
+                  bands (a soft glow for the background strip, four beam
+                  tiles in a 2 x 2 grid, five arm strokes in a row), white
+                  with the shape in alpha
+  flare_glow.dds  the sample flare's sprite: 32 x 32, a soft round glow
+  flare_beam.dds  the sample flare's beam: 16 x 32, soft across its width,
+                  fading toward its far end (v = 1)
 
 The renderer finds them by name ("black", "black_cube") in the texture file
 index and shows them wherever a texture has no image of its own. They lie
@@ -128,6 +136,58 @@ def console_background():
     return bytes(texels)
 
 
+def lightning_bolt():
+    """The lightning's 64 x 64 texture as B, G, R, A bytes: rows 0-12 a
+    glow across the strip, rows 13-38 four jagged beam tiles (2 x 2), rows
+    39-63 five arm strokes side by side."""
+    import math
+
+    texels = bytearray()
+    for y in range(64):
+        for x in range(64):
+            v = (y + 0.5) / 64
+            a = 0.0
+            if v < 0.2:
+                across = abs(v / 0.2 - 0.5) * 2
+                a = max(0.0, 1 - across) ** 2 * 0.6
+            elif v < 0.6:
+                tile_v = ((v - 0.2) / 0.2) % 1.0
+                tile_u = (x % 32) / 32
+                centre = 0.5 + 0.18 * math.sin(tile_u * 6.283 * (2 + (x // 32)) + (y // 26))
+                a = max(0.0, 1 - abs(tile_v - centre) * 6) ** 1.5
+            else:
+                stroke_u = (x % 13) / 13
+                stroke_v = (v - 0.6) / 0.4
+                a = max(0.0, 1 - abs(stroke_u - 0.5) * 4) * max(0.0, 1 - stroke_v)
+            texels += bytes([255, 255, 255, int(max(0.0, min(1.0, a)) * 255)])
+    return bytes(texels)
+
+
+def flare_glow():
+    """A 32 x 32 soft round glow, white with the shape in alpha."""
+    import math
+
+    texels = bytearray()
+    for y in range(32):
+        for x in range(32):
+            r = math.hypot(x + 0.5 - 16, y + 0.5 - 16) / 16
+            a = max(0.0, 1 - r) ** 2
+            texels += bytes([255, 255, 255, int(a * 255)])
+    return bytes(texels)
+
+
+def flare_beam():
+    """A 16 x 32 beam: soft across u, fading along v toward its far end."""
+    texels = bytearray()
+    for y in range(32):
+        for x in range(16):
+            across = 1 - abs((x + 0.5) / 16 - 0.5) * 2
+            along = 1 - (y + 0.5) / 32
+            a = across * along
+            texels += bytes([255, 255, 255, int(a * 255)])
+    return bytes(texels)
+
+
 def main():
     folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data")
     os.makedirs(folder, exist_ok=True)
@@ -144,6 +204,12 @@ def main():
         out.write(dds(1, 64, 64, restarting_video()))
     with open(os.path.join(folder, "console.dds"), "wb") as out:
         out.write(dds(1, 128, 64, console_background()))
+    with open(os.path.join(folder, "lightning_bolt.dds"), "wb") as out:
+        out.write(dds(1, 64, 64, lightning_bolt()))
+    with open(os.path.join(folder, "flare_glow.dds"), "wb") as out:
+        out.write(dds(1, 32, 32, flare_glow()))
+    with open(os.path.join(folder, "flare_beam.dds"), "wb") as out:
+        out.write(dds(1, 16, 32, flare_beam()))
 
 
 if __name__ == "__main__":
