@@ -16,18 +16,24 @@ namespace
 {
 float Number(const CScriptObject& array, int64_t index) { return array.GetFloat(CScriptKey(index)); }
 
-// The level's trigger zones, made by the zone script from the description:
-// gameplay/levels/LevelZones.nut, its function MakeLevelZones(level). A
-// script folder without the zone script makes no zones (the host reports
-// a script that fails).
-void MakeLevelZones(CScriptSystem& scripts, const CScriptObject& level)
+// A level script's part made from the description: the file (from the
+// script folder) runs, then its function(level). A script folder without
+// the file makes nothing (the host reports a script that fails).
+void RunLevelScript(CScriptSystem& scripts, const char* file, const char* function, const CScriptObject& level)
 {
-    if (!scripts.RunScriptFile("gameplay/levels/LevelZones.nut", false))
+    if (!scripts.RunScriptFile(file, false))
         return;
     CScriptCall call;
-    CScriptCall::Begin(CScriptObject::GetRootTable(), call, CScriptKey("MakeLevelZones"));
+    CScriptCall::Begin(CScriptObject::GetRootTable(), call, CScriptKey(function));
     call.PushObject(level);
     call.Call();
+}
+
+// The level's trigger zones, made by the zone script from the description:
+// gameplay/levels/LevelZones.nut, its function MakeLevelZones(level).
+void MakeLevelZones(CScriptSystem& scripts, const CScriptObject& level)
+{
+    RunLevelScript(scripts, "gameplay/levels/LevelZones.nut", "MakeLevelZones", level);
 }
 } // namespace
 
@@ -82,9 +88,8 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
         m_sceneEntities->ClearLevelEntities(*world);
     if (m_ragdolls != nullptr)
         m_ragdolls->ClearLevelObjects();
-    for (ILevelPhysicsObjects* objects : {m_waters, m_characters})
-        if (objects != nullptr)
-            objects->ClearLevelObjects();
+    if (m_characters != nullptr)
+        m_characters->ClearLevelObjects();
     if (m_creatures != nullptr)
         m_creatures->ClearLevelCreatures();
     m_soundsStarted = 0;
@@ -126,8 +131,6 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
         m_sceneEntities->MakeLevelEntities(*world, level);
     if (m_ragdolls != nullptr)
         m_ragdolls->MakeLevelObjects(*world, level.GetValue("Ragdolls"));
-    if (m_waters != nullptr)
-        m_waters->MakeLevelObjects(*world, level.GetValue("Waters"));
     if (m_characters != nullptr)
         m_characters->MakeLevelObjects(*world, level.GetValue("Characters"));
     if (m_sounds != nullptr)
@@ -143,6 +146,9 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
     // After the navigation: the map-object grid lies over it.
     if (m_physicsObjects != nullptr)
         m_physicsObjects->MakeLevelObjects(*world, level);
+    // The breakable object and the water volumes are the level's physics
+    // script's (over the grid set up above).
+    RunLevelScript(*scripts, "gameplay/levels/LevelPhysics.nut", "MakeLevelPhysics", level);
     ++m_loads;
     result.message = String();
     return true;

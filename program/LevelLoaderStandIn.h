@@ -189,7 +189,7 @@ public:
     // Where the level's navigation is loaded. Not owned; null: none is.
     // Must outlive the loader's loads.
     void SetLevelNavigation(ILevelNavigation* navigation) { m_navigation = navigation; }
-    // Where the description's "Crates" and "Breakable" become objects (it
+    // Where the description's "Crates" become objects (it
     // is handed the whole description, after the navigation, over which the
     // map-object grid lies). Not owned; null: none are made. Must outlive
     // the loader's loads.
@@ -201,10 +201,9 @@ public:
     // ragdolls. Not owned; null: none are made. Must outlive the loader's
     // loads.
     void SetRagdolls(ILevelPhysicsObjects* ragdolls) { m_ragdolls = ragdolls; }
-    // Where the description's "Waters" become water volumes and its
-    // "Characters" physics characters (handed those values). Not owned;
-    // null: none are made. Must outlive the loader's loads.
-    void SetLevelWaters(ILevelPhysicsObjects* waters) { m_waters = waters; }
+    // Where the description's "Characters" become physics characters
+    // (handed that value). Not owned; null: none are made. Must outlive the
+    // loader's loads.
     void SetLevelCharacters(ILevelPhysicsObjects* characters) { m_characters = characters; }
     // Where the description's "Creatures" are made. Not owned; null: none
     // are made. Must outlive the loader's loads.
@@ -244,7 +243,6 @@ private:
     ILevelPhysicsObjects* m_physicsObjects = nullptr;
     ILevelSceneEntities* m_sceneEntities = nullptr;
     ILevelPhysicsObjects* m_ragdolls = nullptr;
-    ILevelPhysicsObjects* m_waters = nullptr;
     ILevelPhysicsObjects* m_characters = nullptr;
     ILevelCreatures* m_creatures = nullptr;
     uint32_t m_loads = 0;

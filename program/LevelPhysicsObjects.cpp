@@ -1,6 +1,5 @@
 #include "program/LevelPhysicsObjects.h"
 
-#include "app/System.h"
 #include "core/MessageSink.h"
 #include "navigation/Navmesh.h"
 #include "physics/PhysicsConversions.h"
@@ -12,14 +11,11 @@
 #include "world/WorldAgent.h"
 #include "world/WorldEntityKinds.h"
 
-#include <algorithm>
 
 namespace
 {
 // The crates' collidable quality: moving (continuous against tunnelling).
 constexpr int32_t kCrateQuality = 4;
-// The breakable object's pieces fly: debris quality is enough.
-constexpr int32_t kBreakableQuality = 2;
 // The system's collision-group words before any script changes them.
 constexpr int32_t kGroupHigh = 16;
 constexpr int32_t kGroupLow = 32;
@@ -39,10 +35,6 @@ void CLevelPhysicsObjects::ClearLevelObjects()
     for (auto& controller : m_controllers)
         controller->DetachFromWorld();
     m_controllers.clear();
-    m_breakable = nullptr;
-    m_exploded = false;
-    m_breaks = 0;
-    m_world = nullptr;
 }
 
 CPhysicsSystemController* CLevelPhysicsObjects::MakeController(CWorld& world, const char* asset, const char* mesh,
@@ -62,7 +54,6 @@ CPhysicsSystemController* CLevelPhysicsObjects::MakeController(CWorld& world, co
 uint32_t CLevelPhysicsObjects::MakeLevelObjects(CWorld& world, const CScriptObject& level)
 {
     ClearLevelObjects();
-    m_world = &world;
     // The agents manager's grid lies over the level's navigation.
     if (CMapObjectGrid* grid = world.GetServices().agents->GetMapObjectGrid())
     {
@@ -90,73 +81,20 @@ uint32_t CLevelPhysicsObjects::MakeLevelObjects(CWorld& world, const CScriptObje
             }
     }
 
-    const CScriptObject breakable = level.IsTable() ? level.GetValue("Breakable") : CScriptObject();
-    if (breakable.IsTable())
-    {
-        const char* asset = breakable.GetString("Asset");
-        const char* mesh = breakable.GetString("Mesh");
-        const CScriptObject explosion = breakable.GetValue("Explosion");
-        Vec3 position;
-        if (asset == nullptr || mesh == nullptr || !ReadLevelVec3(breakable.GetValue("Position"), position) ||
-            !explosion.IsTable())
-            ReportMessage("Level breakable: it needs Asset, Mesh, a Position of three numbers and an Explosion");
-        else if ((m_breakable = MakeController(world, asset, mesh, position, kBreakableQuality)) == nullptr)
-            ReportMessage("Level breakable: %s with %s makes no object", asset, mesh);
-        else
-        {
-            m_breakAt = world.GetSystem().GetClock().GetGameTime() + explosion.GetFloat("Delay");
-            m_explosionForce = explosion.GetFloat("Force");
-            m_explosionRange = explosion.GetFloat("Range");
-        }
-    }
     return uint32_t(m_controllers.size());
-}
-
-void CLevelPhysicsObjects::PostPhysicsUpdate()
-{
-    if (m_breakable == nullptr || m_exploded || m_world->GetSystem().GetClock().GetGameTime() < m_breakAt)
-        return;
-    m_exploded = true;
-    CEntity* whole = m_breakable->GetEntityAt(0);
-    if (whole == nullptr)
-        return;
-    CForceInfo explosion;
-    explosion.m_type = int32_t(EForceType::EXPLOSION);
-    explosion.m_force = Vec3(0.0f, 0.0f, m_explosionForce);
-    explosion.m_range = m_explosionRange;
-    explosion.m_hitEntity = whole;
-    explosion.m_hitPosition = whole->GetCenterOfMass();
-    // The scripts decide which pieces may go ("TestAutodelete").
-    if (m_breakable->Break(explosion, true, true).IsSuccess())
-        ++m_breaks;
 }
 
 void CLevelPhysicsObjects::Report(CReportWriter& out) const
 {
     uint32_t parts = 0;
     uint32_t entities = 0;
+    uint32_t breaks = 0;
     for (const auto& controller : m_controllers)
     {
         parts += controller->GetSystem() != nullptr ? controller->GetSystem()->GetPartCount() : 0;
         entities += controller->GetEntitiesCount();
+        breaks += uint32_t(controller->HistoryBreaksCount());
     }
     out.Line("physics system controllers %u, parts %u, entities %u, breaks %u", uint32_t(m_controllers.size()), parts,
-             entities, m_breaks);
-    if (m_breakable == nullptr)
-        return;
-    uint32_t pieces = 0;
-    uint32_t resting = 0;
-    float lowest = 0.0f;
-    for (CPhysicsSystemController::CEntityController* record : m_breakable->GetEntityControllers())
-    {
-        CPhysicsObject* body = CPhysicsSystemController::BodyOf(record->GetMesh());
-        if (body == nullptr)
-            continue;
-        const float z = body->GetCenterOfMass().z;
-        lowest = pieces == 0 ? z : std::min(lowest, z);
-        ++pieces;
-        resting += body->IsActive() ? 0 : 1;
-    }
-    out.Line("breakable object %s, pieces %u, resting %u, lowest piece centre at z %.3f", m_exploded ? "broken" : "whole",
-             pieces, resting, double(lowest));
+             entities, breaks);
 }

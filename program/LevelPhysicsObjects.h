@@ -1,17 +1,14 @@
 #pragma once
-// The level description's loose physics objects until placed objects and
-// the level's scripts make them: each is a physics system controller of the
-// agents manager's registry, built from a kit asset and a mesh
-// (InitializePhysicSystem) and attached to the world, its pieces stand-in
-// static meshes that follow their bodies.
+// The level description's loose crates until placed objects make them: each
+// is a physics system controller of the agents manager's registry, built
+// from a kit asset and a mesh (InitializePhysicSystem) and attached to the
+// world, its piece a stand-in static mesh that follows its body.
 //
 // - "Crates" = { Asset, Mesh, Positions = [[x, y, z], ...] }: one
 //   controller per position.
-// - "Breakable" = { Asset, Mesh, Position = [x, y, z], Explosion = { Delay,
-//   Force, Range } }: one controller that, Delay seconds of game time after
-//   the load, is broken once by an explosion at its centre (Force upwards,
-//   falling off to nothing at Range), as the level's script will.
 //
+// Loading also sets the agents manager's map-object grid up over the
+// level's navigation (the level's scripts make their objects after it).
 // The next level, or the end, detaches and deletes them. Bad entries are
 // said once through the message sink and skipped.
 //
@@ -43,13 +40,9 @@ public:
 
     void ClearLevelObjects() override;
     uint32_t MakeLevelObjects(CWorld& world, const CScriptObject& level) override;
-    // Once a world tick after the physics step: the breakable object's
-    // explosion when its time came.
-    void PostPhysicsUpdate();
 
     uint32_t GetControllerCount() const { return uint32_t(m_controllers.size()); }
-    // Report lines: controllers, parts, entities, breaks; the breakable
-    // object's pieces, how many rest and the lowest one's height.
+    // Report line: controllers, parts, entities, breaks.
     void Report(CReportWriter& out) const;
 
 private:
@@ -58,12 +51,4 @@ private:
 
     std::function<SPhysicsObjectResources()> m_resources;
     std::vector<std::unique_ptr<CPhysicsSystemController>> m_controllers;
-    CWorld* m_world = nullptr;
-    // The breakable object and its explosion (Delay after the load).
-    CPhysicsSystemController* m_breakable = nullptr;
-    float m_breakAt = 0.0f;
-    float m_explosionForce = 0.0f;
-    float m_explosionRange = 0.0f;
-    bool m_exploded = false;
-    uint32_t m_breaks = 0;
 };

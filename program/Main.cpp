@@ -47,6 +47,7 @@
 #include "program/NavigationService.h"
 #include "program/OptionFileHooks.h"
 #include "physics/PhysicsParticleRays.h"
+#include "physics/PhysicsWater.h"
 #include "physics/PhysicsWorld.h"
 #include "program/PhysicsMeshWiring.h"
 #include "program/PhysicsService.h"
@@ -59,7 +60,6 @@
 #include "program/LevelRagdolls.h"
 #include "program/SkinnedMeshServices.h"
 #include "program/LevelCreatures.h"
-#include "program/LevelWaters.h"
 #include "physics/objects/AreaPhysics.h"
 #include "program/ProgramReport.h"
 #include "program/ProgramSwitches.h"
@@ -69,6 +69,8 @@
 #include "program/SceneService.h"
 #include "program/ScriptService.h"
 #include "program/ScriptApiReport.h"
+#include "program/ScriptIKBlockers.h"
+#include "program/ScriptPlayerInput.h"
 #include "program/SoundLinks.h"
 #include "program/SoundService.h"
 #include "program/VideoService.h"
@@ -271,8 +273,8 @@ int main(int argc, char** argv)
     physics.SetAreaBodyFactory([objectResources](CPhysicsWorld&, const String& path, CEntity& owner) -> IPhysicsBody* {
         return CreateAreaPhysicsObject(objectResources(), path, owner);
     });
-    // The level's crates and breakable object: physics system controllers;
-    // the breakable one's explosion comes as the level's script will send it.
+    // The level's crates: physics system controllers (the breakable object
+    // and the water are the level's physics script's).
     CLevelPhysicsObjects levelObjects(objectResources);
     levelLoader.SetPhysicsObjects(&levelObjects);
     report.AddSection("physics", [&levelObjects, &agents](CReportWriter& out) {
@@ -289,22 +291,18 @@ int main(int argc, char** argv)
     // as the level's script will make it.
     CLevelRagdolls levelRagdolls(sceneEntities.GetKinds().GetContext(), [&physics] { return physics.GetWorld(); });
     levelLoader.SetRagdolls(&levelRagdolls);
-    agents.SetLevelScriptWork([&levelObjects, &levelRagdolls] {
-        levelObjects.PostPhysicsUpdate();
-        levelRagdolls.PostPhysicsUpdate();
-    });
+    agents.SetLevelScriptWork([&levelRagdolls] { levelRagdolls.PostPhysicsUpdate(); });
     report.AddSection("physics", [&levelRagdolls](CReportWriter& out) { levelRagdolls.Report(out); });
-    // The level's water volumes and its characters (until the level's
-    // script and the agents make them).
-    CLevelWaters levelWaters([&physics] { return physics.GetWorld(); });
-    levelLoader.SetLevelWaters(&levelWaters);
+    // The level's characters (until the agents make them).
     CLevelCharacters levelCharacters([&physics] { return physics.GetWorld(); }, system);
     levelLoader.SetLevelCharacters(&levelCharacters);
     agents.SetLevelCharacters(&levelCharacters);
     standIns.Add("the level's characters stepped by the agents manager around each simulation step (until "
                  "creature behaviours step them)");
-    report.AddSection("physics", [&levelWaters, &levelCharacters](CReportWriter& out) {
-        levelWaters.Report(out);
+    report.AddSection("physics", [&physics, &levelCharacters](CReportWriter& out) {
+        CPhysicsWorld* world = physics.GetWorld();
+        out.Line("water volumes %u, bodies in water %u", world != nullptr ? world->GetWaters().GetWaterCount() : 0u,
+                 world != nullptr ? world->GetWaters().GetBodiesInWater() : 0u);
         levelCharacters.Report(out);
     });
 
@@ -325,6 +323,11 @@ int main(int argc, char** argv)
     scriptApi.GetState().SetPhysicsResources(objectResources);
     scriptApi.GetState().SetDecals(&world.GetDecals());
     scriptApi.GetState().SetRays(&scriptRays);
+    // The physics natives' world (traces, water volumes) and the IK
+    // blockers of QIKBlockersManager.
+    scriptApi.GetState().SetPhysics([&physics] { return physics.GetWorld(); });
+    CScriptIKBlockers scriptIKBlockers;
+    scriptApi.GetState().SetAnimation(&scriptIKBlockers);
     // The scene natives' parameters, rain map and water generator.
     scriptApi.GetState().GetRender().scene = &render.GetSceneParams();
     scriptApi.GetState().GetRender().rain = &effects.GetRainMap();
@@ -340,7 +343,10 @@ int main(int argc, char** argv)
     // script class, registered when the VM starts; the entity classes'
     // wrappers find their entities in the world.
     scripts.GetScriptSystem().AddRegistration(scriptApi.GetRegistration());
-    report.AddSection("script", [&scriptApi](CReportWriter& out) { ReportScriptApi(scriptApi, out); });
+    report.AddSection("script", [&scriptApi](CReportWriter& out) {
+        ReportScriptApi(scriptApi, out);
+        ReportScriptPhysics(scriptApi, out);
+    });
     report.AddSection("script", [&scriptApi](CReportWriter& out) { ReportScriptRender(scriptApi, out); });
 
     // Localisation, curves, option files and the application's variable
@@ -486,6 +492,9 @@ int main(int argc, char** argv)
     CInputWiring input(system, consoleWiring, renderer, scripts, &worldInputView);
     input.Fill(services);
     report.AddSection("input", [&input](CReportWriter& out) { input.Report(out); });
+    // QPhysic's player control and view states read the bindings' input.
+    CScriptPlayerInput scriptPlayerInput(input.GetBindings());
+    scriptApi.GetState().SetPlayerInput(&scriptPlayerInput);
     // What the scripts' drawing, screen, input, lighting and console natives
     // reach.
     {
@@ -582,11 +591,12 @@ int main(int argc, char** argv)
             // kit stops.
             levelObjects.ClearLevelObjects();
             levelRagdolls.ClearLevelObjects();
-            levelWaters.ClearLevelObjects();
             levelCharacters.ClearLevelObjects();
+            scriptApi.GetState().ClearPhantoms();
             agents.GetManager().GetPhysicsTriggers().Clear();
         });
     SquirrelBind::SetAnimationScriptTarget(nullptr);
+    scriptApi.GetState().SetPlayerInput(nullptr);
     // The rendering, debugging and input natives reach nothing of what ends
     // from here.
     scriptApi.GetState().GetRender() = SScriptRenderServices();

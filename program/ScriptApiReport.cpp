@@ -1,8 +1,10 @@
 #include "program/ScriptApiReport.h"
 
+#include "physics/controller/PhysicsSystemController.h"
 #include "program/ProgramReport.h"
 #include "world/World.h"
 
+#include <algorithm>
 #include <map>
 
 void ReportScriptApi(const CScriptApi& api, CReportWriter& out)
@@ -12,6 +14,34 @@ void ReportScriptApi(const CScriptApi& api, CReportWriter& out)
              counts.variables, counts.constructors);
     out.Line("api: placeholders left %u, placeholder calls %llu", counts.placeholders,
              static_cast<unsigned long long>(api.GetPlaceholderCalls()));
+}
+
+void ReportScriptPhysics(CScriptApi& api, CReportWriter& out)
+{
+    const CScriptApiState::SPhysicsCounts& counts = api.GetState().physicsCounts;
+    out.Line("script physics: controllers %u, breaks %u, water volumes %u, traces %u, hits %u", counts.controllers,
+             counts.breaks, counts.waters, counts.traces, counts.traceHits);
+    out.Line("script queries: %u, callbacks %u; collision phantoms %u, left %u", counts.queries, counts.callbacks,
+             counts.phantoms, api.GetState().GetPhantomCount());
+    for (CPhysicsSystemController* controller : api.GetState().scriptControllers)
+    {
+        uint32_t entities = 0;
+        uint32_t resting = 0;
+        float lowest = 0.0f;
+        for (CPhysicsSystemController::CEntityController* record : controller->GetEntityControllers())
+        {
+            CPhysicsObject* body = CPhysicsSystemController::BodyOf(record->GetMesh());
+            if (body == nullptr)
+                continue;
+            const float z = body->GetCenterOfMass().z;
+            lowest = entities == 0 ? z : std::min(lowest, z);
+            ++entities;
+            resting += body->IsActive() ? 0 : 1;
+        }
+        out.Line("script controller %d: entities %u, resting %u, lowest centre at z %.3f, %s",
+                 controller->GetOwnerId(), entities, resting, double(lowest),
+                 controller->HistoryBreaksCount() > 0 ? "broken" : "whole");
+    }
 }
 
 namespace

@@ -12,6 +12,14 @@ class CReportWriter;
 // left P, placeholder calls Q".
 void ReportScriptApi(const CScriptApi& api, CReportWriter& out);
 
+// "script physics: controllers C, breaks B, water volumes W, traces T, hits
+// H" and "script queries: Q, callbacks C; collision phantoms P, left L"
+// (what the scripts made and did),
+// then per controller the scripts own
+// "script controller ID: entities N, resting R, lowest centre at z Z,
+// broken" (or "whole").
+void ReportScriptPhysics(CScriptApi& api, CReportWriter& out);
+
 class CWorld;
 
 // "level scripts: steps S1, S2, ..." (the steps of the scripts' last

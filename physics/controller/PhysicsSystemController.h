@@ -71,6 +71,8 @@ struct CForceInfo
     CEntity* m_hitEntity = nullptr;
     // The hit shape key (-1: none).
     int32_t m_hitShapeKey = -1;
+    // The ragdoll bone hit (-1: none).
+    int32_t m_boneHit = -1;
 };
 
 // The two collision-group words a script table stores under

@@ -9,6 +9,8 @@
 #include "script/api/ScriptApiDispatch.h"
 #include "script/binding/ScriptClassList.h"
 #include "script/api/ScriptAgents.h"
+#include "physics/PhysicsWater.h"
+#include "physics/PhysicsWorld.h"
 #include "world/World.h"
 
 namespace
@@ -81,10 +83,54 @@ public:
     IScriptAgents* agents = nullptr;
 };
 
+// Water wrappers hold the volume's id; the physics world's container finds
+// it at every use, so a destroyed volume's wrapper is null.
+class CScriptApi::CWaterKeys : public SqPlus::IInstanceKeys
+{
+public:
+    explicit CWaterKeys(CScriptApiState& state) : m_state(state) {}
+    void* Resolve(uint64_t key) override
+    {
+        CPhysicsWorld* physics = m_state.GetPhysics();
+        return physics != nullptr && key != 0 ? physics->GetWaters().GetWater(uint32_t(key)) : nullptr;
+    }
+    bool KeyOf(const void* object, uint64_t& key) override
+    {
+        key = static_cast<const CPhysicsWaterPhantom*>(object)->GetId();
+        return true;
+    }
+
+private:
+    CScriptApiState& m_state;
+};
+
+// Phantom wrappers hold the phantom's key in the state's list.
+class CScriptApi::CPhantomKeys : public SqPlus::IInstanceKeys
+{
+public:
+    explicit CPhantomKeys(CScriptApiState& state) : m_state(state) {}
+    void* Resolve(uint64_t key) override { return m_state.FindPhantom(key); }
+    bool KeyOf(const void* object, uint64_t& key) override
+    {
+        key = m_state.KeyOfPhantom(static_cast<const CCollisionPhantom*>(object));
+        return key != 0;
+    }
+
+private:
+    CScriptApiState& m_state;
+};
+
 CScriptApi::CScriptApi()
     : m_calls(kScriptApiRowCount, 0), m_entityKeys(std::make_unique<CEntityKeys>()),
-      m_zoneKeys(std::make_unique<CZoneKeys>())
+      m_zoneKeys(std::make_unique<CZoneKeys>()), m_waterKeys(std::make_unique<CWaterKeys>(m_state)),
+      m_phantomKeys(std::make_unique<CPhantomKeys>(m_state))
 {
+    SqPlus::ClassTypeBase* phantomRecord = SqPlus::ClassType<CCollisionPhantom>::Get();
+    phantomRecord->SetKeyed(true);
+    phantomRecord->SetKeys(m_phantomKeys.get());
+    SqPlus::ClassTypeBase* waterRecord = SqPlus::ClassType<CPhysicsWaterPhantom>::Get();
+    waterRecord->SetKeyed(true);
+    waterRecord->SetKeys(m_waterKeys.get());
     CScriptApiState::SetCurrent(&m_state);
     for (size_t i = 0; i < kScriptClassCount; ++i)
         if (IsEntityClass(kApiClasses[i].scriptName))
@@ -107,7 +153,8 @@ CScriptApi::~CScriptApi()
         CScriptApiState::SetCurrent(nullptr);
     for (size_t i = 0; i < kScriptClassCount; ++i)
         if (SqPlus::ClassTypeBase* record = kApiClasses[i].record();
-            record->GetKeys() == m_entityKeys.get() || record->GetKeys() == m_zoneKeys.get())
+            record->GetKeys() == m_entityKeys.get() || record->GetKeys() == m_zoneKeys.get() ||
+            record->GetKeys() == m_waterKeys.get() || record->GetKeys() == m_phantomKeys.get())
             record->SetKeys(nullptr);
 }
 

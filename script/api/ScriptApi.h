@@ -114,6 +114,8 @@ public:
 private:
     class CEntityKeys;
     class CZoneKeys;
+    class CWaterKeys;
+    class CPhantomKeys;
     friend IScriptAgents* ScriptApiZoneRegistry(SqPlus::IInstanceKeys* zoneKeys);
 
     CScriptApiState m_state;
@@ -121,4 +123,6 @@ private:
     SScriptApiCounts m_counts;
     std::unique_ptr<CEntityKeys> m_entityKeys;
     std::unique_ptr<CZoneKeys> m_zoneKeys;
+    std::unique_ptr<CWaterKeys> m_waterKeys;
+    std::unique_ptr<CPhantomKeys> m_phantomKeys;
 };

@@ -24,7 +24,9 @@
 #include "entities/EntityParticleEmitter.h"
 #include "entities/EntityRainBox.h"
 #include "media/SoundInstance.h"
+#include "physics/CollisionPhantom.h"
 #include "physics/PhysicsContactInfo.h"
+#include "physics/PhysicsWater.h"
 #include "physics/controller/PhysicsSystemController.h"
 #include "script/api/ScriptAnimatixObject.h"
 #include "script/api/ScriptDeveloperTools.h"
@@ -85,8 +87,6 @@ CORV_SCRIPT_API_PENDING(CSaveGameSystem);
 CORV_SCRIPT_API_PENDING(CDecal);
 CORV_SCRIPT_API_PENDING(CSteeringAgent);
 CORV_SCRIPT_API_PENDING(CCustomMoveBehavior);
-CORV_SCRIPT_API_PENDING(CPhysicsWaterPhantom);
-CORV_SCRIPT_API_PENDING(CCollisionPhantom);
 CORV_SCRIPT_API_PENDING(CMoveableTriggerZone);
 CORV_SCRIPT_API_PENDING(CAudioVolume);
 CORV_SCRIPT_API_PENDING(CInput);
@@ -166,8 +166,8 @@ CORV_SCRIPT_API_PENDING(CEntityFlare);
     X(CBreakInfo, CPhysicsSystemController::CBreakInfo)                      \
     X(CPhysicsSystemController, CPhysicsSystemController)                    \
     X(CTriggerZone, CAreaTrigger)                                            \
-    X(CPhysicsWater, ScriptApiPending::CPhysicsWaterPhantom)                 \
-    X(CCollisionPhantom, ScriptApiPending::CCollisionPhantom)                \
+    X(CPhysicsWater, CPhysicsWaterPhantom)                                   \
+    X(CCollisionPhantom, CCollisionPhantom)                                  \
     X(CMoveableTriggerZone, ScriptApiPending::CMoveableTriggerZone)          \
     X(CAudioVolume, ScriptApiPending::CAudioVolume)                          \
     X(QInput, ScriptApiPending::CInput)                                      \

@@ -13,12 +13,26 @@ namespace
 IScriptNavigation g_noNavigation;
 IScriptFlyerZones g_noFlyerZones;
 IScriptRays g_noRays;
+IScriptAnimation g_noAnimation;
+IScriptPlayerInput g_noPlayerInput;
 CScriptApiState* g_current = nullptr;
 }
 
-CScriptApiState::CScriptApiState() : m_navigation(&g_noNavigation), m_flyerZones(&g_noFlyerZones), m_rays(&g_noRays) {}
+CScriptApiState::CScriptApiState()
+    : m_navigation(&g_noNavigation), m_flyerZones(&g_noFlyerZones), m_rays(&g_noRays), m_animation(&g_noAnimation),
+      m_playerInput(&g_noPlayerInput)
+{
+}
 
 void CScriptApiState::SetRays(IScriptRays* rays) { m_rays = rays ? rays : &g_noRays; }
+void CScriptApiState::SetPlayerInput(IScriptPlayerInput* input)
+{
+    m_playerInput = input ? input : &g_noPlayerInput;
+}
+void CScriptApiState::SetAnimation(IScriptAnimation* animation)
+{
+    m_animation = animation ? animation : &g_noAnimation;
+}
 
 bool CPhysicsWorldRays::Trace(const Vec3& from, const Vec3& to, uint32_t filter, CEntity*& hitEntity)
 {
@@ -45,6 +59,34 @@ CMapObjectGrid* CScriptApiState::GetGrid() const
     CWorld* world = GetWorld();
     IAgentsManager* agents = world ? world->GetServices().agents : nullptr;
     return agents ? agents->GetMapObjectGrid() : nullptr;
+}
+
+CCollisionPhantom* CScriptApiState::AddPhantom(std::unique_ptr<CCollisionPhantom> phantom)
+{
+    m_phantoms.push_back({m_nextPhantomKey++, std::move(phantom)});
+    ++physicsCounts.phantoms;
+    return m_phantoms.back().phantom.get();
+}
+
+CCollisionPhantom* CScriptApiState::FindPhantom(uint64_t key) const
+{
+    for (const SPhantom& entry : m_phantoms)
+        if (entry.key == key)
+            return entry.phantom.get();
+    return nullptr;
+}
+
+uint64_t CScriptApiState::KeyOfPhantom(const CCollisionPhantom* phantom) const
+{
+    for (const SPhantom& entry : m_phantoms)
+        if (entry.phantom.get() == phantom)
+            return entry.key;
+    return 0;
+}
+
+void CScriptApiState::RemovePhantom(CCollisionPhantom* phantom)
+{
+    std::erase_if(m_phantoms, [phantom](const SPhantom& entry) { return entry.phantom.get() == phantom; });
 }
 
 CCrtRandom& CScriptApiState::GetCrtRandom()

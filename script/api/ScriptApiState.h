@@ -11,12 +11,16 @@
 // runs no scripts).
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "core/AABB.h"
 #include "core/CrtRandom.h"
 #include "core/Quaternion.h"
 #include "core/String.h"
 #include "core/Vec3.h"
+#include "physics/CollisionPhantom.h"
+#include "physics/PhysicsContactInfo.h"
 #include "physics/objects/PhysicsObject.h"
 #include "script/api/ScriptApiRenderServices.h"
 #include "script/api/ScriptDeveloperTools.h"
@@ -69,6 +73,32 @@ public:
     virtual bool Trace(const Vec3& from, const Vec3& to, uint32_t filter, CEntity*& hitEntity) { return false; }
 };
 
+// The animation system's IK blockers (QIKBlockersManager).
+class IScriptAnimation
+{
+public:
+    virtual ~IScriptAnimation() = default;
+    // A width x length rectangle centred on the position in the rotation's
+    // x-y plane under the id (an id in use keeps its blocker).
+    virtual void AddBlocker(int32_t id, const Vec3& position, const Quaternion& rotation, float width, float length)
+    {
+    }
+    // Nothing for an unknown id.
+    virtual void RemoveBlocker(int32_t id) {}
+};
+
+// The player's input of this frame (QPhysic's control and view states).
+class IScriptPlayerInput
+{
+public:
+    virtual ~IScriptPlayerInput() = default;
+    // The movement input (y negative while moving forward).
+    virtual Vec3 GetMove() { return Vec3(); }
+    // The view-rotation input's three angles in radians: turn up or down,
+    // turn about the vertical axis, roll.
+    virtual Vec3 GetViewAngles() { return Vec3(); }
+};
+
 // IScriptRays over the physics world the source gives (none: no hits).
 class CPhysicsWorldRays : public IScriptRays
 {
@@ -96,6 +126,10 @@ public:
     void SetFlyerZones(IScriptFlyerZones* flyerZones);
     IScriptRays& GetRays() const { return *m_rays; }
     void SetRays(IScriptRays* rays);
+    IScriptAnimation& GetAnimation() const { return *m_animation; }
+    void SetAnimation(IScriptAnimation* animation);
+    IScriptPlayerInput& GetPlayerInput() const { return *m_playerInput; }
+    void SetPlayerInput(IScriptPlayerInput* input);
     // The map-object grid the navigation bounds set up; null for none.
     CMapObjectGrid* GetGrid() const;
 
@@ -113,6 +147,10 @@ public:
     // The skinned meshes' decal records; null: none (commands answer -1).
     CDecalManager* GetDecals() const { return m_decals; }
     void SetDecals(CDecalManager* decals) { m_decals = decals; }
+
+    // The physics world of the physics natives; null when none runs.
+    CPhysicsWorld* GetPhysics() const { return m_physics ? m_physics() : nullptr; }
+    void SetPhysics(std::function<CPhysicsWorld*()> physics) { m_physics = std::move(physics); }
 
     // What the rendering, debugging and input natives reach, and what they
     // counted.
@@ -133,6 +171,38 @@ public:
     // object's own.
     CCrtRandom& GetCrtRandom();
 
+    // The multi-trace result list: its records keep their storage (the
+    // vector only grows), the first traceCount hold the last multi-trace.
+    std::vector<CPhysicsContactInfo> traceHits;
+    uint32_t traceCount = 0;
+
+    // What the physics natives made and did, for the program's report.
+    struct SPhysicsCounts
+    {
+        uint32_t controllers = 0;  // controllers the scripts constructed
+        uint32_t breaks = 0;       // successful Break calls
+        uint32_t waters = 0;       // water volumes created
+        uint32_t traces = 0;       // ray and water traces (single and multi)
+        uint32_t traceHits = 0;    // of them, the hits
+        uint32_t phantoms = 0;     // collision phantoms made
+        uint32_t queries = 0;      // spatial queries run
+        uint32_t callbacks = 0;    // the callbacks they made
+    } physicsCounts;
+    // The collision phantoms scripts made, by key (serials from 1, never
+    // reused): a wrapper holds the key, so a removed phantom's is null.
+    // Each leaves the physics world when removed; ClearPhantoms before the
+    // physics world goes.
+    CCollisionPhantom* AddPhantom(std::unique_ptr<CCollisionPhantom> phantom);
+    CCollisionPhantom* FindPhantom(uint64_t key) const;
+    // 0 for a phantom not listed.
+    uint64_t KeyOfPhantom(const CCollisionPhantom* phantom) const;
+    void RemovePhantom(CCollisionPhantom* phantom);
+    void ClearPhantoms() { m_phantoms.clear(); }
+    uint32_t GetPhantomCount() const { return uint32_t(m_phantoms.size()); }
+
+    // The controllers scripts own now (each leaves with its instance).
+    std::vector<class CPhysicsSystemController*> scriptControllers;
+
     // Written by the box-picking natives on a hit only.
     Vec3 lastHit{0.0f, 0.0f, 0.0f};
 
@@ -143,11 +213,21 @@ public:
 private:
     std::function<CWorld*()> m_world;
     std::function<SPhysicsObjectResources()> m_physicsResources;
+    std::function<CPhysicsWorld*()> m_physics;
     IScriptNavigation* m_navigation;
     IScriptFlyerZones* m_flyerZones;
     IScriptRays* m_rays;
+    IScriptAnimation* m_animation;
+    IScriptPlayerInput* m_playerInput;
     CDecalManager* m_decals = nullptr;
     CCrtRandom m_ownRandom;
+    struct SPhantom
+    {
+        uint64_t key;
+        std::unique_ptr<CCollisionPhantom> phantom;
+    };
+    std::vector<SPhantom> m_phantoms;
+    uint64_t m_nextPhantomKey = 1;
     SScriptRenderServices m_render;
     SScriptRenderCounts m_renderCounts;
     IScriptDeveloperTools m_ownDeveloperTools;

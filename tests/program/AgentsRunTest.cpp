@@ -32,8 +32,9 @@ TEST(ProgramAgentsRun, TheSampleLevelRunsThroughTheAgentsManager)
                           &zones[3], &events, &triggers, &controllers, &gridObjects),
               13)
         << run.output;
-    // The four crates and the breakable box are filed as controllers.
-    EXPECT_EQ(controllers, 5u) << run.output;
+    // The four crates, and the level's physics script's breakable box and
+    // floating crate, are filed as controllers.
+    EXPECT_EQ(controllers, 6u) << run.output;
     EXPECT_EQ(triggers, 0u);
     // The level's zone script made one DEFAULT zone around the probe's goal.
     EXPECT_EQ(zones[0], 1u) << run.output;

@@ -1,7 +1,8 @@
 // corv's sample level in the physics world: its areas collide, its crates
 // (physics system controllers) fall onto the floor and come to rest there,
-// and its breakable box, blown apart one second after the load through its
-// controller, leaves four resting pieces: seen in the report.
+// and its breakable box, which the level's physics script builds and blows
+// apart one second after the load through its controller, leaves four
+// resting pieces: seen in the report and the script's lines.
 #include "CorvRun.h"
 
 #include <gtest/gtest.h>
@@ -15,21 +16,32 @@ TEST(ProgramLevelPhysicsRun, TheCratesAndTheBrokenBoxsPiecesComeToRestOnTheFloor
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-crates-" + std::to_string(getpid()) + ".cfg");
     std::ofstream(commands) << "map sample\n";
-    // 300 frames of 0.02 s: six seconds to fall, break, settle and sleep.
-    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "300"}},
+    // 450 frames of 0.02 s: nine seconds to fall, break, settle and sleep.
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
+                                  {"CORV_SCRIPT_STDERR", "1"},
+                                  {"CORV_FIXED_FRAME", "0.02"},
+                                  {"CORV_AUTO_QUIT_FRAMES", "450"}},
                                  "-autoexec:" + commands.string());
     std::filesystem::remove(commands);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.Has("report: physics: physics triggers 0")) << run.output;
-    // Four crates of one part and the box of five parts; the box's whole
-    // entity gave way to its four pieces, by one break.
-    EXPECT_TRUE(run.Has("report: physics: physics system controllers 5, parts 9, entities 8, breaks 1")) << run.output;
+    // The description's four crates of one part each.
+    EXPECT_TRUE(run.Has("report: physics: physics system controllers 4, parts 4, entities 4, breaks 0")) << run.output;
+    // The script's box: its whole entity gave way to its four pieces, by one
+    // break.
+    EXPECT_TRUE(run.Has("level physics: the breakable is broken")) << run.output;
+    // Half a second later the script's range query is called back for the
+    // four pieces.
+    EXPECT_TRUE(run.Has("level physics: 4 objects within 5 m of the broken box")) << run.output;
+    EXPECT_TRUE(run.Has("report: script: script queries: 1, callbacks 4; collision phantoms 0, left 0")) << run.output;
     unsigned pieces = 0, restingPieces = 0;
     float lowestPiece = 0.0f;
-    ASSERT_EQ(std::sscanf(run.After("report: physics: breakable object broken, pieces ").c_str(),
-                          "%u, resting %u, lowest piece centre at z %f", &pieces, &restingPieces, &lowestPiece),
-              3)
+    char state[16] = {};
+    ASSERT_EQ(std::sscanf(run.After("report: script: script controller 200000: entities ").c_str(),
+                          "%u, resting %u, lowest centre at z %f, %15s", &pieces, &restingPieces, &lowestPiece, state),
+              4)
         << run.output;
+    EXPECT_STREQ(state, "broken");
     EXPECT_EQ(pieces, 4u);
     EXPECT_EQ(restingPieces, 4u) << run.output;
     // A piece is 0.5 x 0.5 x 1: its centre rests 0.25 or 0.5 above the floor.

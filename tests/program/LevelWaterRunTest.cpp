@@ -1,6 +1,8 @@
-// corv's sample level with its water and characters: the crate dropped into
-// the basin floats there, the player's and the NPC's characters stand on
-// the floor, seen in the report.
+// corv's sample level with its water and characters: the level's physics
+// script makes the water volume, drops a crate into the basin, where it
+// floats, and traces a ray down from the player's start onto the floor; the
+// player's and the NPC's characters stand on the floor: seen in the report
+// and the script's lines.
 #include "CorvRun.h"
 
 #include <gtest/gtest.h>
@@ -15,23 +17,41 @@ TEST(ProgramLevelWaterRun, TheBasinFloatsItsCrateAndTheCharactersStandOnTheFloor
         std::filesystem::temp_directory_path() / ("corv-water-" + std::to_string(getpid()) + ".cfg");
     std::ofstream(commands) << "map sample\n";
     // 300 frames of 0.02 s: six seconds to fall into the water and settle.
-    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "300"}},
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
+                                  {"CORV_SCRIPT_STDERR", "1"},
+                                  {"CORV_FIXED_FRAME", "0.02"},
+                                  {"CORV_AUTO_QUIT_FRAMES", "300"}},
                                  "-autoexec:" + commands.string());
     std::filesystem::remove(commands);
     ASSERT_EQ(run.status, 0) << run.output;
-    unsigned volumes = 0, inWater = 0, crates = 0;
-    float crateZ = 0.0f;
-    ASSERT_EQ(std::sscanf(run.After("report: physics: water volumes ").c_str(),
-                          "%u, bodies in water %u, water crates %u at z %f", &volumes, &inWater, &crates, &crateZ),
-              4)
+    unsigned volumes = 0, inWater = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: physics: water volumes ").c_str(), "%u, bodies in water %u", &volumes,
+                          &inWater),
+              2)
         << run.output;
     EXPECT_EQ(volumes, 1u);
     EXPECT_EQ(inWater, 1u);
-    EXPECT_EQ(crates, 1u);
-    // The 0.6 m crate floats half under a surface at z 0.3: its centre near
-    // the surface, well above the basin's bottom (z -0.5, where it would
-    // rest at -0.2).
-    EXPECT_NEAR(crateZ, 0.3f, 0.1f) << run.output;
+    // The script made one water volume and two controllers (the box and the
+    // crate), broke the box once and traced once, hitting.
+    EXPECT_TRUE(run.Has("report: script: script physics: controllers 2, breaks 1, water volumes 1, traces 1, hits 1"))
+        << run.output;
+    unsigned parts = 0, resting = 0;
+    float crateZ = 0.0f;
+    ASSERT_EQ(std::sscanf(run.After("report: script: script controller 200001: entities ").c_str(),
+                          "%u, resting %u, lowest centre at z %f, whole", &parts, &resting, &crateZ),
+              3)
+        << run.output;
+    EXPECT_EQ(parts, 1u);
+    // The 0.8 m crate floats partly under a surface at z 0.3: its centre
+    // near the surface, well above the basin's bottom (z -0.5, where it
+    // would rest at -0.1).
+    EXPECT_NEAR(crateZ, 0.35f, 0.15f) << run.output;
+    // The ray down from 2 m above the player's start meets the floor (z 0).
+    float traceZ = 1.0f;
+    ASSERT_EQ(std::sscanf(run.After("level physics: the trace from the spawn point hits z ").c_str(), "%f", &traceZ),
+              1)
+        << run.output;
+    EXPECT_NEAR(traceZ, 0.0f, 0.01f);
 
     float playerZ = 0.0f, npcZ = 0.0f;
     unsigned landings = 0, falls = 0;

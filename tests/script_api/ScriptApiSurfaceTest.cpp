@@ -150,7 +150,7 @@ TEST_F(ScriptApiTest, RecordMethodsReadAndWriteTheScriptOwnedRecords)
     const SCase cases[] = {
         {"q_D.GetName()", "blood"},
         {"q_D.m_upY + \",\" + q_D.m_randomizeRotation", "1,false"},
-        {"q_F.GetRange()", "0"},
+        {"q_F.GetRange()", "-1"},
         {"CEntity.IsNull(q_F.GetEntity())", "true"},
         {"CPhysicsContactInfo.HitFraction(CPhysicsContactInfo())", "0"},
         {"CPhysicsContactInfo.ChildHit(CPhysicsContactInfo())", "-1"},

@@ -1,10 +1,38 @@
 #include "tools/levelgen/SampleKitAssets.h"
 
+#include "physics/asset/KitAssetBodies.h"
+#include "physics/asset/KitAssetSystems.h"
+#include "platform/physics/Shapes.h"
 #include "tools/hktool/KitAssetFixtures.h"
 #include "tools/levelgen/WholeFile.h"
 
 namespace
 {
+// The crate that floats: the premade crate's box (0.8 m, standing on the
+// origin, named "crate" like the crate mesh's part) at 40 kg, carrying the
+// water's body properties: its volume (1), the square of its edge for the
+// drag (2) and an empty step stamp (3).
+SKitAsset MakeFloatingCrateAsset()
+{
+    SKitAsset asset;
+    CKitShapeWriter writer(asset);
+    kit::BoxShape* box = kit::BoxShape::Create({0.4f, 0.4f, 0.4f});
+    kit::BodyDesc desc;
+    desc.name = "crate";
+    desc.shape = box;
+    desc.position = kit::Vector4(0.0f, 0.0f, 0.4f);
+    desc.mass = 40.0f;
+    desc.motionType = kit::MOTION_BOX_INERTIA;
+    const int32_t body = WriteKitBody(asset, writer, desc,
+                                      {{1u, kit::PropertyFromReal(0.8f * 0.8f * 0.8f)},
+                                       {2u, kit::PropertyFromReal(0.8f * 0.8f)},
+                                       {3u, 0u}});
+    box->RemoveReference();
+    const int32_t system = WriteKitSystem(asset, {-1, "floater", {body}, {}, 0, true});
+    WriteKitPhysicsData(asset, {-1, {system}});
+    return asset;
+}
+
 struct SSampleKitAsset
 {
     const char* name;
@@ -14,6 +42,7 @@ constexpr SSampleKitAsset kAssets[] = {
     {"crate", &MakePremadeBodyAsset},
     {"breakable", &MakeBreakableBoxAsset},
     {"ragdoll", &MakeRagdollAsset},
+    {"floater", &MakeFloatingCrateAsset},
 };
 } // namespace
 

@@ -133,8 +133,8 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "    Ragdolls = { Asset = \"" + SampleKitAssetPath("ragdoll") +
             "\", Positions = [[10.0, 12.0, 0.0]], Cut = { Bone = \"head\", After = 3.0 } }\n";
     // The breakable box on the open floor in the south-west corner, blown apart
-    // by an explosion at its centre one second after the load (as the
-    // level's script will).
+    // by an explosion at its centre one second after the load: the level's
+    // physics script builds its controller and sends the explosion.
     const Vec3 breakable = SampleBreakablePosition();
     std::snprintf(line, sizeof(line), "[%.2f, %.2f, %.2f]", double(breakable.x), double(breakable.y),
                   double(breakable.z));
@@ -142,12 +142,16 @@ std::string SampleDescriptionScript(const std::string& level)
             SampleKitAssetPath("breakable") + "\", Position = " + line + ",\n";
     text += "        Explosion = { Delay = 1.0, Force = 40.0, Range = 4.0 } }\n";
     // Water in the basin (its top 0.3 m above the bottom's, under the
-    // rim's) with a crate dropped into it: a 0.6 m box that floats half
-    // under, as the relative density -0.5 asks.
+    // rim's), made by the level's physics script, with a crate it drops
+    // into it two seconds after the load: a 0.8 m box of the floating
+    // crate asset that floats half under, as the relative density -0.5
+    // asks. Each crate's Position is its system's origin (the box stands
+    // on it).
     text += "    Waters = [\n";
     text += "        { Position = [10.0, -6.0, -0.1], HalfExtents = [4.0, 4.0, 0.4], Density = -0.5,"
             " LinearDrag = 2.0, AngularDrag = 1.0, Surface = true,\n";
-    text += "          Crates = [{ Position = [10.0, -6.0, 1.5], HalfExtents = [0.3, 0.3, 0.3], Mass = 40.0 }] }\n";
+    text += "          Crates = [{ Asset = \"" + SampleKitAssetPath("floater") + "\", Mesh = \"" + LevelFolder(level) +
+            "/crate\", Position = [10.0, -6.0, 1.1], After = 2.0 }] }\n";
     text += "    ]\n";
     // The player's and an NPC's physics characters, standing on the open
     // floor between the crates and the basin.

@@ -93,6 +93,9 @@ function LoadMapInternalCont3()
 // Unloads the level (the world object's Release).
 function UnloadLevel()
 {
+    // The level's physics script's controllers and water volumes go first.
+    if ("q_LevelPhysics" in getroottable())
+        q_LevelPhysics.Clear()
     ::QAreaLoader.UnloadNavigation()
     ::QAreaLoader.UnloadAreaGeometry()
     q_Level.Name = ""

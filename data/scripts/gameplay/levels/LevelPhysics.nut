@@ -1,0 +1,239 @@
+// The level's physics set-up from its description, once the level stands:
+//
+// - "Breakable" = { Asset, Mesh, Position = [x, y, z], Explosion = { Delay,
+//   Force, Range } }: a physics system controller that, Delay seconds of
+//   simulated time after the load, an explosion at its centre breaks once
+//   (Force upwards, falling off to nothing at Range).
+// - "Waters" = [{ Position, HalfExtents, Rotation = [w, x, y, z] (optional),
+//   Flow (optional), Density, LinearDrag, AngularDrag, Surface (optional),
+//   Owner (optional agent id), Crates (optional: [{ Asset, Mesh, Position,
+//   After }]) }]: water volumes, each crate a physics system dropped After
+//   seconds after the load.
+// - A ray traced down from the player's start (the first "Characters"
+//   entry of Kind "player") half a second after the load, its hit printed.
+// - Half a second after the explosion, the objects within 5 m of the box's
+//   position counted through QPhysic.FindObjectsInRange and printed.
+//
+// The level before's controllers and water volumes go first. Bad entries
+// are printed and skipped. The controllers' ids (their agent ids) start at
+// q_LevelPhysics.FirstId, above the agents the scripts make.
+
+if (!("q_LevelPhysics" in getroottable()))
+{
+q_LevelPhysics <- {
+    FirstId = 200000
+    // The controllers this script owns (releasing one destroys it).
+    Controllers = []
+    Waters = []
+    // Work waiting for its time, by time: { At, Kind = "break", Controller,
+    // Explosion }, { At, Kind = "crate", Crate, Position }, { At, Kind =
+    // "trace", Level } or { At, Kind = "count", Position }.
+    Pending = []
+    Time = 0.0
+    Broken = false
+    TraceHit = null
+
+    Vec = function(array)
+    {
+        if (typeof array != "array" || array.len() != 3)
+            return null
+        return ::CPPVec(array[0], array[1], array[2])
+    }
+
+    // A controller of the asset and mesh at the position, attached; null
+    // when the asset makes no system.
+    MakeController = function(asset, mesh, position, quality)
+    {
+        local controller = ::CPhysicsSystemController(FirstId + Controllers.len())
+        // Collision groups 16 / 32, no mass scaling, render layer 0.
+        controller.InitializePhysicSystem(asset, mesh, position, ::CPPQuat(), 16, 32, 1.0, quality, 0, "", false,
+                                          true)
+        if (controller.IsDead())
+        {
+            print("level physics: " + asset + " with " + mesh + " makes no object\n")
+            return null
+        }
+        ::CPhysicsSystemController.AttachToWorld(controller)
+        Controllers.append(controller)
+        return controller
+    }
+
+    Clear = function()
+    {
+        foreach (controller in Controllers)
+            ::CPhysicsSystemController.DetachFromWorld(controller)
+        Controllers = []
+        foreach (id in Waters)
+            ::CPhysicsWater.DestroyPhantom(id)
+        Waters = []
+        Pending = []
+        Time = 0.0
+        Broken = false
+        TraceHit = null
+    }
+
+    MakeBreakable = function(breakable)
+    {
+        local position = Vec(breakable.Position)
+        if (position == null || !("Explosion" in breakable))
+        {
+            print("level physics: the breakable needs a Position of three numbers and an Explosion\n")
+            return
+        }
+        // Debris quality: the pieces fly.
+        local controller = MakeController(breakable.Asset, breakable.Mesh, position, 2)
+        if (controller == null)
+            return
+        Pending.append({ At = breakable.Explosion.Delay, Kind = "break", Controller = controller,
+                         Explosion = breakable.Explosion })
+        Pending.append({ At = breakable.Explosion.Delay + 0.5, Kind = "count", Position = position })
+    }
+
+    Explode = function(controller, explosion)
+    {
+        local whole = controller.GetEntity(0)
+        if (::CEntity.IsNull(whole))
+            return
+        local centre = whole.GetCenterOfMass()
+        // EXPLOSION (1) upwards at the body's centre of mass, its reach Range.
+        local force = ::CForceInfo(1, 0.0, 0.0, explosion.Force, centre.X, centre.Y, centre.Z, whole, -1, -1,
+                                   explosion.Range)
+        // The scripts decide which pieces may go ("TestAutodelete").
+        Broken = controller.Break(force, true, true).IsSuccess()
+        print("level physics: the breakable is " + (Broken ? "broken" : "not broken") + "\n")
+    }
+
+    MakeWater = function(water)
+    {
+        local position = Vec(water.Position)
+        local half = Vec(water.HalfExtents)
+        if (position == null || half == null)
+        {
+            print("level physics: a water volume needs Position and HalfExtents of three numbers\n")
+            return
+        }
+        local r = ("Rotation" in water) ? water.Rotation : [1.0, 0.0, 0.0, 0.0]
+        local flow = ("Flow" in water) ? Vec(water.Flow) : null
+        local volume = ::CPhysicsWater.CreatePhantom(position, ::CPPQuat(r[0], r[1], r[2], r[3]), half,
+                                                    flow == null ? ::CPPVec() : flow,
+                                                    ("Surface" in water) && water.Surface, water.Density,
+                                                    water.LinearDrag, water.AngularDrag,
+                                                    ("Owner" in water) ? water.Owner : 0)
+        local id = -1
+        try
+        {
+            id = volume.GetId()
+        }
+        catch (refused)
+        {
+            print("level physics: the water volume was refused\n")
+            return
+        }
+        Waters.append(id)
+        if ("Crates" in water)
+            foreach (crate in water.Crates)
+                DropCrate(crate)
+    }
+
+    DropCrate = function(crate)
+    {
+        local position = Vec(crate.Position)
+        if (position == null || !("Asset" in crate) || !("Mesh" in crate))
+        {
+            print("level physics: a water crate needs Asset, Mesh and a Position of three numbers\n")
+            return
+        }
+        Pending.append({ At = ("After" in crate) ? crate.After : 0.0, Kind = "crate", Crate = crate,
+                         Position = position })
+    }
+
+    // A ray from 2 m above the player's start down 10 m.
+    TraceFromSpawn = function(level)
+    {
+        if (!("Characters" in level))
+            return
+        foreach (character in level.Characters)
+            if (character.Kind == "player")
+            {
+                local p = character.Position
+                // The level's static geometry (layer 3), not the player's
+                // own body standing there.
+                local hit = ::QPhysic.Trace(p[0], p[1], p[2] + 2.0, p[0], p[1], p[2] - 8.0, 1 << 3, false)
+                TraceHit = hit.Hit ? ::CPhysicsContactInfo.HitPos(hit) : null
+                if (TraceHit == null)
+                    print("level physics: the trace from the spawn point hits nothing\n")
+                else
+                    print("level physics: the trace from the spawn point hits z " + TraceHit.Z + " (entity " +
+                          ::CPhysicsContactInfo.EntityIdHit(hit) + ")\n")
+                return
+            }
+    }
+
+    // The objects (kind 1) and agents (kind 0) within 5 m of the position.
+    Nearby = 0
+    CountNearby = function(position)
+    {
+        Nearby = 0
+        ::QPhysic.FindObjectsInRange(function(kind, id, worldIndex, bone) { ::q_LevelPhysics.Nearby++ },
+                                     position.X, position.Y, position.Z, 0.0, 5.0, -1)
+        print("level physics: " + Nearby + " objects within 5 m of the broken box\n")
+    }
+
+    // After each physics step: the pending work whose time came.
+    PostPhysics = function()
+    {
+        Time += ::QPhysic.GetPhysicsDelta()
+        while (Pending.len() > 0 && Pending[0].At <= Time)
+        {
+            local work = Pending[0]
+            Pending.remove(0)
+            if (work.Kind == "break")
+                Explode(work.Controller, work.Explosion)
+            else if (work.Kind == "trace")
+                TraceFromSpawn(work.Level)
+            else if (work.Kind == "count")
+                CountNearby(work.Position)
+            else
+                // Moving quality: continuous against tunnelling.
+                MakeController(work.Crate.Asset, work.Crate.Mesh, work.Position, 4)
+        }
+    }
+}
+
+// The world object's step after physics also runs the level's pending
+// work (once, however often this file runs).
+if ("q_World" in getroottable())
+{
+    local before = ("PostPhysics" in q_World) ? q_World.PostPhysics : null
+    q_World.PostPhysics <- function() : (before)
+    {
+        if (before != null)
+            before()
+        ::q_LevelPhysics.PostPhysics()
+    }
+}
+}
+
+// Asked by a break (with its controller's id and a piece's body name)
+// whether the piece may dissolve a while later: the level keeps its pieces.
+if (!("TestAutodelete" in getroottable()))
+{
+    function TestAutodelete(id, bodyName)
+    {
+        return false
+    }
+}
+
+function MakeLevelPhysics(level)
+{
+    q_LevelPhysics.Clear()
+    if ("Breakable" in level)
+        q_LevelPhysics.MakeBreakable(level.Breakable)
+    if ("Waters" in level)
+        foreach (water in level.Waters)
+            q_LevelPhysics.MakeWater(water)
+    // The trace half a second in, once the areas' bodies (made as their
+    // physics meshes load) are in the physics world.
+    q_LevelPhysics.Pending.append({ At = 0.5, Kind = "trace", Level = level })
+    q_LevelPhysics.Pending.sort(function(a, b) { return a.At < b.At ? -1 : (a.At > b.At ? 1 : 0) })
+}

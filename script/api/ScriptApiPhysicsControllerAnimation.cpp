@@ -1,0 +1,105 @@
+// CPhysicsSystemController's outlined methods over names and tables: its
+// animations, the saved animation state and its bounding-box picking.
+#include <vector>
+
+#include "physics/controller/PhysicsSystemController.h"
+#include "script/api/ScriptApiPhysicsNatives.h"
+
+namespace ScriptApiNatives
+{
+namespace
+{
+String Text(const char* text) { return String(text ? text : ""); }
+}
+
+bool ControllerPlayAnimation(CPhysicsSystemController* controller, const char* name)
+{
+    return controller->PlayAnimation(Text(name));
+}
+
+bool ControllerPlayCustomAnimationFile(CPhysicsSystemController* controller, const char* file, float value, bool flag)
+{
+    return controller->PlayCustomAnimationFile(Text(file), value, flag);
+}
+
+bool ControllerIsAnimationPlaying(CPhysicsSystemController* controller, const char* name)
+{
+    return controller->IsAnimationPlaying(Text(name));
+}
+
+bool ControllerSetAnimationSpeed(CPhysicsSystemController* controller, const char* name, float speed)
+{
+    return controller->SetAnimationSpeed(Text(name), speed);
+}
+
+float ControllerGetAnimationLength(CPhysicsSystemController* controller, const char* name)
+{
+    return controller->GetAnimationLength(Text(name));
+}
+
+float ControllerGetAnimationProgress(CPhysicsSystemController* controller, const char* name)
+{
+    return controller->GetAnimationProgress(Text(name));
+}
+
+Vec3 ControllerGetAttachmentPosition(CPhysicsSystemController* controller, const char* attachment)
+{
+    return controller->GetAttachmentPosition(Text(attachment));
+}
+
+Quaternion ControllerGetAttachmentOrientation(CPhysicsSystemController* controller, const char* attachment)
+{
+    return controller->GetAttachmentOrientation(Text(attachment));
+}
+
+CScriptObject ControllerSerializeAnimationState(CPhysicsSystemController* controller)
+{
+    const SAnimationState state = controller->SerializeAnimationState();
+    CScriptObject mapping = CScriptObject::CreateArray(0);
+    for (int32_t bone : state.mapping)
+        mapping.ArrayAppend(CScriptObject(int64_t(bone)));
+    CScriptObject pinned = CScriptObject::CreateArray(0);
+    for (bool pin : state.pinned)
+        pinned.ArrayAppend(CScriptObject(pin));
+    CScriptObject table = CScriptObject::CreateTable();
+    table.SetValue("Mapping", mapping);
+    table.SetValue("Pinned", pinned);
+    return table;
+}
+
+bool ControllerDeserializeAnimationState(CPhysicsSystemController* controller, CScriptObject table)
+{
+    SAnimationState state;
+    const CScriptObject mapping = table.IsTable() ? table.GetValue("Mapping") : CScriptObject();
+    const CScriptObject pinned = table.IsTable() ? table.GetValue("Pinned") : CScriptObject();
+    for (int64_t i = 0; mapping.IsArray() && i < mapping.GetSize(); ++i)
+        state.mapping.push_back(int32_t(mapping.GetInt(CScriptKey(i))));
+    for (int64_t i = 0; pinned.IsArray() && i < pinned.GetSize(); ++i)
+        state.pinned.push_back(pinned.GetBool(CScriptKey(i)));
+    // False outside a save-game load (or without an animated skeleton).
+    return controller->DeserializeAnimationState(state);
+}
+
+bool ControllerIsBoundingBoxCornerVisible(CPhysicsSystemController* controller, float x, float y, float z,
+                                          int32_t ignoredId, int32_t corner, float margin)
+{
+    return controller->IsBoundingBoxCornerVisible(Vec3(x, y, z), ignoredId, corner, margin);
+}
+
+float ControllerNearestBoundingBoxBorder(CPhysicsSystemController* controller, float x, float y, float z,
+                                         float margin)
+{
+    return controller->NearestBoundingBoxBorder(Vec3(x, y, z), margin);
+}
+
+float ControllerBoundingBoxSelected(CPhysicsSystemController* controller, CScriptObject bodyNames, float margin)
+{
+    // An array of body names picks those parts' box; anything else the whole.
+    if (!bodyNames.IsArray())
+        return controller->BoundingBoxSelected(nullptr, margin);
+    std::vector<String> names;
+    for (int64_t i = 0; i < bodyNames.GetSize(); ++i)
+        names.push_back(bodyNames.GetValue(CScriptKey(i)).ToStringConverted());
+    return controller->BoundingBoxSelected(&names, margin);
+}
+}
