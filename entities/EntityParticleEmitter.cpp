@@ -85,6 +85,23 @@ void CEntityParticleEmitter::SetGeometryResource(CGeometryRes* geometry)
             m_geometryRadius = std::max(m_geometryRadius, std::max(mesh.bounds.min.Length(), mesh.bounds.max.Length()));
 }
 
+bool CEntityParticleEmitter::GetMeshGeometry(SMeshParticleGeometry& out) const
+{
+    if (m_geometry == nullptr)
+        return false;
+    out.vertexBuffer = m_geometry->GetRenderHandle();
+    out.chunk = nullptr;
+    const std::vector<SGeometryMesh>& meshes = m_geometry->GetMeshes();
+    const std::vector<SChunkDrawRecord>& records = m_geometry->GetDrawRecords();
+    // The first mesh and its first chunk in the first material set.
+    if (!meshes.empty() && meshes[0].chunkCount > 0 && meshes[0].firstChunk < records.size())
+    {
+        out.meshBox = meshes[0].bounds;
+        out.chunk = &records[meshes[0].firstChunk];
+    }
+    return true;
+}
+
 void CEntityParticleEmitter::SetTextureDiffuse(const String& path, CResourceManager<CTextureRes>* textures)
 {
     ReplaceEntityTexture(m_textureDiffuse, path, textures);

@@ -348,6 +348,7 @@ public:
     const CTextureRes* GetTextureDiffuse() const override { return m_textureDiffuse; }
     const CTextureRes* GetTextureNormal() const override { return m_textureNormal; }
     bool HasGeometry() const override { return m_geometry != nullptr; }
+    bool GetMeshGeometry(SMeshParticleGeometry& out) const override;
     uint32_t GetBlendMode() const override { return m_blendMode; }
     uint8_t GetBlendState() const override { return m_blendState; }
     float GetSoftnessStartDistance() const override { return m_softness; }

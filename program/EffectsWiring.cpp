@@ -155,6 +155,7 @@ SParticleDrawContext CEffectsWiring::MakeDrawContext(const SDrawCamera& camera)
     context.offscreenMinDistance = r_offscreen_min_distance.GetFloat();
     context.drawFogVolumes = r_draw_fog_volumes.GetInt() != 0;
     context.showParticles = r_show_particles.GetInt();
+    context.drawMeshParticles = r_draw_mesh_particles.GetInt() != 0;
     context.backBufferWidth = m_renderer.GetOutputWidth();
     context.backBufferHeight = m_renderer.GetOutputHeight();
     return context;
@@ -180,7 +181,12 @@ void CEffectsWiring::DrawEmitters(const SDrawCamera& camera)
             continue;
         const SParticleDrawResult result = emitter->Draw(m_particles, m_lights, m_renderer.GetMainFrame().GetRenderList(0),
                                                          context, emitter->GetTime());
-        if (result.added)
+        if (result.meshRecords > 0)
+        {
+            m_meshRecords += result.meshRecords;
+            m_meshInstances += result.meshInstances;
+        }
+        else if (result.added)
         {
             ++m_spriteRecords;
             m_spritesDrawn += result.triangles / 2;
@@ -193,6 +199,7 @@ void CEffectsWiring::Report(CReportWriter& out)
     out.Line("particle renderer initialised %s, shader keys %u, sprite records %u, sprites drawn %u",
              m_particles.IsInitialised() ? "yes" : "no", m_particles.GetShaderReferences(), m_spriteRecords,
              m_spritesDrawn);
+    out.Line("mesh particle records %u, mesh particle instances %u", m_meshRecords, m_meshInstances);
     out.Line("particle lights initialised %s, lights this frame %u", m_lights.GetBuffer() != 0 ? "yes" : "no",
              m_renderer.GetMainFrame().particleLightCount);
     CWorld* rainWorld = m_world.GetWorld();

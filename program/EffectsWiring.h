@@ -122,4 +122,6 @@ private:
     float m_gameDelta = 0.0f;
     uint32_t m_spriteRecords = 0;
     uint32_t m_spritesDrawn = 0;
+    uint32_t m_meshRecords = 0;     // instanced records of mesh particles, all frames
+    uint32_t m_meshInstances = 0;   // their instances, all frames
 };

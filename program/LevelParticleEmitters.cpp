@@ -49,6 +49,14 @@ uint32_t MakeLevelParticleEmitters(CWorld& world, const CScriptObject& emitters,
             emitter->SetWindForceMultiplier(entry.GetFloat("Wind"));
         if (entry.Exists("DeathEvents"))
             emitter->SetSingleParticleDeadFireEvent(entry.GetBool("DeathEvents"));
+        // Mesh particles: each particle drawn as an instance of the mesh.
+        if (const char* geometry = entry.Exists("Geometry") ? entry.GetString("Geometry") : nullptr)
+        {
+            emitter->SetGeometry(String(geometry));
+            if (!emitter->HasGeometry())
+                ReportMessage("Level particle emitter %lld: its geometry %s does not load", static_cast<long long>(i),
+                              geometry);
+        }
         if (const char* curve = entry.Exists("ColorCurve") ? entry.GetString("ColorCurve") : nullptr)
             emitter->SetColorCurve(String(curve));
         // A fountain: straight up from a point, looping, continuous.

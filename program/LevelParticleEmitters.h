@@ -6,7 +6,8 @@
 // [min, max], Speed, Cone (degrees), Size, AlwaysSimulate, DeathEvents,
 // ColorCurve (a colour curve text), Physics (the share of particles that
 // may cast collision rays), Bounciness = [min, max], Wind (the share of
-// the scene's wind that moves the particles) }]; Position is required, the rest keep
+// the scene's wind that moves the particles), Geometry (a mesh path: the
+// particles are drawn as instances of that mesh) }]; Position is required, the rest keep
 // the emitter's defaults). Bad entries are said once each and skipped.
 // Main thread.
 

@@ -100,3 +100,13 @@ void CEffectsEntityHooks::SetEntityPosition(int32_t entity, const Vec3& position
     if (owner != nullptr && owner->IsAttached())
         owner->SetLocalPosition(position);
 }
+
+uint32_t CEffectsEntityHooks::GetLightsForBounds(uint32_t listIndex, uint8_t block[240], const AABB& box,
+                                                 uint32_t renderLayer)
+{
+    CWorld* world = m_world ? m_world() : nullptr;
+    uint32_t flags = 0;
+    if (world != nullptr)
+        world->GetLightsForBounds(listIndex, flags, block, box, int32_t(renderLayer));
+    return flags;
+}

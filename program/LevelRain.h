@@ -41,7 +41,8 @@ private:
 };
 
 // The hooks the effect renderers reach world entities through: the
-// emitters under an entity paused or resumed, an entity moved. Main thread.
+// emitters under an entity paused or resumed, an entity moved, the lights
+// of a box. Main thread.
 class CEffectsEntityHooks : public IDrawEntityHooks
 {
 public:
@@ -51,6 +52,9 @@ public:
     // are (an effect entity holding its emitters).
     void SetEmittersPaused(int32_t entity, bool paused) override;
     void SetEntityPosition(int32_t entity, const Vec3& position) override;
+    // The world's lights for the box (none without a world).
+    uint32_t GetLightsForBounds(uint32_t listIndex, uint8_t block[240], const AABB& box,
+                                uint32_t renderLayer) override;
 
 private:
     std::function<CWorld*()> m_world;

@@ -1,12 +1,15 @@
 // The effect renderers' speed: the sprite fill per 10,000 particles (camera
-// facing and emitter-plane aligned), ribbons, the particle lights per 1,000
+// facing and emitter-plane aligned), ribbons, mesh-particle instances per
+// 1,000 particles (depth sorted or not), the particle lights per 1,000
 // lights, and rain-map lookups per million points.
 #include "bench/render_core/BenchRendererHost.h"
+#include "render/RenderList.h"
 #include "render/Renderer.h"
 #include "render/draw/ParticleEmitterSettings.h"
 #include "render/draw/ParticleLights.h"
 #include "render/draw/ParticleRenderer.h"
 #include "render/draw/RainMap.h"
+#include "resources/ChunkDrawRecord.h"
 
 #include <benchmark/benchmark.h>
 
@@ -99,6 +102,36 @@ void RibbonFill(benchmark::State& state)
     state.counters["particles/s"] = benchmark::Counter(double(state.iterations()) * 1025, benchmark::Counter::kIsRate);
 }
 BENCHMARK(RibbonFill);
+
+// Arg: the first pass's render list (29 sorts by depth).
+void MeshInstances(benchmark::State& state)
+{
+    SBenchEffects bench;
+    bench.particles->Init(particle_renderer::kSpriteVertexCapacity, particle_renderer::kMeshInstanceCapacity,
+                          particle_renderer::kChainsPerPattern);
+    SChunkDrawRecord chunk;
+    chunk.passes[0].renderList = int32_t(state.range(0));
+    chunk.passes[0].drawFlags = 1;
+    chunk.shaders[2][0][0] = 1;
+    chunk.indexCount = 36;
+    SMeshParticleGeometry mesh;
+    mesh.meshBox = AABB(Vec3(-0.5f, -0.5f, -0.5f), Vec3(0.5f, 0.5f, 0.5f));
+    mesh.chunk = &chunk;
+    SBenchEmitter emitter(1000);
+    emitter.meshGeometry = &mesh;
+    SParticleDrawContext context;
+    context.camera = &bench.camera;
+    CRenderList list;
+    SGeometryBuffer& pool = *bench.renderer->FindGeometry(bench.particles->GetMeshInstanceBuffer());
+    for (auto _ : state)
+    {
+        list.Reset();
+        pool.writeCopy->count = 0;
+        benchmark::DoNotOptimize(bench.particles->DrawEmitter(list, emitter, context).meshInstances);
+    }
+    state.counters["instances/s"] = benchmark::Counter(double(state.iterations()) * 1000, benchmark::Counter::kIsRate);
+}
+BENCHMARK(MeshInstances)->Arg(9)->Arg(29);
 
 void ParticleLights(benchmark::State& state)
 {

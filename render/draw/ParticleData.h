@@ -54,6 +54,18 @@ constexpr uint32_t ParticleStride(uint32_t trailPoints)
 }
 
 class CTextureRes;
+struct SChunkDrawRecord;
+
+// What a mesh-particle draw reads of an emitter's geometry: its vertex
+// buffer, its first mesh's local box and the draw record of that mesh's
+// first chunk (per pass: list, flags, states, the instanced shaders; the
+// chunk's range and textures). chunk null: the geometry has no mesh.
+struct SMeshParticleGeometry
+{
+    uint16_t vertexBuffer = 0;
+    AABB meshBox;
+    const SChunkDrawRecord* chunk = nullptr;
+};
 
 // The active camera as the effect renderers see it (row vectors: a point p
 // maps to p x view; the camera looks along its view-space -z).
@@ -144,6 +156,8 @@ public:
     // Mesh particles: an emitter with a geometry draws each particle as a
     // mesh instance instead of a sprite.
     virtual bool HasGeometry() const { return false; }
+    // The geometry's draw inputs; false when there is no geometry.
+    virtual bool GetMeshGeometry(SMeshParticleGeometry& out) const { return false; }
 };
 
 // The answers of other scene entities that drawing needs. Main thread.
@@ -172,4 +186,9 @@ public:
     // multiplied into mult.
     virtual void GetParticleLighting(uint32_t listIndex, const AABB& box, uint32_t renderLayer, Vec4& add,
                                      Vec4& mult) {}
+    // The lights that reach box for a render list and render layer, written
+    // into the 240-byte block; answers the light value (bit 1: the block
+    // holds lights; the value also picks the shader variant, 0 .. 3).
+    virtual uint32_t GetLightsForBounds(uint32_t listIndex, uint8_t block[240], const AABB& box,
+                                        uint32_t renderLayer) { return 0; }
 };

@@ -58,6 +58,9 @@ class CSettingsEmitter : public IParticleEmitterData, public SParticleEmitterSet
 public:
     const uint8_t* particles = nullptr;
     uint32_t stride = ParticleStride(0);
+    // Mesh particles: the geometry's draw inputs (null: sprites), owned by
+    // the caller.
+    const SMeshParticleGeometry* meshGeometry = nullptr;
     uint32_t count = 0;
 
     const uint8_t* GetParticles() const override { return particles; }
@@ -106,4 +109,11 @@ public:
     bool GetSpecularFromLighting() const override { return specularFromLighting; }
     const Vec4* GetLight() const override { return light; }
     uint32_t GetRenderLayer() const override { return renderLayer; }
+    bool HasGeometry() const override { return meshGeometry != nullptr; }
+    bool GetMeshGeometry(SMeshParticleGeometry& out) const override
+    {
+        if (meshGeometry != nullptr)
+            out = *meshGeometry;
+        return meshGeometry != nullptr;
+    }
 };

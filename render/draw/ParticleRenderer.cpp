@@ -227,7 +227,10 @@ SParticleDrawResult CParticleRenderer::DrawEmitter(CRenderList& list, const IPar
 
     // 5. Mesh particles have their own path.
     if (emitter.HasGeometry())
+    {
+        DrawMeshParticles(list, emitter, context, result);
         return result;
+    }
 
     // 6. Sizes, with at most the patterns' chains drawn.
     uint32_t count;

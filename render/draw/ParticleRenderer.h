@@ -85,6 +85,7 @@ struct SParticleDrawContext
     float offscreenMinDistance = 30.0f;
     bool drawFogVolumes = false;
     int32_t showParticles = 0;
+    bool drawMeshParticles = true;   // off: emitters with a geometry draw nothing
     float windAngle = 0.0f;   // radians
     Vec3 particleAmbient{0.0f, 0.0f, 0.0f};
     uint32_t backBufferWidth = 1280;
@@ -102,6 +103,29 @@ struct SParticleDrawResult
     uint32_t dropped = 0;
     uint32_t constantMask = 0;
     float constants[6][24] = {};
+    // Mesh particles: instanced records added and instances written.
+    uint32_t meshRecords = 0;
+    uint32_t meshInstances = 0;
+};
+
+// One mesh instance (renderer vertex format 8, stream 1), laid out as every
+// instanced mesh shader reads it: the row-vector object-to-world matrix,
+// rows X, Y, Z (the world images of the mesh's scaled local axes) and T (its
+// position) in the first three floats of rows 0 .. 3, and the particle's
+// colour (r, g, b, a) in the fourth floats, which the transform leaves
+// unread.
+struct SMeshParticleInstance
+{
+    float rows[4][4];
+};
+static_assert(sizeof(SMeshParticleInstance) == 64 && std::is_trivially_copyable_v<SMeshParticleInstance>);
+
+// One entry of a mesh-particle depth list: a particle index (-1: culled) and
+// its depth along the camera's back axis (negative in front).
+struct SMeshParticleDepth
+{
+    int32_t index;
+    float depth;
 };
 
 // The frame grid of an emitter's texture: sets, columns and rows (values
@@ -146,10 +170,31 @@ public:
     const Matrix44& GetPlane(uint32_t i) const { return m_planes[i]; }
 
     // Adds the emitter's draw record to list (at most one for sprites,
-    // trails and ribbons). Emitters with a geometry (mesh particles) add
-    // nothing here yet.
+    // trails and ribbons; up to three instanced records for an emitter with
+    // a geometry, see DrawMeshParticles).
     SParticleDrawResult DrawEmitter(CRenderList& list, const IParticleEmitterData& emitter,
                                     const SParticleDrawContext& context);
+
+    // The mesh-particle branch of DrawEmitter: one instance per particle not
+    // behind the camera by more than the mesh radius x its size (in depth
+    // order when pass 0 draws in the translucent list), then one instanced
+    // record for each of the chunk's first three passes that has a list and
+    // an instanced shader, with the lights of the instance bounds for lit
+    // passes. Fills the result's mesh counts.
+    void DrawMeshParticles(CRenderList& list, const IParticleEmitterData& emitter,
+                           const SParticleDrawContext& context, SParticleDrawResult& result);
+    // Heap sort by ascending depth (farthest in front first); equal depths
+    // in no particular order.
+    static void SortByDepth(SMeshParticleDepth* entries, uint32_t count);
+    // The instance of one particle (align mode 1 follows the velocity; other
+    // modes turn by the particle's Euler angles, X first).
+    static void MakeMeshInstance(const IParticleEmitterData& emitter, const SParticle& particle,
+                                 SMeshParticleInstance& out);
+    // The depth list of a render-list index (eight, reused and grown only).
+    const std::vector<SMeshParticleDepth>& GetSortBuffer(uint32_t listIndex) const
+    {
+        return m_sortBuffers[listIndex % kSortBufferCount];
+    }
 
     // The three vertex builders (public for tests). Each writes the counts
     // its draw reserved: 4 per sprite not dropped, 2 (T + 1) per trail, 2
@@ -169,6 +214,7 @@ public:
 
 private:
     static constexpr uint32_t kPatternCountPlusRibbon = particle_renderer::kPatternCount + 1;
+    static constexpr uint32_t kSortBufferCount = 8;
 
     CRenderer& m_renderer;
     CShaderResManager* m_shaders;
@@ -180,6 +226,7 @@ private:
     uint16_t m_spriteBuffer = 0;
     uint16_t m_meshBuffer = 0;
     CShaderRes* m_shaderRefs[particle_renderer::kShaderKeyCount] = {};
+    std::vector<SMeshParticleDepth> m_sortBuffers[kSortBufferCount];
 };
 
 // clamp((c + 1) x 127, 0, 255) rounded to nearest, per component.

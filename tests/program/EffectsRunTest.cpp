@@ -41,8 +41,8 @@ TEST(ProgramEffectsRun, EmittersRainFountainAndBounceThroughTheParticleRenderer)
     EXPECT_TRUE(run.Has("report: effects: water areas 1, water surface off")) << run.output;
     // Every particle_sprites key is in the shader cache.
     EXPECT_FALSE(run.Has("particle_sprites")) << run.output;
-    // The level's fountain and the rain: two emitters spawning, ageing and
-    // removing their particles every frame.
+    // The level's fountain, its tuft emitter and the rain: three emitters
+    // spawning, ageing and removing their particles every frame.
     unsigned emitters = 0, particles = 0, emitterRecords = 0;
     unsigned long long spawned = 0, died = 0, collisions = 0;
     ASSERT_EQ(std::sscanf(run.After("report: effects: particle emitters ").c_str(),
@@ -50,9 +50,9 @@ TEST(ProgramEffectsRun, EmittersRainFountainAndBounceThroughTheParticleRenderer)
                           &particles, &spawned, &died, &emitterRecords, &collisions),
               6)
         << run.output;
-    EXPECT_EQ(emitters, 2u);
+    EXPECT_EQ(emitters, 3u);
     EXPECT_GT(particles, drops);
-    EXPECT_LE(particles, 64u + drops);
+    EXPECT_LE(particles, 64u + 12u + drops);
     // 30 a second for about a second: the first have lived out their 1 to
     // 1.5 seconds only near the end.
     EXPECT_GT(spawned, 20u + drops);

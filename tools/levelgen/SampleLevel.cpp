@@ -199,7 +199,11 @@ std::string SampleDescriptionScript(const std::string& level)
             " Wind = 0.5,\n";
     text += "          ColorCurve = \"<curve_color><curve id='alpha' use_x_as_time='1'><node position='(0,1)'/>"
             "<node position='(1,0)'/></curve><curve id='color' use_x_as_time='1'><node position='(0,1,0.9,0.7)'/>"
-            "<node position='(1,0.3,0.5,1)'/></curve></curve_color>\" }\n";
+            "<node position='(1,0.3,0.5,1)'/></curve></curve_color>\" },\n";
+    // Small tufts tossed up beside the fountain, drawn as instances of the
+    // plant tuft mesh (its material allows instanced drawing).
+    text += "        { Position = [-2.0, 14.0, 0.5], ParticlesMax = 12, Rate = 6.0, LifeTime = [1.5, 2.0], Speed = 3.0,"
+            " Cone = 25.0, Size = 0.3, AlwaysSimulate = true, Geometry = \"" + LevelFolder(level) + "/tuft\" }\n";
     text += "    ]\n";
     text += "    StartCamera = { Position = [30.0, 10.0, 5.0], Orientation = [-0.4545195, -0.4545195, -0.5416752,"
             " 0.5416752] }\n";
