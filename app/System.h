@@ -183,7 +183,8 @@ public:
     bool IsAudioSync() const { return m_audioSync; }
     void SetTimeMultiplier(float multiplier) { m_clock.SetTimeMultiplier(multiplier); }
     // Sets the bullet-time factor and the input bindings' mouse multiplier
-    // to 1 / the new time scale, which it returns.
+    // to 1 / the new time scale, which it returns. A time scale of 0 keeps
+    // the mouse multiplier as it was (and returns it).
     float SetBulletTime(float factor);
     float GetTimeScale() const { return m_clock.GetTimeScale(); }
     // The input bindings' mouse multiplier (they own the one value).

@@ -257,7 +257,13 @@ bool CSystem::SetDeltaFromAudio(const char* eventName)
 float CSystem::SetBulletTime(float factor)
 {
     m_clock.SetBulletTimeFactor(factor);
-    const float multiplier = 1.0f / m_clock.GetTimeScale();
+    // A time scale of 0 (a factor or time multiplier of 0: time stands)
+    // has no inverse; mouse look keeps the multiplier it had rather than
+    // turning infinite.
+    const float scale = m_clock.GetTimeScale();
+    if (scale == 0.0f)
+        return m_services.inputBindings->GetMouseMultiplier();
+    const float multiplier = 1.0f / scale;
     m_services.inputBindings->SetMouseMultiplier(multiplier);
     return multiplier;
 }

@@ -69,6 +69,9 @@
 #include "program/SceneService.h"
 #include "program/ScriptService.h"
 #include "program/ScriptApiReport.h"
+#include "script/api/ScriptApiState.h"
+#include "input/GamepadInput.h"
+#include "render/draw/RainMap.h"
 #include "program/ScriptIKBlockers.h"
 #include "program/ScriptPlayerInput.h"
 #include "program/SoundLinks.h"
@@ -528,6 +531,28 @@ int main(int argc, char** argv)
         };
     }
 
+    // The scripts' system, file, curve and resource natives: the
+    // application object, the file system, the curves, the resource
+    // managers, the rain at the camera, the pad's auto-aim and the
+    // recorder. The menus and the save system keep their neutral defaults
+    // until those subsystems install adapters.
+    {
+        CScriptApiState& natives = scriptApi.GetState();
+        natives.SetSystem(&system);
+        natives.SetFiles(&fileSystem);
+        natives.SetCurves(&curves);
+        SScriptResourceManagers& handles = natives.GetResources();
+        handles.geometries = &resourceSystem.geometries;
+        handles.skinnedMeshes = &resourceSystem.skinnedMeshes;
+        handles.kitAssets = &kitAssets.GetManager();
+        handles.shapes = &physicsMeshes.GetManager().GetShapes();
+        handles.textures = &resourceSystem.textures;
+        natives.rainAt = [&effects](const Vec3& point) { return effects.GetRainMap().IsRaining(point); };
+        natives.autoAimAllowed = [&input] { return input.GetPad().IsAutoAimAllowed(); };
+        natives.recordingSave = [&recorder] { recorder.RequestRecordingSave(); };
+        report.AddSection("script", [&natives](CReportWriter& out) { ReportScriptSystemNatives(natives, out); });
+    }
+
     // Sound: the sound engine on SDL2 (the null output without a device),
     // following the world's entities on the application's clocks. The
     // application creates it at start-up, which opens the device, and shuts
@@ -600,6 +625,17 @@ int main(int argc, char** argv)
     // The rendering, debugging and input natives reach nothing of what ends
     // from here.
     scriptApi.GetState().GetRender() = SScriptRenderServices();
+    // Nor do the system, file, curve and resource natives.
+    {
+        CScriptApiState& natives = scriptApi.GetState();
+        natives.SetSystem(nullptr);
+        natives.SetFiles(nullptr);
+        natives.SetCurves(nullptr);
+        natives.GetResources() = SScriptResourceManagers();
+        natives.rainAt = nullptr;
+        natives.autoAimAllowed = nullptr;
+        natives.recordingSave = nullptr;
+    }
 
     // The shutdown gave back what the scene parameters held; nothing of
     // theirs may reach the curves and textures that end here.

@@ -2,6 +2,7 @@
 
 #include "physics/controller/PhysicsSystemController.h"
 #include "program/ProgramReport.h"
+#include "script/api/ScriptApiState.h"
 #include "world/World.h"
 
 #include <algorithm>
@@ -14,6 +15,17 @@ void ReportScriptApi(const CScriptApi& api, CReportWriter& out)
              counts.variables, counts.constructors);
     out.Line("api: placeholders left %u, placeholder calls %llu", counts.placeholders,
              static_cast<unsigned long long>(api.GetPlaceholderCalls()));
+}
+
+void ReportScriptSystemNatives(const CScriptApiState& state, CReportWriter& out)
+{
+    const SScriptApiActivity& activity = state.activity;
+    out.Line("system natives: start-up progress reports %u (last %.2f)", activity.initProgressReports,
+             double(activity.lastInitProgress));
+    out.Line("file natives: value files written %u, failed %u, read %u; writes outside the folder %u",
+             activity.valueFilesWritten, activity.valueFilesRefused, activity.valueFilesRead,
+             activity.writesRefused);
+    out.Line("resource handles held %d", activity.handlesHeld.load());
 }
 
 void ReportScriptPhysics(CScriptApi& api, CReportWriter& out)

@@ -12,6 +12,13 @@ class CReportWriter;
 // left P, placeholder calls Q".
 void ReportScriptApi(const CScriptApi& api, CReportWriter& out);
 
+class CScriptApiState;
+
+// "system natives: start-up progress reports N (last P)", "file natives:
+// value files written W, failed F, read L; writes outside the folder D",
+// "resource handles held H".
+void ReportScriptSystemNatives(const CScriptApiState& state, CReportWriter& out);
+
 // "script physics: controllers C, breaks B, water volumes W, traces T, hits
 // H" and "script queries: Q, callbacks C; collision phantoms P, left L"
 // (what the scripts made and did),

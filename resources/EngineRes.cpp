@@ -76,3 +76,12 @@ void CEngineRes::AddDependency(CEngineRes* dependency)
     if (dependency)
         m_dependencies.PushBack(dependency);
 }
+
+bool CEngineRes::RemoveScriptHandle()
+{
+    int32_t held = m_scriptHandles.load();
+    while (held > 0)
+        if (m_scriptHandles.compare_exchange_weak(held, held - 1))
+            return true;
+    return false;
+}

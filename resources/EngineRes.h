@@ -74,6 +74,13 @@ public:
     // The path's components joined with "\".
     String GetPathText() const { return m_path.ToString(); }
     int32_t GetRefCount() const { return m_refCount.load(); }
+    // Handles the scripts hold on this resource (each with one reference of
+    // the count above). Taking one always succeeds; giving one back fails,
+    // changing nothing, when none is held, so a script that gives back more
+    // than it took cannot release references others hold.
+    int32_t GetScriptHandles() const { return m_scriptHandles.load(); }
+    void AddScriptHandle() { m_scriptHandles.fetch_add(1); }
+    bool RemoveScriptHandle();
     uint64_t GetFileStamp() const { return m_fileStamp; }
     void SetFileStamp(uint64_t stamp) { m_fileStamp = stamp; }
     uint32_t GetMemoryUsage() const { return m_memoryUsage; }
@@ -99,6 +106,7 @@ protected:
     void FillBaseInfo(SResourceInfo& info) const;
 
     std::atomic<int32_t> m_refCount{0};
+    std::atomic<int32_t> m_scriptHandles{0};
     uint32_t m_memoryUsage = 0;
     TDynArray<CEngineRes*> m_dependencies;
     uint64_t m_fileStamp = 0;

@@ -4,6 +4,7 @@
 
 q_StartFileRan <- true
 print("init.nut ran from " + SCRIPT_PATH + "\n")
+QSystem.SetInitSquirrelProgress(0.0)
 
 // The console's "sqrun NAME [params]" hands its parameters here first.
 q_Common <- {
@@ -23,6 +24,9 @@ q_levels <- ["sample"]
 dofile(SCRIPT_PATH + "gameplay/level/LevelLoad.nut", true)
 // The level's look from its description (after LevelLoad, which it joins).
 dofile(SCRIPT_PATH + "gameplay/level/LevelLook.nut", true)
+// The benchmark run's flight (benchmark mode only).
+dofile(SCRIPT_PATH + "gameplay/level/Benchmark.nut", true)
+QSystem.SetInitSquirrelProgress(0.5)
 
 // The engine finds entities by id through this name.
 function GetById(id)
@@ -40,10 +44,12 @@ q_World <- {
     // The world tick calls these every frame: the game delta first (or the
     // warm-up's while a loaded level warms up), after the physics step,
     // after the camera and visibility work, and in paused frames instead.
-    Update = function(deltaTime) {}
+    // Update also flies the benchmark's camera (benchmark mode only).
+    Update = function(deltaTime) { ::q_Benchmark.Update(deltaTime) }
     WarmupUpdate = function(deltaTime) {}
     PostPhysics = function() {}
     CameraDependentUpdate = function() {}
     PausedUpdate = function() {}
 }
 QSystem.RegisterWorld(q_World)
+QSystem.SetInitSquirrelProgress(1.0)

@@ -13,9 +13,13 @@
 // table (ScriptApiTable.inc) writes its signatures with it.
 
 #include <cstdint>
+#include <memory>
 
+#include "core/DynArray.h"
 #include "console/CVar.h"
 #include "core/Quaternion.h"
+#include "core/String.h"
+#include "filesystem/FileWriterContainer.h"
 #include "core/Vec3.h"
 #include "entities/EntityCable.h"
 #include "entities/EntityFogVolume.h"
@@ -25,8 +29,13 @@
 #include "entities/EntityRainBox.h"
 #include "media/SoundInstance.h"
 #include "physics/CollisionPhantom.h"
+#include "physics/HavokRes.h"
 #include "physics/PhysicsContactInfo.h"
 #include "physics/PhysicsWater.h"
+#include "physics/mesh/PhysicsShapeRes.h"
+#include "resources/AnimSkinnedMeshRes.h"
+#include "resources/GeometryRes.h"
+#include "resources/TextureRes.h"
 #include "physics/controller/PhysicsSystemController.h"
 #include "script/api/ScriptAnimatixObject.h"
 #include "script/api/ScriptDeveloperTools.h"
@@ -35,24 +44,28 @@
 #include "world/Entity.h"
 #include "world/Trigger.h"
 
-// Script-owned records of the file natives: declared here, filled by the
-// file natives when they land.
+// Script-owned records of the file natives (each owned by its script
+// instance and deleted by the instance's release hook).
 namespace SquirrelBind
 {
-// A growable byte buffer (script class QBigBuffer).
+// A growable byte buffer (script class QBigBuffer): count bytes in a block
+// of capacity bytes; it never shrinks and holds no terminator.
 struct SQBigBuffer
 {
-    int64_t capacity = 0;
+    std::unique_ptr<uint8_t[]> data;
+    uint32_t count = 0;
+    uint32_t capacity = 0;
 };
-// A file opened for writing (QFileWriter).
+// A file opened for writing (QFileWriter); an empty writer when the path
+// was refused or the file did not open.
 struct SQFileWriter
 {
-    bool open = false;
+    FileWriterPtr writer;
 };
-// A list of file names (QFileList).
+// A list of file paths (QFileList).
 struct CFileList
 {
-    int32_t count = 0;
+    TDynArray<String> paths;
 };
 }
 
@@ -100,11 +113,6 @@ CORV_SCRIPT_API_PENDING(CQRender);
 CORV_SCRIPT_API_PENDING(CDebug);
 CORV_SCRIPT_API_PENDING(CAnimatix);
 CORV_SCRIPT_API_PENDING(CCurve2D);
-CORV_SCRIPT_API_PENDING(CGeometryRes);
-CORV_SCRIPT_API_PENDING(CAnimSkinnedMeshRes);
-CORV_SCRIPT_API_PENDING(CHavokRes);
-CORV_SCRIPT_API_PENDING(CPhysicsShapeRes);
-CORV_SCRIPT_API_PENDING(CTextureRes);
 CORV_SCRIPT_API_PENDING(CAreaLoader);
 CORV_SCRIPT_API_PENDING(CPhysicsManager);
 CORV_SCRIPT_API_PENDING(CSkinnedBoneMapObject);
@@ -182,11 +190,11 @@ CORV_SCRIPT_API_PENDING(CEntityFlare);
     X(CAnimatix, ScriptApiPending::CAnimatix)                                \
     X(CAnimatixObject, ::IScriptAnimatixObject)                              \
     X(CCurve2D, ScriptApiPending::CCurve2D)                                  \
-    X(CGeometryRes, ScriptApiPending::CGeometryRes)                          \
-    X(CAnimSkinnedMeshRes, ScriptApiPending::CAnimSkinnedMeshRes)            \
-    X(CHavokRes, ScriptApiPending::CHavokRes)                                \
-    X(CPhysicsShapeRes, ScriptApiPending::CPhysicsShapeRes)                  \
-    X(CTextureRes, ScriptApiPending::CTextureRes)                            \
+    X(CGeometryRes, ::CGeometryRes)                                          \
+    X(CAnimSkinnedMeshRes, ::CAnimSkinnedMeshRes)                            \
+    X(CHavokRes, ::CHavokRes)                                                \
+    X(CPhysicsShapeRes, ::CPhysicsShapeRes)                                  \
+    X(CTextureRes, ::CTextureRes)                                            \
     X(QAreaLoader, ScriptApiPending::CAreaLoader)                            \
     X(CPhysicsContactInfo, CPhysicsContactInfo)                              \
     X(QPhysic, ScriptApiPending::CPhysicsManager)                            \

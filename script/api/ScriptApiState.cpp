@@ -1,5 +1,8 @@
 #include "script/api/ScriptApiState.h"
 
+#include "app/IPerformanceCounter.h"
+#include "core/curves/CurvesManager.h"
+#include "filesystem/FileSystem.h"
 #include "script/api/ScriptAnimatix.h"
 
 #include "physics/PhysicsContactInfo.h"
@@ -7,6 +10,8 @@
 #include "physics/PhysicsWorld.h"
 #include "world/World.h"
 #include "world/WorldAgent.h"
+#include "script/api/ScriptMenus.h"
+#include "script/api/ScriptSaveSystem.h"
 
 namespace
 {
@@ -16,13 +21,22 @@ IScriptRays g_noRays;
 IScriptAnimation g_noAnimation;
 IScriptPlayerInput g_noPlayerInput;
 CScriptApiState* g_current = nullptr;
+IScriptMenus g_noMenus;
+IScriptSaveSystem g_noSaves;
+const IPerformanceCounter g_systemCounter{};
 }
 
 CScriptApiState::CScriptApiState()
     : m_navigation(&g_noNavigation), m_flyerZones(&g_noFlyerZones), m_rays(&g_noRays), m_animation(&g_noAnimation),
-      m_playerInput(&g_noPlayerInput)
+      m_playerInput(&g_noPlayerInput), m_menus(&g_noMenus), m_saves(&g_noSaves)
 {
 }
+
+CFileSystem* CScriptApiState::GetFiles() const { return m_files ? m_files : GetFileSystem(); }
+CCurvesManager* CScriptApiState::GetCurves() const { return m_curves ? m_curves : GetCurvesManager(); }
+const IPerformanceCounter& CScriptApiState::GetCounter() const { return m_counter ? *m_counter : g_systemCounter; }
+void CScriptApiState::SetMenus(IScriptMenus* menus) { m_menus = menus ? menus : &g_noMenus; }
+void CScriptApiState::SetSaves(IScriptSaveSystem* saves) { m_saves = saves ? saves : &g_noSaves; }
 
 void CScriptApiState::SetRays(IScriptRays* rays) { m_rays = rays ? rays : &g_noRays; }
 void CScriptApiState::SetPlayerInput(IScriptPlayerInput* input)

@@ -10,11 +10,14 @@
 // its adapter. Main thread (or the loading thread while the main thread
 // runs no scripts).
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "core/AABB.h"
+#include "core/DynArray.h"
 #include "core/CrtRandom.h"
 #include "core/Quaternion.h"
 #include "core/String.h"
@@ -25,9 +28,22 @@
 #include "script/api/ScriptApiRenderServices.h"
 #include "script/api/ScriptDeveloperTools.h"
 
+class CAnimSkinnedMeshRes;
+class CCurvesManager;
 class CDecalManager;
 class IScriptAnimatix;
 class CEntity;
+class CFileSystem;
+class CGeometryRes;
+class CHavokRes;
+class CPhysicsShapeRes;
+class CSystem;
+class CTextureRes;
+class IPerformanceCounter;
+class IScriptMenus;
+class IScriptSaveSystem;
+template <class T>
+class CResourceManager;
 class CPhysicsWorld;
 class CMapObjectGrid;
 class CWorld;
@@ -110,6 +126,41 @@ private:
     std::function<CPhysicsWorld*()> m_physics;
 };
 
+// The resource managers behind the resource-handle classes (null: that
+// class's Create answers null). Not owned.
+struct SScriptResourceManagers
+{
+    CResourceManager<CGeometryRes>* geometries = nullptr;
+    CResourceManager<CAnimSkinnedMeshRes>* skinnedMeshes = nullptr;
+    CResourceManager<CHavokRes>* kitAssets = nullptr;
+    CResourceManager<CPhysicsShapeRes>* shapes = nullptr;
+    CResourceManager<CTextureRes>* textures = nullptr;
+};
+
+// The initial save the scripts asked for at the next map load
+// (InitialSaveGameAndProfileRequestDelayed); the menus' RequestLoadMap
+// performs and clears it.
+struct SPendingInitialSave
+{
+    String level;
+    String checkpoint;
+    bool finalSave = false;
+    bool pending = false;
+};
+
+// What the system, file and save natives did, for the program's report.
+struct SScriptApiActivity
+{
+    uint32_t initProgressReports = 0;
+    float lastInitProgress = 0.0f;
+    uint32_t valueFilesWritten = 0;
+    uint32_t valueFilesRefused = 0;
+    uint32_t valueFilesRead = 0;
+    uint32_t writesRefused = 0;
+    // Resource handles the scripts hold now (Create minus Remove).
+    std::atomic<int32_t> handlesHeld{0};
+};
+
 class CScriptApiState
 {
 public:
@@ -171,6 +222,38 @@ public:
     // object's own.
     CCrtRandom& GetCrtRandom();
 
+    // ---- The system, file, menu and save natives
+
+    // The application object (null: the system natives answer neutrally).
+    CSystem* GetSystem() const { return m_system; }
+    void SetSystem(CSystem* system) { m_system = system; }
+    // The file system of the file natives (null: the program's global one).
+    CFileSystem* GetFiles() const;
+    void SetFiles(CFileSystem* files) { m_files = files; }
+    // The curves of CCurvesManager (null: the program's global one).
+    CCurvesManager* GetCurves() const;
+    void SetCurves(CCurvesManager* curves) { m_curves = curves; }
+    // The counter QTimer.GetTime_us reads (null: the system's).
+    const IPerformanceCounter& GetCounter() const;
+    void SetCounter(const IPerformanceCounter* counter) { m_counter = counter; }
+    // The menus and the save system (null: the neutral defaults). Not owned.
+    IScriptMenus& GetMenus() const { return *m_menus; }
+    void SetMenus(IScriptMenus* menus);
+    IScriptSaveSystem& GetSaves() const { return *m_saves; }
+    void SetSaves(IScriptSaveSystem* saves);
+    SScriptResourceManagers& GetResources() { return m_resources; }
+
+    // Whether it rains at a point (none: never); whether the pad may aim
+    // for the player (none: no); the recorder's save of its recording.
+    std::function<bool(const Vec3&)> rainAt;
+    std::function<bool()> autoAimAllowed;
+    std::function<void()> recordingSave;
+
+    SPendingInitialSave pendingInitialSave;
+    // QFileSystem.FindDirectories' last answer.
+    TDynArray<String> foundFolders;
+    SScriptApiActivity activity;
+
     // The multi-trace result list: its records keep their storage (the
     // vector only grows), the first traceCount hold the last multi-trace.
     std::vector<CPhysicsContactInfo> traceHits;
@@ -221,6 +304,14 @@ private:
     IScriptPlayerInput* m_playerInput;
     CDecalManager* m_decals = nullptr;
     CCrtRandom m_ownRandom;
+    CSystem* m_system = nullptr;
+    CFileSystem* m_files = nullptr;
+    CCurvesManager* m_curves = nullptr;
+    const IPerformanceCounter* m_counter = nullptr;
+    IScriptMenus* m_menus;
+    IScriptSaveSystem* m_saves;
+    SScriptResourceManagers m_resources;
+
     struct SPhantom
     {
         uint64_t key;

@@ -6,6 +6,7 @@
 #include "script/api/ScriptApiClasses.h"
 #include "script/api/ScriptApiDispatch.h"
 #include "script/api/ScriptApiNatives.h"
+#include "script/api/ScriptApiSystemNatives.h"
 #include "script/api/ScriptApiPhysicsNatives.h"
 #include "script/api/ScriptApiAnimatixNatives.h"
 #include "script/api/ScriptApiCVar.h"
@@ -13,6 +14,11 @@
 #include "script/api/ScriptApiInputNatives.h"
 #include "script/api/ScriptApiSceneNatives.h"
 #include "script/api/ScriptApiWorldNatives.h"
+#include "physics/HavokRes.h"
+#include "physics/mesh/PhysicsShapeRes.h"
+#include "resources/AnimSkinnedMeshRes.h"
+#include "resources/GeometryRes.h"
+#include "resources/TextureRes.h"
 
 namespace
 {

@@ -88,7 +88,7 @@ TEST_F(ScriptApiTest, PlaceholdersAnswerNeutrallyAndCountTheirCalls)
         {"CAgent", "Create", "CAgent.IsNull(CAgent.Create(1, 2))", "true"},
         {"CEntity", "GetBonePositionWithMinDeviation",
          "typeof CEntity.GetBonePositionWithMinDeviation(null, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0)", "instance"},
-        {"QSystem", "IsPaused", "QSystem.IsPaused()", "false"},
+        {"CSoundEngine", "GetPaused", "CSoundEngine.GetPaused()", "false"},
     };
     for (const SCase& c : cases)
     {
@@ -99,7 +99,9 @@ TEST_F(ScriptApiTest, PlaceholdersAnswerNeutrallyAndCountTheirCalls)
         EXPECT_GE(m_api.GetRowCalls(row), 1u) << c.call;
         EXPECT_GT(m_api.GetPlaceholderCalls(), before) << c.call;
     }
-    EXPECT_GT(m_api.GetCounts().placeholders, 1000u);
+    // The registration counts the rows still waiting for their subsystems
+    // (fewer as subsystems bind theirs).
+    EXPECT_GT(m_api.GetCounts().placeholders, 0u);
 }
 
 TEST_F(ScriptApiTest, AResultWhoseClassIsMissingArrivesAsNull)
