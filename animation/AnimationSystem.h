@@ -1,12 +1,14 @@
 #pragma once
 // CAnimationSystem: the program-wide objects of skeletal animation, owned
 // together: the custom animation cache, the bone-constraint cache, the IK
-// blockers, and what the leg IK reaches outside animation (the agents that
-// move animated entities, the physics part of the ground probe). The
+// blockers, and what the leg IK and the blend-tree controllers reach
+// outside animation (the agents that move animated entities, the physics
+// part of the ground probe, the program's clock). The
 // program makes one and hands it to the skeletons it makes; tests make
 // fresh ones. Main thread.
 
 #include "animation/AnimationAgents.h"
+#include "app/FrameClock.h"
 #include "animation/nodes/CustomAnimationCache.h"
 #include "animation/skeleton/AnimConstraintCache.h"
 #include "animation/skeleton/IKBlockerList.h"
@@ -36,6 +38,11 @@ public:
     // default, the entity's world's physics.
     void SetIKPhysicsRay(IIKPhysicsRay* ray) { m_physicsRay = ray != nullptr ? ray : &m_worldRay; }
 
+    // The clock blend-tree controllers read game time and frame time from
+    // (not owned, must outlive them); null: time stands at 0.
+    void SetClock(const CFrameClock* clock) { m_clock = clock; }
+    const CFrameClock* GetClock() const { return m_clock; }
+
     // What one IK pass reaches.
     SSkeletonIKServices GetIKServices() { return SSkeletonIKServices{m_agents, &m_blockers, m_physicsRay}; }
 
@@ -47,4 +54,5 @@ private:
     IAnimationAgents* m_agents = &m_noAgents;
     CIKWorldPhysicsRay m_worldRay;
     IIKPhysicsRay* m_physicsRay = &m_worldRay;
+    const CFrameClock* m_clock = nullptr;
 };

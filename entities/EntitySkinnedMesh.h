@@ -114,6 +114,7 @@ public:
     // ---- Fields
 
     IAnimatedSkeleton* GetSkeleton() const { return m_skeleton.get(); }
+    IAnimatedSkeleton* GetAnimatedSkeleton() override { return m_skeleton.get(); }
     CAnimSkinnedMeshRes* GetMesh() const { return m_mesh; }
     CRagdoll* GetRagdoll() const { return m_ragdoll; }
     uint8_t GetPartIndex() const { return m_partIndex; }

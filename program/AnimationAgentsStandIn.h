@@ -1,10 +1,14 @@
 #pragma once
-// The agents the leg IK reaches, until the agents subsystem's move agents
-// exist: one stand-in agent per entity the program adds (its id the
-// entity's id), keeping the entity's place as the agent's position and
-// orientation, with the move agent's visual vertical offset, its smoothing
-// and its placement (a skinned mesh placed from the simulation has its
-// transform node written directly).
+// The agents the leg IK and the blend-tree controllers reach, until the
+// agents subsystem's move agents exist: one stand-in agent per entity the
+// program adds (its id the entity's id), keeping the entity's place as the
+// agent's position and orientation, with the move agent's visual vertical
+// offset, its smoothing and its placement (a skinned mesh placed from the
+// simulation has its transform node written directly).
+//
+// An agent may hold a blend-tree controller, as a creature behaviour will:
+// OnFrame updates each one, and plays "walk" and then "aim" by name at
+// fixed frames after it was given (the creature's script will decide).
 //
 // Entities are looked up by id at each call: an entity gone from its world
 // makes its agent do nothing. Threads: main thread.
@@ -16,8 +20,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
+class CBlendTreeController;
 class CEntity;
+class CReportWriter;
 class CWorld;
 
 class CStandInMoveAgent final : public IAnimationAgent
@@ -33,6 +40,7 @@ public:
     void SetVisualVerticalOffset(float offset) override { m_offset = offset; }
     void SmoothVerticalOffset(float target, float rate, float limit) override;
     void UpdatePlacement(bool fromSimulation) override;
+    CEntity* GetControlledEntity() const override;
     uint32_t GetPlacements() const { return m_placements; }
 
 private:
@@ -47,13 +55,51 @@ private:
 class CAnimationAgentsStandIn final : public IAnimationAgents
 {
 public:
+    // The frame (counted from the controller's giving) of each request.
+    struct SRequest
+    {
+        uint32_t frame;
+        const char* animation;
+    };
+
+    CAnimationAgentsStandIn();
+    ~CAnimationAgentsStandIn() override;
+    CAnimationAgentsStandIn(const CAnimationAgentsStandIn&) = delete;
+    CAnimationAgentsStandIn& operator=(const CAnimationAgentsStandIn&) = delete;
+
     // The agent of the entity (replacing one of the same id), at the
     // entity's present local place.
     CStandInMoveAgent& AddAgent(CEntity& entity);
-    void RemoveAgent(int32_t id) { m_agents.erase(id); }
+    // Its controller goes too (see ClearControllers).
+    void RemoveAgent(int32_t id);
     IAnimationAgent* GetAgent(int32_t id) override;
     uint32_t GetCount() const { return uint32_t(m_agents.size()); }
 
+    // The agent's controller from now on (an initialised one; its skeleton
+    // and definition must outlive it: ClearControllers first).
+    void SetController(int32_t id, std::unique_ptr<CBlendTreeController> controller);
+    CBlendTreeController* GetBlendTreeController(int32_t id) override;
+    // Every controller goes; their trees' events cursors let go of the
+    // world's shared animation events first (the program's end clears
+    // those before the skeletons go).
+    void ClearControllers();
+    // One tick of every controller, then the requests due this frame.
+    void OnFrame();
+    // The controllers: their running machines and states, per creature
+    // nodes, active controls and the events queued since the giving.
+    void Report(CReportWriter& out) const;
+
+    static const std::vector<SRequest>& GetSchedule();
+
 private:
+    struct SControlled
+    {
+        std::unique_ptr<CBlendTreeController> controller;
+        uint32_t frames = 0;
+        uint64_t eventsAtStart = 0;
+    };
+    void Release(SControlled& controlled);
+
     std::map<int32_t, std::unique_ptr<CStandInMoveAgent>> m_agents;
+    std::map<int32_t, SControlled> m_controllers;
 };

@@ -3,7 +3,8 @@
 #include "animation/AnimationSystem.h"
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
 #include "program/AnimationAgentsStandIn.h"
-#include "program/CreatureBlendTrees.h"
+#include "program/CreatureControllerDefinition.h"
+#include "animation/blendtree/BlendTreeController.h"
 #include "script/ScriptSystem.h"
 #include "core/MessageSink.h"
 #include "program/ProgramReport.h"
@@ -59,11 +60,18 @@ CWorld* CLevelCreatures::LiveWorld() const
     return world != nullptr && world == m_madeIn ? world : nullptr;
 }
 
+void CLevelCreatures::ReleaseBlendTrees()
+{
+    if (m_agents != nullptr)
+        m_agents->ClearControllers();
+    m_definitions.clear();
+}
+
 void CLevelCreatures::ClearLevelCreatures()
 {
-    // The trees' nodes go with the skeletons removed below.
-    if (m_blendTrees != nullptr)
-        m_blendTrees->Clear();
+    // The controllers go while their skeletons (removed below) live.
+    if (m_agents != nullptr)
+        m_agents->ClearControllers();
     if (CWorld* world = LiveWorld())
         for (const SCreature& creature : m_creatures)
         {
@@ -80,6 +88,7 @@ void CLevelCreatures::ClearLevelCreatures()
             m_animation->GetIKBlockers().RemoveBlocker(creature.blocker);
     }
     m_creatures.clear();
+    m_definitions.clear();
     m_madeIn = nullptr;
 }
 
@@ -110,8 +119,6 @@ uint32_t CLevelCreatures::MakeLevelCreatures(CWorld& world, const CScriptObject&
         mesh->SetSkeletonUpdateForced(true);
         SCreature creature;
         creature.mesh = mesh->GetId();
-        if (m_blendTrees != nullptr && skeleton != nullptr)
-            m_blendTrees->Give(*skeleton, world, mesh->GetId());
 
         const CScriptObject look = description.GetValue("LookAt");
         Vec3 target;
@@ -141,9 +148,49 @@ uint32_t CLevelCreatures::MakeLevelCreatures(CWorld& world, const CScriptObject&
         const CScriptObject ik = description.GetValue("IK");
         if (skeleton != nullptr && skeleton->IsValid() && !ik.IsNull())
             SetUpIK(i, ik, *skeleton, *mesh, creature);
+        if (skeleton != nullptr && skeleton->IsValid())
+            GiveController(world, String(rig), *mesh, creature);
         m_creatures.push_back(creature);
     }
     return uint32_t(m_creatures.size());
+}
+
+void CLevelCreatures::GiveController(CWorld& world, const String& rig, CEntity& mesh, SCreature& creature)
+{
+    if (m_animation == nullptr || m_agents == nullptr)
+        return;
+    CAnimAnimatedSkeleton* skeleton = AsAnimAnimatedSkeleton(mesh.GetAnimatedSkeleton());
+    std::unique_ptr<CCreatureControllerDefinition>& definition = m_definitions[rig.GetText()];
+    if (definition == nullptr)
+    {
+        CBlendTreeControllerDefinition::SServices services;
+        services.assets = &skeleton->GetAssets();
+        services.system = m_animation;
+        services.nodes.loading = m_animation->GetCustomAnimationCache().GetServices();
+        services.nodes.events = &world.GetAnimationEvents();
+        definition = std::make_unique<CCreatureControllerDefinition>(services);
+        if (!definition->Load(CScriptObject(), rig))
+        {
+            ReportMessage("Level creature: the blend tree of %s does not load", rig.GetText());
+            definition.reset();
+            return;
+        }
+    }
+    if (!creature.hasAgent)
+    {
+        m_agents->AddAgent(mesh);
+        creature.hasAgent = true;
+    }
+    // The agent's id is the entity's: the tree's events carry it.
+    const int32_t agent = int32_t(mesh.GetId());
+    mesh.SetAgent(agent);
+    auto controller = std::make_unique<CBlendTreeController>(agent, *definition, *m_animation);
+    if (!controller->InitFromOwnerEntity())
+    {
+        ReportMessage("Level creature: its blend-tree controller does not start");
+        return;
+    }
+    m_agents->SetController(agent, std::move(controller));
 }
 
 void CLevelCreatures::SetUpIK(int64_t index, const CScriptObject& ik, CAnimAnimatedSkeleton& skeleton, CEntity& mesh,

@@ -13,18 +13,26 @@
 // "ThreeJoints" (an array of chain tables) for the skeleton's leg IK and
 // "Constraints" for its asset's bone constraints; an agent of the agents'
 // stand-in moves the creature, and the level blocker (level orientation)
-// is added to the IK blockers. The next level, or the end, removes them
-// (the agents and blockers too).
+// is added to the IK blockers. With animation and agents, every creature
+// has a stand-in agent holding a blend-tree controller on the creature
+// definition of its rig (CCreatureControllerDefinition, one per rig and
+// level), as a creature behaviour will. The next level, or the end, removes
+// them (the controllers first, then the entities, agents, blockers and
+// definitions).
 //
 // Threads: main thread (the map command, the report).
 
+#include "program/CreatureControllerDefinition.h"
 #include "program/LevelLoaderStandIn.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 class CAnimationAgentsStandIn;
-class CCreatureBlendTrees;
+
 class CAnimationSystem;
 class CAnimAnimatedSkeleton;
 class CEntity;
@@ -45,9 +53,9 @@ public:
     CLevelCreatures(const CLevelCreatures&) = delete;
     CLevelCreatures& operator=(const CLevelCreatures&) = delete;
 
-    // Where each creature's skeleton gets its blend tree (not owned, must
-    // outlive this object); null: none.
-    void SetBlendTrees(CCreatureBlendTrees* trees) { m_blendTrees = trees; }
+    // The controllers and their definitions go (their skeletons stay):
+    // the program's end, before the world's events and the script host.
+    void ReleaseBlendTrees();
 
     void ClearLevelCreatures() override;
     uint32_t MakeLevelCreatures(CWorld& world, const CScriptObject& creatures) override;
@@ -75,6 +83,8 @@ private:
     };
 
     CWorld* LiveWorld() const;
+    // The creature's controller (its agent made when the IK made none).
+    void GiveController(CWorld& world, const String& rig, CEntity& mesh, SCreature& creature);
     // The description's IK for a made creature.
     void SetUpIK(int64_t index, const CScriptObject& ik, CAnimAnimatedSkeleton& skeleton, CEntity& mesh,
                  SCreature& creature);
@@ -82,7 +92,7 @@ private:
     CWorldService& m_world;
     CAnimationSystem* m_animation;
     CAnimationAgentsStandIn* m_agents;
-    CCreatureBlendTrees* m_blendTrees = nullptr;
+    std::map<std::string, std::unique_ptr<CCreatureControllerDefinition>> m_definitions;
     CWorld* m_madeIn = nullptr;
     std::vector<SCreature> m_creatures;
 };

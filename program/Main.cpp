@@ -59,7 +59,6 @@
 #include "program/LevelPhysicsObjects.h"
 #include "program/LevelRagdolls.h"
 #include "program/SkinnedMeshServices.h"
-#include "program/CreatureBlendTrees.h"
 #include "program/LevelCreatures.h"
 #include "physics/objects/AreaPhysics.h"
 #include "program/ProgramReport.h"
@@ -378,21 +377,23 @@ int main(int argc, char** argv)
     // agents (the sample creature and prop, moved with leg IK) after them.
     CAnimationAgentsStandIn animationAgents;
     animation.GetAnimationSystem().SetAgents(&agents.GetAnimationAgents(&animationAgents));
+    // Blend-tree controllers read game time and frame time from the
+    // program's clock.
+    animation.GetAnimationSystem().SetClock(&system.GetClock());
     // The script classes of the IK blockers and the constraint cache
     // forward to it (their rows come with the script API).
     SquirrelBind::SetAnimationScriptTarget(&animation.GetAnimationSystem());
     CAnimatedSkeletonFactory skeletonFactory(kitAssets.GetManager(), &animation.GetAnimationSystem());
     world.GetServices().animation = &skeletonFactory;
-    // The creatures' blend trees, switched on a fixed schedule until the blend-tree
-    // natives let the creatures' scripts build and drive them (made first:
-    // the creatures forget their trees when they go).
-    CCreatureBlendTrees creatureTrees;
+    // Each creature's blend-tree controller (on a definition built in C++
+    // until the factory reads the creature's table) is held by its stand-in
+    // agent, which updates it each frame and plays by name on a fixed
+    // schedule until the creatures' scripts drive them.
     CLevelCreatures levelCreatures(world, &animation.GetAnimationSystem(), &animationAgents);
     levelLoader.SetLevelCreatures(&levelCreatures);
     standIns.Add("skinned meshes (the level's creatures, animated, nothing drawn)");
     report.AddSection("animation", [&levelCreatures](CReportWriter& out) { levelCreatures.Report(out); });
-    levelCreatures.SetBlendTrees(&creatureTrees);
-    report.AddSection("animation", [&creatureTrees](CReportWriter& out) { creatureTrees.Report(out); });
+    report.AddSection("animation", [&animationAgents](CReportWriter& out) { animationAgents.Report(out); });
     // The scene: the type registry and the lens-flare definitions, which the
     // Init thread loads from the scripts folder.
     // With them the area data: sectors and foliage, which the world loads
@@ -602,14 +603,15 @@ int main(int argc, char** argv)
             input.OnFrame();
             messages.DeliverToConsole(consoleWiring.GetConsole());
             autoQuit.OnFrame(system);
-            creatureTrees.OnFrame();
+            animationAgents.OnFrame();
             render.OnFrame(system.GetFrameCounter());
         },
         [&] {
             report.Print(stderr);
-            // The creatures' trees let go of the world's events before the
-            // shutdown clears them (their skeletons go with the world).
-            creatureTrees.Clear();
+            // The creatures' controllers and trees let go of the world's
+            // events before the shutdown clears them (their skeletons go
+            // with the world).
+            levelCreatures.ReleaseBlendTrees();
             // The level's loose bodies leave the physics world before the
             // kit stops.
             levelObjects.ClearLevelObjects();

@@ -26,6 +26,7 @@ public:
     ~CSkinnedMeshStandIn() override;
 
     IAnimatedSkeleton* GetSkeleton() const { return m_skeleton.get(); }
+    IAnimatedSkeleton* GetAnimatedSkeleton() override { return m_skeleton.get(); }
     // Runs the phases even while no controller makes the blend tree active.
     void SetSkeletonUpdateForced(bool forced) { m_forced = forced; }
     uint32_t GetSkeletonUpdates() const { return m_updates; }

@@ -36,6 +36,7 @@
 #include <cstdint>
 
 class CRenderList;
+class IAnimatedSkeleton;
 class CTransformManager;
 class CWorld;
 // Records of the renderer's draw preparation, defined by the renderer; the
@@ -208,6 +209,9 @@ public:
     // The agent id field (scripts: SetSquirellId sets it).
     virtual int32_t GetAgent();
     virtual void SetAgent(int32_t agent);
+    // The skeleton a skinned kind animates with; null (the base, and
+    // kinds without one).
+    virtual IAnimatedSkeleton* GetAnimatedSkeleton() { return nullptr; }
     virtual void SetVisible(bool visible);
     // GetWorldPosition.
     virtual Vec3 GetCenterOfMass();

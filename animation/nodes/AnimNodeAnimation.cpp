@@ -344,8 +344,8 @@ void CAnimNodeAnimation::ReportLoop()
 {
     if (m_namedIndex < 0 || m_control == nullptr || !(m_control->masterWeight > 0.0f))
         return;
-    if (CBlendTreeController* controller = m_skeleton.GetController())
-        controller->RaiseSignal(CBlendTreeSignal(ANIM_FINISHED, m_namedIndex));
+    if (IBlendTreeReport* controller = m_skeleton.GetController())
+        controller->ReportSignal(CBlendTreeSignal(EAnimationEvents::ANIM_FINISHED, m_namedIndex));
 }
 
 void CAnimNodeAnimation::LoopOverflow(anim::DefaultAnimationControl&, float, int32_t) { ReportLoop(); }

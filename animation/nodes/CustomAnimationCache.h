@@ -84,6 +84,9 @@ public:
     CCustomAnimationCache(const CCustomAnimationCache&) = delete;
     CCustomAnimationCache& operator=(const CCustomAnimationCache&) = delete;
 
+    // Where entries load (what the blend-tree definitions load through too).
+    const SCustomAnimationServices& GetServices() const { return m_services; }
+
     // Clears every entry's cached flag and opens a pass.
     void BeginCacheing();
     // Destroys every entry neither cached nor in use; closes the pass.

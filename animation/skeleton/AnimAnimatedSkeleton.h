@@ -49,7 +49,7 @@
 #include <vector>
 
 class CAnimationSystem;
-class CBlendTreeController;
+class IBlendTreeReport;
 struct CAnimConstraintNode;
 class CHavokRes;
 class CHavokResManager;
@@ -161,8 +161,8 @@ public:
     float GetBlendTreeMasterWeight(int32_t index) const;
     void SetBlendTreeMasterWeight(int32_t index, float value);
     // Not owned (the controller's owner deletes it).
-    void SetController(CBlendTreeController* controller) { m_controller = controller; }
-    CBlendTreeController* GetController() const { return m_controller; }
+    void SetController(IBlendTreeReport* controller) { m_controller = controller; }
+    IBlendTreeReport* GetController() const { return m_controller; }
     float GetMotionScale() const { return m_motionScale; }
     float GetLastStepTime() const { return m_lastStepTime; }
     uint32_t GetNodeCount() const { return m_nodes.Count(); }
@@ -334,7 +334,7 @@ private:
     float m_motionScale = 1.0f;
     float m_lastStepTime = 0.0f;
     int32_t m_ownerAgentId = -1;
-    CBlendTreeController* m_controller = nullptr;
+    IBlendTreeReport* m_controller = nullptr;
     bool m_fovCorrection = false;
     // The world the attachment nodes are in; null while out of it.
     CWorld* m_world = nullptr;

@@ -209,8 +209,8 @@ TEST_F(AnimationLeafTest, NamedOneShotsReportTheirEndOnce)
     for (int i = 0; i < 10; ++i)
         skeleton.Step(0.1f);
     ASSERT_EQ(controller.signals.size(), 1u);
-    EXPECT_TRUE(controller.signals[0] == CBlendTreeSignal(ANIM_FINISHED, 4));
-    EXPECT_FALSE(controller.signals[0] == CBlendTreeSignal(ANIM_FINISHED, String("x")));
+    EXPECT_TRUE(controller.signals[0] == CBlendTreeSignal(EAnimationEvents::ANIM_FINISHED, 4));
+    EXPECT_FALSE(controller.signals[0] == CBlendTreeSignal(EAnimationEvents::ANIM_FINISHED, String("x")));
 
     // At master weight 0 the end is not reported.
     node->Deactivate();

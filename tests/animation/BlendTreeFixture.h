@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-class CRecordingController final : public CBlendTreeController
+class CRecordingController final : public IBlendTreeReport
 {
 public:
     std::vector<CBlendTreeSignal> signals;
-    void RaiseSignal(const CBlendTreeSignal& signal) override { signals.push_back(signal); }
+    void ReportSignal(const CBlendTreeSignal& signal) override { signals.push_back(signal); }
 };
 
 // A clip for a rig of bones bones: one part per duration, every bone at

@@ -234,7 +234,9 @@ TEST_F(ProgramCreaturesIK, ACreatureWithIKStandsOnItsBlockersLoweredByItsAgentUn
     EXPECT_EQ(ikCreatures.MakeLevelCreatures(world, level), 2u);
     ASSERT_FALSE(sink.lines.empty());
     EXPECT_THAT(sink.lines.back(), HasSubstr("creature 1: its IK tables missing/IK.nut did not load"));
-    EXPECT_EQ(agents.GetCount(), 1u);
+    // Each creature's stand-in agent holds its blend-tree controller; only
+    // the first one's IK loaded.
+    EXPECT_EQ(agents.GetCount(), 2u);
     EXPECT_EQ(animation.GetIKBlockers().GetCount(), 2u);
     for (int frame = 0; frame < 60; ++frame)
     {
