@@ -171,6 +171,12 @@ IScriptAgents* ScriptApiZoneRegistry(SqPlus::IInstanceKeys* zoneKeys)
     return static_cast<CScriptApi::CZoneKeys*>(zoneKeys)->agents;
 }
 
+IScriptAgents* ScriptApiAgents()
+{
+    SqPlus::IInstanceKeys* keys = SqPlus::ClassType<CAreaTrigger>::Get()->GetKeys();
+    return keys != nullptr ? ScriptApiZoneRegistry(keys) : nullptr;
+}
+
 std::function<void()> CScriptApi::GetRegistration()
 {
     return [this] { RegisterScriptClasses(); };

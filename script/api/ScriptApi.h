@@ -78,6 +78,10 @@ class IInstanceKeys;
 // The zone registry behind the zone classes' keys (the CScriptApi's, as
 // SetAgents gave it); null when none was given.
 IScriptAgents* ScriptApiZoneRegistry(SqPlus::IInstanceKeys* zoneKeys);
+// The same registry found through the zone class's keys, for natives that
+// have no instance at hand; null before the classes are registered or
+// without a registry.
+IScriptAgents* ScriptApiAgents();
 
 class CScriptApi
 {

@@ -25,12 +25,6 @@ constexpr size_t kMaxObjectHits = 256;
 constexpr uint32_t kExplosionFlag = 0x100;
 constexpr float kNormaliseEpsilon = 0.0000001f;
 
-IScriptAgents* Agents()
-{
-    SqPlus::IInstanceKeys* keys = SqPlus::ClassType<CAreaTrigger>::Get()->GetKeys();
-    return keys != nullptr ? ScriptApiZoneRegistry(keys) : nullptr;
-}
-
 // A script result that tells "handled": true, a non-zero number, any object.
 bool Handled(const CScriptObject& result)
 {
@@ -157,7 +151,7 @@ void DamageAgent(const SExplosion& e, uint32_t id, float d)
         return;
     const float h = 1.0f - d / e.radius;
     SScriptAgentView view;
-    IScriptAgents* agents = Agents();
+    IScriptAgents* agents = ScriptApiAgents();
     const Vec3 target = agents != nullptr && agents->GetAgent(id, view) ? view.centerOfMass : e.centre;
     const Vec3 push = Direction(e.centre, target) * (h * e.force);
     const CScriptObject damage = DamageInfo(h * e.damage, e.source, e.kind, e.extra);
@@ -199,7 +193,7 @@ std::vector<uint32_t> IdsOf(const CScriptObject& list)
 
 void ListedAgents(const SExplosion& e, const CScriptObject& list)
 {
-    IScriptAgents* agents = Agents();
+    IScriptAgents* agents = ScriptApiAgents();
     for (uint32_t id : IdsOf(list))
     {
         const CScriptObject agent = ScriptObjectOf(id);
@@ -304,7 +298,7 @@ void Objects(const SExplosion& e)
 
 void FlaggedAgents(const SExplosion& e)
 {
-    IScriptAgents* agents = Agents();
+    IScriptAgents* agents = ScriptApiAgents();
     if (agents == nullptr)
         return;
     struct SHit

@@ -153,37 +153,27 @@ Quaternion EntityGetWorldOrientation(CEntity* entity)
 
 // ---- Zones
 
-namespace
-{
-// The registry behind the zone wrappers' keys (null: none).
-IScriptAgents* ZoneRegistry()
-{
-    SqPlus::IInstanceKeys* keys = SqPlus::ClassType<CAreaTrigger>::Get()->GetKeys();
-    return keys != nullptr ? ScriptApiZoneRegistry(keys) : nullptr;
-}
-}
-
 CAreaTrigger* ZoneCreateNew(int32_t type, int32_t scriptId)
 {
-    IScriptAgents* agents = ZoneRegistry();
+    IScriptAgents* agents = ScriptApiAgents();
     return agents != nullptr ? agents->CreateZone(type, scriptId) : nullptr;
 }
 
 void ZoneDestroy(int32_t id)
 {
-    if (IScriptAgents* agents = ZoneRegistry())
+    if (IScriptAgents* agents = ScriptApiAgents())
         agents->DestroyZone(uint32_t(id));
 }
 
 CAreaTrigger* ZoneGetById(int32_t id)
 {
-    IScriptAgents* agents = ZoneRegistry();
+    IScriptAgents* agents = ScriptApiAgents();
     return agents != nullptr ? agents->GetZoneById(uint32_t(id)) : nullptr;
 }
 
 int32_t ZoneGetAreaTriggerByScriptId(int32_t scriptId)
 {
-    IScriptAgents* agents = ZoneRegistry();
+    IScriptAgents* agents = ScriptApiAgents();
     return agents != nullptr ? int32_t(agents->GetZoneIdByScriptId(scriptId)) : -1;
 }
 

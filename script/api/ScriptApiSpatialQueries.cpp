@@ -28,12 +28,6 @@ constexpr uint32_t kPickableFlag = 0x80;
 // Directions this short are used as given.
 constexpr float kNormaliseEpsilon = 0.0000001f;
 
-IScriptAgents* Agents()
-{
-    SqPlus::IInstanceKeys* keys = SqPlus::ClassType<CAreaTrigger>::Get()->GetKeys();
-    return keys != nullptr ? ScriptApiZoneRegistry(keys) : nullptr;
-}
-
 CMapObjectGrid* Grid()
 {
     CScriptApiState* state = CScriptApiState::GetCurrent();
@@ -56,7 +50,7 @@ bool InRange(float v, float lo, float hi) { return v >= lo && v <= hi; }
 template <class TVisit>
 void SweepAgents(float minX, float maxX, TVisit visit)
 {
-    IScriptAgents* agents = Agents();
+    IScriptAgents* agents = ScriptApiAgents();
     if (agents == nullptr)
         return;
     const uint32_t count = agents->GetMovingAgentCount();
@@ -329,7 +323,7 @@ void PhysicEffectActorsByFlags(CScriptObject callback, int32_t flags, float x, f
 void PhysicEffectAllCreaturesByFlags(CScriptObject callback, int32_t mask)
 {
     CountQuery();
-    IScriptAgents* agents = Agents();
+    IScriptAgents* agents = ScriptApiAgents();
     if (agents == nullptr)
         return;
     std::vector<uint32_t> hits;
@@ -416,13 +410,13 @@ void IKRemoveBlocker(int32_t id)
 
 int32_t PhysicsTriggerCreate(int32_t owner, Vec3& position, Quaternion& rotation, Vec3& size)
 {
-    IScriptAgents* agents = Agents();
+    IScriptAgents* agents = ScriptApiAgents();
     return agents != nullptr ? agents->CreatePhysicsTrigger(owner, position, rotation, size) : -1;
 }
 
 void PhysicsTriggerDestroy(int32_t id)
 {
-    if (IScriptAgents* agents = Agents())
+    if (IScriptAgents* agents = ScriptApiAgents())
         agents->DestroyPhysicsTrigger(id);
 }
 }
