@@ -159,7 +159,7 @@ public:
     // asked for it; sends the queued visibility events to the agent's
     // scripts (dropped without an agent id).
     void PostPhysicsTick() override;
-    uint32_t GetPostTickFlags() override { return IsAttached() ? TICK_JOB : 0; }
+    uint32_t GetPostTickFlags() override { return IsAttached() ? uint32_t(TICK_JOB) : 0u; }
     // The entity update.
     void PostTickJob() override;
     // Main view (flag 1), active and enabled: draws every bolt.

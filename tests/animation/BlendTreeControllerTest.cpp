@@ -164,7 +164,9 @@ TEST_F(BlendTreeControllerRunTest, ParametersRampTowardTheirTargets)
         {
             EXPECT_NEAR(delivered[0][f].first, test.frames[f].first, 1e-4f) << "frame " << f;
             if (test.kind == 2)
+            {
                 EXPECT_NEAR(delivered[0][f].second, test.frames[f].second, 1e-4f) << "frame " << f;
+            }
         }
         EXPECT_EQ(delivered[0].back().first, test.to[0]) << "ends exactly on the target";
         EXPECT_EQ(c.GetMovingParameterCount(), 0u);

@@ -59,10 +59,12 @@ TEST(BlendTreeTimedEventHeap, PopsInDueOrderWithTiesAgainstAModel)
             }
             ASSERT_EQ(heap.Count(), model.size());
             if (!model.empty())
+            {
                 ASSERT_EQ(heap.GetEarliest(),
                           std::min_element(model.begin(), model.end(), [](const auto& a, const auto& b) {
                               return a.first < b.first;
                           })->first);
+            }
         }
         events.clear();
     }

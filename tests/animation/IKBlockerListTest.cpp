@@ -181,7 +181,9 @@ TEST(IKGroundProbe, TheNearerOfBlockerAndPhysicsAnswersThePhysicsOnTies)
         EXPECT_NEAR(ground.fraction, c.fraction, 1e-6f) << c.what;
         EXPECT_NEAR(ground.point.z, c.hit ? 2.0f - 2.0f * c.fraction : 0.0f, 1e-6f) << c.what << ": the ground point";
         if (c.hit)
+        {
             EXPECT_NEAR(ground.normal.y, c.physicsAnswers ? 0.6f : 0.0f, 1e-6f) << c.what;
+        }
     }
     // Without a physics part the blockers alone answer.
     EXPECT_TRUE(ProbeIKGround(blockers, nullptr, *world, Vec3(0, 0, 2), Vec3(0, 0, 0)).hit);

@@ -374,11 +374,17 @@ TEST(FlareBeam, KeywordPathAndConstants)
         const bool constants = c.noise0 || c.noise1 || c.soft > 0.0f;
         EXPECT_EQ(b.rig.frame.list.GetConstantSize() > 0, constants);
         if (c.soft > 0.0f)
+        {
             EXPECT_FLOAT_EQ(b.rig.frame.Constant(r, 0), 4.0f);
+        }
         if (c.noise0)
+        {
             EXPECT_FLOAT_EQ(b.rig.frame.Constant(r, 16), 2.0f * 0.5f) << "U scale x half width";
+        }
         else if (c.noise1)
+        {
             EXPECT_FLOAT_EQ(b.rig.frame.Constant(r, 16), 1.0f) << "a layer without texture: (1, 1, 0, 0)";
+        }
     }
 }
 

@@ -256,7 +256,9 @@ TEST_F(PhysicsObjectTest, AKeyframedMoveReachesItsTargetInOneStepAndRaisesLimits
     const bool asleep = !body.IsActive();
     blocker.KeyframedMoveTo({0, 0, 5.0005f}, {}, 1.0f / h);
     if (asleep)
+    {
         EXPECT_FALSE(body.IsActive());
+    }
     EXPECT_EQ(body.GetLinearVelocity(), kit::Vector4());
 
     // Sixty metres and twenty degrees in one step: beyond the limits,

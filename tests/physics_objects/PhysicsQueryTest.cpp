@@ -134,7 +134,9 @@ TEST_F(PhysicsQueryTest, AMissLeavesTheRecordAndMasksChooseTheLayers)
         const bool found = Down(c.x, 0.5f, record, false, c.mask);
         EXPECT_EQ(found, c.z >= 0.0f) << c.x << " " << c.mask;
         if (found)
+        {
             EXPECT_NEAR(record.hitPosition.z, c.z, 0.02f) << c.x << " " << c.mask;
+        }
     }
     World().RemoveEntity(*layered);
     World().RemoveEntity(*bare);
@@ -201,7 +203,9 @@ TEST_F(PhysicsQueryTest, ShapeKeysOutsideTheirShapesFindNoMeshPart)
         CPhysicsContactInfo out;
         EXPECT_EQ(DecodeMeshPart(shape, c.keys.data(), uint32_t(c.keys.size()), out), c.found) << c.name;
         if (!c.found)
+        {
             EXPECT_EQ(out.geometryChunk, -1) << c.name;
+        }
     }
 }
 

@@ -223,7 +223,9 @@ TEST_F(PhysicsSystemTest, MalformedPartTreesAreRefused)
         EXPECT_EQ(system.Init(resources, Path("tree"), Path("tree_" + std::to_string(&c - cases)), {}, {}, out, 1.0f, 4),
                   c.built);
         if (!c.built)
+        {
             EXPECT_EQ(system.GetPartCount(), 0u);
+        }
     }
 }
 

@@ -100,7 +100,9 @@ TEST_F(ScriptApiAnimatixTest, EachNativeReachesThePlayerAndAnswersFalseForAnIdNo
             const CScriptObject answer = Eval(std::string("::CAnimatix.") + call);
             EXPECT_EQ(Last(), recorded) << call;
             if (c.answers)
+            {
                 EXPECT_EQ(answer.ToBool(), play == playing) << call;
+            }
         }
     EXPECT_EQ(Eval("::CAnimatix.GetCursorPosition(q_Play).X").ToFloat(), 1.0f);
     EXPECT_EQ(Eval("::CAnimatix.GetCursorPosition(99).X").ToFloat(), 0.0f);

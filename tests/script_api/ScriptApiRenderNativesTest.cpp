@@ -225,7 +225,9 @@ TEST_F(ScriptApiRenderTest, ButtonStatesAreCheckedAgainstTheActionArray)
         Run(c.set);
         EXPECT_EQ(Eval("::QInput.GetButtonState(" + std::to_string(c.button) + ")").ToBool(), c.state) << c.set;
         if (c.button >= 0 && c.button < CInputBindings::ACTION_COUNT)
+        {
             EXPECT_EQ(bindings.GetButtonState(c.button), c.state) << c.set;
+        }
     }
     // Reset clears the buttons; BlockPlayer without a player stores the flag.
     Run("::QInput.SetButtonState(3, true); ::QInput.Reset(); ::QInput.BlockPlayer(true)");

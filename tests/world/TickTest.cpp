@@ -317,7 +317,7 @@ TEST(TickOnWorkers, EveryJobRunsOnceAndTheSoundJobBesideThePostTickWork)
         for (int i = 0; i < 200; ++i)
         {
             auto* entity = new CTestEntity(*world);
-            entity->preTickFlags = TICK_JOB | (i % 7 == 0 ? TICK_LATE : 0);
+            entity->preTickFlags = TICK_JOB | (i % 7 == 0 ? uint32_t(TICK_LATE) : 0u);
             entity->postTickFlags = i % 3 == 0 ? TICK_LATE : TICK_JOB;
             entity->AttachToWorld(*world);
             entities.push_back(entity);
