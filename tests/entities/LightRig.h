@@ -5,6 +5,8 @@
 // a texture source of named fakes, and a caster entity with settable
 // answers.
 
+#include "console/CVar.h"
+#include "core/Quaternion.h"
 #include "entities/EntityContext.h"
 #include "entities/EntityEnvMap.h"
 #include "entities/EntityLight.h"
@@ -20,6 +22,21 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+// Sets a console variable for a test's scope.
+class CVarScope
+{
+public:
+    CVarScope(CVar& var, const char* value) : m_var(var), m_old(var.GetString()) { m_var.SetString(String(value)); }
+    ~CVarScope() { m_var.SetString(m_old); }
+
+private:
+    CVar& m_var;
+    String m_old;
+};
+
+// Pointing down: the node's y axis turned to -z (its z axis is then +y).
+inline const Quaternion kDown(0.7071068f, 0.7071068f, 0.0f, 0.0f);
 
 class CLightScene : public CFakeVisibilityScene
 {

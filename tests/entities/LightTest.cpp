@@ -18,21 +18,6 @@ namespace
 {
 constexpr float kEps = 1e-5f;
 
-// Sets a console variable for a test's scope.
-class CVarScope
-{
-public:
-    CVarScope(CVar& var, const char* value) : m_var(var), m_old(var.GetString()) { m_var.SetString(String(value)); }
-    ~CVarScope() { m_var.SetString(m_old); }
-
-private:
-    CVar& m_var;
-    String m_old;
-};
-
-// Pointing down: the node's y axis turned to -z (its z axis is then +y).
-const Quaternion kDown(0.7071068f, 0.7071068f, 0.0f, 0.0f);
-
 float BlockFloat(const uint8_t* block, uint32_t offset)
 {
     float v;

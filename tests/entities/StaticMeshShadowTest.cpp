@@ -12,20 +12,6 @@
 
 namespace
 {
-class CVarScope
-{
-public:
-    CVarScope(CVar& var, const char* value) : m_var(var), m_old(var.GetString()) { m_var.SetString(String(value)); }
-    ~CVarScope() { m_var.SetString(m_old); }
-
-private:
-    CVar& m_var;
-    String m_old;
-};
-
-// Pointing down: the node's y axis turned to -z.
-const Quaternion kDown(0.7071068f, 0.7071068f, 0.0f, 0.0f);
-
 void Remove(CEntityRig& rig, CEntity* entity)
 {
     if (entity->IsAttached())
