@@ -129,6 +129,8 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
     world->OnMapStateLoad(world->GetCurrentMapStateName());
     if (m_sceneEntities != nullptr)
         m_sceneEntities->MakeLevelEntities(*world, level);
+    // The ragdolls are the level's ragdoll script's; the tracker takes them.
+    RunLevelScript(*scripts, "gameplay/levels/LevelRagdolls.nut", "MakeLevelRagdolls", level);
     if (m_ragdolls != nullptr)
         m_ragdolls->MakeLevelObjects(*world, level.GetValue("Ragdolls"));
     if (m_characters != nullptr)

@@ -27,6 +27,8 @@
 #include "entities/EntityOccluder.h"
 #include "entities/EntityParticleEmitter.h"
 #include "entities/EntityRainBox.h"
+#include "entities/EntitySkinnedMesh.h"
+#include "entities/Flamethrower.h"
 #include "media/SoundInstance.h"
 #include "physics/CollisionPhantom.h"
 #include "physics/HavokRes.h"
@@ -80,7 +82,6 @@ CORV_SCRIPT_API_PENDING(CMovementBehavior);
 CORV_SCRIPT_API_PENDING(CCreatureMoveBehavior);
 CORV_SCRIPT_API_PENDING(CFlyerMovementBehavior);
 CORV_SCRIPT_API_PENDING(CEntityLight);
-CORV_SCRIPT_API_PENDING(CEntitySkinnedMesh);
 CORV_SCRIPT_API_PENDING(CAnimAnimatedSkeleton);
 CORV_SCRIPT_API_PENDING(CSoundInstance);
 CORV_SCRIPT_API_PENDING(CCurvesManager);
@@ -118,7 +119,6 @@ CORV_SCRIPT_API_PENDING(CPhysicsManager);
 CORV_SCRIPT_API_PENDING(CSkinnedBoneMapObject);
 CORV_SCRIPT_API_PENDING(CMath);
 CORV_SCRIPT_API_PENDING(CTimer);
-CORV_SCRIPT_API_PENDING(CFlamethrower);
 CORV_SCRIPT_API_PENDING(CAlienFx);
 CORV_SCRIPT_API_PENDING(CGamePad);
 CORV_SCRIPT_API_PENDING(CEntityLightning);
@@ -144,7 +144,7 @@ CORV_SCRIPT_API_PENDING(CEntityFlare);
     X(CBehaviorFlyer, ScriptApiPending::CFlyerMovementBehavior)              \
     X(CEntity, CEntity)                                                      \
     X(CEntityLight, ScriptApiPending::CEntityLight)                          \
-    X(CEntitySkinnedMesh, ScriptApiPending::CEntitySkinnedMesh)              \
+    X(CEntitySkinnedMesh, ::CEntitySkinnedMesh)                              \
     X(CAnimAnimatedSkeleton, ScriptApiPending::CAnimAnimatedSkeleton)        \
     X(CVar, ::CVar)                                                          \
     X(CSoundInstance, ScriptApiPending::CSoundInstance)                      \
@@ -202,7 +202,7 @@ CORV_SCRIPT_API_PENDING(CEntityFlare);
     X(QMathCPP, ScriptApiPending::CMath)                                     \
     X(QTimer, ScriptApiPending::CTimer)                                      \
     X(CSquirrelTreeWindow, ::CScriptTreeWindow)                              \
-    X(CFlamethrower, ScriptApiPending::CFlamethrower)                        \
+    X(CFlamethrower, ::CFlamethrower)                                        \
     X(QAlienFx, ScriptApiPending::CAlienFx)                                  \
     X(QGamePad, ScriptApiPending::CGamePad)                                  \
     X(CEntityLightning, ScriptApiPending::CEntityLightning)                  \

@@ -271,6 +271,14 @@ public:
         uint32_t queries = 0;      // spatial queries run
         uint32_t callbacks = 0;    // the callbacks they made
     } physicsCounts;
+    // What the skinned-mesh natives made and drew.
+    struct SSkinnedCounts
+    {
+        uint32_t meshes = 0;          // skinned meshes CreateMesh made
+        uint32_t ragdolls = 0;        // of them, with a ragdoll
+        uint32_t refused = 0;         // CreateMesh calls that made nothing
+        uint32_t skeletonsDrawn = 0;  // DrawSkeleton calls that drew
+    } skinnedCounts;
     // The collision phantoms scripts made, by key (serials from 1, never
     // reused): a wrapper holds the key, so a removed phantom's is null.
     // Each leaves the physics world when removed; ClearPhantoms before the
