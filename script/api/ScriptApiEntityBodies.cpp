@@ -151,8 +151,9 @@ float EntityGetMass(int32_t id, int32_t bone)
     CEntity* entity = EntityById(id);
     if (!entity)
         return kNoMass;
+    // A fixed body has no mass to speak of.
     if (CPhysicsObject* body = StaticBody(entity))
-        return body->GetObjectMass();
+        return body->IsFixed() ? 0.0f : body->GetMass();
     CRagdoll* ragdoll = RagdollOf(entity);
     if (!ragdoll)
         return kNoMass;
@@ -295,7 +296,9 @@ void EntityDrawSkeleton(CEntity* entity, float)
     for (uint32_t b = 0; b < count; ++b)
     {
         const int32_t parent = ragdoll->GetBoneParent(int32_t(b));
-        if (mesh->IsBoneDisabled(int32_t(b)) || parent < 0 || uint32_t(parent) >= count)
+        // A disabled parent has no position this call: no segment to it.
+        if (mesh->IsBoneDisabled(int32_t(b)) || parent < 0 || uint32_t(parent) >= count ||
+            mesh->IsBoneDisabled(parent))
             continue;
         drawing->DrawLine3D(kSkeletonColour, positions[b], positions[uint32_t(parent)], kSkeletonRenderList);
     }

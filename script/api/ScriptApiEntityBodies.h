@@ -75,7 +75,8 @@ bool EntityPinBone(CEntity* entity, bool pin, int32_t bone, float x, float y, fl
 // false and the bone's body is left as it was.
 bool EntityCreateConstrain(CEntity* entity, int32_t bone, CEntity* other, float px, float py, float pz, float ax,
                            float ay, float az, float unused);
-// White segments from every bone that is not disabled to its parent, in
+// White segments from every bone that is not disabled to its parent (when
+// that is not disabled either: it has no position this call), in
 // render list 38 through the world's line drawer; at most the first 1,024
 // bones. Bone positions are kept per call.
 void EntityDrawSkeleton(CEntity* entity, float unused);

@@ -144,7 +144,10 @@ bool SkinnedMeshIsBoneDisabled(CEntitySkinnedMesh* mesh, int32_t bone)
     return RagdollOf(mesh) && mesh->IsBoneDisabled(bone);
 }
 
-int32_t SkinnedMeshGetRagdollId(CEntitySkinnedMesh* mesh) { return mesh ? mesh->GetPartIndex() : kNoInstance; }
+int32_t SkinnedMeshGetRagdollId(CEntitySkinnedMesh* mesh)
+{
+    return RagdollOf(mesh) ? mesh->GetPartIndex() : kNoInstance;
+}
 
 int32_t SkinnedMeshGetRagdollIdByBoneId(CEntitySkinnedMesh* mesh, int32_t bone)
 {
