@@ -41,6 +41,7 @@
 #include "physics/controller/PhysicsSystemController.h"
 #include "script/api/ScriptAnimatixObject.h"
 #include "script/api/ScriptDeveloperTools.h"
+#include "script/api/ScriptSkinnedBoneMapObject.h"
 #include "script/binding/ClassType.h"
 #include "world/DecalState.h"
 #include "world/Entity.h"
@@ -116,7 +117,6 @@ CORV_SCRIPT_API_PENDING(CAnimatix);
 CORV_SCRIPT_API_PENDING(CCurve2D);
 CORV_SCRIPT_API_PENDING(CAreaLoader);
 CORV_SCRIPT_API_PENDING(CPhysicsManager);
-CORV_SCRIPT_API_PENDING(CSkinnedBoneMapObject);
 CORV_SCRIPT_API_PENDING(CMath);
 CORV_SCRIPT_API_PENDING(CTimer);
 CORV_SCRIPT_API_PENDING(CAlienFx);
@@ -198,7 +198,7 @@ CORV_SCRIPT_API_PENDING(CEntityFlare);
     X(QAreaLoader, ScriptApiPending::CAreaLoader)                            \
     X(CPhysicsContactInfo, CPhysicsContactInfo)                              \
     X(QPhysic, ScriptApiPending::CPhysicsManager)                            \
-    X(CSkinnedBoneMapObject, ScriptApiPending::CSkinnedBoneMapObject)        \
+    X(CSkinnedBoneMapObject, ::CScriptSkinnedBoneMapObject)                   \
     X(QMathCPP, ScriptApiPending::CMath)                                     \
     X(QTimer, ScriptApiPending::CTimer)                                      \
     X(CSquirrelTreeWindow, ::CScriptTreeWindow)                              \

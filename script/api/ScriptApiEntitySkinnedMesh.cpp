@@ -9,6 +9,9 @@
 #include "physics/ragdoll/Ragdoll.h"
 #include "physics/ragdoll/RagdollInstance.h"
 #include "script/api/ScriptApiState.h"
+#include "script/api/ScriptSkinnedBoneMapObject.h"
+#include "script/binding/ClassBinder.h"
+#include "script/binding/ClassType.h"
 #include "world/AnimatedSkeleton.h"
 #include "world/Entity.h"
 #include "world/World.h"
@@ -418,4 +421,26 @@ CPhysicsContactInfo FlamethrowerTrace(Vec3& position, Vec3& direction)
         flame->Trace(position, direction, contact);
     return contact;
 }
+
+// ---- CSkinnedBoneMapObject
+
+SQInteger SkinnedBoneMapObjectConstructor(HSQUIRRELVM vm)
+{
+    CScriptApiState* state = CScriptApiState::GetCurrent();
+    if (!state)
+        return 0;
+    CEntitySkinnedMesh* mesh = sq_gettop(vm) >= 2 ? AsSkinnedMeshEntity(SqPlus::GetInstance<CEntity>(vm, 2)) : nullptr;
+    SQInteger bone = 0;
+    if (sq_gettop(vm) >= 3)
+        sq_getinteger(vm, 3, &bone);
+    auto* object = new CScriptSkinnedBoneMapObject(*state, mesh ? mesh->GetId() : 0, int32_t(bone));
+    sq_setinstanceup(vm, 1, object);
+    sq_setreleasehook(vm, 1, &SqPlus::ReleaseHook<CScriptSkinnedBoneMapObject>);
+    return 0;
+}
+
+void SkinnedBoneMapObjectRegister(CScriptSkinnedBoneMapObject* object) { object->Register(); }
+void SkinnedBoneMapObjectUnregister(CScriptSkinnedBoneMapObject* object) { object->Unregister(); }
+void SkinnedBoneMapObjectUpdate(CScriptSkinnedBoneMapObject* object) { object->Update(); }
+int32_t SkinnedBoneMapObjectGetBoneId(CScriptSkinnedBoneMapObject* object) { return object->GetBoneId(); }
 }

@@ -22,8 +22,11 @@
 
 class CEntity;
 class CEntitySkinnedMesh;
+class CScriptSkinnedBoneMapObject;
 class CPhysicsContactInfo;
 class CEntityParticleEmitter;
+class CCollisionPhantom;
+class CPhysicsSystemController;
 struct CForceInfo;
 
 namespace ScriptApiNatives
@@ -137,4 +140,37 @@ Vec3 FlamethrowerStartPos();
 int32_t FlamethrowerGetSize();
 Vec3 FlamethrowerGetPositionGlobal(int32_t index);
 CPhysicsContactInfo FlamethrowerTrace(Vec3& position, Vec3& direction);
+
+// ---- CSkinnedBoneMapObject
+
+// CSkinnedBoneMapObject(mesh, bone): the bone's map object, owned by the
+// instance; a missing mesh (or no script API state) gives an object of no
+// mesh. Arguments are not checked (scripts pass what they like).
+SQInteger SkinnedBoneMapObjectConstructor(HSQUIRRELVM vm);
+void SkinnedBoneMapObjectRegister(CScriptSkinnedBoneMapObject* object);
+void SkinnedBoneMapObjectUnregister(CScriptSkinnedBoneMapObject* object);
+void SkinnedBoneMapObjectUpdate(CScriptSkinnedBoneMapObject* object);
+int32_t SkinnedBoneMapObjectGetBoneId(CScriptSkinnedBoneMapObject* object);
+
+// ---- Physics over skinned meshes (ScriptApiCollisionPhantomBones.cpp)
+
+// A phantom of the bone's body shape at the bone (ids as the other phantom
+// creators take them, agent first here); null without a skinned mesh with
+// a ragdoll, a bone with a body or a physics world.
+CCollisionPhantom* PhantomCreateFromBone(CEntity* entity, int32_t bone, int32_t agentId, int32_t ignoredId,
+                                         bool staticOnly, bool skipAttachmentCheck);
+// Moved to the bone and its contacts counted; 0 for the cases above.
+int32_t PhantomUpdateAndCheckCollisionFromBone(CCollisionPhantom* phantom, CEntity* entity, int32_t bone);
+// Moved to the mesh's named attachment and up to maximum contacts
+// reported; false when none (or no such attachment).
+bool PhantomUpdateAndCheckCollision(CCollisionPhantom* phantom, CEntitySkinnedMesh* mesh, const char* attachment,
+                                    int32_t maximum);
+// The named bone's joint tracked by the physics world's constraint
+// listener; false for an unknown name or a bone without a joint.
+bool PhysicTrackConstraintsOfBone(CEntitySkinnedMesh* mesh, const char* bone, float minInterval, float threshold,
+                                  bool compareDirections, bool useAngularVelocity);
+// The controller's piece made from the mesh's attachment; null when
+// refused.
+CEntity* ControllerCreatePhysicMeshFromAttachment(CPhysicsSystemController* controller, CEntitySkinnedMesh* mesh,
+                                                  int32_t attachment, bool randomDelay);
 }

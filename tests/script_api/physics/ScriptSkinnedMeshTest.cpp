@@ -470,3 +470,75 @@ TEST_F(ScriptSkinnedMeshTest, DrawSkeletonDrawsEachBoneToItsParentUnlessDisabled
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(api->GetState().skinnedCounts.skeletonsDrawn, 2u);
 }
+
+TEST_F(ScriptSkinnedMeshTest, BoneMapObjectsRegisterFollowTheirMeshAndOutliveIt)
+{
+    Ragdoll();
+    CMapObjectGrid& grid = physics->agents.grid;
+    Run("q_BM <- CSkinnedBoneMapObject(q_M, 2)");
+    EXPECT_EQ(I("q_BM.GetBoneId()"), 2);
+    EXPECT_TRUE(grid.GetUpdateables().Empty());
+    Run("q_BM.Register(); q_BM.Register()");
+    ASSERT_EQ(grid.GetUpdateables().Count(), 1u) << "registered once";
+    CUpdateableEntityMapObject& object = *grid.GetUpdateables()[0];
+    EXPECT_EQ(object.GetSubObjectId(), 2);
+    EXPECT_EQ(object.GetEntity()->GetId(), uint32_t(I("q_M.GetId()")));
+    EXPECT_EQ(V(object.GetPosition()), V(dynamic_cast<CEntitySkinnedMesh*>(object.GetEntity())->GetRagdoll()->GetBonePosition(2)));
+    Run("q_BM.Update(); q_BM.Unregister()");
+    EXPECT_TRUE(grid.GetUpdateables().Empty());
+    // The mesh deleted under a registered object: it reads as no mesh.
+    Run("q_BM.Register(); CEntitySkinnedMesh.Delete(q_M)");
+    ASSERT_EQ(grid.GetUpdateables().Count(), 1u);
+    EXPECT_EQ(grid.GetUpdateables()[0]->GetEntity(), nullptr);
+    grid.GetUpdateables()[0]->GetPosition();
+    // Releasing the instance takes it out of the grid.
+    Run("q_BM = null");
+    EXPECT_TRUE(grid.GetUpdateables().Empty());
+    // A constructor without a mesh makes an object of no mesh.
+    Run("q_BM = CSkinnedBoneMapObject(null, 1); q_BM.Register()");
+    EXPECT_EQ(grid.GetUpdateables()[0]->GetEntity(), nullptr);
+    Run("q_BM = null");
+}
+
+TEST_F(ScriptSkinnedMeshTest, PhysicsOverBonesPhantomsJointsAndAttachments)
+{
+    Ragdoll();
+    Blocker();
+    ScriptBox();
+    // Refusals: no skinned mesh with a ragdoll, a bone without a body.
+    for (const char* call : {"CCollisionPhantom.Phantom_Create_FromBone(q_B, 0, 0, 0, true, false)",
+                             "CCollisionPhantom.Phantom_Create_FromBone(q_M, 9, 0, 0, true, false)",
+                             "CCollisionPhantom.Phantom_Create_FromBone(null, 0, 0, 0, true, false)"})
+    {
+        Run(call);
+        EXPECT_EQ(api->GetState().GetPhantomCount(), 0u) << call;
+    }
+    // The head's phantom, the head's body moved into the breakable box
+    // (its owner's id 77): counted unless 77 is the ignored id.
+    Run("q_P <- CCollisionPhantom.Phantom_Create_FromBone(q_M, 2, 0, -1, false, true);"
+        "q_Q <- CCollisionPhantom.Phantom_Create_FromBone(q_M, 2, 0, 77, false, true);"
+        "CEntity.SetPosition4Bone(q_M, 2, 0.0, 0.0, 1.2)");
+    ASSERT_EQ(api->GetState().GetPhantomCount(), 2u);
+    EXPECT_GE(I("CCollisionPhantom.Phantom_UpdateAndCheckCollision_FromBone(q_P, q_M, 2)"), 1);
+    EXPECT_EQ(I("CCollisionPhantom.Phantom_UpdateAndCheckCollision_FromBone(q_Q, q_M, 2)"), 0);
+    EXPECT_EQ(I("CCollisionPhantom.Phantom_UpdateAndCheckCollision_FromBone(q_P, q_M, 9)"), 0);
+    EXPECT_EQ(I("CCollisionPhantom.Phantom_UpdateAndCheckCollision_FromBone(q_P, q_B, 0)"), 0);
+    EXPECT_FALSE(B("CCollisionPhantom.Phantom_UpdateAndCheckCollision(q_P, q_M, \"nothing\", 4)"));
+    EXPECT_FALSE(B("CCollisionPhantom.Phantom_UpdateAndCheckCollision(q_P, null, \"hat\", 4)"));
+    Run("CCollisionPhantom.Phantom_Remove(q_P); CCollisionPhantom.Phantom_Remove(q_Q)");
+
+    struct SCase
+    {
+        const char* bone;
+        bool tracked;
+    };
+    for (const SCase& c : {SCase{"spine", true}, {"pelvis", false}, {"tail", false}})
+        EXPECT_EQ(B(std::string("QPhysic.TrackConstraintsOfBone(q_M, \"") + c.bone + "\", 0.1, 0.5, false, true)"),
+                  c.tracked)
+            << c.bone;
+    EXPECT_FALSE(B("QPhysic.TrackConstraintsOfBone(null, \"spine\", 0.1, 0.5, false, true)"));
+
+    // No part of the box is named like an attachment of the mesh.
+    EXPECT_TRUE(B("CEntity.IsNull(CPhysicsSystemController.CreatePhysicMeshFromAttachment(q_C, q_M, 0, false))"));
+    EXPECT_TRUE(B("CEntity.IsNull(CPhysicsSystemController.CreatePhysicMeshFromAttachment(q_C, null, 0, false))"));
+}
