@@ -43,9 +43,12 @@ CRagdollInstance* OwnPart(const CEntitySkinnedMesh* mesh)
     return ragdoll ? ragdoll->FindInstance(mesh->GetPartIndex()) : nullptr;
 }
 
-// The program's flamethrower, through the world's scene kinds.
+// The flamethrower the state names, else the world's scene kinds' one.
 CFlamethrower* Flamethrower()
 {
+    CScriptApiState* state = CScriptApiState::GetCurrent();
+    if (state && state->GetFlamethrower())
+        return state->GetFlamethrower();
     CWorld* world = CurrentWorld();
     auto* kinds = world ? dynamic_cast<CSceneEntityKinds*>(world->GetServices().entityKinds) : nullptr;
     return kinds ? &kinds->GetFlamethrowers() : nullptr;

@@ -30,6 +30,7 @@
 
 class CAnimSkinnedMeshRes;
 class CCurvesManager;
+class CFlamethrower;
 class CDecalManager;
 class IScriptAnimatix;
 class CEntity;
@@ -195,6 +196,12 @@ public:
         m_physicsResources = std::move(resources);
     }
 
+    // The flamethrower CFlamethrower's functions act on; null (the
+    // default): the one of the world's scene entity kinds, when it has
+    // them. Not owned.
+    CFlamethrower* GetFlamethrower() const { return m_flamethrower; }
+    void SetFlamethrower(CFlamethrower* flamethrower) { m_flamethrower = flamethrower; }
+
     // The skinned meshes' decal records; null: none (commands answer -1).
     CDecalManager* GetDecals() const { return m_decals; }
     void SetDecals(CDecalManager* decals) { m_decals = decals; }
@@ -316,6 +323,7 @@ private:
     CFileSystem* m_files = nullptr;
     CCurvesManager* m_curves = nullptr;
     const IPerformanceCounter* m_counter = nullptr;
+    CFlamethrower* m_flamethrower = nullptr;
     IScriptMenus* m_menus;
     IScriptSaveSystem* m_saves;
     SScriptResourceManagers m_resources;

@@ -9,7 +9,10 @@
 
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
 #include "entities/EntityContext.h"
+#include "entities/EntityParticleEmitter.h"
 #include "entities/EntitySkinnedMesh.h"
+#include "entities/Flamethrower.h"
+#include "entities/ParticleEmitterEvents.h"
 #include "physics/PhysicsContactListener.h"
 #include "physics/PhysicsConversions.h"
 #include "physics/PhysicsUserData.h"
@@ -22,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace
@@ -541,4 +545,86 @@ TEST_F(ScriptSkinnedMeshTest, PhysicsOverBonesPhantomsJointsAndAttachments)
     // No part of the box is named like an attachment of the mesh.
     EXPECT_TRUE(B("CEntity.IsNull(CPhysicsSystemController.CreatePhysicMeshFromAttachment(q_C, q_M, 0, false))"));
     EXPECT_TRUE(B("CEntity.IsNull(CPhysicsSystemController.CreatePhysicMeshFromAttachment(q_C, null, 0, false))"));
+}
+
+TEST_F(ScriptSkinnedMeshTest, SkinnedMeshMethodsReachTheirMembers)
+{
+    CEntitySkinnedMesh& mesh = Ragdoll();
+    Run("q_O <- CEntitySkinnedMesh.CreateMesh(q_Rig, \"\", q_Rig, \"\")");
+    auto* other = dynamic_cast<CEntitySkinnedMesh*>(GameWorld().GetEntity(I("q_O.GetId()")));
+    ASSERT_NE(other, nullptr);
+    CRagdoll& ragdoll = *mesh.GetRagdoll();
+    CRagdollInstance& part = ragdoll.GetInstance(0);
+    struct SCase
+    {
+        const char* script;
+        std::function<bool()> check;
+    };
+    const SCase cases[] = {
+        {"q_M.SetAgent(12)", [&] { return mesh.GetAgent() == 12; }},
+        {"q_M.SetSlowMotion(0.5, 0.25)",
+         [&] { return part.GetSlowMotionIntensity() == 0.5f && part.GetSlowMotionWeight() == 0.25f; }},
+        {"CEntitySkinnedMesh.SetRagdollMassMultiplier(q_M, 2.0)", [&] { return part.GetMassMultiplier() == 2.0f; }},
+        {"q_M.EnableRagdollPenetrationControl()", [&] { return mesh.HasPenetrationControl(); }},
+        {"q_M.DisableRagdollPenetrationControl()", [&] { return !mesh.HasPenetrationControl(); }},
+        {"q_M.EnableRagdollMotor()", [&] { return mesh.IsRagdollMotorOn(); }},
+        {"q_M.DisableRagdollMotor()", [&] { return !mesh.IsRagdollMotorOn(); }},
+        {"q_M.PinRagdoll(true)", [&] { return mesh.IsRagdollPinned(); }},
+        {"q_M.PinRagdoll(false)", [&] { return !mesh.IsRagdollPinned(); }},
+        {"q_M.PinRagdollBone(1, true)", [&] { return part.GetPinnedBone() == 1; }},
+        {"q_M.PinRagdollBone(1, false)", [&] { return part.GetPinnedBone() == -1; }},
+        {"q_M.OverrideRagdollCollisionGroupAtState(8, 1)", [&] { return ragdoll.GetBoneLayer(1, 1) == 3; }},
+        {"q_M.OverrideRagdollCollisionGroupOfBoneAtAllStates(16, 2)",
+         [&] { return ragdoll.GetBoneLayer(2, 0) == 4 && ragdoll.GetBoneLayer(2, 2) == 4; }},
+        {"q_M.RagdollImpulse(CPPVec(0.0, 0.0, 30.0))",
+         [&] { return HkToVec3(ragdoll.GetBoneRigidBody(0)->GetLinearVelocity()).z > 0.25f; }},
+        {"q_F <- q_M.GetRootBoneVelocity()", [&] { return std::abs(F("q_F") - mesh.GetRootBoneVelocity()) < 1e-5f; }},
+        {"q_F <- q_M.GetNumBones()", [&] { return I("q_F") == 3; }},
+        {"q_F <- q_M.GetPartForBone(2).GetId() == q_M.GetId()", [&] { return B("q_F"); }},
+        {"q_F <- q_M.GetPart(q_M.GetId()).GetId() == q_M.GetId()", [&] { return B("q_F"); }},
+        {"q_M.ProceduralTransformCreateLocalSpace(1)", [&] { return B("q_M.ProceduralTransformClear(1)"); }},
+        {"q_M.SetPosition(1.0, 2.0, 3.0)", [&] { return V("q_M.GetPosition()") == "1.000 2.000 3.000"; }},
+        {"q_M.MergeRagdolls(q_O, \"pelvis\", 2)", [&] { return other->GetRagdoll()->GetParent() == &ragdoll; }},
+        {"q_M.DisableRagdoll()", [&] { return !mesh.IsRagdollEnabled(); }},
+        {"q_M.EnableRagdoll()", [&] { return mesh.IsRagdollEnabled(); }},
+        {"q_F <- q_M.SplitRagdollAtBone(1, false)", [&] { return mesh.GetDisjoinedParts().size() == 1; }},
+        {"q_F <- q_M.DetachDisjoinedPart(q_M.GetDisjoinedPart(0).GetId())",
+         [&] { return B("q_F") && !mesh.GetDisjoinedParts()[0].entity->IsAttached(); }},
+    };
+    for (const SCase& c : cases)
+    {
+        Run(c.script);
+        EXPECT_TRUE(c.check()) << c.script;
+    }
+}
+
+TEST_F(ScriptSkinnedMeshTest, TheFlamethrowerIsOneChainOfPoints)
+{
+    Ragdoll();
+    CParticleEmitterEvents events;
+    auto* emitter = new CEntityParticleEmitter(GameWorld(), events);
+    emitter->AttachToWorld(GameWorld());
+    CFlamethrower flame(context);
+    // Without a flamethrower to act on: neutral answers.
+    EXPECT_EQ(I("CFlamethrower.GetSize()"), 0);
+    api->GetState().SetFlamethrower(&flame);
+    Run("q_E <- CEntityParticleEmitter.GetById(" + std::to_string(emitter->GetId()) +
+        "); CFlamethrower.Initialize(q_M, q_E, 4, 1.5, 0.5, 1.0)");
+    ASSERT_EQ(flame.GetSize(), 4);
+    EXPECT_EQ(I("CFlamethrower.GetSize()"), 4) << "the chain's points, not a count of flamethrowers";
+    EXPECT_EQ(V("CFlamethrower.GetPositionGlobal(3)"), V(flame.GetPositionGlobal(3)));
+    EXPECT_EQ(V("CFlamethrower.StartPos()"), V(flame.StartPos()));
+    // Outside the chain: (0, 0, 0), nothing read.
+    EXPECT_EQ(V("CFlamethrower.GetPositionGlobal(4)"), "0.000 0.000 0.000");
+    EXPECT_EQ(V("CFlamethrower.GetPositionGlobal(-1)"), "0.000 0.000 0.000");
+    EXPECT_EQ(S("typeof CFlamethrower.Trace(CPPVec(), CPPVec())"), "instance");
+    Run("CFlamethrower.Shutdown()");
+    EXPECT_FALSE(flame.IsActive());
+    EXPECT_EQ(V("CFlamethrower.StartPos()"), V(flame.GetSize() > 0 ? flame.StartPos() : Vec3()));
+    // A missing mesh shuts it down.
+    Run("CFlamethrower.Initialize(null, q_E, 4, 1.5, 0.5, 1.0)");
+    EXPECT_FALSE(flame.IsActive());
+    api->GetState().SetFlamethrower(nullptr);
+    emitter->DetachFromWorld(GameWorld());
+    GameWorld().RemoveEntity(*emitter);
 }
