@@ -175,7 +175,9 @@ void CMoveAgent::UpdatePlacement(bool fromSimulation)
         else
             entity->SetLocalTransform(point, m_orientation);
     }
-    if ((m_collisionFlags & COLLISION_FILED) != 0 && !(m_position == m_sortedPosition))
+    // The sorted position is the raised sort key: compare like with like so
+    // that placing an agent where it already is costs nothing.
+    if ((m_collisionFlags & COLLISION_FILED) != 0 && !(CAgentsManager::SortKeyOf(m_position) == m_sortedPosition))
         m_manager.UpdateAgentPosition(*this, m_position, fromSimulation);
 }
 
