@@ -380,6 +380,9 @@ void CMoveAgent::PostPhysicsUpdate()
     if (m_soundOcclusionFactor > 1e-7f)
         m_soundOcclusion = m_manager.GetEnvironment().GetOcclusionToListener(
             Vec3(m_position.x, m_position.y, m_position.z + m_collisionVerticalOffset + 1.0f));
+    if ((m_collisionFlags & COLLISION_IS_PLAYER) != 0)
+        if (CWorld* world = World(); world != nullptr && world->GetServices().foliage != nullptr)
+            world->GetServices().foliage->SetPlayerPosition(m_position);
 }
 
 void CMoveAgent::SetSuspended(bool suspend, uint32_t reasons) { m_behavior->Pin(suspend, reasons); }
