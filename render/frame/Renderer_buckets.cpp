@@ -5,6 +5,7 @@
 #include "core/Frustum.h"
 #include "render/Renderer.h"
 #include "render/frame/HeapSort.h"
+#include "resources/ObjectShaderParams.h"
 
 #include <algorithm>
 #include <cstring>
@@ -227,20 +228,22 @@ void CRenderer::DrawRenderList(uint32_t bucket, uint32_t first, uint32_t count, 
 void CRenderer::UploadDrawConstants(const CRenderList& list, const SDrawRecord& record,
                                     const SShaderProgram& program, const SPanelOutput* panel)
 {
-    const uint32_t size = program.reflection.constantSize;
+    const uint32_t size = std::min(program.reflection.constantSize, uint32_t(sizeof(m_drawScratch)));
     if (size == 0)
         return;
-    const uint32_t available =
-        record.constantBlock < list.GetConstantCapacity() ? list.GetConstantCapacity() - record.constantBlock : 0;
-    const uint32_t copied = std::min({size, available, uint32_t(sizeof(m_drawScratch))});
-    if (copied == 0)
-        return;
+    const uint32_t used = list.GetConstantSize();
+    const uint32_t available = record.constantBlock != kNoConstantBlock && record.constantBlock < used
+                                   ? std::min(size, used - record.constantBlock)
+                                   : 0;
+    if (available < size)
+        FillDefaultConstants(program, m_drawScratch, size);
     // The list's bytes stay as the producer wrote them: the patches go into
     // a copy, so a record drawn twice gets the values of each draw.
-    std::memcpy(m_drawScratch, list.GetConstants() + record.constantBlock, copied);
+    if (available != 0)
+        std::memcpy(m_drawScratch, list.GetConstants() + record.constantBlock, available);
     auto patch = [&](uint8_t id, const void* bytes, uint32_t length) {
         const uint16_t offset = program.FindConstantOffset(id);
-        if (offset != 0xFFFF && offset + length <= copied)
+        if (offset != 0xFFFF && offset + length <= size)
             std::memcpy(m_drawScratch + offset, bytes, length);
     };
     patch(kRefractionRectConstant, m_refractionRect, sizeof(m_refractionRect));
@@ -249,7 +252,31 @@ void CRenderer::UploadDrawConstants(const CRenderList& list, const SDrawRecord& 
         patch(kPanelPlacementConstant, panel->d, sizeof(panel->d));
         patch(kPanelEffectConstant, panel->e, sizeof(panel->e));
     }
-    m_device.SetConstants(1, m_drawScratch, copied);
+    m_device.SetConstants(1, m_drawScratch, size);
+}
+
+void CRenderer::FillDefaultConstants(const SShaderProgram& program, uint8_t* out, uint32_t size)
+{
+    std::memset(out, 0, size);
+    const SShaderRecord& reflection = program.reflection;
+    const uint32_t n = std::min(reflection.parameters.Count(), reflection.parameterOffsets.Count());
+    for (uint32_t p = 0; p < n; ++p)
+    {
+        const uint8_t id = reflection.parameters[p];
+        const uint32_t offset = reflection.parameterOffsets[p];
+        if (id >= kObjectShaderParamCount || offset >= size)
+            continue;
+        const SObjectShaderParamDef& def = GetObjectShaderParam(id);
+        if (id == kObjectToWorldParam)
+        {
+            // The identity's three rows: an object drawn where it was modelled.
+            static constexpr float kRows[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+            std::memcpy(out + offset, kRows, std::min<uint32_t>(sizeof(kRows), size - offset));
+            continue;
+        }
+        const uint32_t bytes = std::min<uint32_t>({def.bytes, uint32_t(sizeof(def.defaultValue)), size - offset});
+        std::memcpy(out + offset, def.defaultValue, bytes);
+    }
 }
 
 void CRenderer::BeginOffscreenRun(uint32_t view)
