@@ -21,8 +21,15 @@ constexpr uint32_t kFlagBoundsValid = 1;
 constexpr uint32_t kFlagRefraction = 2;
 constexpr uint32_t kFlagOffscreen = 4;
 
-// Bucket 45's records (the sun's shadow cascades) are not seen from the camera.
-constexpr uint32_t kUnculledBucket = 45;
+// The shadow casters' buckets: the sun's cascades (45) and the local
+// lights' maps (46) draw what their lights see, not what the camera sees.
+constexpr uint32_t kSunCasterBucket = 45;
+constexpr uint32_t kLocalCasterBucket = 46;
+
+bool IsCameraCulled(uint32_t bucket)
+{
+    return bucket != kSunCasterBucket && bucket != kLocalCasterBucket;
+}
 
 bool IsOffscreen(const SDrawRecord& record)
 {
@@ -40,6 +47,11 @@ void CRenderer::PrepareDrawBuckets()
     RemoveFlareOcclusionRecords();
     AddFlareOcclusion();
     FillDrawBuckets();
+    // Each shadowed light draws its casters as one range of bucket 46, by
+    // the caster numbers its records carry as sort keys (lights gathered
+    // in different lists take their numbers in any order): the bucket is in
+    // that order whatever r_sort says.
+    SortBucket(kLocalCasterBucket, ESortKind::Existing);
     BuildLightLists();
     ProjectLensFlares();
     if (r_sort.GetInt() != 0)
@@ -75,7 +87,7 @@ void CRenderer::FillDrawBuckets()
                 continue;
             }
             m_residency.AddDrawRecord(record, camera, vis);
-            if (cull && (record.flags & kFlagBoundsValid) != 0 && record.bucket != kUnculledBucket)
+            if (cull && (record.flags & kFlagBoundsValid) != 0 && IsCameraCulled(record.bucket))
             {
                 const Vec4 boxMin{record.boundsMin[0], record.boundsMin[1], record.boundsMin[2], 1.0f};
                 const Vec4 boxMax{record.boundsMax[0], record.boundsMax[1], record.boundsMax[2], 1.0f};
