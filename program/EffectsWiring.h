@@ -95,6 +95,19 @@ private:
         CEffectsWiring& m_owner;
     };
 
+    // The water mesh of the world's level, from the world's geometry
+    // manager.
+    class CWaterGeometry final : public IWaterGeometrySource
+    {
+    public:
+        explicit CWaterGeometry(CEffectsWiring& owner) : m_owner(owner) {}
+        String GetLevelPath() override;
+        CGeometryRes* GetGeometry(const String& path) override;
+
+    private:
+        CEffectsWiring& m_owner;
+    };
+
     // The active camera as the effect renderers see it; false without one.
     bool GetCamera(SDrawCamera& camera) const;
     // The world's particle emitters seen this frame, through the particle
@@ -118,10 +131,13 @@ private:
     CService m_service{*this};
     CWorldPart m_worldDrawing{*this};
     CWaterSurface m_waterSurface{*this};
+    CWaterGeometry m_waterGeometry{*this};
     float m_gameTime = 0.0f;
     float m_gameDelta = 0.0f;
     uint32_t m_spriteRecords = 0;
     uint32_t m_spritesDrawn = 0;
     uint32_t m_meshRecords = 0;     // instanced records of mesh particles, all frames
     uint32_t m_meshInstances = 0;   // their instances, all frames
+    uint32_t m_surfaceRecords = 0;  // the water surface's records, all frames
+    uint32_t m_surfaceFrames = 0;   // frames that drew the water surface
 };

@@ -1,4 +1,5 @@
 #include "tools/levelgen/SampleLevel.h"
+#include "tools/levelgen/SampleWater.h"
 
 #include "filesystem/Path.h"
 #include "resources/MaterialRes.h"
@@ -147,6 +148,14 @@ std::string SampleDescriptionScript(const std::string& level)
     // crate asset that floats half under, as the relative density -0.5
     // asks. Each crate's Position is its system's origin (the box stands
     // on it).
+    // The water surface at the volume's top, drawn where the level's water
+    // mask (the prop over the basin) marks the screen.
+    char surface[200];
+    std::snprintf(surface, sizeof(surface),
+                  "    WaterSurface = { Level = %.2f, Material = \"water_ss\", Scale0 = [0.005, 0.005, 0.0],"
+                  " Scale1 = [0.5, 0.5, 0.0] }\n",
+                  double(kSampleWaterLevel));
+    text += surface;
     text += "    Waters = [\n";
     text += "        { Position = [10.0, -6.0, -0.1], HalfExtents = [4.0, 4.0, 0.4], Density = -0.5,"
             " LinearDrag = 2.0, AngularDrag = 1.0, Surface = true,\n";
