@@ -190,7 +190,9 @@ std::string SampleDescriptionScript(const std::string& level)
     // Two posts on the floor in the start camera's view, a bolt of
     // lightning between their tops (below).
     text += "        { Mesh = \"" + LevelFolder(level) + "/post\", Position = [19.0, 5.0, 0.0] },\n";
-    text += "        { Mesh = \"" + LevelFolder(level) + "/post\", Position = [19.0, 7.0, 0.0] }\n";
+    text += "        { Mesh = \"" + LevelFolder(level) + "/post\", Position = [19.0, 7.0, 0.0] },\n";
+    // The water mask over the basin (written with the level's water mesh).
+    text += "        { Mesh = \"" + LevelFolder(level) + "/water_mask\", Position = [0.0, 0.0, 0.0] }\n";
     text += "    ]\n";
     text += "    FogVolumes = [\n";
     text += "        { Position = [10.0, -6.0, 0.5], Scale = [4.0, 4.0, 1.5], Color = [0.7, 0.75, 0.8], Density = 0.3 }\n";

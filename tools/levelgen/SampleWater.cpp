@@ -4,6 +4,7 @@
 #include "render/draw/WaterMeshJob.h"
 #include "resources/GeometryMetadataFile.h"
 #include "resources/MaterialRes.h"
+#include "tools/levelgen/BoxMesh.h"
 #include "tools/levelgen/SampleLevel.h"
 #include "tools/levelgen/WholeFile.h"
 
@@ -82,5 +83,24 @@ bool WriteSampleWater(const std::filesystem::path& programFolder, const std::str
     entry.name = CPath(String((LevelFolder(level) + "/materials/water_ss").c_str())).ToString();
     entry.data = CMaterialRes::Serialize(settings, parameters, properties);
     materials.push_back(entry);
+
+    // The mask: the basin's calm water surface inside its rim, drawn only
+    // into the stencil (no colour, no depth), placed by the description as
+    // a prop.
+    const SBoxMeshFiles mask =
+        BuildBoxMesh("water_mask", "sample_water_mask",
+                     {AABB(Vec3(6.0f, -10.0f, kSampleWaterLevel), Vec3(14.0f, -2.0f, kSampleWaterLevel))},
+                     {{"Generator", "tools/levelgen"}});
+    const std::filesystem::path folder = programFolder / LevelFolder(level);
+    if (!WriteWhole(folder / "water_mask.metabin", mask.metadata, error) ||
+        !WriteWhole(folder / "water_mask.qnm", mask.data, error))
+        return false;
+    CMaterialRes::PropertyMap maskProperties;
+    maskProperties[String("Name")] = String("water_mask");
+    maskProperties[String("Generator")] = String("tools/levelgen");
+    CMaterialCache::SMaterialCacheEntry maskEntry;
+    maskEntry.name = CPath(String((LevelFolder(level) + "/materials/sample_water_mask").c_str())).ToString();
+    maskEntry.data = CMaterialRes::Serialize(SMaterialSettings(), CMaterialRes::ParameterMap(), maskProperties);
+    materials.push_back(maskEntry);
     return true;
 }
