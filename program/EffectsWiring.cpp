@@ -8,6 +8,7 @@
 #include "render/Renderer.h"
 #include "render/SceneRenderParams.h"
 #include "render/draw/LineRender.h"
+#include "resources/FontManager.h"
 #include "resources/GeometryRes.h"
 #include "resources/ResourceManager.h"
 #include "world/EntityCamera.h"
@@ -145,6 +146,21 @@ void CEffectsWiring::CWorldPart::AddWaterFrameData()
     const uint32_t records = o.m_water.PrepareRender(context);
     o.m_surfaceRecords += records;
     o.m_surfaceFrames += records != 0 ? 1 : 0;
+    if (o.m_water.AreParticlesOn() && r_draw_water_ss_particles.GetInt() == 2)
+        o.m_water.DrawDebug(o.m_waterDebug);
+}
+
+void CEffectsWiring::CWaterDebugDraw::WireSphere(const Vec3& centre, float radius, uint32_t colour)
+{
+    constexpr uint32_t kOpaqueList = 19;
+    m_owner.m_drawer.DrawWireSphereAt(colour, centre, radius, kOpaqueList);
+}
+
+void CEffectsWiring::CWaterDebugDraw::Label(const Vec3& point, uint32_t colour, const char* text)
+{
+    constexpr int kTextList = 41;
+    if (m_owner.m_fonts != nullptr)
+        m_owner.m_fonts->DrawText3D(point, colour, text, String("generic"), 0, Vec2(0.0f, 0.0f), kTextList);
 }
 
 void CEffectsWiring::CWaterSurface::RegisterWaterArea(const void* volume, const Vec3& position,

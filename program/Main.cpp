@@ -504,6 +504,7 @@ int main(int argc, char** argv)
         SScriptRenderServices& scriptRender = scriptApi.GetState().GetRender();
         scriptRender.lines = &drawing.GetDrawer();
         scriptRender.fonts = &resourceService.GetFontManager();
+        effects.SetFonts(&resourceService.GetFontManager());
         scriptRender.screen = [&render, &system](uint32_t screen[6]) {
             const uint32_t width = render.GetRenderer().GetRenderWidth();
             const uint32_t height = render.GetRenderer().GetRenderHeight();

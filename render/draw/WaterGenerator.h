@@ -68,6 +68,18 @@ public:
     virtual CGeometryRes* GetGeometry(const String& path) = 0;
 };
 
+// Where the particles' debug view draws (the program over the line drawer
+// and the font manager; tests record).
+class IWaterDebugDraw
+{
+public:
+    virtual ~IWaterDebugDraw() = default;
+    // A wire sphere (render list 19), colour opaque ARGB.
+    virtual void WireSphere(const Vec3& centre, float radius, uint32_t colour) = 0;
+    // Text in the "generic" font at a point (render list 41).
+    virtual void Label(const Vec3& point, uint32_t colour, const char* text) = 0;
+};
+
 // What PrepareRender needs of the frame.
 struct SWaterDrawContext
 {
@@ -173,6 +185,11 @@ public:
     // active, a geometry is held and there is a camera; the patch centre
     // follows the camera first. Answers the records added.
     uint32_t PrepareRender(const SWaterDrawContext& context);
+    // The particles' debug view (r_draw_water_ss_particles 2, while the
+    // water particles are on): each water particle a wire sphere of 0.2 and
+    // each custom particle one of 0.1 with its id, coloured by state (0
+    // grey, 1 red, 2 dark green, 3 blue).
+    void DrawDebug(IWaterDebugDraw& draw) const;
     // Writes the water mesh files for the generator's mesh path (the job,
     // centre (0, 0), z 0) and reloads the geometry and its waves; nothing
     // while disabled. Tools only.

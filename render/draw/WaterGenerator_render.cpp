@@ -11,7 +11,9 @@
 #include "resources/GeometryRes.h"
 #include "resources/MaterialRes.h"
 
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -165,6 +167,25 @@ uint32_t CWaterGenerator::PrepareRender(const SWaterDrawContext& context)
         ++added;
     }
     return added;
+}
+
+void CWaterGenerator::DrawDebug(IWaterDebugDraw& draw) const
+{
+    static constexpr uint32_t kStateColours[] = {0xFF808080, 0xFFFF0000, 0xFF008000, 0xFF0000FF};
+    static_assert(std::size(kStateColours) == 4, "one colour per particle state");
+    auto colourOf = [](int32_t state) {
+        return state >= 0 && state < 4 ? kStateColours[state] : kStateColours[0];
+    };
+    for (const SParticle& particle : m_water)
+        draw.WireSphere(particle.position, 0.2f, colourOf(particle.state));
+    for (const SParticle& particle : m_custom)
+    {
+        const uint32_t colour = colourOf(particle.state);
+        draw.WireSphere(particle.position, 0.1f, colour);
+        char text[16];
+        std::snprintf(text, sizeof(text), "%u", uint32_t(particle.id));
+        draw.Label(particle.position, colour, text);
+    }
 }
 
 void CWaterGenerator::RegenerateMesh(CFileSystem& files, float farDistance)

@@ -2,6 +2,7 @@
 // level, the reload by the script settings (references kept balanced), the
 // waves read from the mesh's material, and the two records of the first
 // chunk's passes with their bounds, states and constant block.
+#include "filesystem/FileSystem.h"
 #include "render/GpuRecords.h"
 #include "render/RenderList.h"
 #include "render/draw/WaterGenerator.h"
@@ -9,8 +10,10 @@
 #include "resources/MaterialRes.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -215,4 +218,57 @@ TEST_F(WaterSurface, NothingIsDrawnWithoutEverythingTheSurfaceNeeds)
         EXPECT_EQ(water.PrepareRender(context), 0u) << c.name;
         EXPECT_EQ(list.GetCount(), 0u) << c.name;
     }
+}
+
+// The tools' regeneration: the job's files at the mesh path, the material's
+// file-name part in the ".meta", the mesh taken again and its waves read;
+// nothing while the surface is off.
+TEST_F(WaterSurface, RegenerateMeshWritesTheFilesAndTakesTheMeshAgain)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("corv_waterregen_" + std::to_string(::getpid()));
+    fs::create_directories(root / "data/levels/t/water");
+    CFileSystem files{String(root.string().c_str())};
+
+    water.RegenerateMesh(files, 3000.0f);
+    EXPECT_FALSE(fs::exists(root / "data/levels/t/water/water.qnm")) << "off: nothing written";
+
+    water.SetWaterParams(true, 0.3f, String("materials/water_ss"), Vec3(0.5f, 0.25f, 0), Vec3(3, 3, 0));
+    ASSERT_EQ(mesh->GetRefCount(), 1);
+    water.RegenerateMesh(files, 3000.0f);
+    EXPECT_TRUE(fs::exists(root / "data/levels/t/water/water.qnm"));
+    const std::string meta = files.ReadTextFile(String("data/levels/t/water/water.meta")).GetText();
+    EXPECT_NE(meta.find("Material = \"water_ss\""), std::string::npos) << meta;
+    EXPECT_EQ(water.GetGeometry(), mesh.get());
+    EXPECT_EQ(mesh->GetRefCount(), 1) << "the old reference given back, the new one held";
+    EXPECT_EQ(source.asked.size(), 2u);
+    EXPECT_EQ(water.GetWave(0).speed, 2.0f);
+    fs::remove_all(root);
+}
+
+// The debug view: every water particle and every custom particle (with its
+// id) in its state's colour.
+TEST_F(WaterSurface, TheDebugViewDrawsEachParticleInItsStatesColour)
+{
+    struct CRecording : IWaterDebugDraw
+    {
+        std::vector<std::pair<float, uint32_t>> spheres;
+        std::vector<std::string> labels;
+        void WireSphere(const Vec3&, float radius, uint32_t colour) override { spheres.push_back({radius, colour}); }
+        void Label(const Vec3&, uint32_t colour, const char* text) override
+        {
+            labels.push_back(std::string(text) + "/" + std::to_string(colour));
+        }
+    } recording;
+    CWaterGenerator::SParticle* particles = water.WaterParticles();
+    for (uint32_t i = 0; i < water_generator::kWaterParticleCount; ++i)
+        particles[i].state = int32_t(i % 4);
+    water.AddWaterCustomParticle(7, Vec3(1, 2, 0));
+    water.DrawDebug(recording);
+    ASSERT_EQ(recording.spheres.size(), water_generator::kWaterParticleCount + 1);
+    const uint32_t colours[4] = {0xFF808080, 0xFFFF0000, 0xFF008000, 0xFF0000FF};
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(recording.spheres[i], std::make_pair(0.2f, colours[i])) << i;
+    EXPECT_EQ(recording.spheres.back(), std::make_pair(0.1f, colours[1])) << "a custom particle starts in state 1";
+    EXPECT_EQ(recording.labels, (std::vector<std::string>{"7/" + std::to_string(colours[1])}));
 }
