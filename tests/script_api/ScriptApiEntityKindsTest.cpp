@@ -18,9 +18,13 @@
 #include "entities/ParticleEmitterEvents.h"
 #include "entities/EntityRig.h"
 #include "script/api/ScriptApiState.h"
+#include "support/WorldAreaFakes.h"
+#include "world/EntityCamera.h"
 
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 
 namespace
 {
@@ -53,6 +57,14 @@ protected:
 };
 
 bool Near(float a, float b) { return std::fabs(a - b) < 1e-4f; }
+
+std::string ScriptSource(const char* path)
+{
+    std::ifstream file(std::string(CORV_SCRIPTS_SOURCE) + "/" + path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
 bool Near(const Vec3& a, const Vec3& b) { return Near(a.x, b.x) && Near(a.y, b.y) && Near(a.z, b.z); }
 } // namespace
 
@@ -230,4 +242,75 @@ TEST_F(ScriptApiEntityKindsTest, LightningBoltEffectsThroughTheirRows)
     // A bolt outside the list changes nothing and raises nothing.
     EXPECT_EQ(ErrorOf("q_E.AddSegmentFx(2, 1); q_E.ClearStartFx(-1)"), "");
     EXPECT_FALSE(Eval("q_E.IsHidden(5)").ToBool());
+}
+
+TEST_F(ScriptApiEntityKindsTest, TheLevelEntityScriptMakesTheDescriptionsKindsWhereTheyStand)
+{
+    rig.fixture.kinds.makeMesh = [](CWorld& world) { return new CTestStaticMesh(world); };
+    rig.world->CreateCamera();
+    Run(ScriptSource("gameplay/levels/LevelEntities.nut"));
+    // Each list holds one good entry; the bad ones are skipped.
+    Run("q_Level <- {"
+        " Props = [{ Mesh = \"props/a\", Position = [1, 2, 3] }, { Position = [1] }],"
+        " FogVolumes = [{ Position = [0, 0, 0] }, { Position = [2, 0, 0], Scale = [1, 2, 3], Color = [1, 1, 1],"
+        "   Density = 0.5 }],"
+        " Occluders = [{ Polygons = [] }, { Name = \"wall\", Polygons = [[[0, 0, 0], [0, 1, 0], [0, 1, 1]]] }],"
+        " ParticleEmitters = [{ Position = [3, 0, 0], ParticlesMax = 8, Rate = 4.0 }, { Rate = 1.0 }],"
+        " StartCamera = { Position = [5, 6, 7], Orientation = [0, 0, 0, 1] },"
+        " Lights = [{ Type = 1, Position = [4, 0, 0], Color = [1, 0, 0], Range = 4.0, CastShadows = true },"
+        "   { Type = 0, Position = [0, 0, 0] }],"
+        " EnvMaps = [{ Name = \"probe\", Position = [5, 0, 0], ClipBoxSize = [1, 2, 3] }, { Position = [0, 0, 0] }],"
+        " Lightnings = [{ Position = [6, 0, 0], Start = [0, 0, 0], End = [0, 1, 0],"
+        "   Template = { lightningsNumber = 2 } }, { Position = [0, 0, 0] }],"
+        " Flares = [{ Position = [7, 0, 0], Texture = \"glow\", Flicker = [1, 6.0, 0.1],"
+        "   Beam = { Size = [0.5, 1.0] } }, { Position = \"here\" }] }");
+    Run("q_Made <- MakeLevelEntities(q_Level)");
+    const struct
+    {
+        uint32_t flag;
+        Vec3 position;
+        std::function<bool(CEntity&)> check;
+    } made[] = {
+        {TYPE_MESH, Vec3(1, 2, 3),
+         [](CEntity& e) { return static_cast<CTestStaticMesh&>(e).GetMeshPath() == String("props/a"); }},
+        {TYPE_FOG_VOLUME, Vec3(2, 0, 0),
+         [](CEntity& e) { return Near(static_cast<CEntityFogVolume&>(e).GetDensity(), 0.5f); }},
+        {TYPE_OCCLUDER, Vec3(0, 0, 0),
+         [](CEntity& e) {
+             auto& o = static_cast<CEntityOccluder&>(e);
+             return o.GetName() == String("wall") && o.GetPolygonCount() == 1 && o.GetPolygon(0).GetCount() == 3;
+         }},
+        {TYPE_PARTICLE_EMITTER, Vec3(3, 0, 0),
+         [](CEntity& e) {
+             auto& p = static_cast<CEntityParticleEmitter&>(e);
+             return p.IsAttached() && p.GetParticlesMax() == 8 && Near(p.GetSpawnMultiplierInternal(), 4.0f);
+         }},
+        {TYPE_LIGHT, Vec3(4, 0, 0),
+         [](CEntity& e) {
+             auto& l = static_cast<CEntityLight&>(e);
+             return l.GetLightType() == 1 && Near(l.GetRange(), 4.0f) && l.CastsShadowMaps();
+         }},
+        {TYPE_ENVMAP, Vec3(5, 0, 0),
+         [](CEntity& e) {
+             auto& p = static_cast<CEntityEnvMap&>(e);
+             return p.IsEnabled() && p.GetName() == String("probe");
+         }},
+        {TYPE_LIGHTNING, Vec3(6, 0, 0),
+         [](CEntity& e) {
+             auto& l = static_cast<CEntityLightning&>(e);
+             return l.GetBoltCount() == 2 && l.IsActive() && Near(l.GetEndPosition(), Vec3(0, 1, 0));
+         }},
+        {TYPE_FLARE, Vec3(7, 0, 0), [](CEntity& e) { return e.GetListPosition(WL_POST_TICK_JOB) != -1; }},
+    };
+    ASSERT_EQ(Eval("q_Made.len()").ToInteger(), int64_t(std::size(made)));
+    for (size_t i = 0; i < std::size(made); ++i)
+    {
+        CEntity* entity = rig.world->GetEntity(Eval("q_Made[" + std::to_string(i) + "]").ToInteger());
+        ASSERT_NE(entity, nullptr) << i;
+        EXPECT_NE(entity->GetTypeFlags() & made[i].flag, 0u) << i;
+        EXPECT_TRUE(entity->IsAttached()) << i;
+        EXPECT_TRUE(Near(entity->GetPosition(), made[i].position)) << i;
+        EXPECT_TRUE(made[i].check(*entity)) << i;
+    }
+    EXPECT_TRUE(Near(rig.world->GetCamera()->GetPosition(), Vec3(5, 6, 7)));
 }
