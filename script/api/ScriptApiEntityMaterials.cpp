@@ -29,7 +29,7 @@ CEntityMesh* AsMesh(CEntity* entity)
     return HasFlags(entity, TYPE_MESH) ? dynamic_cast<CEntityMesh*>(entity) : nullptr;
 }
 
-uint8_t ParamIndex(const char* name) { return FindObjectShaderParam(String(name ? name : "")); }
+uint8_t ParamIndex(const char* name) { return FindObjectShaderParam(name); }
 
 Vec4 Splat(float v) { return Vec4(v, v, v, v); }
 
