@@ -212,7 +212,26 @@ TEST_F(ScriptApiEntityKindsTest, AccessorsReachTheMembersTheyBind)
          [](CEntity& e) { return Near(static_cast<CEntityParticleEmitter&>(e).GetVelocityConeMax(), 3.1415927f); }},
         {"CEntityParticleEmitter.CreateEmptyEmitter(0)", "SetSingleParticleDeadFireEvent(true)",
          [](CEntity& e) { return (static_cast<CEntityParticleEmitter&>(e).GetEventFlags() & 2u) != 0u; }},
+        {"CEntityParticleEmitter.CreateEmptyEmitter(0)", "SetParticlesMax(0)",
+         [](CEntity& e) { return static_cast<CEntityParticleEmitter&>(e).GetParticlesMax() == 1; }},
         {"CEntityParticleEmitter.CreateEmptyEmitter(0)", "Create()", [](CEntity& e) { return e.IsAttached(); }},
+        // Setters that change what the world ticks refresh the entity's lists.
+        {"CEntityLight.Create(0, -1.0)", "SetAnimType(1, 0)",
+         [](CEntity& e) { return e.GetListPosition(WL_POST_TICK_JOB) != -1; }},
+        {"CEntityLight.Create(0, -1.0)", "SetAnimType(1, 0); q_E.SetAnimType(0, 0)",
+         [](CEntity& e) { return e.GetListPosition(WL_POST_TICK_JOB) == -1; }},
+        {"CEntityFlare.CreateFlare(0, -1.0)", "SetAnimParams(1, 6.0, 0.1)",
+         [](CEntity& e) { return e.GetListPosition(WL_POST_TICK_JOB) != -1; }},
+        {"CEntityParticleEmitter.CreateEmptyEmitter(0)", "SetSpawnMultiplierInternal(4.0); q_E.Create(); q_E.SetEmitterRotationSpeed(1.0)",
+         [](CEntity& e) { return e.GetListPosition(WL_PRE_TICK_JOB) != -1; }},
+        // The master of an emitter is the emitter of that world index.
+        {"CEntityParticleEmitter.CreateEmptyEmitter(0)",
+         "SetMasterEmitterEntityId(CEntityLight.Create(0, 1.0).GetId()); q_M <- q_E;"
+         "q_E = CEntityParticleEmitter.CreateEmptyEmitter(0); q_E.SetMasterEmitterEntityId(q_M.GetId())",
+         [this](CEntity&) {
+             auto* master = static_cast<CEntityParticleEmitter*>(rig.world->GetEntity(Eval("q_M.GetId()").ToInteger()));
+             return master->IsMaster();
+         }},
     };
     for (const auto& row : rows)
     {
