@@ -83,7 +83,7 @@ CAnimAnimatedSkeleton& CAnimNodesScriptAdapter::SkeletonOf(SSkeleton& skeleton)
 
 void CAnimNodesScriptAdapter::Report(CReportWriter& out) const
 {
-    out.Line("script: animation nodes made: blend %u, animation %u, override %u, select %u; roots set %u; event "
+    out.Line("animation nodes made: blend %u, animation %u, override %u, select %u; roots set %u; event "
              "cursors %u",
              m_counts.blends, m_counts.animations, m_counts.overrides, m_counts.selects, m_counts.roots,
              m_counts.cursors);

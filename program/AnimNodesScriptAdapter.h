@@ -43,7 +43,7 @@ public:
         uint32_t cursors = 0;
     };
     const SCounts& GetCounts() const { return m_counts; }
-    // "script: animation nodes made: blend B, animation A, override O,
+    // "animation nodes made: blend B, animation A, override O,
     // select S; roots set R; event cursors C".
     void Report(CReportWriter& out) const;
 
