@@ -94,7 +94,8 @@ void CAnimNodesScriptAdapter::LetGoOfEventCursors(CWorld* world)
     for (uint32_t id = 1; world != nullptr && id < world->GetRegistrySize(); ++id)
     {
         CEntity* entity = world->GetEntity(id);
-        CAnimAnimatedSkeleton* skeleton = entity != nullptr ? AsAnimAnimatedSkeleton(entity->GetAnimatedSkeleton()) : nullptr;
+        CAnimAnimatedSkeleton* skeleton =
+            entity != nullptr ? AsAnimAnimatedSkeleton(entity->GetAnimatedSkeleton()) : nullptr;
         for (uint32_t i = 0; skeleton != nullptr && i < skeleton->GetAnimationNodeCount(); ++i)
         {
             CAnimNodeAnimation* leaf = skeleton->GetAnimationNode(i)->AsAnimationNode();

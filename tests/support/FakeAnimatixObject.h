@@ -1,8 +1,9 @@
 #pragma once
 // A 2D animation object for tests: a named node of a tree whose children it
 // owns in id order, its curves as 2D curves (keys (time, value), or (x, y)
-// for the point tracks) and its timeline as plain values; it answers CAnimatixObject's script methods as the 2D animation
-// objects do (the accessors' contract, AnimatixObjectContract.h).
+// for the point tracks) and its timeline as plain values; it answers
+// CAnimatixObject's script methods as the 2D animation objects do (the
+// accessors' contract, AnimatixObjectContract.h).
 
 #include <cmath>
 #include <cstdint>

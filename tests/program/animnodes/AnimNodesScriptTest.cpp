@@ -20,6 +20,13 @@
 
 namespace
 {
+struct SRowCase
+{
+    const char* statement; // run first ("" for none)
+    const char* expression;
+    const char* expected; // the value as text
+};
+
 class AnimNodesScriptTest : public BlendTreeTest
 {
 protected:
@@ -52,29 +59,20 @@ protected:
         Set(name, CAnimNodesScriptAdapter::HandleOf(&skeleton));
     }
     std::string Text(const std::string& expr) { return Eval(expr).ToStringConverted().GetText(); }
+    // Each case's statement, then its expression's value as text.
+    void RunCases(const std::vector<SRowCase>& cases)
+    {
+        for (const SRowCase& c : cases)
+        {
+            if (c.statement[0] != '\0')
+                Run(c.statement);
+            EXPECT_EQ(Text(c.expression), c.expected) << c.statement << " / " << c.expression;
+        }
+    }
 
     CScriptApi m_api;
     std::unique_ptr<CAnimNodesScriptAdapter> adapter;
 };
-
-struct SRowCase
-{
-    const char* statement; // run first ("" for none)
-    const char* expression;
-    const char* expected; // the value as text
-};
-
-void RunCases(AnimNodesScriptTest& test, const std::vector<SRowCase>& cases,
-              const std::function<void(const std::string&)>& run,
-              const std::function<std::string(const std::string&)>& text)
-{
-    for (const SRowCase& c : cases)
-    {
-        if (c.statement[0] != '\0')
-            run(c.statement);
-        EXPECT_EQ(text(c.expression), c.expected) << c.statement << " / " << c.expression;
-    }
-}
 }
 
 TEST_F(AnimNodesScriptTest, NodesAreMadeForASkeletonAndNeverWithoutOne)
@@ -174,8 +172,7 @@ TEST_F(AnimNodesScriptTest, MembersAnswerForEachKind)
         {"", "::CAnimNode.GetPosition(null)", "0"},
         {"", "q_A.GetAnimationTransposition(0.5).X", "0"},
     };
-    RunCases(
-        *this, cases, [this](const std::string& s) { Run(s.c_str()); }, [this](const std::string& e) { return Text(e); });
+    RunCases(cases);
 }
 
 TEST_F(AnimNodesScriptTest, DescriptionsAreTheNodesOwnTexts)
@@ -215,8 +212,7 @@ TEST_F(AnimNodesScriptTest, TreesRefuseLoopsForeignNodesAndTheRoot)
         // A node may sit under two parents (no loop).
         {"q_S.AddChild(q_B2)", "q_S.GetChildrenCount()", "1"},
     };
-    RunCases(
-        *this, cases, [this](const std::string& s) { Run(s.c_str()); }, [this](const std::string& e) { return Text(e); });
+    RunCases(cases);
     EXPECT_FALSE(skeleton.IsBlendTreeActive());
     EXPECT_EQ(adapter->GetCounts().roots, 0u);
 }
@@ -279,8 +275,7 @@ TEST_F(AnimNodesScriptTest, SkeletonRowsCheckWhatScriptsGive)
         {"", "q_Sk.GetFloatTrack(99)", "0"},
         {"", "q_Sk.GetAttachmentGlobalPosition(\"nothing\").Z", "0"},
     };
-    RunCases(
-        *this, cases, [this](const std::string& s) { Run(s.c_str()); }, [this](const std::string& e) { return Text(e); });
+    RunCases(cases);
     EXPECT_EQ(skeleton.GetBlendTreeMasterWeightsCount(), 0u);
 }
 
