@@ -23,7 +23,11 @@
 #include "filesystem/FileWriterContainer.h"
 #include "core/Vec3.h"
 #include "entities/EntityCable.h"
+#include "entities/EntityEnvMap.h"
+#include "entities/EntityFlare.h"
 #include "entities/EntityFogVolume.h"
+#include "entities/EntityLight.h"
+#include "entities/EntityLightning.h"
 #include "entities/EntityMirror.h"
 #include "entities/EntityOccluder.h"
 #include "entities/EntityParticleEmitter.h"
@@ -81,7 +85,6 @@ CORV_SCRIPT_API_PENDING(CMoveAgent);
 CORV_SCRIPT_API_PENDING(CMovementBehavior);
 CORV_SCRIPT_API_PENDING(CCreatureMoveBehavior);
 CORV_SCRIPT_API_PENDING(CFlyerMovementBehavior);
-CORV_SCRIPT_API_PENDING(CEntityLight);
 CORV_SCRIPT_API_PENDING(CEntitySkinnedMesh);
 CORV_SCRIPT_API_PENDING(CSoundInstance);
 CORV_SCRIPT_API_PENDING(CCurvesManager);
@@ -116,10 +119,7 @@ CORV_SCRIPT_API_PENDING(CTimer);
 CORV_SCRIPT_API_PENDING(CFlamethrower);
 CORV_SCRIPT_API_PENDING(CAlienFx);
 CORV_SCRIPT_API_PENDING(CGamePad);
-CORV_SCRIPT_API_PENDING(CEntityLightning);
-CORV_SCRIPT_API_PENDING(CEntityEnvMap);
 CORV_SCRIPT_API_PENDING(CEntityAnimatix);
-CORV_SCRIPT_API_PENDING(CEntityFlare);
 #undef CORV_SCRIPT_API_PENDING
 }
 
@@ -138,7 +138,7 @@ CORV_SCRIPT_API_PENDING(CEntityFlare);
     X(CBehaviorCreature, ScriptApiPending::CCreatureMoveBehavior)            \
     X(CBehaviorFlyer, ScriptApiPending::CFlyerMovementBehavior)              \
     X(CEntity, CEntity)                                                      \
-    X(CEntityLight, ScriptApiPending::CEntityLight)                          \
+    X(CEntityLight, CEntityLight)                                            \
     X(CEntitySkinnedMesh, ScriptApiPending::CEntitySkinnedMesh)              \
     X(CAnimAnimatedSkeleton, ScriptAnimHandle::SSkeleton)                    \
     X(CVar, ::CVar)                                                          \
@@ -200,16 +200,16 @@ CORV_SCRIPT_API_PENDING(CEntityFlare);
     X(CFlamethrower, ScriptApiPending::CFlamethrower)                        \
     X(QAlienFx, ScriptApiPending::CAlienFx)                                  \
     X(QGamePad, ScriptApiPending::CGamePad)                                  \
-    X(CEntityLightning, ScriptApiPending::CEntityLightning)                  \
+    X(CEntityLightning, CEntityLightning)                                    \
     X(CEntityParticleEmitter, CEntityParticleEmitter)                        \
     X(CEntityCable, CEntityCable)                                            \
     X(CEntityFogVolume, CEntityFogVolume)                                    \
     X(CEntityRainBox, CEntityRainBox)                                        \
     X(CEntityOccluder, CEntityOccluder)                                      \
     X(CEntityMirror, CEntityMirror)                                          \
-    X(CEntityEnvMap, ScriptApiPending::CEntityEnvMap)                        \
+    X(CEntityEnvMap, CEntityEnvMap)                                          \
     X(CEntityAnimatix, ScriptApiPending::CEntityAnimatix)                    \
-    X(CEntityFlare, ScriptApiPending::CEntityFlare)
+    X(CEntityFlare, CEntityFlare)
 
 namespace ScriptApiClass
 {
