@@ -1,5 +1,6 @@
 #include "core/BinarySerialization.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace BinarySerialization
@@ -51,9 +52,17 @@ bool CRangeReader::Read(void* bytes, uint32_t n)
 
 // ---- Writer
 
+uint8_t* CMemoryWriter::Grow(uint32_t n)
+{
+    const size_t needed = size_t(m_length) + n;
+    if (needed > m_buffer.size())
+        m_buffer.resize(std::max<size_t>(needed * 2, 256));
+    return m_buffer.data() + m_length;
+}
+
 void CMemoryWriter::BeginBlock()
 {
-    m_openBlocks.push_back(GetLength());
+    m_openBlocks.push_back(m_length);
     WriteU32(kBlockMarker);
     WriteU32(kBlockMarker);
 }
@@ -64,16 +73,19 @@ void CMemoryWriter::EndBlock()
         return;
     const uint32_t start = m_openBlocks.back();
     m_openBlocks.pop_back();
-    StoreU32(m_buffer.data() + start + 4, GetLength() - start);
+    StoreU32(m_buffer.data() + start + 4, m_length - start);
 }
 
-void CMemoryWriter::WriteU8(uint8_t value) { m_buffer.push_back(value); }
+void CMemoryWriter::WriteU8(uint8_t value)
+{
+    *Grow(1) = value;
+    m_length += 1;
+}
 
 void CMemoryWriter::WriteU32(uint32_t value)
 {
-    uint8_t bytes[4];
-    StoreU32(bytes, value);
-    m_buffer.insert(m_buffer.end(), bytes, bytes + 4);
+    StoreU32(Grow(4), value);
+    m_length += 4;
 }
 
 void CMemoryWriter::WriteF32(float value) { WriteU32(FloatBits(value)); }
@@ -82,15 +94,16 @@ void CMemoryWriter::WriteBytes(const void* bytes, uint32_t n)
 {
     if (n == 0)
         return;
-    const auto* p = static_cast<const uint8_t*>(bytes);
-    m_buffer.insert(m_buffer.end(), p, p + n);
+    std::memcpy(Grow(n), bytes, n);
+    m_length += n;
 }
 
-void CMemoryWriter::WriteString(const String& text)
+void CMemoryWriter::WriteString(const String& text) { WriteString(text.GetText(), uint32_t(text.Length())); }
+
+void CMemoryWriter::WriteString(const char* text, uint32_t length)
 {
-    const uint32_t length = uint32_t(text.Length());
     WriteU32(length + 1);
-    WriteBytes(text.GetText(), length);
+    WriteBytes(text, length);
     WriteU8(0);
 }
 
@@ -110,7 +123,7 @@ void CMemoryWriter::WriteF32Array(const float* values, uint32_t count)
 
 void CMemoryWriter::Clear()
 {
-    m_buffer.clear();
+    m_length = 0;
     m_openBlocks.clear();
 }
 
@@ -221,6 +234,16 @@ bool CMemoryReader::Skip(uint32_t n)
 
 bool CMemoryReader::ReadString(String& text)
 {
+    const char* characters;
+    uint32_t length;
+    if (!ReadString(characters, length))
+        return false;
+    text = String(characters, int32_t(length));
+    return true;
+}
+
+bool CMemoryReader::ReadString(const char*& text, uint32_t& length)
+{
     const uint32_t start = m_position;
     uint32_t count;
     if (!ReadU32(count))
@@ -232,8 +255,8 @@ bool CMemoryReader::ReadString(String& text)
     }
     const char* characters = reinterpret_cast<const char*>(m_data + m_position);
     const void* zero = std::memchr(characters, 0, count);
-    const uint32_t length = zero != nullptr ? uint32_t(static_cast<const char*>(zero) - characters) : count;
-    text = String(characters, int32_t(length));
+    text = characters;
+    length = zero != nullptr ? uint32_t(static_cast<const char*>(zero) - characters) : count;
     m_position += count;
     return true;
 }

@@ -92,18 +92,28 @@ public:
     void WriteF32(float value);
     void WriteBytes(const void* bytes, uint32_t n);
     void WriteString(const String& text);
+    // The same for length characters of text (no String made).
+    void WriteString(const char* text, uint32_t length);
     // The byte count, then the values.
     void WriteU32Array(const uint32_t* values, uint32_t count);
     void WriteF32Array(const float* values, uint32_t count);
 
     const uint8_t* GetData() const { return m_buffer.data(); }
-    uint32_t GetLength() const { return uint32_t(m_buffer.size()); }
+    uint32_t GetLength() const { return m_length; }
     uint32_t GetOpenBlocks() const { return uint32_t(m_openBlocks.size()); }
+    // Room for bytes more without growing.
+    void Reserve(uint32_t bytes) { Grow(bytes); }
     // Empty again, no block open.
     void Clear();
 
 private:
+    // Room for n more bytes: the buffer grows to about twice what is
+    // needed, so appending costs no allocation most of the time.
+    uint8_t* Grow(uint32_t n);
+
+    // Capacity bytes, of which the first m_length are written.
     std::vector<uint8_t> m_buffer;
+    uint32_t m_length = 0;
     std::vector<uint32_t> m_openBlocks;
 };
 
@@ -133,6 +143,9 @@ public:
     // The characters up to the first zero of the L counted bytes; the
     // position moves by L.
     bool ReadString(String& text);
+    // The same without making a String: text points into the data (valid
+    // while it lives), length stops at the first zero.
+    bool ReadString(const char*& text, uint32_t& length);
     // The array becomes byte count / 4 words (a count that is no multiple
     // of 4, or more bytes than are left, fails without allocating).
     bool ReadU32Array(std::vector<uint32_t>& values);

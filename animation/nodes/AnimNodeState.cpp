@@ -216,7 +216,10 @@ void CAnimNodeAnimationSlot::SaveState(CMemoryWriter& writer) const
 {
     writer.BeginBlock();
     writer.WriteU8(m_loop ? 1 : 0);
-    writer.WriteString(m_resource != nullptr ? m_resource->GetPathText() : String());
+    if (m_resource != nullptr)
+        writer.WriteString(m_resource->GetPathText());
+    else
+        writer.WriteString("", 0);
     CAnimNodeAnimation::SaveState(writer);
     writer.EndBlock();
 }
@@ -226,12 +229,13 @@ void CAnimNodeAnimationSlot::LoadState(CMemoryReader& reader)
     if (!reader.EnterBlock())
         return;
     uint8_t loop = 0;
-    String path;
-    if (reader.ReadU8(loop) && reader.ReadString(path))
+    const char* path;
+    uint32_t length;
+    if (reader.ReadU8(loop) && reader.ReadString(path, length))
     {
         // An animation that cannot be played leaves the slot empty.
-        if (!path.IsEmpty())
-            SetAnimation(path, loop != 0, false);
+        if (length > 0)
+            SetAnimation(String(path, int32_t(length)), loop != 0, false);
         CAnimNodeAnimation::LoadState(reader);
     }
     reader.LeaveBlock();
