@@ -66,13 +66,14 @@ protected:
     // The standard tree with the custom slots, two parameters (a scalar and
     // a point, plus extraParameters more) and a named private value; without
     // withWalk the walk state is left out.
-    CTestKind& RichKind(int extraParameters = 0, bool withWalk = true)
+    CTestKind& RichKind(int extraParameters = 0, bool withWalk = true, const char* machine = "Root")
     {
         CTestKind& kind = NewKind();
-        kind.read = [this, extraParameters, withWalk](CTestKind& k, CBlendTreeControllerDefinition::CDefinitionContext&) {
+        kind.read = [this, extraParameters, withWalk, machine](CTestKind& k,
+                                                                CBlendTreeControllerDefinition::CDefinitionContext&) {
             auto* select = new CAnimNodeSelectDefinition();
             k.SetRoot(select);
-            CBlendTreeFSMDefinition* fsm = k.NewFSMDefinition(String("Root"), *select, 0, true);
+            CBlendTreeFSMDefinition* fsm = k.NewFSMDefinition(String(machine), *select, 0, true);
             fsm->AddState(String("idle"), k.Leaf(idleClip, true), nullptr);
             if (withWalk)
                 fsm->AddState(String("walk"), k.Leaf(walkClip, true), nullptr);
@@ -201,6 +202,30 @@ TEST_F(AnimStateStoreTest, ChangedDefinitionsLoadWhatStillFits)
     EXPECT_EQ(fewerStates.GetParameter(0), saved.GetParameter(0));
     EXPECT_EQ(fewerStates.GetPrivateValue(0), 0.75f);
     EXPECT_TRUE(AgentEvents().empty());
+
+    // A renamed machine: its block is skipped, the rest loads.
+    CTestKind& renamed = RichKind(0, true, "Body");
+    CBlendTreeController& otherName = Fresh(renamed, 10);
+    CMemoryReader renamedReader(bytes.data(), uint32_t(bytes.size()));
+    otherName.GetSkeleton()->LoadAnimationState(renamedReader);
+    EXPECT_FALSE(renamedReader.HasError());
+    EXPECT_EQ(otherName.GetFSM(0).GetCurrentState(), 0);
+    EXPECT_TRUE(otherName.GetFSM(0).GetPending().IsEmpty());
+    EXPECT_EQ(otherName.GetParameter(0), saved.GetParameter(0));
+    EXPECT_EQ(otherName.GetSpeed(), 1.5f);
+}
+
+TEST_F(AnimStateStoreTest, MachineBlockBytes)
+{
+    CBlendTreeController& controller = Fresh(RichKind(), 7);
+    CMemoryWriter writer;
+    controller.GetFSM(0).SaveState(writer);
+    // From anim_state_golden.py: the machine "Root" over idle, walk, aim
+    // and the two custom slots, running in idle, nothing pending.
+    const std::vector<uint8_t> golden = {0xFE, 0xFE, 0xFE, 0xFE, 0x23, 0x00, 0x00, 0x00, 0x6D, 0x41, 0x95, 0x4D, 0x05,
+                                         0x00, 0x00, 0x00, 0x69, 0x64, 0x6C, 0x65, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00,
+                                         0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_EQ(std::vector<uint8_t>(writer.GetData(), writer.GetData() + writer.GetLength()), golden);
 }
 
 TEST_F(AnimStateStoreTest, OverrideHandlerSavesOnThenActive)

@@ -34,6 +34,18 @@ def empty_slot() -> bytes:
     return block(struct.pack("<B", 0) + text(b"") + animation)
 
 
+def rotl(value: int, bits: int) -> int:
+    return ((value << bits) | (value >> (32 - bits))) & 0xFFFFFFFF
+
+
+def machine_block(name: bytes, states, current: bytes, running: int) -> bytes:
+    structure = murmur2(name, 0xA2C4FE78)
+    for state in states:
+        structure ^= rotl(murmur2(state, 0xB5A4FE18), 9)
+    # Nothing pending: kind 0, value 0, no name.
+    return block(struct.pack("<I", structure) + text(current) + struct.pack("<Bii", running, 0, 0) + text(b""))
+
+
 def smallest_entry() -> bytes:
     return struct.pack("<HHHI", 13, 0, 0, 0) + struct.pack("<I", murmur2(b"", 0xF1C2AE78))
 
@@ -58,6 +70,9 @@ if __name__ == "__main__":
     slot = empty_slot()
     read_blocks(slot, 0, len(slot))
     print("empty slot (%d bytes): {%s}" % (len(slot), hex_list(slot)))
+    machine = machine_block(b"Root", [b"idle", b"walk", b"aim", b"CustomNode0", b"CustomNode1"], b"idle", 1)
+    read_blocks(machine, 0, len(machine))
+    print("machine block: {%s}" % hex_list(machine))
     entry = smallest_entry()
     version, names, entries, length = struct.unpack_from("<HHHI", entry)
     assert (version, names, entries, length) == (13, 0, 0, 0) and len(entry) == 14
