@@ -432,3 +432,47 @@ TEST_F(AnimStateStoreTest, FlippedStatesWithRightHashesNeverHalfApply)
     // Flips in markers and sizes are caught by the block reader.
     EXPECT_GT(refused, 0);
 }
+
+TEST_F(AnimStateStoreTest, MovingParametersOutsideOrRepeatedAreDropped)
+{
+    CTestKind& kind = RichKind();
+    CBlendTreeController& controller = Fresh(kind, 7);
+    // A controller block written by hand: speed, slot, blend time, the one
+    // machine, the two parameters, moving indices 1, 7, 1, 0, one value.
+    CMemoryWriter writer;
+    writer.BeginBlock();
+    writer.WriteF32(1.0f);
+    writer.WriteI32(0);
+    writer.WriteF32(0.0f);
+    writer.BeginBlock();
+    writer.WriteString(String("Root"));
+    controller.GetFSM(0).SaveState(writer);
+    writer.EndBlock();
+    writer.BeginBlock();
+    writer.WriteU32(2);
+    for (int32_t kindOf : {0, 2})
+    {
+        writer.BeginBlock();
+        writer.WriteI32(kindOf);
+        for (int v = 0; v < 4; ++v)
+            writer.WriteF32(float(v));
+        writer.EndBlock();
+    }
+    writer.EndBlock();
+    writer.BeginBlock();
+    const uint32_t moving[] = {1, 7, 1, 0};
+    writer.WriteU32Array(moving, 4);
+    writer.EndBlock();
+    writer.BeginBlock();
+    writer.WriteF32(0.5f);
+    writer.EndBlock();
+    writer.EndBlock();
+
+    CMemoryReader reader(writer.GetData(), writer.GetLength());
+    controller.LoadState(reader);
+    EXPECT_FALSE(reader.HasError());
+    EXPECT_EQ(controller.GetMovingParameterCount(), 2u);
+    EXPECT_EQ(controller.GetParameter(1), 0.0f);
+    EXPECT_EQ(controller.GetParameterY(1), 1.0f);
+    EXPECT_EQ(controller.GetPrivateValue(0), 0.5f);
+}
