@@ -84,6 +84,14 @@ void CBlendTreeFSM::LoadState(CMemoryReader& reader)
 
 // ---- Handlers
 
+void CBlendTreeEventHandler::SaveState(CMemoryWriter& writer) const { writer.WriteU8(IsActive() ? 1 : 0); }
+
+void CBlendTreeEventHandler::LoadState(CMemoryReader& reader)
+{
+    uint8_t active;
+    reader.ReadU8(active);
+}
+
 void CBlendTreeCustomEventHandler::SaveState(CMemoryWriter& writer) const { writer.WriteU8(m_active ? 1 : 0); }
 
 void CBlendTreeCustomEventHandler::LoadState(CMemoryReader& reader)

@@ -32,9 +32,10 @@ public:
     virtual bool IsActive() const = 0;
     // The handler's bytes in a saved controller state, and their reading
     // (flags only: what they switch comes back with the nodes' records;
-    // nothing is run). Read values apply only when read whole.
-    virtual void SaveState(BinarySerialization::CMemoryWriter& writer) const = 0;
-    virtual void LoadState(BinarySerialization::CMemoryReader& reader) = 0;
+    // nothing is run). Read values apply only when read whole. Base: the
+    // active flag as one byte, read over without applying it.
+    virtual void SaveState(BinarySerialization::CMemoryWriter& writer) const;
+    virtual void LoadState(BinarySerialization::CMemoryReader& reader);
 };
 
 class CBlendTreeCustomEventHandlerDefinition : public CBlendTreeEventHandlerDefinition
