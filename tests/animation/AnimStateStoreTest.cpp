@@ -5,6 +5,7 @@
 
 #include "animation/AnimStateStore.h"
 #include "animation/blendtree/OverrideNodeEventHandler.h"
+#include "animation/nodes/AnimNodeOverride.h"
 #include "animation/nodes/AnimNodeRoot.h"
 #include "animation/nodes/AnimNodeSelect.h"
 #include "core/BinarySerialization.h"
@@ -78,6 +79,15 @@ protected:
             if (withWalk)
                 fsm->AddState(String("walk"), k.Leaf(walkClip, true), nullptr);
             fsm->AddState(String("aim"), k.Leaf(aimClip, false), nullptr);
+            // A layered state whose override a custom handler turns on.
+            auto* layered = new CAnimNodeOverrideDefinition(*k.GetPrototypeSkeleton(), k.Leaf(idleClip, true),
+                                                            k.Leaf(walkClip, true));
+            layered->SetIndex(k.TakeNamedIndex());
+            layered->SetBoneMaskHierarchy(*k.GetPrototypeSkeleton(), "b1", 1.0f);
+            fsm->AddState(String("layered"), layered, nullptr);
+            k.AddEventHandlerDefinition(new COverrideNodeEventHandlerDefinition(
+                *layered, CBlendTreeSignal(EAnimationEvents::CUSTOM, String("on")),
+                CBlendTreeSignal(EAnimationEvents::CUSTOM, String("off")), 0.2f, String("Layer"), false, false));
             for (uint32_t s = 1; s < fsm->GetStateCount(); ++s)
                 fsm->AddTransition(0, s, CBlendTreeSignal(EAnimationEvents::PLAY, fsm->GetState(s).GetName()), 0.2f,
                                    nullptr);
@@ -118,6 +128,9 @@ protected:
         controller.SetPrivateValue(controller.GetPrivateValueId(String("p")), 0.75f);
         controller.SetSpeed(1.5f);
         controller.GetFSM(0).HandleEvent(CBlendTreeSignal(EAnimationEvents::CUSTOM, String("later")), true);
+        // The handler on and its override fading in.
+        controller.ActivateById(kHandlerIdBit);
+        controller.RaiseSignal(CBlendTreeSignal(EAnimationEvents::CUSTOM, String("on")));
         CAnimAnimatedSkeleton& skeleton = *controller.GetSkeleton();
         for (int32_t i = 0; i < 3; ++i)
             skeleton.SetBlendTreeMasterWeight(i, 0.5f + float(i));
@@ -147,6 +160,12 @@ TEST_F(AnimStateStoreTest, RunningControllerComesBackInAFreshOne)
     EXPECT_EQ(fresh.GetMovingParameterCount(), saved.GetMovingParameterCount());
     EXPECT_EQ(fresh.GetParameter(0), saved.GetParameter(0));
     EXPECT_EQ(fresh.GetSkeleton()->GetBlendTreeMasterWeight(2), 2.5f);
+    const auto& layer = static_cast<const COverrideNodeEventHandler&>(fresh.GetHandler(0));
+    EXPECT_TRUE(layer.IsOn());
+    EXPECT_TRUE(layer.IsActive());
+    EXPECT_EQ(fresh.GetActiveHandlers(), std::vector<uint32_t>{0});
+    ASSERT_NE(layer.GetOverrideNode(), nullptr);
+    EXPECT_EQ(layer.GetOverrideNode()->GetTargetBalance(), 1.0f);
     // Loading ran no entry actions: no agent event came from it.
     EXPECT_EQ(fresh.GetActiveFSMs(), saved.GetActiveFSMs());
 }
@@ -220,9 +239,9 @@ TEST_F(AnimStateStoreTest, MachineBlockBytes)
     CBlendTreeController& controller = Fresh(RichKind(), 7);
     CMemoryWriter writer;
     controller.GetFSM(0).SaveState(writer);
-    // From anim_state_golden.py: the machine "Root" over idle, walk, aim
-    // and the two custom slots, running in idle, nothing pending.
-    const std::vector<uint8_t> golden = {0xFE, 0xFE, 0xFE, 0xFE, 0x23, 0x00, 0x00, 0x00, 0x6D, 0x41, 0x95, 0x4D, 0x05,
+    // From anim_state_golden.py: the machine "Root" over idle, walk, aim,
+    // layered and the two custom slots, running in idle, nothing pending.
+    const std::vector<uint8_t> golden = {0xFE, 0xFE, 0xFE, 0xFE, 0x23, 0x00, 0x00, 0x00, 0x77, 0x41, 0x6C, 0xC6, 0x05,
                                          0x00, 0x00, 0x00, 0x69, 0x64, 0x6C, 0x65, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00,
                                          0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00};
     EXPECT_EQ(std::vector<uint8_t>(writer.GetData(), writer.GetData() + writer.GetLength()), golden);
@@ -438,7 +457,8 @@ TEST_F(AnimStateStoreTest, MovingParametersOutsideOrRepeatedAreDropped)
     CTestKind& kind = RichKind();
     CBlendTreeController& controller = Fresh(kind, 7);
     // A controller block written by hand: speed, slot, blend time, the one
-    // machine, the two parameters, moving indices 1, 7, 1, 0, one value.
+    // machine and handler, the two parameters, moving indices 1, 7, 1, 0,
+    // one value.
     CMemoryWriter writer;
     writer.BeginBlock();
     writer.WriteF32(1.0f);
@@ -447,6 +467,10 @@ TEST_F(AnimStateStoreTest, MovingParametersOutsideOrRepeatedAreDropped)
     writer.BeginBlock();
     writer.WriteString(String("Root"));
     controller.GetFSM(0).SaveState(writer);
+    writer.EndBlock();
+    writer.BeginBlock();
+    writer.WriteString(String("Layer"));
+    controller.GetHandler(0).SaveState(writer);
     writer.EndBlock();
     writer.BeginBlock();
     writer.WriteU32(2);

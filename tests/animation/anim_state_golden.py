@@ -70,7 +70,7 @@ if __name__ == "__main__":
     slot = empty_slot()
     read_blocks(slot, 0, len(slot))
     print("empty slot (%d bytes): {%s}" % (len(slot), hex_list(slot)))
-    machine = machine_block(b"Root", [b"idle", b"walk", b"aim", b"CustomNode0", b"CustomNode1"], b"idle", 1)
+    machine = machine_block(b"Root", [b"idle", b"walk", b"aim", b"layered", b"CustomNode0", b"CustomNode1"], b"idle", 1)
     read_blocks(machine, 0, len(machine))
     print("machine block: {%s}" % hex_list(machine))
     entry = smallest_entry()
