@@ -211,6 +211,7 @@ bool CAnimStateStore::Load(uint32_t agentId, CAnimAnimatedSkeleton& skeleton)
 
     // The present state, put back should the saved one turn out damaged.
     CMemoryWriter present;
+    present.SetWantsHashes(false);
     present.Reserve(at->length);
     skeleton.SaveAnimationState(present);
     CMemoryReader saved(state, at->length);

@@ -12,20 +12,6 @@ uint32_t LoadU32(const uint8_t* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-void StoreU32(uint8_t* p, uint32_t value)
-{
-    p[0] = uint8_t(value);
-    p[1] = uint8_t(value >> 8);
-    p[2] = uint8_t(value >> 16);
-    p[3] = uint8_t(value >> 24);
-}
-
-uint32_t FloatBits(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return bits;
-}
 } // namespace
 
 // ---- Streams in memory
@@ -52,43 +38,12 @@ bool CRangeReader::Read(void* bytes, uint32_t n)
 
 // ---- Writer
 
-uint8_t* CMemoryWriter::Grow(uint32_t n)
+uint8_t* CMemoryWriter::GrowBuffer(uint32_t n)
 {
     const size_t needed = size_t(m_length) + n;
-    if (needed > m_buffer.size())
-        m_buffer.resize(std::max<size_t>(needed * 2, 256));
+    m_buffer.resize(std::max<size_t>(needed * 2, 256));
     return m_buffer.data() + m_length;
 }
-
-void CMemoryWriter::BeginBlock()
-{
-    m_openBlocks.push_back(m_length);
-    WriteU32(kBlockMarker);
-    WriteU32(kBlockMarker);
-}
-
-void CMemoryWriter::EndBlock()
-{
-    if (m_openBlocks.empty())
-        return;
-    const uint32_t start = m_openBlocks.back();
-    m_openBlocks.pop_back();
-    StoreU32(m_buffer.data() + start + 4, m_length - start);
-}
-
-void CMemoryWriter::WriteU8(uint8_t value)
-{
-    *Grow(1) = value;
-    m_length += 1;
-}
-
-void CMemoryWriter::WriteU32(uint32_t value)
-{
-    StoreU32(Grow(4), value);
-    m_length += 4;
-}
-
-void CMemoryWriter::WriteF32(float value) { WriteU32(FloatBits(value)); }
 
 void CMemoryWriter::WriteBytes(const void* bytes, uint32_t n)
 {
@@ -134,84 +89,9 @@ void CMemoryReader::SetData(const uint8_t* data, uint32_t size)
     m_data = data;
     m_size = data != nullptr ? size : 0;
     m_position = 0;
+    m_limit = m_size;
     m_blockEnds.clear();
     m_error = false;
-}
-
-uint32_t CMemoryReader::GetRemaining() const
-{
-    const uint32_t end = m_blockEnds.empty() ? m_size : m_blockEnds.back();
-    return end > m_position ? end - m_position : 0;
-}
-
-bool CMemoryReader::Take(uint32_t n)
-{
-    if (m_error || n > GetRemaining())
-    {
-        m_error = true;
-        return false;
-    }
-    return true;
-}
-
-bool CMemoryReader::EnterBlock()
-{
-    if (!Take(kBlockHeaderSize))
-        return false;
-    const uint32_t marker = LoadU32(m_data + m_position);
-    const uint32_t size = LoadU32(m_data + m_position + 4);
-    // Inside the enclosing limit: size <= what is left from the marker on.
-    if (marker != kBlockMarker || size < kBlockHeaderSize || size > GetRemaining())
-    {
-        m_error = true;
-        return false;
-    }
-    m_blockEnds.push_back(m_position + size);
-    m_position += kBlockHeaderSize;
-    return true;
-}
-
-void CMemoryReader::LeaveBlock()
-{
-    if (m_blockEnds.empty())
-        return;
-    m_position = m_blockEnds.back();
-    m_blockEnds.pop_back();
-}
-
-bool CMemoryReader::ReadU8(uint8_t& value)
-{
-    if (!Take(1))
-        return false;
-    value = m_data[m_position++];
-    return true;
-}
-
-bool CMemoryReader::ReadU32(uint32_t& value)
-{
-    if (!Take(4))
-        return false;
-    value = LoadU32(m_data + m_position);
-    m_position += 4;
-    return true;
-}
-
-bool CMemoryReader::ReadI32(int32_t& value)
-{
-    uint32_t bits;
-    if (!ReadU32(bits))
-        return false;
-    value = int32_t(bits);
-    return true;
-}
-
-bool CMemoryReader::ReadF32(float& value)
-{
-    uint32_t bits;
-    if (!ReadU32(bits))
-        return false;
-    std::memcpy(&value, &bits, sizeof(value));
-    return true;
 }
 
 bool CMemoryReader::ReadBytes(void* bytes, uint32_t n)
@@ -296,6 +176,7 @@ bool CMemoryReader::ReadF32Array(std::vector<float>& values)
 bool CMemoryReader::Seek(uint32_t position)
 {
     m_blockEnds.clear();
+    m_limit = m_size;
     if (position > m_size)
     {
         m_error = true;

@@ -21,6 +21,7 @@
 #include "core/String.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace BinarySerialization
@@ -83,13 +84,47 @@ class CMemoryWriter
 {
 public:
     // Opens a block: its header is written now, its size when it ends.
-    void BeginBlock();
+    void BeginBlock()
+    {
+        m_openBlocks.push_back(m_length);
+        WriteU32(kBlockMarker);
+        WriteU32(kBlockMarker);
+    }
     // Closes the innermost open block (nothing when none is open).
-    void EndBlock();
-    void WriteU8(uint8_t value);
-    void WriteU32(uint32_t value);
+    void EndBlock()
+    {
+        if (m_openBlocks.empty())
+            return;
+        const uint32_t start = m_openBlocks.back();
+        m_openBlocks.pop_back();
+        const uint32_t size = m_length - start;
+        uint8_t* p = m_buffer.data() + start + 4;
+        p[0] = uint8_t(size);
+        p[1] = uint8_t(size >> 8);
+        p[2] = uint8_t(size >> 16);
+        p[3] = uint8_t(size >> 24);
+    }
+    void WriteU8(uint8_t value)
+    {
+        *Grow(1) = value;
+        m_length += 1;
+    }
+    void WriteU32(uint32_t value)
+    {
+        uint8_t* p = Grow(4);
+        p[0] = uint8_t(value);
+        p[1] = uint8_t(value >> 8);
+        p[2] = uint8_t(value >> 16);
+        p[3] = uint8_t(value >> 24);
+        m_length += 4;
+    }
     void WriteI32(int32_t value) { WriteU32(uint32_t(value)); }
-    void WriteF32(float value);
+    void WriteF32(float value)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof(bits));
+        WriteU32(bits);
+    }
     void WriteBytes(const void* bytes, uint32_t n);
     void WriteString(const String& text);
     // The same for length characters of text (no String made).
@@ -101,6 +136,11 @@ public:
     const uint8_t* GetData() const { return m_buffer.data(); }
     uint32_t GetLength() const { return m_length; }
     uint32_t GetOpenBlocks() const { return uint32_t(m_openBlocks.size()); }
+    // A scratch copy that is only ever read back may leave out what no
+    // reader compares: writers of such words (hashes) write 0 instead of
+    // computing them when this is false.
+    void SetWantsHashes(bool wants) { m_wantsHashes = wants; }
+    bool WantsHashes() const { return m_wantsHashes; }
     // Room for bytes more without growing.
     void Reserve(uint32_t bytes) { Grow(bytes); }
     // Empty again, no block open.
@@ -109,12 +149,17 @@ public:
 private:
     // Room for n more bytes: the buffer grows to about twice what is
     // needed, so appending costs no allocation most of the time.
-    uint8_t* Grow(uint32_t n);
+    uint8_t* Grow(uint32_t n)
+    {
+        return size_t(m_length) + n <= m_buffer.size() ? m_buffer.data() + m_length : GrowBuffer(n);
+    }
+    uint8_t* GrowBuffer(uint32_t n);
 
     // Capacity bytes, of which the first m_length are written.
     std::vector<uint8_t> m_buffer;
     uint32_t m_length = 0;
     std::vector<uint32_t> m_openBlocks;
+    bool m_wantsHashes = true;
 };
 
 class CMemoryReader
@@ -130,15 +175,66 @@ public:
     // size of at least 8 and an end inside the data and the enclosing
     // block. The block is then open and the position after its header.
     // False (and the error flag) otherwise.
-    bool EnterBlock();
+    bool EnterBlock()
+    {
+        const uint32_t at = m_position;
+        uint32_t marker, size;
+        if (!ReadU32(marker) || !ReadU32(size))
+            return false;
+        // The size counts from the marker and must stay inside the limit.
+        if (marker != kBlockMarker || size < kBlockHeaderSize || size > m_limit - at)
+        {
+            m_position = at;
+            m_error = true;
+            return false;
+        }
+        m_blockEnds.push_back(at + size);
+        m_limit = at + size;
+        return true;
+    }
     // The position goes to the innermost block's end (what was not read is
     // skipped) and the block closes; nothing when none is open.
-    void LeaveBlock();
+    void LeaveBlock()
+    {
+        if (m_blockEnds.empty())
+            return;
+        m_position = m_blockEnds.back();
+        m_blockEnds.pop_back();
+        m_limit = m_blockEnds.empty() ? m_size : m_blockEnds.back();
+    }
 
-    bool ReadU8(uint8_t& value);
-    bool ReadU32(uint32_t& value);
-    bool ReadI32(int32_t& value);
-    bool ReadF32(float& value);
+    bool ReadU8(uint8_t& value)
+    {
+        if (!Take(1))
+            return false;
+        value = m_data[m_position++];
+        return true;
+    }
+    bool ReadU32(uint32_t& value)
+    {
+        if (!Take(4))
+            return false;
+        const uint8_t* p = m_data + m_position;
+        value = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+        m_position += 4;
+        return true;
+    }
+    bool ReadI32(int32_t& value)
+    {
+        uint32_t bits;
+        if (!ReadU32(bits))
+            return false;
+        value = int32_t(bits);
+        return true;
+    }
+    bool ReadF32(float& value)
+    {
+        uint32_t bits;
+        if (!ReadU32(bits))
+            return false;
+        std::memcpy(&value, &bits, sizeof(value));
+        return true;
+    }
     bool ReadBytes(void* bytes, uint32_t n);
     // The characters up to the first zero of the L counted bytes; the
     // position moves by L.
@@ -159,18 +255,26 @@ public:
     uint32_t GetPosition() const { return m_position; }
     uint32_t GetSize() const { return m_size; }
     // Bytes readable before the data's or the innermost block's end.
-    uint32_t GetRemaining() const;
+    uint32_t GetRemaining() const { return m_limit > m_position ? m_limit - m_position : 0; }
     uint32_t GetOpenBlocks() const { return uint32_t(m_blockEnds.size()); }
     bool HasError() const { return m_error; }
 
 private:
     // True when n more bytes can be read (and no error came before);
     // otherwise sets the error.
-    bool Take(uint32_t n);
+    bool Take(uint32_t n)
+    {
+        if (!m_error && n <= GetRemaining())
+            return true;
+        m_error = true;
+        return false;
+    }
 
     const uint8_t* m_data = nullptr;
     uint32_t m_size = 0;
     uint32_t m_position = 0;
+    // The innermost block's end, or the size.
+    uint32_t m_limit = 0;
     std::vector<uint32_t> m_blockEnds;
     bool m_error = false;
 };

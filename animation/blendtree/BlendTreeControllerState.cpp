@@ -54,7 +54,7 @@ uint32_t CBlendTreeFSMDefinition::GetStructureHash() const
 void CBlendTreeFSM::SaveState(CMemoryWriter& writer) const
 {
     writer.BeginBlock();
-    writer.WriteU32(m_definition.GetStructureHash());
+    writer.WriteU32(writer.WantsHashes() ? m_definition.GetStructureHash() : 0u);
     writer.WriteString(m_definition.IsState(m_current) ? m_definition.GetState(uint32_t(m_current)).GetName() : String());
     writer.WriteU8(m_running ? 1 : 0);
     writer.WriteI32(m_pending.kind);

@@ -129,7 +129,7 @@ void CAnimNode::SaveBaseRecord(CMemoryWriter& writer) const
 {
     writer.BeginBlock();
     writer.WriteF32(m_weight.mode == WEIGHT_FIXED ? m_weight.GetFixedWeight() : -1.0f);
-    writer.WriteU32(GetStructureHash());
+    writer.WriteU32(writer.WantsHashes() ? GetStructureHash() : 0u);
     writer.EndBlock();
 }
 

@@ -31,8 +31,8 @@ void CAnimAnimatedSkeleton::SaveAnimationState(CMemoryWriter& writer) const
     }
     writer.BeginBlock();
     writer.WriteF32Array(m_masterWeights.Data(), m_masterWeights.Count());
-    writer.WriteU32(m_root != nullptr ? m_root->GetStructureHash() : 0u);
-    writer.WriteU32(controller->GetStateHash());
+    writer.WriteU32(m_root != nullptr && writer.WantsHashes() ? m_root->GetStructureHash() : 0u);
+    writer.WriteU32(writer.WantsHashes() ? controller->GetStateHash() : 0u);
     writer.EndBlock();
 }
 

@@ -91,8 +91,11 @@ TEST(BinarySerializationTest, RefusedBlockHeadersAndReadsPastALimit)
     {
         SCOPED_TRACE(c.what);
         CMemoryReader reader(c.bytes.data(), uint32_t(c.bytes.size()));
+        // The nested case enters its outer block first.
         if (c.bytes.size() == 17)
+        {
             ASSERT_TRUE(reader.EnterBlock());
+        }
         EXPECT_FALSE(reader.EnterBlock());
         EXPECT_TRUE(reader.HasError());
         // Sticky: nothing reads after a damage.
