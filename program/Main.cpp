@@ -61,6 +61,7 @@
 #include "program/LevelRagdolls.h"
 #include "program/SkinnedMeshServices.h"
 #include "program/LevelCreatures.h"
+#include "program/AnimationStateRoundTrip.h"
 #include "physics/objects/AreaPhysics.h"
 #include "program/ProgramReport.h"
 #include "program/ProgramSwitches.h"
@@ -407,6 +408,9 @@ int main(int argc, char** argv)
     standIns.Add("skinned meshes (the level's creatures, animated, nothing drawn)");
     report.AddSection("animation", [&levelCreatures](CReportWriter& out) { levelCreatures.Report(out); });
     report.AddSection("animation", [&animationAgents](CReportWriter& out) { animationAgents.Report(out); });
+    report.AddSection("animation", [&animationAgents](CReportWriter& out) {
+        ReportAnimationStateRoundTrip(animationAgents, out);
+    });
     // The scene: the type registry and the lens-flare definitions, which the
     // Init thread loads from the scripts folder.
     // With them the area data: sectors and foliage, which the world loads
