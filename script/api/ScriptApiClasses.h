@@ -16,13 +16,18 @@
 #include <memory>
 
 #include "core/DynArray.h"
+#include "core/curves/Curve2D.h"
 #include "console/CVar.h"
 #include "core/Quaternion.h"
 #include "core/String.h"
 #include "filesystem/FileWriterContainer.h"
 #include "core/Vec3.h"
 #include "entities/EntityCable.h"
+#include "entities/EntityEnvMap.h"
+#include "entities/EntityFlare.h"
 #include "entities/EntityFogVolume.h"
+#include "entities/EntityLight.h"
+#include "entities/EntityLightning.h"
 #include "entities/EntityMirror.h"
 #include "entities/EntityOccluder.h"
 #include "entities/EntityParticleEmitter.h"
@@ -39,6 +44,7 @@
 #include "resources/GeometryRes.h"
 #include "resources/TextureRes.h"
 #include "physics/controller/PhysicsSystemController.h"
+#include "script/api/ScriptAnimNodes.h"
 #include "script/api/ScriptAnimatixObject.h"
 #include "script/api/ScriptDeveloperTools.h"
 #include "script/api/ScriptSkinnedBoneMapObject.h"
@@ -82,16 +88,9 @@ CORV_SCRIPT_API_PENDING(CMoveAgent);
 CORV_SCRIPT_API_PENDING(CMovementBehavior);
 CORV_SCRIPT_API_PENDING(CCreatureMoveBehavior);
 CORV_SCRIPT_API_PENDING(CFlyerMovementBehavior);
-CORV_SCRIPT_API_PENDING(CEntityLight);
-CORV_SCRIPT_API_PENDING(CAnimAnimatedSkeleton);
 CORV_SCRIPT_API_PENDING(CSoundInstance);
 CORV_SCRIPT_API_PENDING(CCurvesManager);
 CORV_SCRIPT_API_PENDING(CScriptSoundEngine);
-CORV_SCRIPT_API_PENDING(CAnimNode);
-CORV_SCRIPT_API_PENDING(CAnimNodeAnimation);
-CORV_SCRIPT_API_PENDING(CAnimNodeBlend);
-CORV_SCRIPT_API_PENDING(CAnimNodeOverride);
-CORV_SCRIPT_API_PENDING(CAnimNodeSelect);
 CORV_SCRIPT_API_PENDING(CAnimPathManager);
 CORV_SCRIPT_API_PENDING(CBlendTreeFactory);
 CORV_SCRIPT_API_PENDING(CAnimConstraintCache);
@@ -114,17 +113,13 @@ CORV_SCRIPT_API_PENDING(CMenu);
 CORV_SCRIPT_API_PENDING(CQRender);
 CORV_SCRIPT_API_PENDING(CDebug);
 CORV_SCRIPT_API_PENDING(CAnimatix);
-CORV_SCRIPT_API_PENDING(CCurve2D);
 CORV_SCRIPT_API_PENDING(CAreaLoader);
 CORV_SCRIPT_API_PENDING(CPhysicsManager);
 CORV_SCRIPT_API_PENDING(CMath);
 CORV_SCRIPT_API_PENDING(CTimer);
 CORV_SCRIPT_API_PENDING(CAlienFx);
 CORV_SCRIPT_API_PENDING(CGamePad);
-CORV_SCRIPT_API_PENDING(CEntityLightning);
-CORV_SCRIPT_API_PENDING(CEntityEnvMap);
 CORV_SCRIPT_API_PENDING(CEntityAnimatix);
-CORV_SCRIPT_API_PENDING(CEntityFlare);
 #undef CORV_SCRIPT_API_PENDING
 }
 
@@ -143,18 +138,18 @@ CORV_SCRIPT_API_PENDING(CEntityFlare);
     X(CBehaviorCreature, ScriptApiPending::CCreatureMoveBehavior)            \
     X(CBehaviorFlyer, ScriptApiPending::CFlyerMovementBehavior)              \
     X(CEntity, CEntity)                                                      \
-    X(CEntityLight, ScriptApiPending::CEntityLight)                          \
+    X(CEntityLight, CEntityLight)                                            \
     X(CEntitySkinnedMesh, ::CEntitySkinnedMesh)                              \
-    X(CAnimAnimatedSkeleton, ScriptApiPending::CAnimAnimatedSkeleton)        \
+    X(CAnimAnimatedSkeleton, ScriptAnimHandle::SSkeleton)                    \
     X(CVar, ::CVar)                                                          \
     X(CSoundInstance, ScriptApiPending::CSoundInstance)                      \
     X(CCurvesManager, ScriptApiPending::CCurvesManager)                      \
     X(CSoundEngine, ScriptApiPending::CScriptSoundEngine)                    \
-    X(CAnimNode, ScriptApiPending::CAnimNode)                                \
-    X(CAnimNodeAnimation, ScriptApiPending::CAnimNodeAnimation)              \
-    X(CAnimNodeBlend, ScriptApiPending::CAnimNodeBlend)                      \
-    X(CAnimNodeOverride, ScriptApiPending::CAnimNodeOverride)                \
-    X(CAnimNodeSelect, ScriptApiPending::CAnimNodeSelect)                    \
+    X(CAnimNode, ScriptAnimHandle::SNode)                                    \
+    X(CAnimNodeAnimation, ScriptAnimHandle::SNodeAnimation)                  \
+    X(CAnimNodeBlend, ScriptAnimHandle::SNodeBlend)                          \
+    X(CAnimNodeOverride, ScriptAnimHandle::SNodeOverride)                    \
+    X(CAnimNodeSelect, ScriptAnimHandle::SNodeSelect)                        \
     X(CAnimPathManager, ScriptApiPending::CAnimPathManager)                  \
     X(CBlendTreeFactory, ScriptApiPending::CBlendTreeFactory)                \
     X(CAnimConstraintCache, ScriptApiPending::CAnimConstraintCache)          \
@@ -189,7 +184,7 @@ CORV_SCRIPT_API_PENDING(CEntityFlare);
     X(Debug, ScriptApiPending::CDebug)                                       \
     X(CAnimatix, ScriptApiPending::CAnimatix)                                \
     X(CAnimatixObject, ::IScriptAnimatixObject)                              \
-    X(CCurve2D, ScriptApiPending::CCurve2D)                                  \
+    X(CCurve2D, ::CCurve2D)                                                  \
     X(CGeometryRes, ::CGeometryRes)                                          \
     X(CAnimSkinnedMeshRes, ::CAnimSkinnedMeshRes)                            \
     X(CHavokRes, ::CHavokRes)                                                \
@@ -205,16 +200,16 @@ CORV_SCRIPT_API_PENDING(CEntityFlare);
     X(CFlamethrower, ::CFlamethrower)                                        \
     X(QAlienFx, ScriptApiPending::CAlienFx)                                  \
     X(QGamePad, ScriptApiPending::CGamePad)                                  \
-    X(CEntityLightning, ScriptApiPending::CEntityLightning)                  \
+    X(CEntityLightning, CEntityLightning)                                    \
     X(CEntityParticleEmitter, CEntityParticleEmitter)                        \
     X(CEntityCable, CEntityCable)                                            \
     X(CEntityFogVolume, CEntityFogVolume)                                    \
     X(CEntityRainBox, CEntityRainBox)                                        \
     X(CEntityOccluder, CEntityOccluder)                                      \
     X(CEntityMirror, CEntityMirror)                                          \
-    X(CEntityEnvMap, ScriptApiPending::CEntityEnvMap)                        \
+    X(CEntityEnvMap, CEntityEnvMap)                                          \
     X(CEntityAnimatix, ScriptApiPending::CEntityAnimatix)                    \
-    X(CEntityFlare, ScriptApiPending::CEntityFlare)
+    X(CEntityFlare, CEntityFlare)
 
 namespace ScriptApiClass
 {

@@ -25,6 +25,7 @@
 #include "physics/CollisionPhantom.h"
 #include "physics/PhysicsContactInfo.h"
 #include "physics/objects/PhysicsObject.h"
+#include "script/api/ScriptApiEntityKinds.h"
 #include "script/api/ScriptApiRenderServices.h"
 #include "script/api/ScriptDeveloperTools.h"
 
@@ -33,6 +34,7 @@ class CCurvesManager;
 class CFlamethrower;
 class CDecalManager;
 class IScriptAnimatix;
+class IScriptAnimNodes;
 class CEntity;
 class CFileSystem;
 class CGeometryRes;
@@ -217,6 +219,10 @@ public:
     // The 2D animation player (null: the neutral default). Not owned.
     IScriptAnimatix& GetAnimatix();
     void SetAnimatix(IScriptAnimatix* animatix) { m_animatix = animatix; }
+    // The blend-tree nodes and skeletons (not owned; null: the neutral
+    // default).
+    IScriptAnimNodes& GetAnimNodes();
+    void SetAnimNodes(IScriptAnimNodes* nodes) { m_animNodes = nodes; }
 
     // The developer window the program set, else this object's headless
     // tools.
@@ -301,6 +307,10 @@ public:
     // The controllers scripts own now (each leaves with its instance).
     std::vector<class CPhysicsSystemController*> scriptControllers;
 
+    // What the kind-creation natives build with, and what they made.
+    SScriptEntityKindServices entityKinds;
+    SScriptEntityKindCounts entityKindCounts;
+
     // Written by the box-picking natives on a hit only.
     Vec3 lastHit{0.0f, 0.0f, 0.0f};
 
@@ -339,4 +349,5 @@ private:
     SScriptRenderCounts m_renderCounts;
     IScriptDeveloperTools m_ownDeveloperTools;
     IScriptAnimatix* m_animatix = nullptr;
+    IScriptAnimNodes* m_animNodes = nullptr;
 };
