@@ -177,7 +177,7 @@ int main(int argc, char** argv)
     world.SetShutdownReport(switches.report ? stderr : nullptr);
     CWorldInputView worldInputView(world);
     CWorldTextCamera worldTextCamera(world);
-    standIns.Add("world's neighbours (the frame record's world part, the water surface's drawing, 2D animation, "
+    standIns.Add("world's neighbours (the frame record's world part, 2D animation, "
                  "the skeletons of animated systems, save games)");
     world.GetServices().entityKinds = &sceneEntities.GetKinds();
     sceneEntities.SetWorldSource([&world] { return world.GetWorld(); });
@@ -523,6 +523,7 @@ int main(int argc, char** argv)
         SScriptRenderServices& scriptRender = scriptApi.GetState().GetRender();
         scriptRender.lines = &drawing.GetDrawer();
         scriptRender.fonts = &resourceService.GetFontManager();
+        effects.SetFonts(&resourceService.GetFontManager());
         scriptRender.screen = [&render, &system](uint32_t screen[6]) {
             const uint32_t width = render.GetRenderer().GetRenderWidth();
             const uint32_t height = render.GetRenderer().GetRenderHeight();
