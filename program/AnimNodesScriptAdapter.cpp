@@ -13,6 +13,7 @@
 #include "world/AnimationEventsCursor.h"
 #include "world/Entity.h"
 #include "world/World.h"
+#include "world/WorldAnimation.h"
 
 namespace
 {
@@ -274,6 +275,11 @@ void CAnimNodesScriptAdapter::SelectSwitch(SNodeSelect& node, int32_t index, flo
 IScriptAnimNodes::SSkeleton* CAnimNodesScriptAdapter::GetEntitySkeleton(CEntity& entity)
 {
     return HandleOf(AsAnimAnimatedSkeleton(entity.GetAnimatedSkeleton()));
+}
+
+IScriptAnimNodes::SSkeleton* CAnimNodesScriptAdapter::GetWorldSkeleton(IWorldAnimatedSkeleton& skeleton)
+{
+    return HandleOf(AsAnimAnimatedSkeleton(skeleton.GetAnimatedSkeleton()));
 }
 
 void CAnimNodesScriptAdapter::SetBlendTreeActive(SSkeleton& skeleton, bool active)

@@ -98,6 +98,7 @@ public:
     void SelectSwitch(SNodeSelect& node, int32_t index, float fade) override;
 
     SSkeleton* GetEntitySkeleton(CEntity& entity) override;
+    SSkeleton* GetWorldSkeleton(IWorldAnimatedSkeleton& skeleton) override;
     void SetBlendTreeActive(SSkeleton& skeleton, bool active) override;
     void SetBlendTreeRoot(SSkeleton& skeleton, SNode* node) override;
     SNode* GetBlendTreeRoot(SSkeleton& skeleton) override;

@@ -19,10 +19,16 @@ public:
     {
     }
     std::unique_ptr<IAnimatedSkeleton> CreateSkeleton(const String& path) override;
+    // The skeleton of the rig at skeletonName (an engine path without
+    // ".hkt"), a CWorldAnimatedSkeleton; null when the rig does not load.
+    IWorldAnimatedSkeleton* NewAnimatedSkeleton(const String& skeletonName) override;
     uint32_t GetCreatedCount() const { return m_created; }
+    // The animated skeletons NewAnimatedSkeleton made (rigs that loaded).
+    uint32_t GetAnimatedCreatedCount() const { return m_animatedCreated; }
 
 private:
     CHavokResManager& m_assets;
     CAnimationSystem* m_system;
     uint32_t m_created = 0;
+    uint32_t m_animatedCreated = 0;
 };

@@ -63,6 +63,7 @@
 #include "program/LevelCreatures.h"
 #include "program/AnimationStateRoundTrip.h"
 #include "physics/objects/AreaPhysics.h"
+#include "program/PhysicsSkeletonsReport.h"
 #include "program/ProgramReport.h"
 #include "program/ProgramSwitches.h"
 #include "program/RecorderGame.h"
@@ -401,6 +402,11 @@ int main(int argc, char** argv)
     scriptApi.GetState().SetAnimNodes(&scriptAnimNodes);
     report.AddSection("script", [&scriptAnimNodes](CReportWriter& out) { scriptAnimNodes.Report(out); });
     world.GetServices().animation = &skeletonFactory;
+    // The physics systems' skeletons (a script controller's CreateSkeleton)
+    // and their proxies.
+    report.AddSection("animation", [&skeletonFactory, &scriptApi](CReportWriter& out) {
+        ReportPhysicsSkeletons(skeletonFactory, scriptApi, out);
+    });
     // Each creature's blend-tree controller (on a definition built in C++
     // until the factory reads the creature's table) is held by its stand-in
     // agent, which updates it each frame and plays by name on a fixed

@@ -55,6 +55,9 @@ public:
     // The transform node of the named attachment while the skeleton is in a
     // world; 0xFFFFFFFF (no node) otherwise or for an unknown name.
     virtual uint32_t GetAttachmentNode(const String& attachment) { return 0xFFFFFFFFu; }
+    // The skeleton as entities and scripts see it (the animation object
+    // behind this one, owned by it); null when there is none.
+    virtual IAnimatedSkeleton* GetAnimatedSkeleton() { return nullptr; }
 };
 
 // What an animated system's blend-tree controller tells the owner of its

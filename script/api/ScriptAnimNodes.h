@@ -23,6 +23,7 @@
 #include "script/ScriptObject.h"
 
 class CEntity;
+class IWorldAnimatedSkeleton;
 
 namespace ScriptAnimHandle
 {
@@ -123,6 +124,9 @@ public:
 
     // The entity's animated skeleton, null when it has none.
     virtual SSkeleton* GetEntitySkeleton(CEntity& entity) { return nullptr; }
+    // The animated skeleton behind a physics system's skeleton, null when
+    // it has none.
+    virtual SSkeleton* GetWorldSkeleton(IWorldAnimatedSkeleton& skeleton) { return nullptr; }
     virtual void SetBlendTreeActive(SSkeleton& skeleton, bool active) {}
     // A null node is refused (the tree keeps its child).
     virtual void SetBlendTreeRoot(SSkeleton& skeleton, SNode* node) {}

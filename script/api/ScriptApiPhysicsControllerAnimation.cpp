@@ -3,13 +3,29 @@
 #include <vector>
 
 #include "physics/controller/PhysicsSystemController.h"
+#include "script/api/ScriptAnimNodes.h"
 #include "script/api/ScriptApiPhysicsNatives.h"
+#include "script/api/ScriptApiState.h"
 
 namespace ScriptApiNatives
 {
 namespace
 {
 String Text(const char* text) { return String(text ? text : ""); }
+}
+
+bool ControllerCreateSkeleton(CPhysicsSystemController* controller, CScriptObject definition, const char* skeleton,
+                              Vec3& position, Quaternion& rotation, bool raiseMaxVelocity, bool dynamicAnimation)
+{
+    return controller->CreateSkeleton(definition, Text(skeleton), position, rotation, raiseMaxVelocity,
+                                      dynamicAnimation);
+}
+
+API_CLASS(CAnimAnimatedSkeleton)* ControllerGetSkeleton(CPhysicsSystemController* controller)
+{
+    IWorldAnimatedSkeleton* skeleton = controller->GetSkeleton();
+    CScriptApiState* state = CScriptApiState::GetCurrent();
+    return skeleton != nullptr && state != nullptr ? state->GetAnimNodes().GetWorldSkeleton(*skeleton) : nullptr;
 }
 
 bool ControllerPlayAnimation(CPhysicsSystemController* controller, const char* name)

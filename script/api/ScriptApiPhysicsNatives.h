@@ -77,6 +77,13 @@ bool ControllerDeserialize(CPhysicsSystemController* controller, CScriptObject t
 // load (or without a skeleton).
 CScriptObject ControllerSerializeAnimationState(CPhysicsSystemController* controller);
 bool ControllerDeserializeAnimationState(CPhysicsSystemController* controller, CScriptObject table);
+// The animated skeleton (a null name counts as ""): the definition table
+// gives the blend tree; false when the skeleton, its proxy or its blend
+// tree cannot be made (a skeleton and proxy made stay). The skeleton's
+// handle, null without one.
+bool ControllerCreateSkeleton(CPhysicsSystemController* controller, CScriptObject definition, const char* skeleton,
+                              Vec3& position, Quaternion& rotation, bool raiseMaxVelocity, bool dynamicAnimation);
+API_CLASS(CAnimAnimatedSkeleton)* ControllerGetSkeleton(CPhysicsSystemController* controller);
 // The animations by name (a null name counts as "").
 bool ControllerPlayAnimation(CPhysicsSystemController* controller, const char* name);
 bool ControllerPlayCustomAnimationFile(CPhysicsSystemController* controller, const char* file, float value, bool flag);

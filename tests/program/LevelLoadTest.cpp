@@ -208,11 +208,11 @@ TEST(ProgramLevelRun, MapSampleLoadsTheGeneratedLevelAndTicksIt)
     // definitions from the scripts folder; the level named the sun's flare,
     // which then was queued every frame.
     // The level's kit assets, built by hktool from levelgen's sources, load
-    // as CHavokRes: the crate, the breakable box, the ragdoll and the
-    // floating crate. The cache also holds the sample creature's four
-    // animation assets.
-    EXPECT_TRUE(run.Has("report: physics: kit assets cached 8, held by the level 4: bodies 10, constraints 2, "
-                        "skeletons 1, ragdolls 1"))
+    // as CHavokRes: the crate, the breakable box, the ragdoll, the
+    // floating crate and the box's rig. The cache also holds the sample
+    // creature's four animation assets.
+    EXPECT_TRUE(run.Has("report: physics: kit assets cached 9, held by the level 5: bodies 10, constraints 2, "
+                        "skeletons 2, ragdolls 1"))
         << run.output;
     // The sample creature's rig and clips (tools/animgen), listed by the
     // level, load as CHavokRes; the walk, played one cycle through the

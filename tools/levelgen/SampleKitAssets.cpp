@@ -1,5 +1,6 @@
 #include "tools/levelgen/SampleKitAssets.h"
 
+#include "physics/asset/KitAssetAnimation.h"
 #include "physics/asset/KitAssetBodies.h"
 #include "physics/asset/KitAssetSystems.h"
 #include "platform/physics/Shapes.h"
@@ -33,6 +34,30 @@ SKitAsset MakeFloatingCrateAsset()
     return asset;
 }
 
+// The breakable box's skeleton: the box's base and its lid 1 m above it,
+// with a "Handle" point on the lid's front (the level's physics script
+// gives the box this skeleton, whose proxy carries the handle's node).
+SKitAsset MakeBoxRigAsset()
+{
+    SKitAsset asset;
+    anim::Skeleton rig;
+    rig.name = "box_rig";
+    anim::QsTransform top;
+    top.translation = kit::Vector4(0.0f, 0.0f, 1.0f);
+    rig.AddBone("base", -1);
+    rig.AddBone("lid", 0, top);
+    SKitAnimationContainerRecord container;
+    container.skeletons.push_back(WriteKitSkeleton(asset, rig));
+    anim::BoneAttachment handle;
+    handle.name = "Handle";
+    handle.skeletonName = rig.name;
+    handle.bone = 1;
+    handle.boneFromAttachment.columns[3] = kit::Vector4(0.0f, -0.5f, 0.0f, 1.0f);
+    container.attachments.push_back(WriteKitAttachment(asset, handle));
+    WriteKitAnimationContainer(asset, container);
+    return asset;
+}
+
 struct SSampleKitAsset
 {
     const char* name;
@@ -43,6 +68,7 @@ constexpr SSampleKitAsset kAssets[] = {
     {"breakable", &MakeBreakableBoxAsset},
     {"ragdoll", &MakeRagdollAsset},
     {"floater", &MakeFloatingCrateAsset},
+    {"box_rig", &MakeBoxRigAsset},
 };
 } // namespace
 

@@ -141,7 +141,10 @@ std::string SampleDescriptionScript(const std::string& level)
                   double(breakable.z));
     text += "    Breakable = { Asset = \"" + SampleKitAssetPath("breakable") + "\", Mesh = \"" +
             SampleKitAssetPath("breakable") + "\", Position = " + line + ",\n";
-    text += "        Explosion = { Delay = 1.0, Force = 40.0, Range = 4.0 } }\n";
+    text += "        Explosion = { Delay = 1.0, Force = 40.0, Range = 4.0 },\n";
+    // Its skeleton, whose proxy entity stands at the box (no blend tree
+    // class: it plays no animation).
+    text += "        Skeleton = { Name = \"" + SampleKitAssetPath("box_rig") + "\", Definition = {} } }\n";
     // Water in the basin (its top 0.3 m above the bottom's, under the
     // rim's), made by the level's physics script, with a crate it drops
     // into it two seconds after the load: a 0.8 m box of the floating

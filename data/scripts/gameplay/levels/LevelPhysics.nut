@@ -3,7 +3,9 @@
 // - "Breakable" = { Asset, Mesh, Position = [x, y, z], Explosion = { Delay,
 //   Force, Range } }: a physics system controller that, Delay seconds of
 //   simulated time after the load, an explosion at its centre breaks once
-//   (Force upwards, falling off to nothing at Range).
+//   (Force upwards, falling off to nothing at Range). With Skeleton = {
+//   Name, Definition (optional blend-tree table) } the controller gets that
+//   animated skeleton at its position, standing on its proxy entity.
 // - "Waters" = [{ Position, HalfExtents, Rotation = [w, x, y, z] (optional),
 //   Flow (optional), Density, LinearDrag, AngularDrag, Surface (optional),
 //   Owner (optional agent id), Crates (optional: [{ Asset, Mesh, Position,
@@ -100,9 +102,33 @@ q_LevelPhysics <- {
         local controller = MakeController(breakable.Asset, breakable.Mesh, position, 2)
         if (controller == null)
             return
+        if ("Skeleton" in breakable)
+            MakeSkeleton(controller, breakable.Skeleton, position)
         Pending.append({ At = breakable.Explosion.Delay, Kind = "break", Controller = controller,
                          Explosion = breakable.Explosion })
         Pending.append({ At = breakable.Explosion.Delay + 0.5, Kind = "count", Position = position })
+    }
+
+    // The controller's skeleton and its proxy; the skeleton's "Handle"
+    // point, when it has one, printed where the proxy holds it.
+    MakeSkeleton = function(controller, skeleton, position)
+    {
+        if (typeof skeleton != "table" || !("Name" in skeleton) || typeof skeleton.Name != "string")
+        {
+            print("level physics: a skeleton needs a Name\n")
+            return
+        }
+        local definition = ("Definition" in skeleton) ? skeleton.Definition : {}
+        // False without a blend tree to play: the skeleton and proxy stay.
+        controller.CreateSkeleton(definition, skeleton.Name, position, ::CPPQuat(), false, false)
+        if (::CAnimAnimatedSkeleton.IsNull(controller.GetSkeleton()) || ::CEntity.IsNull(controller.GetRootEntity()))
+        {
+            print("level physics: no skeleton " + skeleton.Name + "\n")
+            return
+        }
+        local handle = controller.GetAttachmentPosition("Handle")
+        print("level physics: the breakable stands on the proxy of its skeleton " + skeleton.Name +
+              ", its handle at " + handle.X + ", " + handle.Y + ", " + handle.Z + "\n")
     }
 
     Explode = function(controller, explosion)
