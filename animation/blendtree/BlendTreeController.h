@@ -43,6 +43,7 @@ class CAnimNode;
 class CAnimNodeAnimationSlot;
 class CBlendTreeEventHandler;
 class CBlendTreeFSM;
+class CCreatureBlendTreeController;
 class IAnimationAgents;
 
 class CBlendTreeController : public IBlendTreeReport
@@ -93,6 +94,9 @@ public:
     virtual bool PlayCustomAnimationFile(const String& name, float blendTime, bool loop, bool findOnly);
     // Base: nothing with the node table.
     virtual void OnNodesCreated(SNodeTable& table) {}
+    // The creature kinds answer themselves (their look-at chain is reached
+    // this way); null for the others.
+    virtual CCreatureBlendTreeController* AsCreatureController() { return nullptr; }
 
     // The owner's entity must be a skinned mesh (TYPE_MESH and
     // TYPE_SKINNEDMESH) with an animated skeleton: Init on it, then the
@@ -179,6 +183,7 @@ public:
     std::vector<uint32_t> GetActiveHandlers() const;
     const CTimedEventHeap& GetTimedEvents() const { return m_timedEvents; }
     uint32_t GetMovingParameterCount() const { return uint32_t(m_activeParameters.size()); }
+    uint32_t GetParameterCount() const { return uint32_t(m_parameters.size()); }
     // The current value (for a point, its x; y at GetParameterY).
     float GetParameter(uint32_t index) const { return m_parameters[index].current[0]; }
     float GetParameterY(uint32_t index) const { return m_parameters[index].current[1]; }
