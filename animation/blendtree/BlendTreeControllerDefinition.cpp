@@ -1,5 +1,6 @@
 #include "animation/blendtree/BlendTreeControllerDefinition.h"
 
+#include "animation/blendtree/BlendTreeDefinitionKeys.h"
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ bool CBlendTreeControllerDefinition::Load(const CScriptObject& table, const Stri
     if (m_services.assets != nullptr)
         m_prototypeSkeleton = std::make_unique<CAnimAnimatedSkeleton>(*m_services.assets, skeletonName, m_services.system);
     m_table = table;
-    if (const char* path = table.IsTable() ? table.GetString("Path") : nullptr)
+    if (const char* path = ReadDefinitionText(table, EDefinitionKey::Path))
         m_animationFolder = String(path) + "animations/";
 
     CDefinitionContext context;
@@ -65,7 +66,7 @@ bool CBlendTreeControllerDefinition::Load(const CScriptObject& table, const Stri
 
 CAnimNodeDefinition* CBlendTreeControllerDefinition::ReadIdleNode(const CScriptObject& set, int32_t&)
 {
-    const char* idle = set.IsTable() ? set.GetString("idle") : nullptr;
+    const char* idle = ReadDefinitionText(set, EDefinitionKey::Idle);
     if (idle == nullptr || m_prototypeSkeleton == nullptr)
         return nullptr;
     return new CAnimNodeAnimationDefinition(m_animationFolder + idle, *m_prototypeSkeleton, true, m_services.nodes);

@@ -28,8 +28,22 @@
 
 class CAnimAnimatedSkeleton;
 class CAnimationSystem;
+class CAnimNodeAnimationDefinition;
 class CBlendTreeController;
 class CHavokResManager;
+
+// The master-weight indices of a locomotion set: the speed, then the eight
+// directions in the order front, back, right, left, front-right,
+// front-left, back-right, back-left; -1 means no weight.
+struct SLocomotionSetIndices
+{
+    int32_t speed;
+    int32_t directions[8];
+};
+// The NPC and player kinds' indices, and the speed-only ones of the wings
+// and attachment kinds.
+inline constexpr SLocomotionSetIndices kStandardLocomotionIndices{8, {0, 4, 2, 6, 1, 7, 3, 5}};
+inline constexpr SLocomotionSetIndices kSpeedOnlyLocomotionIndices{0, {-1, -1, -1, -1, -1, -1, -1, -1}};
 
 class CBlendTreeControllerDefinition
 {
@@ -65,6 +79,14 @@ public:
         bool resetOnEntry = true;
         float speed = 1.0f;
     };
+    // Flag bits of ReadLocomotionSet.
+    enum ELocomotionFlags : int32_t
+    {
+        LOCOMOTION_SPEED_BLEND = 1,
+        LOCOMOTION_DIRECTIONAL = 2,
+        LOCOMOTION_SPRINT = 8,
+    };
+
     struct SFSMEntry
     {
         String name;
@@ -180,6 +202,59 @@ public:
     // to the default state; their indices into states; fsm becomes the
     // custom-slot machine.
     void SpawnCustomAnimationSlot(CBlendTreeFSMDefinition& fsm, int32_t states[2]);
+
+    // ---- Readers of script tables (keys: BlendTreeDefinitionKeys.h)
+    //
+    // Bad values never fail loudly: a missing or mistyped key reads as its
+    // default, and what cannot be built is left out (a state without an
+    // animation, a transition from or to no state).
+
+    // One state of fsm named name from value (a file name, or a state
+    // table). Takes the next named index for the state's animation node,
+    // even when nothing is built. The state's index, or -1 when no node
+    // could be built (nothing added).
+    int32_t ReadState(const String& name, const CScriptObject& value, CBlendTreeFSMDefinition& fsm);
+    // The transitions into and out of the state named stateName of fsm
+    // (read before by ReadState; nothing when fsm has no such state).
+    // blend: the caller's cross-fade; defaultTransitions: an array of
+    // transition tables every state gets unless "NoDefaultTransitions".
+    void ReadAnimationTransitions(const String& stateName, const CScriptObject& state, CBlendTreeFSMDefinition& fsm,
+                                  float blend, bool noDefaultTransitionsIn, const CScriptObject& defaultTransitions);
+    // A locomotion node from value (a file name or a locomotion table), its
+    // weights on indices; ELocomotionFlags bits are set in flags. Null when
+    // the table has no entry. The node is owned by the caller.
+    CAnimNodeDefinition* ReadLocomotionSet(const CScriptObject& value, const SLocomotionSetIndices& indices,
+                                           int32_t& flags);
+
+    // The options of a state table into options; handlers are appended to
+    // handler (Combine(handler, new)); id is the state's named index.
+    void ReadAnimationOptions(const CScriptObject& table, SAnimationOptions& options,
+                              CBlendTreeFSMState::Handler*& handler, int32_t id);
+    // An animation definition for the folder + fileName with options and
+    // named index id. Null without a prototype skeleton.
+    CAnimNodeAnimationDefinition* CreateAnimationNode(const String& fileName, const SAnimationOptions& options,
+                                                      int32_t id);
+    // The node of an "Animation" value: a file name, a random select (Type
+    // 1, top level only), a master-weight blend (Type 2) or a table with
+    // its own "Animation". May change options and append to handler. Null
+    // when nothing can be built. Owned by the caller.
+    CAnimNodeDefinition* ReadAnimationNode(const CScriptObject& value, SAnimationOptions& options,
+                                           CBlendTreeFSMState::Handler*& handler, int32_t id, bool topLevel);
+    // One transition table out of the state named stateName. The first
+    // transition of an event wins; one whose source or target is no state
+    // is skipped.
+    void ReadTransition(const String& stateName, const CScriptObject& table, CBlendTreeFSMDefinition& fsm, float blend);
+    // The signal chain of a transition table (null when it has none), then
+    // the kind's InternalReadSignals. Owned by the caller.
+    CBlendTreeFSMState::Signal* ReadSignals(const CScriptObject& table, CBlendTreeFSMDefinition& fsm,
+                                            int32_t sourceIndex, CAnimNodeDefinition* sourceNode);
+    // The event keys of table; animId is the source state's named index.
+    CBlendTreeSignal ReadAnimationEvent(const CScriptObject& table, int32_t animId) const;
+    // One walk, run or sprint entry of a locomotion table: base (or base +
+    // "_f"), as an eight-direction blend when all seven other directions
+    // exist (flag 2), else one looping animation. Null when nothing built.
+    CAnimNodeDefinition* ReadDirectionalSet(const CScriptObject& value, const SLocomotionSetIndices& indices,
+                                            const char* base, int32_t& flags, float speed);
 
     // ---- What controllers read
 

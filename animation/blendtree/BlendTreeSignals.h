@@ -27,6 +27,7 @@ class CBlendTreeFSMState::AnimationEventSignal final : public Signal
 public:
     explicit AnimationEventSignal(const CBlendTreeSignal& event) : m_event(event) {}
     void Fire(CBlendTreeFSM& machine) override;
+    const CBlendTreeSignal& GetEvent() const { return m_event; }
 
 private:
     CBlendTreeSignal m_event;
@@ -38,6 +39,7 @@ class CBlendTreeFSMState::StateSynchronizeSignal final : public Signal
 public:
     explicit StateSynchronizeSignal(uint32_t source) : m_source(source) {}
     void Fire(CBlendTreeFSM& machine) override;
+    uint32_t GetSource() const { return m_source; }
 
 private:
     uint32_t m_source;
@@ -49,6 +51,7 @@ class CBlendTreeFSMState::StateSynchronizeInvertedSignal final : public Signal
 public:
     explicit StateSynchronizeInvertedSignal(uint32_t source) : m_source(source) {}
     void Fire(CBlendTreeFSM& machine) override;
+    uint32_t GetSource() const { return m_source; }
 
 private:
     uint32_t m_source;
@@ -59,6 +62,7 @@ class CBlendTreeFSMState::SnapToSignal final : public Signal
 public:
     explicit SnapToSignal(float progress) : m_progress(progress) {}
     void Fire(CBlendTreeFSM& machine) override;
+    float GetProgress() const { return m_progress; }
 
 private:
     float m_progress;

@@ -151,6 +151,7 @@ class SynchronizationHandler final : public CBlendTreeFSMState::Handler
 public:
     explicit SynchronizationHandler(uint32_t other) : m_other(other) {}
     void OnEnter(CBlendTreeFSM& machine, const CBlendTreeFSMState& state) override;
+    uint32_t GetOther() const { return m_other; }
 
 private:
     uint32_t m_other;
