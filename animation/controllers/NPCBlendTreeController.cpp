@@ -114,6 +114,40 @@ void CNPCBlendTreeControllerDefinition::AddBlendedTurn(CBlendTreeFSMDefinition& 
     }
 }
 
+CAnimNodeDefinition* CNPCBlendTreeControllerDefinition::ReadMovementNode(const CScriptObject& movement,
+                                                                         const String& stateName,
+                                                                         CBlendTreeFSMDefinition& fsm, bool mainLayer,
+                                                                         CBlendTreeFSMState::Handler* handler,
+                                                                         CBlendTreeFSMDefinition*)
+{
+    int32_t movementFlags = 0;
+    CAnimNodeDefinition* node = ReadLocomotionSet(movement, kStandardLocomotionIndices, movementFlags);
+    if (node == nullptr)
+    {
+        CBlendTreeFSMState::Release(handler);
+        return nullptr;
+    }
+    const uint32_t pose = mainLayer ? PoseFlags(movement, movementFlags) : 0;
+    if (pose != 0)
+        handler = CBlendTreeFSMState::Combine(new CNPCBlendTreeController::CPoseEventHandler(pose), handler);
+    const uint32_t state = fsm.AddState(stateName, node, handler);
+    fsm.SetDefaultState(int32_t(state));
+    const float speed = movement.Exists("TurnSpeedMultiplier") ? movement.GetFloat("TurnSpeedMultiplier") : 1.0f;
+    if ((pose & CNPCBlendTreeController::POSE_TURNS_90) != 0)
+    {
+        AddTurnState(fsm, String(movement.GetString("turn90L")), stateName + "_TurnL90", -90, speed);
+        AddTurnState(fsm, String(movement.GetString("turn90R")), stateName + "_TurnR90", 90, speed);
+    }
+    if ((pose & CNPCBlendTreeController::POSE_TURNS_180) != 0)
+    {
+        AddTurnState(fsm, String(movement.GetString("turn180L")), stateName + "_TurnL180", -180, speed);
+        AddTurnState(fsm, String(movement.GetString("turn180R")), stateName + "_TurnR180", 180, speed);
+    }
+    if ((pose & CNPCBlendTreeController::POSE_BLENDED_TURNS) != 0)
+        AddBlendedTurn(fsm, movement, speed);
+    return node;
+}
+
 CNPCBlendTreeControllerDefinition::TurnAnimationHandler* CNPCBlendTreeControllerDefinition::TurnAnimationHandler::Get()
 {
     static TurnAnimationHandler handler;
@@ -219,13 +253,4 @@ void CNPCBlendTreeController::CPoseEventHandler::OnExit(CBlendTreeFSM& machine, 
         npc->SetPoseFlags(0);
     if (IAnimationAgent* agent = CreatureHandlers::OwnerAgent(machine))
         agent->SetPoseFlags(0);
-}
-
-CAnimNodeDefinition* CNPCBlendTreeControllerDefinition::ReadMovementNode(const CScriptObject&, const String&,
-                                                                         CBlendTreeFSMDefinition&, bool,
-                                                                         CBlendTreeFSMState::Handler* handler,
-                                                                         CBlendTreeFSMDefinition*)
-{
-    CBlendTreeFSMState::Release(handler);
-    return nullptr;
 }

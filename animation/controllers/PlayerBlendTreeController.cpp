@@ -3,9 +3,12 @@
 #include "animation/AnimationAgents.h"
 #include "animation/blendtree/BlendTreeFSM.h"
 #include "animation/blendtree/BlendTreeFSMDefinition.h"
+#include "animation/blendtree/BlendTreeSignals.h"
+#include "animation/blendtree/OverrideNodeEventHandler.h"
 #include "animation/controllers/ControllerStateBlocks.h"
 #include "animation/controllers/LocomotionWeights.h"
 #include "animation/controllers/PlayerStateHandlers.h"
+#include "animation/controllers/ScriptTableEntries.h"
 #include "animation/nodes/AnimNodeDefinition.h"
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
 #include "console/definitions/GameVars.h"
@@ -137,6 +140,140 @@ CAnimNodeDefinition* CPlayerBlendTreeControllerDefinition::ReadIdleNode(const CS
 CBlendTreeFSMState::Handler* CPlayerBlendTreeControllerDefinition::GetCustomAnimationSlotHandler()
 {
     return PlayerHandlers::AnimationSlotHandler::Get();
+}
+
+namespace
+{
+constexpr float kCrouchBlend = 0.175f;
+constexpr float kStateBlend = 0.25f;
+constexpr float kLeftHandBlend = 0.2f;
+// The state index of a nesting that follows a handler, not a state.
+constexpr uint32_t kNoState = 0xFFFFFFFFu;
+} // namespace
+
+bool CPlayerBlendTreeControllerDefinition::ReadDefinitionInternal(const CScriptObject& table,
+                                                                  CDefinitionContext& context)
+{
+    if (m_prototypeSkeleton == nullptr)
+        return false;
+    const CAnimAnimatedSkeleton& rig = *m_prototypeSkeleton;
+    ReadTracksAndPrivateValues();
+    const auto readStates = [&](const CScriptObject& states, CBlendTreeFSMDefinition& fsm,
+                                const CScriptObject& defaults) {
+        const std::vector<SScriptEntry> entries = ScriptTableEntries(states);
+        for (const SScriptEntry& entry : entries)
+            if (entry.value.IsTable() || entry.value.IsString())
+                ReadState(entry.name, entry.value, fsm);
+        for (const SScriptEntry& entry : entries)
+            if (entry.value.IsTable())
+                ReadAnimationTransitions(entry.name, entry.value, fsm, kStateBlend, false, defaults);
+    };
+
+    // Legs: the gaits (standing and crouched) under the special animations.
+    const CScriptObject legs = table.GetValue("LegsAnimations");
+    auto* legsPoseSelect = new CAnimNodeSelectDefinition();
+    CBlendTreeFSMDefinition* legsPose = NewFSMDefinition(String("LegsPose"), *legsPoseSelect, 0, false);
+    if (CAnimNodeDefinition* gait = ReadLocomotionSet(legs.GetValue("Default"), kStandardLocomotionIndices, m_defaultFlags))
+        legsPose->AddState(String("Default"), gait, nullptr);
+    if (CAnimNodeDefinition* gait = ReadLocomotionSet(legs.GetValue("Crouch"), kStandardLocomotionIndices, m_crouchFlags))
+        legsPose->AddState(String("Crouch"), gait, nullptr);
+    const int32_t standing = legsPose->FindState(String("Default"));
+    m_crouchState = legsPose->FindState(String("Crouch"));
+    if (standing >= 0 && m_crouchState >= 0)
+    {
+        legsPose->AddTransition(uint32_t(standing), uint32_t(m_crouchState),
+                                CBlendTreeSignal(EAnimationEvents::PLAY, String("Crouch")), kCrouchBlend, nullptr);
+        legsPose->AddTransition(uint32_t(m_crouchState), uint32_t(standing),
+                                CBlendTreeSignal(EAnimationEvents::PLAY, String("Default")), kCrouchBlend, nullptr);
+    }
+    auto* legsAnimSelect = new CAnimNodeSelectDefinition();
+    CBlendTreeFSMDefinition* legsAnim = NewFSMDefinition(String("LegsAnim"), *legsAnimSelect, 0, false);
+    legsAnim->AddState(String("Default"), legsPoseSelect, nullptr);
+    readStates(legs.GetValue("Special"), *legsAnim, CScriptObject());
+
+    // The left hand: an override of the arm switched by PLAY and STOP "LHand".
+    auto* leftHandOverride = new CAnimNodeOverrideDefinition(rig);
+    leftHandOverride->SetBoneMaskHierarchy(rig, "LeftShoulder", 1.0f);
+    leftHandOverride->SetIndex(TakeNamedIndex());
+    auto* leftHandHandler = new COverrideNodeEventHandlerDefinition(
+        *leftHandOverride, CBlendTreeSignal(EAnimationEvents::PLAY, String("LHand")),
+        CBlendTreeSignal(EAnimationEvents::STOP, String("LHand")), kLeftHandBlend, String("LHandOverride"), false,
+        false);
+    AddEventHandlerDefinition(leftHandHandler);
+    const CScriptObject leftHand = table.GetValue("LeftHand");
+    auto* leftHandSelect = new CAnimNodeSelectDefinition();
+    CBlendTreeFSMDefinition* leftHandFsm = NewFSMDefinition(String("LHand"), *leftHandSelect, 0, false);
+    context.AddNestedFsm(*leftHandHandler, kNoState, *leftHandFsm);
+    if (const char* idle = leftHand.IsTable() ? leftHand.GetString("Default") : nullptr)
+    {
+        SAnimationOptions looping;
+        looping.loop = true;
+        if (CAnimNodeAnimationDefinition* node = CreateAnimationNode(String(idle), looping, TakeNamedIndex()))
+            leftHandFsm->AddState(String("Default"), node, nullptr);
+    }
+    if (leftHand.IsTable())
+    {
+        readStates(leftHand.GetValue("Special"), *leftHandFsm, CScriptObject());
+        if (const char* text = leftHand.GetString("SignalOnEnable"))
+            leftHandHandler->AddOnHook(new PlayerHandlers::SignalEvent(String(text)));
+        if (const char* text = leftHand.GetString("SignalOnDisable"))
+            leftHandHandler->AddOffHook(new PlayerHandlers::SignalEvent(String(text)));
+    }
+
+    // The torso: one state per weapon, each running the weapon's machine.
+    auto* torsoSelect = new CAnimNodeSelectDefinition();
+    CBlendTreeFSMDefinition* torso = NewFSMDefinition(String("Torso"), *torsoSelect, 0, false);
+    torso->SetStartingState(-1);
+    for (const SScriptEntry& weapon : ScriptTableEntries(table.GetValue("Weapons")))
+    {
+        auto* weaponSelect = new CAnimNodeSelectDefinition();
+        CBlendTreeFSMDefinition* weaponFsm = NewFSMDefinition(weapon.name, *weaponSelect, 0, false);
+        const CScriptObject defaults = weapon.value.GetValue("DefaultTransitions");
+        const CScriptObject idle = weapon.value.GetValue("Default");
+        const bool hasDefault = idle.IsTable() && idle.Exists("Animation");
+        if (hasDefault)
+            ReadState(String("Default"), idle, *weaponFsm);
+        const std::vector<SScriptEntry> special = ScriptTableEntries(weapon.value.GetValue("Special"));
+        for (const SScriptEntry& entry : special)
+            if (entry.value.IsTable() || entry.value.IsString())
+                ReadState(entry.name, entry.value, *weaponFsm);
+        for (const SScriptEntry& entry : special)
+        {
+            if (!entry.value.IsTable())
+                continue;
+            ReadAnimationTransitions(entry.name, entry.value, *weaponFsm, kStateBlend, false, defaults);
+            const int32_t state = weaponFsm->FindState(entry.name);
+            if (state >= 0 && state == weaponFsm->GetStartingState())
+                weaponFsm->AddTransition(uint32_t(state), uint32_t(state),
+                                         CBlendTreeSignal(EAnimationEvents::PLAY, entry.name), 0.0f,
+                                         CBlendTreeFSMState::RunAnimationSignal::Get());
+        }
+        if (hasDefault)
+            ReadAnimationTransitions(String("Default"), idle, *weaponFsm, kStateBlend, false, CScriptObject());
+        const uint32_t state = torso->AddState(weapon.name, weaponSelect, PlayerHandlers::WeaponStateHandler::Get());
+        context.AddNestedFsm(*torso, state, *weaponFsm);
+    }
+    leftHandOverride->SetBaseInput(torsoSelect);
+    leftHandOverride->SetOverrideInput(leftHandSelect);
+
+    // The body: legs under the upper body from "Spine1" up, under the
+    // whole-body animations.
+    auto* bodyOverride = new CAnimNodeOverrideDefinition(rig, legsAnimSelect, leftHandOverride);
+    bodyOverride->SetBoneMaskHierarchy(rig, "Spine1", 1.0f);
+    auto* bodySelect = new CAnimNodeSelectDefinition();
+    SetRoot(bodySelect);
+    CBlendTreeFSMDefinition* body = NewFSMDefinition(String("Body"), *bodySelect, 0, true);
+    const uint32_t bodyDefault = body->AddState(String("Default"), bodyOverride, nullptr);
+    const CScriptObject bodyAnimations = table.GetValue("BodyAnimations");
+    readStates(bodyAnimations, *body, bodyAnimations.GetValue("DefaultTransitions"));
+    context.AddNestedFsm(*body, bodyDefault, *torso);
+    context.AddNestedFsm(*body, bodyDefault, *leftHandHandler);
+    context.AddNestedFsm(*body, bodyDefault, *legsPose);
+    context.AddNestedFsm(*body, bodyDefault, *legsAnim);
+
+    AddPlayerParameters();
+    SpawnCustomAnimationSlot(*body, m_customSlotStates);
+    return true;
 }
 
 // ---- Procedures
@@ -435,9 +572,4 @@ bool CPlayerBlendTreeController::LoadPlayer(const uint8_t* data, size_t size)
         ok = takeRotation(m_spine.rotation);
     in.Leave(endA);
     return ok;
-}
-
-bool CPlayerBlendTreeControllerDefinition::ReadDefinitionInternal(const CScriptObject&, CDefinitionContext&)
-{
-    return false;
 }
