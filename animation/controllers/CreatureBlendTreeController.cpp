@@ -98,7 +98,8 @@ bool CCreatureBlendTreeController::GetAnimationTransposition(const String& name,
         if (state < 0)
             continue;
         CAnimNode* node = machine->GetStateNode(state);
-        CAnimNodeAnimation* animation = node != nullptr ? node->AsAnimationNode() : nullptr;
+        // The state's own node (not an animation a select or blend leads to).
+        auto* animation = dynamic_cast<CAnimNodeAnimation*>(node);
         if (animation == nullptr)
             return false;
         const CAnimAnimationControl* control = animation->GetControl();

@@ -71,7 +71,7 @@ void SpeedHandler::OnEnter(CBlendTreeFSM& machine, const CBlendTreeFSMState& sta
 {
     CBlendTreeController& controller = machine.GetController();
     CAnimNode* node = machine.GetStateNode(int32_t(state.GetIndex()));
-    CAnimNodeAnimation* animation = node != nullptr ? node->AsAnimationNode() : nullptr;
+    auto* animation = dynamic_cast<CAnimNodeAnimation*>(node);
     if (m_privateValue >= 0 && animation != nullptr)
     {
         const CAnimAnimationControl* control = animation->GetControl();
