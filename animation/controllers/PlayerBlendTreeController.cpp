@@ -13,6 +13,7 @@
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
 #include "console/definitions/GameVars.h"
 #include "physics/PhysicsConversions.h"
+#include "world/Entity.h"
 #include "world/EntityCamera.h"
 #include "world/World.h"
 
@@ -364,8 +365,12 @@ void CPlayerBlendTreeController::UpdateCamera(float c)
 {
     if (c == m_lastWeaponToWorld)
         return;
+    // The world of the skeleton, or of the entity the player moves.
     CAnimAnimatedSkeleton* skeleton = GetSkeleton();
     CWorld* world = skeleton != nullptr ? skeleton->GetWorld() : nullptr;
+    if (world == nullptr)
+        if (IAnimationAgent* agent = OwnerAgent(); agent != nullptr && agent->GetControlledEntity() != nullptr)
+            world = &agent->GetControlledEntity()->GetWorld();
     CEntityCamera* camera = world != nullptr ? world->GetCamera() : nullptr;
     if (camera == nullptr)
         return;
