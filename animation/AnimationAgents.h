@@ -81,7 +81,11 @@ public:
     // the behaviour drives it again.
     virtual void SetAnimationControl(bool on, uint32_t flags) {}
     virtual void SetTurningRateFactor(float factor) {}
-    virtual Quaternion GetOrientation() const { return Quaternion(); }
+    virtual const Quaternion& GetOrientation() const
+    {
+        static const Quaternion identity;
+        return identity;
+    }
     // Radians about z.
     virtual float GetYaw() const { return 0.0f; }
 };

@@ -33,6 +33,7 @@ public:
     // Its controllers must be gone before its Shutdown (or this object's
     // end).
     CBlendTreeFactory& GetBlendTreeFactory() { return m_factory; }
+    const CBlendTreeFactory& GetBlendTreeFactory() const { return m_factory; }
 
     // The agents (not owned, must outlive the skeletons' passes); null
     // restores the default, which answers no agent (the IK does nothing).

@@ -239,12 +239,21 @@ void CCreatureBlendTreeControllerDefinition::InternalReadAnimation(const CScript
     if (state.GetBool("Dynamic"))
     {
         using namespace CreatureHandlers;
-        uint32_t flags = turnRate > 0.0f ? CONTROL_TURN_RATE : 0;
-        flags |= state.GetBool("ControlZ") ? CONTROL_Z : 0;
-        flags |= state.GetBool("ControlTurn") ? CONTROL_TURN : 0;
-        flags |= state.GetBool("ReportCollisions") ? CONTROL_REPORT_COLLISIONS : 0;
-        flags |= state.GetBool("KeyframedMovement") ? CONTROL_KEYFRAMED : 0;
-        flags |= state.GetBool("NoCollisionDetection") ? CONTROL_NO_COLLISION_DETECTION : 0;
+        // Each key's control bit (the turn rate's when one was given).
+        const struct
+        {
+            bool set;
+            uint32_t bit;
+        } bits[] = {{turnRate > 0.0f, CONTROL_TURN_RATE},
+                    {state.GetBool("ControlZ"), CONTROL_Z},
+                    {state.GetBool("ControlTurn"), CONTROL_TURN},
+                    {state.GetBool("ReportCollisions"), CONTROL_REPORT_COLLISIONS},
+                    {state.GetBool("KeyframedMovement"), CONTROL_KEYFRAMED},
+                    {state.GetBool("NoCollisionDetection"), CONTROL_NO_COLLISION_DETECTION}};
+        uint32_t flags = 0;
+        for (const auto& bit : bits)
+            if (bit.set)
+                flags |= bit.bit;
         handler = CBlendTreeFSMState::Combine(handler, new DynamicHandler(flags));
     }
     if (state.Exists("LookAtEnabled") && !state.GetBool("LookAtEnabled"))

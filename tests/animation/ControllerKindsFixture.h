@@ -43,7 +43,7 @@ public:
         controls.push_back(std::string(on ? "on " : "off ") + std::to_string(flags));
     }
     void SetTurningRateFactor(float factor) override { turningRateFactor = factor; }
-    Quaternion GetOrientation() const override { return orientation; }
+    const Quaternion& GetOrientation() const override { return orientation; }
     float GetYaw() const override { return yaw; }
 
     CEntity* entity = nullptr;

@@ -261,6 +261,8 @@ TEST_F(CreatureDefinitionTest, TranspositionSearchesRootThenTheCurrentSet)
         Vec3 out(9.0f, 9.0f, 9.0f);
         EXPECT_EQ(npc.GetAnimationTransposition(String(test.name), out), test.found);
         if (test.found)
+        {
             EXPECT_EQ(out, Vec3()) << "the clips do not move";
+        }
     }
 }

@@ -260,7 +260,9 @@ TEST_F(CreatureLookAtTest, TheSavedBlock)
         EXPECT_EQ(chain.target.x, test.target);
         EXPECT_EQ(chain.referenceBone, test.bone);
         if (test.read)
+        {
             EXPECT_EQ(in.Left(), 1u) << "the reader stands after the block";
+        }
     }
     std::vector<uint8_t> none = {1, 2, 3};
     CStateBlockReader in(none.data(), none.size());

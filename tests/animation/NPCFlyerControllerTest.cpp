@@ -307,7 +307,10 @@ TEST_F(FlyerControllerTest, TablesWithAndWithoutIdleFlightAndTurns)
         const CBlendTreeFSMDefinition& set = DefaultSet(*d);
         EXPECT_EQ(set.GetStateCount(), test.state ? 1u : 0u);
         if (test.state)
-            EXPECT_NE(DescribeNode(set.GetStateNode(0)).find(test.node), std::string::npos) << DescribeNode(set.GetStateNode(0));
+        {
+            EXPECT_NE(DescribeNode(set.GetStateNode(0)).find(test.node), std::string::npos)
+                << DescribeNode(set.GetStateNode(0));
+        }
         EXPECT_EQ(d->HasFlight(), test.flight);
         EXPECT_EQ(d->HasTurning(), test.turning);
         const bool weighted = test.flight || test.turning;

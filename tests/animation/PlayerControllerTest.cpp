@@ -139,8 +139,8 @@ TEST_F(PlayerControllerTest, MachinesNestingAndBoneMasks)
     EXPECT_EQ(d.GetPrivateValues()[size_t(d.FindPrivateValue(String("FireReload")))].value, 1024.0f);
     EXPECT_EQ(d.GetPrivateValues()[size_t(d.FindPrivateValue(String("ClipReload")))].value, 1024.0f);
     EXPECT_EQ(d.GetParameterDescriptors().size(), 3u);
-    for (int t = 0; t < CPlayerBlendTreeControllerDefinition::TRACK_COUNT; ++t)
-        EXPECT_EQ(d.GetTrackIndex(CPlayerBlendTreeControllerDefinition::ETrack(t)), t);
+    for (uint32_t t = 0; t < CPlayerBlendTreeControllerDefinition::TRACK_COUNT; ++t)
+        EXPECT_EQ(d.GetTrackIndex(CPlayerBlendTreeControllerDefinition::ETrack(t)), int32_t(t));
 }
 
 TEST_F(PlayerControllerTest, WeaponsSwitchAtOnceAndStatesReachTheScripts)
