@@ -204,7 +204,7 @@ IWorldAgent* CAgentsManager::FindAgent(uint32_t id) const
 
 void CAgentsManager::UpdateAgentPosition(CMoveAgent& agent, const Vec3& position, bool fromSimulation)
 {
-    const Vec3 p(position.x, position.y, position.z + 0.05f);
+    const Vec3 p = SortKeyOf(position);
     const uint32_t flags = agent.GetCollisionFlags();
     const bool filed = (flags & COLLISION_FILED) != 0;
     TDynArray<uint32_t>* zones = agent.GetZoneIds();

@@ -73,8 +73,11 @@ public:
     void InsertMovingAgent(CMoveAgent& agent);
     // Removes the agent when the search by its sort key finds it.
     void RemoveMovingAgent(CMoveAgent& agent);
-    // Re-files the agent at position (raised by 0.05) and, for creatures,
-    // updates its zones and sends the events.
+    // The point an agent at position is filed under: raised a little so that
+    // an agent standing on a zone's floor is inside it.
+    static Vec3 SortKeyOf(const Vec3& position) { return Vec3(position.x, position.y, position.z + 0.05f); }
+    // Re-files the agent at SortKeyOf(position) and, for creatures, updates
+    // its zones and sends the events.
     void UpdateAgentPosition(CMoveAgent& agent, const Vec3& position, bool fromSimulation);
     const TDynArray<CMoveAgent*>& GetMovingAgents() const { return m_movingAgents; }
 

@@ -175,7 +175,9 @@ void CMoveAgent::UpdatePlacement(bool fromSimulation)
         else
             entity->SetLocalTransform(point, m_orientation);
     }
-    if ((m_collisionFlags & COLLISION_FILED) != 0 && !(m_position == m_sortedPosition))
+    // The sorted position is the raised sort key: compare like with like so
+    // that placing an agent where it already is costs nothing.
+    if ((m_collisionFlags & COLLISION_FILED) != 0 && !(CAgentsManager::SortKeyOf(m_position) == m_sortedPosition))
         m_manager.UpdateAgentPosition(*this, m_position, fromSimulation);
 }
 
@@ -378,6 +380,9 @@ void CMoveAgent::PostPhysicsUpdate()
     if (m_soundOcclusionFactor > 1e-7f)
         m_soundOcclusion = m_manager.GetEnvironment().GetOcclusionToListener(
             Vec3(m_position.x, m_position.y, m_position.z + m_collisionVerticalOffset + 1.0f));
+    if ((m_collisionFlags & COLLISION_IS_PLAYER) != 0)
+        if (CWorld* world = World(); world != nullptr && world->GetServices().foliage != nullptr)
+            world->GetServices().foliage->SetPlayerPosition(m_position);
 }
 
 void CMoveAgent::SetSuspended(bool suspend, uint32_t reasons) { m_behavior->Pin(suspend, reasons); }

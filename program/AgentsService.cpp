@@ -51,6 +51,14 @@ uint64_t CProgramAgentsEnvironment::PlaySound(const SAgentSoundRequest& request)
         instance->SetVolume(request.volume);
     if (request.pitch != 0.0f)
         instance->SetPitch(request.pitch);
+    // The event's "Range": the instance's roll-off range, the rest of its
+    // properties as they are.
+    CSoundInstanceProperties properties;
+    if (request.propertyValue > 0.0f && instance->GetSoundProperties(properties))
+    {
+        properties.fRolloffRange = request.propertyValue;
+        instance->SetSoundProperties(properties);
+    }
     return instance->GetId();
 }
 

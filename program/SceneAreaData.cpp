@@ -28,7 +28,7 @@ CSceneAreaData::CSceneAreaData(CFileSystem& files, const CRTTIRegistry& registry
                                CResourceManager<CGeometryRes>& geometries, CJobManager& jobs, CRenderer& renderer,
                                const CWorldService& world)
     : m_sectors(files), m_foliageSource(geometries), m_foliage(files, &registry, &m_foliageSource),
-      m_gather(m_foliage, jobs), m_worldSectors(m_sectors), m_worldFoliage(m_foliage), m_renderer(renderer),
+      m_gather(m_foliage, jobs), m_worldSectors(m_sectors), m_worldFoliage(m_foliage, m_gather), m_renderer(renderer),
       m_world(world)
 {
 }

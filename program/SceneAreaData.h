@@ -49,14 +49,16 @@ private:
 class CWorldFoliage : public IFoliageGraph
 {
 public:
-    explicit CWorldFoliage(CFoliageManager& foliage) : m_foliage(foliage) {}
+    CWorldFoliage(CFoliageManager& foliage, SFoliageGatherState& gather) : m_foliage(foliage), m_gather(gather) {}
     void Load(const String& name) override;
     void Clear() override { m_foliage.Reset(); }
+    void SetPlayerPosition(const Vec3& position) override { m_gather.playerPosition = position; }
 
     uint32_t GetLoads() const { return m_loads; }
 
 private:
     CFoliageManager& m_foliage;
+    SFoliageGatherState& m_gather;
     uint32_t m_loads = 0;
 };
 

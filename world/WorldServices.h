@@ -238,6 +238,9 @@ public:
     virtual ~IFoliageGraph() = default;
     virtual void Load(const String& name) {}
     virtual void Clear() {}
+    // Where the player stands this frame: the foliage the player touches
+    // is found around it.
+    virtual void SetPlayerPosition(const Vec3& position) {}
 };
 
 // ---- Primitive drawing and effect renderers (main thread)

@@ -173,6 +173,18 @@ TEST_F(MoveAgent, PlacementPutsTheEntityAtTheRaisedPointUnlessUnlinked)
     EXPECT_FLOAT_EQ(agent.GetSortedPosition().x, 7.0f); // the agent still moves and stays filed
 }
 
+TEST_F(MoveAgent, OnlyThePlayerTellsTheFoliageWhereItStandsAfterPhysics)
+{
+    CMoveAgent& creature = Make(2, CREATURE, Noting(COLLISION_IS_CREATURE));
+    CMoveAgent& player = Make(1, PLAYER_CREATURE, Noting(COLLISION_IS_CREATURE | COLLISION_IS_PLAYER));
+    creature.SetPosition(Vec3(9, 9, 9));
+    player.SetPosition(Vec3(1, 2, 3));
+    creature.PostPhysicsUpdate();
+    EXPECT_TRUE(worlds.foliage.playerPositions.empty());
+    player.PostPhysicsUpdate();
+    EXPECT_EQ(worlds.foliage.playerPositions, std::vector<Vec3>{Vec3(1, 2, 3)}); // the plain position, not the raised one
+}
+
 TEST_F(MoveAgent, RefusesNonFiniteInputUnchanged)
 {
     CMoveAgent& agent = Make(3, CUSTOM, Noting());

@@ -7,6 +7,7 @@
 #include "program/ProgramReport.h"
 #include "media/AudioVolume.h"
 #include "media/SoundInstance.h"
+#include "program/AgentsService.h"
 #include "program/SoundService.h"
 #include "support/audio/SoundProjectBuilder.h"
 
@@ -235,4 +236,40 @@ TEST(SoundService, LevelAudioVolumesMoveToTheNextEngine)
     sound.ClearLevelSounds();
     EXPECT_TRUE(sound.GetEngine()->GetAudioVolumes().empty());
     EXPECT_TRUE(sound.GetEngine()->GetInstances().empty());
+}
+
+TEST(SoundService, AnAgentsAnimationSoundTakesItsRangeAsTheInstancesRolloffRange)
+{
+    ProgramFiles program;
+    SoundProjectBuilder builder("agents");
+    const uint32_t step = builder.Event("sfx/step", {builder.Sample("step", audio::SOUND_FORMAT_PCM16, 1, 8000, 800)});
+    builder.Set(step, audio::EVENTPROPERTY_MODE, float(audio::MODE_3D));
+    builder.Set(step, audio::EVENTPROPERTY_3D_MAXDISTANCE, 10.0f);
+    builder.Register(program.files);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    CSoundService sound;
+    sound.Create();
+    sound.LoadSoundBank("data/sound/agents.fev", 0);
+    CProgramAgentsEnvironment environment;
+    environment.sound = [&sound] { return sound.GetEngine(); };
+
+    // Range above 0: written; 0: the event's own range stays.
+    for (const auto& [range, expected] : {std::pair{25.0f, 25.0f}, std::pair{0.0f, 10.0f}})
+    {
+        SAgentSoundRequest request;
+        request.eventName = "agents/sfx/step";
+        request.propertyValue = range;
+        const uint64_t id = environment.PlaySound(request);
+        ASSERT_NE(id, 0u);
+        CSoundInstance* instance = nullptr;
+        for (CSoundInstance* live : sound.GetEngine()->GetInstances())
+            if (live->GetId() == id)
+                instance = live;
+        ASSERT_NE(instance, nullptr);
+        CSoundInstanceProperties properties;
+        ASSERT_TRUE(instance->GetSoundProperties(properties));
+        EXPECT_FLOAT_EQ(properties.fRolloffRange, expected) << "range " << range;
+    }
+    environment.sound = nullptr;
+    sound.Destroy();
 }

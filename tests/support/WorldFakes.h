@@ -251,8 +251,10 @@ class CRecordingFoliage : public IFoliageGraph
 public:
     std::vector<std::string> loads;
     int clears = 0;
+    std::vector<Vec3> playerPositions;
     void Load(const String& name) override { loads.push_back(name.GetText()); }
     void Clear() override { ++clears; }
+    void SetPlayerPosition(const Vec3& position) override { playerPositions.push_back(position); }
 };
 
 class CRecordingDrawing : public IWorldDrawing, public CLogged
