@@ -108,6 +108,8 @@ public:
     bool RaiseSignal(const CBlendTreeSignal& signal);
     // The nodes' report (ANIM_FINISHED of a named one-shot animation).
     void ReportSignal(const CBlendTreeSignal& signal) override { RaiseSignal(signal); }
+    // A look-control event: the animation bit (2) of a creature's chain 0.
+    void ReportLookAtControl(bool enabled) override;
     bool PlayAnimation(const String& name) { return RaiseSignal(CBlendTreeSignal(EAnimationEvents::PLAY, name)); }
     bool StopAnimation(const String& name) { return RaiseSignal(CBlendTreeSignal(EAnimationEvents::STOP, name)); }
     bool OnAnimationFinished(int32_t namedIndex) { return RaiseSignal(CBlendTreeSignal(EAnimationEvents::ANIM_FINISHED, namedIndex)); }

@@ -34,6 +34,14 @@ CAnimNodeAnimationDefinition* CCreatureBlendTreeControllerDefinition::NewAnimati
 
 // ---- Controller
 
+// The base controller's answer, beside the chain it switches: only creature
+// kinds have one.
+void CBlendTreeController::ReportLookAtControl(bool enabled)
+{
+    if (CCreatureBlendTreeController* creature = AsCreatureController())
+        creature->SetLookAtFlags(0, enabled, CAnimTransformLookAtIk::FLAG_ANIMATION);
+}
+
 namespace
 {
 float FrameTimeOf(const void* owner) { return static_cast<const CBlendTreeController*>(owner)->GetGameDelta(); }

@@ -180,6 +180,13 @@ TEST_F(CreatureLookAtTest, OperationsOnChainZero)
     EXPECT_EQ(creature.GetLookAt().ranges[3], 0.4f);
     creature.SetLookAtEyeOffset(0, Vec3(7.0f, 8.0f, 9.0f));
     EXPECT_EQ(creature.GetLookAt().eyeOffset.y, 8.0f);
+    // An animation's look-control event reaches the chain through the
+    // skeleton's controller: the animation bit only.
+    creature.GetLookAt().flags = 7;
+    skeleton.GetController()->ReportLookAtControl(false);
+    EXPECT_EQ(creature.GetLookAt().flags, 5);
+    skeleton.GetController()->ReportLookAtControl(true);
+    EXPECT_EQ(creature.GetLookAt().flags, 7);
 
     owned.clear();
     EXPECT_EQ(skeleton.GetTransformProcedureCount(), 0u) << "the controller detaches its chain as it goes";
