@@ -69,6 +69,12 @@ public:
         m_splashTile[1] = y;
     }
     CTextureRes* GetSplashTexture() const { return m_splash; }
+    // The stored settings (tiles as x, y).
+    const float* GetFallTextureTile() const { return m_fallTile; }
+    const float* GetSplashTextureTile() const { return m_splashTile; }
+    const Vec3& GetHalfExtents() const { return m_halfExtents; }
+    float GetSplashIntensity() const { return m_splashIntensity; }
+    float GetFallIntensity() const { return m_fallIntensity; }
     CTextureRes* GetFallTexture() const { return m_fall; }
 
     // The record for the active camera (distance 0 without one).

@@ -6,22 +6,8 @@
 // textures by the resource system, their lens flares by the scene's
 // definitions and their bolt traces by the physics rays; the buffers made
 // and released at the application's start-up and shutdown (the drawing
-// service's calls); and the sample level's lightnings and flares that the
-// map stand-in makes until the scripts' natives do, through the members
-// those natives bind:
-//   "Lightnings": [{ Position = [x, y, z], Start = [x, y, z], End = [x, y,
-//                 z] (entity-local), Template = { the lightning template's
-//                 keys } }]
-//   "Flares":     [{ Position = [x, y, z], Orientation = [x, y, z, w]
-//                 (optional), ViewDistance (default 100), Texture, Size =
-//                 [w, h], Color = [r, g, b],
-//                 Intensity, Distance = [near start, near end, far start,
-//                 far end], Flicker = [shape, speed, amplitude]
-//                 (optional), Beam = { Texture, Size = [half width, half
-//                 length], Offset, Color = [r, g, b], Intensity, BlendMode,
-//                 Noise = { Texture, Scale = [u, v], Speed, Elevation,
-//                 Azimuth } } (optional) }]
-// Bad entries are said once each and skipped.
+// service's calls); and the count of the level's lightnings and flares,
+// which its entity script makes through the kinds' natives.
 //
 // Threads: main thread (the rays and the camera also from the post-tick
 // jobs and transform jobs, read only).
@@ -33,6 +19,7 @@
 
 #include <functional>
 
+class CEntity;
 class CEntityCamera;
 class CRenderer;
 class CReportWriter;
@@ -53,8 +40,9 @@ public:
     // The buffers' part of the application's start-up and shutdown.
     IDrawingService& GetService() { return m_service; }
 
-    // Makes the level's lightnings and flares; placed receives their ids.
-    void MakeLevelEntities(CWorld& world, const CScriptObject& level, TDynArray<uint32_t>& placed);
+    // Counts a lightning or flare of the level (other entities are not
+    // counted).
+    void CountLevelEntity(CEntity& entity);
     void Clear() { m_lightnings = m_flares = 0; }
 
     // "lightnings ..., bolts ...", "flares ..., flare sources ...".
@@ -93,9 +81,6 @@ private:
     private:
         CEffectEntitiesWiring& m_owner;
     };
-
-    void MakeLightnings(CWorld& world, const CScriptObject& lightnings, TDynArray<uint32_t>& placed);
-    void MakeFlares(CWorld& world, const CScriptObject& flares, TDynArray<uint32_t>& placed);
 
     CRenderer* m_renderer;
     std::function<CWorld*()> m_world;

@@ -1,17 +1,14 @@
 #include "program/EntityLightsWiring.h"
 
-#include "core/MessageSink.h"
 #include "entities/EntityContext.h"
 #include "entities/EntityEnvMap.h"
 #include "entities/EntityLight.h"
-#include "program/LevelValues.h"
 #include "program/ProgramReport.h"
 #include "render/FrameRecords.h"
 #include "render/Renderer.h"
 #include "resources/ResourceServices.h"
 #include "resources/ResourceSystem.h"
 #include "resources/TextureRes.h"
-#include "script/ScriptObject.h"
 #include "world/World.h"
 
 // ---- Frame side
@@ -105,75 +102,15 @@ CEntityLightsWiring::CEntityLightsWiring(CEntityContext& context, CRenderer* ren
     m_context.SetTextures(&m_textures);
 }
 
-void CEntityLightsWiring::MakeLevelEntities(CWorld& world, const CScriptObject& level, TDynArray<uint32_t>& placed)
+void CEntityLightsWiring::CountLevelEntity(CEntity& entity)
 {
-    MakeLights(world, level.GetValue("Lights"), placed);
-    MakeProbes(world, level.GetValue("EnvMaps"), placed);
-}
-
-void CEntityLightsWiring::MakeLights(CWorld& world, const CScriptObject& lights, TDynArray<uint32_t>& placed)
-{
-    if (!lights.IsArray())
-        return;
-    for (int64_t i = 0; i < lights.GetSize(); ++i)
+    if ((entity.GetTypeFlags() & TYPE_LIGHT) != 0)
     {
-        const CScriptObject entry = lights.GetValue(CScriptKey(i));
-        Vec3 position, colour;
-        float q[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        if (!entry.IsTable() || !ReadLevelVec3(entry.GetValue("Position"), position) ||
-            !ReadLevelVec3(entry.GetValue("Color"), colour) || !entry.Exists("Range") ||
-            (entry.Exists("Orientation") && !ReadLevelNumbers(entry.GetValue("Orientation"), q, 4)))
-        {
-            ReportMessage("Level light %lld: it needs Position, Color and Range", static_cast<long long>(i));
-            continue;
-        }
-        // As the level script will: create, then the setters (the cone
-        // before anything that reads it).
-        CEntityLight* light = CEntityLight::Create(world, m_context, 0, -1.0f);
-        light->SetLightType(int32_t(entry.GetInt("Type")));
-        light->SetRange(entry.GetFloat("Range"), entry.Exists("InnerRange") ? entry.GetFloat("InnerRange") : -1.0f);
-        if (entry.Exists("Falloff"))
-            light->SetHotspotFalloff(entry.GetFloat("Hotspot"), entry.GetFloat("Falloff"));
-        light->SetIntensity(entry.Exists("Intensity") ? entry.GetFloat("Intensity") : 1.0f);
-        light->SetColor(colour.x, colour.y, colour.z);
-        const bool shadows = entry.Exists("CastShadows") && entry.GetBool("CastShadows");
-        light->SetCastShadows(shadows);
-        light->SetLocalTransform(position, Quaternion(q[3], q[0], q[1], q[2]));
-        placed.PushBack(light->GetId());
         ++m_lights;
-        if (shadows)
-            ++m_shadowedLights;
+        m_shadowedLights += static_cast<CEntityLight&>(entity).CastsShadowMaps() ? 1 : 0;
     }
-}
-
-void CEntityLightsWiring::MakeProbes(CWorld& world, const CScriptObject& probes, TDynArray<uint32_t>& placed)
-{
-    if (!probes.IsArray())
-        return;
-    for (int64_t i = 0; i < probes.GetSize(); ++i)
-    {
-        const CScriptObject entry = probes.GetValue(CScriptKey(i));
-        const char* name = entry.IsTable() ? entry.GetString("Name") : nullptr;
-        Vec3 position, size;
-        const bool clipped = entry.IsTable() && entry.Exists("ClipBoxSize");
-        if (name == nullptr || !ReadLevelVec3(entry.GetValue("Position"), position) ||
-            (clipped && !ReadLevelVec3(entry.GetValue("ClipBoxSize"), size)))
-        {
-            ReportMessage("Level environment map %lld: it needs Name and Position", static_cast<long long>(i));
-            continue;
-        }
-        CEntityEnvMap* probe = CEntityEnvMap::CreateEnvMap(world, m_context);
-        probe->SetEnvMapName(String(name));
-        if (clipped)
-        {
-            probe->SetClipBoxEnabled(true);
-            probe->SetClipBoxSize(size.x, size.y, size.z);
-        }
-        probe->SetLocalPosition(position);
-        probe->SetEnabled(true);
-        placed.PushBack(probe->GetId());
+    else if ((entity.GetTypeFlags() & TYPE_ENVMAP) != 0)
         ++m_probes;
-    }
 }
 
 void CEntityLightsWiring::Report(CReportWriter& out, CWorld* world, uint64_t litBlocks) const

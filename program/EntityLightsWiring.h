@@ -2,16 +2,8 @@
 // The placed lights and environment-map probes in the program: their frame
 // side answered by the renderer (the main frame's light array and shadow
 // casters, the shadow atlas, the back buffer, the command stream), their
-// textures by the resource system, and the lights and probes of the sample
-// level that the map stand-in makes until the scripts' natives do, through
-// the members those natives bind:
-//   "Lights":  [{ Type (0 point, 1 spot, 2 tube, 3 angle tube), Position =
-//              [x, y, z], Orientation = [x, y, z, w] (optional), Color =
-//              [r, g, b], Intensity, Range, InnerRange (optional), Hotspot,
-//              Falloff (radians, optional), CastShadows (optional) }]
-//   "EnvMaps": [{ Name, Position = [x, y, z], ClipBoxSize = [x, y, z]
-//              (optional: a clip box centred on the probe) }]
-// Bad entries are said once each and skipped.
+// textures by the resource system; and the count of the level's lights and
+// probes, which its entity script makes through the kinds' natives.
 //
 // Threads: the frame side from the gather jobs (AddLightRecord locks);
 // everything else on the main thread.
@@ -22,6 +14,7 @@
 
 #include <atomic>
 
+class CEntity;
 class CEntityContext;
 class CRenderer;
 class CReportWriter;
@@ -76,8 +69,8 @@ public:
     CEntityLightsWiring(const CEntityLightsWiring&) = delete;
     CEntityLightsWiring& operator=(const CEntityLightsWiring&) = delete;
 
-    // Makes the level's lights and probes; placed receives their ids.
-    void MakeLevelEntities(CWorld& world, const CScriptObject& level, TDynArray<uint32_t>& placed);
+    // Counts a light or probe of the level (other entities are not counted).
+    void CountLevelEntity(CEntity& entity);
     void Clear() { m_lights = m_shadowedLights = m_probes = 0; }
 
     // The lights and probes made and registered; over the run the light
@@ -86,9 +79,6 @@ public:
     void Report(CReportWriter& out, CWorld* world, uint64_t litBlocks) const;
 
 private:
-    void MakeLights(CWorld& world, const CScriptObject& lights, TDynArray<uint32_t>& placed);
-    void MakeProbes(CWorld& world, const CScriptObject& probes, TDynArray<uint32_t>& placed);
-
     CEntityContext& m_context;
     CRendererLightFrame m_frame;
     CResourceEntityTextures m_textures;

@@ -17,16 +17,20 @@ namespace
 float Number(const CScriptObject& array, int64_t index) { return array.GetFloat(CScriptKey(index)); }
 
 // A level script's part made from the description: the file (from the
-// script folder) runs, then its function(level). A script folder without
+// script folder) runs, then its function(level), whose answer lands in
+// result (null when the file or the call fails). A script folder without
 // the file makes nothing (the host reports a script that fails).
-void RunLevelScript(CScriptSystem& scripts, const char* file, const char* function, const CScriptObject& level)
+void RunLevelScript(CScriptSystem& scripts, const char* file, const char* function, const CScriptObject& level,
+                    CScriptObject* result = nullptr)
 {
     if (!scripts.RunScriptFile(file, false))
         return;
     CScriptCall call;
     CScriptCall::Begin(CScriptObject::GetRootTable(), call, CScriptKey(function));
     call.PushObject(level);
-    call.Call();
+    CScriptObject answer;
+    if (call.GetResult(answer) && result != nullptr)
+        *result = answer;
 }
 
 // The level's trigger zones, made by the zone script from the description:
@@ -127,8 +131,12 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
     if (m_physicsMeshes != nullptr)
         m_physicsMeshes->ReferenceAreaMeshes(world->GetAreaNames());
     world->OnMapStateLoad(world->GetCurrentMapStateName());
+    // The placed entities are the entity script's, made through the kinds'
+    // natives; the level keeps the ids it answers and removes them with it.
+    CScriptObject placed;
+    RunLevelScript(*scripts, "gameplay/levels/LevelEntities.nut", "MakeLevelEntities", level, &placed);
     if (m_sceneEntities != nullptr)
-        m_sceneEntities->MakeLevelEntities(*world, level);
+        m_sceneEntities->KeepLevelEntities(*world, placed);
     if (m_ragdolls != nullptr)
         m_ragdolls->MakeLevelObjects(*world, level.GetValue("Ragdolls"));
     if (m_characters != nullptr)

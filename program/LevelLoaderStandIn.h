@@ -5,11 +5,12 @@
 // LoadMap (data/scripts/gameplay/level/LevelLoad.nut), whose steps load the
 // areas and map states through the QAreaLoader natives. Afterwards it builds
 // from the level's description script "data/levels/NAME/NAME.nut"
-// (tools/levelgen writes it) only what the scripts cannot make yet: the
-// placed scene entities and the start camera, the loose physics objects,
-// ragdolls, waters, characters and creatures, sounds and audio volumes,
-// the kit and animation assets and the navigation (the level's look, its
-// scene lighting and sun flare, is the scripts': LevelLook.nut). The
+// (tools/levelgen writes it) what the scripts cannot make yet: the loose
+// physics objects, ragdolls, characters and creatures, sounds and audio
+// volumes, the kit and animation assets and the navigation. The level's
+// look (its scene lighting and sun flare) is the scripts' LevelLook.nut;
+// its placed entities and start camera LevelEntities.nut; its zones
+// LevelZones.nut; its breakable object and waters LevelPhysics.nut. The
 // map-state hooks of a level load run around the scripts' load
 // (OnMapStateUnload of the state before, OnMapStateLoad of the state
 // after). The next load replaces the level; the world's destruction at
@@ -155,16 +156,20 @@ public:
     virtual uint32_t MakeLevelCreatures(CWorld& world, const CScriptObject& creatures) { return 0; }
 };
 
-// The level's placed scene entities (props, fog volumes, occluders, the
-// start camera), as the loader makes them.
+// The level's placed scene entities (props, fog volumes, occluders,
+// emitters, lights, probes, lightnings, flares), which the level's entity
+// script (gameplay/levels/LevelEntities.nut, its MakeLevelEntities(level))
+// makes through the kinds' natives; the level keeps them.
 class ILevelSceneEntities
 {
 public:
     virtual ~ILevelSceneEntities() = default;
     // Removes the entities of the level before.
     virtual void ClearLevelEntities(CWorld& world) {}
-    // Makes the description's entities; answers how many.
-    virtual uint32_t MakeLevelEntities(CWorld& world, const CScriptObject& level) { return 0; }
+    // Keeps the entities whose world indices the array lists (the entity
+    // script's answer; anything else keeps none) for the next
+    // ClearLevelEntities; answers how many of them exist.
+    virtual uint32_t KeepLevelEntities(CWorld& world, const CScriptObject& ids) { return 0; }
 };
 
 class CLevelLoaderStandIn
@@ -194,8 +199,9 @@ public:
     // map-object grid lies). Not owned; null: none are made. Must outlive
     // the loader's loads.
     void SetPhysicsObjects(ILevelPhysicsObjects* objects) { m_physicsObjects = objects; }
-    // Where the description's placed scene entities are made. Not owned;
-    // null: none are. Must outlive the loader's loads.
+    // Where the placed scene entities the entity script made are kept (and
+    // removed at the next load). Not owned; null: they stay in the world.
+    // Must outlive the loader's loads.
     void SetSceneEntities(ILevelSceneEntities* entities) { m_sceneEntities = entities; }
     // Where the description's "Ragdolls" become skinned meshes with
     // ragdolls. Not owned; null: none are made. Must outlive the loader's

@@ -335,6 +335,12 @@ int main(int argc, char** argv)
     scriptApi.GetState().GetRender().scene = &render.GetSceneParams();
     scriptApi.GetState().GetRender().rain = &effects.GetRainMap();
     scriptApi.GetState().GetRender().water = &effects.GetWaterGenerator();
+    // What the kinds' creation natives build with: the scene entities'
+    // context (lights, probes), the effects' (lightnings, flares) and the
+    // emitters' death queue.
+    scriptApi.GetState().entityKinds = SScriptEntityKindServices{&sceneEntities.GetKinds().GetContext(),
+                                                                 &sceneEntities.GetEffects().GetContext(),
+                                                                 &sceneEntities.GetKinds().GetEmitterEvents()};
     CScriptService scripts(fileSystem, &errorSystem);
     report.AddSection("script", [&scripts](CReportWriter& out) {
         CScriptSystem& host = scripts.GetScriptSystem();
@@ -349,6 +355,7 @@ int main(int argc, char** argv)
     report.AddSection("script", [&scriptApi](CReportWriter& out) {
         ReportScriptApi(scriptApi, out);
         ReportScriptPhysics(scriptApi, out);
+        ReportScriptEntities(scriptApi.GetState(), out);
     });
     report.AddSection("script", [&scriptApi](CReportWriter& out) { ReportScriptRender(scriptApi, out); });
 
@@ -632,6 +639,7 @@ int main(int argc, char** argv)
         natives.SetFiles(nullptr);
         natives.SetCurves(nullptr);
         natives.GetResources() = SScriptResourceManagers();
+        natives.entityKinds = SScriptEntityKindServices();
         natives.rainAt = nullptr;
         natives.autoAimAllowed = nullptr;
         natives.recordingSave = nullptr;

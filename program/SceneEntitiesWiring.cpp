@@ -1,15 +1,10 @@
 #include "program/SceneEntitiesWiring.h"
 
-#include "core/MessageSink.h"
-#include "entities/EntityFogVolume.h"
 #include "entities/EntityOccluder.h"
 #include "entities/EntityStaticMesh.h"
-#include "program/LevelParticleEmitters.h"
-#include "program/LevelValues.h"
 #include "program/ProgramReport.h"
 #include "render/Renderer.h"
 #include "script/ScriptObject.h"
-#include "world/EntityCamera.h"
 #include "world/World.h"
 
 namespace
@@ -42,119 +37,31 @@ void CSceneEntitiesWiring::ClearLevelEntities(CWorld& world)
     m_effects.Clear();
 }
 
-uint32_t CSceneEntitiesWiring::MakeLevelEntities(CWorld& world, const CScriptObject& level)
+uint32_t CSceneEntitiesWiring::KeepLevelEntities(CWorld& world, const CScriptObject& ids)
 {
-    MakeProps(world, level.GetValue("Props"));
-    MakeFogVolumes(world, level.GetValue("FogVolumes"));
-    MakeOccluders(world, level.GetValue("Occluders"));
-    MakeLevelParticleEmitters(world, level.GetValue("ParticleEmitters"), m_kinds.GetEmitterEvents(), m_placed);
-    PlaceCamera(world, level.GetValue("StartCamera"));
-    m_lights.MakeLevelEntities(world, level, m_placed);
-    m_effects.MakeLevelEntities(world, level, m_placed);
-    return m_placed.Count();
-}
-
-void CSceneEntitiesWiring::MakeProps(CWorld& world, const CScriptObject& props)
-{
-    if (!props.IsArray())
-        return;
-    for (int64_t i = 0; i < props.GetSize(); ++i)
+    uint32_t kept = 0;
+    for (int64_t i = 0; ids.IsArray() && i < ids.GetSize(); ++i)
     {
-        const CScriptObject prop = props.GetValue(CScriptKey(i));
-        const char* mesh = prop.IsTable() ? prop.GetString("Mesh") : nullptr;
-        Vec3 position;
-        if (mesh == nullptr || !ReadLevelVec3(prop.GetValue("Position"), position))
-        {
-            ReportMessage("Level prop %lld: it needs Mesh and Position", static_cast<long long>(i));
+        const CScriptObject id = ids.GetValue(CScriptKey(i));
+        CEntity* entity = id.GetKind() == CScriptObject::KIND_INTEGER ? world.GetEntity(id.ToInteger()) : nullptr;
+        if (entity == nullptr)
             continue;
-        }
-        auto* entity = new CEntityStaticMesh(world, m_kinds.GetContext());
-        if (!entity->LoadStaticMesh(String(mesh), String("*"), String(), true))
-        {
-            ReportMessage("Level prop %lld: its mesh %s does not load", static_cast<long long>(i), mesh);
-            world.RemoveEntity(*entity);
-            continue;
-        }
-        entity->AttachToWorld(world);
-        entity->SetLocalPosition(position);
         m_placed.PushBack(entity->GetId());
-        ++m_props;
-    }
-}
-
-void CSceneEntitiesWiring::MakeFogVolumes(CWorld& world, const CScriptObject& volumes)
-{
-    if (!volumes.IsArray())
-        return;
-    for (int64_t i = 0; i < volumes.GetSize(); ++i)
-    {
-        const CScriptObject volume = volumes.GetValue(CScriptKey(i));
-        Vec3 position, scale, colour;
-        if (!volume.IsTable() || !ReadLevelVec3(volume.GetValue("Position"), position) ||
-            !ReadLevelVec3(volume.GetValue("Scale"), scale) || !ReadLevelVec3(volume.GetValue("Color"), colour))
+        ++kept;
+        const uint32_t flags = entity->GetTypeFlags();
+        if ((flags & (TYPE_MESH | TYPE_STATICMESH)) == (TYPE_MESH | TYPE_STATICMESH))
+            ++m_props;
+        else if ((flags & TYPE_FOG_VOLUME) != 0)
+            ++m_fogVolumes;
+        else if ((flags & TYPE_OCCLUDER) != 0)
         {
-            ReportMessage("Level fog volume %lld: it needs Position, Scale and Color", static_cast<long long>(i));
-            continue;
+            ++m_occluders;
+            m_occluderPolygons += static_cast<CEntityOccluder*>(entity)->GetRegisteredCount();
         }
-        auto* fog = new CEntityFogVolume(world);
-        fog->SetScale(scale);
-        fog->SetColor(colour);
-        if (volume.Exists("Density"))
-            fog->SetDensity(volume.GetFloat("Density"));
-        fog->AttachToWorld(world);
-        fog->SetLocalPosition(position);
-        m_placed.PushBack(fog->GetId());
-        ++m_fogVolumes;
+        m_lights.CountLevelEntity(*entity);
+        m_effects.CountLevelEntity(*entity);
     }
-}
-
-void CSceneEntitiesWiring::MakeOccluders(CWorld& world, const CScriptObject& occluders)
-{
-    if (!occluders.IsArray())
-        return;
-    for (int64_t i = 0; i < occluders.GetSize(); ++i)
-    {
-        const CScriptObject entry = occluders.GetValue(CScriptKey(i));
-        const char* name = entry.IsTable() ? entry.GetString("Name") : nullptr;
-        const CScriptObject polygons = entry.IsTable() ? entry.GetValue("Polygons") : CScriptObject();
-        if (name == nullptr || !polygons.IsArray())
-        {
-            ReportMessage("Level occluder %lld: it needs Name and Polygons", static_cast<long long>(i));
-            continue;
-        }
-        auto* occluder = new CEntityOccluder(world);
-        occluder->AttachToWorld(world);
-        for (int64_t p = 0; p < polygons.GetSize(); ++p)
-        {
-            const CScriptObject points = polygons.GetValue(CScriptKey(p));
-            const int32_t polygon = occluder->AddConvex();
-            for (int64_t v = 0; points.IsArray() && v < points.GetSize(); ++v)
-            {
-                Vec3 point;
-                if (ReadLevelVec3(points.GetValue(CScriptKey(v)), point))
-                    occluder->AddVertex(polygon, point);
-            }
-        }
-        m_occluderPolygons += occluder->Rebuild(String(name));
-        m_placed.PushBack(occluder->GetId());
-        ++m_occluders;
-    }
-}
-
-void CSceneEntitiesWiring::PlaceCamera(CWorld& world, const CScriptObject& camera)
-{
-    if (!camera.IsTable())
-        return;
-    Vec3 position;
-    float q[4];
-    CEntityCamera* entity = world.GetCamera();
-    if (!ReadLevelVec3(camera.GetValue("Position"), position) || !ReadLevelNumbers(camera.GetValue("Orientation"), q, 4))
-    {
-        ReportMessage("Level start camera: it needs Position and Orientation");
-        return;
-    }
-    if (entity != nullptr && entity->IsAttached())
-        entity->SetLocalTransform(position, Quaternion(q[3], q[0], q[1], q[2]));
+    return kept;
 }
 
 void CSceneEntitiesWiring::Report(CReportWriter& out, CWorld* world) const

@@ -3,15 +3,10 @@
 // physics and the material-parameter updaters reach (static meshes for the
 // areas, props and physics pieces, proxies, the outline set), their drawing
 // queries answered by the renderer (shader programs) and the world (lights,
-// environment maps), and the placed entities of the sample level that the
-// map stand-in makes until the scripts' natives do: the description's
-// "Props" ([{ Mesh, Position = [x, y, z] }]: static meshes), "FogVolumes"
-// ([{ Position, Scale, Color, Density }]), "Occluders" ([{ Name, Polygons =
-// [[[x, y, z], ...], ...] }]), "StartCamera" ({ Position = [x, y, z],
-// Orientation = [x, y, z, w] }: the world camera's pose) and the lights and
-// environment maps of EntityLightsWiring.h, the lightnings and flares of
-// EffectEntitiesWiring.h. Bad entries are said once each
-// and skipped.
+// environment maps), and the placed entities of the level, which its entity
+// script (data/scripts/gameplay/levels/LevelEntities.nut) makes through the
+// kinds' natives: this object keeps their ids, counts them by kind for the
+// report and removes them with the level.
 //
 // Made before the world (the world's entities point at its context) and
 // destroyed after it. Main thread.
@@ -48,18 +43,13 @@ public:
 
     // ---- ILevelSceneEntities
     void ClearLevelEntities(CWorld& world) override;
-    uint32_t MakeLevelEntities(CWorld& world, const CScriptObject& level) override;
+    uint32_t KeepLevelEntities(CWorld& world, const CScriptObject& ids) override;
 
     // Static meshes, parts registered, chunks drawn (records in the last
     // frames), fog volumes, occluders and their polygons.
     void Report(CReportWriter& out, CWorld* world) const;
 
 private:
-    void MakeProps(CWorld& world, const CScriptObject& props);
-    void MakeFogVolumes(CWorld& world, const CScriptObject& volumes);
-    void MakeOccluders(CWorld& world, const CScriptObject& occluders);
-    void PlaceCamera(CWorld& world, const CScriptObject& camera);
-
     CRenderer* m_renderer;
     CWorldDrawQueries m_queries;
     CSceneEntityKinds m_kinds;

@@ -56,6 +56,16 @@ void ReportScriptPhysics(CScriptApi& api, CReportWriter& out)
     }
 }
 
+void ReportScriptEntities(const CScriptApiState& state, CReportWriter& out)
+{
+    std::string kinds;
+    for (uint32_t k = 0; k < uint32_t(EScriptEntityKind::Count); ++k)
+        if (const uint32_t made = state.entityKindCounts.Get(EScriptEntityKind(k)))
+            kinds += (kinds.empty() ? "" : ", ") + std::string(SScriptEntityKindCounts::Name(EScriptEntityKind(k))) +
+                     " " + std::to_string(made);
+    out.Line("script entities: %s", kinds.empty() ? "none" : kinds.c_str());
+}
+
 namespace
 {
 // The kinds by their type flag, in flag order (a kind is named by the

@@ -27,6 +27,10 @@ void ReportScriptSystemNatives(const CScriptApiState& state, CReportWriter& out)
 // broken" (or "whole").
 void ReportScriptPhysics(CScriptApi& api, CReportWriter& out);
 
+// "script entities: light N, flare N, ..." (the entities of each kind the
+// scripts' creation natives made, kinds made none of left out; "none").
+void ReportScriptEntities(const CScriptApiState& state, CReportWriter& out);
+
 class CWorld;
 
 // "level scripts: steps S1, S2, ..." (the steps of the scripts' last

@@ -1,5 +1,9 @@
 #include "resources/ObjectShaderParams.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 namespace
 {
 constexpr SObjectShaderParamDef kObjectShaderParams[] = {
@@ -114,6 +118,34 @@ uint8_t FindObjectShaderParam(const String& name)
         if (names[i] == name)
             return uint8_t(i);
     return kNoObjectShaderParam;
+}
+
+uint8_t FindObjectShaderParam(const char* name)
+{
+    if (name == nullptr)
+        return kNoObjectShaderParam;
+    // Callers ask for the same few names over and over (scripts setting a
+    // parameter on many meshes): the thread's last answer is tried first.
+    thread_local uint8_t last = kNoObjectShaderParam;
+    if (std::strcmp(kObjectShaderParams[last].name, name) == 0)
+        return last;
+    // Then a binary search over the entries ordered by name, ordered once.
+    static const std::array<uint8_t, kObjectShaderParamCount> byName = [] {
+        std::array<uint8_t, kObjectShaderParamCount> order{};
+        for (uint32_t i = 0; i < kObjectShaderParamCount; ++i)
+            order[i] = uint8_t(i);
+        std::stable_sort(order.begin(), order.end(), [](uint8_t a, uint8_t b) {
+            return std::strcmp(kObjectShaderParams[a].name, kObjectShaderParams[b].name) < 0;
+        });
+        return order;
+    }();
+    const auto found = std::lower_bound(byName.begin(), byName.end(), name, [](uint8_t entry, const char* text) {
+        return std::strcmp(kObjectShaderParams[entry].name, text) < 0;
+    });
+    if (found == byName.end() || std::strcmp(kObjectShaderParams[*found].name, name) != 0)
+        return kNoObjectShaderParam;
+    last = *found;
+    return last;
 }
 
 const SObjectShaderParamDef& GetObjectShaderParam(uint8_t index)

@@ -20,5 +20,8 @@ constexpr uint8_t kNoObjectShaderParam = 87;
 
 // The index of the entry with this name, or kNoObjectShaderParam.
 uint8_t FindObjectShaderParam(const String& name);
+// The same for a text that is not interned (compared character by
+// character: no string is made); null is no name.
+uint8_t FindObjectShaderParam(const char* name);
 // The entry at index; an index above 87 reads the "__MAX__" entry.
 const SObjectShaderParamDef& GetObjectShaderParam(uint8_t index);

@@ -22,7 +22,11 @@
 #include "filesystem/FileWriterContainer.h"
 #include "core/Vec3.h"
 #include "entities/EntityCable.h"
+#include "entities/EntityEnvMap.h"
+#include "entities/EntityFlare.h"
 #include "entities/EntityFogVolume.h"
+#include "entities/EntityLight.h"
+#include "entities/EntityLightning.h"
 #include "entities/EntityMirror.h"
 #include "entities/EntityOccluder.h"
 #include "entities/EntityParticleEmitter.h"
@@ -79,7 +83,6 @@ CORV_SCRIPT_API_PENDING(CMoveAgent);
 CORV_SCRIPT_API_PENDING(CMovementBehavior);
 CORV_SCRIPT_API_PENDING(CCreatureMoveBehavior);
 CORV_SCRIPT_API_PENDING(CFlyerMovementBehavior);
-CORV_SCRIPT_API_PENDING(CEntityLight);
 CORV_SCRIPT_API_PENDING(CEntitySkinnedMesh);
 CORV_SCRIPT_API_PENDING(CAnimAnimatedSkeleton);
 CORV_SCRIPT_API_PENDING(CSoundInstance);
@@ -121,10 +124,7 @@ CORV_SCRIPT_API_PENDING(CTimer);
 CORV_SCRIPT_API_PENDING(CFlamethrower);
 CORV_SCRIPT_API_PENDING(CAlienFx);
 CORV_SCRIPT_API_PENDING(CGamePad);
-CORV_SCRIPT_API_PENDING(CEntityLightning);
-CORV_SCRIPT_API_PENDING(CEntityEnvMap);
 CORV_SCRIPT_API_PENDING(CEntityAnimatix);
-CORV_SCRIPT_API_PENDING(CEntityFlare);
 #undef CORV_SCRIPT_API_PENDING
 }
 
@@ -143,7 +143,7 @@ CORV_SCRIPT_API_PENDING(CEntityFlare);
     X(CBehaviorCreature, ScriptApiPending::CCreatureMoveBehavior)            \
     X(CBehaviorFlyer, ScriptApiPending::CFlyerMovementBehavior)              \
     X(CEntity, CEntity)                                                      \
-    X(CEntityLight, ScriptApiPending::CEntityLight)                          \
+    X(CEntityLight, CEntityLight)                                            \
     X(CEntitySkinnedMesh, ScriptApiPending::CEntitySkinnedMesh)              \
     X(CAnimAnimatedSkeleton, ScriptApiPending::CAnimAnimatedSkeleton)        \
     X(CVar, ::CVar)                                                          \
@@ -205,16 +205,16 @@ CORV_SCRIPT_API_PENDING(CEntityFlare);
     X(CFlamethrower, ScriptApiPending::CFlamethrower)                        \
     X(QAlienFx, ScriptApiPending::CAlienFx)                                  \
     X(QGamePad, ScriptApiPending::CGamePad)                                  \
-    X(CEntityLightning, ScriptApiPending::CEntityLightning)                  \
+    X(CEntityLightning, CEntityLightning)                                    \
     X(CEntityParticleEmitter, CEntityParticleEmitter)                        \
     X(CEntityCable, CEntityCable)                                            \
     X(CEntityFogVolume, CEntityFogVolume)                                    \
     X(CEntityRainBox, CEntityRainBox)                                        \
     X(CEntityOccluder, CEntityOccluder)                                      \
     X(CEntityMirror, CEntityMirror)                                          \
-    X(CEntityEnvMap, ScriptApiPending::CEntityEnvMap)                        \
+    X(CEntityEnvMap, CEntityEnvMap)                                          \
     X(CEntityAnimatix, ScriptApiPending::CEntityAnimatix)                    \
-    X(CEntityFlare, ScriptApiPending::CEntityFlare)
+    X(CEntityFlare, CEntityFlare)
 
 namespace ScriptApiClass
 {

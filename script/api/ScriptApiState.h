@@ -25,6 +25,7 @@
 #include "physics/CollisionPhantom.h"
 #include "physics/PhysicsContactInfo.h"
 #include "physics/objects/PhysicsObject.h"
+#include "script/api/ScriptApiEntityKinds.h"
 #include "script/api/ScriptApiRenderServices.h"
 #include "script/api/ScriptDeveloperTools.h"
 
@@ -285,6 +286,10 @@ public:
 
     // The controllers scripts own now (each leaves with its instance).
     std::vector<class CPhysicsSystemController*> scriptControllers;
+
+    // What the kind-creation natives build with, and what they made.
+    SScriptEntityKindServices entityKinds;
+    SScriptEntityKindCounts entityKindCounts;
 
     // Written by the box-picking natives on a hit only.
     Vec3 lastHit{0.0f, 0.0f, 0.0f};

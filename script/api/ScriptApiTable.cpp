@@ -11,6 +11,8 @@
 #include "script/api/ScriptApiAnimatixNatives.h"
 #include "script/api/ScriptApiCVar.h"
 #include "script/api/ScriptApiDebugNatives.h"
+#include "script/api/ScriptApiEntityKindNatives.h"
+#include "script/api/ScriptApiEntityMaterialNatives.h"
 #include "script/api/ScriptApiInputNatives.h"
 #include "script/api/ScriptApiSceneNatives.h"
 #include "script/api/ScriptApiWorldNatives.h"

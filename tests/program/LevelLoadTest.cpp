@@ -5,6 +5,7 @@
 #include "ServiceFakes.h"
 
 #include "support/RecordingMessageSink.h"
+#include "entities/EntityFogVolume.h"
 #include "entities/SceneEntityKinds.h"
 #include "program/SceneEntitiesWiring.h"
 #include "program/LevelLoaderStandIn.h"
@@ -117,38 +118,29 @@ TEST_F(ProgramLevels, TheSampleNamesLoadThroughTheScriptsAndTheDescription)
     EXPECT_THAT(sink.lines[2], HasSubstr("Level sample: the scripts' LoadMap failed: no LoadMap"));
 }
 
-TEST_F(ProgramLevels, BadSceneEntriesOfTheDescriptionAreSaidAndSkipped)
+TEST_F(ProgramLevels, TheLevelKeepsWhatItsEntityScriptMadeUntilTheNextLevel)
 {
     system.Start();
     CWorld& world = *worldService.GetWorld();
     loader.SetSceneEntities(&entities);
-    WriteDescription("sample",
-                     "return { Areas = [\"data/levels/sample/floor\"], MapStates = { day = [0] },"
-                     " InitialMapState = \"day\","
-                     " Props = [{ Mesh = \"data/levels/sample/none\", Position = [0, 0, 0] }, { Position = [1] }],"
-                     " FogVolumes = [{ Position = [0, 0, 0] }, { Position = [1, 2, 3], Scale = [1, 1, 1],"
-                     " Color = [1, 1, 1] }],"
-                     " Occluders = [{ Polygons = [] }], StartCamera = { Position = [1, 2] } };");
+    WriteDescription("sample", "return { Areas = [\"data/levels/sample/floor\"], MapStates = { day = [0] },"
+                               " InitialMapState = \"day\" };");
     SCommandResult result;
+    // Without the entity script (this host's folder has none) nothing is
+    // made and the load goes on.
     ASSERT_TRUE(command.LoadMap(String("sample"), result));
-    const std::vector<std::string> expected = {"Level prop 0: its mesh data/levels/sample/none does not load",
-                                               "Level prop 1: it needs Mesh and Position",
-                                               "Level fog volume 0: it needs Position, Scale and Color",
-                                               "Level occluder 0: it needs Name and Polygons",
-                                               "Level start camera: it needs Position and Orientation"};
-    for (const std::string& line : expected)
-    {
-        size_t found = 0;
-        for (const std::string& said : sink.lines)
-            found += said.find(line) != std::string::npos;
-        EXPECT_EQ(found, 1u) << line;
-    }
-    EXPECT_EQ(world.GetFogVolumes().Count(), 1u) << "the good fog volume";
-    // The next load removes the level's entities.
-    ASSERT_TRUE(command.LoadMap(String("sample"), result));
-    EXPECT_EQ(world.GetFogVolumes().Count(), 1u);
-    entities.ClearLevelEntities(world);
     EXPECT_EQ(world.GetFogVolumes().Count(), 0u);
+
+    // The ids the script answers: entities that exist are kept, anything
+    // else is passed over; the next level removes what was kept.
+    auto* fog = new CEntityFogVolume(world);
+    fog->AttachToWorld(world);
+    ASSERT_TRUE(recorder.Run("q_Ids <- [" + std::to_string(fog->GetId()) + ", 99999, \"x\", null]"));
+    EXPECT_EQ(entities.KeepLevelEntities(world, CScriptObject::GetRootTable().GetValue("q_Ids")), 1u);
+    EXPECT_EQ(entities.KeepLevelEntities(world, CScriptObject()), 0u);
+    EXPECT_EQ(world.GetFogVolumes().Count(), 1u);
+    ASSERT_TRUE(command.LoadMap(String("sample"), result));
+    EXPECT_EQ(world.GetFogVolumes().Count(), 0u) << "the level before's fog volume is gone";
 }
 
 TEST_F(ProgramLevels, WithoutAWorldTheLoadIsRefusedWithAMessage)

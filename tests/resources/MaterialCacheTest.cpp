@@ -187,6 +187,9 @@ TEST(ObjectShaderParamsTest, TableLookups)
     for (const SCase& c : cases)
     {
         EXPECT_EQ(FindObjectShaderParam(String(c.name)), c.index) << c.name;
+        // Plain text finds the same (the last answer is tried first).
+        EXPECT_EQ(FindObjectShaderParam(c.name), c.index) << c.name;
+        EXPECT_EQ(FindObjectShaderParam(c.name), c.index) << c.name << " again";
         const SObjectShaderParamDef& def = GetObjectShaderParam(c.index);
         EXPECT_EQ(def.bytes, c.bytes) << c.name;
         EXPECT_EQ(def.materialSettable, c.settable) << c.name;
@@ -194,5 +197,10 @@ TEST(ObjectShaderParamsTest, TableLookups)
     }
     // Every name finds its own index.
     for (uint32_t i = 0; i < kObjectShaderParamCount; ++i)
+    {
         EXPECT_EQ(FindObjectShaderParam(String(GetObjectShaderParam(uint8_t(i)).name)), i);
+        EXPECT_EQ(FindObjectShaderParam(GetObjectShaderParam(uint8_t(i)).name), i);
+    }
+    EXPECT_EQ(FindObjectShaderParam(static_cast<const char*>(nullptr)), kNoObjectShaderParam);
+    EXPECT_EQ(FindObjectShaderParam(""), kNoObjectShaderParam);
 }
