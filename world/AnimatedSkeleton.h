@@ -23,6 +23,7 @@
 #include <cstdint>
 
 class CEntity;
+class CScriptObject;
 class CWorld;
 class String;
 namespace anim
@@ -106,6 +107,13 @@ public:
     // Removes the bone's last procedure; false when it has none.
     virtual bool RemoveProcedure(int32_t bone) { return false; }
 
-    // ---- Leg IK: true raises the enable count, false lowers it.
-    virtual void SetIKDisabled(bool disabled) {}
+    // ---- Leg IK. Enabling raises the enable count (and snaps the blend
+    // back to full), disabling lowers it: calls nest. Nothing, false, before
+    // a set-up call made the IK state; the set-up calls make it and answer
+    // whether the table was taken.
+    virtual void SetIKEnabled(bool enable) {}
+    virtual bool IsIKEnabled() const { return false; }
+    virtual void SetIKFilterParams(float rate, float limit) {}
+    virtual bool CreateFootPlacementSolver(const CScriptObject& table) { return false; }
+    virtual bool CreateThreeJointsSolver(const CScriptObject& table) { return false; }
 };

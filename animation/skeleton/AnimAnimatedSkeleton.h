@@ -201,14 +201,14 @@ public:
     // "IKCreateThreeJointsSolver"; see SkeletonIK.h)
 
     // Nothing without IK state; calls nest.
-    void SetIKEnabled(bool enable);
-    bool IsIKEnabled() const { return m_ik != nullptr && m_ik->IsEnabled(); }
+    void SetIKEnabled(bool enable) override;
+    bool IsIKEnabled() const override { return m_ik != nullptr && m_ik->IsEnabled(); }
     // These three create the IK state when absent (an invalid skeleton has
     // none: they do nothing). The solver calls answer whether the table was
     // taken.
-    void SetIKFilterParams(float rate, float limit);
-    bool CreateFootPlacementSolver(const CScriptObject& table);
-    bool CreateThreeJointsSolver(const CScriptObject& table);
+    void SetIKFilterParams(float rate, float limit) override;
+    bool CreateFootPlacementSolver(const CScriptObject& table) override;
+    bool CreateThreeJointsSolver(const CScriptObject& table) override;
     // Null until a set-up call made it.
     CSkeletonIK* GetIK() const { return m_ik.get(); }
 

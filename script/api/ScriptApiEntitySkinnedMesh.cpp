@@ -377,6 +377,40 @@ bool SkinnedMeshProceduralClear(CEntitySkinnedMesh* mesh, int32_t bone)
     return mesh && mesh->GetSkeleton() && mesh->GetSkeleton()->RemoveProcedure(bone);
 }
 
+void SkinnedMeshIKEnable(CEntitySkinnedMesh* mesh, bool enable)
+{
+    if (mesh && mesh->GetSkeleton())
+        mesh->GetSkeleton()->SetIKEnabled(enable);
+}
+
+bool SkinnedMeshIsIKEnable(CEntitySkinnedMesh* mesh)
+{
+    return mesh && mesh->GetSkeleton() && mesh->GetSkeleton()->IsIKEnabled();
+}
+
+void SkinnedMeshIKSetFilterParams(CEntitySkinnedMesh* mesh, float rate, float limit)
+{
+    if (mesh && mesh->GetSkeleton())
+        mesh->GetSkeleton()->SetIKFilterParams(rate, limit);
+}
+
+void SkinnedMeshIKCreateFootPlacementSolver(CEntitySkinnedMesh* mesh, CScriptObject table)
+{
+    if (mesh && mesh->GetSkeleton())
+        mesh->GetSkeleton()->CreateFootPlacementSolver(table);
+}
+
+void SkinnedMeshIKCreateThreeJointsSolver(CEntitySkinnedMesh* mesh, CScriptObject table)
+{
+    if (mesh && mesh->GetSkeleton())
+        mesh->GetSkeleton()->CreateThreeJointsSolver(table);
+}
+
+int32_t SkinnedMeshGetChunkByName(CEntitySkinnedMesh* mesh, const char* name)
+{
+    return mesh ? mesh->FindChunkByName(String(name ? name : "")) : -1;
+}
+
 // ---- CFlamethrower
 
 void FlamethrowerInitialize(CEntitySkinnedMesh* mesh, CEntityParticleEmitter* emitter, int32_t count, float length,

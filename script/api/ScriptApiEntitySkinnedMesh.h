@@ -129,6 +129,17 @@ bool SkinnedMeshProceduralSetVec4(CEntitySkinnedMesh* mesh, int32_t bone, const 
                                   float z, float w);
 bool SkinnedMeshProceduralClear(CEntitySkinnedMesh* mesh, int32_t bone);
 
+// The skeleton's leg IK (nothing, false, without a skeleton or before a
+// set-up call made its IK state).
+void SkinnedMeshIKEnable(CEntitySkinnedMesh* mesh, bool enable);
+bool SkinnedMeshIsIKEnable(CEntitySkinnedMesh* mesh);
+void SkinnedMeshIKSetFilterParams(CEntitySkinnedMesh* mesh, float rate, float limit);
+void SkinnedMeshIKCreateFootPlacementSolver(CEntitySkinnedMesh* mesh, CScriptObject table);
+void SkinnedMeshIKCreateThreeJointsSolver(CEntitySkinnedMesh* mesh, CScriptObject table);
+
+// The first chunk of the mesh with that name; -1 when none.
+int32_t SkinnedMeshGetChunkByName(CEntitySkinnedMesh* mesh, const char* name);
+
 // ---- CFlamethrower (the program's one flamethrower; nothing, (0, 0, 0),
 // 0 or a record without hit when no scene kinds serve the world)
 

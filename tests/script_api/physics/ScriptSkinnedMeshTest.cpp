@@ -628,3 +628,29 @@ TEST_F(ScriptSkinnedMeshTest, TheFlamethrowerIsOneChainOfPoints)
     emitter->DetachFromWorld(GameWorld());
     GameWorld().RemoveEntity(*emitter);
 }
+
+TEST_F(ScriptSkinnedMeshTest, LegIKNestsOnceSetUpAndChunksAreFoundByName)
+{
+    Ragdoll();
+    Run("q_S <- CEntitySkinnedMesh.CreateMesh(q_Rig, \"mesh\", \"\", \"\"); q_N <- CEntitySkinnedMesh.Null()");
+    auto* mesh = dynamic_cast<CEntitySkinnedMesh*>(GameWorld().GetEntity(I("q_S.GetId()")));
+    ASSERT_NE(mesh, nullptr);
+    // Enabling does not make the IK state; a set-up call does, enabled once.
+    const std::pair<const char*, bool> steps[] = {
+        {"q_S.IKEnable(true)", false},          {"q_S.IKSetFilterParams(5.0, 0.5)", true},
+        {"q_S.IKEnable(false)", false},         {"q_S.IKEnable(false)", false},
+        {"q_S.IKEnable(true)", false},          {"q_S.IKEnable(true)", true},
+        {"q_N.IKEnable(true); q_N.IKSetFilterParams(1.0, 1.0)", true},
+    };
+    for (const auto& [script, enabled] : steps)
+    {
+        Run(script);
+        EXPECT_EQ(B("q_S.IsIKEnable()"), enabled) << script;
+    }
+    EXPECT_FALSE(B("q_N.IsIKEnable()"));
+
+    // The row answers what the mesh's own search answers (its cases are the
+    // mesh's tests).
+    for (const char* name : {"", "no such chunk"})
+        EXPECT_EQ(I(std::string("q_S.GetChunkByName(\"") + name + "\")"), mesh->FindChunkByName(String(name))) << name;
+}
