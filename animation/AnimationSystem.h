@@ -1,13 +1,14 @@
 #pragma once
 // CAnimationSystem: the program-wide objects of skeletal animation, owned
 // together: the custom animation cache, the bone-constraint cache, the IK
-// blockers, and what the leg IK and the blend-tree controllers reach
+// blockers, the blend-tree factory, and what the leg IK and the blend-tree controllers reach
 // outside animation (the agents that move animated entities, the physics
 // part of the ground probe, the program's clock). The
 // program makes one and hands it to the skeletons it makes; tests make
 // fresh ones. Main thread.
 
 #include "animation/AnimationAgents.h"
+#include "animation/controllers/BlendTreeFactory.h"
 #include "app/FrameClock.h"
 #include "animation/nodes/CustomAnimationCache.h"
 #include "animation/skeleton/AnimConstraintCache.h"
@@ -29,6 +30,10 @@ public:
     const CCustomAnimationCache& GetCustomAnimationCache() const { return m_cache; }
     CAnimConstraintCache& GetConstraintCache() { return m_constraints; }
     CIKBlockerList& GetIKBlockers() { return m_blockers; }
+    // Its controllers must be gone before its Shutdown (or this object's
+    // end).
+    CBlendTreeFactory& GetBlendTreeFactory() { return m_factory; }
+    const CBlendTreeFactory& GetBlendTreeFactory() const { return m_factory; }
 
     // The agents (not owned, must outlive the skeletons' passes); null
     // restores the default, which answers no agent (the IK does nothing).
@@ -55,4 +60,6 @@ private:
     CIKWorldPhysicsRay m_worldRay;
     IIKPhysicsRay* m_physicsRay = &m_worldRay;
     const CFrameClock* m_clock = nullptr;
+    // Last: its definitions go first.
+    CBlendTreeFactory m_factory{*this};
 };

@@ -2,6 +2,7 @@
 
 #include "animation/blendtree/BlendTreeController.h"
 #include "animation/blendtree/BlendTreeFSM.h"
+#include "animation/controllers/CreatureBlendTreeController.h"
 #include "animation/nodes/AnimNodeAnimation.h"
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
 #include "platform/anim/AnimatedSkeleton.h"
@@ -78,9 +79,9 @@ void CAnimationAgentsStandIn::RemoveAgent(int32_t id)
 
 const std::vector<CAnimationAgentsStandIn::SRequest>& CAnimationAgentsStandIn::GetSchedule()
 {
-    // At 50 frames a second: 1.5 s of idle, 1.5 s of walk, the aim, then
-    // walking on.
-    static const std::vector<SRequest> schedule = {{75, "walk"}, {150, "aim"}, {180, "walk"}};
+    // At 50 frames a second: 1 s of idle, 1.5 s of blending into the walk,
+    // then the aim set with the look-at on (full within a second).
+    static const std::vector<SRequest> schedule = {{50, ERequest::MOVE_FORWARD, nullptr}, {125, ERequest::AIM, "Aim"}};
     return schedule;
 }
 
@@ -129,8 +130,20 @@ void CAnimationAgentsStandIn::OnFrame()
         controlled.controller->Update();
         ++controlled.frames;
         for (const SRequest& request : GetSchedule())
-            if (request.frame == controlled.frames)
-                controlled.controller->PlayAnimation(String(request.animation));
+        {
+            if (request.frame != controlled.frames)
+                continue;
+            if (request.request == ERequest::MOVE_FORWARD)
+            {
+                const auto agent = m_agents.find(id);
+                if (agent != m_agents.end())
+                    agent->second->SetControlState(Vec2(0.0f, 1.0f));
+                continue;
+            }
+            controlled.controller->SetAnimationSet(String(request.set));
+            if (CCreatureBlendTreeController* creature = controlled.controller->AsCreatureController())
+                creature->SetLookAtFlags(0, true, CAnimTransformLookAtIk::FLAG_SCRIPT);
+        }
     }
 }
 
@@ -172,5 +185,9 @@ void CAnimationAgentsStandIn::Report(CReportWriter& out) const
                  index++, id, running, states.c_str(), skeleton != nullptr ? skeleton->GetNodeCount() : 0u,
                  kit != nullptr ? kit->GetNumAnimationControls() : 0u, controlled.frames,
                  static_cast<unsigned long long>(events));
+        if (const CCreatureBlendTreeController* creature =
+                const_cast<CBlendTreeController&>(controller).AsCreatureController())
+            out.Line("controller %zu: look-at flags %u, weight %.2f", index - 1, unsigned(creature->GetLookAt().flags),
+                     double(creature->GetLookAt().weight));
     }
 }

@@ -7,14 +7,18 @@
 // simulation has its transform node written directly).
 //
 // An agent may hold a blend-tree controller, as a creature behaviour will:
-// OnFrame updates each one, and plays "walk" and then "aim" by name at
-// fixed frames after it was given (the creature's script will decide).
+// OnFrame updates each one and, at fixed frames after it was given (the
+// creature's script and behaviour will decide), sets the agent moving
+// forward (its control state, which an NPC controller blends into its
+// walk) and switches the controller to its aim set with its look-at
+// chain switched on.
 //
 // Entities are looked up by id at each call: an entity gone from its world
 // makes its agent do nothing. Threads: main thread.
 
 #include "animation/AnimationAgents.h"
 #include "core/Quaternion.h"
+#include "core/Vec2.h"
 #include "core/Vec3.h"
 
 #include <cstdint>
@@ -37,6 +41,10 @@ public:
     }
 
     float GetVisualVerticalOffset() const override { return m_offset; }
+    // The movement vector a behaviour would steer by (x right, y forward).
+    Vec2 GetControlState() const override { return m_controlState; }
+    void SetControlState(const Vec2& state) { m_controlState = state; }
+    const Quaternion& GetOrientation() const override { return m_orientation; }
     void SetVisualVerticalOffset(float offset) override { m_offset = offset; }
     void SmoothVerticalOffset(float target, float rate, float limit) override;
     void UpdatePlacement(bool fromSimulation) override;
@@ -50,16 +58,25 @@ private:
     Quaternion m_orientation;
     float m_offset = 0.0f;
     uint32_t m_placements = 0;
+    Vec2 m_controlState;
 };
 
 class CAnimationAgentsStandIn final : public IAnimationAgents
 {
 public:
-    // The frame (counted from the controller's giving) of each request.
+    // What the agent's controller is asked at a frame (counted from the
+    // controller's giving).
+    enum class ERequest
+    {
+        MOVE_FORWARD,
+        AIM,
+    };
     struct SRequest
     {
         uint32_t frame;
-        const char* animation;
+        ERequest request;
+        // The animation set of AIM.
+        const char* set;
     };
 
     CAnimationAgentsStandIn();

@@ -12,10 +12,19 @@ CAnimationService::CAnimationService(CCurvesManager& curves, CHavokResManager& a
                                      CScriptSystem& scripts)
     : m_curves(curves), m_system(SCustomAnimationServices{&assets, &files, &scripts}), m_levelAssets(assets)
 {
+    // Definitions the scripts cache before any skeleton asks read their
+    // rigs and clips through the program's kit assets.
+    CBlendTreeControllerDefinition::SServices definitions;
+    definitions.assets = &assets;
+    definitions.system = &m_system;
+    definitions.nodes.loading = m_system.GetCustomAnimationCache().GetServices();
+    m_system.GetBlendTreeFactory().SetDefinitionServices(definitions);
 }
 
 void CAnimationService::ShutdownBlendTrees()
 {
+    // Every controller went with its owner before this point.
+    m_system.GetBlendTreeFactory().Shutdown();
     m_system.GetCustomAnimationCache().DestroyAll();
     ReleaseLevelKitAssets();
 }
@@ -78,4 +87,7 @@ void CAnimationService::Report(CReportWriter& out) const
              rigAsset != nullptr ? rigAsset->GetNumAttachments() : 0u);
     out.Line("clips %u: %s%s", clipCount, clips.c_str(), motion.c_str());
     out.Line("custom animations cached %u", m_system.GetCustomAnimationCache().GetCount());
+    const CBlendTreeFactory& factory = m_system.GetBlendTreeFactory();
+    out.Line("blend-tree factory: cached definitions %u, live controllers %u", factory.GetCachedCount(),
+             factory.GetLiveControllers());
 }

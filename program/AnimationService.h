@@ -26,8 +26,9 @@ public:
     CAnimationService(const CAnimationService&) = delete;
     CAnimationService& operator=(const CAnimationService&) = delete;
 
-    // The custom animations and the level's animation assets go with the
-    // blend trees, before the resources.
+    // The blend-tree factory's definitions, the custom animations and the
+    // level's animation assets go with the blend trees, before the
+    // resources (every controller is gone by then).
     void ShutdownBlendTrees() override;
     void ClearCurves() override;
     void ReleaseLevelKitAssets() override;

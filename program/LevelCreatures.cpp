@@ -3,7 +3,7 @@
 #include "animation/AnimationSystem.h"
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
 #include "program/AnimationAgentsStandIn.h"
-#include "program/CreatureControllerDefinition.h"
+#include "animation/controllers/CreatureBlendTreeController.h"
 #include "animation/blendtree/BlendTreeController.h"
 #include "script/ScriptSystem.h"
 #include "core/MessageSink.h"
@@ -64,7 +64,9 @@ void CLevelCreatures::ReleaseBlendTrees()
 {
     if (m_agents != nullptr)
         m_agents->ClearControllers();
-    m_definitions.clear();
+    // Their trees read the world's events: they go with the level.
+    if (m_animation != nullptr)
+        m_animation->GetBlendTreeFactory().ClearCache();
 }
 
 void CLevelCreatures::ClearLevelCreatures()
@@ -88,7 +90,8 @@ void CLevelCreatures::ClearLevelCreatures()
             m_animation->GetIKBlockers().RemoveBlocker(creature.blocker);
     }
     m_creatures.clear();
-    m_definitions.clear();
+    if (m_animation != nullptr)
+        m_animation->GetBlendTreeFactory().ClearCache();
     m_madeIn = nullptr;
 }
 
@@ -149,33 +152,17 @@ uint32_t CLevelCreatures::MakeLevelCreatures(CWorld& world, const CScriptObject&
         if (skeleton != nullptr && skeleton->IsValid() && !ik.IsNull())
             SetUpIK(i, ik, *skeleton, *mesh, creature);
         if (skeleton != nullptr && skeleton->IsValid())
-            GiveController(world, String(rig), *mesh, creature);
+            GiveController(i, description.GetValue("BlendTree"), *mesh, creature);
         m_creatures.push_back(creature);
     }
     return uint32_t(m_creatures.size());
 }
 
-void CLevelCreatures::GiveController(CWorld& world, const String& rig, CEntity& mesh, SCreature& creature)
+void CLevelCreatures::GiveController(int64_t index, const CScriptObject& blendTree, CEntity& mesh,
+                                     SCreature& creature)
 {
     if (m_animation == nullptr || m_agents == nullptr)
         return;
-    CAnimAnimatedSkeleton* skeleton = AsAnimAnimatedSkeleton(mesh.GetAnimatedSkeleton());
-    std::unique_ptr<CCreatureControllerDefinition>& definition = m_definitions[rig.GetText()];
-    if (definition == nullptr)
-    {
-        CBlendTreeControllerDefinition::SServices services;
-        services.assets = &skeleton->GetAssets();
-        services.system = m_animation;
-        services.nodes.loading = m_animation->GetCustomAnimationCache().GetServices();
-        services.nodes.events = &world.GetAnimationEvents();
-        definition = std::make_unique<CCreatureControllerDefinition>(services);
-        if (!definition->Load(CScriptObject(), rig))
-        {
-            ReportMessage("Level creature: the blend tree of %s does not load", rig.GetText());
-            definition.reset();
-            return;
-        }
-    }
     if (!creature.hasAgent)
     {
         m_agents->AddAgent(mesh);
@@ -184,11 +171,40 @@ void CLevelCreatures::GiveController(CWorld& world, const String& rig, CEntity& 
     // The agent's id is the entity's: the tree's events carry it.
     const int32_t agent = int32_t(mesh.GetId());
     mesh.SetAgent(agent);
-    auto controller = std::make_unique<CBlendTreeController>(agent, *definition, *m_animation);
-    if (!controller->InitFromOwnerEntity())
+    CScriptObject table = blendTree;
+    if (table.IsString())
     {
-        ReportMessage("Level creature: its blend-tree controller does not start");
+        const std::string file = table.ToString();
+        CScriptSystem* scripts = CScriptSystem::GetCurrent();
+        if (scripts == nullptr || !scripts->RunScriptFile(file.c_str(), false, &table) || !table.IsTable())
+        {
+            ReportMessage("Level creature %lld: its blend tree %s did not load", static_cast<long long>(index),
+                          file.c_str());
+            return;
+        }
+    }
+    if (!table.IsTable())
         return;
+    CAnimAnimatedSkeleton* skeleton = AsAnimAnimatedSkeleton(mesh.GetAnimatedSkeleton());
+    std::unique_ptr<CBlendTreeController> controller =
+        m_animation->GetBlendTreeFactory().CreateControllerByName(agent, skeleton->GetPath(), table);
+    if (controller == nullptr)
+    {
+        ReportMessage("Level creature %lld: its blend tree gives no controller", static_cast<long long>(index));
+        return;
+    }
+    // The chain replaces the plain look-at procedure on its bone; the agent
+    // switches it on with the aim.
+    CCreatureBlendTreeController* creatureController = controller->AsCreatureController();
+    CEntity* box = m_madeIn != nullptr ? m_madeIn->GetEntity(creature.box) : nullptr;
+    if (creatureController != nullptr && creature.lookBone >= 0 && box != nullptr)
+    {
+        constexpr float kWholeSphere = 3.14159265f;
+        creatureController->InitializeLookAt(0, String(skeleton->GetBoneName(uint32_t(creature.lookBone))), Vec3(),
+                                             kWholeSphere);
+        m_madeIn->GetTransformManager().UpdateIfDirty(box->GetTransformNode());
+        creatureController->SetLookAtTarget(0, box->GetWorldPosition());
+        creatureController->SetLookAtFlags(0, false, CAnimTransformLookAtIk::FLAG_SCRIPT);
     }
     m_agents->SetController(agent, std::move(controller));
 }

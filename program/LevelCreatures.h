@@ -2,7 +2,7 @@
 // The level description's creatures ("Creatures": [{ Rig, Position = [x, y,
 // z], Heading (degrees about z), LookAt = { Bone, Target = [x, y, z] },
 // Carry = { Attachment }, IK = { Tables, Blocker = { Id, Position = [x, y,
-// z], Width, Depth } } }]) until placed creatures and their scripts make
+// z], Width, Depth } }, BlendTree }]) until placed creatures and their scripts make
 // them: each a skinned mesh of the rig (CSkinnedMeshStandIn) standing at
 // its position, its skeleton updated every frame with no controller yet
 // (the update forced), its bone turned by a look-at procedure toward a box
@@ -14,15 +14,16 @@
 // "Constraints" for its asset's bone constraints; an agent of the agents'
 // stand-in moves the creature, and the level blocker (level orientation)
 // is added to the IK blockers. With animation and agents, every creature
-// has a stand-in agent holding a blend-tree controller on the creature
-// definition of its rig (CCreatureControllerDefinition, one per rig and
-// level), as a creature behaviour will. The next level, or the end, removes
-// them (the controllers first, then the entities, agents, blockers and
-// definitions).
+// has a stand-in agent; with a BlendTree (a script file of the scripts
+// folder returning the table, or the table itself) the agent holds the
+// controller the blend-tree factory makes from it by its "Class", as a
+// creature behaviour will, and a creature controller's look-at chain takes
+// over the look-at (aimed at the box, switched on by the agent later). The
+// next level, or the end, removes them (the controllers first, then the
+// factory's unused definitions, the entities, agents and blockers).
 //
 // Threads: main thread (the map command, the report).
 
-#include "program/CreatureControllerDefinition.h"
 #include "program/LevelLoaderStandIn.h"
 
 #include <cstdint>
@@ -53,8 +54,9 @@ public:
     CLevelCreatures(const CLevelCreatures&) = delete;
     CLevelCreatures& operator=(const CLevelCreatures&) = delete;
 
-    // The controllers and their definitions go (their skeletons stay):
-    // the program's end, before the world's events and the script host.
+    // The controllers go, then the factory's unused definitions (their
+    // skeletons stay): the program's end, before the world's events and
+    // the script host.
     void ReleaseBlendTrees();
 
     void ClearLevelCreatures() override;
@@ -83,8 +85,9 @@ private:
     };
 
     CWorld* LiveWorld() const;
-    // The creature's controller (its agent made when the IK made none).
-    void GiveController(CWorld& world, const String& rig, CEntity& mesh, SCreature& creature);
+    // The creature's agent (when the IK made none) and, with a blend
+    // tree, its controller.
+    void GiveController(int64_t index, const CScriptObject& blendTree, CEntity& mesh, SCreature& creature);
     // The description's IK for a made creature.
     void SetUpIK(int64_t index, const CScriptObject& ik, CAnimAnimatedSkeleton& skeleton, CEntity& mesh,
                  SCreature& creature);
@@ -92,7 +95,6 @@ private:
     CWorldService& m_world;
     CAnimationSystem* m_animation;
     CAnimationAgentsStandIn* m_agents;
-    std::map<std::string, std::unique_ptr<CCreatureControllerDefinition>> m_definitions;
     CWorld* m_madeIn = nullptr;
     std::vector<SCreature> m_creatures;
 };

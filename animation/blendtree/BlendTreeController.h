@@ -43,6 +43,7 @@ class CAnimNode;
 class CAnimNodeAnimationSlot;
 class CBlendTreeEventHandler;
 class CBlendTreeFSM;
+class CCreatureBlendTreeController;
 class IAnimationAgents;
 namespace BinarySerialization
 {
@@ -112,6 +113,9 @@ public:
     virtual uint32_t GetStateHash() const;
     // Base: nothing with the node table.
     virtual void OnNodesCreated(SNodeTable& table) {}
+    // The creature kinds answer themselves (their look-at chain is reached
+    // this way); null for the others.
+    virtual CCreatureBlendTreeController* AsCreatureController() { return nullptr; }
 
     // The owner's entity must be a skinned mesh (TYPE_MESH and
     // TYPE_SKINNEDMESH) with an animated skeleton: Init on it, then the
@@ -123,6 +127,8 @@ public:
     bool RaiseSignal(const CBlendTreeSignal& signal);
     // The nodes' report (ANIM_FINISHED of a named one-shot animation).
     void ReportSignal(const CBlendTreeSignal& signal) override { RaiseSignal(signal); }
+    // A look-control event: the animation bit (2) of a creature's chain 0.
+    void ReportLookAtControl(bool enabled) override;
     bool PlayAnimation(const String& name) { return RaiseSignal(CBlendTreeSignal(EAnimationEvents::PLAY, name)); }
     bool StopAnimation(const String& name) { return RaiseSignal(CBlendTreeSignal(EAnimationEvents::STOP, name)); }
     bool OnAnimationFinished(int32_t namedIndex) { return RaiseSignal(CBlendTreeSignal(EAnimationEvents::ANIM_FINISHED, namedIndex)); }
@@ -198,6 +204,7 @@ public:
     std::vector<uint32_t> GetActiveHandlers() const;
     const CTimedEventHeap& GetTimedEvents() const { return m_timedEvents; }
     uint32_t GetMovingParameterCount() const { return uint32_t(m_activeParameters.size()); }
+    uint32_t GetParameterCount() const { return uint32_t(m_parameters.size()); }
     // The current value (for a point, its x; y at GetParameterY).
     float GetParameter(uint32_t index) const { return m_parameters[index].current[0]; }
     float GetParameterY(uint32_t index) const { return m_parameters[index].current[1]; }

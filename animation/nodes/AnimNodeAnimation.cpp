@@ -354,6 +354,9 @@ void CAnimNodeAnimation::LoopUnderflow(anim::DefaultAnimationControl&, float, in
 
 void CAnimNodeAnimation::SetIKDisabled(bool disabled) { m_skeleton.SetIKEnabled(!disabled); }
 
-// The look-at entries belong to the controller runtime; nothing to switch
-// until it exists.
-void CAnimNodeAnimation::SetLookAtControl(bool) {}
+// The look-at chain belongs to the skeleton's controller (creature kinds).
+void CAnimNodeAnimation::SetLookAtControl(bool enabled)
+{
+    if (IBlendTreeReport* controller = m_skeleton.GetController())
+        controller->ReportLookAtControl(enabled);
+}

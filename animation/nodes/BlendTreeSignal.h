@@ -75,4 +75,7 @@ class IBlendTreeReport
 public:
     virtual ~IBlendTreeReport() = default;
     virtual void ReportSignal(const CBlendTreeSignal& signal) = 0;
+    // An animation's look-control event: whether the animation allows the
+    // look-at (base: nothing to switch).
+    virtual void ReportLookAtControl(bool enabled) {}
 };

@@ -1,6 +1,6 @@
 // The sample creature in the running program: "map sample" makes it from
 // the level description, its skeleton runs its four phases every frame, the
-// head's look-at turns it toward its box, the box it carries follows its
+// head's look-at chain (its controller's) turns it toward its box, the box it carries follows its
 // hand, its left foot stands on its IK blocker while the leg IK lowers its
 // body through its agent until the right foot meets the floor, and its
 // asset's bone constraint runs every frame.
@@ -16,8 +16,9 @@ TEST(ProgramCreatureRun, TheSampleCreatureAnimatesLooksAtItsBoxCarriesOneAndStan
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-creature-" + std::to_string(getpid()) + ".cfg");
     std::ofstream(commands) << "map sample\n";
-    // 60 frames of 0.02 s: the look-at fades in within half a second.
-    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "60"}},
+    // 200 frames of 0.02 s: the creature's controller switches its look-at
+    // chain on at frame 125 (with its aim set), full within a second.
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "200"}},
                                  "-autoexec:" + commands.string());
     std::filesystem::remove(commands);
     ASSERT_EQ(run.status, 0) << run.output;

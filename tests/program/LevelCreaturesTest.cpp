@@ -258,6 +258,35 @@ TEST_F(ProgramCreaturesIK, ACreatureWithIKStandsOnItsBlockersLoweredByItsAgentUn
     world.DeletePendingObjects();
 }
 
+TEST_F(ProgramCreaturesIK, ABlendTreeGivesTheAgentAControllerFromTheFactoryUntilTheNextLevel)
+{
+    system.Start();
+    CWorld& world = *worldService.GetWorld();
+    const std::string legs = kLegs;
+    const CScriptObject level = Creatures(
+        "[{ Rig = \"" + legs + "\", Position = [1.0, 1.0, 0.0],"
+        "   LookAt = { Bone = \"Head\", Target = [3.0, 1.0, 1.5], Aim = 1, Up = 2, Speed = 4.0 },"
+        "   BlendTree = { Class = 3, AnimationSets = { Default = { Movement = { idle = \"idle\" } } } } },"
+        " { Rig = \"" + legs + "\", Position = [4.0, 1.0, 0.0], BlendTree = \"missing/Tree.nut\" },"
+        " { Rig = \"" + legs + "\", Position = [7.0, 1.0, 0.0], BlendTree = { Class = 4 } }]");
+    EXPECT_EQ(ikCreatures.MakeLevelCreatures(world, level), 3u);
+    ASSERT_EQ(sink.lines.size(), 2u);
+    EXPECT_THAT(sink.lines[0], HasSubstr("creature 1: its blend tree missing/Tree.nut did not load"));
+    EXPECT_THAT(sink.lines[1], HasSubstr("creature 2: its blend tree gives no controller"));
+    EXPECT_EQ(agents.GetCount(), 3u);
+    EXPECT_EQ(animation.GetBlendTreeFactory().GetCachedCount(), 1u);
+    EXPECT_EQ(animation.GetBlendTreeFactory().GetLiveControllers(), 1u);
+    // The NPC's look-at chain took the head's look-at: one procedure, off
+    // until the agent aims.
+    const std::string report = ReportOf(ikCreatures);
+    EXPECT_THAT(report, HasSubstr("animation: creatures 3: skeletons 3, transform procedures 1,")) << report;
+
+    EXPECT_EQ(ikCreatures.MakeLevelCreatures(world, Creatures("[]")), 0u);
+    EXPECT_EQ(animation.GetBlendTreeFactory().GetCachedCount(), 0u) << "the level's definitions go with it";
+    EXPECT_EQ(animation.GetBlendTreeFactory().GetLiveControllers(), 0u);
+    world.DeletePendingObjects();
+}
+
 TEST(ProgramAnimationAgents, TheStandInSmoothsItsOffsetAndPlacesSkinnedMeshesByTheirNode)
 {
     CWorldFixture fixture;

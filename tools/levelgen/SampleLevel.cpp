@@ -180,6 +180,7 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "        { Rig = \"" + SampleCreatureRigPath() + "\", Position = [17.0, 12.0, 0.15], Heading = 0.0,\n";
     text += "          LookAt = { Bone = \"Head\", Target = [18.5, 14.0, 0.25], Aim = 1, Up = 2, Speed = 2.0 },\n";
     text += "          Carry = { Attachment = \"RightHandWeapon\" },\n";
+    text += "          BlendTree = \"gameplay/const/SampleCreatureBlendTree.nut\",\n";
     text += "          IK = { Tables = \"gameplay/const/SampleCreatureIK.nut\",\n";
     text += "                 Blocker = { Id = 1, Position = [17.12, 12.0, 0.15], Width = 0.3, Depth = 0.5 } } }\n";
     text += "    ]\n";

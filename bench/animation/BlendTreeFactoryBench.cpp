@@ -1,0 +1,193 @@
+// The blend-tree factory and the controller kinds, on the sample creature's
+// rig and clips over a started script VM.
+//
+// - FirstCreation: a controller made from an NPC table the factory has not
+//   cached (the definition is read, then dropped again with ClearCache).
+// - CachedCreation: 100 controllers made from the same, cached table.
+//   Goal: a cached creation costs at most a tenth of the first one.
+// - NPCUpdate / PlayerUpdate: one Update of each of 100 NPC (player)
+//   controllers whose agents move and turn.
+
+#include "animation/AnimationSystem.h"
+#include "animation/blendtree/BlendTreeController.h"
+#include "animation/controllers/BlendTreeFactory.h"
+#include "animation/skeleton/AnimAnimatedSkeleton.h"
+#include "app/FrameClock.h"
+#include "filesystem/FileSystem.h"
+#include "physics/HavokRes.h"
+#include "script/ScriptCall.h"
+#include "script/ScriptSystem.h"
+#include "SampleCreatureFiles.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+class CNoVariables final : public IScriptVariables
+{
+public:
+    bool GetText(const char*, String&) override { return false; }
+    bool AddChangeCallback(const char*) override { return false; }
+};
+
+// Agents that walk in a slow circle and turn their view.
+class CMovingAgent final : public IAnimationAgent
+{
+public:
+    float GetVisualVerticalOffset() const override { return 0.0f; }
+    void SetVisualVerticalOffset(float) override {}
+    void SmoothVerticalOffset(float, float, float) override {}
+    void UpdatePlacement(bool) override {}
+    Vec2 GetControlState() const override { return Vec2(std::sin(phase), std::cos(phase)); }
+    float GetTurningState() const override { return 0.3f; }
+    float GetYaw() const override { return phase; }
+    void GetLookOffsets(float& yaw, float& pitch) const override
+    {
+        yaw = 0.2f;
+        pitch = 0.1f * std::sin(phase);
+    }
+    float phase = 0.0f;
+};
+
+class CMovingAgents final : public IAnimationAgents
+{
+public:
+    IAnimationAgent* GetAgent(int32_t) override { return &agent; }
+    CMovingAgent agent;
+};
+
+const char* kNPC = R"({ Class = 3, Path = "data/characters/sample_creature/",
+    AnimationSets = { Default = { Movement = { idle = "idle", walk = "walk", turnL = "idle", turnR = "walk" } },
+                      Aim = { Movement = { idle = "aim" } } } })";
+const char* kPlayer = R"({ Class = 8, Path = "data/characters/sample_creature/",
+    LegsAnimations = { Default = { idle = "idle", walk = "walk" }, Crouch = { idle = "idle" } },
+    Weapons = { Hands = { Default = { Animation = "aim", Loop = true } } } })";
+
+struct SFactoryBench
+{
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / "corv_factory_bench";
+    std::unique_ptr<CFileSystem> files;
+    CNoVariables variables;
+    std::unique_ptr<CScriptSystem> scripts;
+    CHavokResManager assets;
+    std::unique_ptr<CAnimationSystem> system;
+    CFrameClock clock;
+    CMovingAgents agents;
+    String rig;
+    std::vector<std::unique_ptr<CAnimAnimatedSkeleton>> skeletons;
+    std::vector<std::unique_ptr<CBlendTreeController>> controllers;
+
+    SFactoryBench()
+    {
+        std::filesystem::create_directories(folder);
+        files = std::make_unique<CFileSystem>(String(folder.string().c_str()));
+        scripts = std::make_unique<CScriptSystem>(files.get(), &variables);
+        if (!scripts->Start())
+            std::abort();
+        rig = PutSampleCreatureRig(*files);
+        for (const std::string& clip : SampleCreatureClipNames())
+        {
+            std::vector<uint8_t> bytes;
+            std::string reason;
+            if (!WriteKitAssetBinary(MakeSampleCreatureClip(clip), bytes, reason))
+                std::abort();
+            files->CreateVirtualFile(CPath(SampleCreatureClipPath(clip).c_str()).ToString() + ".hkt", bytes.data(),
+                                     uint32_t(bytes.size()));
+        }
+        SCustomAnimationServices services;
+        services.resources = &assets;
+        system = std::make_unique<CAnimationSystem>(services);
+        clock.SetFixedStep(0.02f);
+        clock.ResetGameTime();
+        system->SetClock(&clock);
+        system->SetAgents(&agents);
+        for (int i = 0; i < 100; ++i)
+            skeletons.push_back(std::make_unique<CAnimAnimatedSkeleton>(assets, rig, system.get()));
+    }
+    ~SFactoryBench()
+    {
+        controllers.clear();
+        system->GetBlendTreeFactory().Shutdown();
+        skeletons.clear();
+        system.reset();
+        assets.Clear();
+        scripts.reset();
+        files.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    CScriptObject Table(const char* text)
+    {
+        const std::string source = std::string("return ") + text;
+        CScriptObject closure = scripts->CompileBuffer(source.c_str(), int64_t(source.size()), "table");
+        CScriptObject result;
+        CScriptCall call;
+        CScriptCall::BeginRootCall(closure, call).GetResult(result);
+        return result;
+    }
+    // 100 controllers of the table, one per skeleton.
+    void Make(const CScriptObject& table)
+    {
+        for (int i = 0; i < 100; ++i)
+            controllers.push_back(system->GetBlendTreeFactory().CreateController(i, *skeletons[size_t(i)], table));
+        if (controllers.back() == nullptr)
+            std::abort();
+    }
+};
+
+void FirstCreation(benchmark::State& state)
+{
+    SFactoryBench bench;
+    const CScriptObject table = bench.Table(kNPC);
+    CBlendTreeFactory& factory = bench.system->GetBlendTreeFactory();
+    for (auto _ : state)
+    {
+        std::unique_ptr<CBlendTreeController> controller = factory.CreateController(0, *bench.skeletons[0], table);
+        benchmark::DoNotOptimize(controller.get());
+        controller.reset();
+        factory.ClearCache();
+    }
+}
+BENCHMARK(FirstCreation)->Unit(benchmark::kMicrosecond);
+
+void CachedCreation(benchmark::State& state)
+{
+    SFactoryBench bench;
+    const CScriptObject table = bench.Table(kNPC);
+    CBlendTreeFactory& factory = bench.system->GetBlendTreeFactory();
+    factory.CreateDefinition(bench.rig, table);
+    for (auto _ : state)
+    {
+        bench.Make(table);
+        state.PauseTiming();
+        bench.controllers.clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 100);
+}
+BENCHMARK(CachedCreation)->Unit(benchmark::kMicrosecond);
+
+void UpdateAll(benchmark::State& state, const char* text)
+{
+    SFactoryBench bench;
+    bench.Make(bench.Table(text));
+    for (auto _ : state)
+    {
+        bench.clock.Update(false, CFrameClock::NO_FACTOR);
+        bench.agents.agent.phase += 0.05f;
+        for (auto& controller : bench.controllers)
+            controller->Update();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 100);
+}
+void NPCUpdate(benchmark::State& state) { UpdateAll(state, kNPC); }
+void PlayerUpdate(benchmark::State& state) { UpdateAll(state, kPlayer); }
+BENCHMARK(NPCUpdate);
+BENCHMARK(PlayerUpdate);
+} // namespace
