@@ -6,6 +6,7 @@
 #include "animation/controllers/FlyerBlendTreeController.h"
 #include "animation/controllers/NPCBlendTreeController.h"
 #include "animation/controllers/PlayerBlendTreeController.h"
+#include "animation/controllers/SimplifiedBlendTreeController.h"
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
 #include "world/Entity.h"
 #include "world/World.h"
@@ -27,8 +28,8 @@ CBlendTreeController* MakeController(int32_t owner, CBlendTreeControllerDefiniti
     return new TController(owner, definition, system);
 }
 
-// In the order the scripts' enum lists them. The classes of the simplified,
-// physics-system, cutscene, camera, wings, attachment, stationary-gun and
+// In the order the scripts' enum lists them. The classes of the
+// animated-system, cutscene, camera, wings, attachment, stationary-gun and
 // weapon kinds are not built yet: their codes build nothing.
 constexpr SBlendTreeClass kClasses[] = {
     {BLEND_TREE_NPC, "CNPCBlendTreeControllerDefinition", "CNPCBlendTreeController",
@@ -37,8 +38,8 @@ constexpr SBlendTreeClass kClasses[] = {
      MakeDefinition<CFlyerBlendTreeControllerDefinition>, MakeController<CFlyerBlendTreeController>},
     {BLEND_TREE_PLAYER, "CPlayerBlendTreeControllerDefinition", "CPlayerBlendTreeController",
      MakeDefinition<CPlayerBlendTreeControllerDefinition>, MakeController<CPlayerBlendTreeController>},
-    {BLEND_TREE_SIMPLIFIED, "CSimplifiedBlendTreeControllerDefinition", "CSimplifiedBlendTreeController", nullptr,
-     nullptr},
+    {BLEND_TREE_SIMPLIFIED, "CSimplifiedBlendTreeControllerDefinition", "CSimplifiedBlendTreeController",
+     MakeDefinition<CSimplifiedBlendTreeControllerDefinition>, MakeController<CSimplifiedBlendTreeController>},
     {BLEND_TREE_ANIMATED_SYSTEM, "CAnimatedSystemBlendTreeControllerDefinition",
      "CAnimatedSystemBlendTreeController", nullptr, nullptr},
     {BLEND_TREE_CUTSCENE, "CCutsceneBlendTreeControllerDefinition", "CCutsceneBlendTreeController", nullptr, nullptr},

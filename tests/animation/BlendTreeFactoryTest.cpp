@@ -111,8 +111,9 @@ TEST(BlendTreeFactoryClasses, TheProgramsTableListsEveryClassInTheScriptsOrder)
     for (uint32_t i = 0; i < count; ++i)
     {
         EXPECT_EQ(classes[i].code, codes[i]);
-        // The creature and player kinds are built; the rest come later.
-        EXPECT_EQ(classes[i].makeDefinition != nullptr, i < 3) << classes[i].definitionClass;
+        // The creature, player and simplified kinds are built; the rest
+        // come later.
+        EXPECT_EQ(classes[i].makeDefinition != nullptr, i < 4) << classes[i].definitionClass;
     }
 }
 
