@@ -60,6 +60,7 @@
 #include "program/LevelRagdolls.h"
 #include "program/SkinnedMeshServices.h"
 #include "program/LevelCreatures.h"
+#include "program/LevelMachines.h"
 #include "physics/objects/AreaPhysics.h"
 #include "program/ProgramReport.h"
 #include "program/ProgramSwitches.h"
@@ -400,6 +401,11 @@ int main(int argc, char** argv)
     levelLoader.SetLevelCreatures(&levelCreatures);
     standIns.Add("skinned meshes (the level's creatures, animated, nothing drawn)");
     report.AddSection("animation", [&levelCreatures](CReportWriter& out) { levelCreatures.Report(out); });
+    // The level's machines (the sample prop): a controller of the
+    // factory's on each, held by a stand-in agent of its own.
+    CLevelMachines levelMachines(world, animation.GetAnimationSystem(), animationAgents);
+    levelLoader.SetLevelMachines(&levelMachines);
+    report.AddSection("animation", [&levelMachines](CReportWriter& out) { levelMachines.Report(out); });
     report.AddSection("animation", [&animationAgents](CReportWriter& out) { animationAgents.Report(out); });
     // The scene: the type registry and the lens-flare definitions, which the
     // Init thread loads from the scripts folder.

@@ -186,6 +186,15 @@ uint32_t CBlendTreeFactory::GetLiveControllers() const
     return live;
 }
 
+uint32_t CBlendTreeFactory::GetLiveControllers(int32_t code) const
+{
+    uint32_t live = 0;
+    for (const auto& [table, cached] : m_cache)
+        if (cached.type->code == code)
+            live += cached.definition->GetLiveControllers();
+    return live;
+}
+
 CBlendTreeControllerDefinition* CBlendTreeFactory::FindCached(const CScriptObject& table) const
 {
     const auto it = m_cache.find(table);
