@@ -3,6 +3,7 @@
 #include "animation/AnimationAgents.h"
 #include "animation/AnimationSystem.h"
 #include "animation/blendtree/BlendTreeController.h"
+#include "animation/controllers/CameraBlendTreeController.h"
 #include "animation/controllers/FlyerBlendTreeController.h"
 #include "animation/controllers/NPCBlendTreeController.h"
 #include "animation/controllers/PlayerBlendTreeController.h"
@@ -29,7 +30,7 @@ CBlendTreeController* MakeController(int32_t owner, CBlendTreeControllerDefiniti
 }
 
 // In the order the scripts' enum lists them. The classes of the
-// animated-system, cutscene, camera, wings, attachment, stationary-gun and
+// animated-system, cutscene, wings, attachment, stationary-gun and
 // weapon kinds are not built yet: their codes build nothing.
 constexpr SBlendTreeClass kClasses[] = {
     {BLEND_TREE_NPC, "CNPCBlendTreeControllerDefinition", "CNPCBlendTreeController",
@@ -43,7 +44,8 @@ constexpr SBlendTreeClass kClasses[] = {
     {BLEND_TREE_ANIMATED_SYSTEM, "CAnimatedSystemBlendTreeControllerDefinition",
      "CAnimatedSystemBlendTreeController", nullptr, nullptr},
     {BLEND_TREE_CUTSCENE, "CCutsceneBlendTreeControllerDefinition", "CCutsceneBlendTreeController", nullptr, nullptr},
-    {BLEND_TREE_CAMERA, "CCameraBlendTreeControllerDefinition", "CCameraBlendTreeController", nullptr, nullptr},
+    {BLEND_TREE_CAMERA, "CCameraBlendTreeControllerDefinition", "CCameraBlendTreeController",
+     MakeDefinition<CCameraBlendTreeControllerDefinition>, MakeController<CCameraBlendTreeController>},
     {BLEND_TREE_WINGS, "CWingsBlendTreeControllerDefinition", "CWingsBlendTreeController", nullptr, nullptr},
     {BLEND_TREE_ATTACHMENT, "CAttachmentBlendTreeControllerDefinition", "CAttachmentBlendTreeController", nullptr,
      nullptr},

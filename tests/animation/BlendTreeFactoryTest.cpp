@@ -111,9 +111,11 @@ TEST(BlendTreeFactoryClasses, TheProgramsTableListsEveryClassInTheScriptsOrder)
     for (uint32_t i = 0; i < count; ++i)
     {
         EXPECT_EQ(classes[i].code, codes[i]);
-        // The creature, player and simplified kinds are built; the rest
-        // come later.
-        EXPECT_EQ(classes[i].makeDefinition != nullptr, i < 4) << classes[i].definitionClass;
+        // The creature, player, simplified and camera kinds are built; the
+        // rest come later.
+        const bool built = i < 4 || codes[i] == 64;
+        EXPECT_EQ(classes[i].makeDefinition != nullptr, built) << classes[i].definitionClass;
+        EXPECT_EQ(classes[i].makeController != nullptr, built) << classes[i].controllerClass;
     }
 }
 

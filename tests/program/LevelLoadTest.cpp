@@ -210,8 +210,8 @@ TEST(ProgramLevelRun, MapSampleLoadsTheGeneratedLevelAndTicksIt)
     // The level's kit assets, built by hktool from levelgen's sources, load
     // as CHavokRes: the crate, the breakable box, the ragdoll and the
     // floating crate. The cache also holds the sample creature's four
-    // animation assets.
-    EXPECT_TRUE(run.Has("report: physics: kit assets cached 8, held by the level 4: bodies 10, constraints 2, "
+    // animation assets and the sample prop's three (its rig and clips).
+    EXPECT_TRUE(run.Has("report: physics: kit assets cached 11, held by the level 4: bodies 10, constraints 2, "
                         "skeletons 1, ragdolls 1"))
         << run.output;
     // The sample creature's rig and clips (tools/animgen), listed by the
