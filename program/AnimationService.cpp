@@ -99,4 +99,5 @@ void CAnimationService::Report(CReportWriter& out) const
                  std::to_string(factory.GetLiveControllers(type.code));
     }
     out.Line("blend-tree live controllers by class: %s", kinds.c_str());
+    out.Line("camera controller current: %s", m_system.GetCurrentCamera() != nullptr ? "yes" : "no");
 }

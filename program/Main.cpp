@@ -61,6 +61,7 @@
 #include "program/SkinnedMeshServices.h"
 #include "program/LevelCreatures.h"
 #include "program/LevelMachines.h"
+#include "program/CameraShakeEffects.h"
 #include "physics/objects/AreaPhysics.h"
 #include "program/ProgramReport.h"
 #include "program/ProgramSwitches.h"
@@ -508,6 +509,9 @@ int main(int argc, char** argv)
     CInputWiring input(system, consoleWiring, renderer, scripts, &worldInputView);
     input.Fill(services);
     report.AddSection("input", [&input](CReportWriter& out) { input.Report(out); });
+    // A camera controller's shakes reach the pad and the explosion glow.
+    CCameraShakeEffects cameraShakeEffects(input.GetPad(), render.GetRenderer(), render.GetSceneParams());
+    animation.GetAnimationSystem().SetCameraEffects(&cameraShakeEffects);
     // QPhysic's player control and view states read the bindings' input.
     CScriptPlayerInput scriptPlayerInput(input.GetBindings());
     scriptApi.GetState().SetPlayerInput(&scriptPlayerInput);
@@ -634,6 +638,7 @@ int main(int argc, char** argv)
             agents.GetManager().GetPhysicsTriggers().Clear();
         });
     SquirrelBind::SetAnimationScriptTarget(nullptr);
+    animation.GetAnimationSystem().SetCameraEffects(nullptr);
     scriptApi.GetState().SetPlayerInput(nullptr);
     // The rendering, debugging and input natives reach nothing of what ends
     // from here.

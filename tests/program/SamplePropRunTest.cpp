@@ -71,5 +71,7 @@ TEST(ProgramSamplePropRun, TheLidOpensByNameThenTheTreeClosesIt)
                             "CFlyerBlendTreeController 0, CPlayerBlendTreeController 0, "
                             "CSimplifiedBlendTreeController 1, "))
             << run.output;
+        // No script builds a camera controller yet.
+        EXPECT_TRUE(run.Has("report: animation: camera controller current: no")) << run.output;
     }
 }
