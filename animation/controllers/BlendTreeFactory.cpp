@@ -8,6 +8,7 @@
 #include "animation/controllers/NPCBlendTreeController.h"
 #include "animation/controllers/PlayerBlendTreeController.h"
 #include "animation/controllers/SimplifiedBlendTreeController.h"
+#include "animation/controllers/WeaponBlendTreeController.h"
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
 #include "world/Entity.h"
 #include "world/World.h"
@@ -30,8 +31,8 @@ CBlendTreeController* MakeController(int32_t owner, CBlendTreeControllerDefiniti
 }
 
 // In the order the scripts' enum lists them. The classes of the
-// animated-system, cutscene, wings, attachment, stationary-gun and
-// weapon kinds are not built yet: their codes build nothing.
+// animated-system, cutscene, wings, attachment and stationary-gun kinds are
+// not built yet: their codes build nothing.
 constexpr SBlendTreeClass kClasses[] = {
     {BLEND_TREE_NPC, "CNPCBlendTreeControllerDefinition", "CNPCBlendTreeController",
      MakeDefinition<CNPCBlendTreeControllerDefinition>, MakeController<CNPCBlendTreeController>},
@@ -51,7 +52,8 @@ constexpr SBlendTreeClass kClasses[] = {
      nullptr},
     {BLEND_TREE_STATIONARY_GUN, "CStationaryGunBlendTreeControllerDefinition", "CStationaryGunBlendTreeController",
      nullptr, nullptr},
-    {BLEND_TREE_WEAPON, "CWeaponBlendTreeControllerDefinition", "CWeaponBlendTreeController", nullptr, nullptr},
+    {BLEND_TREE_WEAPON, "CWeaponBlendTreeControllerDefinition", "CWeaponBlendTreeController",
+     MakeDefinition<CWeaponBlendTreeControllerDefinition>, MakeController<CWeaponBlendTreeController>},
 };
 static_assert(std::size(kClasses) == 11, "one row per EBlendTreeClasses member");
 } // namespace
