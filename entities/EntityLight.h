@@ -33,6 +33,7 @@
 
 class CEntityContext;
 class CFrustum;
+class IEntityLightFrame;
 class CTextureRes;
 struct SRenderLight;
 
@@ -185,6 +186,9 @@ private:
     // bits of the frusta (one: spot, six: point); answers the records added.
     uint32_t GatherCasters(CRenderList& list, const SRenderLight& record, const CFrustum* frusta,
                            uint32_t frustumCount);
+    // Numbers the list's last n records (the casters just gathered) from
+    // the frame's caster counter and stores the range in the record.
+    static void ClaimCasters(IEntityLightFrame& frame, CRenderList& list, uint32_t n, SRenderLight& record);
 
     CEntityContext& m_context;
     uint32_t m_type = LIGHT_POINT;

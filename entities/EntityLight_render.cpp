@@ -261,6 +261,21 @@ uint32_t CEntityLight::GatherCasters(CRenderList& list, const SRenderLight& reco
     return added;
 }
 
+void CEntityLight::ClaimCasters(IEntityLightFrame& frame, CRenderList& list, uint32_t n, SRenderLight& record)
+{
+    // The n caster records are the last ones of the list. Lights of other
+    // gather jobs fill other lists at the same time, so the frame-wide
+    // counter's numbers need not follow the lists' order: each record
+    // carries its number as its sort key, by which the renderer orders the
+    // casters' bucket before it draws a light's range.
+    n = std::min(n, list.GetCount());
+    record.firstCaster = frame.AddShadowCasters(n);
+    record.casterCount = n;
+    const uint32_t first = list.GetCount() - n;
+    for (uint32_t i = 0; i < n; ++i)
+        list.GetRecord(first + i).sortKey = uint64_t(record.firstCaster) + i;
+}
+
 bool CEntityLight::SetupSpotShadow(CRenderList& list, SRenderLight& record)
 {
     IEntityLightFrame* frame = m_context.GetLightFrame();
@@ -275,8 +290,7 @@ bool CEntityLight::SetupSpotShadow(CRenderList& list, SRenderLight& record)
     CFrustum frustum;
     frustum.SetFromMatrix(viewProjection);
     const uint32_t n = GatherCasters(list, record, &frustum, 1);
-    record.firstCaster = frame->AddShadowCasters(n);
-    record.casterCount = n;
+    ClaimCasters(*frame, list, n, record);
 
     const float w = float(record.shadowTileWidth), h = float(record.shadowTileHeight);
     Matrix44 scaleBias = Matrix44::Identity();
@@ -311,7 +325,6 @@ bool CEntityLight::SetupPointShadow(CRenderList& list, SRenderLight& record)
     for (uint32_t i = 0; i < kCubeFaces; ++i)
         frusta[i].SetFromMatrix(faces[i]);
     const uint32_t n = GatherCasters(list, record, frusta, kCubeFaces);
-    record.firstCaster = frame->AddShadowCasters(n);
-    record.casterCount = n;
+    ClaimCasters(*frame, list, n, record);
     return n != 0;
 }

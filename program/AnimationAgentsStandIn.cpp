@@ -155,6 +155,14 @@ void CAnimationAgentsStandIn::OnFrame()
     }
 }
 
+std::vector<int32_t> CAnimationAgentsStandIn::GetControlledIds() const
+{
+    std::vector<int32_t> ids;
+    for (const auto& entry : m_controllers)
+        ids.push_back(entry.first);
+    return ids;
+}
+
 void CAnimationAgentsStandIn::Report(CReportWriter& out) const
 {
     out.Line("blend-tree controllers %zu", m_controllers.size());

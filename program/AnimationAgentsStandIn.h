@@ -108,6 +108,8 @@ public:
     // The controllers: their running machines and states, per creature
     // nodes, active controls and the events queued since the giving.
     void Report(CReportWriter& out) const;
+    // The ids of the agents holding a controller, in id order.
+    std::vector<int32_t> GetControlledIds() const;
 
     static const std::vector<SRequest>& GetSchedule();
 

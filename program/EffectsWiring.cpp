@@ -8,6 +8,9 @@
 #include "render/Renderer.h"
 #include "render/SceneRenderParams.h"
 #include "render/draw/LineRender.h"
+#include "resources/FontManager.h"
+#include "resources/GeometryRes.h"
+#include "resources/ResourceManager.h"
 #include "world/EntityCamera.h"
 #include "world/World.h"
 
@@ -21,6 +24,20 @@ CEffectsWiring::CEffectsWiring(CRenderer& renderer, CShaderResManager& shaders, 
     : m_renderer(renderer), m_drawer(drawer), m_world(world), m_random(random), m_lights(renderer),
       m_particles(renderer, &shaders), m_hooks([&world] { return world.GetWorld(); })
 {
+    m_water.SetGeometrySource(&m_waterGeometry);
+}
+
+String CEffectsWiring::CWaterGeometry::GetLevelPath()
+{
+    const CWorld* world = m_owner.m_world.GetWorld();
+    return world != nullptr ? world->GetLevelName() : String();
+}
+
+CGeometryRes* CEffectsWiring::CWaterGeometry::GetGeometry(const String& path)
+{
+    CWorld* world = m_owner.m_world.GetWorld();
+    CResourceManager<CGeometryRes>* geometries = world != nullptr ? world->GetServices().geometry : nullptr;
+    return geometries != nullptr ? geometries->Get(CPath(path)) : nullptr;
 }
 
 void CEffectsWiring::CService::InitParticleLights()
@@ -38,6 +55,7 @@ void CEffectsWiring::CService::ShutdownWaterGenerator()
 {
     m_owner.m_water.SetWaterParams(false, 0.0f, m_owner.m_water.GetMaterialName(), m_owner.m_water.GetScale(0),
                                    m_owner.m_water.GetScale(1));
+    m_owner.m_water.Shutdown();
 }
 
 void CEffectsWiring::CService::ShutdownParticleRenderer()
@@ -104,9 +122,45 @@ void CEffectsWiring::CWorldPart::TickWater(float gameDelta)
 
 void CEffectsWiring::CWorldPart::AddWaterFrameData()
 {
+    CEffectsWiring& o = m_owner;
     SDrawCamera camera;
-    if (m_owner.m_water.IsEnabled() && m_owner.GetCamera(camera))
-        m_owner.m_water.UpdatePatchCentre(camera.GetPosition(), camera.world.GetRow(2));
+    SWaterDrawContext context;
+    context.list = &o.m_renderer.GetMainFrame().GetRenderList(0);
+    context.findShader = [](void* owner, uint16_t handle) -> const SShaderProgram* {
+        return static_cast<CEffectsWiring*>(owner)->m_renderer.FindShader(handle);
+    };
+    context.owner = &o;
+    context.drawSurface = r_draw_water_ss.GetInt() != 0;
+    const CWorld* world = o.m_world.GetWorld();
+    context.mapStateActive = world != nullptr && world->IsCurrentLayerWaterEnabled();
+    context.hasCamera = o.GetCamera(camera);
+    if (context.hasCamera)
+    {
+        context.cameraPosition = camera.GetPosition();
+        context.cameraBack = camera.world.GetRow(2);
+    }
+    // The lights through the world's query, as the emitters' hooks ask.
+    context.getLights = [](void* owner, uint32_t list, const AABB& box, uint8_t block[240]) {
+        return static_cast<CEffectsWiring*>(owner)->m_hooks.GetLightsForBounds(list, block, box, 0);
+    };
+    const uint32_t records = o.m_water.PrepareRender(context);
+    o.m_surfaceRecords += records;
+    o.m_surfaceFrames += records != 0 ? 1 : 0;
+    if (o.m_water.AreParticlesOn() && r_draw_water_ss_particles.GetInt() == 2)
+        o.m_water.DrawDebug(o.m_waterDebug);
+}
+
+void CEffectsWiring::CWaterDebugDraw::WireSphere(const Vec3& centre, float radius, uint32_t colour)
+{
+    constexpr uint32_t kOpaqueList = 19;
+    m_owner.m_drawer.DrawWireSphereAt(colour, centre, radius, kOpaqueList);
+}
+
+void CEffectsWiring::CWaterDebugDraw::Label(const Vec3& point, uint32_t colour, const char* text)
+{
+    constexpr int kTextList = 41;
+    if (m_owner.m_fonts != nullptr)
+        m_owner.m_fonts->DrawText3D(point, colour, text, String("generic"), 0, Vec2(0.0f, 0.0f), kTextList);
 }
 
 void CEffectsWiring::CWaterSurface::RegisterWaterArea(const void* volume, const Vec3& position,
@@ -227,4 +281,6 @@ void CEffectsWiring::Report(CReportWriter& out)
     out.Line("particle emitters %u, particles %u, spawned %llu, died %llu, emitter records %u, collisions %llu",
              emitters, particles, spawned, died, m_spriteRecords, collisions);
     out.Line("water areas %u, water surface %s", m_water.GetAreas().Count(), m_water.IsEnabled() ? "on" : "off");
+    out.Line("water surface mesh %s, surface records %u in %u frames",
+             m_water.GetGeometry() != nullptr ? "loaded" : "none", m_surfaceRecords, m_surfaceFrames);
 }

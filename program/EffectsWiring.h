@@ -17,6 +17,7 @@
 #include "world/WorldServices.h"
 
 class CCrtRandom;
+class CFontManager;
 class CParticleEmitterEvents;
 class CSceneRenderParams;
 class CLineRender;
@@ -42,6 +43,9 @@ public:
     // The world's emitters' shared state, for the level's rain emitter (not
     // owned; null: no rain).
     void SetEmitterEvents(CParticleEmitterEvents* events) { m_emitterEvents = events; }
+    // The font the water particles' debug view labels with (not owned;
+    // null: no labels).
+    void SetFonts(CFontManager* fonts) { m_fonts = fonts; }
     // Where the emitters' wind comes from (not owned; null: no wind).
     void SetSceneParams(const CSceneRenderParams* scene) { m_scene = scene; }
 
@@ -95,6 +99,31 @@ private:
         CEffectsWiring& m_owner;
     };
 
+    // The water mesh of the world's level, from the world's geometry
+    // manager.
+    class CWaterGeometry final : public IWaterGeometrySource
+    {
+    public:
+        explicit CWaterGeometry(CEffectsWiring& owner) : m_owner(owner) {}
+        String GetLevelPath() override;
+        CGeometryRes* GetGeometry(const String& path) override;
+
+    private:
+        CEffectsWiring& m_owner;
+    };
+
+    // The water particles' debug view over the line drawer and the fonts.
+    class CWaterDebugDraw final : public IWaterDebugDraw
+    {
+    public:
+        explicit CWaterDebugDraw(CEffectsWiring& owner) : m_owner(owner) {}
+        void WireSphere(const Vec3& centre, float radius, uint32_t colour) override;
+        void Label(const Vec3& point, uint32_t colour, const char* text) override;
+
+    private:
+        CEffectsWiring& m_owner;
+    };
+
     // The active camera as the effect renderers see it; false without one.
     bool GetCamera(SDrawCamera& camera) const;
     // The world's particle emitters seen this frame, through the particle
@@ -118,10 +147,15 @@ private:
     CService m_service{*this};
     CWorldPart m_worldDrawing{*this};
     CWaterSurface m_waterSurface{*this};
+    CWaterGeometry m_waterGeometry{*this};
+    CWaterDebugDraw m_waterDebug{*this};
+    CFontManager* m_fonts = nullptr;
     float m_gameTime = 0.0f;
     float m_gameDelta = 0.0f;
     uint32_t m_spriteRecords = 0;
     uint32_t m_spritesDrawn = 0;
     uint32_t m_meshRecords = 0;     // instanced records of mesh particles, all frames
     uint32_t m_meshInstances = 0;   // their instances, all frames
+    uint32_t m_surfaceRecords = 0;  // the water surface's records, all frames
+    uint32_t m_surfaceFrames = 0;   // frames that drew the water surface
 };

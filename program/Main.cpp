@@ -31,6 +31,7 @@
 #include "platform/win/WinApi.h"
 #include "program/AnimatedSkeletonFactory.h"
 #include "program/AnimationAgentsStandIn.h"
+#include "program/AnimNodesScriptAdapter.h"
 #include "program/AnimationScriptClasses.h"
 #include "program/AnimationService.h"
 #include "program/AutoQuit.h"
@@ -62,6 +63,7 @@
 #include "program/LevelCreatures.h"
 #include "program/LevelMachines.h"
 #include "program/CameraShakeEffects.h"
+#include "program/AnimationStateRoundTrip.h"
 #include "physics/objects/AreaPhysics.h"
 #include "program/ProgramReport.h"
 #include "program/ProgramSwitches.h"
@@ -175,7 +177,7 @@ int main(int argc, char** argv)
     world.SetShutdownReport(switches.report ? stderr : nullptr);
     CWorldInputView worldInputView(world);
     CWorldTextCamera worldTextCamera(world);
-    standIns.Add("world's neighbours (the frame record's world part, the water surface's drawing, 2D animation, "
+    standIns.Add("world's neighbours (the frame record's world part, 2D animation, "
                  "the skeletons of animated systems, save games)");
     world.GetServices().entityKinds = &sceneEntities.GetKinds();
     sceneEntities.SetWorldSource([&world] { return world.GetWorld(); });
@@ -393,6 +395,11 @@ int main(int argc, char** argv)
     // forward to it (their rows come with the script API).
     SquirrelBind::SetAnimationScriptTarget(&animation.GetAnimationSystem());
     CAnimatedSkeletonFactory skeletonFactory(kitAssets.GetManager(), &animation.GetAnimationSystem());
+    // The scripts' blend-tree nodes and skeletons (CAnimNode and its kinds,
+    // CAnimAnimatedSkeleton) reach the animation subsystem through it.
+    CAnimNodesScriptAdapter scriptAnimNodes(kitAssets.GetManager(), [&world] { return world.GetWorld(); });
+    scriptApi.GetState().SetAnimNodes(&scriptAnimNodes);
+    report.AddSection("script", [&scriptAnimNodes](CReportWriter& out) { scriptAnimNodes.Report(out); });
     world.GetServices().animation = &skeletonFactory;
     // Each creature's blend-tree controller (on a definition built in C++
     // until the factory reads the creature's table) is held by its stand-in
@@ -408,6 +415,9 @@ int main(int argc, char** argv)
     levelLoader.SetLevelMachines(&levelMachines);
     report.AddSection("animation", [&levelMachines](CReportWriter& out) { levelMachines.Report(out); });
     report.AddSection("animation", [&animationAgents](CReportWriter& out) { animationAgents.Report(out); });
+    report.AddSection("animation", [&animationAgents](CReportWriter& out) {
+        ReportAnimationStateRoundTrip(animationAgents, out);
+    });
     // The scene: the type registry and the lens-flare definitions, which the
     // Init thread loads from the scripts folder.
     // With them the area data: sectors and foliage, which the world loads
@@ -521,6 +531,7 @@ int main(int argc, char** argv)
         SScriptRenderServices& scriptRender = scriptApi.GetState().GetRender();
         scriptRender.lines = &drawing.GetDrawer();
         scriptRender.fonts = &resourceService.GetFontManager();
+        effects.SetFonts(&resourceService.GetFontManager());
         scriptRender.screen = [&render, &system](uint32_t screen[6]) {
             const uint32_t width = render.GetRenderer().GetRenderWidth();
             const uint32_t height = render.GetRenderer().GetRenderHeight();
@@ -629,6 +640,7 @@ int main(int argc, char** argv)
             // events before the shutdown clears them (their skeletons go
             // with the world).
             levelCreatures.ReleaseBlendTrees();
+            CAnimNodesScriptAdapter::LetGoOfEventCursors(world.GetWorld());
             // The level's loose bodies leave the physics world before the
             // kit stops.
             levelObjects.ClearLevelObjects();
@@ -639,6 +651,7 @@ int main(int argc, char** argv)
         });
     SquirrelBind::SetAnimationScriptTarget(nullptr);
     animation.GetAnimationSystem().SetCameraEffects(nullptr);
+    scriptApi.GetState().SetAnimNodes(nullptr);
     scriptApi.GetState().SetPlayerInput(nullptr);
     // The rendering, debugging and input natives reach nothing of what ends
     // from here.

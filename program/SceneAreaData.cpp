@@ -24,11 +24,20 @@ void CWorldFoliage::Load(const String& name)
     ++m_loads;
 }
 
+namespace
+{
+const SShaderProgram* FindFoliageShader(void* renderer, uint16_t handle)
+{
+    return static_cast<CRenderer*>(renderer)->FindShader(handle);
+}
+} // namespace
+
 CSceneAreaData::CSceneAreaData(CFileSystem& files, const CRTTIRegistry& registry,
                                CResourceManager<CGeometryRes>& geometries, CJobManager& jobs, CRenderer& renderer,
                                const CWorldService& world)
-    : m_sectors(files), m_foliageSource(geometries), m_foliage(files, &registry, &m_foliageSource),
-      m_gather(m_foliage, jobs), m_worldSectors(m_sectors), m_worldFoliage(m_foliage, m_gather), m_renderer(renderer),
+    : m_sectors(files), m_foliageSource(geometries, &FindFoliageShader, &renderer),
+      m_foliage(files, &registry, &m_foliageSource), m_gather(m_foliage, jobs), m_worldSectors(m_sectors),
+      m_worldFoliage(m_foliage, m_gather), m_renderer(renderer),
       m_world(world)
 {
 }

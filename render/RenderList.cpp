@@ -13,6 +13,7 @@ SDrawRecord* CRenderList::AddItem()
     record.passMask = 1;
     record.blendState = 2;
     record.occlusionQuery = 0xFFFF;
+    record.constantBlock = kNoConstantBlock;
     return &m_records.PushBack(record);
 }
 
@@ -23,12 +24,17 @@ void CRenderList::Reserve(uint32_t n)
 
 uint32_t CRenderList::BeginShaderConstants(const SShaderProgram* program)
 {
+    const uint32_t blockSize = program != nullptr ? program->reflection.constantSize : 0;
+    if (blockSize == 0)
+    {
+        // Nothing to write: the record must not point at the offset the next
+        // block will take.
+        EndShaderConstants();
+        return kNoConstantBlock;
+    }
     const uint32_t offset = m_constantSize;
     m_openBlock = int32_t(offset);
     m_openProgram = program;
-    const uint32_t blockSize = program != nullptr ? program->reflection.constantSize : 0;
-    if (blockSize == 0)
-        return offset;
     const uint32_t capacity = m_constants.Count();
     if (offset + blockSize > capacity)
         m_constants.Resize(2 * (capacity + blockSize));

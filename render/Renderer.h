@@ -778,9 +778,15 @@ private:
     void SortDrawBuckets();
     void SortBucket(uint32_t bucket, ESortKind kind);
     // Per-draw constants: the record's block with the refraction rectangle
-    // and the panel's values patched in, uploaded at constant slot 1.
+    // and the panel's values patched in, uploaded at constant slot 1. Every
+    // draw of a program with a block uploads one: the bytes a record lacks
+    // (no block of its own, or one past the list's constants) are the
+    // parameters' defaults, never the last draw's or another record's.
     void UploadDrawConstants(const CRenderList& list, const SDrawRecord& record, const SShaderProgram& program,
                              const SPanelOutput* panel);
+    // A program's block as no producer wrote it: zeros, each parameter it
+    // reads at its table default, the world rows the identity's.
+    static void FillDefaultConstants(const SShaderProgram& program, uint8_t* out, uint32_t size);
     void BeginOffscreenRun(uint32_t view);
     void EndOffscreenRun(uint32_t view);
     // The refraction-copy rectangle of a record, in source pixels.

@@ -17,6 +17,9 @@ struct SObjectShaderParamDef
 
 constexpr uint32_t kObjectShaderParamCount = 88;
 constexpr uint8_t kNoObjectShaderParam = 87;
+// The first entry: the object's world rows (3 x 4 floats), whose table
+// default is zero.
+constexpr uint8_t kObjectToWorldParam = 0;
 
 // The index of the entry with this name, or kNoObjectShaderParam.
 uint8_t FindObjectShaderParam(const String& name);

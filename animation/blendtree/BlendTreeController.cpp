@@ -240,6 +240,12 @@ void CBlendTreeController::Unlink(TEntry*& head, TEntry& entry)
     entry.linked = false;
 }
 
+// Saved states link and unlink entries too (BlendTreeControllerState.cpp).
+template void CBlendTreeController::Link(SFsmEntry*&, SFsmEntry&);
+template void CBlendTreeController::Link(SHandlerEntry*&, SHandlerEntry&);
+template void CBlendTreeController::Unlink(SFsmEntry*&, SFsmEntry&);
+template void CBlendTreeController::Unlink(SHandlerEntry*&, SHandlerEntry&);
+
 void CBlendTreeController::ActivateById(uint32_t id)
 {
     if ((id & kHandlerIdBit) != 0)

@@ -45,6 +45,11 @@ class CBlendTreeEventHandler;
 class CBlendTreeFSM;
 class CCreatureBlendTreeController;
 class IAnimationAgents;
+namespace BinarySerialization
+{
+class CMemoryReader;
+class CMemoryWriter;
+} // namespace BinarySerialization
 
 class CBlendTreeController : public IBlendTreeReport
 {
@@ -92,6 +97,20 @@ public:
     // the definition has no custom slot: then nothing flips), restarts it
     // at the controller's speed and switches the slot machine to it.
     virtual bool PlayCustomAnimationFile(const String& name, float blendTime, bool loop, bool findOnly);
+    // The controller's block of a saved state (BlendTreeControllerState):
+    // speed, custom slot, machines and handlers by name, parameters,
+    // moving parameters, private values. Kinds write their own blocks
+    // first, then call the base.
+    virtual void SaveState(BinarySerialization::CMemoryWriter& writer) const;
+    // Reads the block back: machines and handlers matched by name (unknown
+    // names skipped), active lists linked or unlinked without Start, Stop,
+    // Activate or Deactivate; parameters only when count and kinds match;
+    // moving indices outside the parameters or repeated are dropped; a
+    // custom slot other than 0 or 1 becomes 0. Timed events are not saved.
+    virtual void LoadState(BinarySerialization::CMemoryReader& reader);
+    // A hash of the running machines' current states (custom slots by
+    // their animation).
+    virtual uint32_t GetStateHash() const;
     // Base: nothing with the node table.
     virtual void OnNodesCreated(SNodeTable& table) {}
     // The creature kinds answer themselves (their look-at chain is reached

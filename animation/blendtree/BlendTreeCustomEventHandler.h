@@ -15,6 +15,11 @@
 
 class CAnimNodeBuildContext;
 class CBlendTreeController;
+namespace BinarySerialization
+{
+class CMemoryReader;
+class CMemoryWriter;
+} // namespace BinarySerialization
 class CBlendTreeCustomEventHandler;
 
 class CBlendTreeEventHandler
@@ -25,6 +30,12 @@ public:
     virtual void Activate() = 0;
     virtual void Deactivate() = 0;
     virtual bool IsActive() const = 0;
+    // The handler's bytes in a saved controller state, and their reading
+    // (flags only: what they switch comes back with the nodes' records;
+    // nothing is run). Read values apply only when read whole. Base: the
+    // active flag as one byte, read over without applying it.
+    virtual void SaveState(BinarySerialization::CMemoryWriter& writer) const;
+    virtual void LoadState(BinarySerialization::CMemoryReader& reader);
 };
 
 class CBlendTreeCustomEventHandlerDefinition : public CBlendTreeEventHandlerDefinition
@@ -80,6 +91,9 @@ public:
     void Activate() override { m_active = true; }
     void Deactivate() override { m_active = false; }
     bool IsActive() const override { return m_active; }
+    // One byte: the active flag.
+    void SaveState(BinarySerialization::CMemoryWriter& writer) const override;
+    void LoadState(BinarySerialization::CMemoryReader& reader) override;
 
     const CBlendTreeCustomEventHandlerDefinition& GetDefinition() const { return m_definition; }
     CBlendTreeController& GetController() const { return m_controller; }

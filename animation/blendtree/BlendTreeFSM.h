@@ -25,6 +25,11 @@ class CAnimNode;
 class CAnimNodeSelect;
 class CBlendTreeController;
 class CBlendTreeFSMDefinition;
+namespace BinarySerialization
+{
+class CMemoryReader;
+class CMemoryWriter;
+} // namespace BinarySerialization
 
 class CBlendTreeFSM
 {
@@ -60,6 +65,14 @@ public:
     CAnimNode* GetStateNode(int32_t state) const;
     CAnimNode* GetCurrentNode() const { return GetStateNode(m_current); }
 
+    // The machine's block in a saved controller state: the definition's
+    // structure hash, the current state's name, running, the pending
+    // signal.
+    void SaveState(BinarySerialization::CMemoryWriter& writer) const;
+    // Reads the block back when whole: the state of the saved name (the
+    // starting state when no state has it) is set directly, without
+    // handlers or blend (the select comes back with the nodes' records).
+    void LoadState(BinarySerialization::CMemoryReader& reader);
     // Restoring a saved machine: the flags as they were, nothing run.
     void RestoreState(int32_t current, bool running)
     {

@@ -70,6 +70,10 @@ public:
     // the states).
     void AddNestedFsm(uint32_t identifier, uint32_t stateIndex) override;
 
+    // MurmurHash2 of the name, each state's name hash rotated in (saved
+    // with machines' states; nobody compares it).
+    uint32_t GetStructureHash() const;
+
     uint32_t GetStateCount() const { return uint32_t(m_states.size()); }
     // index below GetStateCount().
     const CBlendTreeFSMState& GetState(uint32_t index) const { return *m_states[index]; }

@@ -69,6 +69,9 @@ public:
     void TurnOn();
     void TurnOff();
     bool IsOn() const { return m_on; }
+    // The on flag, then the active flag (one byte each).
+    void SaveState(BinarySerialization::CMemoryWriter& writer) const override;
+    void LoadState(BinarySerialization::CMemoryReader& reader) override;
     CAnimNodeOverride* GetOverrideNode() const { return m_override; }
 
 private:

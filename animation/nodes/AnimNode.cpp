@@ -60,8 +60,6 @@ void CAnimNodeRoot::RecursiveOverrideSpeed(float speed)
         m_child->RecursiveOverrideSpeed(speed);
 }
 
-uint32_t CAnimNodeRoot::GetStructureHash() const { return m_child != nullptr ? m_child->GetStructureHash() : 0; }
-
 void CAnimNodeRoot::PropagateWeights(float& motionScale)
 {
     motionScale = 1.0f;

@@ -27,8 +27,11 @@
 class CAnimAnimatedSkeleton;
 class CAnimNodeAnimation;
 class CAnimNodeDefinition;
-class CAnimStateReader;
-class CAnimStateWriter;
+namespace BinarySerialization
+{
+class CMemoryReader;
+class CMemoryWriter;
+} // namespace BinarySerialization
 
 class CAnimNode
 {
@@ -66,11 +69,18 @@ public:
     // caller wrote it).
     virtual float* GetSpeedPointer();
     virtual CAnimNodeAnimation* AsAnimationNode() { return nullptr; }
+    // A hash of the tree's shape and present state (base: 0). Written with
+    // saved state; nobody compares it on loading.
     virtual uint32_t GetStructureHash() const { return 0; }
-    // The node's record in saved blend-tree state; the state store gives
-    // them their records (nothing is written or read until then).
-    virtual void SaveState(CAnimStateWriter& writer) const {}
-    virtual void LoadState(CAnimStateReader& reader) {}
+    // The node's record in saved blend-tree state (AnimNodeState.cpp), and
+    // its subtree's. Base: the base record alone (the fixed weight or -1,
+    // the structure hash).
+    virtual void SaveState(BinarySerialization::CMemoryWriter& writer) const;
+    // Reads the record at the reader's position and leaves the reader
+    // after it. What a record holds is applied only when it was read
+    // whole; a damaged record leaves the node as it was (the reader's
+    // error flag tells). Children are matched by their definition's hash.
+    virtual void LoadState(BinarySerialization::CMemoryReader& reader);
 
     // ---- Weight
 
@@ -95,6 +105,11 @@ public:
     const CAnimNodeDefinition* GetDefinition() const { return m_definition; }
 
 protected:
+    // The base record every kind writes last inside its own block; Load
+    // applies a saved fixed weight (-1: the weight source stays).
+    void SaveBaseRecord(BinarySerialization::CMemoryWriter& writer) const;
+    bool LoadBaseRecord(BinarySerialization::CMemoryReader& reader);
+
     float m_computedWeight = 0.0f;
     CAnimAnimatedSkeleton& m_skeleton;
     const CAnimNodeDefinition* m_definition;

@@ -66,6 +66,9 @@ public:
     float GetSpeed() const override;
     float* GetSpeedPointer() override;
     CAnimNodeAnimation* AsAnimationNode() override { return this; }
+    uint32_t GetStructureHash() const override;
+    void SaveState(BinarySerialization::CMemoryWriter& writer) const override;
+    void LoadState(BinarySerialization::CMemoryReader& reader) override;
 
     // Replaces the node's cursor with a new one over the events queue, for
     // the owner agent and entity, as long as the animation (0 without

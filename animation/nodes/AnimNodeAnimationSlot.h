@@ -31,6 +31,8 @@ public:
     bool SetAnimation(const String& name, bool loop, bool findOnly);
 
     void UpdateWeights(float parentWeight, const float* boneWeights, float& motionScale) override;
+    void SaveState(BinarySerialization::CMemoryWriter& writer) const override;
+    void LoadState(BinarySerialization::CMemoryReader& reader) override;
 
     CCustomAnimation* GetEntry() const { return m_entry; }
     bool GetLoop() const { return m_loop; }

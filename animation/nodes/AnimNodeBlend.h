@@ -34,6 +34,9 @@ public:
     void SetSpeed(float speed) override;
     float GetSpeed() const override;
     CAnimNodeAnimation* AsAnimationNode() override;
+    uint32_t GetStructureHash() const override;
+    void SaveState(BinarySerialization::CMemoryWriter& writer) const override;
+    void LoadState(BinarySerialization::CMemoryReader& reader) override;
 
 private:
     TDynArray<CAnimNode*, TaggedAllocator<MEMTAG_ANIMATION>> m_children;

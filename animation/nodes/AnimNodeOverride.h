@@ -57,6 +57,9 @@ public:
     String GetDescription() const override;
     String GetName() const override { return String("Override"); }
     void RecursiveOverrideSpeed(float speed) override;
+    uint32_t GetStructureHash() const override;
+    void SaveState(BinarySerialization::CMemoryWriter& writer) const override;
+    void LoadState(BinarySerialization::CMemoryReader& reader) override;
 
 private:
     CAnimNodeOverride(CAnimAnimatedSkeleton& skeleton, const CAnimNodeDefinition* definition, CAnimNode* baseInput,

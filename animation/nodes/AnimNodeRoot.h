@@ -30,6 +30,8 @@ public:
     String GetName() const override { return String("Root"); }
     void RecursiveOverrideSpeed(float speed) override;
     uint32_t GetStructureHash() const override;
+    void SaveState(BinarySerialization::CMemoryWriter& writer) const override;
+    void LoadState(BinarySerialization::CMemoryReader& reader) override;
 
     // The weight pass: the bone weights back to 1, motionScale to 1, then
     // the child's UpdateWeights (nothing without a child).

@@ -62,6 +62,9 @@ public:
     void SetSpeed(float speed) override;
     float GetSpeed() const override;
     CAnimNodeAnimation* AsAnimationNode() override;
+    uint32_t GetStructureHash() const override;
+    void SaveState(BinarySerialization::CMemoryWriter& writer) const override;
+    void LoadState(BinarySerialization::CMemoryReader& reader) override;
 
 private:
     CAnimNode* Target() const { return m_target < m_entries.Count() ? m_entries[m_target].child : nullptr; }

@@ -76,6 +76,12 @@ struct CSkeletonAttachment
     bool useFovCorrection = true;
 };
 
+namespace BinarySerialization
+{
+class CMemoryReader;
+class CMemoryWriter;
+} // namespace BinarySerialization
+
 class CAnimAnimatedSkeleton final : public IAnimatedSkeleton
 {
 public:
@@ -163,6 +169,16 @@ public:
     // Not owned (the controller's owner deletes it).
     void SetController(IBlendTreeReport* controller) { m_controller = controller; }
     IBlendTreeReport* GetController() const { return m_controller; }
+    // The saved animation state (AnimSkeletonState.cpp): the blend-tree
+    // controller's block, the node tree's records, then a trailer block
+    // {master weights, the tree's structure hash, the controller's state
+    // hash}. Nothing without a blend-tree controller.
+    void SaveAnimationState(BinarySerialization::CMemoryWriter& writer) const;
+    // Reads it back (nothing without a controller). The master weights
+    // keep their count: min(saved, present) values are copied. A damaged
+    // state may have applied in part: the reader's error flag tells, and
+    // the caller restores (the state store does).
+    void LoadAnimationState(BinarySerialization::CMemoryReader& reader);
     float GetMotionScale() const { return m_motionScale; }
     float GetLastStepTime() const { return m_lastStepTime; }
     uint32_t GetNodeCount() const { return m_nodes.Count(); }

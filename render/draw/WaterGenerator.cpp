@@ -77,9 +77,21 @@ void CWaterGenerator::SetWaterParams(bool enabled, float level, const String& ma
 {
     m_enabled = enabled;
     m_level = level;
-    m_material = material;
     m_scale0 = scale0;
     m_scale1 = scale1;
+    m_meshPath = String();
+    if (enabled && m_source != nullptr)
+    {
+        const String levelPath = m_source->GetLevelPath();
+        if (!levelPath.IsEmpty())
+            m_meshPath = levelPath.GetDirectory() + "/water/water";
+    }
+    const bool changed = ReloadGeometry();
+    if (changed || !(material == m_material))
+    {
+        m_material = material;
+        ReadGeometryWaves();
+    }
 }
 
 void CWaterGenerator::SetWaterParticleParams(bool enabled, float delayMin, float delayMax)
@@ -310,9 +322,9 @@ void CWaterGenerator::SurfaceConstants(float out[12]) const
 {
     const float ix = float(m_integerCentre[0]);
     const float iy = float(m_integerCentre[1]);
-    const float values[12] = {ix * m_scale0.x, iy * m_scale0.y, m_level * m_scale0.z, 0.0f,
-                              ix * m_scale1.x, iy * m_scale1.y, m_level * m_scale1.z, 0.0f,
-                              m_centre.x - ix, m_centre.y - iy, 0.0f,               0.0f};
+    const float values[12] = {ix * m_scale0.x, iy * m_scale0.y, m_level * m_scale0.z, ix,
+                              ix * m_scale1.x, iy * m_scale1.y, m_level * m_scale1.z, iy,
+                              m_centre.x - ix, m_centre.y - iy, m_level,             0.0f};
     std::memcpy(out, values, sizeof(values));
 }
 

@@ -21,6 +21,10 @@
 #include <cstdint>
 
 class CCrtRandom;
+class CFileSystem;
+class CGeometryRes;
+class CRenderList;
+struct SShaderProgram;
 
 namespace water_generator
 {
@@ -50,6 +54,50 @@ public:
     virtual void ActivateById(int32_t id) {}
 };
 
+// Where the generator's water mesh comes from: the world's level path and
+// the geometry manager (the program over the world and its resources; tests
+// use fakes).
+class IWaterGeometrySource
+{
+public:
+    virtual ~IWaterGeometrySource() = default;
+    // The current level's path ("data/levels/NAME/NAME"); empty without one.
+    virtual String GetLevelPath() = 0;
+    // A counted reference to the geometry of path (".qnm" and ".metabin"
+    // beside it), loaded or not; null when there is none.
+    virtual CGeometryRes* GetGeometry(const String& path) = 0;
+};
+
+// Where the particles' debug view draws (the program over the line drawer
+// and the font manager; tests record).
+class IWaterDebugDraw
+{
+public:
+    virtual ~IWaterDebugDraw() = default;
+    // A wire sphere (render list 19), colour opaque ARGB.
+    virtual void WireSphere(const Vec3& centre, float radius, uint32_t colour) = 0;
+    // Text in the "generic" font at a point (render list 41).
+    virtual void Label(const Vec3& point, uint32_t colour, const char* text) = 0;
+};
+
+// What PrepareRender needs of the frame.
+struct SWaterDrawContext
+{
+    CRenderList* list = nullptr;   // the frame's list the line drawer fills
+    // The program of a shader handle (its constant table); null: unknown.
+    const SShaderProgram* (*findShader)(void* owner, uint16_t handle) = nullptr;
+    void* owner = nullptr;
+    bool drawSurface = true;       // r_draw_water_ss != 0
+    bool mapStateActive = true;
+    bool hasCamera = false;
+    Vec3 cameraPosition;
+    Vec3 cameraBack;               // row 2 of the camera's world matrix
+    // The lights that reach box for a render list, written into the
+    // 240-byte block; answers the light value (bit 1: the block holds
+    // lights; the value also picks the shader variant). Null: no lights.
+    uint32_t (*getLights)(void* owner, uint32_t list, const AABB& box, uint8_t block[240]) = nullptr;
+};
+
 class CWaterGenerator
 {
 public:
@@ -68,9 +116,21 @@ public:
     };
 
     CWaterGenerator();
+    ~CWaterGenerator();
+    CWaterGenerator(const CWaterGenerator&) = delete;
+    CWaterGenerator& operator=(const CWaterGenerator&) = delete;
+
+    // Not owned; null: no geometry is ever loaded.
+    void SetGeometrySource(IWaterGeometrySource* source) { m_source = source; }
+    // Releases the geometry (the application's shutdown).
+    void Shutdown();
 
     // --- Script settings ---------------------------------------------------
-    // Enabled, the water level and both texture scales.
+    // Enabled, the water level and both texture scales; the mesh path (the
+    // level's directory + "/water/water" while enabled, else empty) and the
+    // geometry reloaded from it; when the geometry changed or the material
+    // name differs, the name stored and the waves read again from the
+    // geometry's first chunk's material.
     void SetWaterParams(bool enabled, float level, const String& material, const Vec3& scale0, const Vec3& scale1);
     void SetWaterParticleParams(bool enabled, float delayMin, float delayMax);
     // Added with z on the surface, in state 1, after any entry of that id.
@@ -114,8 +174,28 @@ public:
     void UpdatePatchCentre(const Vec3& cameraPosition, const Vec3& cameraBack);
     const Vec3& GetPatchCentre() const { return m_centre; }
     int32_t GetIntegerCentre(int i) const { return m_integerCentre[i]; }
-    // The 48-byte constant block of the surface draw.
+    // The 48-byte constant block of the surface draw: the texture offsets
+    // of both scales and the patch centre's fraction; the integer centre
+    // and the water level ride in their spare components (x, y in the
+    // first two registers' w, the level in the third's z) for the vertex
+    // stage that places the patch.
     void SurfaceConstants(float out[12]) const;
+    // The surface's draw records for passes 0 and 1 of the geometry's
+    // first chunk, into context.list, when enabled, drawn, the map state is
+    // active, a geometry is held and there is a camera; the patch centre
+    // follows the camera first. Answers the records added.
+    uint32_t PrepareRender(const SWaterDrawContext& context);
+    // The particles' debug view (r_draw_water_ss_particles 2, while the
+    // water particles are on): each water particle a wire sphere of 0.2 and
+    // each custom particle one of 0.1 with its id, coloured by state (0
+    // grey, 1 red, 2 dark green, 3 blue).
+    void DrawDebug(IWaterDebugDraw& draw) const;
+    // Writes the water mesh files for the generator's mesh path (the job,
+    // centre (0, 0), z 0) and reloads the geometry and its waves; nothing
+    // while disabled. Tools only.
+    void RegenerateMesh(CFileSystem& files, float farDistance);
+    const String& GetMeshPath() const { return m_meshPath; }
+    const CGeometryRes* GetGeometry() const { return m_geometry; }
     // The surface bounds' half height: the sum of the active amplitudes.
     float AmplitudeSum() const;
 
@@ -130,6 +210,11 @@ public:
     const Vec3& GetScale(int i) const { return i == 0 ? m_scale0 : m_scale1; }
 
 private:
+    // Gets the mesh path's geometry; true when it differs from the one held
+    // (which it then replaces).
+    bool ReloadGeometry();
+    // The waves of the geometry's first chunk's material.
+    void ReadGeometryWaves();
     float WaveHeight(uint32_t wave, float phase, float& slope) const;
     float RandomDelay(CCrtRandom& random) const;
 
@@ -151,4 +236,7 @@ private:
     float m_delayMin = 0.0f;
     float m_delayMax = 1.0f;
     TDynArray<SArea> m_areas;
+    IWaterGeometrySource* m_source = nullptr;
+    CGeometryRes* m_geometry = nullptr;
+    String m_meshPath;
 };

@@ -5,6 +5,7 @@
 #include "core/Frustum.h"
 #include "render/Renderer.h"
 #include "render/frame/HeapSort.h"
+#include "resources/ObjectShaderParams.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,8 +21,15 @@ constexpr uint32_t kFlagBoundsValid = 1;
 constexpr uint32_t kFlagRefraction = 2;
 constexpr uint32_t kFlagOffscreen = 4;
 
-// Bucket 45's records (the sun's shadow cascades) are not seen from the camera.
-constexpr uint32_t kUnculledBucket = 45;
+// The shadow casters' buckets: the sun's cascades (45) and the local
+// lights' maps (46) draw what their lights see, not what the camera sees.
+constexpr uint32_t kSunCasterBucket = 45;
+constexpr uint32_t kLocalCasterBucket = 46;
+
+bool IsCameraCulled(uint32_t bucket)
+{
+    return bucket != kSunCasterBucket && bucket != kLocalCasterBucket;
+}
 
 bool IsOffscreen(const SDrawRecord& record)
 {
@@ -39,6 +47,11 @@ void CRenderer::PrepareDrawBuckets()
     RemoveFlareOcclusionRecords();
     AddFlareOcclusion();
     FillDrawBuckets();
+    // Each shadowed light draws its casters as one range of bucket 46, by
+    // the caster numbers its records carry as sort keys (lights gathered
+    // in different lists take their numbers in any order): the bucket is in
+    // that order whatever r_sort says.
+    SortBucket(kLocalCasterBucket, ESortKind::Existing);
     BuildLightLists();
     ProjectLensFlares();
     if (r_sort.GetInt() != 0)
@@ -74,7 +87,7 @@ void CRenderer::FillDrawBuckets()
                 continue;
             }
             m_residency.AddDrawRecord(record, camera, vis);
-            if (cull && (record.flags & kFlagBoundsValid) != 0 && record.bucket != kUnculledBucket)
+            if (cull && (record.flags & kFlagBoundsValid) != 0 && IsCameraCulled(record.bucket))
             {
                 const Vec4 boxMin{record.boundsMin[0], record.boundsMin[1], record.boundsMin[2], 1.0f};
                 const Vec4 boxMax{record.boundsMax[0], record.boundsMax[1], record.boundsMax[2], 1.0f};
@@ -227,20 +240,22 @@ void CRenderer::DrawRenderList(uint32_t bucket, uint32_t first, uint32_t count, 
 void CRenderer::UploadDrawConstants(const CRenderList& list, const SDrawRecord& record,
                                     const SShaderProgram& program, const SPanelOutput* panel)
 {
-    const uint32_t size = program.reflection.constantSize;
+    const uint32_t size = std::min(program.reflection.constantSize, uint32_t(sizeof(m_drawScratch)));
     if (size == 0)
         return;
-    const uint32_t available =
-        record.constantBlock < list.GetConstantCapacity() ? list.GetConstantCapacity() - record.constantBlock : 0;
-    const uint32_t copied = std::min({size, available, uint32_t(sizeof(m_drawScratch))});
-    if (copied == 0)
-        return;
+    const uint32_t used = list.GetConstantSize();
+    const uint32_t available = record.constantBlock != kNoConstantBlock && record.constantBlock < used
+                                   ? std::min(size, used - record.constantBlock)
+                                   : 0;
+    if (available < size)
+        FillDefaultConstants(program, m_drawScratch, size);
     // The list's bytes stay as the producer wrote them: the patches go into
     // a copy, so a record drawn twice gets the values of each draw.
-    std::memcpy(m_drawScratch, list.GetConstants() + record.constantBlock, copied);
+    if (available != 0)
+        std::memcpy(m_drawScratch, list.GetConstants() + record.constantBlock, available);
     auto patch = [&](uint8_t id, const void* bytes, uint32_t length) {
         const uint16_t offset = program.FindConstantOffset(id);
-        if (offset != 0xFFFF && offset + length <= copied)
+        if (offset != 0xFFFF && offset + length <= size)
             std::memcpy(m_drawScratch + offset, bytes, length);
     };
     patch(kRefractionRectConstant, m_refractionRect, sizeof(m_refractionRect));
@@ -249,7 +264,31 @@ void CRenderer::UploadDrawConstants(const CRenderList& list, const SDrawRecord& 
         patch(kPanelPlacementConstant, panel->d, sizeof(panel->d));
         patch(kPanelEffectConstant, panel->e, sizeof(panel->e));
     }
-    m_device.SetConstants(1, m_drawScratch, copied);
+    m_device.SetConstants(1, m_drawScratch, size);
+}
+
+void CRenderer::FillDefaultConstants(const SShaderProgram& program, uint8_t* out, uint32_t size)
+{
+    std::memset(out, 0, size);
+    const SShaderRecord& reflection = program.reflection;
+    const uint32_t n = std::min(reflection.parameters.Count(), reflection.parameterOffsets.Count());
+    for (uint32_t p = 0; p < n; ++p)
+    {
+        const uint8_t id = reflection.parameters[p];
+        const uint32_t offset = reflection.parameterOffsets[p];
+        if (id >= kObjectShaderParamCount || offset >= size)
+            continue;
+        const SObjectShaderParamDef& def = GetObjectShaderParam(id);
+        if (id == kObjectToWorldParam)
+        {
+            // The identity's three rows: an object drawn where it was modelled.
+            static constexpr float kRows[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+            std::memcpy(out + offset, kRows, std::min<uint32_t>(sizeof(kRows), size - offset));
+            continue;
+        }
+        const uint32_t bytes = std::min<uint32_t>({def.bytes, uint32_t(sizeof(def.defaultValue)), size - offset});
+        std::memcpy(out + offset, def.defaultValue, bytes);
+    }
 }
 
 void CRenderer::BeginOffscreenRun(uint32_t view)

@@ -28,7 +28,9 @@ AABB StoredBounds(const CGeometryRes& resource)
 class CFoliageStaticMesh : public IFoliageMesh
 {
 public:
-    CFoliageStaticMesh(CGeometryRes* resource, const String& materialSet) : m_resource(resource)
+    CFoliageStaticMesh(CGeometryRes* resource, const String& materialSet, CFoliageGeometrySource::FindShaderFn find,
+                       void* owner)
+        : m_resource(resource), m_find(find), m_owner(owner)
     {
         if (m_resource == nullptr)
             return;
@@ -87,12 +89,30 @@ public:
                 record->blendState = source.passes[pass].blendCode;
                 record->depthStencilState = source.passes[pass].depthCode;
                 record->rasterizerState = source.passes[pass].rasterCode;
+                WriteConstants(list, *record, chunk);
             }
         }
     }
 
 private:
+    // The chunk material's own parameters (its colouring, UV scrolls, ...)
+    // as a static mesh of the same material writes them; the world rows
+    // come from the instances.
+    void WriteConstants(CRenderList& list, SDrawRecord& record, uint32_t chunk) const
+    {
+        const SShaderProgram* program = m_find != nullptr ? m_find(m_owner, record.shaderProgram) : nullptr;
+        record.constantBlock = list.BeginShaderConstants(program);
+        const std::vector<SChunkMaterial>& materials = m_resource->GetDescription().chunkMaterials;
+        const size_t index = size_t(m_set) * m_resource->GetChunkCount() + chunk;
+        if (index < materials.size())
+            for (const SMaterialParamOverride& param : materials[index].inputs.params)
+                list.SetObjectConstant(param.index, &param.value);
+        list.EndShaderConstants();
+    }
+
     CGeometryRes* m_resource;
+    CFoliageGeometrySource::FindShaderFn m_find;
+    void* m_owner;
     uint32_t m_set = 0;
     AABB m_bounds = AABB::Empty();
 };
@@ -134,7 +154,7 @@ IFoliageMesh* CFoliageGeometrySource::CreateMesh(const String& geometry, const S
 {
     ++m_meshCount;
     CGeometryRes* resource = geometry.IsEmpty() ? nullptr : m_geometries.Get(CPath(geometry));
-    return new CFoliageStaticMesh(resource, materialSet);
+    return new CFoliageStaticMesh(resource, materialSet, m_find, m_owner);
 }
 
 void CFoliageGeometrySource::RemoveMesh(IFoliageMesh* mesh)

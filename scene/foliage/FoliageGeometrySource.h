@@ -13,11 +13,24 @@
 #include "resources/ResourceManager.h"
 #include "scene/foliage/FoliageResources.h"
 
+struct SShaderProgram;
+
 class CFoliageGeometrySource : public IFoliageResources
 {
 public:
+    // The program of a shader handle (its constant table), null when
+    // unknown; owner is passed back.
+    using FindShaderFn = const SShaderProgram* (*)(void* owner, uint16_t handle);
+
     // geometries: not owned, outlives the source and every mesh made.
-    explicit CFoliageGeometrySource(CResourceManager<CGeometryRes>& geometries) : m_geometries(geometries) {}
+    // find: where the meshes' draws look up their programs to write their
+    // chunk materials' parameters; without one (tools) the draws carry no
+    // constants and the renderer gives them the defaults.
+    explicit CFoliageGeometrySource(CResourceManager<CGeometryRes>& geometries, FindShaderFn find = nullptr,
+                                    void* owner = nullptr)
+        : m_geometries(geometries), m_find(find), m_owner(owner)
+    {
+    }
 
     IFoliageMesh* CreateMesh(const String& geometry, const String& materialSet) override;
     void RemoveMesh(IFoliageMesh* mesh) override;
@@ -28,5 +41,7 @@ public:
 
 private:
     CResourceManager<CGeometryRes>& m_geometries;
+    FindShaderFn m_find = nullptr;
+    void* m_owner = nullptr;
     uint32_t m_meshCount = 0;
 };

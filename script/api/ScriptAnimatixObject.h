@@ -15,6 +15,8 @@
 #include "core/String.h"
 #include "core/Vec3.h"
 
+class CCurve2D;
+
 class IScriptAnimatixObject
 {
 public:
@@ -113,4 +115,14 @@ public:
     virtual void SetTextPrintf3(const char*, const char*, const char*, const char*) {}
     virtual void SetHorizontalAnchor(const char*) {}
     virtual void SetVerticalAnchor(const char*) {}
+
+    // ---- The curves themselves: the object's curve of that track (the
+    // colour curve is the colour-position track), made empty first when
+    // the track has none, so the same curve every call while the object
+    // lives; owned by the object. The defaults answer null.
+    virtual CCurve2D* GetAlphaCurve() { return nullptr; }
+    virtual CCurve2D* GetColorCurve() { return nullptr; }
+    virtual CCurve2D* GetPositionCurve() { return nullptr; }
+    virtual CCurve2D* GetRotationCurve() { return nullptr; }
+    virtual CCurve2D* GetSpeedCurve() { return nullptr; }
 };

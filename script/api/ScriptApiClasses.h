@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "core/DynArray.h"
+#include "core/curves/Curve2D.h"
 #include "console/CVar.h"
 #include "core/Quaternion.h"
 #include "core/String.h"
@@ -41,6 +42,7 @@
 #include "resources/GeometryRes.h"
 #include "resources/TextureRes.h"
 #include "physics/controller/PhysicsSystemController.h"
+#include "script/api/ScriptAnimNodes.h"
 #include "script/api/ScriptAnimatixObject.h"
 #include "script/api/ScriptDeveloperTools.h"
 #include "script/binding/ClassType.h"
@@ -84,15 +86,9 @@ CORV_SCRIPT_API_PENDING(CMovementBehavior);
 CORV_SCRIPT_API_PENDING(CCreatureMoveBehavior);
 CORV_SCRIPT_API_PENDING(CFlyerMovementBehavior);
 CORV_SCRIPT_API_PENDING(CEntitySkinnedMesh);
-CORV_SCRIPT_API_PENDING(CAnimAnimatedSkeleton);
 CORV_SCRIPT_API_PENDING(CSoundInstance);
 CORV_SCRIPT_API_PENDING(CCurvesManager);
 CORV_SCRIPT_API_PENDING(CScriptSoundEngine);
-CORV_SCRIPT_API_PENDING(CAnimNode);
-CORV_SCRIPT_API_PENDING(CAnimNodeAnimation);
-CORV_SCRIPT_API_PENDING(CAnimNodeBlend);
-CORV_SCRIPT_API_PENDING(CAnimNodeOverride);
-CORV_SCRIPT_API_PENDING(CAnimNodeSelect);
 CORV_SCRIPT_API_PENDING(CAnimPathManager);
 CORV_SCRIPT_API_PENDING(CBlendTreeFactory);
 CORV_SCRIPT_API_PENDING(CAnimConstraintCache);
@@ -115,7 +111,6 @@ CORV_SCRIPT_API_PENDING(CMenu);
 CORV_SCRIPT_API_PENDING(CQRender);
 CORV_SCRIPT_API_PENDING(CDebug);
 CORV_SCRIPT_API_PENDING(CAnimatix);
-CORV_SCRIPT_API_PENDING(CCurve2D);
 CORV_SCRIPT_API_PENDING(CAreaLoader);
 CORV_SCRIPT_API_PENDING(CPhysicsManager);
 CORV_SCRIPT_API_PENDING(CSkinnedBoneMapObject);
@@ -145,16 +140,16 @@ CORV_SCRIPT_API_PENDING(CEntityAnimatix);
     X(CEntity, CEntity)                                                      \
     X(CEntityLight, CEntityLight)                                            \
     X(CEntitySkinnedMesh, ScriptApiPending::CEntitySkinnedMesh)              \
-    X(CAnimAnimatedSkeleton, ScriptApiPending::CAnimAnimatedSkeleton)        \
+    X(CAnimAnimatedSkeleton, ScriptAnimHandle::SSkeleton)                    \
     X(CVar, ::CVar)                                                          \
     X(CSoundInstance, ScriptApiPending::CSoundInstance)                      \
     X(CCurvesManager, ScriptApiPending::CCurvesManager)                      \
     X(CSoundEngine, ScriptApiPending::CScriptSoundEngine)                    \
-    X(CAnimNode, ScriptApiPending::CAnimNode)                                \
-    X(CAnimNodeAnimation, ScriptApiPending::CAnimNodeAnimation)              \
-    X(CAnimNodeBlend, ScriptApiPending::CAnimNodeBlend)                      \
-    X(CAnimNodeOverride, ScriptApiPending::CAnimNodeOverride)                \
-    X(CAnimNodeSelect, ScriptApiPending::CAnimNodeSelect)                    \
+    X(CAnimNode, ScriptAnimHandle::SNode)                                    \
+    X(CAnimNodeAnimation, ScriptAnimHandle::SNodeAnimation)                  \
+    X(CAnimNodeBlend, ScriptAnimHandle::SNodeBlend)                          \
+    X(CAnimNodeOverride, ScriptAnimHandle::SNodeOverride)                    \
+    X(CAnimNodeSelect, ScriptAnimHandle::SNodeSelect)                        \
     X(CAnimPathManager, ScriptApiPending::CAnimPathManager)                  \
     X(CBlendTreeFactory, ScriptApiPending::CBlendTreeFactory)                \
     X(CAnimConstraintCache, ScriptApiPending::CAnimConstraintCache)          \
@@ -189,7 +184,7 @@ CORV_SCRIPT_API_PENDING(CEntityAnimatix);
     X(Debug, ScriptApiPending::CDebug)                                       \
     X(CAnimatix, ScriptApiPending::CAnimatix)                                \
     X(CAnimatixObject, ::IScriptAnimatixObject)                              \
-    X(CCurve2D, ScriptApiPending::CCurve2D)                                  \
+    X(CCurve2D, ::CCurve2D)                                                  \
     X(CGeometryRes, ::CGeometryRes)                                          \
     X(CAnimSkinnedMeshRes, ::CAnimSkinnedMeshRes)                            \
     X(CHavokRes, ::CHavokRes)                                                \

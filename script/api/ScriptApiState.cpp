@@ -4,6 +4,7 @@
 #include "core/curves/CurvesManager.h"
 #include "filesystem/FileSystem.h"
 #include "script/api/ScriptAnimatix.h"
+#include "script/api/ScriptAnimNodes.h"
 
 #include "physics/PhysicsContactInfo.h"
 #include "physics/PhysicsConversions.h"
@@ -114,6 +115,12 @@ IScriptAnimatix& CScriptApiState::GetAnimatix()
 {
     static IScriptAnimatix none;
     return m_animatix ? *m_animatix : none;
+}
+
+IScriptAnimNodes& CScriptApiState::GetAnimNodes()
+{
+    static IScriptAnimNodes none;
+    return m_animNodes ? *m_animNodes : none;
 }
 
 CScriptApiState* CScriptApiState::GetCurrent() { return g_current; }

@@ -33,6 +33,7 @@ class CAnimSkinnedMeshRes;
 class CCurvesManager;
 class CDecalManager;
 class IScriptAnimatix;
+class IScriptAnimNodes;
 class CEntity;
 class CFileSystem;
 class CGeometryRes;
@@ -215,6 +216,10 @@ public:
     // The 2D animation player (null: the neutral default). Not owned.
     IScriptAnimatix& GetAnimatix();
     void SetAnimatix(IScriptAnimatix* animatix) { m_animatix = animatix; }
+    // The blend-tree nodes and skeletons (not owned; null: the neutral
+    // default).
+    IScriptAnimNodes& GetAnimNodes();
+    void SetAnimNodes(IScriptAnimNodes* nodes) { m_animNodes = nodes; }
 
     // The developer window the program set, else this object's headless
     // tools.
@@ -332,4 +337,5 @@ private:
     SScriptRenderCounts m_renderCounts;
     IScriptDeveloperTools m_ownDeveloperTools;
     IScriptAnimatix* m_animatix = nullptr;
+    IScriptAnimNodes* m_animNodes = nullptr;
 };

@@ -8,6 +8,8 @@
 #include "script/api/ScriptApiNatives.h"
 #include "script/api/ScriptApiSystemNatives.h"
 #include "script/api/ScriptApiPhysicsNatives.h"
+#include "script/api/ScriptApiAnimNodes.h"
+#include "script/api/ScriptApiCurve2D.h"
 #include "script/api/ScriptApiAnimatixNatives.h"
 #include "script/api/ScriptApiCVar.h"
 #include "script/api/ScriptApiDebugNatives.h"

@@ -232,10 +232,18 @@ public:
     std::vector<uint32_t> faceBits;
     std::vector<float> fades;
     bool CastsShadows(uint16_t, CEntity*&, uint32_t&) override { return casts; }
-    uint32_t AddShadowCaster(CRenderList&, uint16_t, uint32_t bits, float fade) override
+    // Appends its records as a real caster does (bucket 46, the face bits
+    // as the view mask).
+    uint32_t AddShadowCaster(CRenderList& list, uint16_t, uint32_t bits, float fade) override
     {
         faceBits.push_back(bits);
         fades.push_back(fade);
+        for (uint32_t i = 0; i < records; ++i)
+        {
+            SDrawRecord& record = *list.AddItem();
+            record.bucket = 46;
+            record.passMask = bits;
+        }
         return records;
     }
 };

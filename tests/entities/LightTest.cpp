@@ -507,10 +507,15 @@ TEST(LightShadow, CasterFilteringAndCubeFaces)
     EXPECT_NE(expected, 0u);
     EXPECT_EQ(r.shadowTileWidth, 512u) << "min(1024 x 0.5, 682) within the LOD distance";
 
-    // A second light's casters follow the first's in the frame.
+    // A second light's casters follow the first's in the frame. Each
+    // caster record carries its number in the frame as its sort key, by
+    // which the renderer finds a light's range.
     rig.frame.records.clear();
     light->AddToRenderList(rig.list, 0, 0, AABB());
     EXPECT_EQ(rig.frame.records[0].firstCaster, 2u);
+    ASSERT_EQ(rig.list.GetCount(), 4u);
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(rig.list.GetRecord(i).sortKey, uint64_t(i)) << i;
 
     // Point shadows off: no shadow; shadows off for the layer: no set-up.
     CVarScope point(r_shadows_point, "0");

@@ -128,7 +128,8 @@ TEST(StaticMeshShadow, ASpotLightGathersTheCastingParts)
             const SDrawRecord& r = list.GetRecord(i);
             EXPECT_EQ(r.passMask, 0u) << c.name << ": a spot shadow has no faces";
             EXPECT_EQ(r.shaderProgram, 1003) << c.name;
-            EXPECT_NE(r.sortKey & 0xFFFFu, 1u) << c.name << ": not chunk 1";
+            EXPECT_NE(r.startIndex, 10u) << c.name << ": not chunk 1";
+            EXPECT_EQ(r.sortKey, uint64_t(before) + i) << c.name << ": the caster's number in the frame";
         }
     }
     Remove(rig, light);

@@ -38,7 +38,18 @@ TEST(ProgramEffectsRun, EmittersRainFountainAndBounceThroughTheParticleRenderer)
         << run.output;
     EXPECT_GT(drops, 0u);
     EXPECT_LE(drops, 256u);
-    EXPECT_TRUE(run.Has("report: effects: water areas 1, water surface off")) << run.output;
+    // The level's script switches the water surface on at its basin's top:
+    // the level's water mesh loads and both passes of its chunk (the
+    // screen-space water's normals and compose) are drawn every frame
+    // after the load.
+    EXPECT_TRUE(run.Has("report: effects: water areas 1, water surface on")) << run.output;
+    unsigned surfaceRecords = 0, surfaceFrames = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: effects: water surface mesh loaded, ").c_str(),
+                          "surface records %u in %u frames", &surfaceRecords, &surfaceFrames),
+              2)
+        << run.output;
+    EXPECT_GT(surfaceFrames, 30u);
+    EXPECT_EQ(surfaceRecords, 2 * surfaceFrames);
     // Every particle_sprites key is in the shader cache.
     EXPECT_FALSE(run.Has("particle_sprites")) << run.output;
     // The level's fountain, its tuft emitter and the rain: three emitters

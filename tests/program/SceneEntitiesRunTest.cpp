@@ -30,11 +30,11 @@ TEST(ProgramSceneEntitiesRun, MapSampleDrawsItsLevelAsStaticMeshes)
               5)
         << run.output;
     EXPECT_EQ(areas, 4u);
-    EXPECT_EQ(props, 4u) << "the wall, the glass pane and the lightning's two posts";
+    EXPECT_EQ(props, 5u) << "the wall, the glass pane, the lightning's two posts and the basin's water mask";
     // The breakable box is still whole: its explosion comes a second after
     // the load.
-    EXPECT_EQ(meshes, 13u) << "the four areas, the four props, the four crates and the breakable box";
-    EXPECT_EQ(parts, 13u) << "one chunk each";
+    EXPECT_EQ(meshes, 14u) << "the four areas, the five props, the four crates and the breakable box";
+    EXPECT_EQ(parts, 14u) << "one chunk each";
     EXPECT_GT(drawn, 0ull);
     EXPECT_EQ(run.After("report: entities: fog volumes "), "1 (listed 1), occluders 1 with 1 polygons") << run.output;
     // Every placed kind came from the script: the lights and the probe,

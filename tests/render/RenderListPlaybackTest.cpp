@@ -3,6 +3,8 @@
 // change, and the per-draw values patched into the uploaded constants.
 #include "FrameFixture.h"
 
+#include "resources/ObjectShaderParams.h"
+
 #include <algorithm>
 
 namespace
@@ -194,4 +196,43 @@ TEST_F(FrameTest, AProgramWithoutPerDrawConstantsUploadsNothingAtSlotOne)
     r->DrawRenderList(39, 0, 1, 0, -1);
     EXPECT_EQ(Calls().Count("Unmap"), 0u);
     EXPECT_EQ(Calls().Count("Draw"), 1u);
+}
+
+// A record whose producer opened no block (or one past its list's
+// constants) must not draw with another record's bytes nor with the last
+// draw's upload: its program gets the parameters' defaults. Before, such a
+// record read the first block of its list, which a shadow caster's world
+// rows could fill.
+TEST_F(FrameTest, ARecordWithoutItsOwnConstantsDrawsWithTheParametersDefaults)
+{
+    const uint8_t coloring = FindObjectShaderParam(String("fColoring"));
+    ASSERT_NE(coloring, kNoObjectShaderParam);
+    const uint16_t mesh = MakeProgram("shaders\\mesh", 64, {{kObjectToWorldParam, 0}, {coloring, 48}});
+    CRenderList& list = r->GetMainFrame().GetRenderList(1);
+
+    SDrawRecord& owner = Add(39, 1);
+    owner.shaderProgram = mesh;
+    owner.constantBlock = list.BeginShaderConstants(r->FindShader(mesh));
+    const float rows[12] = {2, 0, 0, 5, 0, 2, 0, 6, 0, 0, 2, 7};
+    const float red[4] = {1, 0, 0, 0};
+    list.SetShaderConstant(kObjectToWorldParam, rows, sizeof(rows));
+    list.SetShaderConstant(coloring, red, sizeof(red));
+    list.EndShaderConstants();
+    Add(39, 1).shaderProgram = mesh;                 // no block of its own
+    SDrawRecord& stray = Add(39, 2);                 // a block past its list's constants
+    stray.shaderProgram = mesh;
+    stray.constantBlock = 4096;
+    Frame();
+
+    StartLog();
+    r->DrawRenderList(39, 0, 3, 0, -1);
+    ASSERT_EQ(Calls().Count("Draw"), 3u);
+    const std::vector<float> own = UploadBefore(Calls(), "Draw", 0);
+    ASSERT_EQ(own.size(), 16u);
+    EXPECT_EQ(std::vector<float>(own.begin(), own.begin() + 12), std::vector<float>(rows, rows + 12));
+    EXPECT_EQ(std::vector<float>(own.begin() + 12, own.end()), std::vector<float>(red, red + 4));
+
+    const std::vector<float> defaults = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 1, 1, 0};
+    EXPECT_EQ(UploadBefore(Calls(), "Draw", 1), defaults) << "the record without a block";
+    EXPECT_EQ(UploadBefore(Calls(), "Draw", 2), defaults) << "the record whose block lies past the constants";
 }

@@ -91,7 +91,7 @@ TEST(RenderList, ConstantBlocksAreLaidOutByTheProgramsTable)
     const auto owned = ProgramWith(64, {{0, 0}, {5, 48}});
     const SShaderProgram& program = *owned;
     const auto empty = ProgramWith(0, {});
-    EXPECT_EQ(list.BeginShaderConstants(empty.get()), 0u);
+    EXPECT_EQ(list.BeginShaderConstants(empty.get()), kNoConstantBlock);
     EXPECT_EQ(list.GetConstantSize(), 0u) << "a block of size 0 grows nothing";
     list.EndShaderConstants();
 

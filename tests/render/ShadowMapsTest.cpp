@@ -6,6 +6,8 @@
 #include "console/definitions/RendererVars.h"
 #include "render/passes/ShadowConstants.h"
 
+#include <algorithm>
+
 namespace
 {
 class ShadowMapsTest : public FrameTest
@@ -145,4 +147,70 @@ TEST_F(ShadowMapsTest, ACasterRangePastTheBucketLeavesAClearedMap)
     }
     EXPECT_EQ(clears, 1u);
     EXPECT_EQ(draws, 0u);
+}
+
+// Lights gathered in different render lists take their caster numbers from
+// one frame-wide counter in any order: the second light's casters may sit
+// in an earlier list. Each caster carries its number as its sort key, and
+// each light draws exactly its own, also with r_sort 0 and r_vis 1 (casters
+// outside the camera's view still cast into it).
+TEST_F(ShadowMapsTest, EachShadowedLightDrawsItsOwnCastersWhateverListTheyCameFrom)
+{
+    SetCamera();
+    r_sort.SetInt(0);
+    r_vis.SetInt(1);
+    auto caster = [&](uint32_t list, uint64_t number, uint32_t count, float x) {
+        SDrawRecord& record = Add(46, list);
+        record.sortKey = number;
+        record.count = count;
+        record.flags = 1;
+        record.boundsMin[0] = x;
+        record.boundsMax[0] = x + 1.0f;
+        record.boundsMin[2] = record.boundsMax[2] = -5.0f;   // behind the camera
+    };
+    // The first light's casters (numbers 0 and 1) in list 3, the second's
+    // (number 2) in list 1, the third's (3 and 4) in list 3 again.
+    caster(1, 2, 6, 0.0f);
+    caster(3, 0, 3, 0.0f);
+    caster(3, 1, 3, 1.0f);
+    caster(3, 3, 5, 2.0f);
+    caster(3, 4, 5, 3.0f);
+    const uint32_t ranges[3][2] = {{0, 2}, {2, 1}, {3, 2}};
+    for (const auto& range : ranges)
+    {
+        SRenderLight& spot = r->GetMainFrame().AddLightRecord();
+        spot.kind = 1;
+        spot.range = 4.0f;
+        spot.outerAngle = 0.5f;
+        spot.shadows = 1;
+        spot.shadowTileWidth = spot.shadowTileHeight = 32;
+        spot.firstCaster = range[0];
+        spot.casterCount = range[1];
+    }
+    StartLog();
+    Frame();
+    const gpu_test::CGpuLogReader log = LastFrame();
+    std::vector<std::vector<std::string>> draws;
+    int depth = 0;
+    for (const gpu::SCallRecord& call : log.Calls())
+    {
+        if (call.operation == "BeginEvent" && call.arguments == "Spot shadow map" && depth == 0)
+        {
+            draws.emplace_back();
+            depth = 1;
+            continue;
+        }
+        if (depth > 0)
+        {
+            depth += call.operation == "BeginEvent" ? 1 : call.operation == "EndEvent" ? -1 : 0;
+            if (call.operation == "Draw")
+                draws.back().push_back(call.arguments);
+        }
+    }
+    ASSERT_EQ(draws.size(), 3u);
+    // Lights with shadows are drawn in the light list's order; every map
+    // holds one light's casters only.
+    std::vector<std::vector<std::string>> sorted = draws;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<std::vector<std::string>>{{"3 0", "3 0"}, {"5 0", "5 0"}, {"6 0"}}));
 }

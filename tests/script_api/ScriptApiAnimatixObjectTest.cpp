@@ -17,7 +17,7 @@ struct SFakeObjectTraits
     static uint32_t ChildCount(Object& object) { return object.GetChildCount(); }
     static std::vector<std::pair<float, float>> Keys(Object& object, EAnimatixCurve curve)
     {
-        const Object::Curve* keys = nullptr;
+        const CCurve2D* keys = nullptr;
         switch (curve)
         {
         case EAnimatixCurve::Alpha: keys = &object.alpha; break;
@@ -27,10 +27,7 @@ struct SFakeObjectTraits
         case EAnimatixCurve::ScaleY: keys = &object.scaleY; break;
         case EAnimatixCurve::ColourPosition: keys = &object.colourPosition; break;
         }
-        std::vector<std::pair<float, float>> out;
-        for (const Object::SKey& key : *keys)
-            out.emplace_back(key.position, key.x);
-        return out;
+        return Object::KeysOf(*keys);
     }
     static void SetTimeline(Object& object, const SAnimatixTimeline& t)
     {
@@ -85,10 +82,39 @@ TEST_F(ScriptApiAnimatixObjectTest, ScriptsReadAndDriveTheTree)
     Run("q_Bar.SetColorWithAlpha(0x80FF8040); q_Bar.BlendAlpha(0.25, 1.0)");
     EXPECT_EQ(Eval("q_Bar.GetStartColor()").ToInteger(), 0x00FF8040);
     CFakeAnimatixObject& bar = player.root.Child(0).Child(0);
-    ASSERT_EQ(bar.alpha.size(), 2u);
-    EXPECT_EQ(bar.alpha[0].x, 0.25f);
+    ASSERT_EQ(bar.alpha.GetNodes().Count(), 2u);
+    EXPECT_EQ(bar.alpha.GetNodes()[0].position.y, 0.25f);
     // The bound variable reads the object.
     EXPECT_TRUE(Eval("q_Bar.visible").ToBool());
+}
+
+TEST_F(ScriptApiAnimatixObjectTest, ScriptsKeyTheObjectsCurves)
+{
+    CFakeAnimatixObject& bar = player.root.Child(0).Child(0);
+    struct SCase
+    {
+        const char* getter;
+        const CCurve2D* curve;
+    };
+    const SCase cases[] = {{"GetAlphaCurve", &bar.alpha},       {"GetColorCurve", &bar.colourPosition},
+                           {"GetPositionCurve", &bar.position}, {"GetRotationCurve", &bar.rotation},
+                           {"GetSpeedCurve", &bar.speed}};
+    for (const SCase& c : cases)
+    {
+        const std::string curve = std::string("q_Bar.") + c.getter + "()";
+        Run(curve + ".AddNode(0.0, 0.5, false); " + curve + ".AddNode(1.0, 0.25, true)");
+        EXPECT_EQ(CFakeAnimatixObject::KeysOf(*c.curve),
+                  (std::vector<std::pair<float, float>>{{0.0f, 0.5f}, {1.0f, 0.25f}}))
+            << c.getter;
+        EXPECT_TRUE(c.curve->GetNodes()[1].isBreak) << c.getter;
+        Run(curve + ".Clear()");
+        EXPECT_TRUE(c.curve->IsEmpty()) << c.getter;
+    }
+    // An object without curves of its own (the neutral default) gives an
+    // instance around null, which refuses its methods.
+    IScriptAnimatixObject plain;
+    EXPECT_EQ(plain.GetAlphaCurve(), nullptr);
+    EXPECT_EQ(ErrorOf("::CAnimatixObject.Null().GetAlphaCurve()"), "Invalid Instance Type");
 }
 
 TEST_F(ScriptApiAnimatixObjectTest, ChildrenThroughTheScript)

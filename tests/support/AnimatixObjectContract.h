@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/curves/Curve2D.h"
 #include "script/api/ScriptAnimatixObject.h"
 
 enum class EAnimatixCurve
@@ -106,6 +107,43 @@ TYPED_TEST_P(AnimatixObjectContract, CurveSettersLeaveTheirKeys)
     EXPECT_EQ(TypeParam::Keys(o, EAnimatixCurve::Scale), (K{{0.0f, 4.0f}}));
 }
 
+// The curve getters give the object's own curves: one curve per track for
+// the object's life, empty until something keys it, and what a setter or
+// the script's AddNode does to it shows in the other.
+TYPED_TEST_P(AnimatixObjectContract, CurveGettersGiveTheObjectsCurves)
+{
+    typename TypeParam::Object& o = *this->bar;
+    using Getter = CCurve2D* (IScriptAnimatixObject::*)();
+    const Getter getters[] = {&IScriptAnimatixObject::GetAlphaCurve, &IScriptAnimatixObject::GetColorCurve,
+                              &IScriptAnimatixObject::GetPositionCurve, &IScriptAnimatixObject::GetRotationCurve,
+                              &IScriptAnimatixObject::GetSpeedCurve};
+    std::vector<CCurve2D*> curves;
+    for (Getter getter : getters)
+    {
+        CCurve2D* curve = (o.*getter)();
+        ASSERT_NE(curve, nullptr);
+        EXPECT_EQ((o.*getter)(), curve) << "the same curve every call";
+        EXPECT_TRUE(curve->IsEmpty());
+        for (CCurve2D* other : curves)
+            EXPECT_NE(other, curve) << "one curve per track";
+        curves.push_back(curve);
+    }
+    o.SetAlpha(0.3f);
+    ASSERT_EQ(o.GetAlphaCurve()->GetNodes().Count(), 1u);
+    EXPECT_FLOAT_EQ(o.GetAlphaCurve()->GetNodes()[0].position.y, 0.3f);
+    o.SetColorPosition(0.7f);
+    ASSERT_EQ(o.GetColorCurve()->GetNodes().Count(), 1u);
+    EXPECT_FLOAT_EQ(o.GetColorCurve()->GetNodes()[0].position.y, 0.7f);
+    o.SetRotation(3.14159265f);
+    EXPECT_NEAR(o.GetRotationCurve()->GetNodes()[0].position.y, 0.5f, 1e-5f);
+    // A second key on the position curve: GetPosition no longer answers it.
+    o.SetPosition(4.0f, 5.0f);
+    EXPECT_EQ(o.GetPosition().x, 4.0f);
+    o.GetPositionCurve()->AddPlainKey(Vec2(6.0f, 7.0f), false, -1.0f);
+    EXPECT_EQ(o.GetPosition().x, 0.0f);
+    EXPECT_TRUE(o.GetSpeedCurve()->IsEmpty());
+}
+
 TYPED_TEST_P(AnimatixObjectContract, PositionOnlyFromASingleKey)
 {
     typename TypeParam::Object& o = *this->bar;
@@ -161,4 +199,5 @@ TYPED_TEST_P(AnimatixObjectContract, ChildrenAreCreatedAndDeleted)
 }
 
 REGISTER_TYPED_TEST_SUITE_P(AnimatixObjectContract, NamesAndAncestors, CurveSettersLeaveTheirKeys,
+                            CurveGettersGiveTheObjectsCurves,
                             PositionOnlyFromASingleKey, TimelineEnds, ChildrenAreCreatedAndDeleted);

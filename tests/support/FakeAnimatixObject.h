@@ -1,8 +1,9 @@
 #pragma once
 // A 2D animation object for tests: a named node of a tree whose children it
-// owns in id order, its curves as key lists and its timeline as plain
-// values; it answers CAnimatixObject's script methods as the 2D animation
-// objects do (the accessors' contract, AnimatixObjectContract.h).
+// owns in id order, its curves as 2D curves (keys (time, value), or (x, y)
+// for the point tracks) and its timeline as plain values; it answers
+// CAnimatixObject's script methods as the 2D animation objects do (the
+// accessors' contract, AnimatixObjectContract.h).
 
 #include <cmath>
 #include <cstdint>
@@ -11,19 +12,20 @@
 #include <utility>
 #include <vector>
 
+#include "core/curves/Curve2D.h"
 #include "script/api/ScriptAnimatixObject.h"
 
 class CFakeAnimatixObject : public IScriptAnimatixObject
 {
 public:
-    // One key: position and value (x, y for two-value curves).
-    struct SKey
+    // A curve's keys as (x, y) pairs, in order.
+    static std::vector<std::pair<float, float>> KeysOf(const CCurve2D& curve)
     {
-        float position;
-        float x;
-        float y;
-    };
-    using Curve = std::vector<SKey>;
+        std::vector<std::pair<float, float>> keys;
+        for (const CCurve2D::SNode& node : curve.GetNodes())
+            keys.emplace_back(node.position.x, node.position.y);
+        return keys;
+    }
 
     explicit CFakeAnimatixObject(std::string name, CFakeAnimatixObject* parent = nullptr)
         : m_name(std::move(name)), m_parent(parent)
@@ -40,7 +42,7 @@ public:
     CFakeAnimatixObject& Child(uint32_t index) { return *m_children.at(index).second; }
     int32_t ChildId(uint32_t index) const { return m_children.at(index).first; }
 
-    Curve alpha, alphaTest, colourPosition, rotation, scale, scaleY, position, uvFirst, uvSecond;
+    CCurve2D alpha, alphaTest, colourPosition, rotation, scale, scaleY, position, speed, uvFirst, uvSecond;
     bool separateScale = false;
     bool active = true;
     float width = 0.0f, height = 0.0f;
@@ -98,9 +100,10 @@ public:
     float GetDelta() override { return time - start; }
     Vec3 GetPosition() override
     {
-        return position.size() == 1 ? Vec3(position[0].x, position[0].y, 0.0f) : Vec3(0.0f, 0.0f, 0.0f);
+        const auto keys = KeysOf(position);
+        return keys.size() == 1 ? Vec3(keys[0].first, keys[0].second, 0.0f) : Vec3(0.0f, 0.0f, 0.0f);
     }
-    void SetPosition(float x, float y) override { position = {{0.0f, x, y}}; }
+    void SetPosition(float x, float y) override { Keys(position, {{x, y}}); }
     bool IsFinal() override
     {
         if (loop)
@@ -109,27 +112,27 @@ public:
         const float s = start >= 0.0f ? start : (m_parent ? -start * m_parent->TimelineLength() : 0.0f);
         return time > s + l || (reversed && time < s);
     }
-    void SetAlpha(float a) override { alpha = {{0.0f, a, 0.0f}}; }
-    void SetAlphaTest(float a) override { alphaTest = {{0.0f, a, 0.0f}}; }
-    void SetAlphaTest2(float a, float b) override { alphaTest = {{0.0f, a, 0.0f}, {1.0f, b, 0.0f}}; }
-    void BlendAlpha(float from, float to) override { alpha = {{0.0f, from, 0.0f}, {1.0f, to, 0.0f}}; }
-    void SetColorPosition(float v) override { colourPosition = {{0.0f, v, 0.0f}}; }
-    void SetRotation(float radians) override { rotation = {{0.0f, radians * 0.15915494f, 0.0f}}; }
+    void SetAlpha(float a) override { Keys(alpha, {{0.0f, a}}); }
+    void SetAlphaTest(float a) override { Keys(alphaTest, {{0.0f, a}}); }
+    void SetAlphaTest2(float a, float b) override { Keys(alphaTest, {{0.0f, a}, {1.0f, b}}); }
+    void BlendAlpha(float from, float to) override { Keys(alpha, {{0.0f, from}, {1.0f, to}}); }
+    void SetColorPosition(float v) override { Keys(colourPosition, {{0.0f, v}}); }
+    void SetRotation(float radians) override { Keys(rotation, {{0.0f, radians * 0.15915494f}}); }
     void SetScale(float s) override
     {
         separateScale = false;
-        scale = {{0.0f, s, 0.0f}};
+        Keys(scale, {{0.0f, s}});
     }
     void SetScaleXY(float x, float y) override
     {
         separateScale = true;
-        scale = {{0.0f, x, 0.0f}};
-        scaleY = {{0.0f, y, 0.0f}};
+        Keys(scale, {{0.0f, x}});
+        Keys(scaleY, {{0.0f, y}});
     }
     void SetTextureUVs(float u1, float v1, float u2, float v2) override
     {
-        uvFirst = {{0.0f, u1, v1}};
-        uvSecond = {{0.0f, u2, v2}};
+        Keys(uvFirst, {{u1, v1}});
+        Keys(uvSecond, {{u2, v2}});
     }
     void SetColorWithAlpha(int32_t argb) override
     {
@@ -145,8 +148,21 @@ public:
     void SetVisibleOriginal(bool on) override { visibleOriginal = on; }
     void SetHorizontalAnchor(const char* name) override { horizontalAnchor = name ? name : ""; }
     void SetVerticalAnchor(const char* name) override { verticalAnchor = name ? name : ""; }
+    CCurve2D* GetAlphaCurve() override { return &alpha; }
+    CCurve2D* GetColorCurve() override { return &colourPosition; }
+    CCurve2D* GetPositionCurve() override { return &position; }
+    CCurve2D* GetRotationCurve() override { return &rotation; }
+    CCurve2D* GetSpeedCurve() override { return &speed; }
 
 private:
+    // The curve holds exactly these plain keys.
+    static void Keys(CCurve2D& curve, std::initializer_list<std::pair<float, float>> keys)
+    {
+        curve.ClearNodes();
+        for (const auto& [x, y] : keys)
+            curve.AddPlainKey(Vec2(x, y), false, -1.0f);
+    }
+
     float TimelineLength() const
     {
         if (length >= 0.0f)

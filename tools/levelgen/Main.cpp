@@ -9,6 +9,7 @@
 #include "tools/levelgen/SampleKitAssets.h"
 #include "tools/levelgen/SampleLevel.h"
 #include "tools/levelgen/SampleSceneData.h"
+#include "tools/levelgen/SampleWater.h"
 
 #include <cstdio>
 #include <cstring>
@@ -51,6 +52,7 @@ int main(int argc, char** argv)
     for (const std::string& level : levels)
     {
         if (!WriteSampleLevel(argv[1], level, materials, error) || !WriteSampleSceneData(argv[1], level, materials, error) ||
+            !WriteSampleWater(argv[1], level, materials, error) ||
             (walkableFolder != nullptr &&
              !WriteSampleWalkableSurface(std::filesystem::path(walkableFolder) / (level + ".obj"), level, error)))
         {

@@ -1,4 +1,5 @@
 #include "tools/levelgen/SampleLevel.h"
+#include "tools/levelgen/SampleWater.h"
 
 #include "filesystem/Path.h"
 #include "resources/MaterialRes.h"
@@ -148,6 +149,14 @@ std::string SampleDescriptionScript(const std::string& level)
     // crate asset that floats half under, as the relative density -0.5
     // asks. Each crate's Position is its system's origin (the box stands
     // on it).
+    // The water surface at the volume's top, drawn where the level's water
+    // mask (the prop over the basin) marks the screen.
+    char surface[200];
+    std::snprintf(surface, sizeof(surface),
+                  "    WaterSurface = { Level = %.2f, Material = \"water_ss\", Scale0 = [0.005, 0.005, 0.0],"
+                  " Scale1 = [0.5, 0.5, 0.0] }\n",
+                  double(kSampleWaterLevel));
+    text += surface;
     text += "    Waters = [\n";
     text += "        { Position = [10.0, -6.0, -0.1], HalfExtents = [4.0, 4.0, 0.4], Density = -0.5,"
             " LinearDrag = 2.0, AngularDrag = 1.0, Surface = true,\n";
@@ -189,7 +198,9 @@ std::string SampleDescriptionScript(const std::string& level)
     // Two posts on the floor in the start camera's view, a bolt of
     // lightning between their tops (below).
     text += "        { Mesh = \"" + LevelFolder(level) + "/post\", Position = [19.0, 5.0, 0.0] },\n";
-    text += "        { Mesh = \"" + LevelFolder(level) + "/post\", Position = [19.0, 7.0, 0.0] }\n";
+    text += "        { Mesh = \"" + LevelFolder(level) + "/post\", Position = [19.0, 7.0, 0.0] },\n";
+    // The water mask over the basin (written with the level's water mesh).
+    text += "        { Mesh = \"" + LevelFolder(level) + "/water_mask\", Position = [0.0, 0.0, 0.0] }\n";
     text += "    ]\n";
     text += "    FogVolumes = [\n";
     text += "        { Position = [10.0, -6.0, 0.5], Scale = [4.0, 4.0, 1.5], Color = [0.7, 0.75, 0.8], Density = 0.3 }\n";

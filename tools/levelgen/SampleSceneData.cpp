@@ -67,7 +67,7 @@ bool WriteSampleSceneData(const std::filesystem::path& programFolder, const std:
     SMaterialSettings plant;
     plant.Flags2 |= 0x01;  // instanced drawing allowed
     CMaterialRes::ParameterMap parameters;
-    parameters[String("Colour")] = Vec4(0.3f, 0.55f, 0.25f, 1.0f);
+    parameters[String("fColoring")] = Vec4(0.3f, 0.55f, 0.25f, 1.0f);
     CMaterialRes::PropertyMap properties;
     properties[String("Generator")] = String("tools/levelgen");
     CMaterialCache::SMaterialCacheEntry entry;

@@ -9,6 +9,9 @@
 //   Owner (optional agent id), Crates (optional: [{ Asset, Mesh, Position,
 //   After }]) }]: water volumes, each crate a physics system dropped After
 //   seconds after the load.
+// - "WaterSurface" = { Level, Material, Scale0 = [x, y, z], Scale1 = [x, y,
+//   z] }: the level's water surface switched on at that height (its mesh is
+//   the level's "water/water"); without it the surface is off.
 // - A ray traced down from the player's start (the first "Characters"
 //   entry of Kind "player") half a second after the load, its hit printed.
 // - Half a second after the explosion, the objects within 5 m of the box's
@@ -70,6 +73,19 @@ q_LevelPhysics <- {
         Time = 0.0
         Broken = false
         TraceHit = null
+    }
+
+    MakeWaterSurface = function(surface)
+    {
+        local scale0 = ("Scale0" in surface) ? Vec(surface.Scale0) : ::CPPVec(0.005, 0.005, 0.0)
+        local scale1 = ("Scale1" in surface) ? Vec(surface.Scale1) : ::CPPVec(3.0, 3.0, 0.0)
+        if (!("Level" in surface) || scale0 == null || scale1 == null)
+        {
+            print("level physics: a water surface needs a Level and scales of three numbers\n")
+            return
+        }
+        ::QAreaLoader.SetWaterParams(true, surface.Level.tofloat(),
+                                     ("Material" in surface) ? surface.Material : "water_ss", scale0, scale1)
     }
 
     MakeBreakable = function(breakable)
@@ -232,6 +248,10 @@ function MakeLevelPhysics(level)
     if ("Waters" in level)
         foreach (water in level.Waters)
             q_LevelPhysics.MakeWater(water)
+    if ("WaterSurface" in level)
+        q_LevelPhysics.MakeWaterSurface(level.WaterSurface)
+    else
+        ::QAreaLoader.SetWaterParams(false, 0.0, "water_ss", ::CPPVec(0.005, 0.005, 0.0), ::CPPVec(3.0, 3.0, 0.0))
     // The trace half a second in, once the areas' bodies (made as their
     // physics meshes load) are in the physics world.
     q_LevelPhysics.Pending.append({ At = 0.5, Kind = "trace", Level = level })
