@@ -1,6 +1,8 @@
 #include "entities/EntityRainBox.h"
 
 #include "core/AABBTransform.h"
+#include "entities/EntityContext.h"
+#include "entities/LightFrame.h"
 #include "entities/EntityTextureSlot.h"
 #include "resources/ResourceManager.h"
 #include "resources/TextureRes.h"
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 CEntityRainBox::~CEntityRainBox()
 {
@@ -41,16 +44,19 @@ AABB CEntityRainBox::GetBoundingBox()
     return TransformAABB(local, Transforms().GetWorldMatrix(GetTransformNode()));
 }
 
-void CEntityRainBox::FillFrameRecord(SRainBoxFrameRecord& record)
+void CEntityRainBox::FillFrameRecord(SRenderRainBox& record)
 {
+    std::memset(&record, 0, sizeof(record));
     const uint32_t node = GetTransformNode();
-    record.world = node != NO_NODE ? Transforms().GetWorldMatrix(node) : Matrix44();
-    record.box = record.world;
-    for (int c = 0; c < 4; ++c)
-        for (int row = 0; row < 3; ++row)
-            record.box.m[row][c] *= m_halfExtents[row];
-    record.splashTexture = m_splash != nullptr ? m_splash->GetRenderHandle() : 0;
-    record.fallTexture = m_fall != nullptr ? m_fall->GetRenderHandle() : 0;
+    const Matrix44 world = node != NO_NODE ? Transforms().GetWorldMatrix(node) : Matrix44();
+    for (int row = 0; row < 4; ++row)
+        for (int c = 0; c < 4; ++c)
+        {
+            record.world[row][c] = world.m[row][c];
+            record.box[row][c] = row < 3 ? world.m[row][c] * m_halfExtents[row] : world.m[row][c];
+        }
+    record.splashTexture = m_splash != nullptr ? uint16_t(m_splash->GetRenderHandle()) : 0;
+    record.fallTexture = m_fall != nullptr ? uint16_t(m_fall->GetRenderHandle()) : 0;
     record.splashIntensity = m_splashIntensity;
     record.fallIntensity = m_fallIntensity;
     record.fallSpeed = m_fallSpeed;
@@ -59,7 +65,8 @@ void CEntityRainBox::FillFrameRecord(SRainBoxFrameRecord& record)
     record.fallTile[1] = m_fallTile[1];
     record.splashTile[0] = m_splashTile[0];
     record.splashTile[1] = m_splashTile[1];
-    record.halfExtents = m_halfExtents;
+    for (int axis = 0; axis < 3; ++axis)
+        record.halfExtents[axis] = m_halfExtents[axis];
     // The camera in the box's frame, measured to the local box.
     const CEntityCamera* camera = GetWorld().GetCamera();
     float distance = 0.0f;
@@ -70,4 +77,14 @@ void CEntityRainBox::FillFrameRecord(SRainBoxFrameRecord& record)
     }
     record.cameraDistance = distance;
     record.cameraNear = distance <= kNearDistance ? 1 : 0;
+}
+
+void CEntityRainBox::AddToRenderList(CRenderList&, uint16_t, uint32_t flags, const AABB&)
+{
+    IEntityLightFrame* frame = m_context != nullptr ? m_context->GetLightFrame() : nullptr;
+    if ((flags & 1) == 0 || frame == nullptr)
+        return;
+    SRenderRainBox record;
+    FillFrameRecord(record);
+    frame->AddRainBoxRecord(record);
 }

@@ -1,38 +1,25 @@
 #pragma once
 // CEntityRainBox: an oriented box inside which rain falls, with a splash and
-// a fall texture. Its frame record (FillFrameRecord) carries the box and
-// node matrices, the camera's distance to the box and the look settings;
-// the renderer has no rain-box list yet to take it.
+// a fall texture. While it is seen in the main view it appends its frame
+// record (the box and node matrices, the camera's distance to the box and
+// the look settings) to the frame's rain boxes through its context's frame
+// face; the renderer keeps its textures as near as the camera is.
 //
-// Threads: main thread; FillFrameRecord from the render preparation.
+// Threads: main thread; AddToRenderList and FillFrameRecord from the
+// gather jobs (reading only).
 
 #include "core/Matrix44.h"
 #include "core/String.h"
 #include "core/Vec3.h"
+#include "render/FrameRecords.h"
 #include "world/EntityRenderable.h"
 
 #include <cstdint>
 
+class CEntityContext;
 class CTextureRes;
 template <class T>
 class CResourceManager;
-
-struct SRainBoxFrameRecord
-{
-    Matrix44 box;    // the node's world matrix, rows 0-2 scaled by the half extents
-    Matrix44 world;  // the node's world matrix
-    float cameraDistance = 0.0f;
-    uint16_t splashTexture = 0;
-    uint16_t fallTexture = 0;
-    float splashIntensity = 0.0f;
-    float fallIntensity = 0.0f;
-    float fallSpeed = 0.0f;
-    float falloffSize = 0.0f;
-    float fallTile[2] = {};
-    float splashTile[2] = {};
-    Vec3 halfExtents;
-    uint8_t cameraNear = 0;
-};
 
 class CEntityRainBox : public CEntityRenderable
 {
@@ -40,7 +27,11 @@ public:
     // A camera this close to the box (or inside) is near it.
     static constexpr float kNearDistance = 0.6f;
 
-    explicit CEntityRainBox(CWorld& world) : CEntityRenderable(world, TYPE_RAIN_BOX) {}
+    // context: where its frame records go (not owned; null: nowhere).
+    explicit CEntityRainBox(CWorld& world, CEntityContext* context = nullptr)
+        : CEntityRenderable(world, TYPE_RAIN_BOX), m_context(context)
+    {
+    }
     // Releases both textures.
     ~CEntityRainBox() override;
 
@@ -78,7 +69,9 @@ public:
     CTextureRes* GetFallTexture() const { return m_fall; }
 
     // The record for the active camera (distance 0 without one).
-    void FillFrameRecord(SRainBoxFrameRecord& record);
+    void FillFrameRecord(SRenderRainBox& record);
+    // In the main view (flag 1): the frame record to the context's frame.
+    void AddToRenderList(CRenderList& list, uint16_t item, uint32_t flags, const AABB& bounds) override;
 
     int32_t GetAgent() override { return m_agentCopy; }
     void SetAgent(int32_t agent) override;
@@ -86,6 +79,7 @@ public:
     AABB GetBoundingBox() override;
 
 private:
+    CEntityContext* m_context;
     int32_t m_agentCopy = -1;
     CTextureRes* m_splash = nullptr;
     CTextureRes* m_fall = nullptr;

@@ -137,6 +137,14 @@ public:
     // pre-tick work.
     bool SetPhysicsBody(IPhysicsBody* body);
     IPhysicsBody* GetBody() const { return m_body.get(); }
+    // A linear impulse at a world point on the body; nothing without one.
+    void ApplyImpulse(const Vec3& impulse, const Vec3& point);
+    // The decal system's triangles: the body's triangles of geometry chunk
+    // `chunk` under the box centred on `centre` (world space) with the unit
+    // axes and full sizes given, appended to out in the mesh's frame, three
+    // per triangle. False without a body.
+    bool QueryDecalGeometry(int32_t chunk, const Vec3& centre, const Vec3 axes[3], const Vec3& sizes,
+                            TDynArray<Vec3>& out) const;
     void DissolveOn();
     void DissolveOff();
     uint8_t GetDissolveFlags() const { return m_dissolveFlags; }

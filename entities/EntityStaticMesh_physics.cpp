@@ -289,3 +289,15 @@ void CEntityStaticMesh::DissolveOff()
     SetShaderVariant(0);
     SetMaterialParamAll(MeshParam::kAlphaMultiplier, Vec4(1.0f, 0.0f, 1.0f, 1.0f), false);
 }
+
+void CEntityStaticMesh::ApplyImpulse(const Vec3& impulse, const Vec3& point)
+{
+    if (m_body != nullptr)
+        m_body->ApplyImpulseAt(impulse, point);
+}
+
+bool CEntityStaticMesh::QueryDecalGeometry(int32_t chunk, const Vec3& centre, const Vec3 axes[3], const Vec3& sizes,
+                                           TDynArray<Vec3>& out) const
+{
+    return m_body != nullptr && m_body->CollectDecalTriangles(chunk, centre, axes, sizes, out);
+}

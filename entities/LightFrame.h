@@ -1,12 +1,12 @@
 #pragma once
-// What the placed lights and probes need of the frame being prepared and of
-// the texture manager, kept behind two small faces so that the kinds never
-// reach the renderer or the resource system themselves: the program answers
-// them from its renderer and resources, tests from fakes.
+// What the placed lights, probes and rain boxes need of the frame being
+// prepared and of the texture manager, kept behind two small faces so that
+// the kinds never reach the renderer or the resource system themselves: the
+// program answers them from its renderer and resources, tests from fakes.
 //
 // Threads: IEntityLightFrame from the render-list gather jobs (several at
-// once: AddLightRecord and AddShadowCasters must be safe to call
-// concurrently), GetSunCurveValue also from the post-tick jobs;
+// once: AddLightRecord, AddRainBoxRecord and AddShadowCasters must be safe
+// to call concurrently), GetSunCurveValue also from the post-tick jobs;
 // IEntityTextures on the main thread.
 
 #include "core/Matrix44.h"
@@ -17,6 +17,7 @@
 
 class CTextureRes;
 struct SRenderLight;
+struct SRenderRainBox;
 
 class IEntityLightFrame
 {
@@ -24,6 +25,8 @@ public:
     virtual ~IEntityLightFrame() = default;
     // Appends a copy of a finished light record to the frame's light array.
     virtual void AddLightRecord(const SRenderLight& record) = 0;
+    // Appends a copy of a rain box's record to the frame's rain boxes.
+    virtual void AddRainBoxRecord(const SRenderRainBox& record) {}
     // Grows the frame's shadow-caster count by n and answers the count
     // before (the light's first caster).
     virtual uint32_t AddShadowCasters(uint32_t n) = 0;

@@ -72,9 +72,16 @@ bool CSceneEntityKinds::GetChunkMaterial(CEntity& entity, int32_t chunk, String&
     return true;
 }
 
+bool CSceneEntityKinds::CollectDecalTriangles(CEntity& entity, int32_t chunk, const Vec3& centre, const Vec3 axes[3],
+                                              const Vec3& sizes, TDynArray<Vec3>& positions)
+{
+    auto* mesh = dynamic_cast<CEntityStaticMesh*>(AsStaticMesh(entity));
+    return mesh != nullptr && mesh->QueryDecalGeometry(chunk, centre, axes, sizes, positions);
+}
+
 CEntity* CSceneEntityKinds::NewProxy(CWorld& world, IPhysicsSystemController* controller)
 {
-    return new CEntityProxy(world, controller);
+    return new CEntityProxy(world, controller, m_voices);
 }
 
 IPhysicsSystemController* CSceneEntityKinds::GetProxyController(CEntity& proxy)

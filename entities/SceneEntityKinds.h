@@ -13,6 +13,7 @@
 // queries of decals also from their post-tick jobs (read-only).
 
 #include "entities/EntityContext.h"
+#include "entities/EntityProxy.h"
 #include "entities/Flamethrower.h"
 #include "entities/ParticleEmitterEvents.h"
 #include "resources/MaterialParamUpdater.h"
@@ -34,6 +35,9 @@ public:
     void SetWorldSource(std::function<CWorld*()> world) { m_world = std::move(world); }
 
     CEntityContext& GetContext() { return m_context; }
+    // How the proxies made from now on make their voice players (empty:
+    // proxies have none).
+    void SetVoicePlayerFactory(TVoicePlayerFactory voices) { m_voices = std::move(voices); }
     // The particle emitters' death queue and finished list of the world.
     CParticleEmitterEvents& GetEmitterEvents() { return m_emitterEvents; }
     // The mesh behind an entity; null for any other kind.
@@ -56,6 +60,9 @@ public:
     void GetEmitterAgentHits(TDynArray<uint32_t>& agentIds) override { m_emitterEvents.GetFinished(agentIds); }
     void StepStaticMeshDissolve(float delta) override;
     void GetDissolveMaxima(float maxima[3]) override;
+    // A static mesh's body triangles under a decal's box (QueryDecalGeometry).
+    bool CollectDecalTriangles(CEntity& entity, int32_t chunk, const Vec3& centre, const Vec3 axes[3],
+                               const Vec3& sizes, TDynArray<Vec3>& positions) override;
     int32_t FindMeshByName(CEntity& entity, const String& name) override;
     bool IsMeshIndexVisible(CEntity& entity, int32_t mesh) override;
     bool IsShown(CEntity& entity) override;
@@ -81,4 +88,5 @@ private:
     CEntityContext m_context;
     CParticleEmitterEvents m_emitterEvents;
     CFlamethrower m_flamethrower{m_context};
+    TVoicePlayerFactory m_voices;
 };

@@ -1,5 +1,6 @@
 #include "program/AgentsService.h"
 
+#include "agents/AgentVoicePlayer.h"
 #include "agents/MoveAgent.h"
 #include "agents/MovementBehavior.h"
 #include "media/SoundEngine.h"
@@ -89,6 +90,11 @@ CAgentsService::~CAgentsService()
     m_environment.world = nullptr;
     m_environment.physics = nullptr;
     m_environment.sound = nullptr;
+}
+
+std::unique_ptr<IAgentVoicePlayer> CAgentsService::NewVoicePlayer()
+{
+    return std::make_unique<CAgentVoicePlayer>(m_environment, m_manager.GetRandom());
 }
 
 IAnimationAgents& CAgentsService::GetAnimationAgents(IAnimationAgents* fallback)

@@ -22,6 +22,7 @@
 #include "agents/AnimationAgentsAdapter.h"
 
 #include <functional>
+#include <memory>
 
 class CLevelCharacters;
 class CPhysicsWorld;
@@ -68,6 +69,10 @@ public:
     // The animation system's agents: move agents first, then fallback (the
     // program's stand-in agents; may be null; must outlive this).
     IAnimationAgents& GetAnimationAgents(IAnimationAgents* fallback);
+    // A voice player over the program's agents environment and the
+    // manager's random numbers, for an entity that voices lines of its own
+    // (a proxy's animation events). It must end before this service.
+    std::unique_ptr<IAgentVoicePlayer> NewVoicePlayer();
 
     // Not owned; null: none. Must outlive the steps.
     void SetLevelCharacters(CLevelCharacters* characters) { m_manager.characters = characters; }

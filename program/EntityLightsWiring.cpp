@@ -28,6 +28,15 @@ void CRendererLightFrame::AddLightRecord(const SRenderLight& record)
     m_renderer->GetMainFrame().lights.PushBack(record);
 }
 
+void CRendererLightFrame::AddRainBoxRecord(const SRenderRainBox& record)
+{
+    m_rainBoxes.fetch_add(1, std::memory_order_relaxed);
+    if (m_renderer == nullptr)
+        return;
+    CMutexLock lock(m_lock);
+    m_renderer->GetMainFrame().rainBoxes.PushBack(record);
+}
+
 uint32_t CRendererLightFrame::AddShadowCasters(uint32_t n)
 {
     m_casters.fetch_add(n, std::memory_order_relaxed);
@@ -134,4 +143,5 @@ void CEntityLightsWiring::Report(CReportWriter& out, CWorld* world, uint64_t lit
              static_cast<unsigned long long>(m_frame.GetShadowedCount()),
              static_cast<unsigned long long>(m_frame.GetCasterCount()));
     out.Line("forward light blocks holding lights %llu", static_cast<unsigned long long>(litBlocks));
+    out.Line("rain-box records %llu", static_cast<unsigned long long>(m_frame.GetRainBoxRecordCount()));
 }

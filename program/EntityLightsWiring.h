@@ -29,6 +29,7 @@ public:
     explicit CRendererLightFrame(CRenderer* renderer) : m_renderer(renderer) {}
 
     void AddLightRecord(const SRenderLight& record) override;
+    void AddRainBoxRecord(const SRenderRainBox& record) override;
     uint32_t AddShadowCasters(uint32_t n) override;
     void GetShadowAtlasSize(uint32_t& width, uint32_t& height) override;
     void GetScreenSize(float& width, float& height) override;
@@ -40,6 +41,8 @@ public:
     uint64_t GetSetupCount() const { return m_setups.load(std::memory_order_relaxed); }
     uint64_t GetShadowedCount() const { return m_shadowed.load(std::memory_order_relaxed); }
     uint64_t GetCasterCount() const { return m_casters.load(std::memory_order_relaxed); }
+    // Rain-box records appended over the run.
+    uint64_t GetRainBoxRecordCount() const { return m_rainBoxes.load(std::memory_order_relaxed); }
 
 private:
     CRenderer* m_renderer;
@@ -48,6 +51,7 @@ private:
     std::atomic<uint64_t> m_setups{0};
     std::atomic<uint64_t> m_shadowed{0};
     std::atomic<uint64_t> m_casters{0};
+    std::atomic<uint64_t> m_rainBoxes{0};
 };
 
 // Textures through the resource system's texture manager and resource set.

@@ -167,6 +167,8 @@ int main(int argc, char** argv)
     sceneEntities.GetKinds().GetEmitterEvents().SetRays(&particleRays);
     // The lightning bolts trace the level through the same rays.
     sceneEntities.GetEffects().GetContext().SetRays(&particleRays);
+    // Proxies voice their skeletons' animation-event lines like agents.
+    sceneEntities.GetKinds().SetVoicePlayerFactory([&agents] { return agents.NewVoicePlayer(); });
     report.AddSection("physics", [&particleRays](CReportWriter& out) {
         out.Line("particle rays %llu, particle water hits %llu, particle hits offered %llu",
                  static_cast<unsigned long long>(particleRays.GetRayCount()),

@@ -32,7 +32,7 @@ void CSceneEntitiesWiring::ClearLevelEntities(CWorld& world)
         world.RemoveEntity(*entity);
     }
     m_placed.Clear();
-    m_props = m_fogVolumes = m_occluders = m_occluderPolygons = 0;
+    m_props = m_fogVolumes = m_rainBoxes = m_occluders = m_occluderPolygons = 0;
     m_lights.Clear();
     m_effects.Clear();
 }
@@ -53,6 +53,8 @@ uint32_t CSceneEntitiesWiring::KeepLevelEntities(CWorld& world, const CScriptObj
             ++m_props;
         else if ((flags & TYPE_FOG_VOLUME) != 0)
             ++m_fogVolumes;
+        else if ((flags & TYPE_RAIN_BOX) != 0)
+            ++m_rainBoxes;
         else if ((flags & TYPE_OCCLUDER) != 0)
         {
             ++m_occluders;
@@ -82,6 +84,7 @@ void CSceneEntitiesWiring::Report(CReportWriter& out, CWorld* world) const
              static_cast<unsigned long long>(const_cast<CSceneEntityKinds&>(m_kinds).GetContext().GetDrawCount()));
     out.Line("fog volumes %u (listed %u), occluders %u with %u polygons", m_fogVolumes,
              world != nullptr ? world->GetFogVolumes().Count() : 0u, m_occluders, m_occluderPolygons);
+    out.Line("rain boxes %u", m_rainBoxes);
     m_lights.Report(out, world, m_queries.GetLitBlockCount());
     m_effects.Report(out, world);
 }

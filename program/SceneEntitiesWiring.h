@@ -46,7 +46,9 @@ public:
     uint32_t KeepLevelEntities(CWorld& world, const CScriptObject& ids) override;
 
     // Static meshes, parts registered, chunks drawn (records in the last
-    // frames), fog volumes, occluders and their polygons.
+    // frames), fog volumes, occluders and their polygons, rain boxes; then
+    // the lights' and effects' lines (the lights' end with the rain-box
+    // records the frames took).
     void Report(CReportWriter& out, CWorld* world) const;
 
 private:
@@ -61,6 +63,7 @@ private:
     TDynArray<uint32_t> m_placed;
     uint32_t m_props = 0;
     uint32_t m_fogVolumes = 0;
+    uint32_t m_rainBoxes = 0;
     uint32_t m_occluders = 0;
     uint32_t m_occluderPolygons = 0;
 };

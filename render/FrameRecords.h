@@ -2,8 +2,8 @@
 
 // The records that producers above the renderer append to a frame data
 // block (RenderFrameData.h) and that the render job reads: the 2D-animation
-// text runs and panels, the lights, and the lens-flare records with their
-// sprites and sources. They are plain structs in the order their writers
+// text runs and panels, the lights, the rain boxes, and the lens-flare
+// records with their sprites and sources. They are plain structs in the order their writers
 // fill them; the layouts are fixed by the static_asserts below, so a writer
 // in another subsystem and the renderer always agree on every offset.
 //
@@ -157,6 +157,26 @@ struct SRenderFlareSource
     int32_t lensFlare;            // index of the flare it feeds, -1 none
 };
 
+// One visible rain box (written by the rain-box entities; its two textures
+// are kept in memory as near as the camera is to the box).
+struct SRenderRainBox
+{
+    float box[4][4];              // the world matrix, rows 0-2 scaled by the half extents
+    float world[4][4];            // the box node's world matrix
+    float cameraDistance;         // 0 with the camera inside
+    uint16_t splashTexture;       // texture handles, 0 none
+    uint16_t fallTexture;
+    float splashIntensity;
+    float fallIntensity;
+    float fallSpeed;
+    float falloffSize;
+    float fallTile[2];
+    float splashTile[2];
+    float halfExtents[3];
+    uint8_t cameraNear;           // 1 with the camera within 0.6 of the box
+    uint8_t unused0[3];
+};
+
 static_assert(std::is_trivially_copyable_v<SRenderTextRun> && sizeof(SRenderTextRun) == 24);
 static_assert(offsetof(SRenderTextRun, x0) == 8 && offsetof(SRenderTextRun, y1) == 20);
 
@@ -193,3 +213,10 @@ static_assert(offsetof(SRenderFlareSource, billboardWidth) == 48 && offsetof(SRe
               offsetof(SRenderFlareSource, id) == 100 && offsetof(SRenderFlareSource, additive) == 104 &&
               offsetof(SRenderFlareSource, viewFlag) == 106 && offsetof(SRenderFlareSource, softness) == 108 &&
               offsetof(SRenderFlareSource, lensFlare) == 112);
+
+static_assert(std::is_trivially_copyable_v<SRenderRainBox> && sizeof(SRenderRainBox) == 184);
+static_assert(offsetof(SRenderRainBox, world) == 64 && offsetof(SRenderRainBox, cameraDistance) == 128 &&
+              offsetof(SRenderRainBox, splashTexture) == 132 && offsetof(SRenderRainBox, fallTexture) == 134 &&
+              offsetof(SRenderRainBox, splashIntensity) == 136 && offsetof(SRenderRainBox, fallTile) == 152 &&
+              offsetof(SRenderRainBox, splashTile) == 160 && offsetof(SRenderRainBox, halfExtents) == 168 &&
+              offsetof(SRenderRainBox, cameraNear) == 180);

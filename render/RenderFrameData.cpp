@@ -29,6 +29,7 @@ void SRenderFrameData::Reset()
     panels.Clear();
     textRuns.Clear();
     lights.Clear();
+    rainBoxes.Clear();
     particleLightCount = 0;
     flares.Clear();
     for (auto& sprites : flareSprites)

@@ -12,7 +12,7 @@
 // ReleaseRenderList; a list keeps its records when given back, so the next
 // job appends after them.
 //
-// Item arrays (lights, lens flares with their sprites and sources, panels,
+// Item arrays (lights, rain boxes, lens flares with their sprites and sources, panels,
 // text runs; FrameRecords.h) are appended on the main thread and emptied at
 // the flip with their capacities kept. The scene parameter block
 // (SceneFrameBlock.h) is rewritten every frame by the scene parameters.
@@ -164,6 +164,9 @@ struct SRenderFrameData
     TFrameArray<SRenderPanel> panels;
     TFrameArray<SRenderTextRun> textRuns;
     TFrameArray<SRenderLight> lights;
+    // The visible rain boxes (main thread or the gather jobs under their
+    // writer's lock).
+    TFrameArray<SRenderRainBox> rainBoxes;
     TFrameArray<SRenderFlare> flares;
     TFrameArray<SRenderFlareSprite> flareSprites[FLARE_SPRITE_LIST_COUNT];
     TFrameArray<SRenderFlareSource> flareSources;

@@ -41,6 +41,12 @@ void CRenderer::AddFrameTextureDistances()
         for (uint32_t i = 0; i < CResourceSet::kNamedTextureCount; ++i)
             if (const CTextureRes* texture = set->GetNamedTexture(i); texture != nullptr && texture->GetRenderHandle() != 0)
                 m_residency.SetDistance(uint16_t(texture->GetRenderHandle()), 0.0f);
+    // A rain box's textures are as near as the camera is to its box (set:
+    // the last rain box using a texture decides).
+    for (uint32_t i = 0; i < frame.rainBoxes.Count(); ++i)
+        for (uint16_t handle : {frame.rainBoxes[i].splashTexture, frame.rainBoxes[i].fallTexture})
+            if (handle != 0)
+                m_residency.SetDistance(handle, frame.rainBoxes[i].cameraDistance);
     // A projector light's texture is as near as the light's sphere.
     const float* eye = m_cameraSets[CAMERA_MAIN].m[SCameraSet::CAMERA_WORLD].m[3];
     for (uint32_t i = 0; i < frame.lights.Count(); ++i)

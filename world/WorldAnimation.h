@@ -52,6 +52,9 @@ public:
     // skeleton has none of that name.
     virtual bool GetAttachmentGlobalPosition(const String& attachment, Vec3& position) = 0;
     virtual bool GetAttachmentGlobalOrientation(const String& attachment, Quaternion& rotation) = 0;
+    // The transform node of the named attachment while the skeleton is in a
+    // world; 0xFFFFFFFF (no node) otherwise or for an unknown name.
+    virtual uint32_t GetAttachmentNode(const String& attachment) { return 0xFFFFFFFFu; }
 };
 
 // What an animated system's blend-tree controller tells the owner of its

@@ -10,6 +10,7 @@
 // FlushDeferred near the frame's end.
 
 #include "core/AABB.h"
+#include "core/DynArray.h"
 #include "core/Quaternion.h"
 #include "core/String.h"
 #include "core/Vec3.h"
@@ -17,6 +18,7 @@
 #include <cstdint>
 
 class CEntity;
+class IWorldAnimatedSkeleton;
 class IWorldPhysics;
 
 // The rigid body of a mesh entity (a static mesh's physics object). Owned by
@@ -46,6 +48,18 @@ public:
     virtual bool GetWorldCenterOfMass(Vec3& centre) const { return false; }
     // The body's box in the world; false (output untouched) likewise.
     virtual bool GetWorldBounds(AABB& box) const { return false; }
+    // A linear impulse at a world point (nothing for a body that cannot
+    // take one).
+    virtual void ApplyImpulseAt(const Vec3& impulse, const Vec3& point) {}
+    // Appends, in the body's frame and three per triangle, the corners of
+    // the triangles of render geometry chunk `chunk` that overlap the box
+    // centred on `centre` (world space) with the unit axes and full sizes
+    // given; false when the body has no triangles to offer.
+    virtual bool CollectDecalTriangles(int32_t chunk, const Vec3& centre, const Vec3 axes[3], const Vec3& sizes,
+                                       TDynArray<Vec3>& out) const
+    {
+        return false;
+    }
 };
 
 // A breakable or animated physics system's controller, as the path movers
@@ -74,6 +88,8 @@ public:
     virtual void ProcessExpiredEntities() {}
     // Pins (true) or unpins the whole pieces; answers the previous value.
     virtual bool Pin(bool pinned) { return false; }
+    // The animated skeleton its proxy stands for; null without one.
+    virtual IWorldAnimatedSkeleton* GetSkeleton() const { return nullptr; }
 };
 
 class IWorldPhysics

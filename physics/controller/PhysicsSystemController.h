@@ -304,7 +304,7 @@ public:
     // definition of the animated-system classes (the binding stays).
     bool CreateSkeleton(const CScriptObject& definition, const String& skeletonName, const Vec3& position,
                         const Quaternion& rotation, bool raiseMaxVelocity, bool dynamicAnimation);
-    IWorldAnimatedSkeleton* GetSkeleton() const;
+    IWorldAnimatedSkeleton* GetSkeleton() const override;
     CSkeletonBinding* GetSkeletonBinding() const { return m_binding.get(); }
     bool PlayAnimation(const String& name);
     bool PlayCustomAnimationFile(const String& file, float value, bool flag);

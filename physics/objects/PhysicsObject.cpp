@@ -3,11 +3,13 @@
 
 #include "physics/HavokRes.h"
 #include "physics/PhysicsCollisionFilter.h"
+#include "physics/PhysicsContactInfo.h"
 #include "physics/PhysicsConversions.h"
 #include "physics/PhysicsLayers.h"
 #include "physics/PhysicsWorld.h"
 #include "physics/mesh/PhysicsShapeRes.h"
 #include "physics/mesh/PhysicsShapeResManager.h"
+#include "physics/objects/DecalTriangles.h"
 #include "physics/objects/KeyframedMove.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/RigidBody.h"
@@ -184,6 +186,51 @@ bool CPhysicsObject::GetWorldBounds(AABB& box) const
     if (GetRigidBody() == nullptr)
         return false;
     box = HkToAABB(GetBounds());
+    return true;
+}
+
+void CPhysicsObject::ApplyImpulseAt(const Vec3& impulse, const Vec3& point)
+{
+    ApplyPointImpulse(Vec3ToHk(point), Vec3ToHk(impulse));
+}
+
+bool CPhysicsObject::CollectDecalTriangles(int32_t chunk, const Vec3& centre, const Vec3 axes[3], const Vec3& sizes,
+                                           TDynArray<Vec3>& out) const
+{
+    const CPhysicsShapeRes* shapes = GetShapeRes();
+    if (shapes == nullptr || chunk < 0)
+        return true;
+    Matrix44 box;
+    for (int row = 0; row < 3; ++row)
+    {
+        box.m[row][0] = axes[row].x;
+        box.m[row][1] = axes[row].y;
+        box.m[row][2] = axes[row].z;
+        box.m[row][3] = 0.0f;
+    }
+    box.m[3][0] = centre.x;
+    box.m[3][1] = centre.y;
+    box.m[3][2] = centre.z;
+    box.m[3][3] = 1.0f;
+    const kit::Transform boxTransform = MatrixToHkTransform(box);
+    const kit::Vector4 boxSize = Vec3ToHk(sizes);
+    // A geometry chunk's triangles may be kept as several runs, each in the
+    // physics mesh whose chunk range holds it.
+    const auto& chunks = shapes->GetChunks();
+    for (uint32_t c = 0; c < chunks.Count(); ++c)
+    {
+        if (chunks[c].geometryChunk != uint32_t(chunk))
+            continue;
+        CPhysicsContactInfo hit;
+        hit.shapeChunk = int32_t(c);
+        for (uint32_t m = 0; m < shapes->GetMeshCount(); ++m)
+        {
+            const CPhysicsShapeRes::SMesh& mesh = shapes->GetMesh(m);
+            if (c >= mesh.firstChunk && c < mesh.firstChunk + mesh.chunkCount)
+                hit.meshShape = mesh.meshShape;
+        }
+        ::CollectDecalTriangles(*this, boxTransform, boxSize, hit, out);
+    }
     return true;
 }
 

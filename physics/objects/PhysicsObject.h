@@ -137,6 +137,13 @@ public:
     // False without a body.
     bool GetWorldCenterOfMass(Vec3& centre) const override;
     bool GetWorldBounds(AABB& box) const override;
+    // ApplyPointImpulse at the point.
+    void ApplyImpulseAt(const Vec3& impulse, const Vec3& point) override;
+    // The decal triangles (DecalTriangles.h) of every physics chunk kept
+    // for render geometry chunk `chunk`; true, like the kit query, also
+    // when nothing is found.
+    bool CollectDecalTriangles(int32_t chunk, const Vec3& centre, const Vec3 axes[3], const Vec3& sizes,
+                               TDynArray<Vec3>& out) const override;
 
     // ---- On the body GetRigidBody answers (the object must have one)
 

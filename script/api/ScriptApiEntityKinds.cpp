@@ -109,7 +109,14 @@ CEntityLightning* LightningCreate()
 }
 
 CEntityCable* CableCreate() { return MakePlain<CEntityCable>(EScriptEntityKind::Cable); }
-CEntityRainBox* RainBoxCreate() { return MakePlain<CEntityRainBox>(EScriptEntityKind::RainBox); }
+CEntityRainBox* RainBoxCreate()
+{
+    // Its frame records go through the scene entities' context (none
+    // without one: the box is made all the same).
+    CWorld* world = World();
+    return world ? Made(*world, new CEntityRainBox(*world, State()->entityKinds.entities), EScriptEntityKind::RainBox)
+                 : nullptr;
+}
 CEntityFogVolume* FogVolumeCreate() { return MakePlain<CEntityFogVolume>(EScriptEntityKind::FogVolume); }
 CEntityOccluder* OccluderCreate() { return MakePlain<CEntityOccluder>(EScriptEntityKind::Occluder); }
 CEntityMirror* MirrorCreate() { return MakePlain<CEntityMirror>(EScriptEntityKind::Mirror); }

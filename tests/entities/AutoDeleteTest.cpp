@@ -4,6 +4,7 @@
 #include "console/definitions/GameVars.h"
 #include "console/definitions/RendererVars.h"
 #include "core/SortedById.h"
+#include "entities/SceneEntityKinds.h"
 #include "world/WorldAgent.h"
 
 #include <gtest/gtest.h>
@@ -204,4 +205,64 @@ TEST(SortedById, FindsTheEntryOrTheEnd)
     EXPECT_EQ(FindSortedByInt(entries, 5), entries.end());
     TDynArray<SEntry> none;
     EXPECT_EQ(FindSortedByInt(none, 1), none.end());
+}
+
+namespace
+{
+// A body that notes the impulses and decal queries it is asked.
+class CQueriedBody : public CFakeBody
+{
+public:
+    std::vector<std::pair<Vec3, Vec3>> impulses;
+    int32_t decalChunk = -2;
+    Vec3 decalCentre;
+    Vec3 decalSizes;
+    void ApplyImpulseAt(const Vec3& impulse, const Vec3& point) override { impulses.emplace_back(impulse, point); }
+    bool CollectDecalTriangles(int32_t chunk, const Vec3& centre, const Vec3[3], const Vec3& sizes,
+                               TDynArray<Vec3>& out) const override
+    {
+        auto* self = const_cast<CQueriedBody*>(this);
+        self->decalChunk = chunk;
+        self->decalCentre = centre;
+        self->decalSizes = sizes;
+        out.PushBack(Vec3(1, 2, 3));
+        return true;
+    }
+};
+} // namespace
+
+TEST(StaticMeshPhysics, ImpulsesAndDecalQueriesGoToTheBody)
+{
+    CEntityRig rig;
+    CSceneEntityKinds kinds;
+    const Vec3 axes[3] = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)};
+    TDynArray<Vec3> corners;
+
+    CEntityStaticMesh* bare = rig.Mesh("*");
+    bare->ApplyImpulse(Vec3(1, 0, 0), Vec3());
+    EXPECT_FALSE(kinds.CollectDecalTriangles(*bare, 0, Vec3(), axes, Vec3(1, 1, 1), corners))
+        << "no body: no triangles";
+
+    CEntityStaticMesh* mesh = rig.Mesh("*");
+    auto* body = new CQueriedBody;
+    mesh->SetPhysicsBody(body);
+    mesh->ApplyImpulse(Vec3(0, 0, 5), Vec3(1, 1, 1));
+    ASSERT_EQ(body->impulses.size(), 1u);
+    EXPECT_EQ(body->impulses[0].first, Vec3(0, 0, 5));
+    EXPECT_EQ(body->impulses[0].second, Vec3(1, 1, 1));
+    EXPECT_TRUE(kinds.CollectDecalTriangles(*mesh, 2, Vec3(4, 5, 6), axes, Vec3(1, 1, 0.5f), corners));
+    EXPECT_EQ(body->decalChunk, 2);
+    EXPECT_EQ(body->decalCentre, Vec3(4, 5, 6));
+    EXPECT_EQ(body->decalSizes, Vec3(1, 1, 0.5f));
+    EXPECT_EQ(corners.Count(), 1u);
+
+    CEntityProxy* proxy = static_cast<CEntityProxy*>(kinds.NewProxy(*rig.world, nullptr));
+    EXPECT_FALSE(kinds.CollectDecalTriangles(*proxy, 2, Vec3(), axes, Vec3(1, 1, 1), corners))
+        << "only static meshes have decal triangles";
+    for (CEntityStaticMesh* m : {bare, mesh})
+    {
+        m->DetachFromWorld(*rig.world);
+        rig.world->RemoveEntity(*m);
+    }
+    rig.world->RemoveEntity(*proxy);
 }

@@ -1,5 +1,7 @@
-// The cable's sampling of its curve and its bounds; the rain box's frame record.
+// The cable's sampling of its curve and its bounds; the rain box's frame record
+// and where it goes.
 #include "EntityRig.h"
+#include "LightRig.h"
 
 #include "core/curves/Curve3D.h"
 #include "entities/EntityCable.h"
@@ -81,14 +83,56 @@ TEST(RainBox, FrameRecordAndTheCameraNearFlag)
     {
         camera.SetLocalPosition(Vec3(c.x, 0, 0));
         camera.UpdateView();
-        SRainBoxFrameRecord record;
+        SRenderRainBox record;
         rain->FillFrameRecord(record);
         EXPECT_EQ(record.cameraNear, c.near) << c.x;
         EXPECT_NEAR(record.cameraDistance, std::max(c.x - 2.0f, 0.0f), 1e-5f) << c.x;
-        EXPECT_EQ(record.box.m[0][0], 2.0f);
+        EXPECT_EQ(record.box[0][0], 2.0f);
         EXPECT_EQ(record.fallTexture, 0) << "no texture manager: the slot stays empty";
         EXPECT_EQ(record.splashTile[1], 0.5f);
     }
     rain->DetachFromWorld(*rig.world);
     rig.world->RemoveEntity(*rain);
+}
+
+TEST(RainBox, AppendsItsRecordForTheMainViewOnly)
+{
+    CEntityRig rig;
+    CFakeLightFrame frame;
+    rig.context.SetLightFrame(&frame);
+    auto* rain = new CEntityRainBox(*rig.world, &rig.context);
+    rain->AttachToWorld(*rig.world);
+    rain->SetLocalPosition(Vec3(3, 0, 0));
+    rain->SetSize(2, 1.5f);
+    rig.world->GetTransformManager().UpdateIfDirty(rain->GetTransformNode());
+    auto* silent = new CEntityRainBox(*rig.world);
+    silent->AttachToWorld(*rig.world);
+    CRenderList list;
+    struct SCase
+    {
+        CEntityRainBox* box;
+        uint32_t flags;
+        size_t records;
+    };
+    const SCase cases[] = {{rain, 1, 1}, {rain, 1 | 2, 1}, {rain, 2, 0}, {rain, 4, 0}, {silent, 1, 0}};
+    for (const SCase& c : cases)
+    {
+        frame.rainBoxes.clear();
+        c.box->AddToRenderList(list, 0, c.flags, c.box->GetBoundingBox());
+        ASSERT_EQ(frame.rainBoxes.size(), c.records) << "flags " << c.flags;
+    }
+    rain->AddToRenderList(list, 0, 1, rain->GetBoundingBox());
+    const SRenderRainBox& record = frame.rainBoxes.back();
+    EXPECT_EQ(record.world[3][0], 3.0f);
+    EXPECT_EQ(record.box[2][2], 1.5f) << "the third row scaled by the z half extent";
+    EXPECT_EQ(record.box[3][0], 3.0f) << "the translation row as it is";
+    EXPECT_EQ(record.halfExtents[2], 1.5f);
+    EXPECT_EQ(record.fallSpeed, 1.0f);
+    EXPECT_EQ(record.falloffSize, 0.5f);
+    EXPECT_EQ(list.GetCount(), 0u) << "a rain box draws nothing itself";
+    for (CEntityRainBox* box : {rain, silent})
+    {
+        box->DetachFromWorld(*rig.world);
+        rig.world->RemoveEntity(*box);
+    }
 }

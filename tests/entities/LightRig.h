@@ -133,6 +133,12 @@ public:
         std::lock_guard<std::mutex> guard(lock);
         records.push_back(record);
     }
+    std::vector<SRenderRainBox> rainBoxes;
+    void AddRainBoxRecord(const SRenderRainBox& record) override
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        rainBoxes.push_back(record);
+    }
     uint32_t AddShadowCasters(uint32_t n) override
     {
         std::lock_guard<std::mutex> guard(lock);

@@ -127,6 +127,117 @@ TEST(Proxy, StandsForItsControllerThroughTheKinds)
     rig.world->RemoveEntity(*proxy);
 }
 
+namespace
+{
+// A skeleton whose attachments are nodes the test picks.
+class CAttachedSkeleton : public CScriptedSkeleton
+{
+public:
+    std::map<std::string, uint32_t> nodes;
+    uint32_t GetAttachmentNode(const String& name) override
+    {
+        auto it = nodes.find(name.GetText());
+        return it != nodes.end() ? it->second : CEntity::NO_NODE;
+    }
+};
+
+class CSkeletonController : public IPhysicsSystemController
+{
+public:
+    IWorldAnimatedSkeleton* skeleton = nullptr;
+    IWorldAnimatedSkeleton* GetSkeleton() const override { return skeleton; }
+};
+
+// A voice that counts its destructions.
+class CCountedVoice : public CRecordingVoice
+{
+public:
+    explicit CCountedVoice(int& destroyed) : m_destroyed(destroyed) {}
+    ~CCountedVoice() override { ++m_destroyed; }
+
+private:
+    int& m_destroyed;
+};
+} // namespace
+
+TEST(Proxy, AnswersTheAttachmentsOfItsOwnersSkeleton)
+{
+    CEntityRig rig;
+    CSceneEntityKinds kinds;
+    // A node of the world stands for the skeleton's "hand" attachment.
+    auto* holder = new CEntityFogVolume(*rig.world);
+    holder->AttachToWorld(*rig.world);
+    CAttachedSkeleton skeleton;
+    skeleton.nodes["hand"] = holder->GetTransformNode();
+    CSkeletonController withSkeleton;
+    withSkeleton.skeleton = &skeleton;
+    CSkeletonController withoutSkeleton;
+
+    struct SCase
+    {
+        const char* what;
+        IPhysicsSystemController* owner;
+        const char* name;
+        bool found;
+    };
+    const SCase cases[] = {
+        {"the skeleton's attachment", &withSkeleton, "hand", true},
+        {"an unknown name", &withSkeleton, "foot", false},
+        {"an owner without skeleton", &withoutSkeleton, "hand", false},
+        {"no owner", nullptr, "hand", false},
+    };
+    for (const SCase& c : cases)
+    {
+        CEntity* proxy = kinds.NewProxy(*rig.world, c.owner);
+        proxy->AttachToWorld(*rig.world);
+        EXPECT_EQ(proxy->GetAttachmentNode(String(c.name)),
+                  c.found ? holder->GetTransformNode() : CEntity::NO_NODE)
+            << c.what;
+        // An entity parented to the attachment hangs from its node, else
+        // from the proxy itself.
+        auto* child = new CEntityFogVolume(*rig.world);
+        child->AttachToWorld(*rig.world);
+        child->SetParentAttachment(*proxy, String(c.name));
+        EXPECT_EQ(rig.world->GetTransformManager().GetParent(child->GetTransformNode()),
+                  c.found ? holder->GetTransformNode() : proxy->GetTransformNode())
+            << c.what;
+        for (CEntity* e : {static_cast<CEntity*>(child), proxy})
+        {
+            e->DetachFromWorld(*rig.world);
+            rig.world->RemoveEntity(*e);
+        }
+    }
+    holder->DetachFromWorld(*rig.world);
+    rig.world->RemoveEntity(*holder);
+}
+
+TEST(Proxy, MakesOneVoicePlayerOnFirstUseAndEndsIt)
+{
+    CEntityRig rig;
+    CSceneEntityKinds kinds;
+    CEntity* silent = kinds.NewProxy(*rig.world, nullptr);
+    EXPECT_EQ(kinds.GetProxyVoicePlayer(*silent), nullptr) << "no factory: no voice";
+
+    int made = 0;
+    int destroyed = 0;
+    kinds.SetVoicePlayerFactory([&]() -> std::unique_ptr<IAgentVoicePlayer> {
+        ++made;
+        return std::make_unique<CCountedVoice>(destroyed);
+    });
+    CEntity* proxy = kinds.NewProxy(*rig.world, nullptr);
+    EXPECT_EQ(made, 0) << "made on first use only";
+    IAgentVoicePlayer* voice = kinds.GetProxyVoicePlayer(*proxy);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(kinds.GetProxyVoicePlayer(*proxy), voice);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(kinds.GetProxyVoicePlayer(*silent), nullptr) << "a proxy keeps the factory it was made with";
+    rig.world->RemoveEntity(*proxy);
+    rig.world->RemoveEntity(*silent);
+    EXPECT_EQ(destroyed, 0);
+    rig.world.reset();
+    EXPECT_EQ(destroyed, 1) << "the proxy ends its voice player";
+}
+
 TEST(TgaImage, HeadersForEachDepthAndTheSwappedBuffer)
 {
     const std::filesystem::path folder =

@@ -177,6 +177,53 @@ TEST_F(OverlapQueryTest, DecalTrianglesComeFromTheHitSubPartOnly)
     wall.RemoveFromWorld(World());
 }
 
+TEST_F(OverlapQueryTest, TheBodyFindsDecalTrianglesByTheHitsGeometryChunk)
+{
+    WriteMesh("wall", {{"wall", {Square(0), Square(1)}}});
+    CPhysicsObjectStatic wall;
+    ASSERT_TRUE(wall.Create(resources, Path("wall"), {0, 0, 0}, {}));
+    CTestEntity* owner = physics->Entity(3);
+    owner->SetEnabled(true);
+    wall.info.owner = owner;
+    wall.info.ownerKind = POK_ENTITY;
+    wall.AddToWorld(World());
+    Flush();
+    CPhysicsContactInfo left;
+    CPhysicsContactInfo right;
+    ASSERT_TRUE(World().Trace({0.5f, 0.25f, 1}, {0.5f, 0.25f, -1}, ~0u, left, true));
+    ASSERT_TRUE(World().Trace({1.5f, 0.25f, 1}, {1.5f, 0.25f, -1}, ~0u, right, true));
+    ASSERT_NE(left.geometryChunk, right.geometryChunk);
+
+    // The world's decal asks the body through its own face: a world box
+    // (centre, unit axes, full sizes) and the hit's geometry chunk.
+    const Vec3 axes[3] = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)};
+    struct SCase
+    {
+        const char* what;
+        int32_t chunk;
+        Vec3 centre;
+        uint32_t corners;
+        bool rightSide;
+    };
+    const SCase cases[] = {
+        {"the right square under a box over both", right.geometryChunk, Vec3(1, 0.5f, 0), 6, true},
+        {"the left square under the same box", left.geometryChunk, Vec3(1, 0.5f, 0), 6, false},
+        {"a box beside the chunk", right.geometryChunk, Vec3(1.5f, 0.5f, 3), 0, true},
+        {"no chunk", -1, Vec3(1, 0.5f, 0), 0, true},
+        {"a chunk the mesh does not have", 99, Vec3(1, 0.5f, 0), 0, true},
+    };
+    const IPhysicsBody& body = wall;
+    for (const SCase& c : cases)
+    {
+        TDynArray<Vec3> corners;
+        EXPECT_TRUE(body.CollectDecalTriangles(c.chunk, c.centre, axes, Vec3(1, 0.5f, 0.5f), corners)) << c.what;
+        ASSERT_EQ(corners.Count(), c.corners) << c.what;
+        for (const Vec3& corner : corners)
+            EXPECT_TRUE(c.rightSide ? corner.x >= 1.0f : corner.x <= 1.0f) << c.what;
+    }
+    wall.RemoveFromWorld(World());
+}
+
 TEST(DecalTriangles, TheSeparatingAxesDecideOverlap)
 {
     const kit::Vector4 half(1, 1, 1);

@@ -181,6 +181,36 @@ TEST_F(PhysicsObjectTest, SetKeyframedSwitchesMovableBodiesOnly)
     EXPECT_TRUE(fixed.IsFixed()) << "a fixed body stays fixed";
 }
 
+TEST_F(PhysicsObjectTest, AnImpulseAtAPointPushesAndTurnsTheBody)
+{
+    WriteMesh("crate", {{"crate", {Square(0)}}});
+    Asset("crate", MakePremadeBodyAsset());
+    CPhysicsSystem system;
+    TDynArray<uint32_t> active;
+    ASSERT_TRUE(system.Init(resources, Path("crate"), Path("crate"), {0, 0, 2}, {}, active, 1.0f, 4));
+    CPhysicsObjectDynamic& crate = *system.GetPart(0).object;
+    crate.AddToWorld(World());
+    Flush();
+    const kit::Vector4 centre = crate.GetCenterOfMass();
+    struct SCase
+    {
+        const char* what;
+        Vec3 offset;
+        bool turns;
+    };
+    for (const SCase& c : {SCase{"at the centre of mass", Vec3(0, 0, 0), false},
+                           SCase{"above the centre of mass", Vec3(0, 0, 1), true}})
+    {
+        crate.SetLinearVelocity({0, 0, 0});
+        crate.SetAngularVelocityKit({0, 0, 0});
+        IPhysicsBody& body = crate;
+        body.ApplyImpulseAt(Vec3(1, 0, 0), Vec3(centre.x, centre.y, centre.z) + c.offset);
+        EXPECT_GT(crate.GetVelocity().x, 0.0f) << c.what;
+        EXPECT_EQ(crate.GetAngularVelocity().Dot3(crate.GetAngularVelocity()) > 1e-6f, c.turns) << c.what;
+    }
+    crate.RemoveFromWorld(World());
+}
+
 TEST_F(PhysicsObjectTest, ADynamicObjectShowsItsPartInTheAssetsModelFrame)
 {
     WriteMesh("crate", {{"crate", {Square(0)}}});

@@ -1,8 +1,9 @@
 // corv draws the sample level as static meshes: the areas, the placed prop,
 // the crates and the breakable box are scene entities whose chunks the
 // gather jobs turn into draw records; the placed occluder hides the crates
-// behind the prop and the fog volume is listed by the world. The level's
-// entity script made the placed entities through the kinds' natives.
+// behind the prop and the fog volume is listed by the world; the rain box
+// hands its record to the frames. The level's entity script made the placed
+// entities through the kinds' natives.
 #include <gtest/gtest.h>
 
 #include "CorvRun.h"
@@ -37,12 +38,20 @@ TEST(ProgramSceneEntitiesRun, MapSampleDrawsItsLevelAsStaticMeshes)
     EXPECT_EQ(parts, 14u) << "one chunk each";
     EXPECT_GT(drawn, 0ull);
     EXPECT_EQ(run.After("report: entities: fog volumes "), "1 (listed 1), occluders 1 with 1 polygons") << run.output;
+    // The rain box over the floor is seen from the start camera: its record
+    // reaches the frame every frame from the load on.
+    EXPECT_EQ(run.After("report: entities: rain boxes "), "1") << run.output;
+    unsigned long long rainRecords = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: entities: rain-box records ").c_str(), "%llu", &rainRecords), 1)
+        << run.output;
+    EXPECT_GE(rainRecords, 10ull) << run.output;
     // Every placed kind came from the script: the lights and the probe,
-    // the lightning and the flare, the fog volume, the occluder and the
-    // two emitters (the props through CEntity.CreateMesh).
+    // the lightning and the flare, the rain box, the fog volume, the
+    // occluder and the two emitters (the props through CEntity.CreateMesh).
     const std::string scripted = run.After("report: script: script entities: ");
     EXPECT_EQ(scripted.substr(0, scripted.find('\n')),
-              "light 2, flare 1, lightning 1, fog volume 1, occluder 1, environment map 1, particle emitter 2")
+              "light 2, flare 1, lightning 1, rain box 1, fog volume 1, occluder 1, environment map 1, "
+              "particle emitter 2")
         << run.output;
 
     unsigned visible = 0, lights = 0, casters = 0, occluded = 0;

@@ -165,11 +165,11 @@ TEST_F(RendererTextures, ARemappedTextureShowsItsReplacementsImages)
 TEST_F(RendererTextures, TexturesTheFrameUsesOutsideItsDrawRecordsGetTheirDistances)
 {
     CRenderer& r = Make();
-    CTestResource a("a.png"), b("b.png"), c("c.png"), d("d.png");
-    uint16_t handles[4];
-    CTestResource* resources[4] = {&a, &b, &c, &d};
-    const char* names[4] = {"a.png", "b.png", "c.png", "d.png"};
-    for (int i = 0; i < 4; ++i)
+    CTestResource a("a.png"), b("b.png"), c("c.png"), d("d.png"), e("e.png");
+    uint16_t handles[5];
+    CTestResource* resources[5] = {&a, &b, &c, &d, &e};
+    const char* names[5] = {"a.png", "b.png", "c.png", "d.png", "e.png"};
+    for (int i = 0; i < 5; ++i)
         handles[i] = r.PrepareTexture(*resources[i], String(names[i]), kTextureLoadFromFile, 0, String(names[i]));
     SRenderFrameData& frame = r.GetMainFrame();
     frame.scene.projectorTexture = handles[0];
@@ -184,12 +184,20 @@ TEST_F(RendererTextures, TexturesTheFrameUsesOutsideItsDrawRecordsGetTheirDistan
     light.range = 12.0f;
     light.projector = handles[2];
     frame.lights.PushBack(light);
+    // A rain box's textures take its camera distance even when a draw
+    // record has them nearer; a slot without texture names none.
+    SRenderRainBox rain{};
+    rain.splashTexture = handles[4];
+    rain.cameraDistance = 30.0f;
+    frame.rainBoxes.PushBack(rain);
     Near(r, handles[2], 20.0f);
     Near(r, handles[3], 7.0f);
+    Near(r, handles[4], 2.0f);
     Frame();
     const CTextureResidency& residency = r.GetResidency();
     EXPECT_EQ(residency.GetDistance(handles[0]), 0.0f);
     EXPECT_EQ(residency.GetDistance(handles[1]), 0.0f);
     EXPECT_FLOAT_EQ(residency.GetDistance(handles[2]), 13.0f);
     EXPECT_FLOAT_EQ(residency.GetDistance(handles[3]), 7.0f);
+    EXPECT_FLOAT_EQ(residency.GetDistance(handles[4]), 30.0f);
 }

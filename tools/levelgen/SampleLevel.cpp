@@ -205,6 +205,12 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "    FogVolumes = [\n";
     text += "        { Position = [10.0, -6.0, 0.5], Scale = [4.0, 4.0, 1.5], Color = [0.7, 0.75, 0.8], Density = 0.3 }\n";
     text += "    ]\n";
+    // Rain over the floor in the start camera's view (its records reach the
+    // frame; nothing draws rain yet).
+    text += "    RainBoxes = [\n";
+    text += "        { Position = [20.0, 10.0, 2.5], Size = [3.0, 3.0, 2.5], FallTexture = \"textures/fx/rain_fall\","
+            " FallSpeed = 2.0 }\n";
+    text += "    ]\n";
     text += "    Occluders = [\n";
     text += "        { Name = \"screen\", Polygons = [[[0.5, -5.0, 0.0], [0.5, 1.5, 0.0], [0.5, 1.5, 4.5],"
             " [0.5, -5.0, 4.5]]] }\n";

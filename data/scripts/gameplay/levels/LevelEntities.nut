@@ -4,6 +4,8 @@
 // - "Props" = [{ Mesh, Position = [x, y, z] }]: static meshes.
 // - "FogVolumes" = [{ Position, Scale, Color, Density (optional) }].
 // - "Occluders" = [{ Name, Polygons = [[[x, y, z], ...], ...] }].
+// - "RainBoxes" = [{ Position, Size = [x, y, z] (half extents), FallTexture,
+//   SplashTexture (optional), FallSpeed (optional) }].
 // - "ParticleEmitters" = [{ Position, ParticlesMax, Rate (particles per
 //   second), LifeTime = [min, max], Speed, Cone (degrees), Size,
 //   AlwaysSimulate, DeathEvents, ColorCurve (a colour curve text), Physics
@@ -113,6 +115,32 @@ q_LevelEntities <- {
                 fog.SetDensity(volume.Density)
             Place(fog, position, null)
             Keep(fog)
+        }
+    }
+
+    MakeRainBoxes = function(boxes)
+    {
+        foreach (i, entry in boxes)
+        {
+            local ok = typeof entry == "table" && "Position" in entry && "Size" in entry
+            local position = ok ? Numbers(entry.Position, 3) : null
+            local size = ok ? Numbers(entry.Size, 3) : null
+            if (position == null || size == null)
+            {
+                Bad("rain box", i, "Position and Size")
+                continue
+            }
+            local rain = ::CEntityRainBox.CreateRainBox()
+            if (::CEntityRainBox.IsNull(rain))
+                continue
+            rain.SetSizeX(size[0])
+            rain.SetSizeY(size[1])
+            rain.SetSizeZ(size[2])
+            rain.SetFallTexture(TextOr(entry, "FallTexture"))
+            rain.SetSplashTexture(TextOr(entry, "SplashTexture"))
+            rain.SetFallSpeed(NumberOr(entry, "FallSpeed", 1.0))
+            Place(rain, position, null)
+            Keep(rain)
         }
     }
 
@@ -352,6 +380,7 @@ function MakeLevelEntities(level)
     e.MakeProps(e.Array(level, "Props"))
     e.MakeFogVolumes(e.Array(level, "FogVolumes"))
     e.MakeOccluders(e.Array(level, "Occluders"))
+    e.MakeRainBoxes(e.Array(level, "RainBoxes"))
     e.MakeEmitters(e.Array(level, "ParticleEmitters"))
     if ("StartCamera" in level)
         e.PlaceCamera(level.StartCamera)
