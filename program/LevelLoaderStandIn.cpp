@@ -139,6 +139,8 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
     RunLevelScript(*scripts, "gameplay/levels/LevelEntities.nut", "MakeLevelEntities", level, &placed);
     if (m_sceneEntities != nullptr)
         m_sceneEntities->KeepLevelEntities(*world, placed);
+    // The ragdolls are the level's ragdoll script's; the tracker takes them.
+    RunLevelScript(*scripts, "gameplay/levels/LevelRagdolls.nut", "MakeLevelRagdolls", level);
     if (m_ragdolls != nullptr)
         m_ragdolls->MakeLevelObjects(*world, level.GetValue("Ragdolls"));
     if (m_characters != nullptr)

@@ -203,9 +203,10 @@ public:
     // removed at the next load). Not owned; null: they stay in the world.
     // Must outlive the loader's loads.
     void SetSceneEntities(ILevelSceneEntities* entities) { m_sceneEntities = entities; }
-    // Where the description's "Ragdolls" become skinned meshes with
-    // ragdolls. Not owned; null: none are made. Must outlive the loader's
-    // loads.
+    // What takes the skinned meshes with ragdolls the level's ragdoll
+    // script made from the description's "Ragdolls" (their cuts and
+    // removal). Not owned; null: the meshes stay the world's. Must outlive
+    // the loader's loads.
     void SetRagdolls(ILevelPhysicsObjects* ragdolls) { m_ragdolls = ragdolls; }
     // Where the description's "Characters" become physics characters
     // (handed that value). Not owned; null: none are made. Must outlive the

@@ -3,6 +3,7 @@
 #include "core/MessageSink.h"
 #include "entities/EntityContext.h"
 #include "entities/EntitySkinnedMesh.h"
+#include "entities/SceneEntityKinds.h"
 #include "physics/PhysicsWorld.h"
 #include "physics/ragdoll/Ragdoll.h"
 #include "physics/ragdoll/RagdollInstance.h"
@@ -43,57 +44,30 @@ void CLevelRagdolls::ClearLevelObjects()
 uint32_t CLevelRagdolls::MakeLevelObjects(CWorld& world, const CScriptObject& ragdolls)
 {
     ClearLevelObjects();
-    if (!ragdolls.IsTable())
-        return 0;
-    const char* asset = ragdolls.GetString("Asset");
-    const CScriptObject positions = ragdolls.GetValue("Positions");
-    const CScriptObject cut = ragdolls.GetValue("Cut");
-    if (asset == nullptr || !positions.IsArray() || m_physics() == nullptr)
+    const CScriptObject made = CScriptObject::GetRootTable().GetValue("q_LevelRagdolls");
+    const CScriptObject ids = made.IsTable() ? made.GetValue("Ids") : CScriptObject();
+    const CScriptObject cut = ragdolls.IsTable() ? ragdolls.GetValue("Cut") : CScriptObject();
+    for (int64_t i = 0; ids.IsArray() && i < ids.GetSize(); ++i)
     {
-        ReportMessage("Level ragdolls: they need Asset, Positions and a physics world");
-        return 0;
-    }
-    const String path(asset);
-    for (int64_t i = 0; i < positions.GetSize(); ++i)
-    {
-        const CScriptObject p = positions.GetValue(CScriptKey(i));
-        if (!p.IsArray() || p.GetSize() != 3)
-        {
-            ReportMessage("Level ragdoll %lld: its position needs three numbers", static_cast<long long>(i));
-            continue;
-        }
-        // The rig, the mesh and the ragdoll all come from the asset's path.
-        CEntitySkinnedMesh* mesh = CEntitySkinnedMesh::CreateMesh(world, m_context, path, path, path, String(""));
+        CEntitySkinnedMesh* mesh =
+            CSceneEntityKinds::AsSkinnedMesh(world.GetEntity(ids.GetValue(CScriptKey(i)).ToInteger()));
         if (mesh == nullptr || mesh->GetRagdoll() == nullptr)
-        {
-            ReportMessage("Level ragdoll %lld: %s makes no skinned mesh with a ragdoll", static_cast<long long>(i),
-                          asset);
-            if (mesh != nullptr)
-            {
-                mesh->DetachFromWorld(world);
-                world.RemoveEntity(*mesh);
-            }
             continue;
-        }
-        mesh->ShowAllChunks();
-        mesh->SetLocalPosition(Vec3(p.GetFloat(CScriptKey(int64_t(0))), p.GetFloat(CScriptKey(int64_t(1))),
-                                    p.GetFloat(CScriptKey(int64_t(2)))));
-        mesh->EnableRagdoll();
-        SRagdoll made{mesh, &world};
+        SRagdoll taken{mesh, &world};
         if (cut.IsTable())
         {
             const char* bone = cut.GetString("Bone");
             const int32_t index = mesh->GetRagdoll()->GetBoneByName(String(bone != nullptr ? bone : ""));
             if (index > 0)
             {
-                made.cutBone = index;
-                made.cutAfter = cut.GetFloat("After");
+                taken.cutBone = index;
+                taken.cutAfter = cut.GetFloat("After");
             }
             else
                 ReportMessage("Level ragdoll %lld: no bone %s to cut", static_cast<long long>(i),
                               bone != nullptr ? bone : "?");
         }
-        m_ragdolls.push_back(made);
+        m_ragdolls.push_back(taken);
     }
     return uint32_t(m_ragdolls.size());
 }

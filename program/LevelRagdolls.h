@@ -1,17 +1,16 @@
 #pragma once
-// The level description's ragdolls ("Ragdolls": { Asset, Positions = [[x,
-// y, z], ...], optional Cut = { Bone, After } }) until the level's scripts
-// make skinned meshes themselves: each is a skinned mesh (CEntitySkinnedMesh)
-// of the kit asset (".hkt" path without the extension: its rig, the mesh
-// written beside it and its ragdoll) at its position, every chunk shown,
-// its ragdoll enabled so it falls limp; a Cut splits the ragdoll at the
-// bone (leaving a stump) After seconds of physics time, a wound decal
-// spawned at the bone just before; the cut piece a
-// part entity of its own that shows nothing (as a new part does until its
-// script shows chunks). An asset that makes no mesh (no skeleton, a ragdoll
-// without instance) is said once and makes none; a cut naming no bone of it
-// (or its root) is said and skipped. The next level, or the end, removes
-// them, their ragdolls at once.
+// The level's ragdolls once its script made them: the level script
+// gameplay/levels/LevelRagdolls.nut makes a skinned mesh with its ragdoll
+// enabled per position of the description's "Ragdolls" ({ Asset, Positions,
+// optional Cut = { Bone, After } }) and lists their ids in
+// q_LevelRagdolls.Ids. This tracker takes those meshes from the world: a
+// Cut splits each ragdoll at the bone (leaving a stump) After seconds of
+// physics time, a wound decal spawned at the bone just before; the cut
+// piece a part entity of its own that shows nothing (as a new part does
+// until its script shows chunks). A cut naming no bone of the mesh (or its
+// root) is said and skipped; an id naming no skinned mesh with a ragdoll is
+// skipped. The next level, or the end, removes them, their ragdolls at
+// once.
 //
 // Threads: main thread (the map command, the post-physics work, the
 // report).
@@ -30,15 +29,17 @@ class CLevelRagdolls final : public ILevelPhysicsObjects
 {
 public:
     // Not owned; each must outlive this object. context: the entity context
-    // the meshes are made in (its skinned-mesh services give the physics
-    // world and the assets). physics: the current physics world (asked for
-    // the step's time; null: nothing cut).
+    // the meshes are made in (for the skinned meshes' counters). physics:
+    // the current physics world (asked for the step's time; null: nothing
+    // cut).
     CLevelRagdolls(CEntityContext& context, std::function<CPhysicsWorld*()> physics);
     ~CLevelRagdolls() override;
     CLevelRagdolls(const CLevelRagdolls&) = delete;
     CLevelRagdolls& operator=(const CLevelRagdolls&) = delete;
 
     void ClearLevelObjects() override;
+    // Takes the meshes the level script listed (run it first); ragdolls:
+    // the description's "Ragdolls" (for its Cut). Answers how many.
     uint32_t MakeLevelObjects(CWorld& world, const CScriptObject& ragdolls) override;
     // Counts the physics time each step took and makes the cuts that are
     // due (after the physics step, as the level's script will).

@@ -35,6 +35,9 @@ void ReportScriptPhysics(CScriptApi& api, CReportWriter& out)
              counts.breaks, counts.waters, counts.traces, counts.traceHits);
     out.Line("script queries: %u, callbacks %u; collision phantoms %u, left %u", counts.queries, counts.callbacks,
              counts.phantoms, api.GetState().GetPhantomCount());
+    const CScriptApiState::SSkinnedCounts& skinned = api.GetState().skinnedCounts;
+    out.Line("script skinned meshes %u, with ragdoll %u, not made %u; skeletons drawn %u", skinned.meshes,
+             skinned.ragdolls, skinned.refused, skinned.skeletonsDrawn);
     for (CPhysicsSystemController* controller : api.GetState().scriptControllers)
     {
         uint32_t entities = 0;

@@ -21,7 +21,8 @@ void ReportScriptSystemNatives(const CScriptApiState& state, CReportWriter& out)
 
 // "script physics: controllers C, breaks B, water volumes W, traces T, hits
 // H" and "script queries: Q, callbacks C; collision phantoms P, left L"
-// (what the scripts made and did),
+// (what the scripts made and did), "script skinned meshes M, with ragdoll
+// R, not made F; skeletons drawn D",
 // then per controller the scripts own
 // "script controller ID: entities N, resting R, lowest centre at z Z,
 // broken" (or "whole").

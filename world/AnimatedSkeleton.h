@@ -85,6 +85,8 @@ public:
     // the identity when missing.
     virtual Vec3 GetAttachmentGlobalPosition(const String& name) { return Vec3(); }
     virtual Quaternion GetAttachmentGlobalOrientation(const String& name) { return Quaternion(); }
+    // The bone the named attachment hangs on; -1 when there is none.
+    virtual int32_t GetAttachmentBoneIndex(const String& name) { return -1; }
 
     // ---- Procedural bone transforms (one per bone; a new one replaces the
     // old). Angles in degrees.

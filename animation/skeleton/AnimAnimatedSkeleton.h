@@ -302,6 +302,11 @@ public:
     uint32_t GetAttachmentTransformByName(const String& name);
     uint32_t GetAttachmentTransformId(const String& name) { return GetAttachmentTransformByName(name); }
     uint32_t GetAttachmentNode(const String& name) override { return GetAttachmentTransformByName(name); }
+    int32_t GetAttachmentBoneIndex(const String& name) override
+    {
+        const CSkeletonAttachment* attachment = FindAttachment(name);
+        return attachment != nullptr ? attachment->bone : -1;
+    }
     Vec3 GetAttachmentGlobalPosition(const String& name) override;
     Quaternion GetAttachmentGlobalOrientation(const String& name) override;
     // Turns the correction on (for good), keeps the attachments named in the

@@ -32,6 +32,8 @@
 #include "entities/EntityOccluder.h"
 #include "entities/EntityParticleEmitter.h"
 #include "entities/EntityRainBox.h"
+#include "entities/EntitySkinnedMesh.h"
+#include "entities/Flamethrower.h"
 #include "media/SoundInstance.h"
 #include "physics/CollisionPhantom.h"
 #include "physics/HavokRes.h"
@@ -45,6 +47,7 @@
 #include "script/api/ScriptAnimNodes.h"
 #include "script/api/ScriptAnimatixObject.h"
 #include "script/api/ScriptDeveloperTools.h"
+#include "script/api/ScriptSkinnedBoneMapObject.h"
 #include "script/binding/ClassType.h"
 #include "world/DecalState.h"
 #include "world/Entity.h"
@@ -85,7 +88,6 @@ CORV_SCRIPT_API_PENDING(CMoveAgent);
 CORV_SCRIPT_API_PENDING(CMovementBehavior);
 CORV_SCRIPT_API_PENDING(CCreatureMoveBehavior);
 CORV_SCRIPT_API_PENDING(CFlyerMovementBehavior);
-CORV_SCRIPT_API_PENDING(CEntitySkinnedMesh);
 CORV_SCRIPT_API_PENDING(CSoundInstance);
 CORV_SCRIPT_API_PENDING(CCurvesManager);
 CORV_SCRIPT_API_PENDING(CScriptSoundEngine);
@@ -113,10 +115,8 @@ CORV_SCRIPT_API_PENDING(CDebug);
 CORV_SCRIPT_API_PENDING(CAnimatix);
 CORV_SCRIPT_API_PENDING(CAreaLoader);
 CORV_SCRIPT_API_PENDING(CPhysicsManager);
-CORV_SCRIPT_API_PENDING(CSkinnedBoneMapObject);
 CORV_SCRIPT_API_PENDING(CMath);
 CORV_SCRIPT_API_PENDING(CTimer);
-CORV_SCRIPT_API_PENDING(CFlamethrower);
 CORV_SCRIPT_API_PENDING(CAlienFx);
 CORV_SCRIPT_API_PENDING(CGamePad);
 CORV_SCRIPT_API_PENDING(CEntityAnimatix);
@@ -139,7 +139,7 @@ CORV_SCRIPT_API_PENDING(CEntityAnimatix);
     X(CBehaviorFlyer, ScriptApiPending::CFlyerMovementBehavior)              \
     X(CEntity, CEntity)                                                      \
     X(CEntityLight, CEntityLight)                                            \
-    X(CEntitySkinnedMesh, ScriptApiPending::CEntitySkinnedMesh)              \
+    X(CEntitySkinnedMesh, ::CEntitySkinnedMesh)                              \
     X(CAnimAnimatedSkeleton, ScriptAnimHandle::SSkeleton)                    \
     X(CVar, ::CVar)                                                          \
     X(CSoundInstance, ScriptApiPending::CSoundInstance)                      \
@@ -193,11 +193,11 @@ CORV_SCRIPT_API_PENDING(CEntityAnimatix);
     X(QAreaLoader, ScriptApiPending::CAreaLoader)                            \
     X(CPhysicsContactInfo, CPhysicsContactInfo)                              \
     X(QPhysic, ScriptApiPending::CPhysicsManager)                            \
-    X(CSkinnedBoneMapObject, ScriptApiPending::CSkinnedBoneMapObject)        \
+    X(CSkinnedBoneMapObject, ::CScriptSkinnedBoneMapObject)                   \
     X(QMathCPP, ScriptApiPending::CMath)                                     \
     X(QTimer, ScriptApiPending::CTimer)                                      \
     X(CSquirrelTreeWindow, ::CScriptTreeWindow)                              \
-    X(CFlamethrower, ScriptApiPending::CFlamethrower)                        \
+    X(CFlamethrower, ::CFlamethrower)                                        \
     X(QAlienFx, ScriptApiPending::CAlienFx)                                  \
     X(QGamePad, ScriptApiPending::CGamePad)                                  \
     X(CEntityLightning, CEntityLightning)                                    \

@@ -31,6 +31,7 @@
 
 class CAnimSkinnedMeshRes;
 class CCurvesManager;
+class CFlamethrower;
 class CDecalManager;
 class IScriptAnimatix;
 class IScriptAnimNodes;
@@ -201,6 +202,12 @@ public:
         m_physicsResources = std::move(resources);
     }
 
+    // The flamethrower CFlamethrower's functions act on; null (the
+    // default): the one of the world's scene entity kinds, when it has
+    // them. Not owned.
+    CFlamethrower* GetFlamethrower() const { return m_flamethrower; }
+    void SetFlamethrower(CFlamethrower* flamethrower) { m_flamethrower = flamethrower; }
+
     // The skinned meshes' decal records; null: none (commands answer -1).
     CDecalManager* GetDecals() const { return m_decals; }
     void SetDecals(CDecalManager* decals) { m_decals = decals; }
@@ -281,6 +288,14 @@ public:
         uint32_t queries = 0;      // spatial queries run
         uint32_t callbacks = 0;    // the callbacks they made
     } physicsCounts;
+    // What the skinned-mesh natives made and drew.
+    struct SSkinnedCounts
+    {
+        uint32_t meshes = 0;          // skinned meshes CreateMesh made
+        uint32_t ragdolls = 0;        // of them, with a ragdoll
+        uint32_t refused = 0;         // CreateMesh calls that made nothing
+        uint32_t skeletonsDrawn = 0;  // DrawSkeleton calls that drew
+    } skinnedCounts;
     // The collision phantoms scripts made, by key (serials from 1, never
     // reused): a wrapper holds the key, so a removed phantom's is null.
     // Each leaves the physics world when removed; ClearPhantoms before the
@@ -322,6 +337,7 @@ private:
     CFileSystem* m_files = nullptr;
     CCurvesManager* m_curves = nullptr;
     const IPerformanceCounter* m_counter = nullptr;
+    CFlamethrower* m_flamethrower = nullptr;
     IScriptMenus* m_menus;
     IScriptSaveSystem* m_saves;
     SScriptResourceManagers m_resources;

@@ -18,6 +18,8 @@
 #include "script/api/ScriptApiInputNatives.h"
 #include "script/api/ScriptApiSceneNatives.h"
 #include "script/api/ScriptApiWorldNatives.h"
+#include "script/api/ScriptApiEntityBodies.h"
+#include "script/api/ScriptApiEntitySkinnedMesh.h"
 #include "physics/HavokRes.h"
 #include "physics/mesh/PhysicsShapeRes.h"
 #include "resources/AnimSkinnedMeshRes.h"

@@ -1,5 +1,6 @@
-// corv's sample ragdoll: a skinned mesh of the sample asset with its
-// ragdoll enabled where the level places it falls onto the floor, rests
+// corv's sample ragdoll: a skinned mesh of the sample asset, made by the
+// level's ragdoll script with its ragdoll enabled where the level places
+// it, falls onto the floor, rests
 // there and has its head cut off three seconds after the load (a second
 // instance owned by a part entity, a stump left on the neck, a wound decal
 // cut from the mesh at the neck just before); its pose is read back in the
@@ -29,6 +30,14 @@ TEST(ProgramLevelRagdollRun, TheSampleRagdollFallsAndRestsOnTheFloor)
               4)
         << run.output;
     EXPECT_EQ(ragdolls, 1u);
+    unsigned scripted = 0, withRagdoll = 0, refused = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: script: script skinned meshes ").c_str(), "%u, with ragdoll %u, not made %u",
+                          &scripted, &withRagdoll, &refused),
+              3)
+        << run.output;
+    EXPECT_EQ(scripted, 1u) << "the level's script made the ragdoll";
+    EXPECT_EQ(withRagdoll, 1u);
+    EXPECT_EQ(refused, 0u);
     EXPECT_EQ(bodies, 3u) << "the bodies of both instances";
     EXPECT_EQ(resting, 3u) << run.output;
     // Let go standing: it slumps onto the floor, its

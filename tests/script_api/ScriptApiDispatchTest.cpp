@@ -83,11 +83,10 @@ TEST_F(ScriptApiTest, PlaceholdersAnswerNeutrallyAndCountTheirCalls)
         const char* answer;
     };
     const SCase cases[] = {
-        {"CEntity", "GetMainBonePosition", "CEntity.GetMainBonePosition(null).Z", "0"},
+        {"QPhysic", "GetSafePosition", "QPhysic.GetSafePosition(1.0, 2.0, 3.0, 4.0).Z", "0"},
         {"CAgent", "GetById", "typeof CAgent.GetById(3)", "instance"},
         {"CAgent", "Create", "CAgent.IsNull(CAgent.Create(1, 2))", "true"},
-        {"CEntity", "GetBonePositionWithMinDeviation",
-         "typeof CEntity.GetBonePositionWithMinDeviation(null, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0)", "instance"},
+        {"CAnimPathManager", "GetLastVertPosition", "typeof CAnimPathManager.GetLastVertPosition(3)", "instance"},
         {"CSoundEngine", "GetPaused", "CSoundEngine.GetPaused()", "false"},
     };
     for (const SCase& c : cases)

@@ -814,6 +814,12 @@ public:
     };
     std::map<int32_t, SChunkMaterialFake> chunkMaterials;
     IWorldStaticMesh* NewStaticMesh(CWorld& world) override { return makeMesh ? makeMesh(world) : nullptr; }
+    // What NewSkinnedMesh makes (null when unset).
+    std::function<IWorldSkinnedMesh*(CWorld&)> makeSkinnedMesh;
+    IWorldSkinnedMesh* NewSkinnedMesh(CWorld& world) override
+    {
+        return makeSkinnedMesh ? makeSkinnedMesh(world) : nullptr;
+    }
     // A skinned mesh's attachments by entity: name and world pose; the
     // detached ones are noted.
     struct SAttachmentFake

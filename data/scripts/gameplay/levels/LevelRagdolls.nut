@@ -1,0 +1,56 @@
+// The level's ragdolls from its description, once the level stands:
+//
+// - "Ragdolls" = { Asset, Positions = [[x, y, z], ...], Cut (optional) }:
+//   per position a skinned mesh of the kit asset (".hkt" path without the
+//   extension: its rig, the mesh written beside it and its ragdoll), every
+//   chunk shown, its ragdoll enabled so it falls limp.
+//
+// An asset that makes no skinned mesh with a ragdoll is printed once per
+// position and leaves nothing behind; a position that is not three numbers
+// is printed and skipped. The ids of the meshes made are in
+// q_LevelRagdolls.Ids (the program's ragdoll tracker takes them, with the
+// description's Cut, and removes them with the level).
+
+if (!("q_LevelRagdolls" in getroottable()))
+{
+q_LevelRagdolls <- {
+    Ids = []
+
+    Make = function(asset, position, index)
+    {
+        if (typeof position != "array" || position.len() != 3)
+        {
+            print("level ragdoll " + index + ": its position needs three numbers\n")
+            return
+        }
+        local mesh = ::CEntitySkinnedMesh.CreateMesh(asset, asset, asset, "")
+        if (::CEntitySkinnedMesh.IsNull(mesh) || ::CEntitySkinnedMesh.GetRagdollResourceName(mesh) == "")
+        {
+            print("level ragdoll " + index + ": " + asset + " makes no skinned mesh with a ragdoll\n")
+            if (!::CEntitySkinnedMesh.IsNull(mesh))
+                ::CEntitySkinnedMesh.Delete(mesh)
+            return
+        }
+        mesh.ShowAllChunks()
+        mesh.SetPosition(position[0], position[1], position[2])
+        mesh.EnableRagdoll()
+        Ids.append(mesh.GetId())
+    }
+}
+}
+
+function MakeLevelRagdolls(level)
+{
+    q_LevelRagdolls.Ids = []
+    if (!("Ragdolls" in level))
+        return
+    local ragdolls = level.Ragdolls
+    if (typeof ragdolls != "table" || !("Asset" in ragdolls) || !("Positions" in ragdolls) ||
+        typeof ragdolls.Positions != "array")
+    {
+        print("level ragdolls: they need Asset and Positions\n")
+        return
+    }
+    foreach (index, position in ragdolls.Positions)
+        q_LevelRagdolls.Make(ragdolls.Asset, position, index)
+}

@@ -1,0 +1,94 @@
+// The physics natives over skinned meshes: phantoms of a ragdoll bone's
+// body shape, moved to the bone or to an attachment and asked for contacts
+// (without a skinned mesh with a ragdoll, or for a bone without a rigid
+// body, no phantom is made and nothing is counted); tracking a bone's
+// joint; a controller's piece made from a mesh's attachment.
+#include <memory>
+
+#include "entities/EntitySkinnedMesh.h"
+#include "physics/CollisionPhantom.h"
+#include "physics/PhysicsConstraintListener.h"
+#include "physics/PhysicsConversions.h"
+#include "physics/controller/PhysicsSystemController.h"
+#include "physics/PhysicsWorld.h"
+#include "physics/ragdoll/Ragdoll.h"
+#include "platform/physics/RigidBody.h"
+#include "script/api/ScriptApiEntitySkinnedMesh.h"
+#include "script/api/ScriptApiPhysicsNatives.h"
+#include "script/api/ScriptApiState.h"
+#include "world/Entity.h"
+#include "world/TransformManager.h"
+#include "world/World.h"
+
+namespace ScriptApiNatives
+{
+namespace
+{
+// The bone's body in the entity's ragdoll; null for anything else.
+kit::RigidBody* BoneBody(CEntity* entity, int32_t bone, CRagdoll*& ragdoll)
+{
+    CEntitySkinnedMesh* mesh = AsSkinnedMeshEntity(entity);
+    ragdoll = mesh ? mesh->GetRagdoll() : nullptr;
+    return ragdoll && bone >= 0 ? ragdoll->GetBoneRigidBody(bone) : nullptr;
+}
+}
+
+CCollisionPhantom* PhantomCreateFromBone(CEntity* entity, int32_t bone, int32_t agentId, int32_t ignoredId,
+                                         bool staticOnly, bool skipAttachmentCheck)
+{
+    CScriptApiState* state = CScriptApiState::GetCurrent();
+    CPhysicsWorld* physics = state ? state->GetPhysics() : nullptr;
+    CRagdoll* ragdoll = nullptr;
+    kit::RigidBody* body = BoneBody(entity, bone, ragdoll);
+    if (!body || !physics || !physics->GetKitWorld())
+        return nullptr;
+    CCollisionPhantom* made = state->AddPhantom(std::make_unique<CCollisionPhantom>(
+        *physics->GetKitWorld(), body->GetShape(), QuaternionToHk(ragdoll->GetBoneRotation(bone)),
+        body->GetPosition(), ignoredId, agentId, CCollisionPhantom::NativeLayerBits));
+    made->SetCountOnly(staticOnly);
+    made->SetSkipAttachmentCheck(skipAttachmentCheck);
+    return made;
+}
+
+int32_t PhantomUpdateAndCheckCollisionFromBone(CCollisionPhantom* phantom, CEntity* entity, int32_t bone)
+{
+    CRagdoll* ragdoll = nullptr;
+    kit::RigidBody* body = BoneBody(entity, bone, ragdoll);
+    if (!phantom || !body)
+        return 0;
+    return int32_t(phantom->UpdateAndCount(QuaternionToHk(ragdoll->GetBoneRotation(bone)), body->GetPosition()));
+}
+
+bool PhantomUpdateAndCheckCollision(CCollisionPhantom* phantom, CEntitySkinnedMesh* mesh, const char* attachment,
+                                    int32_t maximum)
+{
+    if (!phantom || !mesh || maximum <= 0)
+        return false;
+    const uint32_t node = mesh->GetUpdatedAttachmentNode(String(attachment ? attachment : ""));
+    if (node == CEntity::NO_NODE)
+        return false;
+    Vec3 position;
+    Quaternion rotation;
+    mesh->GetWorld().GetTransformManager().GetWorldPositionRotation(node, position, rotation);
+    return phantom->UpdateAndReport(QuaternionToHk(rotation), Vec3ToHk(position), uint32_t(maximum)) > 0;
+}
+
+bool PhysicTrackConstraintsOfBone(CEntitySkinnedMesh* mesh, const char* bone, float minInterval, float threshold,
+                                  bool compareDirections, bool useAngularVelocity)
+{
+    CRagdoll* ragdoll = mesh ? mesh->GetRagdoll() : nullptr;
+    const int32_t index = ragdoll ? ragdoll->GetBoneByName(String(bone ? bone : "")) : -1;
+    kit::Constraint* joint = index >= 0 ? ragdoll->GetBoneConstraint(index) : nullptr;
+    CPhysicsConstraintListener* listener = joint ? ragdoll->GetPhysics().GetConstraintListener() : nullptr;
+    if (!listener)
+        return false;
+    listener->TrackConstraint(*joint, minInterval, threshold, compareDirections, useAngularVelocity);
+    return true;
+}
+
+CEntity* ControllerCreatePhysicMeshFromAttachment(CPhysicsSystemController* controller, CEntitySkinnedMesh* mesh,
+                                                  int32_t attachment, bool randomDelay)
+{
+    return controller && mesh ? controller->CreatePhysicMeshFromAttachment(mesh, attachment, randomDelay) : nullptr;
+}
+}
