@@ -9,6 +9,7 @@
 
 #include "animation/AnimationAgents.h"
 #include "animation/controllers/BlendTreeFactory.h"
+#include "animation/controllers/CameraBlendTreeController.h"
 #include "app/FrameClock.h"
 #include "animation/nodes/CustomAnimationCache.h"
 #include "animation/skeleton/AnimConstraintCache.h"
@@ -48,6 +49,14 @@ public:
     void SetClock(const CFrameClock* clock) { m_clock = clock; }
     const CFrameClock* GetClock() const { return m_clock; }
 
+    // The current camera controller (the last built; null when it went).
+    CCameraBlendTreeController* GetCurrentCamera() const { return m_currentCamera; }
+    void SetCurrentCamera(CCameraBlendTreeController* camera) { m_currentCamera = camera; }
+    // The pad and glow camera shakes drive (not owned, must outlive the
+    // camera controllers); null restores the default, which does nothing.
+    void SetCameraEffects(ICameraShakeEffects* effects) { m_cameraEffects = effects != nullptr ? effects : &m_noCameraEffects; }
+    ICameraShakeEffects& GetCameraEffects() { return *m_cameraEffects; }
+
     // What one IK pass reaches.
     SSkeletonIKServices GetIKServices() { return SSkeletonIKServices{m_agents, &m_blockers, m_physicsRay}; }
 
@@ -60,6 +69,9 @@ private:
     CIKWorldPhysicsRay m_worldRay;
     IIKPhysicsRay* m_physicsRay = &m_worldRay;
     const CFrameClock* m_clock = nullptr;
+    CCameraBlendTreeController* m_currentCamera = nullptr;
+    ICameraShakeEffects m_noCameraEffects;
+    ICameraShakeEffects* m_cameraEffects = &m_noCameraEffects;
     // Last: its definitions go first.
     CBlendTreeFactory m_factory{*this};
 };

@@ -80,8 +80,10 @@ void CAnimationAgentsStandIn::RemoveAgent(int32_t id)
 const std::vector<CAnimationAgentsStandIn::SRequest>& CAnimationAgentsStandIn::GetSchedule()
 {
     // At 50 frames a second: 1 s of idle, 1.5 s of blending into the walk,
-    // then the aim set with the look-at on (full within a second).
-    static const std::vector<SRequest> schedule = {{50, ERequest::MOVE_FORWARD, nullptr}, {125, ERequest::AIM, "Aim"}};
+    // then the aim set with the look-at on (full within a second); a
+    // machine opens after 1.5 s.
+    static const std::vector<SRequest> schedule = {
+        {50, ERequest::MOVE_FORWARD, nullptr}, {75, ERequest::PLAY, "open"}, {125, ERequest::AIM, "Aim"}};
     return schedule;
 }
 
@@ -138,6 +140,12 @@ void CAnimationAgentsStandIn::OnFrame()
                 const auto agent = m_agents.find(id);
                 if (agent != m_agents.end())
                     agent->second->SetControlState(Vec2(0.0f, 1.0f));
+                continue;
+            }
+            if (request.request == ERequest::PLAY)
+            {
+                if (controlled.controller->AsCreatureController() == nullptr)
+                    controlled.controller->PlayAnimation(String(request.set));
                 continue;
             }
             controlled.controller->SetAnimationSet(String(request.set));

@@ -11,7 +11,8 @@
 // creature's script and behaviour will decide), sets the agent moving
 // forward (its control state, which an NPC controller blends into its
 // walk) and switches the controller to its aim set with its look-at
-// chain switched on.
+// chain switched on; a machine's controller (not a creature's) plays its
+// "open" by name, as the machine's script will.
 //
 // Entities are looked up by id at each call: an entity gone from its world
 // makes its agent do nothing. Threads: main thread.
@@ -70,12 +71,14 @@ public:
     {
         MOVE_FORWARD,
         AIM,
+        // Machines only: play the animation named by set.
+        PLAY,
     };
     struct SRequest
     {
         uint32_t frame;
         ERequest request;
-        // The animation set of AIM.
+        // The animation set of AIM, the animation of PLAY.
         const char* set;
     };
 

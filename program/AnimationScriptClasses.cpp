@@ -11,6 +11,18 @@ CAnimationSystem* g_target = nullptr;
 
 void SetAnimationScriptTarget(CAnimationSystem* system) { g_target = system; }
 
+void ShakeCurrentCamera(float strength, float radius, const Vec3& position, uint32_t index)
+{
+    if (CCameraBlendTreeController* camera = g_target != nullptr ? g_target->GetCurrentCamera() : nullptr)
+        camera->Shake(strength, radius, position, index);
+}
+
+void RollCurrentCamera(float value)
+{
+    if (CCameraBlendTreeController* camera = g_target != nullptr ? g_target->GetCurrentCamera() : nullptr)
+        camera->Roll(value);
+}
+
 void CIKBlockersManager::AddBlocker(int32_t id, const Vec3& position, const Quaternion& orientation, float width,
                                     float depth)
 {

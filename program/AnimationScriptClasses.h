@@ -20,6 +20,10 @@ namespace SquirrelBind
 
 // Not owned; null: none. Must outlive the calls.
 void SetAnimationScriptTarget(CAnimationSystem* system);
+// The target's current camera controller's Shake and Roll (nothing without
+// a target or a current camera).
+void ShakeCurrentCamera(float strength, float radius, const Vec3& position, uint32_t index);
+void RollCurrentCamera(float value);
 
 class CIKBlockersManager
 {

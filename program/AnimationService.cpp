@@ -90,4 +90,14 @@ void CAnimationService::Report(CReportWriter& out) const
     const CBlendTreeFactory& factory = m_system.GetBlendTreeFactory();
     out.Line("blend-tree factory: cached definitions %u, live controllers %u", factory.GetCachedCount(),
              factory.GetLiveControllers());
+    // Every class of the factory's table, built or not.
+    std::string kinds;
+    for (uint32_t i = 0; i < factory.GetClassCount(); ++i)
+    {
+        const SBlendTreeClass& type = factory.GetClass(i);
+        kinds += (i > 0 ? ", " : "") + std::string(type.controllerClass) + " " +
+                 std::to_string(factory.GetLiveControllers(type.code));
+    }
+    out.Line("blend-tree live controllers by class: %s", kinds.c_str());
+    out.Line("camera controller current: %s", m_system.GetCurrentCamera() != nullptr ? "yes" : "no");
 }

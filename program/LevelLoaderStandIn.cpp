@@ -94,6 +94,8 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
         m_ragdolls->ClearLevelObjects();
     if (m_characters != nullptr)
         m_characters->ClearLevelObjects();
+    if (m_machines != nullptr)
+        m_machines->ClearLevelCreatures();
     if (m_creatures != nullptr)
         m_creatures->ClearLevelCreatures();
     m_soundsStarted = 0;
@@ -151,6 +153,8 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
     TakeKitAssets(level.GetValue("Animations"), m_animations);
     if (m_creatures != nullptr)
         m_creatures->MakeLevelCreatures(*world, level.GetValue("Creatures"));
+    if (m_machines != nullptr)
+        m_machines->MakeLevelCreatures(*world, level.GetValue("Machines"));
     LoadNavigation(level);
     MakeLevelZones(*scripts, level);
     // After the navigation: the map-object grid lies over it.

@@ -215,6 +215,9 @@ public:
     // Where the description's "Creatures" are made. Not owned; null: none
     // are made. Must outlive the loader's loads.
     void SetLevelCreatures(ILevelCreatures* creatures) { m_creatures = creatures; }
+    // Where the description's "Machines" are made, as creatures are (after
+    // them; cleared before them). Not owned; null: none are made.
+    void SetLevelMachines(ILevelCreatures* machines) { m_machines = machines; }
 
     // Builds the sample level under name (IsSampleLevel must answer true);
     // false, with result's message, when it could not. levelScripts: whose
@@ -252,6 +255,7 @@ private:
     ILevelPhysicsObjects* m_ragdolls = nullptr;
     ILevelPhysicsObjects* m_characters = nullptr;
     ILevelCreatures* m_creatures = nullptr;
+    ILevelCreatures* m_machines = nullptr;
     uint32_t m_loads = 0;
     uint32_t m_failures = 0;
     std::vector<std::string> m_scriptSteps;

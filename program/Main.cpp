@@ -61,6 +61,8 @@
 #include "program/LevelRagdolls.h"
 #include "program/SkinnedMeshServices.h"
 #include "program/LevelCreatures.h"
+#include "program/LevelMachines.h"
+#include "program/CameraShakeEffects.h"
 #include "program/AnimationStateRoundTrip.h"
 #include "physics/objects/AreaPhysics.h"
 #include "program/PhysicsSkeletonsReport.h"
@@ -415,6 +417,11 @@ int main(int argc, char** argv)
     levelLoader.SetLevelCreatures(&levelCreatures);
     standIns.Add("skinned meshes (the level's creatures, animated, nothing drawn)");
     report.AddSection("animation", [&levelCreatures](CReportWriter& out) { levelCreatures.Report(out); });
+    // The level's machines (the sample prop): a controller of the
+    // factory's on each, held by a stand-in agent of its own.
+    CLevelMachines levelMachines(world, animation.GetAnimationSystem(), animationAgents);
+    levelLoader.SetLevelMachines(&levelMachines);
+    report.AddSection("animation", [&levelMachines](CReportWriter& out) { levelMachines.Report(out); });
     report.AddSection("animation", [&animationAgents](CReportWriter& out) { animationAgents.Report(out); });
     report.AddSection("animation", [&animationAgents](CReportWriter& out) {
         ReportAnimationStateRoundTrip(animationAgents, out);
@@ -520,6 +527,9 @@ int main(int argc, char** argv)
     CInputWiring input(system, consoleWiring, renderer, scripts, &worldInputView);
     input.Fill(services);
     report.AddSection("input", [&input](CReportWriter& out) { input.Report(out); });
+    // A camera controller's shakes reach the pad and the explosion glow.
+    CCameraShakeEffects cameraShakeEffects(input.GetPad(), render.GetRenderer(), render.GetSceneParams());
+    animation.GetAnimationSystem().SetCameraEffects(&cameraShakeEffects);
     // QPhysic's player control and view states read the bindings' input.
     CScriptPlayerInput scriptPlayerInput(input.GetBindings());
     scriptApi.GetState().SetPlayerInput(&scriptPlayerInput);
@@ -648,6 +658,7 @@ int main(int argc, char** argv)
             agents.GetManager().GetPhysicsTriggers().Clear();
         });
     SquirrelBind::SetAnimationScriptTarget(nullptr);
+    animation.GetAnimationSystem().SetCameraEffects(nullptr);
     scriptApi.GetState().SetAnimNodes(nullptr);
     scriptApi.GetState().SetPlayerInput(nullptr);
     // The rendering, debugging and input natives reach nothing of what ends

@@ -389,6 +389,21 @@ public:
     // bit 3 draws the overlay and the outlines.
     void PostProcess(uint32_t flags, uint32_t view);
     void GlowSource(uint32_t target, uint32_t width, uint32_t height, bool flag);
+
+    // The explosion glow camera shakes drive: a brightness threshold and
+    // four strengths (0 when no explosion shakes the camera). Plain
+    // settings: no pass reads them yet.
+    void SetExplosionGlowThreshold(float threshold) { m_explosionGlowThreshold = threshold; }
+    void SetExplosionGlowStrengths(float a, float b, float c, float d)
+    {
+        m_explosionGlowStrengths[0] = a;
+        m_explosionGlowStrengths[1] = b;
+        m_explosionGlowStrengths[2] = c;
+        m_explosionGlowStrengths[3] = d;
+    }
+    float GetExplosionGlowThreshold() const { return m_explosionGlowThreshold; }
+    // index below 4.
+    float GetExplosionGlowStrength(uint32_t index) const { return m_explosionGlowStrengths[index & 3]; }
     // A separable blur of the top-left width x height of source through
     // scratch; the result is back in source. radius: pixels of a 1080-line
     // image.
@@ -807,6 +822,8 @@ private:
     ITextureDecoder& m_decoder;
 
     // Display state.
+    float m_explosionGlowThreshold = 0.0f;
+    float m_explosionGlowStrengths[4] = {};
     uint32_t m_renderWidth = 0;
     uint32_t m_renderHeight = 0;
     uint32_t m_outputWidth = 0;

@@ -3,9 +3,12 @@
 #include "animation/AnimationAgents.h"
 #include "animation/AnimationSystem.h"
 #include "animation/blendtree/BlendTreeController.h"
+#include "animation/controllers/CameraBlendTreeController.h"
 #include "animation/controllers/FlyerBlendTreeController.h"
 #include "animation/controllers/NPCBlendTreeController.h"
 #include "animation/controllers/PlayerBlendTreeController.h"
+#include "animation/controllers/SimplifiedBlendTreeController.h"
+#include "animation/controllers/WeaponBlendTreeController.h"
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
 #include "world/Entity.h"
 #include "world/World.h"
@@ -27,9 +30,9 @@ CBlendTreeController* MakeController(int32_t owner, CBlendTreeControllerDefiniti
     return new TController(owner, definition, system);
 }
 
-// In the order the scripts' enum lists them. The classes of the simplified,
-// physics-system, cutscene, camera, wings, attachment, stationary-gun and
-// weapon kinds are not built yet: their codes build nothing.
+// In the order the scripts' enum lists them. The classes of the
+// animated-system, cutscene, wings, attachment and stationary-gun kinds are
+// not built yet: their codes build nothing.
 constexpr SBlendTreeClass kClasses[] = {
     {BLEND_TREE_NPC, "CNPCBlendTreeControllerDefinition", "CNPCBlendTreeController",
      MakeDefinition<CNPCBlendTreeControllerDefinition>, MakeController<CNPCBlendTreeController>},
@@ -37,18 +40,20 @@ constexpr SBlendTreeClass kClasses[] = {
      MakeDefinition<CFlyerBlendTreeControllerDefinition>, MakeController<CFlyerBlendTreeController>},
     {BLEND_TREE_PLAYER, "CPlayerBlendTreeControllerDefinition", "CPlayerBlendTreeController",
      MakeDefinition<CPlayerBlendTreeControllerDefinition>, MakeController<CPlayerBlendTreeController>},
-    {BLEND_TREE_SIMPLIFIED, "CSimplifiedBlendTreeControllerDefinition", "CSimplifiedBlendTreeController", nullptr,
-     nullptr},
+    {BLEND_TREE_SIMPLIFIED, "CSimplifiedBlendTreeControllerDefinition", "CSimplifiedBlendTreeController",
+     MakeDefinition<CSimplifiedBlendTreeControllerDefinition>, MakeController<CSimplifiedBlendTreeController>},
     {BLEND_TREE_ANIMATED_SYSTEM, "CAnimatedSystemBlendTreeControllerDefinition",
      "CAnimatedSystemBlendTreeController", nullptr, nullptr},
     {BLEND_TREE_CUTSCENE, "CCutsceneBlendTreeControllerDefinition", "CCutsceneBlendTreeController", nullptr, nullptr},
-    {BLEND_TREE_CAMERA, "CCameraBlendTreeControllerDefinition", "CCameraBlendTreeController", nullptr, nullptr},
+    {BLEND_TREE_CAMERA, "CCameraBlendTreeControllerDefinition", "CCameraBlendTreeController",
+     MakeDefinition<CCameraBlendTreeControllerDefinition>, MakeController<CCameraBlendTreeController>},
     {BLEND_TREE_WINGS, "CWingsBlendTreeControllerDefinition", "CWingsBlendTreeController", nullptr, nullptr},
     {BLEND_TREE_ATTACHMENT, "CAttachmentBlendTreeControllerDefinition", "CAttachmentBlendTreeController", nullptr,
      nullptr},
     {BLEND_TREE_STATIONARY_GUN, "CStationaryGunBlendTreeControllerDefinition", "CStationaryGunBlendTreeController",
      nullptr, nullptr},
-    {BLEND_TREE_WEAPON, "CWeaponBlendTreeControllerDefinition", "CWeaponBlendTreeController", nullptr, nullptr},
+    {BLEND_TREE_WEAPON, "CWeaponBlendTreeControllerDefinition", "CWeaponBlendTreeController",
+     MakeDefinition<CWeaponBlendTreeControllerDefinition>, MakeController<CWeaponBlendTreeController>},
 };
 static_assert(std::size(kClasses) == 11, "one row per EBlendTreeClasses member");
 } // namespace
@@ -182,6 +187,15 @@ uint32_t CBlendTreeFactory::GetLiveControllers() const
     uint32_t live = 0;
     for (const auto& [table, cached] : m_cache)
         live += cached.definition->GetLiveControllers();
+    return live;
+}
+
+uint32_t CBlendTreeFactory::GetLiveControllers(int32_t code) const
+{
+    uint32_t live = 0;
+    for (const auto& [table, cached] : m_cache)
+        if (cached.type->code == code)
+            live += cached.definition->GetLiveControllers();
     return live;
 }
 

@@ -74,6 +74,9 @@ public:
     static const SBlendTreeClass* GetClasses(uint32_t& count);
     // The row of code in this factory's table, or null.
     const SBlendTreeClass* FindClass(int32_t code) const;
+    uint32_t GetClassCount() const { return m_classCount; }
+    // index below GetClassCount().
+    const SBlendTreeClass& GetClass(uint32_t index) const { return m_classes[index]; }
 
     // Where definitions not made for a skeleton find their assets and the
     // world's animation events (not owned; must outlive the definitions).
@@ -106,8 +109,9 @@ public:
 
     bool IsCaching() const { return m_caching; }
     uint32_t GetCachedCount() const { return uint32_t(m_cache.size()); }
-    // The controllers alive on cached definitions.
+    // The controllers alive on cached definitions (of the class code only).
     uint32_t GetLiveControllers() const;
+    uint32_t GetLiveControllers(int32_t code) const;
     // The table's cached definition, or null.
     CBlendTreeControllerDefinition* FindCached(const CScriptObject& table) const;
 

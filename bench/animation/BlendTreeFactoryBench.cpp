@@ -7,10 +7,17 @@
 //   Goal: a cached creation costs at most a tenth of the first one.
 // - NPCUpdate / PlayerUpdate: one Update of each of 100 NPC (player)
 //   controllers whose agents move and turn.
+// - SimplifiedUpdate: the base Update of 100 simplified controllers (what
+//   the next two are measured against).
+// - SimplifiedPlayByName: each of 100 simplified controllers plays a state
+//   by name (alternating between two). Goal: within 2x SimplifiedUpdate.
+// - CameraShakeRollUpdate: 100 camera controllers each asked for a shake
+//   and a roll, then updated. Goal: within 2x SimplifiedUpdate.
 
 #include "animation/AnimationSystem.h"
 #include "animation/blendtree/BlendTreeController.h"
 #include "animation/controllers/BlendTreeFactory.h"
+#include "animation/controllers/CameraBlendTreeController.h"
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
 #include "app/FrameClock.h"
 #include "filesystem/FileSystem.h"
@@ -68,6 +75,14 @@ const char* kNPC = R"({ Class = 3, Path = "data/characters/sample_creature/",
 const char* kPlayer = R"({ Class = 8, Path = "data/characters/sample_creature/",
     LegsAnimations = { Default = { idle = "idle", walk = "walk" }, Crouch = { idle = "idle" } },
     Weapons = { Hands = { Default = { Animation = "aim", Loop = true } } } })";
+
+const char* kSimplified = R"({ Class = 16, Path = "data/characters/sample_creature/",
+    Animations = { idle = { Animation = "idle", Loop = true }, walk = { Animation = "walk", Loop = true }, aim = "aim" },
+    DefaultState = "idle" })";
+const char* kCamera = R"({ Class = 64, Path = "data/characters/sample_creature/", IdleAnimation = "idle",
+    ShakeBone = "Head", RollBone = "Neck", MovementBone = "Spine",
+    ShakeAnimations = { small = "walk", large = "aim" }, RollAnimations = { lean = "aim" },
+    MovementAnimations = { bob = "walk" } })";
 
 struct SFactoryBench
 {
@@ -187,7 +202,46 @@ void UpdateAll(benchmark::State& state, const char* text)
     state.SetItemsProcessed(int64_t(state.iterations()) * 100);
 }
 void NPCUpdate(benchmark::State& state) { UpdateAll(state, kNPC); }
+void SimplifiedUpdate(benchmark::State& state) { UpdateAll(state, kSimplified); }
 void PlayerUpdate(benchmark::State& state) { UpdateAll(state, kPlayer); }
 BENCHMARK(NPCUpdate);
 BENCHMARK(PlayerUpdate);
+BENCHMARK(SimplifiedUpdate);
+
+void SimplifiedPlayByName(benchmark::State& state)
+{
+    SFactoryBench bench;
+    bench.Make(bench.Table(kSimplified));
+    const String names[2] = {String("walk"), String("idle")};
+    uint32_t turn = 0;
+    for (auto _ : state)
+    {
+        const String& name = names[++turn & 1];
+        for (auto& controller : bench.controllers)
+            benchmark::DoNotOptimize(controller->PlayAnimation(name));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 100);
+}
+BENCHMARK(SimplifiedPlayByName);
+
+void CameraShakeRollUpdate(benchmark::State& state)
+{
+    SFactoryBench bench;
+    bench.Make(bench.Table(kCamera));
+    uint32_t frame = 0;
+    for (auto _ : state)
+    {
+        bench.clock.Update(false, CFrameClock::NO_FACTOR);
+        ++frame;
+        for (auto& controller : bench.controllers)
+        {
+            auto& camera = static_cast<CCameraBlendTreeController&>(*controller);
+            camera.StartShake(0.5f + 0.1f * float(frame % 3), (frame / 10) & 1);
+            camera.Roll(0.3f);
+            camera.Update();
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 100);
+}
+BENCHMARK(CameraShakeRollUpdate);
 } // namespace

@@ -151,6 +151,10 @@ Vec3 PhysicGetPlayerControlState();
 // The view input in degrees: (turn about the vertical, up or down, roll).
 Vec3 PhysicGetPlayerViewState();
 Vec3 PhysicGetWorldPosition(int32_t node);
+// The current camera's shake (strength times the camera shake multiplier,
+// a negative index read as 0) and roll, through the animation interface.
+void PhysicShake(float strength, float radius, float x, float y, float z, int32_t index);
+void PhysicRoll(float value);
 Quaternion PhysicGetWorldRotation(int32_t node);
 
 // ---- CPhysicsContactInfo accessors (null record: neutral answers)

@@ -104,6 +104,10 @@ public:
     }
     // Nothing for an unknown id.
     virtual void RemoveBlocker(int32_t id) {}
+    // The current camera controller's shake from an event at position (world)
+    // and its roll of this frame; nothing without a current camera.
+    virtual void ShakeCamera(float strength, float radius, const Vec3& position, uint32_t index) {}
+    virtual void RollCamera(float value) {}
 };
 
 // The player's input of this frame (QPhysic's control and view states).

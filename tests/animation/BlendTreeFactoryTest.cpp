@@ -111,8 +111,11 @@ TEST(BlendTreeFactoryClasses, TheProgramsTableListsEveryClassInTheScriptsOrder)
     for (uint32_t i = 0; i < count; ++i)
     {
         EXPECT_EQ(classes[i].code, codes[i]);
-        // The creature and player kinds are built; the rest come later.
-        EXPECT_EQ(classes[i].makeDefinition != nullptr, i < 3) << classes[i].definitionClass;
+        // The creature, player, simplified, camera and weapon kinds are
+        // built; the rest come later.
+        const bool built = i < 4 || codes[i] == 64 || codes[i] == 528;
+        EXPECT_EQ(classes[i].makeDefinition != nullptr, built) << classes[i].definitionClass;
+        EXPECT_EQ(classes[i].makeController != nullptr, built) << classes[i].controllerClass;
     }
 }
 

@@ -5,7 +5,8 @@
 // the agent's control state moves forward, so the NPC blends from its
 // idle into its walk (its foot-downs queue events); at frame 125 it
 // switches to the aim set with the look-at chain on. The factory reports
-// one cached definition and one live controller.
+// two cached definitions and two live controllers: the creature's and the
+// sample prop's (SamplePropRunTest).
 #include "CorvRun.h"
 
 #include <gtest/gtest.h>
@@ -52,14 +53,14 @@ TEST(ProgramCreatureBlendTreeRun, TheSampleCreaturesNPCControllerWalksThenAimsFr
     unsigned controllers = 0;
     ASSERT_EQ(std::sscanf(run.After("report: animation: blend-tree controllers ").c_str(), "%u", &controllers), 1)
         << run.output;
-    EXPECT_EQ(controllers, 1u);
+    EXPECT_EQ(controllers, 2u) << "the creature's and the prop's";
     unsigned cached = 0, live = 0;
     ASSERT_EQ(std::sscanf(run.After("report: animation: blend-tree factory: ").c_str(),
                           "cached definitions %u, live controllers %u", &cached, &live),
               2)
         << run.output;
-    EXPECT_EQ(cached, 1u);
-    EXPECT_EQ(live, 1u);
+    EXPECT_EQ(cached, 2u);
+    EXPECT_EQ(live, 2u);
     SControllerLine line;
     ASSERT_TRUE(ReadController(run, line)) << run.output;
     EXPECT_GE(line.agent, 0);

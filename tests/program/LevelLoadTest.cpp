@@ -210,8 +210,9 @@ TEST(ProgramLevelRun, MapSampleLoadsTheGeneratedLevelAndTicksIt)
     // The level's kit assets, built by hktool from levelgen's sources, load
     // as CHavokRes: the crate, the breakable box, the ragdoll, the
     // floating crate and the box's rig. The cache also holds the sample
-    // creature's four animation assets.
-    EXPECT_TRUE(run.Has("report: physics: kit assets cached 9, held by the level 5: bodies 10, constraints 2, "
+    // creature's four animation assets and the sample prop's three (its rig
+    // and clips).
+    EXPECT_TRUE(run.Has("report: physics: kit assets cached 12, held by the level 5: bodies 10, constraints 2, "
                         "skeletons 2, ragdolls 1"))
         << run.output;
     // The sample creature's rig and clips (tools/animgen), listed by the

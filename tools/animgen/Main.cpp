@@ -1,8 +1,10 @@
 // animgen PROGRAM_FOLDER: writes the sample creature (its rig, clips and
 // the walk's companion events) into the program folder's
-// data/characters/sample_creature/, and the sample ragdoll's skinned mesh
+// data/characters/sample_creature/, the sample prop (its rig, clips and
+// mesh) into data/props/sample_prop/, and the sample ragdoll's skinned mesh
 // beside its kit asset. The build runs it.
 #include "tools/animgen/SampleCreature.h"
+#include "tools/animgen/SampleProp.h"
 #include "tools/animgen/SampleRagdollMesh.h"
 
 #include <cstdio>
@@ -15,7 +17,8 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string error;
-    if (!WriteSampleCreature(argv[1], error) || !WriteSampleRagdollMesh(argv[1], error))
+    if (!WriteSampleCreature(argv[1], error) || !WriteSampleProp(argv[1], error) ||
+        !WriteSampleRagdollMesh(argv[1], error))
     {
         std::fprintf(stderr, "animgen: %s\n", error.c_str());
         return 1;

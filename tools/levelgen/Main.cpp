@@ -67,6 +67,7 @@ int main(int argc, char** argv)
         return 1;
     }
     AppendSampleCreatureMaterial(materials);
+    AppendSamplePropMaterial(materials);
     AppendSampleRagdollMaterial(materials);
     if (!WriteMaterialCache(argv[1], materials, error))
     {

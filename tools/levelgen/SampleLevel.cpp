@@ -6,6 +6,7 @@
 #include "tools/hktool/KitAssetFixtures.h"
 #include "tools/levelgen/BoxMesh.h"
 #include "tools/animgen/SampleCreaturePaths.h"
+#include "tools/animgen/SamplePropPaths.h"
 #include "tools/levelgen/SampleKitAssets.h"
 #include "tools/levelgen/WholeFile.h"
 
@@ -184,6 +185,12 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "          IK = { Tables = \"gameplay/const/SampleCreatureIK.nut\",\n";
     text += "                 Blocker = { Id = 1, Position = [17.12, 12.0, 0.15], Width = 0.3, Depth = 0.5 } } }\n";
     text += "    ]\n";
+    // The sample prop, a machine whose lid opens by name (its blend tree a
+    // simplified one), on the floor beside the creature.
+    text += "    Machines = [\n";
+    text += "        { Rig = \"" + SamplePropRigPath() + "\", Position = [15.5, 12.0, 0.0], Heading = 90.0,\n";
+    text += "          BlendTree = \"gameplay/const/SamplePropBlendTree.nut\" }\n";
+    text += "    ]\n";
     // A free-standing wall between the camera and the crates, with an
     // occluder on its east face hiding them, a bank of fog over the basin,
     // and the camera's start where the world puts it (in the room east of
@@ -314,6 +321,12 @@ void AppendSampleCreatureMaterial(std::vector<CMaterialCache::SMaterialCacheEntr
     // The creature's boxes in a sandy brown; physics type 0: no level
     // geometry.
     materials.push_back(MaterialEntry(SampleCreatureMaterialPath(), Vec4(0.62f, 0.48f, 0.32f, 1.0f), 0));
+}
+
+void AppendSamplePropMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials)
+{
+    // The prop's boxes in a dark green, no level geometry either.
+    materials.push_back(MaterialEntry(SamplePropMaterialPath(), Vec4(0.2f, 0.42f, 0.26f, 1.0f), 0));
 }
 
 void AppendSampleRagdollMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials)

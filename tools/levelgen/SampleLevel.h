@@ -78,7 +78,8 @@ bool WriteSampleBreakable(const std::filesystem::path& programFolder,
 // Appends the material of the sample creature's skinned mesh (written by
 // tools/animgen), made as the areas' are.
 void AppendSampleCreatureMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials);
-// The same for the sample ragdoll's skinned mesh.
+// The same for the sample prop's and the sample ragdoll's skinned meshes.
+void AppendSamplePropMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials);
 void AppendSampleRagdollMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials);
 // Writes data/matCache.matbin below programFolder.
 bool WriteMaterialCache(const std::filesystem::path& programFolder,

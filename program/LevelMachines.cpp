@@ -1,0 +1,165 @@
+#include "program/LevelMachines.h"
+
+#include "animation/AnimationSystem.h"
+#include "animation/blendtree/BlendTreeController.h"
+#include "animation/blendtree/BlendTreeFSM.h"
+#include "animation/controllers/BlendTreeFactory.h"
+#include "animation/skeleton/AnimAnimatedSkeleton.h"
+#include "core/MessageSink.h"
+#include "program/AnimationAgentsStandIn.h"
+#include "program/ProgramReport.h"
+#include "program/SkinnedMeshStandIn.h"
+#include "program/WorldService.h"
+#include "script/ScriptObject.h"
+#include "script/ScriptSystem.h"
+#include "world/Entity.h"
+#include "world/World.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace
+{
+constexpr float kDegrees = 3.14159265f / 180.0f;
+
+bool ReadPoint(const CScriptObject& value, Vec3& point)
+{
+    if (!value.IsArray() || value.GetSize() != 3)
+        return false;
+    point = Vec3(value.GetFloat(CScriptKey(int64_t(0))), value.GetFloat(CScriptKey(int64_t(1))),
+                 value.GetFloat(CScriptKey(int64_t(2))));
+    return true;
+}
+} // namespace
+
+CLevelMachines::~CLevelMachines() { ClearLevelCreatures(); }
+
+CWorld* CLevelMachines::LiveWorld() const
+{
+    CWorld* world = m_world.GetWorld();
+    return world != nullptr && world == m_madeIn ? world : nullptr;
+}
+
+void CLevelMachines::ClearLevelCreatures()
+{
+    CWorld* world = LiveWorld();
+    for (uint32_t id : m_meshes)
+    {
+        // The controller goes with the agent, while its skeleton lives.
+        m_agents.RemoveAgent(int32_t(id));
+        CEntity* mesh = world != nullptr ? world->GetEntity(id) : nullptr;
+        if (mesh == nullptr)
+            continue;
+        if (mesh->IsAttached())
+            mesh->DetachFromWorld(*world);
+        world->RemoveEntity(*mesh);
+    }
+    m_meshes.clear();
+    m_madeIn = nullptr;
+}
+
+uint32_t CLevelMachines::MakeLevelCreatures(CWorld& world, const CScriptObject& machines)
+{
+    ClearLevelCreatures();
+    if (!machines.IsArray())
+        return 0;
+    m_madeIn = &world;
+    for (int64_t i = 0; i < machines.GetSize(); ++i)
+    {
+        const CScriptObject description = machines.GetValue(CScriptKey(i));
+        const char* rig = description.IsTable() ? description.GetString("Rig") : nullptr;
+        Vec3 position;
+        if (rig == nullptr || !ReadPoint(description.GetValue("Position"), position))
+        {
+            ReportMessage("Level machine %lld: it needs a Rig and a Position", static_cast<long long>(i));
+            continue;
+        }
+        auto* mesh = new CSkinnedMeshStandIn(world, String(rig));
+        CAnimAnimatedSkeleton* skeleton = AsAnimAnimatedSkeleton(mesh->GetSkeleton());
+        mesh->AttachToWorld(world);
+        mesh->SetLocalTransform(position, Quaternion::FromAxisAngle(Vec3(0.0f, 0.0f, 1.0f),
+                                                                    description.GetFloat("Heading") * kDegrees));
+        mesh->SetSkeletonUpdateForced(true);
+        m_meshes.push_back(mesh->GetId());
+        if (skeleton == nullptr || !skeleton->IsValid())
+        {
+            ReportMessage("Level machine %lld: its rig %s does not load", static_cast<long long>(i), rig);
+            continue;
+        }
+        GiveController(i, description.GetValue("BlendTree"), *mesh);
+    }
+    return uint32_t(m_meshes.size());
+}
+
+void CLevelMachines::GiveController(int64_t index, const CScriptObject& blendTree, CEntity& mesh)
+{
+    m_agents.AddAgent(mesh);
+    // The agent's id is the entity's: the tree's events carry it.
+    const int32_t agent = int32_t(mesh.GetId());
+    mesh.SetAgent(agent);
+    CScriptObject table = blendTree;
+    if (table.IsString())
+    {
+        const std::string file = table.ToString();
+        CScriptSystem* scripts = CScriptSystem::GetCurrent();
+        if (scripts == nullptr || !scripts->RunScriptFile(file.c_str(), false, &table) || !table.IsTable())
+        {
+            ReportMessage("Level machine %lld: its blend tree %s did not load", static_cast<long long>(index),
+                          file.c_str());
+            return;
+        }
+    }
+    if (!table.IsTable())
+        return;
+    CAnimAnimatedSkeleton* skeleton = AsAnimAnimatedSkeleton(mesh.GetAnimatedSkeleton());
+    std::unique_ptr<CBlendTreeController> controller =
+        m_animation.GetBlendTreeFactory().CreateControllerByName(agent, skeleton->GetPath(), table);
+    if (controller == nullptr)
+    {
+        ReportMessage("Level machine %lld: its blend tree gives no controller", static_cast<long long>(index));
+        return;
+    }
+    m_agents.SetController(agent, std::move(controller));
+}
+
+void CLevelMachines::Report(CReportWriter& out) const
+{
+    CWorld* world = LiveWorld();
+    out.Line("machines %zu", world != nullptr ? m_meshes.size() : size_t(0));
+    if (world == nullptr)
+        return;
+    for (size_t i = 0; i < m_meshes.size(); ++i)
+    {
+        auto* mesh = dynamic_cast<CSkinnedMeshStandIn*>(world->GetEntity(m_meshes[i]));
+        CAnimAnimatedSkeleton* skeleton = mesh != nullptr ? AsAnimAnimatedSkeleton(mesh->GetSkeleton()) : nullptr;
+        if (skeleton == nullptr || !skeleton->IsValid())
+            continue;
+        const CBlendTreeController* controller = m_agents.GetBlendTreeController(int32_t(m_meshes[i]));
+        std::string state = "none";
+        const int32_t base = controller != nullptr ? controller->FindFSMIndex(String("Base")) : -1;
+        if (base >= 0)
+        {
+            const CBlendTreeFSM& fsm = controller->GetFSM(uint32_t(base));
+            const CBlendTreeFSMDefinition& definition = fsm.GetDefinition();
+            state = definition.IsState(fsm.GetCurrentState())
+                        ? definition.GetState(uint32_t(fsm.GetCurrentState())).GetName().GetText()
+                        : "-";
+        }
+        // Each bone's turn against the root's frame: the angle of their
+        // relative rotation.
+        const Quaternion root = skeleton->GetAttachmentGlobalOrientation(String(skeleton->GetBoneName(0)));
+        std::string turns;
+        for (uint32_t bone = 1; bone < skeleton->GetBoneCount(); ++bone)
+        {
+            const String name(skeleton->GetBoneName(bone));
+            const Quaternion q = skeleton->GetAttachmentGlobalOrientation(name);
+            const float dot = std::fabs(root.x * q.x + root.y * q.y + root.z * q.z + root.w * q.w);
+            const float angle = 2.0f * std::acos(std::fmin(1.0f, dot)) / kDegrees;
+            char text[96];
+            std::snprintf(text, sizeof text, "%s%s %.1f", turns.empty() ? "" : ", ", name.GetText(), double(angle));
+            turns += text;
+        }
+        out.Line("machine %zu: Base=%s; bones turned %s degrees", i, state.c_str(), turns.c_str());
+    }
+}
