@@ -35,6 +35,30 @@ bool CIKBlockersManager::RemoveBlocker(int32_t id)
     return g_target != nullptr && g_target->GetIKBlockers().RemoveBlocker(id);
 }
 
+void CBlendTreeFactory::BeginCacheing()
+{
+    if (g_target != nullptr)
+        g_target->GetBlendTreeFactory().BeginCacheing();
+}
+
+void CBlendTreeFactory::EndCacheing()
+{
+    if (g_target != nullptr)
+        g_target->GetBlendTreeFactory().EndCacheing();
+}
+
+void CBlendTreeFactory::ClearCache()
+{
+    if (g_target != nullptr)
+        g_target->GetBlendTreeFactory().ClearCache();
+}
+
+void CBlendTreeFactory::CreateBlendTreeDefinition(const char* skeletonName, const CScriptObject& table)
+{
+    if (g_target != nullptr && skeletonName != nullptr)
+        g_target->GetBlendTreeFactory().CreateDefinition(String(skeletonName), table);
+}
+
 void CAnimConstraintCache::BeginCacheing()
 {
     if (g_target != nullptr)

@@ -1,7 +1,8 @@
 #pragma once
-// The script classes QIKBlockersManager and CAnimConstraintCache as the
-// script API binds them: static functions that only forward to the
-// program's animation system (its IK blockers and its constraint cache).
+// The script classes QIKBlockersManager, CBlendTreeFactory and
+// CAnimConstraintCache as the script API binds them: static functions that
+// only forward to the program's animation system (its IK blockers, its
+// blend-tree factory and its constraint cache).
 // The program sets the target at start-up and clears it at the end; with
 // none, every call does nothing (RemoveBlocker answers false).
 //
@@ -32,6 +33,17 @@ public:
     static void AddBlocker(int32_t id, const Vec3& position, const Quaternion& orientation, float width, float depth);
     // "RemoveBlocker" (id): false when there is no such blocker.
     static bool RemoveBlocker(int32_t id);
+};
+
+class CBlendTreeFactory
+{
+public:
+    static void BeginCacheing();
+    static void EndCacheing();
+    static void ClearCache();
+    // "CreateBlendTreeDefinition" (skeleton name, table): the table's
+    // definition cached (and kept while caching). A null name does nothing.
+    static void CreateBlendTreeDefinition(const char* skeletonName, const CScriptObject& table);
 };
 
 class CAnimConstraintCache

@@ -1,8 +1,9 @@
 #pragma once
 // The script API's animation interface answered by the program's animation
 // system: QIKBlockersManager's blockers go to its IK blocker list, and
-// QPhysic's shakes and rolls to its current camera controller (through the
-// animation script target; none set, or no camera: nothing).
+// QPhysic's shakes and rolls to its current camera controller, the
+// CBlendTreeFactory and CAnimConstraintCache caches to the system's own
+// (through the animation script target; none set, or no camera: nothing).
 // Threads: the script thread (main).
 
 #include "program/AnimationScriptClasses.h"
@@ -21,4 +22,19 @@ public:
         SquirrelBind::ShakeCurrentCamera(strength, radius, position, index);
     }
     void RollCamera(float value) override { SquirrelBind::RollCurrentCamera(value); }
+
+    void BeginBlendTreeCaching() override { SquirrelBind::CBlendTreeFactory::BeginCacheing(); }
+    void EndBlendTreeCaching() override { SquirrelBind::CBlendTreeFactory::EndCacheing(); }
+    void CreateBlendTreeDefinition(const char* skeletonName, const CScriptObject& table) override
+    {
+        SquirrelBind::CBlendTreeFactory::CreateBlendTreeDefinition(skeletonName, table);
+    }
+    void ClearBlendTreeCache() override { SquirrelBind::CBlendTreeFactory::ClearCache(); }
+    void BeginConstraintCaching() override { SquirrelBind::CAnimConstraintCache::BeginCacheing(); }
+    void EndConstraintCaching() override { SquirrelBind::CAnimConstraintCache::EndCacheing(); }
+    void CreateSkeletonConstraints(const char* resourceName, const CScriptObject& table) override
+    {
+        SquirrelBind::CAnimConstraintCache::CreateSkeletonConstraints(resourceName, table);
+    }
+    void ClearConstraintCache() override { SquirrelBind::CAnimConstraintCache::ClearCache(); }
 };

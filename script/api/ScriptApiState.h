@@ -48,6 +48,7 @@ class IScriptSaveSystem;
 template <class T>
 class CResourceManager;
 class CPhysicsWorld;
+class CScriptObject;
 class CMapObjectGrid;
 class CWorld;
 
@@ -108,6 +109,19 @@ public:
     // and its roll of this frame; nothing without a current camera.
     virtual void ShakeCamera(float strength, float radius, const Vec3& position, uint32_t index) {}
     virtual void RollCamera(float value) {}
+
+    // The blend-tree factory's definition cache (CBlendTreeFactory) and the
+    // skeleton constraint cache (CAnimConstraintCache): a caching period
+    // keeps what is made or asked for in it; its end and a clear drop
+    // what is neither kept nor used. A null name makes nothing.
+    virtual void BeginBlendTreeCaching() {}
+    virtual void EndBlendTreeCaching() {}
+    virtual void CreateBlendTreeDefinition(const char* skeletonName, const CScriptObject& table) {}
+    virtual void ClearBlendTreeCache() {}
+    virtual void BeginConstraintCaching() {}
+    virtual void EndConstraintCaching() {}
+    virtual void CreateSkeletonConstraints(const char* resourceName, const CScriptObject& table) {}
+    virtual void ClearConstraintCache() {}
 };
 
 // The player's input of this frame (QPhysic's control and view states).

@@ -343,5 +343,17 @@ TEST_F(ProgramCreaturesIK, TheScriptClassesForwardToTheAnimationSystemWhileItIsT
     EXPECT_EQ(animation.GetConstraintCache().GetCount(), 1u) << "marked while caching";
     SquirrelBind::CAnimConstraintCache::ClearCache();
     EXPECT_EQ(animation.GetConstraintCache().GetCount(), 0u);
+
+    // The blend-tree factory's caching period the same way (what its
+    // definitions keep is the factory's own test).
+    CBlendTreeFactory& factory = animation.GetBlendTreeFactory();
+    SquirrelBind::CBlendTreeFactory::BeginCacheing();
+    EXPECT_TRUE(factory.IsCaching());
+    SquirrelBind::CBlendTreeFactory::CreateBlendTreeDefinition(nullptr, Creatures("{ Class = 3 }"));
+    EXPECT_EQ(factory.GetCachedCount(), 0u) << "a null name makes nothing";
+    SquirrelBind::CBlendTreeFactory::EndCacheing();
+    EXPECT_FALSE(factory.IsCaching());
     SquirrelBind::SetAnimationScriptTarget(nullptr);
+    SquirrelBind::CBlendTreeFactory::BeginCacheing();
+    EXPECT_FALSE(factory.IsCaching()) << "no target: nothing";
 }
