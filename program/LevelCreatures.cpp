@@ -3,6 +3,7 @@
 #include "animation/AnimationSystem.h"
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
 #include "program/AnimationAgentsStandIn.h"
+#include "program/LevelBlendTrees.h"
 #include "animation/controllers/CreatureBlendTreeController.h"
 #include "animation/blendtree/BlendTreeController.h"
 #include "script/ScriptSystem.h"
@@ -168,31 +169,12 @@ void CLevelCreatures::GiveController(int64_t index, const CScriptObject& blendTr
         m_agents->AddAgent(mesh);
         creature.hasAgent = true;
     }
-    // The agent's id is the entity's: the tree's events carry it.
-    const int32_t agent = int32_t(mesh.GetId());
-    mesh.SetAgent(agent);
-    CScriptObject table = blendTree;
-    if (table.IsString())
-    {
-        const std::string file = table.ToString();
-        CScriptSystem* scripts = CScriptSystem::GetCurrent();
-        if (scripts == nullptr || !scripts->RunScriptFile(file.c_str(), false, &table) || !table.IsTable())
-        {
-            ReportMessage("Level creature %lld: its blend tree %s did not load", static_cast<long long>(index),
-                          file.c_str());
-            return;
-        }
-    }
-    if (!table.IsTable())
-        return;
-    CAnimAnimatedSkeleton* skeleton = AsAnimAnimatedSkeleton(mesh.GetAnimatedSkeleton());
     std::unique_ptr<CBlendTreeController> controller =
-        m_animation->GetBlendTreeFactory().CreateControllerByName(agent, skeleton->GetPath(), table);
+        MakeLevelBlendTree(m_animation->GetBlendTreeFactory(), blendTree, mesh, "Level creature", index);
     if (controller == nullptr)
-    {
-        ReportMessage("Level creature %lld: its blend tree gives no controller", static_cast<long long>(index));
         return;
-    }
+    const int32_t agent = int32_t(mesh.GetId());
+    CAnimAnimatedSkeleton* skeleton = AsAnimAnimatedSkeleton(mesh.GetAnimatedSkeleton());
     // The chain replaces the plain look-at procedure on its bone; the agent
     // switches it on with the aim.
     CCreatureBlendTreeController* creatureController = controller->AsCreatureController();

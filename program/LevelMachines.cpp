@@ -7,6 +7,7 @@
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
 #include "core/MessageSink.h"
 #include "program/AnimationAgentsStandIn.h"
+#include "program/LevelBlendTrees.h"
 #include "program/ProgramReport.h"
 #include "program/SkinnedMeshStandIn.h"
 #include "program/WorldService.h"
@@ -95,32 +96,10 @@ uint32_t CLevelMachines::MakeLevelCreatures(CWorld& world, const CScriptObject& 
 void CLevelMachines::GiveController(int64_t index, const CScriptObject& blendTree, CEntity& mesh)
 {
     m_agents.AddAgent(mesh);
-    // The agent's id is the entity's: the tree's events carry it.
-    const int32_t agent = int32_t(mesh.GetId());
-    mesh.SetAgent(agent);
-    CScriptObject table = blendTree;
-    if (table.IsString())
-    {
-        const std::string file = table.ToString();
-        CScriptSystem* scripts = CScriptSystem::GetCurrent();
-        if (scripts == nullptr || !scripts->RunScriptFile(file.c_str(), false, &table) || !table.IsTable())
-        {
-            ReportMessage("Level machine %lld: its blend tree %s did not load", static_cast<long long>(index),
-                          file.c_str());
-            return;
-        }
-    }
-    if (!table.IsTable())
-        return;
-    CAnimAnimatedSkeleton* skeleton = AsAnimAnimatedSkeleton(mesh.GetAnimatedSkeleton());
     std::unique_ptr<CBlendTreeController> controller =
-        m_animation.GetBlendTreeFactory().CreateControllerByName(agent, skeleton->GetPath(), table);
-    if (controller == nullptr)
-    {
-        ReportMessage("Level machine %lld: its blend tree gives no controller", static_cast<long long>(index));
-        return;
-    }
-    m_agents.SetController(agent, std::move(controller));
+        MakeLevelBlendTree(m_animation.GetBlendTreeFactory(), blendTree, mesh, "Level machine", index);
+    if (controller != nullptr)
+        m_agents.SetController(int32_t(mesh.GetId()), std::move(controller));
 }
 
 void CLevelMachines::Report(CReportWriter& out) const
