@@ -2,6 +2,7 @@
 
 #include "animation/AnimStateStore.h"
 #include "animation/blendtree/BlendTreeController.h"
+#include "animation/controllers/CreatureBlendTreeController.h"
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
 #include "core/BinarySerialization.h"
 #include "program/AnimationAgentsStandIn.h"
@@ -36,6 +37,17 @@ void ReportAnimationStateRoundTrip(CAnimationAgentsStandIn& agents, CReportWrite
     again.Save(agent, *skeleton);
     const bool equal = again.GetDataLength() == saving.GetDataLength() &&
                        std::memcmp(again.GetData(), saving.GetData(), saving.GetDataLength()) == 0;
-    out.Line("state round trip of agent %u: \"bindata\" entry %zu bytes, state %u bytes, loaded %s, bytes equal %s",
-             agent, image.size(), saving.GetDataLength(), loaded ? "yes" : "no", equal ? "yes" : "no");
+    // A creature's state leads with its look-at block: its recorded size
+    // (0 for other kinds).
+    uint32_t lookAtBlock = 0;
+    if (controller->AsCreatureController() != nullptr && saving.GetDataLength() >= 8)
+    {
+        BinarySerialization::CMemoryReader state(saving.GetData(), saving.GetDataLength());
+        uint32_t marker = 0;
+        if (!state.ReadU32(marker) || marker != BinarySerialization::kBlockMarker || !state.ReadU32(lookAtBlock))
+            lookAtBlock = 0;
+    }
+    out.Line("state round trip of agent %u: \"bindata\" entry %zu bytes, state %u bytes, loaded %s, bytes equal %s, "
+             "look-at block %u bytes",
+             agent, image.size(), saving.GetDataLength(), loaded ? "yes" : "no", equal ? "yes" : "no", lookAtBlock);
 }

@@ -6,6 +6,7 @@
 #include "animation/nodes/AnimAnimationControl.h"
 #include "animation/nodes/AnimNodeAnimation.h"
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
+#include "core/BinarySerialization.h"
 
 
 // ---- Definition (the parts that read no tables; the reading is in
@@ -171,50 +172,67 @@ void CCreatureBlendTreeController::SetLookAtEyeOffset(int32_t chain, const Vec3&
         m_lookAt.eyeOffset = kit::Vector4(eyeOffset.x, eyeOffset.y, eyeOffset.z, 0.0f);
 }
 
-void CCreatureBlendTreeController::SaveLookAt(CStateBlockWriter& out) const
+void CCreatureBlendTreeController::SaveState(BinarySerialization::CMemoryWriter& writer) const
 {
-    const size_t block = out.Begin();
-    out.Put<int32_t>(1);
-    out.Put(m_lookAt.target.x);
-    out.Put(m_lookAt.target.y);
-    out.Put(m_lookAt.target.z);
-    out.Put(m_lookAt.target.w);
-    out.Put(m_lookAt.weight);
-    out.Put(m_lookAt.weightRate);
-    out.Put(m_lookAt.referenceBone);
-    out.Put(m_lookAt.flags);
-    out.Put(m_lookAt.rangeLimitsOn);
-    out.End(block);
+    SaveLookAt(writer);
+    CBlendTreeController::SaveState(writer);
 }
 
-bool CCreatureBlendTreeController::LoadLookAt(CStateBlockReader& in)
+void CCreatureBlendTreeController::LoadState(BinarySerialization::CMemoryReader& reader)
 {
-    const uint8_t* end = nullptr;
-    if (!in.Enter(end))
+    // A missing or damaged look-at block leaves the reader's error set, so
+    // the caller puts the present state back; the base is not read then.
+    if (LoadLookAt(reader))
+        CBlendTreeController::LoadState(reader);
+}
+
+void CCreatureBlendTreeController::SaveLookAt(BinarySerialization::CMemoryWriter& writer) const
+{
+    writer.BeginBlock();
+    writer.WriteI32(1);
+    writer.WriteF32(m_lookAt.target.x);
+    writer.WriteF32(m_lookAt.target.y);
+    writer.WriteF32(m_lookAt.target.z);
+    writer.WriteF32(m_lookAt.target.w);
+    writer.WriteF32(m_lookAt.weight);
+    writer.WriteF32(m_lookAt.weightRate);
+    writer.WriteU8(uint8_t(m_lookAt.referenceBone));
+    writer.WriteU8(uint8_t(m_lookAt.referenceBone >> 8));
+    writer.WriteU8(m_lookAt.flags);
+    writer.WriteU8(m_lookAt.rangeLimitsOn);
+    writer.EndBlock();
+}
+
+bool CCreatureBlendTreeController::LoadLookAt(BinarySerialization::CMemoryReader& reader)
+{
+    if (!reader.EnterBlock())
         return false;
     int32_t count = 0;
-    bool read = in.Take(count, end);
+    bool read = reader.ReadI32(count);
     // The controller has one chain: the first saved one is read, any
     // further ones are skipped with the rest of the block.
     if (read && count >= 1)
     {
-        CAnimTransformLookAtIk chain = m_lookAt;
-        uint16_t bone = 0;
-        read = in.Take(chain.target.x, end) && in.Take(chain.target.y, end) && in.Take(chain.target.z, end) &&
-               in.Take(chain.target.w, end) && in.Take(chain.weight, end) && in.Take(chain.weightRate, end) &&
-               in.Take(bone, end) && in.Take(chain.flags, end) && in.Take(chain.rangeLimitsOn, end);
+        kit::Vector4 target = m_lookAt.target;
+        float weight = 0.0f, weightRate = 0.0f;
+        uint8_t boneLow = 0, boneHigh = 0, flags = 0, rangeLimitsOn = 0;
+        read = reader.ReadF32(target.x) && reader.ReadF32(target.y) && reader.ReadF32(target.z) &&
+               reader.ReadF32(target.w) && reader.ReadF32(weight) && reader.ReadF32(weightRate) &&
+               reader.ReadU8(boneLow) && reader.ReadU8(boneHigh) && reader.ReadU8(flags) &&
+               reader.ReadU8(rangeLimitsOn);
         if (read)
         {
+            const uint16_t bone = uint16_t(boneLow | boneHigh << 8);
             const CAnimAnimatedSkeleton* skeleton = GetSkeleton();
-            m_lookAt.target = chain.target;
-            m_lookAt.weight = chain.weight;
-            m_lookAt.weightRate = chain.weightRate;
+            m_lookAt.target = target;
+            m_lookAt.weight = weight;
+            m_lookAt.weightRate = weightRate;
             if (skeleton != nullptr && bone < skeleton->GetBoneCount())
                 m_lookAt.referenceBone = bone;
-            m_lookAt.flags = chain.flags;
-            m_lookAt.rangeLimitsOn = chain.rangeLimitsOn;
+            m_lookAt.flags = flags;
+            m_lookAt.rangeLimitsOn = rangeLimitsOn;
         }
     }
-    in.Leave(end);
+    reader.LeaveBlock();
     return read;
 }

@@ -18,7 +18,6 @@
 #include "animation/blendtree/BlendTreeController.h"
 #include "animation/blendtree/BlendTreeControllerDefinition.h"
 #include "animation/controllers/AnimTransformLookAtIk.h"
-#include "animation/controllers/ControllerStateBlocks.h"
 
 #include <cstdint>
 #include <vector>
@@ -117,13 +116,18 @@ public:
     CAnimTransformLookAtIk& GetLookAt() { return m_lookAt; }
     const CAnimTransformLookAtIk& GetLookAt() const { return m_lookAt; }
 
+    // The saved state: the look-at block, then the base controller's.
+    void SaveState(BinarySerialization::CMemoryWriter& writer) const override;
+    void LoadState(BinarySerialization::CMemoryReader& reader) override;
+
     // The saved look-at block (count 1, then the chain: target, weight,
-    // rate, reference bone, flags, range limits on), and its reading when a
-    // block begins at the reader: at most one chain is read, the rest of
-    // the block skipped; a reference bone outside the rig keeps the present
-    // one. False when no block begins there or a chain is cut short.
-    void SaveLookAt(CStateBlockWriter& out) const;
-    bool LoadLookAt(CStateBlockReader& in);
+    // rate, reference bone (u16), flags, range limits on), and its reading:
+    // at most one chain is read, the rest of the block skipped; a reference
+    // bone outside the rig keeps the present one. False (the reader's
+    // error set, nothing changed) when no block begins there or a chain is
+    // cut short.
+    void SaveLookAt(BinarySerialization::CMemoryWriter& writer) const;
+    bool LoadLookAt(BinarySerialization::CMemoryReader& reader);
 
     CBlendTreeFSM* GetRootFSM() const { return m_root; }
     CBlendTreeFSM* GetAnimSetsFSM() const { return m_animSets; }

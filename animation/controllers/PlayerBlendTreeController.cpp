@@ -5,12 +5,12 @@
 #include "animation/blendtree/BlendTreeFSMDefinition.h"
 #include "animation/blendtree/BlendTreeSignals.h"
 #include "animation/blendtree/OverrideNodeEventHandler.h"
-#include "animation/controllers/ControllerStateBlocks.h"
 #include "animation/controllers/LocomotionWeights.h"
 #include "animation/controllers/PlayerStateHandlers.h"
 #include "animation/controllers/ScriptTableEntries.h"
 #include "animation/nodes/AnimNodeDefinition.h"
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
+#include "core/BinarySerialization.h"
 #include "console/definitions/GameVars.h"
 #include "physics/PhysicsConversions.h"
 #include "world/Entity.h"
@@ -515,66 +515,100 @@ void CPlayerBlendTreeController::OnYawInertia(CBlendTreeController& controller, 
     controller.SetMasterWeight(kYawInertiaWeight, value[0]);
 }
 
-void CPlayerBlendTreeController::SavePlayer(std::vector<uint8_t>& bytes) const
+void CPlayerBlendTreeController::SaveState(BinarySerialization::CMemoryWriter& writer) const
 {
-    CStateBlockWriter out(bytes);
-    const size_t a = out.Begin();
-    out.Put(m_lastPitch);
-    out.Put(m_pitchInertia);
-    out.Put(m_lastYaw);
-    out.Put(m_yawInertia);
-    out.Put(m_inertiaDamping);
-    out.Put(m_inertiaStarted);
-    out.Put(m_lastWeaponToWorld);
-    const size_t b = out.Begin();
-    out.Put<int32_t>(3);
-    const auto putRotation = [&](const Quaternion& q) {
-        const size_t r = out.Begin();
-        out.Put(q.w);
-        out.Put(q.x);
-        out.Put(q.y);
-        out.Put(q.z);
-        out.End(r);
-    };
-    for (uint32_t bone = BONE_HEAD; bone <= BONE_SPINE1; ++bone)
-        putRotation(m_bones[bone].rotation);
-    out.End(b);
-    putRotation(m_spine.rotation);
-    out.End(a);
+    SavePlayer(writer);
+    CBlendTreeController::SaveState(writer);
 }
 
-bool CPlayerBlendTreeController::LoadPlayer(const uint8_t* data, size_t size)
+void CPlayerBlendTreeController::LoadState(BinarySerialization::CMemoryReader& reader)
 {
-    CStateBlockReader in(data, size);
-    const uint8_t* endA = nullptr;
-    if (!in.Enter(endA))
+    // A damaged player block leaves the reader's error set, so the caller
+    // puts the present state back; the base is not read then.
+    if (LoadPlayer(reader))
+        CBlendTreeController::LoadState(reader);
+}
+
+namespace
+{
+void WriteRotation(BinarySerialization::CMemoryWriter& writer, const Quaternion& q)
+{
+    writer.BeginBlock();
+    writer.WriteF32(q.w);
+    writer.WriteF32(q.x);
+    writer.WriteF32(q.y);
+    writer.WriteF32(q.z);
+    writer.EndBlock();
+}
+
+bool ReadRotation(BinarySerialization::CMemoryReader& reader, Quaternion& q)
+{
+    if (!reader.EnterBlock())
         return false;
-    bool ok = in.Take(m_lastPitch, endA) && in.Take(m_pitchInertia, endA) && in.Take(m_lastYaw, endA) &&
-              in.Take(m_yawInertia, endA) && in.Take(m_inertiaDamping, endA) && in.Take(m_inertiaStarted, endA) &&
-              in.Take(m_lastWeaponToWorld, endA);
-    const auto takeRotation = [&](Quaternion& q) {
-        const uint8_t* end = nullptr;
-        if (!in.Enter(end))
-            return false;
-        Quaternion read;
-        const bool whole = in.Take(read.w, end) && in.Take(read.x, end) && in.Take(read.y, end) && in.Take(read.z, end);
-        if (whole)
-            q = read;
-        in.Leave(end);
-        return whole;
-    };
-    const uint8_t* endB = nullptr;
-    if (ok && in.Position() < endA && in.AtBlock() && in.Enter(endB))
+    const bool whole = reader.ReadF32(q.w) && reader.ReadF32(q.x) && reader.ReadF32(q.y) && reader.ReadF32(q.z);
+    reader.LeaveBlock();
+    return whole;
+}
+} // namespace
+
+void CPlayerBlendTreeController::SavePlayer(BinarySerialization::CMemoryWriter& writer) const
+{
+    writer.BeginBlock();
+    writer.WriteF32(m_lastPitch);
+    writer.WriteF32(m_pitchInertia);
+    writer.WriteF32(m_lastYaw);
+    writer.WriteF32(m_yawInertia);
+    writer.WriteF32(m_inertiaDamping);
+    writer.WriteU8(m_inertiaStarted);
+    writer.WriteF32(m_lastWeaponToWorld);
+    writer.BeginBlock();
+    writer.WriteI32(3);
+    for (uint32_t bone = BONE_HEAD; bone <= BONE_SPINE1; ++bone)
+        WriteRotation(writer, m_bones[bone].rotation);
+    writer.EndBlock();
+    WriteRotation(writer, m_spine.rotation);
+    writer.EndBlock();
+}
+
+bool CPlayerBlendTreeController::LoadPlayer(BinarySerialization::CMemoryReader& reader)
+{
+    if (!reader.EnterBlock())
+        return false;
+    float lastPitch = 0.0f, pitchInertia = 0.0f, lastYaw = 0.0f, yawInertia = 0.0f, damping = 0.0f;
+    float lastWeaponToWorld = 0.0f;
+    uint8_t started = 0;
+    bool ok = reader.ReadF32(lastPitch) && reader.ReadF32(pitchInertia) && reader.ReadF32(lastYaw) &&
+              reader.ReadF32(yawInertia) && reader.ReadF32(damping) && reader.ReadU8(started) &&
+              reader.ReadF32(lastWeaponToWorld);
+    // Read into copies: a block damaged part way changes nothing.
+    Quaternion bones[3] = {m_bones[0].rotation, m_bones[1].rotation, m_bones[2].rotation};
+    Quaternion spine = m_spine.rotation;
+    // The rotations' block and the spine's are optional at the block's end.
+    if (ok && reader.GetRemaining() > 0)
     {
+        ok = reader.EnterBlock();
         int32_t count = 0;
-        ok = in.Take(count, endB);
+        ok = ok && reader.ReadI32(count);
         // Three procedures: further saved rotations are skipped.
         for (int32_t r = 0; ok && r < std::min(count, 3); ++r)
-            ok = takeRotation(m_bones[r].rotation);
-        in.Leave(endB);
+            ok = ReadRotation(reader, bones[r]);
+        if (ok)
+            reader.LeaveBlock();
     }
-    if (ok && in.Position() < endA && in.AtBlock())
-        ok = takeRotation(m_spine.rotation);
-    in.Leave(endA);
-    return ok;
+    if (ok && reader.GetRemaining() > 0)
+        ok = ReadRotation(reader, spine);
+    if (!ok)
+        return false;
+    reader.LeaveBlock();
+    m_lastPitch = lastPitch;
+    m_pitchInertia = pitchInertia;
+    m_lastYaw = lastYaw;
+    m_yawInertia = yawInertia;
+    m_inertiaDamping = damping;
+    m_inertiaStarted = started;
+    m_lastWeaponToWorld = lastWeaponToWorld;
+    for (int r = 0; r < 3; ++r)
+        m_bones[r].rotation = bones[r];
+    m_spine.rotation = spine;
+    return true;
 }

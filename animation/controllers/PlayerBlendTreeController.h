@@ -168,11 +168,16 @@ public:
     CPlayerAnimTransformLookAt& Procedure(EBone bone) { return bone == BONE_SPINE ? m_spine : m_bones[bone]; }
     const CPlayerAnimTransformLookAt& Procedure(EBone bone) const { return bone == BONE_SPINE ? m_spine : m_bones[bone]; }
 
-    // The saved player blocks' payload, and its reading (at most three
-    // rotations are read, the rest of the block skipped). False on a short
-    // block.
-    void SavePlayer(std::vector<uint8_t>& out) const;
-    bool LoadPlayer(const uint8_t* data, size_t size);
+    // The saved state: the player block, then the base controller's.
+    void SaveState(BinarySerialization::CMemoryWriter& writer) const override;
+    void LoadState(BinarySerialization::CMemoryReader& reader) override;
+
+    // The saved player block (inertia, then a block of three rotations and
+    // the spine's rotation block), and its reading: at most three rotations
+    // are read, the rest of their block skipped. False (the reader's error
+    // set, nothing changed) on a missing or short block.
+    void SavePlayer(BinarySerialization::CMemoryWriter& writer) const;
+    bool LoadPlayer(BinarySerialization::CMemoryReader& reader);
 
     // The movement parameter's callback: directions and speed (at most 15).
     static void OnMovement(CBlendTreeController& controller, const float* value);

@@ -7,7 +7,9 @@
 
 #include "ControllerKindsFixture.h"
 
+#include "animation/AnimStateStore.h"
 #include "animation/controllers/CreatureBlendTreeController.h"
+#include "core/BinarySerialization.h"
 #include "physics/PhysicsConversions.h"
 #include "platform/anim/AnimMath.h"
 #include "platform/anim/LookAtIkSolver.h"
@@ -15,6 +17,11 @@
 
 #include <cmath>
 #include <cstring>
+
+using BinarySerialization::CMemoryReader;
+using BinarySerialization::CMemoryWriter;
+using BinarySerialization::CRangeReader;
+using BinarySerialization::CVectorWriter;
 
 namespace
 {
@@ -47,6 +54,13 @@ public:
     using CCreatureBlendTreeController::CCreatureBlendTreeController;
     float GetLocomotionValue() const override { return 0.0f; }
 };
+
+std::vector<uint8_t> StateBytes(const CAnimAnimatedSkeleton& skeleton)
+{
+    CMemoryWriter writer;
+    skeleton.SaveAnimationState(writer);
+    return std::vector<uint8_t>(writer.GetData(), writer.GetData() + writer.GetLength());
+}
 
 bool Near(const kit::Quaternion& a, const kit::Quaternion& b)
 {
@@ -202,9 +216,9 @@ TEST_F(CreatureLookAtTest, TheSavedBlock)
     chain.referenceBone = 1;
     chain.flags = 5;
     chain.rangeLimitsOn = 1;
-    std::vector<uint8_t> bytes;
-    CStateBlockWriter out(bytes);
+    CMemoryWriter out;
     creature.SaveLookAt(out);
+    const std::vector<uint8_t> bytes(out.GetData(), out.GetData() + out.GetLength());
     const std::vector<uint8_t> golden = {
         0xFE, 0xFE, 0xFE, 0xFE, 40, 0, 0, 0,               // marker, size with the header
         1, 0, 0, 0,                                         // one chain
@@ -218,21 +232,21 @@ TEST_F(CreatureLookAtTest, TheSavedBlock)
 
     // Reading: counts 0, 1 and several, a bone past the rig, a cut chain.
     const auto block = [](int32_t count, uint16_t bone, int chains) {
-        std::vector<uint8_t> b;
-        CStateBlockWriter w(b);
-        const size_t at = w.Begin();
-        w.Put(count);
+        CMemoryWriter w;
+        w.BeginBlock();
+        w.WriteI32(count);
         for (int c = 0; c < chains; ++c)
         {
             for (float f : {float(10 + c), 0.0f, 0.0f, 0.0f, 0.25f, 3.0f})
-                w.Put(f);
-            w.Put(bone);
-            w.Put(uint8_t(7));
-            w.Put(uint8_t(0));
+                w.WriteF32(f);
+            w.WriteU8(uint8_t(bone));
+            w.WriteU8(uint8_t(bone >> 8));
+            w.WriteU8(7);
+            w.WriteU8(0);
         }
-        w.End(at);
-        b.push_back(0xAB); // what follows the block
-        return b;
+        w.EndBlock();
+        w.WriteU8(0xAB); // what follows the block
+        return std::vector<uint8_t>(w.GetData(), w.GetData() + w.GetLength());
     };
     struct SCase
     {
@@ -262,17 +276,67 @@ TEST_F(CreatureLookAtTest, TheSavedBlock)
             const uint32_t size = uint32_t(bytesIn.size());
             std::memcpy(&bytesIn[4], &size, 4);
         }
-        CStateBlockReader in(bytesIn.data(), bytesIn.size());
+        CMemoryReader in(bytesIn.data(), uint32_t(bytesIn.size()));
         EXPECT_EQ(creature.LoadLookAt(in), test.read);
+        EXPECT_EQ(in.HasError(), !test.read);
         EXPECT_EQ(chain.target.x, test.target);
         EXPECT_EQ(chain.referenceBone, test.bone);
         if (test.read)
         {
-            EXPECT_EQ(in.Left(), 1u) << "the reader stands after the block";
+            EXPECT_EQ(in.GetRemaining(), 1u) << "the reader stands after the block";
         }
     }
     std::vector<uint8_t> none = {1, 2, 3};
-    CStateBlockReader in(none.data(), none.size());
+    CMemoryReader in(none.data(), uint32_t(none.size()));
     EXPECT_FALSE(creature.LoadLookAt(in)) << "no block here";
-    EXPECT_EQ(in.Left(), 3u);
+    EXPECT_TRUE(in.HasError());
+    EXPECT_EQ(in.GetPosition(), 0u);
+}
+
+TEST_F(CreatureLookAtTest, ARunningCreatureComesBackThroughTheStore)
+{
+    CTestCreature& saved = Creature();
+    Tick(3);
+    CAnimTransformLookAtIk& chain = saved.GetLookAt();
+    chain.target = kit::Vector4(1.0f, 2.0f, -3.0f, 0.0f);
+    chain.weight = 0.5f;
+    chain.weightRate = 2.0f;
+    chain.referenceBone = 1;
+    chain.flags = 5;
+    chain.rangeLimitsOn = 1;
+    saved.SetSpeed(1.5f);
+    const std::vector<uint8_t> bytes = StateBytes(*saved.GetSkeleton());
+    // The look-at block leads; the base controller's block follows it.
+    ASSERT_GT(bytes.size(), 48u);
+    EXPECT_EQ(bytes[4], 40);
+    EXPECT_EQ(bytes[40], 0xFE);
+
+    CAnimStateStore saving;
+    saving.Save(uint32_t(kOwner), *saved.GetSkeleton());
+    std::vector<uint8_t> image;
+    CVectorWriter writer(image);
+    saving.WriteTo(writer);
+    CAnimStateStore reading;
+    CRangeReader reader(image.data(), image.size());
+    ASSERT_TRUE(reading.ReadFrom(reader));
+
+    CTestCreature& fresh = Creature();
+    ASSERT_TRUE(reading.Load(uint32_t(kOwner), *fresh.GetSkeleton()));
+    EXPECT_EQ(StateBytes(*fresh.GetSkeleton()), bytes);
+    EXPECT_EQ(fresh.GetLookAt().target.z, -3.0f);
+    EXPECT_EQ(fresh.GetLookAt().weight, 0.5f);
+    EXPECT_EQ(fresh.GetLookAt().referenceBone, 1);
+    EXPECT_EQ(fresh.GetLookAt().flags, 5);
+    EXPECT_EQ(fresh.GetSpeed(), 1.5f);
+
+    // A state whose look-at block is damaged is not half applied: the base
+    // controller's block behind it is not read.
+    CTestCreature& other = Creature();
+    std::vector<uint8_t> damaged = bytes;
+    damaged[0] = 0;
+    CMemoryReader in(damaged.data(), uint32_t(damaged.size()));
+    other.GetSkeleton()->LoadAnimationState(in);
+    EXPECT_TRUE(in.HasError());
+    EXPECT_EQ(other.GetSpeed(), 1.0f);
+    EXPECT_EQ(other.GetLookAt().weight, 0.0f);
 }

@@ -8,15 +8,19 @@
 #include "BlendTreeReadersFixture.h"
 #include "ControllerKindsFixture.h"
 
+#include "animation/AnimStateStore.h"
 #include "animation/blendtree/BlendTreeFSM.h"
 #include "animation/blendtree/OverrideNodeEventHandler.h"
-#include "animation/controllers/ControllerStateBlocks.h"
 #include "animation/controllers/PlayerBlendTreeController.h"
+#include "core/BinarySerialization.h"
 #include "console/definitions/GameVars.h"
 #include "world/EntityCamera.h"
 
 #include <cmath>
 #include <cstring>
+
+using BinarySerialization::CMemoryReader;
+using BinarySerialization::CMemoryWriter;
 
 namespace
 {
@@ -369,8 +373,9 @@ TEST_F(PlayerControllerTest, TheSavedBlocks)
     player.SetInertiaDamping(2.0f);
     player.Procedure(CPlayerBlendTreeController::BONE_HEAD).rotation = Quaternion(0.0f, 1.0f, 0.0f, 0.0f);
     player.Procedure(CPlayerBlendTreeController::BONE_SPINE).rotation = Quaternion(0.0f, 0.0f, 0.0f, 1.0f);
-    std::vector<uint8_t> bytes;
-    player.SavePlayer(bytes);
+    CMemoryWriter saved;
+    player.SavePlayer(saved);
+    const std::vector<uint8_t> bytes(saved.GetData(), saved.GetData() + saved.GetLength());
     std::vector<uint8_t> golden = {0xFE, 0xFE, 0xFE, 0xFE, 141, 0, 0, 0};
     const auto f = [&](float v) {
         uint8_t b[4];
@@ -403,37 +408,84 @@ TEST_F(PlayerControllerTest, TheSavedBlocks)
 
     // Read back into a fresh player; then a block with five rotations.
     CPlayerBlendTreeController& other = Player();
-    ASSERT_TRUE(other.LoadPlayer(bytes.data(), bytes.size()));
+    CMemoryReader back(bytes.data(), uint32_t(bytes.size()));
+    ASSERT_TRUE(other.LoadPlayer(back));
+    EXPECT_EQ(back.GetRemaining(), 0u);
     EXPECT_TRUE(other.IsInertiaStarted());
     EXPECT_EQ(other.GetBoneRotation(CPlayerBlendTreeController::BONE_HEAD), Quaternion(0.0f, 1.0f, 0.0f, 0.0f));
     EXPECT_EQ(other.GetBoneRotation(CPlayerBlendTreeController::BONE_SPINE), Quaternion(0.0f, 0.0f, 0.0f, 1.0f));
 
-    std::vector<uint8_t> five;
-    CStateBlockWriter out(five);
-    const size_t a = out.Begin();
+    CMemoryWriter out;
+    out.BeginBlock();
     for (float v : {0.1f, 0.2f, 0.3f, 0.4f, 1.0f})
-        out.Put(v);
-    out.Put(uint8_t(1));
-    out.Put(0.5f);
-    const size_t b = out.Begin();
-    out.Put(int32_t(5));
+        out.WriteF32(v);
+    out.WriteU8(1);
+    out.WriteF32(0.5f);
+    out.BeginBlock();
+    out.WriteI32(5);
     for (int r = 0; r < 5; ++r)
     {
-        const size_t at = out.Begin();
+        out.BeginBlock();
         for (float v : {0.0f, 0.0f, float(r), 0.0f})
-            out.Put(v);
-        out.End(at);
+            out.WriteF32(v);
+        out.EndBlock();
     }
-    out.End(b);
-    const size_t s = out.Begin();
+    out.EndBlock();
+    out.BeginBlock();
     for (float v : {0.0f, 9.0f, 0.0f, 0.0f})
-        out.Put(v);
-    out.End(s);
-    out.End(a);
-    ASSERT_TRUE(other.LoadPlayer(five.data(), five.size()));
+        out.WriteF32(v);
+    out.EndBlock();
+    out.EndBlock();
+    CMemoryReader five(out.GetData(), out.GetLength());
+    ASSERT_TRUE(other.LoadPlayer(five));
+    EXPECT_EQ(five.GetRemaining(), 0u);
     EXPECT_EQ(other.GetBoneRotation(CPlayerBlendTreeController::BONE_SPINE1), Quaternion(0.0f, 0.0f, 2.0f, 0.0f));
     EXPECT_EQ(other.GetBoneRotation(CPlayerBlendTreeController::BONE_SPINE), Quaternion(0.0f, 9.0f, 0.0f, 0.0f))
         << "the rotations past the third are skipped, the spine's block still found";
     EXPECT_NEAR(other.GetPitchInertia(), 0.2f, 1e-6f);
-    EXPECT_FALSE(other.LoadPlayer(five.data(), 20)) << "a cut block";
+    CMemoryReader cut(out.GetData(), 20);
+    EXPECT_FALSE(other.LoadPlayer(cut)) << "a cut block";
+    EXPECT_TRUE(cut.HasError());
+    EXPECT_NEAR(other.GetPitchInertia(), 0.2f, 1e-6f) << "nothing of a cut block is applied";
+}
+
+TEST_F(PlayerControllerTest, ARunningPlayerComesBackThroughTheStore)
+{
+    CPlayerBlendTreeController& saved = Player();
+    g_player_inertia_range.SetFloat(10.0f);
+    Tick(2);
+    saved.UpdateInertia(0.3f, -0.2f);
+    saved.SetInertiaDamping(2.0f);
+    saved.Procedure(CPlayerBlendTreeController::BONE_NECK).rotation = Quaternion(0.0f, 0.0f, 1.0f, 0.0f);
+    saved.Procedure(CPlayerBlendTreeController::BONE_SPINE).rotation = Quaternion(0.0f, 0.0f, 0.0f, 1.0f);
+    saved.SetSpeed(0.5f);
+    const auto stateBytes = [](const CAnimAnimatedSkeleton& skeleton) {
+        CMemoryWriter writer;
+        skeleton.SaveAnimationState(writer);
+        return std::vector<uint8_t>(writer.GetData(), writer.GetData() + writer.GetLength());
+    };
+    const std::vector<uint8_t> bytes = stateBytes(*saved.GetSkeleton());
+    // The player block (141 bytes) leads; the base controller's follows.
+    ASSERT_GT(bytes.size(), 149u);
+    EXPECT_EQ(bytes[4], 141);
+    EXPECT_EQ(bytes[141], 0xFE);
+
+    CAnimStateStore saving;
+    saving.Save(uint32_t(kOwner), *saved.GetSkeleton());
+    std::vector<uint8_t> image;
+    BinarySerialization::CVectorWriter writer(image);
+    saving.WriteTo(writer);
+    CAnimStateStore reading;
+    BinarySerialization::CRangeReader reader(image.data(), image.size());
+    ASSERT_TRUE(reading.ReadFrom(reader));
+
+    CPlayerBlendTreeController& fresh = Player();
+    ASSERT_TRUE(reading.Load(uint32_t(kOwner), *fresh.GetSkeleton()));
+    EXPECT_EQ(stateBytes(*fresh.GetSkeleton()), bytes);
+    EXPECT_EQ(fresh.GetPitchInertia(), saved.GetPitchInertia());
+    EXPECT_EQ(fresh.GetYawInertia(), saved.GetYawInertia());
+    EXPECT_TRUE(fresh.IsInertiaStarted());
+    EXPECT_EQ(fresh.GetBoneRotation(CPlayerBlendTreeController::BONE_NECK), Quaternion(0.0f, 0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(fresh.GetBoneRotation(CPlayerBlendTreeController::BONE_SPINE), Quaternion(0.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(fresh.GetSpeed(), 0.5f);
 }
