@@ -127,6 +127,10 @@ public:
     bool IsRagdollEnabled() const { return m_ragdollEnabled; }
     bool IsRagdollPinned() const { return m_ragdollPinned; }
     bool IsRagdollMotorOn() const { return m_ragdollMotor; }
+    // The scripts' mark that every chunk of the mesh is drawn in its
+    // outline (kept for the outline's drawing; nothing else reads it).
+    void SetOutlineAllChunksRendered(bool on) { m_outlineAllChunksRendered = on; }
+    bool IsOutlineAllChunksRendered() const { return m_outlineAllChunksRendered; }
     float GetRagdollBlendWeight() const { return m_blendWeight; }
     bool IsDissolveStarted() const { return m_dissolveStarted; }
     bool AreChunksDissolving() const { return m_chunksDissolving; }
@@ -366,6 +370,7 @@ private:
     bool m_ragdollEnabled = false;
     bool m_ragdollPinned = false;
     bool m_ragdollMotor = false;
+    bool m_outlineAllChunksRendered = false;
     bool m_parentChanged = false;
     std::vector<SDisjoinedPart> m_parts;
     std::unique_ptr<IAnimatedSkeleton> m_skeleton;

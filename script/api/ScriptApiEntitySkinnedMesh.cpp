@@ -86,6 +86,12 @@ CEntitySkinnedMesh* SkinnedMeshCreateMesh(const char* skeleton, const char* mesh
 
 CEntitySkinnedMesh* EntityAsSkinnedMesh(CEntity* entity) { return AsSkinnedMeshEntity(entity); }
 
+void EntitySetOutlineAllChunksRendered(CEntity* entity, bool on)
+{
+    if (CEntitySkinnedMesh* mesh = AsSkinnedMeshEntity(entity))
+        mesh->SetOutlineAllChunksRendered(on);
+}
+
 // ---- Queries
 
 CScriptObject SkinnedMeshGetResourceName(CEntitySkinnedMesh* mesh)

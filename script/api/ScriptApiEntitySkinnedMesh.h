@@ -46,6 +46,9 @@ CEntitySkinnedMesh* SkinnedMeshCreateMesh(const char* skeleton, const char* mesh
                                           const char* materialSet);
 // The entity itself when it is a skinned mesh; null otherwise.
 CEntitySkinnedMesh* EntityAsSkinnedMesh(CEntity* entity);
+// Marks every chunk of a skinned mesh as drawn in its outline; other kinds
+// and no entity: nothing.
+void EntitySetOutlineAllChunksRendered(CEntity* entity, bool on);
 
 // ---- Queries
 
