@@ -3,12 +3,14 @@
 #include "animation/AnimationAgents.h"
 #include "animation/AnimationSystem.h"
 #include "animation/blendtree/BlendTreeController.h"
+#include "animation/controllers/AttachmentBlendTreeController.h"
 #include "animation/controllers/CameraBlendTreeController.h"
 #include "animation/controllers/FlyerBlendTreeController.h"
 #include "animation/controllers/NPCBlendTreeController.h"
 #include "animation/controllers/PlayerBlendTreeController.h"
 #include "animation/controllers/SimplifiedBlendTreeController.h"
 #include "animation/controllers/WeaponBlendTreeController.h"
+#include "animation/controllers/WingsBlendTreeController.h"
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
 #include "world/Entity.h"
 #include "world/World.h"
@@ -30,9 +32,19 @@ CBlendTreeController* MakeController(int32_t owner, CBlendTreeControllerDefiniti
     return new TController(owner, definition, system);
 }
 
+// The kinds that follow a parent agent start without one.
+template <class TController>
+CBlendTreeController* MakeParentFollower(int32_t owner, CBlendTreeControllerDefinition& definition,
+                                         CAnimationSystem& system)
+{
+    auto* controller = new TController(owner, definition, system);
+    controller->SetParentAgentId(-1);
+    return controller;
+}
+
 // In the order the scripts' enum lists them. The classes of the
-// animated-system, cutscene, wings, attachment and stationary-gun kinds are
-// not built yet: their codes build nothing.
+// animated-system, cutscene and stationary-gun kinds are not built yet:
+// their codes build nothing.
 constexpr SBlendTreeClass kClasses[] = {
     {BLEND_TREE_NPC, "CNPCBlendTreeControllerDefinition", "CNPCBlendTreeController",
      MakeDefinition<CNPCBlendTreeControllerDefinition>, MakeController<CNPCBlendTreeController>},
@@ -47,9 +59,10 @@ constexpr SBlendTreeClass kClasses[] = {
     {BLEND_TREE_CUTSCENE, "CCutsceneBlendTreeControllerDefinition", "CCutsceneBlendTreeController", nullptr, nullptr},
     {BLEND_TREE_CAMERA, "CCameraBlendTreeControllerDefinition", "CCameraBlendTreeController",
      MakeDefinition<CCameraBlendTreeControllerDefinition>, MakeController<CCameraBlendTreeController>},
-    {BLEND_TREE_WINGS, "CWingsBlendTreeControllerDefinition", "CWingsBlendTreeController", nullptr, nullptr},
-    {BLEND_TREE_ATTACHMENT, "CAttachmentBlendTreeControllerDefinition", "CAttachmentBlendTreeController", nullptr,
-     nullptr},
+    {BLEND_TREE_WINGS, "CWingsBlendTreeControllerDefinition", "CWingsBlendTreeController",
+     MakeDefinition<CWingsBlendTreeControllerDefinition>, MakeParentFollower<CWingsBlendTreeController>},
+    {BLEND_TREE_ATTACHMENT, "CAttachmentBlendTreeControllerDefinition", "CAttachmentBlendTreeController",
+     MakeDefinition<CAttachmentBlendTreeControllerDefinition>, MakeParentFollower<CAttachmentBlendTreeController>},
     {BLEND_TREE_STATIONARY_GUN, "CStationaryGunBlendTreeControllerDefinition", "CStationaryGunBlendTreeController",
      nullptr, nullptr},
     {BLEND_TREE_WEAPON, "CWeaponBlendTreeControllerDefinition", "CWeaponBlendTreeController",
