@@ -206,16 +206,25 @@ TEST_F(CreatureLookAtTest, OperationsOnChainZero)
     EXPECT_EQ(skeleton.GetTransformProcedureCount(), 0u) << "the controller detaches its chain as it goes";
 }
 
-TEST_F(CreatureLookAtTest, TheSavedBlock)
+namespace
 {
-    CTestCreature& creature = Creature();
-    CAnimTransformLookAtIk& chain = creature.GetLookAt();
+// The chain values the saved-block tests write and expect back.
+void SetSavedChainValues(CAnimTransformLookAtIk& chain)
+{
     chain.target = kit::Vector4(1.0f, 2.0f, -3.0f, 0.0f);
     chain.weight = 0.5f;
     chain.weightRate = 2.0f;
     chain.referenceBone = 1;
     chain.flags = 5;
     chain.rangeLimitsOn = 1;
+}
+} // namespace
+
+TEST_F(CreatureLookAtTest, TheSavedBlock)
+{
+    CTestCreature& creature = Creature();
+    CAnimTransformLookAtIk& chain = creature.GetLookAt();
+    SetSavedChainValues(chain);
     CMemoryWriter out;
     creature.SaveLookAt(out);
     const std::vector<uint8_t> bytes(out.GetData(), out.GetData() + out.GetLength());
@@ -298,12 +307,7 @@ TEST_F(CreatureLookAtTest, ARunningCreatureComesBackThroughTheStore)
     CTestCreature& saved = Creature();
     Tick(3);
     CAnimTransformLookAtIk& chain = saved.GetLookAt();
-    chain.target = kit::Vector4(1.0f, 2.0f, -3.0f, 0.0f);
-    chain.weight = 0.5f;
-    chain.weightRate = 2.0f;
-    chain.referenceBone = 1;
-    chain.flags = 5;
-    chain.rangeLimitsOn = 1;
+    SetSavedChainValues(chain);
     saved.SetSpeed(1.5f);
     const std::vector<uint8_t> bytes = StateBytes(*saved.GetSkeleton());
     // The look-at block leads; the base controller's block follows it.
