@@ -3,7 +3,7 @@
 #include "animation/AnimationSystem.h"
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
 #include "program/AnimationAgentsStandIn.h"
-#include "program/LevelBlendTrees.h"
+#include "program/LevelAnimatedMeshes.h"
 #include "animation/controllers/CreatureBlendTreeController.h"
 #include "animation/blendtree/BlendTreeController.h"
 #include "script/ScriptSystem.h"
@@ -23,16 +23,6 @@
 namespace
 {
 constexpr float kDegrees = 3.14159265f / 180.0f;
-
-// A three-number array as a point; false when it is not one.
-bool ReadPoint(const CScriptObject& value, Vec3& point)
-{
-    if (!value.IsArray() || value.GetSize() != 3)
-        return false;
-    point = Vec3(value.GetFloat(CScriptKey(int64_t(0))), value.GetFloat(CScriptKey(int64_t(1))),
-                 value.GetFloat(CScriptKey(int64_t(2))));
-    return true;
-}
 
 CEntity* NewPlainEntity(CWorld& world, const Vec3& position)
 {
@@ -105,29 +95,20 @@ uint32_t CLevelCreatures::MakeLevelCreatures(CWorld& world, const CScriptObject&
     for (int64_t i = 0; i < creatures.GetSize(); ++i)
     {
         const CScriptObject description = creatures.GetValue(CScriptKey(i));
-        const char* rig = description.IsTable() ? description.GetString("Rig") : nullptr;
-        Vec3 position;
-        if (rig == nullptr || !ReadPoint(description.GetValue("Position"), position))
-        {
-            ReportMessage("Level creature %lld: it needs a Rig and a Position", static_cast<long long>(i));
+        CSkinnedMeshStandIn* mesh = MakeLevelAnimatedMesh(world, description, "Level creature", i);
+        if (mesh == nullptr)
             continue;
-        }
-        auto* mesh = new CSkinnedMeshStandIn(world, String(rig));
         CAnimAnimatedSkeleton* skeleton = AsAnimAnimatedSkeleton(mesh->GetSkeleton());
         if (skeleton == nullptr || !skeleton->IsValid())
-            ReportMessage("Level creature %lld: its rig %s does not load", static_cast<long long>(i), rig);
-        mesh->AttachToWorld(world);
-        mesh->SetLocalTransform(position,
-                                Quaternion::FromAxisAngle(Vec3(0.0f, 0.0f, 1.0f), description.GetFloat("Heading") * kDegrees));
-        // No controller drives it yet: its skeleton runs every frame anyway.
-        mesh->SetSkeletonUpdateForced(true);
+            ReportMessage("Level creature %lld: its rig %s does not load", static_cast<long long>(i),
+                          description.GetString("Rig"));
         SCreature creature;
         creature.mesh = mesh->GetId();
 
         const CScriptObject look = description.GetValue("LookAt");
         Vec3 target;
         const char* bone = look.IsTable() ? look.GetString("Bone") : nullptr;
-        if (skeleton != nullptr && bone != nullptr && ReadPoint(look.GetValue("Target"), target))
+        if (skeleton != nullptr && bone != nullptr && ReadLevelPoint(look.GetValue("Target"), target))
         {
             CEntity* box = NewPlainEntity(world, target);
             creature.box = box->GetId();
@@ -141,6 +122,8 @@ uint32_t CLevelCreatures::MakeLevelCreatures(CWorld& world, const CScriptObject&
         const char* point = carry.IsTable() ? carry.GetString("Attachment") : nullptr;
         if (point != nullptr)
         {
+            Vec3 position;
+            ReadLevelPoint(description.GetValue("Position"), position); // read already: the mesh stands there
             CEntity* carried = NewPlainEntity(world, position);
             creature.carried = carried->GetId();
             creature.carryPoint = String(point);
@@ -227,7 +210,7 @@ void CLevelCreatures::SetUpIK(int64_t index, const CScriptObject& ik, CAnimAnima
 
     const CScriptObject blocker = ik.GetValue("Blocker");
     Vec3 at;
-    if (blocker.IsTable() && ReadPoint(blocker.GetValue("Position"), at))
+    if (blocker.IsTable() && ReadLevelPoint(blocker.GetValue("Position"), at))
     {
         creature.blocker = int32_t(blocker.GetInt("Id"));
         creature.hasBlocker = m_animation->GetIKBlockers().AddBlocker(creature.blocker, at, Quaternion(),

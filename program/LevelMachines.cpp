@@ -7,7 +7,7 @@
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
 #include "core/MessageSink.h"
 #include "program/AnimationAgentsStandIn.h"
-#include "program/LevelBlendTrees.h"
+#include "program/LevelAnimatedMeshes.h"
 #include "program/ProgramReport.h"
 #include "program/SkinnedMeshStandIn.h"
 #include "program/WorldService.h"
@@ -20,18 +20,10 @@
 #include <cstdio>
 #include <string>
 
+
 namespace
 {
 constexpr float kDegrees = 3.14159265f / 180.0f;
-
-bool ReadPoint(const CScriptObject& value, Vec3& point)
-{
-    if (!value.IsArray() || value.GetSize() != 3)
-        return false;
-    point = Vec3(value.GetFloat(CScriptKey(int64_t(0))), value.GetFloat(CScriptKey(int64_t(1))),
-                 value.GetFloat(CScriptKey(int64_t(2))));
-    return true;
-}
 } // namespace
 
 CLevelMachines::~CLevelMachines() { ClearLevelCreatures(); }
@@ -69,23 +61,15 @@ uint32_t CLevelMachines::MakeLevelCreatures(CWorld& world, const CScriptObject& 
     for (int64_t i = 0; i < machines.GetSize(); ++i)
     {
         const CScriptObject description = machines.GetValue(CScriptKey(i));
-        const char* rig = description.IsTable() ? description.GetString("Rig") : nullptr;
-        Vec3 position;
-        if (rig == nullptr || !ReadPoint(description.GetValue("Position"), position))
-        {
-            ReportMessage("Level machine %lld: it needs a Rig and a Position", static_cast<long long>(i));
+        CSkinnedMeshStandIn* mesh = MakeLevelAnimatedMesh(world, description, "Level machine", i);
+        if (mesh == nullptr)
             continue;
-        }
-        auto* mesh = new CSkinnedMeshStandIn(world, String(rig));
-        CAnimAnimatedSkeleton* skeleton = AsAnimAnimatedSkeleton(mesh->GetSkeleton());
-        mesh->AttachToWorld(world);
-        mesh->SetLocalTransform(position, Quaternion::FromAxisAngle(Vec3(0.0f, 0.0f, 1.0f),
-                                                                    description.GetFloat("Heading") * kDegrees));
-        mesh->SetSkeletonUpdateForced(true);
         m_meshes.push_back(mesh->GetId());
+        CAnimAnimatedSkeleton* skeleton = AsAnimAnimatedSkeleton(mesh->GetSkeleton());
         if (skeleton == nullptr || !skeleton->IsValid())
         {
-            ReportMessage("Level machine %lld: its rig %s does not load", static_cast<long long>(i), rig);
+            ReportMessage("Level machine %lld: its rig %s does not load", static_cast<long long>(i),
+                          description.GetString("Rig"));
             continue;
         }
         GiveController(i, description.GetValue("BlendTree"), *mesh);

@@ -1,14 +1,46 @@
-#include "program/LevelBlendTrees.h"
+#include "program/LevelAnimatedMeshes.h"
 
 #include "animation/blendtree/BlendTreeController.h"
 #include "animation/controllers/BlendTreeFactory.h"
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
 #include "core/MessageSink.h"
+#include "core/Quaternion.h"
+#include "program/SkinnedMeshStandIn.h"
 #include "script/ScriptObject.h"
 #include "script/ScriptSystem.h"
 #include "world/Entity.h"
+#include "world/World.h"
 
 #include <string>
+
+bool ReadLevelPoint(const CScriptObject& value, Vec3& point)
+{
+    if (!value.IsArray() || value.GetSize() != 3)
+        return false;
+    point = Vec3(value.GetFloat(CScriptKey(int64_t(0))), value.GetFloat(CScriptKey(int64_t(1))),
+                 value.GetFloat(CScriptKey(int64_t(2))));
+    return true;
+}
+
+CSkinnedMeshStandIn* MakeLevelAnimatedMesh(CWorld& world, const CScriptObject& description, const char* what,
+                                           int64_t index)
+{
+    constexpr float kDegrees = 3.14159265f / 180.0f;
+    const char* rig = description.IsTable() ? description.GetString("Rig") : nullptr;
+    Vec3 position;
+    if (rig == nullptr || !ReadLevelPoint(description.GetValue("Position"), position))
+    {
+        ReportMessage("%s %lld: it needs a Rig and a Position", what, static_cast<long long>(index));
+        return nullptr;
+    }
+    auto* mesh = new CSkinnedMeshStandIn(world, String(rig));
+    mesh->AttachToWorld(world);
+    mesh->SetLocalTransform(position, Quaternion::FromAxisAngle(Vec3(0.0f, 0.0f, 1.0f),
+                                                                description.GetFloat("Heading") * kDegrees));
+    // No controller may drive it: its skeleton runs every frame anyway.
+    mesh->SetSkeletonUpdateForced(true);
+    return mesh;
+}
 
 std::unique_ptr<CBlendTreeController> MakeLevelBlendTree(CBlendTreeFactory& factory, const CScriptObject& blendTree,
                                                          CEntity& mesh, const char* what, int64_t index)
