@@ -99,13 +99,48 @@ struct CSteeringFixture : ::testing::Test
         Vec3 local;
         steering.Steer(heading, local);
         CMoveAgent& agent = *steering.GetAgent();
-        const Quaternion turn = Quaternion::FromAxisAngle(Vec3(0, 0, 1), -heading);
+        const Quaternion turn = Quaternion::FromAxisAngle(Vec3(0, 0, 1), heading);
         agent.SetOrientation(turn);
         const Vec3 world = turn.Rotate(local);
         agent.SetPosition(agent.GetPosition() + world * (speed * environment.frameTime));
     }
-    // The recorded agent events as "id code [args]".
-    std::vector<std::string> Events() { return scripts.TakeArgumentLines(); }
+    // The recorded agent events as "id code [args]" (other recorded calls
+    // are counted in otherCalls); clears the record.
+    std::vector<std::string> Events()
+    {
+        std::vector<std::string> lines;
+        for (const SRecordedCall& call : scripts.Calls())
+        {
+            if (call.function != "AgentEvent")
+            {
+                ++otherCalls;
+                continue;
+            }
+            std::string line;
+            for (const std::string& argument : call.arguments)
+                line += (line.empty() ? "" : " ") + argument;
+            lines.push_back(line);
+        }
+        scripts.ClearCalls();
+        return lines;
+    }
+    // A recorded root function answering the Squirrel expression, as a
+    // steering closure.
+    CScriptObject SteeringScript(const char* answer)
+    {
+        scripts.Record("steer");
+        scripts.Answer("steer", answer);
+        return CScriptObject::GetRootTable().GetValue("steer");
+    }
+    // One steering update after a tick; the outputs.
+    Vec3 SteerOnce(CSteeringAgent& steering)
+    {
+        Tick();
+        float heading = 0.0f;
+        Vec3 local;
+        steering.Steer(heading, local);
+        return local;
+    }
 
     CScriptRecorder scripts;
     CWorldFixture worlds;
@@ -117,4 +152,5 @@ struct CSteeringFixture : ::testing::Test
     CAgentsManager manager{environment, pathfinder};
     std::unique_ptr<CWorld> world;
     std::vector<std::unique_ptr<CMoveAgent>> agents;
+    int otherCalls = 0;
 };

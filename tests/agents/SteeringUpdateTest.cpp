@@ -1,0 +1,379 @@
+// The steering update, wish by wish on the walled level: turning and
+// acceleration, slowing down near the steer point, pushes between NPCs,
+// walls and the way back onto the navmesh, the script's wish and its rate,
+// giving way, the velocity check and the blocked straight step.
+#include "SteeringFixtures.h"
+
+#include "core/MathConstants.h"
+#include "core/Random.h"
+
+#include <cmath>
+
+namespace
+{
+using Update = CSteeringFixture;
+
+constexpr const char* kForward = "{X = 0.0, Y = 1.0, Speed = 1.0, Importance = 1.0}";
+constexpr const char* kNoWish = "{X = 0.0, Y = 0.0, Speed = 0.0, Importance = 0.0}";
+
+// A path being followed towards point, already refreshed for a while.
+void Following(CSteeringAgent& s, std::initializer_list<Vec3> points, uint32_t index, const Vec3& steerPoint)
+{
+    s.state = PathLib::PATH_FOLLOWING;
+    s.path.Clear();
+    for (const Vec3& p : points)
+        s.path.PushBack(p);
+    s.pathIndex = index;
+    s.steerPoint = steerPoint;
+    s.goal = s.path[s.path.Count() - 1];
+    s.steerPointRefreshTime = 100.0f;
+}
+} // namespace
+
+// The defaults: pi radians a second, and full local speed one second after
+// the turn is done; no speeding up while still turning.
+TEST_F(Update, ANewAgentTurnsAtPiAndAcceleratesInOneSecond)
+{
+    CSteeringAgent& s = Npc(1, Vec3(5, 5, 0));
+    s.SetScriptSteering(SteeringScript("{X = 1.0, Y = 0.0, Speed = 1.0, Importance = 1.0}"));
+    SteerOnce(s);
+    EXPECT_NEAR(s.heading, kPi * 0.1f, 1e-5f);
+    EXPECT_EQ(s.localVelocity, Vec2()) << "no speed while the turn is not done";
+    int moving = 0;
+    for (int i = 0; i < 40 && s.localVelocity.y < 1.0f; ++i)
+    {
+        const float before = s.localVelocity.y;
+        const float heading = s.heading;
+        SteerOnce(s);
+        EXPECT_LE(std::fabs(s.heading - heading), kPi * 0.1f + 1e-5f);
+        EXPECT_LE(s.localVelocity.y - before, 0.1f + 1e-5f);
+        if (s.localVelocity.y > 0.0f)
+            ++moving;
+    }
+    EXPECT_NEAR(s.localVelocity.y, 1.0f, 1e-5f);
+    EXPECT_EQ(moving, 10) << "ten steps of 0.1 s at acceleration 1";
+    EXPECT_NEAR(s.heading, kPi / 2, 0.02f);
+    EXPECT_EQ(s.localVelocity.x, 0.0f) << "no strafing without the pose";
+}
+
+// 1 m from the steer point with a deceleration distance of 3.
+TEST_F(Update, TheAgentSlowsDownNearItsSteerPoint)
+{
+    struct SCase
+    {
+        uint32_t moveFlags;
+        uint32_t pathIndex;
+        float steerY;
+        float speed;
+        bool decelerating;
+    };
+    const SCase cases[] = {
+        {0, 2, 6.0f, 0.5f, true},
+        {MOVE_NO_RUN, 2, 6.0f, 0.25f + 0.25f / 3.0f, true},
+        {MOVE_NO_SMOOTH, 2, 6.0f, 1.0f, true},
+        {MOVE_NO_SMOOTH, 1, 6.0f, 0.5f, true},
+        {0, 2, 9.0f, 1.0f, false},
+        {MOVE_NO_RUN, 2, 9.0f, 0.5f, false},
+    };
+    for (const SCase& c : cases)
+    {
+        CSteeringAgent& s = Npc(uint32_t(10 + (&c - cases)), Vec3(5, 5, 0));
+        Following(s, {Vec3(5, 2, 0), Vec3(5, 4, 0), Vec3(5, c.steerY, 0)}, c.pathIndex, Vec3(5, c.steerY, 0));
+        s.moveFlags = c.moveFlags;
+        SteerOnce(s);
+        EXPECT_NEAR(s.lastSum.speed, c.speed, 1e-5f) << (&c - cases);
+        EXPECT_EQ((s.lastSum.flags & SSteeringSum::Decelerating) != 0, c.decelerating) << (&c - cases);
+        EXPECT_NEAR(s.lastSum.direction.y, 1.0f, 1e-5f);
+        s.GetAgent()->SetPosition(Vec3(float(20 + (&c - cases)), 20, 0));
+    }
+}
+
+TEST_F(Update, TwoNpcsOnOneSpotPushAlongXWithARandomSlant)
+{
+    CSteeringAgent& a = Npc(1, Vec3(5, 5, 0));
+    Npc(2, Vec3(5, 5, 0));
+    a.SetScriptSteering(SteeringScript(kNoWish));
+    GetGlobalRandom().Seed(42);
+    CMersenneTwister expected;
+    expected.Seed(42);
+    const Vec2 push(10.0f, 2.0f * expected.RandomFloat() - 1.0f);
+    SteerOnce(a);
+    EXPECT_NEAR(a.lastSum.direction.x, push.x / push.Length(), 1e-5f);
+    EXPECT_NEAR(a.lastSum.direction.y, push.y / push.Length(), 1e-5f);
+    EXPECT_NEAR(a.lastSum.directionWeight, 0.8f, 1e-6f);
+}
+
+// The push of another NPC (radius 0.3 each) along the line between them,
+// by the gap: 2 when they touch, (gap - 4)^2 / 8 beyond, 0 from a gap of 4;
+// a short push also weakens the wish.
+TEST_F(Update, ThePushBetweenNpcsFollowsTheGap)
+{
+    struct SCase
+    {
+        float distance;
+        float otherPushWeight;
+        float weight;
+    };
+    const SCase cases[] = {
+        {0.5f, 1.0f, 0.8f}, {3.6f, 1.0f, 0.8f * 0.125f}, {3.6f, 2.0f, 0.8f * 0.25f}, {4.6f, 1.0f, 0.0f},
+    };
+    for (const SCase& c : cases)
+    {
+        const float y = 2.0f + 3.0f * float(&c - cases);
+        CSteeringAgent& a = Npc(uint32_t(10 + 2 * (&c - cases)), Vec3(3, y, 0));
+        CSteeringAgent& b = Npc(uint32_t(11 + 2 * (&c - cases)), Vec3(3 + c.distance, y, 0));
+        b.pushWeight = c.otherPushWeight;
+        a.SetScriptSteering(SteeringScript(kNoWish));
+        a.constants[AVOID_WALLS_DIST] = 0.5f;
+        SteerOnce(a);
+        EXPECT_NEAR(a.lastSum.directionWeight, c.weight, 1e-5f) << c.distance;
+        // The push itself is the direction (unit at most).
+        EXPECT_NEAR(a.lastSum.direction.x, -c.weight / 0.8f, 1e-5f) << c.distance;
+        a.GetAgent()->SetPosition(Vec3(30, 30 + y, 0));
+        b.GetAgent()->SetPosition(Vec3(40, 30 + y, 0));
+    }
+}
+
+TEST_F(Update, WithTheHeadingLockedTheDirectionBecomesLocal)
+{
+    struct SCase
+    {
+        const char* answer;
+        Vec2 local;
+    };
+    const SCase cases[] = {
+        {"{X = -1.0, Y = 0.0, Speed = 1.0, Importance = 1.0}", Vec2(-1, 0)},
+        {"{X = 0.0, Y = -1.0, Speed = 0.5, Importance = 1.0}", Vec2(0, -0.5f)},
+        {"{X = 1.0, Y = 1.0, Speed = 1.0, Importance = 1.0}", Vec2(0.70710678f, 0.70710678f)},
+    };
+    for (const SCase& c : cases)
+    {
+        CSteeringAgent& s = Npc(uint32_t(10 + (&c - cases)), Vec3(5, 5, 0));
+        s.controlFlags = STEER_HEADING_LOCKED;
+        s.lockedHeading = 0.0f;
+        s.constants[ACCELERATION] = 100.0f;
+        s.SetScriptSteering(SteeringScript(c.answer));
+        SteerOnce(s);
+        EXPECT_NEAR(s.localVelocity.x, c.local.x, 1e-5f) << c.answer;
+        EXPECT_NEAR(s.localVelocity.y, c.local.y, 1e-5f) << c.answer;
+        EXPECT_EQ(s.heading, 0.0f);
+        s.GetAgent()->SetPosition(Vec3(30, 30, 0));
+    }
+}
+
+// The level's border y = 0 at an agent of radius 0.3 searching 2 m.
+TEST_F(Update, WallsPushByTheirDistance)
+{
+    struct SCase
+    {
+        Vec3 position;
+        float weight;
+        float pushWeight;
+        uint32_t flags;
+    };
+    const SCase cases[] = {
+        {Vec3(5, 5, 0), 0.0f, 1.0f, 0},
+        {Vec3(5, 1, 0), 0.5f * (1.0f - 0.7f / 1.7f), 7.0f, 0},
+        {Vec3(5, 0.2f, 0), 128.0f, 1.6f, 0},
+        {Vec3(10.5f, 2, 0), 128.0f, 50.0f, SSteeringSum::OffNavmesh},
+    };
+    for (const SCase& c : cases)
+    {
+        CSteeringAgent& s = Npc(uint32_t(10 + (&c - cases)), c.position);
+        s.SetScriptSteering(SteeringScript(kNoWish));
+        s.pushWeight = 7.0f;
+        SteerOnce(s);
+        EXPECT_NEAR(s.lastSum.directionWeight, c.weight, 1e-4f) << (&c - cases);
+        EXPECT_EQ(s.pushWeight, c.pushWeight) << (&c - cases);
+        EXPECT_EQ(s.lastSum.flags & SSteeringSum::OffNavmesh, c.flags) << (&c - cases);
+        if (c.weight > 0.0f && c.flags == 0)
+        {
+            EXPECT_GT(s.lastSum.direction.y, 0.0f) << "away from the border";
+        }
+        if (c.flags != 0)
+        {
+            EXPECT_GT(std::fabs(s.lastSum.direction.x), 0.9f) << "out of the wall the short way";
+        }
+        s.GetAgent()->SetPosition(Vec3(30, 30 + float(&c - cases), 0));
+    }
+}
+
+TEST_F(Update, WithoutNavmeshUseTheWallsAreIgnored)
+{
+    CSteeringAgent& s = Npc(1, Vec3(5, 0.2f, 0));
+    s.SetScriptSteering(SteeringScript(kNoWish));
+    s.moveFlags = MOVE_DONT_USE_NAVMESH;
+    SteerOnce(s);
+    EXPECT_EQ(s.lastSum.directionWeight, 0.0f);
+}
+
+// Far off the navmesh (no free spot within 2.5): the event after more than
+// two seconds, then on every update, until a gap starts a new episode.
+TEST_F(Update, StuckOffTheNavmeshTellsTheScriptsAfterTwoSeconds)
+{
+    CSteeringAgent& s = Npc(3, Vec3(-5, 5, 0));
+    s.SetScriptSteering(SteeringScript(kNoWish));
+    environment.frameTime = 0.25f;
+    auto at = [&](float t) {
+        environment.gameTime = t;
+        pathfinder.SetGameTime(t);
+        float heading = 0.0f;
+        Vec3 local;
+        s.Steer(heading, local);
+        return Events().size();
+    };
+    std::vector<float> sent;
+    for (float t = 10.25f; t <= 13.0f; t += 0.25f)
+        if (at(t) != 0)
+            sent.push_back(t);
+    EXPECT_EQ(sent, (std::vector<float>{12.5f, 12.75f, 13.0f}));
+    EXPECT_NE(s.lastSum.flags & SSteeringSum::OffNavmesh, 0u);
+    EXPECT_EQ(s.lastSum.directionWeight, 0.0f);
+    sent.clear();
+    for (float t = 20.0f; t <= 22.0f; t += 0.25f)
+        if (at(t) != 0)
+            sent.push_back(t);
+    EXPECT_TRUE(sent.empty()) << "a gap began a new episode";
+    EXPECT_EQ(at(22.25f), 1u);
+}
+
+TEST_F(Update, TheScriptIsAskedAtMostEveryTwentiethOfASecond)
+{
+    CSteeringAgent& s = Npc(4, Vec3(5, 5, 0));
+    s.SetScriptSteering(SteeringScript(kForward));
+    environment.frameTime = 0.02f;
+    for (int i = 0; i < 10; ++i)
+        SteerOnce(s);
+    Events();
+    EXPECT_EQ(otherCalls, 4) << "at 0.02, 0.08, 0.14 and 0.20";
+    EXPECT_EQ(s.scriptImportance, 1.0f);
+    EXPECT_NEAR(s.lastSum.direction.y, 1.0f, 1e-6f);
+}
+
+TEST_F(Update, AScriptAnswerThatIsNoWishIsDropped)
+{
+    const char* answers[] = {
+        "{X = 1.0 / 0.0, Y = 0.0, Speed = 1.0, Importance = 1.0}",
+        "{X = 1.0, Y = 0.0, Speed = 1.0, Importance = 0.0 / 0.0}",
+        "{X = 1.0, Y = 0.0, Speed = 1.0}",
+        "5",
+        "null",
+    };
+    for (const char* answer : answers)
+    {
+        CSteeringAgent& s = Npc(uint32_t(10 + (&answer - answers)), Vec3(5, 5, 0));
+        s.SetScriptSteering(SteeringScript(answer));
+        SteerOnce(s);
+        EXPECT_EQ(s.lastSum.directionWeight, 0.0f) << answer;
+        EXPECT_TRUE(std::isfinite(s.heading) && std::isfinite(s.localVelocity.x) && std::isfinite(s.localVelocity.y));
+        s.GetAgent()->SetPosition(Vec3(30, 30, 0));
+    }
+}
+
+// An NPC walking +y from (5, 3) towards (5, 10) and another 2.5 ahead:
+// path 1.5, the other's push 0.8 x 0.55125, and giving way
+// (5 - 2.2) x 0.2 x the constant when the other stands or comes closer.
+TEST_F(Update, AnNpcGivesWayToOneStandingOrComingOnItsWay)
+{
+    struct SCase
+    {
+        float otherSpeed;
+        float otherFacing;
+        float constant;
+        bool givesWay;
+    };
+    const SCase cases[] = {
+        {0.0f, 0.0f, 0.9f, true},
+        {1.0f, kPi, 0.9f, true},
+        {1.0f, 0.0f, 0.9f, false},
+        {0.0f, 0.0f, 0.0f, false},
+    };
+    for (const SCase& c : cases)
+    {
+        CSteeringAgent& a = Npc(1, Vec3(5, 3, 0));
+        CSteeringAgent& b = Npc(2, Vec3(5, 5.5f, 0));
+        Following(a, {Vec3(5, 3, 0), Vec3(5, 10, 0)}, 0, Vec3(5, 10, 0));
+        a.constants[IMPORTANCE_GIVEWAY] = c.constant;
+        b.localVelocity = Vec2(0, c.otherSpeed);
+        b.GetAgent()->SetOrientation(Quaternion::FromAxisAngle(Vec3(0, 0, 1), c.otherFacing));
+        SteerOnce(a);
+        const float expected = 1.5f + 0.8f * 0.55125f + (c.givesWay ? (5.0f - 2.2f) * 0.2f * 0.9f : 0.0f);
+        EXPECT_NEAR(a.lastSum.directionWeight, expected, 1e-4f) << (&c - cases);
+        for (auto& agent : agents)
+            agent->RemoveFromWorld(*world);
+        agents.clear();
+    }
+}
+
+// Facing the inner wall (x = 10): the velocity is kept when the way it
+// reaches in a second is clear, halved when only half of it is and the
+// velocity is above 0.8, else stopped.
+TEST_F(Update, TheVelocityIsCheckedAgainstTheNavmesh)
+{
+    struct SCase
+    {
+        float x;
+        float speed;
+        float kept;
+    };
+    const SCase cases[] = {{8.5f, 1.0f, 1.0f}, {9.0f, 1.0f, 0.5f}, {9.2f, 0.7f, 0.0f}, {9.4f, 1.0f, 0.0f}};
+    for (const SCase& c : cases)
+    {
+        CSteeringAgent& s = Npc(uint32_t(10 + (&c - cases)), Vec3(c.x, 4, 0));
+        s.heading = kPi / 2;
+        s.desiredHeading = kPi / 2;
+        s.localVelocity = Vec2(0, c.speed);
+        s.constants[ACCELERATION] = 0.0f;
+        s.SetScriptSteering(SteeringScript("{X = 1.0, Y = 0.0, Speed = 1.0, Importance = 10.0}"));
+        SteerOnce(s);
+        EXPECT_NEAR(s.localVelocity.y, c.kept, 1e-6f) << c.x << " " << c.speed;
+        s.GetAgent()->SetPosition(Vec3(30, 30 + c.x, 0));
+    }
+}
+
+// Following +y along the inner wall while a script pulls into it: the
+// blocked straight step leaves only the path's wish.
+TEST_F(Update, ABlockedStepKeepsOnlyThePath)
+{
+    CSteeringAgent& s = Npc(5, Vec3(9.5f, 4, 0));
+    Following(s, {Vec3(9.5f, 4, 0), Vec3(9.5f, 9, 0)}, 0, Vec3(9.5f, 9, 0));
+    s.SetScriptSteering(SteeringScript("{X = 1.0, Y = 0.0, Speed = 1.0, Importance = 10.0}"));
+    SteerOnce(s);
+    EXPECT_NEAR(s.lastSum.directionWeight, 1.5f, 1e-6f);
+    EXPECT_NEAR(s.lastSum.direction.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(s.lastSum.direction.y, 1.0f, 1e-6f);
+
+    CSteeringAgent& free = Npc(6, Vec3(5, 4, 0));
+    Following(free, {Vec3(5, 4, 0), Vec3(5, 9, 0)}, 0, Vec3(5, 9, 0));
+    free.SetScriptSteering(SteeringScript("{X = 1.0, Y = 0.0, Speed = 1.0, Importance = 10.0}"));
+    SteerOnce(free);
+    EXPECT_NEAR(free.lastSum.directionWeight, 11.5f, 1e-5f) << "a clear step keeps every wish";
+}
+
+TEST_F(Update, AStoppedAgentPushesHardAndSlowsDown)
+{
+    CSteeringAgent& s = Npc(7, Vec3(5, 5, 0));
+    Following(s, {Vec3(5, 5, 0), Vec3(5, 9, 0)}, 0, Vec3(5, 9, 0));
+    s.controlFlags = STEER_STOPPED;
+    s.localVelocity = Vec2(0, 1);
+    SteerOnce(s);
+    EXPECT_EQ(s.pushWeight, 10.0f);
+    EXPECT_NEAR(s.localVelocity.y, 0.9f, 1e-6f);
+    EXPECT_EQ(s.lastSum.directionWeight, 0.0f);
+    EXPECT_EQ(s.desiredHeading, s.heading);
+}
+
+TEST_F(Update, AnArrivedAgentCompletesItsPathOnce)
+{
+    CSteeringAgent& s = Npc(8, Vec3(5, 5, 0));
+    Following(s, {Vec3(5, 2, 0), Vec3(5, 5.3f, 0)}, 1, Vec3(5, 5.3f, 0));
+    s.arriveDistance = 0.5f;
+    s.taskMoveFlags = MOVE_NO_RUN;
+    s.moveFlags = MOVE_NO_RUN;
+    SteerOnce(s);
+    SteerOnce(s);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"8 2"}));
+    EXPECT_EQ(s.state, PathLib::PATH_IDLE);
+    EXPECT_EQ(s.path.Count(), 0u);
+    EXPECT_EQ(s.moveFlags, 0u);
+}
