@@ -2,6 +2,7 @@
 
 #include "agents/CreatureMoveBehavior.h"
 #include "agents/MovementBehavior.h"
+#include "agents/NPCMoveBehavior.h"
 
 namespace
 {
@@ -74,6 +75,7 @@ CBehaviorFactory::CBehaviorFactory()
 {
     for (TBehaviorMaker& maker : m_makers)
         maker = &MakeKindStandIn;
+    SetMaker(CREATURE, &MakeNpcMoveBehavior);
 }
 
 std::unique_ptr<CMovementBehavior> CBehaviorFactory::Create(CMoveAgent& agent, int32_t code) const

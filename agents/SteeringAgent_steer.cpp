@@ -5,7 +5,7 @@
 #include "agents/AgentsManager.h"
 #include "agents/MovementBehavior.h"
 #include "agents/SteeringAgent.h"
-#include "animation/blendtree/BlendTreeController.h"
+#include "agents/CreatureMoveBehavior.h"
 #include "core/Geometry2D.h"
 #include "core/MathConstants.h"
 #include "core/Quaternion.h"
@@ -13,6 +13,7 @@
 #include "script/ScriptCall.h"
 #include "world/Entity.h"
 #include "world/World.h"
+#include "world/WorldAnimation.h"
 #include "world/WorldEntityKinds.h"
 #include "world/WorldPhysics.h"
 
@@ -249,7 +250,8 @@ bool CSteeringAgent::TurnTowards(float angle)
 bool CSteeringAgent::TryTurnAnimation(float angle)
 {
     CMovementBehavior* behavior = GetAgent()->GetBehavior();
-    CBlendTreeController* controller = behavior != nullptr ? behavior->GetBlendTreeController() : nullptr;
+    CCreatureMoveBehavior* creature = behavior != nullptr ? behavior->AsCreature() : nullptr;
+    IWorldAgentBlendTree* controller = creature != nullptr ? creature->GetAgentBlendTree() : nullptr;
     float a = WrapSteeringAngle(angle - heading);
     float b = std::fabs(a);
     if ((poseFlags & STEER_POSE_BLENDED_TURNS) == 0)

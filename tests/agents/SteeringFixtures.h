@@ -2,10 +2,11 @@
 // The steering tests' world: the walled level of the navigation tests (a
 // 24 x 12 grid with a wall at x 10..11 below y 8 and a cut at x 16..17)
 // loaded in a path manager, the real agents manager over it, a world, a
-// recorder script for "AgentEvent", and NPCs whose behaviour holds nothing
-// but a steering agent (their blend-tree controller is a test's choice).
+// recorder script for "AgentEvent", and NPC behaviours without physics (no
+// character; a fake blend tree when a test gives one).
 
 #include "AgentsFakes.h"
+#include "agents/NPCMoveBehavior.h"
 #include "agents/SteeringAgent.h"
 #include "navigation/PathfindFixtures.h"
 #include "support/ScriptRecorder.h"
@@ -15,30 +16,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-class CTestNpcBehavior final : public CMovementBehavior
-{
-public:
-    CTestNpcBehavior(CMoveAgent& agent, int32_t type) : CMovementBehavior(&agent, type), steering(agent)
-    {
-        steering.radius = agent.GetRadius();
-        steering.ownerId = agent.GetId();
-    }
-    static std::unique_ptr<CMovementBehavior> Make(CMoveAgent& agent, int32_t type)
-    {
-        return std::make_unique<CTestNpcBehavior>(agent, type);
-    }
-
-    uint32_t GetCollisionFlags() override { return uint32_t(COLLISION_IS_CREATURE) | uint32_t(COLLISION_IS_NPC); }
-    PathLib::CPathfindData* GetPathfindData() override { return &steering; }
-    CBlendTreeController* GetBlendTreeController() override { return controller; }
-    Vec3 GetVelocity() override { return velocity; }
-    void SetRadius(float r) override { steering.radius = r; }
-
-    CSteeringAgent steering;
-    CBlendTreeController* controller = nullptr;
-    Vec3 velocity;
-};
 
 struct CSteeringFixture : ::testing::Test
 {
@@ -50,7 +27,6 @@ struct CSteeringFixture : ::testing::Test
         world = std::make_unique<CWorld>(worlds.jobs, worlds.system, services);
         environment.world = world.get();
         environment.frameTime = 0.1f;
-        manager.GetFactory().SetMaker(CREATURE, &CTestNpcBehavior::Make);
         manager.GetFactory().SetMaker(CUSTOM, &CFakeBehavior::Make);
         CFakeBehavior::setup = SFakeBehaviorSetup();
         navtest::SMeshData level = navtest::WalledLevel();
@@ -79,10 +55,19 @@ struct CSteeringFixture : ::testing::Test
         agent.SetRadius(radius);
         agent.AddToWorld(*world);
         agent.SetPosition(position);
-        return Behavior(agent).steering;
+        return Behavior(agent).GetSteering();
     }
-    static CTestNpcBehavior& Behavior(CMoveAgent& agent) { return static_cast<CTestNpcBehavior&>(*agent.GetBehavior()); }
-    static CTestNpcBehavior& Behavior(CSteeringAgent& steering) { return Behavior(*steering.GetAgent()); }
+    static CNPCMoveBehavior& Behavior(CMoveAgent& agent) { return static_cast<CNPCMoveBehavior&>(*agent.GetBehavior()); }
+    static CNPCMoveBehavior& Behavior(CSteeringAgent& steering) { return Behavior(*steering.GetAgent()); }
+    // The NPC controls a skinned mesh and gets a fake blend tree.
+    CFakeAgentBlendTree& GiveBlendTree(CSteeringAgent& steering)
+    {
+        auto* mesh = new CTestEntity(*world, TYPE_MESH | TYPE_SKINNEDMESH);
+        mesh->AttachToWorld(*world);
+        steering.GetAgent()->ControlEntity(mesh);
+        EXPECT_TRUE(Behavior(steering).SpawnBlendTreeController(CScriptObject::GetRootTable()));
+        return *worlds.animation.lastAgentTree;
+    }
 
     // Advances both clocks by the frame step.
     void Tick()

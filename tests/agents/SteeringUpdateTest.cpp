@@ -8,6 +8,7 @@
 #include "core/Random.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace
 {
@@ -376,4 +377,66 @@ TEST_F(Update, AnArrivedAgentCompletesItsPathOnce)
     EXPECT_EQ(s.state, PathLib::PATH_IDLE);
     EXPECT_EQ(s.path.Count(), 0u);
     EXPECT_EQ(s.moveFlags, 0u);
+}
+
+// Turn animations by the pose flags the blend tree published: 90 and 180
+// degree turns by the turn's size and sign, blended turns above the
+// smallest angle and (while walking) from 45 degrees.
+TEST_F(Update, TurnAnimationsStartByThePoseFlags)
+{
+    struct SCase
+    {
+        uint32_t poseFlags;
+        float degrees;
+        float speed;
+        const char* call;
+    };
+    const SCase cases[] = {
+        {STEER_POSE_TURNS_90, 100.0f, 0.0f, "RaiseTurn 90"},
+        {STEER_POSE_TURNS_90, -100.0f, 0.0f, "RaiseTurn -90"},
+        {STEER_POSE_TURNS_90, 60.0f, 0.0f, nullptr},
+        {STEER_POSE_TURNS_90 | STEER_POSE_TURNS_180, 150.0f, 0.0f, "RaiseTurn 180"},
+        {STEER_POSE_TURNS_90 | STEER_POSE_TURNS_180, -120.0f, 0.0f, "RaiseTurn -90"},
+        {STEER_POSE_TURNS_180, 120.0f, 0.0f, nullptr},
+        {STEER_POSE_BLENDED_TURNS, 2.0f, 0.0f, nullptr},
+        {STEER_POSE_BLENDED_TURNS, 30.0f, 0.0f, "BlendedTurn 9 30.00"},
+        {STEER_POSE_BLENDED_TURNS, 30.0f, 0.5f, nullptr},
+        {STEER_POSE_BLENDED_TURNS, -50.0f, 0.5f, "BlendedTurn 9 -50.00"},
+    };
+    for (const SCase& c : cases)
+    {
+        for (const bool taken : {true, false})
+        {
+            CSteeringAgent& s = Npc(uint32_t(10 + 2 * (&c - cases) + (taken ? 1 : 0)), Vec3(5, 5, 0));
+            CFakeAgentBlendTree& tree = GiveBlendTree(s);
+            tree.answerAll = taken;
+            s.poseFlags = c.poseFlags;
+            s.localVelocity = Vec2(0, c.speed);
+            const float h = c.degrees * kPi / 180.0f;
+            char answer[128];
+            std::snprintf(answer, sizeof(answer), "{X = %.7f, Y = %.7f, Speed = 1.0, Importance = 1.0}",
+                          double(std::sin(h)), double(std::cos(h)));
+            s.SetScriptSteering(SteeringScript(answer));
+            SteerOnce(s);
+            std::vector<std::string> turns;
+            for (const std::string& call : tree.calls)
+                if (call.rfind("RaiseTurn", 0) == 0 || call.rfind("BlendedTurn", 0) == 0)
+                    turns.push_back(call);
+            const std::vector<std::string> expected =
+                c.call != nullptr ? std::vector<std::string>{c.call} : std::vector<std::string>{};
+            EXPECT_EQ(turns, expected) << (&c - cases);
+            const bool animated = c.call != nullptr && taken;
+            if (animated)
+            {
+                EXPECT_EQ(s.heading, 0.0f) << "the animation turns the agent";
+                EXPECT_NEAR(s.desiredHeading, h, 1e-5f);
+            }
+            else
+            {
+                // Towards the desired heading, itself moved 4 x 0.1 of the way.
+                EXPECT_NEAR(std::fabs(s.heading), std::min(kPi * 0.1f, 0.4f * std::fabs(h)), 1e-5f) << (&c - cases);
+            }
+            s.GetAgent()->SetPosition(Vec3(30, 30, 0));
+        }
+    }
 }
