@@ -355,3 +355,40 @@ TEST_F(CreatureBehavior, AForceReachesTheCharacter)
         Frame();
     EXPECT_GT(agent.GetPosition().y, 0.01f) << "pushed along y";
 }
+
+TEST_F(CreatureBehavior, NonFiniteNumbersNeverReachTheCharacter)
+{
+    CMoveAgent& agent = Creature(5, Vec3(0, 0, 0));
+    CTestCreature& creature = Behavior(agent);
+    CPhysicsCharacter& character = *creature.GetPhysicsCharacter();
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    CForceInfo force;
+    force.m_force = Vec3(0, inf, 0);
+    struct
+    {
+        const char* name;
+        std::function<void()> call;
+    } calls[] = {
+        {"mass", [&] { agent.SetMass(nan); }},
+        {"maximum force", [&] { agent.SetMaxForce(-inf); }},
+        {"speed", [&] { creature.SetMovementSpeed(nan, 1.0f); }},
+        {"acceleration", [&] { creature.SetMovementSpeed(1.0f, inf); }},
+        {"force", [&] { creature.ApplyForce(force); }},
+        {"capsule", [&] { agent.CreateCapsule(kCharacterBit, nan, 1.0f, 0.0f, 0); }},
+        {"candy", [&] { agent.CreateCandy(kCharacterBit, 0.5f, inf, 0.0f, 0); }},
+    };
+    for (const auto& c : calls)
+    {
+        environment.warnings.clear();
+        c.call();
+        EXPECT_EQ(environment.warnings.size(), 1u) << c.name;
+    }
+    EXPECT_EQ(creature.GetMass(), 1.0f);
+    EXPECT_EQ(character.mass, 1.0f);
+    EXPECT_EQ(creature.GetMaxForce(), 10000.0f);
+    EXPECT_EQ(creature.GetMovementSpeed(), 1.0f);
+    EXPECT_EQ(creature.GetAccelerationFactor(), 1.0f);
+    EXPECT_EQ(creature.GetCollisionShapes().Count(), 0u);
+    EXPECT_TRUE(std::isfinite(character.linearVelocity.y));
+}
