@@ -1,6 +1,10 @@
 #include "agents/BehaviorFactory.h"
 
+#include "agents/CustomMoveBehavior.h"
 #include "agents/MovementBehavior.h"
+#include "agents/PhysicalBehavior.h"
+#include "agents/RagdollMoveBehavior.h"
+#include "agents/StaticMoveBehavior.h"
 
 namespace
 {
@@ -34,6 +38,12 @@ private:
     CTriggerable m_triggerable;
 };
 
+template <class TBehavior>
+std::unique_ptr<CMovementBehavior> Make(CMoveAgent& agent, int32_t storedType)
+{
+    return std::make_unique<TBehavior>(agent, storedType);
+}
+
 int32_t RowOf(int32_t code)
 {
     for (uint32_t i = 0; i < kBehaviorKindCount; ++i)
@@ -52,6 +62,10 @@ CBehaviorFactory::CBehaviorFactory()
 {
     for (TBehaviorMaker& maker : m_makers)
         maker = &MakeKindStandIn;
+    SetMaker(CUSTOM, &Make<CCustomMoveBehavior>);
+    SetMaker(STATIC, &Make<CStaticMoveBehavior>);
+    SetMaker(PHYSICAL, &Make<CPhysicalBehavior>);
+    SetMaker(RAGDOLL, &Make<CRagdollMoveBehavior>);
 }
 
 std::unique_ptr<CMovementBehavior> CBehaviorFactory::Create(CMoveAgent& agent, int32_t code) const

@@ -4,10 +4,11 @@
 // and the maker of its class. Codes without a row (BASE_CREATURE, which the
 // scripts see, and anything unknown) make nothing: the agent is refused.
 //
-// The behaviour kinds come with their own work; until a kind exists its row
-// makes the kind stand-in (CKindStandInBehavior), which stores the code and
-// answers the kind's collision bits, its updateable flag and, for
-// creatures, a zone list. A factory object is what tests replace rows of.
+// The custom, static, physical and ragdoll rows make their behaviours; a
+// kind not built yet has its row make the kind stand-in
+// (CKindStandInBehavior), which stores the code and answers the kind's
+// collision bits, its updateable flag and, for creatures, a zone list. A
+// factory object is what tests replace rows of.
 //
 // Threads: as the agents.
 
