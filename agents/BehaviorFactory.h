@@ -5,10 +5,11 @@
 // scripts see, and anything unknown) make nothing: the agent is refused.
 //
 // The custom, static, physical and ragdoll rows make their behaviours; a
-// kind not built yet has its row make the kind stand-in
-// (CKindStandInBehavior), which stores the code and answers the kind's
-// collision bits, its updateable flag and, for creatures, a zone list. A
-// factory object is what tests replace rows of.
+// kind not built yet has its row make the kind stand-in, which stores the
+// code and answers the kind's collision bits and updateable flag; the
+// living kinds' stand-in is a creature behaviour (CCreatureMoveBehavior)
+// without a physics character. A factory object is what tests replace rows
+// of.
 //
 // Threads: as the agents.
 
