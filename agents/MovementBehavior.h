@@ -28,7 +28,7 @@ class CMoveAgent;
 class CWorld;
 class CEntity;
 struct CForceInfo;
-struct SInputRecord;
+struct SAgentInput;
 namespace PathLib
 {
 class CPathfindData;
@@ -84,7 +84,7 @@ public:
     virtual bool IsUpdateable() { return true; }
     virtual void SetAnimationControl(bool on, uint32_t controlFlags) {}
     virtual bool IsAnimationControlled() { return false; }
-    virtual bool ApplyInput(const SInputRecord& input) { return false; }
+    virtual bool ApplyInput(const SAgentInput& input) { return false; }
     // NPCs: path to target within arriveDistance (a substitute goal within
     // substituteRange when the flags allow one), following the agent
     // followTargetId when the flags say so.

@@ -62,6 +62,8 @@
 #include "program/SkinnedMeshServices.h"
 #include "program/LevelCreatures.h"
 #include "program/LevelMachines.h"
+#include "program/SampleAgents.h"
+#include "program/SampleNpc.h"
 #include "program/CameraShakeEffects.h"
 #include "program/AnimationStateRoundTrip.h"
 #include "physics/objects/AreaPhysics.h"
@@ -304,7 +306,8 @@ int main(int argc, char** argv)
     levelLoader.SetRagdolls(&levelRagdolls);
     agents.SetLevelScriptWork([&levelRagdolls] { levelRagdolls.PostPhysicsUpdate(); });
     report.AddSection("physics", [&levelRagdolls](CReportWriter& out) { levelRagdolls.Report(out); });
-    // The level's characters (until the agents make them).
+    // The level's player character (until the player's agent makes it; NPCs
+    // are agents with characters of their own).
     CLevelCharacters levelCharacters([&physics] { return physics.GetWorld(); }, system);
     levelLoader.SetLevelCharacters(&levelCharacters);
     agents.SetLevelCharacters(&levelCharacters);
@@ -534,6 +537,16 @@ int main(int argc, char** argv)
     // QPhysic's player control and view states read the bindings' input.
     CScriptPlayerInput scriptPlayerInput(input.GetBindings());
     scriptApi.GetState().SetPlayerInput(&scriptPlayerInput);
+    // The sample creature as an NPC walking to the navigation probe's goal
+    // (made before the sample agents, which call it, and gone after them).
+    CSampleNpc sampleNpc(agents.GetManager(), world, levelCreatures, animationAgents);
+    // The sample level's move agents (its prop, a crate and the player the
+    // input controls), made last by the map stand-in, until the level's
+    // scripts make agents.
+    CSampleAgents sampleAgents(agents.GetManager(), world, levelMachines, levelObjects, input.GetBindings());
+    sampleAgents.SetNpc(&sampleNpc);
+    levelLoader.SetLevelAgents(&sampleAgents);
+    report.AddSection("agents", [&sampleAgents](CReportWriter& out) { sampleAgents.Report(out); });
     // What the scripts' drawing, screen, input, lighting and console natives
     // reach.
     {
@@ -642,6 +655,7 @@ int main(int argc, char** argv)
             messages.DeliverToConsole(consoleWiring.GetConsole());
             autoQuit.OnFrame(system);
             animationAgents.OnFrame();
+            sampleAgents.OnFrame();
             render.OnFrame(system.GetFrameCounter());
         },
         [&] {
@@ -651,8 +665,10 @@ int main(int argc, char** argv)
             // with the world).
             levelCreatures.ReleaseBlendTrees();
             CAnimNodesScriptAdapter::LetGoOfEventCursors(world.GetWorld());
-            // The level's loose bodies leave the physics world before the
-            // kit stops.
+            // The level's agents let go of its entities and their bodies
+            // leave the physics world before the kit stops, as the level's
+            // loose bodies do.
+            sampleAgents.ClearLevelAgents();
             levelObjects.ClearLevelObjects();
             levelRagdolls.ClearLevelObjects();
             levelCharacters.ClearLevelObjects();

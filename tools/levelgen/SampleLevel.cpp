@@ -166,11 +166,10 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "          Crates = [{ Asset = \"" + SampleKitAssetPath("floater") + "\", Mesh = \"" + LevelFolder(level) +
             "/crate\", Position = [10.0, -6.0, 1.1], After = 2.0 }] }\n";
     text += "    ]\n";
-    // The player's and an NPC's physics characters, standing on the open
-    // floor between the crates and the basin.
+    // The player's physics character, standing on the open floor between
+    // the crates and the basin (the level's NPC is the sample creature).
     text += "    Characters = [\n";
-    text += "        { Kind = \"player\", Position = [2.0, -8.0, 0.0], Mass = 80.0 },\n";
-    text += "        { Kind = \"npc\", Position = [2.0, -4.0, 0.0], Mass = 60.0 }\n";
+    text += "        { Kind = \"player\", Position = [2.0, -8.0, 0.0], Mass = 80.0 }\n";
     text += "    ]\n";
     // The sample creature on the floor near the east wall, its head turned
     // toward a box on the floor beside it (its y axis aims), a small box
@@ -191,6 +190,10 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "        { Rig = \"" + SamplePropRigPath() + "\", Position = [15.5, 12.0, 0.0], Heading = 90.0,\n";
     text += "          BlendTree = \"gameplay/const/SamplePropBlendTree.nut\" }\n";
     text += "    ]\n";
+    // Where the player starts: the open floor in the south-west, facing
+    // north along a clear run past the ramp's west end (the breakable box
+    // stands 4 m east of it).
+    text += "    SpawnPoint = { Position = [-12.0, -16.0, 0.0], Heading = 0.0 }\n";
     // A free-standing wall between the camera and the crates, with an
     // occluder on its east face hiding them, a bank of fog over the basin,
     // and the camera's start where the world puts it (in the room east of
