@@ -6,6 +6,7 @@
 // game step of 0.
 #include "CreatureFixture.h"
 
+#include "agents/AnimationAgentsAdapter.h"
 #include "agents/NPCMoveBehavior.h"
 #include "core/MathConstants.h"
 #include "core/Random.h"
@@ -469,4 +470,42 @@ TEST_F(NpcBehavior, AnNpcWalksAroundTheWallByRootMotion)
             events.push_back(e);
     EXPECT_EQ(events, (std::vector<std::string>{"10 2"}));
     EXPECT_LE((npc.GetAgent()->GetPosition() - Vec3(14, 2, 0)).Length(), 0.7f);
+}
+
+// What the animation system reads of an NPC through the agents adapter:
+// the steering's remaining turn and local velocity; what it writes: the
+// pose flags into the steering, the turning-rate factor, animation control.
+TEST_F(NpcBehavior, TheAnimationSystemSeesTheNpcThroughItsSteering)
+{
+    CNPCMoveBehavior& npc = Npc(12, Vec3(5, 5, 0));
+    CAnimationAgentsAdapter adapter(manager, nullptr);
+    IAnimationAgent* seen = adapter.GetAgent(12);
+    ASSERT_EQ(seen, npc.GetAgent());
+    CSteeringAgent& s = npc.GetSteering();
+    s.heading = 3.0f;
+    s.desiredHeading = -3.0f;
+    EXPECT_NEAR(seen->GetTurningState(), 2.0f * kPi - 6.0f, 1e-5f);
+
+    s.controlFlags = STEER_HEADING_LOCKED;
+    s.lockedHeading = 0.0f;
+    s.heading = 0.0f;
+    s.desiredHeading = 0.0f;
+    s.constants[ACCELERATION] = 100.0f;
+    scripts.Record("steer");
+    scripts.Answer("steer", "{X = -1.0, Y = 0.0, Speed = 0.5, Importance = 1.0}");
+    s.SetScriptSteering(CScriptObject::GetRootTable().GetValue("steer"));
+    UpdateOnce(npc, 0.1f, 0.1f);
+    EXPECT_NEAR(seen->GetControlState().x, -0.5f, 1e-5f);
+    EXPECT_NEAR(seen->GetControlState().y, 0.0f, 1e-5f);
+
+    seen->SetPoseFlags(STEER_POSE_TURNS_90 | STEER_POSE_STRAFE);
+    EXPECT_EQ(s.poseFlags, uint32_t(STEER_POSE_TURNS_90 | STEER_POSE_STRAFE));
+    seen->SetPoseFlags(0);
+    EXPECT_EQ(s.poseFlags, 0u);
+    seen->SetTurningRateFactor(0.5f);
+    EXPECT_FLOAT_EQ(s.constants[TURNING_RATE], kPi * 0.5f);
+    seen->SetAnimationControl(true, NPC_ANIM_TURN);
+    EXPECT_TRUE(npc.IsAnimationControlled());
+    seen->SetAnimationControl(false, 0);
+    EXPECT_FALSE(npc.IsAnimationControlled());
 }

@@ -32,7 +32,7 @@ TEST(ProgramSampleNpcRun, TheSampleCreatureWalksToTheProbesGoal)
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
                                   {"CORV_SCRIPT_STDERR", "1"},
                                   {"CORV_FIXED_FRAME", "0.02"},
-                                  {"CORV_AUTO_QUIT_FRAMES", "1600"}},
+                                  {"CORV_AUTO_QUIT_FRAMES", "1500"}},
                                  "-autoexec:" + commands.string());
     std::filesystem::remove(commands);
     ASSERT_EQ(run.status, 0) << run.output;
