@@ -1,5 +1,6 @@
 #include "program/SampleNpc.h"
 
+#include "agents/AgentsEnvironment.h"
 #include "agents/AgentsManager.h"
 #include "agents/MoveAgent.h"
 #include "agents/NPCMoveBehavior.h"
@@ -71,7 +72,7 @@ void CSampleNpc::ClearLevelNpc()
     m_npc = nullptr;
     m_madeIn = nullptr;
     m_waiting = false;
-    m_frames = 0;
+    m_waited = 0.0f;
     m_hasGoal = false;
     m_task = -1;
 }
@@ -94,7 +95,8 @@ void CSampleNpc::OnFrame()
     CWorld* world = LiveWorld();
     if (!m_waiting || world == nullptr)
         return;
-    if (++m_frames < kTakeOverFrame)
+    m_waited += m_manager.GetEnvironment().GetFrameTime();
+    if (m_waited < kTakeOverSeconds)
         return;
     m_waiting = false;
     TakeOver(*world);
@@ -150,7 +152,7 @@ void CSampleNpc::Report(CReportWriter& out) const
     if (m_agent == nullptr || m_npc == nullptr)
     {
         if (m_waiting)
-            out.Line("npc: waiting %u frames", kTakeOverFrame - m_frames);
+            out.Line("npc: waiting %.2f s", double(kTakeOverSeconds - m_waited));
         return;
     }
     const Vec3 p = m_agent->GetPosition();

@@ -9,8 +9,8 @@
 //
 // The creature first plays its reviewed stand-in schedule (idle, walk, aim;
 // the start camera's picture is taken meanwhile): the agent takes the
-// creature over kTakeOverFrame frames after the load, its stand-in agent
-// and controller going first.
+// creature over kTakeOverSeconds of game time after the load, its stand-in
+// agent and controller going first.
 //
 // The NPC's agent events reach the scripts' "AgentEvent"; the level's agent
 // script (gameplay/levels/LevelAgents.nut, run at the take-over) prints
@@ -19,7 +19,7 @@
 //
 // Report line (CORV_REPORT): "npc: agent ID, task T, path STATE, distance
 // to goal D, blocked B, control state C, at (x, y, z)" once made, or "npc:
-// waiting N frames".
+// waiting S s".
 //
 // Threads: main thread (the map command, the frame, the report).
 
@@ -41,9 +41,10 @@ class CWorldService;
 class CSampleNpc final
 {
 public:
-    // Frames after the load before the agent takes the creature over (the
-    // stand-in schedule and the run tests reviewing it end at 200).
-    static constexpr uint32_t kTakeOverFrame = 210;
+    // Game seconds after the load before the agent takes the creature over
+    // (the stand-in schedule and the run tests reviewing it end within 4 s
+    // at 50 frames a second).
+    static constexpr float kTakeOverSeconds = 4.2f;
 
     // None is owned; each must outlive this object.
     CSampleNpc(CAgentsManager& manager, CWorldService& world, CLevelCreatures& creatures,
@@ -60,7 +61,7 @@ public:
     void MakeLevelNpc(CWorld& world, const CScriptObject& level);
     // The agent goes (the mesh stays); also at the end.
     void ClearLevelNpc();
-    // The count to the take-over (once a frame).
+    // The wait for the take-over (once a frame, by the game step).
     void OnFrame();
     void Report(CReportWriter& out) const;
 
@@ -78,7 +79,7 @@ private:
     std::unique_ptr<CMoveAgent> m_agent;
     CNPCMoveBehavior* m_npc = nullptr;
     bool m_waiting = false;
-    uint32_t m_frames = 0;
+    float m_waited = 0.0f;
     bool m_hasGoal = false;
     Vec3 m_goal{0.0f, 0.0f, 0.0f};
     int32_t m_task = -1;

@@ -6,9 +6,13 @@
 
 #include "core/MathConstants.h"
 #include "core/Random.h"
+#include "world/MapObjectGrid.h"
+#include "world/WorldEntityKinds.h"
+#include "world/WorldPhysics.h"
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 namespace
 {
@@ -438,5 +442,129 @@ TEST_F(Update, TurnAnimationsStartByThePoseFlags)
             }
             s.GetAgent()->SetPosition(Vec3(30, 30, 0));
         }
+    }
+}
+
+namespace
+{
+// A piece of debris: a static mesh's body of some mass at a place, filed in
+// the map-object grid under its entity.
+class CDebrisBody final : public IPhysicsBody
+{
+public:
+    CDebrisBody(const Vec3& at, float kilograms) : position(at), mass(kilograms) {}
+    float GetMass() override { return mass; }
+    void GetWorldTransform(Vec3& outPosition, Quaternion& rotation) const override
+    {
+        outPosition = position;
+        rotation = Quaternion();
+    }
+    Vec3 position;
+    float mass;
+};
+
+class CDebrisMesh final : public IWorldStaticMesh
+{
+public:
+    CDebrisMesh(CEntity& entity, IPhysicsBody* body) : m_entity(entity), m_body(body) {}
+    CEntity& GetEntity() override { return m_entity; }
+    bool LoadMesh(const String&, const String&, const String&, bool) override { return false; }
+    bool LoadNow() override { return false; }
+    void UnloadMesh() override {}
+    void AddToScene() override {}
+    void RemoveFromScene() override {}
+    CGeometryRes* GetGeometry() override { return nullptr; }
+    void SetPhysicsObject(IPhysicsBody*) override {}
+    IPhysicsBody* GetPhysicsObject() override { return m_body; }
+
+private:
+    CEntity& m_entity;
+    IPhysicsBody* m_body;
+};
+
+class CDebrisObject final : public CEntityMapObject
+{
+public:
+    CDebrisObject(CEntity& entity, const Vec3& at) : m_entity(entity), m_at(at) {}
+    Vec3 GetPosition() override { return m_at; }
+    CEntity* GetEntity() override { return &m_entity; }
+    AABB GetBoundingBox() override { return AABB(m_at - Vec3(0.3f, 0.3f, 0.3f), m_at + Vec3(0.3f, 0.3f, 0.3f)); }
+
+private:
+    CEntity& m_entity;
+    Vec3 m_at;
+};
+
+class CDebrisKinds final : public CFakeEntityKinds
+{
+public:
+    IWorldStaticMesh* AsStaticMesh(CEntity& entity) override
+    {
+        const auto it = meshes.find(&entity);
+        return it != meshes.end() ? it->second : nullptr;
+    }
+    std::map<CEntity*, IWorldStaticMesh*> meshes;
+};
+} // namespace
+
+// Debris near an NPC at (5, 5) pushes it away by its mass and nearness:
+// D x (1 - distance / 3) x mass x 0.02 / |D|, a short push weakening the
+// wish (importance 0.75), only within 3 m, only static meshes' bodies.
+TEST(SteeringDebris, DebrisPushesByMassAndNearness)
+{
+    struct SCase
+    {
+        const char* name;
+        Vec3 at;
+        float mass;
+        uint32_t type;
+        float importance;
+        float pushX;
+    };
+    constexpr uint32_t kStatic = TYPE_MESH | TYPE_STATICMESH;
+    const SCase cases[] = {
+        {"light, 1 m east", Vec3(6, 5, 0), 50.0f, kStatic, 0.75f, -2.0f / 3.0f},
+        {"heavy, 1 m east", Vec3(6, 5, 0), 100.0f, kStatic, 0.75f, -1.0f},
+        {"light, 2 m west", Vec3(3, 5, 0), 50.0f, kStatic, 0.75f, 1.0f / 3.0f},
+        {"beyond 3 m", Vec3(8.5f, 5, 0), 500.0f, kStatic, 0.75f, 0.0f},
+        {"no static mesh", Vec3(6, 5, 0), 50.0f, TYPE_MESH, 0.75f, 0.0f},
+        {"on the spot", Vec3(5, 5, 0), 50.0f, kStatic, 0.75f, 0.0f},
+        {"importance 0", Vec3(6, 5, 0), 50.0f, kStatic, 0.0f, 0.0f},
+    };
+    for (const SCase& c : cases)
+    {
+        CDebrisKinds kinds;
+        struct CFixture : CSteeringFixture
+        {
+            explicit CFixture(CDebrisKinds& debrisKinds)
+            {
+                // The world again, with the debris kinds as its entity kinds.
+                for (auto& agent : agents)
+                    agent->RemoveFromWorld(*world);
+                agents.clear();
+                SWorldServices services = worlds.Services();
+                services.agents = &manager;
+                services.entityKinds = &debrisKinds;
+                world = std::make_unique<CWorld>(worlds.jobs, worlds.system, services);
+                environment.world = world.get();
+            }
+            void TestBody() override {}
+        } fixture(kinds);
+        CSteeringAgent& s = fixture.Npc(1, Vec3(5, 5, 0));
+        s.SetScriptSteering(fixture.SteeringScript(kNoWish));
+        s.constants[IMPORTANCE_AVOIDDEBRIS] = c.importance;
+        CMapObjectGrid& grid = *fixture.manager.GetMapObjectGrid();
+        grid.SetUp(AABB(Vec3(0, 0, -5), Vec3(24, 12, 5)));
+        auto* entity = new CTestEntity(*fixture.world, c.type);
+        CDebrisBody body(c.at, c.mass);
+        CDebrisMesh mesh(*entity, &body);
+        kinds.meshes[entity] = &mesh;
+        CDebrisObject object(*entity, c.at);
+        grid.Add(object);
+        fixture.SteerOnce(s);
+        EXPECT_NEAR(s.lastSum.direction.x, c.pushX, 1e-5f) << c.name;
+        EXPECT_NEAR(s.lastSum.direction.y, 0.0f, 1e-5f) << c.name;
+        EXPECT_NEAR(s.lastSum.directionWeight, c.importance * std::min(1.0f, std::fabs(c.pushX)), 1e-5f) << c.name;
+        grid.Remove(object);
     }
 }

@@ -29,10 +29,12 @@ TEST(ProgramSampleNpcRun, TheSampleCreatureWalksToTheProbesGoal)
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-npc-" + std::to_string(getpid()) + ".cfg");
     std::ofstream(commands) << "map sample\n";
+    // 30 s of game time in steps of 0.1 s: the take-over after 4.2 s, the
+    // walk of about 15 m done within some 24 s.
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
                                   {"CORV_SCRIPT_STDERR", "1"},
-                                  {"CORV_FIXED_FRAME", "0.02"},
-                                  {"CORV_AUTO_QUIT_FRAMES", "1500"}},
+                                  {"CORV_FIXED_FRAME", "0.1"},
+                                  {"CORV_AUTO_QUIT_FRAMES", "300"}},
                                  "-autoexec:" + commands.string());
     std::filesystem::remove(commands);
     ASSERT_EQ(run.status, 0) << run.output;
