@@ -568,3 +568,46 @@ TEST(SteeringDebris, DebrisPushesByMassAndNearness)
         grid.Remove(object);
     }
 }
+
+// A meta connection 1.5 ahead on the path whose exit lies nearer the goal
+// and by the remaining path is taken: its script runs (RUN_CUSTOM_AI with
+// the connection's script id); one leading away, or with meta connections
+// off, is not.
+TEST_F(Update, AMetaConnectionAheadTowardsTheGoalIsTaken)
+{
+    const struct
+    {
+        const char* name;
+        Vec3 from;
+        Vec3 to;
+        bool enabled;
+        bool taken;
+    } cases[] = {
+        {"towards the goal", Vec3(3.5f, 5, 0), Vec3(6, 5, 0), true, true},
+        {"away from the goal", Vec3(3.5f, 5, 0), Vec3(2.5f, 5, 0), true, false},
+        {"off the path", Vec3(3.5f, 5, 0), Vec3(6, 8, 0), true, false},
+        {"switched off", Vec3(3.5f, 5, 0), Vec3(6, 5, 0), false, false},
+    };
+    for (const auto& c : cases)
+    {
+        // Applied while paths are followed (flag 2).
+        const int32_t index = pathfinder.SpawnMetaConnection(c.from, c.to, 41, 2, 1, 1.0f, -1);
+        ASSERT_NE(index, -1) << c.name;
+        CSteeringAgent& s = Npc(1, Vec3(2, 5, 0));
+        Following(s, {Vec3(2, 5, 0), Vec3(8, 5, 0)}, 0, Vec3(8, 5, 0));
+        if (c.enabled)
+            s.EnableMetaconnections();
+        else
+            s.DisableMetaconnections();
+        Events();
+        SteerOnce(s);
+        const std::vector<std::string> expected =
+            c.taken ? std::vector<std::string>{"1 22 41"} : std::vector<std::string>{};
+        EXPECT_EQ(Events(), expected) << c.name;
+        EXPECT_EQ(s.metaconnectionId, c.taken ? index : -1) << c.name;
+        for (auto& agent : agents)
+            agent->RemoveFromWorld(*world);
+        agents.clear();
+        pathfinder.DestroyMetaConnection(index);
+    }
+}
