@@ -611,3 +611,28 @@ TEST_F(Update, AMetaConnectionAheadTowardsTheGoalIsTaken)
         pathfinder.DestroyMetaConnection(index);
     }
 }
+
+// Following an agent: the path is planned again to where it went; a place
+// no path reaches fails the move.
+TEST_F(Update, AFollowingNpcReplansToWhereItsTargetWent)
+{
+    CSteeringAgent& follower = Npc(1, Vec3(2, 2, 0));
+    CSteeringAgent& target = Npc(2, Vec3(6, 6, 0));
+    Behavior(follower).TaskMove(Vec3(6, 6, 0), MOVE_FOLLOW, 1.0f, 0.0f, 2);
+    ASSERT_EQ(follower.state, PathLib::PATH_FOLLOWING);
+    SteerOnce(follower);
+    EXPECT_EQ(follower.goal, Vec3(6, 6, 0));
+
+    target.GetAgent()->SetPosition(Vec3(14, 3, 0));
+    SteerOnce(follower);
+    EXPECT_EQ(follower.goal, Vec3(14, 3, 0));
+    EXPECT_EQ(follower.state, PathLib::PATH_FOLLOWING);
+    EXPECT_EQ(follower.path[follower.path.Count() - 1], Vec3(14, 3, 0));
+    EXPECT_TRUE(Events().empty());
+
+    target.GetAgent()->SetPosition(Vec3(20, 5, 0));
+    SteerOnce(follower);
+    EXPECT_EQ(follower.state, PathLib::PATH_FAILED) << "the island beyond the cut";
+    EXPECT_EQ(Events(), (std::vector<std::string>{"1 5"}));
+    EXPECT_EQ(follower.moveFlags, 0u) << "the task's flags end with it";
+}
