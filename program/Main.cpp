@@ -62,6 +62,7 @@
 #include "program/SkinnedMeshServices.h"
 #include "program/LevelCreatures.h"
 #include "program/LevelMachines.h"
+#include "program/LevelSystemAgents.h"
 #include "program/CameraShakeEffects.h"
 #include "program/AnimationStateRoundTrip.h"
 #include "physics/objects/AreaPhysics.h"
@@ -422,6 +423,9 @@ int main(int argc, char** argv)
     CLevelMachines levelMachines(world, animation.GetAnimationSystem(), animationAgents);
     levelLoader.SetLevelMachines(&levelMachines);
     report.AddSection("animation", [&levelMachines](CReportWriter& out) { levelMachines.Report(out); });
+    // The agents the level's animated physics systems are made for.
+    CLevelSystemAgents levelSystemAgents(world);
+    levelLoader.SetLevelSystemAgents(&levelSystemAgents);
     report.AddSection("animation", [&animationAgents](CReportWriter& out) { animationAgents.Report(out); });
     report.AddSection("animation", [&animationAgents](CReportWriter& out) {
         ReportAnimationStateRoundTrip(animationAgents, out);

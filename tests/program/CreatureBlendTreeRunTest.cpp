@@ -59,8 +59,10 @@ TEST(ProgramCreatureBlendTreeRun, TheSampleCreaturesNPCControllerWalksThenAimsFr
                           "cached definitions %u, live controllers %u", &cached, &live),
               2)
         << run.output;
-    EXPECT_EQ(cached, 2u);
-    EXPECT_EQ(live, 2u);
+    // The breakable box's animated-system tree besides (its physics
+    // system holds it, not an agent).
+    EXPECT_EQ(cached, 3u);
+    EXPECT_EQ(live, 3u);
     SControllerLine line;
     ASSERT_TRUE(ReadController(run, line)) << run.output;
     EXPECT_GE(line.agent, 0);
