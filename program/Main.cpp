@@ -63,6 +63,7 @@
 #include "program/LevelCreatures.h"
 #include "program/LevelMachines.h"
 #include "program/LevelSystemAgents.h"
+#include "program/BindingsViewInput.h"
 #include "program/CameraShakeEffects.h"
 #include "program/AnimationStateRoundTrip.h"
 #include "physics/objects/AreaPhysics.h"
@@ -534,6 +535,13 @@ int main(int argc, char** argv)
     // A camera controller's shakes reach the pad and the explosion glow.
     CCameraShakeEffects cameraShakeEffects(input.GetPad(), render.GetRenderer(), render.GetSceneParams());
     animation.GetAnimationSystem().SetCameraEffects(&cameraShakeEffects);
+    report.AddSection("animation", [&cameraShakeEffects](CReportWriter& out) {
+        out.Line("camera shakes: frames %u, strongest %.3f", cameraShakeEffects.GetShakenFrames(),
+                 double(cameraShakeEffects.GetStrongestShake()));
+    });
+    // Stationary guns turn by the bindings' view input.
+    CBindingsViewInput gunViewInput(input.GetBindings());
+    animation.GetAnimationSystem().SetViewInput(&gunViewInput);
     // QPhysic's player control and view states read the bindings' input.
     CScriptPlayerInput scriptPlayerInput(input.GetBindings());
     scriptApi.GetState().SetPlayerInput(&scriptPlayerInput);
@@ -663,6 +671,7 @@ int main(int argc, char** argv)
         });
     SquirrelBind::SetAnimationScriptTarget(nullptr);
     animation.GetAnimationSystem().SetCameraEffects(nullptr);
+    animation.GetAnimationSystem().SetViewInput(nullptr);
     scriptApi.GetState().SetAnimNodes(nullptr);
     scriptApi.GetState().SetPlayerInput(nullptr);
     // The rendering, debugging and input natives reach nothing of what ends

@@ -197,7 +197,11 @@ std::string SampleDescriptionScript(const std::string& level)
     // simplified one), on the floor beside the creature.
     text += "    Machines = [\n";
     text += "        { Rig = \"" + SamplePropRigPath() + "\", Position = [15.5, 12.0, 0.0], Heading = 90.0,\n";
-    text += "          BlendTree = \"gameplay/const/SamplePropBlendTree.nut\" }\n";
+    text += "          BlendTree = \"gameplay/const/SamplePropBlendTree.nut\" },\n";
+    // The camera rig's stand-in (the prop's rig under a camera blend tree),
+    // 6 m north of the breakable box, whose explosion shakes it.
+    text += "        { Rig = \"" + SamplePropRigPath() + "\", Position = [-8.0, -4.0, 0.0], Heading = 0.0,\n";
+    text += "          BlendTree = \"gameplay/const/SampleCameraBlendTree.nut\" }\n";
     text += "    ]\n";
     // A free-standing wall between the camera and the crates, with an
     // occluder on its east face hiding them, a bank of fog over the basin,

@@ -3,11 +3,12 @@
 // - "Breakable" = { Asset, Mesh, Position = [x, y, z], Explosion = { Delay,
 //   Force, Range } }: a physics system controller that, Delay seconds of
 //   simulated time after the load, an explosion at its centre breaks once
-//   (Force upwards, falling off to nothing at Range). With Skeleton = {
-//   Name, Definition (optional blend-tree table), Play (optional) } the
-//   controller gets that animated skeleton at its position, standing on its
-//   proxy entity, and plays the animation Play names; whether it still runs
-//   is printed 0.8 s after the load.
+//   (Force upwards, falling off to nothing at Range); the explosion shakes
+//   the current camera controller's rig when it is within 10 m. With
+//   Skeleton = { Name, Definition (optional blend-tree table), Play
+//   (optional) } the controller gets that animated skeleton at its
+//   position, standing on its proxy entity, and plays the animation Play
+//   names; whether it still runs is printed 0.8 s after the load.
 // - "Waters" = [{ Position, HalfExtents, Rotation = [w, x, y, z] (optional),
 //   Flow (optional), Density, LinearDrag, AngularDrag, Surface (optional),
 //   Owner (optional agent id), Crates (optional: [{ Asset, Mesh, Position,
@@ -163,6 +164,9 @@ q_LevelPhysics <- {
         // The scripts decide which pieces may go ("TestAutodelete").
         Broken = controller.Break(force, true, true).IsSuccess()
         print("level physics: the breakable is " + (Broken ? "broken" : "not broken") + "\n")
+        // Full strength at the centre, none 10 m away; shake animation 1
+        // (not the explosion glow's 0).
+        ::QPhysic.Shake(1.0, 10.0, centre.X, centre.Y, centre.Z, 1)
     }
 
     MakeWater = function(water)
