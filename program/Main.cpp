@@ -183,7 +183,7 @@ int main(int argc, char** argv)
     CWorldInputView worldInputView(world);
     CWorldTextCamera worldTextCamera(world);
     standIns.Add("world's neighbours (the frame record's world part, 2D animation, "
-                 "the skeletons of animated systems, save games)");
+                 "the saved animation states of animated systems, save games)");
     world.GetServices().entityKinds = &sceneEntities.GetKinds();
     sceneEntities.SetWorldSource([&world] { return world.GetWorld(); });
     CLevelLoaderStandIn levelLoader(world);
