@@ -215,6 +215,14 @@ TEST_F(AnimatedSystemControllerTest, AOneShotReportsItsEndWhenTheSkeletonPlaysIt
         skeleton.Step(0.05f);
     EXPECT_TRUE(c.GetActiveAnimations().empty()) << "the 1 s clip ends within 2 s";
     EXPECT_EQ(owner.calls, (std::vector<std::string>{"on", "off"}));
+
+    // A custom animation reports the same way through the slot.
+    ASSERT_TRUE(c.PlayCustomAnimationFile(String("c"), 0.1f, false, false));
+    EXPECT_EQ(c.GetActiveAnimations(), std::vector<uint32_t>{KeyOf(c, "Base", "CustomNode1")});
+    for (int frame = 0; frame < 40 && !c.GetActiveAnimations().empty(); ++frame)
+        skeleton.Step(0.05f);
+    EXPECT_TRUE(c.GetActiveAnimations().empty());
+    EXPECT_EQ(owner.calls, (std::vector<std::string>{"on", "off", "on", "off"}));
 }
 
 TEST_F(AnimatedSystemControllerTest, WithoutALinkTheKeysAreKeptAndNobodyIsTold)
