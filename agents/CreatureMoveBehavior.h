@@ -108,7 +108,8 @@ public:
     // list and the perception's range queries); type: the stored code.
     CCreatureMoveBehavior(CMoveAgent& agent, int32_t type);
     // Unregisters a registered creature, takes the character out of its
-    // physics world and destroys controller and character.
+    // physics world and destroys controller and character. The physics
+    // world must still exist (remove the agent from the world first).
     ~CCreatureMoveBehavior() override;
 
     // ---- The base slots
@@ -139,7 +140,11 @@ public:
     // The aim pitch about +x.
     Quaternion GetPitchOrientation() override;
     void TaskIdle() override { m_localVelocity = Vec3(0.0f, 0.0f, 0.0f); }
+    // The info's force to the character (adding, priority 0).
     void ApplyForce(const CForceInfo& force) override;
+    // The scripts' form: set replaces the character's velocity change of
+    // this frame, priority ranks forces within a frame.
+    void ApplyForce(const CForceInfo& force, bool set, int8_t priority);
     Vec3 GetVelocity() override;
     void SetRootPositionAndOrientation(const Vec3& position, float yaw) override;
     bool IsInterpolatingPosition() override { return m_controlState == CONTROL_INTERPOLATING; }
