@@ -392,3 +392,15 @@ TEST_F(CreatureBehavior, NonFiniteNumbersNeverReachTheCharacter)
     EXPECT_EQ(creature.GetCollisionShapes().Count(), 0u);
     EXPECT_TRUE(std::isfinite(character.linearVelocity.y));
 }
+
+TEST_F(CreatureBehavior, AttachingTwiceFilesTheCreatureOnce)
+{
+    CMoveAgent& agent = Creature(7, Vec3(0, 0, 0));
+    CTestCreature& creature = Behavior(agent);
+    creature.AttachToWorld(world.get());
+    EXPECT_EQ(manager.GetCreatures().Count(), 1u);
+    EXPECT_EQ(creature.charactersMade, 1);
+    agent.RemoveFromWorld(*world);
+    EXPECT_EQ(manager.GetCreatures().Count(), 0u) << "no second entry left behind";
+    EXPECT_FALSE(creature.GetPhysicsCharacter()->IsInWorld());
+}
