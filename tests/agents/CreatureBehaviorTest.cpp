@@ -66,9 +66,23 @@ TEST_F(CreatureBehavior, RegistrationFollowsSpawnDetachAndAttach)
 
 TEST_F(CreatureBehavior, DestroyingARegisteredCreatureInTheWorldUnregistersIt)
 {
+    // Deleted without RemoveFromWorld: neither the world nor the manager
+    // keeps a pointer to it, and the scripts hear of it while it is whole.
     Creature(7, Vec3(0, 0, 0));
     ASSERT_EQ(manager.GetCreatures().Count(), 1u);
-    // Deleted without RemoveFromWorld: the manager keeps no pointer to it.
+    scripts.SetCallSink([this](const std::string& function) {
+        if (function == "qm_User.NoticeCreatureDeleted")
+            EXPECT_NE(agents.back()->GetBehavior(), nullptr);
+    });
+    agents.clear();
+    scripts.SetCallSink({});
+    EXPECT_EQ(manager.GetCreatures().Count(), 0u);
+    EXPECT_EQ(world->GetAgent(7), nullptr);
+    EXPECT_EQ(CallsOf("qm_User.NoticeCreatureDeleted"), std::vector<std::string>{"7"});
+
+    // Left out of the world's list behind its back: it still leaves the
+    // manager's.
+    Creature(8, Vec3(0, 0, 0));
     world->RemoveAgent(agents.back().get());
     agents.clear();
     EXPECT_EQ(manager.GetCreatures().Count(), 0u);
