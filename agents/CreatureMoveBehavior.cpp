@@ -196,6 +196,8 @@ void CCreatureMoveBehavior::ZeroVelocity()
 
 void CCreatureMoveBehavior::SetRootPositionAndOrientation(const Vec3& position, float yaw)
 {
+    if (RefuseNonFinite("root position", position.x, position.y, position.z) || RefuseNonFinite("root yaw", yaw))
+        return;
     m_rootPosition = position;
     m_rootYaw = yaw;
     m_keepRoot = true;

@@ -22,7 +22,7 @@
 // root yaw hold the creature), 2 interpolating to m_interpolation.
 //
 // Script numbers that reach the character (mass, maximum force, speeds,
-// forces, shape sizes) must be finite; a call with another does nothing
+// forces, shape sizes, the root the kinds place it at) must be finite; a call with another does nothing
 // (with a warning).
 //
 // Pin: the character keeps the union of the reason bits; its body is held

@@ -391,6 +391,8 @@ TEST_F(CreatureBehavior, NonFiniteNumbersNeverReachTheCharacter)
         {"force", [&] { creature.ApplyForce(force); }},
         {"capsule", [&] { agent.CreateCapsule(kCharacterBit, nan, 1.0f, 0.0f, 0); }},
         {"candy", [&] { agent.CreateCandy(kCharacterBit, 0.5f, inf, 0.0f, 0); }},
+        {"root", [&] { creature.SetRootPositionAndOrientation(Vec3(nan, 0, 0), 0.0f); }},
+        {"root yaw", [&] { creature.SetRootPositionAndOrientation(Vec3(1, 0, 0), inf); }},
     };
     for (const auto& c : calls)
     {
@@ -404,6 +406,8 @@ TEST_F(CreatureBehavior, NonFiniteNumbersNeverReachTheCharacter)
     EXPECT_EQ(creature.GetMovementSpeed(), 1.0f);
     EXPECT_EQ(creature.GetAccelerationFactor(), 1.0f);
     EXPECT_EQ(creature.GetCollisionShapes().Count(), 0u);
+    EXPECT_FALSE(creature.GetKeepRoot());
+    EXPECT_EQ(creature.GetRootPosition(), Vec3(0, 0, 0));
     EXPECT_TRUE(std::isfinite(character.linearVelocity.y));
 }
 
