@@ -364,6 +364,7 @@ int main(int argc, char** argv)
         ReportScriptApi(scriptApi, out);
         ReportScriptPhysics(scriptApi, out);
         ReportScriptEntities(scriptApi.GetState(), out);
+        ReportScriptSoundAndNavigation(scriptApi.GetState(), out);
     });
     report.AddSection("script", [&scriptApi](CReportWriter& out) { ReportScriptRender(scriptApi, out); });
 

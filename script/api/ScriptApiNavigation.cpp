@@ -20,6 +20,14 @@ IScriptNavigation& Navigation()
     return state != nullptr ? state->GetNavigation() : none;
 }
 
+// The state's counts (a throwaway record without a state).
+CScriptApiState::SNavigationCounts& Counts()
+{
+    static CScriptApiState::SNavigationCounts none;
+    CScriptApiState* state = CScriptApiState::GetCurrent();
+    return state != nullptr ? state->navigationCounts : none;
+}
+
 bool Finite(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 // False, with the warning, for a position that is not finite.
@@ -27,6 +35,7 @@ bool Accepted(const char* query, const Vec3& p)
 {
     if (Finite(p))
         return true;
+    ++Counts().refused;
     ReportMessage("QPhysic.%s: position (%g, %g, %g) is not a finite number; refused", query, double(p.x),
                   double(p.y), double(p.z));
     return false;
@@ -66,6 +75,7 @@ bool PhysicTestLine(float x1, float y1, float z1, float x2, float y2, float z2, 
     const Vec3 end(x2, y2, z2);
     if (!Accepted("TestLine", start) || !Accepted("TestLine", end))
         return false;
+    ++Counts().lineTests;
     IScriptNavigation& navigation = Navigation();
     const uint32_t bits = uint32_t(flags);
     radius = RadiusFor(radius, agentId);
@@ -83,6 +93,7 @@ bool PhysicTestLocation(float x, float y, float z, float radius, int32_t flags, 
     const Vec3 point(x, y, z);
     if (!Accepted("TestLocation", point))
         return false;
+    ++Counts().locationTests;
     IScriptNavigation& navigation = Navigation();
     const uint32_t bits = uint32_t(flags);
     radius = RadiusFor(radius, agentId);
@@ -98,6 +109,7 @@ Vec3 PhysicGetSafePosition(float x, float y, float z, float radius)
     Vec3 point(x, y, z);
     if (!Accepted("GetSafePosition", point))
         return Vec3();
+    ++Counts().safePositions;
     IScriptNavigation& navigation = Navigation();
     // 1. Onto the triangle under the point within a unit of its height, else
     // onto the highest mesh below it; without either it has no ground.
@@ -128,6 +140,7 @@ Vec3 PhysicGetSafePosition(float x, float y, float z, float radius)
                 return candidate;
         }
     // 4.
+    ++Counts().safeFailed;
     return Vec3();
 }
 
@@ -140,7 +153,10 @@ int32_t PhysicSpawnMetaConnection(float x1, float y1, float z1, float x2, float 
     const Vec3 to(x2, y2, z2);
     if (!Accepted("SpawnMetaConnection", from) || !Accepted("SpawnMetaConnection", to))
         return -1;
-    return Navigation().SpawnMetaConnection(from, to, a, int16_t(b), uint32_t(sizes), cost, e);
+    const int32_t id = Navigation().SpawnMetaConnection(from, to, a, int16_t(b), uint32_t(sizes), cost, e);
+    if (id != -1)
+        ++Counts().metaConnections;
+    return id;
 }
 
 void PhysicDestroyMetaConnection(int32_t id)

@@ -16,6 +16,16 @@ CSoundEngine* Engine()
     return state != nullptr ? state->GetSounds().GetEngine() : nullptr;
 }
 
+// The engine of a by-id request, counted.
+CSoundEngine* EngineById()
+{
+    CScriptApiState* state = CScriptApiState::GetCurrent();
+    if (state == nullptr)
+        return nullptr;
+    ++state->GetSounds().counts.byId;
+    return state->GetSounds().GetEngine();
+}
+
 std::string Text(const char* text) { return text != nullptr ? text : ""; }
 
 // Script integers carry the 64-bit handle value unchanged.
@@ -152,25 +162,25 @@ CScriptObject SoundGetFoliageMaterial()
 
 bool SoundIsPlayingById(int64_t id)
 {
-    CSoundEngine* engine = Engine();
+    CSoundEngine* engine = EngineById();
     return engine != nullptr && engine->IsPlayingById(Handle(id));
 }
 
 float SoundGetSoundPosById(int64_t id)
 {
-    CSoundEngine* engine = Engine();
+    CSoundEngine* engine = EngineById();
     return engine != nullptr ? engine->GetSoundPosById(Handle(id)) : 0.0f;
 }
 
 bool SoundSetSoundPosById(int64_t id, float seconds)
 {
-    CSoundEngine* engine = Engine();
+    CSoundEngine* engine = EngineById();
     return engine != nullptr && engine->SetSoundPosById(Handle(id), seconds);
 }
 
 void SoundStopSoundById(int64_t id)
 {
-    if (CSoundEngine* engine = Engine())
+    if (CSoundEngine* engine = EngineById())
         engine->StopSoundById(Handle(id));
 }
 

@@ -69,7 +69,11 @@ void SoundInstanceSetPosition(CSoundInstance* instance, float x, float y, float 
 
 int32_t SoundInstancePlayAtPos(CSoundInstance* instance, float position, bool resume)
 {
-    return instance != nullptr && instance->PlayAtPos(position, resume, true) ? 1 : 0;
+    if (instance == nullptr || !instance->PlayAtPos(position, resume, true))
+        return 0;
+    if (CScriptSoundObjects* sounds = Sounds())
+        ++sounds->counts.played;
+    return 1;
 }
 
 bool SoundInstanceGetSoundProperties(CSoundInstance* instance, CSoundInstanceProperties* properties)

@@ -357,6 +357,17 @@ public:
     void ClearPhantoms() { m_phantoms.clear(); }
     uint32_t GetPhantomCount() const { return uint32_t(m_phantoms.size()); }
 
+    // What QPhysic's navigation queries did, for the program's report.
+    struct SNavigationCounts
+    {
+        uint32_t lineTests = 0;
+        uint32_t locationTests = 0;
+        uint32_t safePositions = 0;     // searches
+        uint32_t safeFailed = 0;        // of them, without a safe place
+        uint32_t metaConnections = 0;   // made
+        uint32_t refused = 0;           // positions that are not finite
+    } navigationCounts;
+
     // The sound engine of the sound natives and the sound instances and
     // audio volumes scripts own.
     CScriptSoundObjects& GetSounds() { return m_sounds; }

@@ -15,6 +15,7 @@ CSoundInstance* CScriptSoundObjects::Adopt(std::unique_ptr<CSoundInstance> insta
     if (!instance)
         return nullptr;
     m_instances.push_back(std::move(instance));
+    ++counts.instancesMade;
     return m_instances.back().get();
 }
 
@@ -43,12 +44,16 @@ bool CScriptSoundObjects::Delete(CSoundInstance* instance)
     if (instance == nullptr)
         return false;
     if (std::unique_ptr<CSoundInstance> owned = Release(instance))
+    {
+        ++counts.instancesDeleted;
         return true;
+    }
     // The engine's own: its destructor takes it out of every engine list,
     // the pending deletions included.
     if (instance->engineOwned)
     {
         delete instance;
+        ++counts.instancesDeleted;
         return true;
     }
     return false;
@@ -70,6 +75,7 @@ CAudioVolume* CScriptSoundObjects::AddVolume(std::unique_ptr<CAudioVolume> volum
     if (!volume)
         return nullptr;
     m_volumes.push_back({m_nextVolumeKey++, std::move(volume)});
+    ++counts.volumesMade;
     return m_volumes.back().volume.get();
 }
 

@@ -66,6 +66,16 @@ public:
     size_t GetInstanceCount() const { return m_instances.size(); }
     size_t GetVolumeCount() const { return m_volumes.size(); }
 
+    // What the scripts made and asked, for the program's report.
+    struct SCounts
+    {
+        uint32_t instancesMade = 0;   // Init and AsyncInit instances
+        uint32_t instancesDeleted = 0;
+        uint32_t volumesMade = 0;
+        uint32_t played = 0;          // PlayAtPos calls that played
+        uint32_t byId = 0;            // by-id requests
+    } counts;
+
 private:
     struct SVolume
     {

@@ -60,12 +60,10 @@ TEST(ProgramNavigation, TheServiceAnswersTheWorldAndTheScripts)
     EXPECT_EQ(height, 5.0f);
     EXPECT_TRUE(scripts.GetHeight(Vec3(-3, -3, 0), height));
     EXPECT_TRUE(scripts.GetHeightAlong(Vec3(-3, 3, 0), Vec3(-3, -3, 0), height));
-    EXPECT_EQ(scripts.SpawnMetaConnection(Vec3(-3, -3, 0), Vec3(3, -3, 0), 1, 0, 0, 1.0f, 0), -1)
-        << "no node set asked for";
-    const int32_t link = scripts.SpawnMetaConnection(Vec3(-3, -3, 0), Vec3(3, -3, 0), 1, 0, 1, 1.0f, 0);
-    EXPECT_GE(link, 0);
-    EXPECT_EQ(navigation.GetNavmesh()->GetMetaConnections().Count(), 1u);
-    scripts.DestroyMetaConnection(link);
+    // The default square has no node sets: no connection is made.
+    EXPECT_EQ(scripts.SpawnMetaConnection(Vec3(-3, -3, 0), Vec3(3, -3, 0), 1, 0, 1, 1.0f, 0), -1);
+    EXPECT_EQ(navigation.GetNavmesh()->GetMetaConnections().Count(), 0u);
+    scripts.DestroyMetaConnection(-1);
 }
 
 TEST(ProgramNavigation, MapSampleLoadsTheLevelsNavigationAndTheProbeAsksIt)
@@ -120,6 +118,18 @@ TEST(ProgramNavigation, MapSampleLoadsTheLevelsNavigationAndTheProbeAsksIt)
     // Without an NPC the agent queries give their failure results.
     EXPECT_TRUE(run.Has("nav_probe: closest accessible position none")) << run.output;
     EXPECT_TRUE(run.Has("nav_probe: on the navigation graph false")) << run.output;
+
+    // The report counts the natives' calls: the probe's, and the level
+    // sound script's (the hum held by the scripts, the room's air handed to
+    // its audio volume).
+    EXPECT_TRUE(run.Has("nav_probe: meta connection with no node set -1")) << run.output;
+    EXPECT_TRUE(run.Has("nav_probe: meta connection made true")) << run.output;
+    EXPECT_TRUE(run.Has("report: script: navigation natives: line tests 5, location tests 4, safe positions 1 "
+                        "(failed 0), meta connections 1, positions not finite 0"))
+        << run.output;
+    EXPECT_TRUE(run.Has("report: script: sound natives: instances made 2, deleted 0, held 1; audio volumes made 1, "
+                        "held 1; played 1"))
+        << run.output;
 
     // Checked again on the level's mesh as the build made it.
     const std::filesystem::path folder = std::filesystem::path(CORV_PROGRAM).parent_path();

@@ -4,7 +4,8 @@
 // straight through the wall and, for an agent of radius 0.5, along a way
 // around it (x = 8, past the wall's east end); the safe position searched
 // from inside the wall (halfway between the points); the point tests at
-// both ends, the one at the far end with the creatures too. Without an
+// both ends, the one at the far end with the creatures too; a meta
+// connection across the wall, made and removed again. Without an
 // NPC (the agents natives bind it) the agent queries answer their failure
 // result, which it prints as well. Prints each answer.
 
@@ -48,6 +49,13 @@ if (!::QPhysic.GetSafePositionFailed(inside))
 Say("start location", ::QPhysic.TestLocation(x1, y1, z1, radius, 0, -1))
 Say("goal location with creatures", ::QPhysic.TestLocation(x2, y2, z2, radius, CREATURES, -1))
 Say("far off the level", ::QPhysic.TestLocation(1000.0, 1000.0, 0.0, radius, 0, -1))
+
+// A meta connection across the wall for the level's one node set (sizes
+// bit 0), and none for no node set; the made one goes again.
+Say("meta connection with no node set", ::QPhysic.SpawnMetaConnection(x1, y1, z1, x2, y2, z2, 0, 0, 0, 1.0, 0))
+local meta = ::QPhysic.SpawnMetaConnection(x1, y1, z1, x2, y2, z2, 0, 0, 1, 1.0, 0)
+Say("meta connection made", meta != -1)
+::QPhysic.DestroyMetaConnection(meta)
 
 // The agent queries: the failure point and false without an NPC.
 local npc = ::CAgent.Null()
