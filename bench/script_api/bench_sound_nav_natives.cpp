@@ -107,15 +107,10 @@ private:
     std::unique_ptr<CScriptSystem> m_system;
 };
 
-CSoundNavigationVM& VM()
-{
-    static CSoundNavigationVM vm;
-    return vm;
-}
-
 void BM_ScriptTestLine(benchmark::State& state)
 {
-    RunScriptLoop(VM().System(), state,
+    CSoundNavigationVM vm;
+    RunScriptLoop(vm.System(), state,
                   "return function(n) { local hits = 0; foreach (s in q_Segments) if (::QPhysic.TestLine(s[0], s[1], "
                   "s[2], s[3], s[4], s[5], 0.5, 0, -1)) ++hits; return hits }",
                   kSegments);
@@ -124,7 +119,7 @@ BENCHMARK(BM_ScriptTestLine);
 
 void BM_ManagerTestLine(benchmark::State& state)
 {
-    CSoundNavigationVM& vm = VM();
+    CSoundNavigationVM vm;
     for (auto _ : state)
     {
         int hits = 0;
@@ -138,8 +133,9 @@ BENCHMARK(BM_ManagerTestLine);
 
 void BM_IsPlayingById(benchmark::State& state)
 {
-    const std::string id = std::to_string(VM().ThemeId());
-    RunScriptLoop(VM().System(), state,
+    CSoundNavigationVM vm;
+    const std::string id = std::to_string(vm.ThemeId());
+    RunScriptLoop(vm.System(), state,
                   "return function(n) { local k = 0; for (local i = 0; i < n; ++i) if (::CSoundEngine.IsPlayingById(" +
                       id + ")) ++k; return k }",
                   kCalls);
@@ -148,8 +144,9 @@ BENCHMARK(BM_IsPlayingById);
 
 void BM_RawIsPlayingById(benchmark::State& state)
 {
-    const std::string id = std::to_string(VM().ThemeId());
-    RunScriptLoop(VM().System(), state,
+    CSoundNavigationVM vm;
+    const std::string id = std::to_string(vm.ThemeId());
+    RunScriptLoop(vm.System(), state,
                   "return function(n) { local k = 0; for (local i = 0; i < n; ++i) if (::CSoundEngine.RawIsPlayingById(" +
                       id + ")) ++k; return k }",
                   kCalls);
