@@ -170,6 +170,9 @@ public:
     // Where the description's "Machines" are made, as creatures are (after
     // them; cleared before them). Not owned; null: none are made.
     void SetLevelMachines(ILevelCreatures* machines) { m_machines = machines; }
+    // Where the description's "SystemAgents" (the agents of its animated
+    // physics systems) are made, before the physics script builds them.
+    void SetLevelSystemAgents(ILevelCreatures* agents) { m_systemAgents = agents; }
 
     // Builds the sample level under name (IsSampleLevel must answer true);
     // false, with result's message, when it could not. levelScripts: whose
@@ -199,6 +202,7 @@ private:
     ILevelPhysicsObjects* m_characters = nullptr;
     ILevelCreatures* m_creatures = nullptr;
     ILevelCreatures* m_machines = nullptr;
+    ILevelCreatures* m_systemAgents = nullptr;
     uint32_t m_loads = 0;
     uint32_t m_failures = 0;
     std::vector<std::string> m_scriptSteps;
