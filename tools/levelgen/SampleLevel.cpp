@@ -108,8 +108,8 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "          Reverb = { Preset = \"level_room\", Room = -1000, RestoreOnExit = true } }\n";
     text += "    ]\n";
     // The level's navigation (navtool builds its files beside the
-    // description) and a path around the landing's wall that the program
-    // asks for after the load.
+    // description) and two points on either side of the landing's wall,
+    // which "sqrun nav_probe" tests the navigation between.
     text += "    Navigation = \"" + LevelFolder(level) + "/" + level + "\"\n";
     text += "    NavigationProbe = { From = [2.0, 1.0, 0.0], To = [2.0, 11.0, 0.0] }\n";
     // Loose crates dropped over the floor: each a physics system of the

@@ -96,6 +96,9 @@ function UnloadLevel()
     // The level's physics script's controllers and water volumes go first.
     if ("q_LevelPhysics" in getroottable())
         q_LevelPhysics.Clear()
+    // So do its sounds and audio volumes.
+    if ("q_LevelSounds" in getroottable())
+        q_LevelSounds.Clear()
     ::QAreaLoader.UnloadNavigation()
     ::QAreaLoader.UnloadAreaGeometry()
     q_Level.Name = ""
