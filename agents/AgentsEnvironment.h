@@ -17,7 +17,9 @@
 #include <cstdint>
 
 class CEntity;
+class CPhysicsWorld;
 class CWorld;
+class IPhysicsCharacterHost;
 namespace kit
 {
 class World;
@@ -56,6 +58,10 @@ public:
     // The physics world script physics triggers are made in; null when the
     // physics is down (no trigger can be made then).
     virtual kit::World* GetPhysicsWorld() { return nullptr; }
+    // Where the creatures' physics characters live and read their frames
+    // from; null when physics is down (creatures then get no character).
+    virtual CPhysicsWorld* GetCharacterPhysics() { return nullptr; }
+    virtual IPhysicsCharacterHost* GetCharacterHost() { return nullptr; }
     // A refused request (a non-finite position, an unknown code).
     virtual void Warning(const char* text) {}
 

@@ -1,5 +1,6 @@
 #include "agents/BehaviorFactory.h"
 
+#include "agents/CreatureMoveBehavior.h"
 #include "agents/MovementBehavior.h"
 
 namespace
@@ -34,6 +35,25 @@ private:
     CTriggerable m_triggerable;
 };
 
+// The stand-in of a living kind is a creature behaviour: shapes, perception,
+// blend tree, registration and movement state work before the kind does
+// (it makes no physics character).
+class CCreatureKindStandIn final : public CCreatureMoveBehavior
+{
+public:
+    using CCreatureMoveBehavior::CCreatureMoveBehavior;
+
+    uint32_t GetCollisionFlags() override
+    {
+        uint32_t flags = COLLISION_IS_CREATURE | COLLISION_IS_VISIBLE;
+        if (IsKind(KIND_PLAYER))
+            flags |= COLLISION_IS_PLAYER;
+        if (IsKind(KIND_NPC))
+            flags |= COLLISION_IS_NPC;
+        return flags;
+    }
+};
+
 int32_t RowOf(int32_t code)
 {
     for (uint32_t i = 0; i < kBehaviorKindCount; ++i)
@@ -45,6 +65,8 @@ int32_t RowOf(int32_t code)
 
 std::unique_ptr<CMovementBehavior> MakeKindStandIn(CMoveAgent& agent, int32_t storedType)
 {
+    if (IsBehaviorKind(storedType, KIND_CREATURE))
+        return std::make_unique<CCreatureKindStandIn>(agent, storedType);
     return std::make_unique<CKindStandInBehavior>(&agent, storedType);
 }
 

@@ -5,9 +5,10 @@
 // scripts see, and anything unknown) make nothing: the agent is refused.
 //
 // The behaviour kinds come with their own work; until a kind exists its row
-// makes the kind stand-in (CKindStandInBehavior), which stores the code and
-// answers the kind's collision bits, its updateable flag and, for
-// creatures, a zone list. A factory object is what tests replace rows of.
+// makes the kind stand-in, which stores the code and answers the kind's
+// collision bits and updateable flag; the living kinds' stand-in is a
+// creature behaviour (CCreatureMoveBehavior) without a physics character.
+// A factory object is what tests replace rows of.
 //
 // Threads: as the agents.
 

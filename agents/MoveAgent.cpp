@@ -3,6 +3,7 @@
 #include "agents/AgentVoicePlayer.h"
 #include "agents/AgentsEnvironment.h"
 #include "agents/AgentsManager.h"
+#include "agents/CreatureMoveBehavior.h"
 #include "agents/MovementBehavior.h"
 #include "world/AgentEvents.h"
 #include "world/Entity.h"
@@ -140,6 +141,12 @@ void CMoveAgent::SetPosition(const Vec3& position)
     m_position = position;
     m_behavior->SetPosition(position);
     UpdatePlacement(false);
+}
+
+void CMoveAgent::SetPositionFromSimulation(const Vec3& position)
+{
+    if (!Refuse(position, "position"))
+        m_position = position;
 }
 
 void CMoveAgent::SetOrientation(const Quaternion& orientation)
@@ -320,6 +327,89 @@ CMovementBehavior* CMoveAgent::GetCustomBehavior() const
 CMovementBehavior* CMoveAgent::GetFlyerBehavior() const
 {
     return m_behavior->IsKind(KIND_FLYER) ? m_behavior.get() : nullptr;
+}
+
+// ---- IAnimationAgent
+
+Vec2 CMoveAgent::GetControlState() const
+{
+    CCreatureMoveBehavior* creature = m_behavior->AsCreature();
+    if (creature == nullptr)
+        return IAnimationAgent::GetControlState();
+    const Vec3 local = creature->GetControlState();
+    return Vec2(local.x, local.y);
+}
+
+float CMoveAgent::GetTurningState() const
+{
+    CCreatureMoveBehavior* creature = m_behavior->AsCreature();
+    return creature != nullptr ? creature->GetTurningState() : IAnimationAgent::GetTurningState();
+}
+
+void CMoveAgent::SetPoseFlags(uint32_t flags)
+{
+    if (CCreatureMoveBehavior* creature = m_behavior->AsCreature())
+        creature->SetPoseFlags(flags);
+}
+
+Vec3 CMoveAgent::GetVelocity() const { return m_behavior->GetVelocity(); }
+
+float CMoveAgent::GetSpeedValue() const
+{
+    CCreatureMoveBehavior* creature = m_behavior->AsCreature();
+    return creature != nullptr ? creature->GetSpeedValue() : IAnimationAgent::GetSpeedValue();
+}
+
+float CMoveAgent::GetCurrentTurningRate() const
+{
+    CCreatureMoveBehavior* creature = m_behavior->AsCreature();
+    return creature != nullptr ? creature->GetCurrentTurningRate() : IAnimationAgent::GetCurrentTurningRate();
+}
+
+bool CMoveAgent::IsPlayerCrouching() const
+{
+    CCreatureMoveBehavior* creature = m_behavior->AsCreature();
+    return creature != nullptr && creature->IsPlayerCrouching();
+}
+
+float CMoveAgent::GetMovementMultiplier() const
+{
+    CCreatureMoveBehavior* creature = m_behavior->AsCreature();
+    return creature != nullptr ? creature->GetMovementMultiplier() : IAnimationAgent::GetMovementMultiplier();
+}
+
+float CMoveAgent::GetMaxMovementMultiplier() const
+{
+    CCreatureMoveBehavior* creature = m_behavior->AsCreature();
+    return creature != nullptr ? creature->GetMaxMovementMultiplier() : IAnimationAgent::GetMaxMovementMultiplier();
+}
+
+void CMoveAgent::GetLookOffsets(float& yaw, float& pitch) const
+{
+    if (CCreatureMoveBehavior* creature = m_behavior->AsCreature())
+        creature->GetLookOffsets(yaw, pitch);
+    else
+        IAnimationAgent::GetLookOffsets(yaw, pitch);
+}
+
+void CMoveAgent::SetLookWeight(float weight)
+{
+    if (CCreatureMoveBehavior* creature = m_behavior->AsCreature())
+        creature->SetLookWeight(weight);
+}
+
+void CMoveAgent::SetControlWeight(float weight)
+{
+    if (CCreatureMoveBehavior* creature = m_behavior->AsCreature())
+        creature->SetControlWeight(weight);
+}
+
+void CMoveAgent::SetAnimationControl(bool on, uint32_t flags) { m_behavior->SetAnimationControl(on, flags); }
+
+void CMoveAgent::SetTurningRateFactor(float factor)
+{
+    if (CCreatureMoveBehavior* creature = m_behavior->AsCreature())
+        creature->SetTurningRateFactor(factor);
 }
 
 // ---- Others

@@ -66,6 +66,10 @@ public:
     void SetPosition(const Vec3& position) override;
     void SetOrientation(const Quaternion& orientation) override;
     void OnSpawn();
+    // The position a simulation step gave (the behaviour's character): only
+    // stored, the behaviour is not told; UpdatePlacement places the entity.
+    // A non-finite position is refused with a warning.
+    void SetPositionFromSimulation(const Vec3& position);
     // Places the controlled entity and re-files the agent when it moved
     // (zone membership then updates).
     void UpdatePlacement(bool fromSimulation) override;
@@ -121,6 +125,25 @@ public:
     CMovementBehavior* GetCreatureBehavior() const;
     CMovementBehavior* GetCustomBehavior() const;
     CMovementBehavior* GetFlyerBehavior() const;
+
+    // ---- IAnimationAgent: what the blend trees read of the movement
+    // behaviour; a creature behaviour answers, other kinds answer as an
+    // agent standing still (the interface's neutral values).
+
+    Vec2 GetControlState() const override;
+    float GetTurningState() const override;
+    void SetPoseFlags(uint32_t flags) override;
+    Vec3 GetVelocity() const override;
+    float GetSpeedValue() const override;
+    float GetCurrentTurningRate() const override;
+    bool IsPlayerCrouching() const override;
+    float GetMovementMultiplier() const override;
+    float GetMaxMovementMultiplier() const override;
+    void GetLookOffsets(float& yaw, float& pitch) const override;
+    void SetLookWeight(float weight) override;
+    void SetControlWeight(float weight) override;
+    void SetAnimationControl(bool on, uint32_t flags) override;
+    void SetTurningRateFactor(float factor) override;
 
     // ---- Others
 

@@ -23,6 +23,7 @@
 
 class CAgentVisibility;
 class CBlendTreeController;
+class CCreatureMoveBehavior;
 class CMoveAgent;
 class CWorld;
 class CEntity;
@@ -137,6 +138,9 @@ public:
     virtual CAgentVisibility* GetVisibility() { return nullptr; }
     virtual bool HasUnlimitedVisibility() { return false; }
     virtual PathLib::CPathfindData* GetPathfindData() { return nullptr; }
+    // The creature part of the living kinds (CCreatureMoveBehavior); null
+    // for the other kinds.
+    virtual CCreatureMoveBehavior* AsCreature() { return nullptr; }
 
     // ---- Data
 

@@ -3,6 +3,8 @@
 // above the world; the program fills this part at start-up with:
 // - the factory of the skeletons skinned entities animate with (the default
 //   makes none, and entities then keep their reference pose);
+// - the blend-tree controllers of agents that animate a skinned entity
+//   (movement behaviours), with the skeleton constraints scripts give them;
 // - what the world's physics systems use: the animated skeleton that drives
 //   the parts of an animated physics system, the blend-tree controller that
 //   plays its animations and the store that keeps the blend-tree state in a
@@ -19,6 +21,8 @@
 #include <cstdint>
 #include <memory>
 
+class CBlendTreeController;
+class CEntity;
 class CScriptObject;
 class CWorld;
 class IWorldAgent;
@@ -92,6 +96,56 @@ public:
     virtual bool HasRunningCustomAnimations() const = 0;
 };
 
+// The blend-tree controller of an agent's movement behaviour, with the
+// controller's operations under their own names. Owned by the behaviour
+// (CreateAgentBlendTree); it must go before the entity it animates.
+class IWorldAgentBlendTree
+{
+public:
+    // Signal kinds the behaviours raise by name.
+    static constexpr int32_t kSignalPlay = 1;
+    static constexpr int32_t kSignalStop = 2;
+    static constexpr int32_t kSignalCustom = 9;
+
+    virtual ~IWorldAgentBlendTree() = default;
+    // The per-frame update, and whether the controller asks for it.
+    virtual void Update() = 0;
+    virtual bool NeedsUpdate() const = 0;
+    // True when a machine or handler took the signal.
+    virtual bool RaiseSignal(int32_t kind, const String& name) = 0;
+    // index from scripts: outside the weights nothing happens.
+    virtual void SetMasterWeight(int32_t index, float weight) = 0;
+    virtual bool RaiseTurn(int32_t degrees) = 0;
+    virtual bool BlendedTurn(int32_t weightIndex, float degrees) = 0;
+    virtual bool SetAnimationSet(const String& name) = 0;
+    virtual String GetCurrentAnimationSet() const = 0;
+    virtual bool SetPose(const String& name) = 0;
+    virtual bool GetAnimationTransposition(const String& name, Vec3& out) = 0;
+    virtual bool GetAnimationLength(const String& name, float& out) = 0;
+    virtual bool GetAnimationLength_R(const String& name, float& out) = 0;
+    virtual bool GetAnimationProgress(const String& name, float& out) = 0;
+    virtual bool PlayCustomAnimationFile(const String& file, float blendTime, bool flagA, bool flagB) = 0;
+    virtual bool IsAnimationPlaying(const String& name) = 0;
+    virtual bool SetAnimationSpeed(const String& name, float speed) = 0;
+    // The speed of the current animation node; false when there is none.
+    virtual bool SetCurrentAnimationSpeed(float speed) = 0;
+    // The playback speed override of the whole controller.
+    virtual void SetSpeed(float speed) = 0;
+    // -1 when the controller has no private value of that name; an unknown
+    // id sets nothing.
+    virtual int32_t GetPrivateValueId(const String& name) const = 0;
+    virtual void SetPrivateValue(int32_t id, float value) = 0;
+    // The root motion of the animations over timeStep seconds (zero when
+    // the tree moves no root).
+    virtual void GetRootMotion(float timeStep, Vec3& translation, Quaternion& rotation) const = 0;
+    // The skeleton evaluates the blend tree (on) or keeps its own pose
+    // (off); the entity's pre-tick lists follow.
+    virtual void SetBlendTreeActive(bool active) = 0;
+    // The controller itself, for the animation system's own calls; null
+    // when there is none behind this object (test doubles).
+    virtual CBlendTreeController* GetController() = 0;
+};
+
 class IWorldAnimation
 {
 public:
@@ -117,4 +171,18 @@ public:
     // respectively out of the save game being loaded, under the id.
     virtual void SaveAnimState(int32_t id, IWorldAnimatedSkeleton& skeleton) {}
     virtual void LoadAnimState(int32_t id, IWorldAnimatedSkeleton& skeleton) {}
+
+    // The blend-tree controller the table describes for the agent, built on
+    // the animated skeleton of mesh (a skinned mesh; its skeleton resource
+    // names the rig); null when the mesh has no animated skeleton or the
+    // table gives no controller.
+    virtual std::unique_ptr<IWorldAgentBlendTree> CreateAgentBlendTree(int32_t agentId, CEntity& mesh,
+                                                                       const CScriptObject& table)
+    {
+        return nullptr;
+    }
+    // The mesh's skeleton takes the animation constraints the table
+    // describes (cached by the skeleton's resource); false when the mesh
+    // has no animated skeleton.
+    virtual bool AcquireSkeletonConstraints(CEntity& mesh, const CScriptObject& table) { return false; }
 };

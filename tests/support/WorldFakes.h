@@ -34,6 +34,7 @@
 #include "world/WorldServices.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -607,6 +608,128 @@ public:
     bool HasRunningCustomAnimations() const override { return customRunning; }
 };
 
+// An agent's blend tree that notes every call as text ("RaiseSignal 1 walk",
+// "SetMasterWeight 10 0.50", ...) and answers what the test sets: true for
+// the names in known (and for every name while answerAll), the lengths and
+// progress given here, the transposition in transposition.
+class CFakeAgentBlendTree : public IWorldAgentBlendTree
+{
+public:
+    std::vector<std::string> calls;
+    std::set<std::string> known;
+    bool answerAll = false;
+    bool needsUpdate = false;
+    bool hasCurrentNode = true;
+    int updates = 0;
+    float length = 2.0f;
+    float progress = 0.25f;
+    Vec3 transposition{1.0f, 2.0f, 3.0f};
+    Vec3 rootTranslation{0.0f, 0.0f, 0.0f};
+    Quaternion rootRotation;
+    std::string animationSet;
+    int* destroyed = nullptr;
+
+    ~CFakeAgentBlendTree() override
+    {
+        if (destroyed != nullptr)
+            ++*destroyed;
+    }
+    void Update() override { ++updates; }
+    bool NeedsUpdate() const override { return needsUpdate; }
+    bool RaiseSignal(int32_t kind, const String& name) override
+    {
+        return Note("RaiseSignal " + std::to_string(kind) + " " + name.GetText(), name);
+    }
+    void SetMasterWeight(int32_t index, float weight) override
+    {
+        calls.push_back("SetMasterWeight " + std::to_string(index) + " " + Number(weight));
+    }
+    bool RaiseTurn(int32_t degrees) override
+    {
+        calls.push_back("RaiseTurn " + std::to_string(degrees));
+        return answerAll;
+    }
+    bool BlendedTurn(int32_t weightIndex, float degrees) override
+    {
+        calls.push_back("BlendedTurn " + std::to_string(weightIndex) + " " + Number(degrees));
+        return answerAll;
+    }
+    bool SetAnimationSet(const String& name) override
+    {
+        animationSet = name.GetText();
+        return Note(std::string("SetAnimationSet ") + name.GetText(), name);
+    }
+    String GetCurrentAnimationSet() const override { return String(animationSet.c_str()); }
+    bool SetPose(const String& name) override { return Note(std::string("SetPose ") + name.GetText(), name); }
+    bool GetAnimationTransposition(const String& name, Vec3& out) override
+    {
+        out = transposition;
+        return Note(std::string("GetAnimationTransposition ") + name.GetText(), name);
+    }
+    bool GetAnimationLength(const String& name, float& out) override
+    {
+        out = length;
+        return Note(std::string("GetAnimationLength ") + name.GetText(), name);
+    }
+    bool GetAnimationLength_R(const String& name, float& out) override
+    {
+        out = length;
+        return Note(std::string("GetAnimationLength_R ") + name.GetText(), name);
+    }
+    bool GetAnimationProgress(const String& name, float& out) override
+    {
+        out = progress;
+        return Note(std::string("GetAnimationProgress ") + name.GetText(), name);
+    }
+    bool PlayCustomAnimationFile(const String& file, float blendTime, bool flagA, bool flagB) override
+    {
+        return Note(std::string("PlayCustomAnimationFile ") + file.GetText() + " " + Number(blendTime) + " " +
+                        (flagA ? "1" : "0") + " " + (flagB ? "1" : "0"),
+                    file);
+    }
+    bool IsAnimationPlaying(const String& name) override
+    {
+        return Note(std::string("IsAnimationPlaying ") + name.GetText(), name);
+    }
+    bool SetAnimationSpeed(const String& name, float speed) override
+    {
+        return Note(std::string("SetAnimationSpeed ") + name.GetText() + " " + Number(speed), name);
+    }
+    bool SetCurrentAnimationSpeed(float speed) override
+    {
+        calls.push_back("SetCurrentAnimationSpeed " + Number(speed));
+        return hasCurrentNode;
+    }
+    void SetSpeed(float speed) override { calls.push_back("SetSpeed " + Number(speed)); }
+    int32_t GetPrivateValueId(const String& name) const override { return known.count(name.GetText()) ? 0 : -1; }
+    void SetPrivateValue(int32_t id, float value) override
+    {
+        calls.push_back("SetPrivateValue " + std::to_string(id) + " " + Number(value));
+    }
+    void GetRootMotion(float, Vec3& translation, Quaternion& rotation) const override
+    {
+        translation = rootTranslation;
+        rotation = rootRotation;
+    }
+    void SetBlendTreeActive(bool active) override { calls.push_back(active ? "SetBlendTreeActive 1" : "SetBlendTreeActive 0"); }
+    CBlendTreeController* GetController() override { return nullptr; }
+
+    // Two decimals: enough to tell the values tests pass apart.
+    static std::string Number(float value)
+    {
+        char text[32];
+        std::snprintf(text, sizeof(text), "%.2f", double(value));
+        return text;
+    }
+
+private:
+    bool Note(std::string call, const String& name)
+    {
+        calls.push_back(std::move(call));
+        return answerAll || known.count(name.GetText()) != 0;
+    }
+};
+
 // Makes scripted skeletons of the bones and pose set here (none while
 // noSkeleton) and, for agents, fake blend trees; notes the state store's
 // calls as "save ID" and "load ID".
@@ -646,6 +769,28 @@ public:
     }
     void SaveAnimState(int32_t id, IWorldAnimatedSkeleton&) override { stateCalls.push_back("save " + std::to_string(id)); }
     void LoadAnimState(int32_t id, IWorldAnimatedSkeleton&) override { stateCalls.push_back("load " + std::to_string(id)); }
+
+    // Agents' blend trees: made unless noAgentTree (each asks notes
+    // "tree AGENT"); the last one made stays reachable until destroyed.
+    bool noAgentTree = false;
+    CFakeAgentBlendTree* lastAgentTree = nullptr;
+    int destroyedAgentTrees = 0;
+    std::vector<std::string> agentCalls;
+    std::unique_ptr<IWorldAgentBlendTree> CreateAgentBlendTree(int32_t agentId, CEntity&, const CScriptObject&) override
+    {
+        agentCalls.push_back("tree " + std::to_string(agentId));
+        if (noAgentTree)
+            return nullptr;
+        auto tree = std::make_unique<CFakeAgentBlendTree>();
+        tree->destroyed = &destroyedAgentTrees;
+        lastAgentTree = tree.get();
+        return tree;
+    }
+    bool AcquireSkeletonConstraints(CEntity&, const CScriptObject&) override
+    {
+        agentCalls.push_back("constraints");
+        return true;
+    }
 };
 
 class CFakeSaves : public IWorldSaveSystem
