@@ -1,6 +1,7 @@
 #include "agents/BehaviorFactory.h"
 
 #include "agents/CreatureMoveBehavior.h"
+#include "agents/FlyerMovementBehavior.h"
 #include "agents/MovementBehavior.h"
 
 namespace
@@ -74,6 +75,7 @@ CBehaviorFactory::CBehaviorFactory()
 {
     for (TBehaviorMaker& maker : m_makers)
         maker = &MakeKindStandIn;
+    SetMaker(FLYER, &CFlyerMovementBehavior::Make);
 }
 
 std::unique_ptr<CMovementBehavior> CBehaviorFactory::Create(CMoveAgent& agent, int32_t code) const
