@@ -185,6 +185,11 @@ public:
     bool IsMoving() const override { return m_updateable; }
     Vec3 GetPosition() const override { return m_position; }
     const Quaternion& GetOrientation() const { return m_orientation; }
+    // The behaviours' own writes of the fields: no behaviour hook, no
+    // placement (the next UpdatePlacement places the entity). Callers pass
+    // finite values.
+    void SetPositionDirect(const Vec3& position) { m_position = position; }
+    void SetOrientationDirect(const Quaternion& orientation) { m_orientation = orientation; }
     void PrePhysicsUpdate() override;
     // The behaviour's post-physics step, then the sound occlusion probe.
     void PostPhysicsUpdate() override;

@@ -84,6 +84,8 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
         m_sounds->ClearLevelSounds();
         m_sounds->SetPauseState(1);
     }
+    if (m_agents != nullptr)
+        m_agents->ClearLevelAgents();
     if (m_physicsMeshes != nullptr)
         m_physicsMeshes->ReleaseLevelMeshes();
     if (m_physicsObjects != nullptr)
@@ -163,6 +165,9 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
     // The breakable object and the water volumes are the level's physics
     // script's (over the grid set up above).
     RunLevelScript(*scripts, "gameplay/levels/LevelPhysics.nut", "MakeLevelPhysics", level);
+    // The agents control the entities made above.
+    if (m_agents != nullptr)
+        m_agents->MakeLevelAgents(*world, level);
     ++m_loads;
     result.message = String();
     return true;

@@ -63,6 +63,7 @@
 #include "program/SkinnedMeshServices.h"
 #include "program/LevelCreatures.h"
 #include "program/LevelMachines.h"
+#include "program/SampleAgents.h"
 #include "program/CameraShakeEffects.h"
 #include "program/AnimationStateRoundTrip.h"
 #include "physics/objects/AreaPhysics.h"
@@ -537,6 +538,12 @@ int main(int argc, char** argv)
     // QPhysic's player control and view states read the bindings' input.
     CScriptPlayerInput scriptPlayerInput(input.GetBindings());
     scriptApi.GetState().SetPlayerInput(&scriptPlayerInput);
+    // The sample level's move agents (its prop, a crate and the player the
+    // input controls), made last by the map stand-in, until the level's
+    // scripts make agents.
+    CSampleAgents sampleAgents(agents.GetManager(), world, levelMachines, levelObjects, input.GetBindings());
+    levelLoader.SetLevelAgents(&sampleAgents);
+    report.AddSection("agents", [&sampleAgents](CReportWriter& out) { sampleAgents.Report(out); });
     // What the scripts' drawing, screen, input, lighting and console natives
     // reach.
     {
@@ -644,6 +651,7 @@ int main(int argc, char** argv)
             messages.DeliverToConsole(consoleWiring.GetConsole());
             autoQuit.OnFrame(system);
             animationAgents.OnFrame();
+            sampleAgents.OnFrame();
             render.OnFrame(system.GetFrameCounter());
         },
         [&] {
@@ -653,8 +661,10 @@ int main(int argc, char** argv)
             // with the world).
             levelCreatures.ReleaseBlendTrees();
             CAnimNodesScriptAdapter::LetGoOfEventCursors(world.GetWorld());
-            // The level's loose bodies leave the physics world before the
-            // kit stops.
+            // The level's agents let go of its entities and their bodies
+            // leave the physics world before the kit stops, as the level's
+            // loose bodies do.
+            sampleAgents.ClearLevelAgents();
             levelObjects.ClearLevelObjects();
             levelRagdolls.ClearLevelObjects();
             levelCharacters.ClearLevelObjects();

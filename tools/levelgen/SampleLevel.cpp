@@ -206,6 +206,10 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "        { Rig = \"" + SamplePropRigPath() + "\", Position = [15.5, 12.0, 0.0], Heading = 90.0,\n";
     text += "          BlendTree = \"gameplay/const/SamplePropBlendTree.nut\" }\n";
     text += "    ]\n";
+    // Where the player starts: the open floor in the south-west, facing
+    // north along a clear run past the ramp's west end (the breakable box
+    // stands 4 m east of it).
+    text += "    SpawnPoint = { Position = [-12.0, -16.0, 0.0], Heading = 0.0 }\n";
     // A free-standing wall between the camera and the crates, with an
     // occluder on its east face hiding them, a bank of fog over the basin,
     // and the camera's start where the world puts it (in the room east of
