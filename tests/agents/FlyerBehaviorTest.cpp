@@ -5,6 +5,7 @@
 #include "CreatureFixture.h"
 
 #include "agents/FlyerMovementBehavior.h"
+#include "core/Random.h"
 
 #include <gtest/gtest.h>
 
@@ -293,4 +294,58 @@ TEST_F(FlyerBehavior, ScriptValuesMustBeFinite)
     EXPECT_FLOAT_EQ(flyer.GetSpeedMultiplier(), 2.0f);
     EXPECT_FLOAT_EQ(flyer.GetManeuverability(), 1.0f);
     EXPECT_EQ(flyer.GetCollisionFlags(), 309u);
+}
+
+TEST_F(FlyerBehavior, IdleWanderingDrawsFromTheGlobalGenerator)
+{
+    FlyerZone("air", -20, -20, 20, 20, 0, 10);
+    manager.BuildFlyerGraph();
+    CFlyerMovementBehavior& flyer = Flyer(1, Vec3(0, 0, 5));
+    Frame(); // made outside (until its first zone keeping): returns first
+    flyer.AssignTask_Idle(0.5f, -1.0f);
+    GetGlobalRandom().Seed(11);
+    CMersenneTwister same;
+    same.Seed(11);
+    Frame();
+    const float time = environment.gameTime;
+    const float r = same.RandomFloat();
+    const float theta = 6.2831855f * same.RandomFloat();
+    const float phi = same.RandomFloat() * 1.5707964f - 0.7853982f;
+    const auto& data = std::get<CFlyerMovementBehavior::SIdleData>(flyer.GetTaskData());
+    EXPECT_FLOAT_EQ(data.nextWander, time + 2.5f + 1.5f * r);
+    EXPECT_NEAR(data.wander.x, -std::sin(theta) * std::cos(phi), 1e-6f);
+    EXPECT_NEAR(data.wander.y, std::cos(theta) * std::cos(phi), 1e-6f);
+    EXPECT_NEAR(data.wander.z, std::sin(phi), 1e-6f);
+    EXPECT_FLOAT_EQ(data.speed, 0.5f);
+    EXPECT_GT(flyer.GetSteering().weight, 0.15f);
+}
+
+TEST_F(FlyerBehavior, CirclingATargetElsewherePlansARouteToIt)
+{
+    // A chain of zones west to east; the target stands over the last one.
+    CFlyerZone& west = FlyerZone("air", 0, 0, 20, 20, 0, 10);
+    FlyerZone("air", 18, 0, 38, 20, 0, 10);
+    CFlyerZone& east = FlyerZone("air", 36, 0, 56, 20, 0, 10);
+    manager.BuildFlyerGraph();
+    CFlyerMovementBehavior& flyer = Flyer(1, Vec3(5, 10, 5));
+    Creature(2, Vec3(50, 10, 0));
+    Frame();
+    flyer.AssignTask_FlyAroundTarget(2, 3.0f, 5.0f, 0.3f);
+    Frame();
+    ASSERT_EQ(flyer.GetZoneIdNumber(), west.GetId());
+    const auto& data = std::get<CFlyerMovementBehavior::SFlyAroundData>(flyer.GetTaskData());
+    EXPECT_TRUE(data.following);
+    EXPECT_EQ(flyer.GetPathfinder().GetPath().Back().zoneId, east.GetId());
+    // It flies the route and circles once there.
+    for (int i = 0; i < 900 && data.following; ++i)
+        Frame();
+    EXPECT_FALSE(data.following);
+    EXPECT_EQ(flyer.GetZoneIdNumber(), east.GetId());
+    Frames(5);
+    EXPECT_LT(flyer.GetCircleDistance(), 15.0f);
+    // A target that is gone gives no wish.
+    agents[1]->RemoveFromWorld(*world);
+    agents[1].reset();
+    Frame();
+    EXPECT_EQ(flyer.GetSteering().weight, 0.0f);
 }
