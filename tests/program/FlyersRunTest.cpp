@@ -79,6 +79,6 @@ TEST(ProgramFlyersRun, ASecondLoadRebuildsTheGraphWithoutDuplicates)
     EXPECT_EQ(line.components, 2u);
     EXPECT_STREQ(line.inside, "yes") << run.output;
     EXPECT_EQ(line.outOfZone, 0u);
-    // The first level's zones went with it.
-    EXPECT_NE(run.After("zones default 1 moveable 0 passive 0 flyer 5,"), "") << run.output;
+    // The first level's zones went with it (its trigger zone too).
+    EXPECT_TRUE(run.Has("zones default 1 moveable 0 passive 0 flyer 5, zone events")) << run.output;
 }
