@@ -8,6 +8,8 @@
 #include "script/ScriptObject.h"
 #include "world/TriggerZone.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 
 namespace
@@ -58,9 +60,12 @@ void CSampleFlyer::Report(CAgentsManager& manager, const CMoveAgent* flyer, CRep
     if (flyer != nullptr)
     {
         auto* behavior = static_cast<CFlyerMovementBehavior*>(flyer->GetBehavior());
-        const bool inside = graph.FindZoneContaining(flyer->GetPosition(), behavior->GetZoneId()) != nullptr;
-        std::snprintf(flyerPart, sizeof(flyerPart), "flyer zone 0x%08X task %d inside %s, FlyerOutOfZone %u",
-                      behavior->GetZoneIdNumber(), behavior->GetCurrentTask(), inside ? "yes" : "no",
+        // How far outside its group's zones it is (0 inside).
+        const CFlyerZone* nearest =
+            graph.FindNearestZone(flyer->GetPosition(), behavior->GetZoneId(), FLT_MAX, -1);
+        const float distance = nearest != nullptr ? std::sqrt(nearest->GetDistanceSq(flyer->GetPosition())) : -1.0f;
+        std::snprintf(flyerPart, sizeof(flyerPart), "flyer zone 0x%08X task %d outside by %.2f, FlyerOutOfZone %u",
+                      behavior->GetZoneIdNumber(), behavior->GetCurrentTask(), double(distance),
                       behavior->GetOutOfZoneCount());
     }
     out.Line("flyers: groups %u, zones %u, links %u, components %u, searches %d, %s", graph.GetGroups().Count(),

@@ -6,8 +6,9 @@
 // the group's first zone and idling through the group's zones.
 //
 // Report line (CORV_REPORT): "flyers: groups G, zones Z, links L,
-// components C, searches S, flyer zone 0xID task T inside yes|no,
-// FlyerOutOfZone N" (the flyer part "flyer none" without a flyer).
+// components C, searches S, flyer zone 0xID task T outside by D,
+// FlyerOutOfZone N" (D: metres to the nearest zone of its group, 0 inside,
+// -1 without one; the flyer part "flyer none" without a flyer).
 //
 // Threads: main thread (the map command, the report).
 

@@ -6,6 +6,8 @@
 
 #include "agents/FlyerMovementBehavior.h"
 #include "core/Random.h"
+#include "world/AnimPath.h"
+#include "world/AnimPathManager.h"
 
 #include <gtest/gtest.h>
 
@@ -348,4 +350,39 @@ TEST_F(FlyerBehavior, CirclingATargetElsewherePlansARouteToIt)
     agents[1].reset();
     Frame();
     EXPECT_EQ(flyer.GetSteering().weight, 0.0f);
+}
+
+TEST_F(FlyerBehavior, FollowingAnAnimationPath)
+{
+    manager.BuildFlyerGraph();
+    scripts.RecordObject("pathOwner", {"FireEvent", "Deactivate", "OnPathStarted"});
+    scripts.Run("::__settings <- { Duration = 2.0, Verts = ["
+                "{ Position = { X = 0, Y = 0, Z = 0 }, Orientation = { X = 0, Y = 0, Z = 0, W = 1 } },"
+                "{ Position = { X = 10, Y = 0, Z = 0 }, Orientation = { X = 0, Y = 0, Z = 0, W = 1 } }] };");
+    const int32_t handle = world->GetAnimPaths().CreateFromTemplate(
+        CScriptObject::GetRootTable().GetValue("pathOwner"), 1, CScriptObject::GetRootTable().GetValue("__settings"));
+    ASSERT_NE(world->GetAnimPaths().FindAnimPath(handle), nullptr);
+
+    CFlyerMovementBehavior& flyer = Flyer(1, Vec3(0, 0, 5), "none");
+    EXPECT_FLOAT_EQ(flyer.GetFollowAnimpathProgress(), 1.0f); // no path followed
+    flyer.AssignTask_FollowAnimpath(Vec3(0, 0, 5), Quaternion(), handle, false, 0.0f);
+    EXPECT_EQ(flyer.GetCurrentTask(), FLYER_TASK_FOLLOW_ANIMPATH);
+    EXPECT_EQ(flyer.GetTaskFlags(), 11);
+    Clear();
+    Frames(30);
+    // 4 m/s for half a second along the path, lifted by the offset; the
+    // group has no zone, yet the path ignores zones.
+    const Vec3 p = agents[0]->GetPosition();
+    EXPECT_NEAR(p.x, 2.0f, 0.2f);
+    EXPECT_NEAR(p.z, 5.0f, 1e-3f);
+    EXPECT_GT(flyer.GetFollowAnimpathProgress(), 0.1f);
+    EXPECT_TRUE(Events(19).empty());
+    // At the end it reports completion every update.
+    Frames(150);
+    EXPECT_FLOAT_EQ(flyer.GetFollowAnimpathProgress(), 1.0f);
+    Clear();
+    Frames(2);
+    EXPECT_EQ(Events(26).size(), 2u);
+    flyer.AssignTask_Idle(1.0f, -1.0f);
+    EXPECT_EQ(flyer.GetTaskFlags(), 0);
 }

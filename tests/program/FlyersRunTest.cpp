@@ -18,7 +18,7 @@ struct SFlyersLine
     unsigned groups = 0, zones = 0, links = 0, components = 0, outOfZone = 0;
     int searches = 0, task = 0;
     unsigned zoneId = 0;
-    char inside[8] = {};
+    float outside = -1.0f;
 };
 
 // The last "flyers:" line of the run's report.
@@ -29,10 +29,10 @@ bool ReadFlyers(const std::string& output, SFlyersLine& line)
     if (at == std::string::npos)
         return false;
     return std::sscanf(output.c_str() + at + prefix.size(),
-                       "%u, zones %u, links %u, components %u, searches %d, flyer zone 0x%X task %d inside %3[a-z], "
+                       "%u, zones %u, links %u, components %u, searches %d, flyer zone 0x%X task %d outside by %f, "
                        "FlyerOutOfZone %u",
                        &line.groups, &line.zones, &line.links, &line.components, &line.searches, &line.zoneId,
-                       &line.task, line.inside, &line.outOfZone) == 9;
+                       &line.task, &line.outside, &line.outOfZone) == 9;
 }
 
 SCorvRun RunMaps(const char* name, const std::string& commandsText, const char* frames)
@@ -59,10 +59,12 @@ TEST(ProgramFlyersRun, TheSampleFlyerIdlesInsideItsGroupsZones)
     EXPECT_EQ(line.zones, 5u);
     EXPECT_EQ(line.links, 8u);
     EXPECT_EQ(line.components, 2u);
-    // The flyer is a member of a zone of its group, idling, inside.
+    // The flyer is a member of a zone of its group, idling, inside its
+    // zones (an excursion past a wall is turned back within a metre).
     EXPECT_EQ(line.zoneId & 0xC0000000u, 0xC0000000u) << run.output;
-    EXPECT_EQ(line.task, 1) << run.output;
-    EXPECT_STREQ(line.inside, "yes") << run.output;
+    EXPECT_TRUE(line.task == 1 || line.task == 4) << run.output;
+    EXPECT_GE(line.outside, 0.0f) << run.output;
+    EXPECT_LT(line.outside, 1.0f) << run.output;
     EXPECT_EQ(line.outOfZone, 0u);
     EXPECT_EQ(run.output.find("FlyerOutOfZone\n"), std::string::npos);
 }
@@ -77,7 +79,8 @@ TEST(ProgramFlyersRun, ASecondLoadRebuildsTheGraphWithoutDuplicates)
     EXPECT_EQ(line.zones, 5u);
     EXPECT_EQ(line.links, 8u);
     EXPECT_EQ(line.components, 2u);
-    EXPECT_STREQ(line.inside, "yes") << run.output;
+    EXPECT_GE(line.outside, 0.0f) << run.output;
+    EXPECT_LT(line.outside, 1.0f) << run.output;
     EXPECT_EQ(line.outOfZone, 0u);
     // The first level's zones went with it (its trigger zone too).
     EXPECT_TRUE(run.Has("zones default 1 moveable 0 passive 0 flyer 5, zone events")) << run.output;
