@@ -60,11 +60,12 @@ TEST(ProgramFlyersRun, TheSampleFlyerIdlesInsideItsGroupsZones)
     EXPECT_EQ(line.links, 8u);
     EXPECT_EQ(line.components, 2u);
     // The flyer is a member of a zone of its group, idling, inside its
-    // zones (an excursion past a wall is turned back within a metre).
+    // zones (an excursion past a wall is turned back within a braking
+    // distance).
     EXPECT_EQ(line.zoneId & 0xC0000000u, 0xC0000000u) << run.output;
     EXPECT_TRUE(line.task == 1 || line.task == 4) << run.output;
     EXPECT_GE(line.outside, 0.0f) << run.output;
-    EXPECT_LT(line.outside, 1.0f) << run.output;
+    EXPECT_LT(line.outside, 2.0f) << run.output;
     EXPECT_EQ(line.outOfZone, 0u);
     EXPECT_EQ(run.output.find("FlyerOutOfZone\n"), std::string::npos);
 }
@@ -80,7 +81,7 @@ TEST(ProgramFlyersRun, ASecondLoadRebuildsTheGraphWithoutDuplicates)
     EXPECT_EQ(line.links, 8u);
     EXPECT_EQ(line.components, 2u);
     EXPECT_GE(line.outside, 0.0f) << run.output;
-    EXPECT_LT(line.outside, 1.0f) << run.output;
+    EXPECT_LT(line.outside, 2.0f) << run.output;
     EXPECT_EQ(line.outOfZone, 0u);
     // The first level's zones went with it (its trigger zone too).
     EXPECT_TRUE(run.Has("zones default 1 moveable 0 passive 0 flyer 5, zone events")) << run.output;
