@@ -21,6 +21,10 @@
 // free state is 3), 1 root under animation control (the root position and
 // root yaw hold the creature), 2 interpolating to m_interpolation.
 //
+// Script numbers that reach the character (mass, maximum force, speeds,
+// forces, shape sizes, the root the kinds place it at) must be finite; a call with another does nothing
+// (with a warning).
+//
 // Pin: the character keeps the union of the reason bits; its body is held
 // from the first bit and released only by an unpin that removes exactly
 // the bits that are set while the character is not keyframed.
@@ -104,7 +108,8 @@ public:
     // list and the perception's range queries); type: the stored code.
     CCreatureMoveBehavior(CMoveAgent& agent, int32_t type);
     // Unregisters a registered creature, takes the character out of its
-    // physics world and destroys controller and character.
+    // physics world and destroys controller and character. The physics
+    // world must still exist (remove the agent from the world first).
     ~CCreatureMoveBehavior() override;
 
     // ---- The base slots
@@ -124,7 +129,7 @@ public:
     void SetOrientation(const Quaternion& orientation) override;
     void SetRadius(float radius) override {}
     void SetHeight(float height) override {}
-    void SetMaxForce(float force) override { m_maxForce = force; }
+    void SetMaxForce(float force) override;
     void SetMass(float mass) override;
     void Pin(bool pin, uint32_t reasons) override;
     // Whether the character's body is held (keyframed or fixed motion).
@@ -135,7 +140,11 @@ public:
     // The aim pitch about +x.
     Quaternion GetPitchOrientation() override;
     void TaskIdle() override { m_localVelocity = Vec3(0.0f, 0.0f, 0.0f); }
+    // The info's force to the character (adding, priority 0).
     void ApplyForce(const CForceInfo& force) override;
+    // The scripts' form: set replaces the character's velocity change of
+    // this frame, priority ranks forces within a frame.
+    void ApplyForce(const CForceInfo& force, bool set, int8_t priority);
     Vec3 GetVelocity() override;
     void SetRootPositionAndOrientation(const Vec3& position, float yaw) override;
     bool IsInterpolatingPosition() override { return m_controlState == CONTROL_INTERPOLATING; }
@@ -299,6 +308,9 @@ protected:
     void SendAgentEvent(int32_t code) const;
     // A warning through the agents' environment.
     void Warn(const char* text) const;
+    // Script numbers that reach the character must be finite: true (and a
+    // warning naming what) when one is not; the caller then does nothing.
+    bool RefuseNonFinite(const char* what, float a, float b = 0.0f, float c = 0.0f) const;
 
     int32_t m_controlState = CONTROL_FREE;
     Vec3 m_rootPosition{0.0f, 0.0f, 0.0f};

@@ -1,7 +1,13 @@
 #include "program/AnimatedSkeletonFactory.h"
 
+#include "animation/AnimationSystem.h"
+#include "animation/controllers/AgentBlendTree.h"
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
+#include "animation/skeleton/AnimConstraintCache.h"
+#include "program/AnimatedSystemBlendTree.h"
 #include "program/WorldAnimatedSkeleton.h"
+#include "world/Entity.h"
+#include "world/WorldAgent.h"
 
 std::unique_ptr<IAnimatedSkeleton> CAnimatedSkeletonFactory::CreateSkeleton(const String& path)
 {
@@ -16,4 +22,35 @@ IWorldAnimatedSkeleton* CAnimatedSkeletonFactory::NewAnimatedSkeleton(const Stri
         return nullptr;
     ++m_animatedCreated;
     return new CWorldAnimatedSkeleton(std::move(skeleton));
+}
+
+std::unique_ptr<IWorldAgentBlendTree> CAnimatedSkeletonFactory::CreateAgentBlendTree(int32_t agentId, CEntity& mesh,
+                                                                                   const CScriptObject& table)
+{
+    if (m_system == nullptr)
+        return nullptr;
+    return CAgentBlendTree::Create(*m_system, agentId, mesh, table);
+}
+
+bool CAnimatedSkeletonFactory::AcquireSkeletonConstraints(CEntity& mesh, const CScriptObject& table)
+{
+    CAnimAnimatedSkeleton* skeleton = AsAnimAnimatedSkeleton(mesh.GetAnimatedSkeleton());
+    if (m_system == nullptr || skeleton == nullptr)
+        return false;
+    m_system->GetConstraintCache().AcquireSkeletonConstraints(*skeleton, table);
+    return true;
+}
+
+IWorldAnimatedSystemBlendTree* CAnimatedSkeletonFactory::CreateAnimatedSystemController(IWorldAgent& agent,
+                                                                                       IWorldAnimatedSkeleton& skeleton,
+                                                                                       const CScriptObject& definition)
+{
+    CAnimAnimatedSkeleton* animated = AsAnimAnimatedSkeleton(skeleton.GetAnimatedSkeleton());
+    if (m_system == nullptr || animated == nullptr)
+        return nullptr;
+    std::unique_ptr<CBlendTreeController> controller =
+        m_system->GetBlendTreeFactory().CreateController(agent.GetId(), *animated, definition);
+    if (controller == nullptr)
+        return nullptr;
+    return new CAnimatedSystemBlendTree(std::move(controller));
 }

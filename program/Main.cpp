@@ -64,6 +64,8 @@
 #include "program/LevelCreatures.h"
 #include "program/LevelMachines.h"
 #include "program/SampleAgents.h"
+#include "program/LevelSystemAgents.h"
+#include "program/BindingsViewInput.h"
 #include "program/CameraShakeEffects.h"
 #include "program/AnimationStateRoundTrip.h"
 #include "physics/objects/AreaPhysics.h"
@@ -160,6 +162,7 @@ int main(int argc, char** argv)
     agents.GetEnvironment().gameTime = [&system] { return system.GetClock().GetGameTime(); };
     agents.GetEnvironment().frameTime = [&system] { return system.GetClock().GetGameDelta(); };
     agents.GetEnvironment().physics = [&physics] { return physics.GetWorld(); };
+    agents.GetEnvironment().system = &system;
     worldServices.agents = &agents.GetWorldAgents();
     // The scene entities: the world's entity kinds, made before the world
     // (whose entities point at their context) and drawn through the
@@ -183,7 +186,7 @@ int main(int argc, char** argv)
     CWorldInputView worldInputView(world);
     CWorldTextCamera worldTextCamera(world);
     standIns.Add("world's neighbours (the frame record's world part, 2D animation, "
-                 "the skeletons of animated systems, save games)");
+                 "the saved animation states of animated systems, save games)");
     world.GetServices().entityKinds = &sceneEntities.GetKinds();
     sceneEntities.SetWorldSource([&world] { return world.GetWorld(); });
     CLevelLoaderStandIn levelLoader(world);
@@ -427,6 +430,9 @@ int main(int argc, char** argv)
     CLevelMachines levelMachines(world, animation.GetAnimationSystem(), animationAgents);
     levelLoader.SetLevelMachines(&levelMachines);
     report.AddSection("animation", [&levelMachines](CReportWriter& out) { levelMachines.Report(out); });
+    // The agents the level's animated physics systems are made for.
+    CLevelSystemAgents levelSystemAgents(world);
+    levelLoader.SetLevelSystemAgents(&levelSystemAgents);
     report.AddSection("animation", [&animationAgents](CReportWriter& out) { animationAgents.Report(out); });
     report.AddSection("animation", [&animationAgents](CReportWriter& out) {
         ReportAnimationStateRoundTrip(animationAgents, out);
@@ -535,6 +541,13 @@ int main(int argc, char** argv)
     // A camera controller's shakes reach the pad and the explosion glow.
     CCameraShakeEffects cameraShakeEffects(input.GetPad(), render.GetRenderer(), render.GetSceneParams());
     animation.GetAnimationSystem().SetCameraEffects(&cameraShakeEffects);
+    report.AddSection("animation", [&cameraShakeEffects](CReportWriter& out) {
+        out.Line("camera shakes: frames %u, strongest %.3f", cameraShakeEffects.GetShakenFrames(),
+                 double(cameraShakeEffects.GetStrongestShake()));
+    });
+    // Stationary guns turn by the bindings' view input.
+    CBindingsViewInput gunViewInput(input.GetBindings());
+    animation.GetAnimationSystem().SetViewInput(&gunViewInput);
     // QPhysic's player control and view states read the bindings' input.
     CScriptPlayerInput scriptPlayerInput(input.GetBindings());
     scriptApi.GetState().SetPlayerInput(&scriptPlayerInput);
@@ -621,6 +634,7 @@ int main(int argc, char** argv)
     sound.SetStartupSounds({"data/sound/gui.fev", "data/sound/music.fev"}, "music/music/menu");
     services.sound = &sound;
     agents.GetEnvironment().sound = [&sound] { return sound.GetEngine(); };
+    agents.GetEnvironment().listener = [&sound]() -> ISoundService* { return &sound; };
     world.GetServices().sound = &sound;
     levelLoader.SetLevelSounds(&sound);
     levelCharacters.SetSound(&sound);
@@ -673,6 +687,7 @@ int main(int argc, char** argv)
         });
     SquirrelBind::SetAnimationScriptTarget(nullptr);
     animation.GetAnimationSystem().SetCameraEffects(nullptr);
+    animation.GetAnimationSystem().SetViewInput(nullptr);
     scriptApi.GetState().SetAnimNodes(nullptr);
     scriptApi.GetState().SetPlayerInput(nullptr);
     // The rendering, debugging and input natives reach nothing of what ends
