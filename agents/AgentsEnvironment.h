@@ -17,6 +17,7 @@
 #include <cstdint>
 
 class CEntity;
+class CPhysicsContactInfo;
 class CPhysicsWorld;
 class CWorld;
 class IPhysicsCharacterHost;
@@ -75,4 +76,13 @@ public:
     virtual void StopSoundById(uint64_t id) {}
     // The occlusion between the listener and the point, 0 to 1.
     virtual float GetOcclusionToListener(const Vec3& point) { return 0.0f; }
+
+    // ---- Rays of the moving props (the physics world's queries)
+
+    // The closest hit of one ray from a to b on the layers of layerMask
+    // into out; a miss (or no physics world) leaves out.hit false.
+    virtual void Trace(const Vec3& a, const Vec3& b, uint32_t layerMask, CPhysicsContactInfo& out) {}
+    // The first water volume on the ray (its hit position in out); false
+    // (out untouched) for none.
+    virtual bool TraceWater(const Vec3& a, const Vec3& b, CPhysicsContactInfo& out) { return false; }
 };

@@ -1,7 +1,12 @@
 #include "agents/BehaviorFactory.h"
 
 #include "agents/CreatureMoveBehavior.h"
+#include "agents/CustomMoveBehavior.h"
+#include "agents/FlyerMovementBehavior.h"
 #include "agents/MovementBehavior.h"
+#include "agents/PhysicalBehavior.h"
+#include "agents/RagdollMoveBehavior.h"
+#include "agents/StaticMoveBehavior.h"
 
 namespace
 {
@@ -54,6 +59,12 @@ public:
     }
 };
 
+template <class TBehavior>
+std::unique_ptr<CMovementBehavior> Make(CMoveAgent& agent, int32_t storedType)
+{
+    return std::make_unique<TBehavior>(agent, storedType);
+}
+
 int32_t RowOf(int32_t code)
 {
     for (uint32_t i = 0; i < kBehaviorKindCount; ++i)
@@ -74,6 +85,11 @@ CBehaviorFactory::CBehaviorFactory()
 {
     for (TBehaviorMaker& maker : m_makers)
         maker = &MakeKindStandIn;
+    SetMaker(CUSTOM, &Make<CCustomMoveBehavior>);
+    SetMaker(STATIC, &Make<CStaticMoveBehavior>);
+    SetMaker(PHYSICAL, &Make<CPhysicalBehavior>);
+    SetMaker(RAGDOLL, &Make<CRagdollMoveBehavior>);
+    SetMaker(FLYER, &CFlyerMovementBehavior::Make);
 }
 
 std::unique_ptr<CMovementBehavior> CBehaviorFactory::Create(CMoveAgent& agent, int32_t code) const

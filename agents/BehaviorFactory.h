@@ -4,11 +4,12 @@
 // and the maker of its class. Codes without a row (BASE_CREATURE, which the
 // scripts see, and anything unknown) make nothing: the agent is refused.
 //
-// The behaviour kinds come with their own work; until a kind exists its row
-// makes the kind stand-in, which stores the code and answers the kind's
-// collision bits and updateable flag; the living kinds' stand-in is a
-// creature behaviour (CCreatureMoveBehavior) without a physics character.
-// A factory object is what tests replace rows of.
+// The custom, static, physical and ragdoll rows make their behaviours; a
+// kind not built yet has its row make the kind stand-in, which stores the
+// code and answers the kind's collision bits and updateable flag; the
+// living kinds' stand-in is a creature behaviour (CCreatureMoveBehavior)
+// without a physics character. A factory object is what tests replace rows
+// of.
 //
 // Threads: as the agents.
 

@@ -71,6 +71,10 @@ public:
     // stored, the behaviour is not told; UpdatePlacement places the entity.
     // A non-finite position is refused with a warning.
     void SetPositionFromSimulation(const Vec3& position);
+    // The orientation the behaviour steered to: only stored (the behaviour
+    // is not told); UpdatePlacement places the entity. A non-finite one is
+    // refused with a warning.
+    void SetOrientationFromSimulation(const Quaternion& orientation);
     // Places the controlled entity and re-files the agent when it moved
     // (zone membership then updates).
     void UpdatePlacement(bool fromSimulation) override;
@@ -182,6 +186,11 @@ public:
     bool IsMoving() const override { return m_updateable; }
     Vec3 GetPosition() const override { return m_position; }
     const Quaternion& GetOrientation() const { return m_orientation; }
+    // The behaviours' own writes of the fields: no behaviour hook, no
+    // placement (the next UpdatePlacement places the entity). Callers pass
+    // finite values.
+    void SetPositionDirect(const Vec3& position) { m_position = position; }
+    void SetOrientationDirect(const Quaternion& orientation) { m_orientation = orientation; }
     void PrePhysicsUpdate() override;
     // The behaviour's post-physics step, then the sound occlusion probe.
     void PostPhysicsUpdate() override;

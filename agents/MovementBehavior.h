@@ -28,7 +28,7 @@ class CMoveAgent;
 class CWorld;
 class CEntity;
 struct CForceInfo;
-struct SInputRecord;
+struct SAgentInput;
 namespace PathLib
 {
 class CPathfindData;
@@ -84,7 +84,7 @@ public:
     virtual bool IsUpdateable() { return true; }
     virtual void SetAnimationControl(bool on, uint32_t controlFlags) {}
     virtual bool IsAnimationControlled() { return false; }
-    virtual bool ApplyInput(const SInputRecord& input) { return false; }
+    virtual bool ApplyInput(const SAgentInput& input) { return false; }
     virtual int32_t TaskMove(const Vec3& target, uint32_t moveFlags, float speed, int32_t a, int32_t b) { return 0; }
     virtual int32_t TaskCorrectPath(const Vec3& target) { return 0; }
     virtual void TaskStop(uint32_t reasons) {}

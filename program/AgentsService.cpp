@@ -101,6 +101,18 @@ float CProgramAgentsEnvironment::GetOcclusionToListener(const Vec3& point)
     return engine != nullptr ? engine->GetOcclusionToListener(point) : 0.0f;
 }
 
+void CProgramAgentsEnvironment::Trace(const Vec3& a, const Vec3& b, uint32_t layerMask, CPhysicsContactInfo& out)
+{
+    if (CPhysicsWorld* world = physics ? physics() : nullptr)
+        world->Trace(kit::Vector4(a.x, a.y, a.z), kit::Vector4(b.x, b.y, b.z), layerMask, out, false);
+}
+
+bool CProgramAgentsEnvironment::TraceWater(const Vec3& a, const Vec3& b, CPhysicsContactInfo& out)
+{
+    CPhysicsWorld* world = physics ? physics() : nullptr;
+    return world != nullptr && world->TraceWater(kit::Vector4(a.x, a.y, a.z), kit::Vector4(b.x, b.y, b.z), out);
+}
+
 // ---- The service
 
 CAgentsService::CAgentsService(PathLib::CPathfindManager& pathfinder) : m_manager(m_environment, pathfinder) {}

@@ -63,6 +63,8 @@ public:
     bool IsPlayingById(uint64_t id) override;
     void StopSoundById(uint64_t id) override;
     float GetOcclusionToListener(const Vec3& point) override;
+    void Trace(const Vec3& a, const Vec3& b, uint32_t layerMask, CPhysicsContactInfo& out) override;
+    bool TraceWater(const Vec3& a, const Vec3& b, CPhysicsContactInfo& out) override;
 
 private:
     std::unique_ptr<CPhysicsCharacterHost> m_characterHost;

@@ -78,6 +78,8 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
     const String path = String::Format("data/levels/%s/%s.nut", name.GetText(), name.GetText());
     if (m_sounds != nullptr)
         m_sounds->SetPauseState(1);
+    if (m_agents != nullptr)
+        m_agents->ClearLevelAgents();
     if (m_physicsMeshes != nullptr)
         m_physicsMeshes->ReleaseLevelMeshes();
     if (m_physicsObjects != nullptr)
@@ -157,6 +159,9 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
     // The breakable object and the water volumes are the level's physics
     // script's (over the grid set up above).
     RunLevelScript(*scripts, "gameplay/levels/LevelPhysics.nut", "MakeLevelPhysics", level);
+    // The agents control the entities made above.
+    if (m_agents != nullptr)
+        m_agents->MakeLevelAgents(*world, level);
     ++m_loads;
     result.message = String();
     return true;

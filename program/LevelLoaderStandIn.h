@@ -127,6 +127,20 @@ public:
     virtual uint32_t KeepLevelEntities(CWorld& world, const CScriptObject& ids) { return 0; }
 };
 
+// The level's sample agents (the move agents on its prop, crate and spawn
+// point until the level's scripts make agents), made last, once every
+// entity they control exists.
+class ILevelAgents
+{
+public:
+    virtual ~ILevelAgents() = default;
+    // Removes the agents of the level before (first of the level's parts:
+    // they control the others' entities).
+    virtual void ClearLevelAgents() {}
+    // Makes the agents from the whole description; answers how many.
+    virtual uint32_t MakeLevelAgents(CWorld& world, const CScriptObject& level) { return 0; }
+};
+
 class CLevelLoaderStandIn
 {
 public:
@@ -170,6 +184,9 @@ public:
     // Where the description's "Machines" are made, as creatures are (after
     // them; cleared before them). Not owned; null: none are made.
     void SetLevelMachines(ILevelCreatures* machines) { m_machines = machines; }
+    // Where the level's agents are made (handed the whole description,
+    // after everything else). Not owned; null: none are made.
+    void SetLevelAgents(ILevelAgents* agents) { m_agents = agents; }
     // Where the description's "SystemAgents" (the agents of its animated
     // physics systems) are made, before the physics script builds them.
     void SetLevelSystemAgents(ILevelCreatures* agents) { m_systemAgents = agents; }
@@ -202,6 +219,7 @@ private:
     ILevelPhysicsObjects* m_characters = nullptr;
     ILevelCreatures* m_creatures = nullptr;
     ILevelCreatures* m_machines = nullptr;
+    ILevelAgents* m_agents = nullptr;
     ILevelCreatures* m_systemAgents = nullptr;
     uint32_t m_loads = 0;
     uint32_t m_failures = 0;

@@ -84,6 +84,13 @@ uint32_t CLevelPhysicsObjects::MakeLevelObjects(CWorld& world, const CScriptObje
     return uint32_t(m_controllers.size());
 }
 
+CEntity* CLevelPhysicsObjects::GetObjectEntity(uint32_t index) const
+{
+    if (index >= m_controllers.size() || m_controllers[index]->GetEntitiesCount() == 0)
+        return nullptr;
+    return m_controllers[index]->GetEntityAt(0);
+}
+
 void CLevelPhysicsObjects::Report(CReportWriter& out) const
 {
     uint32_t parts = 0;

@@ -42,6 +42,9 @@ public:
     uint32_t MakeLevelObjects(CWorld& world, const CScriptObject& level) override;
 
     uint32_t GetControllerCount() const { return uint32_t(m_controllers.size()); }
+    // The first entity of object index (its owner id kFirstOwnerId + index);
+    // null for an index beyond the objects or an object without entities.
+    CEntity* GetObjectEntity(uint32_t index) const;
     // Report line: controllers, parts, entities, breaks.
     void Report(CReportWriter& out) const;
 

@@ -55,6 +55,7 @@
 #include "program/ProgramPictures.h"
 #include "program/AgentsService.h"
 #include "agents/ScriptAgentsAdapter.h"
+#include "agents/ScriptFlyerZonesAdapter.h"
 #include "program/KitAssetsService.h"
 #include "program/LevelCharacters.h"
 #include "program/LevelPhysicsObjects.h"
@@ -62,6 +63,7 @@
 #include "program/SkinnedMeshServices.h"
 #include "program/LevelCreatures.h"
 #include "program/LevelMachines.h"
+#include "program/SampleAgents.h"
 #include "program/LevelSystemAgents.h"
 #include "program/BindingsViewInput.h"
 #include "program/CameraShakeEffects.h"
@@ -328,11 +330,13 @@ int main(int argc, char** argv)
     // The zone rows and wrappers find their zones in the agents manager.
     CScriptAgentsAdapter scriptAgents(agents.GetManager());
     scriptApi.SetAgents(&scriptAgents);
+    // The area loader's load and shutdown build and clear the manager's
+    // flyer-zone graph.
+    CScriptFlyerZonesAdapter scriptFlyerZones(agents.GetManager());
+    scriptApi.GetState().SetFlyerZones(&scriptFlyerZones);
     // What the world natives reach: the physics resources of the bodies
     // they make, the skinned meshes' decal records and the rays of the
     // line-of-sight natives, and the navigation of QAreaLoader and QPhysic.
-    // The flyer-zone graph keeps its neutral default until its subsystem
-    // installs an adapter.
     scriptApi.GetState().SetPhysicsResources(objectResources);
     scriptApi.GetState().SetDecals(&world.GetDecals());
     scriptApi.GetState().SetRays(&scriptRays);
@@ -548,6 +552,12 @@ int main(int argc, char** argv)
     // QPhysic's player control and view states read the bindings' input.
     CScriptPlayerInput scriptPlayerInput(input.GetBindings());
     scriptApi.GetState().SetPlayerInput(&scriptPlayerInput);
+    // The sample level's move agents (its prop, a crate and the player the
+    // input controls), made last by the map stand-in, until the level's
+    // scripts make agents.
+    CSampleAgents sampleAgents(agents.GetManager(), world, levelMachines, levelObjects, input.GetBindings());
+    levelLoader.SetLevelAgents(&sampleAgents);
+    report.AddSection("agents", [&sampleAgents](CReportWriter& out) { sampleAgents.Report(out); });
     // What the scripts' drawing, screen, input, lighting and console natives
     // reach.
     {
@@ -656,6 +666,7 @@ int main(int argc, char** argv)
             messages.DeliverToConsole(consoleWiring.GetConsole());
             autoQuit.OnFrame(system);
             animationAgents.OnFrame();
+            sampleAgents.OnFrame();
             render.OnFrame(system.GetFrameCounter());
         },
         [&] {
@@ -665,8 +676,10 @@ int main(int argc, char** argv)
             // with the world).
             levelCreatures.ReleaseBlendTrees();
             CAnimNodesScriptAdapter::LetGoOfEventCursors(world.GetWorld());
-            // The level's loose bodies leave the physics world before the
-            // kit stops.
+            // The level's agents let go of its entities and their bodies
+            // leave the physics world before the kit stops, as the level's
+            // loose bodies do.
+            sampleAgents.ClearLevelAgents();
             levelObjects.ClearLevelObjects();
             levelRagdolls.ClearLevelObjects();
             levelCharacters.ClearLevelObjects();

@@ -1,5 +1,9 @@
 #include "program/WorldViews.h"
 
+#include "agents/AgentInput.h"
+#include "agents/MoveAgent.h"
+#include "agents/MovementBehavior.h"
+
 #include "app/ErrorSystem.h"
 #include "app/System.h"
 #include "program/WorldService.h"
@@ -28,6 +32,30 @@ bool CWorldInputView::AgentExists(int32_t agent)
 {
     const CWorld* world = m_world.GetWorld();
     return world != nullptr && world->GetAgent(agent) != nullptr;
+}
+
+CMoveAgent* CWorldInputView::FindMoveAgent(int32_t agent) const
+{
+    const CWorld* world = m_world.GetWorld();
+    return world != nullptr ? dynamic_cast<CMoveAgent*>(world->GetAgent(agent)) : nullptr;
+}
+
+void CWorldInputView::AgentInput(int32_t agent, CInputBindings& bindings)
+{
+    if (CMoveAgent* moveAgent = FindMoveAgent(agent))
+        moveAgent->GetBehavior()->ApplyInput(ReadAgentInput(bindings));
+}
+
+void CWorldInputView::AgentRelease(int32_t agent)
+{
+    if (CMoveAgent* moveAgent = FindMoveAgent(agent))
+        moveAgent->GetBehavior()->ApplyInput(SAgentInput());
+}
+
+bool CWorldInputView::AgentIsCreature(int32_t agent)
+{
+    const CMoveAgent* moveAgent = FindMoveAgent(agent);
+    return moveAgent != nullptr && moveAgent->GetBehavior()->IsKind(KIND_CREATURE);
 }
 
 bool CRecorderWorld::GetCameraPlacement(SCameraPlacement& placement)

@@ -15,6 +15,7 @@
 #include "world/WorldServices.h"
 
 class CFontManager;
+class CMoveAgent;
 class CLineRender;
 class CSystem;
 class CWorldService;
@@ -29,8 +30,16 @@ public:
     Vec3 ToCameraSpace(const Vec3& point) override;
     // The world lists an agent with that id.
     bool AgentExists(int32_t agent) override;
+    // The controlled agent's behaviour takes the frame's input (the
+    // player's ApplyInput); a release hands it an empty frame, so the
+    // player stops steering. A block changes nothing of the movement.
+    void AgentInput(int32_t agent, CInputBindings& bindings) override;
+    void AgentRelease(int32_t agent) override;
+    bool AgentIsCreature(int32_t agent) override;
 
 private:
+    CMoveAgent* FindMoveAgent(int32_t agent) const;
+
     const CWorldService& m_world;
 };
 

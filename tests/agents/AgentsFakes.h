@@ -9,6 +9,7 @@
 #include "agents/AgentsManager.h"
 #include "agents/MoveAgent.h"
 #include "agents/MovementBehavior.h"
+#include "physics/PhysicsContactInfo.h"
 #include "support/WorldFakes.h"
 
 #include <memory>
@@ -43,6 +44,22 @@ public:
         stopped.push_back(id);
         playing.erase(id);
     }
+    // The rays note their ends and answer the scripted hits.
+    void Trace(const Vec3& a, const Vec3& b, uint32_t layerMask, CPhysicsContactInfo& out) override
+    {
+        traces.push_back({a, b});
+        traceMasks.push_back(layerMask);
+        if (traceHit.hit)
+            out = traceHit;
+    }
+    bool TraceWater(const Vec3& a, const Vec3& b, CPhysicsContactInfo& out) override
+    {
+        waterTraces.push_back({a, b});
+        if (!waterHit.hit)
+            return false;
+        out = waterHit;
+        return true;
+    }
 
     CWorld* world = nullptr;
     float frameTime = 0.0f;
@@ -55,6 +72,11 @@ public:
     std::set<uint64_t> playing;
     std::vector<uint64_t> stopped;
     uint64_t lastId = 0;
+    CPhysicsContactInfo traceHit;
+    CPhysicsContactInfo waterHit;
+    std::vector<std::pair<Vec3, Vec3>> traces;
+    std::vector<uint32_t> traceMasks;
+    std::vector<std::pair<Vec3, Vec3>> waterTraces;
 };
 
 // What the next fake behaviours are made with and where they note calls.
