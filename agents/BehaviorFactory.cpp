@@ -2,6 +2,7 @@
 
 #include "agents/CreatureMoveBehavior.h"
 #include "agents/CustomMoveBehavior.h"
+#include "agents/FlyerMovementBehavior.h"
 #include "agents/MovementBehavior.h"
 #include "agents/NPCMoveBehavior.h"
 #include "agents/PhysicalBehavior.h"
@@ -89,6 +90,7 @@ CBehaviorFactory::CBehaviorFactory()
     SetMaker(STATIC, &Make<CStaticMoveBehavior>);
     SetMaker(PHYSICAL, &Make<CPhysicalBehavior>);
     SetMaker(RAGDOLL, &Make<CRagdollMoveBehavior>);
+    SetMaker(FLYER, &CFlyerMovementBehavior::Make);
     SetMaker(CREATURE, &MakeNpcMoveBehavior);
 }
 

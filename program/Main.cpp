@@ -55,6 +55,7 @@
 #include "program/ProgramPictures.h"
 #include "program/AgentsService.h"
 #include "agents/ScriptAgentsAdapter.h"
+#include "agents/ScriptFlyerZonesAdapter.h"
 #include "program/KitAssetsService.h"
 #include "program/LevelCharacters.h"
 #include "program/LevelPhysicsObjects.h"
@@ -331,11 +332,13 @@ int main(int argc, char** argv)
     // The zone rows and wrappers find their zones in the agents manager.
     CScriptAgentsAdapter scriptAgents(agents.GetManager());
     scriptApi.SetAgents(&scriptAgents);
+    // The area loader's load and shutdown build and clear the manager's
+    // flyer-zone graph.
+    CScriptFlyerZonesAdapter scriptFlyerZones(agents.GetManager());
+    scriptApi.GetState().SetFlyerZones(&scriptFlyerZones);
     // What the world natives reach: the physics resources of the bodies
     // they make, the skinned meshes' decal records and the rays of the
     // line-of-sight natives, and the navigation of QAreaLoader and QPhysic.
-    // The flyer-zone graph keeps its neutral default until its subsystem
-    // installs an adapter.
     scriptApi.GetState().SetPhysicsResources(objectResources);
     scriptApi.GetState().SetDecals(&world.GetDecals());
     scriptApi.GetState().SetRays(&scriptRays);

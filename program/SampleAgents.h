@@ -23,7 +23,8 @@
 //
 // Report lines (CORV_REPORT): "player: position (x, y, z), speed S m/s,
 // supported yes|no, landings N", "prop: kind K, grid cells C, opened
-// yes|no", "crate: kind K, grid cells C".
+// yes|no", "crate: kind K, grid cells C" and the flyers' line
+// (SampleFlyer.h).
 //
 // Threads: main thread (the map command, the frame, the report).
 
@@ -76,6 +77,7 @@ public:
     CMoveAgent* GetPlayer() const { return Find(m_playerId); }
     CMoveAgent* GetProp() const { return Find(m_propId); }
     CMoveAgent* GetCrate() const { return Find(m_crateId); }
+    CMoveAgent* GetFlyer() const { return Find(m_flyerId); }
 
 private:
     CWorld* LiveWorld() const;
@@ -88,6 +90,8 @@ private:
     void MakeProp(CWorld& world);
     void MakeCrate(CWorld& world);
     void MakePlayer(CWorld& world, const CScriptObject& level);
+    // The flyer of SampleFlyer.h.
+    void MakeFlyer(CWorld& world, const CScriptObject& level);
 
     CAgentsManager& m_manager;
     CWorldService& m_world;
@@ -100,6 +104,7 @@ private:
     uint32_t m_propId = 0;
     uint32_t m_crateId = 0;
     uint32_t m_playerId = 0;
+    uint32_t m_flyerId = 0;
     uint32_t m_propFrames = 0;
     bool m_propOpened = false;
 };

@@ -29,6 +29,8 @@ q_levels <- ["sample"]
 dofile(SCRIPT_PATH + "gameplay/level/LevelLoad.nut", true)
 // The level's look from its description (after LevelLoad, which it joins).
 dofile(SCRIPT_PATH + "gameplay/level/LevelLook.nut", true)
+// The level's flyer zones from its description (joins LevelLoad too).
+dofile(SCRIPT_PATH + "gameplay/level/LevelFlyerZones.nut", true)
 // The benchmark run's flight (benchmark mode only).
 dofile(SCRIPT_PATH + "gameplay/level/Benchmark.nut", true)
 QSystem.SetInitSquirrelProgress(0.5)
