@@ -332,6 +332,7 @@ int main(int argc, char** argv)
     // The zone rows and wrappers find their zones in the agents manager.
     CScriptAgentsAdapter scriptAgents(agents.GetManager());
     scriptApi.SetAgents(&scriptAgents);
+    scriptApi.GetState().SetAgentsManager(&agents.GetManager());
     // The area loader's load and shutdown build and clear the manager's
     // flyer-zone graph.
     CScriptFlyerZonesAdapter scriptFlyerZones(agents.GetManager());

@@ -36,6 +36,7 @@ class CFlamethrower;
 class CDecalManager;
 class IScriptAnimatix;
 class IScriptAnimNodes;
+class CAgentsManager;
 class CEntity;
 class CFileSystem;
 class CGeometryRes;
@@ -229,6 +230,11 @@ public:
     // The interfaces (null: the neutral default). Not owned.
     IScriptNavigation& GetNavigation() const { return *m_navigation; }
     void SetNavigation(IScriptNavigation* navigation);
+    // The agents manager the agent and behaviour classes resolve their
+    // wrappers' keys through and their natives make agents in; null (tests,
+    // tools): every agent wrapper is null and nothing is made.
+    CAgentsManager* GetAgentsManager() const { return m_agentsManager; }
+    void SetAgentsManager(CAgentsManager* manager) { m_agentsManager = manager; }
     IScriptFlyerZones& GetFlyerZones() const { return *m_flyerZones; }
     void SetFlyerZones(IScriptFlyerZones* flyerZones);
     IScriptRays& GetRays() const { return *m_rays; }
@@ -393,6 +399,7 @@ private:
     std::function<CPhysicsWorld*()> m_physics;
     IScriptNavigation* m_navigation;
     IScriptFlyerZones* m_flyerZones;
+    CAgentsManager* m_agentsManager = nullptr;
     IScriptRays* m_rays;
     IScriptAnimation* m_animation;
     IScriptPlayerInput* m_playerInput;
