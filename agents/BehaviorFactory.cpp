@@ -1,10 +1,12 @@
 #include "agents/BehaviorFactory.h"
 
+#include "agents/AnimableBehaviorWithCol.h"
 #include "agents/CreatureMoveBehavior.h"
 #include "agents/CustomMoveBehavior.h"
 #include "agents/MovementBehavior.h"
 #include "agents/PhysicalBehavior.h"
 #include "agents/RagdollMoveBehavior.h"
+#include "agents/StaticAnimableBehavior.h"
 #include "agents/StaticMoveBehavior.h"
 
 namespace
@@ -88,6 +90,8 @@ CBehaviorFactory::CBehaviorFactory()
     SetMaker(STATIC, &Make<CStaticMoveBehavior>);
     SetMaker(PHYSICAL, &Make<CPhysicalBehavior>);
     SetMaker(RAGDOLL, &Make<CRagdollMoveBehavior>);
+    SetMaker(STATIC_ANIMABLE, &Make<CStaticAnimableBehavior>);
+    SetMaker(DYNAMIC_ANIMABLE, &Make<CAnimableBehaviorWithCol>);
 }
 
 std::unique_ptr<CMovementBehavior> CBehaviorFactory::Create(CMoveAgent& agent, int32_t code) const
