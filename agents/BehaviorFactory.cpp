@@ -5,6 +5,7 @@
 #include "agents/CustomMoveBehavior.h"
 #include "agents/MovementBehavior.h"
 #include "agents/PhysicalBehavior.h"
+#include "agents/PlayerMoveBehavior.h"
 #include "agents/RagdollMoveBehavior.h"
 #include "agents/StaticAnimableBehavior.h"
 #include "agents/StaticMoveBehavior.h"
@@ -92,6 +93,7 @@ CBehaviorFactory::CBehaviorFactory()
     SetMaker(RAGDOLL, &Make<CRagdollMoveBehavior>);
     SetMaker(STATIC_ANIMABLE, &Make<CStaticAnimableBehavior>);
     SetMaker(DYNAMIC_ANIMABLE, &Make<CAnimableBehaviorWithCol>);
+    SetMaker(PLAYER_CREATURE, &Make<CPlayerMoveBehavior>);
 }
 
 std::unique_ptr<CMovementBehavior> CBehaviorFactory::Create(CMoveAgent& agent, int32_t code) const
