@@ -9,6 +9,7 @@
 #include "world/AgentEvents.h"
 
 #include <cmath>
+#include <cstdio>
 
 CCreatureMoveBehavior::CCreatureMoveBehavior(CMoveAgent& agent, int32_t type)
     : CMovementBehavior(&agent, type), m_rootPosition(agent.GetPosition()),
@@ -31,6 +32,16 @@ IAgentsEnvironment& CCreatureMoveBehavior::Environment() const { return Manager(
 CPhysicsWorld* CCreatureMoveBehavior::CharacterPhysics() const { return Environment().GetCharacterPhysics(); }
 IPhysicsCharacterHost* CCreatureMoveBehavior::CharacterHost() const { return Environment().GetCharacterHost(); }
 void CCreatureMoveBehavior::Warn(const char* text) const { Environment().Warning(text); }
+
+bool CCreatureMoveBehavior::RefuseNonFinite(const char* what, float a, float b, float c) const
+{
+    if (std::isfinite(a) && std::isfinite(b) && std::isfinite(c))
+        return false;
+    char text[128];
+    std::snprintf(text, sizeof(text), "agent %u: a non-finite %s is refused", m_agent->GetUnsignedId(), what);
+    Warn(text);
+    return true;
+}
 
 void CCreatureMoveBehavior::SendAgentEvent(int32_t code) const
 {
@@ -123,8 +134,16 @@ void CCreatureMoveBehavior::SetPosition(const Vec3& position)
 
 void CCreatureMoveBehavior::SetOrientation(const Quaternion&) { m_rootYaw = m_yaw; }
 
+void CCreatureMoveBehavior::SetMaxForce(float force)
+{
+    if (!RefuseNonFinite("maximum force", force))
+        m_maxForce = force;
+}
+
 void CCreatureMoveBehavior::SetMass(float mass)
 {
+    if (RefuseNonFinite("mass", mass))
+        return;
     m_mass = mass;
     if (m_character != nullptr)
         m_character->SetMass(mass);
@@ -156,6 +175,8 @@ Quaternion CCreatureMoveBehavior::GetYawOrientation()
 
 void CCreatureMoveBehavior::ApplyForce(const CForceInfo& force)
 {
+    if (RefuseNonFinite("force", force.m_force.x, force.m_force.y, force.m_force.z))
+        return;
     if (m_character != nullptr)
         m_character->AddForce(force.m_force, false, 0);
 }
@@ -198,6 +219,8 @@ void CCreatureMoveBehavior::AddShapeToCharacter(const SCollisionShape& shape)
 
 void CCreatureMoveBehavior::AddShape(uint32_t kind, uint32_t layer, float a, float b, float c, int32_t d)
 {
+    if (RefuseNonFinite("shape size", a, b, c))
+        return;
     const SCollisionShape shape{kind, layer, a, b, c, d};
     m_shapes.PushBack(shape);
     if (m_character != nullptr)
@@ -239,6 +262,8 @@ void CCreatureMoveBehavior::Update()
 
 void CCreatureMoveBehavior::SetMovementSpeed(float speed, float acceleration)
 {
+    if (RefuseNonFinite("movement speed", speed, acceleration))
+        return;
     m_movementSpeed = speed;
     m_accelerationFactor = acceleration;
     if (m_character != nullptr)

@@ -21,6 +21,10 @@
 // free state is 3), 1 root under animation control (the root position and
 // root yaw hold the creature), 2 interpolating to m_interpolation.
 //
+// Script numbers that reach the character (mass, maximum force, speeds,
+// forces, shape sizes) must be finite; a call with another does nothing
+// (with a warning).
+//
 // Pin: the character keeps the union of the reason bits; its body is held
 // from the first bit and released only by an unpin that removes exactly
 // the bits that are set while the character is not keyframed.
@@ -124,7 +128,7 @@ public:
     void SetOrientation(const Quaternion& orientation) override;
     void SetRadius(float radius) override {}
     void SetHeight(float height) override {}
-    void SetMaxForce(float force) override { m_maxForce = force; }
+    void SetMaxForce(float force) override;
     void SetMass(float mass) override;
     void Pin(bool pin, uint32_t reasons) override;
     // Whether the character's body is held (keyframed or fixed motion).
@@ -299,6 +303,9 @@ protected:
     void SendAgentEvent(int32_t code) const;
     // A warning through the agents' environment.
     void Warn(const char* text) const;
+    // Script numbers that reach the character must be finite: true (and a
+    // warning naming what) when one is not; the caller then does nothing.
+    bool RefuseNonFinite(const char* what, float a, float b = 0.0f, float c = 0.0f) const;
 
     int32_t m_controlState = CONTROL_FREE;
     Vec3 m_rootPosition{0.0f, 0.0f, 0.0f};

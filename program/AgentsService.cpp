@@ -33,6 +33,26 @@ kit::World* CProgramAgentsEnvironment::GetPhysicsWorld()
     return world != nullptr ? world->GetKitWorld() : nullptr;
 }
 
+CPhysicsWorld* CProgramAgentsEnvironment::GetCharacterPhysics()
+{
+    CPhysicsWorld* world = physics ? physics() : nullptr;
+    return world != nullptr && world->IsUp() ? world : nullptr;
+}
+
+IPhysicsCharacterHost* CProgramAgentsEnvironment::GetCharacterHost()
+{
+    CPhysicsWorld* world = GetCharacterPhysics();
+    if (system == nullptr || world == nullptr)
+        return nullptr;
+    if (m_characterHost == nullptr)
+    {
+        m_characterHost = std::make_unique<CPhysicsCharacterHost>(*world, *system, listener ? listener() : nullptr);
+        m_characterHostWorld = world;
+    }
+    // Characters keep the host: a second physics world gets none.
+    return world == m_characterHostWorld ? m_characterHost.get() : nullptr;
+}
+
 void CProgramAgentsEnvironment::Warning(const char* text) { std::fprintf(stderr, "agents: %s\n", text); }
 
 uint64_t CProgramAgentsEnvironment::PlaySound(const SAgentSoundRequest& request)
@@ -102,6 +122,7 @@ CAgentsService::~CAgentsService()
     m_environment.world = nullptr;
     m_environment.physics = nullptr;
     m_environment.sound = nullptr;
+    m_environment.listener = nullptr;
 }
 
 std::unique_ptr<IAgentVoicePlayer> CAgentsService::NewVoicePlayer()

@@ -20,6 +20,7 @@
 #include "agents/AgentsEnvironment.h"
 #include "agents/AgentsManager.h"
 #include "agents/AnimationAgentsAdapter.h"
+#include "physics/PhysicsCharacterHost.h"
 
 #include <functional>
 #include <memory>
@@ -28,7 +29,9 @@ class CLevelCharacters;
 class CPhysicsWorld;
 class CReportWriter;
 class CSoundEngine;
+class CSystem;
 class CWorld;
+class ISoundService;
 
 class CProgramAgentsEnvironment final : public IAgentsEnvironment
 {
@@ -39,12 +42,22 @@ public:
     std::function<float()> frameTime;
     std::function<CPhysicsWorld*()> physics;
     std::function<CSoundEngine*()> sound;
+    // The clock and the sound listener the creatures' characters read and
+    // set (through one host made for the physics world on first use; the
+    // system must outlive this environment).
+    const CSystem* system = nullptr;
+    std::function<ISoundService*()> listener;
 
     CWorld* GetWorld() override { return world ? world() : nullptr; }
     float GetGameTime() override { return gameTime ? gameTime() : 0.0f; }
     float GetFrameTime() override { return frameTime ? frameTime() : 0.0f; }
     bool IsLevelStaticRayClear(const Vec3& a, const Vec3& b) override;
     kit::World* GetPhysicsWorld() override;
+    // The physics world while it is up; null otherwise.
+    CPhysicsWorld* GetCharacterPhysics() override;
+    // Null without a system or a physics world; one host for the run (the
+    // characters hold it), over the first physics world asked for.
+    IPhysicsCharacterHost* GetCharacterHost() override;
     void Warning(const char* text) override;
     uint64_t PlaySound(const SAgentSoundRequest& request) override;
     bool IsPlayingById(uint64_t id) override;
@@ -52,6 +65,10 @@ public:
     float GetOcclusionToListener(const Vec3& point) override;
     void Trace(const Vec3& a, const Vec3& b, uint32_t layerMask, CPhysicsContactInfo& out) override;
     bool TraceWater(const Vec3& a, const Vec3& b, CPhysicsContactInfo& out) override;
+
+private:
+    std::unique_ptr<CPhysicsCharacterHost> m_characterHost;
+    const CPhysicsWorld* m_characterHostWorld = nullptr;
 };
 
 class CAgentsService

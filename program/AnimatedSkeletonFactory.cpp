@@ -1,6 +1,10 @@
 #include "program/AnimatedSkeletonFactory.h"
 
+#include "animation/AnimationSystem.h"
+#include "animation/controllers/AgentBlendTree.h"
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
+#include "animation/skeleton/AnimConstraintCache.h"
+#include "world/Entity.h"
 #include "program/WorldAnimatedSkeleton.h"
 
 std::unique_ptr<IAnimatedSkeleton> CAnimatedSkeletonFactory::CreateSkeleton(const String& path)
@@ -16,4 +20,21 @@ IWorldAnimatedSkeleton* CAnimatedSkeletonFactory::NewAnimatedSkeleton(const Stri
         return nullptr;
     ++m_animatedCreated;
     return new CWorldAnimatedSkeleton(std::move(skeleton));
+}
+
+std::unique_ptr<IWorldAgentBlendTree> CAnimatedSkeletonFactory::CreateAgentBlendTree(int32_t agentId, CEntity& mesh,
+                                                                                   const CScriptObject& table)
+{
+    if (m_system == nullptr)
+        return nullptr;
+    return CAgentBlendTree::Create(*m_system, agentId, mesh, table);
+}
+
+bool CAnimatedSkeletonFactory::AcquireSkeletonConstraints(CEntity& mesh, const CScriptObject& table)
+{
+    CAnimAnimatedSkeleton* skeleton = AsAnimAnimatedSkeleton(mesh.GetAnimatedSkeleton());
+    if (m_system == nullptr || skeleton == nullptr)
+        return false;
+    m_system->GetConstraintCache().AcquireSkeletonConstraints(*skeleton, table);
+    return true;
 }

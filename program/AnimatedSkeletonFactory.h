@@ -22,6 +22,12 @@ public:
     // The skeleton of the rig at skeletonName (an engine path without
     // ".hkt"), a CWorldAnimatedSkeleton; null when the rig does not load.
     IWorldAnimatedSkeleton* NewAnimatedSkeleton(const String& skeletonName) override;
+    // The agents' blend trees (CAgentBlendTree) and skeleton constraints,
+    // from the system's blend-tree factory and constraint cache (none
+    // without a system).
+    std::unique_ptr<IWorldAgentBlendTree> CreateAgentBlendTree(int32_t agentId, CEntity& mesh,
+                                                               const CScriptObject& table) override;
+    bool AcquireSkeletonConstraints(CEntity& mesh, const CScriptObject& table) override;
     uint32_t GetCreatedCount() const { return m_created; }
     // The animated skeletons NewAnimatedSkeleton made (rigs that loaded).
     uint32_t GetAnimatedCreatedCount() const { return m_animatedCreated; }

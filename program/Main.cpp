@@ -159,6 +159,7 @@ int main(int argc, char** argv)
     agents.GetEnvironment().gameTime = [&system] { return system.GetClock().GetGameTime(); };
     agents.GetEnvironment().frameTime = [&system] { return system.GetClock().GetGameDelta(); };
     agents.GetEnvironment().physics = [&physics] { return physics.GetWorld(); };
+    agents.GetEnvironment().system = &system;
     worldServices.agents = &agents.GetWorldAgents();
     // The scene entities: the world's entity kinds, made before the world
     // (whose entities point at their context) and drawn through the
@@ -617,6 +618,7 @@ int main(int argc, char** argv)
     sound.SetStartupSounds({"data/sound/gui.fev", "data/sound/music.fev"}, "music/music/menu");
     services.sound = &sound;
     agents.GetEnvironment().sound = [&sound] { return sound.GetEngine(); };
+    agents.GetEnvironment().listener = [&sound]() -> ISoundService* { return &sound; };
     world.GetServices().sound = &sound;
     levelLoader.SetLevelSounds(&sound);
     levelCharacters.SetSound(&sound);

@@ -4,11 +4,13 @@
 // the world's animation fake, and the character's reports as agent events.
 #include "CreatureFixture.h"
 
+#include "physics/controller/PhysicsSystemController.h"
 #include "world/Entity.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace
@@ -262,4 +264,131 @@ TEST_F(CreatureBehavior, BlendTreeOperationsReachTheControllerAndAnswerFalseWith
     // A second spawn replaces the controller.
     ASSERT_TRUE(creature.SpawnBlendTreeController(table));
     EXPECT_EQ(animation.destroyedAgentTrees, 1);
+}
+
+TEST_F(CreatureBehavior, TheScriptMethodsStoreAndPassOnTheirValues)
+{
+    CMoveAgent& agent = Creature(5, Vec3(0, 0, 0));
+    CTestCreature& creature = Behavior(agent);
+    Settle();
+    CPhysicsCharacter& character = *creature.GetPhysicsCharacter();
+    struct SMethod
+    {
+        const char* name;
+        std::function<void()> call;
+        std::function<bool()> holds;
+    };
+    const SMethod methods[] = {
+        {"SetMovementSpeed", [&] { creature.SetMovementSpeed(2.5f, 0.5f); },
+         [&] {
+             return creature.GetMovementSpeed() == 2.5f && creature.GetAccelerationFactor() == 0.5f &&
+                    character.maxSpeed == 2.5f;
+         }},
+        {"SetMass", [&] { agent.SetMass(7.0f); }, [&] { return creature.GetMass() == 7.0f && character.mass == 7.0f; }},
+        {"SetMaxForce", [&] { agent.SetMaxForce(55.0f); }, [&] { return creature.GetMaxForce() == 55.0f; }},
+        {"SetVisibilityRange", [&] { creature.SetVisibilityRange(30.0f, 12.0f); },
+         [&] { return creature.GetVisibilityRange() == 30.0f && creature.GetHearingRange() == 12.0f; }},
+        {"SetVisibilityMask", [&] { creature.SetVisibilityMask(6); },
+         [&] { return creature.GetVisibility()->GetVisibilityMask() == 6u; }},
+        {"SetVisibilityObserveMask", [&] { creature.SetVisibilityObserveMask(9); },
+         [&] { return creature.GetVisibility()->GetObserveMask() == 9u; }},
+        {"UpdateVisibility", [&] { creature.UpdateVisibility(); },
+         [&] { return creature.GetVisibility()->GetNextUpdateTime() == 0.0f; }},
+        {"SetAimPitch", [&] { creature.SetAimPitch(0.4f); }, [&] { return creature.GetAimPitch() == 0.4f; }},
+        {"GetYawOrientation", [&] { creature.SetYawForTest(1.25f); },
+         [&] { return creature.ScriptGetYawOrientation() == 1.25f && creature.GetYaw() == 1.25f; }},
+        {"GetControlState", [&] { creature.SetLocalVelocity(Vec3(1, 2, 3)); },
+         [&] { return creature.GetControlState() == Vec3(1, 2, 3); }},
+        {"TaskIdle", [&] { creature.TaskIdle(); }, [&] { return creature.GetControlState() == Vec3(0, 0, 0); }},
+        {"SetGhostMode on", [&] { creature.SetGhostMode(true); },
+         [&] { return (agent.GetCollisionFlags() & COLLISION_GHOST) != 0; }},
+        {"SetGhostMode off", [&] { creature.SetGhostMode(false); },
+         [&] { return (agent.GetCollisionFlags() & COLLISION_GHOST) == 0; }},
+        {"SetRootPositionAndOrientation", [&] { creature.SetRootPositionAndOrientation(Vec3(4, 5, 6), 0.5f); },
+         [&] {
+             return creature.GetRootPosition() == Vec3(4, 5, 6) && creature.GetRootYaw() == 0.5f &&
+                    creature.GetKeepRoot();
+         }},
+        {"SetOrientation", [&] { agent.SetOrientation(Quaternion()); }, [&] { return creature.GetRootYaw() == 1.25f; }},
+        {"IsKeyframed by pin", [&] { creature.Pin(true, 1); }, [&] { return creature.IsKeyframed(); }},
+        {"unpinned", [&] { creature.Pin(false, 1); }, [&] { return !creature.IsKeyframed(); }},
+        {"ZeroVelocity", [&] { character.SetVelocity(Vec3(1, 1, 1)); creature.ZeroVelocity(); },
+         [&] { return creature.GetVelocity() == Vec3(0, 0, 0); }},
+        {"IsInterpolatingPosition", [&] { creature.SetControl(2); },
+         [&] { return creature.IsInterpolatingPosition(); }},
+    };
+    for (const SMethod& method : methods)
+    {
+        method.call();
+        EXPECT_TRUE(method.holds()) << method.name;
+    }
+}
+
+TEST_F(CreatureBehavior, YawAndPitchOrientationsAreTheHalfAngleRotations)
+{
+    CTestCreature& creature = Behavior(Creature(5, Vec3(0, 0, 0)));
+    creature.SetYawForTest(1.0f);
+    creature.SetAimPitch(0.5f);
+    const Quaternion pitch = creature.GetPitchOrientation();
+    EXPECT_FLOAT_EQ(pitch.w, std::cos(0.25f));
+    EXPECT_FLOAT_EQ(pitch.x, std::sin(0.25f));
+    EXPECT_EQ(pitch.y, 0.0f);
+    const Quaternion yaw(std::cos(0.5f), 0.0f, 0.0f, std::sin(0.5f));
+    const Quaternion expected = pitch * yaw;
+    const Quaternion got = creature.GetYawOrientation();
+    EXPECT_FLOAT_EQ(got.w, expected.w);
+    EXPECT_FLOAT_EQ(got.x, expected.x);
+    EXPECT_FLOAT_EQ(got.y, expected.y);
+    EXPECT_FLOAT_EQ(got.z, expected.z);
+}
+
+TEST_F(CreatureBehavior, AForceReachesTheCharacter)
+{
+    Slope(0.0f);
+    CMoveAgent& agent = Creature(5, Vec3(0, 0, 0.05f));
+    CTestCreature& creature = Behavior(agent);
+    Settle();
+    CForceInfo force;
+    force.m_force = Vec3(0, 400, 0);
+    creature.ApplyForce(force);
+    for (int i = 0; i < 10; ++i)
+        Frame();
+    EXPECT_GT(agent.GetPosition().y, 0.01f) << "pushed along y";
+}
+
+TEST_F(CreatureBehavior, NonFiniteNumbersNeverReachTheCharacter)
+{
+    CMoveAgent& agent = Creature(5, Vec3(0, 0, 0));
+    CTestCreature& creature = Behavior(agent);
+    CPhysicsCharacter& character = *creature.GetPhysicsCharacter();
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    CForceInfo force;
+    force.m_force = Vec3(0, inf, 0);
+    struct
+    {
+        const char* name;
+        std::function<void()> call;
+    } calls[] = {
+        {"mass", [&] { agent.SetMass(nan); }},
+        {"maximum force", [&] { agent.SetMaxForce(-inf); }},
+        {"speed", [&] { creature.SetMovementSpeed(nan, 1.0f); }},
+        {"acceleration", [&] { creature.SetMovementSpeed(1.0f, inf); }},
+        {"force", [&] { creature.ApplyForce(force); }},
+        {"capsule", [&] { agent.CreateCapsule(kCharacterBit, nan, 1.0f, 0.0f, 0); }},
+        {"candy", [&] { agent.CreateCandy(kCharacterBit, 0.5f, inf, 0.0f, 0); }},
+    };
+    for (const auto& c : calls)
+    {
+        environment.warnings.clear();
+        c.call();
+        EXPECT_EQ(environment.warnings.size(), 1u) << c.name;
+    }
+    EXPECT_EQ(creature.GetMass(), 1.0f);
+    EXPECT_EQ(character.mass, 1.0f);
+    EXPECT_EQ(creature.GetMaxForce(), 10000.0f);
+    EXPECT_EQ(creature.GetMovementSpeed(), 1.0f);
+    EXPECT_EQ(creature.GetAccelerationFactor(), 1.0f);
+    EXPECT_EQ(creature.GetCollisionShapes().Count(), 0u);
+    EXPECT_TRUE(std::isfinite(character.linearVelocity.y));
 }
