@@ -143,6 +143,7 @@ TEST_F(PlayerBehavior, AHeldJumpJumpsOnceAndTheGatesRefuseIt)
 {
     CMoveAgent& agent = Standing();
     CPlayerMoveBehavior& player = Of(agent);
+    player.SetJumpStrength(5.0f);
     ASSERT_TRUE(player.GetPhysicsCharacter()->IsSupported());
     scripts.ClearCalls();
 
@@ -319,7 +320,7 @@ TEST_F(PlayerBehavior, ADashTurnsWithTheYawAndNonFiniteValuesDoNothing)
 TEST_F(PlayerBehavior, WalksForwardOnAFloorAndReportsItsLanding)
 {
     Slope(0.0f);
-    CMoveAgent& agent = Player(Vec3(0, 0, 1.0f)); // dropped a metre
+    CMoveAgent& agent = Player(Vec3(0, 0, 3.0f)); // dropped three metres
     CPlayerMoveBehavior& player = Of(agent);
     for (int i = 0; i < 60; ++i)
         Frame();
