@@ -419,9 +419,9 @@ int main(int argc, char** argv)
     levelLoader.SetLevelCreatures(&levelCreatures);
     standIns.Add("skinned meshes (the level's creatures, animated, nothing drawn)");
     report.AddSection("animation", [&levelCreatures](CReportWriter& out) { levelCreatures.Report(out); });
-    // The level's machines (the sample prop): a controller of the
-    // factory's on each, held by a stand-in agent of its own.
-    CLevelMachines levelMachines(world, animation.GetAnimationSystem(), animationAgents);
+    // The level's machines (the sample prop): skinned meshes whose agents
+    // (the sample agents, below) spawn their blend trees.
+    CLevelMachines levelMachines(world, animation.GetAnimationSystem());
     levelLoader.SetLevelMachines(&levelMachines);
     report.AddSection("animation", [&levelMachines](CReportWriter& out) { levelMachines.Report(out); });
     report.AddSection("animation", [&animationAgents](CReportWriter& out) { animationAgents.Report(out); });

@@ -20,8 +20,9 @@
 // their makers' (the machines, the physics objects).
 //
 // Report lines (CORV_REPORT): "player: position (x, y, z), speed S m/s,
-// supported yes|no, landings N", "prop: kind K, grid cells C, opened
-// yes|no", "crate: kind K, grid cells C".
+// supported yes|no, landings N, controlled yes|no", "prop: kind K, grid
+// cells 0, opened yes|no" (a prop is in no grid), "crate: kind K, grid
+// cells C".
 //
 // Threads: main thread (the map command, the frame, the report).
 
