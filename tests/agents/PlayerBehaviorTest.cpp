@@ -365,3 +365,27 @@ TEST_F(PlayerBehavior, AStoppedPlayerFollowsItsEntityOrKeepsItsOwnPlace)
     EXPECT_EQ(player.GetPhysicsCharacter()->suspendFlags & CPlayerMoveBehavior::FLAG_STOPPED, 0);
     agent.ControlEntity(nullptr);
 }
+
+TEST_F(PlayerBehavior, AnimationControlHoldsTheRootAndHandsItBack)
+{
+    Slope(0.0f);
+    CMoveAgent& agent = Player(Vec3(2, 3, 0.05f));
+    CPlayerMoveBehavior& player = Of(agent);
+    Frame();
+    CPhysicsCharacter& character = *player.GetPhysicsCharacter();
+    const Vec3 root = agent.GetPosition();
+    player.SetAnimationControl(true, ANIMATION_CONTROL_KEYFRAMED);
+    EXPECT_TRUE(player.IsAnimationControlled());
+    EXPECT_EQ(character.suspendFlags & CPlayerMoveBehavior::FLAG_ANIMATION_HELD,
+              CPlayerMoveBehavior::FLAG_ANIMATION_HELD);
+    EXPECT_EQ(player.GetRootPosition(), root);
+
+    // Moved meanwhile: switching off puts it back on the root.
+    agent.SetPositionDirect(root + Vec3(1, 0, 0));
+    player.SetAnimationControl(false, 0);
+    EXPECT_FALSE(player.IsAnimationControlled());
+    EXPECT_EQ(player.GetControlStateCode(), 3);
+    EXPECT_EQ(agent.GetPosition(), root);
+    EXPECT_EQ(character.suspendFlags & CPlayerMoveBehavior::FLAG_ANIMATION_HELD, 0);
+    EXPECT_FALSE(player.GetKeepRoot());
+}
