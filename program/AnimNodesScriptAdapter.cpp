@@ -108,6 +108,33 @@ void CAnimNodesScriptAdapter::LetGoOfEventCursors(CWorld* world)
 
 // ---- Making nodes
 
+bool CAnimNodesScriptAdapter::KeyOfNode(SNode& node, uint64_t& key)
+{
+    const CAnimNode& object = NodeOf(node);
+    const int32_t index = object.GetSkeleton().GetNodeIndex(&object);
+    if (index < 0)
+        return false;
+    key = uint64_t(object.GetSkeleton().GetSerial()) << 32 | uint32_t(index);
+    return true;
+}
+
+bool CAnimNodesScriptAdapter::KeyOfSkeleton(SSkeleton& skeleton, uint64_t& key)
+{
+    key = SkeletonOf(skeleton).GetSerial();
+    return true;
+}
+
+SNode* CAnimNodesScriptAdapter::NodeOfKey(uint64_t key)
+{
+    CAnimAnimatedSkeleton* skeleton = CAnimAnimatedSkeleton::FindBySerial(uint32_t(key >> 32));
+    return skeleton != nullptr ? HandleOf(skeleton->GetNodeAt(uint32_t(key))) : nullptr;
+}
+
+IScriptAnimNodes::SSkeleton* CAnimNodesScriptAdapter::SkeletonOfKey(uint64_t key)
+{
+    return key <= UINT32_MAX ? HandleOf(CAnimAnimatedSkeleton::FindBySerial(uint32_t(key))) : nullptr;
+}
+
 IScriptAnimNodes::SNodeBlend* CAnimNodesScriptAdapter::CreateBlend(SSkeleton& skeleton)
 {
     ++m_counts.blends;

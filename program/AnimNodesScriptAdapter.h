@@ -1,7 +1,7 @@
 #pragma once
 // CAnimNodesScriptAdapter: the script API's node and skeleton interface
 // (IScriptAnimNodes) answered by the animation subsystem. Handles are the
-// addresses of the objects: a node handle is its CAnimNode, a skeleton
+// addresses of the objects (scripts hold keys made of skeleton serials): a node handle is its CAnimNode, a skeleton
 // handle its CAnimAnimatedSkeleton; a handle typed as a kind (a blend, an
 // animation leaf) stands for an object of that kind, as the script
 // classes guarantee. Nodes made here belong to their skeleton (registered
@@ -59,6 +59,14 @@ public:
     static SSkeleton* HandleOf(CAnimAnimatedSkeleton* skeleton);
     static CAnimNode& NodeOf(SNode& node);
     static CAnimAnimatedSkeleton& SkeletonOf(SSkeleton& skeleton);
+
+    // A skeleton's key is its serial, a node's its skeleton's serial above
+    // its index among the skeleton's nodes: never reused, found through
+    // the live skeletons.
+    bool KeyOfNode(SNode& node, uint64_t& key) override;
+    bool KeyOfSkeleton(SSkeleton& skeleton, uint64_t& key) override;
+    SNode* NodeOfKey(uint64_t key) override;
+    SSkeleton* SkeletonOfKey(uint64_t key) override;
 
     SNodeBlend* CreateBlend(SSkeleton& skeleton) override;
     SNodeAnimation* CreateAnimation(SSkeleton& skeleton, const String& name, bool loop) override;

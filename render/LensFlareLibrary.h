@@ -14,6 +14,7 @@
 #include "core/Vec3.h"
 
 #include <cstdint>
+#include <vector>
 
 struct SRenderFrameData;
 
@@ -33,6 +34,10 @@ public:
     // the frame's flare array.
     virtual int32_t Draw(SRenderFrameData& frame, const String& name, const Vec3& point, float intensity,
                          uint32_t kind) = 0;
+    // Appends the bare names (no folder, no extension) of the textures the
+    // definition uses: its own, then each element's own, in element order;
+    // empty names are left out. Tools list them for content checks.
+    virtual void AppendTextureNames(std::vector<String>& names) const { (void)names; }
 };
 
 class ILensFlareLibrary

@@ -15,7 +15,7 @@
 #include <cstring>
 
 CAnimAnimatedSkeleton::CAnimAnimatedSkeleton(CHavokResManager& assets, const String& path, CAnimationSystem* system)
-    : m_assets(assets), m_path(path), m_system(system)
+    : m_assets(assets), m_path(path), m_serial(ListSerial(this)), m_system(system)
 {
     CHavokRes* resource = assets.Get(CPath(path));
     if (resource == nullptr)
@@ -62,6 +62,7 @@ void CAnimAnimatedSkeleton::ReadAttachments()
 
 CAnimAnimatedSkeleton::~CAnimAnimatedSkeleton()
 {
+    UnlistSerial(m_serial);
     if (m_world != nullptr)
         RemoveFromWorld(*m_world);
     // The nodes drop their controls' references before the kit skeleton

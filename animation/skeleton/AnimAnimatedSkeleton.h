@@ -105,6 +105,23 @@ public:
     bool IsValid() const { return m_resource != nullptr; }
     const String& GetPath() const { return m_path; }
 
+    // ---- Serials
+    //
+    // Every skeleton gets a number no other skeleton of the run has (never
+    // 0), listed while it lives. Whoever keeps a skeleton or one of its
+    // nodes past a frame (script handles) keeps the serial and the node's
+    // index, and finds null once the skeleton is gone rather than a stale
+    // address. Any thread.
+
+    uint32_t GetSerial() const { return m_serial; }
+    // The live skeleton with serial, or null.
+    static CAnimAnimatedSkeleton* FindBySerial(uint32_t serial);
+    // The position of node among the nodes the skeleton owns (a node keeps
+    // its position for the skeleton's life), -1 when it owns no such node.
+    int32_t GetNodeIndex(const CAnimNode* node) const;
+    // The owned node at index, null past them.
+    CAnimNode* GetNodeAt(uint32_t index) const { return index < m_nodes.Count() ? m_nodes[index] : nullptr; }
+
     // ---- Bones and pose
 
     uint32_t GetBoneCount() const override;
@@ -322,6 +339,9 @@ private:
         IAnimTransformProcedure* procedure;
     };
 
+    // The serial list: a new serial for skeleton, and its removal.
+    static uint32_t ListSerial(CAnimAnimatedSkeleton* skeleton);
+    static void UnlistSerial(uint32_t serial);
     bool IsBone(int32_t bone) const { return bone >= 0 && uint32_t(bone) < GetBoneCount(); }
     // The IK state, made when absent; null for an invalid skeleton.
     CSkeletonIK* TakeIK();
@@ -339,6 +359,7 @@ private:
 
     CHavokResManager& m_assets;
     String m_path;
+    const uint32_t m_serial;
     CHavokRes* m_resource = nullptr;
     std::unique_ptr<anim::AnimatedSkeleton> m_kitSkeleton;
     std::unique_ptr<anim::Pose> m_pose;

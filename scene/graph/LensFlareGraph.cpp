@@ -249,6 +249,15 @@ void CLensFlareGraph::OnPropertyChanged(const void* field)
         LoadTexture();
 }
 
+void CLensFlareGraph::AppendTextureNames(std::vector<String>& names) const
+{
+    if (!m_texture.IsEmpty())
+        names.push_back(GetLensFlareTextureName(m_texture));
+    for (const CGraphItem* block : m_blocks)
+        if (const auto* element = static_cast<const CLensFlareElementBase*>(block); !element->m_customTexture.IsEmpty())
+            names.push_back(GetLensFlareTextureName(element->m_customTexture));
+}
+
 bool CLensFlareGraph::HasVisibleElement(const Vec3& point)
 {
     for (const CGraphItem* block : m_blocks)

@@ -151,6 +151,7 @@ public:
     int32_t Draw(SRenderFrameData& frame, const String& name, const Vec3& point, float intensity,
                  uint32_t kind) override;
     void OnPropertyChanged(const void* field) override;
+    void AppendTextureNames(std::vector<String>& names) const override;
 
     void LoadTextures();
     void UnloadTextures();

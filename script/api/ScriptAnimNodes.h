@@ -4,12 +4,17 @@
 //
 // The script classes CAnimNode (with CAnimNodeAnimation, CAnimNodeBlend,
 // CAnimNodeOverride and CAnimNodeSelect below it) and CAnimAnimatedSkeleton
-// hold handles: the address of the animation object a handle stands for,
-// typed by its script class. The script API never looks through a handle;
-// every operation goes to IScriptAnimNodes, which the program fills from
-// the animation subsystem (its neutral default answers 0, false, null and
-// makes nothing). A handle of a derived class is also a handle of its base
-// (a blend is a node), as the script classes are.
+// stand for handles: the address of the animation object a handle stands
+// for, typed by its script class. The script API never looks through a
+// handle; every operation goes to IScriptAnimNodes, which the program fills
+// from the animation subsystem (its neutral default answers 0, false, null
+// and makes nothing). A handle of a derived class is also a handle of its
+// base (a blend is a node), as the script classes are.
+//
+// Script instances hold keys, not handles: a script may keep a node or a
+// skeleton past the skeleton's life (a level change), and its instance
+// must then be null, not a stale address. Keys come from and go back
+// through the same interface, at every use.
 //
 // Ownership: nodes belong to their skeleton (made for it, deleted with it);
 // skeletons to their owners (a skinned mesh). An instance does not own its
@@ -65,6 +70,17 @@ public:
     using SSkeleton = ScriptAnimHandle::SSkeleton;
 
     virtual ~IScriptAnimNodes() = default;
+
+    // ---- Keys held by script instances
+
+    // A key no other live or earlier node (skeleton) had, standing for it
+    // while it lives; false when the object can have none.
+    virtual bool KeyOfNode(SNode& node, uint64_t& key) { return false; }
+    virtual bool KeyOfSkeleton(SSkeleton& skeleton, uint64_t& key) { return false; }
+    // The live object under key, null once it is gone (or for a key never
+    // given).
+    virtual SNode* NodeOfKey(uint64_t key) { return nullptr; }
+    virtual SSkeleton* SkeletonOfKey(uint64_t key) { return nullptr; }
 
     // ---- Making nodes (owned by the skeleton)
 

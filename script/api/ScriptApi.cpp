@@ -9,6 +9,7 @@
 #include "script/api/ScriptApiDispatch.h"
 #include "script/binding/ScriptClassList.h"
 #include "script/api/ScriptAgents.h"
+#include "script/api/ScriptAnimNodes.h"
 #include "physics/PhysicsWater.h"
 #include "physics/PhysicsWorld.h"
 #include "world/World.h"
@@ -46,6 +47,14 @@ const SApiClass kApiClasses[] = {
 static_assert(sizeof(kApiClasses) / sizeof(kApiClasses[0]) == kScriptClassCount, "one engine type per script class");
 
 bool IsEntityClass(const char* scriptName) { return IsScriptClassBelow(scriptName, "CEntity"); }
+
+template <class T>
+void KeyClass(SqPlus::IInstanceKeys* keys)
+{
+    SqPlus::ClassTypeBase* record = SqPlus::ClassType<T>::Get();
+    record->SetKeyed(true);
+    record->SetKeys(keys);
+}
 }
 
 // Entity wrappers hold the entity's id; the world finds it at every use.
@@ -120,17 +129,54 @@ private:
     CScriptApiState& m_state;
 };
 
+// Node and skeleton wrappers hold the keys the animation interface gives;
+// it finds the object at every use, so a node of a skeleton that is gone
+// is null.
+class CScriptApi::CAnimNodeKeys : public SqPlus::IInstanceKeys
+{
+public:
+    explicit CAnimNodeKeys(CScriptApiState& state) : m_state(state) {}
+    void* Resolve(uint64_t key) override { return m_state.GetAnimNodes().NodeOfKey(key); }
+    bool KeyOf(const void* object, uint64_t& key) override
+    {
+        auto* node = static_cast<ScriptAnimHandle::SNode*>(const_cast<void*>(object));
+        return m_state.GetAnimNodes().KeyOfNode(*node, key);
+    }
+
+private:
+    CScriptApiState& m_state;
+};
+
+class CScriptApi::CAnimSkeletonKeys : public SqPlus::IInstanceKeys
+{
+public:
+    explicit CAnimSkeletonKeys(CScriptApiState& state) : m_state(state) {}
+    void* Resolve(uint64_t key) override { return m_state.GetAnimNodes().SkeletonOfKey(key); }
+    bool KeyOf(const void* object, uint64_t& key) override
+    {
+        auto* skeleton = static_cast<ScriptAnimHandle::SSkeleton*>(const_cast<void*>(object));
+        return m_state.GetAnimNodes().KeyOfSkeleton(*skeleton, key);
+    }
+
+private:
+    CScriptApiState& m_state;
+};
+
 CScriptApi::CScriptApi()
     : m_calls(kScriptApiRowCount, 0), m_entityKeys(std::make_unique<CEntityKeys>()),
       m_zoneKeys(std::make_unique<CZoneKeys>()), m_waterKeys(std::make_unique<CWaterKeys>(m_state)),
-      m_phantomKeys(std::make_unique<CPhantomKeys>(m_state))
+      m_phantomKeys(std::make_unique<CPhantomKeys>(m_state)),
+      m_animNodeKeys(std::make_unique<CAnimNodeKeys>(m_state)),
+      m_animSkeletonKeys(std::make_unique<CAnimSkeletonKeys>(m_state))
 {
-    SqPlus::ClassTypeBase* phantomRecord = SqPlus::ClassType<CCollisionPhantom>::Get();
-    phantomRecord->SetKeyed(true);
-    phantomRecord->SetKeys(m_phantomKeys.get());
-    SqPlus::ClassTypeBase* waterRecord = SqPlus::ClassType<CPhysicsWaterPhantom>::Get();
-    waterRecord->SetKeyed(true);
-    waterRecord->SetKeys(m_waterKeys.get());
+    KeyClass<ScriptAnimHandle::SNode>(m_animNodeKeys.get());
+    KeyClass<ScriptAnimHandle::SNodeAnimation>(m_animNodeKeys.get());
+    KeyClass<ScriptAnimHandle::SNodeBlend>(m_animNodeKeys.get());
+    KeyClass<ScriptAnimHandle::SNodeOverride>(m_animNodeKeys.get());
+    KeyClass<ScriptAnimHandle::SNodeSelect>(m_animNodeKeys.get());
+    KeyClass<ScriptAnimHandle::SSkeleton>(m_animSkeletonKeys.get());
+    KeyClass<CCollisionPhantom>(m_phantomKeys.get());
+    KeyClass<CPhysicsWaterPhantom>(m_waterKeys.get());
     CScriptApiState::SetCurrent(&m_state);
     for (size_t i = 0; i < kScriptClassCount; ++i)
         if (IsEntityClass(kApiClasses[i].scriptName))
@@ -154,7 +200,8 @@ CScriptApi::~CScriptApi()
     for (size_t i = 0; i < kScriptClassCount; ++i)
         if (SqPlus::ClassTypeBase* record = kApiClasses[i].record();
             record->GetKeys() == m_entityKeys.get() || record->GetKeys() == m_zoneKeys.get() ||
-            record->GetKeys() == m_waterKeys.get() || record->GetKeys() == m_phantomKeys.get())
+            record->GetKeys() == m_waterKeys.get() || record->GetKeys() == m_phantomKeys.get() ||
+            record->GetKeys() == m_animNodeKeys.get() || record->GetKeys() == m_animSkeletonKeys.get())
             record->SetKeys(nullptr);
 }
 

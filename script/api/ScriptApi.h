@@ -120,6 +120,8 @@ private:
     class CZoneKeys;
     class CWaterKeys;
     class CPhantomKeys;
+    class CAnimNodeKeys;
+    class CAnimSkeletonKeys;
     friend IScriptAgents* ScriptApiZoneRegistry(SqPlus::IInstanceKeys* zoneKeys);
 
     CScriptApiState m_state;
@@ -129,4 +131,6 @@ private:
     std::unique_ptr<CZoneKeys> m_zoneKeys;
     std::unique_ptr<CWaterKeys> m_waterKeys;
     std::unique_ptr<CPhantomKeys> m_phantomKeys;
+    std::unique_ptr<CAnimNodeKeys> m_animNodeKeys;
+    std::unique_ptr<CAnimSkeletonKeys> m_animSkeletonKeys;
 };

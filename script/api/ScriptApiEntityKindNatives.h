@@ -70,6 +70,9 @@ void FlareSetTexture(CEntityFlare* flare, const char* path);
 void FlareSetVolumetricTexture(CEntityFlare* flare, const char* path);
 void FlareSetVolumetricNoiseTexture(CEntityFlare* flare, int32_t layer, const char* path);
 void FlareSetLensFlareParams(CEntityFlare* flare, const char* name, float intensity);
+// Appends the bare texture names of the named lens-flare definition to the
+// script array; nothing for an unknown name or without a scene.
+void FlareGetLensFlareTextureArray(const char* name, CScriptObject array);
 
 // ---- CEntityEnvMap
 void EnvMapSetEnvMapName(CEntityEnvMap* probe, const char* name);

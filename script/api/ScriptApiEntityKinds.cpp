@@ -14,6 +14,8 @@
 #include "entities/EntityRainBox.h"
 #include "script/api/ScriptApiEntityKindNatives.h"
 #include "script/api/ScriptApiState.h"
+#include "render/LensFlareLibrary.h"
+#include "render/SceneRenderParams.h"
 #include "world/World.h"
 
 namespace
@@ -187,6 +189,20 @@ void FlareSetVolumetricNoiseTexture(CEntityFlare* flare, int32_t layer, const ch
 void FlareSetLensFlareParams(CEntityFlare* flare, const char* name, float intensity)
 {
     flare->SetLensFlareParams(Text(name), intensity);
+}
+void FlareGetLensFlareTextureArray(const char* name, CScriptObject array)
+{
+    // The definitions are the scene's: its parameters hold the library.
+    CScriptApiState* state = CScriptApiState::GetCurrent();
+    CSceneRenderParams* scene = state != nullptr ? state->GetRender().scene : nullptr;
+    ILensFlareLibrary* library = scene != nullptr ? scene->GetServices().flares : nullptr;
+    const ILensFlareDefinition* definition = library != nullptr ? library->Find(Text(name)) : nullptr;
+    if (definition == nullptr)
+        return;
+    std::vector<String> names;
+    definition->AppendTextureNames(names);
+    for (const String& texture : names)
+        array.ArrayAppend(CScriptObject::CreateString(texture.GetText()));
 }
 
 // ---- CEntityEnvMap

@@ -36,6 +36,9 @@ TEST(ProgramRenderProbeRun, TheLevelScriptSetsTheLookAndTheProbeAnswers)
     EXPECT_TRUE(run.Has("render_probe: forward button false")) << run.output;
     EXPECT_TRUE(run.Has("render_probe: button 5 after setting true")) << run.output;
     EXPECT_TRUE(run.Has("render_probe: button 99 false")) << run.output;
+    // The sun flare's one layout texture, by its bare name; an unknown
+    // definition adds nothing.
+    EXPECT_TRUE(run.Has("render_probe: sun flare textures 1 flare_sun")) << run.output;
     EXPECT_TRUE(run.Has("render_probe: lighting false")) << run.output;
     EXPECT_TRUE(run.Has("render_probe: console true 0")) << run.output;
     EXPECT_TRUE(run.Has("render_probe: unknown command false")) << run.output;

@@ -129,6 +129,13 @@ TEST_F(LensFlareTest, TexturesLoadWithTheFirstUserAndGoWithTheLast)
                      "  {className = \"CLensFlareElement\", customTexture = \"a/b.c/ring.tga\"},"
                      "  {className = \"CLensFlareElement\"} ] } }"));
     ILensFlareDefinition* sun = definitions->Find(String("sun"));
+    // The names a definition lists are the ones it loads, with or without
+    // a user.
+    std::vector<String> names;
+    sun->AppendTextureNames(names);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_STREQ(names[0].GetText(), "sun");
+    EXPECT_STREQ(names[1].GetText(), "ring");
     sun->AddRef();
     EXPECT_EQ(textures.acquired, (std::vector<std::string>{"sun", "ring"}));
     sun->AddRef();

@@ -333,3 +333,38 @@ TEST_F(AnimNodesScriptTest, SetupEventsMakesOneCursorAndKeepsItsIds)
     // The program's end lets go of shared containers before they go.
     first->Bind(nullptr);
 }
+
+// Scripts keep nodes and skeletons in their tables across frames; once the
+// skeleton is gone (a level change) its wrappers and its nodes' wrappers
+// are null, whatever now lives at the old addresses, and the rows refuse
+// them rather than follow them.
+TEST_F(AnimNodesScriptTest, KeptNodesAndSkeletonsAreNullOnceTheSkeletonIsGone)
+{
+    CAnimAnimatedSkeleton& kept = Skeleton(3);
+    CAnimAnimatedSkeleton& other = Skeleton(3);
+    SetSkeleton("q_Gone", kept);
+    SetSkeleton("q_Stays", other);
+    Run("q_B <- ::CAnimNode.CreateAnimNodeBlend(q_Gone); q_R <- q_Gone.GetBlendTreeRoot()");
+    Run("q_S <- ::CAnimNode.CreateAnimNodeSelect(q_Stays)");
+    EXPECT_EQ(Text("::CAnimNode.IsNull(q_B)"), "false");
+    EXPECT_EQ(Text("::CAnimNode.IsNull(q_R)"), "false");
+    Run("q_B.SetWeight(0.25)");
+    EXPECT_EQ(Text("q_B.GetWeight()"), "0.25");
+
+    skeletons.erase(skeletons.begin());
+    // Something new may take the freed memory; the kept keys never match it.
+    CAnimAnimatedSkeleton& fresh = Skeleton(3);
+    SetSkeleton("q_Fresh", fresh);
+    RunCases({
+        {"", "::CAnimAnimatedSkeleton.IsNull(q_Gone)", "true"},
+        {"", "::CAnimNode.IsNull(q_B)", "true"},
+        {"", "::CAnimNode.IsNull(q_R)", "true"},
+        {"", "::CAnimNode.IsNull(q_S)", "false"},
+        {"", "::CAnimAnimatedSkeleton.IsNull(q_Fresh)", "false"},
+        {"", "::CAnimNode.IsNull(::CAnimNode.CreateAnimNodeBlend(q_Gone))", "true"},
+    });
+    // A method on a dead node reaches nothing (the fresh skeleton keeps its
+    // one node, the root).
+    m_system->RunString("q_B.SetWeight(1.0); q_R.GetChildrenCount()");
+    EXPECT_EQ(fresh.GetNodeCount(), 1u);
+}

@@ -18,6 +18,13 @@ public:
     {
         return reinterpret_cast<SSkeleton*>(&skeleton);
     }
+    // The test's skeletons outlive its scripts: their addresses serve as keys.
+    bool KeyOfSkeleton(SSkeleton& skeleton, uint64_t& key) override
+    {
+        key = reinterpret_cast<uintptr_t>(&skeleton);
+        return true;
+    }
+    SSkeleton* SkeletonOfKey(uint64_t key) override { return reinterpret_cast<SSkeleton*>(uintptr_t(key)); }
 };
 } // namespace
 

@@ -3,7 +3,8 @@
 // spawn point (below), darkens fade slot 1 for one frame, projects the
 // spawn point to the screen, reads r_fov through CVar, the forward button
 // (button 4 of "+move_forward"), whether the lighting devices run, runs
-// console lines and starts a 2D animation that does not exist; prints each
+// console lines, lists the sun flare's textures and starts a 2D animation
+// that does not exist; prints each
 // answer.
 
 local function Say(what, value)
@@ -55,6 +56,10 @@ Say("forward button", ::QInput.GetButtonState(4))
 ::QInput.SetButtonState(5, true)
 Say("button 5 after setting", ::QInput.GetButtonState(5))
 Say("button 99", ::QInput.GetButtonState(99))
+local flareTextures = []
+::CEntityFlare.GetLensFlareTextureArray("sun", flareTextures)
+::CEntityFlare.GetLensFlareTextureArray("no_such_flare", flareTextures)
+Say("sun flare textures", flareTextures.len() + " " + (flareTextures.len() > 0 ? flareTextures[0] : "-"))
 Say("lighting", ::QAlienFx.IsEnabled())
 Say("console", ::Console.Execute("d_enable_alienfx 0") + " " + Read("d_enable_alienfx"))
 Say("unknown command", ::Console.Execute("no_such_command"))
