@@ -35,8 +35,9 @@ function GetById(id)
 }
 
 // The player's user object: the input asks it whether the player is active
-// (a level stands) and may move, the player's behaviour tells it of jumps
-// (forward or not) and landings (the fall height).
+// and may move (always, until the game's own scripts decide), the player's
+// behaviour tells it of jumps (forward or not) and landings (the fall
+// height).
 qm_User <- {
     IsPlayerActive = function() { return true }
     AllowMove = function() { return true }
