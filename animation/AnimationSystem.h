@@ -10,6 +10,7 @@
 #include "animation/AnimationAgents.h"
 #include "animation/controllers/BlendTreeFactory.h"
 #include "animation/controllers/CameraBlendTreeController.h"
+#include "animation/controllers/PlayerViewInput.h"
 #include "app/FrameClock.h"
 #include "animation/nodes/CustomAnimationCache.h"
 #include "animation/skeleton/AnimConstraintCache.h"
@@ -56,6 +57,11 @@ public:
     // camera controllers); null restores the default, which does nothing.
     void SetCameraEffects(ICameraShakeEffects* effects) { m_cameraEffects = effects != nullptr ? effects : &m_noCameraEffects; }
     ICameraShakeEffects& GetCameraEffects() { return *m_cameraEffects; }
+    // The player's view input stationary guns turn by (not owned, must
+    // outlive the gun controllers' updates); null restores the default,
+    // which answers no change.
+    void SetViewInput(const IPlayerViewInput* input) { m_viewInput = input != nullptr ? input : &m_noViewInput; }
+    const IPlayerViewInput& GetViewInput() const { return *m_viewInput; }
 
     // What one IK pass reaches.
     SSkeletonIKServices GetIKServices() { return SSkeletonIKServices{m_agents, &m_blockers, m_physicsRay}; }
@@ -72,6 +78,8 @@ private:
     CCameraBlendTreeController* m_currentCamera = nullptr;
     ICameraShakeEffects m_noCameraEffects;
     ICameraShakeEffects* m_cameraEffects = &m_noCameraEffects;
+    IPlayerViewInput m_noViewInput;
+    const IPlayerViewInput* m_viewInput = &m_noViewInput;
     // Last: its definitions go first.
     CBlendTreeFactory m_factory{*this};
 };

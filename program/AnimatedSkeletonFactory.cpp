@@ -4,8 +4,10 @@
 #include "animation/controllers/AgentBlendTree.h"
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
 #include "animation/skeleton/AnimConstraintCache.h"
+#include "program/AnimatedSystemBlendTree.h"
 #include "world/Entity.h"
 #include "program/WorldAnimatedSkeleton.h"
+#include "world/WorldAgent.h"
 
 std::unique_ptr<IAnimatedSkeleton> CAnimatedSkeletonFactory::CreateSkeleton(const String& path)
 {
@@ -37,4 +39,18 @@ bool CAnimatedSkeletonFactory::AcquireSkeletonConstraints(CEntity& mesh, const C
         return false;
     m_system->GetConstraintCache().AcquireSkeletonConstraints(*skeleton, table);
     return true;
+}
+
+IWorldAnimatedSystemBlendTree* CAnimatedSkeletonFactory::CreateAnimatedSystemController(IWorldAgent& agent,
+                                                                                       IWorldAnimatedSkeleton& skeleton,
+                                                                                       const CScriptObject& definition)
+{
+    CAnimAnimatedSkeleton* animated = AsAnimAnimatedSkeleton(skeleton.GetAnimatedSkeleton());
+    if (m_system == nullptr || animated == nullptr)
+        return nullptr;
+    std::unique_ptr<CBlendTreeController> controller =
+        m_system->GetBlendTreeFactory().CreateController(agent.GetId(), *animated, definition);
+    if (controller == nullptr)
+        return nullptr;
+    return new CAnimatedSystemBlendTree(std::move(controller));
 }

@@ -28,6 +28,12 @@ public:
     std::unique_ptr<IWorldAgentBlendTree> CreateAgentBlendTree(int32_t agentId, CEntity& mesh,
                                                                const CScriptObject& table) override;
     bool AcquireSkeletonConstraints(CEntity& mesh, const CScriptObject& table) override;
+    // The blend-tree factory's controller of the definition's class for
+    // the agent (by its id) on the skeleton, as a CAnimatedSystemBlendTree;
+    // null without an animation system, when the skeleton is not the
+    // program's, or when the factory makes nothing of the table.
+    IWorldAnimatedSystemBlendTree* CreateAnimatedSystemController(IWorldAgent& agent, IWorldAnimatedSkeleton& skeleton,
+                                                                  const CScriptObject& definition) override;
     uint32_t GetCreatedCount() const { return m_created; }
     // The animated skeletons NewAnimatedSkeleton made (rigs that loaded).
     uint32_t GetAnimatedCreatedCount() const { return m_animatedCreated; }

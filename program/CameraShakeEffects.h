@@ -9,6 +9,8 @@
 #include "render/Renderer.h"
 #include "render/SceneRenderParams.h"
 
+#include <cstdint>
+
 class CCameraShakeEffects final : public ICameraShakeEffects
 {
 public:
@@ -17,7 +19,15 @@ public:
         : m_pad(pad), m_renderer(renderer), m_scene(scene)
     {
     }
-    void SetVibration(float strength) override { m_pad.SetVibration(0, strength, strength, 0.0f); }
+    void SetVibration(float strength) override
+    {
+        m_pad.SetVibration(0, strength, strength, 0.0f);
+        if (strength > 0.0f)
+        {
+            ++m_shakenFrames;
+            m_strongest = strength > m_strongest ? strength : m_strongest;
+        }
+    }
     void SetExplosionGlow(float threshold, float strength) override
     {
         const float* multipliers = m_scene.GetGlowMultipliers();
@@ -26,8 +36,15 @@ public:
         m_renderer.SetExplosionGlowStrengths(each, each, each, each);
     }
 
+    // The shaken frames so far (the pad asked to vibrate) and the strongest
+    // shake among them.
+    uint32_t GetShakenFrames() const { return m_shakenFrames; }
+    float GetStrongestShake() const { return m_strongest; }
+
 private:
     CGamepadInput& m_pad;
     CRenderer& m_renderer;
     const CSceneRenderParams& m_scene;
+    uint32_t m_shakenFrames = 0;
+    float m_strongest = 0.0f;
 };

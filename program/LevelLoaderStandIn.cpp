@@ -162,6 +162,8 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
     // After the navigation: the map-object grid lies over it.
     if (m_physicsObjects != nullptr)
         m_physicsObjects->MakeLevelObjects(*world, level);
+    if (m_systemAgents != nullptr)
+        m_systemAgents->MakeLevelCreatures(*world, level.GetValue("SystemAgents"));
     // The breakable object and the water volumes are the level's physics
     // script's (over the grid set up above).
     RunLevelScript(*scripts, "gameplay/levels/LevelPhysics.nut", "MakeLevelPhysics", level);

@@ -235,6 +235,9 @@ public:
     // Where the level's agents are made (handed the whole description,
     // after everything else). Not owned; null: none are made.
     void SetLevelAgents(ILevelAgents* agents) { m_agents = agents; }
+    // Where the description's "SystemAgents" (the agents of its animated
+    // physics systems) are made, before the physics script builds them.
+    void SetLevelSystemAgents(ILevelCreatures* agents) { m_systemAgents = agents; }
 
     // Builds the sample level under name (IsSampleLevel must answer true);
     // false, with result's message, when it could not. levelScripts: whose
@@ -274,6 +277,7 @@ private:
     ILevelCreatures* m_creatures = nullptr;
     ILevelCreatures* m_machines = nullptr;
     ILevelAgents* m_agents = nullptr;
+    ILevelCreatures* m_systemAgents = nullptr;
     uint32_t m_loads = 0;
     uint32_t m_failures = 0;
     std::vector<std::string> m_scriptSteps;

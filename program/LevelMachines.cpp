@@ -6,6 +6,7 @@
 #include "animation/controllers/BlendTreeFactory.h"
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
 #include "core/MessageSink.h"
+#include "program/AnimationAgentsStandIn.h"
 #include "program/LevelAnimatedMeshes.h"
 #include "program/ProgramReport.h"
 #include "program/SkinnedMeshStandIn.h"
@@ -38,6 +39,8 @@ void CLevelMachines::ClearLevelCreatures()
     CWorld* world = LiveWorld();
     for (uint32_t id : m_meshes)
     {
+        // The controller goes with the agent, while its skeleton lives.
+        m_agents.RemoveAgent(int32_t(id));
         CEntity* mesh = world != nullptr ? world->GetEntity(id) : nullptr;
         if (mesh == nullptr)
             continue;
@@ -49,6 +52,17 @@ void CLevelMachines::ClearLevelCreatures()
     m_blendTrees.clear();
     m_madeIn = nullptr;
 }
+
+void CLevelMachines::GiveController(int64_t index, const CScriptObject& table, CEntity& mesh)
+{
+    m_agents.AddAgent(mesh);
+    std::unique_ptr<CBlendTreeController> controller =
+        MakeLevelBlendTree(m_animation.GetBlendTreeFactory(), table, mesh, "Level machine", index);
+    if (controller != nullptr)
+        m_agents.SetController(int32_t(mesh.GetId()), std::move(controller));
+}
+
+void CLevelMachines::HandOver(uint32_t index) { m_agents.RemoveAgent(int32_t(m_meshes[index])); }
 
 CEntity* CLevelMachines::GetMachineMesh(uint32_t index) const
 {
@@ -77,7 +91,8 @@ uint32_t CLevelMachines::MakeLevelCreatures(CWorld& world, const CScriptObject& 
                           description.GetString("Rig"));
             continue;
         }
-        LoadLevelBlendTreeTable(description.GetValue("BlendTree"), m_blendTrees.back(), "Level machine", i);
+        if (LoadLevelBlendTreeTable(description.GetValue("BlendTree"), m_blendTrees.back(), "Level machine", i))
+            GiveController(i, m_blendTrees.back(), *mesh);
     }
     return uint32_t(m_meshes.size());
 }

@@ -2,11 +2,15 @@
 // The level description's machines ("Machines": [{ Rig, Position = [x, y,
 // z], Heading (degrees about z), BlendTree }]) until placed machines and
 // their scripts make them: each a skinned mesh of the rig
-// (CSkinnedMeshStandIn, its skeleton updated every frame) with the
-// definition table of its BlendTree (a script file of the scripts folder
-// returning the table, or the table itself), which the level's agent of
-// the machine spawns its controller from (SampleAgents.h). The next level,
-// or the end, removes them (their agents are gone by then).
+// (CSkinnedMeshStandIn, its skeleton updated every frame) with a stand-in
+// agent of its own holding the controller the blend-tree factory makes
+// from its BlendTree (a script file of the scripts folder returning the
+// table, or the table itself) by its "Class", as a machine's behaviour
+// will; the agents' schedule plays the machine's "open" by name. A machine
+// handed over (HandOver) loses its stand-in agent: a move agent takes the
+// mesh and spawns its controller from the table (SampleAgents.h). The next
+// level, or the end, removes them (the controllers first, then the
+// entities and agents; a move agent is gone by then).
 //
 // Threads: main thread (the map command, the report).
 
@@ -16,6 +20,7 @@
 #include <cstdint>
 #include <vector>
 
+class CAnimationAgentsStandIn;
 class CAnimationSystem;
 class CEntity;
 class CReportWriter;
@@ -25,7 +30,10 @@ class CLevelMachines final : public ILevelCreatures
 {
 public:
     // None is owned; each must outlive this object.
-    CLevelMachines(CWorldService& world, CAnimationSystem& animation) : m_world(world), m_animation(animation) {}
+    CLevelMachines(CWorldService& world, CAnimationSystem& animation, CAnimationAgentsStandIn& agents)
+        : m_world(world), m_animation(animation), m_agents(agents)
+    {
+    }
     ~CLevelMachines() override;
     CLevelMachines(const CLevelMachines&) = delete;
     CLevelMachines& operator=(const CLevelMachines&) = delete;
@@ -46,12 +54,19 @@ public:
     uint32_t GetMachineCount() const { return uint32_t(m_meshes.size()); }
     CEntity* GetMachineMesh(uint32_t index) const;
     const CScriptObject& GetMachineBlendTree(uint32_t index) const { return m_blendTrees[index]; }
+    // The machine's stand-in agent and its controller go: another agent
+    // drives the mesh from now on. index below GetMachineCount.
+    void HandOver(uint32_t index);
 
 private:
     CWorld* LiveWorld() const;
+    // The machine's stand-in agent and, when its table gives one, its
+    // controller.
+    void GiveController(int64_t index, const CScriptObject& table, CEntity& mesh);
 
     CWorldService& m_world;
     CAnimationSystem& m_animation;
+    CAnimationAgentsStandIn& m_agents;
     CWorld* m_madeIn = nullptr;
     // Entity ids (= their agents' ids) in m_madeIn, with their tables.
     std::vector<uint32_t> m_meshes;

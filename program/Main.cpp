@@ -63,6 +63,8 @@
 #include "program/LevelCreatures.h"
 #include "program/LevelMachines.h"
 #include "program/SampleAgents.h"
+#include "program/LevelSystemAgents.h"
+#include "program/BindingsViewInput.h"
 #include "program/CameraShakeEffects.h"
 #include "program/AnimationStateRoundTrip.h"
 #include "physics/objects/AreaPhysics.h"
@@ -183,7 +185,7 @@ int main(int argc, char** argv)
     CWorldInputView worldInputView(world);
     CWorldTextCamera worldTextCamera(world);
     standIns.Add("world's neighbours (the frame record's world part, 2D animation, "
-                 "the skeletons of animated systems, save games)");
+                 "the saved animation states of animated systems, save games)");
     world.GetServices().entityKinds = &sceneEntities.GetKinds();
     sceneEntities.SetWorldSource([&world] { return world.GetWorld(); });
     CLevelLoaderStandIn levelLoader(world);
@@ -419,11 +421,15 @@ int main(int argc, char** argv)
     levelLoader.SetLevelCreatures(&levelCreatures);
     standIns.Add("skinned meshes (the level's creatures, animated, nothing drawn)");
     report.AddSection("animation", [&levelCreatures](CReportWriter& out) { levelCreatures.Report(out); });
-    // The level's machines (the sample prop): skinned meshes whose agents
-    // (the sample agents, below) spawn their blend trees.
-    CLevelMachines levelMachines(world, animation.GetAnimationSystem());
+    // The level's machines (the sample prop and the camera rig): a
+    // controller of the factory's on each, held by a stand-in agent of its
+    // own until a move agent (the sample agents, below) takes the machine.
+    CLevelMachines levelMachines(world, animation.GetAnimationSystem(), animationAgents);
     levelLoader.SetLevelMachines(&levelMachines);
     report.AddSection("animation", [&levelMachines](CReportWriter& out) { levelMachines.Report(out); });
+    // The agents the level's animated physics systems are made for.
+    CLevelSystemAgents levelSystemAgents(world);
+    levelLoader.SetLevelSystemAgents(&levelSystemAgents);
     report.AddSection("animation", [&animationAgents](CReportWriter& out) { animationAgents.Report(out); });
     report.AddSection("animation", [&animationAgents](CReportWriter& out) {
         ReportAnimationStateRoundTrip(animationAgents, out);
@@ -532,6 +538,13 @@ int main(int argc, char** argv)
     // A camera controller's shakes reach the pad and the explosion glow.
     CCameraShakeEffects cameraShakeEffects(input.GetPad(), render.GetRenderer(), render.GetSceneParams());
     animation.GetAnimationSystem().SetCameraEffects(&cameraShakeEffects);
+    report.AddSection("animation", [&cameraShakeEffects](CReportWriter& out) {
+        out.Line("camera shakes: frames %u, strongest %.3f", cameraShakeEffects.GetShakenFrames(),
+                 double(cameraShakeEffects.GetStrongestShake()));
+    });
+    // Stationary guns turn by the bindings' view input.
+    CBindingsViewInput gunViewInput(input.GetBindings());
+    animation.GetAnimationSystem().SetViewInput(&gunViewInput);
     // QPhysic's player control and view states read the bindings' input.
     CScriptPlayerInput scriptPlayerInput(input.GetBindings());
     scriptApi.GetState().SetPlayerInput(&scriptPlayerInput);
@@ -671,6 +684,7 @@ int main(int argc, char** argv)
         });
     SquirrelBind::SetAnimationScriptTarget(nullptr);
     animation.GetAnimationSystem().SetCameraEffects(nullptr);
+    animation.GetAnimationSystem().SetViewInput(nullptr);
     scriptApi.GetState().SetAnimNodes(nullptr);
     scriptApi.GetState().SetPlayerInput(nullptr);
     // The rendering, debugging and input natives reach nothing of what ends

@@ -115,6 +115,8 @@ void CSampleAgents::MakeProp(CWorld& world)
     Vec3 position;
     Quaternion orientation;
     mesh->GetLocalTransform(position, orientation);
+    // Its stand-in agent and controller go; the move agent spawns its own.
+    m_machines.HandOver(0);
     // The agent's id is the mesh's: the tree's events carry it.
     CMoveAgent* prop = Add(world, mesh->GetId(), STATIC_ANIMABLE, position, orientation, mesh);
     if (prop == nullptr)

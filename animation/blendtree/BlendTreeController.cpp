@@ -438,3 +438,17 @@ float CBlendTreeController::GetGameDelta() const
 }
 
 IAnimationAgents& CBlendTreeController::GetAgents() const { return m_system.GetAgents(); }
+
+CEntity* CBlendTreeController::GetOwnerEntity() const
+{
+    IAnimationAgent* owner = m_system.GetAgents().GetAgent(m_owner);
+    return owner != nullptr ? owner->GetControlledEntity() : nullptr;
+}
+
+CWorld* CBlendTreeController::GetWorld() const
+{
+    if (m_skeleton != nullptr && m_skeleton->GetWorld() != nullptr)
+        return m_skeleton->GetWorld();
+    CEntity* entity = GetOwnerEntity();
+    return entity != nullptr ? &entity->GetWorld() : nullptr;
+}

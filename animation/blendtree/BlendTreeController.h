@@ -44,6 +44,8 @@ class CAnimNodeAnimationSlot;
 class CBlendTreeEventHandler;
 class CBlendTreeFSM;
 class CCreatureBlendTreeController;
+class CEntity;
+class CWorld;
 class IAnimationAgents;
 namespace BinarySerialization
 {
@@ -185,6 +187,11 @@ public:
     float GetGameTime() const;
     float GetGameDelta() const;
     IAnimationAgents& GetAgents() const;
+    // The owner agent's entity; null without owner agent or entity.
+    CEntity* GetOwnerEntity() const;
+    // The world the skeleton is in, else the owner entity's; null when
+    // neither is in one.
+    CWorld* GetWorld() const;
     CAnimationSystem& GetSystem() const { return m_system; }
     int32_t GetOwnerId() const { return m_owner; }
     CAnimAnimatedSkeleton* GetSkeleton() const { return m_skeleton; }

@@ -130,6 +130,12 @@ public:
     bool InsertTransition(const CBlendTreeSignal& key, const Transition& transition);
     // Bisection with an exact match on kind, value and name; null when none.
     const Transition* FindTransition(const CBlendTreeSignal& key) const;
+    // The same, for a reader that extends a stored transition's signal
+    // while the definition is built.
+    Transition* FindTransition(const CBlendTreeSignal& key)
+    {
+        return const_cast<Transition*>(static_cast<const CBlendTreeFSMState*>(this)->FindTransition(key));
+    }
     // The handler becomes Combine(existing, handler).
     void AddHandler(Handler* handler) { m_handler = Combine(m_handler, handler); }
 

@@ -3,12 +3,15 @@
 #include "animation/AnimationAgents.h"
 #include "animation/AnimationSystem.h"
 #include "animation/blendtree/BlendTreeController.h"
+#include "animation/controllers/AnimatedSystemBlendTreeController.h"
 #include "animation/controllers/AttachmentBlendTreeController.h"
 #include "animation/controllers/CameraBlendTreeController.h"
+#include "animation/controllers/CutsceneBlendTreeController.h"
 #include "animation/controllers/FlyerBlendTreeController.h"
 #include "animation/controllers/NPCBlendTreeController.h"
 #include "animation/controllers/PlayerBlendTreeController.h"
 #include "animation/controllers/SimplifiedBlendTreeController.h"
+#include "animation/controllers/StationaryGunBlendTreeController.h"
 #include "animation/controllers/WeaponBlendTreeController.h"
 #include "animation/controllers/WingsBlendTreeController.h"
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
@@ -42,9 +45,7 @@ CBlendTreeController* MakeParentFollower(int32_t owner, CBlendTreeControllerDefi
     return controller;
 }
 
-// In the order the scripts' enum lists them. The classes of the
-// animated-system, cutscene and stationary-gun kinds are not built yet:
-// their codes build nothing.
+// In the order the scripts' enum lists them.
 constexpr SBlendTreeClass kClasses[] = {
     {BLEND_TREE_NPC, "CNPCBlendTreeControllerDefinition", "CNPCBlendTreeController",
      MakeDefinition<CNPCBlendTreeControllerDefinition>, MakeController<CNPCBlendTreeController>},
@@ -55,8 +56,10 @@ constexpr SBlendTreeClass kClasses[] = {
     {BLEND_TREE_SIMPLIFIED, "CSimplifiedBlendTreeControllerDefinition", "CSimplifiedBlendTreeController",
      MakeDefinition<CSimplifiedBlendTreeControllerDefinition>, MakeController<CSimplifiedBlendTreeController>},
     {BLEND_TREE_ANIMATED_SYSTEM, "CAnimatedSystemBlendTreeControllerDefinition",
-     "CAnimatedSystemBlendTreeController", nullptr, nullptr},
-    {BLEND_TREE_CUTSCENE, "CCutsceneBlendTreeControllerDefinition", "CCutsceneBlendTreeController", nullptr, nullptr},
+     "CAnimatedSystemBlendTreeController", MakeDefinition<CAnimatedSystemBlendTreeControllerDefinition>,
+     MakeController<CAnimatedSystemBlendTreeController>},
+    {BLEND_TREE_CUTSCENE, "CCutsceneBlendTreeControllerDefinition", "CCutsceneBlendTreeController",
+     MakeDefinition<CCutsceneBlendTreeControllerDefinition>, MakeController<CCutsceneBlendTreeController>},
     {BLEND_TREE_CAMERA, "CCameraBlendTreeControllerDefinition", "CCameraBlendTreeController",
      MakeDefinition<CCameraBlendTreeControllerDefinition>, MakeController<CCameraBlendTreeController>},
     {BLEND_TREE_WINGS, "CWingsBlendTreeControllerDefinition", "CWingsBlendTreeController",
@@ -64,7 +67,7 @@ constexpr SBlendTreeClass kClasses[] = {
     {BLEND_TREE_ATTACHMENT, "CAttachmentBlendTreeControllerDefinition", "CAttachmentBlendTreeController",
      MakeDefinition<CAttachmentBlendTreeControllerDefinition>, MakeParentFollower<CAttachmentBlendTreeController>},
     {BLEND_TREE_STATIONARY_GUN, "CStationaryGunBlendTreeControllerDefinition", "CStationaryGunBlendTreeController",
-     nullptr, nullptr},
+     MakeDefinition<CStationaryGunBlendTreeControllerDefinition>, MakeController<CStationaryGunBlendTreeController>},
     {BLEND_TREE_WEAPON, "CWeaponBlendTreeControllerDefinition", "CWeaponBlendTreeController",
      MakeDefinition<CWeaponBlendTreeControllerDefinition>, MakeController<CWeaponBlendTreeController>},
 };

@@ -219,6 +219,20 @@ void SimplifiedPlayByName(benchmark::State& state)
         const String& name = names[++turn & 1];
         for (auto& controller : bench.controllers)
             benchmark::DoNotOptimize(controller->PlayAnimation(name));
+        // Each entry of the looping states queues its loop-duration event;
+        // the program's frames fire them as they fall due. Untimed frames
+        // now and then do the same here, so the queues stay as short as
+        // they are in play instead of growing without end.
+        if ((turn & 31) == 0)
+        {
+            state.PauseTiming();
+            // Past the 0.3 s loop duration in fixed 0.02 s steps.
+            for (int step = 0; step < 16; ++step)
+                bench.clock.Update(false, CFrameClock::NO_FACTOR);
+            for (auto& controller : bench.controllers)
+                controller->Update();
+            state.ResumeTiming();
+        }
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * 100);
 }

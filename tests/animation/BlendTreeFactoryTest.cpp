@@ -111,11 +111,9 @@ TEST(BlendTreeFactoryClasses, TheProgramsTableListsEveryClassInTheScriptsOrder)
     for (uint32_t i = 0; i < count; ++i)
     {
         EXPECT_EQ(classes[i].code, codes[i]);
-        // The creature, player, simplified, camera, wings, attachment and
-        // weapon kinds are built; the rest come later.
-        const bool built = i < 4 || codes[i] == 64 || codes[i] == 128 || codes[i] == 1024 || codes[i] == 528;
-        EXPECT_EQ(classes[i].makeDefinition != nullptr, built) << classes[i].definitionClass;
-        EXPECT_EQ(classes[i].makeController != nullptr, built) << classes[i].controllerClass;
+        // Every kind is built.
+        EXPECT_NE(classes[i].makeDefinition, nullptr) << classes[i].definitionClass;
+        EXPECT_NE(classes[i].makeController, nullptr) << classes[i].controllerClass;
     }
 }
 

@@ -53,16 +53,18 @@ TEST(ProgramCreatureBlendTreeRun, TheSampleCreaturesNPCControllerWalksThenAimsFr
     unsigned controllers = 0;
     ASSERT_EQ(std::sscanf(run.After("report: animation: blend-tree controllers ").c_str(), "%u", &controllers), 1)
         << run.output;
-    // The stand-in agents hold the creature's; the prop's is its move
-    // agent's (both are live in the factory).
-    EXPECT_EQ(controllers, 1u) << "the creature's";
+    // The stand-in agents hold the creature's and the camera rig's; the
+    // prop's is its move agent's.
+    EXPECT_EQ(controllers, 2u) << "the creature's and the camera rig's";
     unsigned cached = 0, live = 0;
     ASSERT_EQ(std::sscanf(run.After("report: animation: blend-tree factory: ").c_str(),
                           "cached definitions %u, live controllers %u", &cached, &live),
               2)
         << run.output;
-    EXPECT_EQ(cached, 2u);
-    EXPECT_EQ(live, 2u);
+    // The breakable box's animated-system tree besides (its physics
+    // system holds it, not an agent).
+    EXPECT_EQ(cached, 4u);
+    EXPECT_EQ(live, 4u);
     SControllerLine line;
     ASSERT_TRUE(ReadController(run, line)) << run.output;
     EXPECT_GE(line.agent, 0);

@@ -59,7 +59,7 @@ TEST(ProgramSamplePropRun, TheLidOpensByNameThenTheTreeClosesIt)
         SCOPED_TRACE(test.frames);
         const SCorvRun run = RunFrames(test.frames);
         ASSERT_EQ(run.status, 0) << run.output;
-        EXPECT_TRUE(run.Has("report: animation: machines 1")) << run.output;
+        EXPECT_TRUE(run.Has("report: animation: machines 2")) << run.output;
         SMachineLine line;
         ASSERT_TRUE(ReadMachine(run, line)) << run.output;
         EXPECT_STREQ(line.state, test.state);
@@ -71,7 +71,7 @@ TEST(ProgramSamplePropRun, TheLidOpensByNameThenTheTreeClosesIt)
                             "CFlyerBlendTreeController 0, CPlayerBlendTreeController 0, "
                             "CSimplifiedBlendTreeController 1, "))
             << run.output;
-        // No script builds a camera controller yet.
-        EXPECT_TRUE(run.Has("report: animation: camera controller current: no")) << run.output;
+        // The second machine is the camera rig's stand-in.
+        EXPECT_TRUE(run.Has("report: animation: camera controller current: yes")) << run.output;
     }
 }

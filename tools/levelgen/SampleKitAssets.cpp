@@ -36,7 +36,10 @@ SKitAsset MakeFloatingCrateAsset()
 
 // The breakable box's skeleton: the box's base and its lid 1 m above it,
 // with a "Handle" point on the lid's front (the level's physics script
-// gives the box this skeleton, whose proxy carries the handle's node).
+// gives the box this skeleton, whose proxy carries the handle's node), and
+// its one clip, "lift": the lid rising half a metre over half a second from
+// where it rests (the box's parts follow no bone, so the box does not move
+// with it).
 SKitAsset MakeBoxRigAsset()
 {
     SKitAsset asset;
@@ -54,6 +57,20 @@ SKitAsset MakeBoxRigAsset()
     handle.bone = 1;
     handle.boneFromAttachment.columns[3] = kit::Vector4(0.0f, -0.5f, 0.0f, 1.0f);
     container.attachments.push_back(WriteKitAttachment(asset, handle));
+
+    anim::Clip lift;
+    lift.name = "lift";
+    lift.duration = 0.5f;
+    lift.frameCount = 2;
+    lift.transformTracks = 2;
+    anim::QsTransform raised = top;
+    raised.translation = kit::Vector4(0.0f, 0.0f, 1.5f);
+    lift.transforms = {anim::QsTransform(), top, anim::QsTransform(), raised};
+    const int32_t clip = WriteKitClip(asset, lift);
+    anim::Binding binding;
+    binding.trackToBone = {0, 1};
+    container.animations.push_back(clip);
+    container.bindings.push_back(WriteKitBinding(asset, clip, binding));
     WriteKitAnimationContainer(asset, container);
     return asset;
 }

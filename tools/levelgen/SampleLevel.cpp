@@ -143,9 +143,17 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "    Breakable = { Asset = \"" + SampleKitAssetPath("breakable") + "\", Mesh = \"" +
             SampleKitAssetPath("breakable") + "\", Position = " + line + ",\n";
     text += "        Explosion = { Delay = 1.0, Force = 40.0, Range = 4.0 },\n";
-    // Its skeleton, whose proxy entity stands at the box (no blend tree
-    // class: it plays no animation).
-    text += "        Skeleton = { Name = \"" + SampleKitAssetPath("box_rig") + "\", Definition = {} } }\n";
+    // Its skeleton, whose proxy entity stands at the box, with an
+    // animated-system blend tree (class 48) resting until the script plays
+    // "lift" once (the rig's one clip; the box's parts follow no bone).
+    const std::string rig = SampleKitAssetPath("box_rig");
+    text += "        Skeleton = { Name = \"" + rig + "\", Play = \"lift\",\n";
+    text += "            Definition = { Class = 48, DefaultState = \"rest\", Animations = {\n";
+    text += "                rest = { Animation = \"" + rig + "\", Loop = true }, lift = { Animation = \"" + rig +
+            "\" } } } } }\n";
+    // The agent the box's blend tree is made for: the physics script's
+    // first controller (the box) takes the id 200000.
+    text += "    SystemAgents = [{ Id = 200000, Position = " + std::string(line) + " }]\n";
     // Water in the basin (its top 0.3 m above the bottom's, under the
     // rim's), made by the level's physics script, with a crate it drops
     // into it two seconds after the load: a 0.8 m box of the floating
@@ -189,7 +197,11 @@ std::string SampleDescriptionScript(const std::string& level)
     // simplified one), on the floor beside the creature.
     text += "    Machines = [\n";
     text += "        { Rig = \"" + SamplePropRigPath() + "\", Position = [15.5, 12.0, 0.0], Heading = 90.0,\n";
-    text += "          BlendTree = \"gameplay/const/SamplePropBlendTree.nut\" }\n";
+    text += "          BlendTree = \"gameplay/const/SamplePropBlendTree.nut\" },\n";
+    // The camera rig's stand-in (the prop's rig under a camera blend tree),
+    // 6 m north of the breakable box, whose explosion shakes it.
+    text += "        { Rig = \"" + SamplePropRigPath() + "\", Position = [-8.0, -4.0, 0.0], Heading = 0.0,\n";
+    text += "          BlendTree = \"gameplay/const/SampleCameraBlendTree.nut\" }\n";
     text += "    ]\n";
     // Where the player starts: the open floor in the south-west, facing
     // north along a clear run past the ramp's west end (the breakable box

@@ -3,9 +3,12 @@
 // - "Breakable" = { Asset, Mesh, Position = [x, y, z], Explosion = { Delay,
 //   Force, Range } }: a physics system controller that, Delay seconds of
 //   simulated time after the load, an explosion at its centre breaks once
-//   (Force upwards, falling off to nothing at Range). With Skeleton = {
-//   Name, Definition (optional blend-tree table) } the controller gets that
-//   animated skeleton at its position, standing on its proxy entity.
+//   (Force upwards, falling off to nothing at Range); the explosion shakes
+//   the current camera controller's rig when it is within 10 m. With
+//   Skeleton = { Name, Definition (optional blend-tree table), Play
+//   (optional) } the controller gets that animated skeleton at its
+//   position, standing on its proxy entity, and plays the animation Play
+//   names; whether it still runs is printed 0.8 s after the load.
 // - "Waters" = [{ Position, HalfExtents, Rotation = [w, x, y, z] (optional),
 //   Flow (optional), Density, LinearDrag, AngularDrag, Surface (optional),
 //   Owner (optional agent id), Crates (optional: [{ Asset, Mesh, Position,
@@ -32,7 +35,8 @@ q_LevelPhysics <- {
     Waters = []
     // Work waiting for its time, by time: { At, Kind = "break", Controller,
     // Explosion }, { At, Kind = "crate", Crate, Position }, { At, Kind =
-    // "trace", Level } or { At, Kind = "count", Position }.
+    // "trace", Level }, { At, Kind = "count", Position } or { At, Kind =
+    // "animation", Controller, Name }.
     Pending = []
     Time = 0.0
     Broken = false
@@ -120,7 +124,7 @@ q_LevelPhysics <- {
         }
         local definition = ("Definition" in skeleton) ? skeleton.Definition : {}
         // False without a blend tree to play: the skeleton and proxy stay.
-        controller.CreateSkeleton(definition, skeleton.Name, position, ::CPPQuat(), false, false)
+        local animated = controller.CreateSkeleton(definition, skeleton.Name, position, ::CPPQuat(), false, false)
         if (::CAnimAnimatedSkeleton.IsNull(controller.GetSkeleton()) || ::CEntity.IsNull(controller.GetRootEntity()))
         {
             print("level physics: no skeleton " + skeleton.Name + "\n")
@@ -129,6 +133,23 @@ q_LevelPhysics <- {
         local handle = controller.GetAttachmentPosition("Handle")
         print("level physics: the breakable stands on the proxy of its skeleton " + skeleton.Name +
               ", its handle at " + handle.X + ", " + handle.Y + ", " + handle.Z + "\n")
+        print("level physics: the breakable's skeleton has " + (animated ? "a" : "no") + " blend tree\n")
+        if (animated && ("Play" in skeleton))
+        {
+            local played = controller.PlayAnimation(skeleton.Play)
+            print("level physics: the breakable's skeleton plays " + skeleton.Play + ": " +
+                  (played ? "yes" : "no") + ", running " + (controller.IsCustomAnimationRunning() ? "yes" : "no") +
+                  "\n")
+            Pending.append({ At = 0.8, Kind = "animation", Controller = controller, Name = skeleton.Play })
+        }
+    }
+
+    // Whether the controller's animation still runs and plays the named one.
+    ReportAnimation = function(controller, name)
+    {
+        print("level physics: the breakable's skeleton later: running " +
+              (controller.IsCustomAnimationRunning() ? "yes" : "no") + ", playing " + name + " " +
+              (controller.IsAnimationPlaying(name) ? "yes" : "no") + "\n")
     }
 
     Explode = function(controller, explosion)
@@ -143,6 +164,9 @@ q_LevelPhysics <- {
         // The scripts decide which pieces may go ("TestAutodelete").
         Broken = controller.Break(force, true, true).IsSuccess()
         print("level physics: the breakable is " + (Broken ? "broken" : "not broken") + "\n")
+        // Full strength at the centre, none 10 m away; shake animation 1
+        // (not the explosion glow's 0).
+        ::QPhysic.Shake(1.0, 10.0, centre.X, centre.Y, centre.Z, 1)
     }
 
     MakeWater = function(water)
@@ -235,6 +259,8 @@ q_LevelPhysics <- {
                 TraceFromSpawn(work.Level)
             else if (work.Kind == "count")
                 CountNearby(work.Position)
+            else if (work.Kind == "animation")
+                ReportAnimation(work.Controller, work.Name)
             else
                 // Moving quality: continuous against tunnelling.
                 MakeController(work.Crate.Asset, work.Crate.Mesh, work.Position, 4)

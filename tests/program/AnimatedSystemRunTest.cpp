@@ -1,0 +1,30 @@
+// corv's sample level gives its breakable box an animated-system blend
+// tree: the level's system agent stands in for the box's agent, the box's
+// controller makes the factory's animated-system controller on its
+// skeleton, playing "lift" sets the system animating, and once the half
+// second clip has ended the controller tells the system to stop (before the
+// explosion breaks the box): seen in the physics script's lines and the
+// report's controllers by class.
+#include "CorvRun.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+TEST(ProgramAnimatedSystemRun, TheBoxLiftsItsLidOnceThroughItsBlendTree)
+{
+    const std::filesystem::path commands =
+        std::filesystem::temp_directory_path() / ("corv-animated-system-" + std::to_string(getpid()) + ".cfg");
+    std::ofstream(commands) << "map sample\n";
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
+                                  {"CORV_SCRIPT_STDERR", "1"},
+                                  {"CORV_FIXED_FRAME", "0.0166667"},
+                                  {"CORV_AUTO_QUIT_FRAMES", "70"}},
+                                 "-autoexec:" + commands.string());
+    std::filesystem::remove(commands);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.Has("level physics: the breakable's skeleton has a blend tree")) << run.output;
+    EXPECT_TRUE(run.Has("level physics: the breakable's skeleton plays lift: yes, running yes")) << run.output;
+    EXPECT_TRUE(run.Has("level physics: the breakable's skeleton later: running no, playing lift no")) << run.output;
+    EXPECT_TRUE(run.Has("CSimplifiedBlendTreeController 1, CAnimatedSystemBlendTreeController 1,")) << run.output;
+}
