@@ -62,8 +62,6 @@ void CLevelMachines::GiveController(int64_t index, const CScriptObject& table, C
         m_agents.SetController(int32_t(mesh.GetId()), std::move(controller));
 }
 
-void CLevelMachines::HandOver(uint32_t index) { m_agents.RemoveAgent(int32_t(m_meshes[index])); }
-
 CEntity* CLevelMachines::GetMachineMesh(uint32_t index) const
 {
     CWorld* world = LiveWorld();
@@ -91,7 +89,8 @@ uint32_t CLevelMachines::MakeLevelCreatures(CWorld& world, const CScriptObject& 
                           description.GetString("Rig"));
             continue;
         }
-        if (LoadLevelBlendTreeTable(description.GetValue("BlendTree"), m_blendTrees.back(), "Level machine", i))
+        if (LoadLevelBlendTreeTable(description.GetValue("BlendTree"), m_blendTrees.back(), "Level machine", i) &&
+            m_drivenByAgents.count(uint32_t(i)) == 0)
             GiveController(i, m_blendTrees.back(), *mesh);
     }
     return uint32_t(m_meshes.size());

@@ -7,10 +7,11 @@
 // from its BlendTree (a script file of the scripts folder returning the
 // table, or the table itself) by its "Class", as a machine's behaviour
 // will; the agents' schedule plays the machine's "open" by name. A machine
-// handed over (HandOver) loses its stand-in agent: a move agent takes the
-// mesh and spawns its controller from the table (SampleAgents.h). The next
-// level, or the end, removes them (the controllers first, then the
-// entities and agents; a move agent is gone by then).
+// driven by a move agent (SetDrivenByAgent) gets no stand-in: the move
+// agent takes the mesh and spawns its controller from the table
+// (SampleAgents.h). The next level, or the end, removes them (the
+// controllers first, then the entities and agents; a move agent is gone by
+// then).
 //
 // Threads: main thread (the map command, the report).
 
@@ -18,6 +19,7 @@
 #include "script/ScriptObject.h"
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 class CAnimationAgentsStandIn;
@@ -54,9 +56,9 @@ public:
     uint32_t GetMachineCount() const { return uint32_t(m_meshes.size()); }
     CEntity* GetMachineMesh(uint32_t index) const;
     const CScriptObject& GetMachineBlendTree(uint32_t index) const { return m_blendTrees[index]; }
-    // The machine's stand-in agent and its controller go: another agent
-    // drives the mesh from now on. index below GetMachineCount.
-    void HandOver(uint32_t index);
+    // The machine of that index (in every level from the next load on) is
+    // driven by a move agent: it gets no stand-in agent and no controller.
+    void SetDrivenByAgent(uint32_t index) { m_drivenByAgents.insert(index); }
 
 private:
     CWorld* LiveWorld() const;
@@ -71,4 +73,5 @@ private:
     // Entity ids (= their agents' ids) in m_madeIn, with their tables.
     std::vector<uint32_t> m_meshes;
     std::vector<CScriptObject> m_blendTrees;
+    std::set<uint32_t> m_drivenByAgents;
 };

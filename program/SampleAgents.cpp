@@ -45,6 +45,13 @@ uint32_t CellCount(const CMapObjectGrid& grid, const CEntityMapObject& object)
 }
 } // namespace
 
+CSampleAgents::CSampleAgents(CAgentsManager& manager, CWorldService& world, CLevelMachines& machines,
+                             CLevelPhysicsObjects& objects, CInputBindings& input)
+    : m_manager(manager), m_world(world), m_machines(machines), m_objects(objects), m_input(input)
+{
+    m_machines.SetDrivenByAgent(0);
+}
+
 CSampleAgents::~CSampleAgents() { ClearLevelAgents(); }
 
 CWorld* CSampleAgents::LiveWorld() const
@@ -115,8 +122,6 @@ void CSampleAgents::MakeProp(CWorld& world)
     Vec3 position;
     Quaternion orientation;
     mesh->GetLocalTransform(position, orientation);
-    // Its stand-in agent and controller go; the move agent spawns its own.
-    m_machines.HandOver(0);
     // The agent's id is the mesh's: the tree's events carry it.
     CMoveAgent* prop = Add(world, mesh->GetId(), STATIC_ANIMABLE, position, orientation, mesh);
     if (prop == nullptr)
@@ -158,10 +163,13 @@ void CSampleAgents::MakePlayer(CWorld& world, const CScriptObject& level)
         ReportMessage("Level spawn point: its Heading is not a number");
         return;
     }
-    if (Add(world, kPlayerId, PLAYER_CREATURE, position, YawRotation(heading * kDegrees), nullptr) == nullptr)
+    uint32_t id = kFirstPlayerId;
+    while (world.GetAgent(int32_t(id)) != nullptr)
+        ++id;
+    if (Add(world, id, PLAYER_CREATURE, position, YawRotation(heading * kDegrees), nullptr) == nullptr)
         return;
-    m_playerId = kPlayerId;
-    m_input.SetControlledAgent(int32_t(kPlayerId));
+    m_playerId = id;
+    m_input.SetControlledAgent(int32_t(id));
 }
 
 void CSampleAgents::OnFrame()

@@ -48,15 +48,15 @@ class CSampleAgents final : public ILevelAgents
 public:
     // The frame, counted from the prop's spawn, at which it plays "open".
     static constexpr uint32_t kPropOpenFrame = 75;
-    // The player's id: above the entities' and the physics objects' ids.
-    static constexpr uint32_t kPlayerId = 200000;
+    // The first id the player may take (above the entities', the physics
+    // objects' and the description's system agents' ids); the first one no
+    // agent of the world has is taken.
+    static constexpr uint32_t kFirstPlayerId = 300000;
 
     // None is owned; each must outlive this object.
+    // The machines' first (the prop) is driven by its agent from now on.
     CSampleAgents(CAgentsManager& manager, CWorldService& world, CLevelMachines& machines,
-                  CLevelPhysicsObjects& objects, CInputBindings& input)
-        : m_manager(manager), m_world(world), m_machines(machines), m_objects(objects), m_input(input)
-    {
-    }
+                  CLevelPhysicsObjects& objects, CInputBindings& input);
     ~CSampleAgents() override;
     CSampleAgents(const CSampleAgents&) = delete;
     CSampleAgents& operator=(const CSampleAgents&) = delete;
