@@ -173,12 +173,14 @@ Quaternion CCreatureMoveBehavior::GetYawOrientation()
     return GetPitchOrientation() * yaw;
 }
 
-void CCreatureMoveBehavior::ApplyForce(const CForceInfo& force)
+void CCreatureMoveBehavior::ApplyForce(const CForceInfo& force) { ApplyForce(force, false, 0); }
+
+void CCreatureMoveBehavior::ApplyForce(const CForceInfo& force, bool set, int8_t priority)
 {
     if (RefuseNonFinite("force", force.m_force.x, force.m_force.y, force.m_force.z))
         return;
     if (m_character != nullptr)
-        m_character->AddForce(force.m_force, false, 0);
+        m_character->AddForce(force.m_force, set, priority);
 }
 
 Vec3 CCreatureMoveBehavior::GetVelocity()
@@ -194,6 +196,8 @@ void CCreatureMoveBehavior::ZeroVelocity()
 
 void CCreatureMoveBehavior::SetRootPositionAndOrientation(const Vec3& position, float yaw)
 {
+    if (RefuseNonFinite("root position", position.x, position.y, position.z) || RefuseNonFinite("root yaw", yaw))
+        return;
     m_rootPosition = position;
     m_rootYaw = yaw;
     m_keepRoot = true;

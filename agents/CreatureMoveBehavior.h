@@ -22,7 +22,7 @@
 // root yaw hold the creature), 2 interpolating to m_interpolation.
 //
 // Script numbers that reach the character (mass, maximum force, speeds,
-// forces, shape sizes) must be finite; a call with another does nothing
+// forces, shape sizes, the root the kinds place it at) must be finite; a call with another does nothing
 // (with a warning).
 //
 // Pin: the character keeps the union of the reason bits; its body is held
@@ -108,7 +108,8 @@ public:
     // list and the perception's range queries); type: the stored code.
     CCreatureMoveBehavior(CMoveAgent& agent, int32_t type);
     // Unregisters a registered creature, takes the character out of its
-    // physics world and destroys controller and character.
+    // physics world and destroys controller and character. The physics
+    // world must still exist (remove the agent from the world first).
     ~CCreatureMoveBehavior() override;
 
     // ---- The base slots
@@ -139,7 +140,11 @@ public:
     // The aim pitch about +x.
     Quaternion GetPitchOrientation() override;
     void TaskIdle() override { m_localVelocity = Vec3(0.0f, 0.0f, 0.0f); }
+    // The info's force to the character (adding, priority 0).
     void ApplyForce(const CForceInfo& force) override;
+    // The scripts' form: set replaces the character's velocity change of
+    // this frame, priority ranks forces within a frame.
+    void ApplyForce(const CForceInfo& force, bool set, int8_t priority);
     Vec3 GetVelocity() override;
     void SetRootPositionAndOrientation(const Vec3& position, float yaw) override;
     bool IsInterpolatingPosition() override { return m_controlState == CONTROL_INTERPOLATING; }

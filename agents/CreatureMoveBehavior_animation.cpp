@@ -24,9 +24,9 @@ bool CCreatureMoveBehavior::SpawnBlendTreeController(const CScriptObject& table)
         animation != nullptr ? animation->CreateAgentBlendTree(m_agent->GetId(), *mesh, table) : nullptr;
     if (tree == nullptr)
         return false;
-    // The old controller (a second spawn) goes before the new one drives
-    // the same skeleton.
-    m_blendTree.reset();
+    // A second spawn: the new controller has taken the skeleton over and
+    // the old one goes (a controller only lets go of a skeleton that still
+    // reports to it); a failed spawn above kept the old one.
     m_blendTree = std::move(tree);
     return true;
 }

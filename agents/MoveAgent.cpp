@@ -45,6 +45,13 @@ CMoveAgent::CMoveAgent(CAgentsManager& manager, uint32_t id) : m_manager(manager
 
 CMoveAgent::~CMoveAgent()
 {
+    // Destroyed while still in its world (not through the scripts' Delete):
+    // it leaves first, with its behaviour whole, so neither the world nor
+    // the manager keeps a pointer to it and scripts told of its leaving
+    // still find it intact.
+    if (m_inWorld)
+        if (CWorld* world = World())
+            RemoveFromWorld(*world);
     m_voicePlayer.reset();
     Unfile();
     m_behavior.reset();

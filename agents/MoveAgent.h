@@ -42,8 +42,9 @@ public:
     // must outlive the agent.
     static std::unique_ptr<CMoveAgent> Create(CAgentsManager& manager, uint32_t id, int32_t type);
     // Unfiles the agent, destroys behaviour and voice player and removes
-    // the controlled entity from its world. Call RemoveFromWorld first when
-    // the agent is in the world (the script native does).
+    // the controlled entity from its world. An agent still in the world
+    // leaves it first (RemoveFromWorld; the script native calls that
+    // itself before destroying).
     ~CMoveAgent() override;
     CMoveAgent(const CMoveAgent&) = delete;
     CMoveAgent& operator=(const CMoveAgent&) = delete;

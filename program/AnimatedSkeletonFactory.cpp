@@ -5,8 +5,8 @@
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
 #include "animation/skeleton/AnimConstraintCache.h"
 #include "program/AnimatedSystemBlendTree.h"
-#include "world/Entity.h"
 #include "program/WorldAnimatedSkeleton.h"
+#include "world/Entity.h"
 #include "world/WorldAgent.h"
 
 std::unique_ptr<IAnimatedSkeleton> CAnimatedSkeletonFactory::CreateSkeleton(const String& path)

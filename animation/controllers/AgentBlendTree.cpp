@@ -18,11 +18,11 @@ std::unique_ptr<CAgentBlendTree> CAgentBlendTree::Create(CAnimationSystem& syste
         system.GetBlendTreeFactory().CreateControllerByName(agentId, skeleton->GetPath(), table);
     if (controller == nullptr)
         return nullptr;
-    return std::unique_ptr<CAgentBlendTree>(new CAgentBlendTree(std::move(controller), mesh.GetWorld(), mesh.GetId()));
+    return std::make_unique<CAgentBlendTree>(std::move(controller), mesh);
 }
 
-CAgentBlendTree::CAgentBlendTree(std::unique_ptr<CBlendTreeController> controller, CWorld& world, uint32_t meshId)
-    : m_controller(std::move(controller)), m_world(world), m_meshId(meshId)
+CAgentBlendTree::CAgentBlendTree(std::unique_ptr<CBlendTreeController> controller, CEntity& mesh)
+    : m_controller(std::move(controller)), m_world(mesh.GetWorld()), m_meshId(mesh.GetId())
 {
 }
 

@@ -26,6 +26,8 @@ public:
     // no animated skeleton or the factory makes no controller.
     static std::unique_ptr<CAgentBlendTree> Create(CAnimationSystem& system, int32_t agentId, CEntity& mesh,
                                                    const CScriptObject& table);
+    // Wraps a controller already initialised on mesh's skeleton.
+    CAgentBlendTree(std::unique_ptr<CBlendTreeController> controller, CEntity& mesh);
     ~CAgentBlendTree() override;
 
     void Update() override;
@@ -53,8 +55,6 @@ public:
     CBlendTreeController* GetController() override { return m_controller.get(); }
 
 private:
-    CAgentBlendTree(std::unique_ptr<CBlendTreeController> controller, CWorld& world, uint32_t meshId);
-
     std::unique_ptr<CBlendTreeController> m_controller;
     CWorld& m_world;
     uint32_t m_meshId;

@@ -66,9 +66,23 @@ TEST_F(CreatureBehavior, RegistrationFollowsSpawnDetachAndAttach)
 
 TEST_F(CreatureBehavior, DestroyingARegisteredCreatureInTheWorldUnregistersIt)
 {
+    // Deleted without RemoveFromWorld: neither the world nor the manager
+    // keeps a pointer to it, and the scripts hear of it while it is whole.
     Creature(7, Vec3(0, 0, 0));
     ASSERT_EQ(manager.GetCreatures().Count(), 1u);
-    // Deleted without RemoveFromWorld: the manager keeps no pointer to it.
+    scripts.SetCallSink([this](const std::string& function) {
+        if (function == "qm_User.NoticeCreatureDeleted")
+            EXPECT_NE(agents.back()->GetBehavior(), nullptr);
+    });
+    agents.clear();
+    scripts.SetCallSink({});
+    EXPECT_EQ(manager.GetCreatures().Count(), 0u);
+    EXPECT_EQ(world->GetAgent(7), nullptr);
+    EXPECT_EQ(CallsOf("qm_User.NoticeCreatureDeleted"), std::vector<std::string>{"7"});
+
+    // Left out of the world's list behind its back: it still leaves the
+    // manager's.
+    Creature(8, Vec3(0, 0, 0));
     world->RemoveAgent(agents.back().get());
     agents.clear();
     EXPECT_EQ(manager.GetCreatures().Count(), 0u);
@@ -377,6 +391,8 @@ TEST_F(CreatureBehavior, NonFiniteNumbersNeverReachTheCharacter)
         {"force", [&] { creature.ApplyForce(force); }},
         {"capsule", [&] { agent.CreateCapsule(kCharacterBit, nan, 1.0f, 0.0f, 0); }},
         {"candy", [&] { agent.CreateCandy(kCharacterBit, 0.5f, inf, 0.0f, 0); }},
+        {"root", [&] { creature.SetRootPositionAndOrientation(Vec3(nan, 0, 0), 0.0f); }},
+        {"root yaw", [&] { creature.SetRootPositionAndOrientation(Vec3(1, 0, 0), inf); }},
     };
     for (const auto& c : calls)
     {
@@ -390,5 +406,19 @@ TEST_F(CreatureBehavior, NonFiniteNumbersNeverReachTheCharacter)
     EXPECT_EQ(creature.GetMovementSpeed(), 1.0f);
     EXPECT_EQ(creature.GetAccelerationFactor(), 1.0f);
     EXPECT_EQ(creature.GetCollisionShapes().Count(), 0u);
+    EXPECT_FALSE(creature.GetKeepRoot());
+    EXPECT_EQ(creature.GetRootPosition(), Vec3(0, 0, 0));
     EXPECT_TRUE(std::isfinite(character.linearVelocity.y));
+}
+
+TEST_F(CreatureBehavior, AttachingTwiceFilesTheCreatureOnce)
+{
+    CMoveAgent& agent = Creature(7, Vec3(0, 0, 0));
+    CTestCreature& creature = Behavior(agent);
+    creature.AttachToWorld(world.get());
+    EXPECT_EQ(manager.GetCreatures().Count(), 1u);
+    EXPECT_EQ(creature.charactersMade, 1);
+    agent.RemoveFromWorld(*world);
+    EXPECT_EQ(manager.GetCreatures().Count(), 0u) << "no second entry left behind";
+    EXPECT_FALSE(creature.GetPhysicsCharacter()->IsInWorld());
 }
