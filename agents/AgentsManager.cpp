@@ -78,6 +78,8 @@ CAgentsManager::CAgentsManager(IAgentsEnvironment& environment, PathLib::CPathfi
 
 CAgentsManager::~CAgentsManager()
 {
+    // Unlinked first, so the flyer zones leave the graph without relinking.
+    m_flyerGraph.Clear();
     // Zones tell the agents still inside them on destruction; agents are gone.
     for (const SZoneEntry& entry : m_activeZones)
         delete entry.zone;

@@ -16,6 +16,8 @@
 //   event.
 // - The registered creatures, with the visibility between creatures that
 //   see everything and the scripts' notices of new and deleted creatures.
+// - The flyer-zone graph of the flyer zones (FlyerZoneGraph.h), built and
+//   cleared with the level's load and shutdown.
 // - Physics triggers by id (never reused), physics-system controllers by
 //   id, and the map-object grid.
 //
@@ -29,6 +31,7 @@
 // thread during a load; nothing locks.
 
 #include "agents/BehaviorFactory.h"
+#include "agents/FlyerZoneGraph.h"
 #include "core/DynArray.h"
 #include "core/IdSortedArray.h"
 #include "core/Quaternion.h"
@@ -107,6 +110,14 @@ public:
     // Membership events delivered so far.
     uint64_t GetZoneEventCount() const { return m_zoneEvents; }
 
+    // ---- The flyer-zone graph (one per manager)
+
+    CFlyerZoneGraph& GetFlyerGraph() { return m_flyerGraph; }
+    // The level's load is complete: builds the graph from the registered
+    // flyer zones (registry order). The level's shutdown: clears it.
+    void BuildFlyerGraph();
+    void ClearFlyerGraph() { m_flyerGraph.Clear(); }
+
     // ---- Physics triggers and controllers
 
     // A trigger in the environment's physics world; its id, or -1 when
@@ -127,6 +138,8 @@ public:
     IWorldAgent* GetSortedMovingAgent(uint32_t index) const override;
     uint32_t FindFirstMovingAgentAtX(float x) const override { return LowerBoundX(x); }
     IWorldAgent* FindAgent(uint32_t id) const override;
+    void RegisterFlyerZone(CFlyerZone& zone) override { m_flyerGraph.AddZone(zone); }
+    void UnregisterFlyerZone(CFlyerZone& zone) override { m_flyerGraph.RemoveZone(zone); }
     TIdSortedArray<IPhysicsSystemController*>* GetPhysicsSystemControllers() override { return &m_physicsSystems; }
     CMapObjectGrid* GetMapObjectGrid() override { return &m_mapObjectGrid; }
     void PrePhysicsStep() override { TickBeforePhysics(); }
@@ -163,4 +176,5 @@ private:
     CMapObjectGrid m_mapObjectGrid;
     CPhysicsTriggers m_physicsTriggers;
     uint64_t m_zoneEvents = 0;
+    CFlyerZoneGraph m_flyerGraph;
 };

@@ -100,3 +100,12 @@ uint32_t CAgentsManager::CountZones(int32_t type) const
     }
     return count;
 }
+
+void CAgentsManager::BuildFlyerGraph()
+{
+    TDynArray<CFlyerZone*> zones;
+    for (const SZoneEntry& entry : m_passiveZones)
+        if ((entry.zone->GetId() & kFlyerBits) == kFlyerBits)
+            zones.PushBack(static_cast<CFlyerZone*>(entry.zone));
+    m_flyerGraph.Build(zones);
+}

@@ -3,6 +3,7 @@
 #include "agents/AnimableBehaviorWithCol.h"
 #include "agents/CreatureMoveBehavior.h"
 #include "agents/CustomMoveBehavior.h"
+#include "agents/FlyerMovementBehavior.h"
 #include "agents/MovementBehavior.h"
 #include "agents/PhysicalBehavior.h"
 #include "agents/PlayerMoveBehavior.h"
@@ -94,6 +95,7 @@ CBehaviorFactory::CBehaviorFactory()
     SetMaker(STATIC_ANIMABLE, &Make<CStaticAnimableBehavior>);
     SetMaker(DYNAMIC_ANIMABLE, &Make<CAnimableBehaviorWithCol>);
     SetMaker(PLAYER_CREATURE, &Make<CPlayerMoveBehavior>);
+    SetMaker(FLYER, &CFlyerMovementBehavior::Make);
 }
 
 std::unique_ptr<CMovementBehavior> CBehaviorFactory::Create(CMoveAgent& agent, int32_t code) const

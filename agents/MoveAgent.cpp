@@ -156,6 +156,12 @@ void CMoveAgent::SetPositionFromSimulation(const Vec3& position)
         m_position = position;
 }
 
+void CMoveAgent::SetOrientationFromSimulation(const Quaternion& orientation)
+{
+    if (std::isfinite(orientation.w) && !Refuse(Vec3(orientation.x, orientation.y, orientation.z), "orientation"))
+        m_orientation = orientation;
+}
+
 void CMoveAgent::SetOrientation(const Quaternion& orientation)
 {
     if (!std::isfinite(orientation.w) || Refuse(Vec3(orientation.x, orientation.y, orientation.z), "orientation"))

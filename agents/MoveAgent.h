@@ -71,6 +71,10 @@ public:
     // stored, the behaviour is not told; UpdatePlacement places the entity.
     // A non-finite position is refused with a warning.
     void SetPositionFromSimulation(const Vec3& position);
+    // The orientation the behaviour steered to: only stored (the behaviour
+    // is not told); UpdatePlacement places the entity. A non-finite one is
+    // refused with a warning.
+    void SetOrientationFromSimulation(const Quaternion& orientation);
     // Places the controlled entity and re-files the agent when it moved
     // (zone membership then updates).
     void UpdatePlacement(bool fromSimulation) override;

@@ -6,6 +6,7 @@
 #include "media/SoundEngine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 using namespace audio;
@@ -41,7 +42,15 @@ ESoundCategory SoundCategoryOf(const std::string& name)
 void* CSoundInstance::operator new(size_t size) { return MemAllocTagged(size, MEMTAG_SOUND); }
 void CSoundInstance::operator delete(void* block) { MemFree(block); }
 
-CSoundInstance::CSoundInstance(CSoundEngine& engine) : m_engine(&engine) { engine.RegisterInstance(this); }
+namespace
+{
+std::atomic<uint64_t> g_nextSerial{1};
+}
+
+CSoundInstance::CSoundInstance(CSoundEngine& engine) : m_engine(&engine), m_serial(g_nextSerial.fetch_add(1))
+{
+    engine.RegisterInstance(this);
+}
 
 CSoundInstance::~CSoundInstance()
 {

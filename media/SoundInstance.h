@@ -118,6 +118,10 @@ public:
     bool IsFinishedDucking() const;
     // The event handle's value; the id of the engine's by-id operations.
     uint64_t GetId() const { return event.value; }
+    // A number no other instance of the process had (from 1): how holders
+    // that may outlive the instance (script wrappers) find it again, or
+    // learn that it is gone, without keeping its address.
+    uint64_t GetSerial() const { return m_serial; }
 
     // ---- Engine-driven
 
@@ -201,4 +205,5 @@ private:
     void StepDuckings(float dt, bool countDown);
 
     CSoundEngine* m_engine;
+    uint64_t m_serial;
 };

@@ -2,7 +2,6 @@
 
 #include "core/MessageSink.h"
 #include "filesystem/FileSystem.h"
-#include "program/LevelValues.h"
 #include "program/WorldService.h"
 #include "script/ScriptCall.h"
 #include "script/ScriptSystem.h"
@@ -14,8 +13,6 @@
 
 namespace
 {
-float Number(const CScriptObject& array, int64_t index) { return array.GetFloat(CScriptKey(index)); }
-
 // A level script's part made from the description: the file (from the
 // script folder) runs, then its function(level), whose answer lands in
 // result (null when the file or the call fails). A script folder without
@@ -80,10 +77,7 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
     // The description's path, as tools/levelgen writes it.
     const String path = String::Format("data/levels/%s/%s.nut", name.GetText(), name.GetText());
     if (m_sounds != nullptr)
-    {
-        m_sounds->ClearLevelSounds();
         m_sounds->SetPauseState(1);
-    }
     if (m_agents != nullptr)
         m_agents->ClearLevelAgents();
     if (m_physicsMeshes != nullptr)
@@ -100,8 +94,6 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
         m_machines->ClearLevelCreatures();
     if (m_creatures != nullptr)
         m_creatures->ClearLevelCreatures();
-    m_soundsStarted = 0;
-    m_volumesMade = 0;
     if (m_kitAssets != nullptr)
         m_kitAssets->ReleaseLevelKitAssets();
     if (m_animations != nullptr)
@@ -123,8 +115,8 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
         ++m_failures;
         return false;
     }
-    // The level's scripts load what their natives make: the areas and map
-    // states (and the navigation, once it is theirs).
+    // The level's scripts load what their natives make: the areas, map
+    // states and navigation.
     if (levelScripts != nullptr && !RunLevelScripts(name, *levelScripts, *world))
     {
         if (m_sounds != nullptr)
@@ -149,17 +141,17 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
         m_characters->MakeLevelObjects(*world, level.GetValue("Characters"));
     if (m_sounds != nullptr)
         m_sounds->SetPauseState(0);
-    StartSounds(*world, level.GetValue("Sounds"));
-    MakeAudioVolumes(level.GetValue("AudioVolumes"));
+    // The level's sounds and audio volumes are its sound script's, which
+    // drops the level before's first.
+    RunLevelScript(*scripts, "gameplay/levels/LevelSounds.nut", "MakeLevelSounds", level);
     TakeKitAssets(level.GetValue("KitAssets"), m_kitAssets);
     TakeKitAssets(level.GetValue("Animations"), m_animations);
     if (m_creatures != nullptr)
         m_creatures->MakeLevelCreatures(*world, level.GetValue("Creatures"));
     if (m_machines != nullptr)
         m_machines->MakeLevelCreatures(*world, level.GetValue("Machines"));
-    LoadNavigation(level);
     MakeLevelZones(*scripts, level);
-    // After the navigation: the map-object grid lies over it.
+    // The map-object grid lies over the navigation the scripts loaded.
     if (m_physicsObjects != nullptr)
         m_physicsObjects->MakeLevelObjects(*world, level);
     if (m_systemAgents != nullptr)
@@ -175,25 +167,6 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
     return true;
 }
 
-void CLevelLoaderStandIn::LoadNavigation(const CScriptObject& level)
-{
-    if (m_navigation == nullptr)
-        return;
-    m_navigation->LoadLevelNavigation(level.GetString("Navigation"));
-    const CScriptObject probe = level.GetValue("NavigationProbe");
-    if (!probe.IsTable())
-        return;
-    const CScriptObject from = probe.GetValue("From");
-    const CScriptObject to = probe.GetValue("To");
-    if (!from.IsArray() || from.GetSize() != 3 || !to.IsArray() || to.GetSize() != 3)
-    {
-        ReportMessage("Level navigation probe: it needs From and To of three numbers each");
-        return;
-    }
-    m_navigation->ProbePath(Vec3(Number(from, 0), Number(from, 1), Number(from, 2)),
-                            Vec3(Number(to, 0), Number(to, 1), Number(to, 2)));
-}
-
 void CLevelLoaderStandIn::TakeKitAssets(const CScriptObject& assets, ILevelKitAssets* taker)
 {
     if (taker == nullptr || !assets.IsArray())
@@ -205,83 +178,5 @@ void CLevelLoaderStandIn::TakeKitAssets(const CScriptObject& assets, ILevelKitAs
             ReportMessage("Level kit asset %lld: not a path", static_cast<long long>(index));
         else if (!taker->TakeLevelKitAsset(path))
             ReportMessage("Level kit asset %s does not load", path);
-    }
-}
-
-void CLevelLoaderStandIn::StartSounds(CWorld& world, const CScriptObject& sounds)
-{
-    if (m_sounds == nullptr || !sounds.IsArray())
-        return;
-    for (int64_t index = 0; index < sounds.GetSize(); ++index)
-    {
-        const CScriptObject sound = sounds.GetValue(CScriptKey(index));
-        const char* event = sound.IsTable() ? sound.GetString("Event") : nullptr;
-        const char* bank = sound.IsTable() ? sound.GetString("Bank") : nullptr;
-        Vec3 position;
-        if (event == nullptr || bank == nullptr || !sound.IsTable() || !ReadLevelVec3(sound.GetValue("Position"), position))
-        {
-            ReportMessage("Level sound %lld: it needs Event, Bank and a Position of three numbers",
-                          static_cast<long long>(index));
-            continue;
-        }
-        // The sound's own entity, which the sound follows and owns.
-        CEntity* entity = CEntity::NewDummy(world);
-        entity->AttachToWorld(world);
-        entity->SetLocalPosition(position);
-        const float occlusion = sound.Exists("Occludable") ? sound.GetFloat("Occludable") : 0.0f;
-        if (m_sounds->StartLevelSound(bank, event, int32_t(entity->GetId()), occlusion))
-            ++m_soundsStarted;
-        else
-        {
-            ReportMessage("Level sound %s of %s does not play", event, bank);
-            entity->DetachFromWorld(world);
-            world.RemoveEntity(*entity);
-        }
-    }
-}
-
-void CLevelLoaderStandIn::MakeAudioVolumes(const CScriptObject& volumes)
-{
-    if (m_sounds == nullptr || !volumes.IsArray())
-        return;
-    for (int64_t index = 0; index < volumes.GetSize(); ++index)
-    {
-        const CScriptObject entry = volumes.GetValue(CScriptKey(index));
-        const CScriptObject points = entry.IsTable() ? entry.GetValue("Points") : CScriptObject();
-        const CScriptObject sounds = entry.IsTable() ? entry.GetValue("Sounds") : CScriptObject();
-        if (!points.IsArray() || !sounds.IsArray())
-        {
-            ReportMessage("Level audio volume %lld: it needs Height, Points and Sounds", static_cast<long long>(index));
-            continue;
-        }
-        SLevelAudioVolume volume;
-        volume.height = entry.GetFloat("Height");
-        for (int64_t p = 0; p < points.GetSize(); ++p)
-        {
-            const CScriptObject point = points.GetValue(CScriptKey(p));
-            if (point.IsArray() && point.GetSize() == 4)
-                volume.points.push_back({Number(point, 0), Number(point, 1), Number(point, 2), Number(point, 3)});
-            else
-                ReportMessage("Level audio volume %lld: point %lld needs x, y, z and an edge value",
-                              static_cast<long long>(index), static_cast<long long>(p));
-        }
-        for (int64_t s = 0; s < sounds.GetSize(); ++s)
-        {
-            const CScriptObject sound = sounds.GetValue(CScriptKey(s));
-            const char* event = sound.IsTable() ? sound.GetString("Event") : nullptr;
-            const char* bank = sound.IsTable() ? sound.GetString("Bank") : nullptr;
-            if (event != nullptr && bank != nullptr)
-                volume.sounds.emplace_back(bank, event);
-        }
-        const CScriptObject reverb = entry.GetValue("Reverb");
-        if (reverb.IsTable())
-        {
-            const char* preset = reverb.GetString("Preset");
-            volume.preset = preset != nullptr ? preset : "";
-            volume.room = int32_t(reverb.GetInt("Room"));
-            volume.restoreOnExit = reverb.GetBool("RestoreOnExit");
-        }
-        if (m_sounds->AddLevelAudioVolume(volume))
-            ++m_volumesMade;
     }
 }

@@ -3,18 +3,19 @@
 // of its names ("sample" and the benchmark's "level2benchmark"). The level
 // loads through the scripts: the loader hands the name to the scripts'
 // LoadMap (data/scripts/gameplay/level/LevelLoad.nut), whose steps load the
-// areas and map states through the QAreaLoader natives. Afterwards it builds
-// from the level's description script "data/levels/NAME/NAME.nut"
-// (tools/levelgen writes it) what the scripts cannot make yet: the loose
-// physics objects, ragdolls, characters and creatures, sounds and audio
-// volumes, the kit and animation assets and the navigation. The level's
-// look (its scene lighting and sun flare) is the scripts' LevelLook.nut;
-// its placed entities and start camera LevelEntities.nut; its zones
-// LevelZones.nut; its breakable object and waters LevelPhysics.nut. The
-// map-state hooks of a level load run around the scripts' load
-// (OnMapStateUnload of the state before, OnMapStateLoad of the state
-// after). The next load replaces the level; the world's destruction at
-// shutdown removes it. Any other name goes to the scripts' own LoadMap.
+// areas, map states and navigation (with the navigation manager's load
+// bracket) through the QAreaLoader natives. Afterwards it builds from the
+// level's description script "data/levels/NAME/NAME.nut" (tools/levelgen
+// writes it) what the scripts cannot make yet: the loose physics objects,
+// ragdolls, characters and creatures, the kit and animation assets. The
+// level's look (its scene lighting and sun flare) is the scripts'
+// LevelLook.nut; its placed entities and start camera LevelEntities.nut;
+// its sounds and audio volumes LevelSounds.nut; its zones LevelZones.nut;
+// its breakable object and waters LevelPhysics.nut. The map-state hooks of
+// a level load run around the scripts' load (OnMapStateUnload of the state
+// before, OnMapStateLoad of the state after). The next load replaces the
+// level; the world's destruction at shutdown removes it. Any other name
+// goes to the scripts' own LoadMap.
 //
 // Each area's physics mesh is referenced once the areas loaded (through
 // ILevelPhysicsMeshes), so the level's collision trees are built or read
@@ -25,15 +26,9 @@
 // previous level's first; an asset that does not load is said once and
 // skipped.
 //
-// The description's "Sounds" (an array of { Event, Bank, Position = [x, y,
-// z], Occludable = weight (optional) }) each get an entity of their own at
-// the position with the event playing on it, through the level sounds (the
-// sound service), which drop the previous level's first; its
-// "AudioVolumes" (an array of { Height, Points = [[x, y, z, edge value],
-// ...], Sounds = [{ Event, Bank }], Reverb = { Preset, Room, RestoreOnExit }
-// (optional) }) become audio volumes the same way. The load runs between
-// the sound states of a level load (1 at its start, 0 at its end), as the
-// front end's load will.
+// The load runs between the sound states of a level load (1 at its start,
+// 0 at its end), as the front end's load will; the level's sound script
+// runs after it.
 //
 // A missing or failing description, or a failing LoadMap of the scripts:
 // one message through the message sink saying why, no level (the previous
@@ -55,39 +50,14 @@
 class CScriptObject;
 class CWorld;
 
-// An audio volume of a level description.
-struct SLevelAudioVolume
-{
-    float height = 0.0f;
-    // x, y, z and the edge value of each point.
-    std::vector<std::array<float, 4>> points;
-    // Bank and event of each sound.
-    std::vector<std::pair<std::string, std::string>> sounds;
-    std::string preset;
-    int32_t room = 0;
-    bool restoreOnExit = false;
-};
-
 class CWorldService;
 
-// The sounds a level places, as the loader starts them.
+// The sound states of a level load, as the loader sets them.
 class ILevelSounds
 {
 public:
     virtual ~ILevelSounds() = default;
-    // Stops and drops the sounds of the level before (and their entities).
-    virtual void ClearLevelSounds() {}
-    // Plays the event of the bank on the entity (a world index), which
-    // belongs to the sound from then on, occludable with that weight (0:
-    // never); false (the entity stays the caller's) when the event cannot be
-    // bound.
-    virtual bool StartLevelSound(const char* bank, const char* eventName, int32_t entity, float occlusion)
-    {
-        return false;
-    }
-    // An audio volume of the level with its sounds; false when it was not made.
-    virtual bool AddLevelAudioVolume(const SLevelAudioVolume& volume) { return false; }
-    // The sound state of a level load: 1 at its start, 0 at its end.
+    // 1 at the load's start, 0 at its end.
     virtual void SetPauseState(int state) {}
 };
 
@@ -114,21 +84,6 @@ public:
     // Takes a reference to each area mesh's physics mesh (built or read
     // from its cache now); areas without a mesh file are left out.
     virtual void ReferenceAreaMeshes(const TDynArray<String>& areas) {}
-};
-
-// The level's navigation, as the loader loads it until the QAreaLoader
-// natives do: the description's "Navigation" (the base name of its
-// ".navmesh" and ".waypoints" files; none: empty navigation) and its
-// "NavigationProbe" ({ From = [x, y, z], To = [x, y, z] }: a path the
-// program asks for after the load, until a debug script does).
-class ILevelNavigation
-{
-public:
-    virtual ~ILevelNavigation() = default;
-    // Replaces the navigation by the level's (baseName null: none).
-    virtual void LoadLevelNavigation(const char* baseName) {}
-    // Requests a path between the two points on the level's navigation.
-    virtual void ProbePath(const Vec3& from, const Vec3& to) {}
 };
 
 // The level's loose physics objects, as the loader makes them: each maker
@@ -193,7 +148,7 @@ public:
     explicit CLevelLoaderStandIn(CWorldService& world) : m_world(world) {}
     CLevelLoaderStandIn(const CLevelLoaderStandIn&) = delete;
     CLevelLoaderStandIn& operator=(const CLevelLoaderStandIn&) = delete;
-    // Not owned; null: no level sounds. Must outlive the loader's loads.
+    // Not owned; null: no sound states. Must outlive the loader's loads.
     void SetLevelSounds(ILevelSounds* sounds) { m_sounds = sounds; }
     // Not owned; null: the level's kit assets are not taken. Must outlive
     // the loader's loads.
@@ -205,9 +160,6 @@ public:
     // Where the level's area physics meshes are referenced. Not owned; null:
     // none are. Must outlive the loader's loads.
     void SetPhysicsMeshes(ILevelPhysicsMeshes* meshes) { m_physicsMeshes = meshes; }
-    // Where the level's navigation is loaded. Not owned; null: none is.
-    // Must outlive the loader's loads.
-    void SetLevelNavigation(ILevelNavigation* navigation) { m_navigation = navigation; }
     // Where the description's "Crates" become objects (it
     // is handed the whole description, after the navigation, over which the
     // map-object grid lies). Not owned; null: none are made. Must outlive
@@ -248,28 +200,19 @@ public:
 
     uint32_t GetLoadCount() const { return m_loads; }
     uint32_t GetFailedCount() const { return m_failures; }
-    // Level sounds started by the last load.
-    uint32_t GetSoundCount() const { return m_soundsStarted; }
-    uint32_t GetAudioVolumeCount() const { return m_volumesMade; }
     // The steps the scripts' LoadMap ran in the last load (q_Level.Steps).
     const std::vector<std::string>& GetScriptSteps() const { return m_scriptSteps; }
 
 private:
     // The scripts' LoadMap of name; false (said, areas unloaded) when it fails.
     bool RunLevelScripts(const String& name, IConsoleScripts& levelScripts, CWorld& world);
-    void StartSounds(CWorld& world, const CScriptObject& sounds);
-    void MakeAudioVolumes(const CScriptObject& volumes);
     void TakeKitAssets(const CScriptObject& assets, ILevelKitAssets* taker);
-    void LoadNavigation(const CScriptObject& level);
 
     CWorldService& m_world;
     ILevelSounds* m_sounds = nullptr;
     ILevelKitAssets* m_kitAssets = nullptr;
     ILevelKitAssets* m_animations = nullptr;
-    uint32_t m_soundsStarted = 0;
-    uint32_t m_volumesMade = 0;
     ILevelPhysicsMeshes* m_physicsMeshes = nullptr;
-    ILevelNavigation* m_navigation = nullptr;
     ILevelPhysicsObjects* m_physicsObjects = nullptr;
     ILevelSceneEntities* m_sceneEntities = nullptr;
     ILevelPhysicsObjects* m_ragdolls = nullptr;

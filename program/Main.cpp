@@ -55,6 +55,7 @@
 #include "program/ProgramPictures.h"
 #include "program/AgentsService.h"
 #include "agents/ScriptAgentsAdapter.h"
+#include "agents/ScriptFlyerZonesAdapter.h"
 #include "program/KitAssetsService.h"
 #include "program/LevelCharacters.h"
 #include "program/LevelPhysicsObjects.h"
@@ -152,7 +153,8 @@ int main(int argc, char** argv)
     worldServices.frame = &render.GetFrameRecord();
     worldServices.sceneRenderer = &render.GetWorldRenderer();
     // Path finding: the one manager behind the world's path-finding
-    // operations; the map stand-in loads the level's navigation into it.
+    // operations and the script API's navigation (the level scripts load
+    // the level's navigation into it; QPhysic asks it).
     CNavigationService navigation;
     // The agents manager: the world's agents, zones, physics triggers,
     // physics system controllers and map-object grid, and the path finder's
@@ -204,7 +206,6 @@ int main(int argc, char** argv)
     agents.GetEnvironment().world = [&world] { return world.GetWorld(); };
     report.AddSection("agents", [&agents](CReportWriter& out) { agents.Report(out); });
     world.GetServices().pathfinding = &navigation;
-    levelLoader.SetLevelNavigation(&navigation);
     report.AddSection("navigation", [&navigation](CReportWriter& out) { navigation.Report(out); });
 
     // The file system on the program's folder, with its archives. Every
@@ -329,14 +330,17 @@ int main(int argc, char** argv)
     // The zone rows and wrappers find their zones in the agents manager.
     CScriptAgentsAdapter scriptAgents(agents.GetManager());
     scriptApi.SetAgents(&scriptAgents);
+    // The area loader's load and shutdown build and clear the manager's
+    // flyer-zone graph.
+    CScriptFlyerZonesAdapter scriptFlyerZones(agents.GetManager());
+    scriptApi.GetState().SetFlyerZones(&scriptFlyerZones);
     // What the world natives reach: the physics resources of the bodies
     // they make, the skinned meshes' decal records and the rays of the
-    // line-of-sight natives. Navigation and the
-    // flyer-zone graph keep their neutral defaults until their subsystems
-    // install adapters.
+    // line-of-sight natives, and the navigation of QAreaLoader and QPhysic.
     scriptApi.GetState().SetPhysicsResources(objectResources);
     scriptApi.GetState().SetDecals(&world.GetDecals());
     scriptApi.GetState().SetRays(&scriptRays);
+    scriptApi.GetState().SetNavigation(&navigation);
     // The physics natives' world (traces, water volumes) and the IK
     // blockers of QIKBlockersManager.
     scriptApi.GetState().SetPhysics([&physics] { return physics.GetWorld(); });
@@ -367,6 +371,7 @@ int main(int argc, char** argv)
         ReportScriptApi(scriptApi, out);
         ReportScriptPhysics(scriptApi, out);
         ReportScriptEntities(scriptApi.GetState(), out);
+        ReportScriptSoundAndNavigation(scriptApi.GetState(), out);
     });
     report.AddSection("script", [&scriptApi](CReportWriter& out) { ReportScriptRender(scriptApi, out); });
 
@@ -615,10 +620,11 @@ int main(int argc, char** argv)
     // application creates it at start-up, which opens the device, and shuts
     // it down at shutdown; the world's sound job updates it every frame.
     // Occlusion casts its rays in the physics world; the foliage the player
-    // touched comes from the scene's foliage gathering. Until the scripts'
-    // sound natives do it, every start of the engine loads the interface's
-    // and the music's banks and plays the menu theme; the console's sounds
-    // play through it.
+    // touched comes from the scene's foliage gathering. The scripts' sound
+    // natives reach the engine of the moment (the start script loads the
+    // interface's and the music's banks and plays the menu theme; the level
+    // scripts place the level's sounds); the console's sounds play through
+    // it.
     CSystemSoundClock soundClock(system);
     CWorldSoundEntities soundEntities(world);
     auto kitWorld = [&physics]() -> kit::World* {
@@ -628,7 +634,6 @@ int main(int argc, char** argv)
     CKitSoundRays soundRays(kitWorld);
     CSceneSoundFoliage soundFoliage([&scene] { return scene.GetAreaData().GetFirstFoliageContact(); });
     CSoundService sound(&soundClock, &soundEntities, &soundRays, &soundFoliage);
-    sound.SetStartupSounds({"data/sound/gui.fev", "data/sound/music.fev"}, "music/music/menu");
     services.sound = &sound;
     agents.GetEnvironment().sound = [&sound] { return sound.GetEngine(); };
     agents.GetEnvironment().listener = [&sound]() -> ISoundService* { return &sound; };
@@ -636,7 +641,7 @@ int main(int argc, char** argv)
     levelLoader.SetLevelSounds(&sound);
     levelCharacters.SetSound(&sound);
     consoleWiring.GetConsoleServices().sound = &sound.ConsoleSound();
-    standIns.Add("sound: the menu theme started by the program");
+    scriptApi.GetState().GetSounds().SetEngine([&sound] { return sound.GetEngine(); });
     video.Link(fileSystem, render.GetRenderer(), sound);
     services.video = &video;
     report.AddSection("media", [&sound, &video](CReportWriter& out) {
@@ -701,6 +706,10 @@ int main(int argc, char** argv)
         natives.rainAt = nullptr;
         natives.autoAimAllowed = nullptr;
         natives.recordingSave = nullptr;
+        // The scripts' sounds go before the sound service does.
+        natives.GetSounds().Clear();
+        natives.GetSounds().SetEngine(nullptr);
+        natives.SetNavigation(nullptr);
     }
 
     // The shutdown gave back what the scene parameters held; nothing of

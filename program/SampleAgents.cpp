@@ -11,6 +11,7 @@
 #include "program/LevelPhysicsObjects.h"
 #include "program/LevelValues.h"
 #include "program/ProgramReport.h"
+#include "program/SampleFlyer.h"
 #include "program/WorldService.h"
 #include "script/ScriptObject.h"
 #include "world/Entity.h"
@@ -82,7 +83,7 @@ void CSampleAgents::ClearLevelAgents()
     }
     m_agents.clear();
     m_madeIn = nullptr;
-    m_propId = m_crateId = m_playerId = 0;
+    m_propId = m_crateId = m_playerId = m_flyerId = 0;
     m_propFrames = 0;
     m_propOpened = false;
 }
@@ -109,6 +110,7 @@ uint32_t CSampleAgents::MakeLevelAgents(CWorld& world, const CScriptObject& leve
     MakeProp(world);
     MakeCrate(world);
     MakePlayer(world, level);
+    MakeFlyer(world, level);
     return uint32_t(m_agents.size());
 }
 
@@ -172,6 +174,15 @@ void CSampleAgents::MakePlayer(CWorld& world, const CScriptObject& level)
     m_input.SetControlledAgent(int32_t(id));
 }
 
+void CSampleAgents::MakeFlyer(CWorld& world, const CScriptObject& level)
+{
+    std::unique_ptr<CMoveAgent> flyer = CSampleFlyer::Make(m_manager, world, level);
+    if (flyer == nullptr)
+        return;
+    m_flyerId = flyer->GetUnsignedId();
+    m_agents.push_back(std::move(flyer));
+}
+
 void CSampleAgents::OnFrame()
 {
     CMoveAgent* prop = GetProp();
@@ -207,4 +218,5 @@ void CSampleAgents::Report(CReportWriter& out) const
         out.Line("crate: kind %s, grid cells %u", KindName(crate->GetBehaviorType()),
                  physical != nullptr ? CellCount(grid, *physical) : 0u);
     }
+    CSampleFlyer::Report(m_manager, GetFlyer(), out);
 }

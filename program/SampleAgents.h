@@ -22,7 +22,7 @@
 // Report lines (CORV_REPORT): "player: position (x, y, z), speed S m/s,
 // supported yes|no, landings N, controlled yes|no", "prop: kind K, grid
 // cells 0, opened yes|no" (a prop is in no grid), "crate: kind K, grid
-// cells C".
+// cells C" and the flyers' line (SampleFlyer.h).
 //
 // Threads: main thread (the map command, the frame, the report).
 
@@ -71,6 +71,7 @@ public:
     CMoveAgent* GetPlayer() const { return Find(m_playerId); }
     CMoveAgent* GetProp() const { return Find(m_propId); }
     CMoveAgent* GetCrate() const { return Find(m_crateId); }
+    CMoveAgent* GetFlyer() const { return Find(m_flyerId); }
 
 private:
     CWorld* LiveWorld() const;
@@ -83,6 +84,8 @@ private:
     void MakeProp(CWorld& world);
     void MakeCrate(CWorld& world);
     void MakePlayer(CWorld& world, const CScriptObject& level);
+    // The flyer of SampleFlyer.h.
+    void MakeFlyer(CWorld& world, const CScriptObject& level);
 
     CAgentsManager& m_manager;
     CWorldService& m_world;
@@ -94,6 +97,7 @@ private:
     uint32_t m_propId = 0;
     uint32_t m_crateId = 0;
     uint32_t m_playerId = 0;
+    uint32_t m_flyerId = 0;
     uint32_t m_propFrames = 0;
     bool m_propOpened = false;
 };

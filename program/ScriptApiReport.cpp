@@ -28,6 +28,20 @@ void ReportScriptSystemNatives(const CScriptApiState& state, CReportWriter& out)
     out.Line("resource handles held %d", activity.handlesHeld.load());
 }
 
+void ReportScriptSoundAndNavigation(const CScriptApiState& state, CReportWriter& out)
+{
+    const CScriptSoundObjects& sounds = state.GetSounds();
+    out.Line("sound natives: instances made %u, deleted %u, held %zu; audio volumes made %u, held %zu; played %u, "
+             "by-id requests %u",
+             sounds.counts.instancesMade, sounds.counts.instancesDeleted, sounds.GetInstanceCount(),
+             sounds.counts.volumesMade, sounds.GetVolumeCount(), sounds.counts.played, sounds.counts.byId);
+    const CScriptApiState::SNavigationCounts& navigation = state.navigationCounts;
+    out.Line("navigation natives: line tests %u, location tests %u, safe positions %u (failed %u), meta connections "
+             "%u, positions not finite %u",
+             navigation.lineTests, navigation.locationTests, navigation.safePositions, navigation.safeFailed,
+             navigation.metaConnections, navigation.refused);
+}
+
 void ReportScriptPhysics(CScriptApi& api, CReportWriter& out)
 {
     const CScriptApiState::SPhysicsCounts& counts = api.GetState().physicsCounts;

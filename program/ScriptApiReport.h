@@ -19,6 +19,12 @@ class CScriptApiState;
 // "resource handles held H".
 void ReportScriptSystemNatives(const CScriptApiState& state, CReportWriter& out);
 
+// "sound natives: instances made M, deleted D, held H; audio volumes made
+// V, held W; played P, by-id requests I" and "navigation natives: line tests
+// L, location tests T, safe positions S (failed F), meta connections C,
+// positions not finite R" (what the sound and navigation natives made and asked).
+void ReportScriptSoundAndNavigation(const CScriptApiState& state, CReportWriter& out);
+
 // "script physics: controllers C, breaks B, water volumes W, traces T, hits
 // H" and "script queries: Q, callbacks C; collision phantoms P, left L"
 // (what the scripts made and did), "script skinned meshes M, with ragdoll

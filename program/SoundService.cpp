@@ -22,9 +22,6 @@ CSoundService::CSoundService(ISoundClock* clock, ISoundEntities* entities, ISoun
 CSoundService::~CSoundService()
 {
     Destroy();
-    // The level's sounds and volumes are the service's own; the engine is
-    // gone, so they only free themselves (the world deletes its entities).
-    ClearLevelSounds();
 }
 
 std::unique_ptr<CSoundEngine> CSoundService::MakeEngine(bool nullOutput)
@@ -68,28 +65,6 @@ void CSoundService::Create()
     m_held.clear();
     m_heldVolumes.clear();
     ++m_creations;
-    PlayStartupSounds();
-    // The level's sounds play on, as the scripts start theirs again.
-    for (const std::string& bank : m_levelBanks)
-        m_engine->LoadSoundBank(bank, false);
-    for (CSoundInstance* instance : m_levelSounds)
-        instance->Play();
-    for (CAudioVolume* volume : m_levelVolumes)
-        volume->Restart();
-}
-
-void CSoundService::SetStartupSounds(std::vector<std::string> banks, std::string music)
-{
-    m_startupBanks = std::move(banks);
-    m_startupMusic = std::move(music);
-}
-
-void CSoundService::PlayStartupSounds()
-{
-    for (const std::string& bank : m_startupBanks)
-        LoadSoundBank(bank.c_str(), 0);
-    if (!m_startupMusic.empty())
-        PlayAndForget(m_startupMusic.c_str());
 }
 
 void CSoundService::Destroy()
@@ -184,72 +159,6 @@ void CSoundService::Unlock()
 {
     if (m_engine)
         m_engine->Unlock();
-}
-
-void CSoundService::ClearLevelSounds()
-{
-    // Between a Destroy and a Create the next engine must not adopt them.
-    auto forget = [this](CSoundInstance* instance) {
-        m_held.erase(std::remove(m_held.begin(), m_held.end(), instance), m_held.end());
-    };
-    for (CSoundInstance* instance : m_levelSounds)
-    {
-        forget(instance);
-        delete instance;
-    }
-    m_levelSounds.clear();
-    for (CAudioVolume* volume : m_levelVolumes)
-    {
-        for (CSoundInstance* instance : volume->GetSounds())
-            forget(instance);
-        m_heldVolumes.erase(std::remove(m_heldVolumes.begin(), m_heldVolumes.end(), volume), m_heldVolumes.end());
-        delete volume;
-    }
-    m_levelVolumes.clear();
-}
-
-bool CSoundService::StartLevelSound(const char* bank, const char* eventName, int32_t entity, float occlusion)
-{
-    if (!m_engine || !bank || !eventName)
-        return false;
-    m_engine->LoadSoundBank(bank, false);
-    if (std::find(m_levelBanks.begin(), m_levelBanks.end(), bank) == m_levelBanks.end())
-        m_levelBanks.push_back(bank);
-    auto* instance = new CSoundInstance(*m_engine);
-    if (!instance->Init(eventName))
-    {
-        delete instance;
-        return false;
-    }
-    instance->SetEntity(entity);
-    instance->SetOccludable(occlusion);
-    m_levelSounds.push_back(instance);
-    instance->Play();
-    return true;
-}
-
-bool CSoundService::AddLevelAudioVolume(const SLevelAudioVolume& description)
-{
-    if (!m_engine)
-        return false;
-    auto* volume = new CAudioVolume(*m_engine, description.height);
-    for (const auto& point : description.points)
-        volume->AddPoint(point[0], point[1], point[2], point[3]);
-    for (const auto& [bank, eventName] : description.sounds)
-    {
-        m_engine->LoadSoundBank(bank, false);
-        if (std::find(m_levelBanks.begin(), m_levelBanks.end(), bank) == m_levelBanks.end())
-            m_levelBanks.push_back(bank);
-        auto* instance = new CSoundInstance(*m_engine);
-        if (instance->Init(eventName))
-            volume->AddSound(instance);
-        else
-            delete instance;
-    }
-    if (!description.preset.empty())
-        volume->SetReverb(description.preset, description.room, description.restoreOnExit);
-    m_levelVolumes.push_back(volume);
-    return true;
 }
 
 void CSoundService::Report(CReportWriter& out)

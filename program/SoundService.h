@@ -11,14 +11,9 @@
 // An instance held by others must not be freed between a Destroy and the
 // next Create (a restart runs nothing between them).
 //
-// It also starts the sounds a level places (the map stand-in's "Sounds"):
-// each an instance following its own entity, destroyed with the next level
-// or the service; the level's audio volumes the same way. Audio volumes
-// and the instances others hold move to the next engine of a restart.
-//
-// Until the scripts' sound natives start them, each Create loads the
-// start-up banks and plays the start-up music (SetStartupSounds) as the
-// scripts' start would.
+// Audio volumes and the instances others hold (the scripts' level sounds
+// among them) move to the next engine of a restart; the scripts' world
+// object plays them again (its SoundInit).
 //
 // The console plays its sounds through ConsoleSound(): 2D fire-and-forget
 // events.
@@ -88,13 +83,6 @@ public:
     void Lock() override;
     void Unlock() override;
 
-    // ILevelSounds: the level's sounds.
-    void ClearLevelSounds() override;
-    bool StartLevelSound(const char* bank, const char* eventName, int32_t entity, float occlusion) override;
-    bool AddLevelAudioVolume(const SLevelAudioVolume& volume) override;
-
-    // Banks loaded and the event played by every Create (see above).
-    void SetStartupSounds(std::vector<std::string> banks, std::string music);
     IConsoleSound& ConsoleSound() { return m_consoleSound; }
 
     // The engine; null outside Create and Destroy.
@@ -103,8 +91,6 @@ public:
     // owned; before Create).
     void SetVideoClock(IVideoSoundClock* video) { m_video = video; }
     audio::EventSystem* GetEventSystem() const { return m_engine ? m_engine->GetEventSystem() : nullptr; }
-    const std::vector<CSoundInstance*>& GetLevelSounds() const { return m_levelSounds; }
-    const std::vector<CAudioVolume*>& GetLevelVolumes() const { return m_levelVolumes; }
     // "sound: output sdl2, device "...", speaker mode stereo, projects 2 with
     // N events, live events 0, clock 0.123 s, blocks mixed 12, peak 0.000",
     // the banks, the engine's instances, updates and audible counts by
@@ -116,24 +102,17 @@ public:
 private:
     std::unique_ptr<CSoundEngine> MakeEngine(bool nullOutput);
 
-    void PlayStartupSounds();
-
     ISoundClock* m_clock;
     ISoundEntities* m_entities;
     IVideoSoundClock* m_video = nullptr;
     ISoundRays* m_rays;
     ISoundFoliage* m_foliage;
     CConsoleSoundAdapter m_consoleSound{*this};
-    std::vector<std::string> m_startupBanks;
-    std::string m_startupMusic;
     // Audio volumes the last engine left, for the next one.
     std::vector<CAudioVolume*> m_heldVolumes;
-    std::vector<CAudioVolume*> m_levelVolumes;
     std::unique_ptr<CSoundEngine> m_engine;
     // Instances the last engine left to their owners, for the next one.
     std::vector<CSoundInstance*> m_held;
-    std::vector<CSoundInstance*> m_levelSounds;
-    std::vector<std::string> m_levelBanks;
     int m_creations = 0;
     std::atomic<uint32_t> m_frameUpdates{0};
 };

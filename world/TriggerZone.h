@@ -22,6 +22,7 @@
 #include "core/Quaternion.h"
 #include "core/String.h"
 #include "world/Trigger.h"
+#include "world/ZoneAstarNode.h"
 
 #include <cstdint>
 
@@ -146,7 +147,7 @@ public:
     uint16_t zoneMemberIndex = 0;
 };
 
-class CFlyerZone : public CPassiveTrigger
+class CFlyerZone : public CPassiveTrigger, public ZoneAstar::CNode
 {
 public:
     explicit CFlyerZone(IAgentsManager& agents) : m_agents(agents) {}
@@ -165,6 +166,7 @@ public:
     // Called by the flyer graph.
     void AddNeighbour(CFlyerZone* zone) { m_neighbours.PushBack(zone); }
     void RemoveNeighbour(CFlyerZone* zone);
+    void ClearNeighbours() { m_neighbours.Clear(); }
     const TDynArray<CFlyerZone*>& GetNeighbours() const { return m_neighbours; }
     // Members: AddMember gives the member its index; RemoveMember moves the
     // last member into the freed index.

@@ -17,6 +17,11 @@ q_Common <- {
     }
 }
 
+// The sounds of the interface and the music, and the menu theme.
+CSoundEngine.LoadSoundBank("data/sound/gui.fev", false)
+CSoundEngine.LoadSoundBank("data/sound/music.fev", false)
+CSoundEngine.PlayAndForget("music/music/menu", 0.0, 0.0, 0.0)
+
 // The levels the game offers.
 q_levels <- ["sample"]
 
@@ -24,6 +29,8 @@ q_levels <- ["sample"]
 dofile(SCRIPT_PATH + "gameplay/level/LevelLoad.nut", true)
 // The level's look from its description (after LevelLoad, which it joins).
 dofile(SCRIPT_PATH + "gameplay/level/LevelLook.nut", true)
+// The level's flyer zones from its description (joins LevelLoad too).
+dofile(SCRIPT_PATH + "gameplay/level/LevelFlyerZones.nut", true)
 // The benchmark run's flight (benchmark mode only).
 dofile(SCRIPT_PATH + "gameplay/level/Benchmark.nut", true)
 QSystem.SetInitSquirrelProgress(0.5)
@@ -62,6 +69,17 @@ q_World <- {
     PostPhysics = function() {}
     CameraDependentUpdate = function() {}
     PausedUpdate = function() {}
+    // A new sound engine (a restart): the interface's and the music's banks
+    // again, the menu theme again outside a level, the level's sounds.
+    SoundInit = function()
+    {
+        ::CSoundEngine.LoadSoundBank("data/sound/gui.fev", false)
+        ::CSoundEngine.LoadSoundBank("data/sound/music.fev", false)
+        if (::q_Level.Name == "")
+            ::CSoundEngine.PlayAndForget("music/music/menu", 0.0, 0.0, 0.0)
+        if ("q_LevelSounds" in getroottable())
+            ::q_LevelSounds.Restart()
+    }
 }
 QSystem.RegisterWorld(q_World)
 QSystem.SetInitSquirrelProgress(1.0)

@@ -10,6 +10,8 @@
 #include "script/binding/ScriptClassList.h"
 #include "script/api/ScriptAgents.h"
 #include "script/api/ScriptAnimNodes.h"
+#include "media/AudioVolume.h"
+#include "media/SoundInstance.h"
 #include "physics/PhysicsWater.h"
 #include "physics/PhysicsWorld.h"
 #include "world/World.h"
@@ -162,13 +164,51 @@ private:
     CScriptApiState& m_state;
 };
 
+// Sound-instance wrappers hold the instance's serial; the state's sound
+// objects find it among the scripts' and the engine's instances, so a
+// deleted or ended instance's wrapper is null.
+class CScriptApi::CSoundInstanceKeys : public SqPlus::IInstanceKeys
+{
+public:
+    explicit CSoundInstanceKeys(CScriptApiState& state) : m_state(state) {}
+    void* Resolve(uint64_t key) override { return m_state.GetSounds().FindInstance(key); }
+    bool KeyOf(const void* object, uint64_t& key) override
+    {
+        key = static_cast<const CSoundInstance*>(object)->GetSerial();
+        return true;
+    }
+
+private:
+    CScriptApiState& m_state;
+};
+
+// Audio-volume wrappers hold the key the state's sound objects gave.
+class CScriptApi::CAudioVolumeKeys : public SqPlus::IInstanceKeys
+{
+public:
+    explicit CAudioVolumeKeys(CScriptApiState& state) : m_state(state) {}
+    void* Resolve(uint64_t key) override { return m_state.GetSounds().FindVolume(key); }
+    bool KeyOf(const void* object, uint64_t& key) override
+    {
+        key = m_state.GetSounds().KeyOfVolume(static_cast<const CAudioVolume*>(object));
+        return key != 0;
+    }
+
+private:
+    CScriptApiState& m_state;
+};
+
 CScriptApi::CScriptApi()
     : m_calls(kScriptApiRowCount, 0), m_entityKeys(std::make_unique<CEntityKeys>()),
       m_zoneKeys(std::make_unique<CZoneKeys>()), m_waterKeys(std::make_unique<CWaterKeys>(m_state)),
       m_phantomKeys(std::make_unique<CPhantomKeys>(m_state)),
       m_animNodeKeys(std::make_unique<CAnimNodeKeys>(m_state)),
-      m_animSkeletonKeys(std::make_unique<CAnimSkeletonKeys>(m_state))
+      m_animSkeletonKeys(std::make_unique<CAnimSkeletonKeys>(m_state)),
+      m_soundInstanceKeys(std::make_unique<CSoundInstanceKeys>(m_state)),
+      m_audioVolumeKeys(std::make_unique<CAudioVolumeKeys>(m_state))
 {
+    KeyClass<CSoundInstance>(m_soundInstanceKeys.get());
+    KeyClass<CAudioVolume>(m_audioVolumeKeys.get());
     KeyClass<ScriptAnimHandle::SNode>(m_animNodeKeys.get());
     KeyClass<ScriptAnimHandle::SNodeAnimation>(m_animNodeKeys.get());
     KeyClass<ScriptAnimHandle::SNodeBlend>(m_animNodeKeys.get());
@@ -201,7 +241,8 @@ CScriptApi::~CScriptApi()
         if (SqPlus::ClassTypeBase* record = kApiClasses[i].record();
             record->GetKeys() == m_entityKeys.get() || record->GetKeys() == m_zoneKeys.get() ||
             record->GetKeys() == m_waterKeys.get() || record->GetKeys() == m_phantomKeys.get() ||
-            record->GetKeys() == m_animNodeKeys.get() || record->GetKeys() == m_animSkeletonKeys.get())
+            record->GetKeys() == m_animNodeKeys.get() || record->GetKeys() == m_animSkeletonKeys.get() ||
+            record->GetKeys() == m_soundInstanceKeys.get() || record->GetKeys() == m_audioVolumeKeys.get())
             record->SetKeys(nullptr);
 }
 

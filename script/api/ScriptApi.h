@@ -122,6 +122,8 @@ private:
     class CPhantomKeys;
     class CAnimNodeKeys;
     class CAnimSkeletonKeys;
+    class CSoundInstanceKeys;
+    class CAudioVolumeKeys;
     friend IScriptAgents* ScriptApiZoneRegistry(SqPlus::IInstanceKeys* zoneKeys);
 
     CScriptApiState m_state;
@@ -133,4 +135,6 @@ private:
     std::unique_ptr<CPhantomKeys> m_phantomKeys;
     std::unique_ptr<CAnimNodeKeys> m_animNodeKeys;
     std::unique_ptr<CAnimSkeletonKeys> m_animSkeletonKeys;
+    std::unique_ptr<CSoundInstanceKeys> m_soundInstanceKeys;
+    std::unique_ptr<CAudioVolumeKeys> m_audioVolumeKeys;
 };

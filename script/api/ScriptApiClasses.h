@@ -34,6 +34,7 @@
 #include "entities/EntityRainBox.h"
 #include "entities/EntitySkinnedMesh.h"
 #include "entities/Flamethrower.h"
+#include "media/AudioVolume.h"
 #include "media/SoundInstance.h"
 #include "physics/CollisionPhantom.h"
 #include "physics/HavokRes.h"
@@ -46,6 +47,7 @@
 #include "physics/controller/PhysicsSystemController.h"
 #include "script/api/ScriptAnimNodes.h"
 #include "script/api/ScriptAnimatixObject.h"
+#include "script/api/ScriptApiSoundNatives.h"
 #include "script/api/ScriptDeveloperTools.h"
 #include "script/api/ScriptSkinnedBoneMapObject.h"
 #include "script/binding/ClassType.h"
@@ -88,9 +90,7 @@ CORV_SCRIPT_API_PENDING(CMoveAgent);
 CORV_SCRIPT_API_PENDING(CMovementBehavior);
 CORV_SCRIPT_API_PENDING(CCreatureMoveBehavior);
 CORV_SCRIPT_API_PENDING(CFlyerMovementBehavior);
-CORV_SCRIPT_API_PENDING(CSoundInstance);
 CORV_SCRIPT_API_PENDING(CCurvesManager);
-CORV_SCRIPT_API_PENDING(CScriptSoundEngine);
 CORV_SCRIPT_API_PENDING(CAnimPathManager);
 CORV_SCRIPT_API_PENDING(CBlendTreeFactory);
 CORV_SCRIPT_API_PENDING(CAnimConstraintCache);
@@ -102,7 +102,6 @@ CORV_SCRIPT_API_PENDING(CDecal);
 CORV_SCRIPT_API_PENDING(CSteeringAgent);
 CORV_SCRIPT_API_PENDING(CCustomMoveBehavior);
 CORV_SCRIPT_API_PENDING(CMoveableTriggerZone);
-CORV_SCRIPT_API_PENDING(CAudioVolume);
 CORV_SCRIPT_API_PENDING(CInput);
 CORV_SCRIPT_API_PENDING(CConsole);
 CORV_SCRIPT_API_PENDING(CVisualDebug);
@@ -142,9 +141,9 @@ CORV_SCRIPT_API_PENDING(CEntityAnimatix);
     X(CEntitySkinnedMesh, ::CEntitySkinnedMesh)                              \
     X(CAnimAnimatedSkeleton, ScriptAnimHandle::SSkeleton)                    \
     X(CVar, ::CVar)                                                          \
-    X(CSoundInstance, ScriptApiPending::CSoundInstance)                      \
+    X(CSoundInstance, ::CSoundInstance)                                      \
     X(CCurvesManager, ScriptApiPending::CCurvesManager)                      \
-    X(CSoundEngine, ScriptApiPending::CScriptSoundEngine)                    \
+    X(CSoundEngine, SquirrelBind::CScriptSoundEngine)                        \
     X(CAnimNode, ScriptAnimHandle::SNode)                                    \
     X(CAnimNodeAnimation, ScriptAnimHandle::SNodeAnimation)                  \
     X(CAnimNodeBlend, ScriptAnimHandle::SNodeBlend)                          \
@@ -172,7 +171,7 @@ CORV_SCRIPT_API_PENDING(CEntityAnimatix);
     X(CPhysicsWater, CPhysicsWaterPhantom)                                   \
     X(CCollisionPhantom, CCollisionPhantom)                                  \
     X(CMoveableTriggerZone, ScriptApiPending::CMoveableTriggerZone)          \
-    X(CAudioVolume, ScriptApiPending::CAudioVolume)                          \
+    X(CAudioVolume, ::CAudioVolume)                                          \
     X(QInput, ScriptApiPending::CInput)                                      \
     X(Console, ScriptApiPending::CConsole)                                   \
     X(QVisualDebug, ScriptApiPending::CVisualDebug)                          \

@@ -183,6 +183,7 @@ void ZoneComputePoint(CAreaTrigger* zone, Vec3& position, Quaternion& rotation, 
 }
 void ZoneSetHeight(CAreaTrigger* zone, float height) { zone->SetHeight(height); }
 void ZoneSetFlags(CAreaTrigger* zone, int32_t flags) { zone->SetFlags(uint32_t(flags)); }
+void ZoneSetGroupId(CAreaTrigger* zone, const char* name) { zone->SetGroupId(String(name)); }
 void ZonePostConstruction(CAreaTrigger* zone) { zone->PostConstruction(); }
 int32_t ZoneGetId(CAreaTrigger* zone) { return int32_t(zone->GetId()); }
 int32_t ZoneGetAgentId(CAreaTrigger* zone) { return zone->GetScriptId(); }

@@ -69,6 +69,8 @@ int32_t ZoneGetAreaTriggerByScriptId(int32_t scriptId);
 void ZoneComputePoint(CAreaTrigger* zone, Vec3& position, Quaternion& rotation, Vec3& localPoint);
 void ZoneSetHeight(CAreaTrigger* zone, float height);
 void ZoneSetFlags(CAreaTrigger* zone, int32_t flags);
+// The zone's group name (flyer zones; null: the empty name).
+void ZoneSetGroupId(CAreaTrigger* zone, const char* name);
 void ZonePostConstruction(CAreaTrigger* zone);
 int32_t ZoneGetId(CAreaTrigger* zone);
 int32_t ZoneGetAgentId(CAreaTrigger* zone);

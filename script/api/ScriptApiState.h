@@ -28,6 +28,7 @@
 #include "script/api/ScriptApiEntityKinds.h"
 #include "script/api/ScriptApiRenderServices.h"
 #include "script/api/ScriptDeveloperTools.h"
+#include "script/api/ScriptSoundObjects.h"
 
 class CAnimSkinnedMeshRes;
 class CCurvesManager;
@@ -71,6 +72,40 @@ public:
     virtual void DisableTransformableNavmesh() {}
     // The loaded navigation data's bounds; false (box untouched) for none.
     virtual bool GetBounds(AABB& box) { return false; }
+
+    // ---- Queries of QPhysic (the manager's operations). Without
+    // navigation every test fails, every height is missing and no meta
+    // connection is made.
+
+    // The manager's combined tests with the test flags as given and the
+    // creature excludedId left out.
+    virtual bool TestLine(const Vec3& from, const Vec3& to, float radius, uint32_t flags, int32_t excludedId)
+    {
+        return false;
+    }
+    virtual bool TestLocation(const Vec3& point, float radius, uint32_t flags, int32_t excludedId) { return false; }
+    // The creatures' tests (the agents manager's, registered with the
+    // manager): no creature but excludedId's meets the segment or the disc.
+    // True when no creature service is registered.
+    virtual bool TestCreatureLine(const Vec3& from, const Vec3& to, float radius, int32_t excludedId) { return true; }
+    virtual bool TestCreaturePoint(const Vec3& point, float radius, int32_t excludedId) { return true; }
+    // The mesh's height under the point's x and y within bottom .. top; false
+    // (height untouched) when no triangle lies there.
+    virtual bool GetHeightAt(const Vec3& point, float bottom, float top, float& height) { return false; }
+    // The height of the triangle under the point within its own band.
+    virtual bool GetHeight(const Vec3& point, float& height) { return false; }
+    // The height at target of the triangle a straight walk from start's
+    // triangle reaches; false when the walk leaves the mesh.
+    virtual bool GetHeightAlong(const Vec3& target, const Vec3& start, float& height) { return false; }
+    // A meta connection between the points on the graphs of the mask
+    // (graph i: bit i) where both ends fit; its id, or -1.
+    virtual int32_t SpawnMetaConnection(const Vec3& from, const Vec3& to, int32_t scriptId, int16_t flags,
+                                        uint32_t graphMask, float cost, int32_t group)
+    {
+        return -1;
+    }
+    // Nothing for -1 or an unknown id.
+    virtual void DestroyMetaConnection(int32_t id) {}
 };
 
 // The agents manager's flyer-zone graph.
@@ -322,6 +357,22 @@ public:
     void ClearPhantoms() { m_phantoms.clear(); }
     uint32_t GetPhantomCount() const { return uint32_t(m_phantoms.size()); }
 
+    // What QPhysic's navigation queries did, for the program's report.
+    struct SNavigationCounts
+    {
+        uint32_t lineTests = 0;
+        uint32_t locationTests = 0;
+        uint32_t safePositions = 0;     // searches
+        uint32_t safeFailed = 0;        // of them, without a safe place
+        uint32_t metaConnections = 0;   // made
+        uint32_t refused = 0;           // positions that are not finite
+    } navigationCounts;
+
+    // The sound engine of the sound natives and the sound instances and
+    // audio volumes scripts own.
+    CScriptSoundObjects& GetSounds() { return m_sounds; }
+    const CScriptSoundObjects& GetSounds() const { return m_sounds; }
+
     // The controllers scripts own now (each leaves with its instance).
     std::vector<class CPhysicsSystemController*> scriptControllers;
 
@@ -368,4 +419,5 @@ private:
     IScriptDeveloperTools m_ownDeveloperTools;
     IScriptAnimatix* m_animatix = nullptr;
     IScriptAnimNodes* m_animNodes = nullptr;
+    CScriptSoundObjects m_sounds;
 };

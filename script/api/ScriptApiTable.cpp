@@ -18,6 +18,8 @@
 #include "script/api/ScriptApiEntityMaterialNatives.h"
 #include "script/api/ScriptApiInputNatives.h"
 #include "script/api/ScriptApiSceneNatives.h"
+#include "script/api/ScriptApiNavigationNatives.h"
+#include "script/api/ScriptApiSoundNatives.h"
 #include "script/api/ScriptApiWorldNatives.h"
 #include "script/api/ScriptApiEntityBodies.h"
 #include "script/api/ScriptApiEntitySkinnedMesh.h"

@@ -134,7 +134,7 @@ TEST_F(Behavior, TheKindStandInsAnswerTheirKinds)
     } cases[] = {
         {PLAYER_CREATURE, 3, COLLISION_IS_CREATURE | COLLISION_IS_PLAYER, true, true},
         {CREATURE, 5, uint32_t(COLLISION_IS_CREATURE) | COLLISION_IS_NPC, true, true},
-        {FLYER, 257, COLLISION_IS_CREATURE, true, true},
+        {FLYER, 257, uint32_t(COLLISION_IS_CREATURE) | COLLISION_IS_NPC, true, true}, // the flyer behaviour itself
         {CUSTOM, 8, 0, true, false},
         {STATIC, 16, 0, false, false},
         // The animated props are updated only while a controller asks.

@@ -38,5 +38,7 @@ TEST(ProgramAgentsRun, TheSampleLevelRunsThroughTheAgentsManager)
     EXPECT_EQ(triggers, 0u);
     // The level's zone script made one DEFAULT zone around the probe's goal.
     EXPECT_EQ(zones[0], 1u) << run.output;
-    EXPECT_EQ(zones[1] + zones[2] + zones[3], 0u);
+    EXPECT_EQ(zones[1] + zones[2], 0u);
+    // The level's flyer-zone script made the description's five flyer zones.
+    EXPECT_EQ(zones[3], 5u) << run.output;
 }

@@ -282,29 +282,8 @@ namespace
 class CRecordingLevelSounds : public ILevelSounds
 {
 public:
-    void ClearLevelSounds() override { calls.push_back("clear"); }
-    bool StartLevelSound(const char* bank, const char* eventName, int32_t entity, float occlusion) override
-    {
-        calls.push_back(std::string(bank) + " " + eventName + " occludable " + std::to_string(int(occlusion * 10)));
-        entities.push_back(entity);
-        return accept;
-    }
-    bool AddLevelAudioVolume(const SLevelAudioVolume& volume) override
-    {
-        std::string text = "volume height " + std::to_string(int(volume.height));
-        for (const auto& point : volume.points)
-            text += " (" + std::to_string(int(point[0])) + " " + std::to_string(int(point[1])) + " " +
-                    std::to_string(int(point[3])) + ")";
-        for (const auto& [bank, eventName] : volume.sounds)
-            text += " " + bank + " " + eventName;
-        text += " reverb " + volume.preset + " " + std::to_string(volume.room) + (volume.restoreOnExit ? " restore" : "");
-        calls.push_back(text);
-        return accept;
-    }
     void SetPauseState(int state) override { calls.push_back("state " + std::to_string(state)); }
     std::vector<std::string> calls;
-    std::vector<int32_t> entities;
-    bool accept = true;
 };
 } // namespace
 
@@ -342,45 +321,22 @@ TEST_F(ProgramLevels, TheDescriptionsKitAssetsAreTakenAndGivenBackWithTheNextLev
     EXPECT_EQ(assets.calls[3], "release") << "the next level gives the assets back first";
 }
 
-TEST_F(ProgramLevels, TheDescriptionsSoundsPlayOnEntitiesOfTheirOwn)
+TEST_F(ProgramLevels, TheLoadRunsBetweenTheSoundStatesAndPlacesNoSoundsItself)
 {
     system.Start();
     CWorld& world = *worldService.GetWorld();
     CRecordingLevelSounds sounds;
     loader.SetLevelSounds(&sounds);
+    const size_t entities = world.GetEntityCount();
     WriteDescription("sample", "return { Areas = [], MapStates = { day = [] }, InitialMapState = \"day\","
                                " Sounds = [ { Event = \"level/ambient/hum\", Bank = \"data/sound/level.fev\","
-                               " Position = [1.0, 2.0, 3.0], Occludable = 0.5 }, { Event = \"level/ambient/hum\" } ],"
-                               " AudioVolumes = [ { Height = 8.0, Points = [[1.0, 2.0, 0.0, 0.0], [5.0, 2.0, 0.0, 1.0],"
-                               " [5.0]], Sounds = [{ Event = \"level/ambient/room\", Bank = \"data/sound/level.fev\" }],"
-                               " Reverb = { Preset = \"room\", Room = -300, RestoreOnExit = true } },"
-                               " { Height = 1.0 } ] };");
+                               " Position = [1.0, 2.0, 3.0] } ] };");
     SCommandResult result;
     ASSERT_TRUE(loader.Load(String("sample"), result));
-    // The load between the level load's sound states; the sounds after it.
-    EXPECT_EQ(sounds.calls, (std::vector<std::string>{
-                                "clear", "state 1", "state 0", "data/sound/level.fev level/ambient/hum occludable 5",
-                                "volume height 8 (1 2 0) (5 2 1) data/sound/level.fev level/ambient/room reverb room "
-                                "-300 restore"}));
-    EXPECT_EQ(loader.GetAudioVolumeCount(), 1u);
-    EXPECT_EQ(loader.GetSoundCount(), 1u);
-    ASSERT_EQ(sounds.entities.size(), 1u);
-    CEntity* entity = world.GetEntity(sounds.entities[0]);
-    ASSERT_NE(entity, nullptr);
-    EXPECT_TRUE(entity->IsAttached());
-    EXPECT_EQ(entity->GetPosition(), (Vec3{1, 2, 3}));
-    // The entries without what they need are refused with a message each.
-    ASSERT_EQ(sink.lines.size(), 3u);
-    EXPECT_THAT(sink.lines[0], HasSubstr("Level sound 1"));
-    EXPECT_THAT(sink.lines[1], HasSubstr("Level audio volume 0: point 2"));
-    EXPECT_THAT(sink.lines[2], HasSubstr("Level audio volume 1: it needs"));
-
-    // A sound that cannot be bound leaves no entity behind.
-    sounds.accept = false;
-    ASSERT_TRUE(loader.Load(String("sample"), result));
-    EXPECT_EQ(loader.GetSoundCount(), 0u);
-    ASSERT_EQ(sounds.entities.size(), 2u);
-    EXPECT_EQ(world.GetEntity(sounds.entities[1]), nullptr);
+    EXPECT_EQ(sounds.calls, (std::vector<std::string>{"state 1", "state 0"}));
+    // The description's sounds are the level's sound script's to place.
+    EXPECT_EQ(world.GetEntityCount(), entities);
+    EXPECT_TRUE(sink.lines.empty());
     loader.SetLevelSounds(nullptr);
 }
 

@@ -1,7 +1,7 @@
 // Path finding in the program: the navigation service behind the world's
-// path-finding operations and the map stand-in, and corv loading the sample
-// level's navigation by "map sample" and asking for its probe path, seen in
-// its report.
+// path-finding operations and the script API's navigation, and corv
+// loading the sample level's navigation through the level scripts by
+// "map sample", with "sqrun nav_probe" asking it through QPhysic.
 #include "CorvRun.h"
 
 #include "filesystem/FileSystem.h"
@@ -19,7 +19,7 @@
 #include <sstream>
 #include <unistd.h>
 
-TEST(ProgramNavigation, TheServiceAnswersTheWorldAndLoadsLevels)
+TEST(ProgramNavigation, TheServiceAnswersTheWorldAndTheScripts)
 {
     CNavigationService navigation;
     IWorldPathfinding& world = navigation;
@@ -27,26 +27,59 @@ TEST(ProgramNavigation, TheServiceAnswersTheWorldAndLoadsLevels)
     EXPECT_FLOAT_EQ(navigation.GetManager().GetGameTime(), 12.5f);
     EXPECT_EQ(world.GetNavmesh(), &navigation.GetManager().GetNavmesh());
 
-    // A level without navigation gets the empty default; its occluders come
-    // from the trigger zones' spawns.
-    navigation.LoadLevelNavigation(nullptr);
+    // A level without navigation gets the empty default (the scripts' load
+    // bracket around it); its occluders come from the trigger zones' spawns.
+    IScriptNavigation& scripts = navigation;
+    AABB bounds{Vec3(), Vec3()};
+    EXPECT_FALSE(scripts.GetBounds(bounds)) << "nothing loaded";
+    scripts.BeginAreaLoad();
+    scripts.CreateEmptyNavigationData();
+    scripts.FinalizeMapLoad();
     EXPECT_TRUE(navigation.GetManager().IsLoaded());
     EXPECT_EQ(world.GetNavmesh()->GetTriangleCount(), 2u);
+    ASSERT_TRUE(scripts.GetBounds(bounds));
+    EXPECT_GT(bounds.max.x, bounds.min.x);
     const Vec2 square[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     EXPECT_EQ(world.SpawnOccluder(false, square, 4, 0, 2, 0), 1);
     EXPECT_FALSE(navigation.GetManager().TestLine(Vec3(-2, 0.5f, 0), Vec3(3, 0.5f, 0), 0, 0, -1));
+
+    // The queries of QPhysic: the manager's tests, the mesh's heights, meta
+    // connections; without a creature service every creature test passes.
+    EXPECT_FALSE(scripts.TestLine(Vec3(-2, 0.5f, 0), Vec3(3, 0.5f, 0), 0, 0, -1));
+    EXPECT_TRUE(scripts.TestLine(Vec3(-2, -2, 0), Vec3(3, -2, 0), 0, 0, -1));
+    EXPECT_FALSE(scripts.TestLocation(Vec3(0.5f, 0.5f, 0), 0.1f, 0, -1)) << "inside the occluder";
+    EXPECT_TRUE(scripts.TestLocation(Vec3(-3, -3, 0), 0.1f, 0, -1));
+    EXPECT_FALSE(scripts.TestLocation(Vec3(100, 100, 0), 0.1f, 0, -1)) << "off the mesh";
+    EXPECT_TRUE(scripts.TestCreatureLine(Vec3(), Vec3(1, 0, 0), 0.5f, -1));
+    EXPECT_TRUE(scripts.TestCreaturePoint(Vec3(), 0.5f, -1));
+    float height = 5.0f;
+    EXPECT_TRUE(scripts.GetHeightAt(Vec3(-3, -3, 7), -100, 8, height));
+    EXPECT_EQ(height, 0.0f);
+    height = 5.0f;
+    EXPECT_FALSE(scripts.GetHeightAt(Vec3(100, 100, 0), -100, 8, height));
+    EXPECT_EQ(height, 5.0f);
+    EXPECT_TRUE(scripts.GetHeight(Vec3(-3, -3, 0), height));
+    EXPECT_TRUE(scripts.GetHeightAlong(Vec3(-3, 3, 0), Vec3(-3, -3, 0), height));
+    // The default square has no node sets: no connection is made.
+    EXPECT_EQ(scripts.SpawnMetaConnection(Vec3(-3, -3, 0), Vec3(3, -3, 0), 1, 0, 1, 1.0f, 0), -1);
+    EXPECT_EQ(navigation.GetNavmesh()->GetMetaConnections().Count(), 0u);
+    scripts.DestroyMetaConnection(-1);
 }
 
-TEST(ProgramNavigation, MapSampleLoadsTheLevelsNavigationAndFindsTheProbePath)
+TEST(ProgramNavigation, MapSampleLoadsTheLevelsNavigationAndTheProbeAsksIt)
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-navigation-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << "map sample\n";
-    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "10"}},
+    std::ofstream(commands) << "map sample\nsqrun nav_probe\n";
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
+                                  {"CORV_SCRIPT_STDERR", "1"},
+                                  {"CORV_FIXED_FRAME", "0.02"},
+                                  {"CORV_AUTO_QUIT_FRAMES", "10"}},
                                  "-autoexec:" + commands.string());
     std::filesystem::remove(commands);
     ASSERT_EQ(run.status, 0) << run.output;
-    // The level's files, as navtool built them: one graph for radius 0.75.
+    // The level's files, as navtool built them: one graph for radius 0.75,
+    // loaded by the level scripts.
     const std::string level = run.After("report: navigation: level \"data/levels/sample/sample\": ");
     ASSERT_FALSE(level.empty()) << run.output;
     unsigned triangles = 0, graphs = 0, nodes = 0, links = 0, islands = 0, occluders = 0, meta = 0;
@@ -67,27 +100,36 @@ TEST(ProgramNavigation, MapSampleLoadsTheLevelsNavigationAndFindsTheProbePath)
     ASSERT_EQ(std::sscanf(run.After("report: navigation: game time ").c_str(), "%f", &gameTime), 1) << run.output;
     EXPECT_GT(gameTime, 0.0f);
 
-    // The probe from one side of the landing's wall to the other: a path
-    // around it, every segment clear.
-    const std::string probe = run.After("report: navigation: probe from (2.00, 1.00, 0.00) to (2.00, 11.00, 0.00): ");
-    unsigned count = 0, clear = 0, segments = 0;
-    float length = 0.0f;
-    ASSERT_EQ(std::sscanf(probe.c_str(), "%u points, length %f, segments clear %u of %u", &count, &length, &clear,
-                          &segments),
-              4)
+    // The probe from one side of the landing's wall to the other: blocked
+    // straight through, clear around its end; a safe place found from
+    // inside the wall, off the wall.
+    EXPECT_TRUE(run.Has("nav_probe: through the wall false")) << run.output;
+    EXPECT_TRUE(run.Has("nav_probe: around the wall true")) << run.output;
+    EXPECT_TRUE(run.Has("nav_probe: without geometry true")) << run.output;
+    EXPECT_TRUE(run.Has("nav_probe: safe position tests clear true")) << run.output;
+    Vec3 safe;
+    ASSERT_EQ(std::sscanf(run.After("nav_probe: safe position from inside the wall ").c_str(), "(%f, %f, %f)", &safe.x,
+                          &safe.y, &safe.z),
+              3)
         << run.output;
-    EXPECT_GE(count, 3u) << "the straight line crosses the wall";
-    EXPECT_EQ(clear, segments);
-    EXPECT_GT(length, 10.0f);
-    std::vector<Vec3> points;
-    std::istringstream text(run.After("report: navigation: probe path "));
-    char open = 0, comma = 0, close = 0;
-    Vec3 p;
-    while (text >> open >> p.x >> comma >> p.y >> comma >> p.z >> close)
-        points.push_back(p);
-    ASSERT_EQ(points.size(), count);
-    EXPECT_LT((points.front() - Vec3(2, 1, 0)).Length(), 0.5f);
-    EXPECT_LT((points.back() - Vec3(2, 11, 0)).Length(), 0.5f);
+    EXPECT_TRUE(run.Has("nav_probe: start location true")) << run.output;
+    EXPECT_TRUE(run.Has("nav_probe: goal location with creatures true")) << run.output;
+    EXPECT_TRUE(run.Has("nav_probe: far off the level false")) << run.output;
+    // Without an NPC the agent queries give their failure results.
+    EXPECT_TRUE(run.Has("nav_probe: closest accessible position none")) << run.output;
+    EXPECT_TRUE(run.Has("nav_probe: on the navigation graph false")) << run.output;
+
+    // The report counts the natives' calls: the probe's, and the level
+    // sound script's (the hum held by the scripts, the room's air handed to
+    // its audio volume).
+    EXPECT_TRUE(run.Has("nav_probe: meta connection with no node set -1")) << run.output;
+    EXPECT_TRUE(run.Has("nav_probe: meta connection made true")) << run.output;
+    EXPECT_TRUE(run.Has("report: script: navigation natives: line tests 5, location tests 4, safe positions 1 "
+                        "(failed 0), meta connections 1, positions not finite 0"))
+        << run.output;
+    EXPECT_TRUE(run.Has("report: script: sound natives: instances made 2, deleted 0, held 1; audio volumes made 1, "
+                        "held 1; played 1"))
+        << run.output;
 
     // Checked again on the level's mesh as the build made it.
     const std::filesystem::path folder = std::filesystem::path(CORV_PROGRAM).parent_path();
@@ -95,6 +137,6 @@ TEST(ProgramNavigation, MapSampleLoadsTheLevelsNavigationAndFindsTheProbePath)
     PathLib::CNavmesh mesh(&files);
     ASSERT_TRUE(mesh.Read("data/levels/sample/sample.navmesh"));
     EXPECT_FALSE(mesh.TestLine(Vec3(2, 1, 0), Vec3(2, 11, 0), 0.5f, 0));
-    for (size_t i = 1; i < points.size(); ++i)
-        EXPECT_TRUE(mesh.TestLine(points[i - 1], points[i], 0.49f, 0)) << "segment " << i;
+    EXPECT_TRUE(mesh.TestPoint(safe, 0.5f, 0)) << safe.x << ", " << safe.y;
+    EXPECT_FALSE(mesh.TestPoint(Vec3(2, 6, 0), 0.5f, 0)) << "the search started inside the wall";
 }

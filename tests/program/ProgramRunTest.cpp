@@ -111,8 +111,9 @@ TEST(ProgramRun, TheSoundEngineMixesToSdlFromStartUpToShutdown)
     const float musicLevel = std::strtof(run.After("master volume 1.00, music level ").c_str(), nullptr);
     EXPECT_GE(musicLevel, 0.70f * 0.25f - 0.01f) << run.output;
     EXPECT_LE(musicLevel, 0.71f) << run.output;
-    EXPECT_NE(run.After("Stand-ins: ").find("sound: the menu theme started by the program"), std::string::npos)
-        << run.output;
+    // The start script plays the menu theme: no stand-in of the program's.
+    const std::string standIns = run.After("Stand-ins: ");
+    EXPECT_EQ(standIns.substr(0, standIns.find('\n')).find("sound"), std::string::npos) << run.output;
 }
 
 // SDL's disk driver writes what it plays into a file: the menu theme's

@@ -1,10 +1,12 @@
 // The program's sound service over the sound engine: the engine from Create
 // to Destroy, projects loaded through the file system, the restart that
-// builds it anew, the level's sounds and the frame clock's event times.
+// builds it anew, the instances and audio volumes others hold across it
+// and the frame clock's event times.
 
 #include "app/SoundRestart.h"
 #include "filesystem/FileSystem.h"
 #include "program/ProgramReport.h"
+#include "core/Vec2.h"
 #include "media/AudioVolume.h"
 #include "media/SoundInstance.h"
 #include "program/AgentsService.h"
@@ -104,7 +106,7 @@ TEST(SoundService, RestartBuildsTheLayerAnew)
     EXPECT_NE(ReportOf(sound).find("creations 2"), std::string::npos);
 }
 
-TEST(SoundService, LevelSoundsAndEventTimesOutliveARestart)
+TEST(SoundService, HeldInstancesAndEventTimesOutliveARestart)
 {
     ProgramFiles program;
     SoundProjectBuilder builder("level");
@@ -114,10 +116,12 @@ TEST(SoundService, LevelSoundsAndEventTimesOutliveARestart)
     builder.Register(program.files);
     CSoundService sound;
     sound.Create();
-    EXPECT_FALSE(sound.StartLevelSound("data/sound/level.fev", "level/ambient/none", 0, 0.0f));
-    ASSERT_TRUE(sound.StartLevelSound("data/sound/level.fev", "level/ambient/hum", 0, 0.0f));
-    ASSERT_EQ(sound.GetLevelSounds().size(), 1u);
-    CSoundInstance& instance = *sound.GetLevelSounds()[0];
+    sound.LoadSoundBank("data/sound/level.fev", 0);
+    // An instance its owner (a script, say) holds.
+    auto held = std::make_unique<CSoundInstance>(*sound.GetEngine());
+    CSoundInstance& instance = *held;
+    ASSERT_TRUE(instance.Init("level/ambient/hum"));
+    ASSERT_TRUE(instance.Play());
     EXPECT_TRUE(instance.IsPlaying(true));
 
     // The frame clock's event time, through the handle in the pointer.
@@ -127,14 +131,16 @@ TEST(SoundService, LevelSoundsAndEventTimesOutliveARestart)
     EXPECT_EQ(sound.GetEventTime(event), 0.0f);
     sound.StopEvent(event);
 
-    // A restart unbinds it with the old engine and plays it on the new one.
+    // A restart unbinds it with the old engine and hands it to the new one,
+    // where its owner plays it again (the scripts' world SoundInit).
     RecordingRestartScripts scripts;
     RestartSoundEngine(sound, scripts);
-    ASSERT_EQ(sound.GetLevelSounds().size(), 1u);
     EXPECT_EQ(instance.GetEngine(), sound.GetEngine());
-    EXPECT_TRUE(instance.IsPlaying(true));
+    EXPECT_FALSE(instance.IsPlaying(true));
+    sound.LoadSoundBank("data/sound/level.fev", 0);
+    EXPECT_TRUE(instance.Play());
     EXPECT_NE(ReportOf(sound).find("engine banks 1, instances 1"), std::string::npos) << ReportOf(sound);
-    sound.ClearLevelSounds();
+    held.reset();
     EXPECT_TRUE(sound.GetEngine()->GetInstances().empty());
 }
 
@@ -158,10 +164,12 @@ TEST(SoundService, PauseFocusAndFireAndForgetForTheApplicationAndTheConsole)
     gui.Register(program.files);
 
     CSoundService sound;
-    sound.SetStartupSounds({"data/sound/gui.fev", "data/sound/music.fev"}, "music/music/menu");
     sound.Create();
     CSoundEngine& engine = *sound.GetEngine();
-    // Every start loads the banks and plays the menu theme.
+    // The start script's banks and menu theme.
+    sound.LoadSoundBank("data/sound/gui.fev", 0);
+    sound.LoadSoundBank("data/sound/music.fev", 0);
+    ASSERT_NE(sound.PlayAndForget("music/music/menu"), nullptr);
     EXPECT_TRUE(engine.HasBank("data/sound/music.fev"));
     EXPECT_TRUE(sound.IsEventPlaying("music/music/menu"));
     EXPECT_FALSE(sound.IsEventPlaying("music/music/credits"));
@@ -197,15 +205,15 @@ TEST(SoundService, PauseFocusAndFireAndForgetForTheApplicationAndTheConsole)
     sound.ConsoleSound().PlayAndForget(String("gui/gui/sfx/console-in"));
     EXPECT_EQ(engine.GetInstances().size(), before + 1);
 
-    // A restart plays the theme again on the new engine.
+    // A restart drops the engine's own sounds; the scripts' SoundInit plays
+    // the theme again.
     RecordingRestartScripts scripts;
     RestartSoundEngine(sound, scripts);
-    EXPECT_TRUE(sound.IsEventPlaying("music/music/menu"));
-    EXPECT_NE(ReportOf(sound).find("sound: events playing: music/music/menu audible"), std::string::npos)
-        << ReportOf(sound);
+    EXPECT_FALSE(sound.IsEventPlaying("music/music/menu"));
+    EXPECT_NE(scripts.calls.find("world.SoundInit"), std::string::npos);
 }
 
-TEST(SoundService, LevelAudioVolumesMoveToTheNextEngine)
+TEST(SoundService, HeldAudioVolumesMoveToTheNextEngine)
 {
     ProgramFiles program;
     SoundProjectBuilder level("level");
@@ -214,15 +222,16 @@ TEST(SoundService, LevelAudioVolumesMoveToTheNextEngine)
     level.Register(program.files);
     CSoundService sound;
     sound.Create();
-    SLevelAudioVolume description;
-    description.height = 4.0f;
-    description.points = {{0, 0, 0, 0}, {10, 0, 0, 0}, {10, 10, 0, 0}, {0, 10, 0, 0}};
-    description.sounds = {{"data/sound/level.fev", "level/ambient/room"}, {"data/sound/level.fev", "level/ambient/x"}};
-    description.preset = "none";
-    ASSERT_TRUE(sound.AddLevelAudioVolume(description));
-    ASSERT_EQ(sound.GetLevelVolumes().size(), 1u);
-    CAudioVolume& volume = *sound.GetLevelVolumes()[0];
-    ASSERT_EQ(volume.GetSounds().size(), 1u) << "the unknown event is left out";
+    sound.LoadSoundBank("data/sound/level.fev", 0);
+    // A volume its owner (a script, say) holds.
+    auto held = std::make_unique<CAudioVolume>(*sound.GetEngine(), 4.0f);
+    CAudioVolume& volume = *held;
+    for (const Vec2& p : {Vec2(0, 0), Vec2(10, 0), Vec2(10, 10), Vec2(0, 10)})
+        volume.AddPoint(p.x, p.y, 0, 0);
+    auto* air = new CSoundInstance(*sound.GetEngine());
+    ASSERT_TRUE(air->Init("level/ambient/room"));
+    volume.AddSound(air);
+    volume.SetReverb("none", 0, false);
     sound.Update(0.01f, Quaternion::Identity(), Vec3{5, 5, 1});
     EXPECT_TRUE(volume.GetSounds()[0]->IsPlaying(true));
 
@@ -231,9 +240,11 @@ TEST(SoundService, LevelAudioVolumesMoveToTheNextEngine)
     ASSERT_EQ(sound.GetEngine()->GetAudioVolumes().size(), 1u);
     EXPECT_EQ(sound.GetEngine()->GetAudioVolumes()[0], &volume);
     EXPECT_EQ(volume.GetSounds()[0]->GetEngine(), sound.GetEngine());
+    sound.LoadSoundBank("data/sound/level.fev", 0);
+    volume.Restart();
     EXPECT_TRUE(volume.GetSounds()[0]->IsPlaying(true)) << "played again on the new engine";
     EXPECT_NE(ReportOf(sound).find("audio volumes 1 (listener inside 1)"), std::string::npos) << ReportOf(sound);
-    sound.ClearLevelSounds();
+    held.reset();
     EXPECT_TRUE(sound.GetEngine()->GetAudioVolumes().empty());
     EXPECT_TRUE(sound.GetEngine()->GetInstances().empty());
 }

@@ -83,11 +83,12 @@ TEST_F(ScriptApiTest, PlaceholdersAnswerNeutrallyAndCountTheirCalls)
         const char* answer;
     };
     const SCase cases[] = {
-        {"QPhysic", "GetSafePosition", "QPhysic.GetSafePosition(1.0, 2.0, 3.0, 4.0).Z", "0"},
+        {"QPhysic", "GetClosestPathPoint", "QPhysic.GetClosestPathPoint(CAgent.Null(), 4.0).Z", "0"},
         {"CAgent", "GetById", "typeof CAgent.GetById(3)", "instance"},
         {"CAgent", "Create", "CAgent.IsNull(CAgent.Create(1, 2))", "true"},
         {"CAnimPathManager", "GetLastVertPosition", "typeof CAnimPathManager.GetLastVertPosition(3)", "instance"},
-        {"CSoundEngine", "GetPaused", "CSoundEngine.GetPaused()", "false"},
+        {"CEntitySkinnedMesh", "MaterialParamUpdaterSetParamFloat",
+         "CEntitySkinnedMesh.MaterialParamUpdaterSetParamFloat(1, \"a\", 1.0)", "false"},
     };
     for (const SCase& c : cases)
     {

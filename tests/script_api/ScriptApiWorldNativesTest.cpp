@@ -517,13 +517,22 @@ TEST_F(ScriptApiWorldTest, LevelScriptsLoadThroughTheirStepsUnlessTheMenusDo)
     EXPECT_EQ(navigation.calls, (std::vector<std::string>{"nav.BeginAreaLoad", "nav.Load levels/l01/nav", "nav.GetBounds",
                                                           "nav.FinalizeMapLoad", "flyers.FinalizeMapLoad"}));
 
-    // A second LoadMap replaces the level (and, without navigation, makes
-    // empty navigation data).
+    // A second LoadMap shuts the standing level down (its release parts
+    // after the area loader's shutdown) and replaces it (without
+    // navigation, with empty navigation data); its finalisation parts run
+    // before the finalisation.
     navigation.calls.clear();
+    Run("q_Level.OnRelease.append(function() { ::q_Released <- q_Level.Description.InitialMapState });"
+        "q_Level.BeforeFinalize.append(function(d) { ::q_Before <- d.InitialMapState })");
     Run("LoadMap(\"two\")");
     EXPECT_EQ(world->GetAreaNames().Count(), 1u);
     EXPECT_EQ(world->GetCurrentMapStateName(), String("day"));
-    EXPECT_EQ(navigation.calls[1], "nav.CreateEmpty");
+    ASSERT_GE(navigation.calls.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(navigation.calls.begin(), navigation.calls.begin() + 4),
+              (std::vector<std::string>{"flyers.BeginShutdown", "nav.BeginShutdown", "nav.BeginAreaLoad",
+                                        "nav.CreateEmpty"}));
+    EXPECT_EQ(Eval("q_Released").ToStringConverted(), String("dry"));
+    EXPECT_EQ(Eval("q_Before").ToStringConverted(), String("day"));
 
     // With a menu manager the load is only requested.
     Run("q_MenuRuns = true; q_Level.Steps = []; LoadMap(\"one\")");

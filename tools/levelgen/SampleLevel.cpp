@@ -108,10 +108,25 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "          Reverb = { Preset = \"level_room\", Room = -1000, RestoreOnExit = true } }\n";
     text += "    ]\n";
     // The level's navigation (navtool builds its files beside the
-    // description) and a path around the landing's wall that the program
-    // asks for after the load.
+    // description) and two points on either side of the landing's wall,
+    // which "sqrun nav_probe" tests the navigation between.
     text += "    Navigation = \"" + LevelFolder(level) + "/" + level + "\"\n";
     text += "    NavigationProbe = { From = [2.0, 1.0, 0.0], To = [2.0, 11.0, 0.0] }\n";
+    // Two groups of overlapping flyer zones above the walls: three over the
+    // south-west quarter, each overlapping the other two, where the level's
+    // flyer idles, and two over the east side.
+    text += "    FlyerZones = [\n";
+    text += "        { Group = \"air_west\", Zones = [\n";
+    text += "            { Points = [[-18.0, -18.0], [-6.0, -18.0], [-6.0, -6.0], [-18.0, -6.0]], Bottom = 4.0,"
+            " Height = 4.0 },\n";
+    text += "            { Points = [[-8.0, -18.0], [4.0, -18.0], [4.0, -6.0], [-8.0, -6.0]], Bottom = 4.5,"
+            " Height = 4.0 },\n";
+    text += "            { Points = [[-18.0, -8.0], [-6.0, -8.0], [-6.0, 4.0], [-18.0, 4.0]], Bottom = 4.0,"
+            " Height = 3.5 } ] },\n";
+    text += "        { Group = \"air_east\", Zones = [\n";
+    text += "            { Points = [[6.0, 6.0], [18.0, 6.0], [18.0, 18.0], [6.0, 18.0]], Bottom = 5.0, Height = 3.0 },\n";
+    text += "            { Points = [[6.0, -4.0], [18.0, -4.0], [18.0, 8.0], [6.0, 8.0]], Bottom = 5.0, Height = 3.0 } ] }\n";
+    text += "    ]\n";
     // Loose crates dropped over the floor: each a physics system of the
     // crate asset with the crate mesh as its collision geometry.
     text += "    Crates = { Asset = \"" + SampleKitAssetPath("crate") + "\", Mesh = \"" + LevelFolder(level) +

@@ -10,7 +10,12 @@
 // engine's report lists.
 //
 // Another level part joins a load by adding a function to
-// q_Level.AfterLoad (called with the description once the level stands).
+// q_Level.AfterLoad (called with the description once the level stands),
+// to q_Level.BeforeFinalize (called with the description just before the
+// area loader's FinalizeMapLoad, for what the finalisation must see) or to
+// q_Level.OnRelease (called without arguments when the level goes: the
+// area loader's BeginShutdown has run, and the next load or UnloadLevel
+// follows).
 
 q_Level <- {
     Name = "",
@@ -18,6 +23,10 @@ q_Level <- {
     Steps = [],
     // function(description), called in order at the end of the load.
     AfterLoad = [],
+    // function(description), called in order before the load's finalisation.
+    BeforeFinalize = [],
+    // function(), called in order when the level goes.
+    OnRelease = [],
 
     // The description of a level: what its script file returns.
     ReadDescription = function(name)
@@ -56,6 +65,7 @@ function LoadMapInternal()
 {
     q_Level.Steps = []
     q_Level.Step("LoadMapInternal")
+    ReleaseLevel()
     q_Level.Description = q_Level.ReadDescription(q_Level.Name)
     ::QAreaLoader.BeginAreaLoad()
 }
@@ -85,17 +95,34 @@ function LoadMapInternalCont2()
 function LoadMapInternalCont3()
 {
     q_Level.Step("LoadMapInternalCont3")
+    foreach (part in q_Level.BeforeFinalize)
+        part(q_Level.Description)
     ::QAreaLoader.FinalizeMapLoad()
     foreach (part in q_Level.AfterLoad)
         part(q_Level.Description)
 }
 
+// The standing level's parts go (nothing when no level stands): the area
+// loader's shutdown first, then each q_Level.OnRelease part.
+function ReleaseLevel()
+{
+    if (q_Level.Description == null)
+        return
+    ::QAreaLoader.BeginShutdown()
+    foreach (part in q_Level.OnRelease)
+        part()
+}
+
 // Unloads the level (the world object's Release).
 function UnloadLevel()
 {
+    ReleaseLevel()
     // The level's physics script's controllers and water volumes go first.
     if ("q_LevelPhysics" in getroottable())
         q_LevelPhysics.Clear()
+    // So do its sounds and audio volumes.
+    if ("q_LevelSounds" in getroottable())
+        q_LevelSounds.Clear()
     ::QAreaLoader.UnloadNavigation()
     ::QAreaLoader.UnloadAreaGeometry()
     q_Level.Name = ""

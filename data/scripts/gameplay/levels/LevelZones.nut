@@ -12,7 +12,10 @@ q_TriggerEvents <- {
     }
 }
 
-q_LevelZone <- null
+// Kept across runs of this file (it runs again at every load), so the
+// next load finds the zone it must destroy.
+if (!("q_LevelZone" in getroottable()))
+    ::q_LevelZone <- null
 
 function MakeLevelZones(level)
 {

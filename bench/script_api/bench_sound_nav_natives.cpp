@@ -1,0 +1,155 @@
+// QPhysic.TestLine from a script over the sample level's navigation against
+// the navigation manager's TestLine called from C++ on the same segments,
+// and CSoundEngine.IsPlayingById in a script loop against a raw native
+// closure on the same VM asking the engine the same (the engine on the null
+// output playing the menu theme). The goal: each bound loop at most 1.25
+// times the other.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ScriptLoop.h"
+#include "filesystem/FileSystem.h"
+#include "media/SoundEngine.h"
+#include "media/SoundInstance.h"
+#include "platform/audio/NullOutput.h"
+#include "program/NavigationService.h"
+#include "script/ScriptSystem.h"
+#include "script/ScriptVM.h"
+#include "script/api/ScriptApi.h"
+#include "script/api/ScriptApiState.h"
+#include "script/binding/ClassBinder.h"
+
+namespace
+{
+constexpr int kSegments = 256;
+constexpr int kCalls = 1000;
+
+CSoundEngine* g_benchEngine = nullptr;
+
+// The raw native: the id read by hand, the engine asked, the answer pushed.
+SQInteger RawIsPlayingById(HSQUIRRELVM vm)
+{
+    SQInteger id = 0;
+    sq_getinteger(vm, 2, &id);
+    sq_pushbool(vm, g_benchEngine->IsPlayingById(uint64_t(id)));
+    return 1;
+}
+
+// The program's folder (the sample level's navigation, the sound banks) as
+// the program's file system, the navigation loaded, the engine playing the
+// theme, and a VM with the script API reaching both.
+class CSoundNavigationVM
+{
+public:
+    CSoundNavigationVM() : m_files(CORV_PROGRAM_FOLDER), m_previous(GetFileSystem())
+    {
+        SetFileSystem(&m_files);
+        m_navigation.LoadNavigation(String("data/levels/sample/sample"));
+        SSoundEngineSetup setup;
+        setup.makeOutput = [] { return std::make_unique<audio::NullOutput>(); };
+        m_engine = std::make_unique<CSoundEngine>(std::move(setup));
+        m_engine->Init();
+        m_engine->LoadSoundBank("data/sound/music.fev", false);
+        CSoundInstance* theme = m_engine->PlayAndForget("music/music/menu");
+        m_themeId = theme != nullptr ? int64_t(theme->GetId()) : 0;
+        g_benchEngine = m_engine.get();
+        m_api.GetState().SetNavigation(&m_navigation);
+        m_api.GetState().GetSounds().SetEngine([this] { return m_engine.get(); });
+        m_system = std::make_unique<CScriptSystem>();
+        m_system->AddRegistration(m_api.GetRegistration());
+        m_system->Start();
+        CScriptObject::GetRootTable().GetValue("CSoundEngine").Push();
+        SqPlus::RegisterNativeFunction(&RawIsPlayingById, "RawIsPlayingById", "*");
+        sq_poptop(SqPlus::CurrentVM);
+        // Segments 1 to 10 units long over the level's floor.
+        std::mt19937 random(80);
+        std::uniform_real_distribution<float> x(0.0f, 40.0f), y(0.0f, 20.0f), length(1.0f, 10.0f),
+            turn(0.0f, 6.2831853f);
+        std::string array = "q_Segments <- [";
+        for (int i = 0; i < kSegments; ++i)
+        {
+            const Vec3 from(x(random), y(random), 0.0f);
+            const float angle = turn(random), l = length(random);
+            const Vec3 to(from.x + l * std::cos(angle), from.y + l * std::sin(angle), 0.0f);
+            segments.push_back({from, to});
+            array += "[" + std::to_string(from.x) + ", " + std::to_string(from.y) + ", 0.0, " + std::to_string(to.x) +
+                     ", " + std::to_string(to.y) + ", 0.0],";
+        }
+        array += "]";
+        m_system->RunString(array.c_str());
+    }
+    ~CSoundNavigationVM()
+    {
+        m_system.reset();
+        m_api.GetState().GetSounds().SetEngine(nullptr);
+        m_api.GetState().SetNavigation(nullptr);
+        g_benchEngine = nullptr;
+        m_engine.reset();
+        SetFileSystem(m_previous);
+    }
+    CScriptSystem& System() { return *m_system; }
+    PathLib::CPathfindManager& Manager() { return m_navigation.GetManager(); }
+    int64_t ThemeId() const { return m_themeId; }
+
+    std::vector<std::pair<Vec3, Vec3>> segments;
+
+private:
+    CFileSystem m_files;
+    CFileSystem* m_previous;
+    CNavigationService m_navigation;
+    std::unique_ptr<CSoundEngine> m_engine;
+    int64_t m_themeId = 0;
+    CScriptApi m_api;
+    std::unique_ptr<CScriptSystem> m_system;
+};
+
+void BM_ScriptTestLine(benchmark::State& state)
+{
+    CSoundNavigationVM vm;
+    RunScriptLoop(vm.System(), state,
+                  "return function(n) { local hits = 0; foreach (s in q_Segments) if (::QPhysic.TestLine(s[0], s[1], "
+                  "s[2], s[3], s[4], s[5], 0.5, 0, -1)) ++hits; return hits }",
+                  kSegments);
+}
+BENCHMARK(BM_ScriptTestLine);
+
+void BM_ManagerTestLine(benchmark::State& state)
+{
+    CSoundNavigationVM vm;
+    for (auto _ : state)
+    {
+        int hits = 0;
+        for (const auto& [from, to] : vm.segments)
+            hits += vm.Manager().TestLine(from, to, 0.5f, 0, -1) ? 1 : 0;
+        benchmark::DoNotOptimize(hits);
+    }
+    state.SetItemsProcessed(state.iterations() * kSegments);
+}
+BENCHMARK(BM_ManagerTestLine);
+
+void BM_IsPlayingById(benchmark::State& state)
+{
+    CSoundNavigationVM vm;
+    const std::string id = std::to_string(vm.ThemeId());
+    RunScriptLoop(vm.System(), state,
+                  "return function(n) { local k = 0; for (local i = 0; i < n; ++i) if (::CSoundEngine.IsPlayingById(" +
+                      id + ")) ++k; return k }",
+                  kCalls);
+}
+BENCHMARK(BM_IsPlayingById);
+
+void BM_RawIsPlayingById(benchmark::State& state)
+{
+    CSoundNavigationVM vm;
+    const std::string id = std::to_string(vm.ThemeId());
+    RunScriptLoop(vm.System(), state,
+                  "return function(n) { local k = 0; for (local i = 0; i < n; ++i) if (::CSoundEngine.RawIsPlayingById(" +
+                      id + ")) ++k; return k }",
+                  kCalls);
+}
+BENCHMARK(BM_RawIsPlayingById);
+}

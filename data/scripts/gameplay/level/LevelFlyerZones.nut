@@ -1,0 +1,61 @@
+// The level's flyer zones: the prisms flyers move within, made from the
+// description before the load's finalisation (which links the zones of
+// each group where they overlap) and destroyed when the level goes.
+//
+// Description member read (optional):
+//   FlyerZones = [ { Group = "name", Zones = [
+//       { Points = [[x, y], ...], Bottom = z, Height = h }, ... ] }, ... ]
+// The points are a convex polygon in the horizontal plane; the prism
+// reaches from Bottom up to Bottom + Height. A malformed entry is reported
+// and skipped. ETriggerType FLYER is written out (3): the scripts are
+// compiled before the engine's constants exist.
+
+q_LevelFlyerZones <- {
+    // The ids of the zones made for the standing level.
+    Ids = []
+
+    Make = function(level)
+    {
+        if (!("FlyerZones" in level))
+            return
+        foreach (group in level.FlyerZones)
+        {
+            if (typeof group != "table" || !("Group" in group) || !("Zones" in group))
+            {
+                print("flyer zones: a group needs Group and Zones\n")
+                continue
+            }
+            foreach (spec in group.Zones)
+                MakeZone(group.Group, spec)
+        }
+    }
+
+    MakeZone = function(groupName, spec)
+    {
+        if (typeof spec != "table" || !("Points" in spec) || !("Bottom" in spec) || !("Height" in spec) ||
+            spec.Points.len() < 3)
+        {
+            print("flyer zones: a zone of " + groupName + " needs three Points or more, Bottom and Height\n")
+            return
+        }
+        local zone = ::CTriggerZone.CreateNew(3, -1)
+        local turn = CPPQuat()
+        local origin = CPPVec(0.0, 0.0, 0.0)
+        foreach (p in spec.Points)
+            zone.ComputePoint(CPPVec(p[0], p[1], spec.Bottom), turn, origin)
+        zone.SetHeight(spec.Height.tofloat())
+        zone.SetGroupId(groupName)
+        zone.PostConstruction()
+        Ids.append(zone.GetId())
+    }
+
+    Release = function()
+    {
+        foreach (id in Ids)
+            ::CTriggerZone.Destroy(id)
+        Ids = []
+    }
+}
+
+q_Level.BeforeFinalize.append(function(level) { ::q_LevelFlyerZones.Make(level) })
+q_Level.OnRelease.append(function() { ::q_LevelFlyerZones.Release() })
