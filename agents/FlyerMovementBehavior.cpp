@@ -4,6 +4,7 @@
 
 #include "agents/AgentsEnvironment.h"
 #include "agents/AgentsManager.h"
+#include "world/Entity.h"
 #include "core/MathConstants.h"
 #include "core/Random.h"
 #include "physics/NPCPhysicsCharacter.h"
@@ -225,12 +226,16 @@ void CFlyerMovementBehavior::PostPhysicsUpdate()
                                                m_outputVelocity * Environment().GetFrameTime());
             m_agent->UpdatePlacement(true);
         }
-        return;
     }
-    if (m_currentTask == FLYER_TASK_FOLLOW_ANIMPATH)
+    else if (m_currentTask == FLYER_TASK_FOLLOW_ANIMPATH)
         m_character->PostStep();
     else
         CCreatureMoveBehavior::PostPhysicsUpdate();
+
+    // Out of its zones a flyer may have flown its body into the level.
+    if (m_outsideZone && (m_taskFlags & TASK_NO_ENVIRONMENT_CHECKS) == 0)
+        if (CEntity* entity = m_agent->GetEntity(); entity != nullptr && entity->IsRagdollPenetrating())
+            SendGameplay("FlyerHitEnviroment");
 }
 
 void CFlyerMovementBehavior::SmoothVelocity(float step)

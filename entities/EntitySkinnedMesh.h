@@ -237,7 +237,7 @@ public:
     // Penetration control of this part (the pre-tick lists follow).
     void EnableRagdollPenetrationControl();
     void DisableRagdollPenetrationControl();
-    bool IsRagdollPenetrating();
+    bool IsRagdollPenetrating() override;
     void SetSlowMotion(float intensity, float weight);
     // This part's bodies and, through them, the ragdolls merged onto it.
     void SetRagdollMassMultiplier(float multiplier);

@@ -169,6 +169,9 @@ public:
     virtual void PreTickLate();
     // False; only the low byte counts.
     virtual bool WantsPostPhysicsTick();
+    // True when the entity's active ragdoll penetrates the level's
+    // geometry; false for every kind without one (skinned meshes answer).
+    virtual bool IsRagdollPenetrating() { return false; }
     virtual void PostPhysicsTick();
     // 0: in no post-tick list.
     virtual uint32_t GetPostTickFlags();

@@ -268,6 +268,44 @@ TEST_F(FlyerBehavior, ABodyInsideGeometryReportsTheHit)
     EXPECT_TRUE(flyer.IsInterpolatingPosition());
 }
 
+// A skinned mesh whose ragdoll penetration the test sets.
+class CRagdollEntity : public CTestEntity
+{
+public:
+    explicit CRagdollEntity(CWorld& world) : CTestEntity(world, TYPE_MESH | TYPE_SKINNEDMESH) {}
+    bool IsRagdollPenetrating() override { return penetrating; }
+    bool penetrating = false;
+};
+
+TEST_F(FlyerBehavior, OutOfItsZonesAPenetratingRagdollReportsTheHit)
+{
+    FlyerZone("air", 0, 0, 20, 20, 5, 5);
+    manager.BuildFlyerGraph();
+    CFlyerMovementBehavior& flyer = Flyer(1, Vec3(10, -30, 7));
+    auto* mesh = new CRagdollEntity(*world);
+    mesh->AttachToWorld(*world);
+    agents[0]->ControlEntity(mesh);
+    flyer.AssignTask_Idle(1.0f, -1.0f);
+    const auto hits = [&] {
+        size_t count = 0;
+        for (const std::string& line : Events(19))
+            count += line.find("FlyerHitEnviroment") != std::string::npos ? 1 : 0;
+        return count;
+    };
+    Frame();
+    ASSERT_TRUE(flyer.IsOutsideZone());
+    EXPECT_EQ(hits(), 0u) << "a ragdoll clear of the level";
+    mesh->penetrating = true;
+    Clear();
+    Frame();
+    EXPECT_EQ(hits(), 1u);
+    // Interpolations check nothing, outside the zones or not.
+    Clear();
+    flyer.InterpolatePosition(10, -30, 7, 0.0f, 1.0f);
+    Frame();
+    EXPECT_EQ(hits(), 0u);
+}
+
 TEST_F(FlyerBehavior, InterpolationReachesItsPose)
 {
     FlyerZone("air", -10, -10, 10, 10, 0, 10);
