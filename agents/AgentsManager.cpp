@@ -72,7 +72,7 @@ void NoticeUser(EScriptSymbol function, uint32_t agentId)
 }
 
 CAgentsManager::CAgentsManager(IAgentsEnvironment& environment, PathLib::CPathfindManager& pathfinder)
-    : CCreatureCollisions(pathfinder), m_environment(environment)
+    : CCreatureCollisions(pathfinder), m_environment(environment), m_pathfinder(pathfinder)
 {
 }
 

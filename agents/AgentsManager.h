@@ -59,6 +59,8 @@ public:
 
     IAgentsEnvironment& GetEnvironment() const { return m_environment; }
     CBehaviorFactory& GetFactory() { return m_factory; }
+    // The path finder the manager answers creature collisions for.
+    PathLib::CPathfindManager& GetPathfinder() const { return m_pathfinder; }
     // The generator of the voices' animation-sound draws.
     CMersenneTwister& GetRandom() { return m_random; }
 
@@ -165,6 +167,7 @@ private:
     static const SZoneEntry* Find(const TDynArray<SZoneEntry>& zones, uint32_t key);
 
     IAgentsEnvironment& m_environment;
+    PathLib::CPathfindManager& m_pathfinder;
     CBehaviorFactory m_factory;
     CMersenneTwister m_random;
     TDynArray<CMoveAgent*> m_movingAgents;

@@ -5,6 +5,7 @@
 #include "agents/CustomMoveBehavior.h"
 #include "agents/FlyerMovementBehavior.h"
 #include "agents/MovementBehavior.h"
+#include "agents/NPCMoveBehavior.h"
 #include "agents/PhysicalBehavior.h"
 #include "agents/PlayerMoveBehavior.h"
 #include "agents/RagdollMoveBehavior.h"
@@ -96,6 +97,7 @@ CBehaviorFactory::CBehaviorFactory()
     SetMaker(DYNAMIC_ANIMABLE, &Make<CAnimableBehaviorWithCol>);
     SetMaker(PLAYER_CREATURE, &Make<CPlayerMoveBehavior>);
     SetMaker(FLYER, &CFlyerMovementBehavior::Make);
+    SetMaker(CREATURE, &MakeNpcMoveBehavior);
 }
 
 std::unique_ptr<CMovementBehavior> CBehaviorFactory::Create(CMoveAgent& agent, int32_t code) const

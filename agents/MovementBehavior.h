@@ -85,7 +85,14 @@ public:
     virtual void SetAnimationControl(bool on, uint32_t controlFlags) {}
     virtual bool IsAnimationControlled() { return false; }
     virtual bool ApplyInput(const SAgentInput& input) { return false; }
-    virtual int32_t TaskMove(const Vec3& target, uint32_t moveFlags, float speed, int32_t a, int32_t b) { return 0; }
+    // NPCs: path to target within arriveDistance (a substitute goal within
+    // substituteRange when the flags allow one), following the agent
+    // followTargetId when the flags say so.
+    virtual int32_t TaskMove(const Vec3& target, uint32_t moveFlags, float arriveDistance, float substituteRange,
+                             int32_t followTargetId)
+    {
+        return 0;
+    }
     virtual int32_t TaskCorrectPath(const Vec3& target) { return 0; }
     virtual void TaskStop(uint32_t reasons) {}
     virtual void TaskResume(uint32_t reasons) {}

@@ -1,7 +1,6 @@
 #include "program/LevelCharacters.h"
 
 #include "core/MessageSink.h"
-#include "physics/NPCPhysicsCharacter.h"
 #include "physics/PhysicsWorld.h"
 #include "physics/PlayerPhysicsCharacter.h"
 #include "program/ProgramReport.h"
@@ -14,7 +13,6 @@ namespace
 {
 
 constexpr uint32_t PlayerLayerBit = 1u << 8;
-constexpr uint32_t CharacterLayerBit = 1u << 10;
 constexpr float CreatureRadius = 0.4f;
 constexpr float CreatureHeight = 1.8f;
 constexpr float SmallCapsuleHeight = 1.0f;
@@ -54,29 +52,19 @@ uint32_t CLevelCharacters::MakeLevelObjects(CWorld&, const CScriptObject& charac
         const CScriptObject entry = characters.GetValue(CScriptKey(i));
         const char* kind = entry.IsTable() ? entry.GetString("Kind") : nullptr;
         const CScriptObject p = entry.IsTable() ? entry.GetValue("Position") : CScriptObject();
-        const bool player = kind != nullptr && std::strcmp(kind, "player") == 0;
-        if (kind == nullptr || (!player && std::strcmp(kind, "npc") != 0) || !p.IsArray() || p.GetSize() != 3)
+        if (kind == nullptr || std::strcmp(kind, "player") != 0 || !p.IsArray() || p.GetSize() != 3)
         {
-            ReportMessage("Level character %lld: it needs Kind (\"player\" or \"npc\") and a Position of three numbers",
+            ReportMessage("Level character %lld: it needs Kind \"player\" and a Position of three numbers (NPCs "
+                          "are agents)",
                           static_cast<long long>(i));
             continue;
         }
         const float mass = entry.Exists("Mass") ? entry.GetFloat("Mass") : 80.0f;
         SCharacter made;
-        made.player = player;
-        std::vector<SCharacterShapeDesc> shapes;
-        if (player)
-        {
-            made.character = std::make_unique<CPlayerPhysicsCharacter>(&m_owner, mass, *physics, *m_host);
-            shapes.push_back({CSK_CAPSULE, PlayerLayerBit, CreatureRadius, CreatureHeight, 0.0f, 0});
-            shapes.push_back({CSK_CAPSULE, PlayerLayerBit, CreatureRadius, SmallCapsuleHeight, 0.0f, 1});
-        }
-        else
-        {
-            made.character = std::make_unique<CNPCPhysicsCharacter>(&m_owner, mass, *physics, *m_host);
-            shapes.push_back({CSK_CAPSULE, CharacterLayerBit, CreatureRadius, CreatureHeight, 0.0f, 0});
-        }
-        made.character->CreateBody(shapes.data(), uint32_t(shapes.size()), CharacterMaxForce, CharacterFriction);
+        made.character = std::make_unique<CPlayerPhysicsCharacter>(&m_owner, mass, *physics, *m_host);
+        const SCharacterShapeDesc shapes[] = {{CSK_CAPSULE, PlayerLayerBit, CreatureRadius, CreatureHeight, 0.0f, 0},
+                                              {CSK_CAPSULE, PlayerLayerBit, CreatureRadius, SmallCapsuleHeight, 0.0f, 1}};
+        made.character->CreateBody(shapes, 2, CharacterMaxForce, CharacterFriction);
         made.character->SetPosition(Vec3(p.GetFloat(CScriptKey(int64_t(0))), p.GetFloat(CScriptKey(int64_t(1))),
                                          p.GetFloat(CScriptKey(int64_t(2)))));
         made.character->AddToWorld(*physics);
@@ -90,12 +78,7 @@ void CLevelCharacters::BeforePhysicsStep()
     if (m_madeIn == nullptr || m_madeIn != m_physics())
         return;
     for (SCharacter& entry : m_characters)
-    {
-        if (entry.player)
-            static_cast<CPlayerPhysicsCharacter&>(*entry.character).Update(Vec3(), Vec3(), false);
-        else
-            static_cast<CNPCPhysicsCharacter&>(*entry.character).Update(Vec3());
-    }
+        entry.character->Update(Vec3(), Vec3(), false);
 }
 
 void CLevelCharacters::AfterPhysicsStep()
@@ -114,7 +97,7 @@ void CLevelCharacters::Report(CReportWriter& out) const
         const CPhysicsCharacter& c = *m_characters[i].character;
         char part[128];
         std::snprintf(part, sizeof(part), "%s%s supported %s at z %.3f", i == 0 ? ": " : ", ",
-                      m_characters[i].player ? "player" : "npc", c.supported != 0 ? "yes" : "no", c.GetPosition().z);
+                      "player", c.supported != 0 ? "yes" : "no", c.GetPosition().z);
         text += part;
     }
     out.Line("%s; landings %u, falls %u", text.c_str(), m_owner.landings, m_owner.falls);

@@ -1,13 +1,14 @@
 #pragma once
-// The level description's characters ("Characters": an array of { Kind =
-// "player" or "npc", Position = [x, y, z], Mass }) until agents and their
-// movement behaviours own them: each is a physics character of its kind
-// with the creature's capsule (1.8 m tall, radius 0.4; the player also has
-// its small capsule), placed and added to the physics world, owned by a
-// stand-in owner that has no agent and only counts the landing and falling
-// reports. Every frame each character's update runs before the physics
-// step (with nothing asked of it: it stands) and its post-step after.
-// The next level, or the end, removes them.
+// The level description's player character ("Characters": an array of {
+// Kind = "player", Position = [x, y, z], Mass }) until the player's agent
+// and movement behaviour own it: a player physics character with the
+// creature's capsule (1.8 m tall, radius 0.4) and its small capsule,
+// placed and added to the physics world, owned by a stand-in owner that
+// has no agent and only counts the landing and falling reports. Every
+// frame its update runs before the physics step (with nothing asked of it:
+// it stands) and its post-step after. NPCs have characters of their own
+// (their movement behaviours'); an entry of another kind is reported and
+// skipped. The next level, or the end, removes them.
 //
 // Threads: main thread.
 
@@ -21,6 +22,7 @@
 #include <vector>
 
 class CPhysicsWorld;
+class CPlayerPhysicsCharacter;
 class CReportWriter;
 class CSystem;
 class ISoundService;
@@ -43,7 +45,7 @@ public:
     void BeforePhysicsStep();
     void AfterPhysicsStep();
     uint32_t GetCharacterCount() const { return uint32_t(m_characters.size()); }
-    // "characters N: KIND supported yes|no at z Z, ...; landings N, falls N".
+    // "characters N: player supported yes|no at z Z, ...; landings N, falls N".
     void Report(CReportWriter& out) const;
 
 private:
@@ -60,8 +62,7 @@ private:
     };
     struct SCharacter
     {
-        bool player = false;
-        std::unique_ptr<CPhysicsCharacter> character;
+        std::unique_ptr<CPlayerPhysicsCharacter> character;
     };
 
     std::function<CPhysicsWorld*()> m_physics;

@@ -81,6 +81,7 @@ void CLevelCreatures::ClearLevelCreatures()
             m_animation->GetIKBlockers().RemoveBlocker(creature.blocker);
     }
     m_creatures.clear();
+    m_descriptions = CScriptObject();
     if (m_animation != nullptr)
         m_animation->GetBlendTreeFactory().ClearCache();
     m_madeIn = nullptr;
@@ -92,6 +93,7 @@ uint32_t CLevelCreatures::MakeLevelCreatures(CWorld& world, const CScriptObject&
     if (!creatures.IsArray())
         return 0;
     m_madeIn = &world;
+    m_descriptions = creatures;
     for (int64_t i = 0; i < creatures.GetSize(); ++i)
     {
         const CScriptObject description = creatures.GetValue(CScriptKey(i));
@@ -104,6 +106,7 @@ uint32_t CLevelCreatures::MakeLevelCreatures(CWorld& world, const CScriptObject&
                           description.GetString("Rig"));
         SCreature creature;
         creature.mesh = mesh->GetId();
+        creature.description = i;
 
         const CScriptObject look = description.GetValue("LookAt");
         Vec3 target;
@@ -310,4 +313,17 @@ void CLevelCreatures::Report(CReportWriter& out) const
                  skeleton->IsIKEnabled() ? "on" : "off", double(agent->GetVisualVerticalOffset()),
                  feet.empty() ? "none" : feet.c_str(), skeleton->GetConstraintsApplied());
     }
+}
+
+CEntity* CLevelCreatures::GetCreatureMesh(uint32_t index) const
+{
+    CWorld* world = LiveWorld();
+    return world != nullptr && index < m_creatures.size() ? world->GetEntity(m_creatures[index].mesh) : nullptr;
+}
+
+CScriptObject CLevelCreatures::GetCreatureDescription(uint32_t index) const
+{
+    if (index >= m_creatures.size() || !m_descriptions.IsArray())
+        return CScriptObject();
+    return m_descriptions.GetValue(CScriptKey(m_creatures[index].description));
 }

@@ -25,6 +25,7 @@
 // Threads: main thread (the map command, the report).
 
 #include "program/LevelLoaderStandIn.h"
+#include "script/ScriptObject.h"
 
 #include <cstdint>
 #include <map>
@@ -62,6 +63,11 @@ public:
     void ClearLevelCreatures() override;
     uint32_t MakeLevelCreatures(CWorld& world, const CScriptObject& creatures) override;
 
+    // The skinned mesh of the index-th creature made, and its description
+    // (null, or a null object, when there is none or its world is gone).
+    CEntity* GetCreatureMesh(uint32_t index) const;
+    CScriptObject GetCreatureDescription(uint32_t index) const;
+
     // Skeletons, procedures, attachment nodes, what hangs on them, the
     // phases run; per creature how far its bone's aim is off its box, how
     // far the carried box is from its attachment, and with IK its agent's
@@ -82,6 +88,8 @@ private:
         bool hasAgent = false;
         bool hasBlocker = false;
         int32_t blocker = 0;
+        // The index of its description in the level's array.
+        int64_t description = -1;
     };
 
     CWorld* LiveWorld() const;
@@ -97,4 +105,5 @@ private:
     CAnimationAgentsStandIn* m_agents;
     CWorld* m_madeIn = nullptr;
     std::vector<SCreature> m_creatures;
+    CScriptObject m_descriptions;
 };

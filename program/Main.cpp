@@ -64,6 +64,7 @@
 #include "program/LevelCreatures.h"
 #include "program/LevelMachines.h"
 #include "program/SampleAgents.h"
+#include "program/SampleNpc.h"
 #include "program/LevelSystemAgents.h"
 #include "program/BindingsViewInput.h"
 #include "program/CameraShakeEffects.h"
@@ -308,7 +309,8 @@ int main(int argc, char** argv)
     levelLoader.SetRagdolls(&levelRagdolls);
     agents.SetLevelScriptWork([&levelRagdolls] { levelRagdolls.PostPhysicsUpdate(); });
     report.AddSection("physics", [&levelRagdolls](CReportWriter& out) { levelRagdolls.Report(out); });
-    // The level's characters (until the agents make them).
+    // The level's player character (until the player's agent makes it; NPCs
+    // are agents with characters of their own).
     CLevelCharacters levelCharacters([&physics] { return physics.GetWorld(); }, system);
     levelLoader.SetLevelCharacters(&levelCharacters);
     agents.SetLevelCharacters(&levelCharacters);
@@ -553,10 +555,14 @@ int main(int argc, char** argv)
     // QPhysic's player control and view states read the bindings' input.
     CScriptPlayerInput scriptPlayerInput(input.GetBindings());
     scriptApi.GetState().SetPlayerInput(&scriptPlayerInput);
+    // The sample creature as an NPC walking to the navigation probe's goal
+    // (made before the sample agents, which call it, and gone after them).
+    CSampleNpc sampleNpc(agents.GetManager(), world, levelCreatures, animationAgents);
     // The sample level's move agents (its prop, a crate and the player the
     // input controls), made last by the map stand-in, until the level's
     // scripts make agents.
     CSampleAgents sampleAgents(agents.GetManager(), world, levelMachines, levelObjects, input.GetBindings());
+    sampleAgents.SetNpc(&sampleNpc);
     levelLoader.SetLevelAgents(&sampleAgents);
     report.AddSection("agents", [&sampleAgents](CReportWriter& out) { sampleAgents.Report(out); });
     // What the scripts' drawing, screen, input, lighting and console natives

@@ -1,8 +1,8 @@
 // corv's sample level with its water and characters: the level's physics
 // script makes the water volume, drops a crate into the basin, where it
 // floats, and traces a ray down from the player's start onto the floor; the
-// player's and the NPC's characters stand on the floor: seen in the report
-// and the script's lines.
+// player's character stands on the floor: seen in the report and the
+// script's lines.
 #include "CorvRun.h"
 
 #include <gtest/gtest.h>
@@ -53,15 +53,13 @@ TEST(ProgramLevelWaterRun, TheBasinFloatsItsCrateAndTheCharactersStandOnTheFloor
         << run.output;
     EXPECT_NEAR(traceZ, 0.0f, 0.01f);
 
-    float playerZ = 0.0f, npcZ = 0.0f;
+    float playerZ = 0.0f;
     unsigned landings = 0, falls = 0;
-    ASSERT_EQ(std::sscanf(run.After("report: physics: characters 2: ").c_str(),
-                          "player supported yes at z %f, npc supported yes at z %f; landings %u, falls %u", &playerZ,
-                          &npcZ, &landings, &falls),
-              4)
+    ASSERT_EQ(std::sscanf(run.After("report: physics: characters 1: ").c_str(),
+                          "player supported yes at z %f; landings %u, falls %u", &playerZ, &landings, &falls),
+              3)
         << run.output;
-    // Both stand on the floor (its top at z 0), neither fell through it.
+    // It stands on the floor (its top at z 0), it did not fall through it.
     EXPECT_NEAR(playerZ, 0.0f, 0.05f);
-    EXPECT_NEAR(npcZ, 0.0f, 0.05f);
     EXPECT_EQ(falls, 0u);
 }

@@ -1,0 +1,62 @@
+// corv's sample creature as an NPC: after its stand-in schedule it is taken
+// over by a CREATURE agent sent to the navigation probe's goal beyond the
+// landing's wall; it walks there by its walk's root motion and steering,
+// reports MOVE_COMPLETED once to the scripts, enters the level's zone
+// around the goal and reports no block on the way.
+#include "CorvRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace
+{
+// How often text occurs in the output.
+size_t Count(const std::string& output, const std::string& text)
+{
+    size_t count = 0;
+    for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + text.size()))
+        ++count;
+    return count;
+}
+} // namespace
+
+TEST(ProgramSampleNpcRun, TheSampleCreatureWalksToTheProbesGoal)
+{
+    const std::filesystem::path commands =
+        std::filesystem::temp_directory_path() / ("corv-npc-" + std::to_string(getpid()) + ".cfg");
+    std::ofstream(commands) << "map sample\n";
+    // 30 s of game time in steps of 0.1 s: the take-over after 4.2 s, the
+    // walk of about 15 m done within some 24 s.
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
+                                  {"CORV_SCRIPT_STDERR", "1"},
+                                  {"CORV_FIXED_FRAME", "0.1"},
+                                  {"CORV_AUTO_QUIT_FRAMES", "300"}},
+                                 "-autoexec:" + commands.string());
+    std::filesystem::remove(commands);
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    unsigned id = 0;
+    int task = -1, control = -1;
+    char path[16] = {}, blocked[8] = {};
+    float distance = -1.0f;
+    ASSERT_EQ(std::sscanf(run.After("report: agents: npc: agent ").c_str(),
+                          "%u, task %d, path %15[a-z], distance to goal %f, blocked %7[a-z], control state %d", &id,
+                          &task, path, &distance, blocked, &control),
+              6)
+        << run.output;
+    EXPECT_EQ(task, 1) << "a path was found";
+    EXPECT_STREQ(path, "idle") << run.output;
+    EXPECT_LE(distance, 1.5f) << run.output;
+    EXPECT_STREQ(blocked, "no");
+    EXPECT_EQ(control, 0);
+
+    const std::string agent = "agent " + std::to_string(id) + " event ";
+    EXPECT_EQ(Count(run.output, agent + "2\n"), 1u) << "MOVE_COMPLETED once\n" << run.output;
+    for (const char* code : {"3", "5", "13", "14", "15", "16"})
+        EXPECT_EQ(Count(run.output, agent + code), 0u) << "event " << code << "\n" << run.output;
+    EXPECT_TRUE(run.Has(" entered by " + std::to_string(id) + "\n")) << run.output;
+}
