@@ -30,10 +30,10 @@ TEST(ProgramRenderProbeRun, TheLevelScriptSetsTheLookAndTheProbeAnswers)
     EXPECT_TRUE(run.Has("render_probe: spawn on screen in front")) << run.output;
     EXPECT_TRUE(run.Has("render_probe: r_fov 65")) << run.output;
     EXPECT_TRUE(run.Has("render_probe: missing variable error Invalid Instance Type")) << run.output;
-    // Action commands run only while a player is active (the sample level
-    // has none), so "+move_forward" leaves the button up; the script's own
-    // setting reaches the bindings.
-    EXPECT_TRUE(run.Has("render_probe: forward button false")) << run.output;
+    // Action commands run while a player is active (the scripts' user
+    // object says so), so "+move_forward" holds the button; the script's
+    // own setting reaches the bindings.
+    EXPECT_TRUE(run.Has("render_probe: forward button true")) << run.output;
     EXPECT_TRUE(run.Has("render_probe: button 5 after setting true")) << run.output;
     EXPECT_TRUE(run.Has("render_probe: button 99 false")) << run.output;
     // The sun flare's one layout texture, by its bare name; an unknown

@@ -49,9 +49,9 @@ local function Read(name)
 }
 Say("r_fov", Read("r_fov"))
 Say("missing variable", Read("no_such_variable"))
-// The action commands run only while a player is active (the sample
-// level has none): the forward button stays up; the script's own setting
-// holds.
+// The action commands run while a player is active (the sample level's
+// player is): "+move_forward" before the probe holds the forward button;
+// the script's own setting holds too.
 Say("forward button", ::QInput.GetButtonState(4))
 ::QInput.SetButtonState(5, true)
 Say("button 5 after setting", ::QInput.GetButtonState(5))
