@@ -39,6 +39,11 @@ TEST(ProgramRenderProbeRun, TheLevelScriptSetsTheLookAndTheProbeAnswers)
     // The sun flare's one layout texture, by its bare name; an unknown
     // definition adds nothing.
     EXPECT_TRUE(run.Has("render_probe: sun flare textures 1 flare_sun")) << run.output;
+    // An updater made on the level's first skinned mesh knows its own
+    // parameters only, and is gone once dropped; no mesh, no updater.
+    EXPECT_TRUE(run.Has("render_probe: material updater true true false")) << run.output;
+    EXPECT_TRUE(run.Has("render_probe: material updater dropped false")) << run.output;
+    EXPECT_TRUE(run.Has("render_probe: material updater without a mesh -1")) << run.output;
     EXPECT_TRUE(run.Has("render_probe: lighting false")) << run.output;
     EXPECT_TRUE(run.Has("render_probe: console true 0")) << run.output;
     EXPECT_TRUE(run.Has("render_probe: unknown command false")) << run.output;
