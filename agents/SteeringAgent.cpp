@@ -199,14 +199,8 @@ int32_t CSteeringAgent::MoveTo(const Vec3& target, float arrive, bool allowSubst
             flags |= PathLib::PRF_LIMIT_SUBSTITUTE;
         }
     }
-    ReleasePathLinks();
-    if (!Pathfinder().FindPath(*this))
-    {
-        OnPathFailed();
+    if (!SearchPath())
         return 0;
-    }
-    OnPathFound();
-    Pathfinder().ShortenPath(*this);
     steerPoint = start;
     steerPointRefreshTime = 0.0f;
     return (flags & PathLib::PRF_SUBSTITUTE_GOAL) != 0 ? 2 : 1;
@@ -226,16 +220,23 @@ int32_t CSteeringAgent::RetargetPath(const Vec3& target)
     {
         flags &= ~kRetargetClearedFlags;
         OnPathSearchStarted();
-        ReleasePathLinks();
-        if (!Pathfinder().FindPath(*this))
-        {
-            OnPathFailed();
+        if (!SearchPath())
             return 0;
-        }
-        OnPathFound();
-        Pathfinder().ShortenPath(*this);
     }
     return (flags & PathLib::PRF_SUBSTITUTE_GOAL) != 0 ? 2 : 1;
+}
+
+bool CSteeringAgent::SearchPath()
+{
+    ReleasePathLinks();
+    if (!Pathfinder().FindPath(*this))
+    {
+        OnPathFailed();
+        return false;
+    }
+    OnPathFound();
+    Pathfinder().ShortenPath(*this);
+    return true;
 }
 
 void CSteeringAgent::SetScriptSteering(const CScriptObject& closure)

@@ -246,6 +246,10 @@ private:
     void SendEvent(int32_t code);
     // The agent's position grounded on the navmesh (band -FLT_MAX to z + 1).
     bool GroundedStart(Vec3& out);
+    // A fresh search from start to goal: the old path's links go, the
+    // scripts hear of the result, a found path is shortened. False when
+    // none was found.
+    bool SearchPath();
     float Clock() const;
     float FrameStep() const;
     PathLib::CPathfindManager& Pathfinder() const { return *manager; }
