@@ -75,3 +75,23 @@ int32_t AgentGetCollisionFlags(CMoveAgent* agent);
 // The steering agent of the agent's NPC behaviour, or null.
 CSteeringAgent* SteeringAgentOf(CMoveAgent* agent);
 float SteeringCheckTargetReachable(CSteeringAgent* steering, float x, float y, float z, float radius);
+
+// ---- QPhysic's point queries for an agent. Only a navigating agent (an
+// NPC, whose steering agent holds the path-finding data) is asked about;
+// any other agent, a null one or a non-finite point answers the failure
+// point (0, 0, 0), or false for IsOnNavgraph.
+class CAreaTrigger;
+bool PhysicIsOnNavgraph(CMoveAgent* agent);
+Vec3 PhysicGetClosestPathPoint(CMoveAgent* agent, float distance);
+Vec3 PhysicGetClosestAccessiblePosition(CMoveAgent* agent, float x, float y, float z, float limit);
+Vec3 PhysicGetClosestAccessibleRandomizedPosition(CMoveAgent* agent, float x, float y, float z, float limit,
+                                                  float scatter, float step);
+// radius > 0: only points horizontally closer than radius to (x, y).
+Vec3 PhysicGetRandomAccessiblePointInRange(CMoveAgent* agent, float x, float y, float z, float radius,
+                                           float searchRadius);
+Vec3 PhysicGetRandomAccessiblePointNotVisibleFrom(CMoveAgent* agent, float x, float y, float z, float minDistance,
+                                                  float maxDistance);
+// Searched around the zone's box centre; only points in its box and polygon.
+Vec3 PhysicGetRandomAccessiblePointInTrigger(CMoveAgent* agent, CAreaTrigger* zone);
+// Around the agent with the id; the failure point without it.
+Vec3 PhysicGetAccessiblePointAroundPeremiter(CMoveAgent* agent, int32_t targetId, float radius, float chord, float c);

@@ -83,7 +83,6 @@ TEST_F(ScriptApiTest, PlaceholdersAnswerNeutrallyAndCountTheirCalls)
         const char* answer;
     };
     const SCase cases[] = {
-        {"QPhysic", "GetClosestPathPoint", "QPhysic.GetClosestPathPoint(CAgent.Null(), 4.0).Z", "0"},
         {"CAnimPathManager", "GetLastVertPosition", "typeof CAnimPathManager.GetLastVertPosition(3)", "instance"},
         {"CEntitySkinnedMesh", "MaterialParamUpdaterSetParamFloat",
          "CEntitySkinnedMesh.MaterialParamUpdaterSetParamFloat(1, \"a\", 1.0)", "false"},
