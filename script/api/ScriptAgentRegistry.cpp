@@ -9,7 +9,10 @@ CMoveAgent* CScriptAgentRegistry::Adopt(std::unique_ptr<CMoveAgent> agent)
 {
     CMoveAgent* raw = agent.get();
     if (raw != nullptr)
+    {
         m_agents.push_back(SEntry{m_nextSerial++, std::move(agent)});
+        ++m_made;
+    }
     return raw;
 }
 
@@ -23,6 +26,7 @@ bool CScriptAgentRegistry::Destroy(const CMoveAgent* agent)
             std::unique_ptr<CMoveAgent> doomed = std::move(m_agents[i].agent);
             m_agents.erase(m_agents.begin() + ptrdiff_t(i));
             doomed.reset();
+            ++m_deleted;
             return true;
         }
     return false;

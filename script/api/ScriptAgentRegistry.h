@@ -38,6 +38,9 @@ public:
     void Clear();
     bool Owns(const CMoveAgent* agent) const;
     uint32_t GetCount() const { return uint32_t(m_agents.size()); }
+    // Agents taken and destroyed by Destroy since the registry was made.
+    uint32_t GetMadeCount() const { return m_made; }
+    uint32_t GetDeletedCount() const { return m_deleted; }
 
     // The agent a key names now, or null (deleted, gone from the world).
     CMoveAgent* Resolve(uint64_t key, CWorld* world) const;
@@ -57,4 +60,6 @@ private:
     };
     std::vector<SEntry> m_agents;
     uint64_t m_nextSerial = 1;
+    uint32_t m_made = 0;
+    uint32_t m_deleted = 0;
 };

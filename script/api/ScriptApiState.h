@@ -238,6 +238,7 @@ public:
     void SetAgentsManager(CAgentsManager* manager) { m_agentsManager = manager; }
     // The agents the scripts made, and the keys of CAgent instances.
     CScriptAgentRegistry& GetScriptAgents() { return m_scriptAgents; }
+    const CScriptAgentRegistry& GetScriptAgents() const { return m_scriptAgents; }
     IScriptFlyerZones& GetFlyerZones() const { return *m_flyerZones; }
     void SetFlyerZones(IScriptFlyerZones* flyerZones);
     IScriptRays& GetRays() const { return *m_rays; }
