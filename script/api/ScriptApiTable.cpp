@@ -9,6 +9,8 @@
 #include "script/api/ScriptApiAgentNatives.h"
 #include "script/api/ScriptApiSystemNatives.h"
 #include "script/api/ScriptApiPhysicsNatives.h"
+#include "script/api/ScriptApiZoneMembers.h"
+#include "script/api/ScriptApiMaterialUpdaters.h"
 #include "script/api/ScriptApiAnimNodes.h"
 #include "script/api/ScriptApiAnimationCaches.h"
 #include "script/api/ScriptApiCurve2D.h"

@@ -84,8 +84,8 @@ TEST_F(ScriptApiTest, PlaceholdersAnswerNeutrallyAndCountTheirCalls)
     };
     const SCase cases[] = {
         {"CAnimPathManager", "GetLastVertPosition", "typeof CAnimPathManager.GetLastVertPosition(3)", "instance"},
-        {"CEntitySkinnedMesh", "MaterialParamUpdaterSetParamFloat",
-         "CEntitySkinnedMesh.MaterialParamUpdaterSetParamFloat(1, \"a\", 1.0)", "false"},
+        {"CPhysicsSystemController", "SetCollisionInfo",
+         "CPhysicsSystemController.SetCollisionInfo(CEntity.Null(), 0, 1.0, 1.0)", "false"},
     };
     for (const SCase& c : cases)
     {
