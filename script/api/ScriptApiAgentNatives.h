@@ -57,6 +57,13 @@ void AgentSetCreatureLookAtLimits(CMoveAgent* agent, int32_t chain, float a, flo
 void AgentSetLookAtSolverEnabled(CMoveAgent* agent, int32_t chain, bool set, int32_t flags);
 bool AgentIsPlayerCrouching(CMoveAgent* agent);
 void AgentSetPlayerForceCrouchDisabled(CMoveAgent* agent, bool disabled);
+// Player behaviours only (nothing for others, or a non-finite value): the
+// player tree's inertia damping; the character's small-capsule shapes; its
+// in-air speed limit = value x g_player_speed; the turn-rate multiplier.
+void AgentSetPlayerInertiaDamping(CMoveAgent* agent, float value);
+void AgentSetPlayerForceSmallCapsule(CMoveAgent* agent, bool on);
+void AgentSetPlayerMaxMovementSpeedWhenJump(CMoveAgent* agent, float value);
+void AgentSetRotationSpeedMultiplier(CMoveAgent* agent, float value);
 
 // ---- Path-finder occluders
 int32_t AgentCreateOccluder(const char* shape, bool persistent, int32_t ignoreMask, float x, float y, float z,

@@ -7,9 +7,13 @@
 #include "agents/AgentsManager.h"
 #include "agents/MoveAgent.h"
 #include "agents/MovementBehavior.h"
+#include "agents/PlayerMoveBehavior.h"
 #include "agents/SteeringAgent.h"
 #include "animation/blendtree/BlendTreeController.h"
 #include "animation/controllers/CreatureBlendTreeController.h"
+#include "animation/controllers/PlayerBlendTreeController.h"
+#include "console/definitions/GameVars.h"
+#include "physics/PlayerPhysicsCharacter.h"
 #include "core/AABB.h"
 #include "navigation/PathfindManager.h"
 #include "script/api/ScriptApiState.h"
@@ -292,6 +296,45 @@ bool AgentIsPlayerCrouching(CMoveAgent* agent)
 }
 
 void AgentSetPlayerForceCrouchDisabled(CMoveAgent*, bool) {}
+
+namespace
+{
+CPlayerMoveBehavior* PlayerOf(CMoveAgent* agent)
+{
+    if (agent == nullptr || !IsBehaviorKind(agent->GetBehaviorType(), KIND_PLAYER))
+        return nullptr;
+    return dynamic_cast<CPlayerMoveBehavior*>(agent->GetBehavior());
+}
+} // namespace
+
+void AgentSetPlayerInertiaDamping(CMoveAgent* agent, float value)
+{
+    CPlayerMoveBehavior* player = PlayerOf(agent);
+    CBlendTreeController* controller = player != nullptr ? player->GetBlendTreeController() : nullptr;
+    if (auto* tree = dynamic_cast<CPlayerBlendTreeController*>(controller); tree != nullptr && std::isfinite(value))
+        tree->SetInertiaDamping(value);
+}
+
+void AgentSetPlayerForceSmallCapsule(CMoveAgent* agent, bool on)
+{
+    CPlayerMoveBehavior* player = PlayerOf(agent);
+    if (CPlayerPhysicsCharacter* character = player != nullptr ? player->GetPlayerCharacter() : nullptr)
+        character->EnableStanceShapes(on ? 1 : 0);
+}
+
+void AgentSetPlayerMaxMovementSpeedWhenJump(CMoveAgent* agent, float value)
+{
+    CPlayerMoveBehavior* player = PlayerOf(agent);
+    CPlayerPhysicsCharacter* character = player != nullptr ? player->GetPlayerCharacter() : nullptr;
+    if (character != nullptr && std::isfinite(value))
+        character->airSpeedLimit = value * g_player_speed.GetFloat();
+}
+
+void AgentSetRotationSpeedMultiplier(CMoveAgent* agent, float value)
+{
+    if (CPlayerMoveBehavior* player = PlayerOf(agent); player != nullptr && std::isfinite(value))
+        player->SetRotationSpeedMultiplier(value);
+}
 
 // ---- Path-finder occluders
 

@@ -167,3 +167,22 @@ TEST_F(AgentQueries, CheckTargetReachableMeasuresInThePlane)
     Run("CAgent.Delete(::npc)");
     EXPECT_EQ(Steering(1), nullptr);
 }
+
+TEST_F(AgentQueries, PlayerRowsNeedAPlayer)
+{
+    Run("::player <- CAgent.Create(3, " + std::to_string(PLAYER_CREATURE) + "); CAgent.Add2World(::player, 5.0, 5.0, 0.0)");
+    ASSERT_FALSE(Eval("CAgent.IsNull(::player)").ToBool());
+    // A player is no navigating agent: radius 0 beside the wall, no point
+    // queries, no steering.
+    EXPECT_TRUE(Eval("CAgent.IsLocationSafe(::player, 9.9, 2.5, 0.0)").ToBool());
+    EXPECT_FALSE(Eval("QPhysic.IsOnNavgraph(::player)").ToBool());
+    EXPECT_FALSE(Eval("CAgent.TaskSteer(::player, {}, 1)").ToBool());
+    EXPECT_FALSE(Eval("CAgent.IsPlayerCrouching(::player)").ToBool());
+    // The tweaks reach players (without a physics character here: nothing
+    // to change) and do nothing for other kinds or no agent.
+    for (const char* who : {"::player", "::npc", "CAgent.Null()"})
+        Run(std::string("CAgent.SetPlayerInertiaDamping(") + who + ", 0.5); CAgent.SetPlayerForceSmallCapsule(" + who +
+            ", true); CAgent.SetPlayerMaxMovementSpeedWhenJump(" + who + ", 0.5); CAgent.SetRotationSpeedMultiplier(" +
+            who + ", 2.0)");
+    EXPECT_FALSE(Eval("CAgent.IsPlayerCrouching(::npc)").ToBool());
+}
