@@ -375,6 +375,7 @@ int main(int argc, char** argv)
         ReportScriptPhysics(scriptApi, out);
         ReportScriptEntities(scriptApi.GetState(), out);
         ReportScriptSoundAndNavigation(scriptApi.GetState(), out);
+        ReportScriptAgents(scriptApi.GetState(), out);
     });
     report.AddSection("script", [&scriptApi](CReportWriter& out) { ReportScriptRender(scriptApi, out); });
 

@@ -42,6 +42,13 @@ void ReportScriptSoundAndNavigation(const CScriptApiState& state, CReportWriter&
              navigation.metaConnections, navigation.refused);
 }
 
+void ReportScriptAgents(const CScriptApiState& state, CReportWriter& out)
+{
+    const CScriptAgentRegistry& agents = state.GetScriptAgents();
+    out.Line("agent natives: agents made %u, deleted %u, held %u", agents.GetMadeCount(), agents.GetDeletedCount(),
+             agents.GetCount());
+}
+
 void ReportScriptPhysics(CScriptApi& api, CReportWriter& out)
 {
     const CScriptApiState::SPhysicsCounts& counts = api.GetState().physicsCounts;

@@ -24,6 +24,9 @@ void ReportScriptSystemNatives(const CScriptApiState& state, CReportWriter& out)
 // L, location tests T, safe positions S (failed F), meta connections C,
 // positions not finite R" (what the sound and navigation natives made and asked).
 void ReportScriptSoundAndNavigation(const CScriptApiState& state, CReportWriter& out);
+// "agent natives: agents made M, deleted D, held H" (the agents the scripts
+// made through CAgent.Create and deleted through CAgent.Delete).
+void ReportScriptAgents(const CScriptApiState& state, CReportWriter& out);
 
 // "script physics: controllers C, breaks B, water volumes W, traces T, hits
 // H" and "script queries: Q, callbacks C; collision phantoms P, left L"

@@ -15,6 +15,11 @@
 #include "physics/PhysicsWater.h"
 #include "physics/PhysicsWorld.h"
 #include "world/World.h"
+#include "agents/AgentsEnvironment.h"
+#include "agents/AgentsManager.h"
+#include "agents/MoveAgent.h"
+#include "agents/SteeringAgent.h"
+#include "script/api/ScriptApiAgentNatives.h"
 
 namespace
 {
@@ -182,6 +187,49 @@ private:
     CScriptApiState& m_state;
 };
 
+// Agent wrappers hold the registry's key: the agent the scripts made (until
+// CAgent.Delete, counted before it is added) or the agent the world lists
+// under an id; anything else is null.
+class CScriptApi::CAgentKeys : public SqPlus::IInstanceKeys
+{
+public:
+    explicit CAgentKeys(CScriptApiState& state) : m_state(state) {}
+    void* Resolve(uint64_t key) override { return m_state.GetScriptAgents().Resolve(key, World()); }
+    bool KeyOf(const void* object, uint64_t& key) override
+    {
+        return m_state.GetScriptAgents().KeyOf(static_cast<const CMoveAgent*>(object), World(), key);
+    }
+
+private:
+    CWorld* World() const
+    {
+        CAgentsManager* manager = m_state.GetAgentsManager();
+        return manager != nullptr ? manager->GetEnvironment().GetWorld() : nullptr;
+    }
+    CScriptApiState& m_state;
+};
+
+// Steering wrappers hold their agent's key; they resolve to the steering
+// agent of that agent's NPC behaviour (null when the agent is gone or its
+// behaviour is no NPC's).
+class CScriptApi::CSteeringKeys : public SqPlus::IInstanceKeys
+{
+public:
+    explicit CSteeringKeys(CAgentKeys& agents) : m_agents(agents) {}
+    void* Resolve(uint64_t key) override
+    {
+        return SteeringAgentOf(static_cast<CMoveAgent*>(m_agents.Resolve(key)));
+    }
+    bool KeyOf(const void* object, uint64_t& key) override
+    {
+        const CMoveAgent* agent = static_cast<const CSteeringAgent*>(object)->GetAgent();
+        return agent != nullptr && m_agents.KeyOf(agent, key);
+    }
+
+private:
+    CAgentKeys& m_agents;
+};
+
 // Audio-volume wrappers hold the key the state's sound objects gave.
 class CScriptApi::CAudioVolumeKeys : public SqPlus::IInstanceKeys
 {
@@ -205,8 +253,12 @@ CScriptApi::CScriptApi()
       m_animNodeKeys(std::make_unique<CAnimNodeKeys>(m_state)),
       m_animSkeletonKeys(std::make_unique<CAnimSkeletonKeys>(m_state)),
       m_soundInstanceKeys(std::make_unique<CSoundInstanceKeys>(m_state)),
-      m_audioVolumeKeys(std::make_unique<CAudioVolumeKeys>(m_state))
+      m_audioVolumeKeys(std::make_unique<CAudioVolumeKeys>(m_state)),
+      m_agentKeys(std::make_unique<CAgentKeys>(m_state)),
+      m_steeringKeys(std::make_unique<CSteeringKeys>(*m_agentKeys))
 {
+    KeyClass<CMoveAgent>(m_agentKeys.get());
+    KeyClass<CSteeringAgent>(m_steeringKeys.get());
     KeyClass<CSoundInstance>(m_soundInstanceKeys.get());
     KeyClass<CAudioVolume>(m_audioVolumeKeys.get());
     KeyClass<ScriptAnimHandle::SNode>(m_animNodeKeys.get());
@@ -242,7 +294,8 @@ CScriptApi::~CScriptApi()
             record->GetKeys() == m_entityKeys.get() || record->GetKeys() == m_zoneKeys.get() ||
             record->GetKeys() == m_waterKeys.get() || record->GetKeys() == m_phantomKeys.get() ||
             record->GetKeys() == m_animNodeKeys.get() || record->GetKeys() == m_animSkeletonKeys.get() ||
-            record->GetKeys() == m_soundInstanceKeys.get() || record->GetKeys() == m_audioVolumeKeys.get())
+            record->GetKeys() == m_soundInstanceKeys.get() || record->GetKeys() == m_audioVolumeKeys.get() ||
+            record->GetKeys() == m_agentKeys.get() || record->GetKeys() == m_steeringKeys.get())
             record->SetKeys(nullptr);
 }
 

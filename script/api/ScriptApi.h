@@ -124,6 +124,8 @@ private:
     class CAnimSkeletonKeys;
     class CSoundInstanceKeys;
     class CAudioVolumeKeys;
+    class CAgentKeys;
+    class CSteeringKeys;
     friend IScriptAgents* ScriptApiZoneRegistry(SqPlus::IInstanceKeys* zoneKeys);
 
     CScriptApiState m_state;
@@ -137,4 +139,6 @@ private:
     std::unique_ptr<CAnimSkeletonKeys> m_animSkeletonKeys;
     std::unique_ptr<CSoundInstanceKeys> m_soundInstanceKeys;
     std::unique_ptr<CAudioVolumeKeys> m_audioVolumeKeys;
+    std::unique_ptr<CAgentKeys> m_agentKeys;
+    std::unique_ptr<CSteeringKeys> m_steeringKeys;
 };

@@ -34,6 +34,8 @@
 #include "entities/EntityRainBox.h"
 #include "entities/EntitySkinnedMesh.h"
 #include "entities/Flamethrower.h"
+#include "agents/MoveAgent.h"
+#include "agents/SteeringAgent.h"
 #include "media/AudioVolume.h"
 #include "media/SoundInstance.h"
 #include "physics/CollisionPhantom.h"
@@ -87,7 +89,6 @@ namespace ScriptApiPending
     struct Type                       \
     {                                 \
     }
-CORV_SCRIPT_API_PENDING(CMoveAgent);
 CORV_SCRIPT_API_PENDING(CMovementBehavior);
 CORV_SCRIPT_API_PENDING(CCreatureMoveBehavior);
 CORV_SCRIPT_API_PENDING(CFlyerMovementBehavior);
@@ -100,7 +101,6 @@ CORV_SCRIPT_API_PENDING(CFileSystem);
 CORV_SCRIPT_API_PENDING(CRandom);
 CORV_SCRIPT_API_PENDING(CSaveGameSystem);
 CORV_SCRIPT_API_PENDING(CDecal);
-CORV_SCRIPT_API_PENDING(CSteeringAgent);
 CORV_SCRIPT_API_PENDING(CCustomMoveBehavior);
 CORV_SCRIPT_API_PENDING(CInput);
 CORV_SCRIPT_API_PENDING(CConsole);
@@ -132,7 +132,7 @@ CORV_SCRIPT_API_PENDING(CEntityAnimatix);
 // The classes besides the two value classes (whose names the binding layer
 // gives itself).
 #define CORV_SCRIPT_API_OBJECT_CLASSES(X)                                    \
-    X(CAgent, ScriptApiPending::CMoveAgent)                                  \
+    X(CAgent, CMoveAgent)                                                    \
     X(CBehavior, ScriptApiPending::CMovementBehavior)                        \
     X(CBehaviorCreature, ScriptApiPending::CCreatureMoveBehavior)            \
     X(CBehaviorFlyer, ScriptApiPending::CFlyerMovementBehavior)              \
@@ -160,7 +160,7 @@ CORV_SCRIPT_API_PENDING(CEntityAnimatix);
     X(QRandom, ScriptApiPending::CRandom)                                    \
     X(QSaveGameSystem, ScriptApiPending::CSaveGameSystem)                    \
     X(QDecal, ScriptApiPending::CDecal)                                      \
-    X(CSteeringAgent, ScriptApiPending::CSteeringAgent)                      \
+    X(CSteeringAgent, CSteeringAgent)                                        \
     X(CBehaviorCustom, ScriptApiPending::CCustomMoveBehavior)                \
     X(CSoundInstanceProperties, CSoundInstanceProperties)                    \
     X(CDecalInfo, CDecalInfo)                                                \

@@ -25,6 +25,7 @@
 #include "physics/CollisionPhantom.h"
 #include "physics/PhysicsContactInfo.h"
 #include "physics/objects/PhysicsObject.h"
+#include "script/api/ScriptAgentRegistry.h"
 #include "script/api/ScriptApiEntityKinds.h"
 #include "script/api/ScriptApiRenderServices.h"
 #include "script/api/ScriptDeveloperTools.h"
@@ -242,6 +243,9 @@ public:
     // tools): every agent wrapper is null and nothing is made.
     CAgentsManager* GetAgentsManager() const { return m_agentsManager; }
     void SetAgentsManager(CAgentsManager* manager) { m_agentsManager = manager; }
+    // The agents the scripts made, and the keys of CAgent instances.
+    CScriptAgentRegistry& GetScriptAgents() { return m_scriptAgents; }
+    const CScriptAgentRegistry& GetScriptAgents() const { return m_scriptAgents; }
     IScriptFlyerZones& GetFlyerZones() const { return *m_flyerZones; }
     void SetFlyerZones(IScriptFlyerZones* flyerZones);
     IScriptRays& GetRays() const { return *m_rays; }
@@ -434,4 +438,6 @@ private:
     IScriptAnimatix* m_animatix = nullptr;
     IScriptAnimNodes* m_animNodes = nullptr;
     CScriptSoundObjects m_sounds;
+    // Last: its agents go first, while everything they reach still exists.
+    CScriptAgentRegistry m_scriptAgents;
 };

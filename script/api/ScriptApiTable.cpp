@@ -6,6 +6,7 @@
 #include "script/api/ScriptApiClasses.h"
 #include "script/api/ScriptApiDispatch.h"
 #include "script/api/ScriptApiNatives.h"
+#include "script/api/ScriptApiAgentNatives.h"
 #include "script/api/ScriptApiSystemNatives.h"
 #include "script/api/ScriptApiPhysicsNatives.h"
 #include "script/api/ScriptApiZoneMembers.h"

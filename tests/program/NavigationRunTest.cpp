@@ -115,9 +115,20 @@ TEST(ProgramNavigation, MapSampleLoadsTheLevelsNavigationAndTheProbeAsksIt)
     EXPECT_TRUE(run.Has("nav_probe: start location true")) << run.output;
     EXPECT_TRUE(run.Has("nav_probe: goal location with creatures true")) << run.output;
     EXPECT_TRUE(run.Has("nav_probe: far off the level false")) << run.output;
-    // Without an NPC the agent queries give their failure results.
-    EXPECT_TRUE(run.Has("nav_probe: closest accessible position none")) << run.output;
-    EXPECT_TRUE(run.Has("nav_probe: on the navigation graph false")) << run.output;
+    // The agent queries: failure for no agent; for the probe's own NPC at
+    // the start, a point and the graph; the NPC found by id while it
+    // lives, its instance null after its delete.
+    EXPECT_TRUE(run.Has("nav_probe: null agent on the navigation graph false")) << run.output;
+    EXPECT_TRUE(run.Has("nav_probe: probe agent by id true")) << run.output;
+    Vec3 closest;
+    ASSERT_EQ(std::sscanf(run.After("nav_probe: closest accessible position ").c_str(), "(%f, %f, %f)", &closest.x,
+                          &closest.y, &closest.z),
+              3)
+        << run.output;
+    EXPECT_TRUE(run.Has("nav_probe: on the navigation graph true")) << run.output;
+    EXPECT_TRUE(run.Has("nav_probe: probe agent safe at the start true")) << run.output;
+    EXPECT_TRUE(run.Has("nav_probe: probe agent after delete null")) << run.output;
+    EXPECT_TRUE(run.Has("report: script: agent natives: agents made 1, deleted 1, held 0")) << run.output;
 
     // The report counts the natives' calls: the probe's, and the level
     // sound script's (the hum held by the scripts, the room's air handed to

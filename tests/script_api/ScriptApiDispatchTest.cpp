@@ -83,9 +83,6 @@ TEST_F(ScriptApiTest, PlaceholdersAnswerNeutrallyAndCountTheirCalls)
         const char* answer;
     };
     const SCase cases[] = {
-        {"QPhysic", "GetClosestPathPoint", "QPhysic.GetClosestPathPoint(CAgent.Null(), 4.0).Z", "0"},
-        {"CAgent", "GetById", "typeof CAgent.GetById(3)", "instance"},
-        {"CAgent", "Create", "CAgent.IsNull(CAgent.Create(1, 2))", "true"},
         {"CAnimPathManager", "GetLastVertPosition", "typeof CAnimPathManager.GetLastVertPosition(3)", "instance"},
         {"CPhysicsSystemController", "SetCollisionInfo",
          "CPhysicsSystemController.SetCollisionInfo(CEntity.Null(), 0, 1.0, 1.0)", "false"},

@@ -5,9 +5,9 @@
 // around it (x = 8, past the wall's east end); the safe position searched
 // from inside the wall (halfway between the points); the point tests at
 // both ends, the one at the far end with the creatures too; a meta
-// connection across the wall, made and removed again. Without an
-// NPC (the agents natives bind it) the agent queries answer their failure
-// result, which it prints as well. Prints each answer.
+// connection across the wall, made and removed again; the agent queries
+// for an NPC it makes at the start point and deletes again. Prints each
+// answer.
 
 local function Say(what, value)
 {
@@ -57,8 +57,24 @@ local meta = ::QPhysic.SpawnMetaConnection(x1, y1, z1, x2, y2, z2, 0, 0, 1, 1.0,
 Say("meta connection made", meta != -1)
 ::QPhysic.DestroyMetaConnection(meta)
 
-// The agent queries: the failure point and false without an NPC.
-local npc = ::CAgent.Null()
+// The agent queries for an NPC the probe makes for itself at the start
+// point (an agent id no level object uses), dropped again at the end:
+// without an agent the queries give their failure results.
+local CREATURE_CODE = 5
+local probeId = 0x7FFF0001
+Say("null agent on the navigation graph", ::QPhysic.IsOnNavgraph(::CAgent.Null()))
+local npc = ::CAgent.Create(probeId, CREATURE_CODE)
+if (::CAgent.IsNull(npc))
+{
+    Say("probe agent", "none")
+    return
+}
+npc.SetRadius(radius)
+::CAgent.Add2World(npc, x1, y1, z1)
+Say("probe agent by id", !::CAgent.IsNull(::CAgent.GetById(probeId)))
 local closest = ::QPhysic.GetClosestAccessiblePosition(npc, x2, y2, z2, 5.0)
 Say("closest accessible position", ::QPhysic.GetSafePositionFailed(closest) ? "none" : Point(closest))
 Say("on the navigation graph", ::QPhysic.IsOnNavgraph(npc))
+Say("probe agent safe at the start", ::CAgent.IsLocationSafe(npc, x1, y1, z1))
+::CAgent.Delete(npc)
+Say("probe agent after delete", ::CAgent.IsNull(npc) ? "null" : "live")
