@@ -10,6 +10,7 @@
 #include "script/binding/ScriptClassList.h"
 #include "script/api/ScriptAgents.h"
 #include "script/api/ScriptAnimNodes.h"
+#include "script/api/ScriptBehaviorKeys.h"
 #include "media/AudioVolume.h"
 #include "media/SoundInstance.h"
 #include "physics/PhysicsWater.h"
@@ -205,7 +206,8 @@ CScriptApi::CScriptApi()
       m_animNodeKeys(std::make_unique<CAnimNodeKeys>(m_state)),
       m_animSkeletonKeys(std::make_unique<CAnimSkeletonKeys>(m_state)),
       m_soundInstanceKeys(std::make_unique<CSoundInstanceKeys>(m_state)),
-      m_audioVolumeKeys(std::make_unique<CAudioVolumeKeys>(m_state))
+      m_audioVolumeKeys(std::make_unique<CAudioVolumeKeys>(m_state)),
+      m_behaviorKeys(std::make_unique<CScriptBehaviorKeys>(m_state))
 {
     KeyClass<CSoundInstance>(m_soundInstanceKeys.get());
     KeyClass<CAudioVolume>(m_audioVolumeKeys.get());

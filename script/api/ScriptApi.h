@@ -69,6 +69,7 @@ struct SScriptApiCounts
     uint32_t skipped = 0;         // rows of classes that could not be defined
 };
 
+class CScriptBehaviorKeys;
 class IScriptAgents;
 namespace SqPlus
 {
@@ -137,4 +138,5 @@ private:
     std::unique_ptr<CAnimSkeletonKeys> m_animSkeletonKeys;
     std::unique_ptr<CSoundInstanceKeys> m_soundInstanceKeys;
     std::unique_ptr<CAudioVolumeKeys> m_audioVolumeKeys;
+    std::unique_ptr<CScriptBehaviorKeys> m_behaviorKeys;
 };

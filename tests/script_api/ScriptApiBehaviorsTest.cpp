@@ -1,0 +1,222 @@
+// The movement-behaviour classes from scripts: real agents of a real agents
+// manager over the world fakes, their behaviours handed to the script as
+// the classes' wrappers (keyed by the agent's id).
+
+#include "ScriptApiFixture.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "agents/AgentTypes.h"
+#include "agents/AgentsEnvironment.h"
+#include "agents/AgentsManager.h"
+#include "agents/CreatureMoveBehavior.h"
+#include "agents/CustomMoveBehavior.h"
+#include "agents/FlyerMovementBehavior.h"
+#include "agents/MoveAgent.h"
+#include "core/MessageSink.h"
+#include "navigation/PathfindManager.h"
+#include "script/api/ScriptApiClasses.h"
+#include "script/binding/Marshal.h"
+#include "support/WorldFakes.h"
+
+namespace
+{
+class CBehaviorsEnvironment : public IAgentsEnvironment
+{
+public:
+    CWorld* GetWorld() override { return world; }
+    CWorld* world = nullptr;
+};
+
+// Records the messages while installed.
+class CRecordingSink : public IMessageSink
+{
+public:
+    CRecordingSink() { m_previous = SetMessageSink(this); }
+    ~CRecordingSink() override { SetMessageSink(m_previous); }
+    void OnMessage(const char* text) override { messages.push_back(text); }
+    std::vector<std::string> messages;
+
+private:
+    IMessageSink* m_previous = nullptr;
+};
+
+class ScriptApiBehaviorsTest : public ScriptApiTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptApiTest::SetUp();
+        SWorldServices services = worlds.Services();
+        services.agents = &manager;
+        world = std::make_unique<CWorld>(worlds.jobs, worlds.system, services);
+        environment.world = world.get();
+        m_api.GetState().SetAgentsManager(&manager);
+    }
+    void TearDown() override
+    {
+        m_system.reset();
+        m_api.GetState().SetAgentsManager(nullptr);
+        for (auto& agent : agents)
+            if (agent != nullptr && agent->IsInWorld())
+                agent->RemoveFromWorld(*world);
+        agents.clear();
+        world.reset();
+        environment.world = nullptr;
+    }
+
+    // A new agent of the code in the world.
+    CMoveAgent& Agent(uint32_t id, int32_t type)
+    {
+        agents.push_back(CMoveAgent::Create(manager, id, type));
+        agents.back()->AddToWorld(*world);
+        return *agents.back();
+    }
+    // The root-table slot name holds a wrapper of the behaviour as the
+    // class whose engine type is T.
+    template <class T>
+    void Set(const char* name, T* behavior)
+    {
+        HSQUIRRELVM v = SqPlus::CurrentVM;
+        sq_pushroottable(v);
+        sq_pushstring(v, name, -1);
+        SqPlus::PushResult(v, behavior);
+        sq_newslot(v, -3, SQFalse);
+        sq_pop(v, 1);
+    }
+    bool Bool(const std::string& expr) { return Eval(expr).ToBool(); }
+    int64_t Int(const std::string& expr) { return Eval(expr).ToInteger(); }
+    float Float(const std::string& expr) { return Eval(expr).ToFloat(); }
+    std::string Text(const std::string& expr) { return Eval(expr).ToStringConverted().GetText(); }
+    Vec3 Vector(const std::string& expr)
+    {
+        Run("q_v <- " + expr);
+        return Vec3(Float("q_v.X"), Float("q_v.Y"), Float("q_v.Z"));
+    }
+
+    CWorldFixture worlds;
+    CBehaviorsEnvironment environment;
+    PathLib::CPathfindManager pathfinder;
+    CAgentsManager manager{environment, pathfinder};
+    std::unique_ptr<CWorld> world;
+    std::vector<std::unique_ptr<CMoveAgent>> agents;
+};
+
+// ---- Keys
+
+TEST_F(ScriptApiBehaviorsTest, WrappersFindTheBehaviourOfTheirAgentAtEveryUse)
+{
+    CMoveAgent& npc = Agent(4, CREATURE);
+    Set("q_b", npc.GetBehavior());
+    Set("q_c", npc.GetBehavior()->AsCreature());
+    EXPECT_FALSE(Bool("CBehavior.IsNull(q_b)"));
+    EXPECT_FALSE(Bool("CBehaviorCreature.IsNull(q_c)"));
+
+    // The agent's behaviour changes kind: the creature wrapper is null, the
+    // plain one reaches the new behaviour.
+    ASSERT_TRUE(npc.ChangeBehavior(CUSTOM));
+    EXPECT_TRUE(Bool("CBehaviorCreature.IsNull(q_c)"));
+    EXPECT_FALSE(Bool("CBehavior.IsNull(q_b)"));
+    Run("q_b.RegisterAttachment(\"hand\", 9)");
+    EXPECT_EQ(npc.GetBehavior()->GetAttachmentId("hand"), 9);
+    EXPECT_EQ(ErrorOf("q_c.GetAimPitch()"), "Invalid Instance Type");
+
+    // The agent leaves the world and is destroyed: both are null; a new
+    // agent under the same id with another kind does not revive the
+    // creature wrapper.
+    npc.RemoveFromWorld(*world);
+    EXPECT_TRUE(Bool("CBehavior.IsNull(q_b)"));
+    agents.clear();
+    Agent(4, FLYER);
+    EXPECT_FALSE(Bool("CBehavior.IsNull(q_b)"));
+    EXPECT_FALSE(Bool("CBehaviorCreature.IsNull(q_c)")) << "a flyer is a creature";
+    Agent(5, CUSTOM);
+    Set("q_u", agents.back()->GetBehavior());
+    Run("q_f <- q_u");
+    agents.back()->ChangeBehavior(CREATURE);
+    EXPECT_FALSE(Bool("CBehavior.IsNull(q_f)"));
+
+    // Without an agents manager every wrapper is null.
+    m_api.GetState().SetAgentsManager(nullptr);
+    EXPECT_TRUE(Bool("CBehavior.IsNull(q_b)"));
+    EXPECT_EQ(ErrorOf("q_b.GetPin()"), "Invalid Instance Type");
+}
+
+TEST_F(ScriptApiBehaviorsTest, KindIsCheckedNotAssumed)
+{
+    // A custom wrapper kept while its agent turns into a creature, and a
+    // flyer wrapper over an id that now names a plain creature.
+    CMoveAgent& prop = Agent(6, CUSTOM);
+    Set("q_u", dynamic_cast<CCustomMoveBehavior*>(prop.GetBehavior()));
+    CMoveAgent& bird = Agent(7, FLYER);
+    Set("q_f", dynamic_cast<CFlyerMovementBehavior*>(bird.GetBehavior()));
+    EXPECT_FALSE(Bool("CBehaviorCustom.IsNull(q_u)"));
+    EXPECT_FALSE(Bool("CBehaviorFlyer.IsNull(q_f)"));
+    prop.ChangeBehavior(CREATURE);
+    bird.ChangeBehavior(CREATURE);
+    EXPECT_TRUE(Bool("CBehaviorCustom.IsNull(q_u)"));
+    EXPECT_TRUE(Bool("CBehaviorFlyer.IsNull(q_f)"));
+    // Its inherited creature and base rows refuse it too.
+    EXPECT_EQ(ErrorOf("q_f.GetAimPitch()"), "Invalid Instance Type");
+    EXPECT_EQ(ErrorOf("q_f.GetPin()"), "Invalid Instance Type");
+}
+
+// ---- CBehavior's rows
+
+TEST_F(ScriptApiBehaviorsTest, BaseRowsReachTheBehaviour)
+{
+    CMoveAgent& npc = Agent(1, CREATURE);
+    CMovementBehavior& behavior = *npc.GetBehavior();
+    Set("q_b", &behavior);
+
+    Run("q_b.RegisterAttachment(\"gun\", 12); q_b.RegisterAttachment(\"belt\", 3)");
+    EXPECT_EQ(behavior.GetAttachmentId("gun"), 12);
+    EXPECT_EQ(behavior.GetAttachmentId("belt"), 3);
+
+    EXPECT_FALSE(Bool("q_b.IsOrientationLocked()"));
+    Run("q_b.LockOrientationToPosition(1.0, 2.0, 3.0)");
+    EXPECT_TRUE(Bool("q_b.IsOrientationLocked()"));
+    EXPECT_TRUE(behavior.IsOrientationLocked());
+    EXPECT_EQ(Vector("q_b.GetLockedTarget()"), behavior.GetLockedTarget());
+    Run("q_b.UnlockOrientation()");
+    EXPECT_FALSE(behavior.IsOrientationLocked());
+    Run("q_b.LockOrientationToObject(1234)");
+    EXPECT_EQ(Int("q_b.GetLockedObject()"), behavior.GetLockedObject());
+
+    // Without a blend tree or a physics character the animation and pin
+    // rows answer neutrally.
+    EXPECT_FALSE(Bool("q_b.PlayAnimation(\"walk\")"));
+    EXPECT_FALSE(Bool("q_b.PlayBlendedAnimation(\"walk\", 2, 0.5)"));
+    EXPECT_FALSE(Bool("q_b.IsAnimationPlaying(\"walk\")"));
+    EXPECT_EQ(Text("q_b.GetCurrentAnimationSet()"), "");
+    EXPECT_TRUE(Bool("typeof q_b.GetCurrentAnimationSet() == \"string\""));
+    EXPECT_EQ(Int("q_b.GetBlendTreePrivateValueId(\"speed\")"), -1);
+    EXPECT_EQ(Float("q_b.GetAnimationLength(\"walk\")"), 0.0f);
+    EXPECT_EQ(Vector("q_b.GetAnimationTransposition(\"walk\")"), Vec3(0.0f, 0.0f, 0.0f));
+    Run("q_b.SetBlendTreePrivateValue(0, 1.0); q_b.Pin(true); q_b.ZeroVelocity(); q_b.SetMasterWeight(1, 0.5)");
+    EXPECT_FALSE(Bool("q_b.GetPin()"));
+    EXPECT_EQ(Vector("q_b.GetVelocity()"), behavior.GetVelocity());
+}
+
+TEST_F(ScriptApiBehaviorsTest, NonFiniteFloatsAreRefusedWithAWarning)
+{
+    CMoveAgent& npc = Agent(2, CREATURE);
+    CMovementBehavior& behavior = *npc.GetBehavior();
+    Set("q_b", &behavior);
+    Run("q_nan <- 0.0 / 0.0; q_inf <- 1e30 * 1e30");
+    CRecordingSink sink;
+    const std::vector<std::string>& messages = sink.messages;
+
+    Run("q_b.LockOrientationToPosition(q_nan, 0.0, 0.0)");
+    EXPECT_FALSE(behavior.IsOrientationLocked());
+    Run("q_b.LockOrientationToPosition(1.0, 1.0, 1.0); q_b.SetLockOrientationShift(0.0, q_inf, 0.0)");
+    EXPECT_FALSE(Bool("q_b.BlendedTurn(q_nan)"));
+    Run("q_b.InterpolatePosition(q_inf, 0.0, 0.0, 0.0, 1.0, false)");
+    EXPECT_FALSE(behavior.IsInterpolatingPosition());
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_NE(messages[0].find("not a finite number"), std::string::npos) << messages[0];
+}
+}
