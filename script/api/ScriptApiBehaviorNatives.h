@@ -115,6 +115,8 @@ void CreatureApproximateMovement(CCreatureMoveBehavior* creature, bool on);
 bool CreatureOnGround(CCreatureMoveBehavior* creature);
 // Whether the physics character's body is inside a water volume.
 bool CreatureInWater(CCreatureMoveBehavior* creature);
+// Writes the movement state into the script's table (shared, not copied).
+bool CreatureSerialize(CCreatureMoveBehavior* creature, CScriptObject table);
 bool CreaturePerformDash(CCreatureMoveBehavior* creature, float x, float y, float z);
 // The fade time is not kept: look-at ends at once.
 void CreatureDisableLookAt(CCreatureMoveBehavior* creature, float time);

@@ -116,6 +116,8 @@ bool CreaturePerformDash(CCreatureMoveBehavior* creature, float x, float y, floa
     return Finite("PerformDash", x, y, z) && creature->PerformDash(Vec3(x, y, z));
 }
 
+bool CreatureSerialize(CCreatureMoveBehavior* creature, CScriptObject table) { return creature->Serialize(table); }
+
 void CreatureDisableLookAt(CCreatureMoveBehavior* creature, float) { creature->DisableLookAt(); }
 
 CAreaTrigger* FlyerGetCurrentZone(CFlyerMovementBehavior* flyer) { return flyer->GetCurrentZone(); }

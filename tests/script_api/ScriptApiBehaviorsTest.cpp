@@ -16,6 +16,7 @@
 #include "agents/CustomMoveBehavior.h"
 #include "agents/FlyerMovementBehavior.h"
 #include "agents/MoveAgent.h"
+#include "agents/NPCMoveBehavior.h"
 #include "core/MessageSink.h"
 #include "navigation/PathfindManager.h"
 #include "script/api/ScriptApiClasses.h"
@@ -219,4 +220,88 @@ TEST_F(ScriptApiBehaviorsTest, NonFiniteFloatsAreRefusedWithAWarning)
     ASSERT_EQ(messages.size(), 4u);
     EXPECT_NE(messages[0].find("not a finite number"), std::string::npos) << messages[0];
 }
+
+// ---- CBehaviorCreature's rows
+
+// Expected: the script and the creature agree, whatever the value.
+constexpr float kAnyValue = NAN;
+
+// One row: what the script does, what it reads back, the creature's own
+// value (read in C++) and what both must be.
+struct SCreatureRow
+{
+    const char* statement;
+    const char* read;
+    float (*engine)(CNPCMoveBehavior& npc);
+    float expected;
+};
+
+const SCreatureRow kCreatureRows[] = {
+    {"q_c.SetAimPitch(0.25)", "q_c.GetAimPitch()", [](CNPCMoveBehavior& c) { return c.GetAimPitch(); }, 0.25f},
+    {"q_c.SetVisibilityRange(20.0, 5.0)", "q_c.GetVisibilityRange()",
+     [](CNPCMoveBehavior& c) { return c.GetVisibilityRange(); }, 20.0f},
+    {"q_c.SetVisibilityRange(20.0, 5.0)", "q_c.GetHearingRange()",
+     [](CNPCMoveBehavior& c) { return c.GetHearingRange(); }, 5.0f},
+    {"q_c.SetMovementSpeed(3.0, 0.5)", "0.0", [](CNPCMoveBehavior& c) { return c.GetMovementSpeed(); }, 3.0f},
+    {"q_c.SetMovementSpeed(3.0, 0.5)", "0.0", [](CNPCMoveBehavior& c) { return c.GetAccelerationFactor(); },
+     0.5f},
+    {"q_c.SetTurningRate(90.0)", "0.0", [](CNPCMoveBehavior& c) { return c.GetTurningRate(); }, 90.0f},
+    {"q_c.SetUnlimitedVisibility(true)", "q_c.IsKeyframed() ? 1.0 : 0.0",
+     [](CNPCMoveBehavior& c) { return c.HasUnlimitedVisibility() ? 0.0f : 1.0f; }, 0.0f},
+    {"", "q_c.GetYawOrientation()", [](CNPCMoveBehavior& c) { return c.GetYaw(); }, 0.0f},
+    {"", "q_c.GetControlState().Y", [](CNPCMoveBehavior& c) { return c.GetControlState().y; }, 0.0f},
+    {"", "q_c.GetCollisionTestDefaultFlags().tofloat()",
+     [](CNPCMoveBehavior& c) { return float(c.GetCollisionTestDefaultFlags()); },
+     kAnyValue},
+    // Without a physics character: not on ground, not in water, no dash.
+    {"", "(q_c.OnGround() || q_c.InWater() || q_c.PerformDash(1.0, 0.0, 0.0)) ? 1.0 : 0.0",
+     [](CNPCMoveBehavior&) { return 0.0f; }, 0.0f},
+    // Refused: a float that is not finite leaves the value as it was.
+    {"q_c.SetAimPitch(0.5); q_c.SetAimPitch(q_nan)", "q_c.GetAimPitch()",
+     [](CNPCMoveBehavior& c) { return c.GetAimPitch(); }, 0.5f},
+    {"q_c.SetVisibilityRange(8.0, 2.0); q_c.SetVisibilityRange(q_inf, 1.0)", "q_c.GetVisibilityRange()",
+     [](CNPCMoveBehavior& c) { return c.GetVisibilityRange(); }, 8.0f},
+    {"q_c.SetTurningRate(45.0); q_c.SetTurningRate(q_nan)", "0.0",
+     [](CNPCMoveBehavior& c) { return c.GetTurningRate(); }, 45.0f},
+};
+
+TEST_F(ScriptApiBehaviorsTest, CreatureRowsStoreAndReadTheCreature)
+{
+    for (const SCreatureRow& row : kCreatureRows)
+    {
+        SCOPED_TRACE(std::string(row.statement) + " / " + row.read);
+        agents.clear();
+        auto* npc = dynamic_cast<CNPCMoveBehavior*>(Agent(3, CREATURE).GetBehavior());
+        ASSERT_NE(npc, nullptr);
+        Set("q_c", static_cast<CCreatureMoveBehavior*>(npc));
+        Run("q_nan <- 0.0 / 0.0; q_inf <- 1e30 * 1e30");
+        CRecordingSink sink;
+        Run(row.statement);
+        const float engine = row.engine(*npc);
+        if (!std::isnan(row.expected))
+            EXPECT_FLOAT_EQ(engine, row.expected);
+        if (std::string(row.read) != "0.0")
+            EXPECT_FLOAT_EQ(Float(row.read), engine);
+        agents.back()->RemoveFromWorld(*world);
+    }
 }
+
+TEST_F(ScriptApiBehaviorsTest, CreatureStateGoesThroughScriptTables)
+{
+    CMoveAgent& npc = Agent(8, CREATURE);
+    Set("q_c", npc.GetBehavior()->AsCreature());
+    Run("q_c.SetAimPitch(0.75); q_t <- {}");
+    EXPECT_TRUE(Bool("q_c.Serialize(q_t)"));
+    EXPECT_GT(Int("q_t.len()"), 0);
+    Run("q_c.SetAimPitch(0.0)");
+    EXPECT_TRUE(Bool("q_c.Deserialize(q_t)"));
+    // A force info reaches the creature (no character: nothing moves); a
+    // null one is refused by the row.
+    Run("q_f <- CForceInfo(); q_f.SetForce(0.0, 0.0, 10.0); q_c.ApplyForce(q_f, false, 1)");
+    EXPECT_EQ(ErrorOf("q_c.ApplyForce(null, false, 1)"), "Invalid Instance Type");
+    // The inherited base rows run on the creature wrapper.
+    Run("q_c.RegisterAttachment(\"hat\", 2)");
+    EXPECT_EQ(npc.GetBehavior()->GetAttachmentId("hat"), 2);
+}
+}
+
