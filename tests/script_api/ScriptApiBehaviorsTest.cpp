@@ -5,6 +5,7 @@
 #include "ScriptApiFixture.h"
 
 #include <cmath>
+#include <variant>
 #include <memory>
 #include <string>
 #include <vector>
@@ -302,6 +303,78 @@ TEST_F(ScriptApiBehaviorsTest, CreatureStateGoesThroughScriptTables)
     // The inherited base rows run on the creature wrapper.
     Run("q_c.RegisterAttachment(\"hat\", 2)");
     EXPECT_EQ(npc.GetBehavior()->GetAttachmentId("hat"), 2);
+}
+
+// ---- CBehaviorFlyer's rows
+
+TEST_F(ScriptApiBehaviorsTest, FlyerRowsReachTheFlyer)
+{
+    auto* flyer = dynamic_cast<CFlyerMovementBehavior*>(Agent(11, FLYER).GetBehavior());
+    ASSERT_NE(flyer, nullptr);
+    Set("q_f", flyer);
+    Run("q_nan <- 0.0 / 0.0");
+    CRecordingSink sink;
+
+    Run("q_f.SetSpeedMultiplier(1.5); q_f.SetManeuverability(0.25); q_f.OverrideMaxPitch(0.5)");
+    EXPECT_FLOAT_EQ(flyer->GetSpeedMultiplier(), 1.5f);
+    EXPECT_FLOAT_EQ(flyer->GetManeuverability(), 0.25f);
+    EXPECT_FLOAT_EQ(flyer->GetMaxPitch(), 0.5f);
+    Run("q_f.SetSpeedMultiplier(q_nan); q_f.SetPreferedFriendsSeparation(1.0, q_nan, 3.0)");
+    EXPECT_FLOAT_EQ(flyer->GetSpeedMultiplier(), 1.5f);
+    EXPECT_EQ(sink.messages.size(), 2u);
+
+    Run("q_f.SetZoneId(\"birds\")");
+    EXPECT_EQ(Text("q_f.GetZoneId()"), "birds");
+    EXPECT_TRUE(Bool("CTriggerZone.IsNull(q_f.GetCurrentZone())"));
+    EXPECT_FLOAT_EQ(Float("q_f.GetVelocityScalar()"), flyer->GetVelocityScalar());
+
+    Run("q_f.AssignTask_SteerTo(1.0, 2.0, 3.0, 4.0, 5.0, false)");
+    EXPECT_EQ(flyer->GetAssignedTask(), FLYER_TASK_STEER_TO_FREE);
+    const auto* steer = std::get_if<CFlyerMovementBehavior::SSteerToData>(&flyer->GetTaskData());
+    ASSERT_NE(steer, nullptr);
+    EXPECT_EQ(steer->target, Vec3(1.0f, 2.0f, 3.0f));
+    Run("q_f.CorrectTask_SteerTo(q_nan, 0.0, 0.0)");
+    EXPECT_EQ(steer->target, Vec3(1.0f, 2.0f, 3.0f));
+    Run("q_f.AssignTask_Idle(2.0, 7.0)");
+    EXPECT_EQ(flyer->GetAssignedTask(), FLYER_TASK_IDLE);
+    Run("q_f.AssignTask_FollowAnimpath(q_nan, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 3, true, 0.0)");
+    EXPECT_EQ(flyer->GetAssignedTask(), FLYER_TASK_IDLE);
+
+    // The creature rows it inherits run on it.
+    Run("q_f.SetAimPitch(0.125)");
+    EXPECT_FLOAT_EQ(flyer->GetAimPitch(), 0.125f);
+}
+
+// ---- CBehaviorCustom's rows
+
+TEST_F(ScriptApiBehaviorsTest, CustomRowsMoveTheProp)
+{
+    CMoveAgent& prop = Agent(12, CUSTOM);
+    auto* custom = dynamic_cast<CCustomMoveBehavior*>(prop.GetBehavior());
+    ASSERT_NE(custom, nullptr);
+    Set("q_u", custom);
+    Run("q_nan <- 0.0 / 0.0");
+
+    Run("function q_update(id, step) {} CBehaviorCustom.SetCustomFunction(q_u, q_update, true)");
+    EXPECT_FALSE(custom->GetCustomFunction().IsNull());
+    EXPECT_TRUE(custom->GetReportWater());
+    Run("CBehaviorCustom.SetCustomFunction(q_u, null, false)");
+    EXPECT_FALSE(custom->GetReportWater());
+
+    Run("q_u.MoveTo(1.0, 2.0, 3.0)");
+    EXPECT_EQ(prop.GetPosition(), Vec3(1.0f, 2.0f, 3.0f));
+    Run("q_u.MoveTo(q_nan, 0.0, 0.0); q_u.MoveInLocalSpace(0.0, q_nan, 0.0)");
+    EXPECT_EQ(prop.GetPosition(), Vec3(1.0f, 2.0f, 3.0f));
+    EXPECT_FALSE(Bool("q_u.RotateTo(q_nan, 0.0, 0.0, 90.0)"));
+    EXPECT_FALSE(Bool("q_u.Rotate(1.0, 0.0, 0.0, 0.0, q_nan)"));
+    Run("q_u.SetUpdateable(false)");
+    EXPECT_FALSE(custom->IsUpdateable());
+
+    // A wrapper whose agent is gone: SetCustomFunction does nothing.
+    Run("q_gone <- q_u");
+    prop.RemoveFromWorld(*world);
+    EXPECT_EQ(ErrorOf("CBehaviorCustom.SetCustomFunction(q_gone, q_update, true)"), "");
+    EXPECT_FALSE(custom->GetReportWater());
 }
 }
 
