@@ -58,6 +58,7 @@
 #include "world/DecalState.h"
 #include "world/Entity.h"
 #include "world/Trigger.h"
+#include "world/TriggerZone.h"
 
 // Script-owned records of the file natives (each owned by its script
 // instance and deleted by the instance's release hook).
@@ -101,7 +102,6 @@ CORV_SCRIPT_API_PENDING(CRandom);
 CORV_SCRIPT_API_PENDING(CSaveGameSystem);
 CORV_SCRIPT_API_PENDING(CDecal);
 CORV_SCRIPT_API_PENDING(CSteeringAgent);
-CORV_SCRIPT_API_PENDING(CMoveableTriggerZone);
 CORV_SCRIPT_API_PENDING(CInput);
 CORV_SCRIPT_API_PENDING(CConsole);
 CORV_SCRIPT_API_PENDING(CVisualDebug);
@@ -170,7 +170,7 @@ CORV_SCRIPT_API_PENDING(CEntityAnimatix);
     X(CTriggerZone, CAreaTrigger)                                            \
     X(CPhysicsWater, CPhysicsWaterPhantom)                                   \
     X(CCollisionPhantom, CCollisionPhantom)                                  \
-    X(CMoveableTriggerZone, ScriptApiPending::CMoveableTriggerZone)          \
+    X(CMoveableTriggerZone, CMoveableTriggerZone)                            \
     X(CAudioVolume, ::CAudioVolume)                                          \
     X(QInput, ScriptApiPending::CInput)                                      \
     X(Console, ScriptApiPending::CConsole)                                   \

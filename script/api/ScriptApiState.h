@@ -107,6 +107,13 @@ public:
     }
     // Nothing for -1 or an unknown id.
     virtual void DestroyMetaConnection(int32_t id) {}
+    // A convex occluder over the polygon from bottom to top (persistent or
+    // dynamic); its id, or -1 for fewer than three points.
+    virtual int32_t SpawnOccluder(bool persistent, const Vec2* points, uint32_t count, float bottom, float top,
+                                  uint32_t flags)
+    {
+        return -1;
+    }
 };
 
 // The agents manager's flyer-zone graph.

@@ -8,6 +8,7 @@
 #include "script/api/ScriptApiNatives.h"
 #include "script/api/ScriptApiSystemNatives.h"
 #include "script/api/ScriptApiPhysicsNatives.h"
+#include "script/api/ScriptApiZoneMembers.h"
 #include "script/api/ScriptApiAnimNodes.h"
 #include "script/api/ScriptApiBehaviorNatives.h"
 #include "script/api/ScriptApiAnimationCaches.h"

@@ -21,6 +21,8 @@ TEST(ProgramScriptApiRun, TheProbeReachesEveryScriptClass)
     EXPECT_TRUE(run.Has("api_probe: CPPVec.GetRotationTo -> CPPVec(270, -0, 0)")) << run.output;
     EXPECT_TRUE(run.Has("api_probe: CBreakInfo.IsSuccess -> bool false")) << run.output;
     EXPECT_TRUE(run.Has("api_probe: CCurve2D.AddNode -> error Invalid Instance Type")) << run.output;
+    // A moveable zone placed 10 m along x: its near side is 9 m away.
+    EXPECT_TRUE(run.Has("api_probe: CMoveableTriggerZone.SetPosition -> float 9")) << run.output;
     EXPECT_TRUE(run.Has("api: classes 79, names 1740, variables 39, constructors 11")) << run.output;
     const std::string calls = run.After("placeholder calls ");
     ASSERT_FALSE(calls.empty()) << run.output;

@@ -10,7 +10,10 @@
 #include "script/api/ScriptAgents.h"
 #include "support/WorldFakes.h"
 #include "world/MapObjectGrid.h"
+#include "core/Random.h"
+#include "script/api/ScriptApiState.h"
 #include "world/Trigger.h"
+#include "world/TriggerZone.h"
 
 namespace
 {
@@ -23,6 +26,8 @@ public:
     std::vector<std::unique_ptr<CAreaTrigger>> zones;
     std::vector<int32_t> triggers;
     int32_t nextTrigger = 1;
+    // The agents moveable zones report to (none: every zone is a plain one).
+    IAgentsManager* zoneAgents = nullptr;
 
     void Add(uint32_t id, const Vec3& position, int32_t behavior = 1, uint32_t flags = 0, float radius = 0.5f,
              float height = 2.0f)
@@ -39,9 +44,12 @@ public:
                          [](const SScriptAgentView& a, const SScriptAgentView& b) { return a.position.x < b.position.x; });
     }
 
-    CAreaTrigger* CreateZone(int32_t, int32_t scriptId) override
+    CAreaTrigger* CreateZone(int32_t type, int32_t scriptId) override
     {
-        zones.push_back(std::make_unique<CAreaTrigger>());
+        if (type == TRIGGER_TYPE_MOVEABLE && zoneAgents != nullptr)
+            zones.push_back(std::make_unique<CMoveableTriggerZone>(*zoneAgents));
+        else
+            zones.push_back(std::make_unique<CAreaTrigger>());
         zones.back()->SetId(uint32_t(zones.size()));
         zones.back()->SetScriptId(scriptId);
         return zones.back().get();
@@ -130,6 +138,7 @@ protected:
         world = std::make_unique<CWorld>(fixture.jobs, fixture.system, fixture.Services());
         m_api.SetWorld([this] { return world.get(); });
         m_api.SetAgents(&agents);
+        agents.zoneAgents = &fixture.agents;
         // A 64 x 64 grid of 16 m cells from the origin.
         fixture.agents.grid.SetUp(AABB(Vec3(0, 0, -10), Vec3(64, 64, 10)));
         Run("q_Hits <- []; function Note(...) { local hit = []; for (local i = 0; i < vargc; ++i) hit.append(vargv[i]);"
@@ -384,4 +393,70 @@ TEST_F(ScriptApiQueriesTest, ZonePointQueriesWithTheFloorTolerance)
     EXPECT_FLOAT_EQ(Eval("q_Z.PointDistance(12, 12, 2)").ToFloat(), 0.0f);
     EXPECT_FLOAT_EQ(Eval("q_Z.CalculateNearestPoint(17, 12).X").ToFloat(), 14.0f);
     EXPECT_FLOAT_EQ(Eval("q_Z.CalculateNearestPoint(17, 12).Y").ToFloat(), 12.0f);
+}
+
+// The occluders the zone rows ask the path finder for.
+class CRecordingOccluders : public IScriptNavigation
+{
+public:
+    int32_t SpawnOccluder(bool persistent, const Vec2* points, uint32_t count, float bottom, float top,
+                          uint32_t flags) override
+    {
+        call = std::to_string(persistent) + " " + std::to_string(count) + " " + std::to_string(points[2].x) + " " +
+               std::to_string(bottom) + " " + std::to_string(top) + " " + std::to_string(flags);
+        return 7;
+    }
+    std::string call;
+};
+
+TEST_F(ScriptApiQueriesTest, ZoneOutlinesMoveTraceLinesAndSpawnOccluders)
+{
+    Run("q_Z <- CTriggerZone.CreateNew(0, 1); foreach (p in [[0, 0], [4, 0], [4, 4], [0, 4]])"
+        " q_Z.ComputePoint(CPPVec(10, 10, 1), CPPQuat(), CPPVec(p[0], p[1], 0)); q_Z.SetHeight(2.0)");
+    GetGlobalRandom().Seed(5);
+    for (int mode : {0, 1})
+        for (int draw = 0; draw < 8; ++draw)
+        {
+            Run("q_P <- q_Z.CalculateRandomPoint(" + std::to_string(mode) + ")");
+            EXPECT_TRUE(Eval("q_Z.IsInside(q_P.X, q_P.Y, q_P.Z)").ToBool()) << "mode " << mode;
+        }
+    // Moving takes the outline along x and y; a move that is no number
+    // changes nothing.
+    Run("q_Z.Move(5.0, 0.0, 3.0); q_Z.Move(0.0 / 0.0, 0.0, 0.0)");
+    EXPECT_FLOAT_EQ(Eval("q_Z.PointDistance2D(17, 12)").ToFloat(), 0.0f);
+    EXPECT_FLOAT_EQ(Eval("q_Z.PointDistance2D(12, 12)").ToFloat(), 3.0f);
+    EXPECT_TRUE(Eval("q_Z.IsLineInside(16, 12, 2, 18, 12, 2)").ToBool());
+    EXPECT_FALSE(Eval("q_Z.IsLineInside(16, 12, 2, 25, 12, 2)").ToBool());
+    EXPECT_FLOAT_EQ(Eval("q_Z.TraceLineInside(16, 12, 2, 25, 12, 2).X").ToFloat(), 19.0f);
+    // A plain zone is no moveable one and lists nobody.
+    EXPECT_TRUE(Eval("CMoveableTriggerZone.IsNull(q_Z.AsMoveable())").ToBool());
+    Run("q_Z.UpdateObjectsInside()");
+    EXPECT_EQ(Eval("q_Z.GetObjectInside(0)").ToInteger(), -1);
+    EXPECT_EQ(Eval("q_Z.GetObjectInside(-3)").ToInteger(), -1);
+
+    // The occluder of the outline over the zone's height range.
+    EXPECT_EQ(Eval("q_Z.SpawnOccluder(true, 4)").ToInteger(), -1) << "no navigation";
+    CRecordingOccluders occluders;
+    m_api.GetState().SetNavigation(&occluders);
+    EXPECT_EQ(Eval("q_Z.SpawnOccluder(true, 4)").ToInteger(), 7);
+    EXPECT_EQ(occluders.call, "1 4 19.000000 1.000000 3.000000 4");
+    m_api.GetState().SetNavigation(nullptr);
+}
+
+TEST_F(ScriptApiQueriesTest, MoveableZonesArePlacedByPositionAndHeading)
+{
+    Run("q_Z <- CTriggerZone.CreateNew(1, 2); q_M <- q_Z.AsMoveable();"
+        " foreach (p in [[-1, -2], [1, -2], [1, 2], [-1, 2]]) q_M.ComputePoint(CPPVec(p[0], p[1], 0));"
+        " q_Z.SetHeight(2.0)");
+    ASSERT_FALSE(Eval("CMoveableTriggerZone.IsNull(q_M)").ToBool());
+    EXPECT_FALSE(Eval("CMoveableTriggerZone.IsNull(q_M.AsMoveable())").ToBool());
+    Run("q_M.SetPosition(30, 30, 0); q_M.SetPosition(0.0 / 0.0, 1, 1)");
+    EXPECT_FLOAT_EQ(Eval("q_Z.PointDistance2D(30, 31.5)").ToFloat(), 0.0f);
+    EXPECT_FLOAT_EQ(Eval("q_Z.PointDistance2D(31.5, 30)").ToFloat(), 0.5f);
+    // A quarter turn about z (w first) lays the long side along x.
+    Run("q_M.SetOrientation(0.70710678, 0, 0, 0.70710678)");
+    EXPECT_NEAR(Eval("q_Z.PointDistance2D(31.5, 30)").ToFloat(), 0.0f, 1e-4f);
+    Run("q_M.SetTransformation(50, 50, 0, 1, 0, 0, 0)");
+    EXPECT_NEAR(Eval("q_Z.PointDistance2D(50, 51.5)").ToFloat(), 0.0f, 1e-4f);
+    EXPECT_NEAR(Eval("q_Z.PointDistance2D(30, 50)").ToFloat(), 20.0f - 1.0f, 1e-3f);
 }

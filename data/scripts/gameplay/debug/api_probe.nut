@@ -44,7 +44,16 @@ local probes = [
     ["CTriggerZone", "CreateNew", function() { return ::CTriggerZone.CreateNew(0, 0) }],
     ["CPhysicsWater", "CreatePhantom", function() { return ::CPhysicsWater.CreatePhantom(CPPVec(), CPPQuat(), CPPVec(), CPPVec(), false, 0.0, 0.0, 0.0, 0) }],
     ["CCollisionPhantom", "Phantom_CreateDisc", function() { return ::CCollisionPhantom.Phantom_CreateDisc(0.0, 0.0, 0.0, 0.0, 0, 0) }],
-    ["CMoveableTriggerZone", "AsMoveable", function() { return ::CMoveableTriggerZone.AsMoveable() }],
+    ["CMoveableTriggerZone", "SetPosition", function() {
+        local zone = ::CTriggerZone.CreateNew(1, 0)
+        local moveable = zone.AsMoveable()
+        foreach (p in [[-1, -2], [1, -2], [1, 2], [-1, 2]])
+            moveable.ComputePoint(CPPVec(p[0], p[1], 0))
+        moveable.SetPosition(10.0, 0.0, 0.0)
+        local distance = zone.PointDistance2D(0.0, 0.0)
+        ::CTriggerZone.Destroy(zone.GetId())
+        return distance
+    }],
     ["CAudioVolume", "Create", function() { return ::CAudioVolume.Create(0.0) }],
     ["QInput", "GetButtonState", function() { return ::QInput.GetButtonState(0) }],
     ["Console", "Execute", function() { return ::Console.Execute("") }],
