@@ -1,12 +1,15 @@
 #include "agents/BehaviorFactory.h"
 
+#include "agents/AnimableBehaviorWithCol.h"
 #include "agents/CreatureMoveBehavior.h"
 #include "agents/CustomMoveBehavior.h"
 #include "agents/FlyerMovementBehavior.h"
 #include "agents/MovementBehavior.h"
 #include "agents/NPCMoveBehavior.h"
 #include "agents/PhysicalBehavior.h"
+#include "agents/PlayerMoveBehavior.h"
 #include "agents/RagdollMoveBehavior.h"
+#include "agents/StaticAnimableBehavior.h"
 #include "agents/StaticMoveBehavior.h"
 
 namespace
@@ -90,6 +93,9 @@ CBehaviorFactory::CBehaviorFactory()
     SetMaker(STATIC, &Make<CStaticMoveBehavior>);
     SetMaker(PHYSICAL, &Make<CPhysicalBehavior>);
     SetMaker(RAGDOLL, &Make<CRagdollMoveBehavior>);
+    SetMaker(STATIC_ANIMABLE, &Make<CStaticAnimableBehavior>);
+    SetMaker(DYNAMIC_ANIMABLE, &Make<CAnimableBehaviorWithCol>);
+    SetMaker(PLAYER_CREATURE, &Make<CPlayerMoveBehavior>);
     SetMaker(FLYER, &CFlyerMovementBehavior::Make);
     SetMaker(CREATURE, &MakeNpcMoveBehavior);
 }

@@ -42,12 +42,9 @@ CSkinnedMeshStandIn* MakeLevelAnimatedMesh(CWorld& world, const CScriptObject& d
     return mesh;
 }
 
-std::unique_ptr<CBlendTreeController> MakeLevelBlendTree(CBlendTreeFactory& factory, const CScriptObject& blendTree,
-                                                         CEntity& mesh, const char* what, int64_t index)
+bool LoadLevelBlendTreeTable(const CScriptObject& blendTree, CScriptObject& table, const char* what, int64_t index)
 {
-    const int32_t agent = int32_t(mesh.GetId());
-    mesh.SetAgent(agent);
-    CScriptObject table = blendTree;
+    table = blendTree;
     if (table.IsString())
     {
         const std::string file = table.ToString();
@@ -56,10 +53,19 @@ std::unique_ptr<CBlendTreeController> MakeLevelBlendTree(CBlendTreeFactory& fact
         {
             ReportMessage("%s %lld: its blend tree %s did not load", what, static_cast<long long>(index),
                           file.c_str());
-            return nullptr;
+            return false;
         }
     }
-    if (!table.IsTable())
+    return table.IsTable();
+}
+
+std::unique_ptr<CBlendTreeController> MakeLevelBlendTree(CBlendTreeFactory& factory, const CScriptObject& blendTree,
+                                                         CEntity& mesh, const char* what, int64_t index)
+{
+    const int32_t agent = int32_t(mesh.GetId());
+    mesh.SetAgent(agent);
+    CScriptObject table;
+    if (!LoadLevelBlendTreeTable(blendTree, table, what, index))
         return nullptr;
     CAnimAnimatedSkeleton* skeleton = AsAnimAnimatedSkeleton(mesh.GetAnimatedSkeleton());
     std::unique_ptr<CBlendTreeController> controller =

@@ -29,6 +29,12 @@ bool ReadLevelPoint(const CScriptObject& value, Vec3& point);
 CSkinnedMeshStandIn* MakeLevelAnimatedMesh(CWorld& world, const CScriptObject& description, const char* what,
                                            int64_t index);
 
+// The definition table of a description's "BlendTree" (the table itself,
+// or the path of a script file returning it) into table; false, said as
+// "<what> <index>: ..." when the file does not load, and without a word
+// when there is no table.
+bool LoadLevelBlendTreeTable(const CScriptObject& blendTree, CScriptObject& table, const char* what, int64_t index);
+
 // Makes the mesh its own agent (the agent id is the entity id: the tree's
 // events carry it) and the factory's controller for it on the mesh's
 // skeleton. Null, said through the message sink as "<what> <index>: ...",

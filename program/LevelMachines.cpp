@@ -49,7 +49,23 @@ void CLevelMachines::ClearLevelCreatures()
         world->RemoveEntity(*mesh);
     }
     m_meshes.clear();
+    m_blendTrees.clear();
     m_madeIn = nullptr;
+}
+
+void CLevelMachines::GiveController(int64_t index, const CScriptObject& table, CEntity& mesh)
+{
+    m_agents.AddAgent(mesh);
+    std::unique_ptr<CBlendTreeController> controller =
+        MakeLevelBlendTree(m_animation.GetBlendTreeFactory(), table, mesh, "Level machine", index);
+    if (controller != nullptr)
+        m_agents.SetController(int32_t(mesh.GetId()), std::move(controller));
+}
+
+CEntity* CLevelMachines::GetMachineMesh(uint32_t index) const
+{
+    CWorld* world = LiveWorld();
+    return world != nullptr && index < m_meshes.size() ? world->GetEntity(m_meshes[index]) : nullptr;
 }
 
 uint32_t CLevelMachines::MakeLevelCreatures(CWorld& world, const CScriptObject& machines)
@@ -65,6 +81,7 @@ uint32_t CLevelMachines::MakeLevelCreatures(CWorld& world, const CScriptObject& 
         if (mesh == nullptr)
             continue;
         m_meshes.push_back(mesh->GetId());
+        m_blendTrees.emplace_back();
         CAnimAnimatedSkeleton* skeleton = AsAnimAnimatedSkeleton(mesh->GetSkeleton());
         if (skeleton == nullptr || !skeleton->IsValid())
         {
@@ -72,18 +89,11 @@ uint32_t CLevelMachines::MakeLevelCreatures(CWorld& world, const CScriptObject& 
                           description.GetString("Rig"));
             continue;
         }
-        GiveController(i, description.GetValue("BlendTree"), *mesh);
+        if (LoadLevelBlendTreeTable(description.GetValue("BlendTree"), m_blendTrees.back(), "Level machine", i) &&
+            m_drivenByAgents.count(uint32_t(i)) == 0)
+            GiveController(i, m_blendTrees.back(), *mesh);
     }
     return uint32_t(m_meshes.size());
-}
-
-void CLevelMachines::GiveController(int64_t index, const CScriptObject& blendTree, CEntity& mesh)
-{
-    m_agents.AddAgent(mesh);
-    std::unique_ptr<CBlendTreeController> controller =
-        MakeLevelBlendTree(m_animation.GetBlendTreeFactory(), blendTree, mesh, "Level machine", index);
-    if (controller != nullptr)
-        m_agents.SetController(int32_t(mesh.GetId()), std::move(controller));
 }
 
 void CLevelMachines::Report(CReportWriter& out) const
@@ -98,7 +108,8 @@ void CLevelMachines::Report(CReportWriter& out) const
         CAnimAnimatedSkeleton* skeleton = mesh != nullptr ? AsAnimAnimatedSkeleton(mesh->GetSkeleton()) : nullptr;
         if (skeleton == nullptr || !skeleton->IsValid())
             continue;
-        const CBlendTreeController* controller = m_agents.GetBlendTreeController(int32_t(m_meshes[i]));
+        const CBlendTreeController* controller =
+            m_animation.GetAgents().GetBlendTreeController(int32_t(m_meshes[i]));
         std::string state = "none";
         const int32_t base = controller != nullptr ? controller->FindFSMIndex(String("Base")) : -1;
         if (base >= 0)

@@ -429,8 +429,9 @@ int main(int argc, char** argv)
     levelLoader.SetLevelCreatures(&levelCreatures);
     standIns.Add("skinned meshes (the level's creatures, animated, nothing drawn)");
     report.AddSection("animation", [&levelCreatures](CReportWriter& out) { levelCreatures.Report(out); });
-    // The level's machines (the sample prop): a controller of the
-    // factory's on each, held by a stand-in agent of its own.
+    // The level's machines (the sample prop and the camera rig): a
+    // controller of the factory's on each, held by a stand-in agent of its
+    // own until a move agent (the sample agents, below) takes the machine.
     CLevelMachines levelMachines(world, animation.GetAnimationSystem(), animationAgents);
     levelLoader.SetLevelMachines(&levelMachines);
     report.AddSection("animation", [&levelMachines](CReportWriter& out) { levelMachines.Report(out); });

@@ -4,6 +4,7 @@
 #include "agents/MoveAgent.h"
 #include "agents/MovementBehavior.h"
 #include "agents/PhysicalBehavior.h"
+#include "agents/PlayerMoveBehavior.h"
 #include "core/MessageSink.h"
 #include "input/InputBindings.h"
 #include "program/LevelMachines.h"
@@ -45,6 +46,13 @@ uint32_t CellCount(const CMapObjectGrid& grid, const CEntityMapObject& object)
     return cells;
 }
 } // namespace
+
+CSampleAgents::CSampleAgents(CAgentsManager& manager, CWorldService& world, CLevelMachines& machines,
+                             CLevelPhysicsObjects& objects, CInputBindings& input)
+    : m_manager(manager), m_world(world), m_machines(machines), m_objects(objects), m_input(input)
+{
+    m_machines.SetDrivenByAgent(0);
+}
 
 CSampleAgents::~CSampleAgents() { ClearLevelAgents(); }
 
@@ -113,7 +121,22 @@ uint32_t CSampleAgents::MakeLevelAgents(CWorld& world, const CScriptObject& leve
 
 void CSampleAgents::MakeProp(CWorld& world)
 {
-    // The machine's agent comes with the animated props.
+    if (m_machines.GetMachineCount() == 0)
+        return;
+    CEntity* mesh = m_machines.GetMachineMesh(0);
+    if (mesh == nullptr || !mesh->IsAttached())
+        return;
+    Vec3 position;
+    Quaternion orientation;
+    mesh->GetLocalTransform(position, orientation);
+    // The agent's id is the mesh's: the tree's events carry it.
+    CMoveAgent* prop = Add(world, mesh->GetId(), STATIC_ANIMABLE, position, orientation, mesh);
+    if (prop == nullptr)
+        return;
+    m_propId = mesh->GetId();
+    const CScriptObject& table = m_machines.GetMachineBlendTree(0);
+    if (table.IsTable() && !prop->GetBehavior()->SpawnBlendTreeController(table))
+        ReportMessage("Level machine 0: its blend tree gives no controller");
 }
 
 void CSampleAgents::MakeCrate(CWorld& world)
@@ -147,10 +170,13 @@ void CSampleAgents::MakePlayer(CWorld& world, const CScriptObject& level)
         ReportMessage("Level spawn point: its Heading is not a number");
         return;
     }
-    if (Add(world, kPlayerId, PLAYER_CREATURE, position, YawRotation(heading * kDegrees), nullptr) == nullptr)
+    uint32_t id = kFirstPlayerId;
+    while (world.GetAgent(int32_t(id)) != nullptr)
+        ++id;
+    if (Add(world, id, PLAYER_CREATURE, position, YawRotation(heading * kDegrees), nullptr) == nullptr)
         return;
-    m_playerId = kPlayerId;
-    m_input.SetControlledAgent(int32_t(kPlayerId));
+    m_playerId = id;
+    m_input.SetControlledAgent(int32_t(id));
 }
 
 void CSampleAgents::MakeFlyer(CWorld& world, const CScriptObject& level)
@@ -184,11 +210,17 @@ void CSampleAgents::Report(CReportWriter& out) const
     {
         const Vec3 p = player->GetPosition();
         const Vec3 v = player->GetBehavior()->GetVelocity();
-        out.Line("player: position (%.2f, %.2f, %.2f), speed %.2f m/s, kind %s", double(p.x), double(p.y),
-                 double(p.z), double(std::sqrt(v.x * v.x + v.y * v.y)), KindName(player->GetBehaviorType()));
+        const auto* behavior = dynamic_cast<const CPlayerMoveBehavior*>(player->GetBehavior());
+        const CPhysicsCharacter* character = behavior != nullptr ? behavior->GetPhysicsCharacter() : nullptr;
+        out.Line("player: position (%.2f, %.2f, %.2f), speed %.2f m/s, supported %s, landings %u, controlled %s",
+                 double(p.x), double(p.y), double(p.z), double(std::sqrt(v.x * v.x + v.y * v.y)),
+                 character != nullptr && character->supported != 0 ? "yes" : "no",
+                 behavior != nullptr ? behavior->GetLandingCount() : 0u,
+                 m_input.GetControlledAgent() == int32_t(player->GetUnsignedId()) ? "yes" : "no");
     }
     if (const CMoveAgent* prop = GetProp())
-        out.Line("prop: kind %s, opened %s", KindName(prop->GetBehaviorType()), m_propOpened ? "yes" : "no");
+        out.Line("prop: kind %s, grid cells 0, opened %s", KindName(prop->GetBehaviorType()),
+                 m_propOpened ? "yes" : "no");
     if (const CMoveAgent* crate = GetCrate())
     {
         const auto* physical = dynamic_cast<const CPhysicalBehavior*>(crate->GetBehavior());

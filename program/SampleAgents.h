@@ -22,9 +22,9 @@
 // their makers' (the machines, the physics objects).
 //
 // Report lines (CORV_REPORT): "player: position (x, y, z), speed S m/s,
-// supported yes|no, landings N", "prop: kind K, grid cells C, opened
-// yes|no", "crate: kind K, grid cells C" and the flyers' line
-// (SampleFlyer.h).
+// supported yes|no, landings N, controlled yes|no", "prop: kind K, grid
+// cells 0, opened yes|no" (a prop is in no grid), "crate: kind K, grid
+// cells C" and the flyers' line (SampleFlyer.h).
 //
 // Threads: main thread (the map command, the frame, the report).
 
@@ -51,15 +51,15 @@ class CSampleAgents final : public ILevelAgents
 public:
     // The frame, counted from the prop's spawn, at which it plays "open".
     static constexpr uint32_t kPropOpenFrame = 75;
-    // The player's id: above the entities' and the physics objects' ids.
-    static constexpr uint32_t kPlayerId = 200000;
+    // The first id the player may take (above the entities', the physics
+    // objects' and the description's system agents' ids); the first one no
+    // agent of the world has is taken.
+    static constexpr uint32_t kFirstPlayerId = 300000;
 
     // None is owned; each must outlive this object.
+    // The machines' first (the prop) is driven by its agent from now on.
     CSampleAgents(CAgentsManager& manager, CWorldService& world, CLevelMachines& machines,
-                  CLevelPhysicsObjects& objects, CInputBindings& input)
-        : m_manager(manager), m_world(world), m_machines(machines), m_objects(objects), m_input(input)
-    {
-    }
+                  CLevelPhysicsObjects& objects, CInputBindings& input);
     ~CSampleAgents() override;
     CSampleAgents(const CSampleAgents&) = delete;
     CSampleAgents& operator=(const CSampleAgents&) = delete;

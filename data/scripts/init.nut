@@ -41,8 +41,20 @@ function GetById(id)
     return ::CEntity.GetById(id)
 }
 
+// The player's user object: the input asks it whether the player is active
+// and may move (always, until the game's own scripts decide), the player's
+// behaviour tells it of jumps (forward or not) and landings (the fall
+// height).
+qm_User <- {
+    IsPlayerActive = function() { return true }
+    AllowMove = function() { return true }
+    OnJump = function(forward) {}
+    OnLand = function(height) {}
+}
+
 // The world object of the scripts, kept by the script host.
 q_World <- {
+    qm_User = ::qm_User
     // The running area's script object (none until areas have scripts).
     GetArea = function() { return null }
     StopGame = function() {}

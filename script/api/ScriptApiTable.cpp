@@ -9,6 +9,7 @@
 #include "script/api/ScriptApiSystemNatives.h"
 #include "script/api/ScriptApiPhysicsNatives.h"
 #include "script/api/ScriptApiZoneMembers.h"
+#include "script/api/ScriptApiMaterialUpdaters.h"
 #include "script/api/ScriptApiAnimNodes.h"
 #include "script/api/ScriptApiBehaviorNatives.h"
 #include "script/api/ScriptApiAnimationCaches.h"

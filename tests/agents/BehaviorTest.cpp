@@ -137,8 +137,9 @@ TEST_F(Behavior, TheKindStandInsAnswerTheirKinds)
         {FLYER, 257, uint32_t(COLLISION_IS_CREATURE) | COLLISION_IS_NPC, true, true}, // the flyer behaviour itself
         {CUSTOM, 8, 0, true, false},
         {STATIC, 16, 0, false, false},
-        {STATIC_ANIMABLE, 48, 0, true, false},
-        {DYNAMIC_ANIMABLE, 48, 0, true, false},
+        // The animated props are updated only while a controller asks.
+        {STATIC_ANIMABLE, 48, 0, false, false},
+        {DYNAMIC_ANIMABLE, 48, 0, false, false},
         {PHYSICAL, 64, 0, true, false},
         {RAGDOLL, 192, 0, true, false},
     };

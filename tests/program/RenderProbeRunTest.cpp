@@ -30,15 +30,20 @@ TEST(ProgramRenderProbeRun, TheLevelScriptSetsTheLookAndTheProbeAnswers)
     EXPECT_TRUE(run.Has("render_probe: spawn on screen in front")) << run.output;
     EXPECT_TRUE(run.Has("render_probe: r_fov 65")) << run.output;
     EXPECT_TRUE(run.Has("render_probe: missing variable error Invalid Instance Type")) << run.output;
-    // Action commands run only while a player is active (the sample level
-    // has none), so "+move_forward" leaves the button up; the script's own
-    // setting reaches the bindings.
-    EXPECT_TRUE(run.Has("render_probe: forward button false")) << run.output;
+    // Action commands run while a player is active (the scripts' user
+    // object says so), so "+move_forward" holds the button; the script's
+    // own setting reaches the bindings.
+    EXPECT_TRUE(run.Has("render_probe: forward button true")) << run.output;
     EXPECT_TRUE(run.Has("render_probe: button 5 after setting true")) << run.output;
     EXPECT_TRUE(run.Has("render_probe: button 99 false")) << run.output;
     // The sun flare's one layout texture, by its bare name; an unknown
     // definition adds nothing.
     EXPECT_TRUE(run.Has("render_probe: sun flare textures 1 flare_sun")) << run.output;
+    // An updater made on the level's first skinned mesh knows its own
+    // parameters only, and is gone once dropped; no mesh, no updater.
+    EXPECT_TRUE(run.Has("render_probe: material updater true true false")) << run.output;
+    EXPECT_TRUE(run.Has("render_probe: material updater dropped false")) << run.output;
+    EXPECT_TRUE(run.Has("render_probe: material updater without a mesh -1")) << run.output;
     EXPECT_TRUE(run.Has("render_probe: lighting false")) << run.output;
     EXPECT_TRUE(run.Has("render_probe: console true 0")) << run.output;
     EXPECT_TRUE(run.Has("render_probe: unknown command false")) << run.output;

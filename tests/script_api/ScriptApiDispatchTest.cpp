@@ -87,8 +87,8 @@ TEST_F(ScriptApiTest, PlaceholdersAnswerNeutrallyAndCountTheirCalls)
         {"CAgent", "GetById", "typeof CAgent.GetById(3)", "instance"},
         {"CAgent", "Create", "CAgent.IsNull(CAgent.Create(1, 2))", "true"},
         {"CAnimPathManager", "GetLastVertPosition", "typeof CAnimPathManager.GetLastVertPosition(3)", "instance"},
-        {"CEntitySkinnedMesh", "MaterialParamUpdaterSetParamFloat",
-         "CEntitySkinnedMesh.MaterialParamUpdaterSetParamFloat(1, \"a\", 1.0)", "false"},
+        {"CPhysicsSystemController", "SetCollisionInfo",
+         "CPhysicsSystemController.SetCollisionInfo(CEntity.Null(), 0, 1.0, 1.0)", "false"},
     };
     for (const SCase& c : cases)
     {

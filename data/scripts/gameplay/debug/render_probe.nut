@@ -3,9 +3,9 @@
 // spawn point (below), darkens fade slot 1 for one frame, projects the
 // spawn point to the screen, reads r_fov through CVar, the forward button
 // (button 4 of "+move_forward"), whether the lighting devices run, runs
-// console lines, lists the sun flare's textures and starts a 2D animation
-// that does not exist; prints each
-// answer.
+// console lines, lists the sun flare's textures, steers a material-parameter
+// updater on a skinned mesh and starts a 2D animation that does not exist;
+// prints each answer.
 
 local function Say(what, value)
 {
@@ -49,9 +49,9 @@ local function Read(name)
 }
 Say("r_fov", Read("r_fov"))
 Say("missing variable", Read("no_such_variable"))
-// The action commands run only while a player is active (the sample
-// level has none): the forward button stays up; the script's own setting
-// holds.
+// The action commands run while a player is active (the sample level's
+// player is): "+move_forward" before the probe holds the forward button;
+// the script's own setting holds too.
 Say("forward button", ::QInput.GetButtonState(4))
 ::QInput.SetButtonState(5, true)
 Say("button 5 after setting", ::QInput.GetButtonState(5))
@@ -60,6 +60,26 @@ local flareTextures = []
 ::CEntityFlare.GetLensFlareTextureArray("sun", flareTextures)
 ::CEntityFlare.GetLensFlareTextureArray("no_such_flare", flareTextures)
 Say("sun flare textures", flareTextures.len() + " " + (flareTextures.len() > 0 ? flareTextures[0] : "-"))
+// A material-parameter updater on the level's first skinned mesh: made,
+// steered by name and dropped; none is made without a mesh.
+local mesh = null
+for (local id = 1; id < 4096 && mesh == null; id++)
+{
+    local candidate = ::CEntitySkinnedMesh.GetById(id)
+    if (!::CEntitySkinnedMesh.IsNull(candidate))
+        mesh = candidate
+}
+if (mesh != null)
+{
+    local updater = ::CEntitySkinnedMesh.MaterialParamUpdaterCreateLinear(mesh, 0, false, true, 0.5)
+    Say("material updater", (updater >= 0) + " " +
+        ::CEntitySkinnedMesh.MaterialParamUpdaterSetParamFloat(updater, "Target", 1.0) + " " +
+        ::CEntitySkinnedMesh.MaterialParamUpdaterSetParamFloat(updater, "NoSuchParameter", 1.0))
+    ::CEntitySkinnedMesh.MaterialParamUpdaterDrop(updater)
+    Say("material updater dropped", ::CEntitySkinnedMesh.MaterialParamUpdaterSetParamFloat(updater, "Target", 1.0))
+}
+Say("material updater without a mesh",
+    ::CEntitySkinnedMesh.MaterialParamUpdaterCreateSimple(::CEntitySkinnedMesh.Null(), 0, false, true))
 Say("lighting", ::QAlienFx.IsEnabled())
 Say("console", ::Console.Execute("d_enable_alienfx 0") + " " + Read("d_enable_alienfx"))
 Say("unknown command", ::Console.Execute("no_such_command"))
