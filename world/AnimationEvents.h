@@ -193,7 +193,10 @@ public:
     // Carries out every event queued when it starts, in order, then empties
     // the queue (keeping its storage). Events that the scripts it calls
     // queue meanwhile are dropped with the rest. Receivers that are gone (no
-    // agent, entity, node or script object) drop their events silently.
+    // agent, entity, node or script object) drop their events silently. A
+    // call made by those scripts while the queue is being carried out (the
+    // scripts' own ProcessEvents) does nothing: it would run the event
+    // calling it again, without end.
     void ProcessEvents(CWorld& world);
 
     // ---- The skip mask (events whose skip flags meet it do not fire)
@@ -212,6 +215,7 @@ private:
     TMapTree m_map;
     TDynArray<CAnimationEventsContainer*, TaggedAllocator<MEMTAG_ANIMATION>> m_retired;
     TDynArray<SFiredAnimationEvent, TaggedAllocator<MEMTAG_ANIMATION>> m_fired;
+    bool m_processing = false;
     uint32_t m_skipMask = 0;
     uint64_t m_firedTotal = 0;
     CAnimationEventsContainer m_empty{true};

@@ -45,6 +45,9 @@ void CAnimationEvents::ProcessSound(CWorld& world, const SFiredAnimationEvent& f
 
 void CAnimationEvents::ProcessEvents(CWorld& world)
 {
+    if (m_processing)
+        return;
+    m_processing = true;
     // The scripts called below may queue more events (dropped with the
     // rest) and so move the queue's storage: walk by index over the entries
     // present now, copying each before it runs.
@@ -80,4 +83,5 @@ void CAnimationEvents::ProcessEvents(CWorld& world)
         }
     }
     m_fired.Clear();
+    m_processing = false;
 }

@@ -161,4 +161,10 @@ void AreaRemoveAnimationEventsSkipFlag(int32_t bits)
     if (CWorld* world = World())
         world->GetAnimationEvents().RemoveSkipFlags(uint32_t(bits));
 }
+
+void AreaProcessEvents()
+{
+    if (CWorld* world = World())
+        world->GetAnimationEvents().ProcessEvents(*world);
+}
 }

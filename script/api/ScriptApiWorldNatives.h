@@ -190,5 +190,8 @@ void AreaLoadTransformableNavmesh(const char* name);
 void AreaSetTransformableNavmesh(float x, float y, float z, float r0, float r1, float r2, float r3);
 void AreaDisableTransformableNavmesh();
 void AreaAddAnimationEventsSkipFlag(int32_t bits);
+// Carries out the world's queued animation events now (nothing without a
+// world, or from a script those events called).
+void AreaProcessEvents();
 void AreaRemoveAnimationEventsSkipFlag(int32_t bits);
 }

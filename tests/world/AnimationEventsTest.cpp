@@ -273,9 +273,15 @@ TEST_F(AnimationEventsTest, ProcessingReachesTheReceiversThatExist)
     goneCursor.Bind(Parse(kSound));
 
     // The scripts called fire more events: they are dropped with the rest.
+    // They may also ask for the queue to be carried out (their own
+    // ProcessEvents): that does nothing while it runs, so no event runs
+    // twice (nor the one calling, without end).
     CAnimationEventsCursor late(Events(), 5, 0, nullptr, 1.0f);
     late.Bind(Parse("[ { time = 0.0, id = 99 } ]"));
-    recorder.SetCallSink([&late](const std::string&) { late.Advance(0.5f); });
+    recorder.SetCallSink([&](const std::string&) {
+        late.Advance(0.5f);
+        Events().ProcessEvents(*world);
+    });
 
     agentCursor.Advance(1.0f);
     proxyCursor.Advance(1.0f);
