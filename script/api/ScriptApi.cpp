@@ -10,6 +10,7 @@
 #include "script/binding/ScriptClassList.h"
 #include "script/api/ScriptAgents.h"
 #include "script/api/ScriptAnimNodes.h"
+#include "script/api/ScriptBehaviorKeys.h"
 #include "media/AudioVolume.h"
 #include "media/SoundInstance.h"
 #include "physics/PhysicsWater.h"
@@ -255,7 +256,8 @@ CScriptApi::CScriptApi()
       m_soundInstanceKeys(std::make_unique<CSoundInstanceKeys>(m_state)),
       m_audioVolumeKeys(std::make_unique<CAudioVolumeKeys>(m_state)),
       m_agentKeys(std::make_unique<CAgentKeys>(m_state)),
-      m_steeringKeys(std::make_unique<CSteeringKeys>(*m_agentKeys))
+      m_steeringKeys(std::make_unique<CSteeringKeys>(*m_agentKeys)),
+      m_behaviorKeys(std::make_unique<CScriptBehaviorKeys>(m_state))
 {
     KeyClass<CMoveAgent>(m_agentKeys.get());
     KeyClass<CSteeringAgent>(m_steeringKeys.get());

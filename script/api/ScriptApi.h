@@ -69,6 +69,7 @@ struct SScriptApiCounts
     uint32_t skipped = 0;         // rows of classes that could not be defined
 };
 
+class CScriptBehaviorKeys;
 class IScriptAgents;
 namespace SqPlus
 {
@@ -141,4 +142,5 @@ private:
     std::unique_ptr<CAudioVolumeKeys> m_audioVolumeKeys;
     std::unique_ptr<CAgentKeys> m_agentKeys;
     std::unique_ptr<CSteeringKeys> m_steeringKeys;
+    std::unique_ptr<CScriptBehaviorKeys> m_behaviorKeys;
 };

@@ -36,6 +36,10 @@
 #include "entities/Flamethrower.h"
 #include "agents/MoveAgent.h"
 #include "agents/SteeringAgent.h"
+#include "agents/CreatureMoveBehavior.h"
+#include "agents/CustomMoveBehavior.h"
+#include "agents/FlyerMovementBehavior.h"
+#include "agents/MovementBehavior.h"
 #include "media/AudioVolume.h"
 #include "media/SoundInstance.h"
 #include "physics/CollisionPhantom.h"
@@ -89,9 +93,6 @@ namespace ScriptApiPending
     struct Type                       \
     {                                 \
     }
-CORV_SCRIPT_API_PENDING(CMovementBehavior);
-CORV_SCRIPT_API_PENDING(CCreatureMoveBehavior);
-CORV_SCRIPT_API_PENDING(CFlyerMovementBehavior);
 CORV_SCRIPT_API_PENDING(CCurvesManager);
 CORV_SCRIPT_API_PENDING(CAnimPathManager);
 CORV_SCRIPT_API_PENDING(CBlendTreeFactory);
@@ -101,7 +102,6 @@ CORV_SCRIPT_API_PENDING(CFileSystem);
 CORV_SCRIPT_API_PENDING(CRandom);
 CORV_SCRIPT_API_PENDING(CSaveGameSystem);
 CORV_SCRIPT_API_PENDING(CDecal);
-CORV_SCRIPT_API_PENDING(CCustomMoveBehavior);
 CORV_SCRIPT_API_PENDING(CInput);
 CORV_SCRIPT_API_PENDING(CConsole);
 CORV_SCRIPT_API_PENDING(CVisualDebug);
@@ -133,9 +133,9 @@ CORV_SCRIPT_API_PENDING(CEntityAnimatix);
 // gives itself).
 #define CORV_SCRIPT_API_OBJECT_CLASSES(X)                                    \
     X(CAgent, CMoveAgent)                                                    \
-    X(CBehavior, ScriptApiPending::CMovementBehavior)                        \
-    X(CBehaviorCreature, ScriptApiPending::CCreatureMoveBehavior)            \
-    X(CBehaviorFlyer, ScriptApiPending::CFlyerMovementBehavior)              \
+    X(CBehavior, CMovementBehavior)                                          \
+    X(CBehaviorCreature, CCreatureMoveBehavior)                              \
+    X(CBehaviorFlyer, CFlyerMovementBehavior)                                \
     X(CEntity, CEntity)                                                      \
     X(CEntityLight, CEntityLight)                                            \
     X(CEntitySkinnedMesh, ::CEntitySkinnedMesh)                              \
@@ -161,7 +161,7 @@ CORV_SCRIPT_API_PENDING(CEntityAnimatix);
     X(QSaveGameSystem, ScriptApiPending::CSaveGameSystem)                    \
     X(QDecal, ScriptApiPending::CDecal)                                      \
     X(CSteeringAgent, CSteeringAgent)                                        \
-    X(CBehaviorCustom, ScriptApiPending::CCustomMoveBehavior)                \
+    X(CBehaviorCustom, CCustomMoveBehavior)                                  \
     X(CSoundInstanceProperties, CSoundInstanceProperties)                    \
     X(CDecalInfo, CDecalInfo)                                                \
     X(CForceInfo, CForceInfo)                                                \

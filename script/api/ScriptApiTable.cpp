@@ -12,6 +12,7 @@
 #include "script/api/ScriptApiZoneMembers.h"
 #include "script/api/ScriptApiMaterialUpdaters.h"
 #include "script/api/ScriptApiAnimNodes.h"
+#include "script/api/ScriptApiBehaviorNatives.h"
 #include "script/api/ScriptApiAnimationCaches.h"
 #include "script/api/ScriptApiCurve2D.h"
 #include "script/api/ScriptApiAnimatixNatives.h"
