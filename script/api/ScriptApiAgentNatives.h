@@ -22,6 +22,9 @@
 class CEntity;
 class CMoveAgent;
 class CSteeringAgent;
+class CCreatureMoveBehavior;
+class CCustomMoveBehavior;
+class CFlyerMovementBehavior;
 
 // ---- By id
 CMoveAgent* AgentGetById(int32_t id);
@@ -102,3 +105,8 @@ Vec3 PhysicGetRandomAccessiblePointNotVisibleFrom(CMoveAgent* agent, float x, fl
 Vec3 PhysicGetRandomAccessiblePointInTrigger(CMoveAgent* agent, CAreaTrigger* zone);
 // Around the agent with the id; the failure point without it.
 Vec3 PhysicGetAccessiblePointAroundPeremiter(CMoveAgent* agent, int32_t targetId, float radius, float chord, float c);
+
+// The agent's behaviour as the kind asked for; null when it is another kind.
+CCreatureMoveBehavior* AgentGetCreatureBehavior(CMoveAgent* agent);
+CCustomMoveBehavior* AgentGetCustomBehavior(CMoveAgent* agent);
+CFlyerMovementBehavior* AgentGetFlyerBehavior(CMoveAgent* agent);

@@ -5,6 +5,9 @@
 #include "agents/AgentTypes.h"
 #include "agents/AgentsEnvironment.h"
 #include "agents/AgentsManager.h"
+#include "agents/CreatureMoveBehavior.h"
+#include "agents/CustomMoveBehavior.h"
+#include "agents/FlyerMovementBehavior.h"
 #include "agents/MoveAgent.h"
 #include "agents/MovementBehavior.h"
 #include "agents/PlayerMoveBehavior.h"
@@ -405,4 +408,19 @@ float SteeringCheckTargetReachable(CSteeringAgent* steering, float x, float y, f
     if (steering == nullptr || !Finite(x, y, z))
         return -1.0f;
     return steering->CheckTargetReachable(x, y, z, radius);
+}
+
+CCreatureMoveBehavior* AgentGetCreatureBehavior(CMoveAgent* agent)
+{
+    return dynamic_cast<CCreatureMoveBehavior*>(agent->GetBehavior());
+}
+
+CCustomMoveBehavior* AgentGetCustomBehavior(CMoveAgent* agent)
+{
+    return dynamic_cast<CCustomMoveBehavior*>(agent->GetBehavior());
+}
+
+CFlyerMovementBehavior* AgentGetFlyerBehavior(CMoveAgent* agent)
+{
+    return dynamic_cast<CFlyerMovementBehavior*>(agent->GetBehavior());
 }

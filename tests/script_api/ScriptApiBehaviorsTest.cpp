@@ -378,3 +378,30 @@ TEST_F(ScriptApiBehaviorsTest, CustomRowsMoveTheProp)
 }
 }
 
+
+// An agent hands out its behaviour as the base class, or as the kind asked
+// for (null for another kind); a creature's steering agent is an NPC's own.
+TEST_F(ScriptApiBehaviorsTest, AgentsHandOutTheirBehaviourByKind)
+{
+    Set("q_Npc", &Agent(21, CREATURE));
+    Set("q_Bird", &Agent(22, FLYER));
+    Set("q_Prop", &Agent(23, CUSTOM));
+    const struct
+    {
+        const char* expression;
+        bool null;
+    } cases[] = {
+        {"CBehavior.IsNull(q_Npc.GetBehavior())", false},
+        {"CBehaviorCreature.IsNull(q_Npc.GetCreatureBehavior())", false},
+        {"CBehaviorFlyer.IsNull(q_Npc.GetFlyerBehavior())", true},
+        {"CBehaviorCustom.IsNull(q_Npc.GetCustomBehavior())", true},
+        {"CSteeringAgent.IsNull(q_Npc.GetCreatureBehavior().GetSteeringAgent())", false},
+        {"CBehaviorFlyer.IsNull(q_Bird.GetFlyerBehavior())", false},
+        {"CBehaviorCreature.IsNull(q_Bird.GetCreatureBehavior())", false},
+        {"CSteeringAgent.IsNull(q_Bird.GetCreatureBehavior().GetSteeringAgent())", true},
+        {"CBehaviorCustom.IsNull(q_Prop.GetCustomBehavior())", false},
+        {"CBehaviorCreature.IsNull(q_Prop.GetCreatureBehavior())", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Bool(c.expression), c.null) << c.expression;
+}
