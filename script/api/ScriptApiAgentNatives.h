@@ -110,3 +110,7 @@ Vec3 PhysicGetAccessiblePointAroundPeremiter(CMoveAgent* agent, int32_t targetId
 CCreatureMoveBehavior* AgentGetCreatureBehavior(CMoveAgent* agent);
 CCustomMoveBehavior* AgentGetCustomBehavior(CMoveAgent* agent);
 CFlyerMovementBehavior* AgentGetFlyerBehavior(CMoveAgent* agent);
+
+// On: the player's input drives the agent from now on (nothing for no
+// agent); off: it drives none.
+void AgentMakePlayerControlable(CMoveAgent* agent, bool on);

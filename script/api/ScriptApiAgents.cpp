@@ -424,3 +424,11 @@ CFlyerMovementBehavior* AgentGetFlyerBehavior(CMoveAgent* agent)
 {
     return dynamic_cast<CFlyerMovementBehavior*>(agent->GetBehavior());
 }
+
+void AgentMakePlayerControlable(CMoveAgent* agent, bool on)
+{
+    CScriptApiState* state = CScriptApiState::GetCurrent();
+    if (state == nullptr || (on && agent == nullptr))
+        return;
+    state->GetPlayerInput().SetControlledAgent(on ? int32_t(agent->GetId()) : 0);
+}

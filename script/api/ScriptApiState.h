@@ -178,6 +178,8 @@ public:
     // The view-rotation input's three angles in radians: turn up or down,
     // turn about the vertical axis, roll.
     virtual Vec3 GetViewAngles() { return Vec3(); }
+    // The agent the player's input drives from now on (0: none).
+    virtual void SetControlledAgent(int32_t agentId) {}
 };
 
 // IScriptRays over the physics world the source gives (none: no hits).

@@ -405,3 +405,26 @@ TEST_F(ScriptApiBehaviorsTest, AgentsHandOutTheirBehaviourByKind)
     for (const auto& c : cases)
         EXPECT_EQ(Bool(c.expression), c.null) << c.expression;
 }
+
+namespace
+{
+class CRecordingPlayerInput : public IScriptPlayerInput
+{
+public:
+    void SetControlledAgent(int32_t agentId) override { controlled.push_back(agentId); }
+    std::vector<int32_t> controlled;
+};
+} // namespace
+
+// The player's input drives the agent made controllable, or none once it is
+// made uncontrollable; no agent hands nothing over.
+TEST_F(ScriptApiBehaviorsTest, MakePlayerControlableHandsTheInputToTheAgentOrToNone)
+{
+    CRecordingPlayerInput input;
+    m_api.GetState().SetPlayerInput(&input);
+    Set("q_Player", &Agent(31, PLAYER_CREATURE));
+    Run("CAgent.MakePlayerControlable(q_Player, true); CAgent.MakePlayerControlable(CAgent.Null(), true);"
+        " CAgent.MakePlayerControlable(q_Player, false)");
+    EXPECT_EQ(input.controlled, (std::vector<int32_t>{31, 0}));
+    m_api.GetState().SetPlayerInput(nullptr);
+}
