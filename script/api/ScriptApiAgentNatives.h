@@ -114,3 +114,9 @@ CFlyerMovementBehavior* AgentGetFlyerBehavior(CMoveAgent* agent);
 // On: the player's input drives the agent from now on (nothing for no
 // agent); off: it drives none.
 void AgentMakePlayerControlable(CMoveAgent* agent, bool on);
+
+// A static animable agent's stationary-gun controller takes the five
+// settings (limits, sensitivities, smoothing); any other agent or
+// controller, or a value that is no number, changes nothing.
+void AgentSetStationaryGunAngleLimits(CMoveAgent* agent, float yawLimit, float pitchLimit, float yawSensitivity,
+                                      float pitchSensitivity, float smoothing);

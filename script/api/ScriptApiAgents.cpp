@@ -15,6 +15,7 @@
 #include "animation/blendtree/BlendTreeController.h"
 #include "animation/controllers/CreatureBlendTreeController.h"
 #include "animation/controllers/PlayerBlendTreeController.h"
+#include "animation/controllers/StationaryGunBlendTreeController.h"
 #include "console/definitions/GameVars.h"
 #include "physics/PlayerPhysicsCharacter.h"
 #include "core/AABB.h"
@@ -431,4 +432,18 @@ void AgentMakePlayerControlable(CMoveAgent* agent, bool on)
     if (state == nullptr || (on && agent == nullptr))
         return;
     state->GetPlayerInput().SetControlledAgent(on ? int32_t(agent->GetId()) : 0);
+}
+
+void AgentSetStationaryGunAngleLimits(CMoveAgent* agent, float yawLimit, float pitchLimit, float yawSensitivity,
+                                      float pitchSensitivity, float smoothing)
+{
+    constexpr int32_t kStaticAnimable = 0x10 | 0x20;
+    CMovementBehavior* behavior = agent != nullptr ? agent->GetBehavior() : nullptr;
+    if (behavior == nullptr || (behavior->GetType() & kStaticAnimable) != kStaticAnimable)
+        return;
+    for (float value : {yawLimit, pitchLimit, yawSensitivity, pitchSensitivity, smoothing})
+        if (!std::isfinite(value))
+            return;
+    if (auto* gun = dynamic_cast<CStationaryGunBlendTreeController*>(behavior->GetBlendTreeController()))
+        gun->SetAngleLimits(yawLimit, pitchLimit, yawSensitivity, pitchSensitivity, smoothing);
 }

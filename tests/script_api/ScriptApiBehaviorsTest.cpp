@@ -428,3 +428,16 @@ TEST_F(ScriptApiBehaviorsTest, MakePlayerControlableHandsTheInputToTheAgentOrToN
     EXPECT_EQ(input.controlled, (std::vector<int32_t>{31, 0}));
     m_api.GetState().SetPlayerInput(nullptr);
 }
+
+// Only a static animable agent's gun controller takes the gun's settings:
+// no agent, another kind, or a prop without a gun controller change
+// nothing and raise nothing.
+TEST_F(ScriptApiBehaviorsTest, GunSettingsReachOnlyAStaticAnimablesGunController)
+{
+    Set("q_Npc", &Agent(41, CREATURE));
+    Set("q_Prop", &Agent(42, STATIC_ANIMABLE));
+    Run("CAgent.SetStationaryGunAngleLimits(CAgent.Null(), 1.0, 1.0, 1.0, 1.0, 0.5);"
+        " CAgent.SetStationaryGunAngleLimits(q_Npc, 1.0, 1.0, 1.0, 1.0, 0.5);"
+        " CAgent.SetStationaryGunAngleLimits(q_Prop, 1.0, 1.0, 1.0, 1.0, 0.5);"
+        " CAgent.SetStationaryGunAngleLimits(q_Prop, 0.0 / 0.0, 1.0, 1.0, 1.0, 0.5)");
+}
