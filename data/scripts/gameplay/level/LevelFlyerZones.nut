@@ -25,15 +25,15 @@ q_LevelFlyerZones <- {
                 print("flyer zones: a group needs Group and Zones\n")
                 continue
             }
-            foreach (spec in group.Zones)
-                MakeZone(group.Group, spec)
+            foreach (shape in group.Zones)
+                MakeZone(group.Group, shape)
         }
     }
 
-    MakeZone = function(groupName, spec)
+    MakeZone = function(groupName, shape)
     {
-        if (typeof spec != "table" || !("Points" in spec) || !("Bottom" in spec) || !("Height" in spec) ||
-            spec.Points.len() < 3)
+        if (typeof shape != "table" || !("Points" in shape) || !("Bottom" in shape) || !("Height" in shape) ||
+            shape.Points.len() < 3)
         {
             print("flyer zones: a zone of " + groupName + " needs three Points or more, Bottom and Height\n")
             return
@@ -41,9 +41,9 @@ q_LevelFlyerZones <- {
         local zone = ::CTriggerZone.CreateNew(3, -1)
         local turn = CPPQuat()
         local origin = CPPVec(0.0, 0.0, 0.0)
-        foreach (p in spec.Points)
-            zone.ComputePoint(CPPVec(p[0], p[1], spec.Bottom), turn, origin)
-        zone.SetHeight(spec.Height.tofloat())
+        foreach (p in shape.Points)
+            zone.ComputePoint(CPPVec(p[0], p[1], shape.Bottom), turn, origin)
+        zone.SetHeight(shape.Height.tofloat())
         zone.SetGroupId(groupName)
         zone.PostConstruction()
         Ids.append(zone.GetId())
