@@ -42,6 +42,11 @@ public:
         if (m_slot != nullptr)
             m_slot->AddCollision(a, b, point);
     }
+    void AddCollisionInfo(int32_t entity, uint32_t mask, float minInterval, float minSpeed) override
+    {
+        if (m_slot != nullptr)
+            m_slot->AddCollisionInfo(entity, {mask, minInterval, minSpeed});
+    }
 
 private:
     std::unique_ptr<CDebugPhysicsCollisions>& m_slot;

@@ -67,6 +67,8 @@ public:
     uint32_t GetFrameNumber() override;
     // The ids of the registered entities, in id order.
     void GetEntityIndices(std::vector<int32_t>& indices) override;
+    // The settings go into the body information of a static mesh's body.
+    void ApplyCollisionInfo(int32_t entity, const SCollisionReportInfo& info) override;
     // A wire sphere (list 38) and text (list 41) once the drawing is set.
     void DrawSphere(const float centre[3], float radius, uint32_t colour, int32_t steps) override;
     void DrawText(const char* text, float x, float y, uint32_t colour, const char* font, float scale) override;
