@@ -122,7 +122,10 @@ void CDebugCollisionWorld::ApplyCollisionInfo(int32_t entity, const SCollisionRe
     IWorldEntityKinds* kinds = world != nullptr ? world->GetServices().entityKinds : nullptr;
     IWorldStaticMesh* mesh = found != nullptr && kinds != nullptr ? kinds->AsStaticMesh(*found) : nullptr;
     if (CPhysicsObject* body = mesh != nullptr ? CPhysicsSystemController::BodyOf(*mesh) : nullptr)
+    {
         body->info.SetReportSettings(info.mask, info.minInterval, info.minSpeed);
+        ++m_settingsApplied;
+    }
 }
 
 void CDebugCollisionWorld::DrawSphere(const float centre[3], float radius, uint32_t colour, int32_t steps)
