@@ -1,11 +1,13 @@
-// "sqrun skinned_decal_probe [frames]": a decal on each of the level's
-// ragdolls through QDecal.SpawnFromPosForSkinnedMesh, as a weapon's hit
-// would place it: at the centre of the mesh's bounding box, facing up, on
-// its root ragdoll bone. The meshes are skinned in the frames after the
-// level stands, so the decals are placed that many world updates after the
-// call (default 10).
-// Prints "skinned_decal_probe: ragdoll ID decal KEY" for each (KEY -1: none
-// made) and "skinned_decal_probe: no ragdolls" without any.
+// "sqrun skinned_decal_probe [frames]": decals as a weapon's hits place
+// them, on and beside each of the level's ragdolls: one through
+// QDecal.SpawnFromPosForSkinnedMesh at the centre of the mesh's bounding
+// box, facing up, on its root ragdoll bone; one through QDecal.Spawn where
+// a shot from above hits the floor 1 m beside it (a world decal). The
+// meshes are skinned in the frames after the level stands, so the decals
+// are placed that many world updates after the call (default 10).
+// Prints "skinned_decal_probe: ragdoll ID decal KEY" (KEY -1: none made)
+// and "skinned_decal_probe: floor decal ID" (0: none made) for each, and
+// "skinned_decal_probe: no ragdolls" without any.
 
 // The waiting state lives in the root table: the world's Update calls the
 // function below long after this file has run.
@@ -42,6 +44,10 @@
             local at = ::CEntity.GetCenterOfBoundingBox(mesh)
             local key = ::QDecal.SpawnFromPosForSkinnedMesh(mesh, info, at, up, 0)
             Say("ragdoll " + id + " decal " + key)
+            // A shot into the floor beside it, as a weapon's hit places a
+            // world decal.
+            local hit = ::QPhysic.Trace(at.X + 1.0, at.Y, at.Z + 2.0, at.X + 1.0, at.Y, at.Z - 4.0, 1 << 3, true)
+            Say("floor decal " + (hit.Hit ? ::QDecal.Spawn(info, hit) : 0))
         }
     }
 }
