@@ -2,6 +2,7 @@
 
 #include "entities/EntitySkinnedMesh.h"
 #include "program/ProgramReport.h"
+#include "render/RenderList.h"
 #include "render/passes/DecalRenderer.h"
 #include "resources/TextureRes.h"
 #include "world/DecalManager.h"
@@ -10,8 +11,6 @@
 #include "world/SceneObjects.h"
 #include "world/TransformManager.h"
 #include "world/World.h"
-
-#include "render/RenderList.h"
 
 #include <cstring>
 
@@ -37,8 +36,6 @@ void ReadState(const SDecalState& state, TInputs& inputs)
     std::memcpy(inputs.parameters, parameters, sizeof(parameters));
 }
 
-AABB BoxOf(const Vec3& boxMin, const Vec3& boxMax) { return AABB(boxMin, boxMax); }
-
 // The skinned mesh as the decal renderer asks it.
 class CSkinnedMeshDecals : public ISkinnedDecalMesh
 {
@@ -49,11 +46,11 @@ public:
     float GetPartValue(uint16_t part) override { return m_mesh.GetChunkDissolve(part); }
     float GetVisibility(const Vec3& boxMin, const Vec3& boxMax) override
     {
-        return m_mesh.GetDistanceFade(nullptr, BoxOf(boxMin, boxMax), 0);
+        return m_mesh.GetDistanceFade(nullptr, AABB(boxMin, boxMax), 0);
     }
     uint16_t GetEnvironmentMap(const Vec3& boxMin, const Vec3& boxMax) override
     {
-        return HandleOf(m_mesh.GetWorld().GetEnvMapForBounds(m_list, BoxOf(boxMin, boxMax), 0));
+        return HandleOf(m_mesh.GetWorld().GetEnvMapForBounds(m_list, AABB(boxMin, boxMax), 0));
     }
 
 private:
