@@ -255,6 +255,37 @@ constexpr int32_t VarTypeOf()
 }
 
 template <class T>
+constexpr SQInteger NativeFieldKindOf()
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return SQ_NATIVEFIELD_BOOL;
+    else if constexpr (std::is_same_v<T, float>)
+        return SQ_NATIVEFIELD_FLOAT;
+    else if constexpr (sizeof(T) == 4)
+        return SQ_NATIVEFIELD_INT32;
+    else
+        return SQ_NATIVEFIELD_INT64;
+}
+
+// Lets the VM read a member variable of the native object itself when the
+// class's _get is GetInstanceVar (what it would answer, without the call);
+// constants and statics, and classes whose _get is another, keep the call.
+void DeclareNativeField(const CScriptObject& classObject, const char* name, SQInteger kind, uint64_t offset,
+                        uint16_t access)
+{
+    HSQUIRRELVM vm = CurrentVM;
+    const std::string key = VarKey(name);
+    const std::string cut = key.substr(2);
+    const SQInteger top = sq_gettop(vm);
+    classObject.Push();
+    if (access & (VAR_ACCESS_CONSTANT | VAR_ACCESS_STATIC) ||
+        SQ_FAILED(sq_setnativefield(vm, -1, cut.c_str(), kind, SQUnsignedInteger(offset), key.c_str(),
+                                    &GetInstanceVar)))
+        sq_setnativefield(vm, -1, cut.c_str(), SQ_NATIVEFIELD_NONE, 0, nullptr, nullptr);
+    sq_settop(vm, top);
+}
+
+template <class T>
 constexpr const char* VarTypeName()
 {
     if constexpr (std::is_same_v<T, bool>)
@@ -277,6 +308,7 @@ void BindVar(const CScriptObject& classObject, ClassTypeBase* record, uint64_t o
                         VarTypeName<T>());
     std::memcpy(static_cast<void*>(stored), &filled, sizeof(VarRef));
     RegisterVarMetamethods(classObject);
+    DeclareNativeField(classObject, name, NativeFieldKindOf<T>(), offset, access);
 }
 
 template void BindVar<int32_t>(const CScriptObject&, ClassTypeBase*, uint64_t, const char*, uint16_t);
