@@ -5,6 +5,7 @@
 #include "sqclass.h"
 #include "sqclosure.h"
 #include "sqcompiler.h"
+#include "sqnativefields.h"
 #include "sqstring.h"
 #include "sqtable.h"
 #include "squserdata.h"

@@ -1,5 +1,6 @@
 #include "sqclass.h"
 #include "sqclosure.h"
+#include "sqnativefields.h"
 #include "sqstate.h"
 
 #include <cstring>

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sqnativefields.h"
+
 namespace SqPlus
 {
 namespace
@@ -324,13 +326,18 @@ VarRef* FindVarRecord(HSQUIRRELVM vm)
 {
     const SQChar* name = nullptr;
     sq_getstring(vm, 2, &name);
-    const std::string key = VarKey(name);
+    // VarKey's text, built on the stack: every write and every read the VM
+    // does not serve itself comes through here.
+    char key[2 + kMaxVarName];
+    key[0] = '_';
+    key[1] = 'v';
+    const size_t length = name ? strnlen(name, kMaxVarName) : 0;
+    std::memcpy(key + 2, name ? name : "", length);
     const SQInteger top = sq_gettop(vm);
-    sq_pushstring(vm, key.c_str(), SQInteger(key.size()));
+    sq_pushstring(vm, key, SQInteger(2 + length));
     SQUserPointer payload = nullptr;
     SQUserPointer tag = nullptr;
-    const bool found = SQ_SUCCEEDED(sq_rawget(vm, 1)) && sq_gettype(vm, -1) == OT_USERDATA &&
-                       SQ_SUCCEEDED(sq_getuserdata(vm, -1, &payload, &tag));
+    const bool found = SQ_SUCCEEDED(sq_rawget(vm, 1)) && SQ_SUCCEEDED(sq_getuserdata(vm, -1, &payload, &tag));
     sq_settop(vm, top);
     return found ? static_cast<VarRef*>(payload) : nullptr;
 }

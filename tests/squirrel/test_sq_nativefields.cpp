@@ -4,6 +4,7 @@
 // longer holds the read goes through _get again. The fixture's _get counts
 // its calls, so the tests see which path answered.
 #include "SqTestVm.h"
+#include "sqnativefields.h"
 
 #include <gtest/gtest.h>
 
