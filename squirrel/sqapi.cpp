@@ -5,6 +5,7 @@
 #include "sqclass.h"
 #include "sqclosure.h"
 #include "sqcompiler.h"
+#include "sqnativefields.h"
 #include "sqstring.h"
 #include "sqtable.h"
 #include "squserdata.h"
@@ -20,20 +21,18 @@ static inline bool valid_index(HSQUIRRELVM v, SQInteger idx) {
   return v->_top + idx >= v->_stackbase && v->_top + idx >= 0;
 }
 
-// The slot of an index known to be valid.
-static inline SQObjectPtr &stack_at(HSQUIRRELVM v, SQInteger idx) {
-  return idx >= 0 ? v->GetAt(idx + v->_stackbase - 1) : v->GetUp(idx);
+// The slot at idx in the current frame, or null when idx is outside it.
+// The accessors natives call on every use (type, number, user data and
+// instance reads) go through this one check.
+static inline SQObjectPtr *stack_slot(HSQUIRRELVM v, SQInteger idx) {
+  if (!valid_index(v, idx)) return nullptr;
+  return &(idx >= 0 ? v->GetAt(idx + v->_stackbase - 1) : v->GetUp(idx));
 }
 
-[[gnu::noinline, gnu::cold]] static SQObjectPtr &null_slot() {
+static SQObjectPtr &stack_get(HSQUIRRELVM v, SQInteger idx) {
+  if (SQObjectPtr *o = stack_slot(v, idx)) return *o;
   g_nullobj.Null();
   return g_nullobj;
-}
-
-// Every native reads its arguments through here: the valid case stays
-// inline, the thread-local null slot out of line.
-static inline SQObjectPtr &stack_get(HSQUIRRELVM v, SQInteger idx) {
-  return valid_index(v, idx) ? stack_at(v, idx) : null_slot();
 }
 
 static SQRESULT sq_aux_error(HSQUIRRELVM v, const SQChar *msg) {
@@ -351,7 +350,7 @@ void sq_newclosure(HSQUIRRELVM v, SQFUNCTION func, SQUnsignedInteger nfreevars) 
 SQRESULT sq_getclosureinfo(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger *nparams,
                            SQUnsignedInteger *nfreevars) {
   CHECK_INDEX(v, idx);
-  SQObjectPtr &o = stack_at(v, idx);
+  SQObjectPtr &o = stack_get(v, idx);
   if (sqtype(o) == OT_CLOSURE) {
     SQClosure *c = _closure(o);
     SQFunctionProto *proto = _funcproto(c->_function);
@@ -364,7 +363,7 @@ SQRESULT sq_getclosureinfo(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger *npar
 
 SQRESULT sq_setnativeclosurename(HSQUIRRELVM v, SQInteger idx, const SQChar *name) {
   CHECK_INDEX(v, idx);
-  SQObjectPtr &o = stack_at(v, idx);
+  SQObjectPtr &o = stack_get(v, idx);
   if (sq_isnativeclosure(o)) {
     _nativeclosure(o)->_name = SQString::Create(_ss(v), name);
     return SQ_OK;
@@ -434,7 +433,7 @@ SQRESULT sq_setparamscheck(HSQUIRRELVM v, SQInteger nparamscheck, const SQChar *
 
 SQRESULT sq_bindenv(HSQUIRRELVM v, SQInteger idx) {
   CHECK_INDEX(v, idx);
-  SQObjectPtr o = stack_at(v, idx);
+  SQObjectPtr o = stack_get(v, idx);
   if (!sq_isnativeclosure(o) && !sq_isclosure(o)) return sq_aux_error(v, "the target is not a closure");
   SQObjectPtr env = stack_get(v, -1);
   if (!sq_istable(env) && !sq_isclass(env) && !sq_isinstance(env))
@@ -457,7 +456,7 @@ SQRESULT sq_bindenv(HSQUIRRELVM v, SQInteger idx) {
 
 SQRESULT sq_clear(HSQUIRRELVM v, SQInteger idx) {
   CHECK_INDEX(v, idx);
-  SQObjectPtr &o = stack_at(v, idx);
+  SQObjectPtr &o = stack_get(v, idx);
   switch (sqtype(o)) {
   case OT_TABLE: _table(o)->Clear(); break;
   case OT_ARRAY: _array(o)->Resize(0); break;
@@ -502,8 +501,8 @@ void sq_push(HSQUIRRELVM v, SQInteger idx) {
 }
 
 SQObjectType sq_gettype(HSQUIRRELVM v, SQInteger idx) {
-  if (!valid_index(v, idx)) return OT_NULL;
-  return sqtype(stack_at(v, idx));
+  const SQObjectPtr *o = stack_slot(v, idx);
+  return o ? sqtype(*o) : OT_NULL;
 }
 
 void sq_tostring(HSQUIRRELVM v, SQInteger idx) {
@@ -518,8 +517,9 @@ void sq_tobool(HSQUIRRELVM v, SQInteger idx, SQBool *b) {
 }
 
 SQRESULT sq_getinteger(HSQUIRRELVM v, SQInteger idx, SQInteger *i) {
-  if (!valid_index(v, idx)) return SQ_ERROR;
-  SQObjectPtr &o = stack_at(v, idx);
+  SQObjectPtr *slot = stack_slot(v, idx);
+  if (!slot) return SQ_ERROR;
+  SQObjectPtr &o = *slot;
   if (sq_isnumeric(o)) {
     *i = tointeger(o);
     return SQ_OK;
@@ -528,8 +528,9 @@ SQRESULT sq_getinteger(HSQUIRRELVM v, SQInteger idx, SQInteger *i) {
 }
 
 SQRESULT sq_getfloat(HSQUIRRELVM v, SQInteger idx, SQFloat *f) {
-  if (!valid_index(v, idx)) return SQ_ERROR;
-  SQObjectPtr &o = stack_at(v, idx);
+  SQObjectPtr *slot = stack_slot(v, idx);
+  if (!slot) return SQ_ERROR;
+  SQObjectPtr &o = *slot;
   if (sq_isnumeric(o)) {
     *f = tofloat(o);
     return SQ_OK;
@@ -538,8 +539,9 @@ SQRESULT sq_getfloat(HSQUIRRELVM v, SQInteger idx, SQFloat *f) {
 }
 
 SQRESULT sq_getbool(HSQUIRRELVM v, SQInteger idx, SQBool *b) {
-  if (!valid_index(v, idx)) return SQ_ERROR;
-  SQObjectPtr &o = stack_at(v, idx);
+  SQObjectPtr *slot = stack_slot(v, idx);
+  if (!slot) return SQ_ERROR;
+  SQObjectPtr &o = *slot;
   if (sq_isbool(o)) {
     *b = _integer(o) ? SQTrue : SQFalse;
     return SQ_OK;
@@ -548,16 +550,18 @@ SQRESULT sq_getbool(HSQUIRRELVM v, SQInteger idx, SQBool *b) {
 }
 
 SQRESULT sq_getstring(HSQUIRRELVM v, SQInteger idx, const SQChar **c) {
-  if (!valid_index(v, idx)) return SQ_ERROR;
-  SQObjectPtr &o = stack_at(v, idx);
+  SQObjectPtr *slot = stack_slot(v, idx);
+  if (!slot) return SQ_ERROR;
+  SQObjectPtr &o = *slot;
   if (!sq_isstring(o)) return SQ_ERROR;
   *c = _stringval(o);
   return SQ_OK;
 }
 
 SQRESULT sq_getthread(HSQUIRRELVM v, SQInteger idx, HSQUIRRELVM *thread) {
-  if (!valid_index(v, idx)) return SQ_ERROR;
-  SQObjectPtr &o = stack_at(v, idx);
+  SQObjectPtr *slot = stack_slot(v, idx);
+  if (!slot) return SQ_ERROR;
+  SQObjectPtr &o = *slot;
   if (!sq_isthread(o)) return SQ_ERROR;
   *thread = _thread(o);
   return SQ_OK;
@@ -565,7 +569,7 @@ SQRESULT sq_getthread(HSQUIRRELVM v, SQInteger idx, HSQUIRRELVM *thread) {
 
 SQRESULT sq_clone(HSQUIRRELVM v, SQInteger idx) {
   CHECK_INDEX(v, idx);
-  SQObjectPtr o = stack_at(v, idx), res;
+  SQObjectPtr o = stack_get(v, idx), res;
   if (!v->Clone(o, res)) return SQ_ERROR;
   v->Push(res);
   return SQ_OK;
@@ -573,7 +577,7 @@ SQRESULT sq_clone(HSQUIRRELVM v, SQInteger idx) {
 
 SQInteger sq_getsize(HSQUIRRELVM v, SQInteger idx) {
   if (!valid_index(v, idx)) return -1;
-  SQObjectPtr &o = stack_at(v, idx);
+  SQObjectPtr &o = stack_get(v, idx);
   switch (sqtype(o)) {
   case OT_STRING: return _string(o)->_len;
   case OT_TABLE: return _table(o)->CountUsed();
@@ -586,8 +590,8 @@ SQInteger sq_getsize(HSQUIRRELVM v, SQInteger idx) {
 }
 
 SQRESULT sq_getuserdata(HSQUIRRELVM v, SQInteger idx, SQUserPointer *p, SQUserPointer *typetag) {
-  SQObjectPtr *o;
-  _GETSAFE_OBJ(v, idx, OT_USERDATA, o);
+  SQObjectPtr *o = stack_slot(v, idx);
+  if (!o || sqtype(*o) != OT_USERDATA) _GETSAFE_OBJ(v, idx, OT_USERDATA, o); // raises the error
   if (p) *p = (SQUserPointer)_userdata(*o)->_val;
   if (typetag) *typetag = _userdata(*o)->_typetag;
   return SQ_OK;
@@ -595,7 +599,7 @@ SQRESULT sq_getuserdata(HSQUIRRELVM v, SQInteger idx, SQUserPointer *p, SQUserPo
 
 SQRESULT sq_settypetag(HSQUIRRELVM v, SQInteger idx, SQUserPointer typetag) {
   CHECK_INDEX(v, idx);
-  SQObjectPtr &o = stack_at(v, idx);
+  SQObjectPtr &o = stack_get(v, idx);
   switch (sqtype(o)) {
   case OT_USERDATA: _userdata(o)->_typetag = typetag; break;
   case OT_CLASS: _class(o)->_typetag = typetag; break;
@@ -616,7 +620,7 @@ SQRESULT sq_getobjtypetag(HSQOBJECT *o, SQUserPointer *typetag) {
 
 SQRESULT sq_gettypetag(HSQUIRRELVM v, SQInteger idx, SQUserPointer *typetag) {
   CHECK_INDEX(v, idx);
-  SQObjectPtr &o = stack_at(v, idx);
+  SQObjectPtr &o = stack_get(v, idx);
   if (SQ_FAILED(sq_getobjtypetag(&o, typetag))) return sq_aux_error(v, "invalid object type");
   return SQ_OK;
 }
@@ -630,15 +634,48 @@ SQRESULT sq_getuserpointer(HSQUIRRELVM v, SQInteger idx, SQUserPointer *p) {
 
 SQRESULT sq_setinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer p) {
   CHECK_INDEX(v, idx);
-  SQObjectPtr &o = stack_at(v, idx);
+  SQObjectPtr &o = stack_get(v, idx);
   if (sqtype(o) != OT_INSTANCE) return sq_aux_error(v, "the object is not a class instance");
   _instance(o)->_userpointer = p;
   return SQ_OK;
 }
 
+SQRESULT sq_setnativefield(HSQUIRRELVM v, SQInteger idx, const SQChar *name, SQInteger kind,
+                           SQUnsignedInteger offset, const SQChar *guard, SQFUNCTION getter) {
+  CHECK_INDEX(v, idx);
+  SQObjectPtr &o = stack_get(v, idx);
+  if (sqtype(o) != OT_CLASS) return sq_aux_error(v, "the object is not a class");
+  if (!name || kind < SQ_NATIVEFIELD_NONE || kind > SQ_NATIVEFIELD_BOOL) return sq_aux_error(v, "invalid native field");
+  SQClass *c = _class(o);
+  if (kind == SQ_NATIVEFIELD_NONE) {
+    c->RemoveNativeField(SQString::Create(_ss(v), name));
+    return SQ_OK;
+  }
+  if (!guard || !getter) return sq_aux_error(v, "invalid native field");
+  const SQObjectPtr &current = c->_metamethods[MT_GET];
+  if (sqtype(current) != OT_NATIVECLOSURE || _nativeclosure(current)->_function != getter)
+    return sq_aux_error(v, "the class's _get is not the getter");
+  SQNativeField f;
+  f.name = SQString::Create(_ss(v), name);
+  f.guardkey = SQString::Create(_ss(v), guard);
+  SQInteger slot;
+  SQObjectPtr entry;
+  const SQObjectPtr &dd = _ss(v)->_instance_default_delegate;
+  // Such names never reach _get: the member or the delegate answers first.
+  if (c->FindMember(f.name, slot) || (sqtype(dd) == OT_TABLE && _table(dd)->Get(f.name, entry)))
+    return sq_aux_error(v, "the name is not served by _get");
+  if (!c->FindMember(f.guardkey, slot)) return sq_aux_error(v, "the guard is no member");
+  f.guardval = _slot_isfield(slot) ? c->_defaultvalues[_slot_idx(slot)].val : c->_methods[_slot_idx(slot)].val;
+  f.getter = current;
+  f.offset = offset;
+  f.kind = kind;
+  c->SetNativeField(f);
+  return SQ_OK;
+}
+
 SQRESULT sq_setclassudsize(HSQUIRRELVM v, SQInteger idx, SQInteger udsize) {
   CHECK_INDEX(v, idx);
-  SQObjectPtr &o = stack_at(v, idx);
+  SQObjectPtr &o = stack_get(v, idx);
   if (sqtype(o) != OT_CLASS) return sq_aux_error(v, "the object is not a class");
   if (_class(o)->_locked) return sq_aux_error(v, "the class is locked");
   _class(o)->_udsize = udsize < 0 ? 0 : udsize;
@@ -646,8 +683,9 @@ SQRESULT sq_setclassudsize(HSQUIRRELVM v, SQInteger idx, SQInteger udsize) {
 }
 
 SQRESULT sq_getinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer *p, SQUserPointer typetag) {
-  CHECK_INDEX(v, idx);
-  SQObjectPtr &o = stack_at(v, idx);
+  SQObjectPtr *slot = stack_slot(v, idx);
+  if (!slot) return sq_aux_error(v, "invalid stack index");
+  SQObjectPtr &o = *slot;
   if (sqtype(o) != OT_INSTANCE) return sq_aux_error(v, "the object is not a class instance");
   (*p) = _instance(o)->_userpointer;
   if (typetag != nullptr) {
@@ -694,7 +732,7 @@ SQInteger sq_cmp(HSQUIRRELVM v) {
 SQRESULT sq_newslot(HSQUIRRELVM v, SQInteger idx, SQBool bstatic) {
   CHECK_ARGS(v, 3);
   CHECK_INDEX(v, idx);
-  SQObjectPtr self = stack_at(v, idx);
+  SQObjectPtr self = stack_get(v, idx);
   if (sqtype(self) == OT_TABLE || sqtype(self) == OT_CLASS) {
     SQObjectPtr key = v->GetUp(-2), val = v->GetUp(-1);
     if (sqtype(key) == OT_NULL) {
@@ -732,7 +770,7 @@ SQRESULT sq_deleteslot(HSQUIRRELVM v, SQInteger idx, SQBool pushval) {
 SQRESULT sq_set(HSQUIRRELVM v, SQInteger idx) {
   CHECK_ARGS(v, 3);
   CHECK_INDEX(v, idx);
-  SQObjectPtr self = stack_at(v, idx), key = v->GetUp(-2), val = v->GetUp(-1);
+  SQObjectPtr self = stack_get(v, idx), key = v->GetUp(-2), val = v->GetUp(-1);
   bool ok = v->Set(self, key, val, false);
   v->Pop(2);
   return ok ? SQ_OK : SQ_ERROR;
@@ -741,7 +779,7 @@ SQRESULT sq_set(HSQUIRRELVM v, SQInteger idx) {
 SQRESULT sq_rawset(HSQUIRRELVM v, SQInteger idx) {
   CHECK_ARGS(v, 3);
   CHECK_INDEX(v, idx);
-  SQObjectPtr self = stack_at(v, idx), key = v->GetUp(-2), val = v->GetUp(-1);
+  SQObjectPtr self = stack_get(v, idx), key = v->GetUp(-2), val = v->GetUp(-1);
   v->Pop(2);
   if (sqtype(key) == OT_NULL) return sq_aux_error(v, "null key");
   switch (sqtype(self)) {
@@ -765,7 +803,7 @@ SQRESULT sq_rawset(HSQUIRRELVM v, SQInteger idx) {
 SQRESULT sq_setdelegate(HSQUIRRELVM v, SQInteger idx) {
   CHECK_ARGS(v, 2);
   CHECK_INDEX(v, idx);
-  SQObjectPtr self = stack_at(v, idx), mt = v->GetUp(-1);
+  SQObjectPtr self = stack_get(v, idx), mt = v->GetUp(-1);
   SQObjectType type = sqtype(self);
   switch (type) {
   case OT_TABLE:
@@ -797,7 +835,7 @@ SQRESULT sq_rawdeleteslot(HSQUIRRELVM v, SQInteger idx, SQBool pushval) {
 
 SQRESULT sq_getdelegate(HSQUIRRELVM v, SQInteger idx) {
   CHECK_INDEX(v, idx);
-  SQObjectPtr &self = stack_at(v, idx);
+  SQObjectPtr &self = stack_get(v, idx);
   switch (sqtype(self)) {
   case OT_TABLE:
   case OT_USERDATA:
@@ -856,7 +894,7 @@ SQRESULT sq_rawget(HSQUIRRELVM v, SQInteger idx) {
 
 SQRESULT sq_getstackobj(HSQUIRRELVM v, SQInteger idx, HSQOBJECT *po) {
   CHECK_INDEX(v, idx);
-  *po = stack_at(v, idx);
+  *po = stack_get(v, idx);
   return SQ_OK;
 }
 
@@ -952,7 +990,7 @@ SQRESULT sq_wakeupvm(HSQUIRRELVM v, SQBool wakeupret, SQBool retval, SQBool rais
 
 void sq_setreleasehook(HSQUIRRELVM v, SQInteger idx, SQRELEASEHOOK hook) {
   if (!valid_index(v, idx) || sq_gettop(v) < 1) return;
-  SQObjectPtr &ud = stack_at(v, idx);
+  SQObjectPtr &ud = stack_get(v, idx);
   switch (sqtype(ud)) {
   case OT_USERDATA: _userdata(ud)->_hook = hook; break;
   case OT_INSTANCE: _instance(ud)->_hook = hook; break;
@@ -967,7 +1005,7 @@ SQInteger sq_collectgarbage(HSQUIRRELVM v) { return _ss(v)->CollectGarbage(v); }
 
 const SQChar *sq_getfreevariable(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger nval) {
   if (!valid_index(v, idx)) return nullptr;
-  SQObjectPtr &self = stack_at(v, idx);
+  SQObjectPtr &self = stack_get(v, idx);
   if (sqtype(self) == OT_CLOSURE) {
     SQClosure *clo = _closure(self);
     SQFunctionProto *fp = _funcproto(clo->_function);
@@ -981,7 +1019,7 @@ const SQChar *sq_getfreevariable(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger
 
 SQRESULT sq_setfreevariable(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger nval) {
   CHECK_INDEX(v, idx);
-  SQObjectPtr &self = stack_at(v, idx);
+  SQObjectPtr &self = stack_get(v, idx);
   switch (sqtype(self)) {
   case OT_CLOSURE:
     if (_closure(self)->_outervalues.size() > nval) {
@@ -1075,7 +1113,7 @@ void sq_weakref(HSQUIRRELVM v, SQInteger idx) {
 
 SQRESULT sq_getweakrefval(HSQUIRRELVM v, SQInteger idx) {
   CHECK_INDEX(v, idx);
-  SQObjectPtr &o = stack_at(v, idx);
+  SQObjectPtr &o = stack_get(v, idx);
   if (sqtype(o) != OT_WEAKREF) return sq_aux_error(v, "the object must be a weakref");
   v->Push(SQObjectPtr(_weakref(o)->_obj));
   return SQ_OK;
