@@ -15,6 +15,11 @@
 
 struct SQSharedState;
 struct SQWeakRef;
+
+// The value copies below run on every VM instruction; the interpreter loop is
+// too large for the compiler's own inlining budget, so they are inlined by
+// request (a no-op on compilers without the GNU attribute).
+#define SQ_HOT_INLINE [[gnu::always_inline]] inline
 struct SQObjectPtr;
 
 #define sqtype(obj) ((obj)._type)
@@ -68,14 +73,14 @@ struct SQRefCounted {
 // length of the chain.
 void sq_releaseobject(SQRefCounted *o);
 
-inline void __AddRef(const SQObject &o) {
+SQ_HOT_INLINE void __AddRef(const SQObject &o) {
   if (ISREFCOUNTED(o._type)) o._unVal.pRefCounted->_uiRef++;
 }
 // Strings hold no references, so they are freed at once and never wait in
 // the release queue: a string at count 0 is already gone from the string
 // table, and no later lookup can revive it.
 void sq_releasestring(SQString *s);
-inline void __Release(SQObjectType t, SQObjectValue v) {
+SQ_HOT_INLINE void __Release(SQObjectType t, SQObjectValue v) {
   if (ISREFCOUNTED(t) && --v.pRefCounted->_uiRef == 0) {
     if (t == OT_STRING) sq_releasestring(v.pString);
     else sq_releaseobject(v.pRefCounted);
@@ -145,9 +150,9 @@ struct SQObjectPtr : public SQObject {
     _unVal.pUserPointer = p;
   }
   ~SQObjectPtr() { __Release(_type, _unVal); }
-  SQObjectPtr &operator=(const SQObjectPtr &o) { return assign(o); }
-  SQObjectPtr &operator=(const SQObject &o) { return assign(o); }
-  SQObjectPtr &operator=(SQObjectPtr &&o) noexcept {
+  SQ_HOT_INLINE SQObjectPtr &operator=(const SQObjectPtr &o) { return assign(o); }
+  SQ_HOT_INLINE SQObjectPtr &operator=(const SQObject &o) { return assign(o); }
+  SQ_HOT_INLINE SQObjectPtr &operator=(SQObjectPtr &&o) noexcept {
     if (this != &o) {
       SQObjectType t = _type;
       SQObjectValue v = _unVal;
@@ -159,26 +164,26 @@ struct SQObjectPtr : public SQObject {
     }
     return *this;
   }
-  SQObjectPtr &operator=(SQInteger n) {
+  SQ_HOT_INLINE SQObjectPtr &operator=(SQInteger n) {
     Null();
     _type = OT_INTEGER;
     _unVal.nInteger = n;
     return *this;
   }
-  SQObjectPtr &operator=(SQFloat f) {
+  SQ_HOT_INLINE SQObjectPtr &operator=(SQFloat f) {
     Null();
     _type = OT_FLOAT;
     _unVal.fFloat = f;
     return *this;
   }
   template <typename T> SQObjectPtr &operator=(T *p) { return *this = SQObjectPtr(p); }
-  SQObjectPtr &operator=(bool b) {
+  SQ_HOT_INLINE SQObjectPtr &operator=(bool b) {
     Null();
     _type = OT_BOOL;
     _unVal.nInteger = b ? 1 : 0;
     return *this;
   }
-  void Null() {
+  SQ_HOT_INLINE void Null() {
     SQObjectType t = _type;
     SQObjectValue v = _unVal;
     _type = OT_NULL;
@@ -187,7 +192,7 @@ struct SQObjectPtr : public SQObject {
   }
 
 private:
-  SQObjectPtr &assign(const SQObject &o) {
+  SQ_HOT_INLINE SQObjectPtr &assign(const SQObject &o) {
     SQObjectType t = _type;
     SQObjectValue v = _unVal;
     _type = o._type;

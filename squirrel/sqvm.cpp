@@ -422,6 +422,17 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
       case _OP_GET: {
         {
           const SQObjectPtr &o = STK(_i_._arg1), &k = STK(_i_._arg2);
+          // an array read by an integer in range: straight into the target
+          // (the store takes its reference before it drops the old value,
+          // so a target that held the array itself is safe)
+          if (sqtype(o) == OT_ARRAY && sqtype(k) == OT_INTEGER) {
+            SQArray *a = _array(o);
+            const SQInteger idx = _integer(k);
+            if (idx >= 0 && idx < a->Size()) {
+              STK(_i_._arg0) = _realval(a->_values[idx]);
+              continue;
+            }
+          }
           SQObjectPtr tmp;
           if ((sqtype(o) == OT_TABLE && _table(o)->Get(k, tmp)) ||
               (sqtype(o) == OT_INSTANCE && _instance(o)->Get(k, tmp)) ||
@@ -973,6 +984,22 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
       case _OP_THROW: _lasterror = STK(_i_._arg0); goto exception_trap;
       case _OP_FOREACH: {
         SQ_SAFEPOINT
+        if (sqtype(STK(_i_._arg0)) == OT_ARRAY) {
+          // the common walk over an array, in place: the container's slot
+          // holds the array for the whole step; the iterator is the last
+          // index (null before the first)
+          SQArray *a = _array(STK(_i_._arg0));
+          SQObjectPtr &it = STK(_i_._arg0 + 1);
+          const SQInteger idx = sqtype(it) == OT_NULL ? 0 : tointeger(it) + 1;
+          if (idx >= a->Size()) {
+            ci->_ip += _i_._arg1;
+            continue;
+          }
+          it = idx;
+          STK(_i_._arg0 + 2) = idx;
+          STK(_i_._arg0 + 3) = _realval(a->_values[idx]);
+          continue;
+        }
         SQObjectPtr c = STK(_i_._arg0), it = STK(_i_._arg0 + 1), k, v;
         bool finished;
         if (!FOREACH_OP(c, k, v, it, finished)) goto exception_trap;
