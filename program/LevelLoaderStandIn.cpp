@@ -82,16 +82,12 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
         m_agents->ClearLevelAgents();
     if (m_physicsMeshes != nullptr)
         m_physicsMeshes->ReleaseLevelMeshes();
-    if (m_physicsObjects != nullptr)
-        m_physicsObjects->ClearLevelObjects();
     if (m_sceneEntities != nullptr)
         m_sceneEntities->ClearLevelEntities(*world);
     if (m_ragdolls != nullptr)
         m_ragdolls->ClearLevelObjects();
     if (m_characters != nullptr)
         m_characters->ClearLevelObjects();
-    if (m_machines != nullptr)
-        m_machines->ClearLevelCreatures();
     if (m_creatures != nullptr)
         m_creatures->ClearLevelCreatures();
     if (m_kitAssets != nullptr)
@@ -148,14 +144,7 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
     TakeKitAssets(level.GetValue("Animations"), m_animations);
     if (m_creatures != nullptr)
         m_creatures->MakeLevelCreatures(*world, level.GetValue("Creatures"));
-    if (m_machines != nullptr)
-        m_machines->MakeLevelCreatures(*world, level.GetValue("Machines"));
     MakeLevelZones(*scripts, level);
-    // The map-object grid lies over the navigation the scripts loaded.
-    if (m_physicsObjects != nullptr)
-        m_physicsObjects->MakeLevelObjects(*world, level);
-    if (m_systemAgents != nullptr)
-        m_systemAgents->MakeLevelCreatures(*world, level.GetValue("SystemAgents"));
     // The breakable object and the water volumes are the level's physics
     // script's (over the grid set up above).
     RunLevelScript(*scripts, "gameplay/levels/LevelPhysics.nut", "MakeLevelPhysics", level);

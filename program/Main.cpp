@@ -43,6 +43,7 @@
 #include "program/InputWiring.h"
 #include "program/JobManagerService.h"
 #include "program/LevelArchiveService.h"
+#include "program/LevelAgentsReport.h"
 #include "program/LevelLoaderStandIn.h"
 #include "program/MessageRouter.h"
 #include "program/NavigationService.h"
@@ -58,14 +59,10 @@
 #include "program/ScriptFlyerZonesAdapter.h"
 #include "program/KitAssetsService.h"
 #include "program/LevelCharacters.h"
-#include "program/LevelPhysicsObjects.h"
 #include "program/LevelRagdolls.h"
 #include "program/SkinnedMeshServices.h"
 #include "program/LevelCreatures.h"
-#include "program/LevelMachines.h"
-#include "program/SampleAgents.h"
 #include "program/SampleNpc.h"
-#include "program/LevelSystemAgents.h"
 #include "program/BindingsViewInput.h"
 #include "program/CameraShakeEffects.h"
 #include "program/AnimationStateRoundTrip.h"
@@ -289,13 +286,8 @@ int main(int argc, char** argv)
     physics.SetAreaBodyFactory([objectResources](CPhysicsWorld&, const String& path, CEntity& owner) -> IPhysicsBody* {
         return CreateAreaPhysicsObject(objectResources(), path, owner);
     });
-    // The level's crates: physics system controllers (the breakable object
-    // and the water are the level's physics script's).
-    CLevelPhysicsObjects levelObjects(objectResources);
-    levelLoader.SetPhysicsObjects(&levelObjects);
-    report.AddSection("physics", [&levelObjects, &agents](CReportWriter& out) {
+    report.AddSection("physics", [&agents](CReportWriter& out) {
         out.Line("physics triggers %u", agents.GetManager().GetPhysicsTriggers().GetCount());
-        levelObjects.Report(out);
     });
     // Skinned meshes: their meshes, ragdoll assets, physics world and
     // skinning constant buffers.
@@ -430,15 +422,11 @@ int main(int argc, char** argv)
     levelLoader.SetLevelCreatures(&levelCreatures);
     standIns.Add("skinned meshes (the level's creatures, animated, nothing drawn)");
     report.AddSection("animation", [&levelCreatures](CReportWriter& out) { levelCreatures.Report(out); });
-    // The level's machines (the sample prop and the camera rig): a
-    // controller of the factory's on each, held by a stand-in agent of its
-    // own until a move agent (the sample agents, below) takes the machine.
-    CLevelMachines levelMachines(world, animation.GetAnimationSystem(), animationAgents);
-    levelLoader.SetLevelMachines(&levelMachines);
-    report.AddSection("animation", [&levelMachines](CReportWriter& out) { levelMachines.Report(out); });
-    // The agents the level's animated physics systems are made for.
-    CLevelSystemAgents levelSystemAgents(world);
-    levelLoader.SetLevelSystemAgents(&levelSystemAgents);
+    // The level's machines (the sample prop and the camera rig), which its
+    // machine script makes as skinned meshes driven by agents of their own.
+    report.AddSection("animation", [&world, &animation](CReportWriter& out) {
+        ReportLevelMachines(world.GetWorld(), animation.GetAnimationSystem(), out);
+    });
     report.AddSection("animation", [&animationAgents](CReportWriter& out) { animationAgents.Report(out); });
     report.AddSection("animation", [&animationAgents](CReportWriter& out) {
         ReportAnimationStateRoundTrip(animationAgents, out);
@@ -557,16 +545,16 @@ int main(int argc, char** argv)
     // QPhysic's player control and view states read the bindings' input.
     CScriptPlayerInput scriptPlayerInput(input.GetBindings());
     scriptApi.GetState().SetPlayerInput(&scriptPlayerInput);
-    // The sample creature as an NPC walking to the navigation probe's goal
-    // (made before the sample agents, which call it, and gone after them).
+    // The sample creature as an NPC walking to the navigation probe's goal,
+    // made by the map stand-in once the level's creatures exist. The level's
+    // other agents (its machines' and crate's, the player the input
+    // controls, the flyer) are its scripts'.
     CSampleNpc sampleNpc(agents.GetManager(), world, levelCreatures, animationAgents);
-    // The sample level's move agents (its prop, a crate and the player the
-    // input controls), made last by the map stand-in, until the level's
-    // scripts make agents.
-    CSampleAgents sampleAgents(agents.GetManager(), world, levelMachines, levelObjects, input.GetBindings());
-    sampleAgents.SetNpc(&sampleNpc);
-    levelLoader.SetLevelAgents(&sampleAgents);
-    report.AddSection("agents", [&sampleAgents](CReportWriter& out) { sampleAgents.Report(out); });
+    levelLoader.SetLevelAgents(&sampleNpc);
+    report.AddSection("agents", [&sampleNpc, &world, &agents, &input](CReportWriter& out) {
+        sampleNpc.Report(out);
+        ReportLevelAgents(world.GetWorld(), agents.GetManager(), input.GetBindings(), out);
+    });
     // What the scripts' drawing, screen, input, lighting and console natives
     // reach.
     {
@@ -675,7 +663,7 @@ int main(int argc, char** argv)
             messages.DeliverToConsole(consoleWiring.GetConsole());
             autoQuit.OnFrame(system);
             animationAgents.OnFrame();
-            sampleAgents.OnFrame();
+            sampleNpc.OnFrame();
             render.OnFrame(system.GetFrameCounter());
         },
         [&] {
@@ -688,8 +676,7 @@ int main(int argc, char** argv)
             // The level's agents let go of its entities and their bodies
             // leave the physics world before the kit stops, as the level's
             // loose bodies do.
-            sampleAgents.ClearLevelAgents();
-            levelObjects.ClearLevelObjects();
+            sampleNpc.ClearLevelNpc();
             levelRagdolls.ClearLevelObjects();
             levelCharacters.ClearLevelObjects();
             scriptApi.GetState().ClearPhantoms();

@@ -81,5 +81,12 @@ q_World <- {
             ::q_LevelSounds.Restart()
     }
 }
+// The level's machines, crates, system agents, player and flyer from its
+// description (they join LevelLoad's steps and the world object's step).
+dofile(SCRIPT_PATH + "gameplay/levels/LevelMachines.nut", true)
+dofile(SCRIPT_PATH + "gameplay/levels/LevelCrates.nut", true)
+dofile(SCRIPT_PATH + "gameplay/levels/LevelSystemAgents.nut", true)
+dofile(SCRIPT_PATH + "gameplay/levels/LevelPlayer.nut", true)
+dofile(SCRIPT_PATH + "gameplay/levels/LevelFlyer.nut", true)
 QSystem.RegisterWorld(q_World)
 QSystem.SetInitSquirrelProgress(1.0)
