@@ -31,9 +31,10 @@ TEST(ProgramLevelWaterRun, TheBasinFloatsItsCrateAndTheCharactersStandOnTheFloor
         << run.output;
     EXPECT_EQ(volumes, 1u);
     EXPECT_EQ(inWater, 1u);
-    // The script made one water volume and two controllers (the box and the
-    // crate), broke the box once and traced once, hitting.
-    EXPECT_TRUE(run.Has("report: script: script physics: controllers 2, breaks 1, water volumes 1, traces 1, hits 1"))
+    // The scripts made one water volume and six controllers (the four loose
+    // crates, the box and the floating crate), broke the box once and traced
+    // once, hitting.
+    EXPECT_TRUE(run.Has("report: script: script physics: controllers 6, breaks 1, water volumes 1, traces 1, hits 1"))
         << run.output;
     unsigned parts = 0, resting = 0;
     float crateZ = 0.0f;
