@@ -86,8 +86,6 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
         m_sceneEntities->ClearLevelEntities(*world);
     if (m_ragdolls != nullptr)
         m_ragdolls->ClearLevelObjects();
-    if (m_characters != nullptr)
-        m_characters->ClearLevelObjects();
     if (m_creatures != nullptr)
         m_creatures->ClearLevelCreatures();
     if (m_kitAssets != nullptr)
@@ -133,8 +131,6 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
     RunLevelScript(*scripts, "gameplay/levels/LevelRagdolls.nut", "MakeLevelRagdolls", level);
     if (m_ragdolls != nullptr)
         m_ragdolls->MakeLevelObjects(*world, level.GetValue("Ragdolls"));
-    if (m_characters != nullptr)
-        m_characters->MakeLevelObjects(*world, level.GetValue("Characters"));
     if (m_sounds != nullptr)
         m_sounds->SetPauseState(0);
     // The level's sounds and audio volumes are its sound script's, which

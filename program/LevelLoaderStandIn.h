@@ -7,7 +7,7 @@
 // bracket) through the QAreaLoader natives. Afterwards it builds from the
 // level's description script "data/levels/NAME/NAME.nut" (tools/levelgen
 // writes it) what the scripts cannot make yet: the ragdolls' tracking,
-// characters, creatures and the NPC, the kit and animation assets. The
+// creatures and the NPC, the kit and animation assets. The
 // level's machines, crates, system agents, player and flyer are its
 // scripts' (gameplay/levels/, joining LoadMap's steps). The level's look (its scene lighting and sun flare) is the scripts'
 // LevelLook.nut; its placed entities and start camera LevelEntities.nut;
@@ -169,10 +169,6 @@ public:
     // removal). Not owned; null: the meshes stay the world's. Must outlive
     // the loader's loads.
     void SetRagdolls(ILevelPhysicsObjects* ragdolls) { m_ragdolls = ragdolls; }
-    // Where the description's "Characters" become physics characters
-    // (handed that value). Not owned; null: none are made. Must outlive the
-    // loader's loads.
-    void SetLevelCharacters(ILevelPhysicsObjects* characters) { m_characters = characters; }
     // Where the description's "Creatures" are made. Not owned; null: none
     // are made. Must outlive the loader's loads.
     void SetLevelCreatures(ILevelCreatures* creatures) { m_creatures = creatures; }
@@ -204,7 +200,6 @@ private:
     ILevelPhysicsMeshes* m_physicsMeshes = nullptr;
     ILevelSceneEntities* m_sceneEntities = nullptr;
     ILevelPhysicsObjects* m_ragdolls = nullptr;
-    ILevelPhysicsObjects* m_characters = nullptr;
     ILevelCreatures* m_creatures = nullptr;
     ILevelAgents* m_agents = nullptr;
     uint32_t m_loads = 0;

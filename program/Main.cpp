@@ -58,7 +58,6 @@
 #include "program/ScriptAgentsAdapter.h"
 #include "program/ScriptFlyerZonesAdapter.h"
 #include "program/KitAssetsService.h"
-#include "program/LevelCharacters.h"
 #include "program/LevelRagdolls.h"
 #include "program/SkinnedMeshServices.h"
 #include "program/LevelCreatures.h"
@@ -301,18 +300,10 @@ int main(int argc, char** argv)
     levelLoader.SetRagdolls(&levelRagdolls);
     agents.SetLevelScriptWork([&levelRagdolls] { levelRagdolls.PostPhysicsUpdate(); });
     report.AddSection("physics", [&levelRagdolls](CReportWriter& out) { levelRagdolls.Report(out); });
-    // The level's player character (until the player's agent makes it; NPCs
-    // are agents with characters of their own).
-    CLevelCharacters levelCharacters([&physics] { return physics.GetWorld(); }, system);
-    levelLoader.SetLevelCharacters(&levelCharacters);
-    agents.SetLevelCharacters(&levelCharacters);
-    standIns.Add("the level's characters stepped by the agents manager around each simulation step (until "
-                 "creature behaviours step them)");
-    report.AddSection("physics", [&physics, &levelCharacters](CReportWriter& out) {
+    report.AddSection("physics", [&physics](CReportWriter& out) {
         CPhysicsWorld* world = physics.GetWorld();
         out.Line("water volumes %u, bodies in water %u", world != nullptr ? world->GetWaters().GetWaterCount() : 0u,
                  world != nullptr ? world->GetWaters().GetBodiesInWater() : 0u);
-        levelCharacters.Report(out);
     });
 
     // The script host.
@@ -635,7 +626,6 @@ int main(int argc, char** argv)
     agents.GetEnvironment().listener = [&sound]() -> ISoundService* { return &sound; };
     world.GetServices().sound = &sound;
     levelLoader.SetLevelSounds(&sound);
-    levelCharacters.SetSound(&sound);
     consoleWiring.GetConsoleServices().sound = &sound.ConsoleSound();
     scriptApi.GetState().GetSounds().SetEngine([&sound] { return sound.GetEngine(); });
     video.Link(fileSystem, render.GetRenderer(), sound);
@@ -678,7 +668,6 @@ int main(int argc, char** argv)
             // loose bodies do.
             sampleNpc.ClearLevelNpc();
             levelRagdolls.ClearLevelObjects();
-            levelCharacters.ClearLevelObjects();
             scriptApi.GetState().ClearPhantoms();
             agents.GetManager().GetPhysicsTriggers().Clear();
         });

@@ -189,11 +189,6 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "          Crates = [{ Asset = \"" + SampleKitAssetPath("floater") + "\", Mesh = \"" + LevelFolder(level) +
             "/crate\", Position = [10.0, -6.0, 1.1], After = 2.0 }] }\n";
     text += "    ]\n";
-    // The player's physics character, standing on the open floor between
-    // the crates and the basin (the level's NPC is the sample creature).
-    text += "    Characters = [\n";
-    text += "        { Kind = \"player\", Position = [2.0, -8.0, 0.0], Mass = 80.0 }\n";
-    text += "    ]\n";
     // The sample creature on the floor near the east wall, its head turned
     // toward a box on the floor beside it (its y axis aims), a small box
     // carried on its right hand's weapon point. It stands 0.15 above the
