@@ -3,7 +3,6 @@
 #include "core/MessageSink.h"
 #include "filesystem/FileSystem.h"
 #include "program/WorldService.h"
-#include "script/ScriptCall.h"
 #include "script/ScriptSystem.h"
 #include "world/Entity.h"
 #include "world/World.h"
@@ -13,28 +12,12 @@
 
 namespace
 {
-// A level script's part made from the description: the file (from the
-// script folder) runs, then its function(level), whose answer lands in
-// result (null when the file or the call fails). A script folder without
-// the file makes nothing (the host reports a script that fails).
-void RunLevelScript(CScriptSystem& scripts, const char* file, const char* function, const CScriptObject& level,
-                    CScriptObject* result = nullptr)
+// The level parts' record the scripts' load keeps
+// (gameplay/levels/LevelParts.nut); null without one.
+CScriptObject ScriptLevelParts()
 {
-    if (!scripts.RunScriptFile(file, false))
-        return;
-    CScriptCall call;
-    CScriptCall::Begin(CScriptObject::GetRootTable(), call, CScriptKey(function));
-    call.PushObject(level);
-    CScriptObject answer;
-    if (call.GetResult(answer) && result != nullptr)
-        *result = answer;
-}
-
-// The level's trigger zones, made by the zone script from the description:
-// gameplay/levels/LevelZones.nut, its function MakeLevelZones(level).
-void MakeLevelZones(CScriptSystem& scripts, const CScriptObject& level)
-{
-    RunLevelScript(scripts, "gameplay/levels/LevelZones.nut", "MakeLevelZones", level);
+    const CScriptObject parts = CScriptObject::GetRootTable().GetValue("q_LevelParts");
+    return parts.IsTable() ? parts : CScriptObject();
 }
 } // namespace
 
@@ -122,28 +105,19 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
         m_physicsMeshes->ReferenceAreaMeshes(world->GetAreaNames());
     world->OnMapStateLoad(world->GetCurrentMapStateName());
     // The placed entities are the entity script's, made through the kinds'
-    // natives; the level keeps the ids it answers and removes them with it.
-    CScriptObject placed;
-    RunLevelScript(*scripts, "gameplay/levels/LevelEntities.nut", "MakeLevelEntities", level, &placed);
+    // natives as the scripts' load ran its parts (q_LevelParts); the level
+    // keeps the ids it answered and removes them with it.
     if (m_sceneEntities != nullptr)
-        m_sceneEntities->KeepLevelEntities(*world, placed);
+        m_sceneEntities->KeepLevelEntities(*world, ScriptLevelParts().GetValue("Entities"));
     // The ragdolls are the level's ragdoll script's; the tracker takes them.
-    RunLevelScript(*scripts, "gameplay/levels/LevelRagdolls.nut", "MakeLevelRagdolls", level);
     if (m_ragdolls != nullptr)
         m_ragdolls->MakeLevelObjects(*world, level.GetValue("Ragdolls"));
     if (m_sounds != nullptr)
         m_sounds->SetPauseState(0);
-    // The level's sounds and audio volumes are its sound script's, which
-    // drops the level before's first.
-    RunLevelScript(*scripts, "gameplay/levels/LevelSounds.nut", "MakeLevelSounds", level);
     TakeKitAssets(level.GetValue("KitAssets"), m_kitAssets);
     TakeKitAssets(level.GetValue("Animations"), m_animations);
     if (m_creatures != nullptr)
         m_creatures->MakeLevelCreatures(*world, level.GetValue("Creatures"));
-    MakeLevelZones(*scripts, level);
-    // The breakable object and the water volumes are the level's physics
-    // script's (over the grid set up above).
-    RunLevelScript(*scripts, "gameplay/levels/LevelPhysics.nut", "MakeLevelPhysics", level);
     // The agents control the entities made above.
     if (m_agents != nullptr)
         m_agents->MakeLevelAgents(*world, level);

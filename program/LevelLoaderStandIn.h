@@ -4,19 +4,20 @@
 // loads through the scripts: the loader hands the name to the scripts'
 // LoadMap (data/scripts/gameplay/level/LevelLoad.nut), whose steps load the
 // areas, map states and navigation (with the navigation manager's load
-// bracket) through the QAreaLoader natives. Afterwards it builds from the
-// level's description script "data/levels/NAME/NAME.nut" (tools/levelgen
-// writes it) what the scripts cannot make yet: the ragdolls' tracking,
-// creatures and the NPC, the kit and animation assets. The
-// level's machines, crates, system agents, player and flyer are its
-// scripts' (gameplay/levels/, joining LoadMap's steps). The level's look (its scene lighting and sun flare) is the scripts'
-// LevelLook.nut; its placed entities and start camera LevelEntities.nut;
-// its sounds and audio volumes LevelSounds.nut; its zones LevelZones.nut;
-// its breakable object and waters LevelPhysics.nut. The map-state hooks of
-// a level load run around the scripts' load (OnMapStateUnload of the state
-// before, OnMapStateLoad of the state after). The next load replaces the
-// level; the world's destruction at shutdown removes it. Any other name
-// goes to the scripts' own LoadMap.
+// bracket) through the QAreaLoader natives and then make the level's parts
+// from its description (gameplay/level/ and gameplay/levels/: its look,
+// flyer zones, machines, crates, system agents, player, flyer, placed
+// entities and start camera, ragdolls, sounds and audio volumes, zones,
+// breakable object and waters). Afterwards the loader keeps the placed
+// entities the entity script answered (q_LevelParts.Entities) and builds
+// from the level's description script "data/levels/NAME/NAME.nut"
+// (tools/levelgen writes it) what the scripts cannot make yet: the
+// ragdolls' cuts, the creatures and their NPC, and holds the kit and
+// animation assets. The map-state hooks of a level load run around the
+// scripts' load (OnMapStateUnload of the state before, OnMapStateLoad of
+// the state after). The next load replaces the level; the world's
+// destruction at shutdown removes it. Any other name goes to the scripts'
+// own LoadMap.
 //
 // Each area's physics mesh is referenced once the areas loaded (through
 // ILevelPhysicsMeshes), so the level's collision trees are built or read
