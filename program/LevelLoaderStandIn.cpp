@@ -3,6 +3,7 @@
 #include "core/MessageSink.h"
 #include "filesystem/FileSystem.h"
 #include "program/WorldService.h"
+#include "script/ScriptCall.h"
 #include "script/ScriptSystem.h"
 #include "world/Entity.h"
 #include "world/World.h"
@@ -18,6 +19,19 @@ CScriptObject ScriptLevelParts()
 {
     const CScriptObject parts = CScriptObject::GetRootTable().GetValue("q_LevelParts");
     return parts.IsTable() ? parts : CScriptObject();
+}
+
+// The level's sound script (gameplay/levels/LevelSounds.nut) and its
+// MakeLevelSounds(level); a file or call that fails is reported by the host.
+void RunLevelSounds(CScriptSystem& scripts, const CScriptObject& level)
+{
+    if (!scripts.RunScriptFile("gameplay/levels/LevelSounds.nut", false))
+        return;
+    CScriptCall call;
+    CScriptCall::Begin(CScriptObject::GetRootTable(), call, CScriptKey("MakeLevelSounds"));
+    call.PushObject(level);
+    CScriptObject answer;
+    call.GetResult(answer);
 }
 } // namespace
 
@@ -114,6 +128,9 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
         m_ragdolls->MakeLevelObjects(*world, level.GetValue("Ragdolls"));
     if (m_sounds != nullptr)
         m_sounds->SetPauseState(0);
+    // The level's sounds and audio volumes are its sound script's, which
+    // drops the level before's first, once the load's sound states are over.
+    RunLevelSounds(*scripts, level);
     TakeKitAssets(level.GetValue("KitAssets"), m_kitAssets);
     TakeKitAssets(level.GetValue("Animations"), m_animations);
     if (m_creatures != nullptr)

@@ -7,13 +7,14 @@
 // bracket) through the QAreaLoader natives and then make the level's parts
 // from its description (gameplay/level/ and gameplay/levels/: its look,
 // flyer zones, machines, crates, system agents, player, flyer, placed
-// entities and start camera, ragdolls, sounds and audio volumes, zones,
-// breakable object and waters). Afterwards the loader keeps the placed
-// entities the entity script answered (q_LevelParts.Entities) and builds
-// from the level's description script "data/levels/NAME/NAME.nut"
-// (tools/levelgen writes it) what the scripts cannot make yet: the
-// ragdolls' cuts, the creatures and their NPC, and holds the kit and
-// animation assets. The map-state hooks of a level load run around the
+// entities and start camera, ragdolls, zones, breakable object and
+// waters). Afterwards the loader keeps the placed entities the entity
+// script answered (q_LevelParts.Entities), runs the level's sound script
+// (LevelSounds.nut: sounds and audio volumes) once the load's sound states
+// are over, and builds from the level's description script
+// "data/levels/NAME/NAME.nut" (tools/levelgen writes it) what the scripts
+// cannot make yet: the ragdolls' cuts, the creatures and their NPC, and
+// holds the kit and animation assets. The map-state hooks of a level load run around the
 // scripts' load (OnMapStateUnload of the state before, OnMapStateLoad of
 // the state after). The next load replaces the level; the world's
 // destruction at shutdown removes it. Any other name goes to the scripts'

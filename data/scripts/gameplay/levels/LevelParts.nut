@@ -6,10 +6,12 @@
 //   LevelEntities.nut  MakeLevelEntities   placed entities and start camera
 //                                          (answers the entities' ids)
 //   LevelRagdolls.nut  MakeLevelRagdolls   the ragdolls
-//   LevelSounds.nut    MakeLevelSounds     sounds and audio volumes
 //   LevelZones.nut     MakeLevelZones      trigger zones
 //   LevelPhysics.nut   MakeLevelPhysics    the breakable object and waters
 //                                          (over the system agents)
+//
+// The level's sounds and audio volumes (LevelSounds.nut) are placed once the
+// load's sound states are over, by the engine's loader.
 //
 // Each file runs at every load (they keep what the next load must take
 // away). A part that fails is printed and skipped; the others and the load
@@ -22,7 +24,6 @@ q_LevelParts <- {
     Parts = [
         ["LevelEntities.nut", "MakeLevelEntities"],
         ["LevelRagdolls.nut", "MakeLevelRagdolls"],
-        ["LevelSounds.nut", "MakeLevelSounds"],
         ["LevelZones.nut", "MakeLevelZones"],
         ["LevelPhysics.nut", "MakeLevelPhysics"],
     ]
