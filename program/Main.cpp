@@ -192,7 +192,8 @@ int main(int argc, char** argv)
     report.AddSection("entities", [&sceneEntities, &world](CReportWriter& out) {
         sceneEntities.Report(out, world.GetWorld());
     });
-    standIns.Add("map command (the sample level's scripts load its areas; the rest built from its description)");
+    standIns.Add("map command (the sample level's scripts load it; its creatures, their NPC and the ragdolls' cuts "
+                 "built from its description)");
     report.AddSection("world", [&world, &levelLoader](CReportWriter& out) {
         world.Report(out);
         out.Line("levels built by the map stand-in %u, failed %u", levelLoader.GetLoadCount(),
