@@ -93,8 +93,12 @@ dofile(SCRIPT_PATH + "gameplay/levels/LevelCrates.nut", true)
 dofile(SCRIPT_PATH + "gameplay/levels/LevelSystemAgents.nut", true)
 dofile(SCRIPT_PATH + "gameplay/levels/LevelPlayer.nut", true)
 dofile(SCRIPT_PATH + "gameplay/levels/LevelFlyer.nut", true)
-// The level's placed entities, ragdolls, sounds, zones and physics (after
+// The level's placed entities, ragdolls, zones and physics (after
 // the agents above, which its physics builds on).
 dofile(SCRIPT_PATH + "gameplay/levels/LevelParts.nut", true)
+// The level's cutscene actor, stationary gun, attachment and wings (joins
+// LevelLoad and the world object's PostPhysics; its agents' objects answer
+// GetById first).
+dofile(SCRIPT_PATH + "gameplay/levels/LevelAnimatedKinds.nut", true)
 QSystem.RegisterWorld(q_World)
 QSystem.SetInitSquirrelProgress(1.0)

@@ -128,9 +128,15 @@ TEST(ProgramNavigation, MapSampleLoadsTheLevelsNavigationAndTheProbeAsksIt)
     EXPECT_TRUE(run.Has("nav_probe: on the navigation graph true")) << run.output;
     EXPECT_TRUE(run.Has("nav_probe: probe agent safe at the start true")) << run.output;
     EXPECT_TRUE(run.Has("nav_probe: probe agent after delete null")) << run.output;
-    // The level's scripts hold their six agents (the two machines', the
-    // crate's, the system agent, the player and the flyer) besides.
-    EXPECT_TRUE(run.Has("report: script: agent natives: agents made 7, deleted 1, held 6")) << run.output;
+    // The level's scripts hold theirs to the end (the machines', the crate's,
+    // the system agent, the player, the flyer and the animated kinds').
+    unsigned made = 0, deleted = 0, held = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: script: agent natives: ").c_str(), "agents made %u, deleted %u, held %u",
+                          &made, &deleted, &held),
+              3)
+        << run.output;
+    EXPECT_EQ(deleted, 1u) << "the probe's agent";
+    EXPECT_EQ(made, held + 1u);
 
     // The report counts the natives' calls: the probe's, and the level
     // sound script's (the hum held by the scripts, the room's air handed to
