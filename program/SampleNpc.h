@@ -24,6 +24,7 @@
 // Threads: main thread (the map command, the frame, the report).
 
 #include "core/Vec3.h"
+#include "program/LevelLoaderStandIn.h"
 
 #include <cstdint>
 #include <memory>
@@ -38,7 +39,7 @@ class CScriptObject;
 class CWorld;
 class CWorldService;
 
-class CSampleNpc final
+class CSampleNpc final : public ILevelAgents
 {
 public:
     // Game seconds after the load before the agent takes the creature over
@@ -61,6 +62,13 @@ public:
     void MakeLevelNpc(CWorld& world, const CScriptObject& level);
     // The agent goes (the mesh stays); also at the end.
     void ClearLevelNpc();
+    // The loader's level agents: the NPC.
+    void ClearLevelAgents() override { ClearLevelNpc(); }
+    uint32_t MakeLevelAgents(CWorld& world, const CScriptObject& level) override
+    {
+        MakeLevelNpc(world, level);
+        return m_agent != nullptr ? 1u : 0u;
+    }
     // The wait for the take-over (once a frame, by the game step).
     void OnFrame();
     void Report(CReportWriter& out) const;

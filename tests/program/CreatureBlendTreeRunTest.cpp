@@ -53,9 +53,9 @@ TEST(ProgramCreatureBlendTreeRun, TheSampleCreaturesNPCControllerWalksThenAimsFr
     unsigned controllers = 0;
     ASSERT_EQ(std::sscanf(run.After("report: animation: blend-tree controllers ").c_str(), "%u", &controllers), 1)
         << run.output;
-    // The stand-in agents hold the creature's and the camera rig's; the
-    // prop's is its move agent's.
-    EXPECT_EQ(controllers, 2u) << "the creature's and the camera rig's";
+    // The stand-in agents hold the creature's; the prop's and the camera
+    // rig's are their move agents'.
+    EXPECT_EQ(controllers, 1u) << "the creature's";
     unsigned cached = 0, live = 0;
     ASSERT_EQ(std::sscanf(run.After("report: animation: blend-tree factory: ").c_str(),
                           "cached definitions %u, live controllers %u", &cached, &live),

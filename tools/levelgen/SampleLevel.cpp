@@ -193,11 +193,6 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "          Crates = [{ Asset = \"" + SampleKitAssetPath("floater") + "\", Mesh = \"" + LevelFolder(level) +
             "/crate\", Position = [10.0, -6.0, 1.1], After = 2.0 }] }\n";
     text += "    ]\n";
-    // The player's physics character, standing on the open floor between
-    // the crates and the basin (the level's NPC is the sample creature).
-    text += "    Characters = [\n";
-    text += "        { Kind = \"player\", Position = [2.0, -8.0, 0.0], Mass = 80.0 }\n";
-    text += "    ]\n";
     // The sample creature on the floor near the east wall, its head turned
     // toward a box on the floor beside it (its y axis aims), a small box
     // carried on its right hand's weapon point. It stands 0.15 above the
@@ -212,10 +207,12 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "                 Blocker = { Id = 1, Position = [17.12, 12.0, 0.15], Width = 0.3, Depth = 0.5 } } }\n";
     text += "    ]\n";
     // The sample prop, a machine whose lid opens by name (its blend tree a
-    // simplified one), on the floor beside the creature.
+    // simplified one) a second and a half after the load, on the floor
+    // beside the creature.
     text += "    Machines = [\n";
     text += "        { Rig = \"" + SamplePropRigPath() + "\", Position = [15.5, 12.0, 0.0], Heading = 90.0,\n";
-    text += "          BlendTree = \"gameplay/const/SamplePropBlendTree.nut\" },\n";
+    text += "          BlendTree = \"gameplay/const/SamplePropBlendTree.nut\",\n";
+    text += "          Play = { Animation = \"open\", After = 1.5 } },\n";
     // The camera rig's stand-in (the prop's rig under a camera blend tree),
     // 6 m north of the breakable box, whose explosion shakes it.
     text += "        { Rig = \"" + SamplePropRigPath() + "\", Position = [-8.0, -4.0, 0.0], Heading = 0.0,\n";
