@@ -146,8 +146,12 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
     RunLevelScript(*scripts, "gameplay/levels/LevelSounds.nut", "MakeLevelSounds", level);
     TakeKitAssets(level.GetValue("KitAssets"), m_kitAssets);
     TakeKitAssets(level.GetValue("Animations"), m_animations);
+    // The creatures are the level's creature script's (meshes, agents and
+    // all); what it answers is kept for the report and the level's end.
+    CScriptObject creatures;
+    RunLevelScript(*scripts, "gameplay/levels/LevelCreatures.nut", "MakeLevelCreatures", level, &creatures);
     if (m_creatures != nullptr)
-        m_creatures->MakeLevelCreatures(*world, level.GetValue("Creatures"));
+        m_creatures->MakeLevelCreatures(*world, creatures);
     if (m_machines != nullptr)
         m_machines->MakeLevelCreatures(*world, level.GetValue("Machines"));
     MakeLevelZones(*scripts, level);

@@ -178,8 +178,9 @@ public:
     // (handed that value). Not owned; null: none are made. Must outlive the
     // loader's loads.
     void SetLevelCharacters(ILevelPhysicsObjects* characters) { m_characters = characters; }
-    // Where the description's "Creatures" are made. Not owned; null: none
-    // are made. Must outlive the loader's loads.
+    // What takes the creatures the level's creature script made (handed
+    // the script's answer; gameplay/levels/LevelCreatures.nut makes them
+    // either way). Not owned; null: none. Must outlive the loader's loads.
     void SetLevelCreatures(ILevelCreatures* creatures) { m_creatures = creatures; }
     // Where the description's "Machines" are made, as creatures are (after
     // them; cleared before them). Not owned; null: none are made.

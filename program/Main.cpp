@@ -61,10 +61,9 @@
 #include "program/LevelPhysicsObjects.h"
 #include "program/LevelRagdolls.h"
 #include "program/SkinnedMeshServices.h"
-#include "program/LevelCreatures.h"
+#include "program/LevelScriptCreatures.h"
 #include "program/LevelMachines.h"
 #include "program/SampleAgents.h"
-#include "program/SampleNpc.h"
 #include "program/LevelSystemAgents.h"
 #include "program/BindingsViewInput.h"
 #include "program/CameraShakeEffects.h"
@@ -422,14 +421,14 @@ int main(int argc, char** argv)
     report.AddSection("animation", [&skeletonFactory, &scriptApi](CReportWriter& out) {
         ReportPhysicsSkeletons(skeletonFactory, scriptApi, out);
     });
-    // Each creature's blend-tree controller (on a definition built in C++
-    // until the factory reads the creature's table) is held by its stand-in
-    // agent, which updates it each frame and plays by name on a fixed
-    // schedule until the creatures' scripts drive them.
-    CLevelCreatures levelCreatures(world, &animation.GetAnimationSystem(), &animationAgents);
+    // The level's creatures are its creature script's (a drawn skinned
+    // mesh and the CREATURE agent driving it, its controller the agent's
+    // behaviour's); the program keeps their ids for the report and removes
+    // them with the level.
+    CLevelScriptCreatures levelCreatures(world, animation.GetAnimationSystem(), scriptApi.GetState().GetScriptAgents());
     levelLoader.SetLevelCreatures(&levelCreatures);
-    standIns.Add("skinned meshes (the level's creatures, animated, nothing drawn)");
     report.AddSection("animation", [&levelCreatures](CReportWriter& out) { levelCreatures.Report(out); });
+    report.AddSection("agents", [&levelCreatures](CReportWriter& out) { levelCreatures.ReportNpc(out); });
     // The level's machines (the sample prop and the camera rig): a
     // controller of the factory's on each, held by a stand-in agent of its
     // own until a move agent (the sample agents, below) takes the machine.
@@ -440,8 +439,8 @@ int main(int argc, char** argv)
     CLevelSystemAgents levelSystemAgents(world);
     levelLoader.SetLevelSystemAgents(&levelSystemAgents);
     report.AddSection("animation", [&animationAgents](CReportWriter& out) { animationAgents.Report(out); });
-    report.AddSection("animation", [&animationAgents](CReportWriter& out) {
-        ReportAnimationStateRoundTrip(animationAgents, out);
+    report.AddSection("animation", [&levelCreatures](CReportWriter& out) {
+        ReportAnimationStateRoundTrip(levelCreatures.GetAgentId(0), levelCreatures.GetController(0), out);
     });
     // The scene: the type registry and the lens-flare definitions, which the
     // Init thread loads from the scripts folder.
@@ -557,14 +556,10 @@ int main(int argc, char** argv)
     // QPhysic's player control and view states read the bindings' input.
     CScriptPlayerInput scriptPlayerInput(input.GetBindings());
     scriptApi.GetState().SetPlayerInput(&scriptPlayerInput);
-    // The sample creature as an NPC walking to the navigation probe's goal
-    // (made before the sample agents, which call it, and gone after them).
-    CSampleNpc sampleNpc(agents.GetManager(), world, levelCreatures, animationAgents);
     // The sample level's move agents (its prop, a crate and the player the
     // input controls), made last by the map stand-in, until the level's
     // scripts make agents.
     CSampleAgents sampleAgents(agents.GetManager(), world, levelMachines, levelObjects, input.GetBindings());
-    sampleAgents.SetNpc(&sampleNpc);
     levelLoader.SetLevelAgents(&sampleAgents);
     report.AddSection("agents", [&sampleAgents](CReportWriter& out) { sampleAgents.Report(out); });
     // What the scripts' drawing, screen, input, lighting and console natives
@@ -675,6 +670,7 @@ int main(int argc, char** argv)
             messages.DeliverToConsole(consoleWiring.GetConsole());
             autoQuit.OnFrame(system);
             animationAgents.OnFrame();
+            levelCreatures.OnFrame();
             sampleAgents.OnFrame();
             render.OnFrame(system.GetFrameCounter());
         },
@@ -683,7 +679,9 @@ int main(int argc, char** argv)
             // The creatures' controllers and trees let go of the world's
             // events before the shutdown clears them (their skeletons go
             // with the world).
-            levelCreatures.ReleaseBlendTrees();
+            levelCreatures.ClearLevelCreatures();
+            animationAgents.ClearControllers();
+            animation.GetAnimationSystem().GetBlendTreeFactory().ClearCache();
             CAnimNodesScriptAdapter::LetGoOfEventCursors(world.GetWorld());
             // The level's agents let go of its entities and their bodies
             // leave the physics world before the kit stops, as the level's

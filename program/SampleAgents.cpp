@@ -12,7 +12,6 @@
 #include "program/LevelValues.h"
 #include "program/ProgramReport.h"
 #include "program/SampleFlyer.h"
-#include "program/SampleNpc.h"
 #include "program/WorldService.h"
 #include "script/ScriptObject.h"
 #include "world/Entity.h"
@@ -72,8 +71,6 @@ CMoveAgent* CSampleAgents::Find(uint32_t id) const
 
 void CSampleAgents::ClearLevelAgents()
 {
-    if (m_npc != nullptr)
-        m_npc->ClearLevelNpc();
     if (m_playerId != 0 && m_input.GetControlledAgent() == int32_t(m_playerId))
         m_input.SetControlledAgent(0);
     CWorld* world = LiveWorld();
@@ -114,8 +111,6 @@ uint32_t CSampleAgents::MakeLevelAgents(CWorld& world, const CScriptObject& leve
     MakeCrate(world);
     MakePlayer(world, level);
     MakeFlyer(world, level);
-    if (m_npc != nullptr)
-        m_npc->MakeLevelNpc(world, level);
     return uint32_t(m_agents.size());
 }
 
@@ -190,8 +185,6 @@ void CSampleAgents::MakeFlyer(CWorld& world, const CScriptObject& level)
 
 void CSampleAgents::OnFrame()
 {
-    if (m_npc != nullptr)
-        m_npc->OnFrame();
     CMoveAgent* prop = GetProp();
     if (prop == nullptr || LiveWorld() == nullptr)
         return;
@@ -203,8 +196,6 @@ void CSampleAgents::Report(CReportWriter& out) const
 {
     if (LiveWorld() == nullptr)
         return;
-    if (m_npc != nullptr)
-        m_npc->Report(out);
     CMapObjectGrid& grid = *m_manager.GetMapObjectGrid();
     if (const CMoveAgent* player = GetPlayer())
     {

@@ -15,8 +15,6 @@
 //
 // Each kind is made by a function of its own, called from MakeLevelAgents;
 // further kinds add their own functions (and files) and are called there.
-// The sample NPC (SampleNpc.h) is made, stepped, reported and cleared with
-// the others when one is given (SetNpc).
 //
 // An agent lets go of its entity before it is destroyed: the entities stay
 // their makers' (the machines, the physics objects).
@@ -43,7 +41,6 @@ class CLevelMachines;
 class CLevelPhysicsObjects;
 class CMoveAgent;
 class CReportWriter;
-class CSampleNpc;
 class CWorldService;
 
 class CSampleAgents final : public ILevelAgents
@@ -63,9 +60,6 @@ public:
     ~CSampleAgents() override;
     CSampleAgents(const CSampleAgents&) = delete;
     CSampleAgents& operator=(const CSampleAgents&) = delete;
-
-    // Not owned (null: none); must outlive this object.
-    void SetNpc(CSampleNpc* npc) { m_npc = npc; }
 
     void ClearLevelAgents() override;
     uint32_t MakeLevelAgents(CWorld& world, const CScriptObject& level) override;
@@ -98,7 +92,6 @@ private:
     CLevelMachines& m_machines;
     CLevelPhysicsObjects& m_objects;
     CInputBindings& m_input;
-    CSampleNpc* m_npc = nullptr;
     CWorld* m_madeIn = nullptr;
     std::vector<std::unique_ptr<CMoveAgent>> m_agents;
     uint32_t m_propId = 0;
