@@ -128,7 +128,8 @@ TEST(ProgramNavigation, MapSampleLoadsTheLevelsNavigationAndTheProbeAsksIt)
     EXPECT_TRUE(run.Has("nav_probe: on the navigation graph true")) << run.output;
     EXPECT_TRUE(run.Has("nav_probe: probe agent safe at the start true")) << run.output;
     EXPECT_TRUE(run.Has("nav_probe: probe agent after delete null")) << run.output;
-    EXPECT_TRUE(run.Has("report: script: agent natives: agents made 1, deleted 1, held 0")) << run.output;
+    // The probe's agent, deleted, and the creature script's NPC.
+    EXPECT_TRUE(run.Has("report: script: agent natives: agents made 2, deleted 1, held 1")) << run.output;
 
     // The report counts the natives' calls: the probe's, and the level
     // sound script's (the hum held by the scripts, the room's air handed to
