@@ -92,6 +92,7 @@ q_LevelCreatures <- {
             Say(index, rig + " makes no skinned mesh")
             return
         }
+        mesh.ShowAllChunks()
         local heading = ("Heading" in description) ? description.Heading.tofloat() * PI / 180.0 : 0.0
         mesh.SetPosition(position[0], position[1], position[2])
         mesh.SetOrientation(cos(heading * 0.5), 0.0, 0.0, sin(heading * 0.5))
