@@ -221,6 +221,9 @@ void CLevelScriptCreatures::Report(CReportWriter& out) const
                      skeleton->IsIKEnabled() ? "on" : "off", double(agent->GetVisualVerticalOffset()),
                      feet.empty() ? "none" : feet.c_str(), skeleton->GetConstraintsApplied());
         }
+        const CAnimAnimatedSkeleton::SPhaseCounts& phases = skeleton->GetPhaseCounts();
+        out.Line("creature %u: phases steps %u, procedures %u, constraints %u, attachments %u", i, phases.steps,
+                 phases.procedures, phases.constraints, phases.attachments);
         ReportController(out, i, creature);
     }
 }

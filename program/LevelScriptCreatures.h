@@ -13,7 +13,9 @@
 // updates U"; per creature "creature I: BONE aims D degrees off its box",
 // "creature I: carries a box on POINT at (x, y, z), D from the point",
 // with IK "creature I: IK on|off, offset O m, feet ...; constraints applied
-// C", and its NPC's controller "creature I: controller of agent ID:
+// C", "creature I: phases steps S, procedures P, constraints C,
+// attachments A" (how often its skeleton ran each), and its NPC's
+// controller "creature I: controller of agent ID:
 // machines running M, states ...; nodes N, active controls C after F
 // frames, events queued E" and "creature I: look-at flags F, weight W".
 // Agents section: "npc: agent ID, task answer T, path STATE, distance to

@@ -31,6 +31,17 @@ TEST(ProgramCreatureRun, TheSampleCreatureAnimatesLooksAtItsBoxCarriesOneAndStan
     ASSERT_FALSE(creatures.empty()) << run.output;
     // Every frame steps its skeleton.
     EXPECT_GE(std::stoi(creatures), 190);
+    // Animation drives it: its skeleton runs all four phases every frame.
+    unsigned steps = 0, procedures = 0, constraintPasses = 0, attachmentPasses = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: animation: creature 0: phases ").c_str(),
+                          "steps %u, procedures %u, constraints %u, attachments %u", &steps, &procedures,
+                          &constraintPasses, &attachmentPasses),
+              4)
+        << run.output;
+    EXPECT_GE(steps, 190u);
+    EXPECT_EQ(procedures, steps + 1) << "and once at its making";
+    EXPECT_EQ(constraintPasses, steps);
+    EXPECT_GE(attachmentPasses, steps);
     float off = 180.0f;
     ASSERT_EQ(std::sscanf(run.After("report: animation: creature 0: Head aims ").c_str(), "%f", &off), 1)
         << run.output;
