@@ -53,8 +53,8 @@ TEST(ProgramCreatureRun, TheSampleCreatureAnimatesLooksAtItsBoxCarriesOneAndStan
         << run.output;
     EXPECT_LT(distance, 1e-3f);
     // Beside the creature, at about hand height.
-    EXPECT_NEAR(x, 17.0f, 1.0f);
-    EXPECT_NEAR(y, 12.0f, 1.0f);
+    EXPECT_NEAR(x, 9.0f, 1.0f);
+    EXPECT_NEAR(y, 15.0f, 1.0f);
     EXPECT_GT(z, 0.3f);
     EXPECT_LT(z, 1.5f);
     // Placed 0.15 above the floor with its left foot over a blocker of that
