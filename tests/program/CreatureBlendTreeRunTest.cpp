@@ -85,8 +85,8 @@ TEST(ProgramCreatureBlendTreeRun, TheSampleCreaturesNPCControllerAimsFromItsScri
 
 TEST(ProgramCreatureBlendTreeRun, SentToItsGoalTheCreatureBlendsIntoItsWalk)
 {
-    // 0.8 s after it was sent (frame 210): the movement still ramps.
-    const SCorvRun run = RunFrames(250);
+    // 1.2 s after it was sent (frame 210): the movement still ramps.
+    const SCorvRun run = RunFrames(270);
     ASSERT_EQ(run.status, 0) << run.output;
     SControllerLine line;
     ASSERT_TRUE(ReadController(run, line)) << run.output;
