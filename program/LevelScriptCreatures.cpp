@@ -42,6 +42,13 @@ uint32_t EntityId(const CScriptObject& entry, const char* key)
     return id > 0 ? uint32_t(id) : 0u;
 }
 
+// The skeleton of the mesh of that id; null when it is gone or has none.
+CAnimAnimatedSkeleton* SkeletonOf(CWorld& world, uint32_t mesh)
+{
+    CEntity* entity = mesh != 0 ? world.GetEntity(mesh) : nullptr;
+    return entity != nullptr ? AsAnimAnimatedSkeleton(entity->GetAnimatedSkeleton()) : nullptr;
+}
+
 const char* PathStateName(int32_t state)
 {
     static const char* const names[] = {"idle", "searching", "failed", "following", "blocked", "held"};
@@ -148,8 +155,7 @@ void CLevelScriptCreatures::Report(CReportWriter& out) const
     uint32_t skeletons = 0, procedures = 0, nodes = 0, hung = 0, updates = 0;
     for (const SCreature& creature : m_creatures)
     {
-        CEntity* mesh = world->GetEntity(creature.mesh);
-        CAnimAnimatedSkeleton* skeleton = mesh != nullptr ? AsAnimAnimatedSkeleton(mesh->GetAnimatedSkeleton()) : nullptr;
+        CAnimAnimatedSkeleton* skeleton = SkeletonOf(*world, creature.mesh);
         if (skeleton == nullptr || !skeleton->IsValid())
             continue;
         ++skeletons;
@@ -172,8 +178,7 @@ void CLevelScriptCreatures::Report(CReportWriter& out) const
     for (uint32_t i = 0; i < uint32_t(m_creatures.size()); ++i)
     {
         const SCreature& creature = m_creatures[i];
-        CEntity* mesh = world->GetEntity(creature.mesh);
-        CAnimAnimatedSkeleton* skeleton = mesh != nullptr ? AsAnimAnimatedSkeleton(mesh->GetAnimatedSkeleton()) : nullptr;
+        CAnimAnimatedSkeleton* skeleton = SkeletonOf(*world, creature.mesh);
         if (skeleton == nullptr || !skeleton->IsValid())
             continue;
         CEntity* box = world->GetEntity(creature.box);
