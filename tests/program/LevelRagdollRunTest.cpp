@@ -35,7 +35,7 @@ TEST(ProgramLevelRagdollRun, TheSampleRagdollFallsAndRestsOnTheFloor)
                           &scripted, &withRagdoll, &refused),
               3)
         << run.output;
-    EXPECT_EQ(scripted, 2u) << "the level's scripts made the ragdoll and the creature";
+    EXPECT_EQ(scripted, 6u) << "the level's scripts made the ragdoll, the four animated kinds' props and the creature";
     EXPECT_EQ(withRagdoll, 1u);
     EXPECT_EQ(refused, 0u);
     EXPECT_EQ(bodies, 3u) << "the bodies of both instances";
