@@ -62,10 +62,10 @@ TEST(ProgramCreatureBlendTreeRun, TheSampleCreaturesNPCControllerAimsFromItsScri
         << run.output;
     // The breakable box's animated-system tree besides (its physics
     // system holds it, not an agent), and the level script's cutscene
-    // actor and stationary gun (its attachment and wings wait for the
-    // creature's agent, which comes after this run).
-    EXPECT_EQ(cached, 6u);
-    EXPECT_EQ(live, 6u);
+    // actor, stationary gun, attachment and wings (the last two follow the
+    // creature's agent, there from the load).
+    EXPECT_EQ(cached, 8u);
+    EXPECT_EQ(live, 8u);
     SControllerLine line;
     ASSERT_TRUE(ReadController(run, line)) << run.output;
     EXPECT_GE(line.agent, 0);
