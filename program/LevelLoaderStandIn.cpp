@@ -23,19 +23,21 @@ CScriptObject ScriptLevelParts()
 
 // The level's sound script (gameplay/levels/LevelSounds.nut) and its
 // MakeLevelSounds(level); a file or call that fails is reported by the host.
-void RunLevelSounds(CScriptSystem& scripts, const CScriptObject& level)
+// Runs the level script file and calls its function with the level's
+// description; the function's answer goes to result when given.
+void RunLevelScript(CScriptSystem& scripts, const char* file, const char* function, const CScriptObject& level,
+                    CScriptObject* result = nullptr)
 {
-    if (!scripts.RunScriptFile("gameplay/levels/LevelSounds.nut", false))
+    if (!scripts.RunScriptFile(file, false))
         return;
     CScriptCall call;
-    CScriptCall::Begin(CScriptObject::GetRootTable(), call, CScriptKey("MakeLevelSounds"));
+    CScriptCall::Begin(CScriptObject::GetRootTable(), call, CScriptKey(function));
     call.PushObject(level);
     CScriptObject answer;
-    call.GetResult(answer);
+    if (call.GetResult(answer) && result != nullptr)
+        *result = answer;
 }
 } // namespace
-
-
 
 bool CLevelLoaderStandIn::IsSampleLevel(const String& name)
 {
@@ -75,8 +77,6 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
     const String path = String::Format("data/levels/%s/%s.nut", name.GetText(), name.GetText());
     if (m_sounds != nullptr)
         m_sounds->SetPauseState(1);
-    if (m_agents != nullptr)
-        m_agents->ClearLevelAgents();
     if (m_physicsMeshes != nullptr)
         m_physicsMeshes->ReleaseLevelMeshes();
     if (m_sceneEntities != nullptr)
@@ -130,14 +130,15 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
         m_sounds->SetPauseState(0);
     // The level's sounds and audio volumes are its sound script's, which
     // drops the level before's first, once the load's sound states are over.
-    RunLevelSounds(*scripts, level);
+    RunLevelScript(*scripts, "gameplay/levels/LevelSounds.nut", "MakeLevelSounds", level);
     TakeKitAssets(level.GetValue("KitAssets"), m_kitAssets);
     TakeKitAssets(level.GetValue("Animations"), m_animations);
+    // The creatures are the level's creature script's (meshes, agents and
+    // all); what it answers is kept for the report and the level's end.
+    CScriptObject creatures;
+    RunLevelScript(*scripts, "gameplay/levels/LevelCreatures.nut", "MakeLevelCreatures", level, &creatures);
     if (m_creatures != nullptr)
-        m_creatures->MakeLevelCreatures(*world, level.GetValue("Creatures"));
-    // The agents control the entities made above.
-    if (m_agents != nullptr)
-        m_agents->MakeLevelAgents(*world, level);
+        m_creatures->MakeLevelCreatures(*world, creatures);
     ++m_loads;
     result.message = String();
     return true;

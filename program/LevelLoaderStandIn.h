@@ -130,19 +130,6 @@ public:
     virtual uint32_t KeepLevelEntities(CWorld& world, const CScriptObject& ids) { return 0; }
 };
 
-// The level's agents the scripts do not make yet (the NPC on its creature),
-// made last, once every entity they control exists.
-class ILevelAgents
-{
-public:
-    virtual ~ILevelAgents() = default;
-    // Removes the agents of the level before (first of the level's parts:
-    // they control the others' entities).
-    virtual void ClearLevelAgents() {}
-    // Makes the agents from the whole description; answers how many.
-    virtual uint32_t MakeLevelAgents(CWorld& world, const CScriptObject& level) { return 0; }
-};
-
 class CLevelLoaderStandIn
 {
 public:
@@ -171,12 +158,10 @@ public:
     // removal). Not owned; null: the meshes stay the world's. Must outlive
     // the loader's loads.
     void SetRagdolls(ILevelPhysicsObjects* ragdolls) { m_ragdolls = ragdolls; }
-    // Where the description's "Creatures" are made. Not owned; null: none
-    // are made. Must outlive the loader's loads.
+    // What takes the creatures the level's creature script made (handed
+    // the script's answer; gameplay/levels/LevelCreatures.nut makes them
+    // either way). Not owned; null: none. Must outlive the loader's loads.
     void SetLevelCreatures(ILevelCreatures* creatures) { m_creatures = creatures; }
-    // Where the level's agents are made (handed the whole description,
-    // after everything else). Not owned; null: none are made.
-    void SetLevelAgents(ILevelAgents* agents) { m_agents = agents; }
 
     // Builds the sample level under name (IsSampleLevel must answer true);
     // false, with result's message, when it could not. levelScripts: whose
@@ -203,7 +188,6 @@ private:
     ILevelSceneEntities* m_sceneEntities = nullptr;
     ILevelPhysicsObjects* m_ragdolls = nullptr;
     ILevelCreatures* m_creatures = nullptr;
-    ILevelAgents* m_agents = nullptr;
     uint32_t m_loads = 0;
     uint32_t m_failures = 0;
     std::vector<std::string> m_scriptSteps;

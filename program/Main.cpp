@@ -60,8 +60,7 @@
 #include "program/KitAssetsService.h"
 #include "program/LevelRagdolls.h"
 #include "program/SkinnedMeshServices.h"
-#include "program/LevelCreatures.h"
-#include "program/SampleNpc.h"
+#include "program/LevelScriptCreatures.h"
 #include "program/BindingsViewInput.h"
 #include "program/CameraShakeEffects.h"
 #include "program/AnimationStateRoundTrip.h"
@@ -406,22 +405,22 @@ int main(int argc, char** argv)
     report.AddSection("animation", [&skeletonFactory, &scriptApi](CReportWriter& out) {
         ReportPhysicsSkeletons(skeletonFactory, scriptApi, out);
     });
-    // Each creature's blend-tree controller (on a definition built in C++
-    // until the factory reads the creature's table) is held by its stand-in
-    // agent, which updates it each frame and plays by name on a fixed
-    // schedule until the creatures' scripts drive them.
-    CLevelCreatures levelCreatures(world, &animation.GetAnimationSystem(), &animationAgents);
+    // The level's creatures are its creature script's (a drawn skinned
+    // mesh and the CREATURE agent driving it, its controller the agent's
+    // behaviour's); the program keeps their ids for the report and removes
+    // them with the level.
+    CLevelScriptCreatures levelCreatures(world, animation.GetAnimationSystem(), scriptApi.GetState().GetScriptAgents());
     levelLoader.SetLevelCreatures(&levelCreatures);
-    standIns.Add("skinned meshes (the level's creatures, animated, nothing drawn)");
     report.AddSection("animation", [&levelCreatures](CReportWriter& out) { levelCreatures.Report(out); });
+    report.AddSection("agents", [&levelCreatures](CReportWriter& out) { levelCreatures.ReportNpc(out); });
     // The level's machines (the sample prop and the camera rig), which its
     // machine script makes as skinned meshes driven by agents of their own.
     report.AddSection("animation", [&world, &animation](CReportWriter& out) {
         ReportLevelMachines(world.GetWorld(), animation.GetAnimationSystem(), out);
     });
     report.AddSection("animation", [&animationAgents](CReportWriter& out) { animationAgents.Report(out); });
-    report.AddSection("animation", [&animationAgents](CReportWriter& out) {
-        ReportAnimationStateRoundTrip(animationAgents, out);
+    report.AddSection("animation", [&levelCreatures](CReportWriter& out) {
+        ReportAnimationStateRoundTrip(levelCreatures.GetAgentId(0), levelCreatures.GetController(0), out);
     });
     // The scene: the type registry and the lens-flare definitions, which the
     // Init thread loads from the scripts folder.
@@ -542,14 +541,9 @@ int main(int argc, char** argv)
     // QPhysic's player control and view states read the bindings' input.
     CScriptPlayerInput scriptPlayerInput(input.GetBindings());
     scriptApi.GetState().SetPlayerInput(&scriptPlayerInput);
-    // The sample creature as an NPC walking to the navigation probe's goal,
-    // made by the map stand-in once the level's creatures exist. The level's
-    // other agents (its machines' and crate's, the player the input
-    // controls, the flyer) are its scripts'.
-    CSampleNpc sampleNpc(agents.GetManager(), world, levelCreatures, animationAgents);
-    levelLoader.SetLevelAgents(&sampleNpc);
-    report.AddSection("agents", [&sampleNpc, &world, &agents, &input](CReportWriter& out) {
-        sampleNpc.Report(out);
+    // The level's agents (its creatures', machines' and crate's, the player
+    // the input controls, the flyer) are its scripts'.
+    report.AddSection("agents", [&world, &agents, &input](CReportWriter& out) {
         ReportLevelAgents(world.GetWorld(), agents.GetManager(), input.GetBindings(), out);
     });
     // What the scripts' drawing, screen, input, lighting and console natives
@@ -659,7 +653,7 @@ int main(int argc, char** argv)
             messages.DeliverToConsole(consoleWiring.GetConsole());
             autoQuit.OnFrame(system);
             animationAgents.OnFrame();
-            sampleNpc.OnFrame();
+            levelCreatures.OnFrame();
             render.OnFrame(system.GetFrameCounter());
         },
         [&] {
@@ -667,12 +661,13 @@ int main(int argc, char** argv)
             // The creatures' controllers and trees let go of the world's
             // events before the shutdown clears them (their skeletons go
             // with the world).
-            levelCreatures.ReleaseBlendTrees();
+            levelCreatures.ClearLevelCreatures();
+            animationAgents.ClearControllers();
+            animation.GetAnimationSystem().GetBlendTreeFactory().ClearCache();
             CAnimNodesScriptAdapter::LetGoOfEventCursors(world.GetWorld());
             // The level's agents let go of its entities and their bodies
             // leave the physics world before the kit stops, as the level's
             // loose bodies do.
-            sampleNpc.ClearLevelNpc();
             levelRagdolls.ClearLevelObjects();
             scriptApi.GetState().ClearPhantoms();
             agents.GetManager().GetPhysicsTriggers().Clear();

@@ -158,6 +158,13 @@ q_LevelAnimatedKinds <- {
     {
         local a = ::CEntitySkinnedMesh.GetById(attachment.GetEntity().GetId()).GetSkeleton()
         local b = ::CEntitySkinnedMesh.GetById(wings.GetEntity().GetId()).GetSkeleton()
+        // A creature standing still gives no weight yet: read again once it
+        // walks (the level sends it to its goal a few seconds in).
+        if (a.GetBlendTreeMasterWeight(0) == 0.0 && Time < 10.0)
+        {
+            Pending.append({ At = Time + 0.25, Kind = "weights", Attachment = attachment, Wings = wings })
+            return
+        }
         print("level kinds: movement weights: attachment " + format("%.3f", a.GetBlendTreeMasterWeight(0)) +
               ", wings " + format("%.3f", b.GetBlendTreeMasterWeight(0)) + "\n")
     }
