@@ -19,16 +19,22 @@ namespace
 constexpr float kLargest = 3.4028235e38f;
 constexpr float kEpsilon = 1e-7f;
 
-// Position and texture coordinate (u, 1 - v) of a 32-byte vertex: the
-// coordinate is two halves in the word at byte 16, u in the low bits.
-void ReadVertex(const uint8_t vertex[32], Vec3& position, Vec2& uv)
+// Where the mesh vertex (format 0) keeps its first texture coordinate: two
+// halves, u in the low bits (bytes 16 to 19 hold the vertex colour).
+constexpr size_t kTexCoordOffset = 24;
+
+// Position and texture coordinate (u, 1 - v) of a 32-byte vertex; false
+// when either is not finite (damaged data: such a triangle is left out).
+bool ReadVertex(const uint8_t vertex[32], Vec3& position, Vec2& uv)
 {
     float xyz[3];
     std::memcpy(xyz, vertex, sizeof(xyz));
     position = Vec3(xyz[0], xyz[1], xyz[2]);
     uint32_t word;
-    std::memcpy(&word, vertex + 16, sizeof(word));
+    std::memcpy(&word, vertex + kTexCoordOffset, sizeof(word));
     uv = Vec2(HalfToFloat(uint16_t(word & 0xFFFFu)), 1.0f - HalfToFloat(uint16_t(word >> 16)));
+    return std::isfinite(xyz[0]) && std::isfinite(xyz[1]) && std::isfinite(xyz[2]) && std::isfinite(uv.x) &&
+           std::isfinite(uv.y);
 }
 
 // Inverse of the 3x3 matrix by cofactors; false when |det| < 1e-7.
@@ -116,19 +122,22 @@ void CEntityAnimatix::ReadCanvas(const CGeometryRes& cpu)
         for (uint32_t triangle = 0; triangle < cpu.GetChunkTriangleCount(chunk); ++triangle, ++index)
         {
             uint8_t vertices[3][32];
-            if (!cpu.GetTriangle(chunk, triangle, vertices))
+            Vec3 p[3];
+            Vec2 uv[3];
+            bool usable = cpu.GetTriangle(chunk, triangle, vertices);
+            for (int k = 0; k < 3 && usable; ++k)
+                usable = ReadVertex(vertices[k], p[k], uv[k]);
+            if (!usable)
             {
-                // Data shorter than its description: a degenerate triangle,
-                // which no ray hits, keeps the indices in step.
+                // Data shorter than its description, or not finite: a
+                // degenerate triangle, which no ray hits, keeps the indices
+                // in step.
                 const Vec3 none[2] = {Vec3(0.0f, 0.0f, 0.0f), Vec3(0.0f, 0.0f, 0.0f)};
                 m_pickSet.SetTriangle(index, none[0], none[0], none[0], none);
                 continue;
             }
-            Vec3 p[3];
-            Vec2 uv[3];
             for (int k = 0; k < 3; ++k)
             {
-                ReadVertex(vertices[k], p[k], uv[k]);
                 const size_t at = uvs.size();
                 if (uv[k].x < lowU)
                     lowU = uv[k].x, minU = at;
@@ -206,7 +215,8 @@ void CEntityAnimatix::ReadChunkGroupBoxes(const CGeometryRes& cpu)
                 {
                     Vec3 position;
                     Vec2 uv;
-                    ReadVertex(vertices[k], position, uv);
+                    if (!ReadVertex(vertices[k], position, uv))
+                        continue;
                     box.min.x = std::fmin(box.min.x, uv.x);
                     box.min.y = std::fmin(box.min.y, uv.y);
                     box.max.x = std::fmax(box.max.x, uv.x);

@@ -12,6 +12,7 @@
 #include "resources/GeometryMetadataFile.h"
 #include "support/RecordingAnimatixManager.h"
 #include "support/WorldAreaFakes.h"
+#include "tools/levelgen/BoxMesh.h"
 #include "world/EntityCamera.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +24,8 @@
 
 namespace
 {
-// A corner: position and the texture coordinate as scripts see it (u, v
-// with v already flipped: the file holds 1 - v).
+// A corner: position and the texture coordinate as the panel sees it (u,
+// v with v already flipped: the file holds 1 - v, at the vertex's byte 24).
 struct SCorner
 {
     Vec3 position;
@@ -68,7 +69,7 @@ void WriteMesh(CAreaFiles& files, const std::string& name, const std::vector<SGr
                 std::memcpy(vertex, xyz, sizeof(xyz));
                 const uint32_t word =
                     uint32_t(FloatToHalf(corners[i].uv.x)) | uint32_t(FloatToHalf(1.0f - corners[i].uv.y)) << 16;
-                std::memcpy(vertex + 16, &word, sizeof(word));
+                std::memcpy(vertex + 24, &word, sizeof(word));
                 vertices.insert(vertices.end(), vertex, vertex + sizeof(vertex));
                 indices.push_back(uint16_t(i));
                 record.bounds.AddPoint(corners[i].position);
@@ -503,4 +504,27 @@ TEST_F(AnimatixTest, SortGroupsAndCreation)
     }
     panel->DetachFromWorld(*world);
     EXPECT_EQ(panel->GetPostTickFlags(), 0u);
+}
+
+TEST_F(AnimatixTest, TheLevelsBoxMeshesAndDamagedCoordinates)
+{
+    // A box of the level tools (texture coordinates at byte 24, the vertex
+    // colour at byte 16): a finite canvas over its texture layout.
+    SBoxMeshFiles box = BuildBoxMesh("pane", "pane", {AABB(Vec3(0, -1, 0), Vec3(0.1f, 1, 2))});
+    files.WriteText("panels/pane.metabin", MeshFile(box.metadata));
+    files.WriteText("panels/pane.qnm", MeshFile(box.data));
+    CEntityAnimatix* pane = Panel("screen", "panels/pane");
+    EXPECT_EQ(pane->GetUvBox(), AABB(Vec3(0, -1, 0), Vec3(2, 1, 0)));
+    const AABB bounds = pane->GetBoundingBox();
+    for (float value : {bounds.min.x, bounds.min.y, bounds.min.z, bounds.max.x, bounds.max.y, bounds.max.z})
+        EXPECT_TRUE(std::isfinite(value));
+
+    // Triangles with a coordinate that is not a number are left out.
+    std::vector<SCorner> corners = Half(0.0f);
+    corners[0].uv.x = std::nanf("");
+    WriteMesh(files, "panels/damaged", {{"g", {corners}}});
+    CEntityAnimatix* damaged = Panel("screen", "panels/damaged");
+    EXPECT_EQ(damaged->GetUvBox(), AABB(Vec3(0, 0, 0), Vec3(0.5f, 1, 0))) << "the second triangle alone";
+    ASSERT_EQ(damaged->GetChunkGroupBoxes().Count(), 1u);
+    EXPECT_EQ(damaged->GetChunkGroupBoxes()[0], AABB(Vec3(0, 0, 0), Vec3(0.5f, 1, 0)));
 }
