@@ -528,3 +528,19 @@ TEST_F(AnimatixTest, TheLevelsBoxMeshesAndDamagedCoordinates)
     ASSERT_EQ(damaged->GetChunkGroupBoxes().Count(), 1u);
     EXPECT_EQ(damaged->GetChunkGroupBoxes()[0], AABB(Vec3(0, 0, 0), Vec3(0.5f, 1, 0)));
 }
+
+TEST_F(AnimatixTest, CornerTiesKeepTheEarliestCorner)
+{
+    // Wider in u than in v: A and B are the smallest-u and largest-u corners.
+    // Two corners share each; the earliest give A (0, 0), B (1, 0) and C
+    // (1, 0.5), whose plane normal is +y (the latest ones would give -y).
+    auto corner = [](float u, float v) { return SCorner{Vec3(u, 0.0f, v), Vec2(u, v)}; };
+    WriteMesh(files, "panels/wide", {{"g", {{corner(0, 0), corner(1, 0), corner(1, 0.5f), corner(0, 0),
+                                             corner(1, 0.5f), corner(0, 0.5f)}}}});
+    CEntityAnimatix* panel = Panel("screen", "panels/wide");
+    EXPECT_EQ(panel->GetUvBox(), AABB(Vec3(0, 0, 0), Vec3(1, 0.5f, 0)));
+    const Vec4 plane = panel->GetPanelPlane();
+    EXPECT_NEAR(plane.y, 1.0f, 1e-6f);
+    EXPECT_NEAR(plane.w, 0.0f, 1e-6f);
+    ExpectNear(panel->GetUvToLocal().TransformPoint(Vec3(0.5f, 0.25f, 0.0f)), Vec3(0.5f, 0.0f, 0.25f));
+}
