@@ -33,6 +33,7 @@
 #include "program/AnimationAgentsStandIn.h"
 #include "program/AnimNodesScriptAdapter.h"
 #include "program/AnimationScriptClasses.h"
+#include "program/AnimatixPanelsReport.h"
 #include "program/AnimationService.h"
 #include "program/AutoQuit.h"
 #include "program/ConsoleSettings.h"
@@ -190,6 +191,7 @@ int main(int argc, char** argv)
     levelLoader.SetSceneEntities(&sceneEntities);
     report.AddSection("entities", [&sceneEntities, &world](CReportWriter& out) {
         sceneEntities.Report(out, world.GetWorld());
+        ReportAnimatixPanels(world.GetWorld(), sceneEntities.GetKinds().GetContext().GetAnimatixManager(), out);
     });
     standIns.Add("map command (the sample level's scripts load it; its creatures, their NPC and the ragdolls' cuts "
                  "built from its description)");
@@ -247,6 +249,7 @@ int main(int argc, char** argv)
     // their places in the start-up and shutdown.
     drawing.SetEffectEntities(&sceneEntities.GetEffects().GetService());
     sceneEntities.GetEffects().GetContext().SetLineDrawer(&drawing.GetDrawer());
+    sceneEntities.GetKinds().GetContext().SetLineDrawer(&drawing.GetDrawer());
     report.AddSection("drawing", [&drawing](CReportWriter& out) { drawing.Report(out); });
     // The effect renderers: particle lights and sprites, the rain map and the
     // water surface (which the physics water volumes register with), and the
@@ -711,6 +714,7 @@ int main(int argc, char** argv)
     drawing.SetEffects(nullptr, nullptr);
     drawing.SetEffectEntities(nullptr);
     sceneEntities.GetEffects().GetContext().SetLineDrawer(nullptr);
+    sceneEntities.GetKinds().GetContext().SetLineDrawer(nullptr);
     sceneEntities.GetEffects().GetContext().SetLensFlares(nullptr);
     jobs.SetHooks(nullptr);
     DetachCVarHandlers();

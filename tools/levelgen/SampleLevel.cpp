@@ -318,6 +318,13 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "          Beam = { Texture = \"textures/fx/flare_beam\", Size = [0.6, 1.75], Offset = 0.0,"
             " Color = [1.0, 0.85, 0.6], Intensity = 0.6, BlendMode = 1 } }\n";
     text += "    ]\n";
+    // An Animatix screen laid over the glass pane's texture layout, in the
+    // start camera's view (it draws nothing until a 2D animation manager
+    // gives it its object).
+    text += "    Panels = [\n";
+    text += "        { Object = \"screens/sample_panel\", Mesh = \"" + LevelFolder(level) + "/pane\","
+            " Position = [23.0, 8.0, 0.0], Start = true }\n";
+    text += "    ]\n";
     // The sun's flare: a definition of data/scripts/gameplay/const/
     // LensFlareDefinitions.nut and its intensity.
     text += "    LensFlare = { Name = \"sun\", Intensity = 1.0 }\n";
