@@ -9,6 +9,7 @@
 // outline set from the main thread.
 
 #include "core/AABB.h"
+#include "entities/AnimatixManager.h"
 #include "entities/LightFrame.h"
 #include "entities/OutlineSet.h"
 #include "entities/SkinnedMeshServices.h"
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 
+class CLineRender;
 class CWorld;
 struct SShaderProgram;
 
@@ -97,6 +99,18 @@ public:
     }
     ISkinnedMeshServices& GetSkinnedMeshServices() const { return *m_skinned; }
     SSkinnedMeshCounters& GetSkinnedCounters() { return m_skinnedCounters; }
+    // The 2D animation manager the Animatix panels play through; not owned,
+    // must outlive the context; null (the default): the manager's neutral
+    // answers (no panel object is ever made).
+    void SetAnimatixManager(IAnimatixManager* manager)
+    {
+        m_animatix = manager != nullptr ? manager : &m_noAnimatix;
+    }
+    IAnimatixManager& GetAnimatixManager() const { return *m_animatix; }
+    // The debug views' line drawer (the panels' boxes); null: none. Main
+    // thread.
+    void SetLineDrawer(CLineRender* drawer) { m_lineDrawer = drawer; }
+    CLineRender* GetLineDrawer() const { return m_lineDrawer; }
 
 private:
     std::atomic<uint64_t> m_draws{0};
@@ -108,4 +122,7 @@ private:
     ISkinnedMeshServices m_noSkinned;
     ISkinnedMeshServices* m_skinned = &m_noSkinned;
     SSkinnedMeshCounters m_skinnedCounters;
+    IAnimatixManager m_noAnimatix;
+    IAnimatixManager* m_animatix = &m_noAnimatix;
+    CLineRender* m_lineDrawer = nullptr;
 };

@@ -8,7 +8,6 @@
 #include "physics/PhysicsContactInfo.h"
 #include "physics/PhysicsLayers.h"
 #include "physics/PhysicsWorld.h"
-#include "program/LevelCharacters.h"
 #include "program/ProgramReport.h"
 #include "world/World.h"
 
@@ -136,17 +135,8 @@ IAnimationAgents& CAgentsService::GetAnimationAgents(IAnimationAgents* fallback)
     return *m_animationAgents;
 }
 
-void CAgentsService::CProgramManager::PrePhysicsStep()
-{
-    CAgentsManager::PrePhysicsStep();
-    if (characters != nullptr)
-        characters->BeforePhysicsStep();
-}
-
 void CAgentsService::CProgramManager::PostPhysicsStep()
 {
-    if (characters != nullptr)
-        characters->AfterPhysicsStep();
     CAgentsManager::PostPhysicsStep();
     if (levelScriptWork)
         levelScriptWork();

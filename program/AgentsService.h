@@ -6,10 +6,9 @@
 // the physics world's level-static rays and trigger world, the sound
 // engine).
 //
-// Until the creature behaviours and the level's scripts do their work, the
-// level's stand-in characters step around each physics step and the level's
-// post-physics work runs after the manager's after-physics tick
-// (SetLevelCharacters, SetLevelScriptWork): listed as stand-ins at start-up.
+// Until the level's scripts do that work, the level's post-physics work
+// (its ragdolls' cuts) runs after the manager's after-physics tick
+// (SetLevelScriptWork).
 //
 // Report line (CORV_REPORT): "agents N (creatures C, props P), moving M,
 // registered creatures R, zones default D moveable V passive P flyer F,
@@ -25,7 +24,6 @@
 #include <functional>
 #include <memory>
 
-class CLevelCharacters;
 class CPhysicsWorld;
 class CReportWriter;
 class CSoundEngine;
@@ -93,8 +91,6 @@ public:
     // (a proxy's animation events). It must end before this service.
     std::unique_ptr<IAgentVoicePlayer> NewVoicePlayer();
 
-    // Not owned; null: none. Must outlive the steps.
-    void SetLevelCharacters(CLevelCharacters* characters) { m_manager.characters = characters; }
     void SetLevelScriptWork(std::function<void()> work) { m_manager.levelScriptWork = std::move(work); }
 
     void Report(CReportWriter& out) const;
@@ -105,9 +101,7 @@ private:
     {
     public:
         using CAgentsManager::CAgentsManager;
-        void PrePhysicsStep() override;
         void PostPhysicsStep() override;
-        CLevelCharacters* characters = nullptr;
         std::function<void()> levelScriptWork;
     };
 

@@ -83,4 +83,34 @@ void CAnimConstraintCache::CreateSkeletonConstraints(const char* resourceName, c
         g_target->GetConstraintCache().CreateConstraints(String(resourceName), table, true);
 }
 
+void CCustomAnimationCache::BeginCacheing()
+{
+    if (g_target != nullptr)
+        g_target->GetCustomAnimationCache().BeginCacheing();
+}
+
+void CCustomAnimationCache::EndCacheing()
+{
+    if (g_target != nullptr)
+        g_target->GetCustomAnimationCache().EndCacheing();
+}
+
+void CCustomAnimationCache::ClearCache()
+{
+    if (g_target != nullptr)
+        g_target->GetCustomAnimationCache().ClearCache();
+}
+
+void CCustomAnimationCache::LoadAnimation(const char* name, bool releaseWhenUnused)
+{
+    if (g_target != nullptr && name != nullptr)
+        g_target->GetCustomAnimationCache().LoadAnimation(String(name), releaseWhenUnused);
+}
+
+void CCustomAnimationCache::UnloadAnimation(const char* name)
+{
+    if (g_target != nullptr && name != nullptr)
+        g_target->GetCustomAnimationCache().UnloadAnimation(String(name));
+}
+
 } // namespace SquirrelBind

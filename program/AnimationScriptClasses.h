@@ -1,8 +1,9 @@
 #pragma once
-// The script classes QIKBlockersManager, CBlendTreeFactory and
-// CAnimConstraintCache as the script API binds them: static functions that
-// only forward to the program's animation system (its IK blockers, its
-// blend-tree factory and its constraint cache).
+// The script classes QIKBlockersManager, CBlendTreeFactory,
+// CAnimConstraintCache and CCustomAnimationCache as the script API binds
+// them: static functions that only forward to the program's animation
+// system (its IK blockers, its blend-tree factory, its constraint cache and
+// its custom animation cache).
 // The program sets the target at start-up and clears it at the end; with
 // none, every call does nothing (RemoveBlocker answers false).
 //
@@ -55,6 +56,19 @@ public:
     // "CreateSkeletonConstraints" (skeleton resource name, table): made
     // while caching. A null name does nothing.
     static void CreateSkeletonConstraints(const char* resourceName, const CScriptObject& table);
+};
+
+// The custom animations kept loaded across a level (the cache's caching
+// pass: Begin, LoadAnimation for each kept one, End).
+class CCustomAnimationCache
+{
+public:
+    static void BeginCacheing();
+    static void EndCacheing();
+    static void ClearCache();
+    // A null name does nothing.
+    static void LoadAnimation(const char* name, bool releaseWhenUnused);
+    static void UnloadAnimation(const char* name);
 };
 
 } // namespace SquirrelBind

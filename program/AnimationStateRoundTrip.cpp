@@ -5,23 +5,20 @@
 #include "animation/controllers/CreatureBlendTreeController.h"
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
 #include "core/BinarySerialization.h"
-#include "program/AnimationAgentsStandIn.h"
 #include "program/ProgramReport.h"
 
 #include <cstring>
 #include <vector>
 
-void ReportAnimationStateRoundTrip(CAnimationAgentsStandIn& agents, CReportWriter& out)
+void ReportAnimationStateRoundTrip(int32_t agentId, CBlendTreeController* controller, CReportWriter& out)
 {
-    const std::vector<int32_t> ids = agents.GetControlledIds();
-    CBlendTreeController* controller = ids.empty() ? nullptr : agents.GetBlendTreeController(ids.front());
     CAnimAnimatedSkeleton* skeleton = controller != nullptr ? controller->GetSkeleton() : nullptr;
-    if (skeleton == nullptr)
+    if (skeleton == nullptr || agentId < 0)
     {
         out.Line("state round trip: no controlled skeleton");
         return;
     }
-    const uint32_t agent = uint32_t(ids.front());
+    const uint32_t agent = uint32_t(agentId);
     CAnimStateStore saving;
     saving.Save(agent, *skeleton);
     std::vector<uint8_t> image;

@@ -13,10 +13,18 @@
 
 namespace
 {
-// A level script's part made from the description: the file (from the
-// script folder) runs, then its function(level), whose answer lands in
-// result (null when the file or the call fails). A script folder without
-// the file makes nothing (the host reports a script that fails).
+// The level parts' record the scripts' load keeps
+// (gameplay/levels/LevelParts.nut); null without one.
+CScriptObject ScriptLevelParts()
+{
+    const CScriptObject parts = CScriptObject::GetRootTable().GetValue("q_LevelParts");
+    return parts.IsTable() ? parts : CScriptObject();
+}
+
+// The level's sound script (gameplay/levels/LevelSounds.nut) and its
+// MakeLevelSounds(level); a file or call that fails is reported by the host.
+// Runs the level script file and calls its function with the level's
+// description; the function's answer goes to result when given.
 void RunLevelScript(CScriptSystem& scripts, const char* file, const char* function, const CScriptObject& level,
                     CScriptObject* result = nullptr)
 {
@@ -29,16 +37,7 @@ void RunLevelScript(CScriptSystem& scripts, const char* file, const char* functi
     if (call.GetResult(answer) && result != nullptr)
         *result = answer;
 }
-
-// The level's trigger zones, made by the zone script from the description:
-// gameplay/levels/LevelZones.nut, its function MakeLevelZones(level).
-void MakeLevelZones(CScriptSystem& scripts, const CScriptObject& level)
-{
-    RunLevelScript(scripts, "gameplay/levels/LevelZones.nut", "MakeLevelZones", level);
-}
 } // namespace
-
-
 
 bool CLevelLoaderStandIn::IsSampleLevel(const String& name)
 {
@@ -78,20 +77,12 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
     const String path = String::Format("data/levels/%s/%s.nut", name.GetText(), name.GetText());
     if (m_sounds != nullptr)
         m_sounds->SetPauseState(1);
-    if (m_agents != nullptr)
-        m_agents->ClearLevelAgents();
     if (m_physicsMeshes != nullptr)
         m_physicsMeshes->ReleaseLevelMeshes();
-    if (m_physicsObjects != nullptr)
-        m_physicsObjects->ClearLevelObjects();
     if (m_sceneEntities != nullptr)
         m_sceneEntities->ClearLevelEntities(*world);
     if (m_ragdolls != nullptr)
         m_ragdolls->ClearLevelObjects();
-    if (m_characters != nullptr)
-        m_characters->ClearLevelObjects();
-    if (m_machines != nullptr)
-        m_machines->ClearLevelCreatures();
     if (m_creatures != nullptr)
         m_creatures->ClearLevelCreatures();
     if (m_kitAssets != nullptr)
@@ -128,40 +119,26 @@ bool CLevelLoaderStandIn::Load(const String& name, SCommandResult& result, ICons
         m_physicsMeshes->ReferenceAreaMeshes(world->GetAreaNames());
     world->OnMapStateLoad(world->GetCurrentMapStateName());
     // The placed entities are the entity script's, made through the kinds'
-    // natives; the level keeps the ids it answers and removes them with it.
-    CScriptObject placed;
-    RunLevelScript(*scripts, "gameplay/levels/LevelEntities.nut", "MakeLevelEntities", level, &placed);
+    // natives as the scripts' load ran its parts (q_LevelParts); the level
+    // keeps the ids it answered and removes them with it.
     if (m_sceneEntities != nullptr)
-        m_sceneEntities->KeepLevelEntities(*world, placed);
+        m_sceneEntities->KeepLevelEntities(*world, ScriptLevelParts().GetValue("Entities"));
     // The ragdolls are the level's ragdoll script's; the tracker takes them.
-    RunLevelScript(*scripts, "gameplay/levels/LevelRagdolls.nut", "MakeLevelRagdolls", level);
     if (m_ragdolls != nullptr)
         m_ragdolls->MakeLevelObjects(*world, level.GetValue("Ragdolls"));
-    if (m_characters != nullptr)
-        m_characters->MakeLevelObjects(*world, level.GetValue("Characters"));
     if (m_sounds != nullptr)
         m_sounds->SetPauseState(0);
     // The level's sounds and audio volumes are its sound script's, which
-    // drops the level before's first.
+    // drops the level before's first, once the load's sound states are over.
     RunLevelScript(*scripts, "gameplay/levels/LevelSounds.nut", "MakeLevelSounds", level);
     TakeKitAssets(level.GetValue("KitAssets"), m_kitAssets);
     TakeKitAssets(level.GetValue("Animations"), m_animations);
+    // The creatures are the level's creature script's (meshes, agents and
+    // all); what it answers is kept for the report and the level's end.
+    CScriptObject creatures;
+    RunLevelScript(*scripts, "gameplay/levels/LevelCreatures.nut", "MakeLevelCreatures", level, &creatures);
     if (m_creatures != nullptr)
-        m_creatures->MakeLevelCreatures(*world, level.GetValue("Creatures"));
-    if (m_machines != nullptr)
-        m_machines->MakeLevelCreatures(*world, level.GetValue("Machines"));
-    MakeLevelZones(*scripts, level);
-    // The map-object grid lies over the navigation the scripts loaded.
-    if (m_physicsObjects != nullptr)
-        m_physicsObjects->MakeLevelObjects(*world, level);
-    if (m_systemAgents != nullptr)
-        m_systemAgents->MakeLevelCreatures(*world, level.GetValue("SystemAgents"));
-    // The breakable object and the water volumes are the level's physics
-    // script's (over the grid set up above).
-    RunLevelScript(*scripts, "gameplay/levels/LevelPhysics.nut", "MakeLevelPhysics", level);
-    // The agents control the entities made above.
-    if (m_agents != nullptr)
-        m_agents->MakeLevelAgents(*world, level);
+        m_creatures->MakeLevelCreatures(*world, creatures);
     ++m_loads;
     result.message = String();
     return true;

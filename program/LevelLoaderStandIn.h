@@ -4,18 +4,21 @@
 // loads through the scripts: the loader hands the name to the scripts'
 // LoadMap (data/scripts/gameplay/level/LevelLoad.nut), whose steps load the
 // areas, map states and navigation (with the navigation manager's load
-// bracket) through the QAreaLoader natives. Afterwards it builds from the
-// level's description script "data/levels/NAME/NAME.nut" (tools/levelgen
-// writes it) what the scripts cannot make yet: the loose physics objects,
-// ragdolls, characters and creatures, the kit and animation assets. The
-// level's look (its scene lighting and sun flare) is the scripts'
-// LevelLook.nut; its placed entities and start camera LevelEntities.nut;
-// its sounds and audio volumes LevelSounds.nut; its zones LevelZones.nut;
-// its breakable object and waters LevelPhysics.nut. The map-state hooks of
-// a level load run around the scripts' load (OnMapStateUnload of the state
-// before, OnMapStateLoad of the state after). The next load replaces the
-// level; the world's destruction at shutdown removes it. Any other name
-// goes to the scripts' own LoadMap.
+// bracket) through the QAreaLoader natives and then make the level's parts
+// from its description (gameplay/level/ and gameplay/levels/: its look,
+// flyer zones, machines, crates, system agents, player, flyer, placed
+// entities and start camera, ragdolls, zones, breakable object and
+// waters). Afterwards the loader keeps the placed entities the entity
+// script answered (q_LevelParts.Entities), runs the level's sound script
+// (LevelSounds.nut: sounds and audio volumes) once the load's sound states
+// are over, and builds from the level's description script
+// "data/levels/NAME/NAME.nut" (tools/levelgen writes it) what the scripts
+// cannot make yet: the ragdolls' cuts, the creatures and their NPC, and
+// holds the kit and animation assets. The map-state hooks of a level load run around the
+// scripts' load (OnMapStateUnload of the state before, OnMapStateLoad of
+// the state after). The next load replaces the level; the world's
+// destruction at shutdown removes it. Any other name goes to the scripts'
+// own LoadMap.
 //
 // Each area's physics mesh is referenced once the areas loaded (through
 // ILevelPhysicsMeshes), so the level's collision trees are built or read
@@ -127,20 +130,6 @@ public:
     virtual uint32_t KeepLevelEntities(CWorld& world, const CScriptObject& ids) { return 0; }
 };
 
-// The level's sample agents (the move agents on its prop, crate and spawn
-// point until the level's scripts make agents), made last, once every
-// entity they control exists.
-class ILevelAgents
-{
-public:
-    virtual ~ILevelAgents() = default;
-    // Removes the agents of the level before (first of the level's parts:
-    // they control the others' entities).
-    virtual void ClearLevelAgents() {}
-    // Makes the agents from the whole description; answers how many.
-    virtual uint32_t MakeLevelAgents(CWorld& world, const CScriptObject& level) { return 0; }
-};
-
 class CLevelLoaderStandIn
 {
 public:
@@ -160,11 +149,6 @@ public:
     // Where the level's area physics meshes are referenced. Not owned; null:
     // none are. Must outlive the loader's loads.
     void SetPhysicsMeshes(ILevelPhysicsMeshes* meshes) { m_physicsMeshes = meshes; }
-    // Where the description's "Crates" become objects (it
-    // is handed the whole description, after the navigation, over which the
-    // map-object grid lies). Not owned; null: none are made. Must outlive
-    // the loader's loads.
-    void SetPhysicsObjects(ILevelPhysicsObjects* objects) { m_physicsObjects = objects; }
     // Where the placed scene entities the entity script made are kept (and
     // removed at the next load). Not owned; null: they stay in the world.
     // Must outlive the loader's loads.
@@ -174,22 +158,10 @@ public:
     // removal). Not owned; null: the meshes stay the world's. Must outlive
     // the loader's loads.
     void SetRagdolls(ILevelPhysicsObjects* ragdolls) { m_ragdolls = ragdolls; }
-    // Where the description's "Characters" become physics characters
-    // (handed that value). Not owned; null: none are made. Must outlive the
-    // loader's loads.
-    void SetLevelCharacters(ILevelPhysicsObjects* characters) { m_characters = characters; }
-    // Where the description's "Creatures" are made. Not owned; null: none
-    // are made. Must outlive the loader's loads.
+    // What takes the creatures the level's creature script made (handed
+    // the script's answer; gameplay/levels/LevelCreatures.nut makes them
+    // either way). Not owned; null: none. Must outlive the loader's loads.
     void SetLevelCreatures(ILevelCreatures* creatures) { m_creatures = creatures; }
-    // Where the description's "Machines" are made, as creatures are (after
-    // them; cleared before them). Not owned; null: none are made.
-    void SetLevelMachines(ILevelCreatures* machines) { m_machines = machines; }
-    // Where the level's agents are made (handed the whole description,
-    // after everything else). Not owned; null: none are made.
-    void SetLevelAgents(ILevelAgents* agents) { m_agents = agents; }
-    // Where the description's "SystemAgents" (the agents of its animated
-    // physics systems) are made, before the physics script builds them.
-    void SetLevelSystemAgents(ILevelCreatures* agents) { m_systemAgents = agents; }
 
     // Builds the sample level under name (IsSampleLevel must answer true);
     // false, with result's message, when it could not. levelScripts: whose
@@ -213,14 +185,9 @@ private:
     ILevelKitAssets* m_kitAssets = nullptr;
     ILevelKitAssets* m_animations = nullptr;
     ILevelPhysicsMeshes* m_physicsMeshes = nullptr;
-    ILevelPhysicsObjects* m_physicsObjects = nullptr;
     ILevelSceneEntities* m_sceneEntities = nullptr;
     ILevelPhysicsObjects* m_ragdolls = nullptr;
-    ILevelPhysicsObjects* m_characters = nullptr;
     ILevelCreatures* m_creatures = nullptr;
-    ILevelCreatures* m_machines = nullptr;
-    ILevelAgents* m_agents = nullptr;
-    ILevelCreatures* m_systemAgents = nullptr;
     uint32_t m_loads = 0;
     uint32_t m_failures = 0;
     std::vector<std::string> m_scriptSteps;

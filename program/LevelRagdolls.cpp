@@ -1,5 +1,6 @@
 #include "program/LevelRagdolls.h"
 
+#include "animation/skeleton/AnimAnimatedSkeleton.h"
 #include "core/MessageSink.h"
 #include "entities/EntityContext.h"
 #include "entities/EntitySkinnedMesh.h"
@@ -131,6 +132,20 @@ void CLevelRagdolls::Report(CReportWriter& out) const
     out.Line("ragdolls %u, bodies %u, resting %u, lowest ragdoll body at z %.3f", uint32_t(m_ragdolls.size()), bodies,
              resting, double(bodies > 0 ? lowest : 0.0f));
     out.Line("ragdoll instances %u, stumps %u, cuts %u", instances, stumps, cuts);
+    // While a ragdoll drives the pose its skeleton runs only its last two
+    // phases (after the read-back), never its step and procedures.
+    CAnimAnimatedSkeleton::SPhaseCounts phases;
+    for (const SRagdoll& ragdoll : m_ragdolls)
+        if (ragdoll.mesh->GetId() != 0)
+            if (const CAnimAnimatedSkeleton* skeleton = AsAnimAnimatedSkeleton(ragdoll.mesh->GetAnimatedSkeleton()))
+            {
+                phases.steps += skeleton->GetPhaseCounts().steps;
+                phases.procedures += skeleton->GetPhaseCounts().procedures;
+                phases.constraints += skeleton->GetPhaseCounts().constraints;
+                phases.attachments += skeleton->GetPhaseCounts().attachments;
+            }
+    out.Line("ragdoll skeleton phases: steps %u, procedures %u, constraints %u, attachments %u", phases.steps,
+             phases.procedures, phases.constraints, phases.attachments);
     out.Line("ragdoll decals spawned %u", decals);
     SSkinnedMeshCounters& counters = m_context.GetSkinnedCounters();
     out.Line("ragdoll skinned meshes %u, parts %u, chunks shown %u, skinning updates %llu, uploads %llu, draw "

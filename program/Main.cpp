@@ -33,6 +33,7 @@
 #include "program/AnimationAgentsStandIn.h"
 #include "program/AnimNodesScriptAdapter.h"
 #include "program/AnimationScriptClasses.h"
+#include "program/AnimatixPanelsReport.h"
 #include "program/AnimationService.h"
 #include "program/AutoQuit.h"
 #include "program/ConsoleSettings.h"
@@ -43,6 +44,7 @@
 #include "program/InputWiring.h"
 #include "program/JobManagerService.h"
 #include "program/LevelArchiveService.h"
+#include "program/LevelAgentsReport.h"
 #include "program/LevelLoaderStandIn.h"
 #include "program/MessageRouter.h"
 #include "program/NavigationService.h"
@@ -57,15 +59,9 @@
 #include "program/ScriptAgentsAdapter.h"
 #include "program/ScriptFlyerZonesAdapter.h"
 #include "program/KitAssetsService.h"
-#include "program/LevelCharacters.h"
-#include "program/LevelPhysicsObjects.h"
 #include "program/LevelRagdolls.h"
 #include "program/SkinnedMeshServices.h"
-#include "program/LevelCreatures.h"
-#include "program/LevelMachines.h"
-#include "program/SampleAgents.h"
-#include "program/SampleNpc.h"
-#include "program/LevelSystemAgents.h"
+#include "program/LevelScriptCreatures.h"
 #include "program/BindingsViewInput.h"
 #include "program/CameraShakeEffects.h"
 #include "program/AnimationStateRoundTrip.h"
@@ -195,8 +191,10 @@ int main(int argc, char** argv)
     levelLoader.SetSceneEntities(&sceneEntities);
     report.AddSection("entities", [&sceneEntities, &world](CReportWriter& out) {
         sceneEntities.Report(out, world.GetWorld());
+        ReportAnimatixPanels(world.GetWorld(), sceneEntities.GetKinds().GetContext().GetAnimatixManager(), out);
     });
-    standIns.Add("map command (the sample level's scripts load its areas; the rest built from its description)");
+    standIns.Add("map command (the sample level's scripts load it; its creatures, their NPC and the ragdolls' cuts "
+                 "built from its description)");
     report.AddSection("world", [&world, &levelLoader](CReportWriter& out) {
         world.Report(out);
         out.Line("levels built by the map stand-in %u, failed %u", levelLoader.GetLoadCount(),
@@ -251,6 +249,7 @@ int main(int argc, char** argv)
     // their places in the start-up and shutdown.
     drawing.SetEffectEntities(&sceneEntities.GetEffects().GetService());
     sceneEntities.GetEffects().GetContext().SetLineDrawer(&drawing.GetDrawer());
+    sceneEntities.GetKinds().GetContext().SetLineDrawer(&drawing.GetDrawer());
     report.AddSection("drawing", [&drawing](CReportWriter& out) { drawing.Report(out); });
     // The effect renderers: particle lights and sprites, the rain map and the
     // water surface (which the physics water volumes register with), and the
@@ -289,13 +288,8 @@ int main(int argc, char** argv)
     physics.SetAreaBodyFactory([objectResources](CPhysicsWorld&, const String& path, CEntity& owner) -> IPhysicsBody* {
         return CreateAreaPhysicsObject(objectResources(), path, owner);
     });
-    // The level's crates: physics system controllers (the breakable object
-    // and the water are the level's physics script's).
-    CLevelPhysicsObjects levelObjects(objectResources);
-    levelLoader.SetPhysicsObjects(&levelObjects);
-    report.AddSection("physics", [&levelObjects, &agents](CReportWriter& out) {
+    report.AddSection("physics", [&agents](CReportWriter& out) {
         out.Line("physics triggers %u", agents.GetManager().GetPhysicsTriggers().GetCount());
-        levelObjects.Report(out);
     });
     // Skinned meshes: their meshes, ragdoll assets, physics world and
     // skinning constant buffers.
@@ -309,18 +303,10 @@ int main(int argc, char** argv)
     levelLoader.SetRagdolls(&levelRagdolls);
     agents.SetLevelScriptWork([&levelRagdolls] { levelRagdolls.PostPhysicsUpdate(); });
     report.AddSection("physics", [&levelRagdolls](CReportWriter& out) { levelRagdolls.Report(out); });
-    // The level's player character (until the player's agent makes it; NPCs
-    // are agents with characters of their own).
-    CLevelCharacters levelCharacters([&physics] { return physics.GetWorld(); }, system);
-    levelLoader.SetLevelCharacters(&levelCharacters);
-    agents.SetLevelCharacters(&levelCharacters);
-    standIns.Add("the level's characters stepped by the agents manager around each simulation step (until "
-                 "creature behaviours step them)");
-    report.AddSection("physics", [&physics, &levelCharacters](CReportWriter& out) {
+    report.AddSection("physics", [&physics](CReportWriter& out) {
         CPhysicsWorld* world = physics.GetWorld();
         out.Line("water volumes %u, bodies in water %u", world != nullptr ? world->GetWaters().GetWaterCount() : 0u,
                  world != nullptr ? world->GetWaters().GetBodiesInWater() : 0u);
-        levelCharacters.Report(out);
     });
 
     // The script host.
@@ -422,26 +408,22 @@ int main(int argc, char** argv)
     report.AddSection("animation", [&skeletonFactory, &scriptApi](CReportWriter& out) {
         ReportPhysicsSkeletons(skeletonFactory, scriptApi, out);
     });
-    // Each creature's blend-tree controller (on a definition built in C++
-    // until the factory reads the creature's table) is held by its stand-in
-    // agent, which updates it each frame and plays by name on a fixed
-    // schedule until the creatures' scripts drive them.
-    CLevelCreatures levelCreatures(world, &animation.GetAnimationSystem(), &animationAgents);
+    // The level's creatures are its creature script's (a drawn skinned
+    // mesh and the CREATURE agent driving it, its controller the agent's
+    // behaviour's); the program keeps their ids for the report and removes
+    // them with the level.
+    CLevelScriptCreatures levelCreatures(world, animation.GetAnimationSystem(), scriptApi.GetState().GetScriptAgents());
     levelLoader.SetLevelCreatures(&levelCreatures);
-    standIns.Add("skinned meshes (the level's creatures, animated, nothing drawn)");
     report.AddSection("animation", [&levelCreatures](CReportWriter& out) { levelCreatures.Report(out); });
-    // The level's machines (the sample prop and the camera rig): a
-    // controller of the factory's on each, held by a stand-in agent of its
-    // own until a move agent (the sample agents, below) takes the machine.
-    CLevelMachines levelMachines(world, animation.GetAnimationSystem(), animationAgents);
-    levelLoader.SetLevelMachines(&levelMachines);
-    report.AddSection("animation", [&levelMachines](CReportWriter& out) { levelMachines.Report(out); });
-    // The agents the level's animated physics systems are made for.
-    CLevelSystemAgents levelSystemAgents(world);
-    levelLoader.SetLevelSystemAgents(&levelSystemAgents);
+    report.AddSection("agents", [&levelCreatures](CReportWriter& out) { levelCreatures.ReportNpc(out); });
+    // The level's machines (the sample prop and the camera rig), which its
+    // machine script makes as skinned meshes driven by agents of their own.
+    report.AddSection("animation", [&world, &animation](CReportWriter& out) {
+        ReportLevelMachines(world.GetWorld(), animation.GetAnimationSystem(), out);
+    });
     report.AddSection("animation", [&animationAgents](CReportWriter& out) { animationAgents.Report(out); });
-    report.AddSection("animation", [&animationAgents](CReportWriter& out) {
-        ReportAnimationStateRoundTrip(animationAgents, out);
+    report.AddSection("animation", [&levelCreatures](CReportWriter& out) {
+        ReportAnimationStateRoundTrip(levelCreatures.GetAgentId(0), levelCreatures.GetController(0), out);
     });
     // The scene: the type registry and the lens-flare definitions, which the
     // Init thread loads from the scripts folder.
@@ -562,16 +544,11 @@ int main(int argc, char** argv)
     // QPhysic's player control and view states read the bindings' input.
     CScriptPlayerInput scriptPlayerInput(input.GetBindings());
     scriptApi.GetState().SetPlayerInput(&scriptPlayerInput);
-    // The sample creature as an NPC walking to the navigation probe's goal
-    // (made before the sample agents, which call it, and gone after them).
-    CSampleNpc sampleNpc(agents.GetManager(), world, levelCreatures, animationAgents);
-    // The sample level's move agents (its prop, a crate and the player the
-    // input controls), made last by the map stand-in, until the level's
-    // scripts make agents.
-    CSampleAgents sampleAgents(agents.GetManager(), world, levelMachines, levelObjects, input.GetBindings());
-    sampleAgents.SetNpc(&sampleNpc);
-    levelLoader.SetLevelAgents(&sampleAgents);
-    report.AddSection("agents", [&sampleAgents](CReportWriter& out) { sampleAgents.Report(out); });
+    // The level's agents (its creatures', machines' and crate's, the player
+    // the input controls, the flyer) are its scripts'.
+    report.AddSection("agents", [&world, &agents, &input](CReportWriter& out) {
+        ReportLevelAgents(world.GetWorld(), agents.GetManager(), input.GetBindings(), out);
+    });
     // What the scripts' drawing, screen, input, lighting and console natives
     // reach.
     {
@@ -652,7 +629,6 @@ int main(int argc, char** argv)
     agents.GetEnvironment().listener = [&sound]() -> ISoundService* { return &sound; };
     world.GetServices().sound = &sound;
     levelLoader.SetLevelSounds(&sound);
-    levelCharacters.SetSound(&sound);
     consoleWiring.GetConsoleServices().sound = &sound.ConsoleSound();
     scriptApi.GetState().GetSounds().SetEngine([&sound] { return sound.GetEngine(); });
     video.Link(fileSystem, render.GetRenderer(), sound);
@@ -680,7 +656,7 @@ int main(int argc, char** argv)
             messages.DeliverToConsole(consoleWiring.GetConsole());
             autoQuit.OnFrame(system);
             animationAgents.OnFrame();
-            sampleAgents.OnFrame();
+            levelCreatures.OnFrame();
             render.OnFrame(system.GetFrameCounter());
         },
         [&] {
@@ -688,15 +664,14 @@ int main(int argc, char** argv)
             // The creatures' controllers and trees let go of the world's
             // events before the shutdown clears them (their skeletons go
             // with the world).
-            levelCreatures.ReleaseBlendTrees();
+            levelCreatures.ClearLevelCreatures();
+            animationAgents.ClearControllers();
+            animation.GetAnimationSystem().GetBlendTreeFactory().ClearCache();
             CAnimNodesScriptAdapter::LetGoOfEventCursors(world.GetWorld());
             // The level's agents let go of its entities and their bodies
             // leave the physics world before the kit stops, as the level's
             // loose bodies do.
-            sampleAgents.ClearLevelAgents();
-            levelObjects.ClearLevelObjects();
             levelRagdolls.ClearLevelObjects();
-            levelCharacters.ClearLevelObjects();
             scriptApi.GetState().ClearPhantoms();
             agents.GetManager().GetPhysicsTriggers().Clear();
         });
@@ -739,6 +714,7 @@ int main(int argc, char** argv)
     drawing.SetEffects(nullptr, nullptr);
     drawing.SetEffectEntities(nullptr);
     sceneEntities.GetEffects().GetContext().SetLineDrawer(nullptr);
+    sceneEntities.GetKinds().GetContext().SetLineDrawer(nullptr);
     sceneEntities.GetEffects().GetContext().SetLensFlares(nullptr);
     jobs.SetHooks(nullptr);
     DetachCVarHandlers();

@@ -2,7 +2,8 @@
 // The script API's animation interface answered by the program's animation
 // system: QIKBlockersManager's blockers go to its IK blocker list, and
 // QPhysic's shakes and rolls to its current camera controller, the
-// CBlendTreeFactory and CAnimConstraintCache caches to the system's own
+// CBlendTreeFactory, CAnimConstraintCache and CCustomAnimationCache caches
+// to the system's own
 // (through the animation script target; none set, or no camera: nothing).
 // Threads: the script thread (main).
 
@@ -37,4 +38,12 @@ public:
         SquirrelBind::CAnimConstraintCache::CreateSkeletonConstraints(resourceName, table);
     }
     void ClearConstraintCache() override { SquirrelBind::CAnimConstraintCache::ClearCache(); }
+    void BeginCustomAnimationCaching() override { SquirrelBind::CCustomAnimationCache::BeginCacheing(); }
+    void EndCustomAnimationCaching() override { SquirrelBind::CCustomAnimationCache::EndCacheing(); }
+    void ClearCustomAnimationCache() override { SquirrelBind::CCustomAnimationCache::ClearCache(); }
+    void LoadCustomAnimation(const char* name, bool releaseWhenUnused) override
+    {
+        SquirrelBind::CCustomAnimationCache::LoadAnimation(name, releaseWhenUnused);
+    }
+    void UnloadCustomAnimation(const char* name) override { SquirrelBind::CCustomAnimationCache::UnloadAnimation(name); }
 };

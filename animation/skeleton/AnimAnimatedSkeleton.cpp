@@ -226,6 +226,7 @@ void CAnimAnimatedSkeleton::Step(float dt)
 {
     if (!IsValid())
         return;
+    ++m_phaseCounts.steps;
     if (m_root->IsActive() && m_root->GetChild() != nullptr)
     {
         for (CAnimNode* node : m_steppedNodes)
@@ -242,6 +243,7 @@ void CAnimAnimatedSkeleton::ApplyTransformProcedures(CEntity* entity, bool withI
 {
     if (!IsValid())
         return;
+    ++m_phaseCounts.procedures;
     m_kitSkeleton->SampleAndCombineAnimations(*m_pose, m_floats);
     for (const SProcedureEntry& entry : m_procedures)
     {
@@ -266,7 +268,10 @@ void CAnimAnimatedSkeleton::ApplyTransformProcedures(CEntity* entity, bool withI
 void CAnimAnimatedSkeleton::ApplyConstraints()
 {
     m_constraintsApplied = 0;
-    if (!IsValid() || m_constraints == nullptr || a_constraints_enabled.GetInt() == 0)
+    if (!IsValid())
+        return;
+    ++m_phaseCounts.constraints;
+    if (m_constraints == nullptr || a_constraints_enabled.GetInt() == 0)
         return;
     m_pose->GetSyncedModel();
     m_pose->GetSyncedLocal();

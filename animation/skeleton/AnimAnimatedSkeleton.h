@@ -212,6 +212,17 @@ public:
     // then each constraint in list order.
     void ApplyConstraints() override;
     void UpdateAttachmentTransforms() override;
+    // How often each phase ran on this skeleton (an invalid one runs none;
+    // the attachments' pass counts only while in a world). A mesh its
+    // ragdoll drives runs the last two alone.
+    struct SPhaseCounts
+    {
+        uint32_t steps = 0;
+        uint32_t procedures = 0;
+        uint32_t constraints = 0;
+        uint32_t attachments = 0;
+    };
+    const SPhaseCounts& GetPhaseCounts() const { return m_phaseCounts; }
 
     // ---- Leg IK (the mesh's script functions "IKEnable", "IsIKEnable",
     // "IKSetFilterParams", "IKCreateFootPlacementSolver",
@@ -387,6 +398,7 @@ private:
     bool m_constraintsHeld = false;
     const CAnimConstraintNode* m_constraints = nullptr;
     uint32_t m_constraintsApplied = 0;
+    SPhaseCounts m_phaseCounts;
 };
 
 // The skeleton behind the interface; null for null or another kind.

@@ -179,6 +179,7 @@ void CAnimAnimatedSkeleton::UpdateAttachmentTransforms()
 {
     if (m_world == nullptr)
         return;
+    ++m_phaseCounts.attachments;
     Matrix44 correction;
     const bool corrected = m_fovCorrection && ComputeFovCorrection(correction);
     CTransformManager& transforms = m_world->GetTransformManager();

@@ -95,6 +95,17 @@ q_World <- {
             ::q_LevelSounds.Restart()
     }
 }
+// The level's machines, crates, system agents, player and flyer from its
+// description (they join LevelLoad's steps and the world object's step),
+// then its other parts.
+dofile(SCRIPT_PATH + "gameplay/levels/LevelMachines.nut", true)
+dofile(SCRIPT_PATH + "gameplay/levels/LevelCrates.nut", true)
+dofile(SCRIPT_PATH + "gameplay/levels/LevelSystemAgents.nut", true)
+dofile(SCRIPT_PATH + "gameplay/levels/LevelPlayer.nut", true)
+dofile(SCRIPT_PATH + "gameplay/levels/LevelFlyer.nut", true)
+// The level's placed entities, ragdolls, zones and physics (after
+// the agents above, which its physics builds on).
+dofile(SCRIPT_PATH + "gameplay/levels/LevelParts.nut", true)
 // The level's cutscene actor, stationary gun, attachment and wings (joins
 // LevelLoad and the world object's PostPhysics; its agents' objects answer
 // GetById first).

@@ -62,4 +62,34 @@ void ConstraintsClearCache()
         animation->ClearConstraintCache();
 }
 
+void CustomAnimationsBeginCacheing()
+{
+    if (IScriptAnimation* animation = Animation())
+        animation->BeginCustomAnimationCaching();
+}
+
+void CustomAnimationsEndCacheing()
+{
+    if (IScriptAnimation* animation = Animation())
+        animation->EndCustomAnimationCaching();
+}
+
+void CustomAnimationsClearCache()
+{
+    if (IScriptAnimation* animation = Animation())
+        animation->ClearCustomAnimationCache();
+}
+
+void CustomAnimationsLoad(const char* name, bool releaseWhenUnused)
+{
+    if (IScriptAnimation* animation = Animation(); animation != nullptr && name != nullptr && *name != '\0')
+        animation->LoadCustomAnimation(name, releaseWhenUnused);
+}
+
+void CustomAnimationsUnload(const char* name)
+{
+    if (IScriptAnimation* animation = Animation(); animation != nullptr && name != nullptr && *name != '\0')
+        animation->UnloadCustomAnimation(name);
+}
+
 } // namespace ScriptApiNatives

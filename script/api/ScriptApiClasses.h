@@ -22,6 +22,7 @@
 #include "core/String.h"
 #include "filesystem/FileWriterContainer.h"
 #include "core/Vec3.h"
+#include "entities/EntityAnimatix.h"
 #include "entities/EntityCable.h"
 #include "entities/EntityEnvMap.h"
 #include "entities/EntityFlare.h"
@@ -118,7 +119,6 @@ CORV_SCRIPT_API_PENDING(CMath);
 CORV_SCRIPT_API_PENDING(CTimer);
 CORV_SCRIPT_API_PENDING(CAlienFx);
 CORV_SCRIPT_API_PENDING(CGamePad);
-CORV_SCRIPT_API_PENDING(CEntityAnimatix);
 #undef CORV_SCRIPT_API_PENDING
 }
 
@@ -207,7 +207,7 @@ CORV_SCRIPT_API_PENDING(CEntityAnimatix);
     X(CEntityOccluder, CEntityOccluder)                                      \
     X(CEntityMirror, CEntityMirror)                                          \
     X(CEntityEnvMap, CEntityEnvMap)                                          \
-    X(CEntityAnimatix, ScriptApiPending::CEntityAnimatix)                    \
+    X(CEntityAnimatix, CEntityAnimatix)                                      \
     X(CEntityFlare, CEntityFlare)
 
 namespace ScriptApiClass

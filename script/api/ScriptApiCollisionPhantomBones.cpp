@@ -1,5 +1,6 @@
 // The physics natives over skinned meshes: phantoms of a ragdoll bone's
-// body shape, moved to the bone or to an attachment and asked for contacts
+// body shape or of a named shape of the mesh placed at one of its
+// attachments, moved to the bone or to an attachment and asked for contacts
 // (without a skinned mesh with a ragdoll, or for a bone without a rigid
 // body, no phantom is made and nothing is counted); tracking a bone's
 // joint; a controller's piece made from a mesh's attachment.
@@ -7,11 +8,13 @@
 
 #include "entities/EntitySkinnedMesh.h"
 #include "physics/CollisionPhantom.h"
+#include "physics/HavokRes.h"
 #include "physics/PhysicsConstraintListener.h"
 #include "physics/PhysicsConversions.h"
 #include "physics/controller/PhysicsSystemController.h"
 #include "physics/PhysicsWorld.h"
 #include "physics/ragdoll/Ragdoll.h"
+#include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/RigidBody.h"
 #include "script/api/ScriptApiEntitySkinnedMesh.h"
 #include "script/api/ScriptApiPhysicsNatives.h"
@@ -31,6 +34,42 @@ kit::RigidBody* BoneBody(CEntity* entity, int32_t bone, CRagdoll*& ragdoll)
     ragdoll = mesh ? mesh->GetRagdoll() : nullptr;
     return ragdoll && bone >= 0 ? ragdoll->GetBoneRigidBody(bone) : nullptr;
 }
+
+// The mesh's named shape: the first body of that name (exact case) among
+// the systems of the physics asset it was made with; null without one.
+const kit::Shape* FindAttachmentShape(CEntitySkinnedMesh& mesh, const char* name)
+{
+    CRagdoll* ragdoll = mesh.GetRagdoll();
+    const kit::PhysicsData* data = ragdoll ? ragdoll->GetHavokRes().GetPhysicsData() : nullptr;
+    if (!data || !name)
+        return nullptr;
+    for (const kit::PhysicsSystem* system : data->GetPhysicsSystems())
+        for (const kit::RigidBody* body : system->GetRigidBodies())
+            if (body->GetName() == name)
+                return &body->GetShape();
+    return nullptr;
+}
+}
+
+CCollisionPhantom* PhantomCreateFromAttachment(CEntitySkinnedMesh* mesh, const char* shapeName,
+                                               const char* attachment, int32_t ignoredId, int32_t agentId)
+{
+    CScriptApiState* state = CScriptApiState::GetCurrent();
+    CPhysicsWorld* physics = state ? state->GetPhysics() : nullptr;
+    const kit::Shape* shape = mesh ? FindAttachmentShape(*mesh, shapeName) : nullptr;
+    if (!shape || !physics || !physics->GetKitWorld())
+        return nullptr;
+    // An attachment the mesh lacks has no pose to place the phantom at.
+    const uint32_t node = mesh->GetUpdatedAttachmentNode(String(attachment ? attachment : ""));
+    if (node == CEntity::NO_NODE)
+        return nullptr;
+    Vec3 position;
+    Quaternion rotation;
+    mesh->GetWorld().GetTransformManager().GetWorldPositionRotation(node, position, rotation);
+    return state->AddPhantom(std::make_unique<CCollisionPhantom>(*physics->GetKitWorld(), *shape,
+                                                                 QuaternionToHk(rotation), Vec3ToHk(position),
+                                                                 ignoredId, agentId,
+                                                                 CCollisionPhantom::NativeLayerBits));
 }
 
 CCollisionPhantom* PhantomCreateFromBone(CEntity* entity, int32_t bone, int32_t agentId, int32_t ignoredId,

@@ -17,6 +17,7 @@
 #include "core/Vec3.h"
 #include "script/ScriptObject.h"
 
+class CEntityAnimatix;
 class CEntityCable;
 class CEntityEnvMap;
 class CEntityFlare;
@@ -44,6 +45,11 @@ CEntityMirror* MirrorCreate();
 CEntityEnvMap* EnvMapCreate();
 // Not attached: the emitter's Create builds its storage and attaches it.
 CEntityParticleEmitter* EmitterCreateEmpty(int32_t renderLayer);
+// A panel of the object on the mesh's texture layout (chunk group: empty =
+// all), render layer stored as a byte; it plays through the scene entities'
+// context's 2D animation manager.
+CEntityAnimatix* AnimatixCreate(const char* object, const char* mesh, const char* chunkGroup, bool renderOnMesh,
+                                int32_t renderLayer);
 
 // Reads the lightning template table into the lightning (nothing for a
 // null lightning or a value that is not a table).

@@ -2,6 +2,7 @@
 // methods of their script classes.
 #include "script/api/ScriptApiEntityKinds.h"
 
+#include "entities/EntityAnimatix.h"
 #include "entities/EntityCable.h"
 #include "entities/EntityEnvMap.h"
 #include "entities/EntityFlare.h"
@@ -36,6 +37,7 @@ constexpr SKindName kKindNames[] = {
     {EScriptEntityKind::Mirror, "mirror"},
     {EScriptEntityKind::EnvMap, "environment map"},
     {EScriptEntityKind::ParticleEmitter, "particle emitter"},
+    {EScriptEntityKind::Animatix, "animatix panel"},
 };
 static_assert(sizeof(kKindNames) / sizeof(kKindNames[0]) == size_t(EScriptEntityKind::Count), "one name per kind");
 } // namespace
@@ -140,6 +142,19 @@ CEntityParticleEmitter* EmitterCreateEmpty(int32_t renderLayer)
         return nullptr;
     auto* emitter = new CEntityParticleEmitter(*world, *events, uint32_t(renderLayer));
     return Made(*world, emitter, EScriptEntityKind::ParticleEmitter, false);
+}
+
+CEntityAnimatix* AnimatixCreate(const char* object, const char* mesh, const char* chunkGroup, bool renderOnMesh,
+                                int32_t renderLayer)
+{
+    CWorld* world = World();
+    CEntityContext* context = world ? State()->entityKinds.entities : nullptr;
+    if (!context)
+        return nullptr;
+    // Create attaches the panel itself.
+    CEntityAnimatix* panel = CEntityAnimatix::Create(*world, *context, Text(object), Text(mesh), Text(chunkGroup),
+                                                     renderOnMesh, renderLayer);
+    return Made(*world, panel, EScriptEntityKind::Animatix, false);
 }
 
 void LightningSetTemplate(CEntityLightning* lightning, CScriptObject table)

@@ -34,6 +34,7 @@ enum class EScriptEntityKind : uint32_t
     Mirror,
     EnvMap,
     ParticleEmitter,
+    Animatix,
     Count
 };
 

@@ -173,6 +173,13 @@ int32_t SkinnedBoneMapObjectGetBoneId(CScriptSkinnedBoneMapObject* object);
 // a ragdoll, a bone with a body or a physics world.
 CCollisionPhantom* PhantomCreateFromBone(CEntity* entity, int32_t bone, int32_t agentId, int32_t ignoredId,
                                          bool staticOnly, bool skipAttachmentCheck);
+// A phantom of the mesh's named shape (the first body of that name, exact
+// case, in the systems of the physics asset it was made with) at the world
+// pose of its named attachment (ignored entity id first); null for a null
+// mesh, a name no body has, an attachment the mesh lacks or no physics
+// world.
+CCollisionPhantom* PhantomCreateFromAttachment(CEntitySkinnedMesh* mesh, const char* shapeName,
+                                               const char* attachment, int32_t ignoredId, int32_t agentId);
 // Moved to the bone and its contacts counted; 0 for the cases above.
 int32_t PhantomUpdateAndCheckCollisionFromBone(CCollisionPhantom* phantom, CEntity* entity, int32_t bone);
 // Moved to the mesh's named attachment and up to maximum contacts

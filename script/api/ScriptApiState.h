@@ -154,10 +154,11 @@ public:
     virtual void ShakeCamera(float strength, float radius, const Vec3& position, uint32_t index) {}
     virtual void RollCamera(float value) {}
 
-    // The blend-tree factory's definition cache (CBlendTreeFactory) and the
-    // skeleton constraint cache (CAnimConstraintCache): a caching period
-    // keeps what is made or asked for in it; its end and a clear drop
-    // what is neither kept nor used. A null name makes nothing.
+    // The blend-tree factory's definition cache (CBlendTreeFactory), the
+    // skeleton constraint cache (CAnimConstraintCache) and the custom
+    // animation cache (CCustomAnimationCache): a caching period keeps what
+    // is made or asked for in it; its end and a clear drop what is neither
+    // kept nor used. A null name makes nothing.
     virtual void BeginBlendTreeCaching() {}
     virtual void EndBlendTreeCaching() {}
     virtual void CreateBlendTreeDefinition(const char* skeletonName, const CScriptObject& table) {}
@@ -166,6 +167,13 @@ public:
     virtual void EndConstraintCaching() {}
     virtual void CreateSkeletonConstraints(const char* resourceName, const CScriptObject& table) {}
     virtual void ClearConstraintCache() {}
+    virtual void BeginCustomAnimationCaching() {}
+    virtual void EndCustomAnimationCaching() {}
+    virtual void ClearCustomAnimationCache() {}
+    // Loads the animation now; it stays while cached or used.
+    virtual void LoadCustomAnimation(const char* name, bool releaseWhenUnused) {}
+    // The animation is no longer cached: it goes once unused.
+    virtual void UnloadCustomAnimation(const char* name) {}
 };
 
 // The player's input of this frame (QPhysic's control and view states).

@@ -30,6 +30,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -55,6 +58,64 @@ public:
 private:
     CHavokResManager& m_assets;
     CPhysicsWorld& m_physics;
+};
+
+// The real skeleton behind a recorder of the four per-frame phases, in
+// the order the mesh runs them; the constraints' pass also notes where the
+// pose's root stood when it ran.
+class CPhaseRecordingSkeleton final : public IAnimatedSkeleton
+{
+public:
+    CPhaseRecordingSkeleton(std::unique_ptr<IAnimatedSkeleton> real, std::vector<std::string>& phases,
+                            std::vector<float>& rootHeights)
+        : m_real(std::move(real)), m_phases(phases), m_rootHeights(rootHeights)
+    {
+    }
+    void UpdateAttachmentTransforms() override
+    {
+        m_phases.push_back("attachments");
+        m_real->UpdateAttachmentTransforms();
+    }
+    void AddToWorld(CWorld& world, uint32_t parentNode) override { m_real->AddToWorld(world, parentNode); }
+    void RemoveFromWorld(CWorld& world) override { m_real->RemoveFromWorld(world); }
+    void Step(float dt) override
+    {
+        m_phases.push_back("step");
+        m_real->Step(dt);
+    }
+    void ApplyTransformProcedures(CEntity* entity, bool withIK) override
+    {
+        m_phases.push_back("procedures");
+        m_real->ApplyTransformProcedures(entity, withIK);
+    }
+    void ApplyConstraints() override
+    {
+        m_phases.push_back("constraints");
+        if (anim::Pose* pose = m_real->GetPose())
+            m_rootHeights.push_back(pose->GetBoneModel(0).translation.z);
+        m_real->ApplyConstraints();
+    }
+    bool IsAnimating() override { return m_real->IsAnimating(); }
+    uint32_t GetBoneCount() const override { return m_real->GetBoneCount(); }
+    const char* GetBoneName(uint32_t bone) const override { return m_real->GetBoneName(bone); }
+    int32_t GetBoneIndex(const char* name) const override { return m_real->GetBoneIndex(name); }
+    void GetModelSpaceMatrices(Matrix44* out, uint32_t count) override { m_real->GetModelSpaceMatrices(out, count); }
+    anim::Pose* GetPose() override { return m_real->GetPose(); }
+    int32_t GetOwnerAgentId() const override { return m_real->GetOwnerAgentId(); }
+    void SetOwnerAgentId(int32_t agent) override { m_real->SetOwnerAgentId(agent); }
+    uint32_t UpdateAttachmentTransform(uint32_t index) override { return m_real->UpdateAttachmentTransform(index); }
+    uint32_t GetAttachmentNode(const String& name) override { return m_real->GetAttachmentNode(name); }
+    Vec3 GetAttachmentGlobalPosition(const String& name) override { return m_real->GetAttachmentGlobalPosition(name); }
+    Quaternion GetAttachmentGlobalOrientation(const String& name) override
+    {
+        return m_real->GetAttachmentGlobalOrientation(name);
+    }
+    int32_t GetAttachmentBoneIndex(const String& name) override { return m_real->GetAttachmentBoneIndex(name); }
+
+private:
+    std::unique_ptr<IAnimatedSkeleton> m_real;
+    std::vector<std::string>& m_phases;
+    std::vector<float>& m_rootHeights;
 };
 
 class SkinnedMeshRagdollTest : public ::testing::Test
@@ -168,6 +229,68 @@ TEST_F(SkinnedMeshRagdollTest, FallsAndRestsItsPoseReadBackAndSkinned)
     mesh->DisableRagdoll();
     EXPECT_EQ(part.GetDriveMode(), RDM_KEYFRAMED);
     EXPECT_EQ(mesh->GetRagdollBlendWeight(), 0.0f);
+}
+
+// The four phases of one frame as the mesh runs them, per drive of its
+// ragdoll: animation drives it (all four in the late pre-tick, the bodies
+// following the pose); limp, the ragdoll drives the pose (only the last
+// two, after the bodies were read back into it); powered, the animation
+// drives the motors and the bodies then write the pose (all four, then the
+// last two again after the read-back).
+TEST_F(SkinnedMeshRagdollTest, ARagdollDrivenPoseRunsOnlyTheLastTwoPhasesAfterTheReadBack)
+{
+    struct SCase
+    {
+        const char* name;
+        void (*drive)(CEntitySkinnedMesh&);
+        std::vector<std::string> phases;
+        bool readBack;
+    };
+    const SCase cases[] = {
+        {"animated", [](CEntitySkinnedMesh&) {}, {"step", "procedures", "constraints", "attachments"}, false},
+        {"limp", [](CEntitySkinnedMesh& mesh) { mesh.EnableRagdoll(); }, {"constraints", "attachments"}, true},
+        {"powered",
+         [](CEntitySkinnedMesh& mesh) {
+             mesh.EnableRagdoll();
+             mesh.EnableRagdollMotor();
+         },
+         {"step", "procedures", "constraints", "attachments", "constraints", "attachments"},
+         true},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> phases;
+        std::vector<float> rootHeights;
+        physics->animation.createSkeleton = [&](const String& path) -> std::unique_ptr<IAnimatedSkeleton> {
+            return std::make_unique<CPhaseRecordingSkeleton>(std::make_unique<CAnimAnimatedSkeleton>(manager, path),
+                                                             phases, rootHeights);
+        };
+        CEntitySkinnedMesh* mesh = Make();
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_NE(mesh->GetRagdoll(), nullptr);
+        mesh->SetLocalPosition(Vec3(0, 0, 1));
+        mesh->SetSkeletonUpdateForced(true);
+        c.drive(*mesh);
+        // Let the bodies fall a while, then watch one frame.
+        Frames({mesh}, 60);
+        phases.clear();
+        rootHeights.clear();
+        Frames({mesh}, 1);
+        EXPECT_EQ(phases, c.phases);
+        if (c.readBack)
+        {
+            // The last constraints' pass saw the pose the bodies wrote this
+            // frame (model space, the mesh standing at z = 1).
+            ASSERT_FALSE(rootHeights.empty());
+            EXPECT_NEAR(rootHeights.back() + 1.0f, mesh->GetRagdoll()->GetBonePosition(0).z, 0.05f);
+            EXPECT_LT(mesh->GetRagdoll()->GetBonePosition(0).z, 1.5f) << "the bodies moved the pose";
+        }
+        // Gone before the records it writes to.
+        mesh->DetachFromWorld(World());
+        World().RemoveEntity(*mesh);
+        World().DeletePendingObjects();
+    }
 }
 
 TEST_F(SkinnedMeshRagdollTest, SplitsIntoAPartAndRestoresItsState)

@@ -1,12 +1,11 @@
 // The sample creature's blend-tree controller in the running program: "map
-// sample" reads the creature's NPC table (data/scripts/gameplay/const/
-// SampleCreatureBlendTree.nut) through the blend-tree factory, whose
-// controller its stand-in agent holds and updates every frame. At frame 50
-// the agent's control state moves forward, so the NPC blends from its
-// idle into its walk (its foot-downs queue events); at frame 125 it
-// switches to the aim set with the look-at chain on. The factory reports
-// two cached definitions and two live controllers: the creature's and the
-// sample prop's (SamplePropRunTest).
+// sample" runs the level's creature script, whose CREATURE agent spawns
+// the controller from the creature's NPC table (data/scripts/gameplay/
+// const/SampleCreatureBlendTree.nut) through the blend-tree factory and
+// updates it every frame. 2.5 s after the load (frame 125) the script
+// switches it to the aim set with the look-at chain on; at 4.2 s back to
+// its default set, the chain off, and sends the agent to its goal, so the
+// NPC blends from its idle into its walk (its foot-downs queue events).
 #include "CorvRun.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +37,7 @@ struct SControllerLine
 
 bool ReadController(const SCorvRun& run, SControllerLine& line)
 {
-    return std::sscanf(run.After("report: animation: controller 0 of agent ").c_str(),
+    return std::sscanf(run.After("report: animation: creature 0: controller of agent ").c_str(),
                        "%d: machines running %u, states %95[^;]; nodes %u, active controls %u after %u frames, "
                        "events queued %llu",
                        &line.agent, &line.running, line.states, &line.nodes, &line.controls, &line.frames,
@@ -46,16 +45,16 @@ bool ReadController(const SCorvRun& run, SControllerLine& line)
 }
 } // namespace
 
-TEST(ProgramCreatureBlendTreeRun, TheSampleCreaturesNPCControllerWalksThenAimsFromItsScriptTable)
+TEST(ProgramCreatureBlendTreeRun, TheSampleCreaturesNPCControllerAimsFromItsScriptTable)
 {
     const SCorvRun run = RunFrames(200);
     ASSERT_EQ(run.status, 0) << run.output;
     unsigned controllers = 0;
     ASSERT_EQ(std::sscanf(run.After("report: animation: blend-tree controllers ").c_str(), "%u", &controllers), 1)
         << run.output;
-    // The stand-in agents hold the creature's and the camera rig's; the
-    // prop's is its move agent's.
-    EXPECT_EQ(controllers, 2u) << "the creature's and the camera rig's";
+    // The stand-in agents hold none: the creature's, the prop's and the
+    // camera rig's controllers are their move agents'.
+    EXPECT_EQ(controllers, 0u) << "none left to the stand-in agents";
     unsigned cached = 0, live = 0;
     ASSERT_EQ(std::sscanf(run.After("report: animation: blend-tree factory: ").c_str(),
                           "cached definitions %u, live controllers %u", &cached, &live),
@@ -63,10 +62,10 @@ TEST(ProgramCreatureBlendTreeRun, TheSampleCreaturesNPCControllerWalksThenAimsFr
         << run.output;
     // The breakable box's animated-system tree besides (its physics
     // system holds it, not an agent), and the level script's cutscene
-    // actor and stationary gun (its attachment and wings wait for the
-    // creature's agent, which comes after this run).
-    EXPECT_EQ(cached, 6u);
-    EXPECT_EQ(live, 6u);
+    // actor, stationary gun, attachment and wings (the last two follow the
+    // creature's agent, there from the load).
+    EXPECT_EQ(cached, 8u);
+    EXPECT_EQ(live, 8u);
     SControllerLine line;
     ASSERT_TRUE(ReadController(run, line)) << run.output;
     EXPECT_GE(line.agent, 0);
@@ -78,25 +77,27 @@ TEST(ProgramCreatureBlendTreeRun, TheSampleCreaturesNPCControllerWalksThenAimsFr
     // the two custom slots.
     EXPECT_EQ(line.nodes, 11u);
     EXPECT_GT(line.frames, 195u);
-    // Foot-downs of the walk between frames 50 and 125.
-    EXPECT_GE(line.events, 2u);
+    // Standing still so far: no foot-down.
+    EXPECT_EQ(line.events, 0u);
     EXPECT_EQ(run.output.find("blend tree gives no controller"), std::string::npos);
     // The chain, on since the aim, has faded fully in.
-    EXPECT_NE(run.output.find("report: animation: controller 0: look-at flags 7, weight 1.00"), std::string::npos)
+    EXPECT_NE(run.output.find("report: animation: creature 0: look-at flags 7, weight 1.00"), std::string::npos)
         << run.output;
 }
 
-TEST(ProgramCreatureBlendTreeRun, BeforeTheAimTheCreatureBlendsIntoItsWalk)
+TEST(ProgramCreatureBlendTreeRun, SentToItsGoalTheCreatureBlendsIntoItsWalk)
 {
-    // Ten frames after the agent set off: the movement ramps at 2 a second.
-    const SCorvRun run = RunFrames(60);
+    // 1.2 s after it was sent (frame 210): the movement still ramps.
+    const SCorvRun run = RunFrames(270);
     ASSERT_EQ(run.status, 0) << run.output;
     SControllerLine line;
     ASSERT_TRUE(ReadController(run, line)) << run.output;
     EXPECT_STREQ(line.states, "AnimSets=Default Default=Default Root=Default");
     // The idle and the walk both play while the speed weight ramps; the
-    // look-at waits for the aim (script bit off).
+    // walk's first foot-down is queued.
     EXPECT_EQ(line.controls, 2u);
-    EXPECT_NE(run.output.find("report: animation: controller 0: look-at flags 3, weight 0.00"), std::string::npos)
+    EXPECT_GE(line.events, 1u);
+    // The chain is off again (script bit off) and faded out.
+    EXPECT_NE(run.output.find("report: animation: creature 0: look-at flags 3, weight 0.00"), std::string::npos)
         << run.output;
 }

@@ -1,9 +1,10 @@
-// The sample creature in the running program: "map sample" makes it from
-// the level description, its skeleton runs its four phases every frame, the
-// head's look-at chain (its controller's) turns it toward its box, the box it carries follows its
-// hand, its left foot stands on its IK blocker while the leg IK lowers its
-// body through its agent until the right foot meets the floor, and its
-// asset's bone constraint runs every frame.
+// The sample creature in the running program: "map sample" runs the level's
+// creature script, which makes it a drawn skinned mesh driven by a CREATURE
+// agent; its skeleton runs its four phases every frame, the head's look-at
+// chain (its controller's) turns it toward its box, the box it carries
+// follows its hand, the leg IK lifts its left foot onto its IK blocker while
+// its right foot stays on the floor the agent's character stands on, and
+// its asset's bone constraint runs every frame.
 #include "CorvRun.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,9 @@ TEST(ProgramCreatureRun, TheSampleCreatureAnimatesLooksAtItsBoxCarriesOneAndStan
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-creature-" + std::to_string(getpid()) + ".cfg");
     std::ofstream(commands) << "map sample\n";
-    // 200 frames of 0.02 s: the creature's controller switches its look-at
-    // chain on at frame 125 (with its aim set), full within a second.
+    // 200 frames of 0.02 s: the creature's script switches its controller's
+    // look-at chain on at frame 125 (with its aim set), full within a
+    // second; it stands still until 4.2 s.
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "200"}},
                                  "-autoexec:" + commands.string());
     std::filesystem::remove(commands);
@@ -27,7 +29,19 @@ TEST(ProgramCreatureRun, TheSampleCreatureAnimatesLooksAtItsBoxCarriesOneAndStan
     const std::string creatures = run.After("report: animation: creatures 1: skeletons 1, transform procedures 1, "
                                             "attachment nodes 17, entities hung 1, skeleton updates ");
     ASSERT_FALSE(creatures.empty()) << run.output;
-    EXPECT_GT(std::stoi(creatures), 20);
+    // Every frame steps its skeleton.
+    EXPECT_GE(std::stoi(creatures), 190);
+    // Animation drives it: its skeleton runs all four phases every frame.
+    unsigned steps = 0, procedures = 0, constraintPasses = 0, attachmentPasses = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: animation: creature 0: phases ").c_str(),
+                          "steps %u, procedures %u, constraints %u, attachments %u", &steps, &procedures,
+                          &constraintPasses, &attachmentPasses),
+              4)
+        << run.output;
+    EXPECT_GE(steps, 190u);
+    EXPECT_EQ(procedures, steps + 1) << "and once at its making";
+    EXPECT_EQ(constraintPasses, steps);
+    EXPECT_GE(attachmentPasses, steps);
     float off = 180.0f;
     ASSERT_EQ(std::sscanf(run.After("report: animation: creature 0: Head aims ").c_str(), "%f", &off), 1)
         << run.output;
@@ -39,12 +53,14 @@ TEST(ProgramCreatureRun, TheSampleCreatureAnimatesLooksAtItsBoxCarriesOneAndStan
         << run.output;
     EXPECT_LT(distance, 1e-3f);
     // Beside the creature, at about hand height.
-    EXPECT_NEAR(x, 17.0f, 1.0f);
-    EXPECT_NEAR(y, 12.0f, 1.0f);
+    EXPECT_NEAR(x, 9.0f, 1.0f);
+    EXPECT_NEAR(y, 15.0f, 1.0f);
     EXPECT_GT(z, 0.3f);
     EXPECT_LT(z, 1.5f);
     // Placed 0.15 above the floor with its left foot over a blocker of that
-    // height: after 1.2 s the body is down by the blocker's height.
+    // height: its agent's character stands on the floor (its capsule's skin
+    // above it), the IK lowers the body by that gap and lifts the left foot
+    // onto the blocker.
     float offset = 1.0f, left = 1.0f, right = 1.0f;
     uint32_t constraints = 0;
     ASSERT_EQ(std::sscanf(run.After("report: animation: creature 0: IK on, offset ").c_str(),
@@ -52,7 +68,8 @@ TEST(ProgramCreatureRun, TheSampleCreatureAnimatesLooksAtItsBoxCarriesOneAndStan
                           &right, &constraints),
               4)
         << run.output;
-    EXPECT_NEAR(offset, -0.15f, 0.005f);
+    EXPECT_LT(offset, 0.0f);
+    EXPECT_GT(offset, -0.05f);
     EXPECT_NEAR(left, 0.15f, 0.01f);
     EXPECT_NEAR(right, 0.0f, 0.01f);
     EXPECT_EQ(constraints, 1u);

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 using ::testing::HasSubstr;
 
@@ -32,9 +33,13 @@ class CLoadMapScripts : public IConsoleScripts
 public:
     std::vector<std::string> loads;
     bool fail = false;
+    // What the scripts' steps do besides (none: nothing).
+    std::function<void()> steps;
     bool LoadMap(const String& name, SCommandResult& result) override
     {
         loads.push_back(name.GetText());
+        if (steps)
+            steps();
         if (fail)
             result.message = String("no LoadMap");
         return !fail;
@@ -141,6 +146,43 @@ TEST_F(ProgramLevels, TheLevelKeepsWhatItsEntityScriptMadeUntilTheNextLevel)
     EXPECT_EQ(world.GetFogVolumes().Count(), 1u);
     ASSERT_TRUE(command.LoadMap(String("sample"), result));
     EXPECT_EQ(world.GetFogVolumes().Count(), 0u) << "the level before's fog volume is gone";
+}
+
+// A level load runs the map-state hooks around the scripts' steps: the
+// state before is left before the first step, the state the steps load is
+// entered after the last one (its objects told each time).
+TEST_F(ProgramLevels, TheMapStateHooksRunAroundTheScriptsSteps)
+{
+    system.Start();
+    CWorld& world = *worldService.GetWorld();
+    ASSERT_TRUE(recorder.Run(R"(
+        ::q_Calls <- [];
+        ::q_World <- { qm_Area = {
+            function GetObjectByName(name, flag) { return name == "door" ? ::door : null; } } };
+        ::door <- { function OnMapStateLoad(f) { ::q_Calls.append("door load"); }
+                    function OnMapStateUnload(f) { ::q_Calls.append("door unload"); } };
+        ::q_Areas <- ["data/levels/sample/floor"];
+        ::q_States <- { day = { Sections = [0], Precache = ["door"] } };
+    )"));
+    recorder.GetScripts().RegisterWorld(CScriptObject::GetRootTable().GetValue("q_World"));
+    // The steps load the areas and their map states, as the scripts' do.
+    scripts.steps = [&] {
+        ASSERT_TRUE(recorder.Run("::q_Calls.append(\"steps\")"));
+        const CScriptObject root = CScriptObject::GetRootTable();
+        world.LoadAreaGeometryDelayed(root.GetValue("q_Areas"), root.GetValue("q_States"), String("day"), String(),
+                                      String());
+    };
+    WriteDescription("sample", "return { Areas = [], MapStates = { day = [] }, InitialMapState = \"day\" };");
+    SCommandResult result;
+    ASSERT_TRUE(command.LoadMap(String("sample"), result));
+    ASSERT_TRUE(command.LoadMap(String("sample"), result));
+    const CScriptObject calls = CScriptObject::GetRootTable().GetValue("q_Calls");
+    std::vector<std::string> seen;
+    for (int64_t i = 0; i < calls.GetSize(); ++i)
+        seen.push_back(calls.GetValue(CScriptKey(i)).ToStringConverted().GetText());
+    // No state before the first load: nothing left then.
+    EXPECT_THAT(seen, testing::ElementsAre("steps", "door load", "door unload", "steps", "door load"));
+    EXPECT_EQ(world.GetCurrentMapStateName(), String("day"));
 }
 
 TEST_F(ProgramLevels, WithoutAWorldTheLoadIsRefusedWithAMessage)

@@ -1,5 +1,6 @@
 // corv's sample level in the physics world: its areas collide, its crates
-// (physics system controllers) fall onto the floor and come to rest there,
+// (physics system controllers the level's crate script makes) fall onto the
+// floor and come to rest there,
 // and its breakable box, which the level's physics script builds and blows
 // apart one second after the load through its controller, leaves four
 // resting pieces: seen in the report and the script's lines.
@@ -29,8 +30,24 @@ TEST(ProgramLevelPhysicsRun, TheCratesAndTheBrokenBoxsPiecesComeToRestOnTheFloor
     std::filesystem::remove(commands);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.Has("report: physics: physics triggers 0")) << run.output;
-    // The description's four crates of one part each.
-    EXPECT_TRUE(run.Has("report: physics: physics system controllers 4, parts 4, entities 4, breaks 0")) << run.output;
+    // The description's four crates, made by the level's crate script: one
+    // entity each, whole, resting on the floor (a crate's centre 0.4 above
+    // its bottom).
+    for (int id = 100000; id < 100004; ++id)
+    {
+        unsigned entities = 0, restingCrate = 0;
+        float centre = 0.0f;
+        char crateState[16] = {};
+        const std::string prefix = "report: script: script controller " + std::to_string(id) + ": entities ";
+        ASSERT_EQ(std::sscanf(run.After(prefix).c_str(), "%u, resting %u, lowest centre at z %f, %15s", &entities,
+                              &restingCrate, &centre, crateState),
+                  4)
+            << id << run.output;
+        EXPECT_EQ(entities, 1u) << id;
+        EXPECT_EQ(restingCrate, 1u) << id;
+        EXPECT_STREQ(crateState, "whole") << id;
+        EXPECT_NEAR(centre, 0.4f, 0.05f) << id;
+    }
     // The script's box: its whole entity gave way to its four pieces, by one
     // break.
     EXPECT_TRUE(run.Has("level physics: the breakable is broken")) << run.output;

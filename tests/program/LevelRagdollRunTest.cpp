@@ -35,7 +35,8 @@ TEST(ProgramLevelRagdollRun, TheSampleRagdollFallsAndRestsOnTheFloor)
                           &scripted, &withRagdoll, &refused),
               3)
         << run.output;
-    EXPECT_EQ(scripted, 5u) << "the level's scripts made the ragdoll and the four animated kinds' props";
+    EXPECT_EQ(scripted, 8u) << "the level's scripts made the ragdoll, the two machines, the four animated kinds' "
+                               "props and the creature";
     EXPECT_EQ(withRagdoll, 1u);
     EXPECT_EQ(refused, 0u);
     EXPECT_EQ(bodies, 3u) << "the bodies of both instances";
@@ -53,6 +54,20 @@ TEST(ProgramLevelRagdollRun, TheSampleRagdollFallsAndRestsOnTheFloor)
     EXPECT_EQ(cuts, 1u);
     EXPECT_EQ(instances, 2u) << "the head apart";
     EXPECT_EQ(stumps, 1u);
+
+    // Limp from its making, the ragdoll drives the pose: its skeleton never
+    // steps nor runs its procedures after the one pass of its making, while
+    // its constraints and attachments run after each read-back.
+    unsigned steps = 1, procedures = 0, constraints = 0, attachments = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: physics: ragdoll skeleton phases: ").c_str(),
+                          "steps %u, procedures %u, constraints %u, attachments %u", &steps, &procedures,
+                          &constraints, &attachments),
+              4)
+        << run.output;
+    EXPECT_EQ(steps, 0u);
+    EXPECT_EQ(procedures, 1u);
+    EXPECT_GE(constraints, 250u);
+    EXPECT_EQ(attachments, constraints);
 
     unsigned wounds = 0;
     ASSERT_EQ(std::sscanf(run.After("report: physics: ragdoll decals spawned ").c_str(), "%u", &wounds), 1)

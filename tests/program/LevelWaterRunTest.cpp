@@ -1,8 +1,8 @@
 // corv's sample level with its water and characters: the level's physics
 // script makes the water volume, drops a crate into the basin, where it
 // floats, and traces a ray down from the player's start onto the floor; the
-// player's character stands on the floor: seen in the report and the
-// script's lines.
+// player's character (its agent's, made by the level's player script)
+// stands on the floor: seen in the report and the script's lines.
 #include "CorvRun.h"
 
 #include <gtest/gtest.h>
@@ -31,9 +31,10 @@ TEST(ProgramLevelWaterRun, TheBasinFloatsItsCrateAndTheCharactersStandOnTheFloor
         << run.output;
     EXPECT_EQ(volumes, 1u);
     EXPECT_EQ(inWater, 1u);
-    // The script made one water volume and two controllers (the box and the
-    // crate), broke the box once and traced once, hitting.
-    EXPECT_TRUE(run.Has("report: script: script physics: controllers 2, breaks 1, water volumes 1, traces 1, hits 1"))
+    // The scripts made one water volume and six controllers (the four loose
+    // crates, the box and the floating crate), broke the box once and traced
+    // once, hitting.
+    EXPECT_TRUE(run.Has("report: script: script physics: controllers 6, breaks 1, water volumes 1, traces 1, hits 1"))
         << run.output;
     unsigned parts = 0, resting = 0;
     float crateZ = 0.0f;
@@ -53,13 +54,18 @@ TEST(ProgramLevelWaterRun, TheBasinFloatsItsCrateAndTheCharactersStandOnTheFloor
         << run.output;
     EXPECT_NEAR(traceZ, 0.0f, 0.01f);
 
-    float playerZ = 0.0f;
-    unsigned landings = 0, falls = 0;
-    ASSERT_EQ(std::sscanf(run.After("report: physics: characters 1: ").c_str(),
-                          "player supported yes at z %f; landings %u, falls %u", &playerZ, &landings, &falls),
-              3)
+    float playerX = 0.0f, playerY = 0.0f, playerZ = 0.0f, speed = 0.0f;
+    unsigned landings = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: agents: player: ").c_str(),
+                          "position (%f, %f, %f), speed %f m/s, supported yes, landings %u", &playerX, &playerY,
+                          &playerZ, &speed, &landings),
+              5)
         << run.output;
-    // It stands on the floor (its top at z 0), it did not fall through it.
+    // It stands still on the floor (its top at z 0) where it spawned, it did
+    // not fall through it: one landing at most, from its spawn.
     EXPECT_NEAR(playerZ, 0.0f, 0.05f);
-    EXPECT_EQ(falls, 0u);
+    EXPECT_NEAR(playerX, -12.0f, 0.05f);
+    EXPECT_NEAR(playerY, -16.0f, 0.05f);
+    EXPECT_NEAR(speed, 0.0f, 0.01f);
+    EXPECT_LE(landings, 1u);
 }

@@ -128,7 +128,8 @@ TEST(ProgramNavigation, MapSampleLoadsTheLevelsNavigationAndTheProbeAsksIt)
     EXPECT_TRUE(run.Has("nav_probe: on the navigation graph true")) << run.output;
     EXPECT_TRUE(run.Has("nav_probe: probe agent safe at the start true")) << run.output;
     EXPECT_TRUE(run.Has("nav_probe: probe agent after delete null")) << run.output;
-    // The level script's animated kinds hold theirs to the end.
+    // The level's scripts hold theirs to the end (the machines', the crate's,
+    // the system agent, the player, the flyer and the animated kinds').
     unsigned made = 0, deleted = 0, held = 0;
     ASSERT_EQ(std::sscanf(run.After("report: script: agent natives: ").c_str(), "agents made %u, deleted %u, held %u",
                           &made, &deleted, &held),

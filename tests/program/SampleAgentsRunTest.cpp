@@ -1,5 +1,5 @@
-// The sample level's move agents in the running program: "map sample" then
-// "+move_forward" under a fixed frame step. The player, made the controlled
+// The sample level's move agents, made by its scripts, in the running
+// program: "map sample" then "+move_forward" under a fixed frame step. The player, made the controlled
 // agent at the level's spawn point, walks north at g_player_speed (the
 // difference between a shorter and a longer run is the extra frames'
 // distance, the move input's ramp behind both) and stays on the floor; the

@@ -1,8 +1,9 @@
-// corv's sample creature as an NPC: after its stand-in schedule it is taken
-// over by a CREATURE agent sent to the navigation probe's goal beyond the
-// landing's wall; it walks there by its walk's root motion and steering,
-// reports MOVE_COMPLETED once to the scripts, enters the level's zone
-// around the goal and reports no block on the way.
+// corv's sample creature as an NPC: the level's creature script makes it a
+// CREATURE agent and, 4.2 s after the load, sends it (TaskMove) to its goal
+// beyond the landing's wall (the navigation probe's); it walks there by its
+// walk's root motion and steering, its foot-downs queued, reports
+// MOVE_COMPLETED once to the scripts, enters the level's zone around the
+// goal and reports no block on the way.
 #include "CorvRun.h"
 
 #include <gtest/gtest.h>
@@ -29,8 +30,8 @@ TEST(ProgramSampleNpcRun, TheSampleCreatureWalksToTheProbesGoal)
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-npc-" + std::to_string(getpid()) + ".cfg");
     std::ofstream(commands) << "map sample\n";
-    // 30 s of game time in steps of 0.1 s: the take-over after 4.2 s, the
-    // walk of about 15 m done within some 24 s.
+    // 30 s of game time in steps of 0.1 s: sent after 4.2 s, the walk of
+    // about 15 m done within some 24 s.
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
                                   {"CORV_SCRIPT_STDERR", "1"},
                                   {"CORV_FIXED_FRAME", "0.1"},
@@ -40,15 +41,15 @@ TEST(ProgramSampleNpcRun, TheSampleCreatureWalksToTheProbesGoal)
     ASSERT_EQ(run.status, 0) << run.output;
 
     unsigned id = 0;
-    int task = -1, control = -1;
+    int control = -1;
     char path[16] = {}, blocked[8] = {};
-    float distance = -1.0f;
+    float task = -1.0f, distance = -1.0f;
     ASSERT_EQ(std::sscanf(run.After("report: agents: npc: agent ").c_str(),
-                          "%u, task %d, path %15[a-z], distance to goal %f, blocked %7[a-z], control state %d", &id,
-                          &task, path, &distance, blocked, &control),
+                          "%u, task answer %f, path %15[a-z], distance to goal %f, blocked %7[a-z], control state %d",
+                          &id, &task, path, &distance, blocked, &control),
               6)
         << run.output;
-    EXPECT_EQ(task, 1) << "a path was found";
+    EXPECT_EQ(task, 0.0f) << "a path to the goal itself was found";
     EXPECT_STREQ(path, "idle") << run.output;
     EXPECT_LE(distance, 1.5f) << run.output;
     EXPECT_STREQ(blocked, "no");
@@ -59,4 +60,15 @@ TEST(ProgramSampleNpcRun, TheSampleCreatureWalksToTheProbesGoal)
     for (const char* code : {"3", "5", "13", "14", "15", "16"})
         EXPECT_EQ(Count(run.output, agent + code), 0u) << "event " << code << "\n" << run.output;
     EXPECT_TRUE(run.Has(" entered by " + std::to_string(id) + "\n")) << run.output;
+    // The walk's foot-downs, queued by its controller's tree.
+    unsigned controlled = 0;
+    unsigned long long events = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: animation: creature 0: controller of agent ").c_str(),
+                          "%u: machines running %*u, states %*[^;]; nodes %*u, active controls %*u after %*u frames, "
+                          "events queued %llu",
+                          &controlled, &events),
+              2)
+        << run.output;
+    EXPECT_EQ(controlled, id);
+    EXPECT_GE(events, 2u);
 }

@@ -1,8 +1,9 @@
-// The sample prop in the running program: "map sample" places it (the
-// level's "Machines"), its stand-in agent holds the simplified controller
-// the blend-tree factory makes from data/scripts/gameplay/const/
-// SamplePropBlendTree.nut, and at frame 75 the agents' schedule plays
-// "open" by name: the lid rests shut before, swings open through the
+// The sample prop in the running program: "map sample" has the level's
+// machine script place it (the level's "Machines": a skinned mesh of its
+// rig with a STATIC_ANIMABLE agent), whose agent spawns the simplified
+// controller the blend-tree factory makes from data/scripts/gameplay/const/
+// SamplePropBlendTree.nut, and 1.5 s after the load (frame 75) the script
+// plays "open" by name: the lid rests shut before, swings open through the
 // one-second one-shot after, and the tree takes it back to its default
 // "closed" once the clip has ended.
 #include "CorvRun.h"
@@ -19,7 +20,7 @@ SCorvRun RunFrames(int frames)
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-sample-prop-" + std::to_string(getpid()) + ".cfg");
     std::ofstream(commands) << "map sample\n";
-    SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"},
+    SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_SCRIPT_STDERR", "1"}, {"CORV_FIXED_FRAME", "0.02"},
                             {"CORV_AUTO_QUIT_FRAMES", std::to_string(frames)}},
                            "-autoexec:" + commands.string());
     std::filesystem::remove(commands);
@@ -65,13 +66,14 @@ TEST(ProgramSamplePropRun, TheLidOpensByNameThenTheTreeClosesIt)
         EXPECT_STREQ(line.state, test.state);
         EXPECT_GE(line.lid, test.minLid);
         EXPECT_LE(line.lid, test.maxLid);
-        EXPECT_EQ(run.output.find("Level machine"), std::string::npos) << run.output;
+        // No machine was refused.
+        EXPECT_EQ(run.output.find("level machine"), std::string::npos) << run.output;
         // Each class of the factory's table with its live controllers.
         EXPECT_TRUE(run.Has("report: animation: blend-tree live controllers by class: CNPCBlendTreeController 1, "
                             "CFlyerBlendTreeController 0, CPlayerBlendTreeController 0, "
                             "CSimplifiedBlendTreeController 1, "))
             << run.output;
-        // The second machine is the camera rig's stand-in.
+        // The second machine is the camera rig: its agent's camera tree.
         EXPECT_TRUE(run.Has("report: animation: camera controller current: yes")) << run.output;
     }
 }

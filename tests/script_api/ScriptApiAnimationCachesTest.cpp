@@ -1,4 +1,5 @@
-// CBlendTreeFactory and CAnimConstraintCache: each class function reaches
+// CBlendTreeFactory, CAnimConstraintCache and CCustomAnimationCache: each
+// class function reaches
 // the animation interface under its own operation, the table and name as
 // given (a null name as the empty one); without an interface nothing
 // happens.
@@ -29,6 +30,14 @@ public:
         calls.push_back(std::string("constraints make ") + name + " " + std::to_string(table.GetSize()));
     }
     void ClearConstraintCache() override { calls.push_back("constraints clear"); }
+    void BeginCustomAnimationCaching() override { calls.push_back("custom begin"); }
+    void EndCustomAnimationCaching() override { calls.push_back("custom end"); }
+    void ClearCustomAnimationCache() override { calls.push_back("custom clear"); }
+    void LoadCustomAnimation(const char* name, bool releaseWhenUnused) override
+    {
+        calls.push_back(std::string("custom load ") + name + (releaseWhenUnused ? " release" : " keep"));
+    }
+    void UnloadCustomAnimation(const char* name) override { calls.push_back(std::string("custom unload ") + name); }
     std::vector<std::string> calls;
 };
 } // namespace
@@ -41,7 +50,13 @@ TEST_F(ScriptApiTest, AnimationCacheFunctionsReachTheAnimationInterface)
                          "CBlendTreeFactory.EndCacheing(); CBlendTreeFactory.ClearCache();"
                          "CAnimConstraintCache.BeginCacheing();"
                          "CAnimConstraintCache.CreateSkeletonConstraints(\"rigs/legs\", [1, 2]);"
-                         "CAnimConstraintCache.EndCacheing(); CAnimConstraintCache.ClearCache()";
+                         "CAnimConstraintCache.EndCacheing(); CAnimConstraintCache.ClearCache();"
+                         "CCustomAnimationCache.BeginCacheing();"
+                         "CCustomAnimationCache.LoadAnimation(\"anims/wave\", false);"
+                         "CCustomAnimationCache.LoadAnimation(null, true);"
+                         "CCustomAnimationCache.EndCacheing();"
+                         "CCustomAnimationCache.UnloadAnimation(\"anims/wave\");"
+                         "CCustomAnimationCache.UnloadAnimation(null); CCustomAnimationCache.ClearCache()";
     Run(script);
 
     CRecordingCaches caches;
@@ -52,5 +67,7 @@ TEST_F(ScriptApiTest, AnimationCacheFunctionsReachTheAnimationInterface)
                                                       "trees define  8", "trees end",
                                                       "trees clear", "constraints begin",
                                                       "constraints make rigs/legs 2", "constraints end",
-                                                      "constraints clear"}));
+                                                      "constraints clear", "custom begin",
+                                                      "custom load anims/wave keep", "custom end",
+                                                      "custom unload anims/wave", "custom clear"}));
 }

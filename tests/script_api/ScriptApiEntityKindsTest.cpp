@@ -93,6 +93,9 @@ TEST_F(ScriptApiEntityKindsTest, EveryKindIsCreatedRegisteredAndAttachedAsItsNat
         // The empty emitter waits for its own Create to join the world.
         {"CEntityParticleEmitter.CreateEmptyEmitter(2)", TYPE_PARTICLE_EMITTER, EScriptEntityKind::ParticleEmitter,
          false, 2, -1.0f},
+        // The panel's layer is stored as a byte; it is never distance-faded.
+        {"CEntityAnimatix.Create(\"screen\", \"\", \"\", false, 258)", TYPE_ANIMATIX, EScriptEntityKind::Animatix,
+         true, 2, -2.0f},
     };
     for (const auto& k : kinds)
     {
@@ -117,7 +120,8 @@ TEST_F(ScriptApiEntityKindsTest, EveryKindIsCreatedRegisteredAndAttachedAsItsNat
     m_api.GetState().entityKinds = SScriptEntityKindServices();
     for (const char* call : {"CEntityLight.Create(0, 1.0)", "CEntityFlare.CreateFlare(0, 1.0)",
                              "CEntityLightning.CreateLightning()", "CEntityEnvMap.CreateEnvMap()",
-                             "CEntityParticleEmitter.CreateEmptyEmitter(0)"})
+                             "CEntityParticleEmitter.CreateEmptyEmitter(0)",
+                             "CEntityAnimatix.Create(\"screen\", \"\", \"\", false, 0)"})
         EXPECT_EQ(Made(call), nullptr) << call;
     // Cables take no template; lightnings read theirs.
     EXPECT_EQ(ErrorOf("CEntityCable.SetTemplate(CEntityCable.CreateCable(), { x = 1 })"), "");

@@ -540,8 +540,14 @@ TEST_F(ScriptApiWorldTest, LevelScriptsLoadThroughTheirStepsUnlessTheMenusDo)
     EXPECT_EQ(Eval("q_MenuCalls.len()").ToInteger(), 6);
     EXPECT_EQ(world->GetAreaNames().Count(), 1u);
 
-    // Unloading takes the level away.
+    // Unloading takes the level away, every release part with it even when
+    // one before it fails.
+    Run("q_Level.OnRelease.append(function() { throw \"broken part\" });"
+        "q_Level.OnRelease.append(function() { ::q_LastReleased <- true });"
+        "q_Printed <- []; ::print <- function(text) { q_Printed.append(text) }");
     Run("UnloadLevel()");
+    EXPECT_TRUE(Eval("q_LastReleased").ToBool());
+    EXPECT_EQ(Eval("q_Printed[0]").ToStringConverted(), String("level release: a part failed: broken part\n"));
     EXPECT_TRUE(world->GetAreaNames().Empty());
     EXPECT_EQ(navigation.calls.back(), "nav.Unload");
 }

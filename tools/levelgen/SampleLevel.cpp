@@ -193,29 +193,31 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "          Crates = [{ Asset = \"" + SampleKitAssetPath("floater") + "\", Mesh = \"" + LevelFolder(level) +
             "/crate\", Position = [10.0, -6.0, 1.1], After = 2.0 }] }\n";
     text += "    ]\n";
-    // The player's physics character, standing on the open floor between
-    // the crates and the basin (the level's NPC is the sample creature).
-    text += "    Characters = [\n";
-    text += "        { Kind = \"player\", Position = [2.0, -8.0, 0.0], Mass = 80.0 }\n";
-    text += "    ]\n";
-    // The sample creature on the floor near the east wall, its head turned
+    // The sample creature on the open floor in the start camera's view (north
+    // of the ragdoll, the flare's light behind it), its head turned
     // toward a box on the floor beside it (its y axis aims), a small box
     // carried on its right hand's weapon point. It stands 0.15 above the
     // floor with its left foot on an IK blocker of that height: the leg IK
-    // lowers its body until the right foot meets the floor.
+    // lowers its body until the right foot meets the floor. Its script
+    // makes it an NPC that aims at the box 2.5 s after the load and 4.2 s
+    // after it walks to the navigation probe's goal beyond the landing's
+    // wall.
     text += "    Creatures = [\n";
-    text += "        { Rig = \"" + SampleCreatureRigPath() + "\", Position = [17.0, 12.0, 0.15], Heading = 0.0,\n";
-    text += "          LookAt = { Bone = \"Head\", Target = [18.5, 14.0, 0.25], Aim = 1, Up = 2, Speed = 2.0 },\n";
+    text += "        { Rig = \"" + SampleCreatureRigPath() + "\", Position = [9.0, 15.0, 0.15], Heading = 0.0,\n";
+    text += "          LookAt = { Bone = \"Head\", Target = [10.5, 17.0, 0.25], Aim = 1, Up = 2, Speed = 2.0 },\n";
     text += "          Carry = { Attachment = \"RightHandWeapon\" },\n";
     text += "          BlendTree = \"gameplay/const/SampleCreatureBlendTree.nut\",\n";
     text += "          IK = { Tables = \"gameplay/const/SampleCreatureIK.nut\",\n";
-    text += "                 Blocker = { Id = 1, Position = [17.12, 12.0, 0.15], Width = 0.3, Depth = 0.5 } } }\n";
+    text += "                 Blocker = { Id = 1, Position = [9.12, 15.0, 0.15], Width = 0.3, Depth = 0.5 } },\n";
+    text += "          Aim = { After = 2.5, Set = \"Aim\" }, Goal = { Position = [2.0, 11.0, 0.0], After = 4.2 } }\n";
     text += "    ]\n";
     // The sample prop, a machine whose lid opens by name (its blend tree a
-    // simplified one), on the floor beside the creature.
+    // simplified one) a second and a half after the load, on the floor
+    // beside the creature.
     text += "    Machines = [\n";
     text += "        { Rig = \"" + SamplePropRigPath() + "\", Position = [15.5, 12.0, 0.0], Heading = 90.0,\n";
-    text += "          BlendTree = \"gameplay/const/SamplePropBlendTree.nut\" },\n";
+    text += "          BlendTree = \"gameplay/const/SamplePropBlendTree.nut\",\n";
+    text += "          Play = { Animation = \"open\", After = 1.5 } },\n";
     // The camera rig's stand-in (the prop's rig under a camera blend tree),
     // 6 m north of the breakable box, whose explosion shakes it.
     text += "        { Rig = \"" + SamplePropRigPath() + "\", Position = [-8.0, -4.0, 0.0], Heading = 0.0,\n";
@@ -315,6 +317,13 @@ std::string SampleDescriptionScript(const std::string& level)
             " Distance = [0.5, 1.5, 60.0, 80.0], Flicker = [1, 6.0, 0.15],\n";
     text += "          Beam = { Texture = \"textures/fx/flare_beam\", Size = [0.6, 1.75], Offset = 0.0,"
             " Color = [1.0, 0.85, 0.6], Intensity = 0.6, BlendMode = 1 } }\n";
+    text += "    ]\n";
+    // An Animatix screen laid over the glass pane's texture layout, in the
+    // start camera's view (it draws nothing until a 2D animation manager
+    // gives it its object).
+    text += "    Panels = [\n";
+    text += "        { Object = \"screens/sample_panel\", Mesh = \"" + LevelFolder(level) + "/pane\","
+            " Position = [23.0, 8.0, 0.0], Start = true }\n";
     text += "    ]\n";
     // The sun's flare: a definition of data/scripts/gameplay/const/
     // LensFlareDefinitions.nut and its intensity.

@@ -658,6 +658,46 @@ TEST_F(ScriptSkinnedMeshTest, LegIKNestsOnceSetUpAndChunksAreFoundByName)
         EXPECT_EQ(I(std::string("q_S.GetChunkByName(\"") + name + "\")"), mesh->FindChunkByName(String(name))) << name;
 }
 
+TEST_F(ScriptSkinnedMeshTest, PhantomOfANamedShapeAtAnAttachment)
+{
+    CEntitySkinnedMesh& mesh = Ragdoll();
+    // Refusals: a null mesh, a shape name no body has (names are exact), an
+    // attachment the mesh lacks, a mesh without a physics asset (the
+    // instance holds no phantom: none is listed).
+    Run("q_S <- CEntitySkinnedMesh.CreateMesh(q_Rig, \"mesh\", \"\", \"\")");
+    for (const char* call : {"CCollisionPhantom.Phantom_CreateFromAttachment(null, \"head\", \"hat\", 0, 0)",
+                             "CCollisionPhantom.Phantom_CreateFromAttachment(q_M, \"Head\", \"hat\", 0, 0)",
+                             "CCollisionPhantom.Phantom_CreateFromAttachment(q_M, \"head\", \"cap\", 0, 0)",
+                             "CCollisionPhantom.Phantom_CreateFromAttachment(q_S, \"head\", \"hat\", 0, 0)"})
+    {
+        Run("q_P <- " + std::string(call));
+        EXPECT_EQ(api->GetState().GetPhantomCount(), 0u) << call;
+        EXPECT_FALSE(B("CCollisionPhantom.Phantom_UpdateAndCheckCollision(q_P, q_M, \"hat\", 4)")) << call;
+    }
+    // The head's shape at the hat: the mesh itself ignored, agent 5.
+    Run("q_P <- CCollisionPhantom.Phantom_CreateFromAttachment(q_M, \"head\", \"hat\", q_M.GetId(), 5)");
+    ASSERT_EQ(api->GetState().GetPhantomCount(), 1u);
+    const CCollisionPhantom* phantom = api->GetState().FindPhantom(1);
+    ASSERT_NE(phantom, nullptr);
+    EXPECT_EQ(phantom->GetPhantom().GetShape().GetType(), kit::SHAPE_CAPSULE);
+    Vec3 hat;
+    Quaternion rotation;
+    const uint32_t node = mesh.GetUpdatedAttachmentNode(String("hat"));
+    ASSERT_NE(node, CEntity::NO_NODE);
+    GameWorld().GetTransformManager().GetWorldPositionRotation(node, hat, rotation);
+    EXPECT_EQ(V(HkToVec3(phantom->GetPhantom().GetTransform().translation)), V(hat));
+    // A blocker around the hat is reported to the scripts (the mesh's own
+    // bodies are ignored).
+    Run("q_Hits <- []; function DirectAgentEvent(agent, owner, x, y, z, nx, ny, nz, bone, index)"
+        "{ q_Hits.append(agent) }; q_B <- CEntity.CreateBlocker(10.0, 10.0, 10.0, 1, 0)");
+    Flush();
+    EXPECT_TRUE(B("CCollisionPhantom.Phantom_UpdateAndCheckCollision(q_P, q_M, \"hat\", 4)"));
+    EXPECT_EQ(I("q_Hits.len()"), 1);
+    EXPECT_EQ(I("q_Hits[0]"), 5);
+    Run("CCollisionPhantom.Phantom_Remove(q_P)");
+    EXPECT_EQ(api->GetState().GetPhantomCount(), 0u);
+}
+
 TEST_F(ScriptSkinnedMeshTest, CollisionInfoReachesTheRagdollBonesHeavierThanTheLimit)
 {
     CEntitySkinnedMesh& mesh = Ragdoll();

@@ -13,7 +13,12 @@ local function Say(what, value)
 }
 
 // The level's skinned meshes: the first whose tree has a child is the
-// creature's; the first without one is free for a tree of our own.
+// creature's; the first without one is free for a tree of our own. The
+// level's machines (their agents' trees) are neither.
+local machines = {}
+if ("q_LevelMachines" in getroottable())
+    foreach (id in ::q_LevelMachines.Ids)
+        machines[id] <- true
 local creature = null
 local free = null
 local meshes = 0
@@ -26,6 +31,8 @@ for (local id = 1; id < 4096; id++)
     if ("q_LevelAnimatedKinds" in getroottable() && ::q_LevelAnimatedKinds.IsKindMesh(id))
         continue
     meshes++
+    if (id in machines)
+        continue
     local skeleton = mesh.GetSkeleton()
     if (::CAnimAnimatedSkeleton.IsNull(skeleton))
         continue

@@ -103,14 +103,25 @@ function LoadMapInternalCont3()
 }
 
 // The standing level's parts go (nothing when no level stands): the area
-// loader's shutdown first, then each q_Level.OnRelease part.
+// loader's shutdown first, then each q_Level.OnRelease part. A part that
+// fails is printed and the others still go: what they hold (bodies, agents)
+// must not outlive the level.
 function ReleaseLevel()
 {
     if (q_Level.Description == null)
         return
     ::QAreaLoader.BeginShutdown()
     foreach (part in q_Level.OnRelease)
-        part()
+    {
+        try
+        {
+            part()
+        }
+        catch (error)
+        {
+            print("level release: a part failed: " + error + "\n")
+        }
+    }
 }
 
 // Unloads the level (the world object's Release).

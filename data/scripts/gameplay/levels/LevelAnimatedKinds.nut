@@ -11,6 +11,8 @@
 // - the cutscene actor plays "open" at once; half a second in, with its lid
 //   part open, a custom animation ("closed") cuts in, which shows at once
 //   (the blend time asked is ignored and the pose is refreshed in the call);
+//   the level's caching pass keeps that animation loaded from the load on,
+//   so the cut finds it in the custom animation cache;
 // - the gun is manned from the start and turns its lid by the player's view
 //   input each frame;
 // - the attachment and the wings follow the level's first creature agent,
@@ -29,6 +31,7 @@ if (!("q_LevelAnimatedKinds" in getroottable()))
 {
 q_LevelAnimatedKinds <- {
     Rig = "data/props/sample_prop/sample_prop"
+    CutAnimation = "data/props/sample_prop/animations/closed"
     // The agents' ids: a range no level object uses.
     FirstId = 0x7FFE0001
     // id -> { Agent, Mesh, Kind } of the standing level.
@@ -53,6 +56,9 @@ q_LevelAnimatedKinds <- {
             return
         }
         Position = kinds.Position
+        ::CCustomAnimationCache.BeginCacheing()
+        ::CCustomAnimationCache.LoadAnimation(CutAnimation, false)
+        ::CCustomAnimationCache.EndCacheing()
         local cutscene = Spawn(0, "cutscene", "SampleCutsceneBlendTree.nut")
         if (cutscene != null)
         {
@@ -152,6 +158,13 @@ q_LevelAnimatedKinds <- {
     {
         local a = ::CEntitySkinnedMesh.GetById(attachment.GetEntity().GetId()).GetSkeleton()
         local b = ::CEntitySkinnedMesh.GetById(wings.GetEntity().GetId()).GetSkeleton()
+        // A creature standing still gives no weight yet: read again once it
+        // walks (the level sends it to its goal a few seconds in).
+        if (a.GetBlendTreeMasterWeight(0) == 0.0 && Time < 10.0)
+        {
+            Pending.append({ At = Time + 0.25, Kind = "weights", Attachment = attachment, Wings = wings })
+            return
+        }
         print("level kinds: movement weights: attachment " + format("%.3f", a.GetBlendTreeMasterWeight(0)) +
               ", wings " + format("%.3f", b.GetBlendTreeMasterWeight(0)) + "\n")
     }
@@ -169,8 +182,7 @@ q_LevelAnimatedKinds <- {
             if (work.Kind == "cut")
             {
                 local before = LidDegrees(work.Agent)
-                local played = work.Agent.GetBehavior().PlayCustomAnimationFile(
-                    "data/props/sample_prop/animations/closed", 2.0, true)
+                local played = work.Agent.GetBehavior().PlayCustomAnimationFile(CutAnimation, 2.0, true)
                 print("level kinds: cutscene cut: " + played + ", lid " + before + " degrees before, " +
                       LidDegrees(work.Agent) + " right after\n")
             }
@@ -198,6 +210,7 @@ q_LevelAnimatedKinds <- {
         Objects = {}
         Pending = []
         Time = 0.0
+        ::CCustomAnimationCache.UnloadAnimation(CutAnimation)
     }
 }
 

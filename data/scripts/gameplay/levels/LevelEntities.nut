@@ -28,6 +28,10 @@
 //   amplitude] (optional), Beam = { Texture, Size = [half width, half
 //   length], Offset, Color, Intensity, BlendMode, Noise = { Texture, Scale =
 //   [u, v], Speed, Elevation, Azimuth } } (optional) }].
+// - "Panels" = [{ Object (the Animatix file's name), Mesh (its texture
+//   layout), SubMesh (optional: the chunk group drawn on), RenderOnMesh
+//   (optional), Position, Orientation (optional), Start (optional: play at
+//   once) }]: Animatix screens.
 //
 // Bad entries are printed and skipped. MakeLevelEntities answers the ids of
 // what it made: they belong to the level, which removes them with it.
@@ -367,6 +371,27 @@ q_LevelEntities <- {
                                        false)
     }
 
+    MakePanels = function(panels)
+    {
+        foreach (i, entry in panels)
+        {
+            local ok = typeof entry == "table" && "Object" in entry && "Mesh" in entry && "Position" in entry
+            local position = ok ? Numbers(entry.Position, 3) : null
+            if (position == null)
+            {
+                Bad("panel", i, "Object, Mesh and Position")
+                continue
+            }
+            local onMesh = "RenderOnMesh" in entry && entry.RenderOnMesh == true
+            local panel = ::CEntityAnimatix.Create(TextOr(entry, "Object"), TextOr(entry, "Mesh"),
+                                                   TextOr(entry, "SubMesh"), onMesh, 0)
+            Place(panel, position, NumbersOr(entry, "Orientation", 4, null))
+            if ("Start" in entry && entry.Start == true)
+                print("Level panel " + i + ": play " + panel.Start() + "\n")
+            Keep(panel)
+        }
+    }
+
     Array = function(level, key)
     {
         return (key in level && typeof level[key] == "array") ? level[key] : []
@@ -388,5 +413,6 @@ function MakeLevelEntities(level)
     e.MakeProbes(e.Array(level, "EnvMaps"))
     e.MakeLightnings(e.Array(level, "Lightnings"))
     e.MakeFlares(e.Array(level, "Flares"))
+    e.MakePanels(e.Array(level, "Panels"))
     return e.Made
 }

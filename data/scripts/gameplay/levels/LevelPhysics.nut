@@ -17,8 +17,8 @@
 // - "WaterSurface" = { Level, Material, Scale0 = [x, y, z], Scale1 = [x, y,
 //   z] }: the level's water surface switched on at that height (its mesh is
 //   the level's "water/water"); without it the surface is off.
-// - A ray traced down from the player's start (the first "Characters"
-//   entry of Kind "player") half a second after the load, its hit printed.
+// - A ray traced down from the player's start (the "SpawnPoint"'s
+//   Position) half a second after the load, its hit printed.
 // - Half a second after the explosion, the objects within 5 m of the box's
 //   position counted through QPhysic.FindObjectsInRange and printed.
 //
@@ -216,23 +216,18 @@ q_LevelPhysics <- {
     // A ray from 2 m above the player's start down 10 m.
     TraceFromSpawn = function(level)
     {
-        if (!("Characters" in level))
+        if (!("SpawnPoint" in level) || !("Position" in level.SpawnPoint))
             return
-        foreach (character in level.Characters)
-            if (character.Kind == "player")
-            {
-                local p = character.Position
-                // The level's static geometry (layer 3), not the player's
-                // own body standing there.
-                local hit = ::QPhysic.Trace(p[0], p[1], p[2] + 2.0, p[0], p[1], p[2] - 8.0, 1 << 3, false)
-                TraceHit = hit.Hit ? ::CPhysicsContactInfo.HitPos(hit) : null
-                if (TraceHit == null)
-                    print("level physics: the trace from the spawn point hits nothing\n")
-                else
-                    print("level physics: the trace from the spawn point hits z " + TraceHit.Z + " (entity " +
-                          ::CPhysicsContactInfo.EntityIdHit(hit) + ")\n")
-                return
-            }
+        local p = level.SpawnPoint.Position
+        // The level's static geometry (layer 3), not the player's own body
+        // standing there.
+        local hit = ::QPhysic.Trace(p[0], p[1], p[2] + 2.0, p[0], p[1], p[2] - 8.0, 1 << 3, false)
+        TraceHit = hit.Hit ? ::CPhysicsContactInfo.HitPos(hit) : null
+        if (TraceHit == null)
+            print("level physics: the trace from the spawn point hits nothing\n")
+        else
+            print("level physics: the trace from the spawn point hits z " + TraceHit.Z + " (entity " +
+                  ::CPhysicsContactInfo.EntityIdHit(hit) + ")\n")
     }
 
     // The objects (kind 1) and agents (kind 0) within 5 m of the position.

@@ -1,0 +1,99 @@
+#pragma once
+// The level's creatures as its creature script made them
+// (data/scripts/gameplay/levels/LevelCreatures.nut: a drawn skinned mesh
+// per creature, its look-at box, its carried box, its IK blocker and the
+// CREATURE agent driving it): the loader hands over the script's answer
+// (an array of { Mesh, Agent, Box, Carried, LookBone, Aim, Carry, Blocker,
+// Goal, Task }), kept here for the report and removed with the level (the
+// agent through the scripts' agent registry, which takes its mesh along,
+// then the boxes and the blocker).
+//
+// Report lines (CORV_REPORT), animation section: "creatures N: skeletons
+// S, transform procedures P, attachment nodes A, entities hung H, skeleton
+// updates U"; per creature "creature I: BONE aims D degrees off its box",
+// "creature I: carries a box on POINT at (x, y, z), D from the point",
+// with IK "creature I: IK on|off, offset O m, feet ...; constraints applied
+// C", "creature I: phases steps S, procedures P, constraints C,
+// attachments A" (how often its skeleton ran each), and its NPC's
+// controller "creature I: controller of agent ID:
+// machines running M, states ...; nodes N, active controls C after F
+// frames, events queued E" and "creature I: look-at flags F, weight W".
+// Agents section: "npc: agent ID, task answer T, path STATE, distance to
+// goal D, blocked yes|no, control state C, at (x, y, z)" for the first
+// creature with a goal, T being what the script's TaskMove answered (0 a
+// path to the goal itself, the distance left for a substitute goal, -1
+// refused; -1 before the script sent it).
+//
+// Entities and agents are looked up by id in the world they were made in
+// at each use: one gone makes its lines silent. Threads: main thread.
+
+#include "program/LevelLoaderStandIn.h"
+#include "script/ScriptObject.h"
+
+#include <cstdint>
+#include <vector>
+
+class CAnimationSystem;
+class CBlendTreeController;
+class CMoveAgent;
+class CReportWriter;
+class CScriptAgentRegistry;
+class CWorldService;
+
+class CLevelScriptCreatures final : public ILevelCreatures
+{
+public:
+    // None is owned; each must outlive this object.
+    CLevelScriptCreatures(CWorldService& world, CAnimationSystem& animation, CScriptAgentRegistry& agents)
+        : m_world(world), m_animation(animation), m_agents(agents)
+    {
+    }
+    ~CLevelScriptCreatures() override;
+    CLevelScriptCreatures(const CLevelScriptCreatures&) = delete;
+    CLevelScriptCreatures& operator=(const CLevelScriptCreatures&) = delete;
+
+    void ClearLevelCreatures() override;
+    // made: the creature script's answer; entries that are not tables are
+    // skipped.
+    uint32_t MakeLevelCreatures(CWorld& world, const CScriptObject& made) override;
+
+    // Counts the frames the creatures' controllers ran (once a frame).
+    void OnFrame();
+
+    // The index-th creature's agent (null when it has none or is gone) and
+    // its blend-tree controller (null when none).
+    CMoveAgent* GetAgent(uint32_t index) const;
+    // Its id; -1 when it has none or is gone.
+    int32_t GetAgentId(uint32_t index) const;
+    CBlendTreeController* GetController(uint32_t index) const;
+
+    void Report(CReportWriter& out) const;
+    void ReportNpc(CReportWriter& out) const;
+
+private:
+    struct SCreature
+    {
+        uint32_t mesh = 0;
+        int32_t agent = -1;
+        uint32_t box = 0;
+        uint32_t carried = 0;
+        int32_t lookBone = -1;
+        uint32_t aimAxis = 1;
+        String carryPoint;
+        bool hasBlocker = false;
+        int32_t blocker = 0;
+        // The script's entry: its Goal and Task are read as they change.
+        CScriptObject entry;
+        uint64_t eventsAtStart = 0;
+    };
+
+    CWorld* LiveWorld() const;
+    void ReportController(CReportWriter& out, uint32_t index, const SCreature& creature) const;
+
+    CWorldService& m_world;
+    CAnimationSystem& m_animation;
+    CScriptAgentRegistry& m_agents;
+    CWorld* m_madeIn = nullptr;
+    std::vector<SCreature> m_creatures;
+    uint32_t m_frames = 0;
+};

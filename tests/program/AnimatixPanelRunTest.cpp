@@ -1,0 +1,56 @@
+// The Animatix panel and the attachment phantom in the running program: the
+// sample level's entity script makes a panel over the glass pane, which
+// exists, answers its queries and reports with the neutral 2D animation
+// manager (no object, so it neither plays nor draws); "sqrun phantom_probe"
+// makes a collision phantom of the level ragdoll's head shape at its hat
+// attachment and asks the panel what it answers.
+#include "CorvRun.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+TEST(ProgramAnimatixPanelRun, TheLevelsPanelAndTheAttachmentPhantom)
+{
+    const std::filesystem::path commands =
+        std::filesystem::temp_directory_path() / ("corv-animatix-" + std::to_string(getpid()) + ".cfg");
+    std::ofstream(commands) << "map sample\nsqrun phantom_probe\n";
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
+                                  {"CORV_SCRIPT_STDERR", "1"},
+                                  {"CORV_FIXED_FRAME", "0.02"},
+                                  {"CORV_AUTO_QUIT_FRAMES", "10"}},
+                                 "-autoexec:" + commands.string());
+    std::filesystem::remove(commands);
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    // The level's panel: made by its script, its play refused (no object).
+    EXPECT_TRUE(run.Has("Level panel 0: play -1")) << run.output;
+    const std::string scripted = run.After("report: script: script entities: ");
+    EXPECT_NE(scripted.substr(0, scripted.find('\n')).find("animatix panel 1"), std::string::npos) << run.output;
+    // Flat, without object, idle, no cursor; its box is the pane's texture
+    // layout laid over the pane, flat along one axis.
+    const std::string panels = run.After("report: entities: animatix panels ");
+    EXPECT_EQ(panels.substr(0, panels.find(';')), "1 (flat 1): with object 0, prepared 0, playing 0, with cursor 0")
+        << run.output;
+    float box[6] = {};
+    ASSERT_EQ(std::sscanf(panels.c_str() + panels.find(';'), "; first at (%f %f %f)-(%f %f %f)", &box[0], &box[1],
+                          &box[2], &box[3], &box[4], &box[5]),
+              6)
+        << run.output;
+    // Near the pane (at (23, 8, 0), 2 m wide and high).
+    const float centre[3] = {0.5f * (box[0] + box[3]), 0.5f * (box[1] + box[4]), 0.5f * (box[2] + box[5])};
+    EXPECT_NEAR(centre[0], 23.0f, 3.0f) << run.output;
+    EXPECT_NEAR(centre[1], 8.0f, 3.0f) << run.output;
+    EXPECT_NEAR(centre[2], 1.0f, 3.0f) << run.output;
+    EXPECT_TRUE(run.Has("phantom_probe: panels 1")) << run.output;
+    EXPECT_TRUE(run.Has("phantom_probe: panel at 23 8 0")) << run.output;
+    EXPECT_TRUE(run.Has("phantom_probe: panel start -1")) << run.output;
+    EXPECT_TRUE(run.Has("phantom_probe: panel stop false")) << run.output;
+
+    // The phantom of the ragdoll's head shape at its hat, and the refusals.
+    EXPECT_TRUE(run.Has("phantom_probe: ragdoll mesh true")) << run.output;
+    EXPECT_TRUE(run.Has("phantom_probe: contacts at the hat ")) << run.output;
+    // Made once: the shape and the attachment the mesh lacks made none.
+    EXPECT_NE(run.After("report: script: script queries: ").find("collision phantoms 1, left 0"), std::string::npos)
+        << run.output;
+}
