@@ -24,6 +24,23 @@ TEST(SqContainers, Tables) {
   ExpectCases(cases);
 }
 
+// Walking and reading arrays (the interpreter's in-place paths): the walk
+// sees the array as it is at each step, a read may overwrite the register
+// that held the array, and every other index still errs.
+TEST(SqContainers, ArrayWalksAndReads) {
+  const SqCase cases[] = {
+      {"local a = [1,2,3]; foreach (v in a) { if (v == 1) a.append(4); print(v); }", "1234"},
+      {"local a = [1,2,3,4]; foreach (i, v in a) { a.pop(); print(i + \":\" + v + \" \"); }", "0:1 1:2 "},
+      {"local a = [[7]]; a = a[0]; a = a[0]; print(a)", "7"},
+      {"local a = [1]; print(a[-1])", "ERROR: the index '-1' does not exist"},
+      {"local a = [1]; print(a[0.0])", "1"},
+      {"local t = {}; local a = [t.weakref()]; print(typeof a[0]); foreach (v in a) print(\" \" + typeof v)",
+       "table table"},
+      {"local a = []; foreach (v in a) print(v); print(\"empty\")", "empty"},
+  };
+  ExpectCases(cases);
+}
+
 TEST(SqContainers, Arrays) {
   const SqCase cases[] = {
       {"local a = [3,1,2]; a.sort(); a.append(9); a.insert(0, 0); print(a.len() + \" \" + a[0] + a[1] + a[4] + a.top())",
