@@ -30,7 +30,6 @@
 #include "platform/win/SdlBackend.h"
 #include "platform/win/WinApi.h"
 #include "program/AnimatedSkeletonFactory.h"
-#include "program/AnimationAgentsStandIn.h"
 #include "program/AnimNodesScriptAdapter.h"
 #include "program/AnimationScriptClasses.h"
 #include "program/AnimatixPanelsReport.h"
@@ -193,8 +192,8 @@ int main(int argc, char** argv)
         sceneEntities.Report(out, world.GetWorld());
         ReportAnimatixPanels(world.GetWorld(), sceneEntities.GetKinds().GetContext().GetAnimatixManager(), out);
     });
-    standIns.Add("map command (the sample level's scripts load it; its creatures, their NPC and the ragdolls' cuts "
-                 "built from its description)");
+    standIns.Add("map command (the sample level's scripts load it; the ragdolls' cuts and the held kit assets "
+                 "taken from its description)");
     report.AddSection("world", [&world, &levelLoader](CReportWriter& out) {
         world.Report(out);
         out.Line("levels built by the map stand-in %u, failed %u", levelLoader.GetLoadCount(),
@@ -386,10 +385,8 @@ int main(int argc, char** argv)
     // Skinned entities' skeletons, made on the kit assets' rigs; the level's
     // creatures show them until placed creatures do.
     // They take their bone constraints, IK blockers and agents from the
-    // animation system; move agents answer first, the program's stand-in
-    // agents (the sample creature and prop, moved with leg IK) after them.
-    CAnimationAgentsStandIn animationAgents;
-    animation.GetAnimationSystem().SetAgents(&agents.GetAnimationAgents(&animationAgents));
+    // animation system; the agents are the agents manager's move agents.
+    animation.GetAnimationSystem().SetAgents(&agents.GetAnimationAgents(nullptr));
     // Blend-tree controllers read game time and frame time from the
     // program's clock.
     animation.GetAnimationSystem().SetClock(&system.GetClock());
@@ -421,7 +418,6 @@ int main(int argc, char** argv)
     report.AddSection("animation", [&world, &animation](CReportWriter& out) {
         ReportLevelMachines(world.GetWorld(), animation.GetAnimationSystem(), out);
     });
-    report.AddSection("animation", [&animationAgents](CReportWriter& out) { animationAgents.Report(out); });
     report.AddSection("animation", [&levelCreatures](CReportWriter& out) {
         ReportAnimationStateRoundTrip(levelCreatures.GetAgentId(0), levelCreatures.GetController(0), out);
     });
@@ -655,7 +651,6 @@ int main(int argc, char** argv)
             input.OnFrame();
             messages.DeliverToConsole(consoleWiring.GetConsole());
             autoQuit.OnFrame(system);
-            animationAgents.OnFrame();
             levelCreatures.OnFrame();
             render.OnFrame(system.GetFrameCounter());
         },
@@ -665,7 +660,6 @@ int main(int argc, char** argv)
             // events before the shutdown clears them (their skeletons go
             // with the world).
             levelCreatures.ClearLevelCreatures();
-            animationAgents.ClearControllers();
             animation.GetAnimationSystem().GetBlendTreeFactory().ClearCache();
             CAnimNodesScriptAdapter::LetGoOfEventCursors(world.GetWorld());
             // The level's agents let go of its entities and their bodies

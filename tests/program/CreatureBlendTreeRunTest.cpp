@@ -49,12 +49,6 @@ TEST(ProgramCreatureBlendTreeRun, TheSampleCreaturesNPCControllerAimsFromItsScri
 {
     const SCorvRun run = RunFrames(200);
     ASSERT_EQ(run.status, 0) << run.output;
-    unsigned controllers = 0;
-    ASSERT_EQ(std::sscanf(run.After("report: animation: blend-tree controllers ").c_str(), "%u", &controllers), 1)
-        << run.output;
-    // The stand-in agents hold none: the creature's, the prop's and the
-    // camera rig's controllers are their move agents'.
-    EXPECT_EQ(controllers, 0u) << "none left to the stand-in agents";
     unsigned cached = 0, live = 0;
     ASSERT_EQ(std::sscanf(run.After("report: animation: blend-tree factory: ").c_str(),
                           "cached definitions %u, live controllers %u", &cached, &live),
