@@ -180,8 +180,9 @@ public:
     // bone that maps to no animation bone (or no ragdoll: the call stack is
     // printed).
     int32_t SpawnDecal(const CDecalInfo& info, const Vec3& position, const Vec3& direction, int32_t bone);
-    // The mesh's built decals into the frame (main view, when
-    // r_draw_decals_skinned is on).
+    // The mesh's built decals into the frame's list (main view, when
+    // r_draw_decals_skinned is on), handed with the mesh's bones (its
+    // constant buffer) as their pass-through value.
     void AddRenderItem(SFrameRenderData& frame, uint16_t item, uint32_t passFlags, const AABB& bounds) override;
 
     // ---- Ragdoll (EntitySkinnedMesh_ragdoll.cpp). Calls that need a

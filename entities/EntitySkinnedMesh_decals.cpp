@@ -22,7 +22,6 @@
 namespace
 {
 constexpr uint32_t kMainView = 1;
-constexpr uint32_t kDecalPass = 0;
 
 float RandomSigned(CCrtRandom* random) { return random != nullptr ? float(random->Next()) / 32767.0f * 2.0f - 1.0f : 0.0f; }
 } // namespace
@@ -113,5 +112,5 @@ void CEntitySkinnedMesh::AddRenderItem(SFrameRenderData& frame, uint16_t item, u
         return;
     const SWorldServices& services = GetWorld().GetServices();
     if (services.skinnedDecals != nullptr)
-        services.skinnedDecals->RenderDecals(frame, this, kDecalPass, *services.decalRenderer);
+        services.skinnedDecals->RenderDecals(frame, this, m_constantBuffer, *services.decalRenderer);
 }

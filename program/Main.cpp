@@ -144,7 +144,6 @@ int main(int argc, char** argv)
     CRenderWiring render(system, jobs, switches.report, &physics, &video.GetPlayer());
     render.SetScreenshotFrame(switches.screenshotFrame);
     IRendererService& renderer = render.GetRendererService();
-    standIns.Add("renderer's decal records");
     report.AddSection("render", [&render](CReportWriter& out) { render.Report(out); });
 
     // The world, built on the Init thread, and its answers to the
@@ -153,6 +152,7 @@ int main(int argc, char** argv)
     worldServices.renderer = &renderer;
     worldServices.frame = &render.GetFrameRecord();
     worldServices.sceneRenderer = &render.GetWorldRenderer();
+    worldServices.decalRenderer = &render.GetDecalDrawing();
     // Path finding: the one manager behind the world's path-finding
     // operations and the script API's navigation (the level scripts load
     // the level's navigation into it; QPhysic asks it).
@@ -460,7 +460,7 @@ int main(int argc, char** argv)
     // script world object; the camera-only frames reach it through the
     // scene service.
     CVisibilityWiring visibility(jobs, world, system, render.GetRenderer(), render.GetWorldRenderer(),
-                                 render.GetFrameRecord(), scripts.GetScriptSystem());
+                                 scripts.GetScriptSystem());
     visibility.GetSource().SetFoliageWait([&scene] { scene.GetAreaData().FinishFoliage(); });
     world.GetServices().createVisibilityScene = visibility.MakeFactory(scene.GetAreaData().GetSectorManager());
     scene.SetVisibility(&visibility);

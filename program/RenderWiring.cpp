@@ -113,6 +113,7 @@ void CRenderWiring::Report(CReportWriter& out)
     out.Line("light-volume meshes: %u of 4 read from data/meshes, %u built", renderer.GetLightMeshesRead(),
              4 - renderer.GetLightMeshesRead());
     out.Line("decal pools: %s", m_decals.GetStaticPool() != 0 && m_decals.GetSkinnedPool() != 0 ? "made" : "none");
+    m_decalDrawing.Report(out);
     out.Line("textures: described by thumbnails %u, resident %u, streamed %u, evicted %llu",
              renderer.GetThumbnailCache().Count(), CountResidentTextures(renderer),
              renderer.GetResidency().GetStreamingList().Count(),

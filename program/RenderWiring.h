@@ -16,6 +16,7 @@
 #include "platform/gpu/Device.h"
 #include "platform/gpu/gl/GlBackend.h"
 #include "platform/gpu/null/NullBackend.h"
+#include "program/DecalDrawing.h"
 #include "program/RendererService.h"
 #include "render/Renderer.h"
 #include "render/SceneRenderParams.h"
@@ -68,6 +69,8 @@ public:
     // The foliage instance buffer, made and released through the scene
     // service.
     CInstanceBuffer& GetInstanceBuffer() { return m_instances; }
+    // The world's decal drawing on the decal renderer.
+    IDecalRenderer& GetDecalDrawing() { return m_decalDrawing; }
 
     // frame: the frame number at which one PNG screenshot of the output
     // size is requested (CORV_SCREENSHOT_FRAMES); 0 none.
@@ -105,5 +108,6 @@ private:
     CWorldSceneRenderer m_worldRenderer{m_renderer, m_scene};
     CInstanceBuffer m_instances{m_renderer};
     CDecalRenderer m_decals{m_renderer};
+    CDecalDrawing m_decalDrawing{m_decals};
     long m_screenshotFrame = 0;
 };

@@ -85,20 +85,26 @@ void CSoundService::SetPauseState(int state)
 
 void CSoundService::SetGameMode(bool paused)
 {
-    if (m_engine)
-        m_engine->SetGameMode(paused);
+    if (!m_engine)
+        return;
+    m_engine->SetGameMode(paused);
+    ++m_gameModeCalls[paused ? 1 : 0];
 }
 
 void CSoundService::SetMusicPaused(bool pause, bool gui)
 {
-    if (m_engine)
-        m_engine->SetMusicPaused(pause, gui);
+    if (!m_engine)
+        return;
+    m_engine->SetMusicPaused(pause, gui);
+    ++m_musicPauseCalls[pause ? 1 : 0];
 }
 
 void CSoundService::SetGuiPaused(bool pause)
 {
-    if (m_engine)
-        m_engine->SetGuiPaused(pause);
+    if (!m_engine)
+        return;
+    m_engine->SetGuiPaused(pause);
+    ++m_guiPauseCalls[pause ? 1 : 0];
 }
 
 bool CSoundService::IsEventPlaying(const char* eventName)
@@ -230,5 +236,9 @@ void CSoundService::Report(CReportWriter& out)
             playing += (playing.empty() ? "" : ", ") + instance->eventName +
                        (m_engine->IsAudible(*instance) ? " audible" : " silent");
     out.Line("sound: events playing: %s", playing.empty() ? "none" : playing.c_str());
+    out.Line("sound: pauses: game paused %u, resumed %u; focus: music paused %u, resumed %u, gui paused %u, "
+             "resumed %u",
+             m_gameModeCalls[1], m_gameModeCalls[0], m_musicPauseCalls[1], m_musicPauseCalls[0], m_guiPauseCalls[1],
+             m_guiPauseCalls[0]);
 
 }

@@ -96,7 +96,8 @@ public:
     // the banks, the engine's instances, updates and audible counts by
     // category, the memory the layer holds, the sound state with the
     // categories' volumes and duck factors, the reverb, the occludable
-    // instances and the events playing.
+    // instances and the events playing; the pause calls of the game (its
+    // pause flags) and of the window's focus that reached an engine.
     void Report(CReportWriter& out);
 
 private:
@@ -115,4 +116,9 @@ private:
     std::vector<CSoundInstance*> m_held;
     int m_creations = 0;
     std::atomic<uint32_t> m_frameUpdates{0};
+    // The application's pause calls that reached an engine: [0] resumes,
+    // [1] pauses.
+    uint32_t m_gameModeCalls[2] = {};
+    uint32_t m_musicPauseCalls[2] = {};
+    uint32_t m_guiPauseCalls[2] = {};
 };

@@ -10,6 +10,7 @@
 #include "script/ScriptSymbol.h"
 #include "script/ScriptSystem.h"
 #include "world/EntityCamera.h"
+#include "world/FrameRenderData.h"
 #include "world/SceneObjects.h"
 #include "world/World.h"
 
@@ -22,8 +23,8 @@ constexpr int kShadowCasterScale = 4;
 } // namespace
 
 CWorldVisibilitySource::CWorldVisibilitySource(const CWorldService& world, CSystem& system, CRenderer& renderer,
-                                               IWorldRenderer& sceneRenderer, IRenderFrameRecord& frame)
-    : m_world(world), m_system(system), m_renderer(renderer), m_sceneRenderer(sceneRenderer), m_frame(frame)
+                                               IWorldRenderer& sceneRenderer)
+    : m_world(world), m_system(system), m_renderer(renderer), m_sceneRenderer(sceneRenderer)
 {
 }
 
@@ -60,10 +61,10 @@ void CWorldVisibilitySource::AddToRenderList(CEntity& owner, CRenderList& list, 
 {
     m_adds.fetch_add(1, std::memory_order_relaxed);
     owner.AddToRenderList(list, userValue, viewMask, box);
-    // The entities draw into the world's frame record; without one (no
-    // drawing entities yet) the call stops here.
-    if (SFrameRenderData* data = m_frame.GetRenderData())
-        owner.AddRenderItem(*data, userValue, viewMask, box);
+    // What the entity draws beside its own records (the decals on it, a
+    // placed decal) goes into the same list.
+    SFrameRenderData data{list};
+    owner.AddRenderItem(data, userValue, viewMask, box);
 }
 
 CRenderList* CWorldVisibilitySource::AcquireRenderList() { return &m_renderer.GetMainFrame().AcquireRenderList(); }
@@ -178,9 +179,8 @@ private:
 };
 
 CVisibilityWiring::CVisibilityWiring(CJobManager& jobs, const CWorldService& world, CSystem& system,
-                                     CRenderer& renderer, IWorldRenderer& sceneRenderer, IRenderFrameRecord& frame,
-                                     CScriptSystem& scripts)
-    : m_jobs(jobs), m_source(world, system, renderer, sceneRenderer, frame), m_events(scripts)
+                                     CRenderer& renderer, IWorldRenderer& sceneRenderer, CScriptSystem& scripts)
+    : m_jobs(jobs), m_source(world, system, renderer, sceneRenderer), m_events(scripts)
 {
 }
 

@@ -33,10 +33,10 @@ class CWorldService;
 class CWorldVisibilitySource : public IVisibilityWorld
 {
 public:
-    // None owned; all outlive the source. frame: the world's frame record
-    // (its render data is what the entities' draw operation takes).
+    // None owned; all outlive the source. An entity added to a render list
+    // also draws into that list what it carries (AddRenderItem).
     CWorldVisibilitySource(const CWorldService& world, CSystem& system, CRenderer& renderer,
-                           IWorldRenderer& sceneRenderer, IRenderFrameRecord& frame);
+                           IWorldRenderer& sceneRenderer);
     // What the render lists wait for before they end (the foliage job).
     void SetFoliageWait(std::function<void()> wait) { m_foliageWait = std::move(wait); }
 
@@ -70,7 +70,6 @@ private:
     CSystem& m_system;
     CRenderer& m_renderer;
     IWorldRenderer& m_sceneRenderer;
-    IRenderFrameRecord& m_frame;
     std::function<void()> m_foliageWait;
     std::atomic<uint64_t> m_adds{0};
 };
@@ -91,7 +90,7 @@ class CVisibilityWiring
 public:
     // None owned; all outlive the wiring.
     CVisibilityWiring(CJobManager& jobs, const CWorldService& world, CSystem& system, CRenderer& renderer,
-                      IWorldRenderer& sceneRenderer, IRenderFrameRecord& frame, CScriptSystem& scripts);
+                      IWorldRenderer& sceneRenderer, CScriptSystem& scripts);
     ~CVisibilityWiring();
 
     // The world's factory: the scene with this wiring's sources, its grids

@@ -268,7 +268,8 @@ void CDecalManager::OnMeshDeleted(CEntity* mesh)
         m_meshes.Remove(mesh);
 }
 
-void CDecalManager::RenderDecals(SFrameRenderData& frame, CEntity* mesh, uint32_t pass, IDecalRenderer& renderer)
+void CDecalManager::RenderDecals(SFrameRenderData& frame, CEntity* mesh, uint32_t passThrough,
+                                 IDecalRenderer& renderer)
 {
     SDecals* list = FindList(mesh);
     if (list == nullptr)
@@ -279,7 +280,7 @@ void CDecalManager::RenderDecals(SFrameRenderData& frame, CEntity* mesh, uint32_
             continue;
         decal->drawing.exchange(1);
         if (decal->writing.load() == 0 && decal->vertices != nullptr)
-            renderer.DrawSkinnedDecals(frame, *mesh, *decal, pass);
+            renderer.DrawSkinnedDecals(frame, *mesh, *decal, passThrough);
         decal->drawing.exchange(0);
     }
 }

@@ -139,9 +139,11 @@ public:
     // The mesh is being destroyed: its built decals go now, those still
     // being built when their job ends.
     void OnMeshDeleted(CEntity* mesh);
-    // Hands every built decal of the mesh to the renderer, skipping those
-    // whose vertices are being written.
-    void RenderDecals(SFrameRenderData& frame, CEntity* mesh, uint32_t pass, IDecalRenderer& renderer);
+    // Hands every built decal of the mesh to the renderer with passThrough,
+    // skipping those whose vertices are being written. Runs on the thread
+    // that fills the frame's list (a render-list job), while the main thread
+    // changes no decal: it reads the lists and flips only drawing flags.
+    void RenderDecals(SFrameRenderData& frame, CEntity* mesh, uint32_t passThrough, IDecalRenderer& renderer);
     // "PauseAnimation" on the mesh's decal with that id: 1; else -1.
     int32_t Command(CEntity* mesh, int64_t id, const String& name, float value);
     // Once a frame after the world tick (paused too, with 0): visibility

@@ -41,6 +41,10 @@ function GetById(id)
     return ::CEntity.GetById(id)
 }
 
+// The game's pause changed (the application's pause flags): nothing of the
+// scripts' own pauses with it yet.
+function SetPaused(paused) {}
+
 // The player's user object: the input asks it whether the player is active
 // and may move (always, until the game's own scripts decide), the player's
 // behaviour tells it of jumps (forward or not) and landings (the fall

@@ -1,11 +1,13 @@
 // Decals, static ("Util" vertices placed by ObjectToWorld) and SKINNED (the
 // skinned mesh's vertices, mesh.glsli). Texture coordinates are the
 // vertices' own; with UV_SCROLL (the only form whose records carry the
-// scroll vector) times DecalUVScaleScroll.xy and moved by its zw times the
-// game time (view register 14.w). DecalEmissiveAlphaEnv
+// scroll vector) times DecalUVScaleScroll.xy and moved by its zw (the
+// decal's animated offset). DecalEmissiveAlphaEnv
 // is (emissive strength, alpha (times the decal's fade), environment
 // strength, unused); DecalTBN's three registers take a tangent-space
-// normal to world space (column forms, like ObjectToWorld).
+// normal to world space (column forms, like ObjectToWorld). SKINNED decals
+// fade with their part of the mesh: DecalDissolveAlpha is the part's
+// remaining opacity - 1 (0 while it is whole).
 // ONLY_NORMALS (G-buffer pass): the normal map (slot 1) turned to view
 //   space replaces the surface's normal where the first texture's alpha x
 //   alpha reaches 1/2 (USE_ALPHA_TEST always applies here).
@@ -28,6 +30,9 @@ layout(std140, binding = 1) uniform PerDraw
     vec4 DecalEmissiveAlphaEnv;
 #ifndef ONLY_NORMALS
     vec4 DecalAllowMirror;
+#endif
+#ifdef SKINNED
+    float DecalDissolveAlpha;
 #endif
 };
 #ifdef SKINNED
@@ -53,7 +58,7 @@ void main()
     gl_Position = vec4(world, 1.0) * VIEW_PROJECTION;
     vec2 uv = UV0;
 #ifdef UV_SCROLL
-    uv = uv * DecalUVScaleScroll.xy + DecalUVScaleScroll.zw * ViewRegister[14].w;
+    uv = uv * DecalUVScaleScroll.xy + DecalUVScaleScroll.zw;
 #endif
     TexCoord = uv;
     WorldPosition = world;
@@ -109,6 +114,9 @@ void main()
     vec2 uv = DecalCoordinates();
     vec4 first = texture(First, uv);
     float alpha = first.a * DecalEmissiveAlphaEnv.y;
+#ifdef SKINNED
+    alpha *= 1.0 + DecalDissolveAlpha;
+#endif
 #ifdef ONLY_NORMALS
     if (alpha < 0.5)
         discard;

@@ -18,6 +18,7 @@ constexpr uint32_t kDecalColourBucket = 22;
 constexpr uint32_t kDecalFlags = 129;
 constexpr uint32_t kStaticDecalFormat = 3;
 constexpr uint32_t kTriangleBytes = 72;
+constexpr uint32_t kSkinnedVertexBytes = 32;
 
 // m as three column forms: register i holds column i, so the shaders get
 // output i of the row-vector transform as dot(register i, (p, 1)), as for
@@ -179,4 +180,116 @@ void CDecalRenderer::DrawStaticDecal(CRenderList& list, const SStaticDecal& deca
     const float mirrorFlag[4] = {mirrored ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f};
     list.SetShaderConstant(74, mirrorFlag, 16);
     list.EndShaderConstants();
+}
+
+uint32_t CDecalRenderer::DrawSkinnedDecals(CRenderList& list, ISkinnedDecalMesh& mesh, const uint16_t* parts,
+                                           uint32_t partCount, uint16_t passThrough,
+                                           const SSkinnedDecalMaterial& material)
+{
+    SGeometryBuffer* pool = m_renderer.FindGeometry(m_skinnedPool);
+    if (partCount == 0 || parts == nullptr || pool == nullptr || material.vertices == nullptr)
+        return 0;
+    const Vec3 centre = mesh.GetWorldPosition();
+    const Vec3 half(material.halfSize, material.halfSize, material.halfSize);
+    const Vec3 boundsMin = centre - half, boundsMax = centre + half;
+    const float visibility = mesh.GetVisibility(boundsMin, boundsMax);
+    if (!(visibility > 0.0f))
+        return 0;
+
+    const uint64_t key = uint64_t(mesh.GetEntityId()) * 65536u + material.sortValue + (material.mode == 2 ? 10000u : 0u);
+    const uint32_t mode = material.mode <= 2 ? material.mode : 0;
+    const uint32_t displacement = material.displacement ? 3 : 0;
+    const uint16_t environmentTexture = material.type == 1 || material.type == 3
+                                            ? mesh.GetEnvironmentMap(boundsMin, boundsMax)
+                                            : material.environment;
+    float parameters[4];
+    std::memcpy(parameters, material.parameters, sizeof(parameters));
+    parameters[1] *= visibility;
+    // A part's vertices, whole triangles only; none for a part the decal
+    // was not cut for.
+    auto rangeOf = [&material](uint16_t part, uint32_t& start) -> uint32_t {
+        if (part >= material.partCount)
+            return 0;
+        start = material.partStarts[part];
+        const uint32_t end = part + 1u < material.partCount ? material.partStarts[part + 1] : material.vertexCount;
+        return end > start && end <= material.vertexCount ? (end - start) / 3 * 3 : 0;
+    };
+
+    CDynamicVertexPool vertices(*pool);
+    uint32_t runs = 0;
+    for (uint32_t begin = 0; begin < partCount;)
+    {
+        const float value = mesh.GetPartValue(parts[begin]);
+        uint32_t end = begin + 1;
+        while (end < partCount && mesh.GetPartValue(parts[end]) == value)
+            ++end;
+        uint32_t count = 0;
+        for (uint32_t p = begin; p < end; ++p)
+        {
+            uint32_t start = 0;
+            count += rangeOf(parts[p], start);
+        }
+        const uint32_t runBegin = begin;
+        begin = end;
+        if (count == 0)
+            continue;
+        uint32_t first = 0;
+        uint8_t* out = vertices.Lock(count, first);
+        if (out == nullptr)
+            return runs;
+        for (uint32_t p = runBegin; p < end; ++p)
+        {
+            uint32_t start = 0;
+            const uint32_t n = rangeOf(parts[p], start);
+            std::memcpy(out, material.vertices + size_t(start) * kSkinnedVertexBytes, size_t(n) * kSkinnedVertexBytes);
+            out += size_t(n) * kSkinnedVertexBytes;
+        }
+        vertices.Unlock(0);
+        ++runs;
+
+        const float dissolve = value - 1.0f;
+        auto record = [&](uint32_t bucket, uint32_t pass) {
+            SDrawRecord& r = *list.AddItem();
+            r.bucket = bucket;
+            r.flags = kDecalFlags;
+            for (int c = 0; c < 3; ++c)
+            {
+                r.boundsMin[c] = boundsMin[c];
+                r.boundsMax[c] = boundsMax[c];
+            }
+            r.sortKey = key;
+            r.geometry = m_skinnedPool;
+            r.count = count;
+            r.baseVertex = int32_t(first);
+            r.constantBuffer = passThrough;
+            r.shaderProgram = GetShader(true, pass * 6 + displacement + mode);
+            r.constantBlock = list.BeginShaderConstants(m_renderer.FindShader(r.shaderProgram));
+            if (material.mode == 2)
+                list.SetShaderConstant(72, material.scroll, 16);
+            list.SetShaderConstant(75, &dissolve, 4);
+            list.SetShaderConstant(73, parameters, 16);
+            return &r;
+        };
+        if (material.normalMap != 0)
+        {
+            SDrawRecord& normals = *record(kDecalNormalBucket, 0);
+            normals.blendState = 1;
+            normals.depthStencilState = 15;
+            normals.pixelTextures[0] = material.textures[0];
+            normals.pixelTextures[1] = material.normalMap;
+            list.EndShaderConstants();
+        }
+        SDrawRecord& colour = *record(kDecalColourBucket, 1);
+        colour.blendState = 8;
+        colour.depthStencilState = 23;
+        colour.pixelTextures[0] = material.textures[0];
+        colour.pixelTextures[1] = material.textures[1];
+        colour.pixelTextures[2] = material.textures[2];
+        colour.pixelTextures[3] = material.normalMap;
+        colour.pixelTextures[4] = environmentTexture;
+        const float noMirror[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        list.SetShaderConstant(74, noMirror, 16);
+        list.EndShaderConstants();
+    }
+    return runs;
 }

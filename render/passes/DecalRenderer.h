@@ -1,16 +1,18 @@
 #pragma once
 
-// CDecalRenderer: turns placed decals into draw records of the opaque
-// passes: with a normal map, one in bucket 15 (G-buffer pass, normals),
-// and always one in bucket 22 (compose pass, colour). It owns the static
-// decals' vertex pool (vertex format 3, 24 bytes a vertex, three a
-// triangle), the skinned decals' pool (format 2, 500000 vertices) and the
-// two sets of twelve "decal" permutations (resources/PassShaderKeys.h).
+// CDecalRenderer: turns placed decals and the decals cut from skinned
+// meshes into draw records of the opaque passes: with a normal map, one in
+// bucket 15 (G-buffer pass, normals), and always one in bucket 22 (compose
+// pass, colour). It owns the static decals' vertex pool (vertex format 3, 24
+// bytes a vertex, three a triangle), the skinned decals' pool (format 2, 32
+// bytes a vertex, 500000 vertices) and the two sets of twelve "decal"
+// permutations (resources/PassShaderKeys.h).
 //
 // Made at start-up after the particle renderer (Init) and released at
-// shutdown (Release), on the main thread; DrawStaticDecal on the thread
-// that writes the given render list. A failed pool lock drops the decal for
-// the frame, silently.
+// shutdown (Release), on the main thread; DrawStaticDecal and
+// DrawSkinnedDecals on the thread that writes the given render list (the
+// pools take their own lock). A failed pool lock drops the decal (or the
+// rest of a mesh's decal) for the frame, silently.
 
 #include "core/Matrix44.h"
 #include "core/Vec3.h"
@@ -39,6 +41,45 @@ struct SStaticDecal
     float scroll[4] = {};
     float parameters[4] = {};
     uint32_t entityId = 0;
+};
+
+// A decal cut from a skinned mesh: its geometry, by mesh part, and how it
+// looks.
+struct SSkinnedDecalMaterial
+{
+    const uint8_t* vertices = nullptr;    // 32 bytes a vertex
+    uint32_t vertexCount = 0;
+    // Per part of the mesh, its first vertex: a part's vertices run to the
+    // next part's first, the last part's to vertexCount.
+    const uint32_t* partStarts = nullptr;
+    uint32_t partCount = 0;
+    int32_t type = 0;                     // 0..3, as a placed decal's
+    uint16_t textures[3] = {};
+    uint16_t normalMap = 0;               // 0 none
+    uint16_t environment = 0;             // its own environment texture
+    uint32_t mode = 0;                    // 0 plain, 1 alpha-tested, 2 UV-scrolled
+    uint8_t displacement = 0;
+    float scroll[4] = {};
+    float parameters[4] = {};
+    float halfSize = 0.0f;                // the bounds around the mesh
+    uint32_t sortValue = 0;
+};
+
+// What the skinned-decal drawing asks of the mesh that carries the decals
+// (on the drawing thread; reads only).
+class ISkinnedDecalMesh
+{
+public:
+    virtual ~ISkinnedDecalMesh() = default;
+    virtual Vec3 GetWorldPosition() = 0;
+    virtual uint32_t GetEntityId() = 0;
+    // The mesh's value of a part, 1 when it has none; consecutive parts of
+    // equal value draw as one run.
+    virtual float GetPartValue(uint16_t part) = 0;
+    // The mesh's visibility factor for the box; 0 or less draws nothing.
+    virtual float GetVisibility(const Vec3& boxMin, const Vec3& boxMax) = 0;
+    // The world's environment map for the box.
+    virtual uint16_t GetEnvironmentMap(const Vec3& boxMin, const Vec3& boxMax) = 0;
 };
 
 // What the world answers for the environment choice.
@@ -81,6 +122,12 @@ public:
 
     void DrawStaticDecal(CRenderList& list, const SStaticDecal& decal, float fade,
                          const SDecalEnvironment& environment);
+
+    // The decal on the mesh's parts (in the order given), one run of
+    // records for each stretch of parts of equal value; passThrough is the
+    // records' constant buffer (the mesh's bones). Answers the runs drawn.
+    uint32_t DrawSkinnedDecals(CRenderList& list, ISkinnedDecalMesh& mesh, const uint16_t* parts,
+                               uint32_t partCount, uint16_t passThrough, const SSkinnedDecalMaterial& material);
 
     uint16_t GetStaticPool() const { return m_staticPool; }
     uint16_t GetSkinnedPool() const { return m_skinnedPool; }

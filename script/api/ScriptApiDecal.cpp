@@ -1,5 +1,6 @@
 // QDecal: decals on what a ray hit, their removal, and commands to the
 // decals on skinned meshes.
+#include "entities/EntitySkinnedMesh.h"
 #include "physics/PhysicsContactInfo.h"
 #include "physics/PhysicsConversions.h"
 #include "script/api/ScriptApiState.h"
@@ -24,8 +25,15 @@ int32_t DecalSpawn(CDecalInfo* info, CPhysicsContactInfo* hit)
     if (!info || !hit || !hit->info.owner)
         return 0;
     CEntity& target = *hit->info.owner;
+    if (hit->info.ownerKind == POK_RAGDOLL_BONE)
+    {
+        // A ragdoll bone's hit: the mesh cuts the decal from itself; the
+        // call answers 0 whatever it made.
+        if (auto* mesh = IsSkinnedMesh(&target) ? dynamic_cast<CEntitySkinnedMesh*>(&target) : nullptr)
+            mesh->SpawnDecal(*info, HkToVec3(hit->hitPosition), HkToVec3(hit->hitNormal), hit->info.bone);
+        return 0;
+    }
     if (hit->info.ownerKind != POK_ENTITY)
-        // Decals on skinned meshes are placed by the mesh and answer 0.
         return 0;
     if (info->m_sizeX <= 0.0f || info->m_sizeY <= 0.0f || !hit->HitMaterialAllowsDecals() || !target.IsAttached())
         return 0;
@@ -40,10 +48,8 @@ int32_t DecalSpawn(CDecalInfo* info, CPhysicsContactInfo* hit)
 int32_t DecalSpawnFromPosForSkinnedMesh(CEntity* entity, CDecalInfo* info, Vec3& position, Vec3& normal,
                                         int32_t bone)
 {
-    // The skinned mesh places its own decals; until it is bound here no
-    // entity takes one.
-    (void)entity, (void)info, (void)position, (void)normal, (void)bone;
-    return -1;
+    auto* mesh = info && IsSkinnedMesh(entity) ? dynamic_cast<CEntitySkinnedMesh*>(entity) : nullptr;
+    return mesh ? mesh->SpawnDecal(*info, position, normal, bone) : -1;
 }
 
 void DecalDestroy(int32_t id, float fadeTime)

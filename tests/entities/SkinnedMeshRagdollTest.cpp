@@ -382,13 +382,15 @@ struct CDecalFixtureMesh : CFixtureSkinnedMesh
 
 struct SCountingDecalRenderer : IDecalRenderer
 {
-    void DrawSkinnedDecals(SFrameRenderData&, CEntity& mesh, const SSkinnedDecal&, uint32_t pass) override
+    void DrawSkinnedDecals(SFrameRenderData&, CEntity& mesh, const SSkinnedDecal&, uint32_t passThrough) override
     {
         ++draws;
         lastMesh = &mesh;
+        lastPassThrough = passThrough;
     }
     int draws = 0;
     CEntity* lastMesh = nullptr;
+    uint32_t lastPassThrough = 0;
 };
 
 // Two chunks of the fixture mesh under the dummy's rig and ragdoll, with a
@@ -492,6 +494,7 @@ TEST_F(SkinnedMeshDecalTest, DecalsAreDrawnCopiedToPartsAndDroppedAtDetach)
     mesh->AddRenderItem(frame, 0, 1, box);
     EXPECT_EQ(renderer.draws, 1);
     EXPECT_EQ(renderer.lastMesh, mesh);
+    EXPECT_EQ(renderer.lastPassThrough, mesh->GetConstantBuffer()) << "the decals are skinned with the mesh's bones";
     r_draw_decals_skinned.SetInt(0);
     mesh->AddRenderItem(frame, 0, 1, box);
     r_draw_decals_skinned.SetInt(1);

@@ -37,8 +37,8 @@ TEST(ProgramRun, ReportAndFixedFrameMakeARepeatableRun)
         EXPECT_TRUE(run.Has(section)) << section << "\n" << run.output;
     // The stand-ins are listed once at start-up.
     EXPECT_EQ(run.output.find("Stand-ins: "), run.output.rfind("Stand-ins: "));
-    EXPECT_NE(run.After("Stand-ins: ").find("renderer's decal records"), std::string::npos)
-        << run.output;
+    EXPECT_NE(run.After("Stand-ins: ").find("map command"), std::string::npos) << run.output;
+    EXPECT_EQ(run.After("Stand-ins: ").find("decal"), std::string::npos) << "the decals draw through the renderer";
 }
 
 namespace

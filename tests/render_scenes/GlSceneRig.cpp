@@ -7,6 +7,8 @@
 #include "render/DynamicVertexPool.h"
 #include "render/util/RenderMath.h"
 #include "resources/ObjectShaderParams.h"
+#include "resources/RenderServices.h"
+#include "resources/SkinnedVertex.h"
 #include "resources/ShaderRes.h"
 
 #include <SDL2/SDL.h>
@@ -236,6 +238,8 @@ CGlSceneRig::~CGlSceneRig()
 {
     if (m_decals)
         m_decals->Release();
+    if (m_bones != 0)
+        m_renderer->ReleaseConstantBuffer(m_bones);
     for (CShaderRes* shader : m_shaders)
         shader->Release();
     m_shaders.clear();
@@ -492,6 +496,78 @@ void CGlSceneRig::AddDecal(const Vec3& centre, float radius)
     decal.textures[0] = m_decalTexture;
     decal.parameters[1] = 1.0f;
     m_decals->DrawStaticDecal(Frame().GetRenderList(0), decal, 1.0f, SDecalEnvironment());
+}
+
+namespace
+{
+// The skinned-decal mesh of the rig: at its centre, whole or dissolving.
+class CRigSkinnedMesh : public ISkinnedDecalMesh
+{
+public:
+    CRigSkinnedMesh(const Vec3& position, float partValue) : m_position(position), m_partValue(partValue) {}
+    Vec3 GetWorldPosition() override { return m_position; }
+    uint32_t GetEntityId() override { return 1; }
+    float GetPartValue(uint16_t) override { return m_partValue; }
+    float GetVisibility(const Vec3&, const Vec3&) override { return 1.0f; }
+    uint16_t GetEnvironmentMap(const Vec3&, const Vec3&) override { return 0; }
+
+private:
+    Vec3 m_position;
+    float m_partValue;
+};
+} // namespace
+
+void CGlSceneRig::AddSkinnedDecal(const Vec3& centre, float radius, const Vec3& offset, float partValue)
+{
+    // The bone buffer holds the shaders' whole bone block; bone 0 moves by
+    // offset (three column forms).
+    constexpr uint32_t kBoneBytes = 192 * 16;
+    if (m_bones == 0)
+        m_bones = m_renderer->CreateConstantBuffer(kBoneBytes);
+    std::vector<float> bones(kBoneBytes / 4, 0.0f);
+    const float columns[12] = {1, 0, 0, offset.x, 0, 1, 0, offset.y, 0, 0, 1, offset.z};
+    std::memcpy(bones.data(), columns, sizeof(columns));
+    uint8_t header[6];
+    const uint32_t bytes = kBoneBytes;
+    std::memcpy(header, &m_bones, 2);
+    std::memcpy(header + 2, &bytes, 4);
+    m_renderer->BeginCommand(RENDER_COMMAND_CONSTANT_DATA, sizeof(header) + bytes);
+    m_renderer->WriteCommandData(header, sizeof(header));
+    m_renderer->WriteCommandData(bones.data(), bytes);
+    m_renderer->EndCommand();
+
+    // Two triangles of skinned vertices just above the floor, bound wholly
+    // to bone 0.
+    const float y = centre.y + 0.002f;
+    auto corner = [&](float x, float z, float u, float v) {
+        SSkinnedVertex vertex;
+        vertex.position[0] = FloatToHalf(x);
+        vertex.position[1] = FloatToHalf(y);
+        vertex.position[2] = FloatToHalf(z);
+        vertex.position[3] = FloatToHalf(1.0f);
+        vertex.colour = 0xFFFFFFFFu;
+        vertex.texCoord[0] = FloatToHalf(u);
+        vertex.texCoord[1] = FloatToHalf(1.0f - v);
+        vertex.weights[0] = 255;
+        return vertex;
+    };
+    const SSkinnedVertex corners[4] = {corner(centre.x - radius, centre.z + radius, 0, 1),
+                                       corner(centre.x + radius, centre.z + radius, 1, 1),
+                                       corner(centre.x + radius, centre.z - radius, 1, 0),
+                                       corner(centre.x - radius, centre.z - radius, 0, 0)};
+    const SSkinnedVertex triangles[6] = {corners[0], corners[1], corners[2], corners[0], corners[2], corners[3]};
+    const uint32_t partStart = 0;
+    SSkinnedDecalMaterial material;
+    material.vertices = reinterpret_cast<const uint8_t*>(triangles);
+    material.vertexCount = 6;
+    material.partStarts = &partStart;
+    material.partCount = 1;
+    material.textures[0] = m_decalTexture;
+    material.parameters[1] = 1.0f;
+    material.halfSize = radius;
+    CRigSkinnedMesh mesh(centre + offset, partValue);
+    const uint16_t parts[1] = {0};
+    m_decals->DrawSkinnedDecals(Frame().GetRenderList(0), mesh, parts, 1, m_bones, material);
 }
 
 SRenderFlareSource& CGlSceneRig::AddFlareSource(const Vec3& position, float size, uint32_t querySize,

@@ -119,6 +119,10 @@ public:
     // A decal lying on the floor: a red disc of radius around centre,
     // through the decal renderer.
     void AddDecal(const Vec3& centre, float radius);
+    // The same disc as a decal cut from a skinned mesh: its vertices at
+    // centre, moved by the mesh's one bone (a translation by offset), its
+    // part of the mesh at value partValue (1 whole, below 1 dissolving).
+    void AddSkinnedDecal(const Vec3& centre, float radius, const Vec3& offset, float partValue);
     // A flare entity's source at position: an additive white billboard of
     // half size with an occlusion test of querySize pixels fading at
     // fadeSpeed a second.
@@ -167,6 +171,7 @@ private:
     std::vector<std::string> m_refusals;
     uint16_t m_geometry = 0;
     uint32_t m_localCasters = 0;
+    uint16_t m_bones = 0;   // the skinned decals' bone buffer
 };
 
 // The tests' fixture: a rig that must open, and no message of the GL

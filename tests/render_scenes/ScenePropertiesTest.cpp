@@ -1,6 +1,7 @@
 // Properties of the whole frame on OpenGL: each shadowed light darkens the
 // floor behind the box and leaves the open floor as it was; a flare fades
-// when its occlusion quad is hidden and stays when it is not.
+// when its occlusion quad is hidden and stays when it is not; a skinned
+// decal is drawn where its bone puts it, fainter while its part dissolves.
 #include "GlSceneRig.h"
 
 namespace scene_test
@@ -81,6 +82,50 @@ TEST_F(ScenePropertiesTest, AFlareFadesWhenItsOcclusionQuadIsHidden)
     EXPECT_GT(seen.back(), seen.front() + 100) << "it faded in";
     EXPECT_GT(behind.front(), withoutHidden.Sum() + 100) << "just hidden: still showing";
     EXPECT_LT(behind.back(), withoutHidden.Sum() + 15) << "hidden: faded out";
+}
+
+// The red disc cut from a skinned mesh, on the floor in front of the box:
+// drawn at its vertices with the bone at rest, moved with the bone (and
+// gone from where it was), and half as strong on a part half dissolved.
+TEST_F(ScenePropertiesTest, ASkinnedDecalFollowsItsBoneAndFadesWithItsPart)
+{
+    const Vec3 centre(0.0f, 0.0f, 0.6f), offset(-1.4f, 0.0f, 0.4f);
+    uint32_t cx = 0, cy = 0, mx = 0, my = 0;
+    rig.ScreenOf(centre, cx, cy);
+    rig.ScreenOf(centre + offset, mx, my);
+    struct SCase
+    {
+        const char* name;
+        bool decal;
+        Vec3 offset;
+        float partValue;
+    };
+    const SCase cases[] = {{"no decal", false, Vec3(0, 0, 0), 1.0f},
+                           {"at rest", true, Vec3(0, 0, 0), 1.0f},
+                           {"moved by its bone", true, offset, 1.0f},
+                           {"half dissolved", true, Vec3(0, 0, 0), 0.5f}};
+    // Red over green at the disc's centre and where the bone moves it.
+    int atCentre[4] = {}, atMoved[4] = {};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(cases[i].name);
+        rig.BeginScene();
+        rig.SetSun(Vec3(-0.5f, -1.0f, -0.4f), Vec3(0.9f, 0.88f, 0.8f), false);
+        if (cases[i].decal)
+            rig.AddSkinnedDecal(centre, 0.5f, cases[i].offset, cases[i].partValue);
+        const std::vector<uint8_t> picture = rig.Render();
+        ASSERT_FALSE(picture.empty());
+        const SRgb c = MeanAt(picture, cx, cy), m = MeanAt(picture, mx, my);
+        atCentre[i] = c.r - c.g;
+        atMoved[i] = m.r - m.g;
+    }
+    EXPECT_TRUE(rig.Problems().empty()) << rig.Problems().front();
+    EXPECT_GT(atCentre[1], atCentre[0] + 60) << "the disc at rest";
+    EXPECT_NEAR(atMoved[1], atMoved[0], 6) << "nothing where the bone did not put it";
+    EXPECT_GT(atMoved[2], atMoved[0] + 60) << "the disc moved with its bone";
+    EXPECT_NEAR(atCentre[2], atCentre[0], 6) << "and gone from its rest place";
+    EXPECT_GT(atCentre[3], atCentre[0] + 15) << "a dissolving part's disc still shows";
+    EXPECT_LT(atCentre[3], atCentre[1] - 15) << "but fainter";
 }
 
 } // namespace
