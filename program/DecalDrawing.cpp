@@ -91,6 +91,8 @@ void CDecalDrawing::DrawStaticDecal(SFrameRenderData& frame, CEntityDecal& decal
         environment.blackCube = HandleOf(scene->GetDefaultEnvTexture());
     m_decals.DrawStaticDecal(frame.list, inputs, distanceFade, environment);
     m_static.fetch_add(1, std::memory_order_relaxed);
+    if (inputs.textures[0] != 0)
+        m_textured.fetch_add(1, std::memory_order_relaxed);
 }
 
 void CDecalDrawing::DrawSkinnedDecals(SFrameRenderData& frame, CEntity& mesh, const SSkinnedDecal& decal,
@@ -115,13 +117,16 @@ void CDecalDrawing::DrawSkinnedDecals(SFrameRenderData& frame, CEntity& mesh, co
     {
         m_skinned.fetch_add(1, std::memory_order_relaxed);
         m_skinnedRuns.fetch_add(runs, std::memory_order_relaxed);
+        if (material.textures[0] != 0)
+            m_textured.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
 void CDecalDrawing::Report(CReportWriter& out) const
 {
-    out.Line("decals drawn: static %llu, skinned %llu in %llu runs",
+    out.Line("decals drawn: static %llu, skinned %llu in %llu runs; with a colour texture %llu",
              static_cast<unsigned long long>(m_static.load(std::memory_order_relaxed)),
              static_cast<unsigned long long>(m_skinned.load(std::memory_order_relaxed)),
-             static_cast<unsigned long long>(m_skinnedRuns.load(std::memory_order_relaxed)));
+             static_cast<unsigned long long>(m_skinnedRuns.load(std::memory_order_relaxed)),
+             static_cast<unsigned long long>(m_textured.load(std::memory_order_relaxed)));
 }

@@ -35,8 +35,9 @@ public:
     void DrawSkinnedDecals(SFrameRenderData& frame, CEntity& mesh, const SSkinnedDecal& decal,
                            uint32_t passThrough) override;
 
-    // "decals drawn: static N, skinned N in N runs" (drawn calls since
-    // start-up).
+    // "decals drawn: static N, skinned N in N runs; with a colour texture
+    // N" (drawn calls since start-up; the last counts both kinds whose
+    // colour texture reached the renderer).
     void Report(CReportWriter& out) const;
 
 private:
@@ -44,4 +45,5 @@ private:
     std::atomic<uint64_t> m_static{0};
     std::atomic<uint64_t> m_skinned{0};
     std::atomic<uint64_t> m_skinnedRuns{0};
+    std::atomic<uint64_t> m_textured{0};
 };

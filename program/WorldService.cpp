@@ -24,6 +24,8 @@ void CWorldService::Create()
     m_createdOnMainThread = m_system.IsMainThread();
     SWorldServices services = m_services;
     services.skinnedDecals = &m_decals;
+    if (services.decalTextures == nullptr)
+        services.decalTextures = &m_decalTextures;
     if (m_physics != nullptr)
         services.physics = &m_physics->CreateWorld(m_system, m_jobs, m_services);
     m_world = std::make_unique<CWorld>(m_jobs, m_system, services);

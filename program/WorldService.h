@@ -24,6 +24,7 @@
 // GetWorld answer null before), so a frame never meets a half-built world.
 
 #include "app/SystemServices.h"
+#include "program/ResourceDecalTextures.h"
 #include "world/DecalManager.h"
 #include "world/VisualDebugStore.h"
 #include "world/WorldServices.h"
@@ -109,8 +110,9 @@ private:
     bool m_createdOnMainThread = false;
     uint32_t m_viewUpdates = 0;
     uint32_t m_fadeSteps = 0;
-    // No texture manager reaches the decals yet: they take no textures.
-    CDecalTextureSource m_decalTextures{nullptr, nullptr};
+    // The decals' textures (placed decals and those cut from skinned
+    // meshes) from the resource system once it is installed.
+    CResourceDecalTextures m_decalTextures;
     CDecalManager m_decals{m_decalTextures};
     CVisualDebugStore m_visualDebug;
     uint32_t m_decalUpdates = 0;

@@ -5,6 +5,7 @@
 #include "sqclass.h"
 #include "sqclosure.h"
 #include "sqcompiler.h"
+#include "sqnativefields.h"
 #include "sqstring.h"
 #include "sqtable.h"
 #include "squserdata.h"
@@ -15,17 +16,23 @@
 // What an out-of-range index reads as; per host thread, reset on each use.
 static thread_local SQObjectPtr g_nullobj;
 
-static bool valid_index(HSQUIRRELVM v, SQInteger idx) {
+static inline bool valid_index(HSQUIRRELVM v, SQInteger idx) {
   if (idx >= 0) return idx >= 1 && v->_stackbase + idx - 1 < v->_top;
   return v->_top + idx >= v->_stackbase && v->_top + idx >= 0;
 }
 
+// The slot at idx in the current frame, or null when idx is outside it.
+// The accessors natives call on every use (type, number, user data and
+// instance reads) go through this one check.
+static inline SQObjectPtr *stack_slot(HSQUIRRELVM v, SQInteger idx) {
+  if (!valid_index(v, idx)) return nullptr;
+  return &(idx >= 0 ? v->GetAt(idx + v->_stackbase - 1) : v->GetUp(idx));
+}
+
 static SQObjectPtr &stack_get(HSQUIRRELVM v, SQInteger idx) {
-  if (!valid_index(v, idx)) {
-    g_nullobj.Null();
-    return g_nullobj;
-  }
-  return idx >= 0 ? v->GetAt(idx + v->_stackbase - 1) : v->GetUp(idx);
+  if (SQObjectPtr *o = stack_slot(v, idx)) return *o;
+  g_nullobj.Null();
+  return g_nullobj;
 }
 
 static SQRESULT sq_aux_error(HSQUIRRELVM v, const SQChar *msg) {
@@ -494,8 +501,8 @@ void sq_push(HSQUIRRELVM v, SQInteger idx) {
 }
 
 SQObjectType sq_gettype(HSQUIRRELVM v, SQInteger idx) {
-  if (!valid_index(v, idx)) return OT_NULL;
-  return sqtype(stack_get(v, idx));
+  const SQObjectPtr *o = stack_slot(v, idx);
+  return o ? sqtype(*o) : OT_NULL;
 }
 
 void sq_tostring(HSQUIRRELVM v, SQInteger idx) {
@@ -510,8 +517,9 @@ void sq_tobool(HSQUIRRELVM v, SQInteger idx, SQBool *b) {
 }
 
 SQRESULT sq_getinteger(HSQUIRRELVM v, SQInteger idx, SQInteger *i) {
-  if (!valid_index(v, idx)) return SQ_ERROR;
-  SQObjectPtr &o = stack_get(v, idx);
+  SQObjectPtr *slot = stack_slot(v, idx);
+  if (!slot) return SQ_ERROR;
+  SQObjectPtr &o = *slot;
   if (sq_isnumeric(o)) {
     *i = tointeger(o);
     return SQ_OK;
@@ -520,8 +528,9 @@ SQRESULT sq_getinteger(HSQUIRRELVM v, SQInteger idx, SQInteger *i) {
 }
 
 SQRESULT sq_getfloat(HSQUIRRELVM v, SQInteger idx, SQFloat *f) {
-  if (!valid_index(v, idx)) return SQ_ERROR;
-  SQObjectPtr &o = stack_get(v, idx);
+  SQObjectPtr *slot = stack_slot(v, idx);
+  if (!slot) return SQ_ERROR;
+  SQObjectPtr &o = *slot;
   if (sq_isnumeric(o)) {
     *f = tofloat(o);
     return SQ_OK;
@@ -530,8 +539,9 @@ SQRESULT sq_getfloat(HSQUIRRELVM v, SQInteger idx, SQFloat *f) {
 }
 
 SQRESULT sq_getbool(HSQUIRRELVM v, SQInteger idx, SQBool *b) {
-  if (!valid_index(v, idx)) return SQ_ERROR;
-  SQObjectPtr &o = stack_get(v, idx);
+  SQObjectPtr *slot = stack_slot(v, idx);
+  if (!slot) return SQ_ERROR;
+  SQObjectPtr &o = *slot;
   if (sq_isbool(o)) {
     *b = _integer(o) ? SQTrue : SQFalse;
     return SQ_OK;
@@ -540,16 +550,18 @@ SQRESULT sq_getbool(HSQUIRRELVM v, SQInteger idx, SQBool *b) {
 }
 
 SQRESULT sq_getstring(HSQUIRRELVM v, SQInteger idx, const SQChar **c) {
-  if (!valid_index(v, idx)) return SQ_ERROR;
-  SQObjectPtr &o = stack_get(v, idx);
+  SQObjectPtr *slot = stack_slot(v, idx);
+  if (!slot) return SQ_ERROR;
+  SQObjectPtr &o = *slot;
   if (!sq_isstring(o)) return SQ_ERROR;
   *c = _stringval(o);
   return SQ_OK;
 }
 
 SQRESULT sq_getthread(HSQUIRRELVM v, SQInteger idx, HSQUIRRELVM *thread) {
-  if (!valid_index(v, idx)) return SQ_ERROR;
-  SQObjectPtr &o = stack_get(v, idx);
+  SQObjectPtr *slot = stack_slot(v, idx);
+  if (!slot) return SQ_ERROR;
+  SQObjectPtr &o = *slot;
   if (!sq_isthread(o)) return SQ_ERROR;
   *thread = _thread(o);
   return SQ_OK;
@@ -578,8 +590,8 @@ SQInteger sq_getsize(HSQUIRRELVM v, SQInteger idx) {
 }
 
 SQRESULT sq_getuserdata(HSQUIRRELVM v, SQInteger idx, SQUserPointer *p, SQUserPointer *typetag) {
-  SQObjectPtr *o;
-  _GETSAFE_OBJ(v, idx, OT_USERDATA, o);
+  SQObjectPtr *o = stack_slot(v, idx);
+  if (!o || sqtype(*o) != OT_USERDATA) _GETSAFE_OBJ(v, idx, OT_USERDATA, o); // raises the error
   if (p) *p = (SQUserPointer)_userdata(*o)->_val;
   if (typetag) *typetag = _userdata(*o)->_typetag;
   return SQ_OK;
@@ -628,6 +640,39 @@ SQRESULT sq_setinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer p) {
   return SQ_OK;
 }
 
+SQRESULT sq_setnativefield(HSQUIRRELVM v, SQInteger idx, const SQChar *name, SQInteger kind,
+                           SQUnsignedInteger offset, const SQChar *guard, SQFUNCTION getter) {
+  CHECK_INDEX(v, idx);
+  SQObjectPtr &o = stack_get(v, idx);
+  if (sqtype(o) != OT_CLASS) return sq_aux_error(v, "the object is not a class");
+  if (!name || kind < SQ_NATIVEFIELD_NONE || kind > SQ_NATIVEFIELD_BOOL) return sq_aux_error(v, "invalid native field");
+  SQClass *c = _class(o);
+  if (kind == SQ_NATIVEFIELD_NONE) {
+    c->RemoveNativeField(SQString::Create(_ss(v), name));
+    return SQ_OK;
+  }
+  if (!guard || !getter) return sq_aux_error(v, "invalid native field");
+  const SQObjectPtr &current = c->_metamethods[MT_GET];
+  if (sqtype(current) != OT_NATIVECLOSURE || _nativeclosure(current)->_function != getter)
+    return sq_aux_error(v, "the class's _get is not the getter");
+  SQNativeField f;
+  f.name = SQString::Create(_ss(v), name);
+  f.guardkey = SQString::Create(_ss(v), guard);
+  SQInteger slot;
+  SQObjectPtr entry;
+  const SQObjectPtr &dd = _ss(v)->_instance_default_delegate;
+  // Such names never reach _get: the member or the delegate answers first.
+  if (c->FindMember(f.name, slot) || (sqtype(dd) == OT_TABLE && _table(dd)->Get(f.name, entry)))
+    return sq_aux_error(v, "the name is not served by _get");
+  if (!c->FindMember(f.guardkey, slot)) return sq_aux_error(v, "the guard is no member");
+  f.guardval = _slot_isfield(slot) ? c->_defaultvalues[_slot_idx(slot)].val : c->_methods[_slot_idx(slot)].val;
+  f.getter = current;
+  f.offset = offset;
+  f.kind = kind;
+  c->SetNativeField(f);
+  return SQ_OK;
+}
+
 SQRESULT sq_setclassudsize(HSQUIRRELVM v, SQInteger idx, SQInteger udsize) {
   CHECK_INDEX(v, idx);
   SQObjectPtr &o = stack_get(v, idx);
@@ -638,8 +683,9 @@ SQRESULT sq_setclassudsize(HSQUIRRELVM v, SQInteger idx, SQInteger udsize) {
 }
 
 SQRESULT sq_getinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer *p, SQUserPointer typetag) {
-  CHECK_INDEX(v, idx);
-  SQObjectPtr &o = stack_get(v, idx);
+  SQObjectPtr *slot = stack_slot(v, idx);
+  if (!slot) return sq_aux_error(v, "invalid stack index");
+  SQObjectPtr &o = *slot;
   if (sqtype(o) != OT_INSTANCE) return sq_aux_error(v, "the object is not a class instance");
   (*p) = _instance(o)->_userpointer;
   if (typetag != nullptr) {

@@ -1,6 +1,9 @@
 #include "sqclass.h"
 #include "sqclosure.h"
+#include "sqnativefields.h"
 #include "sqstate.h"
+
+#include <cstring>
 
 SQClass *SQClass::Create(SQSharedState *ss, SQClass *base) {
   SQClass *c = sq_new<SQClass>();
@@ -14,6 +17,7 @@ SQClass *SQClass::Create(SQSharedState *ss, SQClass *base) {
     for (int i = 0; i < MT_LAST; i++) c->_metamethods[i] = base->_metamethods[i];
     c->_udsize = base->_udsize;
     c->_constructor = base->_constructor;
+    c->_nativefields = base->_nativefields;
   } else {
     c->_members = SQTable::Create(ss, 0);
   }
@@ -61,6 +65,13 @@ void SQClass::EnumChildren(SQVisitFn fn, void *ud) {
   for (int i = 0; i < MT_LAST; i++) fn(_metamethods[i], ud);
   fn(_attributes, ud);
   fn(_constructor, ud);
+  for (SQUnsignedInteger i = 0; i < _nativefields.size(); i++) {
+    SQNativeField &f = _nativefields[i];
+    fn(f.name, ud);
+    fn(f.getter, ud);
+    fn(f.guardkey, ud);
+    fn(f.guardval, ud);
+  }
 }
 
 void SQClass::Finalize() {
@@ -69,6 +80,7 @@ void SQClass::Finalize() {
   _constructor.Null();
   _defaultvalues.resize(0);
   _methods.resize(0);
+  _nativefields.resize(0);
   for (int i = 0; i < MT_LAST; i++) _metamethods[i].Null();
   if (_base) {
     SQClass *b = _base;
@@ -241,5 +253,66 @@ bool SQInstance::Set(const SQObjectPtr &key, const SQObjectPtr &val) {
 bool SQInstance::InstanceOf(SQClass *trg) {
   for (SQClass *p = _class; p; p = p->_base)
     if (p == trg) return true;
+  return false;
+}
+
+void SQClass::SetNativeField(const SQNativeField &field) {
+  for (SQUnsignedInteger i = 0; i < _nativefields.size(); i++)
+    if (_string(_nativefields[i].name) == _string(field.name)) {
+      _nativefields[i] = field;
+      return;
+    }
+  _nativefields.push_back(field);
+}
+
+void SQClass::RemoveNativeField(const SQString *name) {
+  for (SQUnsignedInteger i = 0; i < _nativefields.size(); i++)
+    if (_string(_nativefields[i].name) == name) {
+      _nativefields.remove(i);
+      return;
+    }
+}
+
+bool SQClass::GetNativeField(SQInstance *inst, const SQObject &key, SQObjectPtr &dest) {
+  if (sqtype(key) != OT_STRING) return false;
+  for (SQUnsignedInteger i = 0; i < _nativefields.size(); i++) {
+    const SQNativeField &f = _nativefields[i];
+    if (_string(f.name) != _string(key)) continue;
+    // the getter still in effect, the record it would find still there
+    const SQObjectPtr &getter = _metamethods[MT_GET];
+    if (sqtype(getter) != sqtype(f.getter) || _rawval(getter) != _rawval(f.getter)) return false;
+    SQInteger slot;
+    if (!FindMember(f.guardkey, slot)) return false;
+    const SQObjectPtr *held;
+    if (!_slot_isfield(slot)) held = &_methods[_slot_idx(slot)].val;
+    else if (_slot_idx(slot) < inst->_nvalues) held = &inst->_values[_slot_idx(slot)];
+    else return false;
+    if (sqtype(*held) != sqtype(f.guardval) || _rawval(*held) != _rawval(f.guardval)) return false;
+    const unsigned char *data = (const unsigned char *)inst->_userpointer;
+    if (!data) return false;
+    data += f.offset;
+    switch (f.kind) {
+    case SQ_NATIVEFIELD_INT32: {
+      int32_t n;
+      memcpy(&n, data, sizeof n);
+      dest = (SQInteger)n;
+      return true;
+    }
+    case SQ_NATIVEFIELD_INT64: {
+      int64_t n;
+      memcpy(&n, data, sizeof n);
+      dest = (SQInteger)n;
+      return true;
+    }
+    case SQ_NATIVEFIELD_FLOAT: {
+      SQFloat x;
+      memcpy(&x, data, sizeof x);
+      dest = x;
+      return true;
+    }
+    case SQ_NATIVEFIELD_BOOL: dest = SQObjectPtr(*data != 0); return true;
+    default: return false;
+    }
+  }
   return false;
 }

@@ -30,6 +30,18 @@ struct SQClassMember {
 
 struct SQInstance;
 
+// A member that the class's native _get serves by reading the instance's own
+// memory (sq_setnativefield); valid while the class's _get is still getter
+// and the instance's member guardkey still holds guardval.
+struct SQNativeField {
+  SQObjectPtr name;
+  SQObjectPtr getter;
+  SQObjectPtr guardkey;
+  SQObjectPtr guardval;
+  SQUnsignedInteger offset = 0;
+  SQInteger kind = 0;
+};
+
 struct SQClass : public SQCollectable {
   SQClass *_base = nullptr;
   SQTable *_members = nullptr;
@@ -42,6 +54,7 @@ struct SQClass : public SQCollectable {
   bool _locked = false;
   SQInteger _udsize = 0;
   SQObjectPtr _constructor; // the member "constructor" when callable, kept by NewSlot
+  sqvector<SQNativeField> _nativefields;
 
   static SQClass *Create(SQSharedState *ss, SQClass *base);
   ~SQClass() override;
@@ -68,16 +81,24 @@ struct SQClass : public SQCollectable {
   // Names found are remembered in a small cache keyed by the name string: a
   // cached name is a key of _members, so it stays alive, and any change of
   // the members clears the cache.
+  //
+  // Names missed are remembered too (slot kNoMember): such a name is no key
+  // of _members, and since those stay alive while cached, no member name
+  // can later appear at the missed name's address without a change of the
+  // members, which clears the cache.
   bool FindMember(const SQObject &key, SQInteger &slot) {
     if (sqtype(key) == OT_STRING) {
       MemberCacheEntry &e = _membercache[((uintptr_t)_string(key) >> 5) & (kMemberCache - 1)];
       if (e.key == _string(key)) {
         slot = e.slot;
-        return true;
+        return slot != kNoMember;
       }
       SQObjectPtr v;
-      if (!_members || !_members->Get(key, v)) return false;
       e.key = _string(key);
+      if (!_members || !_members->Get(key, v)) {
+        e.slot = kNoMember;
+        return false;
+      }
       e.slot = slot = _integer(v);
       return true;
     }
@@ -87,7 +108,16 @@ struct SQClass : public SQCollectable {
     return true;
   }
 
+  // Declares or replaces a native field (see sq_setnativefield).
+  void SetNativeField(const SQNativeField &field);
+  void RemoveNativeField(const SQString *name);
+  // The value of the native field key on inst, read from its memory; false
+  // when key is none or the field's conditions no longer hold (the caller
+  // then takes the ordinary path).
+  bool GetNativeField(SQInstance *inst, const SQObject &key, SQObjectPtr &dest);
+
 private:
+  static const SQInteger kNoMember = -1; // member slots are never negative
   static const SQInteger kMemberCache = 16;
   struct MemberCacheEntry {
     const SQString *key = nullptr;

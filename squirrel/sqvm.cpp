@@ -197,7 +197,8 @@ bool SQVM::CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger stac
   ci->_vargsbase = (SQInteger)_vargsstack.size();
   _stackbase = stackbase;
   _top = stackbase + nargs;
-  for (SQInteger i = 0; i < outers; i++) Push(nclosure->_outervalues[i]);
+  // room checked above: the free variables go straight into their slots
+  for (SQInteger i = 0; i < outers; i++) _stack[_top++] = nclosure->_outervalues[i];
   if (sqtype(nclosure->_env) == OT_WEAKREF) _stack[stackbase] = _weakref(nclosure->_env)->_obj;
   SQExecutionScope scope(_sharedstate);
   _nnativecalls++;

@@ -513,9 +513,13 @@ bool SQVM::Get(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &des
       }
     }
     break;
-  case OT_INSTANCE:
-    if (_instance(self)->Get(key, dest)) return true;
+  case OT_INSTANCE: {
+    SQInstance *inst = _instance(self);
+    if (inst->Get(key, dest)) return true;
+    // a native field is what _get would answer, read without the call
+    if (!raw && inst->_class && inst->_class->GetNativeField(inst, key, dest)) return true;
     break;
+  }
   case OT_CLASS:
     if (_class(self)->Get(key, dest)) return true;
     break;

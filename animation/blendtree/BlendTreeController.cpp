@@ -336,6 +336,22 @@ bool CBlendTreeController::RaiseSignal(const CBlendTreeSignal& signal)
     return consumed;
 }
 
+bool CBlendTreeController::RaiseSignal(const SBlendTreeSignalKey& signal)
+{
+    // The machines only look the key up; with no handler active (the usual
+    // case) no record, and so no hold on the name, is made at all.
+    if (m_activeHandlers != nullptr)
+        return RaiseSignal(signal.ToSignal());
+    bool consumed = false;
+    for (SFsmEntry* entry = m_activeFsms; entry != nullptr;)
+    {
+        if (entry->linked && entry->instance->HandleEvent(signal, false))
+            consumed = true;
+        entry = entry->next;
+    }
+    return consumed;
+}
+
 bool CBlendTreeController::BlendedTurn(int32_t weightIndex, float degrees)
 {
     constexpr float kInverse90 = 0.011111111f;

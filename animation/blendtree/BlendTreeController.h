@@ -87,9 +87,9 @@ public:
     virtual void Update();
     virtual bool NeedsUpdate() const { return false; }
     virtual uint32_t GetMasterWeightCount() const { return 0; }
-    virtual bool SetAnimationSet(const String& name) { return RaiseSignal(CBlendTreeSignal(EAnimationEvents::SET_ANIMSET, name)); }
+    virtual bool SetAnimationSet(const String& name) { return RaiseSignal(SBlendTreeSignalKey(EAnimationEvents::SET_ANIMSET, -1, name)); }
     virtual String GetCurrentAnimationSet() const { return String(); }
-    virtual bool SetPose(const String& name) { return RaiseSignal(CBlendTreeSignal(kAnimationEventPose, name)); }
+    virtual bool SetPose(const String& name) { return RaiseSignal(SBlendTreeSignalKey(kAnimationEventPose, -1, name)); }
     virtual bool GetAnimationTransposition(const String& name, Vec3& out) { return false; }
     virtual bool GetAnimationLength(const String& name, float& out);
     virtual bool GetAnimationLength_R(const String& name, float& out);
@@ -127,14 +127,17 @@ public:
     // ---- Signals and animations (true when a machine or handler took it)
 
     bool RaiseSignal(const CBlendTreeSignal& signal);
+    // The same for a borrowed signal: the handlers (which may keep what they
+    // are given) get a record of their own, made only when one is active.
+    bool RaiseSignal(const SBlendTreeSignalKey& signal);
     // The nodes' report (ANIM_FINISHED of a named one-shot animation).
     void ReportSignal(const CBlendTreeSignal& signal) override { RaiseSignal(signal); }
     // A look-control event: the animation bit (2) of a creature's chain 0.
     void ReportLookAtControl(bool enabled) override;
-    bool PlayAnimation(const String& name) { return RaiseSignal(CBlendTreeSignal(EAnimationEvents::PLAY, name)); }
-    bool StopAnimation(const String& name) { return RaiseSignal(CBlendTreeSignal(EAnimationEvents::STOP, name)); }
-    bool OnAnimationFinished(int32_t namedIndex) { return RaiseSignal(CBlendTreeSignal(EAnimationEvents::ANIM_FINISHED, namedIndex)); }
-    bool RaiseTurn(int32_t degrees) { return RaiseSignal(CBlendTreeSignal(EAnimationEvents::TURN, degrees)); }
+    bool PlayAnimation(const String& name) { return RaiseSignal(SBlendTreeSignalKey(EAnimationEvents::PLAY, -1, name)); }
+    bool StopAnimation(const String& name) { return RaiseSignal(SBlendTreeSignalKey(EAnimationEvents::STOP, -1, name)); }
+    bool OnAnimationFinished(int32_t namedIndex) { return RaiseSignal(SBlendTreeSignalKey(EAnimationEvents::ANIM_FINISHED, namedIndex)); }
+    bool RaiseTurn(int32_t degrees) { return RaiseSignal(SBlendTreeSignalKey(EAnimationEvents::TURN, degrees)); }
     // Master weight weightIndex from the angle (below 90 degrees: degrees /
     // 90; from 90: +-(2 + (|degrees| - 90) / 90)), then {TURN,
     // "BlendedTurn"}.

@@ -68,7 +68,7 @@ bool CBlendTreeFSM::SetState(uint32_t target, float blend)
     return true;
 }
 
-bool CBlendTreeFSM::HandleEvent(const CBlendTreeSignal& event, bool keepIfUnmatched)
+bool CBlendTreeFSM::HandleEvent(const SBlendTreeSignalKey& event, bool keepIfUnmatched)
 {
     if (!m_definition.IsState(m_current))
         return false;
@@ -77,7 +77,7 @@ bool CBlendTreeFSM::HandleEvent(const CBlendTreeSignal& event, bool keepIfUnmatc
     if (transition == nullptr)
     {
         if (keepIfUnmatched)
-            m_pending = event;
+            m_pending = event.ToSignal();
         return false;
     }
     // Copied: the signal may re-enter the controller, but the definition

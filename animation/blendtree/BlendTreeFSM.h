@@ -53,7 +53,7 @@ public:
     // True when event caused a transition. Unmatched: with keepIfUnmatched
     // it replaces the pending event. Matched: the pending event is dropped
     // (keepIfUnmatched) or retried once with keepIfUnmatched true.
-    bool HandleEvent(const CBlendTreeSignal& event, bool keepIfUnmatched);
+    bool HandleEvent(const SBlendTreeSignalKey& event, bool keepIfUnmatched);
 
     const CBlendTreeFSMDefinition& GetDefinition() const { return m_definition; }
     CBlendTreeController& GetController() const { return m_controller; }

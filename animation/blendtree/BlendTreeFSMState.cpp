@@ -84,9 +84,10 @@ bool CBlendTreeFSMState::InsertTransition(const CBlendTreeSignal& key, const Tra
     return true;
 }
 
-const CBlendTreeFSMState::Transition* CBlendTreeFSMState::FindTransition(const CBlendTreeSignal& key) const
+const CBlendTreeFSMState::Transition* CBlendTreeFSMState::FindTransition(const SBlendTreeSignalKey& key) const
 {
-    const auto at = std::lower_bound(m_transitions.begin(), m_transitions.end(), key,
-                                     [](const STransitionEntry& e, const CBlendTreeSignal& k) { return SignalKeyLess(e.key, k); });
-    return at != m_transitions.end() && at->key == key ? &at->value : nullptr;
+    const auto at =
+        std::lower_bound(m_transitions.begin(), m_transitions.end(), key,
+                         [](const STransitionEntry& e, const SBlendTreeSignalKey& k) { return SignalBeforeKey(e.key, k); });
+    return at != m_transitions.end() && SignalKeyEqual(at->key, key) ? &at->value : nullptr;
 }

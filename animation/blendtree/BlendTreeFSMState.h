@@ -129,10 +129,10 @@ public:
     // the key is present: the first transition on a key wins.
     bool InsertTransition(const CBlendTreeSignal& key, const Transition& transition);
     // Bisection with an exact match on kind, value and name; null when none.
-    const Transition* FindTransition(const CBlendTreeSignal& key) const;
+    const Transition* FindTransition(const SBlendTreeSignalKey& key) const;
     // The same, for a reader that extends a stored transition's signal
     // while the definition is built.
-    Transition* FindTransition(const CBlendTreeSignal& key)
+    Transition* FindTransition(const SBlendTreeSignalKey& key)
     {
         return const_cast<Transition*>(static_cast<const CBlendTreeFSMState*>(this)->FindTransition(key));
     }

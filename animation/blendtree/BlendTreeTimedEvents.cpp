@@ -8,7 +8,7 @@ void CBlendTreeGlobalEvent::Fire(CBlendTreeController& controller)
 {
     if (controller.GetGameTime() < controller.GetPrivateValue(int32_t(PrivateValue)))
         return;
-    controller.RaiseSignal(CBlendTreeSignal(EAnimationEvents::LOOP_END, EventId));
+    controller.RaiseSignal(SBlendTreeSignalKey(EAnimationEvents::LOOP_END, EventId));
 }
 
 void CTimedEventHeap::Push(float due, CBlendTreeTimedEvent* event)

@@ -33,7 +33,7 @@ bool CAgentBlendTree::NeedsUpdate() const { return m_controller->NeedsUpdate(); 
 
 bool CAgentBlendTree::RaiseSignal(int32_t kind, const String& name)
 {
-    return m_controller->RaiseSignal(CBlendTreeSignal(kind, name));
+    return m_controller->RaiseSignal(SBlendTreeSignalKey(kind, -1, name));
 }
 
 void CAgentBlendTree::SetMasterWeight(int32_t index, float weight) { m_controller->SetMasterWeight(index, weight); }

@@ -58,6 +58,39 @@ struct CBlendTreeSignal
     String name;
 };
 
+// A signal looked up without a hold of its own on the name: what raising a
+// signal needs to find a machine's transition. Taking a String's count costs
+// the process-wide handle lock twice, so a signal raised and gone within one
+// call borrows the caller's name instead; the caller keeps the name alive
+// for the call. ToSignal makes the holding record where one is kept.
+struct SBlendTreeSignalKey
+{
+    // The signal's own fields, borrowed.
+    SBlendTreeSignalKey(const CBlendTreeSignal& signal) : kind(signal.kind), value(signal.value), name(&signal.name) {}
+    SBlendTreeSignalKey(int32_t signalKind, int32_t signalValue, const String& signalName)
+        : kind(signalKind), value(signalValue), name(&signalName)
+    {
+    }
+    // No name: the empty one.
+    SBlendTreeSignalKey(int32_t signalKind, int32_t signalValue)
+        : kind(signalKind), value(signalValue), name(&NoName())
+    {
+    }
+
+    CBlendTreeSignal ToSignal() const { return CBlendTreeSignal(kind, value, *name); }
+
+    // The empty name, made once (its count taken once, not per signal).
+    static const String& NoName()
+    {
+        static const String empty;
+        return empty;
+    }
+
+    int32_t kind;
+    int32_t value;
+    const String* name;
+};
+
 // The order of transition keys: kind (signed), then value (unsigned), then
 // the name's interned identity. Within one run this is a strict weak order
 // consistent with ==, which is all bisection needs.
@@ -68,6 +101,19 @@ inline bool SignalKeyLess(const CBlendTreeSignal& a, const CBlendTreeSignal& b)
     if (a.value != b.value)
         return uint32_t(a.value) < uint32_t(b.value);
     return a.name < b.name;
+}
+// The same order between a stored key and a borrowed one.
+inline bool SignalBeforeKey(const CBlendTreeSignal& a, const SBlendTreeSignalKey& b)
+{
+    if (a.kind != b.kind)
+        return a.kind < b.kind;
+    if (a.value != b.value)
+        return uint32_t(a.value) < uint32_t(b.value);
+    return a.name < *b.name;
+}
+inline bool SignalKeyEqual(const CBlendTreeSignal& a, const SBlendTreeSignalKey& b)
+{
+    return a.kind == b.kind && a.value == b.value && a.name == *b.name;
 }
 
 class IBlendTreeReport

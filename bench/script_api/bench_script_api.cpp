@@ -9,6 +9,7 @@
 #include <utility>
 #include <string>
 
+#include "core/Random.h"
 #include "core/Vec3.h"
 #include "physics/controller/PhysicsSystemController.h"
 #include "ScriptLoop.h"
@@ -23,10 +24,11 @@ namespace
 constexpr int kLoop = 10000;
 
 // Raw natives doing the same work as the bound ones, stored in the same
-// classes (the instance is the receiver, stack index 1).
+// classes (the instance is the receiver, stack index 1). The hash draws
+// from the same generator as the bound QRandom.Hash.
 SQInteger RawHash(HSQUIRRELVM vm)
 {
-    sq_pushinteger(vm, 0);
+    sq_pushinteger(vm, int32_t(GetGlobalRandom().RandomU32()));
     return 1;
 }
 SQInteger RawIsSuccess(HSQUIRRELVM vm)

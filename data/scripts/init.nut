@@ -85,5 +85,9 @@ q_World <- {
             ::q_LevelSounds.Restart()
     }
 }
+// The level's cutscene actor, stationary gun, attachment and wings (joins
+// LevelLoad and the world object's PostPhysics; its agents' objects answer
+// GetById first).
+dofile(SCRIPT_PATH + "gameplay/levels/LevelAnimatedKinds.nut", true)
 QSystem.RegisterWorld(q_World)
 QSystem.SetInitSquirrelProgress(1.0)

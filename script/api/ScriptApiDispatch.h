@@ -232,7 +232,10 @@ struct MemberCall<T, F, Marks>
     template <class R, class... P>
     static bool MarksLive(R (*)(P...), HSQUIRRELVM vm)
     {
-        return SqPlus::MarkedArgumentsLive<P...>(vm, Marks, 2, LastArgument(vm));
+        if constexpr (Marks == 0)
+            return true;
+        else
+            return SqPlus::MarkedArgumentsLive<P...>(vm, Marks, 2, LastArgument(vm));
     }
     static SQInteger Dispatch(HSQUIRRELVM vm)
     {
@@ -252,7 +255,10 @@ struct StaticCall
     template <class R, class... P>
     static bool MarksLive(R (*)(P...), HSQUIRRELVM vm)
     {
-        return SqPlus::MarkedArgumentsLive<P...>(vm, Marks, 2, LastArgument(vm));
+        if constexpr (Marks == 0)
+            return true;
+        else
+            return SqPlus::MarkedArgumentsLive<P...>(vm, Marks, 2, LastArgument(vm));
     }
     static SQInteger Dispatch(HSQUIRRELVM vm)
     {
@@ -276,8 +282,9 @@ struct OutlinedCall<T, R (*)(O*, P...), Marks>
         T* object = SqPlus::GetInstance<T>(vm, 1);
         if (!object || !SqPlus::GetBoundPointer(vm, &function))
             return sq_throwerror(vm, SqPlus::kInstanceTypeError);
-        if (!SqPlus::MarkedArgumentsLive<P...>(vm, Marks, 2, LastArgument(vm)))
-            return sq_throwerror(vm, SqPlus::kInstanceTypeError);
+        if constexpr (Marks != 0)
+            if (!SqPlus::MarkedArgumentsLive<P...>(vm, Marks, 2, LastArgument(vm)))
+                return sq_throwerror(vm, SqPlus::kInstanceTypeError);
         return SqPlus::CallWith<R, P...>(
             [&](auto&&... a) -> R { return function(object, std::forward<decltype(a)>(a)...); }, vm, 2);
     }

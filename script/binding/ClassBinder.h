@@ -44,18 +44,20 @@ SQInteger DefaultConstruct(HSQUIRRELVM vm)
 
 // Stores under name in the class a native closure of dispatcher whose one
 // free variable is a user data holding size bytes of payload (the bound
-// function); an ordinary (not static) slot. Nothing without a VM, a class
-// or a name; the stack is restored.
+// function), tagged with BoundPayloadTag(size); an ordinary (not static)
+// slot. Nothing without a VM, a class or a name, or for a payload larger
+// than kMaxBoundPayload; the stack is restored.
 inline void BindClosure(const CScriptObject& classObject, const char* name, SQFUNCTION dispatcher,
                         const void* payload, size_t size)
 {
     HSQUIRRELVM vm = CurrentVM;
-    if (!vm || classObject.IsNull() || !name)
+    if (!vm || classObject.IsNull() || !name || size > kMaxBoundPayload)
         return;
     const SQInteger top = sq_gettop(vm);
     classObject.Push();
     sq_pushstring(vm, name, -1);
     std::memcpy(sq_newuserdata(vm, size), payload, size);
+    sq_settypetag(vm, -1, BoundPayloadTag(size));
     sq_newclosure(vm, dispatcher, 1);
     sq_newslot(vm, -3, SQFalse);
     sq_settop(vm, top);

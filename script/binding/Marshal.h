@@ -240,6 +240,16 @@ template <class R, class... P, class F>
 SQInteger CallWith(F&& call, HSQUIRRELVM vm, SQInteger firstIndex)
 {
     constexpr bool takesVM = (std::is_same_v<P, HSQUIRRELVM> || ...);
+    if constexpr (sizeof...(P) == 0)
+    {
+        if constexpr (std::is_void_v<R>)
+        {
+            call();
+            return 0;
+        }
+        else
+            return PushResult(vm, call());
+    }
     if constexpr (takesVM)
         sq_poptop(vm);
     // The script's arguments end below the free variable (gone once popped).
@@ -286,15 +296,25 @@ SQInteger Call(Object& object, R (C::*function)(P...) const, HSQUIRRELVM vm, SQI
                              vm, firstIndex);
 }
 
+// The type tag of a closure's bound-pointer user data of size bytes (at
+// most kMaxBoundPayload): one distinct address per size, so a single
+// user-data read checks both the kind and the size of the free variable.
+constexpr size_t kMaxBoundPayload = 32;
+inline constexpr char kBoundPayloadTags[kMaxBoundPayload + 1] = {};
+inline SQUserPointer BoundPayloadTag(size_t size)
+{
+    return size <= kMaxBoundPayload ? const_cast<char*>(&kBoundPayloadTags[size]) : nullptr;
+}
+
 // Reads the bound pointer from the free variable on the stack top; false
-// when the top is no untagged user data of the right size.
+// when the top is no bound-pointer user data of the right size.
 template <class Pointer>
 bool GetBoundPointer(HSQUIRRELVM vm, Pointer* out)
 {
+    static_assert(sizeof(Pointer) <= kMaxBoundPayload);
     SQUserPointer payload = nullptr;
     SQUserPointer tag = nullptr;
-    // sq_getuserdata refuses anything but userdata.
-    if (SQ_FAILED(sq_getuserdata(vm, -1, &payload, &tag)) || tag || sq_getsize(vm, -1) != SQInteger(sizeof(Pointer)))
+    if (SQ_FAILED(sq_getuserdata(vm, -1, &payload, &tag)) || tag != BoundPayloadTag(sizeof(Pointer)))
         return false;
     std::memcpy(out, payload, sizeof(Pointer));
     return true;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sqnativefields.h"
+
 namespace SqPlus
 {
 namespace
@@ -255,6 +257,37 @@ constexpr int32_t VarTypeOf()
 }
 
 template <class T>
+constexpr SQInteger NativeFieldKindOf()
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return SQ_NATIVEFIELD_BOOL;
+    else if constexpr (std::is_same_v<T, float>)
+        return SQ_NATIVEFIELD_FLOAT;
+    else if constexpr (sizeof(T) == 4)
+        return SQ_NATIVEFIELD_INT32;
+    else
+        return SQ_NATIVEFIELD_INT64;
+}
+
+// Lets the VM read a member variable of the native object itself when the
+// class's _get is GetInstanceVar (what it would answer, without the call);
+// constants and statics, and classes whose _get is another, keep the call.
+void DeclareNativeField(const CScriptObject& classObject, const char* name, SQInteger kind, uint64_t offset,
+                        uint16_t access)
+{
+    HSQUIRRELVM vm = CurrentVM;
+    const std::string key = VarKey(name);
+    const std::string cut = key.substr(2);
+    const SQInteger top = sq_gettop(vm);
+    classObject.Push();
+    if (access & (VAR_ACCESS_CONSTANT | VAR_ACCESS_STATIC) ||
+        SQ_FAILED(sq_setnativefield(vm, -1, cut.c_str(), kind, SQUnsignedInteger(offset), key.c_str(),
+                                    &GetInstanceVar)))
+        sq_setnativefield(vm, -1, cut.c_str(), SQ_NATIVEFIELD_NONE, 0, nullptr, nullptr);
+    sq_settop(vm, top);
+}
+
+template <class T>
 constexpr const char* VarTypeName()
 {
     if constexpr (std::is_same_v<T, bool>)
@@ -277,6 +310,7 @@ void BindVar(const CScriptObject& classObject, ClassTypeBase* record, uint64_t o
                         VarTypeName<T>());
     std::memcpy(static_cast<void*>(stored), &filled, sizeof(VarRef));
     RegisterVarMetamethods(classObject);
+    DeclareNativeField(classObject, name, NativeFieldKindOf<T>(), offset, access);
 }
 
 template void BindVar<int32_t>(const CScriptObject&, ClassTypeBase*, uint64_t, const char*, uint16_t);
@@ -292,13 +326,18 @@ VarRef* FindVarRecord(HSQUIRRELVM vm)
 {
     const SQChar* name = nullptr;
     sq_getstring(vm, 2, &name);
-    const std::string key = VarKey(name);
+    // VarKey's text, built on the stack: every write and every read the VM
+    // does not serve itself comes through here.
+    char key[2 + kMaxVarName];
+    key[0] = '_';
+    key[1] = 'v';
+    const size_t length = name ? strnlen(name, kMaxVarName) : 0;
+    std::memcpy(key + 2, name ? name : "", length);
     const SQInteger top = sq_gettop(vm);
-    sq_pushstring(vm, key.c_str(), SQInteger(key.size()));
+    sq_pushstring(vm, key, SQInteger(2 + length));
     SQUserPointer payload = nullptr;
     SQUserPointer tag = nullptr;
-    const bool found = SQ_SUCCEEDED(sq_rawget(vm, 1)) && sq_gettype(vm, -1) == OT_USERDATA &&
-                       SQ_SUCCEEDED(sq_getuserdata(vm, -1, &payload, &tag));
+    const bool found = SQ_SUCCEEDED(sq_rawget(vm, 1)) && SQ_SUCCEEDED(sq_getuserdata(vm, -1, &payload, &tag));
     sq_settop(vm, top);
     return found ? static_cast<VarRef*>(payload) : nullptr;
 }

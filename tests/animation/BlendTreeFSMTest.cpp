@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <unistd.h>
 
 // ---- Keys
 
@@ -309,6 +311,35 @@ TEST_F(BlendTreeMachineTest, PendingRequests)
         EXPECT_TRUE(fsm.GetPending().name == String(test.pending)) << test.what;
         EXPECT_EQ(fsm.GetPending().IsEmpty(), *test.pending == 0) << test.what;
     }
+}
+
+// A raised signal borrows its name; a request kept for later must hold the
+// name itself, as the caller's text may go right after the call.
+TEST_F(BlendTreeMachineTest, AKeptRequestHoldsTheNameItsCallerLent)
+{
+    CTestKind& kind = NewKind();
+    TLog quiet;
+    kind.read = [&quiet](CTestKind& k, CBlendTreeControllerDefinition::CDefinitionContext&) {
+        auto* root = new CAnimNodeSelectDefinition();
+        k.SetRoot(root);
+        CBlendTreeFSMDefinition* fsm = AddMachine(k, "Root", *root, {"a", "b"}, true, quiet);
+        fsm->AddTransition(0, 1, CBlendTreeSignal(EAnimationEvents::CUSTOM, String("ab")), 0.1f, nullptr);
+        return true;
+    };
+    CBlendTreeController& c = NewController(Loaded(kind));
+    CBlendTreeFSM& fsm = c.GetFSM(0);
+    {
+        const std::string text = "held only by its caller " + std::to_string(getpid());
+        const String lent(text.c_str());
+        EXPECT_FALSE(fsm.HandleEvent(SBlendTreeSignalKey(EAnimationEvents::CUSTOM, -1, lent), true));
+    }
+    EXPECT_STREQ(fsm.GetPending().name.GetText(), ("held only by its caller " + std::to_string(getpid())).c_str());
+    EXPECT_EQ(fsm.GetPending().kind, int32_t(EAnimationEvents::CUSTOM));
+    EXPECT_EQ(fsm.GetPending().value, -1);
+    // Borrowed or held, the same key takes the same transition.
+    const String ab("ab");
+    EXPECT_TRUE(c.RaiseSignal(SBlendTreeSignalKey(EAnimationEvents::CUSTOM, -1, ab)));
+    EXPECT_EQ(fsm.GetCurrentState(), 1);
 }
 
 TEST_F(BlendTreeMachineTest, AMachineWithoutStatesRefusesEverything)

@@ -62,9 +62,11 @@ TEST(ProgramCreatureBlendTreeRun, TheSampleCreaturesNPCControllerWalksThenAimsFr
               2)
         << run.output;
     // The breakable box's animated-system tree besides (its physics
-    // system holds it, not an agent).
-    EXPECT_EQ(cached, 4u);
-    EXPECT_EQ(live, 4u);
+    // system holds it, not an agent), and the level script's cutscene
+    // actor and stationary gun (its attachment and wings wait for the
+    // creature's agent, which comes after this run).
+    EXPECT_EQ(cached, 6u);
+    EXPECT_EQ(live, 6u);
     SControllerLine line;
     ASSERT_TRUE(ReadController(run, line)) << run.output;
     EXPECT_GE(line.agent, 0);

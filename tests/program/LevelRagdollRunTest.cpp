@@ -35,7 +35,7 @@ TEST(ProgramLevelRagdollRun, TheSampleRagdollFallsAndRestsOnTheFloor)
                           &scripted, &withRagdoll, &refused),
               3)
         << run.output;
-    EXPECT_EQ(scripted, 1u) << "the level's script made the ragdoll";
+    EXPECT_EQ(scripted, 5u) << "the level's scripts made the ragdoll and the four animated kinds' props";
     EXPECT_EQ(withRagdoll, 1u);
     EXPECT_EQ(refused, 0u);
     EXPECT_EQ(bodies, 3u) << "the bodies of both instances";

@@ -128,7 +128,14 @@ TEST(ProgramNavigation, MapSampleLoadsTheLevelsNavigationAndTheProbeAsksIt)
     EXPECT_TRUE(run.Has("nav_probe: on the navigation graph true")) << run.output;
     EXPECT_TRUE(run.Has("nav_probe: probe agent safe at the start true")) << run.output;
     EXPECT_TRUE(run.Has("nav_probe: probe agent after delete null")) << run.output;
-    EXPECT_TRUE(run.Has("report: script: agent natives: agents made 1, deleted 1, held 0")) << run.output;
+    // The level script's animated kinds hold theirs to the end.
+    unsigned made = 0, deleted = 0, held = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: script: agent natives: ").c_str(), "agents made %u, deleted %u, held %u",
+                          &made, &deleted, &held),
+              3)
+        << run.output;
+    EXPECT_EQ(deleted, 1u) << "the probe's agent";
+    EXPECT_EQ(made, held + 1u);
 
     // The report counts the natives' calls: the probe's, and the level
     // sound script's (the hum held by the scripts, the room's air handed to

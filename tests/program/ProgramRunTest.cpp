@@ -286,7 +286,9 @@ TEST(ProgramRun, TheBenchmarkCommandReachesTheScriptsThroughTheConsole)
     ASSERT_NE(echo, std::string::npos) << run.output;
     const std::string next = run.output.substr(echo).substr(run.output.substr(echo).find('\n') + 1);
     if (next.rfind("report: console: output: The scripts", 0) == 0)
+    {
         EXPECT_EQ(next.rfind("report: console: output: The scripts have no function LoadMap\n", 0), 0u) << run.output;
+    }
     EXPECT_FALSE(run.Has("Unknown error")) << run.output;
 }
 

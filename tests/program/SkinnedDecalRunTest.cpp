@@ -29,10 +29,11 @@ TEST(ProgramSkinnedDecalRun, ScriptedDecalsOnTheRagdollAndTheFloorAreDrawnEveryF
     int floor = 0;
     ASSERT_EQ(std::sscanf(run.After("skinned_decal_probe: floor decal ").c_str(), "%d", &floor), 1) << run.output;
     EXPECT_GT(floor, 0) << "the world decal's entity";
-    unsigned long long placed = 0, skinned = 0, runs = 0;
-    ASSERT_EQ(std::sscanf(run.After("report: render: decals drawn: static ").c_str(), "%llu, skinned %llu in %llu runs",
-                          &placed, &skinned, &runs),
-              3)
+    unsigned long long placed = 0, skinned = 0, runs = 0, textured = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: render: decals drawn: static ").c_str(),
+                          "%llu, skinned %llu in %llu runs; with a colour texture %llu", &placed, &skinned, &runs,
+                          &textured),
+              4)
         << run.output;
     // Placed about 45 frames before the end, drawn in each frame after its
     // job ended (one run: the whole mesh is one part of value 1).
@@ -41,4 +42,7 @@ TEST(ProgramSkinnedDecalRun, ScriptedDecalsOnTheRagdollAndTheFloorAreDrawnEveryF
     EXPECT_EQ(runs, skinned) << run.output;
     EXPECT_GT(placed, 20u) << run.output;
     EXPECT_LT(placed, 60u) << run.output;
+    // The decals take their textures from the resource system (an unnamed
+    // decal falls back to "blank_d" and the others).
+    EXPECT_EQ(textured, placed + skinned) << run.output;
 }

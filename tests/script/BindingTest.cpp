@@ -337,6 +337,45 @@ TEST_F(BindingTest, BoundVariablesPerType)
     EXPECT_EQ(SqPlus::GetVarRef(cls, longName.c_str()), SqPlus::GetVarRef(cls, longName.substr(0, 254).c_str()));
 }
 
+// The VM reads plain bound variables itself (without the _get call); every
+// read must still give what the binding's _get gives.
+TEST_F(BindingTest, BoundVariableReadsMatchTheGetter)
+{
+    Run("class Plain extends CTestVars {}\n"
+        "class Own extends CTestVars { function _get(k) { return \"own \" + k } }\n"
+        "plain <- Plain(); plain.i = -3; plain.b = true\n"
+        "own <- Own(); v <- CTestVars()");
+    Expose("empty", "CTestVars", nullptr);
+    struct SCase
+    {
+        const char* read;
+        const char* expected;
+    };
+    const SCase reads[] = {
+        {"plain.i", "-3"},
+        {"plain.b", "true"},
+        {"plain.ro", "5"},
+        {"own.i", "own i"},
+        {"v[\"i\"]", "0"},
+    };
+    for (const SCase& c : reads)
+        EXPECT_STREQ(Eval(c.read).ToStringConverted().GetText(), c.expected) << c.read;
+    EXPECT_EQ(Caught("local x = empty.i"), "the index 'i' does not exist") << "an instance holding nothing";
+    // the record the getter looks up, replaced on one instance
+    EXPECT_EQ(Caught("v._vi = 1; local x = v.i"), "the index 'i' does not exist");
+
+    // A variable bound again as a constant reads the constant, not memory.
+    struct SConstVars
+    {
+        int32_t i = 8;
+    };
+    CScriptObject cls = SqPlus::ClassBinder<SConstVars>("CConstVars", nullptr, true)
+                            .BindVar<int32_t>(offsetof(SConstVars, i), "i")
+                            .GetClassObject();
+    SqPlus::BindVar<int32_t>(cls, SqPlus::ClassType<SConstVars>::Get(), 42, "i", SqPlus::VAR_ACCESS_CONSTANT);
+    EXPECT_EQ(Eval("CConstVars().i").ToInteger(), 42);
+}
+
 TEST_F(BindingTest, CallHelperArgumentConversions)
 {
     struct SCase

@@ -217,6 +217,10 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "        { Rig = \"" + SamplePropRigPath() + "\", Position = [-8.0, -4.0, 0.0], Heading = 0.0,\n";
     text += "          BlendTree = \"gameplay/const/SampleCameraBlendTree.nut\" }\n";
     text += "    ]\n";
+    // The level script's cutscene actor, stationary gun, attachment and
+    // wings (sample props, each on an agent of its own), in a row well
+    // under the floor, out of every view.
+    text += "    AnimatedKinds = { Position = [-16.0, 16.0, -30.0] }\n";
     // Where the player starts: the open floor in the south-west, facing
     // north along a clear run past the ramp's west end (the breakable box
     // stands 4 m east of it).

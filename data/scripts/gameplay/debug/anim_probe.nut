@@ -22,6 +22,9 @@ for (local id = 1; id < 4096; id++)
     local mesh = ::CEntitySkinnedMesh.GetById(id)
     if (::CEntitySkinnedMesh.IsNull(mesh))
         continue
+    // The level's animated kinds (props on agents of their own) are not it.
+    if ("q_LevelAnimatedKinds" in getroottable() && ::q_LevelAnimatedKinds.IsKindMesh(id))
+        continue
     meshes++
     local skeleton = mesh.GetSkeleton()
     if (::CAnimAnimatedSkeleton.IsNull(skeleton))
