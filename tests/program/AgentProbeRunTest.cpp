@@ -44,9 +44,22 @@ TEST(ProgramAgentProbe, ViewsVoiceSightAndOwnersOnTheSampleLevel)
     EXPECT_TRUE(run.Has("agent_probe: reading the view after the delete raises the index 'X' does not exist"))
         << run.output;
     // The second load ended the first level before its physics steps: the
-    // first run's agents are gone with it, and the report counts them
-    // apart from the second run's delete.
+    // first run's agents are gone with it (with whatever agents the level's
+    // own scripts made), and the report counts them apart from the second
+    // run's delete; every agent made is accounted for.
     EXPECT_TRUE(run.Has("agent_probe: agents kept by the run before, null now 3 of 3")) << run.output;
-    EXPECT_TRUE(run.Has("report: script: agent natives: agents made 6, deleted 1, held 2")) << run.output;
-    EXPECT_TRUE(run.Has("report: script: agent natives: cleared with their level 3")) << run.output;
+    unsigned made = 0, deleted = 0, held = 0, cleared = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: script: agent natives: agents made ").c_str(), "%u, deleted %u, held %u",
+                          &made, &deleted, &held),
+              3)
+        << run.output;
+    ASSERT_EQ(std::sscanf(run.After("report: script: agent natives: cleared with their level ").c_str(), "%u",
+                          &cleared),
+              1)
+        << run.output;
+    EXPECT_GE(made, 6u);
+    EXPECT_GE(deleted, 1u);
+    EXPECT_GE(cleared, 3u);
+    EXPECT_GE(held, 2u);
+    EXPECT_EQ(made, deleted + cleared + held);
 }
