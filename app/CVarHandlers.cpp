@@ -262,6 +262,7 @@ void OnDebugPhysicsCollisionsChanged(String, CVar* variable)
     if (*slot)
     {
         (*slot)->RestoreLooks();
+        (*slot)->RestoreCollisionInfo();
         (*slot)->Clear();
         slot->reset();
     }

@@ -79,10 +79,22 @@ void CDebugPhysicsCollisions::RestoreLooks()
     }
 }
 
+void CDebugPhysicsCollisions::AddCollisionInfo(int32_t entity, const SCollisionReportInfo& info)
+{
+    m_collisionInfos[entity] = info;
+}
+
+void CDebugPhysicsCollisions::RestoreCollisionInfo()
+{
+    for (const auto& [entity, info] : m_collisionInfos)
+        m_services.ApplyCollisionInfo(entity, info);
+}
+
 void CDebugPhysicsCollisions::Clear()
 {
     m_collisions.clear();
     m_savedLooks.clear();
     m_pinned.clear();
     m_seen.clear();
+    m_collisionInfos.clear();
 }

@@ -6,8 +6,9 @@
 // d_physics_collisions_freq frames as red spheres, optionally pins the
 // systems involved (d_physics_collisions_pin), tints every renderable mesh
 // to one plain look and prints the count; no part of the frame calls it.
-// Switching the mode off restores the looks (RestoreLooks), then Clear and
-// delete; systems stay pinned.
+// Switching the mode off restores the looks (RestoreLooks) and gives the
+// collision-report settings that scripts set meanwhile to their entities
+// (RestoreCollisionInfo), then Clear and delete; systems stay pinned.
 //
 // The world, the agents manager, the line renderer and the font manager are
 // reached through IDebugCollisionServices. Main thread only.
@@ -25,6 +26,15 @@ struct SEntityLook
     float b = 0.0f;
 };
 
+// A script's collision-report settings for one entity: the report mask,
+// the least time between two reports and the least impact speed.
+struct SCollisionReportInfo
+{
+    uint32_t mask = 0;
+    float minInterval = 0.0f;
+    float minSpeed = 0.0f;
+};
+
 class IDebugCollisionServices
 {
 public:
@@ -40,6 +50,9 @@ public:
     // The agents manager's pin state of a physics system, and its setter.
     virtual bool IsPhysicsSystemPinned(int32_t system) { return false; }
     virtual void PinPhysicsSystem(int32_t system, bool pin) {}
+    // Gives the settings to the entity when it still exists and is a static
+    // mesh with a body; nothing otherwise.
+    virtual void ApplyCollisionInfo(int32_t entity, const SCollisionReportInfo& info) {}
     // A wire sphere of the line renderer.
     virtual void DrawSphere(const float centre[3], float radius, uint32_t colour, int32_t steps) {}
     // Text of the font manager at a screen position.
@@ -70,6 +83,9 @@ public:
     // One entry per pair of systems (smaller id first), holding the latest
     // frame and contact point.
     void AddCollision(int32_t a, int32_t b, const float point[3]);
+    // Keeps a script's settings for the entity (the latest per entity)
+    // instead of giving them to it while the mode runs.
+    void AddCollisionInfo(int32_t entity, const SCollisionReportInfo& info);
     // Releases pins no longer wanted, tints new renderable entities, draws
     // and counts the recent collisions (dropping older ones), pins their
     // systems when wanted, prints "Perm collisions: %i".
@@ -77,12 +93,17 @@ public:
     // Writes the saved looks back to the entities that still exist as
     // renderable meshes.
     void RestoreLooks();
-    // Empties the collisions, saved looks, pinned systems and seen entities.
+    // Gives every kept collision-report setting to its entity, in entity
+    // order (ApplyCollisionInfo decides which entities take them).
+    void RestoreCollisionInfo();
+    // Empties the collisions, saved looks, pinned systems, seen entities and
+    // kept collision-report settings.
     void Clear();
 
     const std::map<std::pair<int32_t, int32_t>, CCollision>& GetCollisions() const { return m_collisions; }
     const std::map<int32_t, bool>& GetPinnedSystems() const { return m_pinned; }
     const std::map<int32_t, CInfo>& GetSavedLooks() const { return m_savedLooks; }
+    const std::map<int32_t, SCollisionReportInfo>& GetCollisionInfos() const { return m_collisionInfos; }
 
 private:
     IDebugCollisionServices& m_services;
@@ -91,4 +112,6 @@ private:
     std::map<int32_t, bool> m_pinned;
     std::map<int32_t, CInfo> m_savedLooks;
     std::map<std::pair<int32_t, int32_t>, CCollision> m_collisions;
+    // Entity index to the settings a script gave it while the mode ran.
+    std::map<int32_t, SCollisionReportInfo> m_collisionInfos;
 };

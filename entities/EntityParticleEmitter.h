@@ -27,6 +27,7 @@
 #include "core/curves/CurvesManager.h"
 #include "entities/ParticleEmitterSettingsTable.h"
 #include "entities/ParticleRayCache.h"
+#include "physics/PhysicsUserData.h"
 #include "render/draw/ParticleData.h"
 #include "render/draw/ParticleRenderer.h"
 #include "world/EntityRenderable.h"
@@ -247,6 +248,15 @@ public:
     // Particle steps that met a plane within their segment, since
     // construction.
     uint64_t GetCollisionTotal() const { return m_collisionsTotal; }
+    // The collision-report settings a script gives the emitter's particle
+    // bodies (report mask, least interval, least speed; the last report
+    // time starts at -1). Particles here collide through rays and own no
+    // bodies, so the settings are kept for the bodies' records only.
+    void SetParticleCollisionInfo(uint32_t mask, float minInterval, float minSpeed)
+    {
+        m_particleCollisionInfo.SetReportSettings(mask, minInterval, minSpeed);
+    }
+    const CPhysicsEntityInfo& GetParticleCollisionInfo() const { return m_particleCollisionInfo; }
 
     // ---- Entity operations
     // The renderable's, then the tick lists again: they depend on the scene
@@ -498,6 +508,7 @@ private:
     uint64_t m_spawnedTotal = 0;
     uint64_t m_removedTotal = 0;
     uint64_t m_collisionsTotal = 0;
+    CPhysicsEntityInfo m_particleCollisionInfo;
     CParticleRayCache m_rayCache;
     CTextureRes* m_textureDiffuse = nullptr;
     CTextureRes* m_textureNormal = nullptr;

@@ -19,6 +19,11 @@ public:
     virtual bool IsOn() { return false; }
     // A collision of the agents a and b at point.
     virtual void AddCollision(int32_t a, int32_t b, const float point[3]) {}
+    // A script's collision-report settings for the entity with that world
+    // index (mask, least interval, least speed), withheld from the entity
+    // while the display runs: the display keeps the latest per entity and
+    // gives them to the static meshes when it is switched off.
+    virtual void AddCollisionInfo(int32_t entity, uint32_t mask, float minInterval, float minSpeed) {}
 };
 
 class IPhysicsEventHost

@@ -24,6 +24,14 @@ bool CPhysicsEntityInfo::GetPlayspaceOwner(int32_t& agentId, uint32_t& worldInde
     return true;
 }
 
+void CPhysicsEntityInfo::SetReportSettings(uint32_t mask, float minInterval, float minSpeed)
+{
+    reportMask = mask;
+    lastReportTime = -1.0f;
+    minReportInterval = minInterval;
+    minReportSpeed = minSpeed;
+}
+
 CPhysicsEntityInfo* GetEntityInfo(void* userData)
 {
     auto* data = static_cast<CPhysicsUserData*>(userData);

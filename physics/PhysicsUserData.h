@@ -67,6 +67,10 @@ public:
 
     // The owner's agent id and the owner's world index.
     bool GetPlayspaceOwner(int32_t& agentId, uint32_t& worldIndex) const override;
+    // Takes a script's collision-report settings: the categories reported,
+    // the least time between two reports and the least impact speed. The
+    // last report time becomes -1, so the next collision is reported.
+    void SetReportSettings(uint32_t mask, float minInterval, float minSpeed);
 
     CEntity* owner = nullptr;
     uint8_t ownerKind = POK_NONE;

@@ -497,6 +497,11 @@ int main(int argc, char** argv)
     SetCVarHandlerTargets(handlerTargets);
     standIns.Add("recorder's level name");
     standIns.Add("debug collision display (entity looks and pins)");
+    report.AddSection("physics", [&debugCollisions, &collisionDisplay, &debugCollisionServices](CReportWriter& out) {
+        out.Line("debug collision display: %s, script collision settings kept %u, given to static meshes %u",
+                 debugCollisions != nullptr ? "on" : "off", collisionDisplay.GetSettingsKept(),
+                 debugCollisionServices.GetSettingsApplied());
+    });
 
     // The program's icon and arrow cursor.
     CProgramPictures pictures(fileSystem, system, renderer);

@@ -42,9 +42,19 @@ public:
         if (m_slot != nullptr)
             m_slot->AddCollision(a, b, point);
     }
+    void AddCollisionInfo(int32_t entity, uint32_t mask, float minInterval, float minSpeed) override
+    {
+        if (m_slot == nullptr)
+            return;
+        m_slot->AddCollisionInfo(entity, {mask, minInterval, minSpeed});
+        ++m_settingsKept;
+    }
+    // Scripts' collision-report settings the display kept (for the report).
+    uint32_t GetSettingsKept() const { return m_settingsKept; }
 
 private:
     std::unique_ptr<CDebugPhysicsCollisions>& m_slot;
+    uint32_t m_settingsKept = 0;
 };
 
 class CPhysicsService final : public IPhysicsService

@@ -6,12 +6,15 @@
 
 #include "app/ErrorSystem.h"
 #include "app/System.h"
+#include "physics/controller/PhysicsSystemController.h"
+#include "physics/objects/PhysicsObject.h"
 #include "program/WorldService.h"
 #include "render/draw/LineRender.h"
 #include "render/util/RenderMath.h"
 #include "resources/FontManager.h"
 #include "world/EntityCamera.h"
 #include "world/World.h"
+#include "world/WorldEntityKinds.h"
 
 bool CWorldInputView::GetCameraFovMultiplier(float& multiplier)
 {
@@ -110,6 +113,19 @@ void CDebugCollisionWorld::GetEntityIndices(std::vector<int32_t>& indices)
     for (uint32_t id = 1; id < world->GetRegistrySize(); ++id)
         if (world->GetEntity(id) != nullptr)
             indices.push_back(int32_t(id));
+}
+
+void CDebugCollisionWorld::ApplyCollisionInfo(int32_t entity, const SCollisionReportInfo& info)
+{
+    CWorld* world = m_world.GetWorld();
+    CEntity* found = world != nullptr ? world->GetEntity(entity) : nullptr;
+    IWorldEntityKinds* kinds = world != nullptr ? world->GetServices().entityKinds : nullptr;
+    IWorldStaticMesh* mesh = found != nullptr && kinds != nullptr ? kinds->AsStaticMesh(*found) : nullptr;
+    if (CPhysicsObject* body = mesh != nullptr ? CPhysicsSystemController::BodyOf(*mesh) : nullptr)
+    {
+        body->info.SetReportSettings(info.mask, info.minInterval, info.minSpeed);
+        ++m_settingsApplied;
+    }
 }
 
 void CDebugCollisionWorld::DrawSphere(const float centre[3], float radius, uint32_t colour, int32_t steps)

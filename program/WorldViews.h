@@ -67,6 +67,10 @@ public:
     uint32_t GetFrameNumber() override;
     // The ids of the registered entities, in id order.
     void GetEntityIndices(std::vector<int32_t>& indices) override;
+    // The settings go into the body information of a static mesh's body.
+    void ApplyCollisionInfo(int32_t entity, const SCollisionReportInfo& info) override;
+    // Settings given to static meshes so far (for the report).
+    uint32_t GetSettingsApplied() const { return m_settingsApplied; }
     // A wire sphere (list 38) and text (list 41) once the drawing is set.
     void DrawSphere(const float centre[3], float radius, uint32_t colour, int32_t steps) override;
     void DrawText(const char* text, float x, float y, uint32_t colour, const char* font, float scale) override;
@@ -82,6 +86,7 @@ private:
     const CWorldService& m_world;
     CLineRender* m_drawer = nullptr;
     CFontManager* m_fonts = nullptr;
+    uint32_t m_settingsApplied = 0;
 };
 
 class CWorldTextCamera : public ITextCamera

@@ -33,6 +33,9 @@ dofile(SCRIPT_PATH + "gameplay/level/LevelLook.nut", true)
 dofile(SCRIPT_PATH + "gameplay/level/LevelFlyerZones.nut", true)
 // The benchmark run's flight (benchmark mode only).
 dofile(SCRIPT_PATH + "gameplay/level/Benchmark.nut", true)
+// Timed global events, and the level's timed map-state switch through them.
+dofile(SCRIPT_PATH + "gameplay/level/GlobalEvents.nut", true)
+dofile(SCRIPT_PATH + "gameplay/level/LevelMapState.nut", true)
 QSystem.SetInitSquirrelProgress(0.5)
 
 // The engine finds entities by id through this name.
@@ -62,13 +65,20 @@ q_World <- {
     // The running area's script object (none until areas have scripts).
     GetArea = function() { return null }
     StopGame = function() {}
+    // Calls event (a function) once, delay seconds of game time from now.
+    AddGlobalEvent = function(delay, event) { ::q_GlobalEvents.Add(delay, event) }
     // The host releases the world: the level goes.
     Release = function() { ::UnloadLevel() }
     // The world tick calls these every frame: the game delta first (or the
     // warm-up's while a loaded level warms up), after the physics step,
     // after the camera and visibility work, and in paused frames instead.
-    // Update also flies the benchmark's camera (benchmark mode only).
-    Update = function(deltaTime) { ::q_Benchmark.Update(deltaTime) }
+    // Update also flies the benchmark's camera (benchmark mode only) and
+    // counts the global events down.
+    Update = function(deltaTime)
+    {
+        ::q_Benchmark.Update(deltaTime)
+        ::q_GlobalEvents.Update(deltaTime)
+    }
     WarmupUpdate = function(deltaTime) {}
     PostPhysics = function() {}
     CameraDependentUpdate = function() {}

@@ -1,5 +1,7 @@
 // The CEntity natives that create, remove, find and move entities.
 #include "entities/EntityStaticMesh.h"
+#include "physics/objects/PhysicsObject.h"
+#include "physics/objects/PhysicsSystem.h"
 #include "script/ScriptSystem.h"
 #include "script/api/ScriptApiState.h"
 #include "script/api/ScriptApiWorldNatives.h"
@@ -114,6 +116,29 @@ CEntity* EntityCreateMeshWithHKX(const char* meshPath, const char* physicsPath, 
                        kit::Vector4(), kit::Quaternion()))
         GiveBody(*mesh, std::move(object));
     return Finish(*world, *mesh, attachments);
+}
+
+CEntity* EntityCreateEditorMesh(const char* meshPath, const char* physicsSystemPath, bool, int32_t renderLayer,
+                                const char* materialSet, CScriptObject attachments)
+{
+    CEntity* entity = EntityCreateMesh(meshPath, false, renderLayer, materialSet, attachments);
+    IWorldStaticMesh* mesh = AsWorldStaticMesh(entity);
+    if (mesh == nullptr)
+        return entity;
+    // A system of the lowest quality, never placed in the physics world:
+    // only its parts' body names are wanted.
+    constexpr int32_t kEditorQuality = 2;
+    CPhysicsSystem system;
+    TDynArray<uint32_t> parts;
+    if (system.Init(CScriptApiState::GetCurrent()->GetPhysicsResources(), String(physicsSystemPath ? physicsSystemPath : ""),
+                    String(meshPath ? meshPath : ""), kit::Vector4(), kit::Quaternion(), parts, 1.0f, kEditorQuality))
+    {
+        mesh->SetMeshVisible(false, String("*"));
+        for (uint32_t part : parts)
+            if (const CPhysicsObjectDynamic* object = system.GetPart(part).object)
+                mesh->SetMeshVisible(true, object->GetBodyName());
+    }
+    return entity;
 }
 
 void EntityCreateStaticAttachments(CEntity* entity, CScriptObject attachments)

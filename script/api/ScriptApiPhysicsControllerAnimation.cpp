@@ -12,6 +12,35 @@ namespace ScriptApiNatives
 namespace
 {
 String Text(const char* text) { return String(text ? text : ""); }
+
+// One part's table; a state or type without a name leaves its key out.
+CScriptObject PartTable(const SPhysicsPartInfo& info)
+{
+    CScriptObject table = CScriptObject::CreateTable();
+    if (!info.state.IsEmpty())
+        table.SetValue("State", CScriptObject::CreateString(info.state.GetText()));
+    if (!info.type.IsEmpty())
+        table.SetValue("Type", CScriptObject::CreateString(info.type.GetText()));
+    table.SetValue("Animated", CScriptObject(info.animated));
+    if (!info.children.empty())
+    {
+        CScriptObject children = CScriptObject::CreateTable();
+        for (const SPhysicsPartChild& child : info.children)
+            children.SetValue(child.name.GetText(), PartTable(child.info));
+        table.SetValue("Children", children);
+    }
+    return table;
+}
+}
+
+CScriptObject ControllerGetSystemInfo(CPhysicsSystemController* controller)
+{
+    std::vector<std::pair<String, SPhysicsPartInfo>> parts;
+    controller->GetSystemInfo(parts);
+    CScriptObject table = CScriptObject::CreateTable();
+    for (const auto& [name, info] : parts)
+        table.SetValue(name.GetText(), PartTable(info));
+    return table;
 }
 
 bool ControllerCreateSkeleton(CPhysicsSystemController* controller, CScriptObject definition, const char* skeleton,

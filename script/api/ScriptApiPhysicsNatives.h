@@ -76,6 +76,9 @@ bool ControllerDeserialize(CPhysicsSystemController* controller, CScriptObject t
 // the animated skeleton's state; restoring answers false outside a save
 // load (or without a skeleton).
 CScriptObject ControllerSerializeAnimationState(CPhysicsSystemController* controller);
+// The controller's system as a table: per top-level part, keyed by body
+// name, its "State", "Type", "Animated" and its "Children" the same way.
+CScriptObject ControllerGetSystemInfo(CPhysicsSystemController* controller);
 bool ControllerDeserializeAnimationState(CPhysicsSystemController* controller, CScriptObject table);
 // The animated skeleton (a null name counts as ""): the definition table
 // gives the blend tree; false when the skeleton, its proxy or its blend
@@ -111,6 +114,13 @@ bool ControllerTrackRotation(CPhysicsSystemController* controller, CEntity* enti
                              float c, float unusedFloat, const char* axis);
 // A static mesh holding a body: its gravity factor; true. Else false.
 bool ControllerSetGravity(CEntity* entity, float factor);
+// The entity's collision reports (mask, least interval, least speed, the
+// last report time -1): a static mesh's body, every ragdoll bone body of a
+// skinned mesh heavier than 2.5, a particle emitter's particle bodies; true
+// when something was set. While the debug collision display runs it keeps
+// the settings instead (given to static meshes when it goes) and the answer
+// is false. No entity, or another kind: false.
+bool ControllerSetCollisionInfo(CEntity* entity, int32_t mask, float minInterval, float minSpeed);
 // A static mesh holding a body: each value >= 0 applied, mass last; true.
 bool ControllerSetPhysProperties(CEntity* entity, float mass, float linearDamping, float angularDamping,
                                  float friction, float restitution);

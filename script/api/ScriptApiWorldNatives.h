@@ -90,6 +90,11 @@ CEntity* EntityCreateMesh(const char* meshPath, bool withPhysics, int32_t render
                           CScriptObject attachments);
 CEntity* EntityCreateMeshWithHKX(const char* meshPath, const char* physicsPath, int32_t renderLayer,
                                  const char* materialSet, CScriptObject attachments);
+// A mesh like CreateMesh without a body, showing only the sub-meshes named
+// like the bodies of the physics system of that file (every sub-mesh when
+// the system cannot be built); the system itself is dropped at once.
+CEntity* EntityCreateEditorMesh(const char* meshPath, const char* physicsSystemPath, bool unused,
+                                int32_t renderLayer, const char* materialSet, CScriptObject attachments);
 void EntityCreateStaticAttachments(CEntity* entity, CScriptObject attachments);
 CEntity* EntityCreateBlocker(float sizeX, float sizeY, float sizeZ, int32_t layerMask, int32_t agentId);
 // Nothing unless the entity is a static mesh holding a body.

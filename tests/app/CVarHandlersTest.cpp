@@ -53,7 +53,14 @@ protected:
 
     RecordingRenderer renderer;
     std::unique_ptr<CDebugPhysicsCollisions> debugCollisions;
-    IDebugCollisionServices debugServices;
+    struct CRecordingDebugServices : IDebugCollisionServices
+    {
+        void ApplyCollisionInfo(int32_t entity, const SCollisionReportInfo& info) override
+        {
+            applied.push_back(std::to_string(entity) + " " + std::to_string(info.mask));
+        }
+        std::vector<std::string> applied;
+    } debugServices;
 };
 
 // p_particles_cache is read-only: the guarded setter keeps it while the
@@ -180,8 +187,12 @@ TEST_F(CVarHandlers, ActionHandlers)
     CDebugPhysicsCollisions* first = debugCollisions.get();
     d_physics_collisions.SetInt(2);
     EXPECT_EQ(debugCollisions.get(), first) << "one object at most";
+    // Settings a script gave while the mode ran reach their entity when it
+    // is switched off.
+    debugCollisions->AddCollisionInfo(7, {3, 0.5f, 1.0f});
     d_physics_collisions.SetInt(0);
     EXPECT_FALSE(debugCollisions);
+    EXPECT_EQ(debugServices.applied, (std::vector<std::string>{"7 3"}));
 }
 
 TEST_F(CVarHandlers, PlayerSwordFallsBackToTheFirstOption)

@@ -36,6 +36,12 @@ struct FakeWorld : IDebugCollisionServices
         pins[s] = pin;
         log.push_back("pin " + std::to_string(s) + " " + (pin ? "1" : "0"));
     }
+    void ApplyCollisionInfo(int32_t e, const SCollisionReportInfo& info) override
+    {
+        char t[96];
+        std::snprintf(t, sizeof(t), "info %d %u %g %g", e, info.mask, info.minInterval, info.minSpeed);
+        log.push_back(t);
+    }
     void DrawSphere(const float c[3], float r, uint32_t colour, int32_t steps) override
     {
         char t[128];
@@ -151,4 +157,18 @@ TEST_F(DebugCollisions, TintsRenderablesOnceAndRestoresTheLooks)
     display.Clear();
     EXPECT_TRUE(display.GetSavedLooks().empty());
     EXPECT_TRUE(display.GetCollisions().empty());
+}
+
+TEST_F(DebugCollisions, ScriptSettingsAreKeptPerEntityAndGivenBackInEntityOrder)
+{
+    display.AddCollisionInfo(12, {4, 0.5f, 2.0f});
+    display.AddCollisionInfo(3, {1, 0.25f, 1.0f});
+    // A second call for the same entity replaces the first.
+    display.AddCollisionInfo(12, {8, 1.5f, 3.0f});
+    ASSERT_EQ(display.GetCollisionInfos().size(), 2u);
+    EXPECT_TRUE(world.log.empty()) << "nothing reaches the entities while the mode runs";
+    display.RestoreCollisionInfo();
+    EXPECT_EQ(world.log, (std::vector<std::string>{"info 3 1 0.25 1", "info 12 8 1.5 3"}));
+    display.Clear();
+    EXPECT_TRUE(display.GetCollisionInfos().empty());
 }

@@ -76,7 +76,7 @@ protected:
     void SetUp() override
     {
         PhysicsMeshFixture::SetUp();
-        physics = std::make_unique<SPhysicsFixture>();
+        physics = std::make_unique<SPhysicsFixture>(false, physicsHooks);
         resources.shapes = shapes.get();
         resources.assets = &assets;
         resources.filter = physics->Physics().GetFilter();
@@ -111,6 +111,8 @@ protected:
     void Flush() { World().FlushDeferred(); }
 
     std::unique_ptr<SPhysicsFixture> physics;
+    // Hooks of the physics world; set before SetUp.
+    CPhysicsWorld::SHooks physicsHooks;
     CHavokResManager assets;
     SPhysicsObjectResources resources;
 };

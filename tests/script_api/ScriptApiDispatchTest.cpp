@@ -84,8 +84,7 @@ TEST_F(ScriptApiTest, PlaceholdersAnswerNeutrallyAndCountTheirCalls)
     };
     const SCase cases[] = {
         {"CAnimPathManager", "GetLastVertPosition", "typeof CAnimPathManager.GetLastVertPosition(3)", "instance"},
-        {"CPhysicsSystemController", "SetCollisionInfo",
-         "CPhysicsSystemController.SetCollisionInfo(CEntity.Null(), 0, 1.0, 1.0)", "false"},
+        {"CAnimPathManager", "GetDuration", "CAnimPathManager.GetDuration(1) == 0.0", "true"},
     };
     for (const SCase& c : cases)
     {

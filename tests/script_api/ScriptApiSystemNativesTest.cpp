@@ -17,6 +17,9 @@
 #include "core/curves/CurvesManager.h"
 #include "filesystem/CurveXML.h"
 #include "filesystem/FileSystem.h"
+#include "resources/ResourceManager.h"
+#include "resources/ResourceServices.h"
+#include "resources/TextureRes.h"
 #include "script/api/ScriptApiState.h"
 #include "script/api/ScriptApiSystemNatives.h"
 #include "script/api/ScriptMenus.h"
@@ -207,6 +210,39 @@ TEST_F(ScriptSystemClassesTest, HandlesTakeAndGiveBackReferencesOncePerCreate)
     EXPECT_EQ(mesh->GetRefCount(), 1) << "the extra Remove gives back nothing";
     EXPECT_EQ(m_api.GetState().activity.handlesHeld.load(), 0);
     mesh->Release();
+}
+
+// A texture the resource system finds by its file name in the texture
+// index: scripts name it with any folder (either slash), and only the name
+// counts.
+TEST_F(ScriptSystemClassesTest, TexturesLoadByTheirFileNameWhateverTheFolder)
+{
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("corv-script-textures-" + std::to_string(getpid()));
+    std::filesystem::create_directories(root / "data" / "textures" / "deep");
+    std::ofstream(root / "data" / "textures" / "deep" / "probe_tex.dds", std::ios::binary) << "DDS ";
+    CFileSystem files(String(root.string().c_str()));
+    files.BuildFileIndex(CTextureRes::kTextureFileIndex, CTextureRes::kTextureExtensions, String("data"));
+    const SResourceServices kept = GetResourceServices();
+    GetResourceServices().fileSystem = &files;
+    {
+        CResourceManager<CTextureRes> textures;
+        m_api.GetState().GetResources().textures = &textures;
+        Run("q_T1 <- CTextureRes.CreateTexture(\"some/other\\\\folder/probe_tex\");"
+            "q_T2 <- CTextureRes.CreateTexture(\"probe_tex\")");
+        EXPECT_FALSE(Eval("CTextureRes.IsTextureNull(q_T1)").ToBool());
+        CTextureRes* texture = textures.Find(CPath(String("probe_tex")));
+        ASSERT_NE(texture, nullptr) << "cached under the bare file name";
+        EXPECT_EQ(texture->GetRefCount(), 2) << "both names reach the one texture";
+        EXPECT_EQ(texture->GetScriptHandles(), 2);
+        // A name the index lacks loads nothing (this manager has no default).
+        EXPECT_TRUE(Eval("CTextureRes.IsTextureNull(CTextureRes.CreateTexture(\"textures/deep/missing\"))").ToBool());
+        Run("CTextureRes.RemoveTexture(q_T1); CTextureRes.RemoveTexture(q_T2); CTextureRes.RemoveTexture(q_T2)");
+        EXPECT_EQ(m_api.GetState().activity.handlesHeld.load(), 0);
+        m_api.GetState().GetResources().textures = nullptr;
+    }
+    GetResourceServices() = kept;
+    std::filesystem::remove_all(root);
 }
 
 // ---- QSystem

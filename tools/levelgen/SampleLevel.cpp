@@ -69,12 +69,16 @@ std::string SampleDescriptionScript(const std::string& level)
     for (size_t i = 0; i < areas.size(); ++i)
         text += "        \"" + LevelFolder(level) + "/" + areas[i].name + "\"" + (i + 1 < areas.size() ? ",\n" : "\n");
     text += "    ]\n";
-    // "day" shows every area and its water; "dry" leaves the basin out.
+    // "day" shows every area and its water; "dry" leaves the basin out;
+    // "dusk" has day's areas, so the level's timed switch to it needs no
+    // loading screen.
     text += "    MapStates = {\n";
     text += "        day = [0, 1, 2, 3]\n";
+    text += "        dusk = [0, 1, 2, 3]\n";
     text += "        dry = { Sections = [0, 1, 2], Water = { Enabled = false } }\n";
     text += "    }\n";
     text += "    InitialMapState = \"day\"\n";
+    text += "    MapStateSwitch = { After = 3.0, To = \"dusk\" }\n";
     text += "    SectorFile = \"\"\n";
     text += "    FoliageFile = \"\"\n";
     text += "    Objects = []\n";

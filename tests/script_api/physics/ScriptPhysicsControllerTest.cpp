@@ -3,7 +3,12 @@
 #include "script_api/physics/ScriptPhysicsFixture.h"
 
 
+#include "entities/EntityParticleEmitter.h"
+#include "entities/ParticleEmitterEvents.h"
+
+#include <cstdio>
 #include <string>
+#include <vector>
 
 TEST_F(ScriptPhysicsTest, ScriptControllerIsBuiltAttachedBrokenAndReleasedOnce)
 {
@@ -86,4 +91,116 @@ TEST_F(ScriptPhysicsTest, BodyPropertiesReadBackThroughTheKit)
     // The joined crate tracks its constraint under the agent id.
     EXPECT_TRUE(B("CPhysicsSystemController.TrackConstraints(q_C, \"crate\", 1.0, 1.0, true, 5, false)"));
     EXPECT_EQ(I("q_C.GetEntity(q_C.GetEntityIndexByName(\"crate\")).GetAgent()"), 5);
+}
+
+TEST_F(ScriptPhysicsTest, SystemInfoNestsThePartsByBodyName)
+{
+    ScriptBox();
+    Run("q_I <- q_C.GetSystemInfo()");
+    // The top-level parts, each keyed by its body name.
+    for (const char* part : {"sbox", "heavy", "crate", "lid"})
+    {
+        EXPECT_TRUE(B(std::string("\"") + part + "\" in q_I")) << part;
+        EXPECT_FALSE(B(std::string("q_I.") + part + ".Animated")) << part << ": no skeleton binding";
+    }
+    EXPECT_EQ(S("q_I.sbox.State"), "Active");
+    EXPECT_EQ(S("q_I.sbox.Type"), "Shootable");
+    // The shootable box's pieces under "Children", not yet released.
+    EXPECT_EQ(I("q_I.sbox.Children.len()"), 3);
+    EXPECT_EQ(S("q_I.sbox.Children.p1.State"), "Not Active");
+    EXPECT_FALSE(B("\"Children\" in q_I.heavy"));
+    EXPECT_FALSE(B("\"Children\" in q_I.sbox.Children.p0"));
+}
+
+namespace
+{
+class CRecordingCollisionDisplay : public IPhysicsCollisionDisplay
+{
+public:
+    bool IsOn() override { return on; }
+    void AddCollisionInfo(int32_t entity, uint32_t mask, float minInterval, float minSpeed) override
+    {
+        char text[96];
+        std::snprintf(text, sizeof(text), "%d %u %g %g", entity, mask, minInterval, minSpeed);
+        kept.push_back(text);
+    }
+    bool on = false;
+    std::vector<std::string> kept;
+};
+
+class ScriptCollisionInfoTest : public ScriptPhysicsTest
+{
+protected:
+    void SetUp() override
+    {
+        physicsHooks.collisionDisplay = &display;
+        ScriptPhysicsTest::SetUp();
+        api->GetState().entityKinds.emitterEvents = &emitterEvents;
+    }
+    CRecordingCollisionDisplay display;
+    CParticleEmitterEvents emitterEvents;
+};
+} // namespace
+
+TEST_F(ScriptCollisionInfoTest, SettingsGoToTheBodyOrToTheRunningDisplay)
+{
+    ScriptBox();
+    Run("q_E <- q_C.GetEntity(q_C.GetEntityIndexByName(\"heavy\"))");
+    CEntity* heavy = GameWorld().GetEntity(uint32_t(I("q_E.GetId()")));
+    ASSERT_NE(heavy, nullptr);
+    const CPhysicsEntityInfo& info = Body(heavy).info;
+
+    EXPECT_TRUE(B("CPhysicsSystemController.SetCollisionInfo(q_E, 6, 0.5, 2.0)"));
+    EXPECT_EQ(info.reportMask, 6u);
+    EXPECT_FLOAT_EQ(info.lastReportTime, -1.0f);
+    EXPECT_FLOAT_EQ(info.minReportInterval, 0.5f);
+    EXPECT_FLOAT_EQ(info.minReportSpeed, 2.0f);
+
+    // Entities without bodies to report: false.
+    Run("q_D <- CEntity.CreateDummy(); q_Mesh <- CEntity.CreateMesh(\"\", false, 0, \"\", null)");
+    for (const char* call : {"CPhysicsSystemController.SetCollisionInfo(q_D, 1, 0.0, 0.0)",
+                             "CPhysicsSystemController.SetCollisionInfo(q_Mesh, 1, 0.0, 0.0)",
+                             "CPhysicsSystemController.SetCollisionInfo(null, 1, 0.0, 0.0)"})
+        EXPECT_FALSE(B(call)) << call;
+
+    // A particle emitter keeps the settings for its particle bodies.
+    Run("q_P <- CEntityParticleEmitter.CreateEmptyEmitter(0)");
+    auto* emitter = dynamic_cast<CEntityParticleEmitter*>(GameWorld().GetEntity(uint32_t(I("q_P.GetId()"))));
+    ASSERT_NE(emitter, nullptr);
+    EXPECT_TRUE(B("CPhysicsSystemController.SetCollisionInfo(q_P, 3, 0.25, 1.0)"));
+    EXPECT_EQ(emitter->GetParticleCollisionInfo().reportMask, 3u);
+    EXPECT_FLOAT_EQ(emitter->GetParticleCollisionInfo().lastReportTime, -1.0f);
+
+    // While the debug display runs it keeps the settings; the body keeps its
+    // own and the answer is false.
+    display.on = true;
+    EXPECT_FALSE(B("CPhysicsSystemController.SetCollisionInfo(q_E, 9, 1.5, 3.0)"));
+    EXPECT_EQ(display.kept, (std::vector<std::string>{std::to_string(heavy->GetId()) + " 9 1.5 3"}));
+    EXPECT_EQ(info.reportMask, 6u);
+    EXPECT_FALSE(B("CPhysicsSystemController.SetCollisionInfo(null, 9, 1.5, 3.0)"));
+    EXPECT_EQ(display.kept.size(), 1u);
+}
+
+TEST_F(ScriptPhysicsTest, EditorMeshShowsOnlyTheSubMeshesNamedLikeTheSystemsBodies)
+{
+    const uint32_t before = GameWorld().GetEntityCount();
+    Run("q_Ed <- CEntity.CreateEditorMesh(q_BoxMesh, q_Box, false, 3, \"\", null)");
+    CEntity* entity = GameWorld().GetEntity(uint32_t(I("q_Ed.GetId()")));
+    ASSERT_NE(entity, nullptr);
+    IWorldStaticMesh& mesh = Mesh(entity);
+    EXPECT_EQ(mesh.GetPhysicsObject(), nullptr) << "no body";
+    EXPECT_EQ(entity->GetRenderLayer(), 3u);
+    // The system's top-level bodies show; the box's pieces stay hidden.
+    for (const char* shown : {"sbox", "heavy", "crate", "lid"})
+        EXPECT_TRUE(mesh.IsMeshVisible(String(shown))) << shown;
+    for (const char* hidden : {"p0", "p1", "p2"})
+        EXPECT_FALSE(mesh.IsMeshVisible(String(hidden))) << hidden;
+    // Only the mesh entity stays: the system built for the names is gone.
+    EXPECT_EQ(GameWorld().GetEntityCount(), before + 1);
+
+    // A system file that does not load leaves every sub-mesh shown.
+    Run("q_Ed2 <- CEntity.CreateEditorMesh(q_BoxMesh, \"levels/t/missing\", false, 0, \"\", null)");
+    IWorldStaticMesh& whole = Mesh(GameWorld().GetEntity(uint32_t(I("q_Ed2.GetId()"))));
+    for (const char* shown : {"sbox", "p0", "heavy"})
+        EXPECT_TRUE(whole.IsMeshVisible(String(shown))) << shown;
 }

@@ -657,3 +657,25 @@ TEST_F(ScriptSkinnedMeshTest, LegIKNestsOnceSetUpAndChunksAreFoundByName)
     for (const char* name : {"", "no such chunk"})
         EXPECT_EQ(I(std::string("q_S.GetChunkByName(\"") + name + "\")"), mesh->FindChunkByName(String(name))) << name;
 }
+
+TEST_F(ScriptSkinnedMeshTest, CollisionInfoReachesTheRagdollBonesHeavierThanTheLimit)
+{
+    CEntitySkinnedMesh& mesh = Ragdoll();
+    CRagdoll& ragdoll = *mesh.GetRagdoll();
+    // The head a light end piece.
+    ragdoll.GetBoneRigidBody(2)->SetMass(2.0f);
+    EXPECT_TRUE(B("CPhysicsSystemController.SetCollisionInfo(q_M, 5, 0.5, 1.5)"));
+    for (int32_t bone : {0, 1})
+    {
+        const CPhysicsEntityInfo* info = ragdoll.GetBoneUserData(bone);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->reportMask, 5u) << bone;
+        EXPECT_FLOAT_EQ(info->lastReportTime, -1.0f) << bone;
+        EXPECT_FLOAT_EQ(info->minReportInterval, 0.5f) << bone;
+        EXPECT_FLOAT_EQ(info->minReportSpeed, 1.5f) << bone;
+    }
+    EXPECT_NE(ragdoll.GetBoneUserData(2)->reportMask, 5u) << "2.5 or lighter keeps its own";
+    // A skinned mesh without a ragdoll has nothing to set.
+    Run("q_S <- CEntitySkinnedMesh.CreateMesh(q_Rig, \"\", \"\", \"\")");
+    EXPECT_FALSE(B("CPhysicsSystemController.SetCollisionInfo(q_S, 5, 0.5, 1.5)"));
+}
