@@ -191,6 +191,11 @@ public:
     // finite values.
     void SetPositionDirect(const Vec3& position) { m_position = position; }
     void SetOrientationDirect(const Quaternion& orientation) { m_orientation = orientation; }
+    // The stored values themselves, for the scripts' live views of them: a
+    // write through these changes the stored value only (SetPosition and
+    // SetOrientation also tell the behaviour and place the entity).
+    Vec3& PositionStorage() { return m_position; }
+    Quaternion& OrientationStorage() { return m_orientation; }
     void PrePhysicsUpdate() override;
     // The behaviour's post-physics step, then the sound occlusion probe.
     void PostPhysicsUpdate() override;

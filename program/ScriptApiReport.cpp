@@ -47,6 +47,7 @@ void ReportScriptAgents(const CScriptApiState& state, CReportWriter& out)
     const CScriptAgentRegistry& agents = state.GetScriptAgents();
     out.Line("agent natives: agents made %u, deleted %u, held %u", agents.GetMadeCount(), agents.GetDeletedCount(),
              agents.GetCount());
+    out.Line("agent natives: cleared with their level %u", agents.GetLevelClearedCount());
 }
 
 void ReportScriptPhysics(CScriptApi& api, CReportWriter& out)

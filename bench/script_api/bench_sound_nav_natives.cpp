@@ -3,7 +3,8 @@
 // and CSoundEngine.IsPlayingById in a script loop against a raw native
 // closure on the same VM asking the engine the same (the engine on the null
 // output playing the menu theme). The goal: each bound loop at most 1.25
-// times the other.
+// times the other. The TestLine loop also runs over a raw closure, which
+// shows the script's own share of the difference.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -29,6 +30,21 @@ constexpr int kSegments = 256;
 constexpr int kCalls = 1000;
 
 CSoundEngine* g_benchEngine = nullptr;
+PathLib::CPathfindManager* g_benchManager = nullptr;
+
+// The raw TestLine: nine arguments read by hand, the manager asked.
+SQInteger RawTestLine(HSQUIRRELVM vm)
+{
+    SQFloat v[7] = {};
+    for (int i = 0; i < 7; ++i)
+        sq_getfloat(vm, 2 + i, &v[i]);
+    SQInteger flags = 0, excluded = -1;
+    sq_getinteger(vm, 9, &flags);
+    sq_getinteger(vm, 10, &excluded);
+    sq_pushbool(vm, g_benchManager->TestLine(Vec3(v[0], v[1], v[2]), Vec3(v[3], v[4], v[5]), v[6], uint32_t(flags),
+                                             int32_t(excluded)));
+    return 1;
+}
 
 // The raw native: the id read by hand, the engine asked, the answer pushed.
 SQInteger RawIsPlayingById(HSQUIRRELVM vm)
@@ -57,6 +73,7 @@ public:
         CSoundInstance* theme = m_engine->PlayAndForget("music/music/menu");
         m_themeId = theme != nullptr ? int64_t(theme->GetId()) : 0;
         g_benchEngine = m_engine.get();
+        g_benchManager = &m_navigation.GetManager();
         m_api.GetState().SetNavigation(&m_navigation);
         m_api.GetState().GetSounds().SetEngine([this] { return m_engine.get(); });
         m_system = std::make_unique<CScriptSystem>();
@@ -64,6 +81,9 @@ public:
         m_system->Start();
         CScriptObject::GetRootTable().GetValue("CSoundEngine").Push();
         SqPlus::RegisterNativeFunction(&RawIsPlayingById, "RawIsPlayingById", "*");
+        sq_poptop(SqPlus::CurrentVM);
+        CScriptObject::GetRootTable().GetValue("QPhysic").Push();
+        SqPlus::RegisterNativeFunction(&RawTestLine, "RawTestLine", "*");
         sq_poptop(SqPlus::CurrentVM);
         // Segments 1 to 10 units long over the level's floor.
         std::mt19937 random(80);
@@ -88,6 +108,7 @@ public:
         m_api.GetState().GetSounds().SetEngine(nullptr);
         m_api.GetState().SetNavigation(nullptr);
         g_benchEngine = nullptr;
+        g_benchManager = nullptr;
         m_engine.reset();
         SetFileSystem(m_previous);
     }
@@ -116,6 +137,19 @@ void BM_ScriptTestLine(benchmark::State& state)
                   kSegments);
 }
 BENCHMARK(BM_ScriptTestLine);
+
+// The same loop over a raw closure asking the manager: what the script's
+// own work (the loop, the array reads, the arguments) costs apart from the
+// binding.
+void BM_RawScriptTestLine(benchmark::State& state)
+{
+    CSoundNavigationVM vm;
+    RunScriptLoop(vm.System(), state,
+                  "return function(n) { local hits = 0; foreach (s in q_Segments) if (::QPhysic.RawTestLine(s[0], "
+                  "s[1], s[2], s[3], s[4], s[5], 0.5, 0, -1)) ++hits; return hits }",
+                  kSegments);
+}
+BENCHMARK(BM_RawScriptTestLine);
 
 void BM_ManagerTestLine(benchmark::State& state)
 {

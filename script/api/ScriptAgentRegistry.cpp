@@ -16,16 +16,21 @@ CMoveAgent* CScriptAgentRegistry::Adopt(std::unique_ptr<CMoveAgent> agent)
     return raw;
 }
 
+void CScriptAgentRegistry::DestroyAt(size_t index)
+{
+    // Out of the list first: the agent's leaving may run scripts that look
+    // agents up again.
+    std::unique_ptr<CMoveAgent> doomed = std::move(m_agents[index].agent);
+    m_agents.erase(m_agents.begin() + ptrdiff_t(index));
+    doomed.reset();
+}
+
 bool CScriptAgentRegistry::Destroy(const CMoveAgent* agent)
 {
     for (size_t i = 0; i < m_agents.size(); ++i)
         if (m_agents[i].agent.get() == agent)
         {
-            // Out of the list first: the agent's leaving may run scripts
-            // that look agents up again.
-            std::unique_ptr<CMoveAgent> doomed = std::move(m_agents[i].agent);
-            m_agents.erase(m_agents.begin() + ptrdiff_t(i));
-            doomed.reset();
+            DestroyAt(i);
             ++m_deleted;
             return true;
         }
@@ -35,7 +40,16 @@ bool CScriptAgentRegistry::Destroy(const CMoveAgent* agent)
 void CScriptAgentRegistry::Clear()
 {
     while (!m_agents.empty())
-        Destroy(m_agents.back().agent.get());
+        DestroyAt(m_agents.size() - 1);
+}
+
+void CScriptAgentRegistry::ClearLevel()
+{
+    while (!m_agents.empty())
+    {
+        DestroyAt(m_agents.size() - 1);
+        ++m_levelCleared;
+    }
 }
 
 bool CScriptAgentRegistry::Owns(const CMoveAgent* agent) const

@@ -1,7 +1,8 @@
 #pragma once
 // CScriptAgentRegistry: the agents the scripts made (CAgent.Create), owned
-// here from creation until CAgent.Delete or the registry's end, and the keys
-// the scripts' CAgent instances hold.
+// here from creation until CAgent.Delete, the end of their level
+// (ClearLevel, at the area loader's shutdown) or the registry's end, and
+// the keys the scripts' CAgent instances hold.
 //
 // A key names one agent for good: an agent the scripts made gets a serial
 // that is never handed out again (so a deleted agent's instance stays null
@@ -36,11 +37,14 @@ public:
     bool Destroy(const CMoveAgent* agent);
     // Destroys every agent made by the scripts.
     void Clear();
+    // The same when their level ends (counted apart from deletes).
+    void ClearLevel();
     bool Owns(const CMoveAgent* agent) const;
     uint32_t GetCount() const { return uint32_t(m_agents.size()); }
     // Agents taken and destroyed by Destroy since the registry was made.
     uint32_t GetMadeCount() const { return m_made; }
     uint32_t GetDeletedCount() const { return m_deleted; }
+    uint32_t GetLevelClearedCount() const { return m_levelCleared; }
 
     // The agent a key names now, or null (deleted, gone from the world).
     CMoveAgent* Resolve(uint64_t key, CWorld* world) const;
@@ -53,6 +57,7 @@ public:
 
 private:
     static constexpr uint64_t kWorldKey = uint64_t(1) << 63;
+    void DestroyAt(size_t index);
     struct SEntry
     {
         uint64_t serial;
@@ -62,4 +67,5 @@ private:
     uint64_t m_nextSerial = 1;
     uint32_t m_made = 0;
     uint32_t m_deleted = 0;
+    uint32_t m_levelCleared = 0;
 };

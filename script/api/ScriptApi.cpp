@@ -8,6 +8,7 @@
 #include "script/api/ScriptApiClasses.h"
 #include "script/api/ScriptApiDispatch.h"
 #include "script/binding/ScriptClassList.h"
+#include "script/api/ScriptAgentViews.h"
 #include "script/api/ScriptAgents.h"
 #include "script/api/ScriptAnimNodes.h"
 #include "script/api/ScriptBehaviorKeys.h"
@@ -257,7 +258,8 @@ CScriptApi::CScriptApi()
       m_audioVolumeKeys(std::make_unique<CAudioVolumeKeys>(m_state)),
       m_agentKeys(std::make_unique<CAgentKeys>(m_state)),
       m_steeringKeys(std::make_unique<CSteeringKeys>(*m_agentKeys)),
-      m_behaviorKeys(std::make_unique<CScriptBehaviorKeys>(m_state))
+      m_behaviorKeys(std::make_unique<CScriptBehaviorKeys>(m_state)),
+      m_agentViews(std::make_unique<CScriptAgentViews>(*m_agentKeys))
 {
     KeyClass<CMoveAgent>(m_agentKeys.get());
     KeyClass<CSteeringAgent>(m_steeringKeys.get());

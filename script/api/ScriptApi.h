@@ -70,6 +70,7 @@ struct SScriptApiCounts
 };
 
 class CScriptBehaviorKeys;
+class CScriptAgentViews;
 class IScriptAgents;
 namespace SqPlus
 {
@@ -143,4 +144,5 @@ private:
     std::unique_ptr<CAgentKeys> m_agentKeys;
     std::unique_ptr<CSteeringKeys> m_steeringKeys;
     std::unique_ptr<CScriptBehaviorKeys> m_behaviorKeys;
+    std::unique_ptr<CScriptAgentViews> m_agentViews;
 };

@@ -120,3 +120,26 @@ void AgentMakePlayerControlable(CMoveAgent* agent, bool on);
 // controller, or a value that is no number, changes nothing.
 void AgentSetStationaryGunAngleLimits(CMoveAgent* agent, float yawLimit, float pitchLimit, float yawSensitivity,
                                       float pitchSensitivity, float smoothing);
+
+// ---- Voice: the agent's voice player (made on first use). PlayVO and
+// PlayVOAtPos answer the sound event's id (0 when the line does not play);
+// GetVOSoundName the event name of a line in the agent's sound set.
+int64_t AgentPlayVO(CMoveAgent* agent, const char* name, bool attach, bool lock, int32_t priority);
+int64_t AgentPlayVOAtPos(CMoveAgent* agent, const char* name, bool attach, bool lock, int32_t priority,
+                         float startOffset);
+CScriptObject AgentGetVOSoundName(CMoveAgent* agent, const char* name);
+void AgentSetSoundSet(CMoveAgent* agent, const char* soundSet);
+
+// One level-static ray between the agents, each raised by 1.5: true when
+// nothing is hit (false without the other agent).
+bool AgentTestVisibility(CMoveAgent* agent, CMoveAgent* other);
+
+// ---- The agent rows of other classes
+class CPhysicsSystemController;
+class CPhysicsContactInfo;
+// The controller is re-keyed under the agent's id and its entities get that
+// id (nothing without an agent).
+void ControllerSetOwner(CPhysicsSystemController* controller, CMoveAgent* owner);
+// The agent the world lists under the hit entity's agent id; null without
+// a hit entity or such an agent.
+CMoveAgent* ContactAgentHit(CPhysicsContactInfo* contact);

@@ -130,7 +130,13 @@ void AreaFinalizeMapLoad()
 void AreaBeginShutdown()
 {
     if (CScriptApiState* state = CScriptApiState::GetCurrent())
+    {
+        // The agents the scripts made go with their level, before the
+        // flyer zones and the navigation they use; their wrappers are null
+        // from here. Agents made elsewhere stay their makers'.
+        state->GetScriptAgents().ClearLevel();
         state->GetFlyerZones().BeginShutdown();
+    }
     Navigation().BeginShutdown();
 }
 

@@ -285,7 +285,8 @@ struct OutlinedCall<T, R (*)(O*, P...), Marks>
         if constexpr (Marks != 0)
             if (!SqPlus::MarkedArgumentsLive<P...>(vm, Marks, 2, LastArgument(vm)))
                 return sq_throwerror(vm, SqPlus::kInstanceTypeError);
-        return SqPlus::CallWith<R, P...>([&](auto&&... a) -> R { return function(object, a...); }, vm, 2);
+        return SqPlus::CallWith<R, P...>(
+            [&](auto&&... a) -> R { return function(object, std::forward<decltype(a)>(a)...); }, vm, 2);
     }
 };
 

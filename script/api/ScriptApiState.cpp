@@ -21,7 +21,6 @@ IScriptFlyerZones g_noFlyerZones;
 IScriptRays g_noRays;
 IScriptAnimation g_noAnimation;
 IScriptPlayerInput g_noPlayerInput;
-CScriptApiState* g_current = nullptr;
 IScriptMenus g_noMenus;
 IScriptSaveSystem g_noSaves;
 const IPerformanceCounter g_systemCounter{};
@@ -123,5 +122,3 @@ IScriptAnimNodes& CScriptApiState::GetAnimNodes()
     return m_animNodes ? *m_animNodes : none;
 }
 
-CScriptApiState* CScriptApiState::GetCurrent() { return g_current; }
-void CScriptApiState::SetCurrent(CScriptApiState* state) { g_current = state; }

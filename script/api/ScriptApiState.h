@@ -410,11 +410,13 @@ public:
     // Written by the box-picking natives on a hit only.
     Vec3 lastHit{0.0f, 0.0f, 0.0f};
 
-    // The state of the CScriptApi that exists; null when none does.
-    static CScriptApiState* GetCurrent();
-    static void SetCurrent(CScriptApiState* state);
+    // The state of the CScriptApi that exists; null when none does. Read by
+    // every native call, so kept inline.
+    static CScriptApiState* GetCurrent() { return s_current; }
+    static void SetCurrent(CScriptApiState* state) { s_current = state; }
 
 private:
+    static inline CScriptApiState* s_current = nullptr;
     std::function<CWorld*()> m_world;
     std::function<SPhysicsObjectResources()> m_physicsResources;
     std::function<CPhysicsWorld*()> m_physics;

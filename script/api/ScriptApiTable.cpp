@@ -7,6 +7,7 @@
 #include "script/api/ScriptApiDispatch.h"
 #include "script/api/ScriptApiNatives.h"
 #include "script/api/ScriptApiAgentNatives.h"
+#include "script/api/ScriptAgentViews.h"
 #include "script/api/ScriptApiSystemNatives.h"
 #include "script/api/ScriptApiPhysicsNatives.h"
 #include "script/api/ScriptApiZoneMembers.h"

@@ -89,6 +89,21 @@ public:
         return m_keys ? m_keys->Resolve(static_cast<const SInstanceKey*>(held)->key) : nullptr;
     }
 
+    // Value views (ValueViews.h): keyed script subclasses of a value class
+    // whose instances stand for a value living in another object. The
+    // value class lists its views so that its instance lookups resolve a
+    // view's key; a class with none pays nothing for them.
+    void AddView(const ClassTypeBase* view);
+    bool HasViews() const { return m_viewCount != 0; }
+    // The view whose type tag is tag, or null.
+    const ClassTypeBase* FindView(SQUserPointer tag) const
+    {
+        for (uint32_t i = 0; i < m_viewCount; ++i)
+            if (m_views[i] == tag)
+                return m_views[i];
+        return nullptr;
+    }
+
 protected:
     explicit ClassTypeBase(const char* name) : m_name(name) {}
 
@@ -99,7 +114,15 @@ private:
     int32_t m_mayHaveOffset = -1;
     bool m_keyed = false;
     IInstanceKeys* m_keys = nullptr;
+    static constexpr uint32_t kMaxViews = 4;
+    const ClassTypeBase* m_views[kMaxViews] = {};
+    uint32_t m_viewCount = 0;
 };
+
+// The object an instance of record's class, found at idx with record's tag
+// holding up, stands for when the class has views: a view instance's value
+// (null when its object is gone), else record->Resolve(up).
+void* ResolveViewed(HSQUIRRELVM vm, SQInteger idx, const ClassTypeBase& record, SQUserPointer up);
 
 template <class T>
 class ClassTypeCopyImpl : public ClassTypeBase
@@ -133,8 +156,9 @@ private:
 
 // The engine pointer held by the instance at idx when its class chain carries
 // T's record; null for anything else (null, no instance, another class, an
-// instance holding nothing, a keyed instance whose object is gone). The
-// VM's last error then says why; nothing is raised.
+// instance holding nothing, a keyed instance whose object is gone, a view
+// whose object is gone). The VM's last error then says why; nothing is
+// raised.
 template <class T>
 T* GetInstance(HSQUIRRELVM vm, SQInteger idx)
 {
@@ -142,6 +166,8 @@ T* GetInstance(HSQUIRRELVM vm, SQInteger idx)
     ClassType<T>* record = ClassType<T>::Get();
     if (SQ_FAILED(sq_getinstanceup(vm, idx, &up, record->GetTypeTag())))
         return nullptr;
+    if (record->HasViews())
+        return static_cast<T*>(ResolveViewed(vm, idx, *record, up));
     return static_cast<T*>(record->Resolve(up));
 }
 }

@@ -102,7 +102,9 @@ struct Arg<CScriptObject>
 {
     CScriptObject value;
     Arg(HSQUIRRELVM, SQInteger idx) { value.AttachToStackObject(idx); }
-    CScriptObject& Get() { return value; }
+    // Each argument is passed once: a by-value parameter takes the handle
+    // over instead of counting one more reference to it.
+    CScriptObject&& Get() { return std::move(value); }
 };
 template <>
 struct Arg<const CScriptObject&> : Arg<CScriptObject>
@@ -254,8 +256,9 @@ SQInteger CallWith(F&& call, HSQUIRRELVM vm, SQInteger firstIndex)
     // A missing one is fetched from past the stack top, which every fetch
     // refuses, so it arrives as the zeroed default; the free variable itself
     // would pass as a script value.
-    const SQInteger lastArgument = sq_gettop(vm) - (takesVM ? 0 : 1);
-    const SQInteger missing = sq_gettop(vm) + 1;
+    const SQInteger top = sq_gettop(vm);
+    const SQInteger lastArgument = top - (takesVM ? 0 : 1);
+    const SQInteger missing = top + 1;
     auto indexOf = [&](SQInteger position) {
         const SQInteger index = firstIndex + position;
         return index <= lastArgument ? index : missing;

@@ -420,7 +420,8 @@ SQInteger SetVar(HSQUIRRELVM vm, VarRef* ref, uint8_t* data)
     {
         SQUserPointer source = nullptr;
         if (data && ref->instanceType && sq_gettype(vm, 3) == OT_INSTANCE &&
-            SQ_SUCCEEDED(sq_getinstanceup(vm, 3, &source, ref->instanceType->GetTypeTag())) && source)
+            SQ_SUCCEEDED(sq_getinstanceup(vm, 3, &source, ref->instanceType->GetTypeTag())) && source &&
+            (!ref->instanceType->HasViews() || (source = ResolveViewed(vm, 3, *ref->instanceType, source))))
         {
             ref->copyFunc(data, source);
             return 0;
@@ -511,6 +512,26 @@ SQInteger SetInstanceVar(HSQUIRRELVM vm)
     const SQInteger status = GetInstanceVarInfo(vm, &ref, &data);
     if (status < 0)
         return status;
+    return SetVar(vm, ref, data);
+}
+
+SQInteger GetInstanceVarAt(HSQUIRRELVM vm, uint8_t* base)
+{
+    VarRef* ref = FindVarRecord(vm);
+    if (!ref)
+        return sq_throwerror(vm, "getInstanceVarInfo: Could not retrieve UserData");
+    const bool shared = (ref->access & (VAR_ACCESS_CONSTANT | VAR_ACCESS_STATIC)) != 0;
+    uint8_t* data = shared ? reinterpret_cast<uint8_t*>(ref->value) : base ? base + ref->value : nullptr;
+    return GetVar(vm, ref, data);
+}
+
+SQInteger SetInstanceVarAt(HSQUIRRELVM vm, uint8_t* base)
+{
+    VarRef* ref = FindVarRecord(vm);
+    if (!ref)
+        return sq_throwerror(vm, "getInstanceVarInfo: Could not retrieve UserData");
+    const bool shared = (ref->access & (VAR_ACCESS_CONSTANT | VAR_ACCESS_STATIC)) != 0;
+    uint8_t* data = shared ? reinterpret_cast<uint8_t*>(ref->value) : base ? base + ref->value : nullptr;
     return SetVar(vm, ref, data);
 }
 

@@ -140,6 +140,11 @@ void BindVar(const CScriptObject& classObject, ClassTypeBase* record, uint64_t o
 // record's value is the variable's address).
 SQInteger SetInstanceVar(HSQUIRRELVM vm);
 SQInteger GetInstanceVar(HSQUIRRELVM vm);
+// The same for natives standing in for an instance's _get and _set (value
+// views): the variable named at stack 2 read from, or the value at 3
+// written to, the record at base (null: the error a missing object gets).
+SQInteger GetInstanceVarAt(HSQUIRRELVM vm, uint8_t* base);
+SQInteger SetInstanceVarAt(HSQUIRRELVM vm, uint8_t* base);
 SQInteger SetTableVar(HSQUIRRELVM vm);
 SQInteger GetTableVar(HSQUIRRELVM vm);
 
