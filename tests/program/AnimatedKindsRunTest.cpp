@@ -43,9 +43,6 @@ TEST(ProgramAnimatedKindsRun, TheLevelScriptMakesAndDrivesEachKind)
         << run.output;
     EXPECT_GT(before, 10) << "the lid was opening when the cut came";
     EXPECT_EQ(after, 0) << "the cut shows at once";
-    // The level's caching pass keeps the cut's animation loaded while the
-    // level stands (the report runs before the level goes).
-    EXPECT_TRUE(run.Has("report: animation: custom animations cached 1\n")) << run.output;
 
     int turned = 0;
     ASSERT_EQ(std::sscanf(run.After("level kinds: gun lid turned ").c_str(), "%d", &turned), 1) << run.output;

@@ -11,8 +11,6 @@
 // - the cutscene actor plays "open" at once; half a second in, with its lid
 //   part open, a custom animation ("closed") cuts in, which shows at once
 //   (the blend time asked is ignored and the pose is refreshed in the call);
-//   the level's caching pass keeps that animation loaded from the load on,
-//   so the cut finds it in the custom animation cache;
 // - the gun is manned from the start and turns its lid by the player's view
 //   input each frame;
 // - the attachment and the wings follow the level's first creature agent,
@@ -56,9 +54,6 @@ q_LevelAnimatedKinds <- {
             return
         }
         Position = kinds.Position
-        ::CCustomAnimationCache.BeginCacheing()
-        ::CCustomAnimationCache.LoadAnimation(CutAnimation, false)
-        ::CCustomAnimationCache.EndCacheing()
         local cutscene = Spawn(0, "cutscene", "SampleCutsceneBlendTree.nut")
         if (cutscene != null)
         {
@@ -210,7 +205,6 @@ q_LevelAnimatedKinds <- {
         Objects = {}
         Pending = []
         Time = 0.0
-        ::CCustomAnimationCache.UnloadAnimation(CutAnimation)
     }
 }
 
