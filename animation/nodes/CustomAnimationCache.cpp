@@ -17,10 +17,14 @@ CCustomAnimation::CCustomAnimation(const String& animationName, bool isCached, b
     LoadEvents();
 }
 
-CCustomAnimation::~CCustomAnimation()
+CCustomAnimation::~CCustomAnimation() { Drop(); }
+
+void CCustomAnimation::Drop()
 {
     if (resource != nullptr)
         resource->Release();
+    resource = nullptr;
+    events = CScriptObject();
 }
 
 bool RunCompanionEvents(const SCustomAnimationServices& services, const String& name, CScriptObject& events)
@@ -78,9 +82,23 @@ void CCustomAnimationCache::Sweep(TDrop drop)
         delete entry;
 }
 
+CCustomAnimationCache::~CCustomAnimationCache()
+{
+    DestroyAll();
+    for (CCustomAnimation* orphan : m_orphans)
+        delete orphan;
+}
+
 void CCustomAnimationCache::DestroyAll()
 {
-    Sweep([](const CCustomAnimation&) { return true; });
+    Sweep([this](CCustomAnimation& entry) {
+        if (entry.users <= 0)
+            return true;
+        entry.Drop();
+        m_orphans.push_back(&entry);
+        return false;
+    });
+    m_entries.clear();
 }
 
 void CCustomAnimationCache::BeginCacheing()
@@ -147,7 +165,16 @@ void CCustomAnimationCache::Release(CCustomAnimation* entry)
 {
     if (entry == nullptr)
         return;
-    if (--entry->users != 0 || !(entry->releaseWhenUnused || !entry->cached))
+    if (--entry->users != 0)
+        return;
+    const auto orphan = std::find(m_orphans.begin(), m_orphans.end(), entry);
+    if (orphan != m_orphans.end())
+    {
+        m_orphans.erase(orphan);
+        delete entry;
+        return;
+    }
+    if (!(entry->releaseWhenUnused || !entry->cached))
         return;
     const auto found = Find(entry->name);
     if (found != m_entries.end() && found->second == entry)

@@ -56,6 +56,9 @@ public:
     CCustomAnimation(const String& name, bool cached, bool releaseWhenUnused, const SCustomAnimationServices& services);
     // Releases the resource reference and drops the events.
     ~CCustomAnimation();
+    // The same, for an entry that must outlive its cache's end because a
+    // user still holds it: it keeps only its name and counts.
+    void Drop();
     CCustomAnimation(const CCustomAnimation&) = delete;
     CCustomAnimation& operator=(const CCustomAnimation&) = delete;
 
@@ -79,8 +82,9 @@ class CCustomAnimationCache
 {
 public:
     explicit CCustomAnimationCache(const SCustomAnimationServices& services) : m_services(services) {}
-    // Destroys every entry.
-    ~CCustomAnimationCache() { DestroyAll(); }
+    // Destroys every entry, also those still held (their users must be gone
+    // by then).
+    ~CCustomAnimationCache();
     CCustomAnimationCache(const CCustomAnimationCache&) = delete;
     CCustomAnimationCache& operator=(const CCustomAnimationCache&) = delete;
 
@@ -107,8 +111,10 @@ public:
     // One user less; at 0 the entry goes when it is to be released when
     // unused or is not cached. Null is ignored.
     void Release(CCustomAnimation* entry);
-    // Destroys every entry, in use or not (program exit: before the
-    // resources and the script host go).
+    // Empties the cache (program exit: before the resources and the script
+    // host go). Every entry drops its resource and events now; one still
+    // held (by a skeleton whose mesh the world deletes later) is freed by
+    // its last user's Release, so no user is left holding freed memory.
     void DestroyAll();
     // Loads the entry's events again; a name with "\" and no entry is tried
     // with "/" instead.
@@ -129,5 +135,8 @@ private:
 
     SCustomAnimationServices m_services;
     std::vector<TEntry> m_entries;
+    // Entries DestroyAll dropped while they were held, freed by their last
+    // Release (or with the cache).
+    std::vector<CCustomAnimation*> m_orphans;
     bool m_cacheing = false;
 };

@@ -170,3 +170,24 @@ TEST_F(CustomAnimationCacheTest, CompanionEventsMissingFailingAndPresent)
     EXPECT_TRUE(c->events.IsTable());
     EXPECT_EQ(Eval("::precached.len()").ToInteger(), 2);
 }
+
+// At exit the cache empties before the world deletes the meshes that are
+// still waiting for deletion: an entry one of them holds gives up its
+// resource then, and goes with that last user's release.
+TEST_F(CustomAnimationCacheTest, EmptyingTheCacheLeavesAHeldEntryToItsLastUser)
+{
+    CAnimationSystem system(services);
+    CCustomAnimationCache& cache = system.GetCustomAnimationCache();
+    cache.LoadAnimation(String("anims/a"), false);
+    CCustomAnimation* held = cache.Acquire(String("anims/b"), false);
+    ASSERT_NE(held, nullptr);
+    cache.DestroyAll();
+    EXPECT_EQ(cache.GetCount(), 0u);
+    EXPECT_EQ(References("anims/a"), 0);
+    EXPECT_EQ(References("anims/b"), 0) << "the held entry dropped its resource";
+    EXPECT_EQ(held->resource, nullptr);
+    EXPECT_EQ(held->users, 1);
+    EXPECT_EQ(cache.Acquire(String("anims/b"), true), nullptr) << "an emptied cache finds nothing";
+    cache.Release(held);
+    EXPECT_EQ(cache.GetCount(), 0u);
+}
