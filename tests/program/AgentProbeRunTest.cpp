@@ -14,15 +14,11 @@
 
 TEST(ProgramAgentProbe, ViewsVoiceSightAndOwnersOnTheSampleLevel)
 {
-    const std::filesystem::path commands =
-        std::filesystem::temp_directory_path() / ("corv-agent-probe-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << "map sample\nsqrun agent_probe\nmap sample\nsqrun agent_probe\n";
-    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
+    const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"},
                                   {"CORV_SCRIPT_STDERR", "1"},
                                   {"CORV_FIXED_FRAME", "0.02"},
                                   {"CORV_AUTO_QUIT_FRAMES", "10"}},
-                                 "-autoexec:" + commands.string());
-    std::filesystem::remove(commands);
+                                         "map sample\nsqrun agent_probe\nmap sample\nsqrun agent_probe\n");
     ASSERT_EQ(run.status, 0) << run.output;
 
     // The views read the agent as it is and move it (the probe's start is

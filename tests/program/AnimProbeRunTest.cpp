@@ -9,15 +9,11 @@
 
 TEST(ProgramAnimProbeRun, TheProbeReadsTheCreaturesTreeAndBuildsItsOwn)
 {
-    const std::filesystem::path commands =
-        std::filesystem::temp_directory_path() / ("corv-anim-probe-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << "map sample\nsqrun anim_probe\n";
-    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
+    const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"},
                                   {"CORV_SCRIPT_STDERR", "1"},
                                   {"CORV_FIXED_FRAME", "0.02"},
                                   {"CORV_AUTO_QUIT_FRAMES", "10"}},
-                                 "-autoexec:" + commands.string());
-    std::filesystem::remove(commands);
+                                         "map sample\nsqrun anim_probe\n");
     ASSERT_EQ(run.status, 0) << run.output;
     // The creature's tree as its controller built it: a select under the
     // root, playing the idle clip.

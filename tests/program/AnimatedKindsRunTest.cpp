@@ -19,15 +19,11 @@
 
 TEST(ProgramAnimatedKindsRun, TheLevelScriptMakesAndDrivesEachKind)
 {
-    const std::filesystem::path commands =
-        std::filesystem::temp_directory_path() / ("corv-animated-kinds-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << "map sample\n+rotate_left\n";
-    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
+    const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"},
                                   {"CORV_SCRIPT_STDERR", "1"},
                                   {"CORV_FIXED_FRAME", "0.1"},
                                   {"CORV_AUTO_QUIT_FRAMES", "100"}},
-                                 "-autoexec:" + commands.string());
-    std::filesystem::remove(commands);
+                                         "map sample\n+rotate_left\n");
     ASSERT_EQ(run.status, 0) << run.output;
     for (const char* kind : {"cutscene", "stationary gun", "attachment", "wings"})
         EXPECT_TRUE(run.Has(std::string("level kinds: ") + kind + " controller: made")) << kind << "\n" << run.output;

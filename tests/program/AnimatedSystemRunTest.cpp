@@ -13,15 +13,11 @@
 
 TEST(ProgramAnimatedSystemRun, TheBoxLiftsItsLidOnceThroughItsBlendTree)
 {
-    const std::filesystem::path commands =
-        std::filesystem::temp_directory_path() / ("corv-animated-system-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << "map sample\n";
-    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
+    const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"},
                                   {"CORV_SCRIPT_STDERR", "1"},
                                   {"CORV_FIXED_FRAME", "0.0166667"},
                                   {"CORV_AUTO_QUIT_FRAMES", "70"}},
-                                 "-autoexec:" + commands.string());
-    std::filesystem::remove(commands);
+                                         "map sample\n");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.Has("level physics: the breakable's skeleton has a blend tree")) << run.output;
     EXPECT_TRUE(run.Has("level physics: the breakable's skeleton plays lift: yes, running yes")) << run.output;

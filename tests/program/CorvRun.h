@@ -7,6 +7,7 @@
 #include "support/RunCommand.h"
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -56,5 +57,22 @@ inline SCorvRun RunCorv(const std::map<std::string, std::string>& environment, c
     run.output = ran.output;
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
+    return run;
+}
+
+// RunCorv with console commands: commands (one per line) go to a command
+// file of the run's own, run by "-autoexec:", and removed afterwards.
+inline SCorvRun RunCorvCommands(const std::map<std::string, std::string>& environment, const std::string& commands)
+{
+    static int files = 0;
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("corv-commands-" + std::to_string(getpid()) + "-" +
+                                        std::to_string(++files) + ".cfg");
+    {
+        std::ofstream(path) << commands;
+    }
+    SCorvRun run = RunCorv(environment, "-autoexec:" + path.string());
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
     return run;
 }

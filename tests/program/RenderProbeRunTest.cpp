@@ -9,15 +9,11 @@
 
 TEST(ProgramRenderProbeRun, TheLevelScriptSetsTheLookAndTheProbeAnswers)
 {
-    const std::filesystem::path commands =
-        std::filesystem::temp_directory_path() / ("corv-render-probe-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << "map sample\n+move_forward\nsqrun render_probe\n";
-    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
+    const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"},
                                   {"CORV_SCRIPT_STDERR", "1"},
                                   {"CORV_FIXED_FRAME", "0.02"},
                                   {"CORV_AUTO_QUIT_FRAMES", "10"}},
-                                 "-autoexec:" + commands.string());
-    std::filesystem::remove(commands);
+                                         "map sample\n+move_forward\nsqrun render_probe\n");
     ASSERT_EQ(run.status, 0) << run.output;
     // The level's look: its flare, ambient colour, sun and glow (two
     // setters), all from the level script.

@@ -14,13 +14,9 @@
 
 TEST(ProgramSkinnedDecalRun, ScriptedDecalsOnTheRagdollAndTheFloorAreDrawnEveryFrame)
 {
-    const std::filesystem::path commands =
-        std::filesystem::temp_directory_path() / ("corv-skinned-decal-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << "map sample\nsqrun skinned_decal_probe 10\n";
-    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_SCRIPT_STDERR", "1"}, {"CORV_FIXED_FRAME", "0.02"},
+    const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"}, {"CORV_SCRIPT_STDERR", "1"}, {"CORV_FIXED_FRAME", "0.02"},
                                   {"CORV_AUTO_QUIT_FRAMES", "60"}},
-                                 "-autoexec:" + commands.string());
-    std::filesystem::remove(commands);
+                                         "map sample\nsqrun skinned_decal_probe 10\n");
     ASSERT_EQ(run.status, 0) << run.output;
     int ragdoll = 0, key = -2;
     ASSERT_EQ(std::sscanf(run.After("skinned_decal_probe: ragdoll ").c_str(), "%d decal %d", &ragdoll, &key), 2)

@@ -11,12 +11,8 @@
 
 TEST(ProgramVisibilityRun, MapSampleIsCulledEveryFrameOnTheJobThreads)
 {
-    const std::filesystem::path commands =
-        std::filesystem::temp_directory_path() / ("corv-vis-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << "map sample\n";
-    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "30"}},
-                                 "-autoexec:" + commands.string());
-    std::filesystem::remove(commands);
+    const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "30"}},
+                                         "map sample\n");
     ASSERT_EQ(run.status, 0) << run.output;
     unsigned frames = 0;
     unsigned long long jobs = 0;
