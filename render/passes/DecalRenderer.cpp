@@ -31,6 +31,31 @@ void PutColumns(CRenderList& list, uint8_t id, const Matrix44& m)
             columns[c][r] = m.m[r][c];
     list.SetShaderConstant(id, columns, sizeof(columns));
 }
+
+// The states and textures of the normal-map pass (a decal with a normal
+// map), the same for placed and skinned decals.
+template <class TInputs>
+void SetNormalPass(SDrawRecord& r, const TInputs& decal)
+{
+    r.blendState = 1;
+    r.depthStencilState = 15;
+    r.pixelTextures[0] = decal.textures[0];
+    r.pixelTextures[1] = decal.normalMap;
+}
+
+// The colour pass's: its three textures, the normal map and the
+// environment.
+template <class TInputs>
+void SetColourPass(SDrawRecord& r, const TInputs& decal, uint16_t environment)
+{
+    r.blendState = 8;
+    r.depthStencilState = 23;
+    r.pixelTextures[0] = decal.textures[0];
+    r.pixelTextures[1] = decal.textures[1];
+    r.pixelTextures[2] = decal.textures[2];
+    r.pixelTextures[3] = decal.normalMap;
+    r.pixelTextures[4] = environment;
+}
 } // namespace
 
 uint16_t ChooseDecalEnvironment(int32_t type, const Vec3& centre, const Vec3& normal, uint16_t own,
@@ -162,21 +187,10 @@ void CDecalRenderer::DrawStaticDecal(CRenderList& list, const SStaticDecal& deca
     };
     if (decal.normalMap != 0)
     {
-        SDrawRecord& normals = *record(kDecalNormalBucket, 0);
-        normals.blendState = 1;
-        normals.depthStencilState = 15;
-        normals.pixelTextures[0] = decal.textures[0];
-        normals.pixelTextures[1] = decal.normalMap;
+        SetNormalPass(*record(kDecalNormalBucket, 0), decal);
         list.EndShaderConstants();
     }
-    SDrawRecord& colour = *record(kDecalColourBucket, 1);
-    colour.blendState = 8;
-    colour.depthStencilState = 23;
-    colour.pixelTextures[0] = decal.textures[0];
-    colour.pixelTextures[1] = decal.textures[1];
-    colour.pixelTextures[2] = decal.textures[2];
-    colour.pixelTextures[3] = decal.normalMap;
-    colour.pixelTextures[4] = environmentTexture;
+    SetColourPass(*record(kDecalColourBucket, 1), decal, environmentTexture);
     const float mirrorFlag[4] = {mirrored ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f};
     list.SetShaderConstant(74, mirrorFlag, 16);
     list.EndShaderConstants();
@@ -272,21 +286,10 @@ uint32_t CDecalRenderer::DrawSkinnedDecals(CRenderList& list, ISkinnedDecalMesh&
         };
         if (material.normalMap != 0)
         {
-            SDrawRecord& normals = *record(kDecalNormalBucket, 0);
-            normals.blendState = 1;
-            normals.depthStencilState = 15;
-            normals.pixelTextures[0] = material.textures[0];
-            normals.pixelTextures[1] = material.normalMap;
+            SetNormalPass(*record(kDecalNormalBucket, 0), material);
             list.EndShaderConstants();
         }
-        SDrawRecord& colour = *record(kDecalColourBucket, 1);
-        colour.blendState = 8;
-        colour.depthStencilState = 23;
-        colour.pixelTextures[0] = material.textures[0];
-        colour.pixelTextures[1] = material.textures[1];
-        colour.pixelTextures[2] = material.textures[2];
-        colour.pixelTextures[3] = material.normalMap;
-        colour.pixelTextures[4] = environmentTexture;
+        SetColourPass(*record(kDecalColourBucket, 1), material, environmentTexture);
         const float noMirror[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         list.SetShaderConstant(74, noMirror, 16);
         list.EndShaderConstants();
