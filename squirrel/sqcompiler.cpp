@@ -146,8 +146,24 @@ SQInteger Compiler::ToTemp(const Exp &e) {
   if (e.k == E_VALUE && e.reg == _fs->TopTarget() && IsTemp(e.reg)) return e.reg;
   FreeExp(e);
   SQInteger t = NewTemp();
-  Fetch(e, t);
+  if (!FuseIntKeyRead(e, t)) Fetch(e, t);
   return t;
+}
+
+// A read of a constant integer key (a[3]) whose key load is the last
+// instruction becomes one GETI in the load's place: nothing can jump between
+// the two, the key's temporary dies with the expression, and the line is
+// the same, so errors and line events are those of the pair.
+bool Compiler::FuseIntKeyRead(const Exp &e, SQInteger target) {
+  if (e.k != E_OBJECT || e.intkeyat < 0 || e.intkeyat != _fs->Pos() - 1 || _lastjumptarget == _fs->Pos()) return false;
+  SQInstruction &load = _fs->_instructions.back();
+  if (load.op != _OP_LOADINT || load._arg0 != e.key || !IsTemp(e.key)) return false;
+  _fs->SetLine(_prevline);
+  if (_fs->_line != _fs->_lastline) return false;
+  load.op = _OP_GETI;
+  load._arg0 = (unsigned char)target;
+  load._arg2 = (unsigned char)e.reg;
+  return true;
 }
 
 SQInteger Compiler::ToAnyReg(const Exp &e) {

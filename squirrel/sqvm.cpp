@@ -446,6 +446,24 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
+      case _OP_GETI: {
+        {
+          // a[3]: the array read of _OP_GET without the key's register
+          const SQObjectPtr &o = STK(_i_._arg2);
+          if (sqtype(o) == OT_ARRAY) {
+            SQArray *a = _array(o);
+            const SQInteger idx = _i_._arg1;
+            if (idx >= 0 && idx < a->Size()) {
+              STK(_i_._arg0) = _realval(a->_values[idx]);
+              continue;
+            }
+          }
+        }
+        SQObjectPtr o = STK(_i_._arg2), k((SQInteger)_i_._arg1), tmp;
+        if (!Get(o, k, tmp, false, false)) goto exception_trap;
+        STKF(_i_._arg0) = std::move(tmp);
+        continue;
+      }
       case _OP_GETK: {
         SQObjectPtr o = STK(_i_._arg2), tmp;
         if (sqtype(o) == OT_TABLE && _table(o)->Get(LIT(_i_._arg1), tmp)) {
