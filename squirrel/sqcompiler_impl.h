@@ -83,7 +83,9 @@ private:
 
   // The value in a fresh temporary on top.
   SQInteger ToTemp(const Exp &e);
+  bool CanFuseWithLast();
   bool FuseIntKeyRead(const Exp &e, SQInteger target);
+  bool FuseRootRead(const Exp &e, SQInteger target);
 
   // The value in any register (a local's own register needs no copy).
   SQInteger ToAnyReg(const Exp &e);

@@ -61,7 +61,8 @@
   X(EQK) X(NEK)  /* r[a0] = r[a2] ==/!= integer a1 */                                                             \
   X(NOP)                                                                                                          \
   /* appended after NOP so compiled streams of the same format keep their numbers */                            \
-  X(GETI)        /* r[a0] = r[a2][integer a1] */
+  X(GETI)        /* r[a0] = r[a2][integer a1] */                                                                  \
+  X(GETROOT)     /* r[a0] = root[literal a1] */
 
 enum SQOpcode {
 #define SQ_OPENUM(name) _OP_##name,

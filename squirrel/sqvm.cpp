@@ -215,8 +215,11 @@ bool SQVM::CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger stac
     LeaveFrame();
     return false;
   }
-  if (ret) retval = _stack[_top - 1];
-  else retval.Null();
+  // a result inside the frame leaves by move: the frame's slots are cleared
+  // next (a native that emptied its frame answers with the slot below it)
+  if (!ret) retval.Null();
+  else if (_top > stackbase) retval = std::move(_stack[_top - 1]);
+  else retval = _stack[_top - 1];
   LeaveFrame();
   return true;
 }
@@ -465,16 +468,31 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         continue;
       }
       case _OP_GETK: {
-        SQObjectPtr o = STK(_i_._arg2), tmp;
-        if (sqtype(o) == OT_TABLE && _table(o)->Get(LIT(_i_._arg1), tmp)) {
-          STK(_i_._arg0) = std::move(tmp);
-          continue;
+        {
+          // a slot found in place: the object stays in its register until
+          // the result is stored
+          const SQObjectPtr &o = STK(_i_._arg2);
+          SQObjectPtr tmp;
+          if ((sqtype(o) == OT_TABLE && _table(o)->Get(LIT(_i_._arg1), tmp)) ||
+              (sqtype(o) == OT_INSTANCE && _instance(o)->Get(LIT(_i_._arg1), tmp))) {
+            STK(_i_._arg0) = std::move(tmp);
+            continue;
+          }
         }
-        if (sqtype(o) == OT_INSTANCE && _instance(o)->Get(LIT(_i_._arg1), tmp)) {
-          STK(_i_._arg0) = std::move(tmp);
-          continue;
+        SQObjectPtr o = STK(_i_._arg2), k = LIT(_i_._arg1), tmp;
+        if (!Get(o, k, tmp, false, false)) goto exception_trap;
+        STKF(_i_._arg0) = std::move(tmp);
+        continue;
+      }
+      case _OP_GETROOT: {
+        {
+          SQObjectPtr tmp;
+          if (sqtype(_roottable) == OT_TABLE && _table(_roottable)->Get(LIT(_i_._arg1), tmp)) {
+            STK(_i_._arg0) = std::move(tmp);
+            continue;
+          }
         }
-        SQObjectPtr k = LIT(_i_._arg1);
+        SQObjectPtr o = _roottable, k = LIT(_i_._arg1), tmp;
         if (!Get(o, k, tmp, false, false)) goto exception_trap;
         STKF(_i_._arg0) = std::move(tmp);
         continue;
@@ -584,9 +602,30 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         [[fallthrough]];
       case _OP_CALL: {
         SQ_SAFEPOINT
-        SQObjectPtr clo = STK(_i_._arg1);
         SQInteger target = TARGET_OR_NONE(_i_._arg0);
         SQInteger base = _stackbase + _i_._arg2, n = _i_._arg3;
+        if (sqtype(STK(_i_._arg1)) == OT_NATIVECLOSURE && _i_.op == _OP_CALL) {
+          // no copy of the callee: its register lies below the native's
+          // frame, where the native cannot reach, and the frame's own record
+          // holds it from before the native runs until it returns
+          SQObjectPtr ret;
+          bool suspend;
+          if (!CallNative(_nativeclosure(STK(_i_._arg1)), n, base, ret, suspend)) goto exception_trap;
+          if (suspend) {
+            if (_nnativecalls != 1 || this == _sharedstate->_root_vm) {
+              Raise_Error("cannot suspend through native calls/metamethods");
+              goto exception_trap;
+            }
+            _suspended = true;
+            _suspended_target = target;
+            _suspended_root = ci->_root;
+            outres = ret;
+            return true;
+          }
+          if (target != -1) STKF(target) = std::move(ret);
+          continue;
+        }
+        SQObjectPtr clo = STK(_i_._arg1);
         switch (sqtype(clo)) {
         case OT_CLOSURE: {
           SQClosure *c = _closure(clo);
@@ -650,6 +689,26 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
       }
       case _OP_PREPCALL:
       case _OP_PREPCALLK: {
+        {
+          // a member found in place (no metamethod runs, the stack stays
+          // where it is); the stores come after the lookup, as the target
+          // registers may hold the object or the key
+          const SQObjectPtr &o = STK(_i_._arg2);
+          const SQObjectPtr &k = _i_.op == _OP_PREPCALLK ? LIT(_i_._arg1) : STK(_i_._arg1);
+          SQObjectPtr tmp;
+          if (sqtype(o) == OT_CLASS) {
+            if (_class(o)->Get(k, tmp)) {
+              STK(_i_._arg3) = STK(0);
+              STK(_i_._arg0) = std::move(tmp);
+              continue;
+            }
+          } else if ((sqtype(o) == OT_INSTANCE && _instance(o)->Get(k, tmp)) ||
+                     (sqtype(o) == OT_TABLE && _table(o)->Get(k, tmp))) {
+            STK(_i_._arg3) = o;
+            STK(_i_._arg0) = std::move(tmp);
+            continue;
+          }
+        }
         SQObjectPtr o = STK(_i_._arg2), k = _i_.op == _OP_PREPCALLK ? LIT(_i_._arg1) : STK(_i_._arg1), tmp;
         if (sqtype(o) == OT_INSTANCE && _instance(o)->Get(k, tmp)) {
         } else if (sqtype(o) == OT_TABLE && _table(o)->Get(k, tmp)) {
