@@ -402,26 +402,34 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
     ci->_ip--;                                                                                                    \
     continue;                                                                                                     \
   }
+// An instruction that called out of the loop (a call, a metamethod, a hook,
+// an error) ends with continue: the frame and the stack are read anew. One
+// that only moved values, with no call out, ends with SQ_NEXT, which keeps
+// them: a store may free objects, but release hooks wait for a safe point,
+// so nothing can move the stack or change the frame.
+#define SQ_NEXT goto next_in_frame
   for (;;) {
     {
-      const SQInstruction &_i_ = *ci->_ip++;
       // valid until the next call out of this loop; after one, STKF re-reads
       SQObjectPtr *const stk = _stack.data() + _stackbase;
+      CallInfo *const frame = ci;
+    next_in_frame:
+      const SQInstruction &_i_ = *frame->_ip++;
       switch (_i_.op) {
-      case _OP_LOAD: STK(_i_._arg0) = LIT(_i_._arg1); continue;
-      case _OP_LOADINT: STK(_i_._arg0) = (SQInteger)_i_._arg1; continue;
+      case _OP_LOAD: STK(_i_._arg0) = LIT(_i_._arg1); SQ_NEXT;
+      case _OP_LOADINT: STK(_i_._arg0) = (SQInteger)_i_._arg1; SQ_NEXT;
       case _OP_LOADFLOAT: {
         SQFloat f;
         memcpy(&f, &_i_._arg1, 4);
         STK(_i_._arg0) = f;
-        continue;
+        SQ_NEXT;
       }
       case _OP_LOADNULLS:
         for (SQInt32 n = 0; n < _i_._arg1; n++) STK(_i_._arg0 + n).Null();
-        continue;
-      case _OP_LOADBOOL: STK(_i_._arg0) = _i_._arg1 != 0; continue;
-      case _OP_LOADROOT: STK(_i_._arg0) = _roottable; continue;
-      case _OP_MOVE: STK(_i_._arg0) = STK(_i_._arg1); continue;
+        SQ_NEXT;
+      case _OP_LOADBOOL: STK(_i_._arg0) = _i_._arg1 != 0; SQ_NEXT;
+      case _OP_LOADROOT: STK(_i_._arg0) = _roottable; SQ_NEXT;
+      case _OP_MOVE: STK(_i_._arg0) = STK(_i_._arg1); SQ_NEXT;
       case _OP_GET: {
         {
           const SQObjectPtr &o = STK(_i_._arg1), &k = STK(_i_._arg2);
@@ -433,7 +441,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
             const SQInteger idx = _integer(k);
             if (idx >= 0 && idx < a->Size()) {
               STK(_i_._arg0) = _realval(a->_values[idx]);
-              continue;
+              SQ_NEXT;
             }
           }
           SQObjectPtr tmp;
@@ -458,7 +466,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
             const SQInteger idx = _i_._arg1;
             if (idx >= 0 && idx < a->Size()) {
               STK(_i_._arg0) = _realval(a->_values[idx]);
-              continue;
+              SQ_NEXT;
             }
           }
         }
@@ -476,7 +484,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
           if ((sqtype(o) == OT_TABLE && _table(o)->Get(LIT(_i_._arg1), tmp)) ||
               (sqtype(o) == OT_INSTANCE && _instance(o)->Get(LIT(_i_._arg1), tmp))) {
             STK(_i_._arg0) = std::move(tmp);
-            continue;
+            SQ_NEXT;
           }
         }
         SQObjectPtr o = STK(_i_._arg2), k = LIT(_i_._arg1), tmp;
@@ -489,7 +497,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
           SQObjectPtr tmp;
           if (sqtype(_roottable) == OT_TABLE && _table(_roottable)->Get(LIT(_i_._arg1), tmp)) {
             STK(_i_._arg0) = std::move(tmp);
-            continue;
+            SQ_NEXT;
           }
         }
         SQObjectPtr o = _roottable, k = LIT(_i_._arg1), tmp;
@@ -700,13 +708,13 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
             if (_class(o)->Get(k, tmp)) {
               STK(_i_._arg3) = STK(0);
               STK(_i_._arg0) = std::move(tmp);
-              continue;
+              SQ_NEXT;
             }
           } else if ((sqtype(o) == OT_INSTANCE && _instance(o)->Get(k, tmp)) ||
                      (sqtype(o) == OT_TABLE && _table(o)->Get(k, tmp))) {
             STK(_i_._arg3) = o;
             STK(_i_._arg0) = std::move(tmp);
-            continue;
+            SQ_NEXT;
           }
         }
         SQObjectPtr o = STK(_i_._arg2), k = _i_.op == _OP_PREPCALLK ? LIT(_i_._arg1) : STK(_i_._arg1), tmp;
@@ -732,29 +740,29 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         if (sqtype(a) == OT_INTEGER && sqtype(b) == OT_INTEGER) {
           SQInteger x = _integer(a), y = _integer(b);
           switch (_i_.op) {
-          case _OP_ADD: STK(_i_._arg0) = (SQInteger)((SQUnsignedInteger)x + (SQUnsignedInteger)y); continue;
-          case _OP_SUB: STK(_i_._arg0) = (SQInteger)((SQUnsignedInteger)x - (SQUnsignedInteger)y); continue;
-          case _OP_MUL: STK(_i_._arg0) = (SQInteger)((SQUnsignedInteger)x * (SQUnsignedInteger)y); continue;
+          case _OP_ADD: STK(_i_._arg0) = (SQInteger)((SQUnsignedInteger)x + (SQUnsignedInteger)y); SQ_NEXT;
+          case _OP_SUB: STK(_i_._arg0) = (SQInteger)((SQUnsignedInteger)x - (SQUnsignedInteger)y); SQ_NEXT;
+          case _OP_MUL: STK(_i_._arg0) = (SQInteger)((SQUnsignedInteger)x * (SQUnsignedInteger)y); SQ_NEXT;
           case _OP_DIV:
             if (y != 0 && y != -1) {
               STK(_i_._arg0) = x / y;
-              continue;
+              SQ_NEXT;
             }
             break;
           default:
             if (y != 0 && y != -1) {
               STK(_i_._arg0) = x % y;
-              continue;
+              SQ_NEXT;
             }
             break;
           }
         } else if (sqtype(a) == OT_FLOAT && sqtype(b) == OT_FLOAT) {
           SQFloat x = _float(a), y = _float(b);
           switch (_i_.op) {
-          case _OP_ADD: STK(_i_._arg0) = x + y; continue;
-          case _OP_SUB: STK(_i_._arg0) = x - y; continue;
-          case _OP_MUL: STK(_i_._arg0) = x * y; continue;
-          case _OP_DIV: STK(_i_._arg0) = x / y; continue;
+          case _OP_ADD: STK(_i_._arg0) = x + y; SQ_NEXT;
+          case _OP_SUB: STK(_i_._arg0) = x - y; SQ_NEXT;
+          case _OP_MUL: STK(_i_._arg0) = x * y; SQ_NEXT;
+          case _OP_DIV: STK(_i_._arg0) = x / y; SQ_NEXT;
           default: break;
           }
         }
@@ -781,7 +789,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
           default: r = x <= y; break;
           }
           STK(_i_._arg0) = r;
-          continue;
+          SQ_NEXT;
         }
         SQObjectPtr x = a, y = b, tmp;
         if (!CmpOp(_i_._arg3, x, y, tmp)) goto exception_trap;
@@ -793,15 +801,15 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         bool r;
         IsEqual(STK(_i_._arg1), STK(_i_._arg2), r);
         STK(_i_._arg0) = _i_.op == _OP_EQ ? r : !r;
-        continue;
+        SQ_NEXT;
       }
       case _OP_AND:
-        if (IsFalse(STK(_i_._arg2))) ci->_ip += _i_._arg1;
-        continue;
+        if (IsFalse(STK(_i_._arg2))) frame->_ip += _i_._arg1;
+        SQ_NEXT;
       case _OP_OR:
-        if (!IsFalse(STK(_i_._arg2))) ci->_ip += _i_._arg1;
-        continue;
-      case _OP_NOT: STK(_i_._arg0) = IsFalse(STK(_i_._arg1)); continue;
+        if (!IsFalse(STK(_i_._arg2))) frame->_ip += _i_._arg1;
+        SQ_NEXT;
+      case _OP_NOT: STK(_i_._arg0) = IsFalse(STK(_i_._arg1)); SQ_NEXT;
       case _OP_NEG: {
         SQObjectPtr o = STK(_i_._arg1);
         switch (sqtype(o)) {
@@ -845,15 +853,15 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
       }
       case _OP_JMP:
         SQ_SAFEPOINT
-        ci->_ip += _i_._arg1;
-        continue;
+        frame->_ip += _i_._arg1;
+        SQ_NEXT;
       case _OP_JZ:
-        if (IsFalse(STK(_i_._arg0))) ci->_ip += _i_._arg1;
-        continue;
+        if (IsFalse(STK(_i_._arg0))) frame->_ip += _i_._arg1;
+        SQ_NEXT;
       case _OP_JNZ:
         SQ_SAFEPOINT
-        if (!IsFalse(STK(_i_._arg0))) ci->_ip += _i_._arg1;
-        continue;
+        if (!IsFalse(STK(_i_._arg0))) frame->_ip += _i_._arg1;
+        SQ_NEXT;
       case _OP_RETURN: {
         SQ_SAFEPOINT
         SQObjectPtr retval;
@@ -1069,13 +1077,13 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
           SQObjectPtr &it = STK(_i_._arg0 + 1);
           const SQInteger idx = sqtype(it) == OT_NULL ? 0 : tointeger(it) + 1;
           if (idx >= a->Size()) {
-            ci->_ip += _i_._arg1;
-            continue;
+            frame->_ip += _i_._arg1;
+            SQ_NEXT;
           }
           it = idx;
           STK(_i_._arg0 + 2) = idx;
           STK(_i_._arg0 + 3) = _realval(a->_values[idx]);
-          continue;
+          SQ_NEXT;
         }
         SQObjectPtr c = STK(_i_._arg0), it = STK(_i_._arg0 + 1), k, v;
         bool finished;
@@ -1093,11 +1101,11 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         SQObjectPtr &o = STK(_i_._arg0);
         if (sqtype(o) == OT_INTEGER) {
           _integer(o) = (SQInteger)((SQUnsignedInteger)_integer(o) + (SQUnsignedInteger)(SQInteger)_i_._arg1);
-          continue;
+          SQ_NEXT;
         }
         if (sqtype(o) == OT_FLOAT) {
           _float(o) += (SQFloat)_i_._arg1;
-          continue;
+          SQ_NEXT;
         }
         SQObjectPtr x = o, tmp;
         if (!ArithOp(0, tmp, x, SQObjectPtr((SQInteger)_i_._arg1))) goto exception_trap;
@@ -1115,12 +1123,12 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
                                 : _i_.op == _OP_SUBK ? x - (SQUnsignedInteger)y
                                                      : x * (SQUnsignedInteger)y;
           STK(_i_._arg0) = (SQInteger)r;
-          continue;
+          SQ_NEXT;
         }
         if (sqtype(a) == OT_FLOAT) {
           SQFloat x = _float(a), fy = (SQFloat)y;
           STK(_i_._arg0) = _i_.op == _OP_ADDK ? x + fy : _i_.op == _OP_SUBK ? x - fy : x * fy;
-          continue;
+          SQ_NEXT;
         }
         SQObjectPtr x = a, tmp;
         if (!ArithOp(_i_.op == _OP_ADDK ? 0 : _i_.op == _OP_SUBK ? 1 : 2, tmp, x, SQObjectPtr(y)))
@@ -1140,7 +1148,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
           default: r = x <= y; break;
           }
           STK(_i_._arg0) = r;
-          continue;
+          SQ_NEXT;
         }
         SQObjectPtr x = a, tmp;
         if (!CmpOp(_i_._arg3, x, SQObjectPtr((SQInteger)_i_._arg1), tmp)) goto exception_trap;
@@ -1152,15 +1160,16 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         bool r;
         IsEqual(STK(_i_._arg2), SQObjectPtr((SQInteger)_i_._arg1), r);
         STK(_i_._arg0) = _i_.op == _OP_EQK ? r : !r;
-        continue;
+        SQ_NEXT;
       }
-      case _OP_NOP: continue;
+      case _OP_NOP: SQ_NEXT;
       case _OP_LINE:
         if (_debughook) CallDebugHook('l', _i_._arg1);
         continue;
       default: Raise_Error("internal vm error: bad opcode"); goto exception_trap;
       }
 #undef SQ_SAFEPOINT
+#undef SQ_NEXT
     }
   exception_trap : {
     // An execution entered with raiseerror tells the error handler about an
