@@ -407,30 +407,50 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
 // that only moved values, with no call out, ends with SQ_NEXT, which keeps
 // them: a store may free objects, but release hooks wait for a safe point,
 // so nothing can move the stack or change the frame.
-#define SQ_NEXT goto next_in_frame
+//
+// With GNU C's label addresses, SQ_NEXT also dispatches on its own (each
+// instruction's end jumps straight to the next one's code), which the branch
+// predictor follows far better than the one shared switch.
+#if defined(__GNUC__)
+  static const void *const kOpLabels[_OP_COUNT] = {
+#define SQ_OPADDRESS(name) &&op_##name,
+      SQ_OPCODES(SQ_OPADDRESS)
+#undef SQ_OPADDRESS
+  };
+#define SQ_OPLABEL(name) op_##name:
+#define SQ_NEXT                                                                                                   \
+  {                                                                                                               \
+    ip = frame->_ip++;                                                                                            \
+    if (ip->op < _OP_COUNT) goto *kOpLabels[ip->op];                                                              \
+    goto bad_opcode;                                                                                              \
+  }
+#else
+#define SQ_OPLABEL(name)
+#define SQ_NEXT continue
+#endif
+#define _i_ (*ip)
   for (;;) {
     {
       // valid until the next call out of this loop; after one, STKF re-reads
       SQObjectPtr *const stk = _stack.data() + _stackbase;
       CallInfo *const frame = ci;
-    next_in_frame:
-      const SQInstruction &_i_ = *frame->_ip++;
+      const SQInstruction *ip = frame->_ip++;
       switch (_i_.op) {
-      case _OP_LOAD: STK(_i_._arg0) = LIT(_i_._arg1); SQ_NEXT;
-      case _OP_LOADINT: STK(_i_._arg0) = (SQInteger)_i_._arg1; SQ_NEXT;
-      case _OP_LOADFLOAT: {
+      case _OP_LOAD: SQ_OPLABEL(LOAD) STK(_i_._arg0) = LIT(_i_._arg1); SQ_NEXT;
+      case _OP_LOADINT: SQ_OPLABEL(LOADINT) STK(_i_._arg0) = (SQInteger)_i_._arg1; SQ_NEXT;
+      case _OP_LOADFLOAT: SQ_OPLABEL(LOADFLOAT) {
         SQFloat f;
         memcpy(&f, &_i_._arg1, 4);
         STK(_i_._arg0) = f;
         SQ_NEXT;
       }
-      case _OP_LOADNULLS:
+      case _OP_LOADNULLS: SQ_OPLABEL(LOADNULLS)
         for (SQInt32 n = 0; n < _i_._arg1; n++) STK(_i_._arg0 + n).Null();
         SQ_NEXT;
-      case _OP_LOADBOOL: STK(_i_._arg0) = _i_._arg1 != 0; SQ_NEXT;
-      case _OP_LOADROOT: STK(_i_._arg0) = _roottable; SQ_NEXT;
-      case _OP_MOVE: STK(_i_._arg0) = STK(_i_._arg1); SQ_NEXT;
-      case _OP_GET: {
+      case _OP_LOADBOOL: SQ_OPLABEL(LOADBOOL) STK(_i_._arg0) = _i_._arg1 != 0; SQ_NEXT;
+      case _OP_LOADROOT: SQ_OPLABEL(LOADROOT) STK(_i_._arg0) = _roottable; SQ_NEXT;
+      case _OP_MOVE: SQ_OPLABEL(MOVE) STK(_i_._arg0) = STK(_i_._arg1); SQ_NEXT;
+      case _OP_GET: SQ_OPLABEL(GET) {
         {
           const SQObjectPtr &o = STK(_i_._arg1), &k = STK(_i_._arg2);
           // an array read by an integer in range: straight into the target
@@ -457,7 +477,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
-      case _OP_GETI: {
+      case _OP_GETI: SQ_OPLABEL(GETI) {
         {
           // a[3]: the array read of _OP_GET without the key's register
           const SQObjectPtr &o = STK(_i_._arg2);
@@ -475,7 +495,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
-      case _OP_GETK: {
+      case _OP_GETK: SQ_OPLABEL(GETK) {
         {
           // a slot found in place: the object stays in its register until
           // the result is stored
@@ -492,7 +512,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
-      case _OP_GETROOT: {
+      case _OP_GETROOT: SQ_OPLABEL(GETROOT) {
         {
           SQObjectPtr tmp;
           if (sqtype(_roottable) == OT_TABLE && _table(_roottable)->Get(LIT(_i_._arg1), tmp)) {
@@ -505,7 +525,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
-      case _OP_GETENV: {
+      case _OP_GETENV: SQ_OPLABEL(GETENV) {
         const SQObjectPtr &self = STK(0);
         if (sqtype(self) == OT_INSTANCE && _instance(self)->Get(LIT(_i_._arg1), STK(_i_._arg0))) continue;
         if (sqtype(self) == OT_TABLE && _table(self)->Get(LIT(_i_._arg1), STK(_i_._arg0))) continue;
@@ -514,7 +534,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
-      case _OP_SET: {
+      case _OP_SET: SQ_OPLABEL(SET) {
         {
           // an existing slot stores in place (a release hook waits for the
           // next instruction, so the frame stays where it is)
@@ -531,7 +551,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         if (_i_._arg0 != NO_TARGET) STKF(_i_._arg0) = val;
         continue;
       }
-      case _OP_SETENV: {
+      case _OP_SETENV: SQ_OPLABEL(SETENV) {
         const SQObjectPtr &self = STK(0);
         if ((sqtype(self) == OT_INSTANCE && _instance(self)->Set(LIT(_i_._arg1), STK(_i_._arg2))) ||
             (sqtype(self) == OT_TABLE && _table(self)->Set(LIT(_i_._arg1), STK(_i_._arg2)))) {
@@ -544,7 +564,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         if (_i_._arg0 != NO_TARGET) STKF(_i_._arg0) = val;
         continue;
       }
-      case _OP_NEWSLOT: {
+      case _OP_NEWSLOT: SQ_OPLABEL(NEWSLOT) {
         {
           // a plain table (no delegate to ask for _newslot) takes the slot in place
           const SQObjectPtr &o = STK(_i_._arg1), &k = STK(_i_._arg2);
@@ -560,7 +580,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         if (_i_._arg0 != NO_TARGET) STKF(_i_._arg0) = val;
         continue;
       }
-      case _OP_NEWSLOTA: {
+      case _OP_NEWSLOTA: SQ_OPLABEL(NEWSLOTA) {
         SQObjectPtr o = STK(_i_._arg1), k = STK(_i_._arg2), val = STK(_i_._arg3), attrs;
         bool bstatic = (_i_._arg0 & 1) != 0;
         if (_i_._arg0 & 2) attrs = STK(_i_._arg2 - 1);
@@ -583,20 +603,20 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         if (_i_._arg0 & 2) _class(o)->SetAttributes(k, attrs);
         continue;
       }
-      case _OP_DELETE: {
+      case _OP_DELETE: SQ_OPLABEL(DELETE) {
         SQObjectPtr o = STK(_i_._arg1), k = STK(_i_._arg2), res;
         if (!DeleteSlot(o, k, res)) goto exception_trap;
         STKF(_i_._arg0) = res;
         continue;
       }
-      case _OP_GETOUTER: STK(_i_._arg0) = _closure(ci->_closure)->_outervalues[_i_._arg1]; continue;
-      case _OP_SETOUTER: {
+      case _OP_GETOUTER: SQ_OPLABEL(GETOUTER) STK(_i_._arg0) = _closure(ci->_closure)->_outervalues[_i_._arg1]; continue;
+      case _OP_SETOUTER: SQ_OPLABEL(SETOUTER) {
         _closure(ci->_closure)->_outervalues[_i_._arg1] = STK(_i_._arg2);
         // re-read the frame: the store released the old value
         if (_i_._arg0 != NO_TARGET) STKF(_i_._arg0) = STKF(_i_._arg2);
         continue;
       }
-      case _OP_TAILCALL: {
+      case _OP_TAILCALL: SQ_OPLABEL(TAILCALL) {
         SQ_SAFEPOINT
         SQObjectPtr clo = STK(_i_._arg1);
         if (sqtype(clo) == OT_CLOSURE && !_funcproto(_closure(clo)->_function)->_bgenerator && !ci->_generator &&
@@ -608,7 +628,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         }
       }
         [[fallthrough]];
-      case _OP_CALL: {
+      case _OP_CALL: SQ_OPLABEL(CALL) {
         SQ_SAFEPOINT
         SQInteger target = TARGET_OR_NONE(_i_._arg0);
         SQInteger base = _stackbase + _i_._arg2, n = _i_._arg3;
@@ -695,8 +715,8 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         }
         }
       }
-      case _OP_PREPCALL:
-      case _OP_PREPCALLK: {
+      case _OP_PREPCALL: SQ_OPLABEL(PREPCALL)
+      case _OP_PREPCALLK: SQ_OPLABEL(PREPCALLK) {
         {
           // a member found in place (no metamethod runs, the stack stays
           // where it is); the stores come after the lookup, as the target
@@ -731,11 +751,11 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
-      case _OP_ADD:
-      case _OP_SUB:
-      case _OP_MUL:
-      case _OP_DIV:
-      case _OP_MOD: {
+      case _OP_ADD: SQ_OPLABEL(ADD)
+      case _OP_SUB: SQ_OPLABEL(SUB)
+      case _OP_MUL: SQ_OPLABEL(MUL)
+      case _OP_DIV: SQ_OPLABEL(DIV)
+      case _OP_MOD: SQ_OPLABEL(MOD) {
         const SQObjectPtr &a = STK(_i_._arg1), &b = STK(_i_._arg2);
         if (sqtype(a) == OT_INTEGER && sqtype(b) == OT_INTEGER) {
           SQInteger x = _integer(a), y = _integer(b);
@@ -771,13 +791,13 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
-      case _OP_BITW: {
+      case _OP_BITW: SQ_OPLABEL(BITW) {
         SQObjectPtr tmp;
         if (!BitwiseOp(_i_._arg3, tmp, STK(_i_._arg1), STK(_i_._arg2))) goto exception_trap;
         STK(_i_._arg0) = std::move(tmp);
         continue;
       }
-      case _OP_CMP: {
+      case _OP_CMP: SQ_OPLABEL(CMP) {
         const SQObjectPtr &a = STK(_i_._arg1), &b = STK(_i_._arg2);
         if (sqtype(a) == OT_INTEGER && sqtype(b) == OT_INTEGER) {
           SQInteger x = _integer(a), y = _integer(b);
@@ -796,21 +816,21 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
-      case _OP_EQ:
-      case _OP_NE: {
+      case _OP_EQ: SQ_OPLABEL(EQ)
+      case _OP_NE: SQ_OPLABEL(NE) {
         bool r;
         IsEqual(STK(_i_._arg1), STK(_i_._arg2), r);
         STK(_i_._arg0) = _i_.op == _OP_EQ ? r : !r;
         SQ_NEXT;
       }
-      case _OP_AND:
+      case _OP_AND: SQ_OPLABEL(AND)
         if (IsFalse(STK(_i_._arg2))) frame->_ip += _i_._arg1;
         SQ_NEXT;
-      case _OP_OR:
+      case _OP_OR: SQ_OPLABEL(OR)
         if (!IsFalse(STK(_i_._arg2))) frame->_ip += _i_._arg1;
         SQ_NEXT;
-      case _OP_NOT: STK(_i_._arg0) = IsFalse(STK(_i_._arg1)); SQ_NEXT;
-      case _OP_NEG: {
+      case _OP_NOT: SQ_OPLABEL(NOT) STK(_i_._arg0) = IsFalse(STK(_i_._arg1)); SQ_NEXT;
+      case _OP_NEG: SQ_OPLABEL(NEG) {
         SQObjectPtr o = STK(_i_._arg1);
         switch (sqtype(o)) {
         case OT_INTEGER: STK(_i_._arg0) = (SQInteger)(0 - (SQUnsignedInteger)_integer(o)); continue;
@@ -832,37 +852,37 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         default: Raise_Error("attempt to negate a %s", GetTypeName(o)); goto exception_trap;
         }
       }
-      case _OP_BWNOT:
+      case _OP_BWNOT: SQ_OPLABEL(BWNOT)
         if (sqtype(STK(_i_._arg1)) == OT_INTEGER) {
           STK(_i_._arg0) = (SQInteger)~_integer(STK(_i_._arg1));
           continue;
         }
         Raise_Error("attempt to perform a bitwise op on a %s", GetTypeName(STK(_i_._arg1)));
         goto exception_trap;
-      case _OP_TYPEOF: {
+      case _OP_TYPEOF: SQ_OPLABEL(TYPEOF) {
         SQObjectPtr o = STK(_i_._arg1), res;
         if (!TypeOf(o, res)) goto exception_trap;
         STKF(_i_._arg0) = res;
         continue;
       }
-      case _OP_CLONE: {
+      case _OP_CLONE: SQ_OPLABEL(CLONE) {
         SQObjectPtr o = STK(_i_._arg1), res;
         if (!Clone(o, res)) goto exception_trap;
         STKF(_i_._arg0) = res;
         continue;
       }
-      case _OP_JMP:
+      case _OP_JMP: SQ_OPLABEL(JMP)
         SQ_SAFEPOINT
         frame->_ip += _i_._arg1;
         SQ_NEXT;
-      case _OP_JZ:
+      case _OP_JZ: SQ_OPLABEL(JZ)
         if (IsFalse(STK(_i_._arg0))) frame->_ip += _i_._arg1;
         SQ_NEXT;
-      case _OP_JNZ:
+      case _OP_JNZ: SQ_OPLABEL(JNZ)
         SQ_SAFEPOINT
         if (!IsFalse(STK(_i_._arg0))) frame->_ip += _i_._arg1;
         SQ_NEXT;
-      case _OP_RETURN: {
+      case _OP_RETURN: SQ_OPLABEL(RETURN) {
         SQ_SAFEPOINT
         SQObjectPtr retval;
         if (ci->_ctor) retval = STK(0); // a constructor gives its instance
@@ -883,7 +903,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         if (target != -1) STKF(target) = std::move(retval);
         continue;
       }
-      case _OP_YIELD: {
+      case _OP_YIELD: SQ_OPLABEL(YIELD) {
         SQ_SAFEPOINT
         SQObjectPtr retval;
         if (_i_._arg0) retval = STK(_i_._arg1);
@@ -918,7 +938,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         if (target != -1) STKF(target) = std::move(retval);
         continue;
       }
-      case _OP_RESUME: {
+      case _OP_RESUME: SQ_OPLABEL(RESUME) {
         SQObjectPtr o = STK(_i_._arg1), res;
         if (sqtype(o) != OT_GENERATOR) {
           Raise_Error("trying to resume a '%s',only genenerator can be resumed", GetTypeName(o));
@@ -928,7 +948,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STKF(_i_._arg0) = res;
         continue;
       }
-      case _OP_CLOSURE: {
+      case _OP_CLOSURE: SQ_OPLABEL(CLOSURE) {
         SQClosure *cur = _closure(ci->_closure);
         SQFunctionProto *fp = _funcproto(_funcproto(cur->_function)->_functions[_i_._arg1]);
         SQClosure *nc = SQClosure::Create(_sharedstate, fp);
@@ -945,14 +965,14 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STK(_i_._arg0) = std::move(ncp);
         continue;
       }
-      case _OP_NEWTABLE: STK(_i_._arg0) = SQTable::Create(_sharedstate, _i_._arg1); continue;
-      case _OP_NEWARRAY: {
+      case _OP_NEWTABLE: SQ_OPLABEL(NEWTABLE) STK(_i_._arg0) = SQTable::Create(_sharedstate, _i_._arg1); continue;
+      case _OP_NEWARRAY: SQ_OPLABEL(NEWARRAY) {
         SQArray *a = SQArray::Create(_sharedstate, 0);
         a->_values.reserve(_i_._arg1);
         STK(_i_._arg0) = a;
         continue;
       }
-      case _OP_APPENDARRAY:
+      case _OP_APPENDARRAY: SQ_OPLABEL(APPENDARRAY)
         if (sqtype(STK(_i_._arg0)) != OT_ARRAY) {
           Raise_Error("append to a %s", GetTypeName(STK(_i_._arg0)));
           goto exception_trap;
@@ -963,7 +983,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         }
         _array(STK(_i_._arg0))->Append(STK(_i_._arg1));
         continue;
-      case _OP_NEWCLASS: {
+      case _OP_NEWCLASS: SQ_OPLABEL(NEWCLASS) {
         SQObjectPtr base, attrs, res;
         if (_i_._arg1 >= 0) base = STK(_i_._arg1);
         if (_i_._arg2 != NO_TARGET) attrs = STK(_i_._arg2);
@@ -971,7 +991,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STKF(_i_._arg0) = res;
         continue;
       }
-      case _OP_INSTANCEOF: {
+      case _OP_INSTANCEOF: SQ_OPLABEL(INSTANCEOF) {
         const SQObjectPtr &a = STK(_i_._arg1), &c = STK(_i_._arg2);
         if (sqtype(c) != OT_CLASS || sqtype(a) != OT_INSTANCE) {
           Raise_Error("cannot apply instanceof between a %s and a %s", GetTypeName(c), GetTypeName(a));
@@ -980,7 +1000,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STK(_i_._arg0) = _instance(a)->InstanceOf(_class(c));
         continue;
       }
-      case _OP_IN: {
+      case _OP_IN: SQ_OPLABEL(IN) {
         SQObjectPtr k = STK(_i_._arg1), o = STK(_i_._arg2), tmp;
         bool found = false;
         switch (sqtype(o)) {
@@ -1003,7 +1023,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STK(_i_._arg0) = found;
         continue;
       }
-      case _OP_DELEGATE: {
+      case _OP_DELEGATE: SQ_OPLABEL(DELEGATE) {
         SQObjectPtr p = STK(_i_._arg1), t = STK(_i_._arg2);
         if (sqtype(p) != OT_TABLE && sqtype(p) != OT_NULL) {
           Raise_Error("using '%s' as delegate", GetTypeName(p));
@@ -1020,7 +1040,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STK(_i_._arg0) = t;
         continue;
       }
-      case _OP_GETPARENT: {
+      case _OP_GETPARENT: SQ_OPLABEL(GETPARENT) {
         SQObjectPtr o = STK(_i_._arg1);
         switch (sqtype(o)) {
         case OT_TABLE:
@@ -1034,8 +1054,8 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         default: Raise_Error("the %s type doesn't have a parent slot", GetTypeName(o)); goto exception_trap;
         }
       }
-      case _OP_VARGC: STK(_i_._arg0) = ci->_nvargs; continue;
-      case _OP_GETVARGV: {
+      case _OP_VARGC: SQ_OPLABEL(VARGC) STK(_i_._arg0) = ci->_nvargs; continue;
+      case _OP_GETVARGV: SQ_OPLABEL(GETVARGV) {
         const SQObjectPtr &idx = STK(_i_._arg1);
         if (!(sqtype(idx) & SQOBJECT_NUMERIC)) {
           Raise_Error("indexing 'vargv' with %s", GetTypeName(idx));
@@ -1049,7 +1069,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STK(_i_._arg0) = _vargsstack[ci->_vargsbase + n];
         continue;
       }
-      case _OP_TRAP: {
+      case _OP_TRAP: SQ_OPLABEL(TRAP) {
         SQExceptionTrap t;
         t._stackbase = _stackbase;
         t._stacksize = _top;
@@ -1060,14 +1080,14 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         ci->_etraps++;
         continue;
       }
-      case _OP_POPTRAP:
+      case _OP_POPTRAP: SQ_OPLABEL(POPTRAP)
         for (SQInt32 n = 0; n < _i_._arg1; n++) {
           _etraps.pop_back();
           ci->_etraps--;
         }
         continue;
-      case _OP_THROW: _lasterror = STK(_i_._arg0); goto exception_trap;
-      case _OP_FOREACH: {
+      case _OP_THROW: SQ_OPLABEL(THROW) _lasterror = STK(_i_._arg0); goto exception_trap;
+      case _OP_FOREACH: SQ_OPLABEL(FOREACH) {
         SQ_SAFEPOINT
         if (sqtype(STK(_i_._arg0)) == OT_ARRAY) {
           // the common walk over an array, in place: the container's slot
@@ -1097,7 +1117,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STKF(_i_._arg0 + 3) = std::move(v);
         continue;
       }
-      case _OP_INCL: {
+      case _OP_INCL: SQ_OPLABEL(INCL) {
         SQObjectPtr &o = STK(_i_._arg0);
         if (sqtype(o) == OT_INTEGER) {
           _integer(o) = (SQInteger)((SQUnsignedInteger)_integer(o) + (SQUnsignedInteger)(SQInteger)_i_._arg1);
@@ -1112,9 +1132,9 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
-      case _OP_ADDK:
-      case _OP_SUBK:
-      case _OP_MULK: {
+      case _OP_ADDK: SQ_OPLABEL(ADDK)
+      case _OP_SUBK: SQ_OPLABEL(SUBK)
+      case _OP_MULK: SQ_OPLABEL(MULK) {
         const SQObjectPtr &a = STK(_i_._arg2);
         SQInteger y = _i_._arg1;
         if (sqtype(a) == OT_INTEGER) {
@@ -1136,7 +1156,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
-      case _OP_CMPK: {
+      case _OP_CMPK: SQ_OPLABEL(CMPK) {
         const SQObjectPtr &a = STK(_i_._arg2);
         if (sqtype(a) == OT_INTEGER) {
           SQInteger x = _integer(a), y = _i_._arg1;
@@ -1155,21 +1175,26 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
-      case _OP_EQK:
-      case _OP_NEK: {
+      case _OP_EQK: SQ_OPLABEL(EQK)
+      case _OP_NEK: SQ_OPLABEL(NEK) {
         bool r;
         IsEqual(STK(_i_._arg2), SQObjectPtr((SQInteger)_i_._arg1), r);
         STK(_i_._arg0) = _i_.op == _OP_EQK ? r : !r;
         SQ_NEXT;
       }
-      case _OP_NOP: SQ_NEXT;
-      case _OP_LINE:
+      case _OP_NOP: SQ_OPLABEL(NOP) SQ_NEXT;
+      case _OP_LINE: SQ_OPLABEL(LINE)
         if (_debughook) CallDebugHook('l', _i_._arg1);
         continue;
-      default: Raise_Error("internal vm error: bad opcode"); goto exception_trap;
+      default:
+      bad_opcode:
+        Raise_Error("internal vm error: bad opcode");
+        goto exception_trap;
       }
 #undef SQ_SAFEPOINT
 #undef SQ_NEXT
+#undef SQ_OPLABEL
+#undef _i_
     }
   exception_trap : {
     // An execution entered with raiseerror tells the error handler about an
