@@ -412,17 +412,18 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
 // instruction's end jumps straight to the next one's code), which the branch
 // predictor follows far better than the one shared switch.
 #if defined(__GNUC__)
-  static const void *const kOpLabels[_OP_COUNT] = {
+  // one entry past the opcodes for any other byte (a branchless choice
+  // keeps each dispatch one block the compiler copies to every site)
+  static const void *const kOpLabels[_OP_COUNT + 1] = {
 #define SQ_OPADDRESS(name) &&op_##name,
       SQ_OPCODES(SQ_OPADDRESS)
 #undef SQ_OPADDRESS
-  };
+      &&bad_opcode};
 #define SQ_OPLABEL(name) op_##name:
 #define SQ_NEXT                                                                                                   \
   {                                                                                                               \
     ip = frame->_ip++;                                                                                            \
-    if (ip->op < _OP_COUNT) goto *kOpLabels[ip->op];                                                              \
-    goto bad_opcode;                                                                                              \
+    goto *kOpLabels[ip->op < _OP_COUNT ? (unsigned)ip->op : (unsigned)_OP_COUNT];                                 \
   }
 #else
 #define SQ_OPLABEL(name)
