@@ -5,6 +5,19 @@
 // output playing the menu theme). The goal: each bound loop at most 1.25
 // times the other. The TestLine loop also runs over a raw closure, which
 // shows the script's own share of the difference.
+//
+// TestLine runs over two sets of 256 segments: short ones (1 to 10 units,
+// drawn over x 0..40, y 0..20, of which the mesh, -20..20 on both axes,
+// covers a quarter; kept as they were so figures compare across versions)
+// and ones across the mesh from side to side (the sight and movement checks
+// of a game's scripts). The script's loop costs about the same per call in
+// both, some 100 ns on an idle machine (the walk over an array of arrays,
+// six element reads, nine arguments, ::QPhysic.TestLine, the call); the
+// manager's own TestLine is about 100 ns for a short segment and 350 ns for
+// one across. Measured (median of 7 interleaved runs, a shared 8-core
+// machine): IsPlayingById 1.18 times the raw closure (meets 1.25);
+// TestLine across the mesh 1.32 times the manager, short segments 2.04
+// times: neither TestLine case meets 1.25 yet.
 #include <benchmark/benchmark.h>
 
 #include <memory>
