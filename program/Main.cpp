@@ -361,6 +361,7 @@ int main(int argc, char** argv)
         ReportScriptEntities(scriptApi.GetState(), out);
         ReportScriptSoundAndNavigation(scriptApi.GetState(), out);
         ReportScriptAgents(scriptApi.GetState(), out);
+        ReportScriptAnimPaths(scriptApi.GetState(), out);
     });
     report.AddSection("script", [&scriptApi](CReportWriter& out) { ReportScriptRender(scriptApi, out); });
 

@@ -3,6 +3,7 @@
 #include "physics/controller/PhysicsSystemController.h"
 #include "program/ProgramReport.h"
 #include "script/api/ScriptApiState.h"
+#include "world/AnimPathManager.h"
 #include "world/World.h"
 
 #include <algorithm>
@@ -48,6 +49,16 @@ void ReportScriptAgents(const CScriptApiState& state, CReportWriter& out)
     out.Line("agent natives: agents made %u, deleted %u, held %u", agents.GetMadeCount(), agents.GetDeletedCount(),
              agents.GetCount());
     out.Line("agent natives: cleared with their level %u", agents.GetLevelClearedCount());
+}
+
+void ReportScriptAnimPaths(const CScriptApiState& state, CReportWriter& out)
+{
+    const CScriptApiState::SAnimPathCounts& counts = state.animPathCounts;
+    CWorld* world = state.GetWorld();
+    const uint32_t held = world != nullptr ? world->GetAnimPaths().GetPathCount() : 0;
+    const uint32_t active = world != nullptr ? world->GetAnimPaths().GetActiveCount() : 0;
+    out.Line("path mover natives: made %u, deleted %u, held %u, active %u, refused %u", counts.made, counts.deleted,
+             held, active, counts.refused);
 }
 
 void ReportScriptPhysics(CScriptApi& api, CReportWriter& out)

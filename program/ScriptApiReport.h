@@ -27,6 +27,10 @@ void ReportScriptSoundAndNavigation(const CScriptApiState& state, CReportWriter&
 // "agent natives: agents made M, deleted D, held H" (the agents the scripts
 // made through CAgent.Create and deleted through CAgent.Delete).
 void ReportScriptAgents(const CScriptApiState& state, CReportWriter& out);
+// "path mover natives: made M, deleted D, held H, active A, refused R" (the
+// path movers CAnimPathManager's natives made and deleted, those the world
+// holds and runs now, and the calls refused for a bad table or number).
+void ReportScriptAnimPaths(const CScriptApiState& state, CReportWriter& out);
 
 // "script physics: controllers C, breaks B, water volumes W, traces T, hits
 // H" and "script queries: Q, callbacks C; collision phantoms P, left L"

@@ -142,6 +142,17 @@ void CAnimPathManager::RemoveControlledObject(int32_t handle, uint32_t objectId)
         path->RemoveControlledObject(objectId);
 }
 
+void CAnimPathManager::ForgetController(const IPhysicsSystemController* controller)
+{
+    if (controller == nullptr)
+        return;
+    for (const SEntry& entry : m_registry)
+        entry.path->ForgetController(controller);
+    // Paths deleted during a callback still run until that work returns.
+    for (CAnimPath* path : m_deleted)
+        path->ForgetController(controller);
+}
+
 void CAnimPathManager::SetProgress(int32_t handle, float progress, bool seek, bool force)
 {
     if (CAnimPath* path = FindAnimPath(handle))

@@ -54,6 +54,9 @@ public:
     void AddControlledObject(int32_t handle, uint32_t objectId, uint32_t entityIndex,
                              IPhysicsSystemController* controller);
     void RemoveControlledObject(int32_t handle, uint32_t objectId);
+    // Every path mover drops its records of the controller, which is going
+    // away (the records hold it unowned).
+    void ForgetController(const IPhysicsSystemController* controller);
     void SetProgress(int32_t handle, float progress, bool seek, bool force);
     // Evaluates the pose at the current progress into the tables' members
     // (X, Y, Z and W, X, Y, Z).
