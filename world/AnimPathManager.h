@@ -61,7 +61,8 @@ public:
     // Evaluates the pose at the current progress into the tables' members
     // (X, Y, Z and W, X, Y, Z).
     void GetCurrentPositionAndOrientation(int32_t handle, CScriptObject& position, CScriptObject& orientation);
-    // The position curve's path fraction nearest to the point.
+    // The position curve's path fraction nearest to the point (0 for a path
+    // of no length).
     float GetDeltaFromNearestPoint3D(int32_t handle, float x, float y, float z);
     float GetDuration(int32_t handle);
     void SetDuration(int32_t handle, float duration);
