@@ -57,7 +57,7 @@ void ReportScriptAnimPaths(const CScriptApiState& state, CReportWriter& out)
     CWorld* world = state.GetWorld();
     const uint32_t held = world != nullptr ? world->GetAnimPaths().GetPathCount() : 0;
     const uint32_t active = world != nullptr ? world->GetAnimPaths().GetActiveCount() : 0;
-    out.Line("path mover natives: made %u, deleted %u, held %u, active %u, refused %u", counts.made, counts.deleted,
+    out.Line("path mover natives: made %u, deleted %u, held %u, active %u, bad calls %u", counts.made, counts.deleted,
              held, active, counts.refused);
 }
 

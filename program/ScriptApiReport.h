@@ -27,7 +27,7 @@ void ReportScriptSoundAndNavigation(const CScriptApiState& state, CReportWriter&
 // "agent natives: agents made M, deleted D, held H" (the agents the scripts
 // made through CAgent.Create and deleted through CAgent.Delete).
 void ReportScriptAgents(const CScriptApiState& state, CReportWriter& out);
-// "path mover natives: made M, deleted D, held H, active A, refused R" (the
+// "path mover natives: made M, deleted D, held H, active A, bad calls B" (the
 // path movers CAnimPathManager's natives made and deleted, those the world
 // holds and runs now, and the calls refused for a bad table or number).
 void ReportScriptAnimPaths(const CScriptApiState& state, CReportWriter& out);

@@ -39,7 +39,7 @@ TEST(ProgramAnimPathProbe, APathMovesTheProbesAgentAndTellsItsOwner)
     // Both paths were made and deleted; none is left, none was refused.
     unsigned made = 0, deleted = 0, held = 0, active = 0, refused = 0;
     ASSERT_EQ(std::sscanf(run.After("report: script: path mover natives: made ").c_str(),
-                          "%u, deleted %u, held %u, active %u, refused %u", &made, &deleted, &held, &active, &refused),
+                          "%u, deleted %u, held %u, active %u, bad calls %u", &made, &deleted, &held, &active, &refused),
               5)
         << run.output;
     EXPECT_EQ(made, 2u);

@@ -296,6 +296,26 @@ TEST_F(ScriptApiAnimPathsTest, AControllerThatGoesIsForgotten)
     EXPECT_NEAR(Float("::objects[1].qm_Template.Position.X"), 2.5f, 1e-2f);
 }
 
+TEST_F(ScriptApiAnimPathsTest, ScriptsThatGrowTheControlledListWhileItIsPosedAreSafe)
+{
+    MakeStraight();
+    // The first GetById of the pose adds forty objects to the list being
+    // walked (its storage moves); they are posed in the same walk.
+    Run("::grown <- false; ::plainGetById <- ::GetById;"
+        "::GetById <- function(id) {"
+        "    if (!::grown) {"
+        "        ::grown = true;"
+        "        for (local i = 0; i < 40; ++i) CAnimPathManager.AddControlledObject(::h, 2, 0, null, null)"
+        "    }"
+        "    return ::plainGetById(id)"
+        "}");
+    Run("CAnimPathManager.AddControlledObject(::h, 1, 0, null, null)");
+    Run("CAnimPathManager.SetProgress(::h, 0.5, false, false)");
+    EXPECT_NEAR(Float("::objects[1].qm_Template.Position.X"), 5.0f, 1e-2f);
+    EXPECT_NEAR(Float("::objects[2].qm_Template.Position.X"), 5.0f, 1e-2f);
+    EXPECT_EQ(Paths().FindAnimPath(int32_t(Eval("::h").ToInteger()))->GetControlledObjects().Count(), 41u);
+}
+
 TEST_F(ScriptApiAnimPathsTest, BadSettingsTablesAreRefusedWithAWarning)
 {
     struct SCase
