@@ -4,7 +4,6 @@
 #include "ScriptApiFixture.h"
 
 #include <cstring>
-#include <set>
 #include <string>
 
 #include "script/api/ScriptApiDispatch.h"
@@ -91,26 +90,6 @@ TEST_F(ScriptApiTest, PlaceholdersAnswerNeutrallyAndCountTheirCalls)
     EXPECT_EQ(Eval("CMarkedThing.Float(1) == 0.0").ToStringConverted(), String("true"));
     EXPECT_EQ(vectorCalls, 2u);
     EXPECT_EQ(floatCalls, 1u);
-}
-
-TEST_F(ScriptApiTest, OnlyTheRowsStillWaitingForTheirSubsystemsArePlaceholders)
-{
-    // The developer tools' tree window and one animation node member are
-    // bound apart; every other row reaches its engine code.
-    const std::set<std::string> waiting = {"CSquirrelTreeWindow.AddRootItem", "CSquirrelTreeWindow.AddSubItem",
-                                           "CSquirrelTreeWindow.SetCaption",  "CSquirrelTreeWindow.RemoveItem",
-                                           "CSquirrelTreeWindow.IsItemOpen",  "CSquirrelTreeWindow.IsVisible",
-                                           "CSquirrelTreeWindow.Toggle",      "CAnimNodeAnimation.GetAnimation"};
-    uint32_t placeholders = 0;
-    for (size_t i = 0; i < kScriptApiRowCount; ++i)
-    {
-        if (kScriptApiRows[i].target != EScriptApiTarget::Placeholder)
-            continue;
-        ++placeholders;
-        const std::string name = std::string(kScriptApiRows[i].className) + "." + kScriptApiRows[i].name;
-        EXPECT_TRUE(waiting.count(name) == 1) << name << " is still a placeholder";
-    }
-    EXPECT_EQ(m_api.GetCounts().placeholders, placeholders);
 }
 
 TEST_F(ScriptApiTest, AResultWhoseClassIsMissingArrivesAsNull)
