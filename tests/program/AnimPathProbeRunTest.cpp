@@ -36,6 +36,8 @@ TEST(ProgramAnimPathProbe, APathMovesTheProbesAgentAndTellsItsOwner)
     EXPECT_TRUE(run.Has("anim_path_probe: looper started 3 times, deleted during the update; its time now -1"))
         << run.output;
 
+    // Every function of the script interface reaches the engine.
+    EXPECT_TRUE(run.Has("report: script: api: placeholders left 0, placeholder calls 0\n")) << run.output;
     // Both paths were made and deleted; none is left, none was refused.
     unsigned made = 0, deleted = 0, held = 0, active = 0, refused = 0;
     ASSERT_EQ(std::sscanf(run.After("report: script: path mover natives: made ").c_str(),
