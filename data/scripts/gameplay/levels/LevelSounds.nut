@@ -1,5 +1,6 @@
 // The level's sounds and audio volumes from its description, made through
-// the sound natives once the level stands (after the load's sound states):
+// the sound natives once the level stands (a part of LevelParts.nut: inside
+// the front end's load, after the sound state that stopped what played):
 //
 // - "Sounds" = [{ Event, Bank, Position = [x, y, z], Occludable = weight
 //   (optional) }]: each plays on an entity of its own at the position,
@@ -11,8 +12,8 @@
 // Bad entries are printed and skipped. The level's sounds belong to the
 // level: the next MakeLevelSounds and the level's unload drop them, and
 // the world's SoundInit (a restart of the sound engine) plays them again.
-// The loader runs this file for every level: the table is made once, so
-// the next level still finds the sounds of the one before.
+// LevelParts.nut runs this file for every level: the table is made once,
+// so the next level still finds the sounds of the one before.
 
 if (!("q_LevelSounds" in getroottable()))
 q_LevelSounds <- {
