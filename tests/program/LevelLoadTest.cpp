@@ -338,6 +338,24 @@ TEST(ProgramLevelRun, ASecondMapReplacesTheLevelThroughTheScripts)
         << run.output;
 }
 
+// A level without a description fails its "map" command with one message
+// (the scripts' error) and leaves no level behind; the program runs on and
+// the next map loads.
+TEST(ProgramLevelRun, AMapWithoutADescriptionFailsAndTheProgramRunsOn)
+{
+    const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"},
+                                          {"CORV_SCRIPT_STDERR", "1"},
+                                          {"CORV_FIXED_FRAME", "0.02"},
+                                          {"CORV_AUTO_QUIT_FRAMES", "10"}},
+                                         "map sample\nmap nosuch\nmap sample\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.Has("AN ERROR HAS OCCURED [Level nosuch: no description at data/levels/nosuch/nosuch.nut]"))
+        << run.output;
+    EXPECT_TRUE(run.Has("report: world: levels loaded by the scripts 2, failed 1")) << run.output;
+    EXPECT_TRUE(run.Has("report: world: level data/levels/sample/sample: 4 areas, 4 loaded, map state day"))
+        << run.output;
+}
+
 TEST(ProgramSoundRays, OcclusionRaysMeetTheLevelStaticLayer)
 {
     // A fixed box on the level-static layer (3), as the areas' bodies are.

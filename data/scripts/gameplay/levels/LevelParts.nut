@@ -9,6 +9,7 @@
 //   LevelZones.nut      MakeLevelZones      trigger zones
 //   LevelPhysics.nut    MakeLevelPhysics    the breakable object and waters
 //                                           (over the system agents)
+//   LevelSounds.nut     LoadLevelSoundBanks the banks of its sounds
 //   LevelAssets.nut     HoldLevelAssets     the kit and animation assets
 //                                           the level holds
 //   LevelCreatures.nut  MakeLevelCreatures  the creatures and their NPCs
@@ -34,6 +35,7 @@ q_LevelParts <- {
         ["LevelRagdolls.nut", "MakeLevelRagdolls"],
         ["LevelZones.nut", "MakeLevelZones"],
         ["LevelPhysics.nut", "MakeLevelPhysics"],
+        ["LevelSounds.nut", "LoadLevelSoundBanks"],
         ["LevelAssets.nut", "HoldLevelAssets"],
         ["LevelCreatures.nut", "MakeLevelCreatures"],
     ]
