@@ -3,8 +3,9 @@
 // custom animation cache, whose entries load through the kit assets'
 // manager and run their companion events in the script host), clears the
 // curves at shutdown, and reports the animation assets the level's scripts
-// hold ("Animations", q_LevelAssets.Animations): what those assets hold, played through the animation kit: the rig, each clip's duration
-// and, for clips with extracted motion, the root motion of one cycle.
+// hold ("Animations", q_LevelAssets.Animations): what those assets hold,
+// played through the animation kit: the rig, each clip's duration and, for
+// clips with extracted motion, the root motion of one cycle.
 // Main thread.
 
 #include "animation/AnimationSystem.h"

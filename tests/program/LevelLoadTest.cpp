@@ -174,7 +174,8 @@ TEST_F(ProgramLevels, AFailedLoadEntersNoStateAndGivesTheSoundStateBack)
     CWorld& world = *worldService.GetWorld();
     g_steps = [&] {
         ASSERT_TRUE(scripts.GetScriptSystem().RunString(
-            "::q_Areas <- [\"data/levels/sample/floor\"]; ::q_States <- { day = { Sections = [0], Precache = [\"door\"] } };"));
+            "::q_Areas <- [\"data/levels/sample/floor\"];"
+            "::q_States <- { day = { Sections = [0], Precache = [\"door\"] } };"));
         const CScriptObject root = CScriptObject::GetRootTable();
         world.LoadAreaGeometryDelayed(root.GetValue("q_Areas"), root.GetValue("q_States"), String("day"), String(),
                                       String());
@@ -334,6 +335,11 @@ TEST(ProgramLevelRun, ASecondMapReplacesTheLevelThroughTheScripts)
     std::filesystem::remove(commands);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.Has("report: world: levels loaded by the scripts 2, failed 0")) << run.output;
+    // The first level's area physics meshes went with its areas: each area
+    // of the second is held once.
+    const std::string floor = "report: physics/mesh: data\\levels\\sample\\floor: ";
+    EXPECT_NE(run.output.find(floor), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(floor), run.output.rfind(floor)) << run.output;
     EXPECT_TRUE(run.Has("report: world: level data/levels/sample/sample: 4 areas, 4 loaded, map state day"))
         << run.output;
 }
