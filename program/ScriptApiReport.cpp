@@ -1,6 +1,7 @@
 #include "program/ScriptApiReport.h"
 
 #include "physics/controller/PhysicsSystemController.h"
+#include "program/LevelScriptRecords.h"
 #include "program/ProgramReport.h"
 #include "script/api/ScriptApiState.h"
 #include "world/AnimPathManager.h"
@@ -129,10 +130,13 @@ const char* KindName(uint32_t flags)
 }
 }
 
-void ReportLevelScripts(const std::vector<std::string>& steps, CWorld* world, CReportWriter& out)
+void ReportLevelScripts(CWorld* world, CReportWriter& out)
 {
+    out.Line("levels loaded by the scripts %lld, failed %lld",
+             static_cast<long long>(GetLevelScriptCount("q_Level", "Loads")),
+             static_cast<long long>(GetLevelScriptCount("q_Level", "Failures")));
     std::string list;
-    for (const std::string& step : steps)
+    for (const std::string& step : GetLevelScriptTexts("q_Level", "Steps"))
         list += (list.empty() ? "" : ", ") + step;
     out.Line("level scripts: steps %s", list.empty() ? "none" : list.c_str());
     if (world == nullptr)

@@ -47,10 +47,12 @@ void ReportScriptEntities(const CScriptApiState& state, CReportWriter& out);
 
 class CWorld;
 
-// "level scripts: steps S1, S2, ..." (the steps of the scripts' last
-// LoadMap) and "entities by kind: dummy N, mesh N, ..." (the world's
-// registered entities by their lowest kind flag; nothing without a world).
-void ReportLevelScripts(const std::vector<std::string>& steps, CWorld* world, CReportWriter& out);
+// "levels loaded by the scripts N, failed F" (q_Level.Loads and Failures),
+// "level scripts: steps S1, S2, ..." (q_Level.Steps: the steps of the
+// scripts' last LoadMap) and "entities by kind: dummy N, mesh N, ..." (the
+// world's registered entities by their lowest kind flag; nothing without a
+// world).
+void ReportLevelScripts(CWorld* world, CReportWriter& out);
 
 // "render natives: scene setters N; debug shapes list 19 A, list 29 B,
 // list 41 C; texts list 41 T" (the calls that reached the scene parameters,
