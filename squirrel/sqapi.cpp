@@ -5,6 +5,7 @@
 #include "sqclass.h"
 #include "sqclosure.h"
 #include "sqcompiler.h"
+#include "sqframe.h"
 #include "sqnativefields.h"
 #include "sqstring.h"
 #include "sqtable.h"
@@ -516,37 +517,26 @@ void sq_tobool(HSQUIRRELVM v, SQInteger idx, SQBool *b) {
   *b = v->IsFalse(o) ? SQFalse : SQTrue;
 }
 
+// The number and bool reads share their conversions with the frame readers
+// (sqframe.h), so a binder reading the frame at once sees the same values.
 SQRESULT sq_getinteger(HSQUIRRELVM v, SQInteger idx, SQInteger *i) {
   SQObjectPtr *slot = stack_slot(v, idx);
-  if (!slot) return SQ_ERROR;
-  SQObjectPtr &o = *slot;
-  if (sq_isnumeric(o)) {
-    *i = tointeger(o);
-    return SQ_OK;
-  }
-  return SQ_ERROR;
+  return slot ? sq_objgetinteger(slot, i) : SQ_ERROR;
 }
 
 SQRESULT sq_getfloat(HSQUIRRELVM v, SQInteger idx, SQFloat *f) {
   SQObjectPtr *slot = stack_slot(v, idx);
-  if (!slot) return SQ_ERROR;
-  SQObjectPtr &o = *slot;
-  if (sq_isnumeric(o)) {
-    *f = tofloat(o);
-    return SQ_OK;
-  }
-  return SQ_ERROR;
+  return slot ? sq_objgetfloat(slot, f) : SQ_ERROR;
 }
 
 SQRESULT sq_getbool(HSQUIRRELVM v, SQInteger idx, SQBool *b) {
   SQObjectPtr *slot = stack_slot(v, idx);
-  if (!slot) return SQ_ERROR;
-  SQObjectPtr &o = *slot;
-  if (sq_isbool(o)) {
-    *b = _integer(o) ? SQTrue : SQFalse;
-    return SQ_OK;
-  }
-  return SQ_ERROR;
+  return slot ? sq_objgetbool(slot, b) : SQ_ERROR;
+}
+
+void sq_getframe(HSQUIRRELVM v, const SQObject **slots, SQInteger *count) {
+  *slots = v->_stack.data() + v->_stackbase;
+  *count = v->_top - v->_stackbase;
 }
 
 SQRESULT sq_getstring(HSQUIRRELVM v, SQInteger idx, const SQChar **c) {

@@ -136,14 +136,6 @@ bool SQClass::SetSlot(SQSharedState *ss, const SQObjectPtr &key, const SQObjectP
   return true;
 }
 
-bool SQClass::Get(const SQObjectPtr &key, SQObjectPtr &val) {
-  SQInteger slot;
-  if (!FindMember(key, slot)) return false;
-  if (_slot_isfield(slot)) val = _realval(_defaultvalues[_slot_idx(slot)].val);
-  else val = _methods[_slot_idx(slot)].val;
-  return true;
-}
-
 bool SQClass::SetAttributes(const SQObjectPtr &key, const SQObjectPtr &val) {
   SQObjectPtr idx;
   if (!_members->Get(key, idx)) return false;

@@ -66,7 +66,15 @@ struct SQClass : public SQCollectable {
   // Adds or replaces a member; false when the class is locked and the member is new.
   bool NewSlot(SQSharedState *ss, const SQObjectPtr &key, const SQObjectPtr &val, bool bstatic);
   bool SetSlot(SQSharedState *ss, const SQObjectPtr &key, const SQObjectPtr &val, bool bstatic);
-  bool Get(const SQObjectPtr &key, SQObjectPtr &val);
+  // A member's value (a field's default or a method); inline, as the VM's
+  // calls through a class (Class.Function()) read it each time.
+  SQ_HOT_INLINE bool Get(const SQObjectPtr &key, SQObjectPtr &val) {
+    SQInteger slot;
+    if (!FindMember(key, slot)) return false;
+    if (_slot_isfield(slot)) val = _realval(_defaultvalues[_slot_idx(slot)].val);
+    else val = _methods[_slot_idx(slot)].val;
+    return true;
+  }
   bool SetAttributes(const SQObjectPtr &key, const SQObjectPtr &val);
   bool GetAttributes(const SQObjectPtr &key, SQObjectPtr &outval);
   SQInstance *CreateInstance();
@@ -86,7 +94,7 @@ struct SQClass : public SQCollectable {
   // of _members, and since those stay alive while cached, no member name
   // can later appear at the missed name's address without a change of the
   // members, which clears the cache.
-  bool FindMember(const SQObject &key, SQInteger &slot) {
+  SQ_HOT_INLINE bool FindMember(const SQObject &key, SQInteger &slot) {
     if (sqtype(key) == OT_STRING) {
       MemberCacheEntry &e = _membercache[((uintptr_t)_string(key) >> 5) & (kMemberCache - 1)];
       if (e.key == _string(key)) {

@@ -8,6 +8,7 @@
 // the cycle collector can find reference cycles among them.
 #pragma once
 #include "sqvector.h"
+#include "sqframe.h" // sq_float2int
 #include "squirrel.h"
 
 #include <cstdint>
@@ -46,15 +47,6 @@ struct SQObjectPtr;
 #define _stringval(obj) (obj)._unVal.pString->_val
 #define tofloat(num) ((sqtype(num) == OT_INTEGER) ? (SQFloat)_integer(num) : _float(num))
 #define tointeger(num) ((sqtype(num) == OT_FLOAT) ? sq_float2int(_float(num)) : _integer(num))
-
-// Float to integer without undefined behaviour: values past the integer range
-// saturate, NaN gives 0, everything else truncates toward zero.
-inline SQInteger sq_float2int(double f) {
-  if (f != f) return 0;
-  if (f >= 9223372036854775807.0) return INT64_MAX;
-  if (f <= -9223372036854775808.0) return INT64_MIN;
-  return (SQInteger)f;
-}
 
 struct SQRefCounted {
   SQUnsignedInteger _uiRef = 0;

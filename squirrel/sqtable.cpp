@@ -56,16 +56,6 @@ void SQTable::Finalize() {
   Clear();
 }
 
-SQInteger SQTable::Find(const SQObject &key) {
-  if (!_nbuckets) return -1;
-  SQInteger i = _buckets[sq_hashobj(key) & (_nbuckets - 1)];
-  while (i >= 0) {
-    if (keyeq(_nodes[i].key, key)) return i;
-    i = _nodes[i].next;
-  }
-  return -1;
-}
-
 void SQTable::Rehash(SQInteger want) {
   // squeeze out holes, keeping order
   SQInteger w = 0;
@@ -90,13 +80,6 @@ void SQTable::Rehash(SQInteger want) {
     _nodes[i].next = _buckets[b];
     _buckets[b] = i;
   }
-}
-
-bool SQTable::Get(const SQObject &key, SQObjectPtr &val) {
-  SQInteger i = Find(key);
-  if (i < 0) return false;
-  val = _realval(_nodes[i].val);
-  return true;
 }
 
 bool SQTable::Set(const SQObject &key, const SQObjectPtr &val) {

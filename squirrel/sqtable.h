@@ -20,7 +20,13 @@ struct SQTable : public SQDelegable {
   void Finalize() override;
   SQObjectType GetType() override { return OT_TABLE; }
 
-  bool Get(const SQObject &key, SQObjectPtr &val);
+  // Inline, with Find: the VM's global and member reads run through them.
+  SQ_HOT_INLINE bool Get(const SQObject &key, SQObjectPtr &val) {
+    const SQInteger i = Find(key);
+    if (i < 0) return false;
+    val = _realval(_nodes[i].val);
+    return true;
+  }
   // Sets an existing slot only; false when the key is missing.
   bool Set(const SQObject &key, const SQObjectPtr &val);
   // Creates the slot or replaces its value.
@@ -32,7 +38,15 @@ struct SQTable : public SQDelegable {
   SQInteger CountUsed() { return _count; }
   void Clear();
 
-  SQInteger Find(const SQObject &key);
+  // The node index of key; -1 when missing. Strings (most keys) hash by
+  // their stored hash without a call.
+  SQ_HOT_INLINE SQInteger Find(const SQObject &key) {
+    if (!_nbuckets) return -1;
+    const SQInteger hash = sqtype(key) == OT_STRING ? (SQInteger)_string(key)->_hash : sq_hashobj(key);
+    for (SQInteger i = _buckets[hash & (_nbuckets - 1)]; i >= 0; i = _nodes[i].next)
+      if (sqtype(_nodes[i].key) == sqtype(key) && _rawval(_nodes[i].key) == _rawval(key)) return i;
+    return -1;
+  }
 
 private:
   void Rehash(SQInteger newnodes);

@@ -91,6 +91,22 @@ void SQVM::LeaveFrame() {
   }
 }
 
+// LeaveFrame for a native's frame, which has neither variable arguments nor
+// a generator (only CallNative makes and leaves native frames).
+inline void SQVM::LeaveNativeFrame() {
+  const SQInteger last_top = _top, last_base = _stackbase;
+  _stackbase = ci->_prevstkbase;
+  _top = ci->_prevtop;
+  ci->_closure.Null();
+  _callsstacksize--;
+  ci = _callsstacksize ? &_callsstack[_callsstacksize - 1] : nullptr;
+  // mostly numbers: the type goes first, a reference is dropped after
+  for (SQObjectPtr *p = _stack.data() + last_base, *end = _stack.data() + last_top; p < end; ++p) {
+    if (ISREFCOUNTED(p->_type)) p->Null();
+    else p->_type = OT_NULL;
+  }
+}
+
 static inline void PushCallInfo(SQVM *v) {
   if (v->_callsstacksize == (SQInteger)v->_callsstack.size()) v->_callsstack.resize(v->_callsstacksize * 2);
   v->ci = &v->_callsstack[v->_callsstacksize++];
@@ -208,11 +224,11 @@ bool SQVM::CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger stac
     suspend = true;
     if (_top > stackbase + nargs + outers) retval = _stack[_top - 1];
     else retval.Null();
-    LeaveFrame();
+    LeaveNativeFrame();
     return true;
   }
   if (ret < 0) {
-    LeaveFrame();
+    LeaveNativeFrame();
     return false;
   }
   // a result inside the frame leaves by move: the frame's slots are cleared
@@ -220,7 +236,7 @@ bool SQVM::CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger stac
   if (!ret) retval.Null();
   else if (_top > stackbase) retval = std::move(_stack[_top - 1]);
   else retval = _stack[_top - 1];
-  LeaveFrame();
+  LeaveNativeFrame();
   return true;
 }
 

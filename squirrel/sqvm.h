@@ -109,6 +109,7 @@ struct SQVM : public SQCollectable {
   bool EnsureStack(SQInteger size);
   void GrowStack(SQInteger size);
   void LeaveFrame();
+  void LeaveNativeFrame();
 
   sqvector<SQObjectPtr> _stack;
   sqvector<SQObjectPtr> _vargsstack;

@@ -37,6 +37,7 @@
 #include "script/ScriptObject.h"
 #include "script/binding/ClassType.h"
 #include "script/binding/SqPlusCore.h"
+#include "sqframe.h"
 
 CORV_SCRIPT_CLASS_NAME(Vec3, "CPPVec");
 CORV_SCRIPT_CLASS_NAME(Quaternion, "CPPQuat");
@@ -235,6 +236,36 @@ inline bool CreateValueInstance(HSQUIRRELVM vm, const char* className, const Vec
     return true;
 }
 
+// Number and bool parameters read straight from the native's frame (one
+// call into the VM for all of them): the same conversions, and the same
+// zeroed value for a missing argument or a value of another kind, as
+// Arg<P>'s reads through the API.
+template <class P>
+constexpr bool kReadFromFrame = std::is_integral_v<P> || std::is_same_v<P, float>;
+
+template <class P>
+inline P FrameArgument(const SQObject* slots, SQInteger lastArgument, SQInteger index)
+{
+    if (index > lastArgument)
+        return P{};
+    const SQObject* slot = &slots[index - 1];
+    if constexpr (std::is_same_v<P, bool>)
+    {
+        SQBool b = SQFalse;
+        return SQ_SUCCEEDED(sq_objgetbool(slot, &b)) && b != 0;
+    }
+    else if constexpr (std::is_same_v<P, float>)
+    {
+        SQFloat f = 0.0f;
+        return SQ_SUCCEEDED(sq_objgetfloat(slot, &f)) ? f : 0.0f;
+    }
+    else
+    {
+        SQInteger v = 0;
+        return SQ_SUCCEEDED(sq_objgetinteger(slot, &v)) ? static_cast<P>(v) : P{0};
+    }
+}
+
 // Calls function with the arguments fetched from firstIndex on.
 template <class R, class... P, class F>
 SQInteger CallWith(F&& call, HSQUIRRELVM vm, SQInteger firstIndex)
@@ -249,6 +280,25 @@ SQInteger CallWith(F&& call, HSQUIRRELVM vm, SQInteger firstIndex)
         }
         else
             return PushResult(vm, call());
+    }
+    else if constexpr ((kReadFromFrame<P> && ...))
+    {
+        // Only numbers and bools: the frame view stays valid while they are
+        // read (nothing is pushed before the call). The free variable is
+        // the top slot, the script's arguments end below it.
+        const SQObject* slots = nullptr;
+        SQInteger top = 0;
+        sq_getframe(vm, &slots, &top);
+        const SQInteger lastArgument = top - 1;
+        return [&]<size_t... I>(std::index_sequence<I...>) -> SQInteger {
+            if constexpr (std::is_void_v<R>)
+            {
+                call(FrameArgument<P>(slots, lastArgument, firstIndex + SQInteger(I))...);
+                return 0;
+            }
+            else
+                return PushResult(vm, call(FrameArgument<P>(slots, lastArgument, firstIndex + SQInteger(I))...));
+        }(std::index_sequence_for<P...>{});
     }
     if constexpr (takesVM)
         sq_poptop(vm);

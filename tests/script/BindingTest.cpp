@@ -13,6 +13,7 @@ struct CTestBase
     virtual ~CTestBase() = default;
     virtual int32_t Kind() { return 1; }
     int32_t Id() { return id; }
+    int32_t Offset(int32_t by, float scale) { return id + by + int32_t(scale); }
     int32_t id = 0;
 };
 
@@ -91,6 +92,27 @@ void TakeMany(int32_t a, float b, bool c, const char* d)
     g_seen.b = c;
     g_seen.s = d;
 }
+// Only numbers and bools (read from the frame at once) against the same
+// parameters followed by a text (read one by one through the API).
+struct SNumbers
+{
+    int32_t i = -9;
+    float f = -9.0f;
+    bool b = true;
+    uint32_t u = 9;
+    int64_t l = -9;
+    bool operator==(const SNumbers&) const = default;
+} g_numbers;
+bool TakeNumbers(int32_t i, float f, bool b, uint32_t u, int64_t l)
+{
+    g_numbers = {i, f, b, u, l};
+    return b;
+}
+bool TakeNumbersText(int32_t i, float f, bool b, uint32_t u, int64_t l, const char*)
+{
+    g_numbers = {i, f, b, u, l};
+    return b;
+}
 int32_t RetNeg() { return -1; }
 uint32_t RetU() { return 4294967295u; }
 int64_t RetBig() { return int64_t(1) << 40; }
@@ -131,6 +153,9 @@ protected:
             .BindStatic(&TakeObj, "TakeObj")
             .BindStatic(&MoveVec, "MoveVec")
             .BindStatic(&TakeMany, "TakeMany")
+            .BindStatic(&TakeNumbers, "TakeNumbers")
+            .BindStatic(&TakeNumbersText, "TakeNumbersText")
+            .BindMember(&CTestBase::Offset, "Offset")
             .BindStatic(&RetNeg, "RetNeg")
             .BindStatic(&RetU, "RetU")
             .BindStatic(&RetBig, "RetBig")
@@ -430,6 +455,51 @@ TEST_F(BindingTest, CallHelperArgumentConversions)
     EXPECT_FLOAT_EQ(held->x, 5.0f) << "the function changes the script's value";
     Run("CTestBase.MoveVec(1)");
     EXPECT_FLOAT_EQ(g_seen.v.x, 0.0f) << "no instance: a zeroed value";
+}
+
+// Functions of numbers and bools alone read their arguments straight from
+// the frame: each argument list must reach them as it reaches the same
+// parameters read one by one (conversions, wrong kinds, missing and extra
+// arguments), and a method on an instance holding nothing fails alike.
+TEST_F(BindingTest, NumberArgumentsReadFromTheFrameAsOneByOne)
+{
+    const char* lists[] = {
+        "3, 1.5, true, 7, 9",
+        "2.9, 3, false, -1, -2.5",
+        "4294967297, -0.5, 1, 4294967296.0, 1099511627776",
+        "1e30, 1e30, null, -1e30, 1e30",
+        "\"1\", \"2\", \"x\", [3], {}",
+        "CTestBase.RetBase(), null, true, 0.0 / 0.0, 0.0 / 0.0",
+        "-7",
+        "",
+    };
+    for (const char* list : lists)
+    {
+        const std::string text = *list != 0 ? std::string(list) + ", \"t\"" : std::string();
+        g_numbers = SNumbers();
+        const std::string fromFrame =
+            Eval(("CTestBase.TakeNumbers(" + std::string(list) + ")").c_str()).ToStringConverted().GetText();
+        const SNumbers seen = g_numbers;
+        g_numbers = SNumbers();
+        const std::string oneByOne =
+            Eval(("CTestBase.TakeNumbersText(" + text + ")").c_str()).ToStringConverted().GetText();
+        EXPECT_EQ(fromFrame, oneByOne) << list;
+        EXPECT_TRUE(seen == g_numbers) << list << ": " << seen.i << " " << seen.f << " " << seen.b << " " << seen.u
+                                       << " " << seen.l << " against " << g_numbers.i << " " << g_numbers.f << " "
+                                       << g_numbers.b << " " << g_numbers.u << " " << g_numbers.l;
+    }
+    // Extra arguments are ignored; the free variable is never one of them.
+    Run("CTestBase.TakeNumbers(1, 2, true, 4, 5, \"s\", 6, 7)");
+    EXPECT_TRUE((g_numbers == SNumbers{1, 2.0f, true, 4u, 5}));
+    Run("CTestBase.TakeNumbers(1, 2)");
+    EXPECT_TRUE((g_numbers == SNumbers{1, 2.0f, false, 0u, 0})) << "missing arguments arrive zeroed";
+
+    EXPECT_EQ(Eval("CTestBase.RetBase().Offset(4, 2.5)").ToInteger(), 17);
+    EXPECT_EQ(Eval("CTestBase.RetBase().Offset(4)").ToInteger(), 15);
+    const std::string nullInstance = Caught("CTestBase.RetNull().Offset(4, 1.0)");
+    EXPECT_FALSE(nullInstance.empty());
+    EXPECT_EQ(nullInstance, Caught("CTestBase.RetNull().Id()")) << "the same error as any method";
+    EXPECT_EQ(Caught("CTestBase.Offset(4, 1.0)"), nullInstance) << "called on the class itself";
 }
 
 TEST_F(BindingTest, CallHelperResults)

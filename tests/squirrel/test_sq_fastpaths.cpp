@@ -2,6 +2,7 @@
 // member calls found in place, native calls without copies) give what the
 // general paths give: the same values, the same errors, nothing cached.
 #include "SqCases.h"
+#include "sqframe.h"
 
 #include <algorithm>
 #include <cstring>
@@ -43,6 +44,31 @@ SQInteger NativeEmptied(HSQUIRRELVM v) {
 // Grows the stack well past its first size before it answers.
 SQInteger NativeGrow(HSQUIRRELVM v) {
   for (int i = 0; i < 5000; i++) sq_pushinteger(v, i);
+  return 1;
+}
+
+// Prints, for every argument, what sq_getinteger, sq_getfloat and sq_getbool
+// read ("-" for a refusal), and fails when the frame readers over
+// sq_getframe's view read anything else or the view's count is not the top.
+SQInteger NativeFrameReads(HSQUIRRELVM v) {
+  const SQObject *slots = nullptr;
+  SQInteger count = -1;
+  sq_getframe(v, &slots, &count);
+  if (count != sq_gettop(v)) return sq_throwerror(v, "frame count differs");
+  std::string out;
+  for (SQInteger i = 2; i <= count; i++) {
+    SQInteger ai = -7, fi = -7;
+    SQFloat af = -7.0f, ff = -7.0f;
+    SQBool ab = 7, fb = 7;
+    const SQRESULT ri = sq_getinteger(v, i, &ai), rf = sq_getfloat(v, i, &af), rb = sq_getbool(v, i, &ab);
+    if (sq_objgetinteger(&slots[i - 1], &fi) != ri || fi != ai || sq_objgetfloat(&slots[i - 1], &ff) != rf ||
+        memcmp(&ff, &af, sizeof ff) != 0 || sq_objgetbool(&slots[i - 1], &fb) != rb || fb != ab)
+      return sq_throwerror(v, "frame read differs");
+    out += (SQ_SUCCEEDED(ri) ? std::to_string(ai) : "-") + "/" +
+           (SQ_SUCCEEDED(rf) ? std::to_string(double(af)) : "-") + "/" + (SQ_SUCCEEDED(rb) ? (ab ? "T" : "F") : "-") +
+           " ";
+  }
+  sq_pushstring(v, out.c_str(), -1);
   return 1;
 }
 
@@ -191,6 +217,27 @@ TEST(SqFastPaths, NativeCallsFromLoops) {
   };
   for (const SqCase &c : cases) EXPECT_EQ(t.Run(c.source), c.expected) << c.source;
   EXPECT_EQ(sq_gettop(v), 0);
+}
+
+// The frame view and its readers (for binders reading many numbers at once)
+// read each value as the API's reads do: integers, floats both ways
+// (truncation, saturation, NaN), bools only as bools, refusals alike.
+TEST(SqFastPaths, FrameReadsMatchTheApiReads) {
+  SqTestVm t;
+  HSQUIRRELVM v = t.vm();
+  SetNative(v, "reads", NativeFrameReads);
+  const SqCase cases[] = {
+      {"print(reads(3, -2))", "3/3.000000/- -2/-2.000000/- "},
+      {"print(reads(2.9, -2.9, 0.0))", "2/2.900000/- -2/-2.900000/- 0/0.000000/- "},
+      {"print(reads(1e30, -1e30))",
+       "9223372036854775807/1000000015047466219876688855040.000000/- "
+       "-9223372036854775808/-1000000015047466219876688855040.000000/- "},
+      {"print(reads(true, false, null, \"7\", [1], {}))", "-/-/T -/-/F -/-/- -/-/- -/-/- -/-/- "},
+      {"print(reads(9223372036854775807))", "9223372036854775807/9223372036854775808.000000/- "},
+      {"local nan = 0.0 / 0.0; print(reads(nan).slice(0, 2))", "0/"},
+      {"print(reads())", ""},
+  };
+  for (const SqCase &c : cases) EXPECT_EQ(t.Run(c.source), c.expected) << c.source;
 }
 
 // With line events on, a fused read still sits on its own line; the stream
