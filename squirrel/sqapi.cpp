@@ -534,6 +534,13 @@ SQRESULT sq_getbool(HSQUIRRELVM v, SQInteger idx, SQBool *b) {
   return slot ? sq_objgetbool(slot, b) : SQ_ERROR;
 }
 
+SQRESULT sq_objgetuserdata(const SQObject *o, SQUserPointer *p, SQUserPointer *typetag) {
+  if (sqtype(*o) != OT_USERDATA) return SQ_ERROR;
+  if (p) *p = (SQUserPointer)_userdata(*o)->_val;
+  if (typetag) *typetag = _userdata(*o)->_typetag;
+  return SQ_OK;
+}
+
 void sq_getframe(HSQUIRRELVM v, const SQObject **slots, SQInteger *count) {
   *slots = v->_stack.data() + v->_stackbase;
   *count = v->_top - v->_stackbase;

@@ -10,14 +10,19 @@
 // drawn over x 0..40, y 0..20, of which the mesh, -20..20 on both axes,
 // covers a quarter; kept as they were so figures compare across versions)
 // and ones across the mesh from side to side (the sight and movement checks
-// of a game's scripts). The script's loop costs about the same per call in
-// both, some 100 ns on an idle machine (the walk over an array of arrays,
-// six element reads, nine arguments, ::QPhysic.TestLine, the call); the
-// manager's own TestLine is about 100 ns for a short segment and 350 ns for
-// one across. Measured (median of 7 interleaved runs, a shared 8-core
-// machine): IsPlayingById 1.18 times the raw closure (meets 1.25);
-// TestLine across the mesh 1.32 times the manager, short segments 2.04
-// times: neither TestLine case meets 1.25 yet.
+// of a game's scripts). The script's own work per call is the walk over an
+// array of arrays, six element reads, ::QPhysic.TestLine, nine arguments
+// read by the binder and the call (about 1100 instructions beyond the
+// manager's own per call); the manager's TestLine is about 100 ns for a
+// short segment and 340 ns for one across. Inside the script loop the
+// navigation code itself also runs some 7% slower (its data shares the
+// caches with the segments' arrays). Measured (median of 9 interleaved runs,
+// a shared 8-core machine at load ~1): IsPlayingById 1.15 times the raw
+// closure (meets 1.25); TestLine across the mesh 1.27 times the manager,
+// short segments 1.84 times: neither TestLine case meets 1.25 yet. The
+// ratios move with the machine's state: in some runs minutes apart the
+// same binary's manager loop ran up to five times faster while the
+// script's own share changed far less, so compare within one session.
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -16,7 +16,9 @@
 // are seen by the script); HSQUIRRELVM the VM itself (the free variable is
 // popped first). Every parameter starts zeroed: a fetch that fails (wrong
 // kind, missing argument) passes 0, 0.0, false, "", null or a zeroed
-// Vec3/Quaternion, and the function is still called.
+// Vec3/Quaternion, and the function is still called. A function whose
+// parameters are all numbers and bools reads them from a view of the
+// native's frame at once (the same conversions and zeroed defaults).
 //
 // Results: nothing gives the script null; numbers and bools as themselves
 // (unsigned zero-extended); a text as a string (null for a null pointer); CScriptObject as its value; a pointer to a bound
@@ -362,9 +364,14 @@ template <class Pointer>
 bool GetBoundPointer(HSQUIRRELVM vm, Pointer* out)
 {
     static_assert(sizeof(Pointer) <= kMaxBoundPayload);
+    // read through the frame view: no index check beyond the count
+    const SQObject* slots = nullptr;
+    SQInteger top = 0;
+    sq_getframe(vm, &slots, &top);
     SQUserPointer payload = nullptr;
     SQUserPointer tag = nullptr;
-    if (SQ_FAILED(sq_getuserdata(vm, -1, &payload, &tag)) || tag != BoundPayloadTag(sizeof(Pointer)))
+    if (top < 1 || SQ_FAILED(sq_objgetuserdata(&slots[top - 1], &payload, &tag)) ||
+        tag != BoundPayloadTag(sizeof(Pointer)))
         return false;
     std::memcpy(out, payload, sizeof(Pointer));
     return true;

@@ -24,6 +24,11 @@ extern "C" {
 
 SQUIRREL_API void sq_getframe(HSQUIRRELVM v, const SQObject **slots, SQInteger *count);
 
+/* The user data value o holds and its type tag, as sq_getuserdata gives
+ * them for a stack slot; SQ_ERROR (outputs untouched, no error raised) for
+ * any other value. */
+SQUIRREL_API SQRESULT sq_objgetuserdata(const SQObject *o, SQUserPointer *p, SQUserPointer *typetag);
+
 /* Float to integer without undefined behaviour: values past the integer
  * range saturate, NaN gives 0, everything else truncates toward zero. */
 static inline SQInteger sq_float2int(double f) {

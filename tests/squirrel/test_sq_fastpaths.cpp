@@ -61,14 +61,25 @@ SQInteger NativeFrameReads(HSQUIRRELVM v) {
     SQFloat af = -7.0f, ff = -7.0f;
     SQBool ab = 7, fb = 7;
     const SQRESULT ri = sq_getinteger(v, i, &ai), rf = sq_getfloat(v, i, &af), rb = sq_getbool(v, i, &ab);
+    SQUserPointer ap = nullptr, fp = nullptr, at = nullptr, ft = nullptr;
+    const SQRESULT ru = sq_getuserdata(v, i, &ap, &at);
     if (sq_objgetinteger(&slots[i - 1], &fi) != ri || fi != ai || sq_objgetfloat(&slots[i - 1], &ff) != rf ||
-        memcmp(&ff, &af, sizeof ff) != 0 || sq_objgetbool(&slots[i - 1], &fb) != rb || fb != ab)
+        memcmp(&ff, &af, sizeof ff) != 0 || sq_objgetbool(&slots[i - 1], &fb) != rb || fb != ab ||
+        sq_objgetuserdata(&slots[i - 1], &fp, &ft) != ru || fp != ap || ft != at)
       return sq_throwerror(v, "frame read differs");
+    if (SQ_SUCCEEDED(ru)) out += "U";
     out += (SQ_SUCCEEDED(ri) ? std::to_string(ai) : "-") + "/" +
            (SQ_SUCCEEDED(rf) ? std::to_string(double(af)) : "-") + "/" + (SQ_SUCCEEDED(rb) ? (ab ? "T" : "F") : "-") +
            " ";
   }
   sq_pushstring(v, out.c_str(), -1);
+  return 1;
+}
+
+// A new user data value of 8 bytes tagged with its own address.
+SQInteger NativeUserData(HSQUIRRELVM v) {
+  SQUserPointer p = sq_newuserdata(v, 8);
+  sq_settypetag(v, -1, p);
   return 1;
 }
 
@@ -226,6 +237,7 @@ TEST(SqFastPaths, FrameReadsMatchTheApiReads) {
   SqTestVm t;
   HSQUIRRELVM v = t.vm();
   SetNative(v, "reads", NativeFrameReads);
+  SetNative(v, "userdata", NativeUserData);
   const SqCase cases[] = {
       {"print(reads(3, -2))", "3/3.000000/- -2/-2.000000/- "},
       {"print(reads(2.9, -2.9, 0.0))", "2/2.900000/- -2/-2.900000/- 0/0.000000/- "},
@@ -236,6 +248,7 @@ TEST(SqFastPaths, FrameReadsMatchTheApiReads) {
       {"print(reads(9223372036854775807))", "9223372036854775807/9223372036854775808.000000/- "},
       {"local nan = 0.0 / 0.0; print(reads(nan).slice(0, 2))", "0/"},
       {"print(reads())", ""},
+      {"print(reads(userdata(), 1, userdata()))", "U-/-/- 1/1.000000/- U-/-/- "},
   };
   for (const SqCase &c : cases) EXPECT_EQ(t.Run(c.source), c.expected) << c.source;
 }
