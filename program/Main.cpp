@@ -658,10 +658,10 @@ int main(int argc, char** argv)
             report.Print(stderr);
             // The creatures' controllers and trees let go of the world's
             // events before the shutdown clears them (their skeletons go
-            // with the world).
+            // with the world; clearing the events map unbinds the cursors
+            // that are left).
             levelCreatures.ClearLevelCreatures();
             animation.GetAnimationSystem().GetBlendTreeFactory().ClearCache();
-            CAnimNodesScriptAdapter::LetGoOfEventCursors(world.GetWorld());
             // The level's agents let go of its entities and their bodies
             // leave the physics world before the kit stops, as the level's
             // loose bodies do.
