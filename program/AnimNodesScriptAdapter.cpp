@@ -205,6 +205,17 @@ float CAnimNodesScriptAdapter::GetSpeed(SNode& node) { return NodeOf(node).GetSp
 float CAnimNodesScriptAdapter::GetAnimationLength(SNodeAnimation& node) { return Leaf(node).GetAnimationLength(); }
 String CAnimNodesScriptAdapter::GetAnimationName(SNodeAnimation& node) { return Leaf(node).GetAnimationName(); }
 
+int64_t CAnimNodesScriptAdapter::GetAnimation(SNodeAnimation& node)
+{
+    // Scripts get a number, not the resource's address: an address handed
+    // to a script shows the memory layout and invites being handed back.
+    const CAnimNodeAnimation& leaf = Leaf(node);
+    if (leaf.GetControl() == nullptr || leaf.GetResource() == nullptr)
+        return 0;
+    const int64_t next = int64_t(m_animationNumbers.size()) + 1;
+    return m_animationNumbers.emplace(leaf.GetResource()->GetPathText(), next).first->second;
+}
+
 void CAnimNodesScriptAdapter::DynamicActivate(SNodeAnimation& node, SSkeleton& skeleton)
 {
     // The control joins that skeleton's kit skeleton: only the node's own.

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 
 class CAnimAnimatedSkeleton;
 class CAnimNode;
@@ -85,6 +86,10 @@ public:
 
     float GetAnimationLength(SNodeAnimation& node) override;
     String GetAnimationName(SNodeAnimation& node) override;
+    // The animation's number is given by its resource's path, counting from
+    // 1 in the order first asked: the same for every node playing that
+    // resource, whatever skeleton it belongs to.
+    int64_t GetAnimation(SNodeAnimation& node) override;
     void DynamicActivate(SNodeAnimation& node, SSkeleton& skeleton) override;
     void SetupEvents(SNodeAnimation& node, int32_t ownerId, int32_t entityId, const String& animation,
                      const CScriptObject& events) override;
@@ -120,4 +125,5 @@ private:
     CHavokResManager& m_assets;
     std::function<CWorld*()> m_world;
     SCounts m_counts;
+    std::map<String, int64_t> m_animationNumbers;
 };

@@ -50,5 +50,8 @@ void ReportLevelScripts(const std::vector<std::string>& steps, CWorld* world, CR
 
 // "render natives: scene setters N; debug shapes list 19 A, list 29 B,
 // list 41 C; texts list 41 T" (the calls that reached the scene parameters,
-// the line drawer and the fonts).
+// the line drawer and the fonts) and "developer tools: tweak values V; tree
+// windows opened O, open W, items I" (what the debug natives keep: the
+// tweakable values, the script tree windows and the items of those still
+// open).
 void ReportScriptRender(CScriptApi& api, CReportWriter& out);

@@ -114,6 +114,10 @@ public:
 
     virtual float GetAnimationLength(SNodeAnimation& node) { return 0.0f; }
     virtual String GetAnimationName(SNodeAnimation& node) { return String(); }
+    // An opaque number naming the animation the node plays: not 0, the
+    // same for every node of that animation while the program runs, never
+    // an address. 0 for a node that plays nothing.
+    virtual int64_t GetAnimation(SNodeAnimation& node) { return 0; }
     virtual void DynamicActivate(SNodeAnimation& node, SSkeleton& skeleton) {}
     // A cursor for (ownerId, entityId) when the node has none (an existing
     // one keeps its ids), then bound to the events of animation from the

@@ -118,6 +118,8 @@ CScriptObject AnimNodeGetAnimationName(API_CLASS(CAnimNodeAnimation)* node)
     return CScriptObject::CreateString(Nodes().GetAnimationName(*node).GetText());
 }
 
+int64_t AnimNodeGetAnimation(API_CLASS(CAnimNodeAnimation)* node) { return Nodes().GetAnimation(*node); }
+
 void AnimNodeDynamicActivate(API_CLASS(CAnimNodeAnimation)* node, API_CLASS(CAnimAnimatedSkeleton)* skeleton)
 {
     if (skeleton != nullptr)

@@ -55,6 +55,9 @@ float AnimNodeGetSpeed(API_CLASS(CAnimNode)* node);
 float AnimNodeGetAnimationLength(API_CLASS(CAnimNodeAnimation)* node);
 // The path joined with "\", or "<invalid>" for a node playing nothing.
 CScriptObject AnimNodeGetAnimationName(API_CLASS(CAnimNodeAnimation)* node);
+// The number naming the node's animation (equal for nodes of one
+// animation), 0 for a node that plays nothing.
+int64_t AnimNodeGetAnimation(API_CLASS(CAnimNodeAnimation)* node);
 // Nothing for a null skeleton.
 void AnimNodeDynamicActivate(API_CLASS(CAnimNodeAnimation)* node, API_CLASS(CAnimAnimatedSkeleton)* skeleton);
 Vec3 AnimNodeGetAnimationTransposition(API_CLASS(CAnimNodeAnimation)* node, float time);

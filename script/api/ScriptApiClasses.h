@@ -55,7 +55,7 @@
 #include "script/api/ScriptAnimNodes.h"
 #include "script/api/ScriptAnimatixObject.h"
 #include "script/api/ScriptApiSoundNatives.h"
-#include "script/api/ScriptDeveloperTools.h"
+#include "script/api/ScriptTreeWindow.h"
 #include "script/api/ScriptSkinnedBoneMapObject.h"
 #include "script/binding/ClassType.h"
 #include "world/DecalState.h"

@@ -15,6 +15,7 @@
 #include "render/draw/LineRender.h"
 #include "resources/FontManager.h"
 #include "script/api/ScriptApiState.h"
+#include "script/api/ScriptTreeWindow.h"
 #include "script/binding/ClassBinder.h"
 #include "world/EntityCamera.h"
 #include "world/World.h"

@@ -28,13 +28,30 @@ const STweakValue* IScriptDeveloperTools::FindValue(const String& name) const
     return nullptr;
 }
 
-uint32_t IScriptDeveloperTools::OpenTreeWindow(const String&)
+uint32_t IScriptDeveloperTools::OpenTreeWindow(const String& title)
 {
-    m_windows.push_back(m_nextWindow);
+    m_windows[m_nextWindow] = std::make_unique<CDeveloperTreeWindow>(title);
     return m_nextWindow++;
 }
 
-void IScriptDeveloperTools::CloseTreeWindow(uint32_t window)
+void IScriptDeveloperTools::CloseTreeWindow(uint32_t window) { m_windows.erase(window); }
+
+CDeveloperTreeWindow* IScriptDeveloperTools::FindTreeWindow(uint32_t window)
 {
-    m_windows.erase(std::remove(m_windows.begin(), m_windows.end(), window), m_windows.end());
+    auto found = m_windows.find(window);
+    return found != m_windows.end() ? found->second.get() : nullptr;
+}
+
+const CDeveloperTreeWindow* IScriptDeveloperTools::FindTreeWindow(uint32_t window) const
+{
+    auto found = m_windows.find(window);
+    return found != m_windows.end() ? found->second.get() : nullptr;
+}
+
+uint32_t IScriptDeveloperTools::GetTreeItemCount() const
+{
+    uint32_t items = 0;
+    for (const auto& [handle, window] : m_windows)
+        items += window->GetItemCount();
+    return items;
 }

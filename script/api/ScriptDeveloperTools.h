@@ -2,16 +2,19 @@
 
 // The developer window's side the scripts reach: the value tweaker, which
 // keeps the scripts' tweakable values by name, and the windows that show
-// trees of live script objects. The default keeps the values without a
-// window (headless): a value added is found until it is removed, and a
-// tree window is only counted. A windowing front end derives from it.
+// trees of live script objects. The default keeps the values and the tree
+// windows' models without a window (headless): a value added is found until
+// it is removed, a tree window's items are kept until the window closes. A
+// windowing front end derives from it and draws what it keeps.
 // Main thread.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "core/String.h"
+#include "script/api/DeveloperTreeWindow.h"
 #include "script/binding/TweakValue.h"
 
 class IScriptDeveloperTools
@@ -28,35 +31,25 @@ public:
     virtual const STweakValue* FindValue(const String& name) const;
     uint32_t GetValueCount() const { return uint32_t(m_values.size()); }
 
-    // A tree window titled so; it stays open until CloseTreeWindow. Returns
-    // the window's handle (never 0).
+    // A tree window titled so, shown and empty; it stays open until
+    // CloseTreeWindow. Returns the window's handle (never 0, never given
+    // twice).
     virtual uint32_t OpenTreeWindow(const String& title);
-    // Closes and destroys the window; nothing for an unknown handle.
+    // Closes and destroys the window with its items; nothing for an unknown
+    // handle.
     virtual void CloseTreeWindow(uint32_t window);
+    // The open window's model; null for an unknown or closed handle. Valid
+    // until the window closes.
+    CDeveloperTreeWindow* FindTreeWindow(uint32_t window);
+    const CDeveloperTreeWindow* FindTreeWindow(uint32_t window) const;
     uint32_t GetOpenTreeWindowCount() const { return uint32_t(m_windows.size()); }
+    // Items in the open windows, all together.
+    uint32_t GetTreeItemCount() const;
+    // Windows opened since the tools were made.
+    uint32_t GetTreeWindowsOpened() const { return m_nextWindow - 1; }
 
 private:
     std::vector<std::unique_ptr<STweakValue>> m_values;
-    std::vector<uint32_t> m_windows;
+    std::map<uint32_t, std::unique_ptr<CDeveloperTreeWindow>> m_windows;
     uint32_t m_nextWindow = 1;
-};
-
-// The engine object of a CSquirrelTreeWindow script instance: the window
-// opened by its constructor, closed when the VM frees the instance. The
-// tools must outlive it.
-class CScriptTreeWindow
-{
-public:
-    CScriptTreeWindow(IScriptDeveloperTools& tools, const String& title)
-        : m_tools(tools), m_window(tools.OpenTreeWindow(title))
-    {
-    }
-    ~CScriptTreeWindow() { m_tools.CloseTreeWindow(m_window); }
-    CScriptTreeWindow(const CScriptTreeWindow&) = delete;
-    CScriptTreeWindow& operator=(const CScriptTreeWindow&) = delete;
-    uint32_t GetWindow() const { return m_window; }
-
-private:
-    IScriptDeveloperTools& m_tools;
-    uint32_t m_window;
 };

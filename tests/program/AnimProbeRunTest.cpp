@@ -30,11 +30,15 @@ TEST(ProgramAnimProbeRun, TheProbeReadsTheCreaturesTreeAndBuildsItsOwn)
     EXPECT_TRUE(run.Has("anim_probe: override 2 inputs, balance 0.5")) << run.output;
     EXPECT_TRUE(run.Has("anim_probe: master weight index 3 4294967295")) << run.output;
     EXPECT_TRUE(run.Has("anim_probe: leaf names true")) << run.output;
+    // The clip's number: set, shared by the creature's leaf and the probe's
+    // two nodes of that clip, 0 for a node of a missing file.
+    EXPECT_TRUE(run.Has("anim_probe: animation number set, same for the clip's nodes true, without animation 0"))
+        << run.output;
     EXPECT_TRUE(run.Has("anim_probe: no node made without a skeleton true")) << run.output;
     EXPECT_TRUE(run.Has("anim_probe: creature tree kept yes")) << run.output;
     // The level's other skinned mesh got a tree of one select.
     EXPECT_TRUE(run.Has("anim_probe: free mesh tree 1")) << run.output;
-    EXPECT_TRUE(run.Has("report: script: animation nodes made: blend 1, animation 3, override 1, select 2; roots "
+    EXPECT_TRUE(run.Has("report: script: animation nodes made: blend 1, animation 4, override 1, select 2; roots "
                         "set 1; event cursors 1"))
         << run.output;
     // The creature's controller kept playing its tree.

@@ -175,6 +175,41 @@ TEST_F(AnimNodesScriptTest, MembersAnswerForEachKind)
     RunCases(cases);
 }
 
+TEST_F(AnimNodesScriptTest, TheAnimationNumberNamesTheAnimationNotTheNode)
+{
+    CAnimAnimatedSkeleton& skeleton = Skeleton(3);
+    CAnimAnimatedSkeleton& second = Skeleton(3);
+    SetSkeleton("q_Sk", skeleton);
+    SetSkeleton("q_Second", second);
+    Run(("q_Walk <- \"" + std::string(Clip("walk", 3, {1.0f}).GetText()) + "\"").c_str());
+    Run(("q_Run <- \"" + std::string(Clip("run", 3, {0.5f}).GetText()) + "\"").c_str());
+    Run("q_Walk1 <- ::CAnimNode.CreateAnimNodeAnimation(q_Sk, q_Walk, true);"
+        "q_Walk2 <- ::CAnimNode.CreateAnimNodeAnimation(q_Sk, q_Walk, false);"
+        "q_Walk3 <- ::CAnimNode.CreateAnimNodeAnimation(q_Second, q_Walk, true);"
+        "q_Run1 <- ::CAnimNode.CreateAnimNodeAnimation(q_Sk, q_Run, true);"
+        "q_Missing <- ::CAnimNode.CreateAnimNodeAnimation(q_Sk, \"data/anims/none\", true)");
+    const int64_t walk = Eval("q_Walk1.GetAnimation()").ToInteger();
+    const int64_t run = Eval("q_Run1.GetAnimation()").ToInteger();
+    EXPECT_NE(walk, 0);
+    EXPECT_NE(run, 0);
+    EXPECT_NE(walk, run);
+    // Every node of the walk, on either skeleton, and asked again.
+    for (const char* node : {"q_Walk1", "q_Walk2", "q_Walk3"})
+        EXPECT_EQ(Eval(std::string(node) + ".GetAnimation()").ToInteger(), walk) << node;
+    // Not the address of anything the nodes hold.
+    const CAnimNodeAnimation* leaf = skeleton.GetAnimationNode(0)->AsAnimationNode();
+    ASSERT_NE(leaf, nullptr);
+    for (const void* address : {static_cast<const void*>(leaf), static_cast<const void*>(leaf->GetResource()),
+                                static_cast<const void*>(leaf->GetControl())})
+        EXPECT_NE(walk, int64_t(reinterpret_cast<intptr_t>(address)));
+    // A node without an animation to play has none; a null instance no
+    // node to ask.
+    EXPECT_EQ(Eval("q_Missing.GetAnimation()").ToInteger(), 0);
+    EXPECT_EQ(Text("(function() { try { ::CAnimNodeAnimation.GetAnimation() } catch (e) { return e } return \"\" })()"),
+              "Invalid Instance Type");
+    EXPECT_EQ(m_api.GetPlaceholderCalls(), 0u);
+}
+
 TEST_F(AnimNodesScriptTest, DescriptionsAreTheNodesOwnTexts)
 {
     CAnimAnimatedSkeleton& skeleton = Skeleton(3);

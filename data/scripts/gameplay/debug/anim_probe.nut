@@ -88,6 +88,12 @@ Say("override", over.GetChildrenCount() + " inputs, balance " + over.GetBalance(
 a.SetMasterWeight(3)
 Say("master weight index", a.GetMasterWeightIndex() + " " + b.GetMasterWeightIndex())
 Say("leaf names", a.GetAnimationName() == name)
+// The number naming an animation: the creature's leaf and both of ours
+// play one clip; a node of a file that is not there plays none (0).
+local missing = ::CAnimNode.CreateAnimNodeAnimation(creature, "\\no\\such\\clip", true)
+Say("animation number", (leaf.GetAnimation() != 0 ? "set" : "0") + ", same for the clip's nodes " +
+    (a.GetAnimation() == leaf.GetAnimation() && b.GetAnimation() == leaf.GetAnimation()) +
+    ", without animation " + missing.GetAnimation())
 ::CAnimNodeAnimation.SetupEvents(a, 0, 0, "anim_probe", { Events = [] }, null)
 Say("no node made without a skeleton", ::CAnimNode.IsNull(::CAnimNode.CreateAnimNodeBlend(::CAnimAnimatedSkeleton.Null())))
 Say("creature tree kept", creature.GetBlendTreeRoot().GetChildren(0).GetDescription() == top.GetDescription() ? "yes" : "changed")
