@@ -130,6 +130,8 @@ void CPhysicsWorld::Shutdown()
 void CPhysicsWorld::OnAreaUnload()
 {
     m_waters->DestroyAllWaters();
+    if (m_hooks.areasUnloaded)
+        m_hooks.areasUnloaded();
     if (m_filter == nullptr)
         return;
     m_filter->ApplyLayerMatrix();

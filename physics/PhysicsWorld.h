@@ -81,6 +81,9 @@ public:
         // The console drawn during the loading wait.
         IConsoleService* console = nullptr;
         IPhysicsCollisionDisplay* collisionDisplay = nullptr;
+        // Told when the level's areas were unloaded (after the waters went),
+        // so what was held for their area bodies can go too.
+        std::function<void()> areasUnloaded;
     };
 
     // The worlds' edge: a cube of this size about the origin.

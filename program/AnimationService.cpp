@@ -4,13 +4,14 @@
 #include "core/curves/CurvesManager.h"
 #include "physics/HavokRes.h"
 #include "platform/anim/AnimatedSkeleton.h"
+#include "program/KitAssetsService.h"
 #include "program/ProgramReport.h"
 
 #include <string>
 
 CAnimationService::CAnimationService(CCurvesManager& curves, CHavokResManager& assets, CFileSystem& files,
                                      CScriptSystem& scripts)
-    : m_curves(curves), m_system(SCustomAnimationServices{&assets, &files, &scripts}), m_levelAssets(assets)
+    : m_curves(curves), m_assets(assets), m_system(SCustomAnimationServices{&assets, &files, &scripts})
 {
     // Definitions the scripts cache before any skeleton asks read their
     // rigs and clips through the program's kit assets.
@@ -26,14 +27,10 @@ void CAnimationService::ShutdownBlendTrees()
     // Every controller went with its owner before this point.
     m_system.GetBlendTreeFactory().Shutdown();
     m_system.GetCustomAnimationCache().DestroyAll();
-    ReleaseLevelKitAssets();
 }
 
 void CAnimationService::ClearCurves() { m_curves.ClearAllCurves(); }
 
-void CAnimationService::ReleaseLevelKitAssets() { m_levelAssets.ReleaseAll(); }
-
-bool CAnimationService::TakeLevelKitAsset(const char* path) { return m_levelAssets.Take(path); }
 
 namespace
 {
@@ -49,7 +46,8 @@ void CAnimationService::Report(CReportWriter& out) const
 {
     const anim::Skeleton* rig = nullptr;
     const CHavokRes* rigAsset = nullptr;
-    for (const CHavokRes* asset : m_levelAssets.Get())
+    const std::vector<CHavokRes*> held = FindLevelAssets(m_assets, "Animations");
+    for (const CHavokRes* asset : held)
         if (rig == nullptr && asset->GetSkeleton() != nullptr)
         {
             rig = asset->GetSkeleton();
@@ -57,7 +55,7 @@ void CAnimationService::Report(CReportWriter& out) const
         }
     std::string clips, motion;
     uint32_t clipCount = 0;
-    for (CHavokRes* asset : m_levelAssets.Get())
+    for (CHavokRes* asset : held)
     {
         const anim::Clip* clip = asset->GetSingleAnimation();
         if (clip == nullptr)
@@ -82,7 +80,7 @@ void CAnimationService::Report(CReportWriter& out) const
         motion += text;
     }
     out.Line("animation assets held by the level %u: rig %s (bones %u, float slots %u, attachments %u)",
-             uint32_t(m_levelAssets.Get().size()), rigAsset != nullptr ? LastComponent(*rigAsset).c_str() : "none",
+             uint32_t(held.size()), rigAsset != nullptr ? LastComponent(*rigAsset).c_str() : "none",
              rig != nullptr ? rig->GetBoneCount() : 0u, rig != nullptr ? uint32_t(rig->floatSlots.size()) : 0u,
              rigAsset != nullptr ? rigAsset->GetNumAttachments() : 0u);
     out.Line("clips %u: %s%s", clipCount, clips.c_str(), motion.c_str());

@@ -3,6 +3,7 @@
 #include "physics/PhysicsCollisionFilter.h"
 #include "platform/anim/RagdollInstance.h"
 #include "platform/physics/PhysicsSystem.h"
+#include "program/LevelScriptRecords.h"
 #include "program/PhysicsService.h"
 #include "program/ProgramReport.h"
 #include "resources/AnimSkinnedMeshRes.h"
@@ -11,17 +12,22 @@
 CKitAssetsService::CKitAssetsService(CPhysicsService& physics, CResourceSet& resourceSet) : m_physics(physics)
 {
     CAnimSkinnedMeshRes::SetSkeletonAssets(this);
-    resourceSet.AddManagerClearStep(CResourceSet::EClearStep::KitAsset, [this] {
-        ReleaseLevelKitAssets();
-        m_manager.Clear();
-    });
+    resourceSet.AddManagerClearStep(CResourceSet::EClearStep::KitAsset, [this] { m_manager.Clear(); });
 }
 
 CKitAssetsService::~CKitAssetsService()
 {
     CAnimSkinnedMeshRes::SetSkeletonAssets(nullptr);
-    ReleaseLevelKitAssets();
     m_manager.Clear();
+}
+
+std::vector<CHavokRes*> FindLevelAssets(const CHavokResManager& manager, const char* list)
+{
+    std::vector<CHavokRes*> held;
+    for (const std::string& path : GetLevelScriptTexts("q_LevelAssets", list))
+        if (CHavokRes* asset = manager.Find(CPath(path.c_str())))
+            held.push_back(asset);
+    return held;
 }
 
 uint16_t CKitAssetsService::TakeSystemGroup()
@@ -42,14 +48,11 @@ bool CKitAssetsService::HasAnimationContainer(const String& meshPath)
     return has;
 }
 
-void CKitAssetsService::ReleaseLevelKitAssets() { m_levelAssets.ReleaseAll(); }
-
-bool CKitAssetsService::TakeLevelKitAsset(const char* path) { return m_levelAssets.Take(path); }
-
 void CKitAssetsService::Report(CReportWriter& out) const
 {
     uint32_t bodies = 0, constraints = 0, skeletons = 0, ragdolls = 0;
-    for (const CHavokRes* asset : m_levelAssets.Get())
+    const std::vector<CHavokRes*> held = FindLevelAssets(m_manager, "KitAssets");
+    for (const CHavokRes* asset : held)
     {
         if (const kit::PhysicsSystem* system = asset->GetPhysicsSystem())
         {
@@ -60,5 +63,5 @@ void CKitAssetsService::Report(CReportWriter& out) const
         ragdolls += asset->GetRagdollInstance() != nullptr ? 1 : 0;
     }
     out.Line("kit assets cached %u, held by the level %u: bodies %u, constraints %u, skeletons %u, ragdolls %u",
-             m_manager.GetCount(), uint32_t(m_levelAssets.Get().size()), bodies, constraints, skeletons, ragdolls);
+             m_manager.GetCount(), uint32_t(held.size()), bodies, constraints, skeletons, ragdolls);
 }

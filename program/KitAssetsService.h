@@ -3,15 +3,14 @@
 // the manager, gives loads their system groups from the physics world's
 // collision filter (its own counter while there is no world), answers the
 // skinned meshes' skeleton question from the asset of a mesh's path, and
-// holds the assets the sample level lists ("KitAssets") until the next
-// level. The manager's clear step runs with the resource set's shutdown,
-// after the skinned meshes' and before the geometry's. Main thread (the
+// reports what the assets the level's scripts hold ("KitAssets",
+// q_LevelAssets.KitAssets) hold. The manager's clear step runs with the
+// resource set's shutdown, after the skinned meshes' and before the
+// geometry's. Main thread (the
 // skeleton question also on the "Init" and loading threads, under the
 // manager's lock).
 
 #include "physics/HavokRes.h"
-#include "program/HeldKitAssets.h"
-#include "program/LevelLoaderStandIn.h"
 #include "resources/SkeletonAssets.h"
 
 #include <vector>
@@ -20,7 +19,7 @@ class CPhysicsService;
 class CReportWriter;
 class CResourceSet;
 
-class CKitAssetsService final : public IKitSystemGroups, public ISkeletonAssets, public ILevelKitAssets
+class CKitAssetsService final : public IKitSystemGroups, public ISkeletonAssets
 {
 public:
     // Neither is owned; both must outlive the service (the resource set's
@@ -32,8 +31,6 @@ public:
 
     uint16_t TakeSystemGroup() override;
     bool HasAnimationContainer(const String& meshPath) override;
-    void ReleaseLevelKitAssets() override;
-    bool TakeLevelKitAsset(const char* path) override;
 
     CHavokResManager& GetManager() { return m_manager; }
     // Report lines: cached assets, and what the level's assets hold.
@@ -43,5 +40,9 @@ private:
     CPhysicsService& m_physics;
     uint16_t m_nextGroup = 0;
     CHavokResManager m_manager{this};
-    CHeldKitAssets m_levelAssets{m_manager};
 };
+
+// The assets of the manager the level's scripts hold under that list of
+// q_LevelAssets ("KitAssets", "Animations"), in the list's order; paths the
+// manager has not loaded are left out.
+std::vector<CHavokRes*> FindLevelAssets(const CHavokResManager& manager, const char* list);

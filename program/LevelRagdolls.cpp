@@ -10,6 +10,7 @@
 #include "physics/ragdoll/RagdollInstance.h"
 #include "platform/anim/RagdollInstance.h"
 #include "platform/physics/RigidBody.h"
+#include "program/LevelScriptRecords.h"
 #include "program/ProgramReport.h"
 #include "script/ScriptObject.h"
 #include "world/DecalState.h"
@@ -19,42 +20,38 @@
 #include <bit>
 #include <cfloat>
 
-CLevelRagdolls::CLevelRagdolls(CEntityContext& context, std::function<CPhysicsWorld*()> physics)
-    : m_context(context), m_physics(std::move(physics))
+CLevelRagdolls::CLevelRagdolls(CEntityContext& context, std::function<CWorld*()> world,
+                               std::function<CPhysicsWorld*()> physics)
+    : m_context(context), m_world(std::move(world)), m_physics(std::move(physics))
 {
 }
 
-CLevelRagdolls::~CLevelRagdolls() { ClearLevelObjects(); }
-
-void CLevelRagdolls::ClearLevelObjects()
+CEntitySkinnedMesh* CLevelRagdolls::Find(CWorld& world, const SRagdoll& ragdoll) const
 {
-    for (SRagdoll& ragdoll : m_ragdolls)
-        if (ragdoll.mesh->GetId() != 0)
-        {
-            // Detaching takes the instances out of the physics world; the
-            // world deletes the meshes at the frame's end, but the ragdoll
-            // holds its kit asset: it goes now.
-            if (ragdoll.mesh->IsAttached())
-                ragdoll.mesh->DetachFromWorld(*ragdoll.world);
-            ragdoll.mesh->DropRagdoll();
-            ragdoll.world->RemoveEntity(*ragdoll.mesh);
-        }
+    CEntitySkinnedMesh* mesh =
+        ragdoll.mesh != 0 ? CSceneEntityKinds::AsSkinnedMesh(world.GetEntity(ragdoll.mesh)) : nullptr;
+    return mesh != nullptr && mesh->GetRagdoll() != nullptr ? mesh : nullptr;
+}
+
+void CLevelRagdolls::Follow(CWorld& world)
+{
+    const CScriptObject record = GetLevelScriptRecord("q_LevelRagdolls");
+    const int64_t load = GetLevelScriptCount("q_LevelRagdolls", "Load", -1);
+    if (load == m_load && &world == m_followedIn)
+        return;
+    m_load = load;
+    m_followedIn = &world;
     m_ragdolls.clear();
-}
-
-uint32_t CLevelRagdolls::MakeLevelObjects(CWorld& world, const CScriptObject& ragdolls)
-{
-    ClearLevelObjects();
-    const CScriptObject made = CScriptObject::GetRootTable().GetValue("q_LevelRagdolls");
-    const CScriptObject ids = made.IsTable() ? made.GetValue("Ids") : CScriptObject();
-    const CScriptObject cut = ragdolls.IsTable() ? ragdolls.GetValue("Cut") : CScriptObject();
+    const CScriptObject ids = record.GetValue("Ids");
+    const CScriptObject cut = record.GetValue("Cut");
     for (int64_t i = 0; ids.IsArray() && i < ids.GetSize(); ++i)
     {
-        CEntitySkinnedMesh* mesh =
-            CSceneEntityKinds::AsSkinnedMesh(world.GetEntity(ids.GetValue(CScriptKey(i)).ToInteger()));
-        if (mesh == nullptr || mesh->GetRagdoll() == nullptr)
+        const CScriptObject id = ids.GetValue(CScriptKey(i));
+        SRagdoll taken;
+        taken.mesh = id.GetKind() == CScriptObject::KIND_INTEGER && id.ToInteger() > 0 ? uint32_t(id.ToInteger()) : 0;
+        CEntitySkinnedMesh* mesh = Find(world, taken);
+        if (mesh == nullptr)
             continue;
-        SRagdoll taken{mesh, &world};
         if (cut.IsTable())
         {
             const char* bone = cut.GetString("Bone");
@@ -70,17 +67,19 @@ uint32_t CLevelRagdolls::MakeLevelObjects(CWorld& world, const CScriptObject& ra
         }
         m_ragdolls.push_back(taken);
     }
-    return uint32_t(m_ragdolls.size());
 }
 
 void CLevelRagdolls::PostPhysicsUpdate()
 {
+    CWorld* world = m_world();
     CPhysicsWorld* physics = m_physics();
-    if (physics == nullptr || !physics->SteppedThisFrame())
+    if (world == nullptr || physics == nullptr || !physics->SteppedThisFrame())
         return;
+    Follow(*world);
     for (SRagdoll& ragdoll : m_ragdolls)
     {
-        if (ragdoll.mesh->GetId() == 0 || ragdoll.cutBone <= 0)
+        CEntitySkinnedMesh* mesh = ragdoll.cutBone > 0 ? Find(*world, ragdoll) : nullptr;
+        if (mesh == nullptr)
             continue;
         ragdoll.physicsTime += physics->GetSimulatedTime();
         if (ragdoll.physicsTime < ragdoll.cutAfter)
@@ -89,27 +88,53 @@ void CLevelRagdolls::PostPhysicsUpdate()
         // The wound lies on top of the bone's body, facing up.
         CDecalInfo wound;
         wound.m_sizeX = wound.m_sizeY = 0.4f;
-        const AABB bone = ragdoll.mesh->GetRagdollBoneBounds(ragdoll.cutBone);
+        const AABB bone = mesh->GetRagdollBoneBounds(ragdoll.cutBone);
         const Vec3 at((bone.min.x + bone.max.x) * 0.5f, (bone.min.y + bone.max.y) * 0.5f, bone.max.z);
-        if (ragdoll.mesh->SpawnDecal(wound, at, Vec3(0.0f, 0.0f, 1.0f), ragdoll.cutBone) >= 0)
+        if (mesh->SpawnDecal(wound, at, Vec3(0.0f, 0.0f, 1.0f), ragdoll.cutBone) >= 0)
             ++ragdoll.decals;
-        if (ragdoll.mesh->SplitRagdollAtBone(ragdoll.cutBone, true) != CEntitySkinnedMesh::NO_PART)
+        if (mesh->SplitRagdollAtBone(ragdoll.cutBone, true) != CEntitySkinnedMesh::NO_PART)
             ++ragdoll.cuts;
         ragdoll.cutBone = -1;
     }
 }
 
-void CLevelRagdolls::Report(CReportWriter& out) const
+void CLevelRagdolls::RemoveAtShutdown()
 {
+    CWorld* world = m_world();
+    if (world != nullptr)
+    {
+        Follow(*world);
+        for (const SRagdoll& ragdoll : m_ragdolls)
+            if (CEntitySkinnedMesh* mesh = Find(*world, ragdoll))
+            {
+                // Detaching takes the instances out of the physics world;
+                // the world deletes the meshes at the frame's end, but the
+                // ragdoll holds its kit asset: it goes now.
+                if (mesh->IsAttached())
+                    mesh->DetachFromWorld(*world);
+                mesh->DropRagdoll();
+                world->RemoveEntity(*mesh);
+            }
+    }
+    m_ragdolls.clear();
+    m_followedIn = nullptr;
+}
+
+void CLevelRagdolls::Report(CReportWriter& out)
+{
+    CWorld* world = m_world();
+    if (world != nullptr)
+        Follow(*world);
     uint32_t bodies = 0, resting = 0, instances = 0, stumps = 0, cuts = 0, parts = 0, chunks = 0, decals = 0;
     float lowest = FLT_MAX;
     for (const SRagdoll& ragdoll : m_ragdolls)
     {
-        if (ragdoll.mesh->GetId() == 0)
+        CEntitySkinnedMesh* mesh = world != nullptr ? Find(*world, ragdoll) : nullptr;
+        if (mesh == nullptr)
             continue;
-        parts += uint32_t(ragdoll.mesh->GetDisjoinedParts().size());
-        chunks += ragdoll.mesh->GetVisibleChunks().Count();
-        const CRagdoll* physicsSkeleton = ragdoll.mesh->GetRagdoll();
+        parts += uint32_t(mesh->GetDisjoinedParts().size());
+        chunks += mesh->GetVisibleChunks().Count();
+        const CRagdoll* physicsSkeleton = mesh->GetRagdoll();
         if (physicsSkeleton == nullptr)
             continue;
         cuts += ragdoll.cuts;
@@ -136,8 +161,8 @@ void CLevelRagdolls::Report(CReportWriter& out) const
     // phases (after the read-back), never its step and procedures.
     CAnimAnimatedSkeleton::SPhaseCounts phases;
     for (const SRagdoll& ragdoll : m_ragdolls)
-        if (ragdoll.mesh->GetId() != 0)
-            if (const CAnimAnimatedSkeleton* skeleton = AsAnimAnimatedSkeleton(ragdoll.mesh->GetAnimatedSkeleton()))
+        if (CEntitySkinnedMesh* mesh = world != nullptr ? Find(*world, ragdoll) : nullptr)
+            if (const CAnimAnimatedSkeleton* skeleton = AsAnimAnimatedSkeleton(mesh->GetAnimatedSkeleton()))
             {
                 phases.steps += skeleton->GetPhaseCounts().steps;
                 phases.procedures += skeleton->GetPhaseCounts().procedures;

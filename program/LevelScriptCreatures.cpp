@@ -8,6 +8,7 @@
 #include "animation/controllers/CreatureBlendTreeController.h"
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
 #include "program/LevelValues.h"
+#include "program/LevelScriptRecords.h"
 #include "program/ProgramReport.h"
 #include "program/WorldService.h"
 #include "script/api/ScriptAgentRegistry.h"
@@ -56,7 +57,7 @@ const char* PathStateName(int32_t state)
 }
 } // namespace
 
-CLevelScriptCreatures::~CLevelScriptCreatures() { ClearLevelCreatures(); }
+CLevelScriptCreatures::~CLevelScriptCreatures() { RemoveAtShutdown(); }
 
 CWorld* CLevelScriptCreatures::LiveWorld() const
 {
@@ -64,8 +65,11 @@ CWorld* CLevelScriptCreatures::LiveWorld() const
     return world != nullptr && world == m_madeIn ? world : nullptr;
 }
 
-void CLevelScriptCreatures::ClearLevelCreatures()
+void CLevelScriptCreatures::RemoveAtShutdown()
 {
+    // A level loaded since the last frame is the one standing.
+    if (CWorld* world = m_world.GetWorld())
+        Follow(*world);
     if (CWorld* world = LiveWorld())
         for (const SCreature& creature : m_creatures)
         {
@@ -83,15 +87,22 @@ void CLevelScriptCreatures::ClearLevelCreatures()
             m_animation.GetIKBlockers().RemoveBlocker(creature.blocker);
     m_creatures.clear();
     m_madeIn = nullptr;
+    m_load = -1;
     m_frames = 0;
 }
 
-uint32_t CLevelScriptCreatures::MakeLevelCreatures(CWorld& world, const CScriptObject& made)
+void CLevelScriptCreatures::Follow(CWorld& world)
 {
-    ClearLevelCreatures();
-    if (!made.IsArray())
-        return 0;
+    const int64_t load = GetLevelScriptCount("q_LevelCreatures", "Load", -1);
+    if (load == m_load && &world == m_madeIn)
+        return;
+    m_load = load;
     m_madeIn = &world;
+    m_creatures.clear();
+    m_frames = 0;
+    const CScriptObject made = GetLevelScriptRecord("q_LevelCreatures").GetValue("Made");
+    if (!made.IsArray())
+        return;
     for (int64_t i = 0; i < made.GetSize(); ++i)
     {
         const CScriptObject entry = made.GetValue(CScriptKey(i));
@@ -113,12 +124,15 @@ uint32_t CLevelScriptCreatures::MakeLevelCreatures(CWorld& world, const CScriptO
         creature.eventsAtStart = world.GetAnimationEvents().GetFiredTotal();
         m_creatures.push_back(creature);
     }
-    return uint32_t(m_creatures.size());
 }
 
 void CLevelScriptCreatures::OnFrame()
 {
-    if (LiveWorld() != nullptr && !m_creatures.empty())
+    CWorld* world = m_world.GetWorld();
+    if (world == nullptr)
+        return;
+    Follow(*world);
+    if (!m_creatures.empty())
         ++m_frames;
 }
 

@@ -2,11 +2,14 @@
 // The level's creatures as its creature script made them
 // (data/scripts/gameplay/levels/LevelCreatures.nut: a drawn skinned mesh
 // per creature, its look-at box, its carried box, its IK blocker and the
-// CREATURE agent driving it): the loader hands over the script's answer
-// (an array of { Mesh, Agent, Box, Carried, LookBone, Aim, Carry, Blocker,
-// Goal, Task }), kept here for the report and removed with the level (the
-// agent through the scripts' agent registry, which takes its mesh along,
-// then the boxes and the blocker).
+// CREATURE agent driving it), read from the script's record
+// (q_LevelCreatures.Made: per creature { Mesh, Agent, Box, Carried,
+// LookBone, Aim, Carry, Blocker, Goal, Task }) for the report; a new
+// level's record (its Load count changed) is taken at the next frame. The
+// script removes the creatures with the level; at the program's end this
+// object removes those still standing (the agent through the scripts'
+// agent registry, which takes its mesh along, then the boxes and the
+// blocker) before the world's events are cleared.
 //
 // Report lines (CORV_REPORT), animation section: "creatures N: skeletons
 // S, transform procedures P, attachment nodes A, entities hung H, skeleton
@@ -27,7 +30,6 @@
 // Entities and agents are looked up by id in the world they were made in
 // at each use: one gone makes its lines silent. Threads: main thread.
 
-#include "program/LevelLoaderStandIn.h"
 #include "script/ScriptObject.h"
 
 #include <cstdint>
@@ -38,9 +40,10 @@ class CBlendTreeController;
 class CMoveAgent;
 class CReportWriter;
 class CScriptAgentRegistry;
+class CWorld;
 class CWorldService;
 
-class CLevelScriptCreatures final : public ILevelCreatures
+class CLevelScriptCreatures final
 {
 public:
     // None is owned; each must outlive this object.
@@ -48,16 +51,16 @@ public:
         : m_world(world), m_animation(animation), m_agents(agents)
     {
     }
-    ~CLevelScriptCreatures() override;
+    ~CLevelScriptCreatures();
     CLevelScriptCreatures(const CLevelScriptCreatures&) = delete;
     CLevelScriptCreatures& operator=(const CLevelScriptCreatures&) = delete;
 
-    void ClearLevelCreatures() override;
-    // made: the creature script's answer; entries that are not tables are
-    // skipped.
-    uint32_t MakeLevelCreatures(CWorld& world, const CScriptObject& made) override;
+    // The program ends: the creatures still standing go now (see above).
+    void RemoveAtShutdown();
 
-    // Counts the frames the creatures' controllers ran (once a frame).
+    // Follows the script's record (a new level's creatures) and counts the
+    // frames the creatures' controllers ran (once a frame, with the script
+    // host current).
     void OnFrame();
 
     // The index-th creature's agent (null when it has none or is gone) and
@@ -88,12 +91,17 @@ private:
     };
 
     CWorld* LiveWorld() const;
+    // Takes the record again when a new level made it (entries that are
+    // not tables are skipped).
+    void Follow(CWorld& world);
     void ReportController(CReportWriter& out, uint32_t index, const SCreature& creature) const;
 
     CWorldService& m_world;
     CAnimationSystem& m_animation;
     CScriptAgentRegistry& m_agents;
     CWorld* m_madeIn = nullptr;
+    // The record's Load count followed (-1: none yet).
+    int64_t m_load = -1;
     std::vector<SCreature> m_creatures;
     uint32_t m_frames = 0;
 };

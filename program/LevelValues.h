@@ -1,5 +1,6 @@
 #pragma once
-// Numbers of the level description as the map stand-in's makers read them.
+// Numbers of the level description as the program reads them from the level
+// scripts' records.
 // No state; main thread (script objects).
 
 #include "core/Vec3.h"

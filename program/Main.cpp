@@ -40,11 +40,11 @@
 #include "program/DrawingWiring.h"
 #include "program/EffectsWiring.h"
 #include "program/FileSystemService.h"
+#include "program/FrontEndLevelLoad.h"
 #include "program/InputWiring.h"
 #include "program/JobManagerService.h"
 #include "program/LevelArchiveService.h"
 #include "program/LevelAgentsReport.h"
-#include "program/LevelLoaderStandIn.h"
 #include "program/MessageRouter.h"
 #include "program/NavigationService.h"
 #include "program/OptionFileHooks.h"
@@ -186,19 +186,13 @@ int main(int argc, char** argv)
                  "the saved animation states of animated systems, save games)");
     world.GetServices().entityKinds = &sceneEntities.GetKinds();
     sceneEntities.SetWorldSource([&world] { return world.GetWorld(); });
-    CLevelLoaderStandIn levelLoader(world);
-    levelLoader.SetSceneEntities(&sceneEntities);
     report.AddSection("entities", [&sceneEntities, &world](CReportWriter& out) {
         sceneEntities.Report(out, world.GetWorld());
         ReportAnimatixPanels(world.GetWorld(), sceneEntities.GetKinds().GetContext().GetAnimatixManager(), out);
     });
-    standIns.Add("map command (the sample level's scripts load it; the ragdolls' cuts and the held kit assets "
-                 "taken from its description)");
-    report.AddSection("world", [&world, &levelLoader](CReportWriter& out) {
+    report.AddSection("world", [&world](CReportWriter& out) {
         world.Report(out);
-        out.Line("levels built by the map stand-in %u, failed %u", levelLoader.GetLoadCount(),
-                 levelLoader.GetFailedCount());
-        ReportLevelScripts(levelLoader.GetScriptSteps(), world.GetWorld(), out);
+        ReportLevelScripts(world.GetWorld(), out);
     });
     report.AddSection("physics", [&physics](CReportWriter& out) { physics.Report(out); });
     agents.GetEnvironment().world = [&world] { return world.GetWorld(); };
@@ -261,9 +255,8 @@ int main(int argc, char** argv)
     world.GetServices().waterSurface = &effects.GetWaterSurface();
     report.AddSection("effects", [&effects](CReportWriter& out) { effects.Report(out); });
     // Physics meshes: the level areas' collision trees, built in jobs or
-    // read from their caches when the map stand-in loads a level.
+    // read from their caches as a level's areas load.
     CPhysicsMeshWiring physicsMeshes(resourceSystem, jobs);
-    levelLoader.SetPhysicsMeshes(&physicsMeshes);
     report.AddSection("physics/mesh", [&physicsMeshes](CReportWriter& out) { physicsMeshes.Report(out); });
     // The world's geometry and material-parameter updaters; dissolve delays
     // draw from the main thread's C runtime sequence.
@@ -273,7 +266,6 @@ int main(int argc, char** argv)
     // Kit assets (".hkt"): the level's premade objects and ragdolls, and the
     // skinned meshes' skeleton answers.
     CKitAssetsService kitAssets(physics, resourceSystem.resourceSet);
-    levelLoader.SetLevelKitAssets(&kitAssets);
     report.AddSection("physics", [&kitAssets](CReportWriter& out) { kitAssets.Report(out); });
     // Physics objects: the areas' fixed bodies from their physics meshes,
     // and the level's loose crates (physics systems of a kit asset).
@@ -284,9 +276,13 @@ int main(int argc, char** argv)
         resources.filter = physics.GetWorld() != nullptr ? physics.GetWorld()->GetFilter() : nullptr;
         return resources;
     };
-    physics.SetAreaBodyFactory([objectResources](CPhysicsWorld&, const String& path, CEntity& owner) -> IPhysicsBody* {
-        return CreateAreaPhysicsObject(objectResources(), path, owner);
-    });
+    // As an area loads its physics mesh is referenced for the level (built
+    // or read from its cache now), then its body is built on it.
+    physics.SetAreaBodyFactory(
+        [objectResources, &physicsMeshes](CPhysicsWorld&, const String& path, CEntity& owner) -> IPhysicsBody* {
+            physicsMeshes.ReferenceAreaMesh(path);
+            return CreateAreaPhysicsObject(objectResources(), path, owner);
+        });
     report.AddSection("physics", [&agents](CReportWriter& out) {
         out.Line("physics triggers %u", agents.GetManager().GetPhysicsTriggers().GetCount());
     });
@@ -295,11 +291,10 @@ int main(int argc, char** argv)
     CSkinnedMeshServices skinnedMeshes(resourceSystem.skinnedMeshes, kitAssets.GetManager(),
                                        [&physics] { return physics.GetWorld(); }, &render.GetRenderer());
     sceneEntities.GetKinds().GetContext().SetSkinnedMeshServices(&skinnedMeshes);
-    // The level's ragdolls: skinned meshes of a kit asset with their
-    // ragdolls enabled, so they fall; the cut comes after the physics step,
-    // as the level's script will make it.
-    CLevelRagdolls levelRagdolls(sceneEntities.GetKinds().GetContext(), [&physics] { return physics.GetWorld(); });
-    levelLoader.SetRagdolls(&levelRagdolls);
+    // The level's ragdolls, which its ragdoll script makes: their cuts come
+    // after the physics step, beside the level scripts' own work.
+    CLevelRagdolls levelRagdolls(sceneEntities.GetKinds().GetContext(), [&world] { return world.GetWorld(); },
+                                 [&physics] { return physics.GetWorld(); });
     agents.SetLevelScriptWork([&levelRagdolls] { levelRagdolls.PostPhysicsUpdate(); });
     report.AddSection("physics", [&levelRagdolls](CReportWriter& out) { levelRagdolls.Report(out); });
     report.AddSection("physics", [&physics](CReportWriter& out) {
@@ -364,6 +359,7 @@ int main(int argc, char** argv)
         ReportScriptEntities(scriptApi.GetState(), out);
         ReportScriptSoundAndNavigation(scriptApi.GetState(), out);
         ReportScriptAgents(scriptApi.GetState(), out);
+        ReportScriptAnimPaths(scriptApi.GetState(), out);
     });
     report.AddSection("script", [&scriptApi](CReportWriter& out) { ReportScriptRender(scriptApi, out); });
 
@@ -383,7 +379,6 @@ int main(int argc, char** argv)
     // Skeletal animation: the custom animation cache over the kit assets,
     // the level's animation assets and the curves' shutdown.
     CAnimationService animation(curves, kitAssets.GetManager(), fileSystem, scripts.GetScriptSystem());
-    levelLoader.SetLevelAnimations(&animation);
     report.AddSection("animation", [&animation](CReportWriter& out) { animation.Report(out); });
     // Skinned entities' skeletons, made on the kit assets' rigs; the level's
     // creatures show them until placed creatures do.
@@ -413,7 +408,6 @@ int main(int argc, char** argv)
     // behaviour's); the program keeps their ids for the report and removes
     // them with the level.
     CLevelScriptCreatures levelCreatures(world, animation.GetAnimationSystem(), scriptApi.GetState().GetScriptAgents());
-    levelLoader.SetLevelCreatures(&levelCreatures);
     report.AddSection("animation", [&levelCreatures](CReportWriter& out) { levelCreatures.Report(out); });
     report.AddSection("agents", [&levelCreatures](CReportWriter& out) { levelCreatures.ReportNpc(out); });
     // The level's machines (the sample prop and the camera rig), which its
@@ -509,12 +503,11 @@ int main(int argc, char** argv)
 
     // The console window and the system commands, on the application object
     // and the event bus; before start-up runs any command file. The "map"
-    // command builds the sample level through the loader.
-    CMapCommandScripts consoleScripts(scripts, levelLoader);
+    // command is the scripts' LoadMap.
     // What the console plays through once the sound service has ended.
     IConsoleSound silentConsole;
     CConsoleWiring consoleWiring(system, events);
-    consoleWiring.GetConsoleServices().scripts = &consoleScripts;
+    consoleWiring.GetConsoleServices().scripts = &scripts;
     consoleWiring.GetConsoleServices().renderer = &render.GetConsoleRenderer();
     consoleWiring.GetConsoleServices().drawer = &drawing.GetConsoleDrawer();
     consoleWiring.Setup();
@@ -522,6 +515,8 @@ int main(int argc, char** argv)
     CPhysicsWorld::SHooks physicsHooks;
     physicsHooks.console = services.console;
     physicsHooks.collisionDisplay = &collisionDisplay;
+    // The level's area physics meshes go with its areas.
+    physicsHooks.areasUnloaded = [&physicsMeshes] { physicsMeshes.ReleaseLevelMeshes(); };
     physics.SetHooks(physicsHooks);
     messages.DeliverToConsole(consoleWiring.GetConsole());
     report.AddSection("console", [&consoleWiring](CReportWriter& out) { consoleWiring.Report(out); });
@@ -627,7 +622,12 @@ int main(int argc, char** argv)
     agents.GetEnvironment().sound = [&sound] { return sound.GetEngine(); };
     agents.GetEnvironment().listener = [&sound]() -> ISoundService* { return &sound; };
     world.GetServices().sound = &sound;
-    levelLoader.SetLevelSounds(&sound);
+    // The front end's load around the scripts' LoadMap until the menus run
+    // it: the sound states and the map-state hooks.
+    CFrontEndLevelLoad frontEndLoad(world);
+    frontEndLoad.SetSound(&sound);
+    scripts.SetLevelLoadFrame(&frontEndLoad);
+    standIns.Add("front end's level load (the pause states and map-state hooks around the scripts' LoadMap)");
     consoleWiring.GetConsoleServices().sound = &sound.ConsoleSound();
     scriptApi.GetState().GetSounds().SetEngine([&sound] { return sound.GetEngine(); });
     video.Link(fileSystem, render.GetRenderer(), sound);
@@ -663,15 +663,16 @@ int main(int argc, char** argv)
             // events before the shutdown clears them (their skeletons go
             // with the world; clearing the events map unbinds the cursors
             // that are left).
-            levelCreatures.ClearLevelCreatures();
+            levelCreatures.RemoveAtShutdown();
             animation.GetAnimationSystem().GetBlendTreeFactory().ClearCache();
             // The level's agents let go of its entities and their bodies
             // leave the physics world before the kit stops, as the level's
             // loose bodies do.
-            levelRagdolls.ClearLevelObjects();
+            levelRagdolls.RemoveAtShutdown();
             scriptApi.GetState().ClearPhantoms();
             agents.GetManager().GetPhysicsTriggers().Clear();
         });
+    scripts.SetLevelLoadFrame(nullptr);
     SquirrelBind::SetAnimationScriptTarget(nullptr);
     animation.GetAnimationSystem().SetCameraEffects(nullptr);
     animation.GetAnimationSystem().SetViewInput(nullptr);

@@ -21,13 +21,17 @@ void CPhysicsMeshWiring::ReleaseLevelMeshes()
     for (CPhysicsShapeRes* mesh : m_held)
         mesh->Release();
     m_held.clear();
+    m_areas.clear();
 }
 
-void CPhysicsMeshWiring::ReferenceAreaMeshes(const TDynArray<String>& areas)
+void CPhysicsMeshWiring::ReferenceAreaMesh(const String& area)
 {
-    for (const String& area : areas)
-        if (CPhysicsShapeRes* mesh = m_manager.Get(area))
-            m_held.push_back(mesh);
+    for (const String& held : m_areas)
+        if (held == area)
+            return;
+    m_areas.push_back(area);
+    if (CPhysicsShapeRes* mesh = m_manager.Get(area))
+        m_held.push_back(mesh);
 }
 
 void CPhysicsMeshWiring::Report(CReportWriter& out) const

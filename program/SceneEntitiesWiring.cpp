@@ -2,6 +2,7 @@
 
 #include "entities/EntityOccluder.h"
 #include "entities/EntityStaticMesh.h"
+#include "program/LevelScriptRecords.h"
 #include "program/ProgramReport.h"
 #include "render/Renderer.h"
 #include "script/ScriptObject.h"
@@ -20,25 +21,11 @@ CSceneEntitiesWiring::CSceneEntitiesWiring(CRenderer* renderer)
 {
 }
 
-void CSceneEntitiesWiring::ClearLevelEntities(CWorld& world)
+uint32_t CSceneEntitiesWiring::CountLevelEntities(CWorld& world, const CScriptObject& ids)
 {
-    for (uint32_t id : m_placed)
-    {
-        CEntity* entity = world.GetEntity(id);
-        if (entity == nullptr)
-            continue;
-        if (entity->IsAttached())
-            entity->DetachFromWorld(world);
-        world.RemoveEntity(*entity);
-    }
-    m_placed.Clear();
     m_props = m_fogVolumes = m_rainBoxes = m_occluders = m_occluderPolygons = 0;
     m_lights.Clear();
     m_effects.Clear();
-}
-
-uint32_t CSceneEntitiesWiring::KeepLevelEntities(CWorld& world, const CScriptObject& ids)
-{
     uint32_t kept = 0;
     for (int64_t i = 0; ids.IsArray() && i < ids.GetSize(); ++i)
     {
@@ -46,7 +33,6 @@ uint32_t CSceneEntitiesWiring::KeepLevelEntities(CWorld& world, const CScriptObj
         CEntity* entity = id.GetKind() == CScriptObject::KIND_INTEGER ? world.GetEntity(id.ToInteger()) : nullptr;
         if (entity == nullptr)
             continue;
-        m_placed.PushBack(entity->GetId());
         ++kept;
         const uint32_t flags = entity->GetTypeFlags();
         if ((flags & (TYPE_MESH | TYPE_STATICMESH)) == (TYPE_MESH | TYPE_STATICMESH))
@@ -66,8 +52,10 @@ uint32_t CSceneEntitiesWiring::KeepLevelEntities(CWorld& world, const CScriptObj
     return kept;
 }
 
-void CSceneEntitiesWiring::Report(CReportWriter& out, CWorld* world) const
+void CSceneEntitiesWiring::Report(CReportWriter& out, CWorld* world)
 {
+    if (world != nullptr)
+        CountLevelEntities(*world, GetLevelScriptRecord("q_LevelParts").GetValue("Entities"));
     uint32_t meshes = 0, parts = 0, areas = 0;
     if (world != nullptr)
         for (uint32_t id = 0; id < world->GetRegistrySize(); ++id)

@@ -1,8 +1,10 @@
 #include "program/ScriptApiReport.h"
 
 #include "physics/controller/PhysicsSystemController.h"
+#include "program/LevelScriptRecords.h"
 #include "program/ProgramReport.h"
 #include "script/api/ScriptApiState.h"
+#include "world/AnimPathManager.h"
 #include "world/World.h"
 
 #include <algorithm>
@@ -48,6 +50,16 @@ void ReportScriptAgents(const CScriptApiState& state, CReportWriter& out)
     out.Line("agent natives: agents made %u, deleted %u, held %u", agents.GetMadeCount(), agents.GetDeletedCount(),
              agents.GetCount());
     out.Line("agent natives: cleared with their level %u", agents.GetLevelClearedCount());
+}
+
+void ReportScriptAnimPaths(const CScriptApiState& state, CReportWriter& out)
+{
+    const CScriptApiState::SAnimPathCounts& counts = state.animPathCounts;
+    CWorld* world = state.GetWorld();
+    const uint32_t held = world != nullptr ? world->GetAnimPaths().GetPathCount() : 0;
+    const uint32_t active = world != nullptr ? world->GetAnimPaths().GetActiveCount() : 0;
+    out.Line("path mover natives: made %u, deleted %u, held %u, active %u, bad calls %u", counts.made, counts.deleted,
+             held, active, counts.refused);
 }
 
 void ReportScriptPhysics(CScriptApi& api, CReportWriter& out)
@@ -118,10 +130,13 @@ const char* KindName(uint32_t flags)
 }
 }
 
-void ReportLevelScripts(const std::vector<std::string>& steps, CWorld* world, CReportWriter& out)
+void ReportLevelScripts(CWorld* world, CReportWriter& out)
 {
+    out.Line("levels loaded by the scripts %lld, failed %lld",
+             static_cast<long long>(GetLevelScriptCount("q_Level", "Loads")),
+             static_cast<long long>(GetLevelScriptCount("q_Level", "Failures")));
     std::string list;
-    for (const std::string& step : steps)
+    for (const std::string& step : GetLevelScriptTexts("q_Level", "Steps"))
         list += (list.empty() ? "" : ", ") + step;
     out.Line("level scripts: steps %s", list.empty() ? "none" : list.c_str());
     if (world == nullptr)

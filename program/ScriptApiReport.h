@@ -27,6 +27,10 @@ void ReportScriptSoundAndNavigation(const CScriptApiState& state, CReportWriter&
 // "agent natives: agents made M, deleted D, held H" (the agents the scripts
 // made through CAgent.Create and deleted through CAgent.Delete).
 void ReportScriptAgents(const CScriptApiState& state, CReportWriter& out);
+// "path mover natives: made M, deleted D, held H, active A, bad calls B" (the
+// path movers CAnimPathManager's natives made and deleted, those the world
+// holds and runs now, and the calls refused for a bad table or number).
+void ReportScriptAnimPaths(const CScriptApiState& state, CReportWriter& out);
 
 // "script physics: controllers C, breaks B, water volumes W, traces T, hits
 // H" and "script queries: Q, callbacks C; collision phantoms P, left L"
@@ -43,10 +47,12 @@ void ReportScriptEntities(const CScriptApiState& state, CReportWriter& out);
 
 class CWorld;
 
-// "level scripts: steps S1, S2, ..." (the steps of the scripts' last
-// LoadMap) and "entities by kind: dummy N, mesh N, ..." (the world's
-// registered entities by their lowest kind flag; nothing without a world).
-void ReportLevelScripts(const std::vector<std::string>& steps, CWorld* world, CReportWriter& out);
+// "levels loaded by the scripts N, failed F" (q_Level.Loads and Failures),
+// "level scripts: steps S1, S2, ..." (q_Level.Steps: the steps of the
+// scripts' last LoadMap) and "entities by kind: dummy N, mesh N, ..." (the
+// world's registered entities by their lowest kind flag; nothing without a
+// world).
+void ReportLevelScripts(CWorld* world, CReportWriter& out);
 
 // "render natives: scene setters N; debug shapes list 19 A, list 29 B,
 // list 41 C; texts list 41 T" (the calls that reached the scene parameters,

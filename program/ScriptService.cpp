@@ -186,8 +186,15 @@ bool CScriptService::AddGlobalEvent(float delay, const String& text, const Strin
 bool CScriptService::LoadMap(const String& name, SCommandResult& result)
 {
     CScriptThreadCheck inside;
-    return CallFunction(m_scripts.IsStarted() ? CScriptObject::GetRootTable() : CScriptObject(), "", "LoadMap",
-                        [&name](CScriptCall& call) { call.PushString(name.GetText()); }, result);
+    ILevelLoadFrame* frame = m_scripts.IsStarted() ? m_loadFrame : nullptr;
+    if (frame != nullptr)
+        frame->BeginLevelLoad();
+    const bool loaded =
+        CallFunction(m_scripts.IsStarted() ? CScriptObject::GetRootTable() : CScriptObject(), "", "LoadMap",
+                     [&name](CScriptCall& call) { call.PushString(name.GetText()); }, result);
+    if (frame != nullptr)
+        frame->EndLevelLoad(loaded);
+    return loaded;
 }
 
 bool CScriptService::ExternalSetParams(const TDynArray<String>& params, SCommandResult& result)

@@ -25,7 +25,6 @@
 #include "app/SystemServices.h"
 #include "console/IConsoleSound.h"
 #include "media/SoundEngine.h"
-#include "program/LevelLoaderStandIn.h"
 
 #include <atomic>
 #include <cstdint>
@@ -49,7 +48,7 @@ private:
     CSoundService& m_sound;
 };
 
-class CSoundService : public ISoundService, public ILevelSounds
+class CSoundService : public ISoundService
 {
 public:
     // Links not owned (null: the neutral ones); each must outlive the service.
@@ -64,7 +63,7 @@ public:
     void Create() override;
     void Destroy() override;
     int GetPauseState() override { return m_engine ? m_engine->GetPauseState() : 0; }
-    // Also the level load's sound states (ILevelSounds).
+    // Also the level load's sound states (the front end's load).
     void SetPauseState(int state) override;
     void LoadSoundBank(const char* name, int flags) override;
     void SetGameMode(bool paused) override;

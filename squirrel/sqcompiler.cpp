@@ -146,8 +146,42 @@ SQInteger Compiler::ToTemp(const Exp &e) {
   if (e.k == E_VALUE && e.reg == _fs->TopTarget() && IsTemp(e.reg)) return e.reg;
   FreeExp(e);
   SQInteger t = NewTemp();
-  Fetch(e, t);
+  if (!FuseIntKeyRead(e, t) && !FuseRootRead(e, t)) Fetch(e, t);
   return t;
+}
+
+// The last instruction may be merged with the read that follows when no
+// jump lands between them and the read would start no new line (so errors
+// and line events stay those of the pair).
+bool Compiler::CanFuseWithLast() {
+  if (_fs->_instructions.empty() || _lastjumptarget == _fs->Pos()) return false;
+  _fs->SetLine(_prevline);
+  return _fs->_line == _fs->_lastline;
+}
+
+// ::name read at once: the root table's load into the object's temporary is
+// the last instruction; one GETROOT takes its place.
+bool Compiler::FuseRootRead(const Exp &e, SQInteger target) {
+  if (e.k != E_OBJECT || e.key >= 0 || !IsTemp(e.reg) || !CanFuseWithLast()) return false;
+  SQInstruction &load = _fs->_instructions.back();
+  if (load.op != _OP_LOADROOT || load._arg0 != e.reg) return false;
+  load.op = _OP_GETROOT;
+  load._arg0 = (unsigned char)target;
+  load._arg1 = (SQInt32)e.lit;
+  return true;
+}
+
+// A read of a constant integer key (a[3]) whose key load is the last
+// instruction becomes one GETI in the load's place (the key's temporary dies
+// with the expression).
+bool Compiler::FuseIntKeyRead(const Exp &e, SQInteger target) {
+  if (e.k != E_OBJECT || e.intkeyat < 0 || e.intkeyat != _fs->Pos() - 1 || !CanFuseWithLast()) return false;
+  SQInstruction &load = _fs->_instructions.back();
+  if (load.op != _OP_LOADINT || load._arg0 != e.key || !IsTemp(e.key)) return false;
+  load.op = _OP_GETI;
+  load._arg0 = (unsigned char)target;
+  load._arg2 = (unsigned char)e.reg;
+  return true;
 }
 
 SQInteger Compiler::ToAnyReg(const Exp &e) {

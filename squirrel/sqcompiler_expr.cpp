@@ -148,7 +148,7 @@ bool Compiler::LastWrites(SQInteger reg) {
   const SQInstruction &i = _fs->_instructions.back();
   switch (i.op) {
   case _OP_ADDK: case _OP_SUBK: case _OP_MULK: case _OP_CMPK: case _OP_EQK: case _OP_NEK:
-  case _OP_LOAD: case _OP_LOADINT: case _OP_LOADFLOAT: case _OP_LOADBOOL: case _OP_GET: case _OP_GETK:
+  case _OP_LOAD: case _OP_LOADINT: case _OP_LOADFLOAT: case _OP_LOADBOOL: case _OP_GET: case _OP_GETK: case _OP_GETI: case _OP_GETROOT:
   case _OP_GETENV: case _OP_GETOUTER: case _OP_ADD: case _OP_SUB: case _OP_MUL: case _OP_DIV: case _OP_MOD:
   case _OP_BITW: case _OP_CMP: case _OP_EQ: case _OP_NE: case _OP_NOT: case _OP_NEG: case _OP_BWNOT:
   case _OP_TYPEOF: case _OP_CLONE: case _OP_CLOSURE: case _OP_NEWTABLE: case _OP_NEWARRAY:
@@ -470,6 +470,8 @@ Exp Compiler::Postfix(Exp e, bool allowcalls) {
         ne.lit = _fs->GetLiteral(k.cval);
       } else {
         ne.key = ToAnyReg(k);
+        if (k.k == E_CONST && sqtype(k.cval) == OT_INTEGER && _integer(k.cval) == (SQInt32)_integer(k.cval))
+          ne.intkeyat = _fs->Pos() - 1;
       }
       e = ne;
       break;

@@ -29,6 +29,7 @@ struct Exp {
   SQInteger reg = -1; // value/local register, object register
   SQInteger key = -1; // key register for E_OBJECT (-1: literal key in lit)
   SQInteger lit = -1; // literal index (E_OBJECT literal key, E_ENV name)
+  SQInteger intkeyat = -1; // E_OBJECT: the LOADINT that put a constant integer key in key
   SQObjectPtr cval;   // E_CONST value
   bool named = false; // E_CONST: a const or enum member (not a literal)
 };
@@ -82,6 +83,9 @@ private:
 
   // The value in a fresh temporary on top.
   SQInteger ToTemp(const Exp &e);
+  bool CanFuseWithLast();
+  bool FuseIntKeyRead(const Exp &e, SQInteger target);
+  bool FuseRootRead(const Exp &e, SQInteger target);
 
   // The value in any register (a local's own register needs no copy).
   SQInteger ToAnyReg(const Exp &e);

@@ -59,7 +59,10 @@
   X(ADDK) X(SUBK) X(MULK) /* r[a0] = r[a2] op integer a1 */                                                      \
   X(CMPK)        /* r[a0] = r[a2] cmp(a3) integer a1 */                                                           \
   X(EQK) X(NEK)  /* r[a0] = r[a2] ==/!= integer a1 */                                                             \
-  X(NOP)
+  X(NOP)                                                                                                          \
+  /* appended after NOP so compiled streams of the same format keep their numbers */                            \
+  X(GETI)        /* r[a0] = r[a2][integer a1] */                                                                  \
+  X(GETROOT)     /* r[a0] = root[literal a1] */
 
 enum SQOpcode {
 #define SQ_OPENUM(name) _OP_##name,

@@ -215,8 +215,11 @@ bool SQVM::CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger stac
     LeaveFrame();
     return false;
   }
-  if (ret) retval = _stack[_top - 1];
-  else retval.Null();
+  // a result inside the frame leaves by move: the frame's slots are cleared
+  // next (a native that emptied its frame answers with the slot below it)
+  if (!ret) retval.Null();
+  else if (_top > stackbase) retval = std::move(_stack[_top - 1]);
+  else retval = _stack[_top - 1];
   LeaveFrame();
   return true;
 }
@@ -399,27 +402,56 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
     ci->_ip--;                                                                                                    \
     continue;                                                                                                     \
   }
+// An instruction that called out of the loop (a call, a metamethod, a hook,
+// an error) ends with continue: the frame and the stack are read anew. One
+// that only moved values, with no call out, ends with SQ_NEXT, which keeps
+// them: a store may free objects, but release hooks wait for a safe point,
+// so nothing can move the stack or change the frame.
+//
+// With GNU C's label addresses, SQ_NEXT also dispatches on its own (each
+// instruction's end jumps straight to the next one's code), which the branch
+// predictor follows far better than the one shared switch.
+#if defined(__GNUC__)
+  // one entry past the opcodes for any other byte (a branchless choice
+  // keeps each dispatch one block the compiler copies to every site)
+  static const void *const kOpLabels[_OP_COUNT + 1] = {
+#define SQ_OPADDRESS(name) &&op_##name,
+      SQ_OPCODES(SQ_OPADDRESS)
+#undef SQ_OPADDRESS
+      &&bad_opcode};
+#define SQ_OPLABEL(name) op_##name:
+#define SQ_NEXT                                                                                                   \
+  {                                                                                                               \
+    ip = frame->_ip++;                                                                                            \
+    goto *kOpLabels[ip->op < _OP_COUNT ? (unsigned)ip->op : (unsigned)_OP_COUNT];                                 \
+  }
+#else
+#define SQ_OPLABEL(name)
+#define SQ_NEXT continue
+#endif
+#define _i_ (*ip)
   for (;;) {
     {
-      const SQInstruction &_i_ = *ci->_ip++;
       // valid until the next call out of this loop; after one, STKF re-reads
       SQObjectPtr *const stk = _stack.data() + _stackbase;
+      CallInfo *const frame = ci;
+      const SQInstruction *ip = frame->_ip++;
       switch (_i_.op) {
-      case _OP_LOAD: STK(_i_._arg0) = LIT(_i_._arg1); continue;
-      case _OP_LOADINT: STK(_i_._arg0) = (SQInteger)_i_._arg1; continue;
-      case _OP_LOADFLOAT: {
+      case _OP_LOAD: SQ_OPLABEL(LOAD) STK(_i_._arg0) = LIT(_i_._arg1); SQ_NEXT;
+      case _OP_LOADINT: SQ_OPLABEL(LOADINT) STK(_i_._arg0) = (SQInteger)_i_._arg1; SQ_NEXT;
+      case _OP_LOADFLOAT: SQ_OPLABEL(LOADFLOAT) {
         SQFloat f;
         memcpy(&f, &_i_._arg1, 4);
         STK(_i_._arg0) = f;
-        continue;
+        SQ_NEXT;
       }
-      case _OP_LOADNULLS:
+      case _OP_LOADNULLS: SQ_OPLABEL(LOADNULLS)
         for (SQInt32 n = 0; n < _i_._arg1; n++) STK(_i_._arg0 + n).Null();
-        continue;
-      case _OP_LOADBOOL: STK(_i_._arg0) = _i_._arg1 != 0; continue;
-      case _OP_LOADROOT: STK(_i_._arg0) = _roottable; continue;
-      case _OP_MOVE: STK(_i_._arg0) = STK(_i_._arg1); continue;
-      case _OP_GET: {
+        SQ_NEXT;
+      case _OP_LOADBOOL: SQ_OPLABEL(LOADBOOL) STK(_i_._arg0) = _i_._arg1 != 0; SQ_NEXT;
+      case _OP_LOADROOT: SQ_OPLABEL(LOADROOT) STK(_i_._arg0) = _roottable; SQ_NEXT;
+      case _OP_MOVE: SQ_OPLABEL(MOVE) STK(_i_._arg0) = STK(_i_._arg1); SQ_NEXT;
+      case _OP_GET: SQ_OPLABEL(GET) {
         {
           const SQObjectPtr &o = STK(_i_._arg1), &k = STK(_i_._arg2);
           // an array read by an integer in range: straight into the target
@@ -430,7 +462,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
             const SQInteger idx = _integer(k);
             if (idx >= 0 && idx < a->Size()) {
               STK(_i_._arg0) = _realval(a->_values[idx]);
-              continue;
+              SQ_NEXT;
             }
           }
           SQObjectPtr tmp;
@@ -446,22 +478,55 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
-      case _OP_GETK: {
-        SQObjectPtr o = STK(_i_._arg2), tmp;
-        if (sqtype(o) == OT_TABLE && _table(o)->Get(LIT(_i_._arg1), tmp)) {
-          STK(_i_._arg0) = std::move(tmp);
-          continue;
+      case _OP_GETI: SQ_OPLABEL(GETI) {
+        {
+          // a[3]: the array read of _OP_GET without the key's register
+          const SQObjectPtr &o = STK(_i_._arg2);
+          if (sqtype(o) == OT_ARRAY) {
+            SQArray *a = _array(o);
+            const SQInteger idx = _i_._arg1;
+            if (idx >= 0 && idx < a->Size()) {
+              STK(_i_._arg0) = _realval(a->_values[idx]);
+              SQ_NEXT;
+            }
+          }
         }
-        if (sqtype(o) == OT_INSTANCE && _instance(o)->Get(LIT(_i_._arg1), tmp)) {
-          STK(_i_._arg0) = std::move(tmp);
-          continue;
-        }
-        SQObjectPtr k = LIT(_i_._arg1);
+        SQObjectPtr o = STK(_i_._arg2), k((SQInteger)_i_._arg1), tmp;
         if (!Get(o, k, tmp, false, false)) goto exception_trap;
         STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
-      case _OP_GETENV: {
+      case _OP_GETK: SQ_OPLABEL(GETK) {
+        {
+          // a slot found in place: the object stays in its register until
+          // the result is stored
+          const SQObjectPtr &o = STK(_i_._arg2);
+          SQObjectPtr tmp;
+          if ((sqtype(o) == OT_TABLE && _table(o)->Get(LIT(_i_._arg1), tmp)) ||
+              (sqtype(o) == OT_INSTANCE && _instance(o)->Get(LIT(_i_._arg1), tmp))) {
+            STK(_i_._arg0) = std::move(tmp);
+            SQ_NEXT;
+          }
+        }
+        SQObjectPtr o = STK(_i_._arg2), k = LIT(_i_._arg1), tmp;
+        if (!Get(o, k, tmp, false, false)) goto exception_trap;
+        STKF(_i_._arg0) = std::move(tmp);
+        continue;
+      }
+      case _OP_GETROOT: SQ_OPLABEL(GETROOT) {
+        {
+          SQObjectPtr tmp;
+          if (sqtype(_roottable) == OT_TABLE && _table(_roottable)->Get(LIT(_i_._arg1), tmp)) {
+            STK(_i_._arg0) = std::move(tmp);
+            SQ_NEXT;
+          }
+        }
+        SQObjectPtr o = _roottable, k = LIT(_i_._arg1), tmp;
+        if (!Get(o, k, tmp, false, false)) goto exception_trap;
+        STKF(_i_._arg0) = std::move(tmp);
+        continue;
+      }
+      case _OP_GETENV: SQ_OPLABEL(GETENV) {
         const SQObjectPtr &self = STK(0);
         if (sqtype(self) == OT_INSTANCE && _instance(self)->Get(LIT(_i_._arg1), STK(_i_._arg0))) continue;
         if (sqtype(self) == OT_TABLE && _table(self)->Get(LIT(_i_._arg1), STK(_i_._arg0))) continue;
@@ -470,7 +535,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
-      case _OP_SET: {
+      case _OP_SET: SQ_OPLABEL(SET) {
         {
           // an existing slot stores in place (a release hook waits for the
           // next instruction, so the frame stays where it is)
@@ -487,7 +552,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         if (_i_._arg0 != NO_TARGET) STKF(_i_._arg0) = val;
         continue;
       }
-      case _OP_SETENV: {
+      case _OP_SETENV: SQ_OPLABEL(SETENV) {
         const SQObjectPtr &self = STK(0);
         if ((sqtype(self) == OT_INSTANCE && _instance(self)->Set(LIT(_i_._arg1), STK(_i_._arg2))) ||
             (sqtype(self) == OT_TABLE && _table(self)->Set(LIT(_i_._arg1), STK(_i_._arg2)))) {
@@ -500,7 +565,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         if (_i_._arg0 != NO_TARGET) STKF(_i_._arg0) = val;
         continue;
       }
-      case _OP_NEWSLOT: {
+      case _OP_NEWSLOT: SQ_OPLABEL(NEWSLOT) {
         {
           // a plain table (no delegate to ask for _newslot) takes the slot in place
           const SQObjectPtr &o = STK(_i_._arg1), &k = STK(_i_._arg2);
@@ -516,7 +581,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         if (_i_._arg0 != NO_TARGET) STKF(_i_._arg0) = val;
         continue;
       }
-      case _OP_NEWSLOTA: {
+      case _OP_NEWSLOTA: SQ_OPLABEL(NEWSLOTA) {
         SQObjectPtr o = STK(_i_._arg1), k = STK(_i_._arg2), val = STK(_i_._arg3), attrs;
         bool bstatic = (_i_._arg0 & 1) != 0;
         if (_i_._arg0 & 2) attrs = STK(_i_._arg2 - 1);
@@ -539,20 +604,20 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         if (_i_._arg0 & 2) _class(o)->SetAttributes(k, attrs);
         continue;
       }
-      case _OP_DELETE: {
+      case _OP_DELETE: SQ_OPLABEL(DELETE) {
         SQObjectPtr o = STK(_i_._arg1), k = STK(_i_._arg2), res;
         if (!DeleteSlot(o, k, res)) goto exception_trap;
         STKF(_i_._arg0) = res;
         continue;
       }
-      case _OP_GETOUTER: STK(_i_._arg0) = _closure(ci->_closure)->_outervalues[_i_._arg1]; continue;
-      case _OP_SETOUTER: {
+      case _OP_GETOUTER: SQ_OPLABEL(GETOUTER) STK(_i_._arg0) = _closure(ci->_closure)->_outervalues[_i_._arg1]; continue;
+      case _OP_SETOUTER: SQ_OPLABEL(SETOUTER) {
         _closure(ci->_closure)->_outervalues[_i_._arg1] = STK(_i_._arg2);
         // re-read the frame: the store released the old value
         if (_i_._arg0 != NO_TARGET) STKF(_i_._arg0) = STKF(_i_._arg2);
         continue;
       }
-      case _OP_TAILCALL: {
+      case _OP_TAILCALL: SQ_OPLABEL(TAILCALL) {
         SQ_SAFEPOINT
         SQObjectPtr clo = STK(_i_._arg1);
         if (sqtype(clo) == OT_CLOSURE && !_funcproto(_closure(clo)->_function)->_bgenerator && !ci->_generator &&
@@ -564,11 +629,32 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         }
       }
         [[fallthrough]];
-      case _OP_CALL: {
+      case _OP_CALL: SQ_OPLABEL(CALL) {
         SQ_SAFEPOINT
-        SQObjectPtr clo = STK(_i_._arg1);
         SQInteger target = TARGET_OR_NONE(_i_._arg0);
         SQInteger base = _stackbase + _i_._arg2, n = _i_._arg3;
+        if (sqtype(STK(_i_._arg1)) == OT_NATIVECLOSURE && _i_.op == _OP_CALL) {
+          // no copy of the callee: its register lies below the native's
+          // frame, where the native cannot reach, and the frame's own record
+          // holds it from before the native runs until it returns
+          SQObjectPtr ret;
+          bool suspend;
+          if (!CallNative(_nativeclosure(STK(_i_._arg1)), n, base, ret, suspend)) goto exception_trap;
+          if (suspend) {
+            if (_nnativecalls != 1 || this == _sharedstate->_root_vm) {
+              Raise_Error("cannot suspend through native calls/metamethods");
+              goto exception_trap;
+            }
+            _suspended = true;
+            _suspended_target = target;
+            _suspended_root = ci->_root;
+            outres = ret;
+            return true;
+          }
+          if (target != -1) STKF(target) = std::move(ret);
+          continue;
+        }
+        SQObjectPtr clo = STK(_i_._arg1);
         switch (sqtype(clo)) {
         case OT_CLOSURE: {
           SQClosure *c = _closure(clo);
@@ -630,8 +716,28 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         }
         }
       }
-      case _OP_PREPCALL:
-      case _OP_PREPCALLK: {
+      case _OP_PREPCALL: SQ_OPLABEL(PREPCALL)
+      case _OP_PREPCALLK: SQ_OPLABEL(PREPCALLK) {
+        {
+          // a member found in place (no metamethod runs, the stack stays
+          // where it is); the stores come after the lookup, as the target
+          // registers may hold the object or the key
+          const SQObjectPtr &o = STK(_i_._arg2);
+          const SQObjectPtr &k = _i_.op == _OP_PREPCALLK ? LIT(_i_._arg1) : STK(_i_._arg1);
+          SQObjectPtr tmp;
+          if (sqtype(o) == OT_CLASS) {
+            if (_class(o)->Get(k, tmp)) {
+              STK(_i_._arg3) = STK(0);
+              STK(_i_._arg0) = std::move(tmp);
+              SQ_NEXT;
+            }
+          } else if ((sqtype(o) == OT_INSTANCE && _instance(o)->Get(k, tmp)) ||
+                     (sqtype(o) == OT_TABLE && _table(o)->Get(k, tmp))) {
+            STK(_i_._arg3) = o;
+            STK(_i_._arg0) = std::move(tmp);
+            SQ_NEXT;
+          }
+        }
         SQObjectPtr o = STK(_i_._arg2), k = _i_.op == _OP_PREPCALLK ? LIT(_i_._arg1) : STK(_i_._arg1), tmp;
         if (sqtype(o) == OT_INSTANCE && _instance(o)->Get(k, tmp)) {
         } else if (sqtype(o) == OT_TABLE && _table(o)->Get(k, tmp)) {
@@ -646,38 +752,38 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
-      case _OP_ADD:
-      case _OP_SUB:
-      case _OP_MUL:
-      case _OP_DIV:
-      case _OP_MOD: {
+      case _OP_ADD: SQ_OPLABEL(ADD)
+      case _OP_SUB: SQ_OPLABEL(SUB)
+      case _OP_MUL: SQ_OPLABEL(MUL)
+      case _OP_DIV: SQ_OPLABEL(DIV)
+      case _OP_MOD: SQ_OPLABEL(MOD) {
         const SQObjectPtr &a = STK(_i_._arg1), &b = STK(_i_._arg2);
         if (sqtype(a) == OT_INTEGER && sqtype(b) == OT_INTEGER) {
           SQInteger x = _integer(a), y = _integer(b);
           switch (_i_.op) {
-          case _OP_ADD: STK(_i_._arg0) = (SQInteger)((SQUnsignedInteger)x + (SQUnsignedInteger)y); continue;
-          case _OP_SUB: STK(_i_._arg0) = (SQInteger)((SQUnsignedInteger)x - (SQUnsignedInteger)y); continue;
-          case _OP_MUL: STK(_i_._arg0) = (SQInteger)((SQUnsignedInteger)x * (SQUnsignedInteger)y); continue;
+          case _OP_ADD: STK(_i_._arg0) = (SQInteger)((SQUnsignedInteger)x + (SQUnsignedInteger)y); SQ_NEXT;
+          case _OP_SUB: STK(_i_._arg0) = (SQInteger)((SQUnsignedInteger)x - (SQUnsignedInteger)y); SQ_NEXT;
+          case _OP_MUL: STK(_i_._arg0) = (SQInteger)((SQUnsignedInteger)x * (SQUnsignedInteger)y); SQ_NEXT;
           case _OP_DIV:
             if (y != 0 && y != -1) {
               STK(_i_._arg0) = x / y;
-              continue;
+              SQ_NEXT;
             }
             break;
           default:
             if (y != 0 && y != -1) {
               STK(_i_._arg0) = x % y;
-              continue;
+              SQ_NEXT;
             }
             break;
           }
         } else if (sqtype(a) == OT_FLOAT && sqtype(b) == OT_FLOAT) {
           SQFloat x = _float(a), y = _float(b);
           switch (_i_.op) {
-          case _OP_ADD: STK(_i_._arg0) = x + y; continue;
-          case _OP_SUB: STK(_i_._arg0) = x - y; continue;
-          case _OP_MUL: STK(_i_._arg0) = x * y; continue;
-          case _OP_DIV: STK(_i_._arg0) = x / y; continue;
+          case _OP_ADD: STK(_i_._arg0) = x + y; SQ_NEXT;
+          case _OP_SUB: STK(_i_._arg0) = x - y; SQ_NEXT;
+          case _OP_MUL: STK(_i_._arg0) = x * y; SQ_NEXT;
+          case _OP_DIV: STK(_i_._arg0) = x / y; SQ_NEXT;
           default: break;
           }
         }
@@ -686,13 +792,13 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
-      case _OP_BITW: {
+      case _OP_BITW: SQ_OPLABEL(BITW) {
         SQObjectPtr tmp;
         if (!BitwiseOp(_i_._arg3, tmp, STK(_i_._arg1), STK(_i_._arg2))) goto exception_trap;
         STK(_i_._arg0) = std::move(tmp);
         continue;
       }
-      case _OP_CMP: {
+      case _OP_CMP: SQ_OPLABEL(CMP) {
         const SQObjectPtr &a = STK(_i_._arg1), &b = STK(_i_._arg2);
         if (sqtype(a) == OT_INTEGER && sqtype(b) == OT_INTEGER) {
           SQInteger x = _integer(a), y = _integer(b);
@@ -704,28 +810,28 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
           default: r = x <= y; break;
           }
           STK(_i_._arg0) = r;
-          continue;
+          SQ_NEXT;
         }
         SQObjectPtr x = a, y = b, tmp;
         if (!CmpOp(_i_._arg3, x, y, tmp)) goto exception_trap;
         STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
-      case _OP_EQ:
-      case _OP_NE: {
+      case _OP_EQ: SQ_OPLABEL(EQ)
+      case _OP_NE: SQ_OPLABEL(NE) {
         bool r;
         IsEqual(STK(_i_._arg1), STK(_i_._arg2), r);
         STK(_i_._arg0) = _i_.op == _OP_EQ ? r : !r;
-        continue;
+        SQ_NEXT;
       }
-      case _OP_AND:
-        if (IsFalse(STK(_i_._arg2))) ci->_ip += _i_._arg1;
-        continue;
-      case _OP_OR:
-        if (!IsFalse(STK(_i_._arg2))) ci->_ip += _i_._arg1;
-        continue;
-      case _OP_NOT: STK(_i_._arg0) = IsFalse(STK(_i_._arg1)); continue;
-      case _OP_NEG: {
+      case _OP_AND: SQ_OPLABEL(AND)
+        if (IsFalse(STK(_i_._arg2))) frame->_ip += _i_._arg1;
+        SQ_NEXT;
+      case _OP_OR: SQ_OPLABEL(OR)
+        if (!IsFalse(STK(_i_._arg2))) frame->_ip += _i_._arg1;
+        SQ_NEXT;
+      case _OP_NOT: SQ_OPLABEL(NOT) STK(_i_._arg0) = IsFalse(STK(_i_._arg1)); SQ_NEXT;
+      case _OP_NEG: SQ_OPLABEL(NEG) {
         SQObjectPtr o = STK(_i_._arg1);
         switch (sqtype(o)) {
         case OT_INTEGER: STK(_i_._arg0) = (SQInteger)(0 - (SQUnsignedInteger)_integer(o)); continue;
@@ -747,37 +853,37 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         default: Raise_Error("attempt to negate a %s", GetTypeName(o)); goto exception_trap;
         }
       }
-      case _OP_BWNOT:
+      case _OP_BWNOT: SQ_OPLABEL(BWNOT)
         if (sqtype(STK(_i_._arg1)) == OT_INTEGER) {
           STK(_i_._arg0) = (SQInteger)~_integer(STK(_i_._arg1));
           continue;
         }
         Raise_Error("attempt to perform a bitwise op on a %s", GetTypeName(STK(_i_._arg1)));
         goto exception_trap;
-      case _OP_TYPEOF: {
+      case _OP_TYPEOF: SQ_OPLABEL(TYPEOF) {
         SQObjectPtr o = STK(_i_._arg1), res;
         if (!TypeOf(o, res)) goto exception_trap;
         STKF(_i_._arg0) = res;
         continue;
       }
-      case _OP_CLONE: {
+      case _OP_CLONE: SQ_OPLABEL(CLONE) {
         SQObjectPtr o = STK(_i_._arg1), res;
         if (!Clone(o, res)) goto exception_trap;
         STKF(_i_._arg0) = res;
         continue;
       }
-      case _OP_JMP:
+      case _OP_JMP: SQ_OPLABEL(JMP)
         SQ_SAFEPOINT
-        ci->_ip += _i_._arg1;
-        continue;
-      case _OP_JZ:
-        if (IsFalse(STK(_i_._arg0))) ci->_ip += _i_._arg1;
-        continue;
-      case _OP_JNZ:
+        frame->_ip += _i_._arg1;
+        SQ_NEXT;
+      case _OP_JZ: SQ_OPLABEL(JZ)
+        if (IsFalse(STK(_i_._arg0))) frame->_ip += _i_._arg1;
+        SQ_NEXT;
+      case _OP_JNZ: SQ_OPLABEL(JNZ)
         SQ_SAFEPOINT
-        if (!IsFalse(STK(_i_._arg0))) ci->_ip += _i_._arg1;
-        continue;
-      case _OP_RETURN: {
+        if (!IsFalse(STK(_i_._arg0))) frame->_ip += _i_._arg1;
+        SQ_NEXT;
+      case _OP_RETURN: SQ_OPLABEL(RETURN) {
         SQ_SAFEPOINT
         SQObjectPtr retval;
         if (ci->_ctor) retval = STK(0); // a constructor gives its instance
@@ -798,7 +904,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         if (target != -1) STKF(target) = std::move(retval);
         continue;
       }
-      case _OP_YIELD: {
+      case _OP_YIELD: SQ_OPLABEL(YIELD) {
         SQ_SAFEPOINT
         SQObjectPtr retval;
         if (_i_._arg0) retval = STK(_i_._arg1);
@@ -833,7 +939,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         if (target != -1) STKF(target) = std::move(retval);
         continue;
       }
-      case _OP_RESUME: {
+      case _OP_RESUME: SQ_OPLABEL(RESUME) {
         SQObjectPtr o = STK(_i_._arg1), res;
         if (sqtype(o) != OT_GENERATOR) {
           Raise_Error("trying to resume a '%s',only genenerator can be resumed", GetTypeName(o));
@@ -843,7 +949,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STKF(_i_._arg0) = res;
         continue;
       }
-      case _OP_CLOSURE: {
+      case _OP_CLOSURE: SQ_OPLABEL(CLOSURE) {
         SQClosure *cur = _closure(ci->_closure);
         SQFunctionProto *fp = _funcproto(_funcproto(cur->_function)->_functions[_i_._arg1]);
         SQClosure *nc = SQClosure::Create(_sharedstate, fp);
@@ -860,14 +966,14 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STK(_i_._arg0) = std::move(ncp);
         continue;
       }
-      case _OP_NEWTABLE: STK(_i_._arg0) = SQTable::Create(_sharedstate, _i_._arg1); continue;
-      case _OP_NEWARRAY: {
+      case _OP_NEWTABLE: SQ_OPLABEL(NEWTABLE) STK(_i_._arg0) = SQTable::Create(_sharedstate, _i_._arg1); continue;
+      case _OP_NEWARRAY: SQ_OPLABEL(NEWARRAY) {
         SQArray *a = SQArray::Create(_sharedstate, 0);
         a->_values.reserve(_i_._arg1);
         STK(_i_._arg0) = a;
         continue;
       }
-      case _OP_APPENDARRAY:
+      case _OP_APPENDARRAY: SQ_OPLABEL(APPENDARRAY)
         if (sqtype(STK(_i_._arg0)) != OT_ARRAY) {
           Raise_Error("append to a %s", GetTypeName(STK(_i_._arg0)));
           goto exception_trap;
@@ -878,7 +984,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         }
         _array(STK(_i_._arg0))->Append(STK(_i_._arg1));
         continue;
-      case _OP_NEWCLASS: {
+      case _OP_NEWCLASS: SQ_OPLABEL(NEWCLASS) {
         SQObjectPtr base, attrs, res;
         if (_i_._arg1 >= 0) base = STK(_i_._arg1);
         if (_i_._arg2 != NO_TARGET) attrs = STK(_i_._arg2);
@@ -886,7 +992,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STKF(_i_._arg0) = res;
         continue;
       }
-      case _OP_INSTANCEOF: {
+      case _OP_INSTANCEOF: SQ_OPLABEL(INSTANCEOF) {
         const SQObjectPtr &a = STK(_i_._arg1), &c = STK(_i_._arg2);
         if (sqtype(c) != OT_CLASS || sqtype(a) != OT_INSTANCE) {
           Raise_Error("cannot apply instanceof between a %s and a %s", GetTypeName(c), GetTypeName(a));
@@ -895,7 +1001,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STK(_i_._arg0) = _instance(a)->InstanceOf(_class(c));
         continue;
       }
-      case _OP_IN: {
+      case _OP_IN: SQ_OPLABEL(IN) {
         SQObjectPtr k = STK(_i_._arg1), o = STK(_i_._arg2), tmp;
         bool found = false;
         switch (sqtype(o)) {
@@ -918,7 +1024,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STK(_i_._arg0) = found;
         continue;
       }
-      case _OP_DELEGATE: {
+      case _OP_DELEGATE: SQ_OPLABEL(DELEGATE) {
         SQObjectPtr p = STK(_i_._arg1), t = STK(_i_._arg2);
         if (sqtype(p) != OT_TABLE && sqtype(p) != OT_NULL) {
           Raise_Error("using '%s' as delegate", GetTypeName(p));
@@ -935,7 +1041,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STK(_i_._arg0) = t;
         continue;
       }
-      case _OP_GETPARENT: {
+      case _OP_GETPARENT: SQ_OPLABEL(GETPARENT) {
         SQObjectPtr o = STK(_i_._arg1);
         switch (sqtype(o)) {
         case OT_TABLE:
@@ -949,8 +1055,8 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         default: Raise_Error("the %s type doesn't have a parent slot", GetTypeName(o)); goto exception_trap;
         }
       }
-      case _OP_VARGC: STK(_i_._arg0) = ci->_nvargs; continue;
-      case _OP_GETVARGV: {
+      case _OP_VARGC: SQ_OPLABEL(VARGC) STK(_i_._arg0) = ci->_nvargs; continue;
+      case _OP_GETVARGV: SQ_OPLABEL(GETVARGV) {
         const SQObjectPtr &idx = STK(_i_._arg1);
         if (!(sqtype(idx) & SQOBJECT_NUMERIC)) {
           Raise_Error("indexing 'vargv' with %s", GetTypeName(idx));
@@ -964,7 +1070,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STK(_i_._arg0) = _vargsstack[ci->_vargsbase + n];
         continue;
       }
-      case _OP_TRAP: {
+      case _OP_TRAP: SQ_OPLABEL(TRAP) {
         SQExceptionTrap t;
         t._stackbase = _stackbase;
         t._stacksize = _top;
@@ -975,14 +1081,14 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         ci->_etraps++;
         continue;
       }
-      case _OP_POPTRAP:
+      case _OP_POPTRAP: SQ_OPLABEL(POPTRAP)
         for (SQInt32 n = 0; n < _i_._arg1; n++) {
           _etraps.pop_back();
           ci->_etraps--;
         }
         continue;
-      case _OP_THROW: _lasterror = STK(_i_._arg0); goto exception_trap;
-      case _OP_FOREACH: {
+      case _OP_THROW: SQ_OPLABEL(THROW) _lasterror = STK(_i_._arg0); goto exception_trap;
+      case _OP_FOREACH: SQ_OPLABEL(FOREACH) {
         SQ_SAFEPOINT
         if (sqtype(STK(_i_._arg0)) == OT_ARRAY) {
           // the common walk over an array, in place: the container's slot
@@ -992,13 +1098,13 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
           SQObjectPtr &it = STK(_i_._arg0 + 1);
           const SQInteger idx = sqtype(it) == OT_NULL ? 0 : tointeger(it) + 1;
           if (idx >= a->Size()) {
-            ci->_ip += _i_._arg1;
-            continue;
+            frame->_ip += _i_._arg1;
+            SQ_NEXT;
           }
           it = idx;
           STK(_i_._arg0 + 2) = idx;
           STK(_i_._arg0 + 3) = _realval(a->_values[idx]);
-          continue;
+          SQ_NEXT;
         }
         SQObjectPtr c = STK(_i_._arg0), it = STK(_i_._arg0 + 1), k, v;
         bool finished;
@@ -1012,24 +1118,24 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STKF(_i_._arg0 + 3) = std::move(v);
         continue;
       }
-      case _OP_INCL: {
+      case _OP_INCL: SQ_OPLABEL(INCL) {
         SQObjectPtr &o = STK(_i_._arg0);
         if (sqtype(o) == OT_INTEGER) {
           _integer(o) = (SQInteger)((SQUnsignedInteger)_integer(o) + (SQUnsignedInteger)(SQInteger)_i_._arg1);
-          continue;
+          SQ_NEXT;
         }
         if (sqtype(o) == OT_FLOAT) {
           _float(o) += (SQFloat)_i_._arg1;
-          continue;
+          SQ_NEXT;
         }
         SQObjectPtr x = o, tmp;
         if (!ArithOp(0, tmp, x, SQObjectPtr((SQInteger)_i_._arg1))) goto exception_trap;
         STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
-      case _OP_ADDK:
-      case _OP_SUBK:
-      case _OP_MULK: {
+      case _OP_ADDK: SQ_OPLABEL(ADDK)
+      case _OP_SUBK: SQ_OPLABEL(SUBK)
+      case _OP_MULK: SQ_OPLABEL(MULK) {
         const SQObjectPtr &a = STK(_i_._arg2);
         SQInteger y = _i_._arg1;
         if (sqtype(a) == OT_INTEGER) {
@@ -1038,12 +1144,12 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
                                 : _i_.op == _OP_SUBK ? x - (SQUnsignedInteger)y
                                                      : x * (SQUnsignedInteger)y;
           STK(_i_._arg0) = (SQInteger)r;
-          continue;
+          SQ_NEXT;
         }
         if (sqtype(a) == OT_FLOAT) {
           SQFloat x = _float(a), fy = (SQFloat)y;
           STK(_i_._arg0) = _i_.op == _OP_ADDK ? x + fy : _i_.op == _OP_SUBK ? x - fy : x * fy;
-          continue;
+          SQ_NEXT;
         }
         SQObjectPtr x = a, tmp;
         if (!ArithOp(_i_.op == _OP_ADDK ? 0 : _i_.op == _OP_SUBK ? 1 : 2, tmp, x, SQObjectPtr(y)))
@@ -1051,7 +1157,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
-      case _OP_CMPK: {
+      case _OP_CMPK: SQ_OPLABEL(CMPK) {
         const SQObjectPtr &a = STK(_i_._arg2);
         if (sqtype(a) == OT_INTEGER) {
           SQInteger x = _integer(a), y = _i_._arg1;
@@ -1063,27 +1169,33 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
           default: r = x <= y; break;
           }
           STK(_i_._arg0) = r;
-          continue;
+          SQ_NEXT;
         }
         SQObjectPtr x = a, tmp;
         if (!CmpOp(_i_._arg3, x, SQObjectPtr((SQInteger)_i_._arg1), tmp)) goto exception_trap;
         STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
-      case _OP_EQK:
-      case _OP_NEK: {
+      case _OP_EQK: SQ_OPLABEL(EQK)
+      case _OP_NEK: SQ_OPLABEL(NEK) {
         bool r;
         IsEqual(STK(_i_._arg2), SQObjectPtr((SQInteger)_i_._arg1), r);
         STK(_i_._arg0) = _i_.op == _OP_EQK ? r : !r;
-        continue;
+        SQ_NEXT;
       }
-      case _OP_NOP: continue;
-      case _OP_LINE:
+      case _OP_NOP: SQ_OPLABEL(NOP) SQ_NEXT;
+      case _OP_LINE: SQ_OPLABEL(LINE)
         if (_debughook) CallDebugHook('l', _i_._arg1);
         continue;
-      default: Raise_Error("internal vm error: bad opcode"); goto exception_trap;
+      default:
+      bad_opcode:
+        Raise_Error("internal vm error: bad opcode");
+        goto exception_trap;
       }
 #undef SQ_SAFEPOINT
+#undef SQ_NEXT
+#undef SQ_OPLABEL
+#undef _i_
     }
   exception_trap : {
     // An execution entered with raiseerror tells the error handler about an

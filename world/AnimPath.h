@@ -109,6 +109,9 @@ public:
     // The first record of the id (and its initial orientation).
     void RemoveControlledObject(uint32_t objectId);
     void ClearControlledObjects();
+    // Drops every record of the controller (and its initial orientation):
+    // the controller is going away.
+    void ForgetController(const IPhysicsSystemController* controller);
     void UseSelectedMesh(const String& name);
 
     void FirePathStarted();
@@ -139,7 +142,10 @@ public:
 
 private:
     void SetFlag(uint32_t flag, bool on);
-    void ApplyToControlled(const SAnimPathControlled& record, bool force);
+    // record: a copy, since the scripts it calls may change the list.
+    void ApplyToControlled(SAnimPathControlled record, bool force);
+    // Whether a record still names the controller (after scripts ran).
+    bool Controls(const IPhysicsSystemController* controller) const;
     // Sets the current pose as local transform of the entity at index
     // (nothing for 0 or an empty slot), or on every entity of controller.
     void PoseEntity(uint32_t entityIndex);

@@ -3,6 +3,7 @@
 #include "world/AnimPath.h"
 
 #include <algorithm>
+#include <cmath>
 
 CAnimPathManager::CAnimPathManager(CWorld& world, CAnimationEvents& events) : m_world(world), m_events(events) {}
 
@@ -142,6 +143,17 @@ void CAnimPathManager::RemoveControlledObject(int32_t handle, uint32_t objectId)
         path->RemoveControlledObject(objectId);
 }
 
+void CAnimPathManager::ForgetController(const IPhysicsSystemController* controller)
+{
+    if (controller == nullptr)
+        return;
+    for (const SEntry& entry : m_registry)
+        entry.path->ForgetController(controller);
+    // Paths deleted during a callback still run until that work returns.
+    for (CAnimPath* path : m_deleted)
+        path->ForgetController(controller);
+}
+
 void CAnimPathManager::SetProgress(int32_t handle, float progress, bool seek, bool force)
 {
     if (CAnimPath* path = FindAnimPath(handle))
@@ -172,7 +184,10 @@ float CAnimPathManager::GetDeltaFromNearestPoint3D(int32_t handle, float x, floa
     CAnimPath* path = FindAnimPath(handle);
     if (path == nullptr || !path->GetPositionCurve())
         return 0.0f;
-    return path->GetPositionCurve()->ProjectPoint(Vec3(x, y, z));
+    const float delta = path->GetPositionCurve()->ProjectPoint(Vec3(x, y, z));
+    // A path of no length divides by its length: every fraction is nearest
+    // there, and its start answers.
+    return std::isfinite(delta) ? delta : 0.0f;
 }
 
 float CAnimPathManager::Read(int32_t handle, float (CAnimPath::*getter)() const) const

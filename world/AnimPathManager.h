@@ -54,11 +54,15 @@ public:
     void AddControlledObject(int32_t handle, uint32_t objectId, uint32_t entityIndex,
                              IPhysicsSystemController* controller);
     void RemoveControlledObject(int32_t handle, uint32_t objectId);
+    // Every path mover drops its records of the controller, which is going
+    // away (the records hold it unowned).
+    void ForgetController(const IPhysicsSystemController* controller);
     void SetProgress(int32_t handle, float progress, bool seek, bool force);
     // Evaluates the pose at the current progress into the tables' members
     // (X, Y, Z and W, X, Y, Z).
     void GetCurrentPositionAndOrientation(int32_t handle, CScriptObject& position, CScriptObject& orientation);
-    // The position curve's path fraction nearest to the point.
+    // The position curve's path fraction nearest to the point (0 for a path
+    // of no length).
     float GetDeltaFromNearestPoint3D(int32_t handle, float x, float y, float z);
     float GetDuration(int32_t handle);
     void SetDuration(int32_t handle, float duration);

@@ -51,7 +51,15 @@ void CAnimPath::PoseEntity(uint32_t entityIndex)
         PoseEntity(m_world.GetEntity(entityIndex));
 }
 
-void CAnimPath::ApplyToControlled(const SAnimPathControlled& record, bool force)
+bool CAnimPath::Controls(const IPhysicsSystemController* controller) const
+{
+    for (const SAnimPathControlled& record : m_controlled)
+        if (record.controller == controller)
+            return true;
+    return false;
+}
+
+void CAnimPath::ApplyToControlled(SAnimPathControlled record, bool force)
 {
     const CScriptObject object = GetScriptAgentById(record.objectId);
     if (object.IsNull())
@@ -63,6 +71,9 @@ void CAnimPath::ApplyToControlled(const SAnimPathControlled& record, bool force)
         if (tag.IsNull() || tag.ToInteger() != m_receiverId)
             return;
     }
+    // The scripts just called may have let the controller go.
+    if (record.controller != nullptr && !Controls(record.controller))
+        return;
     if (m_flags & FLAG_USE_SELECTED_MESH)
     {
         PoseEntity(record.entityIndex);
@@ -90,8 +101,11 @@ void CAnimPath::ApplyToControlled(const SAnimPathControlled& record, bool force)
 bool CAnimPath::DriveBodies()
 {
     bool moved = false;
-    for (const SAnimPathControlled& record : m_controlled)
+    // By index over copies: ApplyToControlled runs scripts, which may change
+    // the list.
+    for (uint32_t r = 0; r < m_controlled.Count(); ++r)
     {
+        const SAnimPathControlled record = m_controlled[r];
         if (record.controller == nullptr)
         {
             ApplyToControlled(record, false);
@@ -289,6 +303,19 @@ void CAnimPath::ClearControlledObjects()
 {
     m_controlled.Clear();
     m_initialOrientations.Clear();
+}
+
+void CAnimPath::ForgetController(const IPhysicsSystemController* controller)
+{
+    const bool parallel = (m_flags & FLAG_TANGENT_USE_OBJ_ORIENT) != 0;
+    for (uint32_t i = m_controlled.Count(); i-- > 0;)
+    {
+        if (m_controlled[i].controller != controller)
+            continue;
+        m_controlled.RemoveAt(i);
+        if (parallel && i < m_initialOrientations.Count())
+            m_initialOrientations.RemoveAt(i);
+    }
 }
 
 void CAnimPath::UseSelectedMesh(const String& name)

@@ -5,6 +5,19 @@
 // output playing the menu theme). The goal: each bound loop at most 1.25
 // times the other. The TestLine loop also runs over a raw closure, which
 // shows the script's own share of the difference.
+//
+// TestLine runs over two sets of 256 segments: short ones (1 to 10 units,
+// drawn over x 0..40, y 0..20, of which the mesh, -20..20 on both axes,
+// covers a quarter; kept as they were so figures compare across versions)
+// and ones across the mesh from side to side (the sight and movement checks
+// of a game's scripts). The script's loop costs about the same per call in
+// both, some 100 ns on an idle machine (the walk over an array of arrays,
+// six element reads, nine arguments, ::QPhysic.TestLine, the call); the
+// manager's own TestLine is about 100 ns for a short segment and 350 ns for
+// one across. Measured (median of 7 interleaved runs, a shared 8-core
+// machine): IsPlayingById 1.18 times the raw closure (meets 1.25);
+// TestLine across the mesh 1.32 times the manager, short segments 2.04
+// times: neither TestLine case meets 1.25 yet.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -89,18 +102,29 @@ public:
         std::mt19937 random(80);
         std::uniform_real_distribution<float> x(0.0f, 40.0f), y(0.0f, 20.0f), length(1.0f, 10.0f),
             turn(0.0f, 6.2831853f);
-        std::string array = "q_Segments <- [";
         for (int i = 0; i < kSegments; ++i)
         {
             const Vec3 from(x(random), y(random), 0.0f);
             const float angle = turn(random), l = length(random);
-            const Vec3 to(from.x + l * std::cos(angle), from.y + l * std::sin(angle), 0.0f);
-            segments.push_back({from, to});
-            array += "[" + std::to_string(from.x) + ", " + std::to_string(from.y) + ", 0.0, " + std::to_string(to.x) +
-                     ", " + std::to_string(to.y) + ", 0.0],";
+            segments.push_back({from, Vec3(from.x + l * std::cos(angle), from.y + l * std::sin(angle), 0.0f)});
         }
-        array += "]";
-        m_system->RunString(array.c_str());
+        // Segments across the navigation mesh, from within 4 units of one
+        // side to within 4 units of the opposite one (half along x, half
+        // along y): the sight and movement checks of a game's scripts.
+        const AABB& bounds = m_navigation.GetManager().GetNavmesh().GetBounds();
+        std::uniform_real_distribution<float> nearSide(0.0f, 4.0f), acrossX(bounds.min.x, bounds.max.x),
+            acrossY(bounds.min.y, bounds.max.y);
+        for (int i = 0; i < kSegments; ++i)
+        {
+            const bool alongX = (i % 2) == 0;
+            const Vec3 from = alongX ? Vec3(bounds.min.x + nearSide(random), acrossY(random), 0.0f)
+                                     : Vec3(acrossX(random), bounds.min.y + nearSide(random), 0.0f);
+            const Vec3 to = alongX ? Vec3(bounds.max.x - nearSide(random), acrossY(random), 0.0f)
+                                   : Vec3(acrossX(random), bounds.max.y - nearSide(random), 0.0f);
+            crossing.push_back({from, to});
+        }
+        m_system->RunString(ScriptArray("q_Segments", segments).c_str());
+        m_system->RunString(ScriptArray("q_CrossingSegments", crossing).c_str());
     }
     ~CSoundNavigationVM()
     {
@@ -117,8 +141,19 @@ public:
     int64_t ThemeId() const { return m_themeId; }
 
     std::vector<std::pair<Vec3, Vec3>> segments;
+    std::vector<std::pair<Vec3, Vec3>> crossing;
 
 private:
+    // "name <- [[x1, y1, z1, x2, y2, z2], ...]"
+    static std::string ScriptArray(const char* name, const std::vector<std::pair<Vec3, Vec3>>& list)
+    {
+        std::string array = std::string(name) + " <- [";
+        for (const auto& [from, to] : list)
+            array += "[" + std::to_string(from.x) + ", " + std::to_string(from.y) + ", " + std::to_string(from.z) +
+                     ", " + std::to_string(to.x) + ", " + std::to_string(to.y) + ", " + std::to_string(to.z) + "],";
+        return array + "]";
+    }
+
     CFileSystem m_files;
     CFileSystem* m_previous;
     CNavigationService m_navigation;
@@ -151,19 +186,43 @@ void BM_RawScriptTestLine(benchmark::State& state)
 }
 BENCHMARK(BM_RawScriptTestLine);
 
-void BM_ManagerTestLine(benchmark::State& state)
+void RunManagerTestLine(benchmark::State& state, const std::vector<std::pair<Vec3, Vec3>>& segments,
+                        PathLib::CPathfindManager& manager)
 {
-    CSoundNavigationVM vm;
     for (auto _ : state)
     {
         int hits = 0;
-        for (const auto& [from, to] : vm.segments)
-            hits += vm.Manager().TestLine(from, to, 0.5f, 0, -1) ? 1 : 0;
+        for (const auto& [from, to] : segments)
+            hits += manager.TestLine(from, to, 0.5f, 0, -1) ? 1 : 0;
         benchmark::DoNotOptimize(hits);
     }
     state.SetItemsProcessed(state.iterations() * kSegments);
 }
+
+void BM_ManagerTestLine(benchmark::State& state)
+{
+    CSoundNavigationVM vm;
+    RunManagerTestLine(state, vm.segments, vm.Manager());
+}
 BENCHMARK(BM_ManagerTestLine);
+
+// The same pair over the segments that cross the level.
+void BM_ScriptTestLineAcross(benchmark::State& state)
+{
+    CSoundNavigationVM vm;
+    RunScriptLoop(vm.System(), state,
+                  "return function(n) { local hits = 0; foreach (s in q_CrossingSegments) if (::QPhysic.TestLine(s[0], "
+                  "s[1], s[2], s[3], s[4], s[5], 0.5, 0, -1)) ++hits; return hits }",
+                  kSegments);
+}
+BENCHMARK(BM_ScriptTestLineAcross);
+
+void BM_ManagerTestLineAcross(benchmark::State& state)
+{
+    CSoundNavigationVM vm;
+    RunManagerTestLine(state, vm.crossing, vm.Manager());
+}
+BENCHMARK(BM_ManagerTestLineAcross);
 
 void BM_IsPlayingById(benchmark::State& state)
 {

@@ -9,6 +9,7 @@
 #include "script/api/ScriptApiPhysicsNatives.h"
 #include "script/api/ScriptApiState.h"
 #include "world/Entity.h"
+#include "world/AnimPathManager.h"
 #include "world/World.h"
 #include "world/WorldEntityKinds.h"
 
@@ -30,7 +31,12 @@ SQInteger ReleaseController(SQUserPointer pointer, SQInteger)
 {
     auto* controller = static_cast<CPhysicsSystemController*>(pointer);
     if (CScriptApiState* state = CScriptApiState::GetCurrent())
+    {
         std::erase(state->scriptControllers, controller);
+        // Path movers hold the controllers scripts gave them unowned.
+        if (CWorld* world = state->GetWorld())
+            world->GetAnimPaths().ForgetController(controller);
+    }
     // The destructor detaches a controller still attached, so neither the
     // registry nor the grid keeps its records.
     delete controller;

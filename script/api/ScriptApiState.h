@@ -395,6 +395,15 @@ public:
         uint32_t refused = 0;           // positions that are not finite
     } navigationCounts;
 
+    // What CAnimPathManager's natives made and refused, for the program's
+    // report.
+    struct SAnimPathCounts
+    {
+        uint32_t made = 0;     // path movers made
+        uint32_t deleted = 0;  // path movers deleted
+        uint32_t refused = 0;  // calls refused (a bad table or a number not finite)
+    } animPathCounts;
+
     // The sound engine of the sound natives and the sound instances and
     // audio volumes scripts own.
     CScriptSoundObjects& GetSounds() { return m_sounds; }

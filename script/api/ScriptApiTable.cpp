@@ -15,6 +15,7 @@
 #include "script/api/ScriptApiAnimNodes.h"
 #include "script/api/ScriptApiBehaviorNatives.h"
 #include "script/api/ScriptApiAnimationCaches.h"
+#include "script/api/ScriptApiAnimPathNatives.h"
 #include "script/api/ScriptApiCurve2D.h"
 #include "script/api/ScriptApiAnimatixNatives.h"
 #include "script/api/ScriptApiCVar.h"

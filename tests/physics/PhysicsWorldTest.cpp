@@ -115,7 +115,11 @@ TEST(PhysicsWorld, ShutdownThenInitGivesAFreshWorld)
 
 TEST(PhysicsWorld, GravityAndAreaUnload)
 {
-    SPhysicsFixture f;
+    // The hook hears of the unload (what was held for the areas goes).
+    CPhysicsWorld::SHooks hooks;
+    int unloads = 0;
+    hooks.areasUnloaded = [&unloads] { ++unloads; };
+    SPhysicsFixture f(false, hooks);
     CPhysicsWorld& p = f.Physics();
     p.Init();
     kit::RigidBody* ball = f.Ball({0, 0, 100});
@@ -128,7 +132,9 @@ TEST(PhysicsWorld, GravityAndAreaUnload)
 
     p.GetFilter()->TakeSystemGroup();
     p.GetFilter()->DisableCollisionsBetween(3, 5);
+    EXPECT_EQ(unloads, 0);
     p.OnAreaUnload();
+    EXPECT_EQ(unloads, 1);
     EXPECT_EQ(p.GetFilter()->GetNextSystemGroup(), 0);
     EXPECT_TRUE(p.GetFilter()->IsCollisionEnabledLayers(3, 5));
 }

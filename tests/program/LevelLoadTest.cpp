@@ -1,51 +1,59 @@
-// Levels in the program: the "map" command's stand-in loader over a running
-// world, and corv loading the generated sample level by "map sample" and by
-// "-benchmark", seen in its report.
+// Levels in the program: the front end's load around the scripts' LoadMap
+// (the sound states, the map-state hooks), the report's count of the
+// level's placed entities, and corv loading the generated sample level by
+// "map sample" and by "-benchmark", seen in its report.
 #include "CorvRun.h"
 #include "ServiceFakes.h"
 
-#include "support/RecordingMessageSink.h"
 #include "entities/EntityFogVolume.h"
 #include "entities/SceneEntityKinds.h"
-#include "program/SceneEntitiesWiring.h"
-#include "program/LevelLoaderStandIn.h"
-#include "program/ProgramReport.h"
+#include "filesystem/FileSystem.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/Shapes.h"
 #include "platform/physics/World.h"
+#include "program/FrontEndLevelLoad.h"
+#include "program/ProgramReport.h"
+#include "program/SceneEntitiesWiring.h"
+#include "program/ScriptService.h"
 #include "program/SoundLinks.h"
 #include "program/WorldService.h"
-#include "support/ScriptRecorder.h"
+#include "script/ScriptObject.h"
+#include "script/ScriptVM.h"
 #include "support/WorldFakes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <random>
 
 using ::testing::HasSubstr;
 
 namespace
 {
-class CLoadMapScripts : public IConsoleScripts
+class CRecordingSound : public ISoundService
 {
 public:
-    std::vector<std::string> loads;
-    bool fail = false;
-    // What the scripts' steps do besides (none: nothing).
-    std::function<void()> steps;
-    bool LoadMap(const String& name, SCommandResult& result) override
-    {
-        loads.push_back(name.GetText());
-        if (steps)
-            steps();
-        if (fail)
-            result.message = String("no LoadMap");
-        return !fail;
-    }
+    void SetPauseState(int state) override { calls.push_back("state " + std::to_string(state)); }
+    std::vector<std::string> calls;
 };
 
+// What the scripts' stand-in LoadMap does besides recording (its native
+// q_Steps()).
+std::function<void()> g_steps;
+
+SQInteger RunSteps(HSQUIRRELVM)
+{
+    if (g_steps)
+        g_steps();
+    return 0;
+}
+
+// The program's world and script service, and the front end's load framing
+// the script service's LoadMap, over a temporary data folder.
 class ProgramLevels : public testing::Test
 {
 protected:
@@ -56,16 +64,48 @@ protected:
         worldService.GetServices().entityKinds = &kinds;
         system.SetServices(services);
         system.InitEntry(nullptr, "");
-    }
-    ~ProgramLevels() override { system.Shutdown(); }
-    void WriteDescription(const std::string& level, const std::string& text)
-    {
-        const auto folder = recorder.GetFolder() / "data" / "levels" / level;
         std::filesystem::create_directories(folder);
-        std::ofstream(folder / (level + ".nut")) << text;
+        frame.SetSound(&sound);
+        scripts.SetLevelLoadFrame(&frame);
+    }
+    ~ProgramLevels() override
+    {
+        g_steps = nullptr;
+        system.Shutdown();
+        scripts.SetLevelLoadFrame(nullptr);
+        scripts.Shutdown();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    // Starts the scripts with a LoadMap that records its name, runs the
+    // steps and fails for the name "broken".
+    void StartScripts(const std::string& more)
+    {
+        scripts.Start(1);
+        HSQUIRRELVM vm = SqPlus::CurrentVM;
+        sq_pushroottable(vm);
+        sq_pushstring(vm, "q_Steps", -1);
+        sq_newclosure(vm, &RunSteps, 0);
+        sq_newslot(vm, -3, SQFalse);
+        sq_poptop(vm);
+        ASSERT_TRUE(scripts.GetScriptSystem().RunString(
+            ("::q_Calls <- [];"
+             "function LoadMap(name) { ::q_Calls.append(\"load \" + name); ::q_Steps();"
+             "  if (name == \"broken\") throw \"Level broken: no description at data/levels/broken/broken.nut\" }" +
+             more)
+                .c_str()));
+    }
+    std::vector<std::string> Calls()
+    {
+        std::vector<std::string> seen;
+        const CScriptObject calls = CScriptObject::GetRootTable().GetValue("q_Calls");
+        for (int64_t i = 0; calls.IsArray() && i < calls.GetSize(); ++i)
+            seen.push_back(calls.GetValue(CScriptKey(i)).ToStringConverted().GetText());
+        return seen;
     }
 
-    CScriptRecorder recorder;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("corv_levels_" + std::to_string(std::random_device()()));
     ManualCounter counter;
     CSystem system{&counter};
     FakeServices fakes;
@@ -74,125 +114,105 @@ protected:
     CSceneEntitiesWiring entities{nullptr};
     CSceneEntityKinds kinds;
     CWorldService worldService{system, jobs, SWorldServices()};
-    CLevelLoaderStandIn loader{worldService};
-    CLoadMapScripts scripts;
-    CMapCommandScripts command{scripts, loader};
-    CRecordingMessageSink sink;
+    CFileSystem files{String(folder.string().c_str())};
+    CScriptService scripts{files};
+    CRecordingSound sound;
+    CFrontEndLevelLoad frame{worldService};
 };
 } // namespace
 
-TEST_F(ProgramLevels, TheSampleNamesLoadThroughTheScriptsAndTheDescription)
-{
-    system.Start();
-    CWorld& world = *worldService.GetWorld();
-    SCommandResult result;
-    EXPECT_TRUE(command.LoadMap(String("castle"), result));
-    EXPECT_THAT(scripts.loads, testing::ElementsAre("castle"));
-    EXPECT_EQ(loader.GetLoadCount(), 0u);
-
-    // The sample names: the description, then the scripts' LoadMap (which
-    // loads the areas: the fake loads none).
-    WriteDescription("sample", "return { Areas = [\"data/levels/sample/floor\"], MapStates = { shut = [0] },"
-                               " InitialMapState = \"shut\" };");
-    EXPECT_TRUE(command.LoadMap(String("sample"), result));
-    EXPECT_THAT(scripts.loads, testing::ElementsAre("castle", "sample"));
-    EXPECT_EQ(loader.GetLoadCount(), 1u);
-    EXPECT_TRUE(world.GetAreaNames().Empty()) << "the loader loads no areas itself";
-
-    // The benchmark's name without a description: one message, no level,
-    // the scripts not asked.
-    EXPECT_FALSE(command.LoadMap(String("level2benchmark"), result));
-    EXPECT_STREQ(result.message.GetText(), "Level level2benchmark was not loaded");
-    EXPECT_EQ(loader.GetFailedCount(), 1u);
-    EXPECT_EQ(scripts.loads.size(), 2u);
-    ASSERT_EQ(sink.lines.size(), 1u);
-    EXPECT_THAT(sink.lines[0], HasSubstr("no description at data/levels/level2benchmark/level2benchmark.nut"));
-
-    // A description that fails: one message, no level.
-    WriteDescription("sample", "return { Areas = [ ;");
-    EXPECT_FALSE(command.LoadMap(String("sample"), result));
-    EXPECT_EQ(loader.GetFailedCount(), 2u);
-    EXPECT_EQ(sink.lines.size(), 2u);
-
-    // The scripts' LoadMap failing: said, no level.
-    WriteDescription("sample", "return { Areas = [], MapStates = { day = [] }, InitialMapState = \"day\" };");
-    scripts.fail = true;
-    EXPECT_FALSE(command.LoadMap(String("sample"), result));
-    EXPECT_EQ(loader.GetFailedCount(), 3u);
-    ASSERT_EQ(sink.lines.size(), 3u);
-    EXPECT_THAT(sink.lines[2], HasSubstr("Level sample: the scripts' LoadMap failed: no LoadMap"));
-}
-
-TEST_F(ProgramLevels, TheLevelKeepsWhatItsEntityScriptMadeUntilTheNextLevel)
-{
-    system.Start();
-    CWorld& world = *worldService.GetWorld();
-    loader.SetSceneEntities(&entities);
-    WriteDescription("sample", "return { Areas = [\"data/levels/sample/floor\"], MapStates = { day = [0] },"
-                               " InitialMapState = \"day\" };");
-    SCommandResult result;
-    // Without the entity script (this host's folder has none) nothing is
-    // made and the load goes on.
-    ASSERT_TRUE(command.LoadMap(String("sample"), result));
-    EXPECT_EQ(world.GetFogVolumes().Count(), 0u);
-
-    // The ids the script answers: entities that exist are kept, anything
-    // else is passed over; the next level removes what was kept.
-    auto* fog = new CEntityFogVolume(world);
-    fog->AttachToWorld(world);
-    ASSERT_TRUE(recorder.Run("q_Ids <- [" + std::to_string(fog->GetId()) + ", 99999, \"x\", null]"));
-    EXPECT_EQ(entities.KeepLevelEntities(world, CScriptObject::GetRootTable().GetValue("q_Ids")), 1u);
-    EXPECT_EQ(entities.KeepLevelEntities(world, CScriptObject()), 0u);
-    EXPECT_EQ(world.GetFogVolumes().Count(), 1u);
-    ASSERT_TRUE(command.LoadMap(String("sample"), result));
-    EXPECT_EQ(world.GetFogVolumes().Count(), 0u) << "the level before's fog volume is gone";
-}
-
-// A level load runs the map-state hooks around the scripts' steps: the
-// state before is left before the first step, the state the steps load is
-// entered after the last one (its objects told each time).
+// A level load runs the map-state hooks around the scripts' LoadMap: the
+// state before is left before its first step, the state the steps load is
+// entered after the last one (its objects told each time); the sound
+// states 1 and 0 frame the whole load.
 TEST_F(ProgramLevels, TheMapStateHooksRunAroundTheScriptsSteps)
 {
     system.Start();
     CWorld& world = *worldService.GetWorld();
-    ASSERT_TRUE(recorder.Run(R"(
-        ::q_Calls <- [];
+    StartScripts(R"(
         ::q_World <- { qm_Area = {
             function GetObjectByName(name, flag) { return name == "door" ? ::door : null; } } };
         ::door <- { function OnMapStateLoad(f) { ::q_Calls.append("door load"); }
                     function OnMapStateUnload(f) { ::q_Calls.append("door unload"); } };
         ::q_Areas <- ["data/levels/sample/floor"];
         ::q_States <- { day = { Sections = [0], Precache = ["door"] } };
-    )"));
-    recorder.GetScripts().RegisterWorld(CScriptObject::GetRootTable().GetValue("q_World"));
+    )");
+    scripts.GetScriptSystem().RegisterWorld(CScriptObject::GetRootTable().GetValue("q_World"));
     // The steps load the areas and their map states, as the scripts' do.
-    scripts.steps = [&] {
-        ASSERT_TRUE(recorder.Run("::q_Calls.append(\"steps\")"));
+    g_steps = [&] {
+        sound.calls.push_back("steps");
         const CScriptObject root = CScriptObject::GetRootTable();
         world.LoadAreaGeometryDelayed(root.GetValue("q_Areas"), root.GetValue("q_States"), String("day"), String(),
                                       String());
     };
-    WriteDescription("sample", "return { Areas = [], MapStates = { day = [] }, InitialMapState = \"day\" };");
     SCommandResult result;
-    ASSERT_TRUE(command.LoadMap(String("sample"), result));
-    ASSERT_TRUE(command.LoadMap(String("sample"), result));
-    const CScriptObject calls = CScriptObject::GetRootTable().GetValue("q_Calls");
-    std::vector<std::string> seen;
-    for (int64_t i = 0; i < calls.GetSize(); ++i)
-        seen.push_back(calls.GetValue(CScriptKey(i)).ToStringConverted().GetText());
+    ASSERT_TRUE(scripts.LoadMap(String("sample"), result));
+    ASSERT_TRUE(scripts.LoadMap(String("sample"), result));
     // No state before the first load: nothing left then.
-    EXPECT_THAT(seen, testing::ElementsAre("steps", "door load", "door unload", "steps", "door load"));
+    EXPECT_THAT(Calls(), testing::ElementsAre("load sample", "door load", "door unload", "load sample", "door load"));
     EXPECT_EQ(world.GetCurrentMapStateName(), String("day"));
+    EXPECT_EQ(sound.calls, (std::vector<std::string>{"state 1", "steps", "state 0", "state 1", "steps", "state 0"}));
 }
 
-TEST_F(ProgramLevels, WithoutAWorldTheLoadIsRefusedWithAMessage)
+// A LoadMap that fails enters no map state (the state before was left) and
+// gives the sound state back; the command fails with the scripts' message.
+// Without the scripts running nothing is framed.
+TEST_F(ProgramLevels, AFailedLoadEntersNoStateAndGivesTheSoundStateBack)
 {
+    system.Start();
     SCommandResult result;
-    EXPECT_FALSE(loader.Load(String("sample"), result));
-    EXPECT_EQ(loader.GetFailedCount(), 1u);
-    ASSERT_EQ(sink.lines.size(), 1u);
-    EXPECT_THAT(sink.lines[0], HasSubstr("no world"));
-    EXPECT_FALSE(CLevelLoaderStandIn::IsSampleLevel(String("castle")));
+    EXPECT_FALSE(scripts.LoadMap(String("sample"), result));
+    EXPECT_TRUE(sound.calls.empty()) << "the scripts are not running";
+
+    StartScripts(R"(
+        ::q_World <- { qm_Area = {
+            function GetObjectByName(name, flag) { return ::door; } } };
+        ::door <- { function OnMapStateLoad(f) { ::q_Calls.append("door load"); }
+                    function OnMapStateUnload(f) { ::q_Calls.append("door unload"); } };
+    )");
+    scripts.GetScriptSystem().RegisterWorld(CScriptObject::GetRootTable().GetValue("q_World"));
+    CWorld& world = *worldService.GetWorld();
+    g_steps = [&] {
+        ASSERT_TRUE(scripts.GetScriptSystem().RunString(
+            "::q_Areas <- [\"data/levels/sample/floor\"];"
+            "::q_States <- { day = { Sections = [0], Precache = [\"door\"] } };"));
+        const CScriptObject root = CScriptObject::GetRootTable();
+        world.LoadAreaGeometryDelayed(root.GetValue("q_Areas"), root.GetValue("q_States"), String("day"), String(),
+                                      String());
+    };
+    ASSERT_TRUE(scripts.LoadMap(String("sample"), result));
+    EXPECT_FALSE(scripts.LoadMap(String("broken"), result));
+    EXPECT_THAT(result.message.GetText(), HasSubstr("Level broken: no description at data/levels/broken/broken.nut"));
+    EXPECT_THAT(Calls(), testing::ElementsAre("load sample", "door load", "door unload", "load broken"));
+    EXPECT_EQ(sound.calls, (std::vector<std::string>{"state 1", "state 0", "state 1", "state 0"}));
+}
+
+// The report counts the level's placed entities the scripts list: ids of
+// entities that exist, anything else passed over.
+TEST_F(ProgramLevels, TheReportCountsThePlacedEntitiesTheScriptsList)
+{
+    system.Start();
+    CWorld& world = *worldService.GetWorld();
+    StartScripts("");
+    auto* fog = new CEntityFogVolume(world);
+    fog->AttachToWorld(world);
+    ASSERT_TRUE(scripts.GetScriptSystem().RunString(
+        ("q_Ids <- [" + std::to_string(fog->GetId()) + ", 99999, \"x\", null]").c_str()));
+    EXPECT_EQ(entities.CountLevelEntities(world, CScriptObject::GetRootTable().GetValue("q_Ids")), 1u);
+    EXPECT_EQ(entities.CountLevelEntities(world, CScriptObject()), 0u);
+    ASSERT_TRUE(scripts.GetScriptSystem().RunString(
+        ("q_LevelParts <- { Entities = [" + std::to_string(fog->GetId()) + "] }").c_str()));
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* stream = open_memstream(&text, &size);
+    const std::string section = "entities";
+    CReportWriter out(stream, section);
+    entities.Report(out, &world);
+    std::fclose(stream);
+    EXPECT_THAT(std::string(text, size), HasSubstr("fog volumes 1 (listed 1)"));
+    std::free(text);
+    fog->DetachFromWorld(world);
+    world.RemoveEntity(*fog);
 }
 
 TEST(ProgramLevelRun, MapSampleLoadsTheGeneratedLevelAndTicksIt)
@@ -314,72 +334,36 @@ TEST(ProgramLevelRun, ASecondMapReplacesTheLevelThroughTheScripts)
                                  "-autoexec:" + commands.string());
     std::filesystem::remove(commands);
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(run.Has("report: world: levels built by the map stand-in 2, failed 0")) << run.output;
+    EXPECT_TRUE(run.Has("report: world: levels loaded by the scripts 2, failed 0")) << run.output;
+    // The first level gave its kit and animation assets back: the second
+    // holds its own nine, once.
+    EXPECT_TRUE(run.Has("report: physics: kit assets cached 12, held by the level 5: ")) << run.output;
+    EXPECT_TRUE(run.Has("report: script: resource handles held 9\n")) << run.output;
+    // The first level's area physics meshes went with its areas: each area
+    // of the second is held once.
+    const std::string floor = "report: physics/mesh: data\\levels\\sample\\floor: ";
+    EXPECT_NE(run.output.find(floor), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(floor), run.output.rfind(floor)) << run.output;
     EXPECT_TRUE(run.Has("report: world: level data/levels/sample/sample: 4 areas, 4 loaded, map state day"))
         << run.output;
 }
 
-namespace
+// A level without a description fails its "map" command with one message
+// (the scripts' error) and leaves no level behind; the program runs on and
+// the next map loads.
+TEST(ProgramLevelRun, AMapWithoutADescriptionFailsAndTheProgramRunsOn)
 {
-class CRecordingLevelSounds : public ILevelSounds
-{
-public:
-    void SetPauseState(int state) override { calls.push_back("state " + std::to_string(state)); }
-    std::vector<std::string> calls;
-};
-} // namespace
-
-namespace
-{
-class CRecordingKitAssets : public ILevelKitAssets
-{
-public:
-    void ReleaseLevelKitAssets() override { calls.push_back("release"); }
-    bool TakeLevelKitAsset(const char* path) override
-    {
-        calls.push_back(path);
-        return std::string(path) != "data/physics/broken";
-    }
-    std::vector<std::string> calls;
-};
-} // namespace
-
-TEST_F(ProgramLevels, TheDescriptionsKitAssetsAreTakenAndGivenBackWithTheNextLevel)
-{
-    system.Start();
-    CRecordingKitAssets assets, animations;
-    loader.SetLevelKitAssets(&assets);
-    loader.SetLevelAnimations(&animations);
-    WriteDescription("sample", "return { Areas = [], MapStates = { day = [] }, InitialMapState = \"day\","
-                               " KitAssets = [\"data/physics/crate\", 7, \"data/physics/broken\"],"
-                               " Animations = [\"data/characters/rig\"] };");
-    SCommandResult result;
-    EXPECT_TRUE(command.LoadMap(String("sample"), result));
-    EXPECT_THAT(assets.calls, testing::ElementsAre("release", "data/physics/crate", "data/physics/broken"));
-    EXPECT_THAT(animations.calls, testing::ElementsAre("release", "data/characters/rig"));
-    EXPECT_EQ(sink.Count("Level kit asset 1: not a path"), 1u);
-    EXPECT_EQ(sink.Count("Level kit asset data/physics/broken does not load"), 1u);
-    EXPECT_TRUE(command.LoadMap(String("sample"), result));
-    EXPECT_EQ(assets.calls[3], "release") << "the next level gives the assets back first";
-}
-
-TEST_F(ProgramLevels, TheLoadRunsBetweenTheSoundStatesAndPlacesNoSoundsItself)
-{
-    system.Start();
-    CWorld& world = *worldService.GetWorld();
-    CRecordingLevelSounds sounds;
-    loader.SetLevelSounds(&sounds);
-    const size_t entities = world.GetEntityCount();
-    WriteDescription("sample", "return { Areas = [], MapStates = { day = [] }, InitialMapState = \"day\","
-                               " Sounds = [ { Event = \"level/ambient/hum\", Bank = \"data/sound/level.fev\","
-                               " Position = [1.0, 2.0, 3.0] } ] };");
-    SCommandResult result;
-    ASSERT_TRUE(loader.Load(String("sample"), result));
-    EXPECT_EQ(sounds.calls, (std::vector<std::string>{"state 1", "state 0"}));
-    // The description's sounds are the level's sound script's to place.
-    EXPECT_EQ(world.GetEntityCount(), entities);
-    EXPECT_TRUE(sink.lines.empty());
-    loader.SetLevelSounds(nullptr);
+    const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"},
+                                          {"CORV_SCRIPT_STDERR", "1"},
+                                          {"CORV_FIXED_FRAME", "0.02"},
+                                          {"CORV_AUTO_QUIT_FRAMES", "10"}},
+                                         "map sample\nmap nosuch\nmap sample\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.Has("AN ERROR HAS OCCURED [Level nosuch: no description at data/levels/nosuch/nosuch.nut]"))
+        << run.output;
+    EXPECT_TRUE(run.Has("report: world: levels loaded by the scripts 2, failed 1")) << run.output;
+    EXPECT_TRUE(run.Has("report: world: level data/levels/sample/sample: 4 areas, 4 loaded, map state day"))
+        << run.output;
 }
 
 TEST(ProgramSoundRays, OcclusionRaysMeetTheLevelStaticLayer)

@@ -1,6 +1,6 @@
 // The script API in the running program: the classes are registered when
 // the VM starts, "sqrun api_probe" reaches every class, and the shutdown
-// report counts the classes, names and placeholder calls.
+// report counts the classes and names, and no placeholder.
 #include "CorvRun.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,6 @@ TEST(ProgramScriptApiRun, TheProbeReachesEveryScriptClass)
     std::filesystem::remove(commands);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.Has("api_probe: reached 79 of 79 classes")) << run.output;
-    // Engine bindings and placeholders answer alike.
     // The zero vector's rotation is a yaw of 270.
     EXPECT_TRUE(run.Has("api_probe: CPPVec.GetRotationTo -> CPPVec(270, -0, 0)")) << run.output;
     EXPECT_TRUE(run.Has("api_probe: CBreakInfo.IsSuccess -> bool false")) << run.output;
@@ -24,9 +23,8 @@ TEST(ProgramScriptApiRun, TheProbeReachesEveryScriptClass)
     // A moveable zone placed 10 m along x: its near side is 9 m away.
     EXPECT_TRUE(run.Has("api_probe: CMoveableTriggerZone.SetPosition -> float 9")) << run.output;
     EXPECT_TRUE(run.Has("api: classes 79, names 1740, variables 39, constructors 11")) << run.output;
-    const std::string calls = run.After("placeholder calls ");
-    ASSERT_FALSE(calls.empty()) << run.output;
-    // The classes still waiting for their subsystems answer through
-    // placeholders (fewer as subsystems bind their rows).
-    EXPECT_GT(std::stoi(calls), 0);
+    // Every function reaches the engine: none is left to a placeholder. A
+    // path mover asked for with no settings table is refused (-1).
+    EXPECT_TRUE(run.Has("api: placeholders left 0, placeholder calls 0\n")) << run.output;
+    EXPECT_TRUE(run.Has("api_probe: CAnimPathManager.CreateFromTemplate -> integer -1")) << run.output;
 }

@@ -75,29 +75,21 @@ TEST_F(ScriptApiTest, MarkedPlaceholdersCheckTheirInstancesBeforeCounting)
 
 TEST_F(ScriptApiTest, PlaceholdersAnswerNeutrallyAndCountTheirCalls)
 {
-    struct SCase
-    {
-        const char* className;
-        const char* name;
-        const char* call;
-        const char* answer;
-    };
-    const SCase cases[] = {
-        {"CAnimPathManager", "GetLastVertPosition", "typeof CAnimPathManager.GetLastVertPosition(3)", "instance"},
-        {"CAnimPathManager", "GetDuration", "CAnimPathManager.GetDuration(1) == 0.0", "true"},
-    };
-    for (const SCase& c : cases)
-    {
-        const size_t row = RowOf(c.className, c.name);
-        ASSERT_LT(row, kScriptApiRowCount) << c.className << "." << c.name;
-        const uint64_t before = m_api.GetPlaceholderCalls();
-        EXPECT_EQ(Eval(c.call).ToStringConverted(), String(c.answer)) << c.call;
-        EXPECT_GE(m_api.GetRowCalls(row), 1u) << c.call;
-        EXPECT_GT(m_api.GetPlaceholderCalls(), before) << c.call;
-    }
-    // The registration counts the rows still waiting for their subsystems
-    // (fewer as subsystems bind theirs).
-    EXPECT_GT(m_api.GetCounts().placeholders, 0u);
+    // Placeholder rows of a test class (the table binds no placeholder of
+    // its own once every subsystem has bound its rows).
+    HSQUIRRELVM vm = SqPlus::CurrentVM;
+    const CScriptObject classObject = SqPlus::DefineCreatableClass<CMarkedThing>(vm, "CMarkedThing");
+    uint32_t vectorCalls = 0;
+    uint32_t floatCalls = 0;
+    ScriptApiRowBinder<CMarkedThing, EScriptApiKind::ClassFunction, Vec3(int32_t), 0,
+                       ScriptApiTargets::Placeholder>::Bind(classObject, "Vector", &vectorCalls);
+    ScriptApiRowBinder<CMarkedThing, EScriptApiKind::ClassFunction, float(int32_t), 0,
+                       ScriptApiTargets::Placeholder>::Bind(classObject, "Float", &floatCalls);
+    EXPECT_EQ(Eval("typeof CMarkedThing.Vector(3)").ToStringConverted(), String("instance"));
+    EXPECT_EQ(Eval("CMarkedThing.Vector(3).X == 0.0").ToStringConverted(), String("true"));
+    EXPECT_EQ(Eval("CMarkedThing.Float(1) == 0.0").ToStringConverted(), String("true"));
+    EXPECT_EQ(vectorCalls, 2u);
+    EXPECT_EQ(floatCalls, 1u);
 }
 
 TEST_F(ScriptApiTest, AResultWhoseClassIsMissingArrivesAsNull)

@@ -552,6 +552,149 @@ TEST_F(ScriptApiWorldTest, LevelScriptsLoadThroughTheirStepsUnlessTheMenusDo)
     EXPECT_EQ(navigation.calls.back(), "nav.Unload");
 }
 
+namespace
+{
+// LevelLoad.nut with recording menus that run no load themselves, the
+// description files as ::dofile gives them (name -> Squirrel expression;
+// "throw" raises) and a level part recording its releases.
+const char* const kLevelFiles =
+    "q_MenuCalls <- [];"
+    "::QMenu <- { SetLoadingLevelName = function(n) {}, RequestLoadMap = function() {},"
+    "  Initialized = function() { return false } };"
+    "q_Files <- {"
+    "  ok = @\"{ Areas = [\"\"levels/l01/area0\"\"], MapStates = { day = [0] }, InitialMapState = \"\"day\"\" }\","
+    "  broken = \"throw\", empty = \"7\","
+    "  failing = @\"{ Areas = [], MapStates = { day = [] }, InitialMapState = \"\"day\"\", Fail = true }\" };"
+    "::QFileSystem <- { Exist = function(path) {"
+    "  foreach (name, text in q_Files) if (path == \"data/levels/\" + name + \"/\" + name + \".nut\") return true;"
+    "  return false } };"
+    "::dofile <- function(path, raise) {"
+    "  foreach (name, text in q_Files) if (path == \"data/levels/\" + name + \"/\" + name + \".nut\") {"
+    "    if (text == \"throw\") throw \"it does not compile\";"
+    "    return compilestring(\"return \" + text)() }"
+    "  throw \"no file \" + path };"
+    "q_Released <- 0; q_Level.OnRelease.append(function() { ::q_Released++ });"
+    "q_Level.AfterLoad.append(function(d) { if (\"Fail\" in d) throw \"a part failed\" });";
+} // namespace
+
+// A level that cannot load leaves none (the one before released once, the
+// areas unloaded), counts a failure and throws one message saying why.
+TEST_F(ScriptApiWorldTest, ALevelThatCannotLoadLeavesNoLevelAndSaysWhy)
+{
+    files.WriteArea("levels/l01/area0");
+    Run(ScriptSource("gameplay/level/LevelLoad.nut"));
+    Run(kLevelFiles);
+    struct SCase
+    {
+        const char* name;
+        const char* message;
+    };
+    const SCase cases[] = {
+        {"missing", "Level missing: no description at data/levels/missing/missing.nut"},
+        {"broken", "Level broken: its description data/levels/broken/broken.nut failed: it does not compile"},
+        {"empty", "Level empty: its description data/levels/empty/empty.nut returns no table"},
+        {"failing", "Level failing: a part failed"},
+    };
+    int64_t failures = 0;
+    for (const SCase& test : cases)
+    {
+        Run("LoadMap(\"ok\")");
+        ASSERT_EQ(world->GetAreaNames().Count(), 1u) << test.name;
+        const int64_t released = Eval("q_Released").ToInteger();
+        EXPECT_EQ(ErrorOf(std::string("LoadMap(\"") + test.name + "\")"), test.message);
+        EXPECT_EQ(Eval("q_Level.Failures").ToInteger(), ++failures) << test.name;
+        EXPECT_TRUE(world->GetAreaNames().Empty()) << test.name;
+        EXPECT_EQ(Eval("q_Level.Name").ToStringConverted(), String("")) << test.name;
+        EXPECT_TRUE(Eval("q_Level.Description == null").ToBool()) << test.name;
+        // The level before went once; a part of the failing level that
+        // stood went too.
+        EXPECT_EQ(Eval("q_Released").ToInteger(), released + (std::string(test.name) == "failing" ? 2 : 1))
+            << test.name;
+    }
+    EXPECT_EQ(Eval("q_Level.Loads").ToInteger(), 4);
+    // Nothing left to release: unloading now releases nothing more.
+    const int64_t released = Eval("q_Released").ToInteger();
+    Run("UnloadLevel()");
+    EXPECT_EQ(Eval("q_Released").ToInteger(), released);
+}
+
+// The kit and animation assets a level lists are taken when it stands and
+// given back when it goes; bad entries are printed and skipped.
+TEST_F(ScriptApiWorldTest, TheLevelsAssetsAreHeldUntilItGoes)
+{
+    Run(ScriptSource("gameplay/level/LevelLoad.nut"));
+    Run("q_Calls <- []; q_Printed <- []; ::print <- function(text) { q_Printed.append(text) };"
+        "::CHavokRes <- { CreateRes = function(path) { q_Calls.append(\"take \" + path);"
+        "    return path == \"broken\" ? null : { Path = path } },"
+        "  IsNull = function(asset) { return asset == null },"
+        "  RemoveRes = function(asset) { q_Calls.append(\"give \" + asset.Path) } }");
+    Run(ScriptSource("gameplay/levels/LevelAssets.nut"));
+    Run("HoldLevelAssets({ KitAssets = [\"crate\", 7, \"broken\"], Animations = [\"rig\", \"walk\"] })");
+    auto texts = [this](const std::string& array) {
+        std::vector<std::string> lines;
+        const int64_t count = Eval(array + ".len()").ToInteger();
+        for (int64_t i = 0; i < count; ++i)
+            lines.push_back(Eval(array + "[" + std::to_string(i) + "]").ToStringConverted().GetText());
+        return lines;
+    };
+    EXPECT_EQ(texts("q_Calls"), (std::vector<std::string>{"take crate", "take broken", "take rig", "take walk"}));
+    EXPECT_EQ(texts("q_Printed"), (std::vector<std::string>{"level kit asset 1: not a path\n",
+                                                            "level kit asset broken does not load\n"}));
+    EXPECT_EQ(texts("q_LevelAssets.KitAssets"), (std::vector<std::string>{"crate"}));
+    EXPECT_EQ(texts("q_LevelAssets.Animations"), (std::vector<std::string>{"rig", "walk"}));
+    // The level goes: every asset is given back, once.
+    Run("q_Calls = []; foreach (part in q_Level.OnRelease) part(); foreach (part in q_Level.OnRelease) part()");
+    EXPECT_EQ(texts("q_Calls"), (std::vector<std::string>{"give crate", "give rig", "give walk"}));
+    EXPECT_EQ(Eval("q_LevelAssets.KitAssets.len()").ToInteger(), 0);
+}
+
+// The level's placed entities, creatures and ragdolls go when it goes (ids
+// already gone passed over): the creature's agent first (it takes its mesh
+// along), then its boxes and its IK blocker.
+TEST_F(ScriptApiWorldTest, TheLevelsEntitiesCreaturesAndRagdollsGoWithIt)
+{
+    Run(ScriptSource("gameplay/level/LevelLoad.nut"));
+    Run(ScriptSource("gameplay/levels/LevelParts.nut"));
+    Run(ScriptSource("gameplay/levels/LevelCreatures.nut"));
+    Run(ScriptSource("gameplay/levels/LevelRagdolls.nut"));
+    std::vector<CEntity*> made;
+    for (int i = 0; i < 5; ++i)
+    {
+        made.push_back(CEntity::NewDummy(*world));
+        made.back()->AttachToWorld(*world);
+    }
+    Run("q_Calls <- [];"
+        "::CAgent <- { GetById = function(id) { return id == 40 ? { Id = id } : null },"
+        "  IsNull = function(agent) { return agent == null },"
+        "  Delete = function(agent) { q_Calls.append(\"agent \" + agent.Id) } };"
+        "::QIKBlockersManager <- { RemoveBlocker = function(id) { q_Calls.append(\"blocker \" + id) } };"
+        "::CEntitySkinnedMesh <- { GetById = function(id) { return id == 60 ? { Id = id } : null },"
+        "  IsNull = function(mesh) { return mesh == null },"
+        "  Delete = function(mesh) { q_Calls.append(\"ragdoll \" + mesh.Id) } };"
+        "q_LevelParts.Entities = [" + Id(*made[0]) + ", 99999, \"x\"];"
+        "q_LevelCreatures.Made = [{ Mesh = " + Id(*made[1]) + ", Agent = 40, Box = " + Id(*made[2]) +
+        ", Carried = " + Id(*made[3]) + ", Blocker = 7 }, { Mesh = " + Id(*made[4]) +
+        ", Agent = -1, Box = -1, Carried = -1, Blocker = null }];"
+        "q_LevelRagdolls.Ids = [60, 61]");
+    const uint32_t ids[] = {made[0]->GetId(), made[1]->GetId(), made[2]->GetId(), made[3]->GetId(),
+                            made[4]->GetId()};
+    const int64_t creatures = Eval("q_LevelCreatures.Load").ToInteger();
+    const int64_t ragdolls = Eval("q_LevelRagdolls.Load").ToInteger();
+    Run("foreach (part in q_Level.OnRelease) part()");
+    for (uint32_t id : ids)
+        EXPECT_EQ(world->GetEntity(id), nullptr) << id;
+    EXPECT_EQ(Eval("q_Calls.len()").ToInteger(), 3);
+    EXPECT_EQ(Eval("q_Calls[0]").ToStringConverted(), String("agent 40"));
+    EXPECT_EQ(Eval("q_Calls[1]").ToStringConverted(), String("blocker 7"));
+    EXPECT_EQ(Eval("q_Calls[2]").ToStringConverted(), String("ragdoll 60"));
+    EXPECT_EQ(Eval("q_LevelParts.Entities.len() + q_LevelCreatures.Made.len() + q_LevelRagdolls.Ids.len()")
+                  .ToInteger(),
+              0);
+    // The program's followers see a new record.
+    EXPECT_GT(Eval("q_LevelCreatures.Load").ToInteger(), creatures);
+    EXPECT_GT(Eval("q_LevelRagdolls.Load").ToInteger(), ragdolls);
+}
+
 TEST_F(ScriptApiWorldTest, MeshesAndBlockersAreCreatedAttached)
 {
     files.WriteArea("props/box");

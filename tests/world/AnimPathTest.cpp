@@ -112,6 +112,10 @@ TEST_F(AnimPathTest, CurvesComeFromTheVertices)
     EXPECT_EQ(rotation, Quaternion::Identity());
     ExpectNear(Paths().GetLastVertPosition(handle), Vec3());
 
+    // A path of no length: every fraction is nearest, the start answers.
+    Paths().CreatePath(handle, Eval("{ Verts = [" + kVert0 + ", " + kVert0 + "] }"));
+    EXPECT_EQ(Paths().GetDeltaFromNearestPoint3D(handle, 1.0f, 2.0f, 3.0f), 0.0f);
+
     // Vertex lists of the wrong kind are no vertices.
     Paths().CreatePath(handle, Eval("{ Verts = \"many\" }"));
     EXPECT_TRUE(path->GetPositionCurve()->IsEmpty());

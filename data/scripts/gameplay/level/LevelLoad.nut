@@ -7,7 +7,12 @@
 // The steps read the level's description (data/levels/NAME/NAME.nut, made
 // by the level generator: areas, map states, navigation) and hand it to
 // the area loader. Each step appends its name to q_Level.Steps, which the
-// engine's report lists.
+// engine's report lists with q_Level.Loads and q_Level.Failures.
+//
+// A level that cannot load (no description, a description that fails or
+// returns no table, a step that fails) leaves no level behind: the one
+// before is gone, the areas are unloaded, and LoadMap throws one message
+// that says why ("Level NAME: ..."), so the "map" command fails.
 //
 // Another level part joins a load by adding a function to
 // q_Level.AfterLoad (called with the description once the level stands),
@@ -21,6 +26,9 @@ q_Level <- {
     Name = "",
     Description = null,
     Steps = [],
+    // Levels that stood up, and loads that failed, since the start.
+    Loads = 0,
+    Failures = 0,
     // function(description), called in order at the end of the load.
     AfterLoad = [],
     // function(description), called in order before the load's finalisation.
@@ -28,10 +36,25 @@ q_Level <- {
     // function(), called in order when the level goes.
     OnRelease = [],
 
-    // The description of a level: what its script file returns.
+    // The description of a level: the table its script file returns.
+    // Throws "Level NAME: ..." when there is none.
     ReadDescription = function(name)
     {
-        return ::dofile("data/levels/" + name + "/" + name + ".nut", true)
+        local path = "data/levels/" + name + "/" + name + ".nut"
+        if (!::QFileSystem.Exist(path))
+            throw "Level " + name + ": no description at " + path
+        local description = null
+        try
+        {
+            description = ::dofile(path, true)
+        }
+        catch (error)
+        {
+            throw "Level " + name + ": its description " + path + " failed: " + error
+        }
+        if (typeof description != "table")
+            throw "Level " + name + ": its description " + path + " returns no table"
+        return description
     }
 
     Step = function(name)
@@ -53,10 +76,20 @@ function LoadMap(name)
     ::QMenu.RequestLoadMap()
     if (::QMenu.Initialized())
         return
-    LoadMapInternal()
-    LoadMapInternalCont()
-    LoadMapInternalCont2()
-    LoadMapInternalCont3()
+    try
+    {
+        LoadMapInternal()
+        LoadMapInternalCont()
+        LoadMapInternalCont2()
+        LoadMapInternalCont3()
+    }
+    catch (error)
+    {
+        q_Level.Failures++
+        UnloadLevel()
+        throw typeof error == "string" && error.find("Level " + name + ":") == 0 ? error
+                                                                                 : "Level " + name + ": " + error
+    }
 }
 
 // Step 1: the description, and the navigation manager told an area load
@@ -66,6 +99,8 @@ function LoadMapInternal()
     q_Level.Steps = []
     q_Level.Step("LoadMapInternal")
     ReleaseLevel()
+    // Released: a load that fails from here leaves no level to release.
+    q_Level.Description = null
     q_Level.Description = q_Level.ReadDescription(q_Level.Name)
     ::QAreaLoader.BeginAreaLoad()
 }
@@ -100,6 +135,7 @@ function LoadMapInternalCont3()
     ::QAreaLoader.FinalizeMapLoad()
     foreach (part in q_Level.AfterLoad)
         part(q_Level.Description)
+    q_Level.Loads++
 }
 
 // The standing level's parts go (nothing when no level stands): the area

@@ -23,9 +23,10 @@
 //
 // The answer, kept in q_LevelCreatures.Made, lists per creature made
 // { Mesh, Agent, Box, Carried, LookBone, Aim, Carry, Blocker, Goal, Task }
-// (ids, -1 or null where there is none): the program keeps them for its
-// report and removes them with the level. A bad entry is printed and
-// skipped; the level before's creatures are the program's to remove.
+// (ids, -1 or null where there is none; the engine's report reads them).
+// A bad entry is printed and skipped. The creatures go with the level
+// (Release: the agent, which takes its mesh along, the boxes, the
+// blocker); Load counts the levels that made creatures.
 
 if (!("q_LevelCreatures" in getroottable()))
 {
@@ -43,6 +44,7 @@ q_LevelCreatures <- {
     ArriveDistance = 1.0
 
     Made = []
+    Load = 0
     // Work waiting for its time, by time: { At, Kind = "aim" | "go",
     // Creature }.
     Pending = []
@@ -236,6 +238,24 @@ q_LevelCreatures <- {
         made.Task = ::CAgent.TaskMove(agent, goal[0], goal[1], goal[2], ArriveDistance, 0.0, 0, -1)
     }
 
+    Release = function()
+    {
+        foreach (made in Made)
+        {
+            local agent = AgentOf(made)
+            if (agent != null)
+                ::CAgent.Delete(agent)
+            foreach (id in [made.Mesh, made.Carried, made.Box])
+                if (id > 0)
+                    ::CEntity.DeleteById(id)
+            if (made.Blocker != null)
+                ::QIKBlockersManager.RemoveBlocker(made.Blocker)
+        }
+        Made = []
+        Pending = []
+        Load++
+    }
+
     // After each physics step: the pending work whose time came.
     PostPhysics = function()
     {
@@ -264,6 +284,8 @@ if ("q_World" in getroottable())
         ::q_LevelCreatures.PostPhysics()
     }
 }
+
+q_Level.OnRelease.append(function() { ::q_LevelCreatures.Release() })
 }
 
 function MakeLevelCreatures(level)
@@ -271,8 +293,7 @@ function MakeLevelCreatures(level)
     // The agents' events printed until the level's own scripts handle them.
     if (!("AgentEvent" in getroottable()))
         ::dofile(::SCRIPT_PATH + "gameplay/levels/LevelAgents.nut", true)
-    q_LevelCreatures.Made = []
-    q_LevelCreatures.Pending = []
+    q_LevelCreatures.Release()
     q_LevelCreatures.Time = 0.0
     if ("Creatures" in level)
     {

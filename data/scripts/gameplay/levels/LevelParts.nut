@@ -3,20 +3,29 @@
 // order they build on each other: each is a script file of this folder
 // whose function takes the description:
 //
-//   LevelEntities.nut  MakeLevelEntities   placed entities and start camera
-//                                          (answers the entities' ids)
-//   LevelRagdolls.nut  MakeLevelRagdolls   the ragdolls
-//   LevelZones.nut     MakeLevelZones      trigger zones
-//   LevelPhysics.nut   MakeLevelPhysics    the breakable object and waters
-//                                          (over the system agents)
+//   LevelEntities.nut   MakeLevelEntities   placed entities and start camera
+//                                           (answers the entities' ids)
+//   LevelRagdolls.nut   MakeLevelRagdolls   the ragdolls
+//   LevelZones.nut      MakeLevelZones      trigger zones
+//   LevelPhysics.nut    MakeLevelPhysics    the breakable object and waters
+//                                           (over the system agents)
+//   LevelSounds.nut     LoadLevelSoundBanks the banks of its sounds
+//   LevelAssets.nut     HoldLevelAssets     the kit and animation assets
+//                                           the level holds
+//   LevelCreatures.nut  MakeLevelCreatures  the creatures and their NPCs
+//                                           (over the animation assets)
 //
-// The level's sounds and audio volumes (LevelSounds.nut) are placed once the
-// load's sound states are over, by the engine's loader.
+// and once the level runs (its first world tick: the front end's load is
+// over and its sound state with it, since a sound started in the load's
+// sound state stays silent):
+//
+//   LevelSounds.nut     MakeLevelSounds     sounds and audio volumes
 //
 // Each file runs at every load (they keep what the next load must take
 // away). A part that fails is printed and skipped; the others and the load
-// go on. q_LevelParts.Entities holds the ids the entity script answered
-// (the engine keeps those entities with the level).
+// go on. q_LevelParts.Entities holds the ids the entity script answered:
+// those entities belong to the level and go when it goes (the engine's
+// report counts them by kind).
 
 q_LevelParts <- {
     Entities = []
@@ -26,7 +35,16 @@ q_LevelParts <- {
         ["LevelRagdolls.nut", "MakeLevelRagdolls"],
         ["LevelZones.nut", "MakeLevelZones"],
         ["LevelPhysics.nut", "MakeLevelPhysics"],
+        ["LevelSounds.nut", "LoadLevelSoundBanks"],
+        ["LevelAssets.nut", "HoldLevelAssets"],
+        ["LevelCreatures.nut", "MakeLevelCreatures"],
     ]
+    Running = [
+        ["LevelSounds.nut", "MakeLevelSounds"],
+    ]
+    // Counts the levels that went, so the running parts of one that went
+    // before it ran are not made.
+    Released = 0
 
     // The file's function with the description; its answer, or null when
     // the file or the call fails (printed).
@@ -53,7 +71,28 @@ q_LevelParts <- {
             if (part[1] == "MakeLevelEntities" && typeof answer == "array")
                 Entities = answer
         }
+        if (!("q_World" in getroottable()))
+            return
+        local released = Released
+        ::q_World.AddGlobalEvent(0.0, function() : (level, released)
+        {
+            if (released == ::q_LevelParts.Released)
+                foreach (part in ::q_LevelParts.Running)
+                    ::q_LevelParts.Run(part[0], part[1], level)
+        })
+    }
+
+    // The placed entities go with the level (ids already gone are passed
+    // over: the entity natives look every id up).
+    RemoveEntities = function()
+    {
+        foreach (id in Entities)
+            if (typeof id == "integer")
+                ::CEntity.DeleteById(id)
+        Entities = []
+        Released++
     }
 }
 
 q_Level.AfterLoad.append(function(level) { ::q_LevelParts.Make(level) })
+q_Level.OnRelease.append(function() { ::q_LevelParts.RemoveEntities() })

@@ -1,20 +1,27 @@
 // The level's ragdolls from its description, once the level stands:
 //
-// - "Ragdolls" = { Asset, Positions = [[x, y, z], ...], Cut (optional) }:
-//   per position a skinned mesh of the kit asset (".hkt" path without the
-//   extension: its rig, the mesh written beside it and its ragdoll), every
-//   chunk shown, its ragdoll enabled so it falls limp.
+// - "Ragdolls" = { Asset, Positions = [[x, y, z], ...], Cut = { Bone,
+//   After } (optional) }: per position a skinned mesh of the kit asset
+//   (".hkt" path without the extension: its rig, the mesh written beside
+//   it and its ragdoll), every chunk shown, its ragdoll enabled so it falls
+//   limp.
 //
 // An asset that makes no skinned mesh with a ragdoll is printed once per
 // position and leaves nothing behind; a position that is not three numbers
 // is printed and skipped. The ids of the meshes made are in
-// q_LevelRagdolls.Ids (the program's ragdoll tracker takes them, with the
-// description's Cut, and removes them with the level).
+// q_LevelRagdolls.Ids and the description's Cut in q_LevelRagdolls.Cut:
+// the engine's ragdoll step cuts each at that bone After seconds of physics
+// time, a wound spawned at the bone (it needs the bone's body, which no
+// native gives), and reports them. Load counts the levels that made
+// ragdolls, so that step knows a new level's. The meshes go with the
+// level.
 
 if (!("q_LevelRagdolls" in getroottable()))
 {
 q_LevelRagdolls <- {
     Ids = []
+    Cut = null
+    Load = 0
 
     Make = function(asset, position, index)
     {
@@ -36,12 +43,28 @@ q_LevelRagdolls <- {
         mesh.EnableRagdoll()
         Ids.append(mesh.GetId())
     }
+
+    // The meshes go (their ragdolls leave the physics world with them).
+    Release = function()
+    {
+        foreach (id in Ids)
+        {
+            local mesh = ::CEntitySkinnedMesh.GetById(id)
+            if (!::CEntitySkinnedMesh.IsNull(mesh))
+                ::CEntitySkinnedMesh.Delete(mesh)
+        }
+        Ids = []
+        Cut = null
+        Load++
+    }
 }
+
+q_Level.OnRelease.append(function() { ::q_LevelRagdolls.Release() })
 }
 
 function MakeLevelRagdolls(level)
 {
-    q_LevelRagdolls.Ids = []
+    q_LevelRagdolls.Release()
     if (!("Ragdolls" in level))
         return
     local ragdolls = level.Ragdolls
@@ -53,4 +76,6 @@ function MakeLevelRagdolls(level)
     }
     foreach (index, position in ragdolls.Positions)
         q_LevelRagdolls.Make(ragdolls.Asset, position, index)
+    if ("Cut" in ragdolls)
+        q_LevelRagdolls.Cut = ragdolls.Cut
 }

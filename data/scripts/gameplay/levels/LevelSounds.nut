@@ -1,5 +1,8 @@
 // The level's sounds and audio volumes from its description, made through
-// the sound natives once the level stands (after the load's sound states):
+// the sound natives once the level runs (parts of LevelParts.nut: the banks
+// load with the level, the sounds start at its first tick, when the front
+// end's load and its sound state are over, since a sound started in that
+// state stays silent):
 //
 // - "Sounds" = [{ Event, Bank, Position = [x, y, z], Occludable = weight
 //   (optional) }]: each plays on an entity of its own at the position,
@@ -11,8 +14,8 @@
 // Bad entries are printed and skipped. The level's sounds belong to the
 // level: the next MakeLevelSounds and the level's unload drop them, and
 // the world's SoundInit (a restart of the sound engine) plays them again.
-// The loader runs this file for every level: the table is made once, so
-// the next level still finds the sounds of the one before.
+// LevelParts.nut runs this file for every level: the table is made once,
+// so the next level still finds the sounds of the one before.
 
 if (!("q_LevelSounds" in getroottable()))
 q_LevelSounds <- {
@@ -116,7 +119,7 @@ q_LevelSounds <- {
     }
 
     // Drops the level's sounds (their entities go with them) and volumes.
-    Clear = function()
+    DropSounds = function()
     {
         foreach (instance in Sounds)
             ::CSoundInstance.Delete(instance)
@@ -124,7 +127,20 @@ q_LevelSounds <- {
             ::CAudioVolume.Destroy(volume)
         Sounds = []
         Volumes = []
+    }
+    // ... and forgets its banks.
+    Clear = function()
+    {
+        DropSounds()
         Banks = []
+    }
+
+    // The banks of the entries that name one.
+    LoadBanks = function(entries)
+    {
+        foreach (entry in entries)
+            if (typeof entry == "table" && IsText(entry, "Bank"))
+                LoadBank(entry.Bank)
     }
 
     // A new sound engine: the banks again, the sounds played again.
@@ -139,9 +155,23 @@ q_LevelSounds <- {
     }
 }
 
-function MakeLevelSounds(level)
+// During the load: the level before's sounds go and the banks of this
+// level's sounds load (so the level's other scripts find its events).
+function LoadLevelSoundBanks(level)
 {
     q_LevelSounds.Clear()
+    if ("Sounds" in level && typeof level.Sounds == "array")
+        q_LevelSounds.LoadBanks(level.Sounds)
+    if ("AudioVolumes" in level && typeof level.AudioVolumes == "array")
+        foreach (volume in level.AudioVolumes)
+            if (typeof volume == "table" && "Sounds" in volume && typeof volume.Sounds == "array")
+                q_LevelSounds.LoadBanks(volume.Sounds)
+}
+
+// Once the level runs: its sounds play and its audio volumes stand.
+function MakeLevelSounds(level)
+{
+    q_LevelSounds.DropSounds()
     if ("Sounds" in level && typeof level.Sounds == "array")
         q_LevelSounds.MakeSounds(level.Sounds)
     if ("AudioVolumes" in level && typeof level.AudioVolumes == "array")

@@ -1,0 +1,231 @@
+// The interpreter's short paths (reads by a constant integer key, ::name,
+// member calls found in place, native calls without copies) give what the
+// general paths give: the same values, the same errors, nothing cached.
+#include "SqCases.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Runs "o[K]" with K written in the source and with K in a variable: both
+// must print expected (a caught error prints its text).
+void ExpectSameRead(const char *setup, const char *key, const char *expected) {
+  const std::string literal = std::string(setup) + "; try { print(o[" + key + "]); } catch (e) { print(e); }";
+  const std::string variable =
+      std::string(setup) + "; local k = " + key + "; try { print(o[k]); } catch (e) { print(e); }";
+  SqTestVm a, b;
+  EXPECT_EQ(a.Run(literal), expected) << literal;
+  EXPECT_EQ(b.Run(variable), expected) << variable;
+}
+
+SQInteger NativeSum(HSQUIRRELVM v) {
+  SQInteger n = sq_gettop(v), s = 0;
+  for (SQInteger i = 2; i <= n; i++) {
+    SQInteger x = 0;
+    if (SQ_FAILED(sq_getinteger(v, i, &x))) return sq_throwerror(v, "not a number");
+    s += x;
+  }
+  sq_pushinteger(v, s);
+  return 1;
+}
+
+// Answers with its last argument, left where it is on the stack.
+SQInteger NativeLast(HSQUIRRELVM) { return 1; }
+
+// Empties its frame and still answers one value: the slot below the frame.
+SQInteger NativeEmptied(HSQUIRRELVM v) {
+  sq_settop(v, 0);
+  return 1;
+}
+
+// Grows the stack well past its first size before it answers.
+SQInteger NativeGrow(HSQUIRRELVM v) {
+  for (int i = 0; i < 5000; i++) sq_pushinteger(v, i);
+  return 1;
+}
+
+void SetNative(HSQUIRRELVM v, const char *name, SQFUNCTION f, SQInteger nparams = 0, const char *mask = nullptr) {
+  sq_pushroottable(v);
+  sq_pushstring(v, name, -1);
+  sq_newclosure(v, f, 0);
+  if (nparams) sq_setparamscheck(v, nparams, mask);
+  sq_newslot(v, -3, SQFalse);
+  sq_pop(v, 1);
+}
+
+} // namespace
+
+TEST(SqFastPaths, ConstantIntegerKeysReadAsAnyKey) {
+  struct {
+    const char *setup, *key, *expected;
+  } const cases[] = {
+      {"local o = [10, 20, 30]", "0", "10"},
+      {"local o = [10, 20, 30]", "2", "30"},
+      {"local o = [10, 20, 30]", "3", "the index '3' does not exist"},
+      {"local o = [10, 20, 30]", "-1", "the index '-1' does not exist"},
+      {"local o = [10, 20, 30]", "2147483647", "the index '2147483647' does not exist"},
+      {"local o = [10, 20, 30]", "4294967296", "the index '4294967296' does not exist"},
+      {"local o = []", "0", "the index '0' does not exist"},
+      {"local o = {[1] = \"one\"}", "1", "one"},
+      {"local o = {[1.0] = \"float\"}", "1", "the index '1' does not exist"},
+      {"local o = delegate {[0] = \"delegated\"} : {}", "0", "delegated"},
+      {"local o = \"abc\"", "1", "98"},
+      {"local o = \"abc\"", "3", "the index '3' does not exist"},
+      {"local o = null", "0", "the index '0' does not exist"},
+      {"local o = 5", "0", "the index '0' does not exist"},
+      {"class C { function _get(i) { return i * 2; } } local o = C()", "21", "42"},
+      {"class C { function _get(i) { throw \"no \" + i; } } local o = C()", "7", "the index '7' does not exist"},
+      {"local t = {}; local o = [t.weakref()]", "0", "(table : 0x"},
+  };
+  for (const auto &c : cases) {
+    if (std::string(c.expected) == "(table : 0x") {
+      // a weak reference reads as its object, whichever key form
+      SqTestVm a;
+      EXPECT_EQ(a.Run(std::string(c.setup) + "; print(typeof o[0]); local k = 0; print(typeof o[k])"), "tabletable");
+      continue;
+    }
+    ExpectSameRead(c.setup, c.key, c.expected);
+  }
+}
+
+// Every expression form a constant-key or ::name read can sit in compiles
+// as before: stores, compound stores, increments, calls, conditionals,
+// reads across lines and the register that held the container.
+TEST(SqFastPaths, FusedReadsInEveryExpressionForm) {
+  const SqCase cases[] = {
+      {"local a = [1, [2, 3]]; print(a[1][0] + a[1][1])", "5"},
+      {"local a = [1, 2]; a[0] += 5; a[1] = a[0]; print(a[0] + \" \" + a[1])", "6 6"},
+      {"local a = [1, 2]; print(a[1]++ + \" \" + a[1] + \" \" + ++a[0] + \" \" + a[0]--)", "2 3 2 2"},
+      {"local a = [1, 2]; local x = a[1]; x += 1; print(x + \" \" + a[1])", "3 2"},
+      {"local a = [1, 2]; local c = false; print((c ? a[0] : a[1]) + \" \" + (c || a[0]) + \" \" + (a[0] && a[1]))",
+       "2 1 2"},
+      {"local a = [1, 2], b = [3, 4]; local c = false; print((c ? a : b)[1])", "4"},
+      {"local a = [function(x) { return x * 3; }]; print(a[0](4))", "12"},
+      {"local a = [[7]]; a = a[0]; a = a[0]; print(a)", "7"},
+      {"local a = [5, 6]; print(a[\n1\n])", "6"},
+      {"local a = [5, 6]; local i = 0; print(a[i ? 0 : 1])", "6"},
+      {"local t = {[0] = \"x\"}; delete t[0]; print(t.len())", "0"},
+      {"local a = [1, 2, 3]; local s = 0; foreach (v in a) s += a[2] * v; print(s)", "18"},
+      {"g <- 4; print(::g + ::g * 2)", "12"},
+      {"g <- [1, 2]; print(::g[1])", "2"},
+      {"g <- {h = {i = 9}}; print(::g.h.i)", "9"},
+      {"::g <- 1; ::g = 2; ::g += 3; ::g++; print(::g)", "6"},
+      {"print(::nothere)", "ERROR: the index 'nothere' does not exist"},
+      {"delegate {d = \"from the delegate\"} : getroottable(); print(::d)", "from the delegate"},
+      {"local c = true; g <- 1; print(c ? ::g : 0)", "1"},
+  };
+  ExpectCases(cases);
+}
+
+// Nothing is cached: a slot changed, added or removed between two runs of
+// the same instruction is seen.
+TEST(SqFastPaths, ChangedSlotsAreSeen) {
+  const SqCase cases[] = {
+      {"g <- 1; function f() { return ::g; } local r = \"\" + f(); ::g = 2; r += f(); delete ::g; g <- 3; r += f();"
+       "print(r)",
+       "123"},
+      {"g <- 1; function f() { return ::g; } f(); delete ::g; f()", "ERROR: the index 'g' does not exist"},
+      {"local t = {f = function() { return 1; }}; local r = \"\"; for (local i = 0; i < 3; i++) {"
+       " r += t.f(); t.f = function() : (i) { return i + 10; } } print(r)",
+       "11011"},
+      {"Q <- {M = function() { return \"a\"; }}; function call() { return ::Q.M(); } local r = call();"
+       "::Q.M = function() { return \"b\"; }; r += call(); ::Q <- {M = function() { return \"c\"; }}; print(r + call())",
+       "abc"},
+      {"local a = [1, 2, 3]; local r = 0; for (local i = 0; i < 3; i++) { r += a[1]; a[1] = a[1] * 10; } print(r)",
+       "222"},
+      {"local a = [1, 2, 3]; a.pop(); a.pop(); try { a[1]; } catch (e) print(e)", "the index '1' does not exist"},
+  };
+  ExpectCases(cases);
+}
+
+// Members called through classes, instances and tables: 'this', missing
+// members and metamethods as through the general lookup.
+TEST(SqFastPaths, MemberCallsFoundInPlace) {
+  const SqCase cases[] = {
+      {"class C { static s = 1; function m() { return this; } } local t = {C = C}; "
+       "print((C.m() == getroottable()) + \" \" + (t.C.m() == getroottable()))",
+       "true true"},
+      {"class C { function m(a) { return a * 2; } } print(C().m(4))", "8"},
+      {"local t = {function m() { return this.v; }, v = 3}; print(t.m())", "3"},
+      {"class C { } C.nope()", "ERROR: the index 'nope' does not exist"},
+      {"local t = {}; t.nope()", "ERROR: the index 'nope' does not exist"},
+      {"local t = delegate {function m() { return \"delegate\"; }} : {}; print(t.m())", "delegate"},
+      {"class C { function _get(k) { return function() : (k) { return \"got \" + k; }; } } print(C().x())", "got x"},
+      {"local a = [3, 1, 2]; a.sort(); print(a.len() + \"\" + a[0])", "31"},
+      {"local k = \"m\"; local t = {m = function() { return 5; }}; print(t[k]())", "5"},
+  };
+  ExpectCases(cases);
+}
+
+// Natives called from loops over array reads: counts and kinds checked,
+// errors thrown and caught, results whichever slot they come from, the stack
+// grown inside a native and deep script recursion around one.
+TEST(SqFastPaths, NativeCallsFromLoops) {
+  SqTestVm t;
+  HSQUIRRELVM v = t.vm();
+  SetNative(v, "sum", NativeSum);
+  SetNative(v, "two", NativeSum, 3, ".nn");
+  SetNative(v, "last", NativeLast);
+  SetNative(v, "emptied", NativeEmptied);
+  SetNative(v, "grow", NativeGrow);
+  const SqCase cases[] = {
+      {"local s = [[1, 2], [3, 4], [5, 6]]; local n = 0; foreach (p in s) n += ::sum(p[0], p[1]); print(n)", "21"},
+      {"local s = [[1, 2], [3, \"x\"]]; local n = 0; foreach (p in s) try { n += two(p[0], p[1]); } catch (e) print(e);"
+       "print(\" \" + n)",
+       "parameter 2 has an invalid type 'string' ; expected: 'integer|float' 3"},
+      {"local s = [[1], [3, 4]]; foreach (p in s) try { print(two(p[0], p.len() > 1 ? p[1] : 0, 1)); } catch (e) "
+       "print(e + \";\")",
+       "wrong number of parameters;wrong number of parameters;"},
+      {"local n = 0; foreach (x in [1, \"a\", 2]) try { n += sum(x); } catch (e) print(e + \" \"); print(n)",
+       "not a number 3"},
+      {"local a = [1, 2, 3]; foreach (i, x in a) { if (i == 0) a.append(sum(x, 10)); } print(a.len() + \" \" + a[3])",
+       "4 11"},
+      {"local r = \"\"; foreach (x in [\"a\", [1], null]) r += typeof last(x); print(r)", "stringarraynull"},
+      {"local o = {}; print(typeof last(o) + \" \" + (last(o) == o))", "table true"},
+      {"print(typeof emptied(1, 2))", "function"},
+      {"local r = grow(); print(r + \" \" + sum(1, 2))", "4999 3"},
+      {"function down(n) { return n == 0 ? sum(grow(), 1) : down(n - 1); } print(down(3000))", "5000"},
+      {"function deep(n) { return n == 0 ? sum(n, 1) : 1 + deep(n - 1); } print(deep(5000))", "5001"},
+  };
+  for (const SqCase &c : cases) EXPECT_EQ(t.Run(c.source), c.expected) << c.source;
+  EXPECT_EQ(sq_gettop(v), 0);
+}
+
+// With line events on, a fused read still sits on its own line; the stream
+// writer and reader carry the fused instructions.
+TEST(SqFastPaths, LineEventsAndCompiledStreams) {
+  SqTestVm t;
+  HSQUIRRELVM v = t.vm();
+  sq_enabledebuginfo(v, SQTrue);
+  EXPECT_EQ(t.Run("g <- [4, 5];\nlocal a = ::g;\nprint(a[1] +\n a[\n0]);\ntry { a[2]; } catch (e) print(\" \" + e)"),
+            "9 the index '2' does not exist");
+  const char *src = "g <- [4, [5, 6]]; return ::g[1][0] + ::g[0]";
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, src, (SQInteger)strlen(src), "fused", SQTrue)));
+  std::string bytes;
+  auto write = [](SQUserPointer up, SQUserPointer p, SQInteger n) -> SQInteger {
+    static_cast<std::string *>(up)->append(static_cast<const char *>(p), (size_t)n);
+    return n;
+  };
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_writeclosure(v, write, &bytes)));
+  sq_pop(v, 1);
+  struct Reader {
+    const std::string *bytes;
+    size_t pos;
+  } reader{&bytes, 0};
+  auto read = [](SQUserPointer up, SQUserPointer p, SQInteger n) -> SQInteger {
+    Reader *r = static_cast<Reader *>(up);
+    const size_t take = std::min((size_t)n, r->bytes->size() - r->pos);
+    memcpy(p, r->bytes->data() + r->pos, take);
+    r->pos += take;
+    return (SQInteger)take;
+  };
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_readclosure(v, read, &reader)));
+  sq_pushroottable(v);
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQTrue)));
+  SQInteger r = 0;
+  sq_getinteger(v, -1, &r);
+  EXPECT_EQ(r, 9);
+  sq_pop(v, 2);
+}
