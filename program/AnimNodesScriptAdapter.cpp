@@ -90,22 +90,6 @@ void CAnimNodesScriptAdapter::Report(CReportWriter& out) const
              m_counts.cursors);
 }
 
-void CAnimNodesScriptAdapter::LetGoOfEventCursors(CWorld* world)
-{
-    for (uint32_t id = 1; world != nullptr && id < world->GetRegistrySize(); ++id)
-    {
-        CEntity* entity = world->GetEntity(id);
-        CAnimAnimatedSkeleton* skeleton =
-            entity != nullptr ? AsAnimAnimatedSkeleton(entity->GetAnimatedSkeleton()) : nullptr;
-        for (uint32_t i = 0; skeleton != nullptr && i < skeleton->GetAnimationNodeCount(); ++i)
-        {
-            CAnimNodeAnimation* leaf = skeleton->GetAnimationNode(i)->AsAnimationNode();
-            if (leaf != nullptr && leaf->GetEventsCursor() != nullptr)
-                leaf->GetEventsCursor()->Bind(nullptr);
-        }
-    }
-}
-
 // ---- Making nodes
 
 bool CAnimNodesScriptAdapter::KeyOfNode(SNode& node, uint64_t& key)

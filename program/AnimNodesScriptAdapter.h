@@ -48,12 +48,6 @@ public:
     // select S; roots set R; event cursors C".
     void Report(CReportWriter& out) const;
 
-    // Binds the events cursor of every animation leaf on the skeletons of
-    // world's entities to the empty container: the program's end calls it
-    // before the world's shared event containers go, so no cursor reads one
-    // later. Null world: nothing.
-    static void LetGoOfEventCursors(CWorld* world);
-
     // The handle of a node or skeleton, and back (tests build trees both
     // ways).
     static SNode* HandleOf(CAnimNode* node);

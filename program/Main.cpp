@@ -343,8 +343,11 @@ int main(int argc, char** argv)
     report.AddSection("script", [&scripts](CReportWriter& out) {
         CScriptSystem& host = scripts.GetScriptSystem();
         out.Line("initialised %s", host.IsInitialised() ? "yes" : "no");
-        const char* error = host.IsStarted() ? host.GetLastError() : "";
-        out.Line("last error \"%s\"", error != nullptr ? error : "");
+        // The script errors the handlers met, not the VM's last error: the
+        // host's look-ups of optional keys leave theirs there.
+        const CSquirrelHost* vm = host.GetHost();
+        out.Line("script errors %u, last \"%s\"", vm != nullptr ? vm->GetScriptErrorCount() : 0u,
+                 vm != nullptr ? vm->GetLastScriptError().c_str() : "");
     });
     // The script API (made before the host, whose VM it serves): every
     // script class, registered when the VM starts; the entity classes'
@@ -658,10 +661,10 @@ int main(int argc, char** argv)
             report.Print(stderr);
             // The creatures' controllers and trees let go of the world's
             // events before the shutdown clears them (their skeletons go
-            // with the world).
+            // with the world; clearing the events map unbinds the cursors
+            // that are left).
             levelCreatures.RemoveAtShutdown();
             animation.GetAnimationSystem().GetBlendTreeFactory().ClearCache();
-            CAnimNodesScriptAdapter::LetGoOfEventCursors(world.GetWorld());
             // The level's agents let go of its entities and their bodies
             // leave the physics world before the kit stops, as the level's
             // loose bodies do.

@@ -36,12 +36,40 @@ void CSquirrelHost::PrintHook(HSQUIRRELVM, const SQChar* format, ...)
     va_end(args);
 }
 
-void CSquirrelHost::CompilerErrorHook(HSQUIRRELVM, const SQChar* description, const SQChar* source, SQInteger line,
-                                      SQInteger column)
+void CSquirrelHost::CompilerErrorHook(HSQUIRRELVM vm, const SQChar* description, const SQChar* source,
+                                      SQInteger line, SQInteger column)
 {
+    char text[kScriptErrorMax + 1];
+    std::snprintf(text, sizeof text, "%s line = (%lld) column = (%lld) : error %s", source ? source : "",
+                  (long long)line, (long long)column, description ? description : "");
+    // Compiling happens on the host's own VM (never in a script thread).
+    if (auto* host = static_cast<CSquirrelHost*>(sq_getforeignptr(vm)))
+        host->CountScriptError(text);
     if (GetDeveloperOutput())
-        std::fprintf(stderr, "%s line = (%lld) column = (%lld) : error %s\n", source ? source : "", (long long)line,
-                     (long long)column, description ? description : "");
+        std::fprintf(stderr, "%s\n", text);
+}
+
+SQInteger CSquirrelHost::RuntimeErrorHook(HSQUIRRELVM vm)
+{
+    // Arguments: the root table, the error; then the free variable.
+    const SQChar* text = nullptr;
+    if (sq_gettop(vm) < 3 || SQ_FAILED(sq_getstring(vm, 2, &text)))
+        text = nullptr;
+    SQUserPointer host = nullptr;
+    if (SQ_SUCCEEDED(sq_getuserpointer(vm, sq_gettop(vm), &host)) && host != nullptr)
+        static_cast<CSquirrelHost*>(host)->CountScriptError(text != nullptr ? text : "unknown");
+    if (SQPRINTFUNCTION print = sq_getprintfunc(vm))
+    {
+        print(vm, "\nAN ERROR HAS OCCURED [%s]\n", text != nullptr ? text : "unknown");
+        sqstd_printcallstack(vm);
+    }
+    return 0;
+}
+
+void CSquirrelHost::CountScriptError(const std::string& text)
+{
+    ++m_scriptErrors;
+    m_lastScriptError.assign(text, 0, kScriptErrorMax);
 }
 
 CSquirrelHost::CSquirrelHost(CFileSystem* fileSystem) : m_fileSystem(fileSystem), m_streams(fileSystem)
@@ -60,8 +88,11 @@ void CSquirrelHost::OpenVM()
     sqstd_register_bloblib(m_vm);
     sqstd_register_mathlib(m_vm);
     sqstd_register_stringlib(m_vm);
-    sqstd_seterrorhandlers(m_vm);
+    sq_pushuserpointer(m_vm, this);
+    sq_newclosure(m_vm, RuntimeErrorHook, 1);
+    sq_seterrorhandler(m_vm);
     sq_poptop(m_vm);
+    sq_setforeignptr(m_vm, this);
     sq_setprintfunc(m_vm, PrintHook);
     sq_setcompilererrorhandler(m_vm, CompilerErrorHook);
 }

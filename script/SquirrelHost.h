@@ -2,10 +2,13 @@
 
 // CSquirrelHost: owns the open script VM. Construction opens it (1024 stack
 // slots) with the engine's io library, then blob, math and string (no system
-// library), installs the standard error handlers, then replaces the print
-// function and the compiler-error handler by silent ones, so script errors
-// leave no trace but the VM's last error. SetDeveloperOutput (the
-// program's CORV_SCRIPT_STDERR switch) routes both to standard error.
+// library), installs error handlers that print what the standard ones
+// print, through a print function and compiler-error output that are
+// silent, so script errors leave no visible trace. SetDeveloperOutput (the
+// program's CORV_SCRIPT_STDERR switch) routes both to standard error. The
+// handlers also count the script errors they see (GetScriptErrorCount),
+// which the VM's last error cannot tell: a host look-up of a missing key
+// leaves "the index doesn't exist" there too.
 //
 // The host sets SqPlus::CurrentVM and makes its stream table the one behind
 // the VM's file hooks; destruction sets the root table to null, closes the
@@ -13,7 +16,9 @@
 //
 // Threads: the thread that runs scripts (see CScriptThreadCheck).
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "script/ScriptFileStreams.h"
 #include "script/ScriptObject.h"
@@ -62,11 +67,28 @@ public:
     static void CompilerErrorHook(HSQUIRRELVM vm, const SQChar* description, const SQChar* source, SQInteger line,
                                   SQInteger column);
 
+    // The script errors met since the VM opened: runtime errors no script
+    // caught (raised to the error handler) and compile errors reported to
+    // the compiler-error handler. Failed look-ups are none.
+    uint32_t GetScriptErrorCount() const { return m_scriptErrors; }
+    // The last one ("" while none): a runtime error's text ("unknown" when
+    // the error is no text), or "source line = (l) column = (c) : error
+    // text" of a compile error; at most kScriptErrorMax characters.
+    static constexpr size_t kScriptErrorMax = 1023;
+    const std::string& GetLastScriptError() const { return m_lastScriptError; }
+
 private:
     void OpenVM();
+    // The VM's runtime-error handler: counts the error (the host rides along
+    // as its free variable, found whichever VM or script thread runs the
+    // handler), then prints the standard handler's lines.
+    static SQInteger RuntimeErrorHook(HSQUIRRELVM vm);
+    void CountScriptError(const std::string& text);
 
     CFileSystem* m_fileSystem;
     CScriptStreamTable m_streams;
     HSQUIRRELVM m_vm = nullptr;
     size_t m_collectThreshold = kCollectFloorBytes;
+    uint32_t m_scriptErrors = 0;
+    std::string m_lastScriptError;
 };

@@ -1,5 +1,6 @@
 // Animation event tables: parsing, scaling and the events map.
 #include "world/AnimationEvents.h"
+#include "world/AnimationEventsCursor.h"
 
 #include "core/MessageSink.h"
 #include "script/ScriptSystem.h"
@@ -239,8 +240,35 @@ void CAnimationEvents::ReloadAnimationEvents(const String& path)
         container->ScaleTimes(scale);
 }
 
+void CAnimationEvents::AddCursor(CAnimationEventsCursor& cursor)
+{
+    cursor.m_previousCursor = nullptr;
+    cursor.m_nextCursor = m_cursors;
+    if (m_cursors != nullptr)
+        m_cursors->m_previousCursor = &cursor;
+    m_cursors = &cursor;
+    ++m_cursorCount;
+}
+
+void CAnimationEvents::RemoveCursor(CAnimationEventsCursor& cursor)
+{
+    if (cursor.m_previousCursor != nullptr)
+        cursor.m_previousCursor->m_nextCursor = cursor.m_nextCursor;
+    else
+        m_cursors = cursor.m_nextCursor;
+    if (cursor.m_nextCursor != nullptr)
+        cursor.m_nextCursor->m_previousCursor = cursor.m_previousCursor;
+    cursor.m_previousCursor = cursor.m_nextCursor = nullptr;
+    --m_cursorCount;
+}
+
 void CAnimationEvents::ClearAnimationEventsMap()
 {
+    // Every shared container but the empty one belongs to the map (or is
+    // retired from it): no cursor may stay bound to one it deletes.
+    for (CAnimationEventsCursor* cursor = m_cursors; cursor != nullptr; cursor = cursor->m_nextCursor)
+        if (cursor->GetContainer()->IsShared() && cursor->GetContainer() != &m_empty)
+            cursor->Bind(nullptr);
     for (auto it = m_map.begin(); !it.AtEnd(); it.Next())
         delete it->value;
     m_map.Clear();

@@ -10,7 +10,11 @@
 // tick's ProcessEvents carries the queue out and empties it.
 //
 // CAnimationEvents holds the events map, the fired queue, the skip mask and
-// the empty container; the world owns the program's one instance.
+// the empty container; the world owns the program's one instance. It knows
+// every cursor made on it: a cursor bound to a map container it deletes
+// (ClearAnimationEventsMap) is bound to the empty container first, so a
+// cursor that outlives the map (a skeleton whose mesh the world deletes
+// later) never reads a freed container.
 //
 // Event times are kept twice: normalised (0 to 0.9999, or 1 for events that
 // never fire during playback) and scaled to the last duration the container
@@ -35,6 +39,7 @@
 #include <cstdint>
 #include <memory>
 
+class CAnimationEventsCursor;
 class CWorld;
 
 // The script enum EAnimationEventSkipFlag: bits of the skip mask and of an
@@ -152,7 +157,8 @@ class CAnimationEvents
 {
 public:
     CAnimationEvents();
-    // Deletes every container (ClearAnimationEventsMap).
+    // Deletes every container (ClearAnimationEventsMap). Every cursor made
+    // on these events must be gone by then.
     ~CAnimationEvents();
     CAnimationEvents(const CAnimationEvents&) = delete;
     CAnimationEvents& operator=(const CAnimationEvents&) = delete;
@@ -173,7 +179,8 @@ public:
     // Runs a mapped path's file again and re-parses its "Events" into the
     // existing container (nothing for an unmapped path or a failing file).
     void ReloadAnimationEvents(const String& path);
-    // Deletes every container of the map and empties it (shutdown).
+    // Deletes every container of the map and empties it (shutdown); the
+    // cursors bound to one of them are bound to the empty container.
     void ClearAnimationEventsMap();
     uint32_t GetMappedPathCount() const { return m_map.Count(); }
     // The shared empty container cursors start on.
@@ -205,8 +212,16 @@ public:
     void AddSkipFlags(uint32_t flags) { m_skipMask |= flags; }
     void RemoveSkipFlags(uint32_t flags) { m_skipMask &= ~flags; }
 
+    // The cursors made on these events and not yet destroyed.
+    uint32_t GetCursorCount() const { return m_cursorCount; }
+
 private:
+    friend class CAnimationEventsCursor;
     using TMapTree = TMap<String, CAnimationEventsContainer*, TaggedAllocator<MEMTAG_ANIMATION>>;
+
+    // A cursor's construction and destruction (the cursors' list).
+    void AddCursor(CAnimationEventsCursor& cursor);
+    void RemoveCursor(CAnimationEventsCursor& cursor);
 
     // Runs path + ".nut"; the returned table, or null.
     static CScriptObject RunEventsFile(const String& path);
@@ -215,6 +230,9 @@ private:
     TMapTree m_map;
     TDynArray<CAnimationEventsContainer*, TaggedAllocator<MEMTAG_ANIMATION>> m_retired;
     TDynArray<SFiredAnimationEvent, TaggedAllocator<MEMTAG_ANIMATION>> m_fired;
+    // The cursors' list (linked through the cursors).
+    CAnimationEventsCursor* m_cursors = nullptr;
+    uint32_t m_cursorCount = 0;
     bool m_processing = false;
     uint32_t m_skipMask = 0;
     uint64_t m_firedTotal = 0;

@@ -7,10 +7,12 @@ CAnimationEventsCursor::CAnimationEventsCursor(CAnimationEvents& events, uint32_
     : m_events(events), m_container(&events.GetEmptyContainer()), m_agentId(agentId), m_entityIndex(entityIndex),
       m_node(node), m_duration(duration)
 {
+    m_events.AddCursor(*this);
 }
 
 CAnimationEventsCursor::~CAnimationEventsCursor()
 {
+    m_events.RemoveCursor(*this);
     if (!m_container->IsShared())
         delete m_container;
 }

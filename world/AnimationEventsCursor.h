@@ -18,7 +18,9 @@
 //   under the mask alone, so forced-only events fire here.
 //
 // Ownership: a container that is not shared belongs to the cursor (Bind
-// hands it over; it dies with the cursor or the next Bind). Main thread.
+// hands it over; it dies with the cursor or the next Bind). A shared one
+// belongs to the events map: the cursor is on its events' list of cursors,
+// and clearing the map binds it to the empty container. Main thread.
 
 #include "core/String.h"
 #include "script/ScriptObject.h"
@@ -32,8 +34,8 @@ class IAnimationEventNode;
 class CAnimationEventsCursor
 {
 public:
-    // Bound to the empty container, not started, last time and position 0.
-    // events must outlive the cursor.
+    // Bound to the empty container, not started, last time and position 0;
+    // on the events' list of cursors. events must outlive the cursor.
     CAnimationEventsCursor(CAnimationEvents& events, uint32_t agentId, uint32_t entityIndex,
                            IAnimationEventNode* node, float duration);
     ~CAnimationEventsCursor();
@@ -63,6 +65,8 @@ public:
     bool IsStarted() const { return m_started; }
 
 private:
+    friend class CAnimationEvents;
+
     float EventTime(uint32_t index) const;
     uint32_t EventCount() const;
     void FireAt(uint32_t index);
@@ -81,4 +85,7 @@ private:
     IAnimationEventNode* m_node;
     float m_duration;
     bool m_started = false;
+    // The events' list of cursors.
+    CAnimationEventsCursor* m_previousCursor = nullptr;
+    CAnimationEventsCursor* m_nextCursor = nullptr;
 };

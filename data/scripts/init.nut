@@ -48,6 +48,14 @@ function GetById(id)
 // scripts' own pauses with it yet.
 function SetPaused(paused) {}
 
+// The running area, as the world object answers it (null while no level
+// runs): the application asks the root table (closing the window, the main
+// menu's push, the recorder).
+function GetArea()
+{
+    return ::q_World.GetArea()
+}
+
 // The player's user object: the input asks it whether the player is active
 // and may move (always, until the game's own scripts decide), the player's
 // behaviour tells it of jumps (forward or not) and landings (the fall

@@ -115,6 +115,40 @@ TEST_F(ScriptTest, LastErrorIsKeptAndBounded)
     EXPECT_STREQ(m_system->GetLastError(), "");
 }
 
+// The host counts the script errors its handlers see, which the VM's last
+// error cannot tell apart from a host look-up of a missing key.
+TEST_F(ScriptTest, ScriptErrorsCountWhatScriptsRaiseNotFailedLookUps)
+{
+    const CSquirrelHost& host = *m_system->GetHost();
+    EXPECT_TRUE(CScriptObject::GetRootTable().GetValue("nothingHere").IsNull());
+    EXPECT_STREQ(m_system->GetLastError(), "the index doesn't exist");
+    Run("try { throw \"caught\" } catch (e) {}");
+    Run("try { ::newthread(function() { throw \"caught from a thread\" }).call() } catch (e) {}");
+    EXPECT_EQ(host.GetScriptErrorCount(), 0u);
+    EXPECT_EQ(host.GetLastScriptError(), "");
+
+    Run("function fail() { throw \"custom failure\" }\nfunction failObject() { throw {} }\n"
+        "function failInThread() { ::newthread(function() { throw \"in a thread\" }).call() }");
+    const struct
+    {
+        const char* function;
+        const char* text;
+    } uncaught[] = {{"fail", "custom failure"}, {"failObject", "unknown"}, {"failInThread", "in a thread"}};
+    uint32_t count = 0;
+    for (const auto& failing : uncaught)
+    {
+        CScriptCall call;
+        CScriptCall::Begin(CScriptObject::GetRootTable(), call, failing.function);
+        call.Call();
+        EXPECT_EQ(host.GetScriptErrorCount(), ++count) << failing.function;
+        EXPECT_EQ(host.GetLastScriptError(), failing.text);
+    }
+    EXPECT_FALSE(m_system->RunString("this is not squirrel"));
+    EXPECT_EQ(host.GetScriptErrorCount(), ++count);
+    EXPECT_EQ(host.GetLastScriptError().rfind("unknown c++ buffer line = (1) column = (", 0), 0u)
+        << host.GetLastScriptError();
+}
+
 namespace
 {
 std::string g_dump;

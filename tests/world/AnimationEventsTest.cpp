@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <memory>
 #include <fstream>
 
 using ::testing::ElementsAre;
@@ -209,6 +210,50 @@ TEST_F(AnimationEventsTest, CursorsOfDifferentDurationsShareOneContainer)
     CAnimationEventsCursor other(Events(), 3, 0, nullptr, 1.0f);
     other.SetupEvents(String("anims\\none"), Eval("{ Events = [] }"));
     EXPECT_EQ(other.GetContainer(), &Events().GetEmptyContainer());
+}
+
+// A skeleton may outlive the events map (its mesh is deleted after the map
+// is cleared at exit): clearing the map must leave no cursor bound to a
+// container it deletes, whether mapped or retired, while a cursor's own
+// container stays its own.
+TEST_F(AnimationEventsTest, ClearingTheMapUnbindsTheCursorsOfItsContainers)
+{
+    const CScriptObject table = Eval(std::string("{ Events = ") + kFiveEvents + " }");
+    auto mapped = std::make_unique<CAnimationEventsCursor>(Events(), 1, 0, nullptr, 2.0f);
+    auto retired = std::make_unique<CAnimationEventsCursor>(Events(), 2, 0, nullptr, 2.0f);
+    auto own = std::make_unique<CAnimationEventsCursor>(Events(), 3, 0, nullptr, 2.0f);
+    auto empty = std::make_unique<CAnimationEventsCursor>(Events(), 4, 0, nullptr, 2.0f);
+    EXPECT_EQ(Events().GetCursorCount(), 4u);
+    mapped->SetupEvents(String("anims\\walk"), table);
+    retired->SetupEvents(String("anims\\run"), table);
+    // A script maps the path again: the first container is retired.
+    Events().AddAnimationEvents(String("anims\\run"), Parse(kFiveEvents, true));
+    ASSERT_NE(retired->GetContainer(), Events().FindAnimationEvents(String("anims\\run")));
+    CAnimationEventsContainer* ownContainer = Parse(kFiveEvents);
+    own->Bind(ownContainer);
+    mapped->Advance(0.1f);
+
+    Events().ClearAnimationEventsMap();
+    EXPECT_EQ(mapped->GetContainer(), &Events().GetEmptyContainer());
+    EXPECT_FALSE(mapped->IsStarted());
+    EXPECT_EQ(retired->GetContainer(), &Events().GetEmptyContainer());
+    EXPECT_EQ(empty->GetContainer(), &Events().GetEmptyContainer());
+    ASSERT_EQ(own->GetContainer(), ownContainer);
+    TakeFired();
+    // The unbound cursors play on without events; the own one still fires.
+    mapped->Advance(1.9f);
+    retired->Advance(1.9f);
+    EXPECT_THAT(TakeFired(), ElementsAre());
+    own->Advance(0.0f);
+    EXPECT_THAT(TakeFired(), ElementsAre("0"));
+
+    // Cursors leave the list in any order.
+    retired.reset();
+    EXPECT_EQ(Events().GetCursorCount(), 3u);
+    mapped.reset();
+    empty.reset();
+    own.reset();
+    EXPECT_EQ(Events().GetCursorCount(), 0u);
 }
 
 TEST_F(AnimationEventsTest, TheMapLoadsEachPathsFileOnce)

@@ -2,7 +2,7 @@
 // program it asks for is there, in the menu and with the sample level
 // loaded, and a screenshot (resolved by the "screenshot" program) holds the
 // menu frame exactly.
-#include "CorvRun.h"
+#include "program/CorvRun.h"
 
 #include "platform/image/Image.h"
 #include "platform/image/StbCodecs.h"
