@@ -100,7 +100,7 @@ inline void SQVM::LeaveNativeFrame() {
   ci->_closure.Null();
   _callsstacksize--;
   ci = _callsstacksize ? &_callsstack[_callsstacksize - 1] : nullptr;
-  // mostly numbers: the type goes first, a reference is dropped after
+  // numbers (most arguments) only lose their type; references are dropped
   for (SQObjectPtr *p = _stack.data() + last_base, *end = _stack.data() + last_top; p < end; ++p) {
     if (ISREFCOUNTED(p->_type)) p->Null();
     else p->_type = OT_NULL;
