@@ -171,6 +171,21 @@ bool Compiler::FuseRootRead(const Exp &e, SQInteger target) {
   return true;
 }
 
+// ::name.member( at once: the GETROOT of ::name into the function's register
+// is the last instruction; one PREPCALLROOT takes its place (the name's
+// literal in a2/a3, so only the first 65536 literals qualify).
+bool Compiler::FuseRootCall(const Exp &callee, SQInteger f) {
+  if (callee.k != E_OBJECT || callee.key >= 0 || callee.reg != f || !IsTemp(f) || !CanFuseWithLast()) return false;
+  SQInstruction &read = _fs->_instructions.back();
+  if (read.op != _OP_GETROOT || read._arg0 != f || read._arg1 < 0 || read._arg1 > 0xFFFF) return false;
+  const SQInt32 name = read._arg1;
+  read.op = _OP_PREPCALLROOT;
+  read._arg1 = (SQInt32)callee.lit;
+  read._arg2 = (unsigned char)(name & 0xFF);
+  read._arg3 = (unsigned char)(name >> 8);
+  return true;
+}
+
 // A read of a constant integer key (a[3]) whose key load is the last
 // instruction becomes one GETI in the load's place (the key's temporary dies
 // with the expression).

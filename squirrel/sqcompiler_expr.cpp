@@ -511,7 +511,7 @@ Exp Compiler::Call(const Exp &callee) {
       NewTemp();
     }
     if (keyreg >= 0) Emit(_OP_PREPCALL, f, keyreg, callee.reg, f + 1);
-    else Emit(_OP_PREPCALLK, f, callee.lit, callee.reg, f + 1);
+    else if (!FuseRootCall(callee, f)) Emit(_OP_PREPCALLK, f, callee.lit, callee.reg, f + 1);
   } else {
     f = ToTemp(callee);
     SQInteger th = NewTemp();

@@ -86,6 +86,7 @@ private:
   bool CanFuseWithLast();
   bool FuseIntKeyRead(const Exp &e, SQInteger target);
   bool FuseRootRead(const Exp &e, SQInteger target);
+  bool FuseRootCall(const Exp &callee, SQInteger f);
 
   // The value in any register (a local's own register needs no copy).
   SQInteger ToAnyReg(const Exp &e);

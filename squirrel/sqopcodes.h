@@ -62,7 +62,8 @@
   X(NOP)                                                                                                          \
   /* appended after NOP so compiled streams of the same format keep their numbers */                            \
   X(GETI)        /* r[a0] = r[a2][integer a1] */                                                                  \
-  X(GETROOT)     /* r[a0] = root[literal a1] */
+  X(GETROOT)     /* r[a0] = root[literal a1] */                                                                   \
+  X(PREPCALLROOT) /* GETROOT a0, literal (a2 | a3 << 8), then PREPCALLK a0, literal a1, a0, a0 + 1 */
 
 enum SQOpcode {
 #define SQ_OPENUM(name) _OP_##name,

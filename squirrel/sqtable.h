@@ -27,6 +27,12 @@ struct SQTable : public SQDelegable {
     val = _realval(_nodes[i].val);
     return true;
   }
+  // The slot's stored value in place (a weak reference stays one); null
+  // when the key is missing. Valid until the table next changes.
+  SQ_HOT_INLINE const SQObjectPtr *FindValue(const SQObject &key) {
+    const SQInteger i = Find(key);
+    return i < 0 ? nullptr : &_nodes[i].val;
+  }
   // Sets an existing slot only; false when the key is missing.
   bool Set(const SQObject &key, const SQObjectPtr &val);
   // Creates the slot or replaces its value.

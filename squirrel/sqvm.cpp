@@ -649,10 +649,11 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         SQ_SAFEPOINT
         SQInteger target = TARGET_OR_NONE(_i_._arg0);
         SQInteger base = _stackbase + _i_._arg2, n = _i_._arg3;
-        if (sqtype(STK(_i_._arg1)) == OT_NATIVECLOSURE && _i_.op == _OP_CALL) {
-          // no copy of the callee: its register lies below the native's
-          // frame, where the native cannot reach, and the frame's own record
-          // holds it from before the native runs until it returns
+        if (sqtype(STK(_i_._arg1)) == OT_NATIVECLOSURE) {
+          // every native call (a tail call of one too, which keeps this
+          // frame): no copy of the callee, as its register lies below the
+          // native's frame, where the native cannot reach, and the frame's
+          // own record holds it from before the native runs until it returns
           SQObjectPtr ret;
           bool suspend;
           if (!CallNative(_nativeclosure(STK(_i_._arg1)), n, base, ret, suspend)) goto exception_trap;
@@ -685,24 +686,6 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
             LeaveFrame();
             if (target != -1) STKF(target) = g;
           }
-          continue;
-        }
-        case OT_NATIVECLOSURE: {
-          SQObjectPtr ret;
-          bool suspend;
-          if (!CallNative(_nativeclosure(clo), n, base, ret, suspend)) goto exception_trap;
-          if (suspend) {
-            if (_nnativecalls != 1 || this == _sharedstate->_root_vm) {
-              Raise_Error("cannot suspend through native calls/metamethods");
-              goto exception_trap;
-            }
-            _suspended = true;
-            _suspended_target = target;
-            _suspended_root = ci->_root;
-            outres = ret;
-            return true;
-          }
-          if (target != -1) STKF(target) = std::move(ret);
           continue;
         }
         case OT_CLASS: {
@@ -754,18 +737,44 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
             SQ_NEXT;
           }
         }
-        SQObjectPtr o = STK(_i_._arg2), k = _i_.op == _OP_PREPCALLK ? LIT(_i_._arg1) : STK(_i_._arg1), tmp;
-        if (sqtype(o) == OT_INSTANCE && _instance(o)->Get(k, tmp)) {
-        } else if (sqtype(o) == OT_TABLE && _table(o)->Get(k, tmp)) {
-        } else if (sqtype(o) == OT_CLASS && _class(o)->Get(k, tmp)) {
-          // a member called through its class (A.m(), base calls) runs
-          // with the caller's 'this'; built-in methods still get the class
-          o = STK(0);
-        } else if (!Get(o, k, tmp, false, false)) {
+        if (!PrepCallGeneral(STK(_i_._arg2), _i_.op == _OP_PREPCALLK ? LIT(_i_._arg1) : STK(_i_._arg1), _i_._arg0,
+                             _i_._arg3))
           goto exception_trap;
+        continue;
+      }
+      case _OP_PREPCALLROOT: SQ_OPLABEL(PREPCALLROOT) {
+        {
+          // ::name.member( with both found in place: the global is read
+          // where the root table keeps it (nothing runs between the two
+          // lookups that could change the table), and r[a0] gets only the
+          // member, as PREPCALLK would leave it
+          const SQObjectPtr &name = LIT(_i_._arg2 | (_i_._arg3 << 8));
+          const SQObjectPtr *po = sqtype(_roottable) == OT_TABLE ? _table(_roottable)->FindValue(name) : nullptr;
+          if (po) {
+            const SQObjectPtr &o = *po;
+            const SQObjectPtr &k = LIT(_i_._arg1);
+            SQObjectPtr tmp;
+            if (sqtype(o) == OT_CLASS) {
+              if (_class(o)->Get(k, tmp)) {
+                STK(_i_._arg0 + 1) = STK(0);
+                STK(_i_._arg0) = std::move(tmp);
+                SQ_NEXT;
+              }
+            } else if ((sqtype(o) == OT_INSTANCE && _instance(o)->Get(k, tmp)) ||
+                       (sqtype(o) == OT_TABLE && _table(o)->Get(k, tmp))) {
+              STK(_i_._arg0 + 1) = o;
+              STK(_i_._arg0) = std::move(tmp);
+              SQ_NEXT;
+            }
+          }
         }
-        STKF(_i_._arg3) = std::move(o);
-        STKF(_i_._arg0) = std::move(tmp);
+        {
+          // otherwise the two instructions' general paths, one after the other
+          SQObjectPtr o = _roottable, k = LIT(_i_._arg2 | (_i_._arg3 << 8)), tmp;
+          if (!Get(o, k, tmp, false, false)) goto exception_trap;
+          STKF(_i_._arg0) = std::move(tmp);
+        }
+        if (!PrepCallGeneral(STKF(_i_._arg0), LIT(_i_._arg1), _i_._arg0, _i_._arg0 + 1)) goto exception_trap;
         continue;
       }
       case _OP_ADD: SQ_OPLABEL(ADD)

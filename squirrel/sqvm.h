@@ -54,6 +54,10 @@ struct SQVM : public SQCollectable {
   bool GetMetaMethod(const SQObjectPtr &o, SQMetaMethod mm, SQObjectPtr &closure);
 
   bool Get(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &dest, bool raw, bool fetchroot);
+  // A call's function and 'this' by the general lookup (metamethods,
+  // delegates, errors): r[fn] = o[k], r[th] = o, or the caller's 'this'
+  // for a member called through its class. False on an error.
+  bool PrepCallGeneral(SQObjectPtr o, SQObjectPtr k, SQInteger fn, SQInteger th);
   bool Set(const SQObjectPtr &self, const SQObjectPtr &key, const SQObjectPtr &val, bool fetchroot);
   bool NewSlot(const SQObjectPtr &self, const SQObjectPtr &key, const SQObjectPtr &val, bool bstatic);
   bool DeleteSlot(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &res);

@@ -495,6 +495,23 @@ static bool GetDefaultDelegate(SQSharedState *ss, const SQObject &self, SQObject
   }
 }
 
+// o and k are copies: a metamethod run by Get may move the stack they came from.
+bool SQVM::PrepCallGeneral(SQObjectPtr o, SQObjectPtr k, SQInteger fn, SQInteger th) {
+  SQObjectPtr tmp;
+  if (sqtype(o) == OT_INSTANCE && _instance(o)->Get(k, tmp)) {
+  } else if (sqtype(o) == OT_TABLE && _table(o)->Get(k, tmp)) {
+  } else if (sqtype(o) == OT_CLASS && _class(o)->Get(k, tmp)) {
+    // a member called through its class (A.m(), base calls) runs
+    // with the caller's 'this'; built-in methods still get the class
+    o = _stack[_stackbase];
+  } else if (!Get(o, k, tmp, false, false)) {
+    return false;
+  }
+  _stack[_stackbase + th] = std::move(o);
+  _stack[_stackbase + fn] = std::move(tmp);
+  return true;
+}
+
 bool SQVM::Get(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &dest, bool raw, bool fetchroot) {
   switch (sqtype(self)) {
   case OT_TABLE: {

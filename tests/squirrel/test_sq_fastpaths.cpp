@@ -196,6 +196,64 @@ TEST(SqFastPaths, MemberCallsFoundInPlace) {
   ExpectCases(cases);
 }
 
+// ::name.member( runs as one instruction where the compiler can merge the
+// two reads: each form gives what the general lookup gives (the reference
+// on every line reads the global through getroottable() instead), 'this'
+// included, and the same error texts.
+TEST(SqFastPaths, RootMemberCallsAsTheGeneralLookup) {
+  SqTestVm t;
+  HSQUIRRELVM v = t.vm();
+  SetNative(v, "sum", NativeSum);
+  const std::string setup =
+      "class C { static s = 7; function m(a = 0) { return this; } function n(x) { return x * 2; } }\n"
+      "class D { v = 5; function m() { return this.v; } function _get(k) { return function() : (k) { return k; }; } }\n"
+      "T <- {v = 3, m = function() { return this.v; }, s = sum};\n"
+      "I <- D(); A <- [3, 1, 2]; S <- \"abc\"; N <- null; K <- C;\n"
+      "delegate {fromdelegate = {m = function() { return \"d\"; }}} : getroottable();\n"
+      "local keep = {m = function() { return \"weak\"; }}; W <- keep.weakref();\n"
+      "function out(x) { try { return \"\" + x(); } catch (e) { return \"E:\" + e; } }\n";
+  struct Case {
+    const char *fused, *general, *expected;
+  };
+  const Case cases[] = {
+      {"::C.m() == getroottable()", "getroottable().C.m() == getroottable()", "true"},
+      {"{f = function() { return ::C.m() == this; }}.f()", "{f = function() { return getroottable().C.m() == this; }}.f()",
+       "true"},
+      {"::C.n(4)", "getroottable().C.n(4)", "8"},
+      {"::K.n(::C.n(1))", "getroottable().K.n(getroottable().C.n(1))", "4"},
+      {"::T.m() + ::T.s(1, 2)", "getroottable().T.m() + getroottable().T.s(1, 2)", "6"},
+      {"::I.m() + ::I.other()", "getroottable().I.m() + getroottable().I.other()", "5other"},
+      {"::A.len() + \"\" + ::A.top()", "getroottable().A.len() + \"\" + getroottable().A.top()", "32"},
+      {"::S.len()", "getroottable().S.len()", "3"},
+      {"::fromdelegate.m()", "getroottable().fromdelegate.m()", "d"},
+      {"::W.m()", "getroottable().W.m()", "weak"},
+      {"::nothere.m()", "getroottable().nothere.m()", "E:the index 'nothere' does not exist"},
+      {"::C.nope()", "getroottable().C.nope()", "E:the index 'nope' does not exist"},
+      {"::T.nope()", "getroottable().T.nope()", "E:the index 'nope' does not exist"},
+      {"::N.m()", "getroottable().N.m()", "E:the index 'm' does not exist"},
+      {"::C.s()", "getroottable().C.s()", "E:attempt to call 'integer'"},
+  };
+  for (const Case &c : cases) {
+    const std::string fused = setup + "print(out(function() { return " + c.fused + "; }))";
+    const std::string general = setup + "print(out(function() { return " + c.general + "; }))";
+    EXPECT_EQ(t.Run(fused), c.expected) << c.fused;
+    EXPECT_EQ(t.Run(general), c.expected) << c.general;
+  }
+  // a global replaced, a member replaced and a global deleted between calls
+  EXPECT_EQ(t.Run("Q <- {M = function() { return 1; }}; function f() { return ::Q.M(); } local r = \"\" + f();"
+                  "::Q.M = function() { return 2; }; r += f(); ::Q <- C2 <- class { static function M() { return 3; } };"
+                  "r += f(); delete ::Q; try { f(); } catch (e) r += \" \" + e; print(r)"),
+            "123 the index 'Q' does not exist");
+  // the name's literal beyond the first 256 (its index spans both bytes)
+  // and beyond the first 65536 (no merge)
+  for (int literals : {300, 70000}) {
+    std::string src = "G <- {m = function() { return \"far\"; }}; local t = {";
+    for (int i = 0; i < literals; ++i) src += "k" + std::to_string(i) + " = 0, ";
+    src += "}; print(::G.m())";
+    EXPECT_EQ(t.Run(src), "far") << literals;
+  }
+}
+
 // Natives called from loops over array reads: counts and kinds checked,
 // errors thrown and caught, results whichever slot they come from, the stack
 // grown inside a native and deep script recursion around one.
@@ -225,6 +283,10 @@ TEST(SqFastPaths, NativeCallsFromLoops) {
       {"local r = grow(); print(r + \" \" + sum(1, 2))", "4999 3"},
       {"function down(n) { return n == 0 ? sum(grow(), 1) : down(n - 1); } print(down(3000))", "5000"},
       {"function deep(n) { return n == 0 ? sum(n, 1) : 1 + deep(n - 1); } print(deep(5000))", "5001"},
+      {"function tail(a) { return ::sum(a, 1); } print(tail(2) + \" \" + tail(\"x\"))", "ERROR: not a number"},
+      {"function tail(a) { return ::sum(a, 1); } print(tail(2))", "3"},
+      {"local co = ::newthread(function() { return ::suspend(\"s\"); }); print(co.call() + \" \" + co.wakeup(\"w\"))",
+       "s w"},
   };
   for (const SqCase &c : cases) EXPECT_EQ(t.Run(c.source), c.expected) << c.source;
   EXPECT_EQ(sq_gettop(v), 0);
@@ -261,7 +323,10 @@ TEST(SqFastPaths, LineEventsAndCompiledStreams) {
   sq_enabledebuginfo(v, SQTrue);
   EXPECT_EQ(t.Run("g <- [4, 5];\nlocal a = ::g;\nprint(a[1] +\n a[\n0]);\ntry { a[2]; } catch (e) print(\" \" + e)"),
             "9 the index '2' does not exist");
-  const char *src = "g <- [4, [5, 6]]; return ::g[1][0] + ::g[0]";
+  EXPECT_EQ(t.Run("Q <- {m = function(x) { return x; }};\nprint(::Q.m(1) +\n ::Q\n.m(2) + ::Q.\nm(3) +\n ::Q.m(\n4));\n"
+                  "try { ::Q.n(); } catch (e) print(\" \" + e)"),
+            "10 the index 'n' does not exist");
+  const char *src = "g <- [4, [5, 6]]; Q <- {m = function(x) { return x; }}; return ::g[1][0] + ::Q.m(::g[0])";
   ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, src, (SQInteger)strlen(src), "fused", SQTrue)));
   std::string bytes;
   auto write = [](SQUserPointer up, SQUserPointer p, SQInteger n) -> SQInteger {
