@@ -3,6 +3,7 @@
 // calls checked on the stored field or its effect), and the lightning's
 // bolt effects.
 #include "ScriptApiFixture.h"
+#include "ScriptSourceFile.h"
 
 #include "entities/EffectContext.h"
 #include "entities/EntityCable.h"
@@ -58,13 +59,6 @@ protected:
 
 bool Near(float a, float b) { return std::fabs(a - b) < 1e-4f; }
 
-std::string ScriptSource(const char* path)
-{
-    std::ifstream file(std::string(CORV_SCRIPTS_SOURCE) + "/" + path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 bool Near(const Vec3& a, const Vec3& b) { return Near(a.x, b.x) && Near(a.y, b.y) && Near(a.z, b.z); }
 } // namespace
 

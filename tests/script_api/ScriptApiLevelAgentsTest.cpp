@@ -4,6 +4,7 @@
 // printed and skipped, and the level's release taking them away.
 
 #include "ScriptApiFixture.h"
+#include "ScriptSourceFile.h"
 
 #include <cmath>
 #include <fstream>
@@ -37,13 +38,6 @@ public:
     std::vector<int32_t> controlled;
 };
 
-std::string ScriptSource(const char* path)
-{
-    std::ifstream file(std::string(CORV_SCRIPTS_SOURCE) + "/" + path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 class ScriptApiLevelAgentsTest : public ScriptApiTest
 {

@@ -1,6 +1,7 @@
 // The natives through which scripts reach the world: value-class functions,
 // QRandom, the CEntity natives, the lookups by id and kind, QAreaLoader.
 #include "ScriptApiFixture.h"
+#include "ScriptSourceFile.h"
 
 #include <cmath>
 #include <fstream>
@@ -478,17 +479,6 @@ TEST_F(ScriptApiWorldTest, DecalsOnHitsAndTheirRemoval)
         EXPECT_FLOAT_EQ(Eval(call).ToFloat(), -1.0f) << call;
     m_api.GetState().SetDecals(nullptr);
     world->RemoveEntity(*skinned);
-}
-
-namespace
-{
-std::string ScriptSource(const char* path)
-{
-    std::ifstream file(std::string(CORV_SCRIPTS_SOURCE) + "/" + path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 }
 
 TEST_F(ScriptApiWorldTest, LevelScriptsLoadThroughTheirStepsUnlessTheMenusDo)

@@ -1,0 +1,16 @@
+#pragma once
+// The text of a game script under the source tree's data/scripts (path
+// relative to it), for tests that run the shipped scripts themselves; empty
+// when the file cannot be read.
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+inline std::string ScriptSource(const char* path)
+{
+    std::ifstream file(std::string(CORV_SCRIPTS_SOURCE) + "/" + path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
