@@ -49,6 +49,17 @@ const kit::Shape* FindAttachmentShape(CEntitySkinnedMesh& mesh, const char* name
                 return &body->GetShape();
     return nullptr;
 }
+
+// The attachment's pose in the world, updated now; false when the mesh has
+// no such attachment (no pose to place or move a phantom at).
+bool AttachmentPose(CEntitySkinnedMesh& mesh, const char* attachment, Vec3& position, Quaternion& rotation)
+{
+    const uint32_t node = mesh.GetUpdatedAttachmentNode(String(attachment ? attachment : ""));
+    if (node == CEntity::NO_NODE)
+        return false;
+    mesh.GetWorld().GetTransformManager().GetWorldPositionRotation(node, position, rotation);
+    return true;
+}
 }
 
 CCollisionPhantom* PhantomCreateFromAttachment(CEntitySkinnedMesh* mesh, const char* shapeName,
@@ -59,13 +70,10 @@ CCollisionPhantom* PhantomCreateFromAttachment(CEntitySkinnedMesh* mesh, const c
     const kit::Shape* shape = mesh ? FindAttachmentShape(*mesh, shapeName) : nullptr;
     if (!shape || !physics || !physics->GetKitWorld())
         return nullptr;
-    // An attachment the mesh lacks has no pose to place the phantom at.
-    const uint32_t node = mesh->GetUpdatedAttachmentNode(String(attachment ? attachment : ""));
-    if (node == CEntity::NO_NODE)
-        return nullptr;
     Vec3 position;
     Quaternion rotation;
-    mesh->GetWorld().GetTransformManager().GetWorldPositionRotation(node, position, rotation);
+    if (!AttachmentPose(*mesh, attachment, position, rotation))
+        return nullptr;
     return state->AddPhantom(std::make_unique<CCollisionPhantom>(*physics->GetKitWorld(), *shape,
                                                                  QuaternionToHk(rotation), Vec3ToHk(position),
                                                                  ignoredId, agentId,
@@ -103,12 +111,10 @@ bool PhantomUpdateAndCheckCollision(CCollisionPhantom* phantom, CEntitySkinnedMe
 {
     if (!phantom || !mesh || maximum <= 0)
         return false;
-    const uint32_t node = mesh->GetUpdatedAttachmentNode(String(attachment ? attachment : ""));
-    if (node == CEntity::NO_NODE)
-        return false;
     Vec3 position;
     Quaternion rotation;
-    mesh->GetWorld().GetTransformManager().GetWorldPositionRotation(node, position, rotation);
+    if (!AttachmentPose(*mesh, attachment, position, rotation))
+        return false;
     return phantom->UpdateAndReport(QuaternionToHk(rotation), Vec3ToHk(position), uint32_t(maximum)) > 0;
 }
 
