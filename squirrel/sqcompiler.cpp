@@ -9,6 +9,43 @@
 
 namespace sqcompiler {
 
+namespace {
+
+// GETI a0 + k, a1 + k, a2 for k = 1 .. n - 1 right after a GETI a0, a1, a2
+// (the f(a[0], a[1], a[2]) argument pattern): the first becomes a GETIRUN of
+// n, which does all the reads when they all read an array in place and skips
+// the others, which stay where they are (a jump may land on one of them; it
+// runs the rest one by one). A run stops where a new line starts (error
+// positions and line events stay those of the separate reads) and before a
+// read whose target would overwrite the array's register.
+void MergeIndexReadRuns(SQFuncState &fs) {
+  std::vector<SQInstruction> &code = fs._instructions;
+  std::vector<bool> linestart(code.size() + 1, false);
+  for (SQUnsignedInteger i = 0; i < fs._lineinfos.size(); i++) {
+    const SQInteger op = fs._lineinfos[i]._op;
+    if (op >= 0 && op < (SQInteger)linestart.size()) linestart[op] = true;
+  }
+  for (size_t i = 0; i < code.size(); i++) {
+    const SQInstruction first = code[i];
+    if (first.op != _OP_GETI || first._arg1 < 0 || first._arg0 == first._arg2) continue;
+    size_t n = 1;
+    while (i + n < code.size() && n < 255) {
+      const SQInstruction &next = code[i + n];
+      const SQInteger target = (SQInteger)first._arg0 + (SQInteger)n;
+      if (linestart[i + n] || next.op != _OP_GETI || next._arg2 != first._arg2 || next._arg0 != target ||
+          (SQInteger)next._arg1 != (SQInteger)first._arg1 + (SQInteger)n || target == first._arg2 || next._arg3 != 0)
+        break;
+      n++;
+    }
+    if (n < 2) continue;
+    code[i].op = _OP_GETIRUN;
+    code[i]._arg3 = (unsigned char)n;
+    i += n - 1;
+  }
+}
+
+} // namespace
+
 SQObjectPtr Compiler::Run() {
   SQFuncState fs(_shared, nullptr);
   _fs = &fs;
@@ -25,6 +62,7 @@ SQObjectPtr Compiler::Run() {
   if (!_lex._error.empty()) throw CompileError{_lex._error};
   fs.SetLine(_lex._currentline);
   fs.Emit(_OP_RETURN, 0);
+  MergeIndexReadRuns(fs);
   return SQObjectPtr(fs.BuildProto());
 }
 
@@ -860,6 +898,7 @@ void Compiler::CreateFunction(const SQObjectPtr &name, SQInteger target) {
   _breaks = std::move(savedbreaks);
   _continues = std::move(savedconts);
   _fs = saved;
+  MergeIndexReadRuns(child);
   SQObjectPtr proto(child.BuildProto());
   _fs->_functions.push_back(proto);
   Emit(_OP_CLOSURE, target, (SQInteger)_fs->_functions.size() - 1, defstart < 0 ? 0 : defstart);

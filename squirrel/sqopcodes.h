@@ -63,7 +63,8 @@
   /* appended after NOP so compiled streams of the same format keep their numbers */                            \
   X(GETI)        /* r[a0] = r[a2][integer a1] */                                                                  \
   X(GETROOT)     /* r[a0] = root[literal a1] */                                                                   \
-  X(PREPCALLROOT) /* GETROOT a0, literal (a2 | a3 << 8), then PREPCALLK a0, literal a1, a0, a0 + 1 */
+  X(PREPCALLROOT) /* GETROOT a0, literal (a2 | a3 << 8), then PREPCALLK a0, literal a1, a0, a0 + 1 */         \
+  X(GETIRUN)     /* GETI a0, a1, a2 and the a3 - 1 GETIs after it (a0 + k, a1 + k, a2), skipped when all run */
 
 enum SQOpcode {
 #define SQ_OPENUM(name) _OP_##name,

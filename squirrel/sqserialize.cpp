@@ -239,6 +239,16 @@ struct Reader {
       case _OP_CMP: ok = reg(a0) && reg(a1) && reg(a2) && a3 <= CMP_LE; break;
       case _OP_GETK: ok = reg(a0) && lit(a1) && reg(a2); break;
       case _OP_GETI: ok = reg(a0) && reg(a2); break;
+      case _OP_GETIRUN: {
+        // the run's other reads follow as GETIs; its targets miss the array
+        ok = a3 >= 2 && reg(a2) && reg(a0) && a0 + a3 <= ss && (a2 < a0 || a2 >= a0 + a3) && a1 >= 0 &&
+             i + a3 < ncode;
+        for (SQInteger k = 1; ok && k < a3; k++) {
+          const SQInstruction &r = p->_instructions[i + k];
+          ok = r.op == _OP_GETI && r._arg0 == a0 + k && (SQInteger)r._arg1 == a1 + k && r._arg2 == a2 && r._arg3 == 0;
+        }
+        break;
+      }
       case _OP_GETROOT: ok = reg(a0) && lit(a1); break;
       case _OP_PREPCALLROOT: ok = reg(a0) && reg(a0 + 1) && lit(a1) && lit(a2 | (a3 << 8)); break;
       case _OP_GETENV: ok = reg(a0) && lit(a1); break;

@@ -494,6 +494,26 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
+      case _OP_GETIRUN: SQ_OPLABEL(GETIRUN) {
+        // f(a[0], a[1], a[2]): a run of a3 reads of one array by consecutive
+        // indices into consecutive registers (the array's register is none of
+        // them). The run's other GETIs follow this instruction: all in range
+        // of an array, the reads are done here and they are skipped;
+        // otherwise this is the first GETI and the others run one by one.
+        const SQObjectPtr &o = STK(_i_._arg2);
+        if (sqtype(o) == OT_ARRAY) {
+          SQArray *a = _array(o);
+          const SQInteger first = _i_._arg1, n = _i_._arg3;
+          if (first >= 0 && first + n <= a->Size()) {
+            const SQObjectPtr *from = a->_values.data() + first;
+            SQObjectPtr *to = &STK(_i_._arg0);
+            for (SQInteger k = 0; k < n; k++) to[k] = _realval(from[k]);
+            frame->_ip += n - 1;
+            SQ_NEXT;
+          }
+        }
+      }
+        [[fallthrough]];
       case _OP_GETI: SQ_OPLABEL(GETI) {
         {
           // a[3]: the array read of _OP_GET without the key's register

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <regex>
 #include <string>
 
 namespace {
@@ -90,6 +91,45 @@ void SetNative(HSQUIRRELVM v, const char *name, SQFUNCTION f, SQInteger nparams 
   if (nparams) sq_setparamscheck(v, nparams, mask);
   sq_newslot(v, -3, SQFalse);
   sq_pop(v, 1);
+}
+
+// The compiled stream of src (compiled without debug info).
+std::string CompiledStream(HSQUIRRELVM v, const char *src) {
+  std::string bytes;
+  if (SQ_FAILED(sq_compilebuffer(v, src, (SQInteger)strlen(src), "stream", SQTrue))) return bytes;
+  auto write = [](SQUserPointer up, SQUserPointer p, SQInteger n) -> SQInteger {
+    static_cast<std::string *>(up)->append(static_cast<const char *>(p), (size_t)n);
+    return n;
+  };
+  if (SQ_FAILED(sq_writeclosure(v, write, &bytes))) bytes.clear();
+  sq_pop(v, 1);
+  return bytes;
+}
+
+// Reads a compiled stream and runs it: "refused" when the reader refuses
+// it, else the integer it returns (or "failed").
+std::string ReadAndRun(HSQUIRRELVM v, const std::string &bytes) {
+  struct Reader {
+    const std::string *bytes;
+    size_t pos;
+  } reader{&bytes, 0};
+  auto read = [](SQUserPointer up, SQUserPointer p, SQInteger n) -> SQInteger {
+    Reader *r = static_cast<Reader *>(up);
+    const size_t take = std::min((size_t)n, r->bytes->size() - r->pos);
+    memcpy(p, r->bytes->data() + r->pos, take);
+    r->pos += take;
+    return (SQInteger)take;
+  };
+  const SQInteger top = sq_gettop(v);
+  if (SQ_FAILED(sq_readclosure(v, read, &reader))) {
+    sq_settop(v, top);
+    return "refused";
+  }
+  sq_pushroottable(v);
+  SQInteger r = 0;
+  const bool ran = SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQFalse)) && SQ_SUCCEEDED(sq_getinteger(v, -1, &r));
+  sq_settop(v, top);
+  return ran ? std::to_string(r) : "failed";
 }
 
 } // namespace
@@ -290,6 +330,110 @@ TEST(SqFastPaths, NativeCallsFromLoops) {
   };
   for (const SqCase &c : cases) EXPECT_EQ(t.Run(c.source), c.expected) << c.source;
   EXPECT_EQ(sq_gettop(v), 0);
+}
+
+// Runs of constant-index reads of one array into consecutive registers (the
+// f(a[0], a[1], a[2]) argument pattern) read as the separate reads: each
+// script also runs with every constant index written as "_z + N" (a GET by a
+// register, no run), and both must print expected.
+TEST(SqFastPaths, IndexReadRunsAsSeparateReads) {
+  SqTestVm t;
+  HSQUIRRELVM v = t.vm();
+  SetNative(v, "sum", NativeSum);
+  const std::string setup =
+      "_z <- 0; function f(...) { local r = \"\"; for (local i = 0; i < vargc; i++) { local x = vargv[i]; "
+      "r += (x == null ? \"null\" : typeof x == \"table\" ? \"table\" : x) + \",\"; } return r; }\n"
+      "function out(g) { try { return g(); } catch (e) { return \"E:\" + e; } }\n";
+  const SqCase cases[] = {
+      {"local a = [1, 2.5, \"s\"]; return f(a[0], a[1], a[2])", "1,2.5,s,"},
+      {"local a = [1, 2, 3, 4, 5, 6, 7, 8, 9]; return f(a[2], a[3], a[4], a[5], a[6], a[7], a[8])", "3,4,5,6,7,8,9,"},
+      {"local a = [1, 2]; return f(a[0], a[1], a[2])", "E:the index '2' does not exist"},
+      {"local a = [1, 2]; return f(a[1], a[2])", "E:the index '2' does not exist"},
+      {"local a = []; return f(a[0], a[1])", "E:the index '0' does not exist"},
+      {"local a = [1, 2]; return f(a[-1], a[0])", "E:the index '-1' does not exist"},
+      {"local a = [1, 2, 3]; return f(a[1], a[0], a[2])", "2,1,3,"},
+      {"local a = [1, 2, 3]; return f(a[0], a[0], a[1])", "1,1,2,"},
+      {"local a = [1, 2, 3], b = [4, 5, 6]; return f(a[0], b[1], a[2])", "1,5,3,"},
+      {"local a = {[0] = \"x\", [1] = \"y\"}; return f(a[0], a[1])", "x,y,"},
+      {"local a = delegate {[1] = \"d\"} : {[0] = \"x\"}; return f(a[0], a[1])", "x,d,"},
+      {"local a = \"abc\"; return f(a[0], a[1], a[2])", "97,98,99,"},
+      {"local a = \"ab\"; return f(a[0], a[1], a[2])", "E:the index '2' does not exist"},
+      {"local a = null; return f(a[0], a[1])", "E:the index '0' does not exist"},
+      {"local a = 5; return f(a[0], a[1])", "E:the index '0' does not exist"},
+      {"class C { function _get(i) { return i * 10; } } local a = C(); return f(a[0], a[1], a[2])", "0,10,20,"},
+      {"local t = {}; local a = [t.weakref(), 1, {}]; return f(a[0], a[1], a[2])", "table,1,table,"},
+      {"local a = [null, [1], {}]; return f(a[0], a[1][0], a[2])", "null,1,table,"},
+      {"local a = [1, 2, 3]; local c = true; return f(c ? a[0] : a[1], a[2]) + f(!c ? a[0] : a[1], a[2])",
+       "1,3,2,3,"},
+      {"local a = [1, 2, 3]; return f(a[0] || a[1], a[2], a[0] && a[1], a[2])", "1,3,2,3,"},
+      {"local a = [1, 2, 3]; local x = a[0], y = a[1], z = a[2]; return f(x, y, z)", "1,2,3,"},
+      {"local a = [1, 2, 3]; return f(a[0],\n a[1],\n a[2]) + f(a[0], a[1], a[5])",
+       "E:the index '5' does not exist"},
+      {"local r = \"\"; foreach (s in [[1, 2, 3], [4, 5], [6, 7, 8], 9]) { try { r += f(s[0], s[1], s[2]); } "
+       "catch (e) { r += \"E:\" + e; } r += \";\"; } return r",
+       "1,2,3,;E:the index '2' does not exist;6,7,8,;E:the index '0' does not exist;"},
+      {"local a = [1, 2, 3]; local r = \"\"; for (local i = 0; i < 3; i++) { try { r += f(a[0], a[1], a[2]); } "
+       "catch (e) { r += \"E:\" + e; } a[i % 2] = -i; if (i == 1) a.pop(); } return r",
+       "1,2,3,0,2,3,E:the index '2' does not exist"},
+      {"local a = [4, 5, 6]; return sum(a[0], a[1], a[2]) + sum(a[1], a[2])", "26"},
+      {"local a = [[4, 5], 6]; a = f(a[0][0], a[0][1], a[1]); return a", "4,5,6,"},
+  };
+  for (const SqCase &c : cases) {
+    const std::string fused = setup + "print(out(function() { " + c.source + "; }))";
+    const std::string general = std::regex_replace(fused, std::regex(R"(\[(-?\d+)\])"), "[_z + $1]");
+    EXPECT_EQ(t.Run(fused), c.expected) << c.source;
+    EXPECT_EQ(t.Run(general), c.expected) << general;
+  }
+}
+
+// A run of index reads travels in compiled streams; the reader takes it only
+// with its other reads after it, operand for operand.
+TEST(SqFastPaths, IndexReadRunsInCompiledStreams) {
+  SqTestVm t;
+  HSQUIRRELVM v = t.vm();
+  const std::string bytes = CompiledStream(
+      v, "function g(x, y, z) { return x * 100 + y * 10 + z; } local a = [4, 5, 6]; return g(a[0], a[1], a[2])");
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(ReadAndRun(v, bytes), "456");
+  // the run: three instructions of 8 bytes (int32 index, opcode, target,
+  // array register, count), indices 0, 1, 2 into consecutive targets
+  size_t at = std::string::npos;
+  for (size_t i = 0; i + 24 <= bytes.size() && at == std::string::npos; i++) {
+    SQInt32 k[3];
+    for (int n = 0; n < 3; n++) memcpy(&k[n], bytes.data() + i + 8 * n, 4);
+    const unsigned char *b = reinterpret_cast<const unsigned char *>(bytes.data() + i);
+    if (k[0] == 0 && k[1] == 1 && k[2] == 2 && b[4] != b[12] && b[12] == b[20] && b[13] == b[5] + 1 &&
+        b[21] == b[5] + 2 && b[6] == b[14] && b[6] == b[22] && b[7] == 3 && b[15] == 0 && b[23] == 0)
+      at = i;
+  }
+  ASSERT_NE(at, std::string::npos);
+  struct Damage {
+    size_t offset;
+    unsigned char value;
+    const char *expected;
+  };
+  const unsigned char target = (unsigned char)bytes[at + 5], array = (unsigned char)bytes[at + 6];
+  const Damage damages[] = {
+      {7, 4, "refused"},                           // one read more than follow
+      {7, 1, "refused"},                           // a run of one
+      {7, 2, "456"},                               // a shorter run is still the same reads
+      {8, 7, "refused"},                           // the second read's index
+      {13, (unsigned char)(target + 2), "refused"}, // the second read's target
+      {14, (unsigned char)(array + 1), "refused"},  // the second read's array
+      {15, 1, "refused"},                          // a follower carrying a count
+      {4, (unsigned char)bytes[at + 12], "456"},   // the first as a plain read
+  };
+  for (const Damage &d : damages) {
+    std::string damaged = bytes;
+    damaged[at + d.offset] = (char)d.value;
+    EXPECT_EQ(ReadAndRun(v, damaged), d.expected) << d.offset << " " << int(d.value);
+  }
+  // all three reading from a register among the run's targets
+  std::string damaged = bytes;
+  for (size_t offset : {6, 14, 22}) damaged[at + offset] = (char)(target + 1);
+  EXPECT_EQ(ReadAndRun(v, damaged), "refused");
+  for (size_t offset : {6, 14, 22}) damaged[at + offset] = (char)(target + 3);
+  EXPECT_EQ(ReadAndRun(v, damaged), "failed"); // a register past the run: accepted, reads a non-array
 }
 
 // The frame view and its readers (for binders reading many numbers at once)
