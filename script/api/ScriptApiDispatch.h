@@ -271,6 +271,33 @@ struct StaticCall
     }
 };
 
+// A plain function known at compile time: no free variable to copy into
+// the frame or read back (the script's arguments end at the top).
+template <auto F, uint32_t Marks>
+struct StaticFunctionCall
+{
+    template <class R, class... P>
+    static bool MarksLive(R (*)(P...), HSQUIRRELVM vm)
+    {
+        if constexpr (Marks == 0)
+            return true;
+        else
+            return SqPlus::MarkedArgumentsLive<P...>(vm, Marks, 2, sq_gettop(vm));
+    }
+    template <class R, class... P>
+    static SQInteger Call(R (*)(P...), HSQUIRRELVM vm)
+    {
+        return SqPlus::CallWith<R, P...>([](auto&&... a) -> R { return F(std::forward<decltype(a)>(a)...); }, vm, 2,
+                                         0);
+    }
+    static SQInteger Dispatch(HSQUIRRELVM vm)
+    {
+        if (!MarksLive(F, vm))
+            return sq_throwerror(vm, SqPlus::kInstanceTypeError);
+        return Call(F, vm);
+    }
+};
+
 template <class T, class F, uint32_t Marks>
 struct OutlinedCall;
 template <class T, class O, class R, class... P, uint32_t Marks>
@@ -382,10 +409,7 @@ struct ScriptApiRowBinder<T, Kind, Signature, Marks, ScriptApiTargets::Static<F>
                   "the function's C++ type does not match the row's signature");
     static void Bind(const CScriptObject& classObject, const char* name, uint32_t*)
     {
-        auto function = F;
-        ScriptApiDetail::BindClosure(classObject, name,
-                                     &ScriptApiDetail::StaticCall<decltype(function), Marks>::Dispatch, &function,
-                                     sizeof function);
+        SqPlus::BindPlainClosure(classObject, name, &ScriptApiDetail::StaticFunctionCall<F, Marks>::Dispatch);
     }
 };
 

@@ -42,6 +42,23 @@ SQInteger DefaultConstruct(HSQUIRRELVM vm)
     return 0;
 }
 
+// Stores under name in the class a native closure of dispatcher with no
+// free variable (a dispatcher that knows its function at compile time); an
+// ordinary (not static) slot. Nothing without a VM, a class or a name; the
+// stack is restored.
+inline void BindPlainClosure(const CScriptObject& classObject, const char* name, SQFUNCTION dispatcher)
+{
+    HSQUIRRELVM vm = CurrentVM;
+    if (!vm || classObject.IsNull() || !name)
+        return;
+    const SQInteger top = sq_gettop(vm);
+    classObject.Push();
+    sq_pushstring(vm, name, -1);
+    sq_newclosure(vm, dispatcher, 0);
+    sq_newslot(vm, -3, SQFalse);
+    sq_settop(vm, top);
+}
+
 // Stores under name in the class a native closure of dispatcher whose one
 // free variable is a user data holding size bytes of payload (the bound
 // function), tagged with BoundPayloadTag(size); an ordinary (not static)

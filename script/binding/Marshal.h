@@ -268,9 +268,11 @@ inline P FrameArgument(const SQObject* slots, SQInteger lastArgument, SQInteger 
     }
 }
 
-// Calls function with the arguments fetched from firstIndex on.
+// Calls function with the arguments fetched from firstIndex on; the
+// closure's free variables (none or one, the bound pointer) are the top
+// slots, above the script's arguments.
 template <class R, class... P, class F>
-SQInteger CallWith(F&& call, HSQUIRRELVM vm, SQInteger firstIndex)
+SQInteger CallWith(F&& call, HSQUIRRELVM vm, SQInteger firstIndex, SQInteger freeVariables = 1)
 {
     constexpr bool takesVM = (std::is_same_v<P, HSQUIRRELVM> || ...);
     if constexpr (sizeof...(P) == 0)
@@ -286,12 +288,12 @@ SQInteger CallWith(F&& call, HSQUIRRELVM vm, SQInteger firstIndex)
     else if constexpr ((kReadFromFrame<P> && ...))
     {
         // Only numbers and bools: the frame view stays valid while they are
-        // read (nothing is pushed before the call). The free variable is
-        // the top slot, the script's arguments end below it.
+        // read (nothing is pushed before the call). The script's arguments
+        // end below the free variables.
         const SQObject* slots = nullptr;
         SQInteger top = 0;
         sq_getframe(vm, &slots, &top);
-        const SQInteger lastArgument = top - 1;
+        const SQInteger lastArgument = top - freeVariables;
         return [&]<size_t... I>(std::index_sequence<I...>) -> SQInteger {
             if constexpr (std::is_void_v<R>)
             {
@@ -303,13 +305,13 @@ SQInteger CallWith(F&& call, HSQUIRRELVM vm, SQInteger firstIndex)
         }(std::index_sequence_for<P...>{});
     }
     if constexpr (takesVM)
-        sq_poptop(vm);
-    // The script's arguments end below the free variable (gone once popped).
-    // A missing one is fetched from past the stack top, which every fetch
-    // refuses, so it arrives as the zeroed default; the free variable itself
-    // would pass as a script value.
+        sq_pop(vm, freeVariables);
+    // The script's arguments end below the free variables (gone once
+    // popped). A missing one is fetched from past the stack top, which every
+    // fetch refuses, so it arrives as the zeroed default; a free variable
+    // itself would pass as a script value.
     const SQInteger top = sq_gettop(vm);
-    const SQInteger lastArgument = top - (takesVM ? 0 : 1);
+    const SQInteger lastArgument = top - (takesVM ? 0 : freeVariables);
     const SQInteger missing = top + 1;
     auto indexOf = [&](SQInteger position) {
         const SQInteger index = firstIndex + position;

@@ -18,6 +18,50 @@ struct CMarkedThing
     int32_t uses = 0;
 };
 
+// What the static functions below were given, for comparing two bindings.
+std::string g_given;
+
+float Numbers(int32_t i, float f, bool b, uint32_t u)
+{
+    g_given = std::to_string(i) + " " + std::to_string(f) + " " + (b ? "T" : "F") + " " + std::to_string(u);
+    return float(i) + f;
+}
+const char* Texts(const char* text, int32_t i, CScriptObject object)
+{
+    g_given = std::string(text) + " " + std::to_string(i) + " " + (object.IsNull() ? "null" : "object");
+    return text;
+}
+int32_t TakesVM(int32_t i, HSQUIRRELVM vm)
+{
+    g_given = "top " + std::to_string(sq_gettop(vm)) + " " + std::to_string(i);
+    return i * 2;
+}
+int32_t Marked(CMarkedThing* thing, int32_t i)
+{
+    g_given = std::string(thing ? "thing " : "none ") + std::to_string(i);
+    return i;
+}
+void Nothing(float f) { g_given = "nothing " + std::to_string(f); }
+Vec3 Vector(float x, float y, float z)
+{
+    g_given = "vector";
+    return Vec3(x, y, z);
+}
+
+// Binds F under name as the script API binds a static row, and under name
+// + "Bound" through the bound-pointer dispatcher (the function read from the
+// closure's free variable), the reference for the row's binding.
+template <auto F, class Signature, uint32_t Marks = 0>
+void BindBothWays(const CScriptObject& classObject, const std::string& name)
+{
+    ScriptApiRowBinder<CMarkedThing, EScriptApiKind::ClassFunction, Signature, Marks,
+                       ScriptApiTargets::Static<F>>::Bind(classObject, name.c_str(), nullptr);
+    auto function = F;
+    ScriptApiDetail::BindClosure(classObject, (name + "Bound").c_str(),
+                                 &ScriptApiDetail::StaticCall<decltype(function), Marks>::Dispatch, &function,
+                                 sizeof function);
+}
+
 size_t RowOf(const char* className, const char* name)
 {
     for (size_t i = 0; i < kScriptApiRowCount; ++i)
@@ -158,4 +202,47 @@ TEST_F(ScriptApiTest, EntityKindsBindTheirOwnOperations)
     EXPECT_TRUE(Eval("CEntityMirror.IsNull(CEntityMirror.GetById(" + id + "))").ToBool());
     world->RemoveEntity(*fog);
     EXPECT_EQ(ErrorOf("q_Fog.SetDensity(1.0)"), "Invalid Instance Type");
+}
+
+// A static row's function is called without a bound pointer: every argument
+// list reaches it as it reaches the same function read from the closure's
+// free variable (conversions, wrong kinds, missing and extra arguments,
+// marks, the VM's own view of the stack), with the same result or error.
+TEST_F(ScriptApiTest, StaticRowsCallAsThroughTheBoundPointer)
+{
+    HSQUIRRELVM vm = SqPlus::CurrentVM;
+    const CScriptObject classObject = SqPlus::DefineCreatableClass<CMarkedThing>(vm, "CMarkedThing");
+    BindBothWays<&Numbers, float(int32_t, float, bool, uint32_t)>(classObject, "Numbers");
+    BindBothWays<&Texts, const char*(const char*, int32_t, CScriptObject)>(classObject, "Texts");
+    BindBothWays<&TakesVM, int32_t(int32_t, HSQUIRRELVM)>(classObject, "TakesVM");
+    BindBothWays<&Marked, int32_t(CMarkedThing*, int32_t), 0x1>(classObject, "Marked");
+    BindBothWays<&Nothing, void(float)>(classObject, "Nothing");
+    BindBothWays<&Vector, Vec3(float, float, float)>(classObject, "Vector");
+    const char* calls[] = {
+        "Numbers(3, 1.5, true, 7)", "Numbers(2.9, 3, false, -1)", "Numbers(1e30, null, 1, 4294967297)",
+        "Numbers(\"1\", [2], {}, CPPVec())", "Numbers(5)", "Numbers()", "Numbers(1, 2, true, 4, 5, \"extra\")",
+        "Texts(\"a\", 2, {})", "Texts(\"a\")", "Texts(3, \"b\", null)", "Texts()", "Texts(\"a\", 1, [], 9)",
+        "TakesVM(4)", "TakesVM()", "TakesVM(4, 5, 6)", "TakesVM(\"x\")",
+        "Marked(CMarkedThing(), 3)", "Marked(null, 3)", "Marked()", "Marked(CPPVec(), 1)", "Marked(CMarkedThing())",
+        "Nothing(2.5)", "Nothing()", "Nothing(\"x\", 1)",
+        "Vector(1, 2, 3).Y", "Vector(1).Z", "Vector(1, 2, 3, 4).X",
+        "Numbers.call({}, 1, 2.0, true, 3)", "Texts.call(null, \"r\", 1)",
+    };
+    auto outcome = [&](const std::string& call) {
+        g_given = "-";
+        const std::string text =
+            "(function() { try { return \"\" + CMarkedThing." + call + "; } catch (e) { return \"E:\" + e } })()";
+        const std::string result = Eval(text).ToStringConverted().GetText();
+        return result + " | " + g_given;
+    };
+    for (const char* call : calls)
+    {
+        const std::string name(call, std::strchr(call, '(') - call);
+        const std::string dotted = name.find('.') != std::string::npos ? name.substr(0, name.find('.')) : name;
+        const std::string bound = dotted + "Bound" + std::string(call).substr(dotted.size());
+        EXPECT_EQ(outcome(call), outcome(bound)) << call;
+    }
+    EXPECT_EQ(outcome("Numbers(3, 1.5, true, 7)"), "4.5 | 3 1.500000 T 7");
+    EXPECT_EQ(outcome("TakesVM(4)"), "8 | top 2 4");
+    EXPECT_EQ(outcome("Marked(null, 3)"), "E:Invalid Instance Type | -");
 }
