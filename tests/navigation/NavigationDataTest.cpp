@@ -7,6 +7,7 @@
 #include "WaypointFixtures.h"
 
 #include "core/MessageSink.h"
+#include "support/RecordingMessageSink.h"
 #include "navigation/ConvexShape.h"
 #include "navigation/MetaConnectionList.h"
 #include "navigation/WaypointGraph.h"
@@ -77,18 +78,6 @@ namespace
         return out.data;
     }
 
-    class CMessages : public IMessageSink
-    {
-    public:
-        CMessages() : m_previous(SetMessageSink(this)) {}
-        ~CMessages() override { SetMessageSink(m_previous); }
-        void OnMessage(const char* text) override { lines.emplace_back(text); }
-        std::vector<std::string> lines;
-
-    private:
-        IMessageSink* m_previous;
-    };
-
     struct CDataFixture : CNavFixture
     {
         void WriteBytes(const std::string& name, const std::string& bytes)
@@ -146,7 +135,7 @@ namespace
         {
             SCOPED_TRACE(c.name);
             CDataFixture f;
-            CMessages messages;
+            CRecordingMessageSink messages;
             f.WriteBytes("level.waypoints", c.bytes);
             EXPECT_EQ(f.mesh.ReadWaypoints("level"), c.read);
             EXPECT_EQ(f.mesh.GetGraphCount(), c.graphs);
@@ -162,7 +151,7 @@ namespace
 
         // A missing file is no error; a name that does not fit is refused.
         CDataFixture f;
-        CMessages messages;
+        CRecordingMessageSink messages;
         EXPECT_FALSE(f.mesh.ReadWaypoints("missing"));
         const std::string longName(CNavmesh::kMaxPathLength - 5, 'n');
         f.WriteBytes(longName.substr(0, 200) + ".waypoints", File({}, {}));

@@ -4,9 +4,9 @@
 // service pauses (and resumes) the engine's "music" and "gui" categories.
 // SDL's headless video drivers never send focus events themselves, so the
 // test pushes them into SDL's queue as the desktop would.
+#include "ProgramFiles.h"
 #include "SystemFixture.h"
 
-#include "filesystem/FileSystem.h"
 #include "program/SoundService.h"
 #include "platform/win/SdlBackend.h"
 #include "support/audio/SoundProjectBuilder.h"
@@ -14,20 +14,6 @@
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
-
-namespace
-{
-class ProgramFiles
-{
-public:
-    ProgramFiles() : m_previous(GetFileSystem()) { SetFileSystem(&files); }
-    ~ProgramFiles() { SetFileSystem(m_previous); }
-    CFileSystem files{CFileSystem::GetCurrentFolder()};
-
-private:
-    CFileSystem* m_previous;
-};
-} // namespace
 
 TEST(SoundFocus, SdlFocusEventsPauseAndResumeTheMenuSound)
 {

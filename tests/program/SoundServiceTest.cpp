@@ -3,6 +3,8 @@
 // builds it anew, the instances and audio volumes others hold across it
 // and the frame clock's event times.
 
+#include "ProgramFiles.h"
+
 #include "app/SoundRestart.h"
 #include "filesystem/FileSystem.h"
 #include "program/ProgramReport.h"
@@ -17,18 +19,6 @@
 
 namespace
 {
-    // The program's file system for one test.
-    class ProgramFiles
-    {
-    public:
-        ProgramFiles() : m_previous(GetFileSystem()) { SetFileSystem(&files); }
-        ~ProgramFiles() { SetFileSystem(m_previous); }
-        CFileSystem files{CFileSystem::GetCurrentFolder()};
-
-    private:
-        CFileSystem* m_previous;
-    };
-
     class RecordingRestartScripts : public ISoundRestartScripts
     {
     public:

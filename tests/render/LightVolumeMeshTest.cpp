@@ -3,6 +3,7 @@
 #include "RendererFixture.h"
 
 #include "core/MessageSink.h"
+#include "support/RecordingMessageSink.h"
 #include "render/passes/LightVolumeMesh.h"
 #include "resources/TriangleOrderOptimiser.h"
 
@@ -14,18 +15,6 @@
 
 namespace
 {
-class CCollectingSink : public IMessageSink
-{
-public:
-    CCollectingSink() { m_previous = SetMessageSink(this); }
-    ~CCollectingSink() override { SetMessageSink(m_previous); }
-    void OnMessage(const char* text) override { messages.push_back(text); }
-    std::vector<std::string> messages;
-
-private:
-    IMessageSink* m_previous = nullptr;
-};
-
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -194,12 +183,12 @@ TEST_F(LightVolumeFilesTest, ADamagedFileIsReportedBuiltAndWrittenAnew)
     std::vector<uint8_t> damaged = sound;
     damaged.resize(100);
     WriteBytes(File("tube_light.qnlm"), damaged);
-    CCollectingSink sink;
+    CRecordingMessageSink sink;
     CRenderer& r = Start();
     EXPECT_EQ(ReadBytes(File("tube_light.qnlm")), sound);
     EXPECT_EQ(r.GetLightMesh(LIGHT_VOLUME_TUBE).indexCount, 576u);
-    ASSERT_EQ(sink.messages.size(), 1u);
-    EXPECT_NE(sink.messages[0].find("tube_light.qnlm: shorter than its counts; built anew"), std::string::npos)
-        << sink.messages[0];
+    ASSERT_EQ(sink.lines.size(), 1u);
+    EXPECT_NE(sink.lines[0].find("tube_light.qnlm: shorter than its counts; built anew"), std::string::npos)
+        << sink.lines[0];
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(File("")), {}), 4) << "no temporary file is left";
 }

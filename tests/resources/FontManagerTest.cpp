@@ -2,31 +2,12 @@
 
 #include "ResourceFixture.h"
 #include "support/FakeFont.h"
+#include "support/TextDrawFakes.h"
 
 #include <thread>
 
 namespace
 {
-class CRecordingTarget : public ITextDrawTarget
-{
-public:
-    void AddTextDraw(const STextDrawRecord& record) override { records.push_back(record); }
-    std::vector<STextDrawRecord> records;
-};
-
-class CFixedCamera : public ITextCamera
-{
-public:
-    bool ProjectPointToScreen(const Vec3& point, Vec2& screen) override
-    {
-        if (point.z < 0.0f)
-            return false;
-        screen = {point.x * 10.0f, point.y * 10.0f};
-        return true;
-    }
-    float GetStereoShift(float depth) override { return depth * 0.5f; }
-};
-
 class FontManagerTest : public ResourceFixture
 {
 protected:
@@ -52,7 +33,7 @@ protected:
 
     CResourceManager<CFontRes> fonts{String("generic")};
     std::unique_ptr<CFontManager> manager;
-    CRecordingTarget target;
+    CRecordingTextTarget target;
 };
 
 TEST_F(FontManagerTest, LoadsFontsRemapsAndFallsBack)
@@ -112,7 +93,7 @@ TEST_F(FontManagerTest, MeasuresAndDrawsIntoTheTarget)
 TEST_F(FontManagerTest, WorldPointText)
 {
     EXPECT_EQ(manager->DrawText3D(Vec3(1, 2, 3), 0xFFFFFFFF, "A", String("tobrin"), 0, Vec2(1, 1), 41), 0);
-    CFixedCamera camera;
+    CFixedTextCamera camera;
     manager->SetCamera(&camera);
     EXPECT_EQ(manager->DrawText3D(Vec3(1, 2, -1), 0xFFFFFFFF, "A", String("tobrin"), 0, Vec2(1, 1), 41), 0);
     EXPECT_EQ(manager->DrawText3D(Vec3(1, 2, 3), 0xFFFFFFFF, "A", String("tobrin"), 0, Vec2(1, 1), 41), 1);

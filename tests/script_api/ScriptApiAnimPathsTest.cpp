@@ -12,6 +12,7 @@
 #include "core/curves/ICurveTextFormat.h"
 #include "script/api/ScriptApiState.h"
 #include "support/RecordingMessageSink.h"
+#include "support/ScriptObjectsById.h"
 #include "support/WorldFakes.h"
 #include "world/AnimPath.h"
 #include "world/AnimPathManager.h"
@@ -48,6 +49,7 @@ protected:
         m_api.SetWorld([this] { return world.get(); });
         // The owner records its events; objects 1 and 2 are known to the
         // scripts with templates and private values, as GetById answers them.
+        Run(kScriptObjectsById);
         Run(R"(
             ::log <- []
             ::owner <- {
@@ -55,16 +57,6 @@ protected:
                 FireEvent = function(name) { ::log.append(name) }
                 Deactivate = function() { ::log.append("Deactivate") }
             }
-            class Obj {
-                qm_Template = null; priv = null;
-                constructor() { qm_Template = { Position = { X = 0, Y = 0, Z = 0 },
-                                                 Orientation = { X = 0, Y = 0, Z = 0, W = 1 }, Private = {} };
-                                priv = {}; }
-                function SetPrivateVal(name, value) { priv[name] <- value; }
-                function GetPrivateVal(name) { return name in priv ? priv[name] : null; }
-            }
-            ::objects <- { [1] = Obj(), [2] = Obj() }
-            function GetById(id) { return id in ::objects ? ::objects[id] : null }
             ::V0 <- { Position = { X = 0, Y = 0, Z = 0 }, Orientation = { X = 0, Y = 0, Z = 0, W = 1 } }
             ::V1 <- { Position = { X = 10, Y = 0, Z = 0 }, Orientation = { X = 0, Y = 0, Z = 1, W = 0 } }
             // A straight path from (0, 0, 0) to (10, 0, 0) over the seconds.

@@ -3,6 +3,7 @@
 // the classes' wrappers (keyed by the agent's id).
 
 #include "ScriptApiFixture.h"
+#include "ScriptAgentsWorld.h"
 
 #include <cmath>
 #include <variant>
@@ -11,71 +12,30 @@
 #include <vector>
 
 #include "agents/AgentTypes.h"
-#include "agents/AgentsEnvironment.h"
-#include "agents/AgentsManager.h"
 #include "agents/CreatureMoveBehavior.h"
 #include "agents/CustomMoveBehavior.h"
 #include "agents/FlyerMovementBehavior.h"
 #include "agents/MoveAgent.h"
 #include "agents/NPCMoveBehavior.h"
 #include "core/MessageSink.h"
-#include "navigation/PathfindManager.h"
+#include "support/RecordingMessageSink.h"
 #include "script/api/ScriptApiClasses.h"
 #include "script/binding/Marshal.h"
-#include "support/WorldFakes.h"
 
 namespace
 {
-class CBehaviorsEnvironment : public IAgentsEnvironment
-{
-public:
-    CWorld* GetWorld() override { return world; }
-    CWorld* world = nullptr;
-};
-
-// Records the messages while installed.
-class CRecordingSink : public IMessageSink
-{
-public:
-    CRecordingSink() { m_previous = SetMessageSink(this); }
-    ~CRecordingSink() override { SetMessageSink(m_previous); }
-    void OnMessage(const char* text) override { messages.push_back(text); }
-    std::vector<std::string> messages;
-
-private:
-    IMessageSink* m_previous = nullptr;
-};
-
-class ScriptApiBehaviorsTest : public ScriptApiTest
+class ScriptApiBehaviorsTest : public CScriptAgentsWorld, public ScriptApiTest
 {
 protected:
     void SetUp() override
     {
         ScriptApiTest::SetUp();
-        SWorldServices services = worlds.Services();
-        services.agents = &manager;
-        world = std::make_unique<CWorld>(worlds.jobs, worlds.system, services);
-        environment.world = world.get();
         m_api.GetState().SetAgentsManager(&manager);
     }
     void TearDown() override
     {
         m_system.reset();
         m_api.GetState().SetAgentsManager(nullptr);
-        for (auto& agent : agents)
-            if (agent != nullptr && agent->IsInWorld())
-                agent->RemoveFromWorld(*world);
-        agents.clear();
-        world.reset();
-        environment.world = nullptr;
-    }
-
-    // A new agent of the code in the world.
-    CMoveAgent& Agent(uint32_t id, int32_t type)
-    {
-        agents.push_back(CMoveAgent::Create(manager, id, type));
-        agents.back()->AddToWorld(*world);
-        return *agents.back();
     }
     // The root-table slot name holds a wrapper of the behaviour as the
     // class whose engine type is T.
@@ -98,20 +58,13 @@ protected:
         Run("q_v <- " + expr);
         return Vec3(Float("q_v.X"), Float("q_v.Y"), Float("q_v.Z"));
     }
-
-    CWorldFixture worlds;
-    CBehaviorsEnvironment environment;
-    PathLib::CPathfindManager pathfinder;
-    CAgentsManager manager{environment, pathfinder};
-    std::unique_ptr<CWorld> world;
-    std::vector<std::unique_ptr<CMoveAgent>> agents;
 };
 
 // ---- Keys
 
 TEST_F(ScriptApiBehaviorsTest, WrappersFindTheBehaviourOfTheirAgentAtEveryUse)
 {
-    CMoveAgent& npc = Agent(4, CREATURE);
+    CMoveAgent& npc = AddAgent(4, CREATURE);
     Set("q_b", npc.GetBehavior());
     Set("q_c", npc.GetBehavior()->AsCreature());
     EXPECT_FALSE(Bool("CBehavior.IsNull(q_b)"));
@@ -132,10 +85,10 @@ TEST_F(ScriptApiBehaviorsTest, WrappersFindTheBehaviourOfTheirAgentAtEveryUse)
     npc.RemoveFromWorld(*world);
     EXPECT_TRUE(Bool("CBehavior.IsNull(q_b)"));
     agents.clear();
-    Agent(4, FLYER);
+    AddAgent(4, FLYER);
     EXPECT_FALSE(Bool("CBehavior.IsNull(q_b)"));
     EXPECT_FALSE(Bool("CBehaviorCreature.IsNull(q_c)")) << "a flyer is a creature";
-    Agent(5, CUSTOM);
+    AddAgent(5, CUSTOM);
     Set("q_u", agents.back()->GetBehavior());
     Run("q_f <- q_u");
     agents.back()->ChangeBehavior(CREATURE);
@@ -151,9 +104,9 @@ TEST_F(ScriptApiBehaviorsTest, KindIsCheckedNotAssumed)
 {
     // A custom wrapper kept while its agent turns into a creature, and a
     // flyer wrapper over an id that now names a plain creature.
-    CMoveAgent& prop = Agent(6, CUSTOM);
+    CMoveAgent& prop = AddAgent(6, CUSTOM);
     Set("q_u", dynamic_cast<CCustomMoveBehavior*>(prop.GetBehavior()));
-    CMoveAgent& bird = Agent(7, FLYER);
+    CMoveAgent& bird = AddAgent(7, FLYER);
     Set("q_f", dynamic_cast<CFlyerMovementBehavior*>(bird.GetBehavior()));
     EXPECT_FALSE(Bool("CBehaviorCustom.IsNull(q_u)"));
     EXPECT_FALSE(Bool("CBehaviorFlyer.IsNull(q_f)"));
@@ -170,7 +123,7 @@ TEST_F(ScriptApiBehaviorsTest, KindIsCheckedNotAssumed)
 
 TEST_F(ScriptApiBehaviorsTest, BaseRowsReachTheBehaviour)
 {
-    CMoveAgent& npc = Agent(1, CREATURE);
+    CMoveAgent& npc = AddAgent(1, CREATURE);
     CMovementBehavior& behavior = *npc.GetBehavior();
     Set("q_b", &behavior);
 
@@ -205,12 +158,12 @@ TEST_F(ScriptApiBehaviorsTest, BaseRowsReachTheBehaviour)
 
 TEST_F(ScriptApiBehaviorsTest, NonFiniteFloatsAreRefusedWithAWarning)
 {
-    CMoveAgent& npc = Agent(2, CREATURE);
+    CMoveAgent& npc = AddAgent(2, CREATURE);
     CMovementBehavior& behavior = *npc.GetBehavior();
     Set("q_b", &behavior);
     Run("q_nan <- 0.0 / 0.0; q_inf <- 1e30 * 1e30");
-    CRecordingSink sink;
-    const std::vector<std::string>& messages = sink.messages;
+    CRecordingMessageSink sink;
+    const std::vector<std::string>& messages = sink.lines;
 
     Run("q_b.LockOrientationToPosition(q_nan, 0.0, 0.0)");
     EXPECT_FALSE(behavior.IsOrientationLocked());
@@ -272,24 +225,28 @@ TEST_F(ScriptApiBehaviorsTest, CreatureRowsStoreAndReadTheCreature)
     {
         SCOPED_TRACE(std::string(row.statement) + " / " + row.read);
         agents.clear();
-        auto* npc = dynamic_cast<CNPCMoveBehavior*>(Agent(3, CREATURE).GetBehavior());
+        auto* npc = dynamic_cast<CNPCMoveBehavior*>(AddAgent(3, CREATURE).GetBehavior());
         ASSERT_NE(npc, nullptr);
         Set("q_c", static_cast<CCreatureMoveBehavior*>(npc));
         Run("q_nan <- 0.0 / 0.0; q_inf <- 1e30 * 1e30");
-        CRecordingSink sink;
+        CRecordingMessageSink sink;
         Run(row.statement);
         const float engine = row.engine(*npc);
         if (!std::isnan(row.expected))
+        {
             EXPECT_FLOAT_EQ(engine, row.expected);
+        }
         if (std::string(row.read) != "0.0")
+        {
             EXPECT_FLOAT_EQ(Float(row.read), engine);
+        }
         agents.back()->RemoveFromWorld(*world);
     }
 }
 
 TEST_F(ScriptApiBehaviorsTest, CreatureStateGoesThroughScriptTables)
 {
-    CMoveAgent& npc = Agent(8, CREATURE);
+    CMoveAgent& npc = AddAgent(8, CREATURE);
     Set("q_c", npc.GetBehavior()->AsCreature());
     Run("q_c.SetAimPitch(0.75); q_t <- {}");
     EXPECT_TRUE(Bool("q_c.Serialize(q_t)"));
@@ -309,11 +266,11 @@ TEST_F(ScriptApiBehaviorsTest, CreatureStateGoesThroughScriptTables)
 
 TEST_F(ScriptApiBehaviorsTest, FlyerRowsReachTheFlyer)
 {
-    auto* flyer = dynamic_cast<CFlyerMovementBehavior*>(Agent(11, FLYER).GetBehavior());
+    auto* flyer = dynamic_cast<CFlyerMovementBehavior*>(AddAgent(11, FLYER).GetBehavior());
     ASSERT_NE(flyer, nullptr);
     Set("q_f", flyer);
     Run("q_nan <- 0.0 / 0.0");
-    CRecordingSink sink;
+    CRecordingMessageSink sink;
 
     Run("q_f.SetSpeedMultiplier(1.5); q_f.SetManeuverability(0.25); q_f.OverrideMaxPitch(0.5)");
     EXPECT_FLOAT_EQ(flyer->GetSpeedMultiplier(), 1.5f);
@@ -321,7 +278,7 @@ TEST_F(ScriptApiBehaviorsTest, FlyerRowsReachTheFlyer)
     EXPECT_FLOAT_EQ(flyer->GetMaxPitch(), 0.5f);
     Run("q_f.SetSpeedMultiplier(q_nan); q_f.SetPreferedFriendsSeparation(1.0, q_nan, 3.0)");
     EXPECT_FLOAT_EQ(flyer->GetSpeedMultiplier(), 1.5f);
-    EXPECT_EQ(sink.messages.size(), 2u);
+    EXPECT_EQ(sink.lines.size(), 2u);
 
     Run("q_f.SetZoneId(\"birds\")");
     EXPECT_EQ(Text("q_f.GetZoneId()"), "birds");
@@ -349,7 +306,7 @@ TEST_F(ScriptApiBehaviorsTest, FlyerRowsReachTheFlyer)
 
 TEST_F(ScriptApiBehaviorsTest, CustomRowsMoveTheProp)
 {
-    CMoveAgent& prop = Agent(12, CUSTOM);
+    CMoveAgent& prop = AddAgent(12, CUSTOM);
     auto* custom = dynamic_cast<CCustomMoveBehavior*>(prop.GetBehavior());
     ASSERT_NE(custom, nullptr);
     Set("q_u", custom);
@@ -383,9 +340,9 @@ TEST_F(ScriptApiBehaviorsTest, CustomRowsMoveTheProp)
 // for (null for another kind); a creature's steering agent is an NPC's own.
 TEST_F(ScriptApiBehaviorsTest, AgentsHandOutTheirBehaviourByKind)
 {
-    Set("q_Npc", &Agent(21, CREATURE));
-    Set("q_Bird", &Agent(22, FLYER));
-    Set("q_Prop", &Agent(23, CUSTOM));
+    Set("q_Npc", &AddAgent(21, CREATURE));
+    Set("q_Bird", &AddAgent(22, FLYER));
+    Set("q_Prop", &AddAgent(23, CUSTOM));
     const struct
     {
         const char* expression;
@@ -422,7 +379,7 @@ TEST_F(ScriptApiBehaviorsTest, MakePlayerControlableHandsTheInputToTheAgentOrToN
 {
     CRecordingPlayerInput input;
     m_api.GetState().SetPlayerInput(&input);
-    Set("q_Player", &Agent(31, PLAYER_CREATURE));
+    Set("q_Player", &AddAgent(31, PLAYER_CREATURE));
     Run("CAgent.MakePlayerControlable(q_Player, true); CAgent.MakePlayerControlable(CAgent.Null(), true);"
         " CAgent.MakePlayerControlable(q_Player, false)");
     EXPECT_EQ(input.controlled, (std::vector<int32_t>{31, 0}));
@@ -434,8 +391,8 @@ TEST_F(ScriptApiBehaviorsTest, MakePlayerControlableHandsTheInputToTheAgentOrToN
 // nothing and raise nothing.
 TEST_F(ScriptApiBehaviorsTest, GunSettingsReachOnlyAStaticAnimablesGunController)
 {
-    Set("q_Npc", &Agent(41, CREATURE));
-    Set("q_Prop", &Agent(42, STATIC_ANIMABLE));
+    Set("q_Npc", &AddAgent(41, CREATURE));
+    Set("q_Prop", &AddAgent(42, STATIC_ANIMABLE));
     Run("CAgent.SetStationaryGunAngleLimits(CAgent.Null(), 1.0, 1.0, 1.0, 1.0, 0.5);"
         " CAgent.SetStationaryGunAngleLimits(q_Npc, 1.0, 1.0, 1.0, 1.0, 0.5);"
         " CAgent.SetStationaryGunAngleLimits(q_Prop, 1.0, 1.0, 1.0, 1.0, 0.5);"

@@ -4,6 +4,7 @@
 // printed and skipped, and the level's release taking them away.
 
 #include "ScriptApiFixture.h"
+#include "ScriptAgentsWorld.h"
 #include "ScriptSourceFile.h"
 
 #include <cmath>
@@ -14,23 +15,12 @@
 #include <vector>
 
 #include "agents/AgentTypes.h"
-#include "agents/AgentsEnvironment.h"
-#include "agents/AgentsManager.h"
 #include "agents/MoveAgent.h"
-#include "navigation/PathfindManager.h"
 #include "script/api/ScriptApiState.h"
-#include "support/WorldFakes.h"
 #include "world/WorldAgent.h"
 
 namespace
 {
-class CLevelAgentsEnvironment : public IAgentsEnvironment
-{
-public:
-    CWorld* GetWorld() override { return world; }
-    CWorld* world = nullptr;
-};
-
 class CRecordingPlayerInput : public IScriptPlayerInput
 {
 public:
@@ -39,16 +29,12 @@ public:
 };
 
 
-class ScriptApiLevelAgentsTest : public ScriptApiTest
+class ScriptApiLevelAgentsTest : public CScriptAgentsWorld, public ScriptApiTest
 {
 protected:
     void SetUp() override
     {
         ScriptApiTest::SetUp();
-        SWorldServices services = worlds.Services();
-        services.agents = &manager;
-        world = std::make_unique<CWorld>(worlds.jobs, worlds.system, services);
-        environment.world = world.get();
         m_api.GetState().SetAgentsManager(&manager);
         m_api.SetWorld([this] { return world.get(); });
         m_api.GetState().SetPlayerInput(&input);
@@ -63,11 +49,6 @@ protected:
         m_api.GetState().GetScriptAgents().Clear();
         m_api.GetState().SetPlayerInput(nullptr);
         m_api.GetState().SetAgentsManager(nullptr);
-        if (taken != nullptr && taken->IsInWorld())
-            taken->RemoveFromWorld(*world);
-        taken.reset();
-        world.reset();
-        environment.world = nullptr;
     }
 
     void Load(const std::string& description) { Run("foreach (part in q_Level.AfterLoad) part(" + description + ")"); }
@@ -81,19 +62,9 @@ protected:
         return lines;
     }
     // An agent of the id already in the world, made elsewhere.
-    void TakeId(uint32_t id)
-    {
-        taken = CMoveAgent::Create(manager, id, STATIC);
-        taken->AddToWorld(*world);
-    }
+    CMoveAgent& TakeId(uint32_t id) { return AddAgent(id, STATIC); }
 
-    CWorldFixture worlds;
-    CLevelAgentsEnvironment environment;
-    PathLib::CPathfindManager pathfinder;
-    CAgentsManager manager{environment, pathfinder};
-    std::unique_ptr<CWorld> world;
     CRecordingPlayerInput input;
-    std::unique_ptr<CMoveAgent> taken;
 };
 } // namespace
 
@@ -119,7 +90,7 @@ TEST_F(ScriptApiLevelAgentsTest, SystemAgentsStandUntilTheLevelGoes)
     EXPECT_FALSE(agent->IsMoving());
     EXPECT_EQ(agent->GetEntity(), nullptr);
     EXPECT_NE(world->GetAgent(200001), nullptr);
-    EXPECT_EQ(world->GetAgent(7), taken.get());
+    EXPECT_EQ(world->GetAgent(7), agents.back().get());
     EXPECT_EQ(world->GetAgentCount(), 3u);
 
     Release();

@@ -3,6 +3,7 @@
 // time, the handle registry and callbacks that delete paths mid-update.
 #include "WorldTestFixture.h"
 
+#include "support/ScriptObjectsById.h"
 #include "support/ScriptRecorder.h"
 #include "world/AnimPath.h"
 #include "world/AnimPathManager.h"
@@ -35,18 +36,7 @@ protected:
         recorder.RecordObject("owner", {"FireEvent", "Deactivate"});
         // Objects 1 and 2 are known to the scripts, with templates and
         // private values; 3 is not.
-        recorder.Run(R"(
-            class Obj {
-                qm_Template = null; priv = null;
-                constructor() { qm_Template = { Position = { X = 0, Y = 0, Z = 0 },
-                                                 Orientation = { X = 0, Y = 0, Z = 0, W = 1 }, Private = {} };
-                                priv = {}; }
-                function SetPrivateVal(name, value) { priv[name] <- value; }
-                function GetPrivateVal(name) { return name in priv ? priv[name] : null; }
-            }
-            ::objects <- { [1] = Obj(), [2] = Obj() };
-            function GetById(id) { return id in ::objects ? ::objects[id] : null; }
-        )");
+        recorder.Run(kScriptObjectsById);
         owner = CScriptObject::GetRootTable().GetValue("owner");
     }
     CAnimPathManager& Paths() { return world->GetAnimPaths(); }

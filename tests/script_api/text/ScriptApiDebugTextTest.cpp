@@ -7,36 +7,14 @@
 #include <vector>
 
 #include "resources/FontManager.h"
-#include "resources/TextCamera.h"
-#include "resources/TextDrawTarget.h"
 #include "script/ScriptSystem.h"
 #include "script/api/ScriptApi.h"
 #include "script/api/ScriptApiState.h"
 #include "support/FakeFont.h"
+#include "support/TextDrawFakes.h"
 
 namespace
 {
-class CRecordingTarget : public ITextDrawTarget
-{
-public:
-    void AddTextDraw(const STextDrawRecord& record) override { records.push_back(record); }
-    std::vector<STextDrawRecord> records;
-};
-
-// Points with z >= 0 are in front: screen (10 x, 10 y).
-class CFixedCamera : public ITextCamera
-{
-public:
-    bool ProjectPointToScreen(const Vec3& point, Vec2& screen) override
-    {
-        if (point.z < 0.0f)
-            return false;
-        screen = {point.x * 10.0f, point.y * 10.0f};
-        return true;
-    }
-    float GetStereoShift(float) override { return 0.0f; }
-};
-
 class ScriptApiDebugTextTest : public ResourceFixture
 {
 protected:
@@ -48,6 +26,7 @@ protected:
         system->BuildTextureIndex();
         manager = std::make_unique<CFontManager>(fonts);
         manager->SetDrawTarget(&target);
+        camera.stereoShiftPerDepth = 0.0f;
         manager->SetCamera(&camera);
         scripts = std::make_unique<CScriptSystem>();
         scripts->AddRegistration(api.GetRegistration());
@@ -65,8 +44,8 @@ protected:
 
     CResourceManager<CFontRes> fonts{String("generic")};
     std::unique_ptr<CFontManager> manager;
-    CRecordingTarget target;
-    CFixedCamera camera;
+    CRecordingTextTarget target;
+    CFixedTextCamera camera;
     CScriptApi api;
     std::unique_ptr<CScriptSystem> scripts;
 };
