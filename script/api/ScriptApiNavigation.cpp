@@ -30,16 +30,18 @@ CScriptApiState::SNavigationCounts& Counts()
 
 bool Finite(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
-// False, with the warning, for a position that is not finite.
-bool Accepted(const char* query, const Vec3& p)
+// Counts and warns of a position that is not finite; false.
+[[gnu::noinline]] bool Refused(const char* query, const Vec3& p)
 {
-    if (Finite(p))
-        return true;
     ++Counts().refused;
     ReportMessage("QPhysic.%s: position (%g, %g, %g) is not a finite number; refused", query, double(p.x),
                   double(p.y), double(p.z));
     return false;
 }
+
+// False, with the warning, for a position that is not finite (the check
+// inline in the queries, the warning out of their way).
+inline bool Accepted(const char* query, const Vec3& p) { return Finite(p) || Refused(query, p); }
 
 // A negative radius (or none at all) names the agent's own.
 float RadiusFor(float radius, int32_t agentId)

@@ -246,7 +246,7 @@ template <class P>
 constexpr bool kReadFromFrame = std::is_integral_v<P> || std::is_same_v<P, float>;
 
 template <class P>
-inline P FrameArgument(const SQObject* slots, SQInteger lastArgument, SQInteger index)
+[[gnu::always_inline]] inline P FrameArgument(const SQObject* slots, SQInteger lastArgument, SQInteger index)
 {
     if (index > lastArgument)
         return P{};
