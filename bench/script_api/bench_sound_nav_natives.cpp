@@ -11,19 +11,22 @@
 // covers a quarter; kept as they were so figures compare across versions)
 // and ones across the mesh from side to side (the sight and movement checks
 // of a game's scripts). The script's own work per call is the walk over an
-// array of arrays, six element reads, ::QPhysic.TestLine (one instruction
-// finds both), nine arguments read by the binder and the call (some 1100
-// instructions beyond the manager's own per call); the manager's TestLine
-// is about 100 ns for a short segment and 340 ns for one across. Inside the
-// script loop the navigation code itself also runs some 7% slower (its data
-// shares the caches with the segments' arrays). Measured (median of 9
-// interleaved runs, a shared 8-core machine at load ~2): IsPlayingById 1.15
-// times the raw closure (meets 1.25); TestLine across the mesh 1.27 times
-// the manager (109.5 against 86.1 us), short segments 1.80 times (47.1
-// against 26.1 us): neither TestLine case meets 1.25 yet. The
-// ratios move with the machine's state: in some runs minutes apart the
-// same binary's manager loop ran up to five times faster while the
-// script's own share changed far less, so compare within one session.
+// array of arrays, six element reads (one instruction does the run of
+// them), ::QPhysic.TestLine (one instruction finds both), nine arguments
+// read by the binder from the frame and the direct call of the static
+// function (no bound pointer); the manager's TestLine is about 100 ns for a
+// short segment and 340 ns for one across. Inside the script loop the
+// navigation code itself also runs slower (its data shares the caches with
+// the segments' arrays). Measured (medians of 9 interleaved runs, pinned, a
+// shared 8-core machine, in the state where the manager's loops take ~87 and
+// ~26 us): IsPlayingById 1.04 times the raw closure (meets 1.25); TestLine
+// across the mesh 1.23-1.25 times the manager (~109 against ~88 us; main
+// before this round 1.26-1.27), which meets 1.25 only just, run to run; short
+// segments 1.66-1.73 times (~44 against ~26 us), which does not. The
+// ratios move with the machine's state: for long stretches the same binary's
+// manager loops ran at ~20 and ~5.5 us while the script's own share (script
+// minus manager) changed far less, giving ~1.85 across and ~4.4 short, so
+// compare base and new within one session, alternated.
 #include <benchmark/benchmark.h>
 
 #include <memory>
