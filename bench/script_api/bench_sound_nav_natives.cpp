@@ -19,10 +19,11 @@
 // navigation code itself also runs slower (its data shares the caches with
 // the segments' arrays). Measured (medians of 9 interleaved runs, pinned, a
 // shared 8-core machine, in the state where the manager's loops take ~87 and
-// ~26 us): IsPlayingById 1.04 times the raw closure (meets 1.25); TestLine
-// across the mesh 1.23-1.25 times the manager (~109 against ~88 us; main
-// before this round 1.26-1.27), which meets 1.25 only just, run to run; short
-// segments 1.66-1.73 times (~44 against ~26 us), which does not. The
+// ~26 us): IsPlayingById 1.05 times the raw closure (meets 1.25; main
+// before this round 1.18); TestLine across the mesh 1.23-1.26 times the
+// manager (106-109 against 86-87 us; main before this round 1.27-1.28),
+// which meets 1.25 in most runs but not in every one; short segments 1.68
+// times (44 against 26 us; before 1.82-1.87), which does not meet it. The
 // ratios move with the machine's state: for long stretches the same binary's
 // manager loops ran at ~20 and ~5.5 us while the script's own share (script
 // minus manager) changed far less, giving ~1.85 across and ~4.4 short, so
