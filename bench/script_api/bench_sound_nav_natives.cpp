@@ -18,18 +18,20 @@
 // short segment and 340 ns for one across. Inside the script loop the
 // navigation code itself also runs slower (its data shares the caches with
 // the segments' arrays). Measured (medians of 9 interleaved runs, pinned, a
-// shared 8-core machine, in the state where the manager's loops take ~87 and
-// ~26 us): IsPlayingById 1.05 times the raw closure (meets 1.25; main
-// before this round 1.18); TestLine across the mesh 1.23-1.26 times the
-// manager (106-109 against 86-87 us; main before this round 1.27-1.28),
+// shared 8-core machine; the manager's loops take ~86 and ~26 us):
+// IsPlayingById 1.05 times the raw closure (meets 1.25; 1.18 before the
+// direct static call); TestLine across the mesh 1.23-1.26 times the manager
+// (106-109 against 86-87 us; 1.27-1.28 before the merged index reads),
 // which meets 1.25 in most runs but not in every one; short segments 1.68
-// times (44 against 26 us; before 1.82-1.87), which does not meet it. The
-// ratios move with the machine's state: for long stretches the same binary's
-// manager loops ran at ~20 and ~5.5 us while the script's own share (script
-// minus manager) changed far less, giving ~1.85 across and ~4.4 short, so
-// compare base and new within one session, alternated.
+// times (44 against 26 us; before 1.82-1.87), which does not meet it: the
+// script's ~70 ns per call is most of a short query's ~100 ns. The machine's
+// load moves every figure, so compare base and new alternated in one
+// session. The benchmark refuses to run without the level's navigation and
+// the theme (a TestLine that fails at once would measure nothing).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -88,13 +90,19 @@ public:
     {
         SetFileSystem(&m_files);
         m_navigation.LoadNavigation(String("data/levels/sample/sample"));
+        // Without the level's navigation every TestLine fails at once and the
+        // figures would measure nothing: refuse to run.
+        if (!m_navigation.GetManager().IsLoaded())
+            Refuse("the sample level's navigation is not in the program folder (build corv_level_data)");
         SSoundEngineSetup setup;
         setup.makeOutput = [] { return std::make_unique<audio::NullOutput>(); };
         m_engine = std::make_unique<CSoundEngine>(std::move(setup));
         m_engine->Init();
         m_engine->LoadSoundBank("data/sound/music.fev", false);
         CSoundInstance* theme = m_engine->PlayAndForget("music/music/menu");
-        m_themeId = theme != nullptr ? int64_t(theme->GetId()) : 0;
+        if (theme == nullptr)
+            Refuse("the menu theme does not play (build corv_sound)");
+        m_themeId = int64_t(theme->GetId());
         g_benchEngine = m_engine.get();
         g_benchManager = &m_navigation.GetManager();
         m_api.GetState().SetNavigation(&m_navigation);
@@ -154,6 +162,11 @@ public:
     std::vector<std::pair<Vec3, Vec3>> crossing;
 
 private:
+    [[noreturn]] static void Refuse(const char* why)
+    {
+        std::fprintf(stderr, "bench_script_api_sound_nav: %s; folder %s\n", why, CORV_PROGRAM_FOLDER);
+        std::exit(1);
+    }
     // "name <- [[x1, y1, z1, x2, y2, z2], ...]"
     static std::string ScriptArray(const char* name, const std::vector<std::pair<Vec3, Vec3>>& list)
     {
