@@ -8,6 +8,7 @@
 #include "squserdata.h"
 
 #include <cmath>
+#include <type_traits>
 
 SQVM::SQVM(SQSharedState *ss) : _sharedstate(ss) {}
 
@@ -179,6 +180,12 @@ bool SQVM::StartCall(SQClosure *closure, SQInteger target, SQInteger nargs, SQIn
 
 bool SQVM::CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger stackbase, SQObjectPtr &retval,
                       bool &suspend) {
+  return CallNativeIn<true>(nclosure, nargs, stackbase, retval, suspend);
+}
+
+template <bool kOwnScope>
+bool SQVM::CallNativeIn(SQNativeClosure *nclosure, SQInteger nargs, SQInteger stackbase, SQObjectPtr &retval,
+                        bool &suspend) {
   SQInteger nparamscheck = nclosure->_nparamscheck;
   suspend = false;
   if ((nparamscheck > 0 && nparamscheck != nargs) || (nparamscheck < 0 && nargs < -nparamscheck)) {
@@ -216,7 +223,7 @@ bool SQVM::CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger stac
   // room checked above: the free variables go straight into their slots
   for (SQInteger i = 0; i < outers; i++) _stack[_top++] = nclosure->_outervalues[i];
   if (sqtype(nclosure->_env) == OT_WEAKREF) _stack[stackbase] = _weakref(nclosure->_env)->_obj;
-  SQExecutionScope scope(_sharedstate);
+  [[maybe_unused]] std::conditional_t<kOwnScope, SQExecutionScope, SQNoExecutionScope> scope(_sharedstate);
   _nnativecalls++;
   SQInteger ret = (nclosure->_function)(this);
   _nnativecalls--;
@@ -676,7 +683,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
           // own record holds it from before the native runs until it returns
           SQObjectPtr ret;
           bool suspend;
-          if (!CallNative(_nativeclosure(STK(_i_._arg1)), n, base, ret, suspend)) goto exception_trap;
+          if (!CallNativeIn<false>(_nativeclosure(STK(_i_._arg1)), n, base, ret, suspend)) goto exception_trap;
           if (suspend) {
             if (_nnativecalls != 1 || this == _sharedstate->_root_vm) {
               Raise_Error("cannot suspend through native calls/metamethods");

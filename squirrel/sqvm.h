@@ -48,6 +48,12 @@ struct SQVM : public SQCollectable {
                ExecutionType et = ET_CALL);
   bool CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger stackbase, SQObjectPtr &retval,
                   bool &suspend);
+  // CallNative for Execute's own calls: Execute holds an execution scope for
+  // its whole run, so the native's scope could never be the outermost one
+  // (the one whose end runs the deferred release hooks) and is left out.
+  template <bool kOwnScope>
+  bool CallNativeIn(SQNativeClosure *nclosure, SQInteger nargs, SQInteger stackbase, SQObjectPtr &retval,
+                    bool &suspend);
   bool Resume(SQGenerator *gen, SQObjectPtr &dest);
   bool StartCall(SQClosure *closure, SQInteger target, SQInteger nargs, SQInteger stackbase, bool tailcall);
   bool CallMetaMethod(SQObjectPtr &closure, SQInteger nparams, SQObjectPtr &outres);
@@ -147,6 +153,11 @@ struct SQExecutionScope {
   }
   SQExecutionScope(const SQExecutionScope &) = delete;
   SQExecutionScope &operator=(const SQExecutionScope &) = delete;
+};
+
+// Stands in for SQExecutionScope where an enclosing one is known to be held.
+struct SQNoExecutionScope {
+  explicit SQNoExecutionScope(SQSharedState *) {}
 };
 
 #define _vargsbase(v) ((v)->ci->_vargsbase)

@@ -263,6 +263,10 @@ template <class P>
     }
     else
     {
+        // An integer (the usual case) read in place; anything else converted
+        // by the shared reader.
+        if (slot->_type == OT_INTEGER)
+            return static_cast<P>(slot->_unVal.nInteger);
         SQInteger v = 0;
         return SQ_SUCCEEDED(sq_objgetinteger(slot, &v)) ? static_cast<P>(v) : P{0};
     }

@@ -35,8 +35,17 @@ SQInteger Released(HSQUIRRELVM v) {
   return 1;
 }
 
-// A VM with the class Hooked (its instances run Hook when they die) and
-// released(), the number of hooks run so far.
+// emptyandcount(array): empties the array (its last references to what it
+// held go) and answers the number of hooks run by the time it returns: a
+// hook must not run while a native runs, whoever called it.
+SQInteger EmptyAndCount(HSQUIRRELVM v) {
+  if (SQ_FAILED(sq_arrayresize(v, 2, 0))) return sq_throwerror(v, "not an array");
+  sq_pushinteger(v, g_released);
+  return 1;
+}
+
+// A VM with the class Hooked (its instances run Hook when they die),
+// released(), the number of hooks run so far, and emptyandcount().
 struct HookVm {
   SqTestVm t;
   HookVm() {
@@ -54,6 +63,9 @@ struct HookVm {
     sq_pushstring(v, "released", -1);
     sq_newclosure(v, Released, 0);
     sq_newslot(v, -3, SQFalse);
+    sq_pushstring(v, "emptyandcount", -1);
+    sq_newclosure(v, EmptyAndCount, 0);
+    sq_newslot(v, -3, SQFalse);
     sq_pop(v, 1);
   }
 };
@@ -62,6 +74,61 @@ TEST(SqRelease, HooksRunBeforeTheNextInstruction) {
   HookVm h;
   EXPECT_EQ(h.t.Run("local x = Hooked(); x = null; print(released());"), "1");
   EXPECT_EQ(h.t.Run("local t = [Hooked(), Hooked()]; t.clear(); print(released());"), "3");
+}
+
+// A native that drops the last reference to a hooked instance: the hook
+// waits until the native has returned, however the native was reached (the
+// loop's own native call, a tail call, through call/acall/pcall, a
+// metamethod, a script called from another native), and runs before the
+// script's next instruction.
+TEST(SqRelease, HooksWaitUntilTheNativeThatReleasedReturns) {
+  struct Case {
+    const char *script;
+    const char *printed;
+  };
+  const Case cases[] = {
+      {"local a = [Hooked()]; local n = emptyandcount(a); print(n + \" \" + released());", "0 1"},
+      {"function f(a) { return emptyandcount(a); } print(f([Hooked()]) + \" \" + released());", "0 1"},
+      {"local a = [Hooked(), Hooked()]; print(emptyandcount.call(this, a) + \" \" + released());", "0 2"},
+      {"local a = [Hooked()]; print(emptyandcount.acall([this, a]) + \" \" + released());", "0 1"},
+      {"local a = [Hooked()]; print(emptyandcount.pcall(this, a) + \" \" + released());", "0 1"},
+      {"local s = 0; for (local i = 0; i < 3; ++i) s += emptyandcount([Hooked()]); print(s + \" \" + released());",
+       "3 3"},
+      {"local t = delegate {_get = function(k) { return ::emptyandcount([::Hooked()]); }} : {}; local n = t.x;"
+       "print(n + \" \" + released());",
+       "0 1"},
+      {"n <- -1; local a = [[Hooked()], [Hooked()]];"
+       "a.sort(function(x, y) { if (::n < 0) ::n = emptyandcount(x) + emptyandcount(y); return 0; });"
+       "print(::n + \" \" + released());",
+       "1 2"},
+  };
+  for (const Case &c : cases) {
+    HookVm h;
+    EXPECT_EQ(h.t.Run(c.script), c.printed) << c.script;
+  }
+}
+
+// The same native called by the host with no script running: the hook runs
+// once the native has returned, before sq_call does.
+TEST(SqRelease, HooksWaitUntilANativeCalledByTheHostReturns) {
+  HookVm h;
+  HSQUIRRELVM v = h.t.vm();
+  h.t.Run("held <- [Hooked()];");
+  const SQInteger top = sq_gettop(v);
+  sq_pushroottable(v);
+  sq_pushstring(v, "emptyandcount", -1);
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+  sq_pushroottable(v); // 'this'
+  sq_pushroottable(v);
+  sq_pushstring(v, "held", -1);
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+  sq_remove(v, -2);
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_call(v, 2, SQTrue, SQFalse))) << h.t.output();
+  SQInteger inside = -1;
+  sq_getinteger(v, -1, &inside);
+  EXPECT_EQ(inside, 0);
+  EXPECT_EQ(g_released, 1);
+  sq_settop(v, top);
 }
 
 TEST(SqRelease, HooksRunAtOnceWhenTheHostDropsTheLastReference) {
