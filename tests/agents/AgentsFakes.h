@@ -130,28 +130,65 @@ private:
     CTriggerable m_triggerable;
 };
 
-// A world over the world fakes, the real manager installed as its agents
-// manager, and every factory row making fake behaviours.
-struct CAgentsFixture
+// A world over the world fakes whose agents service is the real manager
+// (over the test environment). The agents the test makes here go before
+// the world; a fixture deriving from it before ScriptApiTest lets the script
+// API, and the agents its scripts own, go first.
+struct CAgentsWorld
 {
-    CAgentsFixture()
+    CAgentsWorld()
     {
         SWorldServices services = worlds.Services();
         services.agents = &manager;
         world = std::make_unique<CWorld>(worlds.jobs, worlds.system, services);
         environment.world = world.get();
+    }
+    ~CAgentsWorld()
+    {
+        ReleaseAgents();
+        world.reset();
+        environment.world = nullptr;
+    }
+    CAgentsWorld(const CAgentsWorld&) = delete;
+    CAgentsWorld& operator=(const CAgentsWorld&) = delete;
+
+    // A new agent of the id and code, made by the test, added to the world.
+    CMoveAgent& AddAgent(uint32_t id, int32_t type)
+    {
+        agents.push_back(CMoveAgent::Create(manager, id, type));
+        agents.back()->AddToWorld(*world);
+        return *agents.back();
+    }
+    // The agents the test made, taken out of the world and destroyed.
+    void ReleaseAgents()
+    {
+        for (auto& agent : agents)
+            if (agent != nullptr && agent->IsInWorld())
+                agent->RemoveFromWorld(*world);
+        agents.clear();
+    }
+
+    CWorldFixture worlds;
+    CTestEnvironment environment;
+    PathLib::CPathfindManager pathfinder;
+    CAgentsManager manager{environment, pathfinder};
+    std::unique_ptr<CWorld> world;
+    std::vector<std::unique_ptr<CMoveAgent>> agents;
+};
+
+// The agents world with every factory row making fake behaviours.
+struct CAgentsFixture : CAgentsWorld
+{
+    CAgentsFixture()
+    {
         for (const SBehaviorKindRow& row : kBehaviorKinds)
             manager.GetFactory().SetMaker(row.code, &CFakeBehavior::Make);
         CFakeBehavior::setup = SFakeBehaviorSetup();
     }
     ~CAgentsFixture()
     {
-        for (auto& agent : agents)
-            if (agent != nullptr && agent->IsInWorld())
-                agent->RemoveFromWorld(*world);
-        agents.clear();
-        world.reset();
-        environment.world = nullptr;
+        // The fake behaviours note into calls while they go.
+        ReleaseAgents();
         CFakeBehavior::setup = SFakeBehaviorSetup();
     }
     // A new agent with a fake behaviour made with setup.
@@ -173,12 +210,7 @@ struct CAgentsFixture
         return agent;
     }
 
-    // Where fake behaviours note calls (outlives the agents).
+    // Where fake behaviours note calls (the destructor releases the agents
+    // before it goes).
     std::vector<std::string> calls;
-    CWorldFixture worlds;
-    CTestEnvironment environment;
-    PathLib::CPathfindManager pathfinder;
-    CAgentsManager manager{environment, pathfinder};
-    std::unique_ptr<CWorld> world;
-    std::vector<std::unique_ptr<CMoveAgent>> agents;
 };

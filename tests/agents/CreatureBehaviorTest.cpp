@@ -72,7 +72,9 @@ TEST_F(CreatureBehavior, DestroyingARegisteredCreatureInTheWorldUnregistersIt)
     ASSERT_EQ(manager.GetCreatures().Count(), 1u);
     scripts.SetCallSink([this](const std::string& function) {
         if (function == "qm_User.NoticeCreatureDeleted")
+        {
             EXPECT_NE(agents.back()->GetBehavior(), nullptr);
+        }
     });
     agents.clear();
     scripts.SetCallSink({});
@@ -239,7 +241,9 @@ TEST_F(CreatureBehavior, BlendTreeOperationsReachTheControllerAndAnswerFalseWith
     EXPECT_TRUE(animation.agentCalls.empty());
     for (const SOperation& operation : operations)
         if (operation.call[std::string(operation.call).size() - 1] != '|')
+        {
             EXPECT_FALSE(operation.run()) << operation.call << " without a controller";
+        }
     EXPECT_EQ(creature.GetBlendTreeController(), nullptr);
     EXPECT_TRUE(creature.GetCurrentAnimationSet().IsEmpty());
 

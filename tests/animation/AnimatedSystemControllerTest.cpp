@@ -146,7 +146,9 @@ TEST_F(AnimatedSystemControllerTest, TableStatesAreTrackedAndNonDefaultOneShotsE
             EXPECT_FLOAT_EQ(t->blend, 0.0f);
         }
         if (end == "joined")
+        {
             EXPECT_NE(t->signal, ending) << "the script's signal stays";
+        }
     }
     // The custom slot reports like a state.
     const CBlendTreeFSMState& slot = base.GetState(uint32_t(d->GetCustomSlotState(0)));

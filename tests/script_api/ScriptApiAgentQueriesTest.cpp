@@ -101,7 +101,9 @@ TEST_F(AgentQueries, OnlyNavigatingAgentsAreAsked)
     {
         const Vec3 p = EvalVec("QPhysic.GetRandomAccessiblePointInRange(::npc, 5.0, 5.0, 0.0, 3.0, 8.0)");
         if (!IsFailure(p))
+        {
             EXPECT_LT((p.x - 5.0f) * (p.x - 5.0f) + (p.y - 5.0f) * (p.y - 5.0f), 9.0f);
+        }
     }
     // Around an agent that does not exist: the failure point.
     EXPECT_TRUE(IsFailure(EvalVec("QPhysic.GetAccessiblePointAroundPeremiter(::npc, 99, 2.0, 1.0, 10.0)")));

@@ -3,7 +3,7 @@
 // the classes' wrappers (keyed by the agent's id).
 
 #include "ScriptApiFixture.h"
-#include "ScriptAgentsWorld.h"
+#include "../agents/AgentsFakes.h"
 
 #include <cmath>
 #include <variant>
@@ -24,7 +24,7 @@
 
 namespace
 {
-class ScriptApiBehaviorsTest : public CScriptAgentsWorld, public ScriptApiTest
+class ScriptApiBehaviorsTest : public CAgentsWorld, public ScriptApiTest
 {
 protected:
     void SetUp() override

@@ -4,7 +4,7 @@
 // printed and skipped, and the level's release taking them away.
 
 #include "ScriptApiFixture.h"
-#include "ScriptAgentsWorld.h"
+#include "../agents/AgentsFakes.h"
 #include "ScriptSourceFile.h"
 
 #include <cmath>
@@ -29,7 +29,7 @@ public:
 };
 
 
-class ScriptApiLevelAgentsTest : public CScriptAgentsWorld, public ScriptApiTest
+class ScriptApiLevelAgentsTest : public CAgentsWorld, public ScriptApiTest
 {
 protected:
     void SetUp() override
