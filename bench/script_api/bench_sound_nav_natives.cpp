@@ -13,21 +13,23 @@
 // of a game's scripts). The script's own work per call is the walk over an
 // array of arrays, six element reads (one instruction does the run of
 // them), ::QPhysic.TestLine (one instruction finds both), nine arguments
-// read by the binder from the frame and the direct call of the static
-// function (no bound pointer); the manager's TestLine is about 100 ns for a
-// short segment and 340 ns for one across. Inside the script loop the
-// navigation code itself also runs slower (its data shares the caches with
-// the segments' arrays). Measured (medians of 9 interleaved runs, pinned, a
-// shared 8-core machine; the manager's loops take ~86 and ~26 us):
-// IsPlayingById 1.05 times the raw closure (meets 1.25; 1.18 before the
-// direct static call); TestLine across the mesh 1.23-1.26 times the manager
-// (106-109 against 86-87 us; 1.27-1.28 before the merged index reads),
-// which meets 1.25 in most runs but not in every one; short segments 1.68
-// times (44 against 26 us; before 1.82-1.87), which does not meet it: the
-// script's ~70 ns per call is most of a short query's ~100 ns. The machine's
-// load moves every figure, so compare base and new alternated in one
-// session. The benchmark refuses to run without the level's navigation and
-// the theme (a TestLine that fails at once would measure nothing).
+// read by the binder from the frame (integers in place) and the direct call
+// of the static function (no bound pointer) inside the loop's own execution
+// scope; the manager's TestLine is about 100 ns for a short segment and 340
+// ns for one across. Inside the script loop the navigation code itself also
+// runs slower (its data shares the caches with the segments' arrays and the
+// interpreter's). Measured (medians of 9 interleaved runs, pinned, a shared
+// 8-core machine; the manager's loops take ~86 and ~26 us):
+// IsPlayingById 1.02 times the raw closure (meets 1.25; 1.04-1.06 before
+// the integer arguments read in place, 1.18 before the direct static call);
+// TestLine across the mesh 1.22-1.24 times the manager (105-108 against
+// 86-87 us; 1.22-1.26 before), which meets 1.25 in every run measured but
+// with little margin; short segments 1.65-1.67 times (43-44 against 26 us;
+// 1.82-1.87 before the merged index reads), which does not meet it: the
+// script's ~67 ns per call is most of a short query's ~100 ns. The
+// machine's load moves every figure, so compare base and new alternated in
+// one session. The benchmark refuses to run without the level's navigation
+// and the theme (a TestLine that fails at once would measure nothing).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
