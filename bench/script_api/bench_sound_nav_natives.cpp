@@ -24,9 +24,10 @@
 // the integer arguments read in place, 1.18 before the direct static call);
 // TestLine across the mesh 1.22-1.24 times the manager (105-108 against
 // 86-87 us; 1.22-1.26 before, a change within the run-to-run spread), which
-// meets 1.25 in every undisturbed run measured but with little margin; short segments 1.65-1.67 times (43-44 against 26 us;
-// 1.82-1.87 before the merged index reads), which does not meet it: the
-// script's ~67 ns per call is most of a short query's ~100 ns. The
+// meets 1.25 in every undisturbed run measured but with little margin;
+// short segments 1.65-1.67 times (43-44 against 26 us; 1.82-1.87 before
+// the merged index reads), which does not meet it: the script's ~67 ns per
+// call is most of a short query's ~100 ns. The
 // machine's load moves every figure, so compare base and new alternated in
 // one session. The benchmark refuses to run without the level's navigation
 // and the theme (a TestLine that fails at once would measure nothing).
