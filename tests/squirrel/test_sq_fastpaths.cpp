@@ -93,7 +93,8 @@ void SetNative(HSQUIRRELVM v, const char *name, SQFUNCTION f, SQInteger nparams 
   sq_pop(v, 1);
 }
 
-// The compiled stream of src (compiled without debug info).
+// The compiled stream of src (with debug info when the VM has it enabled);
+// "" when it does not compile.
 std::string CompiledStream(HSQUIRRELVM v, const char *src) {
   std::string bytes;
   if (SQ_FAILED(sq_compilebuffer(v, src, (SQInteger)strlen(src), "stream", SQTrue))) return bytes;
@@ -471,30 +472,5 @@ TEST(SqFastPaths, LineEventsAndCompiledStreams) {
                   "try { ::Q.n(); } catch (e) print(\" \" + e)"),
             "10 the index 'n' does not exist");
   const char *src = "g <- [4, [5, 6]]; Q <- {m = function(x) { return x; }}; return ::g[1][0] + ::Q.m(::g[0])";
-  ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, src, (SQInteger)strlen(src), "fused", SQTrue)));
-  std::string bytes;
-  auto write = [](SQUserPointer up, SQUserPointer p, SQInteger n) -> SQInteger {
-    static_cast<std::string *>(up)->append(static_cast<const char *>(p), (size_t)n);
-    return n;
-  };
-  ASSERT_TRUE(SQ_SUCCEEDED(sq_writeclosure(v, write, &bytes)));
-  sq_pop(v, 1);
-  struct Reader {
-    const std::string *bytes;
-    size_t pos;
-  } reader{&bytes, 0};
-  auto read = [](SQUserPointer up, SQUserPointer p, SQInteger n) -> SQInteger {
-    Reader *r = static_cast<Reader *>(up);
-    const size_t take = std::min((size_t)n, r->bytes->size() - r->pos);
-    memcpy(p, r->bytes->data() + r->pos, take);
-    r->pos += take;
-    return (SQInteger)take;
-  };
-  ASSERT_TRUE(SQ_SUCCEEDED(sq_readclosure(v, read, &reader)));
-  sq_pushroottable(v);
-  ASSERT_TRUE(SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQTrue)));
-  SQInteger r = 0;
-  sq_getinteger(v, -1, &r);
-  EXPECT_EQ(r, 9);
-  sq_pop(v, 2);
+  EXPECT_EQ(ReadAndRun(v, CompiledStream(v, src)), "9");
 }
