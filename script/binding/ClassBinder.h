@@ -42,11 +42,14 @@ SQInteger DefaultConstruct(HSQUIRRELVM vm)
     return 0;
 }
 
-// Stores under name in the class a native closure of dispatcher with no
-// free variable (a dispatcher that knows its function at compile time); an
-// ordinary (not static) slot. Nothing without a VM, a class or a name; the
-// stack is restored.
-inline void BindPlainClosure(const CScriptObject& classObject, const char* name, SQFUNCTION dispatcher)
+namespace detail
+{
+// Stores under name in the class (an ordinary, not static, slot) a native
+// closure of dispatcher whose free variables pushFree(vm) pushes, answering
+// their count. Nothing without a VM, a class or a name; the stack is
+// restored.
+template <class PushFree>
+void StoreClosure(const CScriptObject& classObject, const char* name, SQFUNCTION dispatcher, PushFree pushFree)
 {
     HSQUIRRELVM vm = CurrentVM;
     if (!vm || classObject.IsNull() || !name)
@@ -54,30 +57,34 @@ inline void BindPlainClosure(const CScriptObject& classObject, const char* name,
     const SQInteger top = sq_gettop(vm);
     classObject.Push();
     sq_pushstring(vm, name, -1);
-    sq_newclosure(vm, dispatcher, 0);
+    const SQInteger freeVariables = pushFree(vm);
+    sq_newclosure(vm, dispatcher, freeVariables);
     sq_newslot(vm, -3, SQFalse);
     sq_settop(vm, top);
+}
+} // namespace detail
+
+// Stores under name in the class a native closure of dispatcher with no
+// free variable (a dispatcher that knows its function at compile time).
+inline void BindPlainClosure(const CScriptObject& classObject, const char* name, SQFUNCTION dispatcher)
+{
+    detail::StoreClosure(classObject, name, dispatcher, [](HSQUIRRELVM) -> SQInteger { return 0; });
 }
 
 // Stores under name in the class a native closure of dispatcher whose one
 // free variable is a user data holding size bytes of payload (the bound
-// function), tagged with BoundPayloadTag(size); an ordinary (not static)
-// slot. Nothing without a VM, a class or a name, or for a payload larger
-// than kMaxBoundPayload; the stack is restored.
+// function), tagged with BoundPayloadTag(size). Nothing for a payload
+// larger than kMaxBoundPayload.
 inline void BindClosure(const CScriptObject& classObject, const char* name, SQFUNCTION dispatcher,
                         const void* payload, size_t size)
 {
-    HSQUIRRELVM vm = CurrentVM;
-    if (!vm || classObject.IsNull() || !name || size > kMaxBoundPayload)
+    if (size > kMaxBoundPayload)
         return;
-    const SQInteger top = sq_gettop(vm);
-    classObject.Push();
-    sq_pushstring(vm, name, -1);
-    std::memcpy(sq_newuserdata(vm, size), payload, size);
-    sq_settypetag(vm, -1, BoundPayloadTag(size));
-    sq_newclosure(vm, dispatcher, 1);
-    sq_newslot(vm, -3, SQFalse);
-    sq_settop(vm, top);
+    detail::StoreClosure(classObject, name, dispatcher, [&](HSQUIRRELVM vm) -> SQInteger {
+        std::memcpy(sq_newuserdata(vm, size), payload, size);
+        sq_settypetag(vm, -1, BoundPayloadTag(size));
+        return 1;
+    });
 }
 
 namespace detail
