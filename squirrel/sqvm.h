@@ -127,13 +127,13 @@ struct SQVM : public SQCollectable {
   SQObjectPtr &GetUp(SQInteger n) { return _stack[_top + n]; }
   SQObjectPtr &GetAt(SQInteger n) { return _stack[n]; }
   // Room for size slots (and 16 more); false past MAX_STACK_SIZE.
-  bool EnsureStack(SQInteger size) {
+  SQ_HOT_INLINE bool EnsureStack(SQInteger size) {
     if (size > MAX_STACK_SIZE) return false;
     if (size + 16 > (SQInteger)_stack.size()) [[unlikely]]
       GrowStack(size + 16);
     return true;
   }
-  void GrowStack(SQInteger size);
+  [[gnu::noinline]] void GrowStack(SQInteger size);
   void LeaveFrame();
   void LeaveNativeFrame();
 
