@@ -8,13 +8,22 @@
 // lua_ms (the best over the iterations), ratio (sq_ms / lua_ms), and
 // sq_spread and lua_spread (slowest over best, minus one: the noise).
 //
-// Figures on the development machine (shared with other builds; seven
-// iterations, each side's best), ratio = our time / Lua 5.4's:
-//   fib      fib(30)                          see the closing note
-//   arith    3M integer and float steps
-//   sort     50000 numbers, script compare
-//   table    20000 string keys made and read
-//   strings  10000 lines of 40 parts
+// Figures on the development machine (8 cores shared with seven other
+// developers' builds, load average near 30; three runs of eleven iterations;
+// ratio = our best CPU time / Lua 5.4's, lowest to highest of the three):
+//   fib      fib(30), a global function      1.83 .. 1.99  (106 .. 113 ms)
+//   arith    3M integer and float steps      1.38 .. 1.46
+//   sort     50000 numbers, script compare   1.87 .. 1.97
+//   table    20000 string keys made and read 0.32 .. 0.36
+//   strings  10000 lines of 40 parts         1.40 .. 1.78
+// The runs were noisy: within one run the slowest iteration took 17% to
+// 320% longer than the best on either side, so only the bests compare. sort
+// stays near 2: the array's sort is the reference's heap sort (the order of
+// equal elements and of the compare calls is the reference's), which calls
+// the compare function 1.85 times as often as Lua's quicksort does (1.51M
+// against 0.82M calls); per call the two are close. fib's time goes to the
+// call and return themselves (frame set-up, the frame's slots cleared, the
+// global lookup of fib).
 #include "squirrel.h"
 
 #include <benchmark/benchmark.h>
@@ -127,7 +136,7 @@ void RunWorkload(benchmark::State &state, const char *name) {
 
 #define SQ_VS_LUA(name)                                                                                           \
   void BM_##name(benchmark::State &state) { RunWorkload(state, #name); }                                         \
-  BENCHMARK(BM_##name)->Iterations(7)->Unit(benchmark::kMillisecond)
+  BENCHMARK(BM_##name)->Iterations(11)->Unit(benchmark::kMillisecond)
 SQ_VS_LUA(fib);
 SQ_VS_LUA(arith);
 SQ_VS_LUA(sort);
