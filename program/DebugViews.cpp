@@ -8,6 +8,7 @@
 #include "program/PhysicsService.h"
 #include "program/ProgramReport.h"
 #include "scene/foliage/FoliageManager.h"
+#include "scene/foliage/QuadTree.h"
 #include "scene/graph/FoliageGraph.h"
 #include "scene/sectors/SectorManager.h"
 

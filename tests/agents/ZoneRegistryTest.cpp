@@ -88,6 +88,7 @@ TEST_F(ZoneRegistry, TheDebugViewDrawsActiveZonesByTheirFlags)
     CAreaTrigger* plain = manager.CreateZone(TRIGGER_TYPE_DEFAULT, 1);
     CAreaTrigger* flagged = manager.CreateZone(TRIGGER_TYPE_MOVEABLE, 2);
     CAreaTrigger* passive = manager.CreateZone(TRIGGER_TYPE_PASSIVE, 3);
+    plain->SetFlags(0);
     flagged->SetFlags(1);
     for (CAreaTrigger* zone : {plain, flagged, passive})
     {

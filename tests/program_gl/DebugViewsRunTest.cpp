@@ -60,18 +60,14 @@ SPicture RunSample(const std::string& name, const std::string& lines, std::strin
     return picture;
 }
 
-// Pixels within tolerance of colour (0xRRGGBB) on every channel.
-uint32_t CountColour(const SPicture& picture, uint32_t colour, int tolerance)
+using ColourTest = bool (*)(int r, int g, int b);
+
+// Pixels the test accepts as the view's colour.
+uint32_t CountColour(const SPicture& picture, ColourTest test)
 {
-    const int want[3] = {int(colour >> 16 & 0xFF), int(colour >> 8 & 0xFF), int(colour & 0xFF)};
     uint32_t count = 0;
     for (size_t i = 0; i + 3 < picture.rgba.size(); i += 4)
-    {
-        bool near = true;
-        for (int c = 0; c < 3; ++c)
-            near &= std::abs(int(picture.rgba[i + c]) - want[c]) <= tolerance;
-        count += near ? 1 : 0;
-    }
+        count += test(picture.rgba[i], picture.rgba[i + 1], picture.rgba[i + 2]) ? 1 : 0;
     return count;
 }
 
@@ -83,16 +79,26 @@ struct SViewRun
     const char* lines;
     // What the report counts the view drew (summed over the frames).
     const char* reportPrefix;
-    // The colour the view draws in, as it reaches the picture.
-    uint32_t colour;
-    int tolerance;
+    // The view's colour as it reaches the picture (blended where the view
+    // is translucent), and how many more such pixels it must bring.
+    ColourTest colour;
+    uint32_t added;
 };
 
 const SViewRun kViews[] = {
-    {"zones", "r_triggers 1\n", "debug views: zones ", 0xFFFFFF, 8},
-    {"sectors", "v_show_sector 2\n", ", sector boxes ", 0x7F7F7F, 8},
-    {"foliage_cells", "r_foliage_show_boxes 1\n", ", foliage cells ", 0x0000FF, 8},
-    {"characters", "sqrun set_later p_show_player_info 1 0\n", ", characters ", 0xFFFF00, 8},
+    // The zone around the navigation goal: translucent blue walls.
+    {"zones", "r_triggers 1\n", "debug views: zones ",
+     [](int r, int g, int b) { return b > 150 && r < 100 && g < 100; }, 2000},
+    // The sectors' boxes filled in their colours (the camera's yard green).
+    {"sectors", "v_show_sector 2\n", ", sector boxes ", [](int r, int g, int b) { return g > r + 40 && g > b + 40; },
+     20000},
+    // The foliage storages' cells: opaque blue line boxes.
+    {"foliage_cells", "r_foliage_show_boxes 1\n", ", foliage cells ",
+     [](int r, int g, int b) { return b > 180 && r < 60 && g < 60; }, 500},
+    // The characters' capsules in yellow (the creature and the flyer, small
+    // in the distance).
+    {"characters", "sqrun set_later p_show_player_info 1 0\n", ", characters ",
+     [](int r, int g, int b) { return r > 150 && g > 150 && b < 80; }, 20},
 };
 } // namespace
 
@@ -109,8 +115,8 @@ TEST(DebugViewsRun, EachViewDrawsItsColourIntoThePicture)
         const std::string drawn = SCorvRun{0, output}.After(view.reportPrefix);
         ASSERT_FALSE(drawn.empty()) << view.name << output;
         EXPECT_GT(std::stoull(drawn), 0u) << view.name << output;
-        const uint32_t before = CountColour(plain, view.colour, view.tolerance);
-        const uint32_t after = CountColour(picture, view.colour, view.tolerance);
-        EXPECT_GT(after, before + 200) << view.name << ": " << before << " pixels of the colour without it";
+        const uint32_t before = CountColour(plain, view.colour);
+        const uint32_t after = CountColour(picture, view.colour);
+        EXPECT_GT(after, before + view.added) << view.name << ": " << before << " pixels of the colour without it";
     }
 }

@@ -14,7 +14,7 @@ local function Say(what, value)
 
 local function Point(v)
 {
-    return format("%.2f %.2f %.2f", v.x, v.y, v.z)
+    return format("%.2f %.2f %.2f", v.X, v.Y, v.Z)
 }
 
 local params = ::q_Common.Params
