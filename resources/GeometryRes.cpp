@@ -41,7 +41,14 @@ bool CGeometryRes::ReadMetadata()
     TDynArray<uint8_t> bytes;
     const String path = GetPathText() + ".metabin";
     if (!ReadWhole(path, bytes))
+    {
+        // An empty file reads like a missing one; only the missing one is
+        // normal.
+        CFileSystem* fileSystem = GetResourceServices().fileSystem;
+        if (fileSystem != nullptr && fileSystem->GetFileSize(path) == 0)
+            ReportRefusedFile("Mesh description", path.GetText(), "the file is empty; the mesh is left out");
         return false;
+    }
     CGeometryMetadataFile::SContents contents;
     if (!CGeometryMetadataFile::Read(bytes.Data(), bytes.Count() - 1, contents))
     {

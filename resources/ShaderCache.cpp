@@ -148,7 +148,11 @@ void CShaderCache::Load()
 
     TDynArray<uint8_t> file;
     if (!m_fileSystem.ReadFileToArray(GetFilePath(), file) || file.Count() == 0)
+    {
+        if (m_fileSystem.GetFileSize(GetFilePath()) == 0)
+            ReportRefusedFile("Shader cache", GetFilePath().GetText(), "the file is empty");
         return;
+    }
     // The reader appends a terminating zero that is not part of the file.
     CByteSpanReader cursor(file.Data(), file.Count() - 1);
     uint32_t magic = 0;

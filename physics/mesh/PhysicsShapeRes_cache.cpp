@@ -52,8 +52,14 @@ bool CPhysicsShapeRes::ReadMoppCache(const String& fileName, const SSourceStamp&
 {
     CPhysicsShapeResManager* manager = CPhysicsShapeResManager::GetCurrent();
     TDynArray<uint8_t> bytes;
-    if (manager == nullptr || !manager->GetFileSystem().ReadFileToArray(fileName, bytes) || bytes.Count() == 0)
+    if (manager == nullptr)
         return false;
+    if (!manager->GetFileSystem().ReadFileToArray(fileName, bytes) || bytes.Count() == 0)
+    {
+        if (manager->GetFileSystem().GetFileSize(fileName) == 0)
+            ReportRefusedFile("Physics mesh cache", fileName.GetText(), "the file is empty; it is built anew");
+        return false;
+    }
     // The array ends with a terminating zero of its own.
     m_cacheStale = false;
     if (ParseMoppCache(bytes.Data(), bytes.Count() - 1, stamp))
