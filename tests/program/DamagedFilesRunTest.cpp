@@ -219,11 +219,10 @@ class DamagedFileRun : public testing::TestWithParam<std::tuple<SDamagedFile, ED
 {
 };
 
-// Rows whose reader does not yet say its refusal as the table asks (empty
-// files that read as missing ones, an empty description script whose line
-// gives no reason after the name, a language table cut in half).
-const char* const kOpenRows[] = {"AreaDescriptionEmpty", "AreaPhysicsCacheEmpty", "WaterDescriptionEmpty",
-                                 "LevelScriptEmpty",     "ShaderCacheEmpty",      "LanguageTableTruncated"};
+// Rows whose reader does not yet say its refusal as the table asks (an
+// empty description script whose line gives no reason after the name, a
+// language table cut in half).
+const char* const kOpenRows[] = {"LevelScriptEmpty", "LanguageTableTruncated"};
 
 TEST_P(DamagedFileRun, IsRefusedInOneLineAndTheLevelRunsOn)
 {
