@@ -1,7 +1,7 @@
 // A command file of mistakes, run by the game drawing on llvmpipe: every
-// error or warning is one line on standard error, and no value of the field
-// of view blanks the picture (the variable keeps what it is given; the
-// projection guards its own use).
+// error or warning is one line on standard error, and a field of view of 0
+// still draws (the variable keeps what it is given; the projection guards
+// its own use).
 #include <gtest/gtest.h>
 
 #include "program/CorvRun.h"
