@@ -64,7 +64,7 @@ bool CCommands::DispatchCommand(const CCommands& registry, int32_t mode, const C
     return Dispatch(registry, mode, command ? command->value : none, out);
 }
 
-bool CCommands::ExecuteLine(const String& line, int32_t mode)
+bool CCommands::ExecuteLine(const String& line, int32_t mode, SCommandResult* failure)
 {
     if (line.IsEmpty())
         return false;
@@ -74,7 +74,11 @@ bool CCommands::ExecuteLine(const String& line, int32_t mode)
     {
         SCommandResult result;
         if (!DispatchCommand(*this, mode, parsed, it->key, result))
+        {
+            if (failure != nullptr)
+                *failure = result;
             return false;
+        }
     }
     return true;
 }

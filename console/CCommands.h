@@ -95,16 +95,18 @@ public:
     // Tokenises line and runs its commands in order, each with a fresh
     // result that is then discarded, stopping at the first failure. True
     // when every command succeeded (also for a line of blanks); false for an
-    // empty line or a failure.
-    bool ExecuteLine(const String& line, int32_t mode);
+    // empty line or a failure, whose result is kept in failure when given.
+    bool ExecuteLine(const String& line, int32_t mode, SCommandResult* failure = nullptr);
 
     // Runs the lines of a text, one command line per text line (a "\r"
     // before the "\n" is dropped): lines are trimmed of bytes below 33,
     // empty lines and lines starting with '#' are skipped, and so is a line
     // whose first command word names a variable flagged CVF_NOT_SAVED. Every
-    // other line runs in Execute mode; failures are silent and do not stop
-    // the text. False only for an empty text.
-    bool ExecFileLines(const String& text);
+    // other line runs in Execute mode; failures do not stop the text, and
+    // each failed line is said once through the core message sink with the
+    // command's answer (naming fileName when given), unless the command said
+    // through the sink itself why it failed. False only for an empty text.
+    bool ExecFileLines(const String& text, const String& fileName = String());
     // Reads a whole file as text through fileSystem (an in-memory file
     // first, else a loose or archived one) and runs it with ExecFileLines.
     // A missing or empty file runs nothing and gives false. Command files

@@ -2,11 +2,12 @@
 
 #include "console/CVar.h"
 #include "console/CVarRegistry.h"
+#include "core/MessageCount.h"
 #include "core/MessageSink.h"
 #include "core/StringOps.h"
 #include "filesystem/FileSystem.h"
 
-bool CCommands::ExecFileLines(const String& text)
+bool CCommands::ExecFileLines(const String& text, const String& fileName)
 {
     if (text.IsEmpty())
         return false;
@@ -26,7 +27,17 @@ bool CCommands::ExecFileLines(const String& text)
             if (variable && (variable->GetFlags() & CVF_NOT_SAVED))
                 continue;
         }
-        ExecuteLine(line, COMMAND_EXECUTE);
+        SCommandResult failure;
+        const uint64_t messages = GetReportedMessageCount();
+        if (ExecuteLine(line, COMMAND_EXECUTE, &failure) || GetReportedMessageCount() != messages)
+            continue;
+        // Nothing shows the console while a command file runs headless; a
+        // command whose reader already said why it failed gets no second line.
+        const char* answer = failure.message.IsEmpty() ? "it did not run" : failure.message.GetText();
+        if (fileName.IsEmpty())
+            ReportMessage("Command \"%s\" failed: %s", line.GetText(), answer);
+        else
+            ReportMessage("Command file \"%s\": \"%s\" failed: %s", fileName.GetText(), line.GetText(), answer);
     }
     return true;
 }
@@ -40,7 +51,7 @@ bool CCommands::ExecFile(const String& fileName, CFileSystem& fileSystem)
         return false;
     }
     ++m_fileDepth;
-    const bool ran = ExecFileLines(fileSystem.ReadTextFile(fileName));
+    const bool ran = ExecFileLines(fileSystem.ReadTextFile(fileName), fileName);
     --m_fileDepth;
     return ran;
 }

@@ -3,7 +3,10 @@
 #include "console/CCommands.h"
 #include "console/CVar.h"
 #include "console/CVarRegistry.h"
+#include "core/MessageSink.h"
 #include "core/StringBuffer.h"
+
+#include <cstdlib>
 
 #include <cstring>
 
@@ -26,6 +29,21 @@ String Describe(const CVar& variable)
     AppendString(text, variable.GetDefault());
     text.Append("\"");
     return String(text);
+}
+
+// A number variable set from text where no number begins: the variable
+// takes what its setter makes of it (0), and the console says so once.
+void WarnWhenNotANumber(const CVar& variable, const String& text)
+{
+    if (variable.GetType() != CVT_INT && variable.GetType() != CVT_FLOAT)
+        return;
+    const char* start = text.GetText();
+    char* end = nullptr;
+    std::strtod(start, &end);
+    if (end != start)
+        return;
+    ReportMessage("%s: \"%s\" is not a number; the value is now \"%s\"", variable.GetName().GetText(), start,
+                  variable.GetString().GetText());
 }
 }
 
@@ -70,6 +88,7 @@ bool CVarCommandHandler(int32_t mode, const TDynArray<String>& args, SCommandRes
     else
     {
         variable->TrySetString(args[1]);
+        WarnWhenNotANumber(*variable, args[1]);
         AppendString(text, variable->GetName());
         text.Append("=\"");
         AppendString(text, variable->GetString());

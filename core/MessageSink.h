@@ -22,8 +22,18 @@ public:
 
 // Installs the sink (null: standard error) and returns the one it replaces.
 // The sink is not owned and must stay alive while it is installed.
+// Installing starts a new run for ReportRefusedFile: files refused before
+// are reported again.
 IMessageSink* SetMessageSink(IMessageSink* sink);
 
 // Formats a message (printf rules, cut at 2047 characters) and hands it to
 // the installed sink.
 void ReportMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A reader's refusal of a damaged file, reported once per file in a run:
+// "<what> \"<file>\" is not used: <why>". file is the path as the user
+// wrote it (an engine path, "\\" or "/"), shown with the operating system's
+// separators. A later refusal of the same file (by any reader, on any
+// thread) says nothing. Returns whether this call reported.
+bool ReportRefusedFile(const char* what, const char* file, const char* whyFormat, ...)
+    __attribute__((format(printf, 3, 4)));

@@ -37,7 +37,7 @@ CAviReader::~CAviReader()
 
 bool CAviReader::Refuse(const String& path, const char* why)
 {
-    ReportMessage("video: %s is not a playable AVI segment: %s", path.c_str(), why);
+    ReportRefusedFile("Movie", path.c_str(), "not a playable AVI segment: %s", why);
     m_file = FileReaderPtr();
     return false;
 }

@@ -35,8 +35,8 @@ namespace PathLib
         const char* name = fileName.c_str();
         const uint32_t fileSize = reader->GetSize();
         auto tooShort = [&](uint32_t needed) {
-            ReportMessage("Navigation mesh \"%s\" is not used: the file ends early (%u bytes, %u needed)", name,
-                          fileSize, needed);
+            ReportRefusedFile("Navigation mesh", name, "the file ends early (%u bytes, %u needed)", fileSize,
+                              needed);
             return false;
         };
 
@@ -45,7 +45,7 @@ namespace PathLib
             return tooShort(4);
         if (version != kFileVersion)
         {
-            ReportMessage("Navigation mesh \"%s\" is not used: version %d, not 1", name, version);
+            ReportRefusedFile("Navigation mesh", name, "version %d, not 1", version);
             return false;
         }
 
@@ -79,8 +79,8 @@ namespace PathLib
             {
                 if (corner >= vertexCount)
                 {
-                    ReportMessage("Navigation mesh \"%s\" is not used: triangle %u names vertex %u of %u", name, t,
-                                  unsigned(corner), unsigned(vertexCount));
+                    ReportRefusedFile("Navigation mesh", name, "triangle %u names vertex %u of %u", t, unsigned(corner),
+                                      unsigned(vertexCount));
                     return false;
                 }
             }

@@ -96,7 +96,7 @@ namespace PathLib
         auto refuse = [&](const char* why, uint32_t value) {
             char reason[128];
             std::snprintf(reason, sizeof reason, why, value);
-            ReportMessage("Waypoint file \"%s\" is not used: %s", path, reason);
+            ReportRefusedFile("Waypoint file", path, "%s", reason);
             return false;
         };
 

@@ -32,7 +32,9 @@ void CFileSystemService::BuildFileList()
 
 void CFileSystemService::BuildFileIndex(uint32_t n, const char* const* extensions)
 {
-    m_fileSystem.BuildFileIndex(n, extensions, m_fileSystem.GetDataFolder());
+    // Engine paths relative to the program folder: the files' names in the
+    // index become resource names, which never hold the machine's path.
+    m_fileSystem.BuildFileIndex(n, extensions, String("data"));
 }
 
 bool CFileSystemService::CreateDirectories(const String& path)

@@ -200,7 +200,9 @@ struct SRendererServices
     uint32_t windowExStyle = 0;
     // The folder of the light-volume mesh files ("" the working folder,
     // else ending in "/"); null: the meshes are built at every start and
-    // no file is read or written.
+    // no file is read or written. The folder is made when missing, but
+    // never the folder it lies in: a program without its data folder
+    // writes nothing there.
     const char* lightMeshFolder = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include "resources/ByteVectorWriter.h"
 
+#include <cstdio>
 #include <cstring>
 
 bool CGeometryCpuData::Read(const uint8_t* data, size_t size, uint32_t vertexFormat)
@@ -12,6 +13,31 @@ bool CGeometryCpuData::Read(const uint8_t* data, size_t size, uint32_t vertexFor
         return false;
     m_bytes.assign(data + skip, data + size);
     return true;
+}
+
+std::string CGeometryCpuData::CheckImage(const uint8_t* head, size_t headSize, uint64_t size, uint32_t vertexFormat,
+                                         uint32_t vertexCount, uint32_t indexCount)
+{
+    if (size == 0)
+        return "the file is empty";
+    uint64_t needed = uint64_t(indexCount) * 2;
+    if (HasHeader(vertexFormat))
+    {
+        uint32_t version = 0;
+        if (headSize >= 8)
+            std::memcpy(&version, head + 4, 4);
+        if (headSize < kHeaderSize || std::memcmp(head, "QNM ", 4) != 0 || version != kVersion)
+            return "no mesh data header (\"QNM \", version 3)";
+        needed += kHeaderSize + uint64_t(vertexCount) * HeaderedStride(vertexFormat);
+    }
+    if (size < needed)
+    {
+        char why[128];
+        std::snprintf(why, sizeof(why), "the file ends early (%llu bytes, %llu needed)", (unsigned long long)size,
+                      (unsigned long long)needed);
+        return why;
+    }
+    return std::string();
 }
 
 std::vector<uint8_t> CGeometryCpuData::Write(uint32_t vertexFormat, uint32_t stamp, const void* vertices,

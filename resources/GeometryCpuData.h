@@ -1,9 +1,9 @@
 #pragma once
 
 // The ".qnm" mesh data: for vertex formats 0 and 1 a 16-byte header ("QNM ",
-// u32 version 3, u32 stamp, u32 0; none of it checked on reading), then the
-// vertices and the u16 indices; other formats have no header. Counts and
-// format come from the metadata.
+// u32 version 3, u32 stamp, u32 0), then the vertices and the u16 indices;
+// other formats have no header. Counts and format come from the metadata;
+// CheckImage says whether a file can hold what they promise.
 //
 // CGeometryCpuData keeps the body in main memory for meshes that read their
 // triangles. Its accessors check every index against the data held, so a
@@ -12,6 +12,7 @@
 #include "resources/GeometryChunk.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CGeometryCpuData
@@ -22,6 +23,16 @@ public:
     static constexpr uint32_t kVersion = 3;
 
     static bool HasHeader(uint32_t vertexFormat) { return vertexFormat <= 1; }
+    // Bytes of one vertex of the formats with a header (0: 32, 1: 28).
+    static uint32_t HeaderedStride(uint32_t vertexFormat) { return vertexFormat == 0 ? 32 : 28; }
+
+    // Why a ".qnm" file of size bytes, whose first bytes are head (headSize
+    // of them, at most kHeaderSize needed), cannot be the data of a mesh of
+    // vertexCount vertices and indexCount indices: formats 0 and 1 need the
+    // magic, version 3 and room for both; other formats room for the
+    // indices. Empty when it can. Reads nothing beyond head.
+    static std::string CheckImage(const uint8_t* head, size_t headSize, uint64_t size, uint32_t vertexFormat,
+                                  uint32_t vertexCount, uint32_t indexCount);
 
     // Keeps the body of a ".qnm" image (header skipped for formats 0 and 1).
     // False, keeping nothing, when a header is expected but missing.

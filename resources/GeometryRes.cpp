@@ -4,6 +4,8 @@
 #include "resources/RenderServices.h"
 #include "resources/ResourceServices.h"
 
+#include "core/MessageSink.h"
+#include "filesystem/FileReaderContainer.h"
 #include "filesystem/FileSystem.h"
 
 namespace
@@ -13,16 +15,47 @@ bool ReadWhole(const String& path, TDynArray<uint8_t>& bytes)
     CFileSystem* fileSystem = GetResourceServices().fileSystem;
     return fileSystem && fileSystem->ReadFileToArray(path, bytes) && bytes.Count() > 0;
 }
+
+// The ".qnm" file's first bytes and size against the metadata's promise,
+// before anything streams it; a refusal is said once.
+bool CheckMeshData(const String& path, uint32_t vertexFormat, uint32_t vertexCount, uint32_t indexCount)
+{
+    CFileSystem* fileSystem = GetResourceServices().fileSystem;
+    FileReaderPtr reader = fileSystem != nullptr ? fileSystem->OpenRead(path) : FileReaderPtr();
+    // A missing file is the streaming's to find; only damage is refused here.
+    if (!reader || !reader->IsOpen())
+        return true;
+    uint8_t head[CGeometryCpuData::kHeaderSize] = {};
+    const uint32_t size = reader->GetSize();
+    const uint32_t got = reader->Read(head, sizeof(head));
+    const std::string why = CGeometryCpuData::CheckImage(head, got, size, vertexFormat, vertexCount, indexCount);
+    if (why.empty())
+        return true;
+    ReportRefusedFile("Mesh data", path.GetText(), "%s; the mesh is left out", why.c_str());
+    return false;
+}
 }
 
 bool CGeometryRes::ReadMetadata()
 {
     TDynArray<uint8_t> bytes;
-    if (!ReadWhole(GetPathText() + ".metabin", bytes))
+    const String path = GetPathText() + ".metabin";
+    if (!ReadWhole(path, bytes))
+    {
+        // An empty file reads like a missing one; only the missing one is
+        // normal.
+        CFileSystem* fileSystem = GetResourceServices().fileSystem;
+        if (fileSystem != nullptr && fileSystem->GetFileSize(path) == 0)
+            ReportRefusedFile("Mesh description", path.GetText(), "the file is empty; the mesh is left out");
         return false;
+    }
     CGeometryMetadataFile::SContents contents;
     if (!CGeometryMetadataFile::Read(bytes.Data(), bytes.Count() - 1, contents))
+    {
+        ReportRefusedFile("Mesh description", path.GetText(), "%s; the mesh is left out",
+                          bytes.Count() == 1 ? "the file is empty" : "damaged (its counts do not fit the file)");
         return false;
+    }
     m_description = std::move(contents.description);
     m_meshes = std::move(contents.meshes);
     m_vertexFormat = contents.vertexFormat;
@@ -32,8 +65,17 @@ bool CGeometryRes::ReadMetadata()
 bool CGeometryRes::ReadCpuData()
 {
     TDynArray<uint8_t> bytes;
-    if (!ReadWhole(GetPathText() + ".qnm", bytes))
+    const String path = GetPathText() + ".qnm";
+    if (!ReadWhole(path, bytes))
         return false;
+    const std::string why =
+        CGeometryCpuData::CheckImage(bytes.Data(), bytes.Count() - 1, bytes.Count() - 1, m_vertexFormat,
+                                     m_description.vertexCount, m_description.indexCount);
+    if (!why.empty())
+    {
+        ReportRefusedFile("Mesh data", path.GetText(), "%s; the mesh is left out", why.c_str());
+        return false;
+    }
     return m_cpuData.Read(bytes.Data(), bytes.Count() - 1, m_vertexFormat);
 }
 
@@ -42,10 +84,15 @@ void CGeometryRes::CreateGPU()
     m_metadataLoaded = ReadMetadata();
     if (m_metadataLoaded)
         LoadChunkMaterials();
-    if (m_flags & kCpuOnly)
+    if (m_metadataLoaded && (m_flags & kCpuOnly))
         ReadCpuData();
     if (!m_metadataLoaded || (m_flags & (kCpuOnly | kDescriptionOnly)))
         return;
+    if (!CheckMeshData(GetPathText() + ".qnm", m_vertexFormat, m_description.vertexCount, m_description.indexCount))
+    {
+        m_metadataLoaded = false;
+        return;
+    }
     if (IRenderServices* renderer = GetResourceServices().renderer)
         renderer->PrepareStreamedGeometry(*this, GetPathText() + ".qnm", m_vertexFormat, m_description.vertexCount,
                                           m_description.indexCount);

@@ -148,45 +148,54 @@ void CShaderCache::Load()
 
     TDynArray<uint8_t> file;
     if (!m_fileSystem.ReadFileToArray(GetFilePath(), file) || file.Count() == 0)
+    {
+        if (m_fileSystem.GetFileSize(GetFilePath()) == 0)
+            ReportRefusedFile("Shader cache", GetFilePath().GetText(), "the file is empty");
         return;
+    }
     // The reader appends a terminating zero that is not part of the file.
     CByteSpanReader cursor(file.Data(), file.Count() - 1);
     uint32_t magic = 0;
     uint32_t version = 0;
+    const String fileName = GetFilePath();
     if (!cursor.ReadValue(magic) || !cursor.ReadValue(version) || magic != kMagic || version != kVersion)
     {
-        char osPath[1024];
-        ReportMessage("Shader cache \"%s/%s\" is not used: not a shader cache of this version",
-                      m_fileSystem.GetOsRootFolder().GetText(),
-                      QNSys::ResolvePath(GetFilePath().GetText(), osPath, sizeof(osPath)) ? osPath : "");
+        ReportRefusedFile("Shader cache", fileName.GetText(), "%s",
+                          file.Count() == 1 ? "the file is empty" : "not a shader cache of this version");
         return;
     }
 
+    // What is cut short or damaged is left out; the file is refused once,
+    // the programs it still holds are used.
+    const char* damage = nullptr;
     // The stored digests are read past: a changed source never drops an entry.
     uint32_t sourceCount = 0;
-    cursor.ReadValue(sourceCount);
-    for (uint32_t i = 0; i < sourceCount; ++i)
+    if (!cursor.ReadValue(sourceCount))
+        damage = "it ends in its source list";
+    for (uint32_t i = 0; i < sourceCount && damage == nullptr; ++i)
     {
         String name;
         if (!cursor.ReadString(name) || !cursor.Take(16))
-            break;
+            damage = "it ends in its source list";
     }
     for (uint32_t kind : {uint32_t(PROGRAM_VERTEX), uint32_t(PROGRAM_PIXEL)})
     {
         uint32_t count = 0;
-        cursor.ReadValue(count);
-        for (uint32_t i = 0; i < count; ++i)
+        if (damage == nullptr && !cursor.ReadValue(count))
+            damage = "it ends in its program table";
+        for (uint32_t i = 0; i < count && damage == nullptr; ++i)
         {
             CPath path;
             CShaderByteCode entry;
             if (!ReadPath(cursor, path) || !cursor.ReadValue(entry.offset) || !cursor.ReadValue(entry.size) ||
                 !cursor.ReadValue(entry.hash))
-                break;
-            Map(kind)[path] = entry;
+                damage = "it ends in its program table";
+            else
+                Map(kind)[path] = entry;
         }
     }
     uint32_t nameCount = 0;
-    if (cursor.ReadValue(nameCount))
+    if (damage == nullptr && cursor.ReadValue(nameCount))
     {
         m_names.Clear();
         for (uint32_t i = 0; i < nameCount; ++i)
@@ -198,7 +207,7 @@ void CShaderCache::Load()
         }
     }
     uint32_t poolSize = 0;
-    if (cursor.ReadValue(poolSize))
+    if (damage == nullptr && cursor.ReadValue(poolSize))
     {
         if (const uint8_t* bytes = cursor.Take(poolSize))
         {
@@ -206,8 +215,16 @@ void CShaderCache::Load()
             m_pool.assign(bytes, bytes + poolSize);
         }
     }
+    if (damage == nullptr && m_pool.size() != poolSize)
+        damage = "its program data ends early";
+    const size_t entries = m_vertex.size() + m_pixel.size();
     DropDamagedEntries(m_vertex);
     DropDamagedEntries(m_pixel);
+    if (damage == nullptr && m_vertex.size() + m_pixel.size() != entries)
+        damage = "programs lie outside its data";
+    if (damage != nullptr)
+        ReportRefusedFile("Shader cache", fileName.GetText(), "%s; %zu of its programs are used", damage,
+                          m_vertex.size() + m_pixel.size());
 }
 
 bool CShaderCache::Save()

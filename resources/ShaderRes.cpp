@@ -82,15 +82,28 @@ void CShaderRes::ReleaseGPUNow()
     m_gpuCreated = false;
 }
 
+CShaderResManager::~CShaderResManager()
+{
+    ReportMissingKeys();
+}
+
 void CShaderResManager::NoteMissingKey(const CPath& path)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_missingLock);
-        if (!m_missingKeys.insert(path).second)
-            return;
-    }
-    ReportMessage("shader \"%s\": the shader cache holds no programs for this key; it draws nothing",
-                  path.ToString().GetText());
+    std::lock_guard<std::mutex> lock(m_missingLock);
+    if (m_missingKeys.insert(path).second && m_firstMissing.IsEmpty())
+        m_firstMissing = path.ToString();
+}
+
+void CShaderResManager::ReportMissingKeys()
+{
+    std::lock_guard<std::mutex> lock(m_missingLock);
+    const uint32_t missing = uint32_t(m_missingKeys.size()) - m_reportedMissing;
+    if (missing == 0)
+        return;
+    ReportMessage("%u shader programs missing from the shader cache (first \"%s\"); what needs them draws nothing",
+                  missing, m_firstMissing.GetText());
+    m_reportedMissing = uint32_t(m_missingKeys.size());
+    m_firstMissing = String();
 }
 
 uint32_t CShaderResManager::GetMissingKeyCount() const

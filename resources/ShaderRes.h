@@ -42,10 +42,15 @@ class CShaderResManager : public CResourceManager<CShaderRes>
 {
 public:
     CShaderResManager() : CResourceManager<CShaderRes>("generic") {}
+    // Says the summary of missing keys (ReportMissingKeys).
+    ~CShaderResManager();
 
-    // A shader asked for programs the cache lacks: reported once per key
-    // through the core message sink, and counted. Any thread.
+    // A shader asked for programs the cache lacks: counted once per key,
+    // never a line per key (a refused cache would flood). Any thread.
     void NoteMissingKey(const CPath& path);
+    // One line through the core message sink: how many keys were missing
+    // since the last summary, and the first of them; nothing when none.
+    void ReportMissingKeys();
     void NoteProgramsCreated() { m_programsCreated.fetch_add(1); }
     uint32_t GetProgramsCreated() const { return m_programsCreated.load(); }
     uint32_t GetMissingKeyCount() const;
@@ -59,4 +64,6 @@ private:
     std::atomic<uint32_t> m_programsCreated{0};
     mutable std::mutex m_missingLock;
     std::set<CPath> m_missingKeys;
+    uint32_t m_reportedMissing = 0;
+    String m_firstMissing;
 };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/MessageSink.h"
 #include "filesystem/FileSystem.h"
 #include "script/ScriptCall.h"
 #include "script/ScriptLoader.h"
@@ -44,9 +45,11 @@ void CSquirrelHost::CompilerErrorHook(HSQUIRRELVM vm, const SQChar* description,
                   (long long)line, (long long)column, description ? description : "");
     // Compiling happens on the host's own VM (never in a script thread).
     if (auto* host = static_cast<CSquirrelHost*>(sq_getforeignptr(vm)))
+    {
         host->CountScriptError(text);
-    if (GetDeveloperOutput())
-        std::fprintf(stderr, "%s\n", text);
+        host->m_lastCompileError = description != nullptr ? description : "";
+    }
+    ReportMessage("Script error: %s", text);
 }
 
 SQInteger CSquirrelHost::RuntimeErrorHook(HSQUIRRELVM vm)
@@ -56,8 +59,26 @@ SQInteger CSquirrelHost::RuntimeErrorHook(HSQUIRRELVM vm)
     if (sq_gettop(vm) < 3 || SQ_FAILED(sq_getstring(vm, 2, &text)))
         text = nullptr;
     SQUserPointer host = nullptr;
+    bool saidAlready = false;
     if (SQ_SUCCEEDED(sq_getuserpointer(vm, sq_gettop(vm), &host)) && host != nullptr)
-        static_cast<CSquirrelHost*>(host)->CountScriptError(text != nullptr ? text : "unknown");
+    {
+        auto* self = static_cast<CSquirrelHost*>(host);
+        self->CountScriptError(text != nullptr ? text : "unknown");
+        // A script that passes on a compile error it met (a level's
+        // description that does not compile) adds no second line: the
+        // compile error said file and line already.
+        const std::string& compiled = self->m_lastCompileError;
+        saidAlready = text != nullptr && !compiled.empty() && std::strstr(text, compiled.c_str()) != nullptr;
+        self->m_lastCompileError.clear();
+    }
+    // Level 0 is this handler; level 1 is where the error was raised.
+    SQStackInfos where{};
+    if (!saidAlready && SQ_SUCCEEDED(sq_stackinfos(vm, 1, &where)))
+        ReportMessage("Script error: %s (%s line %lld, in %s)", text != nullptr ? text : "unknown",
+                      where.source != nullptr ? where.source : "?", (long long)where.line,
+                      where.funcname != nullptr ? where.funcname : "unknown");
+    else if (!saidAlready)
+        ReportMessage("Script error: %s", text != nullptr ? text : "unknown");
     if (SQPRINTFUNCTION print = sq_getprintfunc(vm))
     {
         print(vm, "\nAN ERROR HAS OCCURED [%s]\n", text != nullptr ? text : "unknown");

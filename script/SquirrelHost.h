@@ -2,13 +2,15 @@
 
 // CSquirrelHost: owns the open script VM. Construction opens it (1024 stack
 // slots) with the engine's io library, then blob, math and string (no system
-// library), installs error handlers that print what the standard ones
-// print, through a print function and compiler-error output that are
-// silent, so script errors leave no visible trace. SetDeveloperOutput (the
-// program's CORV_SCRIPT_STDERR switch) routes both to standard error. The
-// handlers also count the script errors they see (GetScriptErrorCount),
-// which the VM's last error cannot tell: a host look-up of a missing key
-// leaves "the index doesn't exist" there too.
+// library), and installs error handlers. Every script error, compile or
+// runtime, is said in one line through the core message sink with its file
+// and line ("Script error: ..."). What the standard handlers print besides
+// (the call stack and locals) and the scripts' print go to a print function
+// that is silent unless SetDeveloperOutput (the program's CORV_SCRIPT_STDERR
+// switch) routes it to standard error. The handlers also count the script
+// errors they see (GetScriptErrorCount), which the VM's last error cannot
+// tell: a host look-up of a missing key leaves "the index doesn't exist"
+// there too.
 //
 // The host sets SqPlus::CurrentVM and makes its stream table the one behind
 // the VM's file hooks; destruction sets the root table to null, closes the
@@ -58,7 +60,7 @@ public:
     SQInteger CollectGarbage();
     bool CollectIfPastThreshold();
 
-    // Print and compiler-error output to standard error (default off).
+    // The print function's output to standard error (default off).
     static void SetDeveloperOutput(bool enabled);
     static bool GetDeveloperOutput();
 
@@ -91,4 +93,7 @@ private:
     size_t m_collectThreshold = kCollectFloorBytes;
     uint32_t m_scriptErrors = 0;
     std::string m_lastScriptError;
+    // The description of the last compile error, until the next runtime
+    // error is handled.
+    std::string m_lastCompileError;
 };

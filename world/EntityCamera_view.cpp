@@ -19,6 +19,18 @@ constexpr float kRadiansToDegrees = 57.29578f;
 constexpr float kSmallestNormal = 1.1754944e-38f;
 // Eye sign of the stereo terms: left -1, right +1, mono 0.
 constexpr float kEyeSign[CEntityCamera::EYE_COUNT] = {-1.0f, 1.0f, 0.0f};
+
+// The variables behind the projection never clamp (any value is kept), so
+// the projection guards its own use: the nearest angle in (0, 180) degrees,
+// the default 65 for one that is not a number.
+float ProjectionAngle(float radians)
+{
+    constexpr float kLeast = 1.0f * kDegreesToRadians;
+    constexpr float kMost = 179.0f * kDegreesToRadians;
+    if (std::isnan(radians))
+        return 65.0f * kDegreesToRadians;
+    return std::clamp(radians, kLeast, kMost);
+}
 } // namespace
 
 void CEntityCamera::GetRenderSize(float& width, float& height) const
@@ -37,7 +49,7 @@ float CEntityCamera::GetHeightOverWidth() const
 
 Matrix44 CEntityCamera::MakeProjection(float angle, float heightOverWidth, int eye) const
 {
-    const float c = 1.0f / std::tan(angle / 2.0f);
+    const float c = 1.0f / std::tan(ProjectionAngle(angle) / 2.0f);
     const float n = m_near;
     const float f = m_far;
     const float se = m_stereoSeparation * kEyeSign[eye];
@@ -52,8 +64,14 @@ void CEntityCamera::UpdateView()
     CTransformManager& transforms = Transforms();
     const uint32_t node = GetTransformNode();
     transforms.UpdateIfDirty(node);
+    // Planes the projection cannot use (near not above 0, far not beyond
+    // near) give way to the variables' defaults.
     m_near = r_nearZ.GetFloat();
     m_far = r_farZ.GetFloat();
+    if (!(m_near > 0.0f) || !std::isfinite(m_near))
+        m_near = 0.1f;
+    if (!(m_far > m_near) || !std::isfinite(m_far))
+        m_far = std::max(3000.0f, m_near * 2.0f);
     m_view = transforms.GetInverseWorldMatrix(node);
 
     m_stereoConvergence = r_stereo_convergence.GetFloat();

@@ -1,5 +1,7 @@
 #include "filesystem/localisation/UniFileParser.h"
 
+#include "core/MessageSink.h"
+
 #include "core/AVLtree.h"
 #include "filesystem/localisation/ILocalizationFiles.h"
 #include "filesystem/localisation/Localization.h"
@@ -106,8 +108,19 @@ bool CUniFileParser::LoadSet(const String& rootName, const ILocalizationFiles& f
             uint8_t mark[2] = {0, 0};
             const uint32_t got = reader->Read(mark, 2);
             const char16_t value = got == 2 ? char16_t(mark[0] | (mark[1] << 8)) : 0;
-            if (value != kByteOrderMark || !Parse(*reader))
+            if (value != kByteOrderMark)
+            {
+                ReportRefusedFile("Language table", path.GetText(), "%s",
+                                  got == 0 ? "the file is empty" : "no UTF-16 byte-order mark");
                 result = false;
+            }
+            else if (!Parse(*reader))
+            {
+                ReportRefusedFile("Language table", path.GetText(), "%s",
+                                  "damaged (it does not read as a language table); the entries before the damage "
+                                  "are kept");
+                result = false;
+            }
         }
     }
     return result;

@@ -180,4 +180,6 @@ private:
     uint32_t m_cacheWord = 0;
     bool m_built = false;
     bool m_fromCache = false;
+    // The last parsed cache was whole but built from another ".qnm".
+    bool m_cacheStale = false;
 };

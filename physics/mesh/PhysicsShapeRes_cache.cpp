@@ -18,6 +18,7 @@
 // against its array, and every tree against its mesh.
 #include "physics/mesh/PhysicsShapeRes.h"
 
+#include "core/MessageSink.h"
 #include "filesystem/FileSystem.h"
 #include "physics/mesh/PhysicsShapeResManager.h"
 #include "platform/physics/MeshShapes.h"
@@ -51,10 +52,24 @@ bool CPhysicsShapeRes::ReadMoppCache(const String& fileName, const SSourceStamp&
 {
     CPhysicsShapeResManager* manager = CPhysicsShapeResManager::GetCurrent();
     TDynArray<uint8_t> bytes;
-    if (manager == nullptr || !manager->GetFileSystem().ReadFileToArray(fileName, bytes) || bytes.Count() == 0)
+    if (manager == nullptr)
         return false;
+    if (!manager->GetFileSystem().ReadFileToArray(fileName, bytes) || bytes.Count() == 0)
+    {
+        if (manager->GetFileSystem().GetFileSize(fileName) == 0)
+            ReportRefusedFile("Physics mesh cache", fileName.GetText(), "the file is empty; it is built anew");
+        return false;
+    }
     // The array ends with a terminating zero of its own.
-    return ParseMoppCache(bytes.Data(), bytes.Count() - 1, stamp);
+    m_cacheStale = false;
+    if (ParseMoppCache(bytes.Data(), bytes.Count() - 1, stamp))
+        return true;
+    // A cache of an older mesh is rebuilt as a matter of course; a damaged
+    // one is said once, for the developer who wonders why it is rebuilt.
+    if (!m_cacheStale)
+        ReportRefusedFile("Physics mesh cache", fileName.GetText(), "%s; it is built anew",
+                          bytes.Count() == 1 ? "the file is empty" : "damaged");
+    return false;
 }
 
 bool CPhysicsShapeRes::ParseMoppCache(const uint8_t* data, size_t size, const SSourceStamp& stamp)
@@ -66,8 +81,14 @@ bool CPhysicsShapeRes::ParseMoppCache(const uint8_t* data, size_t size, const SS
         return false;
     };
     uint32_t version = 0, word = 0, count = 0;
-    if (!in.ReadValue(version) || version != kCacheVersion || !in.ReadValue(word))
+    if (!in.ReadValue(version) || !in.ReadValue(word))
         return fail();
+    if (version != kCacheVersion)
+    {
+        // Another version's cache: rebuilt like a stale one.
+        m_cacheStale = version < kCacheVersion;
+        return fail();
+    }
 
     if (!in.ReadValue(count) || !in.CanHold(count, sizeof(SChunk)))
         return fail();
@@ -164,8 +185,14 @@ bool CPhysicsShapeRes::ParseMoppCache(const uint8_t* data, size_t size, const SS
     SSourceStamp saved;
     if (!in.ReadValue(magic) || !in.ReadValue(layout) || !in.ReadValue(blockBytes) || magic != kSourceMagic ||
         layout != kSourceLayout || blockBytes != kSourceBytes || !in.ReadValue(saved.size) ||
-        !in.ReadValue(saved.writeTime) || !in.AtEnd() || !(saved == stamp))
+        !in.ReadValue(saved.writeTime) || !in.AtEnd())
         return fail();
+    if (!(saved == stamp))
+    {
+        fail();
+        m_cacheStale = true;
+        return false;
+    }
     m_cacheWord = 0;
     return true;
 }

@@ -47,7 +47,7 @@ struct FileHooks
 FileHooks DefaultFileHooks();
 
 // One line about a file the layer refused, to the message sink.
-void ReportRefusedFile(const std::string& file, const std::string& reason);
+void ReportRefusedProject(const std::string& file, const std::string& reason);
 
 // A category of the system's tree; index 0 is "master".
 struct CategoryNode

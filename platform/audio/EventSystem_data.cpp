@@ -104,8 +104,8 @@ void EventSystemLocal::ReadSamples(LoadJob& job, std::pmr::memory_resource* memo
             !CheckVorbisSample(data->bytes.data(), data->bytes.size(),
                                VorbisShape{record.channels, record.rate, record.frames}, why))
         {
-            ReportMessage("Sound bank \"%s\": sample %u is not used: %s", read.bankPath.c_str(),
-                          unsigned(read.sample), why.c_str());
+            ReportRefusedFile("Sound bank", read.bankPath.c_str(), "sample %u cannot play: %s", unsigned(read.sample),
+                              why.c_str());
             read.status = ERR_FORMAT;
             continue;
         }

@@ -26,9 +26,9 @@ namespace
     }
 }
 
-void ReportRefusedFile(const std::string& file, const std::string& reason)
+void ReportRefusedProject(const std::string& file, const std::string& reason)
 {
-    ReportMessage("Sound project \"%s\" is not used: %s", file.c_str(), reason.c_str());
+    ReportRefusedFile("Sound project", file.c_str(), "%s", reason.c_str());
 }
 
 uint64_t EventSystemLocal::MakeHandle(HandleKind kind, uint32_t generation, uint32_t index) const
@@ -195,7 +195,7 @@ RESULT EventSystemLocal::LoadProject(const char* name, EventProject* out)
         // A project file that is not there is the caller's business; one
         // that is there and cannot be used is damage worth a line.
         if (!(result == ERR_FILE_NOTFOUND && reason == "cannot be opened"))
-            ReportRefusedFile(fileName, reason);
+            ReportRefusedProject(fileName, reason);
         return result;
     }
     MergeCategories(*project);

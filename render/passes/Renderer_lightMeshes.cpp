@@ -1,9 +1,26 @@
 // The renderer's light-volume meshes.
 #include "render/Renderer.h"
 
+#include <filesystem>
+#include <system_error>
+
+namespace
+{
+// The mesh folder, or null when the folder it lies in is missing.
+const char* UsableMeshFolder(const char* folder)
+{
+    if (folder == nullptr)
+        return nullptr;
+    const std::filesystem::path parent = std::filesystem::path(folder).parent_path().parent_path();
+    std::error_code error;
+    return parent.empty() || std::filesystem::is_directory(parent, error) ? folder : nullptr;
+}
+} // namespace
+
 void CRenderer::CreateLightMesh(uint32_t slot)
 {
-    m_lightMeshesRead += CreateLightVolumeMesh(m_device.GetGpu(), m_lightMeshes[slot], slot, m_services.lightMeshFolder);
+    m_lightMeshesRead += CreateLightVolumeMesh(m_device.GetGpu(), m_lightMeshes[slot], slot,
+                                               UsableMeshFolder(m_services.lightMeshFolder));
 }
 
 void CRenderer::CreatePointLightMesh()

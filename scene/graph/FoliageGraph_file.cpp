@@ -28,13 +28,17 @@ void CFoliageGraph::Read(IObjectSerializer& serializer)
     uint32_t version = 0;
     serializer.ReadUInt(version);
     if (version != kDataVersion)
+    {
+        ReportRefusedFile("Foliage file", m_fileName.GetText(), "data version %u, not %u; the area has no foliage",
+                          version, kDataVersion);
         return;
+    }
     uint32_t count = 0;
     serializer.ReadUInt(count);
     if (uint64_t(count) * kSmallestStorageBytes > serializer.GetRemainingBytes())
     {
-        ReportMessage("Foliage file %s refused: %u storages cannot fit in it; the area has no foliage",
-                      m_fileName.GetText(), count);
+        ReportRefusedFile("Foliage file", m_fileName.GetText(), "%u storages cannot fit in it; the area has no foliage",
+                          count);
         return;
     }
     for (uint32_t i = 0; i < count; ++i)
@@ -43,7 +47,7 @@ void CFoliageGraph::Read(IObjectSerializer& serializer)
         m_storages.PushBack(storage);
         const char* reason = "";
         if (!storage->Read(serializer, &reason))
-            ReportMessage("Foliage file %s: storage %u refused (%s); it stays empty", m_fileName.GetText(), i,
-                          reason);
+            ReportRefusedFile("Foliage file", m_fileName.GetText(), "storage %u refused (%s); it stays empty", i,
+                              reason);
     }
 }

@@ -156,7 +156,7 @@ CObjectSerializerBinaryFile::~CObjectSerializerBinaryFile()
 void CObjectSerializerBinaryFile::Refuse(const char* reason)
 {
     if (!m_refused)
-        ReportMessage("Object file %s refused: %s", m_fileName.GetText(), reason);
+        ReportRefusedFile("Object file", m_fileName.GetText(), "%s", reason);
     m_refused = true;
     m_storedProperties.Clear();
     m_stringValues.Clear();

@@ -48,7 +48,7 @@ bool CSectorManager::Load(const String& areaName)
     const char* reason = "";
     if (!m_graph->ReadFile(*reader, &reason))
     {
-        ReportMessage("Sector file %s refused (%s); the area has no sectors", path.GetText(), reason);
+        ReportRefusedFile("Sector file", path.GetText(), "%s; the area has no sectors", reason);
         Clear();
         return false;
     }

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -15,7 +16,11 @@
 struct SCorvRun
 {
     int status = -1;
+    // Standard output and error together, or standard output alone when
+    // the run kept its errors apart.
     std::string output;
+    // Standard error, when the run kept it apart (RunCorvSeparateErrors).
+    std::string errors;
 
     bool Has(const std::string& text) const { return output.find(text) != std::string::npos; }
     // The text after "prefix" up to the end of its line; empty when missing.
@@ -31,9 +36,10 @@ struct SCorvRun
 
 // environment: more variables, or replacements of the defaults; arguments:
 // the command line after the program name (no quoting: plain words);
-// program: another copy of the program to run.
+// program: another copy of the program to run; separateErrors: standard
+// error goes to run.errors instead of run.output.
 inline SCorvRun RunCorv(const std::map<std::string, std::string>& environment, const std::string& arguments = "",
-                        const std::string& program = CORV_PROGRAM)
+                        const std::string& program = CORV_PROGRAM, bool separateErrors = false)
 {
     static int runs = 0;
     const std::string name = "corv-test-" + std::to_string(getpid()) + "-" + std::to_string(++runs);
@@ -50,12 +56,21 @@ inline SCorvRun RunCorv(const std::map<std::string, std::string>& environment, c
     for (const auto& [key, value] : env)
         command += " '" + key + "=" + value + "'";
     command += " '" + program + "' " + arguments;
+    const std::filesystem::path errorsFile = home.string() + ".err";
+    if (separateErrors)
+        command = "{ " + command + " 2>'" + errorsFile.string() + "'; }";
 
     const SCommandRun ran = RunCommand(command);
     SCorvRun run;
     run.status = ran.status;
     run.output = ran.output;
     std::error_code ignored;
+    if (separateErrors)
+    {
+        std::ifstream in(errorsFile, std::ios::binary);
+        run.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::filesystem::remove(errorsFile, ignored);
+    }
     std::filesystem::remove_all(home, ignored);
     return run;
 }
@@ -63,7 +78,7 @@ inline SCorvRun RunCorv(const std::map<std::string, std::string>& environment, c
 // RunCorv with console commands: commands (one per line) go to a command
 // file of the run's own, run by "-autoexec:", and removed afterwards.
 inline SCorvRun RunCorvCommands(const std::map<std::string, std::string>& environment, const std::string& commands,
-                                const std::string& program = CORV_PROGRAM)
+                                const std::string& program = CORV_PROGRAM, bool separateErrors = false)
 {
     static int files = 0;
     const std::filesystem::path path = std::filesystem::temp_directory_path() /
@@ -72,7 +87,7 @@ inline SCorvRun RunCorvCommands(const std::map<std::string, std::string>& enviro
     {
         std::ofstream(path) << commands;
     }
-    SCorvRun run = RunCorv(environment, "-autoexec:" + path.string(), program);
+    SCorvRun run = RunCorv(environment, "-autoexec:" + path.string(), program, separateErrors);
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
     return run;

@@ -226,6 +226,8 @@ TEST(ProgramRun, WithoutItsDataFolderTheProgramSaysWhichFolderItExpected)
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(CORV_PROGRAM, folder / "corv", std::filesystem::copy_options::overwrite_existing);
     const SCorvRun run = RunCorv({}, "", (folder / "corv").string());
+    // The missing folder stays missing, so the next run says so again.
+    EXPECT_FALSE(std::filesystem::exists(folder / "data")) << "nothing is written into a missing data folder";
     std::filesystem::remove_all(folder);
     EXPECT_EQ(run.status, 0) << run.output;
     const std::string expected = "No data folder: expected " + std::filesystem::canonical(folder.parent_path()).string() +

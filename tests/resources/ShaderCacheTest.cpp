@@ -270,13 +270,19 @@ TEST_F(ShaderCacheTest, ShaderResourcesLoadFromCacheOrSource)
     EXPECT_EQ(system->shaders.GetProgramsCreated(), 1u);
 
     // Source only: loads, draws nothing and queues nothing on release; the
-    // missing key is said once however often it is asked for.
+    // missing key is counted once however often it is asked for and said in
+    // one summary line.
     CRecordingMessageSink messages;
     CShaderRes* sourceOnly = system->shaders.Get(ShaderPath("sourceOnly//KEYWORD"));
     EXPECT_NE(sourceOnly, system->shaders.GetDefault());
     EXPECT_FALSE(sourceOnly->IsGpuCreated());
     sourceOnly->CreateGPU();
-    EXPECT_EQ(messages.Count("shader \"sourceOnly\\KEYWORD\": the shader cache holds no programs"), 1u);
+    sourceOnly->CreateGPU();
+    EXPECT_EQ(messages.Count("shader programs missing"), 0u) << "no line per key";
+    system->shaders.ReportMissingKeys();
+    EXPECT_EQ(messages.Count("1 shader programs missing from the shader cache (first \"sourceOnly\\KEYWORD\")"), 1u);
+    system->shaders.ReportMissingKeys();
+    EXPECT_EQ(messages.Count("shader programs missing"), 1u) << "said once";
     EXPECT_EQ(system->shaders.GetMissingKeyCount(), 1u);
     EXPECT_EQ(system->shaders.GetProgramsCreated(), 1u);
     sourceOnly->Release();

@@ -120,7 +120,11 @@ TEST_F(LensFlareTest, AFailingScriptKeepsTheDefinitionsLoaded)
         EXPECT_FALSE(Load(text)) << text;
         EXPECT_NE(definitions->Find(String("sun")), nullptr) << text;
     }
-    EXPECT_EQ(sink.Count("LensFlareDefinitions.nut"), 3u);
+    // The definitions' refusal of each, and the script host's line for the
+    // two that are script errors (with the file's name and line).
+    EXPECT_EQ(sink.Count("not loaded"), 3u);
+    EXPECT_EQ(sink.Count("Script error: "), 2u);
+    EXPECT_EQ(sink.Count("LensFlareDefinitions.nut"), 5u);
 }
 
 TEST_F(LensFlareTest, TexturesLoadWithTheFirstUserAndGoWithTheLast)

@@ -260,11 +260,13 @@ TEST(SoundFileFormatTest, TheLayerRefusesADamagedFileWholeAndSaysWhichAndWhy)
     audio.Files().DeleteVirtualFile(String("data/sound/format.fsb"));
     std::vector<uint8_t> good = builder.ProjectBytes();
     audio.Files().CreateVirtualFile(String("data/sound/format.fev"), good.data(), uint32_t(good.size()));
-    sink.lines.clear();
+    // A file is refused once in a run; a fresh sink starts another.
+    CRecordingMessageSink again;
     EXPECT_EQ(audio.Events().load("data/sound/format.fev", nullptr, &project), ERR_FILE_NOTFOUND);
     EXPECT_EQ(audio.Events().load("data/sound/none.fev", nullptr, &project), ERR_FILE_NOTFOUND);
-    ASSERT_EQ(sink.lines.size(), 1u);
-    EXPECT_NE(sink.lines[0].find("its bank data/sound/format.fsb cannot be opened"), std::string::npos) << sink.lines[0];
+    ASSERT_EQ(again.lines.size(), 1u);
+    EXPECT_NE(again.lines[0].find("its bank data/sound/format.fsb cannot be opened"), std::string::npos)
+        << again.lines[0];
 }
 
 TEST(SoundFileFormatTest, LoadingTwiceHandsOutTheSameProjectAndNamesMustDiffer)

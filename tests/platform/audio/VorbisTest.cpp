@@ -249,8 +249,8 @@ TEST(VorbisTest, DamagedDataGivesEventsInTheErrorState)
         EXPECT_EQ((audio.State(event) & EVENT_STATE_ERROR) != 0, damaged) << name;
         EXPECT_EQ(audio.Events().start(event), damaged ? ERR_ERROR : OK) << name;
     }
-    ASSERT_EQ(messages.lines.size(), 4u);
+    // The bank is said once, with the first damaged sample's reason; every
+    // damaged event is in the error state all the same.
+    ASSERT_EQ(messages.lines.size(), 1u);
     EXPECT_NE(messages.lines[0].find("a damaged Ogg page"), std::string::npos) << messages.lines[0];
-    EXPECT_NE(messages.lines[1].find("a stream cut before its end"), std::string::npos) << messages.lines[1];
-    EXPECT_NE(messages.lines[2].find("differ from its record"), std::string::npos) << messages.lines[2];
 }

@@ -1,7 +1,8 @@
 // Arbitrary bytes as a static mesh's two files: the ".metabin" metadata and
 // the ".qnm" geometry (see FuzzSplit.h). Metadata that reads is written back
 // and reads again; every triangle of every chunk is fetched from geometry
-// read with the metadata's vertex format.
+// read with the metadata's vertex format; the file's check against the
+// metadata's counts runs on every input.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,10 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!CGeometryMetadataFile::Read(written.data(), written.size(), again))
         std::abort();
 
+    const SGeometryDescription& description = contents.description;
+    // The check the mesh resource makes before anything streams the file;
+    // the accessors below must hold whatever it says.
+    CGeometryCpuData::CheckImage(parts[1].data, parts[1].size, parts[1].size, contents.vertexFormat,
+                                 description.vertexCount, description.indexCount);
     CGeometryCpuData geometry;
     if (!geometry.Read(parts[1].data, parts[1].size, contents.vertexFormat))
         return 0;
-    const SGeometryDescription& description = contents.description;
     geometry.GetIndexData(description.vertexCount, description.indexCount);
     for (const SGeometryChunk& chunk : description.chunks)
     {
