@@ -7,7 +7,7 @@ namespace gpu
 {
 
 CNullBytes::CNullBytes(size_t size)
-    : m_size(size), m_pattern(1, 0)
+    : m_size(size)
 {
 }
 
@@ -18,15 +18,15 @@ std::vector<uint8_t>& CNullBytes::Bytes()
 
 const std::vector<uint8_t>& CNullBytes::Bytes() const
 {
-    if (m_pattern.empty())
+    if (m_patternSize == 0)
         return m_bytes;
     m_bytes.resize(m_size);
     if (m_size > 0)
     {
         // The filled part doubles with each copy: a few large copies, not one
         // per texel.
-        const size_t first = std::min(m_size, m_pattern.size());
-        std::memcpy(m_bytes.data(), m_pattern.data(), first);
+        const size_t first = std::min<size_t>(m_size, m_patternSize);
+        std::memcpy(m_bytes.data(), m_pattern, first);
         for (size_t filled = first; filled < m_size;)
         {
             const size_t chunk = std::min(filled, m_size - filled);
@@ -34,24 +34,26 @@ const std::vector<uint8_t>& CNullBytes::Bytes() const
             filled += chunk;
         }
     }
-    m_pattern.clear();
+    m_patternSize = 0;
     return m_bytes;
 }
 
 void CNullBytes::Zero()
 {
-    m_pattern.assign(1, 0);
-    m_bytes = std::vector<uint8_t>();
+    m_pattern[0] = 0;
+    m_patternSize = 1;
+    m_bytes.clear();
 }
 
 void CNullBytes::Fill(const uint8_t* texel, uint32_t size)
 {
     if (size == 0)
         return;
-    if (m_size % size == 0)
+    if (size <= MAX_PATTERN && m_size % size == 0)
     {
-        m_pattern.assign(texel, texel + size);
-        m_bytes = std::vector<uint8_t>();
+        std::memcpy(m_pattern, texel, size);
+        m_patternSize = size;
+        m_bytes.clear();
         return;
     }
     std::vector<uint8_t>& bytes = Bytes();
@@ -61,18 +63,17 @@ void CNullBytes::Fill(const uint8_t* texel, uint32_t size)
 
 bool CNullBytes::WidenPattern(uint32_t size)
 {
-    const size_t length = m_pattern.size();
+    const uint32_t length = m_patternSize;
     if (length == size)
         return true;
-    if (size % length != 0 || m_size % size != 0)
+    if (size > MAX_PATTERN || size % length != 0 || m_size % size != 0)
     {
         Bytes();
         return false;
     }
-    std::vector<uint8_t> wide(size);
-    for (size_t i = 0; i < size; ++i)
-        wide[i] = m_pattern[i % length];
-    m_pattern = std::move(wide);
+    for (uint32_t i = length; i < size; ++i)
+        m_pattern[i] = m_pattern[i % length];
+    m_patternSize = size;
     return true;
 }
 

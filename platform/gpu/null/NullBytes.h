@@ -26,11 +26,12 @@ public:
 
     size_t Size() const { return m_size; }
     // True while the bytes are only a pattern.
-    bool IsUniform() const { return !m_pattern.empty(); }
+    bool IsUniform() const { return m_patternSize != 0; }
 
     // The bytes, made from the pattern when they are still uniform. The
     // vector itself lives as long as this object; a later Fill or Zero
-    // empties it until the bytes are asked for again.
+    // empties it (keeping its memory, so a steady frame allocates nothing)
+    // until the bytes are asked for again.
     std::vector<uint8_t>& Bytes();
     const std::vector<uint8_t>& Bytes() const;
 
@@ -50,8 +51,12 @@ private:
     // pattern does not repeat into it.
     bool WidenPattern(uint32_t size);
 
+    static constexpr uint32_t MAX_PATTERN = 16;
+
     size_t m_size = 0;
-    mutable std::vector<uint8_t> m_pattern;
+    // 0 once the bytes are made.
+    mutable uint32_t m_patternSize = 1;
+    uint8_t m_pattern[MAX_PATTERN] = {};
     mutable std::vector<uint8_t> m_bytes;
 };
 
@@ -62,7 +67,7 @@ void CNullBytes::ChangeTexels(uint32_t size, Change&& change)
         return;
     if (IsUniform() && WidenPattern(size))
     {
-        change(m_pattern.data());
+        change(m_pattern);
         return;
     }
     std::vector<uint8_t>& bytes = Bytes();
