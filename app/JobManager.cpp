@@ -7,6 +7,7 @@
 #include "core/QNSys.h"
 
 #include <cassert>
+#include <chrono>
 #include <cstdio>
 
 namespace
@@ -14,16 +15,9 @@ namespace
 
 IJobManagerHooks g_noHooks;
 
-// Size of one wait-pass pause when no job could be run: short enough to notice
-// a finished group within about a microsecond, long enough not to hammer the
-// group counter's cache line.
-constexpr int SPIN_PAUSES = 256;
-
-void SpinPause()
-{
-    for (int i = 0; i < SPIN_PAUSES; ++i)
-        QNSys::CpuPause();
-}
+// Longest sleep of a message-pumping wait between two pumps: window messages
+// wait no longer than this while the window thread waits for jobs.
+constexpr int32_t PUMP_INTERVAL_MS = 4;
 
 uint8_t ClampPriority(uint8_t priority)
 {
@@ -164,6 +158,12 @@ void CJobManager::RunJob(IJob* job)
     // group is read first and the job is not touched afterwards.
     const uint8_t group = job->GetGroup();
     job->SetFinished(job->Run());
+    if (m_jobWaiters.load() > 0)
+    {
+        // Taking the lock orders this wake-up after a waiter's status check.
+        { std::lock_guard<std::mutex> lock(m_jobFinishedLock); }
+        m_jobFinished.notify_all();
+    }
     if (group >= EJG_NONE)
         return;
     if (m_groups[group].counter.fetch_sub(1) <= 1)
@@ -246,25 +246,18 @@ void CJobManager::WaitGroup(uint8_t group)
 
 void CJobManager::WaitGroupSpinning(uint8_t group)
 {
-    if (group >= EJG_NONE)
-        return;
-    const SGroup& g = m_groups[group];
-    while (g.counter.load() > 0)
-    {
-        if (!HelpOnce())
-            SpinPause();
-    }
+    WaitGroup(group);
 }
 
 void CJobManager::WaitGroupPumpingMessages(uint8_t group)
 {
     if (group >= EJG_NONE)
         return;
-    const SGroup& g = m_groups[group];
+    SGroup& g = m_groups[group];
     while (g.counter.load() > 0)
     {
         if (!HelpOnce())
-            SpinPause();
+            g.finished.WaitFor(PUMP_INTERVAL_MS);
         Hooks().PumpMessages();
     }
 }
@@ -282,13 +275,20 @@ void CJobManager::WaitJob(IJob* job)
 {
     if (!job)
         return;
-    for (;;)
-    {
+    const auto waiting = [job] {
         const EJobStatus status = job->GetStatus();
-        if (status != EJS_QUEUED && status != EJS_RUNNING)
-            return;
-        if (!HelpOnce())
-            SpinPause();
+        return status == EJS_QUEUED || status == EJS_RUNNING;
+    };
+    while (waiting())
+    {
+        if (HelpOnce())
+            continue;
+        std::unique_lock<std::mutex> lock(m_jobFinishedLock);
+        m_jobWaiters.fetch_add(1);
+        // A finished job wakes this sleep; the time limit lets the thread
+        // help with per-frame jobs queued while it sleeps.
+        m_jobFinished.wait_for(lock, std::chrono::milliseconds(PUMP_INTERVAL_MS), [&] { return !waiting(); });
+        m_jobWaiters.fetch_sub(1);
     }
 }
 

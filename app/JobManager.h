@@ -28,7 +28,9 @@
 #include "core/Semaphore.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 class CJobThread;
@@ -91,16 +93,21 @@ public:
     void EndBatch(SJobBatch& batch);
 
     // Return once group has no unfinished job (at once when it has none).
+    // No wait spins: a waiting thread that finds nothing to help with
+    // sleeps, since a spinning waiter takes a core from the very workers it
+    // waits for.
     // WaitGroup helps with priority 3 and 4 jobs, then blocks on the group.
     void WaitGroup(uint8_t group);
-    // Helps and spins, never blocks.
+    // The per-frame wait: helps and blocks as WaitGroup does.
     void WaitGroupSpinning(uint8_t group);
-    // Helps, spins and pumps window messages after every pass (window thread).
+    // Helps and pumps window messages after every pass, blocking on the group
+    // for at most a few milliseconds between passes (window thread).
     void WaitGroupPumpingMessages(uint8_t group);
     // Blocks on the group without helping.
     void WaitGroupBlocking(uint8_t group);
-    // Returns once job is neither queued nor running; helps and spins. Null,
-    // or a job that is new, done or failed, returns at once.
+    // Returns once job is neither queued nor running; helps, then sleeps
+    // until some job finishes. Null, or a job that is new, done or failed,
+    // returns at once.
     void WaitJob(IJob* job);
 
     // Blocks until a job is queued, then runs the next job of any priority.
@@ -154,4 +161,9 @@ private:
     CSemaphore m_jobWaiting{0, "JobWaiting"};
     SGroup m_groups[JOB_GROUP_COUNT];
     IJobManagerHooks* m_hooks;
+    // WaitJob's sleep: threads in WaitJob are counted, and a finished job
+    // wakes them only when one is there, so jobs pay nothing otherwise.
+    std::atomic<int32_t> m_jobWaiters{0};
+    std::mutex m_jobFinishedLock;
+    std::condition_variable m_jobFinished;
 };

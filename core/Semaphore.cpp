@@ -34,6 +34,29 @@ void CSemaphore::Wait()
         ReportFatalError("A semaphore wait failed");
 }
 
+bool CSemaphore::WaitFor(int32_t milliseconds)
+{
+    if (QNSys::AtomicAdd(&m_count, -1) > 0)
+        return true;
+    if (QNSys::SemaphoreWait(m_semaphore, milliseconds < 0 ? 0 : milliseconds))
+        return true;
+    // Timed out: withdraw this thread's claim to block, unless a release has
+    // already counted it among the blocked and posted its unit (the count is
+    // then no longer negative), which must be taken to keep the OS count in
+    // step.
+    int32_t count = GetCount();
+    while (count < 0)
+    {
+        const int32_t seen = QNSys::AtomicCompareExchange(&m_count, count + 1, count);
+        if (seen == count)
+            return false;
+        count = seen;
+    }
+    if (!QNSys::SemaphoreWait(m_semaphore, -1))
+        ReportFatalError("A semaphore wait failed");
+    return true;
+}
+
 bool CSemaphore::TryWait()
 {
     int32_t count = GetCount();

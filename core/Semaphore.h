@@ -29,6 +29,9 @@ public:
     void Release(int32_t count = 1);
     // Takes one unit, blocking without limit while none is available.
     void Wait();
+    // Takes one unit, blocking at most milliseconds (0 or more) while none is
+    // available; false when the time ran out without a unit.
+    bool WaitFor(int32_t milliseconds);
     // Takes one unit only when one is available; never blocks.
     bool TryWait();
 

@@ -1,8 +1,21 @@
 // What an idle game costs: the program runs to its main menu and stays there
-// for about a second (120 frames at the default r_max_fps of 120) with no
-// input; the counters give the processor time it used per second of that
-// run. The goal is a small fraction of one core (the frame loop sleeps out
-// each frame when no renderer waits for the display).
+// for a number of frames (120 frames are a second at the default r_max_fps
+// of 120) with no input; the counters give the processor time it used per
+// second of that run and the largest resident size it reached. The goal is
+// a small fraction of one core (the frame loop sleeps out each frame, and
+// threads waiting for jobs sleep) and under 250 MB on the dummy driver.
+//
+// Figures on the 8-core development machine while other builds ran, dummy
+// driver, start to the menu and 1 frame (Arg 1) and 10 s at the menu (Arg
+// 1200), before and after the waits for jobs stopped spinning and the null
+// device stopped filling bytes nothing reads:
+//   start-up to the menu: 9.5-11.3 s wall, 4.2-4.6 s processor, 510 MB peak
+//     -> 4.3-4.5 s wall, 1.1 s processor, 135 MB peak
+//   idle at the menu (10 s, measured from /proc): 0.64-0.68 cores, 476-510 MB
+//     -> 0.18-0.20 cores, 136 MB
+// The rest of the idle cost is the frame loop itself at 120 frames a second:
+// every frame wakes the job workers for its world, visibility and render
+// jobs, and the thread switches dominate the profile.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -40,8 +53,11 @@ void IdleMainMenu(benchmark::State& state)
         cpu += ChildCpuSeconds() - cpuBefore;
     }
     state.counters["cpu_per_wall_second"] = wall > 0.0 ? cpu / wall : 0.0;
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024.0;
 }
 
 } // namespace
 
-BENCHMARK(IdleMainMenu)->Arg(120)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(IdleMainMenu)->Arg(1)->Arg(120)->Arg(1200)->Iterations(3)->Unit(benchmark::kMillisecond);

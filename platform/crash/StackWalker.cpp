@@ -69,8 +69,6 @@ void OnSymbol(void* data, uintptr_t pc, const char* name, uintptr_t value, uintp
     symbol->hasFunction = true;
 }
 
-void LoadAnchor() {}
-
 } // namespace
 
 bool CStackWalker::Init(char* errorText, size_t errorSize)
@@ -81,13 +79,7 @@ bool CStackWalker::Init(char* errorText, size_t errorSize)
     if (errorText != nullptr && errorSize > 0)
         errorText[0] = '\0';
     m_state = backtrace_create_state(nullptr, 1, &OnInitError, &error);
-    if (m_state == nullptr)
-        return false;
-    // The first look-up reads the debug information; do it now, not in a
-    // crash handler.
-    SSymbol probe;
-    Symbolize(uint64_t(reinterpret_cast<uintptr_t>(&LoadAnchor)), probe);
-    return true;
+    return m_state != nullptr;
 }
 
 uint32_t CStackWalker::Capture(uint32_t skip, uint64_t* out, uint32_t capacity, uint64_t startPc,

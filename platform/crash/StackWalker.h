@@ -1,9 +1,11 @@
 #pragma once
 
 // Native stack walk and symbol look-up over GCC's libbacktrace. The state is
-// created once (Init), which also reads the program's debug information, so
-// a later walk from a signal handler only reads memory libbacktrace already
-// mapped (libbacktrace allocates with mmap, never malloc). C++ names are
+// created once (Init); the program's debug information is read by the first
+// look-up, which is normally the crash handler's: reading it (decompressing
+// the debug sections) at start-up would cost every run a second for the rare
+// one that crashes. That is safe in a signal handler because libbacktrace
+// allocates with mmap, never malloc. C++ names are
 // given qualified without parameters by our own heap-free reader
 // (SymbolName.h); names it does not read stay as the symbol table holds
 // them, since the library demangler allocates from the heap.
@@ -34,8 +36,8 @@ struct SSymbol
 class CStackWalker
 {
 public:
-    // Creates the state and loads the debug information of the program.
-    // False when libbacktrace cannot be set up (the walker then captures
+    // Creates the state; the debug information is read at the first
+    // look-up. False when libbacktrace cannot be set up (the walker then captures
     // nothing); errorText gets its message.
     bool Init(char* errorText, size_t errorSize);
     bool IsReady() const { return m_state != nullptr; }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -322,6 +324,33 @@ TEST_P(JobHelpingWaits, RunQueuedWorkThemselves)
     {
         EXPECT_EQ(hooks.pumps.load(), 0);
     }
+}
+
+TEST_P(JobWaitForms, AWaitForASlowJobSleeps)
+{
+    // A waiting thread that finds nothing to help with must leave the
+    // processor to the workers: its own processor time stays a small part of
+    // the job's 300 ms (a spinning wait would take all of it).
+    RecordingHooks hooks;
+    hooks.startGate.Open();
+    CJobManager manager(&hooks);
+    manager.StartWorkers(1);
+    std::vector<std::unique_ptr<FnJob>> jobs;
+    jobs.push_back(std::make_unique<FnJob>([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return true;
+    }));
+    manager.Submit(jobs.back().get(), 4, EJG_OCCLUDERS);
+    WaitUntil([&] { return jobs.back()->GetStatus() == EJS_RUNNING; });
+
+    timespec before{}, after{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    Wait(manager, GetParam(), EJG_OCCLUDERS, jobs);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    const double spent = double(after.tv_sec - before.tv_sec) + double(after.tv_nsec - before.tv_nsec) * 1e-9;
+    EXPECT_EQ(jobs.back()->GetStatus(), EJS_DONE);
+    EXPECT_LT(spent, 0.05) << "seconds of processor time spent waiting";
+    manager.StopThreads();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryForm, JobWaitForms,

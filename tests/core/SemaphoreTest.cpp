@@ -135,3 +135,36 @@ TEST(Semaphore, ManyProducersAndConsumersBalance)
     EXPECT_EQ(taken, UNITS);
     EXPECT_EQ(semaphore.GetCount(), 0);
 }
+
+TEST(Semaphore, TimedWaitsGiveBackTheirClaimAndLoseNoUnit)
+{
+    CSemaphore semaphore(0);
+    EXPECT_FALSE(semaphore.WaitFor(1));
+    EXPECT_EQ(semaphore.GetCount(), 0) << "a timed-out wait leaves no claim behind";
+    semaphore.Release(1);
+    EXPECT_TRUE(semaphore.WaitFor(0));
+
+    // Timed waiters racing releases: every unit released is taken exactly
+    // once, whether its waiter timed out around the release or not.
+    constexpr int UNITS = 4000;
+    std::atomic<int> taken{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+    {
+        threads.emplace_back([&] {
+            while (taken.load() < UNITS)
+                if (semaphore.WaitFor(1))
+                    ++taken;
+        });
+    }
+    for (int n = 0; n < UNITS; ++n)
+    {
+        semaphore.Release(1);
+        if (n % 64 == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(taken, UNITS);
+    EXPECT_EQ(semaphore.GetCount(), 0);
+}

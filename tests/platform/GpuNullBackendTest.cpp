@@ -23,8 +23,8 @@ std::vector<uint8_t> Texel(CDevice& device, TextureHandle texture, uint32_t inde
 {
     const SNullTexture& t = NullTexture(device, texture);
     const uint32_t size = GetFormatInfo(t.desc.format).elementBytes;
-    return std::vector<uint8_t>(t.subresources[0].begin() + index * size,
-                                t.subresources[0].begin() + (index + 1) * size);
+    return std::vector<uint8_t>(t.Bytes(0).begin() + index * size,
+                                t.Bytes(0).begin() + (index + 1) * size);
 }
 
 std::vector<uint8_t> Bytes(std::initializer_list<int> values)
@@ -58,7 +58,7 @@ TEST(GpuNullBackend, MapModesChangeTheBytes)
     desc.bindFlags = BIND_VERTEX_BUFFER;
     desc.cpuAccess = CPU_ACCESS_WRITE;
     const BufferHandle buffer = gpu.device.CreateBuffer(desc);
-    const std::vector<uint8_t>& bytes = static_cast<const SNullBuffer*>(gpu.device.GetObject(buffer))->bytes;
+    const std::vector<uint8_t>& bytes = static_cast<const SNullBuffer*>(gpu.device.GetObject(buffer))->Bytes();
 
     MappedSubresource mapped;
     ASSERT_EQ(gpu.device.Map(buffer, MapMode::WriteDiscard, mapped), Result::Ok);
@@ -134,19 +134,58 @@ TEST(GpuNullBackend, DepthClearsWriteOnlyTheFlaggedParts)
         {Format::R32G8X24_TYPELESS, Format::D32_FLOAT_S8X24_UINT, CLEAR_STENCIL,
          Bytes({0x55, 0x55, 0x55, 0x55, 0x07, 0x55, 0x55, 0x55})},
     };
-    for (const SCase& c : cases)
-    {
-        SNullGpu gpu;
-        ASSERT_TRUE(gpu.CreateDevice());
-        const TextureHandle texture = gpu.device.CreateTexture2D(TextureDescription(2, 1, c.storage, BIND_DEPTH_STENCIL));
-        auto& bytes = const_cast<SNullTexture&>(NullTexture(gpu.device, texture)).subresources[0];
-        std::fill(bytes.begin(), bytes.end(), uint8_t(0x55));
-        DepthStencilViewDesc viewDesc;
-        viewDesc.format = c.view;
-        const DepthStencilViewHandle view = gpu.device.CreateDepthStencilView(texture, &viewDesc);
-        gpu.device.ClearDepthStencilView(view, c.flags, 1.0f, 7);
-        EXPECT_EQ(Texel(gpu.device, texture, 1), c.texel) << GetFormatInfo(c.view).name << " flags " << c.flags;
-    }
+    // The device keeps uniform bytes as one texel: a clear then changes that
+    // texel alone, and must give what it gives on bytes it has made.
+    for (const bool uniform : {false, true})
+        for (const SCase& c : cases)
+        {
+            SNullGpu gpu;
+            ASSERT_TRUE(gpu.CreateDevice());
+            const TextureHandle texture =
+                gpu.device.CreateTexture2D(TextureDescription(2, 1, c.storage, BIND_DEPTH_STENCIL));
+            CNullBytes& data = const_cast<SNullTexture&>(NullTexture(gpu.device, texture)).subresources[0];
+            const uint8_t fill = 0x55;
+            if (uniform)
+            {
+                data.Fill(&fill, 1);
+            }
+            else
+            {
+                std::vector<uint8_t>& bytes = data.Bytes();
+                std::fill(bytes.begin(), bytes.end(), fill);
+            }
+            DepthStencilViewDesc viewDesc;
+            viewDesc.format = c.view;
+            const DepthStencilViewHandle view = gpu.device.CreateDepthStencilView(texture, &viewDesc);
+            gpu.device.ClearDepthStencilView(view, c.flags, 1.0f, 7);
+            EXPECT_EQ(data.IsUniform(), uniform);
+            EXPECT_EQ(Texel(gpu.device, texture, 1), c.texel)
+                << GetFormatInfo(c.view).name << " flags " << c.flags << (uniform ? " on uniform bytes" : "");
+            EXPECT_EQ(Texel(gpu.device, texture, 0), c.texel);
+        }
+}
+
+TEST(GpuNullBackend, UniformBytesAreMadeOnlyWhenRead)
+{
+    // A full-screen target cleared every frame and presented takes no memory
+    // for its texels until something reads them, and then reads the clear.
+    SNullGpu gpu;
+    ASSERT_TRUE(gpu.CreateDevice());
+    const TextureHandle texture =
+        gpu.device.CreateTexture2D(TextureDescription(1024, 768, Format::R8G8B8A8_UNORM, BIND_RENDER_TARGET));
+    const RenderTargetViewHandle view = gpu.device.CreateRenderTargetView(texture);
+    const CNullBytes& data = NullTexture(gpu.device, texture).subresources[0];
+    const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    for (int frame = 0; frame < 3; ++frame)
+        gpu.device.ClearRenderTargetView(view, grey);
+    EXPECT_TRUE(data.IsUniform());
+    EXPECT_EQ(Texel(gpu.device, texture, 1024 * 768 - 1), Bytes({128, 128, 128, 255}));
+    EXPECT_FALSE(data.IsUniform());
+    // A clear of a target whose size is not whole texels keeps its tail.
+    CNullBytes odd(7);
+    const uint8_t texel[2] = {1, 2};
+    odd.Fill(texel, 2);
+    EXPECT_EQ(odd.Bytes(), Bytes({1, 2, 1, 2, 1, 2, 0}));
 }
 
 TEST(GpuNullBackend, CopiesMoveBytesAndReadBackRowsTopDown)

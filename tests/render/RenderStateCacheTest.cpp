@@ -204,7 +204,7 @@ TEST_F(StateCache, SetConstantsUsesTheSmallestBufferThatHoldsTheBlock)
         const SObject* buffer = gpu.device.GetObject(device.GetConstantBufferPool().GetBuffer(c.buffer));
         EXPECT_EQ(Bound().constantBuffers[0][c.slot], buffer) << c.size;
         EXPECT_EQ(Bound().constantBuffers[1][c.slot], buffer) << c.size;
-        const std::vector<uint8_t>& bytes = static_cast<const SNullBuffer*>(buffer)->bytes;
+        const std::vector<uint8_t>& bytes = static_cast<const SNullBuffer*>(buffer)->Bytes();
         EXPECT_EQ(std::memcmp(bytes.data(), data.data(), c.size), 0) << c.size;
     }
 }
@@ -217,7 +217,7 @@ TEST_F(StateCache, AFailedMapBindsTheBufferUnchanged)
     const uint8_t second[64] = {2};
     device.SetConstants(1, second, 64);
     const SObject* buffer = gpu.device.GetObject(device.GetConstantBufferPool().GetBuffer(1));
-    EXPECT_EQ(static_cast<const SNullBuffer*>(buffer)->bytes[0], 1);
+    EXPECT_EQ(static_cast<const SNullBuffer*>(buffer)->Bytes()[0], 1);
     EXPECT_EQ(Bound().constantBuffers[1][1], buffer);
 }
 

@@ -75,8 +75,8 @@ TEST_F(TargetsOn10, DepthTargetsWithFlag2SampleARefreshedCopy)
 
     device.SetRenderTargets(nullptr, nullptr, &depth, true);
     device.ClearTargets(6, nullptr, 1.0f, 5);
-    const auto& copy = static_cast<const SNullTexture*>(gpu.device.GetObject(depth.depthCopy))->subresources[0];
-    const auto& texture = static_cast<const SNullTexture*>(gpu.device.GetObject(depth.texture))->subresources[0];
+    const auto& copy = static_cast<const SNullTexture*>(gpu.device.GetObject(depth.depthCopy))->Bytes(0);
+    const auto& texture = static_cast<const SNullTexture*>(gpu.device.GetObject(depth.texture))->Bytes(0);
     EXPECT_NE(copy, texture);
     device.UpdateTargetCopy(depth);
     EXPECT_EQ(copy, texture);

@@ -125,7 +125,7 @@ public:
     std::vector<uint8_t> BufferBytes(gpu::BufferHandle buffer)
     {
         auto* object = static_cast<gpu::SNullBuffer*>(gpu.device.GetObject(buffer));
-        return object != nullptr ? object->bytes : std::vector<uint8_t>();
+        return object != nullptr ? object->Bytes() : std::vector<uint8_t>();
     }
     void AddFile(const char* name, const std::vector<uint8_t>& bytes)
     {

@@ -37,7 +37,7 @@ protected:
     std::vector<uint8_t>& BackBuffer(CRenderer& r)
     {
         auto* texture = static_cast<gpu::SNullTexture*>(gpu.device.GetObject(r.GetRenderTarget(0).texture));
-        return texture->subresources[0];
+        return texture->Bytes(0);
     }
     // Left half one colour, right half another.
     void PaintBackBuffer(CRenderer& r, uint32_t left, uint32_t right)

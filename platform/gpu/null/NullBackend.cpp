@@ -134,14 +134,14 @@ std::unique_ptr<SObject> CNullBackend::CreateBuffer(const BufferDesc& desc, cons
 {
     auto buffer = std::make_unique<SNullBuffer>();
     buffer->desc = desc;
-    buffer->bytes.assign(desc.byteWidth, 0);
+    buffer->data = CNullBytes(desc.byteWidth);
     if (initialData != nullptr)
-        std::memcpy(buffer->bytes.data(), initialData, desc.byteWidth);
+        std::memcpy(buffer->Bytes().data(), initialData, desc.byteWidth);
     if (Logging())
         Log("CreateBuffer",
             "size " + std::to_string(desc.byteWidth) + " usage " + std::to_string(int(desc.usage)) + " bind " +
                 std::to_string(desc.bindFlags),
-            initialData != nullptr ? buffer->bytes : std::vector<uint8_t>());
+            initialData != nullptr ? buffer->Bytes() : std::vector<uint8_t>());
     return buffer;
 }
 
@@ -149,12 +149,11 @@ std::unique_ptr<SNullTexture> CNullBackend::MakeTexture(const TextureDesc& desc)
 {
     auto texture = std::make_unique<SNullTexture>();
     texture->desc = desc;
-    texture->subresources.resize(size_t(desc.mipLevels) * desc.arraySize);
-    for (size_t i = 0; i < texture->subresources.size(); ++i)
+    texture->subresources.reserve(size_t(desc.mipLevels) * desc.arraySize);
+    for (size_t i = 0; i < size_t(desc.mipLevels) * desc.arraySize; ++i)
     {
         const uint32_t mip = texture->MipOf(uint32_t(i));
-        texture->subresources[i].assign(
-            size_t(texture->RowPitch(mip)) * RowCount(desc.format, texture->Height(mip)), 0);
+        texture->subresources.emplace_back(size_t(texture->RowPitch(mip)) * RowCount(desc.format, texture->Height(mip)));
     }
     return texture;
 }
@@ -170,11 +169,11 @@ std::unique_ptr<SObject> CNullBackend::CreateTexture2D(const TextureDesc& desc,
         const uint32_t pitch = texture->RowPitch(mip);
         const uint32_t rows = RowCount(desc.format, texture->Height(mip));
         const uint8_t* source = static_cast<const uint8_t*>(initial[i].data);
+        std::vector<uint8_t>& bytes = texture->Bytes(uint32_t(i));
         for (uint32_t row = 0; row < rows; ++row)
-            std::memcpy(texture->subresources[i].data() + size_t(row) * pitch,
-                        source + size_t(row) * initial[i].rowPitch, pitch);
+            std::memcpy(bytes.data() + size_t(row) * pitch, source + size_t(row) * initial[i].rowPitch, pitch);
         if (Logging())
-            uploaded.insert(uploaded.end(), texture->subresources[i].begin(), texture->subresources[i].end());
+            uploaded.insert(uploaded.end(), bytes.begin(), bytes.end());
     }
     if (Logging())
         Log("CreateTexture2D",
@@ -408,6 +407,7 @@ Result CNullBackend::Present(const STextureRef& backBuffer, uint32_t syncInterva
     ++m_framesPresented;
     m_lastSyncInterval = syncInterval;
     const SNullTexture* texture = static_cast<const SNullTexture*>(backBuffer.object);
+    // A copy of a still-uniform back buffer is its pattern alone.
     m_presented = texture->subresources[0];
     if (Logging())
         Log("Present", std::to_string(syncInterval));

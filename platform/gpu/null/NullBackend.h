@@ -4,7 +4,9 @@
 // tests. Objects keep their descriptions; buffers and textures own real
 // bytes, so maps, copies and clears (the value encoded in the target's
 // format, depth and stencil parts as the flags say) change bytes that tests
-// can read; draws are only recorded. Present counts frames and keeps a copy
+// can read; draws are only recorded. Bytes that stay uniform (new objects,
+// cleared targets) are kept as their pattern until something reads them
+// (NullBytes.h), so the program's frames do no per-texel work. Present counts frames and keeps a copy
 // of the back buffer. Enumeration reports a fixture (NullFixture.h);
 // SNullFailures makes chosen calls fail. Queries report their samples only
 // once a test supplied them.
@@ -13,6 +15,7 @@
 // here are for tests, between device calls.
 
 #include "platform/gpu/Backend.h"
+#include "platform/gpu/null/NullBytes.h"
 #include "platform/gpu/null/NullCallLog.h"
 #include "platform/gpu/null/NullFixture.h"
 
@@ -26,15 +29,21 @@ namespace gpu
 struct SNullBuffer : SObject
 {
     BufferDesc desc;
-    std::vector<uint8_t> bytes;
+    CNullBytes data;
+
+    std::vector<uint8_t>& Bytes() { return data.Bytes(); }
+    const std::vector<uint8_t>& Bytes() const { return data.Bytes(); }
 };
 
 // Subresources slice-major, mip-minor; rows tightly packed, top row first.
 struct SNullTexture : SObject
 {
     TextureDesc desc;
-    std::vector<std::vector<uint8_t>> subresources;
+    std::vector<CNullBytes> subresources;
     bool backBuffer = false;
+
+    std::vector<uint8_t>& Bytes(uint32_t subresource) { return subresources[subresource].Bytes(); }
+    const std::vector<uint8_t>& Bytes(uint32_t subresource) const { return subresources[subresource].Bytes(); }
 
     uint32_t MipOf(uint32_t subresource) const { return subresource % desc.mipLevels; }
     uint32_t Width(uint32_t mip) const { return desc.width >> mip ? desc.width >> mip : 1; }
@@ -125,7 +134,7 @@ public:
     const SwapChainDesc& GetSwapChainDesc() const { return m_swapDesc; }
     uint32_t GetWindowAssociationFlags() const { return m_associationFlags; }
     // The back buffer's bytes at the last Present (R8G8B8A8, top row first).
-    const std::vector<uint8_t>& GetPresentedImage() const { return m_presented; }
+    const std::vector<uint8_t>& GetPresentedImage() const { return m_presented.Bytes(); }
     // The samples an ended query reports (kept until supplied again).
     static void SupplyQueryResult(SObject* query, uint64_t samples);
 
@@ -228,7 +237,7 @@ private:
     uint32_t m_lastSyncInterval = 0;
     uint64_t m_framesPresented = 0;
     uint64_t m_draws = 0;
-    std::vector<uint8_t> m_presented;
+    CNullBytes m_presented;
 };
 
 // "Kind#handle" for an object, "none" for null.

@@ -164,26 +164,10 @@ void CNullBackend::SetScissorRect(const Rect& rect)
 void CNullBackend::ClearRenderTargetView(SObject* view, const float colour[4])
 {
     SNullView* target = static_cast<SNullView*>(view);
-    SNullTexture* texture = target->texture;
     uint8_t texel[16] = {};
     const uint32_t size = GetFormatInfo(target->format).elementBytes;
-    if (EncodeColour(target->format, colour, texel))
-    {
-        // Whole texels only; the filled part doubles with each copy, so a
-        // full-screen clear costs a few large copies rather than one per texel.
-        std::vector<uint8_t>& bytes = texture->subresources[target->mip];
-        const size_t total = size == 0 ? 0 : bytes.size() / size * size;
-        if (total > 0)
-        {
-            std::memcpy(bytes.data(), texel, size);
-            for (size_t filled = size; filled < total;)
-            {
-                const size_t chunk = std::min(filled, total - filled);
-                std::memcpy(bytes.data() + filled, bytes.data(), chunk);
-                filled += chunk;
-            }
-        }
-    }
+    if (size > 0 && EncodeColour(target->format, colour, texel))
+        target->texture->subresources[target->mip].Fill(texel, size);
     if (Logging())
         Log("ClearRenderTargetView", DescribeObject(view) + " " + Floats(colour, 4));
 }
@@ -191,10 +175,10 @@ void CNullBackend::ClearRenderTargetView(SObject* view, const float colour[4])
 void CNullBackend::ClearDepthStencilView(SObject* view, uint32_t flags, float depth, uint8_t stencil)
 {
     SNullView* target = static_cast<SNullView*>(view);
-    const uint32_t size = GetFormatInfo(target->format).elementBytes;
-    std::vector<uint8_t>& bytes = target->texture->subresources[0];
-    for (size_t offset = 0; offset + size <= bytes.size(); offset += size)
-        EncodeDepthStencil(target->format, flags, depth, stencil, bytes.data() + offset);
+    const Format format = target->format;
+    target->texture->subresources[0].ChangeTexels(GetFormatInfo(format).elementBytes, [&](uint8_t* texel) {
+        EncodeDepthStencil(format, flags, depth, stencil, texel);
+    });
     if (Logging())
         Log("ClearDepthStencilView", DescribeObject(view) + " flags " + std::to_string(flags) + " depth " +
                                          Floats(&depth, 1) + " stencil " + std::to_string(stencil));
@@ -231,8 +215,8 @@ Result CNullBackend::MapBuffer(SObject* buffer, const BufferDesc& desc, MapMode 
         return Result::Failed;
     SNullBuffer* target = static_cast<SNullBuffer*>(buffer);
     if (mode == MapMode::WriteDiscard)
-        std::fill(target->bytes.begin(), target->bytes.end(), uint8_t(0));
-    mapped.data = target->bytes.data();
+        target->data.Zero();
+    mapped.data = target->Bytes().data();
     mapped.rowPitch = desc.byteWidth;
     mapped.depthPitch = desc.byteWidth;
     if (Logging())
@@ -245,7 +229,7 @@ void CNullBackend::UnmapBuffer(SObject* buffer, const BufferDesc& desc)
     // Dynamic buffers are write-only; staging maps are logged without bytes.
     if (Logging())
         Log("Unmap", DescribeObject(buffer),
-            desc.usage == Usage::Dynamic ? static_cast<SNullBuffer*>(buffer)->bytes : std::vector<uint8_t>());
+            desc.usage == Usage::Dynamic ? static_cast<SNullBuffer*>(buffer)->Bytes() : std::vector<uint8_t>());
 }
 
 Result CNullBackend::MapTexture(const STextureRef& texture, uint32_t subresource, MapMode mode,
@@ -256,9 +240,9 @@ Result CNullBackend::MapTexture(const STextureRef& texture, uint32_t subresource
     if (mode == MapMode::WriteDoNotWait && Fire(m_failures.mapBusy))
         return Result::Busy;
     SNullTexture* target = TextureOf(texture);
-    std::vector<uint8_t>& bytes = target->subresources[subresource];
     if (mode == MapMode::WriteDiscard)
-        std::fill(bytes.begin(), bytes.end(), uint8_t(0));
+        target->subresources[subresource].Zero();
+    std::vector<uint8_t>& bytes = target->Bytes(subresource);
     mapped.data = bytes.data();
     mapped.rowPitch = target->RowPitch(target->MipOf(subresource));
     mapped.depthPitch = uint32_t(bytes.size());
@@ -276,7 +260,7 @@ void CNullBackend::UnmapTexture(const STextureRef& texture, uint32_t subresource
 
 void CNullBackend::CopyBuffer(SObject* destination, SObject* source)
 {
-    static_cast<SNullBuffer*>(destination)->bytes = static_cast<SNullBuffer*>(source)->bytes;
+    static_cast<SNullBuffer*>(destination)->data = static_cast<SNullBuffer*>(source)->data;
     if (Logging())
         Log("CopyResource", DescribeObject(destination) + " " + DescribeObject(source));
 }
@@ -303,8 +287,8 @@ void CNullBackend::CopyTextureRegion(const STextureRef& destination, uint32_t de
     const uint32_t rows = RowCount(format, region.bottom - region.top);
     const uint32_t sourceX = RowBytes(format, region.left);
     const uint32_t targetX = RowBytes(format, x);
-    const std::vector<uint8_t>& in = from->subresources[sourceSubresource];
-    std::vector<uint8_t>& out = to->subresources[destinationSubresource];
+    const std::vector<uint8_t>& in = from->Bytes(sourceSubresource);
+    std::vector<uint8_t>& out = to->Bytes(destinationSubresource);
     for (uint32_t row = 0; row < rows; ++row)
         std::memcpy(out.data() + size_t(y / block + row) * toPitch + targetX,
                     in.data() + size_t(region.top / block + row) * fromPitch + sourceX, rowBytes);

@@ -338,7 +338,7 @@ TEST_F(VideoPlayerTest, PlaneTexturesReceiveTheFramesBytesSkipABusyMapAndSurvive
     // The null GPU keeps the bytes: frame 3's Y is all 3, its V all 5.
     auto bytes = [this, id](int plane) {
         return static_cast<const gpu::SNullTexture*>(render.gpu.device.GetObject(Slot(id).GetPlane(plane).texture))
-            ->subresources[0];
+            ->Bytes(0);
     };
     EXPECT_EQ(bytes(0), std::vector<uint8_t>(64 * 48, 3));
     EXPECT_EQ(bytes(2), std::vector<uint8_t>(32 * 24, 5));
