@@ -19,7 +19,8 @@
 // C", with two-leg foot placement "creature I: foot locking on|off, locks
 // L, held foot frames F, largest drift D m" (the locks its solvers took,
 // the frames a foot was held counted per foot, and how far a held foot
-// moved in the world from where its lock was taken, seen once a frame),
+// slid across the ground from where its lock was taken, seen once a
+// frame),
 // "creature I: phases steps S, procedures P, constraints C,
 // attachments A" (how often its skeleton ran each), and its NPC's
 // controller "creature I: controller of agent ID:

@@ -1,5 +1,6 @@
 // The level creatures' held feet: how far a foot its leg IK holds by foot
-// locking moves in the world while held, for the report.
+// locking slides across the ground (world x and y) while held, for the
+// report.
 #include "program/LevelScriptCreatures.h"
 
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
@@ -12,6 +13,7 @@
 #include "world/World.h"
 
 #include <algorithm>
+#include <cmath>
 
 void CLevelScriptCreatures::WatchFeet(CWorld& world, SCreature& creature)
 {
@@ -38,7 +40,8 @@ void CLevelScriptCreatures::WatchFeet(CWorld& world, SCreature& creature)
             if (!foot.held || foot.lock != solver.GetLockCount())
                 foot.from = at;
             ++creature.heldFootFrames;
-            creature.largestDrift = std::max(creature.largestDrift, (at - foot.from).Length());
+            // Slid across the ground; the height is the placement's.
+            creature.largestDrift = std::max(creature.largestDrift, std::hypot(at.x - foot.from.x, at.y - foot.from.y));
         }
         foot.held = held;
         foot.lock = solver.GetLockCount();

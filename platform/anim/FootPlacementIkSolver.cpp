@@ -75,7 +75,10 @@ kit::Vector4 FootPlacementIkSolver::LockOffset(const FootPlacementInput& input, 
 {
     if (m_locked)
     {
+        // Held along the ground only: the height stays the placement's.
+        const kit::Vector4 up = Normalised3(m_setup.modelUp);
         m_lockOffset = TransformPoint(modelFromWorld, m_lockedWS) - placedMS;
+        m_lockOffset = m_lockOffset - up * m_lockOffset.Dot3(up);
         // Risen or switched off: held this step, easing out from the next.
         m_locked = planted;
         return m_lockOffset;

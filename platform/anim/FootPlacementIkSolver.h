@@ -25,9 +25,10 @@
 // turns over it. The foot is planted while its animated ankle is nearer
 // the planted height than the raised one and placement is on and faded
 // fully in (weight at least 0.99). A planted foot locks where it is placed,
-// as a point in world space, and its target is that point (in the current
-// model space) until the foot rises, placement goes off, or the leg can no
-// longer hold it: a solve that leaves the ankle more than
+// as a point in world space, and its target is that point across the
+// ground (in the current model space; its height stays the placement's, so
+// the ground and body settling never leave it hovering) until the foot
+// rises, placement goes off, or the leg can no longer hold it: a solve that leaves the ankle more than
 // kFootLockHoldDistance from its target breaks the lock (the body walked
 // or turned out of the leg's reach). An unlocked foot eases from where it
 // was held to its placed target by the unlock gain per step, and locks

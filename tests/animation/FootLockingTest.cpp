@@ -3,9 +3,10 @@
 // locking on and off: its walk plays through its kit skeleton, the entity
 // moves at the walk's speed with its character's height on the ramp's rise,
 // and every frame runs the skeleton's procedures with IK over the ramp's
-// steps. A planted foot's drift is how far it moves in the world while the
-// locking run holds it (each lock from where it was taken); the run without
-// locking is measured over the same frames.
+// steps. A planted foot's drift is how far it slides across the ground
+// (world x and y; its height is the foot placement's) while the locking run
+// holds it, each lock from where it was taken; the run without locking is
+// measured over the same frames.
 #include "SkeletonIKFixture.h"
 
 #include "animation/nodes/AnimAnimationControl.h"
@@ -81,8 +82,7 @@ struct SFootTrack
     std::vector<uint32_t> lock[CSkeletonIK::LEG_COUNT];
 };
 
-// The largest distance a foot of track moved from where it stood at the
-// start of one of windows' holds (each a frame range of one lock).
+// A hold: the frames of one lock of one leg.
 struct SWindow
 {
     int leg;
@@ -105,12 +105,17 @@ std::vector<SWindow> Holds(const SFootTrack& track)
     return windows;
 }
 
+// The largest distance a foot of track slid from where it stood at the
+// start of one of the holds.
 float LargestDrift(const SFootTrack& track, const std::vector<SWindow>& windows)
 {
     float largest = 0.0f;
     for (const SWindow& w : windows)
         for (size_t f = w.first; f <= w.last; ++f)
-            largest = std::max(largest, (track.at[w.leg][f] - track.at[w.leg][w.first]).Length3());
+        {
+            const kit::Vector4 moved = track.at[w.leg][f] - track.at[w.leg][w.first];
+            largest = std::max(largest, std::hypot(moved.x, moved.y));
+        }
     return largest;
 }
 } // namespace
