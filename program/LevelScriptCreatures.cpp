@@ -134,6 +134,8 @@ void CLevelScriptCreatures::OnFrame()
     Follow(*world);
     if (!m_creatures.empty())
         ++m_frames;
+    for (SCreature& creature : m_creatures)
+        WatchFeet(*world, creature);
 }
 
 CMoveAgent* CLevelScriptCreatures::GetAgent(uint32_t index) const
@@ -239,6 +241,7 @@ void CLevelScriptCreatures::Report(CReportWriter& out) const
             out.Line("creature %u: IK %s, offset %.3f m, feet %s; constraints applied %u", i,
                      skeleton->IsIKEnabled() ? "on" : "off", double(agent->GetVisualVerticalOffset()),
                      feet.empty() ? "none" : feet.c_str(), skeleton->GetConstraintsApplied());
+            ReportFeet(out, i, *world, creature);
         }
         const CAnimAnimatedSkeleton::SPhaseCounts& phases = skeleton->GetPhaseCounts();
         out.Line("creature %u: phases steps %u, procedures %u, constraints %u, attachments %u", i, phases.steps,

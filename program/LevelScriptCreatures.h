@@ -16,7 +16,12 @@
 // updates U"; per creature "creature I: BONE aims D degrees off its box",
 // "creature I: carries a box on POINT at (x, y, z), D from the point",
 // with IK "creature I: IK on|off, offset O m, feet ...; constraints applied
-// C", "creature I: phases steps S, procedures P, constraints C,
+// C", with two-leg foot placement "creature I: foot locking on|off, locks
+// L, held foot frames F, largest drift D m" (the locks its solvers took,
+// the frames a foot was held counted per foot, and how far a held foot
+// slid across the ground from where its lock was taken, seen once a
+// frame),
+// "creature I: phases steps S, procedures P, constraints C,
 // attachments A" (how often its skeleton ran each), and its NPC's
 // controller "creature I: controller of agent ID:
 // machines running M, states ...; nodes N, active controls C after F
@@ -30,6 +35,7 @@
 // Entities and agents are looked up by id in the world they were made in
 // at each use: one gone makes its lines silent. Threads: main thread.
 
+#include "core/Vec3.h"
 #include "script/ScriptObject.h"
 
 #include <cstdint>
@@ -88,6 +94,17 @@ private:
         // The script's entry: its Goal and Task are read as they change.
         CScriptObject entry;
         uint64_t eventsAtStart = 0;
+        // Its held feet as the frames saw them: the lock followed per leg
+        // and where the foot stood when it was first seen held.
+        struct SHeldFoot
+        {
+            uint32_t lock = 0;
+            bool held = false;
+            Vec3 from;
+        };
+        SHeldFoot feet[2];
+        uint32_t heldFootFrames = 0;
+        float largestDrift = 0.0f;
     };
 
     CWorld* LiveWorld() const;
@@ -95,6 +112,9 @@ private:
     // not tables are skipped).
     void Follow(CWorld& world);
     void ReportController(CReportWriter& out, uint32_t index, const SCreature& creature) const;
+    // Follows the creature's held feet this frame (LevelScriptCreatures_feet.cpp).
+    static void WatchFeet(CWorld& world, SCreature& creature);
+    static void ReportFeet(CReportWriter& out, uint32_t index, CWorld& world, const SCreature& creature);
 
     CWorldService& m_world;
     CAnimationSystem& m_animation;

@@ -98,6 +98,11 @@ void CSkeletonIK::Apply(anim::Pose& pose, CEntity& entity, const SSkeletonIKServ
         services.agents != nullptr ? services.agents->GetAgent(int32_t(entity.GetId())) : nullptr;
     if (!enabled || m_enableCount < 1)
     {
+        // Steps skipped now: feet planted before must not be pulled back to
+        // where they stood when it comes back.
+        for (auto& solver : m_solvers)
+            if (solver != nullptr)
+                solver->ReleaseFootLock();
         // Switched off: the body returns to its place at once.
         if (agent != nullptr && agent->GetVisualVerticalOffset() != 0.0f)
         {

@@ -13,7 +13,9 @@
 // (IK runs while it is 1 or more); enabling also makes the next pass snap
 // its smoothing (the just-enabled weight, 1 until a pass ran). The offset
 // filter starts with rate and limit 0: the body does not lower until the
-// filter parameters are set.
+// filter parameters are set. A foot table's "UseFootLocking" makes its
+// solvers hold planted feet in the world (FootPlacementIkSolver.h); a pass
+// with IK off releases those locks.
 //
 // Set-up tables are script tables read through the script symbols; a
 // missing key or a wrong type reads as 0 (false, the zero vector). A table

@@ -44,7 +44,7 @@ bool CSkeletonIK::CreateFootPlacementSolvers(anim::Pose& pose, const CScriptObje
     setup.cosineMinKneeAngle = std::cos(Number(table, EScriptSymbol::KneeAngleMin) * kDegrees);
     setup.raycastDistanceUp = Number(table, EScriptSymbol::RaycastDistanceUp);
     setup.raycastDistanceDown = Number(table, EScriptSymbol::RaycastDistanceDown);
-    // Foot locking ("UseFootLocking") has no part in the kit layer's solver.
+    setup.useFootLocking = table.GetBool(GetScriptSymbol(EScriptSymbol::UseFootLocking));
 
     m_groundAscendingGain = Number(table, EScriptSymbol::GroundAscendingGain);
     m_groundDescendingGain = Number(table, EScriptSymbol::GroundDescendingGain);

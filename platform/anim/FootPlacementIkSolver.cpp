@@ -10,6 +10,9 @@ namespace anim
 
 namespace
 {
+// The placement weight from which a planted foot may lock.
+constexpr float kFullyOn = 0.99f;
+
 void TurnBone(Pose& pose, int16_t bone, const kit::Quaternion& turn)
 {
     QsTransform t = pose.GetBoneModel(uint32_t(bone));
@@ -61,6 +64,36 @@ bool FootPlacementIkSolver::IsValid(const Skeleton& rig) const
            below(m_setup.ankle, m_setup.knee);
 }
 
+void FootPlacementIkSolver::ReleaseFootLock()
+{
+    m_locked = false;
+    m_lockOffset = kit::Vector4();
+}
+
+kit::Vector4 FootPlacementIkSolver::LockOffset(const FootPlacementInput& input, const QsTransform& modelFromWorld,
+                                               const kit::Vector4& placedMS, bool planted)
+{
+    if (m_locked)
+    {
+        // Held along the ground only: the height stays the placement's.
+        const kit::Vector4 up = Normalised3(m_setup.modelUp);
+        m_lockOffset = TransformPoint(modelFromWorld, m_lockedWS) - placedMS;
+        m_lockOffset = m_lockOffset - up * m_lockOffset.Dot3(up);
+        // Risen or switched off: held this step, easing out from the next.
+        m_locked = planted;
+        return m_lockOffset;
+    }
+    m_lockOffset = m_lockOffset * (1.0f - std::clamp(input.footUnlockGain, 0.0f, 1.0f));
+    if (planted && m_lockOffset.Length3() <= kFootLockHoldDistance)
+    {
+        // Locked where the foot stands now.
+        m_locked = true;
+        ++m_lockCount;
+        m_lockedWS = TransformPoint(input.worldFromModel, placedMS + m_lockOffset);
+    }
+    return m_lockOffset;
+}
+
 void FootPlacementIkSolver::DoFootPlacement(const FootPlacementInput& input, FootPlacementOutput& output, Pose& pose)
 {
     output = FootPlacementOutput();
@@ -68,6 +101,7 @@ void FootPlacementIkSolver::DoFootPlacement(const FootPlacementInput& input, Foo
     const kit::Vector4 up = Normalised3(s.modelUp);
     const kit::Vector4 ankle = input.originalAnkleTransformMS.translation;
     const float ankleHeight = ankle.Dot3(up);
+    const QsTransform modelFromWorld = Inverse(input.worldFromModel);
 
     // 1. The ground under the ankle.
     float ground = s.originalGroundHeightMS;
@@ -84,7 +118,6 @@ void FootPlacementIkSolver::DoFootPlacement(const FootPlacementInput& input, Foo
         {
             output.hitSomething = true;
             const kit::Vector4 hitWS = from + (to - from) * std::clamp(fraction, 0.0f, 1.0f);
-            const QsTransform modelFromWorld = Inverse(input.worldFromModel);
             ground = TransformPoint(modelFromWorld, hitWS).Dot3(up);
             normalMS = Normalised3(modelFromWorld.rotation.Rotate(normalWS));
         }
@@ -109,15 +142,26 @@ void FootPlacementIkSolver::DoFootPlacement(const FootPlacementInput& input, Foo
 
     // 4. Faded in or out.
     m_weight += ((input.footPlacementOn ? 1.0f : 0.0f) - m_weight) * input.onOffGain;
-    const float displacement = m_displacement * m_weight;
+    kit::Vector4 targetMS = ankle + up * (m_displacement * m_weight);
+
+    // 5. Held where it was planted, once placement has faded fully in (a
+    // foot held while it fades would drift with the animation's share).
+    if (s.useFootLocking)
+        targetMS = targetMS + LockOffset(input, modelFromWorld, targetMS,
+                                         input.footPlacementOn && raised < 0.5f && m_weight >= kFullyOn);
+    output.footLocked = m_locked;
     if (!(m_weight > 0.0f))
         return;
 
-    // 5. The leg solved toward the displaced ankle.
-    const kit::Vector4 targetMS = ankle + up * displacement;
+    // 6. The leg solved toward the target.
     const kit::Vector4 kneeAxisMS = pose.GetBoneModel(uint32_t(s.knee)).rotation.Rotate(s.kneeAxisLS);
     SolveTwoBones(pose, s.hip, s.knee, s.ankle, kneeAxisMS, targetMS, s.cosineMaxKneeAngle, s.cosineMinKneeAngle);
-    output.verticalError = (targetMS - pose.GetBoneModel(uint32_t(s.ankle)).translation).Dot3(up);
+    const kit::Vector4 reached = pose.GetBoneModel(uint32_t(s.ankle)).translation;
+    output.verticalError = (targetMS - reached).Dot3(up);
+    // A lock the leg cannot hold breaks; the foot eases out from here.
+    if (m_locked && (targetMS - reached).Length3() > kFootLockHoldDistance)
+        m_locked = false;
+    output.footLocked = m_locked;
     // The foot keeps its animated orientation, tilted onto the ground as
     // far as it is planted.
     QsTransform foot = pose.GetBoneModel(uint32_t(s.ankle));

@@ -73,4 +73,14 @@ TEST(ProgramCreatureRun, TheSampleCreatureAnimatesLooksAtItsBoxCarriesOneAndStan
     EXPECT_NEAR(left, 0.15f, 0.01f);
     EXPECT_NEAR(right, 0.0f, 0.01f);
     EXPECT_EQ(constraints, 1u);
+    // Standing, its feet lock once placement has faded in and stay put.
+    unsigned locks = 0, held = 0;
+    float drift = 1.0f;
+    ASSERT_EQ(std::sscanf(run.After("report: animation: creature 0: foot locking on, locks ").c_str(),
+                          "%u, held foot frames %u, largest drift %f m", &locks, &held, &drift),
+              3)
+        << run.output;
+    EXPECT_EQ(locks, 2u);
+    EXPECT_GT(held, 300u);
+    EXPECT_LT(drift, 1e-3f);
 }

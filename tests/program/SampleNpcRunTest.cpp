@@ -3,7 +3,7 @@
 // beyond the landing's wall (the navigation probe's); it walks there by its
 // walk's root motion and steering, its foot-downs queued, reports
 // MOVE_COMPLETED once to the scripts, enters the level's zone around the
-// goal and reports no block on the way.
+// goal and reports no block on the way; its planted feet hold their place.
 #include "CorvRun.h"
 
 #include <gtest/gtest.h>
@@ -71,4 +71,16 @@ TEST(ProgramSampleNpcRun, TheSampleCreatureWalksToTheProbesGoal)
         << run.output;
     EXPECT_EQ(controlled, id);
     EXPECT_GE(events, 2u);
+    // Its leg IK locks its planted feet again and again on the way; a held
+    // foot slides a few centimetres at most in these 0.1 s steps, where a
+    // free one rides 14 cm a step with the body.
+    unsigned locks = 0, held = 0;
+    float drift = 1.0f;
+    ASSERT_EQ(std::sscanf(run.After("report: animation: creature 0: foot locking on, locks ").c_str(),
+                          "%u, held foot frames %u, largest drift %f m", &locks, &held, &drift),
+              3)
+        << run.output;
+    EXPECT_GE(locks, 4u);
+    EXPECT_GT(held, 0u);
+    EXPECT_LT(drift, 0.05f);
 }

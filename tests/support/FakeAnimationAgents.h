@@ -3,7 +3,8 @@
 // vertical offset with the move agent's smoothing over a frame time the
 // test sets, notes every call ("smooth target rate limit", "place
 // simulation|script", "set offset") and, given an entity, places it at its
-// position raised by the offset; and a list answering agents by id.
+// position raised by the offset, turned by its orientation; and a list
+// answering agents by id.
 
 #include "animation/AnimationAgents.h"
 #include "world/Entity.h"
@@ -22,6 +23,7 @@ public:
     // Placed by UpdatePlacement when set (not owned).
     CEntity* entity = nullptr;
     Vec3 position;
+    Quaternion orientation;
     std::vector<std::string> calls;
     // The offset each UpdatePlacement saw.
     std::vector<float> placedOffsets;
@@ -47,7 +49,7 @@ public:
         calls.push_back(fromSimulation ? "place simulation" : "place script");
         placedOffsets.push_back(offset);
         if (entity != nullptr)
-            entity->SetLocalTransform(Vec3(position.x, position.y, position.z + offset), Quaternion());
+            entity->SetLocalTransform(Vec3(position.x, position.y, position.z + offset), orientation);
     }
     static std::string Text(float value)
     {

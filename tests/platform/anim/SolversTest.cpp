@@ -133,6 +133,133 @@ TEST(AnimFootPlacement, GainsSmoothAndTheOnOffGainFades)
     EXPECT_NEAR(off.GetBoneModel(3).translation.z, 0.0f, 1e-6f);
 }
 
+namespace
+{
+// One step of a locking leg whose body stands at bodyX (world), from a
+// fresh animated pose whose ankle is raised by ankleZ: the ankle's world
+// position after the step.
+struct SLockingLeg
+{
+    anim::Skeleton rig = Leg();
+    anim::FootPlacementIkSolver solver{[] {
+        anim::FootPlacementSetup setup = LegSetup();
+        setup.useFootLocking = true;
+        return setup;
+    }()};
+    CGround flat{0.0f};
+    anim::FootPlacementInput input;
+    anim::FootPlacementOutput output;
+
+    SLockingLeg() { input.footUnlockGain = 0.5f; }
+    kit::Vector4 Step(float bodyX, float ankleZ = 0.0f)
+    {
+        anim::Pose pose(rig);
+        input.worldFromModel.translation = {bodyX, 0, 0};
+        input.originalAnkleTransformMS = pose.GetBoneModel(3);
+        input.originalAnkleTransformMS.translation.z += ankleZ;
+        input.raycast = &flat;
+        solver.DoFootPlacement(input, output, pose);
+        return anim::TransformPoint(input.worldFromModel, pose.GetBoneModel(3).translation);
+    }
+};
+} // namespace
+
+TEST(AnimFootPlacement, FootLockingHoldsAPlantedFootUntilTheLegCannotReachThenEasesBack)
+{
+    // The body walks +x by 5 cm a step over a planted foot.
+    SLockingLeg leg;
+    const kit::Vector4 planted = leg.Step(0.0f);
+    ASSERT_TRUE(leg.output.footLocked);
+    EXPECT_EQ(leg.solver.GetLockCount(), 1u);
+    EXPECT_NEAR(leg.solver.GetLockedPointWS().x, 0.0f, 1e-5f);
+    int held = 0;
+    float x = 0.0f;
+    while (leg.output.footLocked && held < 20)
+    {
+        x += 0.05f;
+        const kit::Vector4 at = leg.Step(x);
+        if (!leg.output.footLocked)
+            break;
+        ++held;
+        EXPECT_LT((at - planted).Length3(), 1e-3f) << "held at step " << held;
+    }
+    // The leg (1.044 m, hip 1 m up) reaches 0.3 m behind the hip: six
+    // steps held, the seventh out of reach.
+    EXPECT_EQ(held, 6);
+    EXPECT_FALSE(leg.solver.IsFootLocked());
+    // Unlocked, the foot eases forward by half the way left per step, and
+    // locks again, where it stands, once within the hold distance.
+    float last = leg.Step(x += 0.05f).x;
+    int easing = 0;
+    while (!leg.output.footLocked && easing < 20)
+    {
+        const float now = leg.Step(x += 0.05f).x;
+        EXPECT_GT(now, last);
+        last = now;
+        ++easing;
+    }
+    EXPECT_TRUE(leg.output.footLocked);
+    EXPECT_EQ(leg.solver.GetLockCount(), 2u);
+    EXPECT_GT(easing, 2);
+    EXPECT_NEAR(leg.solver.GetLockedPointWS().x, last, 1e-4f);
+    EXPECT_GT(last, x - 0.01f - 1e-4f) << "within the hold distance of its placed target under the hip";
+}
+
+TEST(AnimFootPlacement, OnlyAPlantedFootLocksAndLockingOffOrReleasedFollowsTheBody)
+{
+    // Raised past half way to the raised height (0.4): never locked.
+    {
+        SLockingLeg leg;
+        leg.Step(0.0f, 0.25f);
+        EXPECT_FALSE(leg.output.footLocked);
+        EXPECT_EQ(leg.solver.GetLockCount(), 0u);
+        // Planted below half way: locked.
+        leg.Step(0.0f, 0.15f);
+        EXPECT_TRUE(leg.output.footLocked);
+        // Rising lets go.
+        leg.Step(0.05f, 0.3f);
+        EXPECT_FALSE(leg.output.footLocked);
+    }
+    // Placement switched off lets go too, and the foot eases out.
+    {
+        SLockingLeg leg;
+        leg.Step(0.0f);
+        leg.input.footPlacementOn = false;
+        leg.input.onOffGain = 0.0f;
+        EXPECT_NEAR(leg.Step(0.1f).x, 0.0f, 1e-4f) << "held this step";
+        EXPECT_FALSE(leg.output.footLocked);
+        EXPECT_NEAR(leg.Step(0.1f).x, 0.05f, 1e-4f) << "half way back the next";
+    }
+    // Released (its caller skipped steps): the next step locks where the
+    // foot is placed now, not where it stood.
+    {
+        SLockingLeg leg;
+        leg.Step(0.0f);
+        leg.solver.ReleaseFootLock();
+        const kit::Vector4 at = leg.Step(0.2f);
+        EXPECT_TRUE(leg.output.footLocked);
+        EXPECT_EQ(leg.solver.GetLockCount(), 2u);
+        EXPECT_NEAR(at.x, 0.2f, 1e-4f);
+    }
+    // Without locking the planted foot rides with the body.
+    {
+        const anim::Skeleton rig = Leg();
+        anim::Pose pose(rig);
+        anim::FootPlacementIkSolver solver(LegSetup());
+        CGround flat(0.0f);
+        anim::FootPlacementInput input;
+        input.worldFromModel.translation = {0.1f, 0, 0};
+        input.originalAnkleTransformMS = pose.GetBoneModel(3);
+        input.raycast = &flat;
+        anim::FootPlacementOutput output;
+        solver.DoFootPlacement(input, output, pose);
+        solver.DoFootPlacement(input, output, pose);
+        EXPECT_FALSE(output.footLocked);
+        EXPECT_EQ(solver.GetLockCount(), 0u);
+        EXPECT_NEAR(pose.GetBoneModel(3).translation.x, 0.0f, 1e-4f);
+    }
+}
+
 TEST(AnimLookAt, TurnsWithinTheConeAndRangesByTheGain)
 {
     struct SCase

@@ -1,7 +1,8 @@
 // The sample creature's leg IK and bone constraints, as its creature script
 // will set them up: the offset filter, the two-leg foot placement over the
 // hips, knees and feet of its rig, and one rotation constraint that turns
-// the left arm half way with the upper spine.
+// the left arm half way with the upper spine. Its planted feet hold their
+// place in the world while its body walks or turns over them.
 return {
     FilterParams = { Rate = 6.0, Limit = 0.3 },
     FootPlacement = {
@@ -14,7 +15,7 @@ return {
         AnkleHeightMax = 0.6,
         RaycastDistanceUp = 0.6,
         RaycastDistanceDown = 0.8,
-        UseFootLocking = false,
+        UseFootLocking = true,
         GroundAscendingGain = 8.0,
         GroundDescendingGain = 8.0,
         PlantedGain = 1.0,
