@@ -52,7 +52,7 @@ void SetUpGrid()
 }
 }
 
-int32_t AreaLoadAreaGeometry(const char* name)
+uint32_t AreaLoadAreaGeometry(const char* name)
 {
     CWorld* world = World();
     const uint32_t id = world ? world->LoadAreaGeometry(Text(name)) : 0;

@@ -840,12 +840,13 @@ TEST_F(ScriptApiWorldTest, CornerVisibilityTracesToTheChosenCorner)
 TEST_F(ScriptApiWorldTest, OutlinedEntityMethodsAndTheEmittersCreate)
 {
     Run("q_P <- CEntity.CreateDummy(); q_P.SetPosition(1.0, 2.0, 3.0); q_C <- CEntity.CreateDummy()");
-    // An attachment the parent lacks: parented to the parent itself, -1.
-    EXPECT_EQ(Eval("q_C.SetParentAttachment(q_P, \"hand\")").ToInteger(), -1);
+    // An attachment the parent lacks: parented to the parent itself, no
+    // node (all 32 bits set, an unsigned result).
+    EXPECT_EQ(Eval("q_C.SetParentAttachment(q_P, \"hand\")").ToInteger(), 4294967295);
     EXPECT_EQ(Eval("CEntity.GetParentEntityId(q_C)").ToInteger(), Eval("q_P.GetId()").ToInteger());
-    EXPECT_EQ(Eval("q_C.SetParentAttachment(null, \"hand\")").ToInteger(), -1);
-    EXPECT_EQ(Eval("q_C.SetParentAttachmentForBone(q_P, 3)").ToInteger(), -1);
-    EXPECT_EQ(Eval("q_P.GetAttachmentTransformId(\"hand\")").ToInteger(), -1);
+    EXPECT_EQ(Eval("q_C.SetParentAttachment(null, \"hand\")").ToInteger(), 4294967295);
+    EXPECT_EQ(Eval("q_C.SetParentAttachmentForBone(q_P, 3)").ToInteger(), 4294967295);
+    EXPECT_EQ(Eval("q_P.GetAttachmentTransformId(\"hand\")").ToInteger(), 4294967295);
     Run("CEntity.UpdateTransformation(q_P)");
     ExpectNear(EvalVec("q_P.GetCenterOfMass()"), Vec3(1, 2, 3), "centre of mass");
     ExpectNear(EvalVec("q_P.GetLocalCenterOfMass()"), Vec3(0, 0, 0), "local centre of mass");
