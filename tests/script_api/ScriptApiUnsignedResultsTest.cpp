@@ -6,6 +6,7 @@
 #include "ScriptApiFixture.h"
 
 #include "../agents/AgentsFakes.h"
+#include "script/api/ScriptAgents.h"
 
 #include <set>
 #include <string>

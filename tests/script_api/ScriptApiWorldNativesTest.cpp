@@ -361,8 +361,9 @@ TEST_F(ScriptApiWorldTest, AreaLoaderCallsInTheirOrder)
 
 TEST_F(ScriptApiWorldTest, AreasAndMapStatesThroughTheScripts)
 {
-    // An area that yields no entity answers -1; one that loads, its mesh.
-    EXPECT_EQ(Eval("QAreaLoader.LoadAreaGeometry(\"levels/l01/missing\")").ToInteger(), -1);
+    // An area that yields no entity answers no id (all 32 bits set, an
+    // unsigned result); one that loads, its mesh.
+    EXPECT_EQ(Eval("QAreaLoader.LoadAreaGeometry(\"levels/l01/missing\")").ToInteger(), 4294967295);
     files.WriteArea("levels/l01/area0");
     files.WriteArea("levels/l01/area1");
     const int64_t id = Eval("QAreaLoader.LoadAreaGeometry(\"levels/l01/area0\")").ToInteger();
