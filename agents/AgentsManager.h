@@ -47,6 +47,7 @@
 
 class CMoveAgent;
 class IAgentsEnvironment;
+class IWorldDrawing;
 
 class CAgentsManager : public PathLib::CPathfindManager::CCreatureCollisions, public IAgentsManager
 {
@@ -109,6 +110,12 @@ public:
     uint32_t GetPassiveZoneCount() const { return m_passiveZones.Count(); }
     // Zones by ETriggerType (0..3).
     uint32_t CountZones(int32_t type) const;
+    // The debug view of the active zones: those with flags in translucent
+    // blue (kZoneWithFlagsColour), the others in translucent red. Answers
+    // how many were drawn.
+    uint32_t DrawZones(IWorldDrawing& drawing) const;
+    static constexpr uint32_t kZoneWithFlagsColour = 0x550000FF;
+    static constexpr uint32_t kZoneWithoutFlagsColour = 0x55DD1111;
     // Membership events delivered so far.
     uint64_t GetZoneEventCount() const { return m_zoneEvents; }
 

@@ -87,6 +87,16 @@ uint32_t CAgentsManager::GetZoneIdByScriptId(int32_t scriptId) const
     return 0xFFFFFFFFu;
 }
 
+uint32_t CAgentsManager::DrawZones(IWorldDrawing& drawing) const
+{
+    // Active zones are trigger zones (moveable ones among them).
+    for (const SZoneEntry& entry : m_activeZones)
+        entry.zone->DebugDraw(drawing, static_cast<const CTriggerZone*>(entry.zone)->GetFlags() != 0
+                                           ? kZoneWithFlagsColour
+                                           : kZoneWithoutFlagsColour);
+    return m_activeZones.Count();
+}
+
 uint32_t CAgentsManager::CountZones(int32_t type) const
 {
     uint32_t count = 0;

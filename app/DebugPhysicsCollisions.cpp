@@ -57,8 +57,7 @@ void CDebugPhysicsCollisions::Draw()
             {
                 if (m_pinned.count(system) != 0)
                     continue;
-                m_pinned[system] = m_services.IsPhysicsSystemPinned(system);
-                m_services.PinPhysicsSystem(system, true);
+                m_pinned[system] = m_services.PinPhysicsSystem(system, true);
             }
         }
         ++it;
@@ -75,7 +74,7 @@ void CDebugPhysicsCollisions::RestoreLooks()
     {
         SEntityLook current;
         if (m_services.GetEntityLook(entity, current))
-            m_services.SetEntityLook(entity, info.look);
+            m_services.RestoreEntityLook(entity, info.look);
     }
 }
 

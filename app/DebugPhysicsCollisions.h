@@ -47,9 +47,13 @@ public:
     // 4 and 8) with render data; false for any other.
     virtual bool GetEntityLook(int32_t entity, SEntityLook& look) { return false; }
     virtual void SetEntityLook(int32_t entity, const SEntityLook& look) {}
-    // The agents manager's pin state of a physics system, and its setter.
-    virtual bool IsPhysicsSystemPinned(int32_t system) { return false; }
-    virtual void PinPhysicsSystem(int32_t system, bool pin) {}
+    // Gives an entity back the look saved before the display changed it;
+    // a service that keeps more of the look than the three values restores
+    // all of it.
+    virtual void RestoreEntityLook(int32_t entity, const SEntityLook& saved) { SetEntityLook(entity, saved); }
+    // The agents manager's pin of a physics system: applies pin and answers
+    // the system's previous state (false for an id without a system).
+    virtual bool PinPhysicsSystem(int32_t system, bool pin) { return false; }
     // Gives the settings to the entity when it still exists and is a static
     // mesh with a body; nothing otherwise.
     virtual void ApplyCollisionInfo(int32_t entity, const SCollisionReportInfo& info) {}

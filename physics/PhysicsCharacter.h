@@ -41,6 +41,7 @@ class Shape;
 
 class CPhysicsWorld;
 class IWorldAgent;
+class IWorldDrawing;
 
 // Shape kinds of a character's shape description.
 enum ECharacterShapeKind : int32_t
@@ -161,6 +162,19 @@ public:
     const kit::SurfaceInfo& GetSurfaceInfo() const { return surfaceInfo; }
     COwner* GetOwner() const { return owner; }
     CPhysicsWorld& GetPhysicsWorld() const { return m_physics; }
+
+    // ---- Debug views (PhysicsCharacter_draw.cpp)
+
+    // Every capsule of the shape list at the body's position, in colour;
+    // answers how many.
+    uint32_t DebugDrawShapes(IWorldDrawing& drawing, uint32_t colour) const;
+    // vLastVelocityOutput, vLastVelocityInput and linearVelocity as lines
+    // from the body's position in these colours, each named in 3D text at
+    // its end.
+    void DebugDrawVelocities(IWorldDrawing& drawing) const;
+    static constexpr uint32_t kDebugOutputColour = 0xFFFF0000;
+    static constexpr uint32_t kDebugInputColour = 0xFF00FF00;
+    static constexpr uint32_t kDebugLinearColour = 0xFF0000FF;
 
     float mass;
     float maxSpeed = 1.0f;

@@ -1,6 +1,7 @@
 #include "program/DrawingWiring.h"
 
 #include "core/Geometry3D.h"
+#include "program/DebugViews.h"
 #include "program/ProgramReport.h"
 #include "render/GpuRecords.h"
 #include "resources/FontManager.h"
@@ -236,6 +237,12 @@ void CWorldDrawing::AddWaterFrameData()
 {
     if (m_effects != nullptr)
         m_effects->AddWaterFrameData();
+}
+
+void CWorldDrawing::AddDebugViews()
+{
+    if (m_debugViews != nullptr)
+        m_debugViews->Draw();
 }
 
 CDrawingWiring::CDrawingWiring(CRenderer& renderer, CShaderResManager& shaders, CFontManager& fonts,

@@ -16,6 +16,7 @@
 
 #include <vector>
 
+class CDebugViews;
 class CFontManager;
 class CReportWriter;
 class CTextureRes;
@@ -106,11 +107,15 @@ public:
     void AddRainMapFrameData() override;
     void TickWater(float gameDelta) override;
     void AddWaterFrameData() override;
+    // The debug views draw (null: none).
+    void SetDebugViews(CDebugViews* views) { m_debugViews = views; }
+    void AddDebugViews() override;
 
 private:
     CLineRender& m_drawer;
     CFontManager& m_fonts;
     IWorldDrawing* m_effects = nullptr;
+    CDebugViews* m_debugViews = nullptr;
 };
 
 // Everything above, on one drawer.
@@ -127,6 +132,7 @@ public:
     IDrawingService& GetService() { return m_service; }
     IConsoleDrawer& GetConsoleDrawer() { return m_console; }
     IWorldDrawing& GetWorldDrawing() { return m_world; }
+    void SetDebugViews(CDebugViews* views) { m_world.SetDebugViews(views); }
     ITextDrawTarget& GetTextTarget() { return m_text; }
     // The flare and lightning entities' buffers behind the service.
     void SetEffectEntities(IDrawingService* entities) { m_service.SetEffectEntities(entities); }

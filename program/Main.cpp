@@ -37,6 +37,7 @@
 #include "program/AutoQuit.h"
 #include "program/ConsoleSettings.h"
 #include "program/ConsoleWiring.h"
+#include "program/DebugViews.h"
 #include "program/DrawingWiring.h"
 #include "program/EffectsWiring.h"
 #include "program/FileSystemService.h"
@@ -339,6 +340,9 @@ int main(int argc, char** argv)
     scriptApi.GetState().entityKinds = SScriptEntityKindServices{&sceneEntities.GetKinds().GetContext(),
                                                                  &sceneEntities.GetEffects().GetContext(),
                                                                  &sceneEntities.GetKinds().GetEmitterEvents()};
+    // CFlamethrower's class functions act on the scene entities' one
+    // flamethrower, which the world tick updates.
+    scriptApi.GetState().SetFlamethrower(&sceneEntities.GetKinds().GetFlamethrowers());
     CScriptService scripts(fileSystem, &errorSystem);
     report.AddSection("script", [&scripts](CReportWriter& out) {
         CScriptSystem& host = scripts.GetScriptSystem();
@@ -424,7 +428,7 @@ int main(int argc, char** argv)
     // with its areas, and the foliage gathering into the renderer's instance
     // buffer, finished before the frame's render lists go to the renderer.
     CSceneService scene(scripts.GetScriptSystem(), resourceSystem.textures, world, fileSystem,
-                        resourceSystem.geometries, jobs, render.GetRenderer());
+                        resourceSystem.geometries, jobs, render.GetRenderer(), sceneEntities.GetKinds().GetContext());
     scene.SetInstanceBuffer(&render.GetInstanceBuffer());
     report.AddSection("scene", [&scene](CReportWriter& out) { scene.Report(out); });
     world.GetServices().sectors = &scene.GetAreaData().GetWorldSectors();
@@ -440,7 +444,6 @@ int main(int argc, char** argv)
     world.GetServices().createVisibilityScene = visibility.MakeFactory(scene.GetAreaData().GetSectorManager());
     scene.SetVisibility(&visibility);
     report.AddSection("visibility", [&visibility](CReportWriter& out) { visibility.Report(out); });
-    standIns.Add("foliage meshes (geometry resources)");
     // The scene rendering parameters reach the curves (the sun curve), the
     // textures, the resource set's default cube and the lens-flare
     // definitions (the sun's flare); the level's script sets the level's look
@@ -460,7 +463,7 @@ int main(int argc, char** argv)
     CRecorder recorder(fileSystem, recorderGame);
     CWorldShell worldShell(recorder);
     world.GetServices().shell = &worldShell;
-    CDebugCollisionWorld debugCollisionServices(system, world);
+    CDebugCollisionWorld debugCollisionServices(system, world, &agents.GetManager());
     debugCollisionServices.SetDrawing(&drawing.GetDrawer(), &resourceService.GetFontManager());
     std::unique_ptr<CDebugPhysicsCollisions> debugCollisions;
     CPhysicsCollisionDisplaySlot collisionDisplay(debugCollisions);
@@ -471,11 +474,21 @@ int main(int argc, char** argv)
     handlerTargets.debugServices = &debugCollisionServices;
     SetCVarHandlerTargets(handlerTargets);
     standIns.Add("recorder's level name");
-    standIns.Add("debug collision display (entity looks and pins)");
+    // The debug views of triggers, sectors, foliage cells and characters, and
+    // the collision display's frame, where the world draws its frame.
+    CDebugViews debugViews(drawing.GetDrawer(), drawing.GetWorldDrawing());
+    debugViews.SetAgents(&agents.GetManager());
+    debugViews.SetSectors(&scene.GetAreaData().GetSectorManager());
+    debugViews.SetFoliage(&scene.GetAreaData().GetFoliageManager());
+    debugViews.SetCollisionDisplay(&collisionDisplay);
+    drawing.SetDebugViews(&debugViews);
+    report.AddSection("drawing", [&debugViews](CReportWriter& out) { debugViews.Report(out); });
     report.AddSection("physics", [&debugCollisions, &collisionDisplay, &debugCollisionServices](CReportWriter& out) {
         out.Line("debug collision display: %s, script collision settings kept %u, given to static meshes %u",
                  debugCollisions != nullptr ? "on" : "off", collisionDisplay.GetSettingsKept(),
                  debugCollisionServices.GetSettingsApplied());
+        out.Line("debug collision display looks: changed %u, restored %u", debugCollisionServices.GetLooksChanged(),
+                 debugCollisionServices.GetLooksRestored());
     });
 
     // The program's icon and arrow cursor.
@@ -678,6 +691,7 @@ int main(int argc, char** argv)
     animation.GetAnimationSystem().SetViewInput(nullptr);
     scriptApi.GetState().SetAnimNodes(nullptr);
     scriptApi.GetState().SetPlayerInput(nullptr);
+    drawing.SetDebugViews(nullptr);
     // The rendering, debugging and input natives reach nothing of what ends
     // from here.
     scriptApi.GetState().GetRender() = SScriptRenderServices();
@@ -689,6 +703,7 @@ int main(int argc, char** argv)
         natives.SetCurves(nullptr);
         natives.GetResources() = SScriptResourceManagers();
         natives.entityKinds = SScriptEntityKindServices();
+        natives.SetFlamethrower(nullptr);
         natives.rainAt = nullptr;
         natives.autoAimAllowed = nullptr;
         natives.recordingSave = nullptr;

@@ -37,6 +37,12 @@ class CPhysicsCollisionDisplaySlot final : public IPhysicsCollisionDisplay
 public:
     explicit CPhysicsCollisionDisplaySlot(std::unique_ptr<CDebugPhysicsCollisions>& slot) : m_slot(slot) {}
     bool IsOn() override { return m_slot != nullptr; }
+    // The display's frame: tints, pins, spheres and count (nothing while off).
+    void Draw()
+    {
+        if (m_slot != nullptr)
+            m_slot->Draw();
+    }
     void AddCollision(int32_t a, int32_t b, const float point[3]) override
     {
         if (m_slot != nullptr)

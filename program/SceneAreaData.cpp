@@ -24,19 +24,11 @@ void CWorldFoliage::Load(const String& name)
     ++m_loads;
 }
 
-namespace
-{
-const SShaderProgram* FindFoliageShader(void* renderer, uint16_t handle)
-{
-    return static_cast<CRenderer*>(renderer)->FindShader(handle);
-}
-} // namespace
-
 CSceneAreaData::CSceneAreaData(CFileSystem& files, const CRTTIRegistry& registry,
                                CResourceManager<CGeometryRes>& geometries, CJobManager& jobs, CRenderer& renderer,
-                               const CWorldService& world)
-    : m_sectors(files), m_foliageSource(geometries, &FindFoliageShader, &renderer),
-      m_foliage(files, &registry, &m_foliageSource), m_gather(m_foliage, jobs), m_worldSectors(m_sectors),
+                               const CWorldService& world, CEntityContext& entities)
+    : m_sectors(files), m_foliageSource(geometries), m_foliageMeshes(world, entities, m_foliageSource),
+      m_foliage(files, &registry, &m_foliageMeshes), m_gather(m_foliage, jobs), m_worldSectors(m_sectors),
       m_worldFoliage(m_foliage, m_gather), m_renderer(renderer),
       m_world(world)
 {
@@ -101,6 +93,7 @@ void CSceneAreaData::Report(CReportWriter& out) const
              m_foliage.GetAreaPath().GetText(), foliage != nullptr ? foliage->GetBlocks().Count() : 0,
              foliage != nullptr ? foliage->m_batches.Count() : 0, foliage != nullptr ? foliage->m_storages.Count() : 0,
              foliage != nullptr ? foliage->GetInstanceCount() : 0, m_worldFoliage.GetLoads());
+    out.Line("foliage mesh entities %u", m_foliageMeshes.GetMeshCount());
     out.Line("foliage jobs %u, instances gathered %u in the last, batches drawn %u, draw records %u",
              m_gather.jobsRun, m_gather.lastGathered, m_gather.lastDraws, m_gather.lastDrawRecords);
 }

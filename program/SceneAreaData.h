@@ -1,13 +1,15 @@
 #pragma once
 // The scene's per-area data in the program: the sector manager and the
-// foliage manager (with its meshes from the geometry resources and the
-// per-frame gathering), and their answers to the world (the area loader's
-// loads and clears, the camera's sector).
+// foliage manager (its batch meshes static-mesh entities of the world, its
+// spawn geometry from the geometry resources, and the per-frame
+// gathering), and their answers to the world (the area loader's loads and
+// clears, the camera's sector).
 //
 // The gathering writes into the renderer's instance buffer through its
 // vertex pool (CFoliageInstancePool); without that buffer no job starts.
 
 #include "filesystem/FileSystem.h"
+#include "program/FoliageMeshEntities.h"
 #include "resources/GeometryRes.h"
 #include "resources/ResourceManager.h"
 #include "scene/foliage/FoliageGather.h"
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+class CEntityContext;
 class CInstanceBuffer;
 class CJobManager;
 class CRenderer;
@@ -66,12 +69,14 @@ class CSceneAreaData
 {
 public:
     // None owned; all outlive this object.
+    // entities: the context the foliage's mesh entities draw with.
     CSceneAreaData(CFileSystem& files, const CRTTIRegistry& registry, CResourceManager<CGeometryRes>& geometries,
-                   CJobManager& jobs, CRenderer& renderer, const CWorldService& world);
+                   CJobManager& jobs, CRenderer& renderer, const CWorldService& world, CEntityContext& entities);
 
     ISectorGraph& GetWorldSectors() { return m_worldSectors; }
     CSectorManager& GetSectorManager() { return m_sectors; }
     IFoliageGraph& GetWorldFoliage() { return m_worldFoliage; }
+    CFoliageManager& GetFoliageManager() { return m_foliage; }
 
     void InitSectors() { m_sectors.Init(); }
     void ShutdownSectors() { m_sectors.Shutdown(); }
@@ -96,6 +101,7 @@ public:
 private:
     CSectorManager m_sectors;
     CFoliageGeometrySource m_foliageSource;
+    CFoliageMeshEntities m_foliageMeshes;
     CFoliageManager m_foliage;
     CFoliageInstancePool m_instancePool;
     SFoliageGatherState m_gather;

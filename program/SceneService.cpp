@@ -34,10 +34,11 @@ Vec3 CWorldLensFlareCamera::GetCameraPosition() const
 
 CSceneService::CSceneService(CScriptSystem& scripts, CResourceManager<CTextureRes>& textures,
                              const CWorldService& world, CFileSystem& files,
-                             CResourceManager<CGeometryRes>& geometries, CJobManager& jobs, CRenderer& renderer)
+                             CResourceManager<CGeometryRes>& geometries, CJobManager& jobs, CRenderer& renderer,
+                             CEntityContext& entities)
     : m_scripts(scripts), m_textures(textures), m_camera(world),
       m_definitions(&m_registry, SLensFlareServices{&m_textures, &m_camera}),
-      m_areaData(files, m_registry, geometries, jobs, renderer, world)
+      m_areaData(files, m_registry, geometries, jobs, renderer, world, entities)
 {
 }
 

@@ -14,6 +14,7 @@
 #include "resources/ResourceManager.h"
 #include "resources/TextureRes.h"
 
+class CEntityContext;
 class CInstanceBuffer;
 class CProgramReport;
 class CReportWriter;
@@ -50,9 +51,10 @@ class CSceneService : public ISceneService
 {
 public:
     // None is owned; all must outlive the service.
+    // entities: the context the foliage's mesh entities draw with.
     CSceneService(CScriptSystem& scripts, CResourceManager<CTextureRes>& textures, const CWorldService& world,
                   CFileSystem& files, CResourceManager<CGeometryRes>& geometries, CJobManager& jobs,
-                  CRenderer& renderer);
+                  CRenderer& renderer, CEntityContext& entities);
 
     void RegisterBuiltInTypes() override { m_registry.Init(); }
     void ClearTypes() override { m_registry.Shutdown(); }

@@ -12,8 +12,14 @@
 #include "app/Recorder.h"
 #include "input/InputServices.h"
 #include "resources/TextCamera.h"
+#include "core/Vec4.h"
 #include "world/WorldServices.h"
 
+#include <map>
+#include <vector>
+
+class CAgentsManager;
+class CEntityStaticMesh;
 class CFontManager;
 class CMoveAgent;
 class CLineRender;
@@ -59,14 +65,34 @@ private:
     const CWorldService& m_world;
 };
 
+// An entity's look is three per-object parameters of its chunks: the
+// colouring (the colour's bytes over 255, alpha in w), the specular
+// multiplier (first value) and the emissive multiplier (all three values);
+// a chunk whose material lacks one keeps its own. Only static meshes with a
+// geometry have a look (type bits 4 and 8). The look read is the first
+// chunk's; a look written goes to every chunk. The first write keeps every
+// chunk's values, which the restore writes back exactly.
 class CDebugCollisionWorld : public IDebugCollisionServices
 {
 public:
-    CDebugCollisionWorld(const CSystem& system, const CWorldService& world) : m_system(system), m_world(world) {}
+    // agents: the physics systems' pins, not owned (null: nothing pinned).
+    CDebugCollisionWorld(const CSystem& system, const CWorldService& world, CAgentsManager* agents)
+        : m_system(system), m_world(world), m_agents(agents)
+    {
+    }
     // The application's frame counter.
     uint32_t GetFrameNumber() override;
     // The ids of the registered entities, in id order.
     void GetEntityIndices(std::vector<int32_t>& indices) override;
+    bool GetEntityLook(int32_t entity, SEntityLook& look) override;
+    void SetEntityLook(int32_t entity, const SEntityLook& look) override;
+    // The kept values when the entity's look was written, else the three.
+    void RestoreEntityLook(int32_t entity, const SEntityLook& saved) override;
+    bool PinPhysicsSystem(int32_t system, bool pin) override;
+    // Looks written over kept values, and restores that left every chunk
+    // as it was before (for the report).
+    uint32_t GetLooksChanged() const { return m_looksChanged; }
+    uint32_t GetLooksRestored() const { return m_looksRestored; }
     // The settings go into the body information of a static mesh's body.
     void ApplyCollisionInfo(int32_t entity, const SCollisionReportInfo& info) override;
     // Settings given to static meshes so far (for the report).
@@ -82,11 +108,30 @@ public:
     }
 
 private:
+    // One chunk's value of one look parameter.
+    struct SKeptValue
+    {
+        uint32_t chunk = 0;
+        uint8_t param = 0;
+        Vec4 value;
+        bool operator==(const SKeptValue& other) const
+        {
+            return chunk == other.chunk && param == other.param && value == other.value;
+        }
+    };
+    // The static mesh with a geometry behind the id; null for any other.
+    CEntityStaticMesh* FindLookMesh(int32_t entity) const;
+    static std::vector<SKeptValue> KeepLook(CEntityStaticMesh& mesh);
+
     const CSystem& m_system;
     const CWorldService& m_world;
+    CAgentsManager* m_agents = nullptr;
     CLineRender* m_drawer = nullptr;
     CFontManager* m_fonts = nullptr;
     uint32_t m_settingsApplied = 0;
+    std::map<int32_t, std::vector<SKeptValue>> m_keptLooks;
+    uint32_t m_looksChanged = 0;
+    uint32_t m_looksRestored = 0;
 };
 
 class CWorldTextCamera : public ITextCamera

@@ -1,6 +1,30 @@
 #include "script/ScriptCall.h"
 
+#include "core/MessageSink.h"
+
 using SqPlus::CurrentVM;
+
+namespace
+{
+// A call from a second thread while another is inside the VM would corrupt
+// the VM's stack: it is refused, said once, and never runs.
+bool RefusedHere(const CScriptThreadCheck& inside)
+{
+    if (inside.IsRefused())
+        ReportMessage("script error: call refused: another thread is inside the script VM "
+                      "(script calls run on one thread at a time)");
+    return inside.IsRefused();
+}
+}
+
+bool CScriptCall::Refuse(const CScriptThreadCheck& inside)
+{
+    if (!RefusedHere(inside))
+        return false;
+    m_started = false;
+    m_done = true;
+    return true;
+}
 
 void CScriptCall::Start()
 {
@@ -13,10 +37,12 @@ void CScriptCall::Start()
 
 CScriptCall& CScriptCall::Begin(const CScriptObject& object, CScriptCall& call, const CScriptKey& member)
 {
+    CScriptThreadCheck inside;
+    if (call.Refuse(inside))
+        return call;
     call.Start();
     if (!call.m_started)
         return call;
-    CScriptThreadCheck inside;
     object.GetValue(member).Push();
     object.Push();
     return call;
@@ -24,6 +50,9 @@ CScriptCall& CScriptCall::Begin(const CScriptObject& object, CScriptCall& call, 
 
 CScriptCall& CScriptCall::BeginRootCall(const CScriptObject& closure, CScriptCall& call)
 {
+    CScriptThreadCheck inside;
+    if (call.Refuse(inside))
+        return call;
     call.Start();
     if (!call.m_started)
         return call;
@@ -101,6 +130,8 @@ bool CScriptCall::GetResult(CScriptObject& result)
         return false;
     m_done = true;
     CScriptThreadCheck inside;
+    if (RefusedHere(inside))
+        return false; // what Begin pushed stays: the VM is another thread's now
     const bool ok = SQ_SUCCEEDED(sq_call(CurrentVM, m_count, SQTrue, SQTrue));
     if (ok)
         result.AttachToStackObject(-1);
@@ -114,6 +145,8 @@ bool CScriptCall::Call()
         return false;
     m_done = true;
     CScriptThreadCheck inside;
+    if (RefusedHere(inside))
+        return false; // what Begin pushed stays: the VM is another thread's now
     const bool ok = SQ_SUCCEEDED(sq_call(CurrentVM, m_count, SQFalse, SQTrue));
     sq_settop(CurrentVM, m_base);
     return ok;

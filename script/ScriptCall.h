@@ -9,6 +9,10 @@
 // Errors inside the script go to the VM's error handler (silent in the
 // program); a missing function makes the call fail quietly with a null
 // result. Once the call is performed nothing stays on the VM stack.
+//
+// Threads: a call begun or performed while another thread is inside the VM
+// (see CScriptThreadCheck) is refused: it never runs, fails with a null
+// result, and the refusal is reported once through the message sink.
 
 #include <cstdint>
 
@@ -47,6 +51,8 @@ public:
 
 private:
     void Start();
+    // True (the call then does nothing) when inside was refused.
+    bool Refuse(const CScriptThreadCheck& inside);
 
     uint16_t m_count = 1;
     // Stack height before Begin: restored after the call, whatever the VM

@@ -1,7 +1,5 @@
 #include "script/ScriptVM.h"
 
-#include <cassert>
-
 namespace SqPlus
 {
 HSQUIRRELVM CurrentVM = nullptr;
@@ -15,17 +13,23 @@ thread_local int t_depth = 0;
 
 CScriptThreadCheck::CScriptThreadCheck()
 {
-    if (t_depth++ == 0)
+    if (t_depth == 0)
     {
         std::thread::id none{};
-        const bool entered = g_owner.compare_exchange_strong(none, std::this_thread::get_id());
-        assert(entered && "two threads inside the script VM at once");
-        m_outermost = entered;
+        if (!g_owner.compare_exchange_strong(none, std::this_thread::get_id()))
+        {
+            m_refused = true;
+            return;
+        }
+        m_outermost = true;
     }
+    ++t_depth;
 }
 
 CScriptThreadCheck::~CScriptThreadCheck()
 {
+    if (m_refused)
+        return;
     --t_depth;
     if (m_outermost)
         g_owner.store(std::thread::id{});

@@ -20,8 +20,9 @@ extern HSQUIRRELVM CurrentVM;
 
 // Marks that the calling thread is inside the VM for its lifetime. The VM and
 // its pool take no lock: the design is that the main, Init, loading and saving
-// threads take turns. In debug builds two threads inside at once abort with
-// an assertion; nesting on one thread is allowed.
+// threads take turns; nesting on one thread is allowed. In every build, a
+// thread that comes while another is inside is not let in (IsRefused): a
+// script call then refuses to run (see CScriptCall).
 class CScriptThreadCheck
 {
 public:
@@ -32,7 +33,10 @@ public:
 
     // The thread that is inside now, or a default id.
     static std::thread::id GetOwner();
+    // Another thread was inside: this one is not, and must not use the VM.
+    bool IsRefused() const { return m_refused; }
 
 private:
     bool m_outermost = false;
+    bool m_refused = false;
 };

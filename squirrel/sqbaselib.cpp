@@ -358,9 +358,15 @@ static bool _sort_compare(HSQUIRRELVM v, SQObjectPtr &a, SQObjectPtr &b, SQInteg
   // does not notify the error handler
   SQObjectPtr fn = v->_stack[v->_stackbase + func - 1];
   SQInteger base = v->_top;
-  v->Push(v->_roottable);
-  v->Push(a);
-  v->Push(b);
+  // a and b live in the array, not on the stack, so the stack may grow first
+  if (!v->EnsureStack(base + 3)) {
+    v->Raise_Error("stack overflow");
+    return false;
+  }
+  v->_stack[base] = v->_roottable;
+  v->_stack[base + 1] = a;
+  v->_stack[base + 2] = b;
+  v->_top = base + 3;
   SQObjectPtr res;
   bool ok = v->Call(fn, 3, base, res, SQFalse);
   if (v->_top > base) v->Pop(v->_top - base);

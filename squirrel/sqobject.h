@@ -156,23 +156,33 @@ struct SQObjectPtr : public SQObject {
     }
     return *this;
   }
+  // Numbers and bools: the new value is stored first and the old one
+  // released after, as assign does (so a number over a number is two stores
+  // and a test).
   SQ_HOT_INLINE SQObjectPtr &operator=(SQInteger n) {
-    Null();
+    SQObjectType t = _type;
+    SQObjectValue v = _unVal;
     _type = OT_INTEGER;
     _unVal.nInteger = n;
+    __Release(t, v);
     return *this;
   }
   SQ_HOT_INLINE SQObjectPtr &operator=(SQFloat f) {
-    Null();
+    SQObjectType t = _type;
+    SQObjectValue v = _unVal;
     _type = OT_FLOAT;
+    _unVal.raw = 0;
     _unVal.fFloat = f;
+    __Release(t, v);
     return *this;
   }
   template <typename T> SQObjectPtr &operator=(T *p) { return *this = SQObjectPtr(p); }
   SQ_HOT_INLINE SQObjectPtr &operator=(bool b) {
-    Null();
+    SQObjectType t = _type;
+    SQObjectValue v = _unVal;
     _type = OT_BOOL;
     _unVal.nInteger = b ? 1 : 0;
+    __Release(t, v);
     return *this;
   }
   SQ_HOT_INLINE void Null() {

@@ -33,19 +33,23 @@ SQStringTable::~SQStringTable() {
   sq_vm_free(_strings, sizeof(SQString *) * _numofslots);
 }
 
-SQString *SQStringTable::Add(SQSharedState *ss, const SQChar *s, SQInteger len) {
-  SQHash h = sq_hashstring(s, len);
-  SQUnsignedInteger slot = h & (_numofslots - 1);
-  for (SQString *st = _strings[slot]; st; st = st->_next) {
-    if (st->_len == len && st->_hash == h && memcmp(s, st->_val, len) == 0) return st;
+SQString *SQStringTable::Find(const SQChar *s, SQInteger len, SQHash h) const {
+  for (SQString *st = _strings[h & (_numofslots - 1)]; st; st = st->_next) {
+    if (st->_len == len && st->_hash == h && memcmp(s, st->_val, (size_t)len) == 0) return st;
   }
-  SQInteger size = (SQInteger)(sizeof(SQString) + len);
-  SQString *t = new (sq_vm_malloc(size)) SQString;
+  return nullptr;
+}
+
+static SQString *NewString(SQSharedState *ss, SQInteger len) {
+  SQString *t = new (sq_vm_malloc((SQInteger)(sizeof(SQString) + len))) SQString;
   t->_sharedstate = ss;
-  memcpy(t->_val, s, len);
   t->_val[len] = 0;
   t->_len = len;
-  t->_hash = h;
+  return t;
+}
+
+SQString *SQStringTable::Link(SQString *t) {
+  SQUnsignedInteger slot = t->_hash & (_numofslots - 1);
   t->_next = _strings[slot];
   _strings[slot] = t;
   _slotused++;
@@ -53,33 +57,37 @@ SQString *SQStringTable::Add(SQSharedState *ss, const SQChar *s, SQInteger len) 
   return t;
 }
 
-SQString *SQStringTable::Concat(SQSharedState *ss, const SQChar *a, SQInteger la, const SQChar *b, SQInteger lb) {
-  SQInteger len = la + lb;
-  SQString *t = new (sq_vm_malloc((SQInteger)(sizeof(SQString) + len))) SQString;
-  t->_sharedstate = ss;
-  memcpy(t->_val, a, la);
-  memcpy(t->_val + la, b, lb);
-  t->_val[len] = 0;
-  t->_len = len;
-  t->_hash = sq_hashstring(t->_val, len);
-  return Intern(t);
+SQString *SQStringTable::Add(SQSharedState *ss, const SQChar *s, SQInteger len) {
+  SQHash h = sq_hashstring(s, len);
+  if (SQString *st = Find(s, len, h)) return st;
+  SQString *t = NewString(ss, len);
+  memcpy(t->_val, s, (size_t)len);
+  t->_hash = h;
+  return Link(t);
 }
 
-SQString *SQStringTable::Intern(SQString *fresh) {
-  SQUnsignedInteger slot = fresh->_hash & (_numofslots - 1);
-  for (SQString *st = _strings[slot]; st; st = st->_next) {
-    if (st->_len == fresh->_len && st->_hash == fresh->_hash && memcmp(fresh->_val, st->_val, st->_len) == 0) {
-      SQInteger size = (SQInteger)(sizeof(SQString) + fresh->_len);
-      fresh->~SQString();
-      sq_vm_free(fresh, size);
-      return st;
-    }
+SQString *SQStringTable::Concat(SQSharedState *ss, const SQChar *a, SQInteger la, const SQChar *b, SQInteger lb) {
+  SQInteger len = la + lb;
+  if (len <= kConcatLookupMax) {
+    // short results (keys, names, numbers' texts) often exist already: the
+    // text is joined on the stack and looked up before anything is allocated
+    SQChar buf[kConcatLookupMax];
+    memcpy(buf, a, (size_t)la);
+    memcpy(buf + la, b, (size_t)lb);
+    return Add(ss, buf, len);
   }
-  fresh->_next = _strings[slot];
-  _strings[slot] = fresh;
-  _slotused++;
-  if (_slotused > _numofslots) Resize(_numofslots * 2);
-  return fresh;
+  // a long result is rarely one that exists: it is built in its own block,
+  // then looked up, and freed only if it turns out to exist
+  SQString *t = NewString(ss, len);
+  memcpy(t->_val, a, (size_t)la);
+  memcpy(t->_val + la, b, (size_t)lb);
+  t->_hash = sq_hashstring(t->_val, len);
+  if (SQString *st = Find(t->_val, len, t->_hash)) {
+    t->~SQString();
+    sq_vm_free(t, (SQInteger)(sizeof(SQString) + len));
+    return st;
+  }
+  return Link(t);
 }
 
 void SQStringTable::Resize(SQInteger size) {

@@ -24,7 +24,11 @@ public:
   void Remove(SQString *s);
 
 private:
-  SQString *Intern(SQString *fresh);
+  // Concatenations up to this length are looked up before they are allocated.
+  static constexpr SQInteger kConcatLookupMax = 256;
+  SQString *Find(const SQChar *s, SQInteger len, SQHash h) const;
+  // Enters t (text and hash set, no equal string in the table) in its bucket.
+  SQString *Link(SQString *t);
   void Resize(SQInteger size);
   SQString **_strings;
   SQUnsignedInteger _numofslots;

@@ -49,8 +49,11 @@ struct SQTable : public SQDelegable {
   SQ_HOT_INLINE SQInteger Find(const SQObject &key) {
     if (!_nbuckets) return -1;
     const SQInteger hash = sqtype(key) == OT_STRING ? (SQInteger)_string(key)->_hash : sq_hashobj(key);
-    for (SQInteger i = _buckets[hash & (_nbuckets - 1)]; i >= 0; i = _nodes[i].next)
-      if (sqtype(_nodes[i].key) == sqtype(key) && _rawval(_nodes[i].key) == _rawval(key)) return i;
+    const Node *const nodes = _nodes.data();
+    const SQObjectType type = sqtype(key);
+    const SQUnsignedInteger raw = _rawval(key);
+    for (SQInteger i = _buckets[hash & (_nbuckets - 1)]; i >= 0; i = nodes[i].next)
+      if (sqtype(nodes[i].key) == type && _rawval(nodes[i].key) == raw) return i;
     return -1;
   }
 

@@ -64,11 +64,6 @@ void SQVM::GrowStack(SQInteger size) {
   _stack.resize(n);
 }
 
-bool SQVM::EnsureStack(SQInteger size) {
-  if (size > MAX_STACK_SIZE) return false;
-  if (size + 16 > (SQInteger)_stack.size()) GrowStack(size + 16);
-  return true;
-}
 
 void SQVM::Remove(SQInteger n) {
   n = (n >= 0) ? n + _stackbase - 1 : _top + n;
@@ -76,7 +71,21 @@ void SQVM::Remove(SQInteger n) {
   _stack[--_top].Null();
 }
 
-void SQVM::LeaveFrame() {
+// Nulls a left frame's slots: numbers (most of them) only lose their type;
+// references are dropped.
+SQ_HOT_INLINE static void ClearSlots(SQObjectPtr *p, SQObjectPtr *end) {
+  for (; p < end; ++p) {
+    const SQObjectType t = p->_type;
+    p->_type = OT_NULL;
+    if (ISREFCOUNTED(t)) {
+      const SQObjectValue v = p->_unVal;
+      p->_unVal.raw = 0;
+      __Release(t, v);
+    }
+  }
+}
+
+SQ_HOT_INLINE void SQVM::LeaveFrameInline() {
   SQInteger last_top = _top, last_base = _stackbase;
   for (SQInteger i = 0; i < ci->_nvargs; i++) _vargsstack.pop_back();
   _stackbase = ci->_prevstkbase;
@@ -85,12 +94,10 @@ void SQVM::LeaveFrame() {
   ci->_generator = nullptr;
   _callsstacksize--;
   ci = _callsstacksize ? &_callsstack[_callsstacksize - 1] : nullptr;
-  SQObjectPtr *stk = _stack.data();
-  for (SQInteger i = last_base; i < last_top; i++) {
-    if (ISREFCOUNTED(stk[i]._type)) stk[i].Null();
-    else stk[i]._type = OT_NULL;
-  }
+  ClearSlots(_stack.data() + last_base, _stack.data() + last_top);
 }
+
+void SQVM::LeaveFrame() { LeaveFrameInline(); }
 
 // LeaveFrame for a native's frame, which has neither variable arguments nor
 // a generator (only CallNative makes and leaves native frames).
@@ -101,15 +108,14 @@ inline void SQVM::LeaveNativeFrame() {
   ci->_closure.Null();
   _callsstacksize--;
   ci = _callsstacksize ? &_callsstack[_callsstacksize - 1] : nullptr;
-  // numbers (most arguments) only lose their type; references are dropped
-  for (SQObjectPtr *p = _stack.data() + last_base, *end = _stack.data() + last_top; p < end; ++p) {
-    if (ISREFCOUNTED(p->_type)) p->Null();
-    else p->_type = OT_NULL;
-  }
+  ClearSlots(_stack.data() + last_base, _stack.data() + last_top);
 }
 
-static inline void PushCallInfo(SQVM *v) {
-  if (v->_callsstacksize == (SQInteger)v->_callsstack.size()) v->_callsstack.resize(v->_callsstacksize * 2);
+static void GrowCallStack(SQVM *v) { v->_callsstack.resize(v->_callsstacksize * 2); }
+
+SQ_HOT_INLINE static void PushCallInfo(SQVM *v) {
+  if (v->_callsstacksize == (SQInteger)v->_callsstack.size()) [[unlikely]]
+    GrowCallStack(v);
   v->ci = &v->_callsstack[v->_callsstacksize++];
   v->ci->_etraps = 0;
   v->ci->_generator = nullptr;
@@ -119,7 +125,8 @@ static inline void PushCallInfo(SQVM *v) {
   v->ci->_target = -1;
 }
 
-bool SQVM::StartCall(SQClosure *closure, SQInteger target, SQInteger nargs, SQInteger stackbase, bool tailcall) {
+SQ_HOT_INLINE bool SQVM::StartCallInline(SQClosure *closure, SQInteger target, SQInteger nargs, SQInteger stackbase,
+                                         bool tailcall) {
   SQFunctionProto *func = _funcproto(closure->_function);
   SQInteger paramssize = func->_nparameters;
   SQInteger ndef = func->_ndefaultparams;
@@ -176,6 +183,10 @@ bool SQVM::StartCall(SQClosure *closure, SQInteger target, SQInteger nargs, SQIn
     for (SQInteger i = newtop; i < oldtop; i++) _stack[i].Null();
   if (_debughook) CallDebugHook('c');
   return true;
+}
+
+bool SQVM::StartCall(SQClosure *closure, SQInteger target, SQInteger nargs, SQInteger stackbase, bool tailcall) {
+  return StartCallInline(closure, target, nargs, stackbase, tailcall);
 }
 
 bool SQVM::CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger stackbase, SQObjectPtr &retval,
@@ -285,7 +296,7 @@ bool SQVM::Call(SQObjectPtr &closure, SQInteger nparams, SQInteger stackbase, SQ
   }
 }
 
-bool SQVM::Resume(SQGenerator *gen, SQObjectPtr &dest) {
+bool SQVM::Resume(SQGenerator *gen, SQObjectPtr &dest, bool inloop) {
   if (gen->_state == SQGenerator::eDead) {
     Raise_Error("resuming dead generator");
     return false;
@@ -325,7 +336,7 @@ bool SQVM::Resume(SQGenerator *gen, SQObjectPtr &dest) {
   _top = newbase + size;
   gen->_state = SQGenerator::eRunning;
   SQObjectPtr dummy;
-  return Execute(dummy, 0, newbase, dest, SQFalse, ET_RESUME_GENERATOR);
+  return Execute(dummy, 0, newbase, dest, SQFalse, inloop ? ET_RESUME_GENERATOR_IN_LOOP : ET_RESUME_GENERATOR);
 }
 
 void SQVM::CallErrorHandler(const SQObjectPtr &error) {
@@ -381,16 +392,23 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
   } dec{_nnativecalls};
   SQExecutionScope scope(_sharedstate);
   // Traps set inside this execution sit above this mark. A wakeup resumes the
-  // thread's whole stack, so all of its traps are inside.
+  // thread's whole stack, so all of its traps are inside; a resumed
+  // generator's own traps (restored with its frame) are inside too.
   SQSharedState *const ss = _sharedstate;
-  const SQUnsignedInteger trapsbelow =
-      (et == ET_RESUME_VM || et == ET_RESUME_THROW_VM) ? 0 : (SQUnsignedInteger)_etraps.size();
+  const bool generator = et == ET_RESUME_GENERATOR || et == ET_RESUME_GENERATOR_IN_LOOP;
+  const SQUnsignedInteger trapsbelow = (et == ET_RESUME_VM || et == ET_RESUME_THROW_VM) ? 0
+                                       : generator ? (SQUnsignedInteger)(_etraps.size() - ci->_etraps)
+                                                   : (SQUnsignedInteger)_etraps.size();
 
   switch (et) {
   case ET_CALL: {
     SQClosure *c = _closure(closure);
-    if (!StartCall(c, -1, nargs, stackbase, false)) {
-      if (raiseerror) CallErrorHandler(_lasterror);
+    if (!StartCallInline(c, -1, nargs, stackbase, false)) {
+      // refused before it ran (wrong number of parameters, stack overflow):
+      // with a frame below, its execution applies its own rule to the error
+      // (a try around a call() catches it silently), so the handler hears of
+      // it here only when nothing runs on this VM
+      if (raiseerror && !ci) CallErrorHandler(_lasterror);
       return false;
     }
     ci->_root = true;
@@ -406,7 +424,8 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
     }
     break;
   }
-  case ET_RESUME_GENERATOR: break;
+  case ET_RESUME_GENERATOR:
+  case ET_RESUME_GENERATOR_IN_LOOP: break;
   case ET_RESUME_VM:
   case ET_RESUME_THROW_VM:
     ci->_root = _suspended_root;
@@ -433,32 +452,52 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
 //
 // With GNU C's label addresses, SQ_NEXT also dispatches on its own (each
 // instruction's end jumps straight to the next one's code), which the branch
-// predictor follows far better than the one shared switch.
+// predictor follows far better than the one shared switch. Clang refuses an
+// indirect jump out of a local's lifetime when the local has a destructor, so
+// an instruction ends the scope of its SQObjectPtr temporaries before SQ_NEXT.
 #if defined(__GNUC__)
-  // one entry past the opcodes for any other byte (a branchless choice
-  // keeps each dispatch one block the compiler copies to every site)
-  static const void *const kOpLabels[_OP_COUNT + 1] = {
+  // an entry for every byte (the opcodes, then bad_opcode 256 times), so
+  // the dispatch indexes the table with no range check
+#define SQ_BAD4 &&bad_opcode, &&bad_opcode, &&bad_opcode, &&bad_opcode,
+#define SQ_BAD16 SQ_BAD4 SQ_BAD4 SQ_BAD4 SQ_BAD4
+#define SQ_BAD64 SQ_BAD16 SQ_BAD16 SQ_BAD16 SQ_BAD16
+  static const void *const kOpLabels[_OP_COUNT + 256] = {
 #define SQ_OPADDRESS(name) &&op_##name,
       SQ_OPCODES(SQ_OPADDRESS)
 #undef SQ_OPADDRESS
-      &&bad_opcode};
+      SQ_BAD64 SQ_BAD64 SQ_BAD64 SQ_BAD64};
+#undef SQ_BAD64
+#undef SQ_BAD16
+#undef SQ_BAD4
+  static_assert(sizeof(SQInstruction::op) == 1, "the table covers every byte");
 #define SQ_OPLABEL(name) op_##name:
 #define SQ_NEXT                                                                                                   \
   {                                                                                                               \
     ip = frame->_ip++;                                                                                            \
-    goto *kOpLabels[ip->op < _OP_COUNT ? (unsigned)ip->op : (unsigned)_OP_COUNT];                                 \
+    goto *kOpLabels[ip->op];                                                                                      \
   }
 #else
 #define SQ_OPLABEL(name)
 #define SQ_NEXT continue
 #endif
+// After a script call or return, which only changed the frame: the stack
+// and the frame read anew, then the next instruction dispatched at once.
+#define SQ_ENTER_NEXT                                                                                             \
+  {                                                                                                               \
+    stk = _stack.data() + _stackbase;                                                                             \
+    frame = ci;                                                                                                   \
+    SQ_NEXT;                                                                                                      \
+  }
 #define _i_ (*ip)
+  // valid until the next call out of this loop; after one, STKF re-reads
+  SQObjectPtr *stk;
+  CallInfo *frame;
+  const SQInstruction *ip;
   for (;;) {
     {
-      // valid until the next call out of this loop; after one, STKF re-reads
-      SQObjectPtr *const stk = _stack.data() + _stackbase;
-      CallInfo *const frame = ci;
-      const SQInstruction *ip = frame->_ip++;
+      stk = _stack.data() + _stackbase;
+      frame = ci;
+      ip = frame->_ip++;
       switch (_i_.op) {
       case _OP_LOAD: SQ_OPLABEL(LOAD) STK(_i_._arg0) = LIT(_i_._arg1); SQ_NEXT;
       case _OP_LOADINT: SQ_OPLABEL(LOADINT) STK(_i_._arg0) = (SQInteger)_i_._arg1; SQ_NEXT;
@@ -541,15 +580,17 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
       }
       case _OP_GETK: SQ_OPLABEL(GETK) {
         {
-          // a slot found in place: the object stays in its register until
-          // the result is stored
-          const SQObjectPtr &o = STK(_i_._arg2);
-          SQObjectPtr tmp;
-          if ((sqtype(o) == OT_TABLE && _table(o)->Get(LIT(_i_._arg1), tmp)) ||
-              (sqtype(o) == OT_INSTANCE && _instance(o)->Get(LIT(_i_._arg1), tmp))) {
-            STK(_i_._arg0) = std::move(tmp);
-            SQ_NEXT;
+          bool found;
+          {
+            // a slot found in place: the object stays in its register until
+            // the result is stored
+            const SQObjectPtr &o = STK(_i_._arg2);
+            SQObjectPtr tmp;
+            found = (sqtype(o) == OT_TABLE && _table(o)->Get(LIT(_i_._arg1), tmp)) ||
+                    (sqtype(o) == OT_INSTANCE && _instance(o)->Get(LIT(_i_._arg1), tmp));
+            if (found) STK(_i_._arg0) = std::move(tmp);
           }
+          if (found) SQ_NEXT;
         }
         SQObjectPtr o = STK(_i_._arg2), k = LIT(_i_._arg1), tmp;
         if (!Get(o, k, tmp, false, false)) goto exception_trap;
@@ -558,11 +599,13 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
       }
       case _OP_GETROOT: SQ_OPLABEL(GETROOT) {
         {
-          SQObjectPtr tmp;
-          if (sqtype(_roottable) == OT_TABLE && _table(_roottable)->Get(LIT(_i_._arg1), tmp)) {
-            STK(_i_._arg0) = std::move(tmp);
-            SQ_NEXT;
+          bool found;
+          {
+            SQObjectPtr tmp;
+            found = sqtype(_roottable) == OT_TABLE && _table(_roottable)->Get(LIT(_i_._arg1), tmp);
+            if (found) STK(_i_._arg0) = std::move(tmp);
           }
+          if (found) SQ_NEXT;
         }
         SQObjectPtr o = _roottable, k = LIT(_i_._arg1), tmp;
         if (!Get(o, k, tmp, false, false)) goto exception_trap;
@@ -571,8 +614,9 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
       }
       case _OP_GETENV: SQ_OPLABEL(GETENV) {
         const SQObjectPtr &self = STK(0);
-        if (sqtype(self) == OT_INSTANCE && _instance(self)->Get(LIT(_i_._arg1), STK(_i_._arg0))) continue;
-        if (sqtype(self) == OT_TABLE && _table(self)->Get(LIT(_i_._arg1), STK(_i_._arg0))) continue;
+        // found in place: a store into the register, which only moves values
+        if (sqtype(self) == OT_INSTANCE && _instance(self)->Get(LIT(_i_._arg1), STK(_i_._arg0))) SQ_NEXT;
+        if (sqtype(self) == OT_TABLE && _table(self)->Get(LIT(_i_._arg1), STK(_i_._arg0))) SQ_NEXT;
         SQObjectPtr o = STK(0), k = LIT(_i_._arg1), tmp;
         if (!Get(o, k, tmp, false, true)) goto exception_trap;
         STKF(_i_._arg0) = std::move(tmp);
@@ -698,11 +742,12 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
           if (target != -1) STKF(target) = std::move(ret);
           continue;
         }
-        SQObjectPtr clo = STK(_i_._arg1);
-        switch (sqtype(clo)) {
-        case OT_CLOSURE: {
-          SQClosure *c = _closure(clo);
-          if (!StartCall(c, target, n, base, false)) goto exception_trap;
+        if (sqtype(STK(_i_._arg1)) == OT_CLOSURE) {
+          // no copy of the callee either: the arguments and the new frame
+          // lie above its register, and the frame's record holds it from
+          // before anything can run
+          SQClosure *c = _closure(STK(_i_._arg1));
+          if (!StartCallInline(c, target, n, base, false)) goto exception_trap;
           if (_funcproto(c->_function)->_bgenerator) {
             SQGenerator *gen = SQGenerator::Create(_sharedstate, c);
             SQObjectPtr g(gen);
@@ -712,9 +757,12 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
             for (SQInteger i = 0; i < ci->_nvargs; i++) gen->_vargs.push_back(_vargsstack[ci->_vargsbase + i]);
             LeaveFrame();
             if (target != -1) STKF(target) = g;
+            continue;
           }
-          continue;
+          SQ_ENTER_NEXT;
         }
+        SQObjectPtr clo = STK(_i_._arg1);
+        switch (sqtype(clo)) {
         case OT_CLASS: {
           // a script constructor runs in this loop like any call; its frame
           // returns the new instance
@@ -745,24 +793,28 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
       case _OP_PREPCALL: SQ_OPLABEL(PREPCALL)
       case _OP_PREPCALLK: SQ_OPLABEL(PREPCALLK) {
         {
-          // a member found in place (no metamethod runs, the stack stays
-          // where it is); the stores come after the lookup, as the target
-          // registers may hold the object or the key
-          const SQObjectPtr &o = STK(_i_._arg2);
-          const SQObjectPtr &k = _i_.op == _OP_PREPCALLK ? LIT(_i_._arg1) : STK(_i_._arg1);
-          SQObjectPtr tmp;
-          if (sqtype(o) == OT_CLASS) {
-            if (_class(o)->Get(k, tmp)) {
-              STK(_i_._arg3) = STK(0);
+          bool found = false;
+          {
+            // a member found in place (no metamethod runs, the stack stays
+            // where it is); the stores come after the lookup, as the target
+            // registers may hold the object or the key
+            const SQObjectPtr &o = STK(_i_._arg2);
+            const SQObjectPtr &k = _i_.op == _OP_PREPCALLK ? LIT(_i_._arg1) : STK(_i_._arg1);
+            SQObjectPtr tmp;
+            if (sqtype(o) == OT_CLASS) {
+              if (_class(o)->Get(k, tmp)) {
+                STK(_i_._arg3) = STK(0);
+                STK(_i_._arg0) = std::move(tmp);
+                found = true;
+              }
+            } else if ((sqtype(o) == OT_INSTANCE && _instance(o)->Get(k, tmp)) ||
+                       (sqtype(o) == OT_TABLE && _table(o)->Get(k, tmp))) {
+              STK(_i_._arg3) = o;
               STK(_i_._arg0) = std::move(tmp);
-              SQ_NEXT;
+              found = true;
             }
-          } else if ((sqtype(o) == OT_INSTANCE && _instance(o)->Get(k, tmp)) ||
-                     (sqtype(o) == OT_TABLE && _table(o)->Get(k, tmp))) {
-            STK(_i_._arg3) = o;
-            STK(_i_._arg0) = std::move(tmp);
-            SQ_NEXT;
           }
+          if (found) SQ_NEXT;
         }
         if (!PrepCallGeneral(STK(_i_._arg2), _i_.op == _OP_PREPCALLK ? LIT(_i_._arg1) : STK(_i_._arg1), _i_._arg0,
                              _i_._arg3))
@@ -777,6 +829,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
           // member, as PREPCALLK would leave it
           const SQObjectPtr &name = LIT(_i_._arg2 | (_i_._arg3 << 8));
           const SQObjectPtr *po = sqtype(_roottable) == OT_TABLE ? _table(_roottable)->FindValue(name) : nullptr;
+          bool found = false;
           if (po) {
             const SQObjectPtr &o = *po;
             const SQObjectPtr &k = LIT(_i_._arg1);
@@ -785,15 +838,16 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
               if (_class(o)->Get(k, tmp)) {
                 STK(_i_._arg0 + 1) = STK(0);
                 STK(_i_._arg0) = std::move(tmp);
-                SQ_NEXT;
+                found = true;
               }
             } else if ((sqtype(o) == OT_INSTANCE && _instance(o)->Get(k, tmp)) ||
                        (sqtype(o) == OT_TABLE && _table(o)->Get(k, tmp))) {
               STK(_i_._arg0 + 1) = o;
               STK(_i_._arg0) = std::move(tmp);
-              SQ_NEXT;
+              found = true;
             }
           }
+          if (found) SQ_NEXT;
         }
         {
           // otherwise the two instructions' general paths, one after the other
@@ -804,47 +858,69 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         if (!PrepCallGeneral(STKF(_i_._arg0), LIT(_i_._arg1), _i_._arg0, _i_._arg0 + 1)) goto exception_trap;
         continue;
       }
-      case _OP_ADD: SQ_OPLABEL(ADD)
-      case _OP_SUB: SQ_OPLABEL(SUB)
-      case _OP_MUL: SQ_OPLABEL(MUL)
+// +, - and *: each its own code, two integers wrapping, numbers mixing as floats
+#define SQ_ARITH(NAME, OP)                                                                                        \
+  case _OP_##NAME: SQ_OPLABEL(NAME) {                                                                             \
+    const SQObjectPtr &a = STK(_i_._arg1), &b = STK(_i_._arg2);                                                   \
+    if (sqtype(a) == OT_INTEGER && sqtype(b) == OT_INTEGER) {                                                     \
+      STK(_i_._arg0) = (SQInteger)((SQUnsignedInteger)_integer(a) OP(SQUnsignedInteger) _integer(b));             \
+      SQ_NEXT;                                                                                                    \
+    }                                                                                                             \
+    if ((sqtype(a) == OT_FLOAT || sqtype(a) == OT_INTEGER) && (sqtype(b) == OT_FLOAT || sqtype(b) == OT_INTEGER)) { \
+      const SQFloat x = sqtype(a) == OT_FLOAT ? _float(a) : (SQFloat)_integer(a);                                 \
+      const SQFloat y = sqtype(b) == OT_FLOAT ? _float(b) : (SQFloat)_integer(b);                                 \
+      STK(_i_._arg0) = x OP y;                                                                                    \
+      SQ_NEXT;                                                                                                    \
+    }                                                                                                             \
+    goto arith_general;                                                                                           \
+  }
+      SQ_ARITH(ADD, +)
+      SQ_ARITH(SUB, -)
+      SQ_ARITH(MUL, *)
+#undef SQ_ARITH
       case _OP_DIV: SQ_OPLABEL(DIV)
       case _OP_MOD: SQ_OPLABEL(MOD) {
-        const SQObjectPtr &a = STK(_i_._arg1), &b = STK(_i_._arg2);
-        if (sqtype(a) == OT_INTEGER && sqtype(b) == OT_INTEGER) {
-          SQInteger x = _integer(a), y = _integer(b);
-          switch (_i_.op) {
-          case _OP_ADD: STK(_i_._arg0) = (SQInteger)((SQUnsignedInteger)x + (SQUnsignedInteger)y); SQ_NEXT;
-          case _OP_SUB: STK(_i_._arg0) = (SQInteger)((SQUnsignedInteger)x - (SQUnsignedInteger)y); SQ_NEXT;
-          case _OP_MUL: STK(_i_._arg0) = (SQInteger)((SQUnsignedInteger)x * (SQUnsignedInteger)y); SQ_NEXT;
-          case _OP_DIV:
+        {
+          const SQObjectPtr &a = STK(_i_._arg1), &b = STK(_i_._arg2);
+          if (sqtype(a) == OT_INTEGER && sqtype(b) == OT_INTEGER) {
+            const SQInteger x = _integer(a), y = _integer(b);
             if (y != 0 && y != -1) {
-              STK(_i_._arg0) = x / y;
+              STK(_i_._arg0) = _i_.op == _OP_DIV ? x / y : x % y;
               SQ_NEXT;
             }
-            break;
-          default:
-            if (y != 0 && y != -1) {
-              STK(_i_._arg0) = x % y;
-              SQ_NEXT;
-            }
-            break;
-          }
-        } else if (sqtype(a) == OT_FLOAT && sqtype(b) == OT_FLOAT) {
-          SQFloat x = _float(a), y = _float(b);
-          switch (_i_.op) {
-          case _OP_ADD: STK(_i_._arg0) = x + y; SQ_NEXT;
-          case _OP_SUB: STK(_i_._arg0) = x - y; SQ_NEXT;
-          case _OP_MUL: STK(_i_._arg0) = x * y; SQ_NEXT;
-          case _OP_DIV: STK(_i_._arg0) = x / y; SQ_NEXT;
-          default: break;
+          } else if (_i_.op == _OP_DIV && (sqtype(a) == OT_FLOAT || sqtype(a) == OT_INTEGER) &&
+                     (sqtype(b) == OT_FLOAT || sqtype(b) == OT_INTEGER)) {
+            // a float with a float or an integer: the integer converts, as in ArithOp
+            const SQFloat x = sqtype(a) == OT_FLOAT ? _float(a) : (SQFloat)_integer(a);
+            const SQFloat y = sqtype(b) == OT_FLOAT ? _float(b) : (SQFloat)_integer(b);
+            STK(_i_._arg0) = x / y;
+            SQ_NEXT;
           }
         }
-        SQObjectPtr x = a, y = b, tmp;
+      arith_general : {
+        // errors, metamethods, strings, and what the cases above leave
+        SQObjectPtr x = STK(_i_._arg1), y = STK(_i_._arg2), tmp;
         if (!ArithOp(_i_.op - _OP_ADD, tmp, x, y)) goto exception_trap;
         STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
+      }
       case _OP_BITW: SQ_OPLABEL(BITW) {
+        {
+          const SQObjectPtr &a = STK(_i_._arg1), &b = STK(_i_._arg2);
+          if (sqtype(a) == OT_INTEGER && sqtype(b) == OT_INTEGER) {
+            const SQInteger x = _integer(a), y = _integer(b);
+            switch (_i_._arg3) {
+            case BW_AND: STK(_i_._arg0) = x & y; SQ_NEXT;
+            case BW_OR: STK(_i_._arg0) = x | y; SQ_NEXT;
+            case BW_XOR: STK(_i_._arg0) = x ^ y; SQ_NEXT;
+            case BW_SHIFTL: STK(_i_._arg0) = (SQInteger)((SQUnsignedInteger)x << (y & 63)); SQ_NEXT;
+            case BW_SHIFTR: STK(_i_._arg0) = x >> (y & 63); SQ_NEXT;
+            case BW_USHIFTR: STK(_i_._arg0) = (SQInteger)((SQUnsignedInteger)x >> (y & 63)); SQ_NEXT;
+            default: break;
+            }
+          }
+        }
         SQObjectPtr tmp;
         if (!BitwiseOp(_i_._arg3, tmp, STK(_i_._arg1), STK(_i_._arg2))) goto exception_trap;
         STK(_i_._arg0) = std::move(tmp);
@@ -937,24 +1013,26 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         SQ_NEXT;
       case _OP_RETURN: SQ_OPLABEL(RETURN) {
         SQ_SAFEPOINT
-        SQObjectPtr retval;
-        if (ci->_ctor) retval = STK(0); // a constructor gives its instance
-        else if (_i_._arg0) retval = STK(_i_._arg1);
-        if (_debughook) CallDebugHook('r');
-        if (ci->_generator) ci->_generator->Kill();
-        bool root = ci->_root;
-        SQInteger target = ci->_target;
-        while (ci->_etraps > 0) {
-          _etraps.pop_back();
-          ci->_etraps--;
+        {
+          SQObjectPtr retval;
+          if (ci->_ctor) retval = STK(0); // a constructor gives its instance
+          else if (_i_._arg0) retval = STK(_i_._arg1);
+          if (_debughook) CallDebugHook('r');
+          if (ci->_generator) ci->_generator->Kill();
+          bool root = ci->_root;
+          SQInteger target = ci->_target;
+          while (ci->_etraps > 0) {
+            _etraps.pop_back();
+            ci->_etraps--;
+          }
+          LeaveFrameInline();
+          if (root) {
+            outres = std::move(retval);
+            return true;
+          }
+          if (target != -1) STKF(target) = std::move(retval);
         }
-        LeaveFrame();
-        if (root) {
-          outres = std::move(retval);
-          return true;
-        }
-        if (target != -1) STKF(target) = std::move(retval);
-        continue;
+        SQ_ENTER_NEXT;
       }
       case _OP_YIELD: SQ_OPLABEL(YIELD) {
         SQ_SAFEPOINT
@@ -997,7 +1075,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
           Raise_Error("trying to resume a '%s',only genenerator can be resumed", GetTypeName(o));
           goto exception_trap;
         }
-        if (!Resume(_generator(o), res)) goto exception_trap;
+        if (!Resume(_generator(o), res, true)) goto exception_trap;
         STKF(_i_._arg0) = res;
         continue;
       }
@@ -1160,7 +1238,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         }
         SQObjectPtr c = STK(_i_._arg0), it = STK(_i_._arg0 + 1), k, v;
         bool finished;
-        if (!FOREACH_OP(c, k, v, it, finished)) goto exception_trap;
+        if (!FOREACH_OP(c, k, v, it, finished, true)) goto exception_trap;
         if (finished) {
           ci->_ip += _i_._arg1;
           continue;
@@ -1245,6 +1323,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         goto exception_trap;
       }
 #undef SQ_SAFEPOINT
+#undef SQ_ENTER_NEXT
 #undef SQ_NEXT
 #undef SQ_OPLABEL
 #undef _i_
@@ -1255,6 +1334,17 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
     // sees the stack as at the raise); the execution it returns to applies
     // the same rule.
     SQObjectPtr currerror = _lasterror;
+    if (et == ET_RESUME_GENERATOR_IN_LOOP && _etraps.size() == trapsbelow) {
+      // nothing inside the generator catches it: its frames stay, as frames
+      // of the execution that resumed it, which reports and unwinds them
+      for (SQInteger i = _callsstacksize - 1; i >= 0; i--) {
+        if (_callsstack[i]._root) {
+          _callsstack[i]._root = false;
+          break;
+        }
+      }
+      return false;
+    }
     if (raiseerror && (_etraps.size() == trapsbelow || _sharedstate->_notifyallexceptions))
       CallErrorHandler(currerror);
     for (;;) {

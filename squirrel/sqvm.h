@@ -32,7 +32,10 @@ struct SQVM : public SQCollectable {
     bool _root = false;         // leaving this frame leaves Execute
     bool _ctor = false;         // a class constructor: the frame returns 'this'
   };
-  enum ExecutionType { ET_CALL, ET_RESUME_GENERATOR, ET_RESUME_VM, ET_RESUME_THROW_VM };
+  // ET_RESUME_GENERATOR_IN_LOOP: a generator resumed by an instruction of a
+  // running execution, which takes over the generator's frames on an error
+  // nothing inside the generator catches (so its handler lists them too).
+  enum ExecutionType { ET_CALL, ET_RESUME_GENERATOR, ET_RESUME_GENERATOR_IN_LOOP, ET_RESUME_VM, ET_RESUME_THROW_VM };
 
   SQVM(SQSharedState *ss);
   ~SQVM() override;
@@ -54,8 +57,14 @@ struct SQVM : public SQCollectable {
   template <bool kOwnScope>
   bool CallNativeIn(SQNativeClosure *nclosure, SQInteger nargs, SQInteger stackbase, SQObjectPtr &retval,
                     bool &suspend);
-  bool Resume(SQGenerator *gen, SQObjectPtr &dest);
+  // inloop: resumed by an instruction of the running execution (see
+  // ET_RESUME_GENERATOR_IN_LOOP); on false the generator's frames are then
+  // still on the call stack, for that execution to unwind.
+  bool Resume(SQGenerator *gen, SQObjectPtr &dest, bool inloop = false);
   bool StartCall(SQClosure *closure, SQInteger target, SQInteger nargs, SQInteger stackbase, bool tailcall);
+  // StartCall and LeaveFrame built into the execution loop's call and return
+  bool StartCallInline(SQClosure *closure, SQInteger target, SQInteger nargs, SQInteger stackbase, bool tailcall);
+  void LeaveFrameInline();
   bool CallMetaMethod(SQObjectPtr &closure, SQInteger nparams, SQObjectPtr &outres);
   bool GetMetaMethod(const SQObjectPtr &o, SQMetaMethod mm, SQObjectPtr &closure);
 
@@ -77,7 +86,8 @@ struct SQVM : public SQCollectable {
   bool BitwiseOp(SQInteger op, SQObjectPtr &trg, const SQObjectPtr &o1, const SQObjectPtr &o2);
   bool CmpOp(SQInteger op, const SQObjectPtr &o1, const SQObjectPtr &o2, SQObjectPtr &res);
   bool StringCat(const SQObjectPtr &str, const SQObjectPtr &obj, SQObjectPtr &dest);
-  bool FOREACH_OP(SQObjectPtr &o1, SQObjectPtr &o2, SQObjectPtr &o3, SQObjectPtr &o4, bool &finished);
+  bool FOREACH_OP(SQObjectPtr &o1, SQObjectPtr &o2, SQObjectPtr &o3, SQObjectPtr &o4, bool &finished,
+                  bool inloop = false);
   bool CreateClassInstance(SQClass *theclass, SQObjectPtr &inst, SQObjectPtr &constructor);
   bool NewClass(SQObjectPtr &target, const SQObjectPtr &base, const SQObjectPtr &attrs);
   static bool IsFalse(const SQObject &o) {
@@ -116,8 +126,14 @@ struct SQVM : public SQCollectable {
   SQObjectPtr &PopGet() { return _stack[--_top]; }
   SQObjectPtr &GetUp(SQInteger n) { return _stack[_top + n]; }
   SQObjectPtr &GetAt(SQInteger n) { return _stack[n]; }
-  bool EnsureStack(SQInteger size);
-  void GrowStack(SQInteger size);
+  // Room for size slots (and 16 more); false past MAX_STACK_SIZE.
+  SQ_HOT_INLINE bool EnsureStack(SQInteger size) {
+    if (size > MAX_STACK_SIZE) return false;
+    if (size + 16 > (SQInteger)_stack.size()) [[unlikely]]
+      GrowStack(size + 16);
+    return true;
+  }
+  [[gnu::noinline]] void GrowStack(SQInteger size);
   void LeaveFrame();
   void LeaveNativeFrame();
 

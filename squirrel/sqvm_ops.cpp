@@ -704,7 +704,8 @@ bool SQVM::Clone(const SQObjectPtr &self, SQObjectPtr &target) {
   return true;
 }
 
-bool SQVM::FOREACH_OP(SQObjectPtr &o1, SQObjectPtr &o2, SQObjectPtr &o3, SQObjectPtr &o4, bool &finished) {
+bool SQVM::FOREACH_OP(SQObjectPtr &o1, SQObjectPtr &o2, SQObjectPtr &o3, SQObjectPtr &o4, bool &finished,
+                      bool inloop) {
   SQInteger nrefidx;
   finished = false;
   switch (sqtype(o1)) {
@@ -756,7 +757,7 @@ bool SQVM::FOREACH_OP(SQObjectPtr &o1, SQObjectPtr &o2, SQObjectPtr &o3, SQObjec
     }
     SQObjectPtr val;
     SQObjectPtr keep = o1;
-    if (!Resume(g, val)) return false;
+    if (!Resume(g, val, inloop)) return false;
     if (g->_state == SQGenerator::eDead) {
       finished = true;
       return true;

@@ -25,6 +25,7 @@
 #include <cstdint>
 
 class CMersenneTwister;
+class IWorldDrawing;
 class CMoveableTriggerZone;
 struct Quaternion;
 class String;
@@ -141,6 +142,13 @@ public:
     virtual void UpdateObjectsInside() {}
     virtual void SetGroupId(const String& name) {}
     virtual CMoveableTriggerZone* AsMoveable() { return nullptr; }
+
+    // The debug view, for polygons of at least 2 points: one triangle batch
+    // of the walls in colour (6 vertices per edge, the last edge closing the
+    // polygon), then one line batch in opaque white of each edge's bottom,
+    // top and first upright; the frame's translucent list. Nothing where
+    // the frame's budget cannot take a batch.
+    void DebugDraw(IWorldDrawing& drawing, uint32_t colour) const;
 
     uint32_t GetId() const { return m_id; }
     void SetId(uint32_t id) { m_id = id; }

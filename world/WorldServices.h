@@ -283,6 +283,9 @@ public:
     // generator produces only while CWorld::IsCurrentLayerWaterEnabled).
     virtual void TickWater(float gameDelta) {}
     virtual void AddWaterFrameData() {}
+    // The developer's debug views of the frame, once a frame while the world
+    // is drawn, after its visibility work.
+    virtual void AddDebugViews() {}
 };
 
 // ---- Neighbours whose operations come with the Parts that call them

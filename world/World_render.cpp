@@ -40,6 +40,7 @@ void CWorld::RenderPrepare(int32_t menuDrawLevel)
         GatherFogVolumes();
         m_services.drawing->AddRainMapFrameData();
         m_services.drawing->AddWaterFrameData();
+        m_services.drawing->AddDebugViews();
         IWorldMirror* mirror = GetActiveMirror();
         data.mirrorReflection = mirror != nullptr ? mirror->GetReflectionFactor() : 1.0f;
         data.mirrorMode = m_mirrorMode;

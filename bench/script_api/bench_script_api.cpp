@@ -63,6 +63,12 @@ SQInteger RawVector(HSQUIRRELVM vm)
 struct SRawVec
 {
 };
+}
+
+CORV_SCRIPT_CLASS_NAME(SRawVec, "RawVec");
+
+namespace
+{
 
 class CApiVM
 {
@@ -85,7 +91,7 @@ public:
             SqPlus::RegisterNativeFunction(native.second, native.first, "*");
             sq_poptop(SqPlus::CurrentVM);
         }
-        const CScriptObject rawClass = SqPlus::DefineClass<SRawVec>(SqPlus::CurrentVM, "RawVec");
+        const CScriptObject rawClass = SqPlus::DefineClass<SRawVec>(SqPlus::CurrentVM, SqPlus::ScriptClassName<SRawVec>::value);
         rawClass.Push();
         SqPlus::RegisterNativeFunction(&RawVector, "constructor", "*");
         sq_poptop(SqPlus::CurrentVM);

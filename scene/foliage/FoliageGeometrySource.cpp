@@ -4,11 +4,7 @@
 
 #include <cstring>
 
-namespace
-{
-// The union of the mesh's parts as stored (chunk boxes grow by their
-// materials' margins once loaded; the parts keep the stored boxes).
-AABB StoredBounds(const CGeometryRes& resource)
+AABB FoliageStoredBounds(const CGeometryRes& resource)
 {
     AABB box = AABB::Empty();
     for (const SGeometryMesh& mesh : resource.GetMeshes())
@@ -25,6 +21,8 @@ AABB StoredBounds(const CGeometryRes& resource)
     return box;
 }
 
+namespace
+{
 class CFoliageStaticMesh : public IFoliageMesh
 {
 public:
@@ -38,7 +36,7 @@ public:
         for (uint32_t i = 0; i < description.materialSetNames.size(); ++i)
             if (description.materialSetNames[i] == materialSet)
                 m_set = i;
-        m_bounds = StoredBounds(*m_resource);
+        m_bounds = FoliageStoredBounds(*m_resource);
     }
     ~CFoliageStaticMesh() override
     {

@@ -2,9 +2,10 @@
 
 // Foliage's meshes taken from the geometry resources: the spawn geometry as
 // the resource's CPU copy ("(cpu)"), and the batch meshes as plain mesh
-// resources whose chunk draw records make the instanced draws. The mesh
-// stands in for the static-mesh entity that later draws foliage; it is
-// never registered in a world.
+// resources whose chunk draw records make the instanced draws with their
+// materials' own parameters. Tools that generate foliage without a world
+// use it; the program draws foliage through static-mesh entities
+// (program/FoliageMeshEntities.h) and takes only the spawn geometry here.
 //
 // Threads: meshes and spawn geometry are made and released under the
 // foliage lock; drawing reads the resource's draw records only.
@@ -14,6 +15,11 @@
 #include "scene/foliage/FoliageResources.h"
 
 struct SShaderProgram;
+
+// The union of a mesh resource's parts as stored (chunk boxes grow by their
+// materials' margins once loaded; the parts keep the stored boxes), or of
+// its stored chunk boxes when it has no parts: a foliage mesh's box.
+AABB FoliageStoredBounds(const CGeometryRes& resource);
 
 class CFoliageGeometrySource : public IFoliageResources
 {

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+class CLineRender;
 class IObjectSerializer;
 struct SFoliageGatherPass;
 
@@ -71,6 +72,13 @@ public:
     bool Read(IObjectSerializer& serializer, const char** reason = nullptr);
     // Every array emptied.
     void Empty();
+
+    // The debug view: a line box in kDebugColour over every occupied cell,
+    // from z -kDebugHalfHeight to kDebugHalfHeight, in the drawer's opaque
+    // list. Answers how many were drawn.
+    uint32_t DebugDraw(CLineRender& drawer) const;
+    static constexpr uint32_t kDebugColour = 0xFF0000FF;
+    static constexpr float kDebugHalfHeight = 20.0f;
 
     // Gathers the instances of this storage in view into out; see
     // SFoliageGatherPass. Stops when the pass's remaining count reaches 0.

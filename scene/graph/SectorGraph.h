@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+class CLineRender;
 class CSectorGraph;
 
 class CSector : public CGraphBlock
@@ -133,6 +134,13 @@ public:
     void SortRegularSectors();
     void UpdateRegularCount();
     void Renumber();
+    // The debug view, by v_show_sector: nothing at 0 or below; at 1 the
+    // visible sectors, above 1 every sector with a box, each as its box's
+    // edges (its colour AND 0xFF7F7F7F, the drawer's opaque list) and the
+    // box filled (its colour AND 0x80FFFFFF, the translucent list).
+    // Answers how many were drawn.
+    uint32_t DebugDraw(CLineRender& drawer) const;
+
     uint32_t GetRegularCount() const { return m_regularCount; }
     uint32_t GetSectorCount() const { return m_blocks.Count(); }
     CSector* GetSector(uint32_t index) const { return static_cast<CSector*>(m_blocks[index]); }

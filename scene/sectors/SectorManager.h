@@ -70,6 +70,8 @@ public:
     void SetReassignHook(std::function<void()> hook) { m_reassign = std::move(hook); }
 
     CSectorGraph* GetGraph() const { return m_graph.get(); }
+    // The graph's debug view (CSectorGraph::DebugDraw); 0 without a graph.
+    uint32_t DebugDraw(CLineRender& drawer) const { return m_graph != nullptr ? m_graph->DebugDraw(drawer) : 0; }
     const CSector* GetCurrentSector() const { return m_current; }
     const String& GetAreaName() const { return m_areaName; }
     const CBitSet& GetVisibleBits() const { return m_visible; }

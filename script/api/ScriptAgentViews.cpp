@@ -3,6 +3,7 @@
 #include "agents/MoveAgent.h"
 #include "core/Quaternion.h"
 #include "core/Vec3.h"
+#include "script/api/ScriptApiClasses.h"
 #include "script/binding/Marshal.h"
 #include "script/binding/ValueViews.h"
 

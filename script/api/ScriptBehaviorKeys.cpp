@@ -6,6 +6,7 @@
 #include "agents/FlyerMovementBehavior.h"
 #include "agents/MoveAgent.h"
 #include "agents/MovementBehavior.h"
+#include "script/api/ScriptApiClasses.h"
 #include "script/api/ScriptApiState.h"
 #include "script/binding/ClassType.h"
 

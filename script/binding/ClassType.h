@@ -8,10 +8,12 @@
 // native object of the class onto another.
 //
 // A bound type names its script class by specialising ScriptClassName (see
-// CORV_SCRIPT_CLASS_NAME); without one the record's name is null and the
-// registration gives the name. Records are made on first use (during
-// registration, before scripts run) and live for the whole process; no
-// record has a base record or an offset.
+// CORV_SCRIPT_CLASS_NAME) in the header that binds it, and every unit that
+// names ClassType<T> must see that name: ClassType<T> of a type without one
+// does not compile. (A nameless record in one unit would be a second,
+// different definition of the same record, and the linker may keep either.)
+// Records are made on first use (during registration, before scripts run)
+// and live for the whole process; no record has a base record or an offset.
 
 #include <cstdint>
 #include <type_traits>
@@ -54,6 +56,8 @@ struct SInstanceKey
 };
 SQInteger ReleaseInstanceKey(SQUserPointer pointer, SQInteger size);
 
+// No script name declared for T (a type's own name comes from
+// CORV_SCRIPT_CLASS_NAME).
 template <class T>
 struct ScriptClassName
 {
@@ -142,6 +146,10 @@ protected:
 template <class T>
 class ClassType : public ClassTypeCopyImpl<T>
 {
+    static_assert(ScriptClassName<T>::value != nullptr,
+                  "ClassType<T> needs T's script class name: include the header that binds T "
+                  "(its CORV_SCRIPT_CLASS_NAME), or declare one there");
+
 public:
     // The record of T, made on first use.
     static ClassType* Get()

@@ -82,3 +82,26 @@ TEST_F(ZoneRegistry, ADisabledZoneHoldsNobodyUntilItsFlagsChange)
     creature.SetPosition(Vec3(2, 3, 0));
     EXPECT_EQ(scripts.TakeArgumentLines(), (std::vector<std::string>{"1 0 1"}));
 }
+
+TEST_F(ZoneRegistry, TheDebugViewDrawsActiveZonesByTheirFlags)
+{
+    CAreaTrigger* plain = manager.CreateZone(TRIGGER_TYPE_DEFAULT, 1);
+    CAreaTrigger* flagged = manager.CreateZone(TRIGGER_TYPE_MOVEABLE, 2);
+    CAreaTrigger* passive = manager.CreateZone(TRIGGER_TYPE_PASSIVE, 3);
+    plain->SetFlags(0);
+    flagged->SetFlags(1);
+    for (CAreaTrigger* zone : {plain, flagged, passive})
+    {
+        zone->SetHeight(2.0f);
+        zone->AddPoint(Vec3(0, 0, 0));
+        zone->AddPoint(Vec3(4, 0, 0));
+        zone->AddPoint(Vec3(4, 4, 0));
+    }
+    CRecordingDrawing drawing;
+    EXPECT_EQ(manager.DrawZones(drawing), 2u) << "the passive trigger is not an active zone";
+    // Each zone: its walls, then its white outline.
+    ASSERT_EQ(drawing.batches.size(), 4u);
+    EXPECT_EQ(drawing.batches[0].vertices[0].colour, CAgentsManager::kZoneWithoutFlagsColour);
+    EXPECT_EQ(drawing.batches[2].vertices[0].colour, CAgentsManager::kZoneWithFlagsColour);
+    EXPECT_EQ(drawing.batches[3].vertices[0].colour, 0xFFFFFFFFu);
+}

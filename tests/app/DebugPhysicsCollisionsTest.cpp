@@ -30,11 +30,12 @@ struct FakeWorld : IDebugCollisionServices
         return true;
     }
     void SetEntityLook(int32_t e, const SEntityLook& look) override { renderable[e] = look; }
-    bool IsPhysicsSystemPinned(int32_t s) override { return pins[s]; }
-    void PinPhysicsSystem(int32_t s, bool pin) override
+    bool PinPhysicsSystem(int32_t s, bool pin) override
     {
+        const bool previous = pins[s];
         pins[s] = pin;
         log.push_back("pin " + std::to_string(s) + " " + (pin ? "1" : "0"));
+        return previous;
     }
     void ApplyCollisionInfo(int32_t e, const SCollisionReportInfo& info) override
     {

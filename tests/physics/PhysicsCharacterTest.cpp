@@ -280,3 +280,48 @@ TEST(PhysicsCharacter, AOneStepMoveReachesItsTargetAndResumesTheBody)
     EXPECT_EQ(npc->suspendFlags, 0);
     EXPECT_FALSE(npc->IsBodyKeyframed());
 }
+
+TEST(PhysicsCharacter, TheDebugViewsDrawTheCapsulesAndTheNamedVelocities)
+{
+    SCharacterFixture f;
+    CNPCPhysicsCharacter npc(&f.owner, 50.0f, f.Physics(), f.host);
+    const SCharacterShapeDesc shapes[] = {{CSK_CAPSULE, kCharacterBit, 0.4f, 1.8f, 0.1f, 0},
+                                          {CSK_CYLINDER, kPlayerBit, 0.3f, 1.0f, 0.1f, 0}};
+    npc.CreateBody(shapes, 2, 1000.0f, 0.0f);
+    npc.SetPosition(Vec3(10.0f, 20.0f, 3.0f));
+    const Vec3 at = npc.GetPosition();
+    npc.vLastVelocityOutput = Vec3(1, 0, 0);
+    npc.vLastVelocityInput = Vec3(0, 2, 0);
+    npc.linearVelocity = Vec3(0, 0, 3);
+
+    CRecordingDrawing drawing;
+    // Only the capsule: from bottom offset + radius to height - radius above
+    // the body's position.
+    EXPECT_EQ(npc.DebugDrawShapes(drawing, 0xFFFFFF00u), 1u);
+    ASSERT_EQ(drawing.capsules.size(), 1u);
+    EXPECT_EQ(drawing.capsules[0].colour, 0xFFFFFF00u);
+    EXPECT_NEAR(drawing.capsules[0].a.z - at.z, 0.5f, 1e-5f);
+    EXPECT_NEAR(drawing.capsules[0].b.z - at.z, 1.4f, 1e-5f);
+    EXPECT_NEAR(drawing.capsules[0].a.x, at.x, 1e-5f);
+    EXPECT_FLOAT_EQ(drawing.capsules[0].radius, 0.4f);
+
+    npc.DebugDrawVelocities(drawing);
+    const struct
+    {
+        uint32_t colour;
+        Vec3 velocity;
+        const char* name;
+    } views[] = {{0xFFFF0000u, Vec3(1, 0, 0), "vLastVelocityOutput"},
+                 {0xFF00FF00u, Vec3(0, 2, 0), "vLastVelocityInput"},
+                 {0xFF0000FFu, Vec3(0, 0, 3), "linearVelocity"}};
+    ASSERT_EQ(drawing.lines.size(), 3u);
+    ASSERT_EQ(drawing.texts.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(drawing.lines[i].colour, views[i].colour);
+        EXPECT_EQ(drawing.lines[i].from, at);
+        EXPECT_EQ(drawing.lines[i].to, at + views[i].velocity);
+        EXPECT_EQ(drawing.texts[i].text, views[i].name);
+        EXPECT_EQ(drawing.texts[i].point, at + views[i].velocity);
+    }
+}

@@ -62,7 +62,8 @@ inline SCorvRun RunCorv(const std::map<std::string, std::string>& environment, c
 
 // RunCorv with console commands: commands (one per line) go to a command
 // file of the run's own, run by "-autoexec:", and removed afterwards.
-inline SCorvRun RunCorvCommands(const std::map<std::string, std::string>& environment, const std::string& commands)
+inline SCorvRun RunCorvCommands(const std::map<std::string, std::string>& environment, const std::string& commands,
+                                const std::string& program = CORV_PROGRAM)
 {
     static int files = 0;
     const std::filesystem::path path = std::filesystem::temp_directory_path() /
@@ -71,7 +72,7 @@ inline SCorvRun RunCorvCommands(const std::map<std::string, std::string>& enviro
     {
         std::ofstream(path) << commands;
     }
-    SCorvRun run = RunCorv(environment, "-autoexec:" + path.string());
+    SCorvRun run = RunCorv(environment, "-autoexec:" + path.string(), program);
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
     return run;

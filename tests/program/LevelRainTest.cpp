@@ -63,10 +63,12 @@ TEST(LevelRain, RainsDropsFromTheRainMapOverTheWaterUntilStopped)
     hooks.SetEmittersPaused(-1, true);
     hooks.SetEntityPosition(12345, Vec3(0, 0, 0));
 
+    // The world frees the emitter once stopped: its id is read before.
+    const auto emitterId = emitter->GetId();
     levelRain.Stop(rig.world.get());
     EXPECT_FALSE(levelRain.IsRaining());
     rig.world->DeletePendingObjects();
-    EXPECT_EQ(CEntityParticleEmitter::GetById(*rig.world, emitter->GetId()), nullptr);
+    EXPECT_EQ(CEntityParticleEmitter::GetById(*rig.world, emitterId), nullptr);
 }
 
 TEST(LevelRain, TheHooksPauseTheEmittersUnderAnEffectEntity)

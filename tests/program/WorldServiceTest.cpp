@@ -120,7 +120,7 @@ TEST_F(ProgramWorld, TheWorldAnswersTheSubsystemsBelowIt)
 {
     CWorldInputView input(worldService);
     CRecorderWorld recorder(worldService);
-    CDebugCollisionWorld collisions(system, worldService);
+    CDebugCollisionWorld collisions(system, worldService, nullptr);
     CWorldTextCamera text(worldService);
 
     // Before the world: the neutral answers.

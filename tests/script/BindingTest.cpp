@@ -44,12 +44,19 @@ struct CTestVars
     bool b = false;
     int32_t ro = 5;
 };
+
+// A variable bound again as a constant.
+struct SConstVars
+{
+    int32_t i = 8;
+};
 }
 
 CORV_SCRIPT_CLASS_NAME(CTestBase, "CTestBase");
 CORV_SCRIPT_CLASS_NAME(CTestDerived, "CTestDerived");
 CORV_SCRIPT_CLASS_NAME(CTestOwned, "CTestOwned");
 CORV_SCRIPT_CLASS_NAME(CTestVars, "CTestVars");
+CORV_SCRIPT_CLASS_NAME(SConstVars, "CConstVars");
 
 namespace
 {
@@ -390,11 +397,7 @@ TEST_F(BindingTest, BoundVariableReadsMatchTheGetter)
     EXPECT_EQ(Caught("v._vi = 1; local x = v.i"), "the index 'i' does not exist");
 
     // A variable bound again as a constant reads the constant, not memory.
-    struct SConstVars
-    {
-        int32_t i = 8;
-    };
-    CScriptObject cls = SqPlus::ClassBinder<SConstVars>("CConstVars", nullptr, true)
+    CScriptObject cls = SqPlus::ClassBinder<SConstVars>(nullptr, nullptr, true)
                             .BindVar<int32_t>(offsetof(SConstVars, i), "i")
                             .GetClassObject();
     SqPlus::BindVar<int32_t>(cls, SqPlus::ClassType<SConstVars>::Get(), 42, "i", SqPlus::VAR_ACCESS_CONSTANT);

@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "ScriptTestFixture.h"
+#include "support/RecordingMessageSink.h"
 #include "script/ScriptTableIterator.h"
 
 namespace
@@ -280,13 +281,41 @@ TEST_F(ScriptTest, CallsRecordTheOwningThread)
     });
     other.join();
     EXPECT_EQ(CScriptThreadCheck::GetOwner(), std::thread::id()) << "released after the call";
-#ifndef NDEBUG
-    EXPECT_DEATH(
+}
+
+// A call from a second thread while this one is inside the VM is refused in
+// every build: it never runs, fails, and is reported once; this thread's own
+// calls go on, and the second thread may call once the VM is free.
+TEST_F(ScriptTest, CallFromASecondThreadWhileAnotherIsInsideIsRefused)
+{
+    Run("ran <- 0; function mark() { ::ran++; return 5; }");
+    CRecordingMessageSink sink;
+    const auto callMark = [](bool withResult) {
+        CScriptCall call;
+        CScriptCall::Begin(CScriptObject::GetRootTable(), call, "mark");
+        if (!withResult)
+            return call.Call();
+        CScriptObject result;
+        return call.GetResult(result);
+    };
+    {
+        CScriptThreadCheck inside;
+        for (bool withResult : {false, true})
         {
-            CScriptThreadCheck inside;
-            std::thread second([] { CScriptThreadCheck alsoInside; });
+            bool ok = true;
+            std::thread second([&] { ok = callMark(withResult); });
             second.join();
-        },
-        "two threads inside the script VM");
-#endif
+            EXPECT_FALSE(ok) << "refused";
+        }
+        EXPECT_EQ(sink.Count("call refused: another thread is inside the script VM"), 2u) << "once per call";
+        EXPECT_EQ(CScriptObject::GetRootTable().GetInt("ran"), 0) << "never ran";
+        EXPECT_EQ(CScriptThreadCheck::GetOwner(), std::this_thread::get_id());
+        EXPECT_TRUE(callMark(false)) << "the owner's own calls nest";
+    }
+    bool ok = false;
+    std::thread later([&] { ok = callMark(true); });
+    later.join();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(CScriptObject::GetRootTable().GetInt("ran"), 2);
+    EXPECT_EQ(sink.lines.size(), 2u);
 }

@@ -10,7 +10,9 @@
 
 #include "core/Quaternion.h"
 #include "physics/controller/PhysicsSystemController.h"
+#include "script/api/ScriptApiClasses.h"
 #include "script/binding/ClassType.h"
+#include "script/binding/Marshal.h"
 #include "script/binding/ScriptClassList.h"
 
 namespace

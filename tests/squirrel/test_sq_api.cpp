@@ -678,6 +678,25 @@ TEST(SqApiMemory, EveryBlockFreedWithItsSize) {
   EXPECT_EQ(after.sizeMismatches, 0);
 }
 
+// Interning finds an existing text before it allocates: a loop joining
+// strings that all exist already costs no memory block.
+TEST(SqApiMemory, ExistingStringsAreFoundWithoutAllocating) {
+  SqTestVm t;
+  HSQUIRRELVM v = t.vm();
+  t.Run("keys <- {}; for (local i = 0; i < 50; i++) keys[\"key\" + i] <- i;"
+        "function join() { local n = 0; for (local i = 0; i < 1000; i++) n += keys[\"key\" + (i % 50)]; return n; }");
+  sq_pushroottable(v);
+  sq_pushstring(v, "join", -1);
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+  sq_pushroottable(v);
+  const long long before = SqAllocSnapshot().totalAllocs;
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQFalse)));
+  EXPECT_EQ(SqAllocSnapshot().totalAllocs - before, 0);
+  SQInteger n = 0;
+  sq_getinteger(v, -1, &n);
+  EXPECT_EQ(n, 20 * (49 * 50 / 2));
+}
+
 TEST(SqApiMisuse, BadIndicesAndKindsFailCleanly) {
   SqTestVm t;
   HSQUIRRELVM v = t.vm();

@@ -111,6 +111,17 @@ TEST(SqRules, ErrorHandlerRunsOncePerExecutionThatDoesNotCatch) {
       {"class M { function _add(o) { throw \"m\"; } } try { M() + 1; } catch (e) print(\"C \" + e);",
        "C arith op + on between 'instance' and 'integer'"},
       {"local t = newthread(boom); try { t.call(); } catch (e) print(\"C \" + e);", "C x"},
+      // refused before it runs: the execution that called call() decides
+      {"try { boom.call(this, 1); } catch (e) print(\"C \" + e);", "C wrong number of parameters"},
+      {"function cw() { return boom.acall([this, 1]); } try { cw(); } catch (e) print(\"C \" + e);",
+       "C wrong number of parameters"},
+      // a resumed generator's error is one of the resuming execution's
+      {"function gen() { if (1) throw \"g\"; yield 1; } try { resume gen(); } catch (e) print(\"C \" + e);",
+       "C g"},
+      {"function gen() { if (1) throw \"g\"; yield 1; } try { foreach (v in gen()) ; } catch (e) print(\"C \" + e);",
+       "C g"},
+      {"function gen() { try { throw \"g\"; } catch (e) { print(\"in \" + e + \" \"); } yield 1; } resume gen();",
+       "in g "},
       {"function sus() { suspend(1); throw \"w\"; } local t = newthread(sus); t.call();"
        "try { t.wakeup(); } catch (e) print(\"C \" + e);",
        "H w C w"},

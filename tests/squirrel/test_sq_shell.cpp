@@ -15,9 +15,9 @@ struct ShellRun {
   int status = -1;
 };
 
-// Runs script from a file named after the running test (tests may run at once).
-ShellRun RunShell(const std::string &script, const std::string &args = "") {
-  const std::string path = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".nut";
+// Runs script from the file name.nut.
+ShellRun RunShellNamed(const std::string &name, const std::string &script, const std::string &args = "") {
+  const std::string path = name + ".nut";
   std::ofstream(path, std::ios::binary) << script;
   ShellRun r;
   FILE *p = popen((std::string(SQ_SHELL) + " " + path + " " + args).c_str(), "r");
@@ -29,6 +29,11 @@ ShellRun RunShell(const std::string &script, const std::string &args = "") {
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   std::remove(path.c_str());
   return r;
+}
+
+// Runs script from a file named after the running test (tests may run at once).
+ShellRun RunShell(const std::string &script, const std::string &args = "") {
+  return RunShellNamed(::testing::UnitTest::GetInstance()->current_test_info()->name(), script, args);
 }
 
 TEST(SqShell, UncaughtErrorDumpEndsWithTheErrorLine) {
@@ -69,6 +74,71 @@ TEST(SqShell, ArgumentsReachTheScriptThroughArgsOnly) {
   ShellRun r = RunShell("print(ARGS.len() + \" \" + ARGS[0] + ARGS[1]);\n", "a b");
   EXPECT_EQ(r.out, "2 ab");
   EXPECT_EQ(r.status, 0);
+}
+
+// Scripts whose whole output was compared line by line with the reference
+// interpreter's.
+TEST(SqShell, ConformsToTheReferenceOutput) {
+  const struct {
+    const char *name;
+    const char *script;
+    const char *expected;
+    int status;
+  } cases[] = {
+      // a call refused for its arguments is an error like any other: the try
+      // around call() catches it, so the handler hears of nothing
+      {"call_wrong_arguments_caught",
+       "function f() { return 1; }\n"
+       "try { f.call(this, 1); } catch (e) { print(\"caught \" + e + \"\\n\"); }\n"
+       "try { f.acall([this, 1]); } catch (e) { print(\"caught \" + e + \"\\n\"); }\n"
+       "try { f.pcall(this, 1); } catch (e) { print(\"caught \" + e + \"\\n\"); }\n"
+       "try { f.pacall([this, 1]); } catch (e) { print(\"caught \" + e + \"\\n\"); }\n"
+       "print(\"done\\n\");\n",
+       "caught wrong number of parameters\ncaught wrong number of parameters\n"
+       "caught wrong number of parameters\ncaught wrong number of parameters\ndone\n",
+       0},
+      // uncaught, it is reported once, from where call() was called
+      {"call_wrong_arguments_uncaught",
+       "function f() { return 1; }\n"
+       "f.call(this, 1);\n",
+       "\nAN ERROR HAS OCCURED [wrong number of parameters]\n\n"
+       "CALLSTACK\n"
+       "*FUNCTION [main()] call_wrong_arguments_uncaught.nut line [2]\n\n"
+       "LOCALS\n"
+       "[this] TABLE\n"
+       "Error [wrong number of parameters]\n",
+       1},
+      // an error nothing catches inside a resumed generator: its frame heads
+      // the call stack, with its locals
+      {"generator_error_uncaught",
+       "class Consumer {\n"
+       "  function take(g) {\n"
+       "    return resume g;\n"
+       "  }\n"
+       "}\n"
+       "function producer(limit) {\n"
+       "  if (limit < 3) throw \"too few\";\n"
+       "  yield limit;\n"
+       "}\n"
+       "local c = Consumer();\n"
+       "c.take(producer(2));\n",
+       "\nAN ERROR HAS OCCURED [too few]\n\n"
+       "CALLSTACK\n"
+       "*FUNCTION [producer()] generator_error_uncaught.nut line [7]\n"
+       "*FUNCTION [take()] generator_error_uncaught.nut line [3]\n"
+       "*FUNCTION [main()] generator_error_uncaught.nut line [11]\n\n"
+       "LOCALS\n"
+       "[limit] 2\n[this] TABLE\n"
+       "[g] GENERATOR\n[this] INSTANCE\n"
+       "[c] INSTANCE\n[this] TABLE\n"
+       "Error [too few]\n",
+       1},
+  };
+  for (const auto &c : cases) {
+    ShellRun r = RunShellNamed(c.name, c.script);
+    EXPECT_EQ(r.out, c.expected) << c.name;
+    EXPECT_EQ(r.status, c.status) << c.name;
+  }
 }
 
 }  // namespace

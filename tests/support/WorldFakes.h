@@ -285,6 +285,44 @@ public:
     {
         lines.push_back({colour, from, to, list});
     }
+    // Immediate batches, each with the vertices written into it.
+    struct SBatch
+    {
+        uint32_t renderList;
+        uint32_t topology;
+        std::vector<SWorldLineVertex> vertices;
+        bool ended = false;
+    };
+    std::vector<SBatch> batches;
+    SWorldLineVertex* BeginPrimitives(uint32_t count, uint32_t list, uint32_t topology) override
+    {
+        batches.push_back({list, topology, std::vector<SWorldLineVertex>(count), false});
+        return batches.back().vertices.data();
+    }
+    void EndPrimitives() override { batches.back().ended = true; }
+    struct SCapsule
+    {
+        uint32_t colour;
+        Vec3 a;
+        Vec3 b;
+        float radius;
+    };
+    std::vector<SCapsule> capsules;
+    void DrawCapsule(uint32_t colour, const Vec3& a, const Vec3& b, float radius) override
+    {
+        capsules.push_back({colour, a, b, radius});
+    }
+    struct SText
+    {
+        Vec3 point;
+        uint32_t colour;
+        std::string text;
+    };
+    std::vector<SText> texts;
+    void DrawText3D(const Vec3& point, uint32_t colour, const char* text, const Vec2&) override
+    {
+        texts.push_back({point, colour, text});
+    }
     void ResetRainMap() override { Note("drawing.ResetRainMap"); }
     void UpdateRainMap() override { Note("drawing.UpdateRainMap"); }
     void AddRainMapFrameData() override { Note("drawing.AddRainMapFrameData"); }

@@ -1,6 +1,7 @@
 // The prism: inside tests, distances, segment tests and traces, pairs,
 // random points (seeded) and the limits where sampling cannot succeed.
 #include "core/Random.h"
+#include "support/WorldFakes.h"
 #include "world/Trigger.h"
 #include "world/TriggerZone.h"
 
@@ -235,4 +236,45 @@ TEST(Trigger, HeadingReduction)
         EXPECT_EQ(h.x, 0.0f);
         EXPECT_EQ(h.y, 0.0f);
     }
+}
+
+TEST(Trigger, TheDebugViewDrawsTheWallsInTheColourAndTheOutlineInWhite)
+{
+    CPassiveTrigger triangle;
+    triangle.SetHeight(4.0f);
+    for (const Vec2& p : {Vec2(0, 0), Vec2(6, 0), Vec2(0, 3)})
+        triangle.AddPoint(Vec3(p.x, p.y, 1.0f));
+    CRecordingDrawing drawing;
+    triangle.DebugDraw(drawing, 0x550000FFu);
+    ASSERT_EQ(drawing.batches.size(), 2u);
+    const auto& walls = drawing.batches[0];
+    const auto& outline = drawing.batches[1];
+    EXPECT_EQ(walls.topology, 3u);
+    EXPECT_EQ(outline.topology, 2u);
+    EXPECT_TRUE(walls.ended && outline.ended);
+    ASSERT_EQ(walls.vertices.size(), 18u);
+    ASSERT_EQ(outline.vertices.size(), 18u);
+    // The last edge closes the polygon: from (0, 3) back to (0, 0), between
+    // the bottom (1) and the top (5).
+    const float wall[6][3] = {{0, 3, 1}, {0, 0, 1}, {0, 3, 5}, {0, 3, 5}, {0, 0, 5}, {0, 0, 1}};
+    const float line[6][3] = {{0, 3, 1}, {0, 0, 1}, {0, 3, 5}, {0, 0, 5}, {0, 3, 1}, {0, 3, 5}};
+    for (int i = 0; i < 6; ++i)
+    {
+        const SWorldLineVertex& w = walls.vertices[12 + i];
+        const SWorldLineVertex& l = outline.vertices[12 + i];
+        EXPECT_EQ(Vec3(w.x, w.y, w.z), Vec3(wall[i][0], wall[i][1], wall[i][2])) << i;
+        EXPECT_EQ(Vec3(l.x, l.y, l.z), Vec3(line[i][0], line[i][1], line[i][2])) << i;
+    }
+    for (int i = 0; i < 18; ++i)
+    {
+        EXPECT_EQ(walls.vertices[i].colour, 0x550000FFu);
+        EXPECT_EQ(outline.vertices[i].colour, 0xFFFFFFFFu);
+    }
+
+    // Fewer than two points: nothing.
+    CPassiveTrigger point;
+    point.AddPoint(Vec3(1, 1, 0));
+    CRecordingDrawing none;
+    point.DebugDraw(none, 0x550000FFu);
+    EXPECT_TRUE(none.batches.empty());
 }

@@ -136,7 +136,8 @@ std::vector<uint8_t> WriteAvi(const std::vector<std::vector<uint8_t>>& packets, 
     const size_t hdrl = out.Open("LIST");
     out.Code("hdrl");
     CBytes main;
-    main.U32(uint32_t(1000000.0 * layout.scale / layout.rate));
+    // Microseconds per frame; a stream without a frame rate has none (0).
+    main.U32(layout.rate != 0 ? uint32_t(1000000.0 * layout.scale / layout.rate) : 0);
     main.U32(0);
     main.U32(0);
     main.U32(0x10);   // has an index

@@ -1,0 +1,3 @@
+-- Recursive calls: fib(30).
+function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end
+function run() return fib(30) end

@@ -1,0 +1,20 @@
+#include "launcher/Launcher.h"
+
+#include "launcher/DriverProfile.h"
+#include "launcher/GameBuild.h"
+#include "launcher/GameCommand.h"
+
+bool RunLauncher(const std::vector<std::string>& arguments, const SLauncherSystem& system,
+                 const SLauncherServices& services)
+{
+    if (services.driver != nullptr)
+        SetupDriverProfile(*services.driver);
+
+    const EGameBuild build = ChooseTarget(system.newEnough, system.is64Bit, JoinedWithBlanks(arguments));
+    const std::vector<std::string> argv = GameArguments(GameProgramPath(system.programFolder, build), arguments);
+    if (services.start && services.start(argv) == 0)
+        return true;
+    if (services.report)
+        services.report(kFailureTitle, FailureMessage(JoinedWithBlanks(argv)));
+    return false;
+}

@@ -1,0 +1,58 @@
+#include "program/DebugViews.h"
+
+#include "agents/AgentsManager.h"
+#include "agents/CreatureMoveBehavior.h"
+#include "agents/MoveAgent.h"
+#include "console/definitions/PhysicsVars.h"
+#include "console/definitions/RendererVars.h"
+#include "program/PhysicsService.h"
+#include "program/ProgramReport.h"
+#include "scene/foliage/FoliageManager.h"
+#include "scene/foliage/QuadTree.h"
+#include "scene/graph/FoliageGraph.h"
+#include "scene/sectors/SectorManager.h"
+
+namespace
+{
+constexpr uint32_t kCapsuleColour = 0xFFFFFF00;
+} // namespace
+
+void CDebugViews::Draw()
+{
+    if (m_collisions != nullptr && m_collisions->IsOn())
+    {
+        m_collisions->Draw();
+        ++m_collisionFrames;
+    }
+    if (m_agents != nullptr && r_triggers.GetInt() != 0)
+        m_zones += m_agents->DrawZones(m_drawing);
+    if (m_sectors != nullptr)
+        m_sectorBoxes += m_sectors->DebugDraw(m_drawer);
+    if (m_foliage != nullptr && r_foliage_show_boxes.GetInt() != 0)
+    {
+        // The gathering job reads the storages too; neither changes them.
+        if (const CFoliageGraph* graph = m_foliage->GetGraph())
+            for (const CQuadTree* storage : graph->m_storages)
+                m_foliageCells += storage->DebugDraw(m_drawer);
+    }
+    if (m_agents != nullptr && p_show_player_info.GetInt() != 0)
+        for (CMoveAgent* agent : m_agents->GetCreatures())
+        {
+            auto* creature = dynamic_cast<CCreatureMoveBehavior*>(agent->GetBehavior());
+            const CPhysicsCharacter* character = creature != nullptr ? creature->GetPhysicsCharacter() : nullptr;
+            if (character == nullptr)
+                continue;
+            character->DebugDrawShapes(m_drawing, kCapsuleColour);
+            character->DebugDrawVelocities(m_drawing);
+            ++m_characters;
+        }
+}
+
+void CDebugViews::Report(CReportWriter& out) const
+{
+    out.Line("debug views: zones %llu, sector boxes %llu, foliage cells %llu, characters %llu, collision display "
+             "frames %llu",
+             static_cast<unsigned long long>(m_zones), static_cast<unsigned long long>(m_sectorBoxes),
+             static_cast<unsigned long long>(m_foliageCells), static_cast<unsigned long long>(m_characters),
+             static_cast<unsigned long long>(m_collisionFrames));
+}

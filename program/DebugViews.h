@@ -1,0 +1,56 @@
+#pragma once
+// The developer's debug views of the running world, drawn once a frame
+// while the world is drawn (the world's drawing part calls Draw), each
+// behind its console variable:
+// - r_triggers: the agents manager's active zones (CAgentsManager::DrawZones);
+// - v_show_sector: the current area's sectors (CSectorManager::DebugDraw,
+//   which reads the level of detail itself);
+// - r_foliage_show_boxes: the occupied cells of every foliage storage of
+//   the current area (CQuadTree::DebugDraw);
+// - p_show_player_info: every creature's character controller, its capsules
+//   and its velocities (CPhysicsCharacter::DebugDrawShapes, DebugDrawVelocities).
+// The debug collision display, while d_physics_collisions has made it,
+// draws (tints, pins and shows its collisions) at the same point.
+//
+// Main thread, after the frame's visibility work and before its lists are
+// submitted. Every part is optional (null: not drawn).
+
+#include <cstdint>
+
+class CAgentsManager;
+class CFoliageManager;
+class CLineRender;
+class CPhysicsCollisionDisplaySlot;
+class CReportWriter;
+class CSectorManager;
+class IWorldDrawing;
+
+class CDebugViews
+{
+public:
+    // Not owned; both outlive the views.
+    CDebugViews(CLineRender& drawer, IWorldDrawing& drawing) : m_drawer(drawer), m_drawing(drawing) {}
+
+    void SetAgents(CAgentsManager* agents) { m_agents = agents; }
+    void SetSectors(CSectorManager* sectors) { m_sectors = sectors; }
+    void SetFoliage(CFoliageManager* foliage) { m_foliage = foliage; }
+    void SetCollisionDisplay(CPhysicsCollisionDisplaySlot* display) { m_collisions = display; }
+
+    void Draw();
+
+    // What each view drew, summed over the frames.
+    void Report(CReportWriter& out) const;
+
+private:
+    CLineRender& m_drawer;
+    IWorldDrawing& m_drawing;
+    CAgentsManager* m_agents = nullptr;
+    CSectorManager* m_sectors = nullptr;
+    CFoliageManager* m_foliage = nullptr;
+    CPhysicsCollisionDisplaySlot* m_collisions = nullptr;
+    uint64_t m_zones = 0;
+    uint64_t m_sectorBoxes = 0;
+    uint64_t m_foliageCells = 0;
+    uint64_t m_characters = 0;
+    uint64_t m_collisionFrames = 0;
+};

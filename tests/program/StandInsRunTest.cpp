@@ -1,0 +1,73 @@
+// The subsystems that replaced start-up stand-ins, in the running program
+// on the sample level: the debug collision display's looks and pins on the
+// level's static meshes, scripts reaching the one flamethrower, and the
+// foliage drawn through static-mesh entities.
+#include "CorvRun.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace
+{
+SCorvRun RunCommands(const std::string& name, const std::string& lines, const std::string& frames)
+{
+    const std::filesystem::path commands =
+        std::filesystem::temp_directory_path() / ("corv-" + name + "-" + std::to_string(getpid()) + ".cfg");
+    std::ofstream(commands) << lines;
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
+                                  {"CORV_SCRIPT_STDERR", "1"},
+                                  {"CORV_FIXED_FRAME", "0.02"},
+                                  {"CORV_AUTO_QUIT_FRAMES", frames}},
+                                 "-autoexec:" + commands.string());
+    std::filesystem::remove(commands);
+    return run;
+}
+
+uint32_t Number(const SCorvRun& run, const std::string& prefix)
+{
+    const std::string text = run.After(prefix);
+    return text.empty() ? 0 : uint32_t(std::stoul(text));
+}
+} // namespace
+
+TEST(ProgramStandInsRun, TheCollisionDisplayTintsTheLevelsMeshesAndRestoresEveryLook)
+{
+    // On for a second of game time, then off (as typed then).
+    const SCorvRun run = RunCommands("collision-looks",
+                                     "map sample\nd_physics_collisions 1\nsqrun set_later d_physics_collisions 0 1\n",
+                                     "120");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(run.Has("AN ERROR HAS OCCURED")) << run.output;
+    EXPECT_TRUE(run.Has("set_later: d_physics_collisions 0")) << run.output;
+    EXPECT_FALSE(run.Has("debug collision display (entity looks and pins)")) << "no longer a stand-in";
+    // The display drew while it was on; every mesh it tinted got all of its
+    // chunks' values back.
+    EXPECT_GT(Number(run, "collision display frames "), 0u) << run.output;
+    const uint32_t changed = Number(run, "report: physics: debug collision display looks: changed ");
+    EXPECT_GT(changed, 3u) << "the level's areas and props are static meshes" << run.output;
+    EXPECT_EQ(Number(run, "report: physics: debug collision display looks: changed " + std::to_string(changed) +
+                              ", restored "),
+              changed)
+        << run.output;
+    EXPECT_TRUE(run.Has("report: physics: debug collision display: off")) << run.output;
+}
+
+TEST(ProgramStandInsRun, ScriptsReachTheFlamethrowerAndFoliageDrawsThroughMeshEntities)
+{
+    const SCorvRun run = RunCommands("flame", "r_draw_foliage 1\nmap sample\nsqrun flame_probe\n", "40");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(run.Has("AN ERROR HAS OCCURED")) << run.output;
+    // A chain of four points along the mesh, not the neutral answers of a
+    // program without a flamethrower.
+    EXPECT_TRUE(run.Has("flame_probe: size 4")) << run.output;
+    EXPECT_FALSE(run.Has("flame_probe: last point 0.00 0.00 0.00")) << run.output;
+    // The sample foliage's two meshes are static-mesh entities, drawn every
+    // gathering frame.
+    EXPECT_FALSE(run.Has("foliage meshes (geometry resources)")) << "no longer a stand-in";
+    EXPECT_TRUE(run.Has("report: scene: foliage mesh entities 2")) << run.output;
+    const std::string gathering = run.After("report: scene: foliage jobs ");
+    const size_t records = gathering.find("draw records ");
+    ASSERT_NE(records, std::string::npos) << run.output;
+    EXPECT_GT(std::stoul(gathering.substr(records + 13)), 0u) << run.output;
+}
