@@ -4,9 +4,10 @@
 #include "filesystem/FileWriterContainer.h"
 
 #include <utility>
+#include <vector>
 
-bool WriteTgaImage(CFileSystem& files, const String& fileName, uint16_t width, uint16_t height, uint8_t* pixels,
-                   uint8_t bitsPerPixel)
+bool WriteTgaImage(CFileSystem& files, const String& fileName, uint16_t width, uint16_t height,
+                   const uint8_t* pixels, uint8_t bitsPerPixel)
 {
     if (bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32)
         return false;
@@ -20,9 +21,16 @@ bool WriteTgaImage(CFileSystem& files, const String& fileName, uint16_t width, u
     header[15] = uint8_t(height >> 8);
     header[16] = bitsPerPixel;
     header[17] = bitsPerPixel == 32 ? 8 : 0;
+    // The file's byte order is swapped in a copy: the caller's pixels are
+    // its own.
+    std::vector<uint8_t> swapped;
     if (bytesPerPixel >= 3)
+    {
+        swapped.assign(pixels, pixels + size);
         for (uint32_t at = 0; at < size; at += bytesPerPixel)
-            std::swap(pixels[at], pixels[at + 2]);
+            std::swap(swapped[at], swapped[at + 2]);
+        pixels = swapped.data();
+    }
 
     const String temporary = fileName + ".tmp";
     bool written = false;

@@ -333,9 +333,11 @@ void CSoundEngine::UpdateVideoSounds()
         {
             // The sound's position while it plays; otherwise (it could not
             // be bound or played, or it ended) the time since it started, so
-            // the movie never stands still waiting for a sound.
+            // the movie never stands still waiting for a sound. Frames of a
+            // fixed step keep to the time since it started throughout.
             uint32_t state = 0;
-            const bool playing = sound.event && m_events->getState(sound.event, &state) == OK &&
+            const bool playing = !m_clock->IsFixedStep() && sound.event &&
+                                 m_events->getState(sound.event, &state) == OK &&
                                  (state & EVENT_STATE_PLAYING) != 0;
             const float seconds =
                 playing ? PlaybackSeconds(sound.event) : float(m_clock->GetRealTime() - sound.startedAt);

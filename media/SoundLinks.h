@@ -12,13 +12,18 @@
 
 // The clocks. The game clock stops while the game is paused (start times,
 // the 0.065 s guard, the limiter's delay, max active times); the real clock is
-// the performance counter (the forced update's throttle).
+// the performance counter (the forced update's throttle, the movies' sounds).
+// In a run whose frames advance the clocks by a fixed step (repeatable runs)
+// the real clock follows the frames too, and a movie's sound clock is then
+// the time since its sound started, not the mixer's position, which keeps to
+// the wall clock.
 class ISoundClock
 {
 public:
     virtual ~ISoundClock() = default;
     virtual float GetGameTime() { return 0.0f; }
     virtual double GetRealTime() { return 0.0; }
+    virtual bool IsFixedStep() { return false; }
 };
 
 // The world's entities as instances follow them, by world index (0 is none).

@@ -235,6 +235,13 @@ void CVideoPlayerInstance::KeepDecodeStats()
 {
     CMutexLock guard(m_statsLock);
     m_stats.decoded.Add(m_decoder.GetStats());
+    m_openStats = SVideoDecodeStats();
+}
+
+void CVideoPlayerInstance::PublishDecodeStats()
+{
+    CMutexLock guard(m_statsLock);
+    m_openStats = m_decoder.GetStats();
 }
 
 void CVideoPlayerInstance::CloseSegment()
@@ -352,11 +359,9 @@ std::string CVideoPlayerInstance::GetName() const
 
 SVideoInstanceStats CVideoPlayerInstance::GetStats() const
 {
-    SVideoInstanceStats stats;
-    {
-        CMutexLock guard(m_statsLock);
-        stats = m_stats;
-    }
+    CMutexLock guard(m_statsLock);
+    SVideoInstanceStats stats = m_stats;
+    stats.decoded.Add(m_openStats);
     return stats;
 }
 
@@ -419,5 +424,6 @@ void SVideoInstanceStats::Add(const SVideoInstanceStats& more)
     uploads += more.uploads;
     uploadsSkipped += more.uploadsSkipped;
     soundClocks += more.soundClocks;
+    endings += more.endings;
     decoded.Add(more.decoded);
 }

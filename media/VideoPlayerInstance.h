@@ -37,6 +37,9 @@ struct SVideoInstanceStats
     uint64_t uploads = 0;
     uint64_t uploadsSkipped = 0;
     uint64_t soundClocks = 0;
+    // Movies that reached the last frame of their last segment by
+    // themselves (no stop or fade asked for).
+    uint32_t endings = 0;
     // Pictures shown, summed over closed segments, plus the open one's.
     SVideoDecodeStats decoded;
 
@@ -115,7 +118,10 @@ private:
     int32_t SoundSynchronisedFrames(float dt);
     void DrawPlanes(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t screenWidth,
                     uint32_t screenHeight, bool dim, uint32_t eye);
+    // Closing: the segment's decode stats join the closed ones.
     void KeepDecodeStats();
+    // After a decode: the open segment's stats as other threads read them.
+    void PublishDecodeStats();
     // Publishes what other threads read of the render side's fields: more
     // to play (segments or a fade), and the video time of the wanted frame.
     void PublishState();
@@ -159,6 +165,7 @@ private:
 
     mutable CMutex m_statsLock;
     SVideoInstanceStats m_stats;
+    SVideoDecodeStats m_openStats;
     float m_lastQuad[4] = {};
     float m_lastColour[4] = {};
 };

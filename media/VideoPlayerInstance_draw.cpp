@@ -69,9 +69,16 @@ bool CVideoPlayerInstance::Draw(int32_t x, int32_t y, int32_t width, int32_t hei
             m_frames.wanted = std::min(m_frames.wanted, count - 1);
         if (count > 0 && m_frames.wanted % count - n < 0)
             m_loopsCompleted.fetch_add(1);
-        m_atLastFrame.store(count > 0 && m_frames.wanted == count - 1);
+        const bool reachedLast = count > 0 && m_frames.wanted == count - 1;
+        m_atLastFrame.store(reachedLast);
         m_decoder.DecodeTo(m_frames, *this);
+        if (reachedLast && !m_loop && m_segments.empty() && m_fadeTotal <= 0.0f)
+        {
+            CMutexLock guard(m_statsLock);
+            ++m_stats.endings;
+        }
     }
+    PublishDecodeStats();
     PublishState();
 
     DrawPlanes(x, y, width, height, screenWidth, screenHeight, dim, eye);

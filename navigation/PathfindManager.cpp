@@ -79,20 +79,24 @@ namespace PathLib
         }
         if (std::strcmp(m_areaName.GetText(), name) != 0)
             m_areaName = String(name);
-        if (!m_navmesh->LoadNavmesh(name))
-            m_navmesh->UseDefaultNavmesh();
-        if (!m_navmesh->ReadWaypoints(name))
+        if (!ReadAreaNavigation(name))
         {
-            SWaypointBuildParams params;
-            CreateDefaultParams(params);
-            if (!m_navmesh->GenerateWaypoints(params))
-            {
-                m_navmesh->Clear();
-                return false;
-            }
+            m_navmesh->Clear();
+            return false;
         }
         m_loaded = true;
         return true;
+    }
+
+    bool CPathfindManager::ReadAreaNavigation(const char* name)
+    {
+        if (!m_navmesh->LoadNavmesh(name))
+            m_navmesh->UseDefaultNavmesh();
+        if (m_navmesh->ReadWaypoints(name))
+            return true;
+        SWaypointBuildParams params;
+        CreateDefaultParams(params);
+        return m_navmesh->GenerateWaypoints(params);
     }
 
     void CPathfindManager::UnloadNavigation()
@@ -161,10 +165,10 @@ namespace PathLib
         navmesh.GetOccluderGrid().ReleaseCells(false);
         // Drops the level's share of the movable mesh's tree.
         navmesh.FreeMesh();
-        // No default mesh and no generation here: an area without files is
-        // left without navigation, and every query fails cleanly.
-        navmesh.LoadNavmesh(m_areaName.GetText());
-        navmesh.ReadWaypoints(m_areaName.GetText());
+        // The area's navigation as its load made it: an area without files
+        // gets the default square and generated graphs back. Should the
+        // generation fail, the graphs stay empty and queries fail cleanly.
+        ReadAreaNavigation(m_areaName.GetText());
         navmesh.AttachOccluders(false);
         navmesh.ComputeIslands();
     }

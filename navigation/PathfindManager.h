@@ -139,9 +139,10 @@ namespace PathLib
         // their reservations first). Nothing when enabled already, or when
         // no loaded mesh is ready (never loaded, or disabled since its load).
         void ActivateTransformableNavmesh();
-        // Gives the level its own navigation back: its files read again
-        // (no default, no generation), the dynamic occluders and meta
-        // connections attached, islands numbered. Nothing unless enabled.
+        // Gives the level its own navigation back: its files read again as
+        // LoadNavigation reads them (default square, radius-0.75
+        // generation), the dynamic occluders and meta connections attached,
+        // islands numbered. Nothing unless enabled.
         void DisableTransformableNavmesh();
 
         // ---- Obstacles and meta connections
@@ -285,6 +286,10 @@ namespace PathLib
         // (which shares its tree) is emptied first.
         void DeleteTransformable();
         void CreateDefaultParams(SWaypointBuildParams& params) const;
+        // "<name>.navmesh" (else the default square) and "<name>.waypoints"
+        // (else graphs generated for radius 0.75) into the emptied
+        // navigation; false when generation fails.
+        bool ReadAreaNavigation(const char* name);
         int32_t AddConvexOccluder(bool persistent, const Vec2* points, uint32_t count, float bottom, float top,
                                   uint32_t ignoreMask, bool counterClockwise);
         // The nearest node of the island around target within reach + 10;

@@ -5,6 +5,8 @@
 
 void CAutoQuit::OnFrame(CSystem& system)
 {
+    if (m_quitFrames != 0 && ++m_allFrames == m_quitFrames)
+        Close(system);
     if (m_frames == 0)
         return;
     // The press-any-key state.
@@ -12,6 +14,11 @@ void CAutoQuit::OnFrame(CSystem& system)
         system.RequestStart();
     if (system.GetStartupState() != CSystem::STARTUP_MAIN_MENU || ++m_mainMenuFrames != m_frames)
         return;
+    Close(system);
+}
+
+void CAutoQuit::Close(CSystem& system)
+{
     if (system.GetWindow() != nullptr)
         win::PostMessageA(system.GetWindow(), win::WM_CLOSE, 0, 0);
     else

@@ -1,19 +1,25 @@
 #pragma once
-// The CORV_AUTO_QUIT_FRAMES switch: the press-any-key screen passes at once
-// and, the given number of frames after the main menu is reached, the window
-// is closed as a user closes it (without a window: a quit request), so a
-// test or CI run ends without a user. Main thread, once a frame.
+// The CORV_AUTO_QUIT_FRAMES and CORV_QUIT_FRAMES switches. The first passes
+// the press-any-key screen at once and closes the window the given number
+// of frames after the main menu is reached; the second closes it at the
+// given frame, wherever the start-up stands. The window is closed as a user
+// closes it (without a window: a quit request), so a test or CI run ends
+// without a user. Main thread, once a frame.
 
 class CSystem;
 
 class CAutoQuit
 {
 public:
-    // frames: 0 does nothing.
-    explicit CAutoQuit(long frames) : m_frames(frames) {}
+    // mainMenuFrames, quitFrames: 0 does nothing.
+    CAutoQuit(long mainMenuFrames, long quitFrames) : m_frames(mainMenuFrames), m_quitFrames(quitFrames) {}
     void OnFrame(CSystem& system);
 
 private:
+    static void Close(CSystem& system);
+
     long m_frames;
+    long m_quitFrames;
     long m_mainMenuFrames = 0;
+    long m_allFrames = 0;
 };

@@ -661,7 +661,7 @@ int main(int argc, char** argv)
     });
 
     system.InitEntry(nullptr, commandLine.c_str());
-    CAutoQuit autoQuit(switches.autoQuitFrames);
+    CAutoQuit autoQuit(switches.autoQuitFrames, switches.quitFrames);
     system.Run(
         [&] {
             input.OnFrame();

@@ -42,6 +42,7 @@ SProgramSwitches SProgramSwitches::Read(const std::function<const char*(const ch
             switches.fixedFrameSeconds = seconds;
     }
     switches.autoQuitFrames = ReadFrameCount(lookup("CORV_AUTO_QUIT_FRAMES"));
+    switches.quitFrames = ReadFrameCount(lookup("CORV_QUIT_FRAMES"));
     switches.screenshotFrame = ReadFrameCount(lookup("CORV_SCREENSHOT_FRAMES"));
     if (const char* text = lookup("CORV_INSTANCE_LOCK"))
         switches.instanceLock = text;

@@ -11,6 +11,8 @@
 //                           seconds (repeatable runs)
 //   CORV_AUTO_QUIT_FRAMES=N the press-any-key screen passes at once and the
 //                           window closes N frames after the main menu
+//   CORV_QUIT_FRAMES=N      the window closes at frame N, the start-up left
+//                           as it is (the press-any-key screen waits)
 //   CORV_INSTANCE_LOCK=NAME the single-instance lock's name (tests run
 //                           beside a game a user plays)
 //   CORV_FORCE_CRASH=1      crash right after start-up made the program's
@@ -30,6 +32,8 @@ struct SProgramSwitches
     float fixedFrameSeconds = 0.0f;
     // 0: never (the user closes the window).
     long autoQuitFrames = 0;
+    // 0: never.
+    long quitFrames = 0;
     // Empty: the program's own lock name.
     std::string instanceLock;
     bool forceCrash = false;

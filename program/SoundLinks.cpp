@@ -11,9 +11,13 @@ float CSystemSoundClock::GetGameTime() { return m_system.GetClock().GetGameTime(
 
 double CSystemSoundClock::GetRealTime()
 {
+    if (IsFixedStep())
+        return double(m_system.GetClock().GetRealTime());
     const IPerformanceCounter counter;
     return double(counter.Now()) / double(counter.Frequency());
 }
+
+bool CSystemSoundClock::IsFixedStep() { return m_system.GetClock().GetFixedStep() > 0.0f; }
 
 bool CWorldSoundEntities::HasWorld() { return m_world.GetWorld() != nullptr; }
 

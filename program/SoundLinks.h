@@ -25,6 +25,7 @@ public:
     explicit CSystemSoundClock(CSystem& system) : m_system(system) {}
     float GetGameTime() override;
     double GetRealTime() override;
+    bool IsFixedStep() override;
 
 private:
     CSystem& m_system;

@@ -94,12 +94,12 @@ void CVideoService::Report(CReportWriter& out)
     const SVideoPlayerReport report = m_player.GetReport();
     const SVideoInstanceStats& totals = report.totals;
     out.Line("video: movie \"%s\", segments opened %u, failed %u, frames decoded %llu, shown %llu (%lld..%lld%s), "
-             "uploads %llu, skipped %llu, sound clocks %llu, read jobs %llu, full screen %s",
+             "uploads %llu, skipped %llu, sound clocks %llu, read jobs %llu, ended %u, full screen %s",
              report.lastMovie.c_str(), totals.segmentsOpened, totals.segmentsFailed,
              static_cast<unsigned long long>(totals.decoded.pictures),
              static_cast<unsigned long long>(totals.decoded.shown), static_cast<long long>(totals.decoded.firstShown),
              static_cast<long long>(totals.decoded.lastShown), totals.decoded.inOrder ? " in order" : " out of order",
              static_cast<unsigned long long>(totals.uploads), static_cast<unsigned long long>(totals.uploadsSkipped),
              static_cast<unsigned long long>(totals.soundClocks), static_cast<unsigned long long>(report.jobsRun),
-             m_player.IsFullscreenVideoActive() ? "active" : "off");
+             totals.endings, m_player.IsFullscreenVideoActive() ? "active" : "off");
 }

@@ -44,7 +44,8 @@ public:
     CVideoPlayer& GetPlayer() { return m_player; }
     // One line: "video: movie "data/cs/intro.lst", segments opened 1, failed
     // 0, frames decoded 75, shown 75 (0..74 in order), uploads 225, skipped
-    // 0, sound clocks 70, read jobs 75, full screen off".
+    // 0, sound clocks 70, read jobs 75, ended 1, full screen off" (ended:
+    // movies that reached their end by themselves).
     void Report(CReportWriter& out);
 
 private:

@@ -131,7 +131,8 @@ struct SRenderFrameData
     // The frame's 25 post-processing words (three groups of 14, 6 and 5),
     // which a save image's request replaces while it renders.
     uint32_t postProcess[25] = {};
-    // The time the full-screen and 2D-animation videos are drawn at.
+    // The time the full-screen and 2D-animation videos advance by in this
+    // frame: its real delta.
     float videoTime = 0.0f;
 
     // Values the world's render preparation writes for the view constants

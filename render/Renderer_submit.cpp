@@ -41,6 +41,8 @@ void CRenderer::SubmitFrame(bool realTime)
     main.frameTimes[1] = realTime ? times[3] : times[1];
     main.frameTimes[2] = times[2];
     main.frameTimes[3] = times[3];
+    // Videos run on the real clock, as their sound does.
+    main.videoTime = times[3];
     main.submission = 0;
 
     WaitForRenderJob();

@@ -282,7 +282,7 @@ public:
     CBreakInfo BreakPassive(CEntity* entity);
     int32_t HistoryBreaksCount() const { return int32_t(m_breakHistory.Count()); }
     // -1 for an index outside the history.
-    int32_t HistoryBreakParentIdx(int32_t index) const;
+    uint32_t HistoryBreakParentIdx(int32_t index) const;
     int32_t HistoryBreakChildIdx(int32_t index) const;
     void HistoryPush(int32_t part, int32_t slot);
 

@@ -26,9 +26,9 @@ kit::Vector4 ExplosionImpulse(const kit::Vector4& d, float force, float range)
 
 // ---- History
 
-int32_t CPhysicsSystemController::HistoryBreakParentIdx(int32_t index) const
+uint32_t CPhysicsSystemController::HistoryBreakParentIdx(int32_t index) const
 {
-    return index >= 0 && uint32_t(index) < m_breakHistory.Count() ? m_breakHistory[uint32_t(index)].part : -1;
+    return index >= 0 && uint32_t(index) < m_breakHistory.Count() ? uint32_t(m_breakHistory[uint32_t(index)].part) : 0xFFFFFFFFu;
 }
 
 int32_t CPhysicsSystemController::HistoryBreakChildIdx(int32_t index) const

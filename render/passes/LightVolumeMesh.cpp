@@ -203,11 +203,15 @@ std::vector<uint8_t> EncodeLightVolumeFile(const SLightVolumeGeometry& geometry)
     const uint32_t m = uint32_t(geometry.indices.size());
     std::vector<uint8_t> bytes(12 + 16 * size_t(n) + 2 * size_t(m));
     uint8_t* p = bytes.data();
+    // Empty lists may have no storage at all: only non-empty ones are
+    // copied.
     std::memcpy(p, &n, 4);
-    std::memcpy(p + 4, geometry.vertices.data(), 16 * size_t(n));
+    if (n != 0)
+        std::memcpy(p + 4, geometry.vertices.data(), 16 * size_t(n));
     p += 4 + 16 * size_t(n);
     std::memcpy(p, &m, 4);
-    std::memcpy(p + 4, geometry.indices.data(), 2 * size_t(m));
+    if (m != 0)
+        std::memcpy(p + 4, geometry.indices.data(), 2 * size_t(m));
     std::memcpy(p + 4 + 2 * size_t(m), &geometry.volumeScale, 4);
     return bytes;
 }
@@ -231,11 +235,15 @@ bool DecodeLightVolumeFile(const uint8_t* bytes, size_t size, SLightVolumeGeomet
         reason = "an index count that is not a multiple of three";
         return false;
     }
+    // A file of no vertices (or no indices) leaves its list without
+    // storage: nothing is copied into it.
     SLightVolumeGeometry read;
     read.vertices.resize(4 * n);
-    std::memcpy(read.vertices.data(), bytes + 4, 16 * n);
+    if (n != 0)
+        std::memcpy(read.vertices.data(), bytes + 4, 16 * n);
     read.indices.resize(m);
-    std::memcpy(read.indices.data(), bytes + 8 + 16 * n, 2 * m);
+    if (m != 0)
+        std::memcpy(read.indices.data(), bytes + 8 + 16 * n, 2 * m);
     for (uint16_t index : read.indices)
         if (index >= n)
         {

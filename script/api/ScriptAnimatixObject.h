@@ -77,9 +77,9 @@ public:
     virtual void SetScaleXY(float x, float y) {}
     virtual void SetStartColor(int32_t) {}
     virtual void SetEndColor(int32_t) {}
-    virtual int32_t GetStartColor() { return 0; }
-    virtual int32_t GetEndColor() { return 0; }
-    virtual int32_t GetColor() { return 0; }
+    virtual uint32_t GetStartColor() { return 0; }
+    virtual uint32_t GetEndColor() { return 0; }
+    virtual uint32_t GetColor() { return 0; }
     // The start colour without its top byte; the alpha curve constant
     // (top byte / 255).
     virtual void SetColorWithAlpha(int32_t argb) {}

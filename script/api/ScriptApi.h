@@ -52,6 +52,9 @@ struct SScriptApiRow
     EScriptApiKind kind;
     EScriptApiTarget target;
     uint32_t marks;
+    // The result is an unsigned integer: the script receives it
+    // zero-extended (all 32 bits set arrive as 4294967295).
+    bool unsignedResult;
     void (*bind)(const class CScriptObject& classObject, const char* name, uint32_t* calls);
 };
 

@@ -28,7 +28,7 @@ class CFlyerMovementBehavior;
 
 // ---- By id
 CMoveAgent* AgentGetById(int32_t id);
-int32_t AgentGetBehaviorType(int32_t id);
+uint32_t AgentGetBehaviorType(int32_t id);
 void AgentGetPositionFast(int32_t id, CScriptObject out);
 void AgentGetOrientationFast(int32_t id, CScriptObject out);
 bool AgentSetPositionAndOrientationFast(int32_t id, CScriptObject position, CScriptObject orientation);
@@ -79,7 +79,7 @@ void AgentSetPosition(CMoveAgent* agent, float x, float y, float z);
 void AgentSetOrientation(CMoveAgent* agent, float w, float x, float y, float z);
 void AgentChangeBehavior(CMoveAgent* agent, int32_t type);
 void AgentChangeId(CMoveAgent* agent, int32_t id);
-int32_t AgentGetCollisionFlags(CMoveAgent* agent);
+uint32_t AgentGetCollisionFlags(CMoveAgent* agent);
 
 // ---- CSteeringAgent
 // The steering agent of the agent's NPC behaviour, or null.

@@ -96,10 +96,10 @@ float MoveResult(CMoveAgent& agent, int32_t code, const Vec3& target)
 
 CMoveAgent* AgentGetById(int32_t id) { return CScriptAgentRegistry::FindInWorld(AgentsWorld(), id); }
 
-int32_t AgentGetBehaviorType(int32_t id)
+uint32_t AgentGetBehaviorType(int32_t id)
 {
     CMoveAgent* agent = AgentGetById(id);
-    return agent != nullptr ? agent->GetBehaviorType() : 0;
+    return agent != nullptr ? uint32_t(agent->GetBehaviorType()) : 0;
 }
 
 void AgentGetPositionFast(int32_t id, CScriptObject out)
@@ -398,7 +398,7 @@ void AgentChangeId(CMoveAgent* agent, int32_t id)
         agent->ChangeId(uint32_t(id));
 }
 
-int32_t AgentGetCollisionFlags(CMoveAgent* agent) { return agent != nullptr ? int32_t(agent->GetCollisionFlags()) : 0; }
+uint32_t AgentGetCollisionFlags(CMoveAgent* agent) { return agent != nullptr ? uint32_t(agent->GetCollisionFlags()) : 0; }
 
 // ---- CSteeringAgent
 

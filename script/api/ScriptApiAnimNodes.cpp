@@ -161,7 +161,7 @@ void AnimNodeOverrideBone(API_CLASS(CAnimNodeOverride)* node, const char* bone, 
         Nodes().OverrideBone(*node, bone, value);
 }
 
-int32_t AnimNodeSelectAddChild(API_CLASS(CAnimNodeSelect)* node, API_CLASS(CAnimNode)* child)
+uint32_t AnimNodeSelectAddChild(API_CLASS(CAnimNodeSelect)* node, API_CLASS(CAnimNode)* child)
 {
     return child != nullptr ? Nodes().SelectAddChild(*node, child) : -1;
 }

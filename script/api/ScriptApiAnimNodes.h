@@ -71,7 +71,7 @@ void AnimNodeOverrideSetInput(API_CLASS(CAnimNodeOverride)* node, API_CLASS(CAni
 void AnimNodeOverrideSetBalance(API_CLASS(CAnimNodeOverride)* node, float target, float time);
 float AnimNodeOverrideGetBalance(API_CLASS(CAnimNodeOverride)* node);
 void AnimNodeOverrideBone(API_CLASS(CAnimNodeOverride)* node, const char* bone, float value);
-int32_t AnimNodeSelectAddChild(API_CLASS(CAnimNodeSelect)* node, API_CLASS(CAnimNode)* child);
+uint32_t AnimNodeSelectAddChild(API_CLASS(CAnimNodeSelect)* node, API_CLASS(CAnimNode)* child);
 void AnimNodeSelectSwitch(API_CLASS(CAnimNodeSelect)* node, int32_t index, float fade);
 
 // ---- CAnimAnimatedSkeleton

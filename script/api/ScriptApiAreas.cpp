@@ -52,11 +52,11 @@ void SetUpGrid()
 }
 }
 
-int32_t AreaLoadAreaGeometry(const char* name)
+uint32_t AreaLoadAreaGeometry(const char* name)
 {
     CWorld* world = World();
     const uint32_t id = world ? world->LoadAreaGeometry(Text(name)) : 0;
-    return id != 0 ? int32_t(id) : -1;
+    return id != 0 ? id : 0xFFFFFFFFu;
 }
 
 void AreaLoadAreaGeometryDelayed(CScriptObject areas, CScriptObject layers, const char* state, const char* sectors,

@@ -227,7 +227,7 @@ bool DebugMatchTypeInfoPath(const char* path, const char* pattern)
     return true;
 }
 
-int32_t DebugGetCurrentThreadId() { return int32_t(gettid()); }
+uint32_t DebugGetCurrentThreadId() { return uint32_t(gettid()); }
 
 bool DebugFalse() { return false; }
 

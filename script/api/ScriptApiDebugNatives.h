@@ -49,7 +49,7 @@ void DebugPrintText2D(const char* text, float x, float y, int32_t colour);
 Vec3 DebugProjectPointToScreen(float x, float y, float z);
 // Both split at "."; equal part counts and each pattern part "*" or equal.
 bool DebugMatchTypeInfoPath(const char* path, const char* pattern);
-int32_t DebugGetCurrentThreadId();
+uint32_t DebugGetCurrentThreadId();
 bool DebugFalse();
 void DebugTimerStart();
 // Seconds since the last TimerStart, on the state's counter (since the

@@ -20,7 +20,7 @@ bool IsSkinnedMesh(const CEntity* entity)
 }
 }
 
-int32_t DecalSpawn(CDecalInfo* info, CPhysicsContactInfo* hit)
+uint32_t DecalSpawn(CDecalInfo* info, CPhysicsContactInfo* hit)
 {
     if (!info || !hit || !hit->info.owner)
         return 0;
@@ -40,7 +40,7 @@ int32_t DecalSpawn(CDecalInfo* info, CPhysicsContactInfo* hit)
     CWorld& world = target.GetWorld();
     auto* decal = new CEntityDecal(world);
     if (decal->Build(*info, HkToVec3(hit->hitPosition), HkToVec3(hit->hitNormal), target, hit->geometryChunk))
-        return int32_t(decal->GetId());
+        return decal->GetId();
     world.RemoveEntity(*decal);
     return 0;
 }

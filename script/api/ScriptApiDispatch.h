@@ -16,7 +16,9 @@
 //
 // Each engine target's C++ type is compared with the row's signature at
 // compile time, by script kind (integer, float, bool, text, value, vector,
-// quaternion, instance of a class or one derived from it, copy).
+// quaternion, instance of a class or one derived from it, copy); an integer
+// result also by width and signedness, so a row's declared result is what
+// the script receives.
 
 #include <cstddef>
 #include <cstdint>
@@ -138,6 +140,37 @@ constexpr bool Serves()
         return true;
 }
 
+// An integer's width and signedness (an enumeration's by its underlying
+// type): what the script receives depends on both.
+template <class T, bool = std::is_enum_v<T>>
+struct IntegerOf
+{
+    using type = T;
+};
+template <class T>
+struct IntegerOf<T, true>
+{
+    using type = std::underlying_type_t<T>;
+};
+
+// A declared result R is what the target's result T pushes: same kind, and
+// for integers the same width and signedness (an unsigned 32-bit result
+// reaches the script zero-extended, a signed one sign-extended).
+template <class D, class T>
+constexpr bool SameResult()
+{
+    if constexpr (KindOf<D>() != KindOf<T>())
+        return false;
+    else if constexpr (KindOf<D>() == EKind::Integer)
+    {
+        using DI = typename IntegerOf<std::remove_cv_t<std::remove_reference_t<D>>>::type;
+        using TI = typename IntegerOf<std::remove_cv_t<std::remove_reference_t<T>>>::type;
+        return sizeof(DI) == sizeof(TI) && std::is_signed_v<DI> == std::is_signed_v<TI>;
+    }
+    else
+        return true;
+}
+
 template <class Declared, class Target>
 struct SameSignature : std::false_type
 {
@@ -145,7 +178,7 @@ struct SameSignature : std::false_type
 template <class DR, class... DP, class TR, class... TP>
     requires(sizeof...(DP) == sizeof...(TP))
 struct SameSignature<DR(DP...), TR(TP...)>
-    : std::bool_constant<(KindOf<DR>() == KindOf<TR>()) && (Serves<DP, TP>() && ...)>
+    : std::bool_constant<SameResult<DR, TR>() && (Serves<DP, TP>() && ...)>
 {
 };
 

@@ -204,10 +204,10 @@ CEntity* EntityGetCamera()
     return world ? world->GetCamera() : nullptr;
 }
 
-int32_t EntityGetParentEntityId(CEntity* entity)
+uint32_t EntityGetParentEntityId(CEntity* entity)
 {
     const CEntity* parent = HasNode(entity) ? entity->GetParentEntity() : nullptr;
-    return parent ? int32_t(parent->GetId()) : 0;
+    return parent ? parent->GetId() : 0;
 }
 
 void EntitySetPositionAndOrientation(int32_t id, float x, float y, float z, float qw, float qx, float qy, float qz)
@@ -223,21 +223,21 @@ void EntitySetParent(CEntity* entity, CEntity* parent)
         entity->SetParent(parent);
 }
 
-int32_t EntitySetParentAttachment(CEntity* entity, CEntity* parent, const char* attachment)
+uint32_t EntitySetParentAttachment(CEntity* entity, CEntity* parent, const char* attachment)
 {
     if (!entity || !parent)
-        return -1;
-    return int32_t(entity->SetParentAttachment(*parent, String(attachment ? attachment : "")));
+        return CEntity::NO_NODE;
+    return entity->SetParentAttachment(*parent, String(attachment ? attachment : ""));
 }
 
-int32_t EntitySetParentAttachmentForBone(CEntity* entity, CEntity* parent, int32_t bone)
+uint32_t EntitySetParentAttachmentForBone(CEntity* entity, CEntity* parent, int32_t bone)
 {
-    return entity && parent ? int32_t(entity->SetParentAttachmentForBone(*parent, uint32_t(bone))) : -1;
+    return entity && parent ? entity->SetParentAttachmentForBone(*parent, uint32_t(bone)) : CEntity::NO_NODE;
 }
 
-int32_t EntityGetAttachmentTransformId(CEntity* entity, const char* attachment)
+uint32_t EntityGetAttachmentTransformId(CEntity* entity, const char* attachment)
 {
-    return entity ? int32_t(entity->GetUpdatedAttachmentNode(String(attachment ? attachment : ""))) : -1;
+    return entity ? entity->GetUpdatedAttachmentNode(String(attachment ? attachment : "")) : CEntity::NO_NODE;
 }
 
 Vec3 EntityGetCenterOfMass(CEntity* entity) { return HasNode(entity) ? entity->GetCenterOfMass() : Vec3(); }

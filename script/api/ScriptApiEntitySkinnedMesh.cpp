@@ -146,7 +146,7 @@ int32_t SkinnedMeshGetRootBone(CEntitySkinnedMesh* mesh, int32_t bone)
     return RagdollOf(mesh) ? mesh->GetRootBone(bone) : -1;
 }
 
-int32_t SkinnedMeshGetRagdollBoneForAnimBone(CEntitySkinnedMesh* mesh, int32_t animBone)
+uint32_t SkinnedMeshGetRagdollBoneForAnimBone(CEntitySkinnedMesh* mesh, int32_t animBone)
 {
     return RagdollOf(mesh) ? mesh->GetRagdollBoneForAnimBone(animBone) : -1;
 }
@@ -161,7 +161,7 @@ int32_t SkinnedMeshGetRagdollId(CEntitySkinnedMesh* mesh)
     return RagdollOf(mesh) ? mesh->GetPartIndex() : kNoInstance;
 }
 
-int32_t SkinnedMeshGetRagdollIdByBoneId(CEntitySkinnedMesh* mesh, int32_t bone)
+uint32_t SkinnedMeshGetRagdollIdByBoneId(CEntitySkinnedMesh* mesh, int32_t bone)
 {
     return mesh ? mesh->GetRagdollIdByBoneId(bone) : kNoInstance;
 }
@@ -412,7 +412,7 @@ void SkinnedMeshIKCreateThreeJointsSolver(CEntitySkinnedMesh* mesh, CScriptObjec
         mesh->GetSkeleton()->CreateThreeJointsSolver(table);
 }
 
-int32_t SkinnedMeshGetChunkByName(CEntitySkinnedMesh* mesh, const char* name)
+uint32_t SkinnedMeshGetChunkByName(CEntitySkinnedMesh* mesh, const char* name)
 {
     return mesh ? mesh->FindChunkByName(String(name ? name : "")) : -1;
 }
@@ -485,5 +485,5 @@ SQInteger SkinnedBoneMapObjectConstructor(HSQUIRRELVM vm)
 void SkinnedBoneMapObjectRegister(CScriptSkinnedBoneMapObject* object) { object->Register(); }
 void SkinnedBoneMapObjectUnregister(CScriptSkinnedBoneMapObject* object) { object->Unregister(); }
 void SkinnedBoneMapObjectUpdate(CScriptSkinnedBoneMapObject* object) { object->Update(); }
-int32_t SkinnedBoneMapObjectGetBoneId(CScriptSkinnedBoneMapObject* object) { return object->GetBoneId(); }
+uint32_t SkinnedBoneMapObjectGetBoneId(CScriptSkinnedBoneMapObject* object) { return object->GetBoneId(); }
 }

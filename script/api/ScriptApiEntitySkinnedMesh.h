@@ -63,12 +63,12 @@ int32_t SkinnedMeshGetRagdollNumBones(CEntitySkinnedMesh* mesh);
 CScriptObject SkinnedMeshGetBoneNameById(CEntitySkinnedMesh* mesh, int32_t bone);
 int32_t SkinnedMeshGetBoneByName(CEntitySkinnedMesh* mesh, const char* name);
 int32_t SkinnedMeshGetRootBone(CEntitySkinnedMesh* mesh, int32_t bone);
-int32_t SkinnedMeshGetRagdollBoneForAnimBone(CEntitySkinnedMesh* mesh, int32_t animBone);
+uint32_t SkinnedMeshGetRagdollBoneForAnimBone(CEntitySkinnedMesh* mesh, int32_t animBone);
 // Bit (bone & 31) of the ragdoll's disabled-bone mask: bone 33 reads bone
 // 1's bit, bone -1 bit 31.
 bool SkinnedMeshIsBoneDisabled(CEntitySkinnedMesh* mesh, int32_t bone);
 int32_t SkinnedMeshGetRagdollId(CEntitySkinnedMesh* mesh);
-int32_t SkinnedMeshGetRagdollIdByBoneId(CEntitySkinnedMesh* mesh, int32_t bone);
+uint32_t SkinnedMeshGetRagdollIdByBoneId(CEntitySkinnedMesh* mesh, int32_t bone);
 int32_t SkinnedMeshGetRagdollBonesMask(CEntitySkinnedMesh* mesh);
 int32_t SkinnedMeshGetPhantomBonesMask(CEntitySkinnedMesh* mesh);
 int32_t SkinnedMeshGetAttachmentBonesMask(CEntitySkinnedMesh* mesh);
@@ -141,7 +141,7 @@ void SkinnedMeshIKCreateFootPlacementSolver(CEntitySkinnedMesh* mesh, CScriptObj
 void SkinnedMeshIKCreateThreeJointsSolver(CEntitySkinnedMesh* mesh, CScriptObject table);
 
 // The first chunk of the mesh with that name; -1 when none.
-int32_t SkinnedMeshGetChunkByName(CEntitySkinnedMesh* mesh, const char* name);
+uint32_t SkinnedMeshGetChunkByName(CEntitySkinnedMesh* mesh, const char* name);
 
 // ---- CFlamethrower (the program's one flamethrower; nothing, (0, 0, 0),
 // 0 or a record without hit when no scene kinds serve the world)
@@ -164,7 +164,7 @@ SQInteger SkinnedBoneMapObjectConstructor(HSQUIRRELVM vm);
 void SkinnedBoneMapObjectRegister(CScriptSkinnedBoneMapObject* object);
 void SkinnedBoneMapObjectUnregister(CScriptSkinnedBoneMapObject* object);
 void SkinnedBoneMapObjectUpdate(CScriptSkinnedBoneMapObject* object);
-int32_t SkinnedBoneMapObjectGetBoneId(CScriptSkinnedBoneMapObject* object);
+uint32_t SkinnedBoneMapObjectGetBoneId(CScriptSkinnedBoneMapObject* object);
 
 // ---- Physics over skinned meshes (ScriptApiCollisionPhantomBones.cpp)
 

@@ -5,6 +5,8 @@
 #include "physics/controller/PhysicsSystemController.h"
 #include "script/api/ScriptApiPhysicsNatives.h"
 #include "script/binding/ClassBinder.h"
+#include "script/binding/Marshal.h"
+#include "script/binding/RecordViews.h"
 #include "world/DecalState.h"
 #include "world/Entity.h"
 
@@ -113,6 +115,22 @@ bool ForceDeserialize(CForceInfo* force, CScriptObject table)
 
 int32_t ForceGetBoneHit(CForceInfo* force) { return force->m_boneHit; }
 float ForceGetForceValue(CForceInfo* force) { return force->m_force.Length(); }
-Vec3 ForceGetForce(CForceInfo* force) { return force->m_force; }
-Vec3 ForceGetHitPos(CForceInfo* force) { return force->m_hitPosition; }
+namespace
+{
+SQInteger PushForceView(HSQUIRRELVM vm, Vec3 CForceInfo::*member)
+{
+    CForceInfo* force = SqPlus::GetInstance<CForceInfo>(vm, 1);
+    if (!force)
+        return sq_throwerror(vm, SqPlus::kInstanceTypeError);
+    if (!SqPlus::PushRecordView(vm, 1, SqPlus::ScriptClassName<Vec3>::value, &(force->*member)))
+    {
+        SqPlus::PrintError(SqPlus::kPushInstanceError);
+        sq_pushnull(vm);
+    }
+    return 1;
+}
+}
+
+SQInteger ForceGetForceView(HSQUIRRELVM vm) { return PushForceView(vm, &CForceInfo::m_force); }
+SQInteger ForceGetHitPosView(HSQUIRRELVM vm) { return PushForceView(vm, &CForceInfo::m_hitPosition); }
 }

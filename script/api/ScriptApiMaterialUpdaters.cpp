@@ -28,13 +28,13 @@ CMaterialParamUpdaters* UpdatersFor(const CEntity* mesh)
 String Text(const char* text) { return String(text != nullptr ? text : ""); }
 }
 
-int32_t MaterialUpdaterCreateSimple(CEntity* mesh, int32_t kind, bool scaleByMaterial, bool allChunks)
+uint32_t MaterialUpdaterCreateSimple(CEntity* mesh, int32_t kind, bool scaleByMaterial, bool allChunks)
 {
     CMaterialParamUpdaters* updaters = UpdatersFor(mesh);
     return updaters != nullptr ? updaters->CreateSimple(uint32_t(mesh->GetId()), kind, scaleByMaterial, allChunks) : -1;
 }
 
-int32_t MaterialUpdaterCreateLinear(CEntity* mesh, int32_t kind, bool scaleByMaterial, bool allChunks, float start)
+uint32_t MaterialUpdaterCreateLinear(CEntity* mesh, int32_t kind, bool scaleByMaterial, bool allChunks, float start)
 {
     CMaterialParamUpdaters* updaters = std::isfinite(start) ? UpdatersFor(mesh) : nullptr;
     return updaters != nullptr
@@ -42,7 +42,7 @@ int32_t MaterialUpdaterCreateLinear(CEntity* mesh, int32_t kind, bool scaleByMat
                : -1;
 }
 
-int32_t MaterialUpdaterCreateSinus(CEntity* mesh, int32_t kind, bool scaleByMaterial, bool allChunks, Vec3& vector)
+uint32_t MaterialUpdaterCreateSinus(CEntity* mesh, int32_t kind, bool scaleByMaterial, bool allChunks, Vec3& vector)
 {
     const bool finite = std::isfinite(vector.x) && std::isfinite(vector.y) && std::isfinite(vector.z);
     CMaterialParamUpdaters* updaters = finite ? UpdatersFor(mesh) : nullptr;
@@ -51,7 +51,7 @@ int32_t MaterialUpdaterCreateSinus(CEntity* mesh, int32_t kind, bool scaleByMate
                : -1;
 }
 
-int32_t MaterialUpdaterCreateColorMap(CEntity* mesh, int32_t kind, bool scaleByMaterial, bool allChunks, float start,
+uint32_t MaterialUpdaterCreateColorMap(CEntity* mesh, int32_t kind, bool scaleByMaterial, bool allChunks, float start,
                                       const char* curve)
 {
     CMaterialParamUpdaters* updaters = std::isfinite(start) ? UpdatersFor(mesh) : nullptr;

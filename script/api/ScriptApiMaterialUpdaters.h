@@ -18,11 +18,11 @@ class CEntity;
 
 namespace ScriptApiNatives
 {
-int32_t MaterialUpdaterCreateSimple(CEntity* mesh, int32_t kind, bool scaleByMaterial, bool allChunks);
-int32_t MaterialUpdaterCreateLinear(CEntity* mesh, int32_t kind, bool scaleByMaterial, bool allChunks, float start);
-int32_t MaterialUpdaterCreateSinus(CEntity* mesh, int32_t kind, bool scaleByMaterial, bool allChunks, Vec3& vector);
+uint32_t MaterialUpdaterCreateSimple(CEntity* mesh, int32_t kind, bool scaleByMaterial, bool allChunks);
+uint32_t MaterialUpdaterCreateLinear(CEntity* mesh, int32_t kind, bool scaleByMaterial, bool allChunks, float start);
+uint32_t MaterialUpdaterCreateSinus(CEntity* mesh, int32_t kind, bool scaleByMaterial, bool allChunks, Vec3& vector);
 // curve: the colour curve's XML text (null: an empty curve).
-int32_t MaterialUpdaterCreateColorMap(CEntity* mesh, int32_t kind, bool scaleByMaterial, bool allChunks, float start,
+uint32_t MaterialUpdaterCreateColorMap(CEntity* mesh, int32_t kind, bool scaleByMaterial, bool allChunks, float start,
                                       const char* curve);
 void MaterialUpdaterDrop(int32_t index);
 void MaterialUpdaterAddChunk(int32_t index, int32_t chunk);

@@ -110,7 +110,7 @@ void DecalSetEnvMap(CDecalInfo* decal, const char* name) { decal->envMapName = S
 void DecalSetDirection(CDecalInfo* decal, float x, float y, float z) { decal->SetDirection(Vec3(x, y, z)); }
 
 float ContactHitFraction(CPhysicsContactInfo* contact) { return contact ? contact->hitFraction : 0.0f; }
-int32_t ContactChildHit(CPhysicsContactInfo* contact) { return contact ? contact->childIndex : -1; }
+uint32_t ContactChildHit(CPhysicsContactInfo* contact) { return contact ? contact->childIndex : -1; }
 CScriptObject ContactTraceHitMaterial(CPhysicsContactInfo* contact)
 {
     return contact ? CScriptObject::CreateString(contact->TraceHitMaterial().GetText()) : CScriptObject();
@@ -171,10 +171,10 @@ CAreaTrigger* ZoneGetById(int32_t id)
     return agents != nullptr ? agents->GetZoneById(uint32_t(id)) : nullptr;
 }
 
-int32_t ZoneGetAreaTriggerByScriptId(int32_t scriptId)
+uint32_t ZoneGetAreaTriggerByScriptId(int32_t scriptId)
 {
     IScriptAgents* agents = ScriptApiAgents();
-    return agents != nullptr ? int32_t(agents->GetZoneIdByScriptId(scriptId)) : -1;
+    return agents != nullptr ? agents->GetZoneIdByScriptId(scriptId) : 0xFFFFFFFFu;
 }
 
 void ZoneComputePoint(CAreaTrigger* zone, Vec3& position, Quaternion& rotation, Vec3& localPoint)
@@ -185,7 +185,7 @@ void ZoneSetHeight(CAreaTrigger* zone, float height) { zone->SetHeight(height); 
 void ZoneSetFlags(CAreaTrigger* zone, int32_t flags) { zone->SetFlags(uint32_t(flags)); }
 void ZoneSetGroupId(CAreaTrigger* zone, const char* name) { zone->SetGroupId(String(name)); }
 void ZonePostConstruction(CAreaTrigger* zone) { zone->PostConstruction(); }
-int32_t ZoneGetId(CAreaTrigger* zone) { return int32_t(zone->GetId()); }
+uint32_t ZoneGetId(CAreaTrigger* zone) { return uint32_t(zone->GetId()); }
 int32_t ZoneGetAgentId(CAreaTrigger* zone) { return zone->GetScriptId(); }
 int32_t ZoneGetObjectsInsideCount(CAreaTrigger* zone) { return int32_t(zone->GetObjectsInsideCount()); }
 }

@@ -40,7 +40,7 @@ void DecalSetDirection(CDecalInfo* decal, float x, float y, float z);
 // Class functions of the contact record: the record passed (0, -1 or null
 // for no record).
 float ContactHitFraction(CPhysicsContactInfo* contact);
-int32_t ContactChildHit(CPhysicsContactInfo* contact);
+uint32_t ContactChildHit(CPhysicsContactInfo* contact);
 CScriptObject ContactTraceHitMaterial(CPhysicsContactInfo* contact);
 
 // Outlined methods of the entity kinds taking a vector as three numbers.
@@ -64,7 +64,7 @@ Quaternion EntityGetWorldOrientation(CEntity* entity);
 CAreaTrigger* ZoneCreateNew(int32_t type, int32_t scriptId);
 void ZoneDestroy(int32_t id);
 CAreaTrigger* ZoneGetById(int32_t id);
-int32_t ZoneGetAreaTriggerByScriptId(int32_t scriptId);
+uint32_t ZoneGetAreaTriggerByScriptId(int32_t scriptId);
 // The zone methods the level scripts set a zone up with.
 void ZoneComputePoint(CAreaTrigger* zone, Vec3& position, Quaternion& rotation, Vec3& localPoint);
 void ZoneSetHeight(CAreaTrigger* zone, float height);
@@ -72,7 +72,7 @@ void ZoneSetFlags(CAreaTrigger* zone, int32_t flags);
 // The zone's group name (flyer zones; null: the empty name).
 void ZoneSetGroupId(CAreaTrigger* zone, const char* name);
 void ZonePostConstruction(CAreaTrigger* zone);
-int32_t ZoneGetId(CAreaTrigger* zone);
+uint32_t ZoneGetId(CAreaTrigger* zone);
 int32_t ZoneGetAgentId(CAreaTrigger* zone);
 int32_t ZoneGetObjectsInsideCount(CAreaTrigger* zone);
 }

@@ -1,5 +1,7 @@
 // QPhysic's traces and world controls, and the hit record's accessors.
 #include <algorithm>
+#include <cstddef>
+#include <type_traits>
 
 #include "physics/PhysicsContactInfo.h"
 #include "physics/PhysicsConversions.h"
@@ -8,6 +10,8 @@
 #include "script/api/ScriptApiPhysicsNatives.h"
 #include "script/api/ScriptApiState.h"
 #include "script/api/ScriptApiWorldNatives.h"
+#include "script/binding/Marshal.h"
+#include "script/binding/RecordViews.h"
 #include "world/Entity.h"
 #include "world/World.h"
 #include "world/WorldEntityKinds.h"
@@ -209,7 +213,22 @@ Vec3 PhysicGetPlayerViewState()
 
 // ---- The hit record
 
-Vec3 ContactHitPos(CPhysicsContactInfo* contact) { return contact ? HkToVec3(contact->hitPosition) : Vec3(); }
+SQInteger ContactHitPosView(HSQUIRRELVM vm)
+{
+    // The view reads the position's first three floats as a Vec3.
+    static_assert(std::is_standard_layout_v<kit::Vector4> && offsetof(kit::Vector4, x) == offsetof(Vec3, x) &&
+                  offsetof(kit::Vector4, y) == offsetof(Vec3, y) && offsetof(kit::Vector4, z) == offsetof(Vec3, z));
+    CPhysicsContactInfo* contact = SqPlus::GetInstance<CPhysicsContactInfo>(vm, 2);
+    const bool pushed = contact ? SqPlus::PushRecordView(vm, 2, SqPlus::ScriptClassName<Vec3>::value,
+                                                         &contact->hitPosition)
+                                : SqPlus::CreateValueInstance(vm, SqPlus::ScriptClassName<Vec3>::value, Vec3());
+    if (!pushed)
+    {
+        SqPlus::PrintError(contact ? SqPlus::kPushInstanceError : SqPlus::kPushCopyError);
+        sq_pushnull(vm);
+    }
+    return 1;
+}
 
 Quaternion ContactHitNormal(CPhysicsContactInfo* contact)
 {

@@ -87,6 +87,11 @@ CPhysicsSystemController::CBreakInfo ControllerBreak(CPhysicsSystemController* c
     return info;
 }
 
+int32_t ControllerGetEntitiesCount(CPhysicsSystemController* controller)
+{
+    return int32_t(controller->GetEntitiesCount());
+}
+
 int32_t ControllerGetEntityIndexByName(CPhysicsSystemController* controller, const char* name)
 {
     return controller->GetEntityIndexByName(String(name ? name : ""));

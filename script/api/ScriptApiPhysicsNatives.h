@@ -45,8 +45,11 @@ CScriptObject ForceSerialize(CForceInfo* force);
 bool ForceDeserialize(CForceInfo* force, CScriptObject table);
 int32_t ForceGetBoneHit(CForceInfo* force);
 float ForceGetForceValue(CForceInfo* force);
-Vec3 ForceGetForce(CForceInfo* force);
-Vec3 ForceGetHitPos(CForceInfo* force);
+// GetForce and GetHitPos of the CForceInfo instance at 1: a "CPPVec" that
+// refers to the record's own vector (writing it changes the record) and
+// keeps the record alive; the instance-type error for anything else.
+SQInteger ForceGetForceView(HSQUIRRELVM vm);
+SQInteger ForceGetHitPosView(HSQUIRRELVM vm);
 
 // ---- CPhysicsSystemController
 
@@ -62,6 +65,8 @@ void ControllerApplyForce(CPhysicsSystemController* controller, CForceInfo* forc
 CPhysicsSystemController::CBreakInfo ControllerBreak(CPhysicsSystemController* controller, CForceInfo* force,
                                                      bool askScript, bool randomDelay);
 int32_t ControllerGetEntityIndexByName(CPhysicsSystemController* controller, const char* name);
+// The pieces' count as the signed number scripts get.
+int32_t ControllerGetEntitiesCount(CPhysicsSystemController* controller);
 CScriptObject ControllerGetEntityNameById(CPhysicsSystemController* controller, int32_t worldIndex);
 // "" for an index outside the entities.
 CScriptObject ControllerGetEntityNameByIndex(CPhysicsSystemController* controller, int32_t index);
@@ -169,7 +174,9 @@ Quaternion PhysicGetWorldRotation(int32_t node);
 
 // ---- CPhysicsContactInfo accessors (null record: neutral answers)
 
-Vec3 ContactHitPos(CPhysicsContactInfo* contact);
+// HitPos of the record at 2: a "CPPVec" that refers to the record's own
+// position (as GetForce does); a zero vector of its own for no record.
+SQInteger ContactHitPosView(HSQUIRRELVM vm);
 Quaternion ContactHitNormal(CPhysicsContactInfo* contact);
 void ContactReverseNormal(CPhysicsContactInfo* contact);
 Vec3 ContactHitNormalVector(CPhysicsContactInfo* contact);

@@ -67,7 +67,7 @@ void SoundInstanceSetPosition(CSoundInstance* instance, float x, float y, float 
         instance->SetPosition(Vec3(x, y, z));
 }
 
-int32_t SoundInstancePlayAtPos(CSoundInstance* instance, float position, bool resume)
+uint32_t SoundInstancePlayAtPos(CSoundInstance* instance, float position, bool resume)
 {
     if (instance == nullptr || !instance->PlayAtPos(position, resume, true))
         return 0;

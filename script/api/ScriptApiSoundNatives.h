@@ -85,7 +85,7 @@ void SoundInstanceSetEntity(CSoundInstance* instance, int32_t entity);
 void SoundInstanceSetPosition(CSoundInstance* instance, float x, float y, float z);
 // Plays from position x the length (a fraction; 0: the start); whether it
 // plays (0 for null).
-int32_t SoundInstancePlayAtPos(CSoundInstance* instance, float position, bool resume);
+uint32_t SoundInstancePlayAtPos(CSoundInstance* instance, float position, bool resume);
 bool SoundInstanceGetSoundProperties(CSoundInstance* instance, CSoundInstanceProperties* properties);
 bool SoundInstanceSetSoundProperties(CSoundInstance* instance, CSoundInstanceProperties* properties);
 // The engine's forced update, at most once per 0.0166 s of real time.

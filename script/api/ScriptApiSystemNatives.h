@@ -31,7 +31,7 @@ namespace ScriptApiNatives
 
 // Microseconds of the state's counter, kept to the low 27 bits (wraps every
 // 134.2 s); the product is taken in 128 bits, so no uptime overflows it.
-int32_t TimerGetTimeUs();
+uint32_t TimerGetTimeUs();
 // The counter value and frequency as TimerGetTimeUs reads them.
 int32_t TimeUsOf(int64_t counter, int64_t frequency);
 float TimerGetEngineDelta();

@@ -35,6 +35,8 @@
 #include "resources/GeometryRes.h"
 #include "resources/TextureRes.h"
 
+#include <type_traits>
+
 namespace
 {
 using namespace ScriptApiTargets;
@@ -70,6 +72,7 @@ const SScriptApiRow kScriptApiRows[] = {
      EScriptApiKind::Kind,                                                                                     \
      Target::kind,                                                                                             \
      Marks,                                                                                                    \
+     std::is_integral_v<Result> && std::is_unsigned_v<Result> && !std::is_same_v<Result, bool>,                \
      &ScriptApiRowBinder<API_CLASS(Class), EScriptApiKind::Kind, Result Params, Marks, Target>::Bind},
 #include "script/api/ScriptApiTable.inc"
 #undef CORV_SCRIPT_API_ROW

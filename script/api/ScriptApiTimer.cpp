@@ -34,7 +34,7 @@ int32_t TimeUsOf(int64_t counter, int64_t frequency)
     return int32_t(static_cast<uint64_t>(product / perMillisecond) & kTimeUsMask);
 }
 
-int32_t TimerGetTimeUs()
+uint32_t TimerGetTimeUs()
 {
     CScriptApiState* state = CScriptApiState::GetCurrent();
     if (!state)

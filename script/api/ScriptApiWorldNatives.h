@@ -60,7 +60,7 @@ Vec3 RandomDiceVecFromNormal(float nx, float ny, float nz, float tiltMin, float 
 // A world decal on a static-geometry hit: its id, 0 when the size, the hit
 // material or the build refuses (a refused decal leaves the world again);
 // 0 for any other hit.
-int32_t DecalSpawn(CDecalInfo* info, CPhysicsContactInfo* hit);
+uint32_t DecalSpawn(CDecalInfo* info, CPhysicsContactInfo* hit);
 int32_t DecalSpawnFromPosForSkinnedMesh(CEntity* entity, CDecalInfo* info, Vec3& position, Vec3& normal,
                                         int32_t bone);
 // fadeTime > 0 fades the decal out (it leaves the world when faded); else
@@ -108,15 +108,15 @@ void EntityDeleteById(int32_t id);
 // ---- Transform and hierarchy
 
 CEntity* EntityGetCamera();
-int32_t EntityGetParentEntityId(CEntity* entity);
+uint32_t EntityGetParentEntityId(CEntity* entity);
 void EntitySetPositionAndOrientation(int32_t id, float x, float y, float z, float qw, float qx, float qy, float qz);
 void EntitySetParent(CEntity* entity, CEntity* parent);
 // Parents to the parent's attachment (or bone) node: the entity's node, -1
 // when the parent lacks it or either entity is null.
-int32_t EntitySetParentAttachment(CEntity* entity, CEntity* parent, const char* attachment);
-int32_t EntitySetParentAttachmentForBone(CEntity* entity, CEntity* parent, int32_t bone);
+uint32_t EntitySetParentAttachment(CEntity* entity, CEntity* parent, const char* attachment);
+uint32_t EntitySetParentAttachmentForBone(CEntity* entity, CEntity* parent, int32_t bone);
 // The attachment's transform node, -1 when the entity has none of that name.
-int32_t EntityGetAttachmentTransformId(CEntity* entity, const char* attachment);
+uint32_t EntityGetAttachmentTransformId(CEntity* entity, const char* attachment);
 // The entity's centres of mass (zero for an entity not in the world).
 Vec3 EntityGetCenterOfMass(CEntity* entity);
 Vec3 EntityGetLocalCenterOfMass(CEntity* entity);
@@ -175,7 +175,7 @@ int32_t EntityGetPolyCountShadows(int32_t id);
 // ---- QAreaLoader
 
 // The first area entity's id; -1 when the area yields none.
-int32_t AreaLoadAreaGeometry(const char* name);
+uint32_t AreaLoadAreaGeometry(const char* name);
 void AreaLoadAreaGeometryDelayed(CScriptObject areas, CScriptObject layers, const char* state, const char* sectors,
                                  const char* foliage);
 int32_t AreaChangeMapStateRequest(const char* name, bool flag, int32_t value);

@@ -238,7 +238,7 @@ TEST(Proxy, MakesOneVoicePlayerOnFirstUseAndEndsIt)
     EXPECT_EQ(destroyed, 1) << "the proxy ends its voice player";
 }
 
-TEST(TgaImage, HeadersForEachDepthAndTheSwappedBuffer)
+TEST(TgaImage, HeadersForEachDepthAndSwappedPixelsInTheFileOnly)
 {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("corv_tga_" + std::to_string(std::random_device()()));
@@ -268,12 +268,14 @@ TEST(TgaImage, HeadersForEachDepthAndTheSwappedBuffer)
             EXPECT_EQ(file[14] | file[15] << 8, 3);
             EXPECT_EQ(file[16], c.bits);
             EXPECT_EQ(file[17], c.descriptor);
-            EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), file.begin() + 18)) << "the buffer as written";
-            if (bytes >= 3)
-            {
-                EXPECT_EQ(pixels[0], original[2]) << "the caller's buffer stays swapped";
-                EXPECT_EQ(pixels[2], original[0]);
-            }
+            EXPECT_EQ(pixels, original) << "the caller's buffer is left as it was";
+            for (size_t at = 0; at < pixels.size(); at += bytes)
+                for (uint32_t b = 0; b < bytes; ++b)
+                {
+                    // 24 and 32 bits: the first and third byte exchanged.
+                    const uint32_t from = bytes >= 3 && b != 1 && b < 3 ? 2 - b : b;
+                    EXPECT_EQ(file[18 + at + b], original[at + from]) << int(c.bits) << " byte " << at + b;
+                }
             EXPECT_FALSE(std::filesystem::exists(folder / (std::string(name.GetText()) + ".tmp")));
         }
         uint8_t pixel[2] = {};

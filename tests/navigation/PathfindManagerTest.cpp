@@ -249,18 +249,41 @@ TEST_F(CManagerFixture, TheMovableNavmeshLifetime)
     manager.ActivateTransformableNavmesh();
 }
 
-TEST_F(CManagerFixture, AnAreaWithoutFilesIsLeftWithoutNavigationAfterTheDeck)
+// Both kinds of area get back what their load made once the deck is
+// disabled: an area with files its own mesh, one without files the default
+// square with generated graphs.
+TEST_F(CManagerFixture, EachKindOfAreaGetsItsNavigationBackAfterTheDeck)
 {
-    manager.CreateEmptyNavigationData();
-    ASSERT_TRUE(manager.LoadTransformableNavmesh("deck"));
-    manager.ActivateTransformableNavmesh();
-    manager.DisableTransformableNavmesh();
-    EXPECT_EQ(manager.GetNavmesh().GetTriangleCount(), 0u);
-    EXPECT_EQ(manager.GetNavmesh().GetGraphCount(), 0u);
-    CPathfindData data;
-    Prepare(data, Vec3(0, 0, 0), Vec3(3, 3, 0));
-    EXPECT_FALSE(manager.FindPath(data));
-    EXPECT_FALSE(manager.IsOnNavgraph(data, Vec3(0, 0, 0)));
+    const struct
+    {
+        const char* area;
+        bool files;
+        uint32_t triangles;
+    } areas[] = {{"walled", true, 536}, {"bare", false, 2}};
+    for (const auto& a : areas)
+    {
+        SCOPED_TRACE(a.area);
+        if (a.files)
+            WriteMesh(WalledLevel(), a.area);
+        ASSERT_TRUE(manager.LoadNavigation(a.area));
+        manager.FinalizeMapLoad();
+        const uint32_t graphs = manager.GetNavmesh().GetGraphCount();
+        ASSERT_GT(graphs, 0u);
+        ASSERT_TRUE(manager.LoadTransformableNavmesh("deck"));
+        manager.SetTransformableNavmesh(Vec3(100, 0, 5), Quaternion());
+        manager.ActivateTransformableNavmesh();
+        ASSERT_TRUE(manager.TestLocation(Vec3(105, 5, 5), 0.5f, 0, -1)) << "on the deck";
+
+        manager.DisableTransformableNavmesh();
+        EXPECT_EQ(manager.GetNavmesh().GetTriangleCount(), a.triangles);
+        EXPECT_EQ(manager.GetNavmesh().GetGraphCount(), graphs);
+        EXPECT_FALSE(manager.TestLocation(Vec3(105, 5, 5), 0.5f, 0, -1));
+        EXPECT_TRUE(manager.TestLocation(Vec3(5, 5, 0), 0.5f, 0, -1));
+        CPathfindData data;
+        Prepare(data, Vec3(1, 1, 0), Vec3(5, 5, 0));
+        EXPECT_TRUE(manager.FindPath(data));
+        EXPECT_TRUE(manager.IsOnNavgraph(data, Vec3(1, 1, 0)));
+    }
 }
 
 TEST_F(CManagerFixture, WaypointOperationsWithoutACaller)

@@ -240,7 +240,7 @@ TEST_F(ControllerBreakTest, APushedHistoryRebuildsTheSameObjectAndBadPairsAreSki
     EXPECT_EQ(rebuilt.HistoryBreaksCount(), 5);
     for (int32_t index : {-1, 5, 1000})
     {
-        EXPECT_EQ(rebuilt.HistoryBreakParentIdx(index), -1) << index;
+        EXPECT_EQ(rebuilt.HistoryBreakParentIdx(index), 0xFFFFFFFFu) << index;
         EXPECT_EQ(rebuilt.HistoryBreakChildIdx(index), -1) << index;
     }
     broken.DetachFromWorld();

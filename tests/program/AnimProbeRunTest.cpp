@@ -25,7 +25,7 @@ TEST(ProgramAnimProbeRun, TheProbeReadsTheCreaturesTreeAndBuildsItsOwn)
     EXPECT_TRUE(run.Has("anim_probe: missing file length 0")) << run.output;
     // Its own nodes: entries 0 and 1 (null refused), the loop refused, the
     // override's inputs and balance, master-weight indices (none: all bits).
-    EXPECT_TRUE(run.Has("anim_probe: select children 0 1 -1")) << run.output;
+    EXPECT_TRUE(run.Has("anim_probe: select children 0 1 4294967295")) << run.output;
     EXPECT_TRUE(run.Has("anim_probe: loops refused 1 2")) << run.output;
     EXPECT_TRUE(run.Has("anim_probe: override 2 inputs, balance 0.5")) << run.output;
     EXPECT_TRUE(run.Has("anim_probe: master weight index 3 4294967295")) << run.output;

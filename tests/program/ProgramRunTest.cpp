@@ -150,7 +150,7 @@ TEST(ProgramRun, TheIntroPlaysInStepWithItsSoundAndStopsAtTheMainMenu)
     ASSERT_EQ(run.status, 0) << run.output;
     // "report: media: video: movie "data/cs/intro.lst", segments opened 1,
     // failed 0, frames decoded N, shown M (F..L in order), uploads U,
-    // skipped S, sound clocks C, read jobs J, full screen off"
+    // skipped S, sound clocks C, read jobs J, ended E, full screen off"
     char movie[64] = {};
     unsigned opened = 0, failed = 0;
     unsigned long long decoded = 0, shown = 0, uploads = 0, skipped = 0, clocks = 0, jobs = 0;
@@ -158,7 +158,7 @@ TEST(ProgramRun, TheIntroPlaysInStepWithItsSoundAndStopsAtTheMainMenu)
     char order[16] = {}, screen[16] = {};
     ASSERT_EQ(std::sscanf(run.After("report: media: video: movie ").c_str(),
                           "\"%63[^\"]\", segments opened %u, failed %u, frames decoded %llu, shown %llu (%lld..%lld "
-                          "%15[^)]), uploads %llu, skipped %llu, sound clocks %llu, read jobs %llu, full screen %15s",
+                          "%15[^)]), uploads %llu, skipped %llu, sound clocks %llu, read jobs %llu, ended %*u, full screen %15s",
                           movie, &opened, &failed, &decoded, &shown, &first, &last, order, &uploads, &skipped, &clocks,
                           &jobs, screen),
               13)
@@ -173,6 +173,41 @@ TEST(ProgramRun, TheIntroPlaysInStepWithItsSoundAndStopsAtTheMainMenu)
     EXPECT_GT(clocks, 0u) << "the movie's sound started and reported its position";
     EXPECT_GT(jobs, 0u);
     EXPECT_STREQ(screen, "off") << "stopped at the main menu";
+}
+
+// Left at the press-any-key screen, the intro plays to its end by itself:
+// with frames of a fixed step its clock follows the frames, so a fixed
+// number of them covers the whole movie.
+TEST(ProgramRun, TheIntroPlaysToItsEndAtThePressAnyKeyScreen)
+{
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
+                                  {"CORV_AUTO_QUIT_FRAMES", ""},
+                                  {"CORV_FIXED_FRAME", "0.1"},
+                                  {"CORV_QUIT_FRAMES", "60"}});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.Has("report: program: frames 6")) << "closed at its frame\n" << run.output;
+    EXPECT_FALSE(run.Has("report: media: sound: state 0")) << "the screen still waited for a key\n" << run.output;
+    unsigned opened = 0, failed = 0, ended = 0;
+    unsigned long long decoded = 0, shown = 0, uploads = 0, skipped = 0;
+    long long first = -1, last = -1;
+    char order[16] = {};
+    ASSERT_EQ(std::sscanf(run.After("report: media: video: movie \"data/cs/intro.lst\", ").c_str(),
+                          "segments opened %u, failed %u, frames decoded %llu, shown %llu (%lld..%lld %15[^)]), "
+                          "uploads %llu, skipped %llu, sound clocks %*u, read jobs %*u, ended %u",
+                          &opened, &failed, &decoded, &shown, &first, &last, order, &uploads, &skipped, &ended),
+              10)
+        << run.output;
+    EXPECT_EQ(opened, 1u);
+    EXPECT_EQ(failed, 0u);
+    EXPECT_EQ(decoded, 75u) << "every picture of the three-second clip";
+    // Ten frames a second show about every third picture of 25, from the
+    // first to the last.
+    EXPECT_GE(shown, 25u);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 74);
+    EXPECT_STREQ(order, "in order");
+    EXPECT_EQ(uploads + skipped, 3 * shown);
+    EXPECT_EQ(ended, 1u) << "it reached its end by itself";
 }
 
 TEST(ProgramRun, WithoutAnAudioDriverTheSoundLayerRunsOnTheNullOutput)

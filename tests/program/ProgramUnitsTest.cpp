@@ -83,7 +83,10 @@ TEST(ProgramSwitches, ValuesAndRefusedValues)
         EXPECT_EQ(s.report, c.report) << c.name << "=" << c.value;
     }
     EXPECT_EQ(ReadFrom({{"CORV_INSTANCE_LOCK", "tests-1"}}).instanceLock, "tests-1");
-    // The screenshot frame reads like the quit frames.
+    // The screenshot frame and the plain quit frame read like the quit frames.
+    EXPECT_EQ(ReadFrom({{"CORV_QUIT_FRAMES", "240"}}).quitFrames, 240);
+    EXPECT_EQ(ReadFrom({{"CORV_QUIT_FRAMES", "-1"}}).quitFrames, 0);
+    EXPECT_EQ(ReadFrom({}).quitFrames, 0);
     EXPECT_EQ(ReadFrom({{"CORV_SCREENSHOT_FRAMES", "12"}}).screenshotFrame, 12);
     EXPECT_EQ(ReadFrom({{"CORV_SCREENSHOT_FRAMES", "0"}}).screenshotFrame, 0);
     EXPECT_EQ(ReadFrom({{"CORV_SCREENSHOT_FRAMES", "3x"}}).screenshotFrame, 0);

@@ -39,7 +39,7 @@ TEST(ProgramRenderProbeRun, TheLevelScriptSetsTheLookAndTheProbeAnswers)
     // parameters only, and is gone once dropped; no mesh, no updater.
     EXPECT_TRUE(run.Has("render_probe: material updater true true false")) << run.output;
     EXPECT_TRUE(run.Has("render_probe: material updater dropped false")) << run.output;
-    EXPECT_TRUE(run.Has("render_probe: material updater without a mesh -1")) << run.output;
+    EXPECT_TRUE(run.Has("render_probe: material updater without a mesh 4294967295")) << run.output;
     EXPECT_TRUE(run.Has("render_probe: lighting false")) << run.output;
     EXPECT_TRUE(run.Has("render_probe: console true 0")) << run.output;
     EXPECT_TRUE(run.Has("render_probe: unknown command false")) << run.output;

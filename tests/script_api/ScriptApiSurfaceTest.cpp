@@ -155,9 +155,9 @@ TEST_F(ScriptApiTest, RecordMethodsReadAndWriteTheScriptOwnedRecords)
         {"q_F.GetRange()", "-1"},
         {"CEntity.IsNull(q_F.GetEntity())", "true"},
         {"CPhysicsContactInfo.HitFraction(CPhysicsContactInfo())", "0"},
-        {"CPhysicsContactInfo.ChildHit(CPhysicsContactInfo())", "-1"},
+        {"CPhysicsContactInfo.ChildHit(CPhysicsContactInfo())", "4294967295"},
         // Class functions meet a missing record without a crash.
-        {"CPhysicsContactInfo.ChildHit(null)", "-1"},
+        {"CPhysicsContactInfo.ChildHit(null)", "4294967295"},
         {"CPhysicsContactInfo.TraceHitMaterial(null) == null", "true"},
     };
     for (const SCase& c : cases)

@@ -361,8 +361,9 @@ TEST_F(ScriptApiWorldTest, AreaLoaderCallsInTheirOrder)
 
 TEST_F(ScriptApiWorldTest, AreasAndMapStatesThroughTheScripts)
 {
-    // An area that yields no entity answers -1; one that loads, its mesh.
-    EXPECT_EQ(Eval("QAreaLoader.LoadAreaGeometry(\"levels/l01/missing\")").ToInteger(), -1);
+    // An area that yields no entity answers no id (all 32 bits set, an
+    // unsigned result); one that loads, its mesh.
+    EXPECT_EQ(Eval("QAreaLoader.LoadAreaGeometry(\"levels/l01/missing\")").ToInteger(), 4294967295);
     files.WriteArea("levels/l01/area0");
     files.WriteArea("levels/l01/area1");
     const int64_t id = Eval("QAreaLoader.LoadAreaGeometry(\"levels/l01/area0\")").ToInteger();
@@ -840,12 +841,13 @@ TEST_F(ScriptApiWorldTest, CornerVisibilityTracesToTheChosenCorner)
 TEST_F(ScriptApiWorldTest, OutlinedEntityMethodsAndTheEmittersCreate)
 {
     Run("q_P <- CEntity.CreateDummy(); q_P.SetPosition(1.0, 2.0, 3.0); q_C <- CEntity.CreateDummy()");
-    // An attachment the parent lacks: parented to the parent itself, -1.
-    EXPECT_EQ(Eval("q_C.SetParentAttachment(q_P, \"hand\")").ToInteger(), -1);
+    // An attachment the parent lacks: parented to the parent itself, no
+    // node (all 32 bits set, an unsigned result).
+    EXPECT_EQ(Eval("q_C.SetParentAttachment(q_P, \"hand\")").ToInteger(), 4294967295);
     EXPECT_EQ(Eval("CEntity.GetParentEntityId(q_C)").ToInteger(), Eval("q_P.GetId()").ToInteger());
-    EXPECT_EQ(Eval("q_C.SetParentAttachment(null, \"hand\")").ToInteger(), -1);
-    EXPECT_EQ(Eval("q_C.SetParentAttachmentForBone(q_P, 3)").ToInteger(), -1);
-    EXPECT_EQ(Eval("q_P.GetAttachmentTransformId(\"hand\")").ToInteger(), -1);
+    EXPECT_EQ(Eval("q_C.SetParentAttachment(null, \"hand\")").ToInteger(), 4294967295);
+    EXPECT_EQ(Eval("q_C.SetParentAttachmentForBone(q_P, 3)").ToInteger(), 4294967295);
+    EXPECT_EQ(Eval("q_P.GetAttachmentTransformId(\"hand\")").ToInteger(), 4294967295);
     Run("CEntity.UpdateTransformation(q_P)");
     ExpectNear(EvalVec("q_P.GetCenterOfMass()"), Vec3(1, 2, 3), "centre of mass");
     ExpectNear(EvalVec("q_P.GetLocalCenterOfMass()"), Vec3(0, 0, 0), "local centre of mass");

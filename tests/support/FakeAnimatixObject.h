@@ -85,9 +85,9 @@ public:
     String GetTexture() override { return String(texture.c_str()); }
     void SetText(const char* value) override { text = value ? value : ""; }
     void SetTexture(const char* value) override { texture = value ? value : ""; }
-    int32_t GetColor() override { return int32_t(colour); }
-    int32_t GetStartColor() override { return int32_t(startColour); }
-    int32_t GetEndColor() override { return int32_t(endColour); }
+    uint32_t GetColor() override { return colour; }
+    uint32_t GetStartColor() override { return startColour; }
+    uint32_t GetEndColor() override { return endColour; }
     void SetStartColor(int32_t value) override { startColour = uint32_t(value); }
     void SetEndColor(int32_t value) override { endColour = uint32_t(value); }
     float SizeX() override { return width; }

@@ -609,8 +609,11 @@ namespace
                                 "the frequency");
                 else if (option == "seed" && settings.kind == GeneratorKind::Noise)
                 {
+                    // Only a seed in range is converted: a refused one
+                    // (negative, too large) stays a double.
                     ok = Whole(text, 0.0, 4294967295.0, value, "the seed");
-                    settings.seed = uint32_t(value);
+                    if (ok)
+                        settings.seed = uint32_t(value);
                 }
                 else
                 {

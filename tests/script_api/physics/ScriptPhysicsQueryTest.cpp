@@ -34,7 +34,7 @@ TEST_F(ScriptPhysicsTest, TracesAnswerRecordsAndSortedLists)
     } missing[] = {{"CPhysicsContactInfo.OIDHit(q_M)", -1},
                    {"CPhysicsContactInfo.EntityIdHit(q_M)", 0},
                    {"CPhysicsContactInfo.BoneHit(q_M)", -1},
-                   {"CPhysicsContactInfo.ChildHit(q_M)", -1},
+                   {"CPhysicsContactInfo.ChildHit(q_M)", 4294967295},
                    {"CPhysicsContactInfo.EntityIdHit(null)", 0},
                    {"CEntity.IsNull(CPhysicsContactInfo.EntityHit(q_M)) ? 1 : 0", 1}};
     for (const auto& m : missing)

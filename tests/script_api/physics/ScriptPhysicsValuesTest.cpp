@@ -82,9 +82,43 @@ TEST_F(ScriptPhysicsTest, ForceInfoTableFormAndForceMethods)
         EXPECT_FLOAT_EQ(F("q_G.GetHitPos().Y"), t.posY) << t.table;
         EXPECT_TRUE(B("CEntity.IsNull(q_G.GetEntity())")) << t.table;
     }
-    // The hit position comes as a copy: changing it leaves the record.
-    Run("q_P <- q_F.GetHitPos(); q_P.X = 100.0");
-    EXPECT_FLOAT_EQ(F("q_F.GetHitPos().X"), 1.0f);
+}
+
+// GetForce, GetHitPos and the hit record's HitPos answer vectors that refer
+// to the record's own storage and keep the record alive.
+TEST_F(ScriptPhysicsTest, RecordVectorsAreViewsOfTheRecord)
+{
+    Run("q_F <- CForceInfo(1, 3.0, 0.0, 4.0, 1.0, 2.0, 3.0); q_P <- q_F.GetHitPos(); q_D <- q_F.GetForce()");
+    EXPECT_TRUE(B("q_P instanceof CPPVec && q_D instanceof CPPVec"));
+    Run("q_P.Z = 9.0; q_D.X = -3.0");
+    EXPECT_FLOAT_EQ(F("q_F.GetHitPos().Z"), 9.0f);
+    EXPECT_FLOAT_EQ(F("q_F.Serialize().m_posZ"), 9.0f);
+    EXPECT_FLOAT_EQ(F("q_F.Serialize().m_dirX"), -3.0f);
+    // The record changed by its own methods: the views read it as it is now.
+    Run("q_F.SetForce(0.0, 7.0, 0.0)");
+    EXPECT_FLOAT_EQ(F("q_D.Y"), 7.0f);
+    EXPECT_FLOAT_EQ(F("q_D.X"), 0.0f);
+    // A copy made from a view is its own.
+    Run("q_Copy <- CPPVec(q_D); q_D.Y = 1.0");
+    EXPECT_FLOAT_EQ(F("q_Copy.Y"), 7.0f);
+
+    // The view of a record nobody else holds keeps it alive.
+    Run("q_Kept <- CForceInfo(1, 0.0, 0.0, 5.0).GetForce(); collectgarbage()");
+    Run("q_Scratch <- [CForceInfo(1, 8.0, 8.0, 8.0), CPPVec()]");
+    EXPECT_FLOAT_EQ(F("q_Kept.Z"), 5.0f);
+    Run("q_Kept.Z = 6.0");
+    EXPECT_FLOAT_EQ(F("q_Kept.Z"), 6.0f);
+
+    // The hit record's position: writes land in the record, the normal's
+    // reversal leaves it, and a temporary record lives on in its view.
+    Run("q_H <- CPhysicsContactInfo(); q_V <- CPhysicsContactInfo.HitPos(q_H); q_V.X = 4.0");
+    EXPECT_FLOAT_EQ(F("CPhysicsContactInfo.HitPos(q_H).X"), 4.0f);
+    Run("CPhysicsContactInfo.ReverseNormal(q_H)");
+    EXPECT_FLOAT_EQ(F("q_V.X"), 4.0f);
+    Run("q_T <- CPhysicsContactInfo.HitPos(CPhysicsContactInfo()); collectgarbage(); q_T.Y = 2.5");
+    EXPECT_FLOAT_EQ(F("q_T.Y"), 2.5f);
+    // No record: a zero vector of its own.
+    EXPECT_FLOAT_EQ(F("CPhysicsContactInfo.HitPos(null).X"), 0.0f);
 }
 
 TEST_F(ScriptPhysicsTest, DecalInfoDefaultsVariablesAndDirection)

@@ -209,7 +209,7 @@ TEST_F(ScriptSkinnedMeshTest, SkinnedQueriesAnswerFromTheSkeletonAndRagdollAndNe
         {"GetBoneByName(%, \"spine\")", "1", "-1", "-1"},
         {"GetBoneByName(%, \"tail\")", "-1", "-1", "-1"},
         {"GetRootBone(%, 2)", "0", "-1", "-1"},
-        {"GetRagdollBoneForAnimBone(%, 2)", "2", "-1", "-1"},
+        {"GetRagdollBoneForAnimBone(%, 2)", "2", "4294967295", "4294967295"},
         {"GetRagdollId(%)", "0", "255", "255"},
         {"GetRagdollIdByBoneId(%, 1)", "0", "255", "255"},
         {"GetRagdollIdByBoneId(%, 9)", "255", "255", "255"},
@@ -653,9 +653,11 @@ TEST_F(ScriptSkinnedMeshTest, LegIKNestsOnceSetUpAndChunksAreFoundByName)
     EXPECT_FALSE(B("q_N.IsIKEnable()"));
 
     // The row answers what the mesh's own search answers (its cases are the
-    // mesh's tests).
+    // mesh's tests), as an unsigned number.
     for (const char* name : {"", "no such chunk"})
-        EXPECT_EQ(I(std::string("q_S.GetChunkByName(\"") + name + "\")"), mesh->FindChunkByName(String(name))) << name;
+        EXPECT_EQ(I(std::string("q_S.GetChunkByName(\"") + name + "\")"),
+                  int64_t(uint32_t(mesh->FindChunkByName(String(name)))))
+            << name;
 }
 
 TEST_F(ScriptSkinnedMeshTest, PhantomOfANamedShapeAtAnAttachment)

@@ -72,7 +72,7 @@ for (local id = 1; id < 4096 && mesh == null; id++)
 if (mesh != null)
 {
     local updater = ::CEntitySkinnedMesh.MaterialParamUpdaterCreateLinear(mesh, 0, false, true, 0.5)
-    Say("material updater", (updater >= 0) + " " +
+    Say("material updater", (updater != 0xFFFFFFFF) + " " +
         ::CEntitySkinnedMesh.MaterialParamUpdaterSetParamFloat(updater, "Target", 1.0) + " " +
         ::CEntitySkinnedMesh.MaterialParamUpdaterSetParamFloat(updater, "NoSuchParameter", 1.0))
     ::CEntitySkinnedMesh.MaterialParamUpdaterDrop(updater)

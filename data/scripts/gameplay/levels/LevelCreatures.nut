@@ -127,7 +127,7 @@ q_LevelCreatures <- {
             local carried = ::CEntity.CreateDummy()
             made.Carried = carried.GetId()
             made.Carry = carry.Attachment
-            if (carried.SetParentAttachment(mesh, carry.Attachment) < 0)
+            if (carried.SetParentAttachment(mesh, carry.Attachment) == 0xFFFFFFFF)
                 Say(index, "it has no attachment " + carry.Attachment)
             // Held at the point itself.
             carried.SetPosition(0.0, 0.0, 0.0)
