@@ -79,7 +79,7 @@ TEST_F(ShaderConstantTablesTest, TheFrameUploadsTheTableAndBindsItForTheShaders)
     bool vertex = false, pixel = false;
     for (const gpu::SCallRecord& call : calls.Calls())
     {
-        if (call.arguments.rfind("3 ", 0) != 0 || call.arguments.find("buffer") == std::string::npos)
+        if (call.arguments.rfind("3 ", 0) != 0 || call.arguments.find("Buffer#") == std::string::npos)
             continue;
         vertex = vertex || call.operation == "VSSetConstantBuffers";
         pixel = pixel || call.operation == "PSSetConstantBuffers";

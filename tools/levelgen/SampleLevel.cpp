@@ -353,9 +353,8 @@ CMaterialCache::SMaterialCacheEntry MaterialEntry(const std::string& materialPat
     entry.name = CPath(String(materialPath.c_str())).ToString();
     SMaterialSettings settings;
     // Lit by the deferred lights, with the level's distance fog and mood
-    // colour; casting into the sun's cascades (0x04) and the shadow maps of
-    // the local lights (0x08).
-    settings.Flags = 0x10 | 0x08 | 0x04 | 0x01 | 0x02;
+    // colour; casting into the shadow maps of the local lights (0x08).
+    settings.Flags = 0x10 | 0x08 | 0x01 | 0x02;
     settings.ExtraValue = uint32_t(physicsType);
     if (translucentLit)
         properties[String("Name")] = String("translucent");
