@@ -4,8 +4,7 @@
 // its own use).
 #include <gtest/gtest.h>
 
-#include "program/CorvRun.h"
-#include "support/GoldenImage.h"
+#include "program_gl/ScreenshotRun.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -30,28 +29,10 @@ size_t CountLinesWith(const std::string& text, const std::string& piece)
 
 TEST(ConsoleErrorsRun, EachMistakeIsOneLineAndAFieldOfViewOfZeroStillDraws)
 {
-    const std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("corv-console-errors-" + std::to_string(getpid()));
-    std::filesystem::create_directories(home);
-    const SCorvRun run = RunCorvCommands({{"SDL_VIDEODRIVER", "offscreen"},
-                                          {"CORV_REPORT", "1"},
-                                          {"CORV_FIXED_FRAME", "0.02"},
-                                          {"CORV_AUTO_QUIT_FRAMES", "40"},
-                                          {"CORV_SCREENSHOT_FRAMES", "35"},
-                                          {"HOME", home.string()},
-                                          {"XDG_CONFIG_HOME", (home / ".config").string()}},
-                                         "no_such_command 1\nr_fov -5000\nmap nosuchlevel\nmap sample\nr_fov banana\n",
-                                         CORV_PROGRAM, true);
-    std::vector<std::filesystem::path> pictures;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
-        if (entry.path().extension() == ".png")
-            pictures.push_back(entry.path());
-    std::vector<uint8_t> rgba;
-    uint32_t width = 0, height = 0;
-    std::string reason = "no screenshot";
-    const bool read = pictures.size() == 1 && golden::ReadRgbaPng(pictures[0], rgba, width, height, reason);
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
+    const SScreenshotRun shot =
+        RunForScreenshot("console-errors", "no_such_command 1\nr_fov -5000\nmap nosuchlevel\nmap sample\nr_fov banana\n",
+                         40, 35, {}, true);
+    const SCorvRun& run = shot.run;
     ASSERT_EQ(run.status, 0) << run.errors;
     ASSERT_NE(run.errors.find("report: render: back-end opengl"), std::string::npos) << run.errors;
 
@@ -78,6 +59,6 @@ TEST(ConsoleErrorsRun, EachMistakeIsOneLineAndAFieldOfViewOfZeroStillDraws)
     // draw with (1 degree); the picture is taken, but at that angle the start
     // camera sees one flat patch, so whether it shows the level is still
     // open.
-    ASSERT_EQ(pictures.size(), 1u) << run.errors;
-    ASSERT_TRUE(read) << reason;
+    ASSERT_EQ(shot.pictures, 1u) << run.errors;
+    ASSERT_TRUE(shot.HasPicture()) << shot.reason;
 }

@@ -6,8 +6,7 @@
 // the drawer's, tested with its own pictures.
 #include <gtest/gtest.h>
 
-#include "program/CorvRun.h"
-#include "support/GoldenImage.h"
+#include "program_gl/ScreenshotRun.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,52 +17,20 @@
 
 namespace
 {
-struct SPicture
-{
-    std::vector<uint8_t> rgba;
-    uint32_t width = 0;
-    uint32_t height = 0;
-};
-
 // The sample level with the command lines after `map sample`, its
-// screenshot at frame 55 of 60 (0.02 s each).
-SPicture RunSample(const std::string& name, const std::string& lines, std::string& output)
+// screenshot at frame 55 of 60.
+SScreenshotRun RunSample(const std::string& name, const std::string& lines)
 {
-    const std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("corv-debug-view-" + name + "-" + std::to_string(getpid()));
-    std::filesystem::create_directories(home);
-    const std::filesystem::path commands = home / "views.cfg";
-    std::ofstream(commands) << "map sample\n" << lines;
-    const SCorvRun run = RunCorv({{"SDL_VIDEODRIVER", "offscreen"},
-                                  {"CORV_REPORT", "1"},
-                                  {"CORV_SCRIPT_STDERR", "1"},
-                                  {"CORV_FIXED_FRAME", "0.02"},
-                                  {"CORV_AUTO_QUIT_FRAMES", "60"},
-                                  {"CORV_SCREENSHOT_FRAMES", "55"},
-                                  {"HOME", home.string()},
-                                  {"XDG_CONFIG_HOME", (home / ".config").string()}},
-                                 "-autoexec:" + commands.string());
-    output = run.output;
-    SPicture picture;
-    std::string reason;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
-        if (entry.path().extension() == ".png")
-        {
-            if (const char* keep = std::getenv("CORV_KEEP_SCREENSHOTS"))
-                std::filesystem::copy_file(entry.path(), std::filesystem::path(keep) / (name + ".png"),
-                                           std::filesystem::copy_options::overwrite_existing);
-            golden::ReadRgbaPng(entry.path(), picture.rgba, picture.width, picture.height, reason);
-        }
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
-    EXPECT_EQ(run.status, 0) << output;
-    return picture;
+    SScreenshotRun shot = RunForScreenshot("debug-view-" + name, "map sample\n" + lines, 60, 55,
+                                           {{"CORV_SCRIPT_STDERR", "1"}});
+    EXPECT_EQ(shot.run.status, 0) << shot.run.output;
+    return shot;
 }
 
 using ColourTest = bool (*)(int r, int g, int b);
 
 // Pixels the test accepts as the view's colour.
-uint32_t CountColour(const SPicture& picture, ColourTest test)
+uint32_t CountColour(const SScreenshotRun& picture, ColourTest test)
 {
     uint32_t count = 0;
     for (size_t i = 0; i + 3 < picture.rgba.size(); i += 4)
@@ -104,15 +71,15 @@ const SViewRun kViews[] = {
 
 TEST(DebugViewsRun, EachViewDrawsItsColourIntoThePicture)
 {
-    std::string output;
-    const SPicture plain = RunSample("plain", "", output);
-    ASSERT_FALSE(plain.rgba.empty()) << output;
+    const SScreenshotRun plain = RunSample("plain", "");
+    ASSERT_TRUE(plain.HasPicture()) << plain.run.output;
     for (const SViewRun& view : kViews)
     {
-        const SPicture picture = RunSample(view.name, view.lines, output);
+        const SScreenshotRun picture = RunSample(view.name, view.lines);
+        const std::string& output = picture.run.output;
         ASSERT_EQ(picture.width, plain.width) << view.name << output;
         // The view ran in every frame it was on.
-        const std::string drawn = SCorvRun{0, output}.After(view.reportPrefix);
+        const std::string drawn = picture.run.After(view.reportPrefix);
         ASSERT_FALSE(drawn.empty()) << view.name << output;
         EXPECT_GT(std::stoull(drawn), 0u) << view.name << output;
         const uint32_t before = CountColour(plain, view.colour);

@@ -4,7 +4,7 @@
 // golden at a fifth of the output size.
 #include <gtest/gtest.h>
 
-#include "program/CorvRun.h"
+#include "program_gl/ScreenshotRun.h"
 #include "support/GoldenImage.h"
 
 #include <filesystem>
@@ -39,35 +39,13 @@ std::vector<uint8_t> Shrink(const std::vector<uint8_t>& rgba, uint32_t width, ui
 
 TEST(SampleLevelGolden, TheStartCameraSeesTheLitLevel)
 {
-    const std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("corv-golden-home-" + std::to_string(getpid()));
-    std::filesystem::create_directories(home);
-    const std::filesystem::path commands = home / "golden.cfg";
-    std::ofstream(commands) << "map sample\n";
-    const SCorvRun run = RunCorv({{"SDL_VIDEODRIVER", "offscreen"},
-                                  {"CORV_REPORT", "1"},
-                                  {"CORV_FIXED_FRAME", "0.02"},
-                                  {"CORV_AUTO_QUIT_FRAMES", "60"},
-                                  {"CORV_SCREENSHOT_FRAMES", "55"},
-                                  {"HOME", home.string()},
-                                  {"XDG_CONFIG_HOME", (home / ".config").string()}},
-                                 "-autoexec:" + commands.string());
-    std::vector<std::filesystem::path> pictures;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
-        if (entry.path().extension() == ".png")
-            pictures.push_back(entry.path());
-    std::vector<uint8_t> rgba;
-    uint32_t shotWidth = 0, shotHeight = 0;
-    std::string reason = "no screenshot";
-    const bool read = pictures.size() == 1 && golden::ReadRgbaPng(pictures[0], rgba, shotWidth, shotHeight, reason);
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
-    ASSERT_EQ(run.status, 0) << run.output;
-    ASSERT_TRUE(run.Has("report: render: back-end opengl")) << run.output;
-    ASSERT_EQ(pictures.size(), 1u) << run.output;
-    ASSERT_TRUE(read) << reason;
+    const SScreenshotRun shot = RunForScreenshot("golden", "map sample\n", 60, 55);
+    ASSERT_EQ(shot.run.status, 0) << shot.run.output;
+    ASSERT_TRUE(shot.run.Has("report: render: back-end opengl")) << shot.run.output;
+    ASSERT_EQ(shot.pictures, 1u) << shot.run.output;
+    ASSERT_TRUE(shot.HasPicture()) << shot.reason;
     uint32_t width = 0, height = 0;
-    const std::vector<uint8_t> small = Shrink(rgba, shotWidth, shotHeight, 5, width, height);
+    const std::vector<uint8_t> small = Shrink(shot.rgba, shot.width, shot.height, 5, width, height);
     ASSERT_LE(width, 320u);
     ASSERT_LE(height, 180u);
     // Rasterisation may move an edge by a pixel between Mesa builds.

@@ -1,0 +1,69 @@
+#pragma once
+// One run of the game drawing on llvmpipe: a command file in a home folder
+// of its own, fixed frames of 0.02 s, the report on, and the screenshot the
+// renderer wrote read back as RGBA. The home folder is removed afterwards.
+#include "program/CorvRun.h"
+#include "support/GoldenImage.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+struct SScreenshotRun
+{
+    SCorvRun run;
+    // PNG files the run wrote; the picture is read only when it is one.
+    size_t pictures = 0;
+    std::vector<uint8_t> rgba;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    // Why no picture was read.
+    std::string reason = "no screenshot";
+
+    bool HasPicture() const { return !rgba.empty(); }
+};
+
+// name: tells the run's home folder (and a kept copy) apart; commands: the
+// command file's lines; the window closes autoQuitFrames after the main
+// menu and the screenshot is taken at screenshotFrame; more: environment
+// variables added or replaced; separateErrors: as RunCorv's. With
+// CORV_KEEP_SCREENSHOTS naming a folder, the picture is copied there as
+// NAME.png for a person to look at.
+inline SScreenshotRun RunForScreenshot(const std::string& name, const std::string& commands, int autoQuitFrames,
+                                       int screenshotFrame, const std::map<std::string, std::string>& more = {},
+                                       bool separateErrors = false)
+{
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("corv-shot-" + name + "-" + std::to_string(getpid()));
+    std::filesystem::create_directories(home);
+    std::map<std::string, std::string> environment = {{"SDL_VIDEODRIVER", "offscreen"},
+                                                      {"CORV_REPORT", "1"},
+                                                      {"CORV_FIXED_FRAME", "0.02"},
+                                                      {"CORV_AUTO_QUIT_FRAMES", std::to_string(autoQuitFrames)},
+                                                      {"CORV_SCREENSHOT_FRAMES", std::to_string(screenshotFrame)},
+                                                      {"HOME", home.string()},
+                                                      {"XDG_CONFIG_HOME", (home / ".config").string()}};
+    for (const auto& [key, value] : more)
+        environment[key] = value;
+    SScreenshotRun shot;
+    shot.run = RunCorvCommands(environment, commands, CORV_PROGRAM, separateErrors);
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+        if (entry.path().extension() == ".png")
+            found.push_back(entry.path());
+    shot.pictures = found.size();
+    if (found.size() == 1)
+    {
+        if (const char* keep = std::getenv("CORV_KEEP_SCREENSHOTS"))
+            std::filesystem::copy_file(found[0], std::filesystem::path(keep) / (name + ".png"),
+                                       std::filesystem::copy_options::overwrite_existing);
+        if (!golden::ReadRgbaPng(found[0], shot.rgba, shot.width, shot.height, shot.reason))
+            shot.rgba.clear();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    return shot;
+}
