@@ -6,6 +6,7 @@
 // its right foot stays on the floor the agent's character stands on, and
 // its asset's bone constraint runs every frame.
 #include "CorvRun.h"
+#include "FootLockingReport.h"
 
 #include <gtest/gtest.h>
 
@@ -74,13 +75,9 @@ TEST(ProgramCreatureRun, TheSampleCreatureAnimatesLooksAtItsBoxCarriesOneAndStan
     EXPECT_NEAR(right, 0.0f, 0.01f);
     EXPECT_EQ(constraints, 1u);
     // Standing, its feet lock once placement has faded in and stay put.
-    unsigned locks = 0, held = 0;
-    float drift = 1.0f;
-    ASSERT_EQ(std::sscanf(run.After("report: animation: creature 0: foot locking on, locks ").c_str(),
-                          "%u, held foot frames %u, largest drift %f m", &locks, &held, &drift),
-              3)
-        << run.output;
-    EXPECT_EQ(locks, 2u);
-    EXPECT_GT(held, 300u);
-    EXPECT_LT(drift, 1e-3f);
+    SFootLockingReport feet;
+    ASSERT_TRUE(ReadFootLocking(run, feet)) << run.output;
+    EXPECT_EQ(feet.locks, 2u);
+    EXPECT_GT(feet.heldFrames, 300u);
+    EXPECT_LT(feet.largestDrift, 1e-3f);
 }

@@ -5,6 +5,7 @@
 // MOVE_COMPLETED once to the scripts, enters the level's zone around the
 // goal and reports no block on the way; its planted feet hold their place.
 #include "CorvRun.h"
+#include "FootLockingReport.h"
 
 #include <gtest/gtest.h>
 
@@ -74,13 +75,9 @@ TEST(ProgramSampleNpcRun, TheSampleCreatureWalksToTheProbesGoal)
     // Its leg IK locks its planted feet again and again on the way; a held
     // foot slides a few centimetres at most in these 0.1 s steps, where a
     // free one rides 14 cm a step with the body.
-    unsigned locks = 0, held = 0;
-    float drift = 1.0f;
-    ASSERT_EQ(std::sscanf(run.After("report: animation: creature 0: foot locking on, locks ").c_str(),
-                          "%u, held foot frames %u, largest drift %f m", &locks, &held, &drift),
-              3)
-        << run.output;
-    EXPECT_GE(locks, 4u);
-    EXPECT_GT(held, 0u);
-    EXPECT_LT(drift, 0.05f);
+    SFootLockingReport feet;
+    ASSERT_TRUE(ReadFootLocking(run, feet)) << run.output;
+    EXPECT_GE(feet.locks, 4u);
+    EXPECT_GT(feet.heldFrames, 0u);
+    EXPECT_LT(feet.largestDrift, 0.05f);
 }
