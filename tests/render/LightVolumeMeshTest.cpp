@@ -128,6 +128,9 @@ protected:
         if (renderer)
             renderer->Shutdown();
         renderer.reset();
+        // A program folder with its data folder: the meshes are written
+        // only into a data folder that exists.
+        std::filesystem::create_directories(folder.path / "data");
         folderText = folder.path.string() + "/data/meshes/";
         SRendererServices services;
         services.files = &files;

@@ -150,7 +150,7 @@ TEST_F(AnimNodesScriptTest, MembersAnswerForEachKind)
         {"", "::CAnimNode.IsNull(q_B.GetChildren(0))", "false"},
         {"", "q_S.AddChild(q_A)", "0"},
         {"", "q_S.AddChild(q_Missing)", "1"},
-        {"", "q_S.AddChild(null)", "-1"},
+        {"", "q_S.AddChild(null)", "4294967295"},
         {"q_S.Switch(7, 0.0)", "q_S.GetChildrenCount()", "2"},
         // Leaves answer as animation nodes; inner nodes as their first or
         // target child.
@@ -237,8 +237,8 @@ TEST_F(AnimNodesScriptTest, TreesRefuseLoopsForeignNodesAndTheRoot)
         {"q_B2.AddChild(q_B1)", "q_B2.GetChildrenCount()", "0"},
         {"q_B2.AddChild(q_F)", "q_B2.GetChildrenCount()", "0"},
         {"q_B2.AddChild(q_Root)", "q_B2.GetChildrenCount()", "0"},
-        {"", "q_S.AddChild(q_F)", "-1"},
-        {"", "q_S.AddChild(q_Root)", "-1"},
+        {"", "q_S.AddChild(q_F)", "4294967295"},
+        {"", "q_S.AddChild(q_Root)", "4294967295"},
         {"", "::CAnimNode.IsNull(::CAnimNode.CreateAnimNodeOverride(q_Sk, q_B1, q_F))", "true"},
         {"", "::CAnimNode.IsNull(::CAnimNode.CreateAnimNodeOverride(q_Other, q_F, q_Root))", "true"},
         {"q_Sk.SetBlendTreeRoot(q_F)", "::CAnimNode.IsNull(q_Sk.GetBlendTreeRoot().GetChildren(0))", "true"},
