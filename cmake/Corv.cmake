@@ -23,6 +23,27 @@ function(corv_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# corv_build_paths(TARGET NAME VALUE [NAME VALUE]...)
+# Defines for TARGET the build paths named in tests/support/BuildPaths.h
+# (NAME one of its constants, VALUE a path; generator expressions allowed) in
+# one generated unit, so that no other unit of TARGET carries an absolute path
+# and the compiler cache serves them in every checkout. A target may call it
+# more than once.
+function(corv_build_paths target)
+  set(content "// Written by corv_build_paths for ${target}.\nnamespace build_paths\n{\n")
+  set(names)
+  set(values ${ARGN})
+  while(values)
+    list(POP_FRONT values name value)
+    string(APPEND content "extern const char ${name}[] = \"${value}\";\n")
+    string(APPEND names "_${name}")
+  endwhile()
+  string(APPEND content "} // namespace build_paths\n")
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_paths${names}.cpp)
+  file(GENERATE OUTPUT ${file} CONTENT "${content}")
+  target_sources(${target} PRIVATE ${file})
+endfunction()
+
 # corv_test(NAME [GL] [DIRS dir...] LIBS target...)
 # One GoogleTest program from every .cpp in the listed folders of the calling
 # folder, registered test by test with CTest. Tests run in a scratch folder of
@@ -43,7 +64,7 @@ function(corv_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  target_compile_definitions(${name} PRIVATE CORV_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  corv_build_paths(${name} kTestSourceFolder "${CMAKE_CURRENT_SOURCE_DIR}")
   set(workdir ${CMAKE_BINARY_DIR}/tests/work/${name})
   file(MAKE_DIRECTORY ${workdir})
   # One variable per property: the discovered tests' property list would

@@ -17,10 +17,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include "tests/support/BuildPaths.h"
 
 namespace
 {
-    const std::string kSources = CORV_SOUND_SOURCES;
+    const std::string kSources = build_paths::kSoundSourcesFolder;
     constexpr uint32_t kSecond = 48000;
     constexpr uint32_t kBlock = 1024;
 

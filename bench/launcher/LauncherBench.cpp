@@ -13,6 +13,7 @@
 #include <csignal>
 #include <filesystem>
 #include <unistd.h>
+#include "tests/support/BuildPaths.h"
 
 namespace
 {
@@ -24,7 +25,7 @@ void LauncherStart(benchmark::State& state)
     const fs::path folder = fs::temp_directory_path() / ("corv-launcher-bench-" + std::to_string(getpid()));
     fs::create_directories(folder);
     fs::remove(folder / "corv");
-    fs::create_symlink(STUB_GAME, folder / "corv");
+    fs::create_symlink(build_paths::kStubGameProgram, folder / "corv");
     std::signal(SIGCHLD, SIG_IGN);
 
     CUnavailableDriverSettings driver;

@@ -23,6 +23,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
+#include "tests/support/BuildPaths.h"
 
 namespace
 {
@@ -40,7 +41,7 @@ void IdleMainMenu(benchmark::State& state)
     const std::string command = "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy CORV_NO_DIALOGS=1 "
                                 "CORV_AUTO_QUIT_FRAMES=" + std::to_string(state.range(0)) +
                                 " CORV_INSTANCE_LOCK=corv-bench-" + std::to_string(getpid()) +
-                                " HOME=/tmp/corv-bench-home '" CORV_PROGRAM "' >/dev/null 2>&1";
+                                " HOME=/tmp/corv-bench-home '" + build_paths::kCorvProgram + "' >/dev/null 2>&1";
     double cpu = 0.0;
     double wall = 0.0;
     for (auto _ : state)

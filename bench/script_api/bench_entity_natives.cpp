@@ -18,6 +18,7 @@
 #include "script/binding/ClassBinder.h"
 #include "support/WorldAreaFakes.h"
 #include "support/WorldFakes.h"
+#include "tests/support/BuildPaths.h"
 
 namespace
 {
@@ -121,7 +122,7 @@ void BM_LevelScriptLoad(benchmark::State& state)
         files.WriteArea("levels/bench/area" + std::to_string(i));
         areas += "\"levels/bench/area" + std::to_string(i) + "\",";
     }
-    std::ifstream source(std::string(CORV_SCRIPTS_SOURCE) + "/gameplay/level/LevelLoad.nut");
+    std::ifstream source(std::string(build_paths::kScriptsSourceFolder) + "/gameplay/level/LevelLoad.nut");
     std::stringstream text;
     text << source.rdbuf();
     CScriptApi api;

@@ -15,12 +15,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include "tests/support/BuildPaths.h"
 
 namespace
 {
 void LoadBuiltCache(benchmark::State& state)
 {
-    CFileSystem files{String(CORV_PROGRAM_FOLDER)};
+    CFileSystem files{String(build_paths::kProgramFolder)};
     for (auto _ : state)
     {
         CShaderCache cache(files, String("local/cache"));
@@ -32,7 +33,7 @@ BENCHMARK(LoadBuiltCache)->Unit(benchmark::kMillisecond);
 
 void CreateEveryBuiltInProgram(benchmark::State& state)
 {
-    CFileSystem files{String(CORV_PROGRAM_FOLDER)};
+    CFileSystem files{String(build_paths::kProgramFolder)};
     CShaderCache cache(files, String("local/cache"));
     cache.Load();
     TDynArray<String> keys;

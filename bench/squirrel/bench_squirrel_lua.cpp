@@ -37,10 +37,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include "tests/support/BuildPaths.h"
 
 namespace {
 
-const std::string kWorkloads = CORV_SQ_WORKLOADS;
+const std::string kWorkloads = build_paths::kSqWorkloadsFolder;
 const char *kLua = "/usr/bin/lua5.4";
 
 double CpuSeconds() {

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include "support/BuildPaths.h"
 
 namespace
 {
@@ -129,7 +130,7 @@ protected:
         system->SetIKPhysicsRay(&ramp);
         Put(SampleCreatureRigPath().c_str(), MakeSampleCreatureRig());
         Put(SampleCreatureClipPath("walk").c_str(), MakeSampleCreatureClip("walk"));
-        std::ifstream file(std::string(CORV_TEST_SOURCE_DIR) + "/../../data/scripts/gameplay/const/SampleCreatureIK.nut");
+        std::ifstream file(std::string(build_paths::kTestSourceFolder) + "/../../data/scripts/gameplay/const/SampleCreatureIK.nut");
         std::stringstream text;
         text << file.rdbuf();
         tablesText = text.str();

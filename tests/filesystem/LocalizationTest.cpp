@@ -11,6 +11,7 @@
 #include <string>
 
 #include <unistd.h>
+#include "support/BuildPaths.h"
 
 namespace
 {
@@ -292,7 +293,7 @@ TEST(UniCharClass, TablesOfOurOwn)
 
 TEST(ShippedLocalisation, EnglishSetLoads)
 {
-    CLooseLocalizationFiles files(std::string(CORV_TEST_SOURCE_DIR) + "/../..");
+    CLooseLocalizationFiles files(std::string(build_paths::kTestSourceFolder) + "/../..");
     CLocalization table(&files);
     ASSERT_TRUE(table.Load(String("Database_EN")));
     EXPECT_EQ(table.GetLowercaseLetters().Length(), 26);

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <vector>
+#include "support/BuildPaths.h"
 
 namespace
 {
@@ -20,7 +21,7 @@ protected:
     }
     std::vector<std::string> Log() { return fake.Log(); }
 
-    CFakeLibrary fake{FAKE_LIGHTFX_PATH};
+    CFakeLibrary fake{build_paths::kFakeLightfxLibrary};
     void (*configure)(uint32_t, uint32_t, uint32_t) = nullptr;
 };
 
@@ -28,7 +29,7 @@ TEST_F(LightFx, InitColoursEveryLightRedWithAnUpdateAfterEach)
 {
     configure(0, 2, 2);
     CLightFX lights;
-    EXPECT_EQ(lights.Init(FAKE_LIGHTFX_PATH), 0);
+    EXPECT_EQ(lights.Init(build_paths::kFakeLightfxLibrary), 0);
     EXPECT_TRUE(lights.IsAvailable());
     EXPECT_EQ(Log(), (std::vector<std::string>{"Initialize", "Reset", "Set 0 0 255 0 0 255", "Update",
                                                 "Set 0 1 255 0 0 255", "Update", "Set 1 0 255 0 0 255", "Update",
@@ -41,7 +42,7 @@ TEST_F(LightFx, DeviceTypeSelectsTheFirstMatchingDevice)
 {
     configure(0, 2, 3);
     CLightFX lights;
-    ASSERT_EQ(lights.Init(FAKE_LIGHTFX_PATH), 0);
+    ASSERT_EQ(lights.Init(build_paths::kFakeLightfxLibrary), 0);
     configure(0, 2, 3); // clears the log
     lights.SetLight(1, 2, 3, 4, 2, 1);
     EXPECT_EQ(Log(), (std::vector<std::string>{"Set 1 1 1 2 3 4", "Update"}));
@@ -55,7 +56,7 @@ TEST_F(LightFx, FailedInitialisationLeavesEverythingOff)
 {
     configure(5, 1, 1);
     CLightFX lights;
-    lights.Init(FAKE_LIGHTFX_PATH);
+    lights.Init(build_paths::kFakeLightfxLibrary);
     EXPECT_EQ(lights.GetStatus(), 5);
     EXPECT_FALSE(lights.IsAvailable());
     configure(5, 1, 1);

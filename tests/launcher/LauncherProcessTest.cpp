@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "support/BuildPaths.h"
 
 extern char** environ;
 
@@ -94,7 +95,7 @@ protected:
         fs::create_directories(root / "game folder");
         fs::create_directories(root / "elsewhere");
         m_root = fs::canonical(root);
-        fs::copy_file(CORV_LAUNCHER, Launcher());
+        fs::copy_file(build_paths::kLauncherProgram, Launcher());
     }
     void TearDown() override
     {
@@ -122,7 +123,7 @@ private:
 
 TEST_F(LauncherProcess, StartsTheGameBesideItWithItsArgumentsUnchanged)
 {
-    fs::copy_file(STUB_GAME, Game());
+    fs::copy_file(build_paths::kStubGameProgram, Game());
     const std::vector<std::string> arguments = {
         "-force32", "a b", "\"quoted\"", "it's", "", "caf\xC3\xA9", "line\nbreak", "\xFF\xFE", std::string(20000, 'x')};
     const SProcessRun run = Launch(arguments);
@@ -142,7 +143,7 @@ TEST_F(LauncherProcess, AGameThatCannotStartIsReportedAndTheLauncherEndsWithZero
         SCOPED_TRACE(present ? "a game that may not be executed" : "no game");
         if (present)
         {
-            fs::copy_file(STUB_GAME, Game());
+            fs::copy_file(build_paths::kStubGameProgram, Game());
             fs::permissions(Game(), fs::perms::owner_read | fs::perms::owner_write);
         }
         const SProcessRun run = Launch({"-x", "y z"});

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include "support/BuildPaths.h"
 
 TEST(Launcher, ChooseTargetFollowsTheSystemAndTheOptions)
 {
@@ -69,7 +70,7 @@ TEST(Launcher, SystemAnswersFromNames)
     EXPECT_EQ(FolderOf("/a b/c'd/launcher"), "/a b/c'd");
 
     // The test program runs from the build tree's tests folder.
-    EXPECT_EQ(RunningProgramFolder(), FolderOf(STUB_GAME));
+    EXPECT_EQ(RunningProgramFolder(), FolderOf(build_paths::kStubGameProgram));
 }
 
 namespace

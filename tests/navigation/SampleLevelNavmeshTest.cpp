@@ -6,6 +6,7 @@
 #include "NavmeshFixtures.h"
 
 #include <gtest/gtest.h>
+#include "support/BuildPaths.h"
 
 using namespace navtest;
 
@@ -13,7 +14,7 @@ namespace
 {
     struct CSampleNavmesh : ::testing::TestWithParam<const char*>
     {
-        CFileSystem fileSystem{CORV_PROGRAM_FOLDER};
+        CFileSystem fileSystem{build_paths::kProgramFolder};
         CRecordingWarnings warnings;
         CNavmesh mesh{&fileSystem, &warnings};
 

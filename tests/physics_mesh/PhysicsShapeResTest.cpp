@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include "support/BuildPaths.h"
 
 namespace
 {
@@ -301,7 +302,7 @@ TEST_F(PhysicsShapeResTest, PythonReadsTheFixedFieldsAsWritten)
     WriteMesh("many", meshes);
     CPhysicsShapeRes* res = Get("many");
     ASSERT_NE(res, nullptr);
-    const SCommandRun run = RunCommand("python3 " CORV_TEST_SOURCE_DIR "/mopp_fields.py " +
+    const SCommandRun run = RunCommand(std::string("python3 ") + build_paths::kTestSourceFolder + "/mopp_fields.py " +
                                        (root / "levels/t/many.mopp").string());
     ASSERT_EQ(run.status, 0) << run.output;
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <unistd.h>
+#include "support/BuildPaths.h"
 
 struct SCorvRun
 {
@@ -39,7 +40,7 @@ struct SCorvRun
 // program: another copy of the program to run; separateErrors: standard
 // error goes to run.errors instead of run.output.
 inline SCorvRun RunCorv(const std::map<std::string, std::string>& environment, const std::string& arguments = "",
-                        const std::string& program = CORV_PROGRAM, bool separateErrors = false)
+                        const std::string& program = build_paths::kCorvProgram, bool separateErrors = false)
 {
     static int runs = 0;
     const std::string name = "corv-test-" + std::to_string(getpid()) + "-" + std::to_string(++runs);
@@ -78,7 +79,7 @@ inline SCorvRun RunCorv(const std::map<std::string, std::string>& environment, c
 // RunCorv with console commands: commands (one per line) go to a command
 // file of the run's own, run by "-autoexec:", and removed afterwards.
 inline SCorvRun RunCorvCommands(const std::map<std::string, std::string>& environment, const std::string& commands,
-                                const std::string& program = CORV_PROGRAM, bool separateErrors = false)
+                                const std::string& program = build_paths::kCorvProgram, bool separateErrors = false)
 {
     static int files = 0;
     const std::filesystem::path path = std::filesystem::temp_directory_path() /

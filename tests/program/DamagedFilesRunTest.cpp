@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include "support/BuildPaths.h"
 
 namespace fs = std::filesystem;
 
@@ -83,7 +84,7 @@ const SDamagedFile kFiles[] = {
 
 const fs::path& BuiltProgramFolder()
 {
-    static const fs::path folder = fs::path(CORV_PROGRAM).parent_path();
+    static const fs::path folder = fs::path(build_paths::kCorvProgram).parent_path();
     return folder;
 }
 
@@ -118,7 +119,7 @@ fs::path MakeProgramFolder(const std::string& tag, const fs::path& damaged)
     fs::create_directories(folder);
     MirrorAlong(BuiltProgramFolder(), folder, damaged.begin(), damaged.end());
     fs::remove(folder / "corv");
-    fs::copy_file(CORV_PROGRAM, folder / "corv");
+    fs::copy_file(build_paths::kCorvProgram, folder / "corv");
     return folder;
 }
 
@@ -180,7 +181,7 @@ SMeasuredRun RunLevel(const fs::path& folder)
 // program and kept in the test's work folder for the other rows.
 double UndamagedSeconds()
 {
-    const fs::path program(CORV_PROGRAM);
+    const fs::path program(build_paths::kCorvProgram);
     const std::string key = std::to_string(fs::file_size(program)) + " " +
                             std::to_string(fs::last_write_time(program).time_since_epoch().count());
     const fs::path kept = fs::current_path() / "undamaged-level-run.txt";

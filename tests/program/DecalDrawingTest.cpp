@@ -14,6 +14,7 @@
 #include "world/FrameRenderData.h"
 
 #include <memory>
+#include "support/BuildPaths.h"
 
 namespace
 {
@@ -24,7 +25,7 @@ protected:
     {
         WorldTest::SetUp();
         r = &rig.Make();
-        programFiles = std::make_unique<CFileSystem>(String(CORV_PROGRAM_FOLDER));
+        programFiles = std::make_unique<CFileSystem>(String(build_paths::kProgramFolder));
         resources = std::make_unique<CResourceSystem>(*programFiles, *r);
         resources->shaderCache.Load();
         decals = std::make_unique<CDecalRenderer>(*r);

@@ -16,6 +16,7 @@
 #include "support/DrawRecordReader.h"
 
 #include <gtest/gtest.h>
+#include "support/BuildPaths.h"
 
 namespace
 {
@@ -27,7 +28,7 @@ class ProgramDrawing : public ::testing::Test
 protected:
     ProgramDrawing()
         : renderer(rig.Make()),
-          files(String(CORV_PROGRAM_FOLDER)),
+          files(String(build_paths::kProgramFolder)),
           resources(files, renderer),
           resourceService(resources),
           drawing(renderer, resources.shaders, resourceService.GetFontManager(), resources.textures),

@@ -6,13 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include "support/BuildPaths.h"
 
 TEST(LauncherRun, TheLauncherStartsTheGameBesideItWithItsArguments)
 {
     // The output is read to its end, which comes when the game (it inherited
     // it) has ended; the status is the launcher's. The command file shows
     // the frame rate, whose text the game draws.
-    const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"}}, "r_show_fps 1\n", CORV_LAUNCHER);
+    const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"}}, "r_show_fps 1\n", build_paths::kLauncherProgram);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.Has("report: program: frames ")) << "the game's shutdown report\n" << run.output;
     unsigned budget = 0, records = 0;

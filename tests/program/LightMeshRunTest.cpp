@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include "support/BuildPaths.h"
 
 namespace fs = std::filesystem;
 
@@ -15,7 +16,7 @@ TEST(ProgramLightMeshes, TheFirstRunWritesTheMeshFilesAndTheSecondOnlyReadsThem)
     const fs::path folder = fs::temp_directory_path() / ("corv-light-meshes-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder / "data");
-    const fs::path program = fs::path(CORV_PROGRAM);
+    const fs::path program = fs::path(build_paths::kCorvProgram);
     fs::copy_file(program, folder / "corv");
     for (const fs::directory_entry& entry : fs::directory_iterator(program.parent_path() / "data"))
         if (entry.path().filename() != "meshes")

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+#include "support/BuildPaths.h"
 
 TEST(ProgramNavigation, TheServiceAnswersTheWorldAndTheScripts)
 {
@@ -151,7 +152,7 @@ TEST(ProgramNavigation, MapSampleLoadsTheLevelsNavigationAndTheProbeAsksIt)
         << run.output;
 
     // Checked again on the level's mesh as the build made it.
-    const std::filesystem::path folder = std::filesystem::path(CORV_PROGRAM).parent_path();
+    const std::filesystem::path folder = std::filesystem::path(build_paths::kCorvProgram).parent_path();
     CFileSystem files(folder.string().c_str());
     PathLib::CNavmesh mesh(&files);
     ASSERT_TRUE(mesh.Read("data/levels/sample/sample.navmesh"));

@@ -8,12 +8,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include "support/BuildPaths.h"
 
 namespace
 {
 TEST(ProgramPhysicsMeshes, TheSecondRunReadsTheTreesTheFirstBuilt)
 {
-    const std::filesystem::path program(CORV_PROGRAM);
+    const std::filesystem::path program(build_paths::kCorvProgram);
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("corv-meshes-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);

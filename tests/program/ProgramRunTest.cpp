@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include "support/BuildPaths.h"
 
 TEST(ProgramRun, ReportAndFixedFrameMakeARepeatableRun)
 {
@@ -259,7 +260,7 @@ TEST(ProgramRun, WithoutItsDataFolderTheProgramSaysWhichFolderItExpected)
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("corv-no-data-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(CORV_PROGRAM, folder / "corv", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(build_paths::kCorvProgram, folder / "corv", std::filesystem::copy_options::overwrite_existing);
     const SCorvRun run = RunCorv({}, "", (folder / "corv").string());
     // The missing folder stays missing, so the next run says so again.
     EXPECT_FALSE(std::filesystem::exists(folder / "data")) << "nothing is written into a missing data folder";
@@ -389,7 +390,7 @@ TEST(ProgramRun, TheRendererPresentsEveryFrameHeadless)
     std::string path = run.After("report: render: call log ");
     ASSERT_FALSE(path.empty()) << run.output;
     if (path[0] != '/')
-        path = (std::filesystem::path(CORV_PROGRAM).parent_path() / path).string();
+        path = (std::filesystem::path(build_paths::kCorvProgram).parent_path() / path).string();
     std::ifstream file(path);
     ASSERT_TRUE(file.good()) << path;
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -482,7 +483,7 @@ TEST(ProgramRun, ThePhysicsWorldStepsAtItsRateWithRoutersOnEveryWorker)
 TEST(ProgramRun, ThePhysicsSnapshotCommandWritesBelowTheProgramFolderOnly)
 {
     const std::string name = "corv-physics-snapshot-" + std::to_string(getpid()) + ".xml";
-    const std::filesystem::path written = std::filesystem::path(CORV_PROGRAM).parent_path() / name;
+    const std::filesystem::path written = std::filesystem::path(build_paths::kCorvProgram).parent_path() / name;
     const std::filesystem::path outside = std::filesystem::temp_directory_path() / name;
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("corv-physics-" + std::to_string(getpid()) + ".cfg");
@@ -506,7 +507,7 @@ TEST(ProgramRun, ThePhysicsSnapshotCommandWritesBelowTheProgramFolderOnly)
 
 TEST(ProgramRun, BothRestartsRunFromTheConsoleAndFramesFollowThem)
 {
-    const std::filesystem::path folder = std::filesystem::path(CORV_PROGRAM).parent_path();
+    const std::filesystem::path folder = std::filesystem::path(build_paths::kCorvProgram).parent_path();
     for (const char* command : {"vid_restart", "vid_restart_full"})
     {
         SCOPED_TRACE(command);

@@ -28,6 +28,7 @@
 #include <fstream>
 
 #include <unistd.h>
+#include "support/BuildPaths.h"
 
 namespace
 {
@@ -154,7 +155,7 @@ TEST(ProgramResources, StartLoadsTheShippedFontsAndShutdownReleasesThem)
 {
     const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("corv_wiring_fonts_" + std::to_string(::getpid()));
-    const std::filesystem::path shipped = std::filesystem::path(CORV_TEST_SOURCE_DIR) / "../../data/fonts_unicode";
+    const std::filesystem::path shipped = std::filesystem::path(build_paths::kTestSourceFolder) / "../../data/fonts_unicode";
     std::filesystem::create_directories(root / "data/textures");
     std::filesystem::copy(shipped, root / "data/fonts_unicode");
     // A font of another family: loaded at start, dropped by the ui_font filter.

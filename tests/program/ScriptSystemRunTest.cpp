@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <sstream>
+#include "support/BuildPaths.h"
 
 namespace
 {
@@ -22,7 +23,7 @@ std::string ReadFile(const std::filesystem::path& path)
 
 TEST(ProgramScriptSystemRun, TheBenchmarkFliesWritesItsReportAndEndsByItself)
 {
-    const std::filesystem::path report = std::filesystem::path(CORV_PROGRAM_FOLDER) / "benchmark_results.txt";
+    const std::filesystem::path report = std::filesystem::path(build_paths::kProgramFolder) / "benchmark_results.txt";
     std::filesystem::remove(report);
     // No auto-quit: the benchmark script ends the program. Fixed frames of
     // 0.1 s make the six-second flight 60 frames at 10 frames per second.
@@ -40,7 +41,7 @@ TEST(ProgramScriptSystemRun, TheBenchmarkFliesWritesItsReportAndEndsByItself)
 
 TEST(ProgramScriptSystemRun, TheFilesProbeRoundTripsAValueFile)
 {
-    const std::filesystem::path out = std::filesystem::path(CORV_PROGRAM_FOLDER) / "files_probe_out";
+    const std::filesystem::path out = std::filesystem::path(build_paths::kProgramFolder) / "files_probe_out";
     std::filesystem::remove_all(out);
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-files-probe-" + std::to_string(getpid()) + ".cfg");
@@ -57,7 +58,7 @@ TEST(ProgramScriptSystemRun, TheFilesProbeRoundTripsAValueFile)
     EXPECT_TRUE(run.Has("report: script: file natives: value files written 1, failed 0, read 1; writes outside the folder 2"))
         << run.output;
     EXPECT_TRUE(std::filesystem::exists(out / "probe.sav"));
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(CORV_PROGRAM_FOLDER).parent_path() /
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(build_paths::kProgramFolder).parent_path() /
                                          "files_probe_escape.sav"));
     std::filesystem::remove_all(out);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include "support/BuildPaths.h"
 
 struct SScreenshotRun
 {
@@ -49,7 +50,7 @@ inline SScreenshotRun RunForScreenshot(const std::string& name, const std::strin
     for (const auto& [key, value] : more)
         environment[key] = value;
     SScreenshotRun shot;
-    shot.run = RunCorvCommands(environment, commands, CORV_PROGRAM, separateErrors);
+    shot.run = RunCorvCommands(environment, commands, build_paths::kCorvProgram, separateErrors);
     std::vector<std::filesystem::path> found;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
         if (entry.path().extension() == ".png")

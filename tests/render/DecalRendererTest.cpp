@@ -11,6 +11,7 @@
 #include "support/DrawRecordReader.h"
 
 #include <vector>
+#include "support/BuildPaths.h"
 
 namespace
 {
@@ -174,7 +175,7 @@ protected:
     void SetUp() override
     {
         r = &Make();
-        programFiles = std::make_unique<CFileSystem>(String(CORV_PROGRAM_FOLDER));
+        programFiles = std::make_unique<CFileSystem>(String(build_paths::kProgramFolder));
         resources = std::make_unique<CResourceSystem>(*programFiles, *r);
         resources->shaderCache.Load();
         decals = std::make_unique<CDecalRenderer>(*r);

@@ -4,6 +4,7 @@
 #include "console/definitions/RendererVars.h"
 #include "platform/drivers/NvApiLibrary.h"
 #include "support/FakeLibrary.h"
+#include "support/BuildPaths.h"
 
 using namespace gpu;
 using gpu_test::Adapter;
@@ -289,14 +290,14 @@ protected:
     }
     std::vector<std::string> Log() { return fake.Log(); }
 
-    CFakeLibrary fake{FAKE_NVAPI_PATH};
+    CFakeLibrary fake{build_paths::kFakeNvapiLibrary};
     void (*configure)(int32_t, int32_t, uint32_t, uint32_t) = nullptr;
 };
 
 TEST_F(NvApiDevice, SliStateComesFromTheDriverLibrary)
 {
     configure(0, 0, 2, 1);
-    CNvApiLibrary nvapi(FAKE_NVAPI_PATH);
+    CNvApiLibrary nvapi(build_paths::kFakeNvapiLibrary);
     CRenderDevice sli(gpu.device, &nvapi);
     sli.EnumerateDisplayModes(outputs, modes);
     sli.CreateDevice(outputs, 0);

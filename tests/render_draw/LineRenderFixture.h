@@ -12,6 +12,7 @@
 #include "support/DrawRecordReader.h"
 
 #include <memory>
+#include "support/BuildPaths.h"
 
 class LineRenderTest : public RendererTest
 {
@@ -19,7 +20,7 @@ protected:
     void SetUp() override
     {
         r = &Make();
-        programFiles = std::make_unique<CFileSystem>(String(CORV_PROGRAM_FOLDER));
+        programFiles = std::make_unique<CFileSystem>(String(build_paths::kProgramFolder));
         resources = std::make_unique<CResourceSystem>(*programFiles, *r);
         resources->shaderCache.Load();
         drawer = std::make_unique<CLineRender>(*r, &resources->shaders);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include "support/BuildPaths.h"
 
 namespace scene_test
 {
@@ -134,7 +135,7 @@ CGlSceneRig::CGlSceneRig()
           settings.resolveWindow = [this](gpu::WindowId) { return m_window; };
           return settings;
       }()),
-      m_files(String(CORV_PROGRAM_FOLDER))
+      m_files(String(build_paths::kProgramFolder))
 {
     ResetCVarsToDefaults();
     r_fullscreen.SetInt(0);
@@ -173,7 +174,7 @@ CGlSceneRig::CGlSceneRig()
     m_resources->StartResourceSet();
     if (m_resources->shaders.GetProgramsCreated() == 0)
     {
-        failure = "no program from the shader cache of " CORV_PROGRAM_FOLDER;
+        failure = std::string("no program from the shader cache of ") + build_paths::kProgramFolder;
         return;
     }
     // Room for every object's vertices of one frame.

@@ -16,10 +16,11 @@
 #include <vector>
 
 #include <unistd.h>
+#include "support/BuildPaths.h"
 
 namespace
 {
-const std::filesystem::path kRepository = std::filesystem::path(CORV_TEST_SOURCE_DIR) / ".." / "..";
+const std::filesystem::path kRepository = std::filesystem::path(build_paths::kTestSourceFolder) / ".." / "..";
 const std::filesystem::path kFontFolder = kRepository / "data" / "fonts_unicode";
 const char* const kShippedFonts[] = {"generic", "tobrin_30"};
 

@@ -1,5 +1,6 @@
 #include "ScriptTestFixture.h"
 #include <cstring>
+#include "support/BuildPaths.h"
 
 TEST_F(ScriptTest, StartOpensVmWithLibraries)
 {
@@ -225,7 +226,7 @@ TEST_F(ScriptTest, ExportedConstantsFileMatchesGolden)
 {
     ASSERT_TRUE(m_system->ExportConstantsFile());
     const String written = m_fs->ReadTextFile(String("data/scripts/main/common/cppConst.nut"));
-    FILE* golden = std::fopen(CORV_TEST_SOURCE_DIR "/data/cppConst.nut", "rb");
+    FILE* golden = std::fopen((std::string(build_paths::kTestSourceFolder) + "/data/cppConst.nut").c_str(), "rb");
     ASSERT_NE(golden, nullptr);
     std::string expected;
     char chunk[4096];

@@ -6,10 +6,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include "support/BuildPaths.h"
 
 inline std::string ScriptSource(const char* path)
 {
-    std::ifstream file(std::string(CORV_SCRIPTS_SOURCE) + "/" + path);
+    std::ifstream file(std::string(build_paths::kScriptsSourceFolder) + "/" + path);
     std::stringstream text;
     text << file.rdbuf();
     return text.str();

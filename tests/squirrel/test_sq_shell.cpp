@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include "support/BuildPaths.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ ShellRun RunShellNamed(const std::string &name, const std::string &script, const
   const std::string path = name + ".nut";
   std::ofstream(path, std::ios::binary) << script;
   ShellRun r;
-  FILE *p = popen((std::string(SQ_SHELL) + " " + path + " " + args).c_str(), "r");
+  FILE *p = popen((std::string(build_paths::kSqShellProgram) + " " + path + " " + args).c_str(), "r");
   if (!p) return r;
   char buf[4096];
   size_t n;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include "support/BuildPaths.h"
 
 namespace golden
 {
@@ -16,7 +17,7 @@ namespace
 {
 std::filesystem::path GoldenPath(const std::string& name)
 {
-    return std::filesystem::path(CORV_GOLDEN_FOLDER) / (name + ".png");
+    return std::filesystem::path(build_paths::kGoldenFolder) / (name + ".png");
 }
 
 bool WritePng(const std::filesystem::path& path, const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height)

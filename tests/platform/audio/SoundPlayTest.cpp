@@ -11,12 +11,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include "support/BuildPaths.h"
 
 namespace
 {
     SCommandRun SoundPlay(const std::string& arguments)
     {
-        return RunCommand(std::string("SDL_AUDIODRIVER=dummy '") + SOUNDPLAY_PROGRAM + "' " + arguments);
+        return RunCommand(std::string("SDL_AUDIODRIVER=dummy '") + build_paths::kSoundplayProgram + "' " + arguments);
     }
 
     // "listen.fev" and its bank in a folder of the test's own.

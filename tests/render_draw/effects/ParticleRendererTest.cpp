@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include "support/BuildPaths.h"
 
 using namespace particle_renderer;
 
@@ -147,7 +148,7 @@ TEST(ParticleRendererStaticTest, KeysFollowTheKeywordRule)
 
 TEST_F(ParticleRendererTest, ReleaseDropsEveryReference)
 {
-    CFileSystem programFiles{String(CORV_PROGRAM_FOLDER)};
+    CFileSystem programFiles{String(build_paths::kProgramFolder)};
     CResourceSystem resources(programFiles, *r);
     CParticleRenderer withShaders(*r, &resources.shaders);
     withShaders.Init(kSpriteVertexCapacity, kMeshInstanceCapacity, kChainsPerPattern);

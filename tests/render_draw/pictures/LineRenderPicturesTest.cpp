@@ -19,6 +19,7 @@
 
 #include <fstream>
 #include <iterator>
+#include "support/BuildPaths.h"
 
 namespace
 {
@@ -72,7 +73,7 @@ std::vector<uint8_t> Checker(uint32_t size)
 // The shipped font page as RGBA8.
 bool FontPage(std::vector<uint8_t>& rgba, uint32_t& width, uint32_t& height)
 {
-    std::ifstream file(std::string(CORV_PROGRAM_FOLDER) + "/data/fonts_unicode/generic_0.png", std::ios::binary);
+    std::ifstream file(std::string(build_paths::kProgramFolder) + "/data/fonts_unicode/generic_0.png", std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     image::SImage picture;
     std::string reason;
@@ -96,7 +97,7 @@ TEST(LineRenderPictures, AFixtureFrameDrawnThroughTheDrawer)
     // Recording: the drawer and the text target on the null GPU.
     CRendererRig renderRig;
     CRenderer& renderer = renderRig.Make();
-    CFileSystem files{String(CORV_PROGRAM_FOLDER)};
+    CFileSystem files{String(build_paths::kProgramFolder)};
     CResourceSystem resources(files, renderer);
     resources.shaderCache.Load();
     resources.BuildTextureIndex();
@@ -130,7 +131,7 @@ TEST(LineRenderPictures, AFixtureFrameDrawnThroughTheDrawer)
     ASSERT_EQ(draws.size(), 8u);
 
     // Playing: the records' programs, states and vertices on OpenGL.
-    gl_test::CShaderRig rig(kWidth, kHeight, CORV_PROGRAM_FOLDER);
+    gl_test::CShaderRig rig(kWidth, kHeight, build_paths::kProgramFolder);
     ASSERT_TRUE(rig.ok) << rig.failure;
     rig.Clear(0.1f, 0.1f, 0.1f, 1.0f);
     std::vector<uint8_t> page;

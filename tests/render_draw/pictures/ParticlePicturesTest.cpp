@@ -13,6 +13,7 @@
 #include "support/GoldenImage.h"
 
 #include <cmath>
+#include "support/BuildPaths.h"
 
 namespace
 {
@@ -160,7 +161,7 @@ TEST(ParticlePictures, SpritesInTwoBlendModesATrailAndARibbon)
         draws.push_back(std::move(draw));
     }
 
-    gl_test::CShaderRig rig(kWidth, kHeight, CORV_PROGRAM_FOLDER);
+    gl_test::CShaderRig rig(kWidth, kHeight, build_paths::kProgramFolder);
     ASSERT_TRUE(rig.ok) << rig.failure;
     rig.Clear(0.08f, 0.08f, 0.12f, 1.0f);
     float view[38][4] = {};

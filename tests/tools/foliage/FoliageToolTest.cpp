@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include "support/BuildPaths.h"
 
 namespace
 {
@@ -71,7 +72,7 @@ protected:
     SCommandRun Tool(const std::string& arguments)
     {
         return RunCommand("env HOME='" + root.string() + "' XDG_CONFIG_HOME='" + root.string() + "/.config' '" +
-                          FOLIAGETOOL_PROGRAM + "' '" + root.string() + "' " + arguments);
+                          build_paths::kFoliagetoolProgram + "' '" + root.string() + "' " + arguments);
     }
 
     std::filesystem::path root;

@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <map>
+#include "support/BuildPaths.h"
 
 namespace
 {
@@ -25,11 +26,11 @@ class BuiltCacheTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_files = new CFileSystem(String(CORV_PROGRAM_FOLDER));
+        s_files = new CFileSystem(String(build_paths::kProgramFolder));
         s_cache = new CShaderCache(*s_files, String("local/cache"));
         s_cache->Load();
         std::string error;
-        ASSERT_TRUE(CollectShaderKeys(std::filesystem::path(CORV_SHADER_SOURCES) / "keys", *s_files, s_keys, error))
+        ASSERT_TRUE(CollectShaderKeys(std::filesystem::path(build_paths::kShaderSourcesFolder) / "keys", *s_files, s_keys, error))
             << error;
     }
     static void TearDownTestSuite()

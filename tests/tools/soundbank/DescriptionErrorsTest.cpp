@@ -13,12 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include "support/BuildPaths.h"
 
 namespace
 {
     SCommandRun RunSoundbank(const std::string& arguments)
     {
-        return RunCommand(std::string("'") + SOUNDBANK_PROGRAM + "' " + arguments);
+        return RunCommand(std::string("'") + build_paths::kSoundbankProgram + "' " + arguments);
     }
 
     void WriteText(const std::filesystem::path& path, const std::string& text)

@@ -16,13 +16,14 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include "support/BuildPaths.h"
 
 using namespace audio;
 
 namespace
 {
-    const std::string kProgramFolder = CORV_PROGRAM_FOLDER;
-    const std::string kSources = CORV_SOUND_SOURCES;
+    const std::string kProgramFolder = build_paths::kProgramFolder;
+    const std::string kSources = build_paths::kSoundSourcesFolder;
 
     struct Required
     {
@@ -244,7 +245,7 @@ TEST(SampleDataTest, SoundplayPlaysTheBuiltData)
 {
     const CTempFolder temp;
     const std::filesystem::path wav = temp.Path() / "intro.wav";
-    const SCommandRun run = RunCommand(std::string("'") + SOUNDPLAY_PROGRAM + "' '" + kProgramFolder +
+    const SCommandRun run = RunCommand(std::string("'") + build_paths::kSoundplayProgram + "' '" + kProgramFolder +
                                        "/data/sound/movies.fev' movies/cs/intro --wav '" + wav.string() + "'");
     const std::string& output = run.output;
     const int status = run.status;
