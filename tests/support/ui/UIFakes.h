@@ -1,0 +1,133 @@
+#pragma once
+
+// Fakes of the UI services record (ui/UIServices.h): scripted input, manual
+// clocks, recorded sounds, a menu manager with a page count and a skin, and
+// 2D animation whose atlases hold named entries. Every field is plain: a
+// test sets what it needs and reads what was asked.
+
+#include "console/IConsoleMenus.h"
+#include "ui/UIServices.h"
+#include "ui/UIWindowSkin.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+class CFakeUIInput : public IUIInput
+{
+public:
+    bool IsKeyDown(int32_t code) override { return keysDown.count(code) != 0; }
+    Vec2 GetMousePosition() override { return mouse; }
+    bool IsMouseCaptured() override { return mouseCaptured; }
+    bool IsPadConnected() override { return padConnected; }
+
+    std::set<int32_t> keysDown;
+    Vec2 mouse;
+    bool mouseCaptured = false;
+    bool padConnected = false;
+};
+
+// Clocks that move only when the test moves them (Advance moves both).
+class CFakeUIClocks : public IUIClocks
+{
+public:
+    float GetEngineTime() override { return engineTime; }
+    float GetEngineDelta() override { return engineDelta; }
+    float GetRealTime() override { return realTime; }
+    float GetRealDelta() override { return realDelta; }
+    void Advance(float seconds)
+    {
+        engineTime += seconds;
+        engineDelta = seconds;
+        realTime += seconds;
+        realDelta = seconds;
+    }
+
+    float engineTime = 0.0f;
+    float engineDelta = 0.0f;
+    float realTime = 0.0f;
+    float realDelta = 0.0f;
+};
+
+class CFakeUISound : public IUISound
+{
+public:
+    bool Play2D(const String& eventName) override
+    {
+        played.push_back(eventName.GetText());
+        return available;
+    }
+
+    std::vector<std::string> played;
+    bool available = true;
+};
+
+// The menu manager: a page count, the menus' skin and key placeholders
+// replaced by a fixed table ("[key]" -> "K").
+class CFakeUIMenus : public IUIMenus, public IConsoleMenus
+{
+public:
+    int32_t GetMenuStackSize() override { return pages; }
+    Ptr<CUIWindowSkin> GetMenuSkin() override { return skin; }
+    UniString ReplaceKeyPlaceholders(const UniString& text) override
+    {
+        UniString out = text;
+        for (const auto& [from, to] : placeholders)
+            out.ReplaceAll(UniString(from.c_str()), UniString(to.c_str()));
+        return out;
+    }
+
+    int32_t pages = 0;
+    Ptr<CUIWindowSkin> skin;
+    std::map<std::string, std::string> placeholders;
+};
+
+// An atlas of named entries, each with its texture, UVs and size.
+class CFakeUIAtlas : public IUIAtlas
+{
+public:
+    bool FindEntry(const String& name, CTextureRect& out) const override
+    {
+        const auto found = entries.find(name.GetText());
+        if (found == entries.end())
+            return false;
+        out = found->second;
+        return true;
+    }
+    // An entry of the given size over the UV rectangle.
+    void Add(const std::string& name, CTextureRes* texture, float width, float height, Vec2 uvMin = Vec2(0, 0),
+             Vec2 uvMax = Vec2(1, 1))
+    {
+        CTextureRect& rect = entries[name];
+        rect.texture = texture;
+        rect.width = width;
+        rect.height = height;
+        rect.uvMin = uvMin;
+        rect.uvMax = uvMax;
+    }
+
+    std::map<std::string, CTextureRect> entries;
+};
+
+class CFakeUIAnimatix : public IUIAnimatix
+{
+public:
+    Ptr<IUIAtlas> GetAtlas(const String& name) override
+    {
+        asked.push_back(name.GetText());
+        const auto found = atlases.find(name.GetText());
+        return found != atlases.end() ? Ptr<IUIAtlas>(found->second.Get()) : Ptr<IUIAtlas>();
+    }
+    // The atlas of that name, made on first use.
+    CFakeUIAtlas& Atlas(const std::string& name)
+    {
+        Ptr<CFakeUIAtlas>& atlas = atlases[name];
+        if (!atlas)
+            atlas = new CFakeUIAtlas();
+        return *atlas;
+    }
+
+    std::map<std::string, Ptr<CFakeUIAtlas>> atlases;
+    std::vector<std::string> asked;
+};

@@ -1,0 +1,119 @@
+#pragma once
+
+// Elements that count what the UI asks of them: Measure (and how often it
+// found work), SetSize (and how often it was accepted), Render, Update, and
+// their own destruction (through a counter the test owns, so it outlives
+// the element). A spy measures and sizes its children the way a container
+// does, in children-set order, so a tree of spies exercises lazy layout.
+
+#include "ui/UIItem.h"
+#include "ui/UIItemObserver.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CSpyItem : public CUIItem
+{
+public:
+    explicit CSpyItem(bool focusable = true, int* destroyed = nullptr)
+        : m_focusable(focusable)
+        , m_destroyed(destroyed)
+    {
+    }
+    ~CSpyItem() override
+    {
+        if (m_destroyed != nullptr)
+            ++*m_destroyed;
+    }
+    const char* GetClassName() const override { return "CSpyItem"; }
+
+    bool IsFocusable() override { return m_focusable; }
+    bool Measure() override
+    {
+        ++measures;
+        for (TSet<Ptr<CUIItem>>::Iterator it(GetChildren()); !it.AtEnd(); it.Next())
+            (*it)->Measure();
+        if (!CUIItem::Measure())
+            return false;
+        ++measured;
+        return true;
+    }
+    bool SetSize(const Vec2& size) override
+    {
+        ++sizes;
+        const bool changed = CUIItem::SetSize(size);
+        if (changed)
+            ++sized;
+        for (TSet<Ptr<CUIItem>>::Iterator it(GetChildren()); !it.AtEnd(); it.Next())
+            (*it)->SetSize(size);
+        return changed;
+    }
+    void Render(const Vec2& position, const Vec2& size, const Vec4& clip) override
+    {
+        CUIItem::Render(position, size, clip);
+        ++renders;
+    }
+    void Update() override { ++updates; }
+    void OnStateChanged() override { ++stateChanges; }
+    void OnObserverAdded(CUIItemObserver*) override { ++observersAdded; }
+    bool IsActive() override { return active >= 0 ? active != 0 : CUIItem::IsActive(); }
+    bool CanTakeFocus(bool focus, bool scroll) override { return takesFocus; }
+    void ScrollIntoView(const Vec2& position, const Vec2& size, bool horizontal, bool vertical) override
+    {
+        ++scrolls;
+        CUIItem::ScrollIntoView(position, size, horizontal, vertical);
+    }
+    void OnChildFocused(Ptr<CUIItem> child, bool flag) override { focusedChildren.push_back(child.Get()); }
+    void Clear() override
+    {
+        ++clears;
+        if (onClear)
+            onClear();
+        CUIItem::Clear();
+    }
+
+    int measures = 0;
+    int measured = 0;
+    int sizes = 0;
+    int sized = 0;
+    int renders = 0;
+    int updates = 0;
+    int stateChanges = 0;
+    int observersAdded = 0;
+    int scrolls = 0;
+    int clears = 0;
+    // -1: ask the parent; 0 or 1: the answer.
+    int active = -1;
+    bool takesFocus = true;
+    std::vector<CUIItem*> focusedChildren;
+    std::function<void()> onClear;
+
+private:
+    bool m_focusable;
+    int* m_destroyed;
+};
+
+// An observer that writes what it hears into a shared log ("A gained"...).
+class CLoggingObserver : public CUIItemObserver
+{
+public:
+    CLoggingObserver(std::string name, std::vector<std::string>& log)
+        : m_name(std::move(name))
+        , m_log(log)
+    {
+    }
+    void OnFocusGained(const Ptr<CUIItem>&) override
+    {
+        m_log.push_back(m_name + " gained");
+        if (onGained)
+            onGained();
+    }
+    void OnFocusLost(const Ptr<CUIItem>&) override { m_log.push_back(m_name + " lost"); }
+
+    std::function<void()> onGained;
+
+private:
+    std::string m_name;
+    std::vector<std::string>& m_log;
+};

@@ -1,0 +1,168 @@
+#include "ui/UIFormsManager.h"
+
+#include "console/IConsoleMenus.h"
+#include "console/definitions/UserInterfaceVars.h"
+#include "render/Renderer.h"
+#include "render/draw/LineRender.h"
+#include "resources/FontManager.h"
+
+namespace
+{
+CUIFormsManager* g_current = nullptr;
+
+IUIMenus g_noMenus;
+IUIAnimatix g_noAnimatix;
+IUIInput g_noInput;
+IUIClocks g_noClocks;
+IUISound g_noSound;
+
+template <class T>
+T* OrDefault(T* service, T& fallback)
+{
+    return service != nullptr ? service : &fallback;
+}
+
+uint32_t Colour(const CVar& variable)
+{
+    return uint32_t(variable.GetInt());
+}
+} // namespace
+
+Ptr<CUIWindowSkin> IUIMenus::GetMenuSkin()
+{
+    return Ptr<CUIWindowSkin>();
+}
+
+Ptr<IUIAtlas> IUIAnimatix::GetAtlas(const String& name)
+{
+    return Ptr<IUIAtlas>();
+}
+
+CUIFormsManager::CUIFormsManager(const SUIServices& services, const SUIDrawing& drawing)
+    : m_services(services)
+    , m_drawing(drawing)
+    , m_menus(OrDefault(services.menuSkin, g_noMenus))
+    , m_animatix(OrDefault(services.animatix, g_noAnimatix))
+    , m_input(OrDefault(services.input, g_noInput))
+    , m_clocks(OrDefault(services.clocks, g_noClocks))
+    , m_sound(OrDefault(services.sound, g_noSound))
+    , m_thread(std::this_thread::get_id())
+{
+}
+
+CUIFormsManager::~CUIFormsManager()
+{
+    DestroyDeferredItems();
+    m_defaultSkin = nullptr;
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+CUIFormsManager* CUIFormsManager::GetCurrent()
+{
+    return g_current;
+}
+
+void CUIFormsManager::MakeCurrent()
+{
+    g_current = this;
+}
+
+void CUIFormsManager::Init()
+{
+    Ptr<CUIWindowSkin> skin(new CUIWindowSkin());
+    skin->borderFactor = 1.0f;
+    skin->transparency = ui_transparency.GetFloat();
+    const String generic("generic");
+    skin->lineHeight = m_drawing.fonts != nullptr ? m_drawing.fonts->GetLineHeight(generic) * 0.5f : 0.0f;
+    skin->secondLineMetric = skin->lineHeight;
+    skin->listMetric = 16.0f;
+    skin->gap = 4.0f;
+    skin->fonts[0] = generic;
+    const uint32_t primary = Colour(ui_color_primary);
+    const uint32_t readOnly = Colour(ui_color_primary_ro);
+    const uint32_t inside = Colour(ui_color_window_inside);
+    const uint32_t cursor = Colour(ui_color_cursor);
+    const std::pair<const char*, uint32_t> colours[] = {
+        {"Primary", primary},
+        {"ButtonBorder", primary},
+        {"PrimaryFocus", primary},
+        {"PrimaryRO", readOnly},
+        {"ButtonBorderRO", readOnly},
+        {"Focus", Colour(ui_color_focus)},
+        {"Cursor", cursor},
+        // The selection is the cursor colour at about half its alpha.
+        {"Selection", uint32_t(int(float((cursor >> 24) + 1) * 0.5f)) << 24 | (cursor & 0x00FFFFFFu)},
+        {"WindowBorder", Colour(ui_color_window_border)},
+        {"WindowTop", Colour(ui_color_window_top)},
+        {"WindowInside", inside},
+        {"ButtonBackground", inside},
+        {"ComboBackground", inside},
+    };
+    for (const auto& [name, value] : colours)
+        skin->colours.Insert(String(name))->value = value;
+    m_defaultSkin = skin;
+    if (ui_enabled.GetInt() != 0)
+        SetEnabled(true);
+}
+
+void CUIFormsManager::SetEnabled(bool enabled)
+{
+    m_enabled = enabled;
+}
+
+void CUIFormsManager::Clear()
+{
+}
+
+void CUIFormsManager::DestroyDeferred(const Ptr<CUIItem>& item)
+{
+    if (item)
+        m_deferred.Insert(item);
+}
+
+uint32_t CUIFormsManager::DestroyDeferredItems()
+{
+    uint32_t drained = 0;
+    // A pre-destroy hook may queue further elements; they are drained here
+    // too, so nothing queued by the drain waits a frame.
+    while (!m_deferred.Empty())
+    {
+        for (TSet<Ptr<CUIItem>>::Iterator it(m_deferred); !it.AtEnd(); it.Next())
+        {
+            const Ptr<CUIItem> item = *it;
+            item->Clear();
+            m_deferred.Remove(item);
+            ++drained;
+        }
+    }
+    m_destroyedDeferred += drained;
+    return drained;
+}
+
+bool CUIFormsManager::IsHighlightMode()
+{
+    return m_keyboardHighlight || m_input->IsPadConnected();
+}
+
+int32_t CUIFormsManager::GetMenuStackSize()
+{
+    return m_services.menus != nullptr ? m_services.menus->GetMenuStackSize() : 0;
+}
+
+float CUIFormsManager::GetScreenHeight() const
+{
+    return m_drawing.lines != nullptr ? float(m_drawing.lines->GetRenderer().GetOutputHeight()) : 0.0f;
+}
+
+float CUIFormsManager::MeasureUIText(const char16_t* text, const String& font)
+{
+    CFontManager* fonts = g_current != nullptr ? g_current->m_drawing.fonts : nullptr;
+    return fonts != nullptr ? fonts->MeasureTextW(text, font) : 0.0f;
+}
+
+float CUIFormsManager::GetUILineHeight(const String& font)
+{
+    CFontManager* fonts = g_current != nullptr ? g_current->m_drawing.fonts : nullptr;
+    return fonts != nullptr ? fonts->GetLineHeight(font) : 0.0f;
+}

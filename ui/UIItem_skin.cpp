@@ -1,0 +1,72 @@
+// An element's skin: its window's, or the forms manager's default; and the
+// element's own drawing of styles and debug bounds.
+#include "ui/UIItem.h"
+
+#include "console/definitions/DebugVars.h"
+#include "render/draw/LineRender.h"
+#include "ui/UIFormsManager.h"
+#include "ui/UIGeometry.h"
+#include "ui/UIWindow.h"
+#include "ui/UIWindowSkin.h"
+
+namespace
+{
+const String& EmptyStyle()
+{
+    static const String name("empty");
+    return name;
+}
+} // namespace
+
+Ptr<CUIWindowSkin> CUIItem::GetSkin()
+{
+    if (const Ptr<CUIWindow> window = GetWindow())
+        if (window->GetOwnSkin())
+            return window->GetOwnSkin();
+    const CUIFormsManager* forms = CUIFormsManager::GetCurrent();
+    return forms != nullptr ? forms->GetDefaultSkin() : Ptr<CUIWindowSkin>();
+}
+
+uint32_t CUIItem::GetSkinColor(const String& name)
+{
+    const Ptr<CUIWindowSkin> skin = GetSkin();
+    return skin ? skin->GetColor(name) : 0u;
+}
+
+String CUIItem::GetSkinFontName()
+{
+    const Ptr<CUIWindowSkin> skin = GetSkin();
+    return skin ? skin->fonts[0] : String();
+}
+
+float CUIItem::GetSkinTransparency()
+{
+    const Ptr<CUIWindowSkin> skin = GetSkin();
+    return skin ? skin->transparency : 0.0f;
+}
+
+bool CUIItem::DrawStyle(const String& name, const Vec2& position, const Vec2& size, uint32_t colour)
+{
+    if (!m_stylesDrawn)
+        return false;
+    const Ptr<CUIWindowSkin> skin = GetSkin();
+    if (!skin)
+        return false;
+    if (m_styleOverride == EmptyStyle())
+        return false;
+    return skin->DrawStyle(m_styleOverride.IsEmpty() ? name : m_styleOverride, position, size, colour);
+}
+
+void CUIItem::DrawDebugBounds(const Vec2& position, const Vec2& size)
+{
+    const CUIFormsManager* forms = CUIFormsManager::GetCurrent();
+    if (d_ui_forms.GetInt() == 0 || forms == nullptr || forms->GetDrawing().lines == nullptr)
+        return;
+    const bool focusable = IsFocusable();
+    const float inset = focusable ? 2.0f : 0.0f;
+    const float height = forms->GetScreenHeight();
+    forms->GetDrawing().lines->DrawRect2D(focusable ? 0xFF00FF00u : 0xFF00FFFFu,
+                                          UIPointToScreen(position + Vec2(inset, inset), true, height),
+                                          UIPointToScreen(position + size - Vec2(inset, inset), true, height),
+                                          kUIDrawLayer);
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+// SUIServices: what the UI reaches of its neighbours through small
+// interfaces, filled by the program at start-up and faked by tests. Menus and
+// 2D animation stand above the UI (the UI declares what it needs of them
+// here); input, the clocks and sound stand below it but are reached through
+// the record so that tests can script them. The primitive drawer, the font
+// manager and the textures are linked directly (SUIDrawing).
+//
+// Every member has a neutral default, so a forms manager works with an empty
+// record: no menu page open, no atlas, no key held, the mouse at (0, 0),
+// clocks at 0 and silence. Main thread only.
+
+#include "core/Ptr.h"
+#include "core/RefCountedObject.h"
+#include "core/String.h"
+#include "core/UniString.h"
+#include "core/Vec2.h"
+#include "resources/TextureRect.h"
+
+#include <cstdint>
+
+class CFontManager;
+class CLineRender;
+class CTextureRes;
+class CUIWindowSkin;
+class IConsoleMenus;
+template <class T>
+class CResourceManager;
+
+// A texture atlas as the UI uses it: pictures by name.
+class IUIAtlas : public CRefCountedObject
+{
+public:
+    // Fills the entry's texture, UV rectangle and size; false when the atlas
+    // has no such entry (out is left alone). The texture belongs to the atlas.
+    virtual bool FindEntry(const String& name, CTextureRect& out) const = 0;
+    const char* GetClassName() const override { return "IUIAtlas"; }
+};
+
+// The game menu manager as the UI sees it (the page count comes through the
+// landed IConsoleMenus in SUIServices::menus).
+class IUIMenus
+{
+public:
+    virtual ~IUIMenus() = default;
+    // The menus' own skin; empty until the menu manager exists.
+    virtual Ptr<CUIWindowSkin> GetMenuSkin();
+    // The text with its key placeholders replaced by bound key names or pad
+    // pictures; unchanged by default.
+    virtual UniString ReplaceKeyPlaceholders(const UniString& text) { return text; }
+};
+
+// 2D animation as the UI sees it.
+class IUIAnimatix
+{
+public:
+    virtual ~IUIAnimatix() = default;
+    // The atlas of that name, loaded on first use; empty when there is none.
+    virtual Ptr<IUIAtlas> GetAtlas(const String& name);
+    // The text without its inline markup; format receives one word per
+    // character of the result. Without a parser the text is plain: it comes
+    // back unchanged and format is left alone.
+    virtual UniString ParseTextMarkup(const UniString& text, TDynArray<uint32_t>& format) { return text; }
+};
+
+// The input state the UI reads.
+class IUIInput
+{
+public:
+    virtual ~IUIInput() = default;
+    // Whether the engine key code is held now.
+    virtual bool IsKeyDown(int32_t code) { return false; }
+    // The cursor in UI pixels.
+    virtual Vec2 GetMousePosition() { return Vec2(); }
+    virtual bool IsMouseCaptured() { return false; }
+    virtual bool IsPadConnected() { return false; }
+};
+
+// The application's clocks, in seconds.
+class IUIClocks
+{
+public:
+    virtual ~IUIClocks() = default;
+    // Game time (stops while paused) and its last frame step.
+    virtual float GetEngineTime() { return 0.0f; }
+    virtual float GetEngineDelta() { return 0.0f; }
+    // Real time and the last real frame step.
+    virtual float GetRealTime() { return 0.0f; }
+    virtual float GetRealDelta() { return 0.0f; }
+};
+
+// Sound as the UI uses it.
+class IUISound
+{
+public:
+    virtual ~IUISound() = default;
+    // Plays the event once without a position; false when there is no sound
+    // system or the event cannot be played.
+    virtual bool Play2D(const String& eventName) { return false; }
+};
+
+// The record. Null members read as the neutral defaults above.
+struct SUIServices
+{
+    IConsoleMenus* menus = nullptr;
+    IUIMenus* menuSkin = nullptr;
+    IUIAnimatix* animatix = nullptr;
+    IUIInput* input = nullptr;
+    IUIClocks* clocks = nullptr;
+    IUISound* sound = nullptr;
+};
+
+// What the UI draws with. All may be null (nothing is drawn, text measures
+// 0); none is owned.
+struct SUIDrawing
+{
+    CLineRender* lines = nullptr;
+    CFontManager* fonts = nullptr;
+    CResourceManager<CTextureRes>* textures = nullptr;
+};
