@@ -85,6 +85,7 @@
 #include "program/VideoService.h"
 #include "program/VisibilityWiring.h"
 #include "program/StandIns.h"
+#include "program/UIService.h"
 #include "program/RenderWiring.h"
 #include "program/WorldService.h"
 #include "program/WorldViews.h"
@@ -494,7 +495,7 @@ int main(int argc, char** argv)
     // The program's icon and arrow cursor.
     CProgramPictures pictures(fileSystem, system, renderer);
     pictures.Load();
-    standIns.Add("ui (arrow cursor only)");
+    standIns.Add("ui cursor (program pictures)");
     report.AddSection("pictures", [&pictures](CReportWriter& out) { pictures.Report(out); });
 
     SSystemServices services;
@@ -508,7 +509,6 @@ int main(int argc, char** argv)
     services.scripts = &scripts;
     services.errors = &errorSystem;
     services.resources = &resourceService;
-    services.ui = &pictures;
     services.world = &world;
     services.physics = &physics;
     services.scene = &scene;
@@ -649,6 +649,25 @@ int main(int argc, char** argv)
         sound.Report(out);
         video.Report(out);
     });
+
+    // The UI: its forms manager (made current) draws through the primitive
+    // drawer and the font manager, reads the bindings, the mouse, the pad
+    // and the application's clocks, and plays its sounds as 2D events; the
+    // arrow cursor is still the program pictures'.
+    CUIInputAdapter uiInput(input.GetBindings(), input.GetMouse(), input.GetPad());
+    CUIClocksAdapter uiClocks(system.GetClock());
+    CUISoundAdapter uiSound(sound);
+    SUIServices uiServices;
+    uiServices.input = &uiInput;
+    uiServices.clocks = &uiClocks;
+    uiServices.sound = &uiSound;
+    SUIDrawing uiDrawing;
+    uiDrawing.lines = &drawing.GetDrawer();
+    uiDrawing.fonts = &resourceService.GetFontManager();
+    uiDrawing.textures = &resourceSystem.textures;
+    CUIService ui(uiServices, uiDrawing, &pictures);
+    services.ui = &ui;
+    report.AddSection("ui", [&ui](CReportWriter& out) { ui.Report(out); });
 
     system.SetServices(services);
     const std::string standInText = standIns.Describe(services);

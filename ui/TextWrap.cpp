@@ -15,50 +15,74 @@ bool IsHighSurrogate(char16_t c)
 }
 
 // The length of the first character: two units for a surrogate pair.
-int FirstCharacterLength(const UniString& text)
+int FirstCharacterLength(const char16_t* text, int length)
 {
-    const char16_t* chars = text.GetText();
-    return text.Length() > 1 && IsHighSurrogate(chars[0]) && chars[1] >= 0xDC00 && chars[1] <= 0xDFFF ? 2 : 1;
+    return length > 1 && IsHighSurrogate(text[0]) && text[1] >= 0xDC00 && text[1] <= 0xDFFF ? 2 : 1;
 }
 
-void WrapWords(UniString remaining, float width, const String& font, TDynArray<UniString>& lines)
+bool IsBlank(char16_t c)
 {
-    while (!remaining.IsEmpty())
+    return c < 33;
+}
+
+// The line text[start, end) with characters below 33 trimmed from both ends.
+UniString Trimmed(const char16_t* text, int start, int end)
+{
+    while (start < end && IsBlank(text[start]))
+        ++start;
+    while (end > start && IsBlank(text[end - 1]))
+        --end;
+    return UniString(text + start, end - start);
+}
+
+// The remaining text is a range of the original (nothing is interned but
+// the lines); the previous line's fit is the next one's hint.
+void WrapWords(const UniString& text, float width, const String& font, TDynArray<UniString>& lines)
+{
+    const char16_t* chars = text.GetText();
+    int start = 0;
+    int end = text.Length();
+    int hint = 0;
+    while (start < end)
     {
-        UniString line = TruncateTextToWidth(remaining, width, font);
-        if (line.Length() < remaining.Length())
+        const char16_t* remaining = chars + start;
+        const int length = end - start;
+        const int fit = FitTextPrefix(remaining, length, width, font, hint);
+        hint = fit;
+        if (fit >= length)
         {
-            const char16_t* chars = remaining.GetText();
-            int n = line.Length();
-            for (int i = 0; i < n; ++i)
-                if (chars[i] == u'\n')
+            lines.PushBack(Trimmed(chars, start, end));
+            break;
+        }
+        int n = fit;
+        for (int i = 0; i < n; ++i)
+            if (remaining[i] == u'\n')
+            {
+                n = i;
+                break;
+            }
+        // A word cut by the width goes whole to the next line when a blank
+        // before it can end this one.
+        if (remaining[n] != u' ' && remaining[n] != u'\n')
+        {
+            for (int i = n - 1; i >= 1; --i)
+                if (remaining[i] == u' ')
                 {
                     n = i;
                     break;
                 }
-            // A word cut by the width goes whole to the next line when a
-            // blank before it can end this one.
-            if (chars[n] != u' ' && chars[n] != u'\n')
-            {
-                for (int i = n - 1; i >= 1; --i)
-                    if (chars[i] == u' ')
-                    {
-                        n = i;
-                        break;
-                    }
-            }
-            // Nothing fits and the trim below would not move on: the first
-            // character goes alone, so the wrap always ends.
-            if (n == 0 && chars[0] >= 33)
-                n = FirstCharacterLength(remaining);
-            line = remaining.Mid(0, n);
-            remaining = remaining.Mid(n).Trim();
         }
-        else
-        {
-            remaining = UniString();
-        }
-        lines.PushBack(line.Trim());
+        // Nothing fits and the trim below would not move on: the first
+        // character goes alone, so the wrap always ends.
+        if (n == 0 && !IsBlank(remaining[0]))
+            n = FirstCharacterLength(remaining, length);
+        lines.PushBack(Trimmed(chars, start, start + n));
+        // The rest, trimmed at both ends.
+        start += n;
+        while (start < end && IsBlank(chars[start]))
+            ++start;
+        while (end > start && IsBlank(chars[end - 1]))
+            --end;
     }
 }
 
@@ -66,16 +90,18 @@ void WrapAnywhere(const UniString& text, float width, const String& font, TDynAr
 {
     std::u16string plain(text.GetText(), size_t(text.Length()));
     std::erase(plain, u'\n');
-    UniString remaining(plain.c_str(), int32_t(plain.size()));
-    while (!remaining.IsEmpty())
+    const int end = int(plain.size());
+    int start = 0;
+    int hint = 0;
+    while (start < end)
     {
-        UniString line = TruncateTextToWidth(remaining, width, font);
-        if (line.IsEmpty())
-            line = remaining.Mid(0, FirstCharacterLength(remaining));
-        lines.PushBack(line);
-        if (line.Length() == remaining.Length())
-            break;
-        remaining = remaining.Mid(line.Length());
+        const char16_t* remaining = plain.data() + start;
+        int n = FitTextPrefix(remaining, end - start, width, font, hint);
+        hint = n;
+        if (n == 0)
+            n = FirstCharacterLength(remaining, end - start);
+        lines.PushBack(UniString(remaining, n));
+        start += n;
     }
 }
 } // namespace

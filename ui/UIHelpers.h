@@ -16,6 +16,12 @@
 // which may be empty. A surrogate pair is never split.
 UniString TruncateTextToWidth(const UniString& text, float maximum, const String& font);
 
+// TruncateTextToWidth as a count of the length units of text: length when
+// the whole text is returned. hint: a likely answer (the previous line's,
+// when wrapping; 0 for none): the search starts there and measures only
+// prefixes near it, not the whole text.
+int FitTextPrefix(const char16_t* text, int length, float maximum, const String& font, int hint = 0);
+
 // The longest prefix length n in low..high whose width is at most maximum,
 // found by bisection on the assumption that widths grow with length; low
 // when not even that one fits. Measures about log2(high - low) prefixes.

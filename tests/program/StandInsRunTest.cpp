@@ -1,7 +1,7 @@
 // The subsystems that replaced start-up stand-ins, in the running program
 // on the sample level: the debug collision display's looks and pins on the
 // level's static meshes, scripts reaching the one flamethrower, and the
-// foliage drawn through static-mesh entities.
+// foliage drawn through static-mesh entities; the UI's forms manager.
 #include "CorvRun.h"
 
 #include <gtest/gtest.h>
@@ -70,4 +70,15 @@ TEST(ProgramStandInsRun, ScriptsReachTheFlamethrowerAndFoliageDrawsThroughMeshEn
     const size_t records = gathering.find("draw records ");
     ASSERT_NE(records, std::string::npos) << run.output;
     EXPECT_GT(std::stoul(gathering.substr(records + 13)), 0u) << run.output;
+}
+
+TEST(ProgramStandInsRun, TheUIFormsManagerRunsWithOnlyTheCursorLeftToThePictures)
+{
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}});
+    ASSERT_EQ(run.status, 0) << run.output;
+    // The forms manager is the application's UI service; its drain runs
+    // every frame and at shutdown, and no window exists yet.
+    EXPECT_TRUE(run.Has("report: ui: items destroyed deferred 0, windows 0")) << run.output;
+    EXPECT_FALSE(run.Has("ui (arrow cursor only)")) << "no longer a stand-in";
+    EXPECT_TRUE(run.Has("ui cursor (program pictures)")) << run.output;
 }

@@ -1,0 +1,113 @@
+#include "program/UIService.h"
+
+#include "app/FrameClock.h"
+#include "console/definitions/UserInterfaceVars.h"
+#include "input/GamepadInput.h"
+#include "input/InputBindings.h"
+#include "input/MouseInput.h"
+#include "program/ProgramReport.h"
+#include "resources/FontManager.h"
+
+bool CUIInputAdapter::IsKeyDown(int32_t code)
+{
+    return m_bindings.IsKeyDown(code);
+}
+
+Vec2 CUIInputAdapter::GetMousePosition()
+{
+    Vec2 position;
+    m_bindings.GetCursorPosition(position.x, position.y);
+    return position;
+}
+
+bool CUIInputAdapter::IsMouseCaptured()
+{
+    return m_mouse.IsCaptured();
+}
+
+bool CUIInputAdapter::IsPadConnected()
+{
+    return m_pad.IsConnected();
+}
+
+float CUIClocksAdapter::GetEngineTime()
+{
+    return m_clock.GetGameTime();
+}
+
+float CUIClocksAdapter::GetEngineDelta()
+{
+    return m_clock.GetGameDelta();
+}
+
+float CUIClocksAdapter::GetRealTime()
+{
+    return m_clock.GetRealTime();
+}
+
+float CUIClocksAdapter::GetRealDelta()
+{
+    return m_clock.GetRealDelta();
+}
+
+bool CUISoundAdapter::Play2D(const String& eventName)
+{
+    return m_sound.PlayAndForget(eventName.GetText()) != nullptr;
+}
+
+bool CUIPadPictureAtlas::FindEntry(const String& atlas, const String& entry, CTextureRect& out)
+{
+    const Ptr<IUIAtlas> found = m_animatix.GetAtlas(atlas);
+    return found && found->FindEntry(entry, out);
+}
+
+CUIService::CUIService(const SUIServices& services, const SUIDrawing& drawing, IUIService* cursor)
+    : m_forms(services, drawing)
+    , m_padPictures(m_forms.GetAnimatix())
+    , m_cursor(cursor)
+    , m_fonts(drawing.fonts)
+{
+    m_forms.MakeCurrent();
+}
+
+CUIService::~CUIService()
+{
+    if (m_fonts != nullptr)
+        m_fonts->SetPictureAtlas(nullptr, String());
+}
+
+void CUIService::UpdateDefaultCursor()
+{
+    if (m_cursor != nullptr)
+        m_cursor->UpdateDefaultCursor();
+}
+
+void CUIService::Init()
+{
+    m_forms.Init();
+    // Until an atlas holds them, the pad pictures load as separate textures
+    // (the atlas look-up answers false).
+    if (m_fonts != nullptr)
+        m_fonts->SetPictureAtlas(&m_padPictures, ui_textures_atlas.GetString());
+}
+
+void CUIService::SetEnabled(bool enabled)
+{
+    m_forms.SetEnabled(enabled);
+}
+
+void CUIService::Clear()
+{
+    m_forms.Clear();
+}
+
+void CUIService::DestroyDeferredItems()
+{
+    m_forms.DestroyDeferredItems();
+}
+
+void CUIService::Report(CReportWriter& out) const
+{
+    out.Line("items destroyed deferred %llu, windows %u",
+             static_cast<unsigned long long>(m_forms.GetDestroyedDeferredCount()), m_forms.GetWindowCount());
+}

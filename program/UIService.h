@@ -1,0 +1,112 @@
+#pragma once
+// The application's UI service over the UI framework's forms manager: Init
+// makes the default skin from the ui_color_* variables (the manager is made
+// current when the service is built), SetEnabled and Clear pass on, and
+// DestroyDeferredItems drains the elements queued for destruction (the
+// application runs it once a frame unless a save is being written, and at
+// shutdown). Until the forms manager draws its own cursors,
+// UpdateDefaultCursor is the program pictures' arrow (the cursor service
+// given).
+//
+// The adapters below fill the UI services record from the program's
+// objects: input over the key bindings, the mouse and the pad; the clocks
+// over the application's frame clock; sound as 2D fire-and-forget events;
+// and the font manager's pad pictures from the UI's atlas. Main thread.
+
+#include "app/SystemServices.h"
+#include "resources/PadPictureAtlas.h"
+#include "ui/UIFormsManager.h"
+#include "ui/UIServices.h"
+
+class CFontManager;
+class CFrameClock;
+class CGamepadInput;
+class CInputBindings;
+class CMouseInput;
+class CReportWriter;
+
+class CUIInputAdapter : public IUIInput
+{
+public:
+    // None is owned; each must outlive the adapter.
+    CUIInputAdapter(CInputBindings& bindings, CMouseInput& mouse, CGamepadInput& pad)
+        : m_bindings(bindings)
+        , m_mouse(mouse)
+        , m_pad(pad)
+    {
+    }
+    bool IsKeyDown(int32_t code) override;
+    Vec2 GetMousePosition() override;
+    bool IsMouseCaptured() override;
+    bool IsPadConnected() override;
+
+private:
+    CInputBindings& m_bindings;
+    CMouseInput& m_mouse;
+    CGamepadInput& m_pad;
+};
+
+class CUIClocksAdapter : public IUIClocks
+{
+public:
+    explicit CUIClocksAdapter(const CFrameClock& clock) : m_clock(clock) {}
+    float GetEngineTime() override;
+    float GetEngineDelta() override;
+    float GetRealTime() override;
+    float GetRealDelta() override;
+
+private:
+    const CFrameClock& m_clock;
+};
+
+class CUISoundAdapter : public IUISound
+{
+public:
+    explicit CUISoundAdapter(ISoundService& sound) : m_sound(sound) {}
+    bool Play2D(const String& eventName) override;
+
+private:
+    ISoundService& m_sound;
+};
+
+// The font manager's pad pictures, looked up in the UI's atlases.
+class CUIPadPictureAtlas : public IPadPictureAtlas
+{
+public:
+    explicit CUIPadPictureAtlas(IUIAnimatix& animatix) : m_animatix(animatix) {}
+    bool FindEntry(const String& atlas, const String& entry, CTextureRect& out) override;
+
+private:
+    IUIAnimatix& m_animatix;
+};
+
+class CUIService : public IUIService
+{
+public:
+    // cursor: the service whose UpdateDefaultCursor makes the arrow (may be
+    // null; not owned). The drawing's font manager (when there is one) takes
+    // its pad pictures from the UI's atlas from Init until the service ends.
+    // The forms manager is made current.
+    CUIService(const SUIServices& services, const SUIDrawing& drawing, IUIService* cursor);
+    ~CUIService() override;
+    CUIService(const CUIService&) = delete;
+    CUIService& operator=(const CUIService&) = delete;
+
+    void UpdateDefaultCursor() override;
+    // The default skin, then the font manager's pad pictures from the atlas
+    // named by ui_textures_atlas.
+    void Init() override;
+    void SetEnabled(bool enabled) override;
+    void Clear() override;
+    void DestroyDeferredItems() override;
+
+    CUIFormsManager& GetForms() { return m_forms; }
+    // "items destroyed deferred N, windows N".
+    void Report(CReportWriter& out) const;
+
+private:
+    CUIFormsManager m_forms;
+    CUIPadPictureAtlas m_padPictures;
+    IUIService* m_cursor;
+    CFontManager* m_fonts;
+};
