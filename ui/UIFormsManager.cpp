@@ -140,6 +140,14 @@ uint32_t CUIFormsManager::DestroyDeferredItems()
     return drained;
 }
 
+void CUIFormsManager::ShowHint(const UniString& text, float delay, const Vec2& position)
+{
+    m_hintText = text;
+    m_hintDelay = delay;
+    m_hintPosition = position;
+    ++m_hintChanges;
+}
+
 bool CUIFormsManager::IsHighlightMode()
 {
     return m_keyboardHighlight || m_input->IsPadConnected();

@@ -63,6 +63,14 @@ public:
     // Windows the manager knows (none are registered until windows exist).
     uint32_t GetWindowCount() const { return 0; }
 
+    // ---- The hint
+    // An empty text hides the hint; otherwise the text shows at position
+    // (or at the pointer for (-9999, -9999)) once delay seconds passed.
+    // Kept here for the hint's drawing.
+    void ShowHint(const UniString& text, float delay, const Vec2& position);
+    const UniString& GetHintText() const { return m_hintText; }
+    uint32_t GetHintChanges() const { return m_hintChanges; }
+
     // ---- Skins and highlight
     const Ptr<CUIWindowSkin>& GetDefaultSkin() const { return m_defaultSkin; }
     // Focus highlights, pad hints and focus pulses show while the keyboard
@@ -102,4 +110,8 @@ private:
     Ptr<CUIWindowSkin> m_defaultSkin;
     TSet<Ptr<CUIItem>> m_deferred;
     uint64_t m_destroyedDeferred = 0;
+    UniString m_hintText;
+    float m_hintDelay = -1.0f;
+    Vec2 m_hintPosition;
+    uint32_t m_hintChanges = 0;
 };

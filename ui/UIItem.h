@@ -105,7 +105,9 @@ public:
     virtual bool OnMouseButton(const Vec2& position, bool down) { return false; }
     // movement: the position minus the forms manager's reference point.
     virtual bool OnMouseMove(const Vec2& position, const Vec2& movement) { return false; }
-    virtual void OnMouseEnter() {}
+    // The pointer entered the element at position (its coordinates);
+    // containers find the child there. False: not consumed.
+    virtual bool OnMouseEnter(const Vec2& position) { return false; }
     virtual void OnMouseLeave() {}
     // Tell every observer; overrides call these first.
     virtual void OnFocusGained(bool scroll);

@@ -65,6 +65,38 @@ public:
         CUIItem::ScrollIntoView(position, size, horizontal, vertical);
     }
     void OnChildFocused(Ptr<CUIItem> child, bool flag) override { focusedChildren.push_back(child.Get()); }
+    bool OnChildEvent(int32_t key, bool down) override
+    {
+        if (key == takesKey)
+            return true;
+        return CUIItem::OnChildEvent(key, down);
+    }
+    bool OnKey(int32_t key, bool down) override
+    {
+        keys.push_back(key);
+        return answersInput;
+    }
+    bool OnChar(int32_t character) override
+    {
+        chars.push_back(character);
+        return answersInput;
+    }
+    bool OnMouseButton(const Vec2& position, bool down) override
+    {
+        buttons.push_back({position, down});
+        return answersInput;
+    }
+    bool OnMouseMove(const Vec2& position, const Vec2& movement) override
+    {
+        moves.push_back(position);
+        return answersInput;
+    }
+    bool OnMouseEnter(const Vec2& position) override
+    {
+        ++enters;
+        return false;
+    }
+    void OnMouseLeave() override { ++leaves; }
     void Clear() override
     {
         ++clears;
@@ -88,6 +120,21 @@ public:
     bool takesFocus = true;
     std::vector<CUIItem*> focusedChildren;
     std::function<void()> onClear;
+    // Input that reached the spy; answersInput is what it answers.
+    struct SButton
+    {
+        Vec2 position;
+        bool down;
+    };
+    std::vector<int32_t> keys;
+    std::vector<int32_t> chars;
+    std::vector<SButton> buttons;
+    std::vector<Vec2> moves;
+    int enters = 0;
+    int leaves = 0;
+    bool answersInput = true;
+    // A key this spy consumes when a child offers it up (-1: none).
+    int32_t takesKey = -1;
 
 private:
     bool m_focusable;

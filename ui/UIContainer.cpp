@@ -1,0 +1,310 @@
+#include "ui/UIContainer.h"
+
+#include "render/draw/LineRender.h"
+#include "resources/FontManager.h"
+#include "ui/UIFormsManager.h"
+#include "ui/UIGeometry.h"
+#include "ui/UIWindowSkin.h"
+
+#include <cmath>
+
+float ClampUnit(float x)
+{
+    if (!(x > 0.0f))
+        return 0.0f;
+    return x < 1.0f ? x : 1.0f;
+}
+
+bool CUIContainer::AddChild(const Ptr<CUIItem>& item, int32_t order)
+{
+    if (!item || item->GetParent() || m_order.Contains(order))
+        return false;
+    item->SetParent(Ptr<CUIItem>(this));
+    CChildInfo& info = m_children.Insert(item)->value;
+    info = CChildInfo();
+    info.item = item;
+    info.order = order;
+    m_order.Insert(order)->value = item;
+    m_reverseOrder.Insert(-order)->value = item;
+    InvalidateLayout();
+    return true;
+}
+
+bool CUIContainer::RemoveChild(const Ptr<CUIItem>& item)
+{
+    CChildInfo* info = FindChildInfo(item);
+    if (info == nullptr)
+        return false;
+    const Ptr<CUIItem> keep = item;
+    if (info->order == m_focusedOrder)
+    {
+        item->SetFocus(false, true);
+        MoveFocus(item, true, UI_FOCUS_TAB);
+    }
+    item->SetParent(Ptr<CUIItem>());
+    for (auto* map : {&m_order, &m_reverseOrder})
+    {
+        TDynArray<int32_t> keys;
+        for (TMap<int32_t, Ptr<CUIItem>>::Iterator it(*map); !it.AtEnd(); it.Next())
+            if (it->value == item)
+                keys.PushBack(it.Key());
+        for (int32_t key : keys)
+            map->Remove(key);
+    }
+    m_children.Remove(item);
+    for (Ptr<CUIItem>* remembered : {&m_pressedChild, &m_pointerChild, &m_hoveredChild})
+        if (*remembered == item)
+            *remembered = nullptr;
+    InvalidateLayout();
+    return true;
+}
+
+void CUIContainer::RemoveAll(bool detach)
+{
+    if (const Ptr<CUIItem> focused = ChildAt(m_focusedOrder))
+        focused->SetFocus(false, true);
+    if (detach)
+    {
+        TDynArray<Ptr<CUIItem>> children;
+        for (TMap<Ptr<CUIItem>, CChildInfo>::Iterator it(m_children); !it.AtEnd(); it.Next())
+            children.PushBack(it.Key());
+        for (const Ptr<CUIItem>& child : children)
+            child->Detach();
+    }
+    m_children.Clear();
+    m_order.Clear();
+    m_reverseOrder.Clear();
+    m_focusedOrder = -1;
+}
+
+CUIContainer::CChildInfo* CUIContainer::FindChildInfo(const Ptr<CUIItem>& item)
+{
+    TConstKeyPair<Ptr<CUIItem>, CChildInfo>* entry = m_children.Find(item);
+    return entry != nullptr ? &entry->value : nullptr;
+}
+
+Ptr<CUIItem> CUIContainer::ChildAt(int32_t order) const
+{
+    if (order == -1)
+        return Ptr<CUIItem>();
+    const TConstKeyPair<int32_t, Ptr<CUIItem>>* entry = m_order.Find(order);
+    return entry != nullptr ? entry->value : Ptr<CUIItem>();
+}
+
+void CUIContainer::RebuildOrderMaps()
+{
+    m_order.Clear();
+    m_reverseOrder.Clear();
+    for (TMap<Ptr<CUIItem>, CChildInfo>::Iterator it(m_children); !it.AtEnd(); it.Next())
+    {
+        m_order.Insert(it->value.order)->value = it.Key();
+        m_reverseOrder.Insert(-it->value.order)->value = it.Key();
+    }
+}
+
+void CUIContainer::Clear()
+{
+    const Ptr<CUIItem> self(GetRefCount() > 0 ? this : nullptr);
+    if (IsDetached())
+        return;
+    Detach();
+    TDynArray<Ptr<CUIItem>> children;
+    for (TMap<Ptr<CUIItem>, CChildInfo>::Iterator it(m_children); !it.AtEnd(); it.Next())
+        children.PushBack(it.Key());
+    for (const Ptr<CUIItem>& child : children)
+        child->Clear();
+    m_children.Clear();
+    m_order.Clear();
+    m_reverseOrder.Clear();
+    m_pressedChild = nullptr;
+    m_pointerChild = nullptr;
+    m_hoveredChild = nullptr;
+}
+
+bool CUIContainer::Measure()
+{
+    if (!CUIItem::Measure())
+        return false;
+    const Ptr<CUIWindowSkin> skin = GetSkin();
+    const float lineHeight = CUIFormsManager::GetUILineHeight(GetSkinFontName());
+    if (skin)
+    {
+        m_verticalBarWidth = skin->HasStyle(String("scroll_v_bg")) ? lineHeight : skin->listMetric;
+        m_horizontalBarHeight = skin->HasStyle(String("scroll_h_bg")) ? lineHeight : skin->listMetric;
+        m_skinGapHorizontal = m_skinGapVertical = skin->secondLineMetric;
+    }
+    m_primaryColour = GetSkinColor(String("Primary"));
+    m_readOnlyColour = GetSkinColor(String("PrimaryRO"));
+    for (TMap<Ptr<CUIItem>, CChildInfo>::Iterator it(m_children); !it.AtEnd(); it.Next())
+        it.Key()->Measure();
+    return true;
+}
+
+bool CUIContainer::SetSize(const Vec2& size)
+{
+    if (!CUIItem::SetSize(size))
+        return false;
+    RebuildOrderMaps();
+    if (m_focusedOrder != -1 && !m_order.Contains(m_focusedOrder))
+    {
+        m_focusedOrder = -1;
+        SetFocus(true, true);
+    }
+    return true;
+}
+
+void CUIContainer::SetScrollPosition(const Vec2& position)
+{
+    m_scrollPosition = Vec2(ClampUnit(position.x), ClampUnit(position.y));
+}
+
+Vec2 CUIContainer::GetScrollOffset() const
+{
+    return Vec2((m_contentSize.x - m_viewSize.x) * m_scrollPosition.x,
+                (m_contentSize.y - m_viewSize.y) * m_scrollPosition.y);
+}
+
+void CUIContainer::SetScrollingAllowed(bool horizontal, bool vertical)
+{
+    m_horizontalAllowed = horizontal;
+    m_verticalAllowed = vertical;
+}
+
+void CUIContainer::UpdateScrollBars(float aw, float ah)
+{
+    if ((aw < 0.0f || aw >= m_contentSize.x) && (ah < 0.0f || ah >= m_contentSize.y))
+    {
+        m_verticalBar = m_horizontalBar = false;
+        m_scrollPosition = Vec2();
+        m_viewSize = Vec2(aw, ah);
+        return;
+    }
+    m_verticalBar = m_horizontalBar = false;
+    m_verticalGap = m_horizontalGap = 0.0f;
+    m_viewSize.y = ah >= 0.0f ? ah : m_contentSize.y;
+    m_viewSize.x = aw >= 0.0f ? aw : m_contentSize.x;
+    // Twice: a bar that narrows the view can make the other bar needed.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        if (m_verticalAllowed && !m_verticalBar && ah >= 0.0f && m_viewSize.y < m_contentSize.y)
+        {
+            m_verticalBar = true;
+            m_verticalGap = m_skinGapVertical;
+            const float c = m_verticalGap + m_verticalBarWidth;
+            if (aw != -1.0f)
+                m_viewSize.x -= c;
+            else
+            {
+                m_contentSize.x += c;
+                m_preferredSize.x += c;
+                m_minimumSize.x += c;
+                if (m_maximumSize.x != -1.0f)
+                    m_maximumSize.x += c;
+            }
+        }
+        if (m_horizontalAllowed && !m_horizontalBar && aw >= 0.0f && m_viewSize.x < m_contentSize.x)
+        {
+            m_horizontalBar = true;
+            m_horizontalGap = m_skinGapHorizontal;
+            const float c = m_horizontalGap + m_horizontalBarHeight;
+            if (ah != -1.0f)
+                m_viewSize.y -= c;
+            else
+            {
+                m_contentSize.y += c;
+                m_preferredSize.y += c;
+                m_minimumSize.y += c;
+                if (m_maximumSize.y != -1.0f)
+                    m_maximumSize.y += c;
+            }
+        }
+    }
+    if (m_verticalBar)
+        m_verticalHalfLength = (m_viewSize.y + m_horizontalGap - 4.0f) / (m_contentSize.y * 2.0f / m_viewSize.y);
+    else
+        m_scrollPosition.y = 0.0f;
+    if (m_horizontalBar)
+        m_horizontalHalfLength = (m_viewSize.x + m_verticalGap - 4.0f) / (m_contentSize.x * 2.0f / m_viewSize.x);
+    else
+        m_scrollPosition.x = 0.0f;
+}
+
+Vec2 CUIContainer::GetSizeWithScrollBars() const
+{
+    Vec2 size = m_preferredSize;
+    if (m_verticalBar)
+        size.x += m_verticalBarWidth + m_verticalGap;
+    if (m_horizontalBar)
+        size.y += m_horizontalBarHeight + m_horizontalGap;
+    return size;
+}
+
+bool CUIContainer::IsRectVisible(const Vec2& position, const Vec2& size, bool checkHorizontal, bool checkVertical,
+                                 bool always) const
+{
+    const Vec2 offset = GetScrollOffset();
+    if ((always || (m_verticalBar && checkVertical)) &&
+        !(position.y <= offset.y + m_viewSize.y && offset.y <= position.y + size.y))
+        return false;
+    if ((always || (m_horizontalBar && checkHorizontal)) &&
+        !(position.x <= offset.x + m_viewSize.x && offset.x <= position.x + size.x))
+        return false;
+    return true;
+}
+
+bool CUIContainer::IsRectFullyVisible(const Vec2& position, const Vec2& size) const
+{
+    const Vec2 offset = GetScrollOffset();
+    return offset.y <= position.y && position.y + size.y <= offset.y + m_viewSize.y && offset.x <= position.x &&
+           position.x + size.x <= offset.x + m_viewSize.x;
+}
+
+bool CUIContainer::HitTestChildren(const Vec2& point, Vec2& local)
+{
+    m_pointerChild = nullptr;
+    const Vec2 content = point + GetScrollOffset();
+    for (TMap<Ptr<CUIItem>, CChildInfo>::Iterator it(m_children); !it.AtEnd(); it.Next())
+    {
+        const CChildInfo& info = it->value;
+        if (!(info.cellPosition.x <= content.x && content.x <= info.cellPosition.x + info.cellSize.x &&
+              info.cellPosition.y <= content.y && content.y <= info.cellPosition.y + info.cellSize.y))
+            continue;
+        local = content - info.cellPosition - info.itemOffset;
+        m_pointerChild = it.Key();
+        if (m_pointerChild != m_hoveredChild)
+        {
+            if (m_hoveredChild)
+                m_hoveredChild->OnMouseLeave();
+            m_hoveredChild = m_pointerChild;
+            m_hoveredChild->OnMouseEnter(local);
+        }
+        return true;
+    }
+    return false;
+}
+
+Vec2 CUIContainer::ToChild(const CChildInfo& info, const Vec2& point) const
+{
+    return point + GetScrollOffset() - info.cellPosition - info.itemOffset;
+}
+
+void CUIContainer::Update()
+{
+    for (TMap<Ptr<CUIItem>, CChildInfo>::Iterator it(m_children); !it.AtEnd(); it.Next())
+        it.Key()->Update();
+}
+
+Vec2 CUIContainer::GetChildOffset(Ptr<CUIItem> child)
+{
+    const CChildInfo* info = FindChildInfo(child);
+    if (info == nullptr)
+        return Vec2();
+    const Vec2 parentOffset = m_parent ? m_parent->GetChildOffset(Ptr<CUIItem>(this)) : Vec2();
+    return parentOffset + info->cellPosition + info->itemOffset - GetScrollOffset();
+}
+
+void CUIContainer::HideHint()
+{
+    if (CUIFormsManager* forms = CUIFormsManager::GetCurrent())
+        forms->ShowHint(UniString(), -1.0f, Vec2(kUINeverDrawn, kUINeverDrawn));
+}

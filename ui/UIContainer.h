@@ -1,0 +1,167 @@
+#pragma once
+
+// CUIContainer: the element that holds other elements. It keeps each child
+// with the cell a layout gave it (in content coordinates), the children in
+// their order (the focus order; the grid uses row x 1024 + column), the
+// focused, pressed, pointer and hovered children, and a vertical and a
+// horizontal scroll bar over its content. It measures its children, draws
+// its background style and scroll bars (a layout draws the children), and
+// routes the pointer, buttons, keys and characters to the right child, moves
+// the focus among its children in order and scrolls rectangles into view
+// through every scrolled ancestor (UIContainer_input.cpp,
+// UIContainer_focus.cpp).
+//
+// The base computes no layout: a layout (the grid) sets the cells and the
+// content size and then calls UpdateScrollBars. The scroll offset is
+// (content - view) x position per axis, a position lying in 0..1; a point
+// of the container becomes a point of the content by adding the offset.
+//
+// A container is a virtual CUIItem, so a composite control (a container and
+// a control at once) is one element. Main thread only.
+
+#include "core/AVLtree.h"
+#include "ui/UIItem.h"
+
+class CUIContainer : public virtual CUIItem
+{
+public:
+    // The cell of one child, in content coordinates.
+    struct CChildInfo
+    {
+        Ptr<CUIItem> item;
+        Vec2 cellSize;
+        Vec2 cellPosition;
+        Vec2 itemSize;
+        Vec2 itemOffset;
+        int32_t order = 0;
+    };
+
+    CUIContainer() = default;
+    const char* GetClassName() const override { return "CUIContainer"; }
+
+    // ---- Children
+    // False, changing nothing (the caller keeps its reference), when the item
+    // has a parent already or the order key is taken; else the item's
+    // parent becomes this container and the layout is invalidated.
+    bool AddChild(const Ptr<CUIItem>& item, int32_t order);
+    // False when the item is not a child. A focused child hands the focus
+    // on (forward, tab order) before it goes.
+    bool RemoveChild(const Ptr<CUIItem>& item);
+    bool HasChild(const Ptr<CUIItem>& item) const { return m_children.Contains(item); }
+    // The focus is dropped and the maps emptied; detach: every child's
+    // pre-destroy hook runs first (otherwise the children keep their parent
+    // reference).
+    void RemoveAll(bool detach);
+    // The child's cell; null for an item that is not a child.
+    CChildInfo* FindChildInfo(const Ptr<CUIItem>& item);
+    const TMap<Ptr<CUIItem>, CChildInfo>& GetChildMap() const { return m_children; }
+    const TMap<int32_t, Ptr<CUIItem>>& GetOrderMap() const { return m_order; }
+    int32_t GetFocusedOrder() const { return m_focusedOrder; }
+
+    // ---- Scrolling
+    // Decides the bars and the view size for the available size (-1: that
+    // direction is unconstrained); layouts call it after setting the content
+    // size. A bar appears when the content exceeds the view, and narrows the
+    // other direction's view by its thickness and gap.
+    void UpdateScrollBars(float availableWidth, float availableHeight);
+    void SetContentSize(const Vec2& size) { m_contentSize = size; }
+    const Vec2& GetContentSize() const { return m_contentSize; }
+    const Vec2& GetViewSize() const { return m_viewSize; }
+    // Positions 0..1 per axis; a value that is not a number becomes 0.
+    void SetScrollPosition(const Vec2& position);
+    const Vec2& GetScrollPosition() const { return m_scrollPosition; }
+    Vec2 GetScrollOffset() const;
+    bool IsVerticalBarShown() const { return m_verticalBar; }
+    bool IsHorizontalBarShown() const { return m_horizontalBar; }
+    void SetScrollingAllowed(bool horizontal, bool vertical);
+    // The desired size with the shown bars' thickness and gaps.
+    Vec2 GetSizeWithScrollBars() const;
+    // Whether the content rectangle overlaps the view; an axis is tested
+    // when always is set, or when its bar is shown and its check flag set.
+    bool IsRectVisible(const Vec2& position, const Vec2& size, bool checkHorizontal, bool checkVertical,
+                       bool always) const;
+    bool IsRectFullyVisible(const Vec2& position, const Vec2& size) const;
+    // The child under a point of the container (cells include their edges);
+    // local: the point in the child's coordinates, possibly outside the
+    // item. Updates the pointer child and, on a new one, the hovered child
+    // (leave, then enter).
+    bool HitTestChildren(const Vec2& point, Vec2& local);
+
+    // While set, a disabled container still takes characters, keys and
+    // mouse buttons (composites with their own disabled look set it).
+    bool takeInputWhileDisabled = false;
+
+    // ---- The element protocol
+    bool Measure() override;
+    bool SetSize(const Vec2& size) override;
+    void Render(const Vec2& position, const Vec2& size, const Vec4& clip) override;
+    void Update() override;
+    bool MoveFocus(Ptr<CUIItem> from, bool forward, int32_t mode) override;
+    bool OnChar(int32_t character) override;
+    bool OnKey(int32_t key, bool down) override;
+    bool OnMouseButton(const Vec2& position, bool down) override;
+    bool OnMouseMove(const Vec2& position, const Vec2& movement) override;
+    bool OnMouseEnter(const Vec2& position) override;
+    void OnMouseLeave() override;
+    void OnFocusGained(bool scroll) override;
+    void OnFocusLost() override;
+    bool IsFocusable() override { return false; }
+    void ScrollIntoView(const Vec2& position, const Vec2& size, bool horizontal, bool vertical) override;
+    void OnChildFocused(Ptr<CUIItem> child, bool scroll) override;
+    bool CanTakeFocus(bool focus, bool scroll) override;
+    bool Focus(bool scroll) override;
+    Ptr<CUIItem> GetFocusedItem() override;
+    Vec2 GetChildOffset(Ptr<CUIItem> child) override;
+    bool OnChildEvent(int32_t key, bool down) override;
+    // The pre-destroy hook: detaches the container, then every child's
+    // subtree, then empties the maps and the remembered children.
+    void Clear() override;
+
+    // Keys that scroll a container with a vertical bar by 90 pixels.
+    static constexpr int32_t kKeyPageDown = 142;
+    static constexpr int32_t kKeyPageUp = 143;
+    static constexpr int32_t kKeyWheelDown = 170;
+    static constexpr int32_t kKeyWheelUp = 171;
+    static constexpr int32_t kKeyMouseLeft = 164;
+    static constexpr int32_t kKeyDoubleClick = 165;
+
+protected:
+    // The child of an order key; empty when none.
+    Ptr<CUIItem> ChildAt(int32_t order) const;
+    void RebuildOrderMaps();
+    // A point of a child's cell from a point of the container.
+    Vec2 ToChild(const CChildInfo& info, const Vec2& point) const;
+    void HideHint();
+
+    Vec2 m_contentSize;
+    TMap<Ptr<CUIItem>, CChildInfo> m_children;
+    TMap<int32_t, Ptr<CUIItem>> m_order;
+    TMap<int32_t, Ptr<CUIItem>> m_reverseOrder;
+    int32_t m_focusedOrder = -1;
+    Ptr<CUIItem> m_pressedChild;
+    Ptr<CUIItem> m_pointerChild;
+    Ptr<CUIItem> m_hoveredChild;
+    bool m_verticalAllowed = true;
+    bool m_horizontalAllowed = true;
+    bool m_verticalBar = false;
+    bool m_horizontalBar = false;
+    Vec2 m_viewSize;
+    Vec2 m_scrollPosition;
+    bool m_draggingVertical = false;
+    bool m_draggingHorizontal = false;
+    float m_horizontalGrab = 0.0f;
+    float m_verticalGrab = 0.0f;
+    float m_verticalBarWidth = 16.0f;
+    float m_horizontalBarHeight = 16.0f;
+    float m_verticalHalfLength = 0.0f;
+    float m_horizontalHalfLength = 0.0f;
+    float m_verticalGap = 0.0f;
+    float m_horizontalGap = 0.0f;
+    float m_skinGapHorizontal = 6.0f;
+    float m_skinGapVertical = 6.0f;
+    uint32_t m_primaryColour = 0;
+    uint32_t m_readOnlyColour = 0;
+};
+
+// x clamped to 0..1; a value that is not a number gives 0.
+float ClampUnit(float x);

@@ -1,0 +1,221 @@
+// A container's input: the pointer entering and leaving, buttons with
+// capture of the pressed child and the scroll-bar thumbs, moves with thumb
+// drags, the scrolling keys, keys and characters to the focused child, and
+// scrolling a rectangle into view through every scrolled ancestor.
+#include "ui/UIContainer.h"
+
+#include "ui/UIFormsManager.h"
+#include "ui/UIGeometry.h"
+
+namespace
+{
+constexpr float kBarPage = 0.15f;
+constexpr float kKeyScroll = 90.0f;
+
+bool OutsideItem(const Vec2& local, const Vec2& itemSize)
+{
+    return local.x < 0.0f || local.y < 0.0f || local.x > itemSize.x || local.y > itemSize.y;
+}
+
+IUIInput* Input()
+{
+    CUIFormsManager* forms = CUIFormsManager::GetCurrent();
+    return forms != nullptr ? &forms->GetInput() : nullptr;
+}
+} // namespace
+
+bool CUIContainer::OnMouseEnter(const Vec2& position)
+{
+    if (m_hoveredChild)
+        m_hoveredChild->OnMouseLeave();
+    m_hoveredChild = nullptr;
+    Vec2 local;
+    return HitTestChildren(position, local);
+}
+
+void CUIContainer::OnMouseLeave()
+{
+    if (m_hoveredChild)
+        m_hoveredChild->OnMouseLeave();
+    m_hoveredChild = nullptr;
+}
+
+bool CUIContainer::OnMouseButton(const Vec2& point, bool down)
+{
+    if (m_disabled && !takeInputWhileDisabled)
+        return true;
+    if (!down)
+    {
+        bool answer = false;
+        if (const Ptr<CUIItem> pressed = m_pressedChild)
+        {
+            m_pressedChild = nullptr;
+            if (const CChildInfo* info = FindChildInfo(pressed))
+                answer = pressed->OnMouseButton(ToChild(*info, point), false);
+        }
+        else
+        {
+            Vec2 local;
+            if (HitTestChildren(point, local))
+                answer = m_pointerChild->OnMouseButton(local, false);
+        }
+        m_draggingVertical = m_draggingHorizontal = false;
+        return answer;
+    }
+    m_pressedChild = nullptr;
+    m_draggingVertical = m_draggingHorizontal = false;
+    if (m_verticalBar && point.x > m_viewSize.x + m_horizontalGap)
+    {
+        const float h = m_verticalHalfLength;
+        const float t = (m_viewSize.y + m_horizontalGap - 2.0f * h) * m_scrollPosition.y + h;
+        if (point.y < t - h)
+            m_scrollPosition.y = ClampUnit(m_scrollPosition.y - kBarPage);
+        else if (point.y > t + h)
+            m_scrollPosition.y = ClampUnit(m_scrollPosition.y + kBarPage);
+        else
+        {
+            m_verticalGrab = t;
+            m_draggingVertical = true;
+            return true;
+        }
+        HideHint();
+        return true;
+    }
+    if (m_horizontalBar && point.y > m_viewSize.y + m_verticalGap)
+    {
+        const float h = m_horizontalHalfLength;
+        const float t = (m_viewSize.x + m_verticalGap - 2.0f * h) * m_scrollPosition.x + h;
+        if (t - h <= point.x && point.x <= t + h)
+        {
+            m_horizontalGrab = t;
+            m_draggingHorizontal = true;
+        }
+        return true;
+    }
+    Vec2 local;
+    if (!HitTestChildren(point, local))
+        return false;
+    const Ptr<CUIItem> child = m_pointerChild;
+    const CChildInfo* info = FindChildInfo(child);
+    if (child->SetFocus(true, false) && info != nullptr)
+    {
+        const Ptr<CUIItem> previous = ChildAt(m_focusedOrder);
+        if (previous && previous != child)
+            previous->SetFocus(false, true);
+        m_focusedOrder = info->order;
+    }
+    if (info == nullptr || OutsideItem(local, info->itemSize))
+        return false;
+    m_pressedChild = child;
+    return child->OnMouseButton(local, true);
+}
+
+bool CUIContainer::OnMouseMove(const Vec2& point, const Vec2& movement)
+{
+    IUIInput* input = Input();
+    if (input != nullptr && input->IsKeyDown(kKeyMouseLeft) && (m_draggingVertical || m_draggingHorizontal))
+    {
+        if (m_draggingVertical)
+        {
+            const float h = m_verticalHalfLength;
+            m_scrollPosition.y = ClampUnit((m_verticalGrab + movement.y - h - 2.0f) /
+                                           (m_viewSize.y + m_horizontalGap - 2.0f * h - 4.0f));
+        }
+        else
+        {
+            const float h = m_horizontalHalfLength;
+            m_scrollPosition.x = ClampUnit((m_horizontalGrab + movement.x - h - 2.0f) /
+                                           (m_viewSize.x + m_verticalGap - 2.0f * h - 4.0f));
+        }
+        HideHint();
+        return true;
+    }
+    if (const Ptr<CUIItem> pressed = m_pressedChild)
+    {
+        const CChildInfo* info = FindChildInfo(pressed);
+        return info != nullptr && pressed->OnMouseMove(ToChild(*info, point), movement);
+    }
+    Vec2 local;
+    if (!HitTestChildren(point, local))
+        return false;
+    const CChildInfo* info = FindChildInfo(m_pointerChild);
+    if (info == nullptr || OutsideItem(local, info->itemSize))
+        return false;
+    return m_pointerChild->OnMouseMove(local, movement);
+}
+
+bool CUIContainer::OnChildEvent(int32_t key, bool down)
+{
+    if (!m_verticalBar)
+        return m_parent ? m_parent->OnChildEvent(key, down) : true;
+    if (!down)
+        return false;
+    const float range = m_contentSize.y - m_viewSize.y;
+    float step;
+    if (key == kKeyPageDown || key == kKeyWheelDown)
+        step = kKeyScroll;
+    else if (key == kKeyPageUp || key == kKeyWheelUp)
+        step = -kKeyScroll;
+    else
+        return false;
+    m_scrollPosition.y = ClampUnit((range * m_scrollPosition.y + step) / range);
+    HideHint();
+    return true;
+}
+
+bool CUIContainer::OnKey(int32_t key, bool down)
+{
+    if (OnChildEvent(key, down))
+        return true;
+    const Ptr<CUIItem> focused = ChildAt(m_focusedOrder);
+    if ((m_disabled && !takeInputWhileDisabled) || !focused)
+        return false;
+    if (key == kKeyDoubleClick)
+    {
+        const CChildInfo* info = FindChildInfo(focused);
+        IUIInput* input = Input();
+        const Vec2 pointer = input != nullptr ? input->GetMousePosition() : Vec2();
+        if (info == nullptr || !IsPointInRect(pointer - GetChildOffset(focused), Vec2(), info->itemSize))
+            return false;
+    }
+    return focused->OnKey(key, down);
+}
+
+bool CUIContainer::OnChar(int32_t character)
+{
+    if (m_disabled && !takeInputWhileDisabled)
+        return false;
+    if (OnChildEvent(character, true))
+        return true;
+    const Ptr<CUIItem> focused = ChildAt(m_focusedOrder);
+    return focused && focused->OnChar(character);
+}
+
+void CUIContainer::ScrollIntoView(const Vec2& position, const Vec2& size, bool horizontal, bool vertical)
+{
+    Vec2 offset = GetScrollOffset();
+    bool moved = false;
+    if (m_verticalBar && vertical)
+    {
+        moved = true;
+        const float bottom = position.y + size.y;
+        if (bottom >= offset.y + m_viewSize.y && position.y > offset.y)
+            offset.y = bottom - m_viewSize.y;
+        else if (bottom < offset.y + m_viewSize.y && position.y <= offset.y)
+            offset.y = position.y;
+    }
+    if (m_horizontalBar && horizontal)
+    {
+        moved = true;
+        const float right = position.x + size.x;
+        if (offset.x >= position.x && right < offset.x + m_viewSize.x)
+            offset.x = position.x;
+        else if (offset.x < position.x && right >= offset.x + m_viewSize.x)
+            offset.x = right - m_viewSize.x;
+    }
+    if (moved)
+        m_scrollPosition = Vec2(ClampUnit(offset.x / (m_contentSize.x - m_viewSize.x)),
+                                ClampUnit(offset.y / (m_contentSize.y - m_viewSize.y)));
+    if (m_parent)
+        m_parent->ScrollIntoView(m_layoutPosition, m_layoutSize, horizontal, vertical);
+}
