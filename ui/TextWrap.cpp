@@ -9,15 +9,10 @@
 
 namespace
 {
-bool IsHighSurrogate(char16_t c)
-{
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-
 // The length of the first character: two units for a surrogate pair.
 int FirstCharacterLength(const char16_t* text, int length)
 {
-    return length > 1 && IsHighSurrogate(text[0]) && text[1] >= 0xDC00 && text[1] <= 0xDFFF ? 2 : 1;
+    return length > 1 && IsSurrogatePairAt(text, 0) ? 2 : 1;
 }
 
 bool IsBlank(char16_t c)

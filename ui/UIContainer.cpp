@@ -64,13 +64,8 @@ void CUIContainer::RemoveAll(bool detach)
     if (const Ptr<CUIItem> focused = ChildAt(m_focusedOrder))
         focused->SetFocus(false, true);
     if (detach)
-    {
-        TDynArray<Ptr<CUIItem>> children;
-        for (TMap<Ptr<CUIItem>, CChildInfo>::Iterator it(m_children); !it.AtEnd(); it.Next())
-            children.PushBack(it.Key());
-        for (const Ptr<CUIItem>& child : children)
+        for (const Ptr<CUIItem>& child : SnapshotChildren())
             child->Detach();
-    }
     m_children.Clear();
     m_order.Clear();
     m_reverseOrder.Clear();
@@ -91,6 +86,14 @@ Ptr<CUIItem> CUIContainer::ChildAt(int32_t order) const
     return entry != nullptr ? entry->value : Ptr<CUIItem>();
 }
 
+TDynArray<Ptr<CUIItem>> CUIContainer::SnapshotChildren() const
+{
+    TDynArray<Ptr<CUIItem>> children;
+    for (TMap<Ptr<CUIItem>, CChildInfo>::Iterator it(m_children); !it.AtEnd(); it.Next())
+        children.PushBack(it.Key());
+    return children;
+}
+
 void CUIContainer::RebuildOrderMaps()
 {
     m_order.Clear();
@@ -108,10 +111,7 @@ void CUIContainer::Clear()
     if (IsDetached())
         return;
     Detach();
-    TDynArray<Ptr<CUIItem>> children;
-    for (TMap<Ptr<CUIItem>, CChildInfo>::Iterator it(m_children); !it.AtEnd(); it.Next())
-        children.PushBack(it.Key());
-    for (const Ptr<CUIItem>& child : children)
+    for (const Ptr<CUIItem>& child : SnapshotChildren())
         child->Clear();
     m_children.Clear();
     m_order.Clear();

@@ -129,6 +129,9 @@ protected:
     // The child of an order key; empty when none.
     Ptr<CUIItem> ChildAt(int32_t order) const;
     void RebuildOrderMaps();
+    // The children in map order, held: a pre-destroy hook run on one of
+    // them changes the map.
+    TDynArray<Ptr<CUIItem>> SnapshotChildren() const;
     // A point of a child's cell from a point of the container.
     Vec2 ToChild(const CChildInfo& info, const Vec2& point) const;
     void HideHint();

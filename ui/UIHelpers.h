@@ -22,6 +22,13 @@ UniString TruncateTextToWidth(const UniString& text, float maximum, const String
 // prefixes near it, not the whole text.
 int FitTextPrefix(const char16_t* text, int length, float maximum, const String& font, int hint = 0);
 
+// Whether the units at text[at] and text[at + 1] form a surrogate pair
+// (the caller makes sure both exist).
+inline bool IsSurrogatePairAt(const char16_t* text, int at)
+{
+    return text[at] >= 0xD800 && text[at] <= 0xDBFF && text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF;
+}
+
 // The longest prefix length n in low..high whose width is at most maximum,
 // found by bisection on the assumption that widths grow with length; low
 // when not even that one fits. Measures about log2(high - low) prefixes.

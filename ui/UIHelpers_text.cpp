@@ -20,16 +20,6 @@ float MeasurePrefix(const char16_t* text, int length, const String& font)
     return CUIFormsManager::MeasureUIText(prefix.c_str(), font);
 }
 
-bool IsHighSurrogate(char16_t c)
-{
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-
-bool IsLowSurrogate(char16_t c)
-{
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
 // The last length in (fits, tooWide) that fits, fits being known to fit
 // (or 0) and tooWide known not to.
 int Bisect(const char16_t* text, float maximum, const String& font, int fits, int tooWide)
@@ -105,7 +95,7 @@ int FitTextPrefix(const char16_t* text, int length, float maximum, const String&
     if (length <= 0)
         return 0;
     int n = FitPrefix(text, length, maximum, font, hint);
-    if (n > 0 && n < length && IsHighSurrogate(text[n - 1]) && IsLowSurrogate(text[n]))
+    if (n > 0 && n < length && IsSurrogatePairAt(text, n - 1))
         --n;
     return n;
 }
