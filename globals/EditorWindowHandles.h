@@ -1,0 +1,31 @@
+#pragma once
+
+// The four editor window handles (a path-library generator form, a material
+// editor, an animations editor, a UI scripts profiler): empty counted
+// handles that no code of the program creates, sets or reads. Their rows sit
+// around the curve manager's; each release lets go of its window, of which
+// there never is one.
+
+#include "core/Ptr.h"
+#include "core/RefCountedObject.h"
+
+enum class EEditorWindow : uint8_t
+{
+    PathLibGeneratorForm,
+    MaterialEditor,
+    AnimationsEditor,
+    UIScriptsProfiler,
+    Count
+};
+
+// The handle; only between its row's build and release.
+Ptr<CRefCountedObject>& GetEditorWindowHandle(EEditorWindow window);
+
+void BuildPathLibGeneratorFormHandle();
+void ReleasePathLibGeneratorFormHandle();
+void BuildMaterialEditorHandle();
+void ReleaseMaterialEditorHandle();
+void BuildAnimationsEditorHandle();
+void ReleaseAnimationsEditorHandle();
+void BuildUIScriptsProfilerHandle();
+void ReleaseUIScriptsProfilerHandle();
