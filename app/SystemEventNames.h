@@ -1,10 +1,11 @@
 #pragma once
 
-// The application shell's event names (SystemEventNames), interned
-// constants built by the program's start-up list right after the script
-// symbols (globals/) and released by it at exit; listeners compare a
-// received name with them by body.
+// SystemEventNames: the application shell's event names, interned constants
+// built by the program's start-up list right after the script symbols
+// (globals/) and released by it at exit; listeners compare a received name
+// with them by body (see core/ConstantGroup.h).
 
+#include "core/ConstantGroup.h"
 #include "core/String.h"
 
 #include <cstdint>
@@ -17,11 +18,4 @@ enum class ESystemEventName : uint16_t
     Count
 };
 
-constexpr uint32_t kSystemEventNameCount = uint32_t(ESystemEventName::Count);
-
-// The member; only while the group is built.
-const String& GetSystemEventName(ESystemEventName id);
-const char* GetSystemEventNameText(ESystemEventName id);
-
-void BuildSystemEventNames();
-void ReleaseSystemEventNames();
+extern TConstantGroup<ESystemEventName, String, char> SystemEventNames;

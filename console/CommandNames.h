@@ -9,10 +9,9 @@
 // Registrars, handlers that serve several names and code composing command
 // lines share their bodies, so names compare by body. A name in a group is
 // not thereby a command: "pause", "imbad", "+crouch" and the like have no
-// registration.
-//
-// Members exist between their group's Build and Release; the texts always.
+// registration. See core/ConstantGroup.h.
 
+#include "core/ConstantGroup.h"
 #include "core/String.h"
 
 #include <cstdint>
@@ -40,26 +39,7 @@ enum class ECVarDefaultPrefix : uint16_t
 };
 #undef CORV_COMMAND_NAME
 
-constexpr uint32_t kSystemCommandNameCount = uint32_t(ESystemCommandName::Count);
-constexpr uint32_t kActionCommandNameCount = uint32_t(EActionCommandName::Count);
-constexpr uint32_t kDebugCommandNameCount = uint32_t(EDebugCommandName::Count);
-
-// The member; only while its group is built.
-const String& GetCommandName(ESystemCommandName id);
-const String& GetCommandName(EActionCommandName id);
-const String& GetCommandName(EDebugCommandName id);
-const String& GetCVarDefaultPrefix();
-// The member's text.
-const char* GetCommandNameText(ESystemCommandName id);
-const char* GetCommandNameText(EActionCommandName id);
-const char* GetCommandNameText(EDebugCommandName id);
-
-// Start-up rows.
-void BuildSystemCommandNames();
-void ReleaseSystemCommandNames();
-void BuildActionCommandNames();
-void ReleaseActionCommandNames();
-void BuildDebugCommandNames();
-void ReleaseDebugCommandNames();
-void BuildCVarDefaultPrefix();
-void ReleaseCVarDefaultPrefix();
+extern TConstantGroup<ESystemCommandName, String, char> SystemCommandNames;
+extern TConstantGroup<EActionCommandName, String, char> ActionCommandNames;
+extern TConstantGroup<EDebugCommandName, String, char> DebugCommandNames;
+extern TConstantGroup<ECVarDefaultPrefix, String, char> CVarDefaultPrefix;

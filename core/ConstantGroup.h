@@ -3,8 +3,9 @@
 // A named group of interned string constants (String or UniString), built
 // from a fixed text list by the program's start-up list (globals/) and
 // released by it at exit, in reverse order. Each group is declared by an
-// X-macro list of (identifier, text) rows, which gives the group's enum, its
-// texts and its compile-time count; see core/CoreStrings.h for the pattern.
+// X-macro list of (identifier, text) rows, which gives the group's enum
+// (ending in Count), its texts and its compile-time count; see
+// core/CoreStrings.h for the pattern.
 //
 // Between Build and Release every member holds one reference to the body of
 // its text, so handing a member out costs one reference and comparing a
@@ -15,15 +16,17 @@
 
 #include <cstdint>
 
-template <typename Handle, typename Char, uint32_t N>
+template <typename Enum, typename Handle, typename Char>
 class TConstantGroup
 {
 public:
-    using Texts = const Char* const[N];
+    using Id = Enum;
+    static constexpr uint32_t kCount = uint32_t(Enum::Count);
+    using Texts = const Char* const[kCount];
 
     constexpr explicit TConstantGroup(const Texts& texts) : m_texts(texts) {}
 
-    static constexpr uint32_t Count() { return N; }
+    static constexpr uint32_t Count() { return kCount; }
 
     // Interns every text in list order; nothing when already built.
     void Build()
@@ -34,10 +37,10 @@ public:
     void Release() { m_members.Release(); }
     bool IsBuilt() const { return m_members.IsBuilt(); }
 
-    const Handle& Get(uint32_t i) const { return m_members.Get(i); }
-    const Char* GetText(uint32_t i) const { return m_texts[i]; }
+    const Handle& Get(Enum id) const { return m_members.Get(uint32_t(id)); }
+    const Char* GetText(Enum id) const { return m_texts[uint32_t(id)]; }
 
 private:
     const Texts& m_texts;
-    TStaticSlots<Handle, N> m_members;
+    TStaticSlots<Handle, kCount> m_members;
 };

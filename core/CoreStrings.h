@@ -9,14 +9,15 @@
 //
 // The members exist between their group's Build and Release, which the
 // program's start-up list runs right after the shared empty string of their
-// kind (globals/). The texts (GetCoreStringText ...) are constant data and
-// always readable.
+// kind (globals/). The texts (GetText) are constant data and always
+// readable.
 //
 // Also here: the steps that make the two intern tables and their shared
 // empty strings exist, for the start-up list's first rows. Each table
 // registers its exit-time shutdown at its first use, so the shutdown runs
 // after every holder of a string of its kind has let go.
 
+#include "core/ConstantGroup.h"
 #include "core/String.h"
 #include "core/UniString.h"
 
@@ -38,22 +39,8 @@ enum class ECoreUniString : uint16_t
     Count
 };
 
-constexpr uint32_t kCoreStringCount = uint32_t(ECoreString::Count);
-constexpr uint32_t kCoreUniStringCount = uint32_t(ECoreUniString::Count);
-
-// The member; only while its group is built.
-const String& GetCoreString(ECoreString id);
-const UniString& GetCoreUniString(ECoreUniString id);
-// The member's text.
-const char* GetCoreStringText(ECoreString id);
-const char16_t* GetCoreUniStringText(ECoreUniString id);
-
-// Start-up rows: build and release each group.
-void BuildCoreStrings();
-void ReleaseCoreStrings();
-void BuildCoreUniStrings();
-void ReleaseCoreUniStrings();
-bool AreCoreStringsBuilt();
+extern TConstantGroup<ECoreString, String, char> CoreStrings;
+extern TConstantGroup<ECoreUniString, UniString, char16_t> CoreUniStrings;
 
 // Start-up rows: the intern table of each kind with its shared empty string
 // (made on first use; these make sure they exist).

@@ -113,7 +113,7 @@ bool String::ToBool() const
     // start-up) and without a string of their own.
     const String lower = ToLower();
     const auto is = [&lower](ECoreString word) {
-        const char* text = GetCoreStringText(word);
+        const char* text = CoreStrings.GetText(word);
         const size_t length = std::strlen(text);
         return size_t(lower.Length()) == length && std::memcmp(lower.GetText(), text, length) == 0;
     };

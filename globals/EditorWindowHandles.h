@@ -8,6 +8,7 @@
 
 #include "core/Ptr.h"
 #include "core/RefCountedObject.h"
+#include "core/StaticSlots.h"
 
 enum class EEditorWindow : uint8_t
 {
@@ -18,14 +19,8 @@ enum class EEditorWindow : uint8_t
     Count
 };
 
-// The handle; only between its row's build and release.
-Ptr<CRefCountedObject>& GetEditorWindowHandle(EEditorWindow window);
+using EditorWindowSlot = TStaticSlots<Ptr<CRefCountedObject>, 1>;
 
-void BuildPathLibGeneratorFormHandle();
-void ReleasePathLibGeneratorFormHandle();
-void BuildMaterialEditorHandle();
-void ReleaseMaterialEditorHandle();
-void BuildAnimationsEditorHandle();
-void ReleaseAnimationsEditorHandle();
-void BuildUIScriptsProfilerHandle();
-void ReleaseUIScriptsProfilerHandle();
+// The handle's storage (its one slot holds the handle between its row's
+// build and release).
+EditorWindowSlot& GetEditorWindowHandle(EEditorWindow window);

@@ -21,8 +21,8 @@ void ReportGlobals(CReportWriter& out)
     out.Line("rows %u, built %u in order, first %s, last %s", rows, GetGlobalsBuiltCount(), GetGlobalRow(0).name,
              GetGlobalRow(rows - 1).name);
     out.Line("made by the program's entry %u, kept for later subsystems %u", locals, reserved);
-    out.Line("constants: core %u, wide %u, system commands %u, actions %u, debug commands %u", kCoreStringCount,
-             kCoreUniStringCount, kSystemCommandNameCount, kActionCommandNameCount, kDebugCommandNameCount);
+    out.Line("constants: core %u, wide %u, system commands %u, actions %u, debug commands %u", CoreStrings.Count(),
+             CoreUniStrings.Count(), SystemCommandNames.Count(), ActionCommandNames.Count(), DebugCommandNames.Count());
     uint32_t symbols = 0;
     for (const SScriptSymbolRecord* record = GetScriptSymbolListHead(); record; record = record->next)
         ++symbols;

@@ -1,10 +1,12 @@
 #pragma once
 
-// The three path constants of the localisation files: the unicode folder
-// "data\localisation_unicode\", the old folder "data\localisation\" and the
-// extension ".uni". Built by the program's start-up list after the
-// localisation table (globals/), released by it at exit.
+// LocalisationPaths: the three path constants of the localisation files, the
+// unicode folder "data\localisation_unicode\", the old folder
+// "data\localisation\" and the extension ".uni". Built by the program's
+// start-up list after the localisation table (globals/), released by it at
+// exit (see core/ConstantGroup.h).
 
+#include "core/ConstantGroup.h"
 #include "core/String.h"
 
 #include <cstdint>
@@ -17,11 +19,4 @@ enum class ELocalisationPath : uint16_t
     Count
 };
 
-constexpr uint32_t kLocalisationPathCount = uint32_t(ELocalisationPath::Count);
-
-// The member; only while the group is built.
-const String& GetLocalisationPath(ELocalisationPath id);
-const char* GetLocalisationPathText(ELocalisationPath id);
-
-void BuildLocalisationPaths();
-void ReleaseLocalisationPaths();
+extern TConstantGroup<ELocalisationPath, String, char> LocalisationPaths;

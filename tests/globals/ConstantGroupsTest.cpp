@@ -22,13 +22,13 @@ class CoreStringsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        BuildCoreStrings();
-        BuildCoreUniStrings();
+        CoreStrings.Build();
+        CoreUniStrings.Build();
     }
     void TearDown() override
     {
-        ReleaseCoreUniStrings();
-        ReleaseCoreStrings();
+        CoreUniStrings.Release();
+        CoreStrings.Release();
     }
 };
 
@@ -36,15 +36,15 @@ TEST_F(CoreStringsTest, AConstantAndARuntimeStringOfOneTextShareOneBody)
 {
     const std::string text = std::string("gene") + "ric";
     const String made(text.c_str());
-    EXPECT_EQ(made.GetText(), GetCoreString(ECoreString::Generic).GetText());
-    EXPECT_EQ(String("/").GetText(), GetCoreString(ECoreString::Slash).GetText());
-    EXPECT_EQ(UniString(u"...").GetText(), GetCoreUniString(ECoreUniString::ThreeDots).GetText());
+    EXPECT_EQ(made.GetText(), CoreStrings.Get(ECoreString::Generic).GetText());
+    EXPECT_EQ(String("/").GetText(), CoreStrings.Get(ECoreString::Slash).GetText());
+    EXPECT_EQ(UniString(u"...").GetText(), CoreUniStrings.Get(ECoreUniString::ThreeDots).GetText());
 }
 
 TEST_F(CoreStringsTest, TheNarrowAndWideTrueAreDifferentBodies)
 {
-    const String& narrow = GetCoreString(ECoreString::True);
-    const UniString& wide = GetCoreUniString(ECoreUniString::True);
+    const String& narrow = CoreStrings.Get(ECoreString::True);
+    const UniString& wide = CoreUniStrings.Get(ECoreUniString::True);
     EXPECT_STREQ(narrow.GetText(), "true");
     EXPECT_EQ(wide.Length(), 4);
     EXPECT_NE(static_cast<const void*>(narrow.GetText()), static_cast<const void*>(wide.GetText()));
@@ -59,22 +59,22 @@ TEST_F(CoreStringsTest, TheEmptyTextGivesTheSharedEmptyBody)
 
 TEST_F(CoreStringsTest, FixedSpaceIsTheByteFEAndTheWideCharacterAC)
 {
-    const String& narrow = GetCoreString(ECoreString::FixedSpace);
+    const String& narrow = CoreStrings.Get(ECoreString::FixedSpace);
     ASSERT_EQ(narrow.Length(), 1);
     EXPECT_EQ(static_cast<unsigned char>(narrow.GetText()[0]), 0xFEu);
     EXPECT_EQ(narrow.GetText(), String('\xFE').GetText());
-    const UniString& wide = GetCoreUniString(ECoreUniString::FixedSpace);
+    const UniString& wide = CoreUniStrings.Get(ECoreUniString::FixedSpace);
     ASSERT_EQ(wide.Length(), 1);
     EXPECT_EQ(wide.GetText()[0], char16_t(0x00AC));
 }
 
 TEST_F(CoreStringsTest, ReleasingLetsGoOfTheBodiesAndBuildingAgainWorks)
 {
-    ReleaseCoreStrings();
-    EXPECT_FALSE(AreCoreStringsBuilt());
-    BuildCoreStrings();
-    EXPECT_TRUE(AreCoreStringsBuilt());
-    EXPECT_STREQ(GetCoreString(ECoreString::Default).GetText(), "default");
+    CoreStrings.Release();
+    EXPECT_FALSE(CoreStrings.IsBuilt());
+    CoreStrings.Build();
+    EXPECT_TRUE(CoreStrings.IsBuilt());
+    EXPECT_STREQ(CoreStrings.Get(ECoreString::Default).GetText(), "default");
 }
 
 // ToBool reads the group's "t", "true", "f" and "false" in any case, with or
@@ -90,17 +90,26 @@ TEST(CoreStringsToBool, ReadsTheGroupsWordsInAnyCase)
                   {"tr", false}, {"truex", false}, {"ff", false}};
     for (const auto& c : kCases)
         EXPECT_EQ(String(c.text).ToBool(), c.value) << c.text;
-    BuildCoreStrings();
+    CoreStrings.Build();
     EXPECT_TRUE(String("T").ToBool());
     EXPECT_FALSE(String("f").ToBool());
-    ReleaseCoreStrings();
+    CoreStrings.Release();
 }
 
-std::vector<std::string> Texts(uint32_t count, const char* (*text)(uint32_t))
+template <typename Group>
+std::vector<std::string> Texts(const Group& group)
 {
     std::vector<std::string> texts;
-    for (uint32_t i = 0; i < count; ++i)
-        texts.emplace_back(text(i));
+    for (uint32_t i = 0; i < group.Count(); ++i)
+        texts.emplace_back(group.GetText(typename Group::Id(i)));
+    return texts;
+}
+
+std::vector<std::string> SymbolNames()
+{
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < kScriptSymbolCount; ++i)
+        texts.emplace_back(GetScriptSymbolName(EScriptSymbol(i)));
     return texts;
 }
 
@@ -114,19 +123,14 @@ struct SGroup
 std::vector<SGroup> NarrowGroups()
 {
     return {
-        {"CoreStrings", Texts(kCoreStringCount, [](uint32_t i) { return GetCoreStringText(ECoreString(i)); }), 70},
-        {"LocalisationPaths",
-         Texts(kLocalisationPathCount, [](uint32_t i) { return GetLocalisationPathText(ELocalisationPath(i)); }), 3},
-        {"SystemEventNames",
-         Texts(kSystemEventNameCount, [](uint32_t i) { return GetSystemEventNameText(ESystemEventName(i)); }), 8},
-        {"SystemCommandNames",
-         Texts(kSystemCommandNameCount, [](uint32_t i) { return GetCommandNameText(ESystemCommandName(i)); }), 37},
-        {"ActionCommandNames",
-         Texts(kActionCommandNameCount, [](uint32_t i) { return GetCommandNameText(EActionCommandName(i)); }), 58},
-        {"DebugCommandNames",
-         Texts(kDebugCommandNameCount, [](uint32_t i) { return GetCommandNameText(EDebugCommandName(i)); }), 5},
-        {"ScriptSymbols",
-         Texts(uint32_t(kScriptSymbolCount), [](uint32_t i) { return GetScriptSymbolName(EScriptSymbol(i)); }), 534},
+        {"CoreStrings", Texts(CoreStrings), 70},
+        {"LocalisationPaths", Texts(LocalisationPaths), 3},
+        {"SystemEventNames", Texts(SystemEventNames), 8},
+        {"SystemCommandNames", Texts(SystemCommandNames), 37},
+        {"ActionCommandNames", Texts(ActionCommandNames), 58},
+        {"DebugCommandNames", Texts(DebugCommandNames), 5},
+        {"CVarDefaultPrefix", Texts(CVarDefaultPrefix), 1},
+        {"ScriptSymbols", SymbolNames(), 534},
     };
 }
 
@@ -139,10 +143,10 @@ TEST(ConstantGroups, EachGroupHasItsCountAndNoTextTwice)
         EXPECT_EQ(unique.size(), group.texts.size()) << group.name << " holds a text twice";
     }
     std::set<std::u16string> wide;
-    for (uint32_t i = 0; i < kCoreUniStringCount; ++i)
-        wide.insert(GetCoreUniStringText(ECoreUniString(i)));
-    EXPECT_EQ(kCoreUniStringCount, 23u);
-    EXPECT_EQ(wide.size(), kCoreUniStringCount);
+    for (uint32_t i = 0; i < CoreUniStrings.Count(); ++i)
+        wide.insert(CoreUniStrings.GetText(ECoreUniString(i)));
+    EXPECT_EQ(CoreUniStrings.Count(), 23u);
+    EXPECT_EQ(wide.size(), CoreUniStrings.Count());
 }
 
 TEST(ConstantGroups, SpellingsThatAreEasyToGetWrong)
@@ -152,22 +156,22 @@ TEST(ConstantGroups, SpellingsThatAreEasyToGetWrong)
         std::string actual;
         std::string expected;
     } kCases[] = {
-        {GetCoreStringText(ECoreString::Backslash), "\\"},
-        {GetCoreStringText(ECoreString::DoubleQuote), "\""},
-        {GetCoreStringText(ECoreString::LineEnd), "\r\n"},
-        {GetCoreStringText(ECoreString::LineFeed), "\n"},
-        {GetCoreStringText(ECoreString::EightBlanks), "        "},
-        {GetCoreStringText(ECoreString::FourDots), "...."},
-        {GetCoreStringText(ECoreString::a), "a"},
-        {GetCoreStringText(ECoreString::Digit9), "9"},
-        {GetLocalisationPathText(ELocalisationPath::UnicodeFolder), "data\\localisation_unicode\\"},
-        {GetLocalisationPathText(ELocalisationPath::OldFolder), "data\\localisation\\"},
-        {GetCommandNameText(ESystemCommandName::underscore_version), "_version"},
-        {GetCommandNameText(ESystemCommandName::r_screenshot_3d), "r_screenshot_3d"},
-        {GetCommandNameText(EActionCommandName::release_weapon_circle), "-weapon_circle"},
-        {GetCommandNameText(EActionCommandName::press_attack2), "+attack2"},
-        {GetCommandNameText(EDebugCommandName::v_activate_occluder), "v_activate_occluder"},
-        {GetSystemEventNameText(ESystemEventName::eventAddClipboardObserver), "eventAddClipboardObserver"},
+        {CoreStrings.GetText(ECoreString::Backslash), "\\"},
+        {CoreStrings.GetText(ECoreString::DoubleQuote), "\""},
+        {CoreStrings.GetText(ECoreString::LineEnd), "\r\n"},
+        {CoreStrings.GetText(ECoreString::LineFeed), "\n"},
+        {CoreStrings.GetText(ECoreString::EightBlanks), "        "},
+        {CoreStrings.GetText(ECoreString::FourDots), "...."},
+        {CoreStrings.GetText(ECoreString::a), "a"},
+        {CoreStrings.GetText(ECoreString::Digit9), "9"},
+        {LocalisationPaths.GetText(ELocalisationPath::UnicodeFolder), "data\\localisation_unicode\\"},
+        {LocalisationPaths.GetText(ELocalisationPath::OldFolder), "data\\localisation\\"},
+        {SystemCommandNames.GetText(ESystemCommandName::underscore_version), "_version"},
+        {SystemCommandNames.GetText(ESystemCommandName::r_screenshot_3d), "r_screenshot_3d"},
+        {ActionCommandNames.GetText(EActionCommandName::release_weapon_circle), "-weapon_circle"},
+        {ActionCommandNames.GetText(EActionCommandName::press_attack2), "+attack2"},
+        {DebugCommandNames.GetText(EDebugCommandName::v_activate_occluder), "v_activate_occluder"},
+        {SystemEventNames.GetText(ESystemEventName::eventAddClipboardObserver), "eventAddClipboardObserver"},
         {GetScriptSymbolName(EScriptSymbol::DoubleUnderscore_SqTypes), "__SqTypes"},
         {GetScriptSymbolName(EScriptSymbol::Underscore_set), "_set"},
         {GetScriptSymbolName(EScriptSymbol::VODoze), "VODoze"},
@@ -176,23 +180,23 @@ TEST(ConstantGroups, SpellingsThatAreEasyToGetWrong)
     };
     for (const auto& c : kCases)
         EXPECT_EQ(c.actual, c.expected);
-    EXPECT_EQ(std::u16string(GetCoreUniStringText(ECoreUniString::FixedSpace)), u"\u00AC");
+    EXPECT_EQ(std::u16string(CoreUniStrings.GetText(ECoreUniString::FixedSpace)), u"\u00AC");
 }
 
 TEST(ConstantGroups, TheCommandGroupsBuildInOrderAndShareBodiesWithRuntimeNames)
 {
-    BuildSystemCommandNames();
-    BuildActionCommandNames();
-    BuildDebugCommandNames();
-    BuildCVarDefaultPrefix();
-    EXPECT_EQ(GetCommandName(ESystemCommandName::quit).GetText(), String("quit").GetText());
-    EXPECT_EQ(GetCommandName(EActionCommandName::press_use).GetText(), String("+use").GetText());
-    EXPECT_EQ(GetCommandName(EDebugCommandName::fx_dump_stats).GetText(), String("fx_dump_stats").GetText());
-    EXPECT_STREQ(GetCVarDefaultPrefix().GetText(), "default:");
-    ReleaseCVarDefaultPrefix();
-    ReleaseDebugCommandNames();
-    ReleaseActionCommandNames();
-    ReleaseSystemCommandNames();
+    SystemCommandNames.Build();
+    ActionCommandNames.Build();
+    DebugCommandNames.Build();
+    CVarDefaultPrefix.Build();
+    EXPECT_EQ(SystemCommandNames.Get(ESystemCommandName::quit).GetText(), String("quit").GetText());
+    EXPECT_EQ(ActionCommandNames.Get(EActionCommandName::press_use).GetText(), String("+use").GetText());
+    EXPECT_EQ(DebugCommandNames.Get(EDebugCommandName::fx_dump_stats).GetText(), String("fx_dump_stats").GetText());
+    EXPECT_STREQ(CVarDefaultPrefix.Get(ECVarDefaultPrefix::default_prefix).GetText(), "default:");
+    CVarDefaultPrefix.Release();
+    DebugCommandNames.Release();
+    ActionCommandNames.Release();
+    SystemCommandNames.Release();
 }
 
 // The group storage releases its members in reverse order of construction.

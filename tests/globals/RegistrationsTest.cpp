@@ -34,9 +34,9 @@ TEST(Registrations, SystemWordsAreRegisteredAsTheTablesSay)
                                          "r_shader_list_load", "pause",              "pause_debug",
                                          "imbad"};
     uint32_t shared = 0;
-    for (uint32_t i = 0; i < kSystemCommandNameCount; ++i)
+    for (uint32_t i = 0; i < SystemCommandNames.Count(); ++i)
     {
-        const std::string word = GetCommandNameText(ESystemCommandName(i));
+        const std::string word = SystemCommandNames.GetText(ESystemCommandName(i));
         const CCommands::CRegisteredFunction* bound = registry.Find(String(word.c_str()));
         if (kInput.count(word) != 0 || kNone.count(word) != 0)
         {
@@ -69,9 +69,9 @@ TEST(Registrations, ActionNamesAreRegisteredAsTheTablesSay)
                                                 "special_attack_prev",
                                                 "gizmo_mode_toggle",
                                                 "gizmo_space_toggle"};
-    for (uint32_t i = 0; i < kActionCommandNameCount; ++i)
+    for (uint32_t i = 0; i < ActionCommandNames.Count(); ++i)
     {
-        const std::string word = GetCommandNameText(EActionCommandName(i));
+        const std::string word = ActionCommandNames.GetText(EActionCommandName(i));
         const CCommands::CRegisteredFunction* bound = registry.Find(String(word.c_str()));
         if (kNotCommands.count(word) != 0)
         {

@@ -120,10 +120,10 @@ int RunChild(const std::string& mode, const char* lock)
     }
     // Every system command word is free of a variable of the same name, so
     // its registration could not be refused.
-    for (uint32_t i = 0; i < kSystemCommandNameCount; ++i)
+    for (uint32_t i = 0; i < SystemCommandNames.Count(); ++i)
     {
-        if (FindCVar(GetCommandName(ESystemCommandName(i))) != nullptr)
-            Emit("variable named %s", GetCommandNameText(ESystemCommandName(i)));
+        if (FindCVar(SystemCommandNames.Get(ESystemCommandName(i))) != nullptr)
+            Emit("variable named %s", SystemCommandNames.GetText(ESystemCommandName(i)));
     }
     {
         // Before the application's start its folder names are empty.
