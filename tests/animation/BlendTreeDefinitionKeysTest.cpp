@@ -3,6 +3,7 @@
 #include "BlendTreeReadersFixture.h"
 
 #include "animation/blendtree/BlendTreeDefinitionKeys.h"
+#include "DescriptionMatch.h"
 
 #include <gtest/gtest.h>
 
@@ -162,12 +163,6 @@ std::string Fill(const char* script, const char* line)
     return text.replace(at, 1, line);
 }
 
-bool Matches(const std::string& description, const std::string& mark)
-{
-    if (!mark.empty() && mark[0] == '!')
-        return description.find(mark.substr(1)) == std::string::npos;
-    return description.find(mark) != std::string::npos;
-}
 } // namespace
 
 class BlendTreeDefinitionKeysTest : public BlendTreeReadersTest

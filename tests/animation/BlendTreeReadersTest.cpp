@@ -2,6 +2,7 @@
 // random selects and master-weight blends, transitions, signal chains,
 // events, locomotion and directional sets.
 #include "BlendTreeReadersFixture.h"
+#include "DescriptionMatch.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,6 @@ struct SReadCase
     // Searched in the machine's description ("!" in front: must be absent).
     std::vector<std::string> marks;
 };
-
-bool Matches(const std::string& description, const std::string& mark)
-{
-    if (!mark.empty() && mark[0] == '!')
-        return description.find(mark.substr(1)) == std::string::npos;
-    return description.find(mark) != std::string::npos;
-}
 
 // Named indices: the root select 0, then s 1, t 2, u 3 (each state takes
 // one whether built or not), then transition states.

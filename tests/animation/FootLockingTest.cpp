@@ -27,7 +27,7 @@
 
 namespace
 {
-constexpr float kRadiansPerDegree = 3.14159265f / 180.0f;
+constexpr float kDegreesToRadians = 3.14159265f / 180.0f;
 constexpr float kFrame = 1.0f / 60.0f;
 
 // The sample level's ramp: eight 1 m steps, each 0.25 m higher, along +x
@@ -162,12 +162,12 @@ protected:
         CTestEntity* entity = NewAgentEntity(position);
         CTransformManager& transforms = Transforms();
         const CSkeletonIK& ik = *skeleton->GetIK();
-        float heading = walk.heading * kRadiansPerDegree;
+        float heading = walk.heading * kDegreesToRadians;
         const int frames = int(walk.seconds / kFrame);
         for (int frame = 0; frame < frames; ++frame)
         {
             // Turned, then moved along its forward as its walk carries it.
-            heading += walk.turn * kRadiansPerDegree * kFrame;
+            heading += walk.turn * kDegreesToRadians * kFrame;
             agent.orientation = Quaternion(std::cos(0.5f * heading), 0.0f, 0.0f, std::sin(0.5f * heading));
             entity->SetLocalTransform(position, agent.orientation);
             transforms.UpdateIfDirty(entity->GetTransformNode());

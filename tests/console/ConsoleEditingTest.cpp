@@ -7,11 +7,6 @@
 
 namespace
 {
-bool AcceptAnything(int32_t mode, const TDynArray<String>& args, SCommandResult& result)
-{
-    return true;
-}
-
 struct Op
 {
     bool isChar;

@@ -68,3 +68,9 @@ protected:
     FakeConsoleServices fakes;
     std::unique_ptr<CConsole> console;
 };
+
+// A command handler that takes every argument list.
+inline bool AcceptAnything(int32_t, const TDynArray<String>&, SCommandResult&)
+{
+    return true;
+}

@@ -6,11 +6,6 @@
 
 namespace
 {
-bool AcceptAnything(int32_t mode, const TDynArray<String>& args, SCommandResult& result)
-{
-    return true;
-}
-
 class ConsoleHistoryTest : public ConsoleFixture
 {
 protected:

@@ -11,7 +11,7 @@ namespace
 {
 // In-memory streams: the writer keeps what it was given (up to an optional
 // limit), the reader serves a fixed byte string.
-class CMemoryWriter : public IByteWriter
+class CLimitedWriter : public IByteWriter
 {
 public:
     bool open = true;
@@ -29,10 +29,10 @@ public:
     }
 };
 
-class CMemoryReader : public IByteReader
+class CFixedReader : public IByteReader
 {
 public:
-    explicit CMemoryReader(std::vector<uint8_t> data, bool isOpen = true) : m_data(std::move(data)), m_open(isOpen) {}
+    explicit CFixedReader(std::vector<uint8_t> data, bool isOpen = true) : m_data(std::move(data)), m_open(isOpen) {}
 
     bool IsOpen() const override { return m_open; }
     uint32_t Read(void* buffer, uint32_t count) override
@@ -114,22 +114,22 @@ TEST(CBitSet, SaveAndLoadRoundTrip)
     set.Set(0);
     set.Set(31);
     set.Set(32);
-    CMemoryWriter writer;
+    CLimitedWriter writer;
     ASSERT_TRUE(set.Save(writer));
     EXPECT_EQ(writer.bytes, Bytes({33, 0x80000001u, 1}));
 
     CBitSet loaded;
-    CMemoryReader reader(writer.bytes);
+    CFixedReader reader(writer.bytes);
     ASSERT_TRUE(loaded.Load(reader));
     EXPECT_EQ(loaded.GetBitCount(), 33u);
     for (uint32_t i = 0; i < 33; ++i)
         EXPECT_EQ(loaded.Test(i), set.Test(i)) << i;
 
     CBitSet none;
-    CMemoryWriter emptyWriter;
+    CLimitedWriter emptyWriter;
     ASSERT_TRUE(none.Save(emptyWriter));
     EXPECT_EQ(emptyWriter.bytes, Bytes({0}));
-    CMemoryReader emptyReader(emptyWriter.bytes);
+    CFixedReader emptyReader(emptyWriter.bytes);
     CBitSet loadedNone(5);
     EXPECT_TRUE(loadedNone.Load(emptyReader));
     EXPECT_EQ(loadedNone.GetBitCount(), 0u);
@@ -140,28 +140,28 @@ TEST(CBitSet, ShortOrClosedStreamsFail)
     CBitSet set(33);
     set.Set(1);
 
-    CMemoryWriter closedWriter;
+    CLimitedWriter closedWriter;
     closedWriter.open = false;
     EXPECT_FALSE(set.Save(closedWriter));
     EXPECT_TRUE(closedWriter.bytes.empty());
 
-    CMemoryWriter fullAfterCount;
+    CLimitedWriter fullAfterCount;
     fullAfterCount.limit = 8;
     EXPECT_FALSE(set.Save(fullAfterCount));
-    CMemoryWriter fullInCount;
+    CLimitedWriter fullInCount;
     fullInCount.limit = 2;
     EXPECT_FALSE(set.Save(fullInCount));
 
     // The count and one word of a 33-bit set: the second word is missing.
     CBitSet target;
-    CMemoryReader truncated(Bytes({33, 0xABCDu}));
+    CFixedReader truncated(Bytes({33, 0xABCDu}));
     EXPECT_FALSE(target.Load(truncated));
     EXPECT_EQ(target.GetBitCount(), 33u);
     EXPECT_EQ(target.GetWords()[0], 0xABCDu);
 
-    CMemoryReader noCount({1, 0});
+    CFixedReader noCount({1, 0});
     EXPECT_FALSE(target.Load(noCount));
-    CMemoryReader closedReader(Bytes({1, 1}), false);
+    CFixedReader closedReader(Bytes({1, 1}), false);
     EXPECT_FALSE(target.Load(closedReader));
 }
 

@@ -235,3 +235,10 @@ struct CEffectRig
         fixture.system.GetClock().Update(false, 1.0f);
     }
 };
+
+// Takes an effect out of the rig's world.
+inline void Remove(CEffectRig& rig, CEntity& entity)
+{
+    entity.DetachFromWorld(*rig.world);
+    rig.world->RemoveEntity(entity);
+}

@@ -229,3 +229,11 @@ struct CEntityRig
         return mesh;
     }
 };
+
+// Takes an entity, attached or not, out of the rig's world.
+inline void Remove(CEntityRig& rig, CEntity* entity)
+{
+    if (entity->IsAttached())
+        entity->DetachFromWorld(*rig.world);
+    rig.world->RemoveEntity(*entity);
+}

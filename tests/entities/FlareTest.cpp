@@ -22,11 +22,6 @@ CEntityFlare* MakeFlare(CEffectRig& rig, const Vec3& position, const Quaternion&
     return f;
 }
 
-void Remove(CEffectRig& rig, CEntity& entity)
-{
-    entity.DetachFromWorld(*rig.world);
-    rig.world->RemoveEntity(entity);
-}
 } // namespace
 
 TEST(FlareSetters, BandsAndDegenerateBands)

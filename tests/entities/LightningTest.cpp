@@ -19,12 +19,6 @@ namespace
 {
 using SVertex = CEntityLightning::CLightning::SVertex;
 
-void Remove(CEffectRig& rig, CEntity& entity)
-{
-    entity.DetachFromWorld(*rig.world);
-    rig.world->RemoveEntity(entity);
-}
-
 CEntityLightning* MakeLightning(CEffectRig& rig, const Vec3& start, const Vec3& end)
 {
     CEntityLightning* l = CEntityLightning::CreateLightning(*rig.world, rig.context);

@@ -4,19 +4,13 @@
 
 #include "console/definitions/RendererVars.h"
 #include "render/RenderList.h"
+#include "RenderListConstants.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
 
 namespace
 {
-float ConstantAt(const CRenderList& list, const SDrawRecord& record, uint32_t offset)
-{
-    float value;
-    std::memcpy(&value, list.GetConstants() + record.constantBlock + offset, sizeof(value));
-    return value;
-}
-
 // The merge switch for one scope.
 struct SMergeDips
 {

@@ -12,12 +12,6 @@
 
 namespace
 {
-void Remove(CEntityRig& rig, CEntity* entity)
-{
-    if (entity->IsAttached())
-        entity->DetachFromWorld(*rig.world);
-    rig.world->RemoveEntity(*entity);
-}
 } // namespace
 
 TEST(StaticMeshShadow, AnswersTheCasterQuestionsThroughTheEntity)

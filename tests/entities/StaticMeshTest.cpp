@@ -26,12 +26,6 @@ size_t Registered(CRecordingScene& scene, const CEntity* owner)
     return n;
 }
 
-void Remove(CEntityRig& rig, CEntity* entity)
-{
-    if (entity->IsAttached())
-        entity->DetachFromWorld(*rig.world);
-    rig.world->RemoveEntity(*entity);
-}
 } // namespace
 
 TEST(StaticMesh, BindingShowsMeshesByNameAndRegistersTheirChunksOnce)

@@ -13,14 +13,10 @@
 #include "filesystem/FileSystem.h"
 #include "filesystem/packages/AsyncReader.h"
 #include "filesystem/packages/PackedArchive.h"
+#include "PrintString.h"
 
 namespace
 {
-
-String Str(const std::string& text)
-{
-    return String(text.c_str());
-}
 
 std::string ReadAll(const FileReaderPtr& reader)
 {

@@ -6,15 +6,11 @@
 #include "FakeArchive.h"
 #include "TempRoot.h"
 #include "filesystem/FileSystem.h"
+#include "PrintString.h"
 
 namespace
 {
-String Str(const std::string& text)
-{
-    return String(text.c_str());
-}
-
-std::string ReadAll(const FileReaderPtr& reader)
+std::string ReadUpTo64Bytes(const FileReaderPtr& reader)
 {
     std::string text(64, '\0');
     text.resize(reader->Read(text.data(), uint32_t(text.size())));
@@ -66,7 +62,7 @@ TEST_F(FileSystemTest, PrecedenceTable)
         FileReaderPtr reader = caseFs.OpenRead(path);
         ASSERT_TRUE(reader);
         EXPECT_EQ(reader->IsOpen(), !c.openRead.empty()) << c.sources;
-        EXPECT_EQ(ReadAll(reader), c.openRead) << c.sources;
+        EXPECT_EQ(ReadUpTo64Bytes(reader), c.openRead) << c.sources;
         EXPECT_EQ(reader->GetFile()->IsPacked(), c.openRead == "archive") << c.sources;
         EXPECT_EQ(caseFs.GetFileSize(path), c.fileSize) << c.sources;
         EXPECT_EQ(caseFs.FileExists(path), c.exists) << c.sources;
@@ -97,16 +93,16 @@ TEST_F(FileSystemTest, OpenWriteGoesToMemoryElseToALooseFileNeverToAnArchive)
         writer->Write("loose!", 6);
     }
     EXPECT_EQ(root.Read("data/w.txt"), "loose!");
-    EXPECT_EQ(ReadAll(fs.OpenRead(String("data\\w.txt"))), "loose!");
+    EXPECT_EQ(ReadUpTo64Bytes(fs.OpenRead(String("data\\w.txt"))), "loose!");
 }
 
 TEST_F(FileSystemTest, LaterArchiveWinsAndFoldersListAPathOnce)
 {
     fs.AddArchive(MakeArchive({{"data\\a.txt", "first"}, {"data\\only1.txt", "1"}}));
     fs.AddArchive(MakeArchive({{"DATA/A.TXT", "second!"}}));
-    EXPECT_EQ(ReadAll(fs.OpenRead(String("data\\a.txt"))), "second!");
+    EXPECT_EQ(ReadUpTo64Bytes(fs.OpenRead(String("data\\a.txt"))), "second!");
     EXPECT_EQ(fs.GetFileSize(String("data/A.txt")), 7);
-    EXPECT_EQ(ReadAll(fs.OpenRead(String("data\\only1.txt"))), "1");
+    EXPECT_EQ(ReadUpTo64Bytes(fs.OpenRead(String("data\\only1.txt"))), "1");
 
     TDynArray<String> files;
     fs.FindFiles(String("data"), String("*.txt"), files, false);
@@ -135,7 +131,7 @@ TEST_F(FileSystemTest, ManyArchivesStayValid)
     for (int i = 0; i < 300; ++i)
         fs.AddArchive(MakeArchive({{"data\\n" + std::to_string(i), std::to_string(i)}}));
     for (int i = 0; i < 300; i += 37)
-        EXPECT_EQ(ReadAll(fs.OpenRead(Str("data\\n" + std::to_string(i)))), std::to_string(i));
+        EXPECT_EQ(ReadUpTo64Bytes(fs.OpenRead(Str("data\\n" + std::to_string(i)))), std::to_string(i));
 }
 
 TEST_F(FileSystemTest, AddPackageUsesTheOpenerAndDataArchivesRegisterInNameOrder)
@@ -153,7 +149,7 @@ TEST_F(FileSystemTest, AddPackageUsesTheOpenerAndDataArchivesRegisterInNameOrder
     });
     fs.RegisterDataArchives();
     ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(ReadAll(fs.OpenRead(String("data\\shared.txt"))), "data02.bin");
+    EXPECT_EQ(ReadUpTo64Bytes(fs.OpenRead(String("data\\shared.txt"))), "data02.bin");
 }
 
 TEST_F(FileSystemTest, SavingShorterTextIntoAnInMemoryFileLeavesNoTail)
@@ -232,7 +228,7 @@ TEST_F(FileSystemTest, StreamOutlivesTheDeletionOfItsInMemoryFile)
     fs.CreateVirtualFile(name, "still here", 10);
     FileReaderPtr reader = fs.OpenRead(name);
     fs.DeleteVirtualFile(name);
-    EXPECT_EQ(ReadAll(reader), "still here");
+    EXPECT_EQ(ReadUpTo64Bytes(reader), "still here");
 }
 
 TEST_F(FileSystemTest, MissingAndEmptyFiles)

@@ -6,13 +6,10 @@
 #include "TempRoot.h"
 #include "filesystem/FileStd.h"
 #include "filesystem/FileVirtual.h"
+#include "PrintString.h"
 
 namespace
 {
-String Str(const std::string& text)
-{
-    return String(text.c_str());
-}
 } // namespace
 
 TEST(FileStd, OpenWriteTruncatesOrKeepsExistingContent)

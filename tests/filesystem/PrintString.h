@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "core/String.h"
 
@@ -8,4 +9,10 @@
 inline void PrintTo(const String& text, std::ostream* out)
 {
     *out << '"' << text.c_str() << '"';
+}
+
+// A String of a std::string's text.
+inline String Str(const std::string& text)
+{
+    return String(text.c_str());
 }

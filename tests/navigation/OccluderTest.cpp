@@ -19,7 +19,7 @@ using PathLib::COccluder;
 
 namespace
 {
-    constexpr float kNone = FLT_MAX;
+    constexpr float kNotFound = FLT_MAX;
 
     // Square 0..2 x 0..2 over z 0..3; triangle (0, 0), (4, 0), (0, 3) over
     // z 0..1; a group of the square and a box 4..6 x 0..2 over z 5..8.
@@ -116,18 +116,18 @@ TEST(Occluders, DistancesAtTheirBoundaries)
     };
     const SDistanceCase cases[] = {
         {"square: nearest edge, z from the box bottom", Square, nearest({3, 1, 7}, 2.0f), 1.0f, {2, 1, 0}, {}},
-        {"square: exactly at the radius is not found", Square, nearest({3, 1, 0}, 1.0f), kNone, {}, {}},
+        {"square: exactly at the radius is not found", Square, nearest({3, 1, 0}, 1.0f), kNotFound, {}, {}},
         {"square: inside", Square, nearest({1, 1.5f, 4}, 1.0f), 0.0f, {1, 1.5f, 4}, {}},
         {"square: a corner", Square, nearest({3, 3, 0}, 2.0f), std::sqrt(2.0f), {2, 2, 0}, {}},
         {"square: ahead, facing it", Square, ahead({0, 1}, {1, -1, 0}, 2.0f), 1.0f, {1, 0, 0}, {}},
-        {"square: ahead, turned away", Square, ahead({0, -1}, {1, -1, 0}, 2.0f), kNone, {}, {}},
+        {"square: ahead, turned away", Square, ahead({0, -1}, {1, -1, 0}, 2.0f), kNotFound, {}, {}},
         {"square: ahead, beside an edge", Square, ahead({0, 1}, {3, 1, 0}, 2.0f), 1.0f, {2, 1, 0}, {}},
         {"triangle: ahead, nearest point behind", Wedge, ahead({1, 0}, {3, 2, 0}, 2.0f), 1.25f, {3, 0.75f, 0},
          {}},
         {"triangle: nearest on the long edge", Wedge, nearest({3, 2, 0}, 2.0f), 1.0f, {2.4f, 1.2f, 0}, {}},
         {"square: segment passing above", Square, segment({-1, 3, 2}, {3, 3, 2}, 2.0f), 1.0f, {0, 3, 2}, {0, 2, 2}},
         {"square: segment from inside", Square, segment({1, 1, 2}, {5, 1, 2}, 2.0f), 0.0f, {1, 1, 2}, {1, 1, 2}},
-        {"square: segment out of reach", Square, segment({-1, 4, 0}, {3, 4, 0}, 2.0f), kNone, {}, {}},
+        {"square: segment out of reach", Square, segment({-1, 4, 0}, {3, 4, 0}, 2.0f), kNotFound, {}, {}},
         {"group: the nearer member", Group, nearest({3.2f, 1, 5}, 2.0f), 0.8f, {4, 1, 5}, {}},
         {"group: a member out of height", Group, nearest({3.2f, 1, 0}, 2.0f), 1.2f, {2, 1, 0}, {}},
         // The first member's top (3) lies below the segment (4): only the second
@@ -143,7 +143,7 @@ TEST(Occluders, DistancesAtTheirBoundaries)
         Vec3 a = untouched, b = untouched;
         const float distance = c.ask(*occluder, a, b);
         EXPECT_NEAR(distance, c.expected, 1e-5f);
-        if (c.expected == kNone)
+        if (c.expected == kNotFound)
         {
             EXPECT_EQ(a, untouched);
             EXPECT_EQ(b, untouched);
@@ -169,9 +169,9 @@ TEST(Occluders, EmptyGroupPassesEverything)
     EXPECT_TRUE(group.TestLocation(p, 1.0f));
     EXPECT_TRUE(group.TestPoint(p));
     Vec3 a(9, 9, 9), b(9, 9, 9);
-    EXPECT_EQ(group.GetNearestPoint(p, 5.0f, a), kNone);
-    EXPECT_EQ(group.GetNearestPointAhead({1, 0}, p, 5.0f, a), kNone);
-    EXPECT_EQ(group.GetSegmentDistance(p, q, 5.0f, a, b), kNone);
+    EXPECT_EQ(group.GetNearestPoint(p, 5.0f, a), kNotFound);
+    EXPECT_EQ(group.GetNearestPointAhead({1, 0}, p, 5.0f, a), kNotFound);
+    EXPECT_EQ(group.GetSegmentDistance(p, q, 5.0f, a, b), kNotFound);
     CNavFixture f;
     f.mesh.CreateDefault();
     EXPECT_TRUE(group.FindFreePosition(f.mesh, p, 0.5f, a));
@@ -190,7 +190,7 @@ TEST(Occluders, KindsAnswerWhatTheyAre)
     // An occluder without points blocks nothing.
     EXPECT_TRUE(dynamic.TestLocation({0, 0, 0}, 5.0f));
     Vec3 out;
-    EXPECT_EQ(dynamic.GetNearestPoint({0, 0, 0}, 5.0f, out), kNone);
+    EXPECT_EQ(dynamic.GetNearestPoint({0, 0, 0}, 5.0f, out), kNotFound);
 }
 
 TEST(Occluders, FindFreePositionOnAMesh)

@@ -8,7 +8,7 @@
 namespace
 {
 
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kFrameStep = 1.0f / 60.0f;
 
 // A player of two capsules (normal, and small with kind flag 1) plus a
 // ghost capsule, walking (out of the just-added suspension) at position.
@@ -21,7 +21,7 @@ std::unique_ptr<CPlayerPhysicsCharacter> MakePlayer(SCharacterFixture& f, const 
     player->SetPosition(position);
     player->AddToWorld(f.Physics());
     f.Physics().FlushDeferred();
-    f.Script(kStep, 10.0f);
+    f.Script(kFrameStep, 10.0f);
     player->PostStep();
     player->PostStep();
     return player;
@@ -44,7 +44,7 @@ TEST(PlayerCharacter, ALandingIsReportedOnlyAfterMoreThanTheAirTime)
         SCharacterFixture f;
         f.Floor();
         auto player = MakePlayer(f, Vec3(0, 0, 0));
-        f.Script(kStep, 10.0f);
+        f.Script(kFrameStep, 10.0f);
         player->supportedOrSliding = 0;
         player->lastGroundTime = 10.0f - c.airTime;
         player->fallVelocity = c.fallVelocity;
@@ -64,7 +64,7 @@ TEST(PlayerCharacter, OnStillGroundTheFallSettlesAtOneCentimetreASecond)
     player->linearVelocity.z = -2.0f;
     for (int i = 0; i < 20; ++i)
     {
-        f.Script(kStep, 10.0f + i * kStep);
+        f.Script(kFrameStep, 10.0f + i * kFrameStep);
         player->Update(Vec3(), Vec3(), false);
         EXPECT_LE(player->linearVelocity.z, -0.01f);
     }
@@ -90,7 +90,7 @@ TEST(PlayerCharacter, ALiftCarriesThePlayerAndLimitsItsShareOfAJump)
         auto player = MakePlayer(f, Vec3(0, 0, 0));
         player->jumpSpeed = c.jumpSpeed;
         player->vLastVelocityOutput = Vec3(1, 0, 7);
-        f.Script(kStep, 10.0f);
+        f.Script(kFrameStep, 10.0f);
         player->Update(Vec3(2, 0, 0), Vec3(), true);
         EXPECT_FLOAT_EQ(player->linearVelocity.z, c.expected) << c.jumpSpeed;
         EXPECT_EQ(player->platformVelocity, Vec3(0, 0, 7));
@@ -102,7 +102,7 @@ TEST(PlayerCharacter, ALiftCarriesThePlayerAndLimitsItsShareOfAJump)
 
 TEST(PlayerCharacter, AirControlKeepsWhatAgreesWithTheMotionAndSteersWithinItsReach)
 {
-    const float dt = kStep;
+    const float dt = kFrameStep;
     const float decayed = 1.0f + 2.0f * (1.0f - 5.0f * dt * 0.65f);
     const struct
     {
@@ -127,7 +127,7 @@ TEST(PlayerCharacter, AirControlKeepsWhatAgreesWithTheMotionAndSteersWithinItsRe
         player->vLastVelocityOutput = c.output;
         player->jumpVelocity = c.jump;
         player->airSpeedLimit = c.limit;
-        f.Script(kStep, 10.0f, dt);
+        f.Script(kFrameStep, 10.0f, dt);
         player->Update(c.desired, c.steering, false);
         EXPECT_EQ(player->supportedOrSliding, 0) << c.name;
         EXPECT_NEAR(player->vLastVelocityInput.x, c.expected.x, 1e-4f) << c.name;
@@ -142,7 +142,7 @@ TEST(PlayerCharacter, ForcesUseTheGroundOrAirMultiplierAndSetForcesAreCapped)
     const float air = g_player_inair_force_multiplier.GetFloat();
     g_player_inair_force_multiplier.SetFloat(2.0f);
     auto player = MakePlayer(f, Vec3(0, 0, 50));
-    f.Script(kStep, 10.0f, kStep, 1);
+    f.Script(kFrameStep, 10.0f, kFrameStep, 1);
     player->supportedOrSliding = 1;
     player->AddForce(Vec3(80, 0, 0), false, 0);
     EXPECT_FLOAT_EQ(player->linearVelocity.x, ground);
@@ -163,9 +163,9 @@ TEST(PlayerCharacter, APushDecaysOnGroundAndEndsAtOnceInTheAir)
     f.Floor();
     auto player = MakePlayer(f, Vec3(0, 0, 0));
     player->SetHorizontalPush(4, 0);
-    f.Script(kStep, 10.0f);
+    f.Script(kFrameStep, 10.0f);
     player->Update(Vec3(), Vec3(), false);
-    EXPECT_NEAR(player->linearVelocity.x, 4.0f * (1.0f - 5.0f * kStep), 1e-4f);
+    EXPECT_NEAR(player->linearVelocity.x, 4.0f * (1.0f - 5.0f * kFrameStep), 1e-4f);
     EXPECT_EQ(player->pushActive, 1);
     EXPECT_NEAR(player->vLastVelocityInput.x, 4.0f, 1e-4f) << "the push moves the player";
 
@@ -187,7 +187,7 @@ TEST(PlayerCharacter, StandingOnAnotherCharactersHeadPushesOffAndDropsTheJump)
     f.Physics().FlushDeferred();
     auto player = MakePlayer(f, Vec3(0.2f, 0, 1.8f));
     player->jumpSpeed = 5.0f;
-    f.Script(kStep, 10.0f, kStep, 3);
+    f.Script(kFrameStep, 10.0f, kFrameStep, 3);
     player->Update(Vec3(), Vec3(), true);
     EXPECT_EQ(player->supported, 1);
     EXPECT_EQ(player->pushedOffCharacter, 1);
@@ -243,7 +243,7 @@ TEST(PlayerCharacter, AJumpAskedWithoutAStepIsHeldOverToTheNextFrame)
     f.Script(0.0f, 10.0f);
     player->Update(Vec3(), Vec3(), true);
     EXPECT_TRUE(player->jumpHeldOver);
-    f.Script(kStep, 10.1f);
+    f.Script(kFrameStep, 10.1f);
     player->Update(Vec3(), Vec3(), false);
     EXPECT_FALSE(player->jumpHeldOver);
     EXPECT_FLOAT_EQ(player->lastJumpTime, 10.1f);

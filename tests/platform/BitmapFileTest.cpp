@@ -1,6 +1,7 @@
 // The program's picture files: what the tool writes reads back, the common
 // 24-bit bottom-up form reads, and everything else is refused whole.
 #include "platform/win/BitmapFile.h"
+#include "ImageBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,6 @@ SBitmapPixels Sample(int width, int height)
     for (int i = 0; i < width * height; ++i)
         pixels.rgba.push_back(0x80000000u | uint32_t(i * 7919));
     return pixels;
-}
-
-void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
-{
-    std::memcpy(bytes.data() + at, &value, 4);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/image/DdsFormat.h"
 #include "platform/image/ImageFile.h"
 #include "platform/image/StbCodecs.h"
+#include "ImageBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -59,11 +60,6 @@ uint32_t U32(const std::vector<uint8_t>& bytes, size_t at)
     uint32_t value;
     std::memcpy(&value, bytes.data() + at, 4);
     return value;
-}
-
-void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
-{
-    std::memcpy(bytes.data() + at, &value, 4);
 }
 
 bool Read(const std::vector<uint8_t>& bytes, uint32_t skip, SImage& read, std::string& reason,

@@ -64,7 +64,8 @@ void PutConnection(Bytes& out, uint16_t from, uint16_t to)
     PutValue(out, to);
 }
 
-AABB Box(float x0, float x1)
+// A box from x0 to x1 over 0..10 in y and z.
+AABB SlabX(float x0, float x1)
 {
     return AABB(Vec3(x0, 0, 0), Vec3(x1, 10, 10));
 }
@@ -78,9 +79,9 @@ Bytes ThreeSectorFile(uint32_t version)
     PutValue(out, version);
     Put(out, "sect", 4);
     PutValue(out, uint32_t(3));
-    PutSector(out, version, "reg", "b", Box(5, 15), 1, 0, {3});
-    PutSector(out, version, "reg", "a", Box(0, 10), 2, 0, {3});
-    PutSector(out, version, "int", "a x b", Box(5, 10), 3);
+    PutSector(out, version, "reg", "b", SlabX(5, 15), 1, 0, {3});
+    PutSector(out, version, "reg", "a", SlabX(0, 10), 2, 0, {3});
+    PutSector(out, version, "int", "a x b", SlabX(5, 10), 3);
     Put(out, "conn", 4);
     PutValue(out, uint32_t(2));
     PutConnection(out, 2, 1);
@@ -169,7 +170,7 @@ TEST(SectorFile, RoundTripIsByteForByteAfterTheFirstSort)
     PutValue(expected, uint32_t(2));
     Put(expected, "sect", 4);
     PutValue(expected, uint32_t(3));
-    PutSector(expected, 2, "reg", "a", Box(0, 10), 1, 0, {3});
+    PutSector(expected, 2, "reg", "a", SlabX(0, 10), 1, 0, {3});
     EXPECT_EQ(Bytes(written.begin(), written.begin() + long(expected.size())), expected);
 }
 
@@ -182,7 +183,7 @@ TEST(SectorFile, StringsUpToTheLimitRead)
         PutValue(out, uint32_t(2));
         Put(out, "sect", 4);
         PutValue(out, uint32_t(1));
-        PutSector(out, 2, "reg", std::string(length, 'n'), Box(0, 1), 1);
+        PutSector(out, 2, "reg", std::string(length, 'n'), SlabX(0, 1), 1);
         Put(out, "conn", 4);
         PutValue(out, uint32_t(0));
         CSectorGraph graph;
@@ -316,7 +317,7 @@ TEST_F(SectorManagerFileTest, SaveWritesWhatLoadReads)
     CSectorManager manager(*files);
     manager.Init();
     TDynArray<SSectorDesc> descs;
-    for (const auto& [name, box] : {std::pair{"hall", Box(0, 10)}, std::pair{"yard", Box(5, 20)}})
+    for (const auto& [name, box] : {std::pair{"hall", SlabX(0, 10)}, std::pair{"yard", SlabX(5, 20)}})
     {
         SSectorDesc desc;
         desc.name = String(name);

@@ -7,17 +7,14 @@
 #include "filesystem/FileSystem.h"
 #include "scene/graph/SectorGraph.h"
 #include "scene/sectors/SectorManager.h"
+#include "SceneFixtures.h"
+#include "Boxes.h"
 
 #include <string>
 #include <vector>
 
 namespace
 {
-AABB Box(float x0, float y0, float z0, float x1, float y1, float z1)
-{
-    return AABB(Vec3(x0, y0, z0), Vec3(x1, y1, z1));
-}
-
 CSectorRegular* AddRegular(CSectorGraph& graph, const char* name, const AABB& bounds, int32_t priority = 0,
                            bool noIntersections = false)
 {

@@ -6,6 +6,7 @@
 #include "scene/visibility/VisibilityGrid.h"
 #include "scene/visibility/VisibilitySectors.h"
 #include "support/RecordingMessageSink.h"
+#include "Boxes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,6 @@ namespace
 {
 CEntity* Owner(uintptr_t n) { return reinterpret_cast<CEntity*>(n * 16); }
 
-AABB Box(float x0, float y0, float z0, float x1, float y1, float z1) { return AABB(Vec3(x0, y0, z0), Vec3(x1, y1, z1)); }
 AABB Cube(const Vec3& c, float half) { return AABB(c - Vec3(half, half, half), c + Vec3(half, half, half)); }
 
 uint32_t DepthOf(const CVisibilityGrid& grid, uint16_t cell)

@@ -21,6 +21,7 @@
 #include "support/RecordingMessageSink.h"
 #include "script/api/ScriptApiClasses.h"
 #include "script/binding/Marshal.h"
+#include "RecordingPlayerInput.h"
 
 namespace
 {
@@ -362,16 +363,6 @@ TEST_F(ScriptApiBehaviorsTest, AgentsHandOutTheirBehaviourByKind)
     for (const auto& c : cases)
         EXPECT_EQ(Bool(c.expression), c.null) << c.expression;
 }
-
-namespace
-{
-class CRecordingPlayerInput : public IScriptPlayerInput
-{
-public:
-    void SetControlledAgent(int32_t agentId) override { controlled.push_back(agentId); }
-    std::vector<int32_t> controlled;
-};
-} // namespace
 
 // The player's input drives the agent made controllable, or none once it is
 // made uncontrollable; no agent hands nothing over.

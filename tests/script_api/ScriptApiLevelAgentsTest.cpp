@@ -18,17 +18,10 @@
 #include "agents/MoveAgent.h"
 #include "script/api/ScriptApiState.h"
 #include "world/WorldAgent.h"
+#include "RecordingPlayerInput.h"
 
 namespace
 {
-class CRecordingPlayerInput : public IScriptPlayerInput
-{
-public:
-    void SetControlledAgent(int32_t agentId) override { controlled.push_back(agentId); }
-    std::vector<int32_t> controlled;
-};
-
-
 class ScriptApiLevelAgentsTest : public CAgentsWorld, public ScriptApiTest
 {
 protected:

@@ -11,8 +11,8 @@ namespace shader_pictures
 {
 namespace
 {
-constexpr uint32_t kWidth = 64;
-constexpr uint32_t kHeight = 48;
+constexpr uint32_t kPassWidth = 64;
+constexpr uint32_t kPassHeight = 48;
 
 class DeferredPassTest : public ShaderPictureTest
 {
@@ -31,10 +31,10 @@ protected:
 
 TEST_F(DeferredPassTest, TheNormalPassWritesTheViewNormalAndTheComposeLightsTheDiffuse)
 {
-    gl_test::CShaderRig& rig = Rig(kWidth, kHeight);
+    gl_test::CShaderRig& rig = Rig(kPassWidth, kPassHeight);
     ASSERT_TRUE(rig.ok);
     rig.SetViewRegisters(IdentityView().r);
-    rig.Device().SetPixelResource(0, rig.MakeTexture(kWidth, kHeight, Flat(kWidth, kHeight, 128)));
+    rig.Device().SetPixelResource(0, rig.MakeTexture(kPassWidth, kPassHeight, Flat(kPassWidth, kPassHeight, 128)));
     DrawMesh(rig, "opaque/ONLY_NORMALS");
     const std::vector<uint8_t> normals = rig.ReadTarget();
     EXPECT_NEAR(normals[0], 128, 1);
@@ -42,10 +42,10 @@ TEST_F(DeferredPassTest, TheNormalPassWritesTheViewNormalAndTheComposeLightsTheD
     EXPECT_EQ(normals[2], 255);
 
     // Light 0.5 and occlusion 0.5 halve the diffuse twice; unlit keeps it.
-    std::vector<float> light(kWidth * kHeight * 4, 0.5f), occlusion(kWidth * kHeight, 0.5f);
-    rig.Device().SetPixelResource(13, rig.MakeFloatTexture(kWidth, kHeight, 4, light));
-    rig.Device().SetPixelResource(16, rig.MakeFloatTexture(kWidth, kHeight, 1, occlusion));
-    rig.Device().SetPixelResource(1, rig.MakeTexture(kWidth, kHeight, Flat(kWidth, kHeight, 0)));
+    std::vector<float> light(kPassWidth * kPassHeight * 4, 0.5f), occlusion(kPassWidth * kPassHeight, 0.5f);
+    rig.Device().SetPixelResource(13, rig.MakeFloatTexture(kPassWidth, kPassHeight, 4, light));
+    rig.Device().SetPixelResource(16, rig.MakeFloatTexture(kPassWidth, kPassHeight, 1, occlusion));
+    rig.Device().SetPixelResource(1, rig.MakeTexture(kPassWidth, kPassHeight, Flat(kPassWidth, kPassHeight, 0)));
     DrawMesh(rig, "opaque");
     const std::vector<uint8_t> lit = rig.ReadTarget();
     EXPECT_NEAR(lit[0], 128 * 0.25, 1);
@@ -56,20 +56,20 @@ TEST_F(DeferredPassTest, TheNormalPassWritesTheViewNormalAndTheComposeLightsTheD
 
 TEST_F(DeferredPassTest, AmbientOcclusionDarkensACornerAndLeavesAnOpenFloor)
 {
-    gl_test::CShaderRig& rig = Rig(kWidth, kHeight);
+    gl_test::CShaderRig& rig = Rig(kPassWidth, kPassHeight);
     ASSERT_TRUE(rig.ok);
-    const CDeferredCamera camera(kWidth, kHeight);
+    const CDeferredCamera camera(kPassWidth, kPassHeight);
     rig.SetViewRegisters(camera.ViewBlock().r);
     // View depths: a wall at 10 whose right half steps forward to 9.
-    std::vector<float> depth(kWidth * kHeight);
-    for (uint32_t y = 0; y < kHeight; ++y)
-        for (uint32_t x = 0; x < kWidth; ++x)
-            depth[y * kWidth + x] = x < kWidth / 2 ? 10.0f : 9.0f;
-    rig.Device().SetPixelResource(15, rig.MakeFloatTexture(kWidth, kHeight, 1, depth));
-    std::vector<uint8_t> normals(kWidth * kHeight * 4, 128);
+    std::vector<float> depth(kPassWidth * kPassHeight);
+    for (uint32_t y = 0; y < kPassHeight; ++y)
+        for (uint32_t x = 0; x < kPassWidth; ++x)
+            depth[y * kPassWidth + x] = x < kPassWidth / 2 ? 10.0f : 9.0f;
+    rig.Device().SetPixelResource(15, rig.MakeFloatTexture(kPassWidth, kPassHeight, 1, depth));
+    std::vector<uint8_t> normals(kPassWidth * kPassHeight * 4, 128);
     for (size_t i = 2; i < normals.size(); i += 4)
         normals[i] = normals[i + 1] = 255;
-    rig.Device().SetPixelResource(12, rig.MakeTexture(kWidth, kHeight, normals));
+    rig.Device().SetPixelResource(12, rig.MakeTexture(kPassWidth, kPassHeight, normals));
     ASSERT_TRUE(rig.UseShader("ppSSAO"));
     const float a = camera.a, b = camera.b, radius = 0.08f;
     const std::array<float, 4> whole = WholeViewport();
@@ -77,23 +77,23 @@ TEST_F(DeferredPassTest, AmbientOcclusionDarkensACornerAndLeavesAnOpenFloor)
                          0, 0, 1, 1,             // texture rectangle
                          0, 0, 0, 0,
                          -2 * a, 2 * b, a, -b,
-                         radius, radius * kWidth / kHeight, 0, 0.001f,
+                         radius, radius * kPassWidth / kPassHeight, 0, 0.001f,
                          -0.04f, 0, 0, 0});
     rig.DrawQuadStrip();
     const std::vector<uint8_t> ao = rig.ReadTarget();
-    const uint32_t y = kHeight / 2;
-    EXPECT_GE(Red(ao, kWidth, 2, y), 250) << "the open floor far from the step";
-    EXPECT_LT(Red(ao, kWidth, kWidth / 2 - 2, y), Red(ao, kWidth, 2, y) - 20) << "the foot of the step";
+    const uint32_t y = kPassHeight / 2;
+    EXPECT_GE(Red(ao, kPassWidth, 2, y), 250) << "the open floor far from the step";
+    EXPECT_LT(Red(ao, kPassWidth, kPassWidth / 2 - 2, y), Red(ao, kPassWidth, 2, y) - 20) << "the foot of the step";
 }
 
 TEST_F(DeferredPassTest, WithPostProcessingOffToneMappingAppliesOnlyTheGamma)
 {
-    gl_test::CShaderRig& rig = Rig(kWidth, kHeight);
+    gl_test::CShaderRig& rig = Rig(kPassWidth, kPassHeight);
     ASSERT_TRUE(rig.ok);
     const float inverseGamma = 1.0f / 2.2f;
     rig.SetViewRegisters(IdentityView(inverseGamma).r);
-    std::vector<uint8_t> scene = Pattern(kWidth, kHeight);
-    rig.Device().SetPixelResource(12, rig.MakeTexture(kWidth, kHeight, scene));
+    std::vector<uint8_t> scene = Pattern(kPassWidth, kPassHeight);
+    rig.Device().SetPixelResource(12, rig.MakeTexture(kPassWidth, kPassHeight, scene));
     ASSERT_TRUE(rig.UseShader("ppToneMapping//POST_PROCESS_OFF"));
     std::vector<float> block(14 * 4, 0.0f);
     const std::array<float, 4> whole = WholeViewport();
@@ -112,13 +112,13 @@ TEST_F(DeferredPassTest, WithPostProcessingOffToneMappingAppliesOnlyTheGamma)
 
 TEST_F(DeferredPassTest, TheGlowBlurKeepsAFlatImageFlat)
 {
-    gl_test::CShaderRig& rig = Rig(kWidth, kHeight);
+    gl_test::CShaderRig& rig = Rig(kPassWidth, kPassHeight);
     ASSERT_TRUE(rig.ok);
-    rig.Device().SetPixelResource(12, rig.MakeTexture(kWidth, kHeight, Flat(kWidth, kHeight, 100)));
+    rig.Device().SetPixelResource(12, rig.MakeTexture(kPassWidth, kPassHeight, Flat(kPassWidth, kPassHeight, 100)));
     ASSERT_TRUE(rig.UseShader("ppBlur"));
     const std::array<float, 4> whole = WholeViewport();
-    const float r = 6.0f / kWidth;
-    rig.SetRegisters(1, {whole[0], whole[1], whole[2], whole[3], 0, 0, 1, 1, 1 - 0.5f / kWidth, 1 - 0.5f / kHeight,
+    const float r = 6.0f / kPassWidth;
+    rig.SetRegisters(1, {whole[0], whole[1], whole[2], whole[3], 0, 0, 1, 1, 1 - 0.5f / kPassWidth, 1 - 0.5f / kPassHeight,
                          0, 0, 1.4652f * r, 0, 0.7916f * r, 0, 0.3661f * r, 0, 0, 0});
     rig.DrawQuadStrip();
     const std::vector<uint8_t> out = rig.ReadTarget();
@@ -128,34 +128,34 @@ TEST_F(DeferredPassTest, TheGlowBlurKeepsAFlatImageFlat)
 
 TEST_F(DeferredPassTest, FxaaChangesPixelsOnlyNearEdges)
 {
-    gl_test::CShaderRig& rig = Rig(kWidth, kHeight);
+    gl_test::CShaderRig& rig = Rig(kPassWidth, kPassHeight);
     ASSERT_TRUE(rig.ok);
     // A hard diagonal edge with a gentle gradient on each side.
-    std::vector<uint8_t> image(kWidth * kHeight * 4, 255);
-    for (uint32_t y = 0; y < kHeight; ++y)
-        for (uint32_t x = 0; x < kWidth; ++x)
+    std::vector<uint8_t> image(kPassWidth * kPassHeight * 4, 255);
+    for (uint32_t y = 0; y < kPassHeight; ++y)
+        for (uint32_t x = 0; x < kPassWidth; ++x)
         {
-            uint8_t* p = &image[(y * kWidth + x) * 4];
+            uint8_t* p = &image[(y * kPassWidth + x) * 4];
             p[0] = p[1] = p[2] = uint8_t((x > y ? 200 : 20) + x / 8);
         }
-    rig.Device().SetPixelResource(0, rig.MakeTexture(kWidth, kHeight, image));
+    rig.Device().SetPixelResource(0, rig.MakeTexture(kPassWidth, kPassHeight, image));
     ASSERT_TRUE(rig.UseShader("fxaa"));
     const std::array<float, 4> whole = WholeViewport(), uv = ScreenRect(0, 0, 1, 1);
-    rig.SetRegisters(1, {whole[0], whole[1], whole[2], whole[3], uv[0], uv[1], uv[2], uv[3], 1.0f / kWidth,
-                         1.0f / kHeight, 0, 0});
+    rig.SetRegisters(1, {whole[0], whole[1], whole[2], whole[3], uv[0], uv[1], uv[2], uv[3], 1.0f / kPassWidth,
+                         1.0f / kPassHeight, 0, 0});
     rig.DrawQuadStrip();
     const std::vector<uint8_t> out = rig.ReadTarget();
     uint32_t changed = 0;
-    for (uint32_t y = 0; y < kHeight; ++y)
-        for (uint32_t x = 0; x < kWidth; ++x)
+    for (uint32_t y = 0; y < kPassHeight; ++y)
+        for (uint32_t x = 0; x < kPassWidth; ++x)
         {
-            const size_t i = (y * kWidth + x) * 4;
+            const size_t i = (y * kPassWidth + x) * 4;
             if (std::abs(int(x) - int(y)) > 2)
                 ASSERT_EQ(out[i], image[i]) << x << ", " << y;
             else if (out[i] != image[i])
                 ++changed;
         }
-    EXPECT_GT(changed, kHeight / 2) << "the edge is smoothed";
+    EXPECT_GT(changed, kPassHeight / 2) << "the edge is smoothed";
 }
 
 
@@ -233,17 +233,17 @@ TEST_F(DeferredPassTest, TheChainLightsComposesToneMapsAndSmoothsTheSphereOnTheF
 
 TEST_F(DeferredPassTest, ADecalWritesItsNormalAndItsColourOnlyWhereItsAlphaIs)
 {
-    gl_test::CShaderRig& rig = Rig(kWidth, kHeight);
+    gl_test::CShaderRig& rig = Rig(kPassWidth, kPassHeight);
     ASSERT_TRUE(rig.ok);
     rig.SetViewRegisters(IdentityView().r);
     // The first texture opaque on the left half, clear on the right; the
     // normal map's tangent-space normal +x (the decal's tangent is world
     // +x: an identity frame).
-    std::vector<uint8_t> first = Flat(kWidth, kHeight, 200);
-    for (uint32_t y = 0; y < kHeight; ++y)
-        for (uint32_t x = kWidth / 2; x < kWidth; ++x)
-            first[(y * kWidth + x) * 4 + 3] = 0;
-    std::vector<uint8_t> normalMap(kWidth * kHeight * 4, 128);
+    std::vector<uint8_t> first = Flat(kPassWidth, kPassHeight, 200);
+    for (uint32_t y = 0; y < kPassHeight; ++y)
+        for (uint32_t x = kPassWidth / 2; x < kPassWidth; ++x)
+            first[(y * kPassWidth + x) * 4 + 3] = 0;
+    std::vector<uint8_t> normalMap(kPassWidth * kPassHeight * 4, 128);
     for (size_t i = 0; i < normalMap.size(); i += 4)
         normalMap[i] = normalMap[i + 3] = 255;
     const std::vector<std::pair<uint8_t, std::vector<float>>> constants = {
@@ -255,12 +255,12 @@ TEST_F(DeferredPassTest, ADecalWritesItsNormalAndItsColourOnlyWhereItsAlphaIs)
     const std::vector<gl_test::SUtilVertex> quad = {
         {-1, -1, 0.5f, 0xFFFFFFFF, 0, 1}, {1, 1, 0.5f, 0xFFFFFFFF, 1, 0}, {-1, 1, 0.5f, 0xFFFFFFFF, 0, 0},
         {-1, -1, 0.5f, 0xFFFFFFFF, 0, 1}, {1, -1, 0.5f, 0xFFFFFFFF, 1, 1}, {1, 1, 0.5f, 0xFFFFFFFF, 1, 0}};
-    const size_t left = (size_t(kHeight / 2) * kWidth + 4) * 4, right = (size_t(kHeight / 2) * kWidth + kWidth - 4) * 4;
+    const size_t left = (size_t(kPassHeight / 2) * kPassWidth + 4) * 4, right = (size_t(kPassHeight / 2) * kPassWidth + kPassWidth - 4) * 4;
 
     // The normal pass over a G-buffer facing the camera.
     rig.Clear(0.5f, 0.5f, 1.0f, 1.0f);
-    rig.Device().SetPixelResource(0, rig.MakeTexture(kWidth, kHeight, first));
-    rig.Device().SetPixelResource(1, rig.MakeTexture(kWidth, kHeight, normalMap));
+    rig.Device().SetPixelResource(0, rig.MakeTexture(kPassWidth, kPassHeight, first));
+    rig.Device().SetPixelResource(1, rig.MakeTexture(kPassWidth, kPassHeight, normalMap));
     const std::string normalKey = "decal//ONLY_NORMALS//USE_ALPHA_TEST";
     ASSERT_TRUE(rig.UseShader(normalKey));
     ASSERT_TRUE(rig.SetObjectConstants(normalKey, constants));
@@ -274,13 +274,13 @@ TEST_F(DeferredPassTest, ADecalWritesItsNormalAndItsColourOnlyWhereItsAlphaIs)
     // The colour pass, alpha-blended over a dark scene with light 0.5.
     rig.Clear(0.1f, 0.1f, 0.1f, 1.0f);
     rig.Device().SetBlendPreset(8);
-    rig.Device().SetPixelResource(1, rig.MakeTexture(kWidth, kHeight, Flat(kWidth, kHeight, 0)));
-    rig.Device().SetPixelResource(2, rig.MakeTexture(kWidth, kHeight, Flat(kWidth, kHeight, 0)));
-    rig.Device().SetPixelResource(3, rig.MakeTexture(kWidth, kHeight, normalMap));
-    std::vector<float> light(kWidth * kHeight * 4, 0.5f);
+    rig.Device().SetPixelResource(1, rig.MakeTexture(kPassWidth, kPassHeight, Flat(kPassWidth, kPassHeight, 0)));
+    rig.Device().SetPixelResource(2, rig.MakeTexture(kPassWidth, kPassHeight, Flat(kPassWidth, kPassHeight, 0)));
+    rig.Device().SetPixelResource(3, rig.MakeTexture(kPassWidth, kPassHeight, normalMap));
+    std::vector<float> light(kPassWidth * kPassHeight * 4, 0.5f);
     for (size_t i = 3; i < light.size(); i += 4)
         light[i] = 0.0f;
-    rig.Device().SetPixelResource(13, rig.MakeFloatTexture(kWidth, kHeight, 4, light));
+    rig.Device().SetPixelResource(13, rig.MakeFloatTexture(kPassWidth, kPassHeight, 4, light));
     ASSERT_TRUE(rig.UseShader("decal"));
     ASSERT_TRUE(rig.SetObjectConstants("decal", constants));
     rig.DrawUtil(quad, 3);
@@ -291,9 +291,9 @@ TEST_F(DeferredPassTest, ADecalWritesItsNormalAndItsColourOnlyWhereItsAlphaIs)
 
 TEST_F(DeferredPassTest, TranslucentsAreLitForwardByTheSunAndTheAmbient)
 {
-    gl_test::CShaderRig& rig = Rig(kWidth, kHeight);
+    gl_test::CShaderRig& rig = Rig(kPassWidth, kPassHeight);
     ASSERT_TRUE(rig.ok);
-    rig.Device().SetPixelResource(0, rig.MakeTexture(kWidth, kHeight, Flat(kWidth, kHeight, 255)));
+    rig.Device().SetPixelResource(0, rig.MakeTexture(kPassWidth, kPassHeight, Flat(kPassWidth, kPassHeight, 255)));
     const std::vector<std::pair<uint8_t, std::vector<float>>> constants = {
         {Param("ObjectToWorld"), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}},
         {Param("fColoring"), {1, 1, 1, 1}},
@@ -322,15 +322,15 @@ TEST_F(DeferredPassTest, TranslucentsAreLitForwardByTheSunAndTheAmbient)
 
 TEST_F(DeferredPassTest, SunShaftsAppearOnlyWithTheSunOnScreen)
 {
-    gl_test::CShaderRig& rig = Rig(kWidth, kHeight);
+    gl_test::CShaderRig& rig = Rig(kPassWidth, kPassHeight);
     ASSERT_TRUE(rig.ok);
     rig.SetViewRegisters(IdentityView().r);
     // The composed scene: sky (alpha 1) everywhere but a blocker column.
-    std::vector<uint8_t> scene = Flat(kWidth, kHeight, 30);
-    for (uint32_t y = 0; y < kHeight; ++y)
+    std::vector<uint8_t> scene = Flat(kPassWidth, kPassHeight, 30);
+    for (uint32_t y = 0; y < kPassHeight; ++y)
         for (uint32_t x = 20; x < 24; ++x)
-            scene[(y * kWidth + x) * 4 + 3] = 0;
-    rig.Device().SetPixelResource(0, rig.MakeTexture(kWidth, kHeight, scene));
+            scene[(y * kPassWidth + x) * 4 + 3] = 0;
+    rig.Device().SetPixelResource(0, rig.MakeTexture(kPassWidth, kPassHeight, scene));
     rig.Device().SetPixelResource(1, rig.MakeTexture(4, 4, Flat(4, 4, 255)));
     struct SCase
     {
@@ -348,24 +348,24 @@ TEST_F(DeferredPassTest, SunShaftsAppearOnlyWithTheSunOnScreen)
         for (size_t i = 0; i < mask.size(); i += 4)
             lit += mask[i] > 0 ? 1 : 0;
         EXPECT_EQ(lit > 0, c.onScreen);
-        EXPECT_EQ(Red(mask, kWidth, 21, kHeight / 2), 0) << "the blocker";
+        EXPECT_EQ(Red(mask, kPassWidth, 21, kPassHeight / 2), 0) << "the blocker";
 
         // The shafts march towards the sun's centre through the mask.
-        rig.Device().SetPixelResource(0, rig.MakeTexture(kWidth, kHeight, mask));
+        rig.Device().SetPixelResource(0, rig.MakeTexture(kPassWidth, kPassHeight, mask));
         ASSERT_TRUE(rig.UseShader("sshCreate"));
         const float sunU = (c.left + c.right) / 2, sunV = (c.top + c.bottom) / 2;
         rig.SetRegisters(1, {sunU, sunV, 0.97f, 0, 1, 1, 1, 1, 1, 1, 0, 0});
         rig.DrawSimplePos4(ScreenTriangle(), 3);
         const std::vector<uint8_t> shafts = rig.ReadTarget();
-        const int near = Red(shafts, kWidth, kWidth / 2 + 8, kHeight / 2);
+        const int near = Red(shafts, kPassWidth, kPassWidth / 2 + 8, kPassHeight / 2);
         if (c.onScreen)
         {
             EXPECT_GT(near, 0);
-            EXPECT_GT(Red(shafts, kWidth, kWidth / 2, kHeight / 2), Red(shafts, kWidth, 2, 2)) << "brightest at the sun";
+            EXPECT_GT(Red(shafts, kPassWidth, kPassWidth / 2, kPassHeight / 2), Red(shafts, kPassWidth, 2, 2)) << "brightest at the sun";
         }
         else
             EXPECT_EQ(near, 0);
-        rig.Device().SetPixelResource(0, rig.MakeTexture(kWidth, kHeight, scene));
+        rig.Device().SetPixelResource(0, rig.MakeTexture(kPassWidth, kPassHeight, scene));
     }
 }
 

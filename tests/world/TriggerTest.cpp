@@ -4,6 +4,7 @@
 #include "support/WorldFakes.h"
 #include "world/Trigger.h"
 #include "world/TriggerZone.h"
+#include "WorldTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,6 @@ struct SPrism : CTrigger
 
 const std::initializer_list<Vec2> kSquare = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
 
-void ExpectNear(const Vec3& a, const Vec3& b)
-{
-    EXPECT_NEAR(a.x, b.x, 1e-4f);
-    EXPECT_NEAR(a.y, b.y, 1e-4f);
-    EXPECT_NEAR(a.z, b.z, 1e-4f);
-}
 } // namespace
 
 TEST(Trigger, BuildingKeepsTheBoxAroundThePolygon)

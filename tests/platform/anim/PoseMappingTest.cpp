@@ -2,20 +2,13 @@
 // the mapping's, the others follow the constraint source.
 #include "platform/anim/AnimMath.h"
 #include "platform/anim/PoseMapping.h"
+#include "AnimFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-namespace
-{
-anim::QsTransform At(float x, float y, float z)
-{
-    anim::QsTransform t;
-    t.translation = {x, y, z};
-    return t;
-}
-} // namespace
+using animtest::At;
 
 TEST(AnimPoseMapping, MappedBonesTakeTheSourceAndTheOthersFollowTheConstraintSource)
 {

@@ -16,7 +16,7 @@ using signal_analysis::ToneLevel;
 
 namespace
 {
-    constexpr double kAmplitude = 0.2;
+    constexpr double kToneAmplitude = 0.2;
     constexpr double kHalf = 0.70710678;
     // Whole periods in the measured 0.1 s.
     double ToneOf(uint32_t input) { return 400.0 + 300.0 * input; }
@@ -28,7 +28,7 @@ namespace
         std::vector<double> freqs;
         for (uint32_t i = 0; i < inputs; ++i)
             freqs.push_back(ToneOf(i));
-        std::vector<float> frames = signal_analysis::Tones(freqs, std::vector<double>(inputs, kAmplitude), kRate, kRate);
+        std::vector<float> frames = signal_analysis::Tones(freqs, std::vector<double>(inputs, kToneAmplitude), kRate, kRate);
         builder.Event("sfx/tones", {builder.SampleOf("tones", SOUND_FORMAT_PCMFLOAT, inputs, kRate, frames)});
         return builder;
     }
@@ -53,7 +53,7 @@ namespace
                 double expected = 0.0;
                 for (const Route& route : routes)
                     if (route.input == i && route.output == o)
-                        expected += route.level * kAmplitude;
+                        expected += route.level * kToneAmplitude;
                 EXPECT_NEAR(ToneLevel(out, ToneOf(i), kRate), expected, 0.002)
                     << what << ": input " << i << " on output " << o;
             }

@@ -17,8 +17,8 @@
 
 namespace
 {
-constexpr uint32_t kWidth = 320;
-constexpr uint32_t kHeight = 180;
+constexpr uint32_t kPictureWidth = 320;
+constexpr uint32_t kPictureHeight = 180;
 
 // The camera 10 units up the z axis looking down -z (its back axis +z),
 // a 60 degree vertical field of view over the picture's aspect.
@@ -28,7 +28,7 @@ SDrawCamera PictureCamera()
     world.SetTranslation(Vec3(0.0f, 0.0f, 10.0f));
     const float nearPlane = 0.1f, farPlane = 100.0f;
     const float f = 1.0f / std::tan(0.5235988f);
-    const float aspect = float(kWidth) / float(kHeight);
+    const float aspect = float(kPictureWidth) / float(kPictureHeight);
     const Matrix44 projection(f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, farPlane / (nearPlane - farPlane), -1.0f, 0, 0,
                               nearPlane * farPlane / (nearPlane - farPlane), 0);
     return SDrawCamera::Make(world, projection, farPlane);
@@ -161,7 +161,7 @@ TEST(ParticlePictures, SpritesInTwoBlendModesATrailAndARibbon)
         draws.push_back(std::move(draw));
     }
 
-    gl_test::CShaderRig rig(kWidth, kHeight, build_paths::kProgramFolder);
+    gl_test::CShaderRig rig(kPictureWidth, kPictureHeight, build_paths::kProgramFolder);
     ASSERT_TRUE(rig.ok) << rig.failure;
     rig.Clear(0.08f, 0.08f, 0.12f, 1.0f);
     float view[38][4] = {};
@@ -180,6 +180,6 @@ TEST(ParticlePictures, SpritesInTwoBlendModesATrailAndARibbon)
     }
     for (const std::string& problem : rig.Problems())
         ADD_FAILURE() << problem;
-    EXPECT_TRUE(golden::MatchesGolden("particle_sprites", rig.ReadTarget(), kWidth, kHeight, {2, 40}));
+    EXPECT_TRUE(golden::MatchesGolden("particle_sprites", rig.ReadTarget(), kPictureWidth, kPictureHeight, {2, 40}));
     particles.Release();
 }
