@@ -193,8 +193,7 @@ int main(int argc, char** argv)
     world.SetShutdownReport(switches.report ? stderr : nullptr);
     CWorldInputView worldInputView(world);
     CWorldTextCamera worldTextCamera(world);
-    standIns.Add("world's neighbours (the frame record's world part, 2D animation, "
-                 "the saved animation states of animated systems, save games)");
+    standIns.Add("world's neighbours (2D animation, the saved animation states of animated systems, save games)");
     world.GetServices().entityKinds = &sceneEntities.GetKinds();
     sceneEntities.SetWorldSource([&world] { return world.GetWorld(); });
     report.AddSection("entities", [&sceneEntities, &world](CReportWriter& out) {
@@ -463,6 +462,7 @@ int main(int argc, char** argv)
     sceneServices.textures = &resourceSystem.textures;
     sceneServices.resourceSet = &resourceSystem.resourceSet;
     sceneServices.flares = &scene.GetLensFlareLibrary();
+    sceneServices.constantTables = &resourceSystem.skinProfiles;
     sceneEntities.GetEffects().GetContext().SetLensFlares(&scene.GetLensFlareLibrary());
     render.SetSceneServices(sceneServices);
     COptionFileHooks optionHooks(resourceService, events);

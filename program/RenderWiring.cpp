@@ -75,6 +75,14 @@ CRenderWiring::CRenderWiring(CSystem& system, CJobManager& jobs, bool recordCall
     m_null.Log().SetEnabled(recordCalls && !m_gl);
 }
 
+void CRenderWiring::SetSceneServices(const SSceneParamsServices& services)
+{
+    SSceneParamsServices withRenderer = services;
+    withRenderer.renderer = services.constantTables != nullptr ? &m_renderer : nullptr;
+    m_scene.SetServices(withRenderer);
+    m_host.SetConstantTables(services.constantTables, &m_renderer);
+}
+
 void CRenderWiring::OnFrame(uint32_t frameCounter)
 {
     if (m_screenshotFrame <= 0 || long(frameCounter) != m_screenshotFrame)

@@ -56,8 +56,10 @@ public:
 
     // The scene parameters' neighbours, once they exist (not owned; they
     // must outlive the parameters' use of them, which ends at the shutdown's
-    // release of the parameters).
-    void SetSceneServices(const SSceneParamsServices& services) { m_scene.SetServices(services); }
+    // release of the parameters). The parameters send the shader constant
+    // tables through this renderer, which has them sent again whole after
+    // it re-created its device objects.
+    void SetSceneServices(const SSceneParamsServices& services);
 
     CRenderer& GetRenderer() { return m_renderer; }
     CSceneRenderParams& GetSceneParams() { return m_scene; }

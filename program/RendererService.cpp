@@ -9,6 +9,7 @@
 #include "render/Renderer.h"
 #include "render/SceneRenderParams.h"
 #include "resources/ResourceSet.h"
+#include "resources/SkinTranslucencyProfiles.h"
 #include "resources/TextureRes.h"
 
 void CRendererService::CreateWindow()
@@ -221,6 +222,29 @@ void CRenderFrameRecord::SetCameraData(const SCameraFrameData& camera)
     SRenderFrameData& frame = m_renderer.GetMainFrame();
     frame.nearPlane = camera.nearZ;
     frame.farPlane = camera.farZ;
+    frame.DeriveCameraCascades();
+}
+
+void CRenderFrameRecord::SetWorldData(const SWorldFrameData& world)
+{
+    static_assert(SWorldFrameData::kCascades == 3, "the frame block holds three cascades");
+    SRenderFrameData& frame = m_renderer.GetMainFrame();
+    frame.worldHidden = world.worldHidden ? 1 : 0;
+    for (int i = 0; i < SWorldFrameData::kCascades; ++i)
+    {
+        frame.sunCascades[i] = world.cascadeMatrices[i];
+        frame.cascadeExtents[i] = world.cascadeRadii[i];
+    }
+    frame.mirrorPlane[0] = world.mirrorPlane.x;
+    frame.mirrorPlane[1] = world.mirrorPlane.y;
+    frame.mirrorPlane[2] = world.mirrorPlane.z;
+    frame.mirrorPlane[3] = world.mirrorPlane.w;
+    frame.mirrorReflection = world.mirrorReflection;
+    frame.mirrorMode = world.mirrorMode;
+    frame.mirrorBlend = world.mirrorBlend;
+    for (int i = 0; i < 3; ++i)
+        frame.dissolveMaxima[i] = world.dissolveMaxima[i];
+    frame.DeriveCameraCascades();
 }
 
 void CRenderFrameRecord::SetClearSurroundMonitors()
@@ -260,6 +284,12 @@ void CRendererHost::GetFrameTimes(float times[4])
     times[1] = clock.GetGameDelta();
     times[2] = clock.GetRealTime();
     times[3] = clock.GetRealDelta();
+}
+
+void CRendererHost::OnDeviceRestored()
+{
+    if (m_constantTables != nullptr && m_tablesRenderer != nullptr)
+        m_constantTables->Upload(true, *m_tablesRenderer);
 }
 
 void CRendererHost::PostViewportResized()

@@ -14,6 +14,8 @@
 class CDecalRenderer;
 class CRenderer;
 class CSceneRenderParams;
+class CSkinTranslucencyProfiles;
+class IRenderServices;
 class CSystem;
 
 class CRendererService : public IRendererService
@@ -125,13 +127,18 @@ private:
     CRenderer& m_renderer;
 };
 
-// The camera's part of the main frame block.
+// The camera's and the world's parts of the main frame block. Either call
+// derives the cascades from the camera's view space again, so the order in
+// which the two arrive does not matter.
 class CRenderFrameRecord : public IRenderFrameRecord
 {
 public:
     explicit CRenderFrameRecord(CRenderer& renderer) : m_renderer(renderer) {}
     void SetCameraData(const SCameraFrameData& camera) override;
     void SetClearSurroundMonitors() override;
+    // The sun cascades' matrices and extents, the mirror's plane, colour
+    // multiplier, mode and blend, the dissolve maxima and the hidden flag.
+    void SetWorldData(const SWorldFrameData& world) override;
 
 private:
     CRenderer& m_renderer;
@@ -143,6 +150,13 @@ class CRendererHost : public IRendererHost
 public:
     // system: not owned, must outlive the host.
     explicit CRendererHost(CSystem& system) : m_system(system) {}
+    // The shader constant tables sent again whole through renderer after a
+    // device reset (not owned; null: none).
+    void SetConstantTables(CSkinTranslucencyProfiles* tables, IRenderServices* renderer)
+    {
+        m_constantTables = tables;
+        m_tablesRenderer = renderer;
+    }
     win::WNDPROC GetWindowProcedure() override;
     win::HINSTANCE GetInstance() override;
     win::HICON GetIcon() override;
@@ -152,7 +166,10 @@ public:
     void PostViewportResized() override;
     void UpdateMouseWindowRect() override;
     String GetScreenshotFolder() override;
+    void OnDeviceRestored() override;
 
 private:
     CSystem& m_system;
+    CSkinTranslucencyProfiles* m_constantTables = nullptr;
+    IRenderServices* m_tablesRenderer = nullptr;
 };

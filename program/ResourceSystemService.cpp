@@ -156,6 +156,7 @@ void CResourceSystemService::Report(CReportWriter& out) const
              m_resources.resourceSet.GetDefaultShaderCount());
     out.Line("skin profiles %s, material updaters %u, UI font \"%s\"", m_skinProfilesCreated ? "created" : "none",
              m_resources.materialParamUpdaters.GetSlotCount(), m_fontManager.GetUIFontPrefix().GetText());
+    out.Line("shader constant tables: uploads %u", m_resources.skinProfiles.GetUploadCount());
 }
 
 int CResourceSystemService::GetCharHeight()

@@ -37,6 +37,15 @@ void SRenderFrameData::Reset()
     flareSources.Clear();
 }
 
+void SRenderFrameData::DeriveCameraCascades()
+{
+    Matrix44 cameraToWorld;
+    if (!MatrixInverse(camera.camera, cameraToWorld))
+        cameraToWorld = Matrix44::Identity();
+    for (uint32_t i = 0; i < 3; ++i)
+        cameraCascades[i] = cameraToWorld * sunCascades[i];
+}
+
 SRenderPanel& SRenderFrameData::AddPanel(uint32_t& index)
 {
     index = panels.Count() + 1;

@@ -88,6 +88,11 @@ struct SRenderFrameData
     void ReleaseRenderList(CRenderList& list);
     CRenderList& GetRenderList(uint32_t index) { return lists[index]; }
 
+    // Main thread: cameraCascades := the camera's world matrix (the inverse
+    // of camera.camera; the identity when that is singular) times each sun
+    // cascade. Called whenever either of them changes.
+    void DeriveCameraCascades();
+
     // Main thread: appends a record and gives its 1-based index, the value a
     // draw record stores to name it.
     SRenderPanel& AddPanel(uint32_t& index);
@@ -135,16 +140,24 @@ struct SRenderFrameData
     // frame: its real delta.
     float videoTime = 0.0f;
 
-    // Values the world's render preparation writes for the view constants
-    // (registers 13, 19 w and 24 z); passed through unchanged. The last is
-    // a value of the current camera, 1 without one.
-    float worldViewValues[4] = {};
-    float worldFogValue = 0.0f;
+    // The world's part, written by its render preparation every frame.
+    // The active mirror's plane (normal and distance; view register 13)
+    // and colour multiplier (register 19 w, 1 without a mirror), its mode
+    // (0 none, 1 drawn, 2 forced) and blend; the static meshes' three
+    // dissolve maxima; whether a menu hides the world.
+    float mirrorPlane[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+    float mirrorReflection = 1.0f;
+    int32_t mirrorMode = 0;
+    float mirrorBlend = 0.0f;
+    float dissolveMaxima[3] = {};
+    uint8_t worldHidden = 0;
+    // A value of the current camera (view register 24 z), 1 without one.
     float cameraValue = 1.0f;
 
     // The sun's shadow cascades, placed by the world once per tick: world
     // to cascade clip space and each cascade's extent; and the same three
-    // from the camera's view space (the first is the cascade reference).
+    // from the camera's view space (the first is the cascade reference),
+    // which DeriveCameraCascades keeps in step with the camera matrix.
     Matrix44 sunCascades[3];
     float cascadeExtents[3] = {1.0f, 1.0f, 1.0f};
     Matrix44 cameraCascades[3];

@@ -77,6 +77,8 @@ constexpr uint32_t kConstantTableCapacity = 1024;
 constexpr uint32_t kDynamicGeometryCapacity = 117;
 constexpr uint32_t kRenderTargetCount = 30;
 constexpr uint32_t kSamplerSlots = 10;
+// The constant slot every shader reads the shader constant tables at.
+constexpr uint32_t kConstantTableSlot = 3;
 
 // A rectangle of a full-screen draw, in the pass's own units.
 struct SScreenRect
@@ -275,6 +277,9 @@ public:
     // upload.
     void SetScreenConstants(uint32_t cameraSet, uint32_t view, uint32_t divisor);
     void UploadViewConstants();
+    // Binds the frame's shader constant tables (its scene block's buffer;
+    // none without one) at kConstantTableSlot for every stage.
+    void BindConstantTables();
     const SViewConstants& GetViewConstants() const { return m_viewConstants; }
     const SFrameView& GetFrameView() const { return m_view; }
     const SCameraSet& GetCameraSet(uint32_t set) const { return m_cameraSets[set]; }

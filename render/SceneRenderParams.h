@@ -28,6 +28,8 @@
 #include <cstdint>
 
 class CCurvesManager;
+class CSkinTranslucencyProfiles;
+class IRenderServices;
 class CResourceSet;
 class CTextureRes;
 class ILensFlareDefinition;
@@ -38,14 +40,19 @@ class CResourceManager;
 
 // What the parameters reach of their neighbours. Every pointer may be null
 // (no curves: no sun curve; no textures: texture names load nothing; no
-// resource set: no default cube texture; no library: no sun flare) and must
-// outlive the parameters' use of it.
+// resource set: no default cube texture; no library: no sun flare; no
+// constant tables or no renderer: nothing uploaded and no table buffer in
+// the block) and must outlive the parameters' use of it.
 struct SSceneParamsServices
 {
     CCurvesManager* curves = nullptr;
     CResourceManager<CTextureRes>* textures = nullptr;
     const CResourceSet* resourceSet = nullptr;
     ILensFlareLibrary* flares = nullptr;
+    // The shader constant tables, whose pending changes every frame copy
+    // sends to their constant buffer through renderer's command stream.
+    CSkinTranslucencyProfiles* constantTables = nullptr;
+    IRenderServices* renderer = nullptr;
 };
 
 // One depth-of-field setting: the script's own, or a gameplay entry.
@@ -293,9 +300,11 @@ public:
     // game time, the pause look by the real delta, the sun curve by the game
     // delta.
     void Update(float gameTime, float gameDelta, float realDelta);
-    // Writes the scene parameter block of frame (the main frame data), its
+    // First sends the shader constant tables' pending changes; then writes
+    // the scene parameter block of frame (the main frame data), its
     // textures-in-range and its letterbox flag; not neutral also queues the
-    // sun's lens flare. Neutral writes the defaults (menus, loading screens).
+    // sun's lens flare. Neutral writes the defaults (menus, loading
+    // screens); either way the block names the tables' constant buffer.
     void UpdateFrameData(SRenderFrameData& frame, bool neutral);
     // The game paused: the current image set blends to these 14 values.
     void BeginPauseLook(const float values[kImagePropertyCount]);
@@ -313,6 +322,8 @@ private:
     void ReplaceTexture(CTextureRes*& slot, const String& name);
     void FillBlock(SSceneFrameBlock& block) const;
     uint16_t DefaultCubeHandle() const;
+    // The constant tables' buffer handle; 0 without tables.
+    uint16_t ConstantTableBuffer() const;
 
     SSceneParamsServices m_services;
     SSceneRenderValues m_values;

@@ -5,6 +5,7 @@
 #include "render/RenderFrameData.h"
 #include "render/SceneRenderParams.h"
 #include "resources/ResourceSet.h"
+#include "resources/SkinTranslucencyProfiles.h"
 #include "resources/TextureRes.h"
 
 #include <algorithm>
@@ -44,8 +45,7 @@ void CSceneRenderParams::FillBlock(SSceneFrameBlock& block) const
 {
     const SSceneRenderValues& v = m_values;
     block.specularMultiplier = v.specularMultiplier;
-    // The shader constant tables do not exist yet; their buffer stays none.
-    block.constantTableBuffer = 0;
+    block.constantTableBuffer = ConstantTableBuffer();
     Copy(block.sunDirection, v.sunDirection, 4);
     block.sunShadows = v.shadows;
     block.shadowRange[0] = v.shadowRange[1];
@@ -159,8 +159,15 @@ void CSceneRenderParams::FillBlock(SSceneFrameBlock& block) const
                                  : 0;
 }
 
+uint16_t CSceneRenderParams::ConstantTableBuffer() const
+{
+    return m_services.constantTables != nullptr ? m_services.constantTables->GetBufferHandle() : 0;
+}
+
 void CSceneRenderParams::UpdateFrameData(SRenderFrameData& frame, bool neutral)
 {
+    if (m_services.constantTables != nullptr && m_services.renderer != nullptr)
+        m_services.constantTables->Upload(false, *m_services.renderer);
     const SSceneRenderValues& v = m_values;
     frame.texturesInRange = v.texturesInRange > 0.0f ? v.texturesInRange : r_tex_in_range.GetFloat();
     if (v.cutscene != 0)
@@ -180,6 +187,7 @@ void CSceneRenderParams::UpdateFrameData(SRenderFrameData& frame, bool neutral)
         return;
     }
     block = SSceneFrameBlock();
+    block.constantTableBuffer = ConstantTableBuffer();
     block.ambientCube = DefaultCubeHandle();
     for (int i = 0; i < 3; ++i)
         block.ambientColour[i] = 0.1f;

@@ -34,6 +34,7 @@ const SChunkPassMaterial* Table()
         // draws only behind what is there).
         Named("translucent", 0x10, 0, 0),
         Named("invisible_sun_shaft_blocker", 0, 0, 2),
+        Opaque(0x1C, 0, "USE_SKIN_SUBDERMAL_COLOR,USE_TRANSLUCENCY"),
     };
     static_assert(sizeof(table) / sizeof(table[0]) == REFERENCE_MATERIAL_COUNT);
     return table;

@@ -2,8 +2,8 @@
 
 // A small fixed set of material settings that covers the lit forms of the
 // mesh families: opaque with both shadow passes (plain, alpha-tested,
-// with fog and mood colour, instanced), a forward-lit translucent and a
-// sun-shaft blocker. The sample level's materials are unlit, so these are
+// with fog and mood colour, instanced, skin), a forward-lit translucent and
+// a sun-shaft blocker. The sample level's materials are unlit, so these are
 // what puts the lit keys into the shader cache; the renderer's picture
 // tests draw their scenes with them.
 
@@ -19,6 +19,7 @@ enum EReferenceMaterial : uint32_t
     REFERENCE_OPAQUE_INSTANCED,    // the same with instancing allowed
     REFERENCE_TRANSLUCENT_LIT,     // "translucent", lit, alpha blended
     REFERENCE_SUN_SHAFT_BLOCKER,   // "invisible_sun_shaft_blocker"
+    REFERENCE_OPAQUE_SKIN,         // opaque lit, reading its skin profile
     REFERENCE_MATERIAL_COUNT
 };
 

@@ -90,12 +90,15 @@ bool CSkinTranslucencyProfiles::TakeUpload(bool force, std::vector<uint8_t>& pay
         std::memcpy(out + 6 + i * kRecordBytes, record, sizeof(record));
     }
     m_dirty = false;
+    ++m_uploads;
     return true;
 }
 
 void CSkinTranslucencyProfiles::CreateGPU(IRenderServices& renderer)
 {
     m_bufferHandle = renderer.CreateConstantBuffer(kBufferBytes);
+    CMutexLock lock(m_lock);
+    m_dirty = true;
 }
 
 void CSkinTranslucencyProfiles::ReleaseGPU(IRenderServices& renderer)
@@ -107,6 +110,8 @@ void CSkinTranslucencyProfiles::ReleaseGPU(IRenderServices& renderer)
 
 void CSkinTranslucencyProfiles::Upload(bool force, IRenderServices& renderer)
 {
+    if (m_bufferHandle == 0)
+        return;
     std::vector<uint8_t> payload;
     if (TakeUpload(force, payload))
         renderer.SendCommand(RENDER_COMMAND_CONSTANT_DATA, payload.data(), static_cast<uint32_t>(payload.size()));

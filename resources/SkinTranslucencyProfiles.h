@@ -61,13 +61,15 @@ public:
     // returns true. Otherwise leaves payload alone and returns false.
     bool TakeUpload(bool force, std::vector<uint8_t>& payload);
 
-    // Reserves the 0x8000-byte constant buffer (application start).
+    // Reserves the 0x8000-byte constant buffer (application start); the
+    // whole table is pending for it.
     void CreateGPU(IRenderServices& renderer);
     // Queues the buffer's release and forgets the handle (shutdown).
     void ReleaseGPU(IRenderServices& renderer);
     // TakeUpload, sent as the renderer's constant-data command when it
     // produced a payload: every frame without force, with force after the
-    // renderer re-created its device objects.
+    // renderer re-created its device objects. Without a buffer nothing is
+    // sent and the changes stay pending.
     void Upload(bool force, IRenderServices& renderer);
 
     // The renderer's buffer handle (0 = none); set after creating the buffer.
@@ -75,6 +77,8 @@ public:
     void SetBufferHandle(uint16_t handle) { m_bufferHandle = handle; }
 
     bool IsDirty() const { return m_dirty; }
+    // Payloads TakeUpload produced since construction.
+    uint32_t GetUploadCount() const { return m_uploads; }
     uint32_t GetUseCount(uint32_t record) const { return record < kRecordCount ? m_useCounts[record] : 0; }
     // A copy of a record (all zero for a free or out-of-range one).
     SSkinProfile GetRecord(uint32_t record) const;
@@ -86,5 +90,6 @@ private:
     SSkinProfile m_profiles[kRecordCount];
     uint32_t m_useCounts[kRecordCount];
     bool m_dirty = false;
+    uint32_t m_uploads = 0;
     uint16_t m_bufferHandle = 0;
 };

@@ -9,6 +9,13 @@
 //   light.a x the "Specular" texture x fSpecularMultiplier.
 //   NO_LIGHTING: the diffuse colour as it is.
 //   FOG and MOOD_COLOR: fog.glsli.
+//   USE_SKIN_SUBDERMAL_COLOR or USE_TRANSLUCENCY (skin): the material's
+//   skin profile, record round(fMaterialBufferId x 1023) of the shader
+//   constant tables (constant slot 3: 1024 records of two registers, the
+//   subdermal colour with the specular power, then the translucency),
+//   adds the light scattered under the skin: diffuse x subdermal colour x
+//   translucency x (light + ambient), with the same occlusion. The
+//   specular term stays the lights' own (the G-buffer carries no power).
 //   Alpha: 0, which marks the pixel as no sky for the sun shafts' mask
 //   (the target is cleared to alpha 1); ALPHA_BLEND writes the diffuse
 //   alpha for its blend preset, which keeps the target's alpha.
@@ -17,6 +24,9 @@
 #include "gbuffer.glsli"
 
 #define MATERIAL_COLORING 1
+#if !defined(ONLY_NORMALS) && !defined(NO_LIGHTING) && (defined(USE_SKIN_SUBDERMAL_COLOR) || defined(USE_TRANSLUCENCY))
+#define MATERIAL_SKIN 1
+#endif
 layout(std140, binding = 1) uniform PerDraw
 {
     vec4 ObjectToWorld[3];
@@ -31,7 +41,13 @@ layout(std140, binding = 1) uniform PerDraw
     float fSpecularMultiplier;
     float fAOMultiplier;
 #endif
+#ifdef MATERIAL_SKIN
+    float fMaterialBufferId;
+#endif
 };
+#ifdef MATERIAL_SKIN
+layout(std140, binding = 3) uniform ShaderConstantTables { vec4 SkinProfiles[2048]; };
+#endif
 #include "mesh.glsli"
 #include "material.glsli"
 #include "fog.glsli"
@@ -89,7 +105,12 @@ void main()
     occlusion = mix(1.0, texelFetch(AmbientOcclusion, occlusionTexel, 0).r, clamp(fAOMultiplier, 0.0, 1.0));
 #endif
     vec3 specular = texture(Specular, TexCoord).rgb * light.a * fSpecularMultiplier;
-    colour = colour * (light.rgb + ViewRegister[27].rgb) * occlusion + specular;
+    vec3 received = (light.rgb + ViewRegister[27].rgb) * occlusion;
+#ifdef MATERIAL_SKIN
+    int record = clamp(int(fMaterialBufferId * 1023.0 + 0.5), 0, 1023);
+    received += SkinProfiles[record * 2].rgb * SkinProfiles[record * 2 + 1].x * received;
+#endif
+    colour = colour * received + specular;
 #endif
     colour = ApplyFogAndMood(colour, ViewDepth(gl_FragCoord.z), WorldPosition.y);
 #ifdef ALPHA_BLEND

@@ -105,7 +105,7 @@ class CRenderDevice
 {
 public:
     static constexpr uint32_t kPixelResourceSlots = 17;
-    static constexpr uint32_t kConstantSlots = 3;
+    static constexpr uint32_t kConstantSlots = 4;
     static constexpr uint32_t kSyncTextureCount = 3;
     using ExitHook = void (*)(int status);
 

@@ -56,6 +56,7 @@ void CRenderer::RenderFrame(uint32_t flags)
     const uint32_t rw = m_view.renderWidth;
     const uint32_t rh = m_view.renderHeight;
 
+    BindConstantTables();
     for (uint32_t v = m_view.firstView; v < m_view.endView; ++v)
     {
         BindTargets(TARGET_SCENE, TARGET_NONE, TARGET_DEPTH + v, false);

@@ -47,7 +47,7 @@ void CRenderer::SetViewConstants(uint32_t view, uint32_t cameraSet)
     const float* position = set.m[SCameraSet::CAMERA_WORLD].m[3];
     Set(c.r[14], position[0], position[1], position[2], frame.frameTimes[0]);
 
-    Set(c.r[19], scene.fogColour[0], scene.fogColour[1], scene.fogColour[2], frame.worldFogValue);
+    Set(c.r[19], scene.fogColour[0], scene.fogColour[1], scene.fogColour[2], frame.mirrorReflection);
     const float f1 = scene.fog[0];
     const float f2 = scene.fog[1];
     const float f3 = scene.fog[2];
@@ -102,7 +102,7 @@ void CRenderer::SetViewConstants(uint32_t view, uint32_t cameraSet)
     Set(c.r[36], scene.blinkColour2);
 
     Set(c.r[12], 0.0f, 0.0f, 0.0f, 0.0f);
-    Set(c.r[13], frame.worldViewValues);
+    Set(c.r[13], frame.mirrorPlane);
     Set(c.r[11], frame.camera.stereo ? (view == 0 ? -1.0f : 1.0f) : 0.0f, 0.0f, 0.0f, 0.0f);
     Set(c.r[32], 0.0f, 0.0f, 0.0f, 0.0f);
 
@@ -129,4 +129,10 @@ void CRenderer::SetScreenConstants(uint32_t cameraSet, uint32_t view, uint32_t d
 void CRenderer::UploadViewConstants()
 {
     m_device.SetConstants(0, &m_viewConstants, sizeof(m_viewConstants));
+}
+
+void CRenderer::BindConstantTables()
+{
+    const SConstantBuffer* tables = m_constants.Lookup(GetRenderFrame().scene.constantTableBuffer);
+    m_device.SetConstantBuffer(kConstantTableSlot, tables != nullptr ? tables->buffer : gpu::BufferHandle());
 }

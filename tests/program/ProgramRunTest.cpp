@@ -43,6 +43,15 @@ TEST(ProgramRun, ReportAndFixedFrameMakeARepeatableRun)
     EXPECT_EQ(run.After("Stand-ins: ").find("map command"), std::string::npos) << run.output;
     EXPECT_NE(run.After("Stand-ins: ").find("front end's level load"), std::string::npos) << run.output;
     EXPECT_EQ(run.After("Stand-ins: ").find("decal"), std::string::npos) << "the decals draw through the renderer";
+    EXPECT_EQ(run.After("Stand-ins: ").find("frame record"), std::string::npos) << "the world's frame data is drawn";
+    // The shader constant tables went to their buffer (the menus' neutral
+    // frames send them too).
+    unsigned tableUploads = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: resources: shader constant tables: uploads ").c_str(), "%u",
+                          &tableUploads),
+              1)
+        << run.output;
+    EXPECT_GE(tableUploads, 1u);
 }
 
 namespace

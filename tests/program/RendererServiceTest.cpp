@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 class CClockHost : public IRendererHost
@@ -74,4 +76,50 @@ TEST(ProgramRenderer, TheWorldReadsTheSunAndTheShadowMap)
     EXPECT_EQ(world.GetSunShadowRange(), 7.0f);
     EXPECT_EQ(world.GetShadowMapSize(), 0u) << "no targets before the start-up";
     EXPECT_EQ(world.GetDefaultEnvTexture(), nullptr) << "no resource set yet";
+}
+
+TEST(ProgramRenderer, TheWorldFrameReachesTheFrameBlockWithItsCascades)
+{
+    SServiceRig rig;
+    CRenderFrameRecord record(rig.renderer);
+    SWorldFrameData world;
+    for (int i = 0; i < SWorldFrameData::kCascades; ++i)
+    {
+        const float s = 1.0f / float(10 << i);
+        world.cascadeMatrices[i] = Matrix44(s, 0, 0, 0, 0, s, 0, 0, 0, 0, 0.01f, 0, float(i), 0, 0.5f, 1);
+        world.cascadeRadii[i] = float(10 << i);
+    }
+    world.mirrorPlane = Vec4(0.0f, 1.0f, 0.0f, -2.0f);
+    world.mirrorReflection = 0.75f;
+    world.mirrorMode = 1;
+    world.mirrorBlend = 0.5f;
+    world.dissolveMaxima[1] = 0.25f;
+    // The world's data comes first in a frame, the camera's after it: a
+    // camera at (3, 4, 5) looking down -z.
+    record.SetWorldData(world);
+    SCameraFrameData camera;
+    camera.view = Matrix44(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -3, -4, -5, 1);
+    record.SetCameraData(camera);
+
+    const SRenderFrameData& frame = rig.renderer.GetMainFrame();
+    const Matrix44 cameraToWorld(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 4, 5, 1);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(frame.sunCascades[i], world.cascadeMatrices[i]) << i;
+        EXPECT_EQ(frame.cascadeExtents[i], world.cascadeRadii[i]) << i;
+        EXPECT_EQ(frame.cameraCascades[i], cameraToWorld * world.cascadeMatrices[i]) << "from view space, " << i;
+    }
+    EXPECT_EQ(std::vector<float>(frame.mirrorPlane, frame.mirrorPlane + 4), (std::vector<float>{0, 1, 0, -2}));
+    EXPECT_EQ(frame.mirrorReflection, 0.75f);
+    EXPECT_EQ(frame.mirrorMode, 1);
+    EXPECT_EQ(frame.mirrorBlend, 0.5f);
+    EXPECT_EQ(frame.dissolveMaxima[1], 0.25f);
+
+    // A later world frame with the camera unchanged moves the view-space
+    // cascades with it; a hidden world says so.
+    world.cascadeMatrices[0] = Matrix44::Identity();
+    world.worldHidden = true;
+    record.SetWorldData(world);
+    EXPECT_EQ(frame.cameraCascades[0], cameraToWorld);
+    EXPECT_EQ(frame.worldHidden, 1);
 }

@@ -42,7 +42,8 @@ TEST_F(FrameTest, TheViewBlockHoldsTheCameraAndTheSceneValues)
     scene.sunColour[3] = 3.0f;
     scene.ambientColour[1] = 0.5f;
     host.times[0] = 12.5f;
-    frame.worldViewValues[2] = 42.0f;
+    frame.mirrorPlane[2] = 42.0f;
+    frame.mirrorReflection = 0.5f;
     Frame();
 
     r->SetViewConstants(0, CAMERA_MAIN);
@@ -52,7 +53,8 @@ TEST_F(FrameTest, TheViewBlockHoldsTheCameraAndTheSceneValues)
     EXPECT_EQ(Reg(c, 3), (std::vector<float>{0, 0, 1, 0}));
     EXPECT_EQ(Reg(c, 10), (std::vector<float>{0, 0, 1, -3})) << "column 2 of the camera matrix";
     EXPECT_EQ(Reg(c, 14), (std::vector<float>{1, 2, 3, 12.5f})) << "camera position and game time";
-    EXPECT_EQ(Reg(c, 13), (std::vector<float>{0, 0, 42, 0}));
+    EXPECT_EQ(Reg(c, 13), (std::vector<float>{0, 0, 42, 0})) << "the mirror plane";
+    EXPECT_EQ(c.r[19][3], 0.5f) << "the mirror's colour multiplier";
     const float w = float(r->GetRenderWidth());
     const float h = float(r->GetRenderHeight());
     // Inverse projection: a = 1 / 2, b = 1 / 4.

@@ -160,6 +160,10 @@ TEST(SkinTranslucencyProfiles, RendererBufferAndCommand)
 {
     CFakeRenderer renderer;
     CSkinTranslucencyProfiles table;
+    table.FindOrAdd(SSkinProfile{{0.5f, 0.0f, 0.0f}, 0.5f, 0.5f});
+    table.Upload(false, renderer);
+    EXPECT_TRUE(renderer.GetCommands().empty()) << "no buffer yet";
+    EXPECT_TRUE(table.IsDirty()) << "the change waits for the buffer";
     table.CreateGPU(renderer);
     uint16_t handle = table.GetBufferHandle();
     EXPECT_NE(handle, 0);

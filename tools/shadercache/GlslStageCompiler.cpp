@@ -13,7 +13,9 @@ namespace
 {
 constexpr int kGlslVersion = 450;
 constexpr int kPerDrawBinding = 1;
-constexpr int kMaxBlockBinding = 2;
+// The view block, the per-draw block, the third block (bones, lights) and
+// the shader constant tables.
+constexpr int kMaxBlockBinding = 3;
 constexpr int kMaxPixelUnit = 16;
 constexpr uint32_t kPixelRecordSlots = 11;
 const char* const kPerDrawBlock = "PerDraw";
@@ -138,7 +140,7 @@ bool ReflectBlocks(const glslang::TProgram& program, SCompiledStage& out, std::s
         const int binding = block.getBinding();
         if (binding < 0 || binding > kMaxBlockBinding)
         {
-            error = "uniform block " + block.name + " needs layout(binding = 0, 1 or 2)";
+            error = "uniform block " + block.name + " needs layout(binding = 0 to 3)";
             return false;
         }
         if (block.name == kPerDrawBlock)

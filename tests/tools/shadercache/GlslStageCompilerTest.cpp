@@ -143,7 +143,7 @@ TEST_F(GlslStageCompilerTest, BrokenRulesAreRefusedWithTheReason)
          out + "layout(std140, binding = 2) uniform PerDraw { vec4 FontUVOffset; };\nvoid main() { o = FontUVOffset; }\n",
          "uniform block PerDraw must use binding 1"},
         {gpu::GlStage::Pixel, out + "layout(std140, binding = 4) uniform B { vec4 x; };\nvoid main() { o = x; }\n",
-         "uniform block B needs layout(binding = 0, 1 or 2)"},
+         "uniform block B needs layout(binding = 0 to 3)"},
         {gpu::GlStage::Pixel,
          out + "layout(binding = 0) uniform sampler2D T;\nvoid main() { o = texture(T, vec2(0)); }\n",
          "sampler T has no #pragma texture line"},
