@@ -58,7 +58,9 @@ bool CInputPlayback::Parse(const std::string& text, std::vector<SPlayedInput>& o
             ok = false;
         if (!ok)
         {
-            error = "the event \"" + event + "\" is neither \"FRAME key NAME down|up\" nor \"FRAME mouse DX DY\"";
+            const size_t first = event.find_first_not_of(" \t");
+            const size_t last = event.find_last_not_of(" \t");
+            error = "the event \"" + event.substr(first, last - first + 1) + "\" is neither \"FRAME key NAME down|up\" nor \"FRAME mouse DX DY\"";
             out.clear();
             return false;
         }

@@ -109,6 +109,7 @@ q_World <- {
 dofile(SCRIPT_PATH + "gameplay/levels/LevelMachines.nut", true)
 dofile(SCRIPT_PATH + "gameplay/levels/LevelCrates.nut", true)
 dofile(SCRIPT_PATH + "gameplay/levels/LevelSystemAgents.nut", true)
+dofile(SCRIPT_PATH + "gameplay/levels/LevelPlayerBody.nut", true)
 dofile(SCRIPT_PATH + "gameplay/levels/LevelPlayer.nut", true)
 dofile(SCRIPT_PATH + "gameplay/levels/LevelFlyer.nut", true)
 // The level's placed entities, ragdolls, zones and physics (after

@@ -1,53 +1,139 @@
-// The sample level as a player first sees it: `map sample` from the start
-// camera, drawn through the whole frame on llvmpipe with the clocks moved by
-// a fixed step, the screenshot the renderer writes, against a reviewed
-// golden at a fifth of the output size.
+// The sample level as a player sees it: `map sample` through the player's
+// eyes, drawn through the whole frame on llvmpipe with the clocks moved by a
+// fixed step, the screenshot the renderer writes, against reviewed goldens
+// at a fifth of the output size: the start view, the same view after the
+// level's switch to dusk, and the first-person weapon. Each also checks
+// plain facts of its picture that survive small driver differences.
 #include <gtest/gtest.h>
 
 #include "program_gl/ScreenshotRun.h"
 #include "support/GoldenImage.h"
 
-#include <filesystem>
-#include <fstream>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
 {
+struct SPicture
+{
+    std::vector<uint8_t> rgba;
+    uint32_t width = 0;
+    uint32_t height = 0;
+
+    const uint8_t* At(uint32_t x, uint32_t y) const { return &rgba[(size_t(y) * width + x) * 4]; }
+    float Brightness(uint32_t x, uint32_t y) const
+    {
+        const uint8_t* p = At(x, y);
+        return (0.299f * float(p[0]) + 0.587f * float(p[1]) + 0.114f * float(p[2])) / 255.0f;
+    }
+};
+
 // Box-filters an RGBA picture down by a whole factor (the right and bottom
 // remainders dropped).
-std::vector<uint8_t> Shrink(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height, uint32_t factor,
-                            uint32_t& outWidth, uint32_t& outHeight)
+SPicture Shrink(const SScreenshotRun& shot, uint32_t factor)
 {
-    outWidth = width / factor;
-    outHeight = height / factor;
-    std::vector<uint8_t> out(size_t(outWidth) * outHeight * 4);
-    for (uint32_t y = 0; y < outHeight; ++y)
-        for (uint32_t x = 0; x < outWidth; ++x)
+    SPicture out;
+    out.width = shot.width / factor;
+    out.height = shot.height / factor;
+    out.rgba.resize(size_t(out.width) * out.height * 4);
+    for (uint32_t y = 0; y < out.height; ++y)
+        for (uint32_t x = 0; x < out.width; ++x)
             for (uint32_t c = 0; c < 4; ++c)
             {
                 uint32_t sum = 0;
                 for (uint32_t dy = 0; dy < factor; ++dy)
                     for (uint32_t dx = 0; dx < factor; ++dx)
-                        sum += rgba[((size_t(y) * factor + dy) * width + size_t(x) * factor + dx) * 4 + c];
-                out[(size_t(y) * outWidth + x) * 4 + c] = uint8_t((sum + factor * factor / 2) / (factor * factor));
+                        sum += shot.rgba[((size_t(y) * factor + dy) * shot.width + size_t(x) * factor + dx) * 4 + c];
+                out.rgba[(size_t(y) * out.width + x) * 4 + c] = uint8_t((sum + factor * factor / 2) / (factor * factor));
             }
     return out;
 }
+
+// The level's view at the screenshot frame, as a picture of at most
+// 320 x 180; commands run before (console lines).
+SPicture Shoot(const std::string& name, const std::string& commands, int frame,
+               const std::map<std::string, std::string>& more = {})
+{
+    const SScreenshotRun shot = RunForScreenshot(name, commands + "map sample\n", frame + 5, frame, more);
+    EXPECT_EQ(shot.run.status, 0) << shot.run.output;
+    EXPECT_TRUE(shot.run.Has("report: render: back-end opengl")) << shot.run.output;
+    EXPECT_EQ(shot.pictures, 1u) << shot.run.output;
+    EXPECT_TRUE(shot.HasPicture()) << shot.reason;
+    if (!shot.HasPicture())
+        return {};
+    SPicture small = Shrink(shot, 5);
+    EXPECT_LE(small.width, 320u);
+    EXPECT_LE(small.height, 180u);
+    return small;
+}
+
+float MeanBrightness(const SPicture& picture)
+{
+    double sum = 0.0;
+    for (uint32_t y = 0; y < picture.height; ++y)
+        for (uint32_t x = 0; x < picture.width; ++x)
+            sum += picture.Brightness(x, y);
+    return float(sum / double(picture.width * picture.height));
+}
+
+// Rasterisation may move an edge by a pixel between Mesa builds.
+constexpr golden::STolerance kTolerance{6, 120};
+// The start view before the dusk switch (three seconds in), and well after.
+constexpr int kDayFrame = 55;
+constexpr int kDuskFrame = 230;
 } // namespace
 
-TEST(SampleLevelGolden, TheStartCameraSeesTheLitLevel)
+TEST(SampleLevelGolden, TheStartViewHasSkyFloorAndCreature)
 {
-    const SScreenshotRun shot = RunForScreenshot("golden", "map sample\n", 60, 55);
-    ASSERT_EQ(shot.run.status, 0) << shot.run.output;
-    ASSERT_TRUE(shot.run.Has("report: render: back-end opengl")) << shot.run.output;
-    ASSERT_EQ(shot.pictures, 1u) << shot.run.output;
-    ASSERT_TRUE(shot.HasPicture()) << shot.reason;
-    uint32_t width = 0, height = 0;
-    const std::vector<uint8_t> small = Shrink(shot.rgba, shot.width, shot.height, 5, width, height);
-    ASSERT_LE(width, 320u);
-    ASSERT_LE(height, 180u);
-    // Rasterisation may move an edge by a pixel between Mesa builds.
-    EXPECT_TRUE(golden::MatchesGolden("program_sample_level", small, width, height, {6, 120}));
+    const SPicture day = Shoot("start", "", kDayFrame);
+    ASSERT_FALSE(day.rgba.empty());
+    // The sky closes the view: hardly a pixel is black.
+    uint32_t black = 0;
+    for (uint32_t y = 0; y < day.height; ++y)
+        for (uint32_t x = 0; x < day.width; ++x)
+            black += day.Brightness(x, y) < 0.02f ? 1 : 0;
+    EXPECT_LE(black, day.width * day.height / 20) << black << " black pixels";
+    EXPECT_TRUE(golden::MatchesGolden("program_sample_start", day.rgba, day.width, day.height, kTolerance));
+}
+
+TEST(SampleLevelGolden, DuskDarkensTheStartView)
+{
+    const SPicture day = Shoot("day", "", kDayFrame);
+    const SPicture dusk = Shoot("dusk", "", kDuskFrame);
+    ASSERT_FALSE(day.rgba.empty());
+    ASSERT_FALSE(dusk.rgba.empty());
+    EXPECT_LT(MeanBrightness(dusk), MeanBrightness(day) - 0.08f)
+        << "day " << MeanBrightness(day) << ", dusk " << MeanBrightness(dusk);
+    EXPECT_TRUE(golden::MatchesGolden("program_sample_dusk", dusk.rgba, dusk.width, dusk.height, kTolerance));
+}
+
+TEST(SampleLevelGolden, TheWeaponIsInTheLowerRight)
+{
+    // Looking a little down at the floor ahead, just after a shot, drawn
+    // with and without the weapon buckets: the pixels the weapon changes lie
+    // in the lower right quarter.
+    const std::map<std::string, std::string> input = {
+        {"CORV_PLAY_INPUT", "5 mouse 0 150; 40 key mouse_left down; 42 key mouse_left up"}};
+    const SPicture with = Shoot("weapon", "", kDayFrame, input);
+    const SPicture without = Shoot("no_weapon", "r_draw_weapon 0\n", kDayFrame, input);
+    ASSERT_FALSE(with.rgba.empty());
+    ASSERT_EQ(with.rgba.size(), without.rgba.size());
+    uint32_t changed = 0, lowerRight = 0;
+    for (uint32_t y = 0; y < with.height; ++y)
+        for (uint32_t x = 0; x < with.width; ++x)
+        {
+            const uint8_t* a = with.At(x, y);
+            const uint8_t* b = without.At(x, y);
+            const int d = std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+            if (d <= 24)
+                continue;
+            ++changed;
+            lowerRight += x >= with.width / 2 && y >= with.height / 2 ? 1 : 0;
+        }
+    EXPECT_GT(changed, with.width * with.height / 100) << changed << " pixels show the weapon";
+    EXPECT_GE(lowerRight * 10, changed * 7) << lowerRight << " of " << changed << " in the lower right";
+    EXPECT_TRUE(golden::MatchesGolden("program_sample_weapon", with.rgba, with.width, with.height, kTolerance));
 }

@@ -6,6 +6,7 @@
 #include "tools/hktool/KitAssetFixtures.h"
 #include "tools/levelgen/BoxMesh.h"
 #include "tools/animgen/SampleCreaturePaths.h"
+#include "tools/animgen/SamplePlayerPaths.h"
 #include "tools/animgen/SamplePropPaths.h"
 #include "tools/levelgen/SampleKitAssets.h"
 #include "tools/levelgen/SampleTextures.h"
@@ -408,6 +409,13 @@ void AppendSamplePropMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& 
 {
     // The prop's boxes in a dark green, no level geometry either.
     materials.push_back(MaterialEntry(SamplePropMaterialPath(), Vec4(0.2f, 0.42f, 0.26f, 1.0f), 0));
+}
+
+void AppendSamplePlayerMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials)
+{
+    // The first-person arms and weapon in a gunmetal grey; no level
+    // geometry.
+    materials.push_back(MaterialEntry(SamplePlayerMaterialPath(), Vec4(0.32f, 0.34f, 0.36f, 1.0f), 0));
 }
 
 void AppendSampleRagdollMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials)

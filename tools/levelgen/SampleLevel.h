@@ -87,6 +87,8 @@ void AppendSampleCreatureMaterial(std::vector<CMaterialCache::SMaterialCacheEntr
 // The same for the sample prop's and the sample ragdoll's skinned meshes.
 void AppendSamplePropMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials);
 void AppendSampleRagdollMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials);
+// The player's first-person rig's material.
+void AppendSamplePlayerMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials);
 // Writes data/matCache.matbin below programFolder.
 bool WriteMaterialCache(const std::filesystem::path& programFolder,
                         const std::vector<CMaterialCache::SMaterialCacheEntry>& entries, std::string& error);

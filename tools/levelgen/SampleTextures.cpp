@@ -138,7 +138,7 @@ bool Write(const std::filesystem::path& programFolder, const std::string& name, 
 }
 } // namespace
 
-std::string SampleTextureName(const std::string& name) { return "textures/generated/" + name; }
+std::string SampleTextureName(const std::string& name) { return name; }
 
 bool WriteSampleTextures(const std::filesystem::path& programFolder, std::string& error)
 {
@@ -150,16 +150,16 @@ bool WriteSampleTextures(const std::filesystem::path& programFolder, std::string
         // mottle over all.
         const int tile = int(u * 2.0f) + 2 * int(v * 2.0f);
         const float shade = 0.9f + 0.06f * float((tile * 5) % 3) + 0.05f * (Noise(u, v, 16, 1) - 0.5f);
-        return Mix({0.35f, 0.34f, 0.32f}, {shade, shade, shade}, h);
+        return Mix({0.55f, 0.53f, 0.5f}, {shade, shade, shade}, h);
     });
     const image::SImage tilesNormal = MipChain(
-        kSize, kSize, [](float u, float v) { return NormalOf(TileHeight, u, v, 1.0f / float(kSize), 0.04f * 128.0f); });
+        kSize, kSize, [](float u, float v) { return NormalOf(TileHeight, u, v, 1.0f / float(kSize), 0.6f); });
     const image::SImage plaster = MipChain(kSize, kSize, [](float u, float v) {
         const float shade = 0.82f + 0.18f * PlasterHeight(u, v);
         return SColour{shade, shade * 0.98f, shade * 0.95f};
     });
     const image::SImage plasterNormal =
-        MipChain(kSize, kSize, [](float u, float v) { return NormalOf(PlasterHeight, u, v, kStep, 1.5f); });
+        MipChain(kSize, kSize, [](float u, float v) { return NormalOf(PlasterHeight, u, v, kStep, 0.25f); });
     const image::SImage sky = MipChain(4, 64, [](float, float v) {
         // v 0 the zenith, 0.5 the horizon, 1 straight down.
         const SColour zenith{0.22f, 0.42f, 0.78f}, horizon{0.78f, 0.86f, 0.94f}, below{0.55f, 0.58f, 0.6f};

@@ -15,7 +15,8 @@
 #include <filesystem>
 #include <string>
 
-// The texture names the materials use ("textures/generated/NAME").
+// The texture name a material gives: the file's name alone, as the texture
+// index (every texture file below data/, by name) finds it.
 std::string SampleTextureName(const std::string& name);
 
 // False, with error set, when a file cannot be written; each whole or not at

@@ -21,7 +21,8 @@
 // decal where it hits the level, a push on a crate it hits; the player's
 // first-person body (q_LevelPlayer.Body, LevelPlayerBody.nut) plays its fire
 // animation. Shots and their hits are counted for the engine's report
-// (Shots, Decals, Pushes).
+// (Shots, Decals, Pushes, and Highest: the highest the feet rose above the
+// spawn point).
 
 q_LevelPlayer <- {
     FirstId = 300000
@@ -38,6 +39,13 @@ q_LevelPlayer <- {
     Shots = 0
     Decals = 0
     Pushes = 0
+    // The spawn point's height, and the highest the player's feet rose
+    // above it (a jump shows).
+    Ground = 0.0
+    Highest = 0.0
+    // { Position = [x, y, z], Yaw, Pitch (radians) } where a developer's
+    // probe holds the camera instead (debug/camera_probe.nut), or null.
+    HeldCamera = null
 
     Make = function(level)
     {
@@ -66,8 +74,11 @@ q_LevelPlayer <- {
         Shots = 0
         Decals = 0
         Pushes = 0
+        Ground = p[2].tofloat()
+        Highest = 0.0
         if (Sees())
         {
+            ::q_LevelPlayerBody.Make()
             ::QInput.SetCursorLocked(true)
             PlaceCamera()
         }
@@ -90,11 +101,21 @@ q_LevelPlayer <- {
         if (::CEntity.IsNull(camera))
             return
         local p = Agent.GetPosition()
-        local eye = ::CAgent.IsPlayerCrouching(Agent) ? CrouchEyeHeight : EyeHeight
-        local a = -Agent.GetYaw() * 0.5
-        local b = (0.5 * PI - Pitch()) * 0.5
+        local crouching = ::CAgent.IsPlayerCrouching(Agent)
+        local at = [p.X, p.Y, p.Z + (crouching ? CrouchEyeHeight : EyeHeight)]
+        local yaw = Agent.GetYaw()
+        local pitch = Pitch()
+        if (HeldCamera != null)
+        {
+            at = HeldCamera.Position
+            yaw = HeldCamera.Yaw
+            pitch = HeldCamera.Pitch
+        }
+        local a = -yaw * 0.5
+        local b = (0.5 * PI - pitch) * 0.5
         local ca = cos(a), sa = sin(a), cb = cos(b), sb = sin(b)
-        ::CEntity.SetPositionAndOrientation(camera.GetId(), p.X, p.Y, p.Z + eye, ca * cb, -ca * sb, -sa * sb, -sa * cb)
+        ::CEntity.SetPositionAndOrientation(camera.GetId(), at[0], at[1], at[2], ca * cb, -ca * sb, -sa * sb, -sa * cb)
+        ::q_LevelPlayerBody.Follow(at[0], at[1], at[2], ca * cb, -ca * sb, -sa * sb, -sa * cb, crouching)
     }
 
     // The aim pitch (positive looks down), read back from the agent's pitch
@@ -120,8 +141,7 @@ q_LevelPlayer <- {
         if (Agent == null)
             return
         Shots++
-        if ("q_LevelPlayerBody" in getroottable())
-            ::q_LevelPlayerBody.Fire()
+        ::q_LevelPlayerBody.Fire()
         local p = Agent.GetPosition()
         local eye = ::CAgent.IsPlayerCrouching(Agent) ? CrouchEyeHeight : EyeHeight
         local d = View()
@@ -179,6 +199,7 @@ q_LevelPlayer <- {
     {
         if (Agent == null)
             return
+        ::q_LevelPlayerBody.Release()
         if (!::QSystem.IsBenchmarkMode())
             ::QInput.SetCursorLocked(false)
         ::CAgent.MakePlayerControlable(Agent, false)
@@ -197,8 +218,14 @@ q_World.PostPhysics <- function() : (step)
 {
     if (step != null)
         step()
-    if (::q_LevelPlayer.Sees())
-        ::q_LevelPlayer.PlaceCamera()
+    local player = ::q_LevelPlayer
+    if (player.Agent == null)
+        return
+    local rise = player.Agent.GetPosition().Z - player.Ground
+    if (rise > player.Highest)
+        player.Highest = rise
+    if (player.Sees())
+        player.PlaceCamera()
 }
 
 // The "+attack" action: mode 1 fires.

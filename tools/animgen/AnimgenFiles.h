@@ -1,0 +1,21 @@
+#pragma once
+// What every sample rig of tools/animgen writes the same way: a kit asset
+// named for its tool, its ".hkt" file, and a skinned mesh's three files
+// (SkinnedBoxes.h). Each file is written whole or not at all; false, with
+// error set, when one cannot be. Threads: any.
+
+#include "physics/asset/KitAssetFile.h"
+
+#include <filesystem>
+#include <string>
+
+struct SSkinnedMeshFiles;
+
+// Names the asset's container object "made by tools/animgen: WHAT".
+void NameAnimgenAsset(SKitAsset& asset, const std::string& what);
+// PROGRAM/PATH.hkt.
+bool WriteAnimgenAsset(const std::filesystem::path& programFolder, const std::string& path, const SKitAsset& asset,
+                       std::string& error);
+// PROGRAM/STEM.qnsm, .qns and .qnd.
+bool WriteAnimgenMesh(const std::filesystem::path& programFolder, const std::string& stem,
+                      const SSkinnedMeshFiles& mesh, std::string& error);
