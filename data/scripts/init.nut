@@ -57,12 +57,13 @@ function GetArea()
 }
 
 // The player's user object: the input asks it whether the player is active
-// and may move (always, until the game's own scripts decide), the player's
-// behaviour tells it of jumps (forward or not) and landings (the fall
-// height).
+// and may move and jump (always, until the game's own scripts decide), the
+// player's behaviour tells it of jumps (forward or not) and landings (the
+// fall height).
 qm_User <- {
     IsPlayerActive = function() { return true }
     AllowMove = function() { return true }
+    AllowJump = function() { return true }
     OnJump = function(forward) {}
     OnLand = function(height) {}
 }

@@ -46,7 +46,8 @@ constexpr const char* kInput = "10 key w down; 60 key w up;"
 TEST(PlayerPlayRun, WalksTurnsJumpsAndFiresInTheFirstPerson)
 {
     const SCorvRun run = RunCorvCommands(
-        {{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "200"}, {"CORV_PLAY_INPUT", kInput}},
+        {{"CORV_REPORT", "1"}, {"CORV_SCRIPT_STDERR", "1"}, {"CORV_FIXED_FRAME", "0.02"},
+         {"CORV_AUTO_QUIT_FRAMES", "200"}, {"CORV_PLAY_INPUT", kInput}},
         "map sample\n");
     ASSERT_EQ(run.status, 0) << run.output;
     SPlay play;

@@ -33,9 +33,12 @@ q_LevelPlayer <- {
     // How far a shot reaches, and the impulse it gives a crate it hits (kg m/s).
     ShotRange = 60.0
     ShotImpulse = 120.0
-    // The shot's collision filter: the projectile layer (7), which meets the
-    // level and its loose objects but not the player's own capsule.
-    ShotFilter = 7
+    // The shot's collision filter: the player's layer (8), which meets the
+    // level and its loose objects but not the player's own capsule the shot
+    // starts in.
+    ShotFilter = 8
+    // The speed a jump leaves the floor with (m/s): about 1.3 m high.
+    JumpStrength = 5.0
     Shots = 0
     Decals = 0
     Pushes = 0
@@ -46,6 +49,8 @@ q_LevelPlayer <- {
     // { Position = [x, y, z], Yaw, Pitch (radians) } where a developer's
     // probe holds the camera instead (debug/camera_probe.nut), or null.
     HeldCamera = null
+    // The mouse is yet to be captured for looking.
+    LockPending = false
 
     Make = function(level)
     {
@@ -68,6 +73,7 @@ q_LevelPlayer <- {
         local half = (("Heading" in spawn) ? spawn.Heading.tofloat() : 0.0) * PI / 360.0
         agent.SetOrientation(cos(half), 0.0, 0.0, sin(half))
         ::CAgent.Add2World(agent, p[0], p[1], p[2])
+        agent.GetCreatureBehavior().SetJumpStrength(JumpStrength)
         ::CAgent.MakePlayerControlable(agent, true)
         Agent = agent
         Id = id
@@ -78,10 +84,20 @@ q_LevelPlayer <- {
         Highest = 0.0
         if (Sees())
         {
-            ::q_LevelPlayerBody.Make()
-            ::QInput.SetCursorLocked(true)
+            if (Body() != null)
+                Body().Make()
+            // Captured for looking on the level's first step: capturing holds
+            // the player's input for a frame, which would drop the commands
+            // given with the load (a command file's "+move_forward").
+            LockPending = true
             PlaceCamera()
         }
+    }
+
+    // The first-person body (LevelPlayerBody.nut), or null without one.
+    Body = function()
+    {
+        return ("q_LevelPlayerBody" in getroottable()) ? ::q_LevelPlayerBody : null
     }
 
     // Whether the camera is the player's (not the benchmark's flight).
@@ -115,7 +131,8 @@ q_LevelPlayer <- {
         local b = (0.5 * PI - pitch) * 0.5
         local ca = cos(a), sa = sin(a), cb = cos(b), sb = sin(b)
         ::CEntity.SetPositionAndOrientation(camera.GetId(), at[0], at[1], at[2], ca * cb, -ca * sb, -sa * sb, -sa * cb)
-        ::q_LevelPlayerBody.Follow(at[0], at[1], at[2], ca * cb, -ca * sb, -sa * sb, -sa * cb, crouching)
+        if (Body() != null)
+            Body().Follow(at[0], at[1], at[2], ca * cb, -ca * sb, -sa * sb, -sa * cb, crouching)
     }
 
     // The aim pitch (positive looks down), read back from the agent's pitch
@@ -141,7 +158,8 @@ q_LevelPlayer <- {
         if (Agent == null)
             return
         Shots++
-        ::q_LevelPlayerBody.Fire()
+        if (Body() != null)
+            Body().Fire()
         local p = Agent.GetPosition()
         local eye = ::CAgent.IsPlayerCrouching(Agent) ? CrouchEyeHeight : EyeHeight
         local d = View()
@@ -199,7 +217,9 @@ q_LevelPlayer <- {
     {
         if (Agent == null)
             return
-        ::q_LevelPlayerBody.Release()
+        if (Body() != null)
+            Body().Release()
+        LockPending = false
         if (!::QSystem.IsBenchmarkMode())
             ::QInput.SetCursorLocked(false)
         ::CAgent.MakePlayerControlable(Agent, false)
@@ -212,7 +232,10 @@ q_LevelPlayer <- {
 q_Level.AfterLoad.append(function(level) { ::q_LevelPlayer.Make(level) })
 q_Level.OnRelease.append(function() { ::q_LevelPlayer.Release() })
 
-// After each physics step the camera follows the player.
+// After each physics step the camera follows the player (where the world
+// object stands: a test may run this file alone).
+if ("q_World" in getroottable())
+{
 local step = ("PostPhysics" in q_World) ? q_World.PostPhysics : null
 q_World.PostPhysics <- function() : (step)
 {
@@ -224,14 +247,24 @@ q_World.PostPhysics <- function() : (step)
     local rise = player.Agent.GetPosition().Z - player.Ground
     if (rise > player.Highest)
         player.Highest = rise
-    if (player.Sees())
-        player.PlaceCamera()
+    if (!player.Sees())
+        return
+    if (player.LockPending)
+    {
+        ::QInput.SetCursorLocked(true)
+        player.LockPending = false
+    }
+    player.PlaceCamera()
+}
 }
 
 // The "+attack" action: mode 1 fires.
-qm_User.PCFire <- function(mode)
+if ("qm_User" in getroottable())
 {
-    if (mode == 1)
-        ::q_LevelPlayer.Fire()
+    qm_User.PCFire <- function(mode)
+    {
+        if (mode == 1)
+            ::q_LevelPlayer.Fire()
+    }
+    qm_User.PCFireStop <- function(mode) {}
 }
-qm_User.PCFireStop <- function(mode) {}
