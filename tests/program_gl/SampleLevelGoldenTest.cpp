@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "program_gl/ScreenshotRun.h"
+#include "support/BuildPaths.h"
 #include "support/GoldenImage.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -101,39 +103,60 @@ TEST(SampleLevelGolden, TheStartViewHasSkyFloorAndCreature)
 
 TEST(SampleLevelGolden, DuskDarkensTheStartView)
 {
-    const SPicture day = Shoot("day", "", kDayFrame);
+    // The day is the reviewed start view.
+    SPicture day;
+    std::string reason;
+    ASSERT_TRUE(golden::ReadRgbaPng(std::filesystem::path(build_paths::kGoldenFolder) / "program_sample_start.png",
+                                    day.rgba, day.width, day.height, reason))
+        << reason;
     const SPicture dusk = Shoot("dusk", "", kDuskFrame);
-    ASSERT_FALSE(day.rgba.empty());
     ASSERT_FALSE(dusk.rgba.empty());
     EXPECT_LT(MeanBrightness(dusk), MeanBrightness(day) - 0.08f)
         << "day " << MeanBrightness(day) << ", dusk " << MeanBrightness(dusk);
-    EXPECT_TRUE(golden::MatchesGolden("program_sample_dusk", dusk.rgba, dusk.width, dusk.height, kTolerance));
+    // The rain over the basin falls at random: its streaks move a few
+    // hundred pixels between runs.
+    EXPECT_TRUE(golden::MatchesGolden("program_sample_dusk", dusk.rgba, dusk.width, dusk.height, {6, 400}));
 }
 
 TEST(SampleLevelGolden, TheWeaponIsInTheLowerRight)
 {
-    // Looking a little down at the floor ahead, just after a shot, drawn
-    // with and without the weapon buckets: the pixels the weapon changes lie
-    // in the lower right quarter.
-    const std::map<std::string, std::string> input = {
-        {"CORV_PLAY_INPUT", "5 mouse 0 150; 40 key mouse_left down; 42 key mouse_left up"}};
-    const SPicture with = Shoot("weapon", "", kDayFrame, input);
-    const SPicture without = Shoot("no_weapon", "r_draw_weapon 0\n", kDayFrame, input);
-    ASSERT_FALSE(with.rgba.empty());
-    ASSERT_EQ(with.rgba.size(), without.rgba.size());
-    uint32_t changed = 0, lowerRight = 0;
-    for (uint32_t y = 0; y < with.height; ++y)
-        for (uint32_t x = 0; x < with.width; ++x)
+    // Looking a little down at the floor ahead, just after a shot.
+    const SPicture picture = Shoot("weapon", "", kDayFrame,
+                                   {{"CORV_PLAY_INPUT", "5 mouse 0 150; 40 key mouse_left down; 42 key mouse_left up"}});
+    ASSERT_FALSE(picture.rgba.empty());
+    // The weapon's gunmetal grey (neither the warm floor and walls nor the
+    // blue sky) lies in the lower right quarter.
+    uint32_t weapon = 0, lowerRight = 0;
+    for (uint32_t y = 0; y < picture.height; ++y)
+        for (uint32_t x = 0; x < picture.width; ++x)
         {
-            const uint8_t* a = with.At(x, y);
-            const uint8_t* b = without.At(x, y);
-            const int d = std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
-            if (d <= 24)
+            const int r = picture.At(x, y)[0], g = picture.At(x, y)[1], b = picture.At(x, y)[2];
+            if (r < 25 || r > 170 || std::abs(g - r) > 12 || b < r - 2 || b - r > 20)
                 continue;
-            ++changed;
-            lowerRight += x >= with.width / 2 && y >= with.height / 2 ? 1 : 0;
+            ++weapon;
+            lowerRight += x >= picture.width / 2 && y >= picture.height / 2 ? 1 : 0;
         }
-    EXPECT_GT(changed, with.width * with.height / 100) << changed << " pixels show the weapon";
-    EXPECT_GE(lowerRight * 10, changed * 7) << lowerRight << " of " << changed << " in the lower right";
-    EXPECT_TRUE(golden::MatchesGolden("program_sample_weapon", with.rgba, with.width, with.height, kTolerance));
+    EXPECT_GT(weapon, picture.width * picture.height / 50) << weapon << " pixels of the weapon's grey";
+    EXPECT_GE(lowerRight * 10, weapon * 7) << lowerRight << " of " << weapon << " in the lower right";
+    EXPECT_TRUE(golden::MatchesGolden("program_sample_weapon", picture.rgba, picture.width, picture.height, kTolerance));
+}
+
+TEST(SampleLevelGolden, TheRagdollAndTheCreatureAreLitAndColoured)
+{
+    // A probe holds the camera over the floor south of them, before dusk,
+    // once the ragdoll has slumped.
+    const SPicture picture = Shoot("ragdoll", "sqrun camera_probe 9.5 8.5 1.6 5 20\n", 140);
+    ASSERT_FALSE(picture.rgba.empty());
+    // The ragdoll's dull red and the creature's sandy brown, lit: neither
+    // black nor the level's greys.
+    uint32_t red = 0, sandy = 0;
+    for (uint32_t y = 0; y < picture.height; ++y)
+        for (uint32_t x = 0; x < picture.width; ++x)
+        {
+            const int r = picture.At(x, y)[0], g = picture.At(x, y)[1], b = picture.At(x, y)[2];
+            red += r > 90 && r > 2 * g && r > 2 * b ? 1 : 0;
+            sandy += r > 90 && g * 10 > r * 6 && g * 10 < r * 9 && r - b > 50 ? 1 : 0;
+        }
+    EXPECT_GT(red, 20u) << "ragdoll pixels";
+    EXPECT_GT(sandy, 20u) << "creature pixels";
 }

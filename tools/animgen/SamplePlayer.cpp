@@ -23,8 +23,8 @@ struct SBone
 };
 constexpr SBone kBones[] = {
     {"Root", -1, 0.0f, 0.0f, 0.0f},          {"RightArm", 0, 0.3f, -0.36f, 0.1f},
-    {"RightHand", 1, 0.0f, 0.0f, -0.5f},     {"LeftArm", 0, -0.35f, -0.36f, 0.1f},
-    {"LeftForearm", 3, 0.0f, 0.0f, -0.8f},   {"LeftHand", 4, 0.5f, 0.0f, 0.0f},
+    {"RightHand", 1, 0.0f, 0.0f, -0.5f},     {"LeftArm", 0, 0.12f, -0.44f, 0.1f},
+    {"LeftForearm", 3, 0.0f, 0.0f, -0.7f},   {"LeftHand", 4, 0.0f, 0.12f, 0.0f},
     {"Weapon", 0, 0.22f, -0.26f, -0.35f},    {"Muzzle", 6, 0.0f, 0.0f, -1.0f},
 };
 constexpr size_t kBoneCount = sizeof(kBones) / sizeof(kBones[0]);

@@ -4,7 +4,7 @@
 // eyes), so the level stands it where the camera stands and it is seen
 // ahead of the eyes, the weapon in the lower right. Bones: "Root",
 // "RightArm" and "RightHand" on the grip, "LeftArm", "LeftForearm" and
-// "LeftHand" under the barrel, "Weapon" and its "Muzzle"; one attachment,
+// "LeftHand" reaching up to the barrel, "Weapon" and its "Muzzle"; one attachment,
 // "MuzzleFlash", at the barrel's end. Its clips (SamplePlayerPaths.h), each
 // in a ".hkt" file of its own with its binding:
 //   "idle"   a two-second sway of the whole rig;
