@@ -60,13 +60,15 @@ bool CInputPlayback::Parse(const std::string& text, std::vector<SPlayedInput>& o
         {
             const size_t first = event.find_first_not_of(" \t");
             const size_t last = event.find_last_not_of(" \t");
-            error = "the event \"" + event.substr(first, last - first + 1) + "\" is neither \"FRAME key NAME down|up\" nor \"FRAME mouse DX DY\"";
+            error = "the event \"" + event.substr(first, last - first + 1) +
+                    "\" is neither \"FRAME key NAME down|up\" nor \"FRAME mouse DX DY\"";
             out.clear();
             return false;
         }
         out.push_back(played);
     }
-    std::stable_sort(out.begin(), out.end(), [](const SPlayedInput& x, const SPlayedInput& y) { return x.frame < y.frame; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const SPlayedInput& x, const SPlayedInput& y) { return x.frame < y.frame; });
     return true;
 }
 

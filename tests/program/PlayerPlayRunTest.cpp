@@ -81,9 +81,10 @@ TEST(PlayerPlayRun, WalksTurnsJumpsAndFiresInTheFirstPerson)
 
 TEST(PlayerPlayRun, AMalformedInputListIsRefusedOnceAndNothingPlays)
 {
-    const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"},
-                                          {"CORV_AUTO_QUIT_FRAMES", "30"}, {"CORV_PLAY_INPUT", "10 key w down; 12 key nokey down"}},
-                                         "map sample\n");
+    const SCorvRun run =
+        RunCorvCommands({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "30"},
+                         {"CORV_PLAY_INPUT", "10 key w down; 12 key nokey down"}},
+                        "map sample\n");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.Has("CORV_PLAY_INPUT is not used: the event \"12 key nokey down\"")) << run.output;
     SPlay play;
