@@ -83,8 +83,9 @@ float MeanBrightness(const SPicture& picture)
 
 // Rasterisation may move an edge by a pixel between Mesa builds.
 constexpr golden::STolerance kTolerance{6, 120};
-// The start view before the dusk switch (three seconds in), and well after.
-constexpr int kDayFrame = 55;
+// The start view once the dropped crates rest, before the dusk switch
+// (three seconds in), and well after it.
+constexpr int kDayFrame = 130;
 constexpr int kDuskFrame = 230;
 } // namespace
 

@@ -1,9 +1,38 @@
 #include "tools/animgen/AnimgenFiles.h"
 
+#include "physics/asset/KitAssetAnimation.h"
 #include "tools/animgen/SkinnedBoxes.h"
 #include "tools/levelgen/WholeFile.h"
 
 #include <vector>
+
+SKitAsset MakeAnimgenRigAsset(const anim::Skeleton& rig, const anim::BoneAttachment* attachment,
+                              const std::string& what)
+{
+    SKitAsset asset;
+    const int32_t skeleton = WriteKitSkeleton(asset, rig);
+    std::vector<int32_t> attachments;
+    if (attachment != nullptr)
+        attachments.push_back(WriteKitAttachment(asset, *attachment));
+    WriteKitAnimationContainer(asset, {{skeleton}, {}, {}, attachments, {}});
+    NameAnimgenAsset(asset, what);
+    return asset;
+}
+
+SKitAsset MakeAnimgenClipAsset(const anim::Clip& clip, const std::string& what)
+{
+    SKitAsset asset;
+    const int32_t index = WriteKitClip(asset, clip);
+    anim::Binding binding;
+    for (uint32_t track = 0; track < clip.transformTracks; ++track)
+        binding.trackToBone.push_back(int16_t(track));
+    for (uint32_t track = 0; track < clip.floatTracks; ++track)
+        binding.floatTrackToSlot.push_back(int16_t(track));
+    const int32_t bindingIndex = WriteKitBinding(asset, index, binding);
+    WriteKitAnimationContainer(asset, {{}, {index}, {bindingIndex}, {}, {}});
+    NameAnimgenAsset(asset, what);
+    return asset;
+}
 
 void NameAnimgenAsset(SKitAsset& asset, const std::string& what)
 {

@@ -5,12 +5,22 @@
 // error set, when one cannot be. Threads: any.
 
 #include "physics/asset/KitAssetFile.h"
+#include "platform/anim/AnimationContainer.h"
+#include "platform/anim/Clip.h"
+#include "platform/anim/Skeleton.h"
 
 #include <filesystem>
 #include <string>
 
 struct SSkinnedMeshFiles;
 
+// A rig's asset: its skeleton and, when attachment is not null, that one
+// attachment, named for WHAT.
+SKitAsset MakeAnimgenRigAsset(const anim::Skeleton& rig, const anim::BoneAttachment* attachment,
+                              const std::string& what);
+// A clip's asset with its binding (transform track k drives bone k, float
+// track k slot k), named for WHAT.
+SKitAsset MakeAnimgenClipAsset(const anim::Clip& clip, const std::string& what);
 // Names the asset's container object "made by tools/animgen: WHAT".
 void NameAnimgenAsset(SKitAsset& asset, const std::string& what);
 // PROGRAM/PATH.hkt.

@@ -136,23 +136,17 @@ anim::Clip Aim()
 
 SKitAsset MakeSampleCreatureRig()
 {
-    SKitAsset asset;
     const anim::Skeleton rig = Rig();
-    const int32_t skeleton = WriteKitSkeleton(asset, rig);
     anim::BoneAttachment weapon;
     weapon.name = "RightHandWeapon";
     weapon.skeletonName = rig.name;
     weapon.bone = RIGHT_HAND;
     weapon.boneFromAttachment.columns[3] = {0.0f, 0.05f, -0.08f, 1.0f};
-    const int32_t attachment = WriteKitAttachment(asset, weapon);
-    WriteKitAnimationContainer(asset, {{skeleton}, {}, {}, {attachment}, {}});
-    NameAnimgenAsset(asset, "the sample creature's rig");
-    return asset;
+    return MakeAnimgenRigAsset(rig, &weapon, "the sample creature's rig");
 }
 
 SKitAsset MakeSampleCreatureClip(const std::string& name)
 {
-    SKitAsset asset;
     anim::Clip clip;
     if (name == "idle")
         clip = Idle();
@@ -161,16 +155,8 @@ SKitAsset MakeSampleCreatureClip(const std::string& name)
     else if (name == "aim")
         clip = Aim();
     else
-        return asset;
-    const int32_t index = WriteKitClip(asset, clip);
-    anim::Binding binding;
-    for (size_t bone = 0; bone < kBoneCount; ++bone)
-        binding.trackToBone.push_back(int16_t(bone));
-    binding.floatTrackToSlot = {0};
-    const int32_t bindingIndex = WriteKitBinding(asset, index, binding);
-    WriteKitAnimationContainer(asset, {{}, {index}, {bindingIndex}, {}, {}});
-    NameAnimgenAsset(asset, "the sample creature's clip \"" + name + "\"");
-    return asset;
+        return {};
+    return MakeAnimgenClipAsset(clip, "the sample creature's clip \"" + name + "\"");
 }
 
 std::string SampleCreatureWalkEvents()

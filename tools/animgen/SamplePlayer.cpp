@@ -1,6 +1,5 @@
 #include "tools/animgen/SamplePlayer.h"
 
-#include "physics/asset/KitAssetAnimation.h"
 #include "platform/anim/AnimMath.h"
 #include "tools/animgen/AnimgenFiles.h"
 #include "tools/animgen/SkinnedBoxes.h"
@@ -121,34 +120,21 @@ anim::Clip Clip(const std::string& name)
 
 SKitAsset MakeSamplePlayerRig()
 {
-    SKitAsset asset;
     const anim::Skeleton rig = Rig();
-    const int32_t skeleton = WriteKitSkeleton(asset, rig);
     anim::BoneAttachment flash;
     flash.name = "MuzzleFlash";
     flash.skeletonName = rig.name;
     flash.bone = MUZZLE;
     flash.boneFromAttachment.columns[3] = {0.0f, 0.0f, -0.05f, 1.0f};
-    const int32_t attachment = WriteKitAttachment(asset, flash);
-    WriteKitAnimationContainer(asset, {{skeleton}, {}, {}, {attachment}, {}});
-    NameAnimgenAsset(asset, "the sample player's first-person rig");
-    return asset;
+    return MakeAnimgenRigAsset(rig, &flash, "the sample player's first-person rig");
 }
 
 SKitAsset MakeSamplePlayerClip(const std::string& name)
 {
-    SKitAsset asset;
     const anim::Clip clip = Clip(name);
     if (clip.frameCount == 0)
-        return asset;
-    const int32_t index = WriteKitClip(asset, clip);
-    anim::Binding binding;
-    for (size_t bone = 0; bone < kBoneCount; ++bone)
-        binding.trackToBone.push_back(int16_t(bone));
-    const int32_t bindingIndex = WriteKitBinding(asset, index, binding);
-    WriteKitAnimationContainer(asset, {{}, {index}, {bindingIndex}, {}, {}});
-    NameAnimgenAsset(asset, "the sample player's clip \"" + name + "\"");
-    return asset;
+        return {};
+    return MakeAnimgenClipAsset(clip, "the sample player's clip \"" + name + "\"");
 }
 
 bool WriteSamplePlayer(const std::filesystem::path& programFolder, std::string& error)

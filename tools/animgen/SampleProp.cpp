@@ -46,18 +46,10 @@ anim::Clip Sampled(const char* name, bool loop, TAngle angle)
 
 } // namespace
 
-SKitAsset MakeSamplePropRig()
-{
-    SKitAsset asset;
-    const int32_t skeleton = WriteKitSkeleton(asset, Rig());
-    WriteKitAnimationContainer(asset, {{skeleton}, {}, {}, {}, {}});
-    NameAnimgenAsset(asset, "the sample prop's rig");
-    return asset;
-}
+SKitAsset MakeSamplePropRig() { return MakeAnimgenRigAsset(Rig(), nullptr, "the sample prop's rig"); }
 
 SKitAsset MakeSamplePropClip(const std::string& name)
 {
-    SKitAsset asset;
     anim::Clip clip;
     if (name == "closed")
         clip = Sampled("closed", true, [](float) { return 0.0f; });
@@ -66,14 +58,8 @@ SKitAsset MakeSamplePropClip(const std::string& name)
             return -kSamplePropOpenAngle * phase * phase * (3.0f - 2.0f * phase);
         });
     else
-        return asset;
-    const int32_t index = WriteKitClip(asset, clip);
-    anim::Binding binding;
-    binding.trackToBone = {0, 1};
-    const int32_t bindingIndex = WriteKitBinding(asset, index, binding);
-    WriteKitAnimationContainer(asset, {{}, {index}, {bindingIndex}, {}, {}});
-    NameAnimgenAsset(asset, "the sample prop's clip \"" + name + "\"");
-    return asset;
+        return {};
+    return MakeAnimgenClipAsset(clip, "the sample prop's clip \"" + name + "\"");
 }
 
 bool WriteSampleProp(const std::filesystem::path& programFolder, std::string& error)
