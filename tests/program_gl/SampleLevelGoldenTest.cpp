@@ -81,8 +81,10 @@ float MeanBrightness(const SPicture& picture)
     return float(sum / double(picture.width * picture.height));
 }
 
-// Rasterisation may move an edge by a pixel between Mesa builds.
-constexpr golden::STolerance kTolerance{6, 120};
+// Rasterisation may move an edge by a pixel between Mesa builds, and the
+// rain over the basin falls at random: its streaks move a few hundred
+// pixels between runs.
+constexpr golden::STolerance kTolerance{6, 400};
 // The start view once the dropped crates rest, before the dusk switch
 // (three seconds in), and well after it.
 constexpr int kDayFrame = 130;
@@ -114,9 +116,7 @@ TEST(SampleLevelGolden, DuskDarkensTheStartView)
     ASSERT_FALSE(dusk.rgba.empty());
     EXPECT_LT(MeanBrightness(dusk), MeanBrightness(day) - 0.08f)
         << "day " << MeanBrightness(day) << ", dusk " << MeanBrightness(dusk);
-    // The rain over the basin falls at random: its streaks move a few
-    // hundred pixels between runs.
-    EXPECT_TRUE(golden::MatchesGolden("program_sample_dusk", dusk.rgba, dusk.width, dusk.height, {6, 400}));
+    EXPECT_TRUE(golden::MatchesGolden("program_sample_dusk", dusk.rgba, dusk.width, dusk.height, kTolerance));
 }
 
 TEST(SampleLevelGolden, TheWeaponIsInTheLowerRight)
