@@ -106,7 +106,7 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "        { Event = \"level/ambient/hum\", Bank = \"data/sound/level.fev\", Position = [17.0, 9.0, 0.5],"
             " Occludable = 1.0 }\n";
     text += "    ]\n";
-    // The room where the camera starts: its air heard inside and from its
+    // A room beyond the level's east wall: its air heard inside and from its
     // open sides (the west side is a wall), its reverb while inside.
     text += "    AudioVolumes = [\n";
     text += "        { Height = 8.0, Points = [[24.0, 4.0, 0.0, 0.0], [36.0, 4.0, 0.0, 0.0], [36.0, 16.0, 0.0, 0.0],"
@@ -196,7 +196,7 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "          Crates = [{ Asset = \"" + SampleKitAssetPath("floater") + "\", Mesh = \"" + LevelFolder(level) +
             "/crate\", Position = [10.0, -6.0, 1.1], After = 2.0 }] }\n";
     text += "    ]\n";
-    // The sample creature on the open floor in the start camera's view (north
+    // The sample creature on the open floor in the player's start view (north
     // of the ragdoll, the flare's light behind it), its head turned
     // toward a box on the floor beside it (its y axis aims), a small box
     // carried on its right hand's weapon point. It stands 0.15 above the
@@ -243,7 +243,7 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "    Props = [\n";
     text += "        { Mesh = \"" + LevelFolder(level) + "/screen\", Position = [0.0, 0.0, 0.0] },\n";
     text += "        { Mesh = \"" + LevelFolder(level) + "/pane\", Position = [23.0, 8.0, 0.0] },\n";
-    // Two posts on the floor in the start camera's view, a bolt of
+    // Two posts on the floor in the player's start view, a bolt of
     // lightning between their tops (below).
     text += "        { Mesh = \"" + LevelFolder(level) + "/post\", Position = [19.0, 5.0, 0.0] },\n";
     text += "        { Mesh = \"" + LevelFolder(level) + "/post\", Position = [19.0, 7.0, 0.0] },\n";
@@ -253,7 +253,7 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "    FogVolumes = [\n";
     text += "        { Position = [10.0, -6.0, 0.5], Scale = [4.0, 4.0, 1.5], Color = [0.7, 0.75, 0.8], Density = 0.3 }\n";
     text += "    ]\n";
-    // Rain over the floor in the start camera's view (its records reach the
+    // Rain over the floor in the player's start view (its records reach the
     // frame; nothing draws rain yet).
     text += "    RainBoxes = [\n";
     text += "        { Position = [20.0, 10.0, 2.5], Size = [3.0, 3.0, 2.5], FallTexture = \"textures/fx/rain_fall\","
@@ -264,7 +264,7 @@ std::string SampleDescriptionScript(const std::string& level)
             " [0.5, -5.0, 4.5]]] }\n";
     text += "    ]\n";
     // A small looping fountain of sprites fading from warm white to blue, on
-    // the open floor far in the start camera's view, its drops bouncing on
+    // the open floor far in the player's start view, its drops bouncing on
     // the floor; simulated while unseen.
     text += "    ParticleEmitters = [\n";
     text += "        { Position = [-2.0, 12.0, 0.5], ParticlesMax = 64, Rate = 30.0, LifeTime = [1.0, 1.5], Speed = 4.0,"
@@ -278,7 +278,7 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "        { Position = [-2.0, 14.0, 0.5], ParticlesMax = 12, Rate = 6.0, LifeTime = [1.5, 2.0], Speed = 3.0,"
             " Cone = 25.0, Size = 0.3, AlwaysSimulate = true, Geometry = \"" + LevelFolder(level) + "/tuft\" }\n";
     text += "    ]\n";
-    // Over the floor in the start camera's view: a shadowed spot light
+    // Over the floor in the player's start view: a shadowed spot light
     // pointing down (its y axis turned to -z), a warm point light near the
     // creature, and a reflection probe boxed over that part of the floor.
     text += "    Lights = [\n";
@@ -322,7 +322,7 @@ std::string SampleDescriptionScript(const std::string& level)
             " Color = [1.0, 0.85, 0.6], Intensity = 0.6, BlendMode = 1 } }\n";
     text += "    ]\n";
     // An Animatix screen laid over the glass pane's texture layout, in the
-    // start camera's view (it draws nothing until a 2D animation manager
+    // player's start view (it draws nothing until a 2D animation manager
     // gives it its object).
     text += "    Panels = [\n";
     text += "        { Object = \"screens/sample_panel\", Mesh = \"" + LevelFolder(level) + "/pane\","
