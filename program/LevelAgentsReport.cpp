@@ -13,6 +13,7 @@
 #include "program/ProgramReport.h"
 #include "script/ScriptObject.h"
 #include "world/Entity.h"
+#include "world/EntityCamera.h"
 #include "world/MapObjectGrid.h"
 #include "world/TriggerZone.h"
 #include "world/World.h"
@@ -152,6 +153,19 @@ void ReportLevelAgents(CWorld* world, CAgentsManager& manager, const CInputBindi
                  character != nullptr && character->supported != 0 ? "yes" : "no",
                  behavior != nullptr ? behavior->GetLandingCount() : 0u,
                  input.GetControlledAgent() == player->GetId() ? "yes" : "no");
+        // The first-person view: where the player looks, the camera's
+        // height above the feet, the highest the feet rose, and the shots.
+        constexpr double kDegrees = 57.29578;
+        CEntity* camera = world->GetCamera();
+        const Vec3 eye = camera != nullptr ? camera->GetWorldPosition() : p;
+        out.Line("player view: yaw %.1f, pitch %.1f degrees, camera %.2f m above the feet %.2f m away, highest %.2f m;"
+                 " shots %d, decals %d, crates pushed %d, fire animations %d",
+                 behavior != nullptr ? double(behavior->ScriptGetYawOrientation()) * kDegrees : 0.0,
+                 behavior != nullptr ? double(behavior->GetAimPitch()) * kDegrees : 0.0, double(eye.z - p.z),
+                 double(std::sqrt((eye.x - p.x) * (eye.x - p.x) + (eye.y - p.y) * (eye.y - p.y))),
+                 double(ScriptValue("q_LevelPlayer", "Highest").ToFloat()), ScriptId("q_LevelPlayer", "Shots"),
+                 ScriptId("q_LevelPlayer", "Decals"), ScriptId("q_LevelPlayer", "Pushes"),
+                 ScriptId("q_LevelPlayerBody", "Fires"));
     }
     const std::vector<int32_t> machines = MachineIds();
     if (const CMoveAgent* prop = FindAgent(world, machines.empty() ? 0 : machines[0]))

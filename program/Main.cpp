@@ -37,6 +37,7 @@
 #include "program/AnimatixPanelsReport.h"
 #include "program/AnimationService.h"
 #include "program/AutoQuit.h"
+#include "program/InputPlayback.h"
 #include "program/ConsoleSettings.h"
 #include "program/ConsoleWiring.h"
 #include "program/DebugViews.h"
@@ -690,11 +691,17 @@ int main(int argc, char** argv)
 
     system.InitEntry(nullptr, commandLine.c_str());
     CAutoQuit autoQuit(switches.autoQuitFrames, switches.quitFrames);
+    std::vector<SPlayedInput> playedEvents;
+    std::string playError;
+    if (!CInputPlayback::Parse(switches.playInput, playedEvents, playError))
+        ReportMessage("CORV_PLAY_INPUT is not used: %s", playError.c_str());
+    CInputPlayback playback(std::move(playedEvents));
     system.Run(
         [&] {
             input.OnFrame();
             messages.DeliverToConsole(consoleWiring.GetConsole());
             autoQuit.OnFrame(system);
+            playback.OnFrame(system);
             levelCreatures.OnFrame();
             render.OnFrame(system.GetFrameCounter());
         },

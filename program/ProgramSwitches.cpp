@@ -44,6 +44,8 @@ SProgramSwitches SProgramSwitches::Read(const std::function<const char*(const ch
     switches.autoQuitFrames = ReadFrameCount(lookup("CORV_AUTO_QUIT_FRAMES"));
     switches.quitFrames = ReadFrameCount(lookup("CORV_QUIT_FRAMES"));
     switches.screenshotFrame = ReadFrameCount(lookup("CORV_SCREENSHOT_FRAMES"));
+    if (const char* text = lookup("CORV_PLAY_INPUT"))
+        switches.playInput = text;
     if (const char* text = lookup("CORV_INSTANCE_LOCK"))
         switches.instanceLock = text;
     return switches;

@@ -19,6 +19,8 @@
 //                           folder current (the crash report's test)
 //   CORV_SCREENSHOT_FRAMES=N at frame N the renderer takes one PNG screenshot
 //                           of the output size into the screenshot folder
+//   CORV_PLAY_INPUT=EVENTS  keys and mouse motion played at their frames
+//                           after the main menu (InputPlayback.h)
 
 #include <functional>
 #include <string>
@@ -39,6 +41,8 @@ struct SProgramSwitches
     bool forceCrash = false;
     // 0: none.
     long screenshotFrame = 0;
+    // Empty: nothing is played.
+    std::string playInput;
 
     // Reads the switches through lookup (the environment by default); a
     // value that does not parse, or is out of range, leaves its switch off.

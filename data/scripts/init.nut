@@ -57,12 +57,13 @@ function GetArea()
 }
 
 // The player's user object: the input asks it whether the player is active
-// and may move (always, until the game's own scripts decide), the player's
-// behaviour tells it of jumps (forward or not) and landings (the fall
-// height).
+// and may move and jump (always, until the game's own scripts decide), the
+// player's behaviour tells it of jumps (forward or not) and landings (the
+// fall height).
 qm_User <- {
     IsPlayerActive = function() { return true }
     AllowMove = function() { return true }
+    AllowJump = function() { return true }
     OnJump = function(forward) {}
     OnLand = function(height) {}
 }
@@ -109,6 +110,7 @@ q_World <- {
 dofile(SCRIPT_PATH + "gameplay/levels/LevelMachines.nut", true)
 dofile(SCRIPT_PATH + "gameplay/levels/LevelCrates.nut", true)
 dofile(SCRIPT_PATH + "gameplay/levels/LevelSystemAgents.nut", true)
+dofile(SCRIPT_PATH + "gameplay/levels/LevelPlayerBody.nut", true)
 dofile(SCRIPT_PATH + "gameplay/levels/LevelPlayer.nut", true)
 dofile(SCRIPT_PATH + "gameplay/levels/LevelFlyer.nut", true)
 // The level's placed entities, ragdolls, zones and physics (after

@@ -1,6 +1,9 @@
 // Opaque materials, in the two passes of the light pre-pass.
 // ONLY_NORMALS (G-buffer pass): writes the view-space normal (gbuffer.glsli)
 //   into target 7; the depth-stencil preset writes depth and stencil.
+//   USE_NORMALMAP: the normal is bent by the "Normal" texture at slot 2, a
+//   tangent-space normal (n / 2 + 1 / 2; x along the texture's u, the
+//   vertex tangent, y along v, z out of the surface).
 // Otherwise (compose pass): diffuse x (light + ambient) + specular, where
 //   light is the lighting target at slot 13 (rgb the diffuse light, a the
 //   specular term), ambient the view block's ambient colour (register 27),
@@ -57,11 +60,17 @@ layout(location = 0) out vec3 ViewNormal;
 layout(location = 1) out vec2 TexCoord;
 layout(location = 2) out vec4 VertexColour;
 layout(location = 3) out vec3 WorldPosition;
+#if defined(ONLY_NORMALS) && defined(USE_NORMALMAP)
+layout(location = 4) out vec3 ViewTangent;
+#endif
 void main()
 {
     vec3 world = MeshWorldPosition();
     gl_Position = vec4(world, 1.0) * VIEW_PROJECTION;
     ViewNormal = WorldToViewDirection(MeshWorldNormal());
+#if defined(ONLY_NORMALS) && defined(USE_NORMALMAP)
+    ViewTangent = WorldToViewDirection(MeshWorldTangent());
+#endif
     TexCoord = UV0;
     VertexColour = Colour;
     WorldPosition = world;
@@ -72,6 +81,22 @@ layout(location = 1) in vec2 TexCoord;
 layout(location = 2) in vec4 VertexColour;
 layout(location = 3) in vec3 WorldPosition;
 layout(location = 0) out vec4 OutColour;
+#if defined(ONLY_NORMALS) && defined(USE_NORMALMAP)
+layout(location = 4) in vec3 ViewTangent;
+layout(binding = 2) uniform sampler2D NormalMap;
+#pragma texture(NormalMap, Normal, blank_d, 0)
+
+// The surface normal bent by the normal map.
+vec3 MappedNormal(vec3 n)
+{
+    vec3 t = ViewTangent - n * dot(ViewTangent, n);
+    t = dot(t, t) > 1e-8 ? normalize(t) : vec3(1.0, 0.0, 0.0);
+    vec3 b = cross(n, t);
+    vec3 m = texture(NormalMap, TexCoord).xyz * 2.0 - 1.0;
+    vec3 bent = t * m.x + b * m.y + n * m.z;
+    return dot(bent, bent) > 1e-8 ? normalize(bent) : n;
+}
+#endif
 
 #ifndef ONLY_NORMALS
 #ifndef NO_LIGHTING
@@ -92,7 +117,11 @@ void main()
     vec4 diffuse = MaterialDiffuse(TexCoord);
     MaterialClip(TexCoord, diffuse.a);
 #ifdef ONLY_NORMALS
-    OutColour = EncodeNormal(gl_FrontFacing ? ViewNormal : -ViewNormal);
+    vec3 normal = normalize(gl_FrontFacing ? ViewNormal : -ViewNormal);
+#ifdef USE_NORMALMAP
+    normal = MappedNormal(normal);
+#endif
+    OutColour = EncodeNormal(normal);
 #else
     vec3 colour = diffuse.rgb * VertexColour.rgb;
 #ifndef NO_LIGHTING

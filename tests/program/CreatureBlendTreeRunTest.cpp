@@ -57,9 +57,9 @@ TEST(ProgramCreatureBlendTreeRun, TheSampleCreaturesNPCControllerAimsFromItsScri
     // The breakable box's animated-system tree besides (its physics
     // system holds it, not an agent), and the level script's cutscene
     // actor, stationary gun, attachment and wings (the last two follow the
-    // creature's agent, there from the load).
-    EXPECT_EQ(cached, 8u);
-    EXPECT_EQ(live, 8u);
+    // creature's agent, there from the load), and the player's weapon tree.
+    EXPECT_EQ(cached, 9u);
+    EXPECT_EQ(live, 9u);
     SControllerLine line;
     ASSERT_TRUE(ReadController(run, line)) << run.output;
     EXPECT_GE(line.agent, 0);

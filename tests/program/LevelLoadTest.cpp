@@ -219,7 +219,8 @@ TEST(ProgramLevelRun, MapSampleLoadsTheGeneratedLevelAndTicksIt)
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-map-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << "r_draw_foliage 1\nmap sample\n";
+    // Seen from the room east of the level, above its wall, looking west.
+    std::ofstream(commands) << "r_draw_foliage 1\nmap sample\nsqrun camera_probe 30 10 5 -90 10\n";
     // 80 frames of 0.02 s: past the reverb's one-second blend.
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "80"}},
                                  "-autoexec:" + commands.string());
@@ -274,7 +275,7 @@ TEST(ProgramLevelRun, MapSampleLoadsTheGeneratedLevelAndTicksIt)
     // floating crate and the box's rig. The cache also holds the sample
     // creature's four animation assets and the sample prop's three (its rig
     // and clips).
-    EXPECT_TRUE(run.Has("report: physics: kit assets cached 12, held by the level 5: bodies 10, constraints 2, "
+    EXPECT_TRUE(run.Has("report: physics: kit assets cached 21, held by the level 5: bodies 10, constraints 2, "
                         "skeletons 2, ragdolls 1"))
         << run.output;
     // The sample creature's rig and clips (tools/animgen), listed by the
@@ -337,7 +338,7 @@ TEST(ProgramLevelRun, ASecondMapReplacesTheLevelThroughTheScripts)
     EXPECT_TRUE(run.Has("report: world: levels loaded by the scripts 2, failed 0")) << run.output;
     // The first level gave its kit and animation assets back: the second
     // holds its own nine, once.
-    EXPECT_TRUE(run.Has("report: physics: kit assets cached 12, held by the level 5: ")) << run.output;
+    EXPECT_TRUE(run.Has("report: physics: kit assets cached 21, held by the level 5: ")) << run.output;
     EXPECT_TRUE(run.Has("report: script: resource handles held 9\n")) << run.output;
     // The first level's area physics meshes went with its areas: each area
     // of the second is held once.

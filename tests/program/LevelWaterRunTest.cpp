@@ -64,8 +64,8 @@ TEST(ProgramLevelWaterRun, TheBasinFloatsItsCrateAndTheCharactersStandOnTheFloor
     // It stands still on the floor (its top at z 0) where it spawned, it did
     // not fall through it: one landing at most, from its spawn.
     EXPECT_NEAR(playerZ, 0.0f, 0.05f);
-    EXPECT_NEAR(playerX, -12.0f, 0.05f);
-    EXPECT_NEAR(playerY, -16.0f, 0.05f);
+    EXPECT_NEAR(playerX, 2.0f, 0.05f);
+    EXPECT_NEAR(playerY, -17.0f, 0.05f);
     EXPECT_NEAR(speed, 0.0f, 0.01f);
     EXPECT_LE(landings, 1u);
 }

@@ -1,6 +1,7 @@
 // The sample level's move agents, made by its scripts, in the running
 // program: "map sample" then "+move_forward" under a fixed frame step. The player, made the controlled
-// agent at the level's spawn point, walks north at g_player_speed (the
+// agent at the level's spawn point, walks ahead (10 degrees east of north)
+// at g_player_speed (the
 // difference between a shorter and a longer run is the extra frames'
 // distance, the move input's ramp behind both) and stays on the floor; the
 // prop's STATIC_ANIMABLE agent has opened the lid by its frame; a crate's
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -57,14 +59,14 @@ TEST(ProgramSampleAgentsRun, ThePlayerWalksThePropOpensAndTheCrateIsFiled)
     {
         EXPECT_STREQ(line->supported, "yes");
         EXPECT_STREQ(line->controlled, "yes");
-        // North from the spawn point (-12, -16, 0), on the floor.
-        EXPECT_NEAR(line->x, -12.0f, 0.05f);
-        EXPECT_GT(line->y, -16.0f);
+        // Ahead from the spawn point (2, -17, 0), on the floor.
+        EXPECT_GT(line->y, -17.0f);
+        EXPECT_NEAR(line->x - 2.0f, (line->y + 17.0f) * std::tan(10.0f * 0.017453292f), 0.05f);
         EXPECT_NEAR(line->z, 0.0f, 0.1f);
         EXPECT_NEAR(line->speed, 6.6f, 0.2f);
         EXPECT_LE(line->landings, 1u);
     }
-    EXPECT_NEAR(b.y - a.y, 6.6f, 0.3f) << shorter.output << longer.output;
+    EXPECT_NEAR(std::hypot(b.x - a.x, b.y - a.y), 6.6f, 0.3f) << shorter.output << longer.output;
 
     // The prop's agent played "open" at its 75th frame: open at 110 frames.
     EXPECT_TRUE(longer.Has("report: agents: prop: kind STATIC_ANIMABLE, grid cells 0, opened yes")) << longer.output;

@@ -55,7 +55,7 @@ TEST(ProgramStandInsRun, TheCollisionDisplayTintsTheLevelsMeshesAndRestoresEvery
 
 TEST(ProgramStandInsRun, ScriptsReachTheFlamethrowerAndFoliageDrawsThroughMeshEntities)
 {
-    const SCorvRun run = RunCommands("flame", "r_draw_foliage 1\nmap sample\nsqrun flame_probe\n", "40");
+    const SCorvRun run = RunCommands("flame", "r_draw_foliage 1\nmap sample\nsqrun camera_probe 30 10 5 -90 10\nsqrun flame_probe\n", "40");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_FALSE(run.Has("AN ERROR HAS OCCURED")) << run.output;
     // A chain of four points along the mesh, not the neutral answers of a

@@ -1,53 +1,163 @@
-// The sample level as a player first sees it: `map sample` from the start
-// camera, drawn through the whole frame on llvmpipe with the clocks moved by
-// a fixed step, the screenshot the renderer writes, against a reviewed
-// golden at a fifth of the output size.
+// The sample level as a player sees it: `map sample` through the player's
+// eyes, drawn through the whole frame on llvmpipe with the clocks moved by a
+// fixed step, the screenshot the renderer writes, against reviewed goldens
+// at a fifth of the output size: the start view, the same view after the
+// level's switch to dusk, and the first-person weapon. Each also checks
+// plain facts of its picture that survive small driver differences.
 #include <gtest/gtest.h>
 
 #include "program_gl/ScreenshotRun.h"
+#include "support/BuildPaths.h"
 #include "support/GoldenImage.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
 {
+struct SPicture
+{
+    std::vector<uint8_t> rgba;
+    uint32_t width = 0;
+    uint32_t height = 0;
+
+    const uint8_t* At(uint32_t x, uint32_t y) const { return &rgba[(size_t(y) * width + x) * 4]; }
+    float Brightness(uint32_t x, uint32_t y) const
+    {
+        const uint8_t* p = At(x, y);
+        return (0.299f * float(p[0]) + 0.587f * float(p[1]) + 0.114f * float(p[2])) / 255.0f;
+    }
+};
+
 // Box-filters an RGBA picture down by a whole factor (the right and bottom
 // remainders dropped).
-std::vector<uint8_t> Shrink(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height, uint32_t factor,
-                            uint32_t& outWidth, uint32_t& outHeight)
+SPicture Shrink(const SScreenshotRun& shot, uint32_t factor)
 {
-    outWidth = width / factor;
-    outHeight = height / factor;
-    std::vector<uint8_t> out(size_t(outWidth) * outHeight * 4);
-    for (uint32_t y = 0; y < outHeight; ++y)
-        for (uint32_t x = 0; x < outWidth; ++x)
+    SPicture out;
+    out.width = shot.width / factor;
+    out.height = shot.height / factor;
+    out.rgba.resize(size_t(out.width) * out.height * 4);
+    for (uint32_t y = 0; y < out.height; ++y)
+        for (uint32_t x = 0; x < out.width; ++x)
             for (uint32_t c = 0; c < 4; ++c)
             {
                 uint32_t sum = 0;
                 for (uint32_t dy = 0; dy < factor; ++dy)
                     for (uint32_t dx = 0; dx < factor; ++dx)
-                        sum += rgba[((size_t(y) * factor + dy) * width + size_t(x) * factor + dx) * 4 + c];
-                out[(size_t(y) * outWidth + x) * 4 + c] = uint8_t((sum + factor * factor / 2) / (factor * factor));
+                        sum += shot.rgba[((size_t(y) * factor + dy) * shot.width + size_t(x) * factor + dx) * 4 + c];
+                out.rgba[(size_t(y) * out.width + x) * 4 + c] = uint8_t((sum + factor * factor / 2) / (factor * factor));
             }
     return out;
 }
+
+// The level's view at the screenshot frame, as a picture of at most
+// 320 x 180; commands run before (console lines).
+SPicture Shoot(const std::string& name, const std::string& commands, int frame,
+               const std::map<std::string, std::string>& more = {})
+{
+    const SScreenshotRun shot = RunForScreenshot(name, commands + "map sample\n", frame + 5, frame, more);
+    EXPECT_EQ(shot.run.status, 0) << shot.run.output;
+    EXPECT_TRUE(shot.run.Has("report: render: back-end opengl")) << shot.run.output;
+    EXPECT_EQ(shot.pictures, 1u) << shot.run.output;
+    EXPECT_TRUE(shot.HasPicture()) << shot.reason;
+    if (!shot.HasPicture())
+        return {};
+    SPicture small = Shrink(shot, 5);
+    EXPECT_LE(small.width, 320u);
+    EXPECT_LE(small.height, 180u);
+    return small;
+}
+
+float MeanBrightness(const SPicture& picture)
+{
+    double sum = 0.0;
+    for (uint32_t y = 0; y < picture.height; ++y)
+        for (uint32_t x = 0; x < picture.width; ++x)
+            sum += picture.Brightness(x, y);
+    return float(sum / double(picture.width * picture.height));
+}
+
+// Rasterisation may move an edge by a pixel between Mesa builds, and the
+// rain over the basin falls at random: its streaks move a few hundred
+// pixels between runs.
+constexpr golden::STolerance kTolerance{6, 400};
+// The start view once the dropped crates rest, before the dusk switch
+// (three seconds in), and well after it.
+constexpr int kDayFrame = 130;
+constexpr int kDuskFrame = 230;
 } // namespace
 
-TEST(SampleLevelGolden, TheStartCameraSeesTheLitLevel)
+TEST(SampleLevelGolden, TheStartViewHasSkyFloorAndCreature)
 {
-    const SScreenshotRun shot = RunForScreenshot("golden", "map sample\n", 60, 55);
-    ASSERT_EQ(shot.run.status, 0) << shot.run.output;
-    ASSERT_TRUE(shot.run.Has("report: render: back-end opengl")) << shot.run.output;
-    ASSERT_EQ(shot.pictures, 1u) << shot.run.output;
-    ASSERT_TRUE(shot.HasPicture()) << shot.reason;
-    uint32_t width = 0, height = 0;
-    const std::vector<uint8_t> small = Shrink(shot.rgba, shot.width, shot.height, 5, width, height);
-    ASSERT_LE(width, 320u);
-    ASSERT_LE(height, 180u);
-    // Rasterisation may move an edge by a pixel between Mesa builds.
-    EXPECT_TRUE(golden::MatchesGolden("program_sample_level", small, width, height, {6, 120}));
+    const SPicture day = Shoot("start", "", kDayFrame);
+    ASSERT_FALSE(day.rgba.empty());
+    // The sky closes the view: hardly a pixel is black.
+    uint32_t black = 0;
+    for (uint32_t y = 0; y < day.height; ++y)
+        for (uint32_t x = 0; x < day.width; ++x)
+            black += day.Brightness(x, y) < 0.02f ? 1 : 0;
+    EXPECT_LE(black, day.width * day.height / 20) << black << " black pixels";
+    EXPECT_TRUE(golden::MatchesGolden("program_sample_start", day.rgba, day.width, day.height, kTolerance));
+}
+
+TEST(SampleLevelGolden, DuskDarkensTheStartView)
+{
+    // The day is the reviewed start view.
+    SPicture day;
+    std::string reason;
+    ASSERT_TRUE(golden::ReadRgbaPng(std::filesystem::path(build_paths::kGoldenFolder) / "program_sample_start.png",
+                                    day.rgba, day.width, day.height, reason))
+        << reason;
+    const SPicture dusk = Shoot("dusk", "", kDuskFrame);
+    ASSERT_FALSE(dusk.rgba.empty());
+    EXPECT_LT(MeanBrightness(dusk), MeanBrightness(day) - 0.08f)
+        << "day " << MeanBrightness(day) << ", dusk " << MeanBrightness(dusk);
+    EXPECT_TRUE(golden::MatchesGolden("program_sample_dusk", dusk.rgba, dusk.width, dusk.height, kTolerance));
+}
+
+TEST(SampleLevelGolden, TheWeaponIsInTheLowerRight)
+{
+    // Looking a little down at the floor ahead, just after a shot.
+    const SPicture picture = Shoot("weapon", "", kDayFrame,
+                                   {{"CORV_PLAY_INPUT", "5 mouse 0 150; 40 key mouse_left down; 42 key mouse_left up"}});
+    ASSERT_FALSE(picture.rgba.empty());
+    // The weapon's gunmetal grey (neither the warm floor and walls nor the
+    // blue sky) lies in the lower right quarter.
+    uint32_t weapon = 0, lowerRight = 0;
+    for (uint32_t y = 0; y < picture.height; ++y)
+        for (uint32_t x = 0; x < picture.width; ++x)
+        {
+            const int r = picture.At(x, y)[0], g = picture.At(x, y)[1], b = picture.At(x, y)[2];
+            if (r < 25 || r > 170 || std::abs(g - r) > 12 || b < r - 2 || b - r > 20)
+                continue;
+            ++weapon;
+            lowerRight += x >= picture.width / 2 && y >= picture.height / 2 ? 1 : 0;
+        }
+    EXPECT_GT(weapon, picture.width * picture.height / 50) << weapon << " pixels of the weapon's grey";
+    EXPECT_GE(lowerRight * 10, weapon * 7) << lowerRight << " of " << weapon << " in the lower right";
+    EXPECT_TRUE(golden::MatchesGolden("program_sample_weapon", picture.rgba, picture.width, picture.height, kTolerance));
+}
+
+TEST(SampleLevelGolden, TheRagdollAndTheCreatureAreLitAndColoured)
+{
+    // A probe holds the camera over the floor south of them, before dusk,
+    // once the ragdoll has slumped.
+    const SPicture picture = Shoot("ragdoll", "sqrun camera_probe 9.5 8.5 1.6 5 20\n", 140);
+    ASSERT_FALSE(picture.rgba.empty());
+    // The ragdoll's dull red and the creature's sandy brown, lit: neither
+    // black nor the level's greys.
+    uint32_t red = 0, sandy = 0;
+    for (uint32_t y = 0; y < picture.height; ++y)
+        for (uint32_t x = 0; x < picture.width; ++x)
+        {
+            const int r = picture.At(x, y)[0], g = picture.At(x, y)[1], b = picture.At(x, y)[2];
+            red += r > 90 && r > 2 * g && r > 2 * b ? 1 : 0;
+            sandy += r > 90 && g * 10 > r * 6 && g * 10 < r * 9 && r - b > 50 ? 1 : 0;
+        }
+    EXPECT_GT(red, 20u) << "ragdoll pixels";
+    EXPECT_GT(sandy, 20u) << "creature pixels";
 }

@@ -2,6 +2,7 @@
 
 #include "physics/asset/KitAssetAnimation.h"
 #include "platform/anim/AnimMath.h"
+#include "tools/animgen/AnimgenFiles.h"
 #include "tools/animgen/SkinnedBoxes.h"
 #include "tools/levelgen/WholeFile.h"
 
@@ -131,32 +132,21 @@ anim::Clip Aim()
     });
 }
 
-void Name(SKitAsset& asset, const std::string& what)
-{
-    // The file names its tool: the container object carries it.
-    asset.objects.back().name = "made by " + std::string(kTool) + ": " + what;
-}
 } // namespace
 
 SKitAsset MakeSampleCreatureRig()
 {
-    SKitAsset asset;
     const anim::Skeleton rig = Rig();
-    const int32_t skeleton = WriteKitSkeleton(asset, rig);
     anim::BoneAttachment weapon;
     weapon.name = "RightHandWeapon";
     weapon.skeletonName = rig.name;
     weapon.bone = RIGHT_HAND;
     weapon.boneFromAttachment.columns[3] = {0.0f, 0.05f, -0.08f, 1.0f};
-    const int32_t attachment = WriteKitAttachment(asset, weapon);
-    WriteKitAnimationContainer(asset, {{skeleton}, {}, {}, {attachment}, {}});
-    Name(asset, "the sample creature's rig");
-    return asset;
+    return MakeAnimgenRigAsset(rig, &weapon, "the sample creature's rig");
 }
 
 SKitAsset MakeSampleCreatureClip(const std::string& name)
 {
-    SKitAsset asset;
     anim::Clip clip;
     if (name == "idle")
         clip = Idle();
@@ -165,16 +155,8 @@ SKitAsset MakeSampleCreatureClip(const std::string& name)
     else if (name == "aim")
         clip = Aim();
     else
-        return asset;
-    const int32_t index = WriteKitClip(asset, clip);
-    anim::Binding binding;
-    for (size_t bone = 0; bone < kBoneCount; ++bone)
-        binding.trackToBone.push_back(int16_t(bone));
-    binding.floatTrackToSlot = {0};
-    const int32_t bindingIndex = WriteKitBinding(asset, index, binding);
-    WriteKitAnimationContainer(asset, {{}, {index}, {bindingIndex}, {}, {}});
-    Name(asset, "the sample creature's clip \"" + name + "\"");
-    return asset;
+        return {};
+    return MakeAnimgenClipAsset(clip, "the sample creature's clip \"" + name + "\"");
 }
 
 std::string SampleCreatureWalkEvents()
@@ -195,31 +177,15 @@ bool MakeSampleCreatureMesh(SSkinnedMeshFiles& out, std::string& error)
     return BuildSkinnedBoxes(Rig(), "sample_creature", kSampleCreatureMaterial, out, error);
 }
 
-namespace
-{
-bool WriteAsset(const std::filesystem::path& programFolder, const std::string& path, const SKitAsset& asset,
-                std::string& error)
-{
-    std::vector<uint8_t> bytes;
-    if (!WriteKitAssetBinary(asset, bytes, error))
-        return false;
-    return WriteWhole(programFolder / (path + ".hkt"), bytes, error);
-}
-} // namespace
-
 bool WriteSampleCreature(const std::filesystem::path& programFolder, std::string& error)
 {
-    if (!WriteAsset(programFolder, SampleCreatureRigPath(), MakeSampleCreatureRig(), error))
+    if (!WriteAnimgenAsset(programFolder, SampleCreatureRigPath(), MakeSampleCreatureRig(), error))
         return false;
     for (const std::string& clip : SampleCreatureClipNames())
-        if (!WriteAsset(programFolder, SampleCreatureClipPath(clip), MakeSampleCreatureClip(clip), error))
+        if (!WriteAnimgenAsset(programFolder, SampleCreatureClipPath(clip), MakeSampleCreatureClip(clip), error))
             return false;
     if (!WriteText(programFolder / (SampleCreatureClipPath("walk") + ".nut"), SampleCreatureWalkEvents(), error))
         return false;
     SSkinnedMeshFiles mesh;
-    const std::string stem = SampleCreatureRigPath();
-    return MakeSampleCreatureMesh(mesh, error) &&
-           WriteWhole(programFolder / (stem + ".qnsm"), mesh.description, error) &&
-           WriteWhole(programFolder / (stem + ".qns"), mesh.vertices, error) &&
-           WriteWhole(programFolder / (stem + ".qnd"), mesh.decals, error);
+    return MakeSampleCreatureMesh(mesh, error) && WriteAnimgenMesh(programFolder, SampleCreatureRigPath(), mesh, error);
 }

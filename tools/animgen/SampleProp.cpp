@@ -2,6 +2,7 @@
 
 #include "physics/asset/KitAssetAnimation.h"
 #include "platform/anim/AnimMath.h"
+#include "tools/animgen/AnimgenFiles.h"
 #include "tools/animgen/SkinnedBoxes.h"
 #include "tools/levelgen/WholeFile.h"
 
@@ -9,7 +10,6 @@
 
 namespace
 {
-constexpr const char* kTool = "tools/animgen";
 constexpr float kFrameRate = 30.0f;
 constexpr uint32_t kLid = 1;
 
@@ -44,33 +44,12 @@ anim::Clip Sampled(const char* name, bool loop, TAngle angle)
     return clip;
 }
 
-void Name(SKitAsset& asset, const std::string& what)
-{
-    asset.objects.back().name = "made by " + std::string(kTool) + ": " + what;
-}
-
-bool WriteAsset(const std::filesystem::path& programFolder, const std::string& path, const SKitAsset& asset,
-                std::string& error)
-{
-    std::vector<uint8_t> bytes;
-    if (!WriteKitAssetBinary(asset, bytes, error))
-        return false;
-    return WriteWhole(programFolder / (path + ".hkt"), bytes, error);
-}
 } // namespace
 
-SKitAsset MakeSamplePropRig()
-{
-    SKitAsset asset;
-    const int32_t skeleton = WriteKitSkeleton(asset, Rig());
-    WriteKitAnimationContainer(asset, {{skeleton}, {}, {}, {}, {}});
-    Name(asset, "the sample prop's rig");
-    return asset;
-}
+SKitAsset MakeSamplePropRig() { return MakeAnimgenRigAsset(Rig(), nullptr, "the sample prop's rig"); }
 
 SKitAsset MakeSamplePropClip(const std::string& name)
 {
-    SKitAsset asset;
     anim::Clip clip;
     if (name == "closed")
         clip = Sampled("closed", true, [](float) { return 0.0f; });
@@ -79,27 +58,18 @@ SKitAsset MakeSamplePropClip(const std::string& name)
             return -kSamplePropOpenAngle * phase * phase * (3.0f - 2.0f * phase);
         });
     else
-        return asset;
-    const int32_t index = WriteKitClip(asset, clip);
-    anim::Binding binding;
-    binding.trackToBone = {0, 1};
-    const int32_t bindingIndex = WriteKitBinding(asset, index, binding);
-    WriteKitAnimationContainer(asset, {{}, {index}, {bindingIndex}, {}, {}});
-    Name(asset, "the sample prop's clip \"" + name + "\"");
-    return asset;
+        return {};
+    return MakeAnimgenClipAsset(clip, "the sample prop's clip \"" + name + "\"");
 }
 
 bool WriteSampleProp(const std::filesystem::path& programFolder, std::string& error)
 {
-    if (!WriteAsset(programFolder, SamplePropRigPath(), MakeSamplePropRig(), error))
+    if (!WriteAnimgenAsset(programFolder, SamplePropRigPath(), MakeSamplePropRig(), error))
         return false;
     for (const std::string& clip : SamplePropClipNames())
-        if (!WriteAsset(programFolder, SamplePropClipPath(clip), MakeSamplePropClip(clip), error))
+        if (!WriteAnimgenAsset(programFolder, SamplePropClipPath(clip), MakeSamplePropClip(clip), error))
             return false;
     SSkinnedMeshFiles mesh;
-    const std::string stem = SamplePropRigPath();
     return BuildSkinnedBoxes(Rig(), "sample_prop", kSamplePropMaterial, mesh, error) &&
-           WriteWhole(programFolder / (stem + ".qnsm"), mesh.description, error) &&
-           WriteWhole(programFolder / (stem + ".qns"), mesh.vertices, error) &&
-           WriteWhole(programFolder / (stem + ".qnd"), mesh.decals, error);
+           WriteAnimgenMesh(programFolder, SamplePropRigPath(), mesh, error);
 }

@@ -73,17 +73,30 @@ void AddBox(const AABB& box, std::vector<SVertex>& vertices, std::vector<uint16_
             indices.push_back(uint16_t(base + k));
     }
 }
-} // namespace
 
-SBoxMeshFiles BuildBoxMesh(const std::string& meshName, const std::string& materialName,
-                           const std::vector<AABB>& boxes,
-                           const std::vector<std::pair<std::string, std::string>>& extraParams)
+// The box's faces turned inward, the texture's v by height.
+void AddSkyBox(const AABB& box, std::vector<SVertex>& vertices, std::vector<uint16_t>& indices)
 {
-    return BuildBoxMeshTree({{meshName, boxes, 0}}, materialName, extraParams);
+    const size_t firstVertex = vertices.size();
+    const size_t firstIndex = indices.size();
+    AddBox(box, vertices, indices);
+    const float height = box.max.z - box.min.z;
+    for (size_t v = firstVertex; v < vertices.size(); ++v)
+    {
+        SVertex& vertex = vertices[v];
+        Vec3 normal = UnpackUnitVector1010102(vertex.normal);
+        vertex.normal = PackUnitVector1010102(Vec3(-normal.x, -normal.y, -normal.z), 0);
+        vertex.uv[0] = FloatToHalf(0.5f);
+        vertex.uv[1] = FloatToHalf(height > 0.0f ? (box.max.z - vertex.position[2]) / height : 0.0f);
+    }
+    for (size_t i = firstIndex; i + 2 < indices.size(); i += 3)
+        std::swap(indices[i + 1], indices[i + 2]);
 }
 
-SBoxMeshFiles BuildBoxMeshTree(const std::vector<SBoxSubMesh>& subMeshes, const std::string& materialName,
-                               const std::vector<std::pair<std::string, std::string>>& extraParams)
+using TAddBox = void (*)(const AABB&, std::vector<SVertex>&, std::vector<uint16_t>&);
+
+SBoxMeshFiles BuildTree(const std::vector<SBoxSubMesh>& subMeshes, const std::string& materialName,
+                        const std::vector<std::pair<std::string, std::string>>& extraParams, TAddBox addBox)
 {
     std::vector<SVertex> vertices;
     std::vector<uint16_t> indices;
@@ -100,7 +113,7 @@ SBoxMeshFiles BuildBoxMeshTree(const std::vector<SBoxSubMesh>& subMeshes, const 
         std::vector<uint16_t> chunkIndices;
         for (const AABB& box : subMesh.boxes)
         {
-            AddBox(box, chunkVertices, chunkIndices);
+            addBox(box, chunkVertices, chunkIndices);
             bounds.AddPoint(box.min);
             bounds.AddPoint(box.max);
         }
@@ -135,4 +148,23 @@ SBoxMeshFiles BuildBoxMeshTree(const std::vector<SBoxSubMesh>& subMeshes, const 
     files.data = CGeometryCpuData::Write(0, 0, vertices.data(), vertices.size() * sizeof(SVertex), indices.data(),
                                          indices.size() * sizeof(uint16_t));
     return files;
+}
+} // namespace
+
+SBoxMeshFiles BuildBoxMesh(const std::string& meshName, const std::string& materialName,
+                           const std::vector<AABB>& boxes,
+                           const std::vector<std::pair<std::string, std::string>>& extraParams)
+{
+    return BuildTree({{meshName, boxes, 0}}, materialName, extraParams, AddBox);
+}
+
+SBoxMeshFiles BuildBoxMeshTree(const std::vector<SBoxSubMesh>& subMeshes, const std::string& materialName,
+                               const std::vector<std::pair<std::string, std::string>>& extraParams)
+{
+    return BuildTree(subMeshes, materialName, extraParams, AddBox);
+}
+
+SBoxMeshFiles BuildSkyBoxMesh(const std::string& meshName, const std::string& materialName, const AABB& box)
+{
+    return BuildTree({{meshName, {box}, 0}}, materialName, {}, AddSkyBox);
 }

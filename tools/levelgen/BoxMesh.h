@@ -45,3 +45,8 @@ SBoxMeshFiles BuildBoxMesh(const std::string& meshName, const std::string& mater
 // meshes together must stay below 65 536.
 SBoxMeshFiles BuildBoxMeshTree(const std::vector<SBoxSubMesh>& subMeshes, const std::string& materialName,
                                const std::vector<std::pair<std::string, std::string>>& extraParams = {});
+
+// A sky box: the box seen from inside (faces wound and lit inward), drawn
+// with the material materialName, its texture's v running from 0 at the
+// top to 1 at the bottom (a gradient's rows by height) and u at 0.5.
+SBoxMeshFiles BuildSkyBoxMesh(const std::string& meshName, const std::string& materialName, const AABB& box);

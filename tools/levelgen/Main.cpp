@@ -1,7 +1,7 @@
 // levelgen PROGRAM_FOLDER [--walkable FOLDER] [--kit-sources FOLDER]
 //          [LEVEL...]: writes the sample level under each name (default
 // "sample" and "level2benchmark") into the program folder's data, with the
-// material cache of their areas. With --walkable it also writes each
+// material cache of their areas and the textures they share. With --walkable it also writes each
 // level's walkable surface as FOLDER/LEVEL.obj, from which the build makes
 // the level's navigation mesh; with --kit-sources the XML sources of the
 // sample kit assets as FOLDER/NAME.xml, from which the build makes their
@@ -9,6 +9,7 @@
 #include "tools/levelgen/SampleKitAssets.h"
 #include "tools/levelgen/SampleLevel.h"
 #include "tools/levelgen/SampleSceneData.h"
+#include "tools/levelgen/SampleTextures.h"
 #include "tools/levelgen/SampleWater.h"
 
 #include <cstdio>
@@ -61,7 +62,7 @@ int main(int argc, char** argv)
         }
     }
     if ((kitSourceFolder != nullptr && !WriteSampleKitAssetSources(kitSourceFolder, error)) ||
-        !WriteSampleBreakable(argv[1], materials, error))
+        !WriteSampleBreakable(argv[1], materials, error) || !WriteSampleTextures(argv[1], error))
     {
         std::fprintf(stderr, "levelgen: %s\n", error.c_str());
         return 1;
@@ -69,6 +70,7 @@ int main(int argc, char** argv)
     AppendSampleCreatureMaterial(materials);
     AppendSamplePropMaterial(materials);
     AppendSampleRagdollMaterial(materials);
+    AppendSamplePlayerMaterial(materials);
     if (!WriteMaterialCache(argv[1], materials, error))
     {
         std::fprintf(stderr, "levelgen: %s\n", error.c_str());

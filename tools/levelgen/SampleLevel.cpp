@@ -6,8 +6,10 @@
 #include "tools/hktool/KitAssetFixtures.h"
 #include "tools/levelgen/BoxMesh.h"
 #include "tools/animgen/SampleCreaturePaths.h"
+#include "tools/animgen/SamplePlayerPaths.h"
 #include "tools/animgen/SamplePropPaths.h"
 #include "tools/levelgen/SampleKitAssets.h"
+#include "tools/levelgen/SampleTextures.h"
 #include "tools/levelgen/WholeFile.h"
 
 #include <cstdio>
@@ -25,9 +27,10 @@ std::vector<SSampleArea> SampleAreas()
 {
     std::vector<SSampleArea> areas;
     // A 40 x 40 m floor whose top is z = 0.
-    areas.push_back({"floor", "sample_floor", Vec4(0.45f, 0.45f, 0.42f, 1.0f), {Box(-20, -20, -0.5f, 20, 20, 0)}, {}});
+    areas.push_back(
+        {"floor", "sample_floor", Vec4(0.62f, 0.6f, 0.55f, 1.0f), {Box(-20, -20, -0.5f, 20, 20, 0)}, {}, 1, "tiles"});
     // A ramp of eight steps up to a 2 m landing along +x.
-    SSampleArea ramp{"ramp", "sample_ramp", Vec4(0.55f, 0.4f, 0.3f, 1.0f), {}, {}};
+    SSampleArea ramp{"ramp", "sample_ramp", Vec4(0.75f, 0.55f, 0.42f, 1.0f), {}, {}, 1, "plaster"};
     for (int step = 0; step < 8; ++step)
         ramp.boxes.push_back(Box(-8.0f + float(step), 4, 0, -7.0f + float(step), 8, 0.25f * float(step + 1)));
     ramp.boxes.push_back(Box(0, 4, 0, 4, 8, 2));
@@ -36,16 +39,16 @@ std::vector<SSampleArea> SampleAreas()
     ramp.walkableSlopes.push_back({Vec2(-8, 4), Vec2(0, 8), 0.0f, 2.0f});
     areas.push_back(ramp);
     // Four walls, 3 m high, around the floor.
-    areas.push_back({"walls", "sample_walls", Vec4(0.6f, 0.6f, 0.65f, 1.0f),
+    areas.push_back({"walls", "sample_walls", Vec4(0.8f, 0.78f, 0.74f, 1.0f),
                      {Box(-20, -20, 0, 20, -19.5f, 3), Box(-20, 19.5f, 0, 20, 20, 3), Box(-20, -19.5f, 0, -19.5f, 19.5f, 3),
                       Box(19.5f, -19.5f, 0, 20, 19.5f, 3)},
-                     {}});
+                     {}, 1, "plaster"});
     // A basin: a sunken bottom and a low rim, for water.
     areas.push_back({"basin", "sample_basin", Vec4(0.3f, 0.4f, 0.5f, 1.0f),
                      {Box(6, -10, -0.9f, 14, -2, -0.5f), Box(5.5f, -10.5f, -0.9f, 14.5f, -10, 0.4f),
                       Box(5.5f, -2, -0.9f, 14.5f, -1.5f, 0.4f), Box(5.5f, -10, -0.9f, 6, -2, 0.4f),
                       Box(14, -10, -0.9f, 14.5f, -2, 0.4f)},
-                     {}});
+                     {}, 1, "tiles"});
     return areas;
 }
 
@@ -103,7 +106,7 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "        { Event = \"level/ambient/hum\", Bank = \"data/sound/level.fev\", Position = [17.0, 9.0, 0.5],"
             " Occludable = 1.0 }\n";
     text += "    ]\n";
-    // The room where the camera starts: its air heard inside and from its
+    // A room beyond the level's east wall: its air heard inside and from its
     // open sides (the west side is a wall), its reverb while inside.
     text += "    AudioVolumes = [\n";
     text += "        { Height = 8.0, Points = [[24.0, 4.0, 0.0, 0.0], [36.0, 4.0, 0.0, 0.0], [36.0, 16.0, 0.0, 0.0],"
@@ -193,7 +196,7 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "          Crates = [{ Asset = \"" + SampleKitAssetPath("floater") + "\", Mesh = \"" + LevelFolder(level) +
             "/crate\", Position = [10.0, -6.0, 1.1], After = 2.0 }] }\n";
     text += "    ]\n";
-    // The sample creature on the open floor in the start camera's view (north
+    // The sample creature on the open floor in the player's start view (north
     // of the ragdoll, the flare's light behind it), its head turned
     // toward a box on the floor beside it (its y axis aims), a small box
     // carried on its right hand's weapon point. It stands 0.15 above the
@@ -227,18 +230,20 @@ std::string SampleDescriptionScript(const std::string& level)
     // wings (sample props, each on an agent of its own), in a row well
     // under the floor, out of every view.
     text += "    AnimatedKinds = { Position = [-16.0, 16.0, -30.0] }\n";
-    // Where the player starts: the open floor in the south-west, facing
-    // north along a clear run past the ramp's west end (the breakable box
-    // stands 4 m east of it).
-    text += "    SpawnPoint = { Position = [-12.0, -16.0, 0.0], Heading = 0.0 }\n";
-    // A free-standing wall between the camera and the crates, with an
-    // occluder on its east face hiding them, a bank of fog over the basin,
-    // and the camera's start where the world puts it (in the room east of
-    // the level, above its wall), turned to look west over the floor.
+    // Where the player starts: the open floor in the south, facing a little
+    // east of north along the floor at the crates (left), the creature and
+    // the ragdoll (ahead, past the ramp's landing), the basin and the posts
+    // (right); the camera is the player's eyes.
+    text += "    SpawnPoint = { Position = [2.0, -17.0, 0.0], Heading = 10.0 }\n";
+    // The sky box, hung on the camera's sky anchor (flat: it keeps its
+    // height while the camera moves).
+    text += "    Sky = { Mesh = \"" + LevelFolder(level) + "/sky\", Flat = true }\n";
+    // A free-standing wall west of the basin, with an occluder on its east
+    // face, and a bank of fog over the basin.
     text += "    Props = [\n";
     text += "        { Mesh = \"" + LevelFolder(level) + "/screen\", Position = [0.0, 0.0, 0.0] },\n";
     text += "        { Mesh = \"" + LevelFolder(level) + "/pane\", Position = [23.0, 8.0, 0.0] },\n";
-    // Two posts on the floor in the start camera's view, a bolt of
+    // Two posts on the floor in the player's start view, a bolt of
     // lightning between their tops (below).
     text += "        { Mesh = \"" + LevelFolder(level) + "/post\", Position = [19.0, 5.0, 0.0] },\n";
     text += "        { Mesh = \"" + LevelFolder(level) + "/post\", Position = [19.0, 7.0, 0.0] },\n";
@@ -248,7 +253,7 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "    FogVolumes = [\n";
     text += "        { Position = [10.0, -6.0, 0.5], Scale = [4.0, 4.0, 1.5], Color = [0.7, 0.75, 0.8], Density = 0.3 }\n";
     text += "    ]\n";
-    // Rain over the floor in the start camera's view (its records reach the
+    // Rain over the floor in the player's start view (its records reach the
     // frame; nothing draws rain yet).
     text += "    RainBoxes = [\n";
     text += "        { Position = [20.0, 10.0, 2.5], Size = [3.0, 3.0, 2.5], FallTexture = \"textures/fx/rain_fall\","
@@ -259,7 +264,7 @@ std::string SampleDescriptionScript(const std::string& level)
             " [0.5, -5.0, 4.5]]] }\n";
     text += "    ]\n";
     // A small looping fountain of sprites fading from warm white to blue, on
-    // the open floor far in the start camera's view, its drops bouncing on
+    // the open floor far in the player's start view, its drops bouncing on
     // the floor; simulated while unseen.
     text += "    ParticleEmitters = [\n";
     text += "        { Position = [-2.0, 12.0, 0.5], ParticlesMax = 64, Rate = 30.0, LifeTime = [1.0, 1.5], Speed = 4.0,"
@@ -273,9 +278,7 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "        { Position = [-2.0, 14.0, 0.5], ParticlesMax = 12, Rate = 6.0, LifeTime = [1.5, 2.0], Speed = 3.0,"
             " Cone = 25.0, Size = 0.3, AlwaysSimulate = true, Geometry = \"" + LevelFolder(level) + "/tuft\" }\n";
     text += "    ]\n";
-    text += "    StartCamera = { Position = [30.0, 10.0, 5.0], Orientation = [-0.4545195, -0.4545195, -0.5416752,"
-            " 0.5416752] }\n";
-    // Over the floor in the start camera's view: a shadowed spot light
+    // Over the floor in the player's start view: a shadowed spot light
     // pointing down (its y axis turned to -z), a warm point light near the
     // creature, and a reflection probe boxed over that part of the floor.
     text += "    Lights = [\n";
@@ -312,14 +315,14 @@ std::string SampleDescriptionScript(const std::string& level)
     // A warm glow hanging over the floor beside the posts, flickering a
     // little, its beam shining down to the floor (its y axis turned to -z).
     text += "    Flares = [\n";
-    text += "        { Position = [20.0, 13.0, 3.5], Orientation = [-0.7071068, 0.0, 0.0, 0.7071068],"
+    text += "        { Position = [20.0, 13.0, 3.5], Orientation = [0.7071068, 0.0, 0.0, 0.7071068],"
             " Texture = \"textures/fx/flare_glow\", Size = [0.8, 0.8], Color = [1.0, 0.85, 0.6], Intensity = 1.0,"
             " Distance = [0.5, 1.5, 60.0, 80.0], Flicker = [1, 6.0, 0.15],\n";
     text += "          Beam = { Texture = \"textures/fx/flare_beam\", Size = [0.6, 1.75], Offset = 0.0,"
             " Color = [1.0, 0.85, 0.6], Intensity = 0.6, BlendMode = 1 } }\n";
     text += "    ]\n";
     // An Animatix screen laid over the glass pane's texture layout, in the
-    // start camera's view (it draws nothing until a 2D animation manager
+    // player's start view (it draws nothing until a 2D animation manager
     // gives it its object).
     text += "    Panels = [\n";
     text += "        { Object = \"screens/sample_panel\", Mesh = \"" + LevelFolder(level) + "/pane\","
@@ -333,17 +336,35 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "    Lighting = { Ambient = [0.3, 0.32, 0.36], Sun = { Pitch = 55.0, Yaw = 30.0, Intensity = 1.2,"
             " Color = [1.0, 0.95, 0.85] },\n"
             "        Glow = { Threshold = 3.0, Radius = 2.0, Tint = [1.0, 0.95, 0.85], Intensity = 0.15 } }\n";
+    // Each map state's own look, set when the level switches to it: dusk
+    // brings a low, warm sun from the west, a dim blue ambient and a sky
+    // dimmed toward orange.
+    text += "    MapStateLooks = {\n";
+    text += "        day = { Lighting = { Ambient = [0.3, 0.32, 0.36], Sun = { Pitch = 55.0, Yaw = 30.0, Intensity = 1.2,"
+            " Color = [1.0, 0.95, 0.85] } }, Sky = [1.0, 1.0, 1.0] }\n";
+    text += "        dusk = { Lighting = { Ambient = [0.08, 0.08, 0.13], Sun = { Pitch = 12.0, Yaw = 250.0,"
+            " Intensity = 0.7, Color = [1.0, 0.55, 0.3] } }, Sky = [0.55, 0.36, 0.3] }\n";
+    text += "    }\n";
     text += "}\n";
     return text;
 }
 
 namespace
 {
+// How a material draws beyond its colour.
+struct SMaterialLook
+{
+    // Drawn in the translucent pass (the shader "translucent"), where the
+    // lit flag has it lit forward by the local lights.
+    bool translucentLit = false;
+    // The generated textures: "tiles" or "plaster" (with its normal map),
+    // "sky" (the gradient, unlit, in the sky buckets); empty: colour alone.
+    std::string surface;
+};
+
 // A material of colour, named by the path the material resource looks up.
-// translucentLit: drawn in the translucent pass (the shader "translucent"),
-// where the lit flag has it lit forward by the local lights.
 CMaterialCache::SMaterialCacheEntry MaterialEntry(const std::string& materialPath, const Vec4& colour,
-                                                  int32_t physicsType, bool translucentLit = false)
+                                                  int32_t physicsType, const SMaterialLook& look = {})
 {
     CMaterialRes::ParameterMap parameters;
     parameters[String("fColoring")] = colour;
@@ -356,8 +377,22 @@ CMaterialCache::SMaterialCacheEntry MaterialEntry(const std::string& materialPat
     // colour; casting into the shadow maps of the local lights (0x08).
     settings.Flags = 0x10 | 0x08 | 0x01 | 0x02;
     settings.ExtraValue = uint32_t(physicsType);
-    if (translucentLit)
+    if (look.translucentLit)
         properties[String("Name")] = String("translucent");
+    if (look.surface == "sky")
+    {
+        // The sky kind (9) draws in the sky buckets, unlit, without fog,
+        // casting nothing.
+        settings.ShaderType = 9;
+        settings.Flags = 0;
+        properties[String("Diffuse")] = String(SampleTextureName("sample_sky").c_str());
+    }
+    else if (!look.surface.empty())
+    {
+        properties[String("Diffuse")] = String(SampleTextureName("sample_" + look.surface).c_str());
+        properties[String("Normal")] = String(SampleTextureName("sample_" + look.surface + "_n").c_str());
+        properties[String("CustomParams")] = String("USE_NORMALMAP");
+    }
     entry.data = CMaterialRes::Serialize(settings, parameters, properties);
     return entry;
 }
@@ -376,6 +411,13 @@ void AppendSamplePropMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& 
     materials.push_back(MaterialEntry(SamplePropMaterialPath(), Vec4(0.2f, 0.42f, 0.26f, 1.0f), 0));
 }
 
+void AppendSamplePlayerMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials)
+{
+    // The first-person arms and weapon in a gunmetal grey; no level
+    // geometry.
+    materials.push_back(MaterialEntry(SamplePlayerMaterialPath(), Vec4(0.32f, 0.34f, 0.36f, 1.0f), 0));
+}
+
 void AppendSampleRagdollMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials)
 {
     // The ragdoll's boxes in a dull red, no level geometry either.
@@ -388,30 +430,40 @@ bool WriteSampleLevel(const std::filesystem::path& programFolder, const std::str
     const std::filesystem::path folder = programFolder / LevelFolder(level);
     // A box mesh of the level and its material's cache entry.
     auto writeMesh = [&](const std::string& name, const std::string& material, const Vec4& colour,
-                         const std::vector<AABB>& boxes, int32_t physicsType, bool translucentLit = false) {
+                         const std::vector<AABB>& boxes, int32_t physicsType, const SMaterialLook& look = {}) {
         const SBoxMeshFiles files = BuildBoxMesh(name, material, boxes, {{"Generator", kTool}});
         if (!WriteWhole(folder / (name + ".metabin"), files.metadata, error) ||
             !WriteWhole(folder / (name + ".qnm"), files.data, error))
             return false;
-        materials.push_back(
-            MaterialEntry(LevelFolder(level) + "/materials/" + material, colour, physicsType, translucentLit));
+        materials.push_back(MaterialEntry(LevelFolder(level) + "/materials/" + material, colour, physicsType, look));
         return true;
     };
     for (const SSampleArea& area : SampleAreas())
-        if (!writeMesh(area.name, area.material, area.colour, area.boxes, area.physicsType))
+        if (!writeMesh(area.name, area.material, area.colour, area.boxes, area.physicsType, {false, area.surface}))
             return false;
+    // The sky: a box far around the camera's sky anchor (the camera's
+    // position at z 0), well inside the far plane, its gradient's horizon
+    // at the anchor's height.
+    {
+        const SBoxMeshFiles sky = BuildSkyBoxMesh("sky", "sample_sky", Box(-1000, -1000, -1000, 1000, 1000, 1000));
+        if (!WriteWhole(folder / "sky.metabin", sky.metadata, error) || !WriteWhole(folder / "sky.qnm", sky.data, error))
+            return false;
+        materials.push_back(MaterialEntry(LevelFolder(level) + "/materials/sample_sky", Vec4(1.0f, 1.0f, 1.0f, 1.0f), 0,
+                                          {false, "sky"}));
+    }
     // The crate as the kit asset's crate body sits in its model frame: a
     // cube of 0.8 standing on the origin.
     if (!writeMesh("crate", "sample_crate", Vec4(0.55f, 0.4f, 0.25f, 1.0f), {Box(-0.4f, -0.4f, 0, 0.4f, 0.4f, 0.8f)}, 1))
         return false;
     // The free-standing wall the description places as a prop.
-    if (!writeMesh("screen", "sample_screen", Vec4(0.35f, 0.45f, 0.35f, 1.0f), {Box(0, -5, 0, 0.5f, 1.5f, 4.5f)}, 1))
+    if (!writeMesh("screen", "sample_screen", Vec4(0.5f, 0.62f, 0.5f, 1.0f), {Box(0, -5, 0, 0.5f, 1.5f, 4.5f)}, 1,
+                   {false, "plaster"}))
         return false;
     // A post the lightning runs between (placed twice as a prop).
     if (!writeMesh("post", "sample_post", Vec4(0.3f, 0.3f, 0.32f, 1.0f), {Box(-0.1f, -0.1f, 0, 0.1f, 0.1f, 4.5f)}, 1))
         return false;
     // A glass pane under the lights, drawn translucent and lit forward.
-    if (!writeMesh("pane", "sample_pane", Vec4(0.6f, 0.8f, 0.9f, 0.4f), {Box(0, -1, 0, 0.1f, 1, 2)}, 0, true))
+    if (!writeMesh("pane", "sample_pane", Vec4(0.6f, 0.8f, 0.9f, 0.4f), {Box(0, -1, 0, 0.1f, 1, 2)}, 0, {true, ""}))
         return false;
     if (!WriteText(folder / (level + ".nut"), SampleDescriptionScript(level), error))
         return false;

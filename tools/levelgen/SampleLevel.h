@@ -11,6 +11,9 @@
 //   "Sections", "Precache" and "Water"), InitialMapState, SectorFile,
 //   FoliageFile, Objects (placed objects; none yet), Sounds (events on
 //   entities of their own: Event, Bank, Position)};
+// - data/levels/NAME/sky.metabin and .qnm: the sky box, drawn in the sky
+//   buckets with the generated gradient and hung on the camera's sky
+//   anchor by the level's entity script;
 // - data/levels/NAME/NAME.sec and NAME.fol, with the meshes foliage needs
 //   (SampleSceneData.h);
 // - data/levels/NAME/NAME.navmesh: the navigation mesh, which the build
@@ -42,6 +45,9 @@ struct SSampleArea
     // The material's physics type: the collision layer of the area's
     // physics mesh (1: level static geometry).
     int32_t physicsType = 1;
+    // The material's generated textures (SampleTextures.h; empty: plain
+    // colour): "tiles" or "plaster", each with its normal map.
+    std::string surface;
 };
 
 // The level's areas, in area (section) order.
@@ -81,6 +87,8 @@ void AppendSampleCreatureMaterial(std::vector<CMaterialCache::SMaterialCacheEntr
 // The same for the sample prop's and the sample ragdoll's skinned meshes.
 void AppendSamplePropMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials);
 void AppendSampleRagdollMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials);
+// The player's first-person rig's material.
+void AppendSamplePlayerMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials);
 // Writes data/matCache.matbin below programFolder.
 bool WriteMaterialCache(const std::filesystem::path& programFolder,
                         const std::vector<CMaterialCache::SMaterialCacheEntry>& entries, std::string& error);

@@ -12,21 +12,25 @@ local function Say(what, value)
     print("render_probe: " + what + " " + value + "\n")
 }
 
-// The spawn point: 5 m ahead of the start camera (its forward is its -z
-// axis, turned by its orientation x, y, z, w), so the camera sees what is
-// drawn there.
+// The spawn point: 5 m ahead of the camera (the player's eyes in the sample
+// level). The camera looks down its -z axis; the engine turns a vector by
+// the conjugate of the usual quaternion turn, so its forward is
+// -(2(xz - wy), 2(yz + wx), 1 - 2(x^2 + y^2)).
 local x = 0.0
 local y = 0.0
 local z = 0.0
-local description = ("q_Level" in getroottable()) ? ::q_Level.Description : null
-if (description != null && "StartCamera" in description)
+local forward = [0.0, 0.0, -1.0]
+local eye = [0.0, 0.0, 0.0]
+local camera = ::CEntity.GetCamera()
+if (!::CEntity.IsNull(camera))
 {
-    local p = description.StartCamera.Position
-    local q = description.StartCamera.Orientation
-    local qx = q[0].tofloat(), qy = q[1].tofloat(), qz = q[2].tofloat(), qw = q[3].tofloat()
-    x = p[0].tofloat() - 5.0 * 2.0 * (qx * qz + qw * qy)
-    y = p[1].tofloat() - 5.0 * 2.0 * (qy * qz - qw * qx)
-    z = p[2].tofloat() - 5.0 * (1.0 - 2.0 * (qx * qx + qy * qy))
+    local p = camera.GetWorldPosition()
+    local q = camera.GetWorldOrientation()
+    forward = [-2.0 * (q.X * q.Z - q.W * q.Y), -2.0 * (q.Y * q.Z + q.W * q.X), -(1.0 - 2.0 * (q.X * q.X + q.Y * q.Y))]
+    eye = [p.X, p.Y, p.Z]
+    x = p.X + 5.0 * forward[0]
+    y = p.Y + 5.0 * forward[1]
+    z = p.Z + 5.0 * forward[2]
 }
 
 ::Debug.DrawSphere(x, y, z, 0.5, 0xFFFF0000)
@@ -35,8 +39,10 @@ if (description != null && "StartCamera" in description)
 ::QRender.FadeToBlack(1, 0.5)
 Say("viewport", ::QRender.GetViewportWidth() + "x" + ::QRender.GetViewportHeight())
 
+// In front: it projects onto the screen and lies ahead along the view.
 local screen = ::Debug.ProjectPointToScreen(x, y, z)
-Say("spawn on screen", screen.Z >= 0.0 ? "in front" : "behind")
+local ahead = (x - eye[0]) * forward[0] + (y - eye[1]) * forward[1] + (z - eye[2]) * forward[2]
+Say("spawn on screen", ahead > 0.0 && screen.Z >= 0.0 && screen.Z <= 1.0 ? "in front" : "behind")
 Say("spawn", x + ", " + y + ", " + z)
 
 // A variable's value, or the error its (null) instance raises.

@@ -9,6 +9,10 @@
 //       Ambient = [r, g, b],
 //       Sun = { Pitch, Yaw, Intensity, Color = [r, g, b] },
 //       Glow = { Threshold, Radius, Tint = [r, g, b], Intensity } }
+//   MapStateLooks = { STATE = { Lighting (as above), Sky = [r, g, b] } }
+//       each map state's own look, set when the level switches to that
+//       state (SetMapStateLook, called by LevelMapState.nut); Sky tints the
+//       level's sky box (q_LevelEntities.Sky).
 
 q_LevelLook <- {
     // table[key] as a float; 0 when it lacks the key.
@@ -42,7 +46,13 @@ function SetLevelLook(description)
     else
         ::QAreaLoader.SetLensFlareParams("", 0.0)
 
-    local lighting = look.Table(description, "Lighting")
+    SetLighting(look.Table(description, "Lighting"))
+}
+
+// The lighting table's ambient, sun and glow (nothing for null).
+function SetLighting(lighting)
+{
+    local look = ::q_LevelLook
     if (lighting == null)
         return
     local ambient = look.Triple(lighting, "Ambient")
@@ -62,6 +72,20 @@ function SetLevelLook(description)
         ::QAreaLoader.SetGlowProperties(look.Number(glow, "Threshold"), look.Number(glow, "Radius"))
         ::QAreaLoader.SetGlowTint(tint[0].tofloat(), tint[1].tofloat(), tint[2].tofloat(), look.Number(glow, "Intensity"))
     }
+}
+
+// The look of the map state named state, when the description gives one.
+function SetMapStateLook(description, state)
+{
+    local look = ::q_LevelLook
+    local looks = look.Table(description, "MapStateLooks")
+    local own = looks != null ? look.Table(looks, state) : null
+    if (own == null)
+        return
+    SetLighting(look.Table(own, "Lighting"))
+    local tint = look.Triple(own, "Sky")
+    if (tint != null && "q_LevelEntities" in getroottable())
+        ::q_LevelEntities.TintSky(tint[0].tofloat(), tint[1].tofloat(), tint[2].tofloat())
 }
 
 q_Level.AfterLoad.append(SetLevelLook)

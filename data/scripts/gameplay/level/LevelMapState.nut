@@ -3,7 +3,8 @@
 // state once, that long after the level stands, through a global event.
 // A state with the same areas as the current one takes over at once (the
 // area loader answers 1); one with other areas needs the loading screen to
-// swap them (the answer is 2, and the menus run the change).
+// swap them (the answer is 2, and the menus run the change). The state's
+// look (LevelLook.nut's MapStateLooks) is set with the switch.
 
 q_LevelMapState <- {
     // Counts the loads, so the event of a level that went does nothing.
@@ -33,6 +34,7 @@ q_LevelMapState <- {
             return
         Switched = to
         Answer = ::QAreaLoader.ChangeMapStateRequest(to, false, 0)
+        ::SetMapStateLook(::q_Level.Description, to)
         print("level: map state switch to " + to + ", answer " + Answer + ", now " +
               ::QAreaLoader.GetCurrentMapStateName() + "\n")
     }

@@ -13,7 +13,11 @@
 //   Wind, Geometry (a mesh path: mesh particles) }]: looping fountains
 //   straight up from a point; only Position is required.
 // - "StartCamera" = { Position, Orientation = [x, y, z, w] }: the world
-//   camera's pose.
+//   camera's pose (a level whose player's eyes are the camera has none).
+// - "Sky" = { Mesh, Flat (optional, default true) }: a static mesh hung on
+//   the camera's sky anchor, so it follows the camera's position (at the
+//   anchor's height when flat) but never its turn; q_LevelEntities.Sky is
+//   its entity (TintSky colours it).
 // - "Lights" = [{ Type (0 point, 1 spot, 2 tube, 3 angle tube), Position,
 //   Orientation (optional), Color = [r, g, b], Intensity (optional), Range,
 //   InnerRange (optional), Hotspot, Falloff (radians, optional), CastShadows
@@ -38,6 +42,7 @@
 
 q_LevelEntities <- {
     Made = []
+    Sky = null
 
     // n numbers of the value, or null.
     Numbers = function(value, n)
@@ -392,6 +397,28 @@ q_LevelEntities <- {
         }
     }
 
+    MakeSky = function(sky)
+    {
+        if (typeof sky != "table" || !("Mesh" in sky) || typeof sky.Mesh != "string")
+        {
+            Bad("sky", 0, "a Mesh")
+            return
+        }
+        local mesh = ::CEntity.CreateMesh(sky.Mesh, false, 0, "", null)
+        if (::CEntity.IsNull(mesh))
+            return
+        ::CEntity.ParentSkyboxToCamera(mesh, !("Flat" in sky) || sky.Flat == true)
+        Sky = mesh
+        Keep(mesh)
+    }
+
+    // Colours the sky box (white: as its texture).
+    TintSky = function(r, g, b)
+    {
+        if (Sky != null && !::CEntity.IsNull(Sky))
+            ::CEntity.SetColoring(Sky, r, g, b, 1.0)
+    }
+
     Array = function(level, key)
     {
         return (key in level && typeof level[key] == "array") ? level[key] : []
@@ -402,6 +429,9 @@ function MakeLevelEntities(level)
 {
     local e = q_LevelEntities
     e.Made = []
+    e.Sky = null
+    if ("Sky" in level)
+        e.MakeSky(level.Sky)
     e.MakeProps(e.Array(level, "Props"))
     e.MakeFogVolumes(e.Array(level, "FogVolumes"))
     e.MakeOccluders(e.Array(level, "Occluders"))

@@ -1,7 +1,8 @@
 // The level's player, once the level stands: a PLAYER_CREATURE agent at the
 // description's
 //
-//   SpawnPoint = { Position = [x, y, z], Heading (optional, degrees about z) }
+//   SpawnPoint = { Position = [x, y, z], Heading (optional, degrees about z,
+//                  clockwise from north) }
 //
 // with its player movement behaviour and physics character, made the agent
 // the player's input controls. Its id is the first from q_LevelPlayer.FirstId
@@ -11,11 +12,45 @@
 // deletes the player. q_LevelPlayer.Id is the player's id (0 without one);
 // the engine's report reads it. EAgentBehaviorType PLAYER_CREATURE is written out (3):
 // the scripts are compiled before the engine's constants exist.
+//
+// The camera is the player's eyes: after every physics step it stands
+// EyeHeight above the player's feet (CrouchEyeHeight while crouching),
+// turned by the player's yaw and aim pitch, and the mouse is captured for
+// looking (the benchmark's flight keeps the camera to itself). Firing
+// (qm_User.PCFire, the "+attack" action) traces a shot along the view: a
+// decal where it hits the level, a push on a crate it hits; the player's
+// first-person body (q_LevelPlayer.Body, LevelPlayerBody.nut) plays its fire
+// animation. Shots and their hits are counted for the engine's report
+// (Shots, Decals, Pushes, and Highest: the highest the feet rose above the
+// spawn point).
 
 q_LevelPlayer <- {
     FirstId = 300000
     Agent = null
     Id = 0
+    EyeHeight = 1.6
+    CrouchEyeHeight = 0.95
+    // How far a shot reaches, and the impulse it gives a crate it hits (kg m/s).
+    ShotRange = 60.0
+    ShotImpulse = 120.0
+    // The shot's collision filter: the player's layer (8), which meets the
+    // level and its loose objects but not the player's own capsule the shot
+    // starts in.
+    ShotFilter = 8
+    // The speed a jump leaves the floor with (m/s): about 1.3 m high.
+    JumpStrength = 5.0
+    Shots = 0
+    Decals = 0
+    Pushes = 0
+    // The spawn point's height, and the highest the player's feet rose
+    // above it (a jump shows).
+    Ground = 0.0
+    Highest = 0.0
+    // { Position = [x, y, z], Yaw, Pitch (radians) } where a developer's
+    // probe holds the camera instead (debug/camera_probe.nut), or null.
+    HeldCamera = null
+    // The mouse is yet to be captured for looking.
+    LockPending = false
 
     Make = function(level)
     {
@@ -38,15 +73,155 @@ q_LevelPlayer <- {
         local half = (("Heading" in spawn) ? spawn.Heading.tofloat() : 0.0) * PI / 360.0
         agent.SetOrientation(cos(half), 0.0, 0.0, sin(half))
         ::CAgent.Add2World(agent, p[0], p[1], p[2])
+        agent.GetCreatureBehavior().SetJumpStrength(JumpStrength)
         ::CAgent.MakePlayerControlable(agent, true)
         Agent = agent
         Id = id
+        Shots = 0
+        Decals = 0
+        Pushes = 0
+        Ground = p[2].tofloat()
+        Highest = 0.0
+        if (Sees())
+        {
+            if (Body() != null)
+                Body().Make()
+            // Captured for looking on the level's first step: capturing holds
+            // the player's input for a frame, which would drop the commands
+            // given with the load (a command file's "+move_forward").
+            LockPending = true
+            PlaceCamera()
+        }
+    }
+
+    // The first-person body (LevelPlayerBody.nut), or null without one.
+    Body = function()
+    {
+        return ("q_LevelPlayerBody" in getroottable()) ? ::q_LevelPlayerBody : null
+    }
+
+    // Whether the camera is the player's (not the benchmark's flight).
+    Sees = function()
+    {
+        return Agent != null && !::QSystem.IsBenchmarkMode()
+    }
+
+    // The camera at the eyes, looking along the view. The engine's turn of
+    // a quaternion (w, x, y, z) is the conjugate of the usual one, and the
+    // camera looks down its -z axis with +y up: its orientation is the
+    // conjugate of (turn about z by -yaw) (turn about x by 90 degrees -
+    // pitch).
+    PlaceCamera = function()
+    {
+        local camera = ::CEntity.GetCamera()
+        if (::CEntity.IsNull(camera))
+            return
+        local p = Agent.GetPosition()
+        local crouching = ::CAgent.IsPlayerCrouching(Agent)
+        local at = [p.X, p.Y, p.Z + (crouching ? CrouchEyeHeight : EyeHeight)]
+        local yaw = Agent.GetYaw()
+        local pitch = Pitch()
+        if (HeldCamera != null)
+        {
+            at = HeldCamera.Position
+            yaw = HeldCamera.Yaw
+            pitch = HeldCamera.Pitch
+        }
+        local a = -yaw * 0.5
+        local b = (0.5 * PI - pitch) * 0.5
+        local ca = cos(a), sa = sin(a), cb = cos(b), sb = sin(b)
+        ::CEntity.SetPositionAndOrientation(camera.GetId(), at[0], at[1], at[2], ca * cb, -ca * sb, -sa * sb, -sa * cb)
+        if (Body() != null)
+            Body().Follow(at[0], at[1], at[2], ca * cb, -ca * sb, -sa * sb, -sa * cb, crouching)
+    }
+
+    // The aim pitch (positive looks down), read back from the agent's pitch
+    // turn (cos(pitch / 2), sin(pitch / 2), 0, 0).
+    Pitch = function()
+    {
+        local q = Agent.GetPitchOrientation()
+        return 2.0 * atan2(q.X, q.W)
+    }
+
+    // The view's direction in the world: yaw clockwise from north, pitch
+    // down from level.
+    View = function()
+    {
+        local yaw = Agent.GetYaw()
+        local pitch = Pitch()
+        return [sin(yaw) * cos(pitch), cos(yaw) * cos(pitch), -sin(pitch)]
+    }
+
+    // One shot along the view from the eyes.
+    Fire = function()
+    {
+        if (Agent == null)
+            return
+        Shots++
+        if (Body() != null)
+            Body().Fire()
+        local p = Agent.GetPosition()
+        local eye = ::CAgent.IsPlayerCrouching(Agent) ? CrouchEyeHeight : EyeHeight
+        local d = View()
+        local from = [p.X, p.Y, p.Z + eye]
+        local hit = ::QPhysic.Trace(from[0], from[1], from[2], from[0] + d[0] * ShotRange, from[1] + d[1] * ShotRange,
+                                    from[2] + d[2] * ShotRange, ShotFilter, true)
+        if (!hit.Hit)
+        {
+            print("level player: shot " + Shots + " hits nothing\n")
+            return
+        }
+        local at = ::CPhysicsContactInfo.HitPos(hit)
+        local entity = ::CPhysicsContactInfo.EntityIdHit(hit)
+        local crate = CrateOf(entity)
+        if (crate != null)
+        {
+            local force = ::CForceInfo()
+            force.m_type = 0
+            force.ForceHitEntity(::CEntity.GetById(entity))
+            local point = force.GetHitPos()
+            point.X = at.X
+            point.Y = at.Y
+            point.Z = at.Z
+            force.SetForce(d[0] * ShotImpulse, d[1] * ShotImpulse, d[2] * ShotImpulse)
+            crate.ApplyForce(force)
+            Pushes++
+        }
+        local info = ::CDecalInfo()
+        info.m_sizeX = 0.25
+        info.m_sizeY = 0.25
+        info.m_imageSizeX = 0.25
+        info.m_imageSizeY = 0.25
+        local decal = ::QDecal.Spawn(info, hit)
+        if (decal != 0)
+            Decals++
+        print("level player: shot " + Shots + " hits entity " + entity + " at " + format("%.2f, %.2f, %.2f", at.X, at.Y,
+              at.Z) + (crate != null ? ", a crate pushed" : "") + (decal != 0 ? ", decal " + decal : "") + "\n")
+    }
+
+    // The crate controller whose body is the entity, or null.
+    CrateOf = function(entity)
+    {
+        if (!("q_LevelCrates" in getroottable()))
+            return null
+        foreach (controller in ::q_LevelCrates.Controllers)
+        {
+            local body = controller.GetEntity(0)
+            if (!::CEntity.IsNull(body) && body.GetId() == entity)
+                return controller
+        }
+        return null
     }
 
     Release = function()
     {
         if (Agent == null)
             return
+        if (Body() != null)
+            Body().Release()
+        LockPending = false
+        if (!::QSystem.IsBenchmarkMode())
+            ::QInput.SetCursorLocked(false)
         ::CAgent.MakePlayerControlable(Agent, false)
         ::CAgent.Delete(Agent)
         Agent = null
@@ -56,3 +231,40 @@ q_LevelPlayer <- {
 
 q_Level.AfterLoad.append(function(level) { ::q_LevelPlayer.Make(level) })
 q_Level.OnRelease.append(function() { ::q_LevelPlayer.Release() })
+
+// After each physics step the camera follows the player (where the world
+// object stands: a test may run this file alone).
+if ("q_World" in getroottable())
+{
+local step = ("PostPhysics" in q_World) ? q_World.PostPhysics : null
+q_World.PostPhysics <- function() : (step)
+{
+    if (step != null)
+        step()
+    local player = ::q_LevelPlayer
+    if (player.Agent == null)
+        return
+    local rise = player.Agent.GetPosition().Z - player.Ground
+    if (rise > player.Highest)
+        player.Highest = rise
+    if (!player.Sees())
+        return
+    if (player.LockPending)
+    {
+        ::QInput.SetCursorLocked(true)
+        player.LockPending = false
+    }
+    player.PlaceCamera()
+}
+}
+
+// The "+attack" action: mode 1 fires.
+if ("qm_User" in getroottable())
+{
+    qm_User.PCFire <- function(mode)
+    {
+        if (mode == 1)
+            ::q_LevelPlayer.Fire()
+    }
+    qm_User.PCFireStop <- function(mode) {}
+}

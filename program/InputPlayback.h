@@ -1,0 +1,46 @@
+#pragma once
+// The CORV_PLAY_INPUT switch: a timed list of the keys and mouse motion a
+// player gives, played into the application's input ring at their frames,
+// so a test plays the running game without a user. Frames count from the
+// main menu as CORV_AUTO_QUIT_FRAMES does (1: the first main-menu frame).
+//
+// The text: events separated by ';', each one of
+//   "FRAME key NAME down" / "FRAME key NAME up"   a key by its binding name
+//                                                 ("w", "space", "mouse_left")
+//   "FRAME mouse DX DY"                           relative motion in mouse units
+// Keys are played as the pad plays its own (no virtual key behind them), so
+// the device layer, which never saw them, does not release them. Main
+// thread, once a frame.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CSystem;
+
+struct SPlayedInput
+{
+    long frame = 0;
+    // true: a key (code, down); false: mouse motion (dx, dy).
+    bool key = true;
+    int32_t a = 0;
+    int32_t b = 0;
+};
+
+class CInputPlayback
+{
+public:
+    // Parses text; false, with error naming the event, when an event does
+    // not parse (nothing is played then).
+    static bool Parse(const std::string& text, std::vector<SPlayedInput>& out, std::string& error);
+
+    explicit CInputPlayback(std::vector<SPlayedInput> events) : m_events(std::move(events)) {}
+    void OnFrame(CSystem& system);
+    // Events played so far.
+    size_t Played() const { return m_next; }
+
+private:
+    std::vector<SPlayedInput> m_events;
+    size_t m_next = 0;
+    long m_mainMenuFrames = 0;
+};

@@ -1,0 +1,150 @@
+#include "tools/animgen/SamplePlayer.h"
+
+#include "platform/anim/AnimMath.h"
+#include "tools/animgen/AnimgenFiles.h"
+#include "tools/animgen/SkinnedBoxes.h"
+
+#include <cmath>
+#include <functional>
+
+namespace
+{
+constexpr float kPi = 3.14159265f;
+constexpr float kFrameRate = 30.0f;
+
+// Bones in order: name, parent, offset from the parent in the camera's
+// frame. Offsets run along one axis, so each bone's box is a straight bar.
+struct SBone
+{
+    const char* name;
+    int16_t parent;
+    float x, y, z;
+};
+constexpr SBone kBones[] = {
+    {"Root", -1, 0.0f, 0.0f, 0.0f},          {"RightArm", 0, 0.3f, -0.36f, 0.1f},
+    {"RightHand", 1, 0.0f, 0.0f, -0.5f},     {"LeftArm", 0, 0.12f, -0.44f, 0.1f},
+    {"LeftForearm", 3, 0.0f, 0.0f, -0.7f},   {"LeftHand", 4, 0.0f, 0.12f, 0.0f},
+    {"Weapon", 0, 0.22f, -0.26f, -0.35f},    {"Muzzle", 6, 0.0f, 0.0f, -1.0f},
+};
+constexpr size_t kBoneCount = sizeof(kBones) / sizeof(kBones[0]);
+
+enum EBone : uint32_t
+{
+    ROOT, RIGHT_ARM, RIGHT_HAND, LEFT_ARM, LEFT_FOREARM, LEFT_HAND, WEAPON, MUZZLE,
+};
+
+anim::Skeleton Rig()
+{
+    anim::Skeleton rig;
+    rig.name = "sample_player";
+    for (const SBone& bone : kBones)
+    {
+        anim::QsTransform offset;
+        offset.translation = {bone.x, bone.y, bone.z, 0.0f};
+        rig.AddBone(bone.name, bone.parent, offset);
+    }
+    return rig;
+}
+
+kit::Quaternion AboutX(float angle) { return anim::AxisAngle({1, 0, 0}, angle); }
+kit::Quaternion AboutY(float angle) { return anim::AxisAngle({0, 1, 0}, angle); }
+
+using TPose = std::function<void(float phase, std::vector<anim::QsTransform>& bones)>;
+
+// A clip of the rig's reference pose changed by pose at each frame's share
+// of the clip (0 to 1); a loop's last frame is its first.
+anim::Clip Sampled(const char* name, float duration, bool loop, const TPose& pose)
+{
+    const anim::Skeleton rig = Rig();
+    anim::Clip clip;
+    clip.name = name;
+    clip.duration = duration;
+    clip.frameCount = uint32_t(std::lround(duration * kFrameRate)) + 1;
+    clip.transformTracks = uint32_t(kBoneCount);
+    for (uint32_t f = 0; f < clip.frameCount; ++f)
+    {
+        const uint32_t g = loop && f + 1 == clip.frameCount ? 0 : f;
+        std::vector<anim::QsTransform> bones = rig.referencePose;
+        pose(float(g) / float(clip.frameCount - 1), bones);
+        clip.transforms.insert(clip.transforms.end(), bones.begin(), bones.end());
+    }
+    return clip;
+}
+
+// A stride's bob: the rig dips twice a cycle and sways once.
+TPose Bob(float dip, float sway)
+{
+    return [dip, sway](float phase, std::vector<anim::QsTransform>& bones) {
+        bones[ROOT].translation.y -= dip * 0.5f * (1.0f - std::cos(4.0f * kPi * phase));
+        bones[ROOT].translation.x += sway * std::sin(2.0f * kPi * phase);
+    };
+}
+
+anim::Clip Clip(const std::string& name)
+{
+    if (name == "idle")
+        return Sampled("idle", 2.0f, true, [](float phase, std::vector<anim::QsTransform>& bones) {
+            bones[ROOT].translation.y += 0.004f * std::sin(2.0f * kPi * phase);
+        });
+    if (name == "walk")
+        return Sampled("walk", 1.0f, true, Bob(0.012f, 0.008f));
+    if (name == "run")
+        return Sampled("run", 0.7f, true, Bob(0.02f, 0.014f));
+    if (name == "sprint")
+        return Sampled("sprint", 0.5f, true, Bob(0.03f, 0.02f));
+    if (name == "crouch")
+        return Sampled("crouch", 2.0f, true, [](float phase, std::vector<anim::QsTransform>& bones) {
+            bones[ROOT].translation.y -= 0.03f;
+            bones[ROOT].translation.y += 0.002f * std::sin(2.0f * kPi * phase);
+        });
+    if (name == "turn")
+        return Sampled("turn", 0.6f, false, [](float phase, std::vector<anim::QsTransform>& bones) {
+            bones[ROOT].rotation = AboutY(0.05f * std::sin(kPi * phase));
+        });
+    if (name == "fire")
+        return Sampled("fire", 0.25f, false, [](float phase, std::vector<anim::QsTransform>& bones) {
+            // A sharp kick, eased back.
+            const float kick = phase < 0.2f ? phase / 0.2f : 1.0f - (phase - 0.2f) / 0.8f;
+            bones[ROOT].translation.z += 0.05f * kick;
+            bones[ROOT].rotation = AboutX(0.06f * kick);
+        });
+    if (name == "reload")
+        return Sampled("reload", 1.2f, false, [](float phase, std::vector<anim::QsTransform>& bones) {
+            const float down = std::sin(kPi * phase);
+            bones[WEAPON].rotation = AboutX(-0.7f * down);
+            bones[LEFT_ARM].translation.y -= 0.12f * down;
+        });
+    return {};
+}
+} // namespace
+
+SKitAsset MakeSamplePlayerRig()
+{
+    const anim::Skeleton rig = Rig();
+    anim::BoneAttachment flash;
+    flash.name = "MuzzleFlash";
+    flash.skeletonName = rig.name;
+    flash.bone = MUZZLE;
+    flash.boneFromAttachment.columns[3] = {0.0f, 0.0f, -0.05f, 1.0f};
+    return MakeAnimgenRigAsset(rig, &flash, "the sample player's first-person rig");
+}
+
+SKitAsset MakeSamplePlayerClip(const std::string& name)
+{
+    const anim::Clip clip = Clip(name);
+    if (clip.frameCount == 0)
+        return {};
+    return MakeAnimgenClipAsset(clip, "the sample player's clip \"" + name + "\"");
+}
+
+bool WriteSamplePlayer(const std::filesystem::path& programFolder, std::string& error)
+{
+    if (!WriteAnimgenAsset(programFolder, SamplePlayerRigPath(), MakeSamplePlayerRig(), error))
+        return false;
+    for (const std::string& clip : SamplePlayerClipNames())
+        if (!WriteAnimgenAsset(programFolder, SamplePlayerClipPath(clip), MakeSamplePlayerClip(clip), error))
+            return false;
+    SSkinnedMeshFiles mesh;
+    return BuildSkinnedBoxes(Rig(), "sample_player", kSamplePlayerMaterial, mesh, error) &&
+           WriteAnimgenMesh(programFolder, SamplePlayerRigPath(), mesh, error);
+}

@@ -1,0 +1,175 @@
+#include "tools/levelgen/SampleTextures.h"
+
+#include "platform/image/DdsFile.h"
+#include "tools/levelgen/WholeFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace
+{
+struct SColour
+{
+    float r, g, b;
+};
+
+// A square RGBA picture of size x size with its mip chain (each level the
+// box filter of the one above), as an image of its own bytes.
+image::SImage MipChain(uint32_t width, uint32_t height, const std::function<SColour(float u, float v)>& texel)
+{
+    std::vector<std::vector<float>> levels;
+    std::vector<float> top(size_t(width) * height * 4);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+        {
+            const SColour c = texel((float(x) + 0.5f) / float(width), (float(y) + 0.5f) / float(height));
+            float* p = &top[(size_t(y) * width + x) * 4];
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+            p[3] = 1.0f;
+        }
+    levels.push_back(top);
+    image::SImage picture;
+    picture.format = gpu::Format::R8G8B8A8_UNORM;
+    picture.width = width;
+    picture.height = height;
+    picture.arraySize = 1;
+    std::vector<uint8_t> bytes;
+    uint32_t w = width, h = height;
+    for (;;)
+    {
+        const std::vector<float>& level = levels.back();
+        image::SSubresource sub;
+        sub.offset = uint32_t(bytes.size());
+        sub.width = w;
+        sub.height = h;
+        sub.rowPitch = w * 4;
+        sub.size = w * h * 4;
+        picture.subresources.push_back(sub);
+        for (float value : level)
+            bytes.push_back(uint8_t(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)));
+        if (w == 1 && h == 1)
+            break;
+        const uint32_t nw = std::max(w / 2, 1u), nh = std::max(h / 2, 1u);
+        std::vector<float> next(size_t(nw) * nh * 4, 0.0f);
+        for (uint32_t y = 0; y < nh; ++y)
+            for (uint32_t x = 0; x < nw; ++x)
+                for (uint32_t c = 0; c < 4; ++c)
+                {
+                    float sum = 0.0f;
+                    for (uint32_t dy = 0; dy < 2; ++dy)
+                        for (uint32_t dx = 0; dx < 2; ++dx)
+                            sum += level[(size_t(std::min(y * 2 + dy, h - 1)) * w + std::min(x * 2 + dx, w - 1)) * 4 + c];
+                    next[(size_t(y) * nw + x) * 4 + c] = sum * 0.25f;
+                }
+        levels.push_back(next);
+        w = nw;
+        h = nh;
+    }
+    picture.mipCount = uint32_t(picture.subresources.size());
+    picture.SetOwned(std::move(bytes));
+    return picture;
+}
+
+// A smooth value noise over a repeating grid of cells x cells, 0 to 1.
+float Noise(float u, float v, int cells, uint32_t seed)
+{
+    auto hash = [seed](int x, int y) {
+        uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + seed * 2246822519u;
+        h = (h ^ (h >> 13)) * 1274126177u;
+        return float((h ^ (h >> 16)) & 0xFFFF) / 65535.0f;
+    };
+    const float x = u * float(cells), y = v * float(cells);
+    const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+    const float fx = x - float(x0), fy = y - float(y0);
+    const float sx = fx * fx * (3.0f - 2.0f * fx), sy = fy * fy * (3.0f - 2.0f * fy);
+    auto at = [&](int dx, int dy) { return hash((x0 + dx) % cells, (y0 + dy) % cells); };
+    const float a = at(0, 0) + (at(1, 0) - at(0, 0)) * sx;
+    const float b = at(0, 1) + (at(1, 1) - at(0, 1)) * sx;
+    return a + (b - a) * sy;
+}
+
+// The tiles' height: 1 on a tile, falling into the grout at the edges of
+// the 0.5 tiles (coordinates in metres, the texture a metre wide).
+float TileHeight(float u, float v)
+{
+    auto edge = [](float t) {
+        const float inTile = std::fmod(t * 2.0f, 1.0f);
+        const float d = std::min(inTile, 1.0f - inTile) * 0.5f; // metres to the nearest grout line
+        return std::clamp((d - 0.006f) / 0.01f, 0.0f, 1.0f);
+    };
+    return std::min(edge(u), edge(v));
+}
+
+float PlasterHeight(float u, float v)
+{
+    return 0.6f * Noise(u, v, 8, 3) + 0.3f * Noise(u, v, 16, 4) + 0.1f * Noise(u, v, 32, 5);
+}
+
+// The tangent-space normal of a height field (x along u, y along v), packed
+// n / 2 + 1 / 2; strength: height change per texture width.
+SColour NormalOf(const std::function<float(float, float)>& height, float u, float v, float step, float strength)
+{
+    const float du = (height(u + step, v) - height(u - step, v)) / (2.0f * step) * strength;
+    const float dv = (height(u, v + step) - height(u, v - step)) / (2.0f * step) * strength;
+    const float length = std::sqrt(du * du + dv * dv + 1.0f);
+    return {(-du / length) * 0.5f + 0.5f, (-dv / length) * 0.5f + 0.5f, (1.0f / length) * 0.5f + 0.5f};
+}
+
+SColour Mix(SColour a, SColour b, float t)
+{
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+bool Write(const std::filesystem::path& programFolder, const std::string& name, const image::SImage& picture,
+           std::string& error)
+{
+    const std::vector<uint8_t> bytes = image::WriteDds(picture);
+    if (bytes.empty())
+    {
+        error = "the texture " + name + " makes no DDS file";
+        return false;
+    }
+    return WriteWhole(programFolder / "data/textures/generated" / (name + ".dds"), bytes, error);
+}
+} // namespace
+
+std::string SampleTextureName(const std::string& name) { return name; }
+
+bool WriteSampleTextures(const std::filesystem::path& programFolder, std::string& error)
+{
+    constexpr uint32_t kSize = 128;
+    constexpr float kStep = 1.0f / float(kSize);
+    const image::SImage tiles = MipChain(kSize, kSize, [](float u, float v) {
+        const float h = TileHeight(u, v);
+        // Each tile a little lighter or darker than its neighbours, a faint
+        // mottle over all.
+        const int tile = int(u * 2.0f) + 2 * int(v * 2.0f);
+        const float shade = 0.9f + 0.06f * float((tile * 5) % 3) + 0.05f * (Noise(u, v, 16, 1) - 0.5f);
+        return Mix({0.55f, 0.53f, 0.5f}, {shade, shade, shade}, h);
+    });
+    const image::SImage tilesNormal = MipChain(
+        kSize, kSize, [](float u, float v) { return NormalOf(TileHeight, u, v, 1.0f / float(kSize), 0.6f); });
+    const image::SImage plaster = MipChain(kSize, kSize, [](float u, float v) {
+        const float shade = 0.82f + 0.18f * PlasterHeight(u, v);
+        return SColour{shade, shade * 0.98f, shade * 0.95f};
+    });
+    const image::SImage plasterNormal =
+        MipChain(kSize, kSize, [](float u, float v) { return NormalOf(PlasterHeight, u, v, kStep, 0.25f); });
+    const image::SImage sky = MipChain(4, 64, [](float, float v) {
+        // v 0 the zenith, 0.5 the horizon, 1 straight down.
+        const SColour zenith{0.22f, 0.42f, 0.78f}, horizon{0.78f, 0.86f, 0.94f}, below{0.55f, 0.58f, 0.6f};
+        if (v < 0.5f)
+            return Mix(zenith, horizon, std::pow(v / 0.5f, 2.2f));
+        return Mix(horizon, below, std::min((v - 0.5f) / 0.1f, 1.0f));
+    });
+    return Write(programFolder, "sample_tiles", tiles, error) &&
+           Write(programFolder, "sample_tiles_n", tilesNormal, error) &&
+           Write(programFolder, "sample_plaster", plaster, error) &&
+           Write(programFolder, "sample_plaster_n", plasterNormal, error) &&
+           Write(programFolder, "sample_sky", sky, error);
+}
