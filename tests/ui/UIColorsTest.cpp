@@ -2,6 +2,7 @@
 // and a round trip over random colours.
 #include "ui/UIColors.h"
 #include "ui/UIHelpers.h"
+#include "NotANumber.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 
 namespace
 {
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 int Channel(uint32_t colour, int shift)
 {

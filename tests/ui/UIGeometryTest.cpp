@@ -6,6 +6,7 @@
 
 #include "platform/win/ScriptedBackend.h"
 #include "platform/win/WinApi.h"
+#include "NotANumber.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 
 namespace
 {
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 }
 
 TEST(UIGeometry, PointsFlipToTheDrawersSpace)
