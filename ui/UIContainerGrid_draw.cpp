@@ -35,11 +35,12 @@ void CUIContainerGrid::Render(const Vec2& position, const Vec2& size, const Vec4
     const uint32_t disabledColour = ApplyTransparency(m_readOnlyColour);
     const float screenHeight = forms != nullptr ? forms->GetScreenHeight() : 0.0f;
 
-    for (const Ptr<CUIItem>& child : SnapshotChildren())
+    // The tree's iterator survives changes a child's drawing makes, and
+    // walking it copies no handles (each copy takes the handles' lock).
+    for (TMap<Ptr<CUIItem>, CChildInfo>::Iterator it(m_children); !it.AtEnd(); it.Next())
     {
-        const CChildInfo* info = FindChildInfo(child);
-        if (info == nullptr)
-            continue;
+        const Ptr<CUIItem>& child = it.Key();
+        const CChildInfo* info = &it->value;
         // The rectangle ScrollIntoView shows when the child gets the focus.
         if (child->IsFocusable())
             child->SetLayoutRect(info->cellPosition, info->cellSize);
@@ -70,6 +71,10 @@ void CUIContainerGrid::Render(const Vec2& position, const Vec2& size, const Vec4
     if (lines != nullptr)
         lines->SetClipRect(nullptr);
 
+    // Debug bounds draw only while d_ui_forms is on: a second walk of the
+    // children costs as much as the first.
+    if (d_ui_forms.GetInt() == 0)
+        return;
     for (TMap<Ptr<CUIItem>, CChildInfo>::Iterator it(m_children); !it.AtEnd(); it.Next())
     {
         const CChildInfo& info = it->value;
