@@ -1,11 +1,20 @@
 #include "console/CVarRegistry.h"
 
 #include "console/CVar.h"
+#include "console/CVarsDestroyer.h"
 #include "console/definitions/CVarDefinitions.h"
 
 // Variables are found by name, not through their objects, so whatever links
 // the registry must link every definition too.
 [[gnu::used]] static CVar* const* const s_allDefinitions = AllCVarDefinitions;
+
+namespace
+{
+bool s_shuttingDown = false;
+}
+
+void ReleaseCVarsDestroyer() { s_shuttingDown = true; }
+bool AreCVarsShuttingDown() { return s_shuttingDown; }
 
 CVarRegistry& CVarRegistry::Global()
 {
@@ -17,6 +26,8 @@ void CVarRegistry::Insert(CVar* variable) { m_variables.Insert(variable->GetName
 
 void CVarRegistry::Remove(CVar* variable)
 {
+    if (s_shuttingDown && this == &Global())
+        return;
     Entry* entry = m_variables.Find(variable->GetName());
     if (entry && entry->value == variable)
         m_variables.Remove(variable->GetName());

@@ -13,8 +13,8 @@
 // one critical section, so a text is never found while its body dies.
 //
 // The table is built on first use and never destroyed: handles released late
-// in the exit sequence still find it. Shutdown() is the program's exit-time
-// teardown; after it bodies no longer touch the table.
+// in the exit sequence still find it. Shutdown() is the exit-time teardown,
+// registered at the first use; after it bodies no longer touch the table.
 
 #include "core/AVLtree.h"
 #include "core/Memory.h"
@@ -23,6 +23,7 @@
 #include "core/Ptr.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 
 template <typename Buffer, typename Body>
@@ -85,14 +86,24 @@ public:
     // Number of texts interned in a bucket (for tests).
     uint32_t BucketCount(uint32_t bucket) const { return m_buckets[bucket].Count(); }
 
-    // The one table of the body type, made on first use.
+    // The one table of the body type, made on first use. Its exit-time
+    // Shutdown is registered right then: every holder of a string of this
+    // kind is made after the table, so it is released before the shutdown
+    // runs.
     static TInternTable& Get()
     {
-        static TInternTable* table = new TInternTable();
+        static TInternTable* table = Create();
         return *table;
     }
 
 private:
+    static TInternTable* Create()
+    {
+        TInternTable* table = new TInternTable();
+        std::atexit([] { Get().Shutdown(); });
+        return table;
+    }
+
     TInternTable()
     {
         CMutexLock lock(GetHandleLock());

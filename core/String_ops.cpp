@@ -1,5 +1,7 @@
 #include "core/String.h"
 
+#include "core/CoreStrings.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -107,11 +109,17 @@ String String::GetExtension() const
 
 bool String::ToBool() const
 {
-    static const String t("t"), yes("true"), f("f"), no("false");
-    String lower = ToLower();
-    if (lower == t || lower == yes)
+    // The core group's texts: read without the group built (tests, early
+    // start-up) and without a string of their own.
+    const String lower = ToLower();
+    const auto is = [&lower](ECoreString word) {
+        const char* text = CoreStrings.GetText(word);
+        const size_t length = std::strlen(text);
+        return size_t(lower.Length()) == length && std::memcmp(lower.GetText(), text, length) == 0;
+    };
+    if (is(ECoreString::t) || is(ECoreString::True))
         return true;
-    if (lower == f || lower == no)
+    if (is(ECoreString::f) || is(ECoreString::False))
         return false;
     return std::strtol(GetText(), nullptr, 10) != 0;
 }

@@ -10,6 +10,7 @@
 #include "app/JobManager.h"
 #include "app/JobPackageServices.h"
 #include "app/OptionFiles.h"
+#include "app/ProgramErrorSystem.h"
 #include "app/ProgramEntry.h"
 #include "app/Recorder.h"
 #include "app/System.h"
@@ -26,6 +27,7 @@
 #include "filesystem/localisation/Localization.h"
 #include "filesystem/packages/AsyncReader.h"
 #include "filesystem/packages/PackedArchive.h"
+#include "globals/Globals.h"
 #include "platform/win/MessageBoxFallback.h"
 #include "platform/win/SdlBackend.h"
 #include "platform/win/WinApi.h"
@@ -42,6 +44,7 @@
 #include "program/EffectsWiring.h"
 #include "program/FileSystemService.h"
 #include "program/FrontEndLevelLoad.h"
+#include "program/GlobalsReport.h"
 #include "program/InputWiring.h"
 #include "program/JobManagerService.h"
 #include "program/LevelArchiveService.h"
@@ -98,16 +101,22 @@
 
 int main(int argc, char** argv)
 {
+    // The program's globals, in their one order, before anything else; the
+    // exit list releases them in reverse on every way out (a return from
+    // here and exit() alike), after the locals below are gone.
+    BuildGlobals();
+    std::atexit(TeardownGlobals);
+
     const SProgramSwitches switches = SProgramSwitches::FromEnvironment();
     win::MessageBoxFallback::SetDialogsDisabled(switches.noDialogs);
     CSquirrelHost::SetDeveloperOutput(switches.scriptOutput);
 
-    // Guards the whole run: errors are counted and a crash is reported.
-    CErrorSystem errorSystem;
-    g_ErrorSystem = &errorSystem;
-    errorSystem.Init();
+    // Guards the whole run (a row of the globals): errors are counted and a
+    // crash is reported.
+    CErrorSystem& errorSystem = *GetProgramErrorSystem();
     CMessageRouter messages;
     CProgramReport report(switches.report);
+    report.AddSection("globals", [](CReportWriter& out) { ReportGlobals(out); });
     CStandIns standIns;
 
     const std::string commandLine = JoinCommandLine(argc, argv);
@@ -202,9 +211,9 @@ int main(int argc, char** argv)
     world.GetServices().pathfinding = &navigation;
     report.AddSection("navigation", [&navigation](CReportWriter& out) { navigation.Report(out); });
 
-    // The file system on the program's folder, with its archives. Every
-    // relative path of the program resolves against that folder.
-    QNSys::SetCurrentFolderToProgramFolder();
+    // The file system on the program's folder (made the current folder by
+    // its row of the globals), with its archives. Every relative path of the
+    // program resolves against that folder.
     if (switches.forceCrash)
         std::abort();
     CFileSystem fileSystem(CFileSystem::GetCurrentFolder());
@@ -757,7 +766,5 @@ int main(int argc, char** argv)
     SetLocalization(nullptr);
     SetFileSystem(nullptr);
     win::InstallBackend(nullptr);
-    errorSystem.Shutdown();
-    g_ErrorSystem = nullptr;
     return 0;
 }

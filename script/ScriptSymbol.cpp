@@ -1,23 +1,42 @@
 #include "script/ScriptSymbol.h"
 
+#include "script/ScriptSymbolRecords.h"
+
 namespace
 {
 constexpr const char* kNames[] = {
-#define CORV_SCRIPT_SYMBOL(name) #name,
+#define CORV_SCRIPT_SYMBOL(id, text) text,
 #include "script/ScriptSymbolList.inc"
 #undef CORV_SCRIPT_SYMBOL
 };
 static_assert(sizeof(kNames) / sizeof(kNames[0]) == kScriptSymbolCount);
 
 CScriptSymbolTable* g_current = nullptr;
+
+SScriptSymbolRecord s_records[kScriptSymbolCount];
+const SScriptSymbolRecord* s_head = nullptr;
+}  // namespace
+
+void LinkScriptSymbolRecords()
+{
+    if (s_head)
+        return;
+    for (size_t i = 0; i < kScriptSymbolCount; ++i)
+    {
+        s_records[i] = SScriptSymbolRecord{EScriptSymbol(i), kNames[i], s_head};
+        s_head = &s_records[i];
+    }
 }
+
+const SScriptSymbolRecord* GetScriptSymbolListHead() { return s_head; }
 
 const char* GetScriptSymbolName(EScriptSymbol symbol) { return kNames[size_t(symbol)]; }
 
 void CScriptSymbolTable::InitList()
 {
-    for (size_t i = 0; i < kScriptSymbolCount; ++i)
-        m_handles[i] = CScriptObject::CreateString(kNames[i]);
+    LinkScriptSymbolRecords();
+    for (const SScriptSymbolRecord* record = s_head; record; record = record->next)
+        m_handles[size_t(record->symbol)] = CScriptObject::CreateString(record->name);
 }
 
 void CScriptSymbolTable::Release()

@@ -16,7 +16,7 @@
 
 enum class EScriptSymbol : uint16_t
 {
-#define CORV_SCRIPT_SYMBOL(name) name,
+#define CORV_SCRIPT_SYMBOL(id, text) id,
 #include "script/ScriptSymbolList.inc"
 #undef CORV_SCRIPT_SYMBOL
     Count

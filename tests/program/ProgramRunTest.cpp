@@ -233,6 +233,22 @@ TEST(ProgramRun, AnIdleProgramSleepsOutItsFrames)
     EXPECT_GT(slept, 0.1f) << "30 frames at 120 per second leave most of a quarter second to sleep\n" << run.output;
 }
 
+// The globals list is built, whole and in order, before the program's
+// entry makes anything; its releases are globals_check's to see.
+TEST(ProgramRun, TheGlobalsListIsBuiltBeforeTheEntry)
+{
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}});
+    ASSERT_EQ(run.status, 0) << run.output;
+    unsigned rows = 0;
+    unsigned built = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: globals: rows ").c_str(), "%u, built %u in order", &rows, &built), 2)
+        << run.output;
+    EXPECT_GT(rows, 80u);
+    EXPECT_EQ(built, rows);
+    EXPECT_TRUE(run.Has("report: globals: script symbols linked 534, head GetAchievementTier")) << run.output;
+    EXPECT_TRUE(run.Has("first StringInternTable, last GlobalRandomSeed")) << run.output;
+}
+
 TEST(ProgramRun, WithoutTheSwitchNoReport)
 {
     const SCorvRun run = RunCorv({});
