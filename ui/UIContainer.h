@@ -22,6 +22,8 @@
 #include "core/AVLtree.h"
 #include "ui/UIItem.h"
 
+struct SLineClipRect;
+
 class CUIContainer : public virtual CUIItem
 {
 public:
@@ -135,6 +137,10 @@ protected:
     // A point of a child's cell from a point of the container.
     Vec2 ToChild(const CChildInfo& info, const Vec2& point) const;
     void HideHint();
+    // The integer rectangle from position to position + size (truncated,
+    // corners ordered), within clip (left, top, right, bottom) unless that is
+    // all zero; all zero when the two do not overlap.
+    static SLineClipRect ClipWithin(const Vec2& position, const Vec2& size, const Vec4& clip);
 
     Vec2 m_contentSize;
     TMap<Ptr<CUIItem>, CChildInfo> m_children;

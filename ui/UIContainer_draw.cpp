@@ -22,6 +22,19 @@ SLineClipRect ClipOf(float x0, float y0, float x1, float y1)
 }
 } // namespace
 
+SLineClipRect CUIContainer::ClipWithin(const Vec2& position, const Vec2& size, const Vec4& clip)
+{
+    const SLineClipRect rect = ClipOf(position.x, position.y, position.x + size.x, position.y + size.y);
+    // A zero clip (the default) means none was passed.
+    if (clip.x == 0.0f && clip.y == 0.0f && clip.z == 0.0f && clip.w == 0.0f)
+        return rect;
+    const SLineClipRect outer = ClipOf(clip.x, clip.y, clip.z, clip.w);
+    if (rect.bottom < outer.top || outer.bottom < rect.top || rect.right < outer.left || outer.right < rect.left)
+        return SLineClipRect{};
+    return SLineClipRect{std::max(rect.left, outer.left), std::max(rect.top, outer.top),
+                         std::min(rect.right, outer.right), std::min(rect.bottom, outer.bottom)};
+}
+
 void CUIContainer::Render(const Vec2& position, const Vec2& size, const Vec4& clip)
 {
     CUIContainer::SetSize(size);
@@ -30,17 +43,7 @@ void CUIContainer::Render(const Vec2& position, const Vec2& size, const Vec4& cl
     CLineRender* lines = forms != nullptr ? forms->GetDrawing().lines : nullptr;
     if (lines == nullptr)
         return;
-    SLineClipRect rect = ClipOf(position.x, position.y, position.x + size.x, position.y + size.y);
-    // A zero clip (the default) means none was passed.
-    if (clip.x != 0.0f || clip.y != 0.0f || clip.z != 0.0f || clip.w != 0.0f)
-    {
-        const SLineClipRect outer = ClipOf(clip.x, clip.y, clip.z, clip.w);
-        if (rect.bottom < outer.top || outer.bottom < rect.top || rect.right < outer.left || outer.right < rect.left)
-            rect = SLineClipRect{};
-        else
-            rect = SLineClipRect{std::max(rect.left, outer.left), std::max(rect.top, outer.top),
-                                 std::min(rect.right, outer.right), std::min(rect.bottom, outer.bottom)};
-    }
+    SLineClipRect rect = ClipWithin(position, size, clip);
     lines->SetClipRect(&rect);
     const Ptr<CUIWindowSkin> skin = GetSkin();
     if (skin && !m_styleName.IsEmpty())

@@ -193,6 +193,8 @@ public:
     void SetStylesDrawn(bool drawn) { m_stylesDrawn = drawn; }
     // -1: IsFocusable decides; 1 counts as focusable; other values not.
     int32_t focusabilityOverride = -1;
+    // A grid draws the element's caption only while this is set.
+    bool showCaption = true;
 
     // ---- Skin (UIItem_skin.cpp)
 

@@ -1,0 +1,147 @@
+// The containers' goals, each beside its yardstick:
+// - a tree of 1,000 cells (grids of 5 x 10 inside a vertical ordered
+//   container of 20): a frame (measure and draw) with nothing invalidated
+//   against a full measure and layout of the whole tree (goal: at most 5 %),
+//   and a frame after one leaf deep down invalidates its layout (goal: at
+//   most 10 %: only that chain measures again);
+// - 10,000 keys routed to the focused leaf under 8 nested containers
+//   against the same under 2 (goal: within 2 times).
+// Headless: a forms manager without a drawer, so drawing is the walk alone.
+#include "ui/UIContainerOrder.h"
+#include "ui/UIFormsManager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace
+{
+constexpr int kRows = 20;
+constexpr int kCellRows = 5;
+constexpr int kCellColumns = 10;
+constexpr int kKeys = 10000;
+const Vec2 kFrame(1280.0f, 720.0f);
+
+// A control of a fixed size that takes every key.
+class CBenchLeaf : public CUIItem
+{
+public:
+    CBenchLeaf()
+    {
+        m_preferredSize = Vec2(40.0f, 12.0f);
+        m_minimumSize = Vec2(20.0f, 12.0f);
+    }
+    bool IsFocusable() override { return true; }
+    bool OnKey(int32_t, bool) override { return true; }
+};
+
+// The element a window would be above the root: it takes no key.
+class CBenchFrame : public CUIItem
+{
+public:
+    bool IsFocusable() override { return false; }
+};
+
+struct SBenchForms
+{
+    SBenchForms() : forms(SUIServices(), SUIDrawing()) { forms.MakeCurrent(); }
+    CUIFormsManager forms;
+};
+
+struct SCellTree
+{
+    SCellTree()
+    {
+        frame = new CBenchFrame();
+        root = new CUIContainerOrder(0.0f, -1);
+        root->SetParent(frame);
+        for (int r = 0; r < kRows; ++r)
+        {
+            Ptr<CUIContainerGrid> grid(new CUIContainerGrid(2.0f, -1));
+            for (int i = 0; i < kCellRows * kCellColumns; ++i)
+            {
+                Ptr<CUIItem> leaf(new CBenchLeaf());
+                grid->AddItemAt(leaf, i / kCellColumns, i % kCellColumns, UniString(), -1);
+                leaves.push_back(leaf);
+            }
+            root->Append(grid, UniString(), -1, true);
+        }
+        Frame();
+    }
+    ~SCellTree()
+    {
+        root->Clear();
+        frame->Detach();
+    }
+    void Frame()
+    {
+        root->Measure();
+        root->Render(Vec2(), kFrame, Vec4());
+    }
+
+    SBenchForms forms;
+    Ptr<CUIItem> frame;
+    Ptr<CUIContainerOrder> root;
+    std::vector<Ptr<CUIItem>> leaves;
+};
+
+void FullMeasureAndLayout(benchmark::State& state)
+{
+    SCellTree tree;
+    for (auto _ : state)
+    {
+        tree.root->InvalidateLayoutTree();
+        tree.Frame();
+    }
+}
+BENCHMARK(FullMeasureAndLayout);
+
+void FrameNothingInvalidated(benchmark::State& state)
+{
+    SCellTree tree;
+    for (auto _ : state)
+        tree.Frame();
+}
+BENCHMARK(FrameNothingInvalidated);
+
+void FrameAfterOneDeepInvalidation(benchmark::State& state)
+{
+    SCellTree tree;
+    const Ptr<CUIItem> leaf = tree.leaves[tree.leaves.size() / 2];
+    for (auto _ : state)
+    {
+        leaf->InvalidateLayout();
+        tree.Frame();
+    }
+}
+BENCHMARK(FrameAfterOneDeepInvalidation);
+
+// Keys to the focused leaf under depth nested ordered containers.
+void RouteKeys(benchmark::State& state)
+{
+    SBenchForms forms;
+    Ptr<CUIItem> frame(new CBenchFrame());
+    Ptr<CUIContainerOrder> root(new CUIContainerOrder(0.0f, -1));
+    root->SetParent(frame);
+    Ptr<CUIContainerOrder> inner = root;
+    for (int64_t level = 1; level < state.range(0); ++level)
+    {
+        Ptr<CUIContainerOrder> next(new CUIContainerOrder(0.0f, -1));
+        inner->Append(next, UniString(), -1, true);
+        inner = next;
+    }
+    Ptr<CUIItem> leaf(new CBenchLeaf());
+    inner->Append(leaf, UniString(), -1, true);
+    root->Measure();
+    root->Render(Vec2(), kFrame, Vec4());
+    root->SetFocus(true, false);
+    if (!leaf->IsFocused())
+        state.SkipWithError("the leaf did not take the focus");
+    for (auto _ : state)
+        for (int k = 0; k < kKeys; ++k)
+            benchmark::DoNotOptimize(root->OnKey(65, true));
+    root->Clear();
+    frame->Detach();
+}
+BENCHMARK(RouteKeys)->Arg(2)->Arg(8);
+} // namespace

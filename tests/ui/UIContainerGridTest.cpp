@@ -1,0 +1,366 @@
+// The grid and the ordered container on the kit: measure and layout as
+// tables of small grids of sized spies, captions and their leaders, culling
+// and the clip while drawing, the item operations and refusals, and the
+// options that invalidate the layout once and only on a change.
+#include "support/ui/UITestKit.h"
+
+#include "ui/UIContainerGrid.h"
+#include "ui/UIContainerOrder.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+namespace
+{
+// A spy that asks for fixed sizes (desired, minimum, maximum; -1: none).
+class CSized : public CSpyItem
+{
+public:
+    CSized(Vec2 desired, Vec2 minimum, Vec2 maximum = Vec2(-1, -1), bool focusable = true)
+        : CSpyItem(focusable)
+    {
+        m_preferredSize = desired;
+        m_minimumSize = minimum;
+        m_maximumSize = maximum;
+    }
+    // Whether the drawer clipped while the spy drew.
+    void Render(const Vec2& position, const Vec2& size, const Vec4& clip) override
+    {
+        CSpyItem::Render(position, size, clip);
+        const CUIFormsManager* forms = CUIFormsManager::GetCurrent();
+        clippedWhileDrawn = forms != nullptr && forms->GetDrawing().lines->IsClipEnabled();
+    }
+    bool clippedWhileDrawn = false;
+};
+
+Ptr<CSized> Sized(Vec2 desired, Vec2 minimum, Vec2 maximum = Vec2(-1, -1), bool focusable = true)
+{
+    return Ptr<CSized>(new CSized(desired, minimum, maximum, focusable));
+}
+
+// Measure and lay out as a window's frame does.
+void Lay(CUIContainerGrid& grid, Vec2 size)
+{
+    grid.Measure();
+    grid.SetSize(size);
+}
+
+const UniString kNone;
+} // namespace
+
+TEST_F(UITest, GridMeasureSumsLinesFromSpansOptionsAndMargins)
+{
+    struct SCase
+    {
+        const char* name;
+        float margin;
+        // Children: row, column, column span, minimum width.
+        struct SChild
+        {
+            int32_t row, column, columnSpan;
+            float minimum;
+        } children[2];
+        int32_t count;
+        int32_t fixedColumn; // a column without stretch, -1 none
+        float column0, column1, gridMinimum;
+    };
+    const SCase cases[] = {
+        {"two children in one column", 4, {{0, 0, 1, 100}, {1, 0, 1, 150}}, 2, -1, 154, -1, 158},
+        {"a span shares into a stretch column", 4, {{0, 0, 2, 200}, {1, 1, 1, 0}}, 2, -1, 104, 104, 212},
+        {"a span leaves a fixed column alone", 4, {{0, 0, 2, 200}, {1, 1, 1, 0}}, 2, 1, 104, 4, 112},
+        {"the skin's line height for -1", -1, {{0, 0, 1, 100}, {}}, 1, -1, 110, -1, 120},
+    };
+    forms->GetDefaultSkin()->lineHeight = 10.0f;
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Ptr<CUIContainerGrid> grid(new CUIContainerGrid(c.margin, -1));
+        for (int32_t i = 0; i < c.count; ++i)
+        {
+            const auto& child = c.children[i];
+            ASSERT_TRUE(grid->AddItem(Sized(Vec2(child.minimum, 10), Vec2(child.minimum, 10)), child.row,
+                                      child.column, 1, child.columnSpan, kNone, -1));
+        }
+        if (c.fixedColumn >= 0)
+            grid->SetColumnFlag(c.fixedColumn, false);
+        ASSERT_TRUE(grid->Measure());
+        EXPECT_EQ(grid->FindColumn(0)->minimum, c.column0);
+        if (c.column1 >= 0)
+        {
+            EXPECT_EQ(grid->FindColumn(1)->minimum, c.column1);
+        }
+        EXPECT_EQ(grid->GetMinimumSize().x, c.gridMinimum);
+        grid->Clear();
+    }
+}
+
+TEST_F(UITest, GridSingleLinesStretchAndMaximaBoundTheGrid)
+{
+    Ptr<CUIContainerGrid> grid(new CUIContainerGrid(0, -1));
+    ASSERT_TRUE(grid->AddItemAt(Sized(Vec2(50, 20), Vec2(30, 10), Vec2(80, 40)), 0, 0, kNone, -1));
+    grid->SetRowFlag(0, false);
+    grid->SetColumnFlag(0, false);
+    ASSERT_TRUE(grid->Measure());
+    EXPECT_TRUE(grid->FindRow(0)->stretch) << "a single row stretches whatever its option";
+    EXPECT_TRUE(grid->FindColumn(0)->stretch);
+    EXPECT_EQ(grid->GetMaximumSize(), Vec2(80, 40));
+    // A row whose item has no maximum height takes the grid's away.
+    ASSERT_TRUE(grid->AddItemAt(Sized(Vec2(50, 20), Vec2(30, 10), Vec2(60, -1)), 1, 0, kNone, -1));
+    ASSERT_TRUE(grid->Measure());
+    EXPECT_EQ(grid->GetMaximumSize(), Vec2(80, -1));
+    EXPECT_EQ(grid->GetPreferredSize(), Vec2(50, 40));
+    grid->Clear();
+}
+
+TEST_F(UITest, GridHandsSpareRoomToStretchRowsAndSqueezesWithoutScrolling)
+{
+    struct SCase
+    {
+        const char* name;
+        float maximum0;        // the first row's maximum height (-1 none)
+        bool stretch1;         // the middle row stretches
+        bool scrolling;        // vertical scrolling allowed
+        float height;          // the height given
+        float rows[3];         // the row sizes laid out
+    };
+    const SCase cases[] = {
+        {"two stretch rows share 90 spare", -1, false, true, 150, {65, 20, 65}},
+        {"a row with a maximum grows up to it", 40, true, true, 160, {40, 60, 60}},
+        {"squeezed without scrolling, down to negative", -1, false, false, 10, {-5, 20, -5}},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Ptr<CUIContainerOrder> list(new CUIContainerOrder(0, -1));
+        list->SetScrollingAllowed(true, c.scrolling);
+        // Not focusable: squeezed stretch rows keep no control minimum.
+        auto row = [](float maximum) { return Sized(Vec2(10, 20), Vec2(10, 20), Vec2(10, maximum), false); };
+        ASSERT_TRUE(list->Append(row(c.maximum0), kNone, -1, true));
+        ASSERT_TRUE(list->Append(row(-1), kNone, -1, c.stretch1));
+        ASSERT_TRUE(list->Append(row(-1), kNone, -1, true));
+        Lay(*list, Vec2(100, c.height));
+        for (int32_t r = 0; r < 3; ++r)
+            EXPECT_EQ(list->FindRow(r)->size, c.rows[r]) << "row " << r;
+        list->Clear();
+    }
+}
+
+TEST_F(UITest, GridPlacesItemsInTheirCellsByAlignment)
+{
+    Ptr<CUIContainerGrid> grid(new CUIContainerGrid(4, -1));
+    Ptr<CSized> fill = Sized(Vec2(30, 10), Vec2(30, 10)), right = Sized(Vec2(30, 10), Vec2(30, 10));
+    ASSERT_TRUE(grid->AddItemAt(fill, 0, 0, kNone, -1));
+    ASSERT_TRUE(grid->AddItemAt(right, 1, 0, kNone, 4 | 0x800));
+    Lay(*grid, Vec2(104, 44));
+    // Two rows of 10 + 4 share 44 - 32 = 12 spare; the column takes 104 - 38.
+    const CUIContainer::CChildInfo* a = grid->FindChildInfo(fill);
+    const CUIContainer::CChildInfo* b = grid->FindChildInfo(right);
+    EXPECT_EQ(a->cellPosition, Vec2(2, 2));
+    EXPECT_EQ(a->cellSize, Vec2(100, 20));
+    EXPECT_EQ(a->itemSize, Vec2(96, 16)) << "fill: the cell less a margin";
+    EXPECT_EQ(b->cellPosition, Vec2(2, 22));
+    EXPECT_EQ(b->itemSize, Vec2(30, 10)) << "not filled: the desired size within the cell";
+    EXPECT_EQ(b->itemOffset, Vec2(2 + 66, 5)) << "right, centred vertically";
+    EXPECT_EQ(grid->GetContentSize(), Vec2(106, 46)) << "half a margin before, a whole one after";
+    grid->Clear();
+}
+
+TEST_F(UITest, GridCaptionsShareTheWidestPerColumnAndDrawWithLeaders)
+{
+    const String font = forms->GetDefaultSkin()->fonts[0];
+    Ptr<CUIContainerGrid> grid(new CUIContainerGrid(0, 0x801));
+    grid->dottedLeaders = true;
+    Ptr<CSized> a = Sized(Vec2(30, 10), Vec2(30, 10)), b = Sized(Vec2(30, 10), Vec2(30, 10));
+    ASSERT_TRUE(grid->AddItemAt(a, 0, 0, UniString(u"Hi"), -1));
+    ASSERT_TRUE(grid->AddItemAt(b, 1, 0, UniString(u"Longer text"), 0x801));
+    b->SetDisabled(true);
+    grid->Measure();
+    const float wide = fonts->MeasureTextW(u"Longer text", font) + fonts->GetCharHeight(font);
+    EXPECT_EQ(grid->GetColumnCaption(0).x, wide);
+    grid->Render(Vec2(0, 0), Vec2(400, 200), Vec4());
+    EXPECT_EQ(grid->FindChildInfo(a)->itemOffset.x, grid->FindChildInfo(b)->itemOffset.x);
+    EXPECT_EQ(grid->FindChildInfo(b)->itemOffset.x, wide);
+
+    const std::vector<SUIText> texts = Texts();
+    auto find = [&](const std::string& text) {
+        return std::find_if(texts.begin(), texts.end(), [&](const SUIText& t) { return t.text == text; });
+    };
+    ASSERT_NE(find("Hi"), texts.end());
+    ASSERT_NE(find("Longer text"), texts.end());
+    EXPECT_EQ(find("Hi")->colour, grid->ApplyTransparency(forms->GetDefaultSkin()->GetColor(String("Primary"))));
+    EXPECT_EQ(find("Longer text")->colour,
+              grid->ApplyTransparency(forms->GetDefaultSkin()->GetColor(String("PrimaryRO"))))
+        << "a disabled item's caption";
+    // The dots run from the end of the short caption to its item.
+    const float gap = wide - fonts->MeasureTextW(u"Hi", font);
+    const int dots = int(gap / fonts->MeasureText(".", font)) + 1;
+    EXPECT_NE(find(std::string(size_t(dots), '.')), texts.end());
+    grid->Clear();
+}
+
+TEST_F(UITest, GridCaptionFontStepsDownUnderAMaximumWidth)
+{
+    forms->GetDefaultSkin()->fonts[0] = String("tobrin_20");
+    Ptr<CUIContainerGrid> grid(new CUIContainerGrid(0, -1));
+    Ptr<CSized> a = Sized(Vec2(30, 10), Vec2(30, 10));
+    const UniString caption(u"A caption of some length");
+    ASSERT_TRUE(grid->AddItemAt(a, 0, 0, caption, -1));
+    const String font = forms->GetDefaultSkin()->fonts[0];
+    const float full = fonts->MeasureTextW(caption.GetText(), font);
+    grid->maxCaptionWidth = (full - 1.0f) / ScreenHeight();
+    grid->Measure();
+    const String& chosen = grid->FindCell(a)->captionFont;
+    EXPECT_FALSE(chosen == font);
+    EXPECT_LE(fonts->MeasureTextW(caption.GetText(), chosen), full - 1.0f);
+    grid->Clear();
+}
+
+TEST_F(UITest, GridCullsFarRowsToUpdateAndClipsOnlyWhileDrawing)
+{
+    // 20-pixel rows under a 100-pixel view: row 6 starts 20 below it,
+    // row 7 40 below; a row is drawn while its top lies within one row
+    // height of the view.
+    Ptr<CUIContainerGrid> grid(new CUIContainerGrid(0, 0x801));
+    std::vector<Ptr<CSized>> rows;
+    for (int32_t r = 0; r < 8; ++r)
+    {
+        rows.push_back(Sized(Vec2(10, 20), Vec2(10, 20)));
+        ASSERT_TRUE(grid->AddItemAt(rows.back(), r, 0, kNone, -1));
+    }
+    grid->Measure();
+    grid->Render(Vec2(0, 0), Vec2(200, 100), Vec4());
+    ASSERT_EQ(grid->FindChildInfo(rows[6])->cellPosition.y, 120.0f);
+    EXPECT_EQ(rows[6]->renders, 1) << "20 below the view: still drawn";
+    EXPECT_TRUE(rows[6]->clippedWhileDrawn);
+    EXPECT_EQ(rows[7]->renders, 0);
+    EXPECT_EQ(rows[7]->updates, 1);
+    EXPECT_FALSE(lines->IsClipEnabled()) << "the clip is cleared after the children";
+    grid->Clear();
+}
+
+TEST_F(UITest, GridItemsAreRefusedKeptAndMovedByKey)
+{
+    Ptr<CUIContainerGrid> grid(new CUIContainerGrid(0, -1)), other(new CUIContainerGrid(0, -1));
+    Ptr<CSized> a = Sized(Vec2(10, 10), Vec2(10, 10)), b = Sized(Vec2(10, 10), Vec2(10, 10));
+    Ptr<CSized> c = Sized(Vec2(10, 10), Vec2(10, 10));
+    ASSERT_TRUE(grid->AddItemAt(a, 1, 0, kNone, -1));
+    EXPECT_FALSE(grid->AddItemAt(b, 0, 1024, kNone, -1)) << "column 1024 of row 0 is row 1's key";
+    EXPECT_FALSE(other->AddItemAt(a, 0, 0, kNone, -1)) << "a child of another grid";
+    EXPECT_EQ(grid->FindCell(b), nullptr);
+    EXPECT_EQ(b->GetRefCount(), 1) << "the caller's reference stays";
+    ASSERT_TRUE(grid->AddItemAt(b, 0, 0, kNone, -1));
+    EXPECT_EQ(grid->FindCell(b)->alignment, 0x2008);
+
+    // A new cell keeps the order key; a new span is laid out.
+    EXPECT_TRUE(grid->SetItemCell(a, 0, 1));
+    EXPECT_FALSE(grid->SetItemCell(c, 0, 1));
+    EXPECT_TRUE(grid->SetItemSpan(b, 2, 1));
+    EXPECT_FALSE(grid->SetItemSpan(c, 1, 1));
+    Lay(*grid, Vec2(100, 100));
+    EXPECT_EQ(grid->FindChildInfo(a)->order, 1024);
+    EXPECT_EQ(grid->FindChildInfo(b)->cellSize.y, 100.0f) << "both rows";
+
+    ASSERT_TRUE(grid->SetFocus(true, false));
+    EXPECT_TRUE(b->IsFocused());
+    EXPECT_TRUE(grid->RemoveItem(b));
+    EXPECT_EQ(grid->FindCell(b), nullptr);
+    EXPECT_TRUE(a->IsFocused()) << "the focus moves on";
+    EXPECT_FALSE(grid->RemoveItem(b));
+    grid->SetRowFlag(0, false);
+    grid->RemoveAll(true);
+    EXPECT_EQ(grid->FindCell(a), nullptr);
+    EXPECT_FALSE(a->IsFocused());
+    ASSERT_TRUE(grid->AddItemAt(c, 0, 0, kNone, -1));
+    ASSERT_TRUE(grid->AddItemAt(Sized(Vec2(10, 10), Vec2(10, 10)), 1, 0, kNone, -1));
+    grid->Measure();
+    EXPECT_TRUE(grid->FindRow(0)->stretch) << "the options went with RemoveAll";
+    grid->Clear();
+    other->Clear();
+}
+
+TEST_F(UITest, OrderedContainersPlaceByIndexInTheirDirection)
+{
+    struct SCase
+    {
+        bool vertical;
+        int32_t index;  // -1 appends
+        bool stretch;
+        bool refused;   // the item already has a parent
+        int32_t line;   // the row (vertical) or column it lands in
+        int32_t next;   // the next index after
+    };
+    // One sequence per direction: appends, an explicit index, an append
+    // after it, an index below the next, a refused append, one more.
+    for (const bool vertical : {true, false})
+    {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        const SCase steps[] = {
+            {vertical, -1, true, false, 0, 1}, {vertical, 5, false, false, 5, 6}, {vertical, -1, true, false, 6, 7},
+            {vertical, 2, true, false, 2, 7},  {vertical, -1, true, true, 7, 8},  {vertical, -1, true, false, 8, 9},
+        };
+        Ptr<CUIContainerOrder> order(new CUIContainerOrder(vertical, 0, -1));
+        Ptr<CUIContainerGrid> elsewhere(new CUIContainerGrid(0, -1));
+        for (const SCase& s : steps)
+        {
+            Ptr<CSized> item = Sized(Vec2(10, 10), Vec2(10, 10));
+            if (s.refused)
+            {
+                ASSERT_TRUE(elsewhere->AddItemAt(item, 0, 0, kNone, -1));
+            }
+            EXPECT_EQ(order->AddItem(item, kNone, s.index, -1, s.stretch), !s.refused);
+            EXPECT_EQ(order->GetNextIndex(), s.next);
+            if (s.refused)
+                continue;
+            const CUIContainerGrid::CChildExtraInfo* cell = order->FindCell(item);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(vertical ? cell->row : cell->column, s.line);
+            EXPECT_EQ(vertical ? cell->column : cell->row, 0);
+        }
+        order->Measure();
+        auto line = [&](int32_t i) { return vertical ? order->FindRow(i) : order->FindColumn(i); };
+        EXPECT_FALSE(line(5)->stretch) << "stretch false switches off its line only";
+        EXPECT_TRUE(line(6)->stretch);
+        EXPECT_EQ(line(7), nullptr) << "the refused item's line";
+        order->Clear();
+        elsewhere->Clear();
+    }
+}
+
+TEST_F(UITest, GridAndOrderOptionsInvalidateOnceOnAChange)
+{
+    Ptr<CSpyItem> parent(new CSpyItem(false));
+    Ptr<CUIContainerOrder> list(new CUIContainerOrder(true, 0, -1));
+    list->SetParent(parent);
+    Ptr<CSized> item = Sized(Vec2(10, 10), Vec2(10, 10));
+    ASSERT_TRUE(list->Append(item, UniString(u"x"), -1, true));
+    struct SStep
+    {
+        const char* name;
+        std::function<void()> run;
+        int invalidations;
+    };
+    const SStep steps[] = {
+        {"row option off", [&] { list->SetRowFlag(3, false); }, 1},
+        {"the same again", [&] { list->SetRowFlag(3, false); }, 0},
+        {"row option back on", [&] { list->SetRowFlag(3, true); }, 1},
+        {"column option", [&] { list->SetColumnFlag(0, true); }, 1},
+        {"grid spacing", [&] { list->CUIContainerGrid::SetSpacing(2, 3); }, 1},
+        {"the same spacing", [&] { list->CUIContainerGrid::SetSpacing(2, 3); }, 0},
+        {"list spacing 4", [&] { list->SetSpacing(4); }, 1},
+        {"list spacing 4 again", [&] { list->SetSpacing(4); }, 0},
+        {"layout option", [&] { list->SetLayoutOption(true); }, 1},
+        {"the same caption", [&] { list->SetCaption(item, UniString(u"x")); }, 0},
+        {"a new caption", [&] { list->SetCaption(item, UniString(u"y")); }, 1},
+    };
+    for (const SStep& s : steps)
+    {
+        const int32_t before = parent->GetLayoutCounter();
+        s.run();
+        EXPECT_EQ(parent->GetLayoutCounter() - before, s.invalidations) << s.name;
+    }
+    EXPECT_EQ(list->GetRowSpacing(), 4.0f);
+    EXPECT_EQ(list->GetColumnSpacing(), 0.0f);
+    list->Clear();
+    parent->Detach();
+}

@@ -1,0 +1,113 @@
+// The grid's drawing: its layout and the container's own drawing, then
+// every child near the view with its caption (and dotted leader) under the
+// children's clip; children far outside the view only get Update.
+#include "ui/UIContainerGrid.h"
+
+#include "console/definitions/DebugVars.h"
+#include "render/draw/LineRender.h"
+#include "resources/FontManager.h"
+#include "ui/UIFormsManager.h"
+#include "ui/UIGeometry.h"
+#include "ui/UIWindowSkin.h"
+
+#include <cmath>
+#include <string>
+
+namespace
+{
+constexpr uint32_t kDebugYellow = 0xFFFFFF00u;
+constexpr int32_t kMaxLeaderDots = 63;
+constexpr int32_t kTextSnap = 1;
+} // namespace
+
+void CUIContainerGrid::Render(const Vec2& position, const Vec2& size, const Vec4& clip)
+{
+    CUIContainerGrid::SetSize(size);
+    CUIContainer::Render(position, size, clip);
+    CUIFormsManager* forms = CUIFormsManager::GetCurrent();
+    CLineRender* lines = forms != nullptr ? forms->GetDrawing().lines : nullptr;
+    SLineClipRect childClip = ClipWithin(position, m_viewSize, clip);
+    const Vec4 childClipArea(float(childClip.left), float(childClip.top), float(childClip.right),
+                             float(childClip.bottom));
+    const Vec2 scroll = GetScrollOffset();
+    const Vec2 origin = position - scroll;
+    const uint32_t captionColour = ApplyTransparency(m_primaryColour);
+    const uint32_t disabledColour = ApplyTransparency(m_readOnlyColour);
+    const float screenHeight = forms != nullptr ? forms->GetScreenHeight() : 0.0f;
+
+    // The tree's iterator survives changes a child's drawing makes, and
+    // walking it copies no handles (each copy takes the handles' lock).
+    for (TMap<Ptr<CUIItem>, CChildInfo>::Iterator it(m_children); !it.AtEnd(); it.Next())
+    {
+        const Ptr<CUIItem>& child = it.Key();
+        const CChildInfo* info = &it->value;
+        // The rectangle ScrollIntoView shows when the child gets the focus.
+        if (child->IsFocusable())
+            child->SetLayoutRect(info->cellPosition, info->cellSize);
+        else
+            child->SetLayoutRect(info->cellPosition + info->itemOffset, info->itemSize);
+        const Vec2 cell = info->cellPosition, cellSize = info->cellSize;
+        const float h = cellSize.y;
+        if (!child->IsVisible() || cell.y > scroll.y + m_viewSize.y + h || cell.y + h < scroll.y - h ||
+            cell.x > scroll.x + m_viewSize.x + h || cell.x + cellSize.x < scroll.x - h)
+        {
+            child->Update();
+            continue;
+        }
+        if (lines != nullptr)
+        {
+            lines->SetClipRect(&childClip);
+            if (d_ui_forms.GetInt() != 0)
+                lines->DrawRect2D(kDebugYellow, UIPointToScreen(origin + cell + Vec2(1, 1), true, screenHeight),
+                                  UIPointToScreen(origin + cell + cellSize - Vec2(1, 1), true, screenHeight),
+                                  kUIDrawLayer);
+        }
+        const CChildExtraInfo* record = FindCell(child);
+        if (record != nullptr && child->showCaption && !record->caption.IsEmpty())
+            DrawCaption(*record, origin + cell, info->itemOffset.x,
+                        child->IsDisabled() ? disabledColour : captionColour);
+        child->Render(origin + cell + info->itemOffset, info->itemSize, childClipArea);
+    }
+    if (lines != nullptr)
+        lines->SetClipRect(nullptr);
+
+    // Debug bounds draw only while d_ui_forms is on: a second walk of the
+    // children costs as much as the first.
+    if (d_ui_forms.GetInt() == 0)
+        return;
+    for (TMap<Ptr<CUIItem>, CChildInfo>::Iterator it(m_children); !it.AtEnd(); it.Next())
+    {
+        const CChildInfo& info = it->value;
+        if (info.cellPosition.y <= scroll.y + m_viewSize.y && scroll.y <= info.cellPosition.y + info.cellSize.y &&
+            info.cellPosition.x <= scroll.x + m_viewSize.x && scroll.x <= info.cellPosition.x + info.cellSize.x)
+            it.Key()->DrawDebugBounds(origin + info.cellPosition + info.itemOffset, info.itemSize);
+    }
+}
+
+void CUIContainerGrid::DrawCaption(const CChildExtraInfo& cell, const Vec2& at, float itemOffsetX, uint32_t colour)
+{
+    CUIFormsManager* forms = CUIFormsManager::GetCurrent();
+    CFontManager* fonts = forms != nullptr ? forms->GetDrawing().fonts : nullptr;
+    if (fonts == nullptr)
+        return;
+    const Ptr<CUIWindowSkin> skin = GetSkin();
+    const float shift = skin ? skin->captionTextShift : 0.0f;
+    const float screenHeight = forms->GetScreenHeight();
+    const String& font = cell.captionFont;
+    const Vec2 text = at + cell.captionPosition + Vec2(0.0f, fonts->GetLineHeight(font) * shift);
+    fonts->DrawTextW(UIPointToScreen(text, false, screenHeight), colour, cell.caption.GetText(), font, kTextSnap,
+                     kUIDrawLayer, 1.0f);
+    if (!dottedLeaders)
+        return;
+    const float textWidth = fonts->MeasureTextW(cell.caption.GetText(), font);
+    const float dot = fonts->MeasureText(".", font);
+    if (!(dot > 0.0f))
+        return;
+    const int32_t count =
+        std::min(int32_t(std::floor((itemOffsetX - cell.captionPosition.x - textWidth) / dot)) + 1, kMaxLeaderDots);
+    if (count <= 0)
+        return;
+    const std::string dots(size_t(count), '.');
+    fonts->DrawText(UIPointToScreen(text + Vec2(textWidth, 0.0f), false, screenHeight), colour, dots.c_str(), font,
+                    kTextSnap, kUIDrawLayer, 1.0f);
+}
