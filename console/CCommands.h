@@ -81,6 +81,14 @@ public:
     // Splits line into commands and words (see the top of this file); out is
     // cleared first.
     static void Tokenise(const String& line, CParsedLine& out);
+    // The inverse of Tokenise for one word: quoted becomes a double-quoted
+    // form of word that Tokenise reads back as exactly word (" is written
+    // \", a ' after a backslash gets one more backslash, and a word ending
+    // in a backslash has no closing quote, so it runs to the line's end).
+    // False, quoted untouched, when no form can carry word: it holds a CR
+    // or LF, its form is longer than kMaxWordLength, or it ends in a
+    // backslash and is not the last word of its line (last false).
+    static bool QuoteWord(const String& word, bool last, String& quoted);
 
     // Runs one command: "Parse error" for no words, "Unknown function: " +
     // word for an unbound word, "Unsupported call mode: " + "Execute" (mode

@@ -1,5 +1,7 @@
 #include "console/CCommands.h"
 
+#include <string>
+
 namespace
 {
 enum EQuote
@@ -89,4 +91,30 @@ void CCommands::Tokenise(const String& line, CParsedLine& out)
         else if (out.overlongCommand < 0)
             out.overlongCommand = command;
     }
+}
+
+bool CCommands::QuoteWord(const String& word, bool last, String& quoted)
+{
+    const char* text = word.GetText();
+    const int32_t length = word.Length();
+    const bool endsInBackslash = length > 0 && text[length - 1] == '\\';
+    if (endsInBackslash && !last)
+        return false;
+    std::string body;
+    body.reserve(size_t(length) + 8);
+    for (int32_t i = 0; i < length; ++i)
+    {
+        const char c = text[i];
+        if (c == '\r' || c == '\n')
+            return false;
+        // Tokenise drops the backslash of every \" and \' in a word.
+        if (c == '"' || (c == '\'' && i > 0 && text[i - 1] == '\\'))
+            body += '\\';
+        body += c;
+    }
+    if (body.size() > size_t(kMaxWordLength))
+        return false;
+    // A closing quote after a backslash would be read as part of the word.
+    quoted = String((std::string(1, '"') + body + (endsInBackslash ? "" : "\"")).c_str());
+    return true;
 }
