@@ -28,6 +28,7 @@
 #include "core/String.h"
 
 #include <cstdint>
+#include <string>
 
 class CFileSystem;
 
@@ -87,8 +88,10 @@ public:
     // in a backslash has no closing quote, so it runs to the line's end).
     // False, quoted untouched, when no form can carry word: it holds a CR
     // or LF, its form is longer than kMaxWordLength, or it ends in a
-    // backslash and is not the last word of its line (last false).
-    static bool QuoteWord(const String& word, bool last, String& quoted);
+    // backslash and is not the last word of its line (last false). The form
+    // is appended to quoted (plain bytes: writers of many lines intern
+    // nothing).
+    static bool QuoteWord(const String& word, bool last, std::string& quoted);
 
     // Runs one command: "Parse error" for no words, "Unknown function: " +
     // word for an unbound word, "Unsupported call mode: " + "Execute" (mode

@@ -93,28 +93,37 @@ void CCommands::Tokenise(const String& line, CParsedLine& out)
     }
 }
 
-bool CCommands::QuoteWord(const String& word, bool last, String& quoted)
+bool CCommands::QuoteWord(const String& word, bool last, std::string& quoted)
 {
     const char* text = word.GetText();
     const int32_t length = word.Length();
     const bool endsInBackslash = length > 0 && text[length - 1] == '\\';
     if (endsInBackslash && !last)
         return false;
-    std::string body;
-    body.reserve(size_t(length) + 8);
+    // Tokenise counts the form's bytes between the quotes against the limit.
+    int32_t formLength = length;
     for (int32_t i = 0; i < length; ++i)
     {
         const char c = text[i];
         if (c == '\r' || c == '\n')
             return false;
+        if (c == '"' || (c == '\'' && i > 0 && text[i - 1] == '\\'))
+            ++formLength;
+    }
+    if (formLength > kMaxWordLength)
+        return false;
+    quoted.reserve(quoted.size() + size_t(formLength) + 2);
+    quoted += '"';
+    for (int32_t i = 0; i < length; ++i)
+    {
+        const char c = text[i];
         // Tokenise drops the backslash of every \" and \' in a word.
         if (c == '"' || (c == '\'' && i > 0 && text[i - 1] == '\\'))
-            body += '\\';
-        body += c;
+            quoted += '\\';
+        quoted += c;
     }
-    if (body.size() > size_t(kMaxWordLength))
-        return false;
     // A closing quote after a backslash would be read as part of the word.
-    quoted = String((std::string(1, '"') + body + (endsInBackslash ? "" : "\"")).c_str());
+    if (!endsInBackslash)
+        quoted += '"';
     return true;
 }

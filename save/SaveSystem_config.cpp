@@ -6,6 +6,7 @@
 #include "core/MessageSink.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -17,8 +18,7 @@ class CTextAppender
 public:
     CTextAppender(char* buffer, size_t size) : m_buffer(buffer), m_size(buffer != nullptr ? size : 0) {}
 
-    void Append(const String& piece) { Append(piece.GetText(), size_t(piece.Length())); }
-    void Append(const char* piece) { Append(piece, std::strlen(piece)); }
+    void Append(const std::string& piece) { Append(piece.data(), piece.size()); }
     void Append(const char* piece, size_t n)
     {
         if (m_failed || n > m_size - m_length)
@@ -54,20 +54,30 @@ bool IsPlainWord(const String& word)
     return true;
 }
 
-// A binding-line key as "bind" reads it back, or false when no form can
-// carry it: the backslash key escapes whatever follows it, and the bare "-"
-// reads as the release line of no key. Keys holding a quote are quoted.
-bool BindingKeyWord(const String& key, String& word)
+// Appends a binding-line key as "bind" reads it back, or false when no form
+// can carry it: the backslash key escapes whatever follows it, and the bare
+// "-" reads as the release line of no key. Keys holding a quote are quoted.
+bool AppendBindingKey(const String& key, std::string& line)
 {
     const char* text = key.GetText();
-    if (std::strchr(text, '\\') != nullptr || key == String("-"))
+    if (std::strchr(text, '\\') != nullptr || std::strcmp(text, "-") == 0)
         return false;
-    if (IsPlainWord(key))
-    {
-        word = key;
-        return true;
-    }
-    return CCommands::QuoteWord(key, false, word);
+    if (!IsPlainWord(key))
+        return CCommands::QuoteWord(key, false, line);
+    line.append(text, size_t(key.Length()));
+    return true;
+}
+
+// Appends "<prefix><name> <quoted value>" for a settings line; false when the
+// name is not one plain word or the value cannot be quoted.
+bool AppendVariableLine(const char* prefix, const String& name, const String& value, std::string& line)
+{
+    if (!IsPlainWord(name))
+        return false;
+    line += prefix;
+    line.append(name.GetText(), size_t(name.Length()));
+    line += ' ';
+    return CCommands::QuoteWord(value, true, line);
 }
 
 void ReportLeftOut(const char* file, const String& what)
@@ -103,6 +113,7 @@ bool CSaveSystem::WriteConfigAndBinds(char* config, size_t configSize, size_t& c
     if (const CVarRegistry* variables = m_services.console->GetVariables())
     {
         static const SVariableSnapshot s_unknown;
+        std::string line;
         for (const auto& entry : variables->GetVariables())
         {
             const CVar* variable = entry.value;
@@ -113,29 +124,19 @@ bool CSaveSystem::WriteConfigAndBinds(char* config, size_t configSize, size_t& c
             const auto* found = m_variableSnapshot.Find(entry.key);
             const SVariableSnapshot& snapshot = found != nullptr ? found->value : s_unknown;
             const String& name = variable->GetName();
-            String quoted;
+            line.clear();
             if (!variable->IsCurrentValue(snapshot.valueText))
             {
-                if (IsPlainWord(name) && CCommands::QuoteWord(variable->GetString(), true, quoted))
-                {
-                    configText.Append(name);
-                    configText.Append(" ");
-                    configText.Append(quoted);
-                    configText.Append("\r\n");
-                }
+                if (AppendVariableLine("", name, variable->GetString(), line))
+                    configText.Append(line + "\r\n");
                 else
                     ReportLeftOut("config.cfg", name);
             }
             if (!variable->IsDefaultValue(snapshot.defaultText))
             {
-                if (IsPlainWord(name) && CCommands::QuoteWord(variable->GetDefault(), true, quoted))
-                {
-                    configText.Append("default:");
-                    configText.Append(name);
-                    configText.Append(" ");
-                    configText.Append(quoted);
-                    configText.Append("\r\n");
-                }
+                line.clear();
+                if (AppendVariableLine("default:", name, variable->GetDefault(), line))
+                    configText.Append(line + "\r\n");
                 else
                     ReportLeftOut("config.cfg", String("default:") + name);
             }
@@ -144,10 +145,11 @@ bool CSaveSystem::WriteConfigAndBinds(char* config, size_t configSize, size_t& c
     if (configText.Failed())
         return false;
 
+    // A line of the snapshot missing from the current lines is empty now.
     SavedBindings current;
-    BindingKeySet empty;
-    m_services.input->CollectBindings(current, &empty);
+    m_services.input->CollectBindings(current, nullptr);
     CTextAppender bindsText(binds, bindsSize);
+    std::string line;
     for (const auto& entry : current)
     {
         const auto* shipped = m_bindingSnapshot.Find(entry.key);
@@ -156,32 +158,30 @@ bool CSaveSystem::WriteConfigAndBinds(char* config, size_t configSize, size_t& c
             continue;
         // With the flag 0 the command is not the line's last word.
         const bool last = entry.value.flag != 0;
-        String key;
-        String command;
-        if (!BindingKeyWord(entry.key, key) || !CCommands::QuoteWord(entry.value.command, last, command))
+        line = "bind ";
+        bool carried = AppendBindingKey(entry.key, line);
+        line += ' ';
+        carried = carried && CCommands::QuoteWord(entry.value.command, last, line);
+        if (!carried)
         {
             ReportLeftOut("binds.cfg", entry.key);
             continue;
         }
-        bindsText.Append("bind ");
-        bindsText.Append(key);
-        bindsText.Append(" ");
-        bindsText.Append(command);
-        bindsText.Append(last ? "\r\n" : " \"0\"\r\n");
+        line += last ? "\r\n" : " \"0\"\r\n";
+        bindsText.Append(line);
     }
     for (const auto& entry : m_bindingSnapshot)
     {
-        if (!empty.Contains(entry.key))
+        if (current.Contains(entry.key))
             continue;
-        String key;
-        if (!BindingKeyWord(entry.key, key))
+        line = "bind ";
+        if (!AppendBindingKey(entry.key, line))
         {
             ReportLeftOut("binds.cfg", entry.key);
             continue;
         }
-        bindsText.Append("bind ");
-        bindsText.Append(key);
-        bindsText.Append(" \"\"\r\n");
+        line += " \"\"\r\n";
+        bindsText.Append(line);
     }
     if (bindsText.Failed())
         return false;

@@ -7,15 +7,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace
 {
 void Check(const String& word, bool last)
 {
-    String quoted;
+    std::string quoted = "name ";
     if (!CCommands::QuoteWord(word, last, quoted))
     {
-        // Only these words are refused.
+        // Only these words are refused, and nothing of them is written.
+        if (quoted != "name ")
+            __builtin_trap();
         const char* text = word.GetText();
         const bool multiline = std::strpbrk(text, "\r\n") != nullptr;
         const bool openEnd = !last && word.Length() > 0 && text[word.Length() - 1] == '\\';
@@ -23,7 +26,9 @@ void Check(const String& word, bool last)
             __builtin_trap();
         return;
     }
-    const String line = String("name ") + quoted + (last ? "" : " \"0\"");
+    if (!last)
+        quoted += " \"0\"";
+    const String line(quoted.c_str());
     CCommands::CParsedLine parsed;
     CCommands::Tokenise(line, parsed);
     if (parsed.commands.Count() != 1 || parsed.overlongCommand >= 0)
