@@ -28,6 +28,7 @@
 #include "core/String.h"
 
 #include <cstdint>
+#include <string>
 
 class CFileSystem;
 
@@ -81,6 +82,16 @@ public:
     // Splits line into commands and words (see the top of this file); out is
     // cleared first.
     static void Tokenise(const String& line, CParsedLine& out);
+    // The inverse of Tokenise for one word: quoted becomes a double-quoted
+    // form of word that Tokenise reads back as exactly word (" is written
+    // \", a ' after a backslash gets one more backslash, and a word ending
+    // in a backslash has no closing quote, so it runs to the line's end).
+    // False, quoted untouched, when no form can carry word: it holds a CR
+    // or LF, its form is longer than kMaxWordLength, or it ends in a
+    // backslash and is not the last word of its line (last false). The form
+    // is appended to quoted (plain bytes: writers of many lines intern
+    // nothing).
+    static bool QuoteWord(const String& word, bool last, std::string& quoted);
 
     // Runs one command: "Parse error" for no words, "Unknown function: " +
     // word for an unbound word, "Unsupported call mode: " + "Execute" (mode

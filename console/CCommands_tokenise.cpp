@@ -1,5 +1,7 @@
 #include "console/CCommands.h"
 
+#include <string>
+
 namespace
 {
 enum EQuote
@@ -89,4 +91,39 @@ void CCommands::Tokenise(const String& line, CParsedLine& out)
         else if (out.overlongCommand < 0)
             out.overlongCommand = command;
     }
+}
+
+bool CCommands::QuoteWord(const String& word, bool last, std::string& quoted)
+{
+    const char* text = word.GetText();
+    const int32_t length = word.Length();
+    const bool endsInBackslash = length > 0 && text[length - 1] == '\\';
+    if (endsInBackslash && !last)
+        return false;
+    // Tokenise counts the form's bytes between the quotes against the limit.
+    int32_t formLength = length;
+    for (int32_t i = 0; i < length; ++i)
+    {
+        const char c = text[i];
+        if (c == '\r' || c == '\n')
+            return false;
+        if (c == '"' || (c == '\'' && i > 0 && text[i - 1] == '\\'))
+            ++formLength;
+    }
+    if (formLength > kMaxWordLength)
+        return false;
+    quoted.reserve(quoted.size() + size_t(formLength) + 2);
+    quoted += '"';
+    for (int32_t i = 0; i < length; ++i)
+    {
+        const char c = text[i];
+        // Tokenise drops the backslash of every \" and \' in a word.
+        if (c == '"' || (c == '\'' && i > 0 && text[i - 1] == '\\'))
+            quoted += '\\';
+        quoted += c;
+    }
+    // A closing quote after a backslash would be read as part of the word.
+    if (!endsInBackslash)
+        quoted += '"';
+    return true;
 }

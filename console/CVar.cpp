@@ -234,11 +234,13 @@ bool CVar::IsDefaultValue(const String& text) const
     {
         float a = ReadFloat(m_defaultValue.GetText());
         float b = ReadFloat(text.GetText());
+        // Both snap to the nearest step: snapping down would put values a
+        // hair apart (0.3 read as 0.29999) one step apart, or two values a
+        // step apart on one step.
         if (m_descriptor.step > 0.0f)
         {
-            float reciprocal = 1.0f / m_descriptor.step;
-            a = FloorQuotient(a * reciprocal) * m_descriptor.step;
-            b = FloorQuotient(b * reciprocal) * m_descriptor.step;
+            a = FloorQuotient(a / m_descriptor.step + 0.5f) * m_descriptor.step;
+            b = FloorQuotient(b / m_descriptor.step + 0.5f) * m_descriptor.step;
         }
         return std::fabs(a - b) < 0.0001f;
     }

@@ -100,8 +100,8 @@ public:
     const String& GetString() const { return m_value; }
     const String& GetDefault() const { return m_defaultValue; }
 
-    // Whether text equals the default: floats as numbers within 0.0001
-    // (both snapped by the step first), ints as numbers, else the same text.
+    // Whether text equals the default: floats as numbers within 0.0001 (both
+    // snapped to the nearest step first), ints as numbers, else the same text.
     bool IsDefaultValue(const String& text) const;
     // Whether text equals the current value: floats within 0.0001 of the
     // current float, ints as numbers, else the same text.

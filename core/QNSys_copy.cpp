@@ -1,4 +1,5 @@
 #include "core/QNSys.h"
+#include "core/QNSysCopy.h"
 #include "core/QNSysPath.h"
 
 #include <cerrno>
@@ -12,6 +13,8 @@
 
 namespace
 {
+
+QNSys::CopyCheckpoint g_flushedCopyCheckpoint = nullptr;
 
 class CDescriptor
 {
@@ -97,9 +100,18 @@ bool LinkWithoutReplacing(const std::string& from, const std::string& to)
     return true;
 }
 
+// Makes the folder's entries durable (a rename is only on disk once its
+// folder is).
+bool FlushFolder(const std::string& folder)
+{
+    CDescriptor descriptor(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return descriptor.Get() >= 0 && fsync(descriptor.Get()) == 0;
+}
+
 // Copies a regular file into a temporary file beside the target and renames
-// it into place, so the target appears whole or not at all.
-bool CopyResolved(const std::string& source, const std::string& target, bool overwrite)
+// it into place, so the target appears whole or not at all. flush: the
+// temporary is synced before the rename and the folder after it.
+bool CopyResolved(const std::string& source, const std::string& target, bool overwrite, bool flush = false)
 {
     struct stat existing;
     if (!overwrite && lstat(target.c_str(), &existing) == 0)
@@ -121,12 +133,19 @@ bool CopyResolved(const std::string& source, const std::string& target, bool ove
     const timespec times[2] = {info.st_atim, info.st_mtim};
     bool copied = CopyContent(from.Get(), to.Get(), info.st_size) && fchmod(to.Get(), info.st_mode & 07777) == 0 &&
                   futimens(to.Get(), times) == 0;
+    if (copied && flush)
+        copied = fsync(to.Get()) == 0 && (g_flushedCopyCheckpoint == nullptr || g_flushedCopyCheckpoint());
     copied = to.Close() && copied;
     if (copied)
         copied = overwrite ? rename(temporary.c_str(), target.c_str()) == 0 : LinkWithoutReplacing(temporary, target);
     if (!copied)
+    {
         unlink(temporary.c_str());
-    return copied;
+        return false;
+    }
+    // The file is in place; a folder that cannot be synced is reported as a
+    // failure, since the rename may not survive a crash.
+    return !flush || FlushFolder(folder);
 }
 
 }  // namespace
@@ -141,6 +160,20 @@ bool FileCopy(const char* source, const char* target, bool overwrite)
     if (from.empty() || to.empty())
         return false;
     return CopyResolved(from, to, overwrite);
+}
+
+bool FileCopyFlushed(const char* source, const char* target)
+{
+    const std::string from = detail::LinuxPath(source);
+    const std::string to = detail::LinuxPath(target);
+    if (from.empty() || to.empty())
+        return false;
+    return CopyResolved(from, to, true, true);
+}
+
+void SetFlushedCopyCheckpoint(CopyCheckpoint checkpoint)
+{
+    g_flushedCopyCheckpoint = checkpoint;
 }
 
 bool FileMove(const char* source, const char* target)

@@ -129,6 +129,10 @@ public:
     // bytes go to path + ".part" first, which then takes the file's place; on
     // any failure the file keeps what it held and the part is removed.
     bool SaveBufferAtomically(const String& path, const void* bytes, uint32_t n);
+    // As SaveBufferAtomically, and durable: the new content and its name
+    // reach the disk before it returns true (for files a user keeps, such
+    // as settings and saves).
+    bool SaveBufferDurably(const String& path, const void* bytes, uint32_t n);
     // 32 lower-case hex digits of the file's MD5; empty when missing.
     String GetFileMD5(const String& path);
 
@@ -240,6 +244,8 @@ public:
     void ListFileIndex(uint32_t n, TDynArray<std::pair<String, String>>& entries) const;
 
 private:
+    // SaveBufferAtomically and SaveBufferDurably: durable flushes the copy.
+    bool SaveBufferWhole(const String& path, const void* bytes, uint32_t n, bool durable);
     using StringMap = std::map<String, String, StringIdentityLess>;
     using StringSet = std::set<String, StringIdentityLess>;
 

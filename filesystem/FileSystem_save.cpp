@@ -1,8 +1,20 @@
 #include "filesystem/FileSystem.h"
 
 #include "core/Mutex.h"
+#include "core/QNSysCopy.h"
+#include "filesystem/TextView.h"
 
 bool CFileSystem::SaveBufferAtomically(const String& path, const void* bytes, uint32_t n)
+{
+    return SaveBufferWhole(path, bytes, n, false);
+}
+
+bool CFileSystem::SaveBufferDurably(const String& path, const void* bytes, uint32_t n)
+{
+    return SaveBufferWhole(path, bytes, n, true);
+}
+
+bool CFileSystem::SaveBufferWhole(const String& path, const void* bytes, uint32_t n, bool durable)
 {
     {
         CMutexLock lock(m_mutex);
@@ -13,7 +25,10 @@ bool CFileSystem::SaveBufferAtomically(const String& path, const void* bytes, ui
     const String part = path + ".part";
     // The copy writes its own temporary and renames it over the target, so
     // the target never holds a half-written file.
-    const bool saved = SaveBufferTo(part, bytes, n) && CopyFile(part, path, true);
+    bool saved = SaveBufferTo(part, bytes, n);
+    if (saved)
+        saved = durable ? QNSys::FileCopyFlushed(CText(DiskPath(part)), CText(DiskPath(path)))
+                        : CopyFile(part, path, true);
     DeleteFile(part);
     return saved;
 }

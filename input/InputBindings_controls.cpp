@@ -62,9 +62,14 @@ void CInputBindings::CollectBindings(TMap<String, SCommandBind>& bindings, TMap<
         const SKeyBinding& b = m_bindings[code];
         for (int32_t m = 0; m < 8; ++m)
         {
+            const String* lines[3] = {&b.pressLines[m], &b.releaseLines[m], &b.plainLines[m]};
+            // Names are interned texts: only the lines asked for get one
+            // (most lines of a table are empty, and the settings writer
+            // asks for the bound ones alone).
+            if (unbound == nullptr && lines[0]->IsEmpty() && lines[1]->IsEmpty() && lines[2]->IsEmpty())
+                continue;
             const String prefix = ModifierWords(m);
             const String names[3] = {String("+") + prefix + keyName, String("-") + prefix + keyName, prefix + keyName};
-            const String* lines[3] = {&b.pressLines[m], &b.releaseLines[m], &b.plainLines[m]};
             for (int32_t k = 0; k < 3; ++k)
             {
                 if (!lines[k]->IsEmpty())

@@ -9,7 +9,7 @@
 #include "program/ProgramReport.h"
 
 CInputWiring::CInputWiring(CSystem& system, CConsoleWiring& console, IRendererService& renderer,
-                           IConsoleScripts& scripts, IWorldView* world)
+                           IConsoleScripts& scripts, IWorldView* world, IConsoleSaveSystem* saves)
     : m_system(system),
       m_console(console),
       m_renderer(renderer),
@@ -23,6 +23,7 @@ CInputWiring::CInputWiring(CSystem& system, CConsoleWiring& console, IRendererSe
     input.console = &m_consoleBridge;
     input.script = &scripts;
     input.world = world;
+    input.saves = saves;
     m_bindings.SetServices(input);
     m_bindings.SetDevices(&m_mouse, &m_pad);
     m_mouse.SetServices(input);

@@ -23,6 +23,7 @@
 class CConsoleWiring;
 class CReportWriter;
 class CSystem;
+class IConsoleSaveSystem;
 class IConsoleScripts;
 class IRendererService;
 struct SSystemServices;
@@ -31,10 +32,10 @@ class CInputWiring
 {
 public:
     // None of the arguments is owned; each must outlive the wiring; the
-    // console wiring must be set up. world: the world's answers (null: the
-    // neutral default).
+    // console wiring must be set up. world: the world's answers, saves: the
+    // save system (null: the neutral defaults).
     CInputWiring(CSystem& system, CConsoleWiring& console, IRendererService& renderer, IConsoleScripts& scripts,
-                 IWorldView* world = nullptr);
+                 IWorldView* world = nullptr, IConsoleSaveSystem* saves = nullptr);
     ~CInputWiring();
     CInputWiring(const CInputWiring&) = delete;
     CInputWiring& operator=(const CInputWiring&) = delete;

@@ -76,6 +76,7 @@
 #include "program/RecorderGame.h"
 #include "program/ResourceSystemService.h"
 #include "program/SceneEntitiesWiring.h"
+#include "program/SaveService.h"
 #include "program/SceneService.h"
 #include "program/ScriptService.h"
 #include "program/ScriptApiReport.h"
@@ -544,9 +545,19 @@ int main(int argc, char** argv)
     messages.DeliverToConsole(consoleWiring.GetConsole());
     report.AddSection("console", [&consoleWiring](CReportWriter& out) { consoleWiring.Report(out); });
 
+    // The save system: the shipped settings and the snapshot at start-up,
+    // the profiles' settings files; the console's and the input's save
+    // system, made before the input, whose record it is part of.
+    CSaveService saves(system, fileSystem);
+    services.saves = &saves;
+    consoleWiring.GetConsoleServices().saveSystem = &saves;
+    standIns.Add("saves (settings only)");
+    report.AddSection("save", [&saves](CReportWriter& out) { saves.Report(out); });
+
     // Input: keys, the raw mouse, the pad and the lighting devices.
-    CInputWiring input(system, consoleWiring, renderer, scripts, &worldInputView);
+    CInputWiring input(system, consoleWiring, renderer, scripts, &worldInputView, &saves);
     input.Fill(services);
+    saves.SetBindings(&input.GetBindings());
     report.AddSection("input", [&input](CReportWriter& out) { input.Report(out); });
     // A camera controller's shakes reach the pad and the explosion glow.
     CCameraShakeEffects cameraShakeEffects(input.GetPad(), render.GetRenderer(), render.GetSceneParams());

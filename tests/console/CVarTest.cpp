@@ -258,8 +258,17 @@ TEST(CVarCompare, DefaultAndCurrentValue)
     EXPECT_FALSE(number.IsCurrentValue(String("0.31")));
 
     CVar stepped(String("test_compare_step"), String("0.5"), 0, Descriptor(CVT_FLOAT, 0.0f, 1.0f, 0.25f));
-    EXPECT_TRUE(stepped.IsDefaultValue(String("0.7")));
+    // Both sides snap to the nearest step.
+    EXPECT_TRUE(stepped.IsDefaultValue(String("0.6")));
+    EXPECT_FALSE(stepped.IsDefaultValue(String("0.7")));
     EXPECT_FALSE(stepped.IsDefaultValue(String("0.75")));
+    // A step that floats hold inexactly: values one step apart stay apart
+    // (snapping down put 0.3 and 0.29 on the same step).
+    CVar fine(String("test_compare_fine_step"), String("0.3"), 0, Descriptor(CVT_FLOAT, 0.0f, 1.0f, 0.01f));
+    EXPECT_TRUE(fine.IsDefaultValue(String("0.3")));
+    EXPECT_TRUE(fine.IsDefaultValue(String("0.30004")));
+    EXPECT_FALSE(fine.IsDefaultValue(String("0.29")));
+    EXPECT_FALSE(fine.IsDefaultValue(String("0.31")));
 
     CVar integer(String("test_compare_int"), String("05"), 0, Descriptor(CVT_INT));
     EXPECT_TRUE(integer.IsDefaultValue(String("5")));
