@@ -20,19 +20,23 @@
 
 namespace
 {
-// One scratch file per process, rewritten for every input.
-const std::string& ScratchPath()
+// One scratch file per process, rewritten for every input and removed at
+// exit. The name is a plain array, which no destructor ends, so it is still
+// there when the exit handler runs (a static string would be destroyed first,
+// being made after the handler was registered, and the file would stay).
+const char* ScratchPath()
 {
-    static const std::string path = [] {
-        char name[] = "/tmp/corv_fuzz_archive_XXXXXX";
+    static char name[] = "/tmp/corv_fuzz_archive_XXXXXX";
+    static const bool made = [] {
         const int fd = mkstemp(name);
         if (fd < 0)
             std::abort();
         close(fd);
-        std::atexit([] { std::remove(ScratchPath().c_str()); });
-        return std::string(name);
+        std::atexit([] { std::remove(name); });
+        return true;
     }();
-    return path;
+    (void)made;
+    return name;
 }
 }
 
@@ -43,11 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!started)
         std::abort();
 
-    FILE* out = std::fopen(ScratchPath().c_str(), "wb");
+    FILE* out = std::fopen(ScratchPath(), "wb");
     if (!out || std::fwrite(data, 1, size, out) != size || std::fclose(out) != 0)
         std::abort();
     std::string reason;
-    std::unique_ptr<CPackedArchive> archive = CPackedArchive::Open(String(ScratchPath().c_str()), &reader, &reason);
+    std::unique_ptr<CPackedArchive> archive = CPackedArchive::Open(String(ScratchPath()), &reader, &reason);
     if (!archive)
         return 0;
     for (uint32_t i = 0; i < archive->GetEntryCount(); ++i)

@@ -10,16 +10,36 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
+namespace
+{
+// The shader folder, one per process in the temporary folder (never in the
+// folder the fuzzer runs from, which is the checkout), removed at exit.
+struct SShaderFolder
+{
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("corv_fuzz_shader_source_" + std::to_string(::getpid()));
+
+    SShaderFolder()
+    {
+        std::filesystem::create_directories(path / "include");
+        std::ofstream(path / "include" / "a.glsli") << "#include \"b.glsli\"\nfloat a;\n";
+        std::ofstream(path / "include" / "b.glsli") << "float b;\n";
+        std::ofstream(path / "include" / "self.glsli") << "#include \"self.glsli\"\n";
+    }
+    ~SShaderFolder()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+};
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::filesystem::path folder = [] {
-        const std::filesystem::path made = std::filesystem::current_path() / "shader_source_fuzz";
-        std::filesystem::create_directories(made / "include");
-        std::ofstream(made / "include" / "a.glsli") << "#include \"b.glsli\"\nfloat a;\n";
-        std::ofstream(made / "include" / "b.glsli") << "float b;\n";
-        std::ofstream(made / "include" / "self.glsli") << "#include \"self.glsli\"\n";
-        return made;
-    }();
+    static const SShaderFolder shaders;
+    const std::filesystem::path& folder = shaders.path;
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::ofstream(folder / "main.glsl", std::ios::binary | std::ios::trunc) << text;
     SExpandedSource expanded;
