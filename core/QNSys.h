@@ -166,7 +166,17 @@ inline void CpuPause()
 // Full memory barrier.
 inline void FullFence()
 {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer does not model standalone fences (GCC warns that it
+    // cannot) but does model atomic read-modify-writes: a sequentially
+    // consistent one on a shared word is a full barrier on the processor (a
+    // locked instruction) and, to the sanitizer, a release and an acquire, so
+    // the ordering every caller relies on stays visible to it.
+    static int32_t fenceWord = 0;
+    __atomic_fetch_add(&fenceWord, 0, __ATOMIC_SEQ_CST);
+#else
     __atomic_thread_fence(__ATOMIC_SEQ_CST);
+#endif
 }
 
 // ---- Semaphores (unnamed; the name is accepted and not used)
