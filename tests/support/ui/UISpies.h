@@ -6,6 +6,9 @@
 // the element). A spy measures and sizes its children the way a container
 // does, in children-set order, so a tree of spies exercises lazy layout.
 
+#include "render/draw/LineRender.h"
+#include "ui/UIContainer.h"
+#include "ui/UIFormsManager.h"
 #include "ui/UIItem.h"
 #include "ui/UIItemObserver.h"
 
@@ -163,4 +166,87 @@ public:
 private:
     std::string m_name;
     std::vector<std::string>& m_log;
+};
+
+// A container that records the window side of the element protocol: the
+// sizes it is given, where it is drawn, and the input that reaches it (in
+// its own coordinates). Its measured size is preferred, set by the test.
+class CSpyContainer : public CUIContainer
+{
+public:
+    explicit CSpyContainer(Vec2 preferredSize = Vec2(100.0f, 50.0f)) : preferred(preferredSize) {}
+    const char* GetClassName() const override { return "CSpyContainer"; }
+
+    bool Measure() override
+    {
+        const bool changed = CUIContainer::Measure();
+        if (changed)
+            ++measured;
+        m_preferredSize = preferred;
+        return changed;
+    }
+    bool SetSize(const Vec2& size) override
+    {
+        sizes.push_back(size);
+        return CUIContainer::SetSize(size);
+    }
+    void Render(const Vec2& position, const Vec2& size, const Vec4& clip) override
+    {
+        CUIItem::Render(position, size, clip);
+        const CUIFormsManager* forms = CUIFormsManager::GetCurrent();
+        const CLineRender* lines = forms != nullptr ? forms->GetDrawing().lines : nullptr;
+        renders.push_back({position, size, clip, lines != nullptr ? lines->alphaScale : 1.0f});
+    }
+    bool OnMouseButton(const Vec2& position, bool down) override
+    {
+        buttons.push_back({position, down});
+        return answersInput;
+    }
+    bool OnMouseMove(const Vec2& position, const Vec2& movement) override
+    {
+        moves.push_back(position);
+        return answersInput;
+    }
+    bool OnMouseEnter(const Vec2& position) override
+    {
+        ++enters;
+        return false;
+    }
+    void OnMouseLeave() override { ++leaves; }
+    bool OnKey(int32_t key, bool down) override
+    {
+        keys.push_back(key);
+        return answersInput;
+    }
+    bool OnChar(int32_t character) override
+    {
+        chars.push_back(character);
+        return answersInput;
+    }
+    void Clear() override
+    {
+        ++clears;
+        CUIContainer::Clear();
+    }
+
+    struct SRender
+    {
+        Vec2 position;
+        Vec2 size;
+        Vec4 clip;
+        // The drawer's global alpha while the content drew.
+        float alpha = 1.0f;
+    };
+    Vec2 preferred;
+    int measured = 0;
+    int clears = 0;
+    std::vector<Vec2> sizes;
+    std::vector<SRender> renders;
+    std::vector<CSpyItem::SButton> buttons;
+    std::vector<Vec2> moves;
+    std::vector<int32_t> keys;
+    std::vector<int32_t> chars;
+    int enters = 0;
+    int leaves = 0;
+    bool answersInput = true;
 };
