@@ -95,6 +95,8 @@ public:
     // lay out again, false. "eventViewportResized": every window lays out
     // again, true. "eventAddClipboardObserver": true. Others: false.
     bool OnEvent(const String& name, void* parameter, uint32_t frames, float seconds) override;
+    // The "eventViewportResized" events handled.
+    uint32_t GetViewportChanges() const { return m_viewportChanges; }
 
     // ---- Windows (UIFormsManager_windows.cpp)
     // Whether the window was not registered yet.
@@ -202,6 +204,7 @@ private:
     TMap<Ptr<CUIWindow>, CWindowMinimized> m_minimized;
     TDynArray<Ptr<CUIWindow>> m_stack;
     uint32_t m_minimizeCounter = 0;
+    uint32_t m_viewportChanges = 0;
     uint64_t m_nextRegistration = 1;
     Ptr<CUIWindow> m_active;
     // The window taking the activation over while the active one steps

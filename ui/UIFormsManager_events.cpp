@@ -17,6 +17,7 @@ bool CUIFormsManager::OnEvent(const String& name, void* parameter, uint32_t fram
     }
     if (name == viewportResized)
     {
+        ++m_viewportChanges;
         for (TMap<uint64_t, Ptr<CUIWindow>>::Iterator it(m_registered); !it.AtEnd(); it.Next())
             it->value->InvalidateLayoutTree();
         return true;
