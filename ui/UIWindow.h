@@ -277,6 +277,10 @@ private:
     Ptr<CUIItem> m_owner;
     String m_frameName;
     int32_t m_frameFlag = 1;
+    // Font metrics of the last Arrange, for drawing.
+    float m_captionLineHeight = 0.0f;
+    float m_generalLineHeight = 0.0f;
+    float m_displayedCaptionWidth = 0.0f;
     // What the last Arrange saw.
     int32_t m_arrangedCounter = 0;
     Vec2 m_arrangedSize{-2.0f, -2.0f};

@@ -22,6 +22,23 @@ namespace
 constexpr int32_t kTextSnap = 1;
 constexpr uint32_t kDebugOutline = 0xFFFF0000u;
 
+// The names the drawing looks up every frame, interned once.
+struct SDrawNames
+{
+    String primary{"Primary"};
+    String windowTop{"WindowTop"};
+    String windowBorder{"WindowBorder"};
+    String windowInside{"WindowInside"};
+    String comboBackground{"ComboBackground"};
+    String separator{"window_separator"};
+    String createdSound{"sndWindowCreated"};
+};
+const SDrawNames& Names()
+{
+    static const SDrawNames names;
+    return names;
+}
+
 // The integer rectangle from position to position + size (truncated), its
 // corners ordered.
 SLineClipRect IntegerRect(const Vec2& position, const Vec2& size)
@@ -107,7 +124,7 @@ void CUIWindow::Render(const Vec2& position, const Vec2& size, const Vec4& clip)
     {
         m_createdSoundPlayed = true;
         if (skin)
-            skin->PlaySound(String("sndWindowCreated"));
+            skin->PlaySound(Names().createdSound);
     }
     Measure();
     Arrange(m_size);
@@ -125,8 +142,12 @@ void CUIWindow::Render(const Vec2& position, const Vec2& size, const Vec4& clip)
     const SLineClipRect windowClip = IntegerRect(m_position, m_size);
     lines->SetClipRect(&windowClip);
 
-    const uint32_t primary = ApplyTransparency(skin->GetColor(String("Primary")));
-    const uint32_t background = skin->GetColor(String(m_comboBackground ? "ComboBackground" : "WindowInside"));
+    // An inactive window fades every colour by the skin's transparency.
+    const bool active = IsActive();
+    auto fade = [active, &skin](uint32_t colour) { return active ? colour : ScaleAlpha(colour, skin->transparency); };
+    const SDrawNames& names = Names();
+    const uint32_t primary = fade(skin->GetColor(names.primary));
+    const uint32_t background = skin->GetColor(m_comboBackground ? names.comboBackground : names.windowInside);
 
     // The border: the frame's "window_border" object while it shows.
     Vec2 borderMin = m_position, borderMax = m_position + m_size;
@@ -140,19 +161,17 @@ void CUIWindow::Render(const Vec2& position, const Vec2& size, const Vec4& clip)
     }
 
     lines->SetClipRect(nullptr);
-    const String captionFont = skin->fonts[2];
     if (HasStyle(UI_WINDOW_CAPTION) && !m_animatedCaption)
     {
-        const float top = CUIFormsManager::GetUILineHeight(captionFont) + 2.0f * m_captionSpacing;
-        lines->FillRect2D(ApplyTransparency(skin->GetColor(String("WindowTop"))), screen(x, y), screen(x + w, y + top),
-                          kUIDrawLayer);
+        const float top = m_captionLineHeight + 2.0f * m_captionSpacing;
+        lines->FillRect2D(fade(skin->GetColor(names.windowTop)), screen(x, y), screen(x + w, y + top), kUIDrawLayer);
     }
-    lines->FillRect2D(ApplyTransparency(background), screen(x, y + m_captionHeight), screen(x + w, y + h),
+    lines->FillRect2D(fade(background), screen(x, y + m_captionHeight), screen(x + w, y + h),
                       kUIDrawLayer);
     if (HasStyle(UI_WINDOW_BORDER) && skin->drawBorder)
     {
         lines->alphaScale = borderAlpha;
-        const uint32_t colour = ApplyTransparency(skin->GetColor(String("WindowBorder")));
+        const uint32_t colour = fade(skin->GetColor(names.windowBorder));
         lines->DrawRect2D(colour, screen(borderMin.x, borderMin.y), screen(borderMax.x, borderMax.y), kUIDrawLayer);
         if (skin->echo)
         {
@@ -234,12 +253,15 @@ void CUIWindow::DrawSkinCaption(float x, float y, float w, uint32_t primary, con
                           kUIDrawLayer);
         right -= extent;
     }
-    const float textWidth = CUIFormsManager::MeasureUIText(m_displayedCaption.GetText(), m_captionFont);
-    const Vec2 text = skin->captionAlignment == 2 ? Vec2(x + (right - textWidth) * 0.5f, y + m_captionSpacing)
-                                                  : Vec2(x + m_margin, y + m_captionSpacing);
-    const float line = CUIFormsManager::GetUILineHeight(m_captionFont);
-    DrawStyle(String("window_separator"), Vec2(x + m_margin, text.y + line),
-              Vec2(w - 2.0f * m_margin, CUIFormsManager::GetUILineHeight(skin->fonts[0])), primary);
+    const Vec2 text = skin->captionAlignment == 2
+                          ? Vec2(x + (right - m_displayedCaptionWidth) * 0.5f, y + m_captionSpacing)
+                          : Vec2(x + m_margin, y + m_captionSpacing);
+    const float line = m_captionLineHeight;
+    // The window's own style override may name a style the skin has.
+    const String& separator = Names().separator;
+    if (!m_styleOverride.IsEmpty() || skin->HasStyle(separator))
+        DrawStyle(separator, Vec2(x + m_margin, text.y + line), Vec2(w - 2.0f * m_margin, m_generalLineHeight),
+                  primary);
     DrawText(screen(text.x, text.y + line * skin->captionTextShift), primary, skin);
 }
 
@@ -249,8 +271,8 @@ void CUIWindow::DrawAnimatedCaption(uint32_t primary, const Ptr<CUIWindowSkin>& 
     if (!FindFrameObject("window_caption", caption) || !caption.visible)
         return;
     CLineRender* lines = CUIFormsManager::GetCurrent()->GetDrawing().lines;
-    const float line = CUIFormsManager::GetUILineHeight(m_captionFont);
-    const float width = CUIFormsManager::MeasureUIText(m_displayedCaption.GetText(), m_captionFont);
+    const float line = m_captionLineHeight;
+    const float width = m_displayedCaptionWidth;
     // The object's centre is in drawer coordinates already.
     const Vec2 text(caption.centre.x - width * 0.5f, caption.centre.y + line * 0.5f + line * skin->captionTextShift);
     lines->SetClipRect(nullptr);

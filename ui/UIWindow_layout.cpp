@@ -123,6 +123,11 @@ bool CUIWindow::Arrange(const Vec2& size)
         m_captionHeight = m_margin;
     }
 
+    // Drawing reads these every frame.
+    m_captionLineHeight = CUIFormsManager::GetUILineHeight(m_captionFont);
+    m_generalLineHeight = CUIFormsManager::GetUILineHeight(skin ? skin->fonts[0] : String());
+    m_displayedCaptionWidth = CUIFormsManager::MeasureUIText(m_displayedCaption.GetText(), m_captionFont);
+
     if (m_content)
         m_content->SetSize(Vec2(size.x - 2.0f * m_margin, size.y - ((border + 1.0f) * m_margin + m_captionHeight)));
     // The animated frame decides the position and size.
