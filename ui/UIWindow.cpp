@@ -45,13 +45,6 @@ CUIWindow::CUIWindow(const Ptr<CUIContainer>& content, const UniString& caption,
 
 CUIWindow::~CUIWindow() = default;
 
-void CUIWindow::InvalidateAndRemeasure()
-{
-    // The measured state goes with the counter: the next Measure and
-    // Arrange redo their work.
-    InvalidateLayout();
-}
-
 void CUIWindow::SetContent(const Ptr<CUIContainer>& content)
 {
     if (m_content == content)
@@ -62,7 +55,7 @@ void CUIWindow::SetContent(const Ptr<CUIContainer>& content)
         old->Clear();
     if (m_content)
         m_content->SetParent(Ptr<CUIItem>(this));
-    InvalidateAndRemeasure();
+    InvalidateLayout();
 }
 
 Ptr<CUIWindowSkin> CUIWindow::GetSkin() const
@@ -95,19 +88,19 @@ void CUIWindow::SetCaption(const UniString& caption, int32_t minimumCharacters)
         return;
     m_caption = caption;
     m_minimumCaptionCharacters = minimumCharacters;
-    InvalidateAndRemeasure();
+    InvalidateLayout();
 }
 
 void CUIWindow::SetWidth(float width)
 {
     m_fixedSize.x = IsNumber(width) ? width : -1.0f;
-    InvalidateAndRemeasure();
+    InvalidateLayout();
 }
 
 void CUIWindow::SetHeight(float height)
 {
     m_fixedSize.y = IsNumber(height) ? height : -1.0f;
-    InvalidateAndRemeasure();
+    InvalidateLayout();
 }
 
 bool CUIWindow::SetUserSize(const Vec2& size)

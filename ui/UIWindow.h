@@ -50,6 +50,8 @@ struct SUIWindowPlacement
     float height = -1.0f;
 };
 
+// Layout changes go through InvalidateLayout: the next Measure and Arrange
+// compare the layout counter and redo their work.
 class CUIWindow : public CUIItem
 {
 public:
@@ -224,7 +226,6 @@ public:
     static bool IsNavigationKey(int32_t key);
 
 private:
-    void InvalidateAndRemeasure();
     // The animated frame's object; false when there is no play or no such
     // object.
     bool FindFrameObject(const char* name, SUIAnimatixObject& out) const;

@@ -49,6 +49,8 @@ const SBookkeepingCase kBookkeeping[] = {
      "", "A", "- - 1"},
     {"modal off: deactivation leaves none active", false, "modal A; modal B; deactivate B", "A B", "A B", "", "",
      "- - 1"},
+    {"modal: a modal window hiding hands over, not to itself", true, "modal A; modal B; hide B", "A", "A", "", "A",
+     "- - 1"},
     {"modal: a closed modal window is not handed over", true, "modal A; modal B; close A; deactivate B", "B", "B",
      "", "", "- - - 1"},
     {"modal: the first window stays when modal", true, "show A; modal B; first-", "A B", "A B", "", "B", "1 - 1"},
@@ -68,6 +70,8 @@ protected:
         auto result = [](bool value) { return std::string(value ? "1" : "0"); };
         if (op == "show")
             return result(window->Show(true, true));
+        if (op == "hide")
+            return result(window->Show(false, true));
         if (op == "hide-quietly")
             return result(window->Show(false, false));
         if (op == "forms-hide")

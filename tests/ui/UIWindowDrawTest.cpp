@@ -8,6 +8,8 @@
 #include "ui/UIColors.h"
 #include "ui/UIWindowSkin.h"
 
+#include <cmath>
+
 namespace
 {
 class UIWindowDraw : public UIWindowTest
@@ -256,4 +258,24 @@ TEST_F(UIWindowDraw, WindowSoundsPlayAtTheFirstDrawAndTheClose)
     window->Close();
     window->Close();
     EXPECT_EQ(sound.played, (std::vector<std::string>{"ui/created", "ui/destroyed"}));
+}
+
+TEST_F(UIWindowDraw, SizesAndPositionsThatAreNotNumbersNeverReachTheDrawer)
+{
+    const float nan = std::nanf("");
+    Ptr<CUIWindow> window = Shown();
+    window->SetWidth(nan);
+    window->SetPosition(Vec2(nan, 5));
+    Draw(window);
+    EXPECT_EQ(window->GetSize(), Vec2(320, 160)) << "no width given: sized by the content";
+    EXPECT_EQ(window->GetPosition(), Vec2(480, 280)) << "still placed automatically";
+    window->SetPlacement(nan, nan, nan, nan);
+    EXPECT_TRUE(window->IsAutomaticPosition());
+    EXPECT_TRUE(window->IsAutomaticSize());
+    // A negative size draws nothing at all.
+    window->SetHeight(-50);
+    Draw(window);
+    EXPECT_EQ(Draws().RecordCount(), 0u);
+    EXPECT_EQ(lines->alphaScale, 1.0f);
+    window->Close();
 }

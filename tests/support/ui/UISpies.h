@@ -16,7 +16,54 @@
 #include <string>
 #include <vector>
 
-class CSpyItem : public CUIItem
+// The input that reaches a spy element, in its own coordinates; the
+// handlers answer answersInput (entering answers false).
+template <class Base>
+class TSpyInput : public Base
+{
+public:
+    bool OnKey(int32_t key, bool down) override
+    {
+        keys.push_back(key);
+        return answersInput;
+    }
+    bool OnChar(int32_t character) override
+    {
+        chars.push_back(character);
+        return answersInput;
+    }
+    bool OnMouseButton(const Vec2& position, bool down) override
+    {
+        buttons.push_back({position, down});
+        return answersInput;
+    }
+    bool OnMouseMove(const Vec2& position, const Vec2& movement) override
+    {
+        moves.push_back(position);
+        return answersInput;
+    }
+    bool OnMouseEnter(const Vec2& position) override
+    {
+        ++enters;
+        return false;
+    }
+    void OnMouseLeave() override { ++leaves; }
+
+    struct SButton
+    {
+        Vec2 position;
+        bool down;
+    };
+    std::vector<int32_t> keys;
+    std::vector<int32_t> chars;
+    std::vector<SButton> buttons;
+    std::vector<Vec2> moves;
+    int enters = 0;
+    int leaves = 0;
+    bool answersInput = true;
+};
+
+class CSpyItem : public TSpyInput<CUIItem>
 {
 public:
     explicit CSpyItem(bool focusable = true, int* destroyed = nullptr)
@@ -74,32 +121,6 @@ public:
             return true;
         return CUIItem::OnChildEvent(key, down);
     }
-    bool OnKey(int32_t key, bool down) override
-    {
-        keys.push_back(key);
-        return answersInput;
-    }
-    bool OnChar(int32_t character) override
-    {
-        chars.push_back(character);
-        return answersInput;
-    }
-    bool OnMouseButton(const Vec2& position, bool down) override
-    {
-        buttons.push_back({position, down});
-        return answersInput;
-    }
-    bool OnMouseMove(const Vec2& position, const Vec2& movement) override
-    {
-        moves.push_back(position);
-        return answersInput;
-    }
-    bool OnMouseEnter(const Vec2& position) override
-    {
-        ++enters;
-        return false;
-    }
-    void OnMouseLeave() override { ++leaves; }
     void Clear() override
     {
         ++clears;
@@ -123,19 +144,6 @@ public:
     bool takesFocus = true;
     std::vector<CUIItem*> focusedChildren;
     std::function<void()> onClear;
-    // Input that reached the spy; answersInput is what it answers.
-    struct SButton
-    {
-        Vec2 position;
-        bool down;
-    };
-    std::vector<int32_t> keys;
-    std::vector<int32_t> chars;
-    std::vector<SButton> buttons;
-    std::vector<Vec2> moves;
-    int enters = 0;
-    int leaves = 0;
-    bool answersInput = true;
     // A key this spy consumes when a child offers it up (-1: none).
     int32_t takesKey = -1;
 
@@ -171,7 +179,7 @@ private:
 // A container that records the window side of the element protocol: the
 // sizes it is given, where it is drawn, and the input that reaches it (in
 // its own coordinates). Its measured size is preferred, set by the test.
-class CSpyContainer : public CUIContainer
+class CSpyContainer : public TSpyInput<CUIContainer>
 {
 public:
     explicit CSpyContainer(Vec2 preferredSize = Vec2(100.0f, 50.0f)) : preferred(preferredSize) {}
@@ -197,32 +205,6 @@ public:
         const CLineRender* lines = forms != nullptr ? forms->GetDrawing().lines : nullptr;
         renders.push_back({position, size, clip, lines != nullptr ? lines->alphaScale : 1.0f});
     }
-    bool OnMouseButton(const Vec2& position, bool down) override
-    {
-        buttons.push_back({position, down});
-        return answersInput;
-    }
-    bool OnMouseMove(const Vec2& position, const Vec2& movement) override
-    {
-        moves.push_back(position);
-        return answersInput;
-    }
-    bool OnMouseEnter(const Vec2& position) override
-    {
-        ++enters;
-        return false;
-    }
-    void OnMouseLeave() override { ++leaves; }
-    bool OnKey(int32_t key, bool down) override
-    {
-        keys.push_back(key);
-        return answersInput;
-    }
-    bool OnChar(int32_t character) override
-    {
-        chars.push_back(character);
-        return answersInput;
-    }
     void Clear() override
     {
         ++clears;
@@ -242,11 +224,4 @@ public:
     int clears = 0;
     std::vector<Vec2> sizes;
     std::vector<SRender> renders;
-    std::vector<CSpyItem::SButton> buttons;
-    std::vector<Vec2> moves;
-    std::vector<int32_t> keys;
-    std::vector<int32_t> chars;
-    int enters = 0;
-    int leaves = 0;
-    bool answersInput = true;
 };
