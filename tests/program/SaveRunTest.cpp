@@ -122,7 +122,7 @@ TEST(ProgramSaveRun, TheRememberedProfileComesBackWithItsSettingsBindingsAndData
     WriteText(home.Profile("mara") / "binds.cfg", "bind f7 \"say from the profile\"\r\n");
     // The "achievements" command reaches the user service, which does nothing
     // locally.
-    const SCorvRun run = home.Run("r_fov\nbind\nachievements 3\n");
+    const SCorvRun run = home.Run("achievements 3\n");
     ASSERT_EQ(run.status, 0) << run.output;
 
     EXPECT_TRUE(run.Has("report: save: profiles 2\n")) << run.output;
@@ -130,8 +130,8 @@ TEST(ProgramSaveRun, TheRememberedProfileComesBackWithItsSettingsBindingsAndData
     EXPECT_TRUE(run.Has("report: save: profile data: file\n")) << run.output;
     EXPECT_TRUE(run.Has("report: save: profile statistics: Time 12.5, Kills 7, Achievements 2\n")) << run.output;
     EXPECT_TRUE(run.Has("report: save: achievement unlocks asked 1\n")) << run.output;
-    EXPECT_TRUE(run.Has("80")) << "the profile's r_fov: " << run.output;
-    EXPECT_TRUE(run.Has("say from the profile")) << "the profile's binding: " << run.output;
+    EXPECT_TRUE(run.Has("fov 80.0 degrees")) << "the profile's r_fov: " << run.output;
+    EXPECT_TRUE(run.Has("bound keys 30,")) << "the shipped 29 and the profile's f7: " << run.output;
     EXPECT_FALSE(run.Has("is not used")) << run.output;
     std::ifstream list(home.UserFolder() / "profiles.cfg");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(list), std::istreambuf_iterator<char>()),
