@@ -191,6 +191,10 @@ bool CSaveSystem::WriteProfileList()
         return false;
     const String path = m_userFolder + kSeparator + m_profileListFileName;
     const std::string text = std::string("active_profile = ") + m_activeProfileName.GetText() + "\n";
+    // Every activation ends here, most of them naming the profile the file
+    // names already: a durable write then only costs time.
+    if (m_files.FileExists(path) && std::strcmp(m_files.ReadTextFile(path).GetText(), text.c_str()) == 0)
+        return true;
     return WriteSaveFile(path, text.data(), text.size());
 }
 

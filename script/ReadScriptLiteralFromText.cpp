@@ -96,16 +96,19 @@ private:
         return true;
     }
 
-    bool ReadName(std::string& name)
+    // A member name, pushed as a string.
+    bool PushName()
     {
         if (!IsWordStart(Peek()))
             return Fail("a member name or \"[key]\" expected");
         const char* start = m_at;
         while (!AtEnd() && IsWordChar(*m_at))
             ++m_at;
-        name.assign(start, size_t(m_at - start));
-        if (name == "null" || name == "true" || name == "false" || name == "function" || name == "return")
-            return Fail("a keyword is not a member name");
+        const size_t n = size_t(m_at - start);
+        for (const char* keyword : {"null", "true", "false", "function", "return"})
+            if (std::strlen(keyword) == n && std::memcmp(keyword, start, n) == 0)
+                return Fail("a keyword is not a member name");
+        sq_pushstring(m_vm, start, SQInteger(n));
         return true;
     }
 
@@ -117,13 +120,7 @@ private:
         if (c == '{')
             return ReadTable(depth + 1);
         if (c == '"' || (c == '@' && Peek(1) == '"'))
-        {
-            std::string text;
-            if (!ReadString(text))
-                return false;
-            sq_pushstring(m_vm, text.data(), SQInteger(text.size()));
-            return true;
-        }
+            return PushString();
         if (TakeWord("null"))
         {
             sq_pushnull(m_vm);
@@ -244,6 +241,30 @@ private:
 
     // A number runs into no name and no second point.
     bool EndOfNumber() { return IsWordChar(Peek()) || Peek() == '.' ? Fail("an invalid number") : true; }
+
+    // A string pushed as it stands in the text when it holds no escape (the
+    // common case), else through the decoding buffer.
+    bool PushString()
+    {
+        if (Peek() == '"')
+        {
+            const char* start = m_at + 1;
+            const char* end = start;
+            while (end < m_end && *end != '"' && *end != '\\' && *end != '\n')
+                ++end;
+            if (end < m_end && *end == '"')
+            {
+                m_at = end + 1;
+                sq_pushstring(m_vm, start, SQInteger(end - start));
+                return true;
+            }
+        }
+        m_text.clear();
+        if (!ReadString(m_text))
+            return false;
+        sq_pushstring(m_vm, m_text.data(), SQInteger(m_text.size()));
+        return true;
+    }
 
     bool ReadString(std::string& text)
     {
@@ -388,22 +409,14 @@ private:
     bool ReadKey()
     {
         if (Peek() != '[')
-        {
-            std::string name;
-            if (!ReadName(name))
-                return false;
-            sq_pushstring(m_vm, name.data(), SQInteger(name.size()));
-            return true;
-        }
+            return PushName();
         ++m_at;
         if (!SkipBlanks())
             return false;
         if (Peek() == '"' || (Peek() == '@' && Peek(1) == '"'))
         {
-            std::string text;
-            if (!ReadString(text))
+            if (!PushString())
                 return false;
-            sq_pushstring(m_vm, text.data(), SQInteger(text.size()));
         }
         else
         {
@@ -428,6 +441,8 @@ private:
     SQInteger m_integer = 0;
     SQFloat m_float = 0;
     bool m_isFloat = false;
+    // Decoded text of a string with escapes.
+    std::string m_text;
 };
 } // namespace
 

@@ -4,6 +4,7 @@
 // with the data-only reader should cost at most half of compiling and
 // running the same text on our VM.
 
+#include "console/CVar.h"
 #include "save/ProfileScripts.h"
 #include "save/SaveSystem.h"
 #include "save/UsersGeneric.h"
@@ -96,6 +97,7 @@ struct SProfileWorld
 
         files = std::make_unique<CFileSystem>(String(root.c_str()));
         console = std::make_unique<CFakeSaveConsole>(*files);
+        console->variables.Insert(&setting);
         scripts = std::make_unique<CScriptSystem>(files.get(), &variables);
         scripts->Start();
         scripts->RunString(kProfileObject);
@@ -109,12 +111,15 @@ struct SProfileWorld
     ~SProfileWorld()
     {
         saves.reset();
+        console->variables.Remove(&setting);
         scripts.reset();
         fs::remove_all(root);
     }
 
     fs::path root;
     std::unique_ptr<CFileSystem> files;
+    CVar setting{String("t_bench"), String("0"), 0,
+                 CVarDescriptor(UniString("bench setting"), CVT_INT, -1.0f, -1.0f, 0.0f)};
     std::unique_ptr<CFakeSaveConsole> console;
     CFakeSaveInput input;
     CNoVariables variables;
