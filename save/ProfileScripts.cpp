@@ -18,16 +18,8 @@ bool Call(const CScriptObject& object, const char* function, const CScriptObject
     CScriptCall::Begin(object, call, function);
     if (first != nullptr)
         call.PushObject(*first);
-    for (const SSaveScriptArg& arg : args)
-    {
-        switch (arg.kind)
-        {
-        case SSaveScriptArg::Bool: call.PushBool(arg.b); break;
-        case SSaveScriptArg::Int: call.PushInt(arg.i); break;
-        case SSaveScriptArg::Float: call.PushFloat(arg.f); break;
-        case SSaveScriptArg::Text: call.PushString(arg.text); break;
-        }
-    }
+    for (const SScriptArg& arg : args)
+        call.PushArg(arg);
     CScriptObject ignored;
     return call.GetResult(answer != nullptr ? *answer : ignored);
 }
@@ -86,24 +78,29 @@ bool CProfileScripts::CallProfile(const char* function, SaveScriptArgs args, int
     return true;
 }
 
+CScriptObject CProfileScripts::NumberMember(const char* member) const
+{
+    const CScriptObject profile = Profile();
+    const CScriptObject value = profile.IsNull() ? CScriptObject() : profile.GetValue(member);
+    return IsNumber(value) ? value : CScriptObject();
+}
+
 bool CProfileScripts::GetProfileFloat(const char* member, float& value)
 {
     CScriptThreadCheck inside;
-    const CScriptObject profile = inside.IsRefused() ? CScriptObject() : Profile();
-    if (profile.IsNull() || !IsNumber(profile.GetValue(member)))
-        return false;
-    value = profile.GetValue(member).ToFloat();
-    return true;
+    const CScriptObject number = inside.IsRefused() ? CScriptObject() : NumberMember(member);
+    if (!number.IsNull())
+        value = number.ToFloat();
+    return !number.IsNull();
 }
 
 bool CProfileScripts::GetProfileInt(const char* member, int32_t& value)
 {
     CScriptThreadCheck inside;
-    const CScriptObject profile = inside.IsRefused() ? CScriptObject() : Profile();
-    if (profile.IsNull() || !IsNumber(profile.GetValue(member)))
-        return false;
-    value = int32_t(profile.GetValue(member).ToInteger());
-    return true;
+    const CScriptObject number = inside.IsRefused() ? CScriptObject() : NumberMember(member);
+    if (!number.IsNull())
+        value = int32_t(number.ToInteger());
+    return !number.IsNull();
 }
 
 bool CProfileScripts::SetProfileFloat(const char* member, float value)

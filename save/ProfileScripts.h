@@ -29,6 +29,8 @@ public:
 private:
     CScriptObject User() const;
     CScriptObject Profile() const;
+    // The profile object's member when it is a number, else null.
+    CScriptObject NumberMember(const char* member) const;
 
     const CScriptSystem* m_scripts;
 };

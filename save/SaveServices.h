@@ -5,6 +5,7 @@
 // the HUD icon, the application state, the clock and the saving thread join
 // with the saving work.
 
+#include "console/IConsoleScripts.h"
 #include "core/AVLtree.h"
 #include "core/String.h"
 
@@ -78,27 +79,8 @@ public:
     virtual bool HasMenuGlyph(char16_t character) { return true; }
 };
 
-// One argument of a call into the profile scripts.
-struct SSaveScriptArg
-{
-    enum EKind
-    {
-        Bool,
-        Int,
-        Float,
-        Text
-    };
-    SSaveScriptArg(bool value) : kind(Bool), b(value) {}
-    SSaveScriptArg(int32_t value) : kind(Int), i(value) {}
-    SSaveScriptArg(float value) : kind(Float), f(value) {}
-    SSaveScriptArg(const char* value) : kind(Text), text(value) {}
-    EKind kind;
-    bool b = false;
-    int32_t i = 0;
-    float f = 0.0f;
-    const char* text = "";
-};
-using SaveScriptArgs = std::initializer_list<SSaveScriptArg>;
+// The arguments of a call into the profile scripts.
+using SaveScriptArgs = std::initializer_list<SScriptArg>;
 
 // The scripts' user object (q_World.qm_User) and its profile object
 // (qm_User.qm_Profile), which hold the player's statistics and

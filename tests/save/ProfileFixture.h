@@ -67,13 +67,7 @@ protected:
         scriptSystem = std::make_unique<CScriptSystem>(files.get(), &scriptVariables);
         EXPECT_TRUE(scriptSystem->Start());
         EXPECT_TRUE(scriptSystem->RunString(kProfileScript));
-        SSaveServices services;
-        services.console = console.get();
-        services.input = &input;
-        services.application = &application;
-        services.scripts = &scripts;
-        services.users = &users;
-        saves = std::make_unique<CSaveSystem>(*files, services);
+        UseService(users);
         SUsersServices userServices;
         userServices.application = &application;
         userServices.console = console.get();
@@ -85,6 +79,18 @@ protected:
     {
         saves.reset();
         scriptSystem.reset();
+    }
+
+    // A new save system over this user service.
+    void UseService(IUsers& service)
+    {
+        SSaveServices services;
+        services.console = console.get();
+        services.input = &input;
+        services.application = &application;
+        services.scripts = &scripts;
+        services.users = &service;
+        saves = std::make_unique<CSaveSystem>(*files, services);
     }
 
     fs::path ProfileFolder(const std::string& name) const { return root / "local" / "profiles" / name; }

@@ -81,15 +81,9 @@ class UsersTest : public ProfileTest
 {
 protected:
     // The save system over the fake service instead of the local one.
-    void UseService(CFakeService& service)
+    void UseFake(CFakeService& service)
     {
-        SSaveServices services;
-        services.console = console.get();
-        services.input = &input;
-        services.application = &application;
-        services.scripts = &scripts;
-        services.users = &service;
-        saves = std::make_unique<CSaveSystem>(*files, services);
+        UseService(service);
         service.SetServices(users.GetServices());
     }
     float ProfileFloat(const char* member)
@@ -235,7 +229,7 @@ TEST_F(UsersTest, TheLocalServiceNeverStartsTheSync)
 TEST_F(UsersTest, MergeOffersTheProfileAndTakesTheServiceAnswers)
 {
     CFakeService service;
-    UseService(service);
+    UseFake(service);
     service.available = false;
     saves->Tick();
     EXPECT_TRUE(service.log.empty());
@@ -264,7 +258,7 @@ TEST_F(UsersTest, AdoptTakesWhatTheServiceHasAndKeepsTheRest)
     service.floats = {{9, 0.25f}};
     service.byName = {{"LevelPoints1", 61}};
     service.names[5] = "explorer";
-    UseService(service);
+    UseFake(service);
     saves->Tick();
     EXPECT_EQ(ProfileInt("qm_ProfileDeaths"), 20);
     EXPECT_FLOAT_EQ(ProfileFloat("qm_ProfileDamageReceived"), 0.25f);
@@ -277,7 +271,7 @@ TEST_F(UsersTest, AdoptTakesWhatTheServiceHasAndKeepsTheRest)
     CFakeService later;
     later.state = 3;
     later.ints = {{1, 99}};
-    UseService(later);
+    UseFake(later);
     saves->Tick();
     EXPECT_TRUE(saves->IsStatisticsSynced());
     EXPECT_EQ(ProfileInt("qm_ProfileDeaths"), 20);
