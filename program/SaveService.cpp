@@ -118,6 +118,9 @@ CSaveService::~CSaveService()
 
 void CSaveService::Start()
 {
+    // The application's resources exist by now: the user service starts
+    // before it is asked whether it keeps local profiles.
+    m_users.Start();
     m_saves.Start(m_system.GetUserRootFolder());
     m_started = true;
 }

@@ -6,11 +6,12 @@
 // IConsoleSaveSystem and the scripts' IScriptSaveSystem.
 //
 // Start runs at the application's start-up (after the input's keys, before
-// the console's Init) over the application's per-user folder and chooses
-// the profile; LoadProfiles (Init thread, after the start script) loads its
-// script data; SyncProfileStatistics runs every frame (the user service's
-// update, then the save system's tick). Game saves are not built yet: their
-// operations keep the neutral answers. Main thread, except LoadProfiles.
+// the console's Init) over the application's per-user folder: it starts
+// the user service and chooses the profile; LoadProfiles (Init thread,
+// after the start script) loads its script data; SyncProfileStatistics runs
+// every frame (the user service's update, then the save system's tick).
+// Game saves are not built yet: their operations keep the neutral answers.
+// Main thread, except LoadProfiles.
 
 #include "console/IConsoleSaveSystem.h"
 #include "save/ProfileScripts.h"
