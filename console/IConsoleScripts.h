@@ -8,22 +8,27 @@
 #include <cstdint>
 #include <initializer_list>
 
-// An argument of a script call made through IConsoleScripts::CallUser.
+// An argument of a script call made through IConsoleScripts::CallUser (and
+// the save system's calls into the profile scripts). A text is borrowed: it
+// must live until the call is made.
 struct SScriptArg
 {
     enum EKind
     {
         Bool,
         Int,
-        Float
+        Float,
+        Text
     };
     SScriptArg(bool value) : kind(Bool), b(value) {}
     SScriptArg(int value) : kind(Int), i(value) {}
     SScriptArg(float value) : kind(Float), f(value) {}
+    SScriptArg(const char* value) : kind(Text), text(value != nullptr ? value : "") {}
     EKind kind;
     bool b = false;
     int32_t i = 0;
     float f = 0.0f;
+    const char* text = "";
 };
 
 // The script host as every subsystem below it sees it: the console's system

@@ -9,7 +9,8 @@
 #include "program/ProgramReport.h"
 
 CInputWiring::CInputWiring(CSystem& system, CConsoleWiring& console, IRendererService& renderer,
-                           IConsoleScripts& scripts, IWorldView* world, IConsoleSaveSystem* saves)
+                           IConsoleScripts& scripts, IWorldView* world, IConsoleSaveSystem* saves,
+                           IInputTexts* texts)
     : m_system(system),
       m_console(console),
       m_renderer(renderer),
@@ -24,6 +25,7 @@ CInputWiring::CInputWiring(CSystem& system, CConsoleWiring& console, IRendererSe
     input.script = &scripts;
     input.world = world;
     input.saves = saves;
+    input.texts = texts;
     m_bindings.SetServices(input);
     m_bindings.SetDevices(&m_mouse, &m_pad);
     m_mouse.SetServices(input);

@@ -25,6 +25,7 @@ class CReportWriter;
 class CSystem;
 class IConsoleSaveSystem;
 class IConsoleScripts;
+class IInputTexts;
 class IRendererService;
 struct SSystemServices;
 
@@ -33,9 +34,10 @@ class CInputWiring
 public:
     // None of the arguments is owned; each must outlive the wiring; the
     // console wiring must be set up. world: the world's answers, saves: the
-    // save system (null: the neutral defaults).
+    // save system, texts: the translations and user services of the
+    // binding commands (null: the neutral defaults).
     CInputWiring(CSystem& system, CConsoleWiring& console, IRendererService& renderer, IConsoleScripts& scripts,
-                 IWorldView* world = nullptr, IConsoleSaveSystem* saves = nullptr);
+                 IWorldView* world = nullptr, IConsoleSaveSystem* saves = nullptr, IInputTexts* texts = nullptr);
     ~CInputWiring();
     CInputWiring(const CInputWiring&) = delete;
     CInputWiring& operator=(const CInputWiring&) = delete;

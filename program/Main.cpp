@@ -46,6 +46,7 @@
 #include "program/FileSystemService.h"
 #include "program/FrontEndLevelLoad.h"
 #include "program/GlobalsReport.h"
+#include "program/InputTexts.h"
 #include "program/InputWiring.h"
 #include "program/JobManagerService.h"
 #include "program/LevelArchiveService.h"
@@ -96,6 +97,7 @@
 #include "program/WorldViews.h"
 #include "resources/RenderServices.h"
 #include "resources/ResourceSystem.h"
+#include "save/UsersGeneric.h"
 #include "script/SquirrelHost.h"
 
 #include <cstdio>
@@ -134,6 +136,10 @@ int main(int argc, char** argv)
     // The application object, its event bus and the job workers.
     CSystem system;
     g_System = &system;
+    // The user service (local profiles) and what the binding commands ask
+    // of it.
+    CUsersGeneric users;
+    CInputTexts inputTexts(users);
     system.GetClock().SetFixedStep(switches.fixedFrameSeconds);
     CEventManager events([&system] { return system.GetRealTime(); });
     system.SetEventManager(&events);
@@ -545,19 +551,27 @@ int main(int argc, char** argv)
     messages.DeliverToConsole(consoleWiring.GetConsole());
     report.AddSection("console", [&consoleWiring](CReportWriter& out) { consoleWiring.Report(out); });
 
-    // The save system: the shipped settings and the snapshot at start-up,
-    // the profiles' settings files; the console's and the input's save
-    // system, made before the input, whose record it is part of.
-    CSaveService saves(system, fileSystem);
+    // The save system: the profile chosen at start-up with the shipped
+    // settings, the snapshot and the profile's settings files, its script
+    // data loaded on the Init thread; the console's, the input's and the
+    // scripts' save system, made before the input, whose record it is part
+    // of. The local user service: the active profile is the user.
+    CSaveService saves(system, fileSystem, users, &scripts.GetScriptSystem());
     services.saves = &saves;
     consoleWiring.GetConsoleServices().saveSystem = &saves;
-    standIns.Add("saves (settings only)");
-    report.AddSection("save", [&saves](CReportWriter& out) { saves.Report(out); });
+    scriptApi.GetState().SetSaves(&saves.GetScriptSide());
+    saves.SetRenderer(&render.GetRenderer());
+    standIns.Add("saves (no game saves)");
+    report.AddSection("save", [&saves, &inputTexts](CReportWriter& out) {
+        saves.Report(out);
+        out.Line("achievement unlocks asked %u", inputTexts.GetUnlocksAsked());
+    });
 
-    // Input: keys, the raw mouse, the pad and the lighting devices.
-    CInputWiring input(system, consoleWiring, renderer, scripts, &worldInputView, &saves);
+    // Input: keys, the raw mouse, the pad and the lighting devices; the
+    // binding commands' texts and user services.
+    CInputWiring input(system, consoleWiring, renderer, scripts, &worldInputView, &saves, &inputTexts);
     input.Fill(services);
-    saves.SetBindings(&input.GetBindings());
+    saves.SetInput(&input.GetBindings(), &input.GetMouse());
     report.AddSection("input", [&input](CReportWriter& out) { input.Report(out); });
     // A camera controller's shakes reach the pad and the explosion glow.
     CCameraShakeEffects cameraShakeEffects(input.GetPad(), render.GetRenderer(), render.GetSceneParams());
@@ -614,8 +628,8 @@ int main(int argc, char** argv)
     // The scripts' system, file, curve and resource natives: the
     // application object, the file system, the curves, the resource
     // managers, the rain at the camera, the pad's auto-aim and the
-    // recorder. The menus and the save system keep their neutral defaults
-    // until those subsystems install adapters.
+    // recorder (the save system's side is set with the save service). The
+    // menus keep their neutral defaults until they install an adapter.
     {
         CScriptApiState& natives = scriptApi.GetState();
         natives.SetSystem(&system);
@@ -702,6 +716,7 @@ int main(int argc, char** argv)
         out.Line("stand-ins: %s", standInText.c_str());
     });
 
+    users.Initialize();
     system.InitEntry(nullptr, commandLine.c_str());
     CAutoQuit autoQuit(switches.autoQuitFrames, switches.quitFrames);
     std::vector<SPlayedInput> playedEvents;
@@ -733,6 +748,8 @@ int main(int argc, char** argv)
             scriptApi.GetState().ClearPhantoms();
             agents.GetManager().GetPhysicsTriggers().Clear();
         });
+    users.Shutdown();
+    scriptApi.GetState().SetSaves(nullptr);
     scripts.SetLevelLoadFrame(nullptr);
     SquirrelBind::SetAnimationScriptTarget(nullptr);
     animation.GetAnimationSystem().SetCameraEffects(nullptr);

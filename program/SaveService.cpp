@@ -4,7 +4,10 @@
 #include "console/CCommands.h"
 #include "console/CVarRegistry.h"
 #include "input/InputBindings.h"
+#include "input/MouseInput.h"
 #include "program/ProgramReport.h"
+#include "render/Renderer.h"
+#include "save/Users.h"
 
 bool CSaveService::CConsoleSide::ExecFile(const String& fileName)
 {
@@ -14,6 +17,21 @@ bool CSaveService::CConsoleSide::ExecFile(const String& fileName)
 const CVarRegistry* CSaveService::CConsoleSide::GetVariables()
 {
     return &CVarRegistry::Global();
+}
+
+CVar* CSaveService::CConsoleSide::FindVariable(const String& name)
+{
+    return CVarRegistry::Global().Find(name);
+}
+
+void CSaveService::CConsoleSide::ResetVariables()
+{
+    ResetCVarsToDefaults();
+}
+
+bool CSaveService::CConsoleSide::ExecuteLine(const String& line)
+{
+    return CCommands::Global().ExecuteLine(line, COMMAND_EXECUTE);
 }
 
 void CSaveService::CInputSide::CollectBindings(SavedBindings& out, BindingKeySet* empty)
@@ -30,25 +48,99 @@ void CSaveService::CInputSide::CollectBindings(SavedBindings& out, BindingKeySet
     }
 }
 
+void CSaveService::CInputSide::ClearBindings()
+{
+    if (bindings != nullptr)
+        bindings->ClearBindings();
+}
+
+void CSaveService::CInputSide::ReleaseMouse()
+{
+    if (mouse != nullptr)
+        mouse->SetCaptured(false, true);
+}
+
+void CSaveService::CApplicationSide::UpdateTextureQualityDefault()
+{
+    if (renderer != nullptr)
+        renderer->ChooseTextureQuality();
+}
+
+void CSaveService::CApplicationSide::SetPendingInformation(const String& key)
+{
+    pendingInformation = key;
+}
+
+bool CSaveService::CApplicationSide::IsBenchmark()
+{
+    return m_system.IsBenchmark();
+}
+
+bool CSaveService::CApplicationSide::IsLanguageAvailable(const String& code)
+{
+    for (const String& language : m_system.GetLanguages())
+        if (language == code)
+            return true;
+    return false;
+}
+
 SSaveServices CSaveService::Services()
 {
     SSaveServices services;
     services.console = &m_console;
     services.input = &m_input;
+    services.application = &m_application;
+    services.scripts = &m_scripts;
+    services.users = &m_users;
     return services;
 }
 
-CSaveService::CSaveService(CSystem& system, CFileSystem& files)
+CSaveService::CSaveService(CSystem& system, CFileSystem& files, IUsers& users, const CScriptSystem* scripts)
     : m_system(system),
+      m_users(users),
       m_console(files),
+      m_application(system),
+      m_scripts(scripts),
       m_saves(files, Services())
 {
+    SUsersServices userServices;
+    userServices.application = &m_application;
+    userServices.console = &m_console;
+    userServices.scripts = &m_scripts;
+    userServices.saves = &m_saves;
+    m_users.SetServices(userServices);
+}
+
+CSaveService::~CSaveService()
+{
+    m_users.SetServices(SUsersServices());
 }
 
 void CSaveService::Start()
 {
+    // The application's resources exist by now: the user service starts
+    // before it is asked whether it keeps local profiles.
+    m_users.Start();
     m_saves.Start(m_system.GetUserRootFolder());
     m_started = true;
+}
+
+void CSaveService::LoadProfiles()
+{
+    m_saves.LoadActiveProfile();
+    m_profilesLoaded = true;
+    m_users.OnScriptsReady();
+}
+
+void CSaveService::ApplyPlatformLanguage()
+{
+    m_users.ApplyPlatformLanguage();
+}
+
+void CSaveService::SyncProfileStatistics()
+{
+    m_users.Update();
+    m_saves.Tick();
 }
 
 void CSaveService::Shutdown()
@@ -56,13 +148,41 @@ void CSaveService::Shutdown()
     m_saves.Shutdown();
 }
 
-void CSaveService::Report(CReportWriter& out) const
+void CSaveService::Report(CReportWriter& out)
 {
     out.Line("per-user folder %s, profiles folder %s", m_system.GetUserRootFolder().GetText(),
              m_saves.GetProfilesFolder().GetText());
     out.Line("shipped settings: %s, lines run %u", m_started ? "run" : "not run", m_saves.GetShippedLinesRun());
     out.Line("snapshot: variables %u, binding lines %u", m_saves.GetVariableSnapshotCount(),
              m_saves.GetBindingSnapshotCount());
+    TDynArray<CSaveSystem::CProfile> profiles;
+    if (m_started)
+        m_saves.ListProfiles(profiles, true);
+    out.Line("profiles %u", profiles.Count());
     const String& active = m_saves.GetActiveProfileName();
     out.Line("active profile: %s", active.IsEmpty() ? "none" : active.GetText());
+    const char* source = "none";
+    switch (m_saves.GetProfileDataSource())
+    {
+    case CSaveSystem::EProfileDataSource::None: source = m_profilesLoaded ? "none" : "not loaded"; break;
+    case CSaveSystem::EProfileDataSource::File: source = "file"; break;
+    case CSaveSystem::EProfileDataSource::Backup: source = "backup"; break;
+    case CSaveSystem::EProfileDataSource::New: source = "new"; break;
+    }
+    out.Line("profile data: %s", source);
+    if (!active.IsEmpty())
+    {
+        // What the scripts' profile object holds now.
+        TMap<String, CSaveSystem::CProfileStat> statistics;
+        m_saves.GetProfileStatistics(statistics);
+        const auto number = [&statistics](const char* name) {
+            const auto* found = statistics.Find(String(name));
+            return found == nullptr ? 0.0 : found->value.isInteger ? double(found->value.intValue)
+                                                                   : double(found->value.floatValue);
+        };
+        out.Line("profile statistics: Time %.1f, Kills %.0f, Achievements %.0f", number("Time"), number("Kills"),
+                 number("Achievements"));
+    }
+    if (!m_application.pendingInformation.IsEmpty())
+        out.Line("pending information: %s", m_application.pendingInformation.GetText());
 }

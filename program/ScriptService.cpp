@@ -121,14 +121,7 @@ bool CScriptService::CallUser(const char* function, std::initializer_list<SScrip
     CScriptObject answer;
     const auto push = [&args](CScriptCall& call) {
         for (const SScriptArg& arg : args)
-        {
-            if (arg.kind == SScriptArg::Bool)
-                call.PushBool(arg.b);
-            else if (arg.kind == SScriptArg::Int)
-                call.PushInt(arg.i);
-            else
-                call.PushFloat(arg.f);
-        }
+            call.PushArg(arg);
     };
     return CallFunction(user, "qm_User", function, push, ignored, &answer) && answer.GetRawType() == OT_BOOL &&
            answer.ToBool();

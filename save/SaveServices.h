@@ -1,15 +1,19 @@
 #pragma once
-// What the save system calls beside or above it, each a small interface with
-// a neutral default, filled by the program at start-up (tests use the fakes
-// in tests/support/). Only the console and the input take part so far; the
-// scripts, menus, the saving screenshot, the HUD icon, the application
-// state, the clock and the saving thread join with the saving work.
+// What the save system and the user service call beside or above them, each
+// a small interface with a neutral default, filled by the program at
+// start-up (tests use the fakes in tests/support/). The saving screenshot,
+// the HUD icon, the application state, the clock and the saving thread join
+// with the saving work.
 
+#include "console/IConsoleScripts.h"
 #include "core/AVLtree.h"
 #include "core/String.h"
 
 #include <cstdint>
+#include <initializer_list>
 
+class CScriptObject;
+class CVar;
 class CVarRegistry;
 
 // One binding line as the settings files carry it: its command line and the
@@ -34,6 +38,12 @@ public:
     virtual bool ExecFile(const String& fileName) { return false; }
     // The variables the settings files carry; null when there are none.
     virtual const CVarRegistry* GetVariables() { return nullptr; }
+    // One variable of those, to read or set; null when there is none.
+    virtual CVar* FindVariable(const String& name) { return nullptr; }
+    // Every writable variable back to its default text.
+    virtual void ResetVariables() {}
+    // Runs one command line now; false when it did not run.
+    virtual bool ExecuteLine(const String& line) { return false; }
 };
 
 class ISaveInput
@@ -44,12 +54,74 @@ public:
     // given, the keys of the empty lines into it. Both are filled, not
     // cleared.
     virtual void CollectBindings(SavedBindings& bindings, BindingKeySet* empty) {}
+    // Removes every key binding.
+    virtual void ClearBindings() {}
+    // Leaves mouse-look (forced), after a display restart.
+    virtual void ReleaseMouse() {}
 };
+
+// The application around the save system and the user service.
+class ISaveApplication
+{
+public:
+    virtual ~ISaveApplication() = default;
+    // The renderer picks its texture quality default again (the video
+    // memory a profile's settings allow).
+    virtual void UpdateTextureQualityDefault() {}
+    virtual void RestartSoundEngine() {}
+    // The translated text of key, kept as the information the menus show
+    // next.
+    virtual void SetPendingInformation(const String& key) {}
+    virtual bool IsBenchmark() { return false; }
+    // One of the languages the program has texts for ("EN", "DE" ...).
+    virtual bool IsLanguageAvailable(const String& code) { return false; }
+    // The menus' font has a glyph for the character.
+    virtual bool HasMenuGlyph(char16_t character) { return true; }
+};
+
+// The arguments of a call into the profile scripts.
+using SaveScriptArgs = std::initializer_list<SScriptArg>;
+
+// The scripts' user object (q_World.qm_User) and its profile object
+// (qm_User.qm_Profile), which hold the player's statistics and
+// achievements. Every call answers false when the object or the function is
+// missing or the call fails; nothing is said (the scripts' own errors go to
+// their error handler). The thread that may run scripts.
+class ISaveScripts
+{
+public:
+    virtual ~ISaveScripts() = default;
+    // The profile object's Load(value) answered true.
+    virtual bool LoadProfile(const CScriptObject& value) { return false; }
+    // The profile object's CreateProfile(name) ran.
+    virtual bool CreateProfile(const String& name) { return false; }
+    // A function of the user object, result ignored.
+    virtual bool CallUser(const char* function, SaveScriptArgs args = {}) { return false; }
+    // A function of the profile object; result (when given) receives its
+    // answer as an integer.
+    virtual bool CallProfile(const char* function, SaveScriptArgs args = {}, int32_t* result = nullptr)
+    {
+        return false;
+    }
+    // A member of the profile object, as a number.
+    virtual bool GetProfileFloat(const char* member, float& value) { return false; }
+    virtual bool GetProfileInt(const char* member, int32_t& value) { return false; }
+    virtual bool SetProfileFloat(const char* member, float value) { return false; }
+    virtual bool SetProfileInt(const char* member, int32_t value) { return false; }
+    // The element count of the scripts' level list (q_levels).
+    virtual int32_t GetLevelCount() { return 0; }
+};
+
+class IUsers;
 
 struct SSaveServices
 {
     ISaveConsole* console = nullptr;
     ISaveInput* input = nullptr;
+    ISaveApplication* application = nullptr;
+    ISaveScripts* scripts = nullptr;
+    // The user service; null: the local one's answers (CUsersGeneric).
+    IUsers* users = nullptr;
 
     // The record with every null member replaced by the neutral default.
     SSaveServices Resolved() const;

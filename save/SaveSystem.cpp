@@ -2,6 +2,8 @@
 
 #include "core/StringOps.h"
 #include "filesystem/FileSystem.h"
+#include "filesystem/TextFiles.h"
+#include "save/Users.h"
 
 namespace
 {
@@ -42,8 +44,31 @@ CSaveSystem::~CSaveSystem() = default;
 
 void CSaveSystem::Start(const String& userFolder)
 {
+    m_userFolder = userFolder;
     m_profilesFolder = userFolder + kSeparator + "profiles";
     m_activeProfileName = String();
+
+    TDynArray<CProfile> profiles;
+    ListProfiles(profiles, true);
+    String wanted;
+    if (m_services.users->KeepsLocalProfiles(-1))
+    {
+        KeyValueMap list;
+        if (LoadKeyValueFile(m_files, userFolder + kSeparator + m_profileListFileName, list))
+            if (const auto* found = list.Find(String("active_profile")))
+                wanted = found->value;
+    }
+    if (profiles.Empty())
+        m_activeProfileName = ImportLegacyProfiles();
+    else
+    {
+        bool listed = false;
+        for (const CProfile& profile : profiles)
+            listed = listed || profile.name == wanted;
+        if (!listed)
+            wanted = profiles[0].name;
+        m_activeProfileName = wanted.IsEmpty() ? ImportLegacyProfiles() : wanted;
+    }
 
     // Allocation failure ends the program (the allocator's fatal path).
     m_zipBuffer.reset(new uint8_t[kZipBufferSize]);
@@ -65,15 +90,18 @@ void CSaveSystem::Start(const String& userFolder)
     TDynArray<String> names;
     GetProfileFileNames(names);
     for (const String& name : names)
+        RunProfileFile(folder, name);
+}
+
+void CSaveSystem::RunProfileFile(const String& folder, const String& name)
+{
+    const String path = folder + kSeparator + name;
+    if (!m_files.FileExists(path))
     {
-        const String path = folder + kSeparator + name;
-        if (!m_files.FileExists(path))
-        {
-            const String text = m_files.ReadTextFile(GetDefaultFileFor(name));
-            WriteSaveFile(path, text.GetText(), size_t(text.Length()));
-        }
-        m_services.console->ExecFile(path);
+        const String text = m_files.ReadTextFile(GetDefaultFileFor(name));
+        WriteSaveFile(path, text.GetText(), size_t(text.Length()));
     }
+    m_services.console->ExecFile(path);
 }
 
 void CSaveSystem::Shutdown()

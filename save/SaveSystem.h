@@ -16,8 +16,18 @@
 // or a full disk the previous file is still there.
 //
 // Paths are engine paths joined with "\"; the per-user folder is the
-// application's (CSystem::GetUserRootFolder), below it "profiles" with one
-// folder per profile, named in lower case.
+// application's (CSystem::GetUserRootFolder), below it "profiles.cfg" (the
+// active profile's name) and "profiles" with one folder per profile, named
+// in lower case. A profile folder holds "profile.bin" (a container whose
+// "meta" says whether the profile is external and when it was made, and
+// whose "bin" is the scripts' profile data), its backup "profile.binb", the
+// settings files and the save games.
+//
+// Profile names come from outside (the menus, "profiles.cfg", folder
+// names): every operation that builds a path from one checks it first
+// (IsValidProfileName), so no name reaches outside the profiles folder.
+// Saved script data is read as data only (binary values or the text form
+// of ReadScriptLiteralFromText): nothing in a profile runs as code.
 //
 // Threads: Start and Shutdown on the main thread; the settings writer and
 // every file operation take the file lock (recursive), which the profile
@@ -29,7 +39,9 @@
 #include "core/Mutex.h"
 #include "core/String.h"
 #include "filesystem/FileDataSimpleXMLNode.h"
+#include "save/ProfileStatistics.h"
 #include "save/SaveServices.h"
+#include "script/ScriptObject.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +52,27 @@ class CFileSystem;
 class CSaveSystem
 {
 public:
+    // One entry of a profile list.
+    struct CProfile
+    {
+        // As the file system listed it.
+        String path;
+        // The folder's last path component, lower case.
+        String name;
+        // 1: the profile's "meta" says "steam" = "1".
+        uint8_t external = 0;
+    };
+    using CProfileStat = SProfileStatValue;
+
+    // Where the active profile's script data came from at its activation.
+    enum class EProfileDataSource
+    {
+        None,
+        File,
+        Backup,
+        New
+    };
+
     static constexpr size_t kZipBufferSize = 10485760;
     static constexpr size_t kTextBufferSize = 1048576;
 
@@ -50,10 +83,12 @@ public:
     CSaveSystem& operator=(const CSaveSystem&) = delete;
 
     // Start-up step, once, main thread: the profiles folder below
-    // userFolder, the work buffers, the shipped settings run and the
-    // snapshot taken, then the active profile's settings files (made from
-    // the shipped ones when missing) run. Without an active profile nothing
-    // is read or written for a profile.
+    // userFolder, the profile to activate chosen (the one "profiles.cfg"
+    // names, else the first listed; none without profiles), the work
+    // buffers, the shipped settings run and the snapshot taken, then the
+    // chosen profile's settings files (made from the shipped ones when
+    // missing) run. Without a profile nothing is read or written for one.
+    // LoadActiveProfile then loads the chosen profile's script data.
     void Start(const String& userFolder);
     // Frees the work buffers; the settings writer of the profile save needs
     // Start again afterwards.
@@ -69,6 +104,73 @@ public:
     String GetSavePath() const;
 
     const String& GetProfilesFolder() const { return m_profilesFolder; }
+    EProfileDataSource GetProfileDataSource() const { return m_dataSource; }
+
+    // ---- Profiles (SaveSystem_profiles.cpp). Main thread (menus), except
+    // where said.
+
+    // Not empty, not "." or "..", no control byte and none of
+    // \ / : * ? " < > |: a name that can only be a direct child folder.
+    static bool IsValidProfileName(const String& name);
+    // Fills list with the profile folders, in the file system's order
+    // ("/savedata0/sce_sys" left out); external flags read unless skipped.
+    void ListProfiles(TDynArray<CProfile>& list, bool skipExternalCheck);
+    // The profile's "meta" says "steam" = "1"; false for a bad name or a
+    // missing or unreadable file.
+    bool IsExternalProfile(const String& name);
+    // Makes the folder of the lower-cased name with a fresh "profile.bin"
+    // and settings files: copies of the active profile's current settings,
+    // or without one the shipped files reduced to what differs. Does not
+    // activate it. False for a bad name, a folder that already holds
+    // "profile.bin", or a settings file that could not be made.
+    bool CreateProfile(const String& name, bool external);
+    // Deletes a listed profile's folder with its saves, names compared
+    // without case; refused (false) for the active profile, a bad name or a
+    // name no listed folder has.
+    bool DeleteProfile(const String& name);
+    // Remembers the active profile in "profiles.cfg" (when the user service
+    // keeps local profiles; true without writing otherwise).
+    bool WriteProfileList();
+    // Profiles of an older per-user folder; that folder is never set, so
+    // this answers the empty name.
+    String ImportLegacyProfiles();
+
+    // ---- Activation (SaveSystem_activate.cpp)
+
+    // Init thread, after the scripts: activates the profile Start chose
+    // (no reload, restarts applied); on failure no profile is active.
+    void LoadActiveProfile();
+    // Makes the profile active and hands its script data to the scripts:
+    // "Load" with the data of "profile.bin", or of its backup when that
+    // file is damaged, refused or missing (the sound backup is then copied
+    // over and the damaged file kept aside); "CreateProfile" for a profile
+    // without data. When neither file loads, both are set aside under new
+    // names (never deleted), the previous profile stays active and the
+    // answer is false. reload: the settings are reset to the shipped ones
+    // and the profile's run; applyRestarts: changed variables then restart
+    // what they need (sound, display) or leave a restart notice.
+    // "profiles.cfg" is rewritten either way.
+    bool ActivateProfile(const String& name, bool reload, bool applyRestarts);
+    // With data, ParseScriptData and the profile object's Load (its
+    // answer); without, its CreateProfile(name), true. why (when given)
+    // receives the reason data was refused.
+    bool CallProfileLoad(const String& name, const uint8_t* bytes, size_t length, const char** why = nullptr);
+    // The saved script value of a "bin" block: binary values after "BIN",
+    // else the data-only text form. Null when it cannot be read (why says
+    // why) or no VM runs.
+    CScriptObject ParseScriptData(const uint8_t* bytes, size_t length, const char** why = nullptr);
+
+    // ---- Frame and statistics (SaveSystem_statistics.cpp), main thread
+
+    // Once per frame: the statistics sync (the saving step joins it).
+    void Tick();
+    // Once per run, when the user service has a statistics service: merges
+    // the profile's statistics and achievements with it (or adopts the
+    // service's, by its sync mode). Locally it only asks, every frame.
+    void SyncProfileStatistics();
+    bool IsStatisticsSynced() const { return m_statisticsSynced != 0; }
+    // The fifteen statistics the profile page shows, by name.
+    void GetProfileStatistics(TMap<String, CProfileStat>& statistics);
     // Empty while no profile is active.
     const String& GetActiveProfileName() const { return m_activeProfileName; }
     bool IsActiveProfileExternal() const { return m_externalProfile != 0; }
@@ -125,6 +227,25 @@ public:
     CMutex& GetFileLock() { return m_fileLock; }
 
 private:
+    enum class EEntryRead
+    {
+        NoFile,
+        NoEntry,
+        Damaged,
+        Read
+    };
+    // One entry of a container file; damage said once (file and why).
+    EEntryRead ReadContainerEntry(const String& path, const char* entry, TDynArray<uint8_t>& data);
+    // Steps of ActivateProfile.
+    bool LoadProfileData(const String& name, const String& file);
+    void ReloadSettings(bool& result, bool applyRestarts);
+    // Renames a file to the first free "<path>.damaged", "<path>.damaged1" ...
+    void SetAside(const String& path);
+    // Creates a profile settings file from its shipped text when missing,
+    // then runs it.
+    void RunProfileFile(const String& folder, const String& name);
+    String LowerName(const String& name) const;
+
     struct SVariableSnapshot
     {
         String defaultText;
@@ -134,6 +255,7 @@ private:
     CFileSystem& m_files;
     SSaveServices m_services;
 
+    String m_userFolder;
     String m_profilesFolder;
     String m_savePrefix;
     String m_profileFileName;
@@ -158,6 +280,7 @@ private:
     String m_shippedConfigFile;
     String m_shippedBindsFile;
     uint32_t m_shippedLinesRun = 0;
+    EProfileDataSource m_dataSource = EProfileDataSource::None;
 };
 
 // True when length exceeds 3 and the block begins with "BIN" (binary script

@@ -85,6 +85,35 @@ CFileDataSimpleXMLNode::Handle EntryMeta(const uint8_t* bytes, size_t size, cons
 }
 } // namespace
 
+CSaveSystem::EEntryRead CSaveSystem::ReadContainerEntry(const String& path, const char* entry,
+                                                        TDynArray<uint8_t>& data)
+{
+    CMutexLock lock(m_fileLock);
+    if (!m_files.FileExists(path))
+        return EEntryRead::NoFile;
+    TDynArray<uint8_t> bytes;
+    if (!ReadContainerFile(m_files, path, bytes))
+        return EEntryRead::Damaged;
+    CZipReader reader;
+    if (!reader.Open(bytes.Data(), bytes.Count() - 1))
+    {
+        ReportRefusedFile(kContainer, path.GetText(), "%s", reader.GetError());
+        return EEntryRead::Damaged;
+    }
+    if (!reader.LocateFile(entry))
+        return EEntryRead::NoEntry;
+    if (!reader.OpenCurrentFile())
+    {
+        ReportRefusedFile(kContainer, path.GetText(), "entry \"%s\": %s", entry, reader.GetError());
+        return EEntryRead::Damaged;
+    }
+    const std::vector<uint8_t>& content = reader.GetCurrentFileBytes();
+    data.Clear();
+    data.Assign(content.data(), uint32_t(content.size()));
+    data.PushBack(0);
+    return EEntryRead::Read;
+}
+
 bool CSaveSystem::ReadContainerEntryBin(const String& path, TDynArray<uint8_t>& data)
 {
     CMutexLock lock(m_fileLock);

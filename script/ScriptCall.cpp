@@ -1,5 +1,7 @@
 #include "script/ScriptCall.h"
 
+#include "console/IConsoleScripts.h"
+
 #include "core/MessageSink.h"
 
 using SqPlus::CurrentVM;
@@ -119,6 +121,18 @@ CScriptCall& CScriptCall::PushUserPointer(void* pointer)
     {
         sq_pushuserpointer(CurrentVM, pointer);
         ++m_count;
+    }
+    return *this;
+}
+
+CScriptCall& CScriptCall::PushArg(const SScriptArg& arg)
+{
+    switch (arg.kind)
+    {
+    case SScriptArg::Bool: return PushBool(arg.b);
+    case SScriptArg::Int: return PushInt(arg.i);
+    case SScriptArg::Float: return PushFloat(arg.f);
+    case SScriptArg::Text: return PushString(arg.text);
     }
     return *this;
 }

@@ -19,6 +19,8 @@
 #include "script/ScriptObject.h"
 #include "script/ScriptVM.h"
 
+struct SScriptArg;
+
 class CScriptCall
 {
 public:
@@ -40,6 +42,8 @@ public:
     CScriptCall& PushString(const char* text);
     CScriptCall& PushObject(const CScriptObject& value);
     CScriptCall& PushUserPointer(void* pointer);
+    // One argument of its kind.
+    CScriptCall& PushArg(const SScriptArg& arg);
 
     // Performs the call now; result is null on failure or without a value.
     // Returns whether the call succeeded.

@@ -67,6 +67,9 @@ qm_User <- {
     OnJump = function(forward) {}
     OnLand = function(height) {}
 }
+// The player's profile object (qm_User.qm_Profile): statistics and
+// achievements, loaded and saved with the active profile.
+dofile(SCRIPT_PATH + "gameplay/user/Profile.nut", true)
 
 // The world object of the scripts, kept by the script host.
 q_World <- {

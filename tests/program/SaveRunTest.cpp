@@ -1,15 +1,22 @@
-// The save system in the running program: at start-up the shipped settings
-// and key bindings run and the snapshot is taken, with no profile yet; the
-// run writes nothing below the per-user folder.
+// The save system in the running program: on a fresh per-user folder no
+// profile is made and nothing is written for one; a profile made earlier is
+// chosen at start-up from "profiles.cfg" and comes back with its settings,
+// its bindings and its script data (read as data, never run); a damaged
+// "profile.bin" falls back to its sound backup, both files kept.
 #include "CorvRun.h"
+#include "save/ZipWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <vector>
 
 namespace
 {
+namespace fs = std::filesystem;
+
 uint32_t Number(const SCorvRun& run, const std::string& prefix)
 {
     const std::string text = run.After(prefix);
@@ -17,44 +24,82 @@ uint32_t Number(const SCorvRun& run, const std::string& prefix)
 }
 
 // Every path below the folder.
-std::set<std::string> FilesBelow(const std::filesystem::path& folder)
+std::set<std::string> FilesBelow(const fs::path& folder)
 {
     std::set<std::string> found;
-    if (std::filesystem::exists(folder))
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (fs::exists(folder))
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
             found.insert(entry.path().string());
     return found;
 }
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A "profile.bin" as the save system writes one: "meta", then "bin".
+std::string ProfileFile(const std::string& data)
+{
+    std::vector<uint8_t> buffer(1 << 16);
+    CZipWriter zip(buffer.data(), buffer.size());
+    const std::string meta = "<meta version=\"2.0\" steam=\"0\" timestamp=\"1700000000\"/>";
+    zip.OpenNewFileInZip("meta");
+    zip.WriteInFileInZip(meta.data(), meta.size());
+    zip.OpenNewFileInZip("bin");
+    zip.WriteInFileInZip(data.data(), data.size());
+    size_t size = 0;
+    EXPECT_TRUE(zip.Close(size));
+    return std::string(buffer.begin(), buffer.begin() + std::ptrdiff_t(size));
+}
+
+// A run's home of its own, kept after the run until the test ends: the
+// per-user folder is its Documents folder + "\Corvane".
+struct SSaveHome
+{
+    SSaveHome() : home(fs::temp_directory_path() / ("corv-save-home-" + std::to_string(getpid())))
+    {
+        fs::remove_all(home);
+        fs::create_directories(home / "Documents");
+    }
+    ~SSaveHome() { fs::remove_all(home); }
+    fs::path UserFolder() const { return home / "Documents" / "Corvane"; }
+    fs::path Profile(const char* name) const { return UserFolder() / "profiles" / name; }
+    SCorvRun Run(const std::string& commands) const
+    {
+        return RunCorvCommands({{"CORV_REPORT", "1"}, {"HOME", home.string()},
+                                {"XDG_CONFIG_HOME", (home / ".config").string()}},
+                               commands);
+    }
+
+    fs::path home;
+};
 } // namespace
 
-TEST(ProgramSaveRun, TheShippedSettingsRunAtStartAndNothingIsWritten)
+TEST(ProgramSaveRun, AFreshFolderStartsWithoutAProfileAndWritesNothingForOne)
 {
-    // The run's home of our own, kept after the run: the per-user folder is
-    // its Documents folder + "\Corvane".
-    const std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("corv-save-home-" + std::to_string(getpid()));
-    std::filesystem::remove_all(home);
-    std::filesystem::create_directories(home / "Documents");
+    const SSaveHome home;
     // A shipped binding acts from the first frame: "bind" alone lists them.
-    const SCorvRun run = RunCorvCommands(
-        {{"CORV_REPORT", "1"}, {"HOME", home.string()}, {"XDG_CONFIG_HOME", (home / ".config").string()}}, "bind\n");
-    const std::set<std::string> written = FilesBelow(home / "Documents");
-    std::filesystem::remove_all(home);
+    const SCorvRun run = home.Run("bind\n");
+    const std::set<std::string> written = FilesBelow(home.home / "Documents");
     ASSERT_EQ(run.status, 0) << run.output;
 
-    const std::string folder = (home / "Documents").string() + "\\Corvane";
+    const std::string folder = (home.home / "Documents").string() + "\\Corvane";
     EXPECT_TRUE(run.Has("report: save: per-user folder " + folder + ", profiles folder " + folder + "\\profiles"))
         << run.output;
     EXPECT_GT(Number(run, "report: save: shipped settings: run, lines run "), 40u) << "default.cfg and binds.cfg";
     EXPECT_GT(Number(run, "report: save: snapshot: variables "), 500u) << run.output;
     const std::string snapshot = run.After("report: save: snapshot: variables ");
     EXPECT_NE(snapshot.find(", binding lines 4"), std::string::npos) << snapshot;
-    EXPECT_TRUE(run.Has("report: save: active profile: none")) << run.output;
+    EXPECT_TRUE(run.Has("report: save: profiles 0\n")) << run.output;
+    EXPECT_TRUE(run.Has("report: save: active profile: none\n")) << run.output;
+    EXPECT_TRUE(run.Has("report: save: profile data: none\n")) << run.output;
     const std::string input = run.After("report: input: key names ");
     const size_t bound = input.find("bound keys ");
     ASSERT_NE(bound, std::string::npos) << run.output;
     EXPECT_GE(std::stoul(input.substr(bound + 11)), 29u) << "the keys of data\\binds.cfg";
-    EXPECT_TRUE(run.Has("saves (settings only)")) << run.output;
+    EXPECT_TRUE(run.Has("saves (no game saves)")) << run.output;
     EXPECT_FALSE(run.Has("Command file \"data\\default.cfg\"")) << "every shipped line runs";
     EXPECT_FALSE(run.Has("Command file \"data\\binds.cfg\"")) << "every shipped line runs";
     // No profile is made and no settings file written (other parts keep
@@ -63,4 +108,53 @@ TEST(ProgramSaveRun, TheShippedSettingsRunAtStartAndNothingIsWritten)
     for (const std::string& path : written)
         for (const char* saved : {"profiles", ".cfg", "profile.bin"})
             EXPECT_EQ(path.find(saved), std::string::npos) << path;
+}
+
+TEST(ProgramSaveRun, TheRememberedProfileComesBackWithItsSettingsBindingsAndData)
+{
+    const SSaveHome home;
+    WriteText(home.UserFolder() / "profiles.cfg", "active_profile = mara\n");
+    WriteText(home.Profile("ben") / "profile.bin", ProfileFile("{ qm_Name = \"ben\" }"));
+    WriteText(home.Profile("mara") / "profile.bin",
+              ProfileFile("return { qm_Name = \"mara\", qm_ProfileKills = 7, qm_ProfileTime = 12.5,\n"
+                          "         qm_Achievements = { explorer = 0, hunter = 1 } };"));
+    WriteText(home.Profile("mara") / "config.cfg", "r_fov \"80\"\r\n");
+    WriteText(home.Profile("mara") / "binds.cfg", "bind f7 \"say from the profile\"\r\n");
+    // The "achievements" command reaches the user service, which does nothing
+    // locally.
+    const SCorvRun run = home.Run("achievements 3\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    EXPECT_TRUE(run.Has("report: save: profiles 2\n")) << run.output;
+    EXPECT_TRUE(run.Has("report: save: active profile: mara\n")) << run.output;
+    EXPECT_TRUE(run.Has("report: save: profile data: file\n")) << run.output;
+    EXPECT_TRUE(run.Has("report: save: profile statistics: Time 12.5, Kills 7, Achievements 2\n")) << run.output;
+    EXPECT_TRUE(run.Has("report: save: achievement unlocks asked 1\n")) << run.output;
+    EXPECT_TRUE(run.Has("fov 80.0 degrees")) << "the profile's r_fov: " << run.output;
+    EXPECT_TRUE(run.Has("bound keys 30,")) << "the shipped 29 and the profile's f7: " << run.output;
+    EXPECT_FALSE(run.Has("is not used")) << run.output;
+    std::ifstream list(home.UserFolder() / "profiles.cfg");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(list), std::istreambuf_iterator<char>()),
+              "active_profile = mara\n");
+}
+
+TEST(ProgramSaveRun, ADamagedProfileFileFallsBackToItsBackupAndBothAreKept)
+{
+    const SSaveHome home;
+    WriteText(home.UserFolder() / "profiles.cfg", "active_profile = mara\n");
+    // Code where data belongs is refused like damage: nothing of it runs.
+    WriteText(home.Profile("mara") / "profile.bin", ProfileFile("{ qm_ProfileKills = ::QSystem.Quit() }"));
+    const std::string backup = ProfileFile("{ qm_Name = \"mara\", qm_ProfileKills = 3 }");
+    WriteText(home.Profile("mara") / "profile.binb", backup);
+    const SCorvRun run = home.Run("");
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    EXPECT_TRUE(run.Has("report: save: active profile: mara\n")) << run.output;
+    EXPECT_TRUE(run.Has("report: save: profile data: backup\n")) << run.output;
+    EXPECT_TRUE(run.Has("Kills 3,")) << run.output;
+    EXPECT_TRUE(run.Has("profile.bin\" is not used: script data:")) << run.output;
+    EXPECT_TRUE(fs::exists(home.Profile("mara") / "profile.bin.damaged"));
+    std::ifstream restored(home.Profile("mara") / "profile.bin", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(restored), std::istreambuf_iterator<char>()), backup);
+    EXPECT_TRUE(fs::exists(home.Profile("mara") / "profile.binb"));
 }

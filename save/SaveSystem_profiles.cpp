@@ -1,0 +1,206 @@
+#include "save/SaveSystem.h"
+
+#include "core/MessageSink.h"
+#include "filesystem/FileSystem.h"
+#include "save/Users.h"
+#include "save/ZipWriter.h"
+
+#include <cstring>
+#include <ctime>
+#include <string>
+
+namespace
+{
+const char* const kSeparator = "\\";
+
+void ReportRefusedName(const char* operation, const String& name, const char* why)
+{
+    ReportMessage("Profile name \"%s\" refused (%s): %s", name.GetText(), operation, why);
+}
+
+// The last path component of a listed folder, lower case.
+String FolderName(const String& path)
+{
+    std::string text = path.GetText();
+    for (char& c : text)
+        if (c == '/')
+            c = '\\';
+    if (!text.empty() && text.back() == '\\')
+        text.pop_back();
+    const size_t last = text.rfind('\\');
+    if (last != std::string::npos)
+        text.erase(0, last + 1);
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return String(text.c_str());
+}
+} // namespace
+
+bool CSaveSystem::IsValidProfileName(const String& name)
+{
+    const char* text = name.GetText();
+    if (*text == '\0' || std::strcmp(text, ".") == 0 || std::strcmp(text, "..") == 0)
+        return false;
+    for (; *text != '\0'; ++text)
+    {
+        const unsigned char c = static_cast<unsigned char>(*text);
+        if (c < 32 || c == 127 || std::strchr("\\/:*?\"<>|", c) != nullptr)
+            return false;
+    }
+    return true;
+}
+
+String CSaveSystem::LowerName(const String& name) const
+{
+    std::string text = name.GetText();
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return String(text.c_str());
+}
+
+void CSaveSystem::ListProfiles(TDynArray<CProfile>& list, bool skipExternalCheck)
+{
+    CMutexLock lock(m_fileLock);
+    list.Clear();
+    TDynArray<String> folders;
+    m_files.ListSubFolders(m_profilesFolder, folders, false);
+    for (const String& path : folders)
+    {
+        if (std::strcmp(path.GetText(), "/savedata0/sce_sys") == 0)
+            continue;
+        CProfile profile;
+        profile.path = path;
+        profile.name = FolderName(path);
+        profile.external = !skipExternalCheck && IsExternalProfile(profile.name) ? 1 : 0;
+        list.PushBack(profile);
+    }
+}
+
+bool CSaveSystem::IsExternalProfile(const String& name)
+{
+    if (!IsValidProfileName(name))
+        return false;
+    const CFileDataSimpleXMLNode::Handle meta =
+        ReadContainerMeta(m_profilesFolder + kSeparator + LowerName(name) + kSeparator + m_profileFileName);
+    return meta && std::strcmp(meta->GetAttribute(String("steam"), String("0")).GetText(), "1") == 0;
+}
+
+bool CSaveSystem::CreateProfile(const String& name, bool external)
+{
+    if (name.IsEmpty())
+        return false;
+    if (!IsValidProfileName(name))
+    {
+        ReportRefusedName("create", name, "a profile name is one folder name");
+        return false;
+    }
+    CMutexLock lock(m_fileLock);
+    const String folder = m_profilesFolder + kSeparator + LowerName(name);
+    const String profileFile = folder + kSeparator + m_profileFileName;
+    // Never over a profile that exists: its data and saves stay whole.
+    if (m_files.FileExists(profileFile))
+    {
+        ReportRefusedName("create", name, "a profile of that name exists");
+        return false;
+    }
+    m_files.CreateDirectories(folder);
+
+    if (!m_zipBuffer)
+    {
+        m_services.application->UpdateTextureQualityDefault();
+        return false;
+    }
+    CFileDataSimpleXMLNode meta{String("meta")};
+    meta.SetAttribute(String("steam"), String(external ? "1" : "0"));
+    meta.SetAttribute(String("timestamp"), String::Format("%d", int32_t(std::time(nullptr))));
+    const String metaText = meta.ToCompactString();
+    CZipWriter zip(m_zipBuffer.get(), kZipBufferSize);
+    size_t size = 0;
+    zip.OpenNewFileInZip("meta");
+    zip.WriteInFileInZip(metaText.GetText(), size_t(metaText.Length()));
+    zip.CloseFileInZip();
+    if (zip.Close(size))
+        WriteSaveFile(profileFile, m_zipBuffer.get(), size);
+
+    TDynArray<String> names;
+    GetProfileFileNames(names);
+    const String active = GetSavePath();
+    if (!active.IsEmpty())
+    {
+        SaveConfigTo(String());
+        // A settings file holds only what differs from the shipped state,
+        // so an empty one is a whole copy; only a missing file or a failed
+        // write fails the copy.
+        bool copied = true;
+        for (const String& file : names)
+        {
+            const String source = active + kSeparator + file;
+            const String text = m_files.ReadTextFile(source);
+            copied = (!text.IsEmpty() || m_files.FileExists(source)) &&
+                     WriteSaveFile(folder + kSeparator + file, text.GetText(), size_t(text.Length()));
+            if (!copied)
+                break;
+        }
+        if (copied)
+        {
+            m_services.application->UpdateTextureQualityDefault();
+            return true;
+        }
+    }
+    for (const String& file : names)
+    {
+        const String shipped = GetDefaultFileFor(file);
+        const String text = m_files.ReadTextFile(shipped);
+        if (!m_services.console->ExecFile(shipped) || text.IsEmpty() ||
+            !WriteSaveFile(folder + kSeparator + file, text.GetText(), size_t(text.Length())))
+        {
+            m_services.application->UpdateTextureQualityDefault();
+            return false;
+        }
+    }
+    SaveConfigTo(folder);
+    m_services.application->UpdateTextureQualityDefault();
+    return true;
+}
+
+bool CSaveSystem::DeleteProfile(const String& name)
+{
+    if (!IsValidProfileName(name))
+    {
+        ReportRefusedName("delete", name, "a profile name is one folder name");
+        return false;
+    }
+    const String lower = LowerName(name);
+    if (lower == LowerName(m_activeProfileName))
+        return false;
+    TDynArray<CProfile> profiles;
+    ListProfiles(profiles, true);
+    for (const CProfile& profile : profiles)
+        if (profile.name == lower)
+            return m_files.DeleteFolderTree(m_profilesFolder + kSeparator + lower);
+    return false;
+}
+
+bool CSaveSystem::WriteProfileList()
+{
+    if (!m_services.users->KeepsLocalProfiles(-1))
+        return true;
+    if (m_userFolder.IsEmpty())
+        return false;
+    const String path = m_userFolder + kSeparator + m_profileListFileName;
+    const std::string text = std::string("active_profile = ") + m_activeProfileName.GetText() + "\n";
+    // Every activation ends here, most of them naming the profile the file
+    // names already: a durable write then only costs time.
+    if (m_files.FileExists(path) && std::strcmp(m_files.ReadTextFile(path).GetText(), text.c_str()) == 0)
+        return true;
+    return WriteSaveFile(path, text.data(), text.size());
+}
+
+String CSaveSystem::ImportLegacyProfiles()
+{
+    // The legacy per-user folder is never set in this program; the copying
+    // import it would run is not built.
+    return String();
+}
