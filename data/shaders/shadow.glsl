@@ -8,14 +8,14 @@
 // (BIAS_LIGHT_DIR, the sun's cascades: along the direction register 4
 // holds). The depth and slope biases push the written depth away from the
 // light, in units that do not depend on how deep or how wide the map is:
-// - the depth bias in thousandths of the map's depth unit (a cascade spans
-//   2000 world units of depth, so its default 0.001 is 2 mm of light-space
+// - the depth bias in hundredths of the map's depth unit (a cascade spans
+//   2000 world units of depth, so its default 0.001 is 2 cm of light-space
 //   depth, where 0.001 of the whole range would be 2 m and swallow every
 //   contact shadow);
-// - the slope bias times the depth's slope across the map's clip space
-//   (depth per unit of x or y from -1 to 1), so 0.002 on a 1024-texel map
-//   is about one texel's worth of a surface's depth change: enough that a
-//   lit surface does not shadow itself, also where the sun grazes it.
+// - the slope bias times the depth's change across a thousand texels of
+//   the map, so its default 0.002 is two texels' worth of a surface's
+//   depth change: enough that a lit surface does not shadow itself under
+//   the 3 x 3 filter, also where the light grazes it.
 // USE_ALPHA_TEST and the dissolve keywords clip as the material does; the
 // geometry keywords of a material's list change nothing here.
 #define COMMON_NO_VIEW_BLOCK 1
@@ -35,12 +35,13 @@ layout(std140, binding = 1) uniform PerDraw
 #include "mesh.glsli"
 #include "material.glsli"
 
-// Thousandths of a depth unit, for the depth bias.
-#define DEPTH_BIAS_UNIT 0.001
+// Hundredths of a depth unit, for the depth bias; a thousand texels, for
+// the slope bias.
+#define DEPTH_BIAS_UNIT 0.01
+#define SLOPE_BIAS_TEXELS 1000.0
 
 #ifdef VERTEX_SHADER
 layout(location = 0) out vec2 TexCoord;
-layout(location = 1) noperspective out vec2 ClipPosition;
 void main()
 {
     vec3 world = MeshWorldPosition();
@@ -53,12 +54,10 @@ void main()
         world += normalize(away) * ShadowRegister[6].z;
     mat4 projection = mat4(ShadowRegister[0], ShadowRegister[1], ShadowRegister[2], ShadowRegister[3]);
     gl_Position = vec4(world, 1.0) * projection;
-    ClipPosition = gl_Position.xy / (abs(gl_Position.w) > 1e-6 ? gl_Position.w : 1.0);
     TexCoord = UV0;
 }
 #else
 layout(location = 0) in vec2 TexCoord;
-layout(location = 1) noperspective in vec2 ClipPosition;
 void main()
 {
 #if defined(USE_ALPHA_TEST) || defined(MATERIAL_DISSOLVES)
@@ -66,11 +65,7 @@ void main()
     MaterialClip(TexCoord, alpha);
 #endif
     float z = gl_FragCoord.z;
-    // Clip space moves by the same amount from pixel to pixel (the varying
-    // is not perspective-corrected), so the ratio is the depth's slope per
-    // unit of clip space whatever the viewport's size.
-    vec2 step = max(abs(vec2(dFdx(ClipPosition.x), dFdy(ClipPosition.y))), vec2(1e-8));
-    float slope = max(abs(dFdx(z)) / step.x, abs(dFdy(z)) / step.y);
+    float slope = max(abs(dFdx(z)), abs(dFdy(z))) * SLOPE_BIAS_TEXELS;
     gl_FragDepth = clamp(z + ShadowRegister[6].x * DEPTH_BIAS_UNIT + ShadowRegister[6].y * slope, 0.0, 1.0);
 }
 #endif
