@@ -101,11 +101,7 @@ SFloorStrips FloorStrips(const SPicture& picture)
 
 float MeanBrightness(const SPicture& picture)
 {
-    double sum = 0.0;
-    for (uint32_t y = 0; y < picture.height; ++y)
-        for (uint32_t x = 0; x < picture.width; ++x)
-            sum += picture.Brightness(x, y);
-    return float(sum / double(picture.width * picture.height));
+    return MeanBrightness(picture, 0, 0, picture.width, picture.height);
 }
 
 // Rasterisation may move an edge by a pixel between Mesa builds, and the
