@@ -1,5 +1,8 @@
 #include "console/CConsole.h"
 
+#include "core/MessageCount.h"
+#include "core/MessageSink.h"
+
 #include <algorithm>
 
 bool CConsole::ConsumesKey(int32_t key) const
@@ -236,17 +239,22 @@ bool CConsole::ExecuteInput()
     if (m_record)
         AddHistory(m_input);
     Printf(kColourEcho, "> %s\n", m_input.GetText());
+    const String line = m_input;
     m_input = String();
     const CCommands& registry = m_services.GetCommands();
     for (TMap<int32_t, TDynArray<String>>::Iterator it(parsed.commands); !it.AtEnd(); it.Next())
     {
         SCommandResult result;
+        const uint64_t messages = GetReportedMessageCount();
         if (!CCommands::DispatchCommand(registry, COMMAND_EXECUTE, parsed, it->key, result))
         {
-            if (result.message.IsEmpty())
-                Printf(kColourError, "Unknown error\n");
-            else
-                Printf(kColourError, "%s\n", result.message.GetText());
+            const char* answer = result.message.IsEmpty() ? "Unknown error" : result.message.GetText();
+            Printf(kColourError, "%s\n", answer);
+            // The console may be closed or never drawn (headless): the
+            // failure also goes to the message sink, unless the command
+            // already said why there.
+            if (GetReportedMessageCount() == messages)
+                ReportMessage("Command \"%s\" failed: %s", line.GetText(), answer);
             return false;
         }
         if (!result.newInput.IsEmpty() && result.newInput != m_input)

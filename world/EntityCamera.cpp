@@ -8,11 +8,26 @@
 #include "world/World.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
 constexpr float kDegreesToRadians = 0.017453292f;
+
+// The variables behind the field of view never clamp (any value is kept),
+// so the angles the camera keeps are guarded: the nearest angle in
+// (0, 180) degrees, the default 65 for one that is not a number. A zero
+// angle would cull the whole scene and make the dissolve distances
+// infinite.
+float UsableAngle(float radians)
+{
+    constexpr float kLeast = 1.0f * kDegreesToRadians;
+    constexpr float kMost = 179.0f * kDegreesToRadians;
+    if (std::isnan(radians))
+        return 65.0f * kDegreesToRadians;
+    return std::clamp(radians, kLeast, kMost);
 }
+} // namespace
 
 CEntityCamera::CEntityCamera(CWorld& world) : CEntity(world, TYPE_CAMERA)
 {
@@ -45,6 +60,11 @@ void CEntityCamera::UpdateFov()
     m_fov[1] = m_fovUnscaled[1] = float(r_weapon_fov.GetInt()) * kDegreesToRadians * m_fovMultiplier[1];
     if (m_fovBlend != 0.0f)
         m_fov[1] = m_fovUnscaled[1] = m_fov[1] + (m_fov[0] - m_fov[1]) * m_fovBlend;
+    for (int view = 0; view < VIEW_COUNT; ++view)
+    {
+        m_fov[view] = UsableAngle(m_fov[view]);
+        m_fovUnscaled[view] = UsableAngle(m_fovUnscaled[view]);
+    }
 }
 
 void CEntityCamera::SetFOVmult(float world, float weapon)
@@ -95,7 +115,7 @@ bool CEntityCamera::IsMenuView() const
 float CEntityCamera::GetFov(int view, bool unscaled) const
 {
     if (IsMenuView())
-        return float(r_menu_fov.GetInt()) * kDegreesToRadians;
+        return UsableAngle(float(r_menu_fov.GetInt()) * kDegreesToRadians);
     return unscaled ? m_fovUnscaled[view] : m_fov[view];
 }
 

@@ -93,7 +93,9 @@ public:
     // the world view (r_fov when not positive).
     void ApplyCutscene(float fadeValue, float angleDegrees);
     // r_menu_fov while a menu covers the world or the main menu is up, else
-    // the view's fov (or fovUnscaled).
+    // the view's fov (or fovUnscaled). Every angle the camera answers is
+    // held to 1-179 degrees (65 for one that is not a number), since the
+    // variables never clamp.
     float GetFov(int view, bool unscaled) const;
 
     // ---- Screen and space (pixels of the back buffer)

@@ -20,17 +20,6 @@ constexpr float kSmallestNormal = 1.1754944e-38f;
 // Eye sign of the stereo terms: left -1, right +1, mono 0.
 constexpr float kEyeSign[CEntityCamera::EYE_COUNT] = {-1.0f, 1.0f, 0.0f};
 
-// The variables behind the projection never clamp (any value is kept), so
-// the projection guards its own use: the nearest angle in (0, 180) degrees,
-// the default 65 for one that is not a number.
-float ProjectionAngle(float radians)
-{
-    constexpr float kLeast = 1.0f * kDegreesToRadians;
-    constexpr float kMost = 179.0f * kDegreesToRadians;
-    if (std::isnan(radians))
-        return 65.0f * kDegreesToRadians;
-    return std::clamp(radians, kLeast, kMost);
-}
 } // namespace
 
 void CEntityCamera::GetRenderSize(float& width, float& height) const
@@ -49,7 +38,7 @@ float CEntityCamera::GetHeightOverWidth() const
 
 Matrix44 CEntityCamera::MakeProjection(float angle, float heightOverWidth, int eye) const
 {
-    const float c = 1.0f / std::tan(ProjectionAngle(angle) / 2.0f);
+    const float c = 1.0f / std::tan(angle / 2.0f);
     const float n = m_near;
     const float f = m_far;
     const float se = m_stereoSeparation * kEyeSign[eye];

@@ -121,6 +121,13 @@ bool CUniFileParser::LoadSet(const String& rootName, const ILocalizationFiles& f
                                   "are kept");
                 result = false;
             }
+            else if (m_commandsRun == 0)
+            {
+                // It reads without error, so the load stands, but the game
+                // would show every text as missing without a word of why.
+                ReportRefusedFile("Language table", path.GetText(), "%s",
+                                  "it holds no entries, only blanks and comments (is it cut short?)");
+            }
         }
     }
     return result;
@@ -146,6 +153,7 @@ char16_t CUniFileParser::NextChar()
 bool CUniFileParser::Parse(IByteReader& reader)
 {
     m_reader = &reader;
+    m_commandsRun = 0;
     Refill();
     bool ok = true;
     while (ok && !m_endOfInput)
@@ -153,6 +161,7 @@ bool CUniFileParser::Parse(IByteReader& reader)
         const ECommand command = ReadCommandName();
         if (command == ECommand::End)
             break;
+        ++m_commandsRun;
         switch (command)
         {
         case ECommand::ReadFile:

@@ -67,6 +67,10 @@ public:
     // its end; false at the first error, after which nothing more runs.
     bool Parse(IByteReader& reader);
 
+    // Commands the last Parse ran: 0 for a file of only blanks and comments,
+    // which is how a table cut short before its first entry reads.
+    uint32_t CommandsRun() const { return m_commandsRun; }
+
     // The path a file name opens: "data\localisation_unicode\" + name +
     // ".uni" with every "/" turned into "\".
     static String MakeFilePath(const String& name);
@@ -90,6 +94,7 @@ private:
     TDynArray<char16_t> m_window;
     uint16_t m_position = 0;
     bool m_endOfInput = true;
+    uint32_t m_commandsRun = 0;
     CLocalization& m_owner;
     TDynArray<char16_t> m_token;
     // Ring buffer of the file names waiting to be read.

@@ -1,6 +1,7 @@
 #include "ConsoleFixture.h"
 
 #include "console/CCommands.h"
+#include "support/RecordingMessageSink.h"
 
 #include <string>
 #include <vector>
@@ -257,6 +258,17 @@ TEST_F(ConsoleExecuteTest, DispatcherErrorsArePrinted)
     std::string longWord(5000, 'w');
     EXPECT_FALSE(console->ExecuteText(String(("run_probe_answer " + longWord).c_str()), false));
     EXPECT_EQ(Output()[Output().size() - 2], "FFFFFFFE Word too long: more than 4095 characters");
+}
+
+TEST_F(ConsoleExecuteTest, FailuresAlsoReachTheMessageSinkOnce)
+{
+    CRecordingMessageSink sink;
+    EXPECT_TRUE(console->ExecuteText(String("run_probe_answer 1"), false));
+    EXPECT_FALSE(console->ExecuteText(String("no_such_probe_command"), false));
+    EXPECT_FALSE(console->ExecuteText(String("run_probe_silent"), false));
+    EXPECT_EQ(sink.lines, (std::vector<std::string>{
+                              "Command \"no_such_probe_command\" failed: Unknown function: no_such_probe_command",
+                              "Command \"run_probe_silent\" failed: Unknown error"}));
 }
 
 TEST_F(ConsoleExecuteTest, NewInputReplacesTheInputLine)

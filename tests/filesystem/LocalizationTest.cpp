@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 #include "support/BuildPaths.h"
+#include "support/RecordingMessageSink.h"
 
 namespace
 {
@@ -140,11 +141,22 @@ TEST_F(LocalizationTest, ErrorsEndTheirFile)
 
 TEST_F(LocalizationTest, EmptyFilesAndMissingMarks)
 {
+    CRecordingMessageSink sink;
     Write("Only", u"");
     ASSERT_TRUE(Load("Only"));
     EXPECT_TRUE(m_table.HasKey(String("UI_letters_lowercase")));
     EXPECT_TRUE(m_table.HasKey(String("UI_letters_uppercase")));
     EXPECT_EQ(Text("UI_letters_lowercase"), u"");
+    // A table cut short inside its leading comment reads without error, and
+    // says once that it holds nothing; one with an entry says nothing.
+    Write("Cut", u"// The game's texts. Keys are na");
+    ASSERT_TRUE(Load("Cut"));
+    ASSERT_TRUE(Load("Cut"));
+    EXPECT_EQ(sink.Count("Cut.uni\" is not used: it holds no entries"), 1u);
+    EXPECT_EQ(sink.Count("Only.uni\" is not used: it holds no entries"), 1u);
+    Write("One", u"// texts\r\nAddString(Key \"k\")");
+    ASSERT_TRUE(Load("One"));
+    EXPECT_EQ(sink.Count("One.uni"), 0u);
 
     Write("Root", u"ReadFile(\"NoMark\") ReadFile(\"Good\") AddString(Root \"r\")");
     Write("NoMark", u"AddString(Unmarked \"u\")", false);

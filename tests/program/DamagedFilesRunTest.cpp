@@ -220,18 +220,9 @@ class DamagedFileRun : public testing::TestWithParam<std::tuple<SDamagedFile, ED
 {
 };
 
-// Rows whose reader does not yet say its refusal as the table asks (an
-// empty description script whose line gives no reason after the name, a
-// language table cut in half).
-const char* const kOpenRows[] = {"LevelScriptEmpty", "LanguageTableTruncated"};
-
 TEST_P(DamagedFileRun, IsRefusedInOneLineAndTheLevelRunsOn)
 {
     const auto& [file, damage] = GetParam();
-    const std::string row = std::string(file.name) + DamageName(damage);
-    for (const char* open : kOpenRows)
-        if (row == open)
-            GTEST_SKIP() << row << " is still open";
     const double undamagedSeconds = UndamagedSeconds();
     const fs::path folder = MakeProgramFolder(std::string(file.name) + DamageName(damage), file.file);
     if (!fs::exists(folder / file.file))

@@ -1,7 +1,7 @@
 // A command file of mistakes, run by the game drawing on llvmpipe: every
 // error or warning is one line on standard error, and a field of view of 0
-// still draws (the variable keeps what it is given; the projection guards
-// its own use).
+// still shows the level (the variable keeps what it is given; the camera
+// guards the angle it uses).
 #include <gtest/gtest.h>
 
 #include "program_gl/ScreenshotRun.h"
@@ -27,7 +27,7 @@ size_t CountLinesWith(const std::string& text, const std::string& piece)
 }
 } // namespace
 
-TEST(ConsoleErrorsRun, EachMistakeIsOneLineAndAFieldOfViewOfZeroStillDraws)
+TEST(ConsoleErrorsRun, EachMistakeIsOneLineAndAFieldOfViewOfZeroStillShowsTheLevel)
 {
     const SScreenshotRun shot =
         RunForScreenshot("console-errors", "no_such_command 1\nr_fov -5000\nmap nosuchlevel\nmap sample\nr_fov banana\n",
@@ -55,10 +55,20 @@ TEST(ConsoleErrorsRun, EachMistakeIsOneLineAndAFieldOfViewOfZeroStillDraws)
             EXPECT_NE(line[quote + 1], '/') << line;
         }
 
-    // r_fov "banana" is 0: the projection takes the nearest angle it can
-    // draw with (1 degree); the picture is taken, but at that angle the start
-    // camera sees one flat patch, so whether it shows the level is still
-    // open.
+    // r_fov "banana" reads as 0: the camera takes the nearest angle it can
+    // draw with (1 degree), so the picture shows a magnified patch of the
+    // level, not black (a zero angle culled everything).
     ASSERT_EQ(shot.pictures, 1u) << run.errors;
     ASSERT_TRUE(shot.HasPicture()) << shot.reason;
+    size_t lit = 0;
+    uint32_t least = 255, most = 0;
+    for (size_t i = 0; i + 3 < shot.rgba.size(); i += 4)
+    {
+        const uint32_t brightness = std::max({shot.rgba[i], shot.rgba[i + 1], shot.rgba[i + 2]});
+        lit += brightness > 24 ? 1 : 0;
+        least = std::min(least, brightness);
+        most = std::max(most, brightness);
+    }
+    EXPECT_GT(lit, size_t(shot.width) * shot.height / 2) << "most of the picture is drawn";
+    EXPECT_GT(most - least, 32u) << "the picture is not one flat colour";
 }

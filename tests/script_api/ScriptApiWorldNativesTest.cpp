@@ -583,7 +583,7 @@ TEST_F(ScriptApiWorldTest, ALevelThatCannotLoadLeavesNoLevelAndSaysWhy)
     const SCase cases[] = {
         {"missing", "Level missing: no description at data/levels/missing/missing.nut"},
         {"broken", "Level broken: its description data/levels/broken/broken.nut failed: it does not compile"},
-        {"empty", "Level empty: its description data/levels/empty/empty.nut returns no table"},
+        {"empty", "Level empty: its description data/levels/empty/empty.nut is not used: it returns integer, not a table"},
         {"failing", "Level failing: a part failed"},
     };
     int64_t failures = 0;

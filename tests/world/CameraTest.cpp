@@ -222,6 +222,12 @@ TEST_F(CameraTest, FieldOfViewRules)
              r_menu_fov.SetInt(60);
              f.menus.inMainMenu = true;
          }, 60, 60, true},
+        // The variables never clamp: every reader gets a usable angle.
+        {"r_fov 0 reads as 1 degree", [](CEntityCamera&, CWorldFixture&) { r_fov.SetInt(0); }, 1, 50, true},
+        {"r_weapon_fov beyond a half turn", [](CEntityCamera&, CWorldFixture&) { r_weapon_fov.SetInt(5000); }, 65, 179,
+         true},
+        {"a multiplier that is not a number", [](CEntityCamera& c, CWorldFixture&) { c.SetFOVmult(NAN, 1.0f); }, 65, 50,
+         true},
     };
     for (const SFovCase& c : cases)
     {

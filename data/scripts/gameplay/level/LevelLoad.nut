@@ -53,7 +53,8 @@ q_Level <- {
             throw "Level " + name + ": its description " + path + " failed: " + error
         }
         if (typeof description != "table")
-            throw "Level " + name + ": its description " + path + " returns no table"
+            throw "Level " + name + ": its description " + path + " is not used: it returns " + typeof description +
+                  ", not a table"
         return description
     }
 
