@@ -3,7 +3,8 @@
 // fixed step, the screenshot the renderer writes, against reviewed goldens
 // at a fifth of the output size: the start view, the same view after the
 // level's switch to dusk, and the first-person weapon. Each also checks
-// plain facts of its picture that survive small driver differences.
+// plain facts of its picture that survive small driver differences (the
+// start view: the sun's shadows on the floor).
 #include <gtest/gtest.h>
 
 #include "program_gl/ScreenshotRun.h"
@@ -55,11 +56,13 @@ SPicture Shrink(const SScreenshotRun& shot, uint32_t factor)
 }
 
 // The level's view at the screenshot frame, as a picture of at most
-// 320 x 180; commands run before (console lines).
+// 320 x 180; commands run before the map is loaded, afterMap once it is
+// (console lines).
 SPicture Shoot(const std::string& name, const std::string& commands, int frame,
-               const std::map<std::string, std::string>& more = {})
+               const std::map<std::string, std::string>& more = {}, const std::string& afterMap = "")
 {
-    const SScreenshotRun shot = RunForScreenshot(name, commands + "map sample\n", frame + 5, frame, more);
+    const SScreenshotRun shot =
+        RunForScreenshot(name, commands + "map sample\n" + afterMap, frame + 5, frame, more);
     EXPECT_EQ(shot.run.status, 0) << shot.run.output;
     EXPECT_TRUE(shot.run.Has("report: render: back-end opengl")) << shot.run.output;
     EXPECT_EQ(shot.pictures, 1u) << shot.run.output;
@@ -72,13 +75,33 @@ SPicture Shoot(const std::string& name, const std::string& commands, int frame,
     return small;
 }
 
-float MeanBrightness(const SPicture& picture)
+// Mean brightness of the rectangle [x0, x1) x [y0, y1) of a picture.
+float MeanBrightness(const SPicture& picture, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1)
 {
     double sum = 0.0;
-    for (uint32_t y = 0; y < picture.height; ++y)
-        for (uint32_t x = 0; x < picture.width; ++x)
+    for (uint32_t y = y0; y < y1; ++y)
+        for (uint32_t x = x0; x < x1; ++x)
             sum += picture.Brightness(x, y);
-    return float(sum / double(picture.width * picture.height));
+    return float(sum / double((x1 - x0) * (y1 - y0)));
+}
+
+// Two strips of floor across the start view (in the 204 x 153 picture):
+// one in the shadow the sun throws from the wall in the middle of the view
+// to its right, the other nearer the player in the open sun. Both hold
+// whole tiles and their joints.
+struct SFloorStrips
+{
+    float shadowed;
+    float lit;
+};
+SFloorStrips FloorStrips(const SPicture& picture)
+{
+    return {MeanBrightness(picture, 70, 88, 100, 92), MeanBrightness(picture, 70, 100, 100, 110)};
+}
+
+float MeanBrightness(const SPicture& picture)
+{
+    return MeanBrightness(picture, 0, 0, picture.width, picture.height);
 }
 
 // Rasterisation may move an edge by a pixel between Mesa builds, and the
@@ -101,6 +124,10 @@ TEST(SampleLevelGolden, TheStartViewHasSkyFloorAndCreature)
         for (uint32_t x = 0; x < day.width; ++x)
             black += day.Brightness(x, y) < 0.02f ? 1 : 0;
     EXPECT_LE(black, day.width * day.height / 20) << black << " black pixels";
+    // The wall's shadow falls across the floor: that strip is clearly
+    // darker than the sunlit floor nearer the player.
+    const SFloorStrips floor = FloorStrips(day);
+    EXPECT_LT(floor.shadowed, floor.lit * 0.7f) << "shadowed " << floor.shadowed << ", lit " << floor.lit;
     EXPECT_TRUE(golden::MatchesGolden("program_sample_start", day.rgba, day.width, day.height, kTolerance));
 }
 
@@ -117,6 +144,22 @@ TEST(SampleLevelGolden, DuskDarkensTheStartView)
     EXPECT_LT(MeanBrightness(dusk), MeanBrightness(day) - 0.08f)
         << "day " << MeanBrightness(day) << ", dusk " << MeanBrightness(dusk);
     EXPECT_TRUE(golden::MatchesGolden("program_sample_dusk", dusk.rgba, dusk.width, dusk.height, kTolerance));
+}
+
+TEST(SampleLevelGolden, TheSunLightsTheFloorWhereTheShadowFalls)
+{
+    // The start view with the sun's pass switched off (the console keeps
+    // the variable out of command files, so a script sets it): the sunlit
+    // strip loses most of its light and no longer stands out from the
+    // shadowed one, so the difference in the start view is the sun's.
+    const SPicture day = Shoot("start-sun", "", kDayFrame);
+    const SPicture dark =
+        Shoot("start-no-sun", "", kDayFrame, {}, "sqrun set_later r_draw_lights_directional 0 0\n");
+    ASSERT_FALSE(day.rgba.empty());
+    ASSERT_FALSE(dark.rgba.empty());
+    const SFloorStrips sun = FloorStrips(day), none = FloorStrips(dark);
+    EXPECT_LT(none.lit, sun.lit * 0.6f) << "lit strip with the sun " << sun.lit << ", without " << none.lit;
+    EXPECT_GT(none.shadowed, none.lit * 0.8f) << "without the sun: shadowed " << none.shadowed << ", lit " << none.lit;
 }
 
 TEST(SampleLevelGolden, TheWeaponIsInTheLowerRight)

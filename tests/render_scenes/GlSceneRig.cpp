@@ -391,9 +391,9 @@ void CGlSceneRig::SetSun(const Vec3& direction, const Vec3& colour, bool shadows
     scene.sunColour[2] = colour.z;
     scene.sunColour[3] = 0.5f;
     // The cascades look along the sun from 60 units back, centred on the
-    // scene, 120 units deep as a level's cascades reach far for their
-    // casters (the biases are fractions of that depth); each covers twice
-    // the last.
+    // scene, 2000 units deep as a level's cascades are (the world's depth
+    // extent), so the default biases must keep contact shadows at that
+    // depth; each covers twice the last.
     const Vec3 centre(0.0f, 0.5f, -0.5f);
     const Vec3 up = std::fabs(d.y) > 0.9f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
     const Matrix44 lightView = LookAt(centre - d * 60.0f, centre, up);
@@ -402,7 +402,7 @@ void CGlSceneRig::SetSun(const Vec3& direction, const Vec3& colour, bool shadows
     for (int i = 0; i < 3; ++i)
     {
         const float half = 3.0f * float(1 << i);
-        frame.sunCascades[i] = lightView * Orthographic(half, 1.0f, 121.0f);
+        frame.sunCascades[i] = lightView * Orthographic(half, 1.0f, 2001.0f);
         frame.cascadeExtents[i] = half;
         frame.cameraCascades[i] = cameraToWorld * frame.sunCascades[i];
     }

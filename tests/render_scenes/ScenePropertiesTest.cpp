@@ -1,8 +1,11 @@
 // Properties of the whole frame on OpenGL: each shadowed light darkens the
-// floor behind the box and leaves the open floor as it was; a flare fades
+// floor behind the box and leaves the open floor as it was; the sun's view
+// bias moves its casters away from the sun; a flare fades
 // when its occlusion quad is hidden and stays when it is not; a skinned
 // decal is drawn where its bone puts it, fainter while its part dissolves.
 #include "GlSceneRig.h"
+
+#include "console/definitions/RendererVars.h"
 
 namespace scene_test
 {
@@ -45,6 +48,30 @@ TEST_F(ScenePropertiesTest, EachShadowedLightDarkensTheFloorBehindTheBoxOnly)
         EXPECT_LT(shaded[1].Sum() * 2, shaded[0].Sum()) << "the box's shadow";
         EXPECT_NEAR(lit[1].Sum(), lit[0].Sum(), 12) << "the open floor keeps its light";
     }
+}
+
+// Moving a caster along the light does not move its shadow, only whether
+// it stands in front of what it shades: a view bias of 10 units pushes the
+// sun's casters away from the sun, past the floor, so the box no longer
+// shades the floor behind it (pushed towards the sun, it still would).
+TEST_F(ScenePropertiesTest, TheSunsViewBiasPushesCastersAwayFromTheSun)
+{
+    const Vec3 behind(-2.0f, 0.0f, -0.6f);
+    uint32_t bx = 0, by = 0;
+    rig.ScreenOf(behind, bx, by);
+    SRgb shaded[2];
+    for (int pushed = 0; pushed < 2; ++pushed)
+    {
+        r_shadows_csm_depth_view_bias.SetFloat(pushed != 0 ? 10.0f : 0.0f);
+        rig.BeginScene();
+        rig.SetSun(Vec3(-1.0f, -1.0f, 0.1f), Vec3(1, 1, 1), true);
+        const std::vector<uint8_t> picture = rig.Render();
+        ASSERT_FALSE(picture.empty());
+        shaded[pushed] = MeanAt(picture, bx, by);
+    }
+    r_shadows_csm_depth_view_bias.SetFloat(0.0f);
+    EXPECT_GT(shaded[1].Sum(), shaded[0].Sum() * 2) << "the box's shadow, in place " << shaded[0].Sum()
+                                                     << ", pushed " << shaded[1].Sum();
 }
 
 // One flare source (one occlusion entry) ten frames in the open, then ten

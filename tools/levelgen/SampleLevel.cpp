@@ -331,18 +331,21 @@ std::string SampleDescriptionScript(const std::string& level)
     // The sun's flare: a definition of data/scripts/gameplay/const/
     // LensFlareDefinitions.nut and its intensity.
     text += "    LensFlare = { Name = \"sun\", Intensity = 1.0 }\n";
-    // Daylight: a soft ambient and a sun from the south-west, high.
+    // Daylight: a soft ambient and a sun from the west-south-west, half
+    // way up the sky, so that the walls and crates throw their shadows
+    // across the floor in the player's start view (east, to the right).
     // A soft glow on what the sun lights brightest.
-    text += "    Lighting = { Ambient = [0.3, 0.32, 0.36], Sun = { Pitch = 55.0, Yaw = 30.0, Intensity = 1.2,"
+    text += "    Lighting = { Ambient = [0.3, 0.32, 0.36], Sun = { Pitch = 45.0, Yaw = 70.0, Intensity = 1.2,"
             " Color = [1.0, 0.95, 0.85] },\n"
             "        Glow = { Threshold = 3.0, Radius = 2.0, Tint = [1.0, 0.95, 0.85], Intensity = 0.15 } }\n";
     // Each map state's own look, set when the level switches to it: dusk
-    // brings a low, warm sun from the west, a dim blue ambient and a sky
-    // dimmed toward orange.
+    // brings a low, warm sun from the west-north-west, whose long shadows
+    // reach across the yard, a dim blue ambient and a sky dimmed toward
+    // orange.
     text += "    MapStateLooks = {\n";
-    text += "        day = { Lighting = { Ambient = [0.3, 0.32, 0.36], Sun = { Pitch = 55.0, Yaw = 30.0, Intensity = 1.2,"
+    text += "        day = { Lighting = { Ambient = [0.3, 0.32, 0.36], Sun = { Pitch = 45.0, Yaw = 70.0, Intensity = 1.2,"
             " Color = [1.0, 0.95, 0.85] } }, Sky = [1.0, 1.0, 1.0] }\n";
-    text += "        dusk = { Lighting = { Ambient = [0.08, 0.08, 0.13], Sun = { Pitch = 12.0, Yaw = 250.0,"
+    text += "        dusk = { Lighting = { Ambient = [0.08, 0.08, 0.13], Sun = { Pitch = 12.0, Yaw = 110.0,"
             " Intensity = 0.7, Color = [1.0, 0.55, 0.3] } }, Sky = [0.55, 0.36, 0.3] }\n";
     text += "    }\n";
     text += "}\n";
@@ -374,8 +377,9 @@ CMaterialCache::SMaterialCacheEntry MaterialEntry(const std::string& materialPat
     entry.name = CPath(String(materialPath.c_str())).ToString();
     SMaterialSettings settings;
     // Lit by the deferred lights, with the level's distance fog and mood
-    // colour; casting into the shadow maps of the local lights (0x08).
-    settings.Flags = 0x10 | 0x08 | 0x01 | 0x02;
+    // colour; casting into the sun's cascades (0x04) and the shadow maps of
+    // the local lights (0x08).
+    settings.Flags = 0x10 | 0x08 | 0x04 | 0x01 | 0x02;
     settings.ExtraValue = uint32_t(physicsType);
     if (look.translucentLit)
         properties[String("Name")] = String("translucent");
