@@ -94,6 +94,7 @@ void CUIItem::SetParent(const Ptr<CUIItem>& parent)
     if (m_parent)
         m_parent->m_children.Remove(Ptr<CUIItem>(this));
     m_parent = keepParent;
+    ChainChanged();
     if (m_parent)
         m_parent->m_children.Insert(Ptr<CUIItem>(this));
 }
@@ -109,6 +110,7 @@ void CUIItem::Detach()
     {
         m_parent->m_children.Remove(Ptr<CUIItem>(this));
         m_parent = nullptr;
+        ChainChanged();
     }
     m_children.Clear();
     m_observers.Clear();
