@@ -144,7 +144,8 @@ protected:
     void HideHint();
     // The integer rectangle from position to position + size (truncated,
     // corners ordered), within clip (left, top, right, bottom) unless that is
-    // all zero; all zero when the two do not overlap.
+    // all zero; when the two do not overlap, the point (-1, -1), which shows
+    // nothing on screen and stays itself within any clip.
     static SLineClipRect ClipWithin(const Vec2& position, const Vec2& size, const Vec4& clip);
 
     // Calls visit(CChildInfo&) for every child in map order, like the map's
