@@ -94,6 +94,41 @@ TDynArray<Ptr<CUIItem>> CUIContainer::SnapshotChildren() const
     return children;
 }
 
+bool CUIContainer::RefreshChildNodes()
+{
+    if (m_childNodesValid && m_childNodesVersion == m_children.Version())
+        return true;
+    // A walk inside a walk leaves the list of the outer one alone.
+    if (m_childWalks > 0)
+        return false;
+    m_childNodes.Clear();
+    for (ChildNode* node = ChildAfter(nullptr, m_children.Version()); node != nullptr;
+         node = TMap<CUIItem*, CChildInfo>::Successor(node))
+        m_childNodes.PushBack(node);
+    m_childNodesVersion = m_children.Version();
+    m_childNodesValid = true;
+    return true;
+}
+
+CUIContainer::ChildNode* CUIContainer::ChildAfter(const ChildNode* node, int32_t start) const
+{
+    ChildNode* after = nullptr;
+    for (ChildNode* at = m_children.Root(); at != nullptr;)
+    {
+        if (node == nullptr || TAVLKeyOrder<CUIItem*>::Compare(node->value.key, at->value.key) < 0)
+        {
+            after = at;
+            at = at->child[0];
+        }
+        else
+            at = at->child[1];
+    }
+    // Entries added since the walk began wait for the next walk.
+    while (after != nullptr && int32_t(uint32_t(after->stamp) - uint32_t(start)) > 0)
+        after = TMap<CUIItem*, CChildInfo>::Successor(after);
+    return after;
+}
+
 void CUIContainer::RebuildOrderMaps()
 {
     // Maps that already hold every child under its key (and nothing else)

@@ -151,11 +151,19 @@ protected:
     // Calls visit(CChildInfo&) for every child in map order, like the map's
     // iterator: each child present when the walk starts and still present
     // when reached, once; children added meanwhile wait for the next walk.
-    // While the map stays unchanged walks reuse one list of its entries,
-    // pinned for the walk so that an entry removed meanwhile (and its
-    // child) stays readable until the walk ends.
+    // While the map stays unchanged walks reuse one list of its entries;
+    // the entry being visited is pinned, so a visit that removes it (and
+    // drops the last other reference to the child) harms nothing.
     template <class Visit>
     void ForEachChild(Visit visit);
+    using ChildNode = TMap<CUIItem*, CChildInfo>::AVLitem;
+    // Makes the list of entries anew when the map changed and no walk runs;
+    // false when the list is out of date.
+    bool RefreshChildNodes();
+    // The first entry after node's key (from the first key when node is
+    // null) that the map held at version start; node itself may have left
+    // the map (a pinned entry).
+    ChildNode* ChildAfter(const ChildNode* node, int32_t start) const;
 
     // Hands a key or character that no ancestor took to the focused child
     // (OnKey, OnChar), remembering meanwhile where this container's
@@ -175,7 +183,7 @@ protected:
     TMap<int32_t, CUIItem*> m_reverseOrder;
     // The children map's entries in order as the map stood at version
     // m_childNodesVersion; rebuilt only while no walk runs.
-    TDynArray<TMap<CUIItem*, CChildInfo>::AVLitem*> m_childNodes;
+    TDynArray<ChildNode*> m_childNodes;
     int32_t m_childNodesVersion = 0;
     bool m_childNodesValid = false;
     int32_t m_childWalks = 0;
@@ -212,39 +220,27 @@ template <class Visit>
 void CUIContainer::ForEachChild(Visit visit)
 {
     using Tree = TMap<CUIItem*, CChildInfo>;
-    TDynArray<Tree::AVLitem*> fresh;
-    TDynArray<Tree::AVLitem*>* nodes = &m_childNodes;
-    if (!m_childNodesValid || m_childNodesVersion != m_children.Version())
-    {
-        // A walk inside a walk leaves the list of the outer one alone.
-        if (m_childWalks > 0)
-            nodes = &fresh;
-        nodes->Clear();
-        if (Tree::AVLitem* node = m_children.Root())
-        {
-            while (node->child[0] != nullptr)
-                node = node->child[0];
-            for (; node != nullptr; node = Tree::Successor(node))
-                nodes->PushBack(node);
-        }
-        if (nodes == &m_childNodes)
-        {
-            m_childNodesVersion = m_children.Version();
-            m_childNodesValid = true;
-        }
-    }
+    const int32_t start = m_children.Version();
+    // The list serves while the map stays as it was at the start; after a
+    // change the walk goes on through the tree.
+    bool listed = RefreshChildNodes();
+    ChildNode* node = listed ? (m_childNodes.Empty() ? nullptr : m_childNodes[0]) : ChildAfter(nullptr, start);
+    uint32_t index = 0;
     ++m_childWalks;
-    const uint32_t count = nodes->Count();
-    for (uint32_t i = 0; i < count; ++i)
-        Tree::Pin((*nodes)[i]);
-    for (uint32_t i = 0; i < count; ++i)
+    while (node != nullptr)
     {
-        Tree::AVLitem* node = (*nodes)[i];
-        // A removed entry keeps no links; the root has none above it.
-        if (node->parent != nullptr || m_children.Root() == node)
-            visit(node->value.value);
+        // Pinned: a visit that removes the entry leaves it, and its
+        // reference to the child, readable until the walk moves on.
+        Tree::Pin(node);
+        visit(node->value.value);
+        listed = listed && m_children.Version() == start;
+        ChildNode* next = nullptr;
+        if (!listed)
+            next = ChildAfter(node, start);
+        else if (++index < m_childNodes.Count())
+            next = m_childNodes[index];
+        Tree::Unpin(node);
+        node = next;
     }
-    for (uint32_t i = 0; i < count; ++i)
-        Tree::Unpin((*nodes)[i]);
     --m_childWalks;
 }
