@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -312,6 +313,69 @@ TEST_F(UITest, AGridOutsideItsClipGivesItsChildrenAClipThatShowsNothing)
     outer->Render(Vec2(0, 0), Vec2(100, 100), Vec4(5, 5, 300, 300));
     EXPECT_EQ(item->clipGiven, Vec4(5, 40, 10, 60)) << "the nested grid's view within the clip";
     outer->Clear();
+}
+
+TEST_F(UITest, DrawingSurvivesChildrenThatChangeTheGridWhileTheyDraw)
+{
+    // Children go in address order, so what a change skips depends on where
+    // the changed children lie against the one that changes the grid.
+    class CChanging : public CSized
+    {
+    public:
+        explicit CChanging(int* destroyed) : CSized(Vec2(10, 20), Vec2(10, 20)) { m_destroyed = destroyed; }
+        ~CChanging() override
+        {
+            if (m_destroyed != nullptr)
+                ++*m_destroyed;
+        }
+        void Render(const Vec2& position, const Vec2& size, const Vec4& clip) override
+        {
+            CSized::Render(position, size, clip);
+            if (onRender)
+                onRender();
+        }
+        std::function<void()> onRender;
+
+    private:
+        int* m_destroyed = nullptr;
+    };
+    Ptr<CUIContainerGrid> grid(new CUIContainerGrid(0, 0x801));
+    std::vector<Ptr<CSized>> others;
+    for (int32_t r = 0; r < 6; ++r)
+    {
+        others.push_back(Sized(Vec2(10, 20), Vec2(10, 20)));
+        ASSERT_TRUE(grid->AddItemAt(others.back(), r, 0, kNone, -1));
+    }
+    int destroyed = 0;
+    Ptr<CChanging> changing(new CChanging(&destroyed));
+    ASSERT_TRUE(grid->AddItemAt(changing, 6, 0, kNone, -1));
+    CUIItem* const self = changing.Get();
+    Ptr<CSized> added = Sized(Vec2(10, 20), Vec2(10, 20));
+    // While it draws it removes two others and itself, and adds one.
+    bool changed = false;
+    changing->onRender = [&] {
+        if (std::exchange(changed, true))
+            return;
+        EXPECT_TRUE(grid->RemoveItem(others[1]));
+        EXPECT_TRUE(grid->RemoveItem(others[4]));
+        EXPECT_TRUE(grid->RemoveItem(Ptr<CUIItem>(self)));
+        EXPECT_TRUE(grid->AddItemAt(added, 7, 0, kNone, -1));
+    };
+    changing = nullptr;
+    grid->Measure();
+    grid->Render(Vec2(0, 0), Vec2(100, 400), Vec4());
+    EXPECT_EQ(destroyed, 1) << "the child that removed itself lived through its drawing";
+    for (size_t i = 0; i < others.size(); ++i)
+    {
+        const bool removed = i == 1 || i == 4;
+        const bool before = static_cast<CUIItem*>(others[i].Get()) < self;
+        SCOPED_TRACE(i);
+        EXPECT_EQ(others[i]->renders, !removed || before ? 1 : 0);
+    }
+    EXPECT_EQ(added->renders, 0) << "added during the walk: drawn from the next frame";
+    grid->Render(Vec2(0, 0), Vec2(100, 400), Vec4());
+    EXPECT_EQ(added->renders, 1);
+    grid->Clear();
 }
 
 TEST_F(UITest, KeysPassedDownAreOfferedToTheWindowOnceALevel)
