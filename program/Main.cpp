@@ -673,12 +673,14 @@ int main(int argc, char** argv)
 
     // The UI: its forms manager (made current) draws through the primitive
     // drawer and the font manager, reads the bindings, the mouse, the pad
-    // and the application's clocks, and plays its sounds as 2D events; the
-    // arrow cursor is still the program pictures'.
+    // and the application's clocks, plays its sounds as 2D events and lays
+    // its windows out again when the bus says the viewport or a skin
+    // changed; the arrow cursor is still the program pictures'.
     CUIInputAdapter uiInput(input.GetBindings(), input.GetMouse(), input.GetPad());
     CUIClocksAdapter uiClocks(system.GetClock());
     CUISoundAdapter uiSound(sound);
     SUIServices uiServices;
+    uiServices.events = &events;
     uiServices.input = &uiInput;
     uiServices.clocks = &uiClocks;
     uiServices.sound = &uiSound;

@@ -108,6 +108,10 @@ void CUIService::DestroyDeferredItems()
 
 void CUIService::Report(CReportWriter& out) const
 {
-    out.Line("items destroyed deferred %llu, windows %u",
-             static_cast<unsigned long long>(m_forms.GetDestroyedDeferredCount()), m_forms.GetWindowCount());
+    out.Line("items destroyed deferred %llu", static_cast<unsigned long long>(m_forms.GetDestroyedDeferredCount()));
+    const Ptr<CUIWindow>& active = m_forms.GetActiveWindow();
+    const String caption = active ? String(active->GetCaption()) : String("none");
+    out.Line("windows %u, shown %u, minimised %u, active '%s'", m_forms.GetWindowCount(), m_forms.GetShownCount(),
+             m_forms.GetMinimizedCount(), caption.GetText());
+    out.Line("viewport changes %u", m_forms.GetViewportChanges());
 }

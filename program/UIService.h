@@ -1,7 +1,8 @@
 #pragma once
 // The application's UI service over the UI framework's forms manager: Init
 // makes the default skin from the ui_color_* variables (the manager is made
-// current when the service is built), SetEnabled and Clear pass on, and
+// current when the service is built, and listens on the record's bus),
+// SetEnabled and Clear pass on (Clear closes every window), and
 // DestroyDeferredItems drains the elements queued for destruction (the
 // application runs it once a frame unless a save is being written, and at
 // shutdown). Until the forms manager draws its own cursors,
@@ -101,7 +102,9 @@ public:
     void DestroyDeferredItems() override;
 
     CUIFormsManager& GetForms() { return m_forms; }
-    // "items destroyed deferred N, windows N".
+    // The elements destroyed deferred; the windows registered, shown and
+    // minimised with the active one's caption; the viewport changes the
+    // windows were laid out again for.
     void Report(CReportWriter& out) const;
 
 private:

@@ -135,3 +135,15 @@ uint32_t HslToArgb(float hue, float saturation, float lightness)
     HslToRgb(hue, saturation, lightness, r, g, b);
     return Pack(255, ToByte(r), ToByte(g), ToByte(b));
 }
+
+uint32_t ScaleAlpha(uint32_t colour, float factor)
+{
+    const float alpha = factor * float(colour >> 24) + 0.5f;
+    // A factor outside 0..1 would carry the alpha out of its byte.
+    uint32_t byte = 0;
+    if (alpha >= 255.0f)
+        byte = 255;
+    else if (alpha >= 1.0f)
+        byte = uint32_t(int(alpha));
+    return byte << 24 | (colour & 0x00FFFFFFu);
+}

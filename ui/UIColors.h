@@ -21,6 +21,9 @@ Vec3 ArgbToFloat3(uint32_t colour);
 uint32_t Float3ToArgb(const Vec3& colour);
 // The same with alpha from the fourth channel.
 uint32_t Float4ToArgb(const Vec4& colour);
+// The colour with its alpha int(alpha * factor + 0.5), kept within 0..255 (a
+// NaN factor gives 0).
+uint32_t ScaleAlpha(uint32_t colour, float factor);
 // a + (b - a) * t per red, green and blue, packed by Float3ToArgb: the
 // result is always opaque.
 uint32_t LerpColor(uint32_t a, uint32_t b, float t);

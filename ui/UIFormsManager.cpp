@@ -1,5 +1,6 @@
 #include "ui/UIFormsManager.h"
 
+#include "app/EventManager.h"
 #include "console/IConsoleMenus.h"
 #include "console/definitions/UserInterfaceVars.h"
 #include "render/Renderer.h"
@@ -48,10 +49,15 @@ CUIFormsManager::CUIFormsManager(const SUIServices& services, const SUIDrawing& 
     , m_sound(OrDefault(services.sound, g_noSound))
     , m_thread(std::this_thread::get_id())
 {
+    if (services.events != nullptr)
+        for (const char* name : {"eventViewportResized", "GEventSkinChanged", "eventAddClipboardObserver"})
+            services.events->Subscribe(String(name), this);
 }
 
 CUIFormsManager::~CUIFormsManager()
 {
+    // Windows and their content hold each other; closing breaks that up.
+    Clear();
     DestroyDeferredItems();
     m_defaultSkin = nullptr;
     if (g_current == this)
@@ -108,11 +114,31 @@ void CUIFormsManager::Init()
 
 void CUIFormsManager::SetEnabled(bool enabled)
 {
+    if (m_enabled == enabled)
+        return;
     m_enabled = enabled;
 }
 
 void CUIFormsManager::Clear()
 {
+    m_shown.Clear();
+    m_minimized.Clear();
+    m_stack.Clear();
+    m_active = nullptr;
+    // Closing a window unregisters it and may hand the focus to an owner in
+    // another window, so the windows are taken first.
+    TDynArray<Ptr<CUIWindow>> windows;
+    for (TMap<uint64_t, Ptr<CUIWindow>>::Iterator it(m_registered); !it.AtEnd(); it.Next())
+        windows.PushBack(it->value);
+    for (const Ptr<CUIWindow>& window : windows)
+        if (!window->IsClosed())
+            window->Clear();
+    m_registered.Clear();
+    // What the closing handed around does not outlive the clear.
+    m_shown.Clear();
+    m_minimized.Clear();
+    m_stack.Clear();
+    m_active = nullptr;
 }
 
 void CUIFormsManager::DestroyDeferred(const Ptr<CUIItem>& item)
@@ -163,6 +189,14 @@ float CUIFormsManager::GetScreenHeight() const
     return m_drawing.lines != nullptr ? float(m_drawing.lines->GetRenderer().GetOutputHeight()) : 0.0f;
 }
 
+Vec4 CUIFormsManager::GetSafeRegion() const
+{
+    if (m_drawing.lines == nullptr)
+        return Vec4();
+    const int32_t* region = m_drawing.lines->GetRenderer().GetHudRegion();
+    return Vec4{float(region[0]), float(region[1]), float(region[2]), float(region[3])};
+}
+
 float CUIFormsManager::MeasureUIText(const char16_t* text, const String& font)
 {
     CFontManager* fonts = g_current != nullptr ? g_current->m_drawing.fonts : nullptr;
@@ -173,4 +207,10 @@ float CUIFormsManager::GetUILineHeight(const String& font)
 {
     CFontManager* fonts = g_current != nullptr ? g_current->m_drawing.fonts : nullptr;
     return fonts != nullptr ? fonts->GetLineHeight(font) : 0.0f;
+}
+
+float CUIFormsManager::GetUICharWidth(const String& font)
+{
+    CFontManager* fonts = g_current != nullptr ? g_current->m_drawing.fonts : nullptr;
+    return fonts != nullptr ? fonts->GetCharHeight(font) : 0.0f;
 }

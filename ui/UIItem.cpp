@@ -1,5 +1,6 @@
 #include "ui/UIItem.h"
 
+#include "ui/UIColors.h"
 #include "ui/UIFormsManager.h"
 #include "ui/UIWindow.h"
 
@@ -62,16 +63,7 @@ Ptr<CUIWindow> CUIItem::GetWindow()
 
 uint32_t CUIItem::ApplyTransparency(uint32_t colour)
 {
-    if (IsActive())
-        return colour;
-    const float alpha = GetSkinTransparency() * float(colour >> 24) + 0.5f;
-    // A factor outside 0..1 would carry the alpha out of its byte.
-    uint32_t byte = 0;
-    if (alpha >= 255.0f)
-        byte = 255;
-    else if (alpha >= 1.0f)
-        byte = uint32_t(int(alpha));
-    return byte << 24 | (colour & 0x00FFFFFFu);
+    return IsActive() ? colour : ScaleAlpha(colour, GetSkinTransparency());
 }
 
 void CUIItem::ScrollIntoView(const Vec2& position, const Vec2& size, bool horizontal, bool vertical)

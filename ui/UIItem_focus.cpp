@@ -27,7 +27,7 @@ bool CUIItem::SetFocus(bool focus, bool scroll)
     }
     OnFocusLost();
     if (const Ptr<CUIWindow> window = GetWindow())
-        window->ForgetFocusedItem(Ptr<CUIItem>(this));
+        window->OnItemLostFocus(Ptr<CUIItem>(this));
     return true;
 }
 

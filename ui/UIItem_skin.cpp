@@ -21,8 +21,8 @@ const String& EmptyStyle()
 Ptr<CUIWindowSkin> CUIItem::GetSkin()
 {
     if (const Ptr<CUIWindow> window = GetWindow())
-        if (window->GetOwnSkin())
-            return window->GetOwnSkin();
+        if (Ptr<CUIWindowSkin> skin = window->GetSkin())
+            return skin;
     const CUIFormsManager* forms = CUIFormsManager::GetCurrent();
     return forms != nullptr ? forms->GetDefaultSkin() : Ptr<CUIWindowSkin>();
 }

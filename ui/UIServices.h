@@ -23,6 +23,8 @@
 class CFontManager;
 class CLineRender;
 class CTextureRes;
+class CEventManager;
+class CUIWindow;
 class CUIWindowSkin;
 class IConsoleMenus;
 template <class T>
@@ -51,11 +53,45 @@ public:
     virtual UniString ReplaceKeyPlaceholders(const UniString& text) { return text; }
 };
 
-// 2D animation as the UI sees it.
+// One object of a playing 2D animation as the UI reads it.
+struct SUIAnimatixObject
+{
+    bool visible = false;
+    float alpha = 1.0f;
+    // The centre in drawer coordinates (y up) and the size, in pixels.
+    Vec2 centre;
+    Vec2 size;
+};
+
+// 2D animation as the UI sees it. Play ids are those of the animation
+// player; -1 is no play, and every call on it does nothing.
 class IUIAnimatix
 {
 public:
     virtual ~IUIAnimatix() = default;
+
+    // ---- Plays (the animated frames of windows)
+    // Starts the named animation blending in over blendIn seconds at the
+    // draw order; flag: 1 lays it out on the safe region's canvas. Its play
+    // id, or -1 when it cannot start (always, without an animation player).
+    virtual int StartAnimation(const String& name, float blendIn, int order, bool withSound, int flag) { return -1; }
+    virtual void StopAnimation(int playId, float blendOut) {}
+    // The play advances with the engine's (pausable) time.
+    virtual void SetUseEngineTime(int playId, bool on) {}
+    // The play draws over videos too.
+    virtual void SetDrawInVideo(int playId, bool on) {}
+    virtual void SetOrder(int playId, float order) {}
+    // The play's own alpha (its blend in and out); 0 for no play.
+    virtual float GetDrawAlpha(int playId) { return 0.0f; }
+    // The play's object of that name; false, out left alone, when the play
+    // or the object does not exist.
+    virtual bool FindObject(int playId, const String& name, SUIAnimatixObject& out) { return false; }
+    // The play's "window" object holds a reference to the window it frames.
+    virtual void SetUIWindow(int playId, const Ptr<CUIWindow>& window) {}
+    // The object plays backwards from its end (a closing frame).
+    virtual void ForceStartReversed(int playId, const String& object) {}
+
+    // ---- Atlases and text
     // The atlas of that name, loaded on first use; empty when there is none.
     virtual Ptr<IUIAtlas> GetAtlas(const String& name);
     // The text without its inline markup; format receives one word per
@@ -103,6 +139,9 @@ public:
 // The record. Null members read as the neutral defaults above.
 struct SUIServices
 {
+    // The program's event bus: the forms manager subscribes to the viewport,
+    // skin and clipboard-observer events on it when made (null: none).
+    CEventManager* events = nullptr;
     IConsoleMenus* menus = nullptr;
     IUIMenus* menuSkin = nullptr;
     IUIAnimatix* animatix = nullptr;

@@ -4,19 +4,26 @@
 //   primitive drawer (goal: within 1.2 times);
 // - wrapping a 10,000-character text with WrapTextToWidth, against measuring
 //   each line it produced once with CFontManager::MeasureTextW (goal:
-//   within 3 times).
+//   within 3 times);
+// - 20 windows with caption bars and buttons drawn by CUIWindow::Render a
+//   frame (their layout settled, content that draws nothing), against the
+//   same rectangles, lines and caption texts drawn straight through the
+//   primitive drawer and the font manager (goal: within 1.3 times).
 // On the null device; fonts are the tests' fake bitmap fonts in a scratch
 // folder.
 #include "bench/render_core/BenchRendererHost.h"
 #include "filesystem/FileSystem.h"
 #include "render/draw/LineRender.h"
+#include "render/draw/LineTextTarget.h"
 #include "resources/FontManager.h"
 #include "resources/FontRes.h"
 #include "resources/ResourceSystem.h"
 #include "support/FakeFont.h"
 #include "ui/TextWrap.h"
+#include "ui/UIContainer.h"
 #include "ui/UIFormsManager.h"
 #include "ui/UIGeometry.h"
+#include "ui/UIWindow.h"
 #include "ui/UIWindowSkin.h"
 
 #include <benchmark/benchmark.h>
@@ -64,6 +71,8 @@ struct SBenchUI : render_bench::SBenchRenderer
         lines = std::make_unique<CLineRender>(*renderer, nullptr);
         lines->Init(line_render::kProgramVertexBudget);
         fonts = std::make_unique<CFontManager>(fontResources);
+        lineText = std::make_unique<CLineTextTarget>(*lines);
+        fonts->SetDrawTarget(lineText.get());
         SUIServices services;
         services.animatix = &animatix;
         SUIDrawing drawing;
@@ -85,6 +94,7 @@ struct SBenchUI : render_bench::SBenchRenderer
         fonts->Shutdown();
         fonts.reset();
         fontResources.Clear();
+        lineText.reset();
         lines.reset();
         resources.reset();
         files.reset();
@@ -108,6 +118,7 @@ struct SBenchUI : render_bench::SBenchRenderer
     std::unique_ptr<CFileSystem> files;
     std::unique_ptr<CResourceSystem> resources;
     std::unique_ptr<CLineRender> lines;
+    std::unique_ptr<CLineTextTarget> lineText;
     CResourceManager<CFontRes> fontResources{String("generic")};
     std::unique_ptr<CFontManager> fonts;
     CBenchAnimatix animatix;
@@ -202,4 +213,138 @@ void MeasureWrappedLines(benchmark::State& state)
     state.counters["lines"] = double(lines.Count());
 }
 BENCHMARK(MeasureWrappedLines);
+constexpr int kWindows = 20;
+
+// Content that only takes its place, as a few plain elements would.
+class CBenchContent : public CUIContainer
+{
+public:
+    bool Measure() override
+    {
+        const bool changed = CUIContainer::Measure();
+        m_preferredSize = Vec2(200.0f, 100.0f);
+        return changed;
+    }
+    void Render(const Vec2& position, const Vec2& size, const Vec4& clip) override
+    {
+        CUIItem::Render(position, size, clip);
+    }
+};
+
+// 20 shown, active-looking windows with caption bars, buttons and borders,
+// their layout settled by a first frame.
+struct SBenchWindows : SBenchUI
+{
+    SBenchWindows()
+    {
+        skin->fonts[2] = String("generic");
+        skin->lineHeight = 5.0f;
+        skin->borderFactor = 1.0f;
+        skin->transparency = 0.7f;
+        const char* const colours[] = {"Primary", "WindowTop", "WindowInside", "WindowBorder", "ComboBackground"};
+        for (uint32_t i = 0; i < 5; ++i)
+            skin->colours.Insert(String(colours[i]))->value = 0xFF203040u + i;
+        for (int i = 0; i < kWindows; ++i)
+        {
+            Ptr<CUIWindow> window(new CUIWindow(Ptr<CUIContainer>(new CBenchContent()),
+                                                UniString(("Window number " + std::to_string(i)).c_str())));
+            window->SetSkin(skin);
+            window->SetPosition(Vec2(float(i) * 40.0f, float(i) * 25.0f));
+            window->Show(true, true);
+            windows.push_back(window);
+        }
+        windows.back()->Activate(true, true);
+        // The layout settles in three frames; more warm the font's glyph
+        // lookups and the drawer's pools for both measurements alike.
+        for (int frame = 0; frame < 200; ++frame)
+        {
+            DrawWindows();
+            NextFrame();
+        }
+    }
+    ~SBenchWindows()
+    {
+        for (const Ptr<CUIWindow>& window : windows)
+            window->Close();
+    }
+    void DrawWindows()
+    {
+        for (const Ptr<CUIWindow>& window : windows)
+            window->Render(Vec2(), Vec2(), Vec4());
+    }
+
+    std::vector<Ptr<CUIWindow>> windows;
+};
+
+void WindowsRender(benchmark::State& state)
+{
+    SBenchWindows bench;
+    for (auto _ : state)
+    {
+        bench.DrawWindows();
+        bench.NextFrame();
+    }
+    state.counters["windows/s"] =
+        benchmark::Counter(double(state.iterations()) * kWindows, benchmark::Counter::kIsRate);
+}
+BENCHMARK(WindowsRender);
+
+// The same fills, outlines, lines and caption texts the windows draw.
+void WindowsDirectDraw(benchmark::State& state)
+{
+    SBenchWindows bench;
+    struct SShape
+    {
+        Vec2 at, size;
+        float bar, caption, inset, extent;
+        UniString text;
+        String font;
+        uint32_t primary;
+    };
+    std::vector<SShape> shapes;
+    for (const Ptr<CUIWindow>& window : bench.windows)
+    {
+        const float caption = window->GetCaptionHeight();
+        const float inset = window->GetButtonSize();
+        shapes.push_back({window->GetPosition(), window->GetSize(),
+                          bench.fonts->GetLineHeight(window->GetCaptionFont()) + 2.0f * window->GetCaptionSpacing(),
+                          caption, inset, caption - inset, window->GetDisplayedCaption(), window->GetCaptionFont(),
+                          window->IsActive() ? 0xFF203040u : 0xB3203040u});
+    }
+    const float height = bench.forms->GetScreenHeight();
+    CLineRender& lines = *bench.lines;
+    auto screen = [height](float x, float y) { return UIPointToScreen(Vec2(x, y), true, height); };
+    for (auto _ : state)
+    {
+        for (const SShape& s : shapes)
+        {
+            const float x = s.at.x, y = s.at.y, w = s.size.x, h = s.size.y;
+            lines.FillRect2D(0xFF203041u, screen(x, y), screen(x + w, y + s.bar), kUIDrawLayer);
+            lines.FillRect2D(0xFF203042u, screen(x, y + s.caption), screen(x + w, y + h), kUIDrawLayer);
+            lines.DrawRect2D(0xFF203043u, screen(x, y), screen(x + w, y + h), kUIDrawLayer);
+            float right = w;
+            for (int button = 0; button < 2; ++button)
+            {
+                const float left = x + right - s.extent, far = x + right - s.inset;
+                lines.DrawRect2D(s.primary, screen(left, y + s.inset), screen(far, y + s.extent), kUIDrawLayer);
+                if (button == 0)
+                {
+                    lines.DrawLine2D(s.primary, screen(left, y + s.inset), screen(far, y + s.extent), kUIDrawLayer);
+                    lines.DrawLine2D(s.primary, screen(left, y + s.extent), screen(far, y + s.inset), kUIDrawLayer);
+                }
+                else
+                {
+                    lines.DrawLine2D(s.primary, screen(left + 3.0f, y + s.extent - 3.0f),
+                                     screen(far - 4.0f, y + s.extent - 3.0f), kUIDrawLayer);
+                }
+                right -= s.extent;
+            }
+            bench.fonts->DrawTextW(screen(x + 5.0f, y + 5.0f), s.primary, s.text.GetText(), s.font, 1, kUIDrawLayer);
+        }
+        bench.NextFrame();
+    }
+    state.counters["windows/s"] =
+        benchmark::Counter(double(state.iterations()) * kWindows, benchmark::Counter::kIsRate);
+}
+BENCHMARK(WindowsDirectDraw);
 } // namespace

@@ -77,8 +77,12 @@ TEST(ProgramStandInsRun, TheUIFormsManagerRunsWithOnlyTheCursorLeftToThePictures
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}});
     ASSERT_EQ(run.status, 0) << run.output;
     // The forms manager is the application's UI service; its drain runs
-    // every frame and at shutdown, and no window exists yet.
-    EXPECT_TRUE(run.Has("report: ui: items destroyed deferred 0, windows 0")) << run.output;
+    // every frame and at shutdown, and no window exists yet. It listens on
+    // the program's bus: the start-up's viewport reached it.
+    EXPECT_TRUE(run.Has("report: ui: windows 0, shown 0, minimised 0, active 'none'")) << run.output;
+    const std::string changes = run.After("report: ui: viewport changes ");
+    ASSERT_FALSE(changes.empty()) << run.output;
+    EXPECT_GE(std::stoul(changes), 1u) << run.output;
     EXPECT_FALSE(run.Has("ui (arrow cursor only)")) << "no longer a stand-in";
     EXPECT_TRUE(run.Has("ui cursor (program pictures)")) << run.output;
 }

@@ -1,12 +1,21 @@
 // The program's UI service in the application object: the frame drains the
 // elements queued for deferred destruction, except while a save is being
 // written; start-up builds the default skin from the colour variables; the
-// record's adapters read the program's input and clocks.
+// record's adapters read the program's input and clocks; a new safe region
+// re-places the windows and shutdown closes them.
 #include "SystemFixture.h"
 
 #include "app/EventManager.h"
+#include "program/RendererService.h"
 #include "program/UIService.h"
+#include "render/Renderer.h"
+#include "render/SceneRenderParams.h"
+#include "render/draw/LineRender.h"
+#include "support/GpuFixtures.h"
+#include "ui/UIContainer.h"
+#include "ui/UIGeometry.h"
 #include "ui/UIItem.h"
+#include "ui/UIWindow.h"
 #include "ui/UIWindowSkin.h"
 
 namespace
@@ -77,4 +86,129 @@ TEST_F(ProgramUIService, StartUpMakesTheDefaultSkinAndTheCursorIsThePictures)
     ui.UpdateDefaultCursor();
     EXPECT_EQ(cursor.updates, 1);
     EXPECT_EQ(CUIFormsManager::GetCurrent(), &ui.GetForms());
+}
+
+namespace
+{
+// A container that counts its pre-destroy hook and its destruction.
+class CCountedContainer : public CUIContainer
+{
+public:
+    CCountedContainer(int& clears, int& destroyed) : m_clears(clears), m_destroyed(destroyed) {}
+    ~CCountedContainer() override { ++m_destroyed; }
+    bool Measure() override
+    {
+        const bool changed = CUIContainer::Measure();
+        m_preferredSize = Vec2(200, 100);
+        return changed;
+    }
+    void Clear() override
+    {
+        ++m_clears;
+        CUIContainer::Clear();
+    }
+
+private:
+    int& m_clears;
+    int& m_destroyed;
+};
+
+// The UI service on a real bus with the program's renderer adapters: the
+// renderer (never started, on the null GPU) keeps the safe region from the
+// application's ratio, and the forms manager reads it through the drawer.
+class ProgramUIWindows : public SystemFixture
+{
+protected:
+    ProgramUIWindows()
+        : rendererHost(system)
+        , renderer(device, Services())
+        , drawer(renderer, nullptr)
+        , rendererService(renderer, scene, rendererHost)
+        , ui(Record(), SUIDrawing{&drawer, nullptr, nullptr}, nullptr)
+    {
+        SSystemServices record = services.Record();
+        record.ui = &ui;
+        record.renderer = &rendererService;
+        system.SetServices(record);
+        system.SetEventManager(&events);
+        renderer.ReadDisplaySettings(true);
+        ui.Init();
+    }
+    ~ProgramUIWindows() override { system.SetEventManager(nullptr); }
+
+    SRendererServices Services()
+    {
+        SRendererServices record;
+        record.host = &rendererHost;
+        return record;
+    }
+    SUIServices Record()
+    {
+        SUIServices record;
+        record.events = &events;
+        return record;
+    }
+    // Lays the window out as its next draw does.
+    static void Place(const Ptr<CUIWindow>& window)
+    {
+        window->Measure();
+        window->Arrange(window->GetSize());
+        window->Arrange(window->GetSize());
+    }
+    static bool Inside(const Ptr<CUIWindow>& window, const Vec4& region)
+    {
+        const Vec2 at = window->GetPosition(), size = window->GetSize();
+        return at.x >= region.x && at.y >= region.y && at.x + size.x <= region.x + region.z &&
+               at.y + size.y <= region.y + region.w;
+    }
+
+    CEventManager events;
+    gpu_test::SNullGpu gpu;
+    CRenderDevice device{gpu.device};
+    CRendererHost rendererHost;
+    CRenderer renderer;
+    CLineRender drawer;
+    CSceneRenderParams scene;
+    CRendererService rendererService;
+    CUIService ui;
+};
+} // namespace
+
+TEST_F(ProgramUIWindows, ANewSafeRegionRePlacesTheWindowsAndShutdownClosesThemOnce)
+{
+    int clears = 0, destroyed = 0;
+    {
+        Ptr<CUIWindow> window(new CUIWindow(Ptr<CUIContainer>(new CCountedContainer(clears, destroyed)),
+                                            UniString("Placed"), -1, kAlignRight | kAlignBottom));
+        window->Show(true, true);
+        window->Activate(true, true);
+        events.Dispatch();
+        Place(window);
+        const Vec4 whole = ui.GetForms().GetSafeRegion();
+        ASSERT_GT(whole.z, 0.0f);
+        EXPECT_TRUE(Inside(window, whole));
+        EXPECT_EQ(window->GetPosition().x + window->GetSize().x, whole.z - kUIScreenMargin);
+
+        system.SetSafeRegionRatio(0.5f);
+        const Vec4 half = ui.GetForms().GetSafeRegion();
+        ASSERT_EQ(half.z, whole.z * 0.5f);
+        Place(window);
+        EXPECT_FALSE(Inside(window, half)) << "placed once until the event comes";
+        events.Dispatch();
+        Place(window);
+        EXPECT_TRUE(Inside(window, half));
+        EXPECT_EQ(window->GetPosition().x + window->GetSize().x, half.x + half.z - kUIScreenMargin);
+        EXPECT_EQ(ui.GetForms().GetActiveWindow(), window);
+
+        SSystemServices record = services.Record();
+        record.ui = &ui;
+        system.SetServices(record);
+        system.Shutdown();
+        EXPECT_TRUE(window->IsClosed());
+        EXPECT_EQ(clears, 1);
+        EXPECT_EQ(ui.GetForms().GetWindowCount(), 0u);
+        EXPECT_FALSE(ui.GetForms().HasActiveWindow());
+    }
+    EXPECT_EQ(clears, 1) << "once";
+    EXPECT_EQ(destroyed, 1) << "nothing holds the content any more";
 }

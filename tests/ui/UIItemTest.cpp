@@ -2,6 +2,7 @@
 // transparency, the tree links, detaching and deferred destruction.
 #include "support/ui/UITestKit.h"
 
+#include "ui/UIContainer.h"
 #include "ui/UIWindow.h"
 
 namespace
@@ -108,7 +109,7 @@ TEST_F(UITest, WithoutAParentAnElementHasNoWindowAndPassesNothingOn)
     EXPECT_FALSE(item->OnChildEvent(13, true));
     EXPECT_EQ(item->GetSkin(), forms->GetDefaultSkin());
     // Inside a window it has the window's skin and activity.
-    Ptr<CUIWindow> window(new CUIWindow());
+    Ptr<CUIWindow> window(new CUIWindow(Ptr<CUIContainer>(new CUIContainer()), UniString()));
     window->SetSkin(testSkin);
     item->SetParent(window);
     EXPECT_EQ(item->GetWindow(), window);

@@ -118,7 +118,7 @@ TEST_F(UIWindowSkinTest, AnElementsOverrideReplacesOrSuppressesItsStyle)
 {
     Style("frame", 1, 1);
     Style("other", 3, 3);
-    Ptr<CUIWindow> window(new CUIWindow());
+    Ptr<CUIWindow> window(new CUIWindow(UniString()));
     window->SetSkin(skin);
     Ptr<CSpyItem> item(new CSpyItem());
     item->SetParent(window);

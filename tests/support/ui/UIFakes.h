@@ -7,6 +7,7 @@
 
 #include "console/IConsoleMenus.h"
 #include "ui/UIServices.h"
+#include "ui/UIWindow.h"
 #include "ui/UIWindowSkin.h"
 
 #include <map>
@@ -110,9 +111,72 @@ public:
     std::map<std::string, CTextureRect> entries;
 };
 
+// 2D animation: atlases of named entries, and frames that start only when
+// the test names them (frames): each start makes a play whose objects,
+// alpha and calls the test reads and moves. Unknown names answer -1.
 class CFakeUIAnimatix : public IUIAnimatix
 {
 public:
+    struct SPlay
+    {
+        std::string name;
+        float blendIn = 0.0f;
+        int order = 0;
+        int flag = 0;
+        float currentOrder = 0.0f;
+        bool engineTime = false;
+        bool drawInVideo = false;
+        bool stopped = false;
+        float alpha = 1.0f;
+        std::map<std::string, SUIAnimatixObject> objects;
+        std::vector<std::string> reversed;
+        Ptr<CUIWindow> window;
+    };
+
+    int StartAnimation(const String& name, float blendIn, int order, bool withSound, int flag) override
+    {
+        if (frames.count(name.GetText()) == 0)
+            return -1;
+        const int id = nextPlay++;
+        SPlay& play = plays[id];
+        play.name = name.GetText();
+        play.blendIn = blendIn;
+        play.order = order;
+        play.flag = flag;
+        play.objects = frames[name.GetText()];
+        return id;
+    }
+    void StopAnimation(int playId, float blendOut) override
+    {
+        if (plays.count(playId) != 0)
+        {
+            plays[playId].stopped = true;
+            plays[playId].window = nullptr;
+        }
+    }
+    void SetUseEngineTime(int playId, bool on) override { Play(playId).engineTime = on; }
+    void SetDrawInVideo(int playId, bool on) override { Play(playId).drawInVideo = on; }
+    void SetOrder(int playId, float order) override { Play(playId).currentOrder = order; }
+    float GetDrawAlpha(int playId) override { return plays.count(playId) != 0 ? plays[playId].alpha : 0.0f; }
+    bool FindObject(int playId, const String& name, SUIAnimatixObject& out) override
+    {
+        if (plays.count(playId) == 0 || plays[playId].objects.count(name.GetText()) == 0)
+            return false;
+        out = plays[playId].objects[name.GetText()];
+        return true;
+    }
+    void SetUIWindow(int playId, const Ptr<CUIWindow>& window) override { Play(playId).window = window; }
+    void ForceStartReversed(int playId, const String& object) override
+    {
+        Play(playId).reversed.push_back(object.GetText());
+    }
+    SPlay& Play(int playId) { return plays[playId]; }
+
+    // The frames that start, with the objects their plays begin with.
+    std::map<std::string, std::map<std::string, SUIAnimatixObject>> frames;
+    std::map<int, SPlay> plays;
+    int nextPlay = 7;
+
     Ptr<IUIAtlas> GetAtlas(const String& name) override
     {
         asked.push_back(name.GetText());

@@ -6,6 +6,9 @@
 // the element). A spy measures and sizes its children the way a container
 // does, in children-set order, so a tree of spies exercises lazy layout.
 
+#include "render/draw/LineRender.h"
+#include "ui/UIContainer.h"
+#include "ui/UIFormsManager.h"
 #include "ui/UIItem.h"
 #include "ui/UIItemObserver.h"
 
@@ -13,7 +16,54 @@
 #include <string>
 #include <vector>
 
-class CSpyItem : public CUIItem
+// The input that reaches a spy element, in its own coordinates; the
+// handlers answer answersInput (entering answers false).
+template <class Base>
+class TSpyInput : public Base
+{
+public:
+    bool OnKey(int32_t key, bool down) override
+    {
+        keys.push_back(key);
+        return answersInput;
+    }
+    bool OnChar(int32_t character) override
+    {
+        chars.push_back(character);
+        return answersInput;
+    }
+    bool OnMouseButton(const Vec2& position, bool down) override
+    {
+        buttons.push_back({position, down});
+        return answersInput;
+    }
+    bool OnMouseMove(const Vec2& position, const Vec2& movement) override
+    {
+        moves.push_back(position);
+        return answersInput;
+    }
+    bool OnMouseEnter(const Vec2& position) override
+    {
+        ++enters;
+        return false;
+    }
+    void OnMouseLeave() override { ++leaves; }
+
+    struct SButton
+    {
+        Vec2 position;
+        bool down;
+    };
+    std::vector<int32_t> keys;
+    std::vector<int32_t> chars;
+    std::vector<SButton> buttons;
+    std::vector<Vec2> moves;
+    int enters = 0;
+    int leaves = 0;
+    bool answersInput = true;
+};
+
+class CSpyItem : public TSpyInput<CUIItem>
 {
 public:
     explicit CSpyItem(bool focusable = true, int* destroyed = nullptr)
@@ -71,32 +121,6 @@ public:
             return true;
         return CUIItem::OnChildEvent(key, down);
     }
-    bool OnKey(int32_t key, bool down) override
-    {
-        keys.push_back(key);
-        return answersInput;
-    }
-    bool OnChar(int32_t character) override
-    {
-        chars.push_back(character);
-        return answersInput;
-    }
-    bool OnMouseButton(const Vec2& position, bool down) override
-    {
-        buttons.push_back({position, down});
-        return answersInput;
-    }
-    bool OnMouseMove(const Vec2& position, const Vec2& movement) override
-    {
-        moves.push_back(position);
-        return answersInput;
-    }
-    bool OnMouseEnter(const Vec2& position) override
-    {
-        ++enters;
-        return false;
-    }
-    void OnMouseLeave() override { ++leaves; }
     void Clear() override
     {
         ++clears;
@@ -120,19 +144,6 @@ public:
     bool takesFocus = true;
     std::vector<CUIItem*> focusedChildren;
     std::function<void()> onClear;
-    // Input that reached the spy; answersInput is what it answers.
-    struct SButton
-    {
-        Vec2 position;
-        bool down;
-    };
-    std::vector<int32_t> keys;
-    std::vector<int32_t> chars;
-    std::vector<SButton> buttons;
-    std::vector<Vec2> moves;
-    int enters = 0;
-    int leaves = 0;
-    bool answersInput = true;
     // A key this spy consumes when a child offers it up (-1: none).
     int32_t takesKey = -1;
 
@@ -163,4 +174,54 @@ public:
 private:
     std::string m_name;
     std::vector<std::string>& m_log;
+};
+
+// A container that records the window side of the element protocol: the
+// sizes it is given, where it is drawn, and the input that reaches it (in
+// its own coordinates). Its measured size is preferred, set by the test.
+class CSpyContainer : public TSpyInput<CUIContainer>
+{
+public:
+    explicit CSpyContainer(Vec2 preferredSize = Vec2(100.0f, 50.0f)) : preferred(preferredSize) {}
+    const char* GetClassName() const override { return "CSpyContainer"; }
+
+    bool Measure() override
+    {
+        const bool changed = CUIContainer::Measure();
+        if (changed)
+            ++measured;
+        m_preferredSize = preferred;
+        return changed;
+    }
+    bool SetSize(const Vec2& size) override
+    {
+        sizes.push_back(size);
+        return CUIContainer::SetSize(size);
+    }
+    void Render(const Vec2& position, const Vec2& size, const Vec4& clip) override
+    {
+        CUIItem::Render(position, size, clip);
+        const CUIFormsManager* forms = CUIFormsManager::GetCurrent();
+        const CLineRender* lines = forms != nullptr ? forms->GetDrawing().lines : nullptr;
+        renders.push_back({position, size, clip, lines != nullptr ? lines->alphaScale : 1.0f});
+    }
+    void Clear() override
+    {
+        ++clears;
+        CUIContainer::Clear();
+    }
+
+    struct SRender
+    {
+        Vec2 position;
+        Vec2 size;
+        Vec4 clip;
+        // The drawer's global alpha while the content drew.
+        float alpha = 1.0f;
+    };
+    Vec2 preferred;
+    int measured = 0;
+    int clears = 0;
+    std::vector<Vec2> sizes;
+    std::vector<SRender> renders;
 };
