@@ -20,12 +20,12 @@ bool CUIContainer::AddChild(const Ptr<CUIItem>& item, int32_t order)
     if (!item || item->GetParent() || m_order.Contains(order))
         return false;
     item->SetParent(Ptr<CUIItem>(this));
-    CChildInfo& info = m_children.Insert(item)->value;
+    CChildInfo& info = m_children.Insert(item.Get())->value;
     info = CChildInfo();
     info.item = item;
     info.order = order;
-    m_order.Insert(order)->value = item;
-    m_reverseOrder.Insert(-order)->value = item;
+    m_order.Insert(order)->value = item.Get();
+    m_reverseOrder.Insert(-order)->value = item.Get();
     InvalidateLayout();
     return true;
 }
@@ -45,13 +45,13 @@ bool CUIContainer::RemoveChild(const Ptr<CUIItem>& item)
     for (auto* map : {&m_order, &m_reverseOrder})
     {
         TDynArray<int32_t> keys;
-        for (TMap<int32_t, Ptr<CUIItem>>::Iterator it(*map); !it.AtEnd(); it.Next())
-            if (it->value == item)
+        for (TMap<int32_t, CUIItem*>::Iterator it(*map); !it.AtEnd(); it.Next())
+            if (it->value == item.Get())
                 keys.PushBack(it.Key());
         for (int32_t key : keys)
             map->Remove(key);
     }
-    m_children.Remove(item);
+    m_children.Remove(item.Get());
     for (Ptr<CUIItem>* remembered : {&m_pressedChild, &m_pointerChild, &m_hoveredChild})
         if (*remembered == item)
             *remembered = nullptr;
@@ -61,7 +61,7 @@ bool CUIContainer::RemoveChild(const Ptr<CUIItem>& item)
 
 void CUIContainer::RemoveAll(bool detach)
 {
-    if (const Ptr<CUIItem> focused = ChildAt(m_focusedOrder))
+    if (const Ptr<CUIItem> focused{ChildAt(m_focusedOrder)})
         focused->SetFocus(false, true);
     if (detach)
         for (const Ptr<CUIItem>& child : SnapshotChildren())
@@ -74,31 +74,77 @@ void CUIContainer::RemoveAll(bool detach)
 
 CUIContainer::CChildInfo* CUIContainer::FindChildInfo(const Ptr<CUIItem>& item)
 {
-    TConstKeyPair<Ptr<CUIItem>, CChildInfo>* entry = m_children.Find(item);
+    TConstKeyPair<CUIItem*, CChildInfo>* entry = m_children.Find(item.Get());
     return entry != nullptr ? &entry->value : nullptr;
 }
 
-Ptr<CUIItem> CUIContainer::ChildAt(int32_t order) const
+CUIItem* CUIContainer::ChildAt(int32_t order) const
 {
     if (order == -1)
-        return Ptr<CUIItem>();
-    const TConstKeyPair<int32_t, Ptr<CUIItem>>* entry = m_order.Find(order);
-    return entry != nullptr ? entry->value : Ptr<CUIItem>();
+        return nullptr;
+    const TConstKeyPair<int32_t, CUIItem*>* entry = m_order.Find(order);
+    return entry != nullptr ? entry->value : nullptr;
 }
 
 TDynArray<Ptr<CUIItem>> CUIContainer::SnapshotChildren() const
 {
     TDynArray<Ptr<CUIItem>> children;
-    for (TMap<Ptr<CUIItem>, CChildInfo>::Iterator it(m_children); !it.AtEnd(); it.Next())
-        children.PushBack(it.Key());
+    for (TMap<CUIItem*, CChildInfo>::Iterator it(m_children); !it.AtEnd(); it.Next())
+        children.PushBack(it->value.item);
     return children;
+}
+
+bool CUIContainer::RefreshChildNodes()
+{
+    if (m_childNodesValid && m_childNodesVersion == m_children.Version())
+        return true;
+    // A walk inside a walk leaves the list of the outer one alone.
+    if (m_childWalks > 0)
+        return false;
+    m_childNodes.Clear();
+    for (ChildNode* node = ChildAfter(nullptr, m_children.Version()); node != nullptr;
+         node = TMap<CUIItem*, CChildInfo>::Successor(node))
+        m_childNodes.PushBack(node);
+    m_childNodesVersion = m_children.Version();
+    m_childNodesValid = true;
+    return true;
+}
+
+CUIContainer::ChildNode* CUIContainer::ChildAfter(const ChildNode* node, int32_t start) const
+{
+    ChildNode* after = nullptr;
+    for (ChildNode* at = m_children.Root(); at != nullptr;)
+    {
+        if (node == nullptr || TAVLKeyOrder<CUIItem*>::Compare(node->value.key, at->value.key) < 0)
+        {
+            after = at;
+            at = at->child[0];
+        }
+        else
+            at = at->child[1];
+    }
+    // Entries added since the walk began wait for the next walk.
+    while (after != nullptr && int32_t(uint32_t(after->stamp) - uint32_t(start)) > 0)
+        after = TMap<CUIItem*, CChildInfo>::Successor(after);
+    return after;
 }
 
 void CUIContainer::RebuildOrderMaps()
 {
+    // Maps that already hold every child under its key (and nothing else)
+    // are what the rebuild would make: most layouts change no key.
+    bool same = m_order.Count() == m_children.Count() && m_reverseOrder.Count() == m_children.Count();
+    for (TMap<CUIItem*, CChildInfo>::Iterator it(m_children); same && !it.AtEnd(); it.Next())
+    {
+        const TConstKeyPair<int32_t, CUIItem*>* forward = m_order.Find(it->value.order);
+        const TConstKeyPair<int32_t, CUIItem*>* backward = m_reverseOrder.Find(-it->value.order);
+        same = forward != nullptr && forward->value == it.Key() && backward != nullptr && backward->value == it.Key();
+    }
+    if (same)
+        return;
     m_order.Clear();
     m_reverseOrder.Clear();
-    for (TMap<Ptr<CUIItem>, CChildInfo>::Iterator it(m_children); !it.AtEnd(); it.Next())
+    for (TMap<CUIItem*, CChildInfo>::Iterator it(m_children); !it.AtEnd(); it.Next())
     {
         m_order.Insert(it->value.order)->value = it.Key();
         m_reverseOrder.Insert(-it->value.order)->value = it.Key();
@@ -135,8 +181,7 @@ bool CUIContainer::Measure()
     }
     m_primaryColour = GetSkinColor(String("Primary"));
     m_readOnlyColour = GetSkinColor(String("PrimaryRO"));
-    for (TMap<Ptr<CUIItem>, CChildInfo>::Iterator it(m_children); !it.AtEnd(); it.Next())
-        it.Key()->Measure();
+    ForEachChild([](CChildInfo& info) { info.item->Measure(); });
     return true;
 }
 
@@ -172,6 +217,9 @@ void CUIContainer::SetScrollingAllowed(bool horizontal, bool vertical)
 
 void CUIContainer::UpdateScrollBars(float aw, float ah)
 {
+    // The vertical bar decides whether keys pass on up (OnChildEvent).
+    if (m_verticalBar)
+        ChainChanged();
     if ((aw < 0.0f || aw >= m_contentSize.x) && (ah < 0.0f || ah >= m_contentSize.y))
     {
         m_verticalBar = m_horizontalBar = false;
@@ -189,6 +237,7 @@ void CUIContainer::UpdateScrollBars(float aw, float ah)
         if (m_verticalAllowed && !m_verticalBar && ah >= 0.0f && m_viewSize.y < m_contentSize.y)
         {
             m_verticalBar = true;
+            ChainChanged();
             m_verticalGap = m_skinGapVertical;
             const float c = m_verticalGap + m_verticalBarWidth;
             if (aw != -1.0f)
@@ -263,14 +312,14 @@ bool CUIContainer::HitTestChildren(const Vec2& point, Vec2& local)
 {
     m_pointerChild = nullptr;
     const Vec2 content = point + GetScrollOffset();
-    for (TMap<Ptr<CUIItem>, CChildInfo>::Iterator it(m_children); !it.AtEnd(); it.Next())
+    for (TMap<CUIItem*, CChildInfo>::Iterator it(m_children); !it.AtEnd(); it.Next())
     {
         const CChildInfo& info = it->value;
         if (!(info.cellPosition.x <= content.x && content.x <= info.cellPosition.x + info.cellSize.x &&
               info.cellPosition.y <= content.y && content.y <= info.cellPosition.y + info.cellSize.y))
             continue;
         local = content - info.cellPosition - info.itemOffset;
-        m_pointerChild = it.Key();
+        m_pointerChild = info.item;
         if (m_pointerChild != m_hoveredChild)
         {
             if (m_hoveredChild)
@@ -290,8 +339,7 @@ Vec2 CUIContainer::ToChild(const CChildInfo& info, const Vec2& point) const
 
 void CUIContainer::Update()
 {
-    for (TMap<Ptr<CUIItem>, CChildInfo>::Iterator it(m_children); !it.AtEnd(); it.Next())
-        it.Key()->Update();
+    ForEachChild([](CChildInfo& info) { info.item->Update(); });
 }
 
 Vec2 CUIContainer::GetChildOffset(Ptr<CUIItem> child)

@@ -30,6 +30,7 @@ public:
     // The cell of one child, in content coordinates.
     struct CChildInfo
     {
+        // The container's reference to the child.
         Ptr<CUIItem> item;
         Vec2 cellSize;
         Vec2 cellPosition;
@@ -49,15 +50,15 @@ public:
     // False when the item is not a child. A focused child hands the focus
     // on (forward, tab order) before it goes.
     bool RemoveChild(const Ptr<CUIItem>& item);
-    bool HasChild(const Ptr<CUIItem>& item) const { return m_children.Contains(item); }
+    bool HasChild(const Ptr<CUIItem>& item) const { return m_children.Contains(item.Get()); }
     // The focus is dropped and the maps emptied; detach: every child's
     // pre-destroy hook runs first (otherwise the children keep their parent
     // reference).
     void RemoveAll(bool detach);
     // The child's cell; null for an item that is not a child.
     CChildInfo* FindChildInfo(const Ptr<CUIItem>& item);
-    const TMap<Ptr<CUIItem>, CChildInfo>& GetChildMap() const { return m_children; }
-    const TMap<int32_t, Ptr<CUIItem>>& GetOrderMap() const { return m_order; }
+    const TMap<CUIItem*, CChildInfo>& GetChildMap() const { return m_children; }
+    const TMap<int32_t, CUIItem*>& GetOrderMap() const { return m_order; }
     int32_t GetFocusedOrder() const { return m_focusedOrder; }
 
     // ---- Scrolling
@@ -99,6 +100,9 @@ public:
     void Render(const Vec2& position, const Vec2& size, const Vec4& clip) override;
     void Update() override;
     bool MoveFocus(Ptr<CUIItem> from, bool forward, int32_t mode) override;
+    // Keys and characters go to the focused child without an extra
+    // reference: an element whose own handling may drop its last reference
+    // holds itself meanwhile (as the observer notifications do).
     bool OnChar(int32_t character) override;
     bool OnKey(int32_t key, bool down) override;
     bool OnMouseButton(const Vec2& position, bool down) override;
@@ -128,8 +132,9 @@ public:
     static constexpr int32_t kKeyDoubleClick = 165;
 
 protected:
-    // The child of an order key; empty when none.
-    Ptr<CUIItem> ChildAt(int32_t order) const;
+    // The child of an order key; null when none. The children map holds it:
+    // a caller whose calls may remove it holds it first.
+    CUIItem* ChildAt(int32_t order) const;
     void RebuildOrderMaps();
     // The children in map order, held: a pre-destroy hook run on one of
     // them changes the map.
@@ -139,13 +144,49 @@ protected:
     void HideHint();
     // The integer rectangle from position to position + size (truncated,
     // corners ordered), within clip (left, top, right, bottom) unless that is
-    // all zero; all zero when the two do not overlap.
+    // all zero; when the two do not overlap, the point (-1, -1), which shows
+    // nothing on screen and stays itself within any clip.
     static SLineClipRect ClipWithin(const Vec2& position, const Vec2& size, const Vec4& clip);
 
+    // Calls visit(CChildInfo&) for every child in map order, like the map's
+    // iterator: each child present when the walk starts and still present
+    // when reached, once; children added meanwhile wait for the next walk.
+    // While the map stays unchanged walks reuse one list of its entries;
+    // the entry being visited is pinned, so a visit that removes it (and
+    // drops the last other reference to the child) harms nothing.
+    template <class Visit>
+    void ForEachChild(Visit visit);
+    using ChildNode = TMap<CUIItem*, CChildInfo>::AVLitem;
+    // Makes the list of entries anew when the map changed and no walk runs;
+    // false when the list is out of date.
+    bool RefreshChildNodes();
+    // The first entry after node's key (from the first key when node is
+    // null) that the map held at version start; node itself may have left
+    // the map (a pinned entry).
+    ChildNode* ChildAfter(const ChildNode* node, int32_t start) const;
+
+    // Hands a key or character that no ancestor took to the focused child
+    // (OnKey, OnChar), remembering meanwhile where this container's
+    // OnChildEvent passes keys on (UIContainer_input.cpp).
+    bool PassKeyDown(CUIItem& focused, int32_t key, bool down, bool character);
+
     Vec2 m_contentSize;
-    TMap<Ptr<CUIItem>, CChildInfo> m_children;
-    TMap<int32_t, Ptr<CUIItem>> m_order;
-    TMap<int32_t, Ptr<CUIItem>> m_reverseOrder;
+    // The children by their address (the walks of measure, layout and
+    // drawing go in this order); each entry's item holds the reference, so
+    // a walk reads keys without copying handles (each copy of a handle takes
+    // the handles' lock).
+    TMap<CUIItem*, CChildInfo> m_children;
+    // The children by order key and by negated order key. They mirror the
+    // children map, which holds the references: whatever leaves one leaves
+    // all three.
+    TMap<int32_t, CUIItem*> m_order;
+    TMap<int32_t, CUIItem*> m_reverseOrder;
+    // The children map's entries in order as the map stood at version
+    // m_childNodesVersion; rebuilt only while no walk runs.
+    TDynArray<ChildNode*> m_childNodes;
+    int32_t m_childNodesVersion = 0;
+    bool m_childNodesValid = false;
+    int32_t m_childWalks = 0;
     int32_t m_focusedOrder = -1;
     Ptr<CUIItem> m_pressedChild;
     Ptr<CUIItem> m_pointerChild;
@@ -174,3 +215,32 @@ protected:
 
 // x clamped to 0..1; a value that is not a number gives 0.
 float ClampUnit(float x);
+
+template <class Visit>
+void CUIContainer::ForEachChild(Visit visit)
+{
+    using Tree = TMap<CUIItem*, CChildInfo>;
+    const int32_t start = m_children.Version();
+    // The list serves while the map stays as it was at the start; after a
+    // change the walk goes on through the tree.
+    bool listed = RefreshChildNodes();
+    ChildNode* node = listed ? (m_childNodes.Empty() ? nullptr : m_childNodes[0]) : ChildAfter(nullptr, start);
+    uint32_t index = 0;
+    ++m_childWalks;
+    while (node != nullptr)
+    {
+        // Pinned: a visit that removes the entry leaves it, and its
+        // reference to the child, readable until the walk moves on.
+        Tree::Pin(node);
+        visit(node->value.value);
+        listed = listed && m_children.Version() == start;
+        ChildNode* next = nullptr;
+        if (!listed)
+            next = ChildAfter(node, start);
+        else if (++index < m_childNodes.Count())
+            next = m_childNodes[index];
+        Tree::Unpin(node);
+        node = next;
+    }
+    --m_childWalks;
+}

@@ -36,6 +36,7 @@ bool CUIContainerGrid::AddItem(const Ptr<CUIItem>& item, int32_t row, int32_t co
     CChildExtraInfo& cell = m_cells.Insert(item)->value;
     cell = CChildExtraInfo();
     cell.caption = caption;
+    m_hasCaptions = m_hasCaptions || !caption.IsEmpty();
     cell.row = row;
     cell.column = column;
     cell.rowSpan = rowSpan;
@@ -62,6 +63,7 @@ void CUIContainerGrid::RemoveAll(bool detach)
 {
     CUIContainer::RemoveAll(detach);
     m_cells.Clear();
+    m_hasCaptions = false;
     m_rows.Clear();
     m_columns.Clear();
     m_columnCaptions.Clear();
@@ -77,6 +79,7 @@ void CUIContainerGrid::SetCaption(const Ptr<CUIItem>& item, const UniString& cap
     if (inserted.existed && cell.caption == caption)
         return;
     cell.caption = caption;
+    m_hasCaptions = m_hasCaptions || !caption.IsEmpty();
     InvalidateLayout();
 }
 
@@ -178,4 +181,5 @@ void CUIContainerGrid::Clear()
 {
     CUIContainer::Clear();
     m_cells.Clear();
+    m_hasCaptions = false;
 }

@@ -145,4 +145,7 @@ private:
     TMap<int32_t, bool> m_columnOptions;
     int32_t m_alignment;
     bool m_layoutOption = false;
+    // Set once a record gets a caption, cleared with the records: drawing
+    // looks records up only while one may have a caption.
+    bool m_hasCaptions = false;
 };

@@ -35,12 +35,10 @@ void CUIContainerGrid::Render(const Vec2& position, const Vec2& size, const Vec4
     const uint32_t disabledColour = ApplyTransparency(m_readOnlyColour);
     const float screenHeight = forms != nullptr ? forms->GetScreenHeight() : 0.0f;
 
-    // The tree's iterator survives changes a child's drawing makes, and
-    // walking it copies no handles (each copy takes the handles' lock).
-    for (TMap<Ptr<CUIItem>, CChildInfo>::Iterator it(m_children); !it.AtEnd(); it.Next())
-    {
-        const Ptr<CUIItem>& child = it.Key();
-        const CChildInfo* info = &it->value;
+    // The walk survives changes a child's drawing makes.
+    ForEachChild([&](CChildInfo& entry) {
+        const Ptr<CUIItem>& child = entry.item;
+        const CChildInfo* info = &entry;
         // The rectangle ScrollIntoView shows when the child gets the focus.
         if (child->IsFocusable())
             child->SetLayoutRect(info->cellPosition, info->cellSize);
@@ -52,7 +50,7 @@ void CUIContainerGrid::Render(const Vec2& position, const Vec2& size, const Vec4
             cell.x > scroll.x + m_viewSize.x + h || cell.x + cellSize.x < scroll.x - h)
         {
             child->Update();
-            continue;
+            return;
         }
         if (lines != nullptr)
         {
@@ -62,12 +60,12 @@ void CUIContainerGrid::Render(const Vec2& position, const Vec2& size, const Vec4
                                   UIPointToScreen(origin + cell + cellSize - Vec2(1, 1), true, screenHeight),
                                   kUIDrawLayer);
         }
-        const CChildExtraInfo* record = FindCell(child);
+        const CChildExtraInfo* record = m_hasCaptions ? FindCell(child) : nullptr;
         if (record != nullptr && child->showCaption && !record->caption.IsEmpty())
             DrawCaption(*record, origin + cell, info->itemOffset.x,
                         child->IsDisabled() ? disabledColour : captionColour);
         child->Render(origin + cell + info->itemOffset, info->itemSize, childClipArea);
-    }
+    });
     if (lines != nullptr)
         lines->SetClipRect(nullptr);
 
@@ -75,7 +73,7 @@ void CUIContainerGrid::Render(const Vec2& position, const Vec2& size, const Vec4
     // children costs as much as the first.
     if (d_ui_forms.GetInt() == 0)
         return;
-    for (TMap<Ptr<CUIItem>, CChildInfo>::Iterator it(m_children); !it.AtEnd(); it.Next())
+    for (TMap<CUIItem*, CChildInfo>::Iterator it(m_children); !it.AtEnd(); it.Next())
     {
         const CChildInfo& info = it->value;
         if (info.cellPosition.y <= scroll.y + m_viewSize.y && scroll.y <= info.cellPosition.y + info.cellSize.y &&

@@ -23,6 +23,20 @@ void ForEachLine(CLines& lines, Visit visit)
         visit(it->value);
 }
 
+// Visits the entries of a map in key order without copying keys (a copy of
+// a handle key takes the handles' lock); for walks that change no map.
+template <class Tree, class Visit>
+void ForEachEntry(Tree& tree, Visit visit)
+{
+    typename Tree::AVLitem* node = tree.Root();
+    if (node == nullptr)
+        return;
+    while (node->child[0] != nullptr)
+        node = node->child[0];
+    for (; node != nullptr; node = Tree::Successor(node))
+        visit(node->value);
+}
+
 CSize* FindLine(CLines& lines, int32_t index)
 {
     TConstKeyPair<int32_t, CSize>* entry = lines.Find(index);
@@ -207,9 +221,10 @@ bool CUIContainerGrid::Measure()
     ApplyOptions(m_rows, m_rowOptions);
     ApplyOptions(m_columns, m_columnOptions);
 
-    for (TMap<Ptr<CUIItem>, CChildInfo>::Iterator it(m_children); !it.AtEnd(); it.Next())
-        if (const CChildExtraInfo* cell = FindCell(it.Key()))
-            MeasureChild(*cell, *it.Key());
+    ForEachChild([this](CChildInfo& info) {
+        if (const CChildExtraInfo* cell = FindCell(info.item))
+            MeasureChild(*cell, *info.item);
+    });
 
     if (m_columns.Count() == 1)
         ForEachLine(m_columns, [](CSize& line) { line.stretch = true; });
@@ -256,9 +271,8 @@ void CUIContainerGrid::MeasureCaptions(TMap<int32_t, Vec2>& widest)
     CUIFormsManager* forms = CUIFormsManager::GetCurrent();
     CFontManager* fonts = forms != nullptr ? forms->GetDrawing().fonts : nullptr;
     const float limit = forms != nullptr ? maxCaptionWidth * forms->GetScreenHeight() : 0.0f;
-    for (TMap<Ptr<CUIItem>, CChildExtraInfo>::Iterator it(m_cells); !it.AtEnd(); it.Next())
-    {
-        CChildExtraInfo& cell = it->value;
+    ForEachEntry(m_cells, [&](TConstKeyPair<Ptr<CUIItem>, CChildExtraInfo>& record) {
+        CChildExtraInfo& cell = record.value;
         if (cell.caption.IsEmpty() || fonts == nullptr)
             cell.captionWidth = cell.captionLineHeight = 0.0f;
         else
@@ -283,7 +297,7 @@ void CUIContainerGrid::MeasureCaptions(TMap<int32_t, Vec2>& widest)
             m_columns.Insert(c);
         for (int32_t r = cell.row; r < cell.row + cell.rowSpan; ++r)
             m_rows.Insert(r);
-    }
+    });
 }
 
 void CUIContainerGrid::MeasureChild(const CChildExtraInfo& cell, CUIItem& item)
@@ -334,9 +348,10 @@ bool CUIContainerGrid::SetSize(const Vec2& size)
     const float x0 = PlaceInSpare(m_columns, ex, m_alignment, 8, kAlignCenterX, kAlignRight);
     m_contentSize = Vec2(PositionLines(m_columns, x0, p, m_columnSpacing), PositionLines(m_rows, y0, p, m_rowSpacing));
 
-    for (TMap<Ptr<CUIItem>, CChildExtraInfo>::Iterator it(m_cells); !it.AtEnd(); it.Next())
-        if (CChildInfo* info = FindChildInfo(it.Key()))
-            PlaceChild(it->value, *info);
+    ForEachEntry(m_cells, [this](TConstKeyPair<Ptr<CUIItem>, CChildExtraInfo>& entry) {
+        if (CChildInfo* info = FindChildInfo(entry.key))
+            PlaceChild(entry.value, *info);
+    });
     return true;
 }
 

@@ -29,8 +29,11 @@ SLineClipRect CUIContainer::ClipWithin(const Vec2& position, const Vec2& size, c
     if (clip.x == 0.0f && clip.y == 0.0f && clip.z == 0.0f && clip.w == 0.0f)
         return rect;
     const SLineClipRect outer = ClipOf(clip.x, clip.y, clip.z, clip.w);
+    // Nothing shows: the point above and left of the screen, which the
+    // drawer turns into an empty scissor and which stays the same when
+    // narrowed again. All zeros would read as no clip to the children.
     if (rect.bottom < outer.top || outer.bottom < rect.top || rect.right < outer.left || outer.right < rect.left)
-        return SLineClipRect{};
+        return SLineClipRect{-1, -1, -1, -1};
     return SLineClipRect{std::max(rect.left, outer.left), std::max(rect.top, outer.top),
                          std::min(rect.right, outer.right), std::min(rect.bottom, outer.bottom)};
 }

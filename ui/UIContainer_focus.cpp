@@ -8,9 +8,9 @@ void CUIContainer::OnFocusGained(bool scroll)
     CUIItem::OnFocusGained(scroll);
     if (m_focusedOrder != -1)
         return;
-    for (TMap<int32_t, Ptr<CUIItem>>::Iterator it(m_order); !it.AtEnd(); it.Next())
+    for (TMap<int32_t, CUIItem*>::Iterator it(m_order); !it.AtEnd(); it.Next())
     {
-        const Ptr<CUIItem> child = it->value;
+        const Ptr<CUIItem> child(it->value);
         if (child->SetFocus(true, scroll))
         {
             m_focusedOrder = it.Key();
@@ -22,7 +22,7 @@ void CUIContainer::OnFocusGained(bool scroll)
 void CUIContainer::OnFocusLost()
 {
     CUIItem::OnFocusLost();
-    if (const Ptr<CUIItem> focused = ChildAt(m_focusedOrder))
+    if (const Ptr<CUIItem> focused{ChildAt(m_focusedOrder)})
         focused->SetFocus(false, true);
     m_focusedOrder = -1;
 }
@@ -39,7 +39,7 @@ void CUIContainer::OnChildFocused(Ptr<CUIItem> child, bool scroll)
     if (info->order == m_focusedOrder)
         return;
     const int32_t order = info->order;
-    if (const Ptr<CUIItem> previous = ChildAt(m_focusedOrder))
+    if (const Ptr<CUIItem> previous{ChildAt(m_focusedOrder)})
         previous->SetFocus(false, true);
     m_focusedOrder = order;
     if (!m_focused)
@@ -50,9 +50,9 @@ void CUIContainer::OnChildFocused(Ptr<CUIItem> child, bool scroll)
 
 bool CUIContainer::Focus(bool scroll)
 {
-    for (TMap<int32_t, Ptr<CUIItem>>::Iterator it(m_reverseOrder); !it.AtEnd(); it.Next())
+    for (TMap<int32_t, CUIItem*>::Iterator it(m_reverseOrder); !it.AtEnd(); it.Next())
     {
-        const Ptr<CUIItem> child = it->value;
+        const Ptr<CUIItem> child(it->value);
         if (child->Focus(true))
         {
             m_focusedOrder = -it.Key();
@@ -64,15 +64,15 @@ bool CUIContainer::Focus(bool scroll)
 
 Ptr<CUIItem> CUIContainer::GetFocusedItem()
 {
-    const Ptr<CUIItem> focused = ChildAt(m_focusedOrder);
-    if (!focused)
+    CUIItem* focused = ChildAt(m_focusedOrder);
+    if (focused == nullptr)
         return Ptr<CUIItem>();
-    return focused->IsFocusable() ? focused : focused->GetFocusedItem();
+    return focused->IsFocusable() ? Ptr<CUIItem>(focused) : focused->GetFocusedItem();
 }
 
 bool CUIContainer::CanTakeFocus(bool focus, bool scroll)
 {
-    for (TMap<int32_t, Ptr<CUIItem>>::Iterator it(m_order); !it.AtEnd(); it.Next())
+    for (TMap<int32_t, CUIItem*>::Iterator it(m_order); !it.AtEnd(); it.Next())
         if (it->value->CanTakeFocus(focus, scroll))
             return true;
     return false;
@@ -90,11 +90,11 @@ bool CUIContainer::MoveFocus(Ptr<CUIItem> from, bool forward, int32_t mode)
     }
     if (forward)
     {
-        for (TMap<int32_t, Ptr<CUIItem>>::Iterator it(m_order); !it.AtEnd(); it.Next())
+        for (TMap<int32_t, CUIItem*>::Iterator it(m_order); !it.AtEnd(); it.Next())
         {
             if (m_focusedOrder != -1 && it.Key() <= m_focusedOrder)
                 continue;
-            const Ptr<CUIItem> child = it->value;
+            const Ptr<CUIItem> child(it->value);
             if (child->SetFocus(true, true))
             {
                 m_focusedOrder = it.Key();
@@ -104,11 +104,11 @@ bool CUIContainer::MoveFocus(Ptr<CUIItem> from, bool forward, int32_t mode)
     }
     else
     {
-        for (TMap<int32_t, Ptr<CUIItem>>::Iterator it(m_reverseOrder); !it.AtEnd(); it.Next())
+        for (TMap<int32_t, CUIItem*>::Iterator it(m_reverseOrder); !it.AtEnd(); it.Next())
         {
             if (m_focusedOrder != -1 && it.Key() <= -m_focusedOrder)
                 continue;
-            const Ptr<CUIItem> child = it->value;
+            const Ptr<CUIItem> child(it->value);
             if (child->Focus(true))
             {
                 m_focusedOrder = -it.Key();

@@ -4,11 +4,55 @@
 // scrolling a rectangle into view through every scrolled ancestor.
 #include "ui/UIContainer.h"
 
+#include "ui/UIContainerOrder.h"
 #include "ui/UIFormsManager.h"
 #include "ui/UIGeometry.h"
 
+#include <typeinfo>
+
 namespace
 {
+// A key on its way down. Every container offers a key up its parent chain
+// before it passes it to its focused child, and the chain above a child is
+// the one its parent has just walked: so while a plain container (one whose
+// OnChildEvent is the base's) without a vertical bar passes a key down, it
+// remembers where its OnChildEvent hands that key on (next: the first
+// element above that is not such a container), and the walks from below go
+// there at once. Every element outside the plain containers is still
+// offered the key exactly as often and in the same order; the plain
+// containers skipped would only have passed it on. Held while the chain
+// epoch stays the same (no parent and no vertical bar changed).
+struct SKeyRoute
+{
+    const CUIItem* container;
+    CUIItem* next;
+    int32_t key;
+    bool down;
+    uint32_t epoch;
+};
+
+// The innermost route being passed down; main thread only, like the UI.
+const SKeyRoute* g_keyRoute = nullptr;
+
+// The route of the container for this key when it still holds.
+const SKeyRoute* RouteOf(const CUIItem* container, int32_t key, bool down)
+{
+    const SKeyRoute* route = g_keyRoute;
+    if (route == nullptr || route->container != container || route->key != key || route->down != down ||
+        route->epoch != CUIItem::GetChainEpoch())
+        return nullptr;
+    return route;
+}
+
+// The classes of this library that keep the base's key handling. Compared by
+// type identity: a class not listed (or a duplicate type record) only loses
+// the shortcut.
+bool KeepsBaseKeyHandling(const CUIItem& item)
+{
+    const std::type_info* type = &typeid(item);
+    return type == &typeid(CUIContainerOrder) || type == &typeid(CUIContainerGrid) || type == &typeid(CUIContainer);
+}
+
 constexpr float kBarPage = 0.15f;
 constexpr float kKeyScroll = 90.0f;
 
@@ -147,7 +191,16 @@ bool CUIContainer::OnMouseMove(const Vec2& point, const Vec2& movement)
 bool CUIContainer::OnChildEvent(int32_t key, bool down)
 {
     if (!m_verticalBar)
-        return m_parent ? m_parent->OnChildEvent(key, down) : true;
+    {
+        if (!m_parent)
+            return true;
+        // This container or its parent passing this key down already knows
+        // where the plain containers above hand it on.
+        const SKeyRoute* route = RouteOf(this, key, down);
+        if (route == nullptr)
+            route = RouteOf(m_parent.Get(), key, down);
+        return route != nullptr ? route->next->OnChildEvent(key, down) : m_parent->OnChildEvent(key, down);
+    }
     if (!down)
         return false;
     const float range = m_contentSize.y - m_viewSize.y;
@@ -167,18 +220,19 @@ bool CUIContainer::OnKey(int32_t key, bool down)
 {
     if (OnChildEvent(key, down))
         return true;
-    const Ptr<CUIItem> focused = ChildAt(m_focusedOrder);
-    if ((m_disabled && !takeInputWhileDisabled) || !focused)
+    CUIItem* focused = ChildAt(m_focusedOrder);
+    if ((m_disabled && !takeInputWhileDisabled) || focused == nullptr)
         return false;
     if (key == kKeyDoubleClick)
     {
-        const CChildInfo* info = FindChildInfo(focused);
+        const Ptr<CUIItem> held(focused);
+        const CChildInfo* info = FindChildInfo(held);
         IUIInput* input = Input();
         const Vec2 pointer = input != nullptr ? input->GetMousePosition() : Vec2();
-        if (info == nullptr || !IsPointInRect(pointer - GetChildOffset(focused), Vec2(), info->itemSize))
+        if (info == nullptr || !IsPointInRect(pointer - GetChildOffset(held), Vec2(), info->itemSize))
             return false;
     }
-    return focused->OnKey(key, down);
+    return PassKeyDown(*focused, key, down, false);
 }
 
 bool CUIContainer::OnChar(int32_t character)
@@ -187,8 +241,23 @@ bool CUIContainer::OnChar(int32_t character)
         return false;
     if (OnChildEvent(character, true))
         return true;
-    const Ptr<CUIItem> focused = ChildAt(m_focusedOrder);
-    return focused && focused->OnChar(character);
+    CUIItem* focused = ChildAt(m_focusedOrder);
+    return focused != nullptr && PassKeyDown(*focused, character, true, true);
+}
+
+bool CUIContainer::PassKeyDown(CUIItem& focused, int32_t key, bool down, bool character)
+{
+    const SKeyRoute* outer = g_keyRoute;
+    SKeyRoute route;
+    if (!m_verticalBar && m_parent && KeepsBaseKeyHandling(*this))
+    {
+        const SKeyRoute* above = RouteOf(m_parent.Get(), key, down);
+        route = SKeyRoute{this, above != nullptr ? above->next : m_parent.Get(), key, down, GetChainEpoch()};
+        g_keyRoute = &route;
+    }
+    const bool answer = character ? focused.OnChar(key) : focused.OnKey(key, down);
+    g_keyRoute = outer;
+    return answer;
 }
 
 void CUIContainer::ScrollIntoView(const Vec2& position, const Vec2& size, bool horizontal, bool vertical)

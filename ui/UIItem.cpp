@@ -86,6 +86,7 @@ void CUIItem::SetParent(const Ptr<CUIItem>& parent)
     if (m_parent)
         m_parent->m_children.Remove(Ptr<CUIItem>(this));
     m_parent = keepParent;
+    ChainChanged();
     if (m_parent)
         m_parent->m_children.Insert(Ptr<CUIItem>(this));
 }
@@ -101,6 +102,7 @@ void CUIItem::Detach()
     {
         m_parent->m_children.Remove(Ptr<CUIItem>(this));
         m_parent = nullptr;
+        ChainChanged();
     }
     m_children.Clear();
     m_observers.Clear();

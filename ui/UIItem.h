@@ -149,6 +149,10 @@ public:
     // drain (once, however often it is queued). Without a forms manager the
     // element is detached at once.
     static void DestroyDeferred(const Ptr<CUIItem>& item);
+    // Moves on at every change of an element's parent and of a container's
+    // vertical bar (main thread): what a container remembers of where its
+    // parent chain passes keys holds while this stays the same.
+    static uint32_t GetChainEpoch() { return s_chainEpoch; }
 
     // ---- Layout
 
@@ -234,7 +238,9 @@ protected:
         m_passIndex = outer;
     }
     void AssertMainThread() const;
+    static void ChainChanged() { ++s_chainEpoch; }
 
+    static inline uint32_t s_chainEpoch = 0;
     Ptr<CUIItem> m_parent;
     TSet<Ptr<CUIItem>> m_children;
     int32_t m_layoutCounter = 1;

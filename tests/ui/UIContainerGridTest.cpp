@@ -6,10 +6,13 @@
 
 #include "ui/UIContainerGrid.h"
 #include "ui/UIContainerOrder.h"
+#include "ui/UIGeometry.h"
 
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -30,8 +33,13 @@ public:
         CSpyItem::Render(position, size, clip);
         const CUIFormsManager* forms = CUIFormsManager::GetCurrent();
         clippedWhileDrawn = forms != nullptr && forms->GetDrawing().lines->IsClipEnabled();
+        if (clippedWhileDrawn)
+            drawerClip = forms->GetDrawing().lines->GetClipRect();
+        clipGiven = clip;
     }
     bool clippedWhileDrawn = false;
+    SLineClipRect drawerClip;
+    Vec4 clipGiven;
 };
 
 Ptr<CSized> Sized(Vec2 desired, Vec2 minimum, Vec2 maximum = Vec2(-1, -1), bool focusable = true)
@@ -146,6 +154,51 @@ TEST_F(UITest, GridHandsSpareRoomToStretchRowsAndSqueezesWithoutScrolling)
     }
 }
 
+TEST_F(UITest, GridSqueezesFixedColumnsEquallyWhenNoneStretches)
+{
+    // Columns of 40 and 60 with margins of 4: 112 wide in all, 20 over the
+    // 92 given, so each of the two fixed columns gives up 10.
+    Ptr<CUIContainerGrid> grid(new CUIContainerGrid(4, -1));
+    grid->SetScrollingAllowed(false, true);
+    ASSERT_TRUE(grid->AddItemAt(Sized(Vec2(40, 10), Vec2(40, 10), Vec2(-1, -1), false), 0, 0, kNone, -1));
+    ASSERT_TRUE(grid->AddItemAt(Sized(Vec2(60, 10), Vec2(60, 10), Vec2(-1, -1), false), 0, 1, kNone, -1));
+    grid->SetColumnFlag(0, false);
+    grid->SetColumnFlag(1, false);
+    Lay(*grid, Vec2(92, 100));
+    EXPECT_EQ(grid->FindColumn(0)->size, 34.0f);
+    EXPECT_EQ(grid->FindColumn(1)->size, 54.0f);
+    EXPECT_FALSE(grid->IsHorizontalBarShown());
+    grid->Clear();
+}
+
+TEST_F(UITest, GridPlacesTheWholeTableInSpareRoomByItsAlignment)
+{
+    // A 40 x 10 table in 100 x 50: 60 spare across, 40 down.
+    struct SCase
+    {
+        const char* name;
+        int32_t alignment;
+        Vec2 corner;
+    };
+    const SCase cases[] = {
+        {"centred both ways", kAlignCenterX | kAlignCenterY, Vec2(30, 20)},
+        {"right and bottom", kAlignRight | kAlignBottom, Vec2(60, 40)},
+        {"right, filling down", kAlignRight | 0x2000, Vec2(60, 0)},
+        {"neither centred nor at the end", 1 | 0x400, Vec2(0, 0)},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Ptr<CUIContainerGrid> grid(new CUIContainerGrid(0, c.alignment));
+        Ptr<CSized> item = Sized(Vec2(40, 10), Vec2(40, 10));
+        ASSERT_TRUE(grid->AddItemAt(item, 0, 0, kNone, -1));
+        Lay(*grid, Vec2(100, 50));
+        EXPECT_EQ(grid->FindChildInfo(item)->cellPosition, c.corner);
+        EXPECT_EQ(grid->FindColumn(0)->size, 40.0f) << "the lines keep their minima";
+        grid->Clear();
+    }
+}
+
 TEST_F(UITest, GridPlacesItemsInTheirCellsByAlignment)
 {
     Ptr<CUIContainerGrid> grid(new CUIContainerGrid(4, -1));
@@ -237,6 +290,150 @@ TEST_F(UITest, GridCullsFarRowsToUpdateAndClipsOnlyWhileDrawing)
     EXPECT_EQ(rows[7]->updates, 1);
     EXPECT_FALSE(lines->IsClipEnabled()) << "the clip is cleared after the children";
     grid->Clear();
+}
+
+TEST_F(UITest, AGridOutsideItsClipGivesItsChildrenAClipThatShowsNothing)
+{
+    // The clip lies wholly beside the grids: nothing of them may show, down
+    // to the nested grid's items (a clip of all zeros would read as none).
+    Ptr<CUIContainerGrid> outer(new CUIContainerGrid(0, 0x801));
+    Ptr<CUIContainerGrid> nested(new CUIContainerGrid(0, 0x801));
+    Ptr<CSized> item = Sized(Vec2(10, 20), Vec2(10, 20));
+    ASSERT_TRUE(nested->AddItemAt(item, 0, 0, kNone, -1));
+    ASSERT_TRUE(outer->AddItemAt(nested, 0, 0, kNone, -1));
+    outer->Measure();
+    outer->Render(Vec2(0, 0), Vec2(100, 100), Vec4(200, 200, 300, 300));
+    ASSERT_EQ(item->renders, 1);
+    EXPECT_NE(item->clipGiven, Vec4()) << "a clip, not none";
+    ASSERT_TRUE(item->clippedWhileDrawn);
+    EXPECT_TRUE(item->drawerClip.right <= item->drawerClip.left || item->drawerClip.bottom <= item->drawerClip.top)
+        << item->drawerClip.left << ", " << item->drawerClip.top << ", " << item->drawerClip.right << ", "
+        << item->drawerClip.bottom;
+    // Overlapping clips still narrow as before.
+    outer->Render(Vec2(0, 0), Vec2(100, 100), Vec4(5, 5, 300, 300));
+    EXPECT_EQ(item->clipGiven, Vec4(5, 40, 10, 60)) << "the nested grid's view within the clip";
+    outer->Clear();
+}
+
+TEST_F(UITest, DrawingSurvivesChildrenThatChangeTheGridWhileTheyDraw)
+{
+    // Children go in address order, so what a change skips depends on where
+    // the changed children lie against the one that changes the grid.
+    class CChanging : public CSized
+    {
+    public:
+        explicit CChanging(int* destroyed) : CSized(Vec2(10, 20), Vec2(10, 20)) { m_destroyed = destroyed; }
+        ~CChanging() override
+        {
+            if (m_destroyed != nullptr)
+                ++*m_destroyed;
+        }
+        void Render(const Vec2& position, const Vec2& size, const Vec4& clip) override
+        {
+            CSized::Render(position, size, clip);
+            if (onRender)
+                onRender();
+        }
+        std::function<void()> onRender;
+
+    private:
+        int* m_destroyed = nullptr;
+    };
+    Ptr<CUIContainerGrid> grid(new CUIContainerGrid(0, 0x801));
+    std::vector<Ptr<CSized>> others;
+    for (int32_t r = 0; r < 6; ++r)
+    {
+        others.push_back(Sized(Vec2(10, 20), Vec2(10, 20)));
+        ASSERT_TRUE(grid->AddItemAt(others.back(), r, 0, kNone, -1));
+    }
+    int destroyed = 0;
+    Ptr<CChanging> changing(new CChanging(&destroyed));
+    ASSERT_TRUE(grid->AddItemAt(changing, 6, 0, kNone, -1));
+    CUIItem* const self = changing.Get();
+    Ptr<CSized> added = Sized(Vec2(10, 20), Vec2(10, 20));
+    // While it draws it removes two others and itself, and adds one.
+    bool changed = false;
+    changing->onRender = [&] {
+        if (std::exchange(changed, true))
+            return;
+        EXPECT_TRUE(grid->RemoveItem(others[1]));
+        EXPECT_TRUE(grid->RemoveItem(others[4]));
+        EXPECT_TRUE(grid->RemoveItem(Ptr<CUIItem>(self)));
+        EXPECT_TRUE(grid->AddItemAt(added, 7, 0, kNone, -1));
+    };
+    changing = nullptr;
+    grid->Measure();
+    grid->Render(Vec2(0, 0), Vec2(100, 400), Vec4());
+    EXPECT_EQ(destroyed, 1) << "the child that removed itself lived through its drawing";
+    for (size_t i = 0; i < others.size(); ++i)
+    {
+        const bool removed = i == 1 || i == 4;
+        const bool before = static_cast<CUIItem*>(others[i].Get()) < self;
+        SCOPED_TRACE(i);
+        EXPECT_EQ(others[i]->renders, !removed || before ? 1 : 0);
+    }
+    EXPECT_EQ(added->renders, 0) << "added during the walk: drawn from the next frame";
+    grid->Render(Vec2(0, 0), Vec2(100, 400), Vec4());
+    EXPECT_EQ(added->renders, 1);
+    grid->Clear();
+}
+
+TEST_F(UITest, KeysPassedDownAreOfferedToTheWindowOnceALevel)
+{
+    // A window above three nested lists that counts the keys offered to it.
+    class CCounting : public CSpyItem
+    {
+    public:
+        CCounting() : CSpyItem(false) {}
+        bool OnChildEvent(int32_t key, bool down) override
+        {
+            ++offers;
+            return CSpyItem::OnChildEvent(key, down);
+        }
+        int offers = 0;
+    };
+    Ptr<CCounting> window(new CCounting());
+    Ptr<CUIContainerOrder> root(new CUIContainerOrder(0, -1));
+    Ptr<CUIContainerOrder> middle(new CUIContainerOrder(0, -1));
+    Ptr<CUIContainerOrder> inner(new CUIContainerOrder(0, -1));
+    root->SetParent(window);
+    ASSERT_TRUE(root->Append(middle, kNone, -1, true));
+    ASSERT_TRUE(middle->Append(inner, kNone, -1, true));
+    std::vector<Ptr<CSized>> leaves;
+    for (int32_t i = 0; i < 10; ++i)
+    {
+        leaves.push_back(Sized(Vec2(10, 20), Vec2(10, 20)));
+        ASSERT_TRUE(inner->Append(leaves.back(), kNone, -1, true));
+    }
+    ASSERT_TRUE(root->SetFocus(true, false));
+    ASSERT_TRUE(leaves[0]->IsFocused());
+
+    // Every level offers the key up before it passes it down.
+    EXPECT_TRUE(root->OnKey('x', true));
+    EXPECT_EQ(window->offers, 3);
+    EXPECT_TRUE(root->OnChar('y'));
+    EXPECT_EQ(window->offers, 6);
+    window->takesKey = 27;
+    EXPECT_TRUE(root->OnKey(27, true));
+    EXPECT_EQ(window->offers, 7) << "taken at the first offer";
+    EXPECT_EQ(leaves[0]->keys, (std::vector<int32_t>{'x'}));
+
+    // The root may not scroll, so the middle list shows a bar: it keeps
+    // every key from the window below it and takes page down itself.
+    root->SetScrollingAllowed(true, false);
+    root->Measure();
+    root->Render(Vec2(0, 0), Vec2(100, 100), Vec4());
+    ASSERT_TRUE(middle->IsVerticalBarShown());
+    ASSERT_FALSE(inner->IsVerticalBarShown());
+    window->offers = 0;
+    EXPECT_TRUE(root->OnKey('x', true));
+    EXPECT_EQ(window->offers, 1);
+    EXPECT_TRUE(root->OnKey(CUIContainer::kKeyPageDown, true));
+    EXPECT_EQ(window->offers, 2);
+    EXPECT_GT(middle->GetScrollPosition().y, 0.0f);
+    EXPECT_EQ(leaves[0]->keys, (std::vector<int32_t>{'x', 'x'}));
+    root->Clear();
+    window->Detach();
 }
 
 TEST_F(UITest, GridItemsAreRefusedKeptAndMovedByKey)
