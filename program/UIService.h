@@ -2,10 +2,10 @@
 // The application's UI service over the UI framework's forms manager: Init
 // makes the default skin from the ui_color_* variables (the manager is made
 // current when the service is built, and listens on the record's bus),
-// SetEnabled and Clear pass on (Clear closes every window), and
+// SetEnabled and Clear pass on (Clear closes every window),
 // DestroyDeferredItems drains the elements queued for destruction (the
 // application runs it once a frame unless a save is being written, and at
-// shutdown). Until the forms manager draws its own cursors,
+// shutdown) and UpdateForms runs the forms manager's frame pass. Until the forms manager draws its own cursors,
 // UpdateDefaultCursor is the program pictures' arrow (the cursor service
 // given).
 //

@@ -16,6 +16,9 @@
 // already in that state" guards end those mutual calls. Sets walk windows
 // in registration order.
 //
+// The frame pass (UIFormsManager_frame.cpp) and the input routing
+// (UIFormsManager_input.cpp) are described at their operations.
+//
 // Events (UIFormsManager_events.cpp): the manager listens on the program's
 // bus for "eventViewportResized" (every window lays itself out again),
 // "GEventSkinChanged" (the windows of that skin lay themselves out again)
