@@ -19,17 +19,14 @@ CInputWiring::CInputWiring(CSystem& system, CConsoleWiring& console, IRendererSe
 {
     win::InstallMouseDevice(&m_mouseDevice);
     win::InstallPadDevice(&m_padDevice);
-    SInputServices input;
-    input.host = &m_host;
-    input.console = &m_consoleBridge;
-    input.script = &scripts;
-    input.world = world;
-    input.saves = saves;
-    input.texts = texts;
-    m_bindings.SetServices(input);
+    m_services.host = &m_host;
+    m_services.console = &m_consoleBridge;
+    m_services.script = &scripts;
+    m_services.world = world;
+    m_services.saves = saves;
+    m_services.texts = texts;
+    SendServices();
     m_bindings.SetDevices(&m_mouse, &m_pad);
-    m_mouse.SetServices(input);
-    m_pad.SetServices(input);
     m_pad.SetDevices(&m_bindings, &m_mouse, &m_lookCurve);
     m_console.GetConsoleServices().input = &m_consoleBridge;
 }
@@ -40,6 +37,19 @@ CInputWiring::~CInputWiring()
         m_console.GetConsoleServices().input = nullptr;
     win::InstallPadDevice(nullptr);
     win::InstallMouseDevice(nullptr);
+}
+
+void CInputWiring::SendServices()
+{
+    m_bindings.SetServices(m_services);
+    m_mouse.SetServices(m_services);
+    m_pad.SetServices(m_services);
+}
+
+void CInputWiring::SetForms(IUIForms* forms)
+{
+    m_services.forms = forms;
+    SendServices();
 }
 
 void CInputWiring::OnFrame()

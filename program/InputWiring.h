@@ -43,6 +43,10 @@ public:
     CInputWiring& operator=(const CInputWiring&) = delete;
 
     void Fill(SSystemServices& services) { m_shell.Fill(services); }
+    // Seats the UI forms manager (not owned; null: none) in the services
+    // record and hands the record to the bindings, the mouse and the pad
+    // again. Before the frame loop starts.
+    void SetForms(IUIForms* forms);
     void OnFrame();
     void Report(CReportWriter& out);
 
@@ -52,6 +56,10 @@ public:
     CLightFX& GetLights() { return m_lights; }
 
 private:
+    // The record the bindings, the mouse and the pad were given.
+    SInputServices m_services;
+    void SendServices();
+
     CSystem& m_system;
     CConsoleWiring& m_console;
     IRendererService& m_renderer;

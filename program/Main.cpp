@@ -689,7 +689,8 @@ int main(int argc, char** argv)
     // drawer and the font manager, reads the bindings, the mouse, the pad
     // and the application's clocks, plays its sounds as 2D events and lays
     // its windows out again when the bus says the viewport or a skin
-    // changed; the arrow cursor is still the program pictures'.
+    // changed; the input routes keys, characters and the pointer to its
+    // windows. The arrow cursor is still the program pictures'.
     CUIInputAdapter uiInput(input.GetBindings(), input.GetMouse(), input.GetPad());
     CUIClocksAdapter uiClocks(system.GetClock());
     CUISoundAdapter uiSound(sound);
@@ -704,6 +705,7 @@ int main(int argc, char** argv)
     uiDrawing.textures = &resourceSystem.textures;
     CUIService ui(uiServices, uiDrawing, &pictures);
     services.ui = &ui;
+    input.SetForms(&ui.GetFormsInput());
     report.AddSection("ui", [&ui](CReportWriter& out) { ui.Report(out); });
 
     system.SetServices(services);

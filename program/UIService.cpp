@@ -106,6 +106,11 @@ void CUIService::DestroyDeferredItems()
     m_forms.DestroyDeferredItems();
 }
 
+void CUIService::UpdateForms()
+{
+    m_forms.Update();
+}
+
 void CUIService::Report(CReportWriter& out) const
 {
     out.Line("items destroyed deferred %llu", static_cast<unsigned long long>(m_forms.GetDestroyedDeferredCount()));
@@ -114,4 +119,8 @@ void CUIService::Report(CReportWriter& out) const
     out.Line("windows %u, shown %u, minimised %u, active '%s'", m_forms.GetWindowCount(), m_forms.GetShownCount(),
              m_forms.GetMinimizedCount(), caption.GetText());
     out.Line("viewport changes %u", m_forms.GetViewportChanges());
+    out.Line("frames drawn %llu, keys routed %llu, debug lines drawn %llu",
+             static_cast<unsigned long long>(m_forms.GetFramesDrawn()),
+             static_cast<unsigned long long>(m_forms.GetKeysRouted()),
+             static_cast<unsigned long long>(m_forms.GetDebugLinesDrawn()));
 }

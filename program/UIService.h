@@ -2,10 +2,10 @@
 // The application's UI service over the UI framework's forms manager: Init
 // makes the default skin from the ui_color_* variables (the manager is made
 // current when the service is built, and listens on the record's bus),
-// SetEnabled and Clear pass on (Clear closes every window), and
+// SetEnabled and Clear pass on (Clear closes every window),
 // DestroyDeferredItems drains the elements queued for destruction (the
 // application runs it once a frame unless a save is being written, and at
-// shutdown). Until the forms manager draws its own cursors,
+// shutdown) and UpdateForms runs the forms manager's frame pass. Until the forms manager draws its own cursors,
 // UpdateDefaultCursor is the program pictures' arrow (the cursor service
 // given).
 //
@@ -15,6 +15,7 @@
 // and the font manager's pad pictures from the UI's atlas. Main thread.
 
 #include "app/SystemServices.h"
+#include "input/InputServices.h"
 #include "resources/PadPictureAtlas.h"
 #include "ui/UIFormsManager.h"
 #include "ui/UIServices.h"
@@ -81,6 +82,21 @@ private:
     IUIAnimatix& m_animatix;
 };
 
+// The input subsystem's view of the forms manager: keys, characters and
+// pointer moves routed to the UI's windows.
+class CUIFormsInput : public IUIForms
+{
+public:
+    explicit CUIFormsInput(CUIFormsManager& forms) : m_forms(forms) {}
+    bool WantsKey(int32_t code) override { return m_forms.WantsKey(code); }
+    bool OnKey(int32_t code, bool down) override { return m_forms.OnKey(code, down); }
+    bool OnChar(int32_t ch) override { return m_forms.OnChar(ch); }
+    bool OnMouseMove(float x, float y) override { return m_forms.OnMouseMove(Vec2(x, y)); }
+
+private:
+    CUIFormsManager& m_forms;
+};
+
 class CUIService : public IUIService
 {
 public:
@@ -100,16 +116,22 @@ public:
     void SetEnabled(bool enabled) override;
     void Clear() override;
     void DestroyDeferredItems() override;
+    // The forms manager's frame pass.
+    void UpdateForms() override;
 
     CUIFormsManager& GetForms() { return m_forms; }
+    // The forms manager as the input subsystem routes to it.
+    IUIForms& GetFormsInput() { return m_formsInput; }
     // The elements destroyed deferred; the windows registered, shown and
     // minimised with the active one's caption; the viewport changes the
-    // windows were laid out again for.
+    // windows were laid out again for; the frames the pass ran, the keys and
+    // characters routed to windows and the debug lines drawn.
     void Report(CReportWriter& out) const;
 
 private:
     CUIFormsManager m_forms;
     CUIPadPictureAtlas m_padPictures;
+    CUIFormsInput m_formsInput{m_forms};
     IUIService* m_cursor;
     CFontManager* m_fonts;
 };

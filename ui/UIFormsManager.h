@@ -16,6 +16,9 @@
 // already in that state" guards end those mutual calls. Sets walk windows
 // in registration order.
 //
+// The frame pass (UIFormsManager_frame.cpp) and the input routing
+// (UIFormsManager_input.cpp) are described at their operations.
+//
 // Events (UIFormsManager_events.cpp): the manager listens on the program's
 // bus for "eventViewportResized" (every window lays itself out again),
 // "GEventSkinChanged" (the windows of that skin lay themselves out again)
@@ -134,6 +137,43 @@ public:
     uint32_t GetShownCount() const { return m_shown.Count(); }
     uint32_t GetMinimizedCount() const { return m_minimized.Count(); }
 
+    // ---- The frame pass (UIFormsManager_frame.cpp), once a frame on the
+    // 2D pass: finishes the windows whose closing frame ended, draws the
+    // windows in stack order with the modal ones last (animated frames get
+    // their draw order, from 1000 up, instead), keeps a window active when
+    // ui_force_window_focus asks for it, draws the minimised bar and, with
+    // d_ui_forms, the debug line. False (and nothing done) while disabled.
+    bool Update();
+    // Frames the pass ran and debug lines it drew since the manager was made.
+    uint64_t GetFramesDrawn() const { return m_framesDrawn; }
+    uint64_t GetDebugLinesDrawn() const { return m_debugLinesDrawn; }
+
+    // ---- Input routing (UIFormsManager_input.cpp): the input subsystem
+    // asks WantsKey before it offers a key, then hands keys (engine codes;
+    // 164 the left button, 165 its double click), typed characters and
+    // pointer moves (pixels) over. Keys and characters go to the active
+    // window; the left button activates the window under the pointer,
+    // restores a minimised one or starts resizing the active window at its
+    // edges. Each answers whether the UI consumed the input; false passes
+    // it on.
+    bool WantsKey(int32_t key);
+    bool OnKey(int32_t key, bool down);
+    bool OnChar(int32_t character);
+    bool OnMouseMove(const Vec2& position);
+    // The active window's edges the point grabs (x: -1 left, +1 right; y:
+    // -1 top, +1 bottom) within 3 pixels, bounds inclusive, left over right
+    // and top over bottom; (0, 0) without an active resizable window.
+    Vec2 GetResizeEdges(const Vec2& point) const;
+    bool IsResizing() const { return m_resizing; }
+    bool IsLeftButtonDown() const { return m_leftButtonDown; }
+    // The pointer position the last OnMouseMove received.
+    const Vec2& GetMousePosition() const { return m_mousePosition; }
+    // The sizing cursor the pointer shows: 0 the arrow, 1 left-right, 2
+    // up-down, 3 top-left to bottom-right, 4 top-right to bottom-left.
+    int32_t GetCurrentCursor() const { return m_currentCursor; }
+    // Keys and characters the active window consumed.
+    uint64_t GetKeysRouted() const { return m_keysRouted; }
+
     // ---- Deferred destruction
     void DestroyDeferred(const Ptr<CUIItem>& item);
     // Detaches and drops every queued element; the number drained.
@@ -210,6 +250,31 @@ private:
     // The window taking the activation over while the active one steps
     // down; no modal window is handed the activation then.
     CUIWindow* m_activating = nullptr;
+
+    bool m_leftButtonDown = false;
+    Vec2 m_pressPosition;
+    Vec2 m_mousePosition;
+    bool m_resizing = false;
+    Vec2 m_resizeDirection;
+    Vec2 m_resizeStartMouse;
+    Vec2 m_resizeStartPosition;
+    Vec2 m_resizeStartSize;
+    int32_t m_currentCursor = 0;
+    uint64_t m_keysRouted = 0;
+    uint64_t m_framesDrawn = 0;
+    uint64_t m_debugLinesDrawn = 0;
+
+    // The frame pass's steps.
+    void FinishClosingFrames();
+    // Draws the stack's windows of one kind (modal or not) bottom to top;
+    // the last one drawn, or empty.
+    Ptr<CUIWindow> DrawWindows(bool modal, bool everyWindow, float& frameOrder);
+    void DrawMinimizedBar();
+    void DrawDebugLine();
+    bool OnLeftButton(bool down);
+    // Delivers the left button to the active window (then its animated
+    // frame's player).
+    bool DeliverLeftButton(bool down);
 
     void RemoveFromStack(const Ptr<CUIWindow>& window);
     void AppendToStack(const Ptr<CUIWindow>& window);

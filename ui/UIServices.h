@@ -90,6 +90,10 @@ public:
     virtual void SetUIWindow(int playId, const Ptr<CUIWindow>& window) {}
     // The object plays backwards from its end (a closing frame).
     virtual void ForceStartReversed(int playId, const String& object) {}
+    // The player's input handlers for a play: the left button (key 164)
+    // and the pointer (pixels); whether the play consumed it.
+    virtual bool OnMouseButton(int playId, int32_t key, bool down) { return false; }
+    virtual bool OnMouseMove(int playId, const Vec2& position) { return false; }
 
     // ---- Atlases and text
     // The atlas of that name, loaded on first use; empty when there is none.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 namespace
@@ -85,4 +86,18 @@ TEST(ProgramStandInsRun, TheUIFormsManagerRunsWithOnlyTheCursorLeftToThePictures
     EXPECT_GE(std::stoul(changes), 1u) << run.output;
     EXPECT_FALSE(run.Has("ui (arrow cursor only)")) << "no longer a stand-in";
     EXPECT_TRUE(run.Has("ui cursor (program pictures)")) << run.output;
+}
+
+TEST(ProgramStandInsRun, TheUIFramePassRunsEveryFrameAndDrawsTheDebugLineOnRequest)
+{
+    const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"}, {"CORV_AUTO_QUIT_FRAMES", "10"}}, "d_ui_forms 1\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    unsigned long long frames = 0, keys = 0, lines = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: ui: frames drawn ").c_str(), "%llu, keys routed %llu, debug lines drawn %llu",
+                          &frames, &keys, &lines),
+              3)
+        << run.output;
+    EXPECT_GE(frames, 10u) << run.output;
+    EXPECT_GE(lines, 1u) << "the command file's d_ui_forms 1";
+    EXPECT_LE(lines, frames);
 }

@@ -170,7 +170,20 @@ public:
     {
         Play(playId).reversed.push_back(object.GetText());
     }
+    bool OnMouseButton(int playId, int32_t key, bool down) override
+    {
+        handled.push_back("button " + std::to_string(playId) + " " + std::to_string(key) + (down ? " down" : " up"));
+        return handlesInput;
+    }
+    bool OnMouseMove(int playId, const Vec2& position) override
+    {
+        handled.push_back("move " + std::to_string(playId));
+        return handlesInput;
+    }
     SPlay& Play(int playId) { return plays[playId]; }
+    // The player's input handlers' calls, and their answer.
+    std::vector<std::string> handled;
+    bool handlesInput = false;
 
     // The frames that start, with the objects their plays begin with.
     std::map<std::string, std::map<std::string, SUIAnimatixObject>> frames;

@@ -1,5 +1,6 @@
 #include "support/ui/UITestKit.h"
 
+#include "app/EventManager.h"
 #include "resources/FontRes.h"
 #include "resources/TextureRes.h"
 #include "support/FakeFont.h"
@@ -120,6 +121,42 @@ void CUITestKit::NextFrame()
 {
     Frame();
     textReader.Clear();
+}
+
+void CUITestKit::QueueClick(Vec2 position)
+{
+    QueueMove(position);
+    QueueKey(164, true);
+    QueueKey(164, false);
+}
+
+void CUITestKit::UIFrame(float dt)
+{
+    NextFrame();
+    clocks.Advance(dt);
+    if (services.events != nullptr)
+        services.events->Dispatch();
+    routed.clear();
+    const std::vector<SQueued> queued = std::move(m_queued);
+    m_queued.clear();
+    for (const SQueued& record : queued)
+    {
+        switch (record.kind)
+        {
+        case SQueued::Key:
+            routed.push_back(forms->WantsKey(record.code) && forms->OnKey(record.code, record.down));
+            break;
+        case SQueued::Char:
+            routed.push_back(forms->OnChar(record.code));
+            break;
+        case SQueued::Move:
+            input.mouse = record.position;
+            routed.push_back(forms->OnMouseMove(record.position));
+            break;
+        }
+    }
+    forms->Update();
+    forms->DestroyDeferredItems();
 }
 
 void CUITestKit::WriteTexture(const std::string& name)

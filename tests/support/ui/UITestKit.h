@@ -54,6 +54,21 @@ public:
     std::vector<SUIText> Texts() const { return textReader.Read(); }
     // Starts a new frame: the drawn records and texts are dropped.
     void NextFrame();
+
+    // ---- The frame driver: input records queued by the test are routed
+    // at the next UIFrame as the input subsystem routes them (a key only
+    // when WantsKey claims it; a move also moves the fake pointer).
+    void QueueKey(int32_t key, bool down) { m_queued.push_back({SQueued::Key, key, down, Vec2()}); }
+    void QueueChar(int32_t character) { m_queued.push_back({SQueued::Char, character, false, Vec2()}); }
+    void QueueMove(Vec2 position) { m_queued.push_back({SQueued::Move, 0, false, position}); }
+    // A press and a release of the left button at the position.
+    void QueueClick(Vec2 position);
+    // One frame: a new drawing frame, the clocks advanced by dt, the bus
+    // (when the services have one) dispatched, the queued records routed
+    // (their answers in routed), the forms manager's Update, then the
+    // deferred-destroy drain.
+    void UIFrame(float dt = 1.0f / 60.0f);
+    std::vector<bool> routed;
     // A loaded texture of the scratch folder ("data/textures/NAME.dds",
     // written as a small image); null when it cannot be loaded. The kit keeps
     // the reference and gives it back at the end.
@@ -82,6 +97,14 @@ public:
     Ptr<CUIWindowSkin> testSkin;
 
 private:
+    struct SQueued
+    {
+        enum EKind { Key, Char, Move } kind;
+        int32_t code;
+        bool down;
+        Vec2 position;
+    };
+    std::vector<SQueued> m_queued;
     std::vector<CTextureRes*> m_textures;
 };
 
