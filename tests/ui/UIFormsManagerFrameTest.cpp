@@ -51,20 +51,20 @@ protected:
 
     // A shown window whose content logs its drawing; '*' after the name
     // makes it modal, '~' gives it an animated frame.
-    Ptr<CUIWindow> Make(const std::string& spec)
+    Ptr<CUIWindow> Make(const std::string& shape)
     {
-        const std::string name = spec.substr(0, 1);
+        const std::string name = shape.substr(0, 1);
         Ptr<COrderedContent> content(new COrderedContent(name, drawn));
         Ptr<CUIWindow> window(
             new CUIWindow(Ptr<CUIContainer>(content.Get()), UniString(name.c_str()), -1, -1));
         window->SetSkin(testSkin);
-        if (spec.find('~') != std::string::npos)
+        if (shape.find('~') != std::string::npos)
         {
             PlayableFrame("frame", Vec2(0, 0), Vec2(200, 100), 1.0f);
             window->SetFrameName(String("frame"));
         }
         window->Show(true, true);
-        if (spec.find('*') != std::string::npos)
+        if (shape.find('*') != std::string::npos)
             window->SetModal(true);
         return window;
     }
@@ -114,9 +114,9 @@ TEST_F(UIFormsManagerFrame, WindowsDrawInStackOrderWithModalOnesLast)
         FreshManager();
         ui_enable_modal.SetInt(c.modal ? 1 : 0);
         std::vector<Ptr<CUIWindow>> windows;
-        std::istringstream specs(c.windows);
-        for (std::string spec; specs >> spec;)
-            windows.push_back(Make(spec));
+        std::istringstream shapes(c.windows);
+        for (std::string shape; shapes >> shape;)
+            windows.push_back(Make(shape));
         UIFrame();
         drawn.clear();
         UIFrame();
