@@ -2,7 +2,10 @@
 
 #include "render/draw/LineRender.h"
 #include "ui/UIFormsManager.h"
+#include "ui/UIColors.h"
 #include "ui/UIGeometry.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -60,4 +63,12 @@ uint32_t WithAlpha(uint32_t colour, int32_t alpha)
 {
     alpha = alpha < 0 ? 0 : alpha > 255 ? 255 : alpha;
     return uint32_t(alpha) << 24 | (colour & 0x00FFFFFFu);
+}
+
+uint32_t AdjustLightness(uint32_t colour, float delta)
+{
+    float hue = 0.0f, saturation = 0.0f, lightness = 0.0f;
+    ArgbToHsl(colour, hue, saturation, lightness);
+    lightness = std::clamp(lightness + delta, 0.0f, 1.0f);
+    return (HslToArgb(hue, saturation, lightness) & 0x00FFFFFFu) | (colour & 0xFF000000u);
 }

@@ -19,5 +19,8 @@ void DrawUIBevel(uint32_t topLeft, uint32_t bottomRight, const Vec2& a, const Ve
 // The texture's UV rectangle from uvA (at a) to uvB (at b) on the layer.
 void DrawUITexture(const CTextureRes* texture, uint32_t colour, const Vec2& a, const Vec2& b, const Vec2& uvA,
                    const Vec2& uvB, uint32_t layer);
+// The colour with its lightness (hexcone model) moved by delta and clamped
+// to 0..1; the alpha is kept.
+uint32_t AdjustLightness(uint32_t colour, float delta);
 // The colour with its alpha replaced (clamped to 0..255).
 uint32_t WithAlpha(uint32_t colour, int32_t alpha);
