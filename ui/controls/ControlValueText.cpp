@@ -122,6 +122,17 @@ int32_t RoundFloatToInt(float value)
     return int32_t(shifted);
 }
 
+int32_t TruncateFloatToInt(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0f)
+        return std::numeric_limits<int32_t>::max();
+    if (value <= -2147483648.0f)
+        return std::numeric_limits<int32_t>::min();
+    return int32_t(value);
+}
+
 uint32_t RoundFloatToUIntBits(float value)
 {
     const double shifted = double(value) + 0.5;

@@ -26,6 +26,8 @@ float ParseControlFloat(const char16_t* text);
 
 // float -> int32: x + 0.5 truncated toward zero, saturated; NaN gives 0.
 int32_t RoundFloatToInt(float value);
+// float -> int32 truncated toward zero, saturated; NaN gives 0.
+int32_t TruncateFloatToInt(float value);
 // float -> uint32: x + 0.5 as a 64-bit integer truncated toward zero
 // (saturated to the int64 range; NaN gives 0), its low 32 bits.
 uint32_t RoundFloatToUIntBits(float value);
