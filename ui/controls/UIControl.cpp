@@ -480,6 +480,8 @@ void CUIControl::OnValueChanged()
 
 void CUIControl::NotifyValueChanged()
 {
+    if (m_observers.Count() == 0)
+        return;
     // An observer may drop the owner's last reference meanwhile; a control
     // not held yet (count 0) is told about without a handle of its own.
     const Ptr<CUIControl> self(GetRefCount() > 0 ? this : nullptr);

@@ -4,6 +4,7 @@
 #include "resources/TextureRes.h"
 #include "ui/UIFormsManager.h"
 #include "ui/UIItemObserver.h"
+#include "ui/UIWindowSkin.h"
 #include "ui/controls/UITextureLoad.h"
 
 #include <algorithm>
@@ -245,14 +246,16 @@ void CUIControlLabel::OnValueChanged()
         InvalidateLayout();
 }
 
-String CUIControlLabel::ResolvedFont()
+const String& CUIControlLabel::ResolvedFont(const CUIWindowSkin* skin) const
 {
-    return m_fontName.IsEmpty() ? GetSkinFontName() : m_fontName;
+    static const String none;
+    if (!m_fontName.IsEmpty())
+        return m_fontName;
+    return skin != nullptr ? skin->fonts[0] : none;
 }
 
-void CUIControlLabel::LayoutText()
+void CUIControlLabel::LayoutText(const String& font)
 {
-    const String font = ResolvedFont();
     const UniString& text = m_text != nullptr ? *m_text : m_ownText;
     if (m_laidOut && text == m_laidOutText && font == m_laidOutFont && m_suffix == m_laidOutSuffix)
         return;
@@ -261,13 +264,14 @@ void CUIControlLabel::LayoutText()
     m_laidOutText = text;
     m_laidOutSuffix = m_suffix;
     m_lines.Clear();
+    m_lineWidths.Clear();
     text.Split(UniString(u"\n"), m_lines);
     m_widestLine = 0.0f;
     for (const UniString& line : m_lines)
     {
-        const float width =
-            CUIFormsManager::MeasureUIText(LinePrefix(line, maxCharactersPerLine).GetText(), font) * fontScale;
-        m_widestLine = std::max(m_widestLine, width);
+        const float width = CUIFormsManager::MeasureUIText(LinePrefix(line, maxCharactersPerLine).GetText(), font);
+        m_lineWidths.PushBack(width);
+        m_widestLine = std::max(m_widestLine, width * fontScale);
     }
     if (m_lines.Count() == 1 && !m_suffix.IsEmpty())
         m_widestLine += CUIFormsManager::MeasureUIText(m_suffix.GetText(), font) + 1.0f;
@@ -279,7 +283,8 @@ bool CUIControlLabel::Measure()
         return false;
     if (!ownMargin)
         margin = GetSkinMargin();
-    const String font = ResolvedFont();
+    const Ptr<CUIWindowSkin> skin = GetSkin();
+    const String& font = ResolvedFont(skin.Get());
     const float lineHeight = CUIFormsManager::GetUILineHeight(font);
     const float charHeight = CUIFormsManager::GetUICharWidth(font);
     if (m_images[0].texture != nullptr)
@@ -294,7 +299,7 @@ bool CUIControlLabel::Measure()
     }
     else
     {
-        LayoutText();
+        LayoutText(font);
         const float n = float(m_lines.Count());
         const UniString& text = m_text != nullptr ? *m_text : m_ownText;
         if (text.IsEmpty() && collapseWhenEmpty)

@@ -21,6 +21,7 @@
 #include "ui/controls/UIControl.h"
 
 class CTextureRes;
+class CUIWindowSkin;
 
 class CUIControlLabel : public CUIControl
 {
@@ -150,13 +151,15 @@ private:
     void ReleaseImages();
     // Splits and measures the text when the text, the font or the suffix
     // changed since the last layout.
-    void LayoutText();
-    String ResolvedFont();
+    void LayoutText(const String& font);
+    // The font name, or the skin's font when it is empty.
+    const String& ResolvedFont(const CUIWindowSkin* skin) const;
     void DrawAnimation(const Vec2& position, const Vec2& size, const Vec4& clip);
     void DrawBackground(const Vec2& position, const Vec2& size);
     void DrawPicture(const Vec2& position, const Vec2& size);
     void DrawStyleOrProgress(const Vec2& position, const Vec2& size, uint32_t colour);
-    void DrawLines(const Vec2& position, const Vec2& size, uint32_t colour);
+    void DrawLines(const Vec2& position, const Vec2& size, uint32_t colour, const CUIWindowSkin* skin,
+                   const String& font);
     // The text colour with the fade and pulse applied to its alpha.
     uint32_t FadedColor(uint32_t colour);
 
@@ -167,6 +170,9 @@ private:
     UniString m_suffix;
     UniString m_laidOutSuffix;
     TDynArray<UniString> m_lines;
+    // Each line's measured width (of its first maxCharactersPerLine
+    // characters), unscaled.
+    TDynArray<float> m_lineWidths;
     UniString m_laidOutText;
     String m_laidOutFont;
     bool m_laidOut = false;

@@ -40,17 +40,20 @@ void CUIControlLabel::Render(const Vec2& position, const Vec2& size, const Vec4&
     if (m_animation != -1)
         DrawAnimation(position, size, clip);
     CUIControl::RefreshFromBinding();
-    LayoutText();
+    const Ptr<CUIWindowSkin> skin = GetSkin();
+    const String& font = ResolvedFont(skin.Get());
+    LayoutText(font);
     static const String primary("Primary");
-    const uint32_t colour = ownTextColour ? textColour : GetSkinColor(primary);
-    DrawBackground(position, size);
+    const uint32_t colour = ownTextColour ? textColour : skin ? skin->GetColor(primary) : 0u;
+    if (drawBackground)
+        DrawBackground(position, size);
     const bool focusable = focusabilityOverride == -1 ? IsFocusable() : focusabilityOverride == 1;
-    if (selectable && focusable && IsFocused() && IsHighlightMode())
-        if (const Ptr<CUIWindowSkin> skin = GetSkin())
-            FillUIRect(skin->GetPulsingFocusColor(this), position, position + size);
-    DrawPicture(position, size);
+    if (selectable && focusable && IsFocused() && IsHighlightMode() && skin)
+        FillUIRect(skin->GetPulsingFocusColor(this), position, position + size);
+    if (m_images[0].texture != nullptr || imageFrame)
+        DrawPicture(position, size);
     DrawStyleOrProgress(position, size, colour);
-    DrawLines(position, size, colour);
+    DrawLines(position, size, colour, skin.Get(), font);
 }
 
 void CUIControlLabel::Update()
@@ -114,7 +117,7 @@ void CUIControlLabel::DrawBackground(const Vec2& position, const Vec2& size)
             FillUIRect(ApplyTransparency(backgroundColour), position, position + size);
         return;
     }
-    const float side = 0.6f * CUIFormsManager::GetUILineHeight(ResolvedFont());
+    const float side = 0.6f * CUIFormsManager::GetUILineHeight(ResolvedFont(GetSkin().Get()));
     if (side > 0.0f)
     {
         const uint32_t light = ApplyTransparency(kCheckerLight), dark = ApplyTransparency(kCheckerDark);
@@ -159,8 +162,10 @@ void CUIControlLabel::DrawPicture(const Vec2& position, const Vec2& size)
 
 void CUIControlLabel::DrawStyleOrProgress(const Vec2& position, const Vec2& size, uint32_t colour)
 {
-    const float preferred = m_preferredSize.y;
     const String& style = GetStyleOverride();
+    if (style.IsEmpty() && progress < 0.0f)
+        return;
+    const float preferred = m_preferredSize.y;
     if (!style.IsEmpty() && style != StyleName("empty"))
     {
         DrawStyle(style, Vec2(position.x, position.y + (size.y - preferred) * 0.5f), Vec2(size.x, preferred), colour);
@@ -201,11 +206,11 @@ uint32_t CUIControlLabel::FadedColor(uint32_t colour)
     return WithAlpha(shown, std::isnan(alpha) ? 0 : int32_t(std::clamp(alpha, 0.0f, 255.0f)));
 }
 
-void CUIControlLabel::DrawLines(const Vec2& position, const Vec2& size, uint32_t colour)
+void CUIControlLabel::DrawLines(const Vec2& position, const Vec2& size, uint32_t colour, const CUIWindowSkin* skin,
+                                const String& font)
 {
     if (m_lines.Count() == 0 || (m_lines.Count() == 1 && m_lines[0].IsEmpty()))
         return;
-    const String font = ResolvedFont();
     const float lineHeight = CUIFormsManager::GetUILineHeight(font);
     const float t = lineHeight * fontScale;
     const float n = float(m_lines.Count());
@@ -218,45 +223,57 @@ void CUIControlLabel::DrawLines(const Vec2& position, const Vec2& size, uint32_t
     else
         d = (size.y - (n * t + (n - 1.0f) * margin)) * 0.5f;
     const uint32_t lineColour = FadedColor(colour);
-    const Ptr<CUIWindowSkin> skin = GetSkin();
-    const float offsetFactor = skin ? skin->captionTextShift : 0.0f;
+    const float offsetFactor = skin != nullptr ? skin->captionTextShift : 0.0f;
     const float room = size.x - 2.0f * margin;
     const uint32_t horizontal = alignment & 0x1FFu;
     static const UniString dots(u"...");
     for (uint32_t i = 0; i < m_lines.Count(); ++i)
     {
-        UniString line = m_lines[i];
-        if (line.Length() > maxCharactersPerLine)
-            line = UniString(line.GetText(), maxCharactersPerLine < 0 ? 0 : maxCharactersPerLine);
-        String lineFont = font;
+        // The laid-out line (its first maxCharactersPerLine characters) and
+        // its width from the layout, unless it must be cut or shrunk; copies
+        // only then.
+        const UniString* line = &m_lines[i];
+        UniString changed;
+        if (line->Length() > maxCharactersPerLine)
+        {
+            changed = UniString(line->GetText(), maxCharactersPerLine < 0 ? 0 : maxCharactersPerLine);
+            line = &changed;
+        }
+        const String* lineFont = &font;
+        String stepped;
         float scale = fontScale;
-        float width = CUIFormsManager::MeasureUIText(line.GetText(), lineFont) * scale;
+        float width = m_lineWidths[i] * scale;
         if (width - 1.0f > room)
         {
             if (fitText)
-                scale = FitTextScaleToWidth(room, lineFont, scale, line, width, 0);
+            {
+                stepped = font;
+                scale = FitTextScaleToWidth(room, stepped, scale, *line, width, 0);
+                lineFont = &stepped;
+            }
             else
             {
-                const float dotsWidth = CUIFormsManager::MeasureUIText(dots.GetText(), lineFont) * scale;
-                line = UniString(TruncateTextToWidth(line, room - dotsWidth, lineFont).GetBuffer() + dots.GetBuffer());
+                const float dotsWidth = CUIFormsManager::MeasureUIText(dots.GetText(), font) * scale;
+                changed = UniString(TruncateTextToWidth(*line, room - dotsWidth, font).GetBuffer() + dots.GetBuffer());
+                line = &changed;
             }
-            width = CUIFormsManager::MeasureUIText(line.GetText(), lineFont) * scale;
+            width = CUIFormsManager::MeasureUIText(line->GetText(), *lineFont) * scale;
         }
-        else
+        else if (!m_hint.IsEmpty())
             SetHint(UniString());
         float x = position.x + margin;
         if (horizontal == 2u)
             x = (room - width) * 0.5f + position.x + margin;
         else if (horizontal == 4u)
             x = position.x + size.x - margin - width;
-        const float shift = fitText ? (t - CUIFormsManager::GetUILineHeight(lineFont) * scale) * 0.5f : 0.0f;
+        const float shift = fitText ? (t - CUIFormsManager::GetUILineHeight(*lineFont) * scale) * 0.5f : 0.0f;
         const float y = position.y + d + shift;
-        DrawTextLine(Vec2(x, y), lineColour, line, lineFont, scale, offsetFactor, textFlag);
+        DrawTextLine(Vec2(x, y), lineColour, *line, *lineFont, scale, offsetFactor, textFlag);
         if (m_lines.Count() == 1 && !m_suffix.IsEmpty() && horizontal == 1u)
         {
             static const String readOnly("PrimaryRO");
-            const float space = CUIFormsManager::MeasureUIText(u" ", lineFont);
-            DrawTextLine(Vec2(x + width + space, y), GetSkinColor(readOnly), m_suffix, lineFont, scale, offsetFactor,
+            const float space = CUIFormsManager::MeasureUIText(u" ", *lineFont);
+            DrawTextLine(Vec2(x + width + space, y), GetSkinColor(readOnly), m_suffix, *lineFont, scale, offsetFactor,
                          textFlag);
         }
         if (separator)

@@ -23,10 +23,25 @@ void CUIControl::DrawTextLine(const Vec2& position, uint32_t colour, const UniSt
     CFontManager* fonts = forms != nullptr ? forms->GetDrawing().fonts : nullptr;
     if (fonts == nullptr)
         return;
-    const String drawFont = font.IsEmpty() ? GetSkinFontName() : font;
-    char16_t line[kMaxLineCharacters + 1];
+    String skinFont;
+    if (font.IsEmpty())
+        skinFont = GetSkinFontName();
+    const String& drawFont = font.IsEmpty() ? skinFont : font;
     const int32_t count = text.Length() < kMaxLineCharacters ? text.Length() : kMaxLineCharacters;
     const char16_t* source = text.GetText();
+    const float screenHeight = forms->GetScreenHeight();
+    // Most lines hold no glyph character and fit: they are drawn as they are.
+    bool plain = count == text.Length();
+    for (int32_t i = 0; i < count && plain; ++i)
+        plain = source[i] != kGlyphDown && source[i] != kGlyphUp && source[i] != kGlyphEllipsis;
+    if (plain)
+    {
+        const float lineHeight = offsetFactor != 0.0f ? fonts->GetLineHeight(drawFont) : 0.0f;
+        fonts->DrawTextW(UIPointToScreen(Vec2(position.x, position.y + lineHeight * offsetFactor), false, screenHeight),
+                         colour, source, drawFont, outline ? 2 : 0, kUIDrawLayer, scale);
+        return;
+    }
+    char16_t line[kMaxLineCharacters + 1];
 
     // Glyph strokes in UI pixels; converted once all are known.
     TDynArray<SLineSegment2D> strokes;
@@ -65,7 +80,6 @@ void CUIControl::DrawTextLine(const Vec2& position, uint32_t colour, const UniSt
     }
     line[count] = 0;
 
-    const float screenHeight = forms->GetScreenHeight();
     fonts->DrawTextW(UIPointToScreen(Vec2(position.x, y + h * offsetFactor), false, screenHeight), colour, line,
                      drawFont, outline ? 2 : 0, kUIDrawLayer, scale);
     if (strokes.Count() == 0 || forms->GetDrawing().lines == nullptr)
