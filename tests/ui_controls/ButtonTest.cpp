@@ -281,6 +281,16 @@ TEST_F(ButtonTest, ColoursFollowTheState)
     NextFrame();
     button->Render(at, size, Vec4());
     EXPECT_EQ(Texts()[0].colour, 0xFF123456u);
+    // The caption is centred unless the owner aligns it ("OK" is 22 wide).
+    EXPECT_EQ(Texts()[0].position.x, 10 + (100 - 22) / 2);
+    button->SetTextAlignment(1);
+    NextFrame();
+    button->Render(at, size, Vec4());
+    EXPECT_EQ(Texts()[0].position.x, 10 + 4);
+    button->SetTextAlignment(4);
+    NextFrame();
+    button->Render(at, size, Vec4());
+    EXPECT_EQ(Texts()[0].position.x, 10 + 100 - 4 - 22);
 }
 
 TEST_F(ButtonTest, IconsLoadByNameAndFallBackToTheFirst)

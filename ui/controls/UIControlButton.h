@@ -47,6 +47,8 @@ public:
     void Press();
     void SetColorOverride(uint32_t colour) override;
     bool IsPressed() const { return pressed; }
+    // 1 left, 2 centre, 4 right; the layout is not affected.
+    void SetTextAlignment(int32_t alignment) { textAlignment = alignment; }
     // The caption as the last draw showed it (cut or whole).
     const UniString& GetShownCaption() const { return m_shownCaption; }
 
