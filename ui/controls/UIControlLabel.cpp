@@ -232,7 +232,7 @@ void CUIControlLabel::PlayAnimation(const String& name, float blendIn, int32_t o
 bool CUIControlLabel::OnMouseButton(const Vec2& position, bool down)
 {
     CUIControl::OnMouseButton(position, down);
-    if (down && !IsDisabled())
+    if (down)
     {
         const Ptr<CUIControl> self(this);
         NotifyObservers([&self](CUIItemObserver* observer) { observer->OnClicked(self); });
