@@ -3,16 +3,9 @@
 // program's input adapters: Space toggles the check box, Tab moves to the
 // slider, the right arrow steps it, and each change reaches its variable
 // through the control's value text, as the options pages copy values back.
-#include "app/System.h"
+#include "UIInputRig.h"
+
 #include "console/definitions/UserInterfaceVars.h"
-#include "input/GamepadInput.h"
-#include "input/InputBindings.h"
-#include "input/MouseInput.h"
-#include "platform/win/ScriptedBackend.h"
-#include "platform/win/WinApi.h"
-#include "program/InputShellServices.h"
-#include "program/SystemInputHost.h"
-#include "program/UIService.h"
 #include "ui/UIContainerGrid.h"
 #include "ui/UIItemObserver.h"
 #include "ui/controls/UIControlCheckBox.h"
@@ -50,33 +43,9 @@ TEST(ProgramUIControls, KeysFromTheInputRingChangeTheBoundVariables)
     const String transparencyBefore = ui_transparency.GetString();
     ui_enable_modal.SetInt(1);
     ui_transparency.SetFloat(0.7f);
-    win::ScriptedBackend backend;
-    win::WinBackend* before = win::InstallBackend(&backend);
     {
-        CSystem system;
-        CSystemInputHost host(system);
-        CInputBindings bindings;
-        CMouseInput mouse;
-        CGamepadInput pad;
-        CUIInputAdapter uiInput(bindings, mouse, pad);
-        SUIServices uiServices;
-        uiServices.input = &uiInput;
-        CUIService ui(uiServices, SUIDrawing(), nullptr);
-        ui.Init();
-        ui.SetEnabled(true);
-        SInputServices services;
-        services.host = &host;
-        services.forms = &ui.GetFormsInput();
-        bindings.SetServices(services);
-        mouse.SetServices(services);
-        pad.SetServices(services);
-        bindings.SetDevices(&mouse, &pad);
-        pad.SetDevices(&bindings, &mouse, nullptr);
-        bindings.RegisterKeysAndActions();
-        CInputShellServices shell(bindings, mouse, pad);
-        SSystemServices systemServices;
-        shell.Fill(systemServices);
-        system.SetServices(systemServices);
+        SUIInputRig rig;
+        CSystem& system = rig.system;
 
         // The controls hold the variables' values; the writers copy them back.
         bool modal = ui_enable_modal.GetInt() != 0;
@@ -115,9 +84,8 @@ TEST(ProgramUIControls, KeysFromTheInputRingChangeTheBoundVariables)
         EXPECT_NEAR(ui_transparency.GetFloat(), 0.8f, 1e-5f);
         EXPECT_EQ(transparencyWriter.changes, 2);
         EXPECT_EQ(modalWriter.changes, 1);
-        ui.Clear();
+        rig.ui.Clear();
     }
-    win::InstallBackend(before);
     ui_enable_modal.SetString(modalBefore);
     ui_transparency.SetString(transparencyBefore);
 }

@@ -67,39 +67,42 @@ void CUIControl::ResetBindings()
     m_boundString = nullptr;
 }
 
+namespace
+{
+// The bind operations' common steps: the invariant, the one pointer, the
+// refresh.
+template <class T>
+void Bind(CUIControl& control, T*& pointer, T* variable)
+{
+    control.Unbind(false);
+    pointer = variable;
+    control.RefreshFromBinding();
+}
+} // namespace
+
 void CUIControl::BindText(UniString* variable)
 {
-    ResetBindings();
-    m_text = variable;
-    RefreshFromBinding();
+    Bind(*this, m_text, variable);
 }
 
 void CUIControl::BindInt(int32_t* variable)
 {
-    ResetBindings();
-    m_int = variable;
-    RefreshFromBinding();
+    Bind(*this, m_int, variable);
 }
 
 void CUIControl::BindUInt(uint32_t* variable)
 {
-    ResetBindings();
-    m_uint = variable;
-    RefreshFromBinding();
+    Bind(*this, m_uint, variable);
 }
 
 void CUIControl::BindFloat(float* variable)
 {
-    ResetBindings();
-    m_float = variable;
-    RefreshFromBinding();
+    Bind(*this, m_float, variable);
 }
 
 void CUIControl::BindBool(bool* variable)
 {
-    ResetBindings();
-    m_bool = variable;
-    RefreshFromBinding();
+    Bind(*this, m_bool, variable);
 }
 
 void CUIControl::BindString(String* variable)
@@ -373,53 +376,35 @@ bool CUIControl::SetValueFromUInt(uint32_t value)
 
 bool CUIControl::SetValueFromBool(bool value)
 {
-    switch (m_valueType)
-    {
-    case CONTROL_VALUE_TEXT:
-        return ChangeBoundText(BoolToText(value));
-    case CONTROL_VALUE_INT:
-        return SetInt(value ? 1 : 0);
-    case CONTROL_VALUE_UINT:
-        return SetUInt(value ? 1u : 0u);
-    case CONTROL_VALUE_FLOAT:
-        return SetFloat(value ? 1.0f : 0.0f);
-    case CONTROL_VALUE_BOOL:
-        return SetBool(value);
-    default:
-        return false;
-    }
+    // Every type takes a bool as the integer 1 or 0 ("1" or "0" as text).
+    return SetValueFromInt(value ? 1 : 0);
 }
 
 bool CUIControl::SetFloat(float value)
 {
-    if (!StoreFloat(m_float, value))
-        return false;
-    OnValueChanged();
-    return true;
+    return StoreAndNotify(StoreFloat(m_float, value));
 }
 
 bool CUIControl::SetInt(int32_t value)
 {
-    if (!Store(m_int, value))
-        return false;
-    OnValueChanged();
-    return true;
+    return StoreAndNotify(Store(m_int, value));
 }
 
 bool CUIControl::SetUInt(uint32_t value)
 {
-    if (!Store(m_uint, value))
-        return false;
-    OnValueChanged();
-    return true;
+    return StoreAndNotify(Store(m_uint, value));
 }
 
 bool CUIControl::SetBool(bool value)
 {
-    if (!Store(m_bool, value))
-        return false;
-    OnValueChanged();
-    return true;
+    return StoreAndNotify(Store(m_bool, value));
+}
+
+bool CUIControl::StoreAndNotify(bool stored)
+{
+    if (stored)
+        OnValueChanged();
+    return stored;
 }
 
 // ---- Text

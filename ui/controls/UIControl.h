@@ -197,6 +197,8 @@ protected:
     // storage, every other pointer cleared; a TEXT control keeps its 8-bit
     // mirror).
     void ResetBindings();
+    // OnValueChanged when stored is true; answers stored.
+    bool StoreAndNotify(bool stored);
     // Tells the observers; used by OnValueChanged and by controls that
     // notify without copying.
     void NotifyValueChanged();
