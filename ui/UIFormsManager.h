@@ -206,6 +206,8 @@ public:
     IUIInput& GetInput() { return *m_input; }
     IUIClocks& GetClocks() { return *m_clocks; }
     IUISound& GetSound() { return *m_sound; }
+    // The program's event bus; null without one.
+    CEventManager* GetEvents() const { return m_services.events; }
     // The drawer's screen height in pixels; 0 without a drawer.
     float GetScreenHeight() const;
     // The renderer's safe region (x, y, width, height in pixels) that windows

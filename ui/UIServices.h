@@ -90,6 +90,15 @@ public:
     virtual void SetUIWindow(int playId, const Ptr<CUIWindow>& window) {}
     // The object plays backwards from its end (a closing frame).
     virtual void ForceStartReversed(int playId, const String& object) {}
+    // A play shown inside an element (a label's animation): drawn or not,
+    // drawn while the game is paused, its object's size and centre in screen
+    // units (fractions of the screen, y up), and the polygon (object space,
+    // as clip-curve keys) its object is clipped to.
+    virtual void SetVisible(int playId, bool on) {}
+    virtual void SetDrawInPause(int playId, bool on) {}
+    virtual Vec2 GetObjectSize(int playId) { return Vec2(); }
+    virtual void SetPosition(int playId, const Vec2& centre) {}
+    virtual void SetClipPolygon(int playId, const Vec2* corners, uint32_t count) {}
     // The player's input handlers for a play: the left button (key 164)
     // and the pointer (pixels); whether the play consumed it.
     virtual bool OnMouseButton(int playId, int32_t key, bool down) { return false; }

@@ -2,15 +2,8 @@
 // forms manager seated in the input services: keys and characters go to
 // the active window's content; a press outside an active modal window
 // reaches its observer.
-#include "app/System.h"
-#include "input/GamepadInput.h"
-#include "input/InputBindings.h"
-#include "input/MouseInput.h"
-#include "platform/win/ScriptedBackend.h"
-#include "platform/win/WinApi.h"
-#include "program/InputShellServices.h"
-#include "program/SystemInputHost.h"
-#include "program/UIService.h"
+#include "UIInputRig.h"
+
 #include "ui/UIContainer.h"
 #include "ui/UIWindowObserver.h"
 
@@ -46,41 +39,17 @@ public:
 
 TEST(ProgramUIFormsInput, RingRecordsReachTheActiveWindowAndTheModalObserver)
 {
-    win::ScriptedBackend backend;
-    win::WinBackend* before = win::InstallBackend(&backend);
     {
-        CSystem system;
-        CSystemInputHost host(system);
-        CInputBindings bindings;
-        CMouseInput mouse;
-        CGamepadInput pad;
-        CUIInputAdapter uiInput(bindings, mouse, pad);
-        SUIServices uiServices;
-        uiServices.input = &uiInput;
-        CUIService ui(uiServices, SUIDrawing(), nullptr);
-        ui.Init();
-        ui.SetEnabled(true);
-        SInputServices services;
-        services.host = &host;
-        services.forms = &ui.GetFormsInput();
-        bindings.SetServices(services);
-        mouse.SetServices(services);
-        pad.SetServices(services);
-        bindings.SetDevices(&mouse, &pad);
-        pad.SetDevices(&bindings, &mouse, nullptr);
-        bindings.RegisterKeysAndActions();
-        CInputShellServices shell(bindings, mouse, pad);
-        SSystemServices systemServices;
-        shell.Fill(systemServices);
-        system.SetServices(systemServices);
-
+        SUIInputRig rig;
+        CSystem& system = rig.system;
+        CUIService& ui = rig.ui;
         Ptr<CRecordingContent> content(new CRecordingContent());
         Ptr<CUIWindow> window(new CUIWindow(Ptr<CUIContainer>(content.Get()), UniString("W")));
         window->Show(true, true);
         window->Activate(true, true);
         ASSERT_TRUE(ui.GetForms().HasActiveWindow());
 
-        backend.SetKeyDown('A', true);
+        rig.window.backend.SetKeyDown('A', true);
         system.PushInputEvent(ESET_KEY, 'a', 1, 'A');
         system.PushInputEvent(ESET_CHAR, 'a', 0, 0);
         system.ProcessInputEvents();
@@ -101,6 +70,5 @@ TEST(ProgramUIFormsInput, RingRecordsReachTheActiveWindowAndTheModalObserver)
         window->SetObserver(nullptr);
         ui.Clear();
     }
-    win::InstallBackend(before);
 }
 } // namespace

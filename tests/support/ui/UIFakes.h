@@ -131,6 +131,12 @@ public:
         std::map<std::string, SUIAnimatixObject> objects;
         std::vector<std::string> reversed;
         Ptr<CUIWindow> window;
+        // A play shown inside an element.
+        bool visible = true;
+        bool drawInPause = false;
+        Vec2 objectSize;
+        Vec2 position;
+        std::vector<Vec2> clip;
     };
 
     int StartAnimation(const String& name, float blendIn, int order, bool withSound, int flag) override
@@ -169,6 +175,14 @@ public:
     void ForceStartReversed(int playId, const String& object) override
     {
         Play(playId).reversed.push_back(object.GetText());
+    }
+    void SetVisible(int playId, bool on) override { Play(playId).visible = on; }
+    void SetDrawInPause(int playId, bool on) override { Play(playId).drawInPause = on; }
+    Vec2 GetObjectSize(int playId) override { return Play(playId).objectSize; }
+    void SetPosition(int playId, const Vec2& centre) override { Play(playId).position = centre; }
+    void SetClipPolygon(int playId, const Vec2* corners, uint32_t count) override
+    {
+        Play(playId).clip.assign(corners, corners + count);
     }
     bool OnMouseButton(int playId, int32_t key, bool down) override
     {
