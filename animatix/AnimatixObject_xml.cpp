@@ -288,6 +288,9 @@ bool CAnimatixObject::SaveToFile(const String& path) const
     if (files == nullptr)
         return false;
     CStringByteWriter writer;
+    // Texts keep their bytes (Latin-1); the declaration says so to other
+    // XML readers, and the simple-XML reader skips it.
+    writer.text = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
     WriteXml()->WriteIndented(writer, String());
     if (files->FileExists(path))
     {
