@@ -94,11 +94,9 @@ CAnimatixObject::Handle CAnimatixManager::ParseFile(const String& path)
     {
         // A missing file is an ordinary answer; only a present one that
         // does not parse is refused.
-        if (m_services.files->FileExists(path))
-        {
+        if (m_services.files->FileExists(path) &&
+            ReportRefusedFile("Animatix file", path.GetText(), "it is not well-formed XML"))
             ++m_refused;
-            ReportRefusedFile("Animatix file", path.GetText(), "it is not well-formed XML");
-        }
         return CAnimatixObject::Handle();
     }
     CAnimatixObject::Handle object(new CAnimatixObject());
@@ -107,8 +105,8 @@ CAnimatixObject::Handle CAnimatixManager::ParseFile(const String& path)
     if (!read)
     {
         object->Clear();
-        ++m_refused;
-        ReportRefusedFile("Animatix file", path.GetText(), "%s", why.c_str());
+        if (ReportRefusedFile("Animatix file", path.GetText(), "%s", why.c_str()))
+            ++m_refused;
         return CAnimatixObject::Handle();
     }
     return object;

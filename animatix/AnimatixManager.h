@@ -89,6 +89,7 @@ public:
     uint32_t GetAtlasCount();
     uint32_t GetAtlasEntryCount();
     uint32_t GetPrototypeCount();
+    // Files refused (each counted once, as it is reported).
     uint32_t GetRefusedCount() const { return m_refused.load(); }
 
     // Every cached prototype cleared, both caches emptied.
