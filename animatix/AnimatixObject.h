@@ -114,6 +114,8 @@ public:
     // child (the object is then partly filled and is to be dropped); why
     // (when given) then says which.
     bool ReadXml(const CFileDataSimpleXMLNode::Handle& node, const String& fileName, std::string* why = nullptr);
+    // The deepest tree a file may hold, in levels of objects.
+    static constexpr uint32_t kMaxDepth = 64;
     // The "object" element of the tree.
     CFileDataSimpleXMLNode::Handle WriteXml() const;
     // Writes the tree to path; an existing file there becomes path +
@@ -270,6 +272,8 @@ public:
     static int32_t PeekNextUid();
 
 private:
+    bool ReadXmlAt(const CFileDataSimpleXMLNode::Handle& node, const String& fileName, std::string* why,
+                   uint32_t depth);
     static CCurve2D& EnsureTrack(Track& track);
     // The track holds exactly these keys (x, y).
     static void SetKeys(Track& track, std::initializer_list<Vec2> keys);

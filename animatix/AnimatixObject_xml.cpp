@@ -197,6 +197,12 @@ public:
 
 bool CAnimatixObject::ReadXml(const CFileDataSimpleXMLNode::Handle& node, const String& name, std::string* why)
 {
+    return ReadXmlAt(node, name, why, 0);
+}
+
+bool CAnimatixObject::ReadXmlAt(const CFileDataSimpleXMLNode::Handle& node, const String& name, std::string* why,
+                                uint32_t depth)
+{
     fileName = name;
     ReleaseChildren();
     stereoDistance = 0.0f;
@@ -237,8 +243,12 @@ bool CAnimatixObject::ReadXml(const CFileDataSimpleXMLNode::Handle& node, const 
         }
         else if (element->GetName() == words.object)
         {
+            // The tree's operations recurse once a level: a deeper file
+            // would only exhaust a thread's stack.
+            if (depth + 1 >= kMaxDepth)
+                return Refuse(why, "objects are nested deeper than " + std::to_string(kMaxDepth) + " levels");
             Handle child(new CAnimatixObject());
-            if (!child->ReadXml(element, String(), why))
+            if (!child->ReadXmlAt(element, String(), why, depth + 1))
             {
                 child->Clear();
                 return false;

@@ -161,12 +161,20 @@ TEST(AnimatixRead, RefusesWhatIsNoTree)
         {"<object><sprite /></object>", "unexpected element \"sprite\""},
         {"<curve id=\"wobble\"><node position=\"(0,1)\" /></curve>", "names no track"},
         {"<curve><node position=\"(0,1)\" /></curve>", "names no track"},
+        {"", "nested deeper than 64 levels"},
     };
+    std::string deepest, tooDeep;
+    for (uint32_t i = 1; i < CAnimatixObject::kMaxDepth; ++i)
+        deepest = "<object>" + deepest + "</object>";
+    tooDeep = "<object>" + deepest + "</object>";
+    bool ok = false;
+    Read("", deepest, &ok)->Clear();
+    EXPECT_TRUE(ok) << "64 levels with the top one";
     for (const SCase& c : cases)
     {
         bool ok = true;
         std::string why;
-        CAnimatixObject::Handle object = Read("", c.body, &ok, &why);
+        CAnimatixObject::Handle object = Read("", *c.body != 0 ? c.body : tooDeep, &ok, &why);
         EXPECT_FALSE(ok) << c.body;
         EXPECT_NE(why.find(c.why), std::string::npos) << why;
         object->Clear();
