@@ -62,7 +62,7 @@ void CAnimatixService::Shutdown()
 
 void CAnimatixService::Report(CReportWriter& out)
 {
-    out.Line("atlases %u with %u entries, prototypes cached %u, files refused %u", m_manager.GetAtlasCount(),
+    out.Line("atlases %u with %u entries, prototypes cached %u, files not loadable %u", m_manager.GetAtlasCount(),
              m_manager.GetAtlasEntryCount(), m_manager.GetPrototypeCount(), m_manager.GetRefusedCount());
 }
 

@@ -40,7 +40,8 @@ public:
     CAnimatixManager& GetManager() { return m_manager; }
     IScriptAnimatix& GetScriptAdapter() { return m_script; }
     IUIAnimatix& GetUIAdapter() { return m_ui; }
-    // "atlases N with M entries, prototypes cached P, files refused R".
+    // "atlases N with M entries, prototypes cached P, files not loadable R"
+    // (refused as damaged, each once).
     void Report(CReportWriter& out);
 
 private:

@@ -61,7 +61,7 @@ TEST(ProgramAnimatixService, TheRunReportsItsCaches)
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}});
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string line = run.After("report: animatix: ");
-    EXPECT_NE(line.find(" with 0 entries, prototypes cached 0, files refused 0"), std::string::npos) << run.output;
+    EXPECT_NE(line.find(" with 0 entries, prototypes cached 0, files not loadable 0"), std::string::npos) << run.output;
     EXPECT_NE(run.After("report: program: stand-ins: ").find("animatix (files and atlases only)"), std::string::npos)
         << run.output;
 }
