@@ -77,9 +77,14 @@ CAnimatixObject::Handle CAnimatixManager::PreLoad(const String& requested)
         return prototype;
     CMutexLock lock(m_lock);
     CAnimatixObject::Handle& slot = m_loaded[path];
-    // Another thread may have parsed the file meanwhile: the later one wins.
-    if (slot && slot != prototype)
-        slot->Clear();
+    // Another thread may have parsed the file meanwhile and be copying its
+    // prototype now: that one stays, and this parse (held by nobody else)
+    // is let go.
+    if (slot)
+    {
+        prototype->Clear();
+        return slot;
+    }
     slot = prototype;
     return prototype;
 }

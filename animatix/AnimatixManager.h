@@ -12,8 +12,8 @@
 //
 // Threads: m_lock guards the two caches only, so GetAtlas and PreLoad may be
 // called from the main, start-up and loading threads; PreLoad parses
-// without the lock (two threads may parse one file; the later insertion
-// wins). CountUsedTextures and the tree operations run on one thread at a
+// without the lock (two threads may parse one file; the first insertion
+// stays, since the other thread may already be copying it). CountUsedTextures and the tree operations run on one thread at a
 // time.
 
 #include <atomic>
