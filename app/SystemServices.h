@@ -122,6 +122,17 @@ public:
     virtual void StartPlayback(int instance, float startTime) {}
     // True while the instance still has frames.
     virtual bool IsPlaying(int instance) { return false; }
+    // Stops the instance's movie, fading over that many seconds (0: at once).
+    virtual void StopMovie(int instance, float fadeSeconds) {}
+    virtual void PauseMovie(int instance) {}
+    virtual void ResumeMovie(int instance) {}
+    virtual void SeekMovie(int instance, float seconds) {}
+    // The movie ended and its last frame stays shown.
+    virtual bool IsHoldingLastFrame(int instance) { return false; }
+    // The loops the movie completed; -1 while an earlier segment plays.
+    virtual int GetLoopCount(int instance) { return 0; }
+    // A full-screen video is on screen.
+    virtual bool IsFullscreenVideoActive() { return false; }
     // Stops the player and joins the decode thread.
     virtual void Shutdown() {}
 };

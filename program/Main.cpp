@@ -35,6 +35,7 @@
 #include "program/AnimNodesScriptAdapter.h"
 #include "program/AnimationScriptClasses.h"
 #include "program/AnimatixPanelsReport.h"
+#include "program/AnimatixService.h"
 #include "program/AnimationService.h"
 #include "program/AutoQuit.h"
 #include "program/InputPlayback.h"
@@ -685,6 +686,16 @@ int main(int argc, char** argv)
         video.Report(out);
     });
 
+    // The 2D animation caches (the player's plays come later): the atlases
+    // and ".aix" prototypes, the start-up's count of its loading screen's
+    // textures, the scripts' CAnimatix cache calls and the UI's atlases.
+    CAnimatixService animatix(fileSystem, resourceSystem.textures, video, sound,
+                              [&system] { return system.GetFrameCounter(); });
+    services.animatix = &animatix;
+    standIns.Add("animatix (files and atlases only)");
+    scriptApi.GetState().SetAnimatix(&animatix.GetScriptAdapter());
+    report.AddSection("animatix", [&animatix](CReportWriter& out) { animatix.Report(out); });
+
     // The UI: its forms manager (made current) draws through the primitive
     // drawer and the font manager, reads the bindings, the mouse, the pad
     // and the application's clocks, plays its sounds as 2D events and lays
@@ -699,6 +710,7 @@ int main(int argc, char** argv)
     uiServices.input = &uiInput;
     uiServices.clocks = &uiClocks;
     uiServices.sound = &uiSound;
+    uiServices.animatix = &animatix.GetUIAdapter();
     SUIDrawing uiDrawing;
     uiDrawing.lines = &drawing.GetDrawer();
     uiDrawing.fonts = &resourceService.GetFontManager();
@@ -757,6 +769,7 @@ int main(int argc, char** argv)
     animation.GetAnimationSystem().SetCameraEffects(nullptr);
     animation.GetAnimationSystem().SetViewInput(nullptr);
     scriptApi.GetState().SetAnimNodes(nullptr);
+    scriptApi.GetState().SetAnimatix(nullptr);
     scriptApi.GetState().SetPlayerInput(nullptr);
     drawing.SetDebugViews(nullptr);
     // The rendering, debugging and input natives reach nothing of what ends

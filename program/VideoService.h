@@ -39,6 +39,13 @@ public:
     void PlayMovie(int instance, const char* movie) override;
     void StartPlayback(int instance, float startTime) override;
     bool IsPlaying(int instance) override;
+    void StopMovie(int instance, float fadeSeconds) override { m_player.StopMovie(instance, fadeSeconds); }
+    void PauseMovie(int instance) override { m_player.PauseMovie(instance); }
+    void ResumeMovie(int instance) override { m_player.ResumeMovie(instance); }
+    void SeekMovie(int instance, float seconds) override { m_player.SeekMovie(instance, seconds); }
+    bool IsHoldingLastFrame(int instance) override { return m_player.IsHoldingLastFrame(instance); }
+    int GetLoopCount(int instance) override { return m_player.GetLoopCount(instance); }
+    bool IsFullscreenVideoActive() override { return m_player.IsFullscreenVideoActive(); }
     void Shutdown() override;
 
     CVideoPlayer& GetPlayer() { return m_player; }

@@ -1,0 +1,84 @@
+#pragma once
+
+// CAnimatixAtlas: one texture with named rectangles in it, read from a
+// description below the data folder's "\textures\" folder. ".tai" lines give
+// a rectangle in texture coordinates, ".hat" lines in texels (after a
+// "Texture" line that names the texture and so its size). Entry keys and the
+// texture name are file titles; look-ups are case-sensitive. Only the
+// manager makes atlases (CAnimatixManager::GetAtlas), loads each once and
+// caches it, also when the load failed. A description that cannot be read
+// leaves a partly or wholly empty atlas, which users treat like a missing
+// entry; nothing is reported.
+//
+// Threads: loaded under the manager's lock; afterwards only read.
+
+#include <cstdint>
+
+#include "core/AVLtree.h"
+#include "core/String.h"
+#include "core/Vec2.h"
+#include "resources/TextureRect.h"
+#include "ui/UIServices.h"
+
+class CFileSystem;
+class CTextureRes;
+
+// Where an atlas gets its texture: by file title, with one reference the
+// atlas gives back; null when there is no texture at all (a texture that
+// fails to load comes back as the default texture).
+class IAnimatixTextures
+{
+public:
+    virtual ~IAnimatixTextures() = default;
+    virtual CTextureRes* Acquire(const String& name) = 0;
+    // Width and height in texels.
+    virtual Vec2 GetSize(CTextureRes* texture) = 0;
+    virtual void Release(CTextureRes* texture) = 0;
+};
+
+class CAnimatixAtlas : public IUIAtlas
+{
+public:
+    struct CAtlasEntry
+    {
+        // Top-left corner and size in texture coordinates (the size never
+        // 0), and the size in texels.
+        Vec2 m_uvMin;
+        Vec2 m_uvSize;
+        Vec2 m_size;
+    };
+    using EntryMap = AVLtree<TConstKeyPair<String, CAtlasEntry>, String, TaggedAllocator<11>>;
+
+    CAnimatixAtlas() = default;
+    ~CAnimatixAtlas() override;
+    CAnimatixAtlas(const CAnimatixAtlas&) = delete;
+    CAnimatixAtlas& operator=(const CAnimatixAtlas&) = delete;
+    const char* GetClassName() const override { return "CAnimatixAtlas"; }
+
+    // Reads the description name (relative to the textures folder, with its
+    // extension) from files' data folder. Nothing when the atlas already
+    // has that name, also after a failed load. Returns whether every line
+    // was taken (the manager caches the atlas either way).
+    bool Load(const String& name, CFileSystem* files, IAnimatixTextures* textures);
+    // The same over a description text already read.
+    bool LoadText(const String& name, const String& text, IAnimatixTextures* textures);
+
+    // On a hit fills out with the atlas texture (no reference; notOwned
+    // set), the UV rectangle and the size in texels.
+    bool FindEntry(const String& name, CTextureRect& out) const override;
+
+    String m_name;
+    String m_textureName;
+    CTextureRes* m_texture = nullptr;
+    bool m_texelEntries = false;
+    EntryMap m_entries;
+
+private:
+    // Binds the texture of the first line; false when the line names
+    // another texture than the bound one or no texture comes.
+    bool BindTexture(const String& fullName);
+
+    IAnimatixTextures* m_textures = nullptr;
+    String m_boundFullName;
+    Vec2 m_textureSize;
+};

@@ -1,0 +1,283 @@
+#pragma once
+
+// CAnimatixObject: one node of a 2D animation tree (a rectangle showing a
+// sprite, a text or a video frame, driven over its own timeline by keyed
+// curves, its tracks). A node owns its children and holds a counted link to
+// its parent, so a tree is a reference cycle: whoever drops a tree calls
+// Clear on its root first. Every played tree is a deep copy (CopyFrom) of the
+// manager's cached parse of its file, which is never changed.
+//
+// Threads: a tree is used by one thread at a time (the main thread, or the
+// loading thread while the main thread only draws the loading screen). The
+// reference counts change under the process-wide handle lock and the uid
+// counter is atomic, because both threads load and copy trees from the same
+// cached prototypes.
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "animatix/AnimatixProperties.inc"
+#include "core/Ptr.h"
+#include "core/RefCountedObject.h"
+#include "core/String.h"
+#include "core/UniString.h"
+#include "core/Vec2.h"
+#include "core/curves/Curve2D.h"
+#include "filesystem/FileDataSimpleXMLNode.h"
+#include "script/api/ScriptAnimatixObject.h"
+
+class CAnimatixAtlas;
+class CAnimatixObject;
+class CUIWindow;
+
+// The interned words the object compares by identity.
+struct SAnimatixWords
+{
+    String middle{"middle"};
+    String center{"center"};
+    String generic{"generic"};
+    String texture{"texture"};
+    String size_x{"size_x"};
+    String size_y{"size_y"};
+};
+const SAnimatixWords& AnimatixWords();
+
+// The name without any ".aix", then "_k.aix"; k 0 gives the name itself
+// (the variants of a random pool).
+String AnimatixVariantName(const String& name, int32_t k);
+String AnimatixWithoutAix(const String& name);
+
+// The text reduced to its file title: after the last "/" (else after the
+// last "\"), cut before its last "." when it has one.
+String AnimatixFileTitle(const String& text);
+
+class CAnimatixObject : public CRefCountedObject, public IScriptAnimatixObject
+{
+public:
+    using Handle = Ptr<CAnimatixObject>;
+    using Track = Ptr<CCurve2D, PtrGuardianMultiThreadsUnsafe>;
+    using ObjectSet = std::vector<CAnimatixObject*>;
+
+    // One screen vertex: position in pixels, texture and mask coordinates.
+    struct SVertex
+    {
+        float x = 0.0f, y = 0.0f, u = 0.0f, v = 0.0f, maskU = 0.0f, maskV = 0.0f;
+    };
+
+    // The evaluated per-frame state. The update fills most of it; the fields
+    // here are those the tree operations rely on.
+    struct CState
+    {
+        int32_t lastLoopCount = -1;
+        float timeOffset = 0.0f;
+        bool enabled = true;
+        int32_t chosenChildUid = -1;
+        // Centre and size of the screen rectangle, pixels, y up.
+        Vec2 position;
+        Vec2 size;
+        std::vector<SVertex> outline;
+        uint32_t color = 0xFFFFFFFFu;
+        float alpha = 1.0f;
+        Handle externalObject;
+        String externalName;
+        int32_t videoId = 0;
+        uint32_t boundsFrame = 0xFFFFFFFFu;
+        float boundsMinX = 99999.9f, boundsMinY = 99999.9f, boundsMaxX = -99999.9f, boundsMaxY = -99999.9f;
+
+        // Back to the constructed values; the external animation is cleared
+        // and released.
+        void Clear();
+    };
+
+    CAnimatixObject();
+    explicit CAnimatixObject(const String& id);
+    ~CAnimatixObject() override;
+    CAnimatixObject(const CAnimatixObject&) = delete;
+    CAnimatixObject& operator=(const CAnimatixObject&) = delete;
+
+    // ---- CRefCountedObject
+    // Lets go of everything that keeps objects alive: the state (and its
+    // external animation), every child (cleared first), the parent, the
+    // tracks and the atlas.
+    void Clear() override;
+    const char* GetClassName() const override { return "CAnimatixObject"; }
+
+    // The property members their constructed values (tracks and atlas null).
+    void SetDefaults();
+
+    // ---- Files (AnimatixObject_read.cpp, AnimatixObject_write.cpp)
+    // Fills a freshly made object from an "object" element and its subtree;
+    // false at the first element that is not "curve" or "object", a curve id
+    // that names no track, a curve the curve reader refuses or a failing
+    // child (the object is then partly filled and is to be dropped); why
+    // (when given) then says which.
+    bool ReadXml(const CFileDataSimpleXMLNode::Handle& node, const String& fileName, std::string* why = nullptr);
+    // The deepest tree a file may hold, in levels of objects.
+    static constexpr uint32_t kMaxDepth = 64;
+    // The "object" element of the tree.
+    CFileDataSimpleXMLNode::Handle WriteXml() const;
+    // Writes the tree to path; an existing file there becomes path +
+    // ".backup" (replacing an older backup). False when nothing was written.
+    bool SaveToFile(const String& path) const;
+    // A deep copy of the manager's cached parse of path; false (the object
+    // unchanged) when the manager has none or cannot read it.
+    bool LoadFromFile(const String& path);
+
+    // ---- The tree
+    // Deep copy of other's properties, tracks and children (the children
+    // get new uids); uid, parent, state, atlas, window, times and the pause
+    // are not copied.
+    void CopyFrom(const CAnimatixObject& other);
+    Handle Clone() const;
+    // child gets the next uid (and the id "#uid" when it has none), this
+    // object as parent and the next order.
+    void AddChild(const Handle& child);
+    // Depth first: the object, its children in uid order, then its external
+    // animation; with onlyActive an invisible object hides its subtree.
+    Handle FindChild(const String& id, bool onlyActive);
+    // Appends every visible object under the point (pixels, y up; edges
+    // inclusive) of this tree and of the external animations to set, once.
+    void CollectObjectsAt(const Vec2& point, ObjectSet& set);
+    Vec2 GetCenter();
+    Vec2 GetSize();
+    float GetTimelineStart() const;
+    float GetTimelineLength() const;
+    // "texture" sets the sprite to value unchanged; "size_x" and "size_y"
+    // the base size read as a number. False for any other name.
+    bool SetProperty(const String& name, const String& value);
+    bool IsEqual(const CAnimatixObject& other) const;
+
+    // ---- Playing
+    void RewindTimeline(bool full);
+    // The video commands to the manager's video service; recursive reaches
+    // every child.
+    void StopVideo(bool recursive);
+    void PauseVideo(bool pause, bool recursive);
+    void SeekVideo(float time, bool recursive);
+    // Loads, replaces or drops the external animation as its name, pool
+    // and repeat flag ask (once per new loop with repeat).
+    void UpdateExternalAnimatix();
+
+    // ---- Walks for the manager
+    // Adds the texture names the tree uses to set (an object with an atlas
+    // adds only the atlas texture and stops there).
+    void CollectUsedTextures(std::vector<String>& set);
+    // Loads the tree's sound events and external animation files early.
+    void PreloadSounds();
+
+    // ---- IScriptAnimatixObject
+    IScriptAnimatixObject* FindItem(const char* name) override;
+    IScriptAnimatixObject* FindItemVisible(const char* name) override;
+    IScriptAnimatixObject* CreateItem(const char* name) override;
+    bool DeleteChild(IScriptAnimatixObject* child) override;
+    void DeleteChildren() override;
+    String GetFullName() override;
+    IScriptAnimatixObject* GetParent(int32_t n) override;
+    String GetParentName(int32_t n) override;
+    void SetPaused(bool paused) override;
+    void SetStartDelta(float delta) override { timelineStartOriginal = delta; }
+    void SetDeltaLength(float length) override { timelineLengthOriginal = length; }
+    bool IsFinal() override;
+    float GetDelta() override { return localTime - GetTimelineStart(); }
+    bool IsReversed() override { return reversed; }
+    bool IsVisible() override;
+    void SetVisible(bool on) override { visible = on; }
+    void SetVisibleOriginal(bool on) override { visibleOriginal = on; }
+    void SetColorFromParent(bool on) override { color_from_parent = on; }
+    bool IsHovered() override;
+    float SizeX() override { return base_size.x; }
+    float SizeY() override { return base_size.y; }
+    void SetSize(float width, float height) override { base_size = Vec2(width, height); }
+    void SetScale(float value) override;
+    void SetScaleXY(float x, float y) override;
+    void SetStartColor(int32_t value) override { startColor = uint32_t(value); }
+    void SetEndColor(int32_t value) override { endColor = uint32_t(value); }
+    uint32_t GetStartColor() override { return startColor; }
+    uint32_t GetEndColor() override { return endColor; }
+    uint32_t GetColor() override { return state.color; }
+    void SetColorWithAlpha(int32_t argb) override;
+    void SetColorPosition(float value) override;
+    float GetAlpha() override { return state.alpha; }
+    void SetAlpha(float value) override;
+    void SetAlphaTest(float value) override;
+    void SetAlphaTest2(float a, float b) override;
+    void BlendAlpha(float from, float to) override;
+    void SetAlphaAbsolute(bool on) override { alpha_absolute = on; }
+    void SetAlphaTestEnabled(bool on) override { alpha_test_enabled = on; }
+    void SetOutlineEnabled(bool on) override { sprite_outline_enabled = on; }
+    void SetIntensityPower(float value) override { intensity_power = value; }
+    void SetRotation(float radians) override;
+    void SetPosition(float x, float y) override;
+    Vec3 GetPosition() override;
+    Vec3 GetRectPosition() override;
+    Vec3 GetRectSize() override;
+    void SetTextureUVs(float firstU, float firstV, float secondU, float secondV) override;
+    void SetTexture(const char* name) override { sprite = String(name ? name : ""); }
+    String GetTexture() override { return sprite; }
+    void SetText(const char* value) override { text = UniString(value ? value : ""); }
+    String GetText() override { return String(text); }
+    void SetHorizontalAnchor(const char* name) override { anchor_horizontal = String(name ? name : ""); }
+    void SetVerticalAnchor(const char* name) override { anchor_vertical = String(name ? name : ""); }
+    CCurve2D* GetAlphaCurve() override { return &EnsureTrack(alpha); }
+    CCurve2D* GetColorCurve() override { return &EnsureTrack(color); }
+    CCurve2D* GetPositionCurve() override { return &EnsureTrack(position); }
+    CCurve2D* GetRotationCurve() override { return &EnsureTrack(rotation); }
+    CCurve2D* GetSpeedCurve() override { return &EnsureTrack(speed); }
+
+    // ---- Members
+    float stereoDistance = 0.0f;
+#define ANIMATIX_DECLARE(type, member, value) type member;
+    ANIMATIX_PROPERTIES(ANIMATIX_DECLARE)
+#undef ANIMATIX_DECLARE
+#define ANIMATIX_DECLARE_TRACK(member, name) Track member;
+    ANIMATIX_TRACKS(ANIMATIX_DECLARE_TRACK)
+#undef ANIMATIX_DECLARE_TRACK
+    static constexpr uint32_t kTrackCount = 0
+#define ANIMATIX_COUNT_TRACK(member, name) +1
+        ANIMATIX_TRACKS(ANIMATIX_COUNT_TRACK);
+#undef ANIMATIX_COUNT_TRACK
+
+    // Index in the parent's child order; -1 for an object that is no child.
+    int32_t order = -1;
+    CState* playContext = nullptr;
+    Ptr<CAnimatixAtlas> atlasObject;
+    Ptr<CUIWindow> window;
+    String fileName;
+    int32_t uid = -1;
+    String id;
+    float localTime = 0.0f;
+    float inputTime = 0.0f;
+    int32_t loopCount = 0;
+    CState state;
+    bool paused = false;
+    float pausedLocalTime = 0.0f;
+    float pausedInputTime = 0.0f;
+    // The children by uid, ascending, and their uids in drawing order.
+    std::vector<std::pair<int32_t, Handle>> children;
+    std::vector<int32_t> childOrder;
+    Handle parent;
+
+    // The track of index (writing order), and its file name.
+    Track& TrackAt(uint32_t index);
+    const Track& TrackAt(uint32_t index) const;
+    static const String& TrackName(uint32_t index);
+    // The index of the track named name; -1 when none is.
+    static int32_t FindTrack(const String& name);
+    // The child of that uid; null when there is none.
+    CAnimatixObject* GetChild(int32_t childUid) const;
+
+    // The next uid AddChild will hand out (tests).
+    static int32_t PeekNextUid();
+
+private:
+    bool ReadXmlAt(const CFileDataSimpleXMLNode::Handle& node, const String& fileName, std::string* why,
+                   uint32_t depth);
+    static CCurve2D& EnsureTrack(Track& track);
+    // The track holds exactly these keys (x, y).
+    static void SetKeys(Track& track, std::initializer_list<Vec2> keys);
+    void ReleaseChildren();
+    CAnimatixObject* Find(const char* name, bool onlyActive);
+    bool InRectangle(const Vec2& point) const;
+};

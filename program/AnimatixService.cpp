@@ -1,0 +1,82 @@
+#include "program/AnimatixService.h"
+
+#include <memory>
+
+#include "filesystem/FileSystem.h"
+#include "media/SoundEngine.h"
+#include "media/SoundInstance.h"
+#include "program/ProgramReport.h"
+#include "program/SoundService.h"
+
+SAnimatixServices CAnimatixService::MakeServices(CFileSystem& files, IAnimatixTextures& textures,
+                                                 IVideoService& video, CSoundService& sound,
+                                                 const std::function<uint32_t()>& frameCounter)
+{
+    SAnimatixServices services;
+    services.files = &files;
+    services.textures = &textures;
+    services.video = &video;
+    services.frameCounter = frameCounter;
+    // A bound instance loads the event's data; it is let go at once.
+    services.preloadSound = [&sound](const String& event) {
+        CSoundEngine* engine = sound.GetEngine();
+        if (engine == nullptr)
+            return;
+        engine->Lock();
+        std::unique_ptr<CSoundInstance> instance(new CSoundInstance(*engine));
+        instance->Init(event.GetText());
+        instance.reset();
+        engine->Unlock();
+    };
+    return services;
+}
+
+CAnimatixService::CAnimatixService(CFileSystem& files, CResourceManager<CTextureRes>& textures, IVideoService& video,
+                                   CSoundService& sound, const std::function<uint32_t()>& frameCounter)
+    : m_textures(textures)
+    , m_manager(MakeServices(files, m_textures, video, sound, frameCounter))
+    , m_previous(CAnimatixManager::SetCurrent(&m_manager))
+{
+}
+
+CAnimatixService::~CAnimatixService()
+{
+    m_manager.Shutdown();
+    CAnimatixManager::SetCurrent(m_previous);
+}
+
+int CAnimatixService::CountUsedTextures(const char* name)
+{
+    return m_manager.CountUsedTextures(String(name != nullptr ? name : ""));
+}
+
+String CAnimatixService::GetUsedTexture(int index)
+{
+    return m_manager.GetUsedTexture(index);
+}
+
+void CAnimatixService::Shutdown()
+{
+    m_manager.Shutdown();
+}
+
+void CAnimatixService::Report(CReportWriter& out)
+{
+    out.Line("atlases %u with %u entries, prototypes cached %u, files not loadable %u", m_manager.GetAtlasCount(),
+             m_manager.GetAtlasEntryCount(), m_manager.GetPrototypeCount(), m_manager.GetRefusedCount());
+}
+
+void CAnimatixService::CScriptAdapter::PreLoad(const String& path)
+{
+    m_manager.PreLoad(m_manager.GetServices().files->GetDataFolder() + path);
+}
+
+int32_t CAnimatixService::CScriptAdapter::CountUsedTextures(const String& path)
+{
+    return m_manager.CountUsedTexturesOfPath(m_manager.GetServices().files->GetDataFolder() + path);
+}
+
+Ptr<IUIAtlas> CAnimatixService::CUIAdapter::GetAtlas(const String& name)
+{
+    return Ptr<IUIAtlas>(m_manager.GetAtlas(name).Get());
+}

@@ -1,0 +1,67 @@
+// The 2D animation caches in the program: the application's texture count,
+// the scripts' CAnimatix cache calls (paths below the data folder), the
+// UI's atlases and the report; and the running program's report section.
+#include "CorvRun.h"
+
+#include <filesystem>
+#include <string>
+
+#include "filesystem/FileSystem.h"
+#include "program/AnimatixService.h"
+#include "program/SoundService.h"
+#include "resources/ResourceManager.h"
+#include "resources/TextureRes.h"
+
+#include <gtest/gtest.h>
+
+TEST(ProgramAnimatixService, CachesReachTheApplicationTheScriptsAndTheUI)
+{
+    const std::filesystem::path folder = std::filesystem::current_path() / "animatix_service";
+    std::filesystem::create_directories(folder / "data");
+    CFileSystem files(String(folder.string().c_str()));
+    const auto add = [&files](const std::string& relative, const std::string& text) {
+        files.CreateVirtualFile(files.GetDataFolder() + String(relative.c_str()), text.data(), uint32_t(text.size()));
+    };
+    add("\\animatix\\hud\\loading_menu.aix", "<object sprite=\"bg\"><object sprite_mask=\"ui\\mask.dds\" /></object>");
+    add("\\textures\\ui\\atlas\\ui.tai", "hud_a_button.dds ui.dds, 0, 2D, 0.25, 0.5, 0.0, 0.125, 0.0625\n");
+    CResourceManager<CTextureRes> textures(String("default"));
+    IVideoService video;
+    CSoundService sound;
+    CAnimatixService service(files, textures, video, sound, [] { return 1u; });
+    EXPECT_EQ(CAnimatixManager::GetCurrent(), &service.GetManager());
+
+    ASSERT_EQ(service.CountUsedTextures("hud\\loading_menu"), 2);
+    EXPECT_EQ(service.GetUsedTexture(2), String()) << "outside the count";
+    IScriptAnimatix& script = service.GetScriptAdapter();
+    EXPECT_EQ(script.CountUsedTextures(String("\\animatix\\hud\\loading_menu.aix")), 2);
+    EXPECT_EQ(script.GetUsedTextureCount(), 2u);
+    std::vector<std::string> names = {script.GetUsedTexture(0).GetText(), script.GetUsedTexture(1).GetText()};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"bg", "mask"}));
+    script.PreLoad(String("\\animatix\\hud\\loading_menu.aix"));
+    EXPECT_EQ(service.GetManager().GetPrototypeCount(), 1u);
+
+    // The UI's atlas look-up is the manager's cache. Without the resource
+    // system's files the texture manager gives no texture at all, so the
+    // atlas stops at its first line (the entries are the atlas tests').
+    const Ptr<IUIAtlas> atlas = service.GetUIAdapter().GetAtlas(String("ui\\atlas\\ui.tai"));
+    ASSERT_TRUE(atlas);
+    EXPECT_EQ(atlas.Get(), service.GetManager().GetAtlas(String("ui\\atlas\\ui.tai")).Get());
+    CTextureRect rect;
+    EXPECT_FALSE(atlas->FindEntry(String("hud_a_button"), rect));
+    EXPECT_EQ(service.GetManager().GetAtlasCount(), 1u);
+    service.Shutdown();
+    EXPECT_EQ(service.GetManager().GetPrototypeCount(), 0u);
+}
+
+TEST(ProgramAnimatixService, TheRunReportsItsCaches)
+{
+    // Until the front end's data ships the files: no atlas entries and no
+    // refusal; the start-up counted the loading screen's textures (none).
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string line = run.After("report: animatix: ");
+    EXPECT_NE(line.find(" with 0 entries, prototypes cached 0, files not loadable 0"), std::string::npos) << run.output;
+    EXPECT_NE(run.After("report: program: stand-ins: ").find("animatix (files and atlases only)"), std::string::npos)
+        << run.output;
+}
