@@ -194,8 +194,12 @@ bool CSaveSystem::DataFinalize()
     const int32_t kind = m_current.kind;
     bool written = false;
     size_t size = 0;
-    if (folder.IsEmpty() || m_zipBuffer == nullptr)
-        ReportMessage("Save not written: %s", folder.IsEmpty() ? "no profile is active" : "the save system is not started");
+    // Without a profile there is nowhere to save (a new user quitting):
+    // nothing is written, and that is not a fault to tell.
+    if (folder.IsEmpty())
+        written = false;
+    else if (m_zipBuffer == nullptr)
+        ReportMessage("Save not written: the save system is not started");
     else if (!BuildContainer(size))
         ReportMessage("Save not written: the container does not fit %zu bytes", kZipBufferSize);
     else

@@ -37,12 +37,11 @@ bool CSaveSystem::CanSaveGame()
 
 bool CSaveSystem::BeginData(int32_t kind)
 {
-    if (m_current.buffer != nullptr)
-        return false;
     const bool onThread = OnSavingThread();
-    // While a save runs only its own thread may open a set: the main
-    // thread's scripts must not slip data into the save being gathered.
-    if (IsSaving() && !onThread)
+    // While a save runs only its own thread may open a set (or look at
+    // one): the main thread's scripts must not slip data into the save
+    // being gathered.
+    if ((IsSaving() && !onThread) || m_current.buffer != nullptr)
         return false;
     m_current.kind = kind;
     m_current.buffer.reset(new uint8_t[kDataBufferSize]);
@@ -55,9 +54,9 @@ bool CSaveSystem::BeginData(int32_t kind)
 
 bool CSaveSystem::AppendData(const void* bytes, size_t length)
 {
-    if (m_current.buffer == nullptr)
-        return false;
     if (IsSaving() && !(OnSavingThread() && m_current.ownedBySave))
+        return false;
+    if (m_current.buffer == nullptr)
         return false;
     if (length == 0)
         return true;
@@ -139,6 +138,13 @@ bool CSaveSystem::RequestSave(const SRequest& request)
             users.UploadProfileStatistics(-1);
         m_request = request;
         CallProfileSave();
+        // Only the profile's own set is written: a game set some script left
+        // open must not go out as this save.
+        if (m_current.buffer != nullptr && m_current.kind != 1)
+        {
+            m_current.Free();
+            return false;
+        }
         return DataFinalize();
     }
     if ((request.kind == 1 || request.kind == 2) && users.IsStatsServiceAvailable(-1))

@@ -1,7 +1,8 @@
-// A game save of the sample level's size with its 512 x 256 capture: the
-// container built and written (goal: under 30 ms, the file under 1 MiB) and
-// loaded back through the scripts' value reader (goal: under 20 ms). The
-// size is printed as the counter "bytes".
+// A game save of the sample level's size with its 512 x 256 capture, made
+// as the game makes one (a request, the "Saving" thread, the scripts' data):
+// the container built and written (goal: under 30 ms, the file under
+// 1 MiB; the counters "finalize_ms" and "bytes") and loaded back through
+// the scripts' value reader (goal: under 20 ms).
 
 #include "filesystem/FileSystem.h"
 #include "save/SaveSystem.h"
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 #include <unistd.h>
 
@@ -19,16 +21,39 @@ namespace
 {
 namespace fs = std::filesystem;
 
-class CAcceptingScripts final : public ISaveScripts
+// The sample level's state as its scripts write it: a table of a few
+// hundred records in the text form.
+std::string LevelState()
+{
+    std::string data = "{ Level = \"sample\", MapState = \"day\", Player = [1.5, 2.5, 0.0], Creatures = [";
+    for (int i = 0; i < 400; ++i)
+        data += std::to_string(300000 + i) + ", ";
+    return data + "] }";
+}
+
+// SaveWorld fills the set as the sample's scripts do; every other call is
+// accepted.
+class CLevelScripts final : public ISaveScripts
 {
 public:
     bool CreateProfile(const String&) override { return true; }
-    bool CallWorld(const char*, const CScriptObject*, SaveScriptArgs, bool* result) override
+    bool CallWorld(const char* function, const CScriptObject*, SaveScriptArgs, bool* result) override
     {
+        bool answer = true;
+        if (std::string(function) == "SaveWorld")
+        {
+            answer = saves->BeginData(0);
+            saves->SetMetaValue(String("level"), String("sample"));
+            saves->SetMetaValue(String("checkpoint"), String("bench"));
+            saves->SetMetaValue(String("difficulty"), String("1"));
+            answer = answer && saves->AppendData(data.data(), data.size());
+        }
         if (result != nullptr)
-            *result = true;
+            *result = answer;
         return true;
     }
+    CSaveSystem* saves = nullptr;
+    std::string data = LevelState();
 };
 
 // A rendered picture's bytes: smooth colour ramps with a little grain.
@@ -71,12 +96,7 @@ struct SGameSave
         saves->Start(String("user"));
         saves->CreateProfile(String("bench"), false);
         saves->ActivateProfile(String("bench"), false, false);
-        // The sample level's state as the scripts write it: a table of a
-        // few hundred records in the text form.
-        data = "{ Level = \"sample\", MapState = \"day\", Player = [1.5, 2.5, 0.0], Creatures = [";
-        for (int i = 0; i < 400; ++i)
-            data += std::to_string(300000 + i) + ", ";
-        data += "] }";
+        scripts.saves = saves.get();
     }
     ~SGameSave()
     {
@@ -84,24 +104,29 @@ struct SGameSave
         std::error_code ignored;
         fs::remove_all(root, ignored);
     }
+    // A threaded game save, ticked to its end; true when it was written.
     bool Write()
     {
-        saves->BeginData(0);
-        saves->SetMetaValue(String("level"), String("sample"));
-        saves->SetMetaValue(String("checkpoint"), String("bench"));
-        saves->SetMetaValue(String("difficulty"), String("1"));
-        saves->AppendData(data.data(), data.size());
-        return saves->DataFinalize();
+        const uint32_t before = saves->GetSavesWritten();
+        CSaveSystem::SRequest request;
+        request.kind = 0;
+        if (!saves->RequestSave(request))
+            return false;
+        while (saves->IsSaving())
+        {
+            saves->Tick();
+            std::this_thread::yield();
+        }
+        return saves->GetSavesWritten() == before + 1;
     }
 
     fs::path root;
     CNoVariables variables;
     CFileSystem files;
     CScriptSystem scriptSystem;
-    CAcceptingScripts scripts;
+    CLevelScripts scripts;
     CCaptureGame game;
     std::unique_ptr<CSaveSystem> saves;
-    std::string data;
 };
 
 SGameSave& Save()
@@ -117,6 +142,7 @@ void GameSaveFinalize(benchmark::State& state)
         if (!save.Write())
             state.SkipWithError("the save was not written");
     state.counters["bytes"] = double(save.saves->GetLastSaveSize());
+    state.counters["finalize_ms"] = save.saves->GetLastSaveMilliseconds();
 }
 BENCHMARK(GameSaveFinalize)->Unit(benchmark::kMillisecond);
 

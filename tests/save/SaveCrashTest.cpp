@@ -60,12 +60,16 @@ TEST_F(SaveGameTest, SavesKilledAtRandomMomentsKeepTheLastGoodSaveAndProfile)
             }
         }
         close(report[1]);
+        // The kill comes at a random moment after the child's first
+        // report (however slow the disk is, every run gets somewhere).
+        std::string told;
+        char piece[256];
+        for (ssize_t n; told.find('\n') == std::string::npos && (n = read(report[0], piece, sizeof(piece))) > 0;)
+            told.append(piece, size_t(n));
         std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(random)));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
-        std::string told;
-        char piece[256];
         for (ssize_t n; (n = read(report[0], piece, sizeof(piece))) > 0;)
             told.append(piece, size_t(n));
         close(report[0]);

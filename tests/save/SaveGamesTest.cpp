@@ -251,6 +251,12 @@ TEST_F(SaveGameTest, AFirstProfileSaveWritesOnlyProfileBin)
     CSaveSystem::SRequest request;
     request.kind = 1;
     request.immediate = true;
+    // A game set a script left open is not written as the profile; it is
+    // dropped, and the next profile save writes.
+    ASSERT_TRUE(saves->BeginData(0));
+    EXPECT_FALSE(saves->RequestSave(request));
+    EXPECT_FALSE(saves->IsDataOpen());
+    EXPECT_TRUE(FilesBelow(Profile()).count("profile.bin") == 0);
     ASSERT_TRUE(saves->RequestSave(request));
     EXPECT_TRUE(fs::exists(Profile() / "profile.bin"));
     EXPECT_FALSE(fs::exists(Profile() / "profile.binb"));
