@@ -5,7 +5,9 @@
 void CSystem::WaitForBackgroundWork()
 {
     // A forced quit may come while a save is written or a level loads; the
-    // services those threads use must outlive them.
+    // services those threads use must outlive them. The save ends in the
+    // save system's own step (its thread waits for the frame's tick).
+    m_services.saves->FinishSaving();
     while (m_services.saves->IsSaving() || m_services.menus->IsLoadingThreadRunning())
         QNSys::Sleep(10);
 }

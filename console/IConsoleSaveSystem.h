@@ -28,5 +28,8 @@ public:
     virtual void SyncProfileStatistics() {}
     // kind 1: the profile; immediate: written now rather than queued.
     virtual void RequestSave(int kind, bool immediate) {}
+    // Lets a running save finish before the program goes on (quit,
+    // shutdown).
+    virtual void FinishSaving() {}
     virtual void Shutdown() {}
 };

@@ -3,8 +3,18 @@
 #include "app/System.h"
 #include "platform/win/WinApi.h"
 
+namespace
+{
+bool IsSaving(const CSystem& system)
+{
+    return system.GetServices().saves != nullptr && system.GetServices().saves->IsSaving();
+}
+} // namespace
+
 void CAutoQuit::OnFrame(CSystem& system)
 {
+    if (m_retryClose && system.IsRunning() && !IsSaving(system))
+        Close(system);
     if (m_quitFrames != 0 && ++m_allFrames == m_quitFrames)
         Close(system);
     if (m_frames == 0)
@@ -19,6 +29,7 @@ void CAutoQuit::OnFrame(CSystem& system)
 
 void CAutoQuit::Close(CSystem& system)
 {
+    m_retryClose = IsSaving(system);
     if (system.GetWindow() != nullptr)
         win::PostMessageA(system.GetWindow(), win::WM_CLOSE, 0, 0);
     else

@@ -4,7 +4,9 @@
 // of frames after the main menu is reached; the second closes it at the
 // given frame, wherever the start-up stands. The window is closed as a user
 // closes it (without a window: a quit request), so a test or CI run ends
-// without a user. Main thread, once a frame.
+// without a user. A quit is refused while a save is written: the close is
+// then asked again every frame until the save has ended. Main thread, once
+// a frame.
 
 class CSystem;
 
@@ -16,10 +18,12 @@ public:
     void OnFrame(CSystem& system);
 
 private:
-    static void Close(CSystem& system);
+    void Close(CSystem& system);
 
     long m_frames;
     long m_quitFrames;
     long m_mainMenuFrames = 0;
     long m_allFrames = 0;
+    // A close was refused because a save ran: asked again after it.
+    bool m_retryClose = false;
 };

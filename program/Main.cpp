@@ -70,7 +70,6 @@
 #include "program/LevelScriptCreatures.h"
 #include "program/BindingsViewInput.h"
 #include "program/CameraShakeEffects.h"
-#include "program/AnimationStateRoundTrip.h"
 #include "physics/objects/AreaPhysics.h"
 #include "program/PhysicsSkeletonsReport.h"
 #include "program/ProgramReport.h"
@@ -79,6 +78,7 @@
 #include "program/ResourceSystemService.h"
 #include "program/SceneEntitiesWiring.h"
 #include "program/SaveService.h"
+#include "program/SaveStateStore.h"
 #include "program/SceneService.h"
 #include "program/ScriptService.h"
 #include "program/ScriptApiReport.h"
@@ -202,7 +202,7 @@ int main(int argc, char** argv)
     world.SetShutdownReport(switches.report ? stderr : nullptr);
     CWorldInputView worldInputView(world);
     CWorldTextCamera worldTextCamera(world);
-    standIns.Add("world's neighbours (2D animation, the saved animation states of animated systems, save games)");
+    standIns.Add("world's neighbours (2D animation)");
     world.GetServices().entityKinds = &sceneEntities.GetKinds();
     sceneEntities.SetWorldSource([&world] { return world.GetWorld(); });
     report.AddSection("entities", [&sceneEntities, &world](CReportWriter& out) {
@@ -437,9 +437,6 @@ int main(int argc, char** argv)
     report.AddSection("animation", [&world, &animation](CReportWriter& out) {
         ReportLevelMachines(world.GetWorld(), animation.GetAnimationSystem(), out);
     });
-    report.AddSection("animation", [&levelCreatures](CReportWriter& out) {
-        ReportAnimationStateRoundTrip(levelCreatures.GetAgentId(0), levelCreatures.GetController(0), out);
-    });
     // The scene: the type registry and the lens-flare definitions, which the
     // Init thread loads from the scripts folder.
     // With them the area data: sectors and foliage, which the world loads
@@ -562,7 +559,10 @@ int main(int argc, char** argv)
     consoleWiring.GetConsoleServices().saveSystem = &saves;
     scriptApi.GetState().SetSaves(&saves.GetScriptSide());
     saves.SetRenderer(&render.GetRenderer());
-    standIns.Add("saves (no game saves)");
+    // A save keeps the creatures' blend-tree states: the skeleton an agent
+    // of the world controls.
+    saves.SetSkeletons([&world](int32_t agentId) { return FindAgentSkeleton(world.GetWorld(), agentId); });
+    saves.SetLoadingState([&services] { return services.menus != nullptr ? services.menus->GetLoadingState() : 0; });
     report.AddSection("save", [&saves, &inputTexts](CReportWriter& out) {
         saves.Report(out);
         out.Line("achievement unlocks asked %u", inputTexts.GetUnlocksAsked());

@@ -7,6 +7,7 @@
 #include "input/MouseInput.h"
 #include "program/ProgramReport.h"
 #include "render/Renderer.h"
+#include "core/MessageSink.h"
 #include "save/Users.h"
 
 bool CSaveService::CConsoleSide::ExecFile(const String& fileName)
@@ -84,6 +85,97 @@ bool CSaveService::CApplicationSide::IsLanguageAvailable(const String& code)
     return false;
 }
 
+void CSaveService::CGameSide::PrepareCapture()
+{
+    if (renderer != nullptr)
+        renderer->QueueScreenshotPostProcess();
+}
+
+void CSaveService::CGameSide::RequestCapture(const Vec3& vector)
+{
+    const float offset[3] = {vector.x, vector.y, vector.z};
+    if (renderer != nullptr)
+        renderer->RequestScreenshot(512, 256, offset);
+}
+
+bool CSaveService::CGameSide::IsCaptureReady()
+{
+    return renderer != nullptr && renderer->IsScreenshotReady();
+}
+
+const uint8_t* CSaveService::CGameSide::GetCaptureImage()
+{
+    return renderer != nullptr ? renderer->GetScreenshotImage() : nullptr;
+}
+
+void CSaveService::CGameSide::ReleaseCapture()
+{
+    if (renderer != nullptr)
+        renderer->ReleaseScreenshot();
+}
+
+void CSaveService::CGameSide::SetCameraPause()
+{
+    m_system.SetDebugPause(false);
+}
+
+void CSaveService::CGameSide::ClearHighPause()
+{
+    if (m_system.GetPauseFlags() != 0)
+        m_system.ClearDebugPause();
+}
+
+float CSaveService::CGameSide::GetRealTime()
+{
+    return m_system.GetRealTime();
+}
+
+std::unique_ptr<ISaveStateStore> CSaveService::CGameSide::CreateStateStore()
+{
+    return std::make_unique<CAgentStateStore>(skeletons);
+}
+
+bool CSaveService::CScriptSide::RequestSave(const SScriptSaveRequest& request)
+{
+    CSaveSystem::SRequest saved;
+    saved.kind = request.kind;
+    saved.immediate = request.immediate;
+    saved.areaInitial = request.initial;
+    saved.level = request.level;
+    saved.finalSave = request.finalSave;
+    saved.checkpoint = request.checkpoint;
+    saved.saveName = request.saveName;
+    saved.captureVector = request.position;
+    return m_saves.RequestSave(saved);
+}
+
+SScriptSaveRequest CSaveService::CScriptSide::GetCurrentRequest()
+{
+    const CSaveSystem::SRequest& saved = m_saves.GetRequest();
+    SScriptSaveRequest request;
+    request.kind = saved.kind;
+    request.immediate = saved.immediate;
+    request.initial = saved.areaInitial;
+    request.level = saved.level;
+    request.finalSave = saved.finalSave;
+    request.checkpoint = saved.checkpoint;
+    request.saveName = saved.saveName;
+    request.position = saved.captureVector;
+    return request;
+}
+
+bool CSaveService::CScriptSide::SaveCreatureState(int32_t agentId)
+{
+    ISaveStateStore* store = m_saves.GetSaveWriter();
+    return store != nullptr && store->SaveAgent(agentId);
+}
+
+bool CSaveService::CScriptSide::LoadCreatureState(int32_t agentId)
+{
+    ISaveStateStore* store = m_saves.GetLoadReader();
+    return store != nullptr && store->LoadAgent(agentId);
+}
+
 SSaveServices CSaveService::Services()
 {
     SSaveServices services;
@@ -92,6 +184,7 @@ SSaveServices CSaveService::Services()
     services.application = &m_application;
     services.scripts = &m_scripts;
     services.users = &m_users;
+    services.game = &m_game;
     return services;
 }
 
@@ -101,6 +194,7 @@ CSaveService::CSaveService(CSystem& system, CFileSystem& files, IUsers& users, c
       m_console(files),
       m_application(system),
       m_scripts(scripts),
+      m_game(system),
       m_saves(files, Services())
 {
     SUsersServices userServices;
@@ -127,6 +221,7 @@ void CSaveService::Start()
 
 void CSaveService::LoadProfiles()
 {
+    m_saves.SetLevels(m_system.GetLevels());
     m_saves.LoadActiveProfile();
     m_profilesLoaded = true;
     m_users.OnScriptsReady();
@@ -145,7 +240,28 @@ void CSaveService::SyncProfileStatistics()
 
 void CSaveService::Shutdown()
 {
+    m_saves.FinishSaving();
     m_saves.Shutdown();
+}
+
+void CSaveService::Load(const String& saveName, bool applyDifficulty)
+{
+    if (!m_saves.Load(saveName, applyDifficulty))
+        ReportMessage("Save \"%s\" was not loaded", saveName.GetText());
+}
+
+void CSaveService::LoadNewestSave()
+{
+    if (!m_saves.LoadNewestSave())
+        ReportMessage("No save of the profile loads");
+}
+
+void CSaveService::RequestSave(int kind, bool immediate)
+{
+    CSaveSystem::SRequest request;
+    request.kind = kind;
+    request.immediate = immediate;
+    m_saves.RequestSave(request);
 }
 
 void CSaveService::Report(CReportWriter& out)
@@ -183,6 +299,9 @@ void CSaveService::Report(CReportWriter& out)
         out.Line("profile statistics: Time %.1f, Kills %.0f, Achievements %.0f", number("Time"), number("Kills"),
                  number("Achievements"));
     }
+    out.Line("game saves: listed %d, written %u, loaded %u, last size %zu bytes, last time %.1f ms",
+             m_started && !active.IsEmpty() ? m_saves.GetSaveCount(false) : 0, m_saves.GetSavesWritten(),
+             m_saves.GetSavesLoaded(), m_saves.GetLastSaveSize(), m_saves.GetLastSaveMilliseconds());
     if (!m_application.pendingInformation.IsEmpty())
         out.Line("pending information: %s", m_application.pendingInformation.GetText());
 }

@@ -8,12 +8,17 @@
 // Start runs at the application's start-up (after the input's keys, before
 // the console's Init) over the application's per-user folder: it starts
 // the user service and chooses the profile; LoadProfiles (Init thread,
-// after the start script) loads its script data; SyncProfileStatistics runs
-// every frame (the user service's update, then the save system's tick).
-// Game saves are not built yet: their operations keep the neutral answers.
-// Main thread, except LoadProfiles.
+// after the start script) loads its script data and takes the level list;
+// SyncProfileStatistics runs every frame (the user service's update, then
+// the save system's tick, which hands a requested save to its thread and
+// ends a finished one). Game saves go to the active profile's folder: the
+// renderer's save image, the creatures' states from the world's agents,
+// the application's pause bits and real-time clock (the HUD icon stays
+// neutral until the Animatix player exists). Main thread, except
+// LoadProfiles and IsSaving.
 
 #include "console/IConsoleSaveSystem.h"
+#include "program/SaveStateStore.h"
 #include "save/ProfileScripts.h"
 #include "save/SaveServices.h"
 #include "save/SaveSystem.h"
@@ -27,6 +32,8 @@ class CReportWriter;
 class CScriptSystem;
 class CSystem;
 class IUsers;
+
+#include <functional>
 
 class CSaveService final : public IConsoleSaveSystem
 {
@@ -47,13 +54,29 @@ public:
     }
     // The renderer whose texture quality default follows a profile's
     // settings (null: none).
-    void SetRenderer(CRenderer* renderer) { m_application.renderer = renderer; }
+    void SetRenderer(CRenderer* renderer)
+    {
+        m_application.renderer = renderer;
+        m_game.renderer = renderer;
+    }
+    // Where the game's saves find the creatures' skeletons and the menus'
+    // loading state (unset: none, and never loading).
+    void SetSkeletons(CAgentStateStore::SkeletonOf skeletons) { m_game.skeletons = std::move(skeletons); }
+    void SetLoadingState(std::function<int32_t()> loadingState) { m_game.loadingState = std::move(loadingState); }
 
     void Start() override;
     void LoadProfiles() override;
     void ApplyPlatformLanguage() override;
     void SyncProfileStatistics() override;
     void Shutdown() override;
+    bool IsSaving() override { return m_saves.IsSaving(); }
+    // Loads the named save (its base name loads the newest of that base),
+    // said through the message sink when it does not load.
+    void Load(const String& saveName, bool applyDifficulty) override;
+    bool HasSaves() override { return m_saves.HasSaves(); }
+    void LoadNewestSave() override;
+    void RequestSave(int kind, bool immediate) override;
+    void FinishSaving() override { m_saves.FinishSaving(); }
 
     // The scripts' view: the active profile and its folder.
     IScriptSaveSystem& GetScriptSide() { return m_scriptSide; }
@@ -105,16 +128,57 @@ private:
         CSystem& m_system;
     };
 
+    class CGameSide final : public ISaveGame
+    {
+    public:
+        explicit CGameSide(CSystem& system) : m_system(system) {}
+        int32_t GetLoadingState() override { return loadingState ? loadingState() : 0; }
+        void PrepareCapture() override;
+        void RequestCapture(const Vec3& vector) override;
+        bool IsCaptureReady() override;
+        const uint8_t* GetCaptureImage() override;
+        void ReleaseCapture() override;
+        void SetCameraPause() override;
+        void ClearHighPause() override;
+        float GetRealTime() override;
+        std::unique_ptr<ISaveStateStore> CreateStateStore() override;
+        CRenderer* renderer = nullptr;
+        CAgentStateStore::SkeletonOf skeletons;
+        std::function<int32_t()> loadingState;
+
+    private:
+        CSystem& m_system;
+    };
+
+public:
+    // The scripts' QSaveGameSystem side of the save system.
     class CScriptSide final : public IScriptSaveSystem
     {
     public:
         explicit CScriptSide(CSaveSystem& saves) : m_saves(saves) {}
+        bool RequestSave(const SScriptSaveRequest& request) override;
+        bool IsSaving() override { return m_saves.IsSaving(); }
+        bool HasSaves() override { return m_saves.HasSaves(); }
+        SScriptSaveRequest GetCurrentRequest() override;
         String GetActiveProfile() override { return m_saves.GetActiveProfileName(); }
         String GetSavePath() override { return m_saves.GetSavePath(); }
+        bool BeginData(int32_t kind) override { return m_saves.BeginData(kind); }
+        bool AppendData(const void* bytes, size_t count) override { return m_saves.AppendData(bytes, count); }
+        void SetMetaValue(const String& key, const String& value) override { m_saves.SetMetaValue(key, value); }
+        String GetMetaValue(const String& key) override { return m_saves.GetMetaValue(key); }
+        uint32_t GetMetaCount() override { return m_saves.GetMetaCount(); }
+        int32_t GetSqbinCount() override { return m_saves.GetSqbinIndex(); }
+        void SetSqbinCount(int32_t count) override { m_saves.SetSqbinIndex(count); }
+        void DropLoadReader() override { m_saves.DropLoadReader(); }
+        bool HasLoadReader() override { return m_saves.GetLoadReader() != nullptr; }
+        bool SaveCreatureState(int32_t agentId) override;
+        bool LoadCreatureState(int32_t agentId) override;
 
     private:
         CSaveSystem& m_saves;
     };
+
+private:
 
     SSaveServices Services();
 
@@ -124,6 +188,7 @@ private:
     CInputSide m_input;
     CApplicationSide m_application;
     CProfileScripts m_scripts;
+    CGameSide m_game;
     CSaveSystem m_saves;
     CScriptSide m_scriptSide{m_saves};
     bool m_started = false;

@@ -30,7 +30,7 @@ bool IsNumber(const CScriptObject& value)
 }
 } // namespace
 
-CScriptObject CProfileScripts::User() const
+CScriptObject CProfileScripts::World() const
 {
     if (SqPlus::CurrentVM == nullptr)
         return CScriptObject();
@@ -39,7 +39,24 @@ CScriptObject CProfileScripts::User() const
         world = m_scripts->GetWorld();
     if (world.IsNull())
         world = CScriptObject::GetRootTable().GetValue("q_World");
+    return world;
+}
+
+CScriptObject CProfileScripts::User() const
+{
+    const CScriptObject world = World();
     return world.IsNull() ? CScriptObject() : world.GetValue("qm_User");
+}
+
+bool CProfileScripts::CallWorld(const char* function, const CScriptObject* value, SaveScriptArgs args, bool* result)
+{
+    CScriptThreadCheck inside;
+    CScriptObject answer;
+    if (inside.IsRefused() || !Call(World(), function, value, args, &answer))
+        return false;
+    if (result != nullptr)
+        *result = answer.ToBool();
+    return true;
 }
 
 CScriptObject CProfileScripts::Profile() const

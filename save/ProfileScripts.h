@@ -25,8 +25,11 @@ public:
     bool SetProfileFloat(const char* member, float value) override;
     bool SetProfileInt(const char* member, int32_t value) override;
     int32_t GetLevelCount() override;
+    bool CallWorld(const char* function, const CScriptObject* value, SaveScriptArgs args = {},
+                   bool* result = nullptr) override;
 
 private:
+    CScriptObject World() const;
     CScriptObject User() const;
     CScriptObject Profile() const;
     // The profile object's member when it is a number, else null.

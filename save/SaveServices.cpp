@@ -8,6 +8,7 @@ SSaveServices SSaveServices::Resolved() const
     static ISaveInput s_input;
     static ISaveApplication s_application;
     static ISaveScripts s_scripts;
+    static ISaveGame s_game;
     static CUsersGeneric s_users;
     SSaveServices resolved = *this;
     if (resolved.console == nullptr)
@@ -18,7 +19,17 @@ SSaveServices SSaveServices::Resolved() const
         resolved.application = &s_application;
     if (resolved.scripts == nullptr)
         resolved.scripts = &s_scripts;
+    if (resolved.game == nullptr)
+        resolved.game = &s_game;
     if (resolved.users == nullptr)
         resolved.users = &s_users;
     return resolved;
+}
+
+bool ISaveGame::StartThread(QNSys::Handle* handle, uint32_t* threadId, QNSys::ThreadEntry entry, void* argument)
+{
+    SThreadConfig config;
+    config.idealProcessor = -1;
+    config.priorityLevel = 2;
+    return QNSys::CreateThread(handle, threadId, entry, argument, "Saving", config);
 }

@@ -7,10 +7,14 @@
 
 #include "console/IConsoleScripts.h"
 #include "core/AVLtree.h"
+#include "core/BinarySerialization.h"
+#include "core/QNSys.h"
 #include "core/String.h"
+#include "core/Vec3.h"
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 
 class CScriptObject;
 class CVar;
@@ -110,6 +114,67 @@ public:
     virtual bool SetProfileInt(const char* member, int32_t value) { return false; }
     // The element count of the scripts' level list (q_levels).
     virtual int32_t GetLevelCount() { return 0; }
+    // A function of the world object (q_World), with value first when
+    // given; result (when given) receives its answer as a bool.
+    virtual bool CallWorld(const char* function, const CScriptObject* value, SaveScriptArgs args = {},
+                           bool* result = nullptr)
+    {
+        return false;
+    }
+};
+
+// The creatures' blend-tree states of one save (the container's "bindata"
+// entry): made empty for a save being written, filled from a loaded save.
+// The thread that owns the save (the "Saving" thread, or the loader).
+class ISaveStateStore
+{
+public:
+    virtual ~ISaveStateStore() = default;
+    // The agent's present state into the store; false when it has none.
+    virtual bool SaveAgent(int32_t agentId) = 0;
+    // The stored state back into the agent; false when it has none here.
+    virtual bool LoadAgent(int32_t agentId) = 0;
+    // The entry image out and in; ReadFrom false for a damaged image.
+    virtual void WriteTo(BinarySerialization::IWriter& writer) = 0;
+    virtual bool ReadFrom(BinarySerialization::IReader& reader) = 0;
+};
+
+// The game around a save: the menus' loading state, the renderer's save
+// image, the HUD's saving icon, the application's pause bits and real-time
+// clock, the creatures' state stores and the saving thread itself. The
+// defaults are a game without a renderer, icon or creatures that runs real
+// threads. Main thread, except IsCaptureReady, GetCaptureImage, Sleep and
+// CreateStateStore (the "Saving" thread too).
+class ISaveGame
+{
+public:
+    virtual ~ISaveGame() = default;
+    // Non-zero while a level or a save loads.
+    virtual int32_t GetLoadingState() { return 0; }
+    // The save image: post-processing made neutral for it, then a
+    // 512 x 256 capture from the vector's view.
+    virtual void PrepareCapture() {}
+    virtual void RequestCapture(const Vec3& vector) {}
+    // The capture is complete (acquire); its 524,288 bytes then stay until
+    // ReleaseCapture.
+    virtual bool IsCaptureReady() { return false; }
+    virtual const uint8_t* GetCaptureImage() { return nullptr; }
+    virtual void ReleaseCapture() {}
+    // The HUD's saving icon; -1: none shown.
+    virtual int32_t ShowSavingIcon() { return -1; }
+    virtual void HideSavingIcon(int32_t id) {}
+    // The one camera-only frame, then full stop; and the high pause bits
+    // cleared (when any pause bit is set).
+    virtual void SetCameraPause() {}
+    virtual void ClearHighPause() {}
+    // Seconds of the application's real-time clock.
+    virtual float GetRealTime() { return 0.0f; }
+    // A store for the creatures' states; null: none (no "bindata").
+    virtual std::unique_ptr<ISaveStateStore> CreateStateStore() { return nullptr; }
+    // The "Saving" thread (512 KiB stack, priority level 2); false when it
+    // could not be made.
+    virtual bool StartThread(QNSys::Handle* handle, uint32_t* threadId, QNSys::ThreadEntry entry, void* argument);
+    virtual void Sleep(uint32_t milliseconds) { QNSys::Sleep(milliseconds); }
 };
 
 class IUsers;
@@ -120,6 +185,7 @@ struct SSaveServices
     ISaveInput* input = nullptr;
     ISaveApplication* application = nullptr;
     ISaveScripts* scripts = nullptr;
+    ISaveGame* game = nullptr;
     // The user service; null: the local one's answers (CUsersGeneric).
     IUsers* users = nullptr;
 

@@ -37,12 +37,14 @@
 #include "core/AVLtree.h"
 #include "core/DynArray.h"
 #include "core/Mutex.h"
+#include "core/Semaphore.h"
 #include "core/String.h"
 #include "filesystem/FileDataSimpleXMLNode.h"
 #include "save/ProfileStatistics.h"
 #include "save/SaveServices.h"
 #include "script/ScriptObject.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -226,6 +228,182 @@ public:
 
     CMutex& GetFileLock() { return m_fileLock; }
 
+    // ---- Save requests and the "Saving" thread (SaveSystem_request.cpp)
+
+    // A request: kind 0 game, 1 profile, 2 both (profile first).
+    struct SRequest
+    {
+        int32_t kind = 0;
+        bool immediate = false;
+        bool areaInitial = false;
+        String level;
+        bool finalSave = false;
+        String checkpoint;
+        // Empty: named from the "meta" values.
+        String saveName;
+        Vec3 captureVector{0.0f, 0.0f, 0.0f};
+    };
+
+    // Refused (false, nothing changed) in benchmark mode, while a level or
+    // save loads, for an immediate kind other than 1, from the "Saving"
+    // thread, while a threaded save runs (threaded requests) and when the
+    // thread cannot start. An immediate profile save first waits for a
+    // running save to end (FinishSaving), then writes at once and answers
+    // whether it was written. A threaded one starts the "Saving" thread,
+    // which runs the scripts' save functions once the next Tick releases it
+    // (main thread held by the pause bits meanwhile) and writes the
+    // containers. Main thread.
+    bool RequestSave(const SRequest& request);
+    // True from an accepted threaded request until the Tick that sees the
+    // thread finished. Any thread.
+    bool IsSaving() const { return m_threadRunning.load(std::memory_order_acquire); }
+    // The request being (or last) written.
+    const SRequest& GetRequest() const { return m_request; }
+    // Lets a running save finish now: releases the thread when no Tick has,
+    // joins it and runs the Tick's end step. Main thread (quit, shutdown).
+    void FinishSaving();
+    // True while no level or save loads.
+    bool CanSaveGame();
+
+    // The current pending set: false when it is open already, or (while a
+    // save runs) from a thread other than the "Saving" thread; else a new
+    // 1,000,000-byte buffer of the kind with an empty "meta" record.
+    bool BeginData(int32_t kind);
+    // Appends to the current set, growing it by length + 1,000,000 when
+    // full; false when no set is open, or it is not the running save's.
+    bool AppendData(const void* bytes, size_t length);
+    bool WriteBinaryMarker() { return AppendData("BIN", 3); }
+    void SetMetaValue(const String& key, const String& value);
+    String GetMetaValue(const String& key) const;
+    uint32_t GetMetaCount() const { return m_current.meta.Count(); }
+    // The current set's store for creatures' states, made on first call
+    // (null when the game makes none); the loaded save's store (null when
+    // none); DropLoadReader destroys the latter.
+    ISaveStateStore* GetSaveWriter();
+    ISaveStateStore* GetLoadReader() { return m_current.loaded.get(); }
+    void DropLoadReader() { m_current.loaded.reset(); }
+    bool IsDataOpen() const { return m_current.buffer != nullptr; }
+    uint32_t GetDataCapacity() const { return m_current.capacity; }
+    uint32_t GetDataUsed() const { return m_current.used; }
+    int32_t GetSqbinIndex() const { return m_sqbinIndex; }
+    void SetSqbinIndex(int32_t index) { m_sqbinIndex = index; }
+    // Removes the loaded save's in-memory SQBIN files, then its state store.
+    void DeleteTempSQBINFiles();
+
+    // ---- Writing (SaveSystem_finalize.cpp)
+
+    // Writes the current set as one container and closes it (the buffer is
+    // freed either way): a game save "save_" + name + ".bin" in the active
+    // profile's folder, or "profile.bin" (the previous one kept as
+    // "profile.binb") with the settings files. Every file is written whole
+    // or not at all; false when nothing was written: no profile, no open
+    // set, a failed entry, a container over the 10 MiB buffer, a failed
+    // write.
+    bool DataFinalize();
+    // The picture a save made without a capture shows.
+    String GetShotPicturePath() const;
+    // The first 16 hex digits of the MD5 of level\checkpoint\difficulty
+    // from the current "meta"; empty when one of them is.
+    String MakeSaveName() const;
+    // "a" + the level's index in the level list ("z" past 25 or absent);
+    // the way back ("unknown" for "z" or an index outside the list).
+    String LevelToLetter(const String& level) const;
+    String LetterToLevel(const String& letter) const;
+    // The level list the letters index; the program sets it from q_levels.
+    void SetLevels(const TDynArray<String>& levels) { m_levels = levels; }
+
+    // ---- Loading (SaveSystem_load.cpp)
+
+    // Loads the game save name ("save_..." without folder or extension) of
+    // the active profile; a name without a file loads the newest listed
+    // save whose name begins with name + "x". False (nothing handed to the
+    // scripts) without a profile, while a set or a loaded store is open,
+    // for a missing, damaged or refused container. Main or loading thread.
+    bool Load(const String& name, bool applyDifficulty);
+    // ParseScriptData, then the world object's LoadWorld(value, areaInitial).
+    bool CallLoadWorld(const uint8_t* bytes, size_t length, bool areaInitial);
+
+    // ---- Listing (SaveSystem_list.cpp)
+
+    // One listed save.
+    struct CSave
+    {
+        String fileName;
+        String level;
+        int32_t difficulty = 0;
+        bool finalSave = false;
+        bool captured = false;
+        int64_t timeStamp = 0;
+    };
+    // mode 0 counts only, 1 lists, 2 lists and makes each screenshot an
+    // in-memory file named by the save's file name. Newest first. Empty
+    // without a profile.
+    void ListSaves(TDynArray<CSave>& out, bool finalList, int32_t mode);
+    // The cached count of the list, listing (mode 0) when either is unknown.
+    int32_t GetSaveCount(bool finalList);
+    bool HasSaves() { return GetSaveCount(false) > 0; }
+    // Loads the newest normal save that loads.
+    bool LoadNewestSave();
+    // Deletes the save's file; false without a profile, for a name that is
+    // not a save's, or when no file was deleted.
+    bool DeleteSave(const String& name);
+    // A save's file name: "save_" and one plain file name.
+    bool IsSaveName(const String& name) const;
+    void ReleaseSaveScreenshots();
+    // For the report: containers written and loaded, the last one's size
+    // and time.
+    uint32_t GetSavesWritten() const { return m_savesWritten.load(); }
+    uint32_t GetSavesLoaded() const { return m_savesLoaded; }
+    size_t GetLastSaveSize() const { return m_lastSaveSize.load(); }
+    double GetLastSaveMilliseconds() const { return m_lastSaveMilliseconds.load(); }
+
+    static constexpr uint32_t kDataBufferSize = 1000000;
+    static constexpr uint32_t kCaptureBytes = 512 * 256 * 4;
+    static constexpr uint32_t kSqbinCap = 32768;
+    static constexpr uint32_t kMetaCap = 525288;
+
+private:
+    // A pending data set: the scripts' bytes and "meta" values of one
+    // container, with the creatures' states being saved and those of the
+    // last load.
+    struct CPendingData
+    {
+        int32_t kind = 0;
+        TMap<String, String> meta;
+        std::unique_ptr<uint8_t[]> buffer;
+        uint32_t capacity = 0;
+        uint32_t used = 0;
+        std::unique_ptr<ISaveStateStore> saving;
+        std::unique_ptr<ISaveStateStore> loaded;
+        // Opened by the running threaded save (the only set that save's
+        // writes may go to).
+        bool ownedBySave = false;
+        void Free();
+    };
+    static uint32_t SavingThreadEntry(void* argument);
+    void SavingThreadMain(int32_t kind);
+    void SetSavingState(int32_t state);
+    void SwapPendingData();
+    bool CallSaveWorld();
+    void CallProfileSave();
+    void WaitForCapture();
+    // The saving part of Tick.
+    void TickSaving();
+    // The thread's end as Tick sees it: running cleared, pause lifted.
+    void EndSavingThread();
+    bool OnSavingThread() const;
+    // DataFinalize's steps.
+    bool BuildContainer(size_t& size);
+    bool WriteGameSave(size_t size);
+    bool WriteProfileFile(size_t size);
+    // The settings texts of a profile save, made while the main thread is
+    // held (before state 1) under the file lock.
+    bool PrepareSettingsTexts();
+    // Removes the save's in-memory SQBIN files; the index becomes -1.
+    void DropSqbinFiles();
+    void ScanSaves(TDynArray<CSave>& out, bool finalList, int32_t mode);
+    bool LoadContainer(const String& name, bool applyDifficulty);
+
 private:
     enum class EEntryRead
     {
@@ -236,6 +414,10 @@ private:
     };
     // One entry of a container file; damage said once (file and why).
     EEntryRead ReadContainerEntry(const String& path, const char* entry, TDynArray<uint8_t>& data);
+    // A container file read whole (followed by a zero byte); false for a
+    // missing file, and for an empty one or one larger than any container
+    // the save system writes (said once when report is set).
+    bool ReadContainerBytes(const String& path, TDynArray<uint8_t>& bytes, bool report);
     // Steps of ActivateProfile.
     bool LoadProfileData(const String& name, const String& file);
     void ReloadSettings(bool& result, bool applyRestarts);
@@ -281,6 +463,35 @@ private:
     String m_shippedBindsFile;
     uint32_t m_shippedLinesRun = 0;
     EProfileDataSource m_dataSource = EProfileDataSource::None;
+
+    // Saving: state (-1 requested, 0 released, 1 writing, 2 finished) and
+    // running flag under the state lock (atomics: IsSaving reads without).
+    std::atomic<int32_t> m_savingState{0};
+    std::atomic<bool> m_threadRunning{false};
+    QNSys::Handle m_thread = QNSys::NO_THREAD;
+    uint32_t m_threadId = 0;
+    // The thread waits on this one-shot start signal until the Tick that
+    // sees state -1 (the request's frame complete) gives it.
+    CSemaphore m_startSignal{0};
+    int32_t m_iconId = -1;
+    float m_iconStart = 0.0f;
+    SRequest m_request;
+    bool m_captureFlag = false;
+    int32_t m_threadKind = 0;
+    // The request asked for a capture: the Tick that ends the thread
+    // releases it (the renderer's calls are main-thread calls).
+    bool m_captureRequested = false;
+    bool m_settingsPrepared = false;
+    size_t m_configLength = 0;
+    size_t m_bindsLength = 0;
+    CPendingData m_current;
+    CPendingData m_parked;
+    TDynArray<String> m_levels;
+    TDynArray<String> m_screenshotNames;
+    std::atomic<uint32_t> m_savesWritten{0};
+    uint32_t m_savesLoaded = 0;
+    std::atomic<size_t> m_lastSaveSize{0};
+    std::atomic<double> m_lastSaveMilliseconds{0.0};
 };
 
 // True when length exceeds 3 and the block begins with "BIN" (binary script

@@ -12,26 +12,6 @@ namespace
 const char* const kContainer = "Save container";
 const char* const kMemoryContainer = "in-memory container";
 
-// Reads a container file whole; false for a missing file (silently) and for
-// one larger than any container the save system writes (said once).
-bool ReadContainerFile(CFileSystem& files, const String& path, TDynArray<uint8_t>& bytes)
-{
-    const int32_t size = files.GetFileSize(path);
-    if (size < 0)
-        return false;
-    if (size == 0)
-    {
-        ReportRefusedFile(kContainer, path.GetText(), "the file is empty");
-        return false;
-    }
-    if (size_t(size) > CSaveSystem::kZipBufferSize)
-    {
-        ReportRefusedFile(kContainer, path.GetText(), "larger than %zu bytes", CSaveSystem::kZipBufferSize);
-        return false;
-    }
-    return files.ReadFileToArray(path, bytes);
-}
-
 // The whole entry of that name; false when the container or the entry is
 // damaged (said once, naming where) or the entry is missing (silently).
 bool ReadEntry(const uint8_t* bytes, size_t size, const char* where, const char* entry, std::vector<uint8_t>& out)
@@ -85,6 +65,27 @@ CFileDataSimpleXMLNode::Handle EntryMeta(const uint8_t* bytes, size_t size, cons
 }
 } // namespace
 
+bool CSaveSystem::ReadContainerBytes(const String& path, TDynArray<uint8_t>& bytes, bool report)
+{
+    CMutexLock lock(m_fileLock);
+    const int32_t size = m_files.GetFileSize(path);
+    if (size < 0)
+        return false;
+    if (size == 0)
+    {
+        if (report)
+            ReportRefusedFile(kContainer, path.GetText(), "the file is empty");
+        return false;
+    }
+    if (size_t(size) > kZipBufferSize)
+    {
+        if (report)
+            ReportRefusedFile(kContainer, path.GetText(), "larger than %zu bytes", kZipBufferSize);
+        return false;
+    }
+    return m_files.ReadFileToArray(path, bytes);
+}
+
 CSaveSystem::EEntryRead CSaveSystem::ReadContainerEntry(const String& path, const char* entry,
                                                         TDynArray<uint8_t>& data)
 {
@@ -92,7 +93,7 @@ CSaveSystem::EEntryRead CSaveSystem::ReadContainerEntry(const String& path, cons
     if (!m_files.FileExists(path))
         return EEntryRead::NoFile;
     TDynArray<uint8_t> bytes;
-    if (!ReadContainerFile(m_files, path, bytes))
+    if (!ReadContainerBytes(path, bytes, true))
         return EEntryRead::Damaged;
     CZipReader reader;
     if (!reader.Open(bytes.Data(), bytes.Count() - 1))
@@ -118,7 +119,7 @@ bool CSaveSystem::ReadContainerEntryBin(const String& path, TDynArray<uint8_t>& 
 {
     CMutexLock lock(m_fileLock);
     TDynArray<uint8_t> bytes;
-    if (!ReadContainerFile(m_files, path, bytes))
+    if (!ReadContainerBytes(path, bytes, true))
         return false;
     // The file system's array ends in a zero byte of its own.
     return EntryBin(bytes.Data(), bytes.Count() - 1, path.GetText(), data);
@@ -128,7 +129,7 @@ CFileDataSimpleXMLNode::Handle CSaveSystem::ReadContainerMeta(const String& path
 {
     CMutexLock lock(m_fileLock);
     TDynArray<uint8_t> bytes;
-    if (!ReadContainerFile(m_files, path, bytes))
+    if (!ReadContainerBytes(path, bytes, true))
         return CFileDataSimpleXMLNode::Handle();
     return EntryMeta(bytes.Data(), bytes.Count() - 1, path.GetText());
 }

@@ -65,6 +65,7 @@ void Adopt(IUsers& users, ISaveScripts& scripts, int32_t statistic)
 void CSaveSystem::Tick()
 {
     SyncProfileStatistics();
+    TickSaving();
 }
 
 void CSaveSystem::SyncProfileStatistics()

@@ -123,5 +123,8 @@ dofile(SCRIPT_PATH + "gameplay/levels/LevelParts.nut", true)
 // LevelLoad and the world object's PostPhysics; its agents' objects answer
 // GetById first).
 dofile(SCRIPT_PATH + "gameplay/levels/LevelAnimatedKinds.nut", true)
+// Saving and loading the game (after the level's parts, whose state it
+// keeps and whose load steps it follows).
+dofile(SCRIPT_PATH + "gameplay/level/SaveGame.nut", true)
 QSystem.RegisterWorld(q_World)
 QSystem.SetInitSquirrelProgress(1.0)

@@ -2,7 +2,9 @@
 // profile is made and nothing is written for one; a profile made earlier is
 // chosen at start-up from "profiles.cfg" and comes back with its settings,
 // its bindings and its script data (read as data, never run); a damaged
-// "profile.bin" falls back to its sound backup, both files kept.
+// "profile.bin" falls back to its sound backup, both files kept. With a
+// profile, the sample level is saved and quick-saved in one run and loaded
+// back in the next, with the settings and the console history.
 #include "CorvRun.h"
 #include "save/ZipWriter.h"
 
@@ -66,11 +68,13 @@ struct SSaveHome
     ~SSaveHome() { fs::remove_all(home); }
     fs::path UserFolder() const { return home / "Documents" / "Corvane"; }
     fs::path Profile(const char* name) const { return UserFolder() / "profiles" / name; }
-    SCorvRun Run(const std::string& commands) const
+    SCorvRun Run(const std::string& commands, const std::map<std::string, std::string>& more = {}) const
     {
-        return RunCorvCommands({{"CORV_REPORT", "1"}, {"HOME", home.string()},
-                                {"XDG_CONFIG_HOME", (home / ".config").string()}},
-                               commands);
+        std::map<std::string, std::string> environment = {
+            {"CORV_REPORT", "1"}, {"HOME", home.string()}, {"XDG_CONFIG_HOME", (home / ".config").string()}};
+        for (const auto& [key, value] : more)
+            environment[key] = value;
+        return RunCorvCommands(environment, commands);
     }
 
     fs::path home;
@@ -99,7 +103,6 @@ TEST(ProgramSaveRun, AFreshFolderStartsWithoutAProfileAndWritesNothingForOne)
     const size_t bound = input.find("bound keys ");
     ASSERT_NE(bound, std::string::npos) << run.output;
     EXPECT_GE(std::stoul(input.substr(bound + 11)), 29u) << "the keys of data\\binds.cfg";
-    EXPECT_TRUE(run.Has("saves (no game saves)")) << run.output;
     EXPECT_FALSE(run.Has("Command file \"data\\default.cfg\"")) << "every shipped line runs";
     EXPECT_FALSE(run.Has("Command file \"data\\binds.cfg\"")) << "every shipped line runs";
     // No profile is made and no settings file written (other parts keep
@@ -154,7 +157,50 @@ TEST(ProgramSaveRun, ADamagedProfileFileFallsBackToItsBackupAndBothAreKept)
     EXPECT_TRUE(run.Has("Kills 3,")) << run.output;
     EXPECT_TRUE(run.Has("profile.bin\" is not used: script data:")) << run.output;
     EXPECT_TRUE(fs::exists(home.Profile("mara") / "profile.bin.damaged"));
-    std::ifstream restored(home.Profile("mara") / "profile.bin", std::ios::binary);
+    // The restored copy was "profile.bin" until the program quit; the
+    // quit's profile save then made it the backup.
+    std::ifstream restored(home.Profile("mara") / "profile.binb", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(restored), std::istreambuf_iterator<char>()), backup);
-    EXPECT_TRUE(fs::exists(home.Profile("mara") / "profile.binb"));
+    EXPECT_TRUE(fs::exists(home.Profile("mara") / "profile.bin"));
+    EXPECT_TRUE(run.Has("report: save: game saves: listed 0, written 1, loaded 0,")) << run.output;
+}
+
+TEST(ProgramSaveRun, TheSampleLevelIsSavedQuickSavedAndLoadedBackInTheNextRun)
+{
+    const SSaveHome home;
+    WriteText(home.UserFolder() / "profiles.cfg", "active_profile = tester\n");
+    WriteText(home.Profile("tester") / "profile.bin", ProfileFile("{ qm_Name = \"tester\" }"));
+    const std::map<std::string, std::string> more = {
+        {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "180"}, {"CORV_SCRIPT_STDERR", "1"}};
+    // The player walks for a second, then "save" and later "quicksave"
+    // (a manual save is the quick save); a history line to keep.
+    const SCorvRun first = home.Run("map sample\n+move_forward\nsqrun command_later 1 -move_forward\n"
+                                    "sqrun command_later 1.2 save\nsqrun command_later 2 quicksave\n"
+                                    "s_console_commands_history \"{map sample}{kept line}\"\n",
+                                    more);
+    ASSERT_EQ(first.status, 0) << first.output;
+    EXPECT_TRUE(first.Has("command_later: quicksave")) << first.output;
+    // Two saves of profile and game, and the profile when the program quit.
+    EXPECT_TRUE(first.Has("report: save: game saves: listed 1, written 5, loaded 0, last size ")) << first.output;
+    const std::set<std::string> written = FilesBelow(home.Profile("tester"));
+    for (const char* name : {"save_quicksavex1xax0x1.bin", "profile.bin", "profile.binb", "config.cfg", "binds.cfg"})
+        EXPECT_EQ(written.count((home.Profile("tester") / name).string()), 1u)
+            << name << " in " << ::testing::PrintToString(written);
+    for (const std::string& path : written)
+        EXPECT_EQ(path.find(".part"), std::string::npos) << path;
+    const std::string walked = first.After("report: agents: player: position (");
+    ASSERT_FALSE(walked.empty()) << first.output;
+    EXPECT_NE(walked.find("2.00, -17.00"), 0u) << "the player walked from the spawn point";
+
+    // The next run: the history is back, and "quickload" restores the
+    // level with the player where the save left it.
+    const SCorvRun second = home.Run("quickload\n", more);
+    ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_TRUE(second.Has("save game: restored sample (map state day, player ")) << second.output;
+    EXPECT_TRUE(second.Has("creature states 1)")) << second.output;
+    EXPECT_TRUE(second.Has("report: save: game saves: listed 1, written 1, loaded 1,")) << second.output;
+    EXPECT_EQ(second.After("report: agents: player: position ("), walked) << second.output;
+    std::ifstream config(home.Profile("tester") / "config.cfg");
+    const std::string text((std::istreambuf_iterator<char>(config)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("s_console_commands_history \"{map sample}{kept line}\""), std::string::npos) << text;
 }

@@ -747,8 +747,8 @@ TEST_F(ScriptSavesMenusTest, SaveWriterMetadataAndRefusal)
     Run("function GetDifficulty() { return 3 }");
     EXPECT_TRUE(Eval("QSaveGameSystem.CreateSaveWriter(\"Level_A\")").ToBool());
     EXPECT_EQ(saves.beganKind, 0);
-    EXPECT_EQ(saves.meta, (std::vector<std::string>{"area_initial=1", "level=level_a", "checkpoint=gate",
-                                                     "difficulty=3", "final_save=1"}));
+    EXPECT_EQ(saves.meta, (std::vector<std::string>{"area_initial=true", "level=level_a", "checkpoint=gate",
+                                                     "difficulty=3", "final_save=true"}));
     // A buffer exists: refused, metadata left alone.
     EXPECT_FALSE(Eval("QSaveGameSystem.CreateSaveWriter(\"other\")").ToBool());
     EXPECT_FALSE(Eval("QSaveGameSystem.CreateProfileWriter()").ToBool());

@@ -68,12 +68,18 @@ qm_Profile <- {
             qm_LevelPoints.append(0)
         return true
     }
-    // The value to keep: a fresh table of the saved members.
+    // The value to keep: a fresh table of the saved members, also written
+    // as the profile save's data when the engine saves the profile.
     Save = function()
     {
         local data = {}
         foreach (name in kSaved)
             data[name] <- this[name]
+        if (::QSaveGameSystem.CreateProfileWriter())
+        {
+            ::QSaveGameSystem.WriteBinaryMarker()
+            ::QSaveGameSystem.WriteObject(data)
+        }
         return data
     }
 

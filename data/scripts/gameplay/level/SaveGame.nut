@@ -1,0 +1,121 @@
+// Saving and loading the game. The world object's SaveWorld runs on the
+// engine's "Saving" thread (the main thread held meanwhile): it opens the
+// save's data set and writes the level's state as one binary value, with
+// the creatures' animation states beside it. LoadWorld gets that value
+// back, loads the level through LoadMap and, once the level stands, puts
+// the player, the creatures' states and the map state back. The saved
+// value is plain data (tables, arrays, strings, numbers): the engine reads
+// it back as data, never as code.
+
+q_SaveGame <- {
+    // The state a LoadWorld asked for, until the level it loads stands.
+    Pending = null
+    Saved = 0
+    Restored = 0
+    Difficulty = 1
+
+    // The standing level's state: its name and map state, the player's
+    // position and the creatures' agent ids (their states go in "bindata").
+    State = function()
+    {
+        local state = { Level = ::q_Level.Name, MapState = ::QAreaLoader.GetCurrentMapStateName(),
+                        Player = [], Creatures = [] }
+        if (::q_LevelPlayer.Agent != null)
+        {
+            local p = ::q_LevelPlayer.Agent.GetPosition()
+            state.Player = [p.X, p.Y, p.Z]
+        }
+        foreach (made in ::q_LevelCreatures.Made)
+            if (made.Agent != -1)
+                state.Creatures.append(made.Agent)
+        return state
+    }
+
+    Apply = function(state)
+    {
+        if (state.MapState != "" && state.MapState != ::QAreaLoader.GetCurrentMapStateName())
+            ::QAreaLoader.ChangeMapStateRequest(state.MapState, false, 0)
+        if (::q_LevelPlayer.Agent != null && state.Player.len() == 3)
+            ::q_LevelPlayer.Agent.SetPosition(state.Player[0], state.Player[1], state.Player[2])
+        local creatures = 0
+        foreach (id in state.Creatures)
+            if (::QSaveGameSystem.LoadCreatureAnimationState(id))
+                ++creatures
+        Restored++
+        // The loaded save's states and script files are used up.
+        ::QSaveGameSystem.DeleteTempSQBINfiles()
+        print("save game: restored " + state.Level + " (map state " + state.MapState + ", player " +
+              (state.Player.len() == 3 ? format("%.2f %.2f %.2f", state.Player[0], state.Player[1], state.Player[2])
+                                       : "none") + ", creature states " + creatures + ")\n")
+    }
+
+    // A saved value as LoadWorld takes it: the members of the right kinds.
+    Valid = function(value)
+    {
+        if (typeof value != "table")
+            return false
+        foreach (name, kind in { Level = "string", MapState = "string", Player = "array", Creatures = "array" })
+            if (!(name in value) || typeof value[name] != kind)
+                return false
+        foreach (number in value.Player)
+            if (typeof number != "float" && typeof number != "integer")
+                return false
+        foreach (id in value.Creatures)
+            if (typeof id != "integer")
+                return false
+        return value.Level != ""
+    }
+}
+
+// The scripts' difficulty, which saves record and loads set.
+function GetDifficulty()
+{
+    return ::q_SaveGame.Difficulty
+}
+
+q_World.SetDifficulty <- function(difficulty) { ::q_SaveGame.Difficulty = difficulty }
+
+// The console's "save" and "quicksave": a manual save is the quick save.
+q_World.TrySaveGame <- function(checkpoint, manual, saveAI)
+{
+    if (::q_Level.Name == "" || !::QSaveGameSystem.CanSaveGame())
+        return false
+    local at = ::CPPVec(0.0, 0.0, 0.0)
+    if (::q_LevelPlayer.Agent != null)
+    {
+        local p = ::q_LevelPlayer.Agent.GetPosition()
+        at = ::CPPVec(p.X, p.Y, p.Z)
+    }
+    return ::QSaveGameSystem.SaveGameAndProfileRequest(checkpoint, manual, at)
+}
+
+q_World.SaveWorld <- function(areaInitial, level, finalSave, checkpoint)
+{
+    if (::q_Level.Name == "" || !::QSaveGameSystem.CreateSaveWriter(::q_Level.Name))
+        return false
+    local state = ::q_SaveGame.State()
+    foreach (id in state.Creatures)
+        ::QSaveGameSystem.SaveCreatureAnimationState(id)
+    ::QSaveGameSystem.WriteBinaryMarker()
+    if (!::QSaveGameSystem.WriteObject(state))
+        return false
+    ::q_SaveGame.Saved++
+    return true
+}
+
+q_World.LoadWorld <- function(value, areaInitial)
+{
+    if (!::q_SaveGame.Valid(value))
+        return false
+    ::q_SaveGame.Pending = value
+    ::LoadMap(value.Level)
+    return true
+}
+
+q_Level.AfterLoad.append(function(description)
+{
+    local state = ::q_SaveGame.Pending
+    ::q_SaveGame.Pending = null
+    if (state != null && state.Level == ::q_Level.Name)
+        ::q_SaveGame.Apply(state)
+})

@@ -1,0 +1,245 @@
+// Loading a game save: "meta" checked, the creatures' states and the
+// scripts' SQBIN files restored, the script data handed to the world
+// object's LoadWorld.
+//
+// A save is data a user may edit: every entry is refused above the size the
+// writer can produce (the ZIP reader checks the sizes it reads against the
+// bytes it has), SQBIN entries are taken only under their exact names, and
+// a damaged entry makes the whole save damaged (said once, loaded not at
+// all) rather than half-loaded.
+#include "save/SaveSystem.h"
+
+#include "console/CVar.h"
+#include "core/MessageSink.h"
+#include "filesystem/FileSystem.h"
+#include "filesystem/SimpleXMLParser.h"
+#include "save/ZipReader.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+const char* const kSeparator = "\\";
+const char* const kSave = "Save game";
+// The "meta" text a load reads at most.
+constexpr size_t kLoadMetaCap = 49999;
+
+// "SQBIN#" + decimal number + ".sqbin", the number below 65,536; false for
+// anything else (the name becomes an in-memory path).
+bool ParseSqbinName(const std::string& name, int32_t& number)
+{
+    const char* const prefix = "SQBIN#";
+    const char* const suffix = ".sqbin";
+    if (name.size() <= std::strlen(prefix) + std::strlen(suffix))
+        return false;
+    const size_t digits = name.size() - std::strlen(prefix) - std::strlen(suffix);
+    if (digits > 5 ||
+        name.compare(0, std::strlen(prefix), prefix) != 0 ||
+        name.compare(name.size() - std::strlen(suffix), std::string::npos, suffix) != 0)
+        return false;
+    int32_t value = 0;
+    for (size_t i = std::strlen(prefix); i < std::strlen(prefix) + digits; ++i)
+    {
+        if (name[i] < '0' || name[i] > '9')
+            return false;
+        value = value * 10 + (name[i] - '0');
+    }
+    if (value > 65535 || (digits > 1 && name[std::strlen(prefix)] == '0'))
+        return false;
+    number = value;
+    return true;
+}
+
+// The version test of a normal save: the attribute's characters must match
+// "2.0" over the attribute's own length (so "2" and a missing version pass,
+// "2.00" and "2.1" do not).
+bool VersionAccepted(const String& version)
+{
+    const size_t length = size_t(version.Length());
+    return length <= 3 && std::strncmp(version.GetText(), "2.0", length) == 0;
+}
+
+// The whole entry when it is present, opens and is not above cap. Missing:
+// false with damaged clear. Damaged or too large: false with damaged set.
+bool TakeEntry(CZipReader& zip, const char* name, size_t cap, std::vector<uint8_t>& out, bool& damaged)
+{
+    damaged = false;
+    if (!zip.LocateFile(name))
+        return false;
+    const CZipReader::SFileInfo* info = zip.GetCurrentFileInfo();
+    if (info->size > cap || !zip.OpenCurrentFile())
+    {
+        damaged = true;
+        return false;
+    }
+    out = zip.GetCurrentFileBytes();
+    zip.CloseCurrentFile();
+    return true;
+}
+} // namespace
+
+bool CSaveSystem::CallLoadWorld(const uint8_t* bytes, size_t length, bool areaInitial)
+{
+    const char* why = nullptr;
+    const CScriptObject value = ParseScriptData(bytes, length, &why);
+    if (value.IsNull())
+    {
+        ReportMessage("Save game script data not loaded: %s", why != nullptr ? why : "no value");
+        return false;
+    }
+    bool result = false;
+    return m_services.scripts->CallWorld("LoadWorld", &value, {areaInitial}, &result) && result;
+}
+
+bool CSaveSystem::Load(const String& name, bool applyDifficulty)
+{
+    if (m_current.loaded != nullptr || m_current.buffer != nullptr)
+        return false;
+    const String folder = GetSavePath();
+    if (folder.IsEmpty() || !IsSaveName(name))
+        return false;
+    String chosen = name;
+    {
+        CMutexLock lock(m_fileLock);
+        if (!m_files.FileExists(folder + kSeparator + name + ".bin"))
+        {
+            // A save named by its base ("save_quicksave") is the newest
+            // whose name goes on with the listing suffix.
+            TDynArray<CSave> saves;
+            ScanSaves(saves, false, 1);
+            const String prefix = name + "x";
+            chosen = String();
+            for (const CSave& save : saves)
+                if (std::strncmp(save.fileName.GetText(), prefix.GetText(), size_t(prefix.Length())) == 0)
+                {
+                    chosen = save.fileName;
+                    break;
+                }
+            if (chosen.IsEmpty())
+                return false;
+        }
+    }
+    const bool loaded = LoadContainer(chosen, applyDifficulty);
+    if (loaded)
+        ++m_savesLoaded;
+    else
+        m_current.loaded.reset();
+    return loaded;
+}
+
+bool CSaveSystem::LoadContainer(const String& name, bool applyDifficulty)
+{
+    const String folder = GetSavePath();
+    const String path = folder + kSeparator + name + ".bin";
+    TDynArray<uint8_t> bytes;
+    if (!ReadContainerBytes(path, bytes, true))
+        return false;
+    CZipReader zip;
+    if (!zip.Open(bytes.Data(), bytes.Count() - 1))
+    {
+        ReportRefusedFile(kSave, path.GetText(), "%s", zip.GetError());
+        return false;
+    }
+    const auto damaged = [&path](const char* entry) {
+        ReportRefusedFile(kSave, path.GetText(), "entry \"%s\" is damaged or too large", entry);
+        return false;
+    };
+
+    bool areaInitial = false;
+    std::vector<uint8_t> entry;
+    bool broken = false;
+    if (TakeEntry(zip, "meta", kLoadMetaCap, entry, broken) && !entry.empty())
+    {
+        CFileDataSimpleXMLNode::Handle meta;
+        if (std::memchr(entry.data(), 0, entry.size()) == nullptr)
+            meta = CSimpleXMLParser().Parse(
+                String(reinterpret_cast<const char*>(entry.data()), int32_t(entry.size())));
+        if (!meta)
+            return ReportRefusedFile(kSave, path.GetText(), "entry \"meta\" is not valid simple XML") && false;
+        areaInitial = meta->GetAttribute(String("area_initial"), String("false")).ToBool();
+        const String version = meta->GetAttribute(String("version"));
+        const bool accepted = areaInitial ||
+                              std::strcmp(meta->GetAttribute(String("final_save")).GetText(), "true") == 0 ||
+                              VersionAccepted(version);
+        if (!accepted)
+            return ReportRefusedFile(kSave, path.GetText(), "version \"%s\" is not read", version.GetText()) && false;
+        if (applyDifficulty)
+        {
+            const int32_t difficulty =
+                int32_t(std::strtol(meta->GetAttribute(String("difficulty")).GetText(), nullptr, 10));
+            m_services.scripts->CallWorld("SetDifficulty", nullptr, {int(difficulty)});
+            if (CVar* variable = m_services.console->FindVariable(String("g_difficulty")))
+                variable->SetInt(difficulty);
+        }
+    }
+    else if (broken)
+        return damaged("meta");
+
+    if (TakeEntry(zip, "bindata", kZipBufferSize, entry, broken))
+    {
+        // Entry adapter for the creatures' states: the entry's bytes in order.
+        class CReader final : public BinarySerialization::IReader
+        {
+        public:
+            explicit CReader(const std::vector<uint8_t>& bytes) : m_bytes(bytes) {}
+            bool Read(void* bytes, uint32_t n) override
+            {
+                if (n > m_bytes.size() - m_position)
+                    return false;
+                std::memcpy(bytes, m_bytes.data() + m_position, n);
+                m_position += n;
+                return true;
+            }
+
+        private:
+            const std::vector<uint8_t>& m_bytes;
+            size_t m_position = 0;
+        };
+        m_current.loaded = m_services.game->CreateStateStore();
+        if (m_current.loaded != nullptr)
+        {
+            CReader reader(entry);
+            m_current.loaded->ReadFrom(reader);
+        }
+    }
+    else if (broken)
+        return damaged("bindata");
+
+    m_sqbinIndex = -1;
+    for (bool more = zip.GoToFirstFile(); more; more = zip.GoToNextFile())
+    {
+        const std::string entryName = zip.GetCurrentFileInfo()->name;
+        int32_t number = 0;
+        if (entryName.find("SQBIN#") == std::string::npos)
+            continue;
+        if (!ParseSqbinName(entryName, number))
+        {
+            ReportRefusedFile(kSave, path.GetText(), "entry \"%s\" is not a script file name", entryName.c_str());
+            continue;
+        }
+        if (zip.GetCurrentFileInfo()->size > kSqbinCap || !zip.OpenCurrentFile())
+            return damaged(entryName.c_str());
+        const std::vector<uint8_t>& content = zip.GetCurrentFileBytes();
+        m_files.CreateVirtualFile(folder + kSeparator + entryName.c_str(), content.data(), uint32_t(content.size()));
+        zip.CloseCurrentFile();
+        // The highest number: DeleteTempSQBINFiles then reaches every file.
+        if (number > m_sqbinIndex)
+            m_sqbinIndex = number;
+    }
+
+    if (!TakeEntry(zip, "bin", kZipBufferSize, entry, broken))
+    {
+        if (broken)
+            return damaged("bin");
+        return ReportRefusedFile(kSave, path.GetText(), "no \"bin\" entry") && false;
+    }
+    entry.push_back(0);
+    return CallLoadWorld(entry.data(), entry.size() - 1, areaInitial);
+}
+
+void CSaveSystem::DeleteTempSQBINFiles()
+{
+    DropSqbinFiles();
+    m_current.loaded.reset();
+}

@@ -1,0 +1,532 @@
+// Game saves: requests and the "Saving" thread, the containers written
+// (checked by Python's zipfile), "profile.bin" rotation, loading, names,
+// listing, resume and deletion.
+#include "SaveGameFixture.h"
+#include "save/ZipReader.h"
+
+#include <fstream>
+
+namespace
+{
+std::map<std::string, std::string> Entries(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::map<std::string, std::string> entries;
+    CZipReader zip;
+    if (!zip.Open(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
+        return entries;
+    for (bool more = zip.GoToFirstFile(); more; more = zip.GoToNextFile())
+        if (zip.OpenCurrentFile())
+        {
+            const std::vector<uint8_t>& content = zip.GetCurrentFileBytes();
+            entries[zip.GetCurrentFileInfo()->name] = std::string(content.begin(), content.end());
+            zip.CloseCurrentFile();
+        }
+    return entries;
+}
+} // namespace
+
+TEST_F(SaveGameTest, RefusedRequestsChangeNothing)
+{
+    struct SCase
+    {
+        const char* name;
+        int32_t kind;
+        bool immediate;
+        std::function<void()> arrange;
+    };
+    const SCase cases[] = {
+        {"benchmark", 2, false, [this] { application.benchmark = true; }},
+        {"loading", 2, false, [this] { game.loadingState = 1; }},
+        {"immediate kind 0", 0, true, [] {}},
+        {"immediate kind 2", 2, true, [] {}},
+        {"thread not started", 2, false, [this] { game.failThread = true; }},
+    };
+    for (const SCase& row : cases)
+    {
+        application.benchmark = false;
+        game.loadingState = 0;
+        game.failThread = false;
+        row.arrange();
+        CSaveSystem::SRequest request;
+        request.kind = row.kind;
+        request.immediate = row.immediate;
+        EXPECT_FALSE(saves->RequestSave(request)) << row.name;
+        EXPECT_FALSE(saves->IsSaving()) << row.name;
+        EXPECT_TRUE(Saves().empty()) << row.name;
+    }
+    // The thread that did not start left the lock and the pause alone: the
+    // next request runs.
+    game.failThread = false;
+    EXPECT_TRUE(Save(0));
+    EXPECT_EQ(Saves().size(), 1u);
+}
+
+TEST_F(SaveGameTest, AThreadedSaveRunsThroughItsStatesAndWritesBothContainers)
+{
+    game.readyAfterSleeps = 2;
+    CSaveSystem::SRequest request;
+    request.kind = 2;
+    request.checkpoint = String("gate");
+    request.saveName = String("quicksave");
+    request.captureVector = Vec3{5.0f, 0.0f, 0.0f};
+    ASSERT_TRUE(saves->RequestSave(request));
+    EXPECT_TRUE(saves->IsSaving());
+    EXPECT_EQ(game.TakeCalls(), (std::vector<std::string>{"icon", "prepare", "capture 5", "camera pause"}));
+
+    // A second request leaves the running one as it is.
+    CSaveSystem::SRequest second = request;
+    second.checkpoint = String("other");
+    second.saveName = String();
+    EXPECT_FALSE(saves->RequestSave(second));
+    EXPECT_STREQ(saves->GetRequest().checkpoint.GetText(), "gate");
+    EXPECT_STREQ(saves->GetRequest().saveName.GetText(), "quicksave");
+
+    // Nothing runs before the tick releases the thread.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(Saves().empty());
+    ASSERT_TRUE(TickUntilDone());
+    EXPECT_EQ(game.TakeCalls(), (std::vector<std::string>{"clear pause", "release"}));
+    EXPECT_EQ(game.sleeps.load(), 2) << "the capture came after two waits";
+
+    const fs::path file = Profile() / "save_quicksavex3xbx0x1.bin";
+    ASSERT_TRUE(fs::exists(file)) << ::testing::PrintToString(FilesBelow(Profile()));
+    const SCommandRun python = RunCommand(Oracle("check '" + file.string() + "' meta bindata bin screenshot"));
+    EXPECT_EQ(python.status, 0) << python.output;
+    auto entries = Entries(file);
+    EXPECT_EQ(entries["bin"], gameData);
+    EXPECT_EQ(entries["bindata"], "42;");
+    EXPECT_EQ(entries["screenshot"].size(), size_t(CSaveSystem::kCaptureBytes));
+    const std::string meta = entries["meta"];
+    for (const char* part : {"level=\"two\"", "checkpoint=\"gate\"", "difficulty=\"3\"", "area_initial=\"false\"",
+                             "version=\"2.0\"", "timestamp=\""})
+        EXPECT_NE(meta.find(part), std::string::npos) << part << " in " << meta;
+
+    entries = Entries(Profile() / "profile.bin");
+    EXPECT_EQ(entries["bin"], profileData);
+    EXPECT_NE(entries["meta"].find("steam=\"0\""), std::string::npos) << entries["meta"];
+    EXPECT_TRUE(fs::exists(Profile() / "profile.binb")) << "the profile made at creation is the backup";
+    EXPECT_EQ(saves->GetSavesWritten(), 2u);
+
+    // The icon stays more than 3 s of real time.
+    saves->Tick();
+    EXPECT_TRUE(game.TakeCalls().empty());
+    game.now = 3.5f;
+    saves->Tick();
+    EXPECT_EQ(game.TakeCalls(), (std::vector<std::string>{"hide 7"}));
+}
+
+TEST_F(SaveGameTest, TheCaptureWaitAndTheScreenshotEntry)
+{
+    struct SCase
+    {
+        int readyAfter;
+        int sleeps;
+        bool screenshot;
+    };
+    // At once, after 5 waits, never (20 waits of 100 ms, then no entry).
+    for (const SCase row : {SCase{0, 0, true}, SCase{5, 5, true}, SCase{-1, 20, false}})
+    {
+        game.readyAfterSleeps = row.readyAfter;
+        game.sleeps = 0;
+        ASSERT_TRUE(Save(0, "wait"));
+        EXPECT_EQ(game.sleeps.load(), row.sleeps);
+        const auto entries = Entries(Profile() / "save_waitx3xbx0x1.bin");
+        EXPECT_EQ(entries.count("screenshot"), row.screenshot ? 1u : 0u) << row.readyAfter;
+        EXPECT_EQ(entries.count("bindata"), 1u);
+    }
+    // Without a store for states there is no "bindata".
+    game.withStores = false;
+    ASSERT_TRUE(Save(0, "nostate"));
+    EXPECT_EQ(Entries(Profile() / "save_nostatex3xbx0x1.bin").count("bindata"), 0u);
+}
+
+TEST_F(SaveGameTest, AFailedSaveWorldWritesNothingAndLeavesNoSetOpen)
+{
+    scriptedSaves.saveWorld = [this] {
+        saves->BeginData(0);
+        saves->AppendData("half", 4);
+        return false;
+    };
+    ASSERT_TRUE(Save(2));
+    EXPECT_TRUE(Saves().empty());
+    EXPECT_FALSE(saves->IsDataOpen());
+    // Writes outside a set fail; the next save gathers afresh.
+    EXPECT_FALSE(saves->AppendData("x", 1));
+    scriptedSaves.saveWorld = [this] {
+        return saves->BeginData(0) && saves->AppendData("{ where = \"later\" }", 19);
+    };
+    ASSERT_TRUE(Save(0, "later"));
+    EXPECT_EQ(Saves().size(), 1u);
+}
+
+TEST_F(SaveGameTest, WritesFromOtherThreadsDuringASaveAreRefused)
+{
+    // The main thread's scripts while the save gathers: no set opens and
+    // nothing joins the save's set.
+    std::atomic<bool> inside{false};
+    std::atomic<bool> leave{false};
+    scriptedSaves.saveWorld = [&] {
+        const bool began = saves->BeginData(0);
+        inside = true;
+        while (!leave)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return began && saves->AppendData("{ where = \"x\" }", 15);
+    };
+    CSaveSystem::SRequest request;
+    request.kind = 0;
+    ASSERT_TRUE(saves->RequestSave(request));
+    saves->Tick();
+    while (!inside)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(saves->BeginData(1));
+    EXPECT_FALSE(saves->AppendData("stray", 5));
+    leave = true;
+    ASSERT_TRUE(TickUntilDone());
+    const std::set<std::string> written = Saves();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(Entries(Profile() / *written.begin())["bin"], "{ where = \"x\" }");
+}
+
+TEST_F(SaveGameTest, TheDataBufferGrowsByTheLengthAndAMillion)
+{
+    ASSERT_TRUE(saves->BeginData(0));
+    EXPECT_FALSE(saves->BeginData(1));
+    const std::string full(CSaveSystem::kDataBufferSize, 'a');
+    ASSERT_TRUE(saves->AppendData(full.data(), full.size()));
+    EXPECT_EQ(saves->GetDataCapacity(), 1000000u);
+    ASSERT_TRUE(saves->AppendData("b", 1));
+    EXPECT_EQ(saves->GetDataCapacity(), 2000001u);
+    EXPECT_EQ(saves->GetDataUsed(), 1000001u);
+}
+
+TEST_F(SaveGameTest, ProfileRotationKeepsOneCompleteProfileThroughEveryFailure)
+{
+    const fs::path file = Profile() / "profile.bin";
+    const fs::path backup = Profile() / "profile.binb";
+    fs::remove(backup);
+    auto Bytes = [](const fs::path& path) { return ReadText(path); };
+    const std::string first = Bytes(file);
+
+    CSaveSystem::SRequest request;
+    request.kind = 1;
+    request.immediate = true;
+    profileData = "{ name = \"two\" }";
+    ASSERT_TRUE(saves->RequestSave(request));
+    const std::string second = Bytes(file);
+    EXPECT_EQ(Bytes(backup), first);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(fs::exists(Profile() / "config.cfg"));
+
+    // A failure at each step: the backup cannot be written, then the new
+    // profile cannot. Either way a complete profile stays under a name.
+    struct SCase
+    {
+        const char* blocked;
+        const char* expectFile;
+        const char* expectBackup;
+    };
+    profileData = "{ name = \"three\" }";
+    for (const SCase row : {SCase{"profile.binb.part", "second", "first"}, SCase{"profile.bin.part", "second", "second"}})
+    {
+        fs::create_directories(Profile() / row.blocked / "x");
+        EXPECT_FALSE(saves->RequestSave(request)) << row.blocked;
+        const auto expect = [&](const char* which) { return std::string(which) == "first" ? first : second; };
+        EXPECT_EQ(Bytes(file), expect(row.expectFile)) << row.blocked;
+        EXPECT_EQ(Bytes(backup), expect(row.expectBackup)) << row.blocked;
+        fs::remove_all(Profile() / row.blocked);
+        for (const std::string& name : FilesBelow(Profile()))
+            EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+    }
+    ASSERT_TRUE(saves->RequestSave(request));
+    EXPECT_EQ(Entries(file)["bin"], profileData);
+    EXPECT_EQ(Bytes(backup), second);
+}
+
+TEST_F(SaveGameTest, AFirstProfileSaveWritesOnlyProfileBin)
+{
+    fs::remove(Profile() / "profile.bin");
+    fs::remove(Profile() / "profile.binb");
+    CSaveSystem::SRequest request;
+    request.kind = 1;
+    request.immediate = true;
+    // A game set a script left open is not written as the profile; it is
+    // dropped, and the next profile save writes.
+    ASSERT_TRUE(saves->BeginData(0));
+    EXPECT_FALSE(saves->RequestSave(request));
+    EXPECT_FALSE(saves->IsDataOpen());
+    EXPECT_TRUE(FilesBelow(Profile()).count("profile.bin") == 0);
+    ASSERT_TRUE(saves->RequestSave(request));
+    EXPECT_TRUE(fs::exists(Profile() / "profile.bin"));
+    EXPECT_FALSE(fs::exists(Profile() / "profile.binb"));
+}
+
+TEST_F(SaveGameTest, AnImmediateProfileSaveWaitsForARunningSave)
+{
+    CSaveSystem::SRequest threaded;
+    threaded.kind = 0;
+    ASSERT_TRUE(saves->RequestSave(threaded));
+    // No tick has released the thread: the immediate save does, waits for
+    // it, ends it and then writes.
+    CSaveSystem::SRequest now;
+    now.kind = 1;
+    now.immediate = true;
+    profileData = "{ name = \"now\" }";
+    ASSERT_TRUE(saves->RequestSave(now));
+    EXPECT_FALSE(saves->IsSaving());
+    EXPECT_EQ(Saves().size(), 1u);
+    EXPECT_EQ(Entries(Profile() / "profile.bin")["bin"], profileData);
+}
+
+TEST_F(SaveGameTest, OversizedContainersAndMissingProfilesWriteNothing)
+{
+    // Noise that does not deflate: more than the 10 MiB buffer.
+    gameData = NoiseText(CSaveSystem::kZipBufferSize + 1000);
+    ASSERT_TRUE(Save(0, "big"));
+    EXPECT_TRUE(Saves().empty());
+    EXPECT_FALSE(saves->IsDataOpen());
+
+    // Without an active profile: nothing at the root, nothing listed or
+    // loaded or deleted.
+    gameData = "{ where = \"gate\" }";
+    ASSERT_TRUE(Save(0, "kept"));
+    ASSERT_EQ(Saves().size(), 1u);
+    const std::string kept = *Saves().begin();
+    UseGame();
+    saves->Start(String("local/none"));
+    const std::set<std::string> before = FilesBelow(root);
+    EXPECT_TRUE(saves->BeginData(0));
+    EXPECT_FALSE(saves->DataFinalize());
+    EXPECT_FALSE(saves->IsDataOpen());
+    EXPECT_EQ(FilesBelow(root), before);
+    TDynArray<CSaveSystem::CSave> list;
+    saves->ListSaves(list, false, 1);
+    EXPECT_EQ(list.Count(), 0u);
+    EXPECT_EQ(saves->GetSaveCount(false), 0);
+    const String name(fs::path(kept).stem().c_str());
+    EXPECT_FALSE(saves->Load(name, true));
+    EXPECT_FALSE(saves->DeleteSave(name));
+}
+
+TEST_F(SaveGameTest, SqbinFilesAreCutStoredRemovedAndRestored)
+{
+    const String folder = saves->GetSavePath();
+    const std::string big = NoiseText(40000, 3);
+    files->CreateVirtualFile(folder + "\\SQBIN#0.sqbin", big.data(), uint32_t(big.size()));
+    files->CreateVirtualFile(folder + "\\SQBIN#2.sqbin", "two", 3);
+    saves->SetSqbinIndex(2);
+    ASSERT_TRUE(Save(0, "files"));
+    EXPECT_EQ(saves->GetSqbinIndex(), -1);
+    EXPECT_FALSE(files->FileExists(folder + "\\SQBIN#0.sqbin"));
+    const fs::path file = Profile() / "save_filesx3xbx0x1.bin";
+    auto entries = Entries(file);
+    EXPECT_EQ(entries["SQBIN#0.sqbin"], big.substr(0, CSaveSystem::kSqbinCap));
+    EXPECT_EQ(entries["SQBIN#2.sqbin"], "two");
+    EXPECT_EQ(entries.count("SQBIN#1.sqbin"), 0u);
+
+    ASSERT_TRUE(saves->Load(String("save_filesx3xbx0x1"), false));
+    EXPECT_EQ(saves->GetSqbinIndex(), 2);
+    EXPECT_EQ(files->ReadTextFile(folder + "\\SQBIN#2.sqbin"), String("two"));
+    ASSERT_NE(saves->GetLoadReader(), nullptr);
+    EXPECT_TRUE(saves->GetLoadReader()->LoadAgent(42));
+    EXPECT_FALSE(saves->Load(String("save_filesx3xbx0x1"), false)) << "a loaded store is still held";
+    saves->DeleteTempSQBINFiles();
+    EXPECT_FALSE(files->FileExists(folder + "\\SQBIN#2.sqbin"));
+    EXPECT_EQ(saves->GetLoadReader(), nullptr);
+}
+
+TEST_F(SaveGameTest, LoadChecksMetaAndHandsTheDataToLoadWorld)
+{
+    const std::string data = "{ where = \"here\" }";
+    struct SCase
+    {
+        const char* name;
+        std::string meta;
+        std::string bin;
+        bool loads;
+        const char* calls;
+    };
+    const SCase cases[] = {
+        {"version 2.0", Meta("version=\"2.0\" difficulty=\"2\""), data, true, "SetDifficulty 2|LoadWorld here false"},
+        {"version 2", Meta("version=\"2\""), data, true, "SetDifficulty 0|LoadWorld here false"},
+        {"version 2.00", Meta("version=\"2.00\""), data, false, ""},
+        {"version 2.1", Meta("version=\"2.1\""), data, false, ""},
+        {"area-initial 9.9", Meta("version=\"9.9\" area_initial=\"true\""), data, true,
+         "SetDifficulty 0|LoadWorld here true"},
+        {"final 9.9", Meta("version=\"9.9\" final_save=\"true\""), data, true, "SetDifficulty 0|LoadWorld here false"},
+        {"no meta", "", data, true, "LoadWorld here false"},
+        {"bad XML", "<meta version=", data, false, ""},
+        {"no bin", Meta("version=\"2.0\""), "", false, "SetDifficulty 0"},
+        {"BIN alone is text", Meta("version=\"2.0\""), "BIN", false, "SetDifficulty 0"},
+        {"LoadWorld refuses", Meta("version=\"2.0\""), "{ where = \"no\", ok = false }", false,
+         "SetDifficulty 0|LoadWorld no false"},
+        {"code is not data", Meta("version=\"2.0\""), "{ where = ::Mark() }", false, "SetDifficulty 0"},
+    };
+    for (const SCase& row : cases)
+    {
+        WriteSave("save_case", row.meta, row.bin);
+        TakeCalls();
+        EXPECT_EQ(saves->Load(String("save_case"), true), row.loads) << row.name;
+        std::string calls;
+        for (const std::string& call : TakeCalls())
+            calls += (calls.empty() ? "" : "|") + call;
+        EXPECT_EQ(calls, row.calls) << row.name;
+        saves->DropLoadReader();
+    }
+    EXPECT_FALSE(CodeRan());
+
+    // The difficulty only when asked; a set being gathered blocks a load.
+    WriteSave("save_case", Meta("version=\"2.0\" difficulty=\"4\""), data);
+    TakeCalls();
+    EXPECT_TRUE(saves->Load(String("save_case"), false));
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"LoadWorld here false"}));
+    ASSERT_TRUE(saves->BeginData(0));
+    EXPECT_FALSE(saves->Load(String("save_case"), true));
+    EXPECT_TRUE(TakeCalls().empty());
+}
+
+TEST_F(SaveGameTest, DamagedAndOversizedEntriesRefuseTheWholeSave)
+{
+    const std::string data = "{ where = \"here\" }";
+    const std::string meta = Meta("version=\"2.0\"");
+    struct SCase
+    {
+        const char* name;
+        ZipEntries more;
+        bool loads;
+    };
+    const SCase cases[] = {
+        {"sqbin over the cap", {{"SQBIN#0.sqbin", std::string(CSaveSystem::kSqbinCap + 1, 's')}}, false},
+        {"sqbin at the cap", {{"SQBIN#0.sqbin", std::string(CSaveSystem::kSqbinCap, 's')}}, true},
+        {"path in a sqbin name", {{"../SQBIN#0.sqbin", "x"}}, true},
+        {"sqbin name with more", {{"SQBIN#0.sqbin.exe", "x"}}, true},
+    };
+    for (const SCase& row : cases)
+    {
+        WriteSave("save_entries", meta, data, row.more);
+        EXPECT_EQ(saves->Load(String("save_entries"), false), row.loads) << row.name;
+        saves->DeleteTempSQBINFiles();
+    }
+    EXPECT_FALSE(files->FileExists(saves->GetSavePath() + "\\..\\SQBIN#0.sqbin"));
+
+    // A damaged "meta" (its CRC no longer holds): refused, not listed.
+    std::vector<uint8_t> bytes = WriteZip({{"meta", meta}, {"bin", data}});
+    bytes[40] ^= 0xFF;
+    WriteText(Profile() / "save_broken.bin", std::string(bytes.begin(), bytes.end()));
+    EXPECT_FALSE(saves->Load(String("save_broken"), false));
+    EXPECT_FALSE(saves->Load(String("save_missing"), false));
+    EXPECT_FALSE(saves->Load(String("profile"), false)) << "only save files";
+}
+
+TEST_F(SaveGameTest, NamesLettersAndTheQuickSaveForms)
+{
+    // The base name against Python's hashlib.
+    ASSERT_TRUE(saves->BeginData(0));
+    saves->SetMetaValue(String("level"), String("two"));
+    saves->SetMetaValue(String("checkpoint"), String("gate"));
+    saves->SetMetaValue(String("difficulty"), String("3"));
+    const SCommandRun md5 = RunCommand("python3 -c \"import hashlib; print(hashlib.md5(b'two\\\\\\\\gate\\\\\\\\3')"
+                                       ".hexdigest()[:16], end='')\"");
+    ASSERT_EQ(md5.status, 0) << md5.output;
+    EXPECT_EQ(std::string(saves->MakeSaveName().GetText()), md5.output);
+    // An empty part leaves the base empty: the file is "save_" + suffix.
+    saves->SetMetaValue(String("checkpoint"), String());
+    EXPECT_STREQ(saves->MakeSaveName().GetText(), "");
+    EXPECT_TRUE(saves->DataFinalize());
+    EXPECT_TRUE(fs::exists(Profile() / "save_x3xbx0x0.bin"));
+    fs::remove(Profile() / "save_x3xbx0x0.bin");
+
+    struct SLetter
+    {
+        const char* level;
+        const char* letter;
+    };
+    for (const SLetter row : {SLetter{"one", "a"}, SLetter{"two", "b"}, SLetter{"three", "z"}})
+        EXPECT_STREQ(saves->LevelToLetter(String(row.level)).GetText(), row.letter) << row.level;
+    for (const SLetter row : {SLetter{"unknown", "z"}, SLetter{"two", "b"}, SLetter{"unknown", "c"},
+                              SLetter{"unknown", ""}})
+        EXPECT_STREQ(saves->LetterToLevel(String(row.letter)).GetText(), row.level) << row.letter;
+    TDynArray<String> many;
+    for (int i = 0; i < 27; ++i)
+        many.PushBack(String::Format("level%d", i));
+    saves->SetLevels(many);
+    EXPECT_STREQ(saves->LevelToLetter(String("level24")).GetText(), "y");
+    EXPECT_STREQ(saves->LevelToLetter(String("level25")).GetText(), "z");
+
+    // The quick save keeps its suffix; both quick-load forms load it.
+    TDynArray<String> levels;
+    levels.PushBack(String("one"));
+    levels.PushBack(String("two"));
+    saves->SetLevels(levels);
+    ASSERT_TRUE(Save(2, "quicksave"));
+    ASSERT_TRUE(Save(2));
+    EXPECT_EQ(Saves(), (std::set<std::string>{"save_quicksavex3xbx0x1.bin", "save_" + md5.output + "x3xbx0x1.bin"}));
+    for (const char* name : {"save_quicksave", "save_quicksavex3xbx0x1"})
+    {
+        TakeCalls();
+        EXPECT_TRUE(saves->Load(String(name), true)) << name;
+        EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"SetDifficulty 3", "LoadWorld gate false"})) << name;
+        saves->DropLoadReader();
+    }
+    EXPECT_FALSE(saves->Load(String("save_quick"), true)) << "a prefix must end at the suffix";
+}
+
+TEST_F(SaveGameTest, ListingCountsOrdersAndMakesScreenshots)
+{
+    const std::string data = "{ where = \"w\" }";
+    WriteSave("save_old", Meta("version=\"2.0\" level=\"One\" difficulty=\"1\" timestamp=\"100\""), data,
+              {{"screenshot", "old picture"}});
+    WriteSave("save_new", Meta("version=\"2.0\" level=\"two\" difficulty=\"2\" timestamp=\"4102444800\""), data);
+    WriteSave("save_final", Meta("final_save=\"true\" level=\"two\" timestamp=\"50\""), data);
+    WriteSave("save_initial", Meta("area_initial=\"true\" timestamp=\"70\""), data);
+    WriteSave("save_v2", Meta("version=\"2\" timestamp=\"60\""), data);
+    WriteText(Profile() / "save_junk.bin", "not a zip");
+    WriteText(Profile() / "save_old.bin.part", "a temporary");
+    WriteText(Profile() / "other.bin", "not a save name");
+
+    TDynArray<CSaveSystem::CSave> list;
+    saves->ListSaves(list, false, 0);
+    EXPECT_EQ(list.Count(), 0u) << "mode 0 counts only";
+    EXPECT_EQ(saves->GetSaveCount(false), 3);
+    EXPECT_EQ(saves->GetSaveCount(true), 1);
+
+    saves->ListSaves(list, false, 2);
+    ASSERT_EQ(list.Count(), 3u);
+    // 4102444800 is in 2100: a 64-bit time stamp sorts it newest.
+    EXPECT_STREQ(list[0].fileName.GetText(), "save_new");
+    EXPECT_EQ(list[0].timeStamp, 4102444800LL);
+    EXPECT_STREQ(list[1].fileName.GetText(), "save_old");
+    EXPECT_STREQ(list[2].fileName.GetText(), "save_initial");
+    EXPECT_STREQ(list[1].level.GetText(), "one");
+    EXPECT_EQ(list[1].difficulty, 1);
+    EXPECT_EQ(files->ReadTextFile(String("save_old")), String("old picture"));
+    EXPECT_FALSE(files->FileExists(String("save_new")));
+    saves->ReleaseSaveScreenshots();
+    EXPECT_FALSE(files->FileExists(String("save_old")));
+
+    saves->ListSaves(list, true, 1);
+    ASSERT_EQ(list.Count(), 1u);
+    EXPECT_TRUE(list[0].finalSave);
+
+    // The counts are cached until a save or a deletion.
+    WriteSave("save_more", Meta("version=\"2.0\" timestamp=\"1\""), data);
+    EXPECT_EQ(saves->GetSaveCount(false), 3);
+    EXPECT_TRUE(saves->DeleteSave(String("save_more")));
+    EXPECT_FALSE(saves->DeleteSave(String("save_more")));
+    EXPECT_EQ(saves->GetSaveCount(false), 3);
+    EXPECT_TRUE(saves->HasSaves());
+}
+
+TEST_F(SaveGameTest, ContinueLoadsTheNewestSaveThatLoads)
+{
+    WriteSave("save_a", Meta("version=\"2.0\" timestamp=\"10\""), "{ where = \"older\" }");
+    WriteSave("save_b", Meta("version=\"2.0\" timestamp=\"20\""), "{ where = \"newest\", ok = false }");
+    TakeCalls();
+    EXPECT_TRUE(saves->LoadNewestSave());
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"SetDifficulty 0", "LoadWorld newest false", "SetDifficulty 0",
+                                                     "LoadWorld older false"}));
+    saves->DropLoadReader();
+    fs::remove(Profile() / "save_a.bin");
+    EXPECT_FALSE(saves->LoadNewestSave());
+}
