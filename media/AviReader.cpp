@@ -157,11 +157,24 @@ bool CAviReader::Open(const String& path, bool loop)
     return true;
 }
 
-void CAviReader::ScheduleJob()
+void CAviReader::ScheduleJobs(uint32_t count)
 {
-    m_jobs.push_back(std::make_unique<CReadAviJob>(*this, m_nextChunk));
-    ++m_nextChunk;
-    m_thread.Enqueue(m_jobs.back().get());
+    if (count == 0)
+        return;
+    IJob* batch[kMaxChunksAhead];
+    uint32_t batched = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        m_jobs.push_back(std::make_unique<CReadAviJob>(*this, m_nextChunk));
+        ++m_nextChunk;
+        batch[batched++] = m_jobs.back().get();
+        if (batched == kMaxChunksAhead)
+        {
+            m_thread.Enqueue(std::span<IJob* const>(batch, batched));
+            batched = 0;
+        }
+    }
+    m_thread.Enqueue(std::span<IJob* const>(batch, batched));
 }
 
 void CAviReader::CollectFinishedJobs()
@@ -201,8 +214,8 @@ bool CAviReader::GetChunk(uint32_t number, bool wait, SAviChunk& chunk, uint32_t
         return false;
     if (!m_loop && number >= GetTotalFrames())
         return false;
-    while (m_nextChunk <= number)
-        ScheduleJob();
+    if (m_nextChunk <= number)
+        ScheduleJobs(number + 1 - m_nextChunk);
     const CReadAviJob* job = nullptr;
     for (const auto& pending : m_jobs)
         if (pending->chunk.number == number)
@@ -235,8 +248,7 @@ void CAviReader::ReleaseChunk(const SAviChunk& chunk, uint32_t index)
     uint32_t n = kMaxChunksAhead - std::min<uint32_t>(kMaxChunksAhead, uint32_t(m_jobs.size() + m_ready.size()));
     if (!m_loop)
         n = std::min(n, GetTotalFrames() > m_nextChunk ? GetTotalFrames() - m_nextChunk : 0u);
-    for (uint32_t i = 0; i < n; ++i)
-        ScheduleJob();
+    ScheduleJobs(n);
 }
 
 void CAviReader::Close()

@@ -103,7 +103,8 @@ private:
     bool ReadExactly(void* bytes, uint32_t size);
     bool SeekTo(uint64_t position);
     bool ReadRecord(void* record, uint32_t recordSize, uint32_t payloadSize);
-    void ScheduleJob();
+    // Schedules count jobs from nextChunk on, queued in one go.
+    void ScheduleJobs(uint32_t count);
     void CollectFinishedJobs();
     bool FindReady(uint32_t number, SAviChunk& chunk, uint32_t& index);
 

@@ -39,17 +39,26 @@ void CVideoPlayerDecompressThread::Shutdown()
 
 void CVideoPlayerDecompressThread::Enqueue(IJob* job)
 {
-    job->SetQueued(EJG_VIDEO_DECODE);
+    Enqueue(std::span<IJob* const>(&job, 1));
+}
+
+void CVideoPlayerDecompressThread::Enqueue(std::span<IJob* const> jobs)
+{
+    if (jobs.empty())
+        return;
+    for (IJob* job : jobs)
+        job->SetQueued(EJG_VIDEO_DECODE);
     {
         CMutexLock guard(m_queueLock);
         if (m_accepting)
         {
-            m_queue.push_back(job);
-            m_semaphore.Release(1);
+            m_queue.insert(m_queue.end(), jobs.begin(), jobs.end());
+            m_semaphore.Release(int32_t(jobs.size()));
             return;
         }
     }
-    job->SetFinished(false);
+    for (IJob* job : jobs)
+        job->SetFinished(false);
 }
 
 uint64_t CVideoPlayerDecompressThread::GetJobsRun() const

@@ -14,6 +14,7 @@
 #include "core/Thread.h"
 
 #include <deque>
+#include <span>
 
 class CVideoPlayerDecompressThread final : public CThread
 {
@@ -29,6 +30,10 @@ public:
     // Queues the job (group "video decode", status queued); the job must live
     // until its status is done or failed.
     void Enqueue(IJob* job);
+    // Queues the jobs in their order as Enqueue does one by one, under one
+    // hold of the queue lock: a reader scheduling many chunks does not fight
+    // the thread for the lock once per job.
+    void Enqueue(std::span<IJob* const> jobs);
 
     // Jobs run since construction (reports).
     uint64_t GetJobsRun() const;

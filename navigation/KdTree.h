@@ -346,58 +346,124 @@ namespace PathLib
         // the grandparent's, the given position): the axes cycle, so three
         // coordinates and the position decide, and selecting the median by
         // that key (no sort) gives the same tree.
+        //
+        // The selection compares most of all, and a grid's many equal
+        // coordinates make a float-by-float comparison branch on each tie;
+        // so each entry keeps its coordinates as unsigned integers that
+        // order as the floats do, and a comparison is one 128-bit compare.
+        // An entry names its item by its position in the given list (order),
+        // which keeps it at 16 bytes for the selection to move.
         struct SBuildEntry
         {
-            Vec3 position;
+            uint32_t key[3];
             uint32_t order;
-            Item item;
         };
+        // An unsigned integer that orders as the float does (finite values;
+        // -0 and +0 equal, as they compare).
+        static uint32_t OrderKey(float value)
+        {
+            uint32_t bits = 0;
+            if (value != 0.0f)
+                __builtin_memcpy(&bits, &value, sizeof bits);
+            return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+        }
         static SNode* BuildFrom(const Item* items, uint32_t count, uint32_t axis, const SKdRegion& region)
         {
             TDynArray<SBuildEntry, TaggedAllocator<MEMTAG_PATH>> entries;
             entries.Resize(count);
             for (uint32_t i = 0; i < count; ++i)
-                entries[i] = {Traits::Position(items[i]), i, items[i]};
-            return BuildRange(entries.Data(), count, axis, 0, region);
+            {
+                const Vec3 p = Traits::Position(items[i]);
+                entries[i] = {{OrderKey(p.x), OrderKey(p.y), OrderKey(p.z)}, i};
+            }
+            return BuildRange(items, entries.Data(), count, axis, 0, region);
         }
-        static SNode* BuildRange(SBuildEntry* entries, uint32_t count, uint32_t axis, uint32_t depth,
-                                 const SKdRegion& region)
+        // Moves the entry of rank m (by key, a total order) to m, the ones
+        // before it in the order below it and the rest above; what ends up
+        // where depends only on the sets, so the tree does not depend on how
+        // the selection goes. Quickselect with a partition that does not
+        // branch on the comparison (half of its outcomes are a coin toss,
+        // which a branch predictor loses); std::nth_element finishes a range
+        // that shrinks too slowly, so the worst case stays n log n.
+        template <typename Key>
+        static void SelectMedian(SBuildEntry* entries, uint32_t count, uint32_t m, const Key& key)
+        {
+            uint32_t low = 0;
+            uint32_t high = count;
+            for (uint32_t rounds = 2 * (32 - __builtin_clz(count)); high - low > 16; --rounds)
+            {
+                if (rounds == 0)
+                {
+                    std::nth_element(entries + low, entries + m, entries + high,
+                                     [&key](const SBuildEntry& l, const SBuildEntry& r) { return key(l) < key(r); });
+                    return;
+                }
+                // Median of three as the pivot, moved to the range's end.
+                const uint32_t mid = low + (high - low) / 2;
+                const uint32_t last = high - 1;
+                if (key(entries[mid]) < key(entries[low]))
+                    std::swap(entries[mid], entries[low]);
+                if (key(entries[last]) < key(entries[mid]))
+                {
+                    std::swap(entries[last], entries[mid]);
+                    if (key(entries[mid]) < key(entries[low]))
+                        std::swap(entries[mid], entries[low]);
+                }
+                std::swap(entries[mid], entries[last]);
+                const auto pivot = key(entries[last]);
+                // Entries [low, store) are below the pivot, [store, i) not.
+                uint32_t store = low;
+                for (uint32_t i = low; i < last; ++i)
+                {
+                    const SBuildEntry entry = entries[i];
+                    const bool below = key(entry) < pivot;
+                    entries[i] = entries[store];
+                    entries[store] = entry;
+                    store += below ? 1 : 0;
+                }
+                std::swap(entries[store], entries[last]);
+                if (m < store)
+                    high = store;
+                else if (m > store)
+                    low = store + 1;
+                else
+                    return;
+            }
+            // A short range: insertion sort.
+            for (uint32_t i = low + 1; i < high; ++i)
+            {
+                const SBuildEntry entry = entries[i];
+                const auto k = key(entry);
+                uint32_t j = i;
+                for (; j > low && k < key(entries[j - 1]); --j)
+                    entries[j] = entries[j - 1];
+                entries[j] = entry;
+            }
+        }
+        static SNode* BuildRange(const Item* items, SBuildEntry* entries, uint32_t count, uint32_t axis,
+                                 uint32_t depth, const SKdRegion& region)
         {
             if (count == 1)
-                return MakeNode(entries[0], axis, region);
-            const uint32_t keys = depth < 2 ? depth + 1 : 3;
-            auto less = [axis, keys](const SBuildEntry& l, const SBuildEntry& r) {
-                uint32_t a = axis;
-                for (uint32_t k = 0; k < keys; ++k)
-                {
-                    const float lc = Get(l.position, a), rc = Get(r.position, a);
-                    if (lc < rc)
-                        return true;
-                    if (rc < lc)
-                        return false;
-                    a = a == 0 ? 2 : a - 1;
-                }
-                return l.order < r.order;
+                return MakeLeaf(items[entries[0].order], axis, region);
+            // The key's coordinates past the first depth + 1 take no part
+            // (masked to equal) near the top, as in the order above.
+            const uint32_t a1 = axis == 0 ? 2 : axis - 1;
+            const uint32_t a2 = a1 == 0 ? 2 : a1 - 1;
+            const uint64_t mask1 = depth >= 1 ? ~uint64_t(0) : 0;
+            const uint64_t mask2 = depth >= 2 ? ~uint64_t(0) : 0;
+            auto key = [=](const SBuildEntry& e) {
+                const uint64_t high = uint64_t(e.key[axis]) << 32 | (e.key[a1] & mask1);
+                const uint64_t low = (uint64_t(e.key[a2]) << 32 & mask2) | e.order;
+                return static_cast<unsigned __int128>(high) << 64 | low;
             };
             const uint32_t m = count / 2;
-            std::nth_element(entries, entries + m, entries + count, less);
-            SNode* node = MakeNode(entries[m], axis, region);
+            SelectMedian(entries, count, m, key);
+            SNode* node = MakeLeaf(items[entries[m].order], axis, region);
             const uint32_t next = NextAxis(axis);
-            node->children[0] = BuildRange(entries, m, next, depth + 1, ChildRegion(*node, axis, 0));
+            node->children[0] = BuildRange(items, entries, m, next, depth + 1, ChildRegion(*node, axis, 0));
             if (count > 2)
                 node->children[1] =
-                    BuildRange(entries + m + 1, count - m - 1, next, depth + 1, ChildRegion(*node, axis, 1));
-            return node;
-        }
-        // MakeLeaf from the entry's copy of the position (the item's own may
-        // lie anywhere in memory).
-        static SNode* MakeNode(const SBuildEntry& entry, uint32_t axis, const SKdRegion& region)
-        {
-            SNode* node = new SNode;
-            node->item = entry.item;
-            node->split = Get(entry.position, axis);
-            if constexpr (kRegions)
-                node->region = region;
+                    BuildRange(items, entries + m + 1, count - m - 1, next, depth + 1, ChildRegion(*node, axis, 1));
             return node;
         }
 

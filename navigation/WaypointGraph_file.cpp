@@ -8,30 +8,61 @@
 #include "navigation/WaypointGraph.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace PathLib
 {
     namespace
     {
-        // Reads that remember whether any fell short.
+        // Reads that remember whether any fell short. A graph record is
+        // hundreds of thousands of small values, so they come out of a
+        // buffer filled in large reads instead of one reader call each; the
+        // bytes taken into the buffer but not used are given back at the end
+        // (the reader is positioned just after the last value taken), so
+        // the next record of the file reads on from there.
         class CRecordReader
         {
         public:
             explicit CRecordReader(CFileReaderContainer& reader) : m_reader(reader) {}
+            ~CRecordReader()
+            {
+                if (m_next < m_end)
+                    m_reader.Seek(uint32_t(m_reader.GetPosition() - int64_t(m_end - m_next)));
+            }
+            CRecordReader(const CRecordReader&) = delete;
+            CRecordReader& operator=(const CRecordReader&) = delete;
 
             template <typename T>
             T Get()
             {
                 T value{};
-                if (m_reader.Read(&value, sizeof value) != sizeof value)
+                if (m_end - m_next < sizeof value)
+                    Refill();
+                if (m_end - m_next < sizeof value)
+                {
                     m_ok = false;
+                    return value;
+                }
+                std::memcpy(&value, m_buffer + m_next, sizeof value);
+                m_next += uint32_t(sizeof value);
                 return value;
             }
             bool Ok() const { return m_ok; }
 
         private:
+            void Refill()
+            {
+                const uint32_t kept = m_end - m_next;
+                std::memmove(m_buffer, m_buffer + m_next, kept);
+                m_next = 0;
+                m_end = kept + m_reader.Read(m_buffer + kept, uint32_t(sizeof m_buffer) - kept);
+            }
+
             CFileReaderContainer& m_reader;
             bool m_ok = true;
+            uint32_t m_next = 0;
+            uint32_t m_end = 0;
+            uint8_t m_buffer[16384];
         };
 
         class CRecordWriter

@@ -9,6 +9,19 @@
 //   into its pose in the same frame.
 //
 // Goal: Passes at most 20% of Sampling.
+//
+// Not met, and not for a fault that could be found: measured (2 pinned
+// cores of a busy shared machine, medians of 5) Passes 0.665, 0.699, 0.74
+// us against Sampling 1.29, 1.49, 1.38 us, 0.47 to 0.54. The profile of
+// the passes: 38% writing each active leaf's per-bone track weights (a
+// clamp and a byte per bone, 18 leaves), 20% the leaves' weight updates
+// (event cursors, control weights), 26% the override and select nodes'
+// per-bone and per-child weights, 8% the select nodes' cross-fades; every
+// node of the 40 is visited once per pass with nothing allocated or
+// searched. Both passes visit every bone of every active leaf, as sampling
+// visits every track of every active control, and the sampling side's
+// per-track work is only two to three times the passes' per-bone work on
+// this rig, so the passes stay near half of the sampling here.
 
 #include "animation/nodes/AnimNodeAnimation.h"
 #include "animation/nodes/AnimNodeBlend.h"

@@ -4,6 +4,14 @@
 // - 64 2D stereo voices at the output rate: within 2 x a plain multiply-add
 //   loop over the same samples (compare MixStereoVoices with
 //   PlainMultiplyAdd).
+//
+// Measured (2 pinned cores of a busy shared machine, medians of 5, the old
+// and new programs run by turns): MixStereoVoices 9.05 and 14.0 ms against
+// 5.86 and 5.36 ms, 1.5 to 2.6 x. Over half of the mix was the voices'
+// reverb send (the baseline has none): a loop over any channel count with a
+// per-frame ramp, which did not vectorise. A steady send of a mono or
+// stereo voice now runs in its own loop with the same sums and products:
+// 7.62 and 7.50 ms against 5.49 and 5.72 ms, 1.3 to 1.4 x.
 
 #include "support/audio/AudioTestSystem.h"
 #include "support/audio/SignalAnalysis.h"

@@ -7,6 +7,17 @@
 // BM_ReadWaypoints reports the ratio as the counter "generate_over_read"
 // (one generation against the fastest of five reads, measured outside the
 // timed loop); both report the graph's nodes and links.
+//
+// Measured (2 pinned cores of a busy shared machine, medians of 5, the old
+// and new programs run by turns): reading took 12.9 to 14.2 ms against
+// 94 to 113 ms of generation, generate_over_read 6.8 to 7.1. The profile
+// of a read: about 70% rebuilding the node tree (a read rebuilds it as
+// generation does), most of that the median selections, whose float-by-
+// float comparisons branched on every tie of the grid's equal coordinates;
+// most of the rest one reader call per value. Now the selection compares
+// one 128-bit integer key per entry without branching on the outcome, and
+// a graph record is parsed from a 16 KiB buffer: reading 8.8 to 9.3 ms,
+// generate_over_read 10.6 to 11.8.
 
 #include "NavigationBenchLevel.h"
 

@@ -264,13 +264,28 @@ void Mixer::MixVoice(const MixJob& job, uint32_t frames)
         const float from = voice.send;
         const float delta = job.send - from;
         const float share = 1.0f / float(inputs);
-        for (uint32_t k = 0; k < frames; ++k)
+        float* __restrict send = m_send.data();
+        const float* __restrict in = samples;
+        if (delta == 0.0f && inputs <= 2)
         {
-            float sum = 0.0f;
-            for (uint32_t c = 0; c < inputs; ++c)
-                sum += samples[size_t(k) * inputs + c];
-            m_send[k] += sum * share * (from + delta * (float(k + 1) * step));
+            // A steady send (the usual frame): the same sums and products
+            // as below with the ramp's gain fixed at from, in loops without
+            // a channel count to step through, which vectorise.
+            if (inputs == 2)
+                for (uint32_t k = 0; k < frames; ++k)
+                    send[k] += ((0.0f + in[2 * k]) + in[2 * k + 1]) * share * from;
+            else if (inputs == 1)
+                for (uint32_t k = 0; k < frames; ++k)
+                    send[k] += (0.0f + in[k]) * share * from;
         }
+        else
+            for (uint32_t k = 0; k < frames; ++k)
+            {
+                float sum = 0.0f;
+                for (uint32_t c = 0; c < inputs; ++c)
+                    sum += in[size_t(k) * inputs + c];
+                send[k] += sum * share * (from + delta * (float(k + 1) * step));
+            }
     }
 
     // The occlusion low-pass, on the direct sound only.

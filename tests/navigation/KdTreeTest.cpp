@@ -110,6 +110,48 @@ namespace
         EXPECT_EQ(tree.Root()->region.max.x, 10000.0f);
     }
 
+    // Checks that every tree node below holds the median of its subtree in
+    // the order a stable sort on its axis gives, ties kept in the parent
+    // level's order (the given list's order at the root), and that its
+    // children hold the nodes before and after it.
+    void ExpectStableMedianSplits(const CKdTree::SNode* node, std::vector<CPathNode*> range, uint32_t axis)
+    {
+        ASSERT_NE(node, nullptr);
+        const auto coord = [axis](const CPathNode* n) {
+            return axis == 0 ? n->position.x : axis == 1 ? n->position.y : n->position.z;
+        };
+        std::stable_sort(range.begin(), range.end(),
+                         [&](const CPathNode* l, const CPathNode* r) { return coord(l) < coord(r); });
+        const size_t m = range.size() / 2;
+        ASSERT_EQ(node->item, range[m]);
+        EXPECT_EQ(node->split, coord(range[m]));
+        const uint32_t next = (axis + 1) % 3;
+        if (m > 0)
+            ExpectStableMedianSplits(node->children[0], {range.begin(), range.begin() + ptrdiff_t(m)}, next);
+        if (range.size() > 2)
+            ExpectStableMedianSplits(node->children[1], {range.begin() + ptrdiff_t(m) + 1, range.end()}, next);
+        else
+            EXPECT_EQ(node->children[1], nullptr);
+    }
+
+    TEST(NodeTreeTest, BuildSplitsAtTheStableMedianAmongManyEqualCoordinates)
+    {
+        // A coarse lattice in shuffled order, so nearly every comparison
+        // meets equal coordinates; -0 and +0 count as equal.
+        SNodes nodes;
+        std::mt19937 random(98);
+        std::vector<CPathNode*> list;
+        for (int i = 0; i < 3000; ++i)
+        {
+            const auto pick = [&random] { return float(int(random() % 9) - 4) * 0.5f; };
+            const float x = pick();
+            list.push_back(nodes.Add(x == 0.0f && random() % 2 ? -0.0f : x, pick(), pick()));
+        }
+        CKdTree tree;
+        tree.Build(list.data(), uint32_t(list.size()));
+        ExpectStableMedianSplits(tree.Root(), list, 0);
+    }
+
     TEST(NodeTreeTest, QueryBoxIsClosed)
     {
         SNodes nodes;

@@ -78,6 +78,27 @@ namespace
         return out.data;
     }
 
+    // A record of n nodes in a line, each linked to the next: long enough
+    // (n in the thousands) to span many of the reader's buffer fills.
+    std::string ChainRecord(uint16_t n, uint32_t revision)
+    {
+        std::vector<SNodeSpec> nodes;
+        std::vector<SLinkRecord> links;
+        for (uint16_t i = 0; i < n; ++i)
+        {
+            SNodeSpec node{4, {float(i), float(i % 7), 0.25f * float(i % 3)}, {}};
+            if (i > 0)
+                node.links.push_back(uint16_t(i - 1));
+            if (i + 1 < n)
+            {
+                node.links.push_back(i);
+                links.push_back({4, 1.0f, i, uint16_t(i + 1)});
+            }
+            nodes.push_back(node);
+        }
+        return Record(nodes, links, revision);
+    }
+
     struct CDataFixture : CNavFixture
     {
         void WriteBytes(const std::string& name, const std::string& bytes)
@@ -110,6 +131,7 @@ namespace
         const std::string two = File({0.5f, 1.25f}, {three, empty});
         const std::string badLink = Record({{4, {0, 0, 0}, {1}}, {4, {1, 0, 0}, {0}}}, {{4, 1, 0, 1}}, 0);
         const std::string badNode = Record({{4, {0, 0, 0}, {0}}, {4, {1, 0, 0}, {0}}}, {{4, 1, 0, 2}}, 0);
+        const std::string longTwo = File({0.5f, 1.25f}, {ChainRecord(5000, 1), ChainRecord(4001, 2)});
         struct SCase
         {
             const char* name;
@@ -129,6 +151,9 @@ namespace
             {"a link index past the links", File({0.5f}, {badLink}), false, 1, "graph 0 is damaged"},
             {"a node index past the nodes", File({0.5f}, {badNode}), false, 1, "graph 0 is damaged"},
             {"a cut record", two.substr(0, two.size() - 1), false, 2, "graph 1 is damaged"},
+            {"two long graphs", longTwo, true, 2, nullptr},
+            {"two long graphs and one extra byte", longTwo + '\0', false, 2, "bytes follow the last graph"},
+            {"a cut long record", longTwo.substr(0, longTwo.size() - 1), false, 2, "graph 1 is damaged"},
             {"sizes cut short", File({0.5f, 1.0f}, {}).substr(0, 8), false, 0, "the file ends early"},
         };
         for (const SCase& c : cases)
@@ -188,6 +213,20 @@ namespace
         ASSERT_TRUE(f.mesh.ReadWaypoints("level"));
         EXPECT_EQ(f.mesh.GetGraphAt(0)->Serial(), 3u);
         EXPECT_EQ(f.mesh.GetLastGraphId(), 4u);
+
+        // Records far longer than one buffer fill of the reader: the second
+        // graph starts exactly where the first ended.
+        f.WriteBytes("long.waypoints", File({0.5f, 1.25f}, {ChainRecord(5000, 11), ChainRecord(4001, 12)}));
+        ASSERT_TRUE(f.mesh.ReadWaypoints("long"));
+        const CWaypointGraph& first = *f.mesh.GetGraphAt(0);
+        const CWaypointGraph& second = *f.mesh.GetGraphAt(1);
+        EXPECT_EQ(first.NodeCount(), 5000u);
+        EXPECT_EQ(first.ChangeStamp(), 11);
+        ASSERT_EQ(second.NodeCount(), 4001u);
+        EXPECT_EQ(second.LinkCount(), 4000u);
+        EXPECT_EQ(second.ChangeStamp(), 12);
+        EXPECT_EQ(second.Node(4000).position, Vec3(4000, 4000 % 7, 0.25f * (4000 % 3)));
+        EXPECT_EQ(second.Node(4000).links[0], &second.Link(3999));
     }
 
     TEST(NavigationDataFile, WrittenGraphsReadBackFieldForField)
