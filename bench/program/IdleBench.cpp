@@ -16,6 +16,29 @@
 // The rest of the idle cost is the frame loop itself at 120 frames a second:
 // every frame wakes the job workers for its world, visibility and render
 // jobs, and the thread switches dominate the profile.
+//
+// IdleStartScreen reads the processor share at the start screen alone (10 s
+// after 10 s of start-up), Arg 0 the dummy driver, Arg 1 the offscreen
+// driver (OpenGL on llvmpipe, 1024 x 768). Goal: below 0.05 cores on both.
+// Figures on the same machine under the other developers' load, before and
+// after a frame whose scene shows nothing stopped running the 3D passes and
+// post-processing over it (and, for the peaks, after the GL back-end stopped
+// zeroing a copy of each buffer it creates without data):
+//   dummy: 0.17-0.25 cores -> 0.17-0.25 cores (the null device draws
+//     nothing either way), 2.2 ms of processor a frame at 100-120 frames a
+//     second, 173 MB peak.
+//   offscreen: 14.7 frames a second, 90 ms of processor a frame, 1.3 cores
+//     (2.5 cores on a quieter machine), 527-536 MB peak -> 80 frames a
+//     second, 17 ms of processor a frame, 1.35-1.6 cores, 418 MB peak.
+// Not met. What is left on the offscreen driver is the three whole-target
+// operations every frame keeps: the clear of the scene target and its depth,
+// the final blit onto the back buffer and the present's copy to the window,
+// each spread by llvmpipe over its 8 raster threads; leaving one out at a
+// time (a measurement, not a change) gave 1.47 cores in all, 0.89 without
+// the blit, 1.17 without the present, 0.21 without all three. On both
+// drivers the 0.2 cores left are the frame loop's job hand-offs (occluder,
+// visibility, render-list, sound and render jobs, about a dozen thread
+// wake-ups a frame at 120 frames a second).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
