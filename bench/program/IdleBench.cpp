@@ -16,12 +16,41 @@
 // The rest of the idle cost is the frame loop itself at 120 frames a second:
 // every frame wakes the job workers for its world, visibility and render
 // jobs, and the thread switches dominate the profile.
+//
+// IdleStartScreen reads the processor share at the start screen alone (10 s
+// after 10 s of start-up), Arg 0 the dummy driver, Arg 1 the offscreen
+// driver (OpenGL on llvmpipe, 1024 x 768). Goal: below 0.05 cores on both.
+// Figures on the same machine under the other developers' load, before and
+// after a frame whose scene shows nothing stopped running the 3D passes and
+// post-processing over it (and, for the peaks, after the GL back-end stopped
+// zeroing a copy of each buffer it creates without data):
+//   dummy: 0.17-0.25 cores -> 0.17-0.25 cores (the null device draws
+//     nothing either way), 2.2 ms of processor a frame at 100-120 frames a
+//     second, 173 MB peak.
+//   offscreen: 14.7 frames a second, 90 ms of processor a frame, 1.3 cores
+//     (2.5 cores on a quieter machine), 527-536 MB peak -> 80 frames a
+//     second, 17 ms of processor a frame, 1.35-1.6 cores, 418 MB peak.
+// Not met. What is left on the offscreen driver is the three whole-target
+// operations every frame keeps: the clear of the scene target and its depth,
+// the final blit onto the back buffer and the present's copy to the window,
+// each spread by llvmpipe over its 8 raster threads; leaving one out at a
+// time (a measurement, not a change) gave 1.47 cores in all, 0.89 without
+// the blit, 1.17 without the present, 0.21 without all three. On both
+// drivers the 0.2 cores left are the frame loop's job hand-offs (occluder,
+// visibility, render-list, sound and render jobs, about a dozen thread
+// wake-ups a frame at 120 frames a second).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include "tests/support/BuildPaths.h"
 
@@ -59,6 +88,76 @@ void IdleMainMenu(benchmark::State& state)
     state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024.0;
 }
 
+// Processor seconds (user and system, all threads) a process has used, from
+// its /proc/PID/stat; a negative value when it cannot be read.
+double ProcessCpuSeconds(pid_t pid)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr)
+        return -1.0;
+    char line[4096];
+    const bool read = std::fgets(line, sizeof(line), file) != nullptr;
+    std::fclose(file);
+    // The command name may hold spaces: the fields are counted after its
+    // closing parenthesis (state is field 3, utime 14, stime 15).
+    const char* rest = read ? std::strrchr(line, ')') : nullptr;
+    unsigned long user = 0, system = 0;
+    if (rest == nullptr ||
+        std::sscanf(rest + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2)
+        return -1.0;
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The idle start screen alone: the program starts (range 0: SDL's dummy
+// driver and the null GPU back-end; range 1: the offscreen driver, OpenGL
+// on llvmpipe), is given 10 s to reach its main menu, and then its
+// processor time is read from /proc over 10 s at the menu; the window is
+// then closed as a user closes it (SDL turns SIGTERM into a quit).
+void IdleStartScreen(benchmark::State& state)
+{
+    const char* driver = state.range(0) == 0 ? "dummy" : "offscreen";
+    const std::string lock = "corv-bench-idle-" + std::to_string(getpid());
+    double cores = 0.0;
+    int64_t runs = 0;
+    for (auto _ : state)
+    {
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            setenv("SDL_VIDEODRIVER", driver, 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("CORV_NO_DIALOGS", "1", 1);
+            setenv("CORV_AUTO_QUIT_FRAMES", "1000000", 1);
+            setenv("CORV_INSTANCE_LOCK", lock.c_str(), 1);
+            setenv("HOME", "/tmp/corv-bench-home", 1);
+            execl(build_paths::kCorvProgram, build_paths::kCorvProgram, nullptr);
+            _exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        const double before = ProcessCpuSeconds(child);
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        const double after = ProcessCpuSeconds(child);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        kill(child, SIGTERM);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (before < 0.0 || after < 0.0)
+        {
+            state.SkipWithError("the program ended before the measurement");
+            break;
+        }
+        cores += (after - before) / wall;
+        ++runs;
+    }
+    state.counters["cores_at_menu"] = runs > 0 ? cores / double(runs) : 0.0;
+}
+
 } // namespace
 
 BENCHMARK(IdleMainMenu)->Arg(1)->Arg(120)->Arg(1200)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(IdleStartScreen)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);

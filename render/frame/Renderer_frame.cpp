@@ -1,5 +1,6 @@
 // The frame function: the view state of a frame and the fixed order of its
 // passes, with the target bindings between them.
+#include "console/definitions/PostProcessVars.h"
 #include "console/definitions/RendererVars.h"
 #include "render/Renderer.h"
 #include "resources/ResourceSet.h"
@@ -22,6 +23,30 @@ float NearCornerDistance(const Matrix44& p, float aspect, float nearPlane)
     const float h = p.m[1][1] != 0.0f ? 2.0f * nearPlane / p.m[1][1] : 0.0f;
     const float w = aspect * h;
     return std::sqrt(w * w + h * h + nearPlane * nearPlane);
+}
+
+// True when the 3D passes and post-processing would leave the scene target
+// at its clear colour: no record in any bucket those passes draw (all but
+// the overlay, HUD and console buckets, which are drawn after them), no
+// light, lens flare, particle light or video under the scene, no sun
+// shafts, and a tone mapping that keeps black black (no film grain, colour
+// grading or depth of field). An idle start screen then costs no pixel work.
+bool SceneShowsNothing(const SRenderFrameData& frame, const TDrawBucket (&buckets)[kDrawBucketCount])
+{
+    for (uint32_t bucket = 0; bucket < kDrawBucketCount; ++bucket)
+    {
+        const bool afterPostProcessing = bucket >= BUCKET_OVERLAY_37 && bucket <= BUCKET_CONSOLE;
+        if (!afterPostProcessing && buckets[bucket].Count() != 0)
+            return false;
+    }
+    if (frame.lights.Count() != 0 || frame.flares.Count() != 0 || frame.particleLightCount != 0 ||
+        frame.videoUnderScene != 0)
+        return false;
+    const SSceneFrameBlock& scene = frame.scene;
+    if (scene.sunShafts != 0)
+        return false;
+    const bool grain = pp_film_grain_enable.GetInt() != 0 && scene.noise != 0;
+    return pp_enable.GetInt() == 0 || (!grain && scene.colourGrading == 0 && scene.depthOfField == 0);
 }
 } // namespace
 
@@ -63,39 +88,48 @@ void CRenderer::RenderFrame(uint32_t flags)
         SetViewport(rw, rh);
         Clear(kClearColour | kClearDepth | kClearStencil, 0.0f, 0.0f, 0.0f, 1.0f);
     }
-    for (uint32_t v = m_view.firstView; v < m_view.endView; ++v)
-        RenderGBuffer(flags, v);
-    RenderDeferredLighting();
+    // Over an empty scene every pass up to post-processing would leave the
+    // cleared black target as it is: the frame goes on from the overlay.
+    const bool sceneShown = !SceneShowsNothing(frame, m_buckets);
+    if (sceneShown)
+    {
+        for (uint32_t v = m_view.firstView; v < m_view.endView; ++v)
+            RenderGBuffer(flags, v);
+        RenderDeferredLighting();
+    }
 
     for (uint32_t v = m_view.firstView; v < m_view.endView; ++v)
     {
         SetViewConstants(v, CAMERA_MAIN);
-        if (r_ssao.GetInt() != 0)
-            AmbientOcclusion(v);
-        m_device.ClearPixelResource(15);
-        BindTargets(TARGET_LIT, TARGET_NONE, TARGET_DEPTH + v, false);
-        SetViewport(rw, rh);
-        Clear(kClearColour, 0.0f, 0.0f, 0.0f, 1.0f);
-        if (frame.videoUnderScene != 0)
-            DrawFullscreenVideo(true, v);
-        RenderGBufferCompose(flags, v);
-        m_device.UpdateTargetCopy(m_targets[TARGET_DEPTH + v]);
-
-        BindTargets(TARGET_LIT, TARGET_NONE, TARGET_DEPTH + v, true);
-        SetViewport(rw, rh);
+        if (sceneShown)
         {
-            CRenderMarker marker(m_device, "Occlusion queries");
-            DrawRenderList(BUCKET_OCCLUSION_QUERIES, 0, m_buckets[BUCKET_OCCLUSION_QUERIES].Count(), v, -1);
-        }
-        SetViewConstants(v, CAMERA_MAIN);
-        DrawTranslucents(flags, v);
-        m_device.ClearPixelResource(0);
-        RenderSunShafts(v);
+            if (r_ssao.GetInt() != 0)
+                AmbientOcclusion(v);
+            m_device.ClearPixelResource(15);
+            BindTargets(TARGET_LIT, TARGET_NONE, TARGET_DEPTH + v, false);
+            SetViewport(rw, rh);
+            Clear(kClearColour, 0.0f, 0.0f, 0.0f, 1.0f);
+            if (frame.videoUnderScene != 0)
+                DrawFullscreenVideo(true, v);
+            RenderGBufferCompose(flags, v);
+            m_device.UpdateTargetCopy(m_targets[TARGET_DEPTH + v]);
 
-        BindTargets(TARGET_SCENE, TARGET_NONE, TARGET_NONE, false);
-        SetViewport(rw, rh);
-        PostProcess(flags, v);
-        Clear(kClearDepth, 0.0f, 0.0f, 0.0f, 0.0f);
+            BindTargets(TARGET_LIT, TARGET_NONE, TARGET_DEPTH + v, true);
+            SetViewport(rw, rh);
+            {
+                CRenderMarker marker(m_device, "Occlusion queries");
+                DrawRenderList(BUCKET_OCCLUSION_QUERIES, 0, m_buckets[BUCKET_OCCLUSION_QUERIES].Count(), v, -1);
+            }
+            SetViewConstants(v, CAMERA_MAIN);
+            DrawTranslucents(flags, v);
+            m_device.ClearPixelResource(0);
+            RenderSunShafts(v);
+
+            BindTargets(TARGET_SCENE, TARGET_NONE, TARGET_NONE, false);
+            SetViewport(rw, rh);
+            PostProcess(flags, v);
+            Clear(kClearDepth, 0.0f, 0.0f, 0.0f, 0.0f);
+        }
 
         if ((flags & 2) != 0)
         {

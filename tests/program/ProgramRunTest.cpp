@@ -426,49 +426,16 @@ TEST(ProgramRun, TheRendererPresentsEveryFrameHeadless)
     EXPECT_EQ(log.Calls().back().operation, "Present") << text;
     EXPECT_FALSE(run.Has("gpu: ")) << "no call was refused:\n" << run.output;
 
-    // A menu frame has no scene objects, but every pass runs in the frame's
-    // order: the G-buffer, the lighting (with the neutral sun's cascades),
-    // ambient occlusion, the compose pass, the occlusion queries, the
-    // translucents, the chain, the overlay, the HUD and the console, then
-    // the Present.
+    // A menu frame's scene shows nothing: no 3D pass or post-processing
+    // runs over it; the cleared black scene target goes to the back buffer
+    // under the overlay, the HUD and the console, then the Present.
     std::vector<std::string> markers;
     for (size_t i = 0; i < log.Count("BeginEvent"); ++i)
         markers.push_back(log.Arguments("BeginEvent", i));
-    EXPECT_EQ(markers, (std::vector<std::string>{"G-buffer", "Deferred lighting", "Sun shadow cascades",
-                                                 "Ambient occlusion", "Compose", "Occlusion queries", "Translucent",
-                                                 "Downsample depth", "Post-processing", "Overlay", "HUD", "Console"}))
-        << text;
-    // The chain's targets for the default variables: the glow source into
-    // the normals target (the G-buffer's colour target), its two blurs
-    // through target 14 and back, and tone mapping straight into the scene
-    // target the frame cleared first (nothing follows it).
-    auto colourTarget = [](const std::string& arguments) { return arguments.substr(0, arguments.find(' ')); };
-    const std::string scene = colourTarget(log.Arguments("OMSetRenderTargets", 0));
-    std::string normals;
-    std::vector<std::string> chain;
-    bool inChain = false, inGBuffer = false;
-    for (const gpu::SCallRecord& call : log.Calls())
-    {
-        if (call.operation == "BeginEvent")
-        {
-            inChain = call.arguments == "Post-processing";
-            inGBuffer = call.arguments == "G-buffer";
-        }
-        else if (call.operation == "EndEvent")
-            inChain = inGBuffer = false;
-        else if (call.operation == "OMSetRenderTargets" && inGBuffer && normals.empty())
-            normals = colourTarget(call.arguments);
-        else if (call.operation == "OMSetRenderTargets" && inChain)
-            chain.push_back(colourTarget(call.arguments));
-    }
-    ASSERT_EQ(chain.size(), 6u) << text;
-    EXPECT_EQ(chain[0], normals);
-    EXPECT_NE(chain[1], normals);
-    EXPECT_EQ((std::vector<std::string>{chain[0], chain[1], chain[0], chain[1], chain[0], chain[5]}), chain);
-    EXPECT_EQ(chain[5], scene) << text;
+    EXPECT_EQ(markers, (std::vector<std::string>{"Overlay", "HUD", "Console"})) << text;
     EXPECT_EQ(log.Count("BeginEvent"), log.Count("EndEvent"));
     EXPECT_LT(log.IndexOf("ClearDepthStencilView"), log.IndexOf("BeginEvent")) << "the frame starts with its clears";
-    EXPECT_GE(log.Count("ClearRenderTargetView"), 2u) << text;
+    EXPECT_EQ(log.Count("ClearRenderTargetView"), 1u) << "the scene target alone:\n" << text;
     // The scene parameters' defaults reached the view block the shaders
     // read: white fog and the mood range of parameters 1 and 300.
     EXPECT_EQ(run.After("report: render: view block: fog ").substr(0, 6), "1 1 1,") << run.output;

@@ -65,6 +65,7 @@ protected:
 
 TEST_F(LightingTest, WithoutSunOrAmbientCubeTheTargetIsClearedToZero)
 {
+    sceneShown = true;
     for (int sun : {0, 1})
     {
         r->GetMainFrame().scene.directionalLight = uint8_t(sun);
@@ -201,6 +202,7 @@ TEST_F(LightingTest, ASpotLightsBlockCarriesItsConeAndShadow)
 
 TEST_F(LightingTest, TheAmbientPassAloneStillGetsItsBlock)
 {
+    sceneShown = true;
     SSceneFrameBlock& scene = r->GetMainFrame().scene;
     scene.directionalLight = 0;
     scene.ambientCubeLight = 1;

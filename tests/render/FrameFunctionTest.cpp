@@ -4,6 +4,7 @@
 #include "FrameFixture.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace
 {
@@ -37,6 +38,7 @@ std::vector<std::string> FramePasses(uint32_t views)
 
 TEST_F(FrameTest, OneViewDrawsItsPassesInTheFrameOrder)
 {
+    sceneShown = true;
     StartLog();
     Frame();
     const gpu_test::CGpuLogReader log = LastFrame();
@@ -56,6 +58,7 @@ TEST_F(FrameTest, OneViewDrawsItsPassesInTheFrameOrder)
 
 TEST_F(FrameTest, TwoViewsClearBothFirstThenRunEveryPassPerView)
 {
+    sceneShown = true;
     r->GetMainFrame().camera.stereo = true;
     StartLog();
     Frame();
@@ -70,6 +73,7 @@ TEST_F(FrameTest, TwoViewsClearBothFirstThenRunEveryPassPerView)
 
 TEST_F(FrameTest, FlagsWithoutBitsOneAndTwoDrawNoOverlayHudOrConsole)
 {
+    sceneShown = true;
     Frame();
     r->GetRenderFrame().letterbox = 1;
     StartLog();
@@ -85,6 +89,7 @@ TEST_F(FrameTest, FlagsWithoutBitsOneAndTwoDrawNoOverlayHudOrConsole)
 
 TEST_F(FrameTest, WithoutAmbientOcclusionOnlyItsPassIsLeftOut)
 {
+    sceneShown = true;
     Frame();
     std::vector<std::vector<std::string>> runs;
     for (int ssao : {1, 0})
@@ -99,12 +104,68 @@ TEST_F(FrameTest, WithoutAmbientOcclusionOnlyItsPassIsLeftOut)
     EXPECT_EQ(runs[1], without);
 }
 
+TEST_F(FrameTest, AnEmptySceneKeepsItsBlackTargetAndDrawsOnlyTheStepsAfterPostProcessing)
+{
+    Frame();
+    StartLog();
+    Frame();
+    const gpu_test::CGpuLogReader log = LastFrame();
+    EXPECT_EQ(Markers(log), (std::vector<std::string>{"Overlay", "HUD", "Console"}));
+    // The cleared scene target (black, opaque) is what the final blit, the
+    // one draw of the frame, copies to the back buffer.
+    const std::string clear = log.Arguments("ClearRenderTargetView");
+    EXPECT_EQ(clear.substr(clear.size() - 7), "0 0 0 1");
+    EXPECT_EQ(CountFrom(log, "Draw", 0), 1u);
+    EXPECT_EQ(log.Operations().back(), "Present");
+}
+
+TEST_F(FrameTest, AnythingTheScenePassesWouldShowRunsThemAll)
+{
+    struct SCase
+    {
+        const char* what;
+        std::function<void(SRenderFrameData&)> make;
+        bool passes;
+    };
+    const std::vector<SCase> cases = {
+        {"a G-buffer record", [this](SRenderFrameData&) { Add(9); }, true},
+        {"a translucent record", [this](SRenderFrameData&) { Add(BUCKET_TRANSLUCENT); }, true},
+        {"a shadow-map record", [this](SRenderFrameData&) { Add(BUCKET_SHADOW_CASCADES); }, true},
+        {"a light", [](SRenderFrameData& f) { f.AddLightRecord(); }, true},
+        {"a lens flare", [](SRenderFrameData& f) { uint32_t i; f.AddFlareRecord(i); }, true},
+        {"a video under the scene", [](SRenderFrameData& f) { f.videoUnderScene = 1; }, true},
+        {"sun shafts", [](SRenderFrameData& f) { f.scene.sunShafts = 1; }, true},
+        {"film grain", [](SRenderFrameData& f) { f.scene.noise = 1; }, true},
+        {"colour grading", [](SRenderFrameData& f) { f.scene.colourGrading = 1; }, true},
+        {"depth of field", [](SRenderFrameData& f) { f.scene.depthOfField = 1; }, true},
+        {"an overlay record", [this](SRenderFrameData&) { Add(BUCKET_OVERLAY_37); }, false},
+        {"a HUD record", [this](SRenderFrameData&) { Add(BUCKET_HUD); }, false},
+        {"a console record", [this](SRenderFrameData&) { Add(BUCKET_CONSOLE); }, false},
+        {"a vignette (black stays black)", [](SRenderFrameData& f) { f.scene.vignette = 1; }, false},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Frame();
+        c.make(r->GetMainFrame());
+        StartLog();
+        Frame();
+        const std::vector<std::string> markers = Markers(LastFrame());
+        EXPECT_EQ(std::count(markers.begin(), markers.end(), "Post-processing"), c.passes ? 1 : 0);
+        EXPECT_EQ(std::count(markers.begin(), markers.end(), "G-buffer"), c.passes ? 1 : 0);
+        // The scene block is the renderer's to rewrite every frame.
+        r->GetRenderFrame().scene = SSceneFrameBlock();
+        r->GetRenderFrame().videoUnderScene = 0;
+    }
+}
+
 TEST(FrameVideo, AVideoUnderTheSceneIsNeverDrawnOverIt)
 {
     for (bool under : {true, false})
     {
         CFullscreenVideo video;
         CRendererRig rig;
+        rig.sceneShown = true;
         rig.video = &video;
         CRenderer& r = rig.Make();
         r.GetMainFrame().videoUnderScene = under ? 1 : 0;

@@ -150,6 +150,7 @@ TEST(GBufferDepthCopy, LightingReadsThisFramesDepthOnFeatureLevel10)
         gpu::SNullFixture fixture = gpu::SNullFixture::Default();
         fixture.adapters[0].levels = {level};
         CRendererRig rig(fixture);
+        rig.sceneShown = true;
         rig.Make();
         rig.StartLog();
         rig.Frame();

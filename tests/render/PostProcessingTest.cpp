@@ -67,6 +67,7 @@ protected:
 
 TEST_F(PostProcessingTest, EachCombinationOfEffectsRoutesThroughItsTargets)
 {
+    sceneShown = true;
     pp_glow_enable.SetInt(0);
     struct Case
     {
@@ -104,6 +105,7 @@ TEST_F(PostProcessingTest, EachCombinationOfEffectsRoutesThroughItsTargets)
 
 TEST_F(PostProcessingTest, TheGlowAndTheSceneBlurComeFirst)
 {
+    sceneShown = true;
     r->GetMainFrame().scene.blurFlag = 1;
     StartLog();
     Frame();
@@ -171,6 +173,7 @@ TEST_F(PostProcessingTest, BlurTapsScaleWithTheRadiusAlongEachPassesAxis)
 
 TEST_F(PostProcessingTest, TheScreenBlurIsClampedToOne)
 {
+    sceneShown = true;
     const float h = float(r->GetRenderHeight());
     for (float amount : {2.0f, 0.00005f})
     {
@@ -217,6 +220,7 @@ TEST_F(PostProcessingTest, OutlineColoursComeFromTheVariablesAndTheFrame)
 
 TEST_F(PostProcessingTest, AmbientOcclusionKeepsItsHistorySlots)
 {
+    sceneShown = true;
     EXPECT_EQ(CRenderer::NextSsaoSlot(0, false), 0u);
     EXPECT_EQ(CRenderer::NextSsaoSlot(0, true), 1u);
     EXPECT_EQ(CRenderer::NextSsaoSlot(1, true), 0u);

@@ -113,7 +113,17 @@ public:
             renderer->Init();
         return *renderer;
     }
-    void Frame(bool realTime = false) { renderer->SubmitFrame(realTime); }
+    // Submits the main block (with sceneShown, after adding a record that
+    // draws nothing to an opaque G-buffer bucket: the scene then counts as
+    // showing something, so the frame runs its 3D passes and
+    // post-processing instead of keeping the black scene target).
+    void Frame(bool realTime = false)
+    {
+        if (sceneShown)
+            renderer->GetMainFrame().GetRenderList(0).AddItem()->bucket = 9;
+        renderer->SubmitFrame(realTime);
+    }
+    bool sceneShown = false;
     void StartLog()
     {
         gpu.backend.Log().Clear();

@@ -25,6 +25,7 @@ namespace gpu
     X(PFNGLDELETEBUFFERSPROC, DeleteBuffers)                                        \
     X(PFNGLNAMEDBUFFERSTORAGEPROC, NamedBufferStorage)                              \
     X(PFNGLNAMEDBUFFERSUBDATAPROC, NamedBufferSubData)                              \
+    X(PFNGLCLEARNAMEDBUFFERDATAPROC, ClearNamedBufferData)                          \
     X(PFNGLGETNAMEDBUFFERSUBDATAPROC, GetNamedBufferSubData)                        \
     X(PFNGLMAPNAMEDBUFFERRANGEPROC, MapNamedBufferRange)                            \
     X(PFNGLUNMAPNAMEDBUFFERPROC, UnmapNamedBuffer)                                  \

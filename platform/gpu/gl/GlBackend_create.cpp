@@ -110,11 +110,17 @@ void CGlBackend::RealiseBuffer(SGlBuffer& buffer)
     case Usage::Default: flags = GL_DYNAMIC_STORAGE_BIT; break;
     case Usage::Immutable: flags = 0; break;
     }
-    // Unset bytes read as zero, as on the null back-end.
-    if (buffer.initial.empty())
-        buffer.initial.assign(buffer.desc.byteWidth, 0);
     m_gl.CreateBuffers(1, &buffer.name);
-    m_gl.NamedBufferStorage(buffer.name, GLsizeiptr(buffer.desc.byteWidth), buffer.initial.data(), flags);
+    if (!buffer.initial.empty())
+        m_gl.NamedBufferStorage(buffer.name, GLsizeiptr(buffer.desc.byteWidth), buffer.initial.data(), flags);
+    else
+    {
+        // Unset bytes read as zero, as on the null back-end. The driver
+        // fills them: a large ring (the decals' 64 MB) needs no zeroed copy
+        // of its own size in our memory first.
+        m_gl.NamedBufferStorage(buffer.name, GLsizeiptr(buffer.desc.byteWidth), nullptr, flags);
+        m_gl.ClearNamedBufferData(buffer.name, GL_R8, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+    }
     buffer.initial = {};
 }
 
