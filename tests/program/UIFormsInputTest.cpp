@@ -57,7 +57,7 @@ TEST(ProgramUIFormsInput, RingRecordsReachTheActiveWindowAndTheModalObserver)
         CUIInputAdapter uiInput(bindings, mouse, pad);
         SUIServices uiServices;
         uiServices.input = &uiInput;
-        CUIService ui(uiServices, SUIDrawing(), nullptr);
+        CUIService ui(uiServices, SUIDrawing());
         ui.Init();
         ui.SetEnabled(true);
         SInputServices services;
