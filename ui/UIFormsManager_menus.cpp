@@ -154,6 +154,9 @@ void CUIFormsManager::UpdateMenus()
         }
     }
     m_openIds.Clear();
+    // Nothing to lay out or draw: the fonts are not even asked.
+    if (m_menuMap.Empty() && !m_openItem)
+        return;
     const String generic("generic");
     const SUIMenuMetrics metrics{GetLineHeight(m_defaultSkin), GetUILineHeight(generic), GetUICharWidth(generic)};
     const float screenHeight = GetScreenHeight();
