@@ -87,18 +87,12 @@ void CRenderWiring::OnFrame(uint32_t frameCounter)
 {
     if (m_screenshotFrame <= 0 || long(frameCounter) != m_screenshotFrame)
         return;
-    m_renderer.WriteScreenshotRequest(PlayerScreenshotRequest(m_renderer.GetOutputWidth(), m_renderer.GetOutputHeight()));
-}
-
-SScreenshotRequest CRenderWiring::PlayerScreenshotRequest(uint32_t width, uint32_t height)
-{
     SScreenshotRequest request;
-    request.width = width;
-    request.height = height;
+    request.width = m_renderer.GetOutputWidth();
+    request.height = m_renderer.GetOutputHeight();
     request.grid = 1;
-    // Without the overlay flag the picture would leave out the 2D pass.
-    request.flags = SCREENSHOT_PNG | SCREENSHOT_OVERLAY | (r_draw_weapon.GetInt() != 0 ? SCREENSHOT_WEAPON : 0u);
-    return request;
+    request.flags = SCREENSHOT_PNG;
+    m_renderer.WriteScreenshotRequest(request);
 }
 
 void CRenderWiring::Report(CReportWriter& out)

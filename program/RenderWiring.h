@@ -77,10 +77,6 @@ public:
     // frame: the frame number at which one PNG screenshot of the output
     // size is requested (CORV_SCREENSHOT_FRAMES); 0 none.
     void SetScreenshotFrame(long frame) { m_screenshotFrame = frame; }
-    // That screenshot's request: a PNG of the size showing what the player
-    // sees, the overlay and the 2D pass (HUD, UI, console, debug text)
-    // included, and the weapon while r_draw_weapon draws it.
-    static SScreenshotRequest PlayerScreenshotRequest(uint32_t width, uint32_t height);
     // Once a frame on the main thread, with the application's frame counter.
     void OnFrame(uint32_t frameCounter);
 
