@@ -507,10 +507,9 @@ int main(int argc, char** argv)
                  debugCollisionServices.GetLooksRestored());
     });
 
-    // The program's icon and arrow cursor.
-    CProgramPictures pictures(fileSystem, system, renderer);
+    // The program's icon and the UI's arrow bitmaps.
+    CProgramPictures pictures(fileSystem, system);
     pictures.Load();
-    standIns.Add("ui cursor (program pictures)");
     report.AddSection("pictures", [&pictures](CReportWriter& out) { pictures.Report(out); });
 
     SSystemServices services;
@@ -701,21 +700,24 @@ int main(int argc, char** argv)
     // and the application's clocks, plays its sounds as 2D events and lays
     // its windows out again when the bus says the viewport or a skin
     // changed; the input routes keys, characters and the pointer to its
-    // windows. The arrow cursor is still the program pictures'.
+    // windows. Its cursors are built from the program's arrow bitmaps and
+    // written to the application's shared cursor.
     CUIInputAdapter uiInput(input.GetBindings(), input.GetMouse(), input.GetPad());
     CUIClocksAdapter uiClocks(system.GetClock());
     CUISoundAdapter uiSound(sound);
+    CUICursorsAdapter uiCursors(pictures, system);
     SUIServices uiServices;
     uiServices.events = &events;
     uiServices.input = &uiInput;
     uiServices.clocks = &uiClocks;
     uiServices.sound = &uiSound;
     uiServices.animatix = &animatix.GetUIAdapter();
+    uiServices.cursors = &uiCursors;
     SUIDrawing uiDrawing;
     uiDrawing.lines = &drawing.GetDrawer();
     uiDrawing.fonts = &resourceService.GetFontManager();
     uiDrawing.textures = &resourceSystem.textures;
-    CUIService ui(uiServices, uiDrawing, &pictures);
+    CUIService ui(uiServices, uiDrawing);
     services.ui = &ui;
     input.SetForms(&ui.GetFormsInput());
     report.AddSection("ui", [&ui](CReportWriter& out) { ui.Report(out); });

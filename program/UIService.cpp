@@ -1,10 +1,12 @@
 #include "program/UIService.h"
 
 #include "app/FrameClock.h"
+#include "app/System.h"
 #include "console/definitions/UserInterfaceVars.h"
 #include "input/GamepadInput.h"
 #include "input/InputBindings.h"
 #include "input/MouseInput.h"
+#include "program/ProgramPictures.h"
 #include "program/ProgramReport.h"
 #include "resources/FontManager.h"
 
@@ -55,16 +57,33 @@ bool CUISoundAdapter::Play2D(const String& eventName)
     return m_sound.PlayAndForget(eventName.GetText()) != nullptr;
 }
 
+const win::SBitmapPixels* CUICursorsAdapter::GetArrow(int32_t index)
+{
+    if (index < 0 || index >= CProgramPictures::kArrowCount)
+        return nullptr;
+    const win::SBitmapPixels& arrow = m_pictures.GetArrow(index);
+    return arrow.rgba.empty() ? nullptr : &arrow;
+}
+
+void CUICursorsAdapter::SetSharedCursor(win::HCURSOR cursor)
+{
+    m_system.SetCurrentCursor(cursor);
+}
+
+win::HCURSOR CUICursorsAdapter::GetSharedCursor()
+{
+    return m_system.GetCurrentCursor();
+}
+
 bool CUIPadPictureAtlas::FindEntry(const String& atlas, const String& entry, CTextureRect& out)
 {
     const Ptr<IUIAtlas> found = m_animatix.GetAtlas(atlas);
     return found && found->FindEntry(entry, out);
 }
 
-CUIService::CUIService(const SUIServices& services, const SUIDrawing& drawing, IUIService* cursor)
+CUIService::CUIService(const SUIServices& services, const SUIDrawing& drawing)
     : m_forms(services, drawing)
     , m_padPictures(m_forms.GetAnimatix())
-    , m_cursor(cursor)
     , m_fonts(drawing.fonts)
 {
     m_forms.MakeCurrent();
@@ -78,8 +97,7 @@ CUIService::~CUIService()
 
 void CUIService::UpdateDefaultCursor()
 {
-    if (m_cursor != nullptr)
-        m_cursor->UpdateDefaultCursor();
+    m_forms.UpdateDefaultCursor();
 }
 
 void CUIService::Init()
@@ -123,4 +141,20 @@ void CUIService::Report(CReportWriter& out) const
              static_cast<unsigned long long>(m_forms.GetFramesDrawn()),
              static_cast<unsigned long long>(m_forms.GetKeysRouted()),
              static_cast<unsigned long long>(m_forms.GetDebugLinesDrawn()));
+    out.Line("cursor: arrow bitmap %d, slot %d, sizing cursors %d", m_forms.GetArrowIndex(),
+             m_forms.GetCurrentCursor(), SizingCursorCount());
+    const String hint(m_forms.GetHintText());
+    out.Line("hint '%s'", hint.GetText());
+    out.Line("clipboard %s, observers %u", m_forms.GetClipboardData() ? "held" : "empty",
+             m_forms.GetClipboardObservers().Count());
+    out.Line("menus %u, menu clicks %llu", m_forms.GetMenuCount(),
+             static_cast<unsigned long long>(m_forms.GetMenuClicks()));
+}
+
+int CUIService::SizingCursorCount() const
+{
+    int count = 0;
+    for (int32_t slot = UI_CURSOR_SIZE_NS; slot < UI_CURSOR_COUNT; ++slot)
+        count += m_forms.GetCursorHandle(slot) != nullptr ? 1 : 0;
+    return count;
 }

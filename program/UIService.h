@@ -5,14 +5,16 @@
 // SetEnabled and Clear pass on (Clear closes every window),
 // DestroyDeferredItems drains the elements queued for destruction (the
 // application runs it once a frame unless a save is being written, and at
-// shutdown) and UpdateForms runs the forms manager's frame pass. Until the forms manager draws its own cursors,
-// UpdateDefaultCursor is the program pictures' arrow (the cursor service
-// given).
+// shutdown), UpdateForms runs the forms manager's frame pass and
+// UpdateDefaultCursor is the forms manager's (the arrow for the viewport
+// height).
 //
 // The adapters below fill the UI services record from the program's
 // objects: input over the key bindings, the mouse and the pad; the clocks
 // over the application's frame clock; sound as 2D fire-and-forget events;
-// and the font manager's pad pictures from the UI's atlas. Main thread.
+// the cursors over the program's arrow bitmaps and the application's shared
+// cursor; and the font manager's pad pictures from the UI's atlas. Main
+// thread.
 
 #include "app/SystemServices.h"
 #include "input/InputServices.h"
@@ -22,6 +24,8 @@
 
 class CFontManager;
 class CFrameClock;
+class CProgramPictures;
+class CSystem;
 class CGamepadInput;
 class CInputBindings;
 class CMouseInput;
@@ -71,6 +75,21 @@ private:
     ISoundService& m_sound;
 };
 
+// The program's arrow bitmaps and the application's shared cursor.
+class CUICursorsAdapter : public IUICursors
+{
+public:
+    // Neither is owned; both must outlive the adapter.
+    CUICursorsAdapter(const CProgramPictures& pictures, CSystem& system) : m_pictures(pictures), m_system(system) {}
+    const win::SBitmapPixels* GetArrow(int32_t index) override;
+    void SetSharedCursor(win::HCURSOR cursor) override;
+    win::HCURSOR GetSharedCursor() override;
+
+private:
+    const CProgramPictures& m_pictures;
+    CSystem& m_system;
+};
+
 // The font manager's pad pictures, looked up in the UI's atlases.
 class CUIPadPictureAtlas : public IPadPictureAtlas
 {
@@ -100,11 +119,10 @@ private:
 class CUIService : public IUIService
 {
 public:
-    // cursor: the service whose UpdateDefaultCursor makes the arrow (may be
-    // null; not owned). The drawing's font manager (when there is one) takes
-    // its pad pictures from the UI's atlas from Init until the service ends.
-    // The forms manager is made current.
-    CUIService(const SUIServices& services, const SUIDrawing& drawing, IUIService* cursor);
+    // The drawing's font manager (when there is one) takes its pad pictures
+    // from the UI's atlas from Init until the service ends. The forms
+    // manager is made current.
+    CUIService(const SUIServices& services, const SUIDrawing& drawing);
     ~CUIService() override;
     CUIService(const CUIService&) = delete;
     CUIService& operator=(const CUIService&) = delete;
@@ -125,13 +143,16 @@ public:
     // The elements destroyed deferred; the windows registered, shown and
     // minimised with the active one's caption; the viewport changes the
     // windows were laid out again for; the frames the pass ran, the keys and
-    // characters routed to windows and the debug lines drawn.
+    // characters routed to windows and the debug lines drawn; the arrow
+    // bitmap and cursor slot; the hint; the clipboard; the menus.
     void Report(CReportWriter& out) const;
 
 private:
+    // The sizing cursors the window layer gave.
+    int SizingCursorCount() const;
+
     CUIFormsManager m_forms;
     CUIPadPictureAtlas m_padPictures;
     CUIFormsInput m_formsInput{m_forms};
-    IUIService* m_cursor;
     CFontManager* m_fonts;
 };

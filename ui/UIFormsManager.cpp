@@ -3,9 +3,12 @@
 #include "app/EventManager.h"
 #include "console/IConsoleMenus.h"
 #include "console/definitions/UserInterfaceVars.h"
+#include "platform/win/WinApi.h"
 #include "render/Renderer.h"
 #include "render/draw/LineRender.h"
 #include "resources/FontManager.h"
+#include "ui/UIClipboardObserver.h"
+#include "ui/UIMenu.h"
 
 namespace
 {
@@ -16,6 +19,7 @@ IUIAnimatix g_noAnimatix;
 IUIInput g_noInput;
 IUIClocks g_noClocks;
 IUISound g_noSound;
+IUICursors g_noCursors;
 
 template <class T>
 T* OrDefault(T* service, T& fallback)
@@ -47,6 +51,7 @@ CUIFormsManager::CUIFormsManager(const SUIServices& services, const SUIDrawing& 
     , m_input(OrDefault(services.input, g_noInput))
     , m_clocks(OrDefault(services.clocks, g_noClocks))
     , m_sound(OrDefault(services.sound, g_noSound))
+    , m_cursorServices(OrDefault(services.cursors, g_noCursors))
     , m_thread(std::this_thread::get_id())
 {
     if (services.events != nullptr)
@@ -59,6 +64,9 @@ CUIFormsManager::~CUIFormsManager()
     // Windows and their content hold each other; closing breaks that up.
     Clear();
     DestroyDeferredItems();
+    // Observers outliving the manager find no manager to leave.
+    m_clipboardObservers.Clear();
+    ReleaseCursors();
     m_defaultSkin = nullptr;
     if (g_current == this)
         g_current = nullptr;
@@ -76,6 +84,7 @@ void CUIFormsManager::MakeCurrent()
 
 void CUIFormsManager::Init()
 {
+    LoadSizingCursors();
     Ptr<CUIWindowSkin> skin(new CUIWindowSkin());
     skin->borderFactor = 1.0f;
     skin->transparency = ui_transparency.GetFloat();
@@ -104,6 +113,8 @@ void CUIFormsManager::Init()
         {"WindowInside", inside},
         {"ButtonBackground", inside},
         {"ComboBackground", inside},
+        // The hint's box when no menu skin exists yet.
+        {"WindowHint", inside},
     };
     for (const auto& [name, value] : colours)
         skin->colours.Insert(String(name))->value = value;
@@ -117,6 +128,8 @@ void CUIFormsManager::SetEnabled(bool enabled)
     if (m_enabled == enabled)
         return;
     m_enabled = enabled;
+    if (enabled)
+        m_currentCursorHandle = win::GetCursor();
 }
 
 void CUIFormsManager::Clear()
@@ -125,6 +138,10 @@ void CUIFormsManager::Clear()
     m_minimized.Clear();
     m_stack.Clear();
     m_active = nullptr;
+    if (m_clipboardData)
+        m_clipboardData->Clear();
+    m_clipboardData = nullptr;
+    ClearMenus();
     // Closing a window unregisters it and may hand the focus to an owner in
     // another window, so the windows are taken first.
     TDynArray<Ptr<CUIWindow>> windows;
@@ -164,14 +181,6 @@ uint32_t CUIFormsManager::DestroyDeferredItems()
     }
     m_destroyedDeferred += drained;
     return drained;
-}
-
-void CUIFormsManager::ShowHint(const UniString& text, float delay, const Vec2& position)
-{
-    m_hintText = text;
-    m_hintDelay = delay;
-    m_hintPosition = position;
-    ++m_hintChanges;
 }
 
 bool CUIFormsManager::IsHighlightMode()

@@ -16,8 +16,11 @@
 // already in that state" guards end those mutual calls. Sets walk windows
 // in registration order.
 //
-// The frame pass (UIFormsManager_frame.cpp) and the input routing
-// (UIFormsManager_input.cpp) are described at their operations.
+// The frame pass (UIFormsManager_frame.cpp), the input routing
+// (UIFormsManager_input.cpp), the hint (UIFormsManager_hint.cpp), the
+// cursors (UIFormsManager_cursors.cpp), the clipboard slot
+// (UIFormsManager_clipboard.cpp) and the context menus (UIMenu.h,
+// UIFormsManager_menus.cpp) are described at their operations.
 //
 // Events (UIFormsManager_events.cpp): the manager listens on the program's
 // bus for "eventViewportResized" (every window lays itself out again),
@@ -44,6 +47,7 @@
 #include "core/Ptr.h"
 #include "core/String.h"
 #include "core/Vec4.h"
+#include "ui/UICursors.h"
 #include "ui/UIItem.h"
 #include "ui/UIServices.h"
 #include "ui/UIWindow.h"
@@ -55,9 +59,17 @@
 // The margin everything placed against the safe region's edges keeps.
 constexpr float kUIScreenMargin = 10.0f;
 
+class CUIClipboardData;
+class CUIClipboardObserver;
+class IUIMenuListener;
+
 class CUIFormsManager : public IEventListener
 {
 public:
+    // The context menus' data (UIMenu.h).
+    class CMenu;
+    class CMenuItem;
+
     // The caption box of a minimised window as drawn in the last frame (not
     // valid before the first frame after it was minimised) and its order.
     struct CWindowMinimized
@@ -80,23 +92,30 @@ public:
     static CUIFormsManager* GetCurrent();
     void MakeCurrent();
 
-    // Builds the default skin from the colour variables (drawing code reads
-    // the variables themselves at draw time), then enables the manager when
-    // ui_enabled is on.
+    // Loads the four sizing cursors and makes the arrow the shared and the
+    // system cursor, builds the default skin from the colour variables
+    // (drawing code reads the variables themselves at draw time), then
+    // enables the manager when ui_enabled is on.
     void Init();
-    // Nothing when unchanged.
+    // Nothing when unchanged. Enabling records the system's current cursor
+    // as the one chosen last.
     void SetEnabled(bool enabled);
     bool IsEnabled() const { return m_enabled; }
     // Restart and shutdown: the window sets and the stack are emptied, no
     // window is active, every registered window not closed yet gets its
     // pre-destroy hook (it closes) and the registered set is emptied. The
     // enabled state and the default skin stay; the manager is usable again.
+    // The clipboard data's clear hook runs and the slot empties (observers
+    // are not told); every menu is cleared and forgotten. The cursors and
+    // the hint stay.
     void Clear();
 
     // ---- Events
     // "GEventSkinChanged" (parameter: the skin): the windows of that skin
-    // lay out again, false. "eventViewportResized": every window lays out
-    // again, true. "eventAddClipboardObserver": true. Others: false.
+    // lay out again, false. "eventViewportResized": every window and menu
+    // lays out again and the arrow is rebuilt for the new height, true.
+    // "eventAddClipboardObserver" (parameter: the observer): the observer
+    // joins the clipboard's observers, true. Others: false.
     bool OnEvent(const String& name, void* parameter, uint32_t frames, float seconds) override;
     // The "eventViewportResized" events handled.
     uint32_t GetViewportChanges() const { return m_viewportChanges; }
@@ -141,8 +160,9 @@ public:
     // 2D pass: finishes the windows whose closing frame ended, draws the
     // windows in stack order with the modal ones last (animated frames get
     // their draw order, from 1000 up, instead), keeps a window active when
-    // ui_force_window_focus asks for it, draws the minimised bar and, with
-    // d_ui_forms, the debug line. False (and nothing done) while disabled.
+    // ui_force_window_focus asks for it, draws the minimised bar, the hint,
+    // with d_ui_forms the debug line, then runs the context menus (timer,
+    // layout, drawing). False (and nothing done) while disabled.
     bool Update();
     // Frames the pass ran and debug lines it drew since the manager was made.
     uint64_t GetFramesDrawn() const { return m_framesDrawn; }
@@ -168,8 +188,7 @@ public:
     bool IsLeftButtonDown() const { return m_leftButtonDown; }
     // The pointer position the last OnMouseMove received.
     const Vec2& GetMousePosition() const { return m_mousePosition; }
-    // The sizing cursor the pointer shows: 0 the arrow, 1 left-right, 2
-    // up-down, 3 top-left to bottom-right, 4 top-right to bottom-left.
+    // The cursor slot (EUICursor) the pointer was given last.
     int32_t GetCurrentCursor() const { return m_currentCursor; }
     // Keys and characters the active window consumed.
     uint64_t GetKeysRouted() const { return m_keysRouted; }
@@ -182,13 +201,79 @@ public:
     // Elements drained since the manager was made.
     uint64_t GetDestroyedDeferredCount() const { return m_destroyedDeferred; }
 
-    // ---- The hint
-    // An empty text hides the hint; otherwise the text shows at position
-    // (or at the pointer for (-9999, -9999)) once delay seconds passed.
-    // Kept here for the hint's drawing.
+    // ---- The hint (UIFormsManager_hint.cpp): one text box that shows
+    // delay seconds (real time) after it was placed and fades in over 0.2
+    // seconds. An empty text hides it. A position with a coordinate below
+    // -999 places it at the pointer; such a hint goes when the pointer moves
+    // more than 6 pixels (Manhattan) away. Placing it again within 2 pixels
+    // on both axes keeps its timer. The text has its key placeholders
+    // replaced and its markup parsed, is wrapped to 0.56 of the viewport
+    // height line by line in the menu skin's hint font (the default skin's
+    // before the menus exist), and U+00AC (which holds words together while
+    // wrapping) shows as a blank. A hint outlives whoever showed it.
     void ShowHint(const UniString& text, float delay, const Vec2& position);
+    // The prepared text (empty: no hint), where it was placed ((-1000,
+    // -1000) without one), whether at the pointer, and its font.
     const UniString& GetHintText() const { return m_hintText; }
-    uint32_t GetHintChanges() const { return m_hintChanges; }
+    const Vec2& GetHintPosition() const { return m_hintPosition; }
+    bool IsHintAtCursor() const { return m_hintAtCursor; }
+    const String& GetHintFont() const { return m_hintFont; }
+
+    // ---- Cursors (UIFormsManager_cursors.cpp). The handles may all be
+    // null (a window layer without cursors): a null arrow keeps the
+    // system's standard arrow, a null sizing cursor leaves the cursor as it
+    // is; the slot chosen is tracked either way.
+    // Builds the arrow for the viewport height from the program's arrow
+    // bitmaps (black transparent, hot spot at the tip; the standard arrow
+    // when that fails) and makes it the shared and the system cursor.
+    void UpdateDefaultCursor();
+    // Gives the pointer the sizing cursor of a resize direction.
+    void SetResizeCursor(const Vec2& direction);
+    // The arrow bitmap the arrow was built from (-1 before the first).
+    int32_t GetArrowIndex() const { return m_arrowIndex; }
+    win::HCURSOR GetCursorHandle(int32_t slot) const { return m_cursors[slot]; }
+
+    // ---- The clipboard slot (UIFormsManager_clipboard.cpp): the object
+    // editing controls copy into and paste from. Setting another object
+    // runs the old one's clear hook and tells every observer, in the order
+    // they registered; the same object again does nothing.
+    void SetClipboardData(const Ptr<CUIClipboardData>& data);
+    const Ptr<CUIClipboardData>& GetClipboardData() const { return m_clipboardData; }
+    // Takes the observer out (its first entry) and drops a registration
+    // still queued for it on the bus.
+    void RemoveClipboardObserver(CUIClipboardObserver* observer);
+    const TDynArray<CUIClipboardObserver*>& GetClipboardObservers() const { return m_clipboardObservers; }
+
+    // ---- Context menus (UIFormsManager_menus.cpp; data and drawing in
+    // UIMenu.h). Menu ids come from one process-wide counter from 0.
+    // An anchored menu, placed by the alignment flags inside the safe
+    // region (right-aligned opens its submenus to the left, bottom-aligned
+    // upwards and becomes the bottom bar). listener may be null.
+    int32_t CreateMenu(uint32_t alignment, bool vertical, IUIMenuListener* listener);
+    // A free menu with its top-level list at the position.
+    int32_t CreateMenuAt(const Vec2& position, bool vertical, const Vec2& direction, IUIMenuListener* listener);
+    // False for a missing menu; the open chain, the pending and hovered
+    // lists and the bottom bar let go of it first.
+    bool DestroyMenu(int32_t menuId);
+    // itemId -1 takes the first free id from the item count + 1000 up;
+    // parentId -1 is the top-level list. False, adding nothing, for a
+    // missing menu or parent or a taken id.
+    bool AddMenuItem(int32_t menuId, int32_t itemId, const String& caption, int32_t parentId);
+    // Nothing for a missing menu or item; a caption of another length lays
+    // the menu out again.
+    void SetMenuItemText(int32_t menuId, int32_t itemId, const String& caption);
+    // Null for a missing menu.
+    CMenu* FindMenu(int32_t menuId) const;
+    // Whether the point is on one of the list's rows as last drawn; a hit
+    // hovers the row and opens, keeps or schedules the submenus.
+    bool HitTestMenuList(const Ptr<CMenuItem>& list, const Vec2& point);
+    const Ptr<CMenuItem>& GetOpenMenuItem() const { return m_openItem; }
+    const Ptr<CMenuItem>& GetHoveredMenuList() const { return m_hoveredList; }
+    int32_t GetHoveredMenuId() const { return m_hoveredId; }
+    const Ptr<CMenu>& GetBottomBar() const { return m_bottomBar; }
+    uint32_t GetMenuCount() const { return m_menuMap.Count(); }
+    // Clicks on menu rows since the manager was made.
+    uint64_t GetMenuClicks() const { return m_menuClicks; }
 
     // ---- Skins and highlight
     const Ptr<CUIWindowSkin>& GetDefaultSkin() const { return m_defaultSkin; }
@@ -230,16 +315,38 @@ private:
     IUIInput* m_input;
     IUIClocks* m_clocks;
     IUISound* m_sound;
+    IUICursors* m_cursorServices;
     std::thread::id m_thread;
     bool m_enabled = false;
     bool m_keyboardHighlight = false;
     Ptr<CUIWindowSkin> m_defaultSkin;
     TSet<Ptr<CUIItem>> m_deferred;
     uint64_t m_destroyedDeferred = 0;
+
+    float m_hintStartTime = 0.0f;
     UniString m_hintText;
+    TDynArray<uint32_t> m_hintFormats;
+    Vec2 m_hintPosition{-1000.0f, -1000.0f};
+    bool m_hintAtCursor = false;
+    String m_hintFont;
     float m_hintDelay = -1.0f;
-    Vec2 m_hintPosition;
-    uint32_t m_hintChanges = 0;
+
+    win::HCURSOR m_cursors[UI_CURSOR_COUNT] = {};
+    win::HCURSOR m_currentCursorHandle = nullptr;
+    int32_t m_arrowIndex = -1;
+
+    Ptr<CUIClipboardData> m_clipboardData;
+    TDynArray<CUIClipboardObserver*> m_clipboardObservers;
+
+    TMap<int32_t, Ptr<CMenu>> m_menuMap;
+    Ptr<CMenuItem> m_openItem;
+    Ptr<CMenuItem> m_pendingItem;
+    float m_submenuTimer = 0.0f;
+    TSet<int32_t> m_openIds;
+    Ptr<CMenuItem> m_hoveredList;
+    int32_t m_hoveredId = -1;
+    Ptr<CMenu> m_bottomBar;
+    uint64_t m_menuClicks = 0;
     // Windows by registration order (their serial numbers).
     TMap<uint64_t, Ptr<CUIWindow>> m_registered;
     TMap<uint64_t, Ptr<CUIWindow>> m_shown;
@@ -272,7 +379,29 @@ private:
     // the last one drawn, or empty.
     Ptr<CUIWindow> DrawWindows(bool modal, bool everyWindow, float& frameOrder);
     void DrawMinimizedBar();
+    void DrawHint();
     void DrawDebugLine();
+    // The menu step: the submenu timer, every menu's layout and drawing,
+    // then the open chain.
+    void UpdateMenus();
+    // The hover test of a pointer move; whether a menu list took it.
+    bool HoverMenus(const Vec2& position);
+    // A press on a hovered row: the listener told, the chain closed.
+    void ClickMenu();
+    void ClearMenus();
+    // Every menu lays itself out again in the next frame.
+    void InvalidateMenus();
+    // The menus' skin, or the default skin before the menu manager exists.
+    Ptr<CUIWindowSkin> GetMenuSkinOrDefault();
+    // The clipboard registration's delivery: appends the observer unless it
+    // is there and tells it the data.
+    void AddClipboardObserver(CUIClipboardObserver* observer);
+    bool IsClipboardObserver(CUIClipboardObserver* observer) const;
+    void LoadSizingCursors();
+    // Makes the slot the one chosen; its handle, when there is one, the
+    // shared cursor.
+    void ChooseCursor(int32_t slot);
+    void ReleaseCursors();
     bool OnLeftButton(bool down);
     // Delivers the left button to the active window (then its animated
     // frame's player).

@@ -1,5 +1,6 @@
 // The forms manager's events from the program's bus: a resized viewport or
-// a changed skin makes the windows lay themselves out again.
+// a changed skin makes the windows (and menus) lay themselves out again; a
+// clipboard observer registers.
 #include "ui/UIFormsManager.h"
 
 bool CUIFormsManager::OnEvent(const String& name, void* parameter, uint32_t frames, float seconds)
@@ -18,12 +19,18 @@ bool CUIFormsManager::OnEvent(const String& name, void* parameter, uint32_t fram
     if (name == viewportResized)
     {
         ++m_viewportChanges;
+        InvalidateMenus();
+        // No menu manager rebuilds the arrow yet: the manager does it here.
+        UpdateDefaultCursor();
         for (TMap<uint64_t, Ptr<CUIWindow>>::Iterator it(m_registered); !it.AtEnd(); it.Next())
             it->value->InvalidateLayoutTree();
         return true;
     }
-    // The observer joins the clipboard's observers with the clipboard slot.
     if (name == addClipboardObserver)
+    {
+        if (parameter != nullptr)
+            AddClipboardObserver(static_cast<CUIClipboardObserver*>(parameter));
         return true;
+    }
     return false;
 }

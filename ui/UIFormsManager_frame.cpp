@@ -1,6 +1,7 @@
 // The forms manager's frame pass: closing frames finished, the windows drawn
 // in stack order with the modal ones last, the forced activation, the bar of
-// minimised windows and the debug line.
+// minimised windows and the debug line; then the hint and the menus' steps
+// (their own files).
 #include "ui/UIFormsManager.h"
 
 #include "console/definitions/DebugVars.h"
@@ -8,6 +9,7 @@
 #include "render/draw/LineRender.h"
 #include "resources/FontManager.h"
 #include "ui/UIGeometry.h"
+#include "ui/UIMenu.h"
 
 #include <string>
 
@@ -45,8 +47,10 @@ bool CUIFormsManager::Update()
             m_drawing.lines->SetClipRect(nullptr);
         DrawMinimizedBar();
     }
+    DrawHint();
     if (d_ui_forms.GetInt() != 0)
         DrawDebugLine();
+    UpdateMenus();
     ++m_framesDrawn;
     return true;
 }
@@ -107,6 +111,9 @@ void CUIFormsManager::DrawMinimizedBar()
     for (TMap<Ptr<CUIWindow>, CWindowMinimized>::Iterator it(m_minimized); !it.AtEnd(); it.Next())
         byOrder.Insert(it->value.order).value->value = it->key;
     float x = safe.x + kUIScreenMargin;
+    // The boxes begin to the right of a bottom bar.
+    if (m_bottomBar && m_bottomBar->root)
+        x += m + m_bottomBar->root->size.x;
     const float y = safe.y + safe.w - kUIScreenMargin - (lineHeight + 2.0f * m);
     const Vec2 mouse = m_input->GetMousePosition();
     for (TMap<uint32_t, Ptr<CUIWindow>>::Iterator it(byOrder); !it.AtEnd(); it.Next())

@@ -1,7 +1,8 @@
 // The forms manager's input routing: keys and characters to the active
-// window; the left button activating, restoring or starting a user resize;
-// pointer moves resizing, picking the sizing cursor or going to the active
-// window. The manager acts on no keyboard key itself.
+// window; the left button clicking a hovered menu row, activating,
+// restoring or starting a user resize; pointer moves hovering the menus,
+// resizing, picking the sizing cursor or going to the active window. The
+// manager acts on no keyboard key itself.
 #include "ui/UIFormsManager.h"
 
 #include "console/definitions/UserInterfaceVars.h"
@@ -18,16 +19,6 @@ constexpr float kGrabMargin = 3.0f;
 bool InRange(float value, float low, float high)
 {
     return value >= low && value <= high;
-}
-
-// The sizing cursor for a direction (see GetCurrentCursor).
-int32_t CursorForDirection(const Vec2& direction)
-{
-    if (direction.x != 0.0f && direction.y != 0.0f)
-        return direction.x == direction.y ? 3 : 4;
-    if (direction.x != 0.0f)
-        return 1;
-    return direction.y != 0.0f ? 2 : 0;
 }
 } // namespace
 
@@ -72,6 +63,11 @@ bool CUIFormsManager::OnLeftButton(bool down)
     {
         m_resizing = false;
         return DeliverLeftButton(false);
+    }
+    if (m_hoveredList)
+    {
+        ClickMenu();
+        return true;
     }
     const Vec2 edges = GetResizeEdges(p);
     if (edges.x != 0.0f || edges.y != 0.0f)
@@ -140,12 +136,12 @@ bool CUIFormsManager::OnMouseMove(const Vec2& position)
     m_mousePosition = position;
     if (!m_enabled)
         return false;
+    if (HoverMenus(position))
+        return true;
     if (!m_active || !m_active->GetContent() || ui_windows_visible.GetInt() == 0)
         return false;
     const Ptr<CUIWindow> window = m_active;
-    const int32_t cursor = CursorForDirection(m_resizing ? m_resizeDirection : GetResizeEdges(position));
-    if (cursor != m_currentCursor)
-        m_currentCursor = cursor;
+    SetResizeCursor(m_resizing ? m_resizeDirection : GetResizeEdges(position));
     if (m_resizing)
     {
         const Vec2 d = position - m_resizeStartMouse;

@@ -174,6 +174,13 @@ bool CUIFormsManager::ActivateWindow(const Ptr<CUIWindow>& window, bool active)
             }
         }
     }
+    // No window is left active: the pointer shows the arrow.
+    if (m_cursors[UI_CURSOR_ARROW] != nullptr)
+    {
+        m_cursorServices->SetSharedCursor(m_cursors[UI_CURSOR_ARROW]);
+        m_currentCursorHandle = m_cursors[UI_CURSOR_ARROW];
+        m_currentCursor = UI_CURSOR_ARROW;
+    }
     return true;
 }
 

@@ -9,13 +9,14 @@
 //
 // Every member has a neutral default, so a forms manager works with an empty
 // record: no menu page open, no atlas, no key held, the mouse at (0, 0),
-// clocks at 0 and silence. Main thread only.
+// clocks at 0, silence and no arrow bitmaps. Main thread only.
 
 #include "core/Ptr.h"
 #include "core/RefCountedObject.h"
 #include "core/String.h"
 #include "core/UniString.h"
 #include "core/Vec2.h"
+#include "platform/win/WinTypes.h"
 #include "resources/TextureRect.h"
 
 #include <cstdint>
@@ -29,6 +30,10 @@ class CUIWindowSkin;
 class IConsoleMenus;
 template <class T>
 class CResourceManager;
+namespace win
+{
+struct SBitmapPixels;
+}
 
 // A texture atlas as the UI uses it: pictures by name.
 class IUIAtlas : public CRefCountedObject
@@ -149,6 +154,20 @@ public:
     virtual bool Play2D(const String& eventName) { return false; }
 };
 
+// What the cursors need of the program: its arrow bitmaps and the
+// application's shared cursor, which the input applies while the mouse is
+// free (the UI only writes it).
+class IUICursors
+{
+public:
+    virtual ~IUICursors() = default;
+    // The arrow bitmap of that size (0 to 3, smallest first); null when the
+    // program has none.
+    virtual const win::SBitmapPixels* GetArrow(int32_t index) { return nullptr; }
+    virtual void SetSharedCursor(win::HCURSOR cursor) {}
+    virtual win::HCURSOR GetSharedCursor() { return nullptr; }
+};
+
 // The record. Null members read as the neutral defaults above.
 struct SUIServices
 {
@@ -161,6 +180,7 @@ struct SUIServices
     IUIInput* input = nullptr;
     IUIClocks* clocks = nullptr;
     IUISound* sound = nullptr;
+    IUICursors* cursors = nullptr;
 };
 
 // What the UI draws with. All may be null (nothing is drawn, text measures

@@ -8,7 +8,12 @@
 // - 20 windows with caption bars and buttons drawn by CUIWindow::Render a
 //   frame (their layout settled, content that draws nothing), against the
 //   same rectangles, lines and caption texts drawn straight through the
-//   primitive drawer and the font manager (goal: within 1.3 times).
+//   primitive drawer and the font manager (goal: within 1.3 times);
+// - the forms manager's frame pass over those 20 windows with nothing
+//   changed, against rendering them one by one (the manager's bookkeeping:
+//   goal within 1.2 times);
+// - 10,000 key records routed through WantsKey and OnKey to the active
+//   window (goal: at most 1 microsecond each).
 // On the null device; fonts are the tests' fake bitmap fonts in a scratch
 // folder.
 #include "bench/ui/BenchUI.h"
@@ -253,3 +258,41 @@ void WindowsDirectDraw(benchmark::State& state)
 }
 BENCHMARK(WindowsDirectDraw);
 } // namespace
+
+void FormsManagerUpdate(benchmark::State& state)
+{
+    SBenchWindows bench;
+    bench.forms->Init();
+    bench.forms->SetEnabled(true);
+    for (auto _ : state)
+    {
+        bench.forms->Update();
+        bench.NextFrame();
+    }
+    state.counters["windows/s"] =
+        benchmark::Counter(double(state.iterations()) * kWindows, benchmark::Counter::kIsRate);
+}
+BENCHMARK(FormsManagerUpdate);
+
+constexpr int kRoutedKeys = 10000;
+
+void RoutedKeys(benchmark::State& state)
+{
+    SBenchWindows bench;
+    bench.forms->Init();
+    bench.forms->SetEnabled(true);
+    for (auto _ : state)
+    {
+        int consumed = 0;
+        for (int i = 0; i < kRoutedKeys; ++i)
+        {
+            const int32_t key = 'A' + i % 26;
+            if (bench.forms->WantsKey(key))
+                consumed += bench.forms->OnKey(key, (i & 1) == 0) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(consumed);
+    }
+    state.counters["keys/s"] =
+        benchmark::Counter(double(state.iterations()) * kRoutedKeys, benchmark::Counter::kIsRate);
+}
+BENCHMARK(RoutedKeys);

@@ -145,6 +145,20 @@ HCURSOR ScriptedBackend::CreateCursor(int width, int height, int hotX, int hotY,
     return AdoptCursor(std::move(cursor));
 }
 
+HCURSOR ScriptedBackend::CreateSystemCursor(int id)
+{
+    const char* name = id == IDC_ARROW      ? "IDC_ARROW"
+                       : id == IDC_SIZENS   ? "IDC_SIZENS"
+                       : id == IDC_SIZEWE   ? "IDC_SIZEWE"
+                       : id == IDC_SIZENWSE ? "IDC_SIZENWSE"
+                       : id == IDC_SIZENESW ? "IDC_SIZENESW"
+                                            : nullptr;
+    if (name == nullptr)
+        return nullptr;
+    Record(std::string("LoadCursor ") + name);
+    return AdoptCursor(std::make_unique<CursorRecord>());
+}
+
 HICON ScriptedBackend::CreateIcon(int width, int height, const uint32_t* rgba)
 {
     if (width <= 0 || height <= 0 || rgba == nullptr)

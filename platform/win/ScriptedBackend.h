@@ -12,7 +12,7 @@
 //   "CreateWindow <title> <x> <y> <width> <height>", "DestroyWindow <title>",
 //   "ShowWindow <title> <command>", "SetWindowPos <title> <x> <y> <w> <h>",
 //   "SetWindowStyle <title> <style, hex>", "SetWindowFullScreen <title> <0|1>",
-//   "SetCursor", "MessageBox <caption>|<text>|<type>",
+//   "SetCursor", "LoadCursor <IDC_SIZENS|IDC_SIZEWE|...>", "MessageBox <caption>|<text>|<type>",
 //   "SetClipboardText <utf-8 text>".
 
 #include "platform/win/WinBackend.h"
@@ -50,6 +50,9 @@ public:
     bool SetWindowFullScreen(HWND window, bool fullScreen) override;
     HCURSOR CreateCursor(int width, int height, int hotX, int hotY, const uint32_t* rgba) override;
     HICON CreateIcon(int width, int height, const uint32_t* rgba) override;
+    // Logs "LoadCursor <IDC name>" and answers a handle for the five known
+    // ids (null, unlogged, for another).
+    HCURSOR CreateSystemCursor(int id) override;
     int MessageBox(HWND owner, const char* text, const char* caption, UINT type) override;
     SHORT GetAsyncKeyState(int vk) override;
     int GetSystemMetrics(int index) override;

@@ -298,6 +298,29 @@ HCURSOR SdlBackend::CreateCursor(int width, int height, int hotX, int hotY, cons
     return AdoptCursor(std::move(cursor));
 }
 
+HCURSOR SdlBackend::CreateSystemCursor(int id)
+{
+    SDL_SystemCursor shape;
+    switch (id)
+    {
+    case IDC_ARROW: shape = SDL_SYSTEM_CURSOR_ARROW; break;
+    case IDC_SIZENS: shape = SDL_SYSTEM_CURSOR_SIZENS; break;
+    case IDC_SIZEWE: shape = SDL_SYSTEM_CURSOR_SIZEWE; break;
+    case IDC_SIZENWSE: shape = SDL_SYSTEM_CURSOR_SIZENWSE; break;
+    case IDC_SIZENESW: shape = SDL_SYSTEM_CURSOR_SIZENESW; break;
+    default: return nullptr;
+    }
+    if (!m_started)
+        return nullptr;
+    // The dummy driver has no cursors: SDL answers null.
+    SDL_Cursor* native = SDL_CreateSystemCursor(shape);
+    if (native == nullptr)
+        return nullptr;
+    auto cursor = std::make_unique<CursorRecord>();
+    cursor->native = native;
+    return AdoptCursor(std::move(cursor));
+}
+
 HICON SdlBackend::CreateIcon(int width, int height, const uint32_t* rgba)
 {
     if (width <= 0 || height <= 0 || rgba == nullptr)

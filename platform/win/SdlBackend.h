@@ -48,6 +48,7 @@ public:
     bool SetWindowFullScreen(HWND window, bool fullScreen) override;
     HCURSOR CreateCursor(int width, int height, int hotX, int hotY, const uint32_t* rgba) override;
     HICON CreateIcon(int width, int height, const uint32_t* rgba) override;
+    HCURSOR CreateSystemCursor(int id) override;
     int MessageBox(HWND owner, const char* text, const char* caption, UINT type) override;
     SHORT GetAsyncKeyState(int vk) override;
     int GetSystemMetrics(int index) override;

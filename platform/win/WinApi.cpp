@@ -263,6 +263,18 @@ HCURSOR SetCursor(HCURSOR cursor)
     return backend != nullptr ? backend->SetCursor(cursor) : nullptr;
 }
 
+HCURSOR GetCursor()
+{
+    WinBackend* backend = Backend();
+    return backend != nullptr ? backend->GetCursor() : nullptr;
+}
+
+HCURSOR LoadCursorA(HINSTANCE instance, int id)
+{
+    WinBackend* backend = Backend();
+    return backend != nullptr && instance == nullptr ? backend->CreateSystemCursor(id) : nullptr;
+}
+
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type)
 {
     WinBackend* backend = Backend();

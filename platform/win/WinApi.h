@@ -94,6 +94,12 @@ HICON CreateIconFromPixels(int width, int height, const uint32_t* rgba);
 BOOL DestroyIcon(HICON icon);
 // Installs the cursor and returns the previous one; null keeps the current.
 HCURSOR SetCursor(HCURSOR cursor);
+// The cursor installed last; null before any.
+HCURSOR GetCursor();
+// The system's standard cursors by id (instance null); null for another
+// instance or id, or when the back-end has none. The handle is the caller's
+// to destroy (the system shares them; here each call makes one).
+HCURSOR LoadCursorA(HINSTANCE instance, int id);
 
 // A modal message box; returns the button chosen. Never blocks in tests or
 // while dialogs are disabled (see MessageBoxFallback).

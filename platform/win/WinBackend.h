@@ -115,11 +115,17 @@ public:
     // carry on without it.
     virtual HCURSOR CreateCursor(int width, int height, int hotX, int hotY, const uint32_t* rgba) = 0;
     virtual HICON CreateIcon(int width, int height, const uint32_t* rgba) = 0;
+    // One of the system's own cursors (IDC_ARROW, IDC_SIZENS, IDC_SIZEWE,
+    // IDC_SIZENWSE, IDC_SIZENESW); null for another id or when the back-end
+    // has none (SDL's dummy driver). Each call makes a new handle.
+    virtual HCURSOR CreateSystemCursor(int id) = 0;
     void DestroyCursor(HCURSOR cursor);
     void DestroyIcon(HICON icon);
     // Installs the cursor (null: keeps the current image) and returns the
     // previous one.
     HCURSOR SetCursor(HCURSOR cursor);
+    // The cursor installed last; null before any.
+    HCURSOR GetCursor() const { return m_cursor; }
 
     // Message box: returns the button chosen (IDOK ...). Any thread.
     virtual int MessageBox(HWND owner, const char* text, const char* caption, UINT type) = 0;

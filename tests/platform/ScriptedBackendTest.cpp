@@ -176,6 +176,20 @@ TEST_F(ScriptedWindow, CursorsKeyStateClipboardAndBoxes)
     EXPECT_EQ(SetCursor(cursor), nullptr) << "a destroyed cursor is refused";
     EXPECT_EQ(CreateCursorFromPixels(0, 2, 0, 0, pixels), nullptr);
 
+    // The system's sizing cursors are logged by name; an unknown id or an
+    // instance of our own gives none.
+    backend.ClearLog();
+    HCURSOR sizing = LoadCursorA(nullptr, IDC_SIZENWSE);
+    ASSERT_NE(sizing, nullptr);
+    EXPECT_EQ(LoadCursorA(nullptr, 1), nullptr);
+    EXPECT_EQ(LoadCursorA(&backend, IDC_SIZENS), nullptr);
+    SetCursor(sizing);
+    EXPECT_EQ(GetCursor(), sizing);
+    EXPECT_EQ(backend.Log(), (std::vector<std::string>{"LoadCursor IDC_SIZENWSE", "SetCursor"}));
+    EXPECT_TRUE(DestroyCursor(sizing));
+    EXPECT_EQ(GetCursor(), nullptr);
+    backend.ClearLog();
+
     EXPECT_EQ(GetAsyncKeyState(VK_SHIFT), 0);
     backend.SetKeyDown(VK_SHIFT, true);
     EXPECT_NE(GetAsyncKeyState(VK_SHIFT) & 0x8000, 0);

@@ -118,6 +118,8 @@ TEST(SdlBackendSmoke, PushedEventsBecomeRecords)
         // The dummy driver has no cursors and shows no boxes.
         uint32_t pixels[4] = {};
         EXPECT_EQ(CreateCursorFromPixels(2, 2, 0, 0, pixels), nullptr);
+        for (int id : {IDC_SIZENS, IDC_SIZEWE, IDC_SIZENWSE, IDC_SIZENESW})
+            EXPECT_EQ(LoadCursorA(nullptr, id), nullptr) << id;
         EXPECT_EQ(MessageBoxA(window, "Do you want to set english language?", "Corvane - Safe Mode",
                               MB_TOPMOST | MB_ICONQUESTION | MB_YESNO),
                   IDNO);

@@ -1,6 +1,6 @@
-// The program's icon and arrow cursor: read from data/ui/ through the file
-// system, made by the window layer, the arrow chosen by viewport height with
-// black transparent; a missing picture is reported and left out.
+// The program's icon and arrow bitmaps: read from data/ui/ through the file
+// system, the icon made by the window layer and the bitmaps kept as read
+// (the UI makes the arrow); a missing picture is reported and left out.
 #include "SystemFixture.h"
 
 #include "support/RecordingMessageSink.h"
@@ -15,13 +15,6 @@
 namespace
 {
 
-class Viewport : public IRendererService
-{
-public:
-    int height = 768;
-    int GetRenderHeight() override { return height; }
-};
-
 void WritePicture(const std::filesystem::path& path, int side, uint32_t fill)
 {
     win::SBitmapPixels pixels;
@@ -34,7 +27,7 @@ void WritePicture(const std::filesystem::path& path, int side, uint32_t fill)
 
 } // namespace
 
-TEST_F(SystemFixture, ProgramPicturesGiveTheIconAndTheArrowForTheViewport)
+TEST_F(SystemFixture, ProgramPicturesGiveTheIconAndTheArrowBitmaps)
 {
     const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("corv_pictures_" + std::to_string(::getpid()));
@@ -45,8 +38,7 @@ TEST_F(SystemFixture, ProgramPicturesGiveTheIconAndTheArrowForTheViewport)
     CRecordingMessageSink messages;
     {
         CFileSystem fileSystem(String(root.string().c_str()));
-        Viewport viewport;
-        CProgramPictures pictures(fileSystem, system, viewport);
+        CProgramPictures pictures(fileSystem, system);
         pictures.Load();
         ASSERT_NE(pictures.GetIcon(), nullptr);
         EXPECT_EQ(system.GetIcon(), pictures.GetIcon()) << "the window class takes the program's icon";
@@ -54,22 +46,13 @@ TEST_F(SystemFixture, ProgramPicturesGiveTheIconAndTheArrowForTheViewport)
         EXPECT_NE(messages.lines[0].find("/data/ui/arrow_3.bmp\" is not used: missing"), std::string::npos)
             << messages.lines[0];
 
-        for (int height : {600, 768, 1100})
+        for (int i = 0; i < 3; ++i)
         {
-            viewport.height = height;
-            pictures.UpdateDefaultCursor();
-            ASSERT_NE(pictures.GetCursor(), nullptr);
-            EXPECT_EQ(system.GetCurrentCursor(), pictures.GetCursor());
-            const int arrow = pictures.GetCursorArrow();
-            EXPECT_EQ(arrow, height < 768 ? 0 : height < 1024 ? 1 : 2);
-            EXPECT_EQ(pictures.GetArrow(arrow).width, 16 + 4 * arrow);
-            EXPECT_EQ(pictures.GetArrow(arrow).rgba[0], 0u) << "black is transparent";
-            EXPECT_EQ(pictures.GetArrow(arrow).rgba[1], 0xFFFFFFFFu);
+            EXPECT_EQ(pictures.GetArrow(i).width, 16 + 4 * i);
+            EXPECT_EQ(pictures.GetArrow(i).rgba[0], 0xFF000000u) << "the key colour stays for the UI";
+            EXPECT_EQ(pictures.GetArrow(i).rgba[1], 0xFFFFFFFFu);
         }
-        viewport.height = 1200;
-        const win::HCURSOR before = pictures.GetCursor();
-        pictures.UpdateDefaultCursor();
-        EXPECT_EQ(pictures.GetCursor(), before) << "no picture for that height: the arrow stays";
+        EXPECT_TRUE(pictures.GetArrow(3).rgba.empty());
     }
     EXPECT_EQ(system.GetIcon(), nullptr);
     std::error_code ignored;

@@ -73,7 +73,7 @@ TEST(ProgramStandInsRun, ScriptsReachTheFlamethrowerAndFoliageDrawsThroughMeshEn
     EXPECT_GT(std::stoul(gathering.substr(records + 13)), 0u) << run.output;
 }
 
-TEST(ProgramStandInsRun, TheUIFormsManagerRunsWithOnlyTheCursorLeftToThePictures)
+TEST(ProgramStandInsRun, TheUIFormsManagerRunsWithItsOwnCursors)
 {
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}});
     ASSERT_EQ(run.status, 0) << run.output;
@@ -85,7 +85,14 @@ TEST(ProgramStandInsRun, TheUIFormsManagerRunsWithOnlyTheCursorLeftToThePictures
     ASSERT_FALSE(changes.empty()) << run.output;
     EXPECT_GE(std::stoul(changes), 1u) << run.output;
     EXPECT_FALSE(run.Has("ui (arrow cursor only)")) << "no longer a stand-in";
-    EXPECT_TRUE(run.Has("ui cursor (program pictures)")) << run.output;
+    EXPECT_FALSE(run.Has("ui cursor (program pictures)")) << "no longer a stand-in";
+    // The arrow comes from the program's bitmaps by the viewport height.
+    EXPECT_TRUE(run.Has("report: pictures: icon made, arrow bitmaps 4")) << run.output;
+    int arrow = -1, slot = -1;
+    ASSERT_EQ(std::sscanf(run.After("report: ui: cursor: arrow bitmap ").c_str(), "%d, slot %d", &arrow, &slot), 2)
+        << run.output;
+    EXPECT_GE(arrow, 0) << run.output;
+    EXPECT_EQ(slot, 0) << run.output;
 }
 
 TEST(ProgramStandInsRun, TheUIFramePassRunsEveryFrameAndDrawsTheDebugLineOnRequest)

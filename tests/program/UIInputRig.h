@@ -30,7 +30,7 @@ struct SUIInputRig
     SUIInputRig()
         : host(system)
         , uiInput(bindings, mouse, pad)
-        , ui(Record(uiInput), SUIDrawing(), nullptr)
+        , ui(Record(uiInput), SUIDrawing())
         , shell(bindings, mouse, pad)
     {
         ui.Init();

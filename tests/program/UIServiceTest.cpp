@@ -6,6 +6,8 @@
 #include "SystemFixture.h"
 
 #include "app/EventManager.h"
+#include "filesystem/FileSystem.h"
+#include "program/ProgramPictures.h"
 #include "program/RendererService.h"
 #include "program/UIService.h"
 #include "render/Renderer.h"
@@ -36,7 +38,7 @@ class ProgramUIService : public SystemFixture
 protected:
     ProgramUIService()
         : events([this] { return eventTime; })
-        , ui(SUIServices(), SUIDrawing(), &cursor)
+        , ui(Record(), SUIDrawing())
     {
         SSystemServices record = services.Record();
         record.ui = &ui;
@@ -52,11 +54,17 @@ protected:
         system.Tick();
     }
 
-    struct SCursor : IUIService
+    SUIServices Record()
     {
-        void UpdateDefaultCursor() override { ++updates; }
-        int updates = 0;
-    } cursor;
+        SUIServices record;
+        record.cursors = &cursors;
+        return record;
+    }
+
+    // No arrow bitmaps were read: the UI falls back to the standard arrow.
+    CFileSystem files{String("corv_no_pictures")};
+    CProgramPictures pictures{files, system};
+    CUICursorsAdapter cursors{pictures, system};
     float eventTime = 0.0f;
     CEventManager events;
     CUIService ui;
@@ -78,14 +86,22 @@ TEST_F(ProgramUIService, AQueuedElementGoesWithinAFrameButStaysWhileSaving)
     EXPECT_EQ(ui.GetForms().GetDestroyedDeferredCount(), 1u);
 }
 
-TEST_F(ProgramUIService, StartUpMakesTheDefaultSkinAndTheCursorIsThePictures)
+TEST_F(ProgramUIService, StartUpMakesTheDefaultSkinAndTheUIsCursors)
 {
     ui.Init();
     ASSERT_TRUE(ui.GetForms().GetDefaultSkin());
     EXPECT_EQ(ui.GetForms().GetDefaultSkin()->GetColor(String("Focus")), 0xFF700000u);
-    ui.UpdateDefaultCursor();
-    EXPECT_EQ(cursor.updates, 1);
     EXPECT_EQ(CUIFormsManager::GetCurrent(), &ui.GetForms());
+    ui.UpdateDefaultCursor();
+    // The four sizing cursors once, then the arrow: no bitmap, so the
+    // standard one, which becomes the application's and the system's.
+    EXPECT_EQ(backend.Log(), (std::vector<std::string>{"LoadCursor IDC_SIZENS", "LoadCursor IDC_SIZEWE",
+                                                       "LoadCursor IDC_SIZENWSE", "LoadCursor IDC_SIZENESW",
+                                                       "LoadCursor IDC_ARROW", "SetCursor"}));
+    EXPECT_EQ(ui.GetForms().GetArrowIndex(), 0);
+    ASSERT_NE(system.GetCurrentCursor(), nullptr);
+    EXPECT_EQ(system.GetCurrentCursor(), ui.GetForms().GetCursorHandle(UI_CURSOR_ARROW));
+    EXPECT_EQ(win::GetCursor(), system.GetCurrentCursor());
 }
 
 namespace
@@ -124,7 +140,7 @@ protected:
         , renderer(device, Services())
         , drawer(renderer, nullptr)
         , rendererService(renderer, scene, rendererHost)
-        , ui(Record(), SUIDrawing{&drawer, nullptr, nullptr}, nullptr)
+        , ui(Record(), SUIDrawing{&drawer, nullptr, nullptr})
     {
         SSystemServices record = services.Record();
         record.ui = &ui;

@@ -399,7 +399,7 @@ TEST_F(UIFormsManagerFrame, ADragResizesUntilTheMinimumWithoutMovingTheWindow)
     QueueMove(Vec2(80, 150));
     UIFrame();
     EXPECT_TRUE(forms->IsResizing());
-    EXPECT_EQ(forms->GetCurrentCursor(), 1);
+    EXPECT_EQ(forms->GetCurrentCursor(), UI_CURSOR_SIZE_WE);
     EXPECT_EQ(a->GetSize(), Vec2(start.x + 20, start.y));
     EXPECT_EQ(a->GetPosition(), Vec2(80, 100));
     EXPECT_FALSE(a->IsAutomaticPosition());

@@ -167,9 +167,11 @@ TEST_F(ControlInput, HintsShowAtThePointerAndBesideThePadFocus)
     EXPECT_EQ(forms->GetHintText(), UniString("first"));
     controls[0]->OnMouseLeave();
     EXPECT_TRUE(forms->GetHintText().IsEmpty());
-    const uint32_t changes = forms->GetHintChanges();
+    // A move over a control without a hint leaves someone else's hint be
+    // (showing its empty hint would hide it).
+    forms->ShowHint(UniString("other"), 0.0f, Vec2(1, 1));
     EXPECT_FALSE(controls[1]->OnMouseMove(Vec2(), Vec2())) << "a move travels on";
-    EXPECT_EQ(forms->GetHintChanges(), changes) << "an empty hint shows nothing on a move";
+    EXPECT_EQ(forms->GetHintText(), UniString("other")) << "an empty hint shows nothing on a move";
     EXPECT_FALSE(controls[0]->OnMouseMove(Vec2(), Vec2()));
     EXPECT_EQ(forms->GetHintText(), UniString("first"));
     controls[0]->OnMouseLeave();
