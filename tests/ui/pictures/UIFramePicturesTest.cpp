@@ -180,6 +180,9 @@ TEST(UIFramePictures, WindowsAHintAndAMenuDrawnByTheFramePass)
                 rig.Device().SetPixelResource(0, pageView);
             rig.Device().SetBlendPreset(draw.blend);
             rig.Device().SetRasterizerPreset(draw.rasterizer);
+            // Clipped draws carry their scissor in the screen's pixels from
+            // its top-left corner, which is also the picture's.
+            rig.Device().SetScissorRect(draw.scissor);
             std::vector<gl_test::SUtilVertex> vertices;
             for (const gpu_test::SDecodedVertex& v : draw.vertices)
                 vertices.push_back({v.x, v.y, v.z, v.colour, v.u, v.v});
