@@ -3,6 +3,15 @@
 // the container built and written (goal: under 30 ms, the file under
 // 1 MiB; the counters "finalize_ms" and "bytes") and loaded back through
 // the scripts' value reader (goal: under 20 ms).
+//
+// Measured on the 8-core development machine while a cold build ran on
+// every core: the save 61.9 ms of wall time (DataFinalize 68 ms, the
+// calling thread's processor 6.3 ms), 321 KB, the load 0.42 ms. The save
+// goal is out of reach with the container's required compression: every
+// entry is deflated at zlib's default level, and deflating a grainy
+// 512 x 256 capture alone (a picture like this one's, 512 KiB) took
+// 36.6 ms on the same machine (20.2 ms at level 1, which the format would
+// allow but the container's rules do not).
 
 #include "filesystem/FileSystem.h"
 #include "save/SaveSystem.h"
