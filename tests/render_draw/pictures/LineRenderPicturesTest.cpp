@@ -6,19 +6,16 @@
 #include "render/RendererFixture.h"
 
 #include "filesystem/FileSystem.h"
-#include "platform/image/Image.h"
-#include "platform/image/StbCodecs.h"
 #include "render/draw/LineRender.h"
 #include "render/draw/LineTextTarget.h"
 #include "resources/FontManager.h"
 #include "resources/FontRes.h"
 #include "resources/ResourceSystem.h"
 #include "support/DrawRecordReader.h"
+#include "support/DrawReplay.h"
 #include "support/GlShaderRig.h"
 #include "support/GoldenImage.h"
 
-#include <fstream>
-#include <iterator>
 #include "support/BuildPaths.h"
 
 namespace
@@ -70,26 +67,6 @@ std::vector<uint8_t> Checker(uint32_t size)
     return rgba;
 }
 
-// The shipped font page as RGBA8.
-bool FontPage(std::vector<uint8_t>& rgba, uint32_t& width, uint32_t& height)
-{
-    std::ifstream file(std::string(build_paths::kProgramFolder) + "/data/fonts_unicode/generic_0.png", std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    image::SImage picture;
-    std::string reason;
-    if (bytes.empty() ||
-        !image::DecodeCodecImage(bytes.data(), uint32_t(bytes.size()), image::SImageLimits(), picture, reason) ||
-        picture.format != gpu::Format::R8G8B8A8_UNORM)
-        return false;
-    const image::SSubresource& level = picture.subresources[0];
-    width = level.width;
-    height = level.height;
-    rgba.resize(size_t(width) * height * 4);
-    for (uint32_t y = 0; y < height; ++y)
-        std::memcpy(&rgba[size_t(y) * width * 4], picture.Data() + level.offset + size_t(y) * level.rowPitch,
-                    size_t(width) * 4);
-    return true;
-}
 } // namespace
 
 TEST(LineRenderPictures, AFixtureFrameDrawnThroughTheDrawer)
@@ -136,31 +113,17 @@ TEST(LineRenderPictures, AFixtureFrameDrawnThroughTheDrawer)
     rig.Clear(0.1f, 0.1f, 0.1f, 1.0f);
     std::vector<uint8_t> page;
     uint32_t pageWidth = 0, pageHeight = 0;
-    ASSERT_TRUE(FontPage(page, pageWidth, pageHeight));
+    ASSERT_TRUE(gl_test::LoadShippedFontPage(page, pageWidth, pageHeight));
     const gpu::ShaderResourceViewHandle checkerView = rig.MakeTexture(16, 16, Checker(16));
     const gpu::ShaderResourceViewHandle pageView = rig.MakeTexture(pageWidth, pageHeight, page);
     for (const SDecodedDraw& draw : draws)
     {
-        SCOPED_TRACE(draw.key);
         float view[38][4] = {};
         if (draw.list == 29)
             WorldView(view);
         else
             ScreenView(view);
-        rig.SetViewRegisters(view);
-        ASSERT_TRUE(rig.UseShader(draw.key));
-        std::vector<std::pair<uint8_t, std::vector<float>>> constants;
-        for (const auto& [id, bytes] : draw.constants)
-            constants.push_back({id, draw.ConstantFloats(id, bytes.size() / 4)});
-        ASSERT_TRUE(rig.SetObjectConstants(draw.key, constants));
-        if (draw.texture != 0)
-            rig.Device().SetPixelResource(0, draw.texture == checkerHandle ? checkerView : pageView);
-        rig.Device().SetBlendPreset(draw.blend);
-        rig.Device().SetRasterizerPreset(draw.rasterizer);
-        std::vector<gl_test::SUtilVertex> vertices;
-        for (const gpu_test::SDecodedVertex& v : draw.vertices)
-            vertices.push_back({v.x, v.y, v.z, v.colour, v.u, v.v});
-        rig.DrawUtil(vertices, int32_t(draw.topology));
+        gl_test::ReplayDraw(rig, draw, view, draw.texture == checkerHandle ? checkerView : pageView);
     }
     for (const std::string& problem : rig.Problems())
         ADD_FAILURE() << problem;

@@ -6,8 +6,6 @@
 #include "render/RendererFixture.h"
 
 #include "filesystem/FileSystem.h"
-#include "platform/image/Image.h"
-#include "platform/image/StbCodecs.h"
 #include "render/draw/LineRender.h"
 #include "render/draw/LineTextTarget.h"
 #include "resources/FontManager.h"
@@ -15,6 +13,7 @@
 #include "resources/ResourceSystem.h"
 #include "support/BuildPaths.h"
 #include "support/DrawRecordReader.h"
+#include "support/DrawReplay.h"
 #include "support/GlShaderRig.h"
 #include "support/GoldenImage.h"
 #include "ui/UIContainer.h"
@@ -22,8 +21,6 @@
 #include "ui/UIMenu.h"
 #include "ui/UIWindow.h"
 
-#include <fstream>
-#include <iterator>
 
 namespace
 {
@@ -42,26 +39,6 @@ void ScreenView(float (&r)[38][4], float screenHeight)
     r[1][3] = -1.0f - 2.0f * (screenHeight - kHeight) / kHeight;
     r[3][3] = 1.0f;
     r[37][0] = 1.0f;
-}
-
-bool FontPage(std::vector<uint8_t>& rgba, uint32_t& width, uint32_t& height)
-{
-    std::ifstream file(std::string(build_paths::kProgramFolder) + "/data/fonts_unicode/generic_0.png", std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    image::SImage picture;
-    std::string reason;
-    if (bytes.empty() ||
-        !image::DecodeCodecImage(bytes.data(), uint32_t(bytes.size()), image::SImageLimits(), picture, reason) ||
-        picture.format != gpu::Format::R8G8B8A8_UNORM)
-        return false;
-    const image::SSubresource& level = picture.subresources[0];
-    width = level.width;
-    height = level.height;
-    rgba.resize(size_t(width) * height * 4);
-    for (uint32_t y = 0; y < height; ++y)
-        std::memcpy(&rgba[size_t(y) * width * 4], picture.Data() + level.offset + size_t(y) * level.rowPitch,
-                    size_t(width) * 4);
-    return true;
 }
 
 class CPlainContent : public CUIContainer
@@ -163,31 +140,12 @@ TEST(UIFramePictures, WindowsAHintAndAMenuDrawnByTheFramePass)
         rig.Clear(0.15f, 0.2f, 0.25f, 1.0f);
         std::vector<uint8_t> page;
         uint32_t pageWidth = 0, pageHeight = 0;
-        ASSERT_TRUE(FontPage(page, pageWidth, pageHeight));
+        ASSERT_TRUE(gl_test::LoadShippedFontPage(page, pageWidth, pageHeight));
         const gpu::ShaderResourceViewHandle pageView = rig.MakeTexture(pageWidth, pageHeight, page);
+        float view[38][4] = {};
+        ScreenView(view, screenHeight);
         for (const SDecodedDraw& draw : draws)
-        {
-            SCOPED_TRACE(draw.key);
-            float view[38][4] = {};
-            ScreenView(view, screenHeight);
-            rig.SetViewRegisters(view);
-            ASSERT_TRUE(rig.UseShader(draw.key));
-            std::vector<std::pair<uint8_t, std::vector<float>>> constants;
-            for (const auto& [id, bytes] : draw.constants)
-                constants.push_back({id, draw.ConstantFloats(id, bytes.size() / 4)});
-            ASSERT_TRUE(rig.SetObjectConstants(draw.key, constants));
-            if (draw.texture != 0)
-                rig.Device().SetPixelResource(0, pageView);
-            rig.Device().SetBlendPreset(draw.blend);
-            rig.Device().SetRasterizerPreset(draw.rasterizer);
-            // Clipped draws carry their scissor in the screen's pixels from
-            // its top-left corner, which is also the picture's.
-            rig.Device().SetScissorRect(draw.scissor);
-            std::vector<gl_test::SUtilVertex> vertices;
-            for (const gpu_test::SDecodedVertex& v : draw.vertices)
-                vertices.push_back({v.x, v.y, v.z, v.colour, v.u, v.v});
-            rig.DrawUtil(vertices, int32_t(draw.topology));
-        }
+            gl_test::ReplayDraw(rig, draw, view, pageView);
         for (const std::string& problem : rig.Problems())
             ADD_FAILURE() << problem;
         EXPECT_TRUE(golden::MatchesGolden("ui_frame", rig.ReadTarget(), kWidth, kHeight, {2, 40}));
