@@ -68,17 +68,24 @@ protected:
         EXPECT_TRUE(scriptSystem->Start());
         EXPECT_TRUE(scriptSystem->RunString(kProfileScript));
         UseService(users);
+        ConnectUsers();
+    }
+    ~ProfileTest() override
+    {
+        saves.reset();
+        scriptSystem.reset();
+    }
+
+    // Gives the local user service this fixture's application, console,
+    // scripts and current save system.
+    void ConnectUsers()
+    {
         SUsersServices userServices;
         userServices.application = &application;
         userServices.console = console.get();
         userServices.scripts = &scripts;
         userServices.saves = saves.get();
         users.SetServices(userServices);
-    }
-    ~ProfileTest() override
-    {
-        saves.reset();
-        scriptSystem.reset();
     }
 
     // A new save system over this user service.

@@ -162,12 +162,7 @@ protected:
     {
         EXPECT_TRUE(scriptSystem->RunString(kWorldScript));
         UseGame();
-        SUsersServices userServices;
-        userServices.application = &application;
-        userServices.console = console.get();
-        userServices.scripts = &scripts;
-        userServices.saves = saves.get();
-        users.SetServices(userServices);
+        ConnectUsers();
         saves->Start(String("local"));
         EXPECT_TRUE(saves->CreateProfile(String("mara"), false));
         EXPECT_TRUE(saves->ActivateProfile(String("mara"), false, false));
