@@ -58,13 +58,6 @@ const std::vector<std::pair<const char*, const char*>> kStartHidden = {
     {"hud\\floating_message.aix", "arrows"},
 };
 
-void ForEachObject(CAnimatixObject& object, const std::function<void(CAnimatixObject&)>& visit)
-{
-    visit(object);
-    for (const auto& [uid, child] : object.children)
-        ForEachObject(*child, visit);
-}
-
 bool LoopsOrHasLoopingAncestor(const CAnimatixObject* object)
 {
     for (; object != nullptr; object = object->parent.Get())

@@ -5,6 +5,7 @@
 // (found in the texture file index, decoded by the image reader), so an
 // atlas knows its texture's real size.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -91,3 +92,11 @@ public:
 private:
     CAnimatixManager* m_previous = nullptr;
 };
+
+// Visits the object, then its children depth first.
+inline void ForEachObject(CAnimatixObject& object, const std::function<void(CAnimatixObject&)>& visit)
+{
+    visit(object);
+    for (const auto& [uid, child] : object.children)
+        ForEachObject(*child, visit);
+}
