@@ -3,7 +3,7 @@
 // holds the objects the engine addresses in it, keeps the timing rules the
 // loading screens depend on and draws every sprite from the UI atlas; the
 // atlas holds every entry the skins, pages, fonts and trees name, inside
-// its texture.
+// its texture, and the font manager's pad pictures come from it.
 
 #include <functional>
 #include <set>
@@ -12,6 +12,8 @@
 
 #include "UiDataRig.h"
 #include "resources/FontManager.h"
+#include "resources/PadPictureAtlas.h"
+#include "resources/ResourceManager.h"
 
 #include <gtest/gtest.h>
 
@@ -171,4 +173,34 @@ TEST(UiDataFiles, TheAtlasHoldsEveryNamedEntryInsideItsTexture)
         EXPECT_GT(rect.width, 0.0f) << name;
         EXPECT_GT(rect.height, 0.0f) << name;
     }
+}
+
+TEST(UiDataFiles, PadPromptsDrawTheirPicturesFromTheAtlas)
+{
+    CProgramDataRig rig;
+    const Ptr<CAnimatixAtlas> atlas = rig.manager->GetAtlas(String("ui\\atlas\\ui.hat"));
+    // The program's adapter in small: the font manager asks the atlas of
+    // ui_textures_atlas for each picture by name.
+    struct SPadAtlas : IPadPictureAtlas
+    {
+        explicit SPadAtlas(CAnimatixManager& animatix) : manager(animatix) {}
+        bool FindEntry(const String& name, const String& entry, CTextureRect& out) override
+        {
+            return manager.GetAtlas(name)->FindEntry(entry, out);
+        }
+        CAnimatixManager& manager;
+    } pads(*rig.manager);
+    CResourceManager<CFontRes> fonts{String("generic")};
+    {
+        CFontManager text(fonts);
+        text.SetPictureAtlas(&pads, String("ui\\atlas\\ui.hat"));
+        for (uint32_t i = 0; i < CFontManager::kPadPictureCount; ++i)
+        {
+            const CTextureRect& picture = text.GetPadGlyph(i);
+            EXPECT_EQ(picture.texture, atlas->m_texture) << CFontManager::GetPadPictureName(i);
+            EXPECT_TRUE(picture.notOwned) << CFontManager::GetPadPictureName(i);
+        }
+        text.SetPictureAtlas(nullptr, String());
+    }
+    fonts.Clear();
 }
