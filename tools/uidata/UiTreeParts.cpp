@@ -19,6 +19,11 @@ Handle Root(float length)
     return root;
 }
 
+Handle HeldRoot(float length)
+{
+    return KeepFinal(Root(length));
+}
+
 Handle Add(const Handle& parent, const Handle& child)
 {
     parent->AddChild(child);
@@ -44,26 +49,40 @@ Handle Label(const char* id, const char* text, float length, const Vec2& size, c
     return object;
 }
 
-void Loop(const Handle& object)
+const Handle& Loop(const Handle& object)
 {
     object->timeline_loop = true;
+    return object;
 }
 
-void KeepFinal(const Handle& object)
+const Handle& KeepFinal(const Handle& object)
 {
     object->timeline_keep_final_visible = 1;
+    return object;
 }
 
-void Hidden(const Handle& object)
+const Handle& Hidden(const Handle& object)
 {
     object->visible = object->visibleOriginal = false;
+    return object;
 }
 
-void AlphaKeys(const Handle& object, std::initializer_list<Vec2> keys)
+const Handle& AlphaKeys(const Handle& object, std::initializer_list<Vec2> keys)
 {
     CCurve2D* curve = object->GetAlphaCurve();
     curve->ClearNodes();
     for (const Vec2& key : keys)
         curve->AddPlainKey(key, false, -1.0f);
+    return object;
+}
+
+const Handle& FadeIn(const Handle& object, float alpha)
+{
+    return AlphaKeys(object, {Vec2(0.0f, 0.0f), Vec2(1.0f, alpha)});
+}
+
+const Handle& Pulse(const Handle& object, float low)
+{
+    return AlphaKeys(object, {Vec2(0.0f, low), Vec2(0.5f, 1.0f), Vec2(1.0f, low)});
 }
 } // namespace uitrees

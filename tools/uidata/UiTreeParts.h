@@ -17,18 +17,26 @@ using Handle = CAnimatixObject::Handle;
 Handle Node(const char* id, float length);
 // A root: the atlas handed down to the tree and the id naming the tool.
 Handle Root(float length);
+// A root that keeps its final state once its timeline has run (the
+// overlays and screens the engine updates at an ever-growing time).
+Handle HeldRoot(float length);
 // child added under parent; child returned.
 Handle Add(const Handle& parent, const Handle& child);
 
 Handle Sprite(const char* id, const char* sprite, float length, const Vec2& size, const Vec2& position);
 Handle Label(const char* id, const char* text, float length, const Vec2& size, const Vec2& position);
 
+// Each returns the object it changes.
 // Loops the object's timeline.
-void Loop(const Handle& object);
+const Handle& Loop(const Handle& object);
 // The object keeps its final state visible once its timeline ends.
-void KeepFinal(const Handle& object);
+const Handle& KeepFinal(const Handle& object);
 // The object starts hidden (a script or the engine starts it).
-void Hidden(const Handle& object);
+const Handle& Hidden(const Handle& object);
 // An alpha track through the keys (time fraction, alpha).
-void AlphaKeys(const Handle& object, std::initializer_list<Vec2> keys);
+const Handle& AlphaKeys(const Handle& object, std::initializer_list<Vec2> keys);
+// Blends in from 0 to alpha over the whole timeline.
+const Handle& FadeIn(const Handle& object, float alpha);
+// Pulses between low and full alpha once a timeline (a looping prompt).
+const Handle& Pulse(const Handle& object, float low);
 } // namespace uitrees
