@@ -104,7 +104,9 @@ TEST(UiDataFiles, EveryObjectStatesAPositiveLengthAndDrawsFromTheAtlas)
             EXPECT_GT(object.timelineLength, 0.0f) << object.id.GetText();
             CTextureRect rect;
             if (!object.sprite.IsEmpty())
+            {
                 EXPECT_TRUE(atlas->FindEntry(object.sprite, rect)) << object.id.GetText() << ": " << object.sprite.GetText();
+            }
             EXPECT_TRUE(object.atlas.IsEmpty() || &object == root.Get()) << object.id.GetText();
         });
     }
@@ -125,7 +127,9 @@ TEST(UiDataFiles, LoadingScreensHoldTheirFinalStateAndStartTheirPromptsHidden)
         // What does not loop stays once its timeline has run.
         ForEachObject(*root, [](CAnimatixObject& object) {
             if (object.visibleOriginal && !LoopsOrHasLoopingAncestor(&object))
+            {
                 EXPECT_NE(object.timeline_keep_final_visible, 0) << object.id.GetText();
+            }
         });
         const CAnimatixObject::Handle picture = root->FindChild(String("bg_picture"), false);
         ASSERT_TRUE(picture) << "no video ships: the picture is the background";
