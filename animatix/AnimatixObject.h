@@ -118,6 +118,9 @@ public:
     static constexpr uint32_t kMaxDepth = 64;
     // The "object" element of the tree.
     CFileDataSimpleXMLNode::Handle WriteXml() const;
+    // The whole file text of the tree: the XML declaration, then WriteXml's
+    // element indented.
+    std::string WriteText() const;
     // Writes the tree to path; an existing file there becomes path +
     // ".backup" (replacing an older backup). False when nothing was written.
     bool SaveToFile(const String& path) const;

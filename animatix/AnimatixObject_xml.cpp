@@ -289,6 +289,16 @@ CFileDataSimpleXMLNode::Handle CAnimatixObject::WriteXml() const
     return element;
 }
 
+std::string CAnimatixObject::WriteText() const
+{
+    CStringByteWriter writer;
+    // Texts keep their bytes (Latin-1); the declaration says so to other
+    // XML readers, and the simple-XML reader skips it.
+    writer.text = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
+    WriteXml()->WriteIndented(writer, String());
+    return writer.text;
+}
+
 bool CAnimatixObject::SaveToFile(const String& path) const
 {
     CAnimatixManager* manager = CAnimatixManager::GetCurrent();
@@ -297,11 +307,7 @@ bool CAnimatixObject::SaveToFile(const String& path) const
         files = GetFileSystem();
     if (files == nullptr)
         return false;
-    CStringByteWriter writer;
-    // Texts keep their bytes (Latin-1); the declaration says so to other
-    // XML readers, and the simple-XML reader skips it.
-    writer.text = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
-    WriteXml()->WriteIndented(writer, String());
+    const std::string text = WriteText();
     if (files->FileExists(path))
     {
         // The platform's move keeps an existing target: the older backup
@@ -315,5 +321,5 @@ bool CAnimatixObject::SaveToFile(const String& path) const
             return false;
         }
     }
-    return files->SaveBufferAtomically(path, writer.text.data(), uint32_t(writer.text.size()));
+    return files->SaveBufferAtomically(path, text.data(), uint32_t(text.size()));
 }

@@ -1,6 +1,7 @@
 #include "program/AnimatixService.h"
 
 #include <memory>
+#include <string>
 
 #include "filesystem/FileSystem.h"
 #include "media/SoundEngine.h"
@@ -47,7 +48,12 @@ CAnimatixService::~CAnimatixService()
 
 int CAnimatixService::CountUsedTextures(const char* name)
 {
-    return m_manager.CountUsedTextures(String(name != nullptr ? name : ""));
+    m_countedName = String(name != nullptr ? name : "");
+    const int count = m_manager.CountUsedTextures(m_countedName);
+    m_countedTextures.clear();
+    for (int i = 0; i < count; ++i)
+        m_countedTextures.push_back(m_manager.GetUsedTexture(i));
+    return count;
 }
 
 String CAnimatixService::GetUsedTexture(int index)
@@ -64,6 +70,13 @@ void CAnimatixService::Report(CReportWriter& out)
 {
     out.Line("atlases %u with %u entries, prototypes cached %u, files not loadable %u", m_manager.GetAtlasCount(),
              m_manager.GetAtlasEntryCount(), m_manager.GetPrototypeCount(), m_manager.GetRefusedCount());
+    if (m_countedName.IsEmpty())
+        return;
+    std::string names;
+    for (const String& texture : m_countedTextures)
+        names += (names.empty() ? "" : " ") + std::string(texture.GetText());
+    out.Line("application's textures of %s: %u (%s)", m_countedName.GetText(), uint32_t(m_countedTextures.size()),
+             names.c_str());
 }
 
 void CAnimatixService::CScriptAdapter::PreLoad(const String& path)

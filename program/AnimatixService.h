@@ -11,6 +11,8 @@
 // Threads: the caches take their own lock (the loading thread's scripts
 // preload files); everything else runs on the main thread.
 
+#include <vector>
+
 #include "animatix/AnimatixManager.h"
 #include "animatix/AnimatixTextures.h"
 #include "app/SystemServices.h"
@@ -41,7 +43,9 @@ public:
     IScriptAnimatix& GetScriptAdapter() { return m_script; }
     IUIAnimatix& GetUIAdapter() { return m_ui; }
     // "atlases N with M entries, prototypes cached P, files not loadable R"
-    // (refused as damaged, each once).
+    // (refused as damaged, each once), then "application's textures of
+    // NAME: K (T1 T2 ...)", the last file the application counted (the
+    // start-up's loading screen), when it counted one.
     void Report(CReportWriter& out);
 
 private:
@@ -78,4 +82,7 @@ private:
     CAnimatixManager* m_previous;
     CScriptAdapter m_script{m_manager};
     CUIAdapter m_ui{m_manager};
+    // The application's last count: the file and the texture names.
+    String m_countedName;
+    std::vector<String> m_countedTextures;
 };

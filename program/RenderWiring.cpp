@@ -126,8 +126,9 @@ void CRenderWiring::Report(CReportWriter& out)
              renderer.GetThumbnailCache().Count(), CountResidentTextures(renderer),
              renderer.GetResidency().GetStreamingList().Count(),
              static_cast<unsigned long long>(renderer.GetResidency().GetEvictedCount()));
-    // The first texture records with what their images gave them.
-    constexpr uint32_t kListedTextures = 24;
+    // The first texture records with what their images gave them (the UI
+    // font family's pages, loaded at start, come before the level's).
+    constexpr uint32_t kListedTextures = 48;
     for (uint32_t i = 1; i < std::min(renderer.GetTextureCount(), kListedTextures + 1); ++i)
         if (const STexture* texture = renderer.FindTexture(uint16_t(i)); texture != nullptr)
             out.Line("texture %u \"%s\": %ux%u, format %u, mips %u, type %u%s", i, texture->fileName.GetText(),

@@ -103,8 +103,8 @@ void CUIService::UpdateDefaultCursor()
 void CUIService::Init()
 {
     m_forms.Init();
-    // Until an atlas holds them, the pad pictures load as separate textures
-    // (the atlas look-up answers false).
+    // The pad pictures come from the UI atlas; a name it lacks (or an empty
+    // atlas name) loads as a separate texture.
     if (m_fonts != nullptr)
         m_fonts->SetPictureAtlas(&m_padPictures, ui_textures_atlas.GetString());
 }

@@ -4,6 +4,7 @@
 // of the cached parse), and atlas look-ups (within 1.2 times the same
 // look-ups in a bare map of interned names).
 
+#include "BenchTextures.h"
 #include "animatix/AnimatixAtlas.h"
 #include "animatix/AnimatixObject.h"
 #include "core/AVLtree.h"
@@ -96,17 +97,6 @@ std::vector<String>& Names()
     }();
     return names;
 }
-
-class CBenchTextures : public IAnimatixTextures
-{
-public:
-    CTextureRes* Acquire(const String&) override { return reinterpret_cast<CTextureRes*>(&m_texture); }
-    Vec2 GetSize(CTextureRes*) override { return Vec2(1024.0f, 1024.0f); }
-    void Release(CTextureRes*) override {}
-
-private:
-    int m_texture = 0;
-};
 
 void BM_FindEntry(benchmark::State& state)
 {

@@ -3,7 +3,9 @@
 // UI's atlases and the report; and the running program's report section.
 #include "CorvRun.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "filesystem/FileSystem.h"
@@ -56,12 +58,28 @@ TEST(ProgramAnimatixService, CachesReachTheApplicationTheScriptsAndTheUI)
 
 TEST(ProgramAnimatixService, TheRunReportsItsCaches)
 {
-    // Until the front end's data ships the files: no atlas entries and no
-    // refusal; the start-up counted the loading screen's textures (none).
+    // The front end's generated data: the UI atlas loads with every line of
+    // its description (the texture line is the empty key), nothing is
+    // refused, and the start-up held the atlas texture its screen draws
+    // from. The fonts the start-up and the UI loaded are counted.
+    std::ifstream description(std::string(build_paths::kProgramFolder) + "/data/textures/ui/atlas/ui.hat");
+    int entries = 0;
+    for (std::string line; std::getline(description, line);)
+        entries += !line.empty() && line[0] != '#';
+    ASSERT_GT(entries, 60);
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}});
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string line = run.After("report: animatix: ");
-    EXPECT_NE(line.find(" with 0 entries, prototypes cached 0, files not loadable 0"), std::string::npos) << run.output;
+    EXPECT_EQ(line.substr(0, line.find(", prototypes")), "atlases 1 with " + std::to_string(entries) + " entries")
+        << run.output;
+    EXPECT_NE(line.find(", files not loadable 0"), std::string::npos) << run.output;
+    EXPECT_EQ(run.After("report: animatix: application's textures of "), "hud\\loading_menu.aix: 1 (_ui)")
+        << run.output;
+    EXPECT_TRUE(run.Has("\\textures\\ui\\atlas\\_ui.png\": 512x512")) << run.output;
+    int fonts = 0;
+    const std::string resources = run.After("report: resources: textures ");
+    ASSERT_EQ(std::sscanf(resources.c_str() + resources.find("fonts "), "fonts %d", &fonts), 1) << run.output;
+    EXPECT_GE(fonts, 2) << run.output;
     EXPECT_NE(run.After("report: program: stand-ins: ").find("animatix (files and atlases only)"), std::string::npos)
         << run.output;
 }

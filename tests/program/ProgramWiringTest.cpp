@@ -171,19 +171,23 @@ TEST(ProgramResources, StartLoadsTheShippedFontsAndShutdownReleasesThem)
         record.InitFonts();
         record.StartResourceSet();
         const uint32_t remapped = 35;
-        EXPECT_EQ(resources.resourceSet.GetFonts().Count(), 3 + remapped) << "every file and remapped name";
+        uint32_t committed = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(shipped))
+            committed += entry.path().extension() == ".fnt";
+        ASSERT_GE(committed, 2u);
+        EXPECT_EQ(resources.resourceSet.GetFonts().Count(), committed + 1 + remapped) << "every file and remapped name";
         CFontRes* ui = service.GetFontManager().GetFont(String("tobrin_30"));
         ASSERT_NE(ui, nullptr);
         EXPECT_EQ(ui->GetPathText(), String("tobrin_30"));
         EXPECT_TRUE(ui->IsLoaded());
         EXPECT_EQ(ui->GetGlyphs().GetGlyphCount(), 192u);
         EXPECT_GT(service.GetFontManager().MeasureText("Menu", String("tobrin_30")), 0.0f);
-        CFontRes* missing = service.GetFontManager().GetFont(String("tobrin_17"));
+        CFontRes* missing = service.GetFontManager().GetFont(String("tobrin_99"));
         EXPECT_EQ(missing->GetPathText(), String("generic")) << "a missing size falls back to the default font";
 
         record.ClearFonts();
         record.ReloadFonts();
-        EXPECT_EQ(resources.resourceSet.GetFonts().Count(), 2 + remapped) << "ui_font keeps generic and tobrin";
+        EXPECT_EQ(resources.resourceSet.GetFonts().Count(), committed + remapped) << "ui_font keeps generic and tobrin";
         for (CEngineRes* font : resources.resourceSet.GetFonts())
             EXPECT_NE(font->GetPathText(), String("other"));
 

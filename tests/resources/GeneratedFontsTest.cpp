@@ -1,6 +1,7 @@
-// The bitmap fonts shipped in data/ parse, cover printable Latin-1 and the
-// missing-character box, point at page images that exist, and measure text
-// through the font manager on a file system rooted at the repository.
+// Every bitmap font shipped in data/ parses, covers printable Latin-1 and
+// the missing-character box, points at a page image that exists, and
+// measures text through the font manager on a file system rooted at the
+// repository.
 #include "resources/FontManager.h"
 
 #include "filesystem/FileSystem.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,7 +24,17 @@ namespace
 {
 const std::filesystem::path kRepository = std::filesystem::path(build_paths::kTestSourceFolder) / ".." / "..";
 const std::filesystem::path kFontFolder = kRepository / "data" / "fonts_unicode";
-const char* const kShippedFonts[] = {"generic", "tobrin_30"};
+
+// Every committed font, by name: the default font and the UI family's sizes.
+std::vector<std::string> ShippedFonts()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(kFontFolder))
+        if (entry.path().extension() == ".fnt")
+            names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 std::vector<uint8_t> ReadAll(const std::filesystem::path& path)
 {
@@ -62,10 +74,13 @@ float ExpectedWidth(const SBitmapFontFile& file, const std::string& text)
 
 TEST(GeneratedFonts, ParseWithTheirGlyphSetAndPages)
 {
-    for (const char* name : kShippedFonts)
+    const std::vector<std::string> fonts = ShippedFonts();
+    EXPECT_EQ(fonts.front(), "generic");
+    EXPECT_GE(fonts.size(), 2u);
+    for (const std::string& name : fonts)
     {
         SCOPED_TRACE(name);
-        const std::vector<uint8_t> bytes = ReadAll(kFontFolder / (std::string(name) + ".fnt"));
+        const std::vector<uint8_t> bytes = ReadAll(kFontFolder / (name + ".fnt"));
         ASSERT_FALSE(bytes.empty()) << "font file missing";
         SBitmapFontFile file;
         ASSERT_TRUE(ReadBitmapFontFile(bytes.data(), bytes.size(), file));
@@ -73,7 +88,7 @@ TEST(GeneratedFonts, ParseWithTheirGlyphSetAndPages)
         EXPECT_LE(file.base, file.lineHeight);
         ASSERT_EQ(file.pageCount, 1);
         ASSERT_EQ(file.pageNames.size(), 1u);
-        EXPECT_EQ(std::string(file.pageNames[0].GetText()), std::string(name) + "_0.png");
+        EXPECT_EQ(std::string(file.pageNames[0].GetText()), name + "_0.png");
         EXPECT_TRUE(std::filesystem::exists(kFontFolder / file.pageNames[0].GetText())) << "page image missing";
 
         std::vector<uint32_t> codes;
@@ -105,27 +120,27 @@ TEST(GeneratedFonts, MeasureTextThroughTheFontManager)
     CResourceManager<CFontRes> fonts{String("generic")};
     {
         CFontManager manager(fonts);
-        for (const char* name : kShippedFonts)
+        for (const std::string& name : ShippedFonts())
         {
             SCOPED_TRACE(name);
             SBitmapFontFile file;
-            const std::vector<uint8_t> bytes = ReadAll(kFontFolder / (std::string(name) + ".fnt"));
+            const std::vector<uint8_t> bytes = ReadAll(kFontFolder / (name + ".fnt"));
             ASSERT_TRUE(ReadBitmapFontFile(bytes.data(), bytes.size(), file));
 
-            CFontRes* font = manager.GetFont(String(name));
+            CFontRes* font = manager.GetFont(String(name.c_str()));
             ASSERT_NE(font, nullptr);
-            EXPECT_EQ(font->GetPath().ToString(), String(name)) << "fell back to another font";
+            EXPECT_EQ(font->GetPath().ToString(), String(name.c_str())) << "fell back to another font";
             EXPECT_EQ(font->GetGlyphs().GetGlyphCount(), 192u);
             ASSERT_EQ(font->GetPageCount(), 1u);
             EXPECT_NE(font->GetPageTexture(0), nullptr);
-            EXPECT_FLOAT_EQ(manager.GetLineHeight(String(name)), static_cast<float>(file.lineHeight));
+            EXPECT_FLOAT_EQ(manager.GetLineHeight(String(name.c_str())), static_cast<float>(file.lineHeight));
             for (const std::string text : {"Hello, World", "AVATAR Tower", "caf\xe9 \xbd"})
             {
-                const float width = manager.MeasureText(text.c_str(), String(name));
+                const float width = manager.MeasureText(text.c_str(), String(name.c_str()));
                 EXPECT_GT(width, 0.0f) << text;
                 EXPECT_FLOAT_EQ(width, ExpectedWidth(file, text)) << text;
             }
-            EXPECT_GT(manager.MeasureText("WWW", String(name)), manager.MeasureText("iii", String(name)));
+            EXPECT_GT(manager.MeasureText("WWW", String(name.c_str())), manager.MeasureText("iii", String(name.c_str())));
         }
         manager.Shutdown();
     }

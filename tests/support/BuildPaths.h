@@ -17,6 +17,8 @@ extern const char kLauncherProgram[];     // the built launcher
 extern const char kStubGameProgram[];     // the launcher tests' stand-in game
 extern const char kSoundplayProgram[];    // tools/soundplay
 extern const char kSoundbankProgram[];    // tools/soundbank
+extern const char kUidataProgram[];       // tools/uidata
+extern const char kUiSpritesFile[];       // tools/uidata/ui.sprites, the UI atlas's description
 extern const char kFoliagetoolProgram[];  // tools/foliage
 extern const char kSqShellProgram[];      // the script language's shell
 extern const char kFakeNvapiLibrary[];    // the fake display-driver library the device tests load

@@ -6,7 +6,8 @@ Run by hand after changing the font list below, from anywhere:
     /usr/bin/python3 tools/fonts/make_fonts.py
 
 Needs the Debian packages python3-pil (the imaging library, for the system's
-Python 3) and fonts-dejavu-core (the source fonts). The build never runs this
+Python 3) and fonts-dejavu-core (the source fonts); `scripts/setup fonts`
+installs them. The build never runs this
 script; its output is committed.
 
 For every font it writes into data/fonts_unicode/:
@@ -15,7 +16,7 @@ For every font it writes into data/fonts_unicode/:
   <name>_0.png    its one page: white glyphs, coverage in the alpha channel;
                   a PNG text chunk names this tool and the source font
 The program looks fonts up by file name; "generic" is the default font and
-"tobrin_<size>" are the sized fonts of the UI font family.
+"tobrin_<size>" are the sized fonts of the UI font family (UI_SIZES).
 
 The glyph set is printable Latin-1 (U+0020..U+007E, U+00A0..U+00FF) and
 U+25AF, the box drawn for characters a font lacks. Kerning pairs come from the
@@ -30,10 +31,13 @@ from PIL import Image, ImageDraw, ImageFont, PngImagePlugin
 
 SOURCE_FOLDER = "/usr/share/fonts/truetype/dejavu"
 # (file name, source font, pixel size)
-FONTS = [
-    ("generic", "DejaVuSans.ttf", 16),
-    ("tobrin_30", "DejaVuSansCondensed.ttf", 30),
-]
+# The UI family's sizes are those the menu skin asks for at window heights of
+# 180, 720 and 1080 lines (ui_font_size_min 15 to ui_font_size_max 59): the
+# sizes its font search measures on the way, the sizes it picks and the
+# sizes it starts from. A size left out draws with the default font.
+UI_SIZES = list(range(15, 26)) + [27, 28, 30, 32, 34, 36]
+FONTS = [("generic", "DejaVuSans.ttf", 16)] + [
+    ("tobrin_%d" % size, "DejaVuSansCondensed.ttf", size) for size in UI_SIZES]
 CODES = list(range(0x20, 0x7F)) + list(range(0xA0, 0x100)) + [0x25AF]
 PADDING = 1
 TOOL = "tools/fonts/make_fonts.py"

@@ -1,0 +1,159 @@
+#include "tools/uidata/SpritePainter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "tools/uidata/PixelFont.h"
+
+namespace
+{
+constexpr int kSamples = 4;
+
+struct SColour
+{
+    float a = 0.0f, r = 0.0f, g = 0.0f, b = 0.0f;
+};
+
+SColour FromArgb(uint32_t argb)
+{
+    return {float(argb >> 24) / 255.0f, float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,
+            float(argb & 0xFF) / 255.0f};
+}
+
+SColour Lerp(const SColour& from, const SColour& to, float t)
+{
+    return {from.a + (to.a - from.a) * t, from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t,
+            from.b + (to.b - from.b) * t};
+}
+
+// The colour of the sprite at a point (texels, y down, origin at the
+// top-left corner); alpha 0 where the sprite shows nothing.
+using Shader = std::function<SColour(float x, float y)>;
+
+// Averages kSamples x kSamples points a texel, weighting colours by their
+// alpha so that edges fade without darkening.
+SRgbaPicture Render(uint32_t width, uint32_t height, const Shader& shader)
+{
+    SRgbaPicture picture{width, height, std::vector<uint8_t>(size_t(width) * height * 4, 0)};
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+        {
+            SColour sum;
+            for (int sy = 0; sy < kSamples; ++sy)
+                for (int sx = 0; sx < kSamples; ++sx)
+                {
+                    const SColour c = shader(float(x) + (float(sx) + 0.5f) / kSamples,
+                                             float(y) + (float(sy) + 0.5f) / kSamples);
+                    sum.a += c.a;
+                    sum.r += c.r * c.a;
+                    sum.g += c.g * c.a;
+                    sum.b += c.b * c.a;
+                }
+            uint8_t* texel = &picture.rgba[(size_t(y) * width + x) * 4];
+            const float alpha = sum.a / (kSamples * kSamples);
+            if (sum.a > 0.0f)
+            {
+                texel[0] = uint8_t(std::lround(255.0f * sum.r / sum.a));
+                texel[1] = uint8_t(std::lround(255.0f * sum.g / sum.a));
+                texel[2] = uint8_t(std::lround(255.0f * sum.b / sum.a));
+            }
+            texel[3] = uint8_t(std::lround(255.0f * alpha));
+        }
+    return picture;
+}
+
+bool InTriangle(float px, float py, const float (&t)[6])
+{
+    const auto side = [&](int a, int b) {
+        return (t[b] - t[a]) * (py - t[a + 1]) - (t[b + 1] - t[a + 1]) * (px - t[a]);
+    };
+    const float d0 = side(0, 2), d1 = side(2, 4), d2 = side(4, 0);
+    return (d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0);
+}
+
+// Inside a rectangle with round corners of radius r.
+bool InRounded(float x, float y, float w, float h, float r)
+{
+    const float cx = std::clamp(x, r, w - r), cy = std::clamp(y, r, h - r);
+    return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
+}
+
+// Whether the label's pixel font covers the point: the label is scaled by
+// whole pixels to about half the height and centred.
+bool InLabel(const std::string& label, float x, float y, float w, float h)
+{
+    const float cell = float(kPixelGlyphWidth + 1);
+    const float textWidth = cell * float(label.size()) - 1.0f;
+    const float scale = std::max(1.0f, std::floor(std::min(h * 0.5f / kPixelGlyphHeight, w * 0.7f / textWidth)));
+    const float left = std::floor((w - textWidth * scale) * 0.5f);
+    const float top = std::floor((h - kPixelGlyphHeight * scale) * 0.5f);
+    const int gx = int(std::floor((x - left) / scale)), gy = int(std::floor((y - top) / scale));
+    if (x < left || y < top || gy >= int(kPixelGlyphHeight))
+        return false;
+    const size_t index = size_t(gx) / size_t(cell);
+    const int column = gx % int(cell);
+    if (index >= label.size() || column >= int(kPixelGlyphWidth))
+        return false;
+    return (PixelGlyph(label[index])[gy] >> (kPixelGlyphWidth - 1 - column)) & 1;
+}
+} // namespace
+
+SRgbaPicture PaintSprite(const SSpriteSource& s)
+{
+    const float w = float(s.width), h = float(s.height);
+    const SColour colour = FromArgb(s.colour), second = FromArgb(s.second), third = FromArgb(s.third);
+    const SColour none;
+    switch (s.kind)
+    {
+    case ESpriteKind::Fill:
+        return Render(s.width, s.height, [&](float, float) { return colour; });
+    case ESpriteKind::Frame:
+        return Render(s.width, s.height, [&](float x, float y) {
+            const float e = float(s.thickness);
+            return x < e || y < e || x > w - e || y > h - e ? second : colour;
+        });
+    case ESpriteKind::Gradient:
+        return Render(s.width, s.height, [&](float x, float y) {
+            return Lerp(colour, second, s.direction == EDirection::Horizontal ? x / w : y / h);
+        });
+    case ESpriteKind::Arrow:
+    {
+        // A triangle pointing its way, a texel of margin around it.
+        float t[6];
+        const float l = 1.0f, r = w - 1.0f, top = 1.0f, b = h - 1.0f, mx = w * 0.5f, my = h * 0.5f;
+        switch (s.direction)
+        {
+        case EDirection::Up: t[0] = mx, t[1] = top, t[2] = r, t[3] = b, t[4] = l, t[5] = b; break;
+        case EDirection::Down: t[0] = l, t[1] = top, t[2] = r, t[3] = top, t[4] = mx, t[5] = b; break;
+        case EDirection::Left: t[0] = l, t[1] = my, t[2] = r, t[3] = top, t[4] = r, t[5] = b; break;
+        default: t[0] = l, t[1] = top, t[2] = r, t[3] = my, t[4] = l, t[5] = b; break;
+        }
+        return Render(s.width, s.height, [&](float x, float y) { return InTriangle(x, y, t) ? colour : none; });
+    }
+    case ESpriteKind::Circle:
+        return Render(s.width, s.height, [&](float x, float y) {
+            const float radius = std::min(w, h) * 0.5f - 0.5f;
+            const float d = std::hypot(x - w * 0.5f, y - h * 0.5f);
+            const bool in = d <= radius && (s.thickness == 0 || d >= radius - float(s.thickness));
+            return in ? colour : none;
+        });
+    case ESpriteKind::Button:
+        return Render(s.width, s.height, [&](float x, float y) {
+            const bool face = s.shape == EButtonShape::Circle
+                                  ? std::hypot(x - w * 0.5f, y - h * 0.5f) <= std::min(w, h) * 0.5f - 0.5f
+                                  : InRounded(x, y, w, h, std::min(w, h) * 0.25f);
+            if (!face)
+                return none;
+            return InLabel(s.label, x, y, w, h) ? second : colour;
+        });
+    case ESpriteKind::Portrait:
+        return Render(s.width, s.height, [&](float x, float y) {
+            // A head and shoulders against a vertical gradient.
+            const float head = std::hypot((x - w * 0.5f) / (w * 0.2f), (y - h * 0.38f) / (h * 0.2f));
+            const float body = std::hypot((x - w * 0.5f) / (w * 0.38f), (y - h * 1.0f) / (h * 0.38f));
+            return head <= 1.0f || body <= 1.0f ? colour : Lerp(second, third, y / h);
+        });
+    }
+    return Render(s.width, s.height, [&](float, float) { return none; });
+}
