@@ -149,6 +149,14 @@ void CUIControlListBox::SetMaxRows(int32_t maximum)
     SetRowLimits(m_minRows, maximum);
 }
 
+void CUIControlListBox::SetMeasureChars(int32_t characters)
+{
+    if (characters == m_measureChars)
+        return;
+    m_measureChars = characters;
+    InvalidateLayout();
+}
+
 void CUIControlListBox::SetScroll(float scroll)
 {
     m_scroll = ClampFraction(scroll);

@@ -82,6 +82,11 @@ public:
     // Whether the last draw showed the scroll bar.
     bool IsScrollBarShown() const { return m_barShown; }
     int32_t GetMeasureChars() const { return m_measureChars; }
+    // How many leading characters of each label the measure counts (every
+    // draw sets it to what fits the text column).
+    void SetMeasureChars(int32_t characters);
+    // The skin margin of the last measure or draw.
+    float GetMargin() const { return m_margin; }
 
     // ---- The element protocol
     bool Measure() override;
