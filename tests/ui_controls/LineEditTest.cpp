@@ -36,11 +36,6 @@ SInput Key(int32_t k, std::vector<int32_t> held = {})
 {
     return {true, k, std::move(held)};
 }
-
-std::string Narrow(const UniString& text)
-{
-    return std::string(String(text).GetText());
-}
 } // namespace
 
 class LineEditTest : public ControlTest
