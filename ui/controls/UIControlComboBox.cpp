@@ -222,6 +222,9 @@ void CUIControlComboBox::ToggleDropDown()
     }
     PlaySkinSound("sndComboBoxClicked");
     const Ptr<CUIContainerOrder> content(new CUIContainerOrder(0.0f, -1));
+    // The list cuts its labels to its width; the window's frame margins must
+    // not make the content scroll sideways.
+    content->SetScrollingAllowed(false, true);
     const Ptr<CUIControlListBox> list(new CUIControlListBox(m_options, GetValueAsText()));
     m_dropDownList = list;
     for (const auto& note : optionNotes)
