@@ -128,35 +128,14 @@ bool CUIControlComboBox::SetValue(const UniString& value)
 
 bool CUIControlComboBox::HasEnabledOption() const
 {
-    for (const TPair<UniString, UniString>& option : m_options)
-        if (!disabledOptions.Contains(option.first))
-            return true;
-    return false;
+    return StepToEnabledRow(m_options, disabledOptions, -1, true) >= 0;
 }
 
 void CUIControlComboBox::StepOption(bool forward)
 {
-    // At most one round: the disabled set may hold values of no option and
-    // options may share a value.
-    const int32_t n = int32_t(m_options.Count());
-    const UniString current = GetValueAsText();
-    int32_t i = -1;
-    for (int32_t k = 0; k < n && i < 0; ++k)
-        if (m_options[uint32_t(k)].first == current)
-            i = k;
-    for (int32_t step = 0; step < n; ++step)
-    {
-        i += forward ? 1 : -1;
-        if (i < 0)
-            i = n - 1;
-        if (i > n - 1)
-            i = 0;
-        if (!disabledOptions.Contains(m_options[uint32_t(i)].first))
-        {
-            SetValue(m_options[uint32_t(i)].first);
-            return;
-        }
-    }
+    const int32_t i = StepToEnabledRow(m_options, disabledOptions, FindValueRow(m_options, GetValueAsText()), forward);
+    if (i >= 0)
+        SetValue(m_options[uint32_t(i)].first);
 }
 
 // ---- Input on the bar

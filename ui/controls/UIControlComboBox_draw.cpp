@@ -24,9 +24,9 @@ uint32_t SwatchColour(const UniString& text)
 UniString CUIControlComboBox::GetShownText() const
 {
     const UniString value = GetValueAsText();
-    for (const TPair<UniString, UniString>& option : m_options)
-        if (option.first == value)
-            return option.second;
+    const int32_t i = FindValueRow(m_options, value);
+    if (i >= 0)
+        return m_options[uint32_t(i)].second;
     if (colourMode)
     {
         const CUniStringBuffer upper = value.GetBuffer().ToUpper();

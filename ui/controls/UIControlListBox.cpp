@@ -50,6 +50,31 @@ TUIValueLabels MakeValueLabels(const TDynArray<TPair<String, String>>& pairs)
     return rows;
 }
 
+int32_t FindValueRow(const TUIValueLabels& rows, const UniString& value)
+{
+    for (uint32_t i = 0; i < rows.Count(); ++i)
+        if (rows[i].first == value)
+            return int32_t(i);
+    return -1;
+}
+
+int32_t StepToEnabledRow(const TUIValueLabels& rows, const TSet<UniString>& disabled, int32_t from, bool forward)
+{
+    const int32_t n = int32_t(rows.Count());
+    int32_t i = from;
+    for (int32_t step = 0; step < n; ++step)
+    {
+        i += forward ? 1 : -1;
+        if (i < 0)
+            i = n - 1;
+        if (i > n - 1)
+            i = 0;
+        if (!disabled.Contains(rows[uint32_t(i)].first))
+            return i;
+    }
+    return -1;
+}
+
 CUIControlListBox::CUIControlListBox(const TUIValueLabels& rows, const UniString& value, int32_t minRows,
                                      int32_t measureChars)
     : CUIControl(CONTROL_VALUE_TEXT), m_rows(rows), m_minRows(minRows), m_measureChars(measureChars)
@@ -108,18 +133,12 @@ bool CUIControlListBox::SetValue(const UniString& value)
 
 bool CUIControlListBox::HasValue(const UniString& value) const
 {
-    for (const TPair<UniString, UniString>& row : m_rows)
-        if (row.first == value)
-            return true;
-    return false;
+    return FindValueRow(m_rows, value) >= 0;
 }
 
 int32_t CUIControlListBox::SelectedIndex() const
 {
-    for (uint32_t i = 0; i < m_rows.Count(); ++i)
-        if (m_rows[i].first == *m_text)
-            return int32_t(i);
-    return -1;
+    return FindValueRow(m_rows, *m_text);
 }
 
 UniString CUIControlListBox::GetSelectedText() const
@@ -164,24 +183,9 @@ void CUIControlListBox::SetScroll(float scroll)
 
 void CUIControlListBox::MoveSelection(bool forward)
 {
-    // At most one round: the disabled set may hold values of no row, and
-    // rows may share a value, so comparing counts cannot tell that every
-    // row is disabled.
-    const int32_t n = int32_t(m_rows.Count());
-    int32_t i = SelectedIndex();
-    for (int32_t step = 0; step < n; ++step)
-    {
-        i += forward ? 1 : -1;
-        if (i < 0)
-            i = n - 1;
-        if (i > n - 1)
-            i = 0;
-        if (!disabled.Contains(m_rows[uint32_t(i)].first))
-        {
-            SetValue(m_rows[uint32_t(i)].first);
-            return;
-        }
-    }
+    const int32_t i = StepToEnabledRow(m_rows, disabled, SelectedIndex(), forward);
+    if (i >= 0)
+        SetValue(m_rows[uint32_t(i)].first);
 }
 
 void CUIControlListBox::EnsureSelectionVisible()

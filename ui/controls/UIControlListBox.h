@@ -31,6 +31,14 @@ using TUIValueLabels = TDynArray<TPair<UniString, UniString>>;
 TUIValueLabels MakeValueLabels(const TDynArray<UniString>& texts);
 TUIValueLabels MakeValueLabels(const TDynArray<String>& texts);
 TUIValueLabels MakeValueLabels(const TDynArray<TPair<String, String>>& pairs);
+// The index of the first row of the value; -1 when none.
+int32_t FindValueRow(const TUIValueLabels& rows, const UniString& value);
+// The index of the next (previous) row after from whose value is not in
+// disabled, wrapping at both ends (from -1: forward the first row, backward
+// the last); -1 when no row is enabled. Looks at each row once at most, so
+// a disabled set holding values of no row, or rows sharing a value, cannot
+// make it run on.
+int32_t StepToEnabledRow(const TUIValueLabels& rows, const TSet<UniString>& disabled, int32_t from, bool forward);
 
 class CUIControlListBox : public CUIControl
 {
