@@ -86,6 +86,7 @@ public:
     void OnMouseButton(const Ptr<CUIControl>& control, Vec2 position, bool down) override;
     void OnChar(const Ptr<CUIControl>& control, int32_t character) override;
     using CUIControl::OnValueChanged;
+    using CUIItemObserver::OnKey;
 
     // ---- Owners set these directly
     TSet<UniString> disabledOptions;

@@ -57,8 +57,14 @@ public:
     void OnFocusGained(bool scroll) override { TContainer::OnFocusGained(scroll); }
     void OnFocusLost() override { TContainer::OnFocusLost(); }
     bool IsFocusable() override { return true; }
+    // The observer half's operations of the same names stay visible.
     using CUIControl::OnValueChanged;
     using CUIItemObserver::OnValueChanged;
+    using CUIItemObserver::OnChar;
+    using CUIItemObserver::OnKey;
+    using CUIItemObserver::OnMouseButton;
+    using CUIItemObserver::OnFocusGained;
+    using CUIItemObserver::OnFocusLost;
 
 protected:
     // The composite's disabled flag into a child whose flag differs (the
