@@ -131,6 +131,12 @@ public:
     static constexpr int32_t kKeyMouseLeft = 164;
     static constexpr int32_t kKeyDoubleClick = 165;
 
+    // Controls that clip their own content use it too. The integer rectangle from position to position + size (truncated,
+    // corners ordered), within clip (left, top, right, bottom) unless that is
+    // all zero; when the two do not overlap, the point (-1, -1), which shows
+    // nothing on screen and stays itself within any clip.
+    static SLineClipRect ClipWithin(const Vec2& position, const Vec2& size, const Vec4& clip);
+
 protected:
     // The child of an order key; null when none. The children map holds it:
     // a caller whose calls may remove it holds it first.
@@ -142,11 +148,6 @@ protected:
     // A point of a child's cell from a point of the container.
     Vec2 ToChild(const CChildInfo& info, const Vec2& point) const;
     void HideHint();
-    // The integer rectangle from position to position + size (truncated,
-    // corners ordered), within clip (left, top, right, bottom) unless that is
-    // all zero; when the two do not overlap, the point (-1, -1), which shows
-    // nothing on screen and stays itself within any clip.
-    static SLineClipRect ClipWithin(const Vec2& position, const Vec2& size, const Vec4& clip);
 
     // Calls visit(CChildInfo&) for every child in map order, like the map's
     // iterator: each child present when the walk starts and still present

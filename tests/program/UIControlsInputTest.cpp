@@ -3,12 +3,17 @@
 // program's input adapters: Space toggles the check box, Tab moves to the
 // slider, the right arrow steps it, and each change reaches its variable
 // through the control's value text, as the options pages copy values back.
+// A pasted line break never reaches a text variable: ctrl+V and Enter as
+// key records paste the scripted clipboard's text into a line edit without
+// its line breaks.
 #include "UIInputRig.h"
 
+#include "console/definitions/EditorVars.h"
 #include "console/definitions/UserInterfaceVars.h"
 #include "ui/UIContainerGrid.h"
 #include "ui/UIItemObserver.h"
 #include "ui/controls/UIControlCheckBox.h"
+#include "ui/controls/UIControlLineEdit.h"
 #include "ui/controls/UIControlSlider.h"
 
 #include <gtest/gtest.h>
@@ -88,4 +93,39 @@ TEST(ProgramUIControls, KeysFromTheInputRingChangeTheBoundVariables)
     }
     ui_enable_modal.SetString(modalBefore);
     ui_transparency.SetString(transparencyBefore);
+}
+
+TEST(ProgramUIControls, APasteIntoALineEditKeepsOneLine)
+{
+    const String before = e_max_scripts.GetString();
+    e_max_scripts.SetString(String("scripts/"));
+    {
+        SUIInputRig rig;
+        CSystem& system = rig.system;
+        Ptr<CUIControlLineEdit> edit(new CUIControlLineEdit(UniString(e_max_scripts.GetString()), -1));
+        CVariableWriter writer(*edit, e_max_scripts);
+        Ptr<CUIContainerGrid> grid(new CUIContainerGrid(0.0f, -1));
+        grid->AddItemAt(Ptr<CUIItem>(edit.Get()), 0, 0, UniString("Scripts"), -1);
+        Ptr<CUIWindow> window(new CUIWindow(Ptr<CUIContainer>(grid.Get()), UniString("Options")));
+        window->Show(true, true);
+        window->Activate(true, true);
+        ASSERT_TRUE(edit->GrabFocus());
+        edit->SetCursor(8);
+        rig.window.backend.SetClipboardText(u"x\r\nexec other.cfg");
+
+        // ctrl+V arrives as the key "v" and the control character 22.
+        system.PushInputEvent(ESET_KEY, 137, 1, 0);
+        system.PushInputEvent(ESET_KEY, 118, 1, 22);
+        system.PushInputEvent(ESET_CHAR, 22, 0, 0);
+        system.PushInputEvent(ESET_KEY, 118, 0, 22);
+        system.PushInputEvent(ESET_KEY, 137, 0, 0);
+        system.PushInputEvent(ESET_KEY, 13, 1, 13);
+        system.PushInputEvent(ESET_CHAR, 13, 0, 0);
+        system.PushInputEvent(ESET_KEY, 13, 0, 13);
+        system.ProcessInputEvents();
+        EXPECT_STREQ(e_max_scripts.GetString().GetText(), "scripts/xexec other.cfg");
+        EXPECT_EQ(writer.changes, 1) << "one paste, one commit";
+        rig.ui.Clear();
+    }
+    e_max_scripts.SetString(before);
 }

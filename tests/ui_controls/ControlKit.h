@@ -35,6 +35,12 @@ public:
     uint32_t overrideColour = 0;
 };
 
+// A control's text, narrowed for comparisons.
+inline std::string Narrow(const UniString& text)
+{
+    return std::string(String(text).GetText());
+}
+
 // Logs "value", "click", "button down"/"button up", "char N", "key N
 // down"/"key N up" in order, each prefixed by the name given.
 class CControlLog : public CUIItemObserver

@@ -133,19 +133,33 @@ int32_t TruncateFloatToInt(float value)
     return int32_t(value);
 }
 
-uint32_t RoundFloatToUIntBits(float value)
+namespace
 {
-    const double shifted = double(value) + 0.5;
-    if (std::isnan(shifted))
+// The value truncated toward zero as a 64-bit integer (saturated; NaN gives
+// 0), its low 32 bits.
+uint32_t LowBitsOfTruncated(double value)
+{
+    if (std::isnan(value))
         return 0;
     int64_t whole;
-    if (shifted >= 9223372036854775807.0)
+    if (value >= 9223372036854775807.0)
         whole = std::numeric_limits<int64_t>::max();
-    else if (shifted <= -9223372036854775808.0)
+    else if (value <= -9223372036854775808.0)
         whole = std::numeric_limits<int64_t>::min();
     else
-        whole = int64_t(shifted);
+        whole = int64_t(value);
     return uint32_t(uint64_t(whole));
+}
+} // namespace
+
+uint32_t RoundFloatToUIntBits(float value)
+{
+    return LowBitsOfTruncated(double(value) + 0.5);
+}
+
+uint32_t TruncateFloatToUIntBits(float value)
+{
+    return LowBitsOfTruncated(double(value));
 }
 
 bool TextToBool(const UniString& text)

@@ -31,6 +31,9 @@ int32_t TruncateFloatToInt(float value);
 // float -> uint32: x + 0.5 as a 64-bit integer truncated toward zero
 // (saturated to the int64 range; NaN gives 0), its low 32 bits.
 uint32_t RoundFloatToUIntBits(float value);
+// float -> uint32: truncated toward zero as a 64-bit integer (saturated; NaN
+// gives 0), its low 32 bits.
+uint32_t TruncateFloatToUIntBits(float value);
 // A text counts as true unless it is empty or exactly "0".
 bool TextToBool(const UniString& text);
 // Whether two floats differ by the less-or-greater test: a NaN on either side

@@ -27,6 +27,26 @@ const String& Slider()
     static const String tag("controlSlider");
     return tag;
 }
+const String& LineEdit()
+{
+    static const String tag("controlLineEdit");
+    return tag;
+}
+const String& ListBox()
+{
+    static const String tag("controlListBox");
+    return tag;
+}
+const String& ComboBox()
+{
+    static const String tag("controlComboBox");
+    return tag;
+}
+const String& LineEditWithSlider()
+{
+    static const String tag("controlLineEditWithSlider");
+    return tag;
+}
 } // namespace control_type
 
 CUIControl::CUIControl(EControlValueType type) : m_valueType(type)

@@ -54,6 +54,10 @@ const String& Label();
 const String& Button();
 const String& CheckBox();
 const String& Slider();
+const String& LineEdit();
+const String& ListBox();
+const String& ComboBox();
+const String& LineEditWithSlider();
 } // namespace control_type
 
 class CUIControl : public virtual CUIItem

@@ -3,7 +3,7 @@
 // records read back and played with the built cache's programs on OpenGL,
 // against a reviewed golden: filled, outlined, gradient and textured 2D
 // rectangles, a text line, a 3D wire box and a wire sphere.
-#include "render/RendererFixture.h"
+#include "support/DrawPictureRig.h"
 
 #include "filesystem/FileSystem.h"
 #include "render/draw/LineRender.h"
@@ -72,19 +72,10 @@ std::vector<uint8_t> Checker(uint32_t size)
 TEST(LineRenderPictures, AFixtureFrameDrawnThroughTheDrawer)
 {
     // Recording: the drawer and the text target on the null GPU.
-    CRendererRig renderRig;
-    CRenderer& renderer = renderRig.Make();
-    CFileSystem files{String(build_paths::kProgramFolder)};
-    CResourceSystem resources(files, renderer);
-    resources.shaderCache.Load();
-    resources.BuildTextureIndex();
-    CLineRender drawer(renderer, &resources.shaders);
-    drawer.Init(4096);
-    CLineTextTarget text(drawer);
-    CResourceManager<CFontRes> fontResources{String("generic")};
-    CFontManager fonts(fontResources);
-    fonts.Init(&resources.shaders);
-    fonts.SetDrawTarget(&text);
+    SDrawPictureRecorder recorder(build_paths::kProgramFolder, 4096);
+    CRenderer& renderer = recorder.renderer;
+    CLineRender& drawer = *recorder.drawer;
+    CFontManager& fonts = *recorder.fonts;
 
     CTextureRes checker(CPath(String("checker")));
     const uint16_t checkerHandle = renderer.PrepareTexture(checker, String("checker"), 0, 0, String());
@@ -128,8 +119,4 @@ TEST(LineRenderPictures, AFixtureFrameDrawnThroughTheDrawer)
     for (const std::string& problem : rig.Problems())
         ADD_FAILURE() << problem;
     EXPECT_TRUE(golden::MatchesGolden("line_render_frame", rig.ReadTarget(), kWidth, kHeight, {2, 40}));
-
-    fonts.Shutdown();
-    fontResources.Clear();
-    drawer.Release();
 }

@@ -14,7 +14,8 @@ namespace
 const char* const kColourKeys[] = {
     "Primary",     "PrimaryRO",    "PrimaryFocus", "ButtonBorder", "ButtonBorderRO",
     "ButtonBackground", "Focus",   "Cursor",       "Selection",    "WindowBorder",
-    "WindowTop",   "WindowInside", "WindowHint",   "ComboBackground",
+    "WindowTop",   "WindowInside", "WindowHint",   "ComboBackground", "PrimaryROListBox",
+    "PrimaryROComboBox",
 };
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)

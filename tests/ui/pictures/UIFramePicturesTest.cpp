@@ -3,19 +3,8 @@
 // played with the built cache's programs on OpenGL, against a reviewed
 // golden: an active and an inactive window with captions and frames, a
 // shown hint, and an open context menu with its submenu.
-#include "render/RendererFixture.h"
-
-#include "filesystem/FileSystem.h"
-#include "render/draw/LineRender.h"
-#include "render/draw/LineTextTarget.h"
-#include "resources/FontManager.h"
-#include "resources/FontRes.h"
-#include "resources/ResourceSystem.h"
 #include "support/BuildPaths.h"
-#include "support/DrawRecordReader.h"
-#include "support/DrawReplay.h"
-#include "support/GlShaderRig.h"
-#include "support/GoldenImage.h"
+#include "support/DrawPictureRig.h"
 #include "ui/UIContainer.h"
 #include "ui/UIFormsManager.h"
 #include "ui/UIMenu.h"
@@ -24,23 +13,6 @@
 
 namespace
 {
-using gpu_test::SDecodedDraw;
-
-constexpr uint32_t kWidth = 320;
-constexpr uint32_t kHeight = 180;
-
-// The top-left 320 x 180 pixels of the drawer's screen (y up from its
-// bottom edge) to clip space; registers 0-3 are the matrix's columns.
-void ScreenView(float (&r)[38][4], float screenHeight)
-{
-    r[0][0] = 2.0f / kWidth;
-    r[0][3] = -1.0f;
-    r[1][1] = 2.0f / kHeight;
-    r[1][3] = -1.0f - 2.0f * (screenHeight - kHeight) / kHeight;
-    r[3][3] = 1.0f;
-    r[37][0] = 1.0f;
-}
-
 class CPlainContent : public CUIContainer
 {
 public:
@@ -69,20 +41,7 @@ public:
 
 TEST(UIFramePictures, WindowsAHintAndAMenuDrawnByTheFramePass)
 {
-    CRendererRig renderRig;
-    CRenderer& renderer = renderRig.Make();
-    CFileSystem files{String(build_paths::kProgramFolder)};
-    CResourceSystem resources(files, renderer);
-    resources.shaderCache.Load();
-    resources.BuildTextureIndex();
-    CLineRender drawer(renderer, &resources.shaders);
-    drawer.Init(16384);
-    CLineTextTarget text(drawer);
-    CResourceManager<CFontRes> fontResources{String("generic")};
-    CFontManager fonts(fontResources);
-    fonts.Init(&resources.shaders);
-    fonts.SetDrawTarget(&text);
-    const float screenHeight = float(renderer.GetOutputHeight());
+    SDrawPictureRecorder recorder(build_paths::kProgramFolder, 16384);
 
     CManualClocks clocks;
     CPointer pointer;
@@ -90,7 +49,7 @@ TEST(UIFramePictures, WindowsAHintAndAMenuDrawnByTheFramePass)
     services.clocks = &clocks;
     services.input = &pointer;
     {
-        CUIFormsManager forms(services, SUIDrawing{&drawer, &fonts, &resources.textures});
+        CUIFormsManager forms(services, SUIDrawing{recorder.drawer.get(), recorder.fonts.get(), &recorder.resources->textures});
         forms.MakeCurrent();
         forms.Init();
         forms.SetEnabled(true);
@@ -125,34 +84,15 @@ TEST(UIFramePictures, WindowsAHintAndAMenuDrawnByTheFramePass)
         for (int frame = 0; frame < 4; ++frame)
         {
             ASSERT_TRUE(forms.Update());
-            renderRig.Frame();
+            recorder.renderRig.Frame();
         }
         const CUIFormsManager::CMenuItem& root = *forms.FindMenu(menu)->root;
         pointer.mouse = Vec2(root.position.x + 6, root.rowExtents.Find(1)->value.x + 4);
         ASSERT_TRUE(forms.OnMouseMove(pointer.mouse));
         ASSERT_TRUE(forms.GetOpenMenuItem());
         ASSERT_TRUE(forms.Update());
-        const std::vector<SDecodedDraw> draws = gpu_test::CDrawRecordReader::MainFrame(renderer);
-        ASSERT_FALSE(draws.empty());
-
-        gl_test::CShaderRig rig(kWidth, kHeight, build_paths::kProgramFolder);
-        ASSERT_TRUE(rig.ok) << rig.failure;
-        rig.Clear(0.15f, 0.2f, 0.25f, 1.0f);
-        std::vector<uint8_t> page;
-        uint32_t pageWidth = 0, pageHeight = 0;
-        ASSERT_TRUE(gl_test::LoadShippedFontPage(page, pageWidth, pageHeight));
-        const gpu::ShaderResourceViewHandle pageView = rig.MakeTexture(pageWidth, pageHeight, page);
-        float view[38][4] = {};
-        ScreenView(view, screenHeight);
-        for (const SDecodedDraw& draw : draws)
-            gl_test::ReplayDraw(rig, draw, view, pageView);
-        for (const std::string& problem : rig.Problems())
-            ADD_FAILURE() << problem;
-        EXPECT_TRUE(golden::MatchesGolden("ui_frame", rig.ReadTarget(), kWidth, kHeight, {2, 40}));
+        EXPECT_TRUE(ScreenFrameMatchesGolden("ui_frame", recorder, build_paths::kProgramFolder));
         for (const Ptr<CUIWindow>& window : windows)
             window->Close();
     }
-    fonts.Shutdown();
-    fontResources.Clear();
-    drawer.Release();
 }

@@ -1,0 +1,122 @@
+#pragma once
+
+// CUIControlLineEdit: the single-line text field. It edits one text (its
+// own or an outside UniString bound with BindText) with a blinking cursor, a
+// selection, mouse placement and dragging, the clipboard and horizontal
+// scrolling. An edit value type makes it a number field: typing and pasting
+// are filtered to an integer, an unsigned integer or a decimal number, a
+// range clamps the number and decimals format it when the edit is
+// committed. A read-only field is a framed value display that takes no
+// focus.
+//
+// The control's own value is always text (a TEXT control). An int, uint,
+// float or bool bound beside it is written from the text only when the
+// edit is committed (Enter, or losing the focus with a changed text) and is
+// read back into the text while the field is not focused; observers hear
+// OnValueChanged only at a commit (Enter always, focus loss only on a
+// change). Every edit cuts the text to the maximum length afterwards, so a
+// character typed into a full field pushes the last one out.
+//
+// Characters below 32 never enter the text: typed ones are keys or travel
+// on, and a paste drops them (clipboard text comes from other programs, and
+// a pasted line break would reach a configuration file as a new command).
+// A character outside the basic plane (a surrogate pair) is edited, cut and
+// stepped over as one. Main thread only.
+
+#include "ui/controls/UIControl.h"
+
+class CUIControlLineEdit : public CUIControl
+{
+public:
+    // widthChars: the width the measure asks for in characters, -1 for the
+    // default (16, at least 8). decimals: digits after the point a FLOAT
+    // field is formatted with, -1 to leave the number as typed.
+    CUIControlLineEdit(EControlValueType editType, int32_t widthChars, int32_t decimals);
+    // A TEXT field holding the text.
+    CUIControlLineEdit(const UniString& text, int32_t widthChars);
+    // A FLOAT field with that range.
+    CUIControlLineEdit(float minimum, float maximum, int32_t widthChars, int32_t decimals);
+
+    const char* GetClassName() const override { return "CUIControlLineEdit"; }
+    const String& GetControlType() const override;
+
+    // The text being edited.
+    const UniString& GetEditText() const { return *m_text; }
+    int32_t GetCursor() const { return m_cursor; }
+    int32_t GetSelectionStart() const { return m_selectionStart; }
+    int32_t GetSelectionEnd() const { return m_selectionEnd; }
+    int32_t GetFirstVisible() const { return m_firstVisible; }
+    // Characters from the first visible one that fit the field at the last
+    // draw; 999999 when the rest of the text fits.
+    int32_t GetVisibleCount() const { return m_visibleCount; }
+    // Places the cursor (limited to the text) and clears the selection.
+    void SetCursor(int32_t cursor);
+    // Selects start..end (limited to the text; start = end clears it).
+    void SetSelection(int32_t start, int32_t end);
+    // Every inserted character must occur in the text (empty: any).
+    void SetAllowedChars(const UniString& characters) { allowedChars = characters; }
+
+    // ---- The element protocol
+    bool Measure() override;
+    void Render(const Vec2& position, const Vec2& size, const Vec4& clip) override;
+    bool OnChar(int32_t character) override;
+    bool OnKey(int32_t key, bool down) override;
+    bool OnMouseButton(const Vec2& position, bool down) override;
+    bool OnMouseMove(const Vec2& position, const Vec2& movement) override;
+    void OnFocusGained(bool scroll) override;
+    void OnFocusLost() override;
+    bool CanTakeFocus(bool focus, bool scroll) override { return !readOnly; }
+
+    // ---- Configuration (owners write these after construction)
+    int32_t widthChars;
+    UniString allowedChars;
+    EControlValueType editType;
+    // minimum = maximum: no range.
+    float minimum = 0.0f;
+    float maximum = 0.0f;
+    int32_t decimals;
+    // -1: unlimited.
+    int32_t maxLength = -1;
+    // 1 left, 2 centred, 4 right (read-only displays use the others).
+    int32_t alignment = 1;
+    bool readOnly = false;
+    // A FLOAT field shows its value times 100, rounded down, and "%".
+    bool percent = false;
+    // The drawn text: 0 as stored, 1 capitalised, 2 upper case (ASCII
+    // letters only); the stored text never changes.
+    int32_t caseMode = 0;
+
+private:
+    enum class EPaste { No, Yes };
+    // The typed-character path (insert, with the filters); paste: the
+    // clipboard's text instead of the character.
+    bool Type(char16_t character, EPaste paste);
+    void Insert(const UniString& text);
+    void DeleteBackward();
+    void DeleteForward();
+    void Commit();
+    void ApplyRange();
+    void ApplyMaxLength();
+    void ClampCursor();
+    // The cursor position for a point x pixels right of the left margin.
+    int32_t PositionAt(float x);
+    // The length of the character before (after) the position: 2 across a
+    // surrogate pair, else 1.
+    int32_t StepBack(int32_t position) const;
+    int32_t StepForward(int32_t position) const;
+    bool HasSelection() const { return m_selectionStart != m_selectionEnd; }
+    void ClearSelection() { m_selectionStart = m_selectionEnd = 0; }
+    // The text as drawn: fixed-point or percent forms, the case mode.
+    UniString DisplayText();
+
+    int32_t m_visibleCount = 999999;
+    float m_margin = 4.0f;
+    UniString m_committed;
+    float m_blink = 0.0f;
+    int32_t m_cursor = 0;
+    int32_t m_firstVisible = 0;
+    int32_t m_selectionStart = 0;
+    int32_t m_selectionEnd = 0;
+    float m_verticalOffset = 0.0f;
+    int32_t m_dragAnchor = -1;
+};
