@@ -110,6 +110,10 @@ q_World <- {
 // The level's machines, crates, system agents, player and flyer from its
 // description (they join LevelLoad's steps and the world object's step),
 // then its other parts.
+// What the level's kinds did (the report's level lines) and the decals
+// its hits leave, which the scripts below count into them.
+dofile(SCRIPT_PATH + "gameplay/levels/LevelReport.nut", true)
+dofile(SCRIPT_PATH + "gameplay/levels/LevelDecals.nut", true)
 dofile(SCRIPT_PATH + "gameplay/levels/LevelMachines.nut", true)
 dofile(SCRIPT_PATH + "gameplay/levels/LevelCrates.nut", true)
 dofile(SCRIPT_PATH + "gameplay/levels/LevelSystemAgents.nut", true)
