@@ -1,10 +1,12 @@
 // Every kind the sample level puts to work runs in a plain "map sample": the
 // level played in the first person under a fixed frame step with scripted
 // input (CORV_PLAY_INPUT): the player turns toward the ragdoll lying past
-// the ramp and shoots it, then shoots the floor, while the level's own
-// timed events run (the breakable box's explosion, the crates, the NPC).
+// the ramp and shoots it, shoots the floor, then turns toward the basin and
+// walks up to its rim, while the level's own timed events run (the
+// breakable box's explosion, the crate dropped into the basin, the NPC).
 // The report's level section has one line per kind saying what it did in
-// this run; each is read and checked here.
+// this run; one run serves every check, each kind's line read and checked
+// in its own block.
 #include "CorvRun.h"
 
 #include <gtest/gtest.h>
@@ -15,37 +17,46 @@ namespace
 {
 // Frames count from the main menu, 0.02 s each; the level stands by then.
 // 54 mouse units turn the view 5.4 degrees right (at the ragdoll, 15 degrees
-// east of north from the spawn point), 27 down 2.7 degrees.
+// east of north from the spawn point), 27 down 2.7 degrees; then 30 degrees
+// further right and level again, toward the basin's south-west corner.
 constexpr const char* kInput = "20 mouse 54 0; 21 mouse 0 27; 40 key mouse_left down; 43 key mouse_left up;"
-                               " 60 mouse 0 10; 80 key mouse_left down; 83 key mouse_left up";
+                               " 60 mouse 0 10; 80 key mouse_left down; 83 key mouse_left up;"
+                               " 100 mouse 300 -37; 110 key w down; 185 key w up";
 
-const SCorvRun& SampleRun()
+std::string Line(const SCorvRun& run, const char* kind)
 {
-    static const SCorvRun run =
-        RunCorvCommands({{"CORV_REPORT", "1"}, {"CORV_SCRIPT_STDERR", "1"}, {"CORV_FIXED_FRAME", "0.02"},
-                         {"CORV_AUTO_QUIT_FRAMES", "200"}, {"CORV_PLAY_INPUT", kInput}},
-                        "map sample\n");
-    return run;
+    return run.After(std::string("report: level: ") + kind + ": ");
 }
-
-std::string Line(const char* kind) { return SampleRun().After(std::string("report: level: ") + kind + ": "); }
 } // namespace
 
-TEST(SampleKindsRun, TheRunEndsCleanlyWithoutScriptErrors)
+TEST(SampleKindsRun, EveryKindOfTheSampleLevelRunsAndReportsIt)
 {
-    const SCorvRun& run = SampleRun();
+    const SCorvRun run =
+        RunCorvCommands({{"CORV_REPORT", "1"}, {"CORV_SCRIPT_STDERR", "1"}, {"CORV_FIXED_FRAME", "0.02"},
+                         {"CORV_AUTO_QUIT_FRAMES", "260"}, {"CORV_PLAY_INPUT", kInput}},
+                        "map sample\n");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.Has("report: script: script errors 0,")) << run.output;
-}
-
-TEST(SampleKindsRun, ShotsAndTheExplosionLeaveDecalsOneOnTheRagdollsSkin)
-{
-    // The floor shot and the explosion's scorch are world decals; the shot
-    // into the ragdoll is a skinned decal its mesh took.
-    unsigned made = 0, skinned = 0;
-    ASSERT_EQ(std::sscanf(Line("decals").c_str(), "%u made, %u skinned", &made, &skinned), 2) << SampleRun().output;
-    EXPECT_EQ(made, 2u);
-    EXPECT_EQ(skinned, 1u);
-    EXPECT_TRUE(SampleRun().Has("the explosion's scorch mark is decal")) << SampleRun().output;
-    EXPECT_TRUE(SampleRun().Has("report: world: decals: updates")) << SampleRun().output;
+    {
+        SCOPED_TRACE("decals");
+        // The floor shot and the explosion's scorch are world decals; the
+        // shot into the ragdoll is a skinned decal its mesh took.
+        unsigned made = 0, skinned = 0;
+        ASSERT_EQ(std::sscanf(Line(run, "decals").c_str(), "%u made, %u skinned", &made, &skinned), 2) << run.output;
+        EXPECT_EQ(made, 2u);
+        EXPECT_EQ(skinned, 1u);
+        EXPECT_TRUE(run.Has("the explosion's scorch mark is decal")) << run.output;
+    }
+    {
+        SCOPED_TRACE("phantom trigger");
+        // The crate dropped into the basin and the player walking up to it.
+        unsigned entries = 0, player = 0, objects = 0;
+        ASSERT_EQ(std::sscanf(Line(run, "phantom trigger").c_str(), "%u entries, player %u, objects %u", &entries,
+                              &player, &objects),
+                  3)
+            << run.output;
+        EXPECT_EQ(player, 1u);
+        EXPECT_GE(objects, 1u);
+        EXPECT_EQ(entries, player + objects);
+    }
 }

@@ -196,6 +196,9 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "          Crates = [{ Asset = \"" + SampleKitAssetPath("floater") + "\", Mesh = \"" + LevelFolder(level) +
             "/crate\", Position = [10.0, -6.0, 1.1], After = 2.0 }] }\n";
     text += "    ]\n";
+    // A physics trigger over the basin and a step beyond its rim, reporting
+    // what enters: the crate dropped into the water, the player walking up.
+    text += "    PhysicsTriggers = [{ Name = \"basin\", Position = [10.0, -6.0, 0.5], Size = [11.0, 11.0, 3.0] }]\n";
     // The sample creature on the open floor in the player's start view (north
     // of the ragdoll, the flare's light behind it), its head turned
     // toward a box on the floor beside it (its y axis aims), a small box

@@ -9,6 +9,7 @@
 //   LevelZones.nut      MakeLevelZones      trigger zones
 //   LevelPhysics.nut    MakeLevelPhysics    the breakable object and waters
 //                                           (over the system agents)
+//   LevelTriggers.nut   MakeLevelTriggers   physics triggers
 //   LevelSounds.nut     LoadLevelSoundBanks the banks of its sounds
 //   LevelAssets.nut     HoldLevelAssets     the kit and animation assets
 //                                           the level holds
@@ -35,6 +36,7 @@ q_LevelParts <- {
         ["LevelRagdolls.nut", "MakeLevelRagdolls"],
         ["LevelZones.nut", "MakeLevelZones"],
         ["LevelPhysics.nut", "MakeLevelPhysics"],
+        ["LevelTriggers.nut", "MakeLevelTriggers"],
         ["LevelSounds.nut", "LoadLevelSoundBanks"],
         ["LevelAssets.nut", "HoldLevelAssets"],
         ["LevelCreatures.nut", "MakeLevelCreatures"],
