@@ -59,4 +59,14 @@ TEST(SampleKindsRun, EveryKindOfTheSampleLevelRunsAndReportsIt)
         EXPECT_GE(objects, 1u);
         EXPECT_EQ(entries, player + objects);
     }
+    {
+        SCOPED_TRACE("premade objects");
+        // The barrel's premade body is in the physics world where the level
+        // placed it: a ray meeting only that body's layer hits the barrel.
+        unsigned made = 0, hit = 0;
+        ASSERT_EQ(std::sscanf(Line(run, "premade objects").c_str(), "%u made, %u hit by a ray", &made, &hit), 2)
+            << run.output;
+        EXPECT_EQ(made, 1u);
+        EXPECT_EQ(hit, 1u);
+    }
 }

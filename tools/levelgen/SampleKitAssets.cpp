@@ -34,6 +34,27 @@ SKitAsset MakeFloatingCrateAsset()
     return asset;
 }
 
+// The barrel: one body, a 0.6 m wide, 0.9 m tall box standing on the
+// origin (named "barrel" like its mesh), which the level places as a
+// premade object: a static mesh that carries this body fixed beside its own.
+SKitAsset MakeBarrelAsset()
+{
+    SKitAsset asset;
+    CKitShapeWriter writer(asset);
+    kit::BoxShape* box = kit::BoxShape::Create({0.3f, 0.3f, 0.45f});
+    kit::BodyDesc desc;
+    desc.name = "barrel";
+    desc.shape = box;
+    desc.position = kit::Vector4(0.0f, 0.0f, 0.45f);
+    desc.mass = 30.0f;
+    desc.motionType = kit::MOTION_BOX_INERTIA;
+    const int32_t body = WriteKitBody(asset, writer, desc, {});
+    box->RemoveReference();
+    const int32_t system = WriteKitSystem(asset, {-1, "barrel", {body}, {}, 0, true});
+    WriteKitPhysicsData(asset, {-1, {system}});
+    return asset;
+}
+
 // The breakable box's skeleton: the box's base and its lid 1 m above it,
 // with a "Handle" point on the lid's front (the level's physics script
 // gives the box this skeleton, whose proxy carries the handle's node), and
@@ -86,6 +107,7 @@ constexpr SSampleKitAsset kAssets[] = {
     {"ragdoll", &MakeRagdollAsset},
     {"floater", &MakeFloatingCrateAsset},
     {"box_rig", &MakeBoxRigAsset},
+    {"barrel", &MakeBarrelAsset},
 };
 } // namespace
 

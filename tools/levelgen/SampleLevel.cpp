@@ -196,6 +196,10 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "          Crates = [{ Asset = \"" + SampleKitAssetPath("floater") + "\", Mesh = \"" + LevelFolder(level) +
             "/crate\", Position = [10.0, -6.0, 1.1], After = 2.0 }] }\n";
     text += "    ]\n";
+    // A premade barrel beside the crates: a static mesh carrying the kit
+    // asset's one body, fixed, beside its own.
+    text += "    PremadeObjects = [{ Name = \"barrel\", Asset = \"" + SampleKitAssetPath("barrel") +
+            "\", Position = [-5.5, -2.5, 0.0] }]\n";
     // A physics trigger over the basin and a step beyond its rim, reporting
     // what enters: the crate dropped into the water, the player walking up.
     text += "    PhysicsTriggers = [{ Name = \"basin\", Position = [10.0, -6.0, 0.5], Size = [11.0, 11.0, 3.0] }]\n";
@@ -501,6 +505,19 @@ bool WriteSampleBreakable(const std::filesystem::path& programFolder,
         !WriteWhole(programFolder / (path + ".qnm"), files.data, error))
         return false;
     materials.push_back(MaterialEntry("data/physics/sample/materials/sample_breakable", Vec4(0.7f, 0.3f, 0.2f, 1.0f), 1));
+    return true;
+}
+
+bool WriteSampleBarrel(const std::filesystem::path& programFolder,
+                       std::vector<CMaterialCache::SMaterialCacheEntry>& materials, std::string& error)
+{
+    const std::string path = SampleKitAssetPath("barrel");
+    const SBoxMeshFiles files =
+        BuildBoxMesh("barrel", "sample_barrel", {Box(-0.3f, -0.3f, 0, 0.3f, 0.3f, 0.9f)}, {{"Generator", kTool}});
+    if (!WriteWhole(programFolder / (path + ".metabin"), files.metadata, error) ||
+        !WriteWhole(programFolder / (path + ".qnm"), files.data, error))
+        return false;
+    materials.push_back(MaterialEntry("data/physics/sample/materials/sample_barrel", Vec4(0.25f, 0.35f, 0.55f, 1.0f), 1));
     return true;
 }
 

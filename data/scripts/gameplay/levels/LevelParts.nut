@@ -10,6 +10,7 @@
 //   LevelPhysics.nut    MakeLevelPhysics    the breakable object and waters
 //                                           (over the system agents)
 //   LevelTriggers.nut   MakeLevelTriggers   physics triggers
+//   LevelPremades.nut   MakeLevelPremades   premade physics objects
 //   LevelSounds.nut     LoadLevelSoundBanks the banks of its sounds
 //   LevelAssets.nut     HoldLevelAssets     the kit and animation assets
 //                                           the level holds
@@ -37,6 +38,7 @@ q_LevelParts <- {
         ["LevelZones.nut", "MakeLevelZones"],
         ["LevelPhysics.nut", "MakeLevelPhysics"],
         ["LevelTriggers.nut", "MakeLevelTriggers"],
+        ["LevelPremades.nut", "MakeLevelPremades"],
         ["LevelSounds.nut", "LoadLevelSoundBanks"],
         ["LevelAssets.nut", "HoldLevelAssets"],
         ["LevelCreatures.nut", "MakeLevelCreatures"],
