@@ -1,9 +1,10 @@
 // Every kind the sample level puts to work runs in a plain "map sample": the
 // level played in the first person under a fixed frame step with scripted
 // input (CORV_PLAY_INPUT): the player turns toward the ragdoll lying past
-// the ramp and shoots it, shoots the floor, then turns toward the basin and
-// walks up to its rim, while the level's own timed events run (the
-// breakable box's explosion, the crate dropped into the basin, the NPC).
+// the ramp and shoots it, shoots the floor, turns toward the basin and
+// walks up to its rim (into the NPC's sight), then turns round and walks
+// back out of it, while the level's own timed events run (the breakable
+// box's explosion, the crate dropped into the basin, the NPC's walk).
 // The report's level section has one line per kind saying what it did in
 // this run; one run serves every check, each kind's line read and checked
 // in its own block.
@@ -18,10 +19,12 @@ namespace
 // Frames count from the main menu, 0.02 s each; the level stands by then.
 // 54 mouse units turn the view 5.4 degrees right (at the ragdoll, 15 degrees
 // east of north from the spawn point), 27 down 2.7 degrees; then 30 degrees
-// further right and level again, toward the basin's south-west corner.
+// further right and level again, toward the basin's south-west corner;
+// then 180 degrees round.
 constexpr const char* kInput = "20 mouse 54 0; 21 mouse 0 27; 40 key mouse_left down; 43 key mouse_left up;"
                                " 60 mouse 0 10; 80 key mouse_left down; 83 key mouse_left up;"
-                               " 100 mouse 300 -37; 110 key w down; 185 key w up";
+                               " 100 mouse 300 -37; 110 key w down; 185 key w up;"
+                               " 200 mouse 1800 0; 210 key w down; 285 key w up";
 
 std::string Line(const SCorvRun& run, const char* kind)
 {
@@ -33,7 +36,7 @@ TEST(SampleKindsRun, EveryKindOfTheSampleLevelRunsAndReportsIt)
 {
     const SCorvRun run =
         RunCorvCommands({{"CORV_REPORT", "1"}, {"CORV_SCRIPT_STDERR", "1"}, {"CORV_FIXED_FRAME", "0.02"},
-                         {"CORV_AUTO_QUIT_FRAMES", "260"}, {"CORV_PLAY_INPUT", kInput}},
+                         {"CORV_AUTO_QUIT_FRAMES", "620"}, {"CORV_PLAY_INPUT", kInput}},
                         "map sample\n");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.Has("report: script: script errors 0,")) << run.output;
@@ -68,5 +71,28 @@ TEST(SampleKindsRun, EveryKindOfTheSampleLevelRunsAndReportsIt)
             << run.output;
         EXPECT_EQ(made, 1u);
         EXPECT_EQ(hit, 1u);
+    }
+    {
+        SCOPED_TRACE("combat music and voice lines");
+        // The NPC saw the player at the basin (its alert line, the music
+        // starting) and lost sight of it as it walked away (the music fading
+        // three seconds later); it said its second line at its goal.
+        unsigned started = 0, stopped = 0;
+        int playedTo = 0;
+        ASSERT_EQ(std::sscanf(Line(run, "combat music").c_str(), "started %u, stopped %u, played to %d ms", &started,
+                              &stopped, &playedTo),
+                  3)
+            << run.output;
+        EXPECT_EQ(started, 1u);
+        EXPECT_EQ(stopped, 1u);
+        EXPECT_GT(playedTo, 1000) << "it played for the seconds the NPC saw the player and the calm after";
+        unsigned spoken = 0, alert = 0, arrived = 0;
+        ASSERT_EQ(std::sscanf(Line(run, "voice lines").c_str(), "%u spoken (alert %u, arrived %u)", &spoken, &alert,
+                              &arrived),
+                  3)
+            << run.output;
+        EXPECT_EQ(alert, 1u);
+        EXPECT_EQ(arrived, 1u);
+        EXPECT_TRUE(run.Has("says alert: level/npc/alert")) << "the line of its own sound set";
     }
 }

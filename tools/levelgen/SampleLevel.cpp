@@ -221,6 +221,12 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "                 Blocker = { Id = 1, Position = [9.12, 15.0, 0.15], Width = 0.3, Depth = 0.5 } },\n";
     text += "          Aim = { After = 2.5, Set = \"Aim\" }, Goal = { Position = [2.0, 11.0, 0.0], After = 4.2 } }\n";
     text += "    ]\n";
+    // Its NPC sees the player within 28 m (from the spawn point it is out
+    // of sight) and speaks in the voice "npc" (the level bank's
+    // "level/npc/..." lines); the combat music plays while it sees the
+    // player and fades three seconds after it last lost sight of it.
+    text += "    NpcSenses = { Sight = 28.0, Voice = \"npc\", CombatMusic = { Event = \"music/combat/stems\","
+            " Calm = 3.0 } }\n";
     // The sample prop, a machine whose lid opens by name (its blend tree a
     // simplified one) a second and a half after the load, on the floor
     // beside the creature.

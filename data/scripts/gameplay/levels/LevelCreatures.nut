@@ -290,8 +290,9 @@ q_Level.OnRelease.append(function() { ::q_LevelCreatures.Release() })
 
 function MakeLevelCreatures(level)
 {
-    // The agents' events printed until the level's own scripts handle them.
-    if (!("AgentEvent" in getroottable()))
+    // The agents' events go to the level scripts' handlers (printed when
+    // none takes them).
+    if (!("q_AgentEvents" in getroottable()))
         ::dofile(::SCRIPT_PATH + "gameplay/levels/LevelAgents.nut", true)
     q_LevelCreatures.Release()
     q_LevelCreatures.Time = 0.0

@@ -16,6 +16,8 @@
 //                                           the level holds
 //   LevelCreatures.nut  MakeLevelCreatures  the creatures and their NPCs
 //                                           (over the animation assets)
+//   LevelNpc.nut        MakeLevelNpc        the NPCs' senses and voices and
+//                                           the combat music
 //
 // and once the level runs (its first world tick: the front end's load is
 // over and its sound state with it, since a sound started in the load's
@@ -42,6 +44,7 @@ q_LevelParts <- {
         ["LevelSounds.nut", "LoadLevelSoundBanks"],
         ["LevelAssets.nut", "HoldLevelAssets"],
         ["LevelCreatures.nut", "MakeLevelCreatures"],
+        ["LevelNpc.nut", "MakeLevelNpc"],
     ]
     Running = [
         ["LevelSounds.nut", "MakeLevelSounds"],

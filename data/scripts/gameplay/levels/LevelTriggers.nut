@@ -75,22 +75,10 @@ q_LevelTriggers <- {
     }
 }
 
-// The agents' events: the triggers' reports here, the others as before
-// (printed by LevelAgents.nut until the level's scripts handle them).
-if (!("AgentEvent" in getroottable()))
+// The triggers' reports among the agents' events.
+if (!("q_AgentEvents" in getroottable()))
     ::dofile(::SCRIPT_PATH + "gameplay/levels/LevelAgents.nut", true)
-local before = ::AgentEvent
-::AgentEvent <- function(agentId, code, ...) : (before)
-{
-    local args = []
-    for (local i = 0; i < vargc; ++i)
-        args.append(vargv[i])
-    if (::q_LevelTriggers.OnEvent(code, args))
-        return
-    local call = [this, agentId, code]
-    call.extend(args)
-    before.acall(call)
-}
+::q_AgentEvents.Add(function(agentId, code, args) { return ::q_LevelTriggers.OnEvent(code, args) })
 
 q_Level.OnRelease.append(function() { ::q_LevelTriggers.Clear() })
 }
