@@ -95,4 +95,23 @@ TEST(SampleKindsRun, EveryKindOfTheSampleLevelRunsAndReportsIt)
         EXPECT_EQ(arrived, 1u);
         EXPECT_TRUE(run.Has("says alert: level/npc/alert")) << "the line of its own sound set";
     }
+    {
+        SCOPED_TRACE("accessibility queries");
+        // Before its walk the NPC asked whether it stands on the graph, the
+        // graph's closest point and the closest place it reaches by its
+        // goal (2, 11, 0), each answered, and walks there.
+        unsigned asked = 0, answered = 0;
+        char onGraph[4] = {};
+        float x = 0, y = 0, z = 0;
+        ASSERT_EQ(std::sscanf(Line(run, "accessibility queries").c_str(),
+                              "%u asked, %u answered, on the graph %3[a-z], walks to (%f, %f, %f)", &asked, &answered,
+                              onGraph, &x, &y, &z),
+                  6)
+            << run.output;
+        EXPECT_EQ(asked, 3u);
+        EXPECT_EQ(answered, 3u);
+        EXPECT_STREQ(onGraph, "yes");
+        EXPECT_NEAR(x, 2.0f, 1.0f);
+        EXPECT_NEAR(y, 11.0f, 1.0f);
+    }
 }
