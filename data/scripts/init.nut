@@ -123,6 +123,9 @@ dofile(SCRIPT_PATH + "gameplay/levels/LevelFlyer.nut", true)
 // The level's placed entities, ragdolls, zones and physics (after
 // the agents above, which its physics builds on).
 dofile(SCRIPT_PATH + "gameplay/levels/LevelParts.nut", true)
+// The level's flamethrower on the stationary gun (before the gun's file:
+// its release shuts the flamethrower down before the gun goes).
+dofile(SCRIPT_PATH + "gameplay/levels/LevelFlamethrower.nut", true)
 // The level's cutscene actor, stationary gun, attachment and wings (joins
 // LevelLoad and the world object's PostPhysics; its agents' objects answer
 // GetById first).

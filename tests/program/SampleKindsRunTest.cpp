@@ -114,4 +114,15 @@ TEST(SampleKindsRun, EveryKindOfTheSampleLevelRunsAndReportsIt)
         EXPECT_NEAR(x, 2.0f, 1.0f);
         EXPECT_NEAR(y, 11.0f, 1.0f);
     }
+    {
+        SCOPED_TRACE("flamethrower");
+        // A burst every three seconds from the gun, each with its chain.
+        unsigned fired = 0, points = 0, hits = 0;
+        ASSERT_EQ(std::sscanf(Line(run, "flamethrower").c_str(), "fired %u times, chain of %u points, its rays hit %u",
+                              &fired, &points, &hits),
+                  3)
+            << run.output;
+        EXPECT_GE(fired, 3u);
+        EXPECT_EQ(points, 4u);
+    }
 }

@@ -243,6 +243,8 @@ std::string SampleDescriptionScript(const std::string& level)
     // wings (sample props, each on an agent of its own), in a row well
     // under the floor, out of every view.
     text += "    AnimatedKinds = { Position = [-16.0, 16.0, -30.0] }\n";
+    // The gun fires its flamethrower for a second every three seconds.
+    text += "    Flamethrower = { Every = 3.0, Burst = 1.0, Points = 4, Length = 1.5 }\n";
     // Where the player starts: the open floor in the south, facing a little
     // east of north along the floor at the crates (left), the creature and
     // the ragdoll (ahead, past the ramp's landing), the basin and the posts
