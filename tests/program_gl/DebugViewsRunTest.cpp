@@ -66,6 +66,10 @@ const SViewRun kViews[] = {
     // in the distance).
     {"characters", "sqrun set_later p_show_player_info 1 0\n", ", characters ",
      [](int r, int g, int b) { return r > 150 && g > 150 && b < 80; }, 20},
+    // The physics trigger over the basin: a see-through orange box with
+    // orange edges, ahead on the right.
+    {"physics_triggers", "d_draw_physics_triggers 1\n", ", physics trigger boxes ",
+     [](int r, int g, int b) { return r > 120 && r > g + 30 && g > b + 20; }, 2000},
 };
 } // namespace
 
