@@ -13,11 +13,11 @@
 
 CPhysicsTrigger::CPhysicsTrigger(kit::World& world, uint32_t id, uint32_t ownerAgentId, const kit::Vector4& position,
                                  const kit::Quaternion& rotation, const kit::Vector4& size)
-    : m_id(id), m_ownerAgentId(ownerAgentId), m_world(world)
+    : m_id(id), m_ownerAgentId(ownerAgentId), m_pose(kit::Transform::FromQuaternion(rotation, position)),
+      m_halfExtents(size.x * 0.5f, size.y * 0.5f, size.z * 0.5f), m_world(world)
 {
-    kit::BoxShape* box = kit::BoxShape::Create(kit::Vector4(size.x * 0.5f, size.y * 0.5f, size.z * 0.5f));
-    m_phantom = kit::Phantom::CreateShape(*box, kit::Transform::FromQuaternion(rotation, position),
-                                          g_PhantomLayer);
+    kit::BoxShape* box = kit::BoxShape::Create(m_halfExtents);
+    m_phantom = kit::Phantom::CreateShape(*box, m_pose, g_PhantomLayer);
     box->RemoveReference();
     m_phantom->SetUserData(static_cast<IPhantom*>(this));
     m_phantom->SetListener(this);

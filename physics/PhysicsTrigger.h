@@ -53,6 +53,9 @@ public:
     uint32_t GetOwnerId() const override { return m_ownerAgentId; }
     uint32_t GetId() const { return m_id; }
     const kit::Phantom& GetPhantom() const { return *m_phantom; }
+    // The box: its pose in the world and half its size along its axes.
+    const kit::Transform& GetPose() const { return m_pose; }
+    const kit::Vector4& GetHalfExtents() const { return m_halfExtents; }
 
     // Queues a report for a body entering (the kit's overlap callback):
     // movable bodies of an entity (its agent, world index and bone) or of a
@@ -72,6 +75,8 @@ private:
 
     uint32_t m_id;
     uint32_t m_ownerAgentId;
+    kit::Transform m_pose;
+    kit::Vector4 m_halfExtents;
     kit::World& m_world;
     kit::Phantom* m_phantom;
     CRecursiveLock m_lock;
@@ -93,6 +98,14 @@ public:
     // Nothing for an id that is not registered.
     void Destroy(uint32_t id);
     CPhysicsTrigger* Find(uint32_t id) const;
+    // Calls visit with every trigger, in id order; visit must not create or
+    // destroy triggers.
+    template <typename Visit>
+    void ForEach(Visit&& visit) const
+    {
+        for (const auto& [id, trigger] : m_triggers)
+            visit(*trigger);
+    }
     uint32_t GetCount() const { return uint32_t(m_triggers.size()); }
     // Every trigger's queued reports, in id order (main thread).
     void DispatchAll();

@@ -3,10 +3,13 @@
 #include "agents/AgentsManager.h"
 #include "agents/CreatureMoveBehavior.h"
 #include "agents/MoveAgent.h"
+#include "console/definitions/DebugVars.h"
 #include "console/definitions/PhysicsVars.h"
 #include "console/definitions/RendererVars.h"
+#include "physics/PhysicsConversions.h"
 #include "program/PhysicsService.h"
 #include "program/ProgramReport.h"
+#include "render/draw/LineRender.h"
 #include "scene/foliage/FoliageManager.h"
 #include "scene/foliage/QuadTree.h"
 #include "scene/graph/FoliageGraph.h"
@@ -15,6 +18,9 @@
 namespace
 {
 constexpr uint32_t kCapsuleColour = 0xFFFFFF00;
+// A physics trigger: a see-through orange body with opaque edges.
+constexpr uint32_t kTriggerFill = 0x60FF8020;
+constexpr uint32_t kTriggerEdges = 0xFFFF8020;
 } // namespace
 
 void CDebugViews::Draw()
@@ -46,13 +52,22 @@ void CDebugViews::Draw()
             character->DebugDrawVelocities(m_drawing);
             ++m_characters;
         }
+    if (m_agents != nullptr && d_draw_physics_triggers.GetInt() != 0)
+        m_agents->GetPhysicsTriggers().ForEach([this](const CPhysicsTrigger& trigger) {
+            const kit::Vector4& half = trigger.GetHalfExtents();
+            const AABB box(Vec3(-half.x, -half.y, -half.z), Vec3(half.x, half.y, half.z));
+            const Matrix44 pose = HkTransformToMatrix(trigger.GetPose());
+            m_drawer.FillOrientedBox3D(kTriggerFill, box, pose, line_render::kListTranslucent);
+            m_drawer.DrawOrientedBox3D(kTriggerEdges, box, pose, line_render::kListTranslucent);
+            ++m_physicsTriggers;
+        });
 }
 
 void CDebugViews::Report(CReportWriter& out) const
 {
     out.Line("debug views: zones %llu, sector boxes %llu, foliage cells %llu, characters %llu, collision display "
-             "frames %llu",
+             "frames %llu, physics trigger boxes %llu",
              static_cast<unsigned long long>(m_zones), static_cast<unsigned long long>(m_sectorBoxes),
              static_cast<unsigned long long>(m_foliageCells), static_cast<unsigned long long>(m_characters),
-             static_cast<unsigned long long>(m_collisionFrames));
+             static_cast<unsigned long long>(m_collisionFrames), static_cast<unsigned long long>(m_physicsTriggers));
 }

@@ -8,7 +8,9 @@
 // - r_foliage_show_boxes: the occupied cells of every foliage storage of
 //   the current area (CQuadTree::DebugDraw);
 // - p_show_player_info: every creature's character controller, its capsules
-//   and its velocities (CPhysicsCharacter::DebugDrawShapes, DebugDrawVelocities).
+//   and its velocities (CPhysicsCharacter::DebugDrawShapes, DebugDrawVelocities);
+// - d_draw_physics_triggers: the agents manager's physics triggers, each a
+//   translucent solid box with its edges drawn over it.
 // The debug collision display, while d_physics_collisions has made it,
 // draws (tints, pins and shows its collisions) at the same point.
 //
@@ -52,5 +54,6 @@ private:
     uint64_t m_sectorBoxes = 0;
     uint64_t m_foliageCells = 0;
     uint64_t m_characters = 0;
+    uint64_t m_physicsTriggers = 0;
     uint64_t m_collisionFrames = 0;
 };

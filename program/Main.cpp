@@ -52,6 +52,7 @@
 #include "program/JobManagerService.h"
 #include "program/LevelArchiveService.h"
 #include "program/LevelAgentsReport.h"
+#include "program/LevelKindsReport.h"
 #include "program/MessageRouter.h"
 #include "program/NavigationService.h"
 #include "program/OptionFileHooks.h"
@@ -213,6 +214,7 @@ int main(int argc, char** argv)
         world.Report(out);
         ReportLevelScripts(world.GetWorld(), out);
     });
+    report.AddSection("level", [](CReportWriter& out) { ReportLevelKinds(out); });
     report.AddSection("physics", [&physics](CReportWriter& out) { physics.Report(out); });
     agents.GetEnvironment().world = [&world] { return world.GetWorld(); };
     report.AddSection("agents", [&agents](CReportWriter& out) { agents.Report(out); });

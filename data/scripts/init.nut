@@ -110,6 +110,10 @@ q_World <- {
 // The level's machines, crates, system agents, player and flyer from its
 // description (they join LevelLoad's steps and the world object's step),
 // then its other parts.
+// What the level's kinds did (the report's level lines) and the decals
+// its hits leave, which the scripts below count into them.
+dofile(SCRIPT_PATH + "gameplay/levels/LevelReport.nut", true)
+dofile(SCRIPT_PATH + "gameplay/levels/LevelDecals.nut", true)
 dofile(SCRIPT_PATH + "gameplay/levels/LevelMachines.nut", true)
 dofile(SCRIPT_PATH + "gameplay/levels/LevelCrates.nut", true)
 dofile(SCRIPT_PATH + "gameplay/levels/LevelSystemAgents.nut", true)
@@ -119,6 +123,9 @@ dofile(SCRIPT_PATH + "gameplay/levels/LevelFlyer.nut", true)
 // The level's placed entities, ragdolls, zones and physics (after
 // the agents above, which its physics builds on).
 dofile(SCRIPT_PATH + "gameplay/levels/LevelParts.nut", true)
+// The level's flamethrower on the stationary gun (before the gun's file:
+// its release shuts the flamethrower down before the gun goes).
+dofile(SCRIPT_PATH + "gameplay/levels/LevelFlamethrower.nut", true)
 // The level's cutscene actor, stationary gun, attachment and wings (joins
 // LevelLoad and the world object's PostPhysics; its agents' objects answer
 // GetById first).

@@ -35,7 +35,8 @@ TEST(ProgramAgentsRun, TheSampleLevelRunsThroughTheAgentsManager)
     // The four crates, and the level's physics script's breakable box and
     // floating crate, are filed as controllers.
     EXPECT_EQ(controllers, 6u) << run.output;
-    EXPECT_EQ(triggers, 0u);
+    // The level's physics trigger over the basin.
+    EXPECT_EQ(triggers, 1u);
     // The level's zone script made one DEFAULT zone around the probe's goal.
     EXPECT_EQ(zones[0], 1u) << run.output;
     EXPECT_EQ(zones[1] + zones[2], 0u);

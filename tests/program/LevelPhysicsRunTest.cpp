@@ -29,7 +29,8 @@ TEST(ProgramLevelPhysicsRun, TheCratesAndTheBrokenBoxsPiecesComeToRestOnTheFloor
                                  "-autoexec:" + commands.string());
     std::filesystem::remove(commands);
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(run.Has("report: physics: physics triggers 0")) << run.output;
+    // The level's one physics trigger, over the basin.
+    EXPECT_TRUE(run.Has("report: physics: physics triggers 1")) << run.output;
     // The description's four crates, made by the level's crate script: one
     // entity each, whole, resting on the floor (a crate's centre 0.4 above
     // its bottom).

@@ -33,8 +33,9 @@ TEST(ProgramLevelWaterRun, TheBasinFloatsItsCrateAndTheCharactersStandOnTheFloor
     EXPECT_EQ(inWater, 1u);
     // The scripts made one water volume and six controllers (the four loose
     // crates, the box and the floating crate), broke the box once and traced
-    // once, hitting.
-    EXPECT_TRUE(run.Has("report: script: script physics: controllers 6, breaks 1, water volumes 1, traces 1, hits 1"))
+    // three rays, each hitting: down from the spawn point, onto the broken
+    // box's place for its scorch mark and onto the premade barrel.
+    EXPECT_TRUE(run.Has("report: script: script physics: controllers 6, breaks 1, water volumes 1, traces 3, hits 3"))
         << run.output;
     unsigned parts = 0, resting = 0;
     float crateZ = 0.0f;

@@ -34,11 +34,12 @@ TEST(ProgramPhysicsMeshes, TheSecondRunReadsTheTreesTheFirstBuilt)
         const SCorvRun ran = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "5"}},
                                      "-autoexec:" + commands.string(), (folder / "corv").string());
         ASSERT_EQ(ran.status, 0) << ran.output;
-        // The four areas, the crates' mesh and the breakable box's.
-        EXPECT_TRUE(ran.Has(run == 0 ? "report: physics/mesh: physics mesh resources 6: built 6, read from the cache "
-                                       "0, caches written 6, not written 0"
-                                     : "report: physics/mesh: physics mesh resources 6: built 0, read from the cache "
-                                       "6, caches written 0, not written 0"))
+        // The four areas, the crates' mesh, the breakable box's and the
+        // premade barrel's.
+        EXPECT_TRUE(ran.Has(run == 0 ? "report: physics/mesh: physics mesh resources 7: built 7, read from the cache "
+                                       "0, caches written 7, not written 0"
+                                     : "report: physics/mesh: physics mesh resources 7: built 0, read from the cache "
+                                       "7, caches written 0, not written 0"))
             << ran.output;
         for (const char* area : areas)
         {

@@ -87,3 +87,19 @@ TEST(DebugViewsRun, EachViewDrawsItsColourIntoThePicture)
         EXPECT_GT(after, before + view.added) << view.name << ": " << before << " pixels of the colour without it";
     }
 }
+
+// The physics trigger over the basin, ahead on the right: a see-through
+// orange box with orange edges. On its own, with a plain run of its own, so
+// each test stays within the run time one test may take.
+TEST(DebugViewsRun, ThePhysicsTriggersAreDrawnAsSolidBoxes)
+{
+    const ColourTest orange = [](int r, int g, int b) { return r > 120 && r > g + 30 && g > b + 20; };
+    const SScreenshotRun plain = RunSample("plain_triggers", "");
+    ASSERT_TRUE(plain.HasPicture()) << plain.run.output;
+    const SScreenshotRun picture = RunSample("physics_triggers", "d_draw_physics_triggers 1\n");
+    ASSERT_TRUE(picture.HasPicture()) << picture.run.output;
+    const std::string drawn = picture.run.After(", physics trigger boxes ");
+    ASSERT_FALSE(drawn.empty()) << picture.run.output;
+    EXPECT_GT(std::stoull(drawn), 0u) << picture.run.output;
+    EXPECT_GT(CountColour(picture, orange), CountColour(plain, orange) + 2000);
+}

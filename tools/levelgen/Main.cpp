@@ -62,7 +62,8 @@ int main(int argc, char** argv)
         }
     }
     if ((kitSourceFolder != nullptr && !WriteSampleKitAssetSources(kitSourceFolder, error)) ||
-        !WriteSampleBreakable(argv[1], materials, error) || !WriteSampleTextures(argv[1], error))
+        !WriteSampleBreakable(argv[1], materials, error) || !WriteSampleBarrel(argv[1], materials, error) ||
+        !WriteSampleTextures(argv[1], error))
     {
         std::fprintf(stderr, "levelgen: %s\n", error.c_str());
         return 1;

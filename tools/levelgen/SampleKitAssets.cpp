@@ -7,32 +7,50 @@
 #include "tools/hktool/KitAssetFixtures.h"
 #include "tools/levelgen/WholeFile.h"
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 namespace
 {
+// An asset of one system (named system) of one box body standing on the
+// origin: half its width and depth half.x, half.y, its height 2 half.z, its
+// mass, its properties.
+SKitAsset MakeOneBoxAsset(const char* body, const char* system, const kit::Vector4& half, float mass,
+                          const std::vector<std::pair<uint32_t, uint64_t>>& properties)
+{
+    SKitAsset asset;
+    CKitShapeWriter writer(asset);
+    kit::BoxShape* box = kit::BoxShape::Create(half);
+    kit::BodyDesc desc;
+    desc.name = body;
+    desc.shape = box;
+    desc.position = kit::Vector4(0.0f, 0.0f, half.z);
+    desc.mass = mass;
+    desc.motionType = kit::MOTION_BOX_INERTIA;
+    const int32_t index = WriteKitBody(asset, writer, desc, properties);
+    box->RemoveReference();
+    const int32_t written = WriteKitSystem(asset, {-1, system, {index}, {}, 0, true});
+    WriteKitPhysicsData(asset, {-1, {written}});
+    return asset;
+}
+
 // The crate that floats: the premade crate's box (0.8 m, standing on the
 // origin, named "crate" like the crate mesh's part) at 40 kg, carrying the
 // water's body properties: its volume (1), the square of its edge for the
 // drag (2) and an empty step stamp (3).
 SKitAsset MakeFloatingCrateAsset()
 {
-    SKitAsset asset;
-    CKitShapeWriter writer(asset);
-    kit::BoxShape* box = kit::BoxShape::Create({0.4f, 0.4f, 0.4f});
-    kit::BodyDesc desc;
-    desc.name = "crate";
-    desc.shape = box;
-    desc.position = kit::Vector4(0.0f, 0.0f, 0.4f);
-    desc.mass = 40.0f;
-    desc.motionType = kit::MOTION_BOX_INERTIA;
-    const int32_t body = WriteKitBody(asset, writer, desc,
-                                      {{1u, kit::PropertyFromReal(0.8f * 0.8f * 0.8f)},
-                                       {2u, kit::PropertyFromReal(0.8f * 0.8f)},
-                                       {3u, 0u}});
-    box->RemoveReference();
-    const int32_t system = WriteKitSystem(asset, {-1, "floater", {body}, {}, 0, true});
-    WriteKitPhysicsData(asset, {-1, {system}});
-    return asset;
+    return MakeOneBoxAsset("crate", "floater", {0.4f, 0.4f, 0.4f}, 40.0f,
+                           {{1u, kit::PropertyFromReal(0.8f * 0.8f * 0.8f)},
+                            {2u, kit::PropertyFromReal(0.8f * 0.8f)},
+                            {3u, 0u}});
 }
+
+// The barrel: one body, a 0.6 m wide, 0.9 m tall box standing on the
+// origin (named "barrel" like its mesh), which the level places as a
+// premade object: a static mesh that carries this body fixed beside its own.
+SKitAsset MakeBarrelAsset() { return MakeOneBoxAsset("barrel", "barrel", {0.3f, 0.3f, 0.45f}, 30.0f, {}); }
 
 // The breakable box's skeleton: the box's base and its lid 1 m above it,
 // with a "Handle" point on the lid's front (the level's physics script
@@ -86,6 +104,7 @@ constexpr SSampleKitAsset kAssets[] = {
     {"ragdoll", &MakeRagdollAsset},
     {"floater", &MakeFloatingCrateAsset},
     {"box_rig", &MakeBoxRigAsset},
+    {"barrel", &MakeBarrelAsset},
 };
 } // namespace
 

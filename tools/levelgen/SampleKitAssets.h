@@ -1,7 +1,8 @@
 #pragma once
 // The sample level's kit assets (".hkt"): a premade crate ("crate"), a
-// breakable box of four pieces ("breakable") and a three-bone ragdoll
-// ("ragdoll"), made by the hktool builder. levelgen writes their XML
+// breakable box of four pieces ("breakable"), a three-bone ragdoll
+// ("ragdoll"), a floating crate ("floater"), the box's rig ("box_rig") and
+// a premade barrel ("barrel"), made by the hktool builder. levelgen writes their XML
 // sources into a folder of the build tree; the build turns each into
 // "data/physics/sample/NAME.hkt" with hktool, and the level's description
 // lists them ("KitAssets").

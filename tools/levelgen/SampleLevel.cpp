@@ -196,6 +196,13 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "          Crates = [{ Asset = \"" + SampleKitAssetPath("floater") + "\", Mesh = \"" + LevelFolder(level) +
             "/crate\", Position = [10.0, -6.0, 1.1], After = 2.0 }] }\n";
     text += "    ]\n";
+    // A premade barrel beside the crates: a static mesh carrying the kit
+    // asset's one body, fixed, beside its own.
+    text += "    PremadeObjects = [{ Name = \"barrel\", Asset = \"" + SampleKitAssetPath("barrel") +
+            "\", Position = [-5.5, -2.5, 0.0] }]\n";
+    // A physics trigger over the basin and a step beyond its rim, reporting
+    // what enters: the crate dropped into the water, the player walking up.
+    text += "    PhysicsTriggers = [{ Name = \"basin\", Position = [10.0, -6.0, 0.5], Size = [11.0, 11.0, 3.0] }]\n";
     // The sample creature on the open floor in the player's start view (north
     // of the ragdoll, the flare's light behind it), its head turned
     // toward a box on the floor beside it (its y axis aims), a small box
@@ -214,6 +221,12 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "                 Blocker = { Id = 1, Position = [9.12, 15.0, 0.15], Width = 0.3, Depth = 0.5 } },\n";
     text += "          Aim = { After = 2.5, Set = \"Aim\" }, Goal = { Position = [2.0, 11.0, 0.0], After = 4.2 } }\n";
     text += "    ]\n";
+    // Its NPC sees the player within 28 m (from the spawn point it is out
+    // of sight) and speaks in the voice "npc" (the level bank's
+    // "level/npc/..." lines); the combat music plays while it sees the
+    // player and fades three seconds after it last lost sight of it.
+    text += "    NpcSenses = { Sight = 28.0, Voice = \"npc\", CombatMusic = { Event = \"music/combat/stems\","
+            " Calm = 3.0 } }\n";
     // The sample prop, a machine whose lid opens by name (its blend tree a
     // simplified one) a second and a half after the load, on the floor
     // beside the creature.
@@ -230,6 +243,8 @@ std::string SampleDescriptionScript(const std::string& level)
     // wings (sample props, each on an agent of its own), in a row well
     // under the floor, out of every view.
     text += "    AnimatedKinds = { Position = [-16.0, 16.0, -30.0] }\n";
+    // The gun fires its flamethrower for a second every three seconds.
+    text += "    Flamethrower = { Every = 3.0, Burst = 1.0, Points = 4, Length = 1.5 }\n";
     // Where the player starts: the open floor in the south, facing a little
     // east of north along the floor at the crates (left), the creature and
     // the ragdoll (ahead, past the ramp's landing), the basin and the posts
@@ -498,6 +513,19 @@ bool WriteSampleBreakable(const std::filesystem::path& programFolder,
         !WriteWhole(programFolder / (path + ".qnm"), files.data, error))
         return false;
     materials.push_back(MaterialEntry("data/physics/sample/materials/sample_breakable", Vec4(0.7f, 0.3f, 0.2f, 1.0f), 1));
+    return true;
+}
+
+bool WriteSampleBarrel(const std::filesystem::path& programFolder,
+                       std::vector<CMaterialCache::SMaterialCacheEntry>& materials, std::string& error)
+{
+    const std::string path = SampleKitAssetPath("barrel");
+    const SBoxMeshFiles files =
+        BuildBoxMesh("barrel", "sample_barrel", {Box(-0.3f, -0.3f, 0, 0.3f, 0.3f, 0.9f)}, {{"Generator", kTool}});
+    if (!WriteWhole(programFolder / (path + ".metabin"), files.metadata, error) ||
+        !WriteWhole(programFolder / (path + ".qnm"), files.data, error))
+        return false;
+    materials.push_back(MaterialEntry("data/physics/sample/materials/sample_barrel", Vec4(0.25f, 0.35f, 0.55f, 1.0f), 1));
     return true;
 }
 

@@ -81,6 +81,12 @@ bool WriteSampleWalkableSurface(const std::filesystem::path& objPath, const std:
 // every sample level; false, with error set, when a file cannot be written.
 bool WriteSampleBreakable(const std::filesystem::path& programFolder,
                           std::vector<CMaterialCache::SMaterialCacheEntry>& materials, std::string& error);
+
+// Writes the premade barrel's mesh (data/physics/sample/barrel.metabin and
+// .qnm, its body's box) below programFolder and appends its material's
+// cache entry; false, with error set, when a file cannot be written.
+bool WriteSampleBarrel(const std::filesystem::path& programFolder,
+                       std::vector<CMaterialCache::SMaterialCacheEntry>& materials, std::string& error);
 // Appends the material of the sample creature's skinned mesh (written by
 // tools/animgen), made as the areas' are.
 void AppendSampleCreatureMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials);

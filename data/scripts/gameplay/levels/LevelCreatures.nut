@@ -19,7 +19,12 @@
 // look-at chain aimed at the box and off. Aim.After seconds after the load
 // it switches to the Aim.Set animation set with that chain on; Goal.After
 // seconds after the load it goes back to its default set, the chain off,
-// and is sent (TaskMove) to the goal.
+// and is sent (TaskMove) to the goal. Before it walks it asks the path
+// finding whether it stands on the navigation graph, the closest point of
+// the graph within 2 m and the closest place it can reach within 5 m of the
+// goal, and walks there (to the goal itself when no place answers); the
+// report's line "accessibility queries: N asked, M answered, on the graph
+// yes|no, walks to (x, y, z)" says what the last walk asked.
 //
 // The answer, kept in q_LevelCreatures.Made, lists per creature made
 // { Mesh, Agent, Box, Carried, LookBone, Aim, Carry, Blocker, Goal, Task }
@@ -234,8 +239,29 @@ q_LevelCreatures <- {
             return
         agent.GetCreatureBehavior().SetAnimationSet("Default")
         ::CAgent.SetLookAtSolverEnabled(agent, 0, false, LookAtScriptFlag)
-        local goal = made.Goal
+        local goal = Accessible(agent, made.Goal)
         made.Task = ::CAgent.TaskMove(agent, goal[0], goal[1], goal[2], ArriveDistance, 0.0, 0, -1)
+    }
+
+    // Where the agent walks for the goal: the closest place it can reach
+    // within GoalReach of it, or the goal itself. A query that fails answers
+    // the origin.
+    GoalReach = 5.0
+    Queries = 0
+    Answers = 0
+    Accessible = function(agent, goal)
+    {
+        local answered = function(p) { return p.X != 0.0 || p.Y != 0.0 || p.Z != 0.0 }
+        local onGraph = ::QPhysic.IsOnNavgraph(agent)
+        local pathPoint = ::QPhysic.GetClosestPathPoint(agent, 2.0)
+        local reach = ::QPhysic.GetClosestAccessiblePosition(agent, goal[0], goal[1], goal[2], GoalReach)
+        Queries += 3
+        Answers += (onGraph ? 1 : 0) + (answered(pathPoint) ? 1 : 0) + (answered(reach) ? 1 : 0)
+        local to = answered(reach) ? [reach.X, reach.Y, reach.Z] : goal
+        ::q_LevelReport.Set("accessibility queries", Queries + " asked, " + Answers + " answered, on the graph " +
+                            (onGraph ? "yes" : "no") + ", walks to " + format("(%.2f, %.2f, %.2f)", to[0], to[1],
+                            to[2]))
+        return to
     }
 
     Release = function()
@@ -290,8 +316,9 @@ q_Level.OnRelease.append(function() { ::q_LevelCreatures.Release() })
 
 function MakeLevelCreatures(level)
 {
-    // The agents' events printed until the level's own scripts handle them.
-    if (!("AgentEvent" in getroottable()))
+    // The agents' events go to the level scripts' handlers (printed when
+    // none takes them).
+    if (!("q_AgentEvents" in getroottable()))
         ::dofile(::SCRIPT_PATH + "gameplay/levels/LevelAgents.nut", true)
     q_LevelCreatures.Release()
     q_LevelCreatures.Time = 0.0

@@ -9,11 +9,15 @@
 //   LevelZones.nut      MakeLevelZones      trigger zones
 //   LevelPhysics.nut    MakeLevelPhysics    the breakable object and waters
 //                                           (over the system agents)
+//   LevelTriggers.nut   MakeLevelTriggers   physics triggers
+//   LevelPremades.nut   MakeLevelPremades   premade physics objects
 //   LevelSounds.nut     LoadLevelSoundBanks the banks of its sounds
 //   LevelAssets.nut     HoldLevelAssets     the kit and animation assets
 //                                           the level holds
 //   LevelCreatures.nut  MakeLevelCreatures  the creatures and their NPCs
 //                                           (over the animation assets)
+//   LevelNpc.nut        MakeLevelNpc        the NPCs' senses and voices and
+//                                           the combat music
 //
 // and once the level runs (its first world tick: the front end's load is
 // over and its sound state with it, since a sound started in the load's
@@ -35,9 +39,12 @@ q_LevelParts <- {
         ["LevelRagdolls.nut", "MakeLevelRagdolls"],
         ["LevelZones.nut", "MakeLevelZones"],
         ["LevelPhysics.nut", "MakeLevelPhysics"],
+        ["LevelTriggers.nut", "MakeLevelTriggers"],
+        ["LevelPremades.nut", "MakeLevelPremades"],
         ["LevelSounds.nut", "LoadLevelSoundBanks"],
         ["LevelAssets.nut", "HoldLevelAssets"],
         ["LevelCreatures.nut", "MakeLevelCreatures"],
+        ["LevelNpc.nut", "MakeLevelNpc"],
     ]
     Running = [
         ["LevelSounds.nut", "MakeLevelSounds"],

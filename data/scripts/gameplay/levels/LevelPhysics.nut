@@ -19,8 +19,10 @@
 //   the level's "water/water"); without it the surface is off.
 // - A ray traced down from the player's start (the "SpawnPoint"'s
 //   Position) half a second after the load, its hit printed.
-// - Half a second after the explosion, the objects within 5 m of the box's
-//   position counted through QPhysic.FindObjectsInRange and printed.
+// - Half a second after the explosion, when its pieces have flown, a scorch
+//   mark (a decal of ScorchSize) where a ray down onto the box's position
+//   hits the level, and the objects within 5 m of that position counted
+//   through QPhysic.FindObjectsInRange and printed.
 //
 // The level before's controllers and water volumes go first. Bad entries
 // are printed and skipped. The controllers' ids (their agent ids) start at
@@ -230,10 +232,21 @@ q_LevelPhysics <- {
                   ::CPhysicsContactInfo.EntityIdHit(hit) + ")\n")
     }
 
+    // The explosion's mark on what lies under the position (m).
+    ScorchSize = 1.5
+    Scorch = function(position)
+    {
+        local hit = ::QPhysic.Trace(position.X, position.Y, position.Z + 3.0, position.X, position.Y, position.Z - 1.0,
+                                    8, true)
+        local decal = hit.Hit ? ::q_LevelDecals.OnHit(hit, ScorchSize) : 0
+        print("level physics: the explosion's scorch mark " + (decal != 0 ? "is decal " + decal : "was not made") + "\n")
+    }
+
     // The objects (kind 1) and agents (kind 0) within 5 m of the position.
     Nearby = 0
     CountNearby = function(position)
     {
+        Scorch(position)
         Nearby = 0
         ::QPhysic.FindObjectsInRange(function(kind, id, worldIndex, bone) { ::q_LevelPhysics.Nearby++ },
                                      position.X, position.Y, position.Z, 0.0, 5.0, -1)

@@ -18,7 +18,8 @@
 // turned by the player's yaw and aim pitch, and the mouse is captured for
 // looking (the benchmark's flight keeps the camera to itself). Firing
 // (qm_User.PCFire, the "+attack" action) traces a shot along the view: a
-// decal where it hits the level, a push on a crate it hits; the player's
+// decal where it hits the level (LevelDecals.nut), a skinned decal where it
+// hits a ragdoll, a push on a crate it hits; the player's
 // first-person body (q_LevelPlayer.Body, LevelPlayerBody.nut) plays its fire
 // animation. Shots and their hits are counted for the engine's report
 // (Shots, Decals, Pushes, and Highest: the highest the feet rose above the
@@ -33,10 +34,12 @@ q_LevelPlayer <- {
     // How far a shot reaches, and the impulse it gives a crate it hits (kg m/s).
     ShotRange = 60.0
     ShotImpulse = 120.0
-    // The shot's collision filter: the player's layer (8), which meets the
-    // level and its loose objects but not the player's own capsule the shot
-    // starts in.
-    ShotFilter = 8
+    // The size of the mark a shot leaves (m).
+    ShotDecalSize = 0.25
+    // The layers the shot meets, as bits: the level's static layer (1 << 3)
+    // with its loose objects, and the ragdolls' (1 << 1); not the player's
+    // own (1 << 8), whose capsule the shot starts in.
+    ShotFilter = 10
     // The speed a jump leaves the floor with (m/s): about 1.3 m high.
     JumpStrength = 5.0
     Shots = 0
@@ -187,12 +190,18 @@ q_LevelPlayer <- {
             crate.ApplyForce(force)
             Pushes++
         }
-        local info = ::CDecalInfo()
-        info.m_sizeX = 0.25
-        info.m_sizeY = 0.25
-        info.m_imageSizeX = 0.25
-        info.m_imageSizeY = 0.25
-        local decal = ::QDecal.Spawn(info, hit)
+        // A ragdoll's bone: a skinned decal on its mesh, facing back along
+        // the shot, which bends with the body.
+        local bone = ::CPhysicsContactInfo.BoneHit(hit)
+        local mesh = bone >= 0 ? ::CEntitySkinnedMesh.GetById(entity) : null
+        if (mesh != null && !::CEntitySkinnedMesh.IsNull(mesh))
+        {
+            local key = ::q_LevelDecals.OnMesh(mesh, at, ::CPPVec(-d[0], -d[1], -d[2]), bone, ShotDecalSize)
+            print("level player: shot " + Shots + " hits the ragdoll " + entity + " on bone " + bone + " at " +
+                  format("%.2f, %.2f, %.2f", at.X, at.Y, at.Z) + ", skinned decal " + key + "\n")
+            return
+        }
+        local decal = ::q_LevelDecals.OnHit(hit, ShotDecalSize)
         if (decal != 0)
             Decals++
         print("level player: shot " + Shots + " hits entity " + entity + " at " + format("%.2f, %.2f, %.2f", at.X, at.Y,
