@@ -192,8 +192,16 @@ bool CAnimatixObject::AdvanceTime(bool holdVideo, float time, CState& parentStat
         }
         return true;
     }
-    if (timeline_loop || !state.finished)
-        PlayDueSounds(t);
+    // The loop that ends plays what is still due in it. A child's time keeps
+    // growing past its first loop: its sounds are tested against the end of
+    // the ending loop, once, and within a loop by the local time.
+    if (!timeline_loop || !parent)
+    {
+        if (timeline_loop || !state.finished)
+            PlayDueSounds(t);
+    }
+    else if (length > 0.0f && int32_t(std::min((t - start) / length, 2.0e9f)) != state.lastLoopCount)
+        PlayDueSounds(start + length);
     if (!timeline_loop)
     {
         localTime = t;

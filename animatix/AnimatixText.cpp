@@ -92,11 +92,11 @@ UniString ParseTextTags(const UniString& text, uint32_t colour, std::vector<uint
                 break;
             const size_t e = gt + 1;
             const uint32_t value = kind.base + TagNumber(t, c + prefix.size(), gt);
+            if (value <= 32)
+                hasButtonIcons = true;
             const size_t d = t.find(closing, e);
             if (d == std::u16string::npos)
                 break;
-            if (value <= 32)
-                hasButtonIcons = true;
             if (attributes.size() != t.size())
                 attributes.assign(t.size(), 0);
             changed = true;

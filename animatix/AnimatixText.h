@@ -74,8 +74,8 @@ UniString BuildText(const UniString& text);
 // The text without its tags. attributes becomes parallel to the result when
 // some tag was taken (else it is left as it came): 0 for an untagged unit,
 // (value << 24) | (colour & 0xFFFFFF) for a tagged one, value = 1 + N for
-// "<BTN N>" and 33 + N for "<I N>". hasButtonIcons is set when a value is
-// 32 or less. An opening tag without a ">" after it, or without its closing
+// "<BTN N>" and 33 + N for "<I N>". hasButtonIcons is set when an opening
+// tag with its ">" has a value of 32 or less. An opening tag without a ">" after it, or without its closing
 // tag at or after its end, stops that tag kind and stays in the text.
 UniString ParseTextTags(const UniString& text, uint32_t colour, std::vector<uint32_t>& attributes,
                         bool& hasButtonIcons);
