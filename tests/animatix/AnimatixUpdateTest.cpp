@@ -1,6 +1,7 @@
 // The per-frame update of a tree: timelines and loops, pause, sounds and
 // events, random variants and children, and the restart operations.
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -286,4 +287,45 @@ TEST(AnimatixUpdate, SetAnimNameLoadsTheExternalAnimationAtOnce)
     CAnimatixObject* loaded = rig.child->state.externalObject.Get();
     rig.child->SetAnimName("inner.aix");
     EXPECT_EQ(rig.child->state.externalObject.Get(), loaded);
+}
+
+TEST(AnimatixUpdate, TwoThreadsUpdateTheirOwnTreesAtOnce)
+{
+    // The main thread and the loading thread each update a tree of their
+    // own: clipping, random choices and the report's counts must not meet.
+    CAnimatixRig rig;
+    auto build = [] {
+        CAnimatixObject::Handle root = MakeObject("root");
+        root->timelineLength = 1.0f;
+        root->timeline_loop = true;
+        root->random_child_visible = true;
+        for (int i = 0; i < 8; ++i)
+        {
+            CAnimatixObject* child = AddObject(*root, "");
+            child->base_size_type = 2;
+            child->base_size = Vec2(50.0f, 50.0f);
+            child->timeline_loop = true;
+            child->timelineLength = 0.5f;
+            CCurve2D* curve = new CCurve2D();
+            child->clipping = curve;
+            for (Vec2 key : {Vec2(0.1f, 0.1f), Vec2(0.9f, 0.2f), Vec2(0.5f, 0.9f)})
+                curve->AddPlainKey(key, false, -1.0f);
+        }
+        return root;
+    };
+    STreeHold first(build());
+    STreeHold second(build());
+    auto run = [](CAnimatixObject& root, size_t& vertices) {
+        CAnimatixObject::CState canvas = ScreenCanvas();
+        for (int frame = 0; frame < 300; ++frame)
+            root.Update(false, float(frame) * 0.05f, canvas, nullptr);
+        for (auto& entry : root.children)
+            vertices += entry.second->state.outline.size();
+    };
+    size_t a = 0, b = 0;
+    std::thread other([&] { run(*second.root, b); });
+    run(*first.root, a);
+    other.join();
+    EXPECT_EQ(a, 8u * 3u);
+    EXPECT_EQ(b, 8u * 3u);
 }

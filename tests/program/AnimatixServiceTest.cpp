@@ -52,6 +52,19 @@ TEST(ProgramAnimatixService, CachesReachTheApplicationTheScriptsAndTheUI)
     EXPECT_EQ(service.GetManager().GetAtlasCount(), 1u);
     service.Shutdown();
     EXPECT_EQ(service.GetManager().GetPrototypeCount(), 0u);
+
+    // The UI's text-markup parser is the 2D animation's tag parser: a pad
+    // button tag gives its characters a button value, in white.
+    TDynArray<uint32_t> format;
+    const UniString plain = service.GetUIAdapter().ParseTextMarkup(UniString("Press <BTN2>A</BTN>!"), format);
+    EXPECT_EQ(std::u16string(plain.GetText()), u"Press A!");
+    ASSERT_EQ(format.Count(), 8u);
+    EXPECT_EQ(format[6], 0x03FFFFFFu);
+    EXPECT_EQ(format[0], 0u);
+    // A text without tags leaves the format alone.
+    format.Clear();
+    service.GetUIAdapter().ParseTextMarkup(UniString("plain <BTN"), format);
+    EXPECT_EQ(format.Count(), 0u);
 }
 
 TEST(ProgramAnimatixService, TheRunReportsItsCaches)
@@ -62,6 +75,11 @@ TEST(ProgramAnimatixService, TheRunReportsItsCaches)
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string line = run.After("report: animatix: ");
     EXPECT_NE(line.find(" with 0 entries, prototypes cached 0, files not loadable 0"), std::string::npos) << run.output;
-    EXPECT_NE(run.After("report: program: stand-ins: ").find("animatix (files and atlases only)"), std::string::npos)
+    // No player plays a tree yet: nothing is updated or gathered.
+    EXPECT_NE(run.output.find("report: animatix: objects updated 0, items gathered 0 (last frame)"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.After("report: program: stand-ins: ").find("animatix (files, atlases, tree update and text; no "
+                                                              "player plays trees yet)"),
+              std::string::npos)
         << run.output;
 }
