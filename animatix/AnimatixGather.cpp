@@ -87,8 +87,11 @@ void CAnimatixDrawItems::GatherItems(CAnimatixObject& object)
     common.rotation = state.rotation;
     common.alphaTestRef = state.alphaTestEnabled ? state.alphaTestRef : -1.0f;
 
-    // The items of the object, to be given the text batch and the video.
-    std::vector<SAnimatixTriangle*> gathered;
+    // The object's items lie together in the current layer from here on,
+    // to be given the text batch and the video.
+    SAnimatixTriangle* const first =
+        m_layer < kLayerCount ? &m_items[m_layer * kItemsPerLayer + m_counts[m_layer]] : nullptr;
+    uint32_t gathered = 0;
     auto emit = [&](SCorner a, SCorner b, SCorner c) {
         SAnimatixTriangle* item = Next();
         if (item == nullptr)
@@ -100,7 +103,7 @@ void CAnimatixDrawItems::GatherItems(CAnimatixObject& object)
             item->vertices[i] = *corners[i].vertex;
             item->depth[i] = corners[i].depth;
         }
-        gathered.push_back(item);
+        ++gathered;
     };
     const float half = state.depth * 0.5f;
     const size_t k = outline.size();
@@ -134,7 +137,7 @@ void CAnimatixDrawItems::GatherItems(CAnimatixObject& object)
         emit({last, half}, {last, -half}, {c0, -half});
         emit({last, half}, {c0, half}, {c0, -half});
     }
-    if (gathered.empty())
+    if (gathered == 0)
         return;
 
     uint32_t batch = 0;
@@ -159,10 +162,10 @@ void CAnimatixDrawItems::GatherItems(CAnimatixObject& object)
         draw.uvMax = state.spriteSlot.uvMax;
         batch = fonts->DrawText(draw);
     }
-    for (SAnimatixTriangle* item : gathered)
+    for (uint32_t i = 0; i < gathered; ++i)
     {
-        item->textBatch = batch;
-        item->video = uint32_t(state.videoId);
+        first[i].textBatch = batch;
+        first[i].video = uint32_t(state.videoId);
     }
 }
 

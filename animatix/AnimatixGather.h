@@ -17,9 +17,9 @@
 
 #include "animatix/AnimatixObject.h"
 #include "core/Ptr.h"
+#include "ui/UIWindow.h"
 
 class CTextureRes;
-class CUIWindow;
 
 // One triangle of a sprite, text or video plane in screen space.
 struct SAnimatixTriangle

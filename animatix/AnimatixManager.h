@@ -141,7 +141,7 @@ public:
     // Per frame counts for the report: objects evaluated by Update and
     // items gathered, of the last finished frame (frames by the frame
     // counter). Any thread.
-    void CountObjectUpdated();
+    void CountObjectsUpdated(uint32_t objects);
     void CountItemsGathered(uint32_t items);
     uint32_t GetObjectsUpdatedLastFrame();
     uint32_t GetItemsGatheredLastFrame();

@@ -58,11 +58,11 @@ void CAnimatixManager::RollCounts()
     m_countFrame = frame;
 }
 
-void CAnimatixManager::CountObjectUpdated()
+void CAnimatixManager::CountObjectsUpdated(uint32_t objects)
 {
     CMutexLock lock(m_countLock);
     RollCounts();
-    ++m_updated;
+    m_updated += objects;
 }
 
 void CAnimatixManager::CountItemsGathered(uint32_t items)

@@ -19,6 +19,15 @@ IAnimatixTextures* Textures()
     return manager != nullptr ? manager->GetServices().textures : nullptr;
 }
 
+// Handles of interned texts take a lock when copied: a name that did not
+// change is left alone.
+template <class Text>
+void Keep(Text& target, const Text& value)
+{
+    if (!(target == value))
+        target = value;
+}
+
 String VariantName(const String& sprite, int32_t k)
 {
     return k == 0 ? sprite : String::Format("%s_%d", sprite.GetText(), k);
@@ -53,7 +62,8 @@ void CAnimatixObject::CTextureSlot::ReleaseTexture()
 void CAnimatixObject::CTextureSlot::Empty()
 {
     ReleaseTexture();
-    resolvedName = String();
+    if (!resolvedName.IsEmpty())
+        resolvedName = String();
     entry = nullptr;
     size = Vec2(0.0f, 0.0f);
 }
@@ -65,7 +75,7 @@ bool CAnimatixObject::ChooseSpriteNames()
         CState& from = parent->state;
         bool copied = false;
         if (from.textVersion < 0)
-            state.spriteSlot.name = from.spriteSlot.name;
+            Keep(state.spriteSlot.name, from.spriteSlot.name);
         else
         {
             copied = true;
@@ -93,18 +103,18 @@ bool CAnimatixObject::ChooseSpriteNames()
                 state.spriteSlot = from.spriteSlot;
             }
         }
-        state.maskSlot.name = sprite_mask.IsEmpty() ? from.maskSlot.name : sprite_mask;
-        state.refractionSlot.name = sprite_refr.IsEmpty() ? from.refractionSlot.name : sprite_refr;
-        state.normalSlot.name = sprite_normal.IsEmpty() ? from.normalSlot.name : sprite_normal;
+        Keep(state.maskSlot.name, sprite_mask.IsEmpty() ? from.maskSlot.name : sprite_mask);
+        Keep(state.refractionSlot.name, sprite_refr.IsEmpty() ? from.refractionSlot.name : sprite_refr);
+        Keep(state.normalSlot.name, sprite_normal.IsEmpty() ? from.normalSlot.name : sprite_normal);
         return copied;
     }
-    state.maskSlot.name = sprite_mask;
-    state.refractionSlot.name = sprite_refr;
-    state.normalSlot.name = sprite_normal;
+    Keep(state.maskSlot.name, sprite_mask);
+    Keep(state.refractionSlot.name, sprite_refr);
+    Keep(state.normalSlot.name, sprite_normal);
     const int32_t pool = sprite_random_pool;
     if (pool < 2)
     {
-        state.spriteSlot.name = sprite;
+        Keep(state.spriteSlot.name, sprite);
         return false;
     }
     if (sprite.IsEmpty())
@@ -136,7 +146,9 @@ bool CAnimatixObject::ChooseSpriteNames()
 
 void CAnimatixObject::PickText()
 {
-    state.text = text_from_parent && parent ? parent->state.text : text;
+    Keep(state.text, text_from_parent && parent ? parent->state.text : text);
+    if (state.text.IsEmpty())
+        return;
     static const std::u16string pattern = u">   </BTN>";
     std::u16string units = ToUnits(state.text);
     if (units.find(pattern) == std::u16string::npos)

@@ -43,10 +43,15 @@ struct SMeasure
     IAnimatixFonts* fonts;
     const String& font;
     float scale;
-    float Width(const std::u16string& text) const
+    // Units [from, from + count) of text, measured through one reused buffer.
+    float Width(const std::u16string& text, size_t from, size_t count) const
     {
-        return fonts != nullptr ? fonts->MeasureTextW(text.c_str(), font) * scale : 0.0f;
+        if (fonts == nullptr)
+            return 0.0f;
+        piece.assign(text, from, count);
+        return fonts->MeasureTextW(piece.c_str(), font) * scale;
     }
+    mutable std::u16string piece;
 };
 
 // Word mode: lines at "\n", words at blanks, a word moved to a new line when
@@ -54,7 +59,7 @@ struct SMeasure
 void BreakWords(std::u16string& text, std::vector<uint32_t>& attributes, const SMeasure& measure, float width)
 {
     const bool withAttributes = !attributes.empty();
-    const float blank = measure.Width(u" ");
+    const float blank = measure.Width(u" ", 0, 1);
     std::u16string out;
     std::vector<uint32_t> outAttributes;
     auto append = [&](char16_t unit, uint32_t attribute) {
@@ -69,7 +74,7 @@ void BreakWords(std::u16string& text, std::vector<uint32_t>& attributes, const S
         size_t end = start;
         while (end < text.size() && text[end] != u' ' && text[end] != u'\n')
             ++end;
-        const float w = measure.Width(text.substr(start, end - start));
+        const float w = measure.Width(text, start, end - start);
         // The separator before the word gives its attribute to what joins it.
         const uint32_t joint = withAttributes && start > 0 ? attributes[start - 1] : 0;
         if (k > 0 && x + w <= width - blank)
@@ -130,7 +135,7 @@ void BreakAnywhere(std::u16string& text, std::vector<uint32_t>& attributes, cons
             if (isButton(i))
                 while (unitEnd < lineEnd && isButton(unitEnd))
                     ++unitEnd;
-            const float w = measure.Width(text.substr(i, unitEnd - i));
+            const float w = measure.Width(text, i, unitEnd - i);
             if (!pieceEmpty && x + w > width)
             {
                 out.push_back(u'\n');

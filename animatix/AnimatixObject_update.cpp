@@ -353,13 +353,36 @@ void CAnimatixObject::EvaluateTracks(CState& parentState, float p)
     state.depthBorder = depth_border;
 }
 
+namespace
+{
+// The objects one outermost Update evaluates, handed to the report's count
+// once when it returns (a count per object would take the manager's lock a
+// thousand times a frame).
+struct SUpdateCount
+{
+    SUpdateCount() { ++depth; }
+    ~SUpdateCount()
+    {
+        if (--depth != 0 || evaluated == 0)
+            return;
+        if (CAnimatixManager* manager = CAnimatixManager::GetCurrent())
+            manager->CountObjectsUpdated(evaluated);
+        evaluated = 0;
+    }
+    static thread_local uint32_t depth;
+    static thread_local uint32_t evaluated;
+};
+thread_local uint32_t SUpdateCount::depth = 0;
+thread_local uint32_t SUpdateCount::evaluated = 0;
+} // namespace
+
 bool CAnimatixObject::Update(bool holdVideo, float time, CState& parentState, const Ptr<CAnimatixAtlas>& atlasIn)
 {
     if (!visible || !state.enabled)
         return false;
+    const SUpdateCount counting;
+    ++SUpdateCount::evaluated;
     CAnimatixManager* manager = CAnimatixManager::GetCurrent();
-    if (manager != nullptr)
-        manager->CountObjectUpdated();
     float t = 0.0f;
     if (!AdvanceTime(holdVideo, time, parentState, t))
         return false;
@@ -367,11 +390,14 @@ bool CAnimatixObject::Update(bool holdVideo, float time, CState& parentState, co
     const float length = GetTimelineLength();
 
     // The atlas of a root (its children and external animation get it).
-    Ptr<CAnimatixAtlas> handedAtlas = atlasIn;
+    const Ptr<CAnimatixAtlas>* handed = &atlasIn;
     if (!parent)
     {
         if (atlas.IsEmpty())
-            atlasObject = nullptr;
+        {
+            if (atlasObject)
+                atlasObject = nullptr;
+        }
         else
         {
             if (!atlas_localised)
@@ -384,9 +410,10 @@ bool CAnimatixObject::Update(bool holdVideo, float time, CState& parentState, co
             if (!state.atlasName.IsEmpty() && manager != nullptr &&
                 (!atlasObject || !(atlasObject->m_name == state.atlasName)))
                 atlasObject = manager->GetAtlas(state.atlasName);
-            handedAtlas = atlasObject;
+            handed = &atlasObject;
         }
     }
+    const Ptr<CAnimatixAtlas>& handedAtlas = *handed;
 
     // The play context: the canvas of the play.
     if (!parent)
@@ -440,14 +467,11 @@ bool CAnimatixObject::Update(bool holdVideo, float time, CState& parentState, co
     const float childTime = t - start;
     if (state.externalObject)
         state.externalObject->Update(holdVideo, childTime, state, handedAtlas);
-    // A child's update may delete siblings through its script events; the
-    // list is walked by index and every child is held while it runs.
+    // Script events are queued, so no child goes away while the children
+    // run; the list is still walked by index.
     for (size_t i = 0; i < children.size(); ++i)
-    {
-        Handle child = children[i].second;
-        if (child)
+        if (CAnimatixObject* child = children[i].second.Get())
             child->Update(holdVideo, childTime, state, handedAtlas);
-    }
     state.lastLoopCount = loopCount;
     return true;
 }

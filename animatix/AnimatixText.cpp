@@ -80,9 +80,12 @@ UniString ParseTextTags(const UniString& text, uint32_t colour, std::vector<uint
     {
         const std::u16string prefix = kind.prefix;
         const std::u16string closing = kind.closing;
+        // Nothing before the last opening tag holds the prefix; only its
+        // tail may join what follows once the tag is cut out.
+        size_t from = 0;
         for (;;)
         {
-            const size_t c = t.find(prefix);
+            const size_t c = t.find(prefix, from);
             if (c == std::u16string::npos)
                 break;
             // An opening tag without its ">", or without a closing tag at
@@ -107,6 +110,7 @@ UniString ParseTextTags(const UniString& text, uint32_t colour, std::vector<uint
             const uint32_t attribute = (value << 24) | (colour & 0xFFFFFFu);
             for (size_t i = c; i < c + (d - e); ++i)
                 attributes[i] = attribute;
+            from = c >= prefix.size() - 1 ? c - (prefix.size() - 1) : 0;
         }
     }
     return changed ? FromUnits(t) : text;

@@ -93,6 +93,7 @@ CAnimatixObject::Handle BuildTree()
 {
     CAnimatixObject::Handle root(new CAnimatixObject(String("root")));
     root->timelineLength = 10.0f;
+    root->timeline_loop = true;
     auto animate = [](CAnimatixObject& object) {
         Keys(object.position, {Vec2(0.2f, 0.3f), Vec2(0.5f, 0.6f), Vec2(0.8f, 0.4f)});
         Keys(object.alpha, {Vec2(0, 0), Vec2(0.5f, 1), Vec2(1, 0.5f)});
@@ -152,7 +153,10 @@ void BM_UpdateAndGather(benchmark::State& state)
     float time = 0.0f;
     for (auto _ : state)
     {
+        // The player keeps its play time within the root's length.
         time += 0.016f;
+        if (time >= 10.0f)
+            time -= 10.0f;
         tree->Update(false, time, rig.canvas, nullptr);
         items.GatherTriangles(*tree, counts, windows);
     }
