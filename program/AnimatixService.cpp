@@ -19,6 +19,8 @@ SAnimatixServices CAnimatixService::MakeServices(CFileSystem& files, IAnimatixTe
     services.applicationPaused = links.applicationPaused;
     services.localization = links.localization;
     services.fonts = links.fonts;
+    services.dynamicTexture = links.dynamicTexture;
+    services.dynamicTextureSize = links.dynamicTextureSize;
     services.files = &files;
     services.textures = &textures;
     services.video = &video;

@@ -31,6 +31,9 @@ struct SAnimatixProgramLinks
     std::function<bool()> applicationPaused;
     const CLocalization* localization = nullptr;
     IAnimatixFonts* fonts = nullptr;
+    // The renderer's 2D-animation text target (texture kind 26) and its size.
+    CTextureRes* dynamicTexture = nullptr;
+    Vec2 dynamicTextureSize{2048.0f, 1024.0f};
 };
 
 class CAnimatixService : public IAnimatixService

@@ -711,6 +711,12 @@ int main(int argc, char** argv)
     animatixLinks.applicationPaused = [&system] { return system.IsPaused(); };
     animatixLinks.localization = &localisation;
     animatixLinks.fonts = &animatixFonts;
+    // Texts and videos bind the renderer's 2D-animation target; its size is
+    // the renderer's once it made it.
+    animatixLinks.dynamicTexture = resourceSystem.textures.GetByName(String("#rtanimatixtext"));
+    if (animatixLinks.dynamicTexture != nullptr && animatixLinks.dynamicTexture->GetWidth() > 0)
+        animatixLinks.dynamicTextureSize = Vec2(float(animatixLinks.dynamicTexture->GetWidth()),
+                                                float(animatixLinks.dynamicTexture->GetHeight()));
     CAnimatixService animatix(fileSystem, resourceSystem.textures, video, sound,
                               [&system] { return system.GetFrameCounter(); }, animatixLinks);
     services.animatix = &animatix;
