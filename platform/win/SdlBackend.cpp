@@ -32,6 +32,23 @@ SDL_Surface* SurfaceFromPixels(int width, int height, const uint32_t* rgba)
     return surface;
 }
 
+// SDL keeps state per calling thread (its last error, for one) and frees it
+// by itself only for threads it started. The start-up thread loads cursors
+// and icons, and on the headless drivers each of those calls leaves an error
+// behind, so a thread of ours that calls in lets SDL's state go when it ends.
+// The main thread keeps its state to the end: SDL still runs there.
+void ReleaseSdlStateWhenThreadEnds(SDL_threadID mainThread)
+{
+    struct SRelease
+    {
+        ~SRelease() { SDL_TLSCleanup(); }
+    };
+    if (SDL_ThreadID() == mainThread)
+        return;
+    thread_local SRelease release;
+    (void)release;
+}
+
 } // namespace
 
 SdlBackend::SdlBackend() = default;
@@ -64,6 +81,7 @@ bool SdlBackend::Init()
             return false;
     }
     m_started = true;
+    m_mainThread = SDL_ThreadID();
     const char* driver = SDL_GetCurrentVideoDriver();
     m_headless = driver != nullptr && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
     // Characters come from text input; keep it on as long as the back-end runs.
@@ -284,6 +302,7 @@ HCURSOR SdlBackend::CreateCursor(int width, int height, int hotX, int hotY, cons
 {
     if (!m_started || width <= 0 || height <= 0 || rgba == nullptr)
         return nullptr;
+    ReleaseSdlStateWhenThreadEnds(m_mainThread);
     SDL_Surface* surface = SurfaceFromPixels(width, height, rgba);
     if (surface == nullptr)
         return nullptr;
@@ -312,6 +331,7 @@ HCURSOR SdlBackend::CreateSystemCursor(int id)
     }
     if (!m_started)
         return nullptr;
+    ReleaseSdlStateWhenThreadEnds(m_mainThread);
     // The dummy driver has no cursors: SDL answers null.
     SDL_Cursor* native = SDL_CreateSystemCursor(shape);
     if (native == nullptr)
@@ -325,6 +345,7 @@ HICON SdlBackend::CreateIcon(int width, int height, const uint32_t* rgba)
 {
     if (width <= 0 || height <= 0 || rgba == nullptr)
         return nullptr;
+    ReleaseSdlStateWhenThreadEnds(m_mainThread);
     SDL_Surface* surface = SurfaceFromPixels(width, height, rgba);
     if (surface == nullptr)
         return nullptr;

@@ -21,6 +21,8 @@
 #include "platform/win/SdlEventTranslator.h"
 #include "platform/win/WinBackend.h"
 
+#include <SDL2/SDL_thread.h>
+
 #include <mutex>
 
 namespace win
@@ -72,6 +74,8 @@ private:
 
     bool m_started = false;
     bool m_headless = false;
+    // The thread that started SDL (set by Init).
+    SDL_threadID m_mainThread = 0;
     SdlEventTranslator m_translator;
     std::vector<MSG> m_translated;
     std::mutex m_messageBoxLock;

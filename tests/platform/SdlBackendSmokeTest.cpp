@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 using namespace win;
@@ -120,6 +121,11 @@ TEST(SdlBackendSmoke, PushedEventsBecomeRecords)
         EXPECT_EQ(CreateCursorFromPixels(2, 2, 0, 0, pixels), nullptr);
         for (int id : {IDC_SIZENS, IDC_SIZEWE, IDC_SIZENWSE, IDC_SIZENESW})
             EXPECT_EQ(LoadCursorA(nullptr, id), nullptr) << id;
+        // The program's start-up thread loads the sizing cursors; SDL's
+        // state for that thread goes with it (the leak check of the
+        // sanitizer build sees it otherwise).
+        std::thread loader([] { EXPECT_EQ(LoadCursorA(nullptr, IDC_SIZENS), nullptr); });
+        loader.join();
         EXPECT_EQ(MessageBoxA(window, "Do you want to set english language?", "Corvane - Safe Mode",
                               MB_TOPMOST | MB_ICONQUESTION | MB_YESNO),
                   IDNO);
