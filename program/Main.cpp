@@ -777,7 +777,7 @@ int main(int argc, char** argv)
             messages.DeliverToConsole(consoleWiring.GetConsole());
             autoQuit.OnFrame(system);
             playback.OnFrame(system);
-            levelCreatures.OnFrame();
+            levelCreatures.OnFrame(!system.GetServices().saves->IsSaving());
             render.OnFrame(system.GetFrameCounter());
         },
         [&] {
