@@ -34,6 +34,9 @@ public:
     // Width and height in texels.
     virtual Vec2 GetSize(CTextureRes* texture) = 0;
     virtual void Release(CTextureRes* texture) = 0;
+    // The texture shown for a picture an atlas lacks (no reference); none
+    // by default.
+    virtual CTextureRes* GetPlaceholder() { return nullptr; }
 };
 
 class CAnimatixAtlas : public IUIAtlas

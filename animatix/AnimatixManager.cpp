@@ -8,6 +8,7 @@
 #include "core/MessageSink.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/TextFiles.h"
+#include "resources/TextureRes.h"
 
 std::atomic<int32_t> CAnimatixManager::s_nextPlayId{0};
 std::atomic<int32_t> CAnimatixManager::s_fadeOutCounter{0};
@@ -25,7 +26,14 @@ bool EndsWithAix(const String& path)
 
 CAnimatixManager::CAnimatixManager(const SAnimatixServices& services)
     : m_services(services)
+    , m_dynamicTexture(services.dynamicTexture)
 {
+    // A marker of our own: only its identity matters to the slots.
+    if (m_dynamicTexture == nullptr)
+    {
+        m_ownDynamicTexture = std::make_unique<CTextureRes>(CPath(String("animatix_dynamic_content")));
+        m_dynamicTexture = m_ownDynamicTexture.get();
+    }
 }
 
 CAnimatixManager::~CAnimatixManager()

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "animatix/AnimatixAtlas.h"
@@ -29,7 +30,23 @@
 #include "core/String.h"
 
 class CFileSystem;
+class CLocalization;
+class CTextureRes;
+class IAnimatixFonts;
+class IAnimatixFrontEnd;
 class IVideoService;
+
+// The screen the trees are laid out on: the viewport and the safe region,
+// pixels, y up.
+struct SAnimatixScreen
+{
+    float viewportWidth = 1280.0f;
+    float viewportHeight = 720.0f;
+    float safeX = 0.0f;
+    float safeY = 0.0f;
+    float safeWidth = 1280.0f;
+    float safeHeight = 720.0f;
+};
 
 // What the objects and the caches reach outside the library. Every member
 // may stay empty: no files, no textures, no video, silence, frame 0 and the
@@ -46,6 +63,23 @@ struct SAnimatixServices
     std::function<uint32_t()> frameCounter;
     // The mouse in pixels, y up, for the hover test.
     std::function<Vec2()> mouse;
+    // The viewport and safe region; 1280 x 720 without one.
+    std::function<SAnimatixScreen()> screen;
+    // The application is paused (any pause reason); running without one.
+    std::function<bool()> applicationPaused;
+    // Where the update's sounds and object events go (the player's plays);
+    // nothing plays and nothing is reported without them.
+    std::function<bool(CAnimatixObject& root, const String& event)> objectSound;
+    std::function<void(CAnimatixObject& root, CAnimatixObject& object, const String& name)> objectEvent;
+    // Texts: the translations, the key placeholders and the fonts.
+    const CLocalization* localization = nullptr;
+    IAnimatixFrontEnd* frontEnd = nullptr;
+    IAnimatixFonts* fonts = nullptr;
+    // The renderer's texture for slots whose picture it makes itself (text
+    // and video) and its size in texels; the manager's own marker without
+    // one.
+    CTextureRes* dynamicTexture = nullptr;
+    Vec2 dynamicTextureSize{2048.0f, 2048.0f};
 };
 
 class CAnimatixManager
@@ -82,8 +116,35 @@ public:
     // The data folder + "\animatix\" + name.
     String AnimatixPath(const String& name) const;
     const SAnimatixServices& GetServices() const { return m_services; }
-    // The generator random choices draw from (main thread).
-    CCrtRandom& GetRandom() { return m_random; }
+    // The generator random choices draw from: one per thread (the loading
+    // thread's trees draw apart from the main thread's), seeded 1.
+    CCrtRandom& GetRandom();
+    // a + integer part of (rand / 32768 * (b - a + 1)), in a .. b.
+    int32_t RandomInt(int32_t a, int32_t b);
+    // rand / 32767 * (b - a) + a, in [a, b].
+    float RandomFloat(float a, float b);
+
+    // ---- What the update reaches (the player's part until it comes)
+    // Starts the sound event for the play of root; false when no play
+    // takes it.
+    bool PlayObjectSound(CAnimatixObject& root, const String& event);
+    // Reports an object event ("child_finished") to the script of the play
+    // of root; nothing when there is none.
+    void RaiseObjectEvent(CAnimatixObject& root, CAnimatixObject& object, const String& name);
+    SAnimatixScreen GetScreen() const;
+    // The viewport's height / width: the sampling scale of "position".
+    float GetAspect() const;
+    bool IsApplicationPaused() const;
+    CTextureRes* GetDynamicTexture() const { return m_dynamicTexture; }
+    Vec2 GetDynamicTextureSize() const { return m_services.dynamicTextureSize; }
+
+    // Per frame counts for the report: objects evaluated by Update and
+    // items gathered, of the last finished frame (frames by the frame
+    // counter). Any thread.
+    void CountObjectsUpdated(uint32_t objects);
+    void CountItemsGathered(uint32_t items);
+    uint32_t GetObjectsUpdatedLastFrame();
+    uint32_t GetItemsGatheredLastFrame();
 
     // Counts for the report.
     uint32_t GetAtlasCount();
@@ -118,6 +179,12 @@ private:
     std::vector<String> m_usedTextures;
     // The files the texture or sound walk is inside (main thread).
     std::vector<String> m_walking;
-    CCrtRandom m_random;
+    CTextureRes* m_dynamicTexture = nullptr;
+    std::unique_ptr<CTextureRes> m_ownDynamicTexture;
+    // Counts of the frame m_countFrame and of the frame before it.
+    void RollCounts();
+    CMutex m_countLock;
+    uint32_t m_countFrame = 0;
+    uint32_t m_updated = 0, m_gathered = 0, m_lastUpdated = 0, m_lastGathered = 0;
     std::atomic<uint32_t> m_refused{0};
 };

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "animatix/AnimatixAtlas.h"
 #include "animatix/AnimatixProperties.inc"
 #include "core/Ptr.h"
 #include "core/RefCountedObject.h"
@@ -28,7 +29,7 @@
 #include "filesystem/FileDataSimpleXMLNode.h"
 #include "script/api/ScriptAnimatixObject.h"
 
-class CAnimatixAtlas;
+class CTextureRes;
 class CAnimatixObject;
 class CUIWindow;
 
@@ -41,6 +42,16 @@ struct SAnimatixWords
     String texture{"texture"};
     String size_x{"size_x"};
     String size_y{"size_y"};
+    String left{"left"};
+    String right{"right"};
+    String top{"top"};
+    String bottom{"bottom"};
+    String x{"x"};
+    String y{"y"};
+    String x_mask{"x_mask"};
+    String y_mask{"y_mask"};
+    String sequence{"sequence"};
+    String child_finished{"child_finished"};
 };
 const SAnimatixWords& AnimatixWords();
 
@@ -66,28 +77,112 @@ public:
         float x = 0.0f, y = 0.0f, u = 0.0f, v = 0.0f, maskU = 0.0f, maskV = 0.0f;
     };
 
-    // The evaluated per-frame state. The update fills most of it; the fields
-    // here are those the tree operations rely on.
+    // One texture binding of the state: a sprite (atlas entry key or texture
+    // path), or the renderer's dynamic-content texture for text and video.
+    // A copy never holds a reference of its own (holdsReference is cleared),
+    // so only the slot that bound a texture gives it back.
+    struct CTextureSlot
+    {
+        String name;
+        CTextureRes* texture = nullptr;
+        // The name the texture was bound for; a change of name re-binds.
+        String resolvedName;
+        // Texels of the bound picture; (0, 0) when nothing is bound.
+        Vec2 size;
+        Vec2 uvMin{0.0f, 0.0f};
+        Vec2 uvMax{1.0f, 1.0f};
+        const CAnimatixAtlas::CAtlasEntry* entry = nullptr;
+        bool holdsReference = false;
+
+        CTextureSlot() = default;
+        CTextureSlot(const CTextureSlot& other) { *this = other; }
+        CTextureSlot& operator=(const CTextureSlot& other);
+        ~CTextureSlot() { ReleaseTexture(); }
+        // Gives back the reference the slot holds; texture becomes null.
+        void ReleaseTexture();
+        // No texture, no resolved name, no entry, size (0, 0).
+        void Empty();
+    };
+
+    // The evaluated per-frame state of one object (the update fills it).
+    // The player keeps one per play as the root's canvas (isCanvas set).
     struct CState
     {
+        float rotation = 0.0f;
+        bool isCanvas = false;
         int32_t lastLoopCount = -1;
+        float randomStartOffset = -1.0f;
         float timeOffset = 0.0f;
         bool enabled = true;
         int32_t chosenChildUid = -1;
         // Centre and size of the screen rectangle, pixels, y up.
         Vec2 position;
         Vec2 size;
-        std::vector<SVertex> outline;
-        uint32_t color = 0xFFFFFFFFu;
+        float sinRotation = 0.0f, cosRotation = 1.0f;
+        Vec2 scale{1.0f, 1.0f};
         float alpha = 1.0f;
+        // 0xAARRGGBB.
+        uint32_t color = 0xFFFFFFFFu;
+        float intensity = 1.0f;
+        float specularIntensity = 0.0f, specularPower = 10.0f;
+        CTextureSlot spriteSlot, maskSlot, refractionSlot, normalSlot;
+        // In a canvas only: the root's sprite_base_mask.
+        CTextureSlot baseMaskSlot;
+        bool alphaTestEnabled = false;
+        float alphaTestRef = 0.0f;
+        // The clipped outline polygon; in a canvas the canvas polygon.
+        std::vector<SVertex> outline;
+        float depth = 0.0f;
+        bool depthBorder = false;
         Handle externalObject;
         String externalName;
+        // In a canvas: clip every object of the tree to its outline.
+        bool clipToCanvas = false;
+        bool finished = false;
+        bool sound0Played = false, sound1Played = false;
+        // In a canvas: the post-process values the tree asks for.
+        bool postProcessEnabled = false;
+        Vec2 chromaticAberration;
+        float distortionPosition = 0.0f, distortionHeight = 0.0f;
+        float distortionAmplitude = 0.0f;
+        float distortionAnimationSpeed = 1.0f, distortionFrequency = 1.0f;
+        uint32_t desaturationColor = 0xFFFFFFFFu;
+        float desaturationStrength = 1.0f;
+        // ---- The text and its layout cache (AnimatixObject_text.cpp)
+        UniString text;
+        UniString layoutText;
+        // Built, tags removed, lines broken: what the font draws.
+        UniString displayText;
+        // One attribute per unit of displayText; empty when it has no tags.
+        std::vector<uint32_t> charAttributes;
+        String layoutFont;
+        bool layoutBorder = false;
+        String sizedFont;
+        float textScale = 1.0f;
+        int32_t layoutAlign = 0;
+        float layoutFontSize = 0.0f;
+        // Left u, top v, right u, bottom v inside the dynamic-content texture.
+        float textRect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        int32_t lineCount = 0;
+        float layoutGapMult = 1.0f;
+        bool layoutAutoSplit = false, layoutFromParent = false;
+        float layoutWidth = 0.0f;
+        // Grows by one per layout; -1 = never laid out.
+        int32_t textVersion = -1;
+        bool hasButtonIcons = false;
+        int32_t smallBreakMode = 0;
+        // ---- The video instance
+        String videoFile;
         int32_t videoId = 0;
         uint32_t boundsFrame = 0xFFFFFFFFu;
         float boundsMinX = 99999.9f, boundsMinY = 99999.9f, boundsMaxX = -99999.9f, boundsMaxY = -99999.9f;
+        String atlasName;
+        String atlasLanguage;
+        // A root's gathering dropped items once and said so.
+        bool overflowReported = false;
 
         // Back to the constructed values; the external animation is cleared
-        // and released.
+        // and released, the slots give their textures back.
         void Clear();
     };
 
@@ -163,6 +258,53 @@ public:
     // and repeat flag ask (once per new loop with repeat).
     void UpdateExternalAnimatix();
 
+    // ---- The per-frame update (AnimatixObject_update.cpp, _shape.cpp,
+    // _slots.cpp). Evaluates the object at time (a root: the tree time; a
+    // child: the parent's local time minus the parent's start) under
+    // parentState (the parent's state; the canvas for a root) and then its
+    // external animation and children. atlas is the one the parent hands
+    // down (a root: empty). With holdVideo a paused video is not resumed.
+    // True when the object is to be drawn this frame; false when it is
+    // hidden, left out, before its start or past its end.
+    bool Update(bool holdVideo, float time, CState& parentState, const Ptr<CAnimatixAtlas>& atlas);
+    // Binds one slot of the state when its name changed (main slot: text,
+    // video or sprite). uvTransform gets the atlas entry whose rectangle
+    // transforms the slot's UVs, or null.
+    void ResolveTextureSlot(CTextureSlot& slot, const Ptr<CAnimatixAtlas>& atlas, bool takeUv, bool mainSlot,
+                            const CAnimatixAtlas::CAtlasEntry*& uvTransform);
+    // The object without parent above this one (this object itself for a root).
+    CAnimatixObject* GetRoot();
+    // A delay of a sound: a negative one is a fraction of the object's own
+    // length (0 for a root).
+    float ResolveSoundDelay(float delta) const;
+    // atlas, with "_" + the language (lower case) before every ".tai" and
+    // ".hat" when atlas_localised is set and the language is not the default.
+    String GetLocalisedAtlasName() const;
+    // Puts the object back at its parent's present moment, with the delta
+    // (negative: a fraction of the parent's length), the speed as a factor
+    // of the loaded length and the direction; the subtree restarts and a
+    // child is evaluated at once.
+    void ForceStartComplex(float delta, float speed, bool reversed) override;
+    void ForceStart() override { ForceStartComplex(0.0f, 1.0f, false); }
+    void ForceStartWithDelta(float delta) override { ForceStartComplex(delta, 1.0f, false); }
+    void ForceStartReversed(float speed) override { ForceStartComplex(0.0f, speed, true); }
+    // Hides the object until a ForceStart shows it again.
+    void ForceStop() override { visible = false; }
+    // A new external animation name; a child is evaluated at once (which
+    // loads it).
+    void SetAnimName(const char* name) override;
+    // The object, its external objects and its children back at their loaded
+    // start, direction, visibility and speed-scaled times.
+    void RestartSubtree(float speed);
+
+    // ---- Text (AnimatixObject_text.cpp)
+    // text := the argument block cut out of t (the first "%[[" ... "]]%";
+    // no end leaves t as it is), when that differs.
+    void SetPlainText(const UniString& t);
+    // text := format built, block markers dropped, "%1".."%3" replaced by the
+    // arguments built (at most three are used).
+    void PrintfText(const UniString& format, const std::vector<UniString>& arguments);
+
     // ---- Walks for the manager
     // Adds the texture names the tree uses to set (an object with an atlas
     // adds only the atlas texture and stops there).
@@ -219,7 +361,10 @@ public:
     void SetTextureUVs(float firstU, float firstV, float secondU, float secondV) override;
     void SetTexture(const char* name) override { sprite = String(name ? name : ""); }
     String GetTexture() override { return sprite; }
-    void SetText(const char* value) override { text = UniString(value ? value : ""); }
+    void SetText(const char* value) override;
+    void SetTextPrintf1(const char* format, const char* a1) override;
+    void SetTextPrintf2(const char* format, const char* a1, const char* a2) override;
+    void SetTextPrintf3(const char* format, const char* a1, const char* a2, const char* a3) override;
     String GetText() override { return String(text); }
     void SetHorizontalAnchor(const char* name) override { anchor_horizontal = String(name ? name : ""); }
     void SetVerticalAnchor(const char* name) override { anchor_vertical = String(name ? name : ""); }
@@ -275,6 +420,32 @@ public:
     static int32_t PeekNextUid();
 
 private:
+    // Update's steps (AnimatixObject_update.cpp): the local time (false: the
+    // object is not drawn), the sounds due at local time t, the tracks.
+    bool AdvanceTime(bool holdVideo, float time, CState& parentState, float& t);
+    void PlayDueSounds(float t);
+    void RaiseFinished();
+    float RandomStartOffset();
+    void EvaluateTracks(CState& parentState, float progress);
+    // AnimatixObject_slots.cpp: the sprite names and the slot bindings.
+    bool ChooseSpriteNames();
+    void PickText();
+    bool IsAutoSized() const;
+    void StartVideo(CTextureSlot& slot);
+    void DestroyVideo();
+    // AnimatixObject_shape.cpp: the texture coordinates, size, anchoring,
+    // outline and clipping.
+    void EvaluateUvs(float progress);
+    // bindSprite: the auto-sized text's slot is bound once the size is known.
+    void EvaluateSize(CState& parentState, const Ptr<CAnimatixAtlas>& atlas, bool bindSprite,
+                      const CAnimatixAtlas::CAtlasEntry*& spriteTransform);
+    void ApplyUvLinks(const CAnimatixAtlas::CAtlasEntry* spriteTransform,
+                      const CAnimatixAtlas::CAtlasEntry* maskTransform, const Ptr<CAnimatixAtlas>& atlas);
+    void ChooseRandomChild();
+    void BuildOutline(CState& parentState);
+    // AnimatixObject_text.cpp: the layout when an input changed.
+    void LayoutText(CTextureSlot& slot);
+
     bool ReadXmlAt(const CFileDataSimpleXMLNode::Handle& node, const String& fileName, std::string* why,
                    uint32_t depth);
     static CCurve2D& EnsureTrack(Track& track);

@@ -138,9 +138,10 @@ void CAnimatixObject::UpdateExternalAnimatix()
     String candidate;
     if (pool <= 1 && !repeat)
     {
-        candidate = external_animatix;
-        if (candidate == state.externalName)
+        // Compared before the copy: most frames change nothing.
+        if (external_animatix == state.externalName)
             return;
+        candidate = external_animatix;
     }
     else
     {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The atlases' textures from the texture manager: get-or-load by file title
-// (a texture that fails to load is the manager's default), sizes from the
-// renderer's record.
+// (a texture that fails to load is the manager's default, which also stands
+// for an atlas entry that is missing), sizes from the renderer's record.
 
 #include "animatix/AnimatixAtlas.h"
 #include "resources/ResourceManager.h"
@@ -19,6 +19,8 @@ public:
         return Vec2(float(texture->GetWidth()), float(texture->GetHeight()));
     }
     void Release(CTextureRes* texture) override { texture->Release(); }
+    // The manager's default texture stands for a missing picture.
+    CTextureRes* GetPlaceholder() override { return m_textures.EnsureDefault(); }
 
 private:
     CResourceManager<CTextureRes>& m_textures;

@@ -127,6 +127,10 @@ public:
     virtual void PauseMovie(int instance) {}
     virtual void ResumeMovie(int instance) {}
     virtual void SeekMovie(int instance, float seconds) {}
+    // The instance's movie is paused.
+    virtual bool IsPaused(int instance) { return false; }
+    // Lets go of the instance (its movie stops).
+    virtual void DestroyInstance(int instance) {}
     // The movie ended and its last frame stays shown.
     virtual bool IsHoldingLastFrame(int instance) { return false; }
     // The loops the movie completed; -1 while an earlier segment plays.

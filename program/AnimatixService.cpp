@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "animatix/AnimatixText.h"
 #include "filesystem/FileSystem.h"
 #include "media/SoundEngine.h"
 #include "media/SoundInstance.h"
@@ -11,9 +12,16 @@
 
 SAnimatixServices CAnimatixService::MakeServices(CFileSystem& files, IAnimatixTextures& textures,
                                                  IVideoService& video, CSoundService& sound,
-                                                 const std::function<uint32_t()>& frameCounter)
+                                                 const std::function<uint32_t()>& frameCounter,
+                                                 const SAnimatixProgramLinks& links)
 {
     SAnimatixServices services;
+    services.screen = links.screen;
+    services.applicationPaused = links.applicationPaused;
+    services.localization = links.localization;
+    services.fonts = links.fonts;
+    services.dynamicTexture = links.dynamicTexture;
+    services.dynamicTextureSize = links.dynamicTextureSize;
     services.files = &files;
     services.textures = &textures;
     services.video = &video;
@@ -33,9 +41,10 @@ SAnimatixServices CAnimatixService::MakeServices(CFileSystem& files, IAnimatixTe
 }
 
 CAnimatixService::CAnimatixService(CFileSystem& files, CResourceManager<CTextureRes>& textures, IVideoService& video,
-                                   CSoundService& sound, const std::function<uint32_t()>& frameCounter)
+                                   CSoundService& sound, const std::function<uint32_t()>& frameCounter,
+                                   const SAnimatixProgramLinks& links)
     : m_textures(textures)
-    , m_manager(MakeServices(files, m_textures, video, sound, frameCounter))
+    , m_manager(MakeServices(files, m_textures, video, sound, frameCounter, links))
     , m_previous(CAnimatixManager::SetCurrent(&m_manager))
 {
 }
@@ -70,6 +79,8 @@ void CAnimatixService::Report(CReportWriter& out)
 {
     out.Line("atlases %u with %u entries, prototypes cached %u, files not loadable %u", m_manager.GetAtlasCount(),
              m_manager.GetAtlasEntryCount(), m_manager.GetPrototypeCount(), m_manager.GetRefusedCount());
+    out.Line("objects updated %u, items gathered %u (last frame)", m_manager.GetObjectsUpdatedLastFrame(),
+             m_manager.GetItemsGatheredLastFrame());
     if (m_countedName.IsEmpty())
         return;
     std::string names;
@@ -92,4 +103,14 @@ int32_t CAnimatixService::CScriptAdapter::CountUsedTextures(const String& path)
 Ptr<IUIAtlas> CAnimatixService::CUIAdapter::GetAtlas(const String& name)
 {
     return Ptr<IUIAtlas>(m_manager.GetAtlas(name).Get());
+}
+
+UniString CAnimatixService::CUIAdapter::ParseTextMarkup(const UniString& text, TDynArray<uint32_t>& format)
+{
+    std::vector<uint32_t> attributes;
+    bool buttons = false;
+    const UniString plain = ParseTextTags(text, 0xFFFFFFFFu, attributes, buttons);
+    for (uint32_t attribute : attributes)
+        format.PushBack(attribute);
+    return plain;
 }

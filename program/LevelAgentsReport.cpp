@@ -8,6 +8,7 @@
 #include "animation/AnimationSystem.h"
 #include "animation/blendtree/BlendTreeController.h"
 #include "animation/blendtree/BlendTreeFSM.h"
+#include "animation/controllers/PlayerBlendTreeController.h"
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
 #include "input/InputBindings.h"
 #include "program/ProgramReport.h"
@@ -166,6 +167,20 @@ void ReportLevelAgents(CWorld* world, CAgentsManager& manager, const CInputBindi
                  double(ScriptValue("q_LevelPlayer", "Highest").ToFloat()), ScriptId("q_LevelPlayer", "Shots"),
                  ScriptId("q_LevelPlayer", "Decals"), ScriptId("q_LevelPlayer", "Pushes"),
                  ScriptId("q_LevelPlayerBody", "Fires"));
+        // The first-person body: whose controller animates it, the weapon
+        // its upper body holds, and the states it reached, first to last.
+        CBlendTreeController* tree = player->GetBehavior()->GetBlendTreeController();
+        const bool playerTree = dynamic_cast<CPlayerBlendTreeController*>(tree) != nullptr;
+        std::string reached;
+        const CScriptObject states = ScriptValue("q_LevelPlayerBody", "Reached");
+        for (int64_t i = 0; states.IsArray() && i < states.GetSize(); ++i)
+            if (const char* state = states.GetValue(CScriptKey(i)).ToString())
+                reached += (reached.empty() ? "" : " ") + std::string(state);
+        out.Line("player body: controller %s, weapon %s, states reached %s",
+                 tree == nullptr ? "none" : (playerTree ? "player" : "other"),
+                 tree != nullptr && !tree->GetCurrentAnimationSet().IsEmpty() ? tree->GetCurrentAnimationSet().GetText()
+                                                                              : "none",
+                 reached.empty() ? "none" : reached.c_str());
     }
     const std::vector<int32_t> machines = MachineIds();
     if (const CMoveAgent* prop = FindAgent(world, machines.empty() ? 0 : machines[0]))

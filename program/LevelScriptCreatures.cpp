@@ -126,12 +126,13 @@ void CLevelScriptCreatures::Follow(CWorld& world)
     }
 }
 
-void CLevelScriptCreatures::OnFrame()
+void CLevelScriptCreatures::OnFrame(bool scriptsFree)
 {
     CWorld* world = m_world.GetWorld();
     if (world == nullptr)
         return;
-    Follow(*world);
+    if (scriptsFree)
+        Follow(*world);
     if (!m_creatures.empty())
         ++m_frames;
     for (SCreature& creature : m_creatures)

@@ -66,8 +66,9 @@ public:
 
     // Follows the script's record (a new level's creatures) and counts the
     // frames the creatures' controllers ran (once a frame, with the script
-    // host current).
-    void OnFrame();
+    // host current). scriptsFree false: another thread (the saving one) owns
+    // the VM, so the record is not read this frame.
+    void OnFrame(bool scriptsFree);
 
     // The index-th creature's agent (null when it has none or is gone) and
     // its blend-tree controller (null when none).

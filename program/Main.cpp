@@ -36,6 +36,7 @@
 #include "program/AnimationScriptClasses.h"
 #include "program/AnimatixPanelsReport.h"
 #include "program/AnimatixService.h"
+#include "program/AnimatixTextWiring.h"
 #include "program/AnimationService.h"
 #include "program/AutoQuit.h"
 #include "program/InputPlayback.h"
@@ -690,10 +691,38 @@ int main(int argc, char** argv)
     // The 2D animation caches (the player's plays come later): the atlases
     // and ".aix" prototypes, the start-up's count of its loading screen's
     // textures, the scripts' CAnimatix cache calls and the UI's atlases.
+    // Their trees' update lays them out on the renderer's viewport and safe
+    // region, holds videos while the application is paused, translates
+    // their texts and measures and draws them with the font manager.
+    CAnimatixFontsAdapter animatixFonts(resourceService.GetFontManager(), render.GetRenderer(),
+                                        [&system] { return system.GetFrameCounter(); });
+    SAnimatixProgramLinks animatixLinks;
+    animatixLinks.screen = [&render, &system] {
+        const float width = float(render.GetRenderer().GetRenderWidth());
+        const float height = float(render.GetRenderer().GetRenderHeight());
+        const float ratio = system.GetSafeRegionRatio();
+        SAnimatixScreen screen;
+        screen.viewportWidth = width;
+        screen.viewportHeight = height;
+        screen.safeX = width * (1.0f - ratio) * 0.5f;
+        screen.safeY = height * (1.0f - ratio) * 0.5f;
+        screen.safeWidth = width * ratio;
+        screen.safeHeight = height * ratio;
+        return screen;
+    };
+    animatixLinks.applicationPaused = [&system] { return system.IsPaused(); };
+    animatixLinks.localization = &localisation;
+    animatixLinks.fonts = &animatixFonts;
+    // Texts and videos bind the renderer's 2D-animation target; its size is
+    // the renderer's once it made it.
+    animatixLinks.dynamicTexture = resourceSystem.textures.GetByName(String("#rtanimatixtext"));
+    if (animatixLinks.dynamicTexture != nullptr && animatixLinks.dynamicTexture->GetWidth() > 0)
+        animatixLinks.dynamicTextureSize = Vec2(float(animatixLinks.dynamicTexture->GetWidth()),
+                                                float(animatixLinks.dynamicTexture->GetHeight()));
     CAnimatixService animatix(fileSystem, resourceSystem.textures, video, sound,
-                              [&system] { return system.GetFrameCounter(); });
+                              [&system] { return system.GetFrameCounter(); }, animatixLinks);
     services.animatix = &animatix;
-    standIns.Add("animatix (files and atlases only)");
+    standIns.Add("animatix (files, atlases, tree update and text; no player plays trees yet)");
     scriptApi.GetState().SetAnimatix(&animatix.GetScriptAdapter());
     report.AddSection("animatix", [&animatix](CReportWriter& out) { animatix.Report(out); });
 
@@ -748,7 +777,7 @@ int main(int argc, char** argv)
             messages.DeliverToConsole(consoleWiring.GetConsole());
             autoQuit.OnFrame(system);
             playback.OnFrame(system);
-            levelCreatures.OnFrame();
+            levelCreatures.OnFrame(!system.GetServices().saves->IsSaving());
             render.OnFrame(system.GetFrameCounter());
         },
         [&] {

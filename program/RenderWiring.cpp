@@ -91,7 +91,8 @@ void CRenderWiring::OnFrame(uint32_t frameCounter)
     request.width = m_renderer.GetOutputWidth();
     request.height = m_renderer.GetOutputHeight();
     request.grid = 1;
-    request.flags = SCREENSHOT_PNG;
+    // The picture the player sees: the first-person weapon included.
+    request.flags = SCREENSHOT_PNG | SCREENSHOT_WEAPON;
     m_renderer.WriteScreenshotRequest(request);
 }
 

@@ -220,6 +220,10 @@ void CRenderFrameRecord::SetCameraData(const SCameraFrameData& camera)
     block.stereoConvergence = camera.stereoConvergence;
     block.weaponInFront = camera.weaponInFront;
     SRenderFrameData& frame = m_renderer.GetMainFrame();
+    // The weapon in front keeps its stencil marks in the normal pass, so the
+    // level never draws over the first-person models; otherwise they take
+    // their place in depth like the rest.
+    frame.gBufferVariant = camera.weaponInFront ? 1 : 0;
     frame.nearPlane = camera.nearZ;
     frame.farPlane = camera.farZ;
     frame.DeriveCameraCascades();

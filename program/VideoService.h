@@ -43,6 +43,8 @@ public:
     void PauseMovie(int instance) override { m_player.PauseMovie(instance); }
     void ResumeMovie(int instance) override { m_player.ResumeMovie(instance); }
     void SeekMovie(int instance, float seconds) override { m_player.SeekMovie(instance, seconds); }
+    bool IsPaused(int instance) override { return m_player.IsPaused(instance); }
+    void DestroyInstance(int instance) override { m_player.DestroyInstance(instance); }
     bool IsHoldingLastFrame(int instance) override { return m_player.IsHoldingLastFrame(instance); }
     int GetLoopCount(int instance) override { return m_player.GetLoopCount(instance); }
     bool IsFullscreenVideoActive() override { return m_player.IsFullscreenVideoActive(); }

@@ -4,6 +4,9 @@
 // fake source of known sizes, the scripted video, recorded sound preloads,
 // a frame counter and a mouse, and a manager over them made current.
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -11,6 +14,8 @@
 #include <vector>
 
 #include "animatix/AnimatixManager.h"
+#include "animatix/AnimatixText.h"
+#include "filesystem/localisation/Localization.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/Path.h"
 #include "resources/TextureRes.h"
@@ -33,6 +38,7 @@ public:
         acquired.push_back(name.GetText());
         return slot.get();
     }
+    CTextureRes* GetPlaceholder() override { return placeholder.get(); }
     Vec2 GetSize(CTextureRes* texture) override
     {
         for (const auto& [name, held] : m_textures)
@@ -48,12 +54,79 @@ public:
     }
 
     bool refuse = false;
+    std::unique_ptr<CTextureRes> placeholder = std::make_unique<CTextureRes>(CPath(String("missing")));
     std::map<std::string, Vec2> sizes;
     std::map<std::string, int> references;
     std::vector<std::string> acquired;
 
 private:
     std::map<std::string, std::unique_ptr<CTextureRes>> m_textures;
+};
+
+// Fonts measured by rule: a font name ending in a number N has line height
+// N, any other line height 20; every unit is half a line height wide (a
+// blank too); a block is as wide as its longest line and a line height per
+// line. Drawn texts are recorded.
+class CRuleFonts : public IAnimatixFonts
+{
+public:
+    float GetLineHeight(const String& font) override
+    {
+        const std::string name = font.GetText();
+        size_t digits = name.size();
+        while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1])))
+            --digits;
+        ++lineHeightCalls;
+        return digits < name.size() ? float(std::atoi(name.c_str() + digits)) : 20.0f;
+    }
+    float MeasureTextW(const char16_t* text, const String& font) override
+    {
+        return float(std::char_traits<char16_t>::length(text)) * GetLineHeight(font) * 0.5f;
+    }
+    void MeasureTextBlockW(const char16_t* text, const String& font, float& width, float& height) override
+    {
+        ++measures;
+        const std::u16string units = text;
+        size_t longest = 0, lines = 1, run = 0;
+        for (char16_t unit : units)
+        {
+            if (unit == u'\n')
+            {
+                ++lines;
+                run = 0;
+                continue;
+            }
+            longest = std::max(longest, ++run);
+        }
+        width = float(longest) * GetLineHeight(font) * 0.5f;
+        height = float(lines) * GetLineHeight(font);
+    }
+    uint32_t DrawText(const SAnimatixTextDraw& draw) override
+    {
+        drawn.push_back(draw);
+        texts.push_back(draw.text);
+        return uint32_t(drawn.size());
+    }
+
+    int measures = 0;
+    int lineHeightCalls = 0;
+    std::vector<SAnimatixTextDraw> drawn;
+    std::vector<std::u16string> texts;
+};
+
+// Key placeholders: "$KEY$" becomes "<BTN3>   </BTN>".
+class CRecordingFrontEnd : public IAnimatixFrontEnd
+{
+public:
+    UniString ReplaceKeyPlaceholders(const UniString& text) override
+    {
+        ++calls;
+        std::u16string units = ToUnits(text);
+        for (size_t at = units.find(u"$KEY$"); at != std::u16string::npos; at = units.find(u"$KEY$"))
+            units.replace(at, 5, u"<BTN3>   </BTN>");
+        return FromUnits(units);
+    }
+    int calls = 0;
 };
 
 class CAnimatixRig
@@ -70,6 +143,18 @@ public:
         services.preloadSound = [this](const String& event) { sounds.push_back(event.GetText()); };
         services.frameCounter = [this] { return frame; };
         services.mouse = [this] { return mouse; };
+        services.screen = [this] { return screen; };
+        services.applicationPaused = [this] { return paused; };
+        services.objectSound = [this](CAnimatixObject&, const String& event) {
+            played.push_back(event.GetText());
+            return true;
+        };
+        services.objectEvent = [this](CAnimatixObject&, CAnimatixObject& object, const String& name) {
+            events.push_back(std::string(object.id.GetText()) + ":" + name.GetText());
+        };
+        services.localization = &localization;
+        services.frontEnd = &frontEnd;
+        services.fonts = &fonts;
         manager = std::make_unique<CAnimatixManager>(services);
         m_previous = CAnimatixManager::SetCurrent(manager.get());
     }
@@ -126,6 +211,14 @@ public:
     std::vector<std::string> sounds;
     uint32_t frame = 1;
     Vec2 mouse;
+    SAnimatixScreen screen;
+    bool paused = false;
+    // Sound events started and object events raised ("id:name").
+    std::vector<std::string> played;
+    std::vector<std::string> events;
+    CLocalization localization;
+    CRecordingFrontEnd frontEnd;
+    CRuleFonts fonts;
     std::unique_ptr<CAnimatixManager> manager;
 };
 
@@ -141,3 +234,26 @@ struct STreeHold
     CAnimatixObject* operator->() const { return root.Get(); }
     CAnimatixObject::Handle root;
 };
+
+// The screen canvas a play gives its root: the whole 1280 x 720 viewport.
+inline CAnimatixObject::CState ScreenCanvas()
+{
+    CAnimatixObject::CState canvas;
+    canvas.isCanvas = true;
+    canvas.position = Vec2(640.0f, 360.0f);
+    canvas.size = Vec2(1280.0f, 720.0f);
+    canvas.outline = {{0, 0, 0, 1, 0, 1}, {1280, 0, 1, 1, 1, 1}, {1280, 720, 1, 0, 1, 0}, {0, 720, 0, 0, 0, 0}};
+    return canvas;
+}
+
+inline CAnimatixObject::Handle MakeObject(const char* id = "")
+{
+    return CAnimatixObject::Handle(new CAnimatixObject(String(id)));
+}
+
+inline CAnimatixObject* AddObject(CAnimatixObject& parent, const char* id = "")
+{
+    CAnimatixObject::Handle child = MakeObject(id);
+    parent.AddChild(child);
+    return child.Get();
+}

@@ -54,6 +54,19 @@ TEST(ProgramAnimatixService, CachesReachTheApplicationTheScriptsAndTheUI)
     EXPECT_EQ(service.GetManager().GetAtlasCount(), 1u);
     service.Shutdown();
     EXPECT_EQ(service.GetManager().GetPrototypeCount(), 0u);
+
+    // The UI's text-markup parser is the 2D animation's tag parser: a pad
+    // button tag gives its characters a button value, in white.
+    TDynArray<uint32_t> format;
+    const UniString plain = service.GetUIAdapter().ParseTextMarkup(UniString("Press <BTN2>A</BTN>!"), format);
+    EXPECT_EQ(std::u16string(plain.GetText()), u"Press A!");
+    ASSERT_EQ(format.Count(), 8u);
+    EXPECT_EQ(format[6], 0x03FFFFFFu);
+    EXPECT_EQ(format[0], 0u);
+    // A text without tags leaves the format alone.
+    format.Clear();
+    service.GetUIAdapter().ParseTextMarkup(UniString("plain <BTN"), format);
+    EXPECT_EQ(format.Count(), 0u);
 }
 
 TEST(ProgramAnimatixService, TheRunReportsItsCaches)
@@ -80,6 +93,11 @@ TEST(ProgramAnimatixService, TheRunReportsItsCaches)
     const std::string resources = run.After("report: resources: textures ");
     ASSERT_EQ(std::sscanf(resources.c_str() + resources.find("fonts "), "fonts %d", &fonts), 1) << run.output;
     EXPECT_GE(fonts, 2) << run.output;
-    EXPECT_NE(run.After("report: program: stand-ins: ").find("animatix (files and atlases only)"), std::string::npos)
+    // No player plays a tree yet: nothing is updated or gathered.
+    EXPECT_NE(run.output.find("report: animatix: objects updated 0, items gathered 0 (last frame)"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.After("report: program: stand-ins: ").find("animatix (files, atlases, tree update and text; no "
+                                                              "player plays trees yet)"),
+              std::string::npos)
         << run.output;
 }

@@ -4,13 +4,17 @@
 // units (90 degrees at the default sensitivity), a jump, a shot. The report
 // shows the player walked north by the player speed's worth, turned to face
 // east, rose off the floor and stood again, that the camera is at its eyes,
-// and that the shot played the fire animation and hit the level.
+// that the shot played the fire animation and hit the level, and that the
+// player controller animated the first-person body through the player
+// tree: standing, walking and running with the movement, crouching while
+// a script holds the crouch button, and firing.
 #include "CorvRun.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace
 {
@@ -41,6 +45,9 @@ constexpr const char* kInput = "10 key w down; 60 key w up;"
                                " 70 mouse 300 0; 71 mouse 300 0; 72 mouse 300 0;"
                                " 90 key space down; 96 key space up;"
                                " 150 key mouse_left down; 153 key mouse_left up";
+// A script crouches the player for a moment after the shot (game time runs
+// from the level's start, a few frames after the menu's).
+constexpr const char* kCrouch = "sqrun button_later 3.2 11 1\nsqrun button_later 3.5 11 0\n";
 } // namespace
 
 TEST(PlayerPlayRun, WalksTurnsJumpsAndFiresInTheFirstPerson)
@@ -48,7 +55,7 @@ TEST(PlayerPlayRun, WalksTurnsJumpsAndFiresInTheFirstPerson)
     const SCorvRun run = RunCorvCommands(
         {{"CORV_REPORT", "1"}, {"CORV_SCRIPT_STDERR", "1"}, {"CORV_FIXED_FRAME", "0.02"},
          {"CORV_AUTO_QUIT_FRAMES", "200"}, {"CORV_PLAY_INPUT", kInput}},
-        "map sample\n");
+        "map sample\n" + std::string(kCrouch));
     ASSERT_EQ(run.status, 0) << run.output;
     SPlay play;
     ASSERT_TRUE(Read(run, play)) << run.output;
@@ -77,6 +84,16 @@ TEST(PlayerPlayRun, WalksTurnsJumpsAndFiresInTheFirstPerson)
     EXPECT_EQ(play.fires, 1) << run.output;
     EXPECT_GE(play.decals + play.pushes, 1) << run.output;
     EXPECT_TRUE(run.Has("level player: shot 1 hits entity")) << run.output;
+    // The body's states, in the order first reached: the move input ramps
+    // the gait from standing through walking to running, the crouch comes
+    // after the shot.
+    EXPECT_TRUE(run.Has("button_later: 11 1")) << run.output;
+    EXPECT_TRUE(run.Has("report: agents: player body: controller player, weapon Rifle, states reached idle walk run "))
+        << run.output;
+    const std::string reached = run.After("states reached ");
+    EXPECT_NE(reached.find("fire"), std::string::npos) << run.output;
+    EXPECT_NE(reached.find("crouch"), std::string::npos) << run.output;
+    EXPECT_LT(reached.find("fire"), reached.find("crouch")) << run.output;
 }
 
 TEST(PlayerPlayRun, AMalformedInputListIsRefusedOnceAndNothingPlays)

@@ -114,6 +114,11 @@ TEST(ProgramRenderer, TheWorldFrameReachesTheFrameBlockWithItsCascades)
     EXPECT_EQ(frame.mirrorMode, 1);
     EXPECT_EQ(frame.mirrorBlend, 0.5f);
     EXPECT_EQ(frame.dissolveMaxima[1], 0.25f);
+    // The camera's weapon-in-front flag picks the normal pass's variant.
+    EXPECT_EQ(frame.gBufferVariant, 0);
+    camera.weaponInFront = true;
+    record.SetCameraData(camera);
+    EXPECT_EQ(frame.gBufferVariant, 1);
 
     // A later world frame with the camera unchanged moves the view-space
     // cascades with it; a hidden world says so.

@@ -93,6 +93,12 @@ public:
     }
     void SeekMovie(int instance, float seconds) override { Log("Seek %d %g", instance, seconds); }
     bool IsHoldingLastFrame(int instance) override { return Has(instance) && movies[instance].holding; }
+    bool IsPaused(int instance) override { return Has(instance) && movies[instance].paused; }
+    void DestroyInstance(int instance) override
+    {
+        Log("Destroy %d", instance);
+        movies.erase(instance);
+    }
     int GetLoopCount(int instance) override
     {
         if (!Has(instance))

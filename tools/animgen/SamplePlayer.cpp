@@ -11,27 +11,39 @@ namespace
 {
 constexpr float kPi = 3.14159265f;
 constexpr float kFrameRate = 30.0f;
+// How far the crouch lowers the eyes: the level's player stands them 1.6 m
+// above the feet, 0.95 m crouched.
+constexpr float kCrouchDrop = 0.65f;
 
-// Bones in order: name, parent, offset from the parent in the camera's
-// frame. Offsets run along one axis, so each bone's box is a straight bar.
+// Bones in order: name, parent, offset from the parent in the bones' frame
+// (x up, y forward, z to the left: the frame the player's look rotations
+// turn about), whether it has a box. Offsets run along one axis, so each
+// box is a straight bar.
 struct SBone
 {
     const char* name;
     int16_t parent;
     float x, y, z;
+    bool drawn;
 };
 constexpr SBone kBones[] = {
-    {"Root", -1, 0.0f, 0.0f, 0.0f},          {"RightArm", 0, 0.3f, -0.36f, 0.1f},
-    {"RightHand", 1, 0.0f, 0.0f, -0.5f},     {"LeftArm", 0, 0.12f, -0.44f, 0.1f},
-    {"LeftForearm", 3, 0.0f, 0.0f, -0.7f},   {"LeftHand", 4, 0.0f, 0.12f, 0.0f},
-    {"Weapon", 0, 0.22f, -0.26f, -0.35f},    {"Muzzle", 6, 0.0f, 0.0f, -1.0f},
+    {"Root", -1, 0.0f, 0.0f, 0.0f, false},      {"Spine", 0, kSamplePlayerEyeHeight, 0.0f, 0.0f, false},
+    {"Spine1", 1, 0.0f, 0.0f, 0.0f, false},     {"Neck", 2, 0.0f, 0.0f, 0.0f, false},
+    {"Head", 3, 0.0f, 0.0f, 0.0f, false},       {"RightArm", 2, -0.36f, -0.1f, -0.3f, true},
+    {"RightHand", 5, 0.0f, 0.5f, 0.0f, true},   {"LeftShoulder", 2, -0.44f, -0.1f, -0.12f, true},
+    {"LeftForearm", 7, 0.0f, 0.7f, 0.0f, true}, {"LeftHand", 8, 0.12f, 0.0f, 0.0f, true},
+    {"Weapon", 2, -0.26f, 0.35f, -0.22f, true}, {"Muzzle", 10, 0.0f, 1.0f, 0.0f, true},
 };
 constexpr size_t kBoneCount = sizeof(kBones) / sizeof(kBones[0]);
 
 enum EBone : uint32_t
 {
-    ROOT, RIGHT_ARM, RIGHT_HAND, LEFT_ARM, LEFT_FOREARM, LEFT_HAND, WEAPON, MUZZLE,
+    ROOT, SPINE, SPINE1, NECK, HEAD, RIGHT_ARM, RIGHT_HAND, LEFT_SHOULDER, LEFT_FOREARM, LEFT_HAND, WEAPON, MUZZLE,
 };
+
+kit::Quaternion AboutX(float angle) { return anim::AxisAngle({1, 0, 0}, angle); }
+// About the bones' right, so that a positive angle lifts what points ahead.
+kit::Quaternion AboutRight(float angle) { return anim::AxisAngle({0, 0, -1}, angle); }
 
 anim::Skeleton Rig()
 {
@@ -43,11 +55,11 @@ anim::Skeleton Rig()
         offset.translation = {bone.x, bone.y, bone.z, 0.0f};
         rig.AddBone(bone.name, bone.parent, offset);
     }
+    // The root turns the bones' frame into the model's (x right, y ahead,
+    // z up), so every bone below it shares the bones' frame.
+    rig.referencePose[ROOT].rotation = anim::AxisAngle({0, 1, 0}, -0.5f * kPi);
     return rig;
 }
-
-kit::Quaternion AboutX(float angle) { return anim::AxisAngle({1, 0, 0}, angle); }
-kit::Quaternion AboutY(float angle) { return anim::AxisAngle({0, 1, 0}, angle); }
 
 using TPose = std::function<void(float phase, std::vector<anim::QsTransform>& bones)>;
 
@@ -71,12 +83,12 @@ anim::Clip Sampled(const char* name, float duration, bool loop, const TPose& pos
     return clip;
 }
 
-// A stride's bob: the rig dips twice a cycle and sways once.
+// A stride's bob of the eyes' point: it dips twice a cycle and sways once.
 TPose Bob(float dip, float sway)
 {
     return [dip, sway](float phase, std::vector<anim::QsTransform>& bones) {
-        bones[ROOT].translation.y -= dip * 0.5f * (1.0f - std::cos(4.0f * kPi * phase));
-        bones[ROOT].translation.x += sway * std::sin(2.0f * kPi * phase);
+        bones[SPINE].translation.x -= dip * 0.5f * (1.0f - std::cos(4.0f * kPi * phase));
+        bones[SPINE].translation.z += sway * std::sin(2.0f * kPi * phase);
     };
 }
 
@@ -84,7 +96,7 @@ anim::Clip Clip(const std::string& name)
 {
     if (name == "idle")
         return Sampled("idle", 2.0f, true, [](float phase, std::vector<anim::QsTransform>& bones) {
-            bones[ROOT].translation.y += 0.004f * std::sin(2.0f * kPi * phase);
+            bones[SPINE].translation.x += 0.004f * std::sin(2.0f * kPi * phase);
         });
     if (name == "walk")
         return Sampled("walk", 1.0f, true, Bob(0.012f, 0.008f));
@@ -94,29 +106,39 @@ anim::Clip Clip(const std::string& name)
         return Sampled("sprint", 0.5f, true, Bob(0.03f, 0.02f));
     if (name == "crouch")
         return Sampled("crouch", 2.0f, true, [](float phase, std::vector<anim::QsTransform>& bones) {
-            bones[ROOT].translation.y -= 0.03f;
-            bones[ROOT].translation.y += 0.002f * std::sin(2.0f * kPi * phase);
+            bones[SPINE].translation.x -= kCrouchDrop;
+            bones[SPINE].translation.x += 0.002f * std::sin(2.0f * kPi * phase);
         });
     if (name == "turn")
         return Sampled("turn", 0.6f, false, [](float phase, std::vector<anim::QsTransform>& bones) {
-            bones[ROOT].rotation = AboutY(0.05f * std::sin(kPi * phase));
+            bones[SPINE].rotation = AboutX(0.05f * std::sin(kPi * phase));
         });
     if (name == "fire")
         return Sampled("fire", 0.25f, false, [](float phase, std::vector<anim::QsTransform>& bones) {
-            // A sharp kick, eased back.
+            // A sharp kick back and up, eased back.
             const float kick = phase < 0.2f ? phase / 0.2f : 1.0f - (phase - 0.2f) / 0.8f;
-            bones[ROOT].translation.z += 0.05f * kick;
-            bones[ROOT].rotation = AboutX(0.06f * kick);
+            bones[SPINE1].translation.y -= 0.05f * kick;
+            bones[SPINE1].rotation = AboutRight(0.06f * kick);
         });
     if (name == "reload")
         return Sampled("reload", 1.2f, false, [](float phase, std::vector<anim::QsTransform>& bones) {
             const float down = std::sin(kPi * phase);
-            bones[WEAPON].rotation = AboutX(-0.7f * down);
-            bones[LEFT_ARM].translation.y -= 0.12f * down;
+            bones[WEAPON].rotation = AboutRight(-0.7f * down);
+            bones[LEFT_SHOULDER].translation.x -= 0.12f * down;
         });
     return {};
 }
+
+std::vector<bool> DrawnBones()
+{
+    std::vector<bool> drawn;
+    for (const SBone& bone : kBones)
+        drawn.push_back(bone.drawn);
+    return drawn;
+}
 } // namespace
+
+anim::Skeleton MakeSamplePlayerSkeleton() { return Rig(); }
 
 SKitAsset MakeSamplePlayerRig()
 {
@@ -125,7 +147,7 @@ SKitAsset MakeSamplePlayerRig()
     flash.name = "MuzzleFlash";
     flash.skeletonName = rig.name;
     flash.bone = MUZZLE;
-    flash.boneFromAttachment.columns[3] = {0.0f, 0.0f, -0.05f, 1.0f};
+    flash.boneFromAttachment.columns[3] = {0.0f, 0.05f, 0.0f, 1.0f};
     return MakeAnimgenRigAsset(rig, &flash, "the sample player's first-person rig");
 }
 
@@ -145,6 +167,6 @@ bool WriteSamplePlayer(const std::filesystem::path& programFolder, std::string& 
         if (!WriteAnimgenAsset(programFolder, SamplePlayerClipPath(clip), MakeSamplePlayerClip(clip), error))
             return false;
     SSkinnedMeshFiles mesh;
-    return BuildSkinnedBoxes(Rig(), "sample_player", kSamplePlayerMaterial, mesh, error) &&
+    return BuildSkinnedBoxes(Rig(), "sample_player", kSamplePlayerMaterial, mesh, error, DrawnBones()) &&
            WriteAnimgenMesh(programFolder, SamplePlayerRigPath(), mesh, error);
 }

@@ -20,6 +20,11 @@ inline std::string SamplePlayerClipPath(const std::string& clip)
 {
     return "data/characters/sample_player/animations/" + clip;
 }
+// How high above the feet the rig holds the eyes, where the level's player
+// stands the camera (crouched, the "crouch" clip lowers them to 0.95 m).
+constexpr float kSamplePlayerEyeHeight = 1.6f;
+// The player blend tree the level's player runs the rig with.
+inline std::string SamplePlayerBlendTreePath() { return "gameplay/const/SamplePlayerBlendTree.nut"; }
 // The material of the rig's skinned mesh.
 constexpr const char* kSamplePlayerMaterial = "sample_player";
 inline std::string SamplePlayerMaterialPath()

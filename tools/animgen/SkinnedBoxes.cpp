@@ -127,11 +127,16 @@ std::vector<anim::QsTransform> ModelPose(const anim::Skeleton& rig)
 } // namespace
 
 bool BuildSkinnedBoxes(const anim::Skeleton& rig, const std::string& meshName, const std::string& materialName,
-                       SSkinnedMeshFiles& out, std::string& error)
+                       SSkinnedMeshFiles& out, std::string& error, const std::vector<bool>& drawn)
 {
     if (rig.GetBoneCount() == 0 || rig.GetBoneCount() > 255)
     {
         error = "the rig must have 1 to 255 bones";
+        return false;
+    }
+    if (!drawn.empty() && drawn.size() != rig.GetBoneCount())
+    {
+        error = "the drawn bones must name every bone of the rig";
         return false;
     }
     CBoxScene scene(meshName, materialName);
@@ -153,7 +158,8 @@ bool BuildSkinnedBoxes(const anim::Skeleton& rig, const std::string& meshName, c
             lo[i] = std::min(a[i], z[i]) - kHalfWidth;
             hi[i] = std::max(a[i], z[i]) + kHalfWidth;
         }
-        scene.AddBox(lo, hi, uint8_t(b));
+        if (drawn.empty() || drawn[b])
+            scene.AddBox(lo, hi, uint8_t(b));
         // The bind transform: bone from mesh space, the inverse of the
         // bone's reference model transform.
         scene.AddBone(HkQsTransformToMatrix(anim::Inverse(model[b])));

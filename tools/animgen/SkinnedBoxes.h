@@ -20,6 +20,8 @@ struct SSkinnedMeshFiles
     std::vector<uint8_t> decals;
 };
 
-// False, with error set, when the conversion refuses the mesh.
+// drawn: per bone whether it has a box (empty: every bone has one). False,
+// with error set, when the conversion refuses the mesh or drawn names
+// another number of bones.
 bool BuildSkinnedBoxes(const anim::Skeleton& rig, const std::string& meshName, const std::string& materialName,
-                       SSkinnedMeshFiles& out, std::string& error);
+                       SSkinnedMeshFiles& out, std::string& error, const std::vector<bool>& drawn = {});

@@ -378,6 +378,10 @@ struct SMaterialLook
     // The generated textures: "tiles" or "plaster" (with its normal map),
     // "sky" (the gradient, unlit, in the sky buckets); empty: colour alone.
     std::string surface;
+    // Drawn with the first-person view's narrower field of view before the
+    // level (the weapon kind, 1), marking its pixels so that nothing of the
+    // level draws over them: arms and weapon never sink into a wall.
+    bool firstPerson = false;
 };
 
 // A material of colour, named by the path the material resource looks up.
@@ -398,6 +402,12 @@ CMaterialCache::SMaterialCacheEntry MaterialEntry(const std::string& materialPat
     settings.ExtraValue = uint32_t(physicsType);
     if (look.translucentLit)
         properties[String("Name")] = String("translucent");
+    if (look.firstPerson)
+    {
+        // Lit, with fog and mood colour, casting no shadow into the level.
+        settings.ShaderType = 1;
+        settings.Flags = 0x10 | 0x01 | 0x02;
+    }
     if (look.surface == "sky")
     {
         // The sky kind (9) draws in the sky buckets, unlit, without fog,
@@ -434,7 +444,9 @@ void AppendSamplePlayerMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>
 {
     // The first-person arms and weapon in a gunmetal grey; no level
     // geometry.
-    materials.push_back(MaterialEntry(SamplePlayerMaterialPath(), Vec4(0.32f, 0.34f, 0.36f, 1.0f), 0));
+    SMaterialLook look;
+    look.firstPerson = true;
+    materials.push_back(MaterialEntry(SamplePlayerMaterialPath(), Vec4(0.32f, 0.34f, 0.36f, 1.0f), 0, look));
 }
 
 void AppendSampleRagdollMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials)

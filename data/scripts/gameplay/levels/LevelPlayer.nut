@@ -88,7 +88,7 @@ q_LevelPlayer <- {
         if (Sees())
         {
             if (Body() != null)
-                Body().Make()
+                Body().Make(agent)
             // Captured for looking on the level's first step: capturing holds
             // the player's input for a frame, which would drop the commands
             // given with the load (a command file's "+move_forward").
@@ -135,7 +135,7 @@ q_LevelPlayer <- {
         local ca = cos(a), sa = sin(a), cb = cos(b), sb = sin(b)
         ::CEntity.SetPositionAndOrientation(camera.GetId(), at[0], at[1], at[2], ca * cb, -ca * sb, -sa * sb, -sa * cb)
         if (Body() != null)
-            Body().Follow(at[0], at[1], at[2], ca * cb, -ca * sb, -sa * sb, -sa * cb, crouching)
+            Body().Follow(crouching)
     }
 
     // The aim pitch (positive looks down), read back from the agent's pitch
@@ -226,8 +226,6 @@ q_LevelPlayer <- {
     {
         if (Agent == null)
             return
-        if (Body() != null)
-            Body().Release()
         LockPending = false
         if (!::QSystem.IsBenchmarkMode())
             ::QInput.SetCursorLocked(false)
@@ -235,6 +233,9 @@ q_LevelPlayer <- {
         ::CAgent.Delete(Agent)
         Agent = null
         Id = 0
+        // The body's mesh goes once the agent that moves it has.
+        if (Body() != null)
+            Body().Release()
     }
 }
 

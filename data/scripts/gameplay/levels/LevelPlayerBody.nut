@@ -1,29 +1,35 @@
 // The player's first-person body: the sample player's rig (box arms holding
-// a box weapon, data/characters/sample_player/, made in the camera's own
-// frame) as a skinned mesh that stands where the camera stands every frame.
-// A
-// STATIC_ANIMABLE agent animates it through a weapon tree
-// (gameplay/const/SamplePlayerWeaponBlendTree.nut): idle, walk, sprint or
-// crouch by the player's movement, "fire" when the player fires. Its
-// attachments are corrected for the world's field of view (the camera's
-// first-person list), so what hangs on them sits where the weapon draws.
+// a box weapon, data/characters/sample_player/) as a skinned mesh that the
+// player's agent moves, standing at its feet and turned by its yaw. The
+// player controller animates it through the player blend tree
+// (gameplay/const/SamplePlayerBlendTree.nut): the legs idle, walk, run and
+// sprint by the player's movement and crouch when the player crouches; the
+// upper body holds the "Rifle" and plays "fire" when the player fires; the
+// controller bends the body toward the view, so the weapon follows it. Its
+// material draws it in the first-person view's buckets; its attachments are
+// corrected for the world's field of view (the camera's first-person list),
+// so what hangs on them sits where the weapon draws.
 // Made with the level's player (LevelPlayer.nut calls Make, Follow, Fire
-// and Release); q_LevelPlayerBody.Fires counts the fire animations played
-// (the engine's report reads it). EAgentBehaviorType STATIC_ANIMABLE is
-// written out (48): the scripts are compiled before the engine's constants
-// exist.
+// and Release). q_LevelPlayerBody.Fires counts the fire animations played
+// and Reached lists the tree's states in the order the player first reached
+// them (the engine's report reads both).
 
 q_LevelPlayerBody <- {
     Rig = "data/characters/sample_player/sample_player"
-    Tree = "gameplay/const/SamplePlayerWeaponBlendTree.nut"
-    // The body's agent id: a range no level object uses.
-    Id = 0x7FFD0001
+    Tree = "gameplay/const/SamplePlayerBlendTree.nut"
+    Weapon = "Rifle"
+    // The controller's speed weight (its master weight 8, the movement's
+    // length times 10) at the middle of each gait's blend: idle at 0, walk
+    // at 5, run at 10, sprint at 15.
+    SpeedWeight = 8
     Agent = null
     Mesh = null
-    Gait = "idle"
+    Crouched = false
     Fires = 0
+    Reached = []
 
-    Make = function()
+    // The body of the player's agent; prints why when it cannot be made.
+    Make = function(agent)
     {
         Release()
         local mesh = ::CEntitySkinnedMesh.CreateMesh(Rig, Rig, "", "")
@@ -34,64 +40,58 @@ q_LevelPlayerBody <- {
         }
         mesh.ShowAllChunks()
         mesh.SetSkeletonUpdateForced(true)
-        local agent = ::CAgent.Create(Id, 48)
-        if (::CAgent.IsNull(agent))
-        {
-            print("level player body: no agent for the body\n")
-            ::CEntitySkinnedMesh.Delete(mesh)
-            return
-        }
         agent.ControlEntity(::CEntity.GetById(mesh.GetId()))
-        ::CAgent.Add2World(agent, 0.0, 0.0, 0.0)
         Agent = agent
         Mesh = mesh
-        Gait = "idle"
+        Crouched = false
         Fires = 0
+        Reached = []
         local table = ::dofile(::SCRIPT_PATH + Tree, true)
-        if (!agent.GetBehavior().SpawnBlendTreeController(table))
-            print("level player body: its weapon tree was not made\n")
+        local behavior = agent.GetBehavior()
+        if (!behavior.SpawnBlendTreeController(table))
+            print("level player body: its player tree was not made\n")
+        else if (!behavior.SetAnimationSet(Weapon))
+            print("level player body: its player tree holds no " + Weapon + "\n")
         mesh.GetSkeleton().SetUseFovCorrection("")
     }
 
-    // Stands at the camera's pose, and picks the gait of the player's
-    // movement (the move input, the sprint button 16, crouching).
-    Follow = function(x, y, z, w, qx, qy, qz, crouching)
+    // Once a frame after the physics step: the legs crouch or stand with the
+    // player, and the states the tree is in are noted.
+    Follow = function(crouching)
     {
         if (Mesh == null)
             return
-        ::CEntity.SetPositionAndOrientation(Mesh.GetId(), x, y, z, w, qx, qy, qz)
-        local move = ::QPhysic.GetPlayerControlState()
-        local moving = move.X * move.X + move.Y * move.Y > 0.01
-        local gait = crouching ? "crouch" : (!moving ? "idle" : (::QInput.GetButtonState(16) ? "sprint" : "walk"))
-        if (gait != Gait && !Agent.GetBehavior().IsAnimationPlaying("fire"))
-            Play(gait)
+        local behavior = Agent.GetBehavior()
+        if (crouching != Crouched && behavior.PlayAnimation(crouching ? "Crouch" : "Default"))
+            Crouched = crouching
+        if (behavior.IsAnimationPlaying("Crouch"))
+            Note("crouch")
+        else
+        {
+            local speed = Mesh.GetSkeleton().GetBlendTreeMasterWeight(SpeedWeight)
+            Note(speed < 2.5 ? "idle" : (speed < 7.5 ? "walk" : (speed < 12.5 ? "run" : "sprint")))
+        }
+        if (behavior.IsAnimationPlaying("fire"))
+            Note("fire")
     }
 
-    // Goes to the state: through idle, since the weapon tree enters its
-    // states from there.
-    Play = function(state)
+    Note = function(state)
     {
-        local behavior = Agent.GetBehavior()
-        if (Gait != "idle")
-            behavior.StopAnimation(Gait)
-        if (state != "idle")
-            behavior.PlayAnimation(state)
-        Gait = state
+        foreach (seen in Reached)
+            if (seen == state)
+                return
+        Reached.append(state)
     }
 
     Fire = function()
     {
-        if (Agent == null)
-            return
-        Play("idle")
-        if (Agent.GetBehavior().PlayAnimation("fire"))
+        if (Agent != null && Agent.GetBehavior().PlayAnimation("fire"))
             Fires++
     }
 
+    // Call once the agent is gone (it no longer moves the mesh).
     Release = function()
     {
-        if (Agent != null && !::CAgent.IsNull(Agent))
-            ::CAgent.Delete(Agent)
         if (Mesh != null && !::CEntitySkinnedMesh.IsNull(Mesh))
             ::CEntitySkinnedMesh.Delete(Mesh)
         Agent = null

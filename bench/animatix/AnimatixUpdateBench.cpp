@@ -1,0 +1,223 @@
+// Costs of a frame of a 2D animation tree: one Update and the gathering of
+// a 1,000-object tree with tracks on every object (within twice evaluating
+// the same tracks' curves alone), and the text pipeline of a 2,000-character
+// text with tags (BuildText, tags and wrapping within three times measuring
+// the same plain text). A second Update with no input changed lays no text
+// out: the counter "layouts_unchanged" is 0.
+
+#include "animatix/AnimatixGather.h"
+#include "animatix/AnimatixManager.h"
+#include "animatix/AnimatixText.h"
+#include "resources/TextureRes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Units 8 pixels wide, lines 16 high; counts the block measures.
+class CBenchFonts : public IAnimatixFonts
+{
+public:
+    float GetLineHeight(const String&) override { return 16.0f; }
+    float MeasureTextW(const char16_t* text, const String&) override
+    {
+        return 8.0f * float(std::char_traits<char16_t>::length(text));
+    }
+    void MeasureTextBlockW(const char16_t* text, const String&, float& width, float& height) override
+    {
+        ++measures;
+        float line = 0.0f;
+        width = 0.0f;
+        height = 16.0f;
+        for (const char16_t* at = text; *at != 0; ++at)
+        {
+            if (*at == u'\n')
+            {
+                height += 16.0f;
+                line = 0.0f;
+                continue;
+            }
+            line += 8.0f;
+            width = width > line ? width : line;
+        }
+    }
+    int measures = 0;
+};
+
+class CBenchTextures : public IAnimatixTextures
+{
+public:
+    CTextureRes* Acquire(const String&) override { return &m_texture; }
+    Vec2 GetSize(CTextureRes*) override { return Vec2(64.0f, 64.0f); }
+    void Release(CTextureRes*) override {}
+
+private:
+    CTextureRes m_texture{CPath(String("bench"))};
+};
+
+struct SRig
+{
+    SRig()
+    {
+        SAnimatixServices services;
+        services.fonts = &fonts;
+        services.textures = &textures;
+        manager = std::make_unique<CAnimatixManager>(services);
+        previous = CAnimatixManager::SetCurrent(manager.get());
+        canvas.isCanvas = true;
+        canvas.position = Vec2(640.0f, 360.0f);
+        canvas.size = Vec2(1280.0f, 720.0f);
+    }
+    ~SRig() { CAnimatixManager::SetCurrent(previous); }
+    CBenchFonts fonts;
+    CBenchTextures textures;
+    std::unique_ptr<CAnimatixManager> manager;
+    CAnimatixManager* previous = nullptr;
+    CAnimatixObject::CState canvas;
+};
+
+void Keys(CAnimatixObject::Track& track, std::initializer_list<Vec2> keys)
+{
+    track = new CCurve2D();
+    for (const Vec2& key : keys)
+        track->AddPlainKey(key, false, -1.0f);
+}
+
+// 1 + 40 x 25 objects, each with position, alpha, rotation and scale
+// tracks of three keys.
+CAnimatixObject::Handle BuildTree()
+{
+    CAnimatixObject::Handle root(new CAnimatixObject(String("root")));
+    root->timelineLength = 10.0f;
+    root->timeline_loop = true;
+    auto animate = [](CAnimatixObject& object) {
+        Keys(object.position, {Vec2(0.2f, 0.3f), Vec2(0.5f, 0.6f), Vec2(0.8f, 0.4f)});
+        Keys(object.alpha, {Vec2(0, 0), Vec2(0.5f, 1), Vec2(1, 0.5f)});
+        Keys(object.rotation, {Vec2(0, 0), Vec2(0.5f, 0.1f), Vec2(1, 0)});
+        Keys(object.scale, {Vec2(0, 1), Vec2(0.5f, 1.2f), Vec2(1, 1)});
+        object.sprite = String("icon");
+        object.base_size_type = 2;
+        object.base_size = Vec2(32.0f, 32.0f);
+    };
+    for (int group = 0; group < 40; ++group)
+    {
+        CAnimatixObject::Handle parent(new CAnimatixObject());
+        root->AddChild(parent);
+        animate(*parent);
+        for (int i = 0; i < 24; ++i)
+        {
+            CAnimatixObject::Handle child(new CAnimatixObject());
+            parent->AddChild(child);
+            animate(*child);
+        }
+    }
+    return root;
+}
+
+void EvaluateAll(CAnimatixObject& object, float p, float& sink)
+{
+    const Vec2 one(1.0f, 1.0f);
+    sink += object.position->Evaluate(p, Vec2(1.0f, 0.5625f)).x + object.alpha->Evaluate(p, one).y +
+        object.rotation->Evaluate(p, one).y + object.scale->Evaluate(p, one).y;
+    for (auto& entry : object.children)
+        EvaluateAll(*entry.second, p, sink);
+}
+
+void BM_TrackCurvesAlone(benchmark::State& state)
+{
+    SRig rig;
+    CAnimatixObject::Handle tree = BuildTree();
+    float time = 0.0f, sink = 0.0f;
+    for (auto _ : state)
+    {
+        time += 0.016f;
+        for (auto& entry : tree->children)
+            EvaluateAll(*entry.second, time / 10.0f - float(int(time / 10.0f)), sink);
+    }
+    benchmark::DoNotOptimize(sink);
+    tree->Clear();
+}
+BENCHMARK(BM_TrackCurvesAlone)->Unit(benchmark::kMicrosecond);
+
+void BM_UpdateAndGather(benchmark::State& state)
+{
+    SRig rig;
+    CAnimatixObject::Handle tree = BuildTree();
+    CAnimatixDrawItems items;
+    uint32_t counts[CAnimatixDrawItems::kLayerCount];
+    CAnimatixDrawItems::WindowList windows;
+    float time = 0.0f;
+    for (auto _ : state)
+    {
+        // The player keeps its play time within the root's length.
+        time += 0.016f;
+        if (time >= 10.0f)
+            time -= 10.0f;
+        tree->Update(false, time, rig.canvas, nullptr);
+        items.GatherTriangles(*tree, counts, windows);
+    }
+    state.counters["items"] = double(counts[0]);
+    tree->Clear();
+}
+BENCHMARK(BM_UpdateAndGather)->Unit(benchmark::kMicrosecond);
+
+// 2,000 characters: words, pad buttons and coloured runs.
+std::u16string TaggedText(bool tags)
+{
+    std::u16string text;
+    for (int i = 0; text.size() < 2000; ++i)
+    {
+        if (tags && i % 7 == 0)
+            text += u"<BTN3>  </BTN> ";
+        else if (tags && i % 5 == 0)
+            text += u"<I>coloured words</I> ";
+        else
+            text += u"plain words here ";
+    }
+    return text;
+}
+
+void BM_MeasurePlainText(benchmark::State& state)
+{
+    SRig rig;
+    const std::u16string text = TaggedText(false);
+    for (auto _ : state)
+    {
+        float width = 0.0f, height = 0.0f;
+        for (size_t at = 0; at < text.size(); at = text.find(u' ', at) + 1)
+            width += rig.fonts.MeasureTextW(text.substr(at, text.find(u' ', at) - at).c_str(), String());
+        rig.fonts.MeasureTextBlockW(text.c_str(), String(), width, height);
+        benchmark::DoNotOptimize(width);
+    }
+}
+BENCHMARK(BM_MeasurePlainText)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildAndLayOutTaggedText(benchmark::State& state)
+{
+    SRig rig;
+    CAnimatixObject::Handle root(new CAnimatixObject(String("root")));
+    CAnimatixObject::Handle label(new CAnimatixObject(String("label")));
+    root->AddChild(label);
+    label->base_size_type = 2;
+    label->base_size = Vec2(600.0f, 300.0f);
+    label->text_auto_split = true;
+    const UniString texts[2] = {FromUnits(TaggedText(true)), FromUnits(TaggedText(true) + u"!")};
+    int frame = 0;
+    for (auto _ : state)
+    {
+        // A changed text each frame: every update lays it out.
+        label->text = texts[frame++ & 1];
+        root->Update(false, 0.0f, rig.canvas, nullptr);
+    }
+    // The same text again: no layout.
+    const int before = rig.fonts.measures;
+    root->Update(false, 0.0f, rig.canvas, nullptr);
+    state.counters["layouts_unchanged"] = double(rig.fonts.measures - before);
+    root->Clear();
+}
+BENCHMARK(BM_BuildAndLayOutTaggedText)->Unit(benchmark::kMicrosecond);
+} // namespace
