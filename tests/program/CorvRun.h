@@ -6,6 +6,7 @@
 
 #include "support/RunCommand.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -42,7 +43,8 @@ struct SCorvRun
 inline SCorvRun RunCorv(const std::map<std::string, std::string>& environment, const std::string& arguments = "",
                         const std::string& program = build_paths::kCorvProgram, bool separateErrors = false)
 {
-    static int runs = 0;
+    // Tests may start runs from several threads at once.
+    static std::atomic<int> runs{0};
     const std::string name = "corv-test-" + std::to_string(getpid()) + "-" + std::to_string(++runs);
     const std::filesystem::path home = std::filesystem::temp_directory_path() / name;
     std::filesystem::create_directories(home);
@@ -81,7 +83,7 @@ inline SCorvRun RunCorv(const std::map<std::string, std::string>& environment, c
 inline SCorvRun RunCorvCommands(const std::map<std::string, std::string>& environment, const std::string& commands,
                                 const std::string& program = build_paths::kCorvProgram, bool separateErrors = false)
 {
-    static int files = 0;
+    static std::atomic<int> files{0};
     const std::filesystem::path path = std::filesystem::temp_directory_path() /
                                        ("corv-commands-" + std::to_string(getpid()) + "-" +
                                         std::to_string(++files) + ".cfg");

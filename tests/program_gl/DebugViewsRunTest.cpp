@@ -9,8 +9,10 @@
 #include "program_gl/ScreenshotRun.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -71,11 +73,21 @@ const SViewRun kViews[] = {
 
 TEST(DebugViewsRun, EachViewDrawsItsColourIntoThePicture)
 {
-    const SScreenshotRun plain = RunSample("plain", "");
-    ASSERT_TRUE(plain.HasPicture()) << plain.run.output;
+    // The runs are independent: they go at once, so the test takes about
+    // as long as its slowest run.
+    std::future<SScreenshotRun> plainRun = std::async(std::launch::async, [] { return RunSample("plain", ""); });
+    std::vector<std::future<SScreenshotRun>> viewRuns;
     for (const SViewRun& view : kViews)
+        viewRuns.push_back(std::async(std::launch::async, [&view] { return RunSample(view.name, view.lines); }));
+    const SScreenshotRun plain = plainRun.get();
+    std::vector<SScreenshotRun> pictures;
+    for (std::future<SScreenshotRun>& run : viewRuns)
+        pictures.push_back(run.get());
+    ASSERT_TRUE(plain.HasPicture()) << plain.run.output;
+    for (size_t i = 0; i < std::size(kViews); ++i)
     {
-        const SScreenshotRun picture = RunSample(view.name, view.lines);
+        const SViewRun& view = kViews[i];
+        const SScreenshotRun& picture = pictures[i];
         const std::string& output = picture.run.output;
         ASSERT_EQ(picture.width, plain.width) << view.name << output;
         // The view ran in every frame it was on.

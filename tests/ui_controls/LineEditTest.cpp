@@ -303,6 +303,9 @@ TEST_F(LineEditTest, BoundVariablesWrittenOnCommitAndReadWhileNotFocused)
     QueueChar('x');
     UIFrame();
     EXPECT_EQ(Narrow(name), "oldx") << "a bound text is the edited text";
+    // The variable goes before the fixture closes the window, whose focus
+    // change would read it.
+    other->Unbind(false);
 }
 
 TEST_F(LineEditTest, DisplaysAndReadOnly)
