@@ -8,11 +8,11 @@
 #include "console/definitions/UserInterfaceVars.h"
 #include "ui/UIGeometry.h"
 #include "ui/UIWindowObserver.h"
+#include "ui/UIKeys.h"
 
 namespace
 {
-constexpr int32_t kKeyMouseLeft = 164;
-constexpr int32_t kKeyMouseDoubleClick = 165;
+using namespace ui_keys;
 // How far from an edge of a resizable window the pointer grabs it.
 constexpr float kGrabMargin = 3.0f;
 
@@ -30,7 +30,7 @@ bool CUIFormsManager::WantsKey(int32_t key)
         return key == kKeyMouseLeft;
     if (ui_windows_visible.GetInt() != 0)
         return m_active->WantsKey(key);
-    return key == kKeyMouseLeft || key == kKeyMouseDoubleClick;
+    return key == kKeyMouseLeft || key == kKeyDoubleClick;
 }
 
 bool CUIFormsManager::OnChar(int32_t character)

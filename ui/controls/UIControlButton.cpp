@@ -10,15 +10,13 @@
 #include "ui/UIWindow.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/UITextureLoad.h"
+#include "ui/UIKeys.h"
 
 #include <algorithm>
 
 namespace
 {
-constexpr int32_t kKeyEnter = 13;
-constexpr int32_t kKeySpace = 32;
-constexpr int32_t kKeyPadAccept = 182;
-constexpr int32_t kKeyMouseLeft = 164;
+using namespace ui_keys;
 
 const String& ClickedEvent()
 {

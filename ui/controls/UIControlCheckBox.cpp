@@ -3,12 +3,11 @@
 #include "ui/UIFormsManager.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/ControlDraw.h"
+#include "ui/UIKeys.h"
 
 namespace
 {
-constexpr int32_t kKeyEnter = 13;
-constexpr int32_t kKeySpace = 32;
-constexpr int32_t kKeyPadAccept = 182;
+using namespace ui_keys;
 } // namespace
 
 CUIControlCheckBox::CUIControlCheckBox(bool checked) : CUIControl(CONTROL_VALUE_BOOL)

@@ -7,18 +7,14 @@
 #include "ui/UIFormsManager.h"
 #include "ui/UIWindow.h"
 #include "ui/UIWindowSkin.h"
+#include "ui/UIKeys.h"
 
 namespace
 {
+using namespace ui_keys;
 constexpr int32_t kCharEnter = 13;
 constexpr int32_t kCharSpace = 32;
 constexpr int32_t kCharEscape = 27;
-constexpr int32_t kPadAccept = 182;
-constexpr int32_t kPadBack = 183;
-constexpr int32_t kKeyUp = 132;
-constexpr int32_t kKeyDown = 133;
-constexpr int32_t kKeyLeft = 134;
-constexpr int32_t kKeyRight = 135;
 // The gap between the bar and the drop-down.
 constexpr float kDropDownGap = 4.0f;
 } // namespace
@@ -157,12 +153,12 @@ bool CUIControlComboBox::OnChar(int32_t character)
         return true;
     if (IsDisabled())
         return false;
-    if (character == kCharSpace || character == kCharEnter || character == kPadAccept)
+    if (character == kCharSpace || character == kCharEnter || character == kKeyPadAccept)
     {
         ToggleDropDown();
         return true;
     }
-    if (character == kCharEscape || character == kPadBack)
+    if (character == kCharEscape || character == kKeyPadBack)
     {
         if (!m_dropDownWindow)
             return false;
@@ -301,11 +297,11 @@ void CUIControlComboBox::OnChar(const Ptr<CUIControl>& control, int32_t characte
 {
     if (!m_dropDownWindow || control.Get() != m_dropDownList.Get())
         return;
-    if (character == kCharEnter || character == kCharSpace || character == kPadAccept)
+    if (character == kCharEnter || character == kCharSpace || character == kKeyPadAccept)
     {
         PlaySkinSound("sndListBoxClicked");
         PickFromList();
     }
-    else if (character == kCharEscape || character == kPadBack)
+    else if (character == kCharEscape || character == kKeyPadBack)
         CloseDropDown();
 }

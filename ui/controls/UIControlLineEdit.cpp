@@ -6,24 +6,16 @@
 #include "ui/UIClipboard.h"
 #include "ui/UIHelpers.h"
 #include "ui/controls/ControlValueText.h"
+#include "ui/UIKeys.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
+using namespace ui_keys;
 constexpr int32_t kCharBackspace = 8;
 constexpr int32_t kCharEnter = 13;
-constexpr int32_t kKeyV = 118;
-constexpr int32_t kKeyA = 97;
-constexpr int32_t kKeyC = 99;
-constexpr int32_t kKeyCtrl = 137;
-constexpr int32_t kKeyDelete = 141;
-constexpr int32_t kKeyLeft = 134;
-constexpr int32_t kKeyRight = 135;
-constexpr int32_t kKeyHome = 144;
-constexpr int32_t kKeyEnd = 145;
-constexpr int32_t kKeyDoubleClick = 165;
 const char* const kSound = "sndLineEditKeys";
 
 // The clipboard's text without the control characters below 32: a field

@@ -8,13 +8,14 @@
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/ControlDraw.h"
 #include "ui/controls/ControlValueText.h"
+#include "ui/UIKeys.h"
 
 #include <cmath>
 #include <cstdio>
 
 namespace
 {
-constexpr int32_t kKeyMouseLeft = 164;
+using namespace ui_keys;
 constexpr int32_t kAllFits = 999999;
 // The cursor shows for the first 0.4 s of every 0.6 s.
 constexpr float kBlinkShown = 0.4f;

@@ -3,21 +3,16 @@
 #include "ui/controls/UIControlListBox.h"
 
 #include "ui/UIWindow.h"
+#include "ui/UIKeys.h"
 
 #include <cmath>
 
 namespace
 {
+using namespace ui_keys;
 constexpr int32_t kCharEnter = 13;
 constexpr int32_t kCharSpace = 32;
 constexpr int32_t kCharEscape = 27;
-constexpr int32_t kPadAccept = 182;
-constexpr int32_t kPadBack = 183;
-constexpr int32_t kKeyUp = 132;
-constexpr int32_t kKeyDown = 133;
-constexpr int32_t kKeyWheelDown = 170;
-constexpr int32_t kKeyWheelUp = 171;
-constexpr int32_t kKeyMouseLeft = 164;
 
 // Within 0..1; a NaN becomes 0.
 float ClampFraction(float value)
@@ -220,7 +215,7 @@ bool CUIControlListBox::OnKey(int32_t key, bool down)
         return false;
     if (!down)
         return true;
-    if (!dropDownMode && (key == kCharEnter || key == kCharSpace || key == kPadAccept))
+    if (!dropDownMode && (key == kCharEnter || key == kCharSpace || key == kKeyPadAccept))
     {
         PlaySkinSound("sndFocusNext");
         if (m_parent)
@@ -248,7 +243,7 @@ bool CUIControlListBox::OnChar(int32_t character)
         return true;
     if (IsDisabled())
         return false;
-    if (dropDownMode && (character == kCharEscape || character == kPadBack))
+    if (dropDownMode && (character == kCharEscape || character == kKeyPadBack))
     {
         if (const Ptr<CUIWindow> window = GetWindow())
             CUIItem::DestroyDeferred(Ptr<CUIItem>(window.Get()));

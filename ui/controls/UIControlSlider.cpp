@@ -4,15 +4,14 @@
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/ControlDraw.h"
 #include "ui/controls/ControlValueText.h"
+#include "ui/UIKeys.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr int32_t kKeyLeft = 134;
-constexpr int32_t kKeyRight = 135;
-constexpr int32_t kKeyMouseLeft = 164;
+using namespace ui_keys;
 // The room above and below the knob.
 constexpr float kInset = 3.0f;
 } // namespace

@@ -7,15 +7,11 @@
 #include "ui/UIFormsManager.h"
 #include "ui/UIItemObserver.h"
 #include "ui/UIWindowSkin.h"
+#include "ui/UIKeys.h"
 
 namespace
 {
-constexpr int32_t kKeyTab = 9;
-constexpr int32_t kKeyUp = 132;
-constexpr int32_t kKeyDown = 133;
-constexpr int32_t kKeyLeft = 134;
-constexpr int32_t kKeyRight = 135;
-constexpr int32_t kKeyMouseLeft = 164;
+using namespace ui_keys;
 const Vec2 kAtCursor(-9999.0f, -9999.0f);
 
 void ShowHint(const UniString& text, float delay, const Vec2& position)
