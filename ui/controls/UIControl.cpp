@@ -7,46 +7,14 @@
 
 namespace control_type
 {
-const String& Label()
-{
-    static const String tag("controlLabel");
-    return tag;
-}
-const String& Button()
-{
-    static const String tag("controlButton");
-    return tag;
-}
-const String& CheckBox()
-{
-    static const String tag("controlCheckBox");
-    return tag;
-}
-const String& Slider()
-{
-    static const String tag("controlSlider");
-    return tag;
-}
-const String& LineEdit()
-{
-    static const String tag("controlLineEdit");
-    return tag;
-}
-const String& ListBox()
-{
-    static const String tag("controlListBox");
-    return tag;
-}
-const String& ComboBox()
-{
-    static const String tag("controlComboBox");
-    return tag;
-}
-const String& LineEditWithSlider()
-{
-    static const String tag("controlLineEditWithSlider");
-    return tag;
-}
+#define CORV_DEFINE_CONTROL_TYPE(name, text)                                                                          \
+    const String& name()                                                                                               \
+    {                                                                                                                  \
+        static const String tag(text);                                                                                 \
+        return tag;                                                                                                    \
+    }
+CORV_CONTROL_TYPES(CORV_DEFINE_CONTROL_TYPE)
+#undef CORV_DEFINE_CONTROL_TYPE
 } // namespace control_type
 
 CUIControl::CUIControl(EControlValueType type) : m_valueType(type)

@@ -47,17 +47,23 @@ enum EControlValueType : int32_t
     CONTROL_VALUE_NONE = 5,
 };
 
-// The type tags GetControlType answers (compared by identity).
+// The type tags GetControlType answers (compared by identity), one row
+// each: (function in control_type, tag text).
+#define CORV_CONTROL_TYPES(X) \
+    X(Label, "controlLabel") \
+    X(Button, "controlButton") \
+    X(CheckBox, "controlCheckBox") \
+    X(Slider, "controlSlider") \
+    X(LineEdit, "controlLineEdit") \
+    X(ListBox, "controlListBox") \
+    X(ComboBox, "controlComboBox") \
+    X(LineEditWithSlider, "controlLineEditWithSlider")
+
 namespace control_type
 {
-const String& Label();
-const String& Button();
-const String& CheckBox();
-const String& Slider();
-const String& LineEdit();
-const String& ListBox();
-const String& ComboBox();
-const String& LineEditWithSlider();
+#define CORV_DECLARE_CONTROL_TYPE(name, tag) const String& name();
+CORV_CONTROL_TYPES(CORV_DECLARE_CONTROL_TYPE)
+#undef CORV_DECLARE_CONTROL_TYPE
 } // namespace control_type
 
 class CUIControl : public virtual CUIItem
