@@ -7,8 +7,12 @@
 #include "console/definitions/PhysicsVars.h"
 #include "console/definitions/RendererVars.h"
 #include "physics/PhysicsConversions.h"
+#include "navigation/PathfindManager.h"
+#include "program/DebugGraphCanvas.h"
+#include "program/DebugLevelDrawing.h"
 #include "program/PhysicsService.h"
 #include "program/ProgramReport.h"
+#include "render/Renderer.h"
 #include "render/draw/LineRender.h"
 #include "scene/foliage/FoliageManager.h"
 #include "scene/foliage/QuadTree.h"
@@ -61,13 +65,37 @@ void CDebugViews::Draw()
             m_drawer.DrawOrientedBox3D(kTriggerEdges, box, pose, line_render::kListTranslucent);
             ++m_physicsTriggers;
         });
+    DrawLevelViews();
+}
+
+void CDebugViews::DrawLevelViews()
+{
+    const CSectorGraph* sectors = m_sectors != nullptr ? m_sectors->GetGraph() : nullptr;
+    if (sectors != nullptr && d_draw_sectors.GetInt() != 0)
+        m_levelSectors += DrawSectorBoxes(m_drawer, *sectors);
+    if (m_navigation != nullptr && d_draw_navmesh.GetInt() != 0)
+        m_navigationParts += DrawNavigation(m_drawer, m_navigation->GetNavmesh());
+    if (m_agents != nullptr && d_draw_zones.GetInt() != 0)
+        m_zoneShapes += DrawZoneShapes(m_drawer, *m_agents);
+    if (sectors != nullptr && d_draw_graphs.GetInt() != 0)
+    {
+        // The top right third of the screen.
+        const float width = float(m_drawer.GetRenderer().GetOutputWidth());
+        const float height = float(m_drawer.GetRenderer().GetOutputHeight());
+        CDebugGraphCanvas canvas(m_drawer, m_fonts);
+        m_graphItems += canvas.DrawGraph(*sectors, Vec2(width * 0.62f, height * 0.04f),
+                                         Vec2(width * 0.98f, height * 0.4f));
+    }
 }
 
 void CDebugViews::Report(CReportWriter& out) const
 {
     out.Line("debug views: zones %llu, sector boxes %llu, foliage cells %llu, characters %llu, collision display "
-             "frames %llu, physics trigger boxes %llu",
+             "frames %llu, physics trigger boxes %llu, level sectors %llu, navigation parts %llu, zone shapes %llu, "
+             "graph items %llu",
              static_cast<unsigned long long>(m_zones), static_cast<unsigned long long>(m_sectorBoxes),
              static_cast<unsigned long long>(m_foliageCells), static_cast<unsigned long long>(m_characters),
-             static_cast<unsigned long long>(m_collisionFrames), static_cast<unsigned long long>(m_physicsTriggers));
+             static_cast<unsigned long long>(m_collisionFrames), static_cast<unsigned long long>(m_physicsTriggers),
+             static_cast<unsigned long long>(m_levelSectors), static_cast<unsigned long long>(m_navigationParts),
+             static_cast<unsigned long long>(m_zoneShapes), static_cast<unsigned long long>(m_graphItems));
 }

@@ -10,7 +10,12 @@
 // - p_show_player_info: every creature's character controller, its capsules
 //   and its velocities (CPhysicsCharacter::DebugDrawShapes, DebugDrawVelocities);
 // - d_draw_physics_triggers: the agents manager's physics triggers, each a
-//   translucent solid box with its edges drawn over it.
+//   translucent solid box with its edges drawn over it;
+// - d_draw_sectors, d_draw_navmesh, d_draw_zones: the level's sectors, its
+//   navigation (mesh, graph nodes and links) and its zones with the
+//   drawer's solid shapes (DebugLevelDrawing.h);
+// - d_draw_graphs: the current area's sector graph drawn as a graph (its
+//   items' own drawing) in a panel at the screen's top right.
 // The debug collision display, while d_physics_collisions has made it,
 // draws (tints, pins and shows its collisions) at the same point.
 //
@@ -21,11 +26,16 @@
 
 class CAgentsManager;
 class CFoliageManager;
+class CFontManager;
 class CLineRender;
 class CPhysicsCollisionDisplaySlot;
 class CReportWriter;
 class CSectorManager;
 class IWorldDrawing;
+namespace PathLib
+{
+    class CPathfindManager;
+}
 
 class CDebugViews
 {
@@ -37,6 +47,9 @@ public:
     void SetSectors(CSectorManager* sectors) { m_sectors = sectors; }
     void SetFoliage(CFoliageManager* foliage) { m_foliage = foliage; }
     void SetCollisionDisplay(CPhysicsCollisionDisplaySlot* display) { m_collisions = display; }
+    void SetNavigation(const PathLib::CPathfindManager* navigation) { m_navigation = navigation; }
+    // The graph view's captions (null: drawn without).
+    void SetFonts(CFontManager* fonts) { m_fonts = fonts; }
 
     void Draw();
 
@@ -44,16 +57,24 @@ public:
     void Report(CReportWriter& out) const;
 
 private:
+    void DrawLevelViews();
+
     CLineRender& m_drawer;
     IWorldDrawing& m_drawing;
     CAgentsManager* m_agents = nullptr;
     CSectorManager* m_sectors = nullptr;
     CFoliageManager* m_foliage = nullptr;
     CPhysicsCollisionDisplaySlot* m_collisions = nullptr;
+    const PathLib::CPathfindManager* m_navigation = nullptr;
+    CFontManager* m_fonts = nullptr;
     uint64_t m_zones = 0;
     uint64_t m_sectorBoxes = 0;
     uint64_t m_foliageCells = 0;
     uint64_t m_characters = 0;
     uint64_t m_physicsTriggers = 0;
     uint64_t m_collisionFrames = 0;
+    uint64_t m_levelSectors = 0;
+    uint64_t m_navigationParts = 0;
+    uint64_t m_zoneShapes = 0;
+    uint64_t m_graphItems = 0;
 };

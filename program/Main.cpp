@@ -500,6 +500,8 @@ int main(int argc, char** argv)
     debugViews.SetSectors(&scene.GetAreaData().GetSectorManager());
     debugViews.SetFoliage(&scene.GetAreaData().GetFoliageManager());
     debugViews.SetCollisionDisplay(&collisionDisplay);
+    debugViews.SetNavigation(&navigation.GetManager());
+    debugViews.SetFonts(&resourceService.GetFontManager());
     drawing.SetDebugViews(&debugViews);
     report.AddSection("drawing", [&debugViews](CReportWriter& out) { debugViews.Report(out); });
     report.AddSection("physics", [&debugCollisions, &collisionDisplay, &debugCollisionServices](CReportWriter& out) {
