@@ -1,17 +1,35 @@
 #pragma once
-// A graph canvas on the screen for the developer's graph view: the graph's
-// items drawn by their own Draw (CGraph::DrawItems) into a panel of the
-// screen, the graph's editor coordinates fitted into it. 2D primitives go
-// through the drawer's overlay list, captions through the font manager.
+// A graph canvas on a board hung in the world, for the developer's graph
+// view: the graph's items drawn by their own Draw (CGraph::DrawItems) onto
+// a rectangle of the level, the graph's editor coordinates fitted into it
+// (canvas x along the board's right axis, canvas y down its down axis). It
+// draws in the world rather than over the screen so that it stands in the
+// pictures the program writes, which leave the screen's overlay out.
+// Shapes go into the drawer's translucent list, each a little nearer the
+// board's front than the one before, so the items' drawing order (a
+// block's fill under its frame and caption, connections over blocks) holds
+// whatever the sorting; circles are filled sectors of the drawer's solid
+// shapes. Captions go through the font manager at their projected place.
 //
 // Main thread, while the frame's lists are filled.
 
 #include "core/Vec2.h"
+#include "core/Vec3.h"
 #include "scene/graph/GraphCanvas.h"
 
 class CFontManager;
 class CGraph;
 class CLineRender;
+
+// The board: its top-left corner, unit axes to its right and down its face,
+// its size in metres; its front (down x right) faces the viewer.
+struct SGraphBoard
+{
+    Vec3 corner;
+    Vec3 right;
+    Vec3 down;
+    Vec2 size;
+};
 
 class CDebugGraphCanvas : public IGraphCanvas
 {
@@ -20,11 +38,13 @@ public:
     // drawn). Neither is owned.
     CDebugGraphCanvas(CLineRender& drawer, CFontManager* fonts) : m_drawer(drawer), m_fonts(fonts) {}
 
-    // Draws the graph's items fitted into the panel panelMin .. panelMax
-    // (screen pixels) over a dark backdrop; answers the items drawn.
-    uint32_t DrawGraph(const CGraph& graph, const Vec2& panelMin, const Vec2& panelMax);
+    // Draws the graph's visible items fitted into the board over a dark
+    // backdrop; answers the items drawn (none: nothing is drawn).
+    uint32_t DrawGraph(const CGraph& graph, const SGraphBoard& board);
 
-    float GetZoom() const override { return m_zoom; }
+    // The items' own scale: the board's fitting is this canvas's business,
+    // so they draw as at the editor's natural zoom.
+    float GetZoom() const override { return 1.0f; }
     float MeasureText(const String& text) const override;
     void FillRect(const Vec2& min, const Vec2& max, uint32_t colour) override;
     void DrawRect(const Vec2& min, const Vec2& max, uint32_t colour) override;
@@ -37,11 +57,21 @@ public:
     void DrawText(const String& text, const Vec2& position, float scale, uint32_t colour) override;
 
 private:
-    Vec2 ToScreen(const Vec2& point) const { return m_origin + (point - m_graphOrigin) * m_zoom; }
+    // The canvas point on the board, raised by the shapes drawn so far.
+    Vec3 ToWorld(const Vec2& point) const;
+    // A canvas direction on the board (no offset).
+    Vec3 Along(const Vec2& direction) const;
+    void Quad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, uint32_t colour);
+    void Next() { ++m_layer; }
 
     CLineRender& m_drawer;
     CFontManager* m_fonts;
+    SGraphBoard m_board;
+    Vec3 m_front;
+    // Metres per canvas unit.
     float m_zoom = 1.0f;
-    Vec2 m_origin;
+    // Board position of the graph's canvas origin, in metres.
+    Vec2 m_offset;
     Vec2 m_graphOrigin;
+    uint32_t m_layer = 0;
 };

@@ -22,7 +22,7 @@ constexpr float kNodeArrow = 0.35f;
 // Lifted off the surface so the floor does not hide them.
 constexpr float kLift = 0.05f;
 constexpr uint32_t kZoneColour = 0xFF30D050;
-constexpr uint32_t kFlyerZoneColour = 0xFF3070FF;
+constexpr uint32_t kFlyerZoneColour = 0xFFE040E0;
 constexpr float kZoneBeam = 0.06f;
 constexpr float kZoneMarkRadius = 0.6f;
 

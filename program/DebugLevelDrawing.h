@@ -9,7 +9,7 @@
 //   every node as a short solid arrow up;
 // - zones: every zone's outline as beams at its bottom and its top and a
 //   filled quarter disc at its vertex mean; a moveable zone also shows its
-//   frame as the move gizmo (turned to its heading), flyer zones are blue,
+//   frame as the move gizmo (turned to its heading), flyer zones are magenta,
 //   the others green.
 //
 // Main thread, while the frame's lists are filled.

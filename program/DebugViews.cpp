@@ -12,7 +12,6 @@
 #include "program/DebugLevelDrawing.h"
 #include "program/PhysicsService.h"
 #include "program/ProgramReport.h"
-#include "render/Renderer.h"
 #include "render/draw/LineRender.h"
 #include "scene/foliage/FoliageManager.h"
 #include "scene/foliage/QuadTree.h"
@@ -77,14 +76,20 @@ void CDebugViews::DrawLevelViews()
         m_navigationParts += DrawNavigation(m_drawer, m_navigation->GetNavmesh());
     if (m_agents != nullptr && d_draw_zones.GetInt() != 0)
         m_zoneShapes += DrawZoneShapes(m_drawer, *m_agents);
-    if (sectors != nullptr && d_draw_graphs.GetInt() != 0)
+    Vec3 eye;
+    Quaternion turn;
+    if (sectors != nullptr && d_draw_graphs.GetInt() != 0 && m_cameraPose && m_cameraPose(eye, turn))
     {
-        // The top right third of the screen.
-        const float width = float(m_drawer.GetRenderer().GetOutputWidth());
-        const float height = float(m_drawer.GetRenderer().GetOutputHeight());
+        // The camera's x axis is its right, y its up, and it looks down -z.
+        const Vec3 right = turn.Rotate(Vec3(1.0f, 0.0f, 0.0f)), up = turn.Rotate(Vec3(0.0f, 1.0f, 0.0f));
+        const Vec3 forward = turn.Rotate(Vec3(0.0f, 0.0f, -1.0f));
+        SGraphBoard board;
+        board.size = Vec2(2.8f, 1.6f);
+        board.right = right;
+        board.down = up * -1.0f;
+        board.corner = eye + forward * 5.0f + right * 0.2f + up * 1.8f;
         CDebugGraphCanvas canvas(m_drawer, m_fonts);
-        m_graphItems += canvas.DrawGraph(*sectors, Vec2(width * 0.62f, height * 0.04f),
-                                         Vec2(width * 0.98f, height * 0.4f));
+        m_graphItems += canvas.DrawGraph(*sectors, board);
     }
 }
 

@@ -15,14 +15,19 @@
 //   navigation (mesh, graph nodes and links) and its zones with the
 //   drawer's solid shapes (DebugLevelDrawing.h);
 // - d_draw_graphs: the current area's sector graph drawn as a graph (its
-//   items' own drawing) in a panel at the screen's top right.
+//   items' own drawing) on a board 5 m before the camera, up and to the
+//   right of the view's centre (DebugGraphCanvas.h).
 // The debug collision display, while d_physics_collisions has made it,
 // draws (tints, pins and shows its collisions) at the same point.
 //
 // Main thread, after the frame's visibility work and before its lists are
 // submitted. Every part is optional (null: not drawn).
 
+#include "core/Quaternion.h"
+#include "core/Vec3.h"
+
 #include <cstdint>
+#include <functional>
 
 class CAgentsManager;
 class CFoliageManager;
@@ -50,6 +55,10 @@ public:
     void SetNavigation(const PathLib::CPathfindManager* navigation) { m_navigation = navigation; }
     // The graph view's captions (null: drawn without).
     void SetFonts(CFontManager* fonts) { m_fonts = fonts; }
+    // The camera's world position and rotation; false without a camera
+    // (the graph view then draws nothing).
+    using CameraPose = std::function<bool(Vec3& position, Quaternion& rotation)>;
+    void SetCameraPose(CameraPose pose) { m_cameraPose = std::move(pose); }
 
     void Draw();
 
@@ -67,6 +76,7 @@ private:
     CPhysicsCollisionDisplaySlot* m_collisions = nullptr;
     const PathLib::CPathfindManager* m_navigation = nullptr;
     CFontManager* m_fonts = nullptr;
+    CameraPose m_cameraPose;
     uint64_t m_zones = 0;
     uint64_t m_sectorBoxes = 0;
     uint64_t m_foliageCells = 0;
