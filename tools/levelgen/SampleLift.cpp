@@ -18,7 +18,7 @@ std::string SampleLiftDescription(const std::string& level)
     return "    Lift = { Mesh = \"" + folder + "/lift\", Navigation = \"" + folder +
            "/lift\", Bottom = [2.0, 9.05, 0.2], Top = [2.0, 9.05, 2.0],\n"
            "        Trip = 1.0, Stop = 0.4, Trips = 2, After = 0.3,\n"
-           "        Zone = { Points = [[-1.5, -1.0], [1.5, -1.0], [1.5, 2.7], [-1.5, 2.7]], Bottom = -0.5, Height = 3.0 },\n"
+           "        Zone = { Points = [[-1.5, -1.0], [1.5, -1.0], [1.5, 2.7], [-1.5, 2.7]], Bottom = -1.5, Height = 3.0 },\n"
            "        Link = { From = [2.0, 11.3, 0.0], To = [2.0, 7.0, 2.0], Action = 131, Cost = 1.0 } }\n";
 }
 

@@ -19,8 +19,15 @@
 // landing it serves as a jump link with the action id Action, so an
 // agent's path from the floor to the landing may take the lift.
 //
-// The report's lines: "lift: N trips, navigation mesh on M times" and
-// "moving zone: carried C times, entered E, left L". Each of the zone's
+// An NPC that steps into the zone of the parked lift is sent on to the
+// landing (the link's To) four seconds later, its paths allowed to take
+// links with actions; its path takes the link, and when it reaches it
+// (its agent event RUN_CUSTOM_AI, 22, with the link's Action) it rides: the
+// path mover carries it with the platform up to the landing, where it steps
+// off at the link's end, and the lift goes down again and parks.
+//
+// The report's lines: "lift: N trips, navigation mesh on M times, R rides"
+// and "moving zone: carried C times, entered E, left L". Each of the zone's
 // events is printed. A lift entry without its Mesh, Bottom and Top is
 // printed and skipped.
 
@@ -49,13 +56,24 @@ q_LevelLift <- {
     Carried = 0
     Entered = 0
     Left = 0
+    // The link's action id and its end; the agent riding now (0: none) and
+    // the rides made.
+    Action = -1
+    LinkEnd = null
+    Rider = 0
+    Rides = 0
+    // The agent sent to the landing through the link, and how long after
+    // it stepped into the zone.
+    Sent = 0
+    SendAfter = 4.0
     // Script objects the path mover asks GetById for: the owner and the
     // platform (the mover writes the platform's template).
     Objects = {}
 
     Report = function()
     {
-        ::q_LevelReport.Set("lift", Trips + " trips, navigation mesh on " + NavigationOn + " times")
+        ::q_LevelReport.Set("lift", Trips + " trips, navigation mesh on " + NavigationOn + " times, " + Rides +
+                            " rides")
         ::q_LevelReport.Set("moving zone", "carried " + Carried + " times, entered " + Entered + ", left " + Left)
     }
 
@@ -141,6 +159,8 @@ q_LevelLift <- {
             return
         }
         local action = ("Action" in link) ? link.Action : -1
+        Action = action
+        LinkEnd = to
         local cost = ("Cost" in link) ? link.Cost.tofloat() : -1.0
         // Every graph of the level's navigation whose agents fit both ends.
         Link = ::QPhysic.SpawnMetaConnection(from[0], from[1], from[2], to[0], to[1], to[2], action, LinkFlags, -1,
@@ -202,9 +222,11 @@ q_LevelLift <- {
             return
         if (Setup.Navigation != null)
             ::QAreaLoader.DisableTransformableNavmesh()
-        State = State == "bottom" ? "up" : "down"
+        State = State == "top" ? "down" : "up"
         ::CAnimPathManager.AddControlledObject(Handle, PlatformId, Platform.GetId(), ::CPhysicsSystemController.Null(),
                                                null)
+        if (Rider != 0 && State == "up")
+            ::CAnimPathManager.AddControlledObject(Handle, Rider, 0, ::CPhysicsSystemController.Null(), null)
         ::CAnimPathManager.SetTarget(Handle, State == "up" ? 1.0 : 0.0)
         ::CAnimPathManager.Activate(Handle)
         print("level lift: goes " + State + "\n")
@@ -214,7 +236,75 @@ q_LevelLift <- {
     {
         Trips++
         Carry()
+        if (State == "up" && Rider != 0)
+            StepOff()
         StandAt(State == "up" ? "top" : "bottom")
+    }
+
+    // The NPC reached the link on its way: the parked lift takes it up and
+    // comes back down.
+    Ride = function(agentId)
+    {
+        if (Setup == null || State != "parked" || Rider != 0)
+            return false
+        local agent = ::CAgent.GetById(agentId)
+        if (::CAgent.IsNull(agent))
+            return false
+        local out = { X = 0.0, Y = 0.0, Z = 0.0 }
+        ::CAgent.GetPositionFast(agentId, out)
+        // The path mover poses it through a script object of its own while
+        // it rides.
+        Objects[agentId] <- Template(agentId, [out.X, out.Y, out.Z])
+        Rider = agentId
+        Setup.Trips += 2
+        State = "bottom"
+        print("level lift: agent " + agentId + " rides it to the landing\n")
+        Leave()
+        return true
+    }
+
+    StepOff = function()
+    {
+        local at = { X = 0.0, Y = 0.0, Z = 0.0 }
+        ::CAgent.GetPositionFast(Rider, at)
+        print("level lift: agent " + Rider + " is carried to " + format("(%.2f, %.2f, %.2f)", at.X, at.Y, at.Z) + "\n")
+        local agent = ::CAgent.GetById(Rider)
+        if (!::CAgent.IsNull(agent) && LinkEnd != null)
+            agent.SetPosition(LinkEnd[0], LinkEnd[1], LinkEnd[2])
+        print("level lift: agent " + Rider + " steps off at the landing\n")
+        if (Rider in Objects)
+            delete Objects[Rider]
+        Rider = 0
+        Rides++
+        Report()
+    }
+
+    // An NPC in the zone of the parked lift goes on to the landing.
+    SendOn = function(agentId)
+    {
+        if (Sent != 0 || LinkEnd == null || State != "parked" || !("q_LevelNpc" in getroottable()) ||
+            !::q_LevelNpc.IsNpc(agentId))
+            return
+        local agent = ::CAgent.GetById(agentId)
+        if (::CAgent.IsNull(agent))
+            return
+        Sent = agentId
+        // Its paths may take links with actions (the lift's) from now on.
+        local steering = agent.GetCreatureBehavior().GetSteeringAgent()
+        if (!::CSteeringAgent.IsNull(steering))
+            steering.EnableMetaconnections()
+        print("level lift: agent " + agentId + " goes on to the landing\n")
+        ::CAgent.TaskMove(agent, LinkEnd[0], LinkEnd[1], LinkEnd[2], 0.5, 0.0, 0, -1)
+    }
+
+    OnAgentEvent = function(agentId, code, args)
+    {
+        // RUN_CUSTOM_AI with the link's action id.
+        if (code != 22 || args.len() < 1 || args[0] != Action)
+            return false
+        if (!Ride(agentId))
+            print("level lift: agent " + agentId + " reached the link; the lift cannot take it now\n")
+        return true
     }
 
     // Done: the level has its own navigation back.
@@ -256,6 +346,10 @@ q_LevelLift <- {
             Left++
         print("level lift: its zone " + (event == 0 ? "entered by " : "left by ") + agentId + "\n")
         Report()
+        // Sent on once it has stood there a while (its walk here ends
+        // first).
+        if (event == 0 && "q_World" in getroottable())
+            ::q_World.AddGlobalEvent(SendAfter, function() : (agentId) { ::q_LevelLift.SendOn(agentId) })
         return true
     }
 
@@ -279,6 +373,10 @@ q_LevelLift <- {
         Setup = null
         Objects = {}
         State = "parked"
+        Rider = 0
+        Sent = 0
+        Action = -1
+        LinkEnd = null
     }
 }
 
@@ -291,6 +389,10 @@ q_LevelLift <- {
         return before(id)
     }
 }
+
+if (!("q_AgentEvents" in getroottable()))
+    ::dofile(::SCRIPT_PATH + "gameplay/levels/LevelAgents.nut", true)
+::q_AgentEvents.Add(function(agentId, code, args) { return ::q_LevelLift.OnAgentEvent(agentId, code, args) })
 
 if ("q_World" in getroottable())
 {
