@@ -14,14 +14,14 @@
 
 namespace
 {
-class CPointer : public IUIInput
+class CDialogPicturePointer : public IUIInput
 {
 public:
     Vec2 GetMousePosition() override { return Vec2(319.0f, 179.0f); }
 };
 
 // The default skin's colours and metrics on the shipped "generic" font.
-Ptr<CUIWindowSkin> PictureSkin(const CUIFormsManager& forms)
+Ptr<CUIWindowSkin> DialogPictureSkin(const CUIFormsManager& forms)
 {
     const Ptr<CUIWindowSkin> defaults = forms.GetDefaultSkin();
     Ptr<CUIWindowSkin> skin(new CUIWindowSkin());
@@ -37,7 +37,7 @@ Ptr<CUIWindowSkin> PictureSkin(const CUIFormsManager& forms)
     return skin;
 }
 
-void Frames(CUIFormsManager& forms, SDrawPictureRecorder& recorder, int count)
+void DrawFrames(CUIFormsManager& forms, SDrawPictureRecorder& recorder, int count)
 {
     for (int frame = 0; frame < count; ++frame)
     {
@@ -52,7 +52,7 @@ void Frames(CUIFormsManager& forms, SDrawPictureRecorder& recorder, int count)
 TEST(DialogPictures, AQuestionOverAnInactiveWindow)
 {
     SDrawPictureRecorder recorder(build_paths::kProgramFolder, 16384);
-    CPointer pointer;
+    CDialogPicturePointer pointer;
     SUIServices services;
     services.input = &pointer;
     {
@@ -60,7 +60,7 @@ TEST(DialogPictures, AQuestionOverAnInactiveWindow)
         forms.MakeCurrent();
         forms.Init();
         forms.SetEnabled(true);
-        const Ptr<CUIWindowSkin> skin = PictureSkin(forms);
+        const Ptr<CUIWindowSkin> skin = DialogPictureSkin(forms);
 
         Ptr<CUIContainerGrid> grid(new CUIContainerGrid(2.0f, -1));
         grid->AddItemAt(Ptr<CUIItem>(new CUIControlLabel(UniString("Video settings changed."))), 0, 0, UniString(), -1);
@@ -70,13 +70,13 @@ TEST(DialogPictures, AQuestionOverAnInactiveWindow)
         window->SetPosition(Vec2(4, 4));
         window->Show(true, true);
         window->Activate(true, true);
-        Frames(forms, recorder, 2);
+        DrawFrames(forms, recorder, 2);
 
         Ptr<CUIDialogQuestion> question = CUIDialogQuestion::Create(
             Ptr<CUIItem>(window.Get()), UniString("Confirm"), UniString("Keep these settings?\nThey apply at once."),
             UniString("Yes"), UniString("No"), UniString(), nullptr, skin, Ptr<CUIItem>());
-        question->SetPosition(Vec2(60, 60));
-        Frames(forms, recorder, 3);
+        question->SetPosition(Vec2(40, 24));
+        DrawFrames(forms, recorder, 3);
         ASSERT_TRUE(question->IsActive());
         ASSERT_FALSE(window->IsActive());
         EXPECT_TRUE(ScreenFrameMatchesGolden("ui_dialog_question", recorder, build_paths::kProgramFolder));
@@ -87,7 +87,7 @@ TEST(DialogPictures, AQuestionOverAnInactiveWindow)
 TEST(DialogPictures, ASwatchWithItsPickWindowOpen)
 {
     SDrawPictureRecorder recorder(build_paths::kProgramFolder, 16384);
-    CPointer pointer;
+    CDialogPicturePointer pointer;
     SUIServices services;
     services.input = &pointer;
     {
@@ -95,7 +95,7 @@ TEST(DialogPictures, ASwatchWithItsPickWindowOpen)
         forms.MakeCurrent();
         forms.Init();
         forms.SetEnabled(true);
-        const Ptr<CUIWindowSkin> skin = PictureSkin(forms);
+        const Ptr<CUIWindowSkin> skin = DialogPictureSkin(forms);
 
         Ptr<CUIContainerGrid> grid(new CUIContainerGrid(2.0f, -1));
         Ptr<CUIControlColor> swatch(new CUIControlColor(true, false, SPackedColor{0xC0E08020u, 1.0f}, 6));
@@ -105,11 +105,11 @@ TEST(DialogPictures, ASwatchWithItsPickWindowOpen)
         window->SetPosition(Vec2(2, 2));
         window->Show(true, true);
         window->Activate(true, true);
-        Frames(forms, recorder, 2);
+        DrawFrames(forms, recorder, 2);
 
         swatch->OpenPickWindow();
         ASSERT_TRUE(swatch->GetPickWindow());
-        Frames(forms, recorder, 3);
+        DrawFrames(forms, recorder, 3);
         EXPECT_TRUE(ScreenFrameMatchesGolden("ui_color_pick", recorder, build_paths::kProgramFolder));
         forms.Clear();
         forms.DestroyDeferredItems();
