@@ -37,11 +37,11 @@ public:
     }
     void Put(const Vec2& uiPoint, uint32_t colour)
     {
-        assert(m_written < m_reserved);
+        assert(!Full());
         const Vec2 p = UIPointToScreen(uiPoint, true, m_screenHeight);
         m_out[m_written++] = SLineVertex{p.x, p.y, 0.0f, ScaleColourAlpha(colour, m_alphaScale), 0.0f, 0.0f};
     }
-    uint32_t Written() const { return m_written; }
+    bool Full() const { return m_written == m_reserved; }
 
 private:
     SLineVertex* m_out;
@@ -126,8 +126,11 @@ void CUIControlColorCircle::Render(const Vec2& position, const Vec2& size, const
         return;
     const float screenHeight = forms->GetScreenHeight();
     if (IsFocused())
-        lines->DrawRect2D(GetSkinColor(String("Focus")), UIPointToScreen(c - Vec2(m_radius, m_radius), true, screenHeight),
-                          UIPointToScreen(c + Vec2(m_radius, m_radius), true, screenHeight), kUIDrawLayer);
+    {
+        const Vec2 reach(m_radius, m_radius);
+        lines->DrawRect2D(GetSkinColor(String("Focus")), UIPointToScreen(c - reach, true, screenHeight),
+                          UIPointToScreen(c + reach, true, screenHeight), kUIDrawLayer);
+    }
 
     const float a = m_hue * kFullTurn;
     const float k = ShadeScale();
@@ -140,8 +143,8 @@ void CUIControlColorCircle::Render(const Vec2& position, const Vec2& size, const
     const Vec2 notchInnerB = c + Direction(a + kNotchHalfAngle) * m_notchRadius;
     const Vec2 notchOuterB = c + Direction(a + kNotchHalfAngle) * m_radius;
 
-    if (SLineVertex* out = lines->BeginPrimitives(kTriangleVertices, kUIDrawLayer, line_render::kTopologyTriangles, nullptr,
-                                                  nullptr, line_render::kBlendAlphaColour, 0.0f, nullptr))
+    if (SLineVertex* out = lines->BeginPrimitives(kTriangleVertices, kUIDrawLayer, line_render::kTopologyTriangles,
+                                                  nullptr, nullptr, line_render::kBlendAlphaColour, 0.0f, nullptr))
     {
         CBatchWriter w(out, kTriangleVertices, screenHeight, lines->alphaScale);
         for (int32_t i = 1; i < kRingPoints; ++i)
@@ -155,9 +158,9 @@ void CUIControlColorCircle::Render(const Vec2& position, const Vec2& size, const
             w.Put(c + p1.direction * m_innerRadius, p1.colour);
             w.Put(c + p0.direction * m_innerRadius, p0.colour);
         }
-        const Vec2 corners[4] = {c + Direction(a) * m_squareRadius, c + Direction(a + 0.25f * kFullTurn) * m_squareRadius,
-                                 c + Direction(a + 0.5f * kFullTurn) * m_squareRadius,
-                                 c + Direction(a + 0.75f * kFullTurn) * m_squareRadius};
+        const Vec2 corners[4] = {
+            c + Direction(a) * m_squareRadius, c + Direction(a + 0.25f * kFullTurn) * m_squareRadius,
+            c + Direction(a + 0.5f * kFullTurn) * m_squareRadius, c + Direction(a + 0.75f * kFullTurn) * m_squareRadius};
         const uint32_t cornerColours[4] = {full, HslToArgb(m_hue, 0.0f, 1.0f), HslToArgb(m_hue, 0.0f, 0.0f),
                                            HslToArgb(m_hue, 1.0f, 0.0f)};
         for (int32_t i : {0, 1, 2, 0, 2, 3})
@@ -175,11 +178,11 @@ void CUIControlColorCircle::Render(const Vec2& position, const Vec2& size, const
         w.Put(notchInnerB, full);
         w.Put(notchOuterA, full);
         w.Put(notchOuterB, full);
-        assert(w.Written() == kTriangleVertices);
+        assert(w.Full());
         lines->EndPrimitives();
     }
-    if (SLineVertex* out = lines->BeginPrimitives(kLineVertices, kUIDrawLayer, line_render::kTopologyLines, nullptr, nullptr,
-                                                  line_render::kBlendAlphaColour, 0.0f, nullptr))
+    if (SLineVertex* out = lines->BeginPrimitives(kLineVertices, kUIDrawLayer, line_render::kTopologyLines, nullptr,
+                                                  nullptr, line_render::kBlendAlphaColour, 0.0f, nullptr))
     {
         CBatchWriter w(out, kLineVertices, screenHeight, lines->alphaScale);
         const Vec2 outline[5] = {notchInnerA, notchOuterA, notchOuterB, notchInnerB, notchInnerA};
@@ -194,7 +197,7 @@ void CUIControlColorCircle::Render(const Vec2& position, const Vec2& size, const
             w.Put(marker + m_ring[i - 1].direction * m_markerRadius, ring);
             w.Put(marker + m_ring[i].direction * m_markerRadius, ring);
         }
-        assert(w.Written() == kLineVertices);
+        assert(w.Full());
         lines->EndPrimitives();
     }
 }

@@ -131,7 +131,9 @@ void CUIControlColorPicker::OnValueChanged(const Ptr<CUIControl>& control)
     m_lastColour = colour;
     const uint32_t alpha = colour & 0xFF000000u;
     const CUIControl* item = control.Get();
-    const auto is = [item](const auto& handle) { return handle && static_cast<const CUIControl*>(handle.Get()) == item; };
+    const auto is = [item](const auto& handle) {
+        return handle && static_cast<const CUIControl*>(handle.Get()) == item;
+    };
 
     if (is(m_rows[ROW_RED]) || is(m_rows[ROW_GREEN]) || is(m_rows[ROW_BLUE]) || is(m_rows[ROW_ALPHA]))
     {

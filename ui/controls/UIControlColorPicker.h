@@ -53,6 +53,8 @@ public:
 
     uint32_t GetColour() const { return m_uint != nullptr ? *m_uint : 0; }
     float GetIntensity() const { return m_intensity; }
+    bool HasAlphaRow() const { return m_showAlpha; }
+    bool HasIntensityRow() const { return m_showIntensity; }
     // Empty for the alpha and intensity rows when they are not shown.
     const Ptr<CUIControlLineEditWithSlider>& GetRow(ERow row) const { return m_rows[row]; }
     // The value a channel row (ROW_RED .. ROW_ALPHA) is bound to.

@@ -56,7 +56,8 @@ TEST(DialogPictures, AQuestionOverAnInactiveWindow)
     SUIServices services;
     services.input = &pointer;
     {
-        CUIFormsManager forms(services, SUIDrawing{recorder.drawer.get(), recorder.fonts.get(), &recorder.resources->textures});
+        CUIFormsManager forms(services,
+                              SUIDrawing{recorder.drawer.get(), recorder.fonts.get(), &recorder.resources->textures});
         forms.MakeCurrent();
         forms.Init();
         forms.SetEnabled(true);
@@ -91,7 +92,8 @@ TEST(DialogPictures, ASwatchWithItsPickWindowOpen)
     SUIServices services;
     services.input = &pointer;
     {
-        CUIFormsManager forms(services, SUIDrawing{recorder.drawer.get(), recorder.fonts.get(), &recorder.resources->textures});
+        CUIFormsManager forms(services,
+                              SUIDrawing{recorder.drawer.get(), recorder.fonts.get(), &recorder.resources->textures});
         forms.MakeCurrent();
         forms.Init();
         forms.SetEnabled(true);
