@@ -2,7 +2,8 @@
 // bringing the others in step (the Html text at the next draw), hue rows
 // keeping the alpha and a grey keeping its hue in the circle, Html input
 // with and without "#", empty and not hexadecimal, the preview with an
-// intensity, and the grid with and without the alpha and intensity rows.
+// intensity, and the grid and the rows' hints with and without the alpha
+// and intensity rows.
 #include "ControlKit.h"
 
 #include "ui/controls/UIControlColorCircle.h"
@@ -136,5 +137,12 @@ TEST_F(ColorPickerTest, TheGridAndThePreviewFollowTheAlphaAndIntensityRows)
             else
                 EXPECT_EQ(picker->GetPreview()->backgroundColour, 0xFF800000u);
             EXPECT_EQ(picker->GetColour(), 0xFF800000u) << "the value keeps 0x80";
+            picker->SetHint(UniString("Tint"));
+            EXPECT_EQ(Narrow(picker->GetRow(P::ROW_HUE)->GetHint()), "Tint (hue)");
+            EXPECT_EQ(Narrow(picker->GetHtmlRow()->GetHint()), "Tint (html)");
+            if (alpha)
+            {
+                EXPECT_EQ(Narrow(picker->GetRow(P::ROW_ALPHA)->GetHint()), "Tint (alpha)");
+            }
         }
 }

@@ -182,11 +182,20 @@ void CUIControlColorPicker::OnHintChanged()
 {
     if (!m_circle)
         return;
-    for (const Ptr<CUIControlLineEditWithSlider>& row : m_rows)
-        if (row)
-            PassHint(*row);
-    PassHint(*m_html);
-    PassHint(*m_circle);
+    // Each row's hint says which part of the colour it edits.
+    const auto pass = [this](CUIControl* child, const char* suffix) {
+        if (child != nullptr)
+            child->SetHint(m_hint + UniString(suffix));
+    };
+    pass(m_rows[ROW_RED].Get(), " (red channel)");
+    pass(m_rows[ROW_GREEN].Get(), " (green channel)");
+    pass(m_rows[ROW_BLUE].Get(), " (blue channel)");
+    pass(m_rows[ROW_HUE].Get(), " (hue)");
+    pass(m_rows[ROW_SATURATION].Get(), " (saturation)");
+    pass(m_rows[ROW_LIGHTNESS].Get(), " (lightness)");
+    pass(m_html.Get(), " (html)");
+    pass(m_rows[ROW_ALPHA].Get(), " (alpha)");
+    pass(m_rows[ROW_INTENSITY].Get(), " (intensity)");
 }
 
 void CUIControlColorPicker::OnStateChanged()
