@@ -52,6 +52,7 @@ void VariableControlsRoundTrip(benchmark::State& state)
             const String text = variable->ReadControl(control.Get());
             variable->WriteControl(control.Get());
             benchmark::DoNotOptimize(text.GetText());
+            control->Clear();
         }
     }
     state.counters["variables/s"] =
@@ -68,6 +69,7 @@ void BareControlsBuilt(benchmark::State& state)
         {
             const Ptr<CUIControl> control = BareControl(*variable);
             benchmark::DoNotOptimize(control.Get());
+            control->Clear();
         }
     }
     state.counters["variables/s"] =

@@ -22,7 +22,14 @@ protected:
     Ptr<P> Make(uint32_t colour, bool alpha = true, bool intensity = false, float i = 1.0f)
     {
         Ptr<P> picker(new P(alpha, intensity, SPackedColor{colour, i}));
+        m_made.push_back(picker);
         return picker;
+    }
+    // A picker and its rows hold each other until it is cleared.
+    ~ColorPickerTest() override
+    {
+        for (const Ptr<P>& picker : m_made)
+            picker->Clear();
     }
     static std::vector<uint32_t> Channels(const Ptr<P>& p)
     {
@@ -33,6 +40,9 @@ protected:
     }
     static std::string Html(const Ptr<P>& p) { return Narrow(p->GetHtmlRow()->GetValueText()); }
     CControlLog log;
+
+private:
+    std::vector<Ptr<P>> m_made;
 };
 
 TEST_F(ColorPickerTest, PureColoursAndAGreyFillTheRows)
