@@ -69,6 +69,10 @@ struct CAnimatixRenderer::STreeDraw
     uint8_t depthStencil = 2;
     float refractionRect[6] = {};
     float rows[12] = {};
+    // Atlas coordinates made for another texture size than the texture's
+    // (texels, when the atlas was read before its texture) are scaled to
+    // the texture.
+    Vec2 uvScale{1.0f, 1.0f};
 };
 
 CAnimatixRenderer::CAnimatixRenderer(CRenderer& renderer, CShaderResManager* shaders)
@@ -141,7 +145,7 @@ void CAnimatixRenderer::Unlock(uint32_t unused)
         CDynamicVertexPool(*pool).Unlock(unused);
 }
 
-void CAnimatixRenderer::WriteTriangle(const SAnimatixTriangle& item, float alpha, float stereo,
+void CAnimatixRenderer::WriteTriangle(const SAnimatixTriangle& item, float alpha, float stereo, const Vec2& uvScale,
                                       SAnimatixVertex* out) const
 {
     const float r = float((item.color >> 16) & 0xFF) / 255.0f * item.intensity;
@@ -151,7 +155,8 @@ void CAnimatixRenderer::WriteTriangle(const SAnimatixTriangle& item, float alpha
     for (int corner = 0; corner < 3; ++corner)
     {
         const CAnimatixObject::SVertex& v = item.vertices[corner];
-        out[corner] = SAnimatixVertex{v.x, v.y, item.depth[corner], stereo, r, g, b, a, v.u, v.v, v.maskU, v.maskV};
+        out[corner] = SAnimatixVertex{v.x,           v.y,           item.depth[corner], stereo, r, g, b, a,
+                                      v.u * uvScale.x, v.v * uvScale.y, v.maskU,            v.maskV};
     }
 }
 
@@ -190,6 +195,14 @@ void CAnimatixRenderer::BeginTree(const SAnimatixDrawTree& call, STreeDraw& tree
     tree.hasBaseMask = context != nullptr && !context->baseMaskSlot.name.IsEmpty();
     tree.baseMask = tree.hasBaseMask ? context->baseMaskSlot.texture : nullptr;
     tree.atlasTexture = object.atlasObject ? object.atlasObject->m_texture : nullptr;
+    if (tree.atlasTexture != nullptr)
+    {
+        const uint16_t handle = HandleOf(tree.atlasTexture);
+        const STexture* texture = handle != 0 ? m_renderer.FindTexture(handle) : nullptr;
+        const Vec2 assumed = object.atlasObject->GetTextureSize();
+        if (texture != nullptr && texture->width > 0 && texture->height > 0 && assumed.x > 0.0f && assumed.y > 0.0f)
+            tree.uvScale = Vec2(assumed.x / float(texture->width), assumed.y / float(texture->height));
+    }
     if (call.sortGroup != 40 && call.sortGroup != kOverlay)
         tree.bits |= ANIMATIX_HDR;
     if (tree.hasBaseMask)
@@ -232,6 +245,9 @@ void CAnimatixRenderer::DrawLayers(STreeDraw& tree, const SAnimatixTriangle* con
             else
                 GetLayerScreenBounds(items, count, float(width), float(height), tree.refractionRect);
         }
+        // The gathering visits the front-most object first; the overlay's
+        // records are drawn in the order they are added, so a layer is
+        // written from its last item to its first (back to front).
         const bool complete = tree.atlasTexture != nullptr ? DrawBatches(tree, items, count)
                                                            : DrawSingles(tree, items, count);
         if (!complete)
@@ -272,15 +288,17 @@ bool CAnimatixRenderer::DrawBatches(STreeDraw& tree, const SAnimatixTriangle* it
         SAnimatixVertex* out = Lock(3 * (count - next), first);
         if (out == nullptr)
             return false;
-        const SAnimatixTriangle& head = items[next];
+        const SAnimatixTriangle& head = items[count - 1 - next];
         uint32_t written = 0;
         while (next + written < count)
         {
-            const SAnimatixTriangle& item = items[next + written];
+            const SAnimatixTriangle& item = items[count - 1 - (next + written)];
             if (written > 0 && (item.maskTexture != head.maskTexture || item.textBatch != head.textBatch ||
                                 item.alphaTestRef != head.alphaTestRef))
                 break;
-            WriteTriangle(item, tree.call->alpha, tree.stereo, out + 3 * written);
+            // A text or video item shows its own texture, not the atlas.
+            const Vec2 scale = item.texture == tree.atlasTexture ? tree.uvScale : Vec2(1.0f, 1.0f);
+            WriteTriangle(item, tree.call->alpha, tree.stereo, scale, out + 3 * written);
             ++written;
         }
         Unlock(3 * (count - next - written));
@@ -298,9 +316,10 @@ bool CAnimatixRenderer::DrawSingles(STreeDraw& tree, const SAnimatixTriangle* it
         SAnimatixVertex* out = Lock(3, first);
         if (out == nullptr)
             return false;
-        WriteTriangle(items[i], tree.call->alpha, tree.stereo, out);
+        const SAnimatixTriangle& item = items[count - 1 - i];
+        WriteTriangle(item, tree.call->alpha, tree.stereo, Vec2(1.0f, 1.0f), out);
         Unlock(0);
-        AddRecord(tree, items[i], first, 3, 0.01f * float(i), false);
+        AddRecord(tree, item, first, 3, 0.01f * float(i), false);
     }
     return true;
 }

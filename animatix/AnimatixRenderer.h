@@ -107,7 +107,8 @@ private:
     // Locks count vertices; null when the pool refuses (the layer stops).
     SAnimatixVertex* Lock(uint32_t count, uint32_t& first);
     void Unlock(uint32_t unused);
-    void WriteTriangle(const SAnimatixTriangle& item, float alpha, float stereo, SAnimatixVertex* out) const;
+    void WriteTriangle(const SAnimatixTriangle& item, float alpha, float stereo, const Vec2& uvScale,
+                       SAnimatixVertex* out) const;
     bool DrawBatches(STreeDraw& tree, const SAnimatixTriangle* items, uint32_t count);
     uint32_t ItemBits(const STreeDraw& tree, const SAnimatixTriangle& item, bool batch) const;
     bool IsNoColour(const CTextureRes* texture) const;

@@ -211,9 +211,10 @@ TEST_F(AnimatixRendererTest, AtlasBatchesSplitWhereTheirStateChanges)
         int field;   // 0 mask, 1 text batch, 2 alpha test
         std::vector<uint32_t> vertexCounts;
     } cases[] = {
+        // Written back to front: the last triangle first.
         {"one batch", -1, 0, {12}},
-        {"mask A A A B", 3, 0, {9, 3}},
-        {"text batch", 1, 1, {3, 9}},
+        {"mask A A A B", 3, 0, {3, 9}},
+        {"text batch", 1, 1, {9, 3}},
         {"alpha-test reference", 2, 2, {6, 6}},
     };
     for (const SCase& c : cases)
