@@ -171,6 +171,9 @@ public:
         std::vector<CAnimatixObject::Handle> m_pressed[2];
         // A panel play's update has run at least once.
         bool m_updatedOnce = false;
+        // The report counted this play's stop (a fade-out's end is not a
+        // second one).
+        bool m_stopCounted = false;
     };
 
     // An object that is only drawn with a falling alpha.
@@ -343,6 +346,8 @@ public:
     // Per-play counts for the report.
     uint32_t GetPlayCount();
     uint32_t GetPlaysStarted() const { return m_started.load(); }
+    // Plays told to stop or ended by their timeline (a blended stop counts
+    // when it is asked for).
     uint32_t GetPlaysStopped() const { return m_stopped.load(); }
     uint32_t GetTreesDrawn() const { return m_drawn.load(); }
     // Test and report view of a play; null for an id without play.
@@ -401,6 +406,7 @@ private:
     // Canvas size and centre of the viewport or the safe region.
     void PlaceOnScreen(CPlaying& play, bool useSafeRegion);
     void StopSounds(CPlaying& play);
+    void CountStop(CPlaying& play);
     // Starts a fade to zero; false when the factor is already 0 (a fade of
     // length 0, which stops at once instead).
     bool BeginFadeToZero(CPlaying& play, float blendOut);

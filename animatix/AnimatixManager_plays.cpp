@@ -63,6 +63,15 @@ void CAnimatixManager::PlaceOnScreen(CPlaying& play, bool useSafeRegion)
     }
 }
 
+void CAnimatixManager::CountStop(CPlaying& play)
+{
+    if (play.m_active && !play.m_stopCounted)
+    {
+        play.m_stopCounted = true;
+        ++m_stopped;
+    }
+}
+
 void CAnimatixManager::BlendIn(CPlaying& play, float blendIn)
 {
     if (blendIn > 0.0f)
@@ -166,6 +175,7 @@ bool CAnimatixManager::StopObject(CAnimatixObject* object, float blendOut)
     CPlaying* play = FindByObject(object);
     if (play == nullptr)
         return false;
+    CountStop(*play);
     StopSounds(*play);
     if (blendOut > 0.0f && BeginFadeToZero(*play, blendOut))
         return true;
@@ -176,10 +186,7 @@ bool CAnimatixManager::StopObject(CAnimatixObject* object, float blendOut)
     if (hold)
         hold->StopVideo(true);
     if (play->m_id >= 0 && m_byId.erase(play->m_id) != 0)
-    {
         RemoveFromBucket(play->m_orderValue, play->m_id);
-        ++m_stopped;
-    }
     m_playing.erase(object);
     return true;
 }
@@ -288,6 +295,7 @@ int32_t CAnimatixManager::StartOnEntity(CAnimatixObject* object, float blendIn, 
         play->m_canvas.outline = {{0, 0, 0, 0, 0, 0}, {w, 0, 0, 0, 0, 0}, {w, h, 0, 0, 0, 0}, {0, h, 0, 0, 0, 0}};
         play->m_id = s_nextPlayId++;
         m_byId[play->m_id] = play->m_object;
+        play->m_stopCounted = false;
         ++m_started;
     }
     if (object->timeline_loop_start_random)
@@ -313,14 +321,14 @@ bool CAnimatixManager::StopOnEntity(CAnimatixObject* object, float blendOut)
         return false;
     if (!play->m_active)
         return true;
+    CountStop(*play);
     StopSounds(*play);
     if (blendOut > 0.0f && BeginFadeToZero(*play, blendOut))
         return true;
     play->m_blendAlpha = 1.0f;
     if (play->m_scriptId != -1 && m_services.panelActiveChanged)
         m_services.panelActiveChanged(play->m_id, false);
-    if (m_byId.erase(play->m_id) != 0)
-        ++m_stopped;
+    m_byId.erase(play->m_id);
     play->m_active = false;
     play->m_id = -1;
     play->m_time = 0.0f;

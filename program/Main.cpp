@@ -34,6 +34,7 @@
 #include "program/AnimatedSkeletonFactory.h"
 #include "program/AnimNodesScriptAdapter.h"
 #include "program/AnimationScriptClasses.h"
+#include "program/AnimatixPanels.h"
 #include "program/AnimatixPanelsReport.h"
 #include "program/AnimatixService.h"
 #include "program/AnimatixTextWiring.h"
@@ -728,6 +729,8 @@ int main(int argc, char** argv)
     CAnimatixService animatix(fileSystem, resourceSystem.textures, video, sound,
                               [&system] { return system.GetFrameCounter(); }, animatixLinks);
     services.animatix = &animatix;
+    CAnimatixPanels animatixPanels(animatix.GetManager(), [&animatix] { return animatix.GetRenderer(); });
+    sceneEntities.GetKinds().GetContext().SetAnimatixManager(&animatixPanels);
     input.SetAnimatix(&animatix.GetInputAdapter());
     world.GetServices().animatix = &animatix.GetWorldAdapter();
     scriptApi.GetState().SetAnimatix(&animatix.GetScriptAdapter());
@@ -812,6 +815,7 @@ int main(int argc, char** argv)
     scriptApi.GetState().SetAnimatix(nullptr);
     input.SetAnimatix(nullptr);
     world.GetServices().animatix = nullptr;
+    sceneEntities.GetKinds().GetContext().SetAnimatixManager(nullptr);
     scriptApi.GetState().SetPlayerInput(nullptr);
     drawing.SetDebugViews(nullptr);
     // The rendering, debugging and input natives reach nothing of what ends
