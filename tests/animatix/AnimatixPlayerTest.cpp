@@ -1,7 +1,9 @@
 // The player's plays: ids and refusals, buckets, blends, fade-outs,
-// finished timelines, resizes, the draw filter, world panels, sounds and
-// the shutdown.
+// finished timelines, resizes, the draw filter, world panels, sounds, the
+// shutdown, and a second thread starting plays while the first draws.
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AnimatixFixtures.h"
@@ -386,4 +388,33 @@ TEST(AnimatixPlayer, ShutdownLeavesNothing)
     EXPECT_EQ(root->FindChild(String("child"), false), nullptr) << "cleared";
     EXPECT_EQ(object->FindChild(String("inner"), false), nullptr) << "panels' trees cleared too";
     EXPECT_TRUE(rig.DrawnIds().empty());
+}
+
+TEST(AnimatixPlayer, ALoadingThreadStartsAndStopsPlaysWhileTheMainThreadDraws)
+{
+    SPlayerRig rig;
+    // Loaded once up front: the prototype cache is not what is tested.
+    rig.manager->PreLoad(rig.manager->AnimatixPath(String("a")));
+    std::atomic<bool> done{false};
+    std::thread loading([&rig, &done] {
+        for (int i = 0; i < 300; ++i)
+        {
+            const int32_t id = rig.manager->Start(String("a"), 0.0f, float(i % 3), false, false);
+            rig.manager->SetAlpha(id, 0.5f);
+            if (i % 2 == 0)
+                rig.manager->Stop(id, i % 4 == 0 ? 0.1f : 0.0f);
+        }
+        done = true;
+    });
+    while (!done)
+    {
+        rig.Frame(0.01f, 0.05f);
+        rig.manager->Draw();
+        rig.manager->OnKey(13, true);
+        rig.manager->DeliverEvents();
+    }
+    loading.join();
+    for (int frame = 0; frame < 5; ++frame)
+        rig.Frame(0.01f, 0.05f);
+    EXPECT_EQ(rig.manager->GetPlayCount(), 150u) << "the unstopped half plays on";
 }
