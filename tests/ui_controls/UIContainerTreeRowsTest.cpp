@@ -298,7 +298,7 @@ TEST_F(TreeRowsTest, ExpanderBoxesAndLines)
         const Ptr<CUIItem> label = lined->GetCell(row, 0);
         const CUIContainer::CChildInfo* cell = lined->FindChildInfo(label);
         return lined->GetScreenPosition() - lined->GetScrollOffset() + cell->cellPosition +
-               Vec2(P + w * float(lined->FindRowRecord(row)->indent.Length()), (cell->cellSize.y - 10.0f) / 2.0f);
+               Vec2(P + w * float(CUIContainerTree::IndentLength(*lined->FindRowRecord(row))), (cell->cellSize.y - 10.0f) / 2.0f);
     };
     auto hasLine = [&](Vec2 from, Vec2 to) {
         for (const SUILineDraw& l : linesOf())

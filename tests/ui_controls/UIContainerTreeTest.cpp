@@ -147,7 +147,7 @@ TEST_F(TreeTest, SetParentMovesSubtreesAndRefusesCycles)
         tree->SetParent(ids[k.from], k.to == -1 ? -1 : ids[k.to]);
         EXPECT_EQ(tree->FindRowRecord(ids[1])->depth, k.bDepth);
         EXPECT_EQ(tree->FindRowRecord(ids[2])->depth, k.cDepth);
-        EXPECT_EQ(tree->FindRowRecord(ids[2])->indent.Length(), 2 * k.cDepth);
+        EXPECT_EQ(CUIContainerTree::IndentLength(*tree->FindRowRecord(ids[2])), 2 * k.cDepth);
         EXPECT_EQ(tree->GetRootRows().Count(), k.roots);
         tree->SetRowOpen(ids[2], true);
         Settle();

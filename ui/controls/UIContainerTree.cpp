@@ -51,7 +51,6 @@ int32_t CUIContainerTree::AddRow(const UniString& text, int32_t parent, uint32_t
         up->children.PushBack(id);
         row.parent = parent;
         row.depth = up->depth + 1;
-        row.indent = Indent(row.depth);
     }
     else
     {
@@ -66,7 +65,8 @@ int32_t CUIContainerTree::AddRow(const UniString& text, int32_t parent, uint32_t
 
 int32_t CUIContainerTree::AddRow(const UniString& text, int32_t parent)
 {
-    return AddRow(text, parent, GetSkinColor(String("Primary")), false, 0, -1);
+    static const String primary("Primary");
+    return AddRow(text, parent, GetSkinColor(primary), false, 0, -1);
 }
 
 int32_t CUIContainerTree::AddRow(const UniString& text, int32_t parent, uint32_t textColour)
@@ -150,16 +150,17 @@ bool CUIContainerTree::IsInSubtree(int32_t candidate, int32_t root) const
     return false;
 }
 
-UniString CUIContainerTree::Indent(int32_t depth)
+const UniString& CUIContainerTree::Indent(int32_t depth)
 {
-    return UniString(std::u16string(size_t(depth) * 2, u' ').c_str());
+    while (m_indents.Count() <= uint32_t(depth))
+        m_indents.PushBack(UniString(std::u16string(size_t(m_indents.Count()) * 2, u' ').c_str()));
+    return m_indents[uint32_t(depth)];
 }
 
 UniString CUIContainerTree::LabelText(const CRow& row)
 {
     TDynArray<UniString> pieces;
-    pieces.PushBack(row.indent);
-    pieces.PushBack(row.expanderText);
+    pieces.PushBack(Indent(row.depth + (row.expanderRoom ? 1 : 0)));
     pieces.PushBack(row.text);
     return UniString::Join(pieces, UniString());
 }
@@ -170,7 +171,6 @@ void CUIContainerTree::SetDepth(int32_t id, int32_t depth)
     if (row == nullptr)
         return;
     row->depth = depth;
-    row->indent = Indent(depth);
     const TDynArray<int32_t> children = row->children;
     for (int32_t child : children)
         SetDepth(child, depth + 1);

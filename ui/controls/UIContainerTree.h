@@ -26,6 +26,8 @@
 #include "ui/UIItemObserver.h"
 #include "ui/controls/UIControl.h"
 
+#include <string>
+
 class CUIContainerTree;
 class CUIControlButton;
 
@@ -64,16 +66,15 @@ public:
         };
 
         UniString text;
-        // Two blanks per level of depth.
-        UniString indent;
         TDynArray<int32_t> children;
         TMap<int32_t, CRowItem> cells;
         int32_t parent = -1;
         int32_t depth = 0;
         bool open = false;
         Ptr<CUIControl> label;
-        // Between the indent and the text: the expander's room once placed.
-        UniString expanderText;
+        // Two blanks of room for the expander between the indentation (two
+        // blanks per level of depth) and the text, once placed.
+        bool expanderRoom = false;
         uint32_t textColour = 0;
         bool secondColourGiven = false;
         uint32_t secondColour = 0;
@@ -95,6 +96,10 @@ public:
         // Whether row a comes before row b under the tree's sorting rule.
         bool Before(int32_t a, int32_t b) const;
     };
+    // The characters before a row's text: its indentation and, once placed,
+    // its expander's room.
+    static int32_t IndentLength(const CRow& row) { return 2 * row.depth; }
+    static int32_t ExpanderLength(const CRow& row) { return row.expanderRoom ? 2 : 0; }
 
     struct CColumnTitle
     {
@@ -215,6 +220,17 @@ public:
     static constexpr int32_t kNoRow = -1;
 
 private:
+    // What one AddPaths call remembers between its paths.
+    struct SPathCache
+    {
+        // The folder of the last path and its row (-1: none).
+        std::string parentPath;
+        int32_t parentRow = -1;
+        uint32_t colour = 0;
+    };
+    int32_t AddPath(const String& path, const String& separator, TMap<int32_t, String>& rowPaths,
+                    TMap<String, int32_t>& pathRows, bool leavesOnly, bool leaf, SPathCache* cache);
+
     CRow* Row(int32_t row) { return m_rows.Find(row) ? &m_rows.Find(row)->value : nullptr; }
     const CRow* Row(int32_t row) const { return FindRowRecord(row); }
     // Whether sorting applies and, if so, the order.
@@ -223,9 +239,9 @@ private:
     void RemoveRowItems(int32_t row, bool unlinkFromParent);
     // Depth and indent of the row and its descendants from depth.
     void SetDepth(int32_t row, int32_t depth);
-    static UniString Indent(int32_t depth);
+    const UniString& Indent(int32_t depth);
     // What the row's label shows: indent, expander room, text.
-    static UniString LabelText(const CRow& row);
+    UniString LabelText(const CRow& row);
     bool IsInSubtree(int32_t candidate, int32_t root) const;
     void PlaceRow(int32_t row, int32_t& line, int32_t columns);
     void VisualOrder(TDynArray<int32_t>& out) const;
@@ -251,6 +267,8 @@ private:
     // The most cells of any row; recounted at the next layout pass after a
     // row with cells went.
     int32_t m_cellColumns = 0;
+    // Two blanks per level, by depth, made once.
+    TDynArray<UniString> m_indents;
     bool m_cellColumnsStale = false;
     TMap<CUIItem*, int32_t> m_headerButtons;
     TMap<int32_t, Ptr<CUIControlButton>> m_columnButtons;

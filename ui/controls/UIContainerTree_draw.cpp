@@ -88,7 +88,7 @@ void CUIContainerTree::DrawRowLines(int32_t id)
         return;
     const float w = CharMetric();
     const float margin = GetCellMargin();
-    const float x = m_drawnOrigin.x + cell->cellPosition.x + margin + w * float(row->indent.Length());
+    const float x = m_drawnOrigin.x + cell->cellPosition.x + margin + w * float(IndentLength(*row));
     const float y = m_drawnOrigin.y + cell->cellPosition.y + (cell->cellSize.y - 10.0f) / 2.0f;
     DrawUILine(m_lineColour, Vec2(x + 5.0f, y + 5.0f), Vec2(x + 10.0f, y + 5.0f));
 
@@ -111,7 +111,7 @@ void CUIContainerTree::DrawRowLines(int32_t id)
     }
     if (const CChildInfo* last = lastShown->label ? FindChildInfo(Ptr<CUIItem>(lastShown->label.Get())) : nullptr)
     {
-        const float lx = m_drawnOrigin.x + last->cellPosition.x + margin + w * float(lastShown->indent.Length()) + 5.0f;
+        const float lx = m_drawnOrigin.x + last->cellPosition.x + margin + w * float(IndentLength(*lastShown)) + 5.0f;
         DrawUILine(m_lineColour, Vec2(lx, m_drawnOrigin.y + last->cellPosition.y + last->cellSize.y / 2.0f + 1.0f),
                    Vec2(lx, m_drawnOrigin.y + cell->cellPosition.y + cell->itemSize.y + 2.0f));
     }

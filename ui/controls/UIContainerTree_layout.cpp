@@ -31,7 +31,7 @@ void CUIContainerTree::PlaceRow(int32_t id, int32_t& line, int32_t columns)
         return;
     row->line = line++;
     m_lineRows.Insert(row->line)->value = id;
-    row->expanderText = UniString("  ");
+    row->expanderRoom = true;
     if (!row->label)
     {
         auto* made = new CUIControlLabel(UniString());
@@ -242,8 +242,8 @@ void CUIContainerTree::OnMouseButton(const Ptr<CUIControl>& control, Vec2 positi
     if (row == nullptr || row->children.Empty() || row->label.Get() != control.Get())
         return;
     const float w = CharMetric();
-    const float from = w * float(row->indent.Length());
-    const float to = from + w * float(row->expanderText.Length());
+    const float from = w * float(IndentLength(*row));
+    const float to = from + w * float(ExpanderLength(*row));
     if (position.x < from || position.x > to)
         return;
     row->open = !row->open;

@@ -221,14 +221,25 @@ void CUIContainerTree::AddPaths(const TDynArray<String>& names, const String& se
 {
     TMap<String, int32_t> own;
     TMap<String, int32_t>& rows = pathRows != nullptr ? *pathRows : own;
+    SPathCache cache;
+    cache.colour = GetSkinColor(String("Primary"));
     for (const String& name : names)
-        AddPath(name, separator, rowPaths, rows, leavesOnly, true);
+        AddPath(name, separator, rowPaths, rows, leavesOnly, true, &cache);
 }
 
 int32_t CUIContainerTree::AddPath(const String& path, const String& separator, TMap<int32_t, String>& rowPaths,
                                   TMap<String, int32_t>& pathRows, bool leavesOnly, bool leaf)
 {
+    return AddPath(path, separator, rowPaths, pathRows, leavesOnly, leaf, nullptr);
+}
+
+int32_t CUIContainerTree::AddPath(const String& path, const String& separator, TMap<int32_t, String>& rowPaths,
+                                  TMap<String, int32_t>& pathRows, bool leavesOnly, bool leaf, SPathCache* cache)
+{
+    if (const auto* known = pathRows.Find(path))
+        return known->value;
     const char* text = path.GetText();
+    const size_t length = size_t(path.Length());
     const size_t sepLength = size_t(separator.Length());
     // The last separator ending at or before end; npos when none.
     auto lastSeparator = [&](size_t end) {
@@ -239,7 +250,7 @@ int32_t CUIContainerTree::AddPath(const String& path, const String& separator, T
                 return i;
         return std::string::npos;
     };
-    // Up from the whole path to the longest prefix that has a row already,
+    // Up from the path to the longest prefix that has a row already,
     // collecting the prefixes still to make (each shorter than the last, so
     // a path of any depth is walked without recursion).
     struct SPrefix
@@ -247,11 +258,25 @@ int32_t CUIContainerTree::AddPath(const String& path, const String& separator, T
         String path;
         size_t nameStart;
     };
+    const size_t leafCut = lastSeparator(length);
+    // Paths of one folder mostly come one after another: the folder of the
+    // last path is known without looking its text up.
+    if (cache != nullptr && cache->parentRow != -1 && leafCut == cache->parentPath.size() &&
+        std::memcmp(text, cache->parentPath.data(), leafCut) == 0 && Row(cache->parentRow))
+    {
+        const int32_t row =
+            AddRow(UniString(text + leafCut + sepLength), cache->parentRow, cache->colour, false, 0, -1);
+        if (!leavesOnly || leaf)
+            rowPaths.Insert(row)->value = path;
+        pathRows.Insert(path)->value = row;
+        return row;
+    }
     std::vector<SPrefix> missing;
     int32_t parent = -1;
-    for (size_t end = size_t(path.Length());;)
+    missing.push_back(SPrefix{path, leafCut == std::string::npos ? 0 : leafCut + sepLength});
+    for (size_t end = leafCut; end != std::string::npos;)
     {
-        String prefix = end == size_t(path.Length()) ? path : String(text, int32_t(end));
+        String prefix(text, int32_t(end));
         if (const auto* known = pathRows.Find(prefix))
         {
             parent = known->value;
@@ -259,16 +284,19 @@ int32_t CUIContainerTree::AddPath(const String& path, const String& separator, T
         }
         const size_t at = lastSeparator(end);
         missing.push_back(SPrefix{prefix, at == std::string::npos ? 0 : at + sepLength});
-        if (at == std::string::npos)
-            break;
         end = at;
     }
-    if (missing.empty())
-        return parent;
     for (size_t i = missing.size(); i-- > 0;)
     {
         const SPrefix& prefix = missing[i];
-        parent = AddRow(UniString(String(prefix.path.GetText() + prefix.nameStart)), parent);
+        const UniString name(prefix.path.GetText() + prefix.nameStart);
+        const int32_t row = cache != nullptr ? AddRow(name, parent, cache->colour, false, 0, -1) : AddRow(name, parent);
+        if (cache != nullptr && i == 0)
+        {
+            cache->parentRow = leafCut == std::string::npos ? -1 : parent;
+            cache->parentPath.assign(text, leafCut == std::string::npos ? 0 : leafCut);
+        }
+        parent = row;
         if (!leavesOnly || (leaf && i == 0))
             rowPaths.Insert(parent)->value = prefix.path;
         pathRows.Insert(prefix.path)->value = parent;
