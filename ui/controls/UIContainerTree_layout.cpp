@@ -16,7 +16,6 @@ namespace
 // The signs the label draws for an ascending and a descending sort.
 constexpr char16_t kAscendingSign = 1;
 constexpr char16_t kDescendingSign = 2;
-constexpr int32_t kKeyDoubleClick = 165;
 } // namespace
 
 float CUIContainerTree::CharMetric()
