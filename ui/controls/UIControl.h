@@ -57,7 +57,8 @@ enum EControlValueType : int32_t
     X(LineEdit, "controlLineEdit") \
     X(ListBox, "controlListBox") \
     X(ComboBox, "controlComboBox") \
-    X(LineEditWithSlider, "controlLineEditWithSlider")
+    X(LineEditWithSlider, "controlLineEditWithSlider") \
+    X(Vector, "controlVector")
 
 namespace control_type
 {

@@ -16,8 +16,7 @@ CUIControlSimpleTree::CUIControlSimpleTree() : CUIControl(CONTROL_VALUE_INT)
 
 const String& CUIControlSimpleTree::GetControlType() const
 {
-    static const String none;
-    return none;
+    return String::Empty();
 }
 
 CUIControlSimpleTree::CItem* CUIControlSimpleTree::Item(int32_t id)

@@ -17,8 +17,7 @@ CUIControlTree::CUIControlTree() : TUIControlComposite<CUIContainerOrder>(CONTRO
 
 const String& CUIControlTree::GetControlType() const
 {
-    static const String none;
-    return none;
+    return String::Empty();
 }
 
 void CUIControlTree::Clear()

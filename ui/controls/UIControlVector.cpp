@@ -54,8 +54,7 @@ CUIControlVector::CUIControlVector(int32_t componentCount, int32_t widthChars, b
 
 const String& CUIControlVector::GetControlType() const
 {
-    static const String tag("controlVector");
-    return tag;
+    return control_type::Vector();
 }
 
 void CUIControlVector::AddComponentRow(int32_t index, bool withSlider, const UniString& label)
