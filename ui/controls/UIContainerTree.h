@@ -217,8 +217,6 @@ public:
     void OnKey(const Ptr<CUIControl>& control, int32_t key, bool down) override;
     using CUIContainerGrid::OnKey;
 
-    static constexpr int32_t kNoRow = -1;
-
 private:
     // What one AddPaths call remembers between its paths.
     struct SPathCache
