@@ -60,7 +60,8 @@ enum EControlValueType : int32_t
     X(LineEditWithSlider, "controlLineEditWithSlider") \
     X(ColorCircle, "controlColorCircle") \
     X(ColorPicker, "controlColorPicker") \
-    X(Color, "controlColor")
+    X(Color, "controlColor") \
+    X(Vector, "controlVector")
 
 namespace control_type
 {
