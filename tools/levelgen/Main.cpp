@@ -75,6 +75,7 @@ int main(int argc, char** argv)
     AppendSamplePropMaterial(materials);
     AppendSampleRagdollMaterial(materials);
     AppendSamplePlayerMaterial(materials);
+    AppendSampleWeaponMaterial(materials);
     if (!WriteMaterialCache(argv[1], materials, error))
     {
         std::fprintf(stderr, "levelgen: %s\n", error.c_str());

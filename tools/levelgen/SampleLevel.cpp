@@ -8,6 +8,7 @@
 #include "tools/animgen/SampleCreaturePaths.h"
 #include "tools/animgen/SamplePlayerPaths.h"
 #include "tools/animgen/SamplePropPaths.h"
+#include "tools/animgen/SampleWeaponPaths.h"
 #include "tools/levelgen/SampleKitAssets.h"
 #include "tools/levelgen/SampleLift.h"
 #include "tools/levelgen/SampleTextures.h"
@@ -450,6 +451,14 @@ void AppendSamplePlayerMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>
     SMaterialLook look;
     look.firstPerson = true;
     materials.push_back(MaterialEntry(SamplePlayerMaterialPath(), Vec4(0.32f, 0.34f, 0.36f, 1.0f), 0, look));
+}
+
+void AppendSampleWeaponMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials)
+{
+    // Drawn as the arms that hold it are, in a darker gunmetal.
+    SMaterialLook look;
+    look.firstPerson = true;
+    materials.push_back(MaterialEntry(SampleWeaponMaterialPath(), Vec4(0.24f, 0.25f, 0.27f, 1.0f), 0, look));
 }
 
 void AppendSampleRagdollMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials)
