@@ -34,8 +34,9 @@ TEST(ProgramSceneEntitiesRun, MapSampleDrawsItsLevelAsStaticMeshes)
     EXPECT_EQ(props, 6u) << "the sky, the wall, the glass pane, the lightning's two posts and the basin's water mask";
     // The breakable box is still whole: its explosion comes a second after
     // the load.
-    EXPECT_EQ(meshes, 16u) << "the four areas, the six props, the four crates, the breakable box and the barrel";
-    EXPECT_EQ(parts, 16u) << "one chunk each";
+    EXPECT_EQ(meshes, 17u) << "the four areas, the six props, the four crates, the breakable box, the barrel and "
+                              "the lift's deck";
+    EXPECT_EQ(parts, 17u) << "one chunk each";
     EXPECT_GT(drawn, 0ull);
     EXPECT_EQ(run.After("report: entities: fog volumes "), "1 (listed 1), occluders 1 with 1 polygons") << run.output;
     // The rain box over the floor is seen from the start camera: its record
