@@ -103,6 +103,7 @@
 #include "resources/ResourceSystem.h"
 #include "save/UsersGeneric.h"
 #include "script/SquirrelHost.h"
+#include "world/EntityCamera.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -500,6 +501,15 @@ int main(int argc, char** argv)
     debugViews.SetSectors(&scene.GetAreaData().GetSectorManager());
     debugViews.SetFoliage(&scene.GetAreaData().GetFoliageManager());
     debugViews.SetCollisionDisplay(&collisionDisplay);
+    debugViews.SetNavigation(&navigation.GetManager());
+    debugViews.SetFonts(&resourceService.GetFontManager());
+    debugViews.SetCameraPose([&world](Vec3& position, Quaternion& rotation) {
+        CEntityCamera* camera = world.GetCamera();
+        if (camera == nullptr)
+            return false;
+        camera->GetWorldPositionRotation(position, rotation);
+        return true;
+    });
     drawing.SetDebugViews(&debugViews);
     report.AddSection("drawing", [&debugViews](CReportWriter& out) { debugViews.Report(out); });
     report.AddSection("physics", [&debugCollisions, &collisionDisplay, &debugCollisionServices](CReportWriter& out) {

@@ -273,9 +273,10 @@ TEST(ProgramLevelRun, MapSampleLoadsTheGeneratedLevelAndTicksIt)
     // The level's kit assets, built by hktool from levelgen's sources, load
     // as CHavokRes: the crate, the breakable box, the ragdoll, the
     // floating crate, the box's rig and the premade barrel. The cache also holds the sample
-    // creature's four animation assets and the sample prop's three (its rig
-    // and clips).
-    EXPECT_TRUE(run.Has("report: physics: kit assets cached 22, held by the level 6: bodies 11, constraints 2, "
+    // creature's four animation assets, the sample prop's three (its rig
+    // and clips), the player's first-person rig and clips, and the four of
+    // the weapon it holds (its rig and clips).
+    EXPECT_TRUE(run.Has("report: physics: kit assets cached 26, held by the level 6: bodies 11, constraints 2, "
                         "skeletons 2, ragdolls 1"))
         << run.output;
     // The sample creature's rig and clips (tools/animgen), listed by the
@@ -338,7 +339,7 @@ TEST(ProgramLevelRun, ASecondMapReplacesTheLevelThroughTheScripts)
     EXPECT_TRUE(run.Has("report: world: levels loaded by the scripts 2, failed 0")) << run.output;
     // The first level gave its kit and animation assets back: the second
     // holds its own ten, once.
-    EXPECT_TRUE(run.Has("report: physics: kit assets cached 22, held by the level 6: ")) << run.output;
+    EXPECT_TRUE(run.Has("report: physics: kit assets cached 26, held by the level 6: ")) << run.output;
     EXPECT_TRUE(run.Has("report: script: resource handles held 10\n")) << run.output;
     // The first level's area physics meshes went with its areas: each area
     // of the second is held once.

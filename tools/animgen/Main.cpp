@@ -2,12 +2,14 @@
 // the walk's companion events) into the program folder's
 // data/characters/sample_creature/, the sample prop (its rig, clips and
 // mesh) into data/props/sample_prop/, the sample ragdoll's skinned mesh
-// beside its kit asset, and the player's first-person rig (its clips and
-// mesh) into data/characters/sample_player/. The build runs it.
+// beside its kit asset, the player's first-person rig (its clips and
+// mesh) into data/characters/sample_player/, and the weapon it holds into
+// data/weapons/sample_weapon/. The build runs it.
 #include "tools/animgen/SampleCreature.h"
 #include "tools/animgen/SamplePlayer.h"
 #include "tools/animgen/SampleProp.h"
 #include "tools/animgen/SampleRagdollMesh.h"
+#include "tools/animgen/SampleWeapon.h"
 
 #include <cstdio>
 
@@ -20,7 +22,8 @@ int main(int argc, char** argv)
     }
     std::string error;
     if (!WriteSampleCreature(argv[1], error) || !WriteSampleProp(argv[1], error) ||
-        !WriteSampleRagdollMesh(argv[1], error) || !WriteSamplePlayer(argv[1], error))
+        !WriteSampleRagdollMesh(argv[1], error) || !WriteSamplePlayer(argv[1], error) ||
+        !WriteSampleWeapon(argv[1], error))
     {
         std::fprintf(stderr, "animgen: %s\n", error.c_str());
         return 1;

@@ -8,7 +8,9 @@
 #include "tools/animgen/SampleCreaturePaths.h"
 #include "tools/animgen/SamplePlayerPaths.h"
 #include "tools/animgen/SamplePropPaths.h"
+#include "tools/animgen/SampleWeaponPaths.h"
 #include "tools/levelgen/SampleKitAssets.h"
+#include "tools/levelgen/SampleLift.h"
 #include "tools/levelgen/SampleTextures.h"
 #include "tools/levelgen/WholeFile.h"
 
@@ -243,6 +245,8 @@ std::string SampleDescriptionScript(const std::string& level)
     // wings (sample props, each on an agent of its own), in a row well
     // under the floor, out of every view.
     text += "    AnimatedKinds = { Position = [-16.0, 16.0, -30.0] }\n";
+    // The lift by the landing (SampleLift.h).
+    text += SampleLiftDescription(level);
     // The gun fires its flamethrower for a second every three seconds.
     text += "    Flamethrower = { Every = 3.0, Burst = 1.0, Points = 4, Length = 1.5 }\n";
     // Where the player starts: the open floor in the south, facing a little
@@ -449,6 +453,14 @@ void AppendSamplePlayerMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>
     materials.push_back(MaterialEntry(SamplePlayerMaterialPath(), Vec4(0.32f, 0.34f, 0.36f, 1.0f), 0, look));
 }
 
+void AppendSampleWeaponMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials)
+{
+    // Drawn as the arms that hold it are, in a darker gunmetal.
+    SMaterialLook look;
+    look.firstPerson = true;
+    materials.push_back(MaterialEntry(SampleWeaponMaterialPath(), Vec4(0.24f, 0.25f, 0.27f, 1.0f), 0, look));
+}
+
 void AppendSampleRagdollMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials)
 {
     // The ragdoll's boxes in a dull red, no level geometry either.
@@ -492,6 +504,10 @@ bool WriteSampleLevel(const std::filesystem::path& programFolder, const std::str
         return false;
     // A post the lightning runs between (placed twice as a prop).
     if (!writeMesh("post", "sample_post", Vec4(0.3f, 0.3f, 0.32f, 1.0f), {Box(-0.1f, -0.1f, 0, 0.1f, 0.1f, 4.5f)}, 1))
+        return false;
+    // The lift's deck, a warm yellow; no level geometry: the path mover
+    // carries the mesh alone.
+    if (!writeMesh("lift", "sample_lift", Vec4(0.85f, 0.7f, 0.2f, 1.0f), {SampleLiftDeck()}, 0))
         return false;
     // A glass pane under the lights, drawn translucent and lit forward.
     if (!writeMesh("pane", "sample_pane", Vec4(0.6f, 0.8f, 0.9f, 0.4f), {Box(0, -1, 0, 0.1f, 1, 2)}, 0, {true, ""}))
