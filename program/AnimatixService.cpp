@@ -275,6 +275,37 @@ int32_t CAnimatixService::CScriptAdapter::CountUsedTextures(const String& path)
     return m_manager.CountUsedTexturesOfPath(m_manager.GetServices().files->GetDataFolder() + path);
 }
 
+bool CAnimatixService::CUIAdapter::FindObject(int playId, const String& name, SUIAnimatixObject& out)
+{
+    CAnimatixObject* root = m_manager.GetById(playId);
+    CAnimatixObject::Handle found = root != nullptr ? root->FindChild(name, false) : CAnimatixObject::Handle();
+    if (!found)
+        return false;
+    out.visible = found->IsVisible();
+    out.alpha = found->state.alpha;
+    out.centre = found->state.position;
+    out.size = found->state.size;
+    return true;
+}
+
+void CAnimatixService::CUIAdapter::SetUIWindow(int playId, const Ptr<CUIWindow>& window)
+{
+    CAnimatixObject* root = m_manager.GetById(playId);
+    if (root == nullptr)
+        return;
+    if (CAnimatixObject::Handle frame = root->FindChild(String("window"), false))
+        frame->window = window;
+}
+
+void CAnimatixService::CUIAdapter::ForceStartReversed(int playId, const String& object)
+{
+    CAnimatixObject* root = m_manager.GetById(playId);
+    if (root == nullptr)
+        return;
+    if (CAnimatixObject::Handle found = root->FindChild(object, false))
+        found->ForceStartReversed(1.0f);
+}
+
 Ptr<IUIAtlas> CAnimatixService::CUIAdapter::GetAtlas(const String& name)
 {
     return Ptr<IUIAtlas>(m_manager.GetAtlas(name).Get());
