@@ -13,15 +13,7 @@
 #include "program/SoundService.h"
 #include "render/Renderer.h"
 #include "render/draw/LineRender.h"
-#include "script/ScriptCall.h"
 #include "script/api/ScriptApiAnimatixNatives.h"
-#include "world/AgentEvents.h"
-
-namespace
-{
-// The agents' event code of gameplay events.
-constexpr int32_t kGameplayEvent = 19;
-} // namespace
 
 SAnimatixServices CAnimatixService::MakeServices(CFileSystem& files, IAnimatixTextures& textures,
                                                  IVideoService& video, CSoundService& sound,
@@ -50,13 +42,7 @@ SAnimatixServices CAnimatixService::MakeServices(CFileSystem& files, IAnimatixTe
             lines->FillRect2D(color, lo, hi, line_render::kList2D);
         };
     services.agentEvent = [](int32_t scriptId, CAnimatixObject& object, const String& name, int32_t param) {
-        CScriptCall call;
-        BeginAgentEventById(call, uint32_t(scriptId), kGameplayEvent);
-        call.PushString("AnimatixEvent");
-        call.PushString(object.id.GetText());
-        call.PushObject(ScriptApiNatives::AnimatixObjectInstance(&object));
-        call.PushString(name.GetText());
-        call.PushInt(param);
+        ScriptApiNatives::SendAnimatixEvent(scriptId, &object, object.id.GetText(), name.GetText(), param);
     };
     services.screen = links.screen;
     services.applicationPaused = links.applicationPaused;
