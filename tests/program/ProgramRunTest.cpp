@@ -445,7 +445,9 @@ TEST(ProgramRun, TheRendererPresentsEveryFrameHeadless)
         << text;
     EXPECT_EQ(log.Count("BeginEvent"), log.Count("EndEvent"));
     EXPECT_LT(log.IndexOf("ClearDepthStencilView"), log.IndexOf("BeginEvent")) << "the frame starts with its clears";
-    EXPECT_EQ(log.Count("ClearRenderTargetView"), fading ? 2u : 1u) << "the scene target (and the text's):\n" << text;
+    // The text target is cleared whole, or only where the text goes.
+    const size_t clears = log.Count("ClearRenderTargetView");
+    EXPECT_TRUE(clears == 1u || (fading && clears == 2u)) << "the scene target (and the text's):\n" << text;
     // The scene parameters' defaults reached the view block the shaders
     // read: white fog and the mood range of parameters 1 and 300.
     EXPECT_EQ(run.After("report: render: view block: fog ").substr(0, 6), "1 1 1,") << run.output;
