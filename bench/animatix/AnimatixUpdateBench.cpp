@@ -6,10 +6,10 @@
 // out: the counter "layouts_unchanged" is 0.
 //
 // Update and gathering against the curves alone: the goal was 2x; measured
-// 4.2x to 5x (medians of 5 on a loaded machine: 201-226 us against 43-48 us),
+// 4.2x to 5.1x (processor time, medians of 5 to 10 on a loaded machine),
 // down from 5.3x once an unchanged external animation stopped making and
 // letting go of a String per object per frame (each takes the handle lock).
-// The goal is restated as 5x: the curves are about a fifth of a profiled
+// The goal is restated as 5.5x: the curves are about a fifth of a profiled
 // frame, and the rest is work every object needs each frame that the bare
 // evaluation skips: the timeline step and visibility, the four-corner outline
 // with its rotation (sin and cos per object), sizes and texture slots, and

@@ -7,6 +7,7 @@
 #include "input/InputBindings.h"
 #include "script/api/ScriptAnimatix.h"
 #include "script/api/ScriptApiState.h"
+#include "script/binding/Marshal.h"
 
 namespace ScriptApiNatives
 {
@@ -100,6 +101,20 @@ CScriptObject AnimatixGetUsedTexture(int32_t index)
 Vec3 AnimatixGetCursorPosition(int32_t play) { return Player().GetCursorPosition(play); }
 
 API_CLASS(CAnimatixObject)* AnimatixObjectGetById(int32_t play) { return Player().GetById(play); }
+
+CScriptObject AnimatixObjectInstance(API_CLASS(CAnimatixObject)* object)
+{
+    CScriptObject instance;
+    HSQUIRRELVM vm = SqPlus::CurrentVM;
+    if (vm == nullptr || object == nullptr)
+        return instance;
+    // Made as a native's result would be (keyed by the object), then taken
+    // off the stack.
+    SqPlus::PushResult(vm, object);
+    instance.FromStack(-1);
+    sq_pop(vm, 1);
+    return instance;
+}
 
 API_CLASS(CAnimatixObject)* AnimatixObjectGetByPointer(CScriptObject pointer)
 {

@@ -15,6 +15,9 @@
 namespace ScriptApiNatives
 {
 String AnimatixPath(const char* name);
+// The object as the scripts' CAnimatixObject instance, for passing it to a
+// script function (object events); null for null or without a VM.
+CScriptObject AnimatixObjectInstance(API_CLASS(CAnimatixObject)* object);
 
 void AnimatixPreLoad(const char* name);
 int32_t AnimatixStart(const char* name, float order, bool safeRegion);

@@ -93,11 +93,17 @@ TEST(ProgramAnimatixService, TheRunReportsItsCaches)
     const std::string resources = run.After("report: resources: textures ");
     ASSERT_EQ(std::sscanf(resources.c_str() + resources.find("fonts "), "fonts %d", &fonts), 1) << run.output;
     EXPECT_GE(fonts, 2) << run.output;
-    // No player plays a tree yet: nothing is updated or gathered.
-    EXPECT_NE(run.output.find("report: animatix: objects updated 0, items gathered 0 (last frame)"), std::string::npos)
+    // The start-up screen was played and drawn; the player is no stand-in.
+    const std::string plays = run.After("report: animatix: plays started ");
+    int started = 0, stopped = 0, playing = 0, drawn = 0, delivered = 0, shaders = 0;
+    ASSERT_EQ(std::sscanf(plays.c_str(),
+                          "%d, stopped %d, playing %d, trees drawn %d, events delivered %d, shaders requested %d",
+                          &started, &stopped, &playing, &drawn, &delivered, &shaders),
+              6)
         << run.output;
-    EXPECT_NE(run.After("report: program: stand-ins: ").find("animatix (files, atlases, tree update and text; no "
-                                                              "player plays trees yet)"),
-              std::string::npos)
-        << run.output;
+    EXPECT_EQ(started, 1) << run.output;
+    EXPECT_EQ(stopped, 1) << run.output;
+    EXPECT_GT(drawn, 0) << run.output;
+    EXPECT_EQ(shaders, 576) << run.output;
+    EXPECT_EQ(run.After("report: program: stand-ins: ").find("animatix"), std::string::npos) << run.output;
 }

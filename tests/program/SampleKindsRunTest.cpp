@@ -115,6 +115,35 @@ TEST(SampleKindsRun, EveryKindOfTheSampleLevelRunsAndReportsIt)
         EXPECT_NEAR(y, 11.0f, 1.0f);
     }
     {
+        SCOPED_TRACE("lift");
+        // Up to the landing and down again, its own navigation placed at
+        // each of its three stands; parked, it gives the level its own back,
+        // with the lift's link from the floor to the landing in it.
+        unsigned trips = 0, on = 0;
+        ASSERT_EQ(std::sscanf(Line(run, "lift").c_str(), "%u trips, navigation mesh on %u times", &trips, &on), 2)
+            << run.output;
+        EXPECT_EQ(trips, 2u);
+        EXPECT_EQ(on, 3u);
+        EXPECT_TRUE(run.Has("level lift: stands at the top")) << run.output;
+        EXPECT_TRUE(run.Has("level lift: parked after 2 trips")) << run.output;
+        EXPECT_TRUE(run.Has("level lift: meta connection 0 from the floor to the landing")) << run.output;
+        EXPECT_NE(run.After("report: navigation: level \"").find("meta connections 1"), std::string::npos)
+            << run.output;
+    }
+    {
+        SCOPED_TRACE("moving zone");
+        // Carried every frame of the trips; the NPC's walk ends by the
+        // parked lift's foot, inside it.
+        unsigned carried = 0, entered = 0, left = 0;
+        ASSERT_EQ(std::sscanf(Line(run, "moving zone").c_str(), "carried %u times, entered %u, left %u", &carried,
+                              &entered, &left),
+                  3)
+            << run.output;
+        EXPECT_GE(carried, 90u);
+        EXPECT_EQ(entered, 1u);
+        EXPECT_EQ(left, 0u);
+    }
+    {
         SCOPED_TRACE("flamethrower");
         // A burst every three seconds from the gun, each with its chain.
         unsigned fired = 0, points = 0, hits = 0;

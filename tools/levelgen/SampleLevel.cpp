@@ -10,6 +10,7 @@
 #include "tools/animgen/SamplePropPaths.h"
 #include "tools/animgen/SampleWeaponPaths.h"
 #include "tools/levelgen/SampleKitAssets.h"
+#include "tools/levelgen/SampleLift.h"
 #include "tools/levelgen/SampleTextures.h"
 #include "tools/levelgen/WholeFile.h"
 
@@ -244,6 +245,8 @@ std::string SampleDescriptionScript(const std::string& level)
     // wings (sample props, each on an agent of its own), in a row well
     // under the floor, out of every view.
     text += "    AnimatedKinds = { Position = [-16.0, 16.0, -30.0] }\n";
+    // The lift by the landing (SampleLift.h).
+    text += SampleLiftDescription(level);
     // The gun fires its flamethrower for a second every three seconds.
     text += "    Flamethrower = { Every = 3.0, Burst = 1.0, Points = 4, Length = 1.5 }\n";
     // Where the player starts: the open floor in the south, facing a little
@@ -501,6 +504,10 @@ bool WriteSampleLevel(const std::filesystem::path& programFolder, const std::str
         return false;
     // A post the lightning runs between (placed twice as a prop).
     if (!writeMesh("post", "sample_post", Vec4(0.3f, 0.3f, 0.32f, 1.0f), {Box(-0.1f, -0.1f, 0, 0.1f, 0.1f, 4.5f)}, 1))
+        return false;
+    // The lift's deck, a warm yellow; no level geometry: the path mover
+    // carries the mesh alone.
+    if (!writeMesh("lift", "sample_lift", Vec4(0.85f, 0.7f, 0.2f, 1.0f), {SampleLiftDeck()}, 0))
         return false;
     // A glass pane under the lights, drawn translucent and lit forward.
     if (!writeMesh("pane", "sample_pane", Vec4(0.6f, 0.8f, 0.9f, 0.4f), {Box(0, -1, 0, 0.1f, 1, 2)}, 0, {true, ""}))
