@@ -13,15 +13,7 @@
 #include "program/SoundService.h"
 #include "render/Renderer.h"
 #include "render/draw/LineRender.h"
-#include "script/ScriptCall.h"
 #include "script/api/ScriptApiAnimatixNatives.h"
-#include "world/AgentEvents.h"
-
-namespace
-{
-// The agents' event code of gameplay events.
-constexpr int32_t kGameplayEvent = 19;
-} // namespace
 
 SAnimatixServices CAnimatixService::MakeServices(CFileSystem& files, IAnimatixTextures& textures,
                                                  IVideoService& video, CSoundService& sound,
@@ -50,13 +42,7 @@ SAnimatixServices CAnimatixService::MakeServices(CFileSystem& files, IAnimatixTe
             lines->FillRect2D(color, lo, hi, line_render::kList2D);
         };
     services.agentEvent = [](int32_t scriptId, CAnimatixObject& object, const String& name, int32_t param) {
-        CScriptCall call;
-        BeginAgentEventById(call, uint32_t(scriptId), kGameplayEvent);
-        call.PushString("AnimatixEvent");
-        call.PushString(object.id.GetText());
-        call.PushObject(ScriptApiNatives::AnimatixObjectInstance(&object));
-        call.PushString(name.GetText());
-        call.PushInt(param);
+        ScriptApiNatives::SendAnimatixEvent(scriptId, &object, object.id.GetText(), name.GetText(), param);
     };
     services.screen = links.screen;
     services.applicationPaused = links.applicationPaused;
@@ -273,6 +259,37 @@ bool CAnimatixService::CScriptAdapter::IsLive(const Object* object) const
 int32_t CAnimatixService::CScriptAdapter::CountUsedTextures(const String& path)
 {
     return m_manager.CountUsedTexturesOfPath(m_manager.GetServices().files->GetDataFolder() + path);
+}
+
+bool CAnimatixService::CUIAdapter::FindObject(int playId, const String& name, SUIAnimatixObject& out)
+{
+    CAnimatixObject* root = m_manager.GetById(playId);
+    CAnimatixObject::Handle found = root != nullptr ? root->FindChild(name, false) : CAnimatixObject::Handle();
+    if (!found)
+        return false;
+    out.visible = found->IsVisible();
+    out.alpha = found->state.alpha;
+    out.centre = found->state.position;
+    out.size = found->state.size;
+    return true;
+}
+
+void CAnimatixService::CUIAdapter::SetUIWindow(int playId, const Ptr<CUIWindow>& window)
+{
+    CAnimatixObject* root = m_manager.GetById(playId);
+    if (root == nullptr)
+        return;
+    if (CAnimatixObject::Handle frame = root->FindChild(String("window"), false))
+        frame->window = window;
+}
+
+void CAnimatixService::CUIAdapter::ForceStartReversed(int playId, const String& object)
+{
+    CAnimatixObject* root = m_manager.GetById(playId);
+    if (root == nullptr)
+        return;
+    if (CAnimatixObject::Handle found = root->FindChild(object, false))
+        found->ForceStartReversed(1.0f);
 }
 
 Ptr<IUIAtlas> CAnimatixService::CUIAdapter::GetAtlas(const String& name)

@@ -185,11 +185,33 @@ private:
     private:
         CSoundService& m_sound;
     };
-    // The UI's atlas look-up.
+    // The UI's atlas look-up and its windows' animated frames.
     class CUIAdapter : public IUIAnimatix
     {
     public:
         explicit CUIAdapter(CAnimatixManager& manager) : m_manager(manager) {}
+        int StartAnimation(const String& name, float blendIn, int order, bool withSound, int flag) override
+        {
+            return m_manager.Start(name, blendIn, float(order), withSound, flag == 1);
+        }
+        void StopAnimation(int playId, float blendOut) override { m_manager.Stop(playId, blendOut); }
+        void SetUseEngineTime(int playId, bool on) override { m_manager.SetUseEngineTime(playId, on); }
+        void SetDrawInVideo(int playId, bool on) override { m_manager.SetDrawInVideo(playId, on); }
+        void SetOrder(int playId, float order) override { m_manager.SetOrder(playId, order); }
+        float GetDrawAlpha(int playId) override { return m_manager.GetDrawAlpha(playId); }
+        bool FindObject(int playId, const String& name, SUIAnimatixObject& out) override;
+        void SetUIWindow(int playId, const Ptr<CUIWindow>& window) override;
+        void ForceStartReversed(int playId, const String& object) override;
+        void SetVisible(int playId, bool on) override { m_manager.SetVisible(playId, on); }
+        void SetDrawInPause(int playId, bool on) override { m_manager.SetDrawInPause(playId, on); }
+        bool OnMouseButton(int playId, int32_t key, bool down) override
+        {
+            return m_manager.OnKeyForPlay(playId, key, down);
+        }
+        bool OnMouseMove(int playId, const Vec2& position) override
+        {
+            return m_manager.OnMouseMoveForPlay(playId, position);
+        }
         Ptr<IUIAtlas> GetAtlas(const String& name) override;
         // The 2D animation's tags ("<BTN>", "<I>"), in white.
         UniString ParseTextMarkup(const UniString& text, TDynArray<uint32_t>& format) override;

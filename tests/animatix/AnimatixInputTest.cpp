@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AnimatixFixtures.h"
+#include "console/definitions/DebugVars.h"
 
 namespace
 {
@@ -163,4 +164,24 @@ TEST(AnimatixInput, PausedPlaysPostNothingAndLateEventsWait)
     EXPECT_EQ(rig.manager->GetQueuedEventCount(), 1u);
     rig.manager->DeliverEvents();
     EXPECT_EQ(rig.Take(), (Events{"3:root:key_up:32"}));
+}
+
+TEST(AnimatixInput, TheHoverDebugViewFillsTheHoveredObjects)
+{
+    SInputRig rig;
+    rig.mouse = Vec2(15, 10);
+    rig.manager->SetSquirrelId(rig.play, 1);
+    const std::string old = d_animatix.GetPChar();
+    rig.manager->Draw();
+    EXPECT_TRUE(rig.rects.empty()) << "d_animatix 0";
+    d_animatix.SetInt(1);
+    rig.manager->SetVisible(rig.play, false);
+    // The rectangle is the object's outline bounds (read once a frame).
+    rig.manager->GetById(rig.play)->FindChild(String("a"), false)->state.outline = {
+        {10, 0, 0, 0, 0, 0}, {30, 0, 0, 0, 0, 0}, {30, 20, 0, 0, 0, 0}, {10, 20, 0, 0, 0, 0}};
+    ++rig.frame;
+    rig.manager->Draw();
+    d_animatix.SetString(String(old.c_str()));
+    // "a" alone is under the cursor; drawn whether or not the play is.
+    EXPECT_EQ(rig.rects, (std::vector<std::vector<float>>{{20, 10, 20, 20}}));
 }

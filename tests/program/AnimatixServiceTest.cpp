@@ -69,6 +69,46 @@ TEST(ProgramAnimatixService, CachesReachTheApplicationTheScriptsAndTheUI)
     EXPECT_EQ(format.Count(), 0u);
 }
 
+TEST(ProgramAnimatixService, ScriptsApplicationAndUIReachThePlays)
+{
+    const std::filesystem::path folder = std::filesystem::current_path() / "animatix_plays";
+    std::filesystem::create_directories(folder / "data");
+    CFileSystem files(String(folder.string().c_str()));
+    const std::string tree = "<object id=\"frame\" timeline_length=\"5\" timeline_loop=\"1\"><object id=\"window\" "
+                             "/><object id=\"title\" visible=\"0\" /></object>";
+    files.CreateVirtualFile(files.GetDataFolder() + "\\animatix\\ui\\frame.aix", tree.data(), uint32_t(tree.size()));
+    CResourceManager<CTextureRes> textures(String("default"));
+    IVideoService video;
+    CSoundService sound;
+    CAnimatixService service(files, textures, video, sound, [] { return 1u; });
+
+    // The scripts hand paths below the data folder; the application and
+    // the UI names.
+    const int32_t scripted = service.GetScriptAdapter().Start(String("\\animatix\\ui\\frame.aix"), 0.0f, 0.0f, false, false);
+    ASSERT_GE(scripted, 0);
+    EXPECT_NE(service.GetScriptAdapter().GetById(scripted), nullptr);
+    EXPECT_TRUE(service.GetScriptAdapter().IsLive(service.GetScriptAdapter().GetById(scripted)));
+    const int application = service.StartAnimation("ui\\frame", 0.0f, 1, false, false);
+    EXPECT_EQ(application, scripted + 1);
+    service.SetChildVisible(application, "title", true);
+    IUIAnimatix& ui = service.GetUIAdapter();
+    const int framed = ui.StartAnimation(String("ui\\frame.aix"), 0.5f, 2, false, 0);
+    EXPECT_EQ(framed, scripted + 2);
+    EXPECT_EQ(ui.GetDrawAlpha(framed), 0.0f) << "blending in";
+    EXPECT_EQ(ui.GetDrawAlpha(application), 1.0f);
+    SUIAnimatixObject title;
+    ASSERT_TRUE(ui.FindObject(application, String("title"), title));
+    EXPECT_TRUE(title.visible);
+    EXPECT_FALSE(ui.FindObject(application, String("none"), title));
+    EXPECT_FALSE(ui.FindObject(-1, String("title"), title));
+    // Stopped plays answer nothing.
+    service.StopAnimation(application, 0.0f);
+    EXPECT_EQ(ui.GetDrawAlpha(application), 0.0f);
+    EXPECT_FALSE(service.GetScriptAdapter().Stop(application, 0.0f));
+    service.Shutdown();
+    EXPECT_EQ(service.GetScriptAdapter().GetById(scripted), nullptr);
+}
+
 TEST(ProgramAnimatixService, TheRunReportsItsCaches)
 {
     // The front end's generated data: the UI atlas loads with every line of

@@ -66,14 +66,16 @@ TEST_F(TabTest, EmptyContainer)
 
 TEST_F(TabTest, StripWidthAndArrows)
 {
-    Child("ab");
-    Child("cde");
+    const Ptr<CSpyItem> ab = Child("ab");
+    const Ptr<CSpyItem> cde = Child("cde");
     const float total = CaptionWidth("ab") + CaptionWidth("cde");
     Draw(Vec2(total, 200));
     EXPECT_FALSE(tab->IsStripScrolling()) << "captions exactly filling the strip";
     EXPECT_FLOAT_EQ(tab->GetVisibleStripWidth(), total);
     EXPECT_EQ(LinesIn(tab->GetSkinColor(String("PrimaryRO"))), 0u);
-    EXPECT_STREQ(String(tab->GetActiveCaption()).GetText(), "ab") << "the first draw selects a tab";
+    // The first of the child map, which is in address order.
+    EXPECT_EQ(tab->GetActiveTab().Get(), ab.Get() < cde.Get() ? static_cast<CUIItem*>(ab.Get()) : cde.Get())
+        << "the first draw selects a tab";
 
     const Ptr<CSpyItem> last = Child("a long third caption");
     Draw(Vec2(total, 200));
@@ -123,6 +125,7 @@ TEST_F(TabTest, CaptionsPressesAndRemoval)
     EXPECT_EQ(tab->GetActiveTab().Get(), a.Get());
     tab->SelectTabByCaption(UniString("b"));
     EXPECT_EQ(tab->GetActiveTab().Get(), b.Get());
+    EXPECT_STREQ(String(tab->GetActiveCaption()).GetText(), "b");
 
     // A refused add uses up its index.
     Ptr<CSpyItem> owned(new CSpyItem());

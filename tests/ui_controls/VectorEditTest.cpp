@@ -77,7 +77,9 @@ TEST_F(VectorEditTest, ComponentCountsAndSliderRanges)
         EXPECT_EQ(ranged->GetEdits()[i]->maximum, ranges[i].y);
     }
     ranged->Clear();
-    EXPECT_TRUE(MakeVector(2, false, false)->GetSliders().Empty());
+    const Ptr<CUIControlVector> plain = MakeVector(2, false, false);
+    EXPECT_TRUE(plain->GetSliders().Empty());
+    plain->Clear();
 }
 
 TEST_F(VectorEditTest, CopyThenPasteBetweenTwoVectors)
