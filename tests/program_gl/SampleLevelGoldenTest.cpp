@@ -104,10 +104,13 @@ float MeanBrightness(const SPicture& picture)
     return MeanBrightness(picture, 0, 0, picture.width, picture.height);
 }
 
-// Rasterisation may move an edge by a pixel between Mesa builds, and the
-// rain over the basin falls at random: its streaks move a few hundred
-// pixels between runs.
-constexpr golden::STolerance kTolerance{6, 400};
+// Rasterisation may move an edge by a pixel between Mesa builds, and some
+// of the picture follows the machine's pace, not the fixed frame step: the
+// rain's streaks, the sun's glow (its occlusion queries are answered a frame
+// or more later on a busy machine) and the edges of what settles or sways.
+// On a loaded machine that is up to about 650 of the 31,212 pixels; a
+// missing sky, floor, creature or weapon changes thousands.
+constexpr golden::STolerance kTolerance{6, 1200};
 // The start view once the dropped crates rest, before the dusk switch
 // (three seconds in), and well after it.
 constexpr int kDayFrame = 130;

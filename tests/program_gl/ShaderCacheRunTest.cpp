@@ -61,6 +61,9 @@ TEST(ProgramRunOpenGl, EveryProgramComesFromTheBuiltCacheAndTheScreenshotHoldsTh
     ASSERT_EQ(picture.format, gpu::Format::R8G8B8A8_UNORM);
     // The scene is cleared to opaque black and the start-up screen's
     // background fades in over it (teal: more green and blue than red).
+    // The fade runs on the real clock, so how far it has come by the
+    // third frame depends on the machine's pace: a busy machine showed a
+    // fifth of the picture teal, a quiet one more than half.
     const image::SSubresource& level = picture.subresources[0];
     uint32_t transparent = 0, teal = 0;
     for (uint32_t y = 0; y < level.height; ++y)
@@ -71,7 +74,7 @@ TEST(ProgramRunOpenGl, EveryProgramComesFromTheBuiltCacheAndTheScreenshotHoldsTh
             teal += p[1] > p[0] && p[2] > p[0] ? 1 : 0;
         }
     EXPECT_EQ(transparent, 0u);
-    EXPECT_GT(teal, level.width * level.height / 2) << teal << " teal pixels";
+    EXPECT_GT(teal, level.width * level.height / 10) << teal << " teal pixels";
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
 }
