@@ -2,6 +2,7 @@
 
 #include "platform/anim/AnimMath.h"
 #include "tools/animgen/AnimgenFiles.h"
+#include "tools/animgen/SampledClip.h"
 #include "tools/animgen/SkinnedBoxes.h"
 
 #include <cmath>
@@ -10,7 +11,6 @@
 namespace
 {
 constexpr float kPi = 3.14159265f;
-constexpr float kFrameRate = 30.0f;
 // How far the crouch lowers the eyes: the level's player stands them 1.6 m
 // above the feet, 0.95 m crouched.
 constexpr float kCrouchDrop = 0.65f;
@@ -63,26 +63,11 @@ anim::Skeleton Rig()
     return rig;
 }
 
-using TPose = std::function<void(float phase, std::vector<anim::QsTransform>& bones)>;
+using TPose = TSampledPose;
 
-// A clip of the rig's reference pose changed by pose at each frame's share
-// of the clip (0 to 1); a loop's last frame is its first.
 anim::Clip Sampled(const char* name, float duration, bool loop, const TPose& pose)
 {
-    const anim::Skeleton rig = Rig();
-    anim::Clip clip;
-    clip.name = name;
-    clip.duration = duration;
-    clip.frameCount = uint32_t(std::lround(duration * kFrameRate)) + 1;
-    clip.transformTracks = uint32_t(kBoneCount);
-    for (uint32_t f = 0; f < clip.frameCount; ++f)
-    {
-        const uint32_t g = loop && f + 1 == clip.frameCount ? 0 : f;
-        std::vector<anim::QsTransform> bones = rig.referencePose;
-        pose(float(g) / float(clip.frameCount - 1), bones);
-        clip.transforms.insert(clip.transforms.end(), bones.begin(), bones.end());
-    }
-    return clip;
+    return SampledClip(Rig(), name, duration, loop, pose);
 }
 
 // A stride's bob of the eyes' point: it dips twice a cycle and sways once.
