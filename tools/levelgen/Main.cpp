@@ -70,6 +70,7 @@ int main(int argc, char** argv)
     }
     AppendSampleCreatureMaterial(materials);
     AppendSamplePropMaterial(materials);
+    AppendSampleFlyerMaterial(materials);
     AppendSampleRagdollMaterial(materials);
     AppendSamplePlayerMaterial(materials);
     if (!WriteMaterialCache(argv[1], materials, error))
