@@ -132,30 +132,24 @@ void CAnimatixObject::SeekVideo(float time, bool recursive)
 
 void CAnimatixObject::UpdateExternalAnimatix()
 {
-    CAnimatixManager* manager = CAnimatixManager::GetCurrent();
     const int32_t pool = external_animatix_random_pool;
     const bool repeat = external_animatix_random_repeat;
-    String candidate;
+    // Most frames change nothing: every early way out comes before the first
+    // String is made, since each String made or let go takes the handle lock.
     if (pool <= 1 && !repeat)
     {
-        // Compared before the copy: most frames change nothing.
         if (external_animatix == state.externalName)
             return;
-        candidate = external_animatix;
     }
-    else
+    else if (external_animatix.IsEmpty() ||
+             (!state.externalName.IsEmpty() && !(repeat && loopCount != state.lastLoopCount)))
+        return;
+    CAnimatixManager* manager = CAnimatixManager::GetCurrent();
+    String candidate = external_animatix;
+    if (pool > 1)
     {
-        if (external_animatix.IsEmpty())
-            return;
-        if (!state.externalName.IsEmpty() && !(repeat && loopCount != state.lastLoopCount))
-            return;
-        if (pool > 1)
-        {
-            const int32_t r = manager != nullptr ? manager->GetRandom().Next() : 0;
-            candidate = AnimatixVariantName(external_animatix, int32_t(float(pool) * float(r) / 32768.0f));
-        }
-        else
-            candidate = external_animatix;
+        const int32_t r = manager != nullptr ? manager->GetRandom().Next() : 0;
+        candidate = AnimatixVariantName(external_animatix, int32_t(float(pool) * float(r) / 32768.0f));
     }
     state.externalName = candidate;
     if (state.externalObject)

@@ -27,7 +27,7 @@ constexpr float kDegrees = 0.017453292f;
 // The renderer draws trails of up to this many segments.
 constexpr uint32_t kMaxTrails = 16;
 std::atomic<bool> g_largeAddressSpace{sizeof(void*) >= 8};
-thread_local CCrtRandom t_random;
+std::atomic<uint32_t> g_seed{1};
 } // namespace
 
 #define CORV_NAME(name, ...) "Set" #name,
@@ -55,6 +55,7 @@ const uint32_t kParticleEmitterMethodCount = sizeof(kParticleEmitterMethods) / s
 CEntityParticleEmitter::CEntityParticleEmitter(CWorld& world, CParticleEmitterEvents& events, uint32_t renderLayer)
     : CEntityRenderable(world, TYPE_PARTICLE_EMITTER), m_events(events)
 {
+    m_random.Seed(g_seed.load(std::memory_order_relaxed) + GetId() * 0x9E3779B9u);
     SetRenderLayer(renderLayer & 0xFF);
 }
 
@@ -122,12 +123,7 @@ CEntityParticleEmitter* CEntityParticleEmitter::GetById(CWorld& world, uint32_t 
 
 void CEntityParticleEmitter::SeedRandom(uint32_t seed)
 {
-    t_random.Seed(seed);
-}
-
-CCrtRandom& CEntityParticleEmitter::Random()
-{
-    return t_random;
+    g_seed.store(seed, std::memory_order_relaxed);
 }
 
 void CEntityParticleEmitter::SetLargeAddressSpaceForTests(bool large)

@@ -14,14 +14,18 @@
 // records 0 .. count - 1 live. The layout changes only through the setters
 // that say so, which delete every particle.
 //
-// Random numbers: each thread draws from its own CCrtRandom (SeedRandom sets
-// the calling thread's), in the order the spawn rules fix.
+// Random numbers: each emitter draws from its own CCrtRandom, seeded at
+// construction from the process seed (SeedRandom) and the emitter's world id,
+// in the order the spawn rules fix. Emitters update on whichever job worker
+// takes them, so a generator per thread would make the spray depend on the
+// scheduling; per emitter, a fixed frame step replays the same particles.
 //
 // Threads: setters on the script thread (main); PostTickJob on a job thread
 // (a master emitter's on the main thread before the jobs); draw and box on
 // the main thread.
 
 #include "core/AABB.h"
+#include "core/CrtRandom.h"
 #include "core/Matrix44.h"
 #include "core/Vec4.h"
 #include "core/curves/CurvesManager.h"
@@ -36,7 +40,6 @@
 #include <cstdint>
 #include <memory>
 
-class CCrtRandom;
 class CParticleEmitterEvents;
 class CParticleLights;
 class CRainMap;
@@ -56,10 +59,12 @@ public:
 
     // The emitter of world index, or null when that is not an emitter.
     static CEntityParticleEmitter* GetById(CWorld& world, uint32_t index);
-    // Seeds the calling thread's generator (tests; the program leaves the
-    // per-thread defaults).
+    // The process seed emitters constructed from now on start from (1 by
+    // default); each mixes in its world id so that emitters with the same
+    // settings do not spray alike.
     static void SeedRandom(uint32_t seed);
-    static CCrtRandom& Random();
+    // This emitter's generator (its update thread only; tests reseed it).
+    CCrtRandom& Random() { return m_random; }
     // The rain map spawn type 3 places drops with (null: none; such spawns
     // make nothing). Not owned, main thread reads only.
     void SetRainMap(const CRainMap* rain) { m_rainMap = rain; }
@@ -406,10 +411,11 @@ private:
     CCurvesManager* Curves() const;
     void UpdatePreTick();
     CEntityParticleEmitter* ResolveMaster() const;
-    // One uniform draw in [0, 1] of the thread's generator.
-    static float U01();
+    // One uniform draw in [0, 1] of the emitter's generator.
+    float U01();
 
     CParticleEmitterEvents& m_events;
+    CCrtRandom m_random;
     const CRainMap* m_rainMap = nullptr;
 
     // Table settings.

@@ -307,13 +307,13 @@ TEST(ParticleCollision, AFallingParticleBouncesOffTheFloor)
             // The same draw as the emitter's: the seed's second number (the
             // first went to the event-on-hit test).
             CCrtRandom r(1);
-            CEntityParticleEmitter::SeedRandom(1);
+            e->Random().Seed(1);
             r.Next();
             const float drawn = c.bounceMin + float(r.Next()) / 32767.0f * (c.bounceMax - c.bounceMin);
             factor = std::clamp(drawn * 2.0f, c.bounceMin, c.bounceMax);
         }
         else
-            CEntityParticleEmitter::SeedRandom(1);
+            e->Random().Seed(1);
         e->CollideParticle(e->Particle(0), true, false, true, true);
         const SParticle& p = e->Particle(0);
         EXPECT_NEAR(p.velocity.z, 10.0f * factor, 1e-4f) << c.what;

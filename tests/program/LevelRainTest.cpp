@@ -35,7 +35,7 @@ TEST(LevelRain, RainsDropsFromTheRainMapOverTheWaterUntilStopped)
     CEntityParticleEmitter* emitter = levelRain.GetEmitter(*rig.world);
     ASSERT_NE(emitter, nullptr);
     EXPECT_EQ(emitter->GetSpawnType(), 3u);
-    CEntityParticleEmitter::SeedRandom(3);
+    emitter->Random().Seed(3);
     for (int i = 0; i < 20; ++i)
         emitter->Update(0.05f, 0.05f * float(i));
     ASSERT_GT(emitter->GetParticleCount(), 0u);

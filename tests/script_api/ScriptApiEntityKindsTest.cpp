@@ -101,7 +101,9 @@ TEST_F(ScriptApiEntityKindsTest, EveryKindIsCreatedRegisteredAndAttachedAsItsNat
         EXPECT_EQ(entity->GetRenderLayer(), k.layer) << k.call;
         EXPECT_EQ(entity->IsRenderable(), k.viewDistance.has_value()) << k.call;
         if (k.viewDistance)
+        {
             EXPECT_EQ(static_cast<CEntityRenderable*>(entity)->GetViewDistance(), *k.viewDistance) << k.call;
+        }
         EXPECT_EQ(m_api.GetState().entityKindCounts.Get(k.kind), before + 1) << k.call;
         // The instance is of the kind's own class: its lookup by id finds it.
         const std::string cls = std::string(k.call).substr(0, std::string(k.call).find('.'));

@@ -189,7 +189,9 @@ TEST_F(ScriptApiEntityMaterialsTest, OutlineGroupsFadeAndMarkTheirChunks)
         const COutlineSet::SEntry* entry = rig.context.GetOutlines().Find(mesh);
         ASSERT_EQ(entry != nullptr, c.rate.has_value()) << c.calls;
         if (entry)
+        {
             EXPECT_FLOAT_EQ(entry->rate, *c.rate) << c.calls;
+        }
         EXPECT_EQ(mesh->IsChunkOutlined(1), c.chunk1) << c.calls;
         mesh->ClearOutline();
     }
