@@ -154,13 +154,14 @@ std::string SampleDescriptionScript(const std::string& level)
     // basin: a skinned mesh of its rig let go limp where it stands (its
     // pelvis 1 m above the mesh), so it slumps onto the floor; once it lies
     // there, three seconds after the load, its head is cut off, leaving a
-    // stump (as the level's script will); two seconds later a limb of the
+    // stump (as the level's script will); eleven seconds in a limb of the
     // limb asset (its root named for the spine), chained from its root to
-    // its head, merges onto its spine where the head was.
+    // its head, merges onto its spine where the head was (late: the merged
+    // limb keeps the ragdoll's bodies from resting).
     text += "    Ragdolls = { Asset = \"" + SampleKitAssetPath("ragdoll") +
             "\", Positions = [[10.0, 12.0, 0.0]], Cut = { Bone = \"head\", After = 3.0 },\n";
     text += "        Limb = { Asset = \"" + SampleKitAssetPath("limb") +
-            "\", Bone = \"spine\", Chain = [\"spine\", \"head\"], After = 5.0 } }\n";
+            "\", Bone = \"spine\", Chain = [\"spine\", \"head\"], After = 11.0 } }\n";
     // The breakable box on the open floor in the south-west corner, blown apart
     // by an explosion at its centre one second after the load: the level's
     // physics script builds its controller and sends the explosion.
