@@ -114,6 +114,15 @@ public:
     // blue (kZoneWithFlagsColour), the others in translucent red. Answers
     // how many were drawn.
     uint32_t DrawZones(IWorldDrawing& drawing) const;
+    // Every zone, active ones first, in id order within each list.
+    template <typename F>
+    void ForEachZone(F&& f) const
+    {
+        for (const SZoneEntry& entry : m_activeZones)
+            f(static_cast<const CAreaTrigger&>(*entry.zone));
+        for (const SZoneEntry& entry : m_passiveZones)
+            f(static_cast<const CAreaTrigger&>(*entry.zone));
+    }
     static constexpr uint32_t kZoneWithFlagsColour = 0x550000FF;
     static constexpr uint32_t kZoneWithoutFlagsColour = 0x55DD1111;
     // Membership events delivered so far.

@@ -69,6 +69,9 @@ public:
     // On a hit fills out with the atlas texture (no reference; notOwned
     // set), the UV rectangle and the size in texels.
     bool FindEntry(const String& name, CTextureRect& out) const override;
+    // The texture size the entries' coordinates were made for: (1, 1)
+    // (coordinates in texels) when the texture's size was not known yet.
+    Vec2 GetTextureSize() const { return m_textureSize; }
 
     String m_name;
     String m_textureName;

@@ -39,6 +39,9 @@ CAnimatixManager::CAnimatixManager(const SAnimatixServices& services)
 CAnimatixManager::~CAnimatixManager()
 {
     Shutdown();
+    for (auto& [id, fade] : m_fadeOuts)
+        fade.m_object->Clear();
+    m_fadeOuts.clear();
     CAnimatixManager* self = this;
     s_current.compare_exchange_strong(self, nullptr);
 }
@@ -212,6 +215,7 @@ uint32_t CAnimatixManager::GetPrototypeCount()
 
 void CAnimatixManager::Shutdown()
 {
+    ShutdownPlays();
     CMutexLock lock(m_lock);
     for (auto& [path, prototype] : m_loaded)
         prototype->Clear();

@@ -1,5 +1,5 @@
 // What the per-frame update reaches through the manager: random numbers,
-// sounds and events of the plays, the screen, and the report's counts.
+// the screen, and the report's counts.
 #include "animatix/AnimatixManager.h"
 
 #include "resources/TextureRes.h"
@@ -18,17 +18,6 @@ int32_t CAnimatixManager::RandomInt(int32_t a, int32_t b)
 float CAnimatixManager::RandomFloat(float a, float b)
 {
     return float(GetRandom().Next()) * (1.0f / 32767.0f) * (b - a) + a;
-}
-
-bool CAnimatixManager::PlayObjectSound(CAnimatixObject& root, const String& event)
-{
-    return m_services.objectSound ? m_services.objectSound(root, event) : false;
-}
-
-void CAnimatixManager::RaiseObjectEvent(CAnimatixObject& root, CAnimatixObject& object, const String& name)
-{
-    if (m_services.objectEvent)
-        m_services.objectEvent(root, object, name);
 }
 
 SAnimatixScreen CAnimatixManager::GetScreen() const

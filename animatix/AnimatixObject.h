@@ -52,6 +52,16 @@ struct SAnimatixWords
     String y_mask{"y_mask"};
     String sequence{"sequence"};
     String child_finished{"child_finished"};
+    // The object events of the plays' input.
+    String key_down{"key_down"};
+    String key_up{"key_up"};
+    String mouse_moved{"mouse_moved"};
+    String mouse_down{"mouse_down"};
+    String mouse_up{"mouse_up"};
+    String mouse_right_down{"mouse_right_down"};
+    String mouse_right_up{"mouse_right_up"};
+    String mouse_hover_in{"mouse_hover_in"};
+    String mouse_hover_out{"mouse_hover_out"};
 };
 const SAnimatixWords& AnimatixWords();
 

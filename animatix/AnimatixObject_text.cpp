@@ -299,7 +299,7 @@ void CAnimatixObject::LayoutText(CTextureSlot& slot)
     {
         state.layoutWidth = state.size.x;
         const float width = std::min(state.layoutWidth, kMaxTextWidth);
-        const SMeasure measure{fonts, state.sizedFont, state.textScale};
+        const SMeasure measure{fonts, state.sizedFont, state.textScale, {}};
         if (s_language_sentence_split_anywhere.GetInt() == 0)
             BreakWords(display, attributes, measure, width);
         else

@@ -23,11 +23,13 @@
 
 #include "console/CVarDescriptor.h"
 #include "core/DynArray.h"
+#include "core/Ptr.h"
 #include "core/String.h"
 
 #include <cstdint>
 
 class CVar;
+class CUIControl;
 
 // Flag bits of a variable; no definition combines two of them.
 enum ECVarFlag : uint32_t
@@ -113,6 +115,25 @@ public:
     bool RemoveChangeCallback(CVarChangeCallback callback);
     // Calls every callback in registration order.
     void NotifyChanged();
+
+    // ---- The control that edits the variable (option pages, editor
+    // widgets). Defined with the UI controls (ui/controls/CVarControls.cpp),
+    // so only code that builds controls links them.
+    // The control that suits the type: a check box, a number edit with or
+    // without a slider, a colour swatch, a combo box of the options or a
+    // text edit. editorStyle: the editor widgets' look (a stacked slider, the
+    // description as hint); sliderStyle, for the option pages' ranged
+    // floats: 4 a bare slider, 1 a percent display, 0 two decimals.
+    Ptr<CUIControl> CreateEditControl(bool editorStyle, int32_t sliderStyle) const;
+    // The control's value as text for SetString (colours as "0x%08X", a
+    // colour without alpha made opaque).
+    String ReadControl(const CUIControl* control) const;
+    // Shows the current value in the control, also in a disabled one (which
+    // stays disabled).
+    void WriteControl(CUIControl* control) const;
+    // An options combo box gets the current options (5 to 7 of them: as
+    // many drop-down rows); nothing for other types or controls.
+    void RefreshOptionControl(CUIControl* control) const;
 
 private:
     // Makes a bool's three readings 0/1; with enforceOptions, replaces an

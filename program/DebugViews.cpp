@@ -7,6 +7,9 @@
 #include "console/definitions/PhysicsVars.h"
 #include "console/definitions/RendererVars.h"
 #include "physics/PhysicsConversions.h"
+#include "navigation/PathfindManager.h"
+#include "program/DebugGraphCanvas.h"
+#include "program/DebugLevelDrawing.h"
 #include "program/PhysicsService.h"
 #include "program/ProgramReport.h"
 #include "render/draw/LineRender.h"
@@ -61,13 +64,43 @@ void CDebugViews::Draw()
             m_drawer.DrawOrientedBox3D(kTriggerEdges, box, pose, line_render::kListTranslucent);
             ++m_physicsTriggers;
         });
+    DrawLevelViews();
+}
+
+void CDebugViews::DrawLevelViews()
+{
+    const CSectorGraph* sectors = m_sectors != nullptr ? m_sectors->GetGraph() : nullptr;
+    if (sectors != nullptr && d_draw_sectors.GetInt() != 0)
+        m_levelSectors += DrawSectorBoxes(m_drawer, *sectors);
+    if (m_navigation != nullptr && d_draw_navmesh.GetInt() != 0)
+        m_navigationParts += DrawNavigation(m_drawer, m_navigation->GetNavmesh());
+    if (m_agents != nullptr && d_draw_zones.GetInt() != 0)
+        m_zoneShapes += DrawZoneShapes(m_drawer, *m_agents);
+    Vec3 eye;
+    Quaternion turn;
+    if (sectors != nullptr && d_draw_graphs.GetInt() != 0 && m_cameraPose && m_cameraPose(eye, turn))
+    {
+        // The camera's x axis is its right, y its up, and it looks down -z.
+        const Vec3 right = turn.Rotate(Vec3(1.0f, 0.0f, 0.0f)), up = turn.Rotate(Vec3(0.0f, 1.0f, 0.0f));
+        const Vec3 forward = turn.Rotate(Vec3(0.0f, 0.0f, -1.0f));
+        SGraphBoard board;
+        board.size = Vec2(2.8f, 1.6f);
+        board.right = right;
+        board.down = up * -1.0f;
+        board.corner = eye + forward * 5.0f + right * 0.2f + up * 1.8f;
+        CDebugGraphCanvas canvas(m_drawer, m_fonts);
+        m_graphItems += canvas.DrawGraph(*sectors, board);
+    }
 }
 
 void CDebugViews::Report(CReportWriter& out) const
 {
     out.Line("debug views: zones %llu, sector boxes %llu, foliage cells %llu, characters %llu, collision display "
-             "frames %llu, physics trigger boxes %llu",
+             "frames %llu, physics trigger boxes %llu, level sectors %llu, navigation parts %llu, zone shapes %llu, "
+             "graph items %llu",
              static_cast<unsigned long long>(m_zones), static_cast<unsigned long long>(m_sectorBoxes),
              static_cast<unsigned long long>(m_foliageCells), static_cast<unsigned long long>(m_characters),
-             static_cast<unsigned long long>(m_collisionFrames), static_cast<unsigned long long>(m_physicsTriggers));
+             static_cast<unsigned long long>(m_collisionFrames), static_cast<unsigned long long>(m_physicsTriggers),
+             static_cast<unsigned long long>(m_levelSectors), static_cast<unsigned long long>(m_navigationParts),
+             static_cast<unsigned long long>(m_zoneShapes), static_cast<unsigned long long>(m_graphItems));
 }

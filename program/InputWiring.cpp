@@ -52,6 +52,12 @@ void CInputWiring::SetForms(IUIForms* forms)
     SendServices();
 }
 
+void CInputWiring::SetAnimatix(IAnimatixMenus* animatix)
+{
+    m_services.animatix = animatix;
+    SendServices();
+}
+
 void CInputWiring::OnFrame()
 {
     const CFrameClock& clock = m_system.GetClock();

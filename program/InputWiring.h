@@ -47,6 +47,8 @@ public:
     // record and hands the record to the bindings, the mouse and the pad
     // again. Before the frame loop starts.
     void SetForms(IUIForms* forms);
+    // The same for the 2D animation's plays (keys they capture, the mouse).
+    void SetAnimatix(IAnimatixMenus* animatix);
     void OnFrame();
     void Report(CReportWriter& out);
 

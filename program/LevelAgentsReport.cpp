@@ -9,6 +9,7 @@
 #include "animation/blendtree/BlendTreeController.h"
 #include "animation/blendtree/BlendTreeFSM.h"
 #include "animation/controllers/PlayerBlendTreeController.h"
+#include "animation/controllers/WeaponBlendTreeController.h"
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
 #include "input/InputBindings.h"
 #include "program/ProgramReport.h"
@@ -181,6 +182,18 @@ void ReportLevelAgents(CWorld* world, CAgentsManager& manager, const CInputBindi
                  tree != nullptr && !tree->GetCurrentAnimationSet().IsEmpty() ? tree->GetCurrentAnimationSet().GetText()
                                                                               : "none",
                  reached.empty() ? "none" : reached.c_str());
+        // The weapon in the body's hand: whose controller animates it,
+        // whether it hangs on the hand, and how often its own tree entered
+        // its fire and reload.
+        const CMoveAgent* weapon = FindAgent(world, ScriptId("q_LevelPlayerWeapon", "Id"));
+        const CBlendTreeController* weaponTree =
+            weapon != nullptr ? weapon->GetBehavior()->GetBlendTreeController() : nullptr;
+        out.Line("player weapon: controller %s, on the hand %s, its tree played fire %d times and reload %d times",
+                 weaponTree == nullptr
+                     ? "none"
+                     : (dynamic_cast<const CWeaponBlendTreeController*>(weaponTree) != nullptr ? "weapon" : "other"),
+                 ScriptValue("q_LevelPlayerWeapon", "Hung").ToBool() ? "yes" : "no",
+                 ScriptId("q_LevelPlayerWeapon", "Fires"), ScriptId("q_LevelPlayerWeapon", "Reloads"));
     }
     const std::vector<int32_t> machines = MachineIds();
     if (const CMoveAgent* prop = FindAgent(world, machines.empty() ? 0 : machines[0]))

@@ -34,6 +34,7 @@
 #include "program/AnimatedSkeletonFactory.h"
 #include "program/AnimNodesScriptAdapter.h"
 #include "program/AnimationScriptClasses.h"
+#include "program/AnimatixPanels.h"
 #include "program/AnimatixPanelsReport.h"
 #include "program/AnimatixService.h"
 #include "program/AnimatixTextWiring.h"
@@ -103,6 +104,7 @@
 #include "resources/ResourceSystem.h"
 #include "save/UsersGeneric.h"
 #include "script/SquirrelHost.h"
+#include "world/EntityCamera.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -205,7 +207,6 @@ int main(int argc, char** argv)
     world.SetShutdownReport(switches.report ? stderr : nullptr);
     CWorldInputView worldInputView(world);
     CWorldTextCamera worldTextCamera(world);
-    standIns.Add("world's neighbours (2D animation)");
     world.GetServices().entityKinds = &sceneEntities.GetKinds();
     sceneEntities.SetWorldSource([&world] { return world.GetWorld(); });
     report.AddSection("entities", [&sceneEntities, &world](CReportWriter& out) {
@@ -505,6 +506,15 @@ int main(int argc, char** argv)
     debugViews.SetSectors(&scene.GetAreaData().GetSectorManager());
     debugViews.SetFoliage(&scene.GetAreaData().GetFoliageManager());
     debugViews.SetCollisionDisplay(&collisionDisplay);
+    debugViews.SetNavigation(&navigation.GetManager());
+    debugViews.SetFonts(&resourceService.GetFontManager());
+    debugViews.SetCameraPose([&world](Vec3& position, Quaternion& rotation) {
+        CEntityCamera* camera = world.GetCamera();
+        if (camera == nullptr)
+            return false;
+        camera->GetWorldPositionRotation(position, rotation);
+        return true;
+    });
     drawing.SetDebugViews(&debugViews);
     report.AddSection("drawing", [&debugViews](CReportWriter& out) { debugViews.Report(out); });
     report.AddSection("physics", [&debugCollisions, &collisionDisplay, &debugCollisionServices](CReportWriter& out) {
@@ -724,10 +734,20 @@ int main(int argc, char** argv)
     if (animatixLinks.dynamicTexture != nullptr && animatixLinks.dynamicTexture->GetWidth() > 0)
         animatixLinks.dynamicTextureSize = Vec2(float(animatixLinks.dynamicTexture->GetWidth()),
                                                 float(animatixLinks.dynamicTexture->GetHeight()));
+    animatixLinks.renderer = &render.GetRenderer();
+    animatixLinks.shaders = &resourceSystem.shaders;
+    animatixLinks.lines = &drawing.GetDrawer();
+    animatixLinks.clock = &system.GetClock();
+    animatixLinks.events = &events;
+    animatixLinks.keyHeld = [&input](int32_t key) { return input.GetBindings().IsKeyHeld(key); };
+    animatixLinks.videoPlaying = [&video] { return video.IsFullscreenVideoActive(); };
     CAnimatixService animatix(fileSystem, resourceSystem.textures, video, sound,
                               [&system] { return system.GetFrameCounter(); }, animatixLinks);
     services.animatix = &animatix;
-    standIns.Add("animatix (files, atlases, tree update and text; no player plays trees yet)");
+    CAnimatixPanels animatixPanels(animatix.GetManager(), [&animatix] { return animatix.GetRenderer(); });
+    sceneEntities.GetKinds().GetContext().SetAnimatixManager(&animatixPanels);
+    input.SetAnimatix(&animatix.GetInputAdapter());
+    world.GetServices().animatix = &animatix.GetWorldAdapter();
     scriptApi.GetState().SetAnimatix(&animatix.GetScriptAdapter());
     report.AddSection("animatix", [&animatix](CReportWriter& out) { animatix.Report(out); });
 
@@ -808,6 +828,9 @@ int main(int argc, char** argv)
     animation.GetAnimationSystem().SetViewInput(nullptr);
     scriptApi.GetState().SetAnimNodes(nullptr);
     scriptApi.GetState().SetAnimatix(nullptr);
+    input.SetAnimatix(nullptr);
+    world.GetServices().animatix = nullptr;
+    sceneEntities.GetKinds().GetContext().SetAnimatixManager(nullptr);
     scriptApi.GetState().SetPlayerInput(nullptr);
     drawing.SetDebugViews(nullptr);
     // The rendering, debugging and input natives reach nothing of what ends

@@ -91,8 +91,9 @@ void CRenderWiring::OnFrame(uint32_t frameCounter)
     request.width = m_renderer.GetOutputWidth();
     request.height = m_renderer.GetOutputHeight();
     request.grid = 1;
-    // The picture the player sees: the first-person weapon included.
-    request.flags = SCREENSHOT_PNG | SCREENSHOT_WEAPON;
+    // The picture the player sees: the first-person weapon and the 2D
+    // overlays (HUD, start-up screen) included.
+    request.flags = SCREENSHOT_PNG | SCREENSHOT_WEAPON | SCREENSHOT_OVERLAY;
     m_renderer.WriteScreenshotRequest(request);
 }
 

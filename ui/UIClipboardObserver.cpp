@@ -11,7 +11,13 @@ CUIClipboardObserver::CUIClipboardObserver() : m_forms(CUIFormsManager::GetCurre
 
 CUIClipboardObserver::~CUIClipboardObserver()
 {
+    UnregisterClipboardObserver();
+}
+
+void CUIClipboardObserver::UnregisterClipboardObserver()
+{
     // The manager may be gone already (it forgets its observers then).
     if (m_forms != nullptr && CUIFormsManager::GetCurrent() == m_forms)
         m_forms->RemoveClipboardObserver(this);
+    m_forms = nullptr;
 }

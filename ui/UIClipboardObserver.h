@@ -6,6 +6,7 @@
 
 #include "core/Ptr.h"
 #include "core/RefCountedObject.h"
+#include "core/String.h"
 
 class CUIFormsManager;
 
@@ -16,6 +17,8 @@ class CUIClipboardData : public CRefCountedObject
 {
 public:
     const char* GetClassName() const override { return "CUIClipboardData"; }
+    // The payload's kind, which a paste compares before it reads the data.
+    virtual String GetTypeName() const = 0;
 };
 
 // An observer of the slot. Constructing one posts "eventAddClipboardObserver"
@@ -34,6 +37,12 @@ public:
 
     // The slot's new data (may be empty). Ignored here.
     virtual void OnClipboardChanged(const Ptr<CUIClipboardData>& data) {}
+
+protected:
+    // Leaves the observers now (a registration still queued is dropped);
+    // later calls and the destructor do nothing more. Composites call it
+    // from their clear hook.
+    void UnregisterClipboardObserver();
 
 private:
     // The manager the registration went to; the destructor leaves that one.

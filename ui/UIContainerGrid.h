@@ -98,6 +98,10 @@ public:
     void SetRowFlag(int32_t row, bool value);
     void SetColumnFlag(int32_t column, bool value);
     void SetSpacing(float columnSpacing, float rowSpacing);
+    // The stretch options set, by line (a layout that rebuilds its items
+    // keeps them across RemoveAll).
+    const TMap<int32_t, bool>& GetRowOptions() const { return m_rowOptions; }
+    const TMap<int32_t, bool>& GetColumnOptions() const { return m_columnOptions; }
     // A byte option kept for the pages that set it; the layout reads it not.
     void SetLayoutOption(bool on);
     bool GetLayoutOption() const { return m_layoutOption; }

@@ -275,6 +275,14 @@ public:
     // Clicks on menu rows since the manager was made.
     uint64_t GetMenuClicks() const { return m_menuClicks; }
 
+    // ---- Open dialogs: every dialog counts itself in from its construction
+    // until it is answered, cancelled or destroyed (once); the menu manager
+    // does not switch pages while the count is not 0. Clear leaves it alone,
+    // since the dialogs it closes count themselves out.
+    int32_t GetOpenDialogCount() const { return m_openDialogs; }
+    void AddOpenDialog() { ++m_openDialogs; }
+    void RemoveOpenDialog() { --m_openDialogs; }
+
     // ---- Skins and highlight
     const Ptr<CUIWindowSkin>& GetDefaultSkin() const { return m_defaultSkin; }
     // Focus highlights, pad hints and focus pulses show while the keyboard
@@ -322,6 +330,7 @@ private:
     Ptr<CUIWindowSkin> m_defaultSkin;
     TSet<Ptr<CUIItem>> m_deferred;
     uint64_t m_destroyedDeferred = 0;
+    int32_t m_openDialogs = 0;
 
     float m_hintStartTime = 0.0f;
     UniString m_hintText;

@@ -13,6 +13,7 @@ namespace ui_keys
 {
 constexpr int32_t kKeyTab = KEY_TAB;
 constexpr int32_t kKeyEnter = KEY_ENTER;
+constexpr int32_t kKeyEscape = KEY_ESCAPE;
 constexpr int32_t kKeySpace = 32;
 constexpr int32_t kKeyUp = KEY_ARROW_UP;
 constexpr int32_t kKeyDown = KEY_ARROW_DOWN;

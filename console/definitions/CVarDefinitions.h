@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-inline constexpr uint32_t CVarDefinitionCount = 589;
+inline constexpr uint32_t CVarDefinitionCount = 593;
 
 // Every definition, group after group, each group in building order.
 extern CVar* const AllCVarDefinitions[CVarDefinitionCount];

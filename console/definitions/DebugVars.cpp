@@ -36,6 +36,10 @@ CVar d_enemies_xp("d_enemies_xp", "0", 0, MakeDescriptor("Debug enemies xp", CVT
 CVar d_frame_delay("d_frame_delay", "0", 0, MakeDescriptor("Debug frame delay [ms]", CVT_INT));
 CVar d_draw_destro_names("d_draw_destro_names", "0", 0, MakeDescriptor("Draw destructible names", CVT_BOOL));
 CVar d_draw_physics_triggers("d_draw_physics_triggers", "0", 0, MakeDescriptor("Draw physics triggers", CVT_BOOL));
+CVar d_draw_sectors("d_draw_sectors", "0", 0, MakeDescriptor("Draw the level's sectors as solid beam boxes", CVT_BOOL));
+CVar d_draw_navmesh("d_draw_navmesh", "0", 0, MakeDescriptor("Draw the navigation mesh, its graph nodes and its links", CVT_BOOL));
+CVar d_draw_zones("d_draw_zones", "0", 0, MakeDescriptor("Draw the trigger and flyer zones as solid shapes", CVT_BOOL));
+CVar d_draw_graphs("d_draw_graphs", "0", 0, MakeDescriptor("Draw the level's sector graph as a graph on the screen", CVT_BOOL));
 CVar d_force_enable_heroic("d_force_enable_heroic", "0", CVF_READONLY, MakeDescriptor("Force enable heroic mode", CVT_BOOL));
 CVar d_disable_spawnpoints("d_disable_spawnpoints", "0", CVF_READONLY, MakeDescriptor("Disable spawnpoints", CVT_BOOL));
 CVar d_toggle_prisec_weapon("d_toggle_prisec_weapon", "0", CVF_READONLY, MakeDescriptor("toggle weapon fire alt/normal", CVT_BOOL));

@@ -35,7 +35,10 @@ bool SceneShowsNothing(const SRenderFrameData& frame, const TDrawBucket (&bucket
 {
     for (uint32_t bucket = 0; bucket < kDrawBucketCount; ++bucket)
     {
-        const bool afterPostProcessing = bucket >= BUCKET_OVERLAY_37 && bucket <= BUCKET_CONSOLE;
+        // The 2D animation's text runs only feed its text target, which the
+        // HUD's records read.
+        const bool afterPostProcessing =
+            (bucket >= BUCKET_OVERLAY_37 && bucket <= BUCKET_CONSOLE) || bucket == BUCKET_ANIMATIX_TEXT;
         if (!afterPostProcessing && buckets[bucket].Count() != 0)
             return false;
     }

@@ -7,6 +7,9 @@
 #include "input/InputBindings.h"
 #include "script/api/ScriptAnimatix.h"
 #include "script/api/ScriptApiState.h"
+#include "script/ScriptCall.h"
+#include "script/binding/Marshal.h"
+#include "world/AgentEvents.h"
 
 namespace ScriptApiNatives
 {
@@ -100,6 +103,34 @@ CScriptObject AnimatixGetUsedTexture(int32_t index)
 Vec3 AnimatixGetCursorPosition(int32_t play) { return Player().GetCursorPosition(play); }
 
 API_CLASS(CAnimatixObject)* AnimatixObjectGetById(int32_t play) { return Player().GetById(play); }
+
+CScriptObject AnimatixObjectInstance(API_CLASS(CAnimatixObject)* object)
+{
+    CScriptObject instance;
+    HSQUIRRELVM vm = SqPlus::CurrentVM;
+    if (vm == nullptr || object == nullptr)
+        return instance;
+    // Made as a native's result would be (keyed by the object), then taken
+    // off the stack.
+    SqPlus::PushResult(vm, object);
+    instance.FromStack(-1);
+    sq_pop(vm, 1);
+    return instance;
+}
+
+void SendAnimatixEvent(int32_t scriptId, API_CLASS(CAnimatixObject)* object, const char* objectId, const char* name,
+                       int32_t param)
+{
+    // The agents' event code of gameplay events.
+    constexpr int32_t kGameplay = 19;
+    CScriptCall call;
+    BeginAgentEventById(call, uint32_t(scriptId), kGameplay);
+    call.PushString("AnimatixEvent");
+    call.PushString(objectId != nullptr ? objectId : "");
+    call.PushObject(AnimatixObjectInstance(object));
+    call.PushString(name != nullptr ? name : "");
+    call.PushInt(param);
+}
 
 API_CLASS(CAnimatixObject)* AnimatixObjectGetByPointer(CScriptObject pointer)
 {

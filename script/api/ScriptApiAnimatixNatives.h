@@ -15,6 +15,14 @@
 namespace ScriptApiNatives
 {
 String AnimatixPath(const char* name);
+// The object as the scripts' CAnimatixObject instance, for passing it to a
+// script function (object events); null for null or without a VM.
+CScriptObject AnimatixObjectInstance(API_CLASS(CAnimatixObject)* object);
+// An object event of a play for the scripts: AgentEvent(scriptId, 19,
+// "AnimatixEvent", objectId, the object's instance, name, param), the id
+// pushed unsigned. Nothing without a started host.
+void SendAnimatixEvent(int32_t scriptId, API_CLASS(CAnimatixObject)* object, const char* objectId, const char* name,
+                       int32_t param);
 
 void AnimatixPreLoad(const char* name);
 int32_t AnimatixStart(const char* name, float order, bool safeRegion);

@@ -1,10 +1,10 @@
 // The sample player's first-person rig as tools/animgen writes it, under
 // the player blend tree the level gives it: the tree loads over the rig
-// with its weapon, crouch and turns; the weapon lies ahead, low and to the
+// with its weapon, crouch and turns; the hands lie ahead, low and to the
 // right of the eyes; the controller's look rotations swing the arms about
 // the eyes (down by the view's pitch, held back against a turn), so the
-// weapon follows the view; the crouch lowers the eyes to the crouched
-// player's.
+// weapon in the hand follows the view; the crouch lowers the eyes to the
+// crouched player's.
 #include "ControllerKindsFixture.h"
 
 #include "animation/blendtree/BlendTreeFSMDefinition.h"
@@ -101,7 +101,7 @@ TEST_F(SamplePlayerTest, ThePlayerTreeHoldsTheRifleCrouchesAndTurns)
     EXPECT_TRUE(player.IsAnimationPlaying(String("fire")));
 }
 
-TEST_F(SamplePlayerTest, TheWeaponIsAheadLowAndRightOfTheEyes)
+TEST_F(SamplePlayerTest, TheHeadIsAtTheEyesAndTheHandsAheadLowAndRight)
 {
     const std::vector<SPoint> at = ModelPositions(rig, rig.referencePose);
     const SPoint eyes = at[size_t(Bone("Spine"))];
@@ -111,10 +111,10 @@ TEST_F(SamplePlayerTest, TheWeaponIsAheadLowAndRightOfTheEyes)
         const SPoint p = at[size_t(Bone(bone))];
         EXPECT_NEAR(std::hypot(p.x - eyes.x, p.y - eyes.y, p.z - eyes.z), 0.0f, 1e-5f) << bone << " at the eyes";
     }
-    for (const char* bone : {"Weapon", "Muzzle", "RightHand"})
+    for (const char* bone : {"RightHand", "LeftHand"})
     {
         const SPoint p = Minus(at[size_t(Bone(bone))], eyes);
-        EXPECT_GT(p.x, 0.1f) << bone << " to the right";
+        EXPECT_GT(p.x, 0.05f) << bone << " to the right";
         EXPECT_GT(p.y, 0.2f) << bone << " ahead";
         EXPECT_LT(p.z, -0.1f) << bone << " below the eyes";
     }
@@ -124,8 +124,8 @@ TEST_F(SamplePlayerTest, TheLookSwingsTheArmsAboutTheEyes)
 {
     CPlayerBlendTreeController& player = Player();
     const std::vector<SPoint> still = ModelPositions(rig, rig.referencePose);
-    const size_t spine = size_t(Bone("Spine")), muzzle = size_t(Bone("Muzzle"));
-    const SPoint ahead = Minus(still[muzzle], still[spine]);
+    const size_t spine = size_t(Bone("Spine")), hand = size_t(Bone("RightHand"));
+    const SPoint ahead = Minus(still[hand], still[spine]);
     struct SCase
     {
         const char* name;
@@ -138,7 +138,7 @@ TEST_F(SamplePlayerTest, TheLookSwingsTheArmsAboutTheEyes)
         player.UpdateBoneRotations(c.yaw, c.pitch, 1.0f, 1.0f);
         const std::vector<SPoint> moved = ModelPositions(rig, rig.referencePose, &player);
         EXPECT_NEAR(moved[spine].z, kSamplePlayerEyeHeight, 1e-5f) << c.name << ": the eyes stay";
-        const SPoint now = Minus(moved[muzzle], moved[spine]);
+        const SPoint now = Minus(moved[hand], moved[spine]);
         // A turn about the model's x by -pitch: y and z turn, x stays.
         const float cs = std::cos(c.pitch), sn = std::sin(c.pitch);
         EXPECT_NEAR(now.x, ahead.x, 1e-4f) << c.name;
@@ -151,7 +151,7 @@ TEST_F(SamplePlayerTest, AgainstATurnToTheRightTheArmsLagToTheLeft)
 {
     CPlayerBlendTreeController& player = Player();
     const std::vector<SPoint> still = ModelPositions(rig, rig.referencePose);
-    const size_t spine = size_t(Bone("Spine")), muzzle = size_t(Bone("Muzzle"));
+    const size_t spine = size_t(Bone("Spine")), hand = size_t(Bone("RightHand"));
     // The view turning right (yaw clockwise, growing) gives a negative yaw
     // inertia.
     g_player_inertia_range.SetFloat(10.0f);
@@ -160,7 +160,7 @@ TEST_F(SamplePlayerTest, AgainstATurnToTheRightTheArmsLagToTheLeft)
     ASSERT_LT(player.GetYawInertia(), 0.0f);
     player.UpdateBoneRotations(0.0f, 0.0f, 1.0f, 1.0f);
     const std::vector<SPoint> moved = ModelPositions(rig, rig.referencePose, &player);
-    const SPoint before = Minus(still[muzzle], still[spine]), after = Minus(moved[muzzle], moved[spine]);
+    const SPoint before = Minus(still[hand], still[spine]), after = Minus(moved[hand], moved[spine]);
     EXPECT_LT(std::atan2(after.x, after.y), std::atan2(before.x, before.y) - 1e-3f) << "turned to the left";
     EXPECT_NEAR(after.z, before.z, 1e-4f) << "about the vertical";
 }

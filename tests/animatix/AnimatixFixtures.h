@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,10 +130,39 @@ public:
     int calls = 0;
 };
 
+// Sounds the plays start: every one recorded with its position and range;
+// handles in `playing` are still heard.
+class CRecordingAnimatixSounds : public IAnimatixSounds
+{
+public:
+    struct SStarted
+    {
+        std::string event;
+        Vec3 position;
+        float range = 0.0f;
+    };
+    uint64_t Play(const String& event, const Vec3& position, float range) override
+    {
+        if (refuse)
+            return 0;
+        started.push_back({event.GetText(), position, range});
+        return started.size();
+    }
+    bool IsPlaying(uint64_t sound) override { return playing.count(sound) != 0; }
+    void Stop(uint64_t sound) override { stopped.push_back(sound); }
+
+    bool refuse = false;
+    std::vector<SStarted> started;
+    std::set<uint64_t> playing;
+    std::vector<uint64_t> stopped;
+};
+
 class CAnimatixRig
 {
 public:
-    CAnimatixRig()
+    // playerSounds: the update's sounds go to the player's plays (and from
+    // them to `sounds`) instead of being recorded in `played`.
+    explicit CAnimatixRig(bool playerSounds = false)
         : m_folder(MakeFolder())
         , files(String(m_folder.string().c_str()))
     {
@@ -145,10 +175,30 @@ public:
         services.mouse = [this] { return mouse; };
         services.screen = [this] { return screen; };
         services.applicationPaused = [this] { return paused; };
-        services.objectSound = [this](CAnimatixObject&, const String& event) {
-            played.push_back(event.GetText());
-            return true;
+        if (!playerSounds)
+            services.objectSound = [this](CAnimatixObject&, const String& event) {
+                played.push_back(event.GetText());
+                return true;
+            };
+        services.sounds = &playSounds;
+        services.clocks = [this] { return clocks; };
+        services.camera = [this] { return camera; };
+        services.loadInProgress = [this] { return loading; };
+        services.videoPlaying = [this] { return videoPlaying; };
+        services.drawTree = [this](CAnimatixObject& tree, float alpha) {
+            drawn.push_back({tree.id.GetText(), alpha});
         };
+        services.drawRect = [this](const Vec2& centre, const Vec2& size, uint32_t color) {
+            rects.push_back({centre.x, centre.y, size.x, size.y});
+        };
+        services.panelActiveChanged = [this](int32_t play, bool active) { panelChanges.push_back({play, active}); };
+        services.agentEvent = [this](int32_t script, CAnimatixObject& object, const String& name, int32_t param) {
+            delivered.push_back(std::to_string(script) + ":" + object.id.GetText() + ":" + name.GetText() + ":" +
+                                std::to_string(param));
+            if (onEvent)
+                onEvent(name);
+        };
+        services.keyHeld = [this](int32_t key) { return held.count(key) != 0; };
         services.objectEvent = [this](CAnimatixObject&, CAnimatixObject& object, const String& name) {
             events.push_back(std::string(object.id.GetText()) + ":" + name.GetText());
         };
@@ -219,7 +269,41 @@ public:
     CLocalization localization;
     CRecordingFrontEnd frontEnd;
     CRuleFonts fonts;
+    // What the plays reach.
+    CRecordingAnimatixSounds playSounds;
+    SAnimatixClocks clocks;
+    SAnimatixCamera camera;
+    bool loading = false;
+    bool videoPlaying = false;
+    // Trees drawn (root id, alpha) and debug rectangles (x, y, w, h).
+    std::vector<std::pair<std::string, float>> drawn;
+    std::vector<std::vector<float>> rects;
+    std::vector<std::pair<int32_t, bool>> panelChanges;
+    // Object events handed to the scripts ("script:object:event:param"),
+    // with a hook run after each; keys held down.
+    std::vector<std::string> delivered;
+    std::function<void(const String& name)> onEvent;
+    std::set<int32_t> held;
     std::unique_ptr<CAnimatixManager> manager;
+
+    // One frame: the clocks advance by the deltas, then the update runs.
+    void Frame(float gameDelta, float realDelta)
+    {
+        clocks.gameDelta = gameDelta;
+        clocks.realDelta = realDelta;
+        clocks.gameTime += gameDelta;
+        manager->Update();
+    }
+    // The ids drawn by one Draw, in order.
+    std::vector<std::string> DrawnIds()
+    {
+        drawn.clear();
+        manager->Draw();
+        std::vector<std::string> ids;
+        for (const auto& [id, alpha] : drawn)
+            ids.push_back(id);
+        return ids;
+    }
 };
 
 // Holds a tree and clears it when the test ends.

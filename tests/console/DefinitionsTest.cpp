@@ -27,7 +27,7 @@ struct Totals
 };
 
 const std::map<int32_t, int> kTypeTotals = {
-    {CVT_BOOL, 257}, {CVT_FLOAT, 143}, {CVT_INT, 108},         {CVT_TEXT, 56},
+    {CVT_BOOL, 261}, {CVT_FLOAT, 143}, {CVT_INT, 108},         {CVT_TEXT, 56},
     {CVT_COLOR, 13}, {CVT_OPTIONS, 10}, {CVT_COLOR_ALPHA, 2},
 };
 const std::map<uint32_t, int> kFlagTotals = {
@@ -39,14 +39,14 @@ TEST(Definitions, RegistryTotalsPerTypeAndFlag)
     const CVarRegistry& registry = CVarRegistry::Global();
     for (CVarRegistry::Map::Iterator it(registry.GetVariables()); !it.AtEnd(); it.Next())
         totals.Add(*it->value);
-    EXPECT_EQ(totals.count, 589);
+    EXPECT_EQ(totals.count, 593);
     EXPECT_EQ(totals.byType, kTypeTotals);
     EXPECT_EQ(totals.byFlag, kFlagTotals);
 }
 
 TEST(Definitions, EveryDefinitionIsRegisteredWithBothCommands)
 {
-    ASSERT_EQ(CVarDefinitionCount, 589u);
+    ASSERT_EQ(CVarDefinitionCount, 593u);
     int defaultDescriptors = 0;
     for (CVar* variable : AllCVarDefinitions)
     {

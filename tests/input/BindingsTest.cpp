@@ -188,7 +188,9 @@ TEST_F(Bindings, ActionCommandTable)
         EXPECT_TRUE(CCommands::Global().ExecuteLine(String(row.line), 1)) << row.line;
         EXPECT_EQ(script.calls, row.calls) << row.line;
         if (row.flag >= 0)
+        {
             EXPECT_EQ(bindings.GetButtonState(row.flag), row.flagAfter != 0) << row.line;
+        }
     }
 }
 

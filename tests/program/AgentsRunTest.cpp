@@ -38,8 +38,10 @@ TEST(ProgramAgentsRun, TheSampleLevelRunsThroughTheAgentsManager)
     // The level's physics trigger over the basin.
     EXPECT_EQ(triggers, 1u);
     // The level's zone script made one DEFAULT zone around the probe's goal.
+    // The lift's zone is the one MOVEABLE zone; nothing makes PASSIVE ones.
     EXPECT_EQ(zones[0], 1u) << run.output;
-    EXPECT_EQ(zones[1] + zones[2], 0u);
+    EXPECT_EQ(zones[1], 1u) << run.output;
+    EXPECT_EQ(zones[2], 0u);
     // The level's flyer-zone script made the description's five flyer zones.
     EXPECT_EQ(zones[3], 5u) << run.output;
 }

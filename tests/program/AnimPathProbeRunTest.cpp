@@ -38,15 +38,16 @@ TEST(ProgramAnimPathProbe, APathMovesTheProbesAgentAndTellsItsOwner)
 
     // Every function of the script interface reaches the engine.
     EXPECT_TRUE(run.Has("report: script: api: placeholders left 0, placeholder calls 0\n")) << run.output;
-    // Both paths were made and deleted; none is left, none was refused.
+    // Both paths were made and deleted, none refused; the level's lift
+    // holds its own, standing still this early.
     unsigned made = 0, deleted = 0, held = 0, active = 0, refused = 0;
     ASSERT_EQ(std::sscanf(run.After("report: script: path mover natives: made ").c_str(),
                           "%u, deleted %u, held %u, active %u, bad calls %u", &made, &deleted, &held, &active, &refused),
               5)
         << run.output;
-    EXPECT_EQ(made, 2u);
+    EXPECT_EQ(made, 3u);
     EXPECT_EQ(deleted, 2u);
-    EXPECT_EQ(held, 0u);
+    EXPECT_EQ(held, 1u);
     EXPECT_EQ(active, 0u);
     EXPECT_EQ(refused, 0u);
 }

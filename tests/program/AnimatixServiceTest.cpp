@@ -69,6 +69,46 @@ TEST(ProgramAnimatixService, CachesReachTheApplicationTheScriptsAndTheUI)
     EXPECT_EQ(format.Count(), 0u);
 }
 
+TEST(ProgramAnimatixService, ScriptsApplicationAndUIReachThePlays)
+{
+    const std::filesystem::path folder = std::filesystem::current_path() / "animatix_plays";
+    std::filesystem::create_directories(folder / "data");
+    CFileSystem files(String(folder.string().c_str()));
+    const std::string tree = "<object id=\"frame\" timeline_length=\"5\" timeline_loop=\"1\"><object id=\"window\" "
+                             "/><object id=\"title\" visible=\"0\" /></object>";
+    files.CreateVirtualFile(files.GetDataFolder() + "\\animatix\\ui\\frame.aix", tree.data(), uint32_t(tree.size()));
+    CResourceManager<CTextureRes> textures(String("default"));
+    IVideoService video;
+    CSoundService sound;
+    CAnimatixService service(files, textures, video, sound, [] { return 1u; });
+
+    // The scripts hand paths below the data folder; the application and
+    // the UI names.
+    const int32_t scripted = service.GetScriptAdapter().Start(String("\\animatix\\ui\\frame.aix"), 0.0f, 0.0f, false, false);
+    ASSERT_GE(scripted, 0);
+    EXPECT_NE(service.GetScriptAdapter().GetById(scripted), nullptr);
+    EXPECT_TRUE(service.GetScriptAdapter().IsLive(service.GetScriptAdapter().GetById(scripted)));
+    const int application = service.StartAnimation("ui\\frame", 0.0f, 1, false, false);
+    EXPECT_EQ(application, scripted + 1);
+    service.SetChildVisible(application, "title", true);
+    IUIAnimatix& ui = service.GetUIAdapter();
+    const int framed = ui.StartAnimation(String("ui\\frame.aix"), 0.5f, 2, false, 0);
+    EXPECT_EQ(framed, scripted + 2);
+    EXPECT_EQ(ui.GetDrawAlpha(framed), 0.0f) << "blending in";
+    EXPECT_EQ(ui.GetDrawAlpha(application), 1.0f);
+    SUIAnimatixObject title;
+    ASSERT_TRUE(ui.FindObject(application, String("title"), title));
+    EXPECT_TRUE(title.visible);
+    EXPECT_FALSE(ui.FindObject(application, String("none"), title));
+    EXPECT_FALSE(ui.FindObject(-1, String("title"), title));
+    // Stopped plays answer nothing.
+    service.StopAnimation(application, 0.0f);
+    EXPECT_EQ(ui.GetDrawAlpha(application), 0.0f);
+    EXPECT_FALSE(service.GetScriptAdapter().Stop(application, 0.0f));
+    service.Shutdown();
+    EXPECT_EQ(service.GetScriptAdapter().GetById(scripted), nullptr);
+}
+
 TEST(ProgramAnimatixService, TheRunReportsItsCaches)
 {
     // The front end's generated data: the UI atlas loads with every line of
@@ -93,11 +133,17 @@ TEST(ProgramAnimatixService, TheRunReportsItsCaches)
     const std::string resources = run.After("report: resources: textures ");
     ASSERT_EQ(std::sscanf(resources.c_str() + resources.find("fonts "), "fonts %d", &fonts), 1) << run.output;
     EXPECT_GE(fonts, 2) << run.output;
-    // No player plays a tree yet: nothing is updated or gathered.
-    EXPECT_NE(run.output.find("report: animatix: objects updated 0, items gathered 0 (last frame)"), std::string::npos)
+    // The start-up screen was played and drawn; the player is no stand-in.
+    const std::string plays = run.After("report: animatix: plays started ");
+    int started = 0, stopped = 0, playing = 0, drawn = 0, delivered = 0, shaders = 0;
+    ASSERT_EQ(std::sscanf(plays.c_str(),
+                          "%d, stopped %d, playing %d, trees drawn %d, events delivered %d, shaders requested %d",
+                          &started, &stopped, &playing, &drawn, &delivered, &shaders),
+              6)
         << run.output;
-    EXPECT_NE(run.After("report: program: stand-ins: ").find("animatix (files, atlases, tree update and text; no "
-                                                              "player plays trees yet)"),
-              std::string::npos)
-        << run.output;
+    EXPECT_EQ(started, 1) << run.output;
+    EXPECT_EQ(stopped, 1) << run.output;
+    EXPECT_GT(drawn, 0) << run.output;
+    EXPECT_EQ(shaders, 576) << run.output;
+    EXPECT_EQ(run.After("report: program: stand-ins: ").find("animatix"), std::string::npos) << run.output;
 }

@@ -83,6 +83,7 @@ TEST(ProgramFlyersRun, ASecondLoadRebuildsTheGraphWithoutDuplicates)
     EXPECT_GE(line.outside, 0.0f) << run.output;
     EXPECT_LT(line.outside, 2.0f) << run.output;
     EXPECT_EQ(line.outOfZone, 0u);
-    // The first level's zones went with it (its trigger zone too).
-    EXPECT_TRUE(run.Has("zones default 1 moveable 0 passive 0 flyer 5, zone events")) << run.output;
+    // The first level's zones went with it (its trigger zone and its lift's
+    // zone too).
+    EXPECT_TRUE(run.Has("zones default 1 moveable 1 passive 0 flyer 5, zone events")) << run.output;
 }

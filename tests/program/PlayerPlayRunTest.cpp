@@ -1,13 +1,15 @@
 // The sample level played in the first person: "map sample" under a fixed
 // frame step, with keys and mouse motion played at their frames
 // (CORV_PLAY_INPUT): forward for a second, the mouse turned right by 900
-// units (90 degrees at the default sensitivity), a jump, a shot. The report
-// shows the player walked north by the player speed's worth, turned to face
-// east, rose off the floor and stood again, that the camera is at its eyes,
-// that the shot played the fire animation and hit the level, and that the
-// player controller animated the first-person body through the player
-// tree: standing, walking and running with the movement, crouching while
-// a script holds the crouch button, and firing.
+// units (90 degrees at the default sensitivity), a jump, a shot, a reload
+// (on a key the commands bind). The report shows the player walked north
+// by the player speed's worth, turned to face east, rose off the floor and
+// stood again, that the camera is at its eyes, that the shot played the
+// fire animation and hit the level, that the player controller animated
+// the first-person body through the player tree: standing, walking and
+// running with the movement, crouching while a script holds the crouch
+// button, and firing; and that the weapon in its hand, animated by the
+// weapon kind's controller, fired and reloaded with the arms.
 #include "CorvRun.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +46,8 @@ bool Read(const SCorvRun& run, SPlay& play)
 constexpr const char* kInput = "10 key w down; 60 key w up;"
                                " 70 mouse 300 0; 71 mouse 300 0; 72 mouse 300 0;"
                                " 90 key space down; 96 key space up;"
-                               " 150 key mouse_left down; 153 key mouse_left up";
+                               " 150 key mouse_left down; 153 key mouse_left up;"
+                               " 170 key r down; 172 key r up";
 // A script crouches the player for a moment after the shot (game time runs
 // from the level's start, a few frames after the menu's).
 constexpr const char* kCrouch = "sqrun button_later 3.2 11 1\nsqrun button_later 3.5 11 0\n";
@@ -55,7 +58,7 @@ TEST(PlayerPlayRun, WalksTurnsJumpsAndFiresInTheFirstPerson)
     const SCorvRun run = RunCorvCommands(
         {{"CORV_REPORT", "1"}, {"CORV_SCRIPT_STDERR", "1"}, {"CORV_FIXED_FRAME", "0.02"},
          {"CORV_AUTO_QUIT_FRAMES", "200"}, {"CORV_PLAY_INPUT", kInput}},
-        "map sample\n" + std::string(kCrouch));
+        "bind r +weapon_reload\nmap sample\n" + std::string(kCrouch));
     ASSERT_EQ(run.status, 0) << run.output;
     SPlay play;
     ASSERT_TRUE(Read(run, play)) << run.output;
@@ -94,6 +97,11 @@ TEST(PlayerPlayRun, WalksTurnsJumpsAndFiresInTheFirstPerson)
     EXPECT_NE(reached.find("fire"), std::string::npos) << run.output;
     EXPECT_NE(reached.find("crouch"), std::string::npos) << run.output;
     EXPECT_LT(reached.find("fire"), reached.find("crouch")) << run.output;
+    // The weapon's own tree played the one shot and the reload with the
+    // arms, hanging on the hand.
+    EXPECT_TRUE(run.Has("report: agents: player weapon: controller weapon, on the hand yes, its tree played fire 1 "
+                        "times and reload 1 times"))
+        << run.output;
 }
 
 TEST(PlayerPlayRun, AMalformedInputListIsRefusedOnceAndNothingPlays)

@@ -335,10 +335,15 @@ TEST(ProgramRun, TheFrameRateTextIsDrawnThroughThePrimitiveDrawer)
     EXPECT_GT(records, 0u) << "the frame rate's text";
     EXPECT_EQ(dropped, 0u);
 
-    const SCorvRun hidden = RunCorv({{"CORV_REPORT", "1"}});
+    // Without it only the start-up screen's text is drawn: fewer records.
+    const SCorvRun hidden = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}});
     ASSERT_EQ(hidden.status, 0) << hidden.output;
-    EXPECT_TRUE(hidden.Has("report: drawing: line drawer initialised yes, vertex budget 102400, text records 0"))
+    unsigned hiddenRecords = 0;
+    ASSERT_EQ(std::sscanf(hidden.After("report: drawing: line drawer initialised yes, ").c_str(),
+                          "vertex budget %u, text records %u", &budget, &hiddenRecords),
+              2)
         << hidden.output;
+    EXPECT_LT(hiddenRecords, records) << hidden.output;
 }
 
 // -benchmark runs the console command "benchmark" through the console
@@ -406,10 +411,10 @@ TEST(ProgramRun, TheRendererPresentsEveryFrameHeadless)
               4)
         << run.output;
     EXPECT_GT(textures, 1u) << run.output;
-    EXPECT_EQ(geometry, 12u) << "the default record, the renderer's two flare buffers, the foliage instance "
+    EXPECT_EQ(geometry, 13u) << "the default record, the renderer's two flare buffers, the foliage instance "
                                 "buffer, the two decal pools, the primitive drawer's pool, the flare and lightning "
-                                "entities' shared buffers, the particle lights' buffer and the particle renderer's "
-                                "sprite and mesh instance pools";
+                                "entities' shared buffers, the particle lights' buffer, the particle renderer's "
+                                "sprite and mesh instance pools and the 2D animation's vertex pool";
 
     // The last presented frame: begun, its samplers bound, presented.
     std::string path = run.After("report: render: call log ");
@@ -428,14 +433,21 @@ TEST(ProgramRun, TheRendererPresentsEveryFrameHeadless)
 
     // A menu frame's scene shows nothing: no 3D pass or post-processing
     // runs over it; the cleared black scene target goes to the back buffer
-    // under the overlay, the HUD and the console, then the Present.
+    // under the overlay, the HUD and the console, then the Present. The
+    // start-up screen may still be fading out in the last frame: its text
+    // then goes into the 2D animation's text target within the HUD.
     std::vector<std::string> markers;
     for (size_t i = 0; i < log.Count("BeginEvent"); ++i)
         markers.push_back(log.Arguments("BeginEvent", i));
-    EXPECT_EQ(markers, (std::vector<std::string>{"Overlay", "HUD", "Console"})) << text;
+    const bool fading = markers.size() == 4;
+    EXPECT_EQ(markers, fading ? (std::vector<std::string>{"Overlay", "HUD", "AnimatixText", "Console"})
+                              : (std::vector<std::string>{"Overlay", "HUD", "Console"}))
+        << text;
     EXPECT_EQ(log.Count("BeginEvent"), log.Count("EndEvent"));
     EXPECT_LT(log.IndexOf("ClearDepthStencilView"), log.IndexOf("BeginEvent")) << "the frame starts with its clears";
-    EXPECT_EQ(log.Count("ClearRenderTargetView"), 1u) << "the scene target alone:\n" << text;
+    // The text target is cleared whole, or only where the text goes.
+    const size_t clears = log.Count("ClearRenderTargetView");
+    EXPECT_TRUE(clears == 1u || (fading && clears == 2u)) << "the scene target (and the text's):\n" << text;
     // The scene parameters' defaults reached the view block the shaders
     // read: white fog and the mood range of parameters 1 and 300.
     EXPECT_EQ(run.After("report: render: view block: fog ").substr(0, 6), "1 1 1,") << run.output;

@@ -115,6 +115,39 @@ TEST(SampleKindsRun, EveryKindOfTheSampleLevelRunsAndReportsIt)
         EXPECT_NEAR(y, 11.0f, 1.0f);
     }
     {
+        SCOPED_TRACE("lift");
+        // Up to the landing and down again, its own navigation placed at
+        // each of its three stands; parked, it gives the level its own back,
+        // with the lift's link from the floor to the landing in it.
+        // The NPC waits by it past this run's end before it rides.
+        unsigned trips = 0, on = 0, rides = 0;
+        ASSERT_EQ(std::sscanf(Line(run, "lift").c_str(), "%u trips, navigation mesh on %u times, %u rides", &trips,
+                              &on, &rides),
+                  3)
+            << run.output;
+        EXPECT_EQ(trips, 2u);
+        EXPECT_EQ(on, 3u);
+        EXPECT_EQ(rides, 0u);
+        EXPECT_TRUE(run.Has("level lift: stands at the top")) << run.output;
+        EXPECT_TRUE(run.Has("level lift: parked after 2 trips")) << run.output;
+        EXPECT_TRUE(run.Has("level lift: meta connection 0 from the floor to the landing")) << run.output;
+        EXPECT_NE(run.After("report: navigation: level \"").find("meta connections 1"), std::string::npos)
+            << run.output;
+    }
+    {
+        SCOPED_TRACE("moving zone");
+        // Carried every frame of the trips; the NPC's walk ends by the
+        // parked lift's foot, inside it.
+        unsigned carried = 0, entered = 0, left = 0;
+        ASSERT_EQ(std::sscanf(Line(run, "moving zone").c_str(), "carried %u times, entered %u, left %u", &carried,
+                              &entered, &left),
+                  3)
+            << run.output;
+        EXPECT_GE(carried, 90u);
+        EXPECT_EQ(entered, 1u);
+        EXPECT_EQ(left, 0u);
+    }
+    {
         SCOPED_TRACE("flamethrower");
         // A burst every three seconds from the gun, each with its chain.
         unsigned fired = 0, points = 0, hits = 0;
@@ -196,4 +229,35 @@ TEST(SampleKindsRun, EveryKindOfTheSampleLevelRunsAndReportsIt)
         EXPECT_LT(lowest, 0.1f);
         EXPECT_GT(highest, 0.4f);
     }
+}
+
+// Left alone, the NPC that walked to the lift's foot is sent on to the
+// landing: its path takes the lift's link, and reaching it the NPC rides
+// the lift up, steps off at the landing and walks its last steps there;
+// the lift goes down again and parks, its navigation on at each stand.
+TEST(SampleKindsRun, TheNpcRidesTheLiftToTheLanding)
+{
+    const SCorvRun run = RunCorvCommands(
+        {{"CORV_REPORT", "1"}, {"CORV_SCRIPT_STDERR", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "1000"}},
+        "map sample\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.Has("report: script: script errors 0,")) << run.output;
+    EXPECT_TRUE(run.Has(" goes on to the landing")) << run.output;
+    const size_t rides = run.output.find(" rides it to the landing");
+    const size_t off = run.output.find(" steps off at the landing");
+    ASSERT_NE(rides, std::string::npos) << run.output;
+    ASSERT_NE(off, std::string::npos) << run.output;
+    EXPECT_LT(rides, off);
+    // Carried with the deck: at the top it stands level with the landing.
+    float x = 0, y = 0, z = 0;
+    ASSERT_EQ(std::sscanf(run.After(" is carried to (").c_str(), "%f, %f, %f", &x, &y, &z), 3) << run.output;
+    EXPECT_NEAR(z, 2.0f, 0.1f);
+    unsigned trips = 0, on = 0, ridden = 0;
+    ASSERT_EQ(std::sscanf(Line(run, "lift").c_str(), "%u trips, navigation mesh on %u times, %u rides", &trips, &on,
+                          &ridden),
+              3)
+        << run.output;
+    EXPECT_EQ(trips, 4u);
+    EXPECT_EQ(on, 5u);
+    EXPECT_EQ(ridden, 1u);
 }

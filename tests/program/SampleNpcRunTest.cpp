@@ -2,8 +2,10 @@
 // CREATURE agent and, 4.2 s after the load, sends it (TaskMove) to its goal
 // beyond the landing's wall (the navigation probe's); it walks there by its
 // walk's root motion and steering, its foot-downs queued, reports
-// MOVE_COMPLETED once to the scripts, enters the level's zone around the
-// goal and reports no block on the way; its planted feet hold their place.
+// MOVE_COMPLETED to the scripts, enters the level's zone around the goal
+// and reports no block on the way; its planted feet hold their place. Left
+// there, it goes on to the landing by the lift (LevelLift.nut) and reports
+// MOVE_COMPLETED again.
 #include "CorvRun.h"
 #include "FootLockingReport.h"
 
@@ -52,12 +54,15 @@ TEST(ProgramSampleNpcRun, TheSampleCreatureWalksToTheProbesGoal)
         << run.output;
     EXPECT_EQ(task, 0.0f) << "a path to the goal itself was found";
     EXPECT_STREQ(path, "idle") << run.output;
-    EXPECT_LE(distance, 1.5f) << run.output;
+    // Past its goal it went on, rode the lift and stands on the landing,
+    // 4 m south of the goal.
+    EXPECT_NEAR(distance, 4.0f, 0.5f) << run.output;
+    EXPECT_TRUE(run.Has(" steps off at the landing")) << run.output;
     EXPECT_STREQ(blocked, "no");
     EXPECT_EQ(control, 0);
 
     const std::string agent = "agent " + std::to_string(id) + " event ";
-    EXPECT_EQ(Count(run.output, agent + "2\n"), 1u) << "MOVE_COMPLETED once\n" << run.output;
+    EXPECT_EQ(Count(run.output, agent + "2\n"), 2u) << "MOVE_COMPLETED at the goal and on the landing\n" << run.output;
     for (const char* code : {"3", "5", "13", "14", "15", "16"})
         EXPECT_EQ(Count(run.output, agent + code), 0u) << "event " << code << "\n" << run.output;
     EXPECT_TRUE(run.Has(" entered by " + std::to_string(id) + "\n")) << run.output;

@@ -35,9 +35,9 @@ TEST(ProgramSceneEntitiesRun, MapSampleDrawsItsLevelAsStaticMeshes)
                             "water mask";
     // The breakable box is still whole: its explosion comes a second after
     // the load.
-    EXPECT_EQ(meshes, 18u) << "the four areas, the seven props, the four crates, the breakable box, the barrel and "
-                              "the proxy's crate";
-    EXPECT_EQ(parts, 18u) << "one chunk each";
+    EXPECT_EQ(meshes, 19u) << "the four areas, the seven props, the four crates, the breakable box, the barrel, "
+                              "the proxy's crate and the lift's deck";
+    EXPECT_EQ(parts, 19u) << "one chunk each";
     EXPECT_GT(drawn, 0ull);
     EXPECT_EQ(run.After("report: entities: fog volumes "), "1 (listed 1), occluders 1 with 1 polygons") << run.output;
     // The rain box over the floor is seen from the start camera: its record

@@ -20,10 +20,10 @@
 namespace
 {
 // The sample level with the command lines after `map sample`, its
-// screenshot at frame 55 of 60.
-SScreenshotRun RunSample(const std::string& name, const std::string& lines)
+// screenshot at frame shotFrame, five frames before the window closes.
+SScreenshotRun RunSample(const std::string& name, const std::string& lines, int shotFrame = 55)
 {
-    SScreenshotRun shot = RunForScreenshot("debug-view-" + name, "map sample\n" + lines, 60, 55,
+    SScreenshotRun shot = RunForScreenshot("debug-view-" + name, "map sample\n" + lines, shotFrame + 5, shotFrame,
                                            {{"CORV_SCRIPT_STDERR", "1"}});
     EXPECT_EQ(shot.run.status, 0) << shot.run.output;
     return shot;
@@ -68,6 +68,17 @@ const SViewRun kViews[] = {
     // in the distance).
     {"characters", "sqrun set_later p_show_player_info 1 0\n", ", characters ",
      [](int r, int g, int b) { return r > 150 && g > 150 && b < 80; }, 20},
+    // The sectors' boxes as beams: the hall's, seen from the yard, in cyan
+    // across the sky.
+    {"level_sectors", "d_draw_sectors 1\n", ", level sectors ",
+     [](int r, int g, int b) { return g > 230 && b > 220 && r < 130; }, 300},
+    // The flyer zones' outlines, magenta beams over the walls.
+    {"level_zones", "d_draw_zones 1\n", ", zone shapes ",
+     [](int r, int g, int b) { return r > 170 && b > 170 && g < 110; }, 1000},
+    // The sector graph on its board up and right of the view's centre: the
+    // dark backdrop (blended over the sky) around its blocks.
+    {"level_graphs", "d_draw_graphs 1\n", ", graph items ",
+     [](int r, int g, int b) { return r < 70 && g < 85 && b < 110 && b > r + 15; }, 20000},
 };
 } // namespace
 
@@ -114,4 +125,24 @@ TEST(DebugViewsRun, ThePhysicsTriggersAreDrawnAsSolidBoxes)
     ASSERT_FALSE(drawn.empty()) << picture.run.output;
     EXPECT_GT(std::stoull(drawn), 0u) << picture.run.output;
     EXPECT_GT(CountColour(picture, orange), CountColour(plain, orange) + 2000);
+}
+
+// The level's navigation, once the lift has parked and given the level its
+// own back: the graph's links as blue beams over the floor (at dusk, no blue
+// sky). On its own, for the later frame it needs.
+TEST(DebugViewsRun, TheNavigationIsDrawnWithSolidShapes)
+{
+    const ColourTest blue = [](int r, int g, int b) { return b > 200 && r < 80 && g < 140; };
+    // The lift parks about 200 frames after the main menu.
+    constexpr int kFrame = 230;
+    std::future<SScreenshotRun> plainRun =
+        std::async(std::launch::async, [] { return RunSample("plain_navigation", "", kFrame); });
+    const SScreenshotRun picture = RunSample("navigation", "d_draw_navmesh 1\n", kFrame);
+    const SScreenshotRun plain = plainRun.get();
+    ASSERT_TRUE(plain.HasPicture()) << plain.run.output;
+    ASSERT_TRUE(picture.HasPicture()) << picture.run.output;
+    const std::string drawn = picture.run.After(", navigation parts ");
+    ASSERT_FALSE(drawn.empty()) << picture.run.output;
+    EXPECT_GT(std::stoull(drawn), 0u) << picture.run.output;
+    EXPECT_GT(CountColour(picture, blue), CountColour(plain, blue) + 2000);
 }

@@ -32,7 +32,7 @@ void ExpectEveryShaderFromTheCache(const SCorvRun& run)
     EXPECT_GE(created, defaultSet + 2) << run.output;
 }
 
-TEST(ProgramRunOpenGl, EveryProgramComesFromTheBuiltCacheAndTheScreenshotHoldsTheClearColour)
+TEST(ProgramRunOpenGl, EveryProgramComesFromTheBuiltCacheAndTheScreenshotHoldsTheStartupScreen)
 {
     const std::filesystem::path home =
         std::filesystem::temp_directory_path() / ("corv-shaders-home-" + std::to_string(getpid()));
@@ -59,17 +59,19 @@ TEST(ProgramRunOpenGl, EveryProgramComesFromTheBuiltCacheAndTheScreenshotHoldsTh
     ASSERT_TRUE(image::DecodeCodecImage(bytes.data(), uint32_t(bytes.size()), image::SImageLimits(), picture, reason))
         << reason;
     ASSERT_EQ(picture.format, gpu::Format::R8G8B8A8_UNORM);
-    // The menu frame clears the scene to opaque black and draws nothing over
-    // it yet: every pixel of the mean of the samples is exactly that.
+    // The scene is cleared to opaque black and the start-up screen's
+    // background fades in over it (teal: more green and blue than red).
     const image::SSubresource& level = picture.subresources[0];
-    uint32_t other = 0;
+    uint32_t transparent = 0, teal = 0;
     for (uint32_t y = 0; y < level.height; ++y)
         for (uint32_t x = 0; x < level.width; ++x)
         {
             const uint8_t* p = picture.Data() + level.offset + size_t(y) * level.rowPitch + size_t(x) * 4;
-            other += (p[0] != 0 || p[1] != 0 || p[2] != 0 || p[3] != 255) ? 1 : 0;
+            transparent += p[3] != 255 ? 1 : 0;
+            teal += p[1] > p[0] && p[2] > p[0] ? 1 : 0;
         }
-    EXPECT_EQ(other, 0u);
+    EXPECT_EQ(transparent, 0u);
+    EXPECT_GT(teal, level.width * level.height / 2) << teal << " teal pixels";
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
 }

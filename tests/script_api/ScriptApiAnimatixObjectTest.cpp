@@ -2,6 +2,7 @@
 // and the methods as scripts call them through the bound rows.
 #include "ScriptApiFixture.h"
 
+#include "script/api/ScriptApiAnimatixNatives.h"
 #include "script/api/ScriptApiState.h"
 #include "support/AnimatixObjectContract.h"
 #include "support/FakeAnimatixObject.h"
@@ -86,6 +87,20 @@ TEST_F(ScriptApiAnimatixObjectTest, ScriptsReadAndDriveTheTree)
     EXPECT_EQ(bar.alpha.GetNodes()[0].position.y, 0.25f);
     // The bound variable reads the object.
     EXPECT_TRUE(Eval("q_Bar.visible").ToBool());
+}
+
+TEST_F(ScriptApiAnimatixObjectTest, ObjectEventsReachAgentEventWithTheObject)
+{
+    Run("q_Events <- []; function AgentEvent(id, code, kind, objectId, object, name, param) {"
+        " ::q_Events.append(id + \" \" + code + \" \" + kind + \" \" + objectId + \" \" + object.GetFullName() +"
+        " \" \" + name + \" \" + param); }");
+    CFakeAnimatixObject& bar = player.root.Child(0).Child(0);
+    ScriptApiNatives::SendAnimatixEvent(7, &bar, "bar", "mouse_down", 0);
+    // The id goes unsigned: -1 arrives as 4294967295.
+    ScriptApiNatives::SendAnimatixEvent(-1, &player.root, "root", "key_down", 13);
+    EXPECT_EQ(Text("q_Events.len()"), "2");
+    EXPECT_EQ(Text("q_Events[0]"), "7 19 AnimatixEvent bar root.hud.bar mouse_down 0");
+    EXPECT_EQ(Text("q_Events[1]"), "4294967295 19 AnimatixEvent root root key_down 13");
 }
 
 TEST_F(ScriptApiAnimatixObjectTest, ScriptsKeyTheObjectsCurves)

@@ -17,6 +17,7 @@ class CLoggedData : public CUIClipboardData
 public:
     CLoggedData(std::string dataName, std::vector<std::string>& events) : name(std::move(dataName)), log(events) {}
     void Clear() override { log.push_back(name + " cleared"); }
+    String GetTypeName() const override { return String("Logged"); }
     std::string name;
     std::vector<std::string>& log;
 };

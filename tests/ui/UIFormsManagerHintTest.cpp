@@ -6,6 +6,8 @@
 // or the default skin before the menus exist.
 #include "support/ui/UITestKit.h"
 
+#include "console/definitions/UserInterfaceVars.h"
+
 #include <cmath>
 
 namespace

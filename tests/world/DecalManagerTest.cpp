@@ -298,7 +298,9 @@ TEST(DecalState, UpdatesAsATable)
         {
             state.Update(c.steps[i]);
             if (i == 0 && c.pauseAfterFirst)
+            {
                 EXPECT_EQ(state.Command(String("PauseAnimation"), 1.0f), 1);
+            }
         }
         EXPECT_NEAR(state.alphaTestRef, c.alphaTest, 1e-5f) << c.what;
         EXPECT_NEAR(state.uvOffset.x, c.uvOffset.x, 1e-5f) << c.what;

@@ -32,14 +32,16 @@ constexpr SBone kBones[] = {
     {"Head", 3, 0.0f, 0.0f, 0.0f, false},       {"RightArm", 2, -0.36f, -0.1f, -0.3f, true},
     {"RightHand", 5, 0.0f, 0.5f, 0.0f, true},   {"LeftShoulder", 2, -0.44f, -0.1f, -0.12f, true},
     {"LeftForearm", 7, 0.0f, 0.7f, 0.0f, true}, {"LeftHand", 8, 0.12f, 0.0f, 0.0f, true},
-    {"Weapon", 2, -0.26f, 0.35f, -0.22f, true}, {"Muzzle", 10, 0.0f, 1.0f, 0.0f, true},
 };
 constexpr size_t kBoneCount = sizeof(kBones) / sizeof(kBones[0]);
 
 enum EBone : uint32_t
 {
-    ROOT, SPINE, SPINE1, NECK, HEAD, RIGHT_ARM, RIGHT_HAND, LEFT_SHOULDER, LEFT_FOREARM, LEFT_HAND, WEAPON, MUZZLE,
+    ROOT, SPINE, SPINE1, NECK, HEAD, RIGHT_ARM, RIGHT_HAND, LEFT_SHOULDER, LEFT_FOREARM, LEFT_HAND,
 };
+
+// The root's turn of the bones' frame into the model's.
+kit::Quaternion RootTurn() { return anim::AxisAngle({0, 1, 0}, -0.5f * kPi); }
 
 kit::Quaternion AboutX(float angle) { return anim::AxisAngle({1, 0, 0}, angle); }
 // About the bones' right, so that a positive angle lifts what points ahead.
@@ -57,7 +59,7 @@ anim::Skeleton Rig()
     }
     // The root turns the bones' frame into the model's (x right, y ahead,
     // z up), so every bone below it shares the bones' frame.
-    rig.referencePose[ROOT].rotation = anim::AxisAngle({0, 1, 0}, -0.5f * kPi);
+    rig.referencePose[ROOT].rotation = RootTurn();
     return rig;
 }
 
@@ -122,8 +124,9 @@ anim::Clip Clip(const std::string& name)
         });
     if (name == "reload")
         return Sampled("reload", 1.2f, false, [](float phase, std::vector<anim::QsTransform>& bones) {
+            // The hand tips the weapon it holds down and back.
             const float down = std::sin(kPi * phase);
-            bones[WEAPON].rotation = AboutRight(-0.7f * down);
+            bones[RIGHT_HAND].rotation = AboutRight(-0.7f * down);
             bones[LEFT_SHOULDER].translation.x -= 0.12f * down;
         });
     return {};
@@ -143,12 +146,18 @@ anim::Skeleton MakeSamplePlayerSkeleton() { return Rig(); }
 SKitAsset MakeSamplePlayerRig()
 {
     const anim::Skeleton rig = Rig();
-    anim::BoneAttachment flash;
-    flash.name = "MuzzleFlash";
-    flash.skeletonName = rig.name;
-    flash.bone = MUZZLE;
-    flash.boneFromAttachment.columns[3] = {0.0f, 0.05f, 0.0f, 1.0f};
-    return MakeAnimgenRigAsset(rig, &flash, "the sample player's first-person rig");
+    // The grip sits in the right hand, a little to its left; turned back
+    // by the root's turn, so the weapon hung on it stands in the model's
+    // frame (x right, y ahead, z up) while the hand rests.
+    anim::QsTransform grip;
+    grip.translation = {0.0f, 0.0f, 0.08f, 0.0f};
+    grip.rotation = anim::Conjugate(RootTurn());
+    anim::BoneAttachment attachment;
+    attachment.name = kSamplePlayerWeaponAttachment;
+    attachment.skeletonName = rig.name;
+    attachment.bone = RIGHT_HAND;
+    attachment.boneFromAttachment = grip.ToMatrix();
+    return MakeAnimgenRigAsset(rig, &attachment, "the sample player's first-person rig");
 }
 
 SKitAsset MakeSamplePlayerClip(const std::string& name)

@@ -1,15 +1,17 @@
 #pragma once
-// The sample player's first-person rig: box arms holding a box weapon on a
-// body that stands where the player stands (the model's x right, y ahead,
-// z up, the origin at the feet). "Root" at the feet turns the bones' frame
-// (x up, y ahead, z to the left) into the model's, so that the player
-// controller's look rotations turn "Spine", "Spine1", "Neck" and "Head"
-// about their x (the view's yaw) and -z (its pitch). Those four stand at
-// the eyes (kSamplePlayerEyeHeight above the feet), so looking up and down
-// swings the arms about the eyes and the weapon stays in view. Below
-// "Spine1": "RightArm" and "RightHand" on the grip, "LeftShoulder",
-// "LeftForearm" and "LeftHand" reaching up to the barrel, "Weapon" and its
-// "Muzzle"; one attachment, "MuzzleFlash", at the barrel's end. Its clips
+// The sample player's first-person rig: box arms on a body that stands
+// where the player stands (the model's x right, y ahead, z up, the origin
+// at the feet); the weapon is a rig of its own (SampleWeapon.h) hung on
+// the right hand. "Root" at the feet turns the bones' frame (x up, y
+// ahead, z to the left) into the model's, so that the player controller's
+// look rotations turn "Spine", "Spine1", "Neck" and "Head" about their x
+// (the view's yaw) and -z (its pitch). Those four stand at the eyes
+// (kSamplePlayerEyeHeight above the feet), so looking up and down swings
+// the arms about the eyes and the weapon stays in view. Below "Spine1":
+// "RightArm" and "RightHand" on the grip, "LeftShoulder", "LeftForearm"
+// and "LeftHand" reaching up under the barrel. One attachment,
+// kSamplePlayerWeaponAttachment, on the right hand: where the weapon's
+// grip is held, in the model's frame while the hand rests. Its clips
 // (SamplePlayerPaths.h), each in a ".hkt" file of its own with its
 // binding; the legs' clips move "Spine" (the eyes' point), the upper
 // body's move what lies below "Spine1":
@@ -18,10 +20,10 @@
 //   "crouch" the eyes lowered to the crouched player's and steadied;
 //   "turn"   a sideways lag, as when turning in place;
 //   "fire"   a quarter-second kick back and up;
-//   "reload" the weapon tipped down and back while the left hand drops.
+//   "reload" the right hand tipping the weapon down and back while the
+//            left hand drops.
 // Its skinned mesh (".qnsm", ".qns", ".qnd" beside the rig) is one box per
-// arm, hand and weapon bone (SkinnedBoxes.h); the body has none. Threads:
-// any.
+// arm and hand bone (SkinnedBoxes.h); the body has none. Threads: any.
 
 #include "physics/asset/KitAssetFile.h"
 #include "platform/anim/Skeleton.h"

@@ -23,6 +23,8 @@ inline std::string SamplePlayerClipPath(const std::string& clip)
 // How high above the feet the rig holds the eyes, where the level's player
 // stands the camera (crouched, the "crouch" clip lowers them to 0.95 m).
 constexpr float kSamplePlayerEyeHeight = 1.6f;
+// The attachment on the right hand that holds the weapon's grip.
+constexpr const char* kSamplePlayerWeaponAttachment = "WeaponGrip";
 // The player blend tree the level's player runs the rig with.
 inline std::string SamplePlayerBlendTreePath() { return "gameplay/const/SamplePlayerBlendTree.nut"; }
 // The material of the rig's skinned mesh.

@@ -2,12 +2,13 @@
 //          [LEVEL...]: writes the sample level under each name (default
 // "sample" and "level2benchmark") into the program folder's data, with the
 // material cache of their areas and the textures they share. With --walkable it also writes each
-// level's walkable surface as FOLDER/LEVEL.obj, from which the build makes
-// the level's navigation mesh; with --kit-sources the XML sources of the
+// level's walkable surface as FOLDER/LEVEL.obj and its lift's deck as
+// FOLDER/LEVEL_lift.obj, from which the build makes their navigation meshes; with --kit-sources the XML sources of the
 // sample kit assets as FOLDER/NAME.xml, from which the build makes their
 // ".hkt" files with hktool. The build runs it.
 #include "tools/levelgen/SampleKitAssets.h"
 #include "tools/levelgen/SampleLevel.h"
+#include "tools/levelgen/SampleLift.h"
 #include "tools/levelgen/SampleSceneData.h"
 #include "tools/levelgen/SampleTextures.h"
 #include "tools/levelgen/SampleWater.h"
@@ -55,7 +56,9 @@ int main(int argc, char** argv)
         if (!WriteSampleLevel(argv[1], level, materials, error) || !WriteSampleSceneData(argv[1], level, materials, error) ||
             !WriteSampleWater(argv[1], level, materials, error) ||
             (walkableFolder != nullptr &&
-             !WriteSampleWalkableSurface(std::filesystem::path(walkableFolder) / (level + ".obj"), level, error)))
+             (!WriteSampleWalkableSurface(std::filesystem::path(walkableFolder) / (level + ".obj"), level, error) ||
+              !WriteSampleLiftWalkableSurface(std::filesystem::path(walkableFolder) / (level + "_lift.obj"), level,
+                                              error))))
         {
             std::fprintf(stderr, "levelgen: %s\n", error.c_str());
             return 1;
@@ -73,6 +76,7 @@ int main(int argc, char** argv)
     AppendSampleFlyerMaterial(materials);
     AppendSampleRagdollMaterial(materials);
     AppendSamplePlayerMaterial(materials);
+    AppendSampleWeaponMaterial(materials);
     if (!WriteMaterialCache(argv[1], materials, error))
     {
         std::fprintf(stderr, "levelgen: %s\n", error.c_str());

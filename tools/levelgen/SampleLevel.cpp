@@ -9,7 +9,9 @@
 #include "tools/animgen/SampleFlyerPaths.h"
 #include "tools/animgen/SamplePlayerPaths.h"
 #include "tools/animgen/SamplePropPaths.h"
+#include "tools/animgen/SampleWeaponPaths.h"
 #include "tools/levelgen/SampleKitAssets.h"
+#include "tools/levelgen/SampleLift.h"
 #include "tools/levelgen/SampleTextures.h"
 #include "tools/levelgen/WholeFile.h"
 
@@ -264,6 +266,8 @@ std::string SampleDescriptionScript(const std::string& level)
     // speeds up.
     text += "    Flyer = { Rig = \"" + SampleFlyerRigPath() +
             "\", BlendTree = \"gameplay/const/SampleFlyerBlendTree.nut\" }\n";
+    // The lift by the landing (SampleLift.h).
+    text += SampleLiftDescription(level);
     // The gun fires its flamethrower for a second every three seconds.
     text += "    Flamethrower = { Every = 3.0, Burst = 1.0, Points = 4, Length = 1.5 }\n";
     // Where the player starts: the open floor in the south, facing a little
@@ -477,6 +481,14 @@ void AppendSamplePlayerMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>
     materials.push_back(MaterialEntry(SamplePlayerMaterialPath(), Vec4(0.32f, 0.34f, 0.36f, 1.0f), 0, look));
 }
 
+void AppendSampleWeaponMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials)
+{
+    // Drawn as the arms that hold it are, in a darker gunmetal.
+    SMaterialLook look;
+    look.firstPerson = true;
+    materials.push_back(MaterialEntry(SampleWeaponMaterialPath(), Vec4(0.24f, 0.25f, 0.27f, 1.0f), 0, look));
+}
+
 void AppendSampleRagdollMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials)
 {
     // The ragdoll's boxes in a dull red, no level geometry either.
@@ -524,6 +536,10 @@ bool WriteSampleLevel(const std::filesystem::path& programFolder, const std::str
     // The mirror's glass on the east wall's inner face: 2 m wide, from
     // 0.5 m to 2.5 m up, standing 5 cm off the wall (westward).
     if (!writeMesh("mirror", "sample_mirror", Vec4(0.75f, 0.78f, 0.8f, 1.0f), {Box(-0.05f, -1, 0.5f, 0, 1, 2.5f)}, 1))
+        return false;
+    // The lift's deck, a warm yellow; no level geometry: the path mover
+    // carries the mesh alone.
+    if (!writeMesh("lift", "sample_lift", Vec4(0.85f, 0.7f, 0.2f, 1.0f), {SampleLiftDeck()}, 0))
         return false;
     // A glass pane under the lights, drawn translucent and lit forward.
     if (!writeMesh("pane", "sample_pane", Vec4(0.6f, 0.8f, 0.9f, 0.4f), {Box(0, -1, 0, 0.1f, 1, 2)}, 0, {true, ""}))

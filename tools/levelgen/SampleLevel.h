@@ -96,6 +96,8 @@ void AppendSampleFlyerMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>&
 void AppendSampleRagdollMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials);
 // The player's first-person rig's material.
 void AppendSamplePlayerMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials);
+// The material of the weapon the player's rig holds (its own rig).
+void AppendSampleWeaponMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials);
 // Writes data/matCache.matbin below programFolder.
 bool WriteMaterialCache(const std::filesystem::path& programFolder,
                         const std::vector<CMaterialCache::SMaterialCacheEntry>& entries, std::string& error);

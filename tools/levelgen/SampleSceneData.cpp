@@ -94,6 +94,22 @@ bool WriteSampleSceneData(const std::filesystem::path& programFolder, const std:
         descs.PushBack(desc);
     }
     sectors.Rebuild(descs);
+    // Laid out for the graph view: the regular sectors in a row, their
+    // intersections under them, each connection half way along.
+    CSectorGraph& sectorGraph = *sectors.GetGraph();
+    uint32_t regular = 0, crossing = 0;
+    for (uint32_t i = 0; i < sectorGraph.GetSectorCount(); ++i)
+    {
+        CSector& sector = *sectorGraph.GetSector(i);
+        sector.m_editorPos = sector.IsRegular() ? Vec2(float(regular++) * 200.0f, 0.0f)
+                                                : Vec2(100.0f + float(crossing++) * 200.0f, 160.0f);
+    }
+    for (CGraphItem* item : sectorGraph.GetConnections())
+    {
+        auto* connection = static_cast<CGraphConnection*>(item);
+        if (connection->m_from != nullptr && connection->m_to != nullptr)
+            connection->UpdatePosition();
+    }
     if (!sectors.Save())
     {
         error = "cannot write " + std::string(area.GetText()) + ".sec";

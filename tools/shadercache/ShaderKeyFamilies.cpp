@@ -1,5 +1,6 @@
 #include "tools/shadercache/ShaderKeyFamilies.h"
 
+#include "animatix/AnimatixShaderKeys.h"
 #include "render/device/RenderStatePresets.h"
 #include "render/draw/LineRender.h"
 #include "render/draw/ParticleRenderer.h"
@@ -41,6 +42,7 @@ const std::vector<SShaderKeyFamily>& GetShaderKeyFamilies()
         {"line and decal tables", &FromCode<&ListPassShaderKeys>, false},
         {"primitive drawer", &FromCode<&CLineRender::ListShaderNames>, false},
         {"particle sprites", &FromCode<&CParticleRenderer::ListShaderNames>, false},
+        {"2D animation", &FromCode<&ListAnimatixShaderKeys>, false},
         {"materials", &MaterialShaderPaths, false},
         {"reference materials", &FromCode<&ListReferenceShaderPaths>, false},
     };

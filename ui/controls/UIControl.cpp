@@ -264,6 +264,14 @@ String GetControlValueString(const CUIControl* control)
     return out;
 }
 
+uint32_t GetControlValueUInt(const CUIControl* control)
+{
+    uint32_t out = 0;
+    if (control != nullptr)
+        control->GetValueUInt(out, false);
+    return out;
+}
+
 // ---- Setters
 
 namespace

@@ -57,7 +57,11 @@ enum EControlValueType : int32_t
     X(LineEdit, "controlLineEdit") \
     X(ListBox, "controlListBox") \
     X(ComboBox, "controlComboBox") \
-    X(LineEditWithSlider, "controlLineEditWithSlider")
+    X(LineEditWithSlider, "controlLineEditWithSlider") \
+    X(ColorCircle, "controlColorCircle") \
+    X(ColorPicker, "controlColorPicker") \
+    X(Color, "controlColor") \
+    X(Vector, "controlVector")
 
 namespace control_type
 {
@@ -249,3 +253,6 @@ private:
 // own kind); empty for a null control. Factories and pages use it to copy a
 // control's value back into a variable.
 String GetControlValueString(const CUIControl* control);
+// The control's value as an unsigned integer (a packed colour); 0 for a
+// null control or one with nothing bound.
+uint32_t GetControlValueUInt(const CUIControl* control);

@@ -4,8 +4,11 @@
 // "Crouch" ("Default" stands again); turning in place past a quarter turn
 // plays "turn"; the upper body holds the one weapon, "Rifle", which idles,
 // plays "fire" once per shot and "reload" once, each going back to its
-// idle when it ends. The controller bends the body toward the view from
-// the rig's "Spine", "Spine1", "Neck" and "Head".
+// idle when it ends; entering "fire" or "reload" asks the weapon the
+// player holds (its agent's qm_oidWeapon, running
+// SampleWeaponBlendTree.nut) to play its own. The controller bends the
+// body toward the view from the rig's "Spine", "Spine1", "Neck" and
+// "Head".
 return {
     // EBlendTreeClasses.PLAYER (scripts compiled ahead of the engine see no
     // engine constants).
@@ -20,8 +23,8 @@ return {
         Rifle = {
             Default = { Animation = "idle", Loop = true },
             Special = {
-                fire = { Animation = "fire", Blend = 0.05 },
-                reload = { Animation = "reload" },
+                fire = { Animation = "fire", Blend = 0.05, SynchronizeWithWeapon = "fire" },
+                reload = { Animation = "reload", SynchronizeWithWeapon = "reload" },
             },
         },
     },

@@ -7,9 +7,11 @@
 q_Benchmark <- {
     // Seconds of real time the flight lasts; the route is flown once.
     Duration = 6.0,
-    // The route: x, y, z of each node (a loop around the sample level).
-    Route = [[4.0, 2.0, 5.0], [30.0, 2.0, 5.0], [34.0, 10.0, 6.0], [30.0, 18.0, 5.0], [4.0, 18.0, 5.0],
-             [2.0, 10.0, 6.0]],
+    // The route: x, y, z of each node (a loop around the sample level). It
+    // sets out from the north-west toward the landing, so its first second
+    // looks at the lift while it makes its trips.
+    Route = [[4.0, 18.0, 5.0], [2.0, 10.0, 6.0], [4.0, 2.0, 5.0], [30.0, 2.0, 5.0], [34.0, 10.0, 6.0],
+             [30.0, 18.0, 5.0]],
     Curve = -1,
     Running = false,
     Time = 0.0,

@@ -7,6 +7,8 @@
 //                                           (answers the entities' ids)
 //   LevelRagdolls.nut   MakeLevelRagdolls   the ragdolls
 //   LevelZones.nut      MakeLevelZones      trigger zones
+//   LevelLift.nut       MakeLevelLift       the lift, its navigation, zone
+//                                           and link
 //   LevelPhysics.nut    MakeLevelPhysics    the breakable object and waters
 //                                           (over the system agents)
 //   LevelTriggers.nut   MakeLevelTriggers   physics triggers
@@ -41,6 +43,7 @@ q_LevelParts <- {
         ["LevelEntities.nut", "MakeLevelEntities"],
         ["LevelRagdolls.nut", "MakeLevelRagdolls"],
         ["LevelZones.nut", "MakeLevelZones"],
+        ["LevelLift.nut", "MakeLevelLift"],
         ["LevelPhysics.nut", "MakeLevelPhysics"],
         ["LevelTriggers.nut", "MakeLevelTriggers"],
         ["LevelPremades.nut", "MakeLevelPremades"],

@@ -21,9 +21,11 @@
 // decal where it hits the level (LevelDecals.nut), a skinned decal where it
 // hits a ragdoll, a push on a crate it hits; the player's
 // first-person body (q_LevelPlayer.Body, LevelPlayerBody.nut) plays its fire
-// animation. Shots and their hits are counted for the engine's report
-// (Shots, Decals, Pushes, and Highest: the highest the feet rose above the
-// spawn point).
+// animation, and its weapon with it. Reloading (qm_User.PCReloadWeapon,
+// the "+weapon_reload" action) plays the body's and the weapon's reload.
+// Shots and their hits are counted for the engine's report (Shots,
+// Decals, Pushes, and Highest: the highest the feet rose above the spawn
+// point).
 
 q_LevelPlayer <- {
     FirstId = 300000
@@ -208,6 +210,12 @@ q_LevelPlayer <- {
               at.Z) + (crate != null ? ", a crate pushed" : "") + (decal != 0 ? ", decal " + decal : "") + "\n")
     }
 
+    Reload = function()
+    {
+        if (Agent != null && Body() != null)
+            Body().Reload()
+    }
+
     // The crate controller whose body is the entity, or null.
     CrateOf = function(entity)
     {
@@ -277,4 +285,10 @@ if ("qm_User" in getroottable())
             ::q_LevelPlayer.Fire()
     }
     qm_User.PCFireStop <- function(mode) {}
+    // The "+weapon_reload" action: its press reloads.
+    qm_User.PCReloadWeapon <- function(pressed)
+    {
+        if (pressed)
+            ::q_LevelPlayer.Reload()
+    }
 }

@@ -1,0 +1,174 @@
+// The sample weapon as tools/animgen writes it, held by the sample player:
+// the weapon tree the level gives it loads over its rig as the weapon kind
+// and rests in "idle"; when the player's arms enter their "fire" or
+// "reload" the weapon plays its own, telling its agent, and goes back to
+// the rest when it ends. The hand's grip holds the weapon ahead, low and
+// right of the eyes, pointing ahead; its clips start and end at rest.
+#include "ControllerKindsFixture.h"
+
+#include "animation/controllers/PlayerBlendTreeController.h"
+#include "animation/controllers/WeaponBlendTreeController.h"
+#include "physics/HavokRes.h"
+#include "platform/anim/AnimMath.h"
+#include "platform/anim/AnimationContainer.h"
+#include "platform/anim/Clip.h"
+#include "support/BuildPaths.h"
+#include "tools/animgen/SamplePlayer.h"
+#include "tools/animgen/SampleWeapon.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+// Model-space transforms of a rig's pose.
+std::vector<anim::QsTransform> ModelPose(const anim::Skeleton& rig, const std::vector<anim::QsTransform>& local)
+{
+    std::vector<anim::QsTransform> model(local.size());
+    for (size_t b = 0; b < local.size(); ++b)
+        model[b] = rig.parents[b] >= 0 ? anim::Multiply(model[size_t(rig.parents[b])], local[b]) : local[b];
+    return model;
+}
+} // namespace
+
+class SampleWeaponTest : public ControllerKindsTest
+{
+public:
+    static constexpr int32_t kWeapon = 42;
+
+    void SetUp() override
+    {
+        ControllerKindsTest::SetUp();
+        Put(SamplePlayerRigPath(), MakeSamplePlayerRig());
+        for (const std::string& clip : SamplePlayerClipNames())
+            Put(SamplePlayerClipPath(clip), MakeSamplePlayerClip(clip));
+        Put(SampleWeaponRigPath(), MakeSampleWeaponRig());
+        for (const std::string& clip : SampleWeaponClipNames())
+            Put(SampleWeaponClipPath(clip), MakeSampleWeaponClip(clip));
+    }
+    // The tree of the level's script file, loaded by a definition of kind
+    // TDefinition over the rig, and a controller of it.
+    template <class TDefinition, class TController>
+    TController& FromScript(const std::string& file, const std::string& rigPath)
+    {
+        std::ifstream in(std::string(build_paths::kScriptsSourceFolder) + "/" + file);
+        std::stringstream text;
+        text << in.rdbuf();
+        Run(("::tree <- (function() {\n" + text.str() + "\n})()").c_str());
+        auto definition = std::make_unique<TDefinition>(DefinitionServices());
+        EXPECT_TRUE(definition->Load(Eval("::tree"), String(rigPath.c_str())));
+        definitions.push_back(std::move(definition));
+        return Make<TController>(*definitions.back(), rigPath);
+    }
+    // Steps the skeleton until the controller no longer plays name (at most
+    // two seconds); whether it stopped.
+    static bool PlayOut(CBlendTreeController& c, const char* name)
+    {
+        for (int frame = 0; frame < 40 && c.IsAnimationPlaying(String(name)); ++frame)
+            c.GetSkeleton()->Step(0.05f);
+        return !c.IsAnimationPlaying(String(name));
+    }
+    const anim::Clip& WeaponClip(const std::string& name)
+    {
+        CHavokRes* res = manager.Get(CPath(SampleWeaponClipPath(name).c_str()));
+        EXPECT_NE(res, nullptr);
+        held.push_back(res);
+        return *res->GetSingleAnimation();
+    }
+    void TearDown() override
+    {
+        for (CHavokRes* res : held)
+            res->Release();
+        ControllerKindsTest::TearDown();
+    }
+    std::vector<CHavokRes*> held;
+};
+
+TEST_F(SampleWeaponTest, TheArmsFireAndReloadTheWeaponInStep)
+{
+    auto& player = FromScript<CPlayerBlendTreeControllerDefinition, CPlayerBlendTreeController>(
+        SamplePlayerBlendTreePath(), SamplePlayerRigPath());
+    auto& weapon = FromScript<CWeaponBlendTreeControllerDefinition, CWeaponBlendTreeController>(
+        SampleWeaponBlendTreePath(), SampleWeaponRigPath());
+    ASSERT_NE(weapon.GetMainFsm(), nullptr);
+    behaviour.weapon = kWeapon;
+    behaviour.controllers[kWeapon] = &weapon;
+    ASSERT_TRUE(player.SetAnimationSet(String("Rifle")));
+    EXPECT_TRUE(weapon.IsAnimationPlaying(String("idle")));
+
+    for (const char* action : {"fire", "reload"})
+    {
+        SCOPED_TRACE(action);
+        ASSERT_TRUE(player.PlayAnimation(String(action)));
+        EXPECT_TRUE(weapon.IsAnimationPlaying(String(action))) << "the weapon follows the arms";
+        EXPECT_TRUE(PlayOut(weapon, action));
+        EXPECT_TRUE(weapon.IsAnimationPlaying(String("idle"))) << "back at rest";
+        EXPECT_TRUE(PlayOut(player, action));
+    }
+    const std::string owner = std::to_string(kOwner);
+    EXPECT_EQ(AgentEvents(), (std::vector<std::string>{owner + " 19 WeaponFire", owner + " 19 WeaponReload"}));
+}
+
+TEST_F(SampleWeaponTest, TheGripHoldsTheWeaponAheadLowAndRightPointingAhead)
+{
+    const anim::Skeleton player = MakeSamplePlayerSkeleton();
+    CHavokRes* res = manager.Get(CPath(SamplePlayerRigPath().c_str()));
+    ASSERT_NE(res, nullptr);
+    held.push_back(res);
+    ASSERT_EQ(res->GetNumAttachments(), 1u);
+    const anim::BoneAttachment& grip = *res->GetAttachment(0);
+    EXPECT_EQ(grip.name, kSamplePlayerWeaponAttachment);
+    ASSERT_EQ(grip.bone, player.FindBone("RightHand"));
+
+    const std::vector<anim::QsTransform> body = ModelPose(player, player.referencePose);
+    const anim::QsTransform inHand =
+        anim::Multiply(body[size_t(grip.bone)], anim::QsTransform::FromMatrix(grip.boneFromAttachment));
+    const kit::Vector4 eyes = body[size_t(player.FindBone("Spine"))].translation;
+    const anim::Skeleton weapon = MakeSampleWeaponSkeleton();
+    const std::vector<anim::QsTransform> parts = ModelPose(weapon, weapon.referencePose);
+    for (const char* bone : {"Grip", "Receiver", "Muzzle"})
+    {
+        const kit::Vector4 at = anim::Multiply(inHand, parts[size_t(weapon.FindBone(bone))]).translation;
+        EXPECT_GT(at.x - eyes.x, 0.1f) << bone << " to the right";
+        EXPECT_GT(at.y - eyes.y, 0.2f) << bone << " ahead";
+        EXPECT_LT(at.z - eyes.z, -0.1f) << bone << " below the eyes";
+    }
+    // At rest the weapon stands in the body's frame: the barrel points ahead.
+    const kit::Vector4 grip0 = anim::Multiply(inHand, parts[0]).translation;
+    const kit::Vector4 muzzle = anim::Multiply(inHand, parts[size_t(weapon.FindBone("Muzzle"))]).translation;
+    EXPECT_NEAR(muzzle.x - grip0.x, 0.0f, 1e-4f);
+    EXPECT_GT(muzzle.y - grip0.y, 0.5f);
+}
+
+TEST_F(SampleWeaponTest, ItsClipsLeaveTheRestAndComeBack)
+{
+    const anim::Skeleton rig = MakeSampleWeaponSkeleton();
+    struct SCase
+    {
+        const char* clip;
+        const char* bone;
+        float peak; // the bone's largest move from rest (m)
+    };
+    for (const SCase& c : {SCase{"idle", "Grip", 0.0f}, SCase{"fire", "Barrel", kSampleWeaponRecoil},
+                           SCase{"reload", "Magazine", kSampleWeaponMagazineDrop}})
+    {
+        SCOPED_TRACE(c.clip);
+        const anim::Clip& clip = WeaponClip(c.clip);
+        ASSERT_EQ(clip.transformTracks, rig.GetBoneCount());
+        const size_t bone = size_t(rig.FindBone(c.bone));
+        const kit::Vector4 rest = rig.referencePose[bone].translation;
+        float largest = 0.0f;
+        for (uint32_t f = 0; f < clip.frameCount; ++f)
+        {
+            const kit::Vector4 p = clip.transforms[size_t(f) * clip.transformTracks + bone].translation;
+            const float moved = std::hypot(p.x - rest.x, p.y - rest.y, p.z - rest.z);
+            largest = std::fmax(largest, moved);
+            if (f == 0 || f + 1 == clip.frameCount)
+            {
+                EXPECT_NEAR(moved, 0.0f, 1e-4f) << "frame " << f << " at rest";
+            }
+        }
+        EXPECT_NEAR(largest, c.peak, 0.01f);
+    }
+}

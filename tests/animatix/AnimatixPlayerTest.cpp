@@ -1,0 +1,420 @@
+// The player's plays: ids and refusals, buckets, blends, fade-outs,
+// finished timelines, resizes, the draw filter, world panels, sounds, the
+// shutdown, and a second thread starting plays while the first draws.
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AnimatixFixtures.h"
+#include "console/definitions/DebugVars.h"
+#include "console/definitions/RendererVars.h"
+
+namespace
+{
+// A long looping tree; "short" ends after a second.
+struct SPlayerRig : CAnimatixRig
+{
+    SPlayerRig() : CAnimatixRig(true)
+    {
+        for (const char* id : {"a", "b", "c"})
+            AddFile(std::string("animatix\\") + id + ".aix",
+                    std::string("<object id=\"") + id + "\" timeline_length=\"100\" timeline_loop=\"1\" />");
+        AddFile("animatix\\short.aix", "<object id=\"short\" timeline_length=\"1\" />");
+        AddFile("animatix\\panel.aix", "<object id=\"panel\" timeline_length=\"100\" timeline_loop=\"1\" />");
+    }
+    int32_t Play(const char* name, float order = 0.0f, float blendIn = 0.0f)
+    {
+        return manager->Start(String(name), blendIn, order, true, false);
+    }
+};
+
+// A world panel the test steers.
+struct SFakePanel : IAnimatixPanel
+{
+    bool NeedsUpdate() override { return needsUpdate; }
+    AABB GetLocalBounds() override { return local; }
+    Matrix44 GetRenderMatrix() override { return Matrix44::Identity(); }
+    AABB GetWorldBounds() override { return world; }
+    bool GetCursor(Vec2& at) override
+    {
+        at = cursor;
+        return hasCursor;
+    }
+    bool needsUpdate = true;
+    AABB local{Vec3(-1, -1, 0.5f), Vec3(1, 1, 0.5f)};
+    AABB world{Vec3(10, 20, 30), Vec3(12, 22, 32)};
+    bool hasCursor = false;
+    Vec2 cursor;
+};
+
+struct SCVarValue
+{
+    SCVarValue(CVar& cvar, const char* value) : m_cvar(cvar), m_old(cvar.GetPChar())
+    {
+        m_cvar.SetString(String(value));
+    }
+    ~SCVarValue() { m_cvar.SetString(String(m_old.c_str())); }
+    CVar& m_cvar;
+    std::string m_old;
+};
+} // namespace
+
+TEST(AnimatixPlayer, IdsAreNeverReusedAndMissingFilesRefused)
+{
+    SPlayerRig rig;
+    const int32_t first = rig.Play("a");
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(rig.Play("a.aix"), first + 1) << "a name ending in .aix loads the same file";
+    EXPECT_EQ(rig.Play("b.aixx"), -1) << "every .aix goes, so this asks for bx";
+    rig.AddFile("animatix\\bx.aix", "<object id=\"bx\" />");
+    EXPECT_EQ(rig.Play("b.aixx"), first + 2);
+    EXPECT_EQ(rig.Play("missing"), -1);
+    EXPECT_EQ(rig.manager->GetPlayCount(), 3u);
+    EXPECT_TRUE(rig.manager->Stop(first, 0.0f));
+    EXPECT_FALSE(rig.manager->Stop(first, 0.0f)) << "a stopped id has no play";
+    EXPECT_EQ(rig.manager->GetById(first), nullptr);
+    EXPECT_EQ(rig.Play("a"), first + 3) << "ids are not handed out twice";
+    // Unknown and negative ids answer neutrally.
+    for (int32_t id : {-1, -5, 1 << 30})
+    {
+        EXPECT_FALSE(rig.manager->SetAlpha(id, 0.5f));
+        EXPECT_EQ(rig.manager->GetDrawAlpha(id), 0.0f);
+        EXPECT_FALSE(rig.manager->SetSize(id, -3.0f, -3.0f));
+    }
+}
+
+TEST(AnimatixPlayer, BucketsDrawInOrderValueThenStartOrder)
+{
+    SPlayerRig rig;
+    const int32_t a = rig.Play("a", 1.0f);
+    rig.Play("b", 0.0f);
+    rig.Play("c", 1.0f);
+    EXPECT_EQ(rig.DrawnIds(), (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_TRUE(rig.manager->SetOrder(a, 1.0f));
+    EXPECT_EQ(rig.DrawnIds(), (std::vector<std::string>{"b", "a", "c"})) << "the same value moves nothing";
+    EXPECT_TRUE(rig.manager->SetOrder(a, 0.0f));
+    EXPECT_EQ(rig.DrawnIds(), (std::vector<std::string>{"b", "a", "c"})) << "last in its new bucket";
+    rig.manager->SetOrder(a, 2.0f);
+    EXPECT_EQ(rig.DrawnIds(), (std::vector<std::string>{"b", "c", "a"}));
+}
+
+TEST(AnimatixPlayer, BlendsRunOnRealTimeAlsoWhilePaused)
+{
+    SPlayerRig rig;
+    rig.paused = true;
+    const int32_t id = rig.Play("a", 0.0f, 0.5f);
+    EXPECT_EQ(rig.manager->GetBlendFactor(id), 0.0f);
+    rig.Frame(0.0f, 0.25f);
+    EXPECT_FLOAT_EQ(rig.manager->GetBlendFactor(id), 0.5f);
+    rig.Frame(0.0f, 0.25f);
+    EXPECT_FLOAT_EQ(rig.manager->GetBlendFactor(id), 1.0f);
+    EXPECT_FLOAT_EQ(rig.manager->FindPlaying(id)->m_time, 0.0f) << "game time stood still";
+    rig.paused = false;
+
+    // Fading out takes blendOut x the factor; the play goes in the frame
+    // the factor reaches 0.
+    struct SCase
+    {
+        float factor;
+        int framesToEnd;
+    } cases[] = {{1.0f, 4}, {0.5f, 2}};
+    for (const SCase& c : cases)
+    {
+        const int32_t play = rig.Play("b", 0.0f, 1.0f);
+        while (rig.manager->GetBlendFactor(play) < c.factor)
+            rig.Frame(0.0f, 0.5f * c.factor);
+        ASSERT_FLOAT_EQ(rig.manager->GetBlendFactor(play), c.factor);
+        rig.manager->Stop(play, 2.0f);
+        int frames = 0;
+        while (rig.manager->GetById(play) != nullptr && frames < 10)
+        {
+            rig.Frame(0.0f, 0.5f);
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.framesToEnd) << c.factor;
+    }
+}
+
+TEST(AnimatixPlayer, AFadeToZeroOfNoLengthStopsAtOnce)
+{
+    SPlayerRig rig;
+    // Blending in, still at factor 0: a blended stop has nothing to fade.
+    const int32_t id = rig.Play("a", 0.0f, 1.0f);
+    ASSERT_EQ(rig.manager->GetBlendFactor(id), 0.0f);
+    EXPECT_TRUE(rig.manager->Stop(id, 3.0f));
+    EXPECT_EQ(rig.manager->GetById(id), nullptr);
+
+    SFakePanel panel;
+    const CAnimatixObject::Handle object = rig.manager->LoadForEntity(String("panel"), {{0, 0}, {64, 32}});
+    ASSERT_TRUE(object);
+    const int32_t play = rig.manager->StartOnEntity(object.Get(), 1.0f, Vec2(64, 32), &panel, false);
+    EXPECT_TRUE(rig.manager->StopOnEntity(object.Get(), 3.0f));
+    EXPECT_EQ(rig.manager->GetById(play), nullptr);
+    rig.manager->RemoveObject(object.Get());
+}
+
+TEST(AnimatixPlayer, AFinishedTimelineStopsItsPlayThatFrame)
+{
+    SPlayerRig rig;
+    const int32_t id = rig.Play("short");
+    rig.Frame(0.6f, 0.6f);
+    EXPECT_NE(rig.manager->GetById(id), nullptr);
+    rig.Frame(0.6f, 0.6f);
+    EXPECT_EQ(rig.manager->GetById(id), nullptr);
+    EXPECT_TRUE(rig.DrawnIds().empty());
+    // A looping one wraps its time.
+    const int32_t loop = rig.Play("a");
+    rig.Frame(150.0f, 0.0f);
+    EXPECT_FLOAT_EQ(rig.manager->FindPlaying(loop)->m_time, 50.0f);
+    // Engine time runs while the game's stands.
+    rig.manager->SetUseEngineTime(loop, true);
+    rig.Frame(0.0f, 2.0f);
+    EXPECT_FLOAT_EQ(rig.manager->FindPlaying(loop)->m_time, 52.0f);
+    rig.manager->SetPaused(loop, true);
+    rig.Frame(1.0f, 1.0f);
+    EXPECT_FLOAT_EQ(rig.manager->FindPlaying(loop)->m_time, 52.0f) << "paused";
+}
+
+TEST(AnimatixPlayer, FadeOutsWaitForTheirDelay)
+{
+    SPlayerRig rig;
+    struct SCase
+    {
+        float duration, delay;
+        std::vector<float> alphas; // drawn after each frame of 0.25 s; -1: gone
+    } cases[] = {
+        {1.0f, 0.5f, {1.0f, 0.75f, 0.5f, 0.25f, -1.0f}},
+        {0.0f, 0.5f, {1.0f, -1.0f}},
+        {0.0f, 0.0f, {-1.0f}},
+    };
+    for (const SCase& c : cases)
+    {
+        CAnimatixObject::Handle tree = MakeObject("fading");
+        rig.manager->FadeOut(tree, c.duration, c.delay, 3.0f);
+        const std::vector<int32_t> bucket = rig.manager->GetBucket(3.0f);
+        ASSERT_EQ(bucket.size(), 1u);
+        EXPECT_LT(bucket[0], 0) << "fade-out ids are negative";
+        std::vector<float> alphas;
+        for (size_t frame = 0; frame < c.alphas.size(); ++frame)
+        {
+            rig.Frame(0.25f, 0.25f);
+            rig.drawn.clear();
+            rig.manager->Draw();
+            alphas.push_back(rig.drawn.empty() ? -1.0f : rig.drawn[0].second);
+        }
+        EXPECT_EQ(alphas, c.alphas) << c.duration << " " << c.delay;
+        EXPECT_TRUE(rig.manager->GetBucket(3.0f).empty());
+    }
+}
+
+TEST(AnimatixPlayer, ViewportResizesFollowTheFlags)
+{
+    SPlayerRig rig;
+    const int32_t screen = rig.Play("a");
+    rig.manager->SetSize(screen, 100.0f, 50.0f);
+    const int32_t safe = rig.manager->Start(String("b"), 0.0f, 0.0f, false, true);
+    const CAnimatixObject::Handle panel = rig.manager->LoadForEntity(String("panel"), {{0, 0}, {64, 32}});
+    SFakePanel fake;
+    const int32_t onPanel = rig.manager->StartOnEntity(panel.Get(), 0.0f, Vec2(64, 32), &fake, false);
+    const auto before = rig.manager->FindPlaying(screen)->m_canvas.outline;
+
+    rig.screen = SAnimatixScreen{800.0f, 600.0f, 10.0f, 20.0f, 780.0f, 560.0f};
+    rig.manager->OnEvent(String("eventViewportResized"));
+    const CAnimatixManager::CPlaying* s = rig.manager->FindPlaying(screen);
+    EXPECT_EQ(s->m_canvas.size, Vec2(800.0f, 600.0f)) << "the viewport's size again, despite SetSize";
+    EXPECT_EQ(s->m_canvas.position, Vec2(400.0f, 300.0f));
+    EXPECT_EQ(s->m_canvas.outline.size(), before.size());
+    EXPECT_EQ(s->m_canvas.outline[1].x, before[1].x) << "outlines are never recomputed";
+    EXPECT_EQ(rig.manager->FindPlaying(safe)->m_canvas.size, Vec2(780.0f, 560.0f));
+    EXPECT_EQ(rig.manager->FindPlaying(safe)->m_canvas.position, Vec2(400.0f, 300.0f));
+    EXPECT_EQ(rig.manager->FindPlaying(onPanel)->m_canvas.size, Vec2(64.0f, 32.0f)) << "panels do not follow";
+    // SetSize -1 is the viewport's size; SetPosition is relative to it.
+    rig.manager->SetSize(screen, -1.0f, 7.0f);
+    rig.manager->SetPosition(screen, 0.25f, 1.0f);
+    EXPECT_EQ(s->m_canvas.size, Vec2(800.0f, 7.0f));
+    EXPECT_EQ(s->m_canvas.position, Vec2(200.0f, 600.0f));
+    rig.manager->RemoveObject(panel.Get());
+}
+
+TEST(AnimatixPlayer, DrawFilter)
+{
+    struct SCase
+    {
+        const char* what;
+        bool visible, paused, loading, video, drawInPause, drawInVideo;
+        const char* drawCVar;
+        bool drawn;
+    } cases[] = {
+        {"plain", true, false, false, false, true, false, "1", true},
+        {"invisible", false, false, false, false, true, false, "1", false},
+        {"paused, drawn in pause", true, true, false, false, true, false, "1", true},
+        {"paused", true, true, false, false, false, false, "1", false},
+        {"loading", true, false, true, false, false, false, "1", false},
+        {"loading, drawn in pause", true, false, true, false, true, false, "1", true},
+        {"video", true, false, false, true, true, false, "1", false},
+        {"video, drawn in video", true, false, false, true, true, true, "1", true},
+        {"switched off", true, false, false, false, true, true, "0", false},
+    };
+    for (const SCase& c : cases)
+    {
+        SPlayerRig rig;
+        const SCVarValue draw(r_draw_animatix, c.drawCVar);
+        const int32_t id = rig.Play("a");
+        rig.manager->SetVisible(id, c.visible);
+        rig.manager->SetDrawInPause(id, c.drawInPause);
+        rig.manager->SetDrawInVideo(id, c.drawInVideo);
+        rig.manager->SetAlpha(id, 0.5f);
+        rig.paused = c.paused;
+        rig.loading = c.loading;
+        rig.videoPlaying = c.video;
+        rig.drawn.clear();
+        EXPECT_TRUE(rig.manager->Draw());
+        EXPECT_EQ(rig.drawn.size(), c.drawn ? 1u : 0u) << c.what;
+        if (c.drawn && !rig.drawn.empty())
+        {
+            EXPECT_FLOAT_EQ(rig.drawn[0].second, 0.5f) << c.what;
+        }
+    }
+    // A fade-out is hidden by a video.
+    SPlayerRig rig;
+    rig.manager->FadeOut(MakeObject("fading"), 1.0f, 0.0f, 0.0f);
+    rig.videoPlaying = true;
+    EXPECT_TRUE(rig.DrawnIds().empty());
+}
+
+TEST(AnimatixPlayer, WorldPanelsPlayThroughTheirRegistration)
+{
+    SPlayerRig rig;
+    SFakePanel panel;
+    EXPECT_FALSE(rig.manager->LoadForEntity(String("missing"), {{0, 0}}));
+    const CAnimatixObject::Handle object =
+        rig.manager->LoadForEntity(String("panel"), {{2, 4}, {66, 4}, {66, 36}, {2, 36}});
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->base_size, Vec2(1.0f, 1.0f));
+    EXPECT_EQ(rig.manager->GetPlayCount(), 0u) << "registered without an id";
+    const int32_t id = rig.manager->StartOnEntity(object.Get(), 0.0f, Vec2(64, 32), &panel, false);
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(rig.manager->StartOnEntity(object.Get(), 0.0f, Vec2(64, 32), &panel, false), id) << "one id";
+    EXPECT_TRUE(rig.DrawnIds().empty()) << "panels draw themselves";
+    EXPECT_TRUE(rig.manager->IsPrepared(object.Get()));
+
+    // Skips: a panel nobody sees, and one too small on screen.
+    rig.Frame(1.0f, 1.0f);
+    const float time = rig.manager->FindPlaying(id)->m_time;
+    panel.needsUpdate = false;
+    rig.Frame(1.0f, 1.0f);
+    EXPECT_FLOAT_EQ(rig.manager->FindPlaying(id)->m_time, time);
+    panel.needsUpdate = true;
+    rig.camera.active = true;
+    panel.local = AABB(Vec3(-0.001f, -0.001f, 0.5f), Vec3(0.001f, 0.001f, 0.5f));
+    rig.Frame(1.0f, 1.0f);
+    EXPECT_FLOAT_EQ(rig.manager->FindPlaying(id)->m_time, time) << "too small";
+    panel.local = AABB(Vec3(-0.5f, -0.5f, 0.5f), Vec3(0.5f, 0.5f, 0.5f));
+    rig.Frame(1.0f, 1.0f);
+    EXPECT_FLOAT_EQ(rig.manager->FindPlaying(id)->m_time, time + 1.0f);
+
+    // The cursor relative to the canvas; screen plays have none.
+    EXPECT_EQ(rig.manager->GetCursorPosition(id), Vec3(0, 0, 0));
+    panel.hasCursor = true;
+    panel.cursor = Vec2(16, 24);
+    EXPECT_EQ(rig.manager->GetCursorPosition(id), Vec3(0.25f, 0.75f, 1.0f));
+    EXPECT_EQ(rig.manager->GetCursorPosition(rig.Play("a")), Vec3(0, 0, 0));
+
+    // Stopped without blend: registered still, a new id on the next start.
+    rig.manager->SetSquirrelId(id, 7);
+    EXPECT_TRUE(rig.manager->StopOnEntity(object.Get(), 0.0f));
+    EXPECT_EQ(rig.manager->GetById(id), nullptr);
+    // The script id brings the hover up to date (the panel has its cursor),
+    // the stop tells the scripts the panel is off.
+    EXPECT_EQ(rig.panelChanges, (std::vector<std::pair<int32_t, bool>>{{id, true}, {id, false}}));
+    const int32_t again = rig.manager->StartOnEntity(object.Get(), 0.0f, Vec2(64, 32), &panel, false);
+    EXPECT_GT(again, id);
+    // With a blend: it runs on until the fade ends, then the registration
+    // goes too.
+    EXPECT_TRUE(rig.manager->StopOnEntity(object.Get(), 1.0f));
+    EXPECT_NE(rig.manager->GetById(again), nullptr);
+    rig.Frame(0.0f, 1.0f);
+    EXPECT_EQ(rig.manager->GetById(again), nullptr);
+    EXPECT_EQ(rig.manager->StartOnEntity(object.Get(), 0.0f, Vec2(64, 32), &panel, false), -1);
+    rig.manager->RemoveObject(object.Get());
+    EXPECT_FALSE(rig.manager->StopOnEntity(object.Get(), 0.0f));
+}
+
+TEST(AnimatixPlayer, SoundsOneAtATimeWithSuffixRangeAndPosition)
+{
+    SPlayerRig rig;
+    rig.camera.position = Vec3(1, 2, 3);
+    const int32_t id = rig.Play("a");
+    CAnimatixObject& root = *rig.manager->GetById(id);
+    rig.manager->SetSoundSuffix(id, String("_x"));
+    rig.manager->SetSoundRange(id, 25.0f);
+    EXPECT_TRUE(rig.manager->PlayObjectSound(root, String("click")));
+    rig.playSounds.playing.insert(1);
+    EXPECT_FALSE(rig.manager->PlayObjectSound(root, String("second"))) << "the first still plays";
+    rig.manager->SetAllowOnlyOneSound(id, false);
+    EXPECT_TRUE(rig.manager->PlayObjectSound(root, String("second")));
+    ASSERT_EQ(rig.playSounds.started.size(), 2u);
+    EXPECT_EQ(rig.playSounds.started[0].event, "click_x");
+    EXPECT_EQ(rig.playSounds.started[0].position, Vec3(1, 2, 3));
+    EXPECT_EQ(rig.playSounds.started[0].range, 25.0f);
+    // Disabling stops what plays; a stop stops it too.
+    rig.manager->SetSoundEnabled(id, false);
+    EXPECT_EQ(rig.playSounds.stopped, (std::vector<uint64_t>{1, 2}));
+    EXPECT_FALSE(rig.manager->PlayObjectSound(root, String("off")));
+
+    // A panel's sounds come from its box's centre.
+    SFakePanel panel;
+    const CAnimatixObject::Handle object = rig.manager->LoadForEntity(String("panel"), {{0, 0}, {8, 8}});
+    rig.manager->StartOnEntity(object.Get(), 0.0f, Vec2(8, 8), &panel, true);
+    EXPECT_TRUE(rig.manager->PlayObjectSound(*object, String("hum")));
+    EXPECT_EQ(rig.playSounds.started.back().position, Vec3(11, 21, 31));
+    rig.manager->RemoveObject(object.Get());
+}
+
+TEST(AnimatixPlayer, ShutdownLeavesNothing)
+{
+    SPlayerRig rig;
+    const int32_t id = rig.Play("a");
+    CAnimatixObject::Handle root(rig.manager->GetById(id));
+    root->AddChild(MakeObject("child"));
+    SFakePanel panel;
+    const CAnimatixObject::Handle object = rig.manager->LoadForEntity(String("panel"), {{0, 0}, {8, 8}});
+    object->AddChild(MakeObject("inner"));
+    rig.manager->Shutdown();
+    EXPECT_EQ(rig.manager->GetPlayCount(), 0u);
+    EXPECT_EQ(rig.manager->GetById(id), nullptr);
+    EXPECT_FALSE(rig.manager->StopOnEntity(object.Get(), 0.0f));
+    EXPECT_EQ(root->FindChild(String("child"), false), nullptr) << "cleared";
+    EXPECT_EQ(object->FindChild(String("inner"), false), nullptr) << "panels' trees cleared too";
+    EXPECT_TRUE(rig.DrawnIds().empty());
+}
+
+TEST(AnimatixPlayer, ALoadingThreadStartsAndStopsPlaysWhileTheMainThreadDraws)
+{
+    SPlayerRig rig;
+    // Loaded once up front: the prototype cache is not what is tested.
+    rig.manager->PreLoad(rig.manager->AnimatixPath(String("a")));
+    std::atomic<bool> done{false};
+    std::thread loading([&rig, &done] {
+        for (int i = 0; i < 300; ++i)
+        {
+            const int32_t id = rig.manager->Start(String("a"), 0.0f, float(i % 3), false, false);
+            rig.manager->SetAlpha(id, 0.5f);
+            if (i % 2 == 0)
+                rig.manager->Stop(id, i % 4 == 0 ? 0.1f : 0.0f);
+        }
+        done = true;
+    });
+    while (!done)
+    {
+        rig.Frame(0.01f, 0.05f);
+        rig.manager->Draw();
+        rig.manager->OnKey(13, true);
+        rig.manager->DeliverEvents();
+    }
+    loading.join();
+    for (int frame = 0; frame < 5; ++frame)
+        rig.Frame(0.01f, 0.05f);
+    EXPECT_EQ(rig.manager->GetPlayCount(), 150u) << "the unstopped half plays on";
+}

@@ -1,0 +1,23 @@
+#include "ui/controls/UIDialog.h"
+
+#include "ui/UIFormsManager.h"
+
+CUIDialog::CUIDialog()
+{
+    if (CUIFormsManager* forms = CUIFormsManager::GetCurrent())
+        forms->AddOpenDialog();
+}
+
+CUIDialog::~CUIDialog()
+{
+    MarkClosed();
+}
+
+void CUIDialog::MarkClosed()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (CUIFormsManager* forms = CUIFormsManager::GetCurrent())
+        forms->RemoveOpenDialog();
+}
