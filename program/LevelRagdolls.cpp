@@ -5,6 +5,7 @@
 #include "entities/EntityContext.h"
 #include "entities/EntitySkinnedMesh.h"
 #include "entities/SceneEntityKinds.h"
+#include "physics/PhysicsConversions.h"
 #include "physics/PhysicsWorld.h"
 #include "physics/ragdoll/Ragdoll.h"
 #include "physics/ragdoll/RagdollInstance.h"
@@ -15,6 +16,8 @@
 #include "script/ScriptObject.h"
 #include "world/DecalState.h"
 #include "world/World.h"
+#include "world/WorldEntityKinds.h"
+#include "world/WorldSkinnedMesh.h"
 
 #include <algorithm>
 #include <bit>
@@ -26,11 +29,29 @@ CLevelRagdolls::CLevelRagdolls(CEntityContext& context, std::function<CWorld*()>
 {
 }
 
+namespace
+{
+CEntitySkinnedMesh* FindWithRagdoll(CWorld& world, uint32_t id)
+{
+    CEntitySkinnedMesh* mesh = id != 0 ? CSceneEntityKinds::AsSkinnedMesh(world.GetEntity(id)) : nullptr;
+    return mesh != nullptr && mesh->GetRagdoll() != nullptr ? mesh : nullptr;
+}
+
+String Text(const CScriptObject& table, const char* key)
+{
+    const char* text = table.GetString(key);
+    return String(text != nullptr ? text : "");
+}
+} // namespace
+
 CEntitySkinnedMesh* CLevelRagdolls::Find(CWorld& world, const SRagdoll& ragdoll) const
 {
-    CEntitySkinnedMesh* mesh =
-        ragdoll.mesh != 0 ? CSceneEntityKinds::AsSkinnedMesh(world.GetEntity(ragdoll.mesh)) : nullptr;
-    return mesh != nullptr && mesh->GetRagdoll() != nullptr ? mesh : nullptr;
+    return FindWithRagdoll(world, ragdoll.mesh);
+}
+
+CEntitySkinnedMesh* CLevelRagdolls::FindLimb(CWorld& world, const SRagdoll& ragdoll) const
+{
+    return FindWithRagdoll(world, ragdoll.limb);
 }
 
 void CLevelRagdolls::Follow(CWorld& world)
@@ -44,6 +65,7 @@ void CLevelRagdolls::Follow(CWorld& world)
     m_ragdolls.clear();
     const CScriptObject ids = record.GetValue("Ids");
     const CScriptObject cut = record.GetValue("Cut");
+    const CScriptObject limb = record.GetValue("Limb");
     for (int64_t i = 0; ids.IsArray() && i < ids.GetSize(); ++i)
     {
         const CScriptObject id = ids.GetValue(CScriptKey(i));
@@ -65,6 +87,20 @@ void CLevelRagdolls::Follow(CWorld& world)
                 ReportMessage("Level ragdoll %lld: no bone %s to cut", static_cast<long long>(i),
                               bone != nullptr ? bone : "?");
         }
+        if (limb.IsTable())
+        {
+            const CScriptObject chain = limb.GetValue("Chain");
+            taken.limbAsset = Text(limb, "Asset");
+            taken.limbBone = Text(limb, "Bone");
+            taken.limbAfter = limb.GetFloat("After");
+            if (chain.IsArray() && chain.GetSize() == 2)
+            {
+                const char* start = chain.GetValue(CScriptKey(int64_t(0))).ToString();
+                const char* end = chain.GetValue(CScriptKey(int64_t(1))).ToString();
+                taken.chainStart = String(start != nullptr ? start : "");
+                taken.chainEnd = String(end != nullptr ? end : "");
+            }
+        }
         m_ragdolls.push_back(taken);
     }
 }
@@ -78,11 +114,14 @@ void CLevelRagdolls::PostPhysicsUpdate()
     Follow(*world);
     for (SRagdoll& ragdoll : m_ragdolls)
     {
-        CEntitySkinnedMesh* mesh = ragdoll.cutBone > 0 ? Find(*world, ragdoll) : nullptr;
+        const bool limbDue = !ragdoll.limbAsset.IsEmpty() && ragdoll.limb == 0;
+        CEntitySkinnedMesh* mesh = ragdoll.cutBone > 0 || limbDue ? Find(*world, ragdoll) : nullptr;
         if (mesh == nullptr)
             continue;
         ragdoll.physicsTime += physics->GetSimulatedTime();
-        if (ragdoll.physicsTime < ragdoll.cutAfter)
+        if (limbDue && ragdoll.physicsTime >= ragdoll.limbAfter)
+            MergeLimb(*world, *mesh, ragdoll);
+        if (ragdoll.cutBone <= 0 || ragdoll.physicsTime < ragdoll.cutAfter)
             continue;
         // The wound first, so the decal is cut from the whole mesh.
         // The wound lies on top of the bone's body, facing up.
@@ -98,23 +137,68 @@ void CLevelRagdolls::PostPhysicsUpdate()
     }
 }
 
+void CLevelRagdolls::MergeLimb(CWorld& world, CEntitySkinnedMesh& mesh, SRagdoll& ragdoll)
+{
+    const String asset = ragdoll.limbAsset;
+    // Said once: the limb is not tried again.
+    ragdoll.limbAsset = String();
+    const CRagdoll* body = mesh.GetRagdoll();
+    const int32_t bone = body->GetBoneByName(ragdoll.limbBone);
+    const kit::RigidBody* at = bone >= 0 ? body->GetBoneRigidBody(bone) : nullptr;
+    IWorldEntityKinds* kinds = world.GetServices().entityKinds;
+    IWorldSkinnedMesh* made = kinds != nullptr && at != nullptr ? kinds->NewSkinnedMesh(world) : nullptr;
+    auto* limb = made != nullptr ? dynamic_cast<CEntitySkinnedMesh*>(&made->GetEntity()) : nullptr;
+    if (limb == nullptr || !limb->Init(asset, asset, asset, String()) || limb->GetRagdoll() == nullptr)
+    {
+        if (made != nullptr)
+            world.RemoveEntity(made->GetEntity());
+        ReportMessage("Level ragdoll: the limb %s makes no ragdoll to hang on %s", asset.c_str(),
+                      ragdoll.limbBone.c_str());
+        return;
+    }
+    limb->AttachToWorld(world);
+    ragdoll.limb = limb->GetId();
+    // The script removes the limb with the level.
+    CScriptObject ids = GetLevelScriptRecord("q_LevelRagdolls").GetValue("LimbIds");
+    if (ids.IsArray())
+        ids.ArrayAppend(CScriptObject(int64_t(ragdoll.limb)));
+    // Laid over the ragdoll's body of the bone: the limb's root body (its
+    // place in the limb's model frame read as it stands unmoved) on it.
+    const kit::RigidBody* root = limb->GetRagdoll()->GetBoneRigidBody(0);
+    const Vec3 rootInModel = root != nullptr ? HkToVec3(root->GetPosition()) : Vec3(0.0f, 0.0f, 0.0f);
+    const Quaternion rotation = HkToQuaternion(at->GetRotation());
+    limb->SetLocalRotation(rotation);
+    limb->SetLocalPosition(HkToVec3(at->GetPosition()) - rotation.Rotate(rootInModel));
+    // Its chunks stay hidden: the merged limb's mesh is drawn off its
+    // bodies (in its own pose at its placement), so only its physics shows.
+    limb->EnableRagdoll();
+    limb->CreateRagdollChain(ragdoll.chainStart, ragdoll.chainEnd);
+    // Its bodies join the ragdoll's collision system.
+    if (!mesh.MergeRagdolls(*limb, ragdoll.limbBone, RMT_SYSTEM_EXPAND))
+        ReportMessage("Level ragdoll: the limb %s does not merge on %s", asset.c_str(), ragdoll.limbBone.c_str());
+}
+
 void CLevelRagdolls::RemoveAtShutdown()
 {
     CWorld* world = m_world();
     if (world != nullptr)
     {
         Follow(*world);
+        // Detaching takes the instances out of the physics world; the world
+        // deletes the meshes at the frame's end, but a ragdoll holds its kit
+        // asset: it goes now. A limb goes before the ragdoll it hangs on.
+        const auto remove = [world](CEntitySkinnedMesh* mesh) {
+            if (mesh == nullptr)
+                return;
+            if (mesh->IsAttached())
+                mesh->DetachFromWorld(*world);
+            mesh->DropRagdoll();
+            world->RemoveEntity(*mesh);
+        };
         for (const SRagdoll& ragdoll : m_ragdolls)
-            if (CEntitySkinnedMesh* mesh = Find(*world, ragdoll))
-            {
-                // Detaching takes the instances out of the physics world;
-                // the world deletes the meshes at the frame's end, but the
-                // ragdoll holds its kit asset: it goes now.
-                if (mesh->IsAttached())
-                    mesh->DetachFromWorld(*world);
-                mesh->DropRagdoll();
-                world->RemoveEntity(*mesh);
-            }
+            remove(FindLimb(*world, ragdoll));
+        for (const SRagdoll& ragdoll : m_ragdolls)
+            remove(Find(*world, ragdoll));
     }
     m_ragdolls.clear();
     m_followedIn = nullptr;
@@ -180,4 +264,30 @@ void CLevelRagdolls::Report(CReportWriter& out)
              static_cast<unsigned long long>(counters.uploads.load()),
              static_cast<unsigned long long>(counters.draws.load()),
              static_cast<unsigned long long>(counters.mergedDraws.load()));
+}
+
+void CLevelRagdolls::ReportLevel(CReportWriter& out)
+{
+    CWorld* world = m_world();
+    if (world == nullptr)
+        return;
+    Follow(*world);
+    uint32_t cuts = 0, merged = 0, chains = 0;
+    bool limbs = false;
+    for (const SRagdoll& ragdoll : m_ragdolls)
+    {
+        cuts += ragdoll.cuts;
+        limbs = limbs || ragdoll.limb != 0 || !ragdoll.limbAsset.IsEmpty();
+        if (const CEntitySkinnedMesh* mesh = Find(*world, ragdoll))
+            chains += uint32_t(mesh->GetRagdoll()->GetChains().size());
+        if (CEntitySkinnedMesh* limb = FindLimb(*world, ragdoll))
+        {
+            merged += limb->GetRagdoll()->IsMerged() ? 1 : 0;
+            chains += uint32_t(limb->GetRagdoll()->GetChains().size());
+        }
+    }
+    // A level whose ragdolls lose and regain nothing has no line.
+    if (cuts == 0 && !limbs)
+        return;
+    out.Line("ragdoll: limb split %u, merged %u, chains %u", cuts, merged, chains);
 }

@@ -69,6 +69,7 @@
 #include "program/ScriptFlyerZonesAdapter.h"
 #include "program/KitAssetsService.h"
 #include "program/LevelRagdolls.h"
+#include "program/LevelSceneKindsReport.h"
 #include "program/SkinnedMeshServices.h"
 #include "program/LevelScriptCreatures.h"
 #include "program/BindingsViewInput.h"
@@ -320,6 +321,7 @@ int main(int argc, char** argv)
                                  [&physics] { return physics.GetWorld(); });
     agents.SetLevelScriptWork([&levelRagdolls] { levelRagdolls.PostPhysicsUpdate(); });
     report.AddSection("physics", [&levelRagdolls](CReportWriter& out) { levelRagdolls.Report(out); });
+    report.AddSection("level", [&levelRagdolls](CReportWriter& out) { levelRagdolls.ReportLevel(out); });
     report.AddSection("physics", [&physics](CReportWriter& out) {
         CPhysicsWorld* world = physics.GetWorld();
         out.Line("water volumes %u, bodies in water %u", world != nullptr ? world->GetWaters().GetWaterCount() : 0u,
@@ -463,6 +465,9 @@ int main(int argc, char** argv)
     world.GetServices().createVisibilityScene = visibility.MakeFactory(scene.GetAreaData().GetSectorManager());
     scene.SetVisibility(&visibility);
     report.AddSection("visibility", [&visibility](CReportWriter& out) { visibility.Report(out); });
+    report.AddSection("level", [&world, &visibility](CReportWriter& out) {
+        ReportLevelSceneKinds(world.GetWorld(), visibility.GetScene(), out);
+    });
     // The scene rendering parameters reach the curves (the sun curve), the
     // textures, the resource set's default cube and the lens-flare
     // definitions (the sun's flare); the level's script sets the level's look

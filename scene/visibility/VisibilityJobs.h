@@ -126,6 +126,15 @@ private:
     CJobManager& m_jobs;
 };
 
+// The mirror's reflected view asks the same query of the renderables grid,
+// against the mirror tree, for what the mirror shows.
+class CMirrorVisibilityJob : public CCascadeVisibilityJob
+{
+public:
+    using CCascadeVisibilityJob::CCascadeVisibilityJob;
+    const char* GetName() const override { return "CMirrorVisibilityJob"; }
+};
+
 class CGatherRenderListJob : public IJob
 {
 public:

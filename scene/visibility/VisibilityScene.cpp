@@ -23,7 +23,7 @@ CVisibilityScene::CVisibilityScene(CJobManager& jobs, IVisibilityWorld& world, I
       m_renderables(kGridHalfExtent, kRenderablesDepth, kMergeLimit, kSplitLimit, "renderables"),
       m_lights(kGridHalfExtent, kLightsDepth, kMergeLimit, kSplitLimit, "lights"),
       m_envMaps(kGridHalfExtent, kEnvMapsDepth, kMergeLimit, kSplitLimit, "environment maps"),
-      m_cameraVisibility(jobs), m_cascadeVisibility(jobs)
+      m_cameraVisibility(jobs), m_cascadeVisibility(jobs), m_mirrorVisibility(jobs)
 {
     m_cameraOccluders.tree = &m_cameraTree;
     m_cameraOccluders.occluders = &m_occluders;
@@ -43,6 +43,7 @@ void CVisibilityScene::WaitForFrameJobs()
     m_cameraVisibility.renderables.lists.DestroyJobs();
     m_cameraVisibility.lights.lists.DestroyJobs();
     m_cascadeVisibility.renderables.lists.DestroyJobs();
+    m_mirrorVisibility.renderables.lists.DestroyJobs();
     m_renderListJobs.DestroyAll();
 }
 

@@ -51,6 +51,10 @@ struct SVisibilityStats
     uint32_t lastVisible = 0;
     uint32_t lastVisibleLights = 0;
     uint32_t lastShadowCasters = 0;
+    // What the last frame with an active mirror saw in it, and how many
+    // frames had one.
+    uint32_t lastMirrorVisible = 0;
+    uint32_t framesMirrored = 0;
     uint32_t lastOccluded = 0;
     uint64_t occluded = 0;
     uint32_t eventsSent = 0;
@@ -165,6 +169,7 @@ public:
     const TVisHandleList& GetCameraVisible() const { return m_cameraVisible; }
     const TVisHandleList& GetCameraLights() const { return m_cameraLights; }
     const TVisHandleList& GetSunVisible() const { return m_sunVisible; }
+    const TVisHandleList& GetMirrorVisible() const { return m_mirrorList; }
     const CBitSet& GetVisibleBits() const { return m_visibleRenderables; }
     uint32_t GetRenderListJobCount() { return m_renderListJobs.Count(); }
     CGatherRenderListJob& GetRenderListJob(uint32_t i) { return m_renderListJobs[i]; }
@@ -215,6 +220,7 @@ private:
     CMirrorOccludersJob m_mirrorOccluders;
     CCameraVisibilityJob m_cameraVisibility;
     CCascadeVisibilityJob m_cascadeVisibility;
+    CMirrorVisibilityJob m_mirrorVisibility;
 
     TVisHandleList m_queries[kQuerySlots];
     SVisibilityStats m_stats;

@@ -84,20 +84,34 @@ void CVisibilityScene::StartVisibilityJobs()
     sun.visible = &m_sunVisible;
     sun.settings = SVisibilityQuerySettings{checkSector, boxes >= 3, convex >= 3, shadowCasters};
 
+    // The reflected view culls as the sun's does, with the object distances
+    // of the camera; without an active mirror it sees nothing.
+    CMirrorVisibilityJob& mirror = m_mirrorVisibility;
+    mirror.tree = &m_mirrorTree;
+    mirror.grid = &m_renderables;
+    mirror.visible = &m_mirrorList;
+    mirror.settings = SVisibilityQuerySettings{checkSector, boxes >= 1, convex >= 1, objects};
+    const bool mirrored = m_mirrorActive && m_hasView;
+    if (!mirrored)
+        m_mirrorList.Clear();
+
     if (!CullingOn())
         return;
-    SJobBatch batch = m_jobs.BeginBatch(2, JOB_PRIORITY_HELPED, EJG_VISIBILITY);
+    const uint32_t count = mirrored ? 3 : 2;
+    SJobBatch batch = m_jobs.BeginBatch(int32_t(count), JOB_PRIORITY_HELPED, EJG_VISIBILITY);
     m_jobs.AddToBatch(batch, &m_cameraVisibility);
     m_jobs.AddToBatch(batch, &m_cascadeVisibility);
+    if (mirrored)
+        m_jobs.AddToBatch(batch, &m_mirrorVisibility);
     m_jobs.EndBatch(batch);
-    m_stats.jobsRun += 2;
+    m_stats.jobsRun += count;
 }
 
 void CVisibilityScene::FinishVisibility()
 {
     m_jobs.WaitGroupSpinning(EJG_VISIBILITY);
     SGatherCellLists* targets[] = {&m_cameraVisibility.renderables.lists, &m_cameraVisibility.lights.lists,
-                                   &m_cascadeVisibility.renderables.lists};
+                                   &m_cascadeVisibility.renderables.lists, &m_mirrorVisibility.renderables.lists};
     // Occluded: what the camera would have drawn but its occluders hide.
     const uint32_t occluded = m_cameraVisibility.renderables.lists.GetOccludedCount();
     for (SGatherCellLists* lists : targets)
@@ -118,6 +132,11 @@ void CVisibilityScene::FinishVisibility()
     m_stats.lastVisible = m_cameraVisible.Count();
     m_stats.lastVisibleLights = m_cameraLights.Count();
     m_stats.lastShadowCasters = m_sunVisible.Count();
+    if (m_mirrorActive && m_hasView)
+    {
+        ++m_stats.framesMirrored;
+        m_stats.lastMirrorVisible = m_mirrorList.Count();
+    }
     m_stats.lastOccluded = occluded;
     m_stats.occluded += occluded;
 }

@@ -57,10 +57,10 @@ TEST(ProgramCreatureBlendTreeRun, TheSampleCreaturesNPCControllerAimsFromItsScri
     // The breakable box's animated-system tree besides (its physics
     // system holds it, not an agent), and the level script's cutscene
     // actor, stationary gun, attachment and wings (the last two follow the
-    // creature's agent, there from the load), the player's tree and the
-    // weapon kind's tree of the weapon in its hand.
-    EXPECT_EQ(cached, 10u);
-    EXPECT_EQ(live, 10u);
+    // creature's agent, there from the load), the player's tree, the
+    // weapon kind's tree of the weapon in its hand and the flyer's tree.
+    EXPECT_EQ(cached, 11u);
+    EXPECT_EQ(live, 11u);
     SControllerLine line;
     ASSERT_TRUE(ReadController(run, line)) << run.output;
     EXPECT_GE(line.agent, 0);

@@ -272,12 +272,13 @@ TEST(ProgramLevelRun, MapSampleLoadsTheGeneratedLevelAndTicksIt)
     // which then was queued every frame.
     // The level's kit assets, built by hktool from levelgen's sources, load
     // as CHavokRes: the crate, the breakable box, the ragdoll, the
-    // floating crate, the box's rig and the premade barrel. The cache also holds the sample
-    // creature's four animation assets, the sample prop's three (its rig
-    // and clips), the player's first-person rig and clips, and the four of
-    // the weapon it holds (its rig and clips).
-    EXPECT_TRUE(run.Has("report: physics: kit assets cached 26, held by the level 6: bodies 11, constraints 2, "
-                        "skeletons 2, ragdolls 1"))
+    // floating crate, the box's rig, the premade barrel and the ragdoll's
+    // limb. The cache also holds the sample creature's four animation
+    // assets, the sample prop's three (its rig and clips), the player's
+    // first-person rig and clips, the four of the weapon it holds (its rig
+    // and clips) and the flyer's rig and clips.
+    EXPECT_TRUE(run.Has("report: physics: kit assets cached 30, held by the level 7: bodies 14, constraints 4, "
+                        "skeletons 3, ragdolls 2"))
         << run.output;
     // The sample creature's rig and clips (tools/animgen), listed by the
     // level, load as CHavokRes; the walk, played one cycle through the
@@ -338,9 +339,9 @@ TEST(ProgramLevelRun, ASecondMapReplacesTheLevelThroughTheScripts)
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.Has("report: world: levels loaded by the scripts 2, failed 0")) << run.output;
     // The first level gave its kit and animation assets back: the second
-    // holds its own ten, once.
-    EXPECT_TRUE(run.Has("report: physics: kit assets cached 26, held by the level 6: ")) << run.output;
-    EXPECT_TRUE(run.Has("report: script: resource handles held 10\n")) << run.output;
+    // holds its own eleven, once.
+    EXPECT_TRUE(run.Has("report: physics: kit assets cached 30, held by the level 7: ")) << run.output;
+    EXPECT_TRUE(run.Has("report: script: resource handles held 11\n")) << run.output;
     // The first level's area physics meshes went with its areas: each area
     // of the second is held once.
     const std::string floor = "report: physics/mesh: data\\levels\\sample\\floor: ";

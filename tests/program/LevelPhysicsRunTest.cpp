@@ -79,10 +79,10 @@ TEST(ProgramLevelPhysicsRun, TheCratesAndTheBrokenBoxsPiecesComeToRestOnTheFloor
         << run.output;
     // The four areas' bodies beside the stand-in boxes, every crate and
     // piece (the whole box left), the crate floating in the basin and the
-    // sample ragdoll's three bodies and the stump its cut leaves (the
-    // characters are not counted here).
+    // sample ragdoll's three bodies and the stump its cut leaves, and the
+    // proxy's crate (the characters are not counted here).
     EXPECT_GE(fixed, 4u);
-    EXPECT_EQ(dynamic, 13u);
+    EXPECT_EQ(dynamic, 14u);
     EXPECT_GE(resting, 12u) << run.output;
     // The floor's crates, the pieces and the ragdoll rest: a crate's centre
     // sits 0.4 above its bottom, a piece's 0.25 or 0.5, a ragdoll capsule's

@@ -31,11 +31,11 @@ TEST(ProgramLevelWaterRun, TheBasinFloatsItsCrateAndTheCharactersStandOnTheFloor
         << run.output;
     EXPECT_EQ(volumes, 1u);
     EXPECT_EQ(inWater, 1u);
-    // The scripts made one water volume and six controllers (the four loose
-    // crates, the box and the floating crate), broke the box once and traced
+    // The scripts made one water volume and seven controllers (the four
+    // loose crates, the box, the floating crate and the proxy's crate), broke the box once and traced
     // three rays, each hitting: down from the spawn point, onto the broken
     // box's place for its scorch mark and onto the premade barrel.
-    EXPECT_TRUE(run.Has("report: script: script physics: controllers 6, breaks 1, water volumes 1, traces 3, hits 3"))
+    EXPECT_TRUE(run.Has("report: script: script physics: controllers 7, breaks 1, water volumes 1, traces 3, hits 3"))
         << run.output;
     unsigned parts = 0, resting = 0;
     float crateZ = 0.0f;

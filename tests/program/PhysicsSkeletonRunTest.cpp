@@ -36,7 +36,8 @@ TEST(ProgramPhysicsSkeletonRun, TheBreakableBoxStandsOnTheProxyOfItsSkeleton)
     EXPECT_NEAR(x, -8.0f, 1e-3f);
     EXPECT_NEAR(y, -10.5f, 1e-3f);
     EXPECT_NEAR(z, 1.0f, 1e-3f);
-    EXPECT_TRUE(run.Has("report: animation: physics system skeletons made 1")) << run.output;
+    // The box's and the proxy's (the crate standing for the prop's rig).
+    EXPECT_TRUE(run.Has("report: animation: physics system skeletons made 2")) << run.output;
     // Both bones and the handle have their nodes under the attached proxy.
     EXPECT_TRUE(run.Has("report: animation: physics system controller 200000: skeleton bones 2, proxy attached, "
                         "attachment nodes 3 of 3, handle node yes, voice player yes"))

@@ -158,6 +158,77 @@ TEST(SampleKindsRun, EveryKindOfTheSampleLevelRunsAndReportsIt)
         EXPECT_GE(fired, 3u);
         EXPECT_EQ(points, 4u);
     }
+    {
+        SCOPED_TRACE("ragdoll merging");
+        // The head cut off three seconds in; two seconds later the limb,
+        // chained from its root to its head, hangs merged on the spine
+        // (the chain it took along: the ragdoll's own went with the cut).
+        unsigned split = 0, merged = 0, chains = 0;
+        ASSERT_EQ(std::sscanf(Line(run, "ragdoll").c_str(), "limb split %u, merged %u, chains %u", &split, &merged,
+                              &chains),
+                  3)
+            << run.output;
+        EXPECT_EQ(split, 1u);
+        EXPECT_EQ(merged, 1u);
+        EXPECT_EQ(chains, 1u);
+    }
+    {
+        SCOPED_TRACE("cable");
+        // Sampled a quarter metre apart along its 2 m curve between the
+        // posts, from 4 m high at the posts sagging to 3.4 m between them:
+        // the box the post-tick job keeps spans that, not its default.
+        unsigned cables = 0, samples = 0;
+        float top = 0, bottom = 0;
+        ASSERT_EQ(std::sscanf(Line(run, "cable").c_str(), "%u hanging, %u samples, from z %f down to z %f", &cables,
+                              &samples, &top, &bottom),
+                  4)
+            << run.output;
+        EXPECT_EQ(cables, 1u);
+        EXPECT_GE(samples, 8u);
+        EXPECT_NEAR(top, 4.0f, 0.05f);
+        EXPECT_NEAR(bottom, 3.4f, 0.1f);
+    }
+    {
+        SCOPED_TRACE("mirror");
+        // On the east wall's inner face, facing west into the yard; forced
+        // on, its reflected view was culled every frame it stood, and saw
+        // the yard.
+        float x = 0, y = 0, z = 0, d = 0;
+        char active[4] = {};
+        unsigned frames = 0, seen = 0;
+        ASSERT_EQ(std::sscanf(Line(run, "mirror").c_str(),
+                              "plane (%f, %f, %f, %f), active %3[a-z], frames mirrored %u, last seen in it %u", &x, &y,
+                              &z, &d, active, &frames, &seen),
+                  7)
+            << run.output;
+        EXPECT_NEAR(x, -1.0f, 0.01f);
+        EXPECT_NEAR(y, 0.0f, 0.01f);
+        EXPECT_NEAR(z, 0.0f, 0.01f);
+        EXPECT_NEAR(d, 19.45f, 0.01f);
+        EXPECT_STREQ(active, "yes");
+        EXPECT_GT(frames, 300u);
+        EXPECT_GT(seen, 0u);
+    }
+    {
+        SCOPED_TRACE("proxy");
+        // The proxy stands for the prop's rig on the crate by the machine:
+        // the lid's hinge, half a metre up, is found through it.
+        unsigned made = 0;
+        float z = 0;
+        ASSERT_EQ(std::sscanf(Line(run, "proxy").c_str(), "%u made, Lid at z %f", &made, &z), 2) << run.output;
+        EXPECT_EQ(made, 1u);
+        EXPECT_NEAR(z, 0.5f, 0.05f);
+    }
+    {
+        SCOPED_TRACE("flyer");
+        // Its behaviour fed the flight weight: gliding as it hung still,
+        // beating its wings well into its cruising speed.
+        float lowest = 0, highest = 0;
+        ASSERT_EQ(std::sscanf(Line(run, "flyer").c_str(), "flight weight from %f to %f", &lowest, &highest), 2)
+            << run.output;
+        EXPECT_LT(lowest, 0.1f);
+        EXPECT_GT(highest, 0.4f);
+    }
 }
 
 // Left alone, the NPC that walked to the lift's foot is sent on to the

@@ -70,7 +70,7 @@ TEST(ProgramSamplePropRun, TheLidOpensByNameThenTheTreeClosesIt)
         EXPECT_EQ(run.output.find("level machine"), std::string::npos) << run.output;
         // Each class of the factory's table with its live controllers.
         EXPECT_TRUE(run.Has("report: animation: blend-tree live controllers by class: CNPCBlendTreeController 1, "
-                            "CFlyerBlendTreeController 0, CPlayerBlendTreeController 1, "
+                            "CFlyerBlendTreeController 1, CPlayerBlendTreeController 1, "
                             "CSimplifiedBlendTreeController 1, "))
             << run.output;
         // The second machine is the camera rig: its agent's camera tree.

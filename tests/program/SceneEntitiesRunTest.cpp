@@ -31,12 +31,13 @@ TEST(ProgramSceneEntitiesRun, MapSampleDrawsItsLevelAsStaticMeshes)
               5)
         << run.output;
     EXPECT_EQ(areas, 4u);
-    EXPECT_EQ(props, 6u) << "the sky, the wall, the glass pane, the lightning's two posts and the basin's water mask";
+    EXPECT_EQ(props, 7u) << "the sky, the wall, the glass pane, the mirror, the lightning's two posts and the basin's "
+                            "water mask";
     // The breakable box is still whole: its explosion comes a second after
     // the load.
-    EXPECT_EQ(meshes, 17u) << "the four areas, the six props, the four crates, the breakable box, the barrel and "
-                              "the lift's deck";
-    EXPECT_EQ(parts, 17u) << "one chunk each";
+    EXPECT_EQ(meshes, 19u) << "the four areas, the seven props, the four crates, the breakable box, the barrel, "
+                              "the proxy's crate and the lift's deck";
+    EXPECT_EQ(parts, 19u) << "one chunk each";
     EXPECT_GT(drawn, 0ull);
     EXPECT_EQ(run.After("report: entities: fog volumes "), "1 (listed 1), occluders 1 with 1 polygons") << run.output;
     // The rain box over the floor is seen from the start camera: its record
@@ -47,13 +48,13 @@ TEST(ProgramSceneEntitiesRun, MapSampleDrawsItsLevelAsStaticMeshes)
         << run.output;
     EXPECT_GE(rainRecords, 10ull) << run.output;
     // Every placed kind came from the script: the lights and the probe,
-    // the lightning and the flare, the rain box, the fog volume, the
-    // occluder, the two emitters and the Animatix panel (the props through
-    // CEntity.CreateMesh).
+    // the lightning and the flare, the cable, the rain box, the fog volume,
+    // the occluder, the mirror, the two emitters and the Animatix panel
+    // (the props through CEntity.CreateMesh).
     const std::string scripted = run.After("report: script: script entities: ");
     EXPECT_EQ(scripted.substr(0, scripted.find('\n')),
-              "light 2, flare 1, lightning 1, rain box 1, fog volume 1, occluder 1, environment map 1, "
-              "particle emitter 2, animatix panel 1")
+              "light 2, flare 1, lightning 1, cable 1, rain box 1, fog volume 1, occluder 1, mirror 1, "
+              "environment map 1, particle emitter 2, animatix panel 1")
         << run.output;
 
     unsigned visible = 0, lights = 0, casters = 0, occluded = 0;

@@ -284,21 +284,33 @@ TEST_F(VisibilityScene, RenderListJobsFollowTheModeAndViewMask)
     ASSERT_EQ(world.submitted.size(), 1u);
     EXPECT_EQ(world.submitted[0].owner, 151u);
 
-    // An active mirror adds the mirror list (empty: one job) and the
-    // always-visible objects with mask 4.
+    // An active mirror adds the mirror list (what its reflected view's
+    // query saw) and the always-visible objects with mask 4.
     world.mirror = true;
     world.added.clear();
     s.StartOccluderJobs();
     s.StartVisibilityJobs();
     s.FinishVisibility();
+    const uint32_t mirrored = s.GetMirrorVisible().Count();
+    EXPECT_GT(mirrored, 0u);
+    EXPECT_EQ(s.GetStats().lastMirrorVisible, mirrored);
     s.BuildRenderLists(false);
     uint32_t mirrorJobs = 0;
     for (uint32_t i = 0; i < s.GetRenderListJobCount(); ++i)
         mirrorJobs += s.GetRenderListJob(i).GetViewMask() == kViewMaskMirror;
     s.FinishRenderLists();
-    EXPECT_EQ(mirrorJobs, 2u);
-    EXPECT_EQ(world.AddedFor(kViewMaskMirror), std::vector<uint16_t>{150});
+    EXPECT_EQ(mirrorJobs, (mirrored + kRenderListJobHandles - 1) / kRenderListJobHandles + 1);
+    const std::vector<uint16_t> inMirror = world.AddedFor(kViewMaskMirror);
+    EXPECT_EQ(inMirror.size(), size_t(mirrored) + 1);
+    EXPECT_EQ(std::count(inMirror.begin(), inMirror.end(), uint16_t(150)), 1);
     EXPECT_TRUE(s.GetMirrorTree().IsBuilt());
+
+    // Without it the reflected view sees nothing again.
+    world.mirror = false;
+    s.StartOccluderJobs();
+    s.StartVisibilityJobs();
+    s.FinishVisibility();
+    EXPECT_EQ(s.GetMirrorVisible().Count(), 0u);
 }
 
 TEST_F(VisibilityScene, EventsTellEnteringAndLeavingOnce)

@@ -8,7 +8,9 @@
 
 bool WriteSampleRagdollMesh(const std::filesystem::path& programFolder, std::string& error)
 {
-    SSkinnedMeshFiles mesh;
+    SSkinnedMeshFiles mesh, limb;
     return BuildSkinnedBoxes(MakeRagdollRig(), "sample_ragdoll", kSampleRagdollMaterial, mesh, error) &&
-           WriteAnimgenMesh(programFolder, SampleKitAssetPath("ragdoll"), mesh, error);
+           WriteAnimgenMesh(programFolder, SampleKitAssetPath("ragdoll"), mesh, error) &&
+           BuildSkinnedBoxes(MakeRagdollRig(kSampleLimbColumn), "sample_limb", kSampleRagdollMaterial, limb, error) &&
+           WriteAnimgenMesh(programFolder, SampleKitAssetPath("limb"), limb, error);
 }

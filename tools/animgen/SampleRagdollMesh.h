@@ -1,7 +1,7 @@
 #pragma once
-// The sample ragdoll's skinned mesh: a box per bone of the sample ragdoll
-// asset's rig, written beside the asset ("data/physics/sample/ragdoll"
-// .qnsm, .qns, .qnd) and drawn with the sample ragdoll material. Threads:
+// The sample ragdoll's and its limb's skinned meshes: a box per bone of each
+// asset's rig, written beside the asset ("data/physics/sample/ragdoll" and
+// ".../limb" .qnsm, .qns, .qnd) and drawn with the sample ragdoll material. Threads:
 // any.
 
 #include <filesystem>

@@ -99,24 +99,33 @@ SKitAsset MakeShootablePartAsset()
     return asset;
 }
 
-anim::Skeleton MakeRagdollRig()
+namespace
+{
+constexpr SRagdollColumn kRagdollColumn = {{"pelvis", "spine", "head"}, {1.0f, 1.3f, 1.7f}};
+} // namespace
+
+anim::Skeleton MakeRagdollRig() { return MakeRagdollRig(kRagdollColumn); }
+
+SKitAsset MakeRagdollAsset() { return MakeRagdollAsset(kRagdollColumn); }
+
+anim::Skeleton MakeRagdollRig(const SRagdollColumn& column)
 {
     anim::Skeleton rig;
     rig.name = "rig";
-    rig.AddBone("pelvis", -1, At(0, 0, 1));
-    rig.AddBone("spine", 0, At(0, 0, 0.3f));
-    rig.AddBone("head", 1, At(0, 0, 0.4f));
+    rig.AddBone(column.names[0], -1, At(0, 0, column.heights[0]));
+    rig.AddBone(column.names[1], 0, At(0, 0, column.heights[1] - column.heights[0]));
+    rig.AddBone(column.names[2], 1, At(0, 0, column.heights[2] - column.heights[1]));
     rig.floatSlots = {"blink"};
     return rig;
 }
 
-SKitAsset MakeRagdollAsset()
+SKitAsset MakeRagdollAsset(const SRagdollColumn& column)
 {
     SKitAsset asset;
     CShapes shapes;
     CKitShapeWriter writer(asset);
 
-    const anim::Skeleton rig = MakeRagdollRig();
+    const anim::Skeleton rig = MakeRagdollRig(column);
     anim::Skeleton ragdollSkeleton = rig;
     ragdollSkeleton.name = "ragdoll";
     const int32_t rigIndex = WriteKitSkeleton(asset, rig);
@@ -157,8 +166,8 @@ SKitAsset MakeRagdollAsset()
     const int32_t skinIndex = WriteKitMeshBinding(asset, rigIndex, skin);
     WriteKitAnimationContainer(asset, {{rigIndex, ragdollIndex}, {clip}, {binding}, {attachment}, {skinIndex}});
 
-    const char* names[] = {"pelvis", "spine", "head"};
-    const float heights[] = {1.0f, 1.3f, 1.7f};
+    const char* const* names = column.names;
+    const float* heights = column.heights;
     std::vector<int32_t> bodies;
     for (int i = 0; i < 3; ++i)
     {
@@ -192,7 +201,7 @@ SKitAsset MakeRagdollAsset()
     WriteKitSkeletonMapper(asset, rigIndex, ragdollIndex, toRagdoll);
     anim::SkeletonMapper toRig;
     toRig.simpleMappings.push_back({0, 0, anim::QsTransform()});
-    toRig.chainMappings.push_back({1, 2, 1, 1, anim::QsTransform(), At(0, 0, 0.4f)});
+    toRig.chainMappings.push_back({1, 2, 1, 1, anim::QsTransform(), At(0, 0, heights[2] - heights[1])});
     toRig.unmappedBones = {2};
     WriteKitSkeletonMapper(asset, ragdollIndex, rigIndex, toRig);
     return asset;

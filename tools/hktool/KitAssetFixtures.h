@@ -27,6 +27,17 @@ SKitAsset MakeRagdollAsset();
 // That asset's three-bone rig ("pelvis" 1 above the origin, "spine" 0.3
 // and "head" 0.4 above it), for meshes skinned to it.
 anim::Skeleton MakeRagdollRig();
+// The bones of a three-bone ragdoll in a column: their names, root first,
+// and the heights of their bodies above the origin (rising).
+struct SRagdollColumn
+{
+    const char* names[3];
+    float heights[3];
+};
+// The same asset and rig over other bones: the rig's bones stand at the
+// column's heights, the bodies' capsules centred on them.
+SKitAsset MakeRagdollAsset(const SRagdollColumn& column);
+anim::Skeleton MakeRagdollRig(const SRagdollColumn& column);
 // A single dynamic crate in a system of its own (the sample level's
 // premade crate).
 SKitAsset MakePremadeBodyAsset();

@@ -73,6 +73,7 @@ int main(int argc, char** argv)
     }
     AppendSampleCreatureMaterial(materials);
     AppendSamplePropMaterial(materials);
+    AppendSampleFlyerMaterial(materials);
     AppendSampleRagdollMaterial(materials);
     AppendSamplePlayerMaterial(materials);
     AppendSampleWeaponMaterial(materials);

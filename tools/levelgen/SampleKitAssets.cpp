@@ -93,6 +93,8 @@ SKitAsset MakeBoxRigAsset()
     return asset;
 }
 
+SKitAsset MakeLimbAsset() { return MakeRagdollAsset(kSampleLimbColumn); }
+
 struct SSampleKitAsset
 {
     const char* name;
@@ -105,6 +107,7 @@ constexpr SSampleKitAsset kAssets[] = {
     {"floater", &MakeFloatingCrateAsset},
     {"box_rig", &MakeBoxRigAsset},
     {"barrel", &MakeBarrelAsset},
+    {"limb", &MakeLimbAsset},
 };
 } // namespace
 

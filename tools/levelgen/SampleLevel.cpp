@@ -6,6 +6,7 @@
 #include "tools/hktool/KitAssetFixtures.h"
 #include "tools/levelgen/BoxMesh.h"
 #include "tools/animgen/SampleCreaturePaths.h"
+#include "tools/animgen/SampleFlyerPaths.h"
 #include "tools/animgen/SamplePlayerPaths.h"
 #include "tools/animgen/SamplePropPaths.h"
 #include "tools/animgen/SampleWeaponPaths.h"
@@ -155,9 +156,14 @@ std::string SampleDescriptionScript(const std::string& level)
     // basin: a skinned mesh of its rig let go limp where it stands (its
     // pelvis 1 m above the mesh), so it slumps onto the floor; once it lies
     // there, three seconds after the load, its head is cut off, leaving a
-    // stump (as the level's script will).
+    // stump (as the level's script will); eleven seconds in a limb of the
+    // limb asset (its root named for the spine), chained from its root to
+    // its head, merges onto its spine where the head was (late: the merged
+    // limb keeps the ragdoll's bodies from resting).
     text += "    Ragdolls = { Asset = \"" + SampleKitAssetPath("ragdoll") +
-            "\", Positions = [[10.0, 12.0, 0.0]], Cut = { Bone = \"head\", After = 3.0 } }\n";
+            "\", Positions = [[10.0, 12.0, 0.0]], Cut = { Bone = \"head\", After = 3.0 },\n";
+    text += "        Limb = { Asset = \"" + SampleKitAssetPath("limb") +
+            "\", Bone = \"spine\", Chain = [\"spine\", \"head\"], After = 11.0 } }\n";
     // The breakable box on the open floor in the south-west corner, blown apart
     // by an explosion at its centre one second after the load: the level's
     // physics script builds its controller and sends the explosion.
@@ -245,6 +251,21 @@ std::string SampleDescriptionScript(const std::string& level)
     // wings (sample props, each on an agent of its own), in a row well
     // under the floor, out of every view.
     text += "    AnimatedKinds = { Position = [-16.0, 16.0, -30.0] }\n";
+    // A cable hanging between the posts, below the lightning: a curve from
+    // the one post's side down through the middle to the other's.
+    text += "    Cable = { Position = [19.0, 5.0, 0.0], Points = [[0.0, 0.1, 4.0], [0.0, 1.0, 3.4], [0.0, 1.9, 4.0]] }\n";
+    // A mirror on the east wall's inner face, beside the glass pane beyond
+    // it, facing west into the yard (its z axis turned to -x); the mirror
+    // prop is its frame.
+    text += "    Mirror = { Position = [19.45, 8.5, 1.5], Orientation = [0.0, 0.7071068, 0.0, 0.7071068] }\n";
+    // A proxy of the sample prop's skeleton: a fixed crate beside the
+    // machine whose physics system controller stands for the prop's rig.
+    text += "    Proxy = { Asset = \"" + SampleKitAssetPath("crate") + "\", Mesh = \"" + LevelFolder(level) +
+            "/crate\", Rig = \"" + SamplePropRigPath() + "\", Attachment = \"Lid\", Position = [14.0, 14.0, 0.0] }\n";
+    // The flyer's body and blend tree: it glides, and beats its wings as it
+    // speeds up.
+    text += "    Flyer = { Rig = \"" + SampleFlyerRigPath() +
+            "\", BlendTree = \"gameplay/const/SampleFlyerBlendTree.nut\" }\n";
     // The lift by the landing (SampleLift.h).
     text += SampleLiftDescription(level);
     // The gun fires its flamethrower for a second every three seconds.
@@ -262,6 +283,7 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "    Props = [\n";
     text += "        { Mesh = \"" + LevelFolder(level) + "/screen\", Position = [0.0, 0.0, 0.0] },\n";
     text += "        { Mesh = \"" + LevelFolder(level) + "/pane\", Position = [23.0, 8.0, 0.0] },\n";
+    text += "        { Mesh = \"" + LevelFolder(level) + "/mirror\", Position = [19.5, 8.5, 0.0] },\n";
     // Two posts on the floor in the player's start view, a bolt of
     // lightning between their tops (below).
     text += "        { Mesh = \"" + LevelFolder(level) + "/post\", Position = [19.0, 5.0, 0.0] },\n";
@@ -444,6 +466,12 @@ void AppendSamplePropMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& 
     materials.push_back(MaterialEntry(SamplePropMaterialPath(), Vec4(0.2f, 0.42f, 0.26f, 1.0f), 0));
 }
 
+void AppendSampleFlyerMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials)
+{
+    // The flyer's boxes in a slate blue, no level geometry either.
+    materials.push_back(MaterialEntry(SampleFlyerMaterialPath(), Vec4(0.3f, 0.36f, 0.5f, 1.0f), 0));
+}
+
 void AppendSamplePlayerMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials)
 {
     // The first-person arms and weapon in a gunmetal grey; no level
@@ -504,6 +532,10 @@ bool WriteSampleLevel(const std::filesystem::path& programFolder, const std::str
         return false;
     // A post the lightning runs between (placed twice as a prop).
     if (!writeMesh("post", "sample_post", Vec4(0.3f, 0.3f, 0.32f, 1.0f), {Box(-0.1f, -0.1f, 0, 0.1f, 0.1f, 4.5f)}, 1))
+        return false;
+    // The mirror's glass on the east wall's inner face: 2 m wide, from
+    // 0.5 m to 2.5 m up, standing 5 cm off the wall (westward).
+    if (!writeMesh("mirror", "sample_mirror", Vec4(0.75f, 0.78f, 0.8f, 1.0f), {Box(-0.05f, -1, 0.5f, 0, 1, 2.5f)}, 1))
         return false;
     // The lift's deck, a warm yellow; no level geometry: the path mover
     // carries the mesh alone.

@@ -90,8 +90,9 @@ bool WriteSampleBarrel(const std::filesystem::path& programFolder,
 // Appends the material of the sample creature's skinned mesh (written by
 // tools/animgen), made as the areas' are.
 void AppendSampleCreatureMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials);
-// The same for the sample prop's and the sample ragdoll's skinned meshes.
+// The same for the sample prop's, flyer's and ragdoll's skinned meshes.
 void AppendSamplePropMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials);
+void AppendSampleFlyerMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials);
 void AppendSampleRagdollMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials);
 // The player's first-person rig's material.
 void AppendSamplePlayerMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials);

@@ -28,11 +28,14 @@ for (local id = 1; id < 4096; id++)
     if (::CEntitySkinnedMesh.IsNull(mesh))
         continue
     // The level's animated kinds (props on agents of their own), the
-    // player's first-person rig and the weapon it holds are not it.
+    // player's first-person rig, the weapon it holds and the flyer's body are
+    // not it.
     if ("q_LevelAnimatedKinds" in getroottable() && ::q_LevelAnimatedKinds.IsKindMesh(id))
         continue
     if ("q_LevelPlayerBody" in getroottable() && ::q_LevelPlayerBody.Mesh != null &&
         ::q_LevelPlayerBody.Mesh.GetId() == id)
+        continue
+    if ("q_LevelFlyer" in getroottable() && ::q_LevelFlyer.Mesh != null && ::q_LevelFlyer.Mesh.GetId() == id)
         continue
     if ("q_LevelPlayerWeapon" in getroottable() && ::q_LevelPlayerWeapon.Mesh != null &&
         ::q_LevelPlayerWeapon.Mesh.GetId() == id)

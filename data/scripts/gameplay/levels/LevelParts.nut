@@ -20,6 +20,9 @@
 //                                           (over the animation assets)
 //   LevelNpc.nut        MakeLevelNpc        the NPCs' senses and voices and
 //                                           the combat music
+//   LevelCable.nut      MakeLevelCable      the cable between the posts
+//   LevelMirror.nut     MakeLevelMirror     the mirror on the wall
+//   LevelProxy.nut      MakeLevelProxy      a proxy of the prop's skeleton
 //
 // and once the level runs (its first world tick: the front end's load is
 // over and its sound state with it, since a sound started in the load's
@@ -48,6 +51,9 @@ q_LevelParts <- {
         ["LevelAssets.nut", "HoldLevelAssets"],
         ["LevelCreatures.nut", "MakeLevelCreatures"],
         ["LevelNpc.nut", "MakeLevelNpc"],
+        ["LevelCable.nut", "MakeLevelCable"],
+        ["LevelMirror.nut", "MakeLevelMirror"],
+        ["LevelProxy.nut", "MakeLevelProxy"],
     ]
     Running = [
         ["LevelSounds.nut", "MakeLevelSounds"],

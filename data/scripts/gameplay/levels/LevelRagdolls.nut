@@ -1,7 +1,8 @@
 // The level's ragdolls from its description, once the level stands:
 //
 // - "Ragdolls" = { Asset, Positions = [[x, y, z], ...], Cut = { Bone,
-//   After } (optional) }: per position a skinned mesh of the kit asset
+//   After } (optional), Limb = { Asset, Bone, Chain = [start, end], After }
+//   (optional) }: per position a skinned mesh of the kit asset
 //   (".hkt" path without the extension: its rig, the mesh written beside
 //   it and its ragdoll), every chunk shown, its ragdoll enabled so it falls
 //   limp.
@@ -12,7 +13,10 @@
 // q_LevelRagdolls.Ids and the description's Cut in q_LevelRagdolls.Cut:
 // the engine's ragdoll step cuts each at that bone After seconds of physics
 // time, a wound spawned at the bone (it needs the bone's body, which no
-// native gives), and reports them. Load counts the levels that made
+// native gives), and reports them; the description's Limb in
+// q_LevelRagdolls.Limb is merged onto each After seconds in (it is laid
+// over the ragdoll's body, which no native gives either), its mesh's id
+// appended to q_LevelRagdolls.LimbIds. Load counts the levels that made
 // ragdolls, so that step knows a new level's. The meshes go with the
 // level.
 
@@ -21,6 +25,8 @@ if (!("q_LevelRagdolls" in getroottable()))
 q_LevelRagdolls <- {
     Ids = []
     Cut = null
+    Limb = null
+    LimbIds = []
     Load = 0
 
     Make = function(asset, position, index)
@@ -44,9 +50,18 @@ q_LevelRagdolls <- {
         Ids.append(mesh.GetId())
     }
 
-    // The meshes go (their ragdolls leave the physics world with them).
+    // The meshes go (their ragdolls leave the physics world with them), a
+    // limb before the ragdoll it hangs on.
     Release = function()
     {
+        foreach (id in LimbIds)
+        {
+            local limb = ::CEntitySkinnedMesh.GetById(id)
+            if (!::CEntitySkinnedMesh.IsNull(limb))
+                ::CEntitySkinnedMesh.Delete(limb)
+        }
+        LimbIds = []
+        Limb = null
         foreach (id in Ids)
         {
             local mesh = ::CEntitySkinnedMesh.GetById(id)
@@ -78,4 +93,6 @@ function MakeLevelRagdolls(level)
         q_LevelRagdolls.Make(ragdolls.Asset, position, index)
     if ("Cut" in ragdolls)
         q_LevelRagdolls.Cut = ragdolls.Cut
+    if ("Limb" in ragdolls)
+        q_LevelRagdolls.Limb = ragdolls.Limb
 }
