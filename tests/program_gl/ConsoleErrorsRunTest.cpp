@@ -31,7 +31,7 @@ TEST(ConsoleErrorsRun, EachMistakeIsOneLineAndAFieldOfViewOfZeroStillShowsTheLev
 {
     const SScreenshotRun shot =
         RunForScreenshot("console-errors", "no_such_command 1\nr_fov -5000\nmap nosuchlevel\nmap sample\nr_fov banana\n",
-                         40, 35, {}, true);
+                         70, 65, {}, true);
     const SCorvRun& run = shot.run;
     ASSERT_EQ(run.status, 0) << run.errors;
     ASSERT_NE(run.errors.find("report: render: back-end opengl"), std::string::npos) << run.errors;
@@ -57,7 +57,9 @@ TEST(ConsoleErrorsRun, EachMistakeIsOneLineAndAFieldOfViewOfZeroStillShowsTheLev
 
     // r_fov "banana" reads as 0: the camera takes the nearest angle it can
     // draw with (1 degree), so the picture shows a magnified patch of the
-    // level, not black (a zero angle culled everything).
+    // level, not black (a zero angle culled everything). The picture is
+    // taken well after the level's first frames: at the 35th frame a loaded
+    // machine once gave a mostly dark picture.
     ASSERT_EQ(shot.pictures, 1u) << run.errors;
     ASSERT_TRUE(shot.HasPicture()) << shot.reason;
     size_t lit = 0;
