@@ -12,6 +12,8 @@
 #include "ui/controls/UIControlLabel.h"
 #include "ui/controls/UIDialogContainer.h"
 
+#include <memory>
+
 namespace
 {
 class CDialogPicturePointer : public IUIInput
@@ -37,6 +39,25 @@ Ptr<CUIWindowSkin> DialogPictureSkin(const CUIFormsManager& forms)
     return skin;
 }
 
+// The recorder, a pointer parked in the corner and an enabled forms manager
+// drawing through them (destroyed before the recorder).
+struct SDialogPictureRig
+{
+    SDialogPictureRig()
+    {
+        services.input = &pointer;
+        forms = std::make_unique<CUIFormsManager>(
+            services, SUIDrawing{recorder.drawer.get(), recorder.fonts.get(), &recorder.resources->textures});
+        forms->MakeCurrent();
+        forms->Init();
+        forms->SetEnabled(true);
+    }
+    SDrawPictureRecorder recorder{build_paths::kProgramFolder, 16384};
+    CDialogPicturePointer pointer;
+    SUIServices services;
+    std::unique_ptr<CUIFormsManager> forms;
+};
+
 void DrawFrames(CUIFormsManager& forms, SDrawPictureRecorder& recorder, int count)
 {
     for (int frame = 0; frame < count; ++frame)
@@ -51,16 +72,10 @@ void DrawFrames(CUIFormsManager& forms, SDrawPictureRecorder& recorder, int coun
 
 TEST(DialogPictures, AQuestionOverAnInactiveWindow)
 {
-    SDrawPictureRecorder recorder(build_paths::kProgramFolder, 16384);
-    CDialogPicturePointer pointer;
-    SUIServices services;
-    services.input = &pointer;
+    SDialogPictureRig rig;
+    SDrawPictureRecorder& recorder = rig.recorder;
+    CUIFormsManager& forms = *rig.forms;
     {
-        CUIFormsManager forms(services,
-                              SUIDrawing{recorder.drawer.get(), recorder.fonts.get(), &recorder.resources->textures});
-        forms.MakeCurrent();
-        forms.Init();
-        forms.SetEnabled(true);
         const Ptr<CUIWindowSkin> skin = DialogPictureSkin(forms);
 
         Ptr<CUIContainerGrid> grid(new CUIContainerGrid(2.0f, -1));
@@ -87,16 +102,10 @@ TEST(DialogPictures, AQuestionOverAnInactiveWindow)
 
 TEST(DialogPictures, ASwatchWithItsPickWindowOpen)
 {
-    SDrawPictureRecorder recorder(build_paths::kProgramFolder, 16384);
-    CDialogPicturePointer pointer;
-    SUIServices services;
-    services.input = &pointer;
+    SDialogPictureRig rig;
+    SDrawPictureRecorder& recorder = rig.recorder;
+    CUIFormsManager& forms = *rig.forms;
     {
-        CUIFormsManager forms(services,
-                              SUIDrawing{recorder.drawer.get(), recorder.fonts.get(), &recorder.resources->textures});
-        forms.MakeCurrent();
-        forms.Init();
-        forms.SetEnabled(true);
         const Ptr<CUIWindowSkin> skin = DialogPictureSkin(forms);
 
         Ptr<CUIContainerGrid> grid(new CUIContainerGrid(2.0f, -1));
