@@ -36,6 +36,7 @@
 #include "program/AnimationScriptClasses.h"
 #include "program/AnimatixPanels.h"
 #include "program/AnimatixPanelsReport.h"
+#include "program/DeveloperTools.h"
 #include "program/AnimatixService.h"
 #include "program/AnimatixTextWiring.h"
 #include "program/AnimationService.h"
@@ -332,6 +333,12 @@ int main(int argc, char** argv)
     // The line-of-sight natives' rays through the physics world (made
     // before the script API, which keeps a pointer).
     CPhysicsWorldRays scriptRays([&physics] { return physics.GetWorld(); });
+    // The developer windows the scripts open (tweakables and object trees),
+    // made before the scripts so that it outlives their tree windows.
+    CDeveloperTools developerTools([&world] {
+        CEntityCamera* camera = world.GetCamera();
+        return camera != nullptr ? camera->GetWorldPosition() : Vec3(0.0f, 0.0f, 0.0f);
+    });
     CScriptApi scriptApi;
     scriptApi.SetWorld([&world] { return world.GetWorld(); });
     // The zone rows and wrappers find their zones in the agents manager.
@@ -614,6 +621,7 @@ int main(int argc, char** argv)
     {
         SScriptRenderServices& scriptRender = scriptApi.GetState().GetRender();
         scriptRender.lines = &drawing.GetDrawer();
+        scriptRender.developer = &developerTools;
         scriptRender.fonts = &resourceService.GetFontManager();
         effects.SetFonts(&resourceService.GetFontManager());
         scriptRender.screen = [&render, &system](uint32_t screen[6]) {
@@ -804,6 +812,7 @@ int main(int argc, char** argv)
             playback.OnFrame(system);
             levelCreatures.OnFrame(!system.GetServices().saves->IsSaving());
             render.OnFrame(system.GetFrameCounter());
+            developerTools.Update();
         },
         [&] {
             report.Print(stderr);

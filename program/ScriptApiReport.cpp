@@ -157,6 +157,7 @@ void ReportScriptRender(CScriptApi& api, CReportWriter& out)
     out.Line("render natives: scene setters %u; debug shapes list 19 %u, list 29 %u, list 41 %u; texts list 41 %u",
              counts.sceneSetters, counts.shapesOpaque, counts.shapesTranslucent, counts.shapes2D, counts.texts2D);
     const IScriptDeveloperTools& tools = api.GetState().GetDeveloperTools();
-    out.Line("developer tools: tweak values %u; tree windows opened %u, open %u, items %u", tools.GetValueCount(),
-             tools.GetTreeWindowsOpened(), tools.GetOpenTreeWindowCount(), tools.GetTreeItemCount());
+    out.Line("developer tools: tweak values %u; tree windows opened %u, open %u, items %u; windows shown %u",
+             tools.GetValueCount(), tools.GetTreeWindowsOpened(), tools.GetOpenTreeWindowCount(),
+             tools.GetTreeItemCount(), tools.GetShownWindowCount());
 }

@@ -57,7 +57,7 @@ void ReportLevelScripts(CWorld* world, CReportWriter& out);
 // "render natives: scene setters N; debug shapes list 19 A, list 29 B,
 // list 41 C; texts list 41 T" (the calls that reached the scene parameters,
 // the line drawer and the fonts) and "developer tools: tweak values V; tree
-// windows opened O, open W, items I" (what the debug natives keep: the
-// tweakable values, the script tree windows and the items of those still
-// open).
+// windows opened O, open W, items I; windows shown S" (what the debug
+// natives keep: the tweakable values, the script tree windows and the items
+// of those still open, and the developer windows on screen).
 void ReportScriptRender(CScriptApi& api, CReportWriter& out);

@@ -29,7 +29,7 @@ public:
     // The record of that name; null for none. Valid until the next add or
     // remove.
     virtual const STweakValue* FindValue(const String& name) const;
-    uint32_t GetValueCount() const { return uint32_t(m_values.size()); }
+    virtual uint32_t GetValueCount() const { return uint32_t(m_values.size()); }
 
     // A tree window titled so, shown and empty; it stays open until
     // CloseTreeWindow. Returns the window's handle (never 0, never given
@@ -45,6 +45,8 @@ public:
     uint32_t GetOpenTreeWindowCount() const { return uint32_t(m_windows.size()); }
     // Items in the open windows, all together.
     uint32_t GetTreeItemCount() const;
+    // Windows drawn on screen now; the headless tools draw none.
+    virtual uint32_t GetShownWindowCount() const { return 0; }
     // Windows opened since the tools were made.
     uint32_t GetTreeWindowsOpened() const { return m_nextWindow - 1; }
 
