@@ -37,6 +37,7 @@
 #include "program/AnimatixPanels.h"
 #include "program/AnimatixPanelsReport.h"
 #include "program/DeveloperTools.h"
+#include "program/TextureUsageReport.h"
 #include "program/AnimatixService.h"
 #include "program/AnimatixTextWiring.h"
 #include "program/AnimationService.h"
@@ -253,6 +254,21 @@ int main(int argc, char** argv)
         fileSystem, render.GetRenderer(), CResourceSystem::kCacheFolder, &sceneEntities.GetKinds(),
         [](void* owner) { return static_cast<CSystem*>(owner)->GetRealTime(); }, &system);
     CResourceSystemService resourceService(resourceSystem);
+    // "tex_report": every mesh of the folders named is loaded and let go.
+    CTextureUsageReport textureReport(
+        fileSystem,
+        [&resourceSystem](const String& path) {
+            if (CGeometryRes* mesh = resourceSystem.geometries.GetByName(path))
+                mesh->Release();
+        },
+        [&resourceSystem](const String& path) {
+            if (CAnimSkinnedMeshRes* mesh = resourceSystem.skinnedMeshes.GetByName(path))
+                mesh->Release();
+        });
+    inputTexts.SetTextureReport(&textureReport);
+    report.AddSection("input", [&textureReport](CReportWriter& out) {
+        out.Line("texture reports written %u", textureReport.GetReportsWritten());
+    });
     resourceService.GetFontManager().SetCamera(&worldTextCamera);
     render.SetShaderCache(&resourceSystem.shaderCache);
     report.AddSection("resources", [&resourceService](CReportWriter& out) { resourceService.Report(out); });
