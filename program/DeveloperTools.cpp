@@ -45,6 +45,15 @@ CSquirrelTreeWindow* CDeveloperTools::FindShownTree(uint32_t window)
     return found != m_trees.end() ? found->second.window.get() : nullptr;
 }
 
+int32_t CDeveloperTools::FindShownItem(uint32_t window, int32_t item) const
+{
+    auto tree = m_trees.find(window);
+    if (tree == m_trees.end())
+        return -1;
+    auto found = tree->second.controlOf.find(item);
+    return found != tree->second.controlOf.end() ? found->second : -1;
+}
+
 uint32_t CDeveloperTools::GetShownWindowCount() const
 {
     uint32_t count = m_tweaker.GetWindow() && m_tweaker.GetWindow()->IsShown() ? 1 : 0;

@@ -43,6 +43,9 @@ public:
     CSquirrelValueTweaker& GetTweaker() { return m_tweaker; }
     // The window drawn for a handle; null for an unknown one.
     CSquirrelTreeWindow* FindShownTree(uint32_t window);
+    // The tree control's id of a model item as last brought in step; -1 for
+    // none.
+    int32_t FindShownItem(uint32_t window, int32_t item) const;
     // Windows shown now: the tweakables window and the tree windows.
     uint32_t GetShownWindowCount() const override;
 
