@@ -207,3 +207,13 @@ TEST(SampleLevelGolden, TheRagdollAndTheCreatureAreLitAndColoured)
     EXPECT_GT(red, 20u) << "ragdoll pixels";
     EXPECT_GT(sandy, 20u) << "creature pixels";
 }
+
+TEST(SampleLevelGolden, TheTweakablesWindowStandsOverTheStartView)
+{
+    // "sqrun tweak_probe" leaves three rows (a float, a bounded float with
+    // its slider, a vector) in the window it opens over the level.
+    const SPicture picture = Shoot("tweakables", "", kDayFrame, {}, "sqrun tweak_probe\n");
+    ASSERT_FALSE(picture.rgba.empty());
+    EXPECT_TRUE(golden::MatchesGolden("program_tweakables_window", picture.rgba, picture.width, picture.height,
+                                      kTolerance));
+}

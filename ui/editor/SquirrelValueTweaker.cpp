@@ -11,6 +11,9 @@ constexpr int32_t kTweakWindowStyle = 123;
 // Rows sit at the top of their cells.
 constexpr int32_t kRowAlignment = 1024;
 constexpr int32_t kFloatDecimals = 3;
+// The three component edits of a vector row side by side fit a window of
+// the screen's size.
+constexpr int32_t kComponentChars = 8;
 } // namespace
 
 CSquirrelValueTweaker::~CSquirrelValueTweaker()
@@ -59,7 +62,7 @@ Ptr<CUIControl> CSquirrelValueTweaker::MakeControl(const CSquirrelTweakable& rec
     {
         const Vec2 range(record.minimum.f, record.maximum.f);
         const Vec2 ranges[3] = {range, range, range};
-        Ptr<CUIControlVector> vector(new CUIControlVector(3, -1, false, kFloatDecimals, false, record.hasRange,
+        Ptr<CUIControlVector> vector(new CUIControlVector(3, kComponentChars, false, kFloatDecimals, false, record.hasRange,
                                                           record.hasRange ? ranges : nullptr));
         for (int i = 0; i < 3; ++i)
             vector->values[i] = record.value.f[i];
