@@ -37,6 +37,7 @@
 #include "program/AnimatixPanels.h"
 #include "program/AnimatixPanelsReport.h"
 #include "program/DeveloperTools.h"
+#include "program/EditorSoundNames.h"
 #include "program/TextureUsageReport.h"
 #include "program/AnimatixService.h"
 #include "program/AnimatixTextWiring.h"
@@ -720,6 +721,9 @@ int main(int argc, char** argv)
     standIns.Add("front end's level load (the pause states and map-state hooks around the scripts' LoadMap)");
     consoleWiring.GetConsoleServices().sound = &sound.ConsoleSound();
     scriptApi.GetState().GetSounds().SetEngine([&sound] { return sound.GetEngine(); });
+    // The editor's sound dialog lists the engine's events and presets.
+    CEditorSoundNames editorSoundNames([&sound] { return sound.GetEngine(); });
+    SetSoundNames(&editorSoundNames);
     video.Link(fileSystem, render.GetRenderer(), sound);
     services.video = &video;
     report.AddSection("media", [&sound, &video](CReportWriter& out) {
@@ -903,6 +907,7 @@ int main(int argc, char** argv)
     SetStringTranslator(nullptr);
     SetLocalization(nullptr);
     SetFileSystem(nullptr);
+    SetSoundNames(nullptr);
     win::InstallBackend(nullptr);
     return 0;
 }
