@@ -1,12 +1,15 @@
 #include "ui/editor/UIDialogFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "console/CVar.h"
 #include "console/CVarRegistry.h"
 #include "console/definitions/EditorVars.h"
+#include "core/QNSys.h"
+#include "core/StringOps.h"
 #include "filesystem/FileSystem.h"
 #include "ui/UIKeys.h"
 #include "ui/editor/HistoryList.h"
@@ -232,11 +235,29 @@ void CUIDialogFile::BuildLayout()
 void CUIDialogFile::FillList()
 {
     const std::string folder = Text(m_folder);
+    // One pass over the folder gives both lists (a folder of thousands of
+    // files is read once); the files are then matched against the masks.
+    TDynArray<String> entries;
+    TDynArray<String> folders;
+    Files().FindFilesAndFolders(m_folder, String("*"), entries, folders, false);
     TDynArray<String> files;
     if (m_mode == MODE_FILE)
-        Files().FindFiles(m_folder, m_masks, files, false);
-    TDynArray<String> folders;
-    Files().ListSubFolders(m_folder, folders, false);
+    {
+        TDynArray<String> masks;
+        SplitString(m_masks, String(";"), masks);
+        for (uint32_t i = 0; i < entries.Count(); ++i)
+        {
+            const char* path = entries[i].GetText();
+            const char* slash = std::strrchr(path, '\\');
+            const char* name = slash != nullptr ? slash + 1 : path;
+            for (uint32_t m = 0; m < masks.Count(); ++m)
+                if (!masks[m].IsEmpty() && QNSys::MatchesMask(name, masks[m].GetText()))
+                {
+                    files.PushBack(entries[i]);
+                    break;
+                }
+        }
+    }
     SortBytes(files);
     SortBytes(folders);
 
