@@ -160,3 +160,9 @@ bool CAnimatixAtlas::FindEntry(const String& name, CTextureRect& out) const
     out.notOwned = true;
     return true;
 }
+
+void CAnimatixAtlas::ListEntryNames(TDynArray<String>& names) const
+{
+    for (const auto& [name, entry] : m_entries)
+        names.PushBack(name);
+}

@@ -42,6 +42,8 @@ public:
     // Fills the entry's texture, UV rectangle and size; false when the atlas
     // has no such entry (out is left alone). The texture belongs to the atlas.
     virtual bool FindEntry(const String& name, CTextureRect& out) const = 0;
+    // Appends every entry's name, in the atlas's own order; none by default.
+    virtual void ListEntryNames(TDynArray<String>& names) const {}
     const char* GetClassName() const override { return "IUIAtlas"; }
 };
 

@@ -210,4 +210,10 @@ bool ScriptedBackend::SetClipboardText(std::u16string_view text)
     return true;
 }
 
+bool ScriptedBackend::ShellOpen(const std::string& path)
+{
+    Record("ShellOpen " + path);
+    return true;
+}
+
 } // namespace win

@@ -13,7 +13,7 @@
 //   "ShowWindow <title> <command>", "SetWindowPos <title> <x> <y> <w> <h>",
 //   "SetWindowStyle <title> <style, hex>", "SetWindowFullScreen <title> <0|1>",
 //   "SetCursor", "LoadCursor <IDC_SIZENS|IDC_SIZEWE|...>", "MessageBox <caption>|<text>|<type>",
-//   "SetClipboardText <utf-8 text>".
+//   "SetClipboardText <utf-8 text>", "ShellOpen <path>" (nothing is started).
 
 #include "platform/win/WinBackend.h"
 
@@ -58,6 +58,7 @@ public:
     int GetSystemMetrics(int index) override;
     bool GetClipboardText(std::u16string& text) override;
     bool SetClipboardText(std::u16string_view text) override;
+    bool ShellOpen(const std::string& path) override;
 
 protected:
     bool CreateNativeWindow(WindowRecord& window) override;

@@ -1,8 +1,15 @@
 #include "platform/win/WinApi.h"
 
+#include "core/QNSys.h"
+#include "platform/win/DesktopOpen.h"
 #include "platform/win/MessageBoxFallback.h"
 
 #include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <unistd.h>
 
 namespace win
 {
@@ -287,6 +294,26 @@ SHORT GetAsyncKeyState(int vk)
 {
     WinBackend* backend = Backend();
     return backend != nullptr ? backend->GetAsyncKeyState(vk) : 0;
+}
+
+HINSTANCE ShellExecuteA(HWND, const char* verb, const char* file, const char*, const char*, int)
+{
+    const auto answer = [](bool handed) { return reinterpret_cast<HINSTANCE>(intptr_t(handed ? 33 : 2)); };
+    if (verb == nullptr || std::string_view(verb) != "open" || file == nullptr || *file == 0)
+        return answer(false);
+    std::string path = file;
+    if (path[0] != '\\' && path[0] != '/')
+    {
+        char current[4096];
+        if (getcwd(current, sizeof(current)) == nullptr)
+            return answer(false);
+        path = std::string(current) + "/" + path;
+    }
+    char resolved[4096];
+    if (!QNSys::ResolvePath(path.c_str(), resolved, sizeof(resolved)))
+        return answer(false);
+    WinBackend* backend = Backend();
+    return answer(backend != nullptr ? backend->ShellOpen(resolved) : OpenWithDesktop(resolved));
 }
 
 bool GetClipboardText(std::u16string& text)

@@ -109,6 +109,14 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 SHORT GetAsyncKeyState(int vk);
 
 // Clipboard text in UTF-16 (the desktop's clipboard holds UTF-8).
+// The shell's "open" verb (any other verb fails): the file, an engine
+// path ("\" separators, any letter case, relative to the current folder
+// unless absolute), goes to the installed back-end's ShellOpen as an
+// absolute path in its on-disk spelling. Above 32 when it was handed on
+// (as the shell answers), else 2.
+HINSTANCE ShellExecuteA(HWND window, const char* verb, const char* file, const char* parameters, const char* folder,
+                        int show);
+
 bool GetClipboardText(std::u16string& text);
 bool SetClipboardText(std::u16string_view text);
 

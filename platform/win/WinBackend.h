@@ -137,6 +137,10 @@ public:
     virtual bool GetClipboardText(std::u16string& text) = 0;
     virtual bool SetClipboardText(std::u16string_view text) = 0;
 
+    // Hands a file (an absolute path on disk) to the desktop's program for
+    // it; false when it could not be started. By default OpenWithDesktop.
+    virtual bool ShellOpen(const std::string& path);
+
 protected:
     // Moves waiting device events into the queue (none for a scripted queue).
     virtual void PumpEvents() {}
