@@ -96,6 +96,11 @@ public:
         out = found->second;
         return true;
     }
+    void ListEntryNames(TDynArray<String>& names) const override
+    {
+        for (const auto& [name, rect] : entries)
+            names.PushBack(String(name.c_str()));
+    }
     // An entry of the given size over the UV rectangle.
     void Add(const std::string& name, CTextureRes* texture, float width, float height, Vec2 uvMin = Vec2(0, 0),
              Vec2 uvMax = Vec2(1, 1))
