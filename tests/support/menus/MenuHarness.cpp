@@ -27,7 +27,7 @@ const char* const kStackScript = R"(
         readies.append(kind);
     },
     Fire = function(kind) {
-        if (kind == "show") { ::QMenu.ShowAnimReady(); return; }
+        if (kind == "show") { playing = false; ::QMenu.ShowAnimReady(); return; }
         hidden = true;
         ::QMenu.HideAnimReady();
     },
@@ -230,7 +230,8 @@ void CMenuHarness::Settle()
         if (PendingReadies() == 0 && forms->GetDeferredCount() == 0)
             break;
     }
-    // The focus posted one frame after a page was built.
+    // The focus a page built posts for the dispatch after next.
+    events.Dispatch();
     events.Dispatch();
 }
 

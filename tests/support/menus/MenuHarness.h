@@ -6,7 +6,8 @@
 //   removes the top and, unless the page left was one that opens over the
 //   page below, hides the shown page (QMenu.Reset(false)) and starts the new
 //   top; StartShowAnim and StartHideAnim answer QMenu.ShowAnimReady and
-//   QMenu.HideAnimReady at once or from the next Tick, once each), a world
+//   QMenu.HideAnimReady at once or from the next Tick, once each; the
+//   playing flag drops when the show animation ends), a world
 //   object "q_World" with its user object, and a "QMenu" table of natives
 //   that reach the manager as the script API's QMenu does;
 // - an event bus, a forms manager without drawing (made current), and the
