@@ -1,6 +1,8 @@
 #include "menus/ProfileName.h"
 
 #include "core/Utf16Case.h"
+#include "filesystem/localisation/Localization.h"
+#include "menus/MenuSkin.h"
 
 #include <string>
 
@@ -37,4 +39,14 @@ UniString FilterProfileNameForDisplay(const UniString& name, const std::function
         shown += hasGlyph(text[i]) ? text[i] : u'?';
     }
     return UniString(shown.c_str(), int32_t(shown.size()));
+}
+
+UniString FilterProfileName(const UniString& name, bool forDisplay, const CMenuSkin& skin,
+                            const CLocalization* localization)
+{
+    if (forDisplay)
+        return FilterProfileNameForDisplay(name, [&skin](char16_t c) { return skin.HasGlyph(c); });
+    const UniString allowed =
+        localization != nullptr ? localization->Translate(String("UI_profile_allowed_chars")) : UniString();
+    return FilterProfileNameForStore(name, allowed);
 }

@@ -4,6 +4,8 @@
 #include "input/InputBindings.h"
 #include "menus/KeyPlaceholders.h"
 
+#include "MenuTestText.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,16 +13,6 @@
 namespace
 {
 constexpr char16_t kFiller = 0x00AC;
-
-std::u16string Wide(const char* text)
-{
-    std::u16string out;
-    for (const char* c = text; *c; ++c)
-        out += char16_t((unsigned char)*c);
-    return out;
-}
-
-std::u16string Text(const UniString& text) { return std::u16string(text.GetText(), size_t(text.Length())); }
 
 std::u16string PadTag(int glyph, int fillers)
 {
