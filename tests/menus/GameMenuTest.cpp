@@ -313,6 +313,8 @@ struct SFocusRow
     bool secondDisabled;
     // The focused row (-1 none; 9 the named control).
     int32_t focused;
+    // The control row disabled too.
+    bool controlDisabled = false;
 };
 
 TEST_F(GameMenuTest, TheFocusHintPicksTheRowOnTheWayBack)
@@ -322,6 +324,7 @@ TEST_F(GameMenuTest, TheFocusHintPicksTheRowOnTheWayBack)
         {"#1", true, false, 1},
         // The control row is a row too.
         {"#1", true, true, 9},
+        {"#1", true, true, -1, true},
         {"mods", false, false, 1},
         // A disabled button takes no focus.
         {"mods", false, true, -1},
@@ -340,6 +343,7 @@ TEST_F(GameMenuTest, TheFocusHintPicksTheRowOnTheWayBack)
         Ptr<CUIControl> volume(new CUIControlCheckBox(false));
         page->AddControlItem(volume, -1, false, UniString("Volume"));
         page->AddNamedControl(String("volume"), volume);
+        page->SetItemDisabled(2, row.controlDisabled);
         page->Open();
         // Whatever the window's activation focused is not the hint's doing.
         for (int32_t i = 0; i < 3; ++i)

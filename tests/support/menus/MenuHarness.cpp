@@ -52,8 +52,10 @@ const char* const kStackScript = R"(
         ::QMenu.Reset(false);
         if (pages.len() > 0) { local top = pages.top(); ::QMenu.Start(top.name, top.arg); }
     },
-    Clear = function(a, b) {
-        ::__menuNote("Clear " + a + " " + b);
+    Clear = function(...) {
+        local line = "Clear";
+        for (local i = 0; i < vargc; i++) line += " " + vargv[i];
+        ::__menuNote(line);
         pages.clear();
         if (!hidden) ::QMenu.Reset(true);
     },
