@@ -1,3 +1,4 @@
+#include "menus/GameStateQueries.h"
 #include "menus/MenuObjectives.h"
 #include "script/ScriptTestFixture.h"
 
@@ -182,6 +183,29 @@ TEST_F(MenuObjectivesTest, ReadersWalkTheAreaTemplate)
     TDynArray<SObjectiveEntry> none;
     ReadMissionObjectives(CScriptObject(), none);
     EXPECT_TRUE(none.Empty());
+}
+
+TEST_F(MenuObjectivesTest, GameStateQueriesAskTheUserObject)
+{
+    EXPECT_EQ(QueryPlaythroughDifficulty(), 0) << "no q_World";
+    EXPECT_FALSE(IsSurvivalGame());
+    Run("q_World <- { qm_User = null }");
+    EXPECT_EQ(QueryPlaythroughDifficulty(), 0) << "no user";
+    EXPECT_FALSE(IsSurvivalGame());
+    Run(R"(
+        q_World.qm_User = {
+            difficulty = 3
+            survival = null
+            function GetPlaythroughDifficulty() { return difficulty }
+            function GetSurvivalController() { return survival }
+        }
+    )");
+    EXPECT_EQ(QueryPlaythroughDifficulty(), 3);
+    EXPECT_FALSE(IsSurvivalGame());
+    Run("q_World.qm_User.survival = {}");
+    EXPECT_TRUE(IsSurvivalGame());
+    Run("q_World.qm_User.GetPlaythroughDifficulty = function() { throw \"broken\" }");
+    EXPECT_EQ(QueryPlaythroughDifficulty(), 0) << "a failed call";
 }
 
 TEST(ObjectiveStatus, ParsesTheThreeNamesExactly)
