@@ -120,6 +120,7 @@ void CGameMenuManager::ReleaseHeldObjects()
 {
     Shutdown();
     m_restartQuestion = nullptr;
+    m_menuSkin = CMenuSkin(m_services.skinHost);
 }
 
 void CGameMenuManager::ClearMenuStack(bool first, bool second)
