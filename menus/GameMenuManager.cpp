@@ -74,7 +74,7 @@ void CGameMenuManager::Initialize(bool again)
         m_menuVideoId = m_services.video->CreateInstance(String("menu"), 1, 200);
         const CUIFormsManager* forms = CUIFormsManager::GetCurrent();
         m_menuSkin.Build(forms != nullptr ? forms->GetDefaultSkin() : Ptr<CUIWindowSkin>());
-        m_menuSkin.OnViewportResized(m_services.application->GetViewportHeight());
+        m_menuSkin.OnViewportResized(m_services.application->GetViewportSize().y);
         m_ready = true;
     }
     FetchScriptMenuManager();
@@ -253,7 +253,7 @@ bool CGameMenuManager::OnEvent(const String& name, void* parameter, uint32_t fra
 {
     if (name == ViewportResized())
     {
-        m_menuSkin.OnViewportResized(m_services.application->GetViewportHeight());
+        m_menuSkin.OnViewportResized(m_services.application->GetViewportSize().y);
         return true;
     }
     if (name == NoPadConnected())
@@ -279,12 +279,10 @@ void CGameMenuManager::SetCurrentMenuWindowPosition(float xPixels, float yPixels
     CUIFormsManager* forms = CUIFormsManager::GetCurrent();
     if (!m_openPage || forms == nullptr || m_openPage->GetPlayId() == -1)
         return;
-    const Vec4 safe = forms->GetSafeRegion();
-    const float width = safe.z > 0.0f ? safe.x * 2.0f + safe.z : 0.0f;
-    const float height = forms->GetScreenHeight();
-    if (width <= 0.0f || height <= 0.0f)
+    const Vec2 screen = m_services.application->GetViewportSize();
+    if (screen.x <= 0.0f || screen.y <= 0.0f)
         return;
-    forms->GetAnimatix().SetPosition(m_openPage->GetPlayId(), Vec2(xPixels / width, yPixels / height));
+    forms->GetAnimatix().SetPosition(m_openPage->GetPlayId(), Vec2(xPixels / screen.x, yPixels / screen.y));
 }
 
 void CGameMenuManager::SetCurrentMenuWindowFadeTimes(float fadeIn, float fadeOut)

@@ -10,6 +10,7 @@
 
 #include "core/String.h"
 #include "core/UniString.h"
+#include "core/Vec2.h"
 
 #include <cstdint>
 
@@ -44,8 +45,9 @@ public:
     virtual float GetEngineTime() { return 0.0f; }
     // The last frame's real-time step in seconds.
     virtual float GetRealDelta() { return 0.0f; }
-    // The viewport height in pixels (the skin's fonts follow it).
-    virtual float GetViewportHeight() { return 0.0f; }
+    // The viewport in pixels (the skin's fonts follow its height; the
+    // scripts place the page frame in its pixels).
+    virtual Vec2 GetViewportSize() { return Vec2(); }
     // Runs one console command line.
     virtual void ExecuteLine(const String& line) {}
 };

@@ -24,6 +24,7 @@ public:
     bool IsWindowMinimized() override { return minimized; }
     bool IsWindowActive() override { return active; }
     float GetEngineTime() override { return engineTime; }
+    Vec2 GetViewportSize() override { return viewport; }
     void ExecuteLine(const String& line) override
     {
         m_log.push_back(std::string("exec ") + line.GetText());
@@ -36,6 +37,7 @@ public:
     bool minimized = false;
     bool active = true;
     float engineTime = 0.0f;
+    Vec2 viewport{1280.0f, 720.0f};
     // Runs after the line is logged (a command that asks for a page).
     std::function<void(const String& line)> onExecute;
 
