@@ -74,7 +74,7 @@ void CGameMenuManager::Initialize(bool again)
         m_menuVideoId = m_services.video->CreateInstance(String("menu"), 1, 200);
         const CUIFormsManager* forms = CUIFormsManager::GetCurrent();
         m_menuSkin.Build(forms != nullptr ? forms->GetDefaultSkin() : Ptr<CUIWindowSkin>());
-        m_menuSkin.OnViewportResized(m_services.application->GetViewportSize().y);
+        m_menuSkin.OnViewportResized(m_services.application->GetViewportHeight());
         m_ready = true;
     }
     FetchScriptMenuManager();
@@ -255,7 +255,7 @@ bool CGameMenuManager::OnEvent(const String& name, void* parameter, uint32_t fra
 {
     if (name == ViewportResized())
     {
-        m_menuSkin.OnViewportResized(m_services.application->GetViewportSize().y);
+        m_menuSkin.OnViewportResized(m_services.application->GetViewportHeight());
         return true;
     }
     if (name == NoPadConnected())
@@ -281,10 +281,11 @@ void CGameMenuManager::SetCurrentMenuWindowPosition(float xPixels, float yPixels
     CUIFormsManager* forms = CUIFormsManager::GetCurrent();
     if (!m_openPage || forms == nullptr || m_openPage->GetPlayId() == -1)
         return;
-    const Vec2 screen = m_services.application->GetViewportSize();
-    if (screen.x <= 0.0f || screen.y <= 0.0f)
+    const float width = m_services.application->GetViewportWidth();
+    const float height = m_services.application->GetViewportHeight();
+    if (width <= 0.0f || height <= 0.0f)
         return;
-    forms->GetAnimatix().SetPosition(m_openPage->GetPlayId(), Vec2(xPixels / screen.x, yPixels / screen.y));
+    forms->GetAnimatix().SetPosition(m_openPage->GetPlayId(), Vec2(xPixels / width, yPixels / height));
 }
 
 void CGameMenuManager::SetCurrentMenuWindowFadeTimes(float fadeIn, float fadeOut)

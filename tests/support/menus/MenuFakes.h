@@ -4,6 +4,7 @@
 // is asked to do into one shared log, in call order, beside the script
 // stack's own notes, and answers what the test set in its fields.
 
+#include "core/Vec2.h"
 #include "menus/GameMenuServices.h"
 
 #include <functional>
@@ -24,7 +25,8 @@ public:
     bool IsWindowMinimized() override { return minimized; }
     bool IsWindowActive() override { return active; }
     float GetEngineTime() override { return engineTime; }
-    Vec2 GetViewportSize() override { return viewport; }
+    float GetViewportHeight() override { return viewport.y; }
+    float GetViewportWidth() override { return viewport.x; }
     void ExecuteLine(const String& line) override
     {
         m_log.push_back(std::string("exec ") + line.GetText());
