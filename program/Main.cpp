@@ -38,6 +38,9 @@
 #include "program/AnimatixPanelsReport.h"
 #include "program/DeveloperTools.h"
 #include "program/EditorSoundNames.h"
+#include "menus/MenuDialogs.h"
+#include "ui/controls/UIDialogContainer.h"
+#include "ui/editor/ChooserServices.h"
 #include "program/TextureUsageReport.h"
 #include "program/AnimatixService.h"
 #include "program/AnimatixTextWiring.h"
@@ -724,6 +727,12 @@ int main(int argc, char** argv)
     // The editor's sound dialog lists the engine's events and presets.
     CEditorSoundNames editorSoundNames([&sound] { return sound.GetEngine(); });
     SetSoundNames(&editorSoundNames);
+    // The editor choosers' checkout question is the front end's.
+    SetQuestionDialog([](const Ptr<CUIItem>& owner, const UniString& caption, const UniString& text,
+                         const UniString& first, const UniString& second, CUIDialogObserver* observer,
+                         const Ptr<CUIItem>& extra) {
+        ShowQuestionDialog(owner, caption, text, first, second, observer, Ptr<CUIWindowSkin>(), extra);
+    });
     video.Link(fileSystem, render.GetRenderer(), sound);
     services.video = &video;
     report.AddSection("media", [&sound, &video](CReportWriter& out) {
@@ -908,6 +917,7 @@ int main(int argc, char** argv)
     SetLocalization(nullptr);
     SetFileSystem(nullptr);
     SetSoundNames(nullptr);
+    SetQuestionDialog(nullptr);
     win::InstallBackend(nullptr);
     return 0;
 }
