@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace win;
 
@@ -229,4 +236,45 @@ TEST(WindowLayer, WithoutBackendEverythingFailsSoftly)
     EXPECT_EQ(GetAsyncKeyState(VK_SHIFT), 0);
     EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", MB_YESNO), IDNO);
     PostQuitMessage(0);
+}
+
+TEST_F(ScriptedWindow, ShellOpenTakesAnEnginePathToItsDiskSpelling)
+{
+    // A file whose folder and name differ in case from the path asked for.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("Corv_Shell_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "Sub");
+    std::ofstream(folder / "Sub" / "Notes.TXT") << "x";
+    std::string engine = folder.string();
+    for (char& c : engine)
+        c = c == '/' ? '\\' : char(std::tolower(static_cast<unsigned char>(c)));
+    struct SCase
+    {
+        const char* verb;
+        std::string file;
+        bool handed;
+        std::string opened;
+    };
+    const SCase cases[] = {
+        {"open", engine + "\\sub\\notes.txt", true, (folder / "Sub" / "Notes.TXT").string()},
+        {"open", engine + "\\sub\\new.txt", true, (folder / "Sub" / "new.txt").string()},
+        {"edit", engine + "\\sub\\notes.txt", false, ""},
+        {"open", "", false, ""},
+    };
+    for (const SCase& test : cases)
+    {
+        SCOPED_TRACE(test.file);
+        backend.ClearLog();
+        const bool handed = intptr_t(ShellExecuteA(nullptr, test.verb, test.file.c_str(), nullptr, nullptr, 1)) > 32;
+        EXPECT_EQ(handed, test.handed);
+        EXPECT_EQ(backend.Log(), test.handed ? std::vector<std::string>{"ShellOpen " + test.opened}
+                                             : std::vector<std::string>{});
+    }
+    // A relative path is taken from the current folder.
+    backend.ClearLog();
+    ShellExecuteA(nullptr, "open", "relative.txt", nullptr, nullptr, 1);
+    ASSERT_EQ(backend.Log().size(), 1u);
+    EXPECT_EQ(backend.Log()[0], "ShellOpen " + (std::filesystem::current_path() / "relative.txt").string());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
