@@ -8,8 +8,10 @@
 //                   linear (power 2.2).
 // TEXTURE_BLEND     the alpha is multiplied by the mask's alpha at the mask
 //                   coordinates.
-// RENDER_TO_TEXTURE drawn into the Animatix target for the composite: the
-//                   colour is written premultiplied by its alpha.
+// RENDER_TO_TEXTURE drawn into the Animatix target for the composite:
+//                   nothing here; the blend state weights the colour by its
+//                   alpha and keeps what shows through in the target's
+//                   alpha.
 // TEXTURE_NO_RGB    the picture is alpha only: the colour is the vertex's.
 // REFRACTION        the refraction picture's red and green, centred on 0.5,
 //                   shift the scene copy (slot 11) read under the sprite by
@@ -110,9 +112,6 @@ void main()
 #endif
 #ifdef HDR
     colour.rgb = pow(max(colour.rgb, vec3(0.0)), vec3(2.2));
-#endif
-#ifdef RENDER_TO_TEXTURE
-    colour.rgb *= colour.a;
 #endif
     OutColour = colour;
 }
