@@ -94,6 +94,8 @@ void CAnimatixService::InitRenderer(int size)
         return;
     if (!m_renderer)
         m_renderer = std::make_unique<CAnimatixRenderer>(*m_links.renderer, m_links.shaders);
+    m_renderer->SetView(m_links.view);
+    m_renderer->SetTextures(m_links.postProcessTarget, m_links.lightCube);
     m_renderer->Init(uint32_t(size > 0 ? size : int(CAnimatixRenderer::kDefaultVertexCapacity)));
 }
 

@@ -37,6 +37,7 @@
 #include "program/AnimatixPanels.h"
 #include "program/AnimatixPanelsReport.h"
 #include "program/AnimatixService.h"
+#include "program/AnimatixView.h"
 #include "program/AnimatixTextWiring.h"
 #include "program/AnimationService.h"
 #include "program/AutoQuit.h"
@@ -741,6 +742,10 @@ int main(int argc, char** argv)
     animatixLinks.events = &events;
     animatixLinks.keyHeld = [&input](int32_t key) { return input.GetBindings().IsKeyHeld(key); };
     animatixLinks.videoPlaying = [&video] { return video.IsFullscreenVideoActive(); };
+    CAnimatixWorldView animatixView(world, system.GetClock());
+    animatixLinks.view = &animatixView;
+    animatixLinks.postProcessTarget = resourceSystem.textures.GetByName(String("#rtAnimatixTarget"));
+    animatixLinks.lightCube = resourceSystem.textures.GetByName(String("animatix_lightcube"));
     CAnimatixService animatix(fileSystem, resourceSystem.textures, video, sound,
                               [&system] { return system.GetFrameCounter(); }, animatixLinks);
     services.animatix = &animatix;
