@@ -1,0 +1,183 @@
+// 2D animation drawn by the Animatix renderer through the renderer's whole
+// frame on OpenGL, against reviewed goldens: a sprite under a mask with its
+// outline, and a sprite composited through the Animatix post-process with
+// desaturation beside the same sprite drawn directly.
+#include "GlSceneRig.h"
+
+#include "animatix/AnimatixObject.h"
+#include "animatix/AnimatixRenderer.h"
+#include "resources/TextureRes.h"
+#include "support/GoldenImage.h"
+
+#include <cmath>
+
+namespace scene_test
+{
+namespace
+{
+constexpr golden::STolerance kAnimatixTolerance{4, 60};
+
+// RGBA8 pictures, top row first.
+std::vector<uint8_t> TexelPicture(uint32_t size, uint8_t (*texel)(uint32_t x, uint32_t y, uint32_t channel))
+{
+    std::vector<uint8_t> rgba(size_t(size) * size * 4);
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x)
+            for (uint32_t c = 0; c < 4; ++c)
+                rgba[(size_t(y) * size + x) * 4 + c] = texel(x, y, c);
+    return rgba;
+}
+
+// A star of four points in warm colours on transparent texels.
+uint8_t Star(uint32_t x, uint32_t y, uint32_t c)
+{
+    const float dx = (float(x) + 0.5f) / 32.0f - 1.0f, dy = (float(y) + 0.5f) / 32.0f - 1.0f;
+    const float r = std::sqrt(dx * dx + dy * dy);
+    const float angle = std::atan2(dy, dx);
+    const bool inside = r < 0.45f + 0.45f * std::fabs(std::cos(2.0f * angle));
+    const uint8_t colour[4] = {240, uint8_t(80 + 150 * (y / 64.0f)), 40, 255};
+    return inside ? colour[c] : (c == 3 ? 0 : colour[c]);
+}
+
+// Alpha falling from opaque at the left to clear at the right.
+uint8_t Fade(uint32_t x, uint32_t, uint32_t c)
+{
+    return c == 3 ? uint8_t(255 - x * 4) : 255;
+}
+
+// Squares of red, green, blue and white.
+uint8_t Quarters(uint32_t x, uint32_t y, uint32_t c)
+{
+    static const uint8_t colours[4][4] = {{220, 40, 40, 255}, {40, 200, 60, 255}, {50, 70, 230, 255},
+                                          {240, 240, 240, 255}};
+    return colours[(x / 16) % 2 + 2 * ((y / 16) % 2)][c];
+}
+
+// A grey-blue checker behind everything.
+uint8_t Backdrop(uint32_t x, uint32_t y, uint32_t c)
+{
+    const uint8_t v = ((x / 8) + (y / 8)) % 2 == 0 ? 70 : 50;
+    return c == 3 ? 255 : uint8_t(v + (c == 2 ? 30 : 0));
+}
+
+class AnimatixGoldensTest : public GlSceneTest
+{
+protected:
+    void SetUp() override
+    {
+        GlSceneTest::SetUp();
+        animatix = std::make_unique<CAnimatixRenderer>(rig.Renderer(), &rig.Resources().shaders);
+        animatix->SetTextures(rig.Resources().textures.GetByName(String("#rtAnimatixTarget")), nullptr);
+        animatix->Init(4096);
+        backdrop = Texture(64, Backdrop);
+    }
+    void TearDown() override
+    {
+        for (CAnimatixObject::Handle& tree : trees)
+            tree->Clear();
+        animatix.reset();
+        GlSceneTest::TearDown();
+    }
+    CTextureRes* Texture(uint32_t size, uint8_t (*texel)(uint32_t, uint32_t, uint32_t))
+    {
+        const std::string name = "animatix_" + std::to_string(textures.size());
+        textures.push_back(std::make_unique<CTextureRes>(CPath(String(name.c_str()))));
+        textures.back()->SetRenderHandle(rig.MakeTexture(size, size, TexelPicture(size, texel)));
+        return textures.back().get();
+    }
+    CAnimatixObject& Tree()
+    {
+        trees.push_back(CAnimatixObject::Handle(new CAnimatixObject(String("tree"))));
+        return *trees.back();
+    }
+    // Two triangles over the rectangle (pixels, y up), the whole texture
+    // and mask on it.
+    static void Quad(CTextureRes* texture, float x0, float y0, float x1, float y1, std::vector<SAnimatixTriangle>& out)
+    {
+        SAnimatixTriangle a;
+        a.texture = texture;
+        a.color = 0xFFFFFFFFu;
+        a.vertices[0] = {x0, y0, 0, 1, 0, 1};
+        a.vertices[1] = {x1, y0, 1, 1, 1, 1};
+        a.vertices[2] = {x1, y1, 1, 0, 1, 0};
+        SAnimatixTriangle b = a;
+        b.vertices[1] = {x1, y1, 1, 0, 1, 0};
+        b.vertices[2] = {x0, y1, 0, 0, 0, 0};
+        out.push_back(a);
+        out.push_back(b);
+    }
+    void Draw(CAnimatixObject& tree, const std::vector<SAnimatixTriangle>& items)
+    {
+        SAnimatixDrawTree call;
+        call.tree = &tree;
+        const SAnimatixTriangle* layers[1] = {items.data()};
+        const uint32_t counts[1] = {uint32_t(items.size())};
+        animatix->DrawGathered(call, layers, counts, 1);
+    }
+    void DrawBackdrop()
+    {
+        std::vector<SAnimatixTriangle> items;
+        Quad(backdrop, 0, 0, float(kWidth), float(kHeight), items);
+        Draw(Tree(), items);
+    }
+    void ExpectGolden(const char* name)
+    {
+        const std::vector<uint8_t> picture = rig.Render();
+        ASSERT_FALSE(picture.empty()) << "no presented picture";
+        EXPECT_TRUE(golden::MatchesGolden(name, picture, kWidth, kHeight, kAnimatixTolerance));
+    }
+
+    std::unique_ptr<CAnimatixRenderer> animatix;
+    std::vector<std::unique_ptr<CTextureRes>> textures;
+    std::vector<CAnimatixObject::Handle> trees;
+    CTextureRes* backdrop = nullptr;
+};
+} // namespace
+
+// Left, the star alone; right, the star under the fading mask with its
+// outline: a dark rim around the points, fading out towards the right.
+TEST_F(AnimatixGoldensTest, ASpriteWithMaskAndOutline)
+{
+    CTextureRes* star = Texture(64, Star);
+    CTextureRes* fade = Texture(64, Fade);
+    rig.WaitForTextures();
+    DrawBackdrop();
+    std::vector<SAnimatixTriangle> plain;
+    Quad(star, 30, 30, 150, 150, plain);
+    Draw(Tree(), plain);
+    std::vector<SAnimatixTriangle> masked;
+    Quad(star, 170, 30, 290, 150, masked);
+    for (SAnimatixTriangle& item : masked)
+        item.maskTexture = fade;
+    CAnimatixObject& outlined = Tree();
+    outlined.sprite_outline_enabled = true;
+    Draw(outlined, masked);
+    ExpectGolden("animatix_sprite_mask_outline");
+}
+
+// Left, the coloured squares drawn directly; right, the same squares drawn
+// into the Animatix target and composited with their colour mostly taken
+// out and a warm tint.
+TEST_F(AnimatixGoldensTest, ACompositeWithDesaturation)
+{
+    CTextureRes* quarters = Texture(32, Quarters);
+    rig.WaitForTextures();
+    DrawBackdrop();
+    std::vector<SAnimatixTriangle> direct;
+    Quad(quarters, 30, 40, 140, 150, direct);
+    Draw(Tree(), direct);
+    CAnimatixObject::CState context;
+    context.postProcessEnabled = true;
+    context.desaturationStrength = 0.2f;
+    context.desaturationColor = 0xFFFFD8A0u;
+    CAnimatixObject& composited = Tree();
+    composited.playContext = &context;
+    std::vector<SAnimatixTriangle> through;
+    Quad(quarters, 180, 40, 290, 150, through);
+    Draw(composited, through);
+    EXPECT_EQ(animatix->GetPostProcessCount(), 1u);
+    ExpectGolden("animatix_composite_desaturation");
+    composited.playContext = nullptr;
+}
+
+} // namespace scene_test
