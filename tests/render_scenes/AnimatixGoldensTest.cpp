@@ -1,11 +1,17 @@
 // 2D animation drawn by the Animatix renderer through the renderer's whole
 // frame on OpenGL, against reviewed goldens: a sprite under a mask with its
-// outline, and a sprite composited through the Animatix post-process with
-// desaturation beside the same sprite drawn directly.
+// outline, a text object (the shipped font's glyphs drawn into the text
+// target, shown by the object's sprite), and a sprite composited through
+// the Animatix post-process with desaturation beside the same sprite drawn
+// directly.
 #include "GlSceneRig.h"
 
 #include "animatix/AnimatixObject.h"
 #include "animatix/AnimatixRenderer.h"
+#include "render/draw/LineRender.h"
+#include "render/draw/LineTextTarget.h"
+#include "resources/FontManager.h"
+#include "resources/FontRes.h"
 #include "resources/TextureRes.h"
 #include "support/GoldenImage.h"
 
@@ -153,6 +159,57 @@ TEST_F(AnimatixGoldensTest, ASpriteWithMaskAndOutline)
     outlined.sprite_outline_enabled = true;
     Draw(outlined, masked);
     ExpectGolden("animatix_sprite_mask_outline");
+}
+
+// "Corvane" in the shipped font, outlined, drawn into the text target as
+// a text object's glyphs are and shown twice by sprites over its area: as
+// it is, and tinted green and twice as large.
+TEST_F(AnimatixGoldensTest, ATextObject)
+{
+    CLineRender drawer(rig.Renderer(), &rig.Resources().shaders);
+    drawer.Init(8192);
+    CLineTextTarget glyphs(drawer);
+    CResourceManager<CFontRes> fontResources{String("generic")};
+    CFontManager fonts(fontResources);
+    fonts.Init(&rig.Resources().shaders);
+    fonts.SetDrawTarget(&glyphs);
+    CTextureRes* textTarget = rig.Resources().textures.GetByName(String("#rtAnimatixText"));
+    ASSERT_NE(textTarget, nullptr);
+    // Measuring loads the font; its page must be in before the picture.
+    const String font("generic");
+    const char16_t* text = u"Corvane";
+    float width = 0.0f, height = 0.0f;
+    fonts.MeasureTextBlockW(text, font, width, height);
+    ASSERT_GT(width, 0.0f);
+    rig.WaitForTextures();
+    DrawBackdrop();
+    const int count = fonts.DrawTextBlockW(Vec2(0.0f, 0.0f), 0xFFFFFFFFu, text, font, 5, 0, 48, 1.0f, 0.0f, nullptr,
+                                           1.0f, 0);
+    ASSERT_GT(count, 0);
+    // The run's area in the 2048 x 1024 text target, as the text layout
+    // gives it to the object's sprite.
+    const float u = width / 2048.0f, v = height / 1024.0f;
+    uint32_t run = 0;
+    SRenderTextRun& record = rig.Frame().AddTextRun(run);
+    record = SRenderTextRun{0, uint32_t(count), 0.0f, 0.0f, u, v};
+    std::vector<SAnimatixTriangle> items;
+    Quad(textTarget, 20, 120, 20 + width, 120 + height, items);
+    Quad(textTarget, 20, 30, 20 + 2 * width, 30 + 2 * height, items);
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        items[i].textBatch = run;
+        items[i].color = i < 2 ? 0xFFFFFFFFu : 0xFF80FF80u;
+        for (CAnimatixObject::SVertex& corner : items[i].vertices)
+        {
+            corner.u *= u;
+            corner.v *= v;
+        }
+    }
+    Draw(Tree(), items);
+    ExpectGolden("animatix_text_object");
+    fonts.Shutdown();
+    fontResources.Clear();
+    drawer.Release();
 }
 
 // Left, the coloured squares drawn directly; right, the same squares drawn
