@@ -44,6 +44,9 @@ SAnimatixServices CAnimatixService::MakeServices(CFileSystem& files, IAnimatixTe
     services.agentEvent = [](int32_t scriptId, CAnimatixObject& object, const String& name, int32_t param) {
         ScriptApiNatives::SendAnimatixEvent(scriptId, &object, object.id.GetText(), name.GetText(), param);
     };
+    services.panelActiveChanged = [](int32_t play, bool onPanel) {
+        ScriptApiNatives::NoticeAnimatixPanelActive(play, onPanel);
+    };
     services.screen = links.screen;
     services.applicationPaused = links.applicationPaused;
     services.localization = links.localization;
