@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "animatix/AnimatixGather.h"
@@ -149,6 +150,12 @@ public:
     void Shutdown();
     // The camera and clock; null: no camera, game time 0.
     void SetView(IAnimatixView* view) { m_view = view; }
+    // Draws a drawn mesh chunk's box under the transform while
+    // r_show_box_animatix_chunks is on; unset: nothing.
+    void SetChunkBoxDrawer(std::function<void(const AABB& box, const Matrix44& transform)> drawer)
+    {
+        m_chunkBoxDrawer = std::move(drawer);
+    }
     // "#rtAnimatixTarget", read by the composite, and "animatix_lightcube"
     // of specular sprites (either may be null: slot left empty).
     void SetTextures(CTextureRes* target, CTextureRes* lightCube)
@@ -226,6 +233,7 @@ private:
     IAnimatixView* m_view = nullptr;
     CTextureRes* m_targetTexture = nullptr;
     CTextureRes* m_lightCube = nullptr;
+    std::function<void(const AABB& box, const Matrix44& transform)> m_chunkBoxDrawer;
     std::vector<SAnimatixPostProcess> m_postProcess;
     float m_largestTarget[2] = {};
     // The frame's running count of post-processed draw records.

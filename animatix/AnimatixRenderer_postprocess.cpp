@@ -258,6 +258,8 @@ void CAnimatixRenderer::DrawAnimatixPostProcess(STreeDraw& tree, SAnimatixPostPr
     if (call.mesh != nullptr && tree.chunk >= 0)
     {
         const SGeometryMesh& chunk = call.mesh->GetMeshes()[tree.chunk];
+        if (r_show_box_animatix_chunks.GetInt() != 0 && m_chunkBoxDrawer)
+            m_chunkBoxDrawer(chunk.bounds, call.transform);
         AABB moved;
         const AABB* bounds = call.bounds;
         if (call.chunkBoxCount > 1)

@@ -99,6 +99,10 @@ void CAnimatixService::InitRenderer(int size)
         m_renderer = std::make_unique<CAnimatixRenderer>(*m_links.renderer, m_links.shaders);
     m_renderer->SetView(m_links.view);
     m_renderer->SetTextures(m_links.postProcessTarget, m_links.lightCube);
+    if (m_links.lines != nullptr)
+        m_renderer->SetChunkBoxDrawer([lines = m_links.lines](const AABB& box, const Matrix44& transform) {
+            lines->DrawOrientedBox3D(0xFFFFFF00u, box, transform, 29);
+        });
     m_renderer->Init(uint32_t(size > 0 ? size : int(CAnimatixRenderer::kDefaultVertexCapacity)));
 }
 

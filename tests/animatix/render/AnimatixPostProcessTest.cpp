@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "console/definitions/RendererVars.h"
 #include "core/BitSet.h"
 #include "resources/GeometryRes.h"
 
@@ -373,7 +374,14 @@ TEST_F(AnimatixPostProcessTest, DrawnOntoTheEnabledChunksOfAMesh)
     // Far away, yet post-processed: with several chunks the distance is
     // not measured.
     view.camera.position = Vec3(0, 0, -1000);
+    std::vector<float> boxesShown;
+    renderer->SetChunkBoxDrawer([&boxesShown](const AABB& box, const Matrix44& transform) {
+        boxesShown.push_back(box.min.x + transform.m[3][0]);
+    });
+    r_show_box_animatix_chunks.SetInt(1);
     const std::vector<SDecodedDraw> draws = DrawLayer(Items(1), call);
+    r_show_box_animatix_chunks.SetInt(0);
+    EXPECT_EQ(boxesShown, (std::vector<float>{10, 9}));
     // Group 1 has no parts: groups 0 (two parts) and 2 (one part).
     ASSERT_EQ(draws.size(), 5u);
     EXPECT_EQ(draws[0].list, 47u);
