@@ -3,7 +3,7 @@
 // outline, a text object (the shipped font's glyphs drawn into the text
 // target, shown by the object's sprite), and a sprite composited through
 // the Animatix post-process with desaturation beside the same sprite drawn
-// directly.
+// directly, on the screen and on world panels in the scene.
 #include "GlSceneRig.h"
 
 #include "animatix/AnimatixObject.h"
@@ -112,9 +112,8 @@ protected:
         out.push_back(a);
         out.push_back(b);
     }
-    void Draw(CAnimatixObject& tree, const std::vector<SAnimatixTriangle>& items)
+    void Draw(CAnimatixObject& tree, const std::vector<SAnimatixTriangle>& items, SAnimatixDrawTree call = {})
     {
-        SAnimatixDrawTree call;
         call.tree = &tree;
         const SAnimatixTriangle* layers[1] = {items.data()};
         const uint32_t counts[1] = {uint32_t(items.size())};
@@ -235,6 +234,44 @@ TEST_F(AnimatixGoldensTest, ACompositeWithDesaturation)
     EXPECT_EQ(animatix->GetPostProcessCount(), 1u);
     ExpectGolden("animatix_composite_desaturation");
     composited.playContext = nullptr;
+}
+
+// The squares on two panels standing in the scene (canvas 0..1, y up, a
+// 1.6-unit square in the world): left drawn directly, right through the
+// post-process with the same desaturation. Both show the squares the same
+// way round and fill their panels.
+TEST_F(AnimatixGoldensTest, AWorldPanelComposite)
+{
+    CTextureRes* quarters = Texture(32, Quarters);
+    rig.WaitForTextures();
+    rig.BeginScene();
+    rig.SetSun(Vec3(-0.5f, -1.0f, -0.4f), Vec3(1.0f, 0.95f, 0.85f), false);
+    const float canvas[6] = {0, 0, 0, 1, 1, 0};
+    CAnimatixObject::CState context;
+    context.postProcessEnabled = true;
+    context.desaturationStrength = 0.2f;
+    context.desaturationColor = 0xFFFFD8A0u;
+    for (const float left : {-2.2f, 0.6f})
+    {
+        Matrix44 transform = Matrix44::Identity();
+        transform.m[0][0] = transform.m[1][1] = 1.6f;
+        transform.SetTranslation(Vec3(left, 0.6f, 0.5f));
+        const AABB bounds(Vec3(left, 0.6f, 0.5f), Vec3(left + 1.6f, 2.2f, 0.5f));
+        SAnimatixDrawTree call;
+        call.sortGroup = 29;
+        call.transform = transform;
+        call.canvasRect = canvas;
+        call.bounds = &bounds;
+        CAnimatixObject& tree = Tree();
+        tree.playContext = left > 0.0f ? &context : nullptr;
+        std::vector<SAnimatixTriangle> items;
+        Quad(quarters, 0, 0, 1, 1, items);
+        Draw(tree, items, call);
+    }
+    EXPECT_EQ(animatix->GetPostProcessCount(), 1u);
+    ExpectGolden("animatix_world_panel_composite");
+    for (CAnimatixObject::Handle& tree : trees)
+        tree->playContext = nullptr;
 }
 
 } // namespace scene_test
