@@ -8,17 +8,17 @@
 #include <string>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
 
-// An open listing: the folder, its mask and the OS enumeration.
+// An open listing: its mask and the OS enumeration.
 struct SFindRecord
 {
     DIR* listing = nullptr;
-    std::string folder;  // with a trailing "/", or empty for the current folder
     std::string mask;
 };
 
@@ -69,14 +69,19 @@ bool NextMatch(SFindRecord& record, QNSys::SFindData* data)
             continue;
         if (!QNSys::MatchesMask(name, record.mask.c_str()))
             continue;
-        const std::string path = record.folder + name;
+        // Looked up relative to the open listing: no path is built and the
+        // folder's own components are not walked again for every entry.
+        const int folderFd = dirfd(record.listing);
         struct stat own;
-        if (lstat(path.c_str(), &own) != 0)
+        if (fstatat(folderFd, name, &own, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         // A link to a folder is listed as a file, so walks over the tree
-        // (deleting it, say) never follow it out of the tree.
+        // (deleting it, say) never follow it out of the tree. Only a link
+        // needs the second look at what it points to.
         struct stat target;
-        const struct stat& info = stat(path.c_str(), &target) == 0 && !S_ISDIR(target.st_mode) ? target : own;
+        const struct stat& info =
+            S_ISLNK(own.st_mode) && fstatat(folderFd, name, &target, 0) == 0 && !S_ISDIR(target.st_mode) ? target
+                                                                                                          : own;
         std::strncpy(data->name, name, sizeof(data->name) - 1);
         data->name[sizeof(data->name) - 1] = '\0';
         data->isFolder = S_ISDIR(own.st_mode);
@@ -208,7 +213,6 @@ Handle FindFirst(const char* pathAndMask, SFindData* data)
     if (!record)
         return NO_FILE;
     record->listing = opendir(folder.empty() ? "." : folder.c_str());
-    record->folder = folder;
     record->mask = mask;
     if (!record->listing || !NextMatch(*record, data))
     {
