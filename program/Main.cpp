@@ -92,6 +92,7 @@
 #include "program/ScriptIKBlockers.h"
 #include "program/ScriptPlayerInput.h"
 #include "program/SoundLinks.h"
+#include "program/SoundRestartScripts.h"
 #include "program/SoundService.h"
 #include "program/VideoService.h"
 #include "program/VisibilityWiring.h"
@@ -695,6 +696,10 @@ int main(int argc, char** argv)
     scripts.SetLevelLoadFrame(&frontEndLoad);
     standIns.Add("front end's level load (the pause states and map-state hooks around the scripts' LoadMap)");
     consoleWiring.GetConsoleServices().sound = &sound.ConsoleSound();
+    // A profile's activation restarts the sound engine: the world object's
+    // and the menu page stack's scripts set their sounds up again.
+    CSoundRestartScripts soundRestartScripts(scripts);
+    saves.SetSoundRestart([&sound, &soundRestartScripts] { RestartSoundEngine(sound, soundRestartScripts); });
     scriptApi.GetState().GetSounds().SetEngine([&sound] { return sound.GetEngine(); });
     video.Link(fileSystem, render.GetRenderer(), sound);
     services.video = &video;

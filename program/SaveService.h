@@ -63,6 +63,9 @@ public:
     // loading state (unset: none, and never loading).
     void SetSkeletons(CAgentStateStore::SkeletonOf skeletons) { m_game.skeletons = std::move(skeletons); }
     void SetLoadingState(std::function<int32_t()> loadingState) { m_game.loadingState = std::move(loadingState); }
+    // The sound engine's restart a profile's activation asks for (unset:
+    // nothing restarts).
+    void SetSoundRestart(std::function<void()> restart) { m_application.soundRestart = std::move(restart); }
 
     void Start() override;
     void LoadProfiles() override;
@@ -116,10 +119,16 @@ private:
     public:
         explicit CApplicationSide(CSystem& system) : m_system(system) {}
         void UpdateTextureQualityDefault() override;
+        void RestartSoundEngine() override
+        {
+            if (soundRestart)
+                soundRestart();
+        }
         void SetPendingInformation(const String& key) override;
         bool IsBenchmark() override;
         bool IsLanguageAvailable(const String& code) override;
         CRenderer* renderer = nullptr;
+        std::function<void()> soundRestart;
         // The restart notice a profile's settings left (the menus show it
         // once they are built).
         String pendingInformation;
