@@ -100,7 +100,7 @@ protected:
     std::string Text(const std::string& expr) { return Eval(expr).ToStringConverted().GetText(); }
     std::string Stack()
     {
-        return Text("(function() { local s = \"\"; foreach (e in q_menuManager.qm_Stack) s += e.Page + \" \"; "
+        return Text("(function() { local s = \"\"; foreach (page in q_menuManager.Pages()) s += page + \" \"; "
                     "return s })()");
     }
     // "main" pushed and shown.

@@ -99,6 +99,14 @@ q_menuManager <- {
     Top = function() { return qm_Stack.len() > 0 ? qm_Stack[qm_Stack.len() - 1].Page : "" }
     Bottom = function() { return qm_Stack.len() > 0 ? qm_Stack[0].Page : "" }
     Size = function() { return qm_Stack.len() }
+    // Every page name, bottom first (the program's report).
+    Pages = function()
+    {
+        local pages = []
+        foreach (entry in qm_Stack)
+            pages.append(entry.Page)
+        return pages
+    }
 
     // Empties the stack (a load took over, a restart, the console). With
     // closePage a shown page closes too (at once when instant); without it
