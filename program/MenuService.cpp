@@ -10,6 +10,7 @@
 #include "program/SaveService.h"
 #include "save/SaveSystem.h"
 #include "script/ScriptCall.h"
+#include "ui/UIWindowSkin.h"
 
 class CMenuService::CApplicationSide final : public IGameMenuApplication
 {
@@ -115,6 +116,8 @@ CMenuService::CMenuService(const SMenuServiceLinks& links)
 }
 
 CMenuService::~CMenuService() = default;
+
+Ptr<CUIWindowSkin> CMenuService::CUISide::GetMenuSkin() { return m_service.m_manager.GetSkin(); }
 
 void CMenuService::UpdateLoadingScreen()
 {

@@ -20,6 +20,7 @@
 #include "script/api/ScriptMenus.h"
 #include "ui/UIServices.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -146,7 +147,7 @@ private:
     {
     public:
         explicit CUISide(CMenuService& service) : m_service(service) {}
-        Ptr<CUIWindowSkin> GetMenuSkin() override { return m_service.m_manager.GetSkin(); }
+        Ptr<CUIWindowSkin> GetMenuSkin() override;
         UniString ReplaceKeyPlaceholders(const UniString& text) override
         {
             return m_service.ReplaceKeyPlaceholders(text);

@@ -66,6 +66,12 @@ public:
     // The sound engine's restart a profile's activation asks for (unset:
     // nothing restarts).
     void SetSoundRestart(std::function<void()> restart) { m_application.soundRestart = std::move(restart); }
+    // Where the restart notice a profile's settings leave goes as well (the
+    // menus show it at their next page; unset: only the report keeps it).
+    void SetPendingNotice(std::function<void(const String& key)> notice)
+    {
+        m_application.pendingNotice = std::move(notice);
+    }
 
     void Start() override;
     void LoadProfiles() override;
@@ -129,6 +135,7 @@ private:
         bool IsLanguageAvailable(const String& code) override;
         CRenderer* renderer = nullptr;
         std::function<void()> soundRestart;
+        std::function<void(const String& key)> pendingNotice;
         // The restart notice a profile's settings left (the menus show it
         // once they are built).
         String pendingInformation;
