@@ -51,8 +51,8 @@ struct SKeyPlaceholderSources
 class CKeyPlaceholders
 {
 public:
-    // Fills the map of the 23 placeholders with a command. Needs the
-    // KeyPlaceholders group built.
+    // Fills the map of the 23 placeholders with a command (interned texts:
+    // the same bodies as the KeyPlaceholders group's, built or not).
     CKeyPlaceholders();
 
     // The text with every known placeholder replaced:
@@ -77,4 +77,5 @@ private:
     UniString ReplaceForKeyboard(const UniString& text, const SKeyPlaceholderSources& sources) const;
 
     TMap<UniString, String> m_keyPlaceholders;
+    UniString m_keysMove;
 };

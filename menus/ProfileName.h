@@ -14,3 +14,12 @@ UniString FilterProfileNameForStore(const UniString& name, const UniString& allo
 // The shown form: each character the font lacks (hasGlyph false) becomes
 // "?"; longer than 40 characters: the first 40 and "...".
 UniString FilterProfileNameForDisplay(const UniString& name, const std::function<bool(char16_t)>& hasGlyph);
+
+class CMenuSkin;
+class CLocalization;
+
+// Both forms as the front end uses them: shown names are checked against
+// the menu skin's first font; stored names keep the characters of
+// Translate("UI_profile_allowed_chars") (none without a translation table).
+UniString FilterProfileName(const UniString& name, bool forDisplay, const CMenuSkin& skin,
+                            const CLocalization* localization);
