@@ -108,7 +108,9 @@ private:
     {
     public:
         explicit CScriptSide(CGameMenuManager& manager) : m_manager(manager) {}
-        bool IsInitialized() override { return m_manager.IsInitialized(); }
+        // QMenu.Initialized stays false (the interface's answer) until the
+        // menus run level loads on their loading thread: till then the
+        // scripts' LoadMap runs its steps inline.
         void SetInMainMenu(bool inMainMenu) override { m_manager.SetInMainMenu(inMainMenu); }
         void SetWaitingForAnyKey(bool waiting) override { m_manager.SetWaitingForAnyKey(waiting); }
         bool AnyKeyDown() override { return m_manager.AnyKeyDown(); }

@@ -4,7 +4,7 @@
 // object on the scripted window back-end: records pushed into the object's
 // input ring reach the forms manager as they do in the running program,
 // through the program's input and UI adapters. The forms manager has no
-// drawer (text measures 0).
+// drawer (text measures 0) unless the rig is given one.
 
 #include "app/System.h"
 #include "input/GamepadInput.h"
@@ -27,10 +27,12 @@ struct SUIInputRig
         win::WinBackend* before;
     };
 
-    SUIInputRig()
+    // drawing: what the forms draw with (none: windows lay out and update
+    // nothing of their content).
+    explicit SUIInputRig(const SUIDrawing& drawing = SUIDrawing())
         : host(system)
         , uiInput(bindings, mouse, pad)
-        , ui(Record(uiInput), SUIDrawing())
+        , ui(Record(uiInput), drawing)
         , shell(bindings, mouse, pad)
     {
         ui.Init();
