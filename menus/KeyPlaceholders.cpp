@@ -7,6 +7,7 @@
 #include "input/InputBindings.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace
@@ -39,21 +40,26 @@ constexpr char16_t kFiller = 0x00AC;
 // make every tag thousands of units long.
 constexpr int32_t kMostFillers = 64;
 
-// A text without "$" is the common case (most shown texts); it is found
-// four units at a time.
+// A text without "$" is the common case (most shown texts). The C
+// library's byte search (vectorised) finds the candidates: every byte 0x24,
+// of which only a whole unit "$" counts. Other units holding a byte 0x24
+// (U+0124, U+24xx, ...) are rare and only cost another search.
 bool HasDollar(const UniString& text)
 {
-    const char16_t* p = text.GetText();
-    const int32_t n = text.Length();
-    int32_t i = 0;
-    for (; i + 4 <= n; i += 4)
+    const char16_t* units = text.GetText();
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(units);
+    const size_t size = size_t(text.Length()) * sizeof(char16_t);
+    size_t from = 0;
+    while (from < size)
     {
-        if (p[i] == u'$' || p[i + 1] == u'$' || p[i + 2] == u'$' || p[i + 3] == u'$')
+        const void* hit = std::memchr(bytes + from, 0x24, size - from);
+        if (hit == nullptr)
+            return false;
+        const size_t at = size_t(static_cast<const unsigned char*>(hit) - bytes);
+        if (units[at / sizeof(char16_t)] == u'$')
             return true;
+        from = at + 1;
     }
-    for (; i < n; ++i)
-        if (p[i] == u'$')
-            return true;
     return false;
 }
 
@@ -102,8 +108,7 @@ CKeyPlaceholders::CKeyPlaceholders() : m_keysMove(KeyPlaceholders.GetText(EKeyPl
     }
 }
 
-UniString CKeyPlaceholders::Replace(const UniString& text, bool padConnected,
-                                    const SKeyPlaceholderSources& sources) const
+UniString CKeyPlaceholders::Replace(UniString text, bool padConnected, const SKeyPlaceholderSources& sources) const
 {
     if (!HasDollar(text))
         return text;

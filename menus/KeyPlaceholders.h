@@ -67,7 +67,9 @@ public:
     //   the "UI_keyname_unassigned" tag (blanks kept) when nothing is bound.
     //   When two or more keys are bound and the first is disabled, the
     //   second is taken.
-    UniString Replace(const UniString& text, bool padConnected, const SKeyPlaceholderSources& sources) const;
+    // The text is taken by value: a caller that moves its text in pays no
+    // reference count for a text without "$".
+    UniString Replace(UniString text, bool padConnected, const SKeyPlaceholderSources& sources) const;
 
     // Placeholder -> keyboard command, ordered as the map orders its keys.
     const TMap<UniString, String>& GetCommands() const { return m_keyPlaceholders; }

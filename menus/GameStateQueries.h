@@ -1,0 +1,14 @@
+#pragma once
+
+// What the pages ask the scripts about the game being played, through the
+// user object q_World.qm_User. A missing object or function, or a failed
+// call, reads as the neutral answer (difficulty 0, not survival). Main
+// thread (the script thread).
+
+#include <cstdint>
+
+// q_World.qm_User.GetPlaythroughDifficulty().
+int32_t QueryPlaythroughDifficulty();
+// Whether q_World.qm_User.GetSurvivalController() gives a value that is not
+// null.
+bool IsSurvivalGame();
