@@ -714,6 +714,7 @@ int main(int argc, char** argv)
     // it: the sound states and the map-state hooks.
     CFrontEndLevelLoad frontEndLoad(world);
     frontEndLoad.SetSound(&sound);
+    frontEndLoad.SetMenus(&menus);
     scripts.SetLevelLoadFrame(&frontEndLoad);
     standIns.Add("front end's level load (the pause states and map-state hooks around the scripts' LoadMap)");
     consoleWiring.GetConsoleServices().sound = &sound.ConsoleSound();
