@@ -305,8 +305,8 @@ bool CGameMenu::OnEvent(const String& name, void* parameter, uint32_t frames, fl
         }
         else
         {
-            ShowMessageDialog(Ptr<CUIItem>(this), UniString(), String("UI_label_no_pad").Translate(),
-                              String("UI_label_ok").Translate(), nullptr, GetSkin(), Ptr<CUIItem>());
+            ShowMessageDialog(Ptr<CUIItem>(this), UniString(), m_manager.Translate("UI_label_no_pad"),
+                              m_manager.Translate("UI_label_ok"), nullptr, GetSkin(), Ptr<CUIItem>());
             m_dialog = forms != nullptr ? forms->GetTopWindow() : Ptr<CUIWindow>();
         }
         return true;
@@ -399,7 +399,7 @@ void CGameMenu::Clear()
 Ptr<CUIWindow> BuildPlaceholderGameMenu(CGameMenuManager& manager, const String& name, int32_t argument)
 {
     Ptr<CGameMenu> page(new CGameMenu(manager, UniString(name), CGameMenu::SEPARATOR_NONE));
-    page->AddItem(String("UI_label_back").Translate(), String("__back"), -1, false, -1, String());
+    page->AddItem(manager.Translate("UI_label_back"), String("__back"), -1, false, -1, String());
     page->Open();
     return Ptr<CUIWindow>(page.Get());
 }

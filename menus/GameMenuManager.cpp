@@ -2,8 +2,12 @@
 
 #include "app/EventManager.h"
 #include "console/definitions/DebugVars.h"
+#include "console/definitions/UserInterfaceVars.h"
 #include "menus/GameMenuPages.h"
 #include "menus/IMenuWindow.h"
+#include "menus/MenuUtilities.h"
+#include "menus/ProfileName.h"
+#include "filesystem/localisation/Localization.h"
 #include "script/ScriptCall.h"
 #include "ui/UIFormsManager.h"
 #include "ui/UIWindowSkin.h"
@@ -24,6 +28,15 @@ const String& NoPadConnected()
     return name;
 }
 
+// The manager whose skin follows ui_font_vertical_shift.
+CGameMenuManager* g_fontShiftListener = nullptr;
+
+void OnFontShiftChanged(String name, CVar* variable)
+{
+    if (g_fontShiftListener != nullptr)
+        g_fontShiftListener->GetMenuSkin().OnVerticalShiftChanged();
+}
+
 // A page name the scripts answered (interned, so it compares by identity);
 // empty for anything but a string.
 String PageNameOf(const CScriptObject& value)
@@ -33,14 +46,19 @@ String PageNameOf(const CScriptObject& value)
 
 } // namespace
 
-CGameMenuManager::CGameMenuManager(const SGameMenuServices& services) : m_services(services.Resolved())
+CGameMenuManager::CGameMenuManager(const SGameMenuServices& services)
+    : m_services(services.Resolved()), m_menuSkin(services.skinHost)
 {
     if (m_services.events != nullptr)
         m_services.events->Subscribe(ViewportResized(), this);
+    g_fontShiftListener = this;
+    ui_font_vertical_shift.AddChangeCallback(OnFontShiftChanged);
 }
 
 CGameMenuManager::~CGameMenuManager()
 {
+    if (g_fontShiftListener == this)
+        g_fontShiftListener = nullptr;
     // Windows may still name the manager as their observer.
     if (m_openPage && m_openPage->GetObserver() == this)
         m_openPage->SetObserver(nullptr);
@@ -53,6 +71,9 @@ void CGameMenuManager::Initialize(bool again)
     if (!again)
     {
         m_menuVideoId = m_services.video->CreateInstance(String("menu"), 1, 200);
+        const CUIFormsManager* forms = CUIFormsManager::GetCurrent();
+        m_menuSkin.Build(forms != nullptr ? forms->GetDefaultSkin() : Ptr<CUIWindowSkin>());
+        m_menuSkin.OnViewportResized(m_services.application->GetViewportHeight());
         m_ready = true;
     }
     FetchScriptMenuManager();
@@ -98,7 +119,6 @@ void CGameMenuManager::ReleaseHeldObjects()
 {
     Shutdown();
     m_restartQuestion = nullptr;
-    m_skin = nullptr;
 }
 
 void CGameMenuManager::ClearMenuStack(bool first, bool second)
@@ -242,7 +262,10 @@ bool CGameMenuManager::IsPendingDestroy(const Ptr<CUIItem>& item)
 bool CGameMenuManager::OnEvent(const String& name, void* parameter, uint32_t frames, float seconds)
 {
     if (name == ViewportResized())
+    {
+        m_menuSkin.OnViewportResized(m_services.application->GetViewportHeight());
         return true;
+    }
     if (name == NoPadConnected())
         return false;
     return false;
@@ -282,7 +305,7 @@ void CGameMenuManager::SetCurrentMenuWindowFadeTimes(float fadeIn, float fadeOut
 
 void CGameMenuManager::SetGameStatus(const String& key)
 {
-    m_services.users->SetStatusText(key.Translate());
+    m_services.users->SetStatusText(Translate(key.GetText()));
 }
 
 bool CGameMenuManager::TakeSwallowNextKey()
@@ -294,13 +317,25 @@ bool CGameMenuManager::TakeSwallowNextKey()
 
 // ---- Game-state texts and queries
 
-UniString CGameMenuManager::GetDifficultyText(int32_t difficulty)
+UniString CGameMenuManager::Translate(const char* key) const
 {
-    static const char* const kKeys[] = {"UI_difficulty_0", "UI_difficulty_1", "UI_difficulty_2", "UI_difficulty_3",
-                                        "UI_difficulty_4"};
-    if (difficulty < 0 || difficulty > 4)
-        return UniString();
-    return String(kKeys[difficulty]).Translate();
+    return m_services.localization != nullptr ? m_services.localization->Translate(String(key))
+                                              : String(key).Translate();
+}
+
+UniString CGameMenuManager::GetDifficultyText(int32_t difficulty) const
+{
+    return ::GetDifficultyText(m_services.localization, difficulty);
+}
+
+UniString CGameMenuManager::FilterProfileName(const UniString& name, bool forDisplay) const
+{
+    return ::FilterProfileName(name, forDisplay, m_menuSkin, m_services.localization);
+}
+
+UniString CGameMenuManager::ReplaceKeyPlaceholders(const UniString& text) const
+{
+    return m_keyPlaceholders.Replace(text, m_padConnected, {m_services.bindings, m_services.localization});
 }
 
 int32_t CGameMenuManager::QueryPlaythroughDifficulty()

@@ -37,6 +37,8 @@
 #include "core/UniString.h"
 #include "app/IEventListener.h"
 #include "menus/GameMenuServices.h"
+#include "menus/KeyPlaceholders.h"
+#include "menus/MenuSkin.h"
 #include "script/ScriptObject.h"
 #include "ui/UIWindowObserver.h"
 #include "ui/controls/UIDialog.h"
@@ -59,7 +61,8 @@ public:
     static constexpr int32_t kQuestionReturnToMainSurvival = 201;
     static constexpr int32_t kQuestionRestartLevel = 3;
 
-    // Subscribes to "eventViewportResized" on the services' bus.
+    // Subscribes to "eventViewportResized" on the services' bus; the skin
+    // follows ui_font_vertical_shift (one manager at a time).
     explicit CGameMenuManager(const SGameMenuServices& services);
     ~CGameMenuManager() override;
     CGameMenuManager(const CGameMenuManager&) = delete;
@@ -200,7 +203,17 @@ public:
 
     // ---- Game-state texts and queries
     // Translate("UI_difficulty_0") .. ("UI_difficulty_4"); empty otherwise.
-    static UniString GetDifficultyText(int32_t difficulty);
+    UniString GetDifficultyText(int32_t difficulty) const;
+    // A profile name made fit to show (the skin's font) or to store (the
+    // allowed characters of the translations).
+    UniString FilterProfileName(const UniString& name, bool forDisplay) const;
+    // The text's key placeholders replaced: pad buttons while a pad is
+    // connected, else the bound keys' names.
+    UniString ReplaceKeyPlaceholders(const UniString& text) const;
+    const CKeyPlaceholders& GetKeyPlaceholders() const { return m_keyPlaceholders; }
+    // The key of the translations (the services' table, else the installed
+    // translator).
+    UniString Translate(const char* key) const;
     // q_World.qm_User.GetPlaythroughDifficulty().
     int32_t QueryPlaythroughDifficulty();
     // q_World.qm_User.GetSurvivalController() is not null.
@@ -219,9 +232,10 @@ public:
     void ClearCurrentAchievement(float value);
     float GetAchievementsAnimSpeed();
 
-    // ---- The skin
-    const Ptr<CUIWindowSkin>& GetSkin() const { return m_skin; }
-    uint32_t GetPrimaryColour() const { return m_primaryColour; }
+    // ---- The skin (empty until Initialize builds it)
+    const Ptr<CUIWindowSkin>& GetSkin() const { return m_menuSkin.GetSkin(); }
+    uint32_t GetPrimaryColour() const { return m_menuSkin.GetPrimaryColour(); }
+    CMenuSkin& GetMenuSkin() { return m_menuSkin; }
 
     // ---- Loading, cutscene videos, HUD messages (built by the loading
     // work; these answer as a front end where nothing of that runs)
@@ -311,8 +325,7 @@ private:
     bool m_padHighlight = false;
     bool m_padConnected = false;
     int32_t m_drawLevel = 0;
-    Ptr<CUIWindowSkin> m_skin;
-    uint32_t m_primaryColour = 0;
+    CMenuSkin m_menuSkin;
     String m_pendingPage;
     int32_t m_pendingArg = 0;
     String m_requestedPage;
@@ -330,6 +343,7 @@ private:
     int32_t m_mainMenuMessage = -1;
     bool m_benchmark = false;
     bool m_swallowNextKey = false;
+    CKeyPlaceholders m_keyPlaceholders;
 
     // The loading work's members that the page flow reads.
     int32_t m_loadingState = 0;

@@ -223,8 +223,8 @@ void CGameMenuManager::ShowPendingMessage()
         return;
     const UniString text = m_pendingMessage;
     m_pendingMessage = UniString();
-    ShowMessageDialog(Ptr<CUIItem>(m_openPage.Get()), UniString(), text, String("UI_label_ok").Translate(), nullptr,
-                      m_skin, Ptr<CUIItem>());
+    ShowMessageDialog(Ptr<CUIItem>(m_openPage.Get()), UniString(), text, Translate("UI_label_ok"), nullptr,
+                      GetSkin(), Ptr<CUIItem>());
 }
 
 void CGameMenuManager::CloseMenu(bool instant, bool apply)

@@ -11,29 +11,29 @@
 void CGameMenuManager::AskQuestion(int32_t id)
 {
     UniString text;
-    UniString first = String("UI_label_yes").Translate();
+    UniString first = Translate("UI_label_yes");
     switch (id)
     {
     case kQuestionExit:
     {
         const bool unsaved = HasCurrentArea() && !CallUser("IsPlayerDead").ToBool();
-        text = String(unsaved ? "UI_question_exit_unsaved" : "UI_question_exit").Translate();
-        first = String("UI_label_exit").Translate();
+        text = Translate(unsaved ? "UI_question_exit_unsaved" : "UI_question_exit");
+        first = Translate("UI_label_exit");
         break;
     }
     case kQuestionReturnToMain:
-        text = String("UI_question_return_to_main_unsaved").Translate();
+        text = Translate("UI_question_return_to_main_unsaved");
         break;
     case kQuestionReturnToMainSurvival:
-        text = String("UI_question_return_to_main_survival").Translate();
+        text = Translate("UI_question_return_to_main_survival");
         break;
     default:
-        text = String("UI_question_restart_level").Translate();
+        text = Translate("UI_question_restart_level");
         break;
     }
     const Ptr<CUIDialogQuestion> question = ShowQuestionDialog(Ptr<CUIItem>(m_openPage.Get()), UniString(), text,
-                                                               first, String("UI_label_cancel").Translate(), this,
-                                                               m_skin, Ptr<CUIItem>());
+                                                               first, Translate("UI_label_cancel"), this,
+                                                               GetSkin(), Ptr<CUIItem>());
     question->dialogId = id;
     if (id == kQuestionRestartLevel)
         m_restartQuestion = question;

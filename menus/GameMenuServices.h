@@ -14,6 +14,9 @@
 #include <cstdint>
 
 class CEventManager;
+class CInputBindings;
+class CLocalization;
+class IMenuSkinHost;
 
 // The application object: pause bits, quitting, the game window, the clock
 // and the console.
@@ -39,6 +42,10 @@ public:
     virtual bool IsWindowActive() { return true; }
     // Seconds of engine time (the clock the idle time is measured on).
     virtual float GetEngineTime() { return 0.0f; }
+    // The last frame's real-time step in seconds.
+    virtual float GetRealDelta() { return 0.0f; }
+    // The viewport height in pixels (the skin's fonts follow it).
+    virtual float GetViewportHeight() { return 0.0f; }
     // Runs one console command line.
     virtual void ExecuteLine(const String& line) {}
 };
@@ -113,8 +120,15 @@ struct SGameMenuServices
     IGameMenuUsers* users = nullptr;
     IGameMenuVideo* video = nullptr;
     IGameMenuLoading* loading = nullptr;
+    // The fonts and the UI as the menu skin reaches them (null: neutral).
+    IMenuSkinHost* skinHost = nullptr;
+    // The key bindings and the translations the key placeholders read (null:
+    // no binding, no translation); the translations also name the texts of
+    // the questions and messages (null: the installed string translator).
+    const CInputBindings* bindings = nullptr;
+    const CLocalization* localization = nullptr;
 
     // The record with every null interface member replaced by its default
-    // (events stays as given).
+    // (events, skinHost, bindings and localization stay as given).
     SGameMenuServices Resolved() const;
 };
