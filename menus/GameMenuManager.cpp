@@ -119,6 +119,9 @@ void CGameMenuManager::ReleaseHeldObjects()
 {
     Shutdown();
     m_restartQuestion = nullptr;
+    // The skin holds the UI's atlas, whose textures go with the 2D
+    // animation's caches right after this.
+    m_menuSkin = CMenuSkin(m_services.skinHost);
 }
 
 void CGameMenuManager::ClearMenuStack(bool first, bool second)

@@ -605,6 +605,8 @@ int main(int argc, char** argv)
     menuLinks.mouse = &input.GetMouse();
     menuLinks.pad = &input.GetPad();
     menuLinks.saves = &saves;
+    menuLinks.fonts = &resourceService.GetFontManager();
+    menuLinks.localization = &localisation;
     CMenuService menus(menuLinks);
     services.menus = &menus;
     consoleWiring.GetConsoleServices().menus = &menus;

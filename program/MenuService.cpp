@@ -7,6 +7,10 @@
 #include "input/InputBindings.h"
 #include "input/MouseInput.h"
 #include "program/ProgramReport.h"
+#include "resources/FontManager.h"
+#include "app/EventManager.h"
+#include "ui/UIFormsManager.h"
+#include "menus/MenuSkin.h"
 #include "program/SaveService.h"
 #include "save/SaveSystem.h"
 #include "script/ScriptCall.h"
@@ -25,6 +29,8 @@ public:
     bool IsWindowActive() override { return m_system.IsFocused(); }
     // The user's actions are stamped on the real-time clock.
     float GetEngineTime() override { return m_system.GetClock().GetRealTime(); }
+    float GetRealDelta() override { return m_system.GetClock().GetRealDelta(); }
+    float GetViewportHeight() override { return float(m_system.GetServices().renderer->GetRenderHeight()); }
     void ExecuteLine(const String& line) override { CCommands::Global().ExecuteLine(line, 0); }
 
 private:
@@ -93,15 +99,45 @@ private:
     CSystem& m_system;
 };
 
-SGameMenuServices CMenuService::Record(const SMenuServiceLinks& links, CApplicationSide* application,
-                                       CInputSide* input, CSavesSide* saves, CVideoSide* video)
+// The fonts and the UI as the menu skin reaches them: the font manager's
+// sized fonts, the current forms manager's arrow, and the skin's change on
+// the bus.
+class CMenuService::CSkinHost final : public IMenuSkinHost
+{
+public:
+    CSkinHost(CFontManager* fonts, CEventManager* events) : m_fonts(fonts), m_events(events) {}
+    float GetLineHeight(const String& font) override { return m_fonts ? m_fonts->GetLineHeight(font) : 0.0f; }
+    bool HasCharacter(const String& font, uint32_t code) override
+    {
+        return m_fonts == nullptr || m_fonts->HasCharacter(font, code);
+    }
+    void UpdateDefaultCursor() override
+    {
+        if (CUIFormsManager* forms = CUIFormsManager::GetCurrent())
+            forms->UpdateDefaultCursor();
+    }
+    void PostSkinChanged(const Ptr<CUIWindowSkin>& skin) override
+    {
+        if (m_events)
+            m_events->Post(String("GEventSkinChanged"), skin.Get());
+    }
+
+private:
+    CFontManager* m_fonts;
+    CEventManager* m_events;
+};
+
+SGameMenuServices CMenuService::Record() const
 {
     SGameMenuServices record;
-    record.events = links.events;
-    record.application = application;
-    record.input = input;
-    record.saves = saves;
-    record.video = video;
+    record.events = m_links.events;
+    record.application = m_application.get();
+    record.input = m_input.get();
+    record.saves = m_saves.get();
+    record.video = m_video.get();
+    record.skinHost = m_skinHost.get();
+    record.bindings = m_links.bindings;
+    record.localization = m_links.localization ? m_links.localization : GetLocalization();
     return record;
 }
 
@@ -111,7 +147,8 @@ CMenuService::CMenuService(const SMenuServiceLinks& links)
       m_input(std::make_unique<CInputSide>(links.system, links.bindings, links.mouse, links.pad)),
       m_saves(links.saves ? std::make_unique<CSavesSide>(*links.saves) : nullptr),
       m_video(links.system ? std::make_unique<CVideoSide>(*links.system) : nullptr),
-      m_manager(Record(links, m_application.get(), m_input.get(), m_saves.get(), m_video.get()))
+      m_skinHost(std::make_unique<CSkinHost>(links.fonts, links.events)),
+      m_manager(Record())
 {
 }
 
@@ -121,6 +158,7 @@ Ptr<CUIWindowSkin> CMenuService::CUISide::GetMenuSkin() { return m_service.m_man
 
 void CMenuService::UpdateLoadingScreen()
 {
+    m_manager.SetPadConnected(m_links.pad != nullptr && m_links.pad->IsConnected());
     m_manager.Update();
     const std::string open = m_manager.GetOpenPage() != nullptr ? m_manager.GetOpenMenuName().GetText() : "";
     if (open != m_lastOpen && !open.empty())
@@ -128,13 +166,11 @@ void CMenuService::UpdateLoadingScreen()
     m_lastOpen = open;
 }
 
-UniString CMenuService::ReplaceKeyPlaceholders(const UniString& text) const
+UniString CMenuService::ReplaceKeyPlaceholders(const UniString& text)
 {
-    SKeyPlaceholderSources sources;
-    sources.bindings = m_links.bindings;
-    sources.localization = GetLocalization();
-    const bool padConnected = m_links.pad != nullptr && m_links.pad->IsConnected();
-    return m_placeholders.Replace(text, padConnected, sources);
+    // A text may be shown before the next frame tells the manager of the pad.
+    m_manager.SetPadConnected(m_links.pad != nullptr && m_links.pad->IsConnected());
+    return m_manager.ReplaceKeyPlaceholders(text);
 }
 
 void CMenuService::SetPendingNotice(const String& key)

@@ -16,7 +16,6 @@
 #include "animatix/AnimatixText.h"
 #include "console/IConsoleMenus.h"
 #include "menus/GameMenuManager.h"
-#include "menus/KeyPlaceholders.h"
 #include "script/api/ScriptMenus.h"
 #include "ui/UIServices.h"
 
@@ -25,6 +24,8 @@
 #include <vector>
 
 class CEventManager;
+class CFontManager;
+class CLocalization;
 class CGamepadInput;
 class CInputBindings;
 class CMouseInput;
@@ -42,6 +43,12 @@ struct SMenuServiceLinks
     CMouseInput* mouse = nullptr;
     CGamepadInput* pad = nullptr;
     CSaveService* saves = nullptr;
+    // The fonts the menu skin measures (null: every font 0 high, every
+    // glyph there).
+    CFontManager* fonts = nullptr;
+    // The translations of the placeholders' key names (null: the installed
+    // ones when there are).
+    const CLocalization* localization = nullptr;
 };
 
 class CMenuService final : public IConsoleMenus
@@ -82,7 +89,7 @@ public:
 
     // The key placeholders of a text for the present input: the pad's
     // buttons while a pad is connected, else the bound keys' names.
-    UniString ReplaceKeyPlaceholders(const UniString& text) const;
+    UniString ReplaceKeyPlaceholders(const UniString& text);
     // A notice the next page opening shows once (a profile's settings asked
     // for a restart): the translated key.
     void SetPendingNotice(const String& key);
@@ -103,6 +110,7 @@ private:
     class CInputSide;
     class CSavesSide;
     class CVideoSide;
+    class CSkinHost;
 
     class CScriptSide final : public IScriptMenus
     {
@@ -172,19 +180,18 @@ private:
         CMenuService& m_service;
     };
 
-    static SGameMenuServices Record(const SMenuServiceLinks& links, CApplicationSide* application, CInputSide* input,
-                                    CSavesSide* saves, CVideoSide* video);
+    SGameMenuServices Record() const;
 
     SMenuServiceLinks m_links;
     std::unique_ptr<CApplicationSide> m_application;
     std::unique_ptr<CInputSide> m_input;
     std::unique_ptr<CSavesSide> m_saves;
     std::unique_ptr<CVideoSide> m_video;
+    std::unique_ptr<CSkinHost> m_skinHost;
     CGameMenuManager m_manager;
     CScriptSide m_scriptSide{m_manager};
     CUISide m_uiSide{*this};
     CAnimatixSide m_animatixSide{*this};
-    CKeyPlaceholders m_placeholders;
     // The open page's name at the end of the last frame, and every page
     // opened, in order.
     std::string m_lastOpen;
