@@ -51,6 +51,7 @@ SAnimatixServices CAnimatixService::MakeServices(CFileSystem& files, IAnimatixTe
     services.applicationPaused = links.applicationPaused;
     services.localization = links.localization;
     services.fonts = links.fonts;
+    services.frontEnd = links.frontEnd;
     services.dynamicTexture = links.dynamicTexture;
     services.dynamicTextureSize = links.dynamicTextureSize;
     services.files = &files;

@@ -8,13 +8,16 @@
 // steps loaded) after the last. The load itself is the scripts' LoadMap
 // (data/scripts/gameplay/level/LevelLoad.nut), which the script service
 // runs inside this frame; a load that fails enters no map state, and the
-// pause state still goes back to 0.
+// pause state still goes back to 0. A level that stands takes the menus
+// away at once (their page stack cleared, the open page closed), as the
+// menus' own load does when it finishes.
 //
 // Main thread (the "map" command).
 
 #include "program/ScriptService.h"
 
 class CWorldService;
+class IConsoleMenus;
 class ISoundService;
 
 class CFrontEndLevelLoad final : public ILevelLoadFrame
@@ -27,6 +30,8 @@ public:
 
     // Not owned; null: no sound states. Must outlive the loads.
     void SetSound(ISoundService* sound) { m_sound = sound; }
+    // Not owned; null: no menus to clear. Must outlive the loads.
+    void SetMenus(IConsoleMenus* menus) { m_menus = menus; }
 
     void BeginLevelLoad() override;
     void EndLevelLoad(bool loaded) override;
@@ -34,4 +39,5 @@ public:
 private:
     CWorldService& m_world;
     ISoundService* m_sound = nullptr;
+    IConsoleMenus* m_menus = nullptr;
 };

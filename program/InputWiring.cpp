@@ -58,6 +58,12 @@ void CInputWiring::SetAnimatix(IAnimatixMenus* animatix)
     SendServices();
 }
 
+void CInputWiring::SetMenus(IConsoleMenus* menus)
+{
+    m_services.menus = menus;
+    SendServices();
+}
+
 void CInputWiring::OnFrame()
 {
     const CFrameClock& clock = m_system.GetClock();

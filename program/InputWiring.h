@@ -49,6 +49,8 @@ public:
     void SetForms(IUIForms* forms);
     // The same for the 2D animation's plays (keys they capture, the mouse).
     void SetAnimatix(IAnimatixMenus* animatix);
+    // The same for the game menu manager (null: the neutral menus).
+    void SetMenus(IConsoleMenus* menus);
     void OnFrame();
     void Report(CReportWriter& out);
 

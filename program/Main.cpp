@@ -62,6 +62,7 @@
 #include "program/LevelArchiveService.h"
 #include "program/LevelAgentsReport.h"
 #include "program/LevelKindsReport.h"
+#include "program/MenuService.h"
 #include "program/MessageRouter.h"
 #include "program/NavigationService.h"
 #include "program/OptionFileHooks.h"
@@ -99,6 +100,7 @@
 #include "program/ScriptIKBlockers.h"
 #include "program/ScriptPlayerInput.h"
 #include "program/SoundLinks.h"
+#include "program/SoundRestartScripts.h"
 #include "program/SoundService.h"
 #include "program/VideoService.h"
 #include "program/VisibilityWiring.h"
@@ -619,6 +621,29 @@ int main(int argc, char** argv)
     input.Fill(services);
     saves.SetInput(&input.GetBindings(), &input.GetMouse());
     report.AddSection("input", [&input](CReportWriter& out) { input.Report(out); });
+    // The game menu manager: the page flow over the scripts' page stack
+    // ("q_menuManager"), the questions and the menu's frame work, reaching
+    // the application object, the input and the save system. One object
+    // answers the application, the console, the input, the world, the
+    // scripts' QMenu, the UI's menu skin and the texts' key placeholders.
+    SMenuServiceLinks menuLinks;
+    menuLinks.system = &system;
+    menuLinks.events = &events;
+    menuLinks.bindings = &input.GetBindings();
+    menuLinks.mouse = &input.GetMouse();
+    menuLinks.pad = &input.GetPad();
+    menuLinks.saves = &saves;
+    menuLinks.fonts = &resourceService.GetFontManager();
+    menuLinks.localization = &localisation;
+    CMenuService menus(menuLinks);
+    services.menus = &menus;
+    consoleWiring.GetConsoleServices().menus = &menus;
+    world.GetServices().menus = &menus;
+    input.SetMenus(&menus);
+    scriptApi.GetState().SetMenus(&menus.GetScriptSide());
+    saves.SetPendingNotice([&menus](const String& key) { menus.SetPendingNotice(key); });
+    saves.SetMenuGlyphs([&menus](char16_t character) { return menus.HasMenuGlyph(character); });
+    report.AddSection("menus", [&menus](CReportWriter& out) { menus.Report(out); });
     // A camera controller's shakes reach the pad and the explosion glow.
     CCameraShakeEffects cameraShakeEffects(input.GetPad(), render.GetRenderer(), render.GetSceneParams());
     animation.GetAnimationSystem().SetCameraEffects(&cameraShakeEffects);
@@ -675,8 +700,8 @@ int main(int argc, char** argv)
     // The scripts' system, file, curve and resource natives: the
     // application object, the file system, the curves, the resource
     // managers, the rain at the camera, the pad's auto-aim and the
-    // recorder (the save system's side is set with the save service). The
-    // menus keep their neutral defaults until they install an adapter.
+    // recorder (the save system's side is set with the save service, the
+    // menus' with the menu manager).
     {
         CScriptApiState& natives = scriptApi.GetState();
         natives.SetSystem(&system);
@@ -721,9 +746,14 @@ int main(int argc, char** argv)
     // it: the sound states and the map-state hooks.
     CFrontEndLevelLoad frontEndLoad(world);
     frontEndLoad.SetSound(&sound);
+    frontEndLoad.SetMenus(&menus);
     scripts.SetLevelLoadFrame(&frontEndLoad);
     standIns.Add("front end's level load (the pause states and map-state hooks around the scripts' LoadMap)");
     consoleWiring.GetConsoleServices().sound = &sound.ConsoleSound();
+    // A profile's activation restarts the sound engine: the world object's
+    // and the menu page stack's scripts set their sounds up again.
+    CSoundRestartScripts soundRestartScripts(scripts);
+    saves.SetSoundRestart([&sound, &soundRestartScripts] { RestartSoundEngine(sound, soundRestartScripts); });
     scriptApi.GetState().GetSounds().SetEngine([&sound] { return sound.GetEngine(); });
     // The editor's sound dialog lists the engine's events and presets.
     CEditorSoundNames editorSoundNames([&sound] { return sound.GetEngine(); });
@@ -779,6 +809,7 @@ int main(int argc, char** argv)
     animatixLinks.events = &events;
     animatixLinks.keyHeld = [&input](int32_t key) { return input.GetBindings().IsKeyHeld(key); };
     animatixLinks.videoPlaying = [&video] { return video.IsFullscreenVideoActive(); };
+    animatixLinks.frontEnd = &menus.GetAnimatixSide();
     CAnimatixWorldView animatixView(world, system.GetClock());
     animatixLinks.view = &animatixView;
     animatixLinks.postProcessTarget = resourceSystem.textures.GetByName(String("#rtAnimatixTarget"));
@@ -821,6 +852,8 @@ int main(int argc, char** argv)
     uiServices.sound = &uiSound;
     uiServices.animatix = &animatix.GetUIAdapter();
     uiServices.cursors = &uiCursors;
+    uiServices.menus = &menus;
+    uiServices.menuSkin = &menus.GetUISide();
     SUIDrawing uiDrawing;
     uiDrawing.lines = &drawing.GetDrawer();
     uiDrawing.fonts = &resourceService.GetFontManager();

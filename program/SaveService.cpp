@@ -70,6 +70,8 @@ void CSaveService::CApplicationSide::UpdateTextureQualityDefault()
 void CSaveService::CApplicationSide::SetPendingInformation(const String& key)
 {
     pendingInformation = key;
+    if (pendingNotice)
+        pendingNotice(key);
 }
 
 bool CSaveService::CApplicationSide::IsBenchmark()

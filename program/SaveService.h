@@ -63,6 +63,18 @@ public:
     // loading state (unset: none, and never loading).
     void SetSkeletons(CAgentStateStore::SkeletonOf skeletons) { m_game.skeletons = std::move(skeletons); }
     void SetLoadingState(std::function<int32_t()> loadingState) { m_game.loadingState = std::move(loadingState); }
+    // The sound engine's restart a profile's activation asks for (unset:
+    // nothing restarts).
+    void SetSoundRestart(std::function<void()> restart) { m_application.soundRestart = std::move(restart); }
+    // Where the restart notice a profile's settings leave goes as well (the
+    // menus show it at their next page; unset: only the report keeps it).
+    void SetPendingNotice(std::function<void(const String& key)> notice)
+    {
+        m_application.pendingNotice = std::move(notice);
+    }
+    // Whether the menus' font draws a character (profile names shown;
+    // unset: every character).
+    void SetMenuGlyphs(std::function<bool(char16_t)> hasGlyph) { m_application.menuGlyph = std::move(hasGlyph); }
     // The HUD's saving icon: show gives its play id (-1: none), hide stops
     // that play (unset: no icon).
     void SetSavingIcon(std::function<int32_t()> show, std::function<void(int32_t)> hide)
@@ -123,10 +135,19 @@ private:
     public:
         explicit CApplicationSide(CSystem& system) : m_system(system) {}
         void UpdateTextureQualityDefault() override;
+        bool HasMenuGlyph(char16_t character) override { return !menuGlyph || menuGlyph(character); }
+        void RestartSoundEngine() override
+        {
+            if (soundRestart)
+                soundRestart();
+        }
         void SetPendingInformation(const String& key) override;
         bool IsBenchmark() override;
         bool IsLanguageAvailable(const String& code) override;
         CRenderer* renderer = nullptr;
+        std::function<void()> soundRestart;
+        std::function<void(const String& key)> pendingNotice;
+        std::function<bool(char16_t)> menuGlyph;
         // The restart notice a profile's settings left (the menus show it
         // once they are built).
         String pendingInformation;

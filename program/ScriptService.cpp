@@ -110,6 +110,15 @@ void CScriptService::CallWorld(const char* function)
     CallFunction(World(), "q_World", function, {}, ignored);
 }
 
+void CScriptService::CallMenuManager(const char* function)
+{
+    if (!m_scripts.IsStarted() || function == nullptr)
+        return;
+    CScriptThreadCheck inside;
+    SCommandResult ignored;
+    CallFunction(CScriptObject::GetRootTable().GetValue("q_menuManager"), "q_menuManager", function, {}, ignored);
+}
+
 bool CScriptService::CallUser(const char* function, std::initializer_list<SScriptArg> args)
 {
     if (!m_scripts.IsStarted() || function == nullptr)

@@ -65,6 +65,9 @@ public:
     void SetPaused(bool paused) override;
     // Calls q_World.function() when both exist; nothing before Start.
     void CallWorld(const char* function) override;
+    // Calls the menu's page stack (the root member "q_menuManager")
+    // function() when both exist; nothing before Start.
+    void CallMenuManager(const char* function);
     void Shutdown() override { m_scripts.Shutdown(); }
 
     // ---- Input routing: the world's user object q_World.qm_User

@@ -134,5 +134,7 @@ dofile(SCRIPT_PATH + "gameplay/levels/LevelAnimatedKinds.nut", true)
 // Saving and loading the game (after the level's parts, whose state it
 // keeps and whose load steps it follows).
 dofile(SCRIPT_PATH + "gameplay/level/SaveGame.nut", true)
+// The menu's page stack, which the engine's menu manager drives.
+dofile(SCRIPT_PATH + "gameplay/menu/MenuStack.nut", true)
 QSystem.RegisterWorld(q_World)
 QSystem.SetInitSquirrelProgress(1.0)

@@ -41,6 +41,20 @@ public:
     std::vector<std::string> calls;
 };
 
+// The menus' stack clearing, into the sound's log (one order for both).
+class CRecordingMenus : public IConsoleMenus
+{
+public:
+    explicit CRecordingMenus(std::vector<std::string>& calls) : m_calls(calls) {}
+    void ClearMenuStack(bool first, bool second) override
+    {
+        m_calls.push_back(std::string("clear menus ") + (first ? "1" : "0") + (second ? "1" : "0"));
+    }
+
+private:
+    std::vector<std::string>& m_calls;
+};
+
 // What the scripts' stand-in LoadMap does besides recording (its native
 // q_Steps()).
 std::function<void()> g_steps;
@@ -66,6 +80,7 @@ protected:
         system.InitEntry(nullptr, "");
         std::filesystem::create_directories(folder);
         frame.SetSound(&sound);
+        frame.SetMenus(&menus);
         scripts.SetLevelLoadFrame(&frame);
     }
     ~ProgramLevels() override
@@ -117,6 +132,7 @@ protected:
     CFileSystem files{String(folder.string().c_str())};
     CScriptService scripts{files};
     CRecordingSound sound;
+    CRecordingMenus menus{sound.calls};
     CFrontEndLevelLoad frame{worldService};
 };
 } // namespace
@@ -124,7 +140,8 @@ protected:
 // A level load runs the map-state hooks around the scripts' LoadMap: the
 // state before is left before its first step, the state the steps load is
 // entered after the last one (its objects told each time); the sound
-// states 1 and 0 frame the whole load.
+// states 1 and 0 frame the whole load, and a level that stands clears the
+// menus.
 TEST_F(ProgramLevels, TheMapStateHooksRunAroundTheScriptsSteps)
 {
     system.Start();
@@ -151,7 +168,9 @@ TEST_F(ProgramLevels, TheMapStateHooksRunAroundTheScriptsSteps)
     // No state before the first load: nothing left then.
     EXPECT_THAT(Calls(), testing::ElementsAre("load sample", "door load", "door unload", "load sample", "door load"));
     EXPECT_EQ(world.GetCurrentMapStateName(), String("day"));
-    EXPECT_EQ(sound.calls, (std::vector<std::string>{"state 1", "steps", "state 0", "state 1", "steps", "state 0"}));
+    // A level that stands takes the menus away at once.
+    EXPECT_EQ(sound.calls, (std::vector<std::string>{"state 1", "steps", "clear menus 11", "state 0", "state 1",
+                                                     "steps", "clear menus 11", "state 0"}));
 }
 
 // A LoadMap that fails enters no map state (the state before was left) and
@@ -184,7 +203,8 @@ TEST_F(ProgramLevels, AFailedLoadEntersNoStateAndGivesTheSoundStateBack)
     EXPECT_FALSE(scripts.LoadMap(String("broken"), result));
     EXPECT_THAT(result.message.GetText(), HasSubstr("Level broken: no description at data/levels/broken/broken.nut"));
     EXPECT_THAT(Calls(), testing::ElementsAre("load sample", "door load", "door unload", "load broken"));
-    EXPECT_EQ(sound.calls, (std::vector<std::string>{"state 1", "state 0", "state 1", "state 0"}));
+    // The failed load leaves the menus as they are.
+    EXPECT_EQ(sound.calls, (std::vector<std::string>{"state 1", "clear menus 11", "state 0", "state 1", "state 0"}));
 }
 
 // The report counts the level's placed entities the scripts list: ids of

@@ -2,6 +2,7 @@
 // start file from the script folder, world calls, shutdown, and the script
 // call stack the crash report receives.
 #include "program/ScriptService.h"
+#include "program/SoundRestartScripts.h"
 #include "console/CConsole.h"
 #include "console/CConsoleServices.h"
 #include "console/SystemCommands.h"
@@ -117,6 +118,30 @@ TEST_F(ScriptServiceTest, WorldCallsReachOnlyExistingFunctions)
     m_service->CallWorld(nullptr);
     EXPECT_EQ(sq_gettop(vm), top);
     EXPECT_STREQ(Root().GetValue("q_World").GetString("calls"), "RI");
+}
+
+// The sound engine's restart reaches the world object and the menu page
+// stack through the script host; without a page stack only the world's
+// calls run, and nothing is said.
+TEST_F(ScriptServiceTest, SoundRestartCallsTheWorldAndTheMenuPageStack)
+{
+    struct Engine : ISoundService
+    {
+        bool Exists() override { return true; }
+    } engine;
+    CSoundRestartScripts restartScripts(*m_service);
+    RestartSoundEngine(engine, restartScripts); // before Start: nothing
+    m_service->Start(1);
+    AddScript("init.nut", "q_calls <- \"\"\n"
+                          "q_World <- { PurgeCache = function() { ::q_calls += \"P\" }\n"
+                          "             SoundInit = function() { ::q_calls += \"W\" } }\n"
+                          "q_menuManager <- { SoundInit = function() { ::q_calls += \"M\" } }");
+    m_service->RunStartFile();
+    RestartSoundEngine(engine, restartScripts);
+    EXPECT_STREQ(Root().GetString("q_calls"), "PWM");
+    m_service->GetScriptSystem().RunString("delete q_menuManager");
+    RestartSoundEngine(engine, restartScripts);
+    EXPECT_STREQ(Root().GetString("q_calls"), "PWMPW");
 }
 
 TEST_F(ScriptServiceTest, OneHostAtATimeAndAnotherAfterwards)

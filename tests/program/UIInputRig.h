@@ -4,7 +4,7 @@
 // object on the scripted window back-end: records pushed into the object's
 // input ring reach the forms manager as they do in the running program,
 // through the program's input and UI adapters. The forms manager has no
-// drawer (text measures 0).
+// drawer (text measures 0) unless the rig is given one.
 
 #include "app/System.h"
 #include "input/GamepadInput.h"
@@ -27,10 +27,14 @@ struct SUIInputRig
         win::WinBackend* before;
     };
 
-    SUIInputRig()
+    // drawing: what the forms draw with (none: windows lay out and update
+    // nothing of their content).
+    // animatix: the windows' animated frames (none: framed windows never
+    // show).
+    explicit SUIInputRig(const SUIDrawing& drawing = SUIDrawing(), IUIAnimatix* animatix = nullptr)
         : host(system)
         , uiInput(bindings, mouse, pad)
-        , ui(Record(uiInput), SUIDrawing())
+        , ui(Record(uiInput, animatix), drawing)
         , shell(bindings, mouse, pad)
     {
         ui.Init();
@@ -48,10 +52,11 @@ struct SUIInputRig
         shell.Fill(systemServices);
         system.SetServices(systemServices);
     }
-    static SUIServices Record(CUIInputAdapter& input)
+    static SUIServices Record(CUIInputAdapter& input, IUIAnimatix* animatix)
     {
         SUIServices record;
         record.input = &input;
+        record.animatix = animatix;
         return record;
     }
 

@@ -1,0 +1,206 @@
+#include "program/MenuService.h"
+
+#include "app/System.h"
+#include "console/CCommands.h"
+#include "filesystem/localisation/Localization.h"
+#include "input/GamepadInput.h"
+#include "input/InputBindings.h"
+#include "input/MouseInput.h"
+#include "program/ProgramReport.h"
+#include "resources/FontManager.h"
+#include "app/EventManager.h"
+#include "ui/UIFormsManager.h"
+#include "menus/MenuSkin.h"
+#include "program/SaveService.h"
+#include "save/SaveSystem.h"
+#include "script/ScriptCall.h"
+#include "ui/UIWindowSkin.h"
+
+class CMenuService::CApplicationSide final : public IGameMenuApplication
+{
+public:
+    explicit CApplicationSide(CSystem& system) : m_system(system) {}
+    uint32_t GetPauseFlags() override { return m_system.GetPauseFlags(); }
+    void Pause(int32_t reason) override { m_system.Pause(uint32_t(reason)); }
+    void Unpause(int32_t reason) override { m_system.Unpause(uint32_t(reason)); }
+    void RequestQuit(bool force) override { m_system.RequestQuit(force); }
+    int32_t GetState() override { return m_system.GetStartupState(); }
+    bool IsWindowMinimized() override { return m_system.IsMinimised(); }
+    bool IsWindowActive() override { return m_system.IsFocused(); }
+    // The user's actions are stamped on the real-time clock.
+    float GetEngineTime() override { return m_system.GetClock().GetRealTime(); }
+    float GetRealDelta() override { return m_system.GetClock().GetRealDelta(); }
+    float GetViewportHeight() override { return float(m_system.GetServices().renderer->GetRenderHeight()); }
+    float GetViewportWidth() override { return float(m_system.GetServices().renderer->GetRenderWidth()); }
+    void ExecuteLine(const String& line) override { CCommands::Global().ExecuteLine(line, 0); }
+
+private:
+    CSystem& m_system;
+};
+
+class CMenuService::CInputSide final : public IGameMenuInput
+{
+public:
+    CInputSide(CSystem* system, CInputBindings* bindings, CMouseInput* mouse, CGamepadInput* pad)
+        : m_system(system), m_bindings(bindings), m_mouse(mouse), m_pad(pad)
+    {
+    }
+    float GetLastUserActionTime() override { return m_system ? m_system->GetLastUserActionTime() : 0.0f; }
+    void MarkUserAction(float) override
+    {
+        if (m_system)
+            m_system->UpdateUserActionTime();
+    }
+    void SetMouseCaptured(bool captured) override
+    {
+        if (m_mouse)
+            m_mouse->SetCaptured(captured, false);
+    }
+    void StopPadVibration() override
+    {
+        if (m_pad)
+            m_pad->StopVibration();
+    }
+    bool AnyKeyDown() override
+    {
+        return (m_bindings && m_bindings->AnyKeyHeld()) || (m_pad && m_pad->IsButtonDown(0xFFFFFFFFu, 0));
+    }
+
+private:
+    CSystem* m_system;
+    CInputBindings* m_bindings;
+    CMouseInput* m_mouse;
+    CGamepadInput* m_pad;
+};
+
+class CMenuService::CSavesSide final : public IGameMenuSaves
+{
+public:
+    explicit CSavesSide(CSaveService& saves) : m_saves(saves) {}
+    bool IsSaving() override { return m_saves.IsSaving(); }
+    bool HasSaves() override { return m_saves.HasSaves(); }
+    bool LoadNewestSave() override { return m_saves.GetSaveSystem().LoadNewestSave(); }
+    void RequestProfileSave() override { m_saves.RequestSave(1, false); }
+
+private:
+    CSaveService& m_saves;
+};
+
+class CMenuService::CVideoSide final : public IGameMenuVideo
+{
+public:
+    explicit CVideoSide(CSystem& system) : m_system(system) {}
+    int32_t CreateInstance(const String& name, int32_t kind, int32_t priority) override
+    {
+        IVideoService* video = m_system.GetServices().video;
+        return video ? video->CreateInstance(name.GetText(), kind, priority) : 0;
+    }
+
+private:
+    CSystem& m_system;
+};
+
+// The fonts and the UI as the menu skin reaches them: the font manager's
+// sized fonts, the current forms manager's arrow, and the skin's change on
+// the bus.
+class CMenuService::CSkinHost final : public IMenuSkinHost
+{
+public:
+    CSkinHost(CFontManager* fonts, CEventManager* events) : m_fonts(fonts), m_events(events) {}
+    float GetLineHeight(const String& font) override { return m_fonts ? m_fonts->GetLineHeight(font) : 0.0f; }
+    bool HasCharacter(const String& font, uint32_t code) override
+    {
+        return m_fonts == nullptr || m_fonts->HasCharacter(font, code);
+    }
+    void UpdateDefaultCursor() override
+    {
+        if (CUIFormsManager* forms = CUIFormsManager::GetCurrent())
+            forms->UpdateDefaultCursor();
+    }
+    void PostSkinChanged(const Ptr<CUIWindowSkin>& skin) override
+    {
+        if (m_events)
+            m_events->Post(String("GEventSkinChanged"), skin.Get());
+    }
+
+private:
+    CFontManager* m_fonts;
+    CEventManager* m_events;
+};
+
+SGameMenuServices CMenuService::Record() const
+{
+    SGameMenuServices record;
+    record.events = m_links.events;
+    record.application = m_application.get();
+    record.input = m_input.get();
+    record.saves = m_saves.get();
+    record.video = m_video.get();
+    record.skinHost = m_skinHost.get();
+    record.bindings = m_links.bindings;
+    record.localization = m_links.localization ? m_links.localization : GetLocalization();
+    return record;
+}
+
+CMenuService::CMenuService(const SMenuServiceLinks& links)
+    : m_links(links),
+      m_application(links.system ? std::make_unique<CApplicationSide>(*links.system) : nullptr),
+      m_input(std::make_unique<CInputSide>(links.system, links.bindings, links.mouse, links.pad)),
+      m_saves(links.saves ? std::make_unique<CSavesSide>(*links.saves) : nullptr),
+      m_video(links.system ? std::make_unique<CVideoSide>(*links.system) : nullptr),
+      m_skinHost(std::make_unique<CSkinHost>(links.fonts, links.events)),
+      m_manager(Record())
+{
+}
+
+CMenuService::~CMenuService() = default;
+
+Ptr<CUIWindowSkin> CMenuService::CUISide::GetMenuSkin() { return m_service.m_manager.GetSkin(); }
+
+void CMenuService::UpdateLoadingScreen()
+{
+    m_manager.SetPadConnected(m_links.pad != nullptr && m_links.pad->IsConnected());
+    m_manager.Update();
+    const std::string open = m_manager.GetOpenPage() != nullptr ? m_manager.GetOpenMenuName().GetText() : "";
+    if (open != m_lastOpen && !open.empty())
+        m_opened.push_back(open);
+    m_lastOpen = open;
+}
+
+UniString CMenuService::ReplaceKeyPlaceholders(const UniString& text)
+{
+    // A text may be shown before the next frame tells the manager of the pad.
+    m_manager.SetPadConnected(m_links.pad != nullptr && m_links.pad->IsConnected());
+    return m_manager.ReplaceKeyPlaceholders(text);
+}
+
+void CMenuService::SetPendingNotice(const String& key)
+{
+    CLocalization* localisation = GetLocalization();
+    m_manager.SetPendingMessage(localisation ? localisation->Translate(key) : UniString(key));
+}
+
+void CMenuService::Report(CReportWriter& out)
+{
+    // The page names, bottom first, as the script stack lists them.
+    std::string stack;
+    const CScriptObject& scriptStack = m_manager.GetScriptMenuManager();
+    if (!scriptStack.IsNull() && scriptStack.Exists("Pages"))
+    {
+        CScriptObject pages;
+        CScriptCall call;
+        CScriptCall::Begin(scriptStack, call, "Pages").GetResult(pages);
+        if (pages.IsArray())
+            for (int64_t i = 0; i < pages.GetSize(); ++i)
+            {
+                const char* name = pages.GetValue(i).ToString();
+                stack += std::string(stack.empty() ? "" : ", ") + "\"" + (name ? name : "") + "\"";
+            }
+    }
+    out.Line("stack: [%s]", stack.c_str());
+    out.Line("open page: %s", m_manager.GetOpenPage() != nullptr ? m_manager.GetOpenMenuName().GetText() : "none");
+    std::string opened;
+    for (const std::string& name : m_opened)
+        opened += (opened.empty() ? "" : ", ") + name;
+    out.Line("pages opened: %s", opened.empty() ? "none" : opened.c_str());
+}

@@ -1,0 +1,208 @@
+#pragma once
+// The game menu manager in the running program: one CGameMenuManager
+// behind the front end's faces. It is the IConsoleMenus of the application
+// object, the console, the input and the world (the page flow, the script
+// stack's queries and the life of the front end; loading, cutscenes and the
+// HUD keep the interface's neutral answers until the loading work builds
+// them), the scripts' QMenu (GetScriptSide), the UI's menu skin and key
+// placeholders (GetUISide), the 2D animation texts' key placeholders
+// (GetAnimatixSide) and the save system's pending notice (SetPendingNotice).
+//
+// The manager reaches the application object, the input, the save system,
+// the video player and the fonts through the adapters below. Its own frame
+// work runs in UpdateLoadingScreen, which the application calls once a
+// frame. Main thread.
+
+#include "animatix/AnimatixText.h"
+#include "console/IConsoleMenus.h"
+#include "menus/GameMenuManager.h"
+#include "script/api/ScriptMenus.h"
+#include "ui/UIServices.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CEventManager;
+class CFontManager;
+class CLocalization;
+class CGamepadInput;
+class CInputBindings;
+class CMouseInput;
+class CReportWriter;
+class CSaveService;
+class CSystem;
+
+// What the menus reach of the program's objects. None is owned; each must
+// outlive the service. Null members leave the manager's neutral answers.
+struct SMenuServiceLinks
+{
+    CSystem* system = nullptr;
+    CEventManager* events = nullptr;
+    CInputBindings* bindings = nullptr;
+    CMouseInput* mouse = nullptr;
+    CGamepadInput* pad = nullptr;
+    CSaveService* saves = nullptr;
+    // The fonts the menu skin measures (null: every font 0 high, every
+    // glyph there).
+    CFontManager* fonts = nullptr;
+    // The translations of the placeholders' key names (null: the installed
+    // ones when there are).
+    const CLocalization* localization = nullptr;
+};
+
+class CMenuService final : public IConsoleMenus
+{
+public:
+    explicit CMenuService(const SMenuServiceLinks& links);
+    ~CMenuService() override;
+    CMenuService(const CMenuService&) = delete;
+    CMenuService& operator=(const CMenuService&) = delete;
+
+    // ---- Pages
+    void ShowMenu(const String& page, int32_t argument) override { m_manager.ShowMenu(page, argument); }
+    int32_t GetMenuStackSize() override { return m_manager.GetMenuStackSize(); }
+    String GetTopMenu() override { return m_manager.GetTopMenu(); }
+    String GetPendingPage() override { return m_manager.GetPendingPage(); }
+    int32_t GetMenuDrawLevel() override { return m_manager.GetMenuDrawLevel(); }
+    bool IsInMainMenu() override { return m_manager.IsInMainMenu(); }
+    void ClearMenuStack(bool first, bool second) override { m_manager.ClearMenuStack(first, second); }
+    bool IsSurvivalGame() override { return m_manager.IsSurvivalGame(); }
+    int32_t QueryPlaythroughDifficulty() override { return m_manager.QueryPlaythroughDifficulty(); }
+    void ShowIngameStats() override { m_manager.ShowIngameStats(); }
+    bool IsMenuSaveActive() override { return m_manager.IsMenuSaveActive(); }
+    void ClearScriptMenus() override { m_manager.ClearScriptMenus(); }
+    bool IsBenchmark() override { return m_manager.IsBenchmark(); }
+    void SetBenchmark() override { m_manager.SetBenchmark(); }
+
+    // ---- The front end's frame work (no load runs yet: the menu's own)
+    void UpdateLoadingScreen() override;
+
+    // ---- Life of the front end
+    // The scripts' page stack answers; scripts without one (none loaded,
+    // a start file that failed) have nothing to wait for, so the start-up
+    // goes on rather than waiting for ever.
+    bool InitReady() override
+    {
+        return m_manager.GetScriptMenuManager().IsNull() || m_manager.InitReady();
+    }
+    void Initialize(bool again) override { m_manager.Initialize(again); }
+    void StartMainMenu() override { m_manager.StartMainMenu(); }
+    void FetchScriptMenuManager() override { m_manager.FetchScriptMenuManager(); }
+    void Shutdown() override { m_manager.Shutdown(); }
+    void ReleaseHeldObjects() override { m_manager.ReleaseHeldObjects(); }
+    bool TakeSwallowNextKey() override { return m_manager.TakeSwallowNextKey(); }
+
+    // The key placeholders of a text for the present input: the pad's
+    // buttons while a pad is connected, else the bound keys' names.
+    UniString ReplaceKeyPlaceholders(const UniString& text);
+    // A notice the next page opening shows once (a profile's settings asked
+    // for a restart): the translated key.
+    void SetPendingNotice(const String& key);
+    // Whether the menus' font draws the character (every one before the
+    // skin is built).
+    bool HasMenuGlyph(char16_t character) { return m_manager.GetMenuSkin().HasGlyph(character); }
+
+    IScriptMenus& GetScriptSide() { return m_scriptSide; }
+    IUIMenus& GetUISide() { return m_uiSide; }
+    IAnimatixFrontEnd& GetAnimatixSide() { return m_animatixSide; }
+    CGameMenuManager& GetManager() { return m_manager; }
+
+    // "menus" section: the script stack (bottom first), the open page and
+    // every page opened so far, in order.
+    void Report(CReportWriter& out);
+    // The pages opened so far, in order.
+    const std::vector<std::string>& GetOpenedPages() const { return m_opened; }
+
+private:
+    class CApplicationSide;
+    class CInputSide;
+    class CSavesSide;
+    class CVideoSide;
+    class CSkinHost;
+
+    class CScriptSide final : public IScriptMenus
+    {
+    public:
+        explicit CScriptSide(CGameMenuManager& manager) : m_manager(manager) {}
+        // QMenu.Initialized stays false (the interface's answer) until the
+        // menus run level loads on their loading thread: till then the
+        // scripts' LoadMap runs its steps inline.
+        void SetInMainMenu(bool inMainMenu) override { m_manager.SetInMainMenu(inMainMenu); }
+        void SetWaitingForAnyKey(bool waiting) override { m_manager.SetWaitingForAnyKey(waiting); }
+        bool AnyKeyDown() override { return m_manager.AnyKeyDown(); }
+        void SetDrawMenuLevel(int32_t level) override { m_manager.SetDrawMenuLevel(level); }
+        void QueueMainMenuMessage(int32_t message) override { m_manager.QueueMainMenuMessage(message); }
+        void SetLevelStartsWithChapter(bool flag) override { m_manager.SetLevelStartsWithChapter(flag); }
+        String GetVideoToPlay() override { return m_manager.GetVideoToPlay(); }
+        float GetTextDefaultTime(const UniString& text) override { return m_manager.GetTextDefaultTime(text); }
+        bool StartPage(const String& page, int32_t argument) override { return m_manager.StartPage(page, argument); }
+        void CloseMenu(bool instant, bool apply) override { m_manager.CloseMenu(instant, apply); }
+        bool OpenPendingMenu() override { return m_manager.OpenPendingMenu(); }
+        bool OnHideAnimReady() override { return m_manager.OnHideAnimReady(); }
+        void SetCurrentMenuWindowPosition(float x, float y) override { m_manager.SetCurrentMenuWindowPosition(x, y); }
+        void SetCurrentMenuWindowAnimatixSuffix(const String& suffix) override
+        {
+            m_manager.SetCurrentMenuWindowAnimatixSuffix(suffix);
+        }
+        void SetCurrentMenuWindowAnimatixReverseOnDestroy(bool reverse) override
+        {
+            m_manager.SetCurrentMenuWindowAnimatixReverseOnDestroy(reverse);
+        }
+        void SetCurrentMenuWindowFadeTimes(float fadeIn, float fadeOut) override
+        {
+            m_manager.SetCurrentMenuWindowFadeTimes(fadeIn, fadeOut);
+        }
+        void SetLoadingLevelName(const String& name) override { m_manager.SetLoadingLevelName(name); }
+        String GetLoadingLevelName() override { return m_manager.GetLoadingLevelName(); }
+        bool IsWaitingForInstallation() override { return m_manager.IsWaitingForInstallation(); }
+        void SetGameStatus(const String& text) override { m_manager.SetGameStatus(text); }
+
+    private:
+        CGameMenuManager& m_manager;
+    };
+
+    class CUISide final : public IUIMenus
+    {
+    public:
+        explicit CUISide(CMenuService& service) : m_service(service) {}
+        Ptr<CUIWindowSkin> GetMenuSkin() override;
+        UniString ReplaceKeyPlaceholders(const UniString& text) override
+        {
+            return m_service.ReplaceKeyPlaceholders(text);
+        }
+
+    private:
+        CMenuService& m_service;
+    };
+
+    class CAnimatixSide final : public IAnimatixFrontEnd
+    {
+    public:
+        explicit CAnimatixSide(CMenuService& service) : m_service(service) {}
+        UniString ReplaceKeyPlaceholders(const UniString& text) override
+        {
+            return m_service.ReplaceKeyPlaceholders(text);
+        }
+
+    private:
+        CMenuService& m_service;
+    };
+
+    SGameMenuServices Record() const;
+
+    SMenuServiceLinks m_links;
+    std::unique_ptr<CApplicationSide> m_application;
+    std::unique_ptr<CInputSide> m_input;
+    std::unique_ptr<CSavesSide> m_saves;
+    std::unique_ptr<CVideoSide> m_video;
+    std::unique_ptr<CSkinHost> m_skinHost;
+    CGameMenuManager m_manager;
+    CScriptSide m_scriptSide{m_manager};
+    CUISide m_uiSide{*this};
+    CAnimatixSide m_animatixSide{*this};
+    // The open page's name at the end of the last frame, and every page
+    // opened, in order.
+    std::string m_lastOpen;
+    std::vector<std::string> m_opened;
+};

@@ -1,0 +1,234 @@
+// The program's menu service in an application object on the scripted
+// window back-end, with the game's page stack script in the VM and the UI's
+// forms manager: keys pushed into the object's input ring take the
+// press-any-key screen to the main page, and answer the exit question as a
+// player does (Escape cancels, Enter quits).
+#include "UIInputRig.h"
+
+#include "app/EventManager.h"
+#include "filesystem/FileSystem.h"
+#include "program/MenuService.h"
+#include "program/ScriptService.h"
+#include "render/Renderer.h"
+#include "render/draw/LineRender.h"
+#include "script/api/ScriptApi.h"
+#include "script/api/ScriptApiState.h"
+#include "support/BuildPaths.h"
+#include "support/GpuFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int32_t kEscape = 27;
+constexpr int32_t kEnter = 13;
+
+// The windows' animated frames: each play shows its "window" object
+// (a 300 x 200 box in the middle of the screen) until it stops or plays
+// backwards, which ends at once; drawing the plays draws the windows they
+// host, as the 2D animation's renderer does.
+class CFrameAnimatix : public IUIAnimatix
+{
+public:
+    int StartAnimation(const String&, float, int, bool, int) override
+    {
+        m_shown.push_back(true);
+        m_windows.emplace_back();
+        return int(m_shown.size()) - 1;
+    }
+    void SetUIWindow(int playId, const Ptr<CUIWindow>& window) override
+    {
+        if (Shown(playId))
+            m_windows[size_t(playId)] = window;
+    }
+    void Draw()
+    {
+        for (size_t i = 0; i < m_shown.size(); ++i)
+            if (m_shown[i] && m_windows[i])
+                m_windows[i]->Render(Vec2(), Vec2(), Vec4());
+    }
+    void StopAnimation(int playId, float) override { Hide(playId); }
+    void ForceStartReversed(int playId, const String&) override { Hide(playId); }
+    float GetDrawAlpha(int playId) override { return Shown(playId) ? 1.0f : 0.0f; }
+    bool FindObject(int playId, const String& name, SUIAnimatixObject& out) override
+    {
+        if (!Shown(playId) || name != String("window"))
+            return false;
+        out.visible = true;
+        out.alpha = 1.0f;
+        out.centre = Vec2(640.0f, 360.0f);
+        out.size = Vec2(300.0f, 200.0f);
+        return true;
+    }
+
+private:
+    bool Shown(int playId) const { return playId >= 0 && size_t(playId) < m_shown.size() && m_shown[playId]; }
+    void Hide(int playId)
+    {
+        if (Shown(playId))
+        {
+            m_shown[size_t(playId)] = false;
+            m_windows[size_t(playId)] = nullptr;
+        }
+    }
+    std::vector<bool> m_shown;
+    std::vector<Ptr<CUIWindow>> m_windows;
+};
+
+class MenusInput : public testing::Test
+{
+protected:
+    MenusInput() : events([this] { return eventTime; }), rig(SUIDrawing{&drawer, nullptr, nullptr}, &frameAnimatix)
+    {
+        renderer.ReadDisplaySettings(true);
+    }
+
+    SMenuServiceLinks Links()
+    {
+        SMenuServiceLinks links;
+        links.system = &rig.system;
+        links.events = &events;
+        links.bindings = &rig.bindings;
+        links.mouse = &rig.mouse;
+        links.pad = &rig.pad;
+        return links;
+    }
+
+    void SetUp() override
+    {
+        // The game's page stack, as the build compiled it, is the start file.
+        std::random_device random;
+        folder = std::filesystem::temp_directory_path() / ("corv_menus_input_" + std::to_string(random()));
+        std::filesystem::create_directories(folder);
+        files = std::make_unique<CFileSystem>(String(folder.string().c_str()));
+        std::ifstream in(std::string(build_paths::kProgramFolder) + "/data/scriptsbin64/gameplay/menu/MenuStack.nut",
+                         std::ios::binary);
+        const std::string stack{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_FALSE(stack.empty());
+        files->CreateVirtualFile(String("data/scriptsbin64/init.nut"), stack.data(), uint32_t(stack.size()));
+        scripts = std::make_unique<CScriptService>(*files);
+        scripts->GetScriptSystem().AddRegistration(api.GetRegistration());
+        scripts->Start(1);
+        scripts->RunStartFile();
+        menuService = std::make_unique<CMenuService>(Links());
+        api.GetState().SetMenus(&menus().GetScriptSide());
+
+        SSystemServices services;
+        rig.shell.Fill(services);
+        services.ui = &rig.ui;
+        services.menus = &menus();
+        services.scripts = scripts.get();
+        rig.system.SetServices(services);
+        rig.system.SetEventManager(&events);
+        rig.system.InitEntry(nullptr, "");
+        menus().Initialize(false);
+    }
+    void TearDown() override
+    {
+        menus().Shutdown();
+        menus().ReleaseHeldObjects();
+        api.GetState().SetMenus(nullptr);
+        // The manager holds script objects: it goes before the VM.
+        rig.system.SetServices(SSystemServices());
+        menuService.reset();
+        scripts.reset();
+        files.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    void Key(int32_t key)
+    {
+        rig.system.PushInputEvent(ESET_KEY, key, 1, key);
+        rig.system.PushInputEvent(ESET_KEY, key, 0, key);
+    }
+    // A frame of the application with the renderer's overlays; the
+    // press-any-key request goes on as the program's input wiring hands it
+    // on.
+    void Frame()
+    {
+        eventTime += 0.02f;
+        rig.system.Tick();
+        // The renderer's frame draws the overlays, which runs the forms and
+        // the 2D animations with the framed windows.
+        rig.system.DrawOverlays(menus().GetMenuDrawLevel());
+        frameAnimatix.Draw();
+        if (rig.host.TakeStartRequest())
+            rig.system.RequestStart();
+    }
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Frame();
+    }
+    std::string Top() { return menus().GetTopMenu().GetText(); }
+    std::string Open()
+    {
+        return menus().GetManager().GetOpenPage() != nullptr ? menus().GetManager().GetOpenMenuName().GetText() : "";
+    }
+
+    CMenuService& menus() { return *menuService; }
+
+    float eventTime = 0.0f;
+    CEventManager events;
+    // The forms draw (and so update their controls) through a line drawer
+    // of a renderer on the null GPU.
+    gpu_test::SNullGpu gpu;
+    CRenderDevice device{gpu.device};
+    CRenderer renderer{device, SRendererServices()};
+    CLineRender drawer{renderer, nullptr};
+    CFrameAnimatix frameAnimatix;
+    SUIInputRig rig;
+    CScriptApi api;
+    std::filesystem::path folder;
+    std::unique_ptr<CFileSystem> files;
+    std::unique_ptr<CScriptService> scripts;
+    std::unique_ptr<CMenuService> menuService;
+};
+} // namespace
+
+TEST_F(MenusInput, TheStartKeyLeadsToMainWhereEscapeCancelsTheExitQuestionAndEnterQuits)
+{
+    // The press-any-key screen: a key starts the main menu, whose page the
+    // script stack shows after its animation.
+    rig.system.SetStartupState(4);
+    Frames(2);
+    EXPECT_EQ(menus().GetMenuStackSize(), 0);
+    Key('A');
+    Frames(6);
+    EXPECT_EQ(rig.system.GetStartupState(), CSystem::STARTUP_MAIN_MENU);
+    EXPECT_EQ(Top(), "main");
+    EXPECT_EQ(menus().GetMenuStackSize(), 1);
+    ASSERT_EQ(Open(), "main");
+
+    // The exit question over main: Escape cancels it, main stays open.
+    menus().ShowMenu(String("exit"), 0);
+    EXPECT_EQ(Top(), "exit");
+    Key(kEscape);
+    Frames(3);
+    EXPECT_EQ(Top(), "main");
+    EXPECT_EQ(menus().GetMenuStackSize(), 1);
+    EXPECT_EQ(Open(), "main");
+    EXPECT_TRUE(rig.system.IsRunning());
+
+    // Asked again: Enter takes the first button, and the main loop ends.
+    menus().ShowMenu(String("exit"), 0);
+    EXPECT_EQ(Top(), "exit");
+    Frames(2);
+    Key(kEnter);
+    int frames = 0;
+    rig.system.RunMainLoop([&] {
+        Frame();
+        if (++frames == 30)
+            rig.system.RequestQuit(true);
+    });
+    EXPECT_LT(frames, 30) << "Enter answered the question";
+    EXPECT_EQ(Open(), "main");
+}
