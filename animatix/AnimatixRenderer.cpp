@@ -12,6 +12,7 @@
 #include "console/definitions/RendererVars.h"
 #include "render/DynamicVertexPool.h"
 #include "render/Renderer.h"
+#include "ui/UIWindow.h"
 #include "resources/GeometryRes.h"
 #include "resources/ObjectShaderParams.h"
 #include "resources/ShaderRes.h"
@@ -151,6 +152,7 @@ void CAnimatixRenderer::DrawAnimatix(const SAnimatixDrawTree& call)
     const SAnimatixTriangle* items[CAnimatixDrawItems::kLayerCount] = {};
     for (uint32_t layer = 0; layer < layers; ++layer)
         items[layer] = m_items.GetLayer(layer);
+    tree.windows = &m_windows;
     DrawChunks(tree, items, counts, layers);
 }
 
@@ -228,39 +230,46 @@ void CAnimatixRenderer::DrawChunks(STreeDraw& tree, const SAnimatixTriangle* con
 void CAnimatixRenderer::DrawLayers(STreeDraw& tree, const SAnimatixTriangle* const* layers, const uint32_t* counts,
                                    uint32_t layerCount)
 {
-    const SAnimatixDrawTree& call = *tree.call;
-    const uint32_t width = m_renderer.GetRenderWidth(), height = m_renderer.GetRenderHeight();
     for (uint32_t layer = 0; layer < layerCount; ++layer)
     {
-        const SAnimatixTriangle* items = layers[layer];
-        const uint32_t count = counts[layer];
-        if (count == 0)
-            continue;
-        uint32_t index = 0;
-        SAnimatixPostProcess* record = tree.postProcess ? &BeginPostProcess(tree, items, count, index) : nullptr;
-        if (tree.refraction)
-        {
-            if (call.canvasRect != nullptr)
-                std::copy(call.canvasRect, call.canvasRect + 6, tree.refractionRect);
-            else
-                GetLayerScreenBounds(items, count, float(width), float(height), tree.refractionRect);
-        }
-        // The gathering visits the front-most object first; the overlay's
-        // records are drawn in the order they are added, so a layer is
-        // written from its last item to its first (back to front).
-        const uint32_t before = m_recordsAdded;
-        const bool complete = tree.atlasTexture != nullptr ? DrawBatches(tree, items, count)
-                                                           : DrawSingles(tree, items, count);
-        if (!complete)
-            ++m_layersCut;
-        if (record == nullptr)
-            continue;
-        if (tree.atlasTexture != nullptr)
-            record->recordCount = m_recordsAdded - before;
-        m_ppRecords += m_recordsAdded - before;
-        if (complete)
-            DrawAnimatixPostProcess(tree, *record, index);
+        if (counts[layer] != 0)
+            DrawLayer(tree, layers[layer], counts[layer]);
+        // A window hosted by the tree (an animated window frame's content)
+        // draws over its layer in the UI's own coordinates, placed by its
+        // frame; also after a layer without triangles. Not onto meshes.
+        if (tree.windows != nullptr && tree.chunk < 0 && layer < tree.windows->size() && (*tree.windows)[layer])
+            (*tree.windows)[layer]->Render(Vec2(), Vec2(), Vec4());
     }
+}
+
+void CAnimatixRenderer::DrawLayer(STreeDraw& tree, const SAnimatixTriangle* items, uint32_t count)
+{
+    const SAnimatixDrawTree& call = *tree.call;
+    uint32_t index = 0;
+    SAnimatixPostProcess* record = tree.postProcess ? &BeginPostProcess(tree, items, count, index) : nullptr;
+    if (tree.refraction)
+    {
+        if (call.canvasRect != nullptr)
+            std::copy(call.canvasRect, call.canvasRect + 6, tree.refractionRect);
+        else
+            GetLayerScreenBounds(items, count, float(m_renderer.GetRenderWidth()), float(m_renderer.GetRenderHeight()),
+                                 tree.refractionRect);
+    }
+    // The gathering visits the front-most object first; the overlay's
+    // records are drawn in the order they are added, so a layer is
+    // written from its last item to its first (back to front).
+    const uint32_t before = m_recordsAdded;
+    const bool complete =
+        tree.atlasTexture != nullptr ? DrawBatches(tree, items, count) : DrawSingles(tree, items, count);
+    if (!complete)
+        ++m_layersCut;
+    if (record == nullptr)
+        return;
+    if (tree.atlasTexture != nullptr)
+        record->recordCount = m_recordsAdded - before;
+    m_ppRecords += m_recordsAdded - before;
+    if (complete)
+        DrawAnimatixPostProcess(tree, *record, index);
 }
 
 void CAnimatixRenderer::GetLayerScreenBounds(const SAnimatixTriangle* items, uint32_t count, float width,

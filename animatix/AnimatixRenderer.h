@@ -203,8 +203,10 @@ private:
     void DecidePostProcess(STreeDraw& tree);
     void DrawChunks(STreeDraw& tree, const SAnimatixTriangle* const* layers, const uint32_t* counts,
                     uint32_t layerCount);
+    // Each layer, then the window the tree hosts after it (if any).
     void DrawLayers(STreeDraw& tree, const SAnimatixTriangle* const* layers, const uint32_t* counts,
                     uint32_t layerCount);
+    void DrawLayer(STreeDraw& tree, const SAnimatixTriangle* items, uint32_t count);
     // The record of a post-processed layer, with its panel.
     SAnimatixPostProcess& BeginPostProcess(STreeDraw& tree, const SAnimatixTriangle* items, uint32_t count,
                                            uint32_t& index);

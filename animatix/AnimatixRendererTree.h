@@ -48,4 +48,7 @@ struct CAnimatixRenderer::STreeDraw
     SAnimatixPostProcess settings;
     // The mesh chunk (group) being drawn; -1 without a mesh.
     int32_t chunk = -1;
+    // The UI windows the tree hosts, the one after layer i at i (null when
+    // the tree was gathered elsewhere).
+    const CAnimatixDrawItems::WindowList* windows = nullptr;
 };
