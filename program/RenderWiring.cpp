@@ -146,6 +146,8 @@ void CRenderWiring::Report(CReportWriter& out)
         bucketed += renderer.GetDrawBucket(bucket).Count();
     out.Line("last frame: bucket entries %u, dropped records %llu, offscreen runs %u", bucketed,
              static_cast<unsigned long long>(renderer.GetDroppedRecordCount()), renderer.GetOffscreenRunCount());
+    out.Line("mirror pass: frames drawn %u, records %llu", renderer.GetMirrorFrameCount(),
+             static_cast<unsigned long long>(renderer.GetMirrorRecordCount()));
     // What the scene parameters gave the shaders: fog colour (19), ambient
     // colour (27) and the mood range terms (20 z, w).
     const SViewConstants& view = renderer.GetViewConstants();

@@ -139,6 +139,8 @@ enum ERenderTargetId : uint32_t
     TARGET_POST = 24,          // tone mapping's output when passes follow
     TARGET_WINDOW_COLOUR = 25, // outline mask, panels
     TARGET_ANIMATIX = 26,      // 2048 x 1024: videos and text runs
+    TARGET_MIRROR = 27,        // 512 x 512: the scene seen in the mirror
+    TARGET_MIRROR_DEPTH = 29,  // 512 x 512 depth-stencil of the mirror pass
     TARGET_NONE = 30,
 };
 
@@ -357,6 +359,19 @@ public:
     // render block become 8, 9 and 15 (drawn only where the world left
     // stencil bit 1 clear).
     void RemapWeaponStencilStates(uint32_t bucket);
+
+    // --- Mirror (passes/Renderer_mirror.cpp; render job) ---------------------
+    // With the frame's mirror on (mode above 0, blend above 0) and anything
+    // in the mirror buckets 1 to 4: the scene reflected in the mirror's
+    // plane, drawn from camera set 5 into target 27 with its own depth
+    // (target 29), what lies behind the plane left out. The compose pass
+    // then hands it to the surfaces that show the mirror (slot 14).
+    // Returns whether it drew; the frame's mirror blend reaches the
+    // shaders through view register 12 only then.
+    bool RenderMirror();
+    // Frames whose mirror pass drew, and the records it drew, so far.
+    uint32_t GetMirrorFrameCount() const { return m_mirrorFrames; }
+    uint64_t GetMirrorRecordCount() const { return m_mirrorRecords; }
 
     // --- Light lists and deferred lighting (passes/Renderer_lighting.cpp;
     // render job) -------------------------------------------------------------
@@ -901,6 +916,8 @@ private:
     TDrawBucket m_buckets[kDrawBucketCount];
     uint64_t m_droppedRecords = 0;
     uint32_t m_offscreenRuns = 0;
+    uint32_t m_mirrorFrames = 0;
+    uint64_t m_mirrorRecords = 0;
     AABB m_offscreenBounds = AABB::Empty();
     STargetState m_offscreenSaved;
     float m_refractionRect[4] = {};

@@ -1,6 +1,7 @@
 // The deferred passes on the null device (call log off): light lists and
-// lighting for 500 lights, shadow maps for 2,000 casters, and the
-// post-processing chain with every effect on.
+// lighting for 500 lights, shadow maps for 2,000 casters, the mirror's
+// reflection of 2,000 records, and the post-processing chain with every
+// effect on.
 #include "bench/render_core/BenchRendererHost.h"
 #include "console/CVarRegistry.h"
 #include "console/definitions/PostProcessVars.h"
@@ -21,10 +22,12 @@ using render_bench::SBenchRenderer;
 using render_bench::CBenchShader;
 
 // A renderer whose render block holds the given lights (every kind, a
-// fifth of them shadowed) and casters in the shadow buckets.
+// fifth of them shadowed) and casters in the shadow buckets, or, with
+// mirrored set, the casters in the mirror's buckets (meshes and sky) and
+// the frame's mirror on.
 struct SBenchPasses : SBenchRenderer
 {
-    SBenchPasses(uint32_t lights, uint32_t casters) : SBenchRenderer(false)
+    SBenchPasses(uint32_t lights, uint32_t casters, bool mirrored = false) : SBenchRenderer(false)
     {
         // The null device keeps every texel: a small shadow target keeps
         // its clears from measuring memset.
@@ -63,7 +66,7 @@ struct SBenchPasses : SBenchRenderer
         for (uint32_t i = 0; i < casters; ++i)
         {
             SDrawRecord& record = *list.AddItem();
-            record.bucket = i % 2 == 0 ? 45 : 46;
+            record.bucket = mirrored ? uint32_t(i % 50 == 0 ? BUCKET_MIRROR_SKY : BUCKET_MIRROR) : (i % 2 == 0 ? 45u : 46u);
             record.geometry = geometry;
             record.shaderProgram = program;
             record.count = 3;
@@ -73,6 +76,8 @@ struct SBenchPasses : SBenchRenderer
             record.boundsMin[2] = 5.0f;
             record.boundsMax[2] = 6.0f;
         }
+        frame.mirrorMode = mirrored ? 2 : 0;
+        frame.mirrorBlend = mirrored ? 1.0f : 0.0f;
         renderer->SubmitFrame(false);
         renderer->PrepareFrame();
         renderer->PrepareDrawBuckets();
@@ -111,6 +116,19 @@ void ShadowMapsFor2000Casters(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * 2000);
 }
 BENCHMARK(ShadowMapsFor2000Casters);
+
+// What the mirror adds to a frame: its target's clears and the second
+// drawing of what it sees.
+void MirrorReflectionOf2000Records(benchmark::State& state)
+{
+    SBenchPasses bench(0, 2000, true);
+    CRenderer& renderer = *bench.renderer;
+    for (auto _ : state)
+        if (!renderer.RenderMirror())
+            state.SkipWithError("the mirror pass did not draw");
+    state.SetItemsProcessed(int64_t(state.iterations()) * 2000);
+}
+BENCHMARK(MirrorReflectionOf2000Records);
 
 void PostProcessingWithEveryEffect(benchmark::State& state)
 {

@@ -22,8 +22,12 @@
 //   Alpha: 0, which marks the pixel as no sky for the sun shafts' mask
 //   (the target is cleared to alpha 1); ALPHA_BLEND writes the diffuse
 //   alpha for its blend preset, which keeps the target's alpha.
-// HUD, BLOCK_SUN_SHAFTS, ALLOW_MIRROR, DETAIL_BLEND_MULTIPLY and any
-// keyword of a material's own list change nothing here.
+//   ALLOW_MIRROR: the surface shows the mirror's reflection (slot 14,
+//   drawn this frame by the mirror pass) times the mirror's colour
+//   multiplier (register 19's w), over its own colour by the mirror's
+//   blend (register 12's x; 0 when the mirror pass did not draw).
+// HUD, BLOCK_SUN_SHAFTS, DETAIL_BLEND_MULTIPLY and any keyword of a
+// material's own list change nothing here.
 #include "gbuffer.glsli"
 
 #define MATERIAL_COLORING 1
@@ -110,6 +114,19 @@ layout(binding = 16) uniform sampler2D AmbientOcclusion;
 #endif
 #endif
 
+#ifdef ALLOW_MIRROR
+layout(binding = 14) uniform sampler2D MirrorImage;
+#pragma texture(MirrorImage, MirrorImage, black_d, 3)
+
+// The mirror's camera is this one reflected in the mirror's plane, and
+// its view turned upside down to keep the winding: a point of the plane
+// lies in its picture at this pixel's column and mirrored row.
+vec3 Reflection()
+{
+    vec2 uv = gl_FragCoord.xy * ViewRegister[15].xy;
+    return texture(MirrorImage, vec2(uv.x, 1.0 - uv.y)).rgb * ViewRegister[19].w;
+}
+#endif
 #endif
 
 void main()
@@ -140,6 +157,9 @@ void main()
     received += SkinProfiles[record * 2].rgb * SkinProfiles[record * 2 + 1].x * received;
 #endif
     colour = colour * received + specular;
+#endif
+#ifdef ALLOW_MIRROR
+    colour = mix(colour, Reflection(), clamp(ViewRegister[12].x, 0.0, 1.0));
 #endif
     colour = ApplyFogAndMood(colour, ViewDepth(gl_FragCoord.z), WorldPosition.y);
 #ifdef ALPHA_BLEND

@@ -147,8 +147,11 @@ void CRagdollInstance::WritePoseToAnimation(anim::Pose& animPose, bool keepOther
     const anim::SkeletonMapper* mapper = m_owner.GetRagdollToAnim();
     if (mapper == nullptr)
         return;
+    // Bones the mapper leaves out hang on their parents: with the pose's
+    // own locals when the others are kept, else with the rig's reference
+    // locals; left alone they would stay where the rig stood.
     anim::MapPose(*mapper, m_pose->GetSyncedModel().data(), animPose,
-                  keepOthers ? anim::EMappingSource::CURRENT_POSE : anim::EMappingSource::NONE);
+                  keepOthers ? anim::EMappingSource::CURRENT_POSE : anim::EMappingSource::REFERENCE_POSE);
 }
 
 void CRagdollInstance::WriteAttachmentBonesToAnimation(anim::Pose& animPose)

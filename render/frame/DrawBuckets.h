@@ -31,6 +31,12 @@ constexpr uint32_t kDrawBucketCount = 49;
 // Buckets the frame passes address by number.
 enum EDrawBucket : uint32_t
 {
+    // The mirror pass: the scene's meshes, then the sky, each plain and
+    // alpha-tested.
+    BUCKET_MIRROR = 1,
+    BUCKET_MIRROR_ALPHA_TEST = 2,
+    BUCKET_MIRROR_SKY = 3,
+    BUCKET_MIRROR_SKY_ALPHA_TEST = 4,
     BUCKET_OCCLUSION_QUERIES = 25,
     BUCKET_OUTLINES = 26,
     BUCKET_TRANSLUCENT = 29,

@@ -71,6 +71,8 @@ struct SFrameView
     float nearCornerDistance[2] = {};
     uint32_t firstView = 0;
     uint32_t endView = 1;
+    // The mirror pass drew this frame: target 27 holds the reflection.
+    bool mirrorDrawn = false;
 };
 
 constexpr uint32_t kViewRegisterCount = 38;

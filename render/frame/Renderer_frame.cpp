@@ -75,6 +75,7 @@ void CRenderer::PrepareFrame()
 
     m_view.firstView = 0;
     m_view.endView = frame.camera.stereo ? 2 : 1;
+    m_view.mirrorDrawn = false;
     m_blinkDue = true;
 }
 
@@ -96,6 +97,9 @@ void CRenderer::RenderFrame(uint32_t flags)
     const bool sceneShown = !SceneShowsNothing(frame, m_buckets);
     if (sceneShown)
     {
+        // One reflection serves both eyes: the mirror's camera is the mono
+        // eye's.
+        RenderMirror();
         for (uint32_t v = m_view.firstView; v < m_view.endView; ++v)
             RenderGBuffer(flags, v);
         RenderDeferredLighting();

@@ -8,6 +8,8 @@ namespace
 constexpr uint32_t kBucketWeaponDecals = 14;
 constexpr uint32_t kBucketWeaponComposeDecals = 24;
 constexpr uint32_t kBucketRefractiveDecals = 23;
+// Where the surfaces that show the mirror find its reflection.
+constexpr uint32_t kMirrorSlot = 14;
 } // namespace
 
 void CRenderer::RenderGBuffer(uint32_t flags, uint32_t view)
@@ -86,6 +88,10 @@ void CRenderer::RenderGBufferCompose(uint32_t flags, uint32_t view)
     SetViewport(m_view.renderWidth, m_view.renderHeight);
     BindTargetTexture(13, TARGET_LIGHTING + view);
     BindTargetTexture(11, TARGET_REFRACTION);
+    if (m_view.mirrorDrawn)
+        BindTargetTexture(kMirrorSlot, TARGET_MIRROR);
+    else
+        m_device.ClearPixelResource(kMirrorSlot);
     BindDissolveMask();
     if (r_ssao.GetInt() != 0)
         BindTargetTexture(16, TARGET_AMBIENT_OCCLUSION);
@@ -127,4 +133,5 @@ void CRenderer::RenderGBufferCompose(uint32_t flags, uint32_t view)
     }
     m_device.ClearPixelResource(16);
     m_device.ClearPixelResource(13);
+    m_device.ClearPixelResource(kMirrorSlot);
 }

@@ -79,7 +79,7 @@ TEST(KitAssetAnimation, TheRagdollFixtureDecodesWhole)
     EXPECT_EQ(mappers[1].skeletonA, c.skeletons[1]);
     ASSERT_EQ(mappers[1].chainMappings.size(), 1u);
     EXPECT_EQ(mappers[1].chainMappings[0].endBoneA, 2);
-    EXPECT_FLOAT_EQ(mappers[1].chainMappings[0].endAFromB.translation.z, 0.4f);
+    EXPECT_FLOAT_EQ(mappers[1].chainMappings[0].endAFromB.translation.z, -0.4f);
     EXPECT_EQ(mappers[1].unmappedBones, (std::vector<int16_t>{2}));
 
     ASSERT_EQ(ragdolls.size(), 1u);

@@ -48,6 +48,10 @@ TEST_F(RagdollPoseTest, ReadBackTakesTheBodiesOnlyInFramesThatStepped)
     const float pelvis = Body(0).GetPosition().z;
     EXPECT_LT(pelvis, 0.95f) << "it fell";
     EXPECT_NEAR(mesh->pose.GetBoneModel(0).translation.z, pelvis, 1e-4f) << "the animation follows the bodies";
+    // The whole rig comes down with them: the spine mapped from its body,
+    // the head (a bone the mapper leaves out) carried on the spine.
+    for (uint32_t bone : {1u, 2u})
+        EXPECT_NEAR(mesh->pose.GetBoneModel(bone).translation.z, Body(bone).GetPosition().z, 0.02f) << bone;
 
     // A frame without a step: the pose stays, the animation still gets it.
     physics->AdvanceClock(0.0f, false);

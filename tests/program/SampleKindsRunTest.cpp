@@ -208,6 +208,16 @@ TEST(SampleKindsRun, EveryKindOfTheSampleLevelRunsAndReportsIt)
         EXPECT_STREQ(active, "yes");
         EXPECT_GT(frames, 300u);
         EXPECT_GT(seen, 0u);
+        // The renderer drew the reflection in those frames, from more than
+        // the sky.
+        unsigned drawn = 0;
+        unsigned long long records = 0;
+        ASSERT_EQ(std::sscanf(run.After("report: render: mirror pass: ").c_str(), "frames drawn %u, records %llu",
+                              &drawn, &records),
+                  2)
+            << run.output;
+        EXPECT_GT(drawn, 300u);
+        EXPECT_GT(records, 2ull * drawn);
     }
     {
         SCOPED_TRACE("proxy");

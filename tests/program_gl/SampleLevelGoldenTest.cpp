@@ -217,3 +217,28 @@ TEST(SampleLevelGolden, TheTweakablesWindowStandsOverTheStartView)
     EXPECT_TRUE(golden::MatchesGolden("program_tweakables_window", picture.rgba, picture.width, picture.height,
                                       kTolerance));
 }
+
+TEST(SampleLevelGolden, TheMirrorShowsTheYardBehindTheCamera)
+{
+    // A probe holds the camera three metres before the mirror on the east
+    // wall, looking square at it, before dusk.
+    const SPicture picture = Shoot("mirror", "sqrun camera_probe 16.5 8.5 1.6 90 0\n", kDayFrame);
+    ASSERT_FALSE(picture.rgba.empty());
+    // The glass (about x 62 to 142, y 41 to 121 of the 204 x 153 picture)
+    // shows the yard behind the camera: the sky's blue over its horizon
+    // and the tiled floor under it, where the glass alone is an even grey.
+    auto count = [&](uint32_t y0, uint32_t y1, auto&& test) {
+        uint32_t n = 0;
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = 66; x < 138; ++x)
+                n += test(picture.At(x, y)[0], picture.At(x, y)[1], picture.At(x, y)[2]) ? 1 : 0;
+        return n;
+    };
+    auto sky = [](int r, int g, int b) { return b > r + 40 && b > g + 10; };
+    auto floor = [](int r, int g, int b) { return r > 90 && r >= b && std::abs(r - g) < 30 && b > 60; };
+    const uint32_t area = 72 * 25;
+    EXPECT_GT(count(45, 70, sky), area * 9 / 10) << "sky pixels above the reflected horizon";
+    EXPECT_GT(count(92, 117, floor), area * 9 / 10) << "floor pixels below it";
+    EXPECT_LT(count(92, 117, sky), area / 20) << "sky pixels below the reflected horizon";
+    EXPECT_TRUE(golden::MatchesGolden("program_sample_mirror", picture.rgba, picture.width, picture.height, kTolerance));
+}

@@ -201,7 +201,9 @@ SKitAsset MakeRagdollAsset(const SRagdollColumn& column)
     WriteKitSkeletonMapper(asset, rigIndex, ragdollIndex, toRagdoll);
     anim::SkeletonMapper toRig;
     toRig.simpleMappings.push_back({0, 0, anim::QsTransform()});
-    toRig.chainMappings.push_back({1, 2, 1, 1, anim::QsTransform(), At(0, 0, heights[2] - heights[1])});
+    // The chain's end: the rig's spine as the ragdoll's head carries it,
+    // below the head by their distance.
+    toRig.chainMappings.push_back({1, 2, 1, 1, anim::QsTransform(), At(0, 0, heights[1] - heights[2])});
     toRig.unmappedBones = {2};
     WriteKitSkeletonMapper(asset, ragdollIndex, rigIndex, toRig);
     return asset;

@@ -408,6 +408,9 @@ struct SMaterialLook
     // level (the weapon kind, 1), marking its pixels so that nothing of the
     // level draws over them: arms and weapon never sink into a wall.
     bool firstPerson = false;
+    // Shows the level's mirror: the scene the mirror pass draws, over the
+    // colour (the material's mirror mode 2).
+    bool mirror = false;
 };
 
 // A material of colour, named by the path the material resource looks up.
@@ -434,6 +437,8 @@ CMaterialCache::SMaterialCacheEntry MaterialEntry(const std::string& materialPat
         settings.ShaderType = 1;
         settings.Flags = 0x10 | 0x01 | 0x02;
     }
+    if (look.mirror)
+        settings.MirrorMode = 2;
     if (look.surface == "sky")
     {
         // The sky kind (9) draws in the sky buckets, unlit, without fog,
@@ -535,7 +540,8 @@ bool WriteSampleLevel(const std::filesystem::path& programFolder, const std::str
         return false;
     // The mirror's glass on the east wall's inner face: 2 m wide, from
     // 0.5 m to 2.5 m up, standing 5 cm off the wall (westward).
-    if (!writeMesh("mirror", "sample_mirror", Vec4(0.75f, 0.78f, 0.8f, 1.0f), {Box(-0.05f, -1, 0.5f, 0, 1, 2.5f)}, 1))
+    if (!writeMesh("mirror", "sample_mirror", Vec4(0.75f, 0.78f, 0.8f, 1.0f), {Box(-0.05f, -1, 0.5f, 0, 1, 2.5f)}, 1,
+                   {false, "", false, true}))
         return false;
     // The lift's deck, a warm yellow; no level geometry: the path mover
     // carries the mesh alone.

@@ -1,0 +1,99 @@
+// The mirror pass: when it draws (the frame's mirror on, its blend above
+// 0, something in its buckets), its buckets in order, the camera it draws
+// from, the sky's unlit switch, and the blend it hands the compose pass.
+#include "FrameFixture.h"
+
+namespace
+{
+class MirrorPassTest : public FrameTest
+{
+protected:
+    // The base vertices of the records drawn inside the pass named marker.
+    static std::vector<int> Drawn(const gpu_test::CGpuLogReader& log, const std::string& marker)
+    {
+        std::vector<int> out;
+        bool inside = false;
+        for (const gpu::SCallRecord& call : log.Calls())
+        {
+            if (call.operation == "BeginEvent")
+                inside = call.arguments == marker;
+            int count = 0, start = 0;
+            if (inside && call.operation == "Draw" && std::sscanf(call.arguments.c_str(), "%d %d", &count, &start) == 2 &&
+                count == 3)
+                out.push_back(start);
+        }
+        return out;
+    }
+    // The view blocks (608 bytes) uploaded inside the pass named marker.
+    static std::vector<std::vector<float>> ViewUploads(const gpu_test::CGpuLogReader& log, const std::string& marker)
+    {
+        std::vector<std::vector<float>> out;
+        bool inside = false;
+        for (const gpu::SCallRecord& call : log.Calls())
+        {
+            if (call.operation == "BeginEvent")
+                inside = call.arguments == marker;
+            if (inside && call.operation == "Unmap" && call.bytes.size() == 608)
+            {
+                out.emplace_back(152);
+                std::memcpy(out.back().data(), call.bytes.data(), 608);
+            }
+        }
+        return out;
+    }
+};
+} // namespace
+
+TEST_F(MirrorPassTest, ItDrawsOnlyWithTheMirrorOnAndSomethingToReflect)
+{
+    struct SCase
+    {
+        int32_t mode;
+        float blend;
+        bool records;
+        bool drawn;
+    };
+    const SCase cases[] = {
+        {2, 1.0f, true, true},  {1, 0.5f, true, true},   {0, 1.0f, true, false},
+        {1, 0.0f, true, false}, {2, 1.0f, false, false},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", blend " << c.blend << ", records " << c.records);
+        SetCamera();
+        SRenderFrameData& frame = r->GetMainFrame();
+        // A mirror camera that doubles x, told apart from the main one.
+        frame.camera.mirrorViewProjection = Matrix44(2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, -1, 0);
+        frame.mirrorMode = c.mode;
+        frame.mirrorBlend = c.blend;
+        // The sky's buckets first: the pass still draws the meshes before it.
+        if (c.records)
+            for (uint32_t bucket : {4u, 3u, 2u, 1u})
+                Add(bucket).baseVertex = int32_t(bucket);
+        Add(9).baseVertex = 9;
+        Frame();
+        StartLog();
+        const uint32_t before = r->GetMirrorFrameCount();
+        r->PrepareFrame();
+        r->PrepareDrawBuckets();
+        r->RenderFrame(0);
+        const gpu_test::CGpuLogReader log = Calls();
+        EXPECT_EQ(r->GetMirrorFrameCount() - before, c.drawn ? 1u : 0u);
+        EXPECT_EQ(Drawn(log, "Mirror"), c.drawn ? (std::vector<int>{1, 2, 3, 4}) : std::vector<int>{});
+        // The surfaces that show the mirror read its blend, 0 without a
+        // reflection this frame.
+        const std::vector<std::vector<float>> compose = ViewUploads(log, "Compose");
+        ASSERT_FALSE(compose.empty());
+        EXPECT_EQ(compose[0][12 * 4], c.drawn ? c.blend : 0.0f);
+        if (c.drawn)
+        {
+            // From the mirror's camera; the sky's buckets unlit.
+            const std::vector<std::vector<float>> mirror = ViewUploads(log, "Mirror");
+            ASSERT_EQ(mirror.size(), 2u);
+            EXPECT_EQ(mirror[0][0], 2.0f);
+            EXPECT_EQ(mirror[0][12 * 4 + 1], 0.0f);
+            EXPECT_EQ(mirror[1][12 * 4 + 1], 1.0f);
+        }
+        r->GetMainFrame().GetRenderList(0).Reset();
+    }
+}
