@@ -143,7 +143,7 @@ public:
     const Ptr<CUIDialogQuestion>& GetRestartQuestion() const { return m_restartQuestion; }
     // The open page is the level-completed page in its final state.
     bool IsLevelCompletedFinal() const;
-    // The page is any item waiting in the forms manager's deferred set.
+    // Whether the item waits in the current forms manager's deferred set.
     static bool IsPendingDestroy(const Ptr<CUIItem>& item);
 
     // ---- Questions, events, windows
@@ -279,7 +279,8 @@ public:
     void ClearMessages(bool removeQueued) {}
     float GetTextDefaultTime(const UniString& text) const { return 0.0f; }
 
-    // ---- Seams for tests
+    // ---- The neighbours (the pages post on the bus and run console lines
+    // through them)
     const SGameMenuServices& GetServices() const { return m_services; }
 
 private:
@@ -306,8 +307,6 @@ private:
     // OpenPendingMenu, with closed (when not null) the window that reports
     // its close and so no longer holds the page back.
     bool OpenPendingMenuAfter(const CUIWindow* closed);
-    // A function of "::q_World".qm_User.
-    CScriptObject CallUser(const char* function);
 
     SGameMenuServices m_services;
 
