@@ -6,7 +6,10 @@
 
 #include "core/Vec2.h"
 #include "menus/GameMenuServices.h"
+#include "menus/MenuSkin.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -112,6 +115,19 @@ class CFakeMenuVideo : public IGameMenuVideo
 public:
     int32_t CreateInstance(const String& name, int32_t kind, int32_t priority) override { return ++instances; }
     int32_t instances = 0;
+};
+
+// Fonts one line as high as the number after their last '_' ("font_24" is
+// 24 high; a name without one is 0 high).
+class CFakeMenuSkinHost : public IMenuSkinHost
+{
+public:
+    float GetLineHeight(const String& font) override
+    {
+        const char* text = font.GetText();
+        const char* cut = std::strrchr(text, '_');
+        return cut ? float(std::atof(cut + 1)) : 0.0f;
+    }
 };
 
 class CFakeMenuLoading : public IGameMenuLoading
