@@ -88,6 +88,7 @@ public:
         return loads;
     }
     void RequestProfileSave() override { m_log.push_back("profile save"); }
+    void SaveConfig() override { m_log.push_back("config save"); }
 
     bool saving = false;
     bool hasSaves = false;
