@@ -359,11 +359,13 @@ void CGameMenuOptionsBase::SyncPresetSelection()
 {
     if (!m_presetCombo || m_applyingPreset)
         return;
+    // The combo box's order decides between presets that both match, not
+    // the map's order by address.
     UniString shown;
-    for (TPresets::Iterator it(m_presets); !it.AtEnd(); it.Next())
-        if (PresetMatches(it->value))
+    for (uint32_t i = 0; i < m_presetOrder.Count(); ++i)
+        if (const auto* preset = m_presets.Find(m_presetOrder[i]); preset && PresetMatches(preset->value))
         {
-            shown = it->key;
+            shown = m_presetOrder[i];
             break;
         }
     m_presetCombo->SetValue(shown);
@@ -411,12 +413,9 @@ void CGameMenuOptionsBase::ChoosePreset()
         m_applyingPreset = false;
         return;
     }
-    TPresets::Iterator first(m_presets);
-    if (first.AtEnd())
-        return;
-    for (TPreset::Iterator it(first->value); !it.AtEnd(); it.Next())
-        if (CVarInfo* info = FindInfo(it->key); info && info->control && info->control->IsDisabled())
-            info->control->SetDisabled(false);
+    // "custom": the rows of every preset are free again (the first preset
+    // of a map ordered by address would make it a matter of chance).
+    RefreshRowStates();
 }
 
 // ---- Input and events

@@ -28,6 +28,7 @@ public:
     bool IsWindowMinimized() override { return minimized; }
     bool IsWindowActive() override { return active; }
     float GetEngineTime() override { return engineTime; }
+    float GetRealDelta() override { return realDelta; }
     float GetViewportHeight() override { return viewport.y; }
     float GetViewportWidth() override { return viewport.x; }
     void ExecuteLine(const String& line) override
@@ -42,6 +43,7 @@ public:
     bool minimized = false;
     bool active = true;
     float engineTime = 0.0f;
+    float realDelta = 0.0f;
     Vec2 viewport{1280.0f, 720.0f};
     // Runs after the line is logged (a command that asks for a page).
     std::function<void(const String& line)> onExecute;
