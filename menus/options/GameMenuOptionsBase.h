@@ -27,17 +27,15 @@
 #include "core/String.h"
 #include "core/UniString.h"
 #include "menus/IMenuWindow.h"
+#include "ui/UIContainerOrder.h"
 #include "ui/UIItemObserver.h"
-#include "ui/controls/UIDialog.h"
+#include "ui/controls/UIControlButton.h"
+#include "ui/controls/UIControlComboBox.h"
+#include "ui/controls/UIDialogContainer.h"
 
 #include <cstdint>
 
 class CGameMenuManager;
-class CUIContainerOrder;
-class CUIControl;
-class CUIControlButton;
-class CUIControlComboBox;
-class CUIDialogQuestion;
 class CVar;
 
 class CGameMenuOptionsBase : public IMenuWindow, public CUIItemObserver, public CUIDialogObserver
