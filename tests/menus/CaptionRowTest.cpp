@@ -54,5 +54,7 @@ TEST(CaptionRow, PicturesFrameTheCaptionOneFontLineHigh)
             EXPECT_FLOAT_EQ(end->maxImageSize.y, 24.0f);
             EXPECT_EQ(end->imageColour, labels[0]->imageColour);
         }
+        // Outside a window nothing else breaks the row's links to its labels.
+        row->Clear();
     }
 }
