@@ -231,24 +231,41 @@ bool CVar::IsDefaultValue(const String& text) const
     switch (m_descriptor.type)
     {
     case CVT_FLOAT:
-    {
-        float a = ReadFloat(m_defaultValue.GetText());
-        float b = ReadFloat(text.GetText());
-        // Both snap to the nearest step: snapping down would put values a
-        // hair apart (0.3 read as 0.29999) one step apart, or two values a
-        // step apart on one step.
-        if (m_descriptor.step > 0.0f)
-        {
-            a = FloorQuotient(a / m_descriptor.step + 0.5f) * m_descriptor.step;
-            b = FloorQuotient(b / m_descriptor.step + 0.5f) * m_descriptor.step;
-        }
-        return std::fabs(a - b) < 0.0001f;
-    }
+        return SameSteppedFloat(m_defaultValue.GetText(), text.GetText());
     case CVT_INT:
         return ReadDecimal(m_defaultValue.GetText()) == ReadDecimal(text.GetText());
     default:
         return text == m_defaultValue;
     }
+}
+
+bool CVar::SameSteppedFloat(const char* a, const char* b) const
+{
+    float x = ReadFloat(a);
+    float y = ReadFloat(b);
+    // Both snap to the nearest step: snapping down would put values a hair
+    // apart (0.3 read as 0.29999) one step apart, or two values a step apart
+    // on one step.
+    if (m_descriptor.step > 0.0f)
+    {
+        x = FloorQuotient(x / m_descriptor.step + 0.5f) * m_descriptor.step;
+        y = FloorQuotient(y / m_descriptor.step + 0.5f) * m_descriptor.step;
+    }
+    return std::fabs(x - y) < 0.0001f;
+}
+
+bool CVar::ValuesEqual(const String& a, const String& b) const
+{
+    if (m_descriptor.type == CVT_FLOAT)
+        return SameSteppedFloat(a.GetText(), b.GetText());
+    return a == b;
+}
+
+bool CVar::ValuesEqualWide(const UniString& a, const UniString& b) const
+{
+    if (m_descriptor.type == CVT_FLOAT)
+        return SameSteppedFloat(String(a).GetText(), String(b).GetText());
+    return a == b;
 }
 
 bool CVar::IsCurrentValue(const String& text) const

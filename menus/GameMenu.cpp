@@ -4,6 +4,7 @@
 #include "menus/GameMenuManager.h"
 #include "menus/GameMenuPages.h"
 #include "menus/MenuDialogs.h"
+#include "menus/pages/CaptionRow.h"
 #include "ui/UIContainerOrder.h"
 #include "ui/UIFormsManager.h"
 #include "ui/UIWindowSkin.h"
@@ -134,13 +135,13 @@ int32_t CGameMenu::AddCommandItem(const UniString& caption, const String& comman
     return key;
 }
 
-int32_t CGameMenu::AddControlItem(const Ptr<CUIControl>& control, int32_t alignment, bool stretch,
+int32_t CGameMenu::AddControlItem(const Ptr<CUIItem>& control, int32_t alignment, bool stretch,
                                   const UniString& label)
 {
     const int32_t key = static_cast<int32_t>(m_items.Count());
     CItem& item = m_items.Insert(key).value->value;
     item.m_kind = kKindControl;
-    item.m_control = control;
+    item.m_item = control;
     item.m_alignment = alignment;
     item.m_stretch = stretch;
     item.m_label = label;
@@ -154,8 +155,8 @@ void CGameMenu::SetItemDisabled(int32_t rowId, bool disabled)
         return;
     CItem* item = &entry->value;
     item->m_disabled = disabled;
-    if (item->m_control)
-        item->m_control->SetDisabled(disabled);
+    if (item->m_item)
+        item->m_item->SetDisabled(disabled);
 }
 
 void CGameMenu::AddNamedControl(const String& name, const Ptr<CUIControl>& control)
@@ -194,12 +195,12 @@ void CGameMenu::RebuildItems()
             button->SetStyleOverride(item.m_style.IsEmpty() ? String("button_menu") : item.m_style);
             button->SetTextAlignment(item.m_textAlignment == -1 ? 6 : item.m_textAlignment);
             button->AddObserver(this);
-            item.m_control = Ptr<CUIControl>(button.Get());
-            m_controlRows.Insert(item.m_control).value->value = it.Key();
+            item.m_item = Ptr<CUIItem>(button.Get());
+            m_controlRows.Insert(item.m_item).value->value = it.Key();
         }
-        if (item.m_kind != kKindControl && item.m_control)
-            item.m_control->SetDisabled(item.m_disabled);
-        content->Append(Ptr<CUIItem>(item.m_control.Get()), item.m_label, item.m_alignment, item.m_stretch);
+        if (item.m_kind != kKindControl && item.m_item)
+            item.m_item->SetDisabled(item.m_disabled);
+        content->Append(item.m_item, item.m_label, item.m_alignment, item.m_stretch);
         const bool beforeLast = m_separatorLayout == SEPARATOR_GAP_BEFORE_LAST ||
                                 m_separatorLayout == SEPARATOR_PICTURE_BEFORE_LAST;
         if (beforeLast && row == rows - 1)
@@ -331,9 +332,9 @@ void CGameMenu::FocusFromHint()
     if (hint == String("#1"))
     {
         for (TMap<int32_t, CItem>::Iterator it(m_items); !it.AtEnd(); it.Next())
-            if (!it->value.m_disabled && it->value.m_control)
+            if (!it->value.m_disabled && it->value.m_item)
             {
-                it->value.m_control->GrabFocus();
+                it->value.m_item->GrabFocus();
                 return;
             }
         return;
@@ -345,16 +346,16 @@ void CGameMenu::FocusFromHint()
         return;
     }
     for (TMap<int32_t, CItem>::Iterator it(m_items); !it.AtEnd(); it.Next())
-        if (it->value.m_target == hint && it->value.m_control)
+        if (it->value.m_target == hint && it->value.m_item)
         {
-            it->value.m_control->GrabFocus();
+            it->value.m_item->GrabFocus();
             return;
         }
 }
 
 void CGameMenu::OnValueChanged(const Ptr<CUIControl>& control)
 {
-    const auto* row = m_controlRows.Find(control);
+    const auto* row = m_controlRows.Find(Ptr<CUIItem>(control.Get()));
     if (row == nullptr)
         return;
     const CItem* found = FindItem(row->value);
@@ -399,6 +400,10 @@ void CGameMenu::Clear()
 Ptr<CUIWindow> BuildPlaceholderGameMenu(CGameMenuManager& manager, const String& name, int32_t argument)
 {
     Ptr<CGameMenu> page(new CGameMenu(manager, UniString(name), CGameMenu::SEPARATOR_NONE));
+    const Ptr<CUIWindowSkin>& skin = manager.GetSkin();
+    const String font = skin ? skin->fonts[0] : String();
+    page->AddControlItem(Ptr<CUIItem>(CreateCaptionRow(manager, UniString(name), font).Get()), -1, false,
+                         UniString());
     page->AddItem(manager.Translate("UI_label_back"), String("__back"), -1, false, -1, String());
     page->Open();
     return Ptr<CUIWindow>(page.Get());

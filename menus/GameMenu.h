@@ -58,7 +58,8 @@ public:
         String m_command;
         // The caption the content shows beside a control row.
         UniString m_label;
-        Ptr<CUIControl> m_control;
+        // The control row's item, or the button built for a text row.
+        Ptr<CUIItem> m_item;
         bool m_disabled = false;
         // Empty: "button_menu".
         String m_style;
@@ -80,7 +81,7 @@ public:
                     int32_t textAlignment, const String& style);
     int32_t AddCommandItem(const UniString& caption, const String& command, int32_t alignment, bool stretch,
                            int32_t textAlignment);
-    int32_t AddControlItem(const Ptr<CUIControl>& control, int32_t alignment, bool stretch, const UniString& label);
+    int32_t AddControlItem(const Ptr<CUIItem>& item, int32_t alignment, bool stretch, const UniString& label);
     // Sets the row's flag and mirrors it into its control when that differs.
     void SetItemDisabled(int32_t rowId, bool disabled);
     // A control the focus can return to by the page name it leads to.
@@ -130,7 +131,7 @@ private:
     CGameMenuManager& m_manager;
     bool m_itemsBuilt = false;
     TMap<int32_t, CItem> m_items;
-    TMap<Ptr<CUIControl>, int32_t> m_controlRows;
+    TMap<Ptr<CUIItem>, int32_t> m_controlRows;
     int32_t m_separatorLayout;
     bool m_stretchSeparators = true;
     TMap<String, Ptr<CUIControl>> m_namedControls;

@@ -82,6 +82,8 @@ public:
     virtual bool LoadNewestSave() { return false; }
     // Starts a save of the profile (kind 1).
     virtual void RequestProfileSave() {}
+    // Writes the active profile's configuration and key bindings.
+    virtual void SaveConfig() {}
 };
 
 // The user service (the local one: no overlay, no status line).

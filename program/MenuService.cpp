@@ -81,6 +81,7 @@ public:
     bool HasSaves() override { return m_saves.HasSaves(); }
     bool LoadNewestSave() override { return m_saves.GetSaveSystem().LoadNewestSave(); }
     void RequestProfileSave() override { m_saves.RequestSave(1, false); }
+    void SaveConfig() override { m_saves.GetSaveSystem().SaveConfigAndBinds(String()); }
 
 private:
     CSaveService& m_saves;

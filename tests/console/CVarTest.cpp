@@ -281,6 +281,47 @@ TEST(CVarCompare, DefaultAndCurrentValue)
     EXPECT_TRUE(text.IsCurrentValue(String("abc")));
 }
 
+// Two value texts in the variable's type, narrow and wide alike.
+TEST(CVarCompare, ValuesEqualInTheVariablesType)
+{
+    struct Case
+    {
+        int32_t type;
+        float step;
+        const char* a;
+        const char* b;
+        bool equal;
+    };
+    const Case cases[] = {
+        // One step of a 0.01 step stays one step (snapping down put these
+        // pairs on one value).
+        {CVT_FLOAT, 0.01f, "0.29", "0.28", false},
+        {CVT_FLOAT, 0.01f, "0.53", "0.52", false},
+        {CVT_FLOAT, 0.01f, "0.3", "0.29999", true},
+        {CVT_FLOAT, 0.25f, "0.6", "0.5", true},
+        {CVT_FLOAT, 0.25f, "0.3", "0.4", false},
+        // Without a step only the 0.0001 tolerance joins values.
+        {CVT_FLOAT, 0.0f, "0.5", "0.50005", true},
+        {CVT_FLOAT, 0.0f, "0.5", "0.5002", false},
+        {CVT_FLOAT, 0.0f, "1", "1.0", true},
+        // Other types compare their texts.
+        {CVT_INT, 0.0f, "5", "5", true},
+        {CVT_INT, 0.0f, "5", "05", false},
+        {CVT_TEXT, 0.0f, "abc", "ABC", false},
+        {CVT_OPTIONS, 0.0f, "high", "high", true},
+        {CVT_OPTIONS, 0.0f, "high", "low", false},
+        {CVT_BOOL, 0.0f, "1", "0", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.a << " " << c.b);
+        CVar variable(String("test_values_equal"), String(c.a), 0, Descriptor(c.type, 0.0f, 1.0f, c.step));
+        EXPECT_EQ(variable.ValuesEqual(String(c.a), String(c.b)), c.equal);
+        EXPECT_EQ(variable.ValuesEqual(String(c.b), String(c.a)), c.equal);
+        EXPECT_EQ(variable.ValuesEqualWide(UniString(c.a), UniString(c.b)), c.equal);
+    }
+}
+
 TEST(CVarCallbacks, RegisteredOnceAndCalledInOrder)
 {
     g_notified.clear();

@@ -126,8 +126,8 @@ TEST_F(GameMenuTest, RowsGetTheirKeysStylesAndAlignmentsAndAreBuiltOnce)
     page->Open();
     EXPECT_TRUE(page->IsShown());
 
-    auto* styled = dynamic_cast<CUIControlButton*>(page->FindItem(0)->m_control.Get());
-    auto* command = dynamic_cast<CUIControlButton*>(page->FindItem(1)->m_control.Get());
+    auto* styled = dynamic_cast<CUIControlButton*>(page->FindItem(0)->m_item.Get());
+    auto* command = dynamic_cast<CUIControlButton*>(page->FindItem(1)->m_item.Get());
     ASSERT_NE(styled, nullptr);
     ASSERT_NE(command, nullptr);
     EXPECT_STREQ(styled->GetStyleOverride().GetText(), "button_big");
@@ -135,7 +135,7 @@ TEST_F(GameMenuTest, RowsGetTheirKeysStylesAndAlignmentsAndAreBuiltOnce)
     EXPECT_STREQ(command->GetStyleOverride().GetText(), "button_menu");
     EXPECT_EQ(command->textAlignment, 6);
     EXPECT_TRUE(command->IsDisabled());
-    EXPECT_EQ(page->FindItem(2)->m_control, box);
+    EXPECT_EQ(page->FindItem(2)->m_item, box);
     auto* content = dynamic_cast<CUIContainerOrder*>(page->GetContent().Get());
     EXPECT_EQ(CMenuHarness::Narrow(content->FindCell(Ptr<CUIItem>(box.Get()))->caption), "Label");
 
@@ -145,7 +145,7 @@ TEST_F(GameMenuTest, RowsGetTheirKeysStylesAndAlignmentsAndAreBuiltOnce)
     EXPECT_TRUE(styled->IsDisabled());
     page->AddItem(UniString("Late"), String("mods"), -1, false, -1, String());
     page->RebuildItems();
-    EXPECT_FALSE(page->FindItem(3)->m_control);
+    EXPECT_FALSE(page->FindItem(3)->m_item);
     EXPECT_EQ(Content(*page).size(), 3u);
 }
 
@@ -211,7 +211,7 @@ TEST_F(GameMenuTest, ARowLeadsToItsPageAndClosesThePageUnlessItOpensOverIt)
         int32_t id = *row.command ? page->AddCommandItem(UniString("c"), String(row.command), -1, false, -1)
                                   : page->AddItem(UniString("t"), String(row.target), -1, false, -1, String());
         // The page was built already: build a fresh one's controls.
-        ASSERT_FALSE(page->FindItem(id)->m_control);
+        ASSERT_FALSE(page->FindItem(id)->m_item);
         Ptr<CGameMenu> fresh(new CGameMenu(*h2.manager, UniString("main"), 0));
         id = *row.command ? fresh->AddCommandItem(UniString("c"), String(row.command), -1, false, -1)
                           : fresh->AddItem(UniString("t"), String(row.target), -1, false, -1, String());
@@ -229,7 +229,7 @@ TEST_F(GameMenuTest, ARowLeadsToItsPageAndClosesThePageUnlessItOpensOverIt)
                                                 UniString(), UniString(), nullptr, Ptr<CUIWindowSkin>(),
                                                 Ptr<CUIItem>());
         h2.TakeLog();
-        auto* button = dynamic_cast<CUIControlButton*>(fresh->FindItem(id)->m_control.Get());
+        auto* button = dynamic_cast<CUIControlButton*>(fresh->FindItem(id)->m_item.Get());
         ASSERT_NE(button, nullptr);
         button->Press();
         const Log log = h2.TakeLog();
@@ -347,13 +347,13 @@ TEST_F(GameMenuTest, TheFocusHintPicksTheRowOnTheWayBack)
         page->Open();
         // Whatever the window's activation focused is not the hint's doing.
         for (int32_t i = 0; i < 3; ++i)
-            page->FindItem(i)->m_control->SetFocus(false, false);
+            page->FindItem(i)->m_item->SetFocus(false, false);
         h.manager->SetFocusHint(String(row.hint));
         h.events.Dispatch();
         h.events.Dispatch();
         int32_t focused = -1;
         for (int32_t i = 0; i < 2; ++i)
-            if (page->FindItem(i)->m_control->IsFocused())
+            if (page->FindItem(i)->m_item->IsFocused())
                 focused = i;
         if (volume->IsFocused())
             focused = 9;

@@ -7,12 +7,14 @@
 
 #include "app/EventManager.h"
 #include "filesystem/FileSystem.h"
+#include "menus/GameMenu.h"
 #include "program/MenuService.h"
 #include "program/ScriptService.h"
 #include "render/Renderer.h"
 #include "render/draw/LineRender.h"
 #include "script/api/ScriptApi.h"
 #include "script/api/ScriptApiState.h"
+#include "ui/UIContainerOrder.h"
 #include "support/BuildPaths.h"
 #include "support/GpuFixtures.h"
 
@@ -207,6 +209,18 @@ TEST_F(MenusInput, TheStartKeyLeadsToMainWhereEscapeCancelsTheExitQuestionAndEnt
     EXPECT_EQ(Top(), "main");
     EXPECT_EQ(menus().GetMenuStackSize(), 1);
     ASSERT_EQ(Open(), "main");
+
+    // A framed page: the caption row first, the back row last.
+    auto* page = dynamic_cast<CGameMenu*>(menus().GetManager().GetOpenPage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_GE(page->GetItemCount(), 2u);
+    EXPECT_NE(dynamic_cast<CUIContainerOrder*>(page->FindItem(0)->m_item.Get()), nullptr);
+    EXPECT_EQ(page->FindItem(int32_t(page->GetItemCount()) - 1)->m_target, String("__back"));
+    // Escape on main alone is consumed and leaves it open.
+    Key(kEscape);
+    Frames(3);
+    EXPECT_EQ(menus().GetMenuStackSize(), 1);
+    EXPECT_EQ(Open(), "main");
 
     // The exit question over main: Escape cancels it, main stays open.
     menus().ShowMenu(String("exit"), 0);

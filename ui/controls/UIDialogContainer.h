@@ -62,6 +62,8 @@ public:
     using CUIItemObserver::OnKey;
 
     CUIDialogObserver* GetDialogObserver() const { return m_observer; }
+    // The dialog answers no one from now on (its observer is going away).
+    void ClearDialogObserver() { m_observer = nullptr; }
     // The button of index 0 to 2; empty when it was not built.
     const Ptr<CUIControlButton>& GetButton(int32_t index) const { return m_buttons[index]; }
     const Ptr<CUIContainerOrder>& GetButtonRow() const { return m_buttonRow; }
@@ -103,6 +105,8 @@ public:
     // Answers from code (the key-binding page): as the button of that index
     // was pressed; an index above 2 is ignored and the dialog stays open.
     void Answer(int32_t index);
+    // Replaces the question and fits it again (a countdown in the text).
+    void SetText(const UniString& text);
 
     const Ptr<CUIControlLabel>& GetTextLabel() const { return m_label; }
     const UniString& GetDisplayedText() const { return m_displayedText; }

@@ -92,3 +92,9 @@ void CUIDialogQuestion::Answer(int32_t index)
         return;
     AnswerOnce(index);
 }
+
+void CUIDialogQuestion::SetText(const UniString& text)
+{
+    m_question = text;
+    LayoutText(true);
+}

@@ -6,7 +6,10 @@
 
 #include "core/Vec2.h"
 #include "menus/GameMenuServices.h"
+#include "menus/MenuSkin.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +28,7 @@ public:
     bool IsWindowMinimized() override { return minimized; }
     bool IsWindowActive() override { return active; }
     float GetEngineTime() override { return engineTime; }
+    float GetRealDelta() override { return realDelta; }
     float GetViewportHeight() override { return viewport.y; }
     float GetViewportWidth() override { return viewport.x; }
     void ExecuteLine(const String& line) override
@@ -39,6 +43,7 @@ public:
     bool minimized = false;
     bool active = true;
     float engineTime = 0.0f;
+    float realDelta = 0.0f;
     Vec2 viewport{1280.0f, 720.0f};
     // Runs after the line is logged (a command that asks for a page).
     std::function<void(const String& line)> onExecute;
@@ -85,6 +90,7 @@ public:
         return loads;
     }
     void RequestProfileSave() override { m_log.push_back("profile save"); }
+    void SaveConfig() override { m_log.push_back("config save"); }
 
     bool saving = false;
     bool hasSaves = false;
@@ -112,6 +118,19 @@ class CFakeMenuVideo : public IGameMenuVideo
 public:
     int32_t CreateInstance(const String& name, int32_t kind, int32_t priority) override { return ++instances; }
     int32_t instances = 0;
+};
+
+// Fonts one line as high as the number after their last '_' ("font_24" is
+// 24 high; a name without one is 0 high).
+class CFakeMenuSkinHost : public IMenuSkinHost
+{
+public:
+    float GetLineHeight(const String& font) override
+    {
+        const char* text = font.GetText();
+        const char* cut = std::strrchr(text, '_');
+        return cut ? float(std::atof(cut + 1)) : 0.0f;
+    }
 };
 
 class CFakeMenuLoading : public IGameMenuLoading

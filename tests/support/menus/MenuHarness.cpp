@@ -183,6 +183,7 @@ CMenuHarness::CMenuHarness(EAnswer answer)
     services.users = &users;
     services.video = &video;
     services.loading = &loading;
+    services.skinHost = &skinHost;
     manager = std::make_unique<CGameMenuManager>(services);
 }
 

@@ -94,6 +94,7 @@ public:
     CFakeMenuUsers users{log};
     CFakeMenuVideo video;
     CFakeMenuLoading loading{log};
+    CFakeMenuSkinHost skinHost;
     std::unique_ptr<CGameMenuManager> manager;
 
 private:
