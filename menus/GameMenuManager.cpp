@@ -4,6 +4,7 @@
 #include "console/definitions/DebugVars.h"
 #include "console/definitions/UserInterfaceVars.h"
 #include "menus/GameMenuPages.h"
+#include "menus/GameStateQueries.h"
 #include "menus/IMenuWindow.h"
 #include "menus/MenuUtilities.h"
 #include "menus/ProfileName.h"
@@ -197,18 +198,6 @@ CScriptObject CGameMenuManager::CallStackFlags(const char* function, bool first,
     return result;
 }
 
-CScriptObject CGameMenuManager::CallUser(const char* function)
-{
-    CScriptObject result;
-    const CScriptObject user = CScriptObject::GetRootTable().GetValue("q_World").GetValue("qm_User");
-    if (user.IsNull())
-        return result;
-    CScriptCall call;
-    CScriptCall::Begin(user, call, function);
-    call.GetResult(result);
-    return result;
-}
-
 bool CGameMenuManager::HasCurrentArea()
 {
     const CScriptObject world = CScriptObject::GetRootTable().GetValue("q_World");
@@ -343,12 +332,12 @@ UniString CGameMenuManager::ReplaceKeyPlaceholders(const UniString& text) const
 
 int32_t CGameMenuManager::QueryPlaythroughDifficulty()
 {
-    return static_cast<int32_t>(CallUser("GetPlaythroughDifficulty").ToInteger());
+    return ::QueryPlaythroughDifficulty();
 }
 
 bool CGameMenuManager::IsSurvivalGame()
 {
-    return !CallUser("GetSurvivalController").IsNull();
+    return ::IsSurvivalGame();
 }
 
 // ---- Level completed, benchmark, statistics

@@ -306,8 +306,6 @@ private:
     // OpenPendingMenu, with closed (when not null) the window that reports
     // its close and so no longer holds the page back.
     bool OpenPendingMenuAfter(const CUIWindow* closed);
-    // A function of "::q_World".qm_User.
-    CScriptObject CallUser(const char* function);
 
     SGameMenuServices m_services;
 

@@ -4,6 +4,7 @@
 
 #include "app/EventManager.h"
 #include "menus/GameMenuPages.h"
+#include "menus/GameStateQueries.h"
 #include "menus/IMenuWindow.h"
 #include "menus/MenuDialogs.h"
 #include "ui/controls/UIDialogContainer.h"
@@ -16,7 +17,7 @@ void CGameMenuManager::AskQuestion(int32_t id)
     {
     case kQuestionExit:
     {
-        const bool unsaved = HasCurrentArea() && !CallUser("IsPlayerDead").ToBool();
+        const bool unsaved = HasCurrentArea() && !CallWorldUser("IsPlayerDead").ToBool();
         text = Translate(unsaved ? "UI_question_exit_unsaved" : "UI_question_exit");
         first = Translate("UI_label_exit");
         break;
@@ -50,7 +51,7 @@ void CGameMenuManager::OnDialogAnswer(int32_t dialogId, int32_t button)
         if (button == 0)
         {
             if (GetBottomMenu() != main)
-                CallUser("UpdateProfile");
+                CallWorldUser("UpdateProfile");
             m_services.application->RequestQuit(true);
             return;
         }
@@ -97,8 +98,8 @@ void CGameMenuManager::OnDialogAnswer(int32_t dialogId, int32_t button)
 void CGameMenuManager::SaveProfileBeforeLeaving(bool survival)
 {
     if (survival)
-        CallUser("SaveSurvivalScore");
-    CallUser("UpdateProfile");
+        CallWorldUser("SaveSurvivalScore");
+    CallWorldUser("UpdateProfile");
     m_services.saves->RequestProfileSave();
 }
 

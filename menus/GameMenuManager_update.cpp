@@ -5,6 +5,7 @@
 
 #include "console/definitions/GameVars.h"
 #include "menus/GameMenuPages.h"
+#include "menus/GameStateQueries.h"
 #include "menus/IMenuWindow.h"
 
 void CGameMenuManager::Update()
@@ -48,13 +49,13 @@ void CGameMenuManager::UpdateAutoPause()
     const float now = application.GetEngineTime();
     bool fires = application.IsWindowMinimized() || !application.IsWindowActive();
     if (!fires && now - m_services.input->GetLastUserActionTime() > g_autopause_time.GetFloat())
-        fires = !CallUser("IsCutscenePlaying").ToBool();
+        fires = !CallWorldUser("IsCutscenePlaying").ToBool();
     if (!fires)
         return;
     if (application.GetPauseFlags() != 0 || m_backgroundMode != 0 || GetMenuStackSize() != 0 || !HasCurrentArea() ||
         m_services.input->IsMenuBlocked() || m_menusBlocked)
         return;
-    if (!m_services.saves->IsSaving() && !CallUser("AllowAutoPause").ToBool())
+    if (!m_services.saves->IsSaving() && !CallWorldUser("AllowAutoPause").ToBool())
         return;
     m_services.input->MarkUserAction(now);
     application.ExecuteLine(String("menu"));

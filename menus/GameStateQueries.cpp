@@ -2,10 +2,7 @@
 
 #include "script/ScriptCall.h"
 
-namespace
-{
-// The result of q_World.qm_User.<function>(); null on any missing link.
-CScriptObject CallUser(const char* function)
+CScriptObject CallWorldUser(const char* function)
 {
     const CScriptObject user = CScriptObject::GetRootTable().GetValue("q_World").GetValue("qm_User");
     CScriptObject result;
@@ -15,14 +12,13 @@ CScriptObject CallUser(const char* function)
     CScriptCall::Begin(user, call, function).GetResult(result);
     return result;
 }
-} // namespace
 
 int32_t QueryPlaythroughDifficulty()
 {
-    return int32_t(CallUser("GetPlaythroughDifficulty").ToInteger());
+    return int32_t(CallWorldUser("GetPlaythroughDifficulty").ToInteger());
 }
 
 bool IsSurvivalGame()
 {
-    return !CallUser("GetSurvivalController").IsNull();
+    return !CallWorldUser("GetSurvivalController").IsNull();
 }

@@ -5,7 +5,13 @@
 // call, reads as the neutral answer (difficulty 0, not survival). Main
 // thread (the script thread).
 
+#include "script/ScriptObject.h"
+
 #include <cstdint>
+
+// The result of q_World.qm_User.<function>(); null on any missing link or a
+// failed call.
+CScriptObject CallWorldUser(const char* function);
 
 // q_World.qm_User.GetPlaythroughDifficulty().
 int32_t QueryPlaythroughDifficulty();

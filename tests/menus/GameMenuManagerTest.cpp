@@ -206,6 +206,8 @@ TEST(GameMenuManagerTest, ShutdownClosesTheOpenPageAtOnceWithoutScriptCalls)
     EXPECT_TRUE(h.TakeLog().empty());
     EXPECT_TRUE(page->IsClosed());
     EXPECT_EQ(h.manager->GetOpenPage(), nullptr);
+    h.manager->ReleaseHeldObjects();
+    EXPECT_FALSE(h.manager->GetSkin());
 }
 
 } // namespace
