@@ -58,6 +58,7 @@ CGameMenuManager::CGameMenuManager(const SGameMenuServices& services)
 
 CGameMenuManager::~CGameMenuManager()
 {
+    StopLoadingThread();
     if (g_fontShiftListener == this)
         g_fontShiftListener = nullptr;
     // Windows may still name the manager as their observer.
@@ -259,7 +260,10 @@ bool CGameMenuManager::OnEvent(const String& name, void* parameter, uint32_t fra
         return true;
     }
     if (name == NoPadConnected())
+    {
+        OnNoPadConnected();
         return false;
+    }
     return false;
 }
 
@@ -389,7 +393,3 @@ float CGameMenuManager::GetAchievementsAnimSpeed()
 
 // ---- Loading
 
-void CGameMenuManager::ShowLoadingScreen()
-{
-    m_services.loading->StartRestartLoading();
-}

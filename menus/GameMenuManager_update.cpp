@@ -10,6 +10,11 @@
 
 void CGameMenuManager::Update()
 {
+    if (!m_loadIdle)
+    {
+        UpdateLoading();
+        return;
+    }
     if (!m_services.saves->IsSaving())
         CallStack("Tick");
     m_menuSkin.UpdateEffects(m_services.application->GetRealDelta(), m_services.application->GetEngineTime(),

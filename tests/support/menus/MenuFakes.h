@@ -6,6 +6,7 @@
 
 #include "menus/GameMenuServices.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ public:
     bool IsWindowMinimized() override { return minimized; }
     bool IsWindowActive() override { return active; }
     float GetEngineTime() override { return engineTime; }
+    float GetRealDelta() override { return realDelta; }
     void ExecuteLine(const String& line) override
     {
         m_log.push_back(std::string("exec ") + line.GetText());
@@ -36,6 +38,7 @@ public:
     bool minimized = false;
     bool active = true;
     float engineTime = 0.0f;
+    float realDelta = 0.0f;
     // Runs after the line is logged (a command that asks for a page).
     std::function<void(const String& line)> onExecute;
 
@@ -82,7 +85,8 @@ public:
     }
     void RequestProfileSave() override { m_log.push_back("profile save"); }
 
-    bool saving = false;
+    // Read by the loading thread too.
+    std::atomic<bool> saving{false};
     bool hasSaves = false;
     bool loads = false;
 

@@ -183,11 +183,14 @@ CMenuHarness::CMenuHarness(EAnswer answer)
     services.users = &users;
     services.video = &video;
     services.loading = &loading;
+    services.loadHost = &loadHost;
     manager = std::make_unique<CGameMenuManager>(services);
 }
 
 CMenuHarness::~CMenuHarness()
 {
+    // The loading thread may still call the scripts.
+    manager->StopLoadingThread();
     manager->Shutdown();
     forms->Clear();
     forms->DestroyDeferredItems();

@@ -18,6 +18,7 @@
 // "pause 1", "profile save" ...); queries (Top, Size, IsAnimHidden ...)
 // and Tick are not logged. One harness at a time (one script host).
 
+#include "support/menus/LoadFakes.h"
 #include "support/menus/MenuFakes.h"
 
 #include "app/EventManager.h"
@@ -94,6 +95,7 @@ public:
     CFakeMenuUsers users{log};
     CFakeMenuVideo video;
     CFakeMenuLoading loading{log};
+    CFakeLoadHost loadHost;
     std::unique_ptr<CGameMenuManager> manager;
 
 private:
