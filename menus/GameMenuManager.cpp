@@ -285,9 +285,8 @@ void CGameMenuManager::SetCurrentMenuWindowPosition(float xPixels, float yPixels
     CUIFormsManager* forms = CUIFormsManager::GetCurrent();
     if (!m_openPage || forms == nullptr || m_openPage->GetPlayId() == -1)
         return;
-    const Vec4 safe = forms->GetSafeRegion();
-    const float width = safe.z > 0.0f ? safe.x * 2.0f + safe.z : 0.0f;
-    const float height = forms->GetScreenHeight();
+    const float width = m_services.application->GetViewportWidth();
+    const float height = m_services.application->GetViewportHeight();
     if (width <= 0.0f || height <= 0.0f)
         return;
     forms->GetAnimatix().SetPosition(m_openPage->GetPlayId(), Vec2(xPixels / width, yPixels / height));

@@ -148,7 +148,7 @@ public:
     const Ptr<CUIDialogQuestion>& GetRestartQuestion() const { return m_restartQuestion; }
     // The open page is the level-completed page in its final state.
     bool IsLevelCompletedFinal() const;
-    // The page is any item waiting in the forms manager's deferred set.
+    // Whether the item waits in the current forms manager's deferred set.
     static bool IsPendingDestroy(const Ptr<CUIItem>& item);
 
     // ---- Questions, events, windows
@@ -318,7 +318,8 @@ public:
     void ClearMessages(bool removeQueued) {}
     float GetTextDefaultTime(const UniString& text) const { return 0.0f; }
 
-    // ---- Seams for tests
+    // ---- The neighbours (the pages post on the bus and run console lines
+    // through them)
     const SGameMenuServices& GetServices() const { return m_services; }
 
 private:

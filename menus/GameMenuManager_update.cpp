@@ -10,11 +10,14 @@
 
 void CGameMenuManager::Update()
 {
+    // While a load runs the frame belongs to the loading screen.
     if (!m_loadIdle)
     {
         UpdateLoading();
         return;
     }
+    if (GetLoadingState() != 0)
+        return;
     if (!m_services.saves->IsSaving())
         CallStack("Tick");
     m_menuSkin.UpdateEffects(m_services.application->GetRealDelta(), m_services.application->GetEngineTime(),

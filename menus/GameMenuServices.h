@@ -45,8 +45,10 @@ public:
     virtual float GetEngineTime() { return 0.0f; }
     // The last frame's real-time step in seconds.
     virtual float GetRealDelta() { return 0.0f; }
-    // The viewport height in pixels (the skin's fonts follow it).
+    // The viewport in pixels: the skin's fonts follow its height; the
+    // scripts place the page frame in its pixels.
     virtual float GetViewportHeight() { return 0.0f; }
+    virtual float GetViewportWidth() { return 0.0f; }
     // Runs one console command line.
     virtual void ExecuteLine(const String& line) {}
 };

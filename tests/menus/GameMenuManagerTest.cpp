@@ -193,6 +193,20 @@ TEST(GameMenuManagerTest, ScriptSettingsAndQueries)
     EXPECT_EQ(h.TakeLog(), (Log{"StartInitAnimation", "Clear"}));
 }
 
+TEST(GameMenuManagerTest, TheSkinFollowsTheViewportEvent)
+{
+    CMenuHarness h;
+    h.Start();
+    const float small = h.manager->GetMenuSkin().GetMetrics().textHeight;
+    h.application.viewport = Vec2(2560.0f, 1440.0f);
+    EXPECT_TRUE(h.manager->OnEvent(String("eventViewportResized"), nullptr, 0, 0.0f));
+    EXPECT_GT(h.manager->GetMenuSkin().GetMetrics().textHeight, small);
+    EXPECT_FALSE(h.manager->OnEvent(String("no_pad_connected"), nullptr, 0, 0.0f));
+    EXPECT_FALSE(h.manager->OnEvent(String("eventOther"), nullptr, 0, 0.0f));
+    // Subscribed on the bus by the constructor.
+    EXPECT_EQ(h.events.CountListeners(String("eventViewportResized")), 1u);
+}
+
 TEST(GameMenuManagerTest, ShutdownClosesTheOpenPageAtOnceWithoutScriptCalls)
 {
     CMenuHarness h;

@@ -188,7 +188,7 @@ TEST(MenuUpdateTest, TheMouseIsCapturedOverTheGameAndFreeOverPages)
     }
 }
 
-TEST(MenuUpdateTest, TheStackIsNotTickedWhileASaveIsWritten)
+TEST(MenuUpdateTest, TheStackIsNotTickedWhileASaveIsWrittenOrALoadRuns)
 {
     CMenuHarness h(CMenuHarness::EAnswer::OnTick);
     h.Start();
@@ -199,6 +199,11 @@ TEST(MenuUpdateTest, TheStackIsNotTickedWhileASaveIsWritten)
     EXPECT_EQ(h.PendingReadies(), 1);
     EXPECT_EQ(h.manager->GetOpenPage(), nullptr);
     h.saves.saving = false;
+    // Nor while a load runs (the loading screen has the frame).
+    h.manager->SetLoadingState(2);
+    h.Frame();
+    EXPECT_EQ(h.PendingReadies(), 1);
+    h.manager->SetLoadingState(0);
     h.Frame();
     EXPECT_EQ(h.PendingReadies(), 0);
     EXPECT_STREQ(h.manager->GetOpenMenuName().GetText(), "main");

@@ -4,6 +4,7 @@
 // is asked to do into one shared log, in call order, beside the script
 // stack's own notes, and answers what the test set in its fields.
 
+#include "core/Vec2.h"
 #include "menus/GameMenuServices.h"
 
 #include <atomic>
@@ -26,6 +27,8 @@ public:
     bool IsWindowActive() override { return active; }
     float GetEngineTime() override { return engineTime; }
     float GetRealDelta() override { return realDelta; }
+    float GetViewportHeight() override { return viewport.y; }
+    float GetViewportWidth() override { return viewport.x; }
     void ExecuteLine(const String& line) override
     {
         m_log.push_back(std::string("exec ") + line.GetText());
@@ -39,6 +42,7 @@ public:
     bool active = true;
     float engineTime = 0.0f;
     float realDelta = 0.0f;
+    Vec2 viewport{1280.0f, 720.0f};
     // Runs after the line is logged (a command that asks for a page).
     std::function<void(const String& line)> onExecute;
 
