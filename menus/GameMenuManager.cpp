@@ -121,6 +121,10 @@ void CGameMenuManager::ReleaseHeldObjects()
 {
     Shutdown();
     m_restartQuestion = nullptr;
+    {
+        CMutexLock lock(m_loadingLock);
+        m_loadingScreen.reset();
+    }
     // The skin holds the UI's atlas, whose textures go with the 2D
     // animation's caches right after this.
     m_menuSkin = CMenuSkin(m_services.skinHost);

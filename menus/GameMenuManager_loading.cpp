@@ -766,7 +766,7 @@ void CGameMenuManager::UpdateLoadingFinish(float dt)
             m_loadingScreen->Show("bg_picture", false);
             m_loadingScreen->Show("bg", false);
         }
-        host.EndWarmup();
+        host.WarmupEnded();
         if (kind != 3)
             return;
     }
@@ -895,7 +895,7 @@ void CGameMenuManager::FinishLoading()
     host.StopVideo(0.2f);
     m_backgroundMode = 0;
     host.SetSoundPauseState(0);
-    host.EndLoading();
+    host.LoadingFinished();
     m_loadIdle = true;
     SetLoadingStateLocked(0);
     SetLoadingEventsSubscribed(false);

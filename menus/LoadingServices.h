@@ -77,11 +77,12 @@ public:
     // load's pass.
     virtual void BeginSceneModify() {}
     virtual void EndSceneModify() {}
-    // Main thread, after the thread: LoadingWarmup / LoadingWarmupEnded on
-    // the area and the end-of-load clean-up.
+    // Main thread, after the thread: the warm-up's start (LoadingWarmup on
+    // the area), its end (LoadingWarmupEnded, pause reason 1 lifted) and the
+    // world's end-of-load clean-up.
     virtual void BeginLoadingWarmup() {}
-    virtual void EndWarmup() {}
-    virtual void EndLoading() {}
+    virtual void WarmupEnded() {}
+    virtual void LoadingFinished() {}
 
     // The menu video instance: a loading background (loop, hold the last
     // frame, mark as seen); false when the video does not exist.

@@ -780,6 +780,11 @@ int main(int argc, char** argv)
     world.GetServices().animatix = &animatix.GetWorldAdapter();
     scriptApi.GetState().SetAnimatix(&animatix.GetScriptAdapter());
     report.AddSection("animatix", [&animatix](CReportWriter& out) { animatix.Report(out); });
+    // The menus' loads (restart, map-state change, the start-up screen) run
+    // behind the loading screen: its tree, the world's load hooks and
+    // map-state steps.
+    menus.SetAnimatix(&animatix);
+    menus.SetWorld(&world);
 
     // The UI: its forms manager (made current) draws through the primitive
     // drawer and the font manager, reads the bindings, the mouse, the pad

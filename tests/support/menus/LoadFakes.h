@@ -65,8 +65,8 @@ public:
         return layersLoaded;
     }
     void BeginLoadingWarmup() override { Note("warmup"); }
-    void EndWarmup() override { Note("warmup ended"); }
-    void EndLoading() override { Note("loading ended"); }
+    void WarmupEnded() override { Note("warmup ended"); }
+    void LoadingFinished() override { Note("loading ended"); }
     bool PlayLoadingVideo(const String& name, bool loop, bool hold, bool markSeen) override
     {
         const bool exists = videos.count(name.GetText()) != 0 ||
