@@ -82,10 +82,11 @@ q_Level <- {
         }
         catch (error)
         {
-            Failures++
-            UnloadLevel()
             Error = typeof error == "string" && error.find("Level " + Name + ":") == 0 ? error
                                                                                       : "Level " + Name + ": " + error
+            Failures++
+            // The level goes, and its name with it.
+            UnloadLevel()
             throw Error
         }
     }
