@@ -2,6 +2,8 @@
 // records of a tree's layers (atlas batches or one record per triangle).
 #include "animatix/AnimatixRenderer.h"
 
+#include "ui/UIWindow.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -179,7 +181,7 @@ void CAnimatixRenderer::DrawAnimatix(const SAnimatixDrawTree& call)
     const SAnimatixTriangle* items[CAnimatixDrawItems::kLayerCount] = {};
     for (uint32_t layer = 0; layer < layers; ++layer)
         items[layer] = m_items.GetLayer(layer);
-    DrawLayers(tree, items, counts, layers);
+    DrawLayers(tree, items, counts, layers, &m_windows);
 }
 
 void CAnimatixRenderer::BeginTree(const SAnimatixDrawTree& call, STreeDraw& tree) const
@@ -228,16 +230,26 @@ void CAnimatixRenderer::DrawGathered(const SAnimatixDrawTree& call, const SAnima
 }
 
 void CAnimatixRenderer::DrawLayers(STreeDraw& tree, const SAnimatixTriangle* const* layers, const uint32_t* counts,
-                                   uint32_t layerCount)
+                                   uint32_t layerCount, const CAnimatixDrawItems::WindowList* windows)
 {
     const SAnimatixDrawTree& call = *tree.call;
     const uint32_t width = m_renderer.GetRenderWidth(), height = m_renderer.GetRenderHeight();
     for (uint32_t layer = 0; layer < layerCount; ++layer)
     {
+        // The window of a layer (its frame's content) draws over the
+        // layer's triangles, in the UI's own coordinates: a framed window
+        // takes its place from its frame.
+        const auto drawWindow = [windows, layer] {
+            if (windows != nullptr && layer < windows->size() && (*windows)[layer])
+                (*windows)[layer]->Render(Vec2(), Vec2(), Vec4());
+        };
         const SAnimatixTriangle* items = layers[layer];
         const uint32_t count = counts[layer];
         if (count == 0)
+        {
+            drawWindow();
             continue;
+        }
         if (tree.refraction)
         {
             if (call.canvasRect != nullptr)
@@ -252,6 +264,7 @@ void CAnimatixRenderer::DrawLayers(STreeDraw& tree, const SAnimatixTriangle* con
                                                            : DrawSingles(tree, items, count);
         if (!complete)
             ++m_layersCut;
+        drawWindow();
     }
 }
 

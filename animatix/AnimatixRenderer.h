@@ -102,8 +102,11 @@ public:
 private:
     struct STreeDraw;
     void BeginTree(const SAnimatixDrawTree& call, STreeDraw& tree) const;
+    // windows: the UI windows the tree hosts, the one of layer i at i (null:
+    // none); each draws itself after its layer, also a layer without
+    // triangles.
     void DrawLayers(STreeDraw& tree, const SAnimatixTriangle* const* layers, const uint32_t* counts,
-                    uint32_t layerCount);
+                    uint32_t layerCount, const CAnimatixDrawItems::WindowList* windows = nullptr);
     // Locks count vertices; null when the pool refuses (the layer stops).
     SAnimatixVertex* Lock(uint32_t count, uint32_t& first);
     void Unlock(uint32_t unused);

@@ -143,8 +143,8 @@ bool Matches(ETakes takes, const SFormatArg& arg)
 class CWriter
 {
 public:
-    CWriter(std::u16string& out, const std::u16string& spec, const int* stars, int32_t starCount)
-        : m_out(out), m_spec(spec), m_stars(stars), m_starCount(starCount)
+    CWriter(std::u16string& out, const std::u16string& fieldFormat, const int* stars, int32_t starCount)
+        : m_out(out), m_fieldFormat(fieldFormat), m_stars(stars), m_starCount(starCount)
     {
     }
 
@@ -156,17 +156,17 @@ public:
         char16_t buffer[kFormatLimit + 1];
         int32_t n = 0;
         if (m_starCount == 0)
-            n = WideFormat(buffer, kFormatLimit + 1, m_spec.c_str(), value);
+            n = WideFormat(buffer, kFormatLimit + 1, m_fieldFormat.c_str(), value);
         else if (m_starCount == 1)
-            n = WideFormat(buffer, kFormatLimit + 1, m_spec.c_str(), m_stars[0], value);
+            n = WideFormat(buffer, kFormatLimit + 1, m_fieldFormat.c_str(), m_stars[0], value);
         else
-            n = WideFormat(buffer, kFormatLimit + 1, m_spec.c_str(), m_stars[0], m_stars[1], value);
+            n = WideFormat(buffer, kFormatLimit + 1, m_fieldFormat.c_str(), m_stars[0], m_stars[1], value);
         m_out.append(buffer, size_t(n));
     }
 
 private:
     std::u16string& m_out;
-    const std::u16string& m_spec;
+    const std::u16string& m_fieldFormat;
     const int* m_stars;
     int32_t m_starCount;
 };
@@ -196,9 +196,9 @@ void WriteText(std::u16string& out, const SField& field, const SFormatArg& arg, 
     // Text of either width goes through the wide "%s" with the field's
     // flags, width and precision: narrow text widens byte by byte, as the
     // formatter's own narrow conversions do.
-    std::u16string spec(field.start, field.lengthAt);
-    spec += u's';
-    CWriter writer(out, spec, stars, starCount);
+    std::u16string fieldFormat(field.start, field.lengthAt);
+    fieldFormat += u's';
+    CWriter writer(out, fieldFormat, stars, starCount);
     if (arg.kind == SFormatArg::EKind::WideText || arg.narrow == nullptr)
     {
         writer.Write(arg.kind == SFormatArg::EKind::WideText ? arg.wide : static_cast<const char16_t*>(nullptr));
@@ -259,8 +259,8 @@ UniString FormatChecked(const char16_t* format, std::span<const SFormatArg> args
             WriteText(out, field, value, stars, field.stars);
             continue;
         }
-        const std::u16string spec(field.start, field.end);
-        CWriter writer(out, spec, stars, field.stars);
+        const std::u16string fieldFormat(field.start, field.end);
+        CWriter writer(out, fieldFormat, stars, field.stars);
         if (takes == ETakes::Integer)
             WriteInteger(writer, field, value.integer);
         else if (field.length == ELength::LongDouble)

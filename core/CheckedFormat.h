@@ -17,6 +17,7 @@
 #include "core/String.h"
 #include "core/UniString.h"
 
+#include <concepts>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -25,11 +26,16 @@ struct SFormatArg
 {
     enum class EKind : uint8_t { Integer, Float, WideText, NarrowText };
 
-    SFormatArg(int32_t value) : kind(EKind::Integer), integer(value) {}
-    SFormatArg(uint32_t value) : kind(EKind::Integer), integer(int64_t(value)) {}
-    SFormatArg(int64_t value) : kind(EKind::Integer), integer(value) {}
-    SFormatArg(double value) : kind(EKind::Float), real(value) {}
-    SFormatArg(float value) : kind(EKind::Float), real(value) {}
+    // Every integer type (characters for %c among them); an unsigned value
+    // above the signed 64-bit range keeps its bits.
+    template <std::integral T>
+    SFormatArg(T value) : kind(EKind::Integer), integer(int64_t(value))
+    {
+    }
+    template <std::floating_point T>
+    SFormatArg(T value) : kind(EKind::Float), real(double(value))
+    {
+    }
     // The text must outlive the call; null prints as the formatter's "(null)".
     SFormatArg(const char16_t* text) : kind(EKind::WideText), wide(text) {}
     SFormatArg(const UniString& text) : kind(EKind::WideText), wide(text.GetText()) {}

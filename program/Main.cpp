@@ -614,6 +614,7 @@ int main(int argc, char** argv)
     input.SetMenus(&menus);
     scriptApi.GetState().SetMenus(&menus.GetScriptSide());
     saves.SetPendingNotice([&menus](const String& key) { menus.SetPendingNotice(key); });
+    saves.SetMenuGlyphs([&menus](char16_t character) { return menus.HasMenuGlyph(character); });
     report.AddSection("menus", [&menus](CReportWriter& out) { menus.Report(out); });
     // A camera controller's shakes reach the pad and the explosion glow.
     CCameraShakeEffects cameraShakeEffects(input.GetPad(), render.GetRenderer(), render.GetSceneParams());

@@ -32,6 +32,7 @@ public:
     float GetEngineTime() override { return m_system.GetClock().GetRealTime(); }
     float GetRealDelta() override { return m_system.GetClock().GetRealDelta(); }
     float GetViewportHeight() override { return float(m_system.GetServices().renderer->GetRenderHeight()); }
+    float GetViewportWidth() override { return float(m_system.GetServices().renderer->GetRenderWidth()); }
     void ExecuteLine(const String& line) override { CCommands::Global().ExecuteLine(line, 0); }
 
 private:

@@ -113,6 +113,9 @@ public:
     // A notice the next page opening shows once (a profile's settings asked
     // for a restart): the translated key.
     void SetPendingNotice(const String& key);
+    // Whether the menus' font draws the character (every one before the
+    // skin is built).
+    bool HasMenuGlyph(char16_t character) { return m_manager.GetMenuSkin().HasGlyph(character); }
 
     IScriptMenus& GetScriptSide() { return m_scriptSide; }
     IUIMenus& GetUISide() { return m_uiSide; }

@@ -72,6 +72,9 @@ public:
     {
         m_application.pendingNotice = std::move(notice);
     }
+    // Whether the menus' font draws a character (profile names shown;
+    // unset: every character).
+    void SetMenuGlyphs(std::function<bool(char16_t)> hasGlyph) { m_application.menuGlyph = std::move(hasGlyph); }
 
     void Start() override;
     void LoadProfiles() override;
@@ -125,6 +128,7 @@ private:
     public:
         explicit CApplicationSide(CSystem& system) : m_system(system) {}
         void UpdateTextureQualityDefault() override;
+        bool HasMenuGlyph(char16_t character) override { return !menuGlyph || menuGlyph(character); }
         void RestartSoundEngine() override
         {
             if (soundRestart)
@@ -136,6 +140,7 @@ private:
         CRenderer* renderer = nullptr;
         std::function<void()> soundRestart;
         std::function<void(const String& key)> pendingNotice;
+        std::function<bool(char16_t)> menuGlyph;
         // The restart notice a profile's settings left (the menus show it
         // once they are built).
         String pendingInformation;

@@ -31,6 +31,8 @@ TEST(CheckedFormat, WellFormedFormatsGiveFormatsText)
     EXPECT_EQ(Text(FormatChecked(u"[%*d][%-*s][%.*f][%*.*f]", {5, 42, 4, u"ab", 1, 2.25, 7, 2, 1.0})),
               Text(UniString::Format(u"[%*d][%-*s][%.*f][%*.*f]", 5, 42, 4, u"ab", 1, 2.25, 7, 2, 1.0)));
     EXPECT_EQ(Text(FormatChecked(u"[%*s]", {-5, u"ab"})), Text(UniString::Format(u"[%*s]", -5, u"ab")));
+    EXPECT_EQ(Text(FormatChecked(u"%u %lu %lld %c", {uint16_t(7), size_t(8), 9LL, u'z'})),
+              Text(UniString::Format(u"%u %lu %lld %c", 7u, 8ul, 9LL, int(u'z'))));
     EXPECT_EQ(Text(FormatChecked(u"no conversions", {})), u"no conversions");
     EXPECT_EQ(Text(FormatChecked(static_cast<const char16_t*>(nullptr), {1})), u"");
     EXPECT_EQ(Text(FormatChecked(u"%s", {static_cast<const char16_t*>(nullptr)})), u"(null)");

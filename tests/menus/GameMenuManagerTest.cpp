@@ -225,3 +225,47 @@ TEST(GameMenuManagerTest, ShutdownClosesTheOpenPageAtOnceWithoutScriptCalls)
 }
 
 } // namespace
+
+namespace
+{
+
+// Starts every frame as play 7 and notes where play 7 is moved.
+class CPlayMover : public IUIAnimatix
+{
+public:
+    int StartAnimation(const String& name, float blendIn, int order, bool withSound, int flag) override { return 7; }
+    void SetPosition(int playId, const Vec2& centre) override { moves.push_back({playId, centre}); }
+    std::vector<std::pair<int, Vec2>> moves;
+};
+
+TEST(GameMenuManagerTest, TheScriptsMoveTheOpenPagesFrameInScreenFractions)
+{
+    CMenuHarness h;
+    CPlayMover animatix;
+    SUIServices services;
+    services.animatix = &animatix;
+    h.forms = std::make_unique<CUIFormsManager>(services, SUIDrawing());
+    h.forms->MakeCurrent();
+    h.Start();
+    h.application.viewport = Vec2(1280.0f, 720.0f);
+
+    // No open page, then a page without a playing frame: nothing moves.
+    h.manager->SetCurrentMenuWindowPosition(640.0f, 180.0f);
+    Ptr<CGameMenu> page(new CGameMenu(*h.manager, UniString(), 0));
+    h.manager->SetOpenPage(String("main"), Ptr<CUIWindow>(page.Get()));
+    h.manager->SetCurrentMenuWindowPosition(640.0f, 180.0f);
+    EXPECT_TRUE(animatix.moves.empty());
+
+    page->SetFrameName(String("hud\\menu_window"));
+    page->Open();
+    ASSERT_EQ(page->GetPlayId(), 7);
+    h.manager->SetCurrentMenuWindowPosition(640.0f, 180.0f);
+    ASSERT_EQ(animatix.moves.size(), 1u);
+    EXPECT_EQ(animatix.moves[0].first, 7);
+    EXPECT_EQ(animatix.moves[0].second.x, 0.5f);
+    EXPECT_EQ(animatix.moves[0].second.y, 0.25f);
+    h.manager->SetOpenPage(String(), Ptr<CUIWindow>());
+    page->Clear();
+}
+
+} // namespace

@@ -16,7 +16,7 @@ constexpr char16_t kFiller = 0x00AC;
 
 std::u16string PadTag(int glyph, int fillers)
 {
-    return Wide(("<BTN" + std::to_string(glyph) + ">").c_str()) + std::u16string(size_t(fillers), kFiller) +
+    return Widen(("<BTN" + std::to_string(glyph) + ">").c_str()) + std::u16string(size_t(fillers), kFiller) +
            u"</BTN>";
 }
 
@@ -59,7 +59,7 @@ protected:
     std::u16string Replace(const std::u16string& text, bool pad)
     {
         SKeyPlaceholderSources sources{&bindings, &localization};
-        return Text(placeholders.Replace(UniString(text.c_str()), pad, sources));
+        return AsU16(placeholders.Replace(UniString(text.c_str()), pad, sources));
     }
 
     CInputBindings bindings;
@@ -113,7 +113,7 @@ TEST_F(KeyPlaceholdersTest, KeyboardModeNamesTheBoundKeyOfEveryPlaceholder)
     for (uint32_t i = 0; i < KeyPlaceholders.Count(); ++i)
     {
         const Row& row = rows[i];
-        ASSERT_EQ(Text(KeyPlaceholders.Get(EKeyPlaceholder(i))), Wide(row.placeholder));
+        ASSERT_EQ(AsU16(KeyPlaceholders.Get(EKeyPlaceholder(i))), Widen(row.placeholder));
         if (row.key != nullptr)
         {
             ASSERT_TRUE(bindings.Bind(String(row.key), String(GetKeyPlaceholderCommand(EKeyPlaceholder(i))), true))
@@ -124,8 +124,8 @@ TEST_F(KeyPlaceholdersTest, KeyboardModeNamesTheBoundKeyOfEveryPlaceholder)
     std::u16string expected;
     for (const Row& row : rows)
     {
-        EXPECT_EQ(Replace(Sentence(Wide(row.placeholder)), false), Sentence(row.shown)) << row.placeholder;
-        all += Wide(row.placeholder);
+        EXPECT_EQ(Replace(Sentence(Widen(row.placeholder)), false), Sentence(row.shown)) << row.placeholder;
+        all += Widen(row.placeholder);
         expected += row.shown;
     }
     // All of them in one text, one after the other.
@@ -201,8 +201,8 @@ TEST_F(KeyPlaceholdersTest, PadModeUsesThePadPromptsForEveryLayout)
         for (const Row& row : rows)
         {
             const int glyph = row.glyph[layout];
-            const std::u16string shown = glyph != 0 ? PadTag(glyph, 2) : Wide(row.placeholder);
-            EXPECT_EQ(Replace(Sentence(Wide(row.placeholder)), true), Sentence(shown))
+            const std::u16string shown = glyph != 0 ? PadTag(glyph, 2) : Widen(row.placeholder);
+            EXPECT_EQ(Replace(Sentence(Widen(row.placeholder)), true), Sentence(shown))
                 << row.placeholder << " layout " << layout;
         }
         if (layouts[layout] != nullptr)
@@ -232,7 +232,7 @@ TEST_F(KeyPlaceholdersTest, WithoutBindingsOrTranslationsCommandsReadUnassigned)
     SKeyPlaceholderSources none;
     const UniString text(u"$KEY_JUMP$ $KEYS_MOVE$ $KEY_ZOOM$");
     const std::u16string pad(4, kFiller);
-    EXPECT_EQ(Text(placeholders.Replace(text, false, none)),
+    EXPECT_EQ(AsU16(placeholders.Replace(text, false, none)),
               u"<BTN>" + pad + u"UI_keyname_unassigned" + pad + u"</BTN> UI_keys_move $KEY_ZOOM$");
 }
 } // namespace

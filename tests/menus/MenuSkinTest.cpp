@@ -1,5 +1,7 @@
+#include "app/EventManager.h"
 #include "console/definitions/UserInterfaceVars.h"
 #include "menus/MenuSkin.h"
+#include "menus/MenuSkinHost.h"
 #include "menus/MenuUtilities.h"
 #include "ui/TextWrap.h"
 #include "ui/UIWindowSkin.h"
@@ -301,5 +303,40 @@ TEST_F(MenuSkinTest, FocusPulsesOnlyWithThePadHighlight)
     skin.UpdateEffects(0.0f, pi / 20.0f, true);
     EXPECT_EQ(Colour("PrimaryFocus"), 0xFFFFFFFFu);
     EXPECT_EQ(Colour("Focus") >> 24, 75u);
+}
+} // namespace
+
+namespace
+{
+class SkinEventListener : public IEventListener
+{
+public:
+    bool OnEvent(const String& name, void* parameter, uint32_t, float) override
+    {
+        names.push_back(name.GetText());
+        parameters.push_back(parameter);
+        return false;
+    }
+    std::vector<std::string> names;
+    std::vector<void*> parameters;
+};
+
+TEST(MenuSkinHost, ResizedSkinIsAnnouncedOnTheEventBus)
+{
+    CEventManager events;
+    SkinEventListener listener;
+    events.Subscribe(String("GEventSkinChanged"), &listener);
+    CMenuSkinHost host(nullptr, nullptr, &events);
+    CMenuSkin skin(&host);
+    skin.Build(Ptr<CUIWindowSkin>());
+    skin.OnViewportResized(720.0f);
+    events.Dispatch();
+    ASSERT_EQ(listener.names.size(), 1u);
+    EXPECT_EQ(listener.names[0], "GEventSkinChanged");
+    EXPECT_EQ(listener.parameters[0], static_cast<void*>(skin.GetSkin().Get()));
+    // Without fonts every glyph counts as present and lines as 0 high.
+    EXPECT_TRUE(skin.HasGlyph(u'\u4e2d'));
+    EXPECT_EQ(host.GetLineHeight(String("tobrin_20")), 0.0f);
+    events.UnsubscribeAll(&listener);
 }
 } // namespace

@@ -6,10 +6,10 @@
 
 #include <string>
 
-inline std::u16string Text(const UniString& text) { return std::u16string(text.GetText(), size_t(text.Length())); }
+inline std::u16string AsU16(const UniString& text) { return std::u16string(text.GetText(), size_t(text.Length())); }
 
 // Narrow text widened byte by byte.
-inline std::u16string Wide(const char* text)
+inline std::u16string Widen(const char* text)
 {
     std::u16string out;
     for (const char* c = text; *c; ++c)

@@ -34,9 +34,9 @@ TEST(ProfileName, StoredNamesKeepAllowedCharactersUpToSixteen)
         {u"\xd83d\xde00smile", u"smile"},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(Text(FilterProfileNameForStore(UniString(row.name.c_str(), int32_t(row.name.size())), allowed)),
+        EXPECT_EQ(AsU16(FilterProfileNameForStore(UniString(row.name.c_str(), int32_t(row.name.size())), allowed)),
                   row.stored);
-    EXPECT_EQ(Text(FilterProfileNameForStore(UniString(u"anything"), UniString())), u"");
+    EXPECT_EQ(AsU16(FilterProfileNameForStore(UniString(u"anything"), UniString())), u"");
 }
 
 TEST(ProfileName, ShownNamesMarkMissingGlyphsAndEndInAnEllipsis)
@@ -57,7 +57,7 @@ TEST(ProfileName, ShownNamesMarkMissingGlyphsAndEndInAnEllipsis)
         {u"", u""},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(Text(FilterProfileNameForDisplay(UniString(row.name.c_str(), int32_t(row.name.size())), latin)),
+        EXPECT_EQ(AsU16(FilterProfileNameForDisplay(UniString(row.name.c_str(), int32_t(row.name.size())), latin)),
                   row.shown);
 }
 
@@ -74,9 +74,9 @@ TEST(ProfileName, FrontEndFormsUseTheSkinFontAndTheAllowedCharacters)
     fonts.expected = skin.GetSkin()->fonts[0];
     CLocalization localization;
     localization.SetString(String("UI_profile_allowed_chars"), UniString(u"ab"));
-    EXPECT_EQ(Text(FilterProfileName(UniString(u"Ab\u00e9c"), true, skin, &localization)), u"Ab?c");
-    EXPECT_EQ(Text(FilterProfileName(UniString(u"Ab\u00e9c"), false, skin, &localization)), u"Ab");
-    EXPECT_EQ(Text(FilterProfileName(UniString(u"Ab"), false, skin, nullptr)), u"");
+    EXPECT_EQ(AsU16(FilterProfileName(UniString(u"Ab\u00e9c"), true, skin, &localization)), u"Ab?c");
+    EXPECT_EQ(AsU16(FilterProfileName(UniString(u"Ab\u00e9c"), false, skin, &localization)), u"Ab");
+    EXPECT_EQ(AsU16(FilterProfileName(UniString(u"Ab"), false, skin, nullptr)), u"");
 }
 
 TEST(MenuUtilities, StripFolderKeepsTheNameAfterTheLastSeparator)
@@ -110,7 +110,7 @@ TEST(MenuUtilities, DifficultyTextsExistForZeroToFour)
         localization.SetString(String::Format("UI_difficulty_%d", i), UniString(String::Format("level %d", i)));
     const std::pair<int, const char16_t*> rows[] = {{0, u"level 0"}, {4, u"level 4"}, {5, u""}, {-1, u""}};
     for (const auto& [difficulty, text] : rows)
-        EXPECT_EQ(Text(GetDifficultyText(&localization, difficulty)), text) << difficulty;
-    EXPECT_EQ(Text(GetDifficultyText(nullptr, 1)), u"");
+        EXPECT_EQ(AsU16(GetDifficultyText(&localization, difficulty)), text) << difficulty;
+    EXPECT_EQ(AsU16(GetDifficultyText(nullptr, 1)), u"");
 }
 } // namespace

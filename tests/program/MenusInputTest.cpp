@@ -23,16 +23,69 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace
 {
 constexpr int32_t kEscape = 27;
 constexpr int32_t kEnter = 13;
 
+// The windows' animated frames: each play shows its "window" object
+// (a 300 x 200 box in the middle of the screen) until it stops or plays
+// backwards, which ends at once; drawing the plays draws the windows they
+// host, as the 2D animation's renderer does.
+class CFrameAnimatix : public IUIAnimatix
+{
+public:
+    int StartAnimation(const String&, float, int, bool, int) override
+    {
+        m_shown.push_back(true);
+        m_windows.emplace_back();
+        return int(m_shown.size()) - 1;
+    }
+    void SetUIWindow(int playId, const Ptr<CUIWindow>& window) override
+    {
+        if (Shown(playId))
+            m_windows[size_t(playId)] = window;
+    }
+    void Draw()
+    {
+        for (size_t i = 0; i < m_shown.size(); ++i)
+            if (m_shown[i] && m_windows[i])
+                m_windows[i]->Render(Vec2(), Vec2(), Vec4());
+    }
+    void StopAnimation(int playId, float) override { Hide(playId); }
+    void ForceStartReversed(int playId, const String&) override { Hide(playId); }
+    float GetDrawAlpha(int playId) override { return Shown(playId) ? 1.0f : 0.0f; }
+    bool FindObject(int playId, const String& name, SUIAnimatixObject& out) override
+    {
+        if (!Shown(playId) || name != String("window"))
+            return false;
+        out.visible = true;
+        out.alpha = 1.0f;
+        out.centre = Vec2(640.0f, 360.0f);
+        out.size = Vec2(300.0f, 200.0f);
+        return true;
+    }
+
+private:
+    bool Shown(int playId) const { return playId >= 0 && size_t(playId) < m_shown.size() && m_shown[playId]; }
+    void Hide(int playId)
+    {
+        if (Shown(playId))
+        {
+            m_shown[size_t(playId)] = false;
+            m_windows[size_t(playId)] = nullptr;
+        }
+    }
+    std::vector<bool> m_shown;
+    std::vector<Ptr<CUIWindow>> m_windows;
+};
+
 class MenusInput : public testing::Test
 {
 protected:
-    MenusInput() : events([this] { return eventTime; }), rig(SUIDrawing{&drawer, nullptr, nullptr})
+    MenusInput() : events([this] { return eventTime; }), rig(SUIDrawing{&drawer, nullptr, nullptr}, &frameAnimatix)
     {
         renderer.ReadDisplaySettings(true);
     }
@@ -103,8 +156,10 @@ protected:
     {
         eventTime += 0.02f;
         rig.system.Tick();
-        // The renderer's frame draws the overlays, which runs the forms.
+        // The renderer's frame draws the overlays, which runs the forms and
+        // the 2D animations with the framed windows.
         rig.system.DrawOverlays(menus().GetMenuDrawLevel());
+        frameAnimatix.Draw();
         if (rig.host.TakeStartRequest())
             rig.system.RequestStart();
     }
@@ -129,6 +184,7 @@ protected:
     CRenderDevice device{gpu.device};
     CRenderer renderer{device, SRendererServices()};
     CLineRender drawer{renderer, nullptr};
+    CFrameAnimatix frameAnimatix;
     SUIInputRig rig;
     CScriptApi api;
     std::filesystem::path folder;

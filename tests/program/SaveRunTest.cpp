@@ -192,9 +192,10 @@ TEST(ProgramSaveRun, TheSampleLevelIsSavedQuickSavedAndLoadedBackInTheNextRun)
     ASSERT_FALSE(walked.empty()) << first.output;
     EXPECT_NE(walked.find("2.00, -17.00"), 0u) << "the player walked from the spawn point";
 
-    // The next run: the history is back, and "quickload" restores the
-    // level with the player where the save left it.
-    const SCorvRun second = home.Run("quickload\n", more);
+    // The next run: the history is back, and loading the quick save from
+    // the main menu restores the level with the player where the save left
+    // it ("quickload" waits for a game without a menu page).
+    const SCorvRun second = home.Run("load save_quicksave\n", more);
     ASSERT_EQ(second.status, 0) << second.output;
     EXPECT_TRUE(second.Has("save game: restored sample (map state day, player ")) << second.output;
     EXPECT_TRUE(second.Has("creature states 1)")) << second.output;

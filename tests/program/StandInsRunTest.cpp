@@ -78,9 +78,10 @@ TEST(ProgramStandInsRun, TheUIFormsManagerRunsWithItsOwnCursors)
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}});
     ASSERT_EQ(run.status, 0) << run.output;
     // The forms manager is the application's UI service; its drain runs
-    // every frame and at shutdown, and no window exists yet. It listens on
-    // the program's bus: the start-up's viewport reached it.
-    EXPECT_TRUE(run.Has("report: ui: windows 0, shown 0, minimised 0, active 'none'")) << run.output;
+    // every frame and at shutdown, and its one window is the main menu's
+    // page. It listens on the program's bus: the start-up's viewport
+    // reached it.
+    EXPECT_TRUE(run.Has("report: ui: windows 1, shown 1, minimised 0, active 'main'")) << run.output;
     const std::string changes = run.After("report: ui: viewport changes ");
     ASSERT_FALSE(changes.empty()) << run.output;
     EXPECT_GE(std::stoul(changes), 1u) << run.output;

@@ -29,10 +29,12 @@ struct SUIInputRig
 
     // drawing: what the forms draw with (none: windows lay out and update
     // nothing of their content).
-    explicit SUIInputRig(const SUIDrawing& drawing = SUIDrawing())
+    // animatix: the windows' animated frames (none: framed windows never
+    // show).
+    explicit SUIInputRig(const SUIDrawing& drawing = SUIDrawing(), IUIAnimatix* animatix = nullptr)
         : host(system)
         , uiInput(bindings, mouse, pad)
-        , ui(Record(uiInput), drawing)
+        , ui(Record(uiInput, animatix), drawing)
         , shell(bindings, mouse, pad)
     {
         ui.Init();
@@ -50,10 +52,11 @@ struct SUIInputRig
         shell.Fill(systemServices);
         system.SetServices(systemServices);
     }
-    static SUIServices Record(CUIInputAdapter& input)
+    static SUIServices Record(CUIInputAdapter& input, IUIAnimatix* animatix)
     {
         SUIServices record;
         record.input = &input;
+        record.animatix = animatix;
         return record;
     }
 

@@ -12,6 +12,7 @@
 
 #include "animatix/AnimatixAtlas.h"
 #include "animatix/AnimatixRenderer.h"
+#include "ui/UIWindow.h"
 #include "resources/ObjectShaderParams.h"
 #include "resources/ResourceSystem.h"
 #include "resources/ShaderRes.h"
@@ -269,4 +270,43 @@ TEST_F(AnimatixRendererTest, SingleTrianglesGetRisingSortDepthsPerLayer)
     renderer->DrawGathered(call, layers, counts, 2);
     EXPECT_EQ(Draws().size(), before);
     r_draw_animatix.SetInt(1);
+}
+
+namespace
+{
+// A UI window that counts its draws and the arguments of the last one.
+class CCountingWindow : public CUIWindow
+{
+public:
+    CCountingWindow() : CUIWindow(UniString(u"framed")) {}
+    void Render(const Vec2& position, const Vec2& size, const Vec4& clip) override
+    {
+        ++draws;
+        zero = position == Vec2() && size == Vec2() && clip == Vec4();
+    }
+    int draws = 0;
+    bool zero = false;
+};
+} // namespace
+
+// A window hosted by an object of the tree (an animated window frame) draws
+// itself after its layer, with zero position, size and clip (its frame
+// places it), also when the layer has no triangles; a hidden host draws no
+// window.
+TEST_F(AnimatixRendererTest, AHostedWindowDrawsItselfAfterItsLayer)
+{
+    Ptr<CCountingWindow> window(new CCountingWindow());
+    CAnimatixObject::Handle host(new CAnimatixObject(String("window")));
+    host->window = Ptr<CUIWindow>(window.Get());
+    tree->AddChild(host);
+    SAnimatixDrawTree call;
+    call.tree = tree.Get();
+    renderer->DrawAnimatix(call);
+    EXPECT_EQ(window->draws, 1);
+    EXPECT_TRUE(window->zero);
+
+    host->SetVisible(false);
+    renderer->DrawAnimatix(call);
+    EXPECT_EQ(window->draws, 1);
+    host->window = nullptr;
 }
