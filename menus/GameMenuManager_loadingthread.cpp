@@ -7,6 +7,7 @@
 #include "menus/GameMenuManager.h"
 
 #include "menus/LoadingThread.h"
+#include "core/MessageSink.h"
 #include "script/ScriptCall.h"
 
 #include <string>
@@ -184,6 +185,15 @@ bool CGameMenuManager::RunThreadStep(int32_t kind, int32_t step)
         if (kind == 6)
         {
             next(host.UnloadMapStateLayers() ? 10 : 4);
+            return true;
+        }
+        // A continuation that is not there could never answer: the steps
+        // end instead of calling it forever.
+        const CScriptObject root = CScriptObject::GetRootTable();
+        if (!(kind == 1 ? root : root.GetValue("q_World")).Exists(names[1]))
+        {
+            ReportMessage("Load: the script step %s is missing; the load ends without it.", names[1]);
+            next(kStepDone);
             return true;
         }
         const int32_t r = CallLoadStep(kind, names[1]);

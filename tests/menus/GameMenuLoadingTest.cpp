@@ -7,12 +7,12 @@
 #include "console/definitions/DebugVars.h"
 #include "console/definitions/SystemVars.h"
 #include "core/QNSys.h"
+#include "support/RecordingMessageSink.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <sstream>
 
 namespace
 {
@@ -205,6 +205,20 @@ TEST(MenuLoadingTest, TheMapLoadRunsTheWorldHooksAroundTheStepsAndWaitsForStream
         if (line.rfind("play", 0) != 0)
             wanted.push_back(line);
     EXPECT_EQ(seen, wanted);
+}
+
+// A missing continuation would be asked again and again: the load ends
+// after saying so, and the screen still reaches its key.
+TEST(MenuLoadingTest, AMissingContinuationEndsTheStepsWithAMessage)
+{
+    CLoadRun run;
+    ASSERT_TRUE(run.h.Run("delete ::q_World.RestartGameCont;"));
+    CRecordingMessageSink sink;
+    run.h.manager->ShowLoadingScreen();
+    run.RunToPrompt();
+    EXPECT_EQ(run.h.manager->GetLoadingState(), 7);
+    EXPECT_EQ(run.Calls(), "RestartGame true InitTime LoadingIsCompleted");
+    EXPECT_EQ(sink.lines, (Log{"Load: the script step RestartGameCont is missing; the load ends without it."}));
 }
 
 TEST(MenuLoadingTest, ASecondStartDuringALoadIsIgnored)
