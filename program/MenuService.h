@@ -139,14 +139,12 @@ private:
     {
     public:
         explicit CScriptSide(CGameMenuManager& manager) : m_manager(manager) {}
-        // QMenu.Initialized stays false (the interface's answer) and
-        // RequestLoadMap does nothing while the program still frames the
-        // scripts' inline LoadMap itself (FrontEndLevelLoad): the map load
-        // on the loading thread is not switched on yet.
+        // QMenu.Initialized stays false (the interface's answer), and the
+        // scripts' load requests (RequestLoadMap, RequestLoadWorld,
+        // LoadingStart) do nothing, while the program still frames the
+        // scripts' inline loads itself (FrontEndLevelLoad): loads on the
+        // loading thread are not switched on for them yet.
         int32_t GetLoadingState() override { return m_manager.GetLoadingState(); }
-        void RequestLoadWorld(bool flag) override { m_manager.RequestLoadWorld(flag); }
-        void LoadingStart(bool pause) override { m_manager.LoadingStart(pause); }
-        void LoadingStop() override { m_manager.LoadingStop(); }
         void LoadingTick(float progress, float target) override { m_manager.LoadingTick(progress, target); }
         void SetLoadingVideo(const String& name) override { m_manager.SetLoadingVideo(name); }
         void SetInMainMenu(bool inMainMenu) override { m_manager.SetInMainMenu(inMainMenu); }
