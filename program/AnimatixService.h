@@ -57,6 +57,11 @@ struct SAnimatixProgramLinks
     std::function<bool()> videoPlaying;
     // The key placeholders of the texts (null: texts keep them).
     IAnimatixFrontEnd* frontEnd = nullptr;
+    // What the renderer's post-process and specular sprites read: the
+    // camera and clock, "#rtAnimatixTarget" and "animatix_lightcube".
+    IAnimatixView* view = nullptr;
+    CTextureRes* postProcessTarget = nullptr;
+    CTextureRes* lightCube = nullptr;
 };
 
 class CAnimatixService : public IAnimatixService

@@ -37,6 +37,7 @@
 #include "program/AnimatixPanels.h"
 #include "program/AnimatixPanelsReport.h"
 #include "program/AnimatixService.h"
+#include "program/AnimatixView.h"
 #include "program/AnimatixTextWiring.h"
 #include "program/AnimationService.h"
 #include "program/AutoQuit.h"
@@ -772,6 +773,10 @@ int main(int argc, char** argv)
     animatixLinks.keyHeld = [&input](int32_t key) { return input.GetBindings().IsKeyHeld(key); };
     animatixLinks.videoPlaying = [&video] { return video.IsFullscreenVideoActive(); };
     animatixLinks.frontEnd = &menus.GetAnimatixSide();
+    CAnimatixWorldView animatixView(world, system.GetClock());
+    animatixLinks.view = &animatixView;
+    animatixLinks.postProcessTarget = resourceSystem.textures.GetByName(String("#rtAnimatixTarget"));
+    animatixLinks.lightCube = resourceSystem.textures.GetByName(String("animatix_lightcube"));
     CAnimatixService animatix(fileSystem, resourceSystem.textures, video, sound,
                               [&system] { return system.GetFrameCounter(); }, animatixLinks);
     services.animatix = &animatix;
@@ -786,6 +791,16 @@ int main(int argc, char** argv)
     // map-state steps.
     menus.SetAnimatix(&animatix);
     menus.SetWorld(&world);
+    // The HUD's saving icon: "hud\saving" over everything else, on the
+    // engine's clock, faded in and out over 0.2 s.
+    saves.SetSavingIcon(
+        [&animatix] {
+            CAnimatixManager& manager = animatix.GetManager();
+            const int32_t play = manager.Start(String("hud\\saving"), 0.2f, 999999.0f, false, true);
+            manager.SetUseEngineTime(play, true);
+            return play;
+        },
+        [&animatix](int32_t play) { animatix.GetManager().Stop(play, 0.2f); });
 
     // The UI: its forms manager (made current) draws through the primitive
     // drawer and the font manager, reads the bindings, the mouse, the pad

@@ -99,7 +99,13 @@ public:
     void SetAnimatix(CAnimatixService* animatix);
 
     // ---- Life of the front end
-    bool InitReady() override { return m_manager.InitReady(); }
+    // The scripts' page stack answers; scripts without one (none loaded,
+    // a start file that failed) have nothing to wait for, so the start-up
+    // goes on rather than waiting for ever.
+    bool InitReady() override
+    {
+        return m_manager.GetScriptMenuManager().IsNull() || m_manager.InitReady();
+    }
     void Initialize(bool again) override { m_manager.Initialize(again); }
     void StartMainMenu() override { m_manager.StartMainMenu(); }
     void FetchScriptMenuManager() override { m_manager.FetchScriptMenuManager(); }
