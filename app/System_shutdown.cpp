@@ -8,6 +8,8 @@ void CSystem::WaitForBackgroundWork()
     // services those threads use must outlive them. The save ends in the
     // save system's own step (its thread waits for the frame's tick).
     m_services.saves->FinishSaving();
+    // A load's thread may wait for a frame that no longer comes.
+    m_services.menus->StopLoadingThread();
     while (m_services.saves->IsSaving() || m_services.menus->IsLoadingThreadRunning())
         QNSys::Sleep(10);
 }

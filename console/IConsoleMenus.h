@@ -57,6 +57,8 @@ public:
     virtual void SetMapStatePhase(int32_t phase) {}
     // True while the loading thread runs.
     virtual bool IsLoadingThreadRunning() { return false; }
+    // Stops a running loading thread (shutdown); the manager is idle after.
+    virtual void StopLoadingThread() {}
     virtual void ShowLoadingScreen() {}
     // The loading screen's progress bar (playId: the loading-screen object).
     virtual void SetLoadingProgress(int32_t playId, float progress) {}

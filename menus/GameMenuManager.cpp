@@ -58,6 +58,7 @@ CGameMenuManager::CGameMenuManager(const SGameMenuServices& services)
 
 CGameMenuManager::~CGameMenuManager()
 {
+    StopLoadingThread();
     if (g_fontShiftListener == this)
         g_fontShiftListener = nullptr;
     // Windows may still name the manager as their observer.
@@ -120,6 +121,10 @@ void CGameMenuManager::ReleaseHeldObjects()
 {
     Shutdown();
     m_restartQuestion = nullptr;
+    {
+        CMutexLock lock(m_loadingLock);
+        m_loadingScreen.reset();
+    }
     // The skin holds the UI's atlas, whose textures go with the 2D
     // animation's caches right after this.
     m_menuSkin = CMenuSkin(m_services.skinHost);
@@ -259,7 +264,10 @@ bool CGameMenuManager::OnEvent(const String& name, void* parameter, uint32_t fra
         return true;
     }
     if (name == NoPadConnected())
+    {
+        OnNoPadConnected();
         return false;
+    }
     return false;
 }
 
@@ -388,7 +396,3 @@ float CGameMenuManager::GetAchievementsAnimSpeed()
 
 // ---- Loading
 
-void CGameMenuManager::ShowLoadingScreen()
-{
-    m_services.loading->StartRestartLoading();
-}

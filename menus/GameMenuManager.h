@@ -28,22 +28,27 @@
 // neutral answers of a front end where no load, video or message runs, and
 // are built by the loading work.
 //
-// Main thread only, except GetLoadingState (any thread).
+// Main thread only, except the loading state's and kind's getters and
+// setter (any thread, under the loading lock).
 
 #include "core/AVLtree.h"
+#include "core/CrtRandom.h"
 #include "core/DynArray.h"
+#include "core/Mutex.h"
 #include "core/Ptr.h"
 #include "core/String.h"
 #include "core/UniString.h"
 #include "app/IEventListener.h"
 #include "menus/GameMenuServices.h"
 #include "menus/KeyPlaceholders.h"
+#include "menus/LoadingServices.h"
 #include "menus/MenuSkin.h"
 #include "script/ScriptObject.h"
 #include "ui/UIWindowObserver.h"
 #include "ui/controls/UIDialog.h"
 
 #include <cstdint>
+#include <memory>
 
 class CUIDialogQuestion;
 class CUIFormsManager;
@@ -237,31 +242,65 @@ public:
     uint32_t GetPrimaryColour() const { return m_menuSkin.GetPrimaryColour(); }
     CMenuSkin& GetMenuSkin() { return m_menuSkin; }
 
-    // ---- Loading, cutscene videos, HUD messages (built by the loading
-    // work; these answer as a front end where nothing of that runs)
-    // 0 while no load runs. Any thread.
-    int32_t GetLoadingState() const { return m_loadingState; }
-    void SetLoadingState(int32_t state) { m_loadingState = state; }
-    int32_t GetLoadingKind() const { return m_loadKind; }
+    // ---- Loading (GameMenuManager_loading.cpp). A load runs as one of
+    // seven kinds: 1 map, 2 and 3 save game (3: the completion call is the
+    // normal save's), 4 start-up screen until LoadingStop, 5 restart, 6
+    // map-state change (no screen), 7 a cancelled installation wait. The
+    // "Loading" thread calls the scripts' steps; the main thread (Update)
+    // draws the screen and lets the next step run once streaming has caught
+    // up; they take turns, so one thread at a time uses the script VM.
+    // Loading state: 0 none, 1 started, 2 seen by the frame tick, 3 warm-up,
+    // 5 about to show the level, 6 completion call due, 7 waiting for a key.
+    // Any thread.
+    int32_t GetLoadingState() const;
+    void SetLoadingState(int32_t state);
+    int32_t GetLoadingKind() const;
+    int32_t GetLoadingStep() const;
     int32_t GetMapStatePhase() const { return m_mapStateChangeMode; }
     void SetMapStatePhase(int32_t phase) { m_mapStateChangeMode = phase; }
-    bool IsLoadingThreadRunning() const { return false; }
-    // The restart load (the restart answer).
+    bool IsLoadingThreadRunning() const;
+    bool IsLoadIdle() const { return m_loadIdle; }
+    // The shown progress, 0 to 1.
+    float GetLoadingProgress() const;
+    bool HasLoadingScreen() const { return m_loadingScreen != nullptr; }
+    // The restart load (kind 5); stops the menu video even while a load runs.
     void ShowLoadingScreen();
+    // QMenu.RequestLoadMap (kind 1), RequestLoadWorld (2 or 3), LoadingStart
+    // (4). Each is ignored while another load runs.
+    void RequestLoadMap();
+    void RequestLoadWorld(bool flag);
+    void LoadingStart(bool pause);
+    // Ends a kind-4 screen at the next update.
+    void LoadingStop();
+    // Kind 6, from the world's map-state request.
+    void ChangeMapStateLoading(bool first, int32_t mapState);
+    void StartMapStateChange(bool flag, int32_t value) { ChangeMapStateLoading(flag, value); }
+    // The script's progress (t < 0: no new target). Without the thread it
+    // redraws the screen at most every 0.03 s.
+    void LoadingTick(float progress, float target);
     void SetLoadingProgress(int32_t playId, float progress) {}
-    void DrawLoadingScreen() {}
-    void FinishLoading() {}
-    void StartMapStateChange(bool flag, int32_t value) {}
-    void RequestLoadMap() {}
-    void RequestLoadWorld(bool flag) {}
-    void LoadingStart(bool pause) {}
-    void LoadingStop() {}
-    void LoadingTick(float progress, float value) {}
-    void SetLoadingVideo(const String& name) { m_loadingVideo = name; }
+    void DrawLoadingScreen();
+    // Ends a shown loading screen (the key in state 7, benchmark, automatic
+    // start); nothing while no load runs.
+    void FinishLoading();
+    // Stops a running loading thread (shutdown): asks it to stop, wakes its
+    // waits and waits at most 10 s for it; a thread that does not end in
+    // time is given up (HasAbandonedLoadingThread) and keeps its object.
+    void StopLoadingThread();
+    bool HasAbandonedLoadingThread() const { return m_abandonedThread; }
+    // The first key or pad button: ends the screen in state 7 (not kind 4).
+    void OnLoadingKey();
+    void SetLoadingVideo(const String& name);
     const String& GetLoadingVideo() const { return m_loadingVideo; }
-    void SetLoadingLevelName(const String& name) { m_levelName = name; }
+    void SetLoadingLevelName(const String& name);
     const String& GetLoadingLevelName() const { return m_levelName; }
-    bool IsWaitingForInstallation() const { return false; }
+    bool IsWaitingForInstallation() const;
+    // Loads started and loading states passed, by value (report).
+    const int32_t* GetLoadsByKind() const { return m_loadsByKind; }
+    const int32_t* GetStatesPassed() const { return m_statesPassed; }
+
+    // ---- Cutscene videos, HUD messages (the answers of a front end where
+    // no video or message runs)
     // 0: no background video; 1: a cutscene.
     int32_t GetBackgroundMode() const { return m_backgroundMode; }
     int32_t GetCutsceneState() const { return 0; }
@@ -344,11 +383,58 @@ private:
     bool m_swallowNextKey = false;
     CKeyPlaceholders m_keyPlaceholders;
 
-    // The loading work's members that the page flow reads.
+    // ---- Loading (GameMenuManager_loading.cpp)
+    class CLoadingThread;
+    bool StartLoading(bool pause);
+    void StartLoadingThread();
+    void UpdateLoading();
+    void UpdateLoadingFinish(float dt);
+    void UpdateLoadingSteps();
+    void EaseProgress(float dt);
+    void CancelledInstallation();
+    void FinishMapStateChange();
+    void EndLoadingThread();
+    void PlayRandomLoadingVideo();
+    void SetLoadingStateLocked(int32_t state);
+    // "no_pad_connected" while a load runs: the prompt says so.
+    void OnNoPadConnected();
+    void SetLoadingEventsSubscribed(bool on);
+    // Thread side: the body and its steps.
+    void RunLoadingThread(CLoadingThread& thread);
+    bool RunThreadStep(int32_t kind, int32_t step);
+    // False when the thread was asked to stop meanwhile.
+    bool ThreadSleep(CLoadingThread& thread, int32_t milliseconds);
+    int32_t CallLoadStep(int32_t kind, const char* function);
+
+    std::unique_ptr<ILoadingScreenTree> m_loadingScreen;
+    int64_t m_lastLoadingDraw = 0;
+    float m_loadingTime = 0.0f;
+    int32_t m_mapStateIndex = -1;
+    mutable CMutex m_loadingLock;
+    float m_progress = 0.0f;
+    float m_progressBase = 0.0f;
+    float m_progressTarget = 0.0f;
+    // Owned; deleted by the main thread after joining it.
+    CLoadingThread* m_loadingThread = nullptr;
+    bool m_threadFinished = true;
+    bool m_loadIdle = true;
     int32_t m_loadingState = 0;
-    int32_t m_loadKind = 0;
-    int32_t m_mapStateChangeMode = 0;
+    int32_t m_completionCall = 0;
+    bool m_stopRequested = false;
+    int32_t m_maxStreamingQueued = 0;
     int32_t m_backgroundMode = 0;
     String m_loadingVideo;
     String m_levelName;
+    bool m_waitingForInstall = false;
+    bool m_installDone = false;
+    int32_t m_loadKind = 0;
+    int32_t m_loadStep = 0;
+    float m_warmupCountdown = 0.0f;
+    int64_t m_loadStartTime = 0;
+    int32_t m_mapStateChangeMode = 0;
+    bool m_loadingEvents = false;
+    bool m_abandonedThread = false;
+    CCrtRandom m_random;
+    int32_t m_loadsByKind[8] = {};
+    int32_t m_statesPassed[8] = {};
 };

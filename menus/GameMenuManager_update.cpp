@@ -11,7 +11,12 @@
 void CGameMenuManager::Update()
 {
     // While a load runs the frame belongs to the loading screen.
-    if (m_loadingState != 0)
+    if (!m_loadIdle)
+    {
+        UpdateLoading();
+        return;
+    }
+    if (GetLoadingState() != 0)
         return;
     if (!m_services.saves->IsSaving())
         CallStack("Tick");

@@ -1,5 +1,7 @@
 #include "menus/GameMenuServices.h"
 
+#include "menus/LoadingServices.h"
+
 SGameMenuServices SGameMenuServices::Resolved() const
 {
     static IGameMenuApplication application;
@@ -8,6 +10,7 @@ SGameMenuServices SGameMenuServices::Resolved() const
     static IGameMenuUsers users;
     static IGameMenuVideo video;
     static IGameMenuLoading loading;
+    static IGameMenuLoadHost loadHost;
     SGameMenuServices out = *this;
     if (!out.application)
         out.application = &application;
@@ -21,5 +24,7 @@ SGameMenuServices SGameMenuServices::Resolved() const
         out.video = &video;
     if (!out.loading)
         out.loading = &loading;
+    if (!out.loadHost)
+        out.loadHost = &loadHost;
     return out;
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 class CEventManager;
+class IGameMenuLoadHost;
 class CInputBindings;
 class CLocalization;
 class IMenuSkinHost;
@@ -124,6 +125,8 @@ struct SGameMenuServices
     IGameMenuUsers* users = nullptr;
     IGameMenuVideo* video = nullptr;
     IGameMenuLoading* loading = nullptr;
+    // What a load drives beside the manager (menus/LoadingServices.h).
+    IGameMenuLoadHost* loadHost = nullptr;
     // The fonts and the UI as the menu skin reaches them (null: neutral).
     IMenuSkinHost* skinHost = nullptr;
     // The key bindings and the translations the key placeholders read (null:

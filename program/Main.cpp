@@ -823,6 +823,11 @@ int main(int argc, char** argv)
     world.GetServices().animatix = &animatix.GetWorldAdapter();
     scriptApi.GetState().SetAnimatix(&animatix.GetScriptAdapter());
     report.AddSection("animatix", [&animatix](CReportWriter& out) { animatix.Report(out); });
+    // The menus' loads (restart, map-state change, the start-up screen) run
+    // behind the loading screen: its tree, the world's load hooks and
+    // map-state steps.
+    menus.SetAnimatix(&animatix);
+    menus.SetWorld(&world);
     // The HUD's saving icon: "hud\saving" over everything else, on the
     // engine's clock, faded in and out over 0.2 s.
     saves.SetSavingIcon(

@@ -6,6 +6,7 @@
 #include "input/GamepadInput.h"
 #include "input/InputBindings.h"
 #include "input/MouseInput.h"
+#include "program/MenuLoadHost.h"
 #include "program/ProgramReport.h"
 #include "resources/FontManager.h"
 #include "app/EventManager.h"
@@ -137,6 +138,7 @@ SGameMenuServices CMenuService::Record() const
     record.input = m_input.get();
     record.saves = m_saves.get();
     record.video = m_video.get();
+    record.loadHost = m_loadHost.get();
     record.skinHost = m_skinHost.get();
     record.bindings = m_links.bindings;
     record.localization = m_links.localization ? m_links.localization : GetLocalization();
@@ -149,6 +151,7 @@ CMenuService::CMenuService(const SMenuServiceLinks& links)
       m_input(std::make_unique<CInputSide>(links.system, links.bindings, links.mouse, links.pad)),
       m_saves(links.saves ? std::make_unique<CSavesSide>(*links.saves) : nullptr),
       m_video(links.system ? std::make_unique<CVideoSide>(*links.system) : nullptr),
+      m_loadHost(links.system ? std::make_unique<CMenuLoadHost>(*links.system, links.saves) : nullptr),
       m_skinHost(std::make_unique<CSkinHost>(links.fonts, links.events)),
       m_manager(Record())
 {
@@ -156,10 +159,24 @@ CMenuService::CMenuService(const SMenuServiceLinks& links)
 
 CMenuService::~CMenuService() = default;
 
+void CMenuService::SetWorld(CWorldService* world)
+{
+    if (m_loadHost)
+        m_loadHost->SetWorld(world);
+}
+
+void CMenuService::SetAnimatix(CAnimatixService* animatix)
+{
+    if (m_loadHost)
+        m_loadHost->SetAnimatix(animatix);
+}
+
 Ptr<CUIWindowSkin> CMenuService::CUISide::GetMenuSkin() { return m_service.m_manager.GetSkin(); }
 
 void CMenuService::UpdateLoadingScreen()
 {
+    if (m_loadHost)
+        m_loadHost->SetVideoInstance(m_manager.GetMenuVideoId());
     m_manager.SetPadConnected(m_links.pad != nullptr && m_links.pad->IsConnected());
     m_manager.Update();
     const std::string open = m_manager.GetOpenPage() != nullptr ? m_manager.GetOpenMenuName().GetText() : "";
@@ -204,4 +221,15 @@ void CMenuService::Report(CReportWriter& out)
     for (const std::string& name : m_opened)
         opened += (opened.empty() ? "" : ", ") + name;
     out.Line("pages opened: %s", opened.empty() ? "none" : opened.c_str());
+    // Loads by kind (1 map .. 7 cancelled installation) and the loading
+    // states passed.
+    std::string loads;
+    std::string states;
+    for (int32_t i = 1; i < 8; ++i)
+    {
+        loads += (i == 1 ? "" : " ") + std::to_string(m_manager.GetLoadsByKind()[i]);
+        states += (i == 1 ? "" : " ") + std::to_string(m_manager.GetStatesPassed()[i]);
+    }
+    out.Line("loads by kind 1-7: %s", loads.c_str());
+    out.Line("loading states passed 1-7: %s", states.c_str());
 }

@@ -23,8 +23,11 @@
 #include <string>
 #include <vector>
 
+class CAnimatixService;
 class CEventManager;
 class CFontManager;
+class CMenuLoadHost;
+class CWorldService;
 class CLocalization;
 class CGamepadInput;
 class CInputBindings;
@@ -75,8 +78,25 @@ public:
     bool IsBenchmark() override { return m_manager.IsBenchmark(); }
     void SetBenchmark() override { m_manager.SetBenchmark(); }
 
-    // ---- The front end's frame work (no load runs yet: the menu's own)
+    // ---- The front end's frame work: the menu's own, or the loading
+    // screen's while a load runs
     void UpdateLoadingScreen() override;
+
+    // ---- Loads behind the loading screen
+    int32_t GetLoadingState() override { return m_manager.GetLoadingState(); }
+    void SetLoadingState(int32_t state) override { m_manager.SetLoadingState(state); }
+    int32_t GetLoadingKind() override { return m_manager.GetLoadingKind(); }
+    int32_t GetMapStatePhase() override { return m_manager.GetMapStatePhase(); }
+    void SetMapStatePhase(int32_t phase) override { m_manager.SetMapStatePhase(phase); }
+    bool IsLoadingThreadRunning() override { return m_manager.IsLoadingThreadRunning(); }
+    void StopLoadingThread() override { m_manager.StopLoadingThread(); }
+    void ShowLoadingScreen() override { m_manager.ShowLoadingScreen(); }
+    void DrawLoadingScreen() override { m_manager.DrawLoadingScreen(); }
+    void FinishLoading() override { m_manager.FinishLoading(); }
+    void StartMapStateChange(bool flag, int32_t value) override { m_manager.ChangeMapStateLoading(flag, value); }
+    // The world and the 2D animation the loads use (null: none); not owned.
+    void SetWorld(CWorldService* world);
+    void SetAnimatix(CAnimatixService* animatix);
 
     // ---- Life of the front end
     // The scripts' page stack answers; scripts without one (none loaded,
@@ -125,9 +145,14 @@ private:
     {
     public:
         explicit CScriptSide(CGameMenuManager& manager) : m_manager(manager) {}
-        // QMenu.Initialized stays false (the interface's answer) until the
-        // menus run level loads on their loading thread: till then the
-        // scripts' LoadMap runs its steps inline.
+        // QMenu.Initialized stays false (the interface's answer), and the
+        // scripts' load requests (RequestLoadMap, RequestLoadWorld,
+        // LoadingStart) do nothing, while the program still frames the
+        // scripts' inline loads itself (FrontEndLevelLoad): loads on the
+        // loading thread are not switched on for them yet.
+        int32_t GetLoadingState() override { return m_manager.GetLoadingState(); }
+        void LoadingTick(float progress, float target) override { m_manager.LoadingTick(progress, target); }
+        void SetLoadingVideo(const String& name) override { m_manager.SetLoadingVideo(name); }
         void SetInMainMenu(bool inMainMenu) override { m_manager.SetInMainMenu(inMainMenu); }
         void SetWaitingForAnyKey(bool waiting) override { m_manager.SetWaitingForAnyKey(waiting); }
         bool AnyKeyDown() override { return m_manager.AnyKeyDown(); }
@@ -196,6 +221,7 @@ private:
     std::unique_ptr<CInputSide> m_input;
     std::unique_ptr<CSavesSide> m_saves;
     std::unique_ptr<CVideoSide> m_video;
+    std::unique_ptr<CMenuLoadHost> m_loadHost;
     std::unique_ptr<CSkinHost> m_skinHost;
     CGameMenuManager m_manager;
     CScriptSide m_scriptSide{m_manager};

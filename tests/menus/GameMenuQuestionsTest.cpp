@@ -111,10 +111,10 @@ TEST(MenuQuestionsTest, EachAnswerDoesItsWork)
         {"return_to_main", 2, "ingame", 1, {"Pop"}, true},
         {"restart_level", 0, "ingame", 0,
          {"UpdateProfile", "profile save", "stop vibration", "Clear true true", "ClearQueuedEvents",
-          "StartHideAnim true", "restart load"},
+          "StartHideAnim true", "restart load", "pause 1"},
          false},
         {"restart_level", 0, "main", 0,
-         {"stop vibration", "Clear true true", "ClearQueuedEvents", "StartHideAnim true", "restart load"}, false},
+         {"stop vibration", "Clear true true", "ClearQueuedEvents", "StartHideAnim true", "restart load", "pause 1"}, false},
         {"restart_level", 0, "ingame", 1, {}, true},
     };
     for (const SAnswerRow& row : rows)
@@ -167,7 +167,7 @@ TEST(MenuQuestionsTest, RestartWithAnArgumentRestartsWithoutAQuestion)
     ASSERT_TRUE(h.manager->ShowMenu(String("restart_level"), 1));
     EXPECT_EQ(h.TopQuestion(), nullptr);
     EXPECT_EQ(h.TakeLog(), (Log{"Push restart_level 1", "UpdateProfile", "profile save", "stop vibration",
-                                "Clear true true", "ClearQueuedEvents", "StartHideAnim true", "restart load"}));
+                                "Clear true true", "ClearQueuedEvents", "StartHideAnim true", "restart load", "pause 1"}));
 }
 
 TEST(MenuQuestionsTest, TheFocusComesBackToTheRowOfTheCancelledQuestion)

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -92,7 +93,8 @@ public:
     void RequestProfileSave() override { m_log.push_back("profile save"); }
     void SaveConfig() override { m_log.push_back("config save"); }
 
-    bool saving = false;
+    // Read by the loading thread too.
+    std::atomic<bool> saving{false};
     bool hasSaves = false;
     bool loads = false;
 

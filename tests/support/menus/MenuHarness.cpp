@@ -184,11 +184,14 @@ CMenuHarness::CMenuHarness(EAnswer answer)
     services.video = &video;
     services.loading = &loading;
     services.skinHost = &skinHost;
+    services.loadHost = &loadHost;
     manager = std::make_unique<CGameMenuManager>(services);
 }
 
 CMenuHarness::~CMenuHarness()
 {
+    // The loading thread may still call the scripts.
+    manager->StopLoadingThread();
     manager->Shutdown();
     forms->Clear();
     forms->DestroyDeferredItems();

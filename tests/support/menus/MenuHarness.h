@@ -18,6 +18,7 @@
 // "pause 1", "profile save" ...); queries (Top, Size, IsAnimHidden ...)
 // and Tick are not logged. One harness at a time (one script host).
 
+#include "support/menus/LoadFakes.h"
 #include "support/menus/MenuFakes.h"
 
 #include "app/EventManager.h"
@@ -95,6 +96,7 @@ public:
     CFakeMenuVideo video;
     CFakeMenuLoading loading{log};
     CFakeMenuSkinHost skinHost;
+    CFakeLoadHost loadHost;
     std::unique_ptr<CGameMenuManager> manager;
 
 private:

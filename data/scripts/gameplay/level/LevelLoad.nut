@@ -11,8 +11,10 @@
 //
 // A level that cannot load (no description, a description that fails or
 // returns no table, a step that fails) leaves no level behind: the one
-// before is gone, the areas are unloaded, and LoadMap throws one message
-// that says why ("Level NAME: ..."), so the "map" command fails.
+// before is gone, the areas are unloaded, and the failing step throws one
+// message that says why ("Level NAME: ..."): on the loading thread it is
+// said as a script error and the load ends there; inline LoadMap throws it,
+// so the "map" command fails.
 //
 // Another level part joins a load by adding a function to
 // q_Level.AfterLoad (called with the description once the level stands),
@@ -63,6 +65,32 @@ q_Level <- {
         Steps.append(name)
     }
 
+    // Why the load under way failed ("Level NAME: ..."), null while it runs.
+    Error = null,
+
+    // Runs one step of the load: false without running it once a step
+    // failed; a step that fails leaves no level, counts the failure and
+    // throws "Level NAME: ..." once.
+    Run = function(step)
+    {
+        if (Error != null)
+            return false
+        try
+        {
+            step()
+            return true
+        }
+        catch (error)
+        {
+            Error = typeof error == "string" && error.find("Level " + Name + ":") == 0 ? error
+                                                                                      : "Level " + Name + ": " + error
+            Failures++
+            // The level goes, and its name with it.
+            UnloadLevel()
+            throw Error
+        }
+    }
+
     // A member of the description, or the fallback when it lacks one.
     Value = function(key, fallback)
     {
@@ -73,29 +101,46 @@ q_Level <- {
 function LoadMap(name)
 {
     q_Level.Name = name
+    q_Level.Error = null
     ::QMenu.SetLoadingLevelName(name)
     ::QMenu.RequestLoadMap()
     if (::QMenu.Initialized())
         return
-    try
-    {
-        LoadMapInternal()
-        LoadMapInternalCont()
-        LoadMapInternalCont2()
-        LoadMapInternalCont3()
-    }
-    catch (error)
-    {
-        q_Level.Failures++
-        UnloadLevel()
-        throw typeof error == "string" && error.find("Level " + name + ":") == 0 ? error
-                                                                                 : "Level " + name + ": " + error
-    }
+    LoadMapInternal()
+    LoadMapInternalCont()
+    LoadMapInternalCont2()
+    LoadMapInternalCont3()
+}
+
+// The menus' loading thread calls the four steps by name and reads the
+// continuations' answers: LoadMapInternalCont's 1 lets the rest follow, 0
+// ends the load there (a step failed); LoadMapInternalCont2's 0 goes on to
+// the last step at once.
+
+function LoadMapInternal()
+{
+    q_Level.Run(LoadMapStep1)
+}
+
+function LoadMapInternalCont()
+{
+    return q_Level.Run(LoadMapStep2) ? 1 : 0
+}
+
+function LoadMapInternalCont2()
+{
+    q_Level.Run(LoadMapStep3)
+    return 0
+}
+
+function LoadMapInternalCont3()
+{
+    q_Level.Run(LoadMapStep4)
 }
 
 // Step 1: the description, and the navigation manager told an area load
 // begins.
-function LoadMapInternal()
+function LoadMapStep1()
 {
     q_Level.Steps = []
     q_Level.Step("LoadMapInternal")
@@ -108,7 +153,7 @@ function LoadMapInternal()
 
 // Step 2: the areas and their map states (the previous level's areas go
 // first).
-function LoadMapInternalCont()
+function LoadMapStep2()
 {
     q_Level.Step("LoadMapInternalCont")
     ::QAreaLoader.LoadAreaGeometryDelayed(q_Level.Value("Areas", []), q_Level.Value("MapStates", {}),
@@ -117,7 +162,7 @@ function LoadMapInternalCont()
 }
 
 // Step 3: the navigation (empty data when the level has none).
-function LoadMapInternalCont2()
+function LoadMapStep3()
 {
     q_Level.Step("LoadMapInternalCont2")
     local navigation = q_Level.Value("Navigation", "")
@@ -128,7 +173,7 @@ function LoadMapInternalCont2()
 }
 
 // Step 4: the load finished; the level's own parts follow.
-function LoadMapInternalCont3()
+function LoadMapStep4()
 {
     q_Level.Step("LoadMapInternalCont3")
     foreach (part in q_Level.BeforeFinalize)

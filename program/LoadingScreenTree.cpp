@@ -1,0 +1,89 @@
+#include "program/LoadingScreenTree.h"
+
+#include "animatix/AnimatixManager.h"
+#include "animatix/AnimatixRenderer.h"
+#include "program/AnimatixService.h"
+
+std::unique_ptr<ILoadingScreenTree> CAnimatixLoadingTree::Open(CAnimatixService& animatix)
+{
+    CAnimatixManager& manager = animatix.GetManager();
+    const CAnimatixObject::Handle prototype = manager.PreLoad(manager.AnimatixPath(String("hud\\loading.aix")));
+    if (!prototype)
+        return nullptr;
+    CAnimatixObject::Handle tree(new CAnimatixObject());
+    tree->CopyFrom(*prototype);
+    return std::unique_ptr<ILoadingScreenTree>(new CAnimatixLoadingTree(animatix, tree));
+}
+
+CAnimatixLoadingTree::CAnimatixLoadingTree(CAnimatixService& animatix, CAnimatixObject::Handle tree)
+    : m_animatix(animatix), m_tree(std::move(tree))
+{
+    const SAnimatixScreen screen = m_animatix.GetManager().GetScreen();
+    m_root.isCanvas = true;
+    m_root.clipToCanvas = true;
+    m_root.position = Vec2(screen.safeX + screen.safeWidth * 0.5f, screen.safeY + screen.safeHeight * 0.5f);
+    m_root.size = Vec2(screen.safeWidth, screen.safeHeight);
+    m_root.scale = Vec2(1.0f, 1.0f);
+    m_tree->RewindTimeline(true);
+    Update(0.0f);
+}
+
+CAnimatixObject::Handle CAnimatixLoadingTree::Find(const char* id)
+{
+    return m_tree->FindChild(String(id), false);
+}
+
+void CAnimatixLoadingTree::Update(float time)
+{
+    m_tree->Update(false, time, m_root, Ptr<CAnimatixAtlas>());
+}
+
+void CAnimatixLoadingTree::Draw(float alpha)
+{
+    if (CAnimatixRenderer* renderer = m_animatix.GetRenderer())
+        renderer->DrawOverlay(*m_tree, alpha);
+}
+
+bool CAnimatixLoadingTree::IsVisible(const char* id)
+{
+    const CAnimatixObject::Handle found = Find(id);
+    return found && found->IsVisible();
+}
+
+void CAnimatixLoadingTree::Show(const char* id, bool visible)
+{
+    if (const CAnimatixObject::Handle found = Find(id))
+        found->SetVisible(visible);
+}
+
+void CAnimatixLoadingTree::Start(const char* id)
+{
+    if (const CAnimatixObject::Handle found = Find(id))
+    {
+        found->RewindTimeline(true);
+        found->ForceStartComplex(0.0f, 1.0f, false);
+        found->SetVisible(true);
+    }
+}
+
+void CAnimatixLoadingTree::SetProgress(float p)
+{
+    const SAnimatixScreen screen = m_animatix.GetManager().GetScreen();
+    const float width = screen.viewportWidth > 0.0f ? screen.viewportWidth : 1.0f;
+    if (const CAnimatixObject::Handle found = Find("progress"))
+        found->SetPosition(p * screen.safeWidth / width, 0.5f);
+}
+
+void CAnimatixLoadingTree::SetText(const char* id, const UniString& text)
+{
+    if (const CAnimatixObject::Handle found = Find(id))
+        found->SetText(String(text).GetText());
+}
+
+void CAnimatixLoadingTree::FadeOut(float duration, float delay)
+{
+    // The canvas state is this object's and goes with it; the fade only
+    // draws the tree.
+    m_tree->playContext = nullptr;
+    m_animatix.GetManager().FadeOut(m_tree, duration, delay, 200001.0f);
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The loading screen's 2D animation in the running program: a copy of
+// "\animatix\hud\loading.aix" below the data folder, updated inside the
+// safe region's canvas at the screen's own time and drawn as an overlay of
+// the 2D pass. The fade-out at the end hands the tree to the 2D
+// animation's manager. Main thread.
+
+#include "animatix/AnimatixObject.h"
+#include "menus/LoadingServices.h"
+
+#include <memory>
+
+class CAnimatixService;
+
+class CAnimatixLoadingTree final : public ILoadingScreenTree
+{
+public:
+    // Null when the file is missing or refused (said once by the reader).
+    static std::unique_ptr<ILoadingScreenTree> Open(CAnimatixService& animatix);
+
+    void Update(float time) override;
+    void Draw(float alpha) override;
+    bool Has(const char* id) override { return Find(id) != nullptr; }
+    bool IsVisible(const char* id) override;
+    void Show(const char* id, bool visible) override;
+    void Start(const char* id) override;
+    void SetProgress(float p) override;
+    void SetText(const char* id, const UniString& text) override;
+    void FadeOut(float duration, float delay) override;
+
+private:
+    CAnimatixLoadingTree(CAnimatixService& animatix, CAnimatixObject::Handle tree);
+    CAnimatixObject::Handle Find(const char* id);
+
+    CAnimatixService& m_animatix;
+    CAnimatixObject::Handle m_tree;
+    CAnimatixObject::CState m_root;
+};
