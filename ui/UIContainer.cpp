@@ -69,7 +69,7 @@ void CUIContainer::RemoveAll(bool detach)
     m_children.Clear();
     m_order.Clear();
     m_reverseOrder.Clear();
-    m_focusedOrder = -1;
+    SetFocusedOrder(-1);
 }
 
 CUIContainer::CChildInfo* CUIContainer::FindChildInfo(const Ptr<CUIItem>& item)
@@ -142,6 +142,8 @@ void CUIContainer::RebuildOrderMaps()
     }
     if (same)
         return;
+    // The focused order key may name another child now.
+    ChainChanged();
     m_order.Clear();
     m_reverseOrder.Clear();
     for (TMap<CUIItem*, CChildInfo>::Iterator it(m_children); !it.AtEnd(); it.Next())
@@ -192,7 +194,7 @@ bool CUIContainer::SetSize(const Vec2& size)
     RebuildOrderMaps();
     if (m_focusedOrder != -1 && !m_order.Contains(m_focusedOrder))
     {
-        m_focusedOrder = -1;
+        SetFocusedOrder(-1);
         SetFocus(true, true);
     }
     return true;
