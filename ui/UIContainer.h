@@ -202,6 +202,9 @@ protected:
     bool m_childNodesValid = false;
     int32_t m_childWalks = 0;
     int32_t m_focusedOrder = -1;
+    // The children map's version when the order maps were last found right.
+    int32_t m_orderMapsVersion = 0;
+    bool m_orderMapsChecked = false;
     // Where keys given to this container go while the chain epoch stays
     // m_keyTargetEpoch (UIContainer_input.cpp): the element that handles
     // them below a run of plain containers and the last of those (null: keys
