@@ -89,24 +89,22 @@ void UniString::InternLatin1(const char* text, int32_t count)
         return;
     }
     // Names and labels fit on the stack: only longer texts are widened on
-    // the heap.
+    // the heap (even an empty buffer allocates).
     constexpr int32_t kStackUnits = 256;
-    char16_t stack[kStackUnits];
-    CUniStringBuffer heap;
-    char16_t* wide = stack;
     if (count > kStackUnits)
     {
-        heap = CUniStringBuffer::FromLatin1(text, count);
-        wide = nullptr;
+        const CUniStringBuffer wide = CUniStringBuffer::FromLatin1(text, count);
+        UniStringTable& table = ReadyTable();
+        CMutexLock lock(GetHandleLock());
+        m_body = table.Intern(wide.GetText(), count);
+        return;
     }
-    else
-    {
-        for (int32_t i = 0; i < count; ++i)
-            stack[i] = char16_t((unsigned char)text[i]);
-    }
+    char16_t wide[kStackUnits];
+    for (int32_t i = 0; i < count; ++i)
+        wide[i] = char16_t((unsigned char)text[i]);
     UniStringTable& table = ReadyTable();
     CMutexLock lock(GetHandleLock());
-    m_body = table.Intern(wide ? wide : heap.GetText(), count);
+    m_body = table.Intern(wide, count);
 }
 
 UniString::UniString(const char* text)
