@@ -7,30 +7,23 @@
 #include <cstring>
 
 #include "animatix/AnimatixAtlas.h"
+#include "animatix/AnimatixRendererTree.h"
+#include "core/BitSet.h"
 #include "console/definitions/RendererVars.h"
 #include "render/DynamicVertexPool.h"
 #include "render/Renderer.h"
+#include "resources/GeometryRes.h"
 #include "resources/ObjectShaderParams.h"
 #include "resources/ShaderRes.h"
 #include "resources/TextureRes.h"
 
 namespace
 {
+using namespace animatix_draw;
+
 constexpr uint8_t kVertexFormat = 4;
-constexpr uint32_t kOverlay = 41;
-constexpr uint32_t kOverlayRefraction = 40;
 // The renderer's texture table code of a picture without colour channels.
 constexpr uint8_t kFormatNoColour = 5;
-
-uint16_t HandleOf(const CShaderRes* shader)
-{
-    return shader != nullptr ? shader->GetRenderHandle() : 0;
-}
-
-uint16_t HandleOf(const CTextureRes* texture)
-{
-    return texture != nullptr ? texture->GetRenderHandle() : 0;
-}
 
 // "ObjectToWorld": the first three columns of the transform, each a row.
 void ObjectToWorldRows(const Matrix44& m, float out[12])
@@ -53,27 +46,6 @@ uint8_t SpriteDepthStencil(uint32_t group)
     }
 }
 } // namespace
-
-// What one tree's layers share.
-struct CAnimatixRenderer::STreeDraw
-{
-    const SAnimatixDrawTree* call = nullptr;
-    CAnimatixObject* tree = nullptr;
-    uint32_t group = kOverlay;
-    uint32_t bits = 0;
-    bool refraction = false;
-    bool hasBaseMask = false;
-    CTextureRes* baseMask = nullptr;
-    CTextureRes* atlasTexture = nullptr;
-    float stereo = 0.0f;
-    uint8_t depthStencil = 2;
-    float refractionRect[6] = {};
-    float rows[12] = {};
-    // Atlas coordinates made for another texture size than the texture's
-    // (texels, when the atlas was read before its texture) are scaled to
-    // the texture.
-    Vec2 uvScale{1.0f, 1.0f};
-};
 
 CAnimatixRenderer::CAnimatixRenderer(CRenderer& renderer, CShaderResManager* shaders)
     : m_renderer(renderer), m_shaderManager(shaders)
@@ -179,16 +151,19 @@ void CAnimatixRenderer::DrawAnimatix(const SAnimatixDrawTree& call)
     const SAnimatixTriangle* items[CAnimatixDrawItems::kLayerCount] = {};
     for (uint32_t layer = 0; layer < layers; ++layer)
         items[layer] = m_items.GetLayer(layer);
-    DrawLayers(tree, items, counts, layers);
+    DrawChunks(tree, items, counts, layers);
 }
 
-void CAnimatixRenderer::BeginTree(const SAnimatixDrawTree& call, STreeDraw& tree) const
+void CAnimatixRenderer::BeginTree(const SAnimatixDrawTree& call, STreeDraw& tree)
 {
     CAnimatixObject& object = *call.tree;
     tree.call = &call;
     tree.tree = call.tree;
     tree.group = call.sortGroup;
-    tree.refraction = tree.group == kOverlay && object.refr_scale > 0.0001f;
+    tree.hasCamera = m_view != nullptr && m_view->GetCamera(tree.camera);
+    tree.stereo = tree.hasCamera ? m_view->GetStereoShift(object.stereoDistance) : 0.0f;
+    DecidePostProcess(tree);
+    tree.refraction = tree.group == kOverlay && !tree.postProcess && object.refr_scale > 0.0001f;
     if (tree.refraction)
         tree.group = kOverlayRefraction;
     const CAnimatixObject::CState* context = object.GetRoot()->playContext;
@@ -207,13 +182,15 @@ void CAnimatixRenderer::BeginTree(const SAnimatixDrawTree& call, STreeDraw& tree
         tree.bits |= ANIMATIX_HDR;
     if (tree.hasBaseMask)
         tree.bits |= ANIMATIX_TEXTURE_BLEND;
+    if (tree.postProcess)
+        tree.bits |= ANIMATIX_RENDER_TO_TEXTURE;
     if (tree.refraction)
         tree.bits |= ANIMATIX_REFRACTION;
-    if (call.sortGroup != kOverlay && call.sortGroup != 34)
+    if (call.sortGroup != kOverlay && call.sortGroup != 34 && !tree.postProcess)
         tree.bits |= ANIMATIX_FOG;
     if (object.sprite_outline_enabled)
         tree.bits |= ANIMATIX_OUTLINE;
-    tree.depthStencil = SpriteDepthStencil(call.sortGroup);
+    tree.depthStencil = tree.postProcess ? 2 : SpriteDepthStencil(call.sortGroup);
     ObjectToWorldRows(call.transform, tree.rows);
 }
 
@@ -224,7 +201,28 @@ void CAnimatixRenderer::DrawGathered(const SAnimatixDrawTree& call, const SAnima
         return;
     STreeDraw tree;
     BeginTree(call, tree);
-    DrawLayers(tree, layers, counts, layerCount);
+    DrawChunks(tree, layers, counts, layerCount);
+}
+
+void CAnimatixRenderer::DrawChunks(STreeDraw& tree, const SAnimatixTriangle* const* layers, const uint32_t* counts,
+                                   uint32_t layerCount)
+{
+    const SAnimatixDrawTree& call = *tree.call;
+    if (call.mesh == nullptr)
+    {
+        DrawLayers(tree, layers, counts, layerCount);
+        return;
+    }
+    const std::vector<SGeometryMesh>& chunks = call.mesh->GetMeshes();
+    for (uint32_t chunk = 0; chunk < chunks.size(); ++chunk)
+    {
+        const bool enabled = call.chunks != nullptr && chunk < call.chunks->GetBitCount() && call.chunks->Test(chunk);
+        if (chunks[chunk].chunkCount == 0 || !enabled)
+            continue;
+        tree.chunk = int32_t(chunk);
+        DrawLayers(tree, layers, counts, layerCount);
+    }
+    tree.chunk = -1;
 }
 
 void CAnimatixRenderer::DrawLayers(STreeDraw& tree, const SAnimatixTriangle* const* layers, const uint32_t* counts,
@@ -238,6 +236,8 @@ void CAnimatixRenderer::DrawLayers(STreeDraw& tree, const SAnimatixTriangle* con
         const uint32_t count = counts[layer];
         if (count == 0)
             continue;
+        uint32_t index = 0;
+        SAnimatixPostProcess* record = tree.postProcess ? &BeginPostProcess(tree, items, count, index) : nullptr;
         if (tree.refraction)
         {
             if (call.canvasRect != nullptr)
@@ -248,10 +248,18 @@ void CAnimatixRenderer::DrawLayers(STreeDraw& tree, const SAnimatixTriangle* con
         // The gathering visits the front-most object first; the overlay's
         // records are drawn in the order they are added, so a layer is
         // written from its last item to its first (back to front).
+        const uint32_t before = m_recordsAdded;
         const bool complete = tree.atlasTexture != nullptr ? DrawBatches(tree, items, count)
                                                            : DrawSingles(tree, items, count);
         if (!complete)
             ++m_layersCut;
+        if (record == nullptr)
+            continue;
+        if (tree.atlasTexture != nullptr)
+            record->recordCount = m_recordsAdded - before;
+        m_ppRecords += m_recordsAdded - before;
+        if (complete)
+            DrawAnimatixPostProcess(tree, *record, index);
     }
 }
 
@@ -361,17 +369,21 @@ void CAnimatixRenderer::AddRecord(STreeDraw& tree, const SAnimatixTriangle& firs
     {
         std::memcpy(record.boundsMin, tree.refractionRect, 3 * sizeof(float));
         std::memcpy(record.boundsMax, tree.refractionRect + 3, 3 * sizeof(float));
-        record.flags |= 1u;
     }
     else if (call.bounds != nullptr)
     {
         std::memcpy(record.boundsMin, &call.bounds->min, 3 * sizeof(float));
         std::memcpy(record.boundsMax, &call.bounds->max, 3 * sizeof(float));
-        record.flags |= 1u;
     }
+    // The world flag: drawn among the scene, not over it.
+    if (!tree.postProcess && tree.group != kOverlayRefraction && tree.group != kOverlay)
+        record.flags |= 1u;
     record.depthBias = sortDepth;
-    record.bucket = tree.group;
-    record.blendState = tree.refraction ? 2 : 8;
+    record.bucket = tree.postProcess ? kPostProcessContent : tree.group;
+    if (tree.refraction)
+        record.blendState = tree.postProcess ? 1 : 2;
+    else
+        record.blendState = tree.postProcess ? 20 : 8;
     record.rasterizerState = call.cullTest ? 0 : 2;
     record.depthStencilState = tree.depthStencil;
     record.baseVertex = int32_t(firstVertex);
@@ -389,7 +401,10 @@ void CAnimatixRenderer::AddRecord(STreeDraw& tree, const SAnimatixTriangle& firs
         record.pixelTextures[0] = HandleOf(first.texture);
         record.pixelTextures[1] = HandleOf(first.maskTexture != nullptr ? first.maskTexture : tree.baseMask);
         if ((bits & ANIMATIX_SPECULAR) != 0)
+        {
             record.pixelTextures[3] = HandleOf(first.normalTexture);
+            record.pixelTextures[4] = HandleOf(m_lightCube);
+        }
         record.video = int32_t(first.video);
     }
     if (tree.refraction)
@@ -397,7 +412,11 @@ void CAnimatixRenderer::AddRecord(STreeDraw& tree, const SAnimatixTriangle& firs
     record.textRun = first.textBatch;
     const uint32_t index = list.GetCount() - 1;
     const uint32_t block = list.BeginShaderConstants(m_renderer.FindShader(shader));
-    list.SetShaderConstant(FindObjectShaderParam("ObjectToWorld"), tree.rows, sizeof(tree.rows));
+    // Post-processed content is placed by the panel's projection alone: the
+    // identity stands where the transform would (the composite has it).
+    static constexpr float kIdentityRows[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    list.SetShaderConstant(FindObjectShaderParam("ObjectToWorld"), tree.postProcess ? kIdentityRows : tree.rows,
+                           sizeof(tree.rows));
     if (tree.refraction || first.alphaTestRef >= 0.0f)
     {
         const float width = float(std::max<uint32_t>(m_renderer.GetRenderWidth(), 1));
@@ -408,6 +427,9 @@ void CAnimatixRenderer::AddRecord(STreeDraw& tree, const SAnimatixTriangle& firs
     }
     if ((bits & ANIMATIX_SPECULAR) != 0)
     {
+        float tangent[12];
+        GetAnimatixTangentToWorld(tree.camera.axes, first.rotation, tangent);
+        list.SetShaderConstant(FindObjectShaderParam("AnimatixTangentToWorld"), tangent, sizeof(tangent));
         const float params[4] = {first.specularIntensity, first.specularPower, 0.0f, 0.0f};
         list.SetShaderConstant(FindObjectShaderParam("AnimatixSpecularParams"), params, sizeof(params));
     }

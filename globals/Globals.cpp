@@ -14,6 +14,7 @@
 #include "core/Random.h"
 #include "filesystem/localisation/LocalisationPaths.h"
 #include "globals/EditorWindowHandles.h"
+#include "menus/KeyPlaceholders.h"
 #include "script/ScriptSymbolRecords.h"
 
 #include <cstring>

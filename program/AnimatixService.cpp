@@ -44,6 +44,9 @@ SAnimatixServices CAnimatixService::MakeServices(CFileSystem& files, IAnimatixTe
     services.agentEvent = [](int32_t scriptId, CAnimatixObject& object, const String& name, int32_t param) {
         ScriptApiNatives::SendAnimatixEvent(scriptId, &object, object.id.GetText(), name.GetText(), param);
     };
+    services.panelActiveChanged = [](int32_t play, bool onPanel) {
+        ScriptApiNatives::NoticeAnimatixPanelActive(play, onPanel);
+    };
     services.screen = links.screen;
     services.applicationPaused = links.applicationPaused;
     services.localization = links.localization;
@@ -94,6 +97,12 @@ void CAnimatixService::InitRenderer(int size)
         return;
     if (!m_renderer)
         m_renderer = std::make_unique<CAnimatixRenderer>(*m_links.renderer, m_links.shaders);
+    m_renderer->SetView(m_links.view);
+    m_renderer->SetTextures(m_links.postProcessTarget, m_links.lightCube);
+    if (m_links.lines != nullptr)
+        m_renderer->SetChunkBoxDrawer([lines = m_links.lines](const AABB& box, const Matrix44& transform) {
+            lines->DrawOrientedBox3D(0xFFFFFF00u, box, transform, 29);
+        });
     m_renderer->Init(uint32_t(size > 0 ? size : int(CAnimatixRenderer::kDefaultVertexCapacity)));
 }
 

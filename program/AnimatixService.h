@@ -55,6 +55,11 @@ struct SAnimatixProgramLinks
     CEventManager* events = nullptr;
     std::function<bool(int32_t key)> keyHeld;
     std::function<bool()> videoPlaying;
+    // What the renderer's post-process and specular sprites read: the
+    // camera and clock, "#rtAnimatixTarget" and "animatix_lightcube".
+    IAnimatixView* view = nullptr;
+    CTextureRes* postProcessTarget = nullptr;
+    CTextureRes* lightCube = nullptr;
 };
 
 class CAnimatixService : public IAnimatixService

@@ -37,6 +37,7 @@
 #include "program/AnimatixPanels.h"
 #include "program/AnimatixPanelsReport.h"
 #include "program/AnimatixService.h"
+#include "program/AnimatixView.h"
 #include "program/AnimatixTextWiring.h"
 #include "program/AnimationService.h"
 #include "program/AutoQuit.h"
@@ -741,6 +742,10 @@ int main(int argc, char** argv)
     animatixLinks.events = &events;
     animatixLinks.keyHeld = [&input](int32_t key) { return input.GetBindings().IsKeyHeld(key); };
     animatixLinks.videoPlaying = [&video] { return video.IsFullscreenVideoActive(); };
+    CAnimatixWorldView animatixView(world, system.GetClock());
+    animatixLinks.view = &animatixView;
+    animatixLinks.postProcessTarget = resourceSystem.textures.GetByName(String("#rtAnimatixTarget"));
+    animatixLinks.lightCube = resourceSystem.textures.GetByName(String("animatix_lightcube"));
     CAnimatixService animatix(fileSystem, resourceSystem.textures, video, sound,
                               [&system] { return system.GetFrameCounter(); }, animatixLinks);
     services.animatix = &animatix;
@@ -750,6 +755,16 @@ int main(int argc, char** argv)
     world.GetServices().animatix = &animatix.GetWorldAdapter();
     scriptApi.GetState().SetAnimatix(&animatix.GetScriptAdapter());
     report.AddSection("animatix", [&animatix](CReportWriter& out) { animatix.Report(out); });
+    // The HUD's saving icon: "hud\saving" over everything else, on the
+    // engine's clock, faded in and out over 0.2 s.
+    saves.SetSavingIcon(
+        [&animatix] {
+            CAnimatixManager& manager = animatix.GetManager();
+            const int32_t play = manager.Start(String("hud\\saving"), 0.2f, 999999.0f, false, true);
+            manager.SetUseEngineTime(play, true);
+            return play;
+        },
+        [&animatix](int32_t play) { animatix.GetManager().Stop(play, 0.2f); });
 
     // The UI: its forms manager (made current) draws through the primitive
     // drawer and the font manager, reads the bindings, the mouse, the pad

@@ -13,8 +13,8 @@
 // the save system's tick, which hands a requested save to its thread and
 // ends a finished one). Game saves go to the active profile's folder: the
 // renderer's save image, the creatures' states from the world's agents,
-// the application's pause bits and real-time clock (the HUD icon stays
-// neutral until the Animatix player exists). Main thread, except
+// the application's pause bits and real-time clock, and the HUD's saving
+// icon (a 2D animation the program plays). Main thread, except
 // LoadProfiles and IsSaving.
 
 #include "console/IConsoleSaveSystem.h"
@@ -63,6 +63,13 @@ public:
     // loading state (unset: none, and never loading).
     void SetSkeletons(CAgentStateStore::SkeletonOf skeletons) { m_game.skeletons = std::move(skeletons); }
     void SetLoadingState(std::function<int32_t()> loadingState) { m_game.loadingState = std::move(loadingState); }
+    // The HUD's saving icon: show gives its play id (-1: none), hide stops
+    // that play (unset: no icon).
+    void SetSavingIcon(std::function<int32_t()> show, std::function<void(int32_t)> hide)
+    {
+        m_game.showIcon = std::move(show);
+        m_game.hideIcon = std::move(hide);
+    }
 
     void Start() override;
     void LoadProfiles() override;
@@ -145,6 +152,22 @@ private:
         CRenderer* renderer = nullptr;
         CAgentStateStore::SkeletonOf skeletons;
         std::function<int32_t()> loadingState;
+        int32_t ShowSavingIcon() override
+        {
+            const int32_t id = showIcon ? showIcon() : -1;
+            iconsShown += id != -1 ? 1 : 0;
+            return id;
+        }
+        void HideSavingIcon(int32_t id) override
+        {
+            ++iconsHidden;
+            if (hideIcon)
+                hideIcon(id);
+        }
+        std::function<int32_t()> showIcon;
+        std::function<void(int32_t)> hideIcon;
+        uint32_t iconsShown = 0;
+        uint32_t iconsHidden = 0;
 
     private:
         CSystem& m_system;

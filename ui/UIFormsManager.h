@@ -198,6 +198,8 @@ public:
     // Detaches and drops every queued element; the number drained.
     uint32_t DestroyDeferredItems();
     uint32_t GetDeferredCount() const { return m_deferred.Count(); }
+    // Whether the item waits in the set for the next drain.
+    bool IsDestroyDeferred(const Ptr<CUIItem>& item) const { return m_deferred.Contains(item); }
     // Elements drained since the manager was made.
     uint64_t GetDestroyedDeferredCount() const { return m_destroyedDeferred; }
 

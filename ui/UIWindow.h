@@ -136,6 +136,15 @@ public:
     // Closing plays the animated frame backwards first.
     void SetAnimatedClose(bool on) { m_animatedClose = on; }
     bool IsAnimatedClose() const { return m_animatedClose; }
+    // The animated frame's blend-in and blend-out (fade) times in seconds.
+    void SetFrameBlendTimes(float blendIn, float blendOut)
+    {
+        m_blendInTime = blendIn;
+        m_blendOutTime = blendOut;
+    }
+    float GetFrameBlendIn() const { return m_blendInTime; }
+    float GetFrameBlendOut() const { return m_blendOutTime; }
+    bool HasWindowSounds() const { return m_windowSounds; }
     // The flag the animated frame starts with (1: the safe region's canvas).
     void SetFrameFlag(int32_t flag) { m_frameFlag = flag; }
     // The animated frame's draw order; a negative order is never renumbered.

@@ -2,23 +2,26 @@
 // position with its depth and the stereo shift in w, colour, texture and
 // mask coordinates), placed by ObjectToWorld and the view's projection.
 // Slot 0 is the picture, slot 1 the mask (in atlas batches the atlas),
-// slot 2 the refraction picture, slot 3 the normal map. Keywords, in the
-// renderer's bit order:
+// slot 2 the refraction picture, slot 3 the normal map, slot 4 the light
+// cube. Keywords, in the renderer's bit order:
 // HDR               drawn in the world: the colour goes from gamma to
 //                   linear (power 2.2).
-// TEXTURE_BLEND     the alpha is multiplied by the mask's alpha at the mask
-//                   coordinates.
-// RENDER_TO_TEXTURE drawn into the Animatix target for the composite: the
-//                   colour is written premultiplied by its alpha.
+// TEXTURE_BLEND     the alpha (the outline's too) is multiplied by the
+//                   mask's alpha at the mask coordinates.
+// RENDER_TO_TEXTURE drawn into the Animatix target for the composite:
+//                   nothing here; the blend state weights the colour by its
+//                   alpha and keeps what shows through in the target's
+//                   alpha.
 // TEXTURE_NO_RGB    the picture is alpha only: the colour is the vertex's.
 // REFRACTION        the refraction picture's red and green, centred on 0.5,
 //                   shift the scene copy (slot 11) read under the sprite by
 //                   AnimatixRefractionParams.xy; .z of the sprite's colour
 //                   is kept, the rest is the scene.
 // FOG               nothing here (the 2D trees carry no fog of their own).
-// SPECULAR          adds a highlight from the normal map turned to world
-//                   space by AnimatixTangentToWorld: intensity x
-//                   (n.z)^power of AnimatixSpecularParams.
+// SPECULAR          adds a highlight: the light cube (slot 4) read along
+//                   the normal map's normal turned to world space by
+//                   AnimatixTangentToWorld, raised to the power and scaled
+//                   by the intensity of AnimatixSpecularParams.
 // ALPHA_TEST        pixels whose alpha is below AnimatixRefractionParams.w
 //                   are dropped.
 // OUTLINE           a one-texel dark rim where the alpha falls off, read at
@@ -70,6 +73,8 @@ layout(binding = 11) uniform sampler2D SceneCopy;
 #ifdef SPECULAR
 layout(binding = 3) uniform sampler2D NormalMap;
 #pragma texture(NormalMap, NormalMap, black_d, 3)
+layout(binding = 4) uniform samplerCube LightCube;
+#pragma texture(LightCube, LightCube, black_cube, 3)
 #endif
 
 void main()
@@ -79,13 +84,6 @@ void main()
     vec4 colour = vec4(VertexColour.rgb, VertexColour.a * picture.a);
 #else
     vec4 colour = VertexColour * picture;
-#endif
-#ifdef TEXTURE_BLEND
-    colour.a *= texture(Mask, VertexUV.zw).a;
-#endif
-#ifdef ALPHA_TEST
-    if (colour.a < AnimatixRefractionParams.w)
-        discard;
 #endif
 #ifdef OUTLINE
     vec2 step = vec2(AnimatixOutlineUVOffset.x, AnimatixOutlineUVOffset.w);
@@ -97,11 +95,19 @@ void main()
     colour.rgb *= 1.0 - rim;
     colour.a = max(colour.a, rim * VertexColour.a);
 #endif
+#ifdef TEXTURE_BLEND
+    colour.a *= texture(Mask, VertexUV.zw).a;
+#endif
+#ifdef ALPHA_TEST
+    if (colour.a < AnimatixRefractionParams.w)
+        discard;
+#endif
 #ifdef SPECULAR
     vec3 n = texture(NormalMap, VertexUV.xy).xyz * 2.0 - 1.0;
     vec3 world = vec3(dot(AnimatixTangentToWorld[0].xyz, n), dot(AnimatixTangentToWorld[1].xyz, n),
                       dot(AnimatixTangentToWorld[2].xyz, n));
-    colour.rgb += AnimatixSpecularParams.x * pow(clamp(world.z, 0.0, 1.0), AnimatixSpecularParams.y);
+    vec3 light = texture(LightCube, world).rgb;
+    colour.rgb += AnimatixSpecularParams.x * pow(max(light, vec3(0.0)), vec3(AnimatixSpecularParams.y));
 #endif
 #ifdef REFRACTION
     vec2 shift = (texture(RefractionMap, VertexUV.xy).rg - 0.5) * AnimatixRefractionParams.xy;
@@ -110,9 +116,6 @@ void main()
 #endif
 #ifdef HDR
     colour.rgb = pow(max(colour.rgb, vec3(0.0)), vec3(2.2));
-#endif
-#ifdef RENDER_TO_TEXTURE
-    colour.rgb *= colour.a;
 #endif
     OutColour = colour;
 }

@@ -8,6 +8,8 @@
 #include "script/api/ScriptAnimatix.h"
 #include "script/api/ScriptApiState.h"
 #include "script/ScriptCall.h"
+#include "script/ScriptSymbol.h"
+#include "script/ScriptSystem.h"
 #include "script/binding/Marshal.h"
 #include "world/AgentEvents.h"
 
@@ -130,6 +132,22 @@ void SendAnimatixEvent(int32_t scriptId, API_CLASS(CAnimatixObject)* object, con
     call.PushObject(AnimatixObjectInstance(object));
     call.PushString(name != nullptr ? name : "");
     call.PushInt(param);
+}
+
+void NoticeAnimatixPanelActive(int32_t play, bool onPanel)
+{
+    CScriptSystem* host = CScriptSystem::GetCurrent();
+    if (host == nullptr || host->GetWorld().IsNull())
+        return;
+    const CScriptObject user = host->GetWorld().GetValue(GetScriptSymbol(EScriptSymbol::qm_User));
+    const CScriptObject& function = GetScriptSymbol(EScriptSymbol::EntityAnimatixActiveChanged);
+    if (user.IsNull() || !user.Exists(function))
+        return;
+    CScriptCall call;
+    CScriptCall::Begin(user, call, function);
+    call.PushInt(play);
+    call.PushBool(onPanel);
+    call.Call();
 }
 
 API_CLASS(CAnimatixObject)* AnimatixObjectGetByPointer(CScriptObject pointer)

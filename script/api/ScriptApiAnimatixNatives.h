@@ -24,6 +24,11 @@ CScriptObject AnimatixObjectInstance(API_CLASS(CAnimatixObject)* object);
 void SendAnimatixEvent(int32_t scriptId, API_CLASS(CAnimatixObject)* object, const char* objectId, const char* name,
                        int32_t param);
 
+// A world-panel play's cursor came onto or left its panel:
+// qm_User.EntityAnimatixActiveChanged(play, onPanel) of the scripts' world
+// object, when both exist. Nothing without a started host.
+void NoticeAnimatixPanelActive(int32_t play, bool onPanel);
+
 void AnimatixPreLoad(const char* name);
 int32_t AnimatixStart(const char* name, float order, bool safeRegion);
 int32_t AnimatixStartBlended(const char* name, float blendTime, float order, bool flag, bool safeRegion);

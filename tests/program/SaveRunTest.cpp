@@ -182,6 +182,10 @@ TEST(ProgramSaveRun, TheSampleLevelIsSavedQuickSavedAndLoadedBackInTheNextRun)
     EXPECT_TRUE(first.Has("command_later: quicksave")) << first.output;
     // Two saves of profile and game, and the profile when the program quit.
     EXPECT_TRUE(first.Has("report: save: game saves: listed 1, written 5, loaded 0, last size ")) << first.output;
+    // Each save shows the HUD's saving icon ("hud\saving" played); the
+    // first goes when the second starts, the second stays its 3 seconds
+    // past the end of the run.
+    EXPECT_TRUE(first.Has("report: save: saving icon: shown 2, hidden 1\n")) << first.output;
     const std::set<std::string> written = FilesBelow(home.Profile("tester"));
     for (const char* name : {"save_quicksavex1xax0x1.bin", "profile.bin", "profile.binb", "config.cfg", "binds.cfg"})
         EXPECT_EQ(written.count((home.Profile("tester") / name).string()), 1u)

@@ -220,15 +220,7 @@ CGlSceneRig::CGlSceneRig()
 
     // The built-in textures stream in ("blank_d", "noise" ...): frames
     // until nothing is outstanding, so every picture sees them.
-    for (int frame = 0; frame < 400; ++frame)
-    {
-        m_renderer->SubmitFrame(false);
-        int32_t counters[3] = {};
-        m_renderer->GetStreamingCounters(counters);
-        if (frame > 0 && counters[0] == 0 && counters[2] == 0)
-            break;
-        SDL_Delay(5);
-    }
+    WaitForTextures();
 
     camera = LookAt(eye, Vec3(0.0f, 0.4f, -0.6f), Vec3(0, 1, 0));
     projection = Perspective(60.0f * 3.14159265f / 180.0f, float(kWidth) / float(kHeight), 0.1f, 100.0f);
@@ -267,6 +259,19 @@ uint16_t CGlSceneRig::MakeTexture(uint32_t width, uint32_t height, const std::ve
     m_textureResources.push_back(std::make_unique<CTestResource>(name.c_str()));
     return m_renderer->PrepareTexture(*m_textureResources.back(), String(name.c_str()), kTextureLoadFromFile, 0,
                                       String(name.c_str()));
+}
+
+void CGlSceneRig::WaitForTextures()
+{
+    for (int frame = 0; frame < 400; ++frame)
+    {
+        m_renderer->SubmitFrame(false);
+        int32_t counters[3] = {};
+        m_renderer->GetStreamingCounters(counters);
+        if (frame > 0 && counters[0] == 0 && counters[2] == 0)
+            break;
+        SDL_Delay(5);
+    }
 }
 
 uint16_t CGlSceneRig::Program(const String& key)

@@ -83,6 +83,7 @@ public:
     std::string failure;
 
     CRenderer& Renderer() { return *m_renderer; }
+    CResourceSystem& Resources() { return *m_resources; }
     SRenderFrameData& Frame() { return m_renderer->GetMainFrame(); }
     gpu::CGlBackend& Backend() { return m_backend; }
 
@@ -92,9 +93,11 @@ public:
     Vec3 eye{0.0f, 2.4f, 4.6f};
 
     // A renderer texture of RGBA8 texels (tight rows, top row first),
-    // loaded from a PNG file in memory (constructor only: it waits for the
-    // loads).
+    // loaded from a PNG file in memory (made after the constructor: wait
+    // for it with WaitForTextures).
     uint16_t MakeTexture(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba);
+    // Submits frames until no texture is still loading (at most 400).
+    void WaitForTextures();
     // The program handle of a shader key (held by the rig); 0 when the
     // cache lacks it.
     uint16_t Program(const String& key);

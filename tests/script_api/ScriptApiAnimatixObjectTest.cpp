@@ -3,6 +3,7 @@
 #include "ScriptApiFixture.h"
 
 #include "script/api/ScriptApiAnimatixNatives.h"
+#include "script/ScriptSystem.h"
 #include "script/api/ScriptApiState.h"
 #include "support/AnimatixObjectContract.h"
 #include "support/FakeAnimatixObject.h"
@@ -101,6 +102,21 @@ TEST_F(ScriptApiAnimatixObjectTest, ObjectEventsReachAgentEventWithTheObject)
     EXPECT_EQ(Text("q_Events.len()"), "2");
     EXPECT_EQ(Text("q_Events[0]"), "7 19 AnimatixEvent bar root.hud.bar mouse_down 0");
     EXPECT_EQ(Text("q_Events[1]"), "4294967295 19 AnimatixEvent root root key_down 13");
+}
+
+TEST_F(ScriptApiAnimatixObjectTest, APanelsCursorReachesTheUserObject)
+{
+    // Without a world object nothing is called.
+    ScriptApiNatives::NoticeAnimatixPanelActive(3, true);
+    Run("q_Calls <- []; q_World <- { qm_User = { function EntityAnimatixActiveChanged(id, onPanel) {"
+        " ::q_Calls.append(id + \" \" + onPanel); } } }");
+    CScriptSystem::GetCurrent()->RegisterWorld(Eval("q_World"));
+    ScriptApiNatives::NoticeAnimatixPanelActive(3, true);
+    ScriptApiNatives::NoticeAnimatixPanelActive(4, false);
+    EXPECT_EQ(Text("q_Calls.len()"), "2");
+    EXPECT_EQ(Text("q_Calls[0]"), "3 true");
+    EXPECT_EQ(Text("q_Calls[1]"), "4 false");
+    CScriptSystem::GetCurrent()->RegisterWorld(CScriptObject());
 }
 
 TEST_F(ScriptApiAnimatixObjectTest, ScriptsKeyTheObjectsCurves)

@@ -147,6 +147,17 @@ Handle WindowFrame(const Vec2& size)
     return root;
 }
 
+// The HUD's saving icon: the loading ring turning once a second in the
+// lower right corner while a save is written.
+Handle SavingIcon()
+{
+    Handle root = Loop(Root(1.0f));
+    Handle spinner = Add(root, Sprite("spinner", "loading_spinner", 1.0f, Vec2(-1.0f, 0.08f), Vec2(0.93f, 0.1f)));
+    spinner->GetRotationCurve()->AddPlainKey(Vec2(0.0f, 0.0f), false, -1.0f);
+    spinner->GetRotationCurve()->AddPlainKey(Vec2(1.0f, 1.0f), false, -1.0f);
+    return root;
+}
+
 // The sample level's panel: a looping screen with a pulsing mark and a
 // child that lights up under the cursor.
 Handle SamplePanel()
@@ -173,6 +184,7 @@ std::vector<SUiTree> BuildUiTrees()
         {"hud/menu_window_1x1_big.aix", WindowFrame(Vec2(0.5f, 0.7f))},
         {"hud/menu_window_3x2_big.aix", WindowFrame(Vec2(0.75f, 0.7f))},
         {"hud/menu_window_3x1_medium.aix", WindowFrame(Vec2(0.6f, 0.3f))},
+        {"hud/saving.aix", SavingIcon()},
         {"screens/sample_panel.aix", SamplePanel()},
     };
 }

@@ -39,6 +39,7 @@ const std::vector<STreeIds> kTrees = {
     {"hud\\menu_window_1x1_big.aix", {"window", "window_border", "window_caption", "bg"}},
     {"hud\\menu_window_3x2_big.aix", {"window", "window_border", "window_caption", "bg"}},
     {"hud\\menu_window_3x1_medium.aix", {"window", "window_border", "window_caption", "bg"}},
+    {"hud\\saving.aix", {"spinner"}},
     {"screens\\sample_panel.aix", {"hover"}},
 };
 

@@ -136,7 +136,7 @@ TEST(UiDataTool, TwoRunsWriteTheBuildsBytes)
     }
     const std::vector<std::string> files = ListFiles(temp.Path() / "one");
     EXPECT_EQ(files, ListFiles(temp.Path() / "two"));
-    EXPECT_EQ(files.size(), 13u) << "the texture, its description and eleven trees";
+    EXPECT_EQ(files.size(), 14u) << "the texture, its description and twelve trees";
     for (const std::string& file : files)
     {
         const std::string bytes = ReadAll(temp.Path() / "one" / file);

@@ -1,0 +1,394 @@
+#include "menus/GameMenuManager.h"
+
+#include "app/EventManager.h"
+#include "console/definitions/DebugVars.h"
+#include "console/definitions/UserInterfaceVars.h"
+#include "menus/GameMenuPages.h"
+#include "menus/GameStateQueries.h"
+#include "menus/IMenuWindow.h"
+#include "menus/MenuUtilities.h"
+#include "menus/ProfileName.h"
+#include "filesystem/localisation/Localization.h"
+#include "script/ScriptCall.h"
+#include "ui/UIFormsManager.h"
+#include "ui/UIWindowSkin.h"
+#include "ui/controls/UIDialogContainer.h"
+
+namespace
+{
+
+const String& ViewportResized()
+{
+    static const String name("eventViewportResized");
+    return name;
+}
+
+const String& NoPadConnected()
+{
+    static const String name("no_pad_connected");
+    return name;
+}
+
+// The manager whose skin follows ui_font_vertical_shift.
+CGameMenuManager* g_fontShiftListener = nullptr;
+
+void OnFontShiftChanged(String name, CVar* variable)
+{
+    if (g_fontShiftListener != nullptr)
+        g_fontShiftListener->GetMenuSkin().OnVerticalShiftChanged();
+}
+
+// A page name the scripts answered (interned, so it compares by identity);
+// empty for anything but a string.
+String PageNameOf(const CScriptObject& value)
+{
+    return value.IsString() ? String(value.ToString()) : String();
+}
+
+} // namespace
+
+CGameMenuManager::CGameMenuManager(const SGameMenuServices& services)
+    : m_services(services.Resolved()), m_menuSkin(services.skinHost)
+{
+    if (m_services.events != nullptr)
+        m_services.events->Subscribe(ViewportResized(), this);
+    g_fontShiftListener = this;
+    ui_font_vertical_shift.AddChangeCallback(OnFontShiftChanged);
+}
+
+CGameMenuManager::~CGameMenuManager()
+{
+    if (g_fontShiftListener == this)
+        g_fontShiftListener = nullptr;
+    // Windows may still name the manager as their observer.
+    if (m_openPage && m_openPage->GetObserver() == this)
+        m_openPage->SetObserver(nullptr);
+}
+
+// ---- Life of the front end
+
+void CGameMenuManager::Initialize(bool again)
+{
+    if (!again)
+    {
+        m_menuVideoId = m_services.video->CreateInstance(String("menu"), 1, 200);
+        const CUIFormsManager* forms = CUIFormsManager::GetCurrent();
+        m_menuSkin.Build(forms != nullptr ? forms->GetDefaultSkin() : Ptr<CUIWindowSkin>());
+        m_menuSkin.OnViewportResized(m_services.application->GetViewportHeight());
+        m_ready = true;
+    }
+    FetchScriptMenuManager();
+    CallStack("Init");
+    // Showing a page may queue nothing more (m_ready is set), but take the
+    // list first: the calls re-enter the manager.
+    const TDynArray<String> queued = m_queuedPages;
+    m_queuedPages.Clear();
+    for (uint32_t i = 0; i < queued.Count(); ++i)
+        ShowMenu(queued[i], 0);
+}
+
+void CGameMenuManager::FetchScriptMenuManager()
+{
+    m_scriptMenuManager = CScriptObject::GetRootTable().GetValue("q_menuManager");
+}
+
+bool CGameMenuManager::InitReady()
+{
+    return CallStack("InitReady").ToBool();
+}
+
+void CGameMenuManager::StartInitAnimation()
+{
+    CallStack("StartInitAnimation");
+}
+
+void CGameMenuManager::Shutdown()
+{
+    const Ptr<CUIWindow> page = m_openPage;
+    m_openPage = nullptr;
+    if (!page)
+        return;
+    if (page->GetObserver() == this)
+        page->SetObserver(nullptr);
+    page->SetFrameBlendTimes(page->GetFrameBlendIn(), 0.0f);
+    page->SetAnimatedClose(false);
+    page->SetWindowSounds(false);
+    page->Clear();
+}
+
+void CGameMenuManager::ReleaseHeldObjects()
+{
+    Shutdown();
+    m_restartQuestion = nullptr;
+    // The skin holds the UI's atlas, whose textures go with the 2D
+    // animation's caches right after this.
+    m_menuSkin = CMenuSkin(m_services.skinHost);
+}
+
+void CGameMenuManager::ClearMenuStack(bool first, bool second)
+{
+    m_services.input->StopPadVibration();
+    // The script takes the flags the other way round.
+    CallStackFlags("Clear", second, first, 2);
+}
+
+void CGameMenuManager::ClearScriptMenus()
+{
+    CallStack("Clear");
+}
+
+bool CGameMenuManager::IsMenuSaveActive()
+{
+    return CallStack("IsMenuSaveActive").ToBool();
+}
+
+// ---- The script stack
+
+CScriptObject CGameMenuManager::CallStack(const char* function)
+{
+    CScriptObject result;
+    if (m_scriptMenuManager.IsNull())
+        return result;
+    const CScriptObject stack = m_scriptMenuManager;
+    CScriptCall call;
+    CScriptCall::Begin(stack, call, function);
+    call.GetResult(result);
+    return result;
+}
+
+CScriptObject CGameMenuManager::CallStackPage(const char* function, const String& page, int32_t argument)
+{
+    CScriptObject result;
+    if (m_scriptMenuManager.IsNull())
+        return result;
+    const CScriptObject stack = m_scriptMenuManager;
+    const String name = page;
+    CScriptCall call;
+    CScriptCall::Begin(stack, call, function).PushString(name.GetText()).PushInt(argument);
+    call.GetResult(result);
+    return result;
+}
+
+CScriptObject CGameMenuManager::CallStackPageFlag(const char* function, const String& page, bool flag)
+{
+    CScriptObject result;
+    if (m_scriptMenuManager.IsNull())
+        return result;
+    const CScriptObject stack = m_scriptMenuManager;
+    const String name = page;
+    CScriptCall call;
+    CScriptCall::Begin(stack, call, function).PushString(name.GetText()).PushBool(flag);
+    call.GetResult(result);
+    return result;
+}
+
+CScriptObject CGameMenuManager::CallStackFlags(const char* function, bool first, bool second, int32_t count)
+{
+    CScriptObject result;
+    if (m_scriptMenuManager.IsNull())
+        return result;
+    const CScriptObject stack = m_scriptMenuManager;
+    CScriptCall call;
+    CScriptCall::Begin(stack, call, function);
+    if (count > 0)
+        call.PushBool(first);
+    if (count > 1)
+        call.PushBool(second);
+    call.GetResult(result);
+    return result;
+}
+
+bool CGameMenuManager::HasCurrentArea()
+{
+    const CScriptObject world = CScriptObject::GetRootTable().GetValue("q_World");
+    if (world.IsNull())
+        return false;
+    CScriptObject area;
+    CScriptCall call;
+    CScriptCall::Begin(world, call, "GetArea");
+    call.GetResult(area);
+    return !area.IsNull();
+}
+
+String CGameMenuManager::GetTopMenu()
+{
+    return PageNameOf(CallStack("Top"));
+}
+
+String CGameMenuManager::GetBottomMenu()
+{
+    return PageNameOf(CallStack("Bottom"));
+}
+
+int32_t CGameMenuManager::GetMenuStackSize()
+{
+    return static_cast<int32_t>(CallStack("Size").ToInteger());
+}
+
+// ---- The open page
+
+IMenuWindow* CGameMenuManager::GetOpenPage() const
+{
+    return dynamic_cast<IMenuWindow*>(m_openPage.Get());
+}
+
+void CGameMenuManager::SetOpenPage(const String& name, const Ptr<CUIWindow>& window)
+{
+    m_openPageName = name;
+    m_openPage = dynamic_cast<IMenuWindow*>(window.Get()) != nullptr ? window : Ptr<CUIWindow>();
+}
+
+bool CGameMenuManager::IsLevelCompletedFinal() const
+{
+    return m_openPage && IsGameMenuPage(m_openPageName, EGameMenuPage::LevelCompleted) && m_openPageArgument == -2;
+}
+
+bool CGameMenuManager::IsPendingDestroy(const Ptr<CUIItem>& item)
+{
+    const CUIFormsManager* forms = CUIFormsManager::GetCurrent();
+    return forms != nullptr && item && forms->IsDestroyDeferred(item);
+}
+
+// ---- Events and windows
+
+bool CGameMenuManager::OnEvent(const String& name, void* parameter, uint32_t frames, float seconds)
+{
+    if (name == ViewportResized())
+    {
+        m_menuSkin.OnViewportResized(m_services.application->GetViewportHeight());
+        return true;
+    }
+    if (name == NoPadConnected())
+        return false;
+    return false;
+}
+
+// ---- Settings
+
+int32_t CGameMenuManager::GetMenuDrawLevel() const
+{
+    const int32_t forced = d_draw_menu_level.GetInt();
+    return forced != 0 ? forced : m_drawLevel;
+}
+
+bool CGameMenuManager::AnyKeyDown()
+{
+    return m_services.input->AnyKeyDown();
+}
+
+void CGameMenuManager::SetCurrentMenuWindowPosition(float xPixels, float yPixels)
+{
+    CUIFormsManager* forms = CUIFormsManager::GetCurrent();
+    if (!m_openPage || forms == nullptr || m_openPage->GetPlayId() == -1)
+        return;
+    const float width = m_services.application->GetViewportWidth();
+    const float height = m_services.application->GetViewportHeight();
+    if (width <= 0.0f || height <= 0.0f)
+        return;
+    forms->GetAnimatix().SetPosition(m_openPage->GetPlayId(), Vec2(xPixels / width, yPixels / height));
+}
+
+void CGameMenuManager::SetCurrentMenuWindowFadeTimes(float fadeIn, float fadeOut)
+{
+    m_windowFadeIn = fadeIn;
+    m_windowFadeOut = fadeOut;
+}
+
+void CGameMenuManager::SetGameStatus(const String& key)
+{
+    m_services.users->SetStatusText(Translate(key.GetText()));
+}
+
+bool CGameMenuManager::TakeSwallowNextKey()
+{
+    const bool was = m_swallowNextKey;
+    m_swallowNextKey = false;
+    return was;
+}
+
+// ---- Game-state texts and queries
+
+UniString CGameMenuManager::Translate(const char* key) const
+{
+    return m_services.localization != nullptr ? m_services.localization->Translate(String(key))
+                                              : String(key).Translate();
+}
+
+UniString CGameMenuManager::GetDifficultyText(int32_t difficulty) const
+{
+    return ::GetDifficultyText(m_services.localization, difficulty);
+}
+
+UniString CGameMenuManager::FilterProfileName(const UniString& name, bool forDisplay) const
+{
+    return ::FilterProfileName(name, forDisplay, m_menuSkin, m_services.localization);
+}
+
+UniString CGameMenuManager::ReplaceKeyPlaceholders(const UniString& text) const
+{
+    return m_keyPlaceholders.Replace(text, m_padConnected, {m_services.bindings, m_services.localization});
+}
+
+int32_t CGameMenuManager::QueryPlaythroughDifficulty()
+{
+    return ::QueryPlaythroughDifficulty();
+}
+
+bool CGameMenuManager::IsSurvivalGame()
+{
+    return ::IsSurvivalGame();
+}
+
+// ---- Level completed, benchmark, statistics
+
+void CGameMenuManager::LevelCompleted(int32_t argument)
+{
+    ClearMenuStack(true, false);
+    ClearMessages(false);
+    ShowMenu(GetGameMenuPageName(EGameMenuPage::LevelCompleted), argument);
+}
+
+void CGameMenuManager::BenchmarkCompleted(float averageFps, float minFps, float maxFps)
+{
+    ClearMessages(true);
+    m_benchmarkFps[0] = averageFps;
+    m_benchmarkFps[1] = minFps;
+    m_benchmarkFps[2] = maxFps;
+    ShowMenu(GetGameMenuPageName(EGameMenuPage::LevelCompleted), -1);
+}
+
+void CGameMenuManager::ShowIngameStats()
+{
+    const String& levelCompleted = GetGameMenuPageName(EGameMenuPage::LevelCompleted);
+    if (GetMenuStackSize() == 1 && GetTopMenu() == levelCompleted && IsLevelCompletedFinal())
+    {
+        ClearMenuStack(false, false);
+        return;
+    }
+    const CScriptObject world = CScriptObject::GetRootTable().GetValue("q_World");
+    if (!world.IsNull() && !world.GetValue("qm_Area").IsNull() && GetMenuStackSize() == 0)
+        ShowMenu(levelCompleted, -2);
+}
+
+// ---- Achievements page: no such page is built yet, so the open page is
+// never it.
+
+void CGameMenuManager::SetCurrentAchievement(int32_t index, const CScriptObject& achievement, float value)
+{
+}
+
+void CGameMenuManager::ClearCurrentAchievement(float value)
+{
+}
+
+float CGameMenuManager::GetAchievementsAnimSpeed()
+{
+    return 1.0f;
+}
+
+// ---- Loading
+
+void CGameMenuManager::ShowLoadingScreen()
+{
+    m_services.loading->StartRestartLoading();
+}

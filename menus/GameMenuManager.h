@@ -1,0 +1,354 @@
+#pragma once
+
+// CGameMenuManager: the front-end controller. It opens menu pages by name
+// over the page stack the scripts keep in "::q_menuManager": it asks that
+// object to push, pop and clear pages and to play the menu's show and hide
+// animations, and the object answers through QMenu (Start, ShowAnimReady,
+// HideAnimReady, Reset) when an animation has finished, at which point the
+// manager builds the page object for the name (the page table,
+// GameMenuPages.h). It also asks the exit, return-to-main and restart
+// questions, pauses the game when the player leaves it alone, captures or
+// releases the mouse and runs the menu's per-frame script work.
+//
+// Page flow: a request (ShowMenu) pushes the page at once while nothing is
+// shown, or stores it as the requested page and closes the open page (the
+// hide animation starts); HideAnimReady asks for the requested page again
+// (now pushed). A push makes the script call QMenu.Start: the pending page
+// is stored and opened at once (questions, "resume_game", "credits_video")
+// or after the show animation (ShowAnimReady -> OpenPendingMenu), which
+// waits for a page window still closing backwards (OnWindowClosed).
+//
+// Script calls re-enter (Push -> QMenu.Start -> maybe ShowAnimReady at
+// once), so an operation copies what a call may change before it calls and
+// holds no iterator across a call. A missing script function or a failed
+// call reads as null, false, 0 or the empty name.
+//
+// The loading thread and screen, the cutscene videos and the HUD messages
+// belong to the same object; their operations are declared here with the
+// neutral answers of a front end where no load, video or message runs, and
+// are built by the loading work.
+//
+// Main thread only, except GetLoadingState (any thread).
+
+#include "core/AVLtree.h"
+#include "core/DynArray.h"
+#include "core/Ptr.h"
+#include "core/String.h"
+#include "core/UniString.h"
+#include "app/IEventListener.h"
+#include "menus/GameMenuServices.h"
+#include "menus/KeyPlaceholders.h"
+#include "menus/MenuSkin.h"
+#include "script/ScriptObject.h"
+#include "ui/UIWindowObserver.h"
+#include "ui/controls/UIDialog.h"
+
+#include <cstdint>
+
+class CUIDialogQuestion;
+class CUIFormsManager;
+class CUIItem;
+class CUIWindow;
+class CUIWindowSkin;
+class IMenuWindow;
+
+class CGameMenuManager : public CUIDialogObserver, public IEventListener, public CUIWindowObserver
+{
+public:
+    // Question ids, stored in the question dialog.
+    static constexpr int32_t kQuestionExit = 1;
+    static constexpr int32_t kQuestionReturnToMain = 2;
+    static constexpr int32_t kQuestionReturnToMainSurvival = 201;
+    static constexpr int32_t kQuestionRestartLevel = 3;
+
+    // Subscribes to "eventViewportResized" on the services' bus; the skin
+    // follows ui_font_vertical_shift (one manager at a time).
+    explicit CGameMenuManager(const SGameMenuServices& services);
+    ~CGameMenuManager() override;
+    CGameMenuManager(const CGameMenuManager&) = delete;
+    CGameMenuManager& operator=(const CGameMenuManager&) = delete;
+
+    // ---- Life of the front end
+    // again false (first start-up): the menu video instance, the skin and
+    // the ready flag; both: fetches "q_menuManager" again, calls its Init()
+    // and shows the pages asked for before (argument 0, request order).
+    void Initialize(bool again);
+    bool IsInitialized() const { return m_ready; }
+    // "q_menuManager" from the root table again (after the world's restart).
+    void FetchScriptMenuManager();
+    const CScriptObject& GetScriptMenuManager() const { return m_scriptMenuManager; }
+    // The script stack's InitReady().
+    bool InitReady();
+    // StartInitAnimation() on the script stack (the main menu's first show).
+    void StartInitAnimation();
+    void StartMainMenu() { StartInitAnimation(); }
+    // Closes an open page at once, without script calls.
+    void Shutdown();
+    // Drops the open page, the skin and the loading tree.
+    void ReleaseHeldObjects();
+
+    // ---- Page flow
+    // Asks for a page; false when refused (a dialog open, the open page
+    // disabled, "ingame" while an animation runs or with no level and no
+    // page). Before Initialize the name is queued (its argument dropped).
+    bool ShowMenu(const String& page, int32_t argument);
+    // QMenu.Start: the page the script stack is about to show. False for
+    // "resume_game", else true (also before Initialize, doing nothing).
+    bool StartPage(const String& page, int32_t argument);
+    // QMenu.ShowAnimReady and the closed window: builds the pending page.
+    // False while a window still closes backwards (the page stays pending),
+    // for "resume_game" and for names the engine builds nothing for.
+    bool OpenPendingMenu();
+    // QMenu.HideAnimReady: the requested page is asked for again, or the
+    // script stack stops playing. Always true.
+    bool OnHideAnimReady();
+    // Closes the open page (instant: no fade, no backwards frame, no
+    // sound; apply: an options page keeps its changes) and starts the hide
+    // animation.
+    void CloseMenu(bool instant, bool apply);
+    // One page back (Pop() on the script stack).
+    void PopMenu();
+    // Stops the pad's vibration; Clear(second, first) on the script stack.
+    void ClearMenuStack(bool first, bool second);
+    // Clear() on the script stack, without flags.
+    void ClearScriptMenus();
+    // The script stack's IsMenuSaveActive().
+    bool IsMenuSaveActive();
+
+    // ---- The script stack (empty names and 0 without it)
+    String GetTopMenu();
+    String GetBottomMenu();
+    int32_t GetMenuStackSize();
+
+    // ---- The open page and the requests
+    const String& GetOpenMenuName() const { return m_openPageName; }
+    // Null when no page is open.
+    IMenuWindow* GetOpenPage() const;
+    // The argument the open page was built with.
+    int32_t GetOpenPageArgument() const { return m_openPageArgument; }
+    // window may be empty (no page open); anything else but an IMenuWindow
+    // counts as none.
+    void SetOpenPage(const String& name, const Ptr<CUIWindow>& window);
+    void SetFocusHint(const String& name) { m_focusHint = name; }
+    const String& GetFocusHint() const { return m_focusHint; }
+    void SetPendingMessage(const UniString& text) { m_pendingMessage = text; }
+    const UniString& GetPendingMessage() const { return m_pendingMessage; }
+    // QMenu.Start's page, waiting to be built.
+    const String& GetPendingPage() const { return m_pendingPage; }
+    int32_t GetPendingArgument() const { return m_pendingArg; }
+    // The page asked for while another page was shown.
+    const String& GetRequestedPage() const { return m_requestedPage; }
+    int32_t GetRequestedArgument() const { return m_requestedArg; }
+    // The restart question while it is shown.
+    const Ptr<CUIDialogQuestion>& GetRestartQuestion() const { return m_restartQuestion; }
+    // The open page is the level-completed page in its final state.
+    bool IsLevelCompletedFinal() const;
+    // Whether the item waits in the current forms manager's deferred set.
+    static bool IsPendingDestroy(const Ptr<CUIItem>& item);
+
+    // ---- Questions, events, windows
+    // The answer to a question (button 0 the first).
+    void OnDialogAnswer(int32_t dialogId, int32_t button) override;
+    // "eventViewportResized": the skin follows (consumed); "no_pad_connected"
+    // (while a load runs) is not consumed; others neither.
+    bool OnEvent(const String& name, void* parameter, uint32_t frames, float seconds) override;
+    // A page window that closed backwards is gone: the pending page opens.
+    void OnWindowClosed(const Ptr<CUIWindow>& window) override;
+
+    // ---- Per frame
+    // The menu's frame work (while a load runs, the loading screen's).
+    void Update();
+    // "d_draw_menu_level" when not 0, else the scripts' level.
+    int32_t GetMenuDrawLevel() const;
+
+    // ---- Script-visible settings (QMenu)
+    void SetDrawMenuLevel(int32_t level) { m_drawLevel = level; }
+    void SetInMainMenu(bool inMainMenu) { m_inMainMenu = inMainMenu; }
+    bool IsInMainMenu() const { return m_inMainMenu; }
+    void SetWaitingForAnyKey(bool waiting) { m_waitingForAnyKey = waiting; }
+    bool IsWaitingForAnyKey() const { return m_waitingForAnyKey; }
+    bool AnyKeyDown();
+    bool IsPadOriented() const { return false; }
+    const String& GetVideoToPlay() const { return m_videoToPlay; }
+    // Moves the open page's animated frame (pixels).
+    void SetCurrentMenuWindowPosition(float xPixels, float yPixels);
+    void SetCurrentMenuWindowAnimatixSuffix(const String& suffix) { m_windowAnimatixSuffix = suffix; }
+    const String& GetWindowAnimatixSuffix() const { return m_windowAnimatixSuffix; }
+    void SetCurrentMenuWindowAnimatixReverseOnDestroy(bool reverse) { m_windowReverseOnDestroy = reverse; }
+    bool GetWindowReverseOnDestroy() const { return m_windowReverseOnDestroy; }
+    void SetCurrentMenuWindowFadeTimes(float fadeIn, float fadeOut);
+    float GetWindowFadeIn() const { return m_windowFadeIn; }
+    float GetWindowFadeOut() const { return m_windowFadeOut; }
+    // The message the main menu shows when it opens; -1 none.
+    void QueueMainMenuMessage(int32_t message) { m_mainMenuMessage = message; }
+    int32_t GetQueuedMainMenuMessage() const { return m_mainMenuMessage; }
+    void SetLevelStartsWithChapter(bool flag) { m_levelStartsWithChapter = flag; }
+    bool GetLevelStartsWithChapter() const { return m_levelStartsWithChapter; }
+    void ShowUpgradesMachineHelper(int32_t mode) {}
+    // Translate(key) to the user service's status line.
+    void SetGameStatus(const String& key);
+    // Set by the level-completed sequence: no menu command and no
+    // automatic pause meanwhile.
+    void SetMenusBlocked(bool blocked) { m_menusBlocked = blocked; }
+    bool AreMenusBlocked() const { return m_menusBlocked; }
+    void SetPadHighlight(bool on) { m_padHighlight = on; }
+    bool GetPadHighlight() const { return m_padHighlight; }
+    void SetPadConnected(bool on) { m_padConnected = on; }
+    bool GetPadConnected() const { return m_padConnected; }
+    // Set by the "benchmark" command for the rest of the run.
+    void SetBenchmark() { m_benchmark = true; }
+    bool IsBenchmark() const { return m_benchmark; }
+    // Takes the swallow-next-key flag (nothing sets it).
+    bool TakeSwallowNextKey();
+
+    // ---- Game-state texts and queries
+    // Translate("UI_difficulty_0") .. ("UI_difficulty_4"); empty otherwise.
+    UniString GetDifficultyText(int32_t difficulty) const;
+    // A profile name made fit to show (the skin's font) or to store (the
+    // allowed characters of the translations).
+    UniString FilterProfileName(const UniString& name, bool forDisplay) const;
+    // The text's key placeholders replaced: pad buttons while a pad is
+    // connected, else the bound keys' names.
+    UniString ReplaceKeyPlaceholders(const UniString& text) const;
+    const CKeyPlaceholders& GetKeyPlaceholders() const { return m_keyPlaceholders; }
+    // The key of the translations (the services' table, else the installed
+    // translator).
+    UniString Translate(const char* key) const;
+    // q_World.qm_User.GetPlaythroughDifficulty().
+    int32_t QueryPlaythroughDifficulty();
+    // q_World.qm_User.GetSurvivalController() is not null.
+    bool IsSurvivalGame();
+
+    // ---- Level completed, benchmark and statistics requests
+    void LevelCompleted(int32_t argument);
+    void BenchmarkCompleted(float averageFps, float minFps, float maxFps);
+    // Average, minimum and maximum of the last benchmark run (0 until one).
+    const float* GetBenchmarkFps() const { return m_benchmarkFps; }
+    // The console's "ingame_stats".
+    void ShowIngameStats();
+
+    // ---- Achievements page forwarders (only while that page is open)
+    void SetCurrentAchievement(int32_t index, const CScriptObject& achievement, float value);
+    void ClearCurrentAchievement(float value);
+    float GetAchievementsAnimSpeed();
+
+    // ---- The skin (empty until Initialize builds it)
+    const Ptr<CUIWindowSkin>& GetSkin() const { return m_menuSkin.GetSkin(); }
+    uint32_t GetPrimaryColour() const { return m_menuSkin.GetPrimaryColour(); }
+    CMenuSkin& GetMenuSkin() { return m_menuSkin; }
+
+    // ---- Loading, cutscene videos, HUD messages (built by the loading
+    // work; these answer as a front end where nothing of that runs)
+    // 0 while no load runs. Any thread.
+    int32_t GetLoadingState() const { return m_loadingState; }
+    void SetLoadingState(int32_t state) { m_loadingState = state; }
+    int32_t GetLoadingKind() const { return m_loadKind; }
+    int32_t GetMapStatePhase() const { return m_mapStateChangeMode; }
+    void SetMapStatePhase(int32_t phase) { m_mapStateChangeMode = phase; }
+    bool IsLoadingThreadRunning() const { return false; }
+    // The restart load (the restart answer).
+    void ShowLoadingScreen();
+    void SetLoadingProgress(int32_t playId, float progress) {}
+    void DrawLoadingScreen() {}
+    void FinishLoading() {}
+    void StartMapStateChange(bool flag, int32_t value) {}
+    void RequestLoadMap() {}
+    void RequestLoadWorld(bool flag) {}
+    void LoadingStart(bool pause) {}
+    void LoadingStop() {}
+    void LoadingTick(float progress, float value) {}
+    void SetLoadingVideo(const String& name) { m_loadingVideo = name; }
+    const String& GetLoadingVideo() const { return m_loadingVideo; }
+    void SetLoadingLevelName(const String& name) { m_levelName = name; }
+    const String& GetLoadingLevelName() const { return m_levelName; }
+    bool IsWaitingForInstallation() const { return false; }
+    // 0: no background video; 1: a cutscene.
+    int32_t GetBackgroundMode() const { return m_backgroundMode; }
+    int32_t GetCutsceneState() const { return 0; }
+    bool IsSkipArmed() const { return false; }
+    void OnSkipKey(bool down) {}
+    bool PlayVideo(const String& name, float letterboxTime, bool option1, bool option2, bool blockInput,
+                   bool pauseWhenNoMenu, int32_t value, bool pauseSound, int32_t playerValue, float playerFloat)
+    {
+        return false;
+    }
+    void StopVideo(bool force) {}
+    int32_t GetMenuVideoId() const { return m_menuVideoId; }
+    void UpdateHudMessages() {}
+    void DeliverAgentEvents() {}
+    void ClearMessages(bool removeQueued) {}
+    float GetTextDefaultTime(const UniString& text) const { return 0.0f; }
+
+    // ---- The neighbours (the pages post on the bus and run console lines
+    // through them)
+    const SGameMenuServices& GetServices() const { return m_services; }
+
+private:
+    // The question of the id, with the manager as observer.
+    void AskQuestion(int32_t id);
+    // The pending message over the page just opened, once.
+    void ShowPendingMessage();
+    // m_focusHint back to the copy and "eventNameFocusPrevious" to the page.
+    void RestoreFocus(const String& focusHint);
+    // UpdateProfile() (and SaveSurvivalScore() first for survival) on the
+    // user object and a profile save.
+    void SaveProfileBeforeLeaving(bool survival);
+    // The automatic pause and the mouse capture of Update.
+    void UpdateOverlayPause();
+    void UpdateAutoPause();
+    void UpdateMouseCapture();
+    bool HasCurrentArea();
+    // A function of the script stack; the result null on any failure.
+    CScriptObject CallStack(const char* function);
+    CScriptObject CallStackPage(const char* function, const String& page, int32_t argument);
+    CScriptObject CallStackPageFlag(const char* function, const String& page, bool flag);
+    // count: how many of the two flags are passed.
+    CScriptObject CallStackFlags(const char* function, bool first, bool second, int32_t count);
+    // OpenPendingMenu, with closed (when not null) the window that reports
+    // its close and so no longer holds the page back.
+    bool OpenPendingMenuAfter(const CUIWindow* closed);
+
+    SGameMenuServices m_services;
+
+    bool m_ready = false;
+    TDynArray<String> m_queuedPages;
+    int32_t m_menuVideoId = 0;
+    bool m_overlayPause = false;
+    CScriptObject m_scriptMenuManager;
+    bool m_levelStartsWithChapter = false;
+    String m_videoToPlay;
+    String m_windowAnimatixSuffix;
+    float m_windowFadeIn = 0.0f;
+    float m_windowFadeOut = 0.0f;
+    bool m_windowReverseOnDestroy = true;
+    bool m_padHighlight = false;
+    bool m_padConnected = false;
+    int32_t m_drawLevel = 0;
+    CMenuSkin m_menuSkin;
+    String m_pendingPage;
+    int32_t m_pendingArg = 0;
+    String m_requestedPage;
+    int32_t m_requestedArg = 0;
+    Ptr<CUIWindow> m_openPage;
+    String m_openPageName;
+    int32_t m_openPageArgument = 0;
+    String m_focusHint;
+    UniString m_pendingMessage;
+    bool m_menusBlocked = false;
+    bool m_waitingForAnyKey = false;
+    Ptr<CUIDialogQuestion> m_restartQuestion;
+    bool m_inMainMenu = false;
+    float m_benchmarkFps[3] = {0.0f, 0.0f, 0.0f};
+    int32_t m_mainMenuMessage = -1;
+    bool m_benchmark = false;
+    bool m_swallowNextKey = false;
+    CKeyPlaceholders m_keyPlaceholders;
+
+    // The loading work's members that the page flow reads.
+    int32_t m_loadingState = 0;
+    int32_t m_loadKind = 0;
+    int32_t m_mapStateChangeMode = 0;
+    int32_t m_backgroundMode = 0;
+    String m_loadingVideo;
+    String m_levelName;
+};

@@ -1,0 +1,46 @@
+#include "menus/GameMenuPages.h"
+
+namespace
+{
+
+constexpr SGameMenuPageEntry kEntries[kGameMenuPageCount] = {
+#define CORV_GAME_MENU_PAGE_ENTRY(id, text, builder, showFlag, atOnce) {text, builder, showFlag, atOnce},
+    CORV_GAME_MENU_PAGES(CORV_GAME_MENU_PAGE_ENTRY)
+#undef CORV_GAME_MENU_PAGE_ENTRY
+};
+
+// Interned on first use and held for the run, so that a name compares by
+// its body from the first request on.
+const String* Names()
+{
+    static const String* names = [] {
+        static String table[kGameMenuPageCount];
+        for (int32_t i = 0; i < kGameMenuPageCount; ++i)
+            table[i] = String(kEntries[i].text);
+        return table;
+    }();
+    return names;
+}
+
+} // namespace
+
+const SGameMenuPageEntry* GetGameMenuPageEntry(EGameMenuPage page)
+{
+    const int32_t index = static_cast<int32_t>(page);
+    return index >= 0 && index < kGameMenuPageCount ? &kEntries[index] : nullptr;
+}
+
+const String& GetGameMenuPageName(EGameMenuPage page)
+{
+    const int32_t index = static_cast<int32_t>(page);
+    return index >= 0 && index < kGameMenuPageCount ? Names()[index] : String::Empty();
+}
+
+EGameMenuPage FindGameMenuPage(const String& name)
+{
+    const String* names = Names();
+    for (int32_t i = 0; i < kGameMenuPageCount; ++i)
+        if (names[i] == name)
+            return static_cast<EGameMenuPage>(i);
+    return EGameMenuPage::Unknown;
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+// What the game menu manager reaches of its neighbours that stand beside or
+// above it (the application object, the input, the save system, the user
+// service, the video player, the loading screen), each a small interface
+// with a neutral default, filled by the program at start-up and faked by the
+// tests. The scripts ("q_menuManager", "q_World") are reached through the
+// script host itself, the UI through the current forms manager, the console
+// variables and the translations directly. Main thread only.
+
+#include "core/String.h"
+#include "core/UniString.h"
+
+#include <cstdint>
+
+class CEventManager;
+class CInputBindings;
+class CLocalization;
+class IMenuSkinHost;
+
+// The application object: pause bits, quitting, the game window, the clock
+// and the console.
+class IGameMenuApplication
+{
+public:
+    // Pause bits: the full stop and the one that lets the camera move on.
+    static constexpr uint32_t kPauseFullStop = 0x10000;
+    static constexpr uint32_t kPauseCameraOnly = 0x20000;
+    // The application's state while a game or menu runs (capturing the
+    // mouse is allowed only then).
+    static constexpr int32_t kStateRunning = 5;
+
+    virtual ~IGameMenuApplication() = default;
+    virtual uint32_t GetPauseFlags() { return 0; }
+    // Pauses (or lifts) the game for one reason (1 a question, 4 the user
+    // service's overlay).
+    virtual void Pause(int32_t reason) {}
+    virtual void Unpause(int32_t reason) {}
+    virtual void RequestQuit(bool ask) {}
+    virtual int32_t GetState() { return kStateRunning; }
+    virtual bool IsWindowMinimized() { return false; }
+    virtual bool IsWindowActive() { return true; }
+    // Seconds of engine time (the clock the idle time is measured on).
+    virtual float GetEngineTime() { return 0.0f; }
+    // The last frame's real-time step in seconds.
+    virtual float GetRealDelta() { return 0.0f; }
+    // The viewport in pixels: the skin's fonts follow its height; the
+    // scripts place the page frame in its pixels.
+    virtual float GetViewportHeight() { return 0.0f; }
+    virtual float GetViewportWidth() { return 0.0f; }
+    // Runs one console command line.
+    virtual void ExecuteLine(const String& line) {}
+};
+
+// The input: the user's last action, the menu block, the mouse and the pad.
+class IGameMenuInput
+{
+public:
+    virtual ~IGameMenuInput() = default;
+    // Engine time of the user's last action.
+    virtual float GetLastUserActionTime() { return 0.0f; }
+    // Records a user action now: its time and the user-action flag.
+    virtual void MarkUserAction(float time) {}
+    // The input blocks the menus (a binding screen waits for a key).
+    virtual bool IsMenuBlocked() { return false; }
+    virtual void SetMouseCaptured(bool captured) {}
+    virtual void StopPadVibration() {}
+    // A bound key or any pad button is held.
+    virtual bool AnyKeyDown() { return false; }
+};
+
+// The save system as the pages' flow uses it.
+class IGameMenuSaves
+{
+public:
+    virtual ~IGameMenuSaves() = default;
+    // The "Saving" thread runs.
+    virtual bool IsSaving() { return false; }
+    // At least one normal save exists.
+    virtual bool HasSaves() { return false; }
+    // Tries the saves newest first; whether one loads.
+    virtual bool LoadNewestSave() { return false; }
+    // Starts a save of the profile (kind 1).
+    virtual void RequestProfileSave() {}
+};
+
+// The user service (the local one: no overlay, no status line).
+class IGameMenuUsers
+{
+public:
+    virtual ~IGameMenuUsers() = default;
+    virtual bool IsOverlayShown() { return false; }
+    virtual void SetStatusText(const UniString& text) {}
+};
+
+// The video player's instances.
+class IGameMenuVideo
+{
+public:
+    virtual ~IGameMenuVideo() = default;
+    // A new player instance; its id (0: none).
+    virtual int32_t CreateInstance(const String& name, int32_t kind, int32_t priority) { return 0; }
+};
+
+// The loading that the restart answer starts (the loading screen's own
+// work is the manager's; this is where it begins a restart load).
+class IGameMenuLoading
+{
+public:
+    virtual ~IGameMenuLoading() = default;
+    virtual void StartRestartLoading() {}
+};
+
+// Null members read as the neutral defaults above.
+struct SGameMenuServices
+{
+    // The bus the manager and its pages subscribe to and post on.
+    CEventManager* events = nullptr;
+    IGameMenuApplication* application = nullptr;
+    IGameMenuInput* input = nullptr;
+    IGameMenuSaves* saves = nullptr;
+    IGameMenuUsers* users = nullptr;
+    IGameMenuVideo* video = nullptr;
+    IGameMenuLoading* loading = nullptr;
+    // The fonts and the UI as the menu skin reaches them (null: neutral).
+    IMenuSkinHost* skinHost = nullptr;
+    // The key bindings and the translations the key placeholders read (null:
+    // no binding, no translation); the translations also name the texts of
+    // the questions and messages (null: the installed string translator).
+    const CInputBindings* bindings = nullptr;
+    const CLocalization* localization = nullptr;
+
+    // The record with every null interface member replaced by its default
+    // (events, skinHost, bindings and localization stay as given).
+    SGameMenuServices Resolved() const;
+};
