@@ -2,11 +2,17 @@
 
 // The intern table behind String and UniString (private to the core library).
 //
-// 8192 bucket trees, each a map from a text buffer to the one body holding
-// that text; the bucket is MurmurHash2 (seed 0x8f4aa814) of at most the
-// first 128 bytes of the text, modulo 8191, so bucket 8191 stays empty.
-// Texts longer than 128 bytes that share their first 128 bytes are told
-// apart by their bucket's tree.
+// 8192 bucket trees, each a map from a text to the one body holding that
+// text; the bucket is MurmurHash2 (seed 0x8f4aa814) of at most the first 128
+// bytes of the text, modulo 8191, so bucket 8191 stays empty. Texts longer
+// than 128 bytes that share their first 128 bytes are told apart by their
+// bucket's tree.
+//
+// A tree's key is the body's own text (pointer, length and the whole hash),
+// not a copy: a new text costs the body, its text and the tree item, and a
+// look-up allocates nothing. Within a bucket keys order by hash first, so a
+// descent reads the text of the matching entry only (bucket order is nobody's
+// business: nothing walks a bucket but the exit-time teardown).
 //
 // Every operation runs with the process-wide handle lock held: interning,
 // the body's count changes and the body's removal at its last release are
@@ -17,6 +23,7 @@
 // registered at the first use; after it bodies no longer touch the table.
 
 #include "core/AVLtree.h"
+#include "core/DynArray.h"
 #include "core/Memory.h"
 #include "core/Mutex.h"
 #include "core/MurmurHash2.h"
@@ -24,7 +31,34 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <type_traits>
+#include <utility>
+
+// A text a bucket tree is keyed by: characters that outlive the key (the
+// caller's while looking up, the body's once stored), their count and the
+// whole hash.
+template <typename Ch>
+struct TInternKey
+{
+    const Ch* text;
+    int32_t count;
+    uint32_t hash;
+};
+
+template <typename Ch>
+struct TAVLKeyOrder<TInternKey<Ch>>
+{
+    static int Compare(const TInternKey<Ch>& a, const TInternKey<Ch>& b)
+    {
+        if (a.hash != b.hash)
+            return a.hash < b.hash ? -1 : 1;
+        if (a.count != b.count)
+            return a.count < b.count ? -1 : 1;
+        return std::memcmp(a.text, b.text, size_t(a.count) * sizeof(Ch));
+    }
+};
 
 template <typename Buffer, typename Body>
 class TInternTable
@@ -34,32 +68,44 @@ public:
     static constexpr uint32_t kHashSeed = 0x8f4aa814;
     static constexpr int32_t kMaxHashedBytes = 128;
 
-    using Bucket = TMap<Buffer, Body*, TaggedAllocator<12>>;
+    using Ch = std::remove_const_t<std::remove_pointer_t<decltype(std::declval<const Buffer&>().GetText())>>;
+    using Key = TInternKey<Ch>;
+    using Bucket = TMap<Key, Body*, TaggedAllocator<12>>;
 
-    // The bucket of a text: its hash over at most 128 bytes, modulo 8191.
-    static uint32_t BucketOf(const Buffer& text)
+    // The hash of count characters of text: MurmurHash2 over at most 128 bytes.
+    static uint32_t HashOf(const Ch* text, int32_t count)
     {
-        int32_t bytes = text.GetCharCount() * int32_t(sizeof(text.GetText()[0]));
+        int32_t bytes = count * int32_t(sizeof(Ch));
         if (bytes > kMaxHashedBytes)
             bytes = kMaxHashedBytes;
-        return MurmurHash2(text.GetText(), bytes, kHashSeed) % (kBuckets - 1);
+        return MurmurHash2(text, bytes, kHashSeed);
     }
 
-    // Find-or-create of the body of text (count 0 when new). Handle lock held.
-    Body* Intern(const Buffer& text)
+    // The bucket of a text: its hash modulo 8191.
+    static uint32_t BucketOf(const Buffer& text) { return HashOf(text.GetText(), text.GetCharCount()) % (kBuckets - 1); }
+
+    // Find-or-create of the body of count characters of text (count 0 when
+    // new; text need not be terminated). Handle lock held.
+    Body* Intern(const Ch* text, int32_t count)
     {
-        Bucket& bucket = m_buckets[BucketOf(text)];
-        typename Bucket::InsertResult entry = bucket.Insert(text);
-        if (!entry.value->value)
-            entry.value->value = new Body(text);
-        return entry.value->value;
+        const Key key{text, count, HashOf(text, count)};
+        typename Bucket::InsertResult entry = m_buckets[key.hash % (kBuckets - 1)].Insert(key);
+        if (!entry->value)
+        {
+            entry->value = new Body(text, count);
+            // The same characters, now the body's: the caller's may go.
+            const_cast<Key&>(entry->key).text = entry->value->GetBuffer().GetText();
+        }
+        return entry->value;
     }
 
     // Removes the entry of a dying body. Handle lock held.
     void Remove(const Buffer& text)
     {
-        if (!m_shutDown)
-            m_buckets[BucketOf(text)].Remove(text);
+        if (m_shutDown)
+            return;
+        const Key key{text.GetText(), text.GetCharCount(), HashOf(text.GetText(), text.GetCharCount())};
+        m_buckets[key.hash % (kBuckets - 1)].Remove(key);
     }
 
     bool IsShutDown() const { return m_shutDown; }
@@ -74,9 +120,13 @@ public:
         m_shutDown = true;
         for (Bucket& bucket : m_buckets)
         {
+            // The keys point into the bodies: empty the tree before they go.
+            TDynArray<Body*> bodies;
             for (typename Bucket::Iterator it(bucket); !it.AtEnd(); it.Next())
-                delete it->value;
+                bodies.PushBack(it->value);
             bucket.Clear();
+            for (Body* body : bodies)
+                delete body;
         }
     }
 
@@ -107,7 +157,8 @@ private:
     TInternTable()
     {
         CMutexLock lock(GetHandleLock());
-        m_empty = Intern(Buffer());
+        static const Ch kNoText[1] = {};
+        m_empty = Intern(kNoText, 0);
         PtrGuardianMultiThreadsSafe::AddRef(m_empty);
     }
 

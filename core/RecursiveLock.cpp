@@ -31,16 +31,18 @@ void CRecursiveLock::Lock()
 {
     const uint32_t self = QNSys::GetCurrentThreadId();
 
-    if (QNSys::AtomicCompareExchange(&m_lockCount, 0, -1) == -1)
-    {
-        TakeOwnership(self);
-        return;
-    }
-    // Only this thread can have stored its own id, so a stale read never matches.
+    // Only this thread can have stored its own id, so a stale read never
+    // matches. Asked first: a nested hold then costs one atomic step, not a
+    // failed exchange as well.
     if (GetOwnerThreadId() == self)
     {
         QNSys::AtomicIncrement(&m_lockCount);
         ++m_recursion;
+        return;
+    }
+    if (QNSys::AtomicCompareExchange(&m_lockCount, 0, -1) == -1)
+    {
+        TakeOwnership(self);
         return;
     }
 

@@ -18,8 +18,8 @@ CStringBuffer Narrow(const char16_t* text, int32_t count)
 }
 }  // namespace
 
-String::CStringContainer::CStringContainer(const CStringBuffer& text)
-    : m_text(text)
+String::CStringContainer::CStringContainer(const char* text, int32_t count)
+    : m_text(text, count)
 {
 }
 
@@ -30,7 +30,7 @@ String::CStringContainer::~CStringContainer()
 
 String::CStringContainer* String::CStringContainer::Intern(const CStringBuffer& text)
 {
-    return StringTable::Get().Intern(text);
+    return StringTable::Get().Intern(text.GetText(), text.GetCharCount());
 }
 
 const String& String::Empty()
@@ -67,10 +67,9 @@ String::String(const char* text, int32_t count)
         m_body = Empty().m_body;
         return;
     }
-    CStringBuffer buffer(text, count);
     StringTable& table = ReadyTable();
     CMutexLock lock(GetHandleLock());
-    m_body = table.Intern(buffer);
+    m_body = table.Intern(text, count);
 }
 
 String::String(const CStringBuffer& text)
@@ -82,7 +81,7 @@ String::String(const CStringBuffer& text)
     }
     StringTable& table = ReadyTable();
     CMutexLock lock(GetHandleLock());
-    m_body = table.Intern(text);
+    m_body = table.Intern(text.GetText(), text.GetCharCount());
 }
 
 String::String(char c)

@@ -42,8 +42,9 @@ public:
     class CStringContainer : public CRefCountedObject
     {
     public:
-        // A body with its own copy of text (capacity = length) and count 0.
-        explicit CStringContainer(const CStringBuffer& text);
+        // A body with its own copy of count characters of text (capacity =
+        // length) and count 0.
+        CStringContainer(const char* text, int32_t count);
         ~CStringContainer() override;
 
         const char* GetText() const override { return m_text.GetText(); }

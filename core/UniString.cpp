@@ -3,13 +3,15 @@
 #include "core/InternTable.h"
 #include "core/String.h"
 
+#include <cstring>
+
 namespace
 {
 using UniStringTable = TInternTable<CUniStringBuffer, UniString::CStringContainer>;
 }  // namespace
 
-UniString::CStringContainer::CStringContainer(const CUniStringBuffer& text)
-    : m_text(text)
+UniString::CStringContainer::CStringContainer(const char16_t* text, int32_t count)
+    : m_text(text, count)
 {
 }
 
@@ -20,7 +22,7 @@ UniString::CStringContainer::~CStringContainer()
 
 UniString::CStringContainer* UniString::CStringContainer::Intern(const CUniStringBuffer& text)
 {
-    return UniStringTable::Get().Intern(text);
+    return UniStringTable::Get().Intern(text.GetText(), text.GetCharCount());
 }
 
 const UniString& UniString::Empty()
@@ -57,10 +59,9 @@ UniString::UniString(const char16_t* text, int32_t count)
         m_body = Empty().m_body;
         return;
     }
-    CUniStringBuffer buffer(text, count);
     UniStringTable& table = ReadyTable();
     CMutexLock lock(GetHandleLock());
-    m_body = table.Intern(buffer);
+    m_body = table.Intern(text, count);
 }
 
 UniString::UniString(const CUniStringBuffer& text)
@@ -72,7 +73,7 @@ UniString::UniString(const CUniStringBuffer& text)
     }
     UniStringTable& table = ReadyTable();
     CMutexLock lock(GetHandleLock());
-    m_body = table.Intern(text);
+    m_body = table.Intern(text.GetText(), text.GetCharCount());
 }
 
 UniString::UniString(char16_t c)
@@ -80,14 +81,40 @@ UniString::UniString(char16_t c)
 {
 }
 
-UniString::UniString(const char* text)
-    : UniString(CUniStringBuffer::FromLatin1(text))
+void UniString::InternLatin1(const char* text, int32_t count)
 {
+    if (!text || count <= 0)
+    {
+        m_body = Empty().m_body;
+        return;
+    }
+    // Names and labels fit on the stack: only longer texts are widened on
+    // the heap (even an empty buffer allocates).
+    constexpr int32_t kStackUnits = 256;
+    if (count > kStackUnits)
+    {
+        const CUniStringBuffer wide = CUniStringBuffer::FromLatin1(text, count);
+        UniStringTable& table = ReadyTable();
+        CMutexLock lock(GetHandleLock());
+        m_body = table.Intern(wide.GetText(), count);
+        return;
+    }
+    char16_t wide[kStackUnits];
+    for (int32_t i = 0; i < count; ++i)
+        wide[i] = char16_t((unsigned char)text[i]);
+    UniStringTable& table = ReadyTable();
+    CMutexLock lock(GetHandleLock());
+    m_body = table.Intern(wide, count);
+}
+
+UniString::UniString(const char* text)
+{
+    InternLatin1(text, text ? int32_t(std::strlen(text)) : 0);
 }
 
 UniString::UniString(const String& text)
-    : UniString(CUniStringBuffer::FromLatin1(text.GetText(), text.Length()))
 {
+    InternLatin1(text.GetText(), text.Length());
 }
 
 void ShutdownUniStringTable()

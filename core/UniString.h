@@ -23,8 +23,9 @@ public:
     class CStringContainer : public CRefCountedObject
     {
     public:
-        // A body with its own copy of text (capacity = length) and count 0.
-        explicit CStringContainer(const CUniStringBuffer& text);
+        // A body with its own copy of count characters of text (capacity =
+        // length) and count 0.
+        CStringContainer(const char16_t* text, int32_t count);
         ~CStringContainer() override;
 
         const char* GetText() const override { return "<unicode>"; }
@@ -92,6 +93,8 @@ public:
 
 private:
     explicit UniString(CStringContainer* body) : m_body(body) {}
+    // Binds to count bytes of Latin-1 text widened.
+    void InternLatin1(const char* text, int32_t count);
 
     Ptr<CStringContainer> m_body;
 };

@@ -69,7 +69,7 @@ void CUIContainer::RemoveAll(bool detach)
     m_children.Clear();
     m_order.Clear();
     m_reverseOrder.Clear();
-    m_focusedOrder = -1;
+    SetFocusedOrder(-1);
 }
 
 CUIContainer::CChildInfo* CUIContainer::FindChildInfo(const Ptr<CUIItem>& item)
@@ -131,6 +131,12 @@ CUIContainer::ChildNode* CUIContainer::ChildAfter(const ChildNode* node, int32_t
 
 void CUIContainer::RebuildOrderMaps()
 {
+    // Order keys are fixed when a child joins: maps checked since the
+    // children map last changed still hold.
+    if (m_orderMapsChecked && m_orderMapsVersion == m_children.Version())
+        return;
+    m_orderMapsChecked = true;
+    m_orderMapsVersion = m_children.Version();
     // Maps that already hold every child under its key (and nothing else)
     // are what the rebuild would make: most layouts change no key.
     bool same = m_order.Count() == m_children.Count() && m_reverseOrder.Count() == m_children.Count();
@@ -142,6 +148,8 @@ void CUIContainer::RebuildOrderMaps()
     }
     if (same)
         return;
+    // The focused order key may name another child now.
+    ChainChanged();
     m_order.Clear();
     m_reverseOrder.Clear();
     for (TMap<CUIItem*, CChildInfo>::Iterator it(m_children); !it.AtEnd(); it.Next())
@@ -173,14 +181,17 @@ bool CUIContainer::Measure()
         return false;
     const Ptr<CUIWindowSkin> skin = GetSkin();
     const float lineHeight = CUIFormsManager::GetUILineHeight(GetSkinFontName());
+    // Interned once: every measure of every container asks for them.
+    static const String verticalBar("scroll_v_bg"), horizontalBar("scroll_h_bg");
+    static const String primary("Primary"), readOnly("PrimaryRO");
     if (skin)
     {
-        m_verticalBarWidth = skin->HasStyle(String("scroll_v_bg")) ? lineHeight : skin->listMetric;
-        m_horizontalBarHeight = skin->HasStyle(String("scroll_h_bg")) ? lineHeight : skin->listMetric;
+        m_verticalBarWidth = skin->HasStyle(verticalBar) ? lineHeight : skin->listMetric;
+        m_horizontalBarHeight = skin->HasStyle(horizontalBar) ? lineHeight : skin->listMetric;
         m_skinGapHorizontal = m_skinGapVertical = skin->secondLineMetric;
     }
-    m_primaryColour = GetSkinColor(String("Primary"));
-    m_readOnlyColour = GetSkinColor(String("PrimaryRO"));
+    m_primaryColour = GetSkinColor(primary);
+    m_readOnlyColour = GetSkinColor(readOnly);
     ForEachChild([](CChildInfo& info) { info.item->Measure(); });
     return true;
 }
@@ -192,7 +203,7 @@ bool CUIContainer::SetSize(const Vec2& size)
     RebuildOrderMaps();
     if (m_focusedOrder != -1 && !m_order.Contains(m_focusedOrder))
     {
-        m_focusedOrder = -1;
+        SetFocusedOrder(-1);
         SetFocus(true, true);
     }
     return true;

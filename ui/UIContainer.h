@@ -170,6 +170,19 @@ protected:
     // (OnKey, OnChar), remembering meanwhile where this container's
     // OnChildEvent passes keys on (UIContainer_input.cpp).
     bool PassKeyDown(CUIItem& focused, int32_t key, bool down, bool character);
+    // Finds m_keyTarget anew for the current chain epoch.
+    void FindKeyTarget();
+    // Keys and characters straight to m_keyTarget; false when there is none.
+    bool PassToKeyTarget(int32_t key, bool down, bool character, bool& answer);
+    // Every change of the focused child goes through here: the key targets
+    // containers remember depend on it.
+    void SetFocusedOrder(int32_t order)
+    {
+        if (order == m_focusedOrder)
+            return;
+        m_focusedOrder = order;
+        ChainChanged();
+    }
 
     Vec2 m_contentSize;
     // The children by their address (the walks of measure, layout and
@@ -189,6 +202,17 @@ protected:
     bool m_childNodesValid = false;
     int32_t m_childWalks = 0;
     int32_t m_focusedOrder = -1;
+    // The children map's version when the order maps were last found right.
+    int32_t m_orderMapsVersion = 0;
+    bool m_orderMapsChecked = false;
+    // Where keys given to this container go while the chain epoch stays
+    // m_keyTargetEpoch (UIContainer_input.cpp): the element that handles
+    // them below a run of plain containers and the last of those (null: keys
+    // take the full way).
+    CUIItem* m_keyTarget = nullptr;
+    CUIContainer* m_keyTargetHolder = nullptr;
+    uint32_t m_keyTargetEpoch = 0;
+    bool m_keyTargetKnown = false;
     Ptr<CUIItem> m_pressedChild;
     Ptr<CUIItem> m_pointerChild;
     Ptr<CUIItem> m_hoveredChild;

@@ -76,7 +76,7 @@ void CUIContainerTab::SelectTab(const Ptr<CUIItem>& item)
         previous->SetFocus(false, true);
     }
     m_activeTab = item;
-    m_focusedOrder = order;
+    SetFocusedOrder(order);
     PlaceChild(item, ActiveSize());
     if (IsFocused())
         item->SetFocus(true, true);

@@ -13,7 +13,7 @@ void CUIContainer::OnFocusGained(bool scroll)
         const Ptr<CUIItem> child(it->value);
         if (child->SetFocus(true, scroll))
         {
-            m_focusedOrder = it.Key();
+            SetFocusedOrder(it.Key());
             return;
         }
     }
@@ -24,7 +24,7 @@ void CUIContainer::OnFocusLost()
     CUIItem::OnFocusLost();
     if (const Ptr<CUIItem> focused{ChildAt(m_focusedOrder)})
         focused->SetFocus(false, true);
-    m_focusedOrder = -1;
+    SetFocusedOrder(-1);
 }
 
 void CUIContainer::OnChildFocused(Ptr<CUIItem> child, bool scroll)
@@ -41,7 +41,7 @@ void CUIContainer::OnChildFocused(Ptr<CUIItem> child, bool scroll)
     const int32_t order = info->order;
     if (const Ptr<CUIItem> previous{ChildAt(m_focusedOrder)})
         previous->SetFocus(false, true);
-    m_focusedOrder = order;
+    SetFocusedOrder(order);
     if (!m_focused)
         SetFocus(true, scroll);
     if (m_parent)
@@ -55,7 +55,7 @@ bool CUIContainer::Focus(bool scroll)
         const Ptr<CUIItem> child(it->value);
         if (child->Focus(true))
         {
-            m_focusedOrder = -it.Key();
+            SetFocusedOrder(-it.Key());
             return true;
         }
     }
@@ -97,7 +97,7 @@ bool CUIContainer::MoveFocus(Ptr<CUIItem> from, bool forward, int32_t mode)
             const Ptr<CUIItem> child(it->value);
             if (child->SetFocus(true, true))
             {
-                m_focusedOrder = it.Key();
+                SetFocusedOrder(it.Key());
                 return true;
             }
         }
@@ -111,12 +111,12 @@ bool CUIContainer::MoveFocus(Ptr<CUIItem> from, bool forward, int32_t mode)
             const Ptr<CUIItem> child(it->value);
             if (child->Focus(true))
             {
-                m_focusedOrder = -it.Key();
+                SetFocusedOrder(-it.Key());
                 return true;
             }
         }
     }
-    m_focusedOrder = -1;
+    SetFocusedOrder(-1);
     if (m_parent)
         return m_parent->MoveFocus(Ptr<CUIItem>(this), forward, mode);
     return SetFocus(true, true);

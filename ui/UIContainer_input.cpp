@@ -7,6 +7,7 @@
 #include "ui/UIContainerOrder.h"
 #include "ui/UIFormsManager.h"
 #include "ui/UIGeometry.h"
+#include "ui/UIWindow.h"
 
 #include <typeinfo>
 
@@ -21,7 +22,14 @@ namespace
 // there at once. Every element outside the plain containers is still
 // offered the key exactly as often and in the same order; the plain
 // containers skipped would only have passed it on. Held while the chain
-// epoch stays the same (no parent and no vertical bar changed).
+// epoch stays the same (no parent, vertical bar, focused child, order key
+// or disabled flag changed). A route whose next is null leads to nobody:
+// the elements above only hand keys on and the top answers "not taken".
+//
+// Where that holds for a whole focus chain (windows above, plain containers
+// below down to an element that handles keys itself), the container a key
+// reaches first remembers that element and hands keys straight to it: no
+// element on the way would look at them.
 struct SKeyRoute
 {
     const CUIItem* container;
@@ -42,6 +50,13 @@ const SKeyRoute* RouteOf(const CUIItem* container, int32_t key, bool down)
         route->epoch != CUIItem::GetChainEpoch())
         return nullptr;
     return route;
+}
+
+// Library elements whose OnChildEvent is the element base's: they hand a key
+// on to their parent (without one, nobody takes it) and do nothing else.
+bool OnlyPassesChildEventsOn(const CUIItem& item)
+{
+    return typeid(item) == typeid(CUIWindow);
 }
 
 // The classes of this library that keep the base's key handling. Compared by
@@ -146,7 +161,7 @@ bool CUIContainer::OnMouseButton(const Vec2& point, bool down)
         const Ptr<CUIItem> previous = ChildAt(m_focusedOrder);
         if (previous && previous != child)
             previous->SetFocus(false, true);
-        m_focusedOrder = info->order;
+        SetFocusedOrder(info->order);
     }
     if (info == nullptr || OutsideItem(local, info->itemSize))
         return false;
@@ -199,7 +214,9 @@ bool CUIContainer::OnChildEvent(int32_t key, bool down)
         const SKeyRoute* route = RouteOf(this, key, down);
         if (route == nullptr)
             route = RouteOf(m_parent.Get(), key, down);
-        return route != nullptr ? route->next->OnChildEvent(key, down) : m_parent->OnChildEvent(key, down);
+        if (route == nullptr)
+            return m_parent->OnChildEvent(key, down);
+        return route->next != nullptr && route->next->OnChildEvent(key, down);
     }
     if (!down)
         return false;
@@ -218,6 +235,9 @@ bool CUIContainer::OnChildEvent(int32_t key, bool down)
 
 bool CUIContainer::OnKey(int32_t key, bool down)
 {
+    bool answer = false;
+    if (key != kKeyDoubleClick && PassToKeyTarget(key, down, false, answer))
+        return answer;
     if (OnChildEvent(key, down))
         return true;
     CUIItem* focused = ChildAt(m_focusedOrder);
@@ -239,6 +259,9 @@ bool CUIContainer::OnChar(int32_t character)
 {
     if (m_disabled && !takeInputWhileDisabled)
         return false;
+    bool answer = false;
+    if (PassToKeyTarget(character, true, true, answer))
+        return answer;
     if (OnChildEvent(character, true))
         return true;
     CUIItem* focused = ChildAt(m_focusedOrder);
@@ -258,6 +281,67 @@ bool CUIContainer::PassKeyDown(CUIItem& focused, int32_t key, bool down, bool ch
     const bool answer = character ? focused.OnChar(key) : focused.OnKey(key, down);
     g_keyRoute = outer;
     return answer;
+}
+
+void CUIContainer::FindKeyTarget()
+{
+    m_keyTarget = nullptr;
+    m_keyTargetHolder = nullptr;
+    m_keyTargetEpoch = GetChainEpoch();
+    m_keyTargetKnown = true;
+    // Above: nothing may look at the keys offered up the chain, and the top
+    // must answer that nobody took them (a parentless plain container takes
+    // every key).
+    if (!KeepsBaseKeyHandling(*this) || m_verticalBar || !m_parent)
+        return;
+    for (const CUIItem* up = m_parent.Get(); up != nullptr; up = up->GetParent().Get())
+    {
+        if (KeepsBaseKeyHandling(*up))
+        {
+            const CUIContainer& container = dynamic_cast<const CUIContainer&>(*up);
+            if (container.m_verticalBar || !container.m_parent)
+                return;
+        }
+        else if (!OnlyPassesChildEventsOn(*up))
+        {
+            return;
+        }
+    }
+    // Below: the focused children through plain containers that would only
+    // offer the key up (to nobody) and pass it on.
+    CUIContainer* holder = this;
+    while (!holder->m_disabled)
+    {
+        CUIItem* focused = holder->ChildAt(holder->m_focusedOrder);
+        if (focused == nullptr)
+            return;
+        CUIContainer* inner = KeepsBaseKeyHandling(*focused) ? dynamic_cast<CUIContainer*>(focused) : nullptr;
+        if (inner != nullptr && !inner->m_verticalBar)
+        {
+            holder = inner;
+            continue;
+        }
+        m_keyTarget = focused;
+        m_keyTargetHolder = holder;
+        return;
+    }
+}
+
+bool CUIContainer::PassToKeyTarget(int32_t key, bool down, bool character, bool& answer)
+{
+    if (!m_keyTargetKnown || m_keyTargetEpoch != GetChainEpoch())
+        FindKeyTarget();
+    if (m_keyTarget == nullptr)
+        return false;
+    // As if every container down to the holder had passed the key on: the
+    // holder's route leads nowhere, so the target's own offers up the chain
+    // end at once.
+    const SKeyRoute* outer = g_keyRoute;
+    SKeyRoute route{m_keyTargetHolder, nullptr, key, down, GetChainEpoch()};
+    g_keyRoute = &route;
+    answer = character ? m_keyTarget->OnChar(key) : m_keyTarget->OnKey(key, down);
+    g_keyRoute = outer;
+    return true;
 }
 
 void CUIContainer::ScrollIntoView(const Vec2& position, const Vec2& size, bool horizontal, bool vertical)

@@ -143,5 +143,7 @@ void CUIItem::SetDisabled(bool disabled)
     if (m_disabled == disabled)
         return;
     m_disabled = disabled;
+    // A disabled container keeps keys from its focused child.
+    ChainChanged();
     OnStateChanged();
 }

@@ -5,10 +5,11 @@
 //   and a frame after one leaf deep down invalidates its layout (goal: at
 //   most 10 %: only that chain measures again);
 // - 10,000 keys routed to the focused leaf under 8 nested containers
-//   against the same under 2 (goal: within 2 times).
+//   against the same under 2, in a window (goal: within 2 times).
 // Headless: a forms manager without a drawer, so drawing is the walk alone.
 #include "ui/UIContainerOrder.h"
 #include "ui/UIFormsManager.h"
+#include "ui/UIWindow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,7 +33,12 @@ public:
         m_minimumSize = Vec2(20.0f, 12.0f);
     }
     bool IsFocusable() override { return true; }
-    bool OnKey(int32_t, bool) override { return true; }
+    bool OnKey(int32_t, bool) override
+    {
+        ++keys;
+        return true;
+    }
+    int64_t keys = 0;
 };
 
 // The element a window would be above the root: it takes no key.
@@ -116,13 +122,13 @@ void FrameAfterOneDeepInvalidation(benchmark::State& state)
 }
 BENCHMARK(FrameAfterOneDeepInvalidation);
 
-// Keys to the focused leaf under depth nested ordered containers.
+// Keys to the focused leaf under depth nested ordered containers, the
+// content of a window as every root is in the program.
 void RouteKeys(benchmark::State& state)
 {
     SBenchForms forms;
-    Ptr<CUIItem> frame(new CBenchFrame());
     Ptr<CUIContainerOrder> root(new CUIContainerOrder(0.0f, -1));
-    root->SetParent(frame);
+    Ptr<CUIWindow> window(new CUIWindow(root, UniString()));
     Ptr<CUIContainerOrder> inner = root;
     for (int64_t level = 1; level < state.range(0); ++level)
     {
@@ -130,7 +136,7 @@ void RouteKeys(benchmark::State& state)
         inner->Append(next, UniString(), -1, true);
         inner = next;
     }
-    Ptr<CUIItem> leaf(new CBenchLeaf());
+    Ptr<CBenchLeaf> leaf(new CBenchLeaf());
     inner->Append(leaf, UniString(), -1, true);
     root->Measure();
     root->Render(Vec2(), kFrame, Vec4());
@@ -140,8 +146,10 @@ void RouteKeys(benchmark::State& state)
     for (auto _ : state)
         for (int k = 0; k < kKeys; ++k)
             benchmark::DoNotOptimize(root->OnKey(65, true));
+    if (leaf->keys != int64_t(state.iterations()) * kKeys)
+        state.SkipWithError("a key did not reach the leaf");
     root->Clear();
-    frame->Detach();
+    window->Clear();
 }
 BENCHMARK(RouteKeys)->Arg(2)->Arg(8);
 } // namespace

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +63,43 @@ TEST(String, LastReleaseRemovesTheTextFromTheTable)
     String again(text);
     EXPECT_EQ(GetStringBucketSize(bucket), before + 1);
     EXPECT_STREQ(again.GetText(), text.GetText());
+}
+
+TEST(String, TheTableKeepsNoPointerIntoTheCallersText)
+{
+    char scratch[] = "interned from a scratch run: 5d1e";
+    const String first(scratch, int32_t(sizeof(scratch) - 1));
+    std::fill(std::begin(scratch), std::end(scratch) - 1, 'x');
+    const String again("interned from a scratch run: 5d1e");
+    EXPECT_EQ(again.GetBody(), first.GetBody());
+    EXPECT_STREQ(first.GetText(), "interned from a scratch run: 5d1e");
+}
+
+TEST(String, TextsSharingTheirHashedBytesLiveAndDieApart)
+{
+    // One bucket and one hash: only the characters after the first 128 bytes
+    // (or the length) tell them apart.
+    const std::string head(130, 'h');
+    const std::string texts[] = {head + "a", head + "b", head + "ab", head};
+    const uint32_t bucket = GetStringBucket(CStringBuffer(texts[0].c_str()));
+    const uint32_t before = GetStringBucketSize(bucket);
+    std::vector<String> held;
+    for (const std::string& text : texts)
+    {
+        EXPECT_EQ(GetStringBucket(CStringBuffer(text.c_str())), bucket);
+        held.emplace_back(text.c_str());
+    }
+    ASSERT_EQ(GetStringBucketSize(bucket), before + 4);
+    const String::CStringContainer* bodies[] = {held[0].GetBody(), held[1].GetBody(), held[2].GetBody(),
+                                                held[3].GetBody()};
+    held[1] = String();
+    EXPECT_EQ(GetStringBucketSize(bucket), before + 3);
+    for (int i : {0, 2, 3})
+    {
+        EXPECT_EQ(String(texts[i].c_str()).GetBody(), bodies[i]) << i;
+        EXPECT_EQ(std::string(held[size_t(i)].GetText()), texts[i]);
+    }
+    EXPECT_EQ(String(texts[1].c_str()).GetText(), texts[1]);
 }
 
 TEST(String, BucketsFollowTheHashOfAtMost128Bytes)

@@ -33,6 +33,23 @@ TEST(UniString, SameTextOneBodyWhateverTheRoute)
     EXPECT_NE(UniString(u"abc"), UniString(u"ABC"));
 }
 
+TEST(UniString, NarrowTextOfAnyLengthWidensToTheSameBody)
+{
+    // Short texts widen on the stack, long ones on the heap: the boundary
+    // lies at 256 characters.
+    for (size_t length : {size_t(1), size_t(255), size_t(256), size_t(257), size_t(1000)})
+    {
+        std::string narrow(length, 'n');
+        narrow.back() = char(0xE9);
+        std::u16string wide(length, u'n');
+        wide.back() = u'\u00E9';
+        const UniString fromNarrow(narrow.c_str());
+        EXPECT_EQ(fromNarrow.GetBody(), UniString(wide.c_str()).GetBody()) << length;
+        EXPECT_EQ(UniString(String(narrow.c_str())).GetBody(), fromNarrow.GetBody()) << length;
+        EXPECT_EQ(S(fromNarrow), wide) << length;
+    }
+}
+
 TEST(UniString, EmptyRoutesAndIdentityResults)
 {
     const UniString::CStringContainer* empty = UniString::Empty().GetBody();

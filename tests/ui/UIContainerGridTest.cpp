@@ -7,6 +7,7 @@
 #include "ui/UIContainerGrid.h"
 #include "ui/UIContainerOrder.h"
 #include "ui/UIGeometry.h"
+#include "ui/UIWindow.h"
 
 #include <algorithm>
 #include <functional>
@@ -434,6 +435,87 @@ TEST_F(UITest, KeysPassedDownAreOfferedToTheWindowOnceALevel)
     EXPECT_EQ(leaves[0]->keys, (std::vector<int32_t>{'x', 'x'}));
     root->Clear();
     window->Detach();
+}
+
+TEST_F(UITest, KeysInAWindowFollowEveryChangeOnTheWay)
+{
+    // A real window above: nothing on the way looks at a key, so keys may go
+    // straight to the focused element, but only while the way stays the same.
+    class COffering : public CSized
+    {
+    public:
+        COffering() : CSized(Vec2(10, 20), Vec2(10, 20)) {}
+        bool OnKey(int32_t key, bool down) override
+        {
+            offersTaken += OnChildEvent(key, down) ? 1 : 0;
+            return CSized::OnKey(key, down);
+        }
+        int offersTaken = 0;
+    };
+    Ptr<CUIContainerOrder> root(new CUIContainerOrder(0, -1));
+    Ptr<CUIWindow> window(new CUIWindow(root, kNone));
+    Ptr<CUIContainerOrder> middle(new CUIContainerOrder(0, -1));
+    Ptr<CUIContainerOrder> inner(new CUIContainerOrder(0, -1));
+    Ptr<CUIContainerOrder> side(new CUIContainerOrder(0, -1));
+    ASSERT_TRUE(root->Append(middle, kNone, -1, true));
+    ASSERT_TRUE(root->Append(side, kNone, -1, true));
+    ASSERT_TRUE(middle->Append(inner, kNone, -1, true));
+    Ptr<COffering> a(new COffering()), b(new COffering()), c(new COffering());
+    ASSERT_TRUE(inner->Append(a, kNone, -1, true));
+    ASSERT_TRUE(inner->Append(b, kNone, -1, true));
+    ASSERT_TRUE(side->Append(c, kNone, -1, true));
+    ASSERT_TRUE(root->SetFocus(true, false));
+    ASSERT_TRUE(a->IsFocused());
+
+    struct SStep
+    {
+        const char* change;
+        std::function<void()> apply;
+        COffering* receiver;  // null: nobody gets the key
+    };
+    const SStep steps[] = {
+        {"the first focus", [] {}, a.Get()},
+        {"the focus moves within the list", [&] { b->GrabFocus(); }, b.Get()},
+        {"the focus moves to another branch", [&] { c->GrabFocus(); }, c.Get()},
+        {"the focus comes back", [&] { a->GrabFocus(); }, a.Get()},
+        {"a list on the way is disabled", [&] { middle->SetDisabled(true); }, nullptr},
+        {"and enabled again", [&] { middle->SetDisabled(false); }, a.Get()},
+        {"the focused element leaves: the next takes over", [&] { inner->RemoveChild(a); }, b.Get()},
+        {"the focus moves on", [&] { c->GrabFocus(); }, c.Get()},
+    };
+    for (const SStep& step : steps)
+    {
+        step.apply();
+        std::vector<size_t> before;
+        for (COffering* leaf : {a.Get(), b.Get(), c.Get()})
+            before.push_back(leaf->keys.size() + leaf->chars.size());
+        EXPECT_EQ(root->OnKey('x', true), step.receiver != nullptr) << step.change;
+        EXPECT_EQ(root->OnChar('y'), step.receiver != nullptr) << step.change;
+        size_t i = 0;
+        for (COffering* leaf : {a.Get(), b.Get(), c.Get()})
+        {
+            const size_t got = leaf->keys.size() + leaf->chars.size() - before[i++];
+            EXPECT_EQ(got, leaf == step.receiver ? 2u : 0u) << step.change;
+        }
+    }
+    // Offered up from below, keys found nobody above that takes them.
+    EXPECT_EQ(a->offersTaken + b->offersTaken + c->offersTaken, 0);
+
+    // A bar on the middle list: it takes page down, and other keys still
+    // reach the focused element.
+    b->GrabFocus();
+    root->SetScrollingAllowed(true, false);
+    root->Measure();
+    root->Render(Vec2(0, 0), Vec2(100, 30), Vec4());
+    ASSERT_TRUE(middle->IsVerticalBarShown());
+    EXPECT_TRUE(root->OnKey(CUIContainer::kKeyPageDown, true));
+    EXPECT_GT(middle->GetScrollPosition().y, 0.0f);
+    const size_t keys = b->keys.size();
+    EXPECT_TRUE(root->OnKey('x', true));
+    EXPECT_EQ(b->keys.size(), keys + 1);
+    EXPECT_EQ(b->keys.back(), 'x');
+    root->Clear();
+    window->Clear();
 }
 
 TEST_F(UITest, GridItemsAreRefusedKeptAndMovedByKey)

@@ -220,7 +220,7 @@ void CUIContainerTree::OnFocusGained(bool scroll)
         return;
     const Ptr<CUIItem> label(row->label.Get());
     if (label->SetFocus(true, scroll))
-        m_focusedOrder = FindChildInfo(label)->order;
+        SetFocusedOrder(FindChildInfo(label)->order);
 }
 
 void CUIContainerTree::OnFocusGained(const Ptr<CUIItem>& item)
