@@ -34,29 +34,22 @@ SField ParseField(const char16_t* start)
     const char16_t* p = start + 1;
     while (*p == u'-' || *p == u'+' || *p == u' ' || *p == u'#' || *p == u'0')
         ++p;
-    if (*p == u'*')
-    {
-        ++field.stars;
-        ++p;
-    }
-    else
-    {
-        while (*p >= u'0' && *p <= u'9')
-            ++p;
-    }
-    if (*p == u'.')
-    {
-        ++p;
+    // A width or precision: "*" (taken from an argument) or digits.
+    const auto skipNumber = [&field, &p] {
         if (*p == u'*')
         {
             ++field.stars;
             ++p;
+            return;
         }
-        else
-        {
-            while (*p >= u'0' && *p <= u'9')
-                ++p;
-        }
+        while (*p >= u'0' && *p <= u'9')
+            ++p;
+    };
+    skipNumber();
+    if (*p == u'.')
+    {
+        ++p;
+        skipNumber();
     }
     field.lengthAt = p;
     switch (*p)

@@ -1,4 +1,6 @@
 #include "menus/GameMenu.h"
+#include "menus/MenuEvents.h"
+#include "ui/UIKeys.h"
 
 #include "app/EventManager.h"
 #include "menus/GameMenuManager.h"
@@ -15,24 +17,6 @@
 namespace
 {
 
-const String& FocusPrevious()
-{
-    static const String name("eventNameFocusPrevious");
-    return name;
-}
-
-const String& NoPadConnected()
-{
-    static const String name("no_pad_connected");
-    return name;
-}
-
-const String& UserChanged()
-{
-    static const String name("xbox_user_changed");
-    return name;
-}
-
 const String& Back()
 {
     static const String name("__back");
@@ -45,9 +29,6 @@ const String& SeparatorStyle()
     return name;
 }
 
-constexpr int32_t kKeyEscape = 27;
-constexpr int32_t kKeyPadBack = 183;
-constexpr int32_t kPageAlignment = 2050;
 constexpr int32_t kSeparatorAlignment = 0x1000;
 
 int32_t PageStyleFlags(const UniString& caption)
@@ -73,7 +54,7 @@ bool KeepsPageOpen(const String& target)
 } // namespace
 
 CGameMenu::CGameMenu(CGameMenuManager& manager, const UniString& caption, int32_t separatorLayout)
-    : IMenuWindow(caption, PageStyleFlags(caption), kPageAlignment), m_manager(manager),
+    : IMenuWindow(caption, PageStyleFlags(caption), IMenuWindow::kPageAlignment), m_manager(manager),
       m_separatorLayout(separatorLayout)
 {
     SetSkin(manager.GetSkin());
@@ -86,8 +67,8 @@ CGameMenu::CGameMenu(CGameMenuManager& manager, const UniString& caption, int32_
     SetContent(Ptr<CUIContainer>(content.Get()));
     if (CEventManager* events = manager.GetServices().events)
     {
-        events->Subscribe(NoPadConnected(), this);
-        events->Subscribe(UserChanged(), this);
+        events->Subscribe(menu_events::NoPadConnected(), this);
+        events->Subscribe(menu_events::UserChanged(), this);
     }
 }
 
@@ -95,8 +76,8 @@ CGameMenu::~CGameMenu()
 {
     if (CEventManager* events = m_manager.GetServices().events)
     {
-        events->Unsubscribe(NoPadConnected(), this);
-        events->Unsubscribe(UserChanged(), this);
+        events->Unsubscribe(menu_events::NoPadConnected(), this);
+        events->Unsubscribe(menu_events::UserChanged(), this);
     }
     m_dialog = nullptr;
     m_namedControls.Clear();
@@ -209,7 +190,7 @@ void CGameMenu::RebuildItems()
     if (m_separatorLayout == SEPARATOR_PICTURE_AFTER_LAST && hasSeparatorStyle)
         AppendSeparator(true, kSeparatorAlignment);
     if (CEventManager* events = m_manager.GetServices().events)
-        events->PostAfterFrames(1, FocusPrevious(), nullptr, this);
+        events->PostAfterFrames(1, menu_events::FocusPrevious(), nullptr, this);
 }
 
 void CGameMenu::AppendSeparator(bool picture, int32_t alignment)
@@ -259,7 +240,7 @@ void CGameMenu::SetStatusText(const UniString& text, int32_t minChars)
 
 bool CGameMenu::OnKey(int32_t key, bool down)
 {
-    if (!down || (key != kKeyEscape && key != kKeyPadBack))
+    if (!down || (key != ui_keys::kKeyEscape && key != ui_keys::kKeyPadBack))
         return CUIWindow::OnKey(key, down);
     const int32_t size = m_manager.GetMenuStackSize();
     const String top = m_manager.GetTopMenu();
@@ -282,13 +263,13 @@ bool CGameMenu::OnEvent(const String& name, void* parameter, uint32_t frames, fl
 {
     if (m_pageDetached)
         return true;
-    if (name == FocusPrevious())
+    if (name == menu_events::FocusPrevious())
     {
         FocusFromHint();
         m_manager.SetFocusHint(String());
         return true;
     }
-    if (name == NoPadConnected())
+    if (name == menu_events::NoPadConnected())
     {
         CUIFormsManager* forms = CUIFormsManager::GetCurrent();
         const Ptr<CUIWindow> top = forms != nullptr ? forms->GetTopWindow() : Ptr<CUIWindow>();
@@ -302,7 +283,7 @@ bool CGameMenu::OnEvent(const String& name, void* parameter, uint32_t frames, fl
             m_manager.StopVideo(true);
             m_manager.PopMenu();
             if (CEventManager* events = m_manager.GetServices().events)
-                events->Unsubscribe(NoPadConnected(), this);
+                events->Unsubscribe(menu_events::NoPadConnected(), this);
         }
         else
         {
@@ -312,7 +293,7 @@ bool CGameMenu::OnEvent(const String& name, void* parameter, uint32_t frames, fl
         }
         return true;
     }
-    if (name == UserChanged())
+    if (name == menu_events::UserChanged())
     {
         if (m_dialog)
         {

@@ -1,4 +1,5 @@
 #include "menus/GameMenuManager.h"
+#include "menus/MenuEvents.h"
 
 #include "app/EventManager.h"
 #include "console/definitions/DebugVars.h"
@@ -20,12 +21,6 @@ namespace
 const String& ViewportResized()
 {
     static const String name("eventViewportResized");
-    return name;
-}
-
-const String& NoPadConnected()
-{
-    static const String name("no_pad_connected");
     return name;
 }
 
@@ -263,7 +258,7 @@ bool CGameMenuManager::OnEvent(const String& name, void* parameter, uint32_t fra
         m_menuSkin.OnViewportResized(m_services.application->GetViewportHeight());
         return true;
     }
-    if (name == NoPadConnected())
+    if (name == menu_events::NoPadConnected())
     {
         OnNoPadConnected();
         return false;

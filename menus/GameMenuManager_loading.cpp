@@ -7,6 +7,7 @@
 // exactly one owner.
 
 #include "menus/GameMenuManager.h"
+#include "menus/MenuEvents.h"
 
 #include "menus/LoadingThread.h"
 
@@ -28,18 +29,6 @@ constexpr int32_t kStopWaitMilliseconds = 10000;
 constexpr float kRedrawSeconds = 0.03f;
 
 const char* const kPrompt = "press_any_key_to_skip";
-
-const String& NoPadEvent()
-{
-    static const String name("no_pad_connected");
-    return name;
-}
-
-const String& UserChangedEvent()
-{
-    static const String name("xbox_user_changed");
-    return name;
-}
 
 bool IsSteppedKind(int32_t kind)
 {
@@ -140,13 +129,13 @@ void CGameMenuManager::SetLoadingEventsSubscribed(bool on)
         return;
     if (on)
     {
-        m_services.events->Subscribe(NoPadEvent(), this);
-        m_services.events->Subscribe(UserChangedEvent(), this);
+        m_services.events->Subscribe(menu_events::NoPadConnected(), this);
+        m_services.events->Subscribe(menu_events::UserChanged(), this);
     }
     else
     {
-        m_services.events->Unsubscribe(NoPadEvent(), this);
-        m_services.events->Unsubscribe(UserChangedEvent(), this);
+        m_services.events->Unsubscribe(menu_events::NoPadConnected(), this);
+        m_services.events->Unsubscribe(menu_events::UserChanged(), this);
     }
     m_loadingEvents = on;
 }

@@ -1,6 +1,7 @@
 // The exit, return-to-main and restart questions and their answers.
 
 #include "menus/GameMenuManager.h"
+#include "menus/MenuEvents.h"
 
 #include "app/EventManager.h"
 #include "menus/GameMenuPages.h"
@@ -110,5 +111,5 @@ void CGameMenuManager::RestoreFocus(const String& focusHint)
         return;
     m_focusHint = focusHint;
     if (m_services.events != nullptr)
-        m_services.events->Post(String("eventNameFocusPrevious"), nullptr, page);
+        m_services.events->Post(menu_events::FocusPrevious(), nullptr, page);
 }

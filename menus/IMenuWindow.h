@@ -13,6 +13,9 @@
 class IMenuWindow : public CUIWindow, public IEventListener
 {
 public:
+    // The alignment every front-end page window takes.
+    static constexpr int32_t kPageAlignment = 2050;
+
     IMenuWindow(const UniString& caption, int32_t flags, int32_t alignment);
     const char* GetClassName() const override { return "IMenuWindow"; }
 

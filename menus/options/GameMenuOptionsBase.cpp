@@ -1,4 +1,6 @@
 #include "menus/options/GameMenuOptionsBase.h"
+#include "menus/MenuEvents.h"
+#include "ui/UIKeys.h"
 
 #include "app/EventManager.h"
 #include "console/CVar.h"
@@ -17,27 +19,6 @@
 namespace
 {
 
-const String& FocusPrevious()
-{
-    static const String name("eventNameFocusPrevious");
-    return name;
-}
-
-const String& NoPadConnected()
-{
-    static const String name("no_pad_connected");
-    return name;
-}
-
-const String& UserChanged()
-{
-    static const String name("xbox_user_changed");
-    return name;
-}
-
-constexpr int32_t kKeyEscape = 27;
-constexpr int32_t kKeyPadBack = 183;
-constexpr int32_t kPageAlignment = 2050;
 constexpr int32_t kButtonRowAlignment = 4098;
 constexpr int32_t kCaptionRowAlignment = 2;
 
@@ -49,7 +30,7 @@ int32_t PageStyleFlags()
 } // namespace
 
 CGameMenuOptionsBase::CGameMenuOptionsBase(CGameMenuManager& manager, const UniString& caption)
-    : IMenuWindow(caption, PageStyleFlags(), kPageAlignment), m_manager(manager)
+    : IMenuWindow(caption, PageStyleFlags(), IMenuWindow::kPageAlignment), m_manager(manager)
 {
     SetFrameBlendTimes(manager.GetWindowFadeIn(), manager.GetWindowFadeOut());
     SetAnimatedClose(manager.GetWindowReverseOnDestroy());
@@ -60,8 +41,8 @@ CGameMenuOptionsBase::CGameMenuOptionsBase(CGameMenuManager& manager, const UniS
     SetSkin(manager.GetSkin());
     if (CEventManager* events = manager.GetServices().events)
     {
-        events->Subscribe(NoPadConnected(), this);
-        events->Subscribe(UserChanged(), this);
+        events->Subscribe(menu_events::NoPadConnected(), this);
+        events->Subscribe(menu_events::UserChanged(), this);
     }
 }
 
@@ -69,8 +50,8 @@ CGameMenuOptionsBase::~CGameMenuOptionsBase()
 {
     if (CEventManager* events = m_manager.GetServices().events)
     {
-        events->Unsubscribe(NoPadConnected(), this);
-        events->Unsubscribe(UserChanged(), this);
+        events->Unsubscribe(menu_events::NoPadConnected(), this);
+        events->Unsubscribe(menu_events::UserChanged(), this);
     }
 }
 
@@ -247,7 +228,7 @@ void CGameMenuOptionsBase::Build()
     SyncPresetSelection();
     UpdateButtons();
     if (CEventManager* events = m_manager.GetServices().events)
-        events->PostAfterFrames(1, FocusPrevious(), nullptr, this);
+        events->PostAfterFrames(1, menu_events::FocusPrevious(), nullptr, this);
 }
 
 void CGameMenuOptionsBase::Open()
@@ -422,12 +403,12 @@ void CGameMenuOptionsBase::ChoosePreset()
 
 bool CGameMenuOptionsBase::WantsKey(int32_t key)
 {
-    return CUIWindow::WantsKey(key) || key == kKeyEscape || key == kKeyPadBack;
+    return CUIWindow::WantsKey(key) || key == ui_keys::kKeyEscape || key == ui_keys::kKeyPadBack;
 }
 
 bool CGameMenuOptionsBase::OnKey(int32_t key, bool down)
 {
-    if (!down || IsDisabled() || (key != kKeyEscape && key != kKeyPadBack))
+    if (!down || IsDisabled() || (key != ui_keys::kKeyEscape && key != ui_keys::kKeyPadBack))
         return CUIWindow::OnKey(key, down);
     if (!m_hasChanges)
     {
@@ -443,8 +424,8 @@ bool CGameMenuOptionsBase::OnKey(int32_t key, bool down)
 bool CGameMenuOptionsBase::OnEvent(const String& name, void* parameter, uint32_t frames, float seconds)
 {
     if (m_detached)
-        return name != UserChanged();
-    if (name == FocusPrevious())
+        return name != menu_events::UserChanged();
+    if (name == menu_events::FocusPrevious())
     {
         const String hint = m_manager.GetFocusHint();
         if (!hint.IsEmpty())
@@ -453,7 +434,7 @@ bool CGameMenuOptionsBase::OnEvent(const String& name, void* parameter, uint32_t
         m_manager.SetFocusHint(String());
         return true;
     }
-    if (name == NoPadConnected())
+    if (name == menu_events::NoPadConnected())
     {
         CUIFormsManager* forms = CUIFormsManager::GetCurrent();
         const Ptr<CUIWindow> top = forms != nullptr ? forms->GetTopWindow() : Ptr<CUIWindow>();
@@ -465,7 +446,7 @@ bool CGameMenuOptionsBase::OnEvent(const String& name, void* parameter, uint32_t
         m_noPadMessage = Ptr<CUIWindow>(message.Get());
         return true;
     }
-    if (name == UserChanged())
+    if (name == menu_events::UserChanged())
     {
         if (const Ptr<CUIWindow> message = m_noPadMessage)
         {

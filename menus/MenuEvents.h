@@ -1,0 +1,31 @@
+#pragma once
+
+// The bus events the front end's manager and pages post and listen for,
+// named once for all of them.
+
+#include "core/String.h"
+
+namespace menu_events
+{
+// Posted a frame after a page opens over a closed one: the page gives the
+// focus back to the row it had.
+inline const String& FocusPrevious()
+{
+    static const String name("eventNameFocusPrevious");
+    return name;
+}
+
+// The pad was lost while a page wants one.
+inline const String& NoPadConnected()
+{
+    static const String name("no_pad_connected");
+    return name;
+}
+
+// The signed-in user changed.
+inline const String& UserChanged()
+{
+    static const String name("xbox_user_changed");
+    return name;
+}
+} // namespace menu_events
