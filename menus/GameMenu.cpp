@@ -87,16 +87,23 @@ CGameMenu::~CGameMenu()
 
 // ---- Rows
 
+CGameMenu::CItem& CGameMenu::NewRow(int32_t kind, int32_t alignment, bool stretch, int32_t& key)
+{
+    key = static_cast<int32_t>(m_items.Count());
+    CItem& item = m_items.Insert(key).value->value;
+    item.m_kind = kind;
+    item.m_alignment = alignment;
+    item.m_stretch = stretch;
+    return item;
+}
+
 int32_t CGameMenu::AddItem(const UniString& caption, const String& target, int32_t alignment, bool stretch,
                            int32_t textAlignment, const String& style)
 {
-    const int32_t key = static_cast<int32_t>(m_items.Count());
-    CItem& item = m_items.Insert(key).value->value;
-    item.m_kind = kKindButton;
+    int32_t key = 0;
+    CItem& item = NewRow(kKindButton, alignment, stretch, key);
     item.m_text = caption;
     item.m_target = target;
-    item.m_alignment = alignment;
-    item.m_stretch = stretch;
     item.m_textAlignment = textAlignment;
     item.m_style = style;
     return key;
@@ -105,13 +112,10 @@ int32_t CGameMenu::AddItem(const UniString& caption, const String& target, int32
 int32_t CGameMenu::AddCommandItem(const UniString& caption, const String& command, int32_t alignment, bool stretch,
                                   int32_t textAlignment)
 {
-    const int32_t key = static_cast<int32_t>(m_items.Count());
-    CItem& item = m_items.Insert(key).value->value;
-    item.m_kind = kKindButton;
+    int32_t key = 0;
+    CItem& item = NewRow(kKindButton, alignment, stretch, key);
     item.m_text = caption;
     item.m_command = command;
-    item.m_alignment = alignment;
-    item.m_stretch = stretch;
     item.m_textAlignment = textAlignment;
     return key;
 }
@@ -119,12 +123,9 @@ int32_t CGameMenu::AddCommandItem(const UniString& caption, const String& comman
 int32_t CGameMenu::AddControlItem(const Ptr<CUIItem>& control, int32_t alignment, bool stretch,
                                   const UniString& label)
 {
-    const int32_t key = static_cast<int32_t>(m_items.Count());
-    CItem& item = m_items.Insert(key).value->value;
-    item.m_kind = kKindControl;
+    int32_t key = 0;
+    CItem& item = NewRow(kKindControl, alignment, stretch, key);
     item.m_item = control;
-    item.m_alignment = alignment;
-    item.m_stretch = stretch;
     item.m_label = label;
     return key;
 }

@@ -124,6 +124,8 @@ protected:
     void Leave();
 
 private:
+    // The next row with its kind and placement; key receives its key.
+    CItem& NewRow(int32_t kind, int32_t alignment, bool stretch, int32_t& key);
     // Appends the separator picture (layouts 2 and 3) or the blank gap.
     void AppendSeparator(bool picture, int32_t alignment);
     void FocusFromHint();

@@ -144,58 +144,54 @@ bool CGameMenuManager::IsMenuSaveActive()
 
 // ---- The script stack
 
-CScriptObject CGameMenuManager::CallStack(const char* function)
+namespace
+{
+
+// Calls function on the scripts' page stack with the arguments push adds;
+// null when there is no stack or the call fails. The stack object is
+// copied first: the call may replace the manager's handle.
+template <class Push>
+CScriptObject CallOnStack(const CScriptObject& stackObject, const char* function, Push&& push)
 {
     CScriptObject result;
-    if (m_scriptMenuManager.IsNull())
+    if (stackObject.IsNull())
         return result;
-    const CScriptObject stack = m_scriptMenuManager;
+    const CScriptObject stack = stackObject;
     CScriptCall call;
-    CScriptCall::Begin(stack, call, function);
+    push(CScriptCall::Begin(stack, call, function));
     call.GetResult(result);
     return result;
+}
+
+} // namespace
+
+CScriptObject CGameMenuManager::CallStack(const char* function)
+{
+    return CallOnStack(m_scriptMenuManager, function, [](CScriptCall&) {});
 }
 
 CScriptObject CGameMenuManager::CallStackPage(const char* function, const String& page, int32_t argument)
 {
-    CScriptObject result;
-    if (m_scriptMenuManager.IsNull())
-        return result;
-    const CScriptObject stack = m_scriptMenuManager;
     const String name = page;
-    CScriptCall call;
-    CScriptCall::Begin(stack, call, function).PushString(name.GetText()).PushInt(argument);
-    call.GetResult(result);
-    return result;
+    return CallOnStack(m_scriptMenuManager, function,
+                       [&](CScriptCall& call) { call.PushString(name.GetText()).PushInt(argument); });
 }
 
 CScriptObject CGameMenuManager::CallStackPageFlag(const char* function, const String& page, bool flag)
 {
-    CScriptObject result;
-    if (m_scriptMenuManager.IsNull())
-        return result;
-    const CScriptObject stack = m_scriptMenuManager;
     const String name = page;
-    CScriptCall call;
-    CScriptCall::Begin(stack, call, function).PushString(name.GetText()).PushBool(flag);
-    call.GetResult(result);
-    return result;
+    return CallOnStack(m_scriptMenuManager, function,
+                       [&](CScriptCall& call) { call.PushString(name.GetText()).PushBool(flag); });
 }
 
 CScriptObject CGameMenuManager::CallStackFlags(const char* function, bool first, bool second, int32_t count)
 {
-    CScriptObject result;
-    if (m_scriptMenuManager.IsNull())
-        return result;
-    const CScriptObject stack = m_scriptMenuManager;
-    CScriptCall call;
-    CScriptCall::Begin(stack, call, function);
-    if (count > 0)
-        call.PushBool(first);
-    if (count > 1)
-        call.PushBool(second);
-    call.GetResult(result);
-    return result;
+    return CallOnStack(m_scriptMenuManager, function, [&](CScriptCall& call) {
+        if (count > 0)
+            call.PushBool(first);
+        if (count > 1)
+            call.PushBool(second);
+    });
 }
 
 bool CGameMenuManager::HasCurrentArea()
