@@ -359,6 +359,9 @@ public:
     // Starts the sound event for the play of root; false when no play
     // takes it.
     bool PlayObjectSound(CAnimatixObject& root, const String& event);
+    // Where the sounds and videos of the play of root are heard: the centre
+    // of its world panel, else the active camera, else the origin.
+    Vec3 GetSoundPosition(CAnimatixObject& root);
     // Reports an object event ("child_finished") to the script of the play
     // of root; nothing when there is none.
     void RaiseObjectEvent(CAnimatixObject& root, CAnimatixObject& object, const String& name);

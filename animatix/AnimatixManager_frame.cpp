@@ -215,6 +215,16 @@ void CAnimatixManager::ShutdownPlays()
     m_playing.clear();
 }
 
+Vec3 CAnimatixManager::GetSoundPosition(CAnimatixObject& root)
+{
+    CMutexLock lock(m_playLock);
+    const CPlaying* play = FindByObject(&root);
+    if (play != nullptr && play->m_entity != nullptr)
+        return play->m_entity->GetWorldBounds().GetCenter();
+    const SAnimatixCamera camera = m_services.camera ? m_services.camera() : SAnimatixCamera();
+    return camera.active ? camera.position : Vec3();
+}
+
 bool CAnimatixManager::PlayObjectSound(CAnimatixObject& root, const String& event)
 {
     if (m_services.objectSound)
@@ -223,11 +233,7 @@ bool CAnimatixManager::PlayObjectSound(CAnimatixObject& root, const String& even
     CPlaying* play = FindByObject(&root);
     if (play == nullptr || !play->m_soundEnabled || m_services.sounds == nullptr)
         return false;
-    Vec3 position;
-    if (play->m_entity != nullptr)
-        position = play->m_entity->GetWorldBounds().GetCenter();
-    else if (m_services.camera)
-        position = m_services.camera().position;
+    const Vec3 position = GetSoundPosition(root);
     if (play->m_allowOnlyOneSound)
     {
         for (uint64_t sound : play->m_sounds)

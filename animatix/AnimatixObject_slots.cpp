@@ -201,7 +201,7 @@ void CAnimatixObject::StartVideo(CTextureSlot& slot)
         return;
     // The player's name field holds 255 characters.
     const std::string movie = std::string(video_filename.GetText()).substr(0, 255);
-    video->PlayMovie(state.videoId, movie.c_str());
+    video->PlayMovie(state.videoId, movie.c_str(), manager->GetSoundPosition(*GetRoot()));
     // Paused until the object's timeline is in range (the update resumes it).
     video->PauseMovie(state.videoId);
     state.videoFile = video_filename;

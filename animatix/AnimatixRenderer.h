@@ -94,6 +94,8 @@ struct SAnimatixViewCamera
     Matrix44 alternativeViewProjection = Matrix44::Identity();
     // The view's x, y and z axes in world space.
     Vec3 axes[3] = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)};
+    // The near plane's distance.
+    float nearLimit = 0.0f;
 };
 
 // What the renderer reads of the world: the camera and the game clock.

@@ -118,7 +118,10 @@ public:
     // The intro passes ("system", 1, 100); the two numbers mean what the video
     // player defines for them.
     virtual int CreateInstance(const char* name, int option, int order) { return 0; }
-    virtual void PlayMovie(int instance, const char* movie) {}
+    // Starts the movie on the instance; its sound plays at soundPosition
+    // (the origin for full-screen movies, a panel or the camera for movies
+    // shown in a 2D animation).
+    virtual void PlayMovie(int instance, const char* movie, const Vec3& soundPosition) {}
     virtual void StartPlayback(int instance, float startTime) {}
     // True while the instance still has frames.
     virtual bool IsPlaying(int instance) { return false; }

@@ -100,7 +100,7 @@ void CSystem::Restart()
     if (m_videoInstance != 0)
     {
         m_services.video->StartPlayback(m_videoInstance, 0.0f);
-        m_services.video->PlayMovie(m_videoInstance, "data\\cs\\intro.lst");
+        m_services.video->PlayMovie(m_videoInstance, "data\\cs\\intro.lst", Vec3());
     }
 
     m_loadingScreenId = m_services.animatix->StartAnimation("dn\\hud\\loading_menu.aix", 0.2f, 0, true, true);

@@ -200,7 +200,7 @@ void CSystem::StartSoundAndVideo()
 
     m_videoInstance = m_services.video->CreateInstance("system", 1, 100);
     if (!m_benchmark)
-        m_services.video->PlayMovie(m_videoInstance, IntroMovie);
+        m_services.video->PlayMovie(m_videoInstance, IntroMovie, Vec3());
 }
 
 void CSystem::ShowStartupLoadingScreen()

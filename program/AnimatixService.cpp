@@ -47,6 +47,20 @@ SAnimatixServices CAnimatixService::MakeServices(CFileSystem& files, IAnimatixTe
     services.panelActiveChanged = [](int32_t play, bool onPanel) {
         ScriptApiNatives::NoticeAnimatixPanelActive(play, onPanel);
     };
+    // The plays' camera: where screen plays are heard, which world panels
+    // are too small to advance.
+    if (links.view != nullptr)
+        services.camera = [view = links.view] {
+            SAnimatixCamera camera;
+            SAnimatixViewCamera active;
+            if (!view->GetCamera(active))
+                return camera;
+            camera.active = true;
+            camera.position = active.position;
+            camera.viewProjection = active.viewProjection;
+            camera.nearLimit = active.nearLimit;
+            return camera;
+        };
     services.screen = links.screen;
     services.applicationPaused = links.applicationPaused;
     services.localization = links.localization;

@@ -103,7 +103,7 @@ bool CMenuLoadHost::PlayLoadingVideo(const String& name, bool loop, bool hold, b
     IVideoService* video = m_system.GetServices().video;
     if (video == nullptr || m_videoInstance == 0)
         return false;
-    video->PlayMovie(m_videoInstance, name.GetText());
+    video->PlayMovie(m_videoInstance, name.GetText(), Vec3());
     return video->IsPlaying(m_videoInstance);
 }
 

@@ -68,10 +68,13 @@ int CVideoService::CreateInstance(const char* name, int option, int order)
     return m_player.CreateInstance(name != nullptr ? name : "", option != 0, order);
 }
 
-void CVideoService::PlayMovie(int instance, const char* movie)
+void CVideoService::PlayMovie(int instance, const char* movie, const Vec3& soundPosition)
 {
-    if (movie != nullptr)
-        m_player.PlayMovie(instance, IntroParameters(movie));
+    if (movie == nullptr)
+        return;
+    SMovieParameters parameters = IntroParameters(movie);
+    parameters.soundPosition = soundPosition;
+    m_player.PlayMovie(instance, parameters);
 }
 
 void CVideoService::StartPlayback(int instance, float startTime)

@@ -36,7 +36,7 @@ public:
 
     void Init() override;
     int CreateInstance(const char* name, int option, int order) override;
-    void PlayMovie(int instance, const char* movie) override;
+    void PlayMovie(int instance, const char* movie, const Vec3& soundPosition) override;
     void StartPlayback(int instance, float startTime) override;
     bool IsPlaying(int instance) override;
     void StopMovie(int instance, float fadeSeconds) override { m_player.StopMovie(instance, fadeSeconds); }

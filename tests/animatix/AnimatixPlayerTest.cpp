@@ -22,6 +22,8 @@ struct SPlayerRig : CAnimatixRig
                     std::string("<object id=\"") + id + "\" timeline_length=\"100\" timeline_loop=\"1\" />");
         AddFile("animatix\\short.aix", "<object id=\"short\" timeline_length=\"1\" />");
         AddFile("animatix\\panel.aix", "<object id=\"panel\" timeline_length=\"100\" timeline_loop=\"1\" />");
+        AddFile("animatix\\movie.aix",
+                "<object id=\"movie\" timeline_length=\"100\" timeline_loop=\"1\" video_filename=\"clip.avi\" />");
     }
     int32_t Play(const char* name, float order = 0.0f, float blendIn = 0.0f)
     {
@@ -344,6 +346,7 @@ TEST(AnimatixPlayer, WorldPanelsPlayThroughTheirRegistration)
 TEST(AnimatixPlayer, SoundsOneAtATimeWithSuffixRangeAndPosition)
 {
     SPlayerRig rig;
+    rig.camera.active = true;
     rig.camera.position = Vec3(1, 2, 3);
     const int32_t id = rig.Play("a");
     CAnimatixObject& root = *rig.manager->GetById(id);
@@ -370,6 +373,41 @@ TEST(AnimatixPlayer, SoundsOneAtATimeWithSuffixRangeAndPosition)
     EXPECT_TRUE(rig.manager->PlayObjectSound(*object, String("hum")));
     EXPECT_EQ(rig.playSounds.started.back().position, Vec3(11, 21, 31));
     rig.manager->RemoveObject(object.Get());
+}
+
+// A movie in a tree is heard where the play's sounds are: at its world
+// panel's centre, else at the active camera, else at the origin.
+TEST(AnimatixPlayer, MoviesAreHeardWhereThePlaysSoundsAre)
+{
+    struct SCase
+    {
+        bool panel;
+        bool camera;
+        Vec3 heardAt;
+    };
+    for (const SCase& c : {SCase{true, true, Vec3(11, 21, 31)}, SCase{false, true, Vec3(1, 2, 3)},
+                           SCase{false, false, Vec3(0, 0, 0)}})
+    {
+        SPlayerRig rig;
+        SFakePanel panel;
+        rig.camera.active = c.camera;
+        rig.camera.position = Vec3(1, 2, 3);
+        CAnimatixObject::Handle object;
+        if (c.panel)
+        {
+            object = rig.manager->LoadForEntity(String("movie"), {{0, 0}, {8, 0}, {8, 8}, {0, 8}});
+            ASSERT_TRUE(object);
+            ASSERT_GE(rig.manager->StartOnEntity(object.Get(), 0.0f, Vec2(8, 8), &panel, true), 0);
+        }
+        else
+            object = rig.manager->GetById(rig.Play("movie"));
+        rig.Frame(0.1f, 0.1f);
+        const int32_t video = object->state.videoId;
+        ASSERT_NE(video, 0) << "panel " << c.panel << ", camera " << c.camera;
+        EXPECT_EQ(rig.video.movies[video].soundPosition, c.heardAt) << "panel " << c.panel << ", camera " << c.camera;
+        if (c.panel)
+            rig.manager->RemoveObject(object.Get());
+    }
 }
 
 TEST(AnimatixPlayer, ShutdownLeavesNothing)

@@ -178,7 +178,7 @@ struct FakeServices
             log.Add(std::string("video.CreateInstance ") + name);
             return 3;
         }
-        void PlayMovie(int instance, const char* movie) override
+        void PlayMovie(int instance, const char* movie, const Vec3&) override
         {
             log.Add("video.PlayMovie " + std::to_string(instance) + " " + movie);
         }

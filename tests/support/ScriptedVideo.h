@@ -30,6 +30,8 @@ public:
         bool paused = false;
         bool holding = false;
         bool fullscreen = false;
+        // Where the movie's sound was placed when it started.
+        Vec3 soundPosition;
     };
 
     // Starts a movie on a new instance; its id (never 0).
@@ -71,7 +73,11 @@ public:
         movies[id] = movie;
         return id;
     }
-    void PlayMovie(int instance, const char*) override { movies[instance].playing = true; }
+    void PlayMovie(int instance, const char*, const Vec3& soundPosition) override
+    {
+        movies[instance].playing = true;
+        movies[instance].soundPosition = soundPosition;
+    }
     bool IsPlaying(int instance) override { return Has(instance) && movies[instance].playing; }
     void StopMovie(int instance, float fade) override
     {
