@@ -117,6 +117,14 @@ void CSystem::PumpMessages()
             RequestQuit(false);
             continue;
         }
+        // The session ends (the system asks the program to end): no
+        // question, nothing to refuse.
+        if (msg.message == win::WM_ENDSESSION && msg.hwnd == nullptr)
+        {
+            if (msg.wParam != 0)
+                RequestQuit(true);
+            continue;
+        }
         win::TranslateMessage(&msg);
         win::DispatchMessageA(&msg);
     }

@@ -2,6 +2,7 @@
 
 #include "platform/win/MessageBoxFallback.h"
 #include "platform/win/SdlKeyTable.h"
+#include "platform/win/TerminationRequests.h"
 #include "platform/win/Utf16Text.h"
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinConstants.h"
@@ -64,6 +65,7 @@ bool SdlBackend::Init()
 {
     if (m_started)
         return true;
+    InstallTerminationHandlers();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
         // Override: a hint set by the environment would otherwise win.
@@ -161,6 +163,8 @@ void SdlBackend::PumpEvents()
 {
     if (!m_started)
         return;
+    if (TakeTerminationRequest())
+        PostMessage(MSG{nullptr, WM_ENDSESSION, TRUE, 0});
     SDL_PumpEvents();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)

@@ -8,6 +8,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -187,5 +188,31 @@ TEST(SdlBackendSmoke, DragIsOneSizeMoveLoop)
     EXPECT_EQ(messages.back(), WM_EXITSIZEMOVE);
     EXPECT_EQ(messages.size(), 5u);
     DestroyWindow(window);
+    InstallBackend(nullptr);
+}
+
+// The system's request to end the program (here SIGTERM, as `kill` and
+// `timeout` send it) comes out of the queue once as the end of the session,
+// not as SDL's quit event, and the process goes on to end in order. ctest
+// runs each test in a process of its own, so the signal stays in this one.
+TEST(SdlBackendSmoke, ATerminationSignalEndsTheSessionOnce)
+{
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SdlBackend backend;
+    ASSERT_TRUE(backend.Init()) << SDL_GetError();
+    InstallBackend(&backend);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
+    }
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    std::vector<MSG> records;
+    for (int pump = 0; pump < 3; ++pump)
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            records.push_back(msg);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].message, WM_ENDSESSION);
+    EXPECT_EQ(records[0].hwnd, nullptr);
+    EXPECT_EQ(records[0].wParam, WPARAM(TRUE));
     InstallBackend(nullptr);
 }

@@ -3,6 +3,7 @@
 #include "platform/gpu/gl/GlBackend.h"
 
 #include "core/MessageSink.h"
+#include "platform/win/TerminationRequests.h"
 
 #include <SDL2/SDL.h>
 
@@ -84,6 +85,7 @@ bool CGlBackend::Open(std::string& reason)
         return true;
     if (!SDL_WasInit(SDL_INIT_VIDEO))
     {
+        win::InstallTerminationHandlers();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         {
             reason = std::string("SDL's video could not start: ") + SDL_GetError();
