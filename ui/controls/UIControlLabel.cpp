@@ -193,6 +193,38 @@ void CUIControlLabel::SetFontName(const String& font)
     InvalidateLayout();
 }
 
+void CUIControlLabel::SetMaxSize(float width, float height)
+{
+    if (maxImageSize.x == width && maxImageSize.y == height)
+        return;
+    maxImageSize = Vec2(width, height);
+    InvalidateLayout();
+}
+
+void CUIControlLabel::SetFixedTextWidth(float width)
+{
+    if (fixedTextWidth == width)
+        return;
+    fixedTextWidth = width;
+    InvalidateLayout();
+}
+
+void CUIControlLabel::SetKeepMeasuredWidth(bool on)
+{
+    if (minimumWidthIsPreferred == on)
+        return;
+    minimumWidthIsPreferred = on;
+    InvalidateLayout();
+}
+
+void CUIControlLabel::SetSecondMeasureSwitch(bool on)
+{
+    if (maximumWidthIsPreferred == on)
+        return;
+    maximumWidthIsPreferred = on;
+    InvalidateLayout();
+}
+
 void CUIControlLabel::SetMargin(float value)
 {
     margin = value;

@@ -1,7 +1,10 @@
 #include "support/menus/MenuHarness.h"
 
+#include "input/InputBindings.h"
 #include "menus/GameMenu.h"
+#include "save/SaveSystem.h"
 #include "script/ScriptObject.h"
+#include "support/FakeSaveServices.h"
 #include "script/ScriptVM.h"
 #include "ui/controls/UIDialogContainer.h"
 
@@ -140,6 +143,20 @@ SQInteger Reset(HSQUIRRELVM vm)
     return 0;
 }
 
+// The input's view of the harness's forms manager.
+class CHarnessFormsInput : public IUIForms
+{
+public:
+    explicit CHarnessFormsInput(CUIFormsManager& forms) : m_forms(forms) {}
+    bool WantsKey(int32_t code) override { return m_forms.WantsKey(code); }
+    bool OnKey(int32_t code, bool down) override { return m_forms.OnKey(code, down); }
+    bool OnChar(int32_t ch) override { return m_forms.OnChar(ch); }
+    bool OnMouseMove(float x, float y) override { return m_forms.OnMouseMove(Vec2(x, y)); }
+
+private:
+    CUIFormsManager& m_forms;
+};
+
 void AddNative(HSQUIRRELVM vm, const char* name, SQFUNCTION function)
 {
     sq_pushstring(vm, name, -1);
@@ -175,6 +192,12 @@ CMenuHarness::CMenuHarness(EAnswer answer)
 
     forms = std::make_unique<CUIFormsManager>(SUIServices(), SUIDrawing());
     forms->MakeCurrent();
+    forms->SetEnabled(true);
+    m_saveInput = std::make_unique<CFakeSaveInput>();
+    m_formsInput = std::make_unique<CHarnessFormsInput>(*forms);
+    SInputServices inputServices;
+    inputServices.forms = m_formsInput.get();
+    m_saveInput->bindings.SetServices(inputServices);
     SGameMenuServices services;
     services.events = &events;
     services.application = &application;
@@ -197,6 +220,9 @@ CMenuHarness::~CMenuHarness()
     forms->DestroyDeferredItems();
     manager.reset();
     forms.reset();
+    m_saveSystem.reset();
+    m_saveConsole.reset();
+    m_saveInput.reset();
     m_scripts.reset();
     m_files.reset();
     std::error_code error;
@@ -223,7 +249,10 @@ void CMenuHarness::Start()
 
 void CMenuHarness::Frame()
 {
+    DrainInput();
     manager->Update();
+    forms->Update();
+    UpdateUndrawnItems();
     events.Dispatch();
     forms->DestroyDeferredItems();
 }
