@@ -478,3 +478,24 @@ TEST_F(GameMenuOptionsTest, EscapeKeysAskAndTheDialogsBackKeyUndoes)
     h.Frame();
     EXPECT_TRUE(page->IsDisabled());
 }
+
+TEST_F(GameMenuOptionsTest, APageTheManagerClosesUnderItsKeepQuestionHearsNoAnswer)
+{
+    Open();
+    h.manager->SetOpenPage(String("options/video"), Ptr<CUIWindow>(page.Get()));
+    page->Edit(vars.restart, "b");
+    // Apply on close opens the keep question and leaves it to the player.
+    h.manager->CloseMenu(true, true);
+    ASSERT_EQ(h.TopDialog().id, CGameMenuOptionsBase::kQuestionKeepChanges);
+    const Ptr<CUIDialogQuestion> question(h.TopQuestion());
+    page = nullptr;
+    h.Frame();
+    // The page is gone and its question closed with it, answering no one.
+    EXPECT_EQ(question->GetDialogObserver(), nullptr);
+    EXPECT_FALSE(h.TopDialog().open);
+    h.PressKey(13);
+    h.Frame();
+    question->Answer(0);
+    // Unanswered: the applied value stays for the next store.
+    EXPECT_EQ(Value(vars.restart), "b");
+}
