@@ -193,36 +193,33 @@ void CUIControlLabel::SetFontName(const String& font)
     InvalidateLayout();
 }
 
+template <typename T>
+void CUIControlLabel::ChangeLayoutSetting(T& setting, const T& value)
+{
+    if (setting == value)
+        return;
+    setting = value;
+    InvalidateLayout();
+}
+
 void CUIControlLabel::SetMaxSize(float width, float height)
 {
-    if (maxImageSize.x == width && maxImageSize.y == height)
-        return;
-    maxImageSize = Vec2(width, height);
-    InvalidateLayout();
+    ChangeLayoutSetting(maxImageSize, Vec2(width, height));
 }
 
 void CUIControlLabel::SetFixedTextWidth(float width)
 {
-    if (fixedTextWidth == width)
-        return;
-    fixedTextWidth = width;
-    InvalidateLayout();
+    ChangeLayoutSetting(fixedTextWidth, width);
 }
 
 void CUIControlLabel::SetKeepMeasuredWidth(bool on)
 {
-    if (minimumWidthIsPreferred == on)
-        return;
-    minimumWidthIsPreferred = on;
-    InvalidateLayout();
+    ChangeLayoutSetting(minimumWidthIsPreferred, on);
 }
 
 void CUIControlLabel::SetSecondMeasureSwitch(bool on)
 {
-    if (maximumWidthIsPreferred == on)
-        return;
-    maximumWidthIsPreferred = on;
-    InvalidateLayout();
+    ChangeLayoutSetting(maximumWidthIsPreferred, on);
 }
 
 void CUIControlLabel::SetMargin(float value)

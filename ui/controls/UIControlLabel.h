@@ -154,6 +154,10 @@ public:
     bool backgroundInset = false;
 
 private:
+    // Stores a new value of a setting that affects the size and lays out
+    // again; an equal value changes nothing.
+    template <typename T>
+    void ChangeLayoutSetting(T& setting, const T& value);
     void InitDefaults();
     // Only when the images changed: every slot's own texture given back, then
     // each name looked up in the atlas first, then loaded by file name.

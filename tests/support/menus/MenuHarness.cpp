@@ -5,6 +5,7 @@
 #include "save/SaveSystem.h"
 #include "script/ScriptObject.h"
 #include "support/FakeSaveServices.h"
+#include "ui/UIFormsInput.h"
 #include "script/ScriptVM.h"
 #include "ui/controls/UIDialogContainer.h"
 
@@ -143,20 +144,6 @@ SQInteger Reset(HSQUIRRELVM vm)
     return 0;
 }
 
-// The input's view of the harness's forms manager.
-class CHarnessFormsInput : public IUIForms
-{
-public:
-    explicit CHarnessFormsInput(CUIFormsManager& forms) : m_forms(forms) {}
-    bool WantsKey(int32_t code) override { return m_forms.WantsKey(code); }
-    bool OnKey(int32_t code, bool down) override { return m_forms.OnKey(code, down); }
-    bool OnChar(int32_t ch) override { return m_forms.OnChar(ch); }
-    bool OnMouseMove(float x, float y) override { return m_forms.OnMouseMove(Vec2(x, y)); }
-
-private:
-    CUIFormsManager& m_forms;
-};
-
 void AddNative(HSQUIRRELVM vm, const char* name, SQFUNCTION function)
 {
     sq_pushstring(vm, name, -1);
@@ -194,7 +181,7 @@ CMenuHarness::CMenuHarness(EAnswer answer)
     forms->MakeCurrent();
     forms->SetEnabled(true);
     m_saveInput = std::make_unique<CFakeSaveInput>();
-    m_formsInput = std::make_unique<CHarnessFormsInput>(*forms);
+    m_formsInput = std::make_unique<CUIFormsInput>(*forms);
     SInputServices inputServices;
     inputServices.forms = m_formsInput.get();
     m_saveInput->bindings.SetServices(inputServices);
