@@ -57,7 +57,7 @@ bool CAnimatixAtlas::Load(const String& name, CFileSystem* files, IAnimatixTextu
     return LoadText(name, text, textures);
 }
 
-bool CAnimatixAtlas::BindTexture(const String& fullName)
+bool CAnimatixAtlas::BindTexture(const String& fullName, const Vec2& statedSize)
 {
     if (m_textureName.IsEmpty())
     {
@@ -66,8 +66,13 @@ bool CAnimatixAtlas::BindTexture(const String& fullName)
         m_texture = m_textures != nullptr ? m_textures->Acquire(m_textureName) : nullptr;
         if (m_texture == nullptr)
             return false;
-        // A texture without a size still gives finite coordinates.
-        const Vec2 size = m_textures->GetSize(m_texture);
+        // A texture still loading has no size yet: the size a ".hat" texture
+        // line states stands in, or texel rectangles would become texture
+        // coordinates hundreds of times too large (the picture tiled into
+        // noise). Without either, a size of 1 still gives finite coordinates.
+        Vec2 size = m_textures->GetSize(m_texture);
+        if (!(size.x > 0.0f && size.y > 0.0f) && statedSize.x > 0.0f && statedSize.y > 0.0f)
+            size = statedSize;
         m_textureSize = Vec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f));
         return true;
     }
@@ -123,7 +128,7 @@ bool CAnimatixAtlas::LoadText(const String& name, const String& text, IAnimatixT
                 continue;
             const bool textureLine = std::strcmp(kindToken, "Texture") == 0;
             textureName = String((std::string("_") + (textureLine ? entryToken : textureToken)).c_str());
-            if (!BindTexture(textureName))
+            if (!BindTexture(textureName, textureLine ? Vec2(float(w), float(h)) : Vec2()))
                 return false;
             if (!textureLine)
             {

@@ -83,8 +83,10 @@ public:
 
 private:
     // Binds the texture of the first line; false when the line names
-    // another texture than the bound one or no texture comes.
-    bool BindTexture(const String& fullName);
+    // another texture than the bound one or no texture comes. statedSize:
+    // the size a ".hat" texture line gives (zero for other lines), taken
+    // while the texture itself has none.
+    bool BindTexture(const String& fullName, const Vec2& statedSize = Vec2());
 
     IAnimatixTextures* m_textures = nullptr;
     String m_boundFullName;

@@ -25,6 +25,9 @@ public:
     // The page is closed by the manager: a page with pending changes keeps
     // them when apply is set and reverts them otherwise (the options pages).
     virtual void ApplyOnClose(bool apply) {}
+    // No page overrides it and nothing calls it; kept for the page
+    // protocol's shape.
+    virtual void SparePageHook() {}
 
     // The frame drawn as the page's background; stored only when it
     // differs.

@@ -19,6 +19,7 @@
 #include "app/SystemServices.h"
 #include "input/InputServices.h"
 #include "resources/PadPictureAtlas.h"
+#include "ui/UIFormsInput.h"
 #include "ui/UIFormsManager.h"
 #include "ui/UIServices.h"
 
@@ -99,21 +100,6 @@ public:
 
 private:
     IUIAnimatix& m_animatix;
-};
-
-// The input subsystem's view of the forms manager: keys, characters and
-// pointer moves routed to the UI's windows.
-class CUIFormsInput : public IUIForms
-{
-public:
-    explicit CUIFormsInput(CUIFormsManager& forms) : m_forms(forms) {}
-    bool WantsKey(int32_t code) override { return m_forms.WantsKey(code); }
-    bool OnKey(int32_t code, bool down) override { return m_forms.OnKey(code, down); }
-    bool OnChar(int32_t ch) override { return m_forms.OnChar(ch); }
-    bool OnMouseMove(float x, float y) override { return m_forms.OnMouseMove(Vec2(x, y)); }
-
-private:
-    CUIFormsManager& m_forms;
 };
 
 class CUIService : public IUIService

@@ -153,6 +153,12 @@ void CGameMenuOptionsBase::AddNamedItem(const String& name, const Ptr<CUIItem>& 
     m_namedItems.Insert(name).value->value = item;
 }
 
+Ptr<CUIItem> CGameMenuOptionsBase::FindNamedItem(const String& name) const
+{
+    const auto* entry = m_namedItems.Find(name);
+    return entry != nullptr ? entry->value : Ptr<CUIItem>();
+}
+
 const CGameMenuOptionsBase::CVarInfo* CGameMenuOptionsBase::FindVariable(CVar* variable) const
 {
     const auto* entry = m_variables.Find(variable);
@@ -173,10 +179,13 @@ void CGameMenuOptionsBase::Build()
         return;
     m_built = true;
     auto* content = static_cast<CUIContainerOrder*>(GetContent().Get());
+    content->SetScrollingAllowed(false, false);
     const float lineHeight = GetLineHeight(GetSkin());
 
     Ptr<CUIContainerOrder> rows(new CUIContainerOrder(0.0f, -1));
     rows->SetSpacing(lineHeight);
+    rows->SetScrollingAllowed(false, m_rowsScroll);
+    rows->maxCaptionWidth = kCaptionWidthShare;
     int32_t applyCount = 0;
     for (uint32_t i = 0; i < m_rows.Count(); ++i)
     {
@@ -238,6 +247,12 @@ void CGameMenuOptionsBase::Open()
     Activate(true, true);
 }
 
+void CGameMenuOptionsBase::FitCombo(CUIControlComboBox& combo) const
+{
+    combo.SetMinWidth(kCaptionWidthShare * m_manager.GetServices().application->GetViewportHeight());
+    combo.SetKeepPreferredAsMaximum(true);
+}
+
 Ptr<CUIControlButton> CGameMenuOptionsBase::MakeButton(const char* key, bool disabled)
 {
     const UniString caption = UniString(u"  ") + m_manager.Translate(key) + u"  ";
@@ -265,7 +280,10 @@ void CGameMenuOptionsBase::BuildVariableRow(const CRow& row, CUIContainerOrder& 
             return;
         }
         if (auto* combo = dynamic_cast<CUIControlComboBox*>(control.Get()))
+        {
+            FitCombo(*combo);
             combo->dropDownRows = 8;
+        }
         if (row.item)
         {
             Ptr<CUIContainerOrder> pair(new CUIContainerOrder(false, 0.0f, -1));
@@ -315,6 +333,7 @@ void CGameMenuOptionsBase::BuildPresetRow(const CRow& row, CUIContainerOrder& ro
     }
     list.PushBack(TPair<UniString, UniString>(UniString(), m_manager.Translate("UI_option_quality_custom")));
     m_presetCombo = new CUIControlComboBox(list, selection);
+    FitCombo(*m_presetCombo);
     m_presetCombo->dropDownRows = int32_t(list.Count());
     m_presetCombo->AddObserver(this);
     rows.Append(Ptr<CUIItem>(m_presetCombo.Get()), row.caption, -1, false);

@@ -57,6 +57,9 @@ public:
     static constexpr int32_t kQuestionRestartRequired = 4;
     // Seconds the keep-changes question waits before it reverts.
     static constexpr float kKeepChangesSeconds = 20.0f;
+    // The share of the viewport height a row caption may take before its
+    // font steps down, and the combo boxes' minimum width.
+    static constexpr float kCaptionWidthShare = 0.35f;
 
     struct CRow
     {
@@ -165,6 +168,8 @@ public:
 
     // ---- Read-outs
     const CVarInfo* FindVariable(CVar* variable) const;
+    // The focus target filed under the name; empty when none.
+    Ptr<CUIItem> FindNamedItem(const String& name) const;
     uint32_t GetVariableCount() const { return m_variables.Count(); }
     const Ptr<CUIControlComboBox>& GetPresetCombo() const { return m_presetCombo; }
     const Ptr<CUIControlButton>& GetDefaultButton() const { return m_defaultButton; }
@@ -188,6 +193,9 @@ protected:
 
 private:
     Ptr<CUIControlButton> MakeButton(const char* key, bool disabled);
+    // Combo boxes of the rows: at least the caption share of the viewport
+    // height wide, never stretched past their measured size.
+    void FitCombo(CUIControlComboBox& combo) const;
     void BuildVariableRow(const CRow& row, CUIContainerOrder& rows, int32_t& applyCount);
     void BuildPresetRow(const CRow& row, CUIContainerOrder& rows);
     void ChoosePreset();

@@ -138,3 +138,32 @@ TEST(AnimatixAtlas, TheManagerReadsEachAtlasOnce)
     rig.textures.refuse = true;
     EXPECT_EQ(Load(rig, "none.tai", "e t.dds, 0, 2D, 0, 0, 0, 0.5, 0.5")->m_entries.Count(), 0u);
 }
+
+TEST(AnimatixAtlas, ATextureStillLoadingTakesTheSizeItsHatLineStates)
+{
+    struct SCase
+    {
+        const char* name;
+        Vec2 loadedSize;
+        const char* textureLine;
+        Vec2 expectedSize;
+    } cases[] = {
+        // Not loaded yet: the line's 512 x 256, not texel rectangles read as
+        // coordinates (a picture tiled into noise).
+        {"loading.hat", Vec2(0, 0), "ui 0 Texture 0 0 512 256 ui", Vec2(512, 256)},
+        // Loaded: the texture's own size wins.
+        {"loaded.hat", Vec2(128, 64), "ui 0 Texture 0 0 512 256 ui", Vec2(128, 64)},
+        // Neither: still finite.
+        {"neither.hat", Vec2(0, 0), "ui 0 Texture 0 0 0 0 ui", Vec2(1, 1)},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CAnimatixRig rig;
+        rig.textures.sizes["_ui"] = c.loadedSize;
+        const Ptr<CAnimatixAtlas> atlas = Load(rig, c.name, std::string(c.textureLine) + "\na 1 Sprite 64 32 33 17 ui\n");
+        const CTextureRect a = Entry(*atlas, "a");
+        EXPECT_EQ(a.uvMin, Vec2(64.5f / c.expectedSize.x, 32.5f / c.expectedSize.y));
+        EXPECT_EQ(Vec2(a.width, a.height), Vec2(32, 16));
+    }
+}

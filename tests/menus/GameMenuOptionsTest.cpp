@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace
 {
@@ -30,6 +31,29 @@ public:
     }
     std::map<std::string, std::string> texts{{"UI_question_keep_changes_time", "Keep? %d"}};
 };
+
+// The lines of a settings file; each ends in CR LF.
+std::multiset<std::string> Lines(const std::string& text)
+{
+    std::multiset<std::string> lines;
+    for (size_t start = 0; start < text.size();)
+    {
+        const size_t end = text.find("\r\n", start);
+        EXPECT_NE(end, std::string::npos) << text;
+        if (end == std::string::npos)
+            break;
+        lines.insert(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+// A changed variable's line as the save system writes it: the name, one
+// blank, the value in double quotes.
+std::string ConfigLine(const CVar& variable)
+{
+    return std::string(variable.GetName().GetText()) + " \"" + variable.GetString().GetText() + "\"";
+}
 
 bool Enabled(const Ptr<CUIControlButton>& button)
 {
@@ -409,4 +433,69 @@ TEST_F(GameMenuOptionsTest, TheNoPadMessageOpensOnceUntilTheUserChanges)
     EXPECT_EQ(h.TopQuestion(), nullptr);
     post("no_pad_connected");
     EXPECT_NE(h.TopQuestion(), nullptr);
+}
+
+TEST_F(GameMenuOptionsTest, KeepingChangesRewritesTheProfilesConfigFile)
+{
+    h.StartSaveSystem({&vars.immediate, &vars.confirm, &vars.restart, &vars.full, &vars.game, &vars.volume});
+    const std::string config = std::string(CMenuHarness::kProfileFolder) + "/config.cfg";
+    Open();
+    page->Edit(vars.full, "b");
+    page->Edit(vars.volume, "0.53");
+    Press(page->GetApplyButton());
+    EXPECT_EQ(Lines(h.ReadFile(config)).count(ConfigLine(vars.full)), 0u) << "nothing is saved before the answer";
+    // The question's first button, "UI_label_ok", has the focus.
+    const CMenuHarness::SDialogView question = h.TopDialog();
+    EXPECT_EQ(question.id, CGameMenuOptionsBase::kQuestionKeepChanges);
+    EXPECT_EQ(question.buttons, (Log{"UI_label_ok", "UI_label_undo"}));
+    h.PressKey(13);
+    h.Frame();
+    EXPECT_FALSE(h.TopDialog().open);
+    EXPECT_EQ(Value(vars.full), "b");
+    EXPECT_EQ(Lines(h.ReadFile(config)), (std::multiset<std::string>{ConfigLine(vars.full), ConfigLine(vars.volume)}));
+}
+
+TEST_F(GameMenuOptionsTest, EscapeKeysAskAndTheDialogsBackKeyUndoes)
+{
+    Open();
+    ASSERT_EQ(h.FindByCaption("UI_opt_confirm"), static_cast<CUIItem*>(page->FindVariable(&vars.confirm)->control.Get()));
+    EXPECT_EQ(h.FindByCaption("UI_label_cancel"), static_cast<CUIItem*>(page->GetCancelButton().Get()));
+    page->Edit(vars.immediate, "b");
+    h.PressKey(27);
+    h.Frame();
+    const CMenuHarness::SDialogView question = h.TopDialog();
+    EXPECT_EQ(question.id, CGameMenuOptionsBase::kQuestionKeepChanges);
+    EXPECT_EQ(question.text, "UI_question_keep_changes");
+    EXPECT_FALSE(page->GetKeepQuestion());
+    // Escape on a two-button question answers the second: Undo.
+    h.PressKey(27);
+    h.Frame();
+    EXPECT_FALSE(h.TopDialog().open);
+    EXPECT_EQ(Value(vars.immediate), "a");
+    EXPECT_FALSE(page->IsDisabled());
+    // The pad's back key without changes cancels: the page closes.
+    h.PressKey(183, -1);
+    h.Frame();
+    EXPECT_TRUE(page->IsDisabled());
+}
+
+TEST_F(GameMenuOptionsTest, APageTheManagerClosesUnderItsKeepQuestionHearsNoAnswer)
+{
+    Open();
+    h.manager->SetOpenPage(String("options/video"), Ptr<CUIWindow>(page.Get()));
+    page->Edit(vars.restart, "b");
+    // Apply on close opens the keep question and leaves it to the player.
+    h.manager->CloseMenu(true, true);
+    ASSERT_EQ(h.TopDialog().id, CGameMenuOptionsBase::kQuestionKeepChanges);
+    const Ptr<CUIDialogQuestion> question(h.TopQuestion());
+    page = nullptr;
+    h.Frame();
+    // The page is gone and its question closed with it, answering no one.
+    EXPECT_EQ(question->GetDialogObserver(), nullptr);
+    EXPECT_FALSE(h.TopDialog().open);
+    h.PressKey(13);
+    h.Frame();
+    question->Answer(0);
+    // Unanswered: the applied value stays for the next store.
+    EXPECT_EQ(Value(vars.restart), "b");
 }

@@ -387,3 +387,51 @@ TEST_F(LabelTest, ClicksBoundTextAndFocus)
     EXPECT_TRUE(label->GrabFocus());
     label->RemoveObserver(&log);
 }
+
+TEST_F(LabelTest, LayoutSettersLayOutAgainOnlyForANewValue)
+{
+    struct SCase
+    {
+        const char* name;
+        std::function<void(CUIControlLabel&)> set;
+        std::function<bool(const CUIControlLabel&)> holds;
+    };
+    const std::vector<SCase> cases = {
+        {"maximum size, width only", [](CUIControlLabel& l) { l.SetMaxSize(40.0f, 99999.0f); },
+         [](const CUIControlLabel& l) { return l.maxImageSize == Vec2(40.0f, 99999.0f); }},
+        {"maximum size, height only", [](CUIControlLabel& l) { l.SetMaxSize(40.0f, 20.0f); },
+         [](const CUIControlLabel& l) { return l.maxImageSize == Vec2(40.0f, 20.0f); }},
+        {"fixed text width", [](CUIControlLabel& l) { l.SetFixedTextWidth(30.0f); },
+         [](const CUIControlLabel& l) { return l.fixedTextWidth == 30.0f; }},
+        {"keep measured width", [](CUIControlLabel& l) { l.SetKeepMeasuredWidth(true); },
+         [](const CUIControlLabel& l) { return l.minimumWidthIsPreferred; }},
+        {"second switch", [](CUIControlLabel& l) { l.SetSecondMeasureSwitch(true); },
+         [](const CUIControlLabel& l) { return l.maximumWidthIsPreferred; }},
+    };
+    Ptr<CUIControlLabel> label = Placed(Label("spacer"));
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int32_t before = label->GetLayoutCounter();
+        const int32_t parentBefore = label->GetParent()->GetLayoutCounter();
+        c.set(*label);
+        EXPECT_TRUE(c.holds(*label));
+        EXPECT_GT(label->GetLayoutCounter(), before);
+        EXPECT_GT(label->GetParent()->GetLayoutCounter(), parentBefore);
+        const int32_t after = label->GetLayoutCounter();
+        c.set(*label);
+        EXPECT_EQ(label->GetLayoutCounter(), after) << "the same value again";
+    }
+    // A fixed text width is what the label measures.
+    Settle();
+    EXPECT_EQ(label->GetPreferredSize().x, 30.0f + 2.0f * kMargin);
+}
+
+TEST_F(LabelTest, TextAndColourTogether)
+{
+    Ptr<CUIControlLabel> label = Label("old");
+    label->SetTextAndColor(UniString("new"), 0xFF102030u);
+    EXPECT_EQ(Narrow(label->GetValueText()), "new");
+    EXPECT_EQ(label->textColour, 0xFF102030u);
+    EXPECT_TRUE(label->ownTextColour);
+}

@@ -2,10 +2,12 @@
 // disabled rows, equal values, every row disabled and disabled values of
 // no row, which must end), presses with a scroll with and without a bar,
 // the wheel, Enter and Escape in and out of drop-down mode, notes, colour
-// mode and equal values drawn selected.
+// mode and equal values drawn selected; the disabled set by value, shared
+// with the combo box.
 #include "ControlKit.h"
 
 #include "ui/UIFormsManager.h"
+#include "ui/controls/UIControlComboBox.h"
 #include "ui/controls/UIControlListBox.h"
 
 namespace
@@ -240,4 +242,32 @@ TEST_F(ListBoxTest, NotesColoursAndEqualValues)
     EXPECT_EQ(Narrow(list->GetSelectedText()), "b");
     EXPECT_TRUE(list->HasValue(UniString("a")));
     EXPECT_FALSE(list->HasValue(UniString("q")));
+}
+
+TEST_F(ListBoxTest, ValuesOfRowsAloneJoinAndLeaveTheDisabledSet)
+{
+    Ptr<CUIControlComboBox> combo(new CUIControlComboBox(Rows({"low", "high"}), UniString("low")));
+    struct SCase
+    {
+        const char* value;
+        bool disabled;
+        bool inSet;
+        uint32_t count;
+    };
+    // In order: each row works on the sets the rows before it left.
+    const SCase cases[] = {
+        {"row 3", true, true, 1}, {"row 3", true, true, 1}, {"nothing", true, false, 1}, {"row 3", false, false, 0},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.value) + (c.disabled ? " on" : " off"));
+        list->SetValueDisabled(UniString(c.value), c.disabled);
+        EXPECT_EQ(list->disabled.Contains(UniString(c.value)), c.inSet);
+        EXPECT_EQ(list->disabled.Count(), c.count);
+    }
+    combo->SetValueDisabled(UniString("high"), true);
+    combo->SetValueDisabled(UniString("row 3"), true);
+    EXPECT_EQ(combo->disabledOptions.Count(), 1u);
+    EXPECT_TRUE(combo->disabledOptions.Contains(UniString("high")));
+    combo->Clear();
 }

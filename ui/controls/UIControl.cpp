@@ -313,6 +313,12 @@ bool CUIControl::SetValueFromText(const UniString& text)
     }
 }
 
+void CUIControl::SetTextAndColor(const UniString& text, uint32_t colour)
+{
+    SetValueFromText(text);
+    SetColorOverride(colour);
+}
+
 bool CUIControl::SetValueFromFloat(float value)
 {
     switch (m_valueType)

@@ -149,6 +149,8 @@ public:
     // Floats compare by the less-or-greater test, so a NaN never counts as
     // a change. A TEXT control stores through ChangeBoundText.
     bool SetValueFromText(const UniString& text);
+    // The value from the text, then the colour override (SetColorOverride).
+    void SetTextAndColor(const UniString& text, uint32_t colour);
     // INT: x + 0.5 truncated; UINT: 0 below 0, else x + 0.5 truncated;
     // BOOL: less or greater than 0; TEXT: "%g".
     bool SetValueFromFloat(float value);

@@ -113,6 +113,11 @@ void CUIControlComboBox::SetKeepPreferredAsMaximum(bool keep)
         m_keepPreferredAsMaximum = keep, InvalidateLayout();
 }
 
+void CUIControlComboBox::SetValueDisabled(const UniString& value, bool on)
+{
+    SetRowValueDisabled(m_options, disabledOptions, value, on);
+}
+
 bool CUIControlComboBox::SetValue(const UniString& value)
 {
     if (value == *m_text)

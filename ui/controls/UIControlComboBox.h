@@ -48,6 +48,9 @@ public:
     // False when the text is the current value; otherwise stores it,
     // OnValueChanged, true.
     bool SetValue(const UniString& value);
+    // An option value joins (true) or leaves (false) the disabled options; a
+    // text that is no option's value changes nothing.
+    void SetValueDisabled(const UniString& value, bool disabled);
     // The next (previous) enabled option's value, wrapping; nothing when no
     // option is enabled.
     void StepOption(bool forward);

@@ -193,6 +193,35 @@ void CUIControlLabel::SetFontName(const String& font)
     InvalidateLayout();
 }
 
+template <typename T>
+void CUIControlLabel::ChangeLayoutSetting(T& setting, const T& value)
+{
+    if (setting == value)
+        return;
+    setting = value;
+    InvalidateLayout();
+}
+
+void CUIControlLabel::SetMaxSize(float width, float height)
+{
+    ChangeLayoutSetting(maxImageSize, Vec2(width, height));
+}
+
+void CUIControlLabel::SetFixedTextWidth(float width)
+{
+    ChangeLayoutSetting(fixedTextWidth, width);
+}
+
+void CUIControlLabel::SetKeepMeasuredWidth(bool on)
+{
+    ChangeLayoutSetting(minimumWidthIsPreferred, on);
+}
+
+void CUIControlLabel::SetSecondMeasureSwitch(bool on)
+{
+    ChangeLayoutSetting(maximumWidthIsPreferred, on);
+}
+
 void CUIControlLabel::SetMargin(float value)
 {
     margin = value;

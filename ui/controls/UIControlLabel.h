@@ -67,6 +67,16 @@ public:
     void SetFontName(const String& font);
     // The label's own margin from now on (not the skin's).
     void SetMargin(float margin);
+    // Layout setters: an equal value changes nothing; otherwise the value is
+    // stored and the label and its ancestors lay out again.
+    // The maximum size pair (maxImageSize); both stored when either differs.
+    void SetMaxSize(float width, float height);
+    // fixedTextWidth; -1 for none.
+    void SetFixedTextWidth(float width);
+    // The two measure switches that follow the fixed text width:
+    // minimumWidthIsPreferred and maximumWidthIsPreferred.
+    void SetKeepMeasuredWidth(bool on);
+    void SetSecondMeasureSwitch(bool on);
     // The text colour an owner forces.
     void SetColorOverride(uint32_t colour) override;
     const TDynArray<UniString>& GetLines() const { return m_lines; }
@@ -144,6 +154,10 @@ public:
     bool backgroundInset = false;
 
 private:
+    // Stores a new value of a setting that affects the size and lays out
+    // again; an equal value changes nothing.
+    template <typename T>
+    void ChangeLayoutSetting(T& setting, const T& value);
     void InitDefaults();
     // Only when the images changed: every slot's own texture given back, then
     // each name looked up in the atlas first, then loaded by file name.

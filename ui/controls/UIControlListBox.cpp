@@ -53,6 +53,16 @@ int32_t FindValueRow(const TUIValueLabels& rows, const UniString& value)
     return -1;
 }
 
+void SetRowValueDisabled(const TUIValueLabels& rows, TSet<UniString>& disabled, const UniString& value, bool on)
+{
+    if (FindValueRow(rows, value) < 0)
+        return;
+    if (on)
+        disabled.Insert(value);
+    else
+        disabled.Remove(value);
+}
+
 int32_t StepToEnabledRow(const TUIValueLabels& rows, const TSet<UniString>& disabled, int32_t from, bool forward)
 {
     const int32_t n = int32_t(rows.Count());
@@ -129,6 +139,11 @@ bool CUIControlListBox::SetValue(const UniString& value)
 bool CUIControlListBox::HasValue(const UniString& value) const
 {
     return FindValueRow(m_rows, value) >= 0;
+}
+
+void CUIControlListBox::SetValueDisabled(const UniString& value, bool on)
+{
+    SetRowValueDisabled(m_rows, disabled, value, on);
 }
 
 int32_t CUIControlListBox::SelectedIndex() const

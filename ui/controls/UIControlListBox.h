@@ -33,6 +33,9 @@ TUIValueLabels MakeValueLabels(const TDynArray<String>& texts);
 TUIValueLabels MakeValueLabels(const TDynArray<TPair<String, String>>& pairs);
 // The index of the first row of the value; -1 when none.
 int32_t FindValueRow(const TUIValueLabels& rows, const UniString& value);
+// A row's value joins (true) or leaves (false) the disabled set; a value of
+// no row changes nothing.
+void SetRowValueDisabled(const TUIValueLabels& rows, TSet<UniString>& disabled, const UniString& value, bool on);
 // The index of the next (previous) row after from whose value is not in
 // disabled, wrapping at both ends (from -1: forward the first row, backward
 // the last); -1 when no row is enabled. Looks at each row once at most, so
@@ -68,6 +71,9 @@ public:
     // into view, OnValueChanged, true.
     bool SetValue(const UniString& value);
     bool HasValue(const UniString& value) const;
+    // A row value joins (true) or leaves (false) the disabled set; a text
+    // that is no row's value changes nothing.
+    void SetValueDisabled(const UniString& value, bool disabled);
     // The label of the first row with the current value; empty when none.
     UniString GetSelectedText() const;
     // The note drawn right-aligned in the rows of the value (which need not

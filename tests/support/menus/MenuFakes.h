@@ -35,6 +35,7 @@ public:
     void ExecuteLine(const String& line) override
     {
         m_log.push_back(std::string("exec ") + line.GetText());
+        lines.push_back(line.GetText());
         if (onExecute)
             onExecute(line);
     }
@@ -48,6 +49,8 @@ public:
     Vec2 viewport{1280.0f, 720.0f};
     // Runs after the line is logged (a command that asks for a page).
     std::function<void(const String& line)> onExecute;
+    // Every line run, in order.
+    std::vector<std::string> lines;
 
 private:
     MenuLog& m_log;
@@ -91,12 +94,19 @@ public:
         return loads;
     }
     void RequestProfileSave() override { m_log.push_back("profile save"); }
-    void SaveConfig() override { m_log.push_back("config save"); }
+    void SaveConfig() override
+    {
+        m_log.push_back("config save");
+        if (onSaveConfig)
+            onSaveConfig();
+    }
 
     // Read by the loading thread too.
     std::atomic<bool> saving{false};
     bool hasSaves = false;
     bool loads = false;
+    // Runs after the save is logged (a real save system writes the files).
+    std::function<void()> onSaveConfig;
 
 private:
     MenuLog& m_log;

@@ -1,7 +1,11 @@
 #include "support/menus/MenuHarness.h"
 
+#include "input/InputBindings.h"
 #include "menus/GameMenu.h"
+#include "save/SaveSystem.h"
 #include "script/ScriptObject.h"
+#include "support/FakeSaveServices.h"
+#include "ui/UIFormsInput.h"
 #include "script/ScriptVM.h"
 #include "ui/controls/UIDialogContainer.h"
 
@@ -175,6 +179,12 @@ CMenuHarness::CMenuHarness(EAnswer answer)
 
     forms = std::make_unique<CUIFormsManager>(SUIServices(), SUIDrawing());
     forms->MakeCurrent();
+    forms->SetEnabled(true);
+    m_saveInput = std::make_unique<CFakeSaveInput>();
+    m_formsInput = std::make_unique<CUIFormsInput>(*forms);
+    SInputServices inputServices;
+    inputServices.forms = m_formsInput.get();
+    m_saveInput->bindings.SetServices(inputServices);
     SGameMenuServices services;
     services.events = &events;
     services.application = &application;
@@ -197,6 +207,9 @@ CMenuHarness::~CMenuHarness()
     forms->DestroyDeferredItems();
     manager.reset();
     forms.reset();
+    m_saveSystem.reset();
+    m_saveConsole.reset();
+    m_saveInput.reset();
     m_scripts.reset();
     m_files.reset();
     std::error_code error;
@@ -223,7 +236,10 @@ void CMenuHarness::Start()
 
 void CMenuHarness::Frame()
 {
+    DrainInput();
     manager->Update();
+    forms->Update();
+    UpdateUndrawnItems();
     events.Dispatch();
     forms->DestroyDeferredItems();
 }

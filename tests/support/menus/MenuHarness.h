@@ -17,22 +17,43 @@
 // false", "Pop", "Clear false true", "SetPlaying false", "UpdateProfile",
 // "pause 1", "profile save" ...); queries (Top, Size, IsAnimHidden ...)
 // and Tick are not logged. One harness at a time (one script host).
+//
+// Input reaches the pages as the program's does: key and character records
+// pushed into the harness's input ring are drained at the start of the next
+// Frame through a binding table (CInputBindings) into the forms manager,
+// which is enabled and runs its frame pass in every Frame. Nothing is drawn
+// (no drawing), so every item of a shown window gets the update of an
+// undrawn item instead: a button pressed by a key completes its press there.
+//
+// Read-outs: the top dialog, items found by caption or by the page name
+// their row leads to, the console lines run through the application, and
+// the files below the harness's folder, where an optional real save system
+// (StartSaveSystem) writes the active profile's settings files.
 
 #include "support/menus/LoadFakes.h"
 #include "support/menus/MenuFakes.h"
 
 #include "app/EventManager.h"
+#include "app/SystemEvent.h"
 #include "filesystem/FileSystem.h"
 #include "menus/GameMenuManager.h"
 #include "script/ScriptSystem.h"
 #include "ui/UIFormsManager.h"
 
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+class CFakeSaveConsole;
+class CFakeSaveInput;
+class CInputBindings;
+class CSaveSystem;
 class CUIDialogQuestion;
+class CUIItem;
+class CUIWindow;
+class CVar;
 
 class CMenuHarness
 {
@@ -57,8 +78,9 @@ public:
 
     // Initialize(false), then the log is emptied.
     void Start();
-    // One frame: the manager's Update (the stack's Tick), the bus
-    // dispatched, the deferred UI elements destroyed.
+    // One frame: the input ring drained, the manager's Update (the stack's
+    // Tick), the forms manager's frame pass, the bus dispatched, the
+    // deferred UI elements destroyed.
     void Frame();
     // Frames until nothing is left to answer (at most 8).
     void Settle();
@@ -86,6 +108,53 @@ public:
     class CGameMenu* OpenPage();
     static std::string Narrow(const UniString& text);
 
+    // ---- Input: records into the ring, routed in the next Frame.
+    // A key record (engine key code; virtualKey -1 marks a key the pad
+    // makes up, as the pad input pushes them).
+    void PushKey(int32_t code, bool down, int32_t virtualKey = 0);
+    // A press and a release record.
+    void PressKey(int32_t code, int32_t virtualKey = 0);
+    void PushChar(char16_t character);
+    // Records waiting for the next Frame.
+    size_t QueuedInput() const { return m_ring.size(); }
+    // The binding table the ring drains into (its key hook, its bindings).
+    CInputBindings& Bindings();
+
+    // ---- Read-outs
+    // The top window when it is a dialog: its id, caption, text and button
+    // captions (texts without the blanks at both ends); open false else.
+    struct SDialogView
+    {
+        bool open = false;
+        int32_t id = -1;
+        std::string caption;
+        std::string text;
+        std::vector<std::string> buttons;
+    };
+    SDialogView TopDialog();
+    // The first item, depth first in row order, of the window (null: the top
+    // window) whose caption is the text: the caption of its container cell,
+    // or its own value text (a button's caption, a label's text) without
+    // the blanks at both ends. Null when none.
+    CUIItem* FindByCaption(const std::string& caption, CUIWindow* window = nullptr);
+    // The item of the open page's row that leads to the page name (a menu
+    // page's text row, an options page's named item). Null when none.
+    CUIItem* FindRowByPage(const std::string& page);
+    // The console lines the pages ran through the application, in order.
+    const std::vector<std::string>& LinesRun() const { return application.lines; }
+    // The harness's folder (the file system's root), and the text of a file
+    // below it ('/'-separated relative path); empty when it cannot be read.
+    const std::filesystem::path& Folder() const { return m_folder; }
+    std::string ReadFile(const std::string& path) const;
+    bool FileExists(const std::string& path) const;
+    // Starts a real save system over the folder with the profile "player"
+    // active (folder "local/profiles/player"). The variables join its
+    // registry before the start, so their values now are the snapshot the
+    // settings files are written against; from now on the manager's
+    // SaveConfig also writes them (logged "config save" as before).
+    void StartSaveSystem(std::initializer_list<CVar*> variables);
+    static constexpr const char* kProfileFolder = "local/profiles/player";
+
     MenuLog log;
     CEventManager events;
     std::unique_ptr<CUIFormsManager> forms;
@@ -100,7 +169,20 @@ public:
     std::unique_ptr<CGameMenuManager> manager;
 
 private:
+    void DrainInput();
+    // The frame pass draws into no drawing, so no item is drawn: every item
+    // of a shown window gets the update of an undrawn item (a button pressed
+    // by a key completes its press there).
+    void UpdateUndrawnItems();
+
     std::filesystem::path m_folder;
     std::unique_ptr<CFileSystem> m_files;
     std::unique_ptr<CScriptSystem> m_scripts;
+    std::deque<SSystemEvent> m_ring;
+    // The binding table (with its "bind" command) the ring drains into and
+    // the save system writes "binds.cfg" from.
+    std::unique_ptr<CFakeSaveInput> m_saveInput;
+    std::unique_ptr<CFakeSaveConsole> m_saveConsole;
+    std::unique_ptr<CSaveSystem> m_saveSystem;
+    std::unique_ptr<class IUIForms> m_formsInput;
 };
