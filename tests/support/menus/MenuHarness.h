@@ -24,6 +24,7 @@
 #include "app/EventManager.h"
 #include "filesystem/FileSystem.h"
 #include "menus/GameMenuManager.h"
+#include "menus/GameMenuState.h"
 #include "script/ScriptSystem.h"
 #include "ui/UIFormsManager.h"
 
@@ -97,6 +98,8 @@ public:
     CFakeMenuLoading loading{log};
     CFakeMenuSkinHost skinHost;
     CFakeLoadHost loadHost;
+    // The pages' run-wide state, fresh for each harness.
+    CGameMenuState state;
     std::unique_ptr<CGameMenuManager> manager;
 
 private:
