@@ -4,6 +4,7 @@
 
 #include "app/EventManager.h"
 #include "menus/GameMenuManager.h"
+#include "menus/pages/PlayPageSupport.h"
 #include "ui/UIContainerGrid.h"
 #include "ui/UIContainerOrder.h"
 #include "ui/UIWindowSkin.h"
@@ -155,11 +156,9 @@ void CGameMenuLoad::OnBuildGrid()
     SetDisabled(false);
     ShowFilters();
     m_difficultyBox->SetDisabled(false);
-    if (const Ptr<CUIDialogQuestion> waiting = m_waiting)
-    {
-        m_waiting = nullptr;
-        CUIItem::DestroyDeferred(Ptr<CUIItem>(waiting.Get()));
-    }
+    // Closed now rather than at the frame's end: a closing message hands
+    // the focus back to the page, which must come before the refocus below.
+    CloseHeldQuestion(m_waiting);
     m_grid->RemoveAll(true);
     m_grid->SetScrollingAllowed(false, true);
     m_loadButtons.Clear();
