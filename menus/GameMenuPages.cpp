@@ -1,4 +1,5 @@
 #include "menus/GameMenuPages.h"
+#include "menus/pages/PlayPageBuilders.h"
 
 namespace
 {

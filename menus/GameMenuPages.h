@@ -32,15 +32,15 @@ Ptr<CUIWindow> BuildPlaceholderGameMenu(CGameMenuManager& manager, const String&
 
 #define CORV_GAME_MENU_PAGES(X)                                                         \
     X(Main, "main", BuildPlaceholderGameMenu, false, false)                             \
-    X(NewGame, "new_game", BuildPlaceholderGameMenu, false, false)                      \
-    X(NewCampaign, "new_campaign", BuildPlaceholderGameMenu, false, false)              \
-    X(NewSurvival, "new_survival", BuildPlaceholderGameMenu, false, false)              \
-    X(NewGamePlus, "new_game_plus", BuildPlaceholderGameMenu, false, false)             \
-    X(LevelSelect, "level_select", BuildPlaceholderGameMenu, false, false)              \
-    X(LoadGame, "load_game", BuildPlaceholderGameMenu, true, false)                     \
-    X(LoadGamePlus, "load_game_plus", BuildPlaceholderGameMenu, true, false)            \
+    X(NewGame, "new_game", BuildNewGameMenu, false, false)                              \
+    X(NewCampaign, "new_campaign", BuildNewCampaignMenu, false, false)                  \
+    X(NewSurvival, "new_survival", BuildNewSurvivalMenu, false, false)                  \
+    X(NewGamePlus, "new_game_plus", BuildNewGamePlusMenu, false, false)                 \
+    X(LevelSelect, "level_select", BuildLevelSelectMenu, false, false)                  \
+    X(LoadGame, "load_game", BuildLoadMenu, true, false)                                \
+    X(LoadGamePlus, "load_game_plus", BuildLoadMenu, true, false)                       \
     X(ResumeGame, "resume_game", nullptr, true, true)                                   \
-    X(Ingame, "ingame", BuildPlaceholderGameMenu, false, false)                         \
+    X(Ingame, "ingame", BuildInGameMenu, false, false)                                  \
     X(Death, "death", BuildPlaceholderGameMenu, true, false)                            \
     X(LevelCompleted, "level_completed", BuildPlaceholderGameMenu, true, false)         \
     X(Objectives, "objectives", BuildPlaceholderGameMenu, true, false)                  \
@@ -48,7 +48,7 @@ Ptr<CUIWindow> BuildPlaceholderGameMenu(CGameMenuManager& manager, const String&
     X(Hints, "hints", BuildPlaceholderGameMenu, true, false)                            \
     X(Achievements, "achievements", BuildPlaceholderGameMenu, true, false)              \
     X(Leaderboard, "leaderboard", BuildPlaceholderGameMenu, true, false)                \
-    X(Options, "options", BuildPlaceholderGameMenu, false, false)                       \
+    X(Options, "options", BuildOptionsMenu, false, false)                               \
     X(OptionsVideo, "options/video", BuildPlaceholderGameMenu, true, false)             \
     X(OptionsAudio, "options/audio", BuildPlaceholderGameMenu, true, false)             \
     X(OptionsControls, "options/controls", BuildPlaceholderGameMenu, true, false)       \

@@ -8,8 +8,10 @@
 // script host itself, the UI through the current forms manager, the console
 // variables and the translations directly. Main thread only.
 
+#include "core/DynArray.h"
 #include "core/String.h"
 #include "core/UniString.h"
+#include "save/SaveSystem.h"
 
 #include <cstdint>
 
@@ -18,6 +20,7 @@ class IGameMenuLoadHost;
 class CInputBindings;
 class CLocalization;
 class IMenuSkinHost;
+class CGameMenuState;
 
 // The application object: pause bits, quitting, the game window, the clock
 // and the console.
@@ -85,6 +88,21 @@ public:
     virtual void RequestProfileSave() {}
     // Writes the active profile's configuration and key bindings.
     virtual void SaveConfig() {}
+
+    // ---- The save pages (load, new game plus, the pause menu's rows)
+    // The saves in the list (normal or final), counted when not known.
+    virtual int32_t GetSaveCount(bool finalList) { return 0; }
+    // Appends the list's saves, newest first, each with its screenshot
+    // made an in-memory picture named by the save's file name.
+    virtual void ListSaves(TDynArray<CSaveSystem::CSave>& out, bool finalList) {}
+    // Frees the pictures the listing made.
+    virtual void ReleaseSaveScreenshots() {}
+    // Whether the save's file was deleted.
+    virtual bool DeleteSave(const String& name) { return false; }
+    // Loads the save without touching the difficulty; false when it fails.
+    virtual bool LoadSave(const String& name) { return false; }
+    // Writes the profile at once; false when refused or not written.
+    virtual bool SaveProfileNow() { return false; }
 };
 
 // The user service (the local one: no overlay, no status line).
@@ -134,6 +152,9 @@ struct SGameMenuServices
     // the questions and messages (null: the installed string translator).
     const CInputBindings* bindings = nullptr;
     const CLocalization* localization = nullptr;
+    // What the pages keep for the whole run (null: one of the manager's
+    // own, empty).
+    CGameMenuState* state = nullptr;
 
     // The record with every null interface member replaced by its default
     // (events, skinHost, bindings and localization stay as given).

@@ -11,6 +11,7 @@
 #include "resources/FontManager.h"
 #include "app/EventManager.h"
 #include "ui/UIFormsManager.h"
+#include "menus/GameMenuState.h"
 #include "menus/MenuSkin.h"
 #include "program/SaveService.h"
 #include "save/SaveSystem.h"
@@ -83,6 +84,21 @@ public:
     bool LoadNewestSave() override { return m_saves.GetSaveSystem().LoadNewestSave(); }
     void RequestProfileSave() override { m_saves.RequestSave(1, false); }
     void SaveConfig() override { m_saves.GetSaveSystem().SaveConfigAndBinds(String()); }
+    int32_t GetSaveCount(bool finalList) override { return m_saves.GetSaveSystem().GetSaveCount(finalList); }
+    void ListSaves(TDynArray<CSaveSystem::CSave>& out, bool finalList) override
+    {
+        m_saves.GetSaveSystem().ListSaves(out, finalList, 2);
+    }
+    void ReleaseSaveScreenshots() override { m_saves.GetSaveSystem().ReleaseSaveScreenshots(); }
+    bool DeleteSave(const String& name) override { return m_saves.GetSaveSystem().DeleteSave(name); }
+    bool LoadSave(const String& name) override { return m_saves.GetSaveSystem().Load(name, false); }
+    bool SaveProfileNow() override
+    {
+        CSaveSystem::SRequest request;
+        request.kind = 1;
+        request.immediate = true;
+        return m_saves.GetSaveSystem().RequestSave(request);
+    }
 
 private:
     CSaveService& m_saves;
@@ -142,6 +158,7 @@ SGameMenuServices CMenuService::Record() const
     record.skinHost = m_skinHost.get();
     record.bindings = m_links.bindings;
     record.localization = m_links.localization ? m_links.localization : GetLocalization();
+    record.state = m_state.get();
     return record;
 }
 
@@ -153,6 +170,7 @@ CMenuService::CMenuService(const SMenuServiceLinks& links)
       m_video(links.system ? std::make_unique<CVideoSide>(*links.system) : nullptr),
       m_loadHost(links.system ? std::make_unique<CMenuLoadHost>(*links.system, links.saves) : nullptr),
       m_skinHost(std::make_unique<CSkinHost>(links.fonts, links.events)),
+      m_state(std::make_unique<CGameMenuState>()),
       m_manager(Record())
 {
 }

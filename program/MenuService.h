@@ -33,6 +33,7 @@ class CGamepadInput;
 class CInputBindings;
 class CMouseInput;
 class CReportWriter;
+class CGameMenuState;
 class CSaveService;
 class CSystem;
 
@@ -223,6 +224,8 @@ private:
     std::unique_ptr<CVideoSide> m_video;
     std::unique_ptr<CMenuLoadHost> m_loadHost;
     std::unique_ptr<CSkinHost> m_skinHost;
+    // What the pages keep for the whole run (the new-game-plus save).
+    std::unique_ptr<CGameMenuState> m_state;
     CGameMenuManager m_manager;
     CScriptSide m_scriptSide{m_manager};
     CUISide m_uiSide{*this};

@@ -8,6 +8,8 @@
 #include "menus/GameMenuServices.h"
 #include "menus/MenuSkin.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
@@ -101,12 +103,67 @@ public:
             onSaveConfig();
     }
 
+    // The save pages' side, over the profile's saves in `files`: counts and
+    // listings read them (a count set in `counts` wins), a delete removes
+    // one ("delete NAME"), a load ("load NAME") answers `loadSave`.
+    int32_t GetSaveCount(bool finalList) override
+    {
+        if (counts[finalList ? 1 : 0] >= 0)
+            return counts[finalList ? 1 : 0];
+        int32_t count = 0;
+        for (const CSaveSystem::CSave& save : files)
+            count += save.finalSave == finalList ? 1 : 0;
+        return count;
+    }
+    void ListSaves(TDynArray<CSaveSystem::CSave>& out, bool finalList) override
+    {
+        m_log.push_back(finalList ? "list final saves" : "list saves");
+        std::vector<CSaveSystem::CSave> listed;
+        for (const CSaveSystem::CSave& save : files)
+            if (save.finalSave == finalList)
+                listed.push_back(save);
+        std::stable_sort(listed.begin(), listed.end(),
+                         [](const CSaveSystem::CSave& a, const CSaveSystem::CSave& b) { return a.timeStamp > b.timeStamp; });
+        for (const CSaveSystem::CSave& save : listed)
+            out.PushBack(save);
+    }
+    void ReleaseSaveScreenshots() override { m_log.push_back("release screenshots"); }
+    bool DeleteSave(const String& name) override
+    {
+        m_log.push_back(std::string("delete ") + name.GetText());
+        for (size_t i = 0; i < files.size(); ++i)
+            if (files[i].fileName == name && deletes)
+            {
+                files.erase(files.begin() + std::ptrdiff_t(i));
+                return true;
+            }
+        return false;
+    }
+    bool LoadSave(const String& name) override
+    {
+        m_log.push_back(std::string("load ") + name.GetText());
+        if (onLoad)
+            onLoad();
+        return loadSave;
+    }
+    bool SaveProfileNow() override
+    {
+        m_log.push_back("profile save now");
+        return true;
+    }
+
     // Read by the loading thread too.
     std::atomic<bool> saving{false};
     bool hasSaves = false;
     bool loads = false;
     // Runs after the save is logged (a real save system writes the files).
     std::function<void()> onSaveConfig;
+    std::vector<CSaveSystem::CSave> files;
+    int32_t counts[2] = {-1, -1};
+    bool deletes = true;
+    bool loadSave = true;
+    // Runs inside a load (what the save's own loading does to the game).
+    std::function<void()> onLoad;
 
 private:
     MenuLog& m_log;

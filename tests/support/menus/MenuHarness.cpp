@@ -195,6 +195,7 @@ CMenuHarness::CMenuHarness(EAnswer answer)
     services.loading = &loading;
     services.skinHost = &skinHost;
     services.loadHost = &loadHost;
+    services.state = &state;
     manager = std::make_unique<CGameMenuManager>(services);
 }
 

@@ -37,6 +37,7 @@
 #include "app/SystemEvent.h"
 #include "filesystem/FileSystem.h"
 #include "menus/GameMenuManager.h"
+#include "menus/GameMenuState.h"
 #include "script/ScriptSystem.h"
 #include "ui/UIFormsManager.h"
 
@@ -166,6 +167,8 @@ public:
     CFakeMenuLoading loading{log};
     CFakeMenuSkinHost skinHost;
     CFakeLoadHost loadHost;
+    // The pages' run-wide state, fresh for each harness.
+    CGameMenuState state;
     std::unique_ptr<CGameMenuManager> manager;
 
 private:

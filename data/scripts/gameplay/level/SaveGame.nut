@@ -89,6 +89,18 @@ q_World.TrySaveGame <- function(checkpoint, manual, saveAI)
     return ::QSaveGameSystem.SaveGameAndProfileRequest(checkpoint, manual, at)
 }
 
+// The pause menu offers its save row only while a level stands and the
+// engine can save now.
+q_World.IsQuickSavePossible <- function()
+{
+    return ::q_Level.Name != "" && ::QSaveGameSystem.CanSaveGame()
+}
+
+// The pause menu's save row: the quick save (the user object may bring its
+// own).
+if (!("SaveGameFromMenu" in ::qm_User))
+    ::qm_User.SaveGameFromMenu <- function() { return ::q_World.TrySaveGame("menu", true, false) }
+
 q_World.SaveWorld <- function(areaInitial, level, finalSave, checkpoint)
 {
     if (::q_Level.Name == "" || !::QSaveGameSystem.CreateSaveWriter(::q_Level.Name))
