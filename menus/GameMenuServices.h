@@ -132,7 +132,8 @@ struct SGameMenuServices
     // The key bindings and the translations the key placeholders read (null:
     // no binding, no translation); the translations also name the texts of
     // the questions and messages (null: the installed string translator).
-    const CInputBindings* bindings = nullptr;
+    // The key-binding page edits the bindings and holds their key hook.
+    CInputBindings* bindings = nullptr;
     const CLocalization* localization = nullptr;
 
     // The record with every null interface member replaced by its default

@@ -91,12 +91,19 @@ public:
         return loads;
     }
     void RequestProfileSave() override { m_log.push_back("profile save"); }
-    void SaveConfig() override { m_log.push_back("config save"); }
+    void SaveConfig() override
+    {
+        m_log.push_back("config save");
+        if (onSaveConfig)
+            onSaveConfig();
+    }
 
     // Read by the loading thread too.
     std::atomic<bool> saving{false};
     bool hasSaves = false;
     bool loads = false;
+    // Runs after the save is logged (a test that writes the files).
+    std::function<void()> onSaveConfig;
 
 private:
     MenuLog& m_log;

@@ -149,7 +149,7 @@ void AddNative(HSQUIRRELVM vm, const char* name, SQFUNCTION function)
 
 } // namespace
 
-CMenuHarness::CMenuHarness(EAnswer answer)
+CMenuHarness::CMenuHarness(EAnswer answer, CInputBindings* bindings)
 {
     g_harness = this;
     std::random_device random;
@@ -185,6 +185,7 @@ CMenuHarness::CMenuHarness(EAnswer answer)
     services.loading = &loading;
     services.skinHost = &skinHost;
     services.loadHost = &loadHost;
+    services.bindings = bindings;
     manager = std::make_unique<CGameMenuManager>(services);
 }
 

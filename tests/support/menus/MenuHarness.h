@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+class CInputBindings;
 class CUIDialogQuestion;
 
 class CMenuHarness
@@ -46,7 +47,8 @@ public:
         OnTick,
     };
 
-    explicit CMenuHarness(EAnswer answer = EAnswer::OnTick);
+    // bindings: the binding store the manager's pages edit (null: none).
+    explicit CMenuHarness(EAnswer answer = EAnswer::OnTick, CInputBindings* bindings = nullptr);
     ~CMenuHarness();
     CMenuHarness(const CMenuHarness&) = delete;
     CMenuHarness& operator=(const CMenuHarness&) = delete;
