@@ -25,12 +25,6 @@ constexpr float kLabelWidth = 0.35f;
 // Key buttons are at least this many line heights wide.
 constexpr int32_t kKeyButtonWidth = 6;
 
-float ScreenHeight()
-{
-    CUIFormsManager* forms = CUIFormsManager::GetCurrent();
-    return forms != nullptr ? forms->GetScreenHeight() : 0.0f;
-}
-
 UniString UpperCaseLatin(const UniString& text)
 {
     std::u16string out(text.GetText());
@@ -68,7 +62,7 @@ CGameMenuOptionsControlsKeys::CGameMenuOptionsControlsKeys(CGameMenuManager& man
             continue;
         }
         Ptr<CUIControlLabel> label(new CUIControlLabel(entry.label, String(), Vec2(99999.0f, 99999.0f), 0xFFFFFFFFu));
-        label->fixedTextWidth = kLabelWidth * ScreenHeight();
+        label->fixedTextWidth = kLabelWidth * manager.GetServices().application->GetViewportHeight();
         // A long caption is drawn smaller rather than cut.
         label->fitText = true;
         grid->AddItemAt(Ptr<CUIItem>(label.Get()), row, 0, UniString(), -1);

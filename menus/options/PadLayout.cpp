@@ -13,6 +13,12 @@
 namespace
 {
 
+float ScreenHeight()
+{
+    CUIFormsManager* forms = CUIFormsManager::GetCurrent();
+    return forms != nullptr ? forms->GetScreenHeight() : 0.0f;
+}
+
 constexpr float kRight = 0.33f;
 constexpr float kLeft = -0.325f;
 constexpr int32_t kTriggers = 0;
@@ -23,12 +29,6 @@ constexpr float kPictureHeight = 0.3f;
 constexpr float kCaptionWidth = 0.18f;
 constexpr int32_t kTextFlags = 1;
 constexpr int32_t kTextLayer = 41;
-
-float ScreenHeight()
-{
-    CUIFormsManager* forms = CUIFormsManager::GetCurrent();
-    return forms != nullptr ? forms->GetScreenHeight() : 0.0f;
-}
 
 CFontManager* Fonts()
 {
