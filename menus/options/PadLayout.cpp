@@ -6,9 +6,7 @@
 #include "ui/UIFormsManager.h"
 #include "ui/UIGeometry.h"
 #include "ui/UIHelpers.h"
-#include "ui/UIWindow.h"
 
-#include <cmath>
 
 namespace
 {
@@ -70,13 +68,6 @@ const std::array<SPadCaption, kPadCaptionCount> kPadCaptions = {{
     {kLeft, 0.445f, false, "UI_option_controls_key_mode_next", -1, nullptr},
 }};
 
-uint32_t FadePadCaptionColour(uint32_t colour, float opacity)
-{
-    const float alpha = float(colour >> 24) * opacity + 0.5f;
-    const uint32_t byte = alpha <= 0.0f ? 0u : (alpha >= 255.0f ? 255u : uint32_t(alpha));
-    return (colour & 0x00FFFFFFu) | (byte << 24);
-}
-
 CPadLayout::CPadLayout(uint32_t primaryColour, const String& font, bool thirdWeapon)
     : CUIControlLabel(UniString(), String("pad_layout"), Vec2(99999.9f, kPictureHeight * ScreenHeight()), primaryColour,
                       ui_textures_atlas.GetString()),
@@ -88,9 +79,6 @@ void CPadLayout::Render(const Vec2& position, const Vec2& size, const Vec4& clip
 {
     CUIControlLabel::Render(position, size, clip);
     const Vec2 centre = position + size * 0.5f;
-    const Ptr<CUIWindow> window = GetWindow();
-    const float opacity = window ? window->GetFrameAlpha() : 1.0f;
-    const uint32_t colour = FadePadCaptionColour(m_primaryColour, opacity);
     for (int32_t i = 0; i < kPadCaptionCount; ++i)
     {
         const SPadCaption& caption = kPadCaptions[size_t(i)];
@@ -100,7 +88,7 @@ void CPadLayout::Render(const Vec2& position, const Vec2& size, const Vec4& clip
         else if (caption.swappedKey != nullptr && Swapped(caption.swap))
             key = caption.swappedKey;
         const Vec2 anchor(centre.x + caption.x * size.x, centre.y + caption.y * size.y);
-        DrawCaption(String(key).Translate(), colour, UIPointToScreen(anchor, false), caption.startsAtAnchor);
+        DrawCaption(String(key).Translate(), m_primaryColour, UIPointToScreen(anchor, false), caption.startsAtAnchor);
     }
 }
 

@@ -10,8 +10,11 @@
 // the control is made.
 //
 // Captions are drawn through the UI's font manager into render list 41 in
-// the primary colour faded with the window's frame alpha; a caption wider
-// than 0.18 of the screen height steps down to a smaller size of the font.
+// the primary colour; they fade with the window as all of its text does
+// (the window's draw scales the font manager's text alpha by its frame
+// alpha, rounding alpha x opacity + 0.5 down), so the colour is not faded
+// twice here. A caption wider than 0.18 of the screen height steps down to
+// a smaller size of the font.
 // Main thread only.
 
 #include "core/String.h"
@@ -44,10 +47,6 @@ inline constexpr int32_t kPadCaptionCount = 16;
 // control when it is not offered.
 inline constexpr int32_t kPadThirdWeaponCaption = 3;
 extern const std::array<SPadCaption, kPadCaptionCount> kPadCaptions;
-
-// The caption colour: colour with its alpha byte scaled by opacity (0 to
-// 1), rounded by adding 0.5 and truncating.
-uint32_t FadePadCaptionColour(uint32_t colour, float opacity);
 
 class CPadLayout : public CUIControlLabel
 {

@@ -9,6 +9,8 @@
 #include "core/StringTranslator.h"
 #include "menus/options/GameMenuOptionsControlsPad.h"
 #include "menus/options/PadLayout.h"
+#include "ui/UIContainerOrder.h"
+#include "ui/UIWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -161,14 +163,34 @@ TEST_F(PadLayoutTest, ATooWideCaptionStepsDownAndStillEndsAtItsAnchor)
     EXPECT_EQ(drawn[13].size, kFontSize);
 }
 
-TEST(PadCaptionColour, AlphaFollowsTheOpacity)
+TEST_F(PadLayoutTest, CaptionsFadeWithTheWindow)
 {
-    const std::pair<float, uint32_t> rows[] = {
-        {1.0f, 0xC0405060u}, {0.5f, 0x60405060u}, {0.25f, 0x30405060u}, {0.0f, 0x00405060u}};
-    for (const auto& [opacity, colour] : rows)
-        EXPECT_EQ(FadePadCaptionColour(kPrimary, opacity), colour) << opacity;
-    // 0xFF x 0.5 = 127.5 rounds up.
-    EXPECT_EQ(FadePadCaptionColour(0xFF000000u, 0.5f), 0x80000000u);
+    const std::pair<float, uint32_t> rows[] = {{1.0f, 0xC0u}, {0.5f, 0x60u}, {0.25f, 0x30u}, {0.0f, 0x00u}};
+    for (const auto& [opacity, alpha] : rows)
+    {
+        SCOPED_TRACE(opacity);
+        SUIAnimatixObject frame;
+        frame.visible = true;
+        frame.alpha = opacity;
+        frame.centre = Vec2(640.0f, 360.0f);
+        frame.size = Vec2(800.0f, 500.0f);
+        animatix.frames["pad_frame"]["window"] = frame;
+        Ptr<CUIWindow> window(new CUIWindow(UniString(), -1, -1));
+        window->SetFrameName(String("pad_frame"));
+        Ptr<CUIContainerOrder> content(new CUIContainerOrder(true, 0.0f, -1));
+        content->Append(Ptr<CUIItem>(new CPadLayout(kPrimary, String("tobrin_30"), true)), UniString(), -1, true);
+        window->SetContent(Ptr<CUIContainer>(content.Get()));
+        window->Show(true, true);
+        NextFrame();
+        window->Render(Vec2(), Vec2(), Vec4(0.0f, 0.0f, 1280.0f, 720.0f));
+        std::vector<uint32_t> alphas;
+        for (const SUIText& text : Texts())
+            if (text.size == kFontSize)
+                alphas.push_back(text.colour >> 24);
+        EXPECT_EQ(alphas, std::vector<uint32_t>(size_t(kPadCaptionCount), alpha));
+        window->Show(false, false);
+        UIFrame();
+    }
 }
 
 TEST(PadOptionsPage, RowsFollowThePadFromFrameToFrame)
