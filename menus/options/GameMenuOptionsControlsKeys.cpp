@@ -86,9 +86,8 @@ CGameMenuOptionsControlsKeys::CGameMenuOptionsControlsKeys(CGameMenuManager& man
 
 CGameMenuOptionsControlsKeys::~CGameMenuOptionsControlsKeys()
 {
-    // A page destroyed without its pre-destroy hook must not stay hooked.
-    if (m_bindings.GetKeyHook() == this)
-        m_bindings.SetKeyHook(nullptr);
+    // The hook was let go by the pre-destroy hook (Clear); the binding store
+    // may already be gone when the last page dies at exit.
     m_rowButtons.Clear();
     m_prompt = nullptr;
     m_buttonIndex.Clear();

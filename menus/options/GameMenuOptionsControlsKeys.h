@@ -16,10 +16,12 @@
 // prompt gone, question 1001 open -> its answer: Idle. A key without a name
 // leaves the page waiting and goes its normal way.
 //
-// The hook never outlives the page: the pre-destroy hook (Clear) and the
-// destructor clear it when it is still this page, and the prompt and the
-// question close with the page (the base's dialog record), so no key and no
-// answer reaches a page the manager dropped while it waited.
+// The hook never outlives the page: the pre-destroy hook (Clear), which
+// runs whichever way the page goes (its own close, the manager's CloseMenu,
+// a cleared page stack), clears it when it is still this page, and the
+// prompt and the question close with the page (the base's dialog record),
+// so no key and no answer reaches a page the manager dropped while it
+// waited.
 //
 // Main thread only.
 
