@@ -29,6 +29,10 @@ using GameMenuPageBuilder = Ptr<CUIWindow> (*)(CGameMenuManager& manager, const 
 
 // The placeholder page: the name as caption and one row back.
 Ptr<CUIWindow> BuildPlaceholderGameMenu(CGameMenuManager& manager, const String& name, int32_t argument);
+// The key-binding page (the placeholder without a binding store) and the
+// pad options page (menus/options/).
+Ptr<CUIWindow> BuildKeyBindingPage(CGameMenuManager& manager, const String& name, int32_t argument);
+Ptr<CUIWindow> BuildPadOptionsPage(CGameMenuManager& manager, const String& name, int32_t argument);
 
 #define CORV_GAME_MENU_PAGES(X)                                                         \
     X(Main, "main", BuildPlaceholderGameMenu, false, false)                             \
@@ -52,8 +56,8 @@ Ptr<CUIWindow> BuildPlaceholderGameMenu(CGameMenuManager& manager, const String&
     X(OptionsVideo, "options/video", BuildPlaceholderGameMenu, true, false)             \
     X(OptionsAudio, "options/audio", BuildPlaceholderGameMenu, true, false)             \
     X(OptionsControls, "options/controls", BuildPlaceholderGameMenu, true, false)       \
-    X(OptionsControlsKeys, "options/controls/keys", BuildPlaceholderGameMenu, true, false) \
-    X(OptionsControlsPad, "options/controls/pad", BuildPlaceholderGameMenu, true, false) \
+    X(OptionsControlsKeys, "options/controls/keys", BuildKeyBindingPage, true, false)      \
+    X(OptionsControlsPad, "options/controls/pad", BuildPadOptionsPage, true, false)        \
     X(OptionsGame, "options/game", BuildPlaceholderGameMenu, true, false)               \
     X(Extras, "extras", BuildPlaceholderGameMenu, false, false)                         \
     X(Mods, "mods", BuildPlaceholderGameMenu, true, false)                              \

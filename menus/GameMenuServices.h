@@ -150,7 +150,8 @@ struct SGameMenuServices
     // The key bindings and the translations the key placeholders read (null:
     // no binding, no translation); the translations also name the texts of
     // the questions and messages (null: the installed string translator).
-    const CInputBindings* bindings = nullptr;
+    // The key-binding page edits the bindings and holds their key hook.
+    CInputBindings* bindings = nullptr;
     const CLocalization* localization = nullptr;
     // What the pages keep for the whole run (null: one of the manager's
     // own, empty).

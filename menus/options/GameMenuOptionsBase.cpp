@@ -510,17 +510,21 @@ void CGameMenuOptionsBase::Clear()
 Ptr<CUIDialogQuestion> CGameMenuOptionsBase::OpenDialog(int32_t id, const char* textKey, const char* firstKey,
                                                         const char* secondKey)
 {
+    return OpenDialog(id, Ptr<CUIItem>(this), m_manager.Translate(textKey), m_manager.Translate(firstKey),
+                      secondKey != nullptr ? m_manager.Translate(secondKey) : UniString(), secondKey != nullptr);
+}
+
+Ptr<CUIDialogQuestion> CGameMenuOptionsBase::OpenDialog(int32_t id, const Ptr<CUIItem>& owner, const UniString& text,
+                                                        const UniString& first, const UniString& second,
+                                                        bool question)
+{
     // Answered dialogs are done with; only open ones need closing later.
     for (uint32_t i = m_dialogs.Count(); i-- > 0;)
         if (m_dialogs[i]->IsDialogClosed())
             m_dialogs.RemoveAt(i);
-    const UniString text = m_manager.Translate(textKey);
-    const UniString first = m_manager.Translate(firstKey);
     Ptr<CUIDialogQuestion> dialog =
-        secondKey != nullptr
-            ? ShowQuestionDialog(Ptr<CUIItem>(this), UniString(), text, first, m_manager.Translate(secondKey), this,
-                                 GetSkin(), Ptr<CUIItem>())
-            : ShowMessageDialog(Ptr<CUIItem>(this), UniString(), text, first, this, GetSkin(), Ptr<CUIItem>());
+        question ? ShowQuestionDialog(owner, UniString(), text, first, second, this, GetSkin(), Ptr<CUIItem>())
+                 : ShowMessageDialog(owner, UniString(), text, first, this, GetSkin(), Ptr<CUIItem>());
     if (dialog)
     {
         dialog->dialogId = id;

@@ -188,6 +188,11 @@ protected:
     // page as observer and records it, so it closes with the page.
     Ptr<CUIDialogQuestion> OpenDialog(int32_t id, const char* textKey, const char* firstKey,
                                       const char* secondKey);
+    // The same with the texts as given, owned by an item of the page: a
+    // question with both buttons, or a message with the first (none when it
+    // is empty).
+    Ptr<CUIDialogQuestion> OpenDialog(int32_t id, const Ptr<CUIItem>& owner, const UniString& text,
+                                      const UniString& first, const UniString& second, bool question);
     // Disabled, focus hint, destroyed deferred, one page back.
     void ClosePage();
 

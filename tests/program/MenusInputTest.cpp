@@ -2,12 +2,15 @@
 // window back-end, with the game's page stack script in the VM and the UI's
 // forms manager: keys pushed into the object's input ring take the
 // press-any-key screen to the main page, and answer the exit question as a
-// player does (Escape cancels, Enter quits).
+// player does (Escape cancels, Enter quits); on the key-binding page a key
+// from the ring reaches the page through the binding store's hook and OK
+// binds it.
 #include "UIInputRig.h"
 
 #include "app/EventManager.h"
 #include "filesystem/FileSystem.h"
 #include "menus/GameMenu.h"
+#include "menus/options/GameMenuOptionsControlsKeys.h"
 #include "program/MenuService.h"
 #include "program/ScriptService.h"
 #include "render/Renderer.h"
@@ -244,5 +247,39 @@ TEST_F(MenusInput, TheStartKeyLeadsToMainWhereEscapeCancelsTheExitQuestionAndEnt
             rig.system.RequestQuit(true);
     });
     EXPECT_LT(frames, 30) << "Enter answered the question";
+    EXPECT_EQ(Open(), "main");
+}
+
+TEST_F(MenusInput, TheKeyBindingPageCatchesAKeyFromTheInputRingAndOkBindsIt)
+{
+    rig.system.SetStartupState(4);
+    Frames(2);
+    Key('A');
+    Frames(6);
+    ASSERT_EQ(Open(), "main");
+    menus().ShowMenu(String("options/controls/keys"), 0);
+    Frames(6);
+    ASSERT_EQ(Open(), "options/controls/keys");
+    auto* page = dynamic_cast<CGameMenuOptionsControlsKeys*>(menus().GetManager().GetOpenPage());
+    ASSERT_NE(page, nullptr);
+    int32_t jump = -1;
+    const auto& list = rig.bindings.GetControlsList();
+    for (uint32_t i = 0; i < list.Count() && jump < 0; ++i)
+        if (list[i].pressCommand == String("+jump"))
+            jump = int32_t(i);
+    ASSERT_GE(jump, 0);
+
+    page->FindRowButtons(jump)->first->Press();
+    EXPECT_EQ(rig.bindings.GetKeyHook(), page);
+    rig.system.PushInputEvent(ESET_KEY, 'k', 1, 'K');
+    rig.system.PushInputEvent(ESET_KEY, 'k', 0, 'K');
+    Frames(2);
+    EXPECT_EQ(rig.bindings.GetKeyHook(), nullptr);
+    EXPECT_STREQ(list[uint32_t(jump)].firstKey.GetText(), "k");
+    ASSERT_FALSE(page->GetOkButton()->IsDisabled());
+    page->GetOkButton()->Press();
+    Frames(4);
+    EXPECT_STREQ(rig.bindings.GetBinding('k').pressLines[0].GetText(), "+jump");
+    EXPECT_STREQ(rig.bindings.GetBinding('k').releaseLines[0].GetText(), "-jump");
     EXPECT_EQ(Open(), "main");
 }

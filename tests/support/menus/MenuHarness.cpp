@@ -153,7 +153,7 @@ void AddNative(HSQUIRRELVM vm, const char* name, SQFUNCTION function)
 
 } // namespace
 
-CMenuHarness::CMenuHarness(EAnswer answer)
+CMenuHarness::CMenuHarness(EAnswer answer, CInputBindings* bindings)
 {
     g_harness = this;
     std::random_device random;
@@ -196,6 +196,7 @@ CMenuHarness::CMenuHarness(EAnswer answer)
     services.skinHost = &skinHost;
     services.loadHost = &loadHost;
     services.state = &state;
+    services.bindings = bindings;
     manager = std::make_unique<CGameMenuManager>(services);
 }
 

@@ -68,7 +68,8 @@ public:
         OnTick,
     };
 
-    explicit CMenuHarness(EAnswer answer = EAnswer::OnTick);
+    // bindings: the binding store the manager's pages edit (null: none).
+    explicit CMenuHarness(EAnswer answer = EAnswer::OnTick, CInputBindings* bindings = nullptr);
     ~CMenuHarness();
     CMenuHarness(const CMenuHarness&) = delete;
     CMenuHarness& operator=(const CMenuHarness&) = delete;

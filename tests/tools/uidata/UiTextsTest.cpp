@@ -50,7 +50,15 @@ const std::vector<const char*> kKeys = {
     "UI_difficulty_3", "UI_difficulty_4", "levelname_sample", "video_title_intro", "video_title_logo_kzt",
     "video_title_logo_plovar", "video_title_logo_corv",
     // Loading hints.
-    "UI_loading_hint_1", "UI_loading_hint_2", "UI_loading_hint_3"};
+    "UI_loading_hint_1", "UI_loading_hint_2", "UI_loading_hint_3",
+    // The key-binding and pad pages (the action rows come from the controls
+    // table).
+    "UI_menu_label_options_controls_keys", "UI_menu_label_options_controls_pad", "UI_label_default",
+    "UI_question_bind_key", "UI_question_bind_key_overwrite", "UI_option_controls_key_weapons",
+    "UI_option_controls_key_pad_menu", "UI_option_controls_key_pad_unused", "UI_option_controls_key_jump_or_use",
+    "UI_option_controls_key_pad_look", "UI_option_controls_key_pad_move", "UI_option_controls_pad_layout_triggers",
+    "UI_option_controls_pad_layout_buttons", "UI_option_controls_pad_layout_sticks",
+    "UI_option_controls_pad_layout_default", "UI_option_controls_pad_layout_lefty"};
 
 // The arguments callers format into a translation: 't' a text, 'i' an
 // integer. Every other key is shown as it stands.
@@ -59,6 +67,8 @@ const std::map<std::string, std::string> kArguments = {
     {"UI_msg_achiev_unlocked", "t"},
     {"UI_msg_achiev_unlocked_tier", "tt"},
     {"UI_info_profile_create_error", "t"},
+    {"UI_question_bind_key", "t"},
+    {"UI_question_bind_key_overwrite", "ttt"},
 };
 
 std::string Narrow(const UniString& text)
@@ -116,6 +126,7 @@ TEST(UiTexts, EveryKeyTheFrontEndTranslatesIsThere)
     // no entry and shows upper-cased.
     for (const SControlsRow& row : ControlsTable)
     {
+        EXPECT_TRUE(english.table.HasKey(String(row.textKey))) << row.textKey;
         const std::string key = row.defaultKey;
         if (key.empty())
             continue;
