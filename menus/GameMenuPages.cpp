@@ -1,5 +1,9 @@
 #include "menus/GameMenuPages.h"
 
+#include "menus/pages/GameMenuAchievements.h"
+#include "menus/pages/GameMenuChangeProfile.h"
+#include "menus/pages/GameMenuLeaderboard.h"
+
 namespace
 {
 

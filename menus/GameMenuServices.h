@@ -10,6 +10,7 @@
 
 #include "core/String.h"
 #include "core/UniString.h"
+#include "input/GamepadInput.h"
 
 #include <cstdint>
 
@@ -17,7 +18,9 @@ class CEventManager;
 class IGameMenuLoadHost;
 class CInputBindings;
 class CLocalization;
+class CSaveSystem;
 class IMenuSkinHost;
+class IUsers;
 
 // The application object: pause bits, quitting, the game window, the clock
 // and the console.
@@ -68,6 +71,8 @@ public:
     virtual void StopPadVibration() {}
     // A bound key or any pad button is held.
     virtual bool AnyKeyDown() { return false; }
+    // The pad's current state (buttons and sticks); all zero without a pad.
+    virtual SGamepadState GetPadState() { return SGamepadState(); }
 };
 
 // The save system as the pages' flow uses it.
@@ -134,8 +139,15 @@ struct SGameMenuServices
     // the questions and messages (null: the installed string translator).
     const CInputBindings* bindings = nullptr;
     const CLocalization* localization = nullptr;
+    // The profiles the profiles page lists, creates, activates and deletes
+    // (null: no profile at all).
+    CSaveSystem* saveSystem = nullptr;
+    // The user service of the profiles, achievements and leaderboard pages
+    // (null: the local one's answers).
+    IUsers* userService = nullptr;
 
     // The record with every null interface member replaced by its default
-    // (events, skinHost, bindings and localization stay as given).
+    // (events, skinHost, bindings, localization and saveSystem stay as
+    // given; userService becomes a local user service).
     SGameMenuServices Resolved() const;
 };
