@@ -2,7 +2,7 @@
 // direction turned into repeated script events, the fades and the wait for
 // the user service's data.
 
-#include "PageServices.h"
+#include "support/menus/PageServices.h"
 
 #include "menus/pages/GameMenuAchievements.h"
 #include "ui/controls/UIControlLabel.h"

@@ -2,7 +2,7 @@
 // by frame: the request cycle, the table with its colours, the refresh, the
 // closing messages, the box changes and the local service.
 
-#include "PageServices.h"
+#include "support/menus/PageServices.h"
 
 #include "menus/pages/GameMenuLeaderboard.h"
 #include "ui/UIContainerGrid.h"

@@ -2,7 +2,7 @@
 // the name dialog with its checked input, deletion, activation and its
 // failure, the pad keys and the wait for an external profile's service data.
 
-#include "PageServices.h"
+#include "support/menus/PageServices.h"
 
 #include "menus/pages/GameMenuChangeProfile.h"
 #include "ui/UIFormsManager.h"
