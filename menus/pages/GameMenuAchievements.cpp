@@ -97,10 +97,10 @@ CGameMenuAchievements::CGameMenuAchievements(CGameMenuManager& manager)
     {
         m_ready = true;
         m_lastStep = Now();
-        if (suffix.IsEmpty())
-            OnEvent(StartEvent(), nullptr, 0, 0.0f);
-        else
-            PostToSelf(0.5f, StartEvent(), 0);
+        // At the next delivery rather than now: the scripts answer
+        // "activate" through the manager, which reaches this page only once
+        // it is the open page, after its construction.
+        PostToSelf(suffix.IsEmpty() ? 0.0f : 0.5f, StartEvent(), 0);
     }
 }
 
