@@ -287,13 +287,14 @@ TEST_F(MenusInput, TheLeaderboardClosesOnTheSignedOutMessageAndAchievementsFollo
         ::q_World <- { qm_User = ::qm_User };
     )"));
     menus().ShowMenu(String("achievements"), 0);
-    Frames(6);
+    Frames(14);
     ASSERT_EQ(Open(), "achievements");
     auto* page = dynamic_cast<CGameMenuAchievements*>(menus().GetManager().GetOpenPage());
     ASSERT_NE(page, nullptr);
     const auto text = [](const Ptr<CUIControlLabel>& label) { return std::string(String(label->GetValueText()).GetText()); };
     EXPECT_NE(text(page->GetTitleLabel()).find("ach_hunter"), std::string::npos);
     EXPECT_NE(text(page->GetPointsLabel()).find("ach_points"), std::string::npos);
+    EXPECT_EQ(page->GetTitleLabel()->fadeEndFactor, 1.0f) << "shown, not faded out";
     api.GetState().GetMenus().ClearCurrentAchievement(0.0f);
     EXPECT_EQ(page->GetTitleLabel()->fadeEndFactor, 0.0f);
     EXPECT_FLOAT_EQ(api.GetState().GetMenus().GetAchievementsAnimSpeed(), 1.0f);

@@ -219,7 +219,9 @@ q_menuManager <- {
             qm_Achievement = (qm_Achievement + 1) % list.len()
         else
             return
+        // Shown a moment later: the page fades its texts out on "activate"
+        // right after this call.
         local achievement = list[qm_Achievement]
-        ::QMenu.SetCurrentAchievement(achievement.qm_Id in ::qm_Profile.qm_Achievements, achievement, 0.0)
+        ::QMenu.SetCurrentAchievement(achievement.qm_Id in ::qm_Profile.qm_Achievements, achievement, 0.1)
     }
 }
