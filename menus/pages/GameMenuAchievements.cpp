@@ -176,19 +176,12 @@ void CGameMenuAchievements::OnServiceData()
     const int32_t state = Users().GetAchievementsState(-1);
     if (state == 1)
     {
-        if (!m_waiting)
-            m_waiting = ShowMessageDialog(Ptr<CUIItem>(this), UniString(),
-                                          GetManager().Translate("UI_label_steam_retriving_data"), UniString(),
-                                          nullptr, GetSkin(), Ptr<CUIItem>());
+        OpenWaitMessage(m_waiting, *this, GetManager().Translate("UI_label_steam_retriving_data"));
         PostToSelf(kPollSeconds, ExternalProfileEvent(), 0);
         return;
     }
     SetDisabled(false);
-    if (m_waiting)
-    {
-        CUIItem::DestroyDeferred(Ptr<CUIItem>(m_waiting.Get()));
-        m_waiting = nullptr;
-    }
+    CloseWaitMessage(m_waiting);
     if (state == 2)
     {
         m_ready = true;

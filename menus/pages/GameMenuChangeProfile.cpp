@@ -281,14 +281,6 @@ void CGameMenuChangeProfile::DeleteSelected()
     ShowMessage(FormatChecked(GetManager().Translate("UI_info_profile_delete_error"), {m_list->GetValueText()}), -1);
 }
 
-void CGameMenuChangeProfile::CloseWaitingMessage()
-{
-    if (!m_waiting)
-        return;
-    CUIItem::DestroyDeferred(Ptr<CUIItem>(m_waiting.Get()));
-    m_waiting = nullptr;
-}
-
 // ---- Input, events and answers
 
 bool CGameMenuChangeProfile::OnKey(int32_t key, bool down)
@@ -326,17 +318,14 @@ bool CGameMenuChangeProfile::OnEvent(const String& name, void* parameter, uint32
     const int32_t state = Users().GetAchievementsState(-1);
     if (state == 1)
     {
-        if (!m_waiting)
-            m_waiting = ShowMessageDialog(Ptr<CUIItem>(this), UniString(),
-                                          GetManager().Translate("UI_label_steam_retriving_data"), UniString(),
-                                          nullptr, GetSkin(), Ptr<CUIItem>());
+        OpenWaitMessage(m_waiting, *this, GetManager().Translate("UI_label_steam_retriving_data"));
         if (CEventManager* events = GetManager().GetServices().events)
             events->PostDelayed(kPollSeconds, ExternalProfileEvent(), nullptr, this);
         return true;
     }
     if (state != 2)
         ShowMessage(GetManager().Translate("UI_label_steam_error"), kServiceError);
-    CloseWaitingMessage();
+    CloseWaitMessage(m_waiting);
     return true;
 }
 

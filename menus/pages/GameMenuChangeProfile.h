@@ -100,7 +100,6 @@ private:
     void ShowMessage(const UniString& text, int32_t id);
     // Both buttons follow the selection: disabled on the active profile.
     void RefreshButtons();
-    void CloseWaitingMessage();
 
     Ptr<CUIControlListBox> m_list;
     Ptr<CUIControlButton> m_setActive;

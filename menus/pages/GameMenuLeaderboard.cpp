@@ -234,10 +234,7 @@ void CGameMenuLeaderboard::RequestStep()
     const bool working = (state == 0 || (state & kWorking) == kWorking) && (state & kFailed) == 0;
     if (working)
     {
-        if (!m_waiting)
-            m_waiting = ShowMessageDialog(Ptr<CUIItem>(this), UniString(),
-                                          GetManager().Translate("UI_label_steam_retriving_data"), UniString(),
-                                          nullptr, GetSkin(), Ptr<CUIItem>());
+        OpenWaitMessage(m_waiting, *this, GetManager().Translate("UI_label_steam_retriving_data"));
         PostToSelf(kPollSeconds, kRequest);
         return;
     }
@@ -271,15 +268,7 @@ void CGameMenuLeaderboard::RequestStep()
     else
         RebuildTable();
     SetInputBlocked(false);
-    CloseWaitingDialog();
-}
-
-void CGameMenuLeaderboard::CloseWaitingDialog()
-{
-    if (!m_waiting)
-        return;
-    CUIItem::DestroyDeferred(Ptr<CUIItem>(m_waiting.Get()));
-    m_waiting = nullptr;
+    CloseWaitMessage(m_waiting);
 }
 
 void CGameMenuLeaderboard::ShowEmptyTable()

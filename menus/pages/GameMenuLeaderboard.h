@@ -96,7 +96,6 @@ private:
     void ShowEmptyTable();
     // A closing message (one per page until "pop").
     void ShowClosingMessage(const char* key);
-    void CloseWaitingDialog();
     UniString DisplayName(const UniString& name) const;
 
     Ptr<CUIDialogQuestion> m_waiting;

@@ -1,6 +1,8 @@
 #include "menus/pages/PageDialogs.h"
 
+#include "menus/MenuDialogs.h"
 #include "ui/UIWindow.h"
+#include "ui/UIWindowSkin.h"
 #include "ui/controls/UIDialogContainer.h"
 #include "ui/controls/UIDialogValue.h"
 
@@ -52,4 +54,19 @@ uint32_t CPageDialogs::CountOpen() const
         if (IsOpen(m_dialogs[i]))
             ++count;
     return count;
+}
+
+void OpenWaitMessage(Ptr<CUIDialogQuestion>& message, CUIWindow& page, const UniString& text)
+{
+    if (!message)
+        message = ShowMessageDialog(Ptr<CUIItem>(&page), UniString(), text, UniString(), nullptr, page.GetSkin(),
+                                    Ptr<CUIItem>());
+}
+
+void CloseWaitMessage(Ptr<CUIDialogQuestion>& message)
+{
+    if (!message)
+        return;
+    CUIItem::DestroyDeferred(Ptr<CUIItem>(message.Get()));
+    message = nullptr;
 }
