@@ -380,6 +380,10 @@ void CGameMenuChangeProfile::OnDialogValueAccepted(int32_t dialogId, const Ptr<C
 void CGameMenuChangeProfile::Clear()
 {
     m_dialogs.CloseAll();
+    // A name dialog kept open over a name clash counts as answered, yet it
+    // still answers this page.
+    if (m_nameDialog && !m_nameDialog->IsDetached())
+        m_nameDialog->Clear();
     if (m_waiting)
     {
         m_waiting->Clear();

@@ -113,6 +113,11 @@ TEST_F(ProfilesPage, AnExistingNameKeepsTheDialogAndSaysSoInCapitals)
     EXPECT_EQ(s.TopText(), "HUNTER exists");
     EXPECT_FALSE(dialog->IsDetached());
     EXPECT_EQ(page->GetNameDialog().Get(), dialog.Get());
+    // Still open when the page goes: it answers no one.
+    auto* value = dynamic_cast<CUIDialogValue*>(dialog.Get());
+    page->Clear();
+    EXPECT_TRUE(dialog->IsDetached());
+    EXPECT_EQ(value->GetDialogObserver(), nullptr);
 }
 
 TEST_F(ProfilesPage, TheNameDialogTakesOnlyAllowedCharactersUpToSixteen)
