@@ -26,7 +26,10 @@
 #include <unistd.h>
 #include <vector>
 
-class CTestUsers : public CUsersGeneric
+// The user service as the three pages ask it: sign-in, the statistics
+// service, the achievements state and the leaderboard records, pictures and
+// requests.
+class CPageTestUsers : public CUsersGeneric
 {
 public:
     UniString GetUserName() override { return userName; }
@@ -161,7 +164,7 @@ public:
     CMenuHarness h;
     float now = 0.0f;
     CLocalization localization;
-    CTestUsers users;
+    CPageTestUsers users;
     std::filesystem::path root;
     std::unique_ptr<CFileSystem> files;
     std::unique_ptr<CFakeSaveConsole> console;
