@@ -1,4 +1,5 @@
 #include "menus/GameMenuManager.h"
+#include "menus/pages/GameMenuAchievements.h"
 #include "menus/MenuEvents.h"
 
 #include "app/EventManager.h"
@@ -369,20 +370,29 @@ void CGameMenuManager::ShowIngameStats()
         ShowMenu(levelCompleted, -2);
 }
 
-// ---- Achievements page: no such page is built yet, so the open page is
-// never it.
+// ---- Achievements page: the scripts' calls reach it while it is open.
+
+namespace
+{
+CGameMenuAchievements* OpenAchievements(IMenuWindow* page) { return dynamic_cast<CGameMenuAchievements*>(page); }
+} // namespace
 
 void CGameMenuManager::SetCurrentAchievement(int32_t index, const CScriptObject& achievement, float value)
 {
+    if (CGameMenuAchievements* page = OpenAchievements(GetOpenPage()))
+        page->SetCurrentAchievement(index, achievement, value);
 }
 
 void CGameMenuManager::ClearCurrentAchievement(float value)
 {
+    if (CGameMenuAchievements* page = OpenAchievements(GetOpenPage()))
+        page->ClearCurrentAchievement(value);
 }
 
 float CGameMenuManager::GetAchievementsAnimSpeed()
 {
-    return 1.0f;
+    CGameMenuAchievements* page = OpenAchievements(GetOpenPage());
+    return page != nullptr ? page->GetSpeed() : 1.0f;
 }
 
 // ---- Loading

@@ -1,6 +1,10 @@
 #include "menus/GameMenuPages.h"
 #include "menus/pages/PlayPageBuilders.h"
 
+#include "menus/pages/GameMenuAchievements.h"
+#include "menus/pages/GameMenuChangeProfile.h"
+#include "menus/pages/GameMenuLeaderboard.h"
+
 namespace
 {
 

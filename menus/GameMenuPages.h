@@ -50,8 +50,8 @@ Ptr<CUIWindow> BuildPadOptionsPage(CGameMenuManager& manager, const String& name
     X(Objectives, "objectives", BuildPlaceholderGameMenu, true, false)                  \
     X(Pda, "pda", BuildPlaceholderGameMenu, true, false)                                \
     X(Hints, "hints", BuildPlaceholderGameMenu, true, false)                            \
-    X(Achievements, "achievements", BuildPlaceholderGameMenu, true, false)              \
-    X(Leaderboard, "leaderboard", BuildPlaceholderGameMenu, true, false)                \
+    X(Achievements, "achievements", BuildAchievementsMenu, true, false)                 \
+    X(Leaderboard, "leaderboard", BuildLeaderboardMenu, true, false)                   \
     X(Options, "options", BuildOptionsMenu, false, false)                               \
     X(OptionsVideo, "options/video", BuildPlaceholderGameMenu, true, false)             \
     X(OptionsAudio, "options/audio", BuildPlaceholderGameMenu, true, false)             \
@@ -66,7 +66,7 @@ Ptr<CUIWindow> BuildPadOptionsPage(CGameMenuManager& manager, const String& name
     X(Artbook, "artbook", BuildPlaceholderGameMenu, true, false)                        \
     X(Credits, "credits", BuildPlaceholderGameMenu, true, false)                        \
     X(Profile, "profile", BuildPlaceholderGameMenu, true, false)                        \
-    X(ProfileChange, "profile_change", BuildPlaceholderGameMenu, false, false)          \
+    X(ProfileChange, "profile_change", BuildChangeProfileMenu, false, false)            \
     X(Exit, "exit", nullptr, true, true)                                                \
     X(ReturnToMain, "return_to_main", nullptr, true, true)                              \
     X(RestartLevel, "restart_level", nullptr, true, true)                               \

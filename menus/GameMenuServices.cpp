@@ -2,6 +2,7 @@
 
 #include "menus/GameMenuState.h"
 #include "menus/LoadingServices.h"
+#include "save/UsersGeneric.h"
 
 SGameMenuServices SGameMenuServices::Resolved() const
 {
@@ -13,6 +14,7 @@ SGameMenuServices SGameMenuServices::Resolved() const
     static IGameMenuLoading loading;
     static IGameMenuLoadHost loadHost;
     static CGameMenuState state;
+    static CUsersGeneric localUsers;
     SGameMenuServices out = *this;
     if (!out.application)
         out.application = &application;
@@ -30,5 +32,7 @@ SGameMenuServices SGameMenuServices::Resolved() const
         out.loadHost = &loadHost;
     if (!out.state)
         out.state = &state;
+    if (!out.userService)
+        out.userService = &localUsers;
     return out;
 }

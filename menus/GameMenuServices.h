@@ -12,6 +12,7 @@
 #include "core/String.h"
 #include "core/UniString.h"
 #include "save/SaveSystem.h"
+#include "input/GamepadInput.h"
 
 #include <cstdint>
 
@@ -19,8 +20,10 @@ class CEventManager;
 class IGameMenuLoadHost;
 class CInputBindings;
 class CLocalization;
+class CSaveSystem;
 class IMenuSkinHost;
 class CGameMenuState;
+class IUsers;
 
 // The application object: pause bits, quitting, the game window, the clock
 // and the console.
@@ -71,6 +74,8 @@ public:
     virtual void StopPadVibration() {}
     // A bound key or any pad button is held.
     virtual bool AnyKeyDown() { return false; }
+    // The pad's current state (buttons and sticks); all zero without a pad.
+    virtual SGamepadState GetPadState() { return SGamepadState(); }
 };
 
 // The save system as the pages' flow uses it.
@@ -156,8 +161,15 @@ struct SGameMenuServices
     // What the pages keep for the whole run (null: one of the manager's
     // own, empty).
     CGameMenuState* state = nullptr;
+    // The profiles the profiles page lists, creates, activates and deletes
+    // (null: no profile at all).
+    CSaveSystem* saveSystem = nullptr;
+    // The user service of the profiles, achievements and leaderboard pages
+    // (null: the local one's answers).
+    IUsers* userService = nullptr;
 
     // The record with every null interface member replaced by its default
-    // (events, skinHost, bindings and localization stay as given).
+    // (events, skinHost, bindings, localization and saveSystem stay as
+    // given; userService becomes a local user service).
     SGameMenuServices Resolved() const;
 };

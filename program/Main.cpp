@@ -633,6 +633,7 @@ int main(int argc, char** argv)
     menuLinks.mouse = &input.GetMouse();
     menuLinks.pad = &input.GetPad();
     menuLinks.saves = &saves;
+    menuLinks.users = &users;
     menuLinks.fonts = &resourceService.GetFontManager();
     menuLinks.localization = &localisation;
     CMenuService menus(menuLinks);

@@ -67,6 +67,7 @@ public:
     {
         return (m_bindings && m_bindings->AnyKeyHeld()) || (m_pad && m_pad->IsButtonDown(0xFFFFFFFFu, 0));
     }
+    SGamepadState GetPadState() override { return m_pad ? m_pad->GetCurrentState() : SGamepadState(); }
 
 private:
     CSystem* m_system;
@@ -159,6 +160,8 @@ SGameMenuServices CMenuService::Record() const
     record.bindings = m_links.bindings;
     record.localization = m_links.localization ? m_links.localization : GetLocalization();
     record.state = m_state.get();
+    record.saveSystem = m_links.saves ? &m_links.saves->GetSaveSystem() : nullptr;
+    record.userService = m_links.users;
     return record;
 }
 

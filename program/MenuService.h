@@ -36,6 +36,7 @@ class CReportWriter;
 class CGameMenuState;
 class CSaveService;
 class CSystem;
+class IUsers;
 
 // What the menus reach of the program's objects. None is owned; each must
 // outlive the service. Null members leave the manager's neutral answers.
@@ -47,6 +48,9 @@ struct SMenuServiceLinks
     CMouseInput* mouse = nullptr;
     CGamepadInput* pad = nullptr;
     CSaveService* saves = nullptr;
+    // The user service the profiles, achievements and leaderboard pages ask
+    // (null: the local answers).
+    IUsers* users = nullptr;
     // The fonts the menu skin measures (null: every font 0 high, every
     // glyph there).
     CFontManager* fonts = nullptr;
@@ -183,6 +187,12 @@ private:
         String GetLoadingLevelName() override { return m_manager.GetLoadingLevelName(); }
         bool IsWaitingForInstallation() override { return m_manager.IsWaitingForInstallation(); }
         void SetGameStatus(const String& text) override { m_manager.SetGameStatus(text); }
+        void SetCurrentAchievement(bool unlocked, const CScriptObject& achievement, float delay) override
+        {
+            m_manager.SetCurrentAchievement(unlocked ? 1 : 0, achievement, delay);
+        }
+        void ClearCurrentAchievement(float delay) override { m_manager.ClearCurrentAchievement(delay); }
+        float GetAchievementsAnimSpeed() override { return m_manager.GetAchievementsAnimSpeed(); }
 
     private:
         CGameMenuManager& m_manager;

@@ -11,6 +11,10 @@
 #include "filesystem/FileSystem.h"
 #include "menus/GameMenu.h"
 #include "menus/options/GameMenuOptionsControlsKeys.h"
+#include "menus/pages/GameMenuAchievements.h"
+#include "ui/UIFormsManager.h"
+#include "ui/controls/UIControlLabel.h"
+#include "ui/controls/UIDialogContainer.h"
 #include "program/MenuService.h"
 #include "program/ScriptService.h"
 #include "render/Renderer.h"
@@ -282,4 +286,53 @@ TEST_F(MenusInput, TheKeyBindingPageCatchesAKeyFromTheInputRingAndOkBindsIt)
     EXPECT_STREQ(rig.bindings.GetBinding('k').pressLines[0].GetText(), "+jump");
     EXPECT_STREQ(rig.bindings.GetBinding('k').releaseLines[0].GetText(), "-jump");
     EXPECT_EQ(Open(), "main");
+}
+
+// The pages of the user service in the program: the leaderboard tells a
+// player of the local service that it is not signed in and closes on OK;
+// the achievements page shows what the game's page stack makes current
+// through QMenu.
+TEST_F(MenusInput, TheLeaderboardClosesOnTheSignedOutMessageAndAchievementsFollowTheStack)
+{
+    rig.system.SetStartupState(4);
+    Frames(2);
+    Key('A');
+    Frames(6);
+    ASSERT_EQ(Open(), "main");
+
+    menus().ShowMenu(String("leaderboard"), 0);
+    Frames(6);
+    ASSERT_EQ(Open(), "leaderboard");
+    auto* message = dynamic_cast<CUIDialogQuestion*>(CUIFormsManager::GetCurrent()->GetTopWindow().Get());
+    ASSERT_NE(message, nullptr) << "the signed-out message";
+    EXPECT_NE(std::string(String(message->GetDisplayedText()).GetText()).find("UI_label_service_singed_out"),
+              std::string::npos);
+    Key(kEnter);
+    Frames(8);
+    EXPECT_EQ(Open(), "main");
+    EXPECT_EQ(menus().GetMenuStackSize(), 1);
+
+    ASSERT_TRUE(scripts->GetScriptSystem().RunString(R"(
+        ::qm_Profile <- { qm_Achievements = { hunter = 0 } };
+        ::qm_User <- {
+            qm_AchievementList = [
+                { qm_Id = "hunter", qm_Name = "ach_hunter", qm_Description = "ach_hunter_text" },
+                { qm_Id = "explorer", qm_Name = "ach_explorer", qm_Description = "ach_explorer_text" }],
+            GetAchievementPoints = function(id) { return 10; },
+            GetAchievementTier = function(id) { return ""; },
+        };
+        ::q_World <- { qm_User = ::qm_User };
+    )"));
+    menus().ShowMenu(String("achievements"), 0);
+    Frames(14);
+    ASSERT_EQ(Open(), "achievements");
+    auto* page = dynamic_cast<CGameMenuAchievements*>(menus().GetManager().GetOpenPage());
+    ASSERT_NE(page, nullptr);
+    const auto text = [](const Ptr<CUIControlLabel>& label) { return std::string(String(label->GetValueText()).GetText()); };
+    EXPECT_NE(text(page->GetTitleLabel()).find("ach_hunter"), std::string::npos);
+    EXPECT_NE(text(page->GetPointsLabel()).find("ach_points"), std::string::npos);
+    EXPECT_EQ(page->GetTitleLabel()->fadeEndFactor, 1.0f) << "shown, not faded out";
+    api.GetState().GetMenus().ClearCurrentAchievement(0.0f);
+    EXPECT_EQ(page->GetTitleLabel()->fadeEndFactor, 0.0f);
+    EXPECT_FLOAT_EQ(api.GetState().GetMenus().GetAchievementsAnimSpeed(), 1.0f);
 }

@@ -242,3 +242,17 @@ TEST(SampleLevelGolden, TheMirrorShowsTheYardBehindTheCamera)
     EXPECT_LT(count(92, 117, sky), area / 20) << "sky pixels below the reflected horizon";
     EXPECT_TRUE(golden::MatchesGolden("program_sample_mirror", picture.rgba, picture.width, picture.height, kTolerance));
 }
+
+TEST(SampleLevelGolden, TheProfilesPageOnAFreshHome)
+{
+    // No profile yet: an empty list, "Use this profile" and "Delete
+    // profile" disabled, "New profile" and "Back" enabled.
+    const SScreenshotRun shot = RunForScreenshot("profiles", "sqrun menu_probe profile_change\n", 60, 50);
+    EXPECT_EQ(shot.run.status, 0) << shot.run.output;
+    EXPECT_TRUE(shot.run.Has("report: menus: open page: profile_change")) << shot.run.output;
+    ASSERT_TRUE(shot.HasPicture()) << shot.reason;
+    const SPicture small = Shrink(shot, 5);
+    EXPECT_LE(small.width, 320u);
+    EXPECT_LE(small.height, 180u);
+    EXPECT_TRUE(golden::MatchesGolden("program_profiles_page", small.rgba, small.width, small.height, kTolerance));
+}

@@ -190,3 +190,30 @@ TEST_F(DialogValueTest, TheButtonsReadOkAndCancelUntilReplaced)
     forms->Clear();
     EXPECT_EQ(OpenDialogs(), 0);
 }
+
+TEST_F(DialogValueTest, ANewLengthCutsTheTextAndRefusingEmptyTextsTakesEffectAtOnce)
+{
+    Ptr<CUIDialogValue> dialog = CUIDialogValue::Create(window, UniString("Profile"), UniString("Name"),
+                                                        CONTROL_VALUE_TEXT, UniString(), &log, testSkin);
+    auto* edit = dynamic_cast<CUIControlLineEdit*>(dialog->GetValueControl().Get());
+    ASSERT_NE(edit, nullptr);
+    // Without a draw in between.
+    dialog->SetAllowEmpty(false);
+    EXPECT_TRUE(dialog->GetOkButton()->IsDisabled());
+    dialog->SetAllowEmpty(true);
+    EXPECT_FALSE(dialog->GetOkButton()->IsDisabled());
+
+    edit->SetValueFromText(UniString("abcdefgh"));
+    const struct
+    {
+        int32_t length;
+        const char* text;
+    } cases[] = {{-1, "abcdefgh"}, {10, "abcdefgh"}, {4, "abcd"}, {4, "abcd"}, {-1, "abcd"}, {0, ""}};
+    for (const auto& c : cases)
+    {
+        dialog->SetMaxLength(c.length);
+        EXPECT_EQ(Narrow(edit->GetEditText()), c.text) << c.length;
+        EXPECT_EQ(edit->maxLength, c.length);
+    }
+    forms->Clear();
+}

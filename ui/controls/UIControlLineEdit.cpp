@@ -137,6 +137,17 @@ void CUIControlLineEdit::DeleteForward()
     SetBoundText(text.Mid(0, m_cursor) + text.Mid(m_cursor + StepForward(m_cursor), -1));
 }
 
+void CUIControlLineEdit::SetMaxLength(int32_t length)
+{
+    if (length == maxLength)
+        return;
+    maxLength = length;
+    ApplyMaxLength();
+    // A selection past the cut ends at the text's end.
+    const int32_t end = GetEditText().Length();
+    SetSelection(m_selectionStart, m_selectionEnd > end ? end : m_selectionEnd);
+}
+
 void CUIControlLineEdit::ApplyMaxLength()
 {
     const UniString& text = GetEditText();

@@ -55,6 +55,9 @@ public:
     void SetSelection(int32_t start, int32_t end);
     // Every inserted character must occur in the text (empty: any).
     void SetAllowedChars(const UniString& characters) { allowedChars = characters; }
+    // The longest text (-1: unlimited); a different limit also cuts the
+    // present text to it.
+    void SetMaxLength(int32_t length);
 
     // ---- The element protocol
     bool Measure() override;

@@ -173,7 +173,15 @@ void CUIDialogValue::SetAllowedChars(const UniString& characters)
 void CUIDialogValue::SetMaxLength(int32_t length)
 {
     if (auto* edit = dynamic_cast<CUIControlLineEdit*>(m_control.Get()))
-        edit->maxLength = length;
+        edit->SetMaxLength(length);
+}
+
+void CUIDialogValue::SetAllowEmpty(bool allow)
+{
+    if (allow == allowEmpty)
+        return;
+    allowEmpty = allow;
+    RefreshOkState();
 }
 
 void CUIDialogValue::EndDialog(int32_t result)

@@ -78,8 +78,11 @@ public:
     // Characters the text variant's edit accepts (empty: any) and its
     // longest text (-1: unlimited); nothing for the other variants.
     void SetAllowedChars(const UniString& characters);
+    // A different limit also cuts the present text.
     void SetMaxLength(int32_t length);
-    void SetAllowEmpty(bool allow) { allowEmpty = allow; }
+    // OK follows at once (disabled while empty texts are refused and the
+    // text is empty); nothing when the flag does not change.
+    void SetAllowEmpty(bool allow);
 
     // ---- The window and its observer half
     // The clear hook: the window closes, the owner window is activated again

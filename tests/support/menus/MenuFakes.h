@@ -73,12 +73,15 @@ public:
     void SetMouseCaptured(bool on) override { captured = on ? 1 : 0; }
     void StopPadVibration() override { m_log.push_back("stop vibration"); }
     bool AnyKeyDown() override { return anyKey; }
+    SGamepadState GetPadState() override { return pad; }
 
     float lastAction = 0.0f;
     // -1 until the manager sets it.
     int32_t captured = -1;
     bool menuBlocked = false;
     bool anyKey = false;
+    // The pad's buttons and sticks as a test sets them.
+    SGamepadState pad;
 
 private:
     MenuLog& m_log;

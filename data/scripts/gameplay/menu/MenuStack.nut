@@ -199,4 +199,29 @@ q_menuManager <- {
     {
         ::QMenu.PlayVideo(video, 0.0, false, false, true, false, -1, true, 0, 0.0)
     }
+
+    // The achievements page's browsing: "#" "activate" makes the first of
+    // the user's achievements current, a press of either arrow the one
+    // before or after it (around the list).
+    qm_Achievement = 0
+    AnimatixEvent = function(object, event)
+    {
+        local list = ::qm_User.qm_AchievementList
+        if (list.len() == 0)
+            return
+        if (object == "#" && event == "activate")
+            qm_Achievement = 0
+        else if (event != "mouse_down")
+            return
+        else if (object == "button_left")
+            qm_Achievement = (qm_Achievement + list.len() - 1) % list.len()
+        else if (object == "button_right")
+            qm_Achievement = (qm_Achievement + 1) % list.len()
+        else
+            return
+        // Shown a moment later: the page fades its texts out on "activate"
+        // right after this call.
+        local achievement = list[qm_Achievement]
+        ::QMenu.SetCurrentAchievement(achievement.qm_Id in ::qm_Profile.qm_Achievements, achievement, 0.1)
+    }
 }

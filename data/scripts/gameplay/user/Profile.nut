@@ -136,3 +136,16 @@ qm_Profile <- {
 }
 ::qm_User.ClearAchievements <- function(all) { ::qm_Profile.qm_Achievements = {} }
 ::qm_User.CheckAchievements <- function() { ::qm_Profile.CheckAchievements() }
+
+// The achievements the achievements page browses, in order, with what the
+// page shows of each: progress towards it while locked, and its details
+// only when it says so or is unlocked.
+::qm_User.qm_AchievementList <- [
+    { qm_Id = "hunter", qm_Name = "ach_hunter", qm_Description = "ach_hunter_text", qm_ShowUnlockedDetails = true,
+      GetProgressDetails = function() { return [::qm_Profile.qm_ProfileKills, 100] } },
+    { qm_Id = "explorer", qm_Name = "ach_explorer", qm_Description = "ach_explorer_text",
+      qm_ShowUnlockedDetails = false,
+      GetProgressDetails = function() { return [::qm_Profile.qm_ProfileSecretsCnt, 10] } },
+]
+::qm_User.GetAchievementPoints <- function(id) { return 10 }
+::qm_User.GetAchievementTier <- function(id) { return "" }
