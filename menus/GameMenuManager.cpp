@@ -128,6 +128,7 @@ void CGameMenuManager::ReleaseHeldObjects()
 void CGameMenuManager::ClearMenuStack(bool first, bool second)
 {
     m_services.input->StopPadVibration();
+    m_pagesState.levelCompletedReturn = 0;
     // The script takes the flags the other way round.
     CallStackFlags("Clear", second, first, 2);
 }

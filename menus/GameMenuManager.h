@@ -42,6 +42,7 @@
 #include "menus/GameMenuServices.h"
 #include "menus/KeyPlaceholders.h"
 #include "menus/LoadingServices.h"
+#include "menus/MenuPagesState.h"
 #include "menus/MenuSkin.h"
 #include "script/ScriptObject.h"
 #include "ui/UIWindowObserver.h"
@@ -113,7 +114,8 @@ public:
     void CloseMenu(bool instant, bool apply);
     // One page back (Pop() on the script stack).
     void PopMenu();
-    // Stops the pad's vibration; Clear(second, first) on the script stack.
+    // Stops the pad's vibration; Clear(second, first) on the script stack;
+    // the pages' hand-on of the level-completed variant is dropped.
     void ClearMenuStack(bool first, bool second);
     // Clear() on the script stack, without flags.
     void ClearScriptMenus();
@@ -200,8 +202,10 @@ public:
     bool GetPadHighlight() const { return m_padHighlight; }
     void SetPadConnected(bool on) { m_padConnected = on; }
     bool GetPadConnected() const { return m_padConnected; }
-    // Set by the "benchmark" command for the rest of the run.
+    // Set by the "benchmark" command (and the benchmark result page's
+    // restart), cleared when the benchmark result page opens.
     void SetBenchmark() { m_benchmark = true; }
+    void ClearBenchmark() { m_benchmark = false; }
     bool IsBenchmark() const { return m_benchmark; }
     // Takes the swallow-next-key flag (nothing sets it).
     bool TakeSwallowNextKey();
@@ -231,6 +235,8 @@ public:
     const float* GetBenchmarkFps() const { return m_benchmarkFps; }
     // The console's "ingame_stats".
     void ShowIngameStats();
+    // What pages hand on to their next opening.
+    SMenuPagesState& GetPagesState() { return m_pagesState; }
 
     // ---- Achievements page forwarders (only while that page is open)
     void SetCurrentAchievement(int32_t index, const CScriptObject& achievement, float value);
@@ -378,6 +384,7 @@ private:
     Ptr<CUIDialogQuestion> m_restartQuestion;
     bool m_inMainMenu = false;
     float m_benchmarkFps[3] = {0.0f, 0.0f, 0.0f};
+    SMenuPagesState m_pagesState;
     int32_t m_mainMenuMessage = -1;
     bool m_benchmark = false;
     bool m_swallowNextKey = false;

@@ -17,6 +17,7 @@
 
 #include "core/Ptr.h"
 #include "core/String.h"
+#include "menus/pages/InLevelPageBuilders.h"
 
 #include <cstdint>
 
@@ -41,11 +42,11 @@ Ptr<CUIWindow> BuildPlaceholderGameMenu(CGameMenuManager& manager, const String&
     X(LoadGamePlus, "load_game_plus", BuildPlaceholderGameMenu, true, false)            \
     X(ResumeGame, "resume_game", nullptr, true, true)                                   \
     X(Ingame, "ingame", BuildPlaceholderGameMenu, false, false)                         \
-    X(Death, "death", BuildPlaceholderGameMenu, true, false)                            \
-    X(LevelCompleted, "level_completed", BuildPlaceholderGameMenu, true, false)         \
-    X(Objectives, "objectives", BuildPlaceholderGameMenu, true, false)                  \
-    X(Pda, "pda", BuildPlaceholderGameMenu, true, false)                                \
-    X(Hints, "hints", BuildPlaceholderGameMenu, true, false)                            \
+    X(Death, "death", BuildDeathPage, true, false)                                      \
+    X(LevelCompleted, "level_completed", BuildLevelCompletedPage, true, false)          \
+    X(Objectives, "objectives", BuildObjectivesPage, true, false)                       \
+    X(Pda, "pda", BuildPdaPage, true, false)                                            \
+    X(Hints, "hints", BuildHintsPage, true, false)                                      \
     X(Achievements, "achievements", BuildPlaceholderGameMenu, true, false)              \
     X(Leaderboard, "leaderboard", BuildPlaceholderGameMenu, true, false)                \
     X(Options, "options", BuildPlaceholderGameMenu, false, false)                       \

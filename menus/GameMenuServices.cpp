@@ -1,5 +1,6 @@
 #include "menus/GameMenuServices.h"
 
+#include "menus/InLevelServices.h"
 #include "menus/LoadingServices.h"
 
 SGameMenuServices SGameMenuServices::Resolved() const
@@ -11,6 +12,7 @@ SGameMenuServices SGameMenuServices::Resolved() const
     static IGameMenuVideo video;
     static IGameMenuLoading loading;
     static IGameMenuLoadHost loadHost;
+    static IGameMenuInLevel inLevel;
     SGameMenuServices out = *this;
     if (!out.application)
         out.application = &application;
@@ -26,5 +28,7 @@ SGameMenuServices SGameMenuServices::Resolved() const
         out.loading = &loading;
     if (!out.loadHost)
         out.loadHost = &loadHost;
+    if (!out.inLevel)
+        out.inLevel = &inLevel;
     return out;
 }

@@ -6,6 +6,7 @@
 #include "input/GamepadInput.h"
 #include "input/InputBindings.h"
 #include "input/MouseInput.h"
+#include "program/MenuInLevelHost.h"
 #include "program/MenuLoadHost.h"
 #include "program/ProgramReport.h"
 #include "resources/FontManager.h"
@@ -31,6 +32,7 @@ public:
     // The user's actions are stamped on the real-time clock.
     float GetEngineTime() override { return m_system.GetClock().GetRealTime(); }
     float GetRealDelta() override { return m_system.GetClock().GetRealDelta(); }
+    float GetRealTime() override { return m_system.GetClock().GetRealTime(); }
     float GetViewportHeight() override { return float(m_system.GetServices().renderer->GetRenderHeight()); }
     float GetViewportWidth() override { return float(m_system.GetServices().renderer->GetRenderWidth()); }
     void ExecuteLine(const String& line) override { CCommands::Global().ExecuteLine(line, 0); }
@@ -139,6 +141,7 @@ SGameMenuServices CMenuService::Record() const
     record.saves = m_saves.get();
     record.video = m_video.get();
     record.loadHost = m_loadHost.get();
+    record.inLevel = m_inLevel.get();
     record.skinHost = m_skinHost.get();
     record.bindings = m_links.bindings;
     record.localization = m_links.localization ? m_links.localization : GetLocalization();
@@ -152,6 +155,7 @@ CMenuService::CMenuService(const SMenuServiceLinks& links)
       m_saves(links.saves ? std::make_unique<CSavesSide>(*links.saves) : nullptr),
       m_video(links.system ? std::make_unique<CVideoSide>(*links.system) : nullptr),
       m_loadHost(links.system ? std::make_unique<CMenuLoadHost>(*links.system, links.saves) : nullptr),
+      m_inLevel(links.system ? std::make_unique<CMenuInLevelHost>(*links.system, links.saves) : nullptr),
       m_skinHost(std::make_unique<CSkinHost>(links.fonts, links.events)),
       m_manager(Record())
 {
@@ -169,6 +173,8 @@ void CMenuService::SetAnimatix(CAnimatixService* animatix)
 {
     if (m_loadHost)
         m_loadHost->SetAnimatix(animatix);
+    if (m_inLevel)
+        m_inLevel->SetAnimatix(animatix);
 }
 
 Ptr<CUIWindowSkin> CMenuService::CUISide::GetMenuSkin() { return m_service.m_manager.GetSkin(); }

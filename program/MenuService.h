@@ -26,6 +26,7 @@
 class CAnimatixService;
 class CEventManager;
 class CFontManager;
+class CMenuInLevelHost;
 class CMenuLoadHost;
 class CWorldService;
 class CLocalization;
@@ -182,6 +183,11 @@ private:
         String GetLoadingLevelName() override { return m_manager.GetLoadingLevelName(); }
         bool IsWaitingForInstallation() override { return m_manager.IsWaitingForInstallation(); }
         void SetGameStatus(const String& text) override { m_manager.SetGameStatus(text); }
+        void LevelCompleted(int32_t argument) override { m_manager.LevelCompleted(argument); }
+        void BenchmarkCompleted(float averageFps, float minFps, float maxFps) override
+        {
+            m_manager.BenchmarkCompleted(averageFps, minFps, maxFps);
+        }
 
     private:
         CGameMenuManager& m_manager;
@@ -222,6 +228,7 @@ private:
     std::unique_ptr<CSavesSide> m_saves;
     std::unique_ptr<CVideoSide> m_video;
     std::unique_ptr<CMenuLoadHost> m_loadHost;
+    std::unique_ptr<CMenuInLevelHost> m_inLevel;
     std::unique_ptr<CSkinHost> m_skinHost;
     CGameMenuManager m_manager;
     CScriptSide m_scriptSide{m_manager};

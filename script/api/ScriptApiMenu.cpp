@@ -298,13 +298,7 @@ void MenuRequestLoadMap()
     SPendingInitialSave& pending = state->pendingInitialSave;
     if (pending.pending)
     {
-        SScriptSaveRequest request;
-        request.kind = 2;
-        request.initial = true;
-        request.level = pending.level;
-        request.finalSave = pending.finalSave;
-        request.checkpoint = pending.checkpoint;
-        state->GetSaves().RequestSave(request);
+        state->GetSaves().RequestSave(pending.MakeRequest());
         pending.pending = false;
     }
     state->GetMenus().RequestLoadMap();

@@ -97,6 +97,7 @@ public:
     CFakeMenuLoading loading{log};
     CFakeMenuSkinHost skinHost;
     CFakeLoadHost loadHost;
+    CFakeMenuInLevel inLevel{log};
     std::unique_ptr<CGameMenuManager> manager;
 
 private:
