@@ -148,7 +148,8 @@ public:
     int32_t GetRequestedArgument() const { return m_requestedArg; }
     // The restart question while it is shown.
     const Ptr<CUIDialogQuestion>& GetRestartQuestion() const { return m_restartQuestion; }
-    // The open page is the level-completed page in its final state.
+    // The open page is the level-completed page in its final state (the
+    // in-game statistics).
     bool IsLevelCompletedFinal() const;
     // Whether the item waits in the current forms manager's deferred set.
     static bool IsPendingDestroy(const Ptr<CUIItem>& item);

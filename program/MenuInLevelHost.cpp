@@ -19,7 +19,15 @@ bool CMenuInLevelHost::RequestPendingInitialSave()
     CScriptApiState* state = CScriptApiState::GetCurrent();
     if (state == nullptr || m_saves == nullptr || !state->pendingInitialSave.pending)
         return false;
-    if (!m_saves->GetScriptSide().RequestSave(state->pendingInitialSave.MakeRequest()))
+    // The stored request as the scripts' immediate initial save passes it.
+    const SPendingInitialSave& pending = state->pendingInitialSave;
+    SScriptSaveRequest request;
+    request.kind = 2;
+    request.initial = true;
+    request.level = pending.level;
+    request.finalSave = pending.finalSave;
+    request.checkpoint = pending.checkpoint;
+    if (!m_saves->GetScriptSide().RequestSave(request))
         return false;
     state->pendingInitialSave.pending = false;
     return true;

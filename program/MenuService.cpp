@@ -13,6 +13,8 @@
 #include "app/EventManager.h"
 #include "ui/UIFormsManager.h"
 #include "menus/MenuSkin.h"
+#include "menus/pages/LevelCompletedPage.h"
+#include "ui/controls/UIControl.h"
 #include "program/SaveService.h"
 #include "save/SaveSystem.h"
 #include "script/ScriptCall.h"
@@ -237,5 +239,14 @@ void CMenuService::Report(CReportWriter& out)
         states += (i == 1 ? "" : " ") + std::to_string(m_manager.GetStatesPassed()[i]);
     }
     out.Line("loads by kind 1-7: %s", loads.c_str());
+    // The statistics page's rows as they stand (shown ones only).
+    if (const auto* statistics = dynamic_cast<const CGameMenuLevelCompleted*>(m_manager.GetOpenPage()))
+    {
+        std::string rows;
+        for (const CGameMenuLevelCompleted::CStatRow& row : statistics->GetRows())
+            if (row.m_valueLabel->IsVisible())
+                rows += std::string(rows.empty() ? "" : " | ") + String(row.m_valueLabel->GetValueText()).GetText();
+        out.Line("statistics page %d: %s", statistics->GetParameter(), rows.empty() ? "none shown" : rows.c_str());
+    }
     out.Line("loading states passed 1-7: %s", states.c_str());
 }

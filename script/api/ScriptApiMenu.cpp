@@ -298,7 +298,13 @@ void MenuRequestLoadMap()
     SPendingInitialSave& pending = state->pendingInitialSave;
     if (pending.pending)
     {
-        state->GetSaves().RequestSave(pending.MakeRequest());
+        SScriptSaveRequest request;
+        request.kind = 2;
+        request.initial = true;
+        request.level = pending.level;
+        request.finalSave = pending.finalSave;
+        request.checkpoint = pending.checkpoint;
+        state->GetSaves().RequestSave(request);
         pending.pending = false;
     }
     state->GetMenus().RequestLoadMap();

@@ -29,7 +29,6 @@
 #include "script/api/ScriptApiEntityKinds.h"
 #include "script/api/ScriptApiRenderServices.h"
 #include "script/api/ScriptDeveloperTools.h"
-#include "script/api/ScriptSaveSystem.h"
 #include "script/api/ScriptSoundObjects.h"
 
 class CAnimSkinnedMeshRes;
@@ -222,19 +221,6 @@ struct SPendingInitialSave
     String checkpoint;
     bool finalSave = false;
     bool pending = false;
-
-    // The request it stands for: kind 2 (game and profile), threaded,
-    // area-initial, with the stored level, final flag and checkpoint.
-    SScriptSaveRequest MakeRequest() const
-    {
-        SScriptSaveRequest request;
-        request.kind = 2;
-        request.initial = true;
-        request.level = level;
-        request.finalSave = finalSave;
-        request.checkpoint = checkpoint;
-        return request;
-    }
 };
 
 // What the system, file and save natives did, for the program's report.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 
@@ -42,6 +44,11 @@ TEST(LevelStatTextTest, WritesEveryFormatWithItsEdgeCases)
         {STAT_FORMAT_FRACTION, 7.0f, 5.0f, "5 / 5"},
         {STAT_FORMAT_FRACTION, -2.0f, 5.0f, "0 / 5"},
         {STAT_FORMAT_FRACTION, 3.7f, 5.9f, "3 / 5"},
+        // What a broken script gives reads as nothing, never past the range.
+        {STAT_FORMAT_INTEGER, std::nanf(""), 0.0f, "0"},
+        {STAT_FORMAT_TIME, std::nanf(""), 0.0f, "0:00:00"},
+        {STAT_FORMAT_FRACTION, 1e30f, 5.0f, "5 / 5"},
+        {STAT_FORMAT_INTEGER, -1e30f, 0.0f, "-2147483648"},
         {99, 1.0f, 1.0f, ""},
     };
     for (const SStatCase& c : cases)

@@ -33,6 +33,7 @@ q_LevelArea <- {
 
     SetPDAEntryRead = function(name)
     {
+        print("pda: read " + name + "\n")
         foreach (entry in qm_Template.MissionPDA)
             if (entry.AnimatixId == name)
                 entry.Read = true
