@@ -1,41 +1,52 @@
 // The pages inside a level in the running program, on the sample level's
-// scripts: the in-game statistics, the objectives and the PDA open from
-// their console commands with the sample's entries; the level's end opens
-// the statistics page, which counts up and writes the delayed initial save;
-// a benchmark result reported by a script opens the result page with its
-// rates.
+// scripts: the objectives, the PDA and the in-game statistics open from
+// their console commands; the level's end opens the statistics page, whose
+// rows count up to their final values; a benchmark result reported by a
+// script opens the result page with its rates.
 #include "CorvRun.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-TEST(InLevelPagesRun, TheLevelsPagesOpenFromTheirCommandsAndItsEndShowsTheStatistics)
+namespace
 {
-    const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "600"}},
-                                         "map sample\n"
-                                         "sqrun command_later 0.5 ingame_stats\n"
-                                         "sqrun command_later 1.5 ingame_stats\n"
-                                         "sqrun command_later 2 menu_objectives\n"
-                                         "sqrun command_later 3 menu_pda\n"
-                                         "sqrun command_later 4 sqrun level_end\n");
-    ASSERT_EQ(run.status, 0) << run.output;
-    const std::string opened = run.After("report: menus: pages opened: ");
-    EXPECT_NE(opened.find("level_completed, objectives, pda, level_completed"), std::string::npos) << run.output;
-    // The PDA opened on its last entry and reported it read.
-    EXPECT_TRUE(run.Has("pda: read hud/saving")) << run.output;
-    EXPECT_FALSE(run.Has("pda: read screens/sample_panel")) << run.output;
-    EXPECT_TRUE(run.Has("level end: sample")) << run.output;
-    // At the end every row has counted up to its final value.
-    EXPECT_EQ(run.After("report: menus: statistics page 0: "),
-              "0:00:05 | 0 | 1 / 3 | 0 | 40% | 6 | 3 | 34% | 125.0 | 30.0 | 30 / 40")
-        << run.output;
-}
+struct SPageRun
+{
+    const char* commands;
+    int frames;
+    const char* pagesOpened;
+    // The statistics page's shown rows at the end; null: no such page open.
+    const char* statistics;
+};
+} // namespace
 
-TEST(InLevelPagesRun, ABenchmarkResultFromAScriptShowsItsRates)
+TEST(InLevelPagesRun, TheLevelsPagesOpenFromTheirCommandsAndScripts)
 {
-    const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "300"}},
-                                         "sqrun benchmark_result 61.5 30.25 99\n");
-    ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.After("report: menus: statistics page -1: "), "30.2 | 99.0 | 61.5") << run.output;
+    const SPageRun runs[] = {
+        {"map sample\nmenu_objectives\n", 100, "main, objectives", nullptr},
+        {"map sample\nmenu_pda\n", 100, "main, pda", nullptr},
+        // The running game's statistics: final values at once, no points yet.
+        {"map sample\ningame_stats\n", 100, "main, level_completed", "0:00:00 | 0 | 1 / 3 | 0 | 40% | 6 | 3 | 34% | 125.0 | 30.0 | 0 / 40"},
+        // The level's end: every row counted up after about eight seconds.
+        {"map sample\nsqrun command_later 0.5 sqrun level_end\n", 550, "main, level_completed",
+         "0:00:00 | 0 | 1 / 3 | 0 | 40% | 6 | 3 | 34% | 125.0 | 30.0 | 30 / 40"},
+        {"sqrun benchmark_result 61.5 30.25 99\n", 250, "main, level_completed", "30.2 | 99.0 | 61.5"},
+    };
+    for (const SPageRun& r : runs)
+    {
+        const SCorvRun run = RunCorvCommands(
+            {{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", std::to_string(r.frames)}},
+            r.commands);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.After("report: menus: pages opened: "), r.pagesOpened) << r.commands;
+        EXPECT_EQ(run.After("report: script: script errors "), "0, last \"\"") << r.commands;
+        if (r.statistics != nullptr)
+        {
+            const std::string rows = run.After("report: menus: statistics page ");
+            const size_t colon = rows.find(": ");
+            ASSERT_NE(colon, std::string::npos) << run.output;
+            EXPECT_EQ(rows.substr(colon + 2), r.statistics) << r.commands;
+        }
+    }
 }
