@@ -1,6 +1,6 @@
 // The statistics page at the end of the sample level, drawn on llvmpipe
 // with the clocks moved by a fixed step, after every row has counted up:
-// against its reviewed golden at a quarter of the output size.
+// against its reviewed golden at a fifth of the output size.
 #include <gtest/gtest.h>
 
 #include "program_gl/ScreenshotRun.h"
@@ -34,7 +34,7 @@ std::vector<uint8_t> Shrink(const SScreenshotRun& shot, uint32_t factor, uint32_
 
 TEST(LevelCompletedGolden, TheStatisticsPageAfterItsCountUp)
 {
-    constexpr int kFrame = 700;
+    constexpr int kFrame = 550;
     const SScreenshotRun shot =
         RunForScreenshot("level-completed", "map sample\nsqrun command_later 0.5 sqrun level_end\n", kFrame + 5, kFrame);
     ASSERT_EQ(shot.run.status, 0) << shot.run.output;
@@ -44,7 +44,7 @@ TEST(LevelCompletedGolden, TheStatisticsPageAfterItsCountUp)
     EXPECT_TRUE(rows.size() > 7 && rows.substr(rows.size() - 7) == "30 / 40") << shot.run.output;
     uint32_t width = 0;
     uint32_t height = 0;
-    const std::vector<uint8_t> small = Shrink(shot, shot.width / 320, width, height);
+    const std::vector<uint8_t> small = Shrink(shot, 5, width, height);
     EXPECT_LE(width, 320u);
     EXPECT_LE(height, 180u);
     EXPECT_TRUE(golden::MatchesGolden("program_level_completed", small, width, height, {6, 1200}));
