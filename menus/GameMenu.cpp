@@ -2,6 +2,8 @@
 #include "menus/MenuEvents.h"
 #include "ui/UIKeys.h"
 
+#include "core/StringBuffer.h"
+
 #include "app/EventManager.h"
 #include "menus/GameMenuManager.h"
 #include "menus/GameMenuPages.h"
@@ -237,6 +239,14 @@ void CGameMenu::GoBack()
 void CGameMenu::SetStatusText(const UniString& text, int32_t minChars)
 {
     SetCaption(text, minChars);
+}
+
+void CGameMenu::SetFrameBackground(const char* frame)
+{
+    CStringBuffer name;
+    name.Append(frame);
+    name.Append(m_manager.GetWindowAnimatixSuffix().GetText());
+    SetBackground(String(name.GetText()));
 }
 
 // ---- Input and events

@@ -102,6 +102,9 @@ public:
     // The caption-bar text and the characters the bar reserves at least.
     void SetStatusText(const UniString& text, int32_t minChars);
     void SetStretchSeparators(bool stretch) { m_stretchSeparators = stretch; }
+    // The background: the frame's name followed by the manager's current
+    // menu-window animation suffix.
+    void SetFrameBackground(const char* frame);
 
     // ---- Input and events
     bool OnKey(int32_t key, bool down) override;

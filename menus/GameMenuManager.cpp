@@ -6,6 +6,7 @@
 #include "console/definitions/DebugVars.h"
 #include "console/definitions/UserInterfaceVars.h"
 #include "menus/GameMenuPages.h"
+#include "menus/pages/LevelCompletedPage.h"
 #include "menus/GameStateQueries.h"
 #include "menus/IMenuWindow.h"
 #include "menus/MenuUtilities.h"
@@ -129,6 +130,7 @@ void CGameMenuManager::ReleaseHeldObjects()
 void CGameMenuManager::ClearMenuStack(bool first, bool second)
 {
     m_services.input->StopPadVibration();
+    m_pagesState.levelCompletedReturn = 0;
     // The script takes the flags the other way round.
     CallStackFlags("Clear", second, first, 2);
 }
@@ -237,7 +239,9 @@ void CGameMenuManager::SetOpenPage(const String& name, const Ptr<CUIWindow>& win
 
 bool CGameMenuManager::IsLevelCompletedFinal() const
 {
-    return m_openPage && IsGameMenuPage(m_openPageName, EGameMenuPage::LevelCompleted) && m_openPageArgument == -2;
+    const auto* page = dynamic_cast<const CGameMenuLevelCompleted*>(m_openPage.Get());
+    return page != nullptr && IsGameMenuPage(m_openPageName, EGameMenuPage::LevelCompleted) &&
+           page->GetParameter() == CGameMenuLevelCompleted::kIngameStats;
 }
 
 bool CGameMenuManager::IsPendingDestroy(const Ptr<CUIItem>& item)

@@ -42,6 +42,7 @@
 #include "menus/GameMenuServices.h"
 #include "menus/KeyPlaceholders.h"
 #include "menus/LoadingServices.h"
+#include "menus/MenuPagesState.h"
 #include "menus/MenuSkin.h"
 #include "script/ScriptObject.h"
 #include "ui/UIWindowObserver.h"
@@ -113,7 +114,8 @@ public:
     void CloseMenu(bool instant, bool apply);
     // One page back (Pop() on the script stack).
     void PopMenu();
-    // Stops the pad's vibration; Clear(second, first) on the script stack.
+    // Stops the pad's vibration; Clear(second, first) on the script stack;
+    // the pages' hand-on of the level-completed variant is dropped.
     void ClearMenuStack(bool first, bool second);
     // Clear() on the script stack, without flags.
     void ClearScriptMenus();
@@ -146,7 +148,8 @@ public:
     int32_t GetRequestedArgument() const { return m_requestedArg; }
     // The restart question while it is shown.
     const Ptr<CUIDialogQuestion>& GetRestartQuestion() const { return m_restartQuestion; }
-    // The open page is the level-completed page in its final state.
+    // The open page is the level-completed page in its final state (the
+    // in-game statistics).
     bool IsLevelCompletedFinal() const;
     // Whether the item waits in the current forms manager's deferred set.
     static bool IsPendingDestroy(const Ptr<CUIItem>& item);
@@ -200,8 +203,10 @@ public:
     bool GetPadHighlight() const { return m_padHighlight; }
     void SetPadConnected(bool on) { m_padConnected = on; }
     bool GetPadConnected() const { return m_padConnected; }
-    // Set by the "benchmark" command for the rest of the run.
+    // Set by the "benchmark" command (and the benchmark result page's
+    // restart), cleared when the benchmark result page opens.
     void SetBenchmark() { m_benchmark = true; }
+    void ClearBenchmark() { m_benchmark = false; }
     bool IsBenchmark() const { return m_benchmark; }
     // Takes the swallow-next-key flag (nothing sets it).
     bool TakeSwallowNextKey();
@@ -231,6 +236,8 @@ public:
     const float* GetBenchmarkFps() const { return m_benchmarkFps; }
     // The console's "ingame_stats".
     void ShowIngameStats();
+    // What pages hand on to their next opening.
+    SMenuPagesState& GetPagesState() { return m_pagesState; }
 
     // ---- Achievements page forwarders (only while that page is open)
     void SetCurrentAchievement(int32_t index, const CScriptObject& achievement, float value);
@@ -378,6 +385,7 @@ private:
     Ptr<CUIDialogQuestion> m_restartQuestion;
     bool m_inMainMenu = false;
     float m_benchmarkFps[3] = {0.0f, 0.0f, 0.0f};
+    SMenuPagesState m_pagesState;
     int32_t m_mainMenuMessage = -1;
     bool m_benchmark = false;
     bool m_swallowNextKey = false;

@@ -17,6 +17,7 @@
 
 #include "core/Ptr.h"
 #include "core/String.h"
+#include "menus/pages/InLevelPageBuilders.h"
 
 #include <cstdint>
 
@@ -45,13 +46,13 @@ Ptr<CUIWindow> BuildPadOptionsPage(CGameMenuManager& manager, const String& name
     X(LoadGamePlus, "load_game_plus", BuildLoadMenu, true, false)                       \
     X(ResumeGame, "resume_game", nullptr, true, true)                                   \
     X(Ingame, "ingame", BuildInGameMenu, false, false)                                  \
-    X(Death, "death", BuildPlaceholderGameMenu, true, false)                            \
-    X(LevelCompleted, "level_completed", BuildPlaceholderGameMenu, true, false)         \
-    X(Objectives, "objectives", BuildPlaceholderGameMenu, true, false)                  \
-    X(Pda, "pda", BuildPlaceholderGameMenu, true, false)                                \
-    X(Hints, "hints", BuildPlaceholderGameMenu, true, false)                            \
+    X(Death, "death", BuildDeathPage, true, false)                                      \
+    X(LevelCompleted, "level_completed", BuildLevelCompletedPage, true, false)          \
+    X(Objectives, "objectives", BuildObjectivesPage, true, false)                       \
+    X(Pda, "pda", BuildPdaPage, true, false)                                            \
+    X(Hints, "hints", BuildHintsPage, true, false)                                      \
     X(Achievements, "achievements", BuildAchievementsMenu, true, false)                 \
-    X(Leaderboard, "leaderboard", BuildLeaderboardMenu, true, false)                   \
+    X(Leaderboard, "leaderboard", BuildLeaderboardMenu, true, false)                    \
     X(Options, "options", BuildOptionsMenu, false, false)                               \
     X(OptionsVideo, "options/video", BuildPlaceholderGameMenu, true, false)             \
     X(OptionsAudio, "options/audio", BuildPlaceholderGameMenu, true, false)             \

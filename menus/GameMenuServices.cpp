@@ -1,6 +1,7 @@
 #include "menus/GameMenuServices.h"
 
 #include "menus/GameMenuState.h"
+#include "menus/InLevelServices.h"
 #include "menus/LoadingServices.h"
 #include "save/UsersGeneric.h"
 
@@ -15,6 +16,7 @@ SGameMenuServices SGameMenuServices::Resolved() const
     static IGameMenuLoadHost loadHost;
     static CGameMenuState state;
     static CUsersGeneric localUsers;
+    static IGameMenuInLevel inLevel;
     SGameMenuServices out = *this;
     if (!out.application)
         out.application = &application;
@@ -34,5 +36,7 @@ SGameMenuServices SGameMenuServices::Resolved() const
         out.state = &state;
     if (!out.userService)
         out.userService = &localUsers;
+    if (!out.inLevel)
+        out.inLevel = &inLevel;
     return out;
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 class CEventManager;
+class IGameMenuInLevel;
 class IGameMenuLoadHost;
 class CInputBindings;
 class CLocalization;
@@ -51,6 +52,8 @@ public:
     virtual float GetEngineTime() { return 0.0f; }
     // The last frame's real-time step in seconds.
     virtual float GetRealDelta() { return 0.0f; }
+    // Seconds of real time (runs on through pauses).
+    virtual float GetRealTime() { return 0.0f; }
     // The viewport in pixels: the skin's fonts follow its height; the
     // scripts place the page frame in its pixels.
     virtual float GetViewportHeight() { return 0.0f; }
@@ -150,6 +153,8 @@ struct SGameMenuServices
     IGameMenuLoading* loading = nullptr;
     // What a load drives beside the manager (menus/LoadingServices.h).
     IGameMenuLoadHost* loadHost = nullptr;
+    // What the pages inside a level reach (menus/InLevelServices.h).
+    IGameMenuInLevel* inLevel = nullptr;
     // The fonts and the UI as the menu skin reaches them (null: neutral).
     IMenuSkinHost* skinHost = nullptr;
     // The key bindings and the translations the key placeholders read (null:

@@ -91,6 +91,17 @@ void ReadMissionObjectives(const CScriptObject& area, TDynArray<SObjectiveEntry>
     SortByOrderId(out);
 }
 
+void ReadPdaEntries(const CScriptObject& area, TDynArray<SPdaEntry>& out)
+{
+    ForEachPair(TemplateMember(area, "MissionPDA"), [&out](const CScriptObject&, const CScriptObject& value) {
+        SPdaEntry entry;
+        entry.m_animation = MemberText(value, "AnimatixId");
+        entry.m_sound = MemberText(value, "SoundId");
+        entry.m_read = !value.IsNull() && value.GetBool("Read");
+        out.PushBack(entry);
+    });
+}
+
 void ReadHints(const CScriptObject& area, TDynArray<String>& out)
 {
     ForEachPair(TemplateMember(area, "Hints"), [&out](const CScriptObject&, const CScriptObject& value) {

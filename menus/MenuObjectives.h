@@ -1,8 +1,9 @@
 #pragma once
 
-// The level's objectives and hints as the scripts keep them: the area
-// object's template holds "MissionObjectives" (name -> objective table) and
-// "Hints" (values shown as texts); each objective table has "Title",
+// The level's objectives, hints and PDA entries as the scripts keep them:
+// the area object's template holds "MissionObjectives" (name -> objective
+// table), "Hints" (values shown as texts) and "MissionPDA" (entry tables);
+// each objective table has "Title",
 // "Description", "Status", "OrderId" and "SubObjectives". Lists are ordered
 // by "OrderId", highest first. A missing member reads as nothing (no entry,
 // an empty text, status 3, order 0): scripts come from mods.
@@ -15,6 +16,17 @@
 #include "script/ScriptObject.h"
 
 #include <cstdint>
+
+// One entry of the area's PDA: a 2D animation shown in the PDA page (its
+// name also names the entry towards the scripts) and an optional sound.
+struct SPdaEntry
+{
+    String m_animation;
+    // Empty: no sound.
+    String m_sound;
+    // Shown before.
+    bool m_read = false;
+};
 
 struct SObjectiveEntry
 {
@@ -91,6 +103,10 @@ CScriptObject QueryScriptArea();
 // Appends {value, key} for every pair of area.qm_Template.MissionObjectives
 // in the VM's order, then sorts the whole array by OrderId.
 void ReadMissionObjectives(const CScriptObject& area, TDynArray<SObjectiveEntry>& out);
+// Appends {"AnimatixId", "SoundId", "Read"} of every value of
+// area.qm_Template.MissionPDA in the VM's order; a member that is missing
+// or of another type reads as empty (false).
+void ReadPdaEntries(const CScriptObject& area, TDynArray<SPdaEntry>& out);
 // Appends every value of area.qm_Template.Hints as text, unsorted.
 void ReadHints(const CScriptObject& area, TDynArray<String>& out);
 // {area.GetObjective(name), name}; a null table when the call fails.

@@ -30,7 +30,13 @@ void CAutoQuit::OnFrame(CSystem& system)
 void CAutoQuit::Close(CSystem& system)
 {
     m_retryClose = IsSaving(system);
-    if (system.GetWindow() != nullptr)
+    if (m_retryClose)
+        return;
+    // A user closing the window while a level runs is asked first (the
+    // exit question); a run without a user ends without the question.
+    if (system.GetServices().scripts != nullptr && system.GetServices().scripts->HasArea())
+        system.RequestQuit(true);
+    else if (system.GetWindow() != nullptr)
         win::PostMessageA(system.GetWindow(), win::WM_CLOSE, 0, 0);
     else
         system.RequestQuit(false);

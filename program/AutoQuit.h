@@ -4,8 +4,9 @@
 // of frames after the main menu is reached; the second closes it at the
 // given frame, wherever the start-up stands. The window is closed as a user
 // closes it (without a window: a quit request), so a test or CI run ends
-// without a user. A quit is refused while a save is written: the close is
-// then asked again every frame until the save has ended. Main thread, once
+// without a user; while a level runs (where a user would be asked the exit
+// question) the quit is forced. No quit while a save is written: the close
+// is then asked again every frame until the save has ended. Main thread, once
 // a frame.
 
 class CSystem;

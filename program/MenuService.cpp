@@ -6,6 +6,7 @@
 #include "input/GamepadInput.h"
 #include "input/InputBindings.h"
 #include "input/MouseInput.h"
+#include "program/MenuInLevelHost.h"
 #include "program/MenuLoadHost.h"
 #include "program/ProgramReport.h"
 #include "resources/FontManager.h"
@@ -13,6 +14,8 @@
 #include "ui/UIFormsManager.h"
 #include "menus/GameMenuState.h"
 #include "menus/MenuSkin.h"
+#include "menus/pages/LevelCompletedPage.h"
+#include "ui/controls/UIControl.h"
 #include "program/SaveService.h"
 #include "save/SaveSystem.h"
 #include "script/ScriptCall.h"
@@ -32,6 +35,7 @@ public:
     // The user's actions are stamped on the real-time clock.
     float GetEngineTime() override { return m_system.GetClock().GetRealTime(); }
     float GetRealDelta() override { return m_system.GetClock().GetRealDelta(); }
+    float GetRealTime() override { return m_system.GetClock().GetRealTime(); }
     float GetViewportHeight() override { return float(m_system.GetServices().renderer->GetRenderHeight()); }
     float GetViewportWidth() override { return float(m_system.GetServices().renderer->GetRenderWidth()); }
     void ExecuteLine(const String& line) override { CCommands::Global().ExecuteLine(line, 0); }
@@ -156,6 +160,7 @@ SGameMenuServices CMenuService::Record() const
     record.saves = m_saves.get();
     record.video = m_video.get();
     record.loadHost = m_loadHost.get();
+    record.inLevel = m_inLevel.get();
     record.skinHost = m_skinHost.get();
     record.bindings = m_links.bindings;
     record.localization = m_links.localization ? m_links.localization : GetLocalization();
@@ -172,6 +177,7 @@ CMenuService::CMenuService(const SMenuServiceLinks& links)
       m_saves(links.saves ? std::make_unique<CSavesSide>(*links.saves) : nullptr),
       m_video(links.system ? std::make_unique<CVideoSide>(*links.system) : nullptr),
       m_loadHost(links.system ? std::make_unique<CMenuLoadHost>(*links.system, links.saves) : nullptr),
+      m_inLevel(links.system ? std::make_unique<CMenuInLevelHost>(*links.system, links.saves) : nullptr),
       m_skinHost(std::make_unique<CSkinHost>(links.fonts, links.events)),
       m_state(std::make_unique<CGameMenuState>()),
       m_manager(Record())
@@ -190,6 +196,8 @@ void CMenuService::SetAnimatix(CAnimatixService* animatix)
 {
     if (m_loadHost)
         m_loadHost->SetAnimatix(animatix);
+    if (m_inLevel)
+        m_inLevel->SetAnimatix(animatix);
 }
 
 Ptr<CUIWindowSkin> CMenuService::CUISide::GetMenuSkin() { return m_service.m_manager.GetSkin(); }
@@ -252,5 +260,14 @@ void CMenuService::Report(CReportWriter& out)
         states += (i == 1 ? "" : " ") + std::to_string(m_manager.GetStatesPassed()[i]);
     }
     out.Line("loads by kind 1-7: %s", loads.c_str());
+    // The statistics page's rows as they stand (shown ones only).
+    if (const auto* statistics = dynamic_cast<const CGameMenuLevelCompleted*>(m_manager.GetOpenPage()))
+    {
+        std::string rows;
+        for (const CGameMenuLevelCompleted::CStatRow& row : statistics->GetRows())
+            if (row.m_valueLabel->IsVisible())
+                rows += std::string(rows.empty() ? "" : " | ") + String(row.m_valueLabel->GetValueText()).GetText();
+        out.Line("statistics page %d: %s", statistics->GetParameter(), rows.empty() ? "none shown" : rows.c_str());
+    }
     out.Line("loading states passed 1-7: %s", states.c_str());
 }

@@ -26,6 +26,7 @@
 class CAnimatixService;
 class CEventManager;
 class CFontManager;
+class CMenuInLevelHost;
 class CMenuLoadHost;
 class CWorldService;
 class CLocalization;
@@ -193,6 +194,11 @@ private:
         }
         void ClearCurrentAchievement(float delay) override { m_manager.ClearCurrentAchievement(delay); }
         float GetAchievementsAnimSpeed() override { return m_manager.GetAchievementsAnimSpeed(); }
+        void LevelCompleted(int32_t argument) override { m_manager.LevelCompleted(argument); }
+        void BenchmarkCompleted(float averageFps, float minFps, float maxFps) override
+        {
+            m_manager.BenchmarkCompleted(averageFps, minFps, maxFps);
+        }
 
     private:
         CGameMenuManager& m_manager;
@@ -233,6 +239,7 @@ private:
     std::unique_ptr<CSavesSide> m_saves;
     std::unique_ptr<CVideoSide> m_video;
     std::unique_ptr<CMenuLoadHost> m_loadHost;
+    std::unique_ptr<CMenuInLevelHost> m_inLevel;
     std::unique_ptr<CSkinHost> m_skinHost;
     // What the pages keep for the whole run (the new-game-plus save).
     std::unique_ptr<CGameMenuState> m_state;

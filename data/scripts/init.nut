@@ -90,6 +90,7 @@ q_World <- {
     {
         ::q_Benchmark.Update(deltaTime)
         ::q_GlobalEvents.Update(deltaTime)
+        ::q_LevelMission.Update(deltaTime)
     }
     WarmupUpdate = function(deltaTime) {}
     PostPhysics = function() {}
@@ -136,5 +137,8 @@ dofile(SCRIPT_PATH + "gameplay/levels/LevelAnimatedKinds.nut", true)
 dofile(SCRIPT_PATH + "gameplay/level/SaveGame.nut", true)
 // The menu's page stack, which the engine's menu manager drives.
 dofile(SCRIPT_PATH + "gameplay/menu/MenuStack.nut", true)
+// The level's mission: objectives, hints, PDA entries, statistics and its
+// end (after the world object and the agents' events it joins).
+dofile(SCRIPT_PATH + "gameplay/level/LevelMission.nut", true)
 QSystem.RegisterWorld(q_World)
 QSystem.SetInitSquirrelProgress(1.0)

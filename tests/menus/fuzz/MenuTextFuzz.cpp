@@ -9,11 +9,14 @@
 #include "input/InputBindings.h"
 #include "menus/KeyPlaceholders.h"
 #include "menus/ProfileName.h"
+#include "menus/pages/LevelStatText.h"
 #include "core/CheckedFormat.h"
 #include "support/FuzzSplit.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace
@@ -87,5 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(formatted.Length() <= 16383);
     if (!Has(format, u'%'))
         Check(formatted == format || format.Length() > 16383);
+
+    // The statistics page's texts: the format as the translated time
+    // pattern, a value and a total of any bits (a broken script's NaN and
+    // infinities among them).
+    float numbers[2] = {0.0f, 0.0f};
+    std::memcpy(numbers, parts[0].data, std::min(parts[0].size, sizeof numbers));
+    for (int32_t kind = STAT_FORMAT_TIME; kind <= STAT_FORMAT_FRACTION; ++kind)
+        Check(FormatStatText(kind, numbers[0], numbers[1], format).Length() <= 16383);
     return 0;
 }

@@ -6,10 +6,12 @@
 
 #include "core/Vec2.h"
 #include "menus/GameMenuServices.h"
+#include "menus/InLevelServices.h"
 #include "menus/MenuSkin.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
@@ -32,6 +34,7 @@ public:
     bool IsWindowActive() override { return active; }
     float GetEngineTime() override { return engineTime; }
     float GetRealDelta() override { return realDelta; }
+    float GetRealTime() override { return realTime; }
     float GetViewportHeight() override { return viewport.y; }
     float GetViewportWidth() override { return viewport.x; }
     void ExecuteLine(const String& line) override
@@ -48,6 +51,7 @@ public:
     bool active = true;
     float engineTime = 0.0f;
     float realDelta = 0.0f;
+    float realTime = 0.0f;
     Vec2 viewport{1280.0f, 720.0f};
     // Runs after the line is logged (a command that asks for a page).
     std::function<void(const String& line)> onExecute;
@@ -210,6 +214,83 @@ class CFakeMenuLoading : public IGameMenuLoading
 public:
     explicit CFakeMenuLoading(MenuLog& log) : m_log(log) {}
     void StartRestartLoading() override { m_log.push_back("restart load"); }
+
+private:
+    MenuLog& m_log;
+};
+
+// The in-level services: logs the sounds ("sound NAME 2d" or "... camera",
+// "stop sound N"), the animations ("animation NAME" with the id answered,
+// "stop animation ID", "suffix ID TEXT", "engine time ID", "size ID W",
+// "colours ID RRGGBBAA flag") and the initial save ("initial save" when
+// accepted, "initial save refused").
+class CFakeMenuInLevel : public IGameMenuInLevel
+{
+public:
+    explicit CFakeMenuInLevel(MenuLog& log) : m_log(log) {}
+    bool IsMessageAreaBusy(float minTime, int32_t maxSlots) override
+    {
+        if (busyAnswers <= 0)
+            return false;
+        --busyAnswers;
+        return true;
+    }
+    bool HasPendingInitialSave() override { return pendingSave; }
+    bool RequestPendingInitialSave() override
+    {
+        m_log.push_back(acceptSave ? "initial save" : "initial save refused");
+        if (acceptSave)
+            pendingSave = false;
+        return acceptSave;
+    }
+    int32_t GetSaveCount() override { return saveCount; }
+    uint32_t PlaySound(const String& name, bool atCamera) override
+    {
+        m_log.push_back(std::string("sound ") + name.GetText() + (atCamera ? " camera" : " 2d"));
+        return ++sounds;
+    }
+    void StopSound(uint32_t handle) override { m_log.push_back("stop sound " + std::to_string(handle)); }
+    int32_t StartAnimation(const String& name, float blendIn, float order) override
+    {
+        const int32_t id = loadsAnimations ? ++animations : -1;
+        m_log.push_back(std::string("animation ") + name.GetText() + " " + std::to_string(id));
+        return id;
+    }
+    void StopAnimation(int32_t playId, float blendOut) override
+    {
+        m_log.push_back("stop animation " + std::to_string(playId));
+    }
+    void SetObjectSuffix(int32_t playId, const String& suffix) override
+    {
+        m_log.push_back("suffix " + std::to_string(playId) + " " + suffix.GetText());
+    }
+    void SetUseEngineTime(int32_t playId, bool on) override
+    {
+        m_log.push_back("engine time " + std::to_string(playId) + (on ? "" : " off"));
+    }
+    void SetSize(int32_t playId, float width, float height) override
+    {
+        m_log.push_back("size " + std::to_string(playId) + " " + std::to_string(int(width)) + "x" +
+                        std::to_string(int(height)));
+    }
+    float GetVideoCanvasHeight() override { return canvasHeight; }
+    bool SetObjectColours(int32_t playId, uint32_t startColour, bool colourFromParent) override
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, "colours %d %08X %d", playId, startColour, colourFromParent ? 1 : 0);
+        m_log.push_back(text);
+        return true;
+    }
+
+    // IsMessageAreaBusy answers true this many times.
+    int32_t busyAnswers = 0;
+    bool pendingSave = false;
+    bool acceptSave = true;
+    int32_t saveCount = 0;
+    bool loadsAnimations = true;
+    float canvasHeight = 1000.0f;
+    uint32_t sounds = 0;
+    int32_t animations = 0;
 
 private:
     MenuLog& m_log;

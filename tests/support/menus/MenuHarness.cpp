@@ -197,6 +197,7 @@ CMenuHarness::CMenuHarness(EAnswer answer, CInputBindings* bindings)
     services.loadHost = &loadHost;
     services.state = &state;
     services.bindings = bindings;
+    services.inLevel = &inLevel;
     manager = std::make_unique<CGameMenuManager>(services);
 }
 

@@ -170,6 +170,7 @@ public:
     CFakeLoadHost loadHost;
     // The pages' run-wide state, fresh for each harness.
     CGameMenuState state;
+    CFakeMenuInLevel inLevel{log};
     std::unique_ptr<CGameMenuManager> manager;
 
 private:
