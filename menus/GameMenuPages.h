@@ -17,6 +17,7 @@
 
 #include "core/Ptr.h"
 #include "core/String.h"
+#include "menus/options/OptionsPages.h"
 
 #include <cstdint>
 
@@ -49,12 +50,12 @@ Ptr<CUIWindow> BuildPlaceholderGameMenu(CGameMenuManager& manager, const String&
     X(Achievements, "achievements", BuildPlaceholderGameMenu, true, false)              \
     X(Leaderboard, "leaderboard", BuildPlaceholderGameMenu, true, false)                \
     X(Options, "options", BuildPlaceholderGameMenu, false, false)                       \
-    X(OptionsVideo, "options/video", BuildPlaceholderGameMenu, true, false)             \
-    X(OptionsAudio, "options/audio", BuildPlaceholderGameMenu, true, false)             \
-    X(OptionsControls, "options/controls", BuildPlaceholderGameMenu, true, false)       \
+    X(OptionsVideo, "options/video", BuildOptionsVideoPage, true, false)             \
+    X(OptionsAudio, "options/audio", BuildOptionsAudioPage, true, false)             \
+    X(OptionsControls, "options/controls", BuildOptionsControlsPage, true, false)       \
     X(OptionsControlsKeys, "options/controls/keys", BuildPlaceholderGameMenu, true, false) \
     X(OptionsControlsPad, "options/controls/pad", BuildPlaceholderGameMenu, true, false) \
-    X(OptionsGame, "options/game", BuildPlaceholderGameMenu, true, false)               \
+    X(OptionsGame, "options/game", BuildOptionsGamePage, true, false)               \
     X(Extras, "extras", BuildPlaceholderGameMenu, false, false)                         \
     X(Mods, "mods", BuildPlaceholderGameMenu, true, false)                              \
     X(Cheats, "cheats", BuildPlaceholderGameMenu, false, false)                         \

@@ -1,6 +1,7 @@
 #include "menus/GameMenuServices.h"
 
 #include "menus/LoadingServices.h"
+#include "menus/options/OptionsPageHost.h"
 
 SGameMenuServices SGameMenuServices::Resolved() const
 {
@@ -11,6 +12,7 @@ SGameMenuServices SGameMenuServices::Resolved() const
     static IGameMenuVideo video;
     static IGameMenuLoading loading;
     static IGameMenuLoadHost loadHost;
+    static IGameMenuOptionsHost options;
     SGameMenuServices out = *this;
     if (!out.application)
         out.application = &application;
@@ -26,5 +28,7 @@ SGameMenuServices SGameMenuServices::Resolved() const
         out.loading = &loading;
     if (!out.loadHost)
         out.loadHost = &loadHost;
+    if (!out.options)
+        out.options = &options;
     return out;
 }

@@ -33,7 +33,7 @@ public:
     float GetRealDelta() override { return m_system.GetClock().GetRealDelta(); }
     float GetViewportHeight() override { return float(m_system.GetServices().renderer->GetRenderHeight()); }
     float GetViewportWidth() override { return float(m_system.GetServices().renderer->GetRenderWidth()); }
-    void ExecuteLine(const String& line) override { CCommands::Global().ExecuteLine(line, 0); }
+    bool ExecuteLine(const String& line) override { return CCommands::Global().ExecuteLine(line, 0); }
 
 private:
     CSystem& m_system;
@@ -140,6 +140,7 @@ SGameMenuServices CMenuService::Record() const
     record.video = m_video.get();
     record.loadHost = m_loadHost.get();
     record.skinHost = m_skinHost.get();
+    record.options = m_links.optionsPages;
     record.bindings = m_links.bindings;
     record.localization = m_links.localization ? m_links.localization : GetLocalization();
     return record;

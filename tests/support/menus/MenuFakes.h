@@ -32,11 +32,12 @@ public:
     float GetRealDelta() override { return realDelta; }
     float GetViewportHeight() override { return viewport.y; }
     float GetViewportWidth() override { return viewport.x; }
-    void ExecuteLine(const String& line) override
+    bool ExecuteLine(const String& line) override
     {
         m_log.push_back(std::string("exec ") + line.GetText());
         if (onExecute)
             onExecute(line);
+        return executes;
     }
 
     uint32_t pauseFlags = 0;
@@ -46,6 +47,8 @@ public:
     float engineTime = 0.0f;
     float realDelta = 0.0f;
     Vec2 viewport{1280.0f, 720.0f};
+    // What ExecuteLine answers.
+    bool executes = true;
     // Runs after the line is logged (a command that asks for a page).
     std::function<void(const String& line)> onExecute;
 

@@ -185,6 +185,7 @@ CMenuHarness::CMenuHarness(EAnswer answer)
     services.loading = &loading;
     services.skinHost = &skinHost;
     services.loadHost = &loadHost;
+    services.options = &optionsHost;
     manager = std::make_unique<CGameMenuManager>(services);
 }
 

@@ -20,6 +20,7 @@
 
 #include "support/menus/LoadFakes.h"
 #include "support/menus/MenuFakes.h"
+#include "support/menus/OptionsFakes.h"
 
 #include "app/EventManager.h"
 #include "filesystem/FileSystem.h"
@@ -97,6 +98,7 @@ public:
     CFakeMenuLoading loading{log};
     CFakeMenuSkinHost skinHost;
     CFakeLoadHost loadHost;
+    CFakeOptionsHost optionsHost{log};
     std::unique_ptr<CGameMenuManager> manager;
 
 private:
