@@ -18,6 +18,7 @@
 #include "core/Ptr.h"
 #include "core/String.h"
 #include "menus/pages/InLevelPageBuilders.h"
+#include "menus/options/OptionsPages.h"
 
 #include <cstdint>
 
@@ -54,12 +55,12 @@ Ptr<CUIWindow> BuildPadOptionsPage(CGameMenuManager& manager, const String& name
     X(Achievements, "achievements", BuildAchievementsMenu, true, false)                 \
     X(Leaderboard, "leaderboard", BuildLeaderboardMenu, true, false)                    \
     X(Options, "options", BuildOptionsMenu, false, false)                               \
-    X(OptionsVideo, "options/video", BuildPlaceholderGameMenu, true, false)             \
-    X(OptionsAudio, "options/audio", BuildPlaceholderGameMenu, true, false)             \
-    X(OptionsControls, "options/controls", BuildPlaceholderGameMenu, true, false)       \
-    X(OptionsControlsKeys, "options/controls/keys", BuildKeyBindingPage, true, false)      \
-    X(OptionsControlsPad, "options/controls/pad", BuildPadOptionsPage, true, false)        \
-    X(OptionsGame, "options/game", BuildPlaceholderGameMenu, true, false)               \
+    X(OptionsVideo, "options/video", BuildOptionsVideoPage, true, false)                \
+    X(OptionsAudio, "options/audio", BuildOptionsAudioPage, true, false)                \
+    X(OptionsControls, "options/controls", BuildOptionsControlsPage, true, false)       \
+    X(OptionsControlsKeys, "options/controls/keys", BuildKeyBindingPage, true, false)   \
+    X(OptionsControlsPad, "options/controls/pad", BuildPadOptionsPage, true, false)     \
+    X(OptionsGame, "options/game", BuildOptionsGamePage, true, false)                   \
     X(Extras, "extras", BuildPlaceholderGameMenu, false, false)                         \
     X(Mods, "mods", BuildPlaceholderGameMenu, true, false)                              \
     X(Cheats, "cheats", BuildPlaceholderGameMenu, false, false)                         \

@@ -4,6 +4,7 @@
 #include "menus/InLevelServices.h"
 #include "menus/LoadingServices.h"
 #include "save/UsersGeneric.h"
+#include "menus/options/OptionsPageHost.h"
 
 SGameMenuServices SGameMenuServices::Resolved() const
 {
@@ -17,6 +18,7 @@ SGameMenuServices SGameMenuServices::Resolved() const
     static CGameMenuState state;
     static CUsersGeneric localUsers;
     static IGameMenuInLevel inLevel;
+    static IGameMenuOptionsHost options;
     SGameMenuServices out = *this;
     if (!out.application)
         out.application = &application;
@@ -38,5 +40,7 @@ SGameMenuServices SGameMenuServices::Resolved() const
         out.userService = &localUsers;
     if (!out.inLevel)
         out.inLevel = &inLevel;
+    if (!out.options)
+        out.options = &options;
     return out;
 }

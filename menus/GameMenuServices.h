@@ -19,6 +19,7 @@
 class CEventManager;
 class IGameMenuInLevel;
 class IGameMenuLoadHost;
+class IGameMenuOptionsHost;
 class CInputBindings;
 class CLocalization;
 class CSaveSystem;
@@ -58,8 +59,8 @@ public:
     // scripts place the page frame in its pixels.
     virtual float GetViewportHeight() { return 0.0f; }
     virtual float GetViewportWidth() { return 0.0f; }
-    // Runs one console command line.
-    virtual void ExecuteLine(const String& line) {}
+    // Runs one console command line; false when a command of it failed.
+    virtual bool ExecuteLine(const String& line) { return true; }
 };
 
 // The input: the user's last action, the menu block, the mouse and the pad.
@@ -155,6 +156,8 @@ struct SGameMenuServices
     IGameMenuLoadHost* loadHost = nullptr;
     // What the pages inside a level reach (menus/InLevelServices.h).
     IGameMenuInLevel* inLevel = nullptr;
+    // What the options pages reach beyond these (menus/options/OptionsPageHost.h).
+    IGameMenuOptionsHost* options = nullptr;
     // The fonts and the UI as the menu skin reaches them (null: neutral).
     IMenuSkinHost* skinHost = nullptr;
     // The key bindings and the translations the key placeholders read (null:

@@ -63,6 +63,7 @@
 #include "program/LevelAgentsReport.h"
 #include "program/LevelKindsReport.h"
 #include "program/MenuService.h"
+#include "program/OptionsPagesHost.h"
 #include "program/MessageRouter.h"
 #include "program/NavigationService.h"
 #include "program/OptionFileHooks.h"
@@ -636,6 +637,9 @@ int main(int argc, char** argv)
     menuLinks.users = &users;
     menuLinks.fonts = &resourceService.GetFontManager();
     menuLinks.localization = &localisation;
+    // The options pages' display lists, sound restart, option reload and pad.
+    COptionsPagesHost optionsPages(render.GetRenderer(), options, input.GetPad());
+    menuLinks.optionsPages = &optionsPages;
     CMenuService menus(menuLinks);
     services.menus = &menus;
     consoleWiring.GetConsoleServices().menus = &menus;
@@ -755,6 +759,8 @@ int main(int argc, char** argv)
     // and the menu page stack's scripts set their sounds up again.
     CSoundRestartScripts soundRestartScripts(scripts);
     saves.SetSoundRestart([&sound, &soundRestartScripts] { RestartSoundEngine(sound, soundRestartScripts); });
+    // The audio options page restarts the engine the same way.
+    optionsPages.SetSound(&sound, [&sound, &soundRestartScripts] { RestartSoundEngine(sound, soundRestartScripts); });
     scriptApi.GetState().GetSounds().SetEngine([&sound] { return sound.GetEngine(); });
     // The editor's sound dialog lists the engine's events and presets.
     CEditorSoundNames editorSoundNames([&sound] { return sound.GetEngine(); });

@@ -38,7 +38,7 @@ public:
     float GetRealTime() override { return m_system.GetClock().GetRealTime(); }
     float GetViewportHeight() override { return float(m_system.GetServices().renderer->GetRenderHeight()); }
     float GetViewportWidth() override { return float(m_system.GetServices().renderer->GetRenderWidth()); }
-    void ExecuteLine(const String& line) override { CCommands::Global().ExecuteLine(line, 0); }
+    bool ExecuteLine(const String& line) override { return CCommands::Global().ExecuteLine(line, 0); }
 
 private:
     CSystem& m_system;
@@ -162,6 +162,7 @@ SGameMenuServices CMenuService::Record() const
     record.loadHost = m_loadHost.get();
     record.inLevel = m_inLevel.get();
     record.skinHost = m_skinHost.get();
+    record.options = m_links.optionsPages;
     record.bindings = m_links.bindings;
     record.localization = m_links.localization ? m_links.localization : GetLocalization();
     record.state = m_state.get();

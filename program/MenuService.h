@@ -38,6 +38,7 @@ class CGameMenuState;
 class CSaveService;
 class CSystem;
 class IUsers;
+class IGameMenuOptionsHost;
 
 // What the menus reach of the program's objects. None is owned; each must
 // outlive the service. Null members leave the manager's neutral answers.
@@ -58,6 +59,9 @@ struct SMenuServiceLinks
     // The translations of the placeholders' key names (null: the installed
     // ones when there are).
     const CLocalization* localization = nullptr;
+    // What the options pages reach beyond these (null: no display modes,
+    // no sound engine, no pad).
+    IGameMenuOptionsHost* optionsPages = nullptr;
 };
 
 class CMenuService final : public IConsoleMenus

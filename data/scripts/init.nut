@@ -66,6 +66,8 @@ qm_User <- {
     AllowJump = function() { return true }
     OnJump = function(forward) {}
     OnLand = function(height) {}
+    // The katana and its options row (input and the game options page ask).
+    IsKatanaEnabled = function() { return false }
 }
 // The player's profile object (qm_User.qm_Profile): statistics and
 // achievements, loaded and saved with the active profile.

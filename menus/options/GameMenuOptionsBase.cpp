@@ -134,18 +134,22 @@ void CGameMenuOptionsBase::SetVariableDisabled(CVar* variable, bool disabled)
         info->control->SetDisabled(disabled);
 }
 
-void CGameMenuOptionsBase::ReloadVariable(CVar* variable)
+void CGameMenuOptionsBase::ReloadVariable(CVar* variable, bool resetStored)
 {
-    CVarInfo* info = FindInfo(variable);
-    if (info == nullptr)
-        return;
-    info->storedValue = variable->GetString();
-    info->appliedValue = info->storedValue;
-    if (info->control)
+    if (CVarInfo* info = FindInfo(variable))
     {
-        variable->RefreshOptionControl(info->control.Get());
-        variable->WriteControl(info->control.Get());
+        if (resetStored)
+        {
+            info->appliedValue = variable->GetString();
+            info->storedValue = info->appliedValue;
+        }
+        if (info->control)
+        {
+            variable->RefreshOptionControl(info->control.Get());
+            variable->WriteControl(info->control.Get());
+        }
     }
+    SyncPresetSelection();
 }
 
 void CGameMenuOptionsBase::AddNamedItem(const String& name, const Ptr<CUIItem>& item)

@@ -117,9 +117,11 @@ public:
     void AddVariableControlRow(CVar* variable, int32_t mode, const Ptr<CUIControl>& control);
     // Sets the record's flag and its control's state (when built).
     void SetVariableDisabled(CVar* variable, bool disabled);
-    // Re-reads the variable: both values become its current text, the
-    // control shows it (options refreshed first).
-    void ReloadVariable(CVar* variable);
+    // Re-reads the variable into its row (options refreshed first, then the
+    // value); with resetStored the applied value becomes its current text
+    // and the stored value follows. The preset shown is matched again
+    // whether or not the variable has a row.
+    void ReloadVariable(CVar* variable, bool resetStored);
 
     // ---- Building
     // Once: rows, separator, button row; then the preset shown and the

@@ -6,7 +6,7 @@
 // profile, the sample level is saved and quick-saved in one run and loaded
 // back in the next, with the settings and the console history.
 #include "CorvRun.h"
-#include "save/ZipWriter.h"
+#include "ProfileFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -33,27 +33,6 @@ std::set<std::string> FilesBelow(const fs::path& folder)
         for (const auto& entry : fs::recursive_directory_iterator(folder))
             found.insert(entry.path().string());
     return found;
-}
-
-void WriteText(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// A "profile.bin" as the save system writes one: "meta", then "bin".
-std::string ProfileFile(const std::string& data)
-{
-    std::vector<uint8_t> buffer(1 << 16);
-    CZipWriter zip(buffer.data(), buffer.size());
-    const std::string meta = "<meta version=\"2.0\" steam=\"0\" timestamp=\"1700000000\"/>";
-    zip.OpenNewFileInZip("meta");
-    zip.WriteInFileInZip(meta.data(), meta.size());
-    zip.OpenNewFileInZip("bin");
-    zip.WriteInFileInZip(data.data(), data.size());
-    size_t size = 0;
-    EXPECT_TRUE(zip.Close(size));
-    return std::string(buffer.begin(), buffer.begin() + std::ptrdiff_t(size));
 }
 
 // A run's home of its own, kept after the run until the test ends: the

@@ -37,12 +37,13 @@ public:
     float GetRealTime() override { return realTime; }
     float GetViewportHeight() override { return viewport.y; }
     float GetViewportWidth() override { return viewport.x; }
-    void ExecuteLine(const String& line) override
+    bool ExecuteLine(const String& line) override
     {
         m_log.push_back(std::string("exec ") + line.GetText());
         lines.push_back(line.GetText());
         if (onExecute)
             onExecute(line);
+        return executes;
     }
 
     uint32_t pauseFlags = 0;
@@ -53,6 +54,8 @@ public:
     float realDelta = 0.0f;
     float realTime = 0.0f;
     Vec2 viewport{1280.0f, 720.0f};
+    // What ExecuteLine answers.
+    bool executes = true;
     // Runs after the line is logged (a command that asks for a page).
     std::function<void(const String& line)> onExecute;
     // Every line run, in order.

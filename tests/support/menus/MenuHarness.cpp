@@ -198,6 +198,7 @@ CMenuHarness::CMenuHarness(EAnswer answer, CInputBindings* bindings)
     services.state = &state;
     services.bindings = bindings;
     services.inLevel = &inLevel;
+    services.options = &optionsHost;
     manager = std::make_unique<CGameMenuManager>(services);
 }
 

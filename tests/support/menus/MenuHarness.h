@@ -32,6 +32,7 @@
 
 #include "support/menus/LoadFakes.h"
 #include "support/menus/MenuFakes.h"
+#include "support/menus/OptionsFakes.h"
 
 #include "app/EventManager.h"
 #include "app/SystemEvent.h"
@@ -171,6 +172,7 @@ public:
     // The pages' run-wide state, fresh for each harness.
     CGameMenuState state;
     CFakeMenuInLevel inLevel{log};
+    CFakeOptionsHost optionsHost{log};
     std::unique_ptr<CGameMenuManager> manager;
 
 private:

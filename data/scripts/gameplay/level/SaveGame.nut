@@ -74,6 +74,7 @@ function GetDifficulty()
 }
 
 q_World.SetDifficulty <- function(difficulty) { ::q_SaveGame.Difficulty = difficulty }
+q_World.GetDifficulty <- function() { return ::q_SaveGame.Difficulty }
 
 // The console's "save" and "quicksave": a manual save is the quick save.
 q_World.TrySaveGame <- function(checkpoint, manual, saveAI)

@@ -1,0 +1,37 @@
+#include "menus/options/OptionsPages.h"
+
+#include "menus/options/GameMenuOptionsAudio.h"
+#include "menus/options/GameMenuOptionsControls.h"
+#include "menus/options/GameMenuOptionsGame.h"
+#include "menus/options/GameMenuOptionsGraphics.h"
+
+namespace
+{
+
+template <class TPage>
+Ptr<CUIWindow> Build(CGameMenuManager& manager)
+{
+    return Ptr<CUIWindow>(new TPage(manager));
+}
+
+} // namespace
+
+Ptr<CUIWindow> BuildOptionsVideoPage(CGameMenuManager& manager, const String&, int32_t)
+{
+    return Build<CGameMenuOptionsGraphics>(manager);
+}
+
+Ptr<CUIWindow> BuildOptionsAudioPage(CGameMenuManager& manager, const String&, int32_t)
+{
+    return Build<CGameMenuOptionsAudio>(manager);
+}
+
+Ptr<CUIWindow> BuildOptionsGamePage(CGameMenuManager& manager, const String&, int32_t)
+{
+    return Build<CGameMenuOptionsGame>(manager);
+}
+
+Ptr<CUIWindow> BuildOptionsControlsPage(CGameMenuManager& manager, const String&, int32_t)
+{
+    return Build<CGameMenuOptionsControls>(manager);
+}
