@@ -144,8 +144,13 @@ protected:
         menus().Shutdown();
         menus().ReleaseHeldObjects();
         api.GetState().SetMenus(nullptr);
-        // The manager holds script objects: it goes before the VM.
+        // The manager holds script objects: it goes before the VM. The
+        // windows go first, as in the program, whose UI service is made
+        // after the menus: a dialog still open holds the page it was opened
+        // for.
         rig.system.SetServices(SSystemServices());
+        rig.ui.Clear();
+        rig.ui.DestroyDeferredItems();
         menuService.reset();
         scripts.reset();
         files.reset();
