@@ -197,7 +197,8 @@ void CUIControlGraphCanvas::ZoomBy(float factor)
     float zoom = m_zoom * factor;
     if (factor > 1.0f && zoom > 1.0f)
         zoom = 1.0f;
-    if (!std::isnormal(zoom))
+    const Vec2 offset = m_offset - m_lastMouse * (1.0f / m_zoom - 1.0f / zoom);
+    if (!std::isnormal(zoom) || !std::isfinite(offset.x) || !std::isfinite(offset.y))
         return;
     SetZoomAt(zoom, m_lastMouse);
 }

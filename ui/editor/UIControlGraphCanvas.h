@@ -71,7 +71,8 @@ public:
 private:
     void NotifySelection();
     // A zoom step about the last mouse point; a step whose zoom would not be
-    // a normal float is not taken, so the view can always zoom back.
+    // a normal float, or whose offset would overflow, is not taken, so the
+    // view can always zoom back.
     void ZoomBy(float factor);
     void DeleteOwnedRoot();
 
