@@ -26,6 +26,23 @@ bool SameColour(const Vec3& a, const Vec3& b)
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
+// The run [first, end) of count curve keys without the end keys GetCurve
+// adds: a first key at t = 0 repeating the second key's value, a last key at
+// t = 1 repeating the one before. Of a two-key curve that is one key at an
+// end with its added partner, the first key stays.
+template <class TimeOf, class Same>
+void DropAddedEnds(uint32_t count, TimeOf timeOf, Same same, uint32_t& first, uint32_t& end)
+{
+    first = 0;
+    end = count;
+    if (count < 2)
+        return;
+    if (timeOf(count - 1) == 1.0f && same(count - 1, count - 2))
+        --end;
+    if (end - first >= 2 && timeOf(0) == 0.0f && same(0, 1))
+        ++first;
+}
+
 // A key's t inside 0..1 whatever a curve held (not a number: 0).
 float KeyTime(float t)
 {
@@ -136,40 +153,26 @@ void CUIControlColorCurve::SetCurve(const Ptr<CCurveColor>& curve)
     m_alphaKeys.Clear();
     if (!curve)
         return;
-    // Which keys stay: not an end key at t = 0 or 1 that repeats its
-    // neighbour's value (GetCurve adds those), but never both ends of a
-    // two-key curve, which is one key at an end with its added partner.
-    auto kept = [](uint32_t i, uint32_t count, float t, bool sameAsNext, bool sameAsPrevious, bool firstDropped) {
-        const bool dropFirst = i == 0 && count > 1 && t == 0.0f && sameAsNext;
-        const bool dropLast = i + 1 == count && count > 1 && t == 1.0f && sameAsPrevious && !(count == 2 && firstDropped);
-        return !dropFirst && !dropLast;
-    };
     if (const auto& colour = curve->GetColorCurve())
     {
         const auto& nodes = colour->GetNodes();
-        const uint32_t count = nodes.Count();
         auto rgb = [&](uint32_t i) { return Vec3(nodes[i].position.y, nodes[i].position.z, nodes[i].position.w); };
-        bool firstDropped = false;
-        for (uint32_t i = 0; i < count; ++i)
-            if (!kept(i, count, nodes[i].position.x, i + 1 < count && SameColour(rgb(i), rgb(i + 1)),
-                      i > 0 && SameColour(rgb(i), rgb(i - 1)), firstDropped))
-                firstDropped = i == 0;
-            else
-                m_colorKeys.PushBack(
-                    Ptr<CControlPoint>(new CControlPoint(KeyTime(nodes[i].position.x), rgb(i), CControlPoint::KIND_COLOR)));
+        uint32_t first = 0, end = nodes.Count();
+        DropAddedEnds(end, [&](uint32_t i) { return nodes[i].position.x; },
+                      [&](uint32_t i, uint32_t j) { return SameColour(rgb(i), rgb(j)); }, first, end);
+        for (uint32_t i = first; i < end; ++i)
+            m_colorKeys.PushBack(
+                Ptr<CControlPoint>(new CControlPoint(KeyTime(nodes[i].position.x), rgb(i), CControlPoint::KIND_COLOR)));
     }
     if (const auto& alpha = curve->GetAlphaCurve())
     {
         const auto& nodes = alpha->GetNodes();
-        const uint32_t count = nodes.Count();
-        bool firstDropped = false;
-        for (uint32_t i = 0; i < count; ++i)
-            if (!kept(i, count, nodes[i].position.x, i + 1 < count && nodes[i].position.y == nodes[i + 1].position.y,
-                      i > 0 && nodes[i].position.y == nodes[i - 1].position.y, firstDropped))
-                firstDropped = i == 0;
-            else
-                m_alphaKeys.PushBack(Ptr<CControlPoint>(new CControlPoint(
-                    KeyTime(nodes[i].position.x), Vec3(nodes[i].position.y, 0.0f, 0.0f), CControlPoint::KIND_ALPHA)));
+        uint32_t first = 0, end = nodes.Count();
+        DropAddedEnds(end, [&](uint32_t i) { return nodes[i].position.x; },
+                      [&](uint32_t i, uint32_t j) { return nodes[i].position.y == nodes[j].position.y; }, first, end);
+        for (uint32_t i = first; i < end; ++i)
+            m_alphaKeys.PushBack(Ptr<CControlPoint>(new CControlPoint(
+                KeyTime(nodes[i].position.x), Vec3(nodes[i].position.y, 0.0f, 0.0f), CControlPoint::KIND_ALPHA)));
     }
 }
 
