@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace
@@ -254,6 +256,25 @@ TEST_F(TextAreaTest, FocusedDrawingShowsTheSelectionBandsAndABlinkingCaret)
     EXPECT_TRUE(Draws().FilledRects(TestSkinColor("Cursor")).empty()) << "the cycle ends at 0.6 s";
     UIFrame(0.0f);
     EXPECT_EQ(Draws().FilledRects(TestSkinColor("Cursor")).size(), 1u) << "and starts again";
+}
+
+TEST_F(TextAreaTest, OnlyTheLinesInTheClipAreDrawn)
+{
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += "line" + std::to_string(i) + "\n";
+    SetText(text.c_str());
+    const float pitch = Cell().y + 2.0f;
+    NextFrame();
+    // The view shows lines 50 to 54 of a text starting far above it.
+    const Vec2 at(10.0f, 100.0f - 4.0f - 50.0f * pitch);
+    area->Render(at, Vec2(300.0f, 100.0f * pitch + 8.0f), Vec4(10.0f, 100.0f, 310.0f, 100.0f + 5.0f * pitch));
+    std::vector<std::string> drawn;
+    for (const SUIText& t : Texts())
+        drawn.push_back(t.text);
+    EXPECT_TRUE(std::find(drawn.begin(), drawn.end(), "line50") != drawn.end());
+    EXPECT_TRUE(std::find(drawn.begin(), drawn.end(), "line54") != drawn.end());
+    EXPECT_LE(drawn.size(), 9u) << "the view and a line around it";
 }
 
 class ScrollingTextAreaTest : public ControlTest

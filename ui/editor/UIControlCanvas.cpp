@@ -25,6 +25,8 @@ CFontManager* Fonts()
 CUIControlCanvas::CUIControlCanvas() : CUIControl(CONTROL_VALUE_NONE)
 {
     m_background = GetSkinColor(String("Focus"));
+    CUIFormsManager* forms = CUIFormsManager::GetCurrent();
+    m_screenHeight = forms != nullptr ? forms->GetScreenHeight() : 0.0f;
 }
 
 const String& CUIControlCanvas::GetControlType() const
@@ -52,7 +54,7 @@ Vec2 CUIControlCanvas::ScreenToCanvas(const Vec2& point) const
 
 Vec2 CUIControlCanvas::CanvasToScreen(const Vec2& point) const
 {
-    return UIPointToScreen((point + m_offset) * m_zoom + m_lastPosition, false);
+    return UIPointToScreen((point + m_offset) * m_zoom + m_lastPosition, false, m_screenHeight);
 }
 
 Vec2 CUIControlCanvas::VectorToScreen(const Vec2& vector) const
@@ -85,6 +87,8 @@ void CUIControlCanvas::Render(const Vec2& position, const Vec2& size, const Vec4
     CUIControl::Render(position, size, clip);
     m_lastPosition = position;
     m_lastSize = size;
+    if (CUIFormsManager* forms = CUIFormsManager::GetCurrent())
+        m_screenHeight = forms->GetScreenHeight();
     int32_t x0 = int32_t(position.x), y0 = int32_t(position.y);
     int32_t x1 = int32_t(position.x + size.x) - 1, y1 = int32_t(position.y + size.y) - 1;
     if (x1 < x0)

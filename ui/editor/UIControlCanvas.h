@@ -97,4 +97,6 @@ protected:
     int32_t m_region[4] = {0, 0, 0, 0};
     bool m_regionEmpty = false;
     uint32_t m_background;
+    // The screen the canvas was last drawn on, for the drawer's y.
+    float m_screenHeight;
 };

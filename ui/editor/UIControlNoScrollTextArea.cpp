@@ -60,14 +60,46 @@ void CUIControlNoScrollTextArea::UpdateLines()
     const UniString bound = GetValueText();
     if (bound == m_cachedText)
         return;
-    m_lines.Clear();
+    // An edit changes a few lines of a text: the lines wholly before the
+    // first changed character and wholly after the last one stay, and only
+    // the text between them is split again.
+    const char16_t* before = m_cachedText.GetText();
+    const char16_t* after = bound.GetText();
+    const int32_t oldLength = m_cachedText.Length(), newLength = bound.Length();
+    const int32_t shorter = std::min(oldLength, newLength);
+    const int32_t prefix = int32_t(std::mismatch(before, before + shorter, after).first - before);
+    int32_t suffix = 0;
+    while (suffix < shorter - prefix && before[oldLength - 1 - suffix] == after[newLength - 1 - suffix])
+        ++suffix;
+    const uint32_t count = m_lines.Count();
+    // Lines [0, kept) end with a line feed inside the common prefix; lines
+    // [tail, count) follow a line feed inside the common suffix.
+    uint32_t kept = 0;
+    while (kept < count && m_lineStarts[kept] + m_lines[kept].Length() + 1 <= prefix)
+        ++kept;
+    uint32_t tail = count;
+    while (tail > kept && m_lineStarts[tail - 1] - 1 >= oldLength - suffix)
+        --tail;
+    const int32_t middleStart = kept > 0 ? m_lineStarts[kept - 1] + m_lines[kept - 1].Length() + 1 : 0;
+    const int32_t middleEnd = tail < count ? m_lineStarts[tail] - 1 + (newLength - oldLength) : newLength;
+
+    TDynArray<UniString> pieces;
+    UniString(after + middleStart, middleEnd - middleStart).Split(UniString(u"\n"), pieces);
+    if (pieces.Count() == 0)
+        pieces.PushBack(UniString());
+    TDynArray<UniString> lines;
+    lines.Reserve(kept + pieces.Count() + (count - tail));
+    for (uint32_t i = 0; i < kept; ++i)
+        lines.PushBack(std::move(m_lines[i]));
+    for (UniString& piece : pieces)
+        lines.PushBack(std::move(piece));
+    for (uint32_t i = tail; i < count; ++i)
+        lines.PushBack(std::move(m_lines[i]));
+    m_lines = std::move(lines);
     m_cachedText = bound;
-    m_cachedText.Split(UniString(u"\n"), m_lines);
-    if (m_lines.Count() == 0)
-        m_lines.PushBack(UniString());
     m_lineStarts.Resize(m_lines.Count());
-    int32_t start = 0;
-    for (uint32_t i = 0; i < m_lines.Count(); ++i)
+    int32_t start = kept > 0 ? m_lineStarts[kept - 1] : 0;
+    for (uint32_t i = kept > 0 ? kept - 1 : 0; i < m_lines.Count(); ++i)
     {
         m_lineStarts[i] = start;
         start += m_lines[i].Length() + 1;

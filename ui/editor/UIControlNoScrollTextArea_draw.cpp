@@ -7,6 +7,8 @@
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/ControlDraw.h"
 
+#include <algorithm>
+
 namespace
 {
 // The caret shows for the first 0.4 s of every 0.6 s.
@@ -45,7 +47,19 @@ void CUIControlNoScrollTextArea::Render(const Vec2& position, const Vec2& size, 
     if (CFontManager* fonts = forms->GetDrawing().fonts)
     {
         const float screenHeight = forms->GetScreenHeight();
-        for (uint32_t i = 0; i < m_lines.Count(); ++i)
+        // Only the lines the clip leaves in view: a long text in a small
+        // text area draws its view, not its whole length.
+        const float pitch = cell.y + m_lineSpacing;
+        uint32_t first = 0, end = m_lines.Count();
+        const bool clipped = clip.x != 0.0f || clip.y != 0.0f || clip.z != 0.0f || clip.w != 0.0f;
+        if (clipped && pitch > 0.0f)
+        {
+            const float top = (clip.y - position.y - m_margin - shift) / pitch - 1.0f;
+            const float bottom = (clip.w - position.y - m_margin - shift) / pitch + 1.0f;
+            first = top > 0.0f ? uint32_t(std::min(top, float(end))) : 0u;
+            end = bottom < 0.0f ? 0u : uint32_t(std::min(bottom + 1.0f, float(end)));
+        }
+        for (uint32_t i = first; i < end; ++i)
         {
             const Vec2 at(position.x + m_margin, position.y + m_margin + float(i) * (cell.y + m_lineSpacing) + shift);
             fonts->DrawTextW(UIPointToScreen(at, false, screenHeight), textColour, m_lines[i].GetText(), font, 0,
