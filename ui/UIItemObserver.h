@@ -19,6 +19,7 @@
 
 class CUIItem;
 class CUIControl;
+class CGraphItem;
 
 class CUIItemObserver
 {
@@ -38,13 +39,11 @@ public:
     virtual void OnKey(const Ptr<CUIControl>& control, int32_t key, bool down) {}
     // A tree item was opened or closed.
     virtual void OnItemOpenChanged(const Ptr<CUIControl>& control, int32_t itemId, bool open) {}
-    // The graph canvas's selection, connections and deletions.
+    // The graph canvas's selection, connections and deletions. The items
+    // belong to the canvas's graph; they live while it shows that graph.
     virtual void OnSelectionChanged(const Ptr<CUIControl>& control, int32_t selectedCount) {}
-    virtual void OnConnect(const Ptr<CUIControl>& control, const Ptr<CRefCountedObject>& from,
-                           const Ptr<CRefCountedObject>& to)
-    {
-    }
-    virtual void OnDeleteItems(const Ptr<CUIControl>& control, const TDynArray<Ptr<CRefCountedObject>>& items) {}
+    virtual void OnConnect(const Ptr<CUIControl>& control, CGraphItem* from, CGraphItem* to) {}
+    virtual void OnDeleteItems(const Ptr<CUIControl>& control, const TDynArray<CGraphItem*>& items) {}
     // A combo box closed its drop-down list.
     virtual void OnDropDownClosed(const Ptr<CUIControl>& control) {}
 };

@@ -30,6 +30,22 @@ public:
 
     const ColorHandle& GetColorCurve() const { return m_color; }
     const AlphaHandle& GetAlphaCurve() const { return m_alpha; }
+    // Hold the given curve in place of the current one (the same curve is
+    // kept) and turn its use_x_as_time on: one version step when it was off.
+    void SetIntensityCurve(AlphaHandle curve)
+    {
+        if (curve.Get() != m_alpha.Get())
+            m_alpha = curve;
+        if (m_alpha)
+            m_alpha->SetUseXAsTime(true);
+    }
+    void SetColorCurve(ColorHandle curve)
+    {
+        if (curve.Get() != m_color.Get())
+            m_color = curve;
+        if (m_color)
+            m_color->SetUseXAsTime(true);
+    }
 
 private:
     ColorHandle m_color;

@@ -11,6 +11,7 @@
 
 #include "core/Ptr.h"
 #include "core/String.h"
+#include "ui/UIHelpers.h"
 
 #include <cstdint>
 
@@ -33,8 +34,9 @@ public:
     virtual void OnDialogAnswer(int32_t dialogId, int32_t button) {}
     // A dialog that answers with a name (the choose-sound dialog).
     virtual void OnDialogText(int32_t dialogId, const String& text) {}
-    virtual void OnColorAccepted(int32_t dialogId, uint32_t colour) {}
-    virtual void OnColorChanged(int32_t dialogId, uint32_t colour) {}
+    // The colour dialog: a packed colour and the intensity it stands for.
+    virtual void OnColorAccepted(int32_t dialogId, const SPackedColor& colour) {}
+    virtual void OnColorChanged(int32_t dialogId, const SPackedColor& colour) {}
     // The value dialog's OK; the observer may set the dialog's keep-open
     // flag here.
     virtual void OnDialogValueAccepted(int32_t dialogId, const Ptr<CUIControl>& control) {}
