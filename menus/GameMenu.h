@@ -100,6 +100,8 @@ public:
     // The caption-bar text and the characters the bar reserves at least.
     void SetStatusText(const UniString& text, int32_t minChars);
     void SetStretchSeparators(bool stretch) { m_stretchSeparators = stretch; }
+    // Before RebuildItems: the separator layout (ESeparatorLayout).
+    void SetSeparatorLayout(int32_t layout) { m_separatorLayout = layout; }
 
     // ---- Input and events
     bool OnKey(int32_t key, bool down) override;

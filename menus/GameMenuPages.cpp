@@ -1,5 +1,7 @@
 #include "menus/GameMenuPages.h"
 
+#include "menus/pages/FrontEndPageBuilders.h"
+
 namespace
 {
 

@@ -31,7 +31,7 @@ using GameMenuPageBuilder = Ptr<CUIWindow> (*)(CGameMenuManager& manager, const 
 Ptr<CUIWindow> BuildPlaceholderGameMenu(CGameMenuManager& manager, const String& name, int32_t argument);
 
 #define CORV_GAME_MENU_PAGES(X)                                                         \
-    X(Main, "main", BuildPlaceholderGameMenu, false, false)                             \
+    X(Main, "main", BuildGameMenuMain, false, false)                             \
     X(NewGame, "new_game", BuildPlaceholderGameMenu, false, false)                      \
     X(NewCampaign, "new_campaign", BuildPlaceholderGameMenu, false, false)              \
     X(NewSurvival, "new_survival", BuildPlaceholderGameMenu, false, false)              \
@@ -55,13 +55,13 @@ Ptr<CUIWindow> BuildPlaceholderGameMenu(CGameMenuManager& manager, const String&
     X(OptionsControlsKeys, "options/controls/keys", BuildPlaceholderGameMenu, true, false) \
     X(OptionsControlsPad, "options/controls/pad", BuildPlaceholderGameMenu, true, false) \
     X(OptionsGame, "options/game", BuildPlaceholderGameMenu, true, false)               \
-    X(Extras, "extras", BuildPlaceholderGameMenu, false, false)                         \
-    X(Mods, "mods", BuildPlaceholderGameMenu, true, false)                              \
-    X(Cheats, "cheats", BuildPlaceholderGameMenu, false, false)                         \
-    X(Movies, "movies", BuildPlaceholderGameMenu, false, false)                         \
+    X(Extras, "extras", BuildGameMenuExtras, false, false)                         \
+    X(Mods, "mods", BuildGameMenuMods, true, false)                              \
+    X(Cheats, "cheats", BuildGameMenuCheats, false, false)                         \
+    X(Movies, "movies", BuildGameMenuMovies, false, false)                         \
     X(Artbook, "artbook", BuildPlaceholderGameMenu, true, false)                        \
     X(Credits, "credits", BuildPlaceholderGameMenu, true, false)                        \
-    X(Profile, "profile", BuildPlaceholderGameMenu, true, false)                        \
+    X(Profile, "profile", BuildGameMenuProfile, true, false)                        \
     X(ProfileChange, "profile_change", BuildPlaceholderGameMenu, false, false)          \
     X(Exit, "exit", nullptr, true, true)                                                \
     X(ReturnToMain, "return_to_main", nullptr, true, true)                              \

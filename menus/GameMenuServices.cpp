@@ -1,6 +1,7 @@
 #include "menus/GameMenuServices.h"
 
 #include "menus/LoadingServices.h"
+#include "save/UsersGeneric.h"
 
 SGameMenuServices SGameMenuServices::Resolved() const
 {
@@ -11,6 +12,7 @@ SGameMenuServices SGameMenuServices::Resolved() const
     static IGameMenuVideo video;
     static IGameMenuLoading loading;
     static IGameMenuLoadHost loadHost;
+    static CUsersGeneric userService;
     SGameMenuServices out = *this;
     if (!out.application)
         out.application = &application;
@@ -24,6 +26,8 @@ SGameMenuServices SGameMenuServices::Resolved() const
         out.video = &video;
     if (!out.loading)
         out.loading = &loading;
+    if (!out.userService)
+        out.userService = &userService;
     if (!out.loadHost)
         out.loadHost = &loadHost;
     return out;

@@ -8,12 +8,16 @@
 // script host itself, the UI through the current forms manager, the console
 // variables and the translations directly. Main thread only.
 
+#include "core/AVLtree.h"
 #include "core/String.h"
 #include "core/UniString.h"
+#include "save/ProfileStatistics.h"
 
 #include <cstdint>
 
 class CEventManager;
+class CJobManager;
+class IUsers;
 class IGameMenuLoadHost;
 class CInputBindings;
 class CLocalization;
@@ -85,6 +89,22 @@ public:
     virtual void RequestProfileSave() {}
     // Writes the active profile's configuration and key bindings.
     virtual void SaveConfig() {}
+
+    // ---- Profiles and save counts (the main and profile pages)
+    // The active profile's name; empty while none is active.
+    virtual String GetActiveProfileName() { return String(); }
+    virtual bool IsActiveProfileExternal() { return false; }
+    // Makes the profile (not activated); whether it was made.
+    virtual bool CreateProfile(const String& name, bool external) { return false; }
+    // Loads the profile and makes it active (applying what its settings
+    // change); whether it is active now.
+    virtual bool ActivateProfile(const String& name) { return false; }
+    // The cached count of the list (counted when unknown). Any thread.
+    virtual int32_t GetSaveCount(bool finalList) { return 0; }
+    // Lists the saves of the list again and answers their number.
+    virtual int32_t CountListedSaves(bool finalList) { return 0; }
+    // The active profile's statistics by name (emptied first).
+    virtual void GetProfileStatistics(TMap<String, SProfileStatValue>& statistics) { statistics.Clear(); }
 };
 
 // The user service (the local one: no overlay, no status line).
@@ -103,6 +123,8 @@ public:
     virtual ~IGameMenuVideo() = default;
     // A new player instance; its id (0: none).
     virtual int32_t CreateInstance(const String& name, int32_t kind, int32_t priority) { return 0; }
+    // The instance plays a video.
+    virtual bool IsPlaying(int32_t instance) { return false; }
 };
 
 // The loading that the restart answer starts (the loading screen's own
@@ -125,6 +147,13 @@ struct SGameMenuServices
     IGameMenuUsers* users = nullptr;
     IGameMenuVideo* video = nullptr;
     IGameMenuLoading* loading = nullptr;
+    // The user service the pages ask about the user, the statistics service
+    // and the leaderboards (null: the local service's answers: no user
+    // name, local profiles, no statistics service, no leaderboards).
+    IUsers* userService = nullptr;
+    // Where the main page counts the saves in the background (null: counted
+    // at once on the main thread).
+    CJobManager* jobs = nullptr;
     // What a load drives beside the manager (menus/LoadingServices.h).
     IGameMenuLoadHost* loadHost = nullptr;
     // The fonts and the UI as the menu skin reaches them (null: neutral).

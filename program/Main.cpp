@@ -633,6 +633,8 @@ int main(int argc, char** argv)
     menuLinks.mouse = &input.GetMouse();
     menuLinks.pad = &input.GetPad();
     menuLinks.saves = &saves;
+    menuLinks.users = &users;
+    menuLinks.jobs = &jobs;
     menuLinks.fonts = &resourceService.GetFontManager();
     menuLinks.localization = &localisation;
     CMenuService menus(menuLinks);

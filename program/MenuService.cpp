@@ -12,6 +12,7 @@
 #include "app/EventManager.h"
 #include "ui/UIFormsManager.h"
 #include "menus/MenuSkin.h"
+#include "menus/pages/GameMenuMain.h"
 #include "program/SaveService.h"
 #include "save/SaveSystem.h"
 #include "script/ScriptCall.h"
@@ -83,6 +84,22 @@ public:
     bool LoadNewestSave() override { return m_saves.GetSaveSystem().LoadNewestSave(); }
     void RequestProfileSave() override { m_saves.RequestSave(1, false); }
     void SaveConfig() override { m_saves.GetSaveSystem().SaveConfigAndBinds(String()); }
+    String GetActiveProfileName() override { return m_saves.GetSaveSystem().GetActiveProfileName(); }
+    bool IsActiveProfileExternal() override { return m_saves.GetSaveSystem().IsActiveProfileExternal(); }
+    bool CreateProfile(const String& name, bool external) override
+    {
+        return m_saves.GetSaveSystem().CreateProfile(name, external);
+    }
+    bool ActivateProfile(const String& name) override
+    {
+        return m_saves.GetSaveSystem().ActivateProfile(name, false, true);
+    }
+    int32_t GetSaveCount(bool finalList) override { return m_saves.GetSaveSystem().GetSaveCount(finalList); }
+    int32_t CountListedSaves(bool finalList) override { return m_saves.GetSaveSystem().CountListedSaves(finalList); }
+    void GetProfileStatistics(TMap<String, SProfileStatValue>& statistics) override
+    {
+        m_saves.GetSaveSystem().GetProfileStatistics(statistics);
+    }
 
 private:
     CSaveService& m_saves;
@@ -96,6 +113,11 @@ public:
     {
         IVideoService* video = m_system.GetServices().video;
         return video ? video->CreateInstance(name.GetText(), kind, priority) : 0;
+    }
+    bool IsPlaying(int32_t instance) override
+    {
+        IVideoService* video = m_system.GetServices().video;
+        return video != nullptr && video->IsPlaying(instance);
     }
 
 private:
@@ -139,6 +161,8 @@ SGameMenuServices CMenuService::Record() const
     record.saves = m_saves.get();
     record.video = m_video.get();
     record.loadHost = m_loadHost.get();
+    record.userService = m_links.users;
+    record.jobs = m_links.jobs;
     record.skinHost = m_skinHost.get();
     record.bindings = m_links.bindings;
     record.localization = m_links.localization ? m_links.localization : GetLocalization();
@@ -221,6 +245,10 @@ void CMenuService::Report(CReportWriter& out)
     for (const std::string& name : m_opened)
         opened += (opened.empty() ? "" : ", ") + name;
     out.Line("pages opened: %s", opened.empty() ? "none" : opened.c_str());
+    const String profile = m_manager.GetServices().saves->GetActiveProfileName();
+    out.Line("active profile: %s", profile.IsEmpty() ? "none" : profile.GetText());
+    out.Line("refresh jobs run: %d, held after their page: %d", CGameMenuMain::CRefreshLoadResumeJob::GetRunCount(),
+             CGameMenuMain::GetRetainedJobCount());
     // Loads by kind (1 map .. 7 cancelled installation) and the loading
     // states passed.
     std::string loads;

@@ -31,6 +31,8 @@ class CWorldService;
 class CLocalization;
 class CGamepadInput;
 class CInputBindings;
+class CJobManager;
+class IUsers;
 class CMouseInput;
 class CReportWriter;
 class CSaveService;
@@ -46,6 +48,10 @@ struct SMenuServiceLinks
     CMouseInput* mouse = nullptr;
     CGamepadInput* pad = nullptr;
     CSaveService* saves = nullptr;
+    // The user service the pages ask (null: a local one without a profile).
+    IUsers* users = nullptr;
+    // Where the main page counts the saves (null: at once).
+    CJobManager* jobs = nullptr;
     // The fonts the menu skin measures (null: every font 0 high, every
     // glyph there).
     CFontManager* fonts = nullptr;

@@ -149,7 +149,7 @@ void AddNative(HSQUIRRELVM vm, const char* name, SQFUNCTION function)
 
 } // namespace
 
-CMenuHarness::CMenuHarness(EAnswer answer)
+CMenuHarness::CMenuHarness(EAnswer answer, const CLocalization* texts)
 {
     g_harness = this;
     std::random_device random;
@@ -185,12 +185,17 @@ CMenuHarness::CMenuHarness(EAnswer answer)
     services.loading = &loading;
     services.skinHost = &skinHost;
     services.loadHost = &loadHost;
+    services.userService = &userService;
+    services.localization = texts;
+    services.jobs = &jobs;
     manager = std::make_unique<CGameMenuManager>(services);
 }
 
 CMenuHarness::~CMenuHarness()
 {
-    // The loading thread may still call the scripts.
+    // The loading thread may still call the scripts; a refresh job the
+    // manager.
+    jobs.StopThreads();
     manager->StopLoadingThread();
     manager->Shutdown();
     forms->Clear();

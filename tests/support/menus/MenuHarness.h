@@ -22,6 +22,7 @@
 #include "support/menus/MenuFakes.h"
 
 #include "app/EventManager.h"
+#include "app/JobManager.h"
 #include "filesystem/FileSystem.h"
 #include "menus/GameMenuManager.h"
 #include "script/ScriptSystem.h"
@@ -32,6 +33,7 @@
 #include <string>
 #include <vector>
 
+class CLocalization;
 class CUIDialogQuestion;
 
 class CMenuHarness
@@ -46,7 +48,9 @@ public:
         OnTick,
     };
 
-    explicit CMenuHarness(EAnswer answer = EAnswer::OnTick);
+    // texts: the manager's translation table (null: the installed
+    // translator); it must outlive the harness.
+    explicit CMenuHarness(EAnswer answer = EAnswer::OnTick, const CLocalization* texts = nullptr);
     ~CMenuHarness();
     CMenuHarness(const CMenuHarness&) = delete;
     CMenuHarness& operator=(const CMenuHarness&) = delete;
@@ -85,6 +89,9 @@ public:
     // The open page as a menu page (null when none or not one).
     class CGameMenu* OpenPage();
     static std::string Narrow(const UniString& text);
+    // The harness's folder (the file system's root) and its file system.
+    const std::filesystem::path& GetFolder() const { return m_folder; }
+    CFileSystem& GetFiles() { return *m_files; }
 
     MenuLog log;
     CEventManager events;
@@ -97,6 +104,9 @@ public:
     CFakeMenuLoading loading{log};
     CFakeMenuSkinHost skinHost;
     CFakeLoadHost loadHost;
+    CTestUsers userService{log};
+    // No worker runs until a test starts one (or runs a job itself).
+    CJobManager jobs;
     std::unique_ptr<CGameMenuManager> manager;
 
 private:
