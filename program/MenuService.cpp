@@ -158,7 +158,7 @@ SGameMenuServices CMenuService::Record() const
     record.events = m_links.events;
     record.application = m_application.get();
     record.input = m_input.get();
-    record.saves = m_saves.get();
+    record.saves = m_links.saveSide != nullptr ? m_links.saveSide : m_saves.get();
     record.video = m_video.get();
     record.loadHost = m_loadHost.get();
     record.userService = m_links.users;

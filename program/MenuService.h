@@ -48,6 +48,9 @@ struct SMenuServiceLinks
     CMouseInput* mouse = nullptr;
     CGamepadInput* pad = nullptr;
     CSaveService* saves = nullptr;
+    // The save system as the menus see it, in place of the save service's
+    // (a rig without a save system; null: the save service's).
+    IGameMenuSaves* saveSide = nullptr;
     // The user service the pages ask (null: a local one without a profile).
     IUsers* users = nullptr;
     // Where the main page counts the saves (null: at once).

@@ -14,7 +14,6 @@
 #include "render/draw/LineRender.h"
 #include "script/api/ScriptApi.h"
 #include "script/api/ScriptApiState.h"
-#include "ui/UIContainerOrder.h"
 #include "support/BuildPaths.h"
 #include "support/GpuFixtures.h"
 
@@ -84,6 +83,14 @@ private:
     std::vector<Ptr<CUIWindow>> m_windows;
 };
 
+// A save system with an active profile, so that the main page asks for no
+// name.
+class CProfileSaves : public IGameMenuSaves
+{
+public:
+    String GetActiveProfileName() override { return String("player"); }
+};
+
 class MenusInput : public testing::Test
 {
 protected:
@@ -100,6 +107,7 @@ protected:
         links.bindings = &rig.bindings;
         links.mouse = &rig.mouse;
         links.pad = &rig.pad;
+        links.saveSide = &saves;
         return links;
     }
 
@@ -179,6 +187,7 @@ protected:
     CMenuService& menus() { return *menuService; }
 
     float eventTime = 0.0f;
+    CProfileSaves saves;
     CEventManager events;
     // The forms draw (and so update their controls) through a line drawer
     // of a renderer on the null GPU.
@@ -210,12 +219,12 @@ TEST_F(MenusInput, TheStartKeyLeadsToMainWhereEscapeCancelsTheExitQuestionAndEnt
     EXPECT_EQ(menus().GetMenuStackSize(), 1);
     ASSERT_EQ(Open(), "main");
 
-    // A framed page: the caption row first, the back row last.
+    // The main page itself: new game first, exit last.
     auto* page = dynamic_cast<CGameMenu*>(menus().GetManager().GetOpenPage());
     ASSERT_NE(page, nullptr);
-    ASSERT_GE(page->GetItemCount(), 2u);
-    EXPECT_NE(dynamic_cast<CUIContainerOrder*>(page->FindItem(0)->m_item.Get()), nullptr);
-    EXPECT_EQ(page->FindItem(int32_t(page->GetItemCount()) - 1)->m_target, String("__back"));
+    ASSERT_GE(page->GetItemCount(), 6u);
+    EXPECT_EQ(page->FindItem(0)->m_target, String("new_game"));
+    EXPECT_EQ(page->FindItem(int32_t(page->GetItemCount()) - 1)->m_target, String("exit"));
     // Escape on main alone is consumed and leaves it open.
     Key(kEscape);
     Frames(3);
