@@ -34,7 +34,7 @@ public:
     float GetRealDelta() override { return m_system.GetClock().GetRealDelta(); }
     float GetViewportHeight() override { return float(m_system.GetServices().renderer->GetRenderHeight()); }
     float GetViewportWidth() override { return float(m_system.GetServices().renderer->GetRenderWidth()); }
-    void ExecuteLine(const String& line) override { CCommands::Global().ExecuteLine(line, 0); }
+    void ExecuteLine(const String& line) override { CCommands::Global().ExecuteLine(line, COMMAND_EXECUTE); }
 
 private:
     CSystem& m_system;

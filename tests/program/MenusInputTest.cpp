@@ -7,7 +7,17 @@
 
 #include "app/EventManager.h"
 #include "filesystem/FileSystem.h"
+#include "console/CCommands.h"
+#include "filesystem/localisation/Localization.h"
 #include "menus/GameMenu.h"
+#include "menus/pages/GameMenuCheats.h"
+#include "menus/pages/GameMenuMain.h"
+#include "menus/pages/GameMenuMods.h"
+#include "console/definitions/DebugVars.h"
+#include "console/definitions/GameVars.h"
+#include "ui/controls/UIControlListBox.h"
+#include "ui/controls/UIControlButton.h"
+#include "ui/controls/UIDialogValue.h"
 #include "program/MenuService.h"
 #include "program/ScriptService.h"
 #include "render/Renderer.h"
@@ -254,4 +264,150 @@ TEST_F(MenusInput, TheStartKeyLeadsToMainWhereEscapeCancelsTheExitQuestionAndEnt
     });
     EXPECT_LT(frames, 30) << "Enter answered the question";
     EXPECT_EQ(Open(), "main");
+}
+
+namespace
+{
+// A save system that makes and activates any profile it is asked for.
+class CMakingSaves : public IGameMenuSaves
+{
+public:
+    String GetActiveProfileName() override { return active; }
+    bool CreateProfile(const String& name, bool) override { return !name.IsEmpty(); }
+    bool ActivateProfile(const String& name) override
+    {
+        active = name;
+        return true;
+    }
+    String active;
+};
+
+std::vector<std::string> g_mapLines;
+bool RecordMap(int32_t, const TDynArray<String>& words, SCommandResult&)
+{
+    std::string line;
+    for (const String& word : words)
+        line += std::string(line.empty() ? "" : " ") + word.GetText();
+    g_mapLines.push_back(line);
+    return true;
+}
+
+class MenusWalk : public MenusInput
+{
+protected:
+    SMenuServiceLinks Links()
+    {
+        SMenuServiceLinks links = MenusInput::Links();
+        links.saveSide = &making;
+        texts.SetString(String("UI_profile_allowed_chars"), UniString(u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+        texts.SetString(String("UI_prefix_profile"), UniString(u"Profile: "));
+        links.localization = &texts;
+        return links;
+    }
+    void SetUp() override
+    {
+        MenusInput::SetUp();
+        // The service again, over the save system that makes profiles.
+        api.GetState().SetMenus(nullptr);
+        rig.system.SetServices(SSystemServices());
+        menuService = std::make_unique<CMenuService>(Links());
+        api.GetState().SetMenus(&menus().GetScriptSide());
+        SSystemServices services;
+        rig.shell.Fill(services);
+        services.ui = &rig.ui;
+        services.menus = &menus();
+        services.scripts = scripts.get();
+        rig.system.SetServices(services);
+        menus().Initialize(false);
+    }
+    void Type(const std::u16string& text)
+    {
+        for (char16_t c : text)
+            rig.system.PushInputEvent(ESET_CHAR, c, 0, 0);
+    }
+    CGameMenu* Page() { return dynamic_cast<CGameMenu*>(menus().GetManager().GetOpenPage()); }
+    // Presses the row's button of the open page (as Enter on it does).
+    void PressRow(const char* target)
+    {
+        CGameMenu* page = Page();
+        ASSERT_NE(page, nullptr);
+        for (uint32_t i = 0; i < page->GetItemCount(); ++i)
+            if (page->FindItem(int32_t(i))->m_target == String(target))
+            {
+                dynamic_cast<CUIControlButton*>(page->FindItem(int32_t(i))->m_item.Get())->Press();
+                Frames(8);
+                return;
+            }
+        FAIL() << "no row " << target;
+    }
+
+    CMakingSaves making;
+    CLocalization texts;
+};
+} // namespace
+
+TEST_F(MenusWalk, ANameTypedMakesTheProfileThePagesWalkAndACheatRunsALevelLoad)
+{
+    rig.system.SetStartupState(4);
+    Frames(2);
+    Key('A');
+    Frames(40);
+    ASSERT_EQ(Open(), "main");
+    ASSERT_NE(dynamic_cast<CUIDialogValue*>(rig.ui.GetForms().GetTopWindow().Get()), nullptr);
+    Type(u"Walker");
+    Frames(2);
+    Key(kEnter);
+    Frames(3);
+    EXPECT_EQ(std::string(making.active.GetText()), "walker");
+    EXPECT_EQ(dynamic_cast<CUIDialogValue*>(rig.ui.GetForms().GetTopWindow().Get()), nullptr);
+    const std::string caption = String(Page()->GetCaption()).GetText();
+    EXPECT_NE(caption.find("WALKER"), std::string::npos) << caption;
+
+    PressRow("profile");
+    ASSERT_EQ(Open(), "profile");
+    Key(kEscape);
+    Frames(8);
+    ASSERT_EQ(Open(), "main");
+    Page()->OnValueChanged(Ptr<CUIControl>(static_cast<CGameMenuMain*>(Page())->GetExtrasButton().Get()));
+    Frames(8);
+    ASSERT_EQ(Open(), "extras");
+    // Mods are off by default: artbook, movies, credits, back.
+    EXPECT_EQ(Page()->FindItem(0)->m_target, String("artbook"));
+    PressRow("__back");
+    ASSERT_EQ(Open(), "main");
+
+    // With mods on: extras, mods, Cancel back to extras, back to main.
+    g_mods_enabled.SetString(String("1"));
+    Page()->OnValueChanged(Ptr<CUIControl>(static_cast<CGameMenuMain*>(Page())->GetExtrasButton().Get()));
+    Frames(8);
+    PressRow("mods");
+    ASSERT_EQ(Open(), "mods");
+    static_cast<CGameMenuMods*>(Page())->GetCancelButton()->Press();
+    Frames(8);
+    ASSERT_EQ(Open(), "extras");
+    PressRow("__back");
+    ASSERT_EQ(Open(), "main");
+    g_mods_enabled.SetString(String("0"));
+    EXPECT_EQ(Top(), "main");
+
+    // The cheats page, once switched on: its level entry runs "map" with
+    // the level as one quoted word.
+    d_enable_cheats_menu.SetString(String("1"));
+    scripts->GetScriptSystem().RunString("::q_levels <- [\"sample\"];");
+    const bool registered = CCommands::Global().Register(String("map"), RecordMap, COMMAND_EXECUTE);
+    menus().ShowMenu(String("options"), 0);
+    Frames(8);
+    Key(kEscape);
+    Frames(8);
+    ASSERT_EQ(Open(), "main");
+    PressRow("cheats");
+    ASSERT_EQ(Open(), "cheats");
+    auto* cheats = static_cast<CGameMenuCheats*>(Page());
+    cheats->GetListBox()->SetValue(UniString("map \"sample\""));
+    g_mapLines.clear();
+    cheats->OnKey(Ptr<CUIControl>(cheats->GetListBox().Get()), kEnter, true);
+    ASSERT_TRUE(registered) << "the rig's registry has its own map command";
+    EXPECT_EQ(g_mapLines, (std::vector<std::string>{"map sample"}));
+    CCommands::Global().UnregisterHandler(RecordMap);
+    d_enable_cheats_menu.SetString(String("0"));
 }
