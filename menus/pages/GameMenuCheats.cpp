@@ -3,18 +3,9 @@
 #include "console/CCommands.h"
 #include "menus/GameMenuManager.h"
 #include "menus/pages/FrontEndPageBuilders.h"
-#include "menus/pages/ModFolders.h"
 #include "menus/pages/PageScripts.h"
-#include "ui/UIKeys.h"
-#include "ui/controls/UIControlListBox.h"
 
 #include <string>
-
-bool IsListChooseKey(int32_t key)
-{
-    return key == ui_keys::kKeyEnter || key == ui_keys::kKeySpace || key == ui_keys::kKeyDoubleClick ||
-           key == ui_keys::kKeyPadAccept;
-}
 
 TDynArray<TPair<String, String>> CGameMenuCheats::MakeEntries(bool levelLoaded, const TDynArray<String>& levels)
 {
@@ -47,26 +38,16 @@ TDynArray<TPair<String, String>> CGameMenuCheats::MakeEntries(bool levelLoaded, 
     return entries;
 }
 
-CGameMenuCheats::CGameMenuCheats(CGameMenuManager& manager) : CGameMenu(manager, UniString("CHEATS"), SEPARATOR_NONE)
+CGameMenuCheats::CGameMenuCheats(CGameMenuManager& manager) : CGameMenuListPage(manager, UniString("CHEATS"))
 {
-    SetBackground(String("hud\\menu_window_1x1_big") + manager.GetWindowAnimatixSuffix());
     TDynArray<String> levels;
     for (const CScriptObject& value : GetScriptValues(GetScriptLevels()))
         levels.PushBack(GetScriptText(value));
-    m_listBox = Ptr<CUIControlListBox>(new CUIControlListBox(MakeEntries(manager.HasCurrentArea(), levels), String()));
-    m_listBox->AddObserver(this);
-    AddControlItem(Ptr<CUIItem>(m_listBox.Get()), -1, true, UniString());
-    AddItem(manager.Translate("UI_menu_back"), String("__back"), -1, false, -1, String());
-    Open();
+    OpenList(MakeValueLabels(MakeEntries(manager.HasCurrentArea(), levels)), UniString(), false);
 }
 
-void CGameMenuCheats::OnValueChanged(const Ptr<CUIControl>& control) { CGameMenu::OnValueChanged(control); }
-
-void CGameMenuCheats::OnKey(const Ptr<CUIControl>& control, int32_t key, bool down)
+void CGameMenuCheats::OnChoose(const String& line)
 {
-    if (!down || control.Get() != m_listBox.Get() || !IsListChooseKey(key))
-        return;
-    const String line = GetControlValueString(m_listBox.Get());
     if (!line.IsEmpty())
         GetManager().GetServices().application->ExecuteLine(line);
 }

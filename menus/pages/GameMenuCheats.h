@@ -10,11 +10,9 @@
 // argument of "map". Main thread only.
 
 #include "core/DynArray.h"
-#include "menus/GameMenu.h"
+#include "menus/pages/GameMenuListPage.h"
 
-class CUIControlListBox;
-
-class CGameMenuCheats : public CGameMenu
+class CGameMenuCheats : public CGameMenuListPage
 {
 public:
     // Builds and opens the page.
@@ -25,16 +23,7 @@ public:
     // adds the four gameplay entries; levels are the script list's values.
     static TDynArray<TPair<String, String>> MakeEntries(bool levelLoaded, const TDynArray<String>& levels);
 
-    void OnValueChanged(const Ptr<CUIControl>& control) override;
-    void OnKey(const Ptr<CUIControl>& control, int32_t key, bool down) override;
-    using CGameMenu::OnKey;
-
-    const Ptr<CUIControlListBox>& GetListBox() const { return m_listBox; }
-
-private:
-    Ptr<CUIControlListBox> m_listBox;
+protected:
+    // Runs the line; nothing for an empty one.
+    void OnChoose(const String& line) override;
 };
-
-// The keys that choose the selected entry of a list page (Enter, Space, a
-// double click, the pad's A button).
-bool IsListChooseKey(int32_t key);

@@ -5,10 +5,8 @@
 #include "filesystem/localisation/Localization.h"
 #include "menus/GameMenuManager.h"
 #include "menus/pages/FrontEndPageBuilders.h"
-#include "menus/pages/GameMenuCheats.h"
 #include "menus/pages/PageScripts.h"
 #include "script/ScriptCall.h"
-#include "ui/controls/UIControlListBox.h"
 
 #include <cstdint>
 #include <map>
@@ -46,9 +44,8 @@ bool CGameMenuMovies::SplitTitle(const UniString& text, int32_t& order, UniStrin
 }
 
 CGameMenuMovies::CGameMenuMovies(CGameMenuManager& manager)
-    : CGameMenu(manager, manager.Translate("UI_menu_movies"), SEPARATOR_NONE)
+    : CGameMenuListPage(manager, manager.Translate("UI_menu_movies"))
 {
-    SetBackground(String("hud\\menu_window_1x1_big") + manager.GetWindowAnimatixSuffix());
     CScriptObject videos;
     {
         const CScriptObject profile =
@@ -91,12 +88,7 @@ CGameMenuMovies::CGameMenuMovies(CGameMenuManager& manager)
         for (const auto& entry : ordered)
             rows.PushBack(entry.second);
     }
-    m_listBox = Ptr<CUIControlListBox>(new CUIControlListBox(rows, rows.Count() > 0 ? rows[0].first : UniString()));
-    m_listBox->fitTextScale = true;
-    m_listBox->AddObserver(this);
-    AddControlItem(Ptr<CUIItem>(m_listBox.Get()), -1, true, UniString());
-    AddItem(manager.Translate("UI_menu_back"), String("__back"), -1, false, -1, String());
-    Open();
+    OpenList(rows, rows.Count() > 0 ? rows[0].first : UniString(), true);
 }
 
 void CGameMenuMovies::Render(const Vec2& position, const Vec2& size, const Vec4& clip)
@@ -104,17 +96,12 @@ void CGameMenuMovies::Render(const Vec2& position, const Vec2& size, const Vec4&
     if (GetManager().GetServices().video->IsPlaying(GetManager().GetMenuVideoId()))
         return;
     Show(true, false);
-    CGameMenu::Render(position, size, clip);
+    CGameMenuListPage::Render(position, size, clip);
 }
 
-void CGameMenuMovies::OnValueChanged(const Ptr<CUIControl>& control) { CGameMenu::OnValueChanged(control); }
-
-void CGameMenuMovies::OnKey(const Ptr<CUIControl>& control, int32_t key, bool down)
+void CGameMenuMovies::OnChoose(const String& path)
 {
-    if (!down || control.Get() != m_listBox.Get() || !IsListChooseKey(key))
-        return;
     // Every path of this program counts as installed.
-    const String path = GetControlValueString(m_listBox.Get());
     const CScriptObject& stack = GetManager().GetScriptMenuManager();
     if (!stack.IsNull())
     {

@@ -8,11 +8,9 @@
 // plays and shows itself again on the first frame after. Main thread only.
 
 #include "core/DynArray.h"
-#include "menus/GameMenu.h"
+#include "menus/pages/GameMenuListPage.h"
 
-class CUIControlListBox;
-
-class CGameMenuMovies : public CGameMenu
+class CGameMenuMovies : public CGameMenuListPage
 {
 public:
     // Builds and opens the page.
@@ -26,12 +24,8 @@ public:
     static bool SplitTitle(const UniString& text, int32_t& order, UniString& title);
 
     void Render(const Vec2& position, const Vec2& size, const Vec4& clip) override;
-    void OnValueChanged(const Ptr<CUIControl>& control) override;
-    void OnKey(const Ptr<CUIControl>& control, int32_t key, bool down) override;
-    using CGameMenu::OnKey;
 
-    const Ptr<CUIControlListBox>& GetListBox() const { return m_listBox; }
-
-private:
-    Ptr<CUIControlListBox> m_listBox;
+protected:
+    // Hands the path to the scripts' PlayMenuVideo and hides the page.
+    void OnChoose(const String& path) override;
 };

@@ -109,7 +109,9 @@ protected:
         renderer.ReadDisplaySettings(true);
     }
 
-    SMenuServiceLinks Links()
+    // What the service reaches (a walk adds a save system that makes
+    // profiles).
+    virtual SMenuServiceLinks Links()
     {
         SMenuServiceLinks links;
         links.system = &rig.system;
@@ -295,7 +297,7 @@ bool RecordMap(int32_t, const TDynArray<String>& words, SCommandResult&)
 class MenusWalk : public MenusInput
 {
 protected:
-    SMenuServiceLinks Links()
+    SMenuServiceLinks Links() override
     {
         SMenuServiceLinks links = MenusInput::Links();
         links.saveSide = &making;
@@ -303,22 +305,6 @@ protected:
         texts.SetString(String("UI_prefix_profile"), UniString(u"Profile: "));
         links.localization = &texts;
         return links;
-    }
-    void SetUp() override
-    {
-        MenusInput::SetUp();
-        // The service again, over the save system that makes profiles.
-        api.GetState().SetMenus(nullptr);
-        rig.system.SetServices(SSystemServices());
-        menuService = std::make_unique<CMenuService>(Links());
-        api.GetState().SetMenus(&menus().GetScriptSide());
-        SSystemServices services;
-        rig.shell.Fill(services);
-        services.ui = &rig.ui;
-        services.menus = &menus();
-        services.scripts = scripts.get();
-        rig.system.SetServices(services);
-        menus().Initialize(false);
     }
     void Type(const std::u16string& text)
     {
