@@ -16,7 +16,6 @@
 namespace
 {
 constexpr int32_t kCellAlignment = 2048;
-constexpr float kLarge = 99999.0f;
 
 Ptr<CUIControlLabel> TextLabel(const String& font)
 {

@@ -57,6 +57,7 @@ public:
     void OnKey(const Ptr<CUIControl>& control, int32_t key, bool down) override;
     using CGameMenu::OnKey;
     void OnMouseButton(const Ptr<CUIControl>& control, Vec2 position, bool down) override;
+    using CUIWindow::OnMouseButton;
     // Keys scroll the list while it shows a scroll bar.
     bool OnChildEvent(int32_t key, bool down) override;
 

@@ -30,7 +30,6 @@ constexpr int32_t kStateReading = 1;
 constexpr int32_t kStateRead = 2;
 constexpr int32_t kGridAlignment = 0x400;
 constexpr int32_t kCentred = 0x802;
-constexpr float kLarge = 99999.0f;
 
 Ptr<CUIControlLabel> EmptyLabel() { return Ptr<CUIControlLabel>(new CUIControlLabel(UniString())); }
 
