@@ -13,8 +13,9 @@
 
 TEST(MainMenuGolden, AFreshHomeAsksForAProfileNameOverTheMainMenu)
 {
-    // The prompt opens half a second after the page.
-    const SScreenshotRun shot = RunForScreenshot("main_menu", "", 80, 70);
+    // The prompt opens half a second of real time after the page: the
+    // picture is taken well after, whatever the machine's load.
+    const SScreenshotRun shot = RunForScreenshot("main_menu", "", 160, 150);
     EXPECT_EQ(shot.run.status, 0) << shot.run.output;
     EXPECT_TRUE(shot.run.Has("report: menus: open page: main")) << shot.run.output;
     EXPECT_TRUE(shot.run.Has("report: menus: active profile: none")) << shot.run.output;
