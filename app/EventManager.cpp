@@ -6,6 +6,21 @@
 
 namespace
 {
+// The bus's lock, always taken after the process-wide handle lock: queued
+// events hold names whose counts change under that lock, and a listener is
+// forgotten by its destructor while a handle release holds it. One order
+// for both locks on every thread, so a post from a worker cannot wait on a
+// release that waits on the post.
+struct SBusLock
+{
+    explicit SBusLock(CMutex& bus) : handles(GetHandleLock()), events(bus) {}
+    CMutexLock handles;
+    CMutexLock events;
+};
+} // namespace
+
+namespace
+{
 
 // The live buses, linked through their own fields. Constant-initialised and
 // trivially destroyed, so listeners destroyed during static destruction still
@@ -36,7 +51,7 @@ CEventManager::~CEventManager()
         if (m_nextBus)
             m_nextBus->m_prevBus = m_prevBus;
     }
-    CMutexLock lock(m_lock);
+    SBusLock lock(m_lock);
     m_delivery.Clear();
     m_cancelled.Clear();
     m_frames.Clear();
@@ -57,7 +72,7 @@ void CEventManager::ForgetListenerEverywhere(IEventListener* listener)
 
 void CEventManager::SetClock(Clock clock)
 {
-    CMutexLock lock(m_lock);
+    SBusLock lock(m_lock);
     m_clock = std::move(clock);
 }
 
@@ -68,13 +83,13 @@ float CEventManager::Now() const
 
 void CEventManager::Subscribe(const String& name, IEventListener* listener)
 {
-    CMutexLock lock(m_lock);
+    SBusLock lock(m_lock);
     m_listeners.Insert(name)->value.Insert(listener);
 }
 
 void CEventManager::Unsubscribe(const String& name, IEventListener* listener)
 {
-    CMutexLock lock(m_lock);
+    SBusLock lock(m_lock);
     // A name's entry stays when its set empties: a broadcast may be walking
     // the set.
     if (auto* entry = m_listeners.Find(name))
@@ -83,21 +98,21 @@ void CEventManager::Unsubscribe(const String& name, IEventListener* listener)
 
 void CEventManager::UnsubscribeAll(IEventListener* listener)
 {
-    CMutexLock lock(m_lock);
+    SBusLock lock(m_lock);
     for (ListenerMap::Iterator it(m_listeners); !it.AtEnd(); it.Next())
         it->value.Remove(listener);
 }
 
 uint32_t CEventManager::CountListeners(const String& name) const
 {
-    CMutexLock lock(m_lock);
+    SBusLock lock(m_lock);
     const auto* entry = m_listeners.Find(name);
     return entry ? entry->value.Count() : 0;
 }
 
 uint32_t CEventManager::GetFrameCounter() const
 {
-    CMutexLock lock(m_lock);
+    SBusLock lock(m_lock);
     return m_frameCounter;
 }
 
@@ -116,7 +131,7 @@ CEventManager::CEventQueued CEventManager::MakeEvent(const String& name, void* p
 void CEventManager::Post(const String& name, void* parameter, IEventListener* target)
 {
     const float now = Now();
-    CMutexLock lock(m_lock);
+    SBusLock lock(m_lock);
     m_immediate.PushBack(MakeEvent(name, parameter, target, now));
 }
 
@@ -126,7 +141,7 @@ void CEventManager::PostDelayed(float seconds, const String& name, void* paramet
     if (std::isnan(seconds))
         seconds = 0.0f;
     const float now = Now();
-    CMutexLock lock(m_lock);
+    SBusLock lock(m_lock);
     m_timed.Insert(now + seconds)->value.PushBack(MakeEvent(name, parameter, target, now));
 }
 
@@ -135,14 +150,14 @@ void CEventManager::PostAfterFrames(int32_t frames, const String& name, void* pa
     if (frames < 0)
         frames = 0;
     const float now = Now();
-    CMutexLock lock(m_lock);
+    SBusLock lock(m_lock);
     const uint32_t due = m_frameCounter + static_cast<uint32_t>(frames);
     m_frames.Insert(due)->value.PushBack(MakeEvent(name, parameter, target, now));
 }
 
 void CEventManager::CancelParameter(void* parameter)
 {
-    CMutexLock lock(m_lock);
+    SBusLock lock(m_lock);
     m_cancelled.Insert(parameter);
 }
 
@@ -160,7 +175,7 @@ void CEventManager::RemoveTarget(EventArray& events, IEventListener* listener)
 
 void CEventManager::RemoveQueuedEvents(IEventListener* listener)
 {
-    CMutexLock lock(m_lock);
+    SBusLock lock(m_lock);
     RemoveTarget(m_immediate, listener);
     for (TimedQueue::Iterator it(m_timed); !it.AtEnd(); it.Next())
         RemoveTarget(it->value, listener);
@@ -174,7 +189,7 @@ void CEventManager::RemoveQueuedEvents(IEventListener* listener)
 
 void CEventManager::Clear()
 {
-    CMutexLock lock(m_lock);
+    SBusLock lock(m_lock);
     // Names keep their (now empty) entries: a broadcast may be walking a set.
     for (ListenerMap::Iterator it(m_listeners); !it.AtEnd(); it.Next())
         it->value.Clear();
@@ -193,7 +208,7 @@ void CEventManager::Gather(const EventArray& events)
 bool CEventManager::CallListeners(const String& name, void* parameter, uint32_t frames, float seconds)
 {
     bool handled = false;
-    CMutexLock lock(m_lock);
+    SBusLock lock(m_lock);
     ListenerSet* listeners = nullptr;
     if (auto* entry = m_listeners.Find(name))
         listeners = &entry->value;
@@ -221,7 +236,7 @@ void CEventManager::Dispatch()
     const float now = Now();
     uint32_t frameCounter;
     {
-        CMutexLock lock(m_lock);
+        SBusLock lock(m_lock);
         if (m_dispatching)
             return;
         m_dispatching = true;
@@ -257,7 +272,7 @@ void CEventManager::Dispatch()
     {
         CEventQueued event;
         {
-            CMutexLock lock(m_lock);
+            SBusLock lock(m_lock);
             if (m_deliveryNext >= m_delivery.Count())
                 break;
             event = m_delivery[m_deliveryNext++];
@@ -272,7 +287,7 @@ void CEventManager::Dispatch()
             CallListeners(event.name, event.parameter, frames, seconds);
     }
 
-    CMutexLock lock(m_lock);
+    SBusLock lock(m_lock);
     m_delivery.Clear();
     m_deliveryNext = 0;
     ++m_frameCounter;

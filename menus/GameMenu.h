@@ -105,6 +105,8 @@ public:
     // The background: the frame's name followed by the manager's current
     // menu-window animation suffix.
     void SetFrameBackground(const char* frame);
+    // Before RebuildItems: the separator layout (ESeparatorLayout).
+    void SetSeparatorLayout(int32_t layout) { m_separatorLayout = layout; }
 
     // ---- Input and events
     bool OnKey(int32_t key, bool down) override;

@@ -224,6 +224,8 @@ public:
     // The key of the translations (the services' table, else the installed
     // translator).
     UniString Translate(const char* key) const;
+    // q_World.GetArea() gives a value that is not null (a level is loaded).
+    bool HasCurrentArea();
     // q_World.qm_User.GetPlaythroughDifficulty().
     int32_t QueryPlaythroughDifficulty();
     // q_World.qm_User.GetSurvivalController() is not null.
@@ -343,7 +345,6 @@ private:
     void UpdateOverlayPause();
     void UpdateAutoPause();
     void UpdateMouseCapture();
-    bool HasCurrentArea();
     // A function of the script stack; the result null on any failure.
     CScriptObject CallStack(const char* function);
     CScriptObject CallStackPage(const char* function, const String& page, int32_t argument);

@@ -5,6 +5,8 @@
 #include "menus/pages/GameMenuChangeProfile.h"
 #include "menus/pages/GameMenuLeaderboard.h"
 
+#include "menus/pages/FrontEndPageBuilders.h"
+
 namespace
 {
 

@@ -37,7 +37,7 @@ Ptr<CUIWindow> BuildKeyBindingPage(CGameMenuManager& manager, const String& name
 Ptr<CUIWindow> BuildPadOptionsPage(CGameMenuManager& manager, const String& name, int32_t argument);
 
 #define CORV_GAME_MENU_PAGES(X)                                                         \
-    X(Main, "main", BuildPlaceholderGameMenu, false, false)                             \
+    X(Main, "main", BuildGameMenuMain, false, false)                                    \
     X(NewGame, "new_game", BuildNewGameMenu, false, false)                              \
     X(NewCampaign, "new_campaign", BuildNewCampaignMenu, false, false)                  \
     X(NewSurvival, "new_survival", BuildNewSurvivalMenu, false, false)                  \
@@ -61,13 +61,13 @@ Ptr<CUIWindow> BuildPadOptionsPage(CGameMenuManager& manager, const String& name
     X(OptionsControlsKeys, "options/controls/keys", BuildKeyBindingPage, true, false)   \
     X(OptionsControlsPad, "options/controls/pad", BuildPadOptionsPage, true, false)     \
     X(OptionsGame, "options/game", BuildOptionsGamePage, true, false)                   \
-    X(Extras, "extras", BuildPlaceholderGameMenu, false, false)                         \
-    X(Mods, "mods", BuildPlaceholderGameMenu, true, false)                              \
-    X(Cheats, "cheats", BuildPlaceholderGameMenu, false, false)                         \
-    X(Movies, "movies", BuildPlaceholderGameMenu, false, false)                         \
+    X(Extras, "extras", BuildGameMenuExtras, false, false)                              \
+    X(Mods, "mods", BuildGameMenuMods, true, false)                                     \
+    X(Cheats, "cheats", BuildGameMenuCheats, false, false)                              \
+    X(Movies, "movies", BuildGameMenuMovies, false, false)                              \
     X(Artbook, "artbook", BuildPlaceholderGameMenu, true, false)                        \
     X(Credits, "credits", BuildPlaceholderGameMenu, true, false)                        \
-    X(Profile, "profile", BuildPlaceholderGameMenu, true, false)                        \
+    X(Profile, "profile", BuildGameMenuProfile, true, false)                            \
     X(ProfileChange, "profile_change", BuildChangeProfileMenu, false, false)            \
     X(Exit, "exit", nullptr, true, true)                                                \
     X(ReturnToMain, "return_to_main", nullptr, true, true)                              \

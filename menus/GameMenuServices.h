@@ -13,11 +13,17 @@
 #include "core/UniString.h"
 #include "save/SaveSystem.h"
 #include "input/GamepadInput.h"
+#include "core/AVLtree.h"
+#include "core/String.h"
+#include "core/UniString.h"
+#include "save/ProfileStatistics.h"
 
 #include <cstdint>
 
 class CEventManager;
 class IGameMenuInLevel;
+class CJobManager;
+class IUsers;
 class IGameMenuLoadHost;
 class IGameMenuOptionsHost;
 class CInputBindings;
@@ -99,7 +105,8 @@ public:
     virtual void SaveConfig() {}
 
     // ---- The save pages (load, new game plus, the pause menu's rows)
-    // The saves in the list (normal or final), counted when not known.
+    // The saves in the list (normal or final): the cached count, counted
+    // when not known. Any thread.
     virtual int32_t GetSaveCount(bool finalList) { return 0; }
     // Appends the list's saves, newest first, each with its screenshot
     // made an in-memory picture named by the save's file name.
@@ -112,6 +119,19 @@ public:
     virtual bool LoadSave(const String& name) { return false; }
     // Writes the profile at once; false when refused or not written.
     virtual bool SaveProfileNow() { return false; }
+    // ---- Profiles and save counts (the main and profile pages)
+    // The active profile's name; empty while none is active.
+    virtual String GetActiveProfileName() { return String(); }
+    virtual bool IsActiveProfileExternal() { return false; }
+    // Makes the profile (not activated); whether it was made.
+    virtual bool CreateProfile(const String& name, bool external) { return false; }
+    // Loads the profile and makes it active (applying what its settings
+    // change); whether it is active now.
+    virtual bool ActivateProfile(const String& name) { return false; }
+    // Lists the saves of the list again and answers their number.
+    virtual int32_t CountListedSaves(bool finalList) { return 0; }
+    // The active profile's statistics by name (emptied first).
+    virtual void GetProfileStatistics(TMap<String, SProfileStatValue>& statistics) { statistics.Clear(); }
 };
 
 // The user service (the local one: no overlay, no status line).
@@ -130,6 +150,8 @@ public:
     virtual ~IGameMenuVideo() = default;
     // A new player instance; its id (0: none).
     virtual int32_t CreateInstance(const String& name, int32_t kind, int32_t priority) { return 0; }
+    // The instance plays a video.
+    virtual bool IsPlaying(int32_t instance) { return false; }
 };
 
 // The loading that the restart answer starts (the loading screen's own
@@ -152,6 +174,13 @@ struct SGameMenuServices
     IGameMenuUsers* users = nullptr;
     IGameMenuVideo* video = nullptr;
     IGameMenuLoading* loading = nullptr;
+    // The user service the pages ask about the user, the statistics service
+    // and the leaderboards (null: the local service's answers: no user
+    // name, local profiles, no statistics service, no leaderboards).
+    IUsers* userService = nullptr;
+    // Where the main page counts the saves in the background (null: counted
+    // at once on the main thread).
+    CJobManager* jobs = nullptr;
     // What a load drives beside the manager (menus/LoadingServices.h).
     IGameMenuLoadHost* loadHost = nullptr;
     // What the pages inside a level reach (menus/InLevelServices.h).

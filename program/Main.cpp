@@ -635,6 +635,7 @@ int main(int argc, char** argv)
     menuLinks.pad = &input.GetPad();
     menuLinks.saves = &saves;
     menuLinks.users = &users;
+    menuLinks.jobs = &jobs;
     menuLinks.fonts = &resourceService.GetFontManager();
     menuLinks.localization = &localisation;
     // The options pages' display lists, sound restart, option reload and pad.

@@ -16,6 +16,7 @@
 #include "menus/MenuSkin.h"
 #include "menus/pages/LevelCompletedPage.h"
 #include "ui/controls/UIControl.h"
+#include "menus/pages/GameMenuMain.h"
 #include "program/SaveService.h"
 #include "save/SaveSystem.h"
 #include "script/ScriptCall.h"
@@ -38,7 +39,7 @@ public:
     float GetRealTime() override { return m_system.GetClock().GetRealTime(); }
     float GetViewportHeight() override { return float(m_system.GetServices().renderer->GetRenderHeight()); }
     float GetViewportWidth() override { return float(m_system.GetServices().renderer->GetRenderWidth()); }
-    bool ExecuteLine(const String& line) override { return CCommands::Global().ExecuteLine(line, 0); }
+    bool ExecuteLine(const String& line) override { return CCommands::Global().ExecuteLine(line, COMMAND_EXECUTE); }
 
 private:
     CSystem& m_system;
@@ -103,6 +104,20 @@ public:
         request.kind = 1;
         request.immediate = true;
         return m_saves.GetSaveSystem().RequestSave(request);
+    String GetActiveProfileName() override { return m_saves.GetSaveSystem().GetActiveProfileName(); }
+    bool IsActiveProfileExternal() override { return m_saves.GetSaveSystem().IsActiveProfileExternal(); }
+    bool CreateProfile(const String& name, bool external) override
+    {
+        return m_saves.GetSaveSystem().CreateProfile(name, external);
+    }
+    bool ActivateProfile(const String& name) override
+    {
+        return m_saves.GetSaveSystem().ActivateProfile(name, false, true);
+    }
+    int32_t CountListedSaves(bool finalList) override { return m_saves.GetSaveSystem().CountListedSaves(finalList); }
+    void GetProfileStatistics(TMap<String, SProfileStatValue>& statistics) override
+    {
+        m_saves.GetSaveSystem().GetProfileStatistics(statistics);
     }
 
 private:
@@ -117,6 +132,11 @@ public:
     {
         IVideoService* video = m_system.GetServices().video;
         return video ? video->CreateInstance(name.GetText(), kind, priority) : 0;
+    }
+    bool IsPlaying(int32_t instance) override
+    {
+        IVideoService* video = m_system.GetServices().video;
+        return video != nullptr && video->IsPlaying(instance);
     }
 
 private:
@@ -157,10 +177,12 @@ SGameMenuServices CMenuService::Record() const
     record.events = m_links.events;
     record.application = m_application.get();
     record.input = m_input.get();
-    record.saves = m_saves.get();
+    record.saves = m_links.saveSide != nullptr ? m_links.saveSide : m_saves.get();
     record.video = m_video.get();
     record.loadHost = m_loadHost.get();
     record.inLevel = m_inLevel.get();
+    record.userService = m_links.users;
+    record.jobs = m_links.jobs;
     record.skinHost = m_skinHost.get();
     record.options = m_links.optionsPages;
     record.bindings = m_links.bindings;
@@ -251,6 +273,10 @@ void CMenuService::Report(CReportWriter& out)
     for (const std::string& name : m_opened)
         opened += (opened.empty() ? "" : ", ") + name;
     out.Line("pages opened: %s", opened.empty() ? "none" : opened.c_str());
+    const String profile = m_manager.GetServices().saves->GetActiveProfileName();
+    out.Line("active profile: %s", profile.IsEmpty() ? "none" : profile.GetText());
+    out.Line("refresh jobs run: %d, held after their page: %d", CGameMenuMain::CRefreshLoadResumeJob::GetRunCount(),
+             CGameMenuMain::GetRetainedJobCount());
     // Loads by kind (1 map .. 7 cancelled installation) and the loading
     // states passed.
     std::string loads;

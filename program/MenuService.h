@@ -32,6 +32,8 @@ class CWorldService;
 class CLocalization;
 class CGamepadInput;
 class CInputBindings;
+class CJobManager;
+class IUsers;
 class CMouseInput;
 class CReportWriter;
 class CGameMenuState;
@@ -50,9 +52,13 @@ struct SMenuServiceLinks
     CMouseInput* mouse = nullptr;
     CGamepadInput* pad = nullptr;
     CSaveService* saves = nullptr;
-    // The user service the profiles, achievements and leaderboard pages ask
-    // (null: the local answers).
+    // The save system as the menus see it, in place of the save service's
+    // (a rig without a save system; null: the save service's).
+    IGameMenuSaves* saveSide = nullptr;
+    // The user service the pages ask (null: a local one without a profile).
     IUsers* users = nullptr;
+    // Where the main page counts the saves (null: at once).
+    CJobManager* jobs = nullptr;
     // The fonts the menu skin measures (null: every font 0 high, every
     // glyph there).
     CFontManager* fonts = nullptr;

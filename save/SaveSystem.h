@@ -342,6 +342,9 @@ public:
     // The cached count of the list, listing (mode 0) when either is unknown.
     int32_t GetSaveCount(bool finalList);
     bool HasSaves() { return GetSaveCount(false) > 0; }
+    // Lists the saves again (mode 2) and answers the fresh count of the
+    // list (final saves when finalList).
+    int32_t CountListedSaves(bool finalList);
     // Loads the newest normal save that loads.
     bool LoadNewestSave();
     // Deletes the save's file; false without a profile, for a name that is

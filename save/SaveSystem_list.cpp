@@ -113,6 +113,13 @@ int32_t CSaveSystem::GetSaveCount(bool finalList)
     return m_cachedSaveCounts[finalList ? 1 : 0];
 }
 
+int32_t CSaveSystem::CountListedSaves(bool finalList)
+{
+    TDynArray<CSave> listed;
+    ListSaves(listed, finalList, 2);
+    return m_cachedSaveCounts[finalList ? 1 : 0];
+}
+
 bool CSaveSystem::LoadNewestSave()
 {
     TDynArray<CSave> saves;

@@ -68,6 +68,22 @@ qm_User <- {
     OnLand = function(height) {}
     // The katana and its options row (input and the game options page ask).
     IsKatanaEnabled = function() { return false }
+    // What the menus ask of the game being played: no death, cutscene or
+    // survival game here; the automatic pause and briefings are allowed.
+    IsPlayerDead = function() { return false }
+    IsCutscenePlaying = function() { return false }
+    AllowAutoPause = function() { return true }
+    AllowBriefing = function() { return true }
+    GetSurvivalController = function() { return null }
+    GetPlaythroughDifficulty = function() { return 0 }
+    EntityAnimatixActiveChanged = function(playId, onPanel) {}
+    // The running game's figures into the profile (the menus call it before
+    // they show or save the profile); the survival score has none to keep.
+    UpdateProfile = function() {}
+    SaveSurvivalScore = function() {}
+    // The points level i can give at most (the profile page shows the
+    // profile's points against them; 0 leaves the level out).
+    LevelPoints = function(i) { return 1000 }
 }
 // The player's profile object (qm_User.qm_Profile): statistics and
 // achievements, loaded and saved with the active profile.

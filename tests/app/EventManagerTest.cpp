@@ -465,3 +465,34 @@ TEST_F(EventBusTest, PostingFromSeveralThreadsDuringDispatch)
         for (int i = 0; i < EVENTS; ++i)
             ASSERT_EQ(counter.seen[t][i], 1) << "thread " << t << " event " << i;
 }
+
+// A worker posts while the main thread forgets listeners inside a handle
+// release (which holds the process-wide handle lock): both take the two
+// locks in one order, so neither waits on the other for ever.
+TEST_F(EventBusTest, PostsFromAWorkerDoNotDeadlockWithAReleaseForgettingAListener)
+{
+    constexpr int ROUNDS = 20000;
+    std::atomic<bool> started{false};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        started = true;
+        for (int i = 0; i < ROUNDS; ++i)
+        {
+            bus.Post(String("refresh"), nullptr);
+            if (i % 1000 == 0)
+                bus.Clear();
+        }
+        done = true;
+    });
+    while (!started)
+        std::this_thread::yield();
+    while (!done)
+    {
+        CMutexLock handles(GetHandleLock());
+        Listener gone(this, 9);
+        bus.Subscribe(String("refresh"), &gone);
+        bus.Post(String("mine"), nullptr, &gone);
+    }
+    worker.join();
+    bus.Clear();
+}

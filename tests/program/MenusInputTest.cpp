@@ -9,19 +9,29 @@
 
 #include "app/EventManager.h"
 #include "filesystem/FileSystem.h"
+#include "console/CCommands.h"
+#include "filesystem/localisation/Localization.h"
 #include "menus/GameMenu.h"
 #include "menus/options/GameMenuOptionsControlsKeys.h"
 #include "menus/pages/GameMenuAchievements.h"
 #include "ui/UIFormsManager.h"
 #include "ui/controls/UIControlLabel.h"
 #include "ui/controls/UIDialogContainer.h"
+#include "menus/pages/GameMenuCheats.h"
+#include "menus/pages/GameMenuMain.h"
+#include "menus/pages/GameMenuMods.h"
+#include "console/definitions/DebugVars.h"
+#include "console/definitions/GameVars.h"
+#include "console/definitions/RendererVars.h"
+#include "ui/controls/UIControlListBox.h"
+#include "ui/controls/UIControlButton.h"
+#include "ui/controls/UIDialogValue.h"
 #include "program/MenuService.h"
 #include "program/ScriptService.h"
 #include "render/Renderer.h"
 #include "render/draw/LineRender.h"
 #include "script/api/ScriptApi.h"
 #include "script/api/ScriptApiState.h"
-#include "ui/UIContainerOrder.h"
 #include "support/BuildPaths.h"
 #include "support/GpuFixtures.h"
 
@@ -91,6 +101,14 @@ private:
     std::vector<Ptr<CUIWindow>> m_windows;
 };
 
+// A save system with an active profile, so that the main page asks for no
+// name.
+class CProfileSaves : public IGameMenuSaves
+{
+public:
+    String GetActiveProfileName() override { return String("player"); }
+};
+
 class MenusInput : public testing::Test
 {
 protected:
@@ -99,7 +117,9 @@ protected:
         renderer.ReadDisplaySettings(true);
     }
 
-    SMenuServiceLinks Links()
+    // What the service reaches (a walk adds a save system that makes
+    // profiles).
+    virtual SMenuServiceLinks Links()
     {
         SMenuServiceLinks links;
         links.system = &rig.system;
@@ -107,6 +127,7 @@ protected:
         links.bindings = &rig.bindings;
         links.mouse = &rig.mouse;
         links.pad = &rig.pad;
+        links.saveSide = &saves;
         return links;
     }
 
@@ -191,6 +212,7 @@ protected:
     CMenuService& menus() { return *menuService; }
 
     float eventTime = 0.0f;
+    CProfileSaves saves;
     CEventManager events;
     // The forms draw (and so update their controls) through a line drawer
     // of a renderer on the null GPU.
@@ -222,12 +244,12 @@ TEST_F(MenusInput, TheStartKeyLeadsToMainWhereEscapeCancelsTheExitQuestionAndEnt
     EXPECT_EQ(menus().GetMenuStackSize(), 1);
     ASSERT_EQ(Open(), "main");
 
-    // A framed page: the caption row first, the back row last.
+    // The main page itself: new game first, exit last.
     auto* page = dynamic_cast<CGameMenu*>(menus().GetManager().GetOpenPage());
     ASSERT_NE(page, nullptr);
-    ASSERT_GE(page->GetItemCount(), 2u);
-    EXPECT_NE(dynamic_cast<CUIContainerOrder*>(page->FindItem(0)->m_item.Get()), nullptr);
-    EXPECT_EQ(page->FindItem(int32_t(page->GetItemCount()) - 1)->m_target, String("__back"));
+    ASSERT_GE(page->GetItemCount(), 6u);
+    EXPECT_EQ(page->FindItem(0)->m_target, String("new_game"));
+    EXPECT_EQ(page->FindItem(int32_t(page->GetItemCount()) - 1)->m_target, String("exit"));
     // Escape on main alone is consumed and leaves it open.
     Key(kEscape);
     Frames(3);
@@ -340,4 +362,143 @@ TEST_F(MenusInput, TheLeaderboardClosesOnTheSignedOutMessageAndAchievementsFollo
     api.GetState().GetMenus().ClearCurrentAchievement(0.0f);
     EXPECT_EQ(page->GetTitleLabel()->fadeEndFactor, 0.0f);
     EXPECT_FLOAT_EQ(api.GetState().GetMenus().GetAchievementsAnimSpeed(), 1.0f);
+}
+
+namespace
+{
+// A save system that makes and activates any profile it is asked for.
+class CMakingSaves : public IGameMenuSaves
+{
+public:
+    String GetActiveProfileName() override { return active; }
+    bool CreateProfile(const String& name, bool) override { return !name.IsEmpty(); }
+    bool ActivateProfile(const String& name) override
+    {
+        active = name;
+        return true;
+    }
+    String active;
+};
+
+std::vector<std::string> g_mapLines;
+bool RecordMap(int32_t, const TDynArray<String>& words, SCommandResult&)
+{
+    std::string line;
+    for (const String& word : words)
+        line += std::string(line.empty() ? "" : " ") + word.GetText();
+    g_mapLines.push_back(line);
+    return true;
+}
+
+class MenusWalk : public MenusInput
+{
+protected:
+    SMenuServiceLinks Links() override
+    {
+        SMenuServiceLinks links = MenusInput::Links();
+        links.saveSide = &making;
+        texts.SetString(String("UI_profile_allowed_chars"), UniString(u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+        texts.SetString(String("UI_prefix_profile"), UniString(u"Profile: "));
+        links.localization = &texts;
+        return links;
+    }
+    void Type(const std::u16string& text)
+    {
+        for (char16_t c : text)
+            rig.system.PushInputEvent(ESET_CHAR, c, 0, 0);
+    }
+    CGameMenu* Page() { return dynamic_cast<CGameMenu*>(menus().GetManager().GetOpenPage()); }
+    // Presses the row's button of the open page (as Enter on it does).
+    void PressRow(const char* target)
+    {
+        CGameMenu* page = Page();
+        ASSERT_NE(page, nullptr);
+        for (uint32_t i = 0; i < page->GetItemCount(); ++i)
+            if (page->FindItem(int32_t(i))->m_target == String(target))
+            {
+                dynamic_cast<CUIControlButton*>(page->FindItem(int32_t(i))->m_item.Get())->Press();
+                Frames(8);
+                return;
+            }
+        FAIL() << "no row " << target;
+    }
+
+    CMakingSaves making;
+    CLocalization texts;
+};
+} // namespace
+
+TEST_F(MenusWalk, ANameTypedMakesTheProfileThePagesWalkAndACheatRunsALevelLoad)
+{
+    rig.system.SetStartupState(4);
+    Frames(2);
+    Key('A');
+    Frames(40);
+    ASSERT_EQ(Open(), "main");
+    ASSERT_NE(dynamic_cast<CUIDialogValue*>(rig.ui.GetForms().GetTopWindow().Get()), nullptr);
+    Type(u"Walker");
+    Frames(2);
+    Key(kEnter);
+    Frames(3);
+    EXPECT_EQ(std::string(making.active.GetText()), "walker");
+    EXPECT_EQ(dynamic_cast<CUIDialogValue*>(rig.ui.GetForms().GetTopWindow().Get()), nullptr);
+    const std::string caption = String(Page()->GetCaption()).GetText();
+    EXPECT_NE(caption.find("WALKER"), std::string::npos) << caption;
+
+    PressRow("profile");
+    ASSERT_EQ(Open(), "profile");
+    Key(kEscape);
+    Frames(8);
+    ASSERT_EQ(Open(), "main");
+    Page()->OnValueChanged(Ptr<CUIControl>(static_cast<CGameMenuMain*>(Page())->GetExtrasButton().Get()));
+    Frames(8);
+    ASSERT_EQ(Open(), "extras");
+    // Mods are off by default: artbook, movies, credits, back.
+    EXPECT_EQ(Page()->FindItem(0)->m_target, String("artbook"));
+    PressRow("__back");
+    ASSERT_EQ(Open(), "main");
+
+    // With mods on: extras, mods, Cancel back to extras, back to main.
+    g_mods_enabled.SetString(String("1"));
+    Page()->OnValueChanged(Ptr<CUIControl>(static_cast<CGameMenuMain*>(Page())->GetExtrasButton().Get()));
+    Frames(8);
+    PressRow("mods");
+    ASSERT_EQ(Open(), "mods");
+    static_cast<CGameMenuMods*>(Page())->GetCancelButton()->Press();
+    Frames(8);
+    ASSERT_EQ(Open(), "extras");
+    PressRow("__back");
+    ASSERT_EQ(Open(), "main");
+    g_mods_enabled.SetString(String("0"));
+    EXPECT_EQ(Top(), "main");
+
+    // The cheats page, once switched on: an entry runs its line through the
+    // console, and the level entry runs "map" with the level as one quoted
+    // word (seen when no other test bound "map" in this registry first).
+    d_enable_cheats_menu.SetString(String("1"));
+    scripts->GetScriptSystem().RunString("::q_levels <- [\"sample\"];");
+    const bool registered = CCommands::Global().Register(String("map"), RecordMap, COMMAND_EXECUTE);
+    menus().ShowMenu(String("options"), 0);
+    Frames(8);
+    Key(kEscape);
+    Frames(8);
+    ASSERT_EQ(Open(), "main");
+    PressRow("cheats");
+    ASSERT_EQ(Open(), "cheats");
+    auto* cheats = static_cast<CGameMenuCheats*>(Page());
+    const Ptr<CUIControl> list(cheats->GetListBox().Get());
+    r_safe_region.SetString(String("0"));
+    cheats->GetListBox()->SetValue(UniString("r_safe_region 1"));
+    cheats->OnKey(list, kEnter, true);
+    EXPECT_EQ(r_safe_region.GetInt(), 1);
+    r_safe_region.SetString(String("0"));
+    cheats->GetListBox()->SetValue(UniString("map \"sample\""));
+    g_mapLines.clear();
+    cheats->OnKey(list, kEnter, true);
+    if (registered)
+    {
+        EXPECT_EQ(g_mapLines, (std::vector<std::string>{"map sample"}));
+        CCommands::Global().UnregisterHandler(RecordMap);
+    }
+    d_enable_cheats_menu.SetString(String("0"));
 }

@@ -79,9 +79,9 @@ TEST(ProgramStandInsRun, TheUIFormsManagerRunsWithItsOwnCursors)
     ASSERT_EQ(run.status, 0) << run.output;
     // The forms manager is the application's UI service; its drain runs
     // every frame and at shutdown, and its one window is the main menu's
-    // page. It listens on the program's bus: the start-up's viewport
-    // reached it.
-    EXPECT_TRUE(run.Has("report: ui: windows 1, shown 1, minimised 0, active 'main'")) << run.output;
+    // page, whose caption names the active profile (none in a fresh home).
+    // It listens on the program's bus: the start-up's viewport reached it.
+    EXPECT_TRUE(run.Has("report: ui: windows 1, shown 1, minimised 0, active 'No profile'")) << run.output;
     const std::string changes = run.After("report: ui: viewport changes ");
     ASSERT_FALSE(changes.empty()) << run.output;
     EXPECT_GE(std::stoul(changes), 1u) << run.output;

@@ -68,3 +68,24 @@ inline SScreenshotRun RunForScreenshot(const std::string& name, const std::strin
     std::filesystem::remove_all(home, ignored);
     return shot;
 }
+
+// The picture box-filtered down by factor (each output pixel the rounded
+// mean of factor x factor input pixels); width and height receive its size.
+inline std::vector<uint8_t> ShrinkPicture(const SScreenshotRun& shot, uint32_t factor, uint32_t& width,
+                                          uint32_t& height)
+{
+    width = shot.width / factor;
+    height = shot.height / factor;
+    std::vector<uint8_t> small(size_t(width) * height * 4);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            for (uint32_t c = 0; c < 4; ++c)
+            {
+                uint32_t sum = 0;
+                for (uint32_t dy = 0; dy < factor; ++dy)
+                    for (uint32_t dx = 0; dx < factor; ++dx)
+                        sum += shot.rgba[((size_t(y) * factor + dy) * shot.width + size_t(x) * factor + dx) * 4 + c];
+                small[(size_t(y) * width + x) * 4 + c] = uint8_t((sum + factor * factor / 2) / (factor * factor));
+            }
+    return small;
+}

@@ -518,6 +518,21 @@ TEST_F(SaveGameTest, ListingCountsOrdersAndMakesScreenshots)
     EXPECT_TRUE(saves->HasSaves());
 }
 
+TEST_F(SaveGameTest, CountingListedSavesIgnoresTheCachedCounts)
+{
+    const std::string data = "{}";
+    WriteSave("save_a", Meta("version=\"2.0\" timestamp=\"1\""), data);
+    WriteSave("save_final", Meta("final_save=\"true\" timestamp=\"2\""), data);
+    EXPECT_EQ(saves->GetSaveCount(false), 1);
+    // Written behind the cache's back: only a fresh listing sees it.
+    WriteSave("save_b", Meta("version=\"2.0\" timestamp=\"3\""), data);
+    WriteSave("save_final2", Meta("final_save=\"true\" timestamp=\"4\""), data);
+    EXPECT_EQ(saves->GetSaveCount(false), 1);
+    EXPECT_EQ(saves->CountListedSaves(false), 2);
+    EXPECT_EQ(saves->CountListedSaves(true), 2);
+    EXPECT_EQ(saves->GetSaveCount(false), 2) << "the listing refreshed the cache";
+}
+
 TEST_F(SaveGameTest, ContinueLoadsTheNewestSaveThatLoads)
 {
     WriteSave("save_a", Meta("version=\"2.0\" timestamp=\"10\""), "{ where = \"older\" }");

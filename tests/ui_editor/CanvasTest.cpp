@@ -201,6 +201,7 @@ class GraphCanvasTest : public ControlTest
 protected:
     GraphCanvasTest() : canvas(new CUIControlGraphCanvas())
     {
+        deaths.clear();
         graph = new CTestGraph();
         a = new CTestBlock("A", Vec2(50, 50), true, &deaths);
         b = new CTestBlock("B", Vec2(250, 50), false, &deaths);
@@ -240,13 +241,16 @@ protected:
         return out;
     }
 
+    // Outlives the fixture: the forms of the base fixture release the
+    // canvas, and with it the owned graph whose blocks log here, after the
+    // members of this one are gone.
+    static inline std::vector<std::string> deaths;
     Ptr<CUIControlGraphCanvas> canvas;
     CTestGraph* graph;
     CTestBlock* a;
     CTestBlock* b;
     CTestConnection* link;
     CRequestLog requests;
-    std::vector<std::string> deaths;
 };
 
 TEST_F(GraphCanvasTest, PressesSelectCtrlTogglesAndEmptySpacePans)

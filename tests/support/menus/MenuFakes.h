@@ -8,6 +8,7 @@
 #include "menus/GameMenuServices.h"
 #include "menus/InLevelServices.h"
 #include "menus/MenuSkin.h"
+#include "save/UsersGeneric.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -99,7 +100,7 @@ class CFakeMenuSaves : public IGameMenuSaves
 public:
     explicit CFakeMenuSaves(MenuLog& log) : m_log(log) {}
     bool IsSaving() override { return saving; }
-    bool HasSaves() override { return hasSaves; }
+    bool HasSaves() override { return hasSaves || normalSaves.load() > 0; }
     bool LoadNewestSave() override
     {
         m_log.push_back("load newest");
@@ -116,8 +117,13 @@ public:
     // The save pages' side, over the profile's saves in `files`: counts and
     // listings read them (a count set in `counts` wins), a delete removes
     // one ("delete NAME"), a load ("load NAME") answers `loadSave`.
+    // Read by the main page's refresh job too (it counts through the
+    // atomics alone).
     int32_t GetSaveCount(bool finalList) override
     {
+        const int32_t counted = finalList ? finalSaves.load() : normalSaves.load();
+        if (counted > 0)
+            return counted;
         if (counts[finalList ? 1 : 0] >= 0)
             return counts[finalList ? 1 : 0];
         int32_t count = 0;
@@ -161,6 +167,30 @@ public:
         m_log.push_back("profile save now");
         return true;
     }
+    String GetActiveProfileName() override { return activeProfile; }
+    bool IsActiveProfileExternal() override { return activeExternal; }
+    bool CreateProfile(const String& name, bool external) override
+    {
+        m_log.push_back(std::string("create profile ") + name.GetText() + (external ? " external" : ""));
+        return createSucceeds;
+    }
+    bool ActivateProfile(const String& name) override
+    {
+        m_log.push_back(std::string("activate profile ") + name.GetText());
+        activeProfile = name;
+        return true;
+    }
+    int32_t CountListedSaves(bool finalList) override
+    {
+        m_log.push_back("count listed saves");
+        return GetSaveCount(finalList);
+    }
+    void GetProfileStatistics(TMap<String, SProfileStatValue>& out) override
+    {
+        out.Clear();
+        for (TMap<String, SProfileStatValue>::Iterator it(statistics); !it.AtEnd(); it.Next())
+            out.Insert(it.Key()).value->value = it->value;
+    }
 
     // Read by the loading thread too.
     std::atomic<bool> saving{false};
@@ -174,6 +204,13 @@ public:
     bool loadSave = true;
     // Runs inside a load (what the save's own loading does to the game).
     std::function<void()> onLoad;
+    // A profile is active unless a test clears it.
+    String activeProfile{"player"};
+    bool activeExternal = false;
+    bool createSucceeds = true;
+    std::atomic<int32_t> normalSaves{0};
+    std::atomic<int32_t> finalSaves{0};
+    TMap<String, SProfileStatValue> statistics;
 
 private:
     MenuLog& m_log;
@@ -196,7 +233,10 @@ class CFakeMenuVideo : public IGameMenuVideo
 {
 public:
     int32_t CreateInstance(const String& name, int32_t kind, int32_t priority) override { return ++instances; }
+    bool IsPlaying(int32_t instance) override { return instance != 0 && instance == playing; }
     int32_t instances = 0;
+    // The instance that plays (0: none).
+    int32_t playing = 0;
 };
 
 // Fonts one line as high as the number after their last '_' ("font_24" is
@@ -294,6 +334,32 @@ public:
     float canvasHeight = 1000.0f;
     uint32_t sounds = 0;
     int32_t animations = 0;
+// The user service as a test sets it, frame by frame: the user's name, a
+// statistics service with its achievements state, local profiles, the
+// leaderboards' state and the overlay. The rest answers as the local
+// service does.
+class CTestUsers : public CUsersGeneric
+{
+public:
+    explicit CTestUsers(MenuLog& log) : m_log(log) {}
+    UniString GetUserName() override { return userName; }
+    bool KeepsLocalProfiles(int32_t) override { return localProfiles; }
+    bool IsStatsServiceAvailable(int32_t) override { return statsService; }
+    int32_t GetAchievementsState(int32_t) override { return achievementsState; }
+    int32_t GetServiceStatus(int32_t) override { return serviceStatus; }
+    bool IsLeaderboardBusy() override { return leaderboardBusy; }
+    bool IsOverlayActive() override { return overlay; }
+    void UploadProfileStatistics(int32_t) override { m_log.push_back("upload statistics"); }
+    void CallUpdate(int32_t) override { m_log.push_back("service update"); }
+
+    UniString userName;
+    bool localProfiles = true;
+    bool statsService = false;
+    int32_t achievementsState = 2;
+    // 0: the leaderboards can be used.
+    int32_t serviceStatus = 4;
+    bool leaderboardBusy = false;
+    bool overlay = false;
 
 private:
     MenuLog& m_log;

@@ -153,7 +153,7 @@ void AddNative(HSQUIRRELVM vm, const char* name, SQFUNCTION function)
 
 } // namespace
 
-CMenuHarness::CMenuHarness(EAnswer answer, CInputBindings* bindings)
+CMenuHarness::CMenuHarness(EAnswer answer, CInputBindings* bindings, const CLocalization* texts)
 {
     g_harness = this;
     std::random_device random;
@@ -199,12 +199,17 @@ CMenuHarness::CMenuHarness(EAnswer answer, CInputBindings* bindings)
     services.bindings = bindings;
     services.inLevel = &inLevel;
     services.options = &optionsHost;
+    services.userService = &userService;
+    services.localization = texts;
+    services.jobs = &jobs;
     manager = std::make_unique<CGameMenuManager>(services);
 }
 
 CMenuHarness::~CMenuHarness()
 {
-    // The loading thread may still call the scripts.
+    // The loading thread may still call the scripts; a refresh job the
+    // manager.
+    jobs.StopThreads();
     manager->StopLoadingThread();
     manager->Shutdown();
     forms->Clear();

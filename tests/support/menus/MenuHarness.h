@@ -36,6 +36,7 @@
 
 #include "app/EventManager.h"
 #include "app/SystemEvent.h"
+#include "app/JobManager.h"
 #include "filesystem/FileSystem.h"
 #include "menus/GameMenuManager.h"
 #include "menus/GameMenuState.h"
@@ -52,6 +53,7 @@ class CFakeSaveConsole;
 class CFakeSaveInput;
 class CInputBindings;
 class CSaveSystem;
+class CLocalization;
 class CUIDialogQuestion;
 class CUIItem;
 class CUIWindow;
@@ -70,7 +72,10 @@ public:
     };
 
     // bindings: the binding store the manager's pages edit (null: none).
-    explicit CMenuHarness(EAnswer answer = EAnswer::OnTick, CInputBindings* bindings = nullptr);
+    // texts: the manager's translation table (null: the installed
+    // translator); it must outlive the harness.
+    explicit CMenuHarness(EAnswer answer = EAnswer::OnTick, CInputBindings* bindings = nullptr,
+                          const CLocalization* texts = nullptr);
     ~CMenuHarness();
     CMenuHarness(const CMenuHarness&) = delete;
     CMenuHarness& operator=(const CMenuHarness&) = delete;
@@ -110,6 +115,9 @@ public:
     // The open page as a menu page (null when none or not one).
     class CGameMenu* OpenPage();
     static std::string Narrow(const UniString& text);
+    // The harness's folder (the file system's root) and its file system.
+    const std::filesystem::path& GetFolder() const { return m_folder; }
+    CFileSystem& GetFiles() { return *m_files; }
 
     // ---- Input: records into the ring, routed in the next Frame.
     // A key record (engine key code; virtualKey -1 marks a key the pad
@@ -173,6 +181,9 @@ public:
     CGameMenuState state;
     CFakeMenuInLevel inLevel{log};
     CFakeOptionsHost optionsHost{log};
+    CTestUsers userService{log};
+    // No worker runs until a test starts one (or runs a job itself).
+    CJobManager jobs;
     std::unique_ptr<CGameMenuManager> manager;
 
 private:

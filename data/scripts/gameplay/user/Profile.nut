@@ -24,7 +24,7 @@ qm_Profile <- {
     // The members Save keeps, in this order.
     kSaved = ["qm_Name", "qm_ProfileTime", "qm_ProfileDeaths", "qm_ProfileSecretsCnt", "qm_ProfileKills",
               "qm_ProfileKillsByEnv", "qm_ProfileDestructions", "qm_ProfileDamageApplied",
-              "qm_ProfileDamageReceived", "qm_Achievements", "qm_SurvivalPoints", "qm_LevelPoints"]
+              "qm_ProfileDamageReceived", "qm_Achievements", "qm_SurvivalPoints", "qm_LevelPoints", "qm_Videos"]
 
     Reset = function()
     {
@@ -38,6 +38,7 @@ qm_Profile <- {
         qm_ProfileDamageReceived = 0.0
         qm_Achievements = {}
         qm_SurvivalPoints = [0, 0, 0, 0]
+        qm_Videos = []
         ClearLevelPoints()
     }
     // A new profile of that name starts from nothing.
@@ -113,6 +114,21 @@ qm_Profile <- {
         foreach (level in ::q_levels)
             qm_LevelPoints.append(0)
     }
+    // The videos the profile has unlocked (names under the language folder
+    // of the videos); the movies page lists them.
+    qm_Videos = []
+    SetVideo = function(name)
+    {
+        foreach (video in qm_Videos)
+            if (video == name)
+                return
+        qm_Videos.append(name)
+    }
+    GetVideos = function() { return qm_Videos }
+    // The most there is to reach, for the profile page.
+    AchievementsMax = function() { return 2 }
+    SecretsMax = function() { return 10 }
+    AchievementsPointsMax = function() { return 20 }
     TotalPoints = function()
     {
         local total = 0
