@@ -31,7 +31,6 @@ class CLocalization;
 class CSaveSystem;
 class IMenuSkinHost;
 class CGameMenuState;
-class IUsers;
 
 // The application object: pause bits, quitting, the game window, the clock
 // and the console.
@@ -201,9 +200,6 @@ struct SGameMenuServices
     // The profiles the profiles page lists, creates, activates and deletes
     // (null: no profile at all).
     CSaveSystem* saveSystem = nullptr;
-    // The user service of the profiles, achievements and leaderboard pages
-    // (null: the local one's answers).
-    IUsers* userService = nullptr;
 
     // The record with every null interface member replaced by its default
     // (events, skinHost, bindings, localization and saveSystem stay as

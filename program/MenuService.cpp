@@ -104,6 +104,7 @@ public:
         request.kind = 1;
         request.immediate = true;
         return m_saves.GetSaveSystem().RequestSave(request);
+    }
     String GetActiveProfileName() override { return m_saves.GetSaveSystem().GetActiveProfileName(); }
     bool IsActiveProfileExternal() override { return m_saves.GetSaveSystem().IsActiveProfileExternal(); }
     bool CreateProfile(const String& name, bool external) override

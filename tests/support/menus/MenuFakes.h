@@ -334,6 +334,11 @@ public:
     float canvasHeight = 1000.0f;
     uint32_t sounds = 0;
     int32_t animations = 0;
+
+private:
+    MenuLog& m_log;
+};
+
 // The user service as a test sets it, frame by frame: the user's name, a
 // statistics service with its achievements state, local profiles, the
 // leaderboards' state and the overlay. The rest answers as the local
