@@ -69,10 +69,13 @@ qm_User <- {
     // The katana and its options row (input and the game options page ask).
     IsKatanaEnabled = function() { return false }
     // What the menus ask of the game being played: no death, cutscene or
-    // survival game here; the automatic pause and briefings are allowed.
+    // survival game here; briefings are allowed. The automatic pause menu
+    // is not: a level run on a video driver without a display never has
+    // the window's focus and would open the pause menu at once (the game
+    // itself still pauses while the window is not in front).
     IsPlayerDead = function() { return false }
     IsCutscenePlaying = function() { return false }
-    AllowAutoPause = function() { return true }
+    AllowAutoPause = function() { return false }
     AllowBriefing = function() { return true }
     GetSurvivalController = function() { return null }
     GetPlaythroughDifficulty = function() { return 0 }

@@ -31,7 +31,9 @@ TEST(InLevelPagesRun, TheLevelsPagesOpenFromTheirCommandsAndScripts)
         // The level's end: every row counted up after about eight seconds.
         {"map sample\nsqrun command_later 0.5 sqrun level_end\n", 550, "main, level_completed",
          "0:00:00 | 0 | 1 / 3 | 0 | 40% | 6 | 3 | 34% | 125.0 | 30.0 | 30 / 40"},
-        {"sqrun benchmark_result 61.5 30.25 99\n", 250, "main, level_completed", "30.2 | 99.0 | 61.5"},
+        // Over a level: on a fresh user folder the main menu's profile
+        // prompt would hold every other page back.
+        {"map sample\nsqrun benchmark_result 61.5 30.25 99\n", 250, "main, level_completed", "30.2 | 99.0 | 61.5"},
     };
     for (const SPageRun& r : runs)
     {
