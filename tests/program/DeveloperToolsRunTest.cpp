@@ -87,6 +87,7 @@ TEST(ProgramDeveloperToolsRun, TheTweakProbeFillsTheTweakablesWindow)
     // Speed, blend and offset stay; the window is on screen.
     EXPECT_TRUE(run.Has("developer tools: tweak values 3; tree windows opened 0, open 0, items 0; windows shown 1"))
         << run.output;
-    // No level was loaded: the main menu's page stands beside it.
-    EXPECT_TRUE(run.Has("report: ui: windows 2, shown 2, minimised 0, active 'main'")) << run.output;
+    // No level was loaded: the main menu's page stands beside it, captioned
+    // with the active profile (none in a fresh user folder).
+    EXPECT_TRUE(run.Has("report: ui: windows 2, shown 2, minimised 0, active 'No profile'")) << run.output;
 }
