@@ -52,7 +52,7 @@ enum class EStatGrid
     Bottom,
 };
 
-struct SStatRowSpec
+struct SStatRowLayout
 {
     EStatGrid grid;
     int32_t row;
@@ -69,7 +69,7 @@ using S = EStatSource;
 using G = EStatGrid;
 
 // The rows in the order they are added and count up.
-constexpr SStatRowSpec kLevelRows[] = {
+constexpr SStatRowLayout kLevelRows[] = {
     {G::Left, 0, "UI_label_stats_time", "gui_icon_time", STAT_FORMAT_TIME, S::LevelTime, S::None, false, false},
     {G::Right, 0, "UI_label_stats_deaths", "gui_icon_deaths", STAT_FORMAT_COUNT, S::Deaths, S::None, false, false},
     {G::Left, 1, "UI_label_stats_secrets", "gui_icon_secrets", STAT_FORMAT_FRACTION, S::Secrets, S::SecretsTotal, false,
@@ -89,7 +89,7 @@ constexpr SStatRowSpec kLevelRows[] = {
      S::LevelPointsMax, true, false},
 };
 
-constexpr SStatRowSpec kSurvivalRows[] = {
+constexpr SStatRowLayout kSurvivalRows[] = {
     {G::Left, 0, "UI_label_stats_time", "gui_icon_time", STAT_FORMAT_TIME, S::LevelTime, S::None, false, false},
     {G::Right, 0, "UI_label_stats_destr", "gui_icon_destr", STAT_FORMAT_COUNT, S::Destructions, S::None, false, false},
     {G::Left, 1, "UI_label_stats_enemies", "gui_icon_kills", STAT_FORMAT_COUNT, S::Kills, S::None, false, false},
@@ -104,7 +104,7 @@ constexpr SStatRowSpec kSurvivalRows[] = {
      true, false},
 };
 
-constexpr SStatRowSpec kBenchmarkRows[] = {
+constexpr SStatRowLayout kBenchmarkRows[] = {
     {G::Benchmark, 1, "UI_label_benchmark_fps_min", "gui_icon_deaths", STAT_FORMAT_DECIMAL, S::FpsMin, S::None, false,
      true},
     {G::Benchmark, 2, "UI_label_benchmark_fps_max", "gui_icon_total_points", STAT_FORMAT_DECIMAL, S::FpsMax, S::None,
@@ -241,19 +241,19 @@ void CGameMenuLevelCompleted::BuildGrids()
 void CGameMenuLevelCompleted::AddLevelRows(bool survival)
 {
     const SStatValues values = GatherStatValues(m_parameter == kIngameStats, survival);
-    const auto add = [&](const SStatRowSpec& spec) {
-        const Ptr<CUIContainerGrid>& grid = spec.grid == G::Left    ? m_leftGrid
-                                            : spec.grid == G::Right ? m_rightGrid
+    const auto add = [&](const SStatRowLayout& stat) {
+        const Ptr<CUIContainerGrid>& grid = stat.grid == G::Left    ? m_leftGrid
+                                            : stat.grid == G::Right ? m_rightGrid
                                                                     : m_bottomGrid;
-        AddStatRow(grid, spec.row, GetManager().Translate(spec.caption), String(spec.icon), spec.format,
-                   values[spec.value], values[spec.total], spec.large, spec.rightAligned);
+        AddStatRow(grid, stat.row, GetManager().Translate(stat.caption), String(stat.icon), stat.format,
+                   values[stat.value], values[stat.total], stat.large, stat.rightAligned);
     };
     if (survival)
-        for (const SStatRowSpec& spec : kSurvivalRows)
-            add(spec);
+        for (const SStatRowLayout& stat : kSurvivalRows)
+            add(stat);
     else
-        for (const SStatRowSpec& spec : kLevelRows)
-            add(spec);
+        for (const SStatRowLayout& stat : kLevelRows)
+            add(stat);
 }
 
 void CGameMenuLevelCompleted::AddBenchmarkRows()
@@ -263,10 +263,10 @@ void CGameMenuLevelCompleted::AddBenchmarkRows()
     values[S::FpsAverage] = fps[0];
     values[S::FpsMin] = fps[1];
     values[S::FpsMax] = fps[2];
-    for (const SStatRowSpec& spec : kBenchmarkRows)
-        AddStatRow(spec.grid == G::Benchmark ? m_benchmarkGrid : m_bottomGrid, spec.row,
-                   GetManager().Translate(spec.caption), String(spec.icon), spec.format, values[spec.value],
-                   values[spec.total], spec.large, spec.rightAligned);
+    for (const SStatRowLayout& stat : kBenchmarkRows)
+        AddStatRow(stat.grid == G::Benchmark ? m_benchmarkGrid : m_bottomGrid, stat.row,
+                   GetManager().Translate(stat.caption), String(stat.icon), stat.format, values[stat.value],
+                   values[stat.total], stat.large, stat.rightAligned);
 }
 
 void CGameMenuLevelCompleted::AddStatRow(const Ptr<CUIContainerGrid>& grid, int32_t row, const UniString& caption,

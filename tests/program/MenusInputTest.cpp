@@ -203,6 +203,15 @@ protected:
         for (int i = 0; i < count; ++i)
             Frame();
     }
+    // From the press-any-key screen: the start key, then that many frames
+    // for the main menu's page to open.
+    void PressStartKey(int frames)
+    {
+        rig.system.SetStartupState(4);
+        Frames(2);
+        Key('A');
+        Frames(frames);
+    }
     std::string Top() { return menus().GetTopMenu().GetText(); }
     std::string Open()
     {
@@ -283,10 +292,7 @@ TEST_F(MenusInput, TheStartKeyLeadsToMainWhereEscapeCancelsTheExitQuestionAndEnt
 
 TEST_F(MenusInput, TheKeyBindingPageCatchesAKeyFromTheInputRingAndOkBindsIt)
 {
-    rig.system.SetStartupState(4);
-    Frames(2);
-    Key('A');
-    Frames(6);
+    PressStartKey(6);
     ASSERT_EQ(Open(), "main");
     menus().ShowMenu(String("options/controls/keys"), 0);
     Frames(6);
@@ -321,10 +327,7 @@ TEST_F(MenusInput, TheKeyBindingPageCatchesAKeyFromTheInputRingAndOkBindsIt)
 // through QMenu.
 TEST_F(MenusInput, TheLeaderboardClosesOnTheSignedOutMessageAndAchievementsFollowTheStack)
 {
-    rig.system.SetStartupState(4);
-    Frames(2);
-    Key('A');
-    Frames(6);
+    PressStartKey(6);
     ASSERT_EQ(Open(), "main");
 
     menus().ShowMenu(String("leaderboard"), 0);
@@ -430,10 +433,7 @@ protected:
 
 TEST_F(MenusWalk, ANameTypedMakesTheProfileThePagesWalkAndACheatRunsALevelLoad)
 {
-    rig.system.SetStartupState(4);
-    Frames(2);
-    Key('A');
-    Frames(40);
+    PressStartKey(40);
     ASSERT_EQ(Open(), "main");
     ASSERT_NE(dynamic_cast<CUIDialogValue*>(rig.ui.GetForms().GetTopWindow().Get()), nullptr);
     Type(u"Walker");
