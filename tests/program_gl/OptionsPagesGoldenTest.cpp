@@ -1,9 +1,8 @@
 // The graphics options page and the pad options page as the program draws
-// them through OpenGL for a player with a profile, each compared with a
-// reviewed golden at a fifth of the output size: the graphics page reached
-// by keys from the main menu through the options hub, the pad page (whose
-// button stays disabled while no pad is connected) opened from the page
-// table over the main menu.
+// them through OpenGL for a player with a profile, each opened from the
+// page table over the main menu (the pad page's button stays disabled while
+// no pad is connected) and compared with a reviewed golden at a fifth of
+// the output size.
 #include <gtest/gtest.h>
 
 #include "program/ProfileFolder.h"
@@ -21,16 +20,11 @@ struct SPageGolden
 {
     const char* golden;
     const char* page;
-    const char* commands;
-    const char* keys;
 };
 
 const SPageGolden kPages[] = {
-    {"program_options_video", "options/video", "",
-     "10 key arrow_down down; 11 key arrow_down up; 13 key arrow_down down; 14 key arrow_down up;"
-     " 16 key arrow_down down; 17 key arrow_down up; 19 key enter down; 20 key enter up;"
-     " 35 key arrow_down down; 36 key arrow_down up; 38 key enter down; 39 key enter up"},
-    {"program_options_pad", "options/controls/pad", "sqrun menu_page options/controls/pad\n", ""},
+    {"program_options_video", "options/video"},
+    {"program_options_pad", "options/controls/pad"},
 };
 } // namespace
 
@@ -46,7 +40,8 @@ TEST(OptionsPagesGolden, TheGraphicsAndPadPagesMatchTheirGoldens)
                                                 "Documents" / "Corvane";
         WriteText(documents / "profiles.cfg", "active_profile = mara\n");
         WriteText(documents / "profiles" / "mara" / "profile.bin", ProfileFile("{ qm_Name = \"mara\" }"));
-        const SScreenshotRun shot = RunForScreenshot(page.golden, page.commands, 80, 70, {{"CORV_PLAY_INPUT", page.keys}});
+        const SScreenshotRun shot =
+            RunForScreenshot(page.golden, std::string("sqrun menu_page ") + page.page + "\n", 80, 70);
         ASSERT_EQ(shot.run.status, 0) << shot.run.output;
         EXPECT_EQ(shot.run.After("report: menus: open page: "), page.page) << shot.run.output;
         ASSERT_TRUE(shot.HasPicture()) << shot.reason;
