@@ -428,7 +428,8 @@ public:
     static constexpr int32_t kMessagePlaces = 10;
     const CMessageLine& GetMessageLine(int32_t place) const { return m_lines[place]; }
     int32_t GetTickerState() const { return m_tickerState; }
-    uint32_t GetQueuedMessageCount() const { return m_messageQueue.Count(); }
+    // The lines waiting for the ticker, in key order.
+    const TMap<int32_t, CMessage>& GetMessageQueue() const { return m_messageQueue; }
     uint32_t GetBriefingCount() const { return m_briefings.Count(); }
     const CBriefing* GetCurrentBriefing() const { return m_briefings.Count() ? &m_briefings[0] : nullptr; }
     const CFloatingMessage* FindFloatingMessage(int32_t id) const
