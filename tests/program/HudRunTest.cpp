@@ -11,8 +11,8 @@ TEST(ProgramHudRun, TheWelcomeLineLeadsToTheBriefingAndTheObjective)
 {
     const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"},
                                           {"CORV_SCRIPT_STDERR", "1"},
-                                          {"CORV_FIXED_FRAME", "0.2"},
-                                          {"CORV_AUTO_QUIT_FRAMES", "80"}},
+                                          {"CORV_FIXED_FRAME", "0.1"},
+                                          {"CORV_AUTO_QUIT_FRAMES", "220"}},
                                          "map sample\n");
     ASSERT_EQ(run.status, 0) << run.output;
     const size_t shown = run.output.find("hud: MessageShown");
