@@ -185,14 +185,8 @@ void CMenuHudHost::StartObject(int32_t play, const char* id, float from, float s
 
 void CMenuHudHost::SetObjectText(int32_t play, const char* id, const UniString& text)
 {
-    CAnimatixObject* object = Find(play, id);
-    if (object == nullptr)
-        return;
-    // The texts set here are keys in their "LOC:" form: plain ASCII.
-    std::string narrow;
-    for (const char16_t* p = text.GetText(); *p != 0; ++p)
-        narrow += *p < 0x80 ? char(*p) : '?';
-    object->SetText(narrow.c_str());
+    if (CAnimatixObject* object = Find(play, id))
+        object->SetText(String(text).GetText());
 }
 
 void CMenuHudHost::SetObjectSprite(int32_t play, const char* id, const String& sprite)

@@ -309,12 +309,7 @@ void CMenuService::Report(CReportWriter& out)
     std::string lines;
     for (int32_t i = 0; i < CGameMenuManager::kMessagePlaces; ++i)
         if (const UniString& text = m_manager.GetMessageLine(i).m_text; !text.IsEmpty())
-        {
-            std::string narrow;
-            for (const char16_t* p = text.GetText(); *p != 0; ++p)
-                narrow += *p < 0x80 ? char(*p) : '?';
-            lines += (lines.empty() ? "\"" : " | \"") + narrow + "\"";
-        }
+            lines += std::string(lines.empty() ? "\"" : " | \"") + String(text).GetText() + "\"";
     out.Line("hud lines shown %d, briefings shown %d, cutscenes played %d", m_manager.GetHudLinesShown(),
              m_manager.GetBriefingsShown(), m_manager.GetCutscenesPlayed());
     out.Line("hud lines on screen: %s", lines.empty() ? "none" : lines.c_str());

@@ -203,13 +203,7 @@ public:
         draws.push_back(SDraw{Narrow(text), x, y, colour});
     }
 
-    static std::string Narrow(const UniString& text)
-    {
-        std::string out;
-        for (const char16_t* p = text.GetText(); *p != 0; ++p)
-            out += char(*p);
-        return out;
-    }
+    static std::string Narrow(const UniString& text) { return String(text).GetText(); }
     // The log so far, emptied.
     std::vector<std::string> Take()
     {
