@@ -1,6 +1,7 @@
 #include "menus/GameMenuServices.h"
 
 #include "menus/GameMenuState.h"
+#include "menus/HudServices.h"
 #include "menus/InLevelServices.h"
 #include "menus/LoadingServices.h"
 #include "save/UsersGeneric.h"
@@ -15,6 +16,7 @@ SGameMenuServices SGameMenuServices::Resolved() const
     static IGameMenuVideo video;
     static IGameMenuLoading loading;
     static IGameMenuLoadHost loadHost;
+    static IGameMenuHudHost hud;
     static CGameMenuState state;
     static CUsersGeneric localUsers;
     static IGameMenuInLevel inLevel;
@@ -34,6 +36,8 @@ SGameMenuServices SGameMenuServices::Resolved() const
         out.loading = &loading;
     if (!out.loadHost)
         out.loadHost = &loadHost;
+    if (!out.hud)
+        out.hud = &hud;
     if (!out.state)
         out.state = &state;
     if (!out.userService)

@@ -25,6 +25,7 @@ class IGameMenuInLevel;
 class CJobManager;
 class IUsers;
 class IGameMenuLoadHost;
+class IGameMenuHudHost;
 class IGameMenuOptionsHost;
 class CInputBindings;
 class CLocalization;
@@ -182,6 +183,8 @@ struct SGameMenuServices
     CJobManager* jobs = nullptr;
     // What a load drives beside the manager (menus/LoadingServices.h).
     IGameMenuLoadHost* loadHost = nullptr;
+    // What the cutscenes and the HUD messages reach (menus/HudServices.h).
+    IGameMenuHudHost* hud = nullptr;
     // What the pages inside a level reach (menus/InLevelServices.h).
     IGameMenuInLevel* inLevel = nullptr;
     // What the options pages reach beyond these (menus/options/OptionsPageHost.h).

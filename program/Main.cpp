@@ -638,6 +638,9 @@ int main(int argc, char** argv)
     menuLinks.jobs = &jobs;
     menuLinks.fonts = &resourceService.GetFontManager();
     menuLinks.localization = &localisation;
+    menuLinks.videoPlayer = &video.GetPlayer();
+    menuLinks.files = &fileSystem;
+    menuLinks.lines = &drawing.GetDrawer();
     // The options pages' display lists, sound restart, option reload and pad.
     COptionsPagesHost optionsPages(render.GetRenderer(), options, input.GetPad());
     menuLinks.optionsPages = &optionsPages;
@@ -772,7 +775,7 @@ int main(int argc, char** argv)
                          const Ptr<CUIItem>& extra) {
         ShowQuestionDialog(owner, caption, text, first, second, observer, Ptr<CUIWindowSkin>(), extra);
     });
-    video.Link(fileSystem, render.GetRenderer(), sound);
+    video.Link(fileSystem, render.GetRenderer(), sound, &menus.GetTitleSide());
     services.video = &video;
     report.AddSection("media", [&sound, &video](CReportWriter& out) {
         sound.Report(out);

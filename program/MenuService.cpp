@@ -7,6 +7,7 @@
 #include "input/InputBindings.h"
 #include "input/MouseInput.h"
 #include "program/MenuInLevelHost.h"
+#include "program/MenuHudHost.h"
 #include "program/MenuLoadHost.h"
 #include "program/ProgramReport.h"
 #include "resources/FontManager.h"
@@ -181,6 +182,7 @@ SGameMenuServices CMenuService::Record() const
     record.saves = m_links.saveSide != nullptr ? m_links.saveSide : m_saves.get();
     record.video = m_video.get();
     record.loadHost = m_loadHost.get();
+    record.hud = m_hud.get();
     record.inLevel = m_inLevel.get();
     record.userService = m_links.users;
     record.jobs = m_links.jobs;
@@ -201,6 +203,8 @@ CMenuService::CMenuService(const SMenuServiceLinks& links)
       m_saves(links.saves ? std::make_unique<CSavesSide>(*links.saves) : nullptr),
       m_video(links.system ? std::make_unique<CVideoSide>(*links.system) : nullptr),
       m_loadHost(links.system ? std::make_unique<CMenuLoadHost>(*links.system, links.saves) : nullptr),
+      m_hud(std::make_unique<CMenuHudHost>(
+          SMenuHudLinks{links.system, links.videoPlayer, links.files, links.fonts, links.lines})),
       m_inLevel(links.system ? std::make_unique<CMenuInLevelHost>(*links.system, links.saves) : nullptr),
       m_skinHost(std::make_unique<CSkinHost>(links.fonts, links.events)),
       m_state(std::make_unique<CGameMenuState>()),
@@ -214,6 +218,7 @@ void CMenuService::SetWorld(CWorldService* world)
 {
     if (m_loadHost)
         m_loadHost->SetWorld(world);
+    m_hud->SetWorld(world);
 }
 
 void CMenuService::SetAnimatix(CAnimatixService* animatix)
@@ -222,6 +227,7 @@ void CMenuService::SetAnimatix(CAnimatixService* animatix)
         m_loadHost->SetAnimatix(animatix);
     if (m_inLevel)
         m_inLevel->SetAnimatix(animatix);
+    m_hud->SetAnimatix(animatix);
 }
 
 Ptr<CUIWindowSkin> CMenuService::CUISide::GetMenuSkin() { return m_service.m_manager.GetSkin(); }
@@ -298,4 +304,13 @@ void CMenuService::Report(CReportWriter& out)
         out.Line("statistics page %d: %s", statistics->GetParameter(), rows.empty() ? "none shown" : rows.c_str());
     }
     out.Line("loading states passed 1-7: %s", states.c_str());
+    // The HUD's channels and the cutscenes so far, and the ticker's lines
+    // on screen, newest first.
+    std::string lines;
+    for (int32_t i = 0; i < CGameMenuManager::kMessagePlaces; ++i)
+        if (const UniString& text = m_manager.GetMessageLine(i).m_text; !text.IsEmpty())
+            lines += std::string(lines.empty() ? "\"" : " | \"") + String(text).GetText() + "\"";
+    out.Line("hud lines shown %d, briefings shown %d, cutscenes played %d", m_manager.GetHudLinesShown(),
+             m_manager.GetBriefingsShown(), m_manager.GetCutscenesPlayed());
+    out.Line("hud lines on screen: %s", lines.empty() ? "none" : lines.c_str());
 }

@@ -195,6 +195,7 @@ CMenuHarness::CMenuHarness(EAnswer answer, CInputBindings* bindings, const CLoca
     services.loading = &loading;
     services.skinHost = &skinHost;
     services.loadHost = &loadHost;
+    services.hud = &hud;
     services.state = &state;
     services.bindings = bindings;
     services.inLevel = &inLevel;

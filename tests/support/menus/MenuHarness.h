@@ -30,6 +30,7 @@
 // the files below the harness's folder, where an optional real save system
 // (StartSaveSystem) writes the active profile's settings files.
 
+#include "support/menus/HudFakes.h"
 #include "support/menus/LoadFakes.h"
 #include "support/menus/MenuFakes.h"
 #include "support/menus/OptionsFakes.h"
@@ -177,6 +178,7 @@ public:
     CFakeMenuLoading loading{log};
     CFakeMenuSkinHost skinHost;
     CFakeLoadHost loadHost;
+    CFakeHudHost hud;
     // The pages' run-wide state, fresh for each harness.
     CGameMenuState state;
     CFakeMenuInLevel inLevel{log};
