@@ -16,6 +16,7 @@
 #include "menus/MenuSkin.h"
 #include "menus/pages/LevelCompletedPage.h"
 #include "ui/controls/UIControl.h"
+#include "menus/pages/GameMenuLoad.h"
 #include "menus/pages/GameMenuMain.h"
 #include "program/SaveService.h"
 #include "save/SaveSystem.h"
@@ -236,6 +237,11 @@ void CMenuService::UpdateLoadingScreen()
     if (open != m_lastOpen && !open.empty())
         m_opened.push_back(open);
     m_lastOpen = open;
+    if (const auto* load = dynamic_cast<const CGameMenuLoad*>(m_manager.GetOpenPage()); load && !load->IsRefreshing())
+    {
+        m_loadPageEntries = int32_t(load->GetLoadButtons().Count());
+        m_loadPagePictures = load->CountShownPictures();
+    }
 }
 
 UniString CMenuService::ReplaceKeyPlaceholders(const UniString& text)
@@ -298,4 +304,8 @@ void CMenuService::Report(CReportWriter& out)
         out.Line("statistics page %d: %s", statistics->GetParameter(), rows.empty() ? "none shown" : rows.c_str());
     }
     out.Line("loading states passed 1-7: %s", states.c_str());
+    if (m_loadPageEntries < 0)
+        out.Line("load page: never shown");
+    else
+        out.Line("load page: %d saves shown, %d with pictures", m_loadPageEntries, m_loadPagePictures);
 }
