@@ -76,6 +76,8 @@ void CInputPlayback::OnFrame(CSystem& system)
 {
     if (m_next >= m_events.size() || system.GetStartupState() != CSystem::STARTUP_MAIN_MENU)
         return;
+    if (system.GetServices().saves != nullptr && system.GetServices().saves->IsSaving())
+        return;
     ++m_mainMenuFrames;
     for (; m_next < m_events.size() && m_events[m_next].frame <= m_mainMenuFrames; ++m_next)
     {

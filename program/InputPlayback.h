@@ -9,8 +9,9 @@
 //                                                 ("w", "space", "mouse_left")
 //   "FRAME mouse DX DY"                           relative motion in mouse units
 // Keys are played as the pad plays its own (no virtual key behind them), so
-// the device layer, which never saw them, does not release them. Main
-// thread, once a frame.
+// the device layer, which never saw them, does not release them. Frames in
+// which a save is being written do not count: the menus take no key then,
+// and a save lasts real time, not frames. Main thread, once a frame.
 
 #include <cstdint>
 #include <string>

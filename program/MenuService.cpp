@@ -17,6 +17,7 @@
 #include "menus/MenuSkin.h"
 #include "menus/pages/LevelCompletedPage.h"
 #include "ui/controls/UIControl.h"
+#include "menus/pages/GameMenuLoad.h"
 #include "menus/pages/GameMenuMain.h"
 #include "program/SaveService.h"
 #include "save/SaveSystem.h"
@@ -242,6 +243,11 @@ void CMenuService::UpdateLoadingScreen()
     if (open != m_lastOpen && !open.empty())
         m_opened.push_back(open);
     m_lastOpen = open;
+    if (const auto* load = dynamic_cast<const CGameMenuLoad*>(m_manager.GetOpenPage()); load && !load->IsRefreshing())
+    {
+        m_loadPageEntries = int32_t(load->GetLoadButtons().Count());
+        m_loadPagePictures = load->CountShownPictures();
+    }
 }
 
 UniString CMenuService::ReplaceKeyPlaceholders(const UniString& text)
@@ -313,4 +319,8 @@ void CMenuService::Report(CReportWriter& out)
     out.Line("hud lines shown %d, briefings shown %d, cutscenes played %d", m_manager.GetHudLinesShown(),
              m_manager.GetBriefingsShown(), m_manager.GetCutscenesPlayed());
     out.Line("hud lines on screen: %s", lines.empty() ? "none" : lines.c_str());
+    if (m_loadPageEntries < 0)
+        out.Line("load page: never shown");
+    else
+        out.Line("load page: %d saves shown, %d with pictures", m_loadPageEntries, m_loadPagePictures);
 }

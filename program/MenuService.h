@@ -337,4 +337,8 @@ private:
     // opened, in order.
     std::string m_lastOpen;
     std::vector<std::string> m_opened;
+    // The load page's grid as last seen built: entries, and those with a
+    // picture (-1: never seen).
+    int32_t m_loadPageEntries = -1;
+    int32_t m_loadPagePictures = 0;
 };
