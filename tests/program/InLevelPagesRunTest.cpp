@@ -2,7 +2,7 @@
 // scripts: the objectives, the PDA and the in-game statistics open from
 // their console commands; the level's end opens the statistics page, whose
 // rows count up to their final values, and its delayed initial save
-// writes the save of the next run; a benchmark result reported by a script
+// writes the save of the next run and its continue leads on; a benchmark result reported by a script
 // opens the result page with its rates; the player's death leaves the death
 // page alone, and the hints page shows the level's hints, newest first.
 #include "CorvRun.h"
@@ -68,8 +68,10 @@ TEST(InLevelPagesRun, TheLevelsPagesOpenFromTheirCommandsAndScripts)
 }
 
 // With a profile, the statistics page's delayed initial save writes the
-// save the next run starts from, beside the profile's files.
-TEST(InLevelPagesRun, TheLevelsEndWritesTheDelayedInitialSave)
+// save the next run starts from, beside the profile's files; Enter on the
+// page (the first press only shows the highlight, the next finishes the
+// count-up, the last continues) leads on to the main menu.
+TEST(InLevelPagesRun, TheLevelsEndWritesTheDelayedInitialSaveAndContinueLeadsOn)
 {
     const std::filesystem::path home =
         std::filesystem::temp_directory_path() / ("corv-initial-save-" + std::to_string(getpid()));
@@ -79,12 +81,16 @@ TEST(InLevelPagesRun, TheLevelsEndWritesTheDelayedInitialSave)
     WriteText(profile / "profile.bin", ProfileFile("{ qm_Name = \"tester\" }"));
     const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"},
                                           {"CORV_FIXED_FRAME", "0.02"},
-                                          {"CORV_AUTO_QUIT_FRAMES", "200"},
+                                          {"CORV_AUTO_QUIT_FRAMES", "360"},
+                                          {"CORV_PLAY_INPUT", "250 key enter down; 252 key enter up; "
+                                                              "270 key enter down; 272 key enter up; "
+                                                              "290 key enter down; 292 key enter up"},
                                           {"HOME", home.string()},
                                           {"XDG_CONFIG_HOME", (home / ".config").string()}},
                                          "map sample\nsqrun command_later 0.5 sqrun level_end\n");
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.After("report: menus: pages opened: "), "main, level_completed");
+    EXPECT_EQ(run.After("report: menus: pages opened: "), "main, level_completed, main");
+    EXPECT_EQ(run.After("report: menus: open page: "), "main");
     std::vector<std::string> saves;
     for (const auto& entry : std::filesystem::directory_iterator(profile))
     {
