@@ -12,7 +12,9 @@
 #include "program/ProgramReport.h"
 #include "resources/FontManager.h"
 #include "app/EventManager.h"
+#include "ui/UIContainer.h"
 #include "ui/UIFormsManager.h"
+#include "ui/UIWindow.h"
 #include "menus/GameMenuState.h"
 #include "menus/MenuSkin.h"
 #include "menus/pages/LevelCompletedPage.h"
@@ -23,6 +25,37 @@
 #include "save/SaveSystem.h"
 #include "script/ScriptCall.h"
 #include "ui/UIWindowSkin.h"
+
+namespace
+{
+
+// The texts of the item's controls, depth first in their containers' row
+// order, as the player reads the page: each text without its blanks at
+// both ends, "(off)" after a disabled control's; empty texts left out.
+void CollectShownTexts(CUIItem& item, std::string& out)
+{
+    if (auto* control = dynamic_cast<CUIControl*>(&item))
+    {
+        std::string text = String(control->GetValueText()).GetText();
+        const size_t first = text.find_first_not_of(' ');
+        if (first != std::string::npos)
+        {
+            text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+            out += (out.empty() ? "" : " | ") + text + (control->IsDisabled() ? " (off)" : "");
+        }
+    }
+    if (auto* container = dynamic_cast<CUIContainer*>(&item))
+    {
+        for (const auto& entry : container->GetOrderMap())
+            if (entry.value != nullptr)
+                CollectShownTexts(*entry.value, out);
+        return;
+    }
+    for (TSet<Ptr<CUIItem>>::Iterator it(item.GetChildren()); !it.AtEnd(); it.Next())
+        CollectShownTexts(**it, out);
+}
+
+} // namespace
 
 class CMenuService::CApplicationSide final : public IGameMenuApplication
 {
@@ -282,6 +315,12 @@ void CMenuService::Report(CReportWriter& out)
     }
     out.Line("stack: [%s]", stack.c_str());
     out.Line("open page: %s", m_manager.GetOpenPage() != nullptr ? m_manager.GetOpenMenuName().GetText() : "none");
+    if (CUIWindow* page = m_manager.GetOpenPage(); page != nullptr && page->GetContent())
+    {
+        std::string texts;
+        CollectShownTexts(*page->GetContent(), texts);
+        out.Line("open page texts: %s", texts.empty() ? "none" : texts.c_str());
+    }
     std::string opened;
     for (const std::string& name : m_opened)
         opened += (opened.empty() ? "" : ", ") + name;

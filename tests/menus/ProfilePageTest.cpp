@@ -192,7 +192,7 @@ TEST_F(ProfilePageTest, AStatisticsServiceIsWaitedForAndItsFailureShown)
     CGameMenuProfile* page = Open();
     ASSERT_NE(page, nullptr);
     const Log log = h.TakeLog();
-    for (const char* line : {"UpdateProfile", "upload statistics", "service update"})
+    for (const char* line : {"UpdateProfile", "service upload", "service update"})
         EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
     EXPECT_FALSE(page->IsTableBuilt());
     EXPECT_EQ(CMenuHarness::Narrow(h.TopQuestion()->GetDisplayedText()), "UI_label_steam_retriving_data");
