@@ -270,6 +270,8 @@ void CMenuService::Report(CReportWriter& out)
     }
     out.Line("stack: [%s]", stack.c_str());
     out.Line("open page: %s", m_manager.GetOpenPage() != nullptr ? m_manager.GetOpenMenuName().GetText() : "none");
+    if (const IMenuWindow* page = m_manager.GetOpenPage())
+        out.Line("open page caption: %s", String(page->GetCaption()).GetText());
     std::string opened;
     for (const std::string& name : m_opened)
         opened += (opened.empty() ? "" : ", ") + name;

@@ -1,0 +1,125 @@
+// The profile a player names in the running program: on a fresh home the
+// main page asks for a name, typed keys make and activate the profile, and
+// the next start in the same home opens with it (caption, no prompt). A
+// hostile typed name leaves every file the runs write inside the user
+// folder.
+#include "CorvRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// A home folder that lives across runs (RunCorv's own lives for one).
+class CSharedHome
+{
+public:
+    CSharedHome()
+    {
+        std::random_device random;
+        m_path = fs::temp_directory_path() / ("corv_profile_start_" + std::to_string(random()));
+        fs::create_directories(m_path);
+    }
+    ~CSharedHome()
+    {
+        std::error_code ignored;
+        fs::remove_all(m_path, ignored);
+    }
+    const fs::path& Path() const { return m_path; }
+    fs::path UserFolder() const { return m_path / "Documents" / "Corvane"; }
+
+    // A run at a fixed frame step that quits a while after the main menu;
+    // input: played keys and typed text (empty: none).
+    SCorvRun Run(const std::string& input) const
+    {
+        std::map<std::string, std::string> environment = {
+            {"HOME", m_path.string()},         {"XDG_CONFIG_HOME", (m_path / ".config").string()},
+            {"CORV_REPORT", "1"},              {"CORV_FIXED_FRAME", "0.02"},
+            {"CORV_AUTO_QUIT_FRAMES", "100"},
+        };
+        if (!input.empty())
+            environment["CORV_PLAY_INPUT"] = input;
+        return RunCorv(environment);
+    }
+
+private:
+    fs::path m_path;
+};
+
+// The prompt opens half a second after the main page (25 frames): the name
+// is typed well after, then Enter.
+std::string TypedName(const std::string& name)
+{
+    return "70 text " + name + "; 75 key enter down; 76 key enter up";
+}
+
+std::vector<std::string> ProfileFolders(const fs::path& userFolder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(userFolder / "profiles", error))
+        if (entry.is_directory())
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+} // namespace
+
+TEST(ProfileStartRun, ANameTypedAtTheFirstStartIsTheProfileTheNextStartOpensWith)
+{
+    const CSharedHome home;
+    const SCorvRun first = home.Run(TypedName("Walker"));
+    ASSERT_EQ(first.status, 0) << first.output;
+    EXPECT_EQ(first.After("report: menus: open page: "), "main") << first.output;
+    // The prompt lower-cases what the player typed.
+    EXPECT_EQ(first.After("report: menus: active profile: "), "walker") << first.output;
+    const fs::path folder = home.UserFolder() / "profiles" / "walker";
+    for (const char* file : {"profile.bin", "config.cfg", "binds.cfg"})
+        EXPECT_TRUE(fs::is_regular_file(folder / file)) << file << "\n" << first.output;
+
+    const SCorvRun second = home.Run("");
+    ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_EQ(second.After("report: menus: active profile: "), "walker") << second.output;
+    EXPECT_NE(second.After("report: menus: open page caption: ").find("WALKER"), std::string::npos)
+        << second.output;
+    // The page alone is shown: no name prompt over it.
+    EXPECT_NE(second.After("report: ui: windows ").find("shown 1,"), std::string::npos) << second.output;
+}
+
+TEST(ProfileStartRun, AHostileTypedNameWritesNothingOutsideTheUserFolder)
+{
+    // Parents and an absolute path, the second far past the prompt's
+    // length.
+    for (const std::string& typed : {std::string("../../escaped"), "/tmp/" + std::string(200, 'x')})
+    {
+        SCOPED_TRACE(typed);
+        const CSharedHome home;
+        const SCorvRun run = home.Run(TypedName(typed));
+        ASSERT_EQ(run.status, 0) << run.output;
+        const fs::path user = home.UserFolder();
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(home.Path(), error))
+        {
+            if (!entry.is_regular_file())
+                continue;
+            const std::string path = entry.path().lexically_normal().string();
+            const bool inUser = path.rfind(user.string() + "/", 0) == 0;
+            const bool inConfig = path.rfind((home.Path() / ".config").string() + "/", 0) == 0;
+            EXPECT_TRUE(inUser || inConfig) << path;
+        }
+        // Whatever was made is one plain folder of the profiles folder, at
+        // most the prompt's 16 characters long.
+        for (const std::string& name : ProfileFolders(user))
+        {
+            EXPECT_LE(name.size(), 16u) << name;
+            EXPECT_EQ(name.find(".."), std::string::npos) << name;
+        }
+        for (size_t length : {size_t(16), size_t(200)})
+            EXPECT_FALSE(fs::exists(fs::path("/tmp") / std::string(length, 'x')));
+    }
+}
