@@ -1,8 +1,8 @@
 // The profile a player names in the running program: on a fresh home the
 // main page asks for a name, typed keys make and activate the profile, and
-// the next start in the same home opens with it (caption, no prompt). A
-// hostile typed name leaves every file the runs write inside the user
-// folder.
+// the next start in the same home opens with it (caption, no prompt); so
+// does a profile made by keys on the profiles page. A hostile typed name
+// leaves every file the runs write inside the user folder.
 #include "CorvRun.h"
 
 #include <gtest/gtest.h>
@@ -34,14 +34,14 @@ public:
     const fs::path& Path() const { return m_path; }
     fs::path UserFolder() const { return m_path / "Documents" / "Corvane"; }
 
-    // A run at a fixed frame step that quits a while after the main menu;
-    // input: played keys and typed text (empty: none).
-    SCorvRun Run(const std::string& input) const
+    // A run at a fixed frame step that quits that many frames after the
+    // main menu; input: played keys and typed text (empty: none).
+    SCorvRun Run(const std::string& input, int frames = 120) const
     {
         std::map<std::string, std::string> environment = {
             {"HOME", m_path.string()},         {"XDG_CONFIG_HOME", (m_path / ".config").string()},
             {"CORV_REPORT", "1"},              {"CORV_FIXED_FRAME", "0.02"},
-            {"CORV_AUTO_QUIT_FRAMES", "100"},
+            {"CORV_AUTO_QUIT_FRAMES", std::to_string(frames)},
         };
         if (!input.empty())
             environment["CORV_PLAY_INPUT"] = input;
@@ -52,11 +52,34 @@ private:
     fs::path m_path;
 };
 
-// The prompt opens half a second after the main page (25 frames): the name
-// is typed well after, then Enter.
+// Played input from steps: "text:CHARACTERS" types them, any other step
+// presses and releases the key of that name. The first step comes well
+// after the main page's name prompt opens (half a second, 25 frames); a
+// page or dialog opens through its animation, so Enter and Escape wait
+// longer than other steps.
+std::string Steps(const std::vector<std::string>& steps)
+{
+    std::string input;
+    long frame = 70;
+    for (const std::string& step : steps)
+    {
+        input += input.empty() ? "" : "; ";
+        if (step.rfind("text:", 0) == 0)
+        {
+            input += std::to_string(frame) + " text " + step.substr(5);
+            frame += 5;
+            continue;
+        }
+        input += std::to_string(frame) + " key " + step + " down; " + std::to_string(frame + 1) + " key " + step + " up";
+        frame += step == "enter" || step == "escape" ? 40 : 5;
+    }
+    return input;
+}
+
+// A name for the main page's prompt, then Enter.
 std::string TypedName(const std::string& name)
 {
-    return "70 text " + name + "; 75 key enter down; 76 key enter up";
+    return Steps({"text:" + name, "enter"});
 }
 
 std::vector<std::string> ProfileFolders(const fs::path& userFolder)
@@ -122,4 +145,29 @@ TEST(ProfileStartRun, AHostileTypedNameWritesNothingOutsideTheUserFolder)
         for (size_t length : {size_t(16), size_t(200)})
             EXPECT_FALSE(fs::exists(fs::path("/tmp") / std::string(length, 'x')));
     }
+}
+
+// The profiles page by keys: main's profile row (resume and load are off),
+// the profile page's profiles button, the page's "new profile" button, a
+// typed name. The profile made there is active, and the next start opens
+// with it and its files.
+TEST(ProfileStartRun, AProfileMadeOnTheProfilesPageIsActiveAtTheNextStart)
+{
+    const CSharedHome home;
+    const SCorvRun first = home.Run(Steps({"text:first", "enter", "arrow_down", "arrow_down", "enter", "enter",
+                                           "arrow_down", "enter", "enter", "text:Second", "enter"}),
+                                     400);
+    ASSERT_EQ(first.status, 0) << first.output;
+    EXPECT_EQ(first.After("report: menus: stack: "), "[\"main\", \"profile\", \"profile_change\"]") << first.output;
+    EXPECT_EQ(first.After("report: menus: active profile: "), "second") << first.output;
+    EXPECT_EQ(ProfileFolders(home.UserFolder()).size(), 2u);
+    const fs::path folder = home.UserFolder() / "profiles" / "second";
+    for (const char* file : {"profile.bin", "config.cfg", "binds.cfg"})
+        EXPECT_TRUE(fs::is_regular_file(folder / file)) << file << "\n" << first.output;
+
+    const SCorvRun second = home.Run("");
+    ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_EQ(second.After("report: menus: active profile: "), "second") << second.output;
+    EXPECT_NE(second.After("report: menus: open page caption: ").find("SECOND"), std::string::npos)
+        << second.output;
 }
