@@ -91,6 +91,25 @@ std::vector<std::string> ProfileFolders(const fs::path& userFolder)
             names.push_back(entry.path().filename().string());
     return names;
 }
+
+// The profile name is active after the run first, its folder holds the
+// profile's files, and the next start opens with it: the main page alone,
+// captioned with the name in capitals.
+void ExpectActiveNowAndAtTheNextStart(const CSharedHome& home, const SCorvRun& first, const std::string& name,
+                                      const std::string& caption)
+{
+    EXPECT_EQ(first.After("report: menus: active profile: "), name) << first.output;
+    const fs::path folder = home.UserFolder() / "profiles" / name;
+    for (const char* file : {"profile.bin", "config.cfg", "binds.cfg"})
+        EXPECT_TRUE(fs::is_regular_file(folder / file)) << file << "\n" << first.output;
+
+    const SCorvRun second = home.Run("");
+    ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_EQ(second.After("report: menus: active profile: "), name) << second.output;
+    EXPECT_NE(second.After("report: menus: open page caption: ").find(caption), std::string::npos) << second.output;
+    // No name prompt over the page.
+    EXPECT_NE(second.After("report: ui: windows ").find("shown 1,"), std::string::npos) << second.output;
+}
 } // namespace
 
 TEST(ProfileStartRun, ANameTypedAtTheFirstStartIsTheProfileTheNextStartOpensWith)
@@ -100,18 +119,7 @@ TEST(ProfileStartRun, ANameTypedAtTheFirstStartIsTheProfileTheNextStartOpensWith
     ASSERT_EQ(first.status, 0) << first.output;
     EXPECT_EQ(first.After("report: menus: open page: "), "main") << first.output;
     // The prompt lower-cases what the player typed.
-    EXPECT_EQ(first.After("report: menus: active profile: "), "walker") << first.output;
-    const fs::path folder = home.UserFolder() / "profiles" / "walker";
-    for (const char* file : {"profile.bin", "config.cfg", "binds.cfg"})
-        EXPECT_TRUE(fs::is_regular_file(folder / file)) << file << "\n" << first.output;
-
-    const SCorvRun second = home.Run("");
-    ASSERT_EQ(second.status, 0) << second.output;
-    EXPECT_EQ(second.After("report: menus: active profile: "), "walker") << second.output;
-    EXPECT_NE(second.After("report: menus: open page caption: ").find("WALKER"), std::string::npos)
-        << second.output;
-    // The page alone is shown: no name prompt over it.
-    EXPECT_NE(second.After("report: ui: windows ").find("shown 1,"), std::string::npos) << second.output;
+    ExpectActiveNowAndAtTheNextStart(home, first, "walker", "WALKER");
 }
 
 TEST(ProfileStartRun, AHostileTypedNameWritesNothingOutsideTheUserFolder)
@@ -159,15 +167,6 @@ TEST(ProfileStartRun, AProfileMadeOnTheProfilesPageIsActiveAtTheNextStart)
                                      400);
     ASSERT_EQ(first.status, 0) << first.output;
     EXPECT_EQ(first.After("report: menus: stack: "), "[\"main\", \"profile\", \"profile_change\"]") << first.output;
-    EXPECT_EQ(first.After("report: menus: active profile: "), "second") << first.output;
     EXPECT_EQ(ProfileFolders(home.UserFolder()).size(), 2u);
-    const fs::path folder = home.UserFolder() / "profiles" / "second";
-    for (const char* file : {"profile.bin", "config.cfg", "binds.cfg"})
-        EXPECT_TRUE(fs::is_regular_file(folder / file)) << file << "\n" << first.output;
-
-    const SCorvRun second = home.Run("");
-    ASSERT_EQ(second.status, 0) << second.output;
-    EXPECT_EQ(second.After("report: menus: active profile: "), "second") << second.output;
-    EXPECT_NE(second.After("report: menus: open page caption: ").find("SECOND"), std::string::npos)
-        << second.output;
+    ExpectActiveNowAndAtTheNextStart(home, first, "second", "SECOND");
 }
