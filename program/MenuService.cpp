@@ -321,6 +321,8 @@ void CMenuService::Report(CReportWriter& out)
         CollectShownTexts(*page->GetContent(), texts);
         out.Line("open page texts: %s", texts.empty() ? "none" : texts.c_str());
     }
+    if (const IMenuWindow* page = m_manager.GetOpenPage())
+        out.Line("open page caption: %s", String(page->GetCaption()).GetText());
     std::string opened;
     for (const std::string& name : m_opened)
         opened += (opened.empty() ? "" : ", ") + name;
