@@ -1,6 +1,7 @@
 #include "menus/GameMenuServices.h"
 
 #include "menus/GameMenuState.h"
+#include "menus/ExtrasServices.h"
 #include "menus/InLevelServices.h"
 #include "menus/LoadingServices.h"
 #include "save/UsersGeneric.h"
@@ -18,6 +19,7 @@ SGameMenuServices SGameMenuServices::Resolved() const
     static CGameMenuState state;
     static CUsersGeneric localUsers;
     static IGameMenuInLevel inLevel;
+    static IGameMenuExtras extras;
     static IGameMenuOptionsHost options;
     SGameMenuServices out = *this;
     if (!out.application)
@@ -40,6 +42,8 @@ SGameMenuServices SGameMenuServices::Resolved() const
         out.userService = &localUsers;
     if (!out.inLevel)
         out.inLevel = &inLevel;
+    if (!out.extras)
+        out.extras = &extras;
     if (!out.options)
         out.options = &options;
     return out;
