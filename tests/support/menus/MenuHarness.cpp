@@ -198,6 +198,7 @@ CMenuHarness::CMenuHarness(EAnswer answer, CInputBindings* bindings, const CLoca
     services.state = &state;
     services.bindings = bindings;
     services.inLevel = &inLevel;
+    services.extras = &extras;
     services.options = &optionsHost;
     services.userService = &userService;
     services.localization = texts;

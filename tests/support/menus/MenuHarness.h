@@ -30,6 +30,7 @@
 // the files below the harness's folder, where an optional real save system
 // (StartSaveSystem) writes the active profile's settings files.
 
+#include "support/menus/ExtrasFakes.h"
 #include "support/menus/LoadFakes.h"
 #include "support/menus/MenuFakes.h"
 #include "support/menus/OptionsFakes.h"
@@ -180,6 +181,7 @@ public:
     // The pages' run-wide state, fresh for each harness.
     CGameMenuState state;
     CFakeMenuInLevel inLevel{log};
+    CFakeMenuExtras extras{log};
     CFakeOptionsHost optionsHost{log};
     CTestUsers userService{log};
     // No worker runs until a test starts one (or runs a job itself).
