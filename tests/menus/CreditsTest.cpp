@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace credits_test
 {
 
 using Log = std::vector<std::string>;
@@ -431,4 +431,4 @@ TEST(CreditsLineTest, SetAlphaScalesTheAlphaBytes)
     }
 }
 
-} // namespace
+} // namespace credits_test
