@@ -214,6 +214,8 @@ TEST_F(ArtbookPageTest, AQuickSecondNextReleasesTheSkippedPicture)
 
 TEST_F(ArtbookPageTest, AnEmptyFolderShowsOnlyTheCounter)
 {
+    h.manager->ShowMenu(String("main"), 0);
+    h.Settle();
     for (const bool folder : {false, true})
     {
         SCOPED_TRACE(folder);
@@ -232,7 +234,7 @@ TEST_F(ArtbookPageTest, AnEmptyFolderShowsOnlyTheCounter)
         h.TakeLog();
         Press(*page, page->GetBackButton());
         h.Settle();
-        EXPECT_NE(h.Stack().back(), "artbook");
+        EXPECT_EQ(h.Stack(), std::vector<std::string>{"main"});
     }
 }
 
