@@ -6,6 +6,7 @@
 #include "input/GamepadInput.h"
 #include "input/InputBindings.h"
 #include "input/MouseInput.h"
+#include "program/MenuExtrasHost.h"
 #include "program/MenuInLevelHost.h"
 #include "program/MenuLoadHost.h"
 #include "program/ProgramReport.h"
@@ -182,6 +183,7 @@ SGameMenuServices CMenuService::Record() const
     record.video = m_video.get();
     record.loadHost = m_loadHost.get();
     record.inLevel = m_inLevel.get();
+    record.extras = m_extras.get();
     record.userService = m_links.users;
     record.jobs = m_links.jobs;
     record.skinHost = m_skinHost.get();
@@ -202,6 +204,7 @@ CMenuService::CMenuService(const SMenuServiceLinks& links)
       m_video(links.system ? std::make_unique<CVideoSide>(*links.system) : nullptr),
       m_loadHost(links.system ? std::make_unique<CMenuLoadHost>(*links.system, links.saves) : nullptr),
       m_inLevel(links.system ? std::make_unique<CMenuInLevelHost>(*links.system, links.saves) : nullptr),
+      m_extras(links.system ? std::make_unique<CMenuExtrasHost>(*links.system) : nullptr),
       m_skinHost(std::make_unique<CSkinHost>(links.fonts, links.events)),
       m_state(std::make_unique<CGameMenuState>()),
       m_manager(Record())
@@ -222,6 +225,14 @@ void CMenuService::SetAnimatix(CAnimatixService* animatix)
         m_loadHost->SetAnimatix(animatix);
     if (m_inLevel)
         m_inLevel->SetAnimatix(animatix);
+    if (m_extras)
+        m_extras->SetAnimatix(animatix);
+}
+
+void CMenuService::SetSound(CSoundService* sound)
+{
+    if (m_extras)
+        m_extras->SetSound(sound);
 }
 
 Ptr<CUIWindowSkin> CMenuService::CUISide::GetMenuSkin() { return m_service.m_manager.GetSkin(); }

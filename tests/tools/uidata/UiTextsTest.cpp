@@ -49,6 +49,8 @@ const std::vector<const char*> kKeys = {
     "UI_keys_move", "UI_keyname_unassigned", "UI_difficulty_0", "UI_difficulty_1", "UI_difficulty_2",
     "UI_difficulty_3", "UI_difficulty_4", "levelname_sample", "video_title_intro", "video_title_logo_kzt",
     "video_title_logo_plovar", "video_title_logo_corv",
+    // The artbook and the credits.
+    "UI_info_image_prev", "UI_info_image_next", "UI_info_image_page", "UI_info_loading_please_wait", "credits",
     // Loading hints.
     "UI_loading_hint_1", "UI_loading_hint_2", "UI_loading_hint_3",
     // The key-binding and pad pages (the action rows come from the controls
