@@ -50,7 +50,9 @@ const std::vector<const char*> kKeys = {
     "UI_difficulty_3", "UI_difficulty_4", "levelname_sample", "video_title_intro", "video_title_logo_kzt",
     "video_title_logo_plovar", "video_title_logo_corv",
     // The artbook and the credits.
-    "UI_info_image_prev", "UI_info_image_next", "UI_info_image_page", "UI_info_loading_please_wait", "credits",
+    // (The artbook's counter text has numbered places, no printf
+    // conversions: checked on its own.)
+    "UI_info_image_prev", "UI_info_image_next", "UI_info_loading_please_wait", "credits",
     // Loading hints.
     "UI_loading_hint_1", "UI_loading_hint_2", "UI_loading_hint_3",
     // The key-binding and pad pages (the action rows come from the controls
@@ -134,6 +136,9 @@ TEST(UiTexts, EveryKeyTheFrontEndTranslatesIsThere)
             continue;
         EXPECT_EQ(english.table.HasKey(String(("UI_keyname_" + key).c_str())), IsIdentifier(key)) << key;
     }
+    const std::string counter = Narrow(english.table.Translate(String("UI_info_image_page")));
+    for (const char* place : {"%1", "%2", "%3"})
+        EXPECT_NE(counter.find(place), std::string::npos) << counter;
 }
 
 TEST(UiTexts, TheShippedTreesTranslateOnlyKeysThatAreThere)
