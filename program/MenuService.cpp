@@ -6,6 +6,9 @@
 #include "input/GamepadInput.h"
 #include "input/InputBindings.h"
 #include "input/MouseInput.h"
+#include "menus/pages/GameMenuArtbook.h"
+#include "menus/pages/GameMenuCredits.h"
+#include "ui/UIContainerOrder.h"
 #include "program/MenuExtrasHost.h"
 #include "program/MenuInLevelHost.h"
 #include "program/MenuLoadHost.h"
@@ -308,5 +311,16 @@ void CMenuService::Report(CReportWriter& out)
                 rows += std::string(rows.empty() ? "" : " | ") + String(row.m_valueLabel->GetValueText()).GetText();
         out.Line("statistics page %d: %s", statistics->GetParameter(), rows.empty() ? "none shown" : rows.c_str());
     }
+    // The credits roll and the artbook's counter as they stand.
+    if (const auto* credits = dynamic_cast<const CGameMenuCredits*>(m_manager.GetOpenPage()))
+    {
+        const CCreditsRoll& roll = credits->GetRoll();
+        out.Line("credits %d: lines %u, next line %d, scrolling %s, scroll %.2f", credits->IsEndOfGame() ? 1 : 0,
+                 credits->GetLines().Count(), roll.GetNextLine(), roll.IsScrolling() ? "yes" : "no",
+                 double(credits->GetList()->GetScrollPosition().y));
+    }
+    if (const auto* artbook = dynamic_cast<const CGameMenuArtbook*>(m_manager.GetOpenPage()))
+        out.Line("artbook: pictures %u, shown %d, counter \"%s\"", artbook->GetImages().Count(), artbook->GetShownIndex(),
+                 String(artbook->GetCounterText()).GetText());
     out.Line("loading states passed 1-7: %s", states.c_str());
 }

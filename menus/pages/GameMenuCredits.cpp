@@ -26,6 +26,9 @@ constexpr int32_t kBackRowAlignment = 4098;
 // The window style bits the end-of-game window goes without.
 constexpr int32_t kEndOfGameClearedStyles = 8 | 32;
 constexpr float kPromptOrder = 10000.0f;
+// The menu credits window's share of the viewport height (the big 3 x 2
+// frame's).
+constexpr float kMenuWindowHeight = 0.75f;
 const char* const kMenuMusic = "music/music/credits";
 const char* const kEndOfGameMusic = "music/music/credits_endgame";
 
@@ -71,7 +74,15 @@ CGameMenuCredits::CGameMenuCredits(CGameMenuManager& manager, int32_t argument)
     const bool endOfGame = IsEndOfGame();
     float spacerHeight = 0.0f;
     if (!endOfGame)
+    {
         SetFrameBackground("hud\\menu_window_3x2_big");
+        // The roll scrolls inside the window: it never grows past the
+        // frame's share of the screen with the text, and it is wide enough
+        // for the lines beside the list's scroll bar (a line reaching under
+        // the bar would never count as wholly in view).
+        SetHeight(kMenuWindowHeight * viewport);
+        SetWidth(kMenuWindowHeight * viewport);
+    }
     else
     {
         CUIFormsManager* forms = CUIFormsManager::GetCurrent();
@@ -90,7 +101,9 @@ CGameMenuCredits::CGameMenuCredits(CGameMenuManager& manager, int32_t argument)
     SetStretchSeparators(false);
 
     m_list = Ptr<CUIContainerOrder>(new CUIContainerOrder(true, 0.0f, -1));
-    m_list->SetScrollingAllowed(false, false);
+    // The list scrolls vertically (a grid that may not scroll squeezes its
+    // lines instead); the roll sets the position itself.
+    m_list->SetScrollingAllowed(false, true);
 
     const UniString text = manager.Translate("credits");
     const TDynArray<SCreditsLine> source = ParseCreditsText(text);
@@ -129,6 +142,10 @@ CGameMenuCredits::CGameMenuCredits(CGameMenuManager& manager, int32_t argument)
     IGameMenuExtras& extras = *services.extras;
     extras.SetMusicPaused(true, false);
     extras.PlayMusic(String(endOfGame ? kEndOfGameMusic : kMenuMusic), s_sound_musicvolume.GetFloat());
+    // The page's rows keep to the window: the list takes what the back row
+    // leaves and scrolls inside it.
+    if (GetContent())
+        GetContent()->SetScrollingAllowed(false, false);
     Open();
 }
 
