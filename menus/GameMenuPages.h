@@ -65,8 +65,8 @@ Ptr<CUIWindow> BuildPadOptionsPage(CGameMenuManager& manager, const String& name
     X(Mods, "mods", BuildGameMenuMods, true, false)                                     \
     X(Cheats, "cheats", BuildGameMenuCheats, false, false)                              \
     X(Movies, "movies", BuildGameMenuMovies, false, false)                              \
-    X(Artbook, "artbook", BuildPlaceholderGameMenu, true, false)                        \
-    X(Credits, "credits", BuildPlaceholderGameMenu, true, false)                        \
+    X(Artbook, "artbook", BuildGameMenuArtbook, true, false)                            \
+    X(Credits, "credits", BuildGameMenuCredits, true, false)                            \
     X(Profile, "profile", BuildGameMenuProfile, true, false)                            \
     X(ProfileChange, "profile_change", BuildChangeProfileMenu, false, false)            \
     X(Exit, "exit", nullptr, true, true)                                                \

@@ -2,6 +2,7 @@
 
 #include "menus/GameMenuState.h"
 #include "menus/HudServices.h"
+#include "menus/ExtrasServices.h"
 #include "menus/InLevelServices.h"
 #include "menus/LoadingServices.h"
 #include "save/UsersGeneric.h"
@@ -20,6 +21,7 @@ SGameMenuServices SGameMenuServices::Resolved() const
     static CGameMenuState state;
     static CUsersGeneric localUsers;
     static IGameMenuInLevel inLevel;
+    static IGameMenuExtras extras;
     static IGameMenuOptionsHost options;
     SGameMenuServices out = *this;
     if (!out.application)
@@ -44,6 +46,8 @@ SGameMenuServices SGameMenuServices::Resolved() const
         out.userService = &localUsers;
     if (!out.inLevel)
         out.inLevel = &inLevel;
+    if (!out.extras)
+        out.extras = &extras;
     if (!out.options)
         out.options = &options;
     return out;

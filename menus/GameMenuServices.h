@@ -22,6 +22,7 @@
 
 class CEventManager;
 class IGameMenuInLevel;
+class IGameMenuExtras;
 class CJobManager;
 class IUsers;
 class IGameMenuLoadHost;
@@ -187,6 +188,8 @@ struct SGameMenuServices
     IGameMenuHudHost* hud = nullptr;
     // What the pages inside a level reach (menus/InLevelServices.h).
     IGameMenuInLevel* inLevel = nullptr;
+    // What the credits and the artbook reach (menus/ExtrasServices.h).
+    IGameMenuExtras* extras = nullptr;
     // What the options pages reach beyond these (menus/options/OptionsPageHost.h).
     IGameMenuOptionsHost* options = nullptr;
     // The fonts and the UI as the menu skin reaches them (null: neutral).

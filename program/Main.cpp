@@ -765,6 +765,8 @@ int main(int argc, char** argv)
     saves.SetSoundRestart([&sound, &soundRestartScripts] { RestartSoundEngine(sound, soundRestartScripts); });
     // The audio options page restarts the engine the same way.
     optionsPages.SetSound(&sound, [&sound, &soundRestartScripts] { RestartSoundEngine(sound, soundRestartScripts); });
+    // The credits play their music through it.
+    menus.SetSound(&sound);
     scriptApi.GetState().GetSounds().SetEngine([&sound] { return sound.GetEngine(); });
     // The editor's sound dialog lists the engine's events and presets.
     CEditorSoundNames editorSoundNames([&sound] { return sound.GetEngine(); });
@@ -931,6 +933,7 @@ int main(int argc, char** argv)
     scriptApi.GetState().SetAnimNodes(nullptr);
     scriptApi.GetState().SetAnimatix(nullptr);
     input.SetAnimatix(nullptr);
+    menus.SetSound(nullptr);
     world.GetServices().animatix = nullptr;
     sceneEntities.GetKinds().GetContext().SetAnimatixManager(nullptr);
     scriptApi.GetState().SetPlayerInput(nullptr);

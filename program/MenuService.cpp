@@ -6,6 +6,10 @@
 #include "input/GamepadInput.h"
 #include "input/InputBindings.h"
 #include "input/MouseInput.h"
+#include "menus/pages/GameMenuArtbook.h"
+#include "menus/pages/GameMenuCredits.h"
+#include "ui/UIContainerOrder.h"
+#include "program/MenuExtrasHost.h"
 #include "program/MenuInLevelHost.h"
 #include "program/MenuHudHost.h"
 #include "program/MenuLoadHost.h"
@@ -218,6 +222,7 @@ SGameMenuServices CMenuService::Record() const
     record.loadHost = m_loadHost.get();
     record.hud = m_hud.get();
     record.inLevel = m_inLevel.get();
+    record.extras = m_extras.get();
     record.userService = m_links.users;
     record.jobs = m_links.jobs;
     record.skinHost = m_skinHost.get();
@@ -240,6 +245,7 @@ CMenuService::CMenuService(const SMenuServiceLinks& links)
       m_hud(std::make_unique<CMenuHudHost>(
           SMenuHudLinks{links.system, links.videoPlayer, links.files, links.fonts, links.lines})),
       m_inLevel(links.system ? std::make_unique<CMenuInLevelHost>(*links.system, links.saves) : nullptr),
+      m_extras(links.system ? std::make_unique<CMenuExtrasHost>(*links.system) : nullptr),
       m_skinHost(std::make_unique<CSkinHost>(links.fonts, links.events)),
       m_state(std::make_unique<CGameMenuState>()),
       m_manager(Record())
@@ -262,6 +268,14 @@ void CMenuService::SetAnimatix(CAnimatixService* animatix)
     if (m_inLevel)
         m_inLevel->SetAnimatix(animatix);
     m_hud->SetAnimatix(animatix);
+    if (m_extras)
+        m_extras->SetAnimatix(animatix);
+}
+
+void CMenuService::SetSound(CSoundService* sound)
+{
+    if (m_extras)
+        m_extras->SetSound(sound);
 }
 
 Ptr<CUIWindowSkin> CMenuService::CUISide::GetMenuSkin() { return m_service.m_manager.GetSkin(); }
@@ -350,6 +364,17 @@ void CMenuService::Report(CReportWriter& out)
                 rows += std::string(rows.empty() ? "" : " | ") + String(row.m_valueLabel->GetValueText()).GetText();
         out.Line("statistics page %d: %s", statistics->GetParameter(), rows.empty() ? "none shown" : rows.c_str());
     }
+    // The credits roll and the artbook's counter as they stand.
+    if (const auto* credits = dynamic_cast<const CGameMenuCredits*>(m_manager.GetOpenPage()))
+    {
+        const CCreditsRoll& roll = credits->GetRoll();
+        out.Line("credits %d: lines %u, next line %d, scrolling %s, scroll %.2f", credits->IsEndOfGame() ? 1 : 0,
+                 credits->GetLines().Count(), roll.GetNextLine(), roll.IsScrolling() ? "yes" : "no",
+                 double(credits->GetList()->GetScrollPosition().y));
+    }
+    if (const auto* artbook = dynamic_cast<const CGameMenuArtbook*>(m_manager.GetOpenPage()))
+        out.Line("artbook: pictures %u, shown %d, counter \"%s\"", artbook->GetImages().Count(), artbook->GetShownIndex(),
+                 String(artbook->GetCounterText()).GetText());
     out.Line("loading states passed 1-7: %s", states.c_str());
     // The HUD's channels and the cutscenes so far, and the ticker's lines
     // on screen, newest first.

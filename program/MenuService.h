@@ -28,6 +28,8 @@ class CAnimatixService;
 class CEventManager;
 class CFontManager;
 class CMenuInLevelHost;
+class CMenuExtrasHost;
+class CSoundService;
 class CMenuLoadHost;
 class CMenuHudHost;
 class CFileSystem;
@@ -130,6 +132,9 @@ public:
     // The world and the 2D animation the loads use (null: none); not owned.
     void SetWorld(CWorldService* world);
     void SetAnimatix(CAnimatixService* animatix);
+    // The sound engine's owner the credits play their music through (null:
+    // silence); not owned.
+    void SetSound(CSoundService* sound);
 
     // ---- Life of the front end
     // The scripts' page stack answers; scripts without one (none loaded,
@@ -325,6 +330,7 @@ private:
     std::unique_ptr<CMenuLoadHost> m_loadHost;
     std::unique_ptr<CMenuHudHost> m_hud;
     std::unique_ptr<CMenuInLevelHost> m_inLevel;
+    std::unique_ptr<CMenuExtrasHost> m_extras;
     std::unique_ptr<CSkinHost> m_skinHost;
     // What the pages keep for the whole run (the new-game-plus save).
     std::unique_ptr<CGameMenuState> m_state;

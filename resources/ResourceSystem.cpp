@@ -54,7 +54,10 @@ CResourceSystem::~CResourceSystem()
 
 void CResourceSystem::BuildTextureIndex()
 {
-    fileSystem.BuildFileIndex(CTextureRes::kTextureFileIndex, CTextureRes::kTextureExtensions, "data");
+    // The running program's index also holds the artbook's pictures
+    // (".jpgimage": JPEG data; the loader reads images by signature).
+    static const char* const kIndexed[] = {".anim", ".dds", ".png", ".tga", ".jpg", ".jpgimage", nullptr};
+    fileSystem.BuildFileIndex(CTextureRes::kTextureFileIndex, kIndexed, "data");
 }
 
 void CResourceSystem::StartResourceSet()

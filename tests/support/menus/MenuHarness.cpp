@@ -206,6 +206,7 @@ void CMenuHarness::BuildManager(CSaveSystem* saveSystem)
     services.state = &state;
     services.bindings = m_bindings;
     services.inLevel = &inLevel;
+    services.extras = &extras;
     services.options = &optionsHost;
     services.userService = &userService;
     services.localization = m_texts;

@@ -31,6 +31,7 @@
 // (StartSaveSystem) writes the active profile's settings files.
 
 #include "support/menus/HudFakes.h"
+#include "support/menus/ExtrasFakes.h"
 #include "support/menus/LoadFakes.h"
 #include "support/menus/MenuFakes.h"
 #include "support/menus/OptionsFakes.h"
@@ -186,6 +187,7 @@ public:
     // The pages' run-wide state, fresh for each harness.
     CGameMenuState state;
     CFakeMenuInLevel inLevel{log};
+    CFakeMenuExtras extras{log};
     CFakeOptionsHost optionsHost{log};
     CTestUsers userService{log};
     // No worker runs until a test starts one (or runs a job itself).

@@ -137,7 +137,7 @@ TEST(UiDataTool, TwoRunsWriteTheBuildsBytes)
     }
     const std::vector<std::string> files = ListFiles(temp.Path() / "one");
     EXPECT_EQ(files, ListFiles(temp.Path() / "two"));
-    EXPECT_EQ(files.size(), 14u) << "the texture, its description and twelve trees";
+    EXPECT_EQ(files.size(), 17u) << "the texture, its description, twelve trees and three artbook pictures";
     for (const std::string& file : files)
     {
         const std::string bytes = ReadAll(temp.Path() / "one" / file);
@@ -164,6 +164,26 @@ TEST(UiDataTool, TheAtlasFilesNameTheirMakerAndTheTextureReaderTakesThem)
         << reason;
     EXPECT_EQ(picture.width, 512u);
     EXPECT_EQ(picture.height, 512u);
+
+    // The artbook's pictures: JPEG files with a comment naming the tool.
+    size_t pictures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kData / "textures/ui/artbook"))
+    {
+        SCOPED_TRACE(entry.path().string());
+        EXPECT_EQ(entry.path().extension(), ".jpgimage");
+        const std::string jpeg = ReadAll(entry.path());
+        ASSERT_GT(jpeg.size(), 4u);
+        EXPECT_EQ(jpeg.substr(0, 4), "\xFF\xD8\xFF\xFE");
+        EXPECT_NE(jpeg.find("tools/uidata"), std::string::npos);
+        EXPECT_EQ(image::DecodeImageFile(reinterpret_cast<const uint8_t*>(jpeg.data()), uint32_t(jpeg.size()), 0,
+                                         image::SImageLimits(), picture, reason),
+                  image::EImageKind::Codec)
+            << reason;
+        EXPECT_EQ(picture.width, 320u);
+        EXPECT_EQ(picture.height, 180u);
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 3u);
 }
 
 TEST(UiDataTool, TheFrontEndsDataStayWithinTheirBudget)

@@ -54,6 +54,10 @@ const std::vector<const char*> kKeys = {
     "UI_menu_continue_game", "UI_menu_hero_mode", "UI_question_hero_mode", "UI_info_please_wait",
     "UI_prefix_difficulty", "UI_prefix_level", "UI_label_load", "UI_label_continue_game", "UI_label_delete",
     "UI_question_load", "UI_question_delete_save",
+    // The artbook and the credits.
+    // (The artbook's counter text has numbered places, no printf
+    // conversions: checked on its own.)
+    "UI_info_image_prev", "UI_info_image_next", "UI_info_loading_please_wait", "credits",
     // Loading hints.
     "UI_loading_hint_1", "UI_loading_hint_2", "UI_loading_hint_3",
     // The key-binding and pad pages (the action rows come from the controls
@@ -137,6 +141,9 @@ TEST(UiTexts, EveryKeyTheFrontEndTranslatesIsThere)
             continue;
         EXPECT_EQ(english.table.HasKey(String(("UI_keyname_" + key).c_str())), IsIdentifier(key)) << key;
     }
+    const std::string counter = Narrow(english.table.Translate(String("UI_info_image_page")));
+    for (const char* place : {"%1", "%2", "%3"})
+        EXPECT_NE(counter.find(place), std::string::npos) << counter;
 }
 
 TEST(UiTexts, TheShippedTreesTranslateOnlyKeysThatAreThere)
