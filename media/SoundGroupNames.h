@@ -1,0 +1,30 @@
+#pragma once
+
+// The sound engine's event groups and categories by name, one list built by
+// the program's start-up list (globals/) and released at exit. The engine's
+// category code compares the names it reads from the sound banks with these
+// texts. See core/ConstantGroup.h.
+
+#include "core/ConstantGroup.h"
+#include "core/String.h"
+
+#include <cstdint>
+
+#define CORV_SOUND_GROUP_NAMES(X)   \
+    X(Ambient, "ambient")           \
+    X(Cutscene, "cutscene")         \
+    X(Explosion, "explosion")       \
+    X(Footstep, "footstep")         \
+    X(Gui, "gui")                   \
+    X(GuiVO, "guiVO")               \
+    X(Hits, "hits")                 \
+    X(Music, "music")               \
+    X(MusicCombat, "musiccombat")   \
+    X(Player, "player")             \
+    X(Weapon, "weapon")
+
+#define CORV_SOUND_GROUP_ENUM(id, text) id,
+enum class ESoundGroupName : uint16_t { CORV_SOUND_GROUP_NAMES(CORV_SOUND_GROUP_ENUM) Count };
+#undef CORV_SOUND_GROUP_ENUM
+
+extern TConstantGroup<ESoundGroupName, String, char> SoundGroupNames;
