@@ -183,6 +183,9 @@ TEST(ObjectShaderParamsTest, TableLookups)
         {"vWaterFarBlendOut", 53, 16, true, 800.0f}, {"FWLocalLightParams", 63, 240, false, 0.0f},
         {"ParticleDiffuseLightCube", 81, 96, false, 0.0f}, {"OutlineOccludedSeparation", 86, 4, false, 0.0f},
         {"__MAX__", 87, 0, false, 0.0f},       {"fAlphatest", 87, 0, false, 0.0f},
+        {"fIntesectionsScale", 15, 4, true, 10.0f},
+        // The material keyword's two-F spelling is not the parameter's name.
+        {"fGeometryRGBDistortAmplitude", 8, 16, true, 1.0f}, {"fFGeometryRGBDistortAmplitude", 87, 0, false, 0.0f},
     };
     for (const SCase& c : cases)
     {
