@@ -51,8 +51,7 @@ public:
     // The position of a matching record (colour within 0.001 inclusive,
     // power and translucency within less than 0.001), else of a new record;
     // 0.0 (the default's position) when the table is full. Each call counts
-    // one use of the record it returns. A matching record takes the given
-    // values without marking the table changed.
+    // one use of the record it returns.
     float FindOrAdd(const SSkinProfile& profile);
 
     // When the table changed since the last upload, or with force: fills
