@@ -7,7 +7,6 @@
 #include "ui/UINames.h"
 #include "ui/controls/UIControlTree.h"
 #include "ui/editor/UIControlCanvas.h"
-#include "ui/editor/UIControlChooser.h"
 #include "ui/editor/UIControlColorCurve.h"
 #include "ui/editor/UIControlIndicators.h"
 #include "ui/editor/UIControlNoScrollTextArea.h"
@@ -39,7 +38,6 @@ TEST_F(ControlTagsTest, EachClassReportsItsTagOrTheEmptyText)
         {"simple curve editor", [] { return Ptr<CUIControl>(new CUIControlSimpleCurveEditor(true)); }, nullptr},
         {"colour curve", [] { return Ptr<CUIControl>(new CUIControlColorCurve()); }, nullptr},
         {"indicators", [] { return Ptr<CUIControl>(new CUIControlIndicators()); }, nullptr},
-        {"chooser", [] { return Ptr<CUIControl>(new CUIControlChooser()); }, nullptr},
         {"tree", [] { return Ptr<CUIControl>(new CUIControlTree()); }, nullptr},
     };
     for (const SCase& c : cases)
