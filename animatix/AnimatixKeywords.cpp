@@ -2,29 +2,21 @@
 
 namespace
 {
-#define CORV_ANIMATIX_NAME_TEXT(id, text) text,
 #define CORV_ANIMATIX_FILE_NAME_TEXT(id, text, track) text,
 #define CORV_ANIMATIX_FILE_NAME_TRACK(id, text, track) track,
-constexpr const char16_t* kTextMarkers[] = {CORV_ANIMATIX_TEXT_MARKERS(CORV_ANIMATIX_NAME_TEXT)};
-constexpr const char* kPropertyNames[] = {CORV_ANIMATIX_PROPERTY_NAMES(CORV_ANIMATIX_NAME_TEXT)};
-constexpr const char* kValueWords[] = {CORV_ANIMATIX_VALUE_WORDS(CORV_ANIMATIX_NAME_TEXT)};
-constexpr const char* kMouseEvents[] = {CORV_ANIMATIX_MOUSE_EVENTS(CORV_ANIMATIX_NAME_TEXT)};
 constexpr const char* kFileNames[] = {CORV_ANIMATIX_FILE_NAMES(CORV_ANIMATIX_FILE_NAME_TEXT)};
 constexpr bool kTrackIds[] = {CORV_ANIMATIX_FILE_NAMES(CORV_ANIMATIX_FILE_NAME_TRACK)};
-constexpr const char* kEventNames[] = {CORV_ANIMATIX_EVENT_NAMES(CORV_ANIMATIX_NAME_TEXT)};
-constexpr const char* kAtlasKinds[] = {CORV_ANIMATIX_ATLAS_KINDS(CORV_ANIMATIX_NAME_TEXT)};
 #undef CORV_ANIMATIX_FILE_NAME_TRACK
 #undef CORV_ANIMATIX_FILE_NAME_TEXT
-#undef CORV_ANIMATIX_NAME_TEXT
 } // namespace
 
-constinit TConstantGroup<EAnimatixTextMarker, UniString, char16_t> AnimatixTextMarkers(kTextMarkers);
-constinit TConstantGroup<EAnimatixPropertyName, String, char> AnimatixPropertyNames(kPropertyNames);
-constinit TConstantGroup<EAnimatixValueWord, String, char> AnimatixValueWords(kValueWords);
-constinit TConstantGroup<EAnimatixMouseEvents, String, char> AnimatixMouseEvents(kMouseEvents);
+CORV_DEFINE_CONSTANT_GROUP(AnimatixTextMarkers, EAnimatixTextMarker, UniString, char16_t, CORV_ANIMATIX_TEXT_MARKERS)
+CORV_DEFINE_CONSTANT_GROUP(AnimatixPropertyNames, EAnimatixPropertyName, String, char, CORV_ANIMATIX_PROPERTY_NAMES)
+CORV_DEFINE_CONSTANT_GROUP(AnimatixValueWords, EAnimatixValueWord, String, char, CORV_ANIMATIX_VALUE_WORDS)
+CORV_DEFINE_CONSTANT_GROUP(AnimatixMouseEvents, EAnimatixMouseEvents, String, char, CORV_ANIMATIX_MOUSE_EVENTS)
 constinit TConstantGroup<EAnimatixFileName, String, char> AnimatixFileNames(kFileNames);
-constinit TConstantGroup<EAnimatixEventName, String, char> AnimatixEventNames(kEventNames);
-constinit TConstantGroup<EAnimatixAtlasKind, String, char> AnimatixAtlasKinds(kAtlasKinds);
+CORV_DEFINE_CONSTANT_GROUP(AnimatixEventNames, EAnimatixEventName, String, char, CORV_ANIMATIX_EVENT_NAMES)
+CORV_DEFINE_CONSTANT_GROUP(AnimatixAtlasKinds, EAnimatixAtlasKind, String, char, CORV_ANIMATIX_ATLAS_KINDS)
 
 bool IsAnimatixTrackId(EAnimatixFileName name)
 {

@@ -19,7 +19,7 @@
 // Readers that run without the list build their own interned String of the
 // same text (GetText); the bodies are one. See core/ConstantGroup.h.
 
-#include "core/ConstantGroup.h"
+#include "core/ConstantGroupList.h"
 #include "core/String.h"
 #include "core/UniString.h"
 
@@ -186,25 +186,21 @@
     X(Tai, "tai")                   \
     X(Hat, "hat")
 
-#define CORV_ANIMATIX_NAME_ENUM(id, text) id,
+CORV_DECLARE_CONSTANT_GROUP(AnimatixTextMarkers, EAnimatixTextMarker, UniString, char16_t, CORV_ANIMATIX_TEXT_MARKERS)
+CORV_DECLARE_CONSTANT_GROUP(AnimatixPropertyNames, EAnimatixPropertyName, String, char, CORV_ANIMATIX_PROPERTY_NAMES)
+CORV_DECLARE_CONSTANT_GROUP(AnimatixValueWords, EAnimatixValueWord, String, char, CORV_ANIMATIX_VALUE_WORDS)
+CORV_DECLARE_CONSTANT_GROUP(AnimatixMouseEvents, EAnimatixMouseEvents, String, char, CORV_ANIMATIX_MOUSE_EVENTS)
 #define CORV_ANIMATIX_FILE_NAME_ENUM(id, text, track) id,
-enum class EAnimatixTextMarker : uint16_t { CORV_ANIMATIX_TEXT_MARKERS(CORV_ANIMATIX_NAME_ENUM) Count };
-enum class EAnimatixPropertyName : uint16_t { CORV_ANIMATIX_PROPERTY_NAMES(CORV_ANIMATIX_NAME_ENUM) Count };
-enum class EAnimatixValueWord : uint16_t { CORV_ANIMATIX_VALUE_WORDS(CORV_ANIMATIX_NAME_ENUM) Count };
-enum class EAnimatixMouseEvents : uint16_t { CORV_ANIMATIX_MOUSE_EVENTS(CORV_ANIMATIX_NAME_ENUM) Count };
-enum class EAnimatixFileName : uint16_t { CORV_ANIMATIX_FILE_NAMES(CORV_ANIMATIX_FILE_NAME_ENUM) Count };
-enum class EAnimatixEventName : uint16_t { CORV_ANIMATIX_EVENT_NAMES(CORV_ANIMATIX_NAME_ENUM) Count };
-enum class EAnimatixAtlasKind : uint16_t { CORV_ANIMATIX_ATLAS_KINDS(CORV_ANIMATIX_NAME_ENUM) Count };
+enum class EAnimatixFileName : uint16_t
+{
+    CORV_ANIMATIX_FILE_NAMES(CORV_ANIMATIX_FILE_NAME_ENUM) Count
+};
 #undef CORV_ANIMATIX_FILE_NAME_ENUM
-#undef CORV_ANIMATIX_NAME_ENUM
-
-extern TConstantGroup<EAnimatixTextMarker, UniString, char16_t> AnimatixTextMarkers;
-extern TConstantGroup<EAnimatixPropertyName, String, char> AnimatixPropertyNames;
-extern TConstantGroup<EAnimatixValueWord, String, char> AnimatixValueWords;
-extern TConstantGroup<EAnimatixMouseEvents, String, char> AnimatixMouseEvents;
 extern TConstantGroup<EAnimatixFileName, String, char> AnimatixFileNames;
-extern TConstantGroup<EAnimatixEventName, String, char> AnimatixEventNames;
-extern TConstantGroup<EAnimatixAtlasKind, String, char> AnimatixAtlasKinds;
+CORV_DECLARE_CONSTANT_GROUP(AnimatixEventNames, EAnimatixEventName, String, char, CORV_ANIMATIX_EVENT_NAMES)
+CORV_DECLARE_CONSTANT_GROUP(AnimatixAtlasKinds, EAnimatixAtlasKind, String, char, CORV_ANIMATIX_ATLAS_KINDS)
+
+extern TConstantGroup<EAnimatixFileName, String, char> AnimatixFileNames;
 
 // Whether the object-file name is the id of an animated track.
 bool IsAnimatixTrackId(EAnimatixFileName name);

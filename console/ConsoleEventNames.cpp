@@ -1,10 +1,3 @@
 #include "console/ConsoleEventNames.h"
 
-namespace
-{
-#define CORV_CONSOLE_EVENT_TEXT(id, text) text,
-constexpr const char* kConsoleEventNames[] = {CORV_CONSOLE_EVENT_NAMES(CORV_CONSOLE_EVENT_TEXT)};
-#undef CORV_CONSOLE_EVENT_TEXT
-} // namespace
-
-constinit TConstantGroup<EConsoleEventName, String, char> ConsoleEventNames(kConsoleEventNames);
+CORV_DEFINE_CONSTANT_GROUP(ConsoleEventNames, EConsoleEventName, String, char, CORV_CONSOLE_EVENT_NAMES)

@@ -5,15 +5,12 @@
 // console, which subscribes to it, and released after it at exit. See
 // core/ConstantGroup.h.
 
-#include "core/ConstantGroup.h"
+#include "core/ConstantGroupList.h"
 #include "core/String.h"
 
 #include <cstdint>
 
 #define CORV_CONSOLE_EVENT_NAMES(X) X(CursorBlink, "consoleCursorBlink")
 
-#define CORV_CONSOLE_EVENT_ENUM(id, text) id,
-enum class EConsoleEventName : uint16_t { CORV_CONSOLE_EVENT_NAMES(CORV_CONSOLE_EVENT_ENUM) Count };
-#undef CORV_CONSOLE_EVENT_ENUM
+CORV_DECLARE_CONSTANT_GROUP(ConsoleEventNames, EConsoleEventName, String, char, CORV_CONSOLE_EVENT_NAMES)
 
-extern TConstantGroup<EConsoleEventName, String, char> ConsoleEventNames;

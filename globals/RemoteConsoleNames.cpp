@@ -1,10 +1,3 @@
 #include "globals/RemoteConsoleNames.h"
 
-namespace
-{
-#define CORV_REMOTE_CONSOLE_TEXT(id, text) text,
-constexpr const char* kRemoteConsoleNames[] = {CORV_REMOTE_CONSOLE_NAMES(CORV_REMOTE_CONSOLE_TEXT)};
-#undef CORV_REMOTE_CONSOLE_TEXT
-} // namespace
-
-constinit TConstantGroup<ERemoteConsoleName, String, char> RemoteConsoleNames(kRemoteConsoleNames);
+CORV_DEFINE_CONSTANT_GROUP(RemoteConsoleNames, ERemoteConsoleName, String, char, CORV_REMOTE_CONSOLE_NAMES)

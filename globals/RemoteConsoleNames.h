@@ -6,7 +6,7 @@
 // it. "value" stands twice (a configuration entry's and a counter's), one
 // interned body. See core/ConstantGroup.h.
 
-#include "core/ConstantGroup.h"
+#include "core/ConstantGroupList.h"
 #include "core/String.h"
 
 #include <cstdint>
@@ -40,8 +40,5 @@
     X(CounterAdd, "p_cnt_add")                            \
     X(CounterSet, "p_cnt_set")
 
-#define CORV_REMOTE_CONSOLE_ENUM(id, text) id,
-enum class ERemoteConsoleName : uint16_t { CORV_REMOTE_CONSOLE_NAMES(CORV_REMOTE_CONSOLE_ENUM) Count };
-#undef CORV_REMOTE_CONSOLE_ENUM
+CORV_DECLARE_CONSTANT_GROUP(RemoteConsoleNames, ERemoteConsoleName, String, char, CORV_REMOTE_CONSOLE_NAMES)
 
-extern TConstantGroup<ERemoteConsoleName, String, char> RemoteConsoleNames;

@@ -1,10 +1,3 @@
 #include "media/SoundGroupNames.h"
 
-namespace
-{
-#define CORV_SOUND_GROUP_TEXT(id, text) text,
-constexpr const char* kSoundGroupNames[] = {CORV_SOUND_GROUP_NAMES(CORV_SOUND_GROUP_TEXT)};
-#undef CORV_SOUND_GROUP_TEXT
-} // namespace
-
-constinit TConstantGroup<ESoundGroupName, String, char> SoundGroupNames(kSoundGroupNames);
+CORV_DEFINE_CONSTANT_GROUP(SoundGroupNames, ESoundGroupName, String, char, CORV_SOUND_GROUP_NAMES)

@@ -5,7 +5,7 @@
 // category code compares the names it reads from the sound banks with these
 // texts. See core/ConstantGroup.h.
 
-#include "core/ConstantGroup.h"
+#include "core/ConstantGroupList.h"
 #include "core/String.h"
 
 #include <cstdint>
@@ -23,8 +23,5 @@
     X(Player, "player")             \
     X(Weapon, "weapon")
 
-#define CORV_SOUND_GROUP_ENUM(id, text) id,
-enum class ESoundGroupName : uint16_t { CORV_SOUND_GROUP_NAMES(CORV_SOUND_GROUP_ENUM) Count };
-#undef CORV_SOUND_GROUP_ENUM
+CORV_DECLARE_CONSTANT_GROUP(SoundGroupNames, ESoundGroupName, String, char, CORV_SOUND_GROUP_NAMES)
 
-extern TConstantGroup<ESoundGroupName, String, char> SoundGroupNames;

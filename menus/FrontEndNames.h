@@ -18,7 +18,7 @@
 // Readers that run without the list build their own interned String of the
 // same text (GetText). See core/ConstantGroup.h.
 
-#include "core/ConstantGroup.h"
+#include "core/ConstantGroupList.h"
 #include "core/String.h"
 #include "core/UniString.h"
 
@@ -35,16 +35,9 @@
 #define CORV_UNKNOWN_USER_TEXT(X) X(Unknown, u"<?>")
 #define CORV_PROFILE_SIGNED_OUT_NAMES(X) X(ProfileSignedOut, "profile_singed_out")
 
-#define CORV_FRONT_END_NAME_ENUM(id, text) id,
-enum class EFrontEndName : uint16_t { CORV_FRONT_END_NAMES(CORV_FRONT_END_NAME_ENUM) Count };
-enum class EMenuCaptionPadding : uint16_t { CORV_MENU_CAPTION_PADDING(CORV_FRONT_END_NAME_ENUM) Count };
-enum class EUserServiceEventName : uint16_t { CORV_USER_SERVICE_EVENT_NAMES(CORV_FRONT_END_NAME_ENUM) Count };
-enum class EUnknownUserText : uint16_t { CORV_UNKNOWN_USER_TEXT(CORV_FRONT_END_NAME_ENUM) Count };
-enum class EProfileSignedOutName : uint16_t { CORV_PROFILE_SIGNED_OUT_NAMES(CORV_FRONT_END_NAME_ENUM) Count };
-#undef CORV_FRONT_END_NAME_ENUM
+CORV_DECLARE_CONSTANT_GROUP(FrontEndNames, EFrontEndName, String, char, CORV_FRONT_END_NAMES)
+CORV_DECLARE_CONSTANT_GROUP(MenuCaptionPadding, EMenuCaptionPadding, UniString, char16_t, CORV_MENU_CAPTION_PADDING)
+CORV_DECLARE_CONSTANT_GROUP(UserServiceEventNames, EUserServiceEventName, String, char, CORV_USER_SERVICE_EVENT_NAMES)
+CORV_DECLARE_CONSTANT_GROUP(UnknownUserText, EUnknownUserText, UniString, char16_t, CORV_UNKNOWN_USER_TEXT)
+CORV_DECLARE_CONSTANT_GROUP(ProfileSignedOutNames, EProfileSignedOutName, String, char, CORV_PROFILE_SIGNED_OUT_NAMES)
 
-extern TConstantGroup<EFrontEndName, String, char> FrontEndNames;
-extern TConstantGroup<EMenuCaptionPadding, UniString, char16_t> MenuCaptionPadding;
-extern TConstantGroup<EUserServiceEventName, String, char> UserServiceEventNames;
-extern TConstantGroup<EUnknownUserText, UniString, char16_t> UnknownUserText;
-extern TConstantGroup<EProfileSignedOutName, String, char> ProfileSignedOutNames;

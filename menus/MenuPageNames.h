@@ -9,7 +9,7 @@
 // that run without the list build their own interned String of the same
 // text (GetText). See core/ConstantGroup.h.
 
-#include "core/ConstantGroup.h"
+#include "core/ConstantGroupList.h"
 #include "core/String.h"
 
 #include <cstdint>
@@ -60,8 +60,5 @@
     X(Credits, "credits")                             \
     X(CreditsFinal, "credits_final")
 
-#define CORV_MENU_PAGE_NAME_ENUM(id, text) id,
-enum class EMenuPageName : uint16_t { CORV_MENU_PAGE_NAMES(CORV_MENU_PAGE_NAME_ENUM) Count };
-#undef CORV_MENU_PAGE_NAME_ENUM
+CORV_DECLARE_CONSTANT_GROUP(MenuPageNames, EMenuPageName, String, char, CORV_MENU_PAGE_NAMES)
 
-extern TConstantGroup<EMenuPageName, String, char> MenuPageNames;

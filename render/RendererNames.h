@@ -17,7 +17,7 @@
 // Readers that run without the list build their own interned String of the
 // same text (GetText); the bodies are one. See core/ConstantGroup.h.
 
-#include "core/ConstantGroup.h"
+#include "core/ConstantGroupList.h"
 #include "core/String.h"
 
 #include <cstdint>
@@ -84,20 +84,11 @@
     X(FinalShot, "data\\initial_shots\\finalshot.png")                    \
     X(FinalShotSmall, "data\\initial_shots\\finalshot_small.png")
 
-#define CORV_RENDERER_NAME_ENUM(id, text) id,
-enum class ERendererCommandHelp : uint16_t { CORV_RENDERER_COMMAND_HELP(CORV_RENDERER_NAME_ENUM) Count };
-enum class ELineRendererName : uint16_t { CORV_LINE_RENDERER_NAMES(CORV_RENDERER_NAME_ENUM) Count };
-enum class EAnimatixRendererName : uint16_t { CORV_ANIMATIX_RENDERER_NAMES(CORV_RENDERER_NAME_ENUM) Count };
-enum class ERenderTargetName : uint16_t { CORV_RENDER_TARGET_NAMES(CORV_RENDERER_NAME_ENUM) Count };
-enum class ELightRendererName : uint16_t { CORV_LIGHT_RENDERER_NAMES(CORV_RENDERER_NAME_ENUM) Count };
-enum class EShaderCachePath : uint16_t { CORV_SHADER_CACHE_PATHS(CORV_RENDERER_NAME_ENUM) Count };
-enum class EInitialShotPath : uint16_t { CORV_INITIAL_SHOT_PATHS(CORV_RENDERER_NAME_ENUM) Count };
-#undef CORV_RENDERER_NAME_ENUM
+CORV_DECLARE_CONSTANT_GROUP(RendererCommandHelp, ERendererCommandHelp, String, char, CORV_RENDERER_COMMAND_HELP)
+CORV_DECLARE_CONSTANT_GROUP(LineRendererNames, ELineRendererName, String, char, CORV_LINE_RENDERER_NAMES)
+CORV_DECLARE_CONSTANT_GROUP(AnimatixRendererNames, EAnimatixRendererName, String, char, CORV_ANIMATIX_RENDERER_NAMES)
+CORV_DECLARE_CONSTANT_GROUP(RenderTargetNames, ERenderTargetName, String, char, CORV_RENDER_TARGET_NAMES)
+CORV_DECLARE_CONSTANT_GROUP(LightRendererNames, ELightRendererName, String, char, CORV_LIGHT_RENDERER_NAMES)
+CORV_DECLARE_CONSTANT_GROUP(ShaderCachePaths, EShaderCachePath, String, char, CORV_SHADER_CACHE_PATHS)
+CORV_DECLARE_CONSTANT_GROUP(InitialShotPaths, EInitialShotPath, String, char, CORV_INITIAL_SHOT_PATHS)
 
-extern TConstantGroup<ERendererCommandHelp, String, char> RendererCommandHelp;
-extern TConstantGroup<ELineRendererName, String, char> LineRendererNames;
-extern TConstantGroup<EAnimatixRendererName, String, char> AnimatixRendererNames;
-extern TConstantGroup<ERenderTargetName, String, char> RenderTargetNames;
-extern TConstantGroup<ELightRendererName, String, char> LightRendererNames;
-extern TConstantGroup<EShaderCachePath, String, char> ShaderCachePaths;
-extern TConstantGroup<EInitialShotPath, String, char> InitialShotPaths;

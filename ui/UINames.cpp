@@ -1,23 +1,11 @@
 #include "ui/UINames.h"
 
-namespace
-{
-#define CORV_UI_NAME_TEXT(id, text) text,
-constexpr const char* kUIEventNames[] = {CORV_UI_EVENT_NAMES(CORV_UI_NAME_TEXT)};
-constexpr const char* kControlTypeTags[] = {CORV_CONTROL_TYPE_TAGS(CORV_UI_NAME_TEXT)};
-constexpr const char* kSkinColourNames[] = {CORV_SKIN_COLOUR_NAMES(CORV_UI_NAME_TEXT)};
-constexpr const char* kSkinStyleNames[] = {CORV_SKIN_STYLE_NAMES(CORV_UI_NAME_TEXT)};
-constexpr const char* kSkinSoundNames[] = {CORV_SKIN_SOUND_NAMES(CORV_UI_NAME_TEXT)};
-constexpr const char16_t* kGlyphMarkers[] = {CORV_GLYPH_MARKERS(CORV_UI_NAME_TEXT)};
-#undef CORV_UI_NAME_TEXT
-} // namespace
-
-constinit TConstantGroup<EUIEventName, String, char> UIEventNames(kUIEventNames);
-constinit TConstantGroup<EControlTypeTag, String, char> ControlTypeTags(kControlTypeTags);
-constinit TConstantGroup<ESkinColourName, String, char> SkinColourNames(kSkinColourNames);
-constinit TConstantGroup<ESkinStyleName, String, char> SkinStyleNames(kSkinStyleNames);
-constinit TConstantGroup<ESkinSoundName, String, char> SkinSoundNames(kSkinSoundNames);
-constinit TConstantGroup<EGlyphMarker, UniString, char16_t> GlyphMarkers(kGlyphMarkers);
+CORV_DEFINE_CONSTANT_GROUP(UIEventNames, EUIEventName, String, char, CORV_UI_EVENT_NAMES)
+CORV_DEFINE_CONSTANT_GROUP(ControlTypeTags, EControlTypeTag, String, char, CORV_CONTROL_TYPE_TAGS)
+CORV_DEFINE_CONSTANT_GROUP(SkinColourNames, ESkinColourName, String, char, CORV_SKIN_COLOUR_NAMES)
+CORV_DEFINE_CONSTANT_GROUP(SkinStyleNames, ESkinStyleName, String, char, CORV_SKIN_STYLE_NAMES)
+CORV_DEFINE_CONSTANT_GROUP(SkinSoundNames, ESkinSoundName, String, char, CORV_SKIN_SOUND_NAMES)
+CORV_DEFINE_CONSTANT_GROUP(GlyphMarkers, EGlyphMarker, UniString, char16_t, CORV_GLYPH_MARKERS)
 
 void BuildUINames()
 {

@@ -13,7 +13,7 @@
 // body holds either way. "sndButtnoClicked" and "sndButtnoHover" are the
 // skin files' keys as they are spelled there. See core/ConstantGroup.h.
 
-#include "core/ConstantGroup.h"
+#include "core/ConstantGroupList.h"
 #include "core/String.h"
 #include "core/UniString.h"
 
@@ -110,21 +110,12 @@
     X(ArrowUp, u"\u0002")       \
     X(Dashes, u"\u0003")
 
-#define CORV_UI_NAME_ENUM(id, text) id,
-enum class EUIEventName : uint16_t { CORV_UI_EVENT_NAMES(CORV_UI_NAME_ENUM) Count };
-enum class EControlTypeTag : uint16_t { CORV_CONTROL_TYPE_TAGS(CORV_UI_NAME_ENUM) Count };
-enum class ESkinColourName : uint16_t { CORV_SKIN_COLOUR_NAMES(CORV_UI_NAME_ENUM) Count };
-enum class ESkinStyleName : uint16_t { CORV_SKIN_STYLE_NAMES(CORV_UI_NAME_ENUM) Count };
-enum class ESkinSoundName : uint16_t { CORV_SKIN_SOUND_NAMES(CORV_UI_NAME_ENUM) Count };
-enum class EGlyphMarker : uint16_t { CORV_GLYPH_MARKERS(CORV_UI_NAME_ENUM) Count };
-#undef CORV_UI_NAME_ENUM
-
-extern TConstantGroup<EUIEventName, String, char> UIEventNames;
-extern TConstantGroup<EControlTypeTag, String, char> ControlTypeTags;
-extern TConstantGroup<ESkinColourName, String, char> SkinColourNames;
-extern TConstantGroup<ESkinStyleName, String, char> SkinStyleNames;
-extern TConstantGroup<ESkinSoundName, String, char> SkinSoundNames;
-extern TConstantGroup<EGlyphMarker, UniString, char16_t> GlyphMarkers;
+CORV_DECLARE_CONSTANT_GROUP(UIEventNames, EUIEventName, String, char, CORV_UI_EVENT_NAMES)
+CORV_DECLARE_CONSTANT_GROUP(ControlTypeTags, EControlTypeTag, String, char, CORV_CONTROL_TYPE_TAGS)
+CORV_DECLARE_CONSTANT_GROUP(SkinColourNames, ESkinColourName, String, char, CORV_SKIN_COLOUR_NAMES)
+CORV_DECLARE_CONSTANT_GROUP(SkinStyleNames, ESkinStyleName, String, char, CORV_SKIN_STYLE_NAMES)
+CORV_DECLARE_CONSTANT_GROUP(SkinSoundNames, ESkinSoundName, String, char, CORV_SKIN_SOUND_NAMES)
+CORV_DECLARE_CONSTANT_GROUP(GlyphMarkers, EGlyphMarker, UniString, char16_t, CORV_GLYPH_MARKERS)
 
 // The groups built after the forms manager (tags, colours, styles, sounds,
 // glyph markers), in that order; nothing for a group already built.
