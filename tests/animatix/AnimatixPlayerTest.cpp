@@ -438,6 +438,13 @@ TEST(AnimatixPlayer, ShutdownLeavesNothing)
     EXPECT_EQ(root->FindChild(String("child"), false), nullptr) << "cleared";
     EXPECT_EQ(object->FindChild(String("inner"), false), nullptr) << "panels' trees cleared too";
     EXPECT_TRUE(rig.DrawnIds().empty());
+    // The manager destroyed at exit, after the shutdown, has nothing left to
+    // let go of.
+    const int32_t rootRefs = root->GetRefCount();
+    const int32_t panelRefs = object->GetRefCount();
+    rig.manager.reset();
+    EXPECT_EQ(root->GetRefCount(), rootRefs);
+    EXPECT_EQ(object->GetRefCount(), panelRefs);
 }
 
 TEST(AnimatixPlayer, ALoadingThreadStartsAndStopsPlaysWhileTheMainThreadDraws)
