@@ -54,10 +54,7 @@ CResourceSystem::~CResourceSystem()
 
 void CResourceSystem::BuildTextureIndex()
 {
-    // The running program's index also holds the artbook's pictures
-    // (".jpgimage": JPEG data; the loader reads images by signature).
-    static const char* const kIndexed[] = {".anim", ".dds", ".png", ".tga", ".jpg", ".jpgimage", nullptr};
-    fileSystem.BuildFileIndex(CTextureRes::kTextureFileIndex, kIndexed, "data");
+    fileSystem.BuildFileIndex(CTextureRes::kTextureFileIndex, CTextureRes::kTextureExtensions, "data");
 }
 
 void CResourceSystem::StartResourceSet()

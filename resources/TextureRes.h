@@ -28,9 +28,10 @@ public:
     };
 
     // The file system's index of texture files (built at start-up over
-    // kTextureExtensions) that names are looked up in.
+    // kTextureExtensions) that names are looked up in. ".jpgimage" files
+    // are the artbook's JPEG pictures (the loader reads images by signature).
     static constexpr uint32_t kTextureFileIndex = 0;
-    static constexpr const char* kTextureExtensions[] = {".anim", ".dds", ".png", ".tga", ".jpg", nullptr};
+    static constexpr const char* kTextureExtensions[] = {".anim", ".dds", ".png", ".tga", ".jpg", ".jpgimage", nullptr};
 
     explicit CTextureRes(const CPath& path);
     ~CTextureRes() override;
