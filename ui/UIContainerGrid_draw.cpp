@@ -31,9 +31,13 @@ void CUIContainerGrid::Render(const Vec2& position, const Vec2& size, const Vec4
                              float(childClip.bottom));
     const Vec2 scroll = GetScrollOffset();
     const Vec2 origin = position - scroll;
-    const uint32_t captionColour = ApplyTransparency(m_primaryColour);
-    const uint32_t disabledColour = ApplyTransparency(m_readOnlyColour);
+    // The caption colours cost a walk to the window and a skin lookup each:
+    // taken once, and only when a caption draws.
+    bool coloursTaken = false;
+    uint32_t captionColour = 0, disabledColour = 0;
     const float screenHeight = forms != nullptr ? forms->GetScreenHeight() : 0.0f;
+    // The view's far edges, summed as the culling test below adds them.
+    const float viewBottom = scroll.y + m_viewSize.y, viewRight = scroll.x + m_viewSize.x;
 
     // The walk survives changes a child's drawing makes.
     ForEachChild([&](CChildInfo& entry) {
@@ -44,14 +48,14 @@ void CUIContainerGrid::Render(const Vec2& position, const Vec2& size, const Vec4
             child->SetLayoutRect(info->cellPosition, info->cellSize);
         else
             child->SetLayoutRect(info->cellPosition + info->itemOffset, info->itemSize);
-        const Vec2 cell = info->cellPosition, cellSize = info->cellSize;
-        const float h = cellSize.y;
-        if (!child->IsVisible() || cell.y > scroll.y + m_viewSize.y + h || cell.y + h < scroll.y - h ||
-            cell.x > scroll.x + m_viewSize.x + h || cell.x + cellSize.x < scroll.x - h)
+        const float x = info->cellPosition.x, y = info->cellPosition.y, w = info->cellSize.x, h = info->cellSize.y;
+        if (!child->IsVisible() || y > viewBottom + h || y + h < scroll.y - h || x > viewRight + h ||
+            x + w < scroll.x - h)
         {
             child->Update();
             return;
         }
+        const Vec2 cell = info->cellPosition, cellSize = info->cellSize;
         if (lines != nullptr)
         {
             lines->SetClipRect(&childClip);
@@ -62,8 +66,16 @@ void CUIContainerGrid::Render(const Vec2& position, const Vec2& size, const Vec4
         }
         const CChildExtraInfo* record = m_hasCaptions ? FindCell(child) : nullptr;
         if (record != nullptr && child->showCaption && !record->caption.IsEmpty())
+        {
+            if (!coloursTaken)
+            {
+                captionColour = ApplyTransparency(m_primaryColour);
+                disabledColour = ApplyTransparency(m_readOnlyColour);
+                coloursTaken = true;
+            }
             DrawCaption(*record, origin + cell, info->itemOffset.x,
                         child->IsDisabled() ? disabledColour : captionColour);
+        }
         child->Render(origin + cell + info->itemOffset, info->itemSize, childClipArea);
     });
     if (lines != nullptr)

@@ -132,12 +132,6 @@ void CUIItem::InvalidateLayoutTree()
         (*it)->InvalidateLayoutTree();
 }
 
-void CUIItem::SetLayoutRect(const Vec2& position, const Vec2& size)
-{
-    m_layoutPosition = position;
-    m_layoutSize = size;
-}
-
 void CUIItem::SetDisabled(bool disabled)
 {
     if (m_disabled == disabled)

@@ -167,8 +167,12 @@ public:
     const Vec2& GetAssignedSize() const { return m_assignedSize; }
     const Vec2& GetScreenPosition() const { return m_screenPosition; }
     const Vec2& GetScreenSize() const { return m_screenSize; }
-    // Written by the parent's layout.
-    void SetLayoutRect(const Vec2& position, const Vec2& size);
+    // Written by the parent's layout (every frame, for every child drawn).
+    void SetLayoutRect(const Vec2& position, const Vec2& size)
+    {
+        m_layoutPosition = position;
+        m_layoutSize = size;
+    }
     const Vec2& GetLayoutPosition() const { return m_layoutPosition; }
     const Vec2& GetLayoutSize() const { return m_layoutSize; }
 
