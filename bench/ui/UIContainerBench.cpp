@@ -7,6 +7,36 @@
 // - 10,000 keys routed to the focused leaf under 8 nested containers
 //   against the same under 2, in a window (goal: within 2 times).
 // Headless: a forms manager without a drawer, so drawing is the walk alone.
+//
+// Figures (RelWithDebInfo; one pinned core of an 8-core AMD EPYC VM shared
+// with seven builds, load average 45-50; medians of 5, the old and the new
+// build run by turns, two rounds; instructions a frame from callgrind, which
+// the load does not move):
+//                            before                after
+//   full measure and layout  113-129 us, 1,190k    119-121 us, 1,183k
+//   nothing invalidated      5.6-6.0 %, 81.3k      5.4 %, 74.4k (6.3 %)
+//   one deep invalidation    10.4-11.6 %, 164.5k   10.5-10.8 %, 157.5k (13.3 %)
+// Gained: the caption colours (each a walk to the window and a skin lookup,
+// twice a grid a frame) are taken only when a caption draws; the view's far
+// edges are summed once; the layout rectangle is set inline.
+//
+// Neither goal is met. Where the idle frame goes (callgrind): 12 grids are
+// drawn (600 cells at 92 instructions each: the walk and the pin that keeps
+// a child whose drawing removes it alive 25, the culling test 25, the two
+// virtual calls the drawing requires (IsFocusable, Render) with their
+// callees 20, the placement and the render arguments the rest), 8 lie
+// outside the view (400 cells at 31 each: their Update), and each drawn grid
+// costs about 600 of its own (layout check, clip, base drawing). The full
+// pass costs 1,160 instructions a cell; the idle frame's required work a
+// cell (placement, cull, then Render or Update, every cell every frame) is
+// 7.9 % of that for a drawn cell and 2.7 % for a culled one, so 5 % needs
+// the drawn cell near 70 instructions.
+// The deep invalidation cannot reach 10 %: beside the idle walk it measures
+// and lays out again the invalidated grid's 50 cells and the root's 20 rows,
+// at the full pass's own price per child (83k instructions, 1,190 a child),
+// which is 70 / 1,020 = 7 % of the full pass by itself; 10 % would leave the
+// idle walk 3 % (35 instructions a cell), below the two virtual calls, the
+// cull and the walk the drawing requires.
 #include "ui/UIContainerOrder.h"
 #include "ui/UIFormsManager.h"
 #include "ui/UIWindow.h"

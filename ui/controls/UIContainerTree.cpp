@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -34,7 +35,7 @@ void RemoveId(TDynArray<int32_t>& ids, int32_t id)
 
 CUIContainerTree::CUIContainerTree(float spacing) : CUIContainerGrid(spacing, 0x408) {}
 
-int32_t CUIContainerTree::AddRow(const UniString& text, int32_t parent, uint32_t textColour, bool secondColourGiven,
+int32_t CUIContainerTree::AddRow(UniString text, int32_t parent, uint32_t textColour, bool secondColourGiven,
                                  uint32_t secondColour, int32_t requestedId)
 {
     if (requestedId != -1 && m_rows.Contains(requestedId))
@@ -45,7 +46,7 @@ int32_t CUIContainerTree::AddRow(const UniString& text, int32_t parent, uint32_t
     }
     const int32_t id = requestedId != -1 ? requestedId : s_nextRowId++;
     CRow& row = m_rows.Insert(id)->value;
-    row.text = text;
+    row.text = std::move(text);
     if (CRow* up = Row(parent))
     {
         up->children.PushBack(id);

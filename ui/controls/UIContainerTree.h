@@ -114,8 +114,10 @@ public:
     // ---- Rows
     // The row's id, or -1 (adding nothing, reported) when the requested id
     // is in use. requestedId -1 takes the next id of the process's counter.
-    // A parent that names no row makes a top-level row.
-    int32_t AddRow(const UniString& text, int32_t parent, uint32_t textColour, bool secondColourGiven,
+    // A parent that names no row makes a top-level row. The text is taken
+    // by value: a temporary moves into the row without touching its count
+    // (each count change takes the handles' lock).
+    int32_t AddRow(UniString text, int32_t parent, uint32_t textColour, bool secondColourGiven,
                    uint32_t secondColour, int32_t requestedId);
     // The skin's "Primary" colour and no second colour.
     int32_t AddRow(const UniString& text, int32_t parent);

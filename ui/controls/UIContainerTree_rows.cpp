@@ -289,8 +289,9 @@ int32_t CUIContainerTree::AddPath(const String& path, const String& separator, T
     for (size_t i = missing.size(); i-- > 0;)
     {
         const SPrefix& prefix = missing[i];
-        const UniString name(prefix.path.GetText() + prefix.nameStart);
-        const int32_t row = cache != nullptr ? AddRow(name, parent, cache->colour, false, 0, -1) : AddRow(name, parent);
+        UniString name(prefix.path.GetText() + prefix.nameStart);
+        const int32_t row =
+            cache != nullptr ? AddRow(std::move(name), parent, cache->colour, false, 0, -1) : AddRow(name, parent);
         if (cache != nullptr && i == 0)
         {
             cache->parentRow = leafCut == std::string::npos ? -1 : parent;
