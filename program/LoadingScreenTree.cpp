@@ -25,10 +25,12 @@ CAnimatixLoadingTree::CAnimatixLoadingTree(CAnimatixManager& manager, RendererSo
 {
     const SAnimatixScreen screen = m_manager.GetScreen();
     m_root.isCanvas = true;
-    m_root.clipToCanvas = true;
     m_root.position = Vec2(screen.safeX + screen.safeWidth * 0.5f, screen.safeY + screen.safeHeight * 0.5f);
     m_root.size = Vec2(screen.safeWidth, screen.safeHeight);
     m_root.scale = Vec2(1.0f, 1.0f);
+    // The tree's own outline clips its objects; the canvas has no outline
+    // to clip by.
+    m_tree->clip_children = true;
     m_tree->RewindTimeline(true);
     Update(0.0f);
 }

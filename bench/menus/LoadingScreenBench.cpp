@@ -3,11 +3,19 @@
 // screen's (the progress easing, the program's loading-screen tree updated
 // at the screen's time, its progress marker placed, the tree drawn),
 // against updating and drawing the same tree ("hud\loading.aix" as the
-// build wrote it) as a play of the Animatix manager alone. Both draw
-// through the Animatix renderer on the null device.
+// build wrote it, clipping its children as the loading screen makes it) as
+// a play of the Animatix manager alone. Both draw through the Animatix
+// renderer on the null device.
 //
 // Goal: the loading-screen frame within 1.2 times the manager's frame.
-// Measured: MEASURE_ME
+// Measured (RelWithDebInfo, eight cores shared with other builds at a load
+// average near 99, so only CPU time means much): with random interleaving,
+// CPU-time medians of ten repetitions 2.74 us for the loading-screen frame
+// and 2.82 us for the manager alone, 0.97 times; plain runs on the same
+// machine gave 1.0 to 1.6 times. Half of either frame is clipping the
+// objects to the tree's outline (ClipConvexPolygon and its allocations).
+// Before the tree's canvas was mended it drew nothing (records 0), so
+// earlier figures of this frame are not comparable.
 
 #include "animatix/AnimatixManager.h"
 #include "animatix/AnimatixRenderer.h"
@@ -87,8 +95,11 @@ struct SLoadingRig : render_bench::SBenchRenderer
         animatix.reset();
         animatixRenderer.reset();
     }
+    // The frame's draw records and triangles are dropped; the records of
+    // the last frame are counted first.
     void NextFrame()
     {
+        records = renderer->GetMainFrame().GetRenderList(0).GetCount();
         renderer->FindGeometry(animatixRenderer->GetVertexPool())->writeCopy->count = 0;
         renderer->GetMainFrame().GetRenderList(0).Reset();
     }
@@ -101,6 +112,7 @@ struct SLoadingRig : render_bench::SBenchRenderer
     std::unique_ptr<CBenchLoadHost> loadHost;
     CBenchApplication application;
     std::unique_ptr<CGameMenuManager> menus;
+    uint32_t records = 0;
 };
 
 void BM_LoadingScreenFrame(benchmark::State& state)
@@ -122,6 +134,7 @@ void BM_LoadingScreenFrame(benchmark::State& state)
         rig.menus->Update();
         rig.NextFrame();
     }
+    state.counters["records"] = rig.records;
     state.counters["progress"] = rig.menus->GetLoadingProgress();
     rig.menus->StopLoadingThread();
 }
@@ -139,6 +152,8 @@ void BM_LoadingTreeThroughAnimatixManager(benchmark::State& state)
     }
     CAnimatixObject::Handle tree(new CAnimatixObject());
     tree->CopyFrom(*prototype);
+    // As the loading screen sets it: the tree clips its objects.
+    tree->clip_children = true;
     if (manager.StartObject(tree, 0.0f, 1.0f, false, true) < 0)
     {
         state.SkipWithError("the tree did not start");
@@ -150,6 +165,7 @@ void BM_LoadingTreeThroughAnimatixManager(benchmark::State& state)
         manager.Draw();
         rig.NextFrame();
     }
+    state.counters["records"] = rig.records;
 }
 BENCHMARK(BM_LoadingTreeThroughAnimatixManager);
 } // namespace
