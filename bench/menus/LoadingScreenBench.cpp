@@ -8,14 +8,14 @@
 // renderer on the null device.
 //
 // Goal: the loading-screen frame within 1.2 times the manager's frame.
-// Measured (RelWithDebInfo, eight cores shared with other builds at a load
-// average near 99, so only CPU time means much): with random interleaving,
-// CPU-time medians of ten repetitions 2.74 us for the loading-screen frame
-// and 2.82 us for the manager alone, 0.97 times; plain runs on the same
-// machine gave 1.0 to 1.6 times. Half of either frame is clipping the
+// Measured (RelWithDebInfo, eight cores shared with other builds, random
+// interleaving, medians of ten repetitions): at a load average near 40,
+// 2.99 us CPU / 3.11 us real for the loading-screen frame against 2.70 us /
+// 3.00 us for the manager alone, 1.11 / 1.04 times; at a load average near
+// 99, 2.74 us against 2.82 us CPU (0.97 times). Single runs on the busy
+// machine ranged up to 1.6 times. Half of either frame is clipping the
 // objects to the tree's outline (ClipConvexPolygon and its allocations).
-// Before the tree's canvas was mended it drew nothing (records 0), so
-// earlier figures of this frame are not comparable.
+// Before the tree's canvas was mended the screen drew nothing (records 0).
 
 #include "animatix/AnimatixManager.h"
 #include "animatix/AnimatixRenderer.h"
