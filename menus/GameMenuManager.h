@@ -371,13 +371,20 @@ public:
     void SecretFound();
     void LevelUp(int32_t level);
     void AchievementUnlockedMessage(const String& titleKey, int32_t tier);
+    // The user service's state of an achievement for its current user: the
+    // name itself for tier < 0, else name + "_tier" + i for i = 0 ..
+    // min(tier, 3), in that order. Nothing is shown; text is not used.
+    void AchievementUnlocked(const String& name, const String& text, int32_t tier);
+    void AchievementLocked(const String& name, int32_t tier);
     int32_t CreateFloatingMessage(const String& key, const UniString& text, int32_t playId);
     void PauseFloatingMessage(int32_t id, bool paused);
     float GetFloatingMessageTime(int32_t id) const;
     void DeleteFloatingMessage(int32_t id) {}
     void AddBriefing(const String& key, const UniString& text, const String& portrait, bool isHint,
                      int32_t eventTarget);
-    float GetTextDefaultTime(const UniString& text) const { return 0.0f; }
+    // Seconds a text stays on screen: a "LOC:" key is translated first, key
+    // placeholders are replaced, and the words are timed by their length.
+    float GetTextDefaultTime(const UniString& text) const;
 
     // One ticker line.
     struct CMessage

@@ -4,12 +4,15 @@
 
 #include "menus/GameMenuManager.h"
 
+#include "animatix/AnimatixText.h"
 #include "console/definitions/GameVars.h"
 #include "console/definitions/RendererVars.h"
+#include "save/Users.h"
 #include "ui/UIWindowSkin.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -120,6 +123,37 @@ void CGameMenuManager::AchievementUnlockedMessage(const String& titleKey, int32_
         QueueMessage(FormatTranslated(Translate("UI_msg_achiev_unlocked"), args, 1), 4, -1);
     else
         QueueMessage(FormatTranslated(Translate("UI_msg_achiev_unlocked_tier"), args, 2), 4, -1);
+}
+
+namespace
+{
+// Tiers above 3 are reported as 3.
+void ReportAchievement(IUsers& users, const String& name, int32_t tier, bool unlocked)
+{
+    const int32_t user = users.GetActiveUserIndex();
+    if (tier < 0)
+    {
+        users.UnlockAchievement(name.GetText(), unlocked, user);
+        return;
+    }
+    for (int32_t i = 0; i <= std::min(tier, 3); ++i)
+        users.UnlockAchievement((std::string(name.GetText()) + "_tier" + std::to_string(i)).c_str(), unlocked, user);
+}
+} // namespace
+
+void CGameMenuManager::AchievementUnlocked(const String& name, const String&, int32_t tier)
+{
+    ReportAchievement(*m_services.userService, name, tier, true);
+}
+
+void CGameMenuManager::AchievementLocked(const String& name, int32_t tier)
+{
+    ReportAchievement(*m_services.userService, name, tier, false);
+}
+
+float CGameMenuManager::GetTextDefaultTime(const UniString& text) const
+{
+    return GetLocStringDefaultTime(BuildText(text));
 }
 
 void CGameMenuManager::ClearMessages(bool clearTicker)

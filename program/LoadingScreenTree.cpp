@@ -6,24 +6,31 @@
 
 std::unique_ptr<ILoadingScreenTree> CAnimatixLoadingTree::Open(CAnimatixService& animatix)
 {
-    CAnimatixManager& manager = animatix.GetManager();
+    return Open(animatix.GetManager(), [&animatix] { return animatix.GetRenderer(); });
+}
+
+std::unique_ptr<ILoadingScreenTree> CAnimatixLoadingTree::Open(CAnimatixManager& manager, RendererSource renderer)
+{
     const CAnimatixObject::Handle prototype = manager.PreLoad(manager.AnimatixPath(String("hud\\loading.aix")));
     if (!prototype)
         return nullptr;
     CAnimatixObject::Handle tree(new CAnimatixObject());
     tree->CopyFrom(*prototype);
-    return std::unique_ptr<ILoadingScreenTree>(new CAnimatixLoadingTree(animatix, tree));
+    return std::unique_ptr<ILoadingScreenTree>(new CAnimatixLoadingTree(manager, std::move(renderer), tree));
 }
 
-CAnimatixLoadingTree::CAnimatixLoadingTree(CAnimatixService& animatix, CAnimatixObject::Handle tree)
-    : m_animatix(animatix), m_tree(std::move(tree))
+CAnimatixLoadingTree::CAnimatixLoadingTree(CAnimatixManager& manager, RendererSource renderer,
+                                           CAnimatixObject::Handle tree)
+    : m_manager(manager), m_renderer(std::move(renderer)), m_tree(std::move(tree))
 {
-    const SAnimatixScreen screen = m_animatix.GetManager().GetScreen();
+    const SAnimatixScreen screen = m_manager.GetScreen();
     m_root.isCanvas = true;
-    m_root.clipToCanvas = true;
     m_root.position = Vec2(screen.safeX + screen.safeWidth * 0.5f, screen.safeY + screen.safeHeight * 0.5f);
     m_root.size = Vec2(screen.safeWidth, screen.safeHeight);
     m_root.scale = Vec2(1.0f, 1.0f);
+    // The tree's own outline clips its objects; the canvas has no outline
+    // to clip by.
+    m_tree->clip_children = true;
     m_tree->RewindTimeline(true);
     Update(0.0f);
 }
@@ -40,7 +47,7 @@ void CAnimatixLoadingTree::Update(float time)
 
 void CAnimatixLoadingTree::Draw(float alpha)
 {
-    if (CAnimatixRenderer* renderer = m_animatix.GetRenderer())
+    if (CAnimatixRenderer* renderer = m_renderer ? m_renderer() : nullptr)
         renderer->DrawOverlay(*m_tree, alpha);
 }
 
@@ -68,7 +75,7 @@ void CAnimatixLoadingTree::Start(const char* id)
 
 void CAnimatixLoadingTree::SetProgress(float p)
 {
-    const SAnimatixScreen screen = m_animatix.GetManager().GetScreen();
+    const SAnimatixScreen screen = m_manager.GetScreen();
     const float width = screen.viewportWidth > 0.0f ? screen.viewportWidth : 1.0f;
     if (const CAnimatixObject::Handle found = Find("progress"))
         found->SetPosition(p * screen.safeWidth / width, 0.5f);
@@ -85,5 +92,5 @@ void CAnimatixLoadingTree::FadeOut(float duration, float delay)
     // The canvas state is this object's and goes with it; the fade only
     // draws the tree.
     m_tree->playContext = nullptr;
-    m_animatix.GetManager().FadeOut(m_tree, duration, delay, 200001.0f);
+    m_manager.FadeOut(m_tree, duration, delay, 200001.0f);
 }

@@ -8,8 +8,11 @@
 #include "animatix/AnimatixObject.h"
 #include "menus/LoadingServices.h"
 
+#include <functional>
 #include <memory>
 
+class CAnimatixManager;
+class CAnimatixRenderer;
 class CAnimatixService;
 
 class CAnimatixLoadingTree final : public ILoadingScreenTree
@@ -17,6 +20,10 @@ class CAnimatixLoadingTree final : public ILoadingScreenTree
 public:
     // Null when the file is missing or refused (said once by the reader).
     static std::unique_ptr<ILoadingScreenTree> Open(CAnimatixService& animatix);
+    // The same over a manager and the renderer it draws with at the time
+    // (none yet: nothing drawn); both outlive the tree.
+    using RendererSource = std::function<CAnimatixRenderer*()>;
+    static std::unique_ptr<ILoadingScreenTree> Open(CAnimatixManager& manager, RendererSource renderer);
 
     void Update(float time) override;
     void Draw(float alpha) override;
@@ -29,10 +36,11 @@ public:
     void FadeOut(float duration, float delay) override;
 
 private:
-    CAnimatixLoadingTree(CAnimatixService& animatix, CAnimatixObject::Handle tree);
+    CAnimatixLoadingTree(CAnimatixManager& manager, RendererSource renderer, CAnimatixObject::Handle tree);
     CAnimatixObject::Handle Find(const char* id);
 
-    CAnimatixService& m_animatix;
+    CAnimatixManager& m_manager;
+    RendererSource m_renderer;
     CAnimatixObject::Handle m_tree;
     CAnimatixObject::CState m_root;
 };

@@ -268,6 +268,11 @@ private:
         {
             m_manager.AchievementUnlockedMessage(titleKey, tier);
         }
+        void AchievementUnlocked(const String& name, const String& text, int32_t tier) override
+        {
+            m_manager.AchievementUnlocked(name, text, tier);
+        }
+        void AchievementLocked(const String& name, int32_t tier) override { m_manager.AchievementLocked(name, tier); }
         int32_t CreateFloatingMessage(const String& key, const UniString& text, int32_t playId) override
         {
             return m_manager.CreateFloatingMessage(key, text, playId);

@@ -91,11 +91,12 @@ bool SystemIsPaused()
 
 float SystemGetLocStringDefaultTime(const char* key)
 {
+    // The key goes as it stands: the menus translate a "LOC:" key
+    // themselves, and a plain text is timed as written.
     CScriptApiState* state = CScriptApiState::GetCurrent();
-    CLocalization* localisation = GetLocalization();
-    if (!state || !localisation)
+    if (!state)
         return 0.0f;
-    return state->GetMenus().GetTextDefaultTime(localisation->Translate(String(key ? key : "")));
+    return state->GetMenus().GetTextDefaultTime(UniString(key ? key : ""));
 }
 
 void SystemSetMouseMultiplier(float multiplier)

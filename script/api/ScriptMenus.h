@@ -32,7 +32,8 @@ public:
     virtual void ShowUpgradesMachineHelper(int32_t mode) {}
     // The movie requested for playing, without ".bik"; empty when none.
     virtual String GetVideoToPlay() { return String(); }
-    // The display time of a translated text, in seconds (0: no text timing).
+    // The display time of a text or of a "LOC:" key's translation, in
+    // seconds (0: no text timing).
     virtual float GetTextDefaultTime(const UniString& text) { return 0.0f; }
 
     // ---- Pages

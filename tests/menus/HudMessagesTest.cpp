@@ -5,6 +5,7 @@
 
 #include "support/menus/MenuHarness.h"
 
+#include "animatix/AnimatixManager.h"
 #include "animatix/AnimatixText.h"
 #include "console/definitions/GameVars.h"
 #include "filesystem/localisation/Localization.h"
@@ -114,6 +115,65 @@ TEST_F(HudMessagesTest, QMenuTextsQueueTheirKinds)
         "Bold at Hard, 100%|-1|15|4",
     };
     EXPECT_EQ(Queued(), expected);
+}
+
+TEST_F(HudMessagesTest, AchievementsGoToTheUserServiceByTierForItsCurrentUser)
+{
+    h.userService.activeUser = 2;
+    struct SRow
+    {
+        bool unlocked;
+        const char* name;
+        int32_t tier;
+        std::vector<std::string> calls;
+    };
+    const SRow rows[] = {
+        {true, "plain", -1, {"plain unlocked 2"}},
+        {true, "t", 0, {"t_tier0 unlocked 2"}},
+        {true, "t", 1, {"t_tier0 unlocked 2", "t_tier1 unlocked 2"}},
+        {true, "t", 7, {"t_tier0 unlocked 2", "t_tier1 unlocked 2", "t_tier2 unlocked 2", "t_tier3 unlocked 2"}},
+        {false, "plain", -3, {"plain locked 2"}},
+        {false, "t", 2, {"t_tier0 locked 2", "t_tier1 locked 2", "t_tier2 locked 2"}},
+    };
+    for (const SRow& row : rows)
+    {
+        h.TakeLog();
+        if (row.unlocked)
+            h.manager->AchievementUnlocked(String(row.name), String("ach_text"), row.tier);
+        else
+            h.manager->AchievementLocked(String(row.name), row.tier);
+        std::vector<std::string> calls;
+        for (const std::string& line : h.TakeLog())
+            if (line.rfind("service achievement ", 0) == 0)
+                calls.push_back(line.substr(20));
+        EXPECT_EQ(calls, row.calls) << row.name << " " << row.tier << " " << row.unlocked;
+    }
+    EXPECT_TRUE(h.manager->GetMessageQueue().Empty()) << "nothing is shown";
+}
+
+TEST_F(HudMessagesTest, TextTimeTranslatesALocKeyAndTimesTheWords)
+{
+    texts.SetString(String("UI_three"), UniString(u"ab abc abcdef"));
+    SAnimatixServices services;
+    services.localization = &texts;
+    CAnimatixManager animatix(services);
+    CAnimatixManager* previous = CAnimatixManager::SetCurrent(&animatix);
+    struct SRow
+    {
+        const char16_t* text;
+        float seconds;
+    };
+    const SRow rows[] = {
+        {u"ab abc abcdef", 2.9f},
+        {u"LOC:UI_three", 2.9f},
+        // A key without translation is timed as the key itself.
+        {u"LOC:UI_missing", 2.5f},
+        {u"", 2.0f},
+    };
+    for (const SRow& row : rows)
+        EXPECT_FLOAT_EQ(h.manager->GetTextDefaultTime(UniString(row.text)), row.seconds)
+            << CFakeHudHost::Narrow(UniString(row.text));
+    CAnimatixManager::SetCurrent(previous);
 }
 
 TEST_F(HudMessagesTest, TheTickerTypesScrollsAndTellsTheScriptOnceAfterTheLastLine)

@@ -633,6 +633,15 @@ public:
         calls.push_back(std::string("Achievement ") + name.GetText() + " " + text.GetText() + " " +
                         std::to_string(tier));
     }
+    void AchievementLocked(const String& name, int32_t tier) override
+    {
+        calls.push_back(std::string("Locked ") + name.GetText() + " " + std::to_string(tier));
+    }
+    float GetTextDefaultTime(const UniString& text) override
+    {
+        calls.push_back("TextTime " + Narrow(text));
+        return 3.5f;
+    }
     bool PlayVideo(const String& name, float letterboxTime, bool option1, bool option2, bool blockInput,
                    bool pauseWhenNoMenu, int32_t value, bool pauseSound, int32_t playerValue, float playerFloat) override
     {
@@ -874,6 +883,10 @@ TEST_F(ScriptSavesMenusTest, MenuNativesForwardTheirArguments)
         {"QMenu.AddMessage(\"UI_key\", 5)", "AddMessage UI_key 0 5 []"},
         {"QMenu.AddSubtitle(\"UI_key\", 5, 99)", "AddMessage UI_key 0 5 []"},
         {"QMenu.AchievementUnlocked(\"a\", \"t\", 2, true)", "Achievement a t 2"},
+        {"QMenu.AchievementLocked(\"a\", 3)", "Locked a 3"},
+        // The key goes to the menus untranslated: they read "LOC:" themselves.
+        {"QMenu.GetLocStringDefaultTime(\"LOC:UI_key\")", "TextTime LOC:UI_key"},
+        {"QSystem.GetLocStringDefaultTime(\"two words\")", "TextTime two words"},
         {"QMenu.CreateFloatingMessage(\"UI_f\", 9)", "Floating UI_f UI_f 9"},
         {"QMenu.SetGameStatus(\"UI_s\")", "Status UI_s"},
         {"QMenu.LoadingTick(0.5)", "LoadingTick 0.5 -1"},
@@ -890,6 +903,7 @@ TEST_F(ScriptSavesMenusTest, MenuNativesForwardTheirArguments)
     }
     EXPECT_FALSE(Eval("QMenu.Start(\"x\", 0)").ToBool()) << "the manager's answer";
     EXPECT_EQ(Eval("QMenu.CreateFloatingMessage(\"k\", 0)").ToInteger(), 7);
+    EXPECT_FLOAT_EQ(Eval("QSystem.GetLocStringDefaultTime(\"k\")").ToFloat(), 3.5f);
     EXPECT_EQ(Text(Eval("QMenu.GetVideoToPlay()")), "intro");
     EXPECT_FALSE(Eval("QMenu.IsPadOriented()").ToBool());
     EXPECT_FALSE(Eval("QMenu.HasLocString(\"UI_key\")").ToBool()) << "no translation table";

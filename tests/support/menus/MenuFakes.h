@@ -345,7 +345,8 @@ private:
 // sign-in, a statistics service with its achievements state, local
 // profiles, the overlay, and the leaderboards' state, records, local entry
 // and pictures. Its calls go into the log with the prefix "service "
-// ("service upload", "service update", "service request Total Score").
+// ("service upload", "service update", "service request Total Score",
+// "service achievement a_tier0 unlocked 0").
 // The rest answers as the local service does.
 class CTestUsers : public CUsersGeneric
 {
@@ -374,8 +375,15 @@ public:
     const SLeaderboardData& GetLeaderboardEntries(const char*) override { return record; }
     CLeaderboardEntry GetLocalUserEntry() override { return me; }
     bool IsProfilePictureReady(uint64_t id) override { return readyPictures.count(id) != 0; }
+    int32_t GetActiveUserIndex() override { return activeUser; }
+    void UnlockAchievement(const char* name, bool unlocked, int32_t user) override
+    {
+        m_log.push_back(std::string("service achievement ") + name + (unlocked ? " unlocked " : " locked ") +
+                        std::to_string(user));
+    }
 
     UniString userName;
+    int32_t activeUser = 0;
     bool loggedOn = true;
     bool localProfiles = true;
     bool statsService = false;
