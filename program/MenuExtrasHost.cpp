@@ -8,6 +8,7 @@
 #include "media/SoundInstance.h"
 #include "program/AnimatixService.h"
 #include "program/SoundService.h"
+#include "render/Renderer.h"
 #include "render/draw/LineRender.h"
 #include "resources/ResourceManager.h"
 #include "resources/TextureRes.h"
@@ -95,8 +96,14 @@ uint32_t CMenuExtrasHost::RequestPicture(const String& fileName)
 
 bool CMenuExtrasHost::IsPictureReady(uint32_t picture)
 {
+    // The resource exists as soon as it is asked for; its image arrives
+    // later from the renderer's loads, and only then can it be drawn.
     const auto found = m_pictures.find(picture);
-    return found != m_pictures.end() && found->second != nullptr;
+    if (found == m_pictures.end() || found->second == nullptr)
+        return false;
+    CUIFormsManager* forms = CUIFormsManager::GetCurrent();
+    CLineRender* lines = forms != nullptr ? forms->GetDrawing().lines : nullptr;
+    return lines != nullptr && lines->GetRenderer().IsTextureLoaded(*found->second);
 }
 
 void CMenuExtrasHost::ReleasePicture(uint32_t picture)

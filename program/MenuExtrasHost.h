@@ -4,8 +4,9 @@
 // engine (the credits music, its category paused meanwhile), the
 // application's input queue, the 2D animation player (the end-of-game
 // prompt) and the UI's textures and drawer (the artbook's pictures, looked
-// up by file name in the texture index). A picture counts as ready once its
-// texture resource has loaded. Main thread.
+// up by file name in the texture index). A picture counts as ready once the
+// renderer holds its texture's image (the resource alone is made at once,
+// the image streams in later). Main thread.
 
 #include "menus/ExtrasServices.h"
 

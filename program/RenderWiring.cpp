@@ -85,8 +85,14 @@ void CRenderWiring::SetSceneServices(const SSceneParamsServices& services)
 
 void CRenderWiring::OnFrame(uint32_t frameCounter)
 {
-    if (m_screenshotFrame <= 0 || long(frameCounter) != m_screenshotFrame)
+    if (m_screenshotFrame <= 0 || m_screenshotRequested)
         return;
+    int32_t streaming[3] = {};
+    m_renderer.GetStreamingCounters(streaming);
+    m_settledFrames = streaming[0] > 0 ? 0 : m_settledFrames + 1;
+    if (long(frameCounter) < m_screenshotFrame || m_settledFrames < kSettledFrames)
+        return;
+    m_screenshotRequested = true;
     SScreenshotRequest request;
     request.width = m_renderer.GetOutputWidth();
     request.height = m_renderer.GetOutputHeight();

@@ -74,9 +74,13 @@ public:
     // The world's decal drawing on the decal renderer.
     IDecalRenderer& GetDecalDrawing() { return m_decalDrawing; }
 
-    // frame: the frame number at which one PNG screenshot of the output
-    // size is requested (CORV_SCREENSHOT_FRAMES); 0 none.
+    // frame: the frame number from which one PNG screenshot of the output
+    // size is requested (CORV_SCREENSHOT_FRAMES); 0 none. The request waits
+    // until no texture load has been outstanding for kSettledFrames frames,
+    // so pictures that stream in (and fade in once there) are in it whatever
+    // the machine's speed.
     void SetScreenshotFrame(long frame) { m_screenshotFrame = frame; }
+    static constexpr uint32_t kSettledFrames = 20;
     // Once a frame on the main thread, with the application's frame counter.
     void OnFrame(uint32_t frameCounter);
 
@@ -112,4 +116,7 @@ private:
     CDecalRenderer m_decals{m_renderer};
     CDecalDrawing m_decalDrawing{m_decals};
     long m_screenshotFrame = 0;
+    bool m_screenshotRequested = false;
+    // Frames in a row without an outstanding texture load.
+    uint32_t m_settledFrames = 0;
 };

@@ -17,10 +17,14 @@ namespace
 {
 constexpr int32_t kCellAlignment = 2048;
 
+// The row's caption and description sit one under the other with no gap
+// of their own: their margin (which is also their line spacing) is fixed
+// at 0 instead of the skin's.
 Ptr<CUIControlLabel> TextLabel(const String& font)
 {
     Ptr<CUIControlLabel> label(new CUIControlLabel(UniString()));
     label->SetFontName(font);
+    label->SetMargin(0.0f);
     return label;
 }
 
@@ -131,7 +135,11 @@ CGameMenuMods::CGameMenuMods(CGameMenuManager& manager)
         {
             Ptr<CUIControlLabel> separator(new CUIControlLabel(UniString()));
             separator->SetStyleOverride(String("dialog_separator"));
+            // Exactly half the viewport height wide: no margin around the
+            // fixed width, and never grown past it.
+            separator->SetMargin(0.0f);
             separator->fixedTextWidth = 0.5f * viewport;
+            separator->maximumWidthIsPreferred = true;
             m_list->Append(Ptr<CUIItem>(separator.Get()), UniString(), 0x402, false);
         }
         mod.Refresh(*this);

@@ -1,8 +1,11 @@
 // The credits: the text read into line records, the roll's timing over
 // lines whose visibility the test sets, and the page over the menu harness
-// (music, the start, the end-of-game prompt and the key it reports).
+// (music, the start, the end-of-game prompt and the key it reports); the
+// end-of-game window's place in the safe region of the UI test kit's
+// renderer.
 
 #include "support/menus/MenuHarness.h"
+#include "support/ui/UITestKit.h"
 
 #include "MenuTestText.h"
 #include "console/definitions/DebugVars.h"
@@ -403,6 +406,56 @@ TEST_F(CreditsPageTest, EndOfGameReportsTheKeyReleasedAfterThePrompt)
     EXPECT_FALSE(page->IsPromptShown());
     keysReachNothing();
     EXPECT_EQ(h.Stack().back(), "credits") << "the scripts close the page";
+}
+
+// The harness over the UI test kit's renderer (1280 x 720), whose safe
+// region follows the host's ratio.
+class CreditsWindowTest : public UITest
+{
+protected:
+    CreditsWindowTest() { h.Start(); }
+
+    CLocalization texts;
+    CMenuHarness h{CMenuHarness::EAnswer::AtOnce, nullptr, &texts, Drawing()};
+};
+
+TEST_F(CreditsWindowTest, TheEndOfGameWindowSitsAtTheRightOfTheSafeRegion)
+{
+    texts.SetString(String("credits"), UniString(u"one\ntwo"));
+    const float line = h.manager->GetSkin()->lineHeight;
+    ASSERT_GT(line, 0.0f);
+    struct SCase
+    {
+        float ratio;
+        // The safe region: left, top, width, height.
+        Vec4 safe;
+    };
+    const SCase cases[] = {
+        {1.0f, Vec4(0.0f, 0.0f, 1280.0f, 720.0f)},
+        {0.9f, Vec4(64.0f, 36.0f, 1152.0f, 648.0f)},
+        {0.5f, Vec4(320.0f, 180.0f, 640.0f, 360.0f)},
+    };
+    for (const SCase& row : cases)
+    {
+        SCOPED_TRACE(row.ratio);
+        host.ratio = row.ratio;
+        renderer->UpdateHudRegion();
+        ASSERT_EQ(h.forms->GetSafeRegion(), row.safe);
+        h.manager->ShowMenu(String("credits"), 7);
+        h.Settle();
+        auto* page = dynamic_cast<CGameMenuCredits*>(h.OpenPage());
+        ASSERT_NE(page, nullptr);
+        const float width = row.safe.z - 2.0f * line;
+        const float height = 0.6f * row.safe.w;
+        EXPECT_NEAR(page->GetSize().x, width, 0.01f);
+        EXPECT_NEAR(page->GetSize().y, height, 0.01f);
+        // The right edge 3 % of the width in from the region's, the window
+        // centred vertically in it.
+        EXPECT_NEAR(page->GetPosition().x + page->GetSize().x, row.safe.x + 0.97f * row.safe.z, 0.01f);
+        EXPECT_NEAR(page->GetPosition().y, row.safe.y + 0.2f * row.safe.w, 0.01f);
+        h.manager->PopMenu();
+        h.Settle();
+    }
 }
 
 TEST(CreditsLineTest, SetAlphaScalesTheAlphaBytes)

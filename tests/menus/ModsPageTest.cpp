@@ -1,14 +1,19 @@
 // The mods page over mod folders in the harness's data folder: names,
 // captions and descriptions, the stored order and enabled lists, OK and
 // disable-all states, moving rows with the focus, what OK and cancel write,
-// and the readers on their own (sorting, ";" folders, order swaps, cuts).
+// and the readers on their own (sorting, ";" folders, order swaps, cuts);
+// with the UI test kit's measuring fonts, captions cut and descriptions
+// wrapped to the page's width, and the rows' labels without line spacing.
 
 #include "support/menus/MenuHarness.h"
+#include "support/ui/UITestKit.h"
 
 #include "MenuTestText.h"
 #include "console/definitions/GameVars.h"
 #include "menus/pages/GameMenuMods.h"
 #include "menus/pages/ModFolders.h"
+#include "ui/TextWrap.h"
+#include "ui/UIContainerOrder.h"
 #include "ui/UIKeys.h"
 #include "ui/controls/UIControlButton.h"
 #include "ui/controls/UIControlCheckBox.h"
@@ -175,6 +180,143 @@ TEST_F(ModsPageTest, OkWritesBothListsAndCancelNothing)
     EXPECT_EQ(Rows(*page), "a b");
     EXPECT_TRUE(page->GetDisableAllButton()->IsDisabled());
     EXPECT_FALSE(page->GetOkButton()->IsDisabled());
+}
+
+// The page over the UI test kit's fonts (advance size / 2 + 1, line height
+// size): texts are measured and the page is laid out in every frame.
+class ModsPageMeasuredTest : public UITest
+{
+protected:
+    ModsPageMeasuredTest()
+    {
+        SetFileSystem(&h.GetFiles());
+        h.Start();
+        h.SetStack({"main", "extras"});
+    }
+    ~ModsPageMeasuredTest() override { SetFileSystem(nullptr); }
+    void Mod(const std::string& name, const std::string& caption, const std::string& info)
+    {
+        const std::filesystem::path folder = h.GetFolder() / "data" / "mods" / name;
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "caption.txt", std::ios::binary) << caption;
+        std::ofstream(folder / "info.txt", std::ios::binary) << info;
+    }
+    CGameMenuMods* Open()
+    {
+        h.manager->ShowMenu(String("mods"), 0);
+        h.Settle();
+        return dynamic_cast<CGameMenuMods*>(h.OpenPage());
+    }
+    int FontSize(int index) { return GetFontSizeFromName(h.manager->GetSkin()->fonts[index]); }
+    // How many characters of one advance fit the page's text width in the
+    // skin font of that index.
+    int Fitting(int index)
+    {
+        const float width = 0.8f * h.application.viewport.y - TextWidth(u"...", FontSize(0));
+        return int(width / TextWidth(u"m", FontSize(index)));
+    }
+
+    CMenuHarness h{CMenuHarness::EAnswer::OnTick, nullptr, nullptr, Drawing()};
+};
+
+TEST_F(ModsPageMeasuredTest, CaptionsAreCutAndDescriptionsWrappedToThePageWidth)
+{
+    ASSERT_GT(FontSize(3), 0);
+    ASSERT_GT(FontSize(5), 0);
+    const int caption = Fitting(3);
+    const int info = Fitting(5);
+    // Words two thirds of the width: two never share a line.
+    const std::string word(size_t(info * 2 / 3), 'w');
+    const std::u16string wide(word.size(), u'W');
+    const auto words = [&](int count, const char* between) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += (i ? between : "") + word;
+        return text;
+    };
+    const auto lines = [&](int count, const char16_t* end) {
+        std::u16string text;
+        for (int i = 0; i < count; ++i)
+            text += (i ? u"\n" : u"") + wide;
+        return text + end;
+    };
+    struct SCase
+    {
+        const char* what;
+        std::string caption;
+        std::string info;
+        std::u16string shownCaption;
+        std::u16string shownInfo;
+    };
+    const SCase cases[] = {
+        {"a caption that just fits", std::string(size_t(caption), 'c'), "",
+         std::u16string(size_t(caption), u'C'), u""},
+        {"one character more is cut", std::string(size_t(caption + 1), 'c'), "",
+         std::u16string(size_t(caption), u'C') + u"...", u""},
+        {"a short description on one line", "x", "a few words", u"X", u"A FEW WORDS"},
+        {"words wrapped at blanks", "x", words(3, " "), u"X", lines(3, u"")},
+        {"line feeds and wrapping together", "x", words(2, " ") + "\n" + word, u"X", lines(3, u"")},
+        {"exactly four wrapped lines", "x", words(4, " "), u"X", lines(4, u"")},
+        {"a fifth line ends the fourth in dots", "x", words(5, " "), u"X", lines(4, u"...")},
+        {"more lines from line feeds", "x", words(6, "\n"), u"X", lines(4, u"...")},
+    };
+    int index = 0;
+    for (const SCase& row : cases)
+        Mod("mod" + std::to_string(index++), row.caption, row.info);
+    CGameMenuMods* page = Open();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->GetMods().Count(), std::size(cases));
+    for (uint32_t i = 0; i < std::size(cases); ++i)
+    {
+        const CGameMenuMods::CMod& mod = page->GetMods()[i];
+        EXPECT_EQ(AsU16(mod.m_caption), cases[i].shownCaption) << cases[i].what;
+        EXPECT_EQ(AsU16(mod.m_info), cases[i].shownInfo) << cases[i].what;
+        EXPECT_EQ(AsU16(mod.m_infoLabel->GetValueText()), cases[i].shownInfo) << cases[i].what;
+    }
+}
+
+TEST_F(ModsPageMeasuredTest, RowLabelsHaveNoLineSpacingAndSeparatorsHalfTheViewport)
+{
+    Mod("one", "first", "a\nb\nc");
+    Mod("two", "second", "");
+    CGameMenuMods* page = Open();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->GetMods().Count(), 2u);
+    const auto& mods = page->GetMods();
+    const float captionLine = LineHeight(FontSize(1));
+    const float infoLine = LineHeight(FontSize(5));
+    // Lines stacked without the skin's margin around or between them.
+    struct SCase
+    {
+        const char* what;
+        const CUIControlLabel* label;
+        float height;
+    };
+    const SCase cases[] = {
+        {"caption over a description", mods[0].m_captionLabel.Get(), captionLine},
+        {"three description lines", mods[0].m_infoLabel.Get(), 3.0f * infoLine},
+        {"caption alone", mods[1].m_captionLabel.Get(), captionLine},
+    };
+    for (const SCase& row : cases)
+    {
+        EXPECT_TRUE(row.label->ownMargin) << row.what;
+        EXPECT_EQ(row.label->margin, 0.0f) << row.what;
+        EXPECT_FLOAT_EQ(row.label->GetPreferredSize().y, row.height) << row.what;
+    }
+    // Between the two rows: the separator, exactly half the viewport height
+    // wide.
+    const auto* list = dynamic_cast<const CUIContainer*>(mods[0].m_grid->GetParent().Get());
+    ASSERT_NE(list, nullptr);
+    std::vector<const CUIControlLabel*> separators;
+    for (TMap<CUIItem*, CUIContainer::CChildInfo>::Iterator it(list->GetChildMap()); !it.AtEnd(); it.Next())
+        if (const auto* label = dynamic_cast<const CUIControlLabel*>(it->key))
+            if (label->GetStyleOverride() == String("dialog_separator"))
+                separators.push_back(label);
+    ASSERT_EQ(separators.size(), 1u);
+    const float half = 0.5f * h.application.viewport.y;
+    EXPECT_FLOAT_EQ(separators[0]->GetPreferredSize().x, half);
+    EXPECT_FLOAT_EQ(separators[0]->GetMaximumSize().x, half);
+    EXPECT_FLOAT_EQ(separators[0]->GetScreenSize().x, half);
 }
 
 TEST(ModFoldersTest, NamesSortingAndTheStoredOrder)

@@ -1,7 +1,8 @@
 // The extras in the running program, with a profile: the credits roll with
 // their music and scroll once the window is full, Escape leaves them; the
 // artbook shows the sample pictures the profile has unlocked and pages by
-// keys with its counter following.
+// keys with its counter following; the end-of-game credits report the key
+// that answers their prompt to the scripts.
 #include "CorvRun.h"
 #include "ProfileFolder.h"
 
@@ -95,4 +96,27 @@ TEST(ExtrasRun, TheArtbookPagesThroughTheUnlockedPictures)
     EXPECT_EQ(run.After("report: menus: artbook: "), "pictures 2, shown 1, counter \"Picture 2 of 2 (67% unlocked)\"")
         << run.output;
     EXPECT_TRUE(run.Has("artbook_image_00_sea.jpgimage")) << run.output;
+}
+
+TEST(ExtrasRun, TheEndOfGameCreditsReportTheirKeyToTheScripts)
+{
+    const SExtrasHome home;
+    // The prompt asks 11 s (550 frames) after the credits open; the key
+    // pressed after it is reported on its release, and the scripts close
+    // the credits.
+    const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"},
+                                          {"CORV_SCRIPT_STDERR", "1"},
+                                          {"CORV_FIXED_FRAME", "0.02"},
+                                          {"CORV_AUTO_QUIT_FRAMES", "700"},
+                                          {"CORV_PLAY_INPUT", "640 key a down; 641 key a up"},
+                                          {"HOME", home.home.string()},
+                                          {"XDG_CONFIG_HOME", (home.home / ".config").string()}},
+                                         "sqrun credits_end 7\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.Has("credits_end: credits 7")) << run.output;
+    const std::string reported = "credits_end: AgentEvent 7 19 KeyPressed";
+    const size_t first = run.output.find(reported);
+    EXPECT_NE(first, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(reported, first + 1), std::string::npos) << "reported once\n" << run.output;
+    EXPECT_EQ(run.After("report: menus: pages opened: "), "main, credits, main") << run.output;
 }

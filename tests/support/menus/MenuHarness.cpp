@@ -153,7 +153,8 @@ void AddNative(HSQUIRRELVM vm, const char* name, SQFUNCTION function)
 
 } // namespace
 
-CMenuHarness::CMenuHarness(EAnswer answer, CInputBindings* bindings, const CLocalization* texts)
+CMenuHarness::CMenuHarness(EAnswer answer, CInputBindings* bindings, const CLocalization* texts,
+                           const SUIDrawing& drawing)
 {
     g_harness = this;
     std::random_device random;
@@ -177,7 +178,7 @@ CMenuHarness::CMenuHarness(EAnswer answer, CInputBindings* bindings, const CLoca
     Run(kStackScript);
     SetAnswer(answer);
 
-    forms = std::make_unique<CUIFormsManager>(SUIServices(), SUIDrawing());
+    forms = std::make_unique<CUIFormsManager>(SUIServices(), drawing);
     forms->MakeCurrent();
     forms->SetEnabled(true);
     m_saveInput = std::make_unique<CFakeSaveInput>();

@@ -22,8 +22,9 @@
 // pushed into the harness's input ring are drained at the start of the next
 // Frame through a binding table (CInputBindings) into the forms manager,
 // which is enabled and runs its frame pass in every Frame. Nothing is drawn
-// (no drawing), so every item of a shown window gets the update of an
-// undrawn item instead: a button pressed by a key completes its press there.
+// unless a drawing is given (no drawing by default), so every item of a
+// shown window gets the update of an undrawn item instead: a button pressed
+// by a key completes its press there.
 //
 // Read-outs: the top dialog, items found by caption or by the page name
 // their row leads to, the console lines run through the application, and
@@ -75,9 +76,12 @@ public:
 
     // bindings: the binding store the manager's pages edit (null: none).
     // texts: the manager's translation table (null: the installed
-    // translator); it must outlive the harness.
+    // translator); it must outlive the harness. drawing: what the forms
+    // manager measures and draws with (none by default; a test that needs
+    // texts measured or the safe region gives the UI test kit's, which then
+    // draws every shown window in each Frame).
     explicit CMenuHarness(EAnswer answer = EAnswer::OnTick, CInputBindings* bindings = nullptr,
-                          const CLocalization* texts = nullptr);
+                          const CLocalization* texts = nullptr, const SUIDrawing& drawing = SUIDrawing());
     ~CMenuHarness();
     CMenuHarness(const CMenuHarness&) = delete;
     CMenuHarness& operator=(const CMenuHarness&) = delete;

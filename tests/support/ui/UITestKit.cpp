@@ -66,11 +66,7 @@ CUITestKit::CUITestKit()
     services.input = &input;
     services.clocks = &clocks;
     services.sound = &sound;
-    SUIDrawing drawing;
-    drawing.lines = lines.get();
-    drawing.fonts = fonts.get();
-    drawing.textures = &resources->textures;
-    forms = std::make_unique<CUIFormsManager>(services, drawing);
+    forms = std::make_unique<CUIFormsManager>(services, Drawing());
     forms->MakeCurrent();
     forms->Init();
 
@@ -99,6 +95,15 @@ CUITestKit::~CUITestKit()
     dataFiles.reset();
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
+}
+
+SUIDrawing CUITestKit::Drawing() const
+{
+    SUIDrawing drawing;
+    drawing.lines = lines.get();
+    drawing.fonts = fonts.get();
+    drawing.textures = &resources->textures;
+    return drawing;
 }
 
 float CUITestKit::TextWidth(const std::u16string& text, int size)

@@ -76,6 +76,9 @@ public:
     // Writes a texture file the texture manager can load by that name.
     void WriteTexture(const std::string& name);
     float ScreenHeight() const { return 720.0f; }
+    // What the kit's forms manager draws and measures with, for another
+    // forms manager (the menu harness's) to use the same.
+    SUIDrawing Drawing() const;
 
     std::filesystem::path root;
     std::unique_ptr<CFileSystem> dataFiles;
