@@ -63,9 +63,13 @@ CUIFormsManager::CUIFormsManager(const SUIServices& services, const SUIDrawing& 
 
 CUIFormsManager::~CUIFormsManager()
 {
+    // Items still queued for deferred destruction are released first and
+    // without their pre-destroy hook: only the per-frame drain and the
+    // application's shutdown run it. What the clear below queues goes with
+    // the set itself.
+    m_deferred.Clear();
     // Windows and their content hold each other; closing breaks that up.
     Clear();
-    DestroyDeferredItems();
     // Observers outliving the manager find no manager to leave.
     m_clipboardObservers.Clear();
     ReleaseCursors();
