@@ -1,10 +1,11 @@
 #pragma once
 
 // The Animatix shader variants: the keywords of the sprite shader
-// "animatix" and of the composite "ppAnimatix", each one list in bit order,
-// and the keys built from them. Variant i carries the keyword of every set
-// bit of i. Header only: the shader-cache tool lists the same keys without
-// linking the 2D animation library.
+// "animatix" and of the composite "ppAnimatix", each in bit order, and the
+// keys built from them. Variant i carries the keyword of every set bit of i.
+// The names are the renderer's list (render/RendererNames.h). Header only:
+// the shader-cache tool lists the same keys without linking the 2D
+// animation library.
 
 #include <cstdint>
 #include <iterator>
@@ -12,12 +13,15 @@
 
 #include "core/DynArray.h"
 #include "core/String.h"
+#include "render/RendererNames.h"
 
-inline constexpr const char* kAnimatixKeywords[] = {"HDR",        "TEXTURE_BLEND", "RENDER_TO_TEXTURE",
-                                                     "TEXTURE_NO_RGB", "REFRACTION", "FOG",
-                                                     "SPECULAR",   "ALPHA_TEST",    "OUTLINE"};
-inline constexpr const char* kPPAnimatixKeywords[] = {"CHROMATIC_ABERRATION", "DISTORTION", "DESATURATION",
-                                                       "USE_MESHVERTEX",       "HUD",        "FOG"};
+inline constexpr EAnimatixRendererName kAnimatixKeywords[] = {
+    EAnimatixRendererName::Hdr,          EAnimatixRendererName::TextureBlend, EAnimatixRendererName::RenderToTexture,
+    EAnimatixRendererName::TextureNoRgb, EAnimatixRendererName::Refraction,   EAnimatixRendererName::Fog,
+    EAnimatixRendererName::Specular,     EAnimatixRendererName::AlphaTest,    EAnimatixRendererName::Outline};
+inline constexpr EAnimatixRendererName kPPAnimatixKeywords[] = {
+    EAnimatixRendererName::ChromaticAberration, EAnimatixRendererName::Distortion, EAnimatixRendererName::Desaturation,
+    EAnimatixRendererName::UseMeshVertex,       EAnimatixRendererName::Hud,        EAnimatixRendererName::Fog};
 inline constexpr uint32_t kAnimatixShaderCount = 1u << std::size(kAnimatixKeywords);
 inline constexpr uint32_t kPPAnimatixShaderCount = 1u << std::size(kPPAnimatixKeywords);
 static_assert(kAnimatixShaderCount == 512 && kPPAnimatixShaderCount == 64);
@@ -49,23 +53,23 @@ enum EPPAnimatixShaderBit : uint32_t
 
 // The base name, then "//" and the keyword of every set bit in bit order.
 template <size_t N>
-String AnimatixKeyOf(const char* base, const char* const (&keywords)[N], uint32_t index)
+String AnimatixKeyOf(EAnimatixRendererName base, const EAnimatixRendererName (&keywords)[N], uint32_t index)
 {
-    std::string key = base;
+    std::string key = AnimatixRendererNames.GetText(base);
     for (size_t bit = 0; bit < N; ++bit)
         if ((index & (1u << bit)) != 0)
-            key += std::string("//") + keywords[bit];
+            key += std::string("//") + AnimatixRendererNames.GetText(keywords[bit]);
     return String(key.c_str());
 }
 
 inline String GetAnimatixShaderKey(uint32_t index)
 {
-    return AnimatixKeyOf("animatix", kAnimatixKeywords, index);
+    return AnimatixKeyOf(EAnimatixRendererName::Animatix, kAnimatixKeywords, index);
 }
 
 inline String GetPPAnimatixShaderKey(uint32_t index)
 {
-    return AnimatixKeyOf("ppAnimatix", kPPAnimatixKeywords, index);
+    return AnimatixKeyOf(EAnimatixRendererName::PPAnimatix, kPPAnimatixKeywords, index);
 }
 
 // All 576 keys.

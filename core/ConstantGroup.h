@@ -38,6 +38,9 @@ public:
     bool IsBuilt() const { return m_members.IsBuilt(); }
 
     const Handle& Get(Enum id) const { return m_members.Get(uint32_t(id)); }
+    // The member while built, else a handle interned from the text (a reader
+    // running without the list, as tests and tools do): one body either way.
+    Handle Of(Enum id) const { return IsBuilt() ? Get(id) : Handle(GetText(id)); }
     const Char* GetText(Enum id) const { return m_texts[uint32_t(id)]; }
 
 private:

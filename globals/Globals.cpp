@@ -24,6 +24,8 @@
 #include "render/RendererNames.h"
 #include "resources/MaterialKeywords.h"
 #include "resources/ObjectShaderParams.h"
+#include "resources/RendererResourceNames.h"
+#include "save/InitialShotPaths.h"
 #include "script/ScriptSymbolRecords.h"
 #include "ui/UINames.h"
 

@@ -11,6 +11,7 @@
 #include "menus/pages/CaptionRow.h"
 #include "ui/UIContainerOrder.h"
 #include "ui/UIFormsManager.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/UIControlButton.h"
 #include "ui/controls/UIControlLabel.h"
@@ -27,7 +28,7 @@ const String& Back()
 
 const String& SeparatorStyle()
 {
-    static const String name("window_separator");
+    static const String name(SkinStyleNames.Of(ESkinStyleName::WindowSeparator));
     return name;
 }
 
@@ -176,7 +177,8 @@ void CGameMenu::RebuildItems()
         if (item.m_kind == kKindButton)
         {
             Ptr<CUIControlButton> button(new CUIControlButton(UniString(u"  ") + item.m_text + u"  "));
-            button->SetStyleOverride(item.m_style.IsEmpty() ? String("button_menu") : item.m_style);
+            button->SetStyleOverride(item.m_style.IsEmpty() ? SkinStyleNames.Of(ESkinStyleName::ButtonMenu)
+                                                            : item.m_style);
             // In line heights; the measured minimum is the preferred width.
             button->minWidth = item.m_minWidth == -1 ? kDefaultMinWidth : item.m_minWidth;
             button->minimumIsPreferred = true;

@@ -4,6 +4,7 @@
 #include "console/definitions/UserInterfaceVars.h"
 #include "menus/MenuUtilities.h"
 #include "ui/TextWrap.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 
 #include <cmath>
@@ -34,7 +35,10 @@ float Lerp(float below, float above, float t) { return below + (above - below) *
 
 String FontFamilyPrefix() { return ui_font.GetString() + "_"; }
 
-void SetColour(CUIWindowSkin& skin, const char* name, uint32_t colour) { skin.colours.Insert(String(name))->value = colour; }
+void SetColour(CUIWindowSkin& skin, ESkinColourName name, uint32_t colour)
+{
+    skin.colours.Insert(SkinColourNames.Of(name))->value = colour;
+}
 } // namespace
 
 CMenuSkin::CMenuSkin(IMenuSkinHost* host) : m_host(host != nullptr ? host : &g_neutralHost) {}
@@ -102,12 +106,14 @@ void CMenuSkin::Build(const Ptr<CUIWindowSkin>& defaults)
     skin->flag = false;
 
     const String select("gui/gui/sfx/select");
-    skin->sounds.Insert(String("sndButtnoClicked"))->value = String("gui/gui/sfx/selected-load");
-    for (const char* key : {"sndButtnoHover", "sndComboBoxClicked", "sndFocusNext", "sndCheckBoxClicked",
-                            "sndListBoxClicked", "sndSliderClicked", "sndLineEditKeys"})
-        skin->sounds.Insert(String(key))->value = select;
-    skin->sounds.Insert(String("sndWindowCreated"))->value = String();
-    skin->sounds.Insert(String("sndWindowDestroyed"))->value = String();
+    skin->sounds.Insert(SkinSoundNames.Of(ESkinSoundName::ButtonClicked))->value = String("gui/gui/sfx/selected-load");
+    for (const ESkinSoundName key :
+         {ESkinSoundName::ButtonHover, ESkinSoundName::ComboBoxClicked, ESkinSoundName::FocusNext,
+          ESkinSoundName::CheckBoxClicked, ESkinSoundName::ListBoxClicked, ESkinSoundName::SliderClicked,
+          ESkinSoundName::LineEditKeys})
+        skin->sounds.Insert(SkinSoundNames.Of(key))->value = select;
+    skin->sounds.Insert(SkinSoundNames.Of(ESkinSoundName::WindowCreated))->value = String();
+    skin->sounds.Insert(SkinSoundNames.Of(ESkinSoundName::WindowDestroyed))->value = String();
 
     skin->transparency = 1.0f;
     skin->borderFactor = 0.0f;
@@ -132,27 +138,27 @@ void CMenuSkin::Build(const Ptr<CUIWindowSkin>& defaults)
     skin->focusPulseSpeed = 8.0f;
 
     m_primaryColour = kPrimaryColour;
-    SetColour(*skin, "Primary", kPrimaryColour);
-    SetColour(*skin, "PrimaryFocus", kPrimaryColour);
-    SetColour(*skin, "PrimaryRO", 0xFF2E7268u);
-    SetColour(*skin, "PrimaryROComboBox", 0xFF2E7268u);
-    SetColour(*skin, "PrimaryROListBox", 0xFF2E7268u);
-    SetColour(*skin, "WindowBorder", kPrimaryColour);
-    SetColour(*skin, "WindowTop", 0);
-    SetColour(*skin, "WindowInside", 0);
-    SetColour(*skin, "WindowHint", 0xFF204141u);
-    SetColour(*skin, "Focus", 0x007ECCC1u);
-    SetColour(*skin, "ComboBackground", 0xFF204141u);
-    SetColour(*skin, "Cursor", 0xFF508181u);
-    SetColour(*skin, "Selection", 0x44FFFFFFu);
-    SetColour(*skin, "ButtonBorder", kPrimaryColour);
-    SetColour(*skin, "ButtonBorderRO", 0xFF2E7268u);
-    SetColour(*skin, "ButtonBackground", 0);
+    SetColour(*skin, ESkinColourName::Primary, kPrimaryColour);
+    SetColour(*skin, ESkinColourName::PrimaryFocus, kPrimaryColour);
+    SetColour(*skin, ESkinColourName::PrimaryRO, 0xFF2E7268u);
+    SetColour(*skin, ESkinColourName::PrimaryROComboBox, 0xFF2E7268u);
+    SetColour(*skin, ESkinColourName::PrimaryROListBox, 0xFF2E7268u);
+    SetColour(*skin, ESkinColourName::WindowBorder, kPrimaryColour);
+    SetColour(*skin, ESkinColourName::WindowTop, 0);
+    SetColour(*skin, ESkinColourName::WindowInside, 0);
+    SetColour(*skin, ESkinColourName::WindowHint, 0xFF204141u);
+    SetColour(*skin, ESkinColourName::Focus, 0x007ECCC1u);
+    SetColour(*skin, ESkinColourName::ComboBackground, 0xFF204141u);
+    SetColour(*skin, ESkinColourName::Cursor, 0xFF508181u);
+    SetColour(*skin, ESkinColourName::Selection, 0x44FFFFFFu);
+    SetColour(*skin, ESkinColourName::ButtonBorder, kPrimaryColour);
+    SetColour(*skin, ESkinColourName::ButtonBorderRO, 0xFF2E7268u);
+    SetColour(*skin, ESkinColourName::ButtonBackground, 0);
 
     if (!ui_textures_atlas.GetString().IsEmpty())
         skin->SetAtlas(ui_textures_atlas.GetString());
 
-    const String separator("dialog_separator");
+    const String separator(SkinStyleNames.Of(ESkinStyleName::DialogSeparator));
     if (auto* found = skin->styles.Find(separator))
         found->value.AddParts(String("ui_slider_bg"));
     else
@@ -240,9 +246,9 @@ void CMenuSkin::UpdateShadow(float realDelta)
 
 void CMenuSkin::UpdateFocusPulse(float engineTime, bool highlight)
 {
-    const String focus("Focus");
+    const String focus(SkinColourNames.Of(ESkinColourName::Focus));
     const uint32_t rgb = m_skin->GetColor(focus) & 0x00FFFFFFu;
-    uint32_t& primaryFocus = m_skin->colours.Insert(String("PrimaryFocus"))->value;
+    uint32_t& primaryFocus = m_skin->colours.Insert(SkinColourNames.Of(ESkinColourName::PrimaryFocus))->value;
     uint32_t& focusColour = m_skin->colours.Insert(focus)->value;
     if (!highlight)
     {

@@ -3,6 +3,7 @@
 #include "app/EventManager.h"
 #include "resources/FontManager.h"
 #include "ui/UIFormsManager.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 
 float CMenuSkinHost::GetLineHeight(const String& font)
@@ -23,7 +24,7 @@ void CMenuSkinHost::UpdateDefaultCursor()
 
 void CMenuSkinHost::PostSkinChanged(const Ptr<CUIWindowSkin>& skin)
 {
-    static const String skinChanged("GEventSkinChanged");
+    static const String skinChanged(UIEventNames.Of(EUIEventName::SkinChanged));
     if (m_events != nullptr)
         m_events->Post(skinChanged, skin.Get());
 }

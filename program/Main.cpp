@@ -111,6 +111,7 @@
 #include "program/WorldService.h"
 #include "program/WorldViews.h"
 #include "resources/RenderServices.h"
+#include "resources/RendererResourceNames.h"
 #include "resources/ResourceSystem.h"
 #include "save/UsersGeneric.h"
 #include "script/SquirrelHost.h"
@@ -811,7 +812,7 @@ int main(int argc, char** argv)
     animatixLinks.fonts = &animatixFonts;
     // Texts and videos bind the renderer's 2D-animation target; its size is
     // the renderer's once it made it.
-    animatixLinks.dynamicTexture = resourceSystem.textures.GetByName(String("#rtanimatixtext"));
+    animatixLinks.dynamicTexture = resourceSystem.textures.GetByName(RenderTargetNames.Of(ERenderTargetName::AnimatixText));
     if (animatixLinks.dynamicTexture != nullptr && animatixLinks.dynamicTexture->GetWidth() > 0)
         animatixLinks.dynamicTextureSize = Vec2(float(animatixLinks.dynamicTexture->GetWidth()),
                                                 float(animatixLinks.dynamicTexture->GetHeight()));

@@ -18,6 +18,7 @@
 #include "app/EventManager.h"
 #include "ui/UIContainer.h"
 #include "ui/UIFormsManager.h"
+#include "ui/UINames.h"
 #include "ui/UIWindow.h"
 #include "menus/GameMenuState.h"
 #include "menus/MenuSkin.h"
@@ -203,7 +204,7 @@ public:
     void PostSkinChanged(const Ptr<CUIWindowSkin>& skin) override
     {
         if (m_events)
-            m_events->Post(String("GEventSkinChanged"), skin.Get());
+            m_events->Post(UIEventNames.Of(EUIEventName::SkinChanged), skin.Get());
     }
 
 private:

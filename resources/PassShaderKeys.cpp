@@ -1,6 +1,7 @@
 // The keys of the line drawer's and the decal renderer's shader tables.
 #include "resources/PassShaderKeys.h"
 
+#include "resources/RendererResourceNames.h"
 #include <string>
 
 namespace
@@ -37,11 +38,11 @@ String GetLineOpaqueShaderKey(uint32_t index)
     const char* keywords[3];
     uint32_t count = 0;
     if (index & 4)
-        keywords[count++] = "WORLD_SPACE";
-    keywords[count++] = (index & 2) ? "TEXTURE_COLOR" : "VERTEX_COLOR";
+        keywords[count++] = LineRendererNames.GetText(ELineRendererName::WorldSpace);
+    keywords[count++] = (index & 2) ? LineRendererNames.GetText(ELineRendererName::TextureColor) : LineRendererNames.GetText(ELineRendererName::VertexColor);
     if ((index & 1) == 0)
-        keywords[count++] = "ONLY_NORMALS";
-    return JoinKey("lineOpaque", keywords, count);
+        keywords[count++] = LineRendererNames.GetText(ELineRendererName::OnlyNormals);
+    return JoinKey(LineRendererNames.GetText(ELineRendererName::LineOpaque), keywords, count);
 }
 
 String GetLineTranslucentShaderKey(uint32_t index)
@@ -53,15 +54,15 @@ String GetLineTranslucentShaderKey(uint32_t index)
     const char* keywords[5];
     uint32_t count = 0;
     if (flags & 4)
-        keywords[count++] = "WORLD_SPACE";
-    keywords[count++] = (flags & 2) ? "TEXTURE_COLOR" : "VERTEX_COLOR";
+        keywords[count++] = LineRendererNames.GetText(ELineRendererName::WorldSpace);
+    keywords[count++] = (flags & 2) ? LineRendererNames.GetText(ELineRendererName::TextureColor) : LineRendererNames.GetText(ELineRendererName::VertexColor);
     if (flags & 1)
-        keywords[count++] = "HDR";
+        keywords[count++] = LineRendererNames.GetText(ELineRendererName::Hdr);
     if (soft >= 1)
-        keywords[count++] = "SOFT";
+        keywords[count++] = LineRendererNames.GetText(ELineRendererName::Soft);
     if (soft == 2)
-        keywords[count++] = "BLEND_MODE_ADD";
-    return JoinKey("lineTranslucent", keywords, count);
+        keywords[count++] = LineRendererNames.GetText(ELineRendererName::BlendModeAdd);
+    return JoinKey(LineRendererNames.GetText(ELineRendererName::LineTranslucent), keywords, count);
 }
 
 String GetDecalShaderKey(bool skinned, uint32_t index)

@@ -6,6 +6,7 @@
 #include "filesystem/FileSystem.h"
 #include "filesystem/TextFiles.h"
 #include "resources/MaterialRes.h"
+#include "resources/RendererResourceNames.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourceServices.h"
 #include "resources/ShaderRes.h"
@@ -49,16 +50,23 @@ void ReleaseSlot(T*& slot)
     slot = nullptr;
 }
 
-const char* const kLightTypeNames[CResourceSet::kLightTypes][2] = {
-    {"POINT", nullptr},       {"SPOTLIGHT", nullptr},           {"TUBE", nullptr}, {"ANGLETUBE", nullptr},
-    {"DIRECTIONAL", nullptr}, {"DIRECTIONAL", "AMBIENT_CUBE"}, {"AMBIENT_CUBE", nullptr},
+// The light shaders' define names (the light renderer's list): one or two
+// per light type, one per subtype (none for subtype 0), and the feature
+// names in the order they are appended, with their bits.
+constexpr ELightRendererName kNoName = ELightRendererName::Count;
+const ELightRendererName kLightTypeNames[CResourceSet::kLightTypes][2] = {
+    {ELightRendererName::Point, kNoName},       {ELightRendererName::Spotlight, kNoName},
+    {ELightRendererName::Tube, kNoName},        {ELightRendererName::AngleTube, kNoName},
+    {ELightRendererName::Directional, kNoName}, {ELightRendererName::Directional, ELightRendererName::AmbientCube},
+    {ELightRendererName::AmbientCube, kNoName},
 };
-const char* const kLightSubtypeNames[CResourceSet::kLightSubtypes] = {
-    nullptr, "SUBTYPE_WRAPAROUND", "SUBTYPE_HEMISPHERICAL", "SUBTYPE_BIDIRECTIONAL"};
-// Feature keywords in the order they are appended, with their bits.
-const std::pair<uint32_t, const char*> kLightFeatureNames[] = {
-    {1, "DYNAMIC_SHADOWS"}, {16, "DYNAMIC_SHADOW_FILTERING"}, {2, "PROJECTOR"},
-    {4, "CLIPBOX"},         {8, "SPOTSHADOWS"},               {32, "MODULATOR"},
+const ELightRendererName kLightSubtypeNames[CResourceSet::kLightSubtypes] = {
+    kNoName, ELightRendererName::SubtypeWraparound, ELightRendererName::SubtypeHemispherical,
+    ELightRendererName::SubtypeBidirectional};
+const std::pair<uint32_t, ELightRendererName> kLightFeatureNames[] = {
+    {1, ELightRendererName::DynamicShadows}, {16, ELightRendererName::DynamicShadowFiltering},
+    {2, ELightRendererName::Projector},      {4, ELightRendererName::ClipBox},
+    {8, ELightRendererName::SpotShadows},    {32, ELightRendererName::Modulator},
 };
 const char* const kFlareBlendNames[CResourceSet::kFlareGroups] = {"BLEND_MODE_BLEND", "BLEND_MODE_ADD",
                                                                   "BLEND_MODE_MUL"};
@@ -324,15 +332,15 @@ String CResourceSet::GetDeferredLightName(uint32_t type, uint32_t subtype, uint3
     if ((features & 16) != 0 && (features & (1 | 8)) == 0)
         return String();
     TDynArray<String> components;
-    components.PushBack(String("deferredLight"));
-    for (const char* name : kLightTypeNames[type])
-        if (name)
-            components.PushBack(String(name));
-    if (kLightSubtypeNames[subtype])
-        components.PushBack(String(kLightSubtypeNames[subtype]));
+    components.PushBack(LightRendererNames.Of(ELightRendererName::DeferredLight));
+    for (const ELightRendererName name : kLightTypeNames[type])
+        if (name != kNoName)
+            components.PushBack(LightRendererNames.Of(name));
+    if (kLightSubtypeNames[subtype] != kNoName)
+        components.PushBack(LightRendererNames.Of(kLightSubtypeNames[subtype]));
     for (const auto& [bit, name] : kLightFeatureNames)
         if (features & bit)
-            components.PushBack(String(name));
+            components.PushBack(LightRendererNames.Of(name));
     return JoinComponents(components);
 }
 

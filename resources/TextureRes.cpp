@@ -5,6 +5,7 @@
 #include "filesystem/FileSystem.h"
 #include "filesystem/TextFiles.h"
 #include "resources/RenderServices.h"
+#include "resources/RendererResourceNames.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourceServices.h"
 
@@ -17,9 +18,9 @@ CTextureRes::CTextureRes(const CPath& path) : CRenderingRes(path)
     if (!path.IsEmpty())
     {
         const String& last = path[path.GetCount() - 1];
-        if (last == String("#rtanimatixtarget"))
+        if (last == RenderTargetNames.Of(ERenderTargetName::AnimatixTarget))
             m_kind = TEXTURE_KIND_ANIMATIX_TARGET;
-        else if (last == String("#rtanimatixtext"))
+        else if (last == RenderTargetNames.Of(ERenderTargetName::AnimatixText))
             m_kind = TEXTURE_KIND_ANIMATIX_TEXT;
     }
 }

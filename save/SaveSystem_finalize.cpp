@@ -5,6 +5,7 @@
 #include "core/MD5.h"
 #include "core/MessageSink.h"
 #include "filesystem/FileSystem.h"
+#include "save/InitialShotPaths.h"
 #include "save/ZipWriter.h"
 
 #include <chrono>
@@ -19,7 +20,7 @@ const char* const kSeparator = "\\";
 String CSaveSystem::GetShotPicturePath() const
 {
     if (m_request.finalSave)
-        return String("data\\initial_shots\\finalshot.png");
+        return InitialShotPaths.Of(EInitialShotPath::FinalShot);
     return String::Format("data\\initial_shots\\initialshot_%s.png", m_request.level.GetText());
 }
 

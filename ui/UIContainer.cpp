@@ -4,6 +4,7 @@
 #include "resources/FontManager.h"
 #include "ui/UIFormsManager.h"
 #include "ui/UIGeometry.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 
 #include <cmath>
@@ -182,8 +183,10 @@ bool CUIContainer::Measure()
     const Ptr<CUIWindowSkin> skin = GetSkin();
     const float lineHeight = CUIFormsManager::GetUILineHeight(GetSkinFontName());
     // Interned once: every measure of every container asks for them.
-    static const String verticalBar("scroll_v_bg"), horizontalBar("scroll_h_bg");
-    static const String primary("Primary"), readOnly("PrimaryRO");
+    static const String verticalBar(SkinStyleNames.Of(ESkinStyleName::ScrollVBg)),
+        horizontalBar(SkinStyleNames.Of(ESkinStyleName::ScrollHBg));
+    static const String primary(SkinColourNames.Of(ESkinColourName::Primary)),
+        readOnly(SkinColourNames.Of(ESkinColourName::PrimaryRO));
     if (skin)
     {
         m_verticalBarWidth = skin->HasStyle(verticalBar) ? lineHeight : skin->listMetric;

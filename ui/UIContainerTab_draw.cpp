@@ -7,6 +7,7 @@
 #include "resources/FontManager.h"
 #include "ui/UIFormsManager.h"
 #include "ui/UIGeometry.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 
 #include <algorithm>
@@ -37,8 +38,8 @@ void CUIContainerTab::Render(const Vec2& position, const Vec2& size, const Vec4&
     auto screen = [&](float x, float y) { return UIPointToScreen(Vec2(x, y), true, screenHeight); };
     const float x0 = position.x, y0 = position.y, w = size.x, h = size.y;
     const float H = m_stripHeight, V = m_visibleStripWidth, pad = m_captionInset;
-    const uint32_t primary = GetSkinColor(String("Primary"));
-    const uint32_t readOnly = GetSkinColor(String("PrimaryRO"));
+    const uint32_t primary = GetSkinColor(SkinColourNames.Of(ESkinColourName::Primary));
+    const uint32_t readOnly = GetSkinColor(SkinColourNames.Of(ESkinColourName::PrimaryRO));
 
     if (m_activeTab)
     {

@@ -7,6 +7,7 @@
 #include "render/draw/LineRender.h"
 #include "ui/UIFormsManager.h"
 #include "ui/UIGeometry.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 
 #include <algorithm>
@@ -64,20 +65,22 @@ void CUIContainer::Render(const Vec2& position, const Vec2& size, const Vec4& cl
     {
         const float w = m_verticalBarWidth, h = m_verticalHalfLength, length = m_viewSize.y + m_horizontalGap;
         const Vec2 bar(position.x + m_viewSize.x + m_verticalGap, position.y);
-        if (!DrawStyle(String("scroll_v_bg"), bar, Vec2(w, length), m_primaryColour))
+        if (!DrawStyle(SkinStyleNames.Of(ESkinStyleName::ScrollVBg), bar, Vec2(w, length), m_primaryColour))
             outline(bar, bar + Vec2(w, length), colour);
         const float c = (length - 2.0f * h - 4.0f) * m_scrollPosition.y + h + 2.0f;
-        if (!DrawStyle(String("scroll_v_button"), Vec2(bar.x, bar.y + c - h), Vec2(w, 2.0f * h), m_primaryColour))
+        if (!DrawStyle(SkinStyleNames.Of(ESkinStyleName::ScrollVButton), Vec2(bar.x, bar.y + c - h), Vec2(w, 2.0f * h),
+                       m_primaryColour))
             fill(Vec2(bar.x + 2.0f, bar.y + c - h), Vec2(bar.x + w - 3.0f, bar.y + c + h - 1.0f), colour);
     }
     if (m_horizontalBar)
     {
         const float w = m_horizontalBarHeight, h = m_horizontalHalfLength, length = m_viewSize.x + m_verticalGap;
         const Vec2 bar(position.x, position.y + m_viewSize.y + m_horizontalGap);
-        if (!DrawStyle(String("scroll_h_bg"), bar, Vec2(length, w), m_primaryColour))
+        if (!DrawStyle(SkinStyleNames.Of(ESkinStyleName::ScrollHBg), bar, Vec2(length, w), m_primaryColour))
             outline(bar, bar + Vec2(length, w), colour);
         const float c = (length - 2.0f * h - 4.0f) * m_scrollPosition.x + h + 2.0f;
-        if (!DrawStyle(String("scroll_h_button"), Vec2(bar.x + c - h, bar.y), Vec2(2.0f * h, w), m_primaryColour))
+        if (!DrawStyle(SkinStyleNames.Of(ESkinStyleName::ScrollHButton), Vec2(bar.x + c - h, bar.y), Vec2(2.0f * h, w),
+                       m_primaryColour))
             fill(Vec2(bar.x + c - h, bar.y + 2.0f), Vec2(bar.x + c + h - 1.0f, bar.y + w - 3.0f), colour);
     }
 }

@@ -63,9 +63,13 @@ CUIFormsManager::CUIFormsManager(const SUIServices& services, const SUIDrawing& 
 
 CUIFormsManager::~CUIFormsManager()
 {
+    // Items still queued for deferred destruction are released first and
+    // without their pre-destroy hook: only the per-frame drain and the
+    // application's shutdown run it. What the clear below queues goes with
+    // the set itself.
+    m_deferred.Clear();
     // Windows and their content hold each other; closing breaks that up.
     Clear();
-    DestroyDeferredItems();
     // Observers outliving the manager find no manager to leave.
     m_clipboardObservers.Clear();
     ReleaseCursors();
@@ -100,26 +104,26 @@ void CUIFormsManager::Init()
     const uint32_t readOnly = Colour(ui_color_primary_ro);
     const uint32_t inside = Colour(ui_color_window_inside);
     const uint32_t cursor = Colour(ui_color_cursor);
-    const std::pair<const char*, uint32_t> colours[] = {
-        {"Primary", primary},
-        {"ButtonBorder", primary},
-        {"PrimaryFocus", primary},
-        {"PrimaryRO", readOnly},
-        {"ButtonBorderRO", readOnly},
-        {"Focus", Colour(ui_color_focus)},
-        {"Cursor", cursor},
+    const std::pair<ESkinColourName, uint32_t> colours[] = {
+        {ESkinColourName::Primary, primary},
+        {ESkinColourName::ButtonBorder, primary},
+        {ESkinColourName::PrimaryFocus, primary},
+        {ESkinColourName::PrimaryRO, readOnly},
+        {ESkinColourName::ButtonBorderRO, readOnly},
+        {ESkinColourName::Focus, Colour(ui_color_focus)},
+        {ESkinColourName::Cursor, cursor},
         // The selection is the cursor colour at about half its alpha.
-        {"Selection", uint32_t(int(float((cursor >> 24) + 1) * 0.5f)) << 24 | (cursor & 0x00FFFFFFu)},
-        {"WindowBorder", Colour(ui_color_window_border)},
-        {"WindowTop", Colour(ui_color_window_top)},
-        {"WindowInside", inside},
-        {"ButtonBackground", inside},
-        {"ComboBackground", inside},
+        {ESkinColourName::Selection, uint32_t(int(float((cursor >> 24) + 1) * 0.5f)) << 24 | (cursor & 0x00FFFFFFu)},
+        {ESkinColourName::WindowBorder, Colour(ui_color_window_border)},
+        {ESkinColourName::WindowTop, Colour(ui_color_window_top)},
+        {ESkinColourName::WindowInside, inside},
+        {ESkinColourName::ButtonBackground, inside},
+        {ESkinColourName::ComboBackground, inside},
         // The hint's box when no menu skin exists yet.
-        {"WindowHint", inside},
+        {ESkinColourName::WindowHint, inside},
     };
     for (const auto& [name, value] : colours)
-        skin->colours.Insert(String(name))->value = value;
+        skin->colours.Insert(SkinColourNames.Of(name))->value = value;
     m_defaultSkin = skin;
     if (ui_enabled.GetInt() != 0)
         SetEnabled(true);

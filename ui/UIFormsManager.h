@@ -82,8 +82,9 @@ public:
     // Null members of either record read as the neutral defaults. With a
     // bus in the record the manager subscribes to its three events.
     CUIFormsManager(const SUIServices& services, const SUIDrawing& drawing);
-    // Stops being current; the windows still registered are closed and the
-    // deferred set is drained first.
+    // Releases the items still queued for deferred destruction without their
+    // pre-destroy hook, closes the windows still registered and stops being
+    // current.
     ~CUIFormsManager() override;
     CUIFormsManager(const CUIFormsManager&) = delete;
     CUIFormsManager& operator=(const CUIFormsManager&) = delete;

@@ -6,6 +6,7 @@
 #include "resources/FontManager.h"
 #include "ui/TextWrap.h"
 #include "ui/UIGeometry.h"
+#include "ui/UINames.h"
 
 #include <cmath>
 
@@ -115,9 +116,9 @@ void CUIFormsManager::DrawHint()
     if (m_hintAtCursor)
         box += Vec2(2.0f * k, 2.0f * k);
     const Vec2 size(width + 4.0f * k, height + 2.0f * k);
-    const uint32_t primary = skin->GetColor(String("Primary"));
+    const uint32_t primary = skin->GetColor(SkinColourNames.Of(ESkinColourName::Primary));
     const uint32_t colour = WithAlpha(primary, fade);
-    static const String hintStyle("hint");
+    static const String hintStyle(SkinStyleNames.Of(ESkinStyleName::Hint));
     if (skin->HasStyle(hintStyle))
         skin->DrawStyle(hintStyle, box, size, colour);
     else if (CLineRender* lines = m_drawing.lines; lines != nullptr)
@@ -125,7 +126,7 @@ void CUIFormsManager::DrawHint()
         const float screenHeight = GetScreenHeight();
         const Vec2 from = UIPointToScreen(box, true, screenHeight);
         const Vec2 to = UIPointToScreen(box + size, true, screenHeight);
-        lines->FillRect2D(skin->GetColor(String("WindowHint")), from, to, kUIDrawLayer);
+        lines->FillRect2D(skin->GetColor(SkinColourNames.Of(ESkinColourName::WindowHint)), from, to, kUIDrawLayer);
         lines->DrawRect2D(primary, from, to, kUIDrawLayer);
     }
     if (m_drawing.fonts == nullptr)

@@ -5,6 +5,7 @@
 #include "resources/TextureRes.h"
 #include "ui/UIColors.h"
 #include "ui/UIFormsManager.h"
+#include "ui/UINames.h"
 
 #include <cmath>
 
@@ -168,14 +169,14 @@ uint32_t CUIWindowSkin::GetFocusPulseColor(const CUIItem* item, bool focused, ui
         const float alpha = float(colour >> 24) * k * 0.5f + 0.5f;
         return uint32_t(int(alpha)) << 24 | (colour & 0x00FFFFFFu);
     }
-    return LerpColor(colour, GetColor(String("Focus")) | 0xFF000000u, k * 0.5f);
+    return LerpColor(colour, GetColor(SkinColourNames.Of(ESkinColourName::Focus)) | 0xFF000000u, k * 0.5f);
 }
 
 uint32_t CUIWindowSkin::GetPulsingFocusColor(const CUIItem* item)
 {
     const float k = PulsePhase(item);
     const uint32_t alpha = uint32_t(int(255.0f * k * 0.5f + 0.5f));
-    return alpha << 24 | (GetColor(String("Focus")) & 0x00FFFFFFu);
+    return alpha << 24 | (GetColor(SkinColourNames.Of(ESkinColourName::Focus)) & 0x00FFFFFFu);
 }
 
 float GetLineHeight(const Ptr<CUIWindowSkin>& skin)

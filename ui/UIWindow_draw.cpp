@@ -12,6 +12,7 @@
 #include "ui/UIContainer.h"
 #include "ui/UIFormsManager.h"
 #include "ui/UIGeometry.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 
 #include <algorithm>
@@ -25,13 +26,13 @@ constexpr uint32_t kDebugOutline = 0xFFFF0000u;
 // The names the drawing looks up every frame, interned once.
 struct SDrawNames
 {
-    String primary{"Primary"};
-    String windowTop{"WindowTop"};
-    String windowBorder{"WindowBorder"};
-    String windowInside{"WindowInside"};
-    String comboBackground{"ComboBackground"};
-    String separator{"window_separator"};
-    String createdSound{"sndWindowCreated"};
+    String primary{SkinColourNames.Of(ESkinColourName::Primary)};
+    String windowTop{SkinColourNames.Of(ESkinColourName::WindowTop)};
+    String windowBorder{SkinColourNames.Of(ESkinColourName::WindowBorder)};
+    String windowInside{SkinColourNames.Of(ESkinColourName::WindowInside)};
+    String comboBackground{SkinColourNames.Of(ESkinColourName::ComboBackground)};
+    String separator{SkinStyleNames.Of(ESkinStyleName::WindowSeparator)};
+    String createdSound{SkinSoundNames.Of(ESkinSoundName::WindowCreated)};
 };
 const SDrawNames& Names()
 {

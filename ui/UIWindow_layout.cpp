@@ -9,6 +9,7 @@
 #include "ui/UIFormsManager.h"
 #include "ui/UIGeometry.h"
 #include "ui/UIHelpers.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ namespace
 {
 const String& SeparatorStyle()
 {
-    static const String name("window_separator");
+    static const String name(SkinStyleNames.Of(ESkinStyleName::WindowSeparator));
     return name;
 }
 

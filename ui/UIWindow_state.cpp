@@ -6,6 +6,7 @@
 #include "console/definitions/UserInterfaceVars.h"
 #include "ui/UIContainer.h"
 #include "ui/UIFormsManager.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowObserver.h"
 #include "ui/UIWindowSkin.h"
 
@@ -173,7 +174,7 @@ void CUIWindow::Close()
     {
         m_destroyedSoundPlayed = true;
         if (const Ptr<CUIWindowSkin> skin = CUIItem::GetSkin())
-            skin->PlaySound(String("sndWindowDestroyed"));
+            skin->PlaySound(SkinSoundNames.Of(ESkinSoundName::WindowDestroyed));
     }
     if (m_playId != -1 && m_animatedClose && forms != nullptr)
     {

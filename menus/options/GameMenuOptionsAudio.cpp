@@ -6,6 +6,7 @@
 #include "menus/GameMenuManager.h"
 #include "menus/MenuDialogs.h"
 #include "menus/options/OptionsPageHost.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 #include "menus/options/OptionsWorldQueries.h"
 #include "ui/controls/UIDialogContainer.h"
@@ -57,7 +58,7 @@ CGameMenuOptionsAudio::CGameMenuOptionsAudio(CGameMenuManager& manager)
     }
     m_speakerMode = new CUIControlLabel(manager.Translate(key.GetText()), String(), Vec2(99999.0f, 99999.0f),
                                         0xFFFFFFFFu);
-    m_speakerMode->SetStyleOverride(String("label"));
+    m_speakerMode->SetStyleOverride(SkinStyleNames.Of(ESkinStyleName::Label));
     m_speakerMode->maximumWidthIsPreferred = true;
     AddItemRow(manager.Translate("sound_speakermode"), Ptr<CUIItem>(m_speakerMode.Get()), -1, false);
     for (const SVolumeRow& row : kRows)

@@ -10,6 +10,7 @@
 #include "menus/pages/CaptionRow.h"
 #include "ui/UIContainerOrder.h"
 #include "ui/UIFormsManager.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/UIControlButton.h"
 #include "ui/controls/UIControlComboBox.h"
@@ -225,7 +226,7 @@ void CGameMenuOptionsBase::Build()
     m_buttonRow = new CUIContainerOrder(false, 0.0f, 2);
     m_buttonRow->SetSpacing(lineHeight);
     Ptr<CUIControlLabel> separator(new CUIControlLabel(UniString(), String(), Vec2(99999.0f, 99999.0f), 0xFFFFFFFFu));
-    separator->SetStyleOverride(String("window_separator"));
+    separator->SetStyleOverride(SkinStyleNames.Of(ESkinStyleName::WindowSeparator));
     content->InsertAt(Ptr<CUIItem>(separator.Get()), -1, -1, false);
     m_hasChanges = false;
     content->Append(Ptr<CUIItem>(m_buttonRow.Get()), UniString(), kButtonRowAlignment, false);
@@ -262,7 +263,7 @@ Ptr<CUIControlButton> CGameMenuOptionsBase::MakeButton(const char* key, bool dis
     const UniString caption = UniString(u"  ") + m_manager.Translate(key) + u"  ";
     Ptr<CUIControlButton> button(new CUIControlButton(caption));
     button->minWidth = 5;
-    button->SetStyleOverride(String("button_heavy"));
+    button->SetStyleOverride(SkinStyleNames.Of(ESkinStyleName::ButtonHeavy));
     button->SetDisabled(disabled);
     button->AddObserver(this);
     m_buttonRow->Append(Ptr<CUIItem>(button.Get()), UniString(), -1, false);

@@ -5,6 +5,7 @@
 #include "menus/GameMenuManager.h"
 #include "menus/GameMenuPages.h"
 #include "menus/options/OptionsPageHost.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 
 namespace
@@ -82,7 +83,7 @@ CGameMenuOptionsControls::CGameMenuOptionsControls(CGameMenuManager& manager)
     }
     m_keysButton = MakePageButton(manager, "UI_menu_options_controls_keys");
     m_keysButton->AddObserver(this);
-    m_keysButton->SetStyleOverride(String("button_heavy"));
+    m_keysButton->SetStyleOverride(SkinStyleNames.Of(ESkinStyleName::ButtonHeavy));
     m_keysButton->keepMeasuredSize = true;
     SetPageButton(m_keysButton);
     AddNamedItem(GetGameMenuPageName(EGameMenuPage::OptionsControlsKeys), Ptr<CUIItem>(m_keysButton.Get()));

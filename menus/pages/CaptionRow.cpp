@@ -3,6 +3,7 @@
 #include "console/definitions/UserInterfaceVars.h"
 #include "menus/GameMenuManager.h"
 #include "ui/UIContainerOrder.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/UIControlLabel.h"
 
@@ -26,7 +27,8 @@ Ptr<CUIContainerOrder> CreateCaptionRow(CGameMenuManager& manager, const UniStri
     IMenuSkinHost* host = manager.GetServices().skinHost;
     const float lineHeight = host ? host->GetLineHeight(fontName) : 0.0f;
     const Ptr<CUIWindowSkin>& skin = manager.GetMenuSkin().GetSkin();
-    const uint32_t colour = skin.Get() ? skin->GetColor(String("Primary")) : CMenuSkin::kPrimaryColour;
+    const uint32_t colour =
+        skin.Get() ? skin->GetColor(SkinColourNames.Of(ESkinColourName::Primary)) : CMenuSkin::kPrimaryColour;
 
     Ptr<CUIControlLabel> left = MakeEnd("ui_caption_left", lineHeight, colour);
     Ptr<CUIControlLabel> middle(new CUIControlLabel(caption, String(), Vec2(99999.0f, 99999.0f)));

@@ -7,6 +7,7 @@
 #include "save/Users.h"
 #include "script/ScriptCall.h"
 #include "ui/UIContainerOrder.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/UIControlLabel.h"
 #include "ui/controls/UIDialogContainer.h"
@@ -65,8 +66,8 @@ CGameMenuAchievements::CGameMenuAchievements(CGameMenuManager& manager)
     details->SetLayoutOption(false);
     const Ptr<CUIWindowSkin> skin = GetSkin();
     const float width = 0.7f * manager.GetServices().application->GetViewportHeight();
-    const uint32_t primary = skin ? skin->GetColor(String("Primary")) : 0xFFFFFFFFu;
-    const uint32_t readOnly = skin ? skin->GetColor(String("PrimaryRO")) : 0xFFFFFFFFu;
+    const uint32_t primary = skin ? skin->GetColor(SkinColourNames.Of(ESkinColourName::Primary)) : 0xFFFFFFFFu;
+    const uint32_t readOnly = skin ? skin->GetColor(SkinColourNames.Of(ESkinColourName::PrimaryRO)) : 0xFFFFFFFFu;
     auto makeLabel = [&](int32_t font, uint32_t colour, uint32_t alignment) {
         Ptr<CUIControlLabel> label(new CUIControlLabel(UniString(), 0xFFFFFFFFu, alignment, -1, true));
         if (skin && font >= 0)

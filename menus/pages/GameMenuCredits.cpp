@@ -11,6 +11,7 @@
 #include "ui/UIContainerOrder.h"
 #include "ui/UIFormsManager.h"
 #include "ui/UIKeys.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/UIControlLabel.h"
 #include "world/AgentEvents.h"
@@ -111,8 +112,8 @@ CGameMenuCredits::CGameMenuCredits(CGameMenuManager& manager, int32_t argument)
     m_outline = endOfGame;
     m_font = skin ? skin->fonts[0] : String();
     m_smallerFont = skin ? skin->fonts[5] : String();
-    m_primary = skin ? skin->GetColor(String("Primary")) : 0;
-    m_readOnly = skin ? skin->GetColor(String("PrimaryRO")) : 0;
+    m_primary = skin ? skin->GetColor(SkinColourNames.Of(ESkinColourName::Primary)) : 0;
+    m_readOnly = skin ? skin->GetColor(SkinColourNames.Of(ESkinColourName::PrimaryRO)) : 0;
     m_pictureSize = 0.25f * viewport;
 
     if (endOfGame)
@@ -133,7 +134,7 @@ CGameMenuCredits::CGameMenuCredits(CGameMenuManager& manager, int32_t argument)
     AddControlItem(Ptr<CUIItem>(m_list.Get()), -1, true, UniString());
     if (!endOfGame)
         AddItem(manager.Translate("UI_label_back"), String("__back"), kBackRowAlignment, false, -1,
-                String("button_heavy"));
+                SkinStyleNames.Of(ESkinStyleName::ButtonHeavy));
     if (endOfGame)
         m_roll->ResetAlphas();
 

@@ -9,6 +9,7 @@
 #include "ui/UIContainerGrid.h"
 #include "ui/UIContainerOrder.h"
 #include "ui/UIKeys.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/UIControlComboBox.h"
 #include "ui/controls/UIControlLabel.h"
@@ -87,7 +88,8 @@ CGameMenuLeaderboard::CGameMenuLeaderboard(CGameMenuManager& manager)
 
     AddControlItem(Ptr<CUIItem>(strip.Get()), 8, false, UniString());
     AddControlItem(Ptr<CUIItem>(m_grid.Get()), -1, true, UniString());
-    AddItem(manager.Translate("UI_label_back"), String("__back"), 2, false, -1, String("button_heavy"));
+    AddItem(manager.Translate("UI_label_back"), String("__back"), 2, false, -1,
+            SkinStyleNames.Of(ESkinStyleName::ButtonHeavy));
 
     if (Users().IsStatsServiceAvailable(-1))
     {
@@ -284,7 +286,7 @@ void CGameMenuLeaderboard::ShowEmptyTable()
 void CGameMenuLeaderboard::RebuildTable()
 {
     const Ptr<CUIWindowSkin> skin = GetSkin();
-    const uint32_t readOnly = skin ? skin->GetColor(String("PrimaryRO")) : 0xFFFFFFFFu;
+    const uint32_t readOnly = skin ? skin->GetColor(SkinColourNames.Of(ESkinColourName::PrimaryRO)) : 0xFFFFFFFFu;
     const uint32_t even = (readOnly & 0xFFFFFFu) | 0x30000000u;
     const uint32_t odd = readOnly & 0xFFFFFFu;
     const uint32_t own = (readOnly & 0xFFFF85u) | 0x95000000u;

@@ -9,6 +9,7 @@
 #include "menus/pages/PlayPageSupport.h"
 #include "ui/UIContainerGrid.h"
 #include "ui/UIContainerOrder.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/UIControlButton.h"
 #include "ui/controls/UIControlComboBox.h"
@@ -72,7 +73,8 @@ CGameMenuLoad::CGameMenuLoad(CGameMenuManager& manager, bool finalSaves)
 
     AddControlItem(Ptr<CUIItem>(filters.Get()), -1, false, UniString());
     AddControlItem(Ptr<CUIItem>(m_grid.Get()), -1, true, UniString());
-    m_backRow = AddItem(manager.Translate("UI_menu_back"), String("__back"), 2, false, -1, String("button_heavy"));
+    m_backRow = AddItem(manager.Translate("UI_menu_back"), String("__back"), 2, false, -1,
+                        SkinStyleNames.Of(ESkinStyleName::ButtonHeavy));
     m_difficultyBox->SetDisabled(true);
     if (m_levelBox)
         m_levelBox->SetDisabled(true);

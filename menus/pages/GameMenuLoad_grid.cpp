@@ -7,6 +7,7 @@
 #include "menus/pages/PlayPageSupport.h"
 #include "ui/UIContainerGrid.h"
 #include "ui/UIContainerOrder.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/UIControlButton.h"
 #include "ui/controls/UIControlComboBox.h"
@@ -19,7 +20,7 @@ namespace
 {
 const String& SeparatorStyle()
 {
-    static const String name("window_separator");
+    static const String name(SkinStyleNames.Of(ESkinStyleName::WindowSeparator));
     return name;
 }
 

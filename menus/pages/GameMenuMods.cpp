@@ -8,6 +8,7 @@
 #include "ui/UIFormsManager.h"
 #include "ui/UIContainerOrder.h"
 #include "ui/UIKeys.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/UIControlButton.h"
 #include "ui/controls/UIControlCheckBox.h"
@@ -39,7 +40,8 @@ String SkinFont(const Ptr<CUIWindowSkin>& skin, int32_t index) { return skin ? s
 uint32_t CGameMenuMods::ColourOf(bool enabled) const
 {
     const Ptr<CUIWindowSkin>& skin = GetManager().GetSkin();
-    return skin ? skin->GetColor(String(enabled ? "Primary" : "PrimaryRO")) : 0xFFFFFFFFu;
+    return skin ? skin->GetColor(SkinColourNames.Of(enabled ? ESkinColourName::Primary : ESkinColourName::PrimaryRO))
+                : 0xFFFFFFFFu;
 }
 
 void CGameMenuMods::CMod::Refresh(const CGameMenuMods& page)
@@ -131,10 +133,10 @@ CGameMenuMods::CGameMenuMods(CGameMenuManager& manager)
         mod.m_grid->AddItem(Ptr<CUIItem>(up.Get()), 0, 1, 2, 1, UniString(), kCellAlignment);
         mod.m_grid->AddItem(Ptr<CUIItem>(down.Get()), 0, 2, 2, 1, UniString(), kCellAlignment);
         m_list->Append(Ptr<CUIItem>(mod.m_grid.Get()), UniString(), -1, true);
-        if (i < count - 1 && skin && skin->HasStyle(String("dialog_separator")))
+        if (i < count - 1 && skin && skin->HasStyle(SkinStyleNames.Of(ESkinStyleName::DialogSeparator)))
         {
             Ptr<CUIControlLabel> separator(new CUIControlLabel(UniString()));
-            separator->SetStyleOverride(String("dialog_separator"));
+            separator->SetStyleOverride(SkinStyleNames.Of(ESkinStyleName::DialogSeparator));
             // Exactly half the viewport height wide: no margin around the
             // fixed width, and never grown past it.
             separator->SetMargin(0.0f);
@@ -183,7 +185,7 @@ Ptr<CUIControlButton> CGameMenuMods::MakeButton(const char* key)
 {
     Ptr<CUIControlButton> button(new CUIControlButton(UniString(u"  ") + GetManager().Translate(key) + u"  "));
     button->SetTextAlignment(6);
-    button->SetStyleOverride(String("button_heavy"));
+    button->SetStyleOverride(SkinStyleNames.Of(ESkinStyleName::ButtonHeavy));
     button->AddObserver(this);
     return button;
 }

@@ -6,6 +6,7 @@
 #include "menus/GameMenuState.h"
 #include "menus/MenuDialogs.h"
 #include "menus/pages/PlayPageSupport.h"
+#include "ui/UINames.h"
 #include "ui/controls/UIControlButton.h"
 #include "ui/controls/UIControlComboBox.h"
 #include "ui/UIWindowSkin.h"
@@ -36,7 +37,7 @@ CGameMenuNewGame::CGameMenuNewGame(CGameMenuManager& manager)
         AddItem(manager.Translate("UI_menu_continue_game"), String("load_game_plus"), -1, false, -1, String());
     SetItemDisabled(resume, noPlusSaves);
     m_heroButton = Ptr<CUIControlButton>(new CUIControlButton(manager.Translate("UI_menu_hero_mode")));
-    m_heroButton->SetStyleOverride(String("button_menu"));
+    m_heroButton->SetStyleOverride(SkinStyleNames.Of(ESkinStyleName::ButtonMenu));
     m_heroButton->AddObserver(this);
     if (d_force_enable_heroic.GetInt() == 0)
         m_heroButton->SetDisabled(noPlusSaves);
@@ -126,7 +127,7 @@ CGameMenuNewSurvival::CGameMenuNewSurvival(CGameMenuManager& manager)
     {
         Ptr<CUIControlButton>& button = m_buttons[difficulty];
         button = Ptr<CUIControlButton>(new CUIControlButton(manager.GetDifficultyText(difficulty)));
-        button->SetStyleOverride(String("button_menu"));
+        button->SetStyleOverride(SkinStyleNames.Of(ESkinStyleName::ButtonMenu));
         button->AddObserver(this);
         AddControlItem(Ptr<CUIItem>(button.Get()), -1, false, UniString());
     }

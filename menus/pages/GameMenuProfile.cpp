@@ -13,6 +13,7 @@
 #include "menus/pages/ProfileValueTexts.h"
 #include "save/Users.h"
 #include "ui/UIContainerOrder.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/UIControlButton.h"
 #include "ui/controls/UIControlLabel.h"
@@ -120,7 +121,7 @@ CGameMenuProfile::~CGameMenuProfile()
 Ptr<CUIControlButton> CGameMenuProfile::MakeButton(const char* key)
 {
     Ptr<CUIControlButton> button(new CUIControlButton(UniString(u"  ") + GetManager().Translate(key) + u"  "));
-    button->SetStyleOverride(String("button_heavy"));
+    button->SetStyleOverride(SkinStyleNames.Of(ESkinStyleName::ButtonHeavy));
     button->AddObserver(this);
     return button;
 }

@@ -5,6 +5,7 @@
 #include "menus/MenuObjectives.h"
 #include "ui/TextWrap.h"
 #include "ui/UIContainerOrder.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/UIControlLabel.h"
 
@@ -52,7 +53,7 @@ CGameMenuHints::CGameMenuHints(CGameMenuManager& manager)
     if (keys.Empty())
     {
         Ptr<CUIControlLabel> none(new CUIControlLabel(UniString(u"[ NO HINTS ]")));
-        none->SetColorOverride(GetSkinColor(String("PrimaryRO")));
+        none->SetColorOverride(GetSkinColor(SkinColourNames.Of(ESkinColourName::PrimaryRO)));
         list->Append(Ptr<CUIItem>(none.Get()), UniString(), -1, true);
     }
     AddControlItem(Ptr<CUIItem>(list.Get()), -1, true, UniString());

@@ -5,6 +5,7 @@
 #include "ui/TextWrap.h"
 #include "ui/UIContainerGrid.h"
 #include "ui/UIContainerOrder.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/UIControlButton.h"
 #include "ui/controls/UIControlCheckBox.h"
@@ -49,7 +50,7 @@ CGameMenuObjectives::CGameMenuObjectives(CGameMenuManager& manager)
     if (objectives.Empty())
     {
         Ptr<CUIControlLabel> none(new CUIControlLabel(manager.Translate("UI_label_no_objectives")));
-        none->SetColorOverride(GetSkinColor(String("PrimaryRO")));
+        none->SetColorOverride(GetSkinColor(SkinColourNames.Of(ESkinColourName::PrimaryRO)));
         m_list->Append(Ptr<CUIItem>(none.Get()), UniString(), -1, true);
     }
     AddControlItem(Ptr<CUIItem>(m_list.Get()), -1, true, UniString());
@@ -58,7 +59,7 @@ CGameMenuObjectives::CGameMenuObjectives(CGameMenuManager& manager)
     backRow->SetSpacing(GetLineHeight(GetSkin()));
     m_back = new CUIControlButton(UniString(u"  ") + manager.Translate("UI_label_back") + UniString(u"  "));
     m_back->AddObserver(this);
-    m_back->SetStyleOverride(String("button_heavy"));
+    m_back->SetStyleOverride(SkinStyleNames.Of(ESkinStyleName::ButtonHeavy));
     backRow->Append(Ptr<CUIItem>(m_back.Get()), UniString(), -1, true);
     AddControlItem(Ptr<CUIItem>(backRow.Get()), 2, false, UniString());
     Open();
@@ -98,8 +99,8 @@ void CGameMenuObjectives::AddObjectiveRow(const SObjectiveEntry& objective, cons
     }
 
     const int32_t status = GetObjectiveStatus(objective);
-    const uint32_t colour =
-        GetSkinColor(String(status == kStatusCompleted || status == kStatusFailed ? "PrimaryRO" : "Primary"));
+    const uint32_t colour = GetSkinColor(SkinColourNames.Of(
+        status == kStatusCompleted || status == kStatusFailed ? ESkinColourName::PrimaryRO : ESkinColourName::Primary));
     Ptr<CUIControlCheckBox> check(new CUIControlCheckBox(status == kStatusCompleted));
     check->SetDisabled(true);
     check->SetColorOverride(colour);

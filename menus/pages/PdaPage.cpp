@@ -8,6 +8,7 @@
 #include "script/ScriptCall.h"
 #include "ui/UIContainerGrid.h"
 #include "ui/UIContainerOrder.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/UIControlButton.h"
 #include "ui/controls/UIControlLabel.h"
@@ -64,7 +65,7 @@ CGameMenuPDA::CGameMenuPDA(CGameMenuManager& manager)
     else
     {
         Ptr<CUIControlLabel> none(new CUIControlLabel(manager.Translate("UI_label_no_pda")));
-        none->SetColorOverride(GetSkinColor(String("PrimaryRO")));
+        none->SetColorOverride(GetSkinColor(SkinColourNames.Of(ESkinColourName::PrimaryRO)));
         body->Append(Ptr<CUIItem>(none.Get()), UniString(), 2, true);
         m_current = -1;
     }
@@ -139,7 +140,7 @@ void CGameMenuPDA::ShowEntry()
         level.SetUseEngineTime(m_animation, true);
         const float side = kAnimationSize * level.GetVideoCanvasHeight();
         level.SetSize(m_animation, side, side);
-        level.SetObjectColours(m_animation, GetSkinColor(String("Primary")), false);
+        level.SetObjectColours(m_animation, GetSkinColor(SkinColourNames.Of(ESkinColourName::Primary)), false);
     }
     if (!entry.m_sound.IsEmpty())
     {

@@ -1,10 +1,13 @@
-// The renderer's name lists, and the input layouts as the device declares
-// them: each layout's stride from its element formats is its vertex
-// format's table stride, and the instancing layout reuses the mesh list.
+// The renderer's name lists (the line and light shaders' and the render
+// targets' kept by the resource layer), and the input layouts as the device
+// declares them: each layout's stride from its element formats is its
+// vertex format's table stride, and the instancing layout reuses the mesh
+// list.
 
 #include "support/ConstantListChecks.h"
 
 #include "render/RendererNames.h"
+#include "resources/RendererResourceNames.h"
 #include "render/device/RenderStatePresets.h"
 #include "render/device/TextureFormat.h"
 
@@ -25,8 +28,6 @@ TEST(RenderNamesTest, EachListHoldsItsNamesOnceInOrder)
                                                  {"ANGLETUBE", "SPOTSHADOWS", "SUBTYPE_WRAPAROUND"}, {}});
     ExpectConstantListFacts(ShaderCachePaths, {"shader cache paths", 3, "\\cache", "data\\default_cache.bin.ver",
                                                {"data\\default_cache.bin"}, {}});
-    ExpectConstantListFacts(InitialShotPaths, {"initial shots", 2, "data\\initial_shots\\finalshot.png",
-                                               "data\\initial_shots\\finalshot_small.png", {}, {}});
     ExpectConstantGroupSharesBodies(LightRendererNames);
 }
 

@@ -217,3 +217,17 @@ TEST_F(UITest, DeferredDestructionKeepsOneEntryAndDetachesBeforeTheLastRelease)
     EXPECT_EQ(forms->DestroyDeferredItems(), 2u);
     EXPECT_EQ(second, 1);
 }
+
+TEST_F(UITest, ItemsStillQueuedWhenTheFormsManagerEndsAreReleasedWithoutTheirPreDestroyHook)
+{
+    int destroyed = 0;
+    bool hookRan = false;
+    {
+        Ptr<CSpyItem> item = Spy(&destroyed);
+        item->onClear = [&] { hookRan = true; };
+        CUIItem::DestroyDeferred(item);
+    }
+    forms.reset();
+    EXPECT_EQ(destroyed, 1) << "the set's reference goes with the manager";
+    EXPECT_FALSE(hookRan) << "only the drains run the pre-destroy hook";
+}

@@ -4,6 +4,7 @@
 
 #include "core/MessageSink.h"
 #include "core/TextPrimitives.h"
+#include "ui/UINames.h"
 #include "ui/controls/UIControlButton.h"
 #include "ui/controls/UIControlLabel.h"
 
@@ -66,7 +67,7 @@ int32_t CUIContainerTree::AddRow(UniString text, int32_t parent, uint32_t textCo
 
 int32_t CUIContainerTree::AddRow(const UniString& text, int32_t parent)
 {
-    static const String primary("Primary");
+    static const String primary(SkinColourNames.Of(ESkinColourName::Primary));
     return AddRow(text, parent, GetSkinColor(primary), false, 0, -1);
 }
 

@@ -4,6 +4,7 @@
 
 #include "render/draw/LineRender.h"
 #include "ui/UIFormsManager.h"
+#include "ui/UINames.h"
 #include "ui/controls/ControlDraw.h"
 
 namespace
@@ -42,13 +43,13 @@ void CUIContainerTree::Render(const Vec2& position, const Vec2& size, const Vec4
     {
         Vec2 top, extent;
         if (LabelCell(*selected, top, extent))
-            FillUIRect(GetSkinColor(String("Selection")), Vec2(position.x, origin.y + top.y),
+            FillUIRect(GetSkinColor(SkinColourNames.Of(ESkinColourName::Selection)), Vec2(position.x, origin.y + top.y),
                        Vec2(position.x + top.x + GetCellMargin() + size.x, origin.y + top.y + extent.y));
     }
 
     CUIContainerGrid::Render(position, size, clip);
 
-    m_lineColour = ApplyTransparency(GetSkinColor(String("Primary")));
+    m_lineColour = ApplyTransparency(GetSkinColor(SkinColourNames.Of(ESkinColourName::Primary)));
     if (lines != nullptr)
         lines->SetClipRect(&rows);
     if (m_rootRows.Count() > 1)
@@ -75,7 +76,8 @@ void CUIContainerTree::Render(const Vec2& position, const Vec2& size, const Vec4
 
     if (lines != nullptr)
         lines->SetClipRect(&outer);
-    DrawUIBevel(GetSkinColor(String("PrimaryRO")), GetSkinColor(String("Primary")), position, position + size);
+    DrawUIBevel(GetSkinColor(SkinColourNames.Of(ESkinColourName::PrimaryRO)),
+                GetSkinColor(SkinColourNames.Of(ESkinColourName::Primary)), position, position + size);
 }
 
 void CUIContainerTree::DrawRowLines(int32_t id)
@@ -102,7 +104,8 @@ void CUIContainerTree::DrawRowLines(int32_t id)
     if (lastShown == nullptr)
         return;
     OutlineUIRect(m_lineColour, Vec2(x, y), Vec2(x + 10.0f, y + 10.0f));
-    FillUIRect(GetSkinColor(String("WindowInside")), Vec2(x + 1.0f, y + 1.0f), Vec2(x + 10.0f, y + 10.0f));
+    FillUIRect(GetSkinColor(SkinColourNames.Of(ESkinColourName::WindowInside)), Vec2(x + 1.0f, y + 1.0f),
+               Vec2(x + 10.0f, y + 10.0f));
     DrawUILine(m_lineColour, Vec2(x + 2.0f, y + 5.0f), Vec2(x + 9.0f, y + 5.0f));
     if (!row->open)
     {

@@ -3,6 +3,7 @@
 // filling a tree from separated paths.
 #include "ui/controls/UIContainerTree.h"
 
+#include "ui/UINames.h"
 #include "ui/controls/UIControl.h"
 
 #include <cstring>
@@ -222,7 +223,7 @@ void CUIContainerTree::AddPaths(const TDynArray<String>& names, const String& se
     TMap<String, int32_t> own;
     TMap<String, int32_t>& rows = pathRows != nullptr ? *pathRows : own;
     SPathCache cache;
-    cache.colour = GetSkinColor(String("Primary"));
+    cache.colour = GetSkinColor(SkinColourNames.Of(ESkinColourName::Primary));
     for (const String& name : names)
         AddPath(name, separator, rowPaths, rows, leavesOnly, true, &cache);
 }

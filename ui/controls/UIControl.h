@@ -205,8 +205,8 @@ protected:
     // Tells the observers; used by OnValueChanged and by controls that
     // notify without copying.
     void NotifyValueChanged();
-    // Plays a sound of the control's skin.
-    void PlaySkinSound(const char* key);
+    // Plays the sound the control's skin binds to the key.
+    void PlaySkinSound(ESkinSoundName key);
     // Whether the engine key is held (services record).
     static bool IsKeyHeld(int32_t key);
     static bool IsShiftHeld() { return IsKeyHeld(138) || IsKeyHeld(139); }

@@ -21,7 +21,7 @@ using namespace ui_keys;
 
 const String& ClickedEvent()
 {
-    static const String name(UIEventNames.GetText(EUIEventName::ButtonClicked));
+    static const String name(UIEventNames.Of(EUIEventName::ButtonClicked));
     return name;
 }
 } // namespace
@@ -149,7 +149,7 @@ bool CUIControlButton::OnMouseButton(const Vec2& position, bool down)
         pressed = true;
         mousePress = true;
     }
-    PlaySkinSound("sndButtnoClicked");
+    PlaySkinSound(ESkinSoundName::ButtonClicked);
     return true;
 }
 
@@ -170,7 +170,7 @@ bool CUIControlButton::OnKey(int32_t key, bool down)
             pressed = true;
             mousePress = false;
         }
-        PlaySkinSound("sndButtnoClicked");
+        PlaySkinSound(ESkinSoundName::ButtonClicked);
     }
     return true;
 }
@@ -178,7 +178,7 @@ bool CUIControlButton::OnKey(int32_t key, bool down)
 bool CUIControlButton::OnMouseEnter(const Vec2& position)
 {
     CUIControl::OnMouseEnter(position);
-    PlaySkinSound("sndButtnoHover");
+    PlaySkinSound(ESkinSoundName::ButtonHover);
     return false;
 }
 

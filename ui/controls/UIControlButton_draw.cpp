@@ -7,28 +7,16 @@
 #include "ui/UIFormsManager.h"
 #include "ui/UIGeometry.h"
 #include "ui/UIHelpers.h"
+#include "ui/UINames.h"
 #include "ui/UIWindow.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/ControlDraw.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace
 {
-const String& Colour(const char* name)
-{
-    static const String names[] = {String("Focus"),        String("ButtonBackground"), String("WindowInside"),
-                                   String("Primary"),      String("PrimaryFocus"),     String("PrimaryRO"),
-                                   String("ButtonBorder"), String("ButtonBorderRO")};
-    for (const String& known : names)
-        if (std::strcmp(known.GetText(), name) == 0)
-            return known;
-    static const String none;
-    return none;
-}
-
 // count characters from the caption's start (from) or end, clamped to the
 // caption.
 UniString Part(const UniString& caption, int32_t count, bool fromEnd)
@@ -91,9 +79,10 @@ void CUIControlButton::Render(const Vec2& position, const Vec2& size, const Vec4
     uint32_t background, captionColour, topLeft, bottomRight;
     if (IsDisabled())
     {
-        background = GetSkinColor(Colour(highlightActive ? "WindowInside" : "ButtonBackground"));
-        captionColour = ApplyTransparency(GetSkinColor(Colour("PrimaryRO")));
-        const uint32_t c = ApplyTransparency(GetSkinColor(Colour("ButtonBorderRO")));
+        background = GetSkinColor(
+            SkinColourNames.Of(highlightActive ? ESkinColourName::WindowInside : ESkinColourName::ButtonBackground));
+        captionColour = ApplyTransparency(GetSkinColor(SkinColourNames.Of(ESkinColourName::PrimaryRO)));
+        const uint32_t c = ApplyTransparency(GetSkinColor(SkinColourNames.Of(ESkinColourName::ButtonBorderRO)));
         const uint32_t dark = AdjustLightness(c, -0.2f);
         topLeft = pressed ? dark : c;
         bottomRight = pressed ? c : dark;
@@ -101,15 +90,16 @@ void CUIControlButton::Render(const Vec2& position, const Vec2& size, const Vec4
     else
     {
         if (IsFocused() && IsHighlightMode())
-            background = GetSkinColor(Colour("Focus"));
+            background = GetSkinColor(SkinColourNames.Of(ESkinColourName::Focus));
         else if (highlightActive)
-            background = AdjustLightness(GetSkinColor(Colour("Focus")), -0.1f);
+            background = AdjustLightness(GetSkinColor(SkinColourNames.Of(ESkinColourName::Focus)), -0.1f);
         else
-            background = GetSkinColor(Colour("ButtonBackground"));
+            background = GetSkinColor(SkinColourNames.Of(ESkinColourName::ButtonBackground));
         if (!ownTextColour)
-            textColour = GetSkinColor(Colour(IsFocused() ? "PrimaryFocus" : "Primary"));
+            textColour = GetSkinColor(
+                SkinColourNames.Of(IsFocused() ? ESkinColourName::PrimaryFocus : ESkinColourName::Primary));
         captionColour = ApplyTransparency(textColour);
-        const uint32_t c = ApplyTransparency(GetSkinColor(Colour("ButtonBorder")));
+        const uint32_t c = ApplyTransparency(GetSkinColor(SkinColourNames.Of(ESkinColourName::ButtonBorder)));
         const uint32_t dark = AdjustLightness(c, -0.4f);
         const bool sunken = pressed || heldDownLook != -1.0f;
         topLeft = sunken ? dark : c;
@@ -119,12 +109,12 @@ void CUIControlButton::Render(const Vec2& position, const Vec2& size, const Vec4
     String font = skinFont;
     m_shownCaption = FitCaption(caption, size.x - 2.0f * margin - iconSpace, font);
 
-    static const String faceStyle("button_light");
+    static const String faceStyle(SkinStyleNames.Of(ESkinStyleName::ButtonLight));
     const uint32_t pulse = skin ? skin->GetFocusPulseColor(this, IsFocused(), captionColour, false) : captionColour;
     if (!DrawStyle(faceStyle, box, boxSize, pulse))
     {
         if (IsFocused())
-            FillUIRect(GetSkinColor(Colour("Focus")), box, box + boxSize);
+            FillUIRect(GetSkinColor(SkinColourNames.Of(ESkinColourName::Focus)), box, box + boxSize);
         FillUIRect(background, box, box + boxSize);
         DrawUIBevel(topLeft, bottomRight, box, box + boxSize);
     }

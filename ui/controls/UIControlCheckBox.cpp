@@ -1,6 +1,7 @@
 #include "ui/controls/UIControlCheckBox.h"
 
 #include "ui/UIFormsManager.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/ControlDraw.h"
 #include "ui/UIKeys.h"
@@ -26,7 +27,7 @@ bool CUIControlCheckBox::SetChecked(bool checked)
 
 void CUIControlCheckBox::Toggle()
 {
-    PlaySkinSound("sndCheckBoxClicked");
+    PlaySkinSound(ESkinSoundName::CheckBoxClicked);
     SetChecked(!GetValueBool());
 }
 
@@ -58,7 +59,8 @@ void CUIControlCheckBox::Render(const Vec2& position, const Vec2& size, const Ve
     if (IsFocused() && IsHighlightMode())
         if (const Ptr<CUIWindowSkin> skin = GetSkin())
             FillUIRect(skin->GetPulsingFocusColor(this), box, boxEnd);
-    static const String background("checkbox_bg"), mark("checkbox_mark");
+    static const String background(SkinStyleNames.Of(ESkinStyleName::CheckBoxBg)),
+        mark(SkinStyleNames.Of(ESkinStyleName::CheckBoxMark));
     if (!DrawStyle(background, box, m_preferredSize, colour))
         OutlineUIRect(colour, box, boxEnd);
     if (!GetValueBool())

@@ -3,6 +3,7 @@
 #include "ui/UIContainerOrder.h"
 #include "ui/UIFormsManager.h"
 #include "ui/UIKeys.h"
+#include "ui/UINames.h"
 #include "ui/UIWindow.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/ControlDraw.h"
@@ -161,7 +162,7 @@ void CUIControlColor::Render(const Vec2& position, const Vec2& size, const Vec4&
     m_boxPosition = Vec2(position.x + 3.0f, position.y + m_boxTop);
     const Vec2 box(size.x - 6.0f, 2.0f * lh);
     if (IsFocused())
-        FillUIRect(GetSkinColor(String("Focus")), m_boxPosition - Vec2(3.0f, 3.0f),
+        FillUIRect(GetSkinColor(SkinColourNames.Of(ESkinColourName::Focus)), m_boxPosition - Vec2(3.0f, 3.0f),
                    m_boxPosition + box + Vec2(3.0f, 3.0f));
 
     const float side = 0.56f * lh;

@@ -4,6 +4,7 @@
 #include "ui/UIColors.h"
 #include "ui/UIFormsManager.h"
 #include "ui/UIGeometry.h"
+#include "ui/UINames.h"
 
 #include <cassert>
 #include <cmath>
@@ -128,7 +129,8 @@ void CUIControlColorCircle::Render(const Vec2& position, const Vec2& size, const
     if (IsFocused())
     {
         const Vec2 reach(m_radius, m_radius);
-        lines->DrawRect2D(GetSkinColor(String("Focus")), UIPointToScreen(c - reach, true, screenHeight),
+        lines->DrawRect2D(GetSkinColor(SkinColourNames.Of(ESkinColourName::Focus)),
+                          UIPointToScreen(c - reach, true, screenHeight),
                           UIPointToScreen(c + reach, true, screenHeight), kUIDrawLayer);
     }
 

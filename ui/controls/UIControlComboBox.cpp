@@ -5,6 +5,7 @@
 
 #include "ui/UIContainerOrder.h"
 #include "ui/UIFormsManager.h"
+#include "ui/UINames.h"
 #include "ui/UIWindow.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/UIKeys.h"
@@ -183,7 +184,7 @@ bool CUIControlComboBox::OnKey(int32_t key, bool down)
         return true;
     if (key == kKeyUp || key == kKeyLeft || key == kKeyDown || key == kKeyRight)
     {
-        PlaySkinSound("sndComboBoxClicked");
+        PlaySkinSound(ESkinSoundName::ComboBoxClicked);
         StepOption(key == kKeyDown || key == kKeyRight);
     }
     return true;
@@ -200,7 +201,7 @@ void CUIControlComboBox::ToggleDropDown()
         CloseDropDown();
         return;
     }
-    PlaySkinSound("sndComboBoxClicked");
+    PlaySkinSound(ESkinSoundName::ComboBoxClicked);
     const Ptr<CUIContainerOrder> content(new CUIContainerOrder(0.0f, -1));
     // The list cuts its labels to its width; the window's frame margins must
     // not make the content scroll sideways.
@@ -218,7 +219,7 @@ void CUIControlComboBox::ToggleDropDown()
     m_dropDownWindow = window;
     const Ptr<CUIWindowSkin> skin = GetSkin();
     window->SetSkin(skin);
-    static const String dropDownStyle("combobox_drop_down");
+    static const String dropDownStyle(SkinStyleNames.Of(ESkinStyleName::ComboBoxDropDown));
     if (!skin || !skin->HasStyle(dropDownStyle))
         window->SetComboBackground(true);
     window->SetObserver(this);
@@ -304,7 +305,7 @@ void CUIControlComboBox::OnChar(const Ptr<CUIControl>& control, int32_t characte
         return;
     if (character == kCharEnter || character == kCharSpace || character == kKeyPadAccept)
     {
-        PlaySkinSound("sndListBoxClicked");
+        PlaySkinSound(ESkinSoundName::ListBoxClicked);
         PickFromList();
     }
     else if (character == kCharEscape || character == kKeyPadBack)

@@ -5,6 +5,7 @@
 
 #include "ui/UIFormsManager.h"
 #include "ui/UIHelpers.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/ControlDraw.h"
 
@@ -73,8 +74,12 @@ void CUIControlComboBox::Render(const Vec2& position, const Vec2& size, const Ve
     CUIItem::Render(position, size, clip);
     if (!IsFocused())
         CUIControl::RefreshFromBinding();
-    static const String primary("Primary"), focusKey("PrimaryFocus"), readOnly("PrimaryROComboBox"),
-        focusFill("Focus"), barStyle("combobox_bg"), arrowStyle("combobox_arrow_bg"), markStyle("combobox_arrow_mark");
+    static const String primary(SkinColourNames.Of(ESkinColourName::Primary)),
+        focusKey(SkinColourNames.Of(ESkinColourName::PrimaryFocus)),
+        readOnly(SkinColourNames.Of(ESkinColourName::PrimaryROComboBox)),
+        focusFill(SkinColourNames.Of(ESkinColourName::Focus)), barStyle(SkinStyleNames.Of(ESkinStyleName::ComboBoxBg)),
+        arrowStyle(SkinStyleNames.Of(ESkinStyleName::ComboBoxArrowBg)),
+        markStyle(SkinStyleNames.Of(ESkinStyleName::ComboBoxArrowMark));
     const uint32_t frame = ApplyTransparency(GetSkinColor(IsDisabled() ? readOnly : IsFocused() ? focusKey : primary));
     const String font = GetSkinFontName();
     const float M = s_margin, L = CUIFormsManager::GetUILineHeight(font);

@@ -8,6 +8,7 @@
 #include "render/draw/LineRender.h"
 #include "ui/UIFormsManager.h"
 #include "ui/UIHelpers.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/ControlDraw.h"
 
@@ -20,18 +21,6 @@ namespace
 constexpr uint32_t kCheckerLight = 0xFFAAAAAAu;
 constexpr uint32_t kCheckerDark = 0xFF555555u;
 constexpr uint32_t kProgressTint = 0xFFCCCCCCu;
-
-const String& StyleName(const char* name)
-{
-    // The few style names the label draws, interned once.
-    static const String imageFrame("image_frame"), textEdit("textedit"), label("label"),
-        windowSeparator("window_separator"), empty("empty");
-    const String* names[] = {&imageFrame, &textEdit, &label, &windowSeparator, &empty};
-    for (const String* known : names)
-        if (std::strcmp(known->GetText(), name) == 0)
-            return *known;
-    return empty;
-}
 } // namespace
 
 void CUIControlLabel::Render(const Vec2& position, const Vec2& size, const Vec4& clip)
@@ -43,7 +32,7 @@ void CUIControlLabel::Render(const Vec2& position, const Vec2& size, const Vec4&
     const Ptr<CUIWindowSkin> skin = GetSkin();
     const String& font = ResolvedFont(skin.Get());
     LayoutText(font);
-    static const String primary("Primary");
+    static const String primary(SkinColourNames.Of(ESkinColourName::Primary));
     const uint32_t colour = ownTextColour ? textColour : skin ? skin->GetColor(primary) : 0u;
     if (drawBackground)
         DrawBackground(position, size);
@@ -153,9 +142,9 @@ void CUIControlLabel::DrawPicture(const Vec2& position, const Vec2& size)
     }
     if (imageFrame)
     {
-        static const String primary("Primary");
+        static const String primary(SkinColourNames.Of(ESkinColourName::Primary));
         const uint32_t frame = ApplyTransparency(GetSkinColor(primary));
-        if (!DrawStyle(StyleName("image_frame"), position, size, frame))
+        if (!DrawStyle(SkinStyleNames.Of(ESkinStyleName::ImageFrame), position, size, frame))
             OutlineUIRect(frame, position, position + size);
     }
 }
@@ -166,23 +155,24 @@ void CUIControlLabel::DrawStyleOrProgress(const Vec2& position, const Vec2& size
     if (style.IsEmpty() && progress < 0.0f)
         return;
     const float preferred = m_preferredSize.y;
-    if (!style.IsEmpty() && style != StyleName("empty"))
+    if (!style.IsEmpty() && style != SkinStyleNames.Of(ESkinStyleName::Empty))
     {
         DrawStyle(style, Vec2(position.x, position.y + (size.y - preferred) * 0.5f), Vec2(size.x, preferred), colour);
         return;
     }
     if (progress < 0.0f)
         return;
-    if (!DrawStyle(StyleName("textedit"), position, size, colour))
+    if (!DrawStyle(SkinStyleNames.Of(ESkinStyleName::TextEdit), position, size, colour))
         OutlineUIRect(colour, position, position + size);
     if (!(progress > 0.0f))
         return;
     const float ix = progressInset.x, iy = progressInset.y;
     const float barHeight = preferred - 2.0f * iy;
     const Vec2 bar(position.x + ix, position.y + (size.y - barHeight) * 0.5f);
-    if (DrawStyle(StyleName("label"), bar, Vec2((size.x - 2.0f * ix) * progress, barHeight), kProgressTint))
+    if (DrawStyle(SkinStyleNames.Of(ESkinStyleName::Label), bar, Vec2((size.x - 2.0f * ix) * progress, barHeight),
+                  kProgressTint))
         return;
-    static const String combo("ComboBackground");
+    static const String combo(SkinColourNames.Of(ESkinColourName::ComboBackground));
     const float top = position.y + (size.y - preferred) * 0.5f + iy;
     FillUIRect(GetSkinColor(combo), Vec2(position.x + ix, top),
                Vec2(position.x + ix + (size.x - ix) * progress, top + preferred - 3.0f * iy));
@@ -271,7 +261,7 @@ void CUIControlLabel::DrawLines(const Vec2& position, const Vec2& size, uint32_t
         DrawTextLine(Vec2(x, y), lineColour, *line, *lineFont, scale, offsetFactor, textFlag);
         if (m_lines.Count() == 1 && !m_suffix.IsEmpty() && horizontal == 1u)
         {
-            static const String readOnly("PrimaryRO");
+            static const String readOnly(SkinColourNames.Of(ESkinColourName::PrimaryRO));
             const float space = CUIFormsManager::MeasureUIText(u" ", *lineFont);
             DrawTextLine(Vec2(x + width + space, y), GetSkinColor(readOnly), m_suffix, *lineFont, scale, offsetFactor,
                          textFlag);
@@ -280,7 +270,8 @@ void CUIControlLabel::DrawLines(const Vec2& position, const Vec2& size, uint32_t
         {
             const bool uiFont = std::strncmp(font.GetText(), ui_font.GetPChar(), std::strlen(ui_font.GetPChar())) == 0;
             const float boxHeight = uiFont ? t : t * ui_font_multiline_gap.GetFloat();
-            if (!DrawStyle(StyleName("window_separator"), Vec2(x, position.y), Vec2(width, boxHeight), colour))
+            if (!DrawStyle(SkinStyleNames.Of(ESkinStyleName::WindowSeparator), Vec2(x, position.y),
+                           Vec2(width, boxHeight), colour))
                 DrawUILine(colour, Vec2(x, position.y + d + boxHeight * 0.5f),
                            Vec2(x + width, position.y + d + boxHeight * 0.5f));
         }

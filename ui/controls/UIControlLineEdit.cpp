@@ -5,6 +5,7 @@
 
 #include "ui/UIClipboard.h"
 #include "ui/UIHelpers.h"
+#include "ui/UINames.h"
 #include "ui/controls/ControlValueText.h"
 #include "ui/UIKeys.h"
 
@@ -16,7 +17,7 @@ namespace
 using namespace ui_keys;
 constexpr int32_t kCharBackspace = 8;
 constexpr int32_t kCharEnter = 13;
-const char* const kSound = "sndLineEditKeys";
+constexpr ESkinSoundName kSound = ESkinSoundName::LineEditKeys;
 
 // The clipboard's text without the control characters below 32: a field
 // holds one line, and its text may end up in a configuration file that is

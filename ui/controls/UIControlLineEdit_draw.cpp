@@ -5,6 +5,7 @@
 
 #include "ui/UIFormsManager.h"
 #include "ui/UIHelpers.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/ControlDraw.h"
 #include "ui/controls/ControlValueText.h"
@@ -91,7 +92,9 @@ void CUIControlLineEdit::Render(const Vec2& position, const Vec2& size, const Ve
     const Vec2 at(position.x, position.y + m_verticalOffset);
     const bool editing = IsFocused() && !readOnly;
     const uint32_t colour = GetStateColor();
-    static const String style("textedit"), focus("Focus"), cursorKey("Cursor"), selectionKey("Selection");
+    static const String style(SkinStyleNames.Of(ESkinStyleName::TextEdit)),
+        focus(SkinColourNames.Of(ESkinColourName::Focus)), cursorKey(SkinColourNames.Of(ESkinColourName::Cursor)),
+        selectionKey(SkinColourNames.Of(ESkinColourName::Selection));
     const Ptr<CUIWindowSkin> skin = GetSkin();
     const uint32_t pulsed = skin ? skin->GetFocusPulseColor(this, editing, colour, false) : colour;
     const Vec2 frameEnd(at.x + size.x, at.y + frameHeight);

@@ -2,6 +2,7 @@
 // and mouse: picking a row, the scroll bar and the wheel.
 #include "ui/controls/UIControlListBox.h"
 
+#include "ui/UINames.h"
 #include "ui/UIWindow.h"
 #include "ui/UIKeys.h"
 
@@ -238,7 +239,7 @@ bool CUIControlListBox::OnKey(int32_t key, bool down)
         return true;
     if (!dropDownMode && (key == kCharEnter || key == kCharSpace || key == kKeyPadAccept))
     {
-        PlaySkinSound("sndFocusNext");
+        PlaySkinSound(ESkinSoundName::FocusNext);
         if (m_parent)
         {
             const Ptr<CUIItem> parent = m_parent;
@@ -248,7 +249,7 @@ bool CUIControlListBox::OnKey(int32_t key, bool down)
     }
     if (key == kKeyUp || key == kKeyDown)
     {
-        PlaySkinSound("sndListBoxClicked");
+        PlaySkinSound(ESkinSoundName::ListBoxClicked);
         MoveSelection(key == kKeyDown);
     }
     else if (key == kKeyWheelUp)
@@ -301,7 +302,7 @@ bool CUIControlListBox::OnMouseButton(const Vec2& position, bool down)
         const float t = entry.value;
         if (t - m_margin * 0.5f <= y && y <= t + m_lineHeight + m_margin * 0.5f && !disabled.Contains(entry.key))
         {
-            PlaySkinSound("sndListBoxClicked");
+            PlaySkinSound(ESkinSoundName::ListBoxClicked);
             SetValue(entry.key);
             break;
         }

@@ -7,6 +7,7 @@
 #include "ui/UIFormsManager.h"
 #include "ui/UIGeometry.h"
 #include "ui/UIHelpers.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/ControlDraw.h"
 
@@ -16,7 +17,7 @@ namespace
 {
 const String& ScrollTrackStyle()
 {
-    static const String name("scroll_v_bg");
+    static const String name(SkinStyleNames.Of(ESkinStyleName::ScrollVBg));
     return name;
 }
 
@@ -111,9 +112,14 @@ void CUIControlListBox::Render(const Vec2& position, const Vec2& size, const Vec
         EnsureSelectionVisible();
     }
 
-    static const String primary("Primary"), focusKey("PrimaryFocus"), greyKey("PrimaryROListBox"),
-        selectionKey("Selection"), focusFill("Focus"), dropDownStyle("combobox_drop_down"), listStyle("listbox"),
-        thumbStyle("scroll_v_button");
+    static const String primary(SkinColourNames.Of(ESkinColourName::Primary)),
+        focusKey(SkinColourNames.Of(ESkinColourName::PrimaryFocus)),
+        greyKey(SkinColourNames.Of(ESkinColourName::PrimaryROListBox)),
+        selectionKey(SkinColourNames.Of(ESkinColourName::Selection)),
+        focusFill(SkinColourNames.Of(ESkinColourName::Focus)),
+        dropDownStyle(SkinStyleNames.Of(ESkinStyleName::ComboBoxDropDown)),
+        listStyle(SkinStyleNames.Of(ESkinStyleName::ListBox)),
+        thumbStyle(SkinStyleNames.Of(ESkinStyleName::ScrollVButton));
     const uint32_t grey = ApplyTransparency(GetSkinColor(greyKey));
     const uint32_t frame = IsDisabled() ? grey : ApplyTransparency(GetSkinColor(IsFocused() ? focusKey : primary));
     const bool frameDrawn = DrawStyle(dropDownMode ? dropDownStyle : listStyle, position, size, frame);
@@ -167,8 +173,10 @@ void CUIControlListBox::DrawRows(const Vec2& origin, float offset, float column,
 {
     const float P = m_margin, L = m_lineHeight, H = m_innerHeight, pitch = L + P;
     const int32_t n = int32_t(m_rows.Count());
-    static const String primary("Primary"), focusKey("PrimaryFocus"), greyKey("PrimaryROListBox"),
-        selectionKey("Selection");
+    static const String primary(SkinColourNames.Of(ESkinColourName::Primary)),
+        focusKey(SkinColourNames.Of(ESkinColourName::PrimaryFocus)),
+        greyKey(SkinColourNames.Of(ESkinColourName::PrimaryROListBox)),
+        selectionKey(SkinColourNames.Of(ESkinColourName::Selection));
     const uint32_t grey = ApplyTransparency(GetSkinColor(greyKey));
     const uint32_t frame = IsDisabled() ? grey : ApplyTransparency(GetSkinColor(IsFocused() ? focusKey : primary));
     const uint32_t selection = ApplyTransparency(GetSkinColor(selectionKey));

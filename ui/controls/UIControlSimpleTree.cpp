@@ -5,6 +5,7 @@
 #include "ui/UIFormsManager.h"
 #include "ui/UIItemObserver.h"
 #include "ui/UIGeometry.h"
+#include "ui/UINames.h"
 #include "ui/controls/ControlDraw.h"
 
 #include <algorithm>
@@ -158,8 +159,10 @@ void CUIControlSimpleTree::Render(const Vec2& position, const Vec2& size, const 
     const float ch = CUIFormsManager::GetUICharWidth(font);
     const float lh = CUIFormsManager::GetUILineHeight(font);
     const bool disabled = IsDisabled();
-    const uint32_t selection = WithAlpha(GetSkinColor(String("Cursor")), disabled ? 0x40 : 0x80);
-    const uint32_t ink = ApplyTransparency(GetSkinColor(String(disabled ? "PrimaryRO" : "Primary")));
+    const uint32_t selection =
+        WithAlpha(GetSkinColor(SkinColourNames.Of(ESkinColourName::Cursor)), disabled ? 0x40 : 0x80);
+    const uint32_t ink = ApplyTransparency(
+        GetSkinColor(SkinColourNames.Of(disabled ? ESkinColourName::PrimaryRO : ESkinColourName::Primary)));
     const float s = rowSpacing;
     const int32_t selected = m_int != nullptr ? *m_int : -1;
     const Vec2& P = position;

@@ -1,6 +1,7 @@
 #include "ui/controls/UIControlSlider.h"
 
 #include "ui/UIFormsManager.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/ControlDraw.h"
 #include "ui/controls/ControlValueText.h"
@@ -95,7 +96,8 @@ void CUIControlSlider::Render(const Vec2& position, const Vec2& size, const Vec4
     if (IsFocused() && IsHighlightMode())
         if (const Ptr<CUIWindowSkin> skin = GetSkin())
             FillUIRect(skin->GetPulsingFocusColor(this), position, position + size);
-    static const String track("slider_bg"), knob("slider_button");
+    static const String track(SkinStyleNames.Of(ESkinStyleName::SliderBg)),
+        knob(SkinStyleNames.Of(ESkinStyleName::SliderButton));
     if (!DrawStyle(track, Vec2(position.x + k * 0.5f, position.y + kInset), Vec2(size.x - k, size.y - 2.0f * kInset),
                    colour))
     {
@@ -120,7 +122,7 @@ bool CUIControlSlider::OnMouseButton(const Vec2& position, bool down)
     const float h = CUIFormsManager::GetUILineHeight(GetSkinFontName());
     if (position.y < bandTop || position.y > bandTop + h)
         return true;
-    PlaySkinSound("sndSliderClicked");
+    PlaySkinSound(ESkinSoundName::SliderClicked);
     // Without a range or a track a position means no value.
     if (!HasTrack())
         return true;
@@ -161,7 +163,7 @@ bool CUIControlSlider::OnKey(int32_t key, bool down)
         return true;
     if (key != kKeyLeft && key != kKeyRight)
         return true;
-    PlaySkinSound("sndSliderClicked");
+    PlaySkinSound(ESkinSoundName::SliderClicked);
     const float sign = key == kKeyLeft ? -1.0f : 1.0f;
     const float value = GetValueAsFloat();
     const bool shift = IsShiftHeld();

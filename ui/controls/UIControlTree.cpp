@@ -2,6 +2,7 @@
 
 #include "render/draw/LineRender.h"
 #include "ui/UIFormsManager.h"
+#include "ui/UINames.h"
 #include "ui/controls/ControlDraw.h"
 
 #include <algorithm>
@@ -72,7 +73,8 @@ void CUIControlTree::Render(const Vec2& position, const Vec2& size, const Vec4& 
             lines->SetClipRect(&rect);
         }
     }
-    DrawUIBevel(GetSkinColor(String("PrimaryRO")), GetSkinColor(String("Primary")), position, position + size);
+    DrawUIBevel(GetSkinColor(SkinColourNames.Of(ESkinColourName::PrimaryRO)),
+                GetSkinColor(SkinColourNames.Of(ESkinColourName::Primary)), position, position + size);
 }
 
 void CUIControlTree::OnValueChanged(const Ptr<CUIControl>& control)

@@ -1,6 +1,7 @@
 #include "ui/controls/UIControlVector.h"
 
 #include "ui/UIFormsManager.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 
 #include <cmath>
@@ -197,7 +198,8 @@ void CUIControlVector::OnStateChanged()
 
 void CUIControlVector::ApplyCaptionColours()
 {
-    const uint32_t colour = GetSkinColor(String(IsDisabled() ? "PrimaryRO" : "Primary"));
+    const uint32_t colour =
+        GetSkinColor(SkinColourNames.Of(IsDisabled() ? ESkinColourName::PrimaryRO : ESkinColourName::Primary));
     m_primaryColour = colour;
     const uint32_t alpha = uint32_t(float(colour >> 24) * 0.7f + 0.5f);
     m_readOnlyColour = (colour & 0x00FFFFFFu) | (alpha << 24);

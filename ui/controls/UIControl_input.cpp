@@ -6,6 +6,7 @@
 
 #include "ui/UIFormsManager.h"
 #include "ui/UIItemObserver.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/UIKeys.h"
 
@@ -39,10 +40,10 @@ bool CUIControl::IsHighlightMode()
     return forms != nullptr && forms->IsHighlightMode();
 }
 
-void CUIControl::PlaySkinSound(const char* key)
+void CUIControl::PlaySkinSound(ESkinSoundName key)
 {
     if (const Ptr<CUIWindowSkin> skin = GetSkin())
-        skin->PlaySound(String(key));
+        skin->PlaySound(SkinSoundNames.Of(key));
 }
 
 float CUIControl::GetSkinMargin()
@@ -53,7 +54,9 @@ float CUIControl::GetSkinMargin()
 
 uint32_t CUIControl::GetStateColor()
 {
-    static const String primary("Primary"), focus("PrimaryFocus"), readOnly("PrimaryRO");
+    static const String primary(SkinColourNames.Of(ESkinColourName::Primary)),
+        focus(SkinColourNames.Of(ESkinColourName::PrimaryFocus)),
+        readOnly(SkinColourNames.Of(ESkinColourName::PrimaryRO));
     return ApplyTransparency(GetSkinColor(IsDisabled() ? readOnly : IsFocused() ? focus : primary));
 }
 
@@ -63,7 +66,7 @@ bool CUIControl::MoveFocusFromHere(bool forward, int32_t mode)
     // the key is not consumed and travels on.
     if (!m_parent)
         return false;
-    PlaySkinSound("sndFocusNext");
+    PlaySkinSound(ESkinSoundName::FocusNext);
     const Ptr<CUIItem> parent = m_parent;
     parent->MoveFocus(Ptr<CUIItem>(this), forward, mode);
     return true;

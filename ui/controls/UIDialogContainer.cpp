@@ -3,6 +3,7 @@
 #include "ui/UIContainerOrder.h"
 #include "ui/UIFormsManager.h"
 #include "ui/UIKeys.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/UIControlButton.h"
 #include "ui/controls/UIControlLabel.h"
@@ -65,11 +66,11 @@ void CUIDialogContainer::BuildContent(const Ptr<CUIItem>& content, bool stretch,
     Ptr<CUIControlButton> first;
     if (!caption0.IsEmpty() || !caption1.IsEmpty() || !caption2.IsEmpty())
     {
-        if (skin && skin->HasStyle(String("dialog_separator")))
+        if (skin && skin->HasStyle(SkinStyleNames.Of(ESkinStyleName::DialogSeparator)))
         {
             Ptr<CUIControlLabel> separator(new CUIControlLabel(UniString()));
             separator->SetFontName(skin->fonts[5]);
-            separator->SetStyleOverride(String("dialog_separator"));
+            separator->SetStyleOverride(SkinStyleNames.Of(ESkinStyleName::DialogSeparator));
             layout->Append(Ptr<CUIItem>(separator.Get()), UniString(), -1, false);
         }
         m_buttonRow = new CUIContainerOrder(false, 0.0f, -1);
@@ -81,12 +82,12 @@ void CUIDialogContainer::BuildContent(const Ptr<CUIItem>& content, bool stretch,
         const auto addSpacer = [&] {
             m_buttonRow->Append(Ptr<CUIItem>(new CUIControlLabel(UniString())), UniString(), -1, true);
         };
-        const auto addButton = [&](int32_t index, const char* style) {
+        const auto addButton = [&](int32_t index, bool heavy) {
             if (m_captions[index].IsEmpty())
                 return;
             Ptr<CUIControlButton> button(new CUIControlButton(m_captions[index]));
-            if (style != nullptr)
-                button->SetStyleOverride(String(style));
+            if (heavy)
+                button->SetStyleOverride(SkinStyleNames.Of(ESkinStyleName::ButtonHeavy));
             button->AddObserver(this);
             button->InvalidateLayout();
             m_buttonRow->Append(Ptr<CUIItem>(button.Get()), UniString(), -1, true);
@@ -98,11 +99,11 @@ void CUIDialogContainer::BuildContent(const Ptr<CUIItem>& content, bool stretch,
             m_buttonRow->Append(extra, UniString(), -1, true);
         if (spacers)
             addSpacer();
-        addButton(0, nullptr);
+        addButton(0, false);
         if (spacers)
             addSpacer();
-        addButton(1, "button_heavy");
-        addButton(2, nullptr);
+        addButton(1, true);
+        addButton(2, false);
     }
     SetContent(Ptr<CUIContainer>(layout.Get()));
     // Made modal only now: a window without content cannot be activated.

@@ -3,6 +3,7 @@
 #include "resources/FontManager.h"
 #include "ui/TextWrap.h"
 #include "ui/UIFormsManager.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/UIControlLabel.h"
 
@@ -25,7 +26,7 @@ CUIDialogQuestion::CUIDialogQuestion(const Ptr<CUIItem>& owner, const UniString&
     m_buttonCount = int32_t(!caption0.IsEmpty()) + int32_t(!caption1.IsEmpty()) + int32_t(!caption2.IsEmpty());
     LayoutText(false);
     m_label = new CUIControlLabel(m_displayedText);
-    m_label->SetStyleOverride(String("empty"));
+    m_label->SetStyleOverride(SkinStyleNames.Of(ESkinStyleName::Empty));
     m_label->SetFontName(m_font);
     if (const Ptr<CUIWindowSkin> own = CUIItem::GetSkin())
         m_label->alignment = uint32_t(own->questionTextAlignment);

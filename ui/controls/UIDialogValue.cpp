@@ -2,6 +2,7 @@
 
 #include "ui/UIContainerOrder.h"
 #include "ui/UIKeys.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/UIControlButton.h"
 #include "ui/controls/UIControlComboBox.h"
@@ -112,7 +113,7 @@ void CUIDialogValue::BuildLayout(const UniString& caption, const Ptr<CUIWindowSk
     if (!inlinePrompt && !m_prompt.IsEmpty())
     {
         Ptr<CUIControlLabel> label(new CUIControlLabel(m_prompt));
-        label->SetStyleOverride(String("empty"));
+        label->SetStyleOverride(SkinStyleNames.Of(ESkinStyleName::Empty));
         m_inner->Append(Ptr<CUIItem>(label.Get()), UniString(), -1, true);
     }
     const String& type = m_control->GetControlType();
@@ -124,10 +125,10 @@ void CUIDialogValue::BuildLayout(const UniString& caption, const Ptr<CUIWindowSk
     Ptr<CUIContainerOrder> row(new CUIContainerOrder(false, 0.0f, -1));
     row->SetSpacing(spacing);
     main->Append(Ptr<CUIItem>(m_inner.Get()), UniString(), -1, true);
-    if (ownSkin && ownSkin->HasStyle(String("dialog_separator")))
+    if (ownSkin && ownSkin->HasStyle(SkinStyleNames.Of(ESkinStyleName::DialogSeparator)))
     {
         Ptr<CUIControlLabel> separator(new CUIControlLabel(UniString()));
-        separator->SetStyleOverride(String("dialog_separator"));
+        separator->SetStyleOverride(SkinStyleNames.Of(ESkinStyleName::DialogSeparator));
         main->InsertAt(Ptr<CUIItem>(separator.Get()), -1, -1, false);
     }
     main->Append(Ptr<CUIItem>(row.Get()), UniString(), kCentred, false);
@@ -136,7 +137,7 @@ void CUIDialogValue::BuildLayout(const UniString& caption, const Ptr<CUIWindowSk
     m_ok = new CUIControlButton(UniString("  Ok  "));
     for (CUIControlButton* button : {m_cancel.Get(), m_ok.Get()})
     {
-        button->SetStyleOverride(String("button_heavy"));
+        button->SetStyleOverride(SkinStyleNames.Of(ESkinStyleName::ButtonHeavy));
         button->minWidth = kButtonMinWidth;
         button->InvalidateLayout();
     }

@@ -4,6 +4,7 @@
 #include "resources/FontManager.h"
 #include "ui/UIFormsManager.h"
 #include "ui/UIGeometry.h"
+#include "ui/UINames.h"
 
 #include <algorithm>
 
@@ -24,7 +25,7 @@ CFontManager* Fonts()
 
 CUIControlCanvas::CUIControlCanvas() : CUIControl(CONTROL_VALUE_NONE)
 {
-    m_background = GetSkinColor(String("Focus"));
+    m_background = GetSkinColor(SkinColourNames.Of(ESkinColourName::Focus));
     CUIFormsManager* forms = CUIFormsManager::GetCurrent();
     m_screenHeight = forms != nullptr ? forms->GetScreenHeight() : 0.0f;
 }

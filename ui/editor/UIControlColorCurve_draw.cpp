@@ -4,6 +4,7 @@
 #include "resources/FontManager.h"
 #include "ui/UIFormsManager.h"
 #include "ui/UIGeometry.h"
+#include "ui/UINames.h"
 #include "ui/controls/ControlDraw.h"
 
 #include <algorithm>
@@ -60,7 +61,8 @@ void CUIControlColorCurve::DrawBar(Keys& keys, const Vec2& at, const Vec2& size,
     if (keys.Count() > 0 && x < at.x + size.x)
         FillUIRect(previous, Vec2(x, top), Vec2(at.x + size.x, bottom));
 
-    static const String primary("Primary"), readOnly("PrimaryRO");
+    static const String primary(SkinColourNames.Of(ESkinColourName::Primary)),
+        readOnly(SkinColourNames.Of(ESkinColourName::PrimaryRO));
     const uint32_t selected = ApplyTransparency(GetSkinColor(primary));
     const uint32_t other = ApplyTransparency(GetSkinColor(readOnly));
     for (const Ptr<CControlPoint>& key : keys)
@@ -94,7 +96,7 @@ void CUIControlColorCurve::Render(const Vec2& position, const Vec2& size, const 
                 fonts->DrawText(UIPointToScreen(Vec2(PinX(key->t, position.x, size.x) - halfWidth, y), false),
                                 0xFFFFFFFFu, "HDR", font, 1, kUIDrawLayer);
     }
-    static const String primary("Primary");
+    static const String primary(SkinColourNames.Of(ESkinColourName::Primary));
     const uint32_t outline = ApplyTransparency(GetSkinColor(primary));
     OutlineUIRect(outline, alphaAt, alphaAt + barSize);
     OutlineUIRect(outline, colourAt, colourAt + barSize);

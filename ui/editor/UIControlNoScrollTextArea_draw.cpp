@@ -4,6 +4,7 @@
 #include "resources/FontManager.h"
 #include "ui/UIFormsManager.h"
 #include "ui/UIGeometry.h"
+#include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/ControlDraw.h"
 
@@ -32,8 +33,10 @@ void CUIControlNoScrollTextArea::Render(const Vec2& position, const Vec2& size, 
     CUIFormsManager* forms = CUIFormsManager::GetCurrent();
     if (forms == nullptr)
         return;
-    static const String primary("Primary"), readOnly("PrimaryRO"), selection("Selection"), cursor("Cursor"),
-        focus("Focus");
+    static const String primary(SkinColourNames.Of(ESkinColourName::Primary)),
+        readOnly(SkinColourNames.Of(ESkinColourName::PrimaryRO)),
+        selection(SkinColourNames.Of(ESkinColourName::Selection)), cursor(SkinColourNames.Of(ESkinColourName::Cursor)),
+        focus(SkinColourNames.Of(ESkinColourName::Focus));
     const uint32_t textColour = ApplyTransparency(GetSkinColor(IsDisabled() ? readOnly : primary));
     if (IsFocused())
         FillUIRect(GetSkinColor(focus), position, position + size);

@@ -4,6 +4,7 @@
 #include "resources/FontManager.h"
 #include "ui/UIFormsManager.h"
 #include "ui/UIGeometry.h"
+#include "ui/UINames.h"
 #include "ui/controls/ControlDraw.h"
 
 #include <string>
@@ -33,7 +34,8 @@ void CUIControlSimpleCurveEditor::Render(const Vec2& position, const Vec2& size,
         return;
     const float screenHeight = forms->GetScreenHeight();
     auto screen = [&](const Vec2& p) { return UIPointToScreen(p, false, screenHeight); };
-    static const String inside("WindowInside"), primary("Primary"), readOnly("PrimaryRO");
+    static const String inside(SkinColourNames.Of(ESkinColourName::WindowInside)),
+        primary(SkinColourNames.Of(ESkinColourName::Primary)), readOnly(SkinColourNames.Of(ESkinColourName::PrimaryRO));
 
     const uint32_t axis = AdjustLightness(GetSkinColor(inside), 0.1f);
     DrawUILine(axis, Vec2(position.x + size.x * 0.5f, position.y + 1.0f),

@@ -2,6 +2,7 @@
 
 #include "render/draw/LineRender.h"
 #include "ui/UIFormsManager.h"
+#include "ui/UINames.h"
 #include "ui/controls/ControlDraw.h"
 #include "ui/editor/UIControlNoScrollTextArea.h"
 
@@ -75,7 +76,7 @@ void CUIControlTextArea::Render(const Vec2& position, const Vec2& size, const Ve
     const SLineClipRect rect{int32_t(clip.x), int32_t(clip.y), int32_t(clip.z), int32_t(clip.w)};
     const bool clipped = clip.x != 0.0f || clip.y != 0.0f || clip.z != 0.0f || clip.w != 0.0f;
     lines->SetClipRect(clipped ? &rect : nullptr);
-    static const String primary("Primary");
+    static const String primary(SkinColourNames.Of(ESkinColourName::Primary));
     OutlineUIRect(GetSkinColor(primary), position, position + size);
     lines->SetClipRect(nullptr);
 }

@@ -14,6 +14,8 @@
 #include "console/CVarRegistry.h"
 #include "console/CommandNames.h"
 #include "globals/Globals.h"
+#include "ui/UIFormsManager.h"
+#include "ui/UIItem.h"
 
 #include <unistd.h>
 
@@ -95,6 +97,19 @@ const SFirstUse& FirstUseB()
     return object;
 }
 
+// A UI item left queued for deferred destruction when the run ends.
+class CQueuedItem : public CUIItem
+{
+public:
+    ~CQueuedItem() override { Emit("queued item released"); }
+    bool IsFocusable() override { return false; }
+    void Clear() override
+    {
+        Emit("queued item pre-destroy hook ran");
+        CUIItem::Clear();
+    }
+};
+
 int RunChild(const std::string& mode, const char* lock)
 {
     SetGlobalsRecorder(&Record);
@@ -133,6 +148,11 @@ int RunChild(const std::string& mode, const char* lock)
                                      ? "yes"
                                      : "no");
     }
+    // The forms manager as the program's entry makes it: an ordered local,
+    // gone before the rows are released.
+    CUIFormsManager forms{SUIServices(), SUIDrawing()};
+    forms.MakeCurrent();
+    CUIItem::DestroyDeferred(Ptr<CUIItem>(new CQueuedItem()));
     FirstUseA();
     FirstUseB();
     if (mode == "exit")
@@ -388,6 +408,11 @@ int RunChecks(const std::string& self)
     Check(cwd > folderRow && folderRow >= 0, "the current folder is set by its row");
     Check(returned.Has("folders empty yes"), "the folder names are empty before the application's start");
     Check(returned.Find("variable named ") < 0, "no system command word names a console variable");
+    const int queuedReleased = returned.Find("queued item released");
+    const int namesReleased = returned.Find("released " + std::to_string(FindGlobalRow("UINames")) + " ");
+    Check(queuedReleased >= 0 && queuedReleased < namesReleased && returned.Find("queued item pre-destroy") < 0,
+          "an item still queued for deferred destruction at exit is released, without its pre-destroy hook, before "
+          "the UI names");
 
     const SRun exited = RunMode(self, "exit", lock);
     Check(exited.status == 1, "exit(1) ends with status 1 (was %d)", exited.status);
