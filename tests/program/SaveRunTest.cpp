@@ -167,6 +167,10 @@ TEST(ProgramSaveRun, TheSampleLevelIsSavedQuickSavedAndLoadedBackInTheNextRun)
     // first goes when the second starts, the second stays its 3 seconds
     // past the end of the run.
     EXPECT_TRUE(first.Has("report: save: saving icon: shown 2, hidden 1\n")) << first.output;
+    // While a save's thread runs the scripts the main thread calls none:
+    // no call is refused, and the run meets no script error.
+    EXPECT_FALSE(first.Has("call refused")) << first.output;
+    EXPECT_EQ(first.After("report: script: script errors "), "0, last \"\"") << first.output;
     const std::set<std::string> written = FilesBelow(home.Profile("tester"));
     for (const char* name : {"save_quicksavex1xax0x1.bin", "profile.bin", "profile.binb", "config.cfg", "binds.cfg"})
         EXPECT_EQ(written.count((home.Profile("tester") / name).string()), 1u)
