@@ -335,6 +335,11 @@ void CMenuService::Report(CReportWriter& out)
         std::string texts;
         CollectShownTexts(*page->GetContent(), texts);
         out.Line("open page texts: %s", texts.empty() ? "none" : texts.c_str());
+        // The control keys act on: the way played keys reached it.
+        std::string focus;
+        if (const Ptr<CUIItem> focused = page->GetFocusedItem())
+            CollectShownTexts(*focused, focus);
+        out.Line("open page focus: %s", focus.empty() ? "none" : focus.c_str());
     }
     if (const IMenuWindow* page = m_manager.GetOpenPage())
         out.Line("open page caption: %s", String(page->GetCaption()).GetText());

@@ -127,6 +127,11 @@ void CSaveService::CGameSide::ClearHighPause()
         m_system.ClearDebugPause();
 }
 
+bool CSaveService::CGameSide::IsCameraFramePending()
+{
+    return (m_system.GetPauseFlags() & CSystem::PAUSE_CAMERA_FRAME) != 0;
+}
+
 float CSaveService::CGameSide::GetRealTime()
 {
     return m_system.GetRealTime();

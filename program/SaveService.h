@@ -168,6 +168,7 @@ private:
         void ReleaseCapture() override;
         void SetCameraPause() override;
         void ClearHighPause() override;
+        bool IsCameraFramePending() override;
         float GetRealTime() override;
         std::unique_ptr<ISaveStateStore> CreateStateStore() override;
         CRenderer* renderer = nullptr;

@@ -167,6 +167,9 @@ public:
     // cleared (when any pause bit is set).
     virtual void SetCameraPause() {}
     virtual void ClearHighPause() {}
+    // The camera-only frame SetCameraPause asked for has not run yet: until
+    // it has, the main thread may still call scripts in the current frame.
+    virtual bool IsCameraFramePending() { return false; }
     // Seconds of the application's real-time clock.
     virtual float GetRealTime() { return 0.0f; }
     // A store for the creatures' states; null: none (no "bindata").

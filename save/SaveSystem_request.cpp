@@ -3,10 +3,10 @@
 // The hand-over: the request (main thread, inside the script that asked)
 // starts the thread, which waits on the start signal; the next Tick gives
 // the signal, after the request's frame (with its capture request) is
-// complete and the script call that asked has returned. The camera-only
-// pause then keeps the main thread from running scripts until the thread
-// has written (state 1): the scripts' save functions run on the "Saving"
-// thread alone.
+// complete, the script call that asked has returned and the camera-only
+// frame has turned into the full stop. The full stop then keeps the main
+// thread from running scripts until the thread has written (state 1): the
+// scripts' save functions run on the "Saving" thread alone.
 #include "save/SaveSystem.h"
 
 #include "core/QNSys.h"
@@ -267,7 +267,11 @@ void CSaveSystem::TickSaving()
     {
         CMutexLock lock(m_stateLock);
         const int32_t state = m_savingState.load();
-        if (state == -1)
+        // A request made earlier in this frame (a due event's script runs
+        // before the tick) still has the camera-only frame ahead, and the
+        // rest of this frame calls scripts on the main thread: the thread
+        // begins at the first tick after the main thread has stopped.
+        if (state == -1 && !game.IsCameraFramePending())
         {
             m_savingState.store(0);
             m_startSignal.Release();

@@ -3,6 +3,7 @@
 #include "console/IConsoleScripts.h"
 
 #include "core/MessageSink.h"
+#include "script/SquirrelHost.h"
 
 using SqPlus::CurrentVM;
 
@@ -12,10 +13,12 @@ namespace
 // the VM's stack: it is refused, said once, and never runs.
 bool RefusedHere(const CScriptThreadCheck& inside)
 {
-    if (inside.IsRefused())
-        ReportMessage("script error: call refused: another thread is inside the script VM "
-                      "(script calls run on one thread at a time)");
-    return inside.IsRefused();
+    if (!inside.IsRefused())
+        return false;
+    constexpr const char* kRefused = "call refused: another thread is inside the script VM";
+    ReportMessage("script error: %s (script calls run on one thread at a time)", kRefused);
+    CSquirrelHost::CountRefusedCall(kRefused);
+    return true;
 }
 }
 

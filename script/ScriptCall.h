@@ -12,7 +12,8 @@
 //
 // Threads: a call begun or performed while another thread is inside the VM
 // (see CScriptThreadCheck) is refused: it never runs, fails with a null
-// result, and the refusal is reported once through the message sink.
+// result, and the refusal is reported once through the message sink and
+// counted as a script error of the open host.
 
 #include <cstdint>
 

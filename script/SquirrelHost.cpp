@@ -21,6 +21,9 @@ namespace
 {
 // Set by the program (its CORV_SCRIPT_STDERR switch); any thread reads it.
 std::atomic<bool> g_developerOutput{false};
+// The host whose VM is open (one at a time), for refusals counted on threads
+// that may not touch the VM.
+std::atomic<CSquirrelHost*> g_openHost{nullptr};
 }
 
 void CSquirrelHost::SetDeveloperOutput(bool enabled) { g_developerOutput = enabled; }
@@ -89,8 +92,21 @@ SQInteger CSquirrelHost::RuntimeErrorHook(HSQUIRRELVM vm)
 
 void CSquirrelHost::CountScriptError(const std::string& text)
 {
+    std::lock_guard<std::mutex> lock(m_lastErrorLock);
     ++m_scriptErrors;
     m_lastScriptError.assign(text, 0, kScriptErrorMax);
+}
+
+std::string CSquirrelHost::GetLastScriptError() const
+{
+    std::lock_guard<std::mutex> lock(m_lastErrorLock);
+    return m_lastScriptError;
+}
+
+void CSquirrelHost::CountRefusedCall(const char* text)
+{
+    if (CSquirrelHost* host = g_openHost.load())
+        host->CountScriptError(text != nullptr ? text : "");
 }
 
 CSquirrelHost::CSquirrelHost(CFileSystem* fileSystem) : m_fileSystem(fileSystem), m_streams(fileSystem)
@@ -102,6 +118,7 @@ void CSquirrelHost::OpenVM()
 {
     CScriptThreadCheck inside;
     m_vm = sq_open(1024);
+    g_openHost.store(this);
     SqPlus::CurrentVM = m_vm;
     CScriptStreamTable::SetCurrent(&m_streams);
     sq_pushroottable(m_vm);
@@ -123,6 +140,8 @@ CSquirrelHost::~CSquirrelHost()
     if (!m_vm)
         return;
     CScriptThreadCheck inside;
+    CSquirrelHost* self = this;
+    g_openHost.compare_exchange_strong(self, nullptr);
     sq_pushnull(m_vm);
     sq_setroottable(m_vm);
     if (SqPlus::CurrentVM == m_vm)

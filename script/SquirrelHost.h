@@ -18,8 +18,10 @@
 //
 // Threads: the thread that runs scripts (see CScriptThreadCheck).
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "script/ScriptFileStreams.h"
@@ -70,14 +72,21 @@ public:
                                   SQInteger column);
 
     // The script errors met since the VM opened: runtime errors no script
-    // caught (raised to the error handler) and compile errors reported to
-    // the compiler-error handler. Failed look-ups are none.
-    uint32_t GetScriptErrorCount() const { return m_scriptErrors; }
+    // caught (raised to the error handler), compile errors reported to the
+    // compiler-error handler and script calls refused because another
+    // thread was inside the VM (CountRefusedCall). Failed look-ups are none.
+    uint32_t GetScriptErrorCount() const { return m_scriptErrors.load(); }
     // The last one ("" while none): a runtime error's text ("unknown" when
-    // the error is no text), or "source line = (l) column = (c) : error
-    // text" of a compile error; at most kScriptErrorMax characters.
+    // the error is no text), "source line = (l) column = (c) : error text"
+    // of a compile error, or a refused call's text; at most kScriptErrorMax
+    // characters.
     static constexpr size_t kScriptErrorMax = 1023;
-    const std::string& GetLastScriptError() const { return m_lastScriptError; }
+    std::string GetLastScriptError() const;
+
+    // A script call refused on a thread that is not inside the VM counts
+    // as a script error of the open host (none open: nothing counts). Any
+    // thread.
+    static void CountRefusedCall(const char* text);
 
 private:
     void OpenVM();
@@ -91,7 +100,9 @@ private:
     CScriptStreamTable m_streams;
     HSQUIRRELVM m_vm = nullptr;
     size_t m_collectThreshold = kCollectFloorBytes;
-    uint32_t m_scriptErrors = 0;
+    // Counted by the thread inside the VM and by refused threads alike.
+    std::atomic<uint32_t> m_scriptErrors{0};
+    mutable std::mutex m_lastErrorLock;
     std::string m_lastScriptError;
     // The description of the last compile error, until the next runtime
     // error is handled.

@@ -167,6 +167,10 @@ TEST(ProgramSaveRun, TheSampleLevelIsSavedQuickSavedAndLoadedBackInTheNextRun)
     // first goes when the second starts, the second stays its 3 seconds
     // past the end of the run.
     EXPECT_TRUE(first.Has("report: save: saving icon: shown 2, hidden 1\n")) << first.output;
+    // While a save's thread runs the scripts the main thread calls none:
+    // no call is refused, and the run meets no script error.
+    EXPECT_FALSE(first.Has("call refused")) << first.output;
+    EXPECT_EQ(first.After("report: script: script errors "), "0, last \"\"") << first.output;
     const std::set<std::string> written = FilesBelow(home.Profile("tester"));
     for (const char* name : {"save_quicksavex1xax0x1.bin", "profile.bin", "profile.binb", "config.cfg", "binds.cfg"})
         EXPECT_EQ(written.count((home.Profile("tester") / name).string()), 1u)
@@ -189,4 +193,46 @@ TEST(ProgramSaveRun, TheSampleLevelIsSavedQuickSavedAndLoadedBackInTheNextRun)
     std::ifstream config(home.Profile("tester") / "config.cfg");
     const std::string text((std::istreambuf_iterator<char>(config)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("s_console_commands_history \"{map sample}{kept line}\""), std::string::npos) << text;
+}
+
+// The pause menu and the load page by keys, in the sample level with a
+// profile. Escape opens the pause menu, whose focus starts on its save
+// button; Enter presses it twice (the level's briefing, which runs on real
+// time, may take the first press as its skip; played keys wait while a save
+// is written). Up twice to "Return to main menu", Enter and the question's
+// Yes; on the main page down past "Resume game" (which the save enabled) to
+// "Load game" and Enter. The load page's focus starts on Back: up twice to
+// the newest save's load button, and Enter loads the level back. While a
+// save's thread runs the scripts the main thread calls none. The load page
+// asks its question first (the pause menu's page stays at the bottom of the
+// script stack), and Enter answers it.
+// Disabled: the load that the answer starts crashes the program in a world
+// tick job (CTransformManager::MarkDirty from CEntity::PostTickJob).
+TEST(ProgramSaveRun, DISABLED_ThePauseMenuSavesAndTheLoadPageReachedByKeysLoadsTheSaveBack)
+{
+    const SSaveHome home;
+    WriteText(home.UserFolder() / "profiles.cfg", "active_profile = tester\n");
+    WriteText(home.Profile("tester") / "profile.bin", ProfileFile("{ qm_Name = \"tester\" }"));
+    // Frames after the main menu at a fixed step; a page opens and closes
+    // through its animation, so each step waits well past it.
+    const std::pair<int, const char*> steps[] = {
+        {100, "escape"},   {250, "enter"},      {320, "enter"},      {420, "arrow_up"}, {430, "arrow_up"},
+        {440, "enter"},    {540, "enter"},      {700, "arrow_down"}, {710, "arrow_down"}, {720, "enter"},
+        {870, "arrow_up"}, {876, "arrow_up"},   {882, "enter"},      {960, "enter"},
+    };
+    std::string keys;
+    for (const auto& [frame, key] : steps)
+        keys += (keys.empty() ? "" : "; ") + std::to_string(frame) + " key " + key + " down; " +
+                std::to_string(frame + 1) + " key " + key + " up";
+    const SCorvRun run = home.Run("map sample\n", {{"CORV_FIXED_FRAME", "0.02"},
+                                                   {"CORV_AUTO_QUIT_FRAMES", "1500"},
+                                                   {"CORV_PLAY_INPUT", keys}});
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    EXPECT_EQ(run.After("report: menus: pages opened: "), "main, ingame, main, load_game") << run.output;
+    EXPECT_TRUE(run.Has("save game: restored sample (map state day, player ")) << run.output;
+    const std::string saves = run.After("report: save: game saves: ");
+    EXPECT_NE(saves.find(", loaded 1,"), std::string::npos) << saves;
+    EXPECT_FALSE(run.Has("call refused")) << run.output;
+    EXPECT_EQ(run.After("report: script: script errors "), "0, last \"\"") << run.output;
 }

@@ -73,6 +73,7 @@ public:
     void HideSavingIcon(int32_t id) override { Record("hide " + std::to_string(id)); }
     void SetCameraPause() override { Record("camera pause"); }
     void ClearHighPause() override { Record("clear pause"); }
+    bool IsCameraFramePending() override { return cameraFramePending; }
     float GetRealTime() override { return now; }
     std::unique_ptr<ISaveStateStore> CreateStateStore() override
     {
@@ -104,6 +105,7 @@ public:
     float now = 0.0f;
     bool failThread = false;
     bool withStores = true;
+    bool cameraFramePending = false;
     std::vector<uint8_t> image;
 
 private:

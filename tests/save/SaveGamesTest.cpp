@@ -117,6 +117,32 @@ TEST_F(SaveGameTest, AThreadedSaveRunsThroughItsStatesAndWritesBothContainers)
     EXPECT_EQ(game.TakeCalls(), (std::vector<std::string>{"hide 7"}));
 }
 
+// A request made by a script of this frame's events meets the tick before
+// its camera-only frame: the main thread still runs scripts this frame, so
+// the thread waits for a tick after that frame.
+TEST_F(SaveGameTest, TheThreadBeginsOnlyAfterTheCameraOnlyFrame)
+{
+    std::atomic<int> saveWorldCalls{0};
+    scriptedSaves.saveWorld = [&] {
+        ++saveWorldCalls;
+        return saves->BeginData(0) && saves->AppendData("{ held = 1 }", 12);
+    };
+    CSaveSystem::SRequest request;
+    request.kind = 0;
+    game.cameraFramePending = true;
+    ASSERT_TRUE(saves->RequestSave(request));
+    for (int tick = 0; tick < 3; ++tick)
+        saves->Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(saveWorldCalls.load(), 0) << "the thread began before the camera-only frame";
+    EXPECT_TRUE(saves->IsSaving());
+
+    game.cameraFramePending = false;
+    ASSERT_TRUE(TickUntilDone());
+    EXPECT_EQ(saveWorldCalls.load(), 1);
+    EXPECT_EQ(Saves().size(), 1u);
+}
+
 TEST_F(SaveGameTest, TheCaptureWaitAndTheScreenshotEntry)
 {
     struct SCase

@@ -4,6 +4,7 @@
 #include "ScriptTestFixture.h"
 #include "support/RecordingMessageSink.h"
 #include "script/ScriptTableIterator.h"
+#include "script/SquirrelHost.h"
 
 namespace
 {
@@ -284,8 +285,9 @@ TEST_F(ScriptTest, CallsRecordTheOwningThread)
 }
 
 // A call from a second thread while this one is inside the VM is refused in
-// every build: it never runs, fails, and is reported once; this thread's own
-// calls go on, and the second thread may call once the VM is free.
+// every build: it never runs, fails, and is reported once and counted as a
+// script error; this thread's own calls go on, and the second thread may
+// call once the VM is free.
 TEST_F(ScriptTest, CallFromASecondThreadWhileAnotherIsInsideIsRefused)
 {
     Run("ran <- 0; function mark() { ::ran++; return 5; }");
@@ -308,6 +310,8 @@ TEST_F(ScriptTest, CallFromASecondThreadWhileAnotherIsInsideIsRefused)
             EXPECT_FALSE(ok) << "refused";
         }
         EXPECT_EQ(sink.Count("call refused: another thread is inside the script VM"), 2u) << "once per call";
+        EXPECT_EQ(m_system->GetHost()->GetScriptErrorCount(), 2u) << "each refusal is a script error";
+        EXPECT_EQ(m_system->GetHost()->GetLastScriptError(), "call refused: another thread is inside the script VM");
         EXPECT_EQ(CScriptObject::GetRootTable().GetInt("ran"), 0) << "never ran";
         EXPECT_EQ(CScriptThreadCheck::GetOwner(), std::this_thread::get_id());
         EXPECT_TRUE(callMark(false)) << "the owner's own calls nest";
@@ -318,4 +322,5 @@ TEST_F(ScriptTest, CallFromASecondThreadWhileAnotherIsInsideIsRefused)
     EXPECT_TRUE(ok);
     EXPECT_EQ(CScriptObject::GetRootTable().GetInt("ran"), 2);
     EXPECT_EQ(sink.lines.size(), 2u);
+    EXPECT_EQ(m_system->GetHost()->GetScriptErrorCount(), 2u);
 }
