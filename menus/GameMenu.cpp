@@ -379,11 +379,12 @@ void CGameMenu::OnValueChanged(const Ptr<CUIControl>& control)
 
 void CGameMenu::Clear()
 {
-    if (m_pageDetached)
-        return;
-    m_pageDetached = true;
     const Ptr<CGameMenu> self(this);
+    const bool first = !m_pageDetached;
+    m_pageDetached = true;
     IMenuWindow::Clear();
+    if (!first)
+        return;
     if (const Ptr<CUIWindow> dialog = m_dialog)
     {
         m_dialog = nullptr;

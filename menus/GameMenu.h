@@ -117,6 +117,9 @@ public:
     // A row's control was activated.
     void OnValueChanged(const Ptr<CUIControl>& control) override;
     // The pre-destroy hook: the window closes, the page's message box too.
+    // It runs twice for a window that closes backwards through its frame
+    // (the second pass, once the frame has played back, closes the window):
+    // the page tears itself down once and hands every pass to the window.
     void Clear() override;
 
     // The message box this page opened (the no-pad message); empty when none.

@@ -1,6 +1,9 @@
-// The primitive drawer's HUD batches (the last HUD bucket): the vertex
-// colour with the inverse gamma of view register 37.x applied, since these
-// are drawn straight into the back buffer after tone mapping.
+// The primitive drawer's gamma batches (the last HUD list): the vertex
+// colour times the batch's texture at slot 0 (a batch without one samples
+// the white default), with the inverse gamma of view register 37.x applied.
+// These are drawn straight into the back buffer after tone mapping, so a
+// test picture drawn here shows as the player's gamma setting makes the
+// scene look.
 #include "util_vertex.glsli"
 
 #ifdef VERTEX_SHADER
@@ -11,8 +14,12 @@ void main()
     VertexUV = UV;
 }
 #else
+layout(binding = 0) uniform sampler2D Texture;
+#pragma texture(Texture, Texture, blank_d, 2)
+
 void main()
 {
-    OutColour = vec4(pow(max(VertexColour.rgb, vec3(0.0)), vec3(INVERSE_GAMMA)), VertexColour.a);
+    vec4 colour = VertexColour * texture(Texture, VertexUV);
+    OutColour = vec4(pow(max(colour.rgb, vec3(0.0)), vec3(INVERSE_GAMMA)), colour.a);
 }
 #endif

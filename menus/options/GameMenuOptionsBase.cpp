@@ -490,11 +490,12 @@ void CGameMenuOptionsBase::Render(const Vec2& position, const Vec2& size, const 
 
 void CGameMenuOptionsBase::Clear()
 {
-    if (m_detached)
-        return;
-    m_detached = true;
     const Ptr<CGameMenuOptionsBase> self(this);
+    const bool first = !m_detached;
+    m_detached = true;
     IMenuWindow::Clear();
+    if (!first)
+        return;
     if (const Ptr<CUIWindow> message = m_noPadMessage)
     {
         m_noPadMessage = nullptr;

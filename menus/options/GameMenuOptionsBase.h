@@ -165,7 +165,9 @@ public:
     void OnDialogAnswer(int32_t dialogId, int32_t button) override;
     // Draws the window, then runs the keep-changes countdown.
     void Render(const Vec2& position, const Vec2& size, const Vec4& clip) override;
-    // The pre-destroy hook: the window and the page's open dialogs close.
+    // The pre-destroy hook: the window and the page's open dialogs close. As
+    // for every menu page, a window closing backwards through its frame runs
+    // it twice; the page's own teardown runs once, the window's every time.
     void Clear() override;
 
     // ---- Read-outs

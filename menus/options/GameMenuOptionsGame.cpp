@@ -154,8 +154,9 @@ void CGameMenuOptionsGame::OnValueChanged(const Ptr<CUIControl>& control)
 
 void CGameMenuOptionsGame::Clear()
 {
+    // A second pass (the frame has played back) only closes the window.
     if (m_cleared)
-        return;
+        return CGameMenuOptionsBase::Clear();
     m_cleared = true;
     const Ptr<CGameMenuOptionsGame> self(this);
     if (const Ptr<CUIDialogQuestion> question = m_question)

@@ -5,6 +5,7 @@
 #include "console/definitions/GameVars.h"
 #include "console/definitions/PostProcessVars.h"
 #include "console/definitions/RendererVars.h"
+#include "console/definitions/UserInterfaceVars.h"
 #include "menus/GameMenuManager.h"
 #include "menus/options/OptionsPageHost.h"
 #include "ui/TextWrap.h"
@@ -162,7 +163,10 @@ CGameMenuOptionsGraphics::CGameMenuOptionsGraphics(CGameMenuManager& manager)
         case ERow::GammaItems:
         {
             const Ptr<CUIWindowSkin>& skin = GetSkin();
-            m_gammaPicture = new CUIControlLabel(UniString(), String("gamma_test"), Vec2(0.0f, 9999.0f), 0xFFFFFFFFu);
+            // The picture is an entry of the UI atlas: without the atlas the
+            // label would look for a texture file of that name and show none.
+            m_gammaPicture = new CUIControlLabel(UniString(), String("gamma_test"), Vec2(0.0f, 9999.0f), 0xFFFFFFFFu,
+                                                 ui_textures_atlas.GetString());
             m_gammaPicture->imageFrame = true;
             m_gammaPicture->imageLayer = kGammaPictureLayer;
             m_gammaPicture->fitImageToMaxWidth = true;
@@ -286,7 +290,7 @@ void CGameMenuOptionsGraphics::LayOutGammaText()
     if (!m_gammaPicture || !m_gammaText)
         return;
     const CVarInfo* gamma = FindVariable(&r_gamma);
-    const float w = gamma != nullptr && gamma->control ? gamma->control->GetLayoutSize().x : 0.0f;
+    const float w = gamma != nullptr && gamma->control ? gamma->control->GetAssignedSize().x : 0.0f;
     const float h = GetManager().GetServices().application->GetViewportHeight();
     const String f = GetSkinFontName();
     if (w != m_lastGammaWidth || h != m_lastViewportHeight || f != m_lastFont)

@@ -263,8 +263,9 @@ void CGameMenuLoad::ConfirmLoad()
 
 void CGameMenuLoad::Clear()
 {
+    // A second pass (the frame has played back) only closes the window.
     if (IsPageDetached())
-        return;
+        return CGameMenu::Clear();
     const Ptr<CGameMenuLoad> self(this);
     m_pendingDelete = String();
     CGameMenu::Clear();

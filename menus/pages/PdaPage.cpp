@@ -187,8 +187,9 @@ void CGameMenuPDA::OnValueChanged(const Ptr<CUIControl>& control)
 
 void CGameMenuPDA::Clear()
 {
+    // A second pass (the frame has played back) only closes the window.
     if (IsPageDetached())
-        return;
+        return CGameMenu::Clear();
     CGameMenu::Clear();
     StopPlaying();
 }

@@ -5,6 +5,7 @@
 
 #include "menus/GameMenu.h"
 #include "menus/GameMenuPages.h"
+#include "support/ui/UIFakes.h"
 #include "ui/controls/UIDialogContainer.h"
 
 #include <gtest/gtest.h>
@@ -323,6 +324,45 @@ TEST_P(MenuFlowTest, PoppingAnOrdinaryPageShowsThePageBelowAgainWithTheFocusOnTh
     EXPECT_STREQ(h.manager->GetOpenMenuName().GetText(), "main");
     // The new page took the hint one frame after it was built.
     EXPECT_TRUE(h.manager->GetFocusHint().IsEmpty());
+}
+
+// Pages close backwards through their animated frames: the window closes
+// once its frame's "window" object has faded out, and only then does the
+// page asked for open. Each kind of page tears itself down once, yet its
+// second pass must still close the window.
+TEST_P(MenuRowsTest, APageClosingThroughItsFrameGivesWayOnceTheFramePlayedBack)
+{
+    for (const char* page : {"extras", "load_game", "options/game", "options/video"})
+    {
+        SCOPED_TRACE(page);
+        CFakeUIAnimatix animatix;
+        for (const char* frame : {"hud\\menu_window_1x1_big", "hud\\menu_window_3x2_big"})
+            animatix.frames[frame]["window"] = SUIAnimatixObject{true, 1.0f, Vec2(), Vec2()};
+        CMenuHarness h(GetParam());
+        h.UseAnimatix(animatix);
+        h.Start();
+        // Leaves the open page for another; its frame fades out on request.
+        auto leave = [&](auto request, const char* next) {
+            const Ptr<CUIWindow> before(h.manager->GetOpenPage());
+            ASSERT_TRUE(before);
+            const int play = before->GetPlayId();
+            ASSERT_NE(play, -1) << "the page plays its frame";
+            request();
+            h.Settle();
+            EXPECT_EQ(h.manager->GetOpenPage(), nullptr) << "the frame still plays back";
+            EXPECT_EQ(animatix.plays[play].reversed.front(), "window");
+            animatix.plays[play].objects["window"].alpha = 0.0f;
+            h.Settle();
+            EXPECT_TRUE(before->IsDetached());
+            EXPECT_NE(h.forms->GetTopWindow().Get(), before.Get());
+            EXPECT_STREQ(h.manager->GetOpenMenuName().GetText(), next);
+            EXPECT_NE(h.manager->GetOpenPage(), nullptr);
+        };
+        ASSERT_TRUE(h.manager->ShowMenu(Page("main"), 0));
+        h.Settle();
+        leave([&] { h.manager->ShowMenu(Page(page), 0); }, page);
+        leave([&] { h.manager->PopMenu(); }, "main");
+    }
 }
 
 std::string AnswerName(const ::testing::TestParamInfo<Answer>& info)

@@ -305,15 +305,18 @@ TEST_F(GameMenuOptionsGraphicsTest, GammaTextFollowsTheRowWidthAndBlanksWhileThe
 {
     CGameMenuOptionsGraphics& built = Open();
     CUIControl* gamma = Control(built, r_gamma);
+    // The row's cell holds the caption too; the control gets the width
+    // right of it, and that is the width the text and picture follow.
     auto frame = [&](float width, float height) {
-        gamma->SetLayoutRect(Vec2(), Vec2(width, 20.0f));
+        gamma->SetLayoutRect(Vec2(), Vec2(width + 150.0f, 20.0f));
+        gamma->SetSize(Vec2(width, 20.0f));
         h.application.viewport.y = height;
         built.LayOutGammaText();
         return CMenuHarness::Narrow(built.GetGammaText()->GetValueText());
     };
     const std::string laidOut = frame(400.0f, 720.0f);
     EXPECT_FALSE(laidOut.empty());
-    EXPECT_NE(built.GetGammaPicture()->maxImageSize.x, 0.0f);
+    EXPECT_EQ(built.GetGammaPicture()->maxImageSize.x, 400.0f - 1.0f - 2.0f * built.GetGammaPicture()->margin);
     // The viewport grew but the row has not: blank, picture collapsed.
     EXPECT_EQ(frame(400.0f, 1080.0f), "");
     EXPECT_EQ(built.GetGammaPicture()->maxImageSize.x, 0.0f);

@@ -123,28 +123,39 @@ TEST_F(ShaderPictureTest, ATextLineInBothFontShaders)
     EXPECT_TRUE(golden::MatchesGolden("text_font_and_outline", rig.ReadTarget(), 160, 64, {2, 40}));
 }
 
-TEST_F(ShaderPictureTest, HudGammaAppliesTheInverseGammaOfTheViewBlock)
+TEST_F(ShaderPictureTest, HudGammaAppliesTheInverseGammaOfTheViewBlockToColourTimesTexture)
 {
-    gl_test::CShaderRig& rig = Rig(128, 32);
+    gl_test::CShaderRig& rig = Rig(128, 48);
     ASSERT_TRUE(rig.ok);
     rig.Device().SetRasterizerPreset(2);
     ASSERT_TRUE(rig.UseShader("hudGamma"));
+    // An untextured batch samples the white default, as the renderer binds it.
+    rig.Device().SetPixelResource(0, rig.MakeTexture(1, 1, {255, 255, 255, 255}));
     // A grey ramp from black to white, once per gamma.
-    auto ramp = [](float y0, float y1) {
-        return std::vector<SUtilVertex>{{0, y1, 0, 0xFF000000, 0, 0}, {128, y1, 0, 0xFFFFFFFF, 0, 0},
-                                        {0, y0, 0, 0xFF000000, 0, 0}, {128, y1, 0, 0xFFFFFFFF, 0, 0},
-                                        {0, y0, 0, 0xFF000000, 0, 0}, {128, y0, 0, 0xFFFFFFFF, 0, 0}};
+    auto quad = [](float y0, float y1, uint32_t left, uint32_t right) {
+        return std::vector<SUtilVertex>{{0, y1, 0, left, 0, 0},  {128, y1, 0, right, 1, 0}, {0, y0, 0, left, 0, 1},
+                                        {128, y1, 0, right, 1, 0}, {0, y0, 0, left, 0, 1},  {128, y0, 0, right, 1, 1}};
     };
-    for (const auto& [inverseGamma, y0] : {std::pair{1.0f, 16.0f}, std::pair{1.0f / 2.2f, 0.0f}})
+    for (const auto& [inverseGamma, y0] : {std::pair{1.0f, 32.0f}, std::pair{1.0f / 2.2f, 16.0f}})
     {
-        rig.SetViewRegisters(SViewBlock(128, 32, inverseGamma).r);
-        rig.DrawUtil(ramp(y0, y0 + 16), 3);
+        rig.SetViewRegisters(SViewBlock(128, 48, inverseGamma).r);
+        rig.DrawUtil(quad(y0, y0 + 16, 0xFF000000, 0xFFFFFFFF), 3);
     }
+    // A picture (the gamma test is one): its texels times the vertex
+    // colour, under the same inverse gamma.
+    const std::vector<uint8_t> texels = Pattern(8, 8);
+    rig.Device().SetPixelResource(0, rig.MakeTexture(8, 8, texels));
+    rig.DrawUtil(quad(0, 16, 0xFF808080, 0xFF808080), 3);
     const std::vector<uint8_t> picture = rig.ReadTarget();
+    auto red = [&](uint32_t x, uint32_t y) { return int(picture[(size_t(y) * 128 + x) * 4]); };
     // The middle column: 0.5 with gamma 1 at the top, 0.5^(1/2.2) below.
-    EXPECT_NEAR(int(picture[(size_t(4) * 128 + 64) * 4]), 128, 2);
-    EXPECT_NEAR(int(picture[(size_t(28) * 128 + 64) * 4]), 186, 2);
-    EXPECT_TRUE(golden::MatchesGolden("hud_gamma", picture, 128, 32, {2, 10}));
+    EXPECT_NEAR(red(64, 4), 128, 2);
+    EXPECT_NEAR(red(64, 20), 186, 2);
+    // The textured band: texel column 4 of 8 (red 145) at half colour,
+    // 0.284^(1/2.2).
+    const float texel = float(texels[4 * 4]) / 255.0f * (128.0f / 255.0f);
+    EXPECT_NEAR(red(72, 40), int(std::pow(texel, 1.0f / 2.2f) * 255.0f + 0.5f), 3);
+    EXPECT_TRUE(golden::MatchesGolden("hud_gamma", picture, 128, 48, {2, 10}));
 }
 } // namespace
 } // namespace shader_pictures

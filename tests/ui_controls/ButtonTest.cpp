@@ -196,6 +196,13 @@ TEST_F(ButtonTest, CaptionCutsDownToNoRoomAtTheEndOrInTheMiddle)
     ASSERT_EQ(Texts().size(), 1u);
     EXPECT_EQ(Texts()[0].text, "abcdefghijkl");
     EXPECT_LT(Texts()[0].size, 20);
+    // Even the smallest font is too wide: the caption is cut in it.
+    cut->ellipsisInMiddle = false;
+    NextFrame();
+    cut->Render(Vec2(10, 10), Vec2(8 + 50, 40), Vec4());
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0].text, "abc...");
+    EXPECT_EQ(Texts()[0].size, 15);
 }
 
 TEST_F(ButtonTest, MeasuresTheCaptionWithinItsLimits)

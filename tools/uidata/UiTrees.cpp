@@ -131,19 +131,31 @@ Handle Hud()
     return root;
 }
 
-// A menu window frame: "window" (which frames the UI window) holding its
-// background, border and caption bar, each blending in (and, played
-// backwards, out).
+// A menu window frame of the given size (fractions of the canvas), centred.
+// The UI window draws between the tree's layers, after everything gathered
+// before its "window" object and under everything after it; the walk takes
+// children from the last to the first, so the background and the border
+// (holding the caption bar) come after "window" among the root's children
+// and lie under the window's content. The caption bar sits above the
+// "window" object, whose rectangle the UI window takes as its own: under an
+// animated caption the window lays out no caption area of its own. The
+// border has no picture: the window's skin outlines its rectangle. Each
+// part blends in (and, played backwards, out).
 Handle WindowFrame(const Vec2& size)
 {
+    // Room for the caption font's line at every screen height.
+    constexpr float kCaption = 0.055f;
     Handle root = HeldRoot(0.3f);
     Handle window = FadeIn(KeepFinal(Add(root, Node("window", 0.3f))), 1.0f);
-    window->base_size = size;
-    FadeIn(KeepFinal(Add(window, Sprite("bg", "window_bg", 0.3f, kFull, kCentre))), 1.0f);
-    FadeIn(KeepFinal(Add(window, Sprite("window_border", "window_border", 0.3f, kFull, kCentre))), 1.0f);
-    FadeIn(KeepFinal(Add(window, Sprite("window_caption", "window_caption", 0.3f, Vec2(1.0f, 0.08f),
-                                        Vec2(0.5f, 0.96f)))),
-           1.0f);
+    window->base_size = Vec2(size.x, size.y - kCaption);
+    window->SetPosition(0.5f, 0.5f - kCaption * 0.5f);
+    FadeIn(KeepFinal(Add(root, Sprite("bg", "window_bg", 0.3f, size, kCentre))), 1.0f);
+    Handle border = FadeIn(KeepFinal(Add(root, Node("window_border", 0.3f))), 1.0f);
+    border->base_size = size;
+    border->SetPosition(0.5f, 0.5f);
+    const float caption = kCaption / size.y;
+    KeepFinal(Add(border, Sprite("window_caption", "window_caption", 0.3f, Vec2(1.0f, caption),
+                                 Vec2(0.5f, 1.0f - caption * 0.5f))));
     return root;
 }
 

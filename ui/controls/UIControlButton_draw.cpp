@@ -34,7 +34,11 @@ UniString CUIControlButton::FitCaption(const UniString& caption, float available
     if (fitText)
     {
         FitTextScaleToWidth(available, font, 1.0f, caption, width, 0);
-        return caption;
+        // The font steps down no further than the smallest UI size: a
+        // caption still too wide there is cut in that font as below, so it
+        // never runs past its box.
+        if (CUIFormsManager::MeasureUIText(caption.GetText(), font) <= available + 1.0f)
+            return caption;
     }
     // Room for k characters of the widest kind; a box with room for fewer
     // than three shows no caption character, only the dots.

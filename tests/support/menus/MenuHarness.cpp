@@ -178,14 +178,9 @@ CMenuHarness::CMenuHarness(EAnswer answer, CInputBindings* bindings, const CLoca
     Run(kStackScript);
     SetAnswer(answer);
 
-    forms = std::make_unique<CUIFormsManager>(SUIServices(), drawing);
-    forms->MakeCurrent();
-    forms->SetEnabled(true);
+    m_drawing = drawing;
     m_saveInput = std::make_unique<CFakeSaveInput>();
-    m_formsInput = std::make_unique<CUIFormsInput>(*forms);
-    SInputServices inputServices;
-    inputServices.forms = m_formsInput.get();
-    m_saveInput->bindings.SetServices(inputServices);
+    BuildForms(SUIServices());
     m_bindings = bindings;
     m_texts = texts;
     BuildManager(nullptr);
@@ -214,6 +209,25 @@ void CMenuHarness::BuildManager(CSaveSystem* saveSystem)
     services.jobs = &jobs;
     services.saveSystem = saveSystem;
     manager = std::make_unique<CGameMenuManager>(services);
+}
+
+void CMenuHarness::BuildForms(const SUIServices& services)
+{
+    m_formsInput.reset();
+    forms = std::make_unique<CUIFormsManager>(services, m_drawing);
+    forms->MakeCurrent();
+    forms->SetEnabled(true);
+    m_formsInput = std::make_unique<CUIFormsInput>(*forms);
+    SInputServices inputServices;
+    inputServices.forms = m_formsInput.get();
+    m_saveInput->bindings.SetServices(inputServices);
+}
+
+void CMenuHarness::UseAnimatix(IUIAnimatix& animatix)
+{
+    SUIServices services;
+    services.animatix = &animatix;
+    BuildForms(services);
 }
 
 void CMenuHarness::UseSaveSystem(CSaveSystem& saveSystem)

@@ -94,6 +94,9 @@ public:
     // saveSystem service), before Start; the save system must outlive the
     // manager's shutdown.
     void UseSaveSystem(CSaveSystem& saveSystem);
+    // Rebuilds the forms manager over an Animatix player, where the windows'
+    // frames play, before Start; the player must outlive the harness.
+    void UseAnimatix(IUIAnimatix& animatix);
     // Initialize(false), then the log is emptied.
     void Start();
     // One frame: the input ring drained, the manager's Update (the stack's
@@ -202,12 +205,15 @@ private:
     // The manager over the harness's services and the save system (null:
     // none).
     void BuildManager(CSaveSystem* saveSystem);
+    void BuildForms(const SUIServices& services);
     void DrainInput();
     // The frame pass draws into no drawing, so no item is drawn: every item
     // of a shown window gets the update of an undrawn item (a button pressed
     // by a key completes its press there).
     void UpdateUndrawnItems();
 
+    // What the forms draw into (empty: nothing is drawn).
+    SUIDrawing m_drawing;
     CInputBindings* m_bindings = nullptr;
     const CLocalization* m_texts = nullptr;
     std::filesystem::path m_folder;

@@ -26,6 +26,8 @@ const std::vector<const char*> kKeys = {
     "UI_menu_new_game", "UI_menu_resume_game", "UI_menu_load_game", "UI_menu_options", "UI_menu_profile",
     "UI_menu_extras", "UI_menu_credits", "UI_menu_movies", "UI_menu_artbook", "UI_menu_mods", "UI_menu_back",
     "UI_menu_exit",
+    // The options hub's rows.
+    "UI_menu_options_game", "UI_menu_options_video", "UI_menu_options_audio", "UI_menu_options_controls",
     // Labels and buttons.
     "UI_label_ok", "UI_label_cancel", "UI_label_yes", "UI_label_back", "UI_label_exit", "UI_label_profiles",
     "UI_label_achiev", "UI_label_leaderboard", "UI_label_mods_disable_all", "UI_label_no_pad",
