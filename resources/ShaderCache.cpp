@@ -138,19 +138,22 @@ void CShaderCache::DigestSources()
 
 void CShaderCache::DropDamagedEntries(ByteCodeMap& map)
 {
+    // Bounds only: reading each program's reflection size here would bring
+    // the whole pool in from disk; lookups check it (ReflectionFits).
     const uint64_t poolSize = GetPoolSize();
     for (auto it = map.begin(); it != map.end();)
     {
         const CShaderByteCode& entry = it->second;
-        bool valid = uint64_t(entry.offset) + entry.size <= poolSize && entry.size >= 4;
-        if (valid)
-        {
-            uint32_t reflectionSize = 0;
-            std::memcpy(&reflectionSize, Pool() + entry.offset, 4);
-            valid = uint64_t(reflectionSize) + 4 <= entry.size;
-        }
+        const bool valid = uint64_t(entry.offset) + entry.size <= poolSize && entry.size >= 4;
         it = valid ? std::next(it) : map.erase(it);
     }
+}
+
+bool CShaderCache::ReflectionFits(const CShaderByteCode& entry) const
+{
+    uint32_t reflectionSize = 0;
+    std::memcpy(&reflectionSize, Pool() + entry.offset, 4);
+    return uint64_t(reflectionSize) + 4 <= entry.size;
 }
 
 void CShaderCache::Load()
@@ -285,7 +288,7 @@ const CShaderCache::CShaderByteCode* CShaderCache::FindEntry(const CPath& path, 
 {
     const ByteCodeMap& map = Map(kind);
     auto found = map.find(path);
-    return found == map.end() ? nullptr : &found->second;
+    return found == map.end() || !ReflectionFits(found->second) ? nullptr : &found->second;
 }
 
 bool CShaderCache::GetShader(const CPath& path, SShaderCode& code) const

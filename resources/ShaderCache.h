@@ -67,8 +67,8 @@ public:
 
     // Digests the sources, then reads the file. A missing file, a wrong
     // magic or version leaves the cache empty. Entries whose bytes lie
-    // outside the pool or are too short for their reflection block are
-    // dropped. Nothing is reported.
+    // outside the pool are dropped; those too short for their reflection
+    // block are found by no look-up.
     void Load();
     // Writes the file when programs were added since the last save; true
     // when it wrote.
@@ -114,7 +114,12 @@ private:
     // view go; from then on the pool grows as additions need.
     void TakePoolFromFile();
     void DigestSources();
+    // Drops the entries whose bytes lie outside the pool or are too short to
+    // hold a reflection size.
     void DropDamagedEntries(ByteCodeMap& map);
+    // True when the entry's reflection block fits within it; an entry whose
+    // does not counts as not cached.
+    bool ReflectionFits(const CShaderByteCode& entry) const;
 
     CFileSystem& m_fileSystem;
     std::vector<uint8_t> m_pool;
