@@ -19,9 +19,6 @@ const void* FileMapRead(Handle file, uint32_t& size)
     void* view = mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE, descriptor, 0);
     if (view == MAP_FAILED)
         return nullptr;
-    // Readers of a mapped file look at scattered parts: no read-ahead, and
-    // no mapping of neighbouring cached pages that were never touched.
-    madvise(view, size_t(info.st_size), MADV_RANDOM);
     size = uint32_t(info.st_size);
     return view;
 }

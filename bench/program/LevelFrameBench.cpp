@@ -7,10 +7,21 @@
 // and under 400 MB peak in the level.
 //
 // Figures on the 8-core development machine under the other developers'
-// builds (load average 25-30), before and after the changes named beside
-// them; the machine is loaded, so the processor figures vary by about a
-// fifth from run to run:
-//   before: see the closing note of the change that added this benchmark.
+// builds (load average 25-30, so the processor figures vary by about a
+// fifth from run to run), 1200 frames:
+//   before: 3.80-3.98 ms a frame, 214.6-215.5 MB peak.
+//   the shader cache's pool left in its mapped file: 213.6-214.6 MB (the
+//     programs are nearly all created at start-up, so nearly all its pages
+//     are read; what goes is the load's copies of the whole file).
+//   batches their submitter waits for at once (the transform phases, the
+//     pre-tick jobs) run one job on the submitting thread and wake workers
+//     only for the rest, so an empty or short list wakes no worker: 3.18 ms
+//     a frame, 213.6 MB (while a build ran beside it).
+// A profile of the level's frames (perf, all threads) showed most of the
+// rest in thread hand-offs: semaphore posts and waits of the occluder,
+// visibility, gathering, render-list, sound and render jobs, about a third
+// of the samples in the kernel's wake-up and switch paths; script execution
+// about 5%, the world's own tick under 5%.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
