@@ -17,6 +17,10 @@
 //     pre-tick jobs) run one job on the submitting thread and wake workers
 //     only for the rest, so an empty or short list wakes no worker: 3.18 ms
 //     a frame, 213.6 MB (while a build ran beside it).
+//   the null device keeping a shader's code size instead of a copy of its
+//     code: 172.2 MB peak; 3.94 ms a frame while the program's own tests
+//     ran three games beside it (3.2-3.9 ms over the runs after the batch
+//     change: the goal is met only on the quieter runs).
 // A profile of the level's frames (perf, all threads) showed most of the
 // rest in thread hand-offs: semaphore posts and waits of the occluder,
 // visibility, gathering, render-list, sound and render jobs, about a third
