@@ -215,6 +215,24 @@ void CJobManager::EndBatch(SJobBatch& batch)
     m_jobWaiting.Release(batch.jobCount);
 }
 
+void CJobManager::RunBatchAndWait(SJobBatch& batch)
+{
+    assert(batch.jobsToAdd == 0);
+    if (batch.jobCount > 0)
+    {
+        m_queues[batch.priority].lock.Unlock();
+        // One unit fewer than jobs: the job this thread takes has none.
+        m_jobWaiting.Release(batch.jobCount - 1);
+        if (IJob* job = Pop(batch.priority))
+            RunJob(job);
+        else
+            // Workers took every job of this priority and above on the units
+            // of others: the unit of the job left without one is given back.
+            m_jobWaiting.Release(1);
+    }
+    WaitGroup(batch.group);
+}
+
 bool CJobManager::HelpOnce()
 {
     if (!m_jobWaiting.TryWait())

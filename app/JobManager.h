@@ -91,6 +91,11 @@ public:
     SJobBatch BeginBatch(int32_t jobCount, uint8_t priority, uint8_t group);
     void AddToBatch(SJobBatch& batch, IJob* job);
     void EndBatch(SJobBatch& batch);
+    // Ends a batch its caller waits for at once: the calling thread runs one
+    // of the queued jobs itself and wakes workers only for the others, then
+    // waits for the batch's group as WaitGroup does. A batch of one job so
+    // costs no thread switch.
+    void RunBatchAndWait(SJobBatch& batch);
 
     // Return once group has no unfinished job (at once when it has none).
     // No wait spins: a waiting thread that finds nothing to help with

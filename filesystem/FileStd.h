@@ -33,6 +33,9 @@ public:
     // True when the position is not negative and equals the size.
     bool IsEOF() override;
 
+    // The operating-system file (NO_FILE when closed), for mapping it.
+    QNSys::Handle GetHandle() const { return m_handle; }
+
 private:
     bool Open(const String& path, uint8_t mode);
 

@@ -169,6 +169,9 @@ bool CFileSystem::ReadFileToArray(const String& path, TDynArray<uint8_t>& array)
         int32_t size = GetFileSize(path);
         if (size <= 0)
             return false;
+        // Room for the terminating zero too: a full vector would grow (and
+        // copy) the whole content for its last byte.
+        content.reserve(size_t(size) + 1);
         content.resize(size_t(size));
         if (ReadFileToBuffer(path, content.data(), uint32_t(size)) != size)
             return false;

@@ -98,7 +98,21 @@ void CShaderCache::ReserveData(uint32_t needed)
     if (needed <= m_capacity)
         return;
     m_capacity = std::max<uint64_t>(needed, uint64_t(m_capacity) * 11 / 8);
-    m_pool.reserve(m_capacity);
+    if (m_filePool == nullptr)
+        m_pool.reserve(m_capacity);
+}
+
+void CShaderCache::TakePoolFromFile()
+{
+    if (m_filePool == nullptr)
+        return;
+    std::vector<uint8_t> pool;
+    pool.reserve(std::max(m_capacity, m_filePoolSize));
+    pool.assign(m_filePool, m_filePool + m_filePoolSize);
+    m_pool = std::move(pool);
+    m_filePool = nullptr;
+    m_filePoolSize = 0;
+    m_file.Reset();
 }
 
 void CShaderCache::DigestSources()
@@ -124,19 +138,22 @@ void CShaderCache::DigestSources()
 
 void CShaderCache::DropDamagedEntries(ByteCodeMap& map)
 {
-    const uint64_t poolSize = m_pool.size();
+    // Bounds only: reading each program's reflection size here would bring
+    // the whole pool in from disk; lookups check it (ReflectionFits).
+    const uint64_t poolSize = GetPoolSize();
     for (auto it = map.begin(); it != map.end();)
     {
         const CShaderByteCode& entry = it->second;
-        bool valid = uint64_t(entry.offset) + entry.size <= poolSize && entry.size >= 4;
-        if (valid)
-        {
-            uint32_t reflectionSize = 0;
-            std::memcpy(&reflectionSize, m_pool.data() + entry.offset, 4);
-            valid = uint64_t(reflectionSize) + 4 <= entry.size;
-        }
+        const bool valid = uint64_t(entry.offset) + entry.size <= poolSize && entry.size >= 4;
         it = valid ? std::next(it) : map.erase(it);
     }
+}
+
+bool CShaderCache::ReflectionFits(const CShaderByteCode& entry) const
+{
+    uint32_t reflectionSize = 0;
+    std::memcpy(&reflectionSize, Pool() + entry.offset, 4);
+    return uint64_t(reflectionSize) + 4 <= entry.size;
 }
 
 void CShaderCache::Load()
@@ -144,24 +161,25 @@ void CShaderCache::Load()
     m_vertex.clear();
     m_pixel.clear();
     m_pool.clear();
+    m_filePool = nullptr;
+    m_filePoolSize = 0;
+    m_file.Reset();
     DigestSources();
 
-    TDynArray<uint8_t> file;
-    if (!m_fileSystem.ReadFileToArray(GetFilePath(), file) || file.Count() == 0)
+    CFileView file = OpenFileView(m_fileSystem, GetFilePath());
+    if (!file.IsOpen())
     {
         if (m_fileSystem.GetFileSize(GetFilePath()) == 0)
             ReportRefusedFile("Shader cache", GetFilePath().GetText(), "the file is empty");
         return;
     }
-    // The reader appends a terminating zero that is not part of the file.
-    CByteSpanReader cursor(file.Data(), file.Count() - 1);
+    CByteSpanReader cursor(file.Data(), file.Size());
     uint32_t magic = 0;
     uint32_t version = 0;
     const String fileName = GetFilePath();
     if (!cursor.ReadValue(magic) || !cursor.ReadValue(version) || magic != kMagic || version != kVersion)
     {
-        ReportRefusedFile("Shader cache", fileName.GetText(), "%s",
-                          file.Count() == 1 ? "the file is empty" : "not a shader cache of this version");
+        ReportRefusedFile("Shader cache", fileName.GetText(), "not a shader cache of this version");
         return;
     }
 
@@ -209,13 +227,17 @@ void CShaderCache::Load()
     uint32_t poolSize = 0;
     if (damage == nullptr && cursor.ReadValue(poolSize))
     {
+        // The pool is left in the file's view: only the programs used are
+        // ever read from disk.
         if (const uint8_t* bytes = cursor.Take(poolSize))
         {
+            m_file = std::move(file);
+            m_filePool = bytes;
+            m_filePoolSize = poolSize;
             ReserveData(poolSize);
-            m_pool.assign(bytes, bytes + poolSize);
         }
     }
-    if (damage == nullptr && m_pool.size() != poolSize)
+    if (damage == nullptr && GetPoolSize() != poolSize)
         damage = "its program data ends early";
     const size_t entries = m_vertex.size() + m_pixel.size();
     DropDamagedEntries(m_vertex);
@@ -255,16 +277,18 @@ bool CShaderCache::Save()
     sink.Write(m_names.Count());
     for (const String& name : m_names.GetNames())
         sink.WriteString(name);
-    sink.Write(uint32_t(m_pool.size()));
-    sink.WriteBytes(m_pool.data(), m_pool.size());
-    return m_fileSystem.SaveBufferTo(GetFilePath(), sink.Bytes().data(), uint32_t(sink.Bytes().size()));
+    sink.Write(GetPoolSize());
+    sink.WriteBytes(Pool(), GetPoolSize());
+    // Written beside and renamed over: a reader that has the old file mapped
+    // keeps its bytes, and the file is never seen half-written.
+    return m_fileSystem.SaveBufferAtomically(GetFilePath(), sink.Bytes().data(), uint32_t(sink.Bytes().size()));
 }
 
 const CShaderCache::CShaderByteCode* CShaderCache::FindEntry(const CPath& path, uint32_t kind) const
 {
     const ByteCodeMap& map = Map(kind);
     auto found = map.find(path);
-    return found == map.end() ? nullptr : &found->second;
+    return found == map.end() || !ReflectionFits(found->second) ? nullptr : &found->second;
 }
 
 bool CShaderCache::GetShader(const CPath& path, SShaderCode& code) const
@@ -275,8 +299,8 @@ bool CShaderCache::GetShader(const CPath& path, SShaderCode& code) const
         return false;
     code.vertexSize = vertex->size;
     code.pixelSize = pixel->size;
-    code.vertexCode = m_pool.data() + vertex->offset;
-    code.pixelCode = m_pool.data() + pixel->offset;
+    code.vertexCode = Pool() + vertex->offset;
+    code.pixelCode = Pool() + pixel->offset;
     return true;
 }
 
@@ -291,7 +315,7 @@ bool CShaderCache::GetByteCode(const CPath& path, uint32_t kind, const uint8_t*&
     const CShaderByteCode* entry = FindEntry(path, kind);
     if (!entry)
         return false;
-    bytes = m_pool.data() + entry->offset;
+    bytes = Pool() + entry->offset;
     size = entry->size;
     return true;
 }
@@ -314,7 +338,7 @@ bool CShaderCache::IsSameByteCode(const CShaderByteCode& entry, const uint8_t* b
                                   uint32_t hash) const
 {
     return entry.hash == hash && entry.size == size &&
-           (size == 0 || std::memcmp(m_pool.data() + entry.offset, bytes, size) == 0);
+           (size == 0 || std::memcmp(Pool() + entry.offset, bytes, size) == 0);
 }
 
 bool CShaderCache::AddByteCode(const CPath& path, const uint8_t* bytes, uint32_t size, uint32_t kind)
@@ -333,6 +357,15 @@ bool CShaderCache::AddByteCode(const CPath& path, const uint8_t* bytes, uint32_t
             return true;
         }
     }
+    // Bytes handed out by this cache may lie in the pool that is about to
+    // move: they are copied first.
+    std::vector<uint8_t> own;
+    if (size > 0 && bytes >= Pool() && bytes < Pool() + GetPoolSize())
+    {
+        own.assign(bytes, bytes + size);
+        bytes = own.data();
+    }
+    TakePoolFromFile();
     const uint32_t offset = uint32_t(m_pool.size());
     ReserveData(offset + size);
     m_pool.insert(m_pool.end(), bytes, bytes + size);

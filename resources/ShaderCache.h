@@ -2,6 +2,7 @@
 
 #include "core/DynArray.h"
 #include "core/String.h"
+#include "filesystem/FileView.h"
 #include "filesystem/Path.h"
 #include "resources/ShaderNameTable.h"
 
@@ -15,6 +16,10 @@ class CFileSystem;
 // pixel program, each {u32 reflection size R, R bytes of reflection, code},
 // kept in one growable byte pool where identical programs share one copy.
 // Keys compare component identities, so they are case-sensitive.
+//
+// The pool read from the file stays in a read-only view of it (mapped where
+// it is a loose file), so a program's bytes are read from disk when first
+// used; the first addition copies the pool into memory of its own.
 //
 // "cache.bin": magic 54 DC AC 4E, u32 version 39, u32 S + S sources {string
 // name, 16-byte MD5}, u32 V + V vertex entries {path, u32 offset, u32 size,
@@ -62,8 +67,8 @@ public:
 
     // Digests the sources, then reads the file. A missing file, a wrong
     // magic or version leaves the cache empty. Entries whose bytes lie
-    // outside the pool or are too short for their reflection block are
-    // dropped. Nothing is reported.
+    // outside the pool are dropped; those too short for their reflection
+    // block are found by no look-up.
     void Load();
     // Writes the file when programs were added since the last save; true
     // when it wrote.
@@ -87,7 +92,7 @@ public:
 
     CShaderNameTable& GetNameTable() { return m_names; }
     const CShaderNameTable& GetNameTable() const { return m_names; }
-    uint32_t GetPoolSize() const { return uint32_t(m_pool.size()); }
+    uint32_t GetPoolSize() const { return m_filePool != nullptr ? m_filePoolSize : uint32_t(m_pool.size()); }
     uint32_t GetCapacity() const { return m_capacity; }
     uint32_t GetEntryCount(uint32_t kind) const { return uint32_t(Map(kind).size()); }
     const CShaderByteCode* FindEntry(const CPath& path, uint32_t kind) const;
@@ -104,11 +109,24 @@ private:
     ByteCodeMap& Map(uint32_t kind) { return kind == PROGRAM_VERTEX ? m_vertex : m_pixel; }
     const ByteCodeMap& Map(uint32_t kind) const { return kind == PROGRAM_VERTEX ? m_vertex : m_pixel; }
     void ReserveData(uint32_t needed);
+    const uint8_t* Pool() const { return m_filePool != nullptr ? m_filePool : m_pool.data(); }
+    // Copies a pool that lies in the file's view into m_pool and lets the
+    // view go; from then on the pool grows as additions need.
+    void TakePoolFromFile();
     void DigestSources();
+    // Drops the entries whose bytes lie outside the pool or are too short to
+    // hold a reflection size.
     void DropDamagedEntries(ByteCodeMap& map);
+    // True when the entry's reflection block fits within it; an entry whose
+    // does not counts as not cached.
+    bool ReflectionFits(const CShaderByteCode& entry) const;
 
     CFileSystem& m_fileSystem;
     std::vector<uint8_t> m_pool;
+    // The loaded file and, while no program was added, the pool inside it.
+    CFileView m_file;
+    const uint8_t* m_filePool = nullptr;
+    uint32_t m_filePoolSize = 0;
     uint32_t m_capacity = kInitialCapacity;
     uint32_t m_additions = 0;
     uint32_t m_savedAdditions = 0;

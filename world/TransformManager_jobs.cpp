@@ -11,7 +11,9 @@
 namespace
 {
 // Builds one job per batchSize entries of count, runs them as one batch and
-// waits for the group; the records are destroyed, their storage kept.
+// waits for the group, this thread running one of them (so a list of up to
+// batchSize entries wakes no worker); the records are destroyed, their
+// storage kept.
 // Returns the job count.
 template <typename TJob, typename... TExtra>
 uint32_t RunBatch(CJobManager& jobs, TJobArray<TJob>& array, ETransformJobKind kind, CTransformManager& manager,
@@ -28,8 +30,7 @@ uint32_t RunBatch(CJobManager& jobs, TJobArray<TJob>& array, ETransformJobKind k
     SJobBatch batch = jobs.BeginBatch(int32_t(jobCount), row.priority, row.group);
     for (uint32_t job = 0; job < jobCount; ++job)
         jobs.AddToBatch(batch, &array[job]);
-    jobs.EndBatch(batch);
-    jobs.WaitGroupSpinning(row.group);
+    jobs.RunBatchAndWait(batch);
     array.DestroyAll();
     return jobCount;
 }

@@ -69,10 +69,11 @@ namespace
 {
 // Rebuilds the job records over list in place (no allocation once grown)
 // with the ranges start(n, k, count) to start(n, k + 1, count), and submits
-// them as one batch of their kind. Returns the job count.
+// them as one batch of their kind; with waitHere the batch is waited for at
+// once, this thread running one of its jobs. Returns the job count.
 template <typename TJob, typename TStart>
 uint32_t SubmitRangeJobs(CJobManager& jobs, TJobArray<TJob, MEMTAG_DYNARRAY>& records, EWorldTickJobKind kind,
-                         const CWorld::TEntityList& list, uint32_t count, TStart start)
+                         const CWorld::TEntityList& list, uint32_t count, TStart start, bool waitHere)
 {
     const uint32_t n = list.Count();
     records.DestroyAll();
@@ -83,7 +84,10 @@ uint32_t SubmitRangeJobs(CJobManager& jobs, TJobArray<TJob, MEMTAG_DYNARRAY>& re
     SJobBatch batch = jobs.BeginBatch(int32_t(count), row.priority, row.group);
     for (uint32_t k = 0; k < count; ++k)
         jobs.AddToBatch(batch, &records[k]);
-    jobs.EndBatch(batch);
+    if (waitHere)
+        jobs.RunBatchAndWait(batch);
+    else
+        jobs.EndBatch(batch);
     return count;
 }
 } // namespace
@@ -92,15 +96,14 @@ void CWorld::RunPreTickJobs()
 {
     const TEntityList& list = m_lists[WL_PRE_TICK_JOB];
     SubmitRangeJobs(m_jobs, m_preTickJobs, WTJ_PRE_TICK, list, PreTickJobCount(list.Count()),
-                    [](uint32_t n, uint32_t k, uint32_t) { return PreTickJobStart(n, k); });
-    m_jobs.WaitGroupSpinning(kWorldTickJobKinds[WTJ_PRE_TICK].group);
+                    [](uint32_t n, uint32_t k, uint32_t) { return PreTickJobStart(n, k); }, true);
 }
 
 void CWorld::StartPostTransformJobs()
 {
     const TEntityList& list = m_lists[WL_POST_TICK_JOB];
     m_lastPostTransformJobs = SubmitRangeJobs(m_jobs, m_postTransformJobs, WTJ_POST_TRANSFORM, list,
-                                              PostTransformJobCount(list.Count()), PostTransformJobStart);
+                                              PostTransformJobCount(list.Count()), PostTransformJobStart, false);
 }
 
 void CWorld::DrainListUpdates()

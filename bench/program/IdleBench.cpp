@@ -13,6 +13,13 @@
 //     -> 4.3-4.5 s wall, 1.1 s processor, 135 MB peak
 //   idle at the menu (10 s, measured from /proc): 0.64-0.68 cores, 476-510 MB
 //     -> 0.18-0.20 cores, 136 MB
+// Later, under a load average of 25-30 (Arg 1, start to the menu, one frame
+// and the shutdown): 3.4 s wall, 180.5 MB peak -> 1.8 s wall, 137.5 MB peak
+// after the shader cache's pool stayed in its mapped file and the null
+// device stopped copying every program's code (the copies were the largest
+// start-up item in a profile: about a fifth of the samples, in creating the
+// default resource set's and the renderers' shaders). The crash reporter no
+// longer reads debug information at start-up.
 // The rest of the idle cost is the frame loop itself at 120 frames a second:
 // every frame wakes the job workers for its world, visibility and render
 // jobs, and the thread switches dominate the profile.

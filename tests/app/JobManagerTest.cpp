@@ -429,6 +429,45 @@ TEST(JobBatches, JobsWaitForTheEndOfTheBatch)
     EXPECT_EQ(after.GetStatus(), EJS_DONE);
 }
 
+// A batch its submitter waits for at once: the submitter runs one job
+// itself, so a batch of one wakes no worker, and the units left for the
+// workers still match the queued jobs (later work is served).
+TEST(JobBatches, ABatchWaitedForAtOnceRunsOneJobOnTheSubmitter)
+{
+    const auto runBatch = [](CJobManager& manager, std::vector<std::unique_ptr<FnJob>>& jobs, int count) {
+        SJobBatch batch = manager.BeginBatch(count, 4, EJG_PHYSICS_MESH);
+        for (int i = 0; i < count; ++i)
+        {
+            jobs.push_back(std::make_unique<FnJob>());
+            manager.AddToBatch(batch, jobs.back().get());
+        }
+        manager.RunBatchAndWait(batch);
+        EXPECT_EQ(manager.GetPendingCount(EJG_PHYSICS_MESH), 0);
+        for (const auto& job : jobs)
+            EXPECT_EQ(job->GetStatus(), EJS_DONE);
+    };
+    for (uint32_t workers : {0u, 2u})
+    {
+        SCOPED_TRACE(workers);
+        CJobManager manager;
+        if (workers > 0)
+            manager.StartWorkers(workers);
+        std::vector<std::unique_ptr<FnJob>> one;
+        runBatch(manager, one, 1);
+        EXPECT_EQ(one[0]->runner, std::this_thread::get_id());
+        std::vector<std::unique_ptr<FnJob>> several;
+        runBatch(manager, several, 5);
+        std::vector<std::unique_ptr<FnJob>> none;
+        runBatch(manager, none, 0);
+
+        FnJob later;
+        manager.Submit(&later, 4, EJG_SOUND_UPDATE);
+        manager.WaitGroup(EJG_SOUND_UPDATE);
+        EXPECT_EQ(later.GetStatus(), EJS_DONE);
+        EXPECT_FALSE(manager.TryRunOneJob(0)) << "no job left queued";
+    }
+}
+
 TEST(JobStress, ManySubmittersAtOnceServeEveryPriority)
 {
     RecordingHooks hooks;

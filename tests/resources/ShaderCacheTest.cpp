@@ -207,6 +207,40 @@ TEST_F(ShaderCacheTest, EntriesPastAShortenedPoolAreDropped)
     EXPECT_FALSE(cut.HasShader(ShaderPath("last")));
 }
 
+// A loaded cache reads its programs from the file's view: another cache
+// saving over the file leaves them as they were, and additions after the load
+// (one of them the bytes the cache itself handed out) keep the loaded
+// programs and save them with the new ones.
+TEST_F(ShaderCacheTest, LoadedProgramsSurviveASaveOverTheFileAndLaterAdditions)
+{
+    const auto vertex = MakeProgram(16, {{19, 0}}, {}, "VS-code");
+    const auto pixel = MakeProgram(8, {}, {}, "PS-code");
+    cache().AddShader(ShaderPath("font"), Code(vertex, pixel));
+    cache().Save();
+    CShaderCache loaded(*fileSystem, String("local/cache"));
+    loaded.Load();
+
+    const auto other = MakeProgram(4, {}, {}, "a replacement, longer than what it replaces");
+    cache().AddShader(ShaderPath("font"), Code(other, other));
+    ASSERT_TRUE(cache().Save());
+    CShaderCache::SShaderCode code;
+    ASSERT_TRUE(loaded.GetShader(ShaderPath("font"), code));
+    EXPECT_EQ(std::vector<uint8_t>(code.pixelCode, code.pixelCode + code.pixelSize), pixel);
+
+    const auto added = MakeProgram(0, {}, {}, "added");
+    EXPECT_TRUE(loaded.AddByteCode(ShaderPath("copy"), code.vertexCode, code.vertexSize, 0));
+    EXPECT_TRUE(loaded.AddByteCode(ShaderPath("copy"), added.data(), uint32_t(added.size()), 1));
+    ASSERT_TRUE(loaded.GetShader(ShaderPath("copy"), code));
+    EXPECT_EQ(std::vector<uint8_t>(code.vertexCode, code.vertexCode + code.vertexSize), vertex);
+    EXPECT_EQ(std::vector<uint8_t>(code.pixelCode, code.pixelCode + code.pixelSize), added);
+    ASSERT_TRUE(loaded.Save());
+    CShaderCache reloaded(*fileSystem, String("local/cache"));
+    reloaded.Load();
+    ASSERT_TRUE(reloaded.GetShader(ShaderPath("font"), code));
+    EXPECT_EQ(std::vector<uint8_t>(code.pixelCode, code.pixelCode + code.pixelSize), pixel);
+    EXPECT_EQ(reloaded.GetPoolSize(), vertex.size() + pixel.size() + added.size());
+}
+
 TEST_F(ShaderCacheTest, EveryFiveHundredthAdditionSaves)
 {
     const auto program = MakeProgram(0, {}, {}, "p");

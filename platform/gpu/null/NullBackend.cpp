@@ -231,7 +231,8 @@ namespace
 std::unique_ptr<SObject> MakeShader(const uint8_t* code, size_t size)
 {
     auto shader = std::make_unique<SNullShader>();
-    shader->code.assign(code, code + size);
+    (void)code;
+    shader->codeSize = size;
     return shader;
 }
 

@@ -62,9 +62,11 @@ struct SNullView : SObject
     bool readOnlyStencil = false;
 };
 
+// Shader code is read by nothing after creation (the call log keeps its
+// bytes when logging): only its size is kept, not a copy of every program.
 struct SNullShader : SObject
 {
-    std::vector<uint8_t> code;
+    size_t codeSize = 0;
 };
 
 struct SNullInputLayout : SObject
