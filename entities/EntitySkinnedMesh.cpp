@@ -292,6 +292,10 @@ uint32_t CEntitySkinnedMesh::GetPostTickFlags() { return IsAttached() ? uint32_t
 
 void CEntitySkinnedMesh::PostTickJob()
 {
+    // Detached from the world (its level unloading while the world still
+    // ticks): the node is gone, there is nothing to recompute.
+    if (GetTransformNode() == NO_NODE)
+        return;
     // A limp or powered ragdoll moves the pose every step: the node is
     // recomputed so the transform jobs read the bodies back.
     const bool bodiesMove = m_ragdoll != nullptr && m_ragdollEnabled && !m_ragdollPinned;

@@ -133,7 +133,8 @@ TEST(ProgramAnimatixService, TheRunReportsItsCaches)
     const std::string resources = run.After("report: resources: textures ");
     ASSERT_EQ(std::sscanf(resources.c_str() + resources.find("fonts "), "fonts %d", &fonts), 1) << run.output;
     EXPECT_GE(fonts, 2) << run.output;
-    // The start-up screen was played and drawn; the player is no stand-in.
+    // The start-up screen was played, drawn and stopped; the main page's
+    // frame was started too; the player is no stand-in.
     const std::string plays = run.After("report: animatix: plays started ");
     int started = 0, stopped = 0, playing = 0, drawn = 0, delivered = 0, shaders = 0;
     ASSERT_EQ(std::sscanf(plays.c_str(),
@@ -141,7 +142,7 @@ TEST(ProgramAnimatixService, TheRunReportsItsCaches)
                           &started, &stopped, &playing, &drawn, &delivered, &shaders),
               6)
         << run.output;
-    EXPECT_EQ(started, 1) << run.output;
+    EXPECT_EQ(started, 2) << run.output;
     EXPECT_EQ(stopped, 1) << run.output;
     EXPECT_GT(drawn, 0) << run.output;
     EXPECT_EQ(shaders, 576) << run.output;

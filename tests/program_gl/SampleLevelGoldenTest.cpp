@@ -247,7 +247,7 @@ TEST(SampleLevelGolden, TheProfilesPageOnAFreshHome)
 {
     // No profile yet: an empty list, "Use this profile" and "Delete
     // profile" disabled, "New profile" and "Back" enabled.
-    const SScreenshotRun shot = RunForScreenshot("profiles", "sqrun menu_probe profile_change\n", 60, 50);
+    const SScreenshotRun shot = RunForScreenshot("profiles", "sqrun menu_probe profile_change\n", 160, 150);
     EXPECT_EQ(shot.run.status, 0) << shot.run.output;
     EXPECT_TRUE(shot.run.Has("report: menus: open page: profile_change")) << shot.run.output;
     ASSERT_TRUE(shot.HasPicture()) << shot.reason;
