@@ -1,6 +1,7 @@
 #include "program/AutoQuit.h"
 
 #include "app/System.h"
+#include "console/IConsoleMenus.h"
 #include "platform/win/WinApi.h"
 
 namespace
@@ -8,6 +9,14 @@ namespace
 bool IsSaving(const CSystem& system)
 {
     return system.GetServices().saves != nullptr && system.GetServices().saves->IsSaving();
+}
+
+// The loading screen's last state: the level stands and waits for a key.
+constexpr int32_t kWaitingForKey = 7;
+
+int32_t LoadingState(const CSystem& system)
+{
+    return system.GetServices().menus != nullptr ? system.GetServices().menus->GetLoadingState() : 0;
 }
 } // namespace
 
@@ -22,6 +31,10 @@ void CAutoQuit::OnFrame(CSystem& system)
     // The press-any-key state.
     if (system.GetStartupState() == CSystem::STARTUP_MAIN_MENU - 1)
         system.RequestStart();
+    // A run without a user would only see the loading screen's frames; the
+    // key the screen waits for in the end may never come, so those count.
+    if (const int32_t loading = LoadingState(system); loading != 0 && loading != kWaitingForKey)
+        return;
     if (system.GetStartupState() != CSystem::STARTUP_MAIN_MENU || ++m_mainMenuFrames != m_frames)
         return;
     Close(system);
@@ -34,7 +47,8 @@ void CAutoQuit::Close(CSystem& system)
         return;
     // A user closing the window while a level runs is asked first (the
     // exit question); a run without a user ends without the question.
-    if (system.GetServices().scripts != nullptr && system.GetServices().scripts->HasArea())
+    if ((system.GetServices().scripts != nullptr && system.GetServices().scripts->HasArea()) ||
+        LoadingState(system) != 0)
         system.RequestQuit(true);
     else if (system.GetWindow() != nullptr)
         win::PostMessageA(system.GetWindow(), win::WM_CLOSE, 0, 0);

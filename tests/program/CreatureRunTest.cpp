@@ -17,7 +17,7 @@ TEST(ProgramCreatureRun, TheSampleCreatureAnimatesLooksAtItsBoxCarriesOneAndStan
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-creature-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << "map sample\n";
+    std::ofstream(commands) << "d_auto_start_level 1\nmap sample\n";
     // 200 frames of 0.02 s: the creature's script switches its controller's
     // look-at chain on at frame 125 (with its aim set), full within a
     // second; it stands still until 4.2 s.

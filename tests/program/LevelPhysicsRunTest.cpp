@@ -16,7 +16,7 @@ TEST(ProgramLevelPhysicsRun, TheCratesAndTheBrokenBoxsPiecesComeToRestOnTheFloor
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-crates-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << "map sample\n";
+    std::ofstream(commands) << "d_auto_start_level 1\nmap sample\n";
     // 540 frames of one physics step each: nine seconds to fall, break,
     // settle and sleep. A frame of exactly one step keeps the steps' phase
     // the same however many frames the load takes; with other frame

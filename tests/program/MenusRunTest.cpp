@@ -17,3 +17,46 @@ TEST(MenusRun, TheMainPageOpensThroughTheScriptsPageStack)
     const std::string standIns = run.After("Stand-ins: ");
     EXPECT_EQ(standIns.find("menus"), std::string::npos) << standIns;
 }
+
+// "map sample" loads behind the loading screen: the loading thread runs the
+// scripts' steps through the states 1 to 7 (4 is the start-up screen's), the
+// screen ends on d_auto_start_level or on the key the run presses, and the
+// command file's next line runs on the standing level.
+TEST(MenusRun, MapSampleLoadsBehindTheLoadingScreen)
+{
+    for (const char* start : {"d_auto_start_level 1\n", ""})
+    {
+        const SCorvRun run =
+            RunCorvCommands({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "20"}},
+                            std::string(start) + "map sample\nsqrun camera_probe 30 10 5 -90 10\n");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.After("report: menus: loads by kind 1-7: "), "1 0 0 0 0 0 0") << start;
+        EXPECT_EQ(run.After("report: menus: loading states passed 1-7: "), "1 1 1 0 1 1 1") << start;
+        EXPECT_TRUE(run.Has("report: world: level scripts: steps LoadMapInternal, LoadMapInternalCont, "
+                            "LoadMapInternalCont2, LoadMapInternalCont3"))
+            << run.output;
+        EXPECT_TRUE(run.Has("report: world: level data/levels/sample/sample: 4 areas, 4 loaded, map state day"))
+            << run.output;
+        // The sound's pause state went back with the screen.
+        EXPECT_TRUE(run.Has("report: media: sound: state 0, ")) << run.output;
+        EXPECT_EQ(run.After("report: script: script errors "), "0, last \"\"") << run.output;
+    }
+}
+
+// A quit while the level loads stops the loading thread and ends the run
+// (no wait for the screen's key).
+TEST(MenusRun, AQuitDuringTheLoadEndsTheRun)
+{
+    for (const char* frames : {"12", "40"})
+    {
+        const SCorvRun run = RunCorvCommands(
+            {{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "0"},
+             {"CORV_QUIT_FRAMES", frames}},
+            "map sample\nmap sample\n");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.After("report: menus: loads by kind 1-7: "), "1 0 0 0 0 0 0") << run.output;
+        const std::string states = run.After("report: menus: loading states passed 1-7: ");
+        EXPECT_EQ(states.substr(0, 2), "1 ") << run.output;
+        EXPECT_EQ(states.back(), '0') << "never waited for the key: " << run.output;
+    }
+}

@@ -32,7 +32,7 @@ TEST(ProgramSampleNpcRun, TheSampleCreatureWalksToTheProbesGoal)
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-npc-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << "map sample\n";
+    std::ofstream(commands) << "d_auto_start_level 1\nmap sample\n";
     // 30 s of game time in steps of 0.1 s: sent after 4.2 s, the walk of
     // about 15 m done within some 24 s.
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
