@@ -44,19 +44,18 @@ TEST(MenusRun, MapSampleLoadsBehindTheLoadingScreen)
 }
 
 // A quit while the level loads stops the loading thread and ends the run
-// (no wait for the screen's key).
+// (no wait for the screen's key). The main menu comes some 40 frames into
+// the run; the warm-up alone holds the screen 100 frames after the steps.
 TEST(MenusRun, AQuitDuringTheLoadEndsTheRun)
 {
-    for (const char* frames : {"12", "40"})
-    {
-        const SCorvRun run = RunCorvCommands(
-            {{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "0"},
-             {"CORV_QUIT_FRAMES", frames}},
-            "map sample\nmap sample\n");
-        ASSERT_EQ(run.status, 0) << run.output;
-        EXPECT_EQ(run.After("report: menus: loads by kind 1-7: "), "1 0 0 0 0 0 0") << run.output;
-        const std::string states = run.After("report: menus: loading states passed 1-7: ");
-        EXPECT_EQ(states.substr(0, 2), "1 ") << run.output;
-        EXPECT_EQ(states.back(), '0') << "never waited for the key: " << run.output;
-    }
+    const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"},
+                                          {"CORV_FIXED_FRAME", "0.02"},
+                                          {"CORV_AUTO_QUIT_FRAMES", "100000"},
+                                          {"CORV_QUIT_FRAMES", "130"}},
+                                         "map sample\nmap sample\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.After("report: menus: loads by kind 1-7: "), "1 0 0 0 0 0 0") << run.output;
+    const std::string states = run.After("report: menus: loading states passed 1-7: ");
+    EXPECT_EQ(states.substr(0, 2), "1 ") << run.output;
+    EXPECT_EQ(states.substr(states.size() - 5), "0 0 0") << "never reached the key: " << run.output;
 }
