@@ -210,6 +210,22 @@ TEST(AnimatixPlayer, FadeOutsWaitForTheirDelay)
     }
 }
 
+// A tree still fading at the shutdown (a loading screen's last frames) is
+// cleared with the plays: it must not keep its atlas past the textures.
+TEST(AnimatixPlayer, TheShutdownClearsTreesStillFadingOut)
+{
+    SPlayerRig rig;
+    CAnimatixObject::Handle tree = MakeObject("fading");
+    AddObject(*tree, "child");
+    rig.manager->FadeOut(tree, 1.0f, 0.0f, 3.0f);
+    rig.manager->Shutdown();
+    EXPECT_TRUE(tree->children.empty());
+    rig.Frame(0.25f, 0.25f);
+    rig.drawn.clear();
+    rig.manager->Draw();
+    EXPECT_TRUE(rig.drawn.empty());
+}
+
 TEST(AnimatixPlayer, ViewportResizesFollowTheFlags)
 {
     SPlayerRig rig;
