@@ -897,7 +897,8 @@ int main(int argc, char** argv)
             messages.DeliverToConsole(consoleWiring.GetConsole());
             autoQuit.OnFrame(system);
             playback.OnFrame(system);
-            levelCreatures.OnFrame(!system.GetServices().saves->IsSaving());
+            // The loading thread runs the scripts' steps meanwhile.
+            levelCreatures.OnFrame(!system.GetServices().saves->IsSaving() && !menus.IsLoadingThreadRunning());
             render.OnFrame(system.GetFrameCounter());
             developerTools.Update();
         },
