@@ -19,11 +19,11 @@ CAnimatixLoadingTree::CAnimatixLoadingTree(CAnimatixService& animatix, CAnimatix
     : m_animatix(animatix), m_tree(std::move(tree))
 {
     const SAnimatixScreen screen = m_animatix.GetManager().GetScreen();
-    m_root.isCanvas = true;
+    // Clipped to the safe region: the canvas needs its outline, or every
+    // object is clipped away.
+    m_root.SetCanvasRectangle(Vec2(screen.safeX + screen.safeWidth * 0.5f, screen.safeY + screen.safeHeight * 0.5f),
+                              Vec2(screen.safeWidth, screen.safeHeight));
     m_root.clipToCanvas = true;
-    m_root.position = Vec2(screen.safeX + screen.safeWidth * 0.5f, screen.safeY + screen.safeHeight * 0.5f);
-    m_root.size = Vec2(screen.safeWidth, screen.safeHeight);
-    m_root.scale = Vec2(1.0f, 1.0f);
     m_tree->RewindTimeline(true);
     Update(0.0f);
 }
@@ -82,8 +82,7 @@ void CAnimatixLoadingTree::SetText(const char* id, const UniString& text)
 
 void CAnimatixLoadingTree::FadeOut(float duration, float delay)
 {
-    // The canvas state is this object's and goes with it; the fade only
-    // draws the tree.
-    m_tree->playContext = nullptr;
+    // The canvas state is this object's and goes with it; the manager
+    // detaches the tree from it.
     m_animatix.GetManager().FadeOut(m_tree, duration, delay, 200001.0f);
 }

@@ -226,6 +226,25 @@ TEST(AnimatixPlayer, TheShutdownClearsTreesStillFadingOut)
     EXPECT_TRUE(rig.drawn.empty());
 }
 
+// The owner of a fading tree may drop the canvas it updated the tree under
+// at once: no object of the tree keeps a link to it.
+TEST(AnimatixPlayer, AFadingTreeKeepsNoLinkToItsCanvas)
+{
+    SPlayerRig rig;
+    CAnimatixObject::Handle tree = MakeObject("fading");
+    CAnimatixObject* child = AddObject(*tree, "child");
+    CAnimatixObject* grandchild = AddObject(*child, "grandchild");
+    {
+        CAnimatixObject::CState canvas = ScreenCanvas();
+        tree->Update(false, 0.0f, canvas, nullptr);
+        ASSERT_EQ(grandchild->playContext, &canvas);
+        rig.manager->FadeOut(tree, 1.0f, 0.0f, 3.0f);
+    }
+    EXPECT_EQ(tree->playContext, nullptr);
+    EXPECT_EQ(child->playContext, nullptr);
+    EXPECT_EQ(grandchild->playContext, nullptr);
+}
+
 TEST(AnimatixPlayer, ViewportResizesFollowTheFlags)
 {
     SPlayerRig rig;
