@@ -3,6 +3,7 @@
 #include "app/System.h"
 #include "console/IConsoleMenus.h"
 #include "platform/win/WinApi.h"
+#include "program/LoadingFrames.h"
 
 namespace
 {
@@ -10,9 +11,6 @@ bool IsSaving(const CSystem& system)
 {
     return system.GetServices().saves != nullptr && system.GetServices().saves->IsSaving();
 }
-
-// The loading screen's last state: the level stands and waits for a key.
-constexpr int32_t kWaitingForKey = 7;
 
 int32_t LoadingState(const CSystem& system)
 {
@@ -31,9 +29,7 @@ void CAutoQuit::OnFrame(CSystem& system)
     // The press-any-key state.
     if (system.GetStartupState() == CSystem::STARTUP_MAIN_MENU - 1)
         system.RequestStart();
-    // A run without a user would only see the loading screen's frames; the
-    // key the screen waits for in the end may never come, so those count.
-    if (const int32_t loading = LoadingState(system); loading != 0 && loading != kWaitingForKey)
+    if (IsUncountedLoadingFrame(system))
         return;
     if (system.GetStartupState() != CSystem::STARTUP_MAIN_MENU || ++m_mainMenuFrames != m_frames)
         return;

@@ -899,7 +899,7 @@ int main(int argc, char** argv)
             playback.OnFrame(system);
             // The loading thread runs the scripts' steps meanwhile.
             levelCreatures.OnFrame(!system.GetServices().saves->IsSaving() && !menus.IsLoadingThreadRunning());
-            render.OnFrame(system.GetFrameCounter());
+            render.OnFrame();
             developerTools.Update();
         },
         [&] {

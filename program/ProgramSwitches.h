@@ -19,6 +19,8 @@
 //                           folder current (the crash report's test)
 //   CORV_SCREENSHOT_FRAMES=N at frame N the renderer takes one PNG screenshot
 //                           of the output size into the screenshot folder
+//                           (a load's frames do not count, as for
+//                           CORV_AUTO_QUIT_FRAMES)
 //   CORV_PLAY_INPUT=EVENTS  keys and mouse motion played at their frames
 //                           after the main menu (InputPlayback.h)
 

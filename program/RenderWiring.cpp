@@ -7,6 +7,7 @@
 #include "core/QNSys.h"
 #include "platform/win/WinBackend.h"
 #include "platform/win/WinConstants.h"
+#include "program/LoadingFrames.h"
 #include "program/ProgramReport.h"
 
 #include <algorithm>
@@ -83,9 +84,11 @@ void CRenderWiring::SetSceneServices(const SSceneParamsServices& services)
     m_host.SetConstantTables(services.constantTables, &m_renderer);
 }
 
-void CRenderWiring::OnFrame(uint32_t frameCounter)
+void CRenderWiring::OnFrame()
 {
-    if (m_screenshotFrame <= 0 || long(frameCounter) != m_screenshotFrame)
+    if (!IsUncountedLoadingFrame(m_system))
+        ++m_countedFrames;
+    if (m_screenshotFrame <= 0 || m_countedFrames != m_screenshotFrame)
         return;
     SScreenshotRequest request;
     request.width = m_renderer.GetOutputWidth();

@@ -75,10 +75,11 @@ public:
     IDecalRenderer& GetDecalDrawing() { return m_decalDrawing; }
 
     // frame: the frame number at which one PNG screenshot of the output
-    // size is requested (CORV_SCREENSHOT_FRAMES); 0 none.
+    // size is requested (CORV_SCREENSHOT_FRAMES); 0 none. The frames of a
+    // load behind the loading screen do not count (LoadingFrames.h).
     void SetScreenshotFrame(long frame) { m_screenshotFrame = frame; }
-    // Once a frame on the main thread, with the application's frame counter.
-    void OnFrame(uint32_t frameCounter);
+    // Once a frame on the main thread.
+    void OnFrame();
 
     // Back-end, adapter, level, sizes, frames, restarts, records, texture
     // residency, screenshots, streaming, the last frame's buckets and view
@@ -112,4 +113,5 @@ private:
     CDecalRenderer m_decals{m_renderer};
     CDecalDrawing m_decalDrawing{m_decals};
     long m_screenshotFrame = 0;
+    long m_countedFrames = 0;
 };
