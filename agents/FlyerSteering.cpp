@@ -2,6 +2,7 @@
 
 #include "core/AABB.h"
 #include "core/Random.h"
+#include "core/TrigonometricValues.h"
 #include "world/TriggerZone.h"
 
 #include <algorithm>
@@ -120,7 +121,7 @@ void CFlyerWishes::AvoidAhead(float w)
     if (m_steering.zone->IsLineInside(p, p + v))
         return;
 
-    constexpr float k = 0.57735027f; // tan 30 degrees
+    constexpr float k = TanPi6;
     const float speed = v.Length();
     const float t = k * speed;
     const float horizontal = std::sqrt(v.x * v.x + v.y * v.y);

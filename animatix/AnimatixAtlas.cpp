@@ -1,6 +1,8 @@
 // Reading of the ".tai" and ".hat" atlas descriptions.
 #include "animatix/AnimatixAtlas.h"
 
+#include "animatix/AnimatixKeywords.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -86,8 +88,8 @@ bool CAnimatixAtlas::LoadText(const String& name, const String& text, IAnimatixT
     const std::string_view nameText(name.GetText(), size_t(name.Length()));
     const size_t dot = nameText.rfind('.');
     const std::string_view extension = dot == std::string_view::npos ? std::string_view() : nameText.substr(dot + 1);
-    const bool tai = extension == "tai";
-    const bool hat = extension == "hat";
+    const bool tai = extension == AnimatixAtlasKinds.GetText(EAnimatixAtlasKind::Tai);
+    const bool hat = extension == AnimatixAtlasKinds.GetText(EAnimatixAtlasKind::Hat);
     if (!tai && !hat)
         return false;
 

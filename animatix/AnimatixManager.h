@@ -151,6 +151,9 @@ public:
         bool m_visible = true;
         bool m_drawInPause = true;
         bool m_drawInVideo = false;
+        // The play frames a UI window: the window's owner draws it in its
+        // own order (DrawHosted), the bucket pass skips it.
+        bool m_drawnByHost = false;
         IAnimatixPanel* m_entity = nullptr;
         int32_t m_scriptId = -1;
         float m_orderValue = 0.0f;
@@ -286,6 +289,7 @@ public:
     bool SetVisible(int32_t id, bool on);
     bool SetDrawInPause(int32_t id, bool on);
     bool SetDrawInVideo(int32_t id, bool on);
+    bool SetDrawnByHost(int32_t id, bool on);
     bool SetCaptureKeys(int32_t id, bool on);
     bool SetUseEngineTime(int32_t id, bool on);
     bool SetAllowOnlyOneSound(int32_t id, bool on);
@@ -342,6 +346,9 @@ public:
     void Update();
     // The screen plays in bucket order; always true.
     bool Draw();
+    // Draws one play that its host draws (SetDrawnByHost), under the same
+    // conditions as the bucket pass; false when there is no such play.
+    bool DrawHosted(int32_t id);
     // "eventViewportResized": canvases follow the viewport; always true.
     bool OnEvent(const String& name);
 

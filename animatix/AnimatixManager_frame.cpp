@@ -143,9 +143,23 @@ bool CAnimatixManager::Draw()
                 }
                 continue;
             }
-            if (CPlaying* play = FindById(id))
+            if (CPlaying* play = FindById(id); play != nullptr && !play->m_drawnByHost)
                 DrawPlay(*play, hidden, video);
         }
+    return true;
+}
+
+bool CAnimatixManager::DrawHosted(int32_t id)
+{
+    if (r_draw_animatix.GetInt() == 0)
+        return true;
+    CMutexLock lock(m_playLock);
+    CPlaying* play = FindById(id);
+    if (play == nullptr || !play->m_drawnByHost)
+        return false;
+    const bool video = m_services.videoPlaying && m_services.videoPlaying();
+    const bool hidden = IsApplicationPaused() || (m_services.loadInProgress && m_services.loadInProgress());
+    DrawPlay(*play, hidden, video);
     return true;
 }
 

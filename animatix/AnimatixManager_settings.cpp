@@ -16,6 +16,7 @@
 ANIMATIX_SETTING(SetVisible, bool, m_visible)
 ANIMATIX_SETTING(SetDrawInPause, bool, m_drawInPause)
 ANIMATIX_SETTING(SetDrawInVideo, bool, m_drawInVideo)
+ANIMATIX_SETTING(SetDrawnByHost, bool, m_drawnByHost)
 ANIMATIX_SETTING(SetCaptureKeys, bool, m_captureKeys)
 ANIMATIX_SETTING(SetUseEngineTime, bool, m_useEngineTime)
 ANIMATIX_SETTING(SetAllowOnlyOneSound, bool, m_allowOnlyOneSound)

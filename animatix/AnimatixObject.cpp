@@ -158,7 +158,7 @@ const CAnimatixObject::Track& CAnimatixObject::TrackAt(uint32_t index) const
 const String& CAnimatixObject::TrackName(uint32_t index)
 {
     static const String names[] = {
-#define ANIMATIX_TRACK_NAME(member, name) String(name),
+#define ANIMATIX_TRACK_NAME(member, name) String(AnimatixFileNames.GetText(EAnimatixFileName::name)),
         ANIMATIX_TRACKS(ANIMATIX_TRACK_NAME)
 #undef ANIMATIX_TRACK_NAME
     };

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "animatix/AnimatixAtlas.h"
+#include "animatix/AnimatixKeywords.h"
 #include "animatix/AnimatixProperties.inc"
 #include "core/Ptr.h"
 #include "core/RefCountedObject.h"
@@ -33,35 +34,36 @@ class CTextureRes;
 class CAnimatixObject;
 class CUIWindow;
 
-// The interned words the object compares by identity.
+// The interned words the object compares by identity (the texts of the
+// 2D animation's lists, AnimatixKeywords.h).
 struct SAnimatixWords
 {
-    String middle{"middle"};
-    String center{"center"};
+    String middle{AnimatixValueWords.GetText(EAnimatixValueWord::Middle)};
+    String center{AnimatixValueWords.GetText(EAnimatixValueWord::Center)};
     String generic{"generic"};
-    String texture{"texture"};
-    String size_x{"size_x"};
-    String size_y{"size_y"};
-    String left{"left"};
-    String right{"right"};
-    String top{"top"};
-    String bottom{"bottom"};
-    String x{"x"};
-    String y{"y"};
-    String x_mask{"x_mask"};
-    String y_mask{"y_mask"};
-    String sequence{"sequence"};
-    String child_finished{"child_finished"};
+    String texture{AnimatixPropertyNames.GetText(EAnimatixPropertyName::Texture)};
+    String size_x{AnimatixPropertyNames.GetText(EAnimatixPropertyName::SizeX)};
+    String size_y{AnimatixPropertyNames.GetText(EAnimatixPropertyName::SizeY)};
+    String left{AnimatixValueWords.GetText(EAnimatixValueWord::Left)};
+    String right{AnimatixValueWords.GetText(EAnimatixValueWord::Right)};
+    String top{AnimatixValueWords.GetText(EAnimatixValueWord::Top)};
+    String bottom{AnimatixValueWords.GetText(EAnimatixValueWord::Bottom)};
+    String x{AnimatixValueWords.GetText(EAnimatixValueWord::KeepX)};
+    String y{AnimatixValueWords.GetText(EAnimatixValueWord::KeepY)};
+    String x_mask{AnimatixValueWords.GetText(EAnimatixValueWord::KeepXMask)};
+    String y_mask{AnimatixValueWords.GetText(EAnimatixValueWord::KeepYMask)};
+    String sequence{AnimatixValueWords.GetText(EAnimatixValueWord::Sequence)};
+    String child_finished{AnimatixEventNames.GetText(EAnimatixEventName::ChildFinished)};
     // The object events of the plays' input.
-    String key_down{"key_down"};
-    String key_up{"key_up"};
-    String mouse_moved{"mouse_moved"};
-    String mouse_down{"mouse_down"};
-    String mouse_up{"mouse_up"};
-    String mouse_right_down{"mouse_right_down"};
-    String mouse_right_up{"mouse_right_up"};
-    String mouse_hover_in{"mouse_hover_in"};
-    String mouse_hover_out{"mouse_hover_out"};
+    String key_down{AnimatixEventNames.GetText(EAnimatixEventName::KeyDown)};
+    String key_up{AnimatixEventNames.GetText(EAnimatixEventName::KeyUp)};
+    String mouse_moved{AnimatixEventNames.GetText(EAnimatixEventName::MouseMoved)};
+    String mouse_down{AnimatixEventNames.GetText(EAnimatixEventName::MouseDown)};
+    String mouse_up{AnimatixEventNames.GetText(EAnimatixEventName::MouseUp)};
+    String mouse_right_down{AnimatixEventNames.GetText(EAnimatixEventName::MouseRightDown)};
+    String mouse_right_up{AnimatixEventNames.GetText(EAnimatixEventName::MouseRightUp)};
+    String mouse_hover_in{AnimatixEventNames.GetText(EAnimatixEventName::MouseHoverIn)};
+    String mouse_hover_out{AnimatixEventNames.GetText(EAnimatixEventName::MouseHoverOut)};
 };
 const SAnimatixWords& AnimatixWords();
 

@@ -1,5 +1,6 @@
 #include "console/CConsole.h"
 
+#include "console/ConsoleEventNames.h"
 #include "console/definitions/SystemVars.h"
 #include "core/StringOps.h"
 
@@ -15,7 +16,7 @@ CConsole* s_console = nullptr;
 CConsole* s_historyConsole = nullptr;
 
 const char* const kFont = "generic";
-const char* const kBlinkEvent = "consoleCursorBlink";
+const char* const kBlinkEvent = ConsoleEventNames.GetText(EConsoleEventName::CursorBlink);
 const char* const kResizeEvent = "eventViewportResized";
 
 void OnHistoryVariableChanged(String name, CVar* variable)

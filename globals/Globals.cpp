@@ -1,11 +1,13 @@
 #include "globals/Globals.h"
 
+#include "animatix/AnimatixKeywords.h"
 #include "app/ProgramErrorSystem.h"
 #include "app/SystemEventNames.h"
 #include "console/CCommands.h"
 #include "console/CVarRegistry.h"
 #include "console/CVarsDestroyer.h"
 #include "console/CommandNames.h"
+#include "console/ConsoleEventNames.h"
 #include "console/NameSearchResults.h"
 #include "console/SystemCommands.h"
 #include "core/CoreStrings.h"
@@ -14,8 +16,16 @@
 #include "core/Random.h"
 #include "filesystem/localisation/LocalisationPaths.h"
 #include "globals/EditorWindowHandles.h"
+#include "globals/RemoteConsoleNames.h"
+#include "media/SoundGroupNames.h"
+#include "menus/FrontEndNames.h"
 #include "menus/KeyPlaceholders.h"
+#include "menus/MenuPageNames.h"
+#include "render/RendererNames.h"
+#include "resources/MaterialKeywords.h"
+#include "resources/ObjectShaderParams.h"
 #include "script/ScriptSymbolRecords.h"
+#include "ui/UINames.h"
 
 #include <cstring>
 #include <iterator>

@@ -2,6 +2,7 @@
 #include "media/SoundEngine.h"
 
 #include "console/definitions/SystemVars.h"
+#include "media/SoundGroupNames.h"
 #include "media/SoundInstance.h"
 
 #include <algorithm>
@@ -10,6 +11,10 @@ using namespace audio;
 
 namespace
 {
+const char* const kMusic = SoundGroupNames.GetText(ESoundGroupName::Music);
+const char* const kMusicCombat = SoundGroupNames.GetText(ESoundGroupName::MusicCombat);
+const char* const kGui = SoundGroupNames.GetText(ESoundGroupName::Gui);
+const char* const kGuiVO = SoundGroupNames.GetText(ESoundGroupName::GuiVO);
 const char* const kGamePaused = "global/category_ducking/gamepaused";
 const char* const kGamePausedMovie = "global/category_ducking/gamepausedMovie";
 } // namespace
@@ -27,35 +32,35 @@ void CSoundEngine::UpdateMasterVolume()
 
 void CSoundEngine::ApplyCategoryVolumes()
 {
-    const float combat = m_combatMusicActive ? GetDuckFactor("musiccombat") : 1.0f;
+    const float combat = m_combatMusicActive ? GetDuckFactor(kMusicCombat) : 1.0f;
     for (const auto& [name, duck] : m_duckFactors)
     {
-        if (name == "musiccombat")
+        if (name == kMusicCombat)
             continue;
         EventCategory category;
         float current = 0.0f;
         if (m_events->getCategory(name.c_str(), &category) != OK || m_events->getVolume(category, &current) != OK)
             continue;
         float target = duck;
-        if (name == "music")
+        if (name == kMusic)
         {
             target *= s_sound_musicvolume.GetFloat() * combat;
             m_appliedMusicLevel = target;
         }
-        else if (name == "guiVO")
+        else if (name == kGuiVO)
             target *= s_sound_VOvolume.GetFloat();
         else
             target *= GetScriptVolume(name);
         if (target == current)
             continue;
         m_events->setVolume(category, target);
-        if (name == "music")
+        if (name == kMusic)
         {
             for (CSoundInstance* instance : std::vector<CSoundInstance*>(m_instances))
                 if (instance->categoryKind == SC_CUTSCENE)
                     instance->ApplyCutsceneSpeakerLevels(instance->volume, target);
         }
-        else if (name == "guiVO")
+        else if (name == kGuiVO)
         {
             for (CSoundInstance* instance : std::vector<CSoundInstance*>(m_instances))
                 if (instance->categoryKind == SC_GUIVO)
@@ -88,7 +93,7 @@ void CSoundEngine::PauseAllCategories(bool paused)
         return;
     for (const auto& entry : m_duckFactors)
     {
-        if (entry.first == "music" || entry.first == "gui")
+        if (entry.first == kMusic || entry.first == kGui)
             continue;
         EventCategory category;
         if (m_events->getCategory(entry.first.c_str(), &category) == OK)
@@ -102,7 +107,7 @@ void CSoundEngine::SetMusicPaused(bool paused, bool alsoGui)
     if (!m_events)
         return;
     EventCategory category;
-    if (m_events->getCategory("music", &category) == OK)
+    if (m_events->getCategory(kMusic, &category) == OK)
         m_events->setPaused(category, paused);
     if (alsoGui)
         SetGuiPaused(paused);
@@ -111,7 +116,7 @@ void CSoundEngine::SetMusicPaused(bool paused, bool alsoGui)
 void CSoundEngine::SetGuiPaused(bool paused)
 {
     EventCategory category;
-    if (m_events && m_events->getCategory("gui", &category) == OK)
+    if (m_events && m_events->getCategory(kGui, &category) == OK)
         m_events->setPaused(category, paused);
 }
 

@@ -4,6 +4,7 @@
 #include "console/definitions/SystemVars.h"
 #include "core/Memory.h"
 #include "media/SoundEngine.h"
+#include "media/SoundGroupNames.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,15 +14,18 @@ using namespace audio;
 
 namespace
 {
+// The category kinds by their names in the sound group list.
 struct SCategoryName
 {
     ESoundCategory kind;
-    const char* name;
+    ESoundGroupName name;
 };
 constexpr SCategoryName kCategoryNames[] = {
-    {SC_HITS, "hits"},   {SC_PLAYER, "player"},   {SC_FOOTSTEP, "footstep"}, {SC_GUI, "gui"},
-    {SC_EXPLOSION, "explosion"}, {SC_MUSIC, "music"}, {SC_AMBIENT, "ambient"}, {SC_WEAPON, "weapon"},
-    {SC_GUIVO, "guiVO"}, {SC_CUTSCENE, "cutscene"},
+    {SC_HITS, ESoundGroupName::Hits},           {SC_PLAYER, ESoundGroupName::Player},
+    {SC_FOOTSTEP, ESoundGroupName::Footstep},   {SC_GUI, ESoundGroupName::Gui},
+    {SC_EXPLOSION, ESoundGroupName::Explosion}, {SC_MUSIC, ESoundGroupName::Music},
+    {SC_AMBIENT, ESoundGroupName::Ambient},     {SC_WEAPON, ESoundGroupName::Weapon},
+    {SC_GUIVO, ESoundGroupName::GuiVO},         {SC_CUTSCENE, ESoundGroupName::Cutscene},
 };
 static_assert(sizeof(kCategoryNames) / sizeof(kCategoryNames[0]) == SC_CUTSCENE, "one name per category kind");
 
@@ -34,7 +38,7 @@ constexpr uint32_t kThreeD = 0x10;
 ESoundCategory SoundCategoryOf(const std::string& name)
 {
     for (const SCategoryName& entry : kCategoryNames)
-        if (name == entry.name)
+        if (name == SoundGroupNames.GetText(entry.name))
             return entry.kind;
     return SC_OTHER;
 }

@@ -21,7 +21,7 @@ namespace
 
 const String& Back()
 {
-    static const String name("__back");
+    static const String name(FrontEndNames.GetText(EFrontEndName::Back));
     return name;
 }
 
@@ -323,7 +323,7 @@ void CGameMenu::FocusFromHint()
     const String hint = m_manager.GetFocusHint();
     if (hint.IsEmpty())
         return;
-    if (hint == String("#1"))
+    if (hint == String(FrontEndNames.GetText(EFrontEndName::FirstItem)))
     {
         for (TMap<int32_t, CItem>::Iterator it(m_items); !it.AtEnd(); it.Next())
             if (!it->value.m_disabled && it->value.m_item)

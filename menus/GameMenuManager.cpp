@@ -256,7 +256,12 @@ bool CGameMenuManager::OnEvent(const String& name, void* parameter, uint32_t fra
 {
     if (name == ViewportResized())
     {
-        m_menuSkin.OnViewportResized(m_services.application->GetViewportHeight());
+        // Floating messages keep their layout but follow the ticker font's
+        // size steps.
+        const int32_t steps = m_menuSkin.OnViewportResized(m_services.application->GetViewportHeight());
+        if (steps != 0)
+            for (auto& entry : m_floatingMessages)
+                entry.value.m_font = CMenuSkin::ResizeFont(entry.value.m_font, steps);
         return true;
     }
     if (name == menu_events::NoPadConnected())

@@ -24,9 +24,8 @@
 // call reads as null, false, 0 or the empty name.
 //
 // The loading thread and screen, the cutscene videos and the HUD messages
-// belong to the same object; their operations are declared here with the
-// neutral answers of a front end where no load, video or message runs, and
-// are built by the loading work.
+// belong to the same object (files GameMenuManager_loading*.cpp,
+// _cutscenes.cpp, _hud.cpp, _briefings.cpp and _floating.cpp).
 //
 // Main thread only, except the loading state's and kind's getters and
 // setter (any thread, under the loading lock).
@@ -40,6 +39,7 @@
 #include "core/UniString.h"
 #include "app/IEventListener.h"
 #include "menus/GameMenuServices.h"
+#include "menus/HudServices.h"
 #include "menus/KeyPlaceholders.h"
 #include "menus/LoadingServices.h"
 #include "menus/MenuPagesState.h"
@@ -308,24 +308,142 @@ public:
     const int32_t* GetLoadsByKind() const { return m_loadsByKind; }
     const int32_t* GetStatesPassed() const { return m_statesPassed; }
 
-    // ---- Cutscene videos, HUD messages (the answers of a front end where
-    // no video or message runs)
+    // ---- Cutscene videos (GameMenuManager_cutscenes.cpp). A cutscene
+    // plays on the menu video instance with an optional letterbox overlay
+    // ("hud\letterbox_video.aix": a caption after the text delay and a
+    // hold-to-skip indicator), may pause the game, block input and put the
+    // sound in its movie state, and reports to a script agent ("VideoDone"
+    // per completed loop, "VideoStopped" then "VideoDone" at its end).
     // 0: no background video; 1: a cutscene.
     int32_t GetBackgroundMode() const { return m_backgroundMode; }
-    int32_t GetCutsceneState() const { return 0; }
-    bool IsSkipArmed() const { return false; }
-    void OnSkipKey(bool down) {}
-    bool PlayVideo(const String& name, float letterboxTime, bool option1, bool option2, bool blockInput,
-                   bool pauseWhenNoMenu, int32_t value, bool pauseSound, int32_t playerValue, float playerFloat)
-    {
-        return false;
-    }
-    void StopVideo(bool force) {}
+    // 1 while a cutscene plays, 0 otherwise.
+    int32_t GetCutsceneState() const { return m_backgroundMode == 1 ? 1 : 0; }
+    // Keys go to the skip (OnSkipKey) rather than the game: a cutscene plays
+    // with a letterbox (a text delay of 0 or more).
+    bool IsSkipArmed() const { return m_backgroundMode != 0 && m_cutsceneTextDelay >= 0.0f; }
+    // A key or pad button down or up while the skip is armed; ignored while
+    // the caption is pending.
+    void OnSkipKey(bool down);
+    // False, leaving no state, while a loading thread exists or when the
+    // movie ("data\cs\" + name) does not exist. textDelay < 0: no overlay
+    // and no skipping.
+    bool PlayVideo(const String& name, float textDelay, bool loop, bool hold, bool blockInput, bool pauseGame,
+                   int32_t agentId, bool movieSound, int32_t scaleMode, float stereoDepth);
+    // Stops the menu video (force: also during a cutscene's caption delay);
+    // nothing while a loading thread exists.
+    void StopVideo(bool force);
+    // Undoes a cutscene's pause, sound state, input block and overlay and
+    // tells its agent "VideoStopped" then "VideoDone".
+    void OnCutsceneEnded();
+    // The video player started a movie asking to be marked as seen: its
+    // segments with a "video_title_" translation go to the profile.
+    void MarkVideoTitlesSeen(const String& resolvedName);
     int32_t GetMenuVideoId() const { return m_menuVideoId; }
-    void UpdateHudMessages() {}
-    void DeliverAgentEvents() {}
-    void ClearMessages(bool removeQueued) {}
+    float GetCutsceneTextDelay() const { return m_cutsceneTextDelay; }
+    int32_t GetLetterboxId() const { return m_letterboxId; }
+    // Queues an agent event (code 19 for cutscenes and HUD) with one string
+    // argument; dropped while a save is written.
+    void SendGameplayEvent(int32_t agentId, int32_t code, const String& name);
+    // Sends the queued agent events (once a world tick); those that meet a
+    // save being written are dropped.
+    void DeliverAgentEvents();
+
+    // ---- HUD messages (GameMenuManager_hud*.cpp): the ticker, briefings
+    // and floating messages, advanced and drawn by UpdateHudMessages once a
+    // frame after Update.
+    void UpdateHudMessages();
+    // Kinds: 0 message or subtitle, 1 hint, 2 level up, 3 objective, 4
+    // achievement, 5 secret. The text's placeholders are replaced, it is
+    // split at line feeds and wrapped; only its last line carries scriptId.
+    void QueueMessage(const UniString& text, int32_t kind, int32_t scriptId);
+    // clearTicker: the queue but its achievement lines, and the shown
+    // lines; always every briefing and floating message (their plays
+    // stopped).
+    void ClearMessages(bool clearTicker);
+    // Lines queued, a shown line younger than minAge, or more than
+    // maxLines lines shown.
+    bool IsMessageAreaBusy(float minAge, int32_t maxLines) const;
+    // QMenu's HUD functions (translated texts; hints only with
+    // g_enable_hints).
+    void AddHint(const UniString& text, int32_t scriptId);
+    void ObjectiveAdded(const UniString& title, const String& status);
+    void ObjectiveChanged(const UniString& title, const String& status);
+    void SecretFound();
+    void LevelUp(int32_t level);
+    void AchievementUnlockedMessage(const String& titleKey, int32_t tier);
+    int32_t CreateFloatingMessage(const String& key, const UniString& text, int32_t playId);
+    void PauseFloatingMessage(int32_t id, bool paused);
+    float GetFloatingMessageTime(int32_t id) const;
+    void DeleteFloatingMessage(int32_t id) {}
+    void AddBriefing(const String& key, const UniString& text, const String& portrait, bool isHint,
+                     int32_t eventTarget);
     float GetTextDefaultTime(const UniString& text) const { return 0.0f; }
+
+    // One ticker line.
+    struct CMessage
+    {
+        UniString m_text;
+        float m_spacing = 0.0f;
+        int32_t m_scriptId = -1;
+        int32_t m_kind = 0;
+    };
+    // One of the ten on-screen places: place 0 the newest line.
+    struct CMessageLine : CMessage
+    {
+        float m_age = 0.0f;
+        float m_duration = 0.0f;
+        float m_x = 0.0f;
+        float m_y = 0.0f;
+    };
+    struct CBriefing
+    {
+        int32_t m_playId = -1;
+        String m_key;
+        String m_portrait;
+        float m_startTime = -1.0f;
+        int32_t m_eventTarget = -1;
+        bool m_isHint = false;
+        String m_voice;
+        float m_voiceEndTime = -1.0f;
+        float m_duration = -1.0f;
+    };
+    struct CFloatingMessage
+    {
+        int32_t m_id = 0;
+        UniString m_text;
+        String m_key;
+        TDynArray<UniString> m_textLines;
+        int32_t m_curLine = 0;
+        int32_t m_curChar = 0;
+        float m_typeTimer = 0.0f;
+        float m_scrollWait = 0.0f;
+        float m_scrollBase = 0.0f;
+        int32_t m_playId = -1;
+        String m_font;
+        float m_duration = 10.0f;
+        bool m_scrolling = false;
+        float m_scrollOffset = 0.0f;
+        bool m_paused = false;
+    };
+    static constexpr int32_t kMessagePlaces = 10;
+    const CMessageLine& GetMessageLine(int32_t place) const { return m_lines[place]; }
+    int32_t GetTickerState() const { return m_tickerState; }
+    // The lines waiting for the ticker, in key order.
+    const TMap<int32_t, CMessage>& GetMessageQueue() const { return m_messageQueue; }
+    uint32_t GetBriefingCount() const { return m_briefings.Count(); }
+    const CBriefing* GetCurrentBriefing() const { return m_briefings.Count() ? &m_briefings[0] : nullptr; }
+    const CFloatingMessage* FindFloatingMessage(int32_t id) const
+    {
+        const auto* entry = m_floatingMessages.Find(id);
+        return entry != nullptr ? &entry->value : nullptr;
+    }
+    // Run totals for the report: ticker lines shown, briefings shown,
+    // cutscenes started.
+    int32_t GetHudLinesShown() const { return m_hudLinesShown; }
+    int32_t GetBriefingsShown() const { return m_briefingsShown; }
+    int32_t GetCutscenesPlayed() const { return m_cutscenesPlayed; }
+    // The random draws of the ticker and the floating typing (tests fix it).
+    void SeedHud(uint32_t seed) { m_hudRandom.Seed(seed); }
 
     // ---- The neighbours (the pages post on the bus and run console lines
     // through them)
@@ -446,4 +564,53 @@ private:
     CCrtRandom m_random;
     int32_t m_loadsByKind[8] = {};
     int32_t m_statesPassed[8] = {};
+
+    // ---- Cutscenes
+    void UpdateCutscene();
+    int32_t m_cutscenePassesReported = 0;
+    int32_t m_cutsceneAgentId = -1;
+    bool m_cutsceneBlockInput = false;
+    bool m_cutscenePause = false;
+    float m_cutsceneTextDelay = 0.0f;
+    float m_skipPressedTime = 0.0f;
+    int32_t m_letterboxId = -1;
+    int32_t m_cutscenesPlayed = 0;
+    struct SAgentEvent
+    {
+        int32_t agent;
+        int32_t code;
+        String name;
+    };
+    TDynArray<SAgentEvent> m_agentEvents;
+
+    // ---- HUD messages
+    void UpdateBriefings();
+    void UpdateFloatingMessages();
+    void UpdateFloatingMessage(CFloatingMessage& message);
+    void LayOutFloatingMessage(CFloatingMessage& message, float width, float height);
+    void UpdateTicker();
+    void StepTicker(float step);
+    void DrawTicker();
+    const String& GetTickerFont() const;
+    float RandomUnit();
+    // q_World.StringToSoundName(key) after "VO/strings/".
+    String GetVoiceName(const String& key);
+    float m_scrollClock = 0.0f;
+    float m_scrollTime = -1.0f;
+    float m_scrollShift = 0.0f;
+    int32_t m_tickerState = 0;
+    int32_t m_typedChars = 0;
+    int32_t m_lineEndTicks = 0;
+    float m_typingDelay = 0.0f;
+    float m_blinkClock = 0.4f;
+    float m_blinkPeriod = 0.4f;
+    CMessageLine m_lines[kMessagePlaces];
+    TMap<int32_t, CMessage> m_messageQueue;
+    TMap<int32_t, CFloatingMessage> m_floatingMessages;
+    TDynArray<CBriefing> m_briefings;
+    int32_t m_messageCounter = 0;
+    int32_t m_floatingCounter = 0;
+    CCrtRandom m_hudRandom;
+    int32_t m_hudLinesShown = 0;
+    int32_t m_briefingsShown = 0;
 };

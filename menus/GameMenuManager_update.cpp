@@ -1,5 +1,5 @@
-// The menu's frame work while no load runs: the script stack's tick, the
-// overlay and automatic pauses and the mouse capture.
+// The menu's frame work while no load runs: the cutscene step, the script
+// stack's tick, the overlay and automatic pauses and the mouse capture.
 
 #include "menus/GameMenuManager.h"
 
@@ -18,6 +18,8 @@ void CGameMenuManager::Update()
     }
     if (GetLoadingState() != 0)
         return;
+    if (m_backgroundMode == 1)
+        UpdateCutscene();
     if (!m_services.saves->IsSaving())
         CallStack("Tick");
     m_menuSkin.UpdateEffects(m_services.application->GetRealDelta(), m_services.application->GetEngineTime(),

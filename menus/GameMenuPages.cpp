@@ -10,8 +10,9 @@
 namespace
 {
 
-constexpr SGameMenuPageEntry kEntries[kGameMenuPageCount] = {
-#define CORV_GAME_MENU_PAGE_ENTRY(id, text, builder, showFlag, atOnce) {text, builder, showFlag, atOnce},
+const SGameMenuPageEntry kEntries[kGameMenuPageCount] = {
+#define CORV_GAME_MENU_PAGE_ENTRY(id, builder, showFlag, atOnce) \
+    {MenuPageNames.GetText(EMenuPageName::id), builder, showFlag, atOnce},
     CORV_GAME_MENU_PAGES(CORV_GAME_MENU_PAGE_ENTRY)
 #undef CORV_GAME_MENU_PAGE_ENTRY
 };

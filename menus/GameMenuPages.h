@@ -5,7 +5,8 @@
 // run and compare by identity, so a name from the scripts finds its row by
 // its body alone.
 //
-// Columns of CORV_GAME_MENU_PAGES(X): X(id, text, builder, showFlag, atOnce)
+// Columns of CORV_GAME_MENU_PAGES(X): X(id, builder, showFlag, atOnce); the
+// id is the page name's in the name list (MenuPageNames.h), whose text it is.
 // - builder: makes the page object (null: the engine builds no page for the
 //   name: the scripts' own pages and the pages that ask a question, load or
 //   play a video instead). Until a page's own class exists its row builds
@@ -17,6 +18,7 @@
 
 #include "core/Ptr.h"
 #include "core/String.h"
+#include "menus/MenuPageNames.h"
 #include "menus/pages/InLevelPageBuilders.h"
 #include "menus/options/OptionsPages.h"
 
@@ -37,54 +39,54 @@ Ptr<CUIWindow> BuildKeyBindingPage(CGameMenuManager& manager, const String& name
 Ptr<CUIWindow> BuildPadOptionsPage(CGameMenuManager& manager, const String& name, int32_t argument);
 
 #define CORV_GAME_MENU_PAGES(X)                                                         \
-    X(Main, "main", BuildGameMenuMain, false, false)                                    \
-    X(NewGame, "new_game", BuildNewGameMenu, false, false)                              \
-    X(NewCampaign, "new_campaign", BuildNewCampaignMenu, false, false)                  \
-    X(NewSurvival, "new_survival", BuildNewSurvivalMenu, false, false)                  \
-    X(NewGamePlus, "new_game_plus", BuildNewGamePlusMenu, false, false)                 \
-    X(LevelSelect, "level_select", BuildLevelSelectMenu, false, false)                  \
-    X(LoadGame, "load_game", BuildLoadMenu, true, false)                                \
-    X(LoadGamePlus, "load_game_plus", BuildLoadMenu, true, false)                       \
-    X(ResumeGame, "resume_game", nullptr, true, true)                                   \
-    X(Ingame, "ingame", BuildInGameMenu, false, false)                                  \
-    X(Death, "death", BuildDeathPage, true, false)                                      \
-    X(LevelCompleted, "level_completed", BuildLevelCompletedPage, true, false)          \
-    X(Objectives, "objectives", BuildObjectivesPage, true, false)                       \
-    X(Pda, "pda", BuildPdaPage, true, false)                                            \
-    X(Hints, "hints", BuildHintsPage, true, false)                                      \
-    X(Achievements, "achievements", BuildAchievementsMenu, true, false)                 \
-    X(Leaderboard, "leaderboard", BuildLeaderboardMenu, true, false)                    \
-    X(Options, "options", BuildOptionsMenu, false, false)                               \
-    X(OptionsVideo, "options/video", BuildOptionsVideoPage, true, false)                \
-    X(OptionsAudio, "options/audio", BuildOptionsAudioPage, true, false)                \
-    X(OptionsControls, "options/controls", BuildOptionsControlsPage, true, false)       \
-    X(OptionsControlsKeys, "options/controls/keys", BuildKeyBindingPage, true, false)   \
-    X(OptionsControlsPad, "options/controls/pad", BuildPadOptionsPage, true, false)     \
-    X(OptionsGame, "options/game", BuildOptionsGamePage, true, false)                   \
-    X(Extras, "extras", BuildGameMenuExtras, false, false)                              \
-    X(Mods, "mods", BuildGameMenuMods, true, false)                                     \
-    X(Cheats, "cheats", BuildGameMenuCheats, false, false)                              \
-    X(Movies, "movies", BuildGameMenuMovies, false, false)                              \
-    X(Artbook, "artbook", BuildPlaceholderGameMenu, true, false)                        \
-    X(Credits, "credits", BuildPlaceholderGameMenu, true, false)                        \
-    X(Profile, "profile", BuildGameMenuProfile, true, false)                            \
-    X(ProfileChange, "profile_change", BuildChangeProfileMenu, false, false)            \
-    X(Exit, "exit", nullptr, true, true)                                                \
-    X(ReturnToMain, "return_to_main", nullptr, true, true)                              \
-    X(RestartLevel, "restart_level", nullptr, true, true)                               \
-    X(PlayVideo, "play_video", nullptr, true, false)                                    \
-    X(Help, "help", nullptr, true, false)                                               \
-    X(Upgrades, "upgrades", nullptr, true, false)                                       \
-    X(WeaponsUpgrades, "weapons_upgrades", nullptr, true, false)                        \
-    X(PowersUpgrades, "powers_upgrades", nullptr, true, false)                          \
-    X(HeroUpgrades, "hero_upgrades", nullptr, true, false)                              \
-    X(CreditsVideo, "credits_video", nullptr, true, true)                               \
-    X(CreditsFinal, "credits_final", nullptr, true, false)                              \
-    X(BackToGame, "back_to_game", nullptr, true, false)
+    X(Main, BuildGameMenuMain, false, false)                                          \
+    X(NewGame, BuildNewGameMenu, false, false)                                        \
+    X(NewCampaign, BuildNewCampaignMenu, false, false)                                \
+    X(NewSurvival, BuildNewSurvivalMenu, false, false)                                \
+    X(NewGamePlus, BuildNewGamePlusMenu, false, false)                                \
+    X(LevelSelect, BuildLevelSelectMenu, false, false)                                \
+    X(LoadGame, BuildLoadMenu, true, false)                                           \
+    X(LoadGamePlus, BuildLoadMenu, true, false)                                       \
+    X(ResumeGame, nullptr, true, true)                                                \
+    X(Ingame, BuildInGameMenu, false, false)                                          \
+    X(Death, BuildDeathPage, true, false)                                             \
+    X(LevelCompleted, BuildLevelCompletedPage, true, false)                           \
+    X(Objectives, BuildObjectivesPage, true, false)                                   \
+    X(Pda, BuildPdaPage, true, false)                                                 \
+    X(Hints, BuildHintsPage, true, false)                                             \
+    X(Achievements, BuildAchievementsMenu, true, false)                               \
+    X(Leaderboard, BuildLeaderboardMenu, true, false)                                 \
+    X(Options, BuildOptionsMenu, false, false)                                        \
+    X(OptionsVideo, BuildOptionsVideoPage, true, false)                               \
+    X(OptionsAudio, BuildOptionsAudioPage, true, false)                               \
+    X(OptionsControls, BuildOptionsControlsPage, true, false)                         \
+    X(OptionsControlsKeys, BuildKeyBindingPage, true, false)                          \
+    X(OptionsControlsPad, BuildPadOptionsPage, true, false)                           \
+    X(OptionsGame, BuildOptionsGamePage, true, false)                                 \
+    X(Extras, BuildGameMenuExtras, false, false)                                      \
+    X(Mods, BuildGameMenuMods, true, false)                                           \
+    X(Cheats, BuildGameMenuCheats, false, false)                                      \
+    X(Movies, BuildGameMenuMovies, false, false)                                      \
+    X(Artbook, BuildGameMenuArtbook, true, false)                                     \
+    X(Credits, BuildGameMenuCredits, true, false)                                     \
+    X(Profile, BuildGameMenuProfile, true, false)                                     \
+    X(ProfileChange, BuildChangeProfileMenu, false, false)                            \
+    X(Exit, nullptr, true, true)                                                      \
+    X(ReturnToMain, nullptr, true, true)                                              \
+    X(RestartLevel, nullptr, true, true)                                              \
+    X(PlayVideo, nullptr, true, false)                                                \
+    X(Help, nullptr, true, false)                                                     \
+    X(Upgrades, nullptr, true, false)                                                 \
+    X(WeaponsUpgrades, nullptr, true, false)                                          \
+    X(PowersUpgrades, nullptr, true, false)                                           \
+    X(HeroUpgrades, nullptr, true, false)                                             \
+    X(CreditsVideo, nullptr, true, true)                                              \
+    X(CreditsFinal, nullptr, true, false)                                             \
+    X(BackToGame, nullptr, true, false)
 
 enum class EGameMenuPage : int32_t
 {
-#define CORV_GAME_MENU_PAGE_ID(id, text, builder, showFlag, atOnce) id,
+#define CORV_GAME_MENU_PAGE_ID(id, builder, showFlag, atOnce) id,
     CORV_GAME_MENU_PAGES(CORV_GAME_MENU_PAGE_ID)
 #undef CORV_GAME_MENU_PAGE_ID
     Count,

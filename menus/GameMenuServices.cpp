@@ -1,6 +1,8 @@
 #include "menus/GameMenuServices.h"
 
 #include "menus/GameMenuState.h"
+#include "menus/HudServices.h"
+#include "menus/ExtrasServices.h"
 #include "menus/InLevelServices.h"
 #include "menus/LoadingServices.h"
 #include "save/UsersGeneric.h"
@@ -15,9 +17,11 @@ SGameMenuServices SGameMenuServices::Resolved() const
     static IGameMenuVideo video;
     static IGameMenuLoading loading;
     static IGameMenuLoadHost loadHost;
+    static IGameMenuHudHost hud;
     static CGameMenuState state;
     static CUsersGeneric localUsers;
     static IGameMenuInLevel inLevel;
+    static IGameMenuExtras extras;
     static IGameMenuOptionsHost options;
     SGameMenuServices out = *this;
     if (!out.application)
@@ -34,12 +38,16 @@ SGameMenuServices SGameMenuServices::Resolved() const
         out.loading = &loading;
     if (!out.loadHost)
         out.loadHost = &loadHost;
+    if (!out.hud)
+        out.hud = &hud;
     if (!out.state)
         out.state = &state;
     if (!out.userService)
         out.userService = &localUsers;
     if (!out.inLevel)
         out.inLevel = &inLevel;
+    if (!out.extras)
+        out.extras = &extras;
     if (!out.options)
         out.options = &options;
     return out;

@@ -22,9 +22,11 @@
 
 class CEventManager;
 class IGameMenuInLevel;
+class IGameMenuExtras;
 class CJobManager;
 class IUsers;
 class IGameMenuLoadHost;
+class IGameMenuHudHost;
 class IGameMenuOptionsHost;
 class CInputBindings;
 class CLocalization;
@@ -182,8 +184,12 @@ struct SGameMenuServices
     CJobManager* jobs = nullptr;
     // What a load drives beside the manager (menus/LoadingServices.h).
     IGameMenuLoadHost* loadHost = nullptr;
+    // What the cutscenes and the HUD messages reach (menus/HudServices.h).
+    IGameMenuHudHost* hud = nullptr;
     // What the pages inside a level reach (menus/InLevelServices.h).
     IGameMenuInLevel* inLevel = nullptr;
+    // What the credits and the artbook reach (menus/ExtrasServices.h).
+    IGameMenuExtras* extras = nullptr;
     // What the options pages reach beyond these (menus/options/OptionsPageHost.h).
     IGameMenuOptionsHost* options = nullptr;
     // The fonts and the UI as the menu skin reaches them (null: neutral).

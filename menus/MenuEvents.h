@@ -4,6 +4,7 @@
 // named once for all of them.
 
 #include "core/String.h"
+#include "menus/FrontEndNames.h"
 
 namespace menu_events
 {
@@ -11,14 +12,14 @@ namespace menu_events
 // focus back to the row it had.
 inline const String& FocusPrevious()
 {
-    static const String name("eventNameFocusPrevious");
+    static const String name(FrontEndNames.GetText(EFrontEndName::FocusPrevious));
     return name;
 }
 
 // The pad was lost while a page wants one.
 inline const String& NoPadConnected()
 {
-    static const String name("no_pad_connected");
+    static const String name(UserServiceEventNames.GetText(EUserServiceEventName::NoPadConnected));
     return name;
 }
 

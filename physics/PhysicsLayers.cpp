@@ -25,21 +25,6 @@ const SLayerPair g_LayerPairs[LAYER_PAIR_COUNT] = {
     {19, 26}, {26, 26}, {7, 7},   {9, 3},   {9, 5},   {9, 27},  {9, 14},  {9, 17},
 };
 
-const uint32_t g_PhantomLayer = LowestSetBitIndex(0x80000u);
-
-uint32_t LowestSetBitIndex(uint32_t bits)
-{
-    if (bits == 0)
-        return 32;
-    uint32_t index = 0;
-    while ((bits & 1u) == 0)
-    {
-        bits >>= 1;
-        ++index;
-    }
-    return index;
-}
-
 uint32_t LayerBit(uint32_t layer) { return 1u << (layer & 31); }
 
 uint32_t SetFilterLayerFromBits(uint32_t word, uint32_t layerBits)

@@ -77,9 +77,6 @@ extern const SLayerPair g_LayerPairs[LAYER_PAIR_COUNT];
 // The pair enabled only while p_enable_dead_body_collision is on.
 constexpr SLayerPair DEAD_BODY_PAIR = {8, 1};
 
-// The layer of water volumes and other phantoms, from its bit 0x80000.
-extern const uint32_t g_PhantomLayer;
-
 // Layer masks of the script enum.
 enum EPhysicsLayerMask : uint32_t
 {
@@ -94,7 +91,21 @@ enum EPhysicsLayerMask : uint32_t
 // ---- Word operations
 
 // Index of the lowest set bit; 32 for 0. Turns a layer bit into a layer.
-uint32_t LowestSetBitIndex(uint32_t bits);
+constexpr uint32_t LowestSetBitIndex(uint32_t bits)
+{
+    if (bits == 0)
+        return 32;
+    uint32_t index = 0;
+    while ((bits & 1u) == 0)
+    {
+        bits >>= 1;
+        ++index;
+    }
+    return index;
+}
+// The layer of water volumes and other phantoms, from its bit 0x80000: a
+// compile-time constant, so no start-up order can read it unset.
+inline constexpr uint32_t g_PhantomLayer = LowestSetBitIndex(0x80000u);
 // 1 << (layer & 31).
 uint32_t LayerBit(uint32_t layer);
 // The layer field replaced by LowestSetBitIndex(layerBits), bits 5-31

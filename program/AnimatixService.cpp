@@ -304,7 +304,10 @@ void CAnimatixService::CUIAdapter::SetUIWindow(int playId, const Ptr<CUIWindow>&
     if (root == nullptr)
         return;
     if (CAnimatixObject::Handle frame = root->FindChild(String("window"), false))
+    {
         frame->window = window;
+        m_manager.SetDrawnByHost(playId, window != nullptr);
+    }
 }
 
 void CAnimatixService::CUIAdapter::ForceStartReversed(int playId, const String& object)

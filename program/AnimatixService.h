@@ -209,6 +209,7 @@ private:
         bool FindObject(int playId, const String& name, SUIAnimatixObject& out) override;
         void SetUIWindow(int playId, const Ptr<CUIWindow>& window) override;
         void ForceStartReversed(int playId, const String& object) override;
+        void DrawWindowFrame(int playId) override { m_manager.DrawHosted(playId); }
         void SetVisible(int playId, bool on) override { m_manager.SetVisible(playId, on); }
         void SetDrawInPause(int playId, bool on) override { m_manager.SetDrawInPause(playId, on); }
         bool OnMouseButton(int playId, int32_t key, bool down) override

@@ -40,7 +40,18 @@ bool CInputPlayback::Parse(const std::string& text, std::vector<SPlayedInput>& o
             continue;
         SPlayedInput played;
         long dx = 0, dy = 0;
-        bool ok = w.size() == 4 && ReadNumber(w[0], played.frame) && played.frame > 0;
+        const bool framed = w.size() >= 3 && ReadNumber(w[0], played.frame) && played.frame > 0;
+        bool ok = framed && w.size() == 4;
+        if (framed && w.size() == 3 && w[1] == "text")
+        {
+            played.kind = SPlayedInput::EKind::Character;
+            for (unsigned char c : w[2])
+            {
+                played.a = c;
+                out.push_back(played);
+            }
+            continue;
+        }
         if (ok && w[1] == "key")
         {
             played.a = KeyCode(w[2]);
@@ -49,7 +60,7 @@ bool CInputPlayback::Parse(const std::string& text, std::vector<SPlayedInput>& o
         }
         else if (ok && w[1] == "mouse")
         {
-            played.key = false;
+            played.kind = SPlayedInput::EKind::Mouse;
             ok = ReadNumber(w[2], dx) && ReadNumber(w[3], dy) && std::labs(dx) <= 100000 && std::labs(dy) <= 100000;
             played.a = int32_t(dx);
             played.b = int32_t(dy);
@@ -61,7 +72,7 @@ bool CInputPlayback::Parse(const std::string& text, std::vector<SPlayedInput>& o
             const size_t first = event.find_first_not_of(" \t");
             const size_t last = event.find_last_not_of(" \t");
             error = "the event \"" + event.substr(first, last - first + 1) +
-                    "\" is neither \"FRAME key NAME down|up\" nor \"FRAME mouse DX DY\"";
+                    "\" is none of \"FRAME key NAME down|up\", \"FRAME mouse DX DY\" and \"FRAME text CHARACTERS\"";
             out.clear();
             return false;
         }
@@ -76,13 +87,23 @@ void CInputPlayback::OnFrame(CSystem& system)
 {
     if (m_next >= m_events.size() || system.GetStartupState() != CSystem::STARTUP_MAIN_MENU)
         return;
+    if (system.GetServices().saves != nullptr && system.GetServices().saves->IsSaving())
+        return;
     ++m_mainMenuFrames;
     for (; m_next < m_events.size() && m_events[m_next].frame <= m_mainMenuFrames; ++m_next)
     {
         const SPlayedInput& e = m_events[m_next];
-        if (e.key)
+        switch (e.kind)
+        {
+        case SPlayedInput::EKind::Key:
             system.PushInputEvent(ESET_KEY, e.a, e.b, 0);
-        else
+            break;
+        case SPlayedInput::EKind::Mouse:
             system.PushInputEvent(ESET_MOUSE, e.a, e.b, 0);
+            break;
+        case SPlayedInput::EKind::Character:
+            system.PushInputEvent(ESET_CHAR, e.a, 0, 0);
+            break;
+        }
     }
 }

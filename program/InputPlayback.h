@@ -8,9 +8,12 @@
 //   "FRAME key NAME down" / "FRAME key NAME up"   a key by its binding name
 //                                                 ("w", "space", "mouse_left")
 //   "FRAME mouse DX DY"                           relative motion in mouse units
+//   "FRAME text CHARACTERS"                       typed characters, one a
+//                                                 byte (widened as Latin-1)
 // Keys are played as the pad plays its own (no virtual key behind them), so
-// the device layer, which never saw them, does not release them. Main
-// thread, once a frame.
+// the device layer, which never saw them, does not release them. Frames in
+// which a save is being written do not count: the menus take no key then,
+// and a save lasts real time, not frames. Main thread, once a frame.
 
 #include <cstdint>
 #include <string>
@@ -20,9 +23,14 @@ class CSystem;
 
 struct SPlayedInput
 {
+    enum class EKind : uint8_t
+    {
+        Key,       // a: code, b: 1 down, 0 up
+        Mouse,     // a, b: motion
+        Character, // a: the character
+    };
     long frame = 0;
-    // true: a key (code, down); false: mouse motion (dx, dy).
-    bool key = true;
+    EKind kind = EKind::Key;
     int32_t a = 0;
     int32_t b = 0;
 };

@@ -638,6 +638,9 @@ int main(int argc, char** argv)
     menuLinks.jobs = &jobs;
     menuLinks.fonts = &resourceService.GetFontManager();
     menuLinks.localization = &localisation;
+    menuLinks.videoPlayer = &video.GetPlayer();
+    menuLinks.files = &fileSystem;
+    menuLinks.lines = &drawing.GetDrawer();
     // The options pages' display lists, sound restart, option reload and pad.
     COptionsPagesHost optionsPages(render.GetRenderer(), options, input.GetPad());
     menuLinks.optionsPages = &optionsPages;
@@ -755,6 +758,8 @@ int main(int argc, char** argv)
     saves.SetSoundRestart([&sound, &soundRestartScripts] { RestartSoundEngine(sound, soundRestartScripts); });
     // The audio options page restarts the engine the same way.
     optionsPages.SetSound(&sound, [&sound, &soundRestartScripts] { RestartSoundEngine(sound, soundRestartScripts); });
+    // The credits play their music through it.
+    menus.SetSound(&sound);
     scriptApi.GetState().GetSounds().SetEngine([&sound] { return sound.GetEngine(); });
     // The editor's sound dialog lists the engine's events and presets.
     CEditorSoundNames editorSoundNames([&sound] { return sound.GetEngine(); });
@@ -765,7 +770,7 @@ int main(int argc, char** argv)
                          const Ptr<CUIItem>& extra) {
         ShowQuestionDialog(owner, caption, text, first, second, observer, Ptr<CUIWindowSkin>(), extra);
     });
-    video.Link(fileSystem, render.GetRenderer(), sound);
+    video.Link(fileSystem, render.GetRenderer(), sound, &menus.GetTitleSide());
     services.video = &video;
     report.AddSection("media", [&sound, &video](CReportWriter& out) {
         sound.Report(out);
@@ -929,6 +934,7 @@ int main(int argc, char** argv)
     scriptApi.GetState().SetAnimNodes(nullptr);
     scriptApi.GetState().SetAnimatix(nullptr);
     input.SetAnimatix(nullptr);
+    menus.SetSound(nullptr);
     world.GetServices().animatix = nullptr;
     sceneEntities.GetKinds().GetContext().SetAnimatixManager(nullptr);
     scriptApi.GetState().SetPlayerInput(nullptr);

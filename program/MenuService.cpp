@@ -6,21 +6,60 @@
 #include "input/GamepadInput.h"
 #include "input/InputBindings.h"
 #include "input/MouseInput.h"
+#include "menus/pages/GameMenuArtbook.h"
+#include "menus/pages/GameMenuCredits.h"
+#include "ui/UIContainerOrder.h"
+#include "program/MenuExtrasHost.h"
 #include "program/MenuInLevelHost.h"
+#include "program/MenuHudHost.h"
 #include "program/MenuLoadHost.h"
 #include "program/ProgramReport.h"
 #include "resources/FontManager.h"
 #include "app/EventManager.h"
+#include "ui/UIContainer.h"
 #include "ui/UIFormsManager.h"
+#include "ui/UIWindow.h"
 #include "menus/GameMenuState.h"
 #include "menus/MenuSkin.h"
 #include "menus/pages/LevelCompletedPage.h"
 #include "ui/controls/UIControl.h"
+#include "menus/pages/GameMenuLoad.h"
 #include "menus/pages/GameMenuMain.h"
 #include "program/SaveService.h"
 #include "save/SaveSystem.h"
 #include "script/ScriptCall.h"
 #include "ui/UIWindowSkin.h"
+
+namespace
+{
+
+// The texts of the item's controls, depth first in their containers' row
+// order, as the player reads the page: each text without its blanks at
+// both ends, "(off)" after a disabled control's; empty texts left out.
+void CollectShownTexts(CUIItem& item, std::string& out)
+{
+    if (auto* control = dynamic_cast<CUIControl*>(&item))
+    {
+        std::string text = String(control->GetValueText()).GetText();
+        const size_t first = text.find_first_not_of(' ');
+        if (first != std::string::npos)
+        {
+            text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+            out += (out.empty() ? "" : " | ") + text + (control->IsDisabled() ? " (off)" : "");
+        }
+    }
+    if (auto* container = dynamic_cast<CUIContainer*>(&item))
+    {
+        for (const auto& entry : container->GetOrderMap())
+            if (entry.value != nullptr)
+                CollectShownTexts(*entry.value, out);
+        return;
+    }
+    for (TSet<Ptr<CUIItem>>::Iterator it(item.GetChildren()); !it.AtEnd(); it.Next())
+        CollectShownTexts(**it, out);
+}
+
+} // namespace
 
 class CMenuService::CApplicationSide final : public IGameMenuApplication
 {
@@ -181,7 +220,9 @@ SGameMenuServices CMenuService::Record() const
     record.saves = m_links.saveSide != nullptr ? m_links.saveSide : m_saves.get();
     record.video = m_video.get();
     record.loadHost = m_loadHost.get();
+    record.hud = m_hud.get();
     record.inLevel = m_inLevel.get();
+    record.extras = m_extras.get();
     record.userService = m_links.users;
     record.jobs = m_links.jobs;
     record.skinHost = m_skinHost.get();
@@ -201,7 +242,10 @@ CMenuService::CMenuService(const SMenuServiceLinks& links)
       m_saves(links.saves ? std::make_unique<CSavesSide>(*links.saves) : nullptr),
       m_video(links.system ? std::make_unique<CVideoSide>(*links.system) : nullptr),
       m_loadHost(links.system ? std::make_unique<CMenuLoadHost>(*links.system, links.saves) : nullptr),
+      m_hud(std::make_unique<CMenuHudHost>(
+          SMenuHudLinks{links.system, links.videoPlayer, links.files, links.fonts, links.lines})),
       m_inLevel(links.system ? std::make_unique<CMenuInLevelHost>(*links.system, links.saves) : nullptr),
+      m_extras(links.system ? std::make_unique<CMenuExtrasHost>(*links.system) : nullptr),
       m_skinHost(std::make_unique<CSkinHost>(links.fonts, links.events)),
       m_state(std::make_unique<CGameMenuState>()),
       m_manager(Record())
@@ -214,6 +258,7 @@ void CMenuService::SetWorld(CWorldService* world)
 {
     if (m_loadHost)
         m_loadHost->SetWorld(world);
+    m_hud->SetWorld(world);
 }
 
 void CMenuService::SetAnimatix(CAnimatixService* animatix)
@@ -222,6 +267,15 @@ void CMenuService::SetAnimatix(CAnimatixService* animatix)
         m_loadHost->SetAnimatix(animatix);
     if (m_inLevel)
         m_inLevel->SetAnimatix(animatix);
+    m_hud->SetAnimatix(animatix);
+    if (m_extras)
+        m_extras->SetAnimatix(animatix);
+}
+
+void CMenuService::SetSound(CSoundService* sound)
+{
+    if (m_extras)
+        m_extras->SetSound(sound);
 }
 
 Ptr<CUIWindowSkin> CMenuService::CUISide::GetMenuSkin() { return m_service.m_manager.GetSkin(); }
@@ -236,6 +290,11 @@ void CMenuService::UpdateLoadingScreen()
     if (open != m_lastOpen && !open.empty())
         m_opened.push_back(open);
     m_lastOpen = open;
+    if (const auto* load = dynamic_cast<const CGameMenuLoad*>(m_manager.GetOpenPage()); load && !load->IsRefreshing())
+    {
+        m_loadPageEntries = int32_t(load->GetLoadButtons().Count());
+        m_loadPagePictures = load->CountShownPictures();
+    }
 }
 
 UniString CMenuService::ReplaceKeyPlaceholders(const UniString& text)
@@ -270,6 +329,14 @@ void CMenuService::Report(CReportWriter& out)
     }
     out.Line("stack: [%s]", stack.c_str());
     out.Line("open page: %s", m_manager.GetOpenPage() != nullptr ? m_manager.GetOpenMenuName().GetText() : "none");
+    if (CUIWindow* page = m_manager.GetOpenPage(); page != nullptr && page->GetContent())
+    {
+        std::string texts;
+        CollectShownTexts(*page->GetContent(), texts);
+        out.Line("open page texts: %s", texts.empty() ? "none" : texts.c_str());
+    }
+    if (const IMenuWindow* page = m_manager.GetOpenPage())
+        out.Line("open page caption: %s", String(page->GetCaption()).GetText());
     std::string opened;
     for (const std::string& name : m_opened)
         opened += (opened.empty() ? "" : ", ") + name;
@@ -297,5 +364,29 @@ void CMenuService::Report(CReportWriter& out)
                 rows += std::string(rows.empty() ? "" : " | ") + String(row.m_valueLabel->GetValueText()).GetText();
         out.Line("statistics page %d: %s", statistics->GetParameter(), rows.empty() ? "none shown" : rows.c_str());
     }
+    // The credits roll and the artbook's counter as they stand.
+    if (const auto* credits = dynamic_cast<const CGameMenuCredits*>(m_manager.GetOpenPage()))
+    {
+        const CCreditsRoll& roll = credits->GetRoll();
+        out.Line("credits %d: lines %u, next line %d, scrolling %s, scroll %.2f", credits->IsEndOfGame() ? 1 : 0,
+                 credits->GetLines().Count(), roll.GetNextLine(), roll.IsScrolling() ? "yes" : "no",
+                 double(credits->GetList()->GetScrollPosition().y));
+    }
+    if (const auto* artbook = dynamic_cast<const CGameMenuArtbook*>(m_manager.GetOpenPage()))
+        out.Line("artbook: pictures %u, shown %d, counter \"%s\"", artbook->GetImages().Count(), artbook->GetShownIndex(),
+                 String(artbook->GetCounterText()).GetText());
     out.Line("loading states passed 1-7: %s", states.c_str());
+    // The HUD's channels and the cutscenes so far, and the ticker's lines
+    // on screen, newest first.
+    std::string lines;
+    for (int32_t i = 0; i < CGameMenuManager::kMessagePlaces; ++i)
+        if (const UniString& text = m_manager.GetMessageLine(i).m_text; !text.IsEmpty())
+            lines += std::string(lines.empty() ? "\"" : " | \"") + String(text).GetText() + "\"";
+    out.Line("hud lines shown %d, briefings shown %d, cutscenes played %d", m_manager.GetHudLinesShown(),
+             m_manager.GetBriefingsShown(), m_manager.GetCutscenesPlayed());
+    out.Line("hud lines on screen: %s", lines.empty() ? "none" : lines.c_str());
+    if (m_loadPageEntries < 0)
+        out.Line("load page: never shown");
+    else
+        out.Line("load page: %d saves shown, %d with pictures", m_loadPageEntries, m_loadPagePictures);
 }

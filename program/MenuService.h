@@ -2,11 +2,11 @@
 // The game menu manager in the running program: one CGameMenuManager
 // behind the front end's faces. It is the IConsoleMenus of the application
 // object, the console, the input and the world (the page flow, the script
-// stack's queries and the life of the front end; loading, cutscenes and the
-// HUD keep the interface's neutral answers until the loading work builds
-// them), the scripts' QMenu (GetScriptSide), the UI's menu skin and key
-// placeholders (GetUISide), the 2D animation texts' key placeholders
-// (GetAnimatixSide) and the save system's pending notice (SetPendingNotice).
+// stack's queries, the life of the front end, loading, cutscenes, their
+// skip keys and the HUD messages), the scripts' QMenu (GetScriptSide), the
+// UI's menu skin and key placeholders (GetUISide), the 2D animation texts'
+// key placeholders (GetAnimatixSide), the video player's title notice
+// (GetTitleSide) and the save system's pending notice (SetPendingNotice).
 //
 // The manager reaches the application object, the input, the save system,
 // the video player and the fonts through the adapters below. Its own frame
@@ -15,6 +15,7 @@
 
 #include "animatix/AnimatixText.h"
 #include "console/IConsoleMenus.h"
+#include "media/VideoMovieParameters.h"
 #include "menus/GameMenuManager.h"
 #include "script/api/ScriptMenus.h"
 #include "ui/UIServices.h"
@@ -27,7 +28,13 @@ class CAnimatixService;
 class CEventManager;
 class CFontManager;
 class CMenuInLevelHost;
+class CMenuExtrasHost;
+class CSoundService;
 class CMenuLoadHost;
+class CMenuHudHost;
+class CFileSystem;
+class CLineRender;
+class CVideoPlayer;
 class CWorldService;
 class CLocalization;
 class CGamepadInput;
@@ -68,6 +75,11 @@ struct SMenuServiceLinks
     // What the options pages reach beyond these (null: no display modes,
     // no sound engine, no pad).
     IGameMenuOptionsHost* optionsPages = nullptr;
+    // The cutscenes' video player and segment lists and the floating
+    // messages' clip (null: no cutscene plays, no clip).
+    CVideoPlayer* videoPlayer = nullptr;
+    CFileSystem* files = nullptr;
+    CLineRender* lines = nullptr;
 };
 
 class CMenuService final : public IConsoleMenus
@@ -110,9 +122,19 @@ public:
     void DrawLoadingScreen() override { m_manager.DrawLoadingScreen(); }
     void FinishLoading() override { m_manager.FinishLoading(); }
     void StartMapStateChange(bool flag, int32_t value) override { m_manager.ChangeMapStateLoading(flag, value); }
+
+    // ---- Cutscenes and the HUD
+    int32_t GetCutsceneState() override { return m_manager.GetCutsceneState(); }
+    bool IsSkipArmed() override { return m_manager.IsSkipArmed(); }
+    void OnSkipKey(bool down) override { m_manager.OnSkipKey(down); }
+    void UpdateHudMessages() override { m_manager.UpdateHudMessages(); }
+    void DeliverAgentEvents() override { m_manager.DeliverAgentEvents(); }
     // The world and the 2D animation the loads use (null: none); not owned.
     void SetWorld(CWorldService* world);
     void SetAnimatix(CAnimatixService* animatix);
+    // The sound engine's owner the credits play their music through (null:
+    // silence); not owned.
+    void SetSound(CSoundService* sound);
 
     // ---- Life of the front end
     // The scripts' page stack answers; scripts without one (none loaded,
@@ -142,10 +164,12 @@ public:
     IScriptMenus& GetScriptSide() { return m_scriptSide; }
     IUIMenus& GetUISide() { return m_uiSide; }
     IAnimatixFrontEnd& GetAnimatixSide() { return m_animatixSide; }
+    IVideoTitleNotify& GetTitleSide() { return m_titleSide; }
     CGameMenuManager& GetManager() { return m_manager; }
 
-    // "menus" section: the script stack (bottom first), the open page and
-    // every page opened so far, in order.
+    // "menus" section: the script stack (bottom first), the open page,
+    // every page opened so far, in order, and the HUD lines, briefings and
+    // cutscenes shown.
     void Report(CReportWriter& out);
     // The pages opened so far, in order.
     const std::vector<std::string>& GetOpenedPages() const { return m_opened; }
@@ -212,6 +236,47 @@ private:
             m_manager.BenchmarkCompleted(averageFps, minFps, maxFps);
         }
 
+        // Cutscenes and the HUD (keys arrive translated; the natives' "time"
+        // and "value" are the script ids told when shown).
+        bool PlayVideo(const String& name, float textDelay, bool loop, bool hold, bool blockInput, bool pauseGame,
+                       int32_t agentId, bool movieSound, int32_t scaleMode, float stereoDepth) override
+        {
+            return m_manager.PlayVideo(name, textDelay, loop, hold, blockInput, pauseGame, agentId, movieSound,
+                                       scaleMode, stereoDepth);
+        }
+        void StopVideo(bool force) override { m_manager.StopVideo(force); }
+        void AddMessage(const UniString& text, int32_t kind, int32_t scriptId, const String&) override
+        {
+            m_manager.QueueMessage(text, kind, scriptId);
+        }
+        void AddHint(const UniString& text, int32_t scriptId) override { m_manager.AddHint(text, scriptId); }
+        void AddBriefing(const String& key, const UniString& text, const String& portrait, bool hint,
+                         int32_t eventTarget) override
+        {
+            m_manager.AddBriefing(key, text, portrait, hint, eventTarget);
+        }
+        void ObjectiveAdded(const UniString& title, const String& status) override
+        {
+            m_manager.ObjectiveAdded(title, status);
+        }
+        void ObjectiveChanged(const UniString& title, const String& status) override
+        {
+            m_manager.ObjectiveChanged(title, status);
+        }
+        void SecretFound() override { m_manager.SecretFound(); }
+        void LevelUp(int32_t level) override { m_manager.LevelUp(level); }
+        void ClearMessages(bool clearTicker) override { m_manager.ClearMessages(clearTicker); }
+        void AchievementUnlockedMessage(const String&, const String& titleKey, int32_t tier) override
+        {
+            m_manager.AchievementUnlockedMessage(titleKey, tier);
+        }
+        int32_t CreateFloatingMessage(const String& key, const UniString& text, int32_t playId) override
+        {
+            return m_manager.CreateFloatingMessage(key, text, playId);
+        }
+        void PauseFloatingMessage(int32_t id, bool paused) override { m_manager.PauseFloatingMessage(id, paused); }
+        float FloatingMessageTime(int32_t id) override { return m_manager.GetFloatingMessageTime(id); }
+
     private:
         CGameMenuManager& m_manager;
     };
@@ -243,6 +308,20 @@ private:
         CMenuService& m_service;
     };
 
+    // The video player names a movie that asked to be marked as seen.
+    class CTitleSide final : public IVideoTitleNotify
+    {
+    public:
+        explicit CTitleSide(CGameMenuManager& manager) : m_manager(manager) {}
+        void OnMovieTitle(const std::string& resolvedName) override
+        {
+            m_manager.MarkVideoTitlesSeen(String(resolvedName.c_str()));
+        }
+
+    private:
+        CGameMenuManager& m_manager;
+    };
+
     SGameMenuServices Record() const;
 
     SMenuServiceLinks m_links;
@@ -251,7 +330,9 @@ private:
     std::unique_ptr<CSavesSide> m_saves;
     std::unique_ptr<CVideoSide> m_video;
     std::unique_ptr<CMenuLoadHost> m_loadHost;
+    std::unique_ptr<CMenuHudHost> m_hud;
     std::unique_ptr<CMenuInLevelHost> m_inLevel;
+    std::unique_ptr<CMenuExtrasHost> m_extras;
     std::unique_ptr<CSkinHost> m_skinHost;
     // What the pages keep for the whole run (the new-game-plus save).
     std::unique_ptr<CGameMenuState> m_state;
@@ -259,8 +340,13 @@ private:
     CScriptSide m_scriptSide{m_manager};
     CUISide m_uiSide{*this};
     CAnimatixSide m_animatixSide{*this};
+    CTitleSide m_titleSide{m_manager};
     // The open page's name at the end of the last frame, and every page
     // opened, in order.
     std::string m_lastOpen;
     std::vector<std::string> m_opened;
+    // The load page's grid as last seen built: entries, and those with a
+    // picture (-1: never seen).
+    int32_t m_loadPageEntries = -1;
+    int32_t m_loadPagePictures = 0;
 };

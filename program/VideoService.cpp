@@ -46,7 +46,7 @@ CVideoService::~CVideoService()
     m_player.Shutdown();
 }
 
-void CVideoService::Link(CFileSystem& files, IRenderServices& renderer, CSoundService& sound)
+void CVideoService::Link(CFileSystem& files, IRenderServices& renderer, CSoundService& sound, IVideoTitleNotify* titles)
 {
     m_commands.renderer = &renderer;
     m_sound = &sound;
@@ -54,6 +54,7 @@ void CVideoService::Link(CFileSystem& files, IRenderServices& renderer, CSoundSe
     setup.files = &files;
     setup.commands = &m_commands;
     setup.sounds = &m_sounds;
+    setup.titles = titles;
     m_player.Link(setup);
     sound.SetVideoClock(&m_player);
 }

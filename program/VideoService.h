@@ -32,7 +32,9 @@ public:
     CVideoService& operator=(const CVideoService&) = delete;
 
     // Not owned; each must outlive the service's use (until Shutdown).
-    void Link(CFileSystem& files, IRenderServices& renderer, CSoundService& sound);
+    // titles: the front end told of movies asked to be marked as seen
+    // (null: nobody).
+    void Link(CFileSystem& files, IRenderServices& renderer, CSoundService& sound, IVideoTitleNotify* titles = nullptr);
 
     void Init() override;
     int CreateInstance(const char* name, int option, int order) override;

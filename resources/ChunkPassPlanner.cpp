@@ -3,6 +3,7 @@
 #include "core/DynArray.h"
 #include "core/StringOps.h"
 #include "resources/MaterialCache.h"
+#include "resources/MaterialKeywords.h"
 #include "resources/MaterialRes.h"
 #include "resources/RenderServices.h"
 
@@ -13,25 +14,31 @@
 
 namespace
 {
+// The material keywords' texts (MaterialKeywords.h), for the constant
+// tables below.
+using MK = EMaterialKeyword;
+constexpr const char* Kw(MK id) { return MaterialKeywordText(id); }
+
 // Keywords that shadow passes keep.
 constexpr const char* kGeometryKeywords[] = {
-    "USE_ALPHA_TEST", "USE_BASE_UV_SCROLL", "USE_WIND", "USE_GEOMETRY_DISTORTION", "USE_GEOMETRY_DISTORTION_DIR",
-    "USE_GEOMETRY_DISTORTION_MASK", "USE_GEOMETRY_RGB_DISTORTION",
+    Kw(MK::UseAlphaTest), Kw(MK::UseBaseUvScroll), Kw(MK::UseWind), Kw(MK::UseGeometryDistortion),
+    Kw(MK::UseGeometryDistortionDir), Kw(MK::UseGeometryDistortionMask), Kw(MK::UseGeometryRgbDistortion),
 };
 static_assert(sizeof(kGeometryKeywords) / sizeof(kGeometryKeywords[0]) == 7);
 
 // Keywords that the mirror pass keeps: the geometry keywords, then these.
 constexpr const char* kMirrorOnlyKeywords[] = {
-    "USE_BLEND", "USE_COLORING_DIFFUSE", "USE_COLORING_DIFFUSE_LAYER", "USE_DETAIL", "DETAIL_BLEND_MULTIPLY",
-    "USE_VERTEX_COLOR", "USE_VERTEX_COLOR_B_AS_ALPHA", "USE_COLORING", "USE_LAYER", "USE_LAYER_UV_SCROLL",
-    "USE_EMISSIVEMAP", "USE_EMISSIVE_UV_SCROLL", "USE_EMISSIVE_ALPHA_TEST",
+    Kw(MK::UseBlend), Kw(MK::UseColoringDiffuse), Kw(MK::UseColoringDiffuseLayer), Kw(MK::UseDetail),
+    Kw(MK::DetailBlendMultiply), Kw(MK::UseVertexColor), Kw(MK::UseVertexColorBAsAlpha), Kw(MK::UseColoring),
+    Kw(MK::UseLayer), Kw(MK::UseLayerUvScroll), Kw(MK::UseEmissivemap), Kw(MK::UseEmissiveUvScroll),
+    Kw(MK::UseEmissiveAlphaTest),
 };
 static_assert(sizeof(kGeometryKeywords) / sizeof(kGeometryKeywords[0]) +
                   sizeof(kMirrorOnlyKeywords) / sizeof(kMirrorOnlyKeywords[0]) ==
               20);
 
-constexpr const char* kDissolveKeywords[] = {nullptr, "DISSOLVE", "DISSOLVE_FROM_DIFFUSE",
-                                             "DISSOLVE_FROM_SCREEN_POSITION"};
+constexpr const char* kDissolveKeywords[] = {nullptr, Kw(MK::Dissolve), Kw(MK::DissolveFromDiffuse),
+                                             Kw(MK::DissolveFromScreenPosition)};
 static_assert(sizeof(kDissolveKeywords) / sizeof(kDissolveKeywords[0]) == 4);
 
 constexpr uint8_t kDefaultBlendCodes[] = {1, 2, 0, 0, 0, 2};
@@ -47,7 +54,7 @@ enum class ECell : uint8_t
     Const,         // a
     IfLit,         // lit ? a : b
     IfAlphaTest34, // A is 3 or 4 ? a : b
-    PlusT,         // a + 1 when "USE_ALPHA_TEST" is a custom keyword
+    PlusT,         // a + 1 when Kw(MK::UseAlphaTest) is a custom keyword
     IfFlag04,      // biased-shadow flag ? a : b
     IfFlag08,      // shadow flag ? a : b
     BlendList,     // A is 2 or 4 ? (kind 6 ? 23 : 22) : 21
@@ -98,7 +105,7 @@ struct STranslucentKind
 
 constexpr STranslucentKind kTranslucentKinds[] = {
     {1, 32, 2, nullptr}, {12, 32, 2, nullptr}, {2, 33, 37, nullptr}, {3, 0, 36, nullptr},
-    {4, 33, 0, nullptr}, {5, 31, 33, "WEAPON2"}, {7, 36, 2, "USE_LDR_ENCODE"},
+    {4, 33, 0, nullptr}, {5, 31, 33, Kw(MK::Weapon2)}, {7, 36, 2, Kw(MK::UseLdrEncode)},
 };
 static_assert(sizeof(kTranslucentKinds) / sizeof(kTranslucentKinds[0]) == 7);
 
@@ -155,28 +162,28 @@ void PlanOpaque(SContext& x, SChunkPassPlan& plan, const String& name)
     auto& L = plan.keywords;
     const uint8_t kind = x.m.shaderType;
     const uint32_t A = x.alpha;
-    L[0] = {name, String("ONLY_NORMALS")};
+    L[0] = {name, String(Kw(MK::OnlyNormals))};
     L[1] = {name};
-    L[2] = {String("shadow"), String("BIAS_LIGHT_DIR")};
-    L[3] = {String("shadow")};
-    L[4] = {String("outline")};
-    L[5] = {String("mirrorMesh")};
+    L[2] = {String(Kw(MK::Shadow)), String(Kw(MK::BiasLightDir))};
+    L[3] = {String(Kw(MK::Shadow))};
+    L[4] = {String(Kw(MK::Outline))};
+    L[5] = {String(Kw(MK::MirrorMesh))};
     if (x.skinned)
         for (auto& list : L)
-            Add(list, "SKINNED");
-    Add(L[0], "HUD", kind == 12);
-    Add(L[1], "HUD", kind == 12);
-    Add(L[0], "NO_LIGHTING", !x.lit);
-    Add(L[1], "NO_LIGHTING", !x.lit);
-    Add(L[0], "USE_ALPHA_TEST", A == 3 || A == 4);
-    Add(L[1], "FOG", x.fog);
-    Add(L[1], "MOOD_COLOR", x.mood);
-    Add(L[1], "ALPHA_BLEND", A == 2 || A == 4);
-    Add(L[1], "USE_ALPHA_TEST", A == 1 || A == 3);
-    Add(L[1], "DIFFUSE_POINT_FILTERING", x.m.diffuseFiltering == 1);
-    Add(L[1], "BLOCK_SUN_SHAFTS", A == 0 && (x.m.flags & 0x40));
-    Add(L[1], "ALLOW_MIRROR", x.mirror);
-    Add(L[1], "DETAIL_BLEND_MULTIPLY", x.m.detailBlendMode == 1);
+            Add(list, Kw(MK::Skinned));
+    Add(L[0], Kw(MK::Hud), kind == 12);
+    Add(L[1], Kw(MK::Hud), kind == 12);
+    Add(L[0], Kw(MK::NoLighting), !x.lit);
+    Add(L[1], Kw(MK::NoLighting), !x.lit);
+    Add(L[0], Kw(MK::UseAlphaTest), A == 3 || A == 4);
+    Add(L[1], Kw(MK::Fog), x.fog);
+    Add(L[1], Kw(MK::MoodColor), x.mood);
+    Add(L[1], Kw(MK::AlphaBlend), A == 2 || A == 4);
+    Add(L[1], Kw(MK::UseAlphaTest), A == 1 || A == 3);
+    Add(L[1], Kw(MK::DiffusePointFiltering), x.m.diffuseFiltering == 1);
+    Add(L[1], Kw(MK::BlockSunShafts), A == 0 && (x.m.flags & 0x40));
+    Add(L[1], Kw(MK::AllowMirror), x.mirror);
+    Add(L[1], Kw(MK::DetailBlendMultiply), x.m.detailBlendMode == 1);
     for (const char* keyword : kGeometryKeywords)
         if (x.HasCustom(keyword))
         {
@@ -189,9 +196,9 @@ void PlanOpaque(SContext& x, SChunkPassPlan& plan, const String& name)
         Add(L[5], keyword, x.HasCustom(keyword));
     AddAll(L[0], x.custom);
     AddAll(L[1], x.custom);
-    bool noOcclusion = (kind == 1 || kind == 5 || kind == 12 || kind == 13) && !x.HasCustom("NO_AMBIENT_OCCLUSION");
-    Add(L[0], "NO_AMBIENT_OCCLUSION", noOcclusion);
-    Add(L[1], "NO_AMBIENT_OCCLUSION", noOcclusion);
+    bool noOcclusion = (kind == 1 || kind == 5 || kind == 12 || kind == 13) && !x.HasCustom(Kw(MK::NoAmbientOcclusion));
+    Add(L[0], Kw(MK::NoAmbientOcclusion), noOcclusion);
+    Add(L[1], Kw(MK::NoAmbientOcclusion), noOcclusion);
     if (A != 0)
     {
         L[2].clear();
@@ -238,16 +245,16 @@ void PlanTranslucent(SContext& x, SChunkPassPlan& plan, const String& name)
 {
     auto& L = plan.keywords;
     L[0] = {name};
-    L[4] = {String("outline")};
-    Add(L[0], "SKINNED", x.skinned);
-    Add(L[4], "SKINNED", x.skinned);
-    Add(L[0], "BLEND_MODE_ADD", (x.fog || x.refraction) && x.m.blendMode != 0);
-    Add(L[0], "FOG", x.fog);
-    Add(L[0], "MOOD_COLOR", x.mood);
-    Add(L[0], "REFRACTION", x.refraction);
-    Add(L[0], "NO_LIGHTING", !x.lit);
-    Add(L[0], "ALLOW_MIRROR", x.mirror);
-    Add(L[0], "DETAIL_BLEND_MULTIPLY", x.m.detailBlendMode == 1);
+    L[4] = {String(Kw(MK::Outline))};
+    Add(L[0], Kw(MK::Skinned), x.skinned);
+    Add(L[4], Kw(MK::Skinned), x.skinned);
+    Add(L[0], Kw(MK::BlendModeAdd), (x.fog || x.refraction) && x.m.blendMode != 0);
+    Add(L[0], Kw(MK::Fog), x.fog);
+    Add(L[0], Kw(MK::MoodColor), x.mood);
+    Add(L[0], Kw(MK::Refraction), x.refraction);
+    Add(L[0], Kw(MK::NoLighting), !x.lit);
+    Add(L[0], Kw(MK::AllowMirror), x.mirror);
+    Add(L[0], Kw(MK::DetailBlendMultiply), x.m.detailBlendMode == 1);
     AddAll(L[0], x.custom);
     const int32_t lists[] = {29, 0, 0, 0, 26, 0};
     std::copy(lists, lists + 6, plan.renderLists);
@@ -269,7 +276,7 @@ void PlanTranslucent(SContext& x, SChunkPassPlan& plan, const String& name)
 void PlanSunShaftBlocker(SContext& x, SChunkPassPlan& plan, const String& name)
 {
     plan.keywords[1] = {name};
-    Add(plan.keywords[1], "SKINNED", x.skinned);
+    Add(plan.keywords[1], Kw(MK::Skinned), x.skinned);
     AddAll(plan.keywords[1], x.custom);
     plan.renderLists[1] = 27;
     plan.depthCodes[1] = 25;
@@ -280,9 +287,9 @@ void PlanWater(SContext& x, SChunkPassPlan& plan, const String& name)
 {
     auto& L0 = plan.keywords[0];
     L0 = {name};
-    Add(L0, "FOG", x.fog);
-    Add(L0, "MOOD_COLOR", x.mood);
-    Add(L0, "ALLOW_MIRROR", x.mirror);
+    Add(L0, Kw(MK::Fog), x.fog);
+    Add(L0, Kw(MK::MoodColor), x.mood);
+    Add(L0, Kw(MK::AllowMirror), x.mirror);
     AddAll(L0, x.custom);
     plan.renderLists[0] = 29;
     plan.depthCodes[0] = 31;
@@ -294,14 +301,14 @@ void PlanWaterOpaque(SContext& x, SChunkPassPlan& plan, const String& name)
 {
     auto& L = plan.keywords;
     bool screenSpace = x.m.shaderType == 8;
-    L[0] = {name, String("ONLY_NORMALS")};
+    L[0] = {name, String(Kw(MK::OnlyNormals))};
     L[1] = {name};
-    Add(L[0], "WATER_SCREEN_SPACE", screenSpace);
-    Add(L[1], "WATER_SCREEN_SPACE", screenSpace);
-    Add(L[1], "FOG", x.fog);
-    Add(L[1], "MOOD_COLOR", x.mood);
-    Add(L[1], "ALLOW_MIRROR", x.mirror);
-    Add(L[1], "NO_LIGHTING", !x.lit);
+    Add(L[0], Kw(MK::WaterScreenSpace), screenSpace);
+    Add(L[1], Kw(MK::WaterScreenSpace), screenSpace);
+    Add(L[1], Kw(MK::Fog), x.fog);
+    Add(L[1], Kw(MK::MoodColor), x.mood);
+    Add(L[1], Kw(MK::AllowMirror), x.mirror);
+    Add(L[1], Kw(MK::NoLighting), !x.lit);
     AddAll(L[1], x.custom);
     AddAll(L[0], x.custom);
     plan.renderLists[0] = screenSpace ? 11 : 9;
@@ -327,12 +334,12 @@ struct SShaderKind
 };
 
 constexpr SShaderKind kShaderKinds[] = {
-    {"opaque", PlanOpaque},
-    {"translucent", PlanTranslucent},
-    {"invisible_sun_shaft_blocker", PlanSunShaftBlocker},
-    {"water", PlanWater},
-    {"water_opaque", PlanWaterOpaque},
-    {"water_mask", PlanWaterMask},
+    {Kw(MK::Opaque), PlanOpaque},
+    {Kw(MK::Translucent), PlanTranslucent},
+    {Kw(MK::InvisibleSunShaftBlocker), PlanSunShaftBlocker},
+    {Kw(MK::Water), PlanWater},
+    {Kw(MK::WaterOpaque), PlanWaterOpaque},
+    {Kw(MK::WaterMask), PlanWaterMask},
 };
 static_assert(sizeof(kShaderKinds) / sizeof(kShaderKinds[0]) == 6);
 
@@ -352,11 +359,11 @@ void PlanShaders(const SContext& x, SChunkPassPlan& plan)
         {
             std::vector<String> path = L[0];
             if (v & 1)
-                path.push_back(String("AMBIENT_CUBE"));
+                path.push_back(String(Kw(MK::AmbientCube)));
             if (v & 2)
-                path.push_back(String("FW_LOCAL_LIGHTS"));
+                path.push_back(String(Kw(MK::FwLocalLights)));
             if (instancing)
-                plan.shaderPaths[2][0][v] = With(path, "INSTANCING");
+                plan.shaderPaths[2][0][v] = With(path, Kw(MK::Instancing));
             plan.shaderPaths[0][0][v] = std::move(path);
         }
         if (!L[4].empty())
@@ -380,10 +387,10 @@ void PlanShaders(const SContext& x, SChunkPassPlan& plan)
         {
             plan.shaderPaths[1][p][0] = With(L[p], dissolve);
             if (instancing && p != 4)
-                plan.shaderPaths[3][p][0] = With(plan.shaderPaths[1][p][0], "INSTANCING");
+                plan.shaderPaths[3][p][0] = With(plan.shaderPaths[1][p][0], Kw(MK::Instancing));
         }
         if (instancing && p != 4)
-            plan.shaderPaths[2][p][0] = With(L[p], "INSTANCING");
+            plan.shaderPaths[2][p][0] = With(L[p], Kw(MK::Instancing));
     }
 }
 
@@ -399,23 +406,23 @@ const Vec4* FindParameter(const std::map<String, Vec4>* parameters, const char* 
 float CChunkPassPlanner::BoundsMargin(const std::vector<String>& keywords, const std::map<String, Vec4>* parameters)
 {
     auto has = [&](const char* k) { return std::find(keywords.begin(), keywords.end(), String(k)) != keywords.end(); };
-    if (has("USE_GEOMETRY_DISTORTION"))
+    if (has(Kw(MK::UseGeometryDistortion)))
     {
-        const Vec4* distort = FindParameter(parameters, "fGeometryDistortParams");
+        const Vec4* distort = FindParameter(parameters, Kw(MK::FGeometryDistortParams));
         float d = distort ? 3.0f * std::fabs(distort->y) : 3.0f;
-        if (has("USE_GEOMETRY_DISTORTION_DIR"))
-            if (const Vec4* dir = FindParameter(parameters, "fGeometryDistortDir"))
+        if (has(Kw(MK::UseGeometryDistortionDir)))
+            if (const Vec4* dir = FindParameter(parameters, Kw(MK::FGeometryDistortDir)))
                 return d * std::max(dir->x, std::max(dir->y, dir->z));
         return d;
     }
-    if (has("USE_GEOMETRY_RGB_DISTORTION"))
+    if (has(Kw(MK::UseGeometryRgbDistortion)))
     {
         const Vec4 kAmplitudeDefault(1, 1, 1, 1);
         const Vec4 kDirectionDefault(0, 0, 1, 0);
         const Vec4* a = FindParameter(parameters, "fGeometryRGBDistortAmplitude");
-        const Vec4* r = FindParameter(parameters, "fGeometryRGBDistortDirR");
-        const Vec4* g = FindParameter(parameters, "fGeometryRGBDistortDirG");
-        const Vec4* b = FindParameter(parameters, "fGeometryRGBDistortDirB");
+        const Vec4* r = FindParameter(parameters, Kw(MK::FGeometryRGBDistortDirR));
+        const Vec4* g = FindParameter(parameters, Kw(MK::FGeometryRGBDistortDirG));
+        const Vec4* b = FindParameter(parameters, Kw(MK::FGeometryRGBDistortDirB));
         const Vec4& A = a ? *a : kAmplitudeDefault;
         const Vec4& R = r ? *r : kDirectionDefault;
         const Vec4& G = g ? *g : kDirectionDefault;
@@ -449,12 +456,12 @@ SChunkPassPlan CChunkPassPlanner::Build(const SChunkPassMaterial& m, const uint8
     x.lit = m.flags & 0x10;
     x.fog = m.flags & 0x01;
     x.mood = m.flags & 0x02;
-    x.refraction = x.HasCustom("USE_REFRACTION");
+    x.refraction = x.HasCustom(Kw(MK::UseRefraction));
     x.mirror = m.mirrorMode == 2 || m.mirrorMode == 3;
-    x.alphaTestKeyword = x.HasCustom("USE_ALPHA_TEST");
+    x.alphaTestKeyword = x.HasCustom(Kw(MK::UseAlphaTest));
     x.alpha = m.alphaMode;
     x.blendCode = uint8_t(BlendPresetForMode(m.blendMode, true));
-    bool wind = x.HasCustom("USE_WIND");
+    bool wind = x.HasCustom(Kw(MK::UseWind));
 
     plan.boundsMargin = BoundsMargin(x.custom, m.parameters);
     uint8_t rasterCode = m.stateMode == 0 ? 2 : (m.stateMode == 2 ? 1 : 0);
@@ -471,7 +478,7 @@ SChunkPassPlan CChunkPassPlanner::Build(const SChunkPassMaterial& m, const uint8
     plan.materialScalarC = m.margin * m.marginScale[1];
     plan.materialFlag2 = m.flags2 & 0x02;
 
-    String name = m.shaderName.IsEmpty() ? String("opaque") : m.shaderName;
+    String name = m.shaderName.IsEmpty() ? String(Kw(MK::Opaque)) : m.shaderName;
     for (const SShaderKind& kind : kShaderKinds)
         if (name == String(kind.name))
         {
@@ -502,10 +509,10 @@ SChunkPassMaterial CChunkPassPlanner::FromMaterial(const CMaterialRes* material)
     input.diffuseFiltering = m.DiffuseFiltering;
     input.detailBlendMode = m.DetailBlendMode;
     const auto& properties = material->GetProperties();
-    auto name = properties.find(String("Name"));
+    auto name = properties.find(String(Kw(MK::Name)));
     if (name != properties.end())
         input.shaderName = name->second;
-    auto custom = properties.find(String("CustomParams"));
+    auto custom = properties.find(String(Kw(MK::CustomParams)));
     if (custom != properties.end())
         input.customParams = custom->second;
     input.parameters = &material->GetParameters();

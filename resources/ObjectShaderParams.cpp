@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -146,6 +147,36 @@ uint8_t FindObjectShaderParam(const char* name)
         return kNoObjectShaderParam;
     last = *found;
     return last;
+}
+
+void BuildObjectShaderParamNames()
+{
+    GetParamNames();
+}
+
+namespace
+{
+#define CORV_SINGLE_VALUE_PARAM_TEXT(id, text) text,
+constexpr const char* kSingleValueParamNames[] = {CORV_SINGLE_VALUE_PARAM_NAMES(CORV_SINGLE_VALUE_PARAM_TEXT)};
+#undef CORV_SINGLE_VALUE_PARAM_TEXT
+
+// The completions, in the list's order.
+constexpr float kCompletions[][3] = {{1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.5f, 1.0f, 10.0f}};
+static_assert(std::size(kCompletions) == uint32_t(ESingleValueParamName::Count));
+} // namespace
+
+constinit TConstantGroup<ESingleValueParamName, String, char> SingleValueParamNames(kSingleValueParamNames);
+
+bool CompleteSingleValueParam(const String& name, float (&value)[4])
+{
+    for (uint32_t i = 0; i < SingleValueParamNames.Count(); ++i)
+    {
+        if (name != String(SingleValueParamNames.GetText(ESingleValueParamName(i))))
+            continue;
+        std::copy(std::begin(kCompletions[i]), std::end(kCompletions[i]), value + 1);
+        return true;
+    }
+    return false;
 }
 
 const SObjectShaderParamDef& GetObjectShaderParam(uint8_t index)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ConstantGroup.h"
 #include "core/String.h"
 
 #include <cstdint>
@@ -28,3 +29,29 @@ uint8_t FindObjectShaderParam(const String& name);
 uint8_t FindObjectShaderParam(const char* name);
 // The entry at index; an index above 87 reads the "__MAX__" entry.
 const SObjectShaderParamDef& GetObjectShaderParam(uint8_t index);
+
+// The four parameters a material file may give with one value, whose other
+// three components the material reader completes itself, in build order
+// (a group of the program's start-up list, built right after the table's
+// names; see core/ConstantGroup.h).
+#define CORV_SINGLE_VALUE_PARAM_NAMES(X)          \
+    X(EnvMapMultiplier, "fEnvMapMultiplier")       \
+    X(DisplacementScale, "fDisplacementScale")     \
+    X(AlphaTest, "fAlphaTest")                     \
+    X(FresnelPower, "fFresnelPower")
+
+#define CORV_SINGLE_VALUE_PARAM_ENUM(id, text) id,
+enum class ESingleValueParamName : uint16_t { CORV_SINGLE_VALUE_PARAM_NAMES(CORV_SINGLE_VALUE_PARAM_ENUM) Count };
+#undef CORV_SINGLE_VALUE_PARAM_ENUM
+
+extern TConstantGroup<ESingleValueParamName, String, char> SingleValueParamNames;
+
+// Completes a parameter that a material file gives with one value (value[0]
+// read, value[1..3] written): "fEnvMapMultiplier" 1, 1, 1;
+// "fDisplacementScale" and "fAlphaTest" 0, 0, 0; "fFresnelPower" 0.5, 1,
+// 10. False, value untouched, for any other name.
+bool CompleteSingleValueParam(const String& name, float (&value)[4]);
+
+// The table's names interned in table order (the start-up list's row;
+// lookups intern them on first use when the list has not run).
+void BuildObjectShaderParamNames();

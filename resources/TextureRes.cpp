@@ -43,7 +43,15 @@ bool CTextureRes::Load()
     if (!fileSystem)
         return false;
     const String found = fileSystem->FindInFileIndex(kTextureFileIndex, GetPathText());
-    if (found.IsEmpty() || !fileSystem->FileExists(found))
+    if (found.IsEmpty())
+    {
+        // A picture in memory: the file system knows the name, yet no file
+        // on disk or in an archive has it (no size).
+        const String name = GetPathText();
+        m_inMemory = !name.IsEmpty() && fileSystem->FileExists(name) && fileSystem->GetFileSize(name) < 0;
+        return m_inMemory;
+    }
+    if (!fileSystem->FileExists(found))
         return false;
     m_animated = std::strstr(found.GetText(), ".anim") != nullptr;
     return true;
@@ -58,6 +66,12 @@ void CTextureRes::CreateGPU()
     if (m_kind != TEXTURE_KIND_ORDINARY || m_profileId != -1)
     {
         services.renderer->PrepareTexture(*this, name, uint64_t(m_profileId), m_animated ? 1 : 0, name);
+        m_prepared = true;
+        return;
+    }
+    if (m_inMemory)
+    {
+        services.renderer->PrepareTexture(*this, name, kTextureLoadFromFile, 0, name);
         m_prepared = true;
         return;
     }

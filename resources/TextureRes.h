@@ -5,9 +5,13 @@
 
 // One texture: an ordinary file found through the texture file index, an
 // animated ".anim" description whose frames are other textures, a player's
-// profile picture ("<id>.profile") or one of the 2D animation targets
-// ("#rtanimatixtarget", "#rtanimatixtext"), which have no file. The
-// renderer owns the image; the resource says which file, kind and frame.
+// profile picture ("<id>.profile"), one of the 2D animation targets
+// ("#rtanimatixtarget", "#rtanimatixtext"), which have no file, or a picture
+// held in memory: an in-memory file of exactly the texture's name that the
+// index does not know and that no file on disk or in an archive shadows (a
+// save's listed screenshot, raw 512 x 256 RGBA; the renderer reads it like a
+// file and refuses content it cannot read). The renderer owns the image; the
+// resource says which file, kind and frame.
 class CTextureRes : public CRenderingRes
 {
 public:
@@ -24,9 +28,10 @@ public:
     };
 
     // The file system's index of texture files (built at start-up over
-    // kTextureExtensions) that names are looked up in.
+    // kTextureExtensions) that names are looked up in. ".jpgimage" files
+    // are the artbook's JPEG pictures (the loader reads images by signature).
     static constexpr uint32_t kTextureFileIndex = 0;
-    static constexpr const char* kTextureExtensions[] = {".anim", ".dds", ".png", ".tga", ".jpg", nullptr};
+    static constexpr const char* kTextureExtensions[] = {".anim", ".dds", ".png", ".tga", ".jpg", ".jpgimage", nullptr};
 
     explicit CTextureRes(const CPath& path);
     ~CTextureRes() override;
@@ -54,6 +59,7 @@ public:
     uint32_t GetKind() const { return m_kind; }
     int64_t GetProfileId() const { return m_profileId; }
     bool IsAnimated() const { return m_animated; }
+    bool IsInMemory() const { return m_inMemory; }
     uint16_t GetFrameCount() const { return m_frameCount; }
     CTextureRes* GetFrame(uint32_t index) const { return index < m_frames.Count() ? m_frames[index] : nullptr; }
     float GetSpeed() const { return m_speed; }
@@ -71,6 +77,7 @@ private:
     uint16_t m_randomFrame = 0;
     uint32_t m_kind = TEXTURE_KIND_ORDINARY;
     bool m_animated = false;
+    bool m_inMemory = false;
     // The renderer was asked for the image since the last release: only then
     // is there a record to give back (the kept handle may belong to another
     // texture by now).

@@ -1,4 +1,5 @@
 #include "ui/UIFormsManager.h"
+#include "ui/UINames.h"
 
 #include "app/EventManager.h"
 #include "console/IConsoleMenus.h"
@@ -55,7 +56,8 @@ CUIFormsManager::CUIFormsManager(const SUIServices& services, const SUIDrawing& 
     , m_thread(std::this_thread::get_id())
 {
     if (services.events != nullptr)
-        for (const char* name : {"eventViewportResized", "GEventSkinChanged", "eventAddClipboardObserver"})
+        for (const char* name :
+             {"eventViewportResized", UIEventNames.GetText(EUIEventName::SkinChanged), "eventAddClipboardObserver"})
             services.events->Subscribe(String(name), this);
 }
 

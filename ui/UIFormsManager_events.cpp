@@ -2,10 +2,11 @@
 // a changed skin makes the windows (and menus) lay themselves out again; a
 // clipboard observer registers.
 #include "ui/UIFormsManager.h"
+#include "ui/UINames.h"
 
 bool CUIFormsManager::OnEvent(const String& name, void* parameter, uint32_t frames, float seconds)
 {
-    static const String skinChanged("GEventSkinChanged");
+    static const String skinChanged(UIEventNames.GetText(EUIEventName::SkinChanged));
     static const String viewportResized("eventViewportResized");
     static const String addClipboardObserver("eventAddClipboardObserver");
     if (name == skinChanged)

@@ -1,7 +1,7 @@
 // The forms manager's frame pass: closing frames finished, the windows drawn
-// in stack order with the modal ones last, the forced activation, the bar of
-// minimised windows and the debug line; then the hint and the menus' steps
-// (their own files).
+// in stack order with the modal ones last (framed ones with their frames),
+// the forced activation, the bar of minimised windows and the debug line;
+// then the hint and the menus' steps (their own files).
 #include "ui/UIFormsManager.h"
 
 #include "console/definitions/DebugVars.h"
@@ -85,11 +85,18 @@ Ptr<CUIWindow> CUIFormsManager::DrawWindows(bool modal, bool everyWindow, float&
             continue;
         if (window->GetFrameName().IsEmpty())
             window->Render(Vec2(), Vec2(), Vec4());
-        else if (window->GetFrameOrder() >= 0.0f)
+        else
         {
-            window->SetFrameOrder(frameOrder);
-            m_animatix->SetOrder(window->GetPlayId(), frameOrder);
-            frameOrder += 1.0f;
+            if (window->GetFrameOrder() >= 0.0f)
+            {
+                window->SetFrameOrder(frameOrder);
+                m_animatix->SetOrder(window->GetPlayId(), frameOrder);
+                frameOrder += 1.0f;
+            }
+            // The frame (and the window in it) draws here, not in the 2D
+            // animations' earlier pass: a framed dialog over an unframed
+            // page would otherwise lie under the page.
+            m_animatix->DrawWindowFrame(window->GetPlayId());
         }
         last = window;
     }

@@ -1,6 +1,7 @@
 // An element's skin: its window's, or the forms manager's default; and the
 // element's own drawing of styles and debug bounds.
 #include "ui/UIItem.h"
+#include "ui/UINames.h"
 
 #include "console/definitions/DebugVars.h"
 #include "render/draw/LineRender.h"
@@ -13,7 +14,7 @@ namespace
 {
 const String& EmptyStyle()
 {
-    static const String name("empty");
+    static const String name(SkinStyleNames.GetText(ESkinStyleName::Empty));
     return name;
 }
 } // namespace

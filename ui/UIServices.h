@@ -93,8 +93,12 @@ public:
     // The play's object of that name; false, out left alone, when the play
     // or the object does not exist.
     virtual bool FindObject(int playId, const String& name, SUIAnimatixObject& out) { return false; }
-    // The play's "window" object holds a reference to the window it frames.
+    // The play's "window" object holds a reference to the window it frames;
+    // from then on the play is drawn only by DrawWindowFrame, so that a
+    // framed window lies in the forms' stack order among unframed ones.
     virtual void SetUIWindow(int playId, const Ptr<CUIWindow>& window) {}
+    // Draws the frame of a window given to SetUIWindow, with the window.
+    virtual void DrawWindowFrame(int playId) {}
     // The object plays backwards from its end (a closing frame).
     virtual void ForceStartReversed(int playId, const String& object) {}
     // A play shown inside an element (a label's animation): drawn or not,

@@ -2,6 +2,7 @@
 
 #include "app/EventManager.h"
 #include "core/CheckedFormat.h"
+#include "menus/FrontEndNames.h"
 #include "menus/GameMenuManager.h"
 #include "menus/MenuDialogs.h"
 #include "save/Users.h"
@@ -27,7 +28,7 @@ const Vec2 kUnlimited(99999.0f, 99999.0f);
 const char* const kPop = "pop";
 const char* const kRequest = "external_profile";
 const char* const kRefresh = "external_profile_refresh";
-const char* const kSignedOut = "profile_singed_out";
+const char* const kSignedOut = ProfileSignedOutNames.GetText(EProfileSignedOutName::ProfileSignedOut);
 
 struct SBoard
 {

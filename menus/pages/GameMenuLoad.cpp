@@ -267,6 +267,7 @@ void CGameMenuLoad::Clear()
     m_pendingDelete = String();
     CGameMenu::Clear();
     m_loadButtons.Clear();
+    m_thumbnails.Clear();
     m_loadButtonSaves.Clear();
     m_deleteButtonSaves.Clear();
     GetManager().GetServices().saves->ReleaseSaveScreenshots();

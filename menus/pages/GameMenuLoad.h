@@ -25,6 +25,7 @@
 
 class CUIContainerGrid;
 class CUIControlComboBox;
+class CUIControlLabel;
 class CUIDialogQuestion;
 
 class CGameMenuLoad : public CGameMenu, public CUIDialogObserver
@@ -63,6 +64,8 @@ public:
     const Ptr<CUIControlComboBox>& GetDifficultyBox() const { return m_difficultyBox; }
     const Ptr<CUIControlComboBox>& GetLevelBox() const { return m_levelBox; }
     const TDynArray<Ptr<CUIControl>>& GetLoadButtons() const { return m_loadButtons; }
+    // The shown entries whose screenshot label holds a picture.
+    int32_t CountShownPictures() const;
     // The delete button of the shown save of that name; empty when none.
     Ptr<CUIControl> FindDeleteButton(const String& saveName) const;
     const Ptr<CUIDialogQuestion>& GetWaitingMessage() const { return m_waiting; }
@@ -83,6 +86,7 @@ private:
     void ConfirmDelete();
 
     TDynArray<Ptr<CUIControl>> m_loadButtons;
+    TDynArray<Ptr<CUIControlLabel>> m_thumbnails;
     TMap<Ptr<CUIControl>, CSaveSystem::CSave> m_loadButtonSaves;
     TMap<Ptr<CUIControl>, String> m_deleteButtonSaves;
     Ptr<CUIContainerGrid> m_grid;

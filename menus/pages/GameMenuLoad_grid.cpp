@@ -52,6 +52,14 @@ String CGameMenuLoad::FormatSaveDate(int64_t timeStamp)
     return String(text);
 }
 
+int32_t CGameMenuLoad::CountShownPictures() const
+{
+    int32_t pictures = 0;
+    for (const Ptr<CUIControlLabel>& thumbnail : m_thumbnails)
+        pictures += thumbnail->GetImage(0).texture != nullptr ? 1 : 0;
+    return pictures;
+}
+
 bool CGameMenuLoad::HasSaves(int32_t difficulty) const
 {
     return difficulty >= 0 && difficulty < kDifficulties && m_levelCounts[difficulty].Count() != 0;
@@ -162,6 +170,7 @@ void CGameMenuLoad::OnBuildGrid()
     m_grid->RemoveAll(true);
     m_grid->SetScrollingAllowed(false, true);
     m_loadButtons.Clear();
+    m_thumbnails.Clear();
     m_loadButtonSaves.Clear();
     m_deleteButtonSaves.Clear();
     m_thumbnailHeight = manager.GetServices().application->GetViewportHeight() * kThumbnailShare;
@@ -231,6 +240,7 @@ void CGameMenuLoad::BuildEntry(const CSaveSystem::CSave& save, int32_t index, in
     thumbnail->imageFrame = true;
     thumbnail->maxImageSize = Vec2(2.0f * height, height);
     thumbnail->alignment = left ? kAlignLeftBottom : kAlignRightBottom;
+    m_thumbnails.PushBack(thumbnail);
 
     Ptr<CUIContainerOrder> entry(new CUIContainerOrder(true, 0.0f, -1));
     entry->SetSpacing(lineHeight);

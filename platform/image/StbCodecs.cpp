@@ -276,4 +276,21 @@ std::vector<uint8_t> EncodePng(uint32_t width, uint32_t height, const uint8_t* r
     return out;
 }
 
+std::vector<uint8_t> EncodeJpeg(uint32_t width, uint32_t height, const uint8_t* rgba, uint32_t rowPitch,
+                                int32_t quality)
+{
+    std::vector<uint8_t> out;
+    if (width == 0 || height == 0 || width > gpu::kMaxTextureSize || height > gpu::kMaxTextureSize ||
+        rowPitch < width * 4 || rgba == nullptr)
+        return out;
+    // The writer takes packed rows only.
+    std::vector<uint8_t> packed(size_t(width) * 4 * height);
+    for (uint32_t y = 0; y < height; ++y)
+        std::memcpy(&packed[size_t(y) * width * 4], rgba + size_t(y) * rowPitch, size_t(width) * 4);
+    const int clamped = quality < 1 ? 1 : quality > 100 ? 100 : int(quality);
+    if (!stbi_write_jpg_to_func(&AppendBytes, &out, int(width), int(height), 4, packed.data(), clamped))
+        out.clear();
+    return out;
+}
+
 } // namespace image

@@ -37,5 +37,9 @@ bool DecodeTga(const uint8_t* bytes, uint32_t size, const SImageLimits& limits, 
 // A PNG file of width x height 8-bit RGBA texels (rows top down, rowPitch
 // bytes apart); empty when the sizes are 0 or the rows too short.
 std::vector<uint8_t> EncodePng(uint32_t width, uint32_t height, const uint8_t* rgba, uint32_t rowPitch);
+// A baseline JPEG file of the same texels (alpha dropped) at quality 1 to
+// 100 (clamped); empty when the sizes are 0 or the rows too short.
+std::vector<uint8_t> EncodeJpeg(uint32_t width, uint32_t height, const uint8_t* rgba, uint32_t rowPitch,
+                                int32_t quality);
 
 } // namespace image

@@ -99,6 +99,18 @@ TEST(AnimatixPlayer, BucketsDrawInOrderValueThenStartOrder)
     EXPECT_EQ(rig.DrawnIds(), (std::vector<std::string>{"b", "a", "c"})) << "last in its new bucket";
     rig.manager->SetOrder(a, 2.0f);
     EXPECT_EQ(rig.DrawnIds(), (std::vector<std::string>{"b", "c", "a"}));
+
+    // A play its host draws leaves the buckets' pass and draws alone when
+    // the host asks; a play without a host is not drawn that way.
+    EXPECT_TRUE(rig.manager->SetDrawnByHost(a, true));
+    EXPECT_EQ(rig.DrawnIds(), (std::vector<std::string>{"b", "c"}));
+    rig.drawn.clear();
+    EXPECT_TRUE(rig.manager->DrawHosted(a));
+    ASSERT_EQ(rig.drawn.size(), 1u);
+    EXPECT_EQ(rig.drawn[0].first, "a");
+    EXPECT_FALSE(rig.manager->DrawHosted(a + 1)) << "not hosted";
+    EXPECT_FALSE(rig.manager->DrawHosted(-1));
+    EXPECT_EQ(rig.drawn.size(), 1u);
 }
 
 TEST(AnimatixPlayer, BlendsRunOnRealTimeAlsoWhilePaused)
@@ -461,6 +473,13 @@ TEST(AnimatixPlayer, ShutdownLeavesNothing)
     EXPECT_EQ(root->FindChild(String("child"), false), nullptr) << "cleared";
     EXPECT_EQ(object->FindChild(String("inner"), false), nullptr) << "panels' trees cleared too";
     EXPECT_TRUE(rig.DrawnIds().empty());
+    // The manager destroyed at exit, after the shutdown, has nothing left to
+    // let go of.
+    const int32_t rootRefs = root->GetRefCount();
+    const int32_t panelRefs = object->GetRefCount();
+    rig.manager.reset();
+    EXPECT_EQ(root->GetRefCount(), rootRefs);
+    EXPECT_EQ(object->GetRefCount(), panelRefs);
 }
 
 TEST(AnimatixPlayer, ALoadingThreadStartsAndStopsPlaysWhileTheMainThreadDraws)

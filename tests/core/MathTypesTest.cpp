@@ -1,6 +1,7 @@
 #include "core/MathConstants.h"
 #include "core/Matrix44.h"
 #include "core/Quaternion.h"
+#include "core/TrigonometricValues.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,12 @@ TEST(MathConstants, ExactBitPatterns)
     EXPECT_EQ(std::bit_cast<uint32_t>(kGeomEpsilon), 0x33D6BF95u);
     EXPECT_EQ(std::bit_cast<uint32_t>(kRayPlaneEpsilon), 0x358637BDu);
     EXPECT_EQ(std::bit_cast<uint32_t>(kFloatLargest), 0x7F7FFFFFu);
+    // The tangent of pi/6 is the single-precision tanf of the single-precision
+    // angle, not the float nearest 1/sqrt(3).
+    const volatile float sixth = kPi / 6.0f;
+    EXPECT_EQ(std::bit_cast<uint32_t>(TanPi6), std::bit_cast<uint32_t>(std::tan(float(sixth))));
+    EXPECT_EQ(std::bit_cast<uint32_t>(TanPi6), 0x3F13CD3Bu);
+    EXPECT_NE(TanPi6, float(1.0 / std::sqrt(3.0)));
 }
 
 TEST(Vec3, NormaliseLeavesTinyVectorsUnchanged)

@@ -51,8 +51,8 @@ TEST_F(AchievementsPage, WithTheLocalServiceItStartsTheBrowsingAtOnce)
     CGameMenuAchievements* page = Open();
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->IsReady());
+    EXPECT_EQ(s.ServiceCalls(), std::vector<std::string>{});
     EXPECT_EQ(Events(), (std::vector<std::string>{"# activate"}));
-    EXPECT_EQ(s.users.calls, std::vector<std::string>{});
 }
 
 TEST_F(AchievementsPage, TheCurrentAchievementsTexts)
@@ -199,7 +199,7 @@ TEST_F(AchievementsPage, WaitsForTheServiceDataWithItsInputBlocked)
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(page->IsReady());
     EXPECT_TRUE(page->IsDisabled());
-    EXPECT_EQ(s.users.calls, (std::vector<std::string>{"upload", "update"}));
+    EXPECT_EQ(s.ServiceCalls(), (std::vector<std::string>{"upload", "update"}));
     s.Frame();
     s.Frame();
     ASSERT_NE(page->GetWaitingMessage(), nullptr);

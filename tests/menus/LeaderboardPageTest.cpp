@@ -76,7 +76,7 @@ TEST_F(LeaderboardPage, AFinishedRequestBuildsTheTableWithItsColours)
 
     s.users.boardStates[kTotal] = 2;
     Frames(1);
-    EXPECT_EQ(s.users.calls, (std::vector<std::string>{"request Total Score"}));
+    EXPECT_EQ(s.ServiceCalls(), (std::vector<std::string>{"request Total Score"}));
     Entries(3);
     s.users.record.entries[1].score = 5000000000LL;
     s.users.me.userName = s.users.record.entries[2].userName;
@@ -149,7 +149,7 @@ TEST_F(LeaderboardPage, FailuresShowTheirMessageThenClose)
     {
         // Asked for, then working, then failed.
         s.users.boardStates[kTotal] = 2;
-        s.users.busy = c.busy;
+        s.users.leaderboardBusy = c.busy;
         CGameMenuLeaderboard* page = Open();
         ASSERT_NE(page, nullptr);
         Frames(1);
@@ -189,7 +189,7 @@ TEST_F(LeaderboardPage, ABoxChangeRestartsTheCycleForTheBoard)
     CGameMenuLeaderboard* page = Open();
     Frames(3);
     ASSERT_TRUE(page->AreRowsBuilt());
-    s.users.calls.clear();
+    s.h.TakeLog();
     s.users.boardStates["Survival: Coliseum"] = 6;
     page->GetBoardBox()->SetValue(UniString(u"Survival: Coliseum"));
     EXPECT_EQ(std::string(page->GetBoardName().GetText()), "Survival: Coliseum");
@@ -199,11 +199,11 @@ TEST_F(LeaderboardPage, ABoxChangeRestartsTheCycleForTheBoard)
     EXPECT_EQ(page->GetRequestState(), 0);
     s.users.boardStates["Survival: Coliseum"] = 2;
     Frames(2);
-    EXPECT_EQ(s.users.calls, (std::vector<std::string>{"request Survival: Coliseum"}));
+    EXPECT_EQ(s.ServiceCalls(), (std::vector<std::string>{"request Survival: Coliseum"}));
     page->GetViewBox()->SetValue(UniString(u"1"));
     EXPECT_EQ(page->GetRequestState(), 0);
     Frames(2);
-    EXPECT_EQ(s.users.calls.size(), 2u);
+    EXPECT_EQ(s.ServiceCalls().size(), 2u);
 }
 
 TEST_F(LeaderboardPage, TheLocalServiceSaysItIsNotSignedInAndCloses)
@@ -213,7 +213,7 @@ TEST_F(LeaderboardPage, TheLocalServiceSaysItIsNotSignedInAndCloses)
     CGameMenuLeaderboard* page = Open();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(s.TopText(), "UI_label_service_singed_out");
-    EXPECT_EQ(s.users.calls, std::vector<std::string>{});
+    EXPECT_EQ(s.ServiceCalls(), std::vector<std::string>{});
     s.h.TakeLog();
     s.h.Answer(0);
     Frames(3);

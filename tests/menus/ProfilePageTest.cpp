@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 
 namespace
@@ -102,6 +103,22 @@ protected:
         std::sort(cells.begin(), cells.end());
         return cells;
     }
+    // The picture names of a grid's first column, by row.
+    static std::vector<std::string> Icons(CUIContainerGrid& grid)
+    {
+        std::map<int32_t, std::string> byRow;
+        for (TSet<Ptr<CUIItem>>::Iterator it(grid.GetChildren()); !it.AtEnd(); it.Next())
+        {
+            auto* label = dynamic_cast<CUIControlLabel*>(it->Get());
+            const auto* cell = grid.FindCell(*it);
+            if (label != nullptr && cell->column == 0)
+                byRow[cell->row] = label->GetImageName(0).GetText();
+        }
+        std::vector<std::string> icons;
+        for (const auto& [row, name] : byRow)
+            icons.push_back(name);
+        return icons;
+    }
     static CUIContainerGrid* GridAt(CUIContainerGrid& grid, int32_t row, int32_t column)
     {
         for (TSet<Ptr<CUIItem>>::Iterator it(grid.GetChildren()); !it.AtEnd(); it.Next())
@@ -137,6 +154,11 @@ TEST_F(ProfilePageTest, TheTableIsBuiltOnceAFrameAfterThePage)
                                                       "3,1=12.50K [UI_label_stats_enemies]",
                                                       "4,1=1234.6 [UI_label_stats_dmg_done]"}));
     EXPECT_EQ(Cells(*right)[3], "3,1=20% [UI_label_stats_enemies_env]");
+    // Each value row starts with its picture of the atlas.
+    EXPECT_EQ(Icons(*left), (std::vector<std::string>{"gui_icon_time", "gui_icon_ach", "gui_icon_secrets",
+                                                      "gui_icon_kills", "gui_icon_dmg1"}));
+    EXPECT_EQ(Icons(*right), (std::vector<std::string>{"gui_icon_deaths", "gui_icon_ach_points", "gui_icon_destr",
+                                                       "gui_icon_kills_by_env", "gui_icon_dmg2"}));
     // Five kept levels (the third has no points but counts its index):
     // three left, two right.
     EXPECT_EQ(Cells(*GridAt(stats, 3, 0)),
@@ -192,7 +214,7 @@ TEST_F(ProfilePageTest, AStatisticsServiceIsWaitedForAndItsFailureShown)
     CGameMenuProfile* page = Open();
     ASSERT_NE(page, nullptr);
     const Log log = h.TakeLog();
-    for (const char* line : {"UpdateProfile", "upload statistics", "service update"})
+    for (const char* line : {"UpdateProfile", "service upload", "service update"})
         EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
     EXPECT_FALSE(page->IsTableBuilt());
     EXPECT_EQ(CMenuHarness::Narrow(h.TopQuestion()->GetDisplayedText()), "UI_label_steam_retriving_data");

@@ -6,7 +6,10 @@
 
 #include "menus/pages/GameMenuChangeProfile.h"
 #include "ui/UIFormsManager.h"
+#include "console/CVar.h"
+#include "console/CVarRegistry.h"
 #include "ui/controls/UIControlButton.h"
+#include "ui/controls/UIControlListBox.h"
 #include "ui/controls/UIControlLineEdit.h"
 #include "ui/controls/UIDialogContainer.h"
 #include "ui/controls/UIDialogValue.h"
@@ -99,6 +102,55 @@ TEST_F(ProfilesPage, CreatingTypesANameMakesTheFolderAndSelectsTheNewRow)
     EXPECT_EQ(std::string(s.saves->GetActiveProfileName().GetText()), "ranger");
     EXPECT_FALSE(s.saves->IsExternalProfile(String("ranger")));
     EXPECT_EQ(page->GetNameDialog(), nullptr);
+}
+
+// The account texts follow a read-only variable: a definition of its own
+// that starts at the value under test stands in for the program's while it
+// lives.
+class CAccountVariable
+{
+public:
+    explicit CAccountVariable(const char* value)
+        : m_shipped(FindCVar(String("s_use_steam"))),
+          m_variable(String("s_use_steam"), String(value), CVF_READONLY)
+    {
+    }
+    ~CAccountVariable()
+    {
+        if (m_shipped != nullptr)
+            CVarRegistry::Global().Insert(m_shipped);
+    }
+
+private:
+    CVar* m_shipped;
+    CVar m_variable;
+};
+
+TEST_F(ProfilesPage, RowsCarryTheirAccountKindOnlyWhileTheAccountSideIsOn)
+{
+    ASSERT_TRUE(s.saves->CreateProfile(String("hunter"), false));
+    ASSERT_TRUE(s.saves->CreateProfile(String("remote"), true));
+    ASSERT_TRUE(s.saves->ActivateProfile(String("hunter"), false, true));
+    s.localization.SetString(String("UI_profile_info_local"), UniString("local"));
+    s.localization.SetString(String("UI_profile_info_steam"), UniString("online"));
+    struct SCase
+    {
+        const char* useSteam;
+        const char* local;
+        const char* external;
+    };
+    for (const SCase& c : {SCase{"0", "", ""}, SCase{"1", "local", "online"}, SCase{"2", "local", "online"}})
+    {
+        SCOPED_TRACE(c.useSteam);
+        const CAccountVariable account(c.useSteam);
+        CGameMenuChangeProfile* page = Open();
+        ASSERT_NE(page, nullptr);
+        CUIControlListBox& list = *page->GetProfileList();
+        EXPECT_EQ(CMenuHarness::Narrow(list.GetItemNote(UniString("hunter"))), c.local);
+        EXPECT_EQ(CMenuHarness::Narrow(list.GetItemNote(UniString("remote"))), c.external);
+        s.h.manager->CloseMenu(true, false);
+        s.h.Settle();
+    }
 }
 
 TEST_F(ProfilesPage, AnExistingNameKeepsTheDialogAndSaysSoInCapitals)

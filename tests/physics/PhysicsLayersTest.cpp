@@ -84,6 +84,7 @@ TEST(PhysicsLayers, WordOperations)
         {"lowest of 0x80000", LowestSetBitIndex(0x80000), 19},
         {"lowest of 0x14", LowestSetBitIndex(0x14), 2},
         {"lowest of 0", LowestSetBitIndex(0), 32},
+        {"the water layer", g_PhantomLayer, 19},
         {"bit of 33", LayerBit(33), 2},
         {"layer 8 into 0x10C25", SetFilterLayer(0x10C25, 8), 0x10C28},
         {"layer clears bit 15", SetFilterLayer(0x8001, 2), 0x2},
@@ -94,6 +95,7 @@ TEST(PhysicsLayers, WordOperations)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got, c.expected) << c.what;
+    static_assert(g_PhantomLayer == 19, "the water layer is a compile-time constant");
 }
 
 TEST(PhysicsFilter, MatrixPairsAndTheDeadBodySwitch)

@@ -421,3 +421,33 @@ TEST(ImageFile, PngWriterKeepsRowsAndPitch)
     EXPECT_TRUE(image::EncodePng(3, 2, rows.data(), 11).empty()) << "a pitch shorter than a row";
     EXPECT_TRUE(image::EncodePng(0, 2, rows.data(), 16).empty());
 }
+
+TEST(ImageFile, JpegWriterKeepsRowsAndPitchWithinItsLoss)
+{
+    // Two flat halves, 16 x 8 texels, rows padded to 80 bytes: the decoded
+    // picture keeps each half's colour (flat blocks lose almost nothing).
+    const uint32_t width = 16, height = 8, pitch = 80;
+    std::vector<uint8_t> rows(pitch * height, 0xEE);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+        {
+            uint8_t* texel = &rows[y * pitch + x * 4];
+            const bool left = x < 8;
+            texel[0] = left ? 200 : 20;
+            texel[1] = left ? 40 : 180;
+            texel[2] = 90;
+            texel[3] = 255;
+        }
+    const std::vector<uint8_t> jpeg = image::EncodeJpeg(width, height, rows.data(), pitch, 95);
+    ASSERT_GT(jpeg.size(), 2u);
+    EXPECT_EQ(jpeg[0], 0xFF);
+    EXPECT_EQ(jpeg[1], 0xD8);
+    SImage read;
+    std::string reason;
+    ASSERT_EQ(image::DecodeImageFile(jpeg.data(), uint32_t(jpeg.size()), 0, {}, read, reason), image::EImageKind::Codec);
+    for (const uint32_t x : {2u, 13u})
+        for (uint32_t c = 0; c < 3; ++c)
+            EXPECT_NEAR(int(read.Data()[(4 * width + x) * 4 + c]), int(rows[4 * pitch + x * 4 + c]), 8) << x << " " << c;
+    EXPECT_TRUE(image::EncodeJpeg(width, height, rows.data(), 63, 95).empty()) << "a pitch shorter than a row";
+    EXPECT_TRUE(image::EncodeJpeg(0, height, rows.data(), pitch, 95).empty());
+}

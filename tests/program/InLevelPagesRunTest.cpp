@@ -1,12 +1,16 @@
 // The pages inside a level in the running program, on the sample level's
 // scripts: the objectives, the PDA and the in-game statistics open from
 // their console commands; the level's end opens the statistics page, whose
-// rows count up to their final values; a benchmark result reported by a
-// script opens the result page with its rates.
+// rows count up to their final values, and its delayed initial save
+// writes the save of the next run and its continue leads on; a benchmark result reported by a script
+// opens the result page with its rates; the player's death leaves the death
+// page alone, and the hints page shows the level's hints, newest first.
 #include "CorvRun.h"
+#include "ProfileFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace
@@ -18,6 +22,8 @@ struct SPageRun
     const char* pagesOpened;
     // The statistics page's shown rows at the end; null: no such page open.
     const char* statistics;
+    // The open page's texts at the end; null: not checked.
+    const char* texts = nullptr;
 };
 } // namespace
 
@@ -34,6 +40,12 @@ TEST(InLevelPagesRun, TheLevelsPagesOpenFromTheirCommandsAndScripts)
         // Over a level: on a fresh user folder the main menu's profile
         // prompt would hold every other page back.
         {"map sample\nsqrun benchmark_result 61.5 30.25 99\n", 250, "main, level_completed", "30.2 | 99.0 | 61.5"},
+        // Without a save the rows that need one are off.
+        {"map sample\nsqrun command_later 0.5 sqrun player_dies\n", 150, "main, death", nullptr,
+         "Resume last save (off) | Restart level | Load game (off) | Return to main menu | Exit"},
+        {"map sample\nsqrun command_later 0.5 sqrun menu_page hints\n", 150, "main, hints", nullptr,
+         "Fire at the crates with the left mouse button: they break. | Move with W A S D and look around with the "
+         "mouse. | Back"},
     };
     for (const SPageRun& r : runs)
     {
@@ -50,5 +62,44 @@ TEST(InLevelPagesRun, TheLevelsPagesOpenFromTheirCommandsAndScripts)
             ASSERT_NE(colon, std::string::npos) << run.output;
             EXPECT_EQ(rows.substr(colon + 2), r.statistics) << r.commands;
         }
+        if (r.texts != nullptr)
+            EXPECT_EQ(run.After("report: menus: open page texts: "), r.texts) << r.commands;
     }
+}
+
+// With a profile, the statistics page's delayed initial save writes the
+// save the next run starts from, beside the profile's files; Enter on the
+// page (the first press only shows the highlight, the next finishes the
+// count-up, the last continues) leads on to the main menu.
+TEST(InLevelPagesRun, TheLevelsEndWritesTheDelayedInitialSaveAndContinueLeadsOn)
+{
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("corv-initial-save-" + std::to_string(getpid()));
+    std::filesystem::remove_all(home);
+    const std::filesystem::path profile = home / "Documents" / "Corvane" / "profiles" / "tester";
+    WriteText(home / "Documents" / "Corvane" / "profiles.cfg", "active_profile = tester\n");
+    WriteText(profile / "profile.bin", ProfileFile("{ qm_Name = \"tester\" }"));
+    const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"},
+                                          {"CORV_FIXED_FRAME", "0.02"},
+                                          {"CORV_AUTO_QUIT_FRAMES", "360"},
+                                          {"CORV_PLAY_INPUT", "250 key enter down; 252 key enter up; "
+                                                              "270 key enter down; 272 key enter up; "
+                                                              "290 key enter down; 292 key enter up"},
+                                          {"HOME", home.string()},
+                                          {"XDG_CONFIG_HOME", (home / ".config").string()}},
+                                         "map sample\nsqrun command_later 0.5 sqrun level_end\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.After("report: menus: pages opened: "), "main, level_completed, main");
+    EXPECT_EQ(run.After("report: menus: open page: "), "main");
+    std::vector<std::string> saves;
+    for (const auto& entry : std::filesystem::directory_iterator(profile))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("save_", 0) == 0)
+            saves.push_back(name);
+    }
+    std::filesystem::remove_all(home);
+    ASSERT_EQ(saves.size(), 1u) << run.output;
+    EXPECT_NE(saves[0].find(".bin"), std::string::npos) << saves[0];
+    EXPECT_EQ(saves[0].find(".part"), std::string::npos) << saves[0];
 }

@@ -10,6 +10,10 @@
 #include "app/EventManager.h"
 #include "filesystem/FileSystem.h"
 #include "console/CCommands.h"
+#include "console/CConsoleServices.h"
+#include "console/IConsoleApplication.h"
+#include "console/IConsoleScripts.h"
+#include "console/SystemCommands.h"
 #include "filesystem/localisation/Localization.h"
 #include "menus/GameMenu.h"
 #include "menus/options/GameMenuOptionsControlsKeys.h"
@@ -383,15 +387,23 @@ public:
     String active;
 };
 
-std::vector<std::string> g_mapLines;
-bool RecordMap(int32_t, const TDynArray<String>& words, SCommandResult&)
+// The system commands' "map" as the walk sees it: the front end is up, and
+// the scripts record the levels they are asked to load.
+class CFrontEndApplication : public IConsoleApplication
 {
-    std::string line;
-    for (const String& word : words)
-        line += std::string(line.empty() ? "" : " ") + word.GetText();
-    g_mapLines.push_back(line);
-    return true;
-}
+public:
+    int32_t GetStartupState() override { return STARTUP_FRONT_END; }
+};
+class CMapRecorder : public IConsoleScripts
+{
+public:
+    bool LoadMap(const String& name, SCommandResult&) override
+    {
+        maps.push_back(name.GetText());
+        return true;
+    }
+    std::vector<std::string> maps;
+};
 
 class MenusWalk : public MenusInput
 {
@@ -473,11 +485,21 @@ TEST_F(MenusWalk, ANameTypedMakesTheProfileThePagesWalkAndACheatRunsALevelLoad)
     EXPECT_EQ(Top(), "main");
 
     // The cheats page, once switched on: an entry runs its line through the
-    // console, and the level entry runs "map" with the level as one quoted
-    // word (seen when no other test bound "map" in this registry first).
+    // console, and the level entry runs the system command "map" with the
+    // level as one quoted word (whichever test bound the system commands
+    // first).
     d_enable_cheats_menu.SetString(String("1"));
     scripts->GetScriptSystem().RunString("::q_levels <- [\"sample\"];");
-    const bool registered = CCommands::Global().Register(String("map"), RecordMap, COMMAND_EXECUTE);
+    RegisterSystemCommands();
+    const CCommands::CRegisteredFunction* map = CCommands::Global().Find(String("map"));
+    ASSERT_TRUE(map != nullptr && map->handler == SystemCommandHandler);
+    CFrontEndApplication frontEnd;
+    CMapRecorder recorder;
+    CConsoleServices commandServices;
+    commandServices.application = &frontEnd;
+    commandServices.scripts = &recorder;
+    const CConsoleServices* previousServices = GetSystemCommandServices();
+    SetSystemCommandServices(&commandServices);
     menus().ShowMenu(String("options"), 0);
     Frames(8);
     Key(kEscape);
@@ -493,12 +515,8 @@ TEST_F(MenusWalk, ANameTypedMakesTheProfileThePagesWalkAndACheatRunsALevelLoad)
     EXPECT_EQ(r_safe_region.GetInt(), 1);
     r_safe_region.SetString(String("0"));
     cheats->GetListBox()->SetValue(UniString("map \"sample\""));
-    g_mapLines.clear();
     cheats->OnKey(list, kEnter, true);
-    if (registered)
-    {
-        EXPECT_EQ(g_mapLines, (std::vector<std::string>{"map sample"}));
-        CCommands::Global().UnregisterHandler(RecordMap);
-    }
+    SetSystemCommandServices(previousServices);
+    EXPECT_EQ(recorder.maps, (std::vector<std::string>{"sample"}));
     d_enable_cheats_menu.SetString(String("0"));
 }

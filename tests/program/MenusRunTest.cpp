@@ -1,9 +1,15 @@
 // The game menu manager in the running program: from the press-any-key
 // screen the scripts' page stack shows the main page, which the report
-// names with the active profile, and the menus are no longer a stand-in.
+// names with the active profile, and the menus are no longer a stand-in;
+// keys reach the cheats page, whose level entry loads the sample level.
 #include "CorvRun.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 
 TEST(MenusRun, TheMainPageOpensThroughTheScriptsPageStack)
 {
@@ -58,4 +64,38 @@ TEST(MenusRun, AQuitDuringTheLoadEndsTheRun)
     const std::string states = run.After("report: menus: loading states passed 1-7: ");
     EXPECT_EQ(states.substr(0, 2), "1 ") << run.output;
     EXPECT_EQ(states.substr(states.size() - 5), "0 0 0") << "never reached the key: " << run.output;
+}
+
+// The cheats page reached by keys in the running program. Its variable is
+// read-only to the console: a command file has the debug script set it, as
+// a developer does. Keys: a name for the prompt; the extras page and back,
+// so that the main page is built again with the cheats row; up twice from
+// "New game" (past Exit) to that row; down three times in its list (past
+// the two safe-region lines) to the sample level's entry, whose line loads
+// the level.
+TEST(MenusRun, TheCheatsPageReachedByKeysLoadsTheSampleLevel)
+{
+    const std::filesystem::path commands =
+        std::filesystem::temp_directory_path() / ("corv-cheats-" + std::to_string(getpid()) + ".cfg");
+    std::ofstream(commands) << "sqrun set_later d_enable_cheats_menu 1 0\n";
+    std::string keys = "70 text cheater";
+    long frame = 75;
+    for (const char* key : {"enter", "arrow_up", "arrow_up", "arrow_up", "enter", "escape", "arrow_up", "arrow_up",
+                            "enter", "arrow_down", "arrow_down", "arrow_down", "enter"})
+    {
+        keys += "; " + std::to_string(frame) + " key " + key + " down; " + std::to_string(frame + 1) + " key " + key +
+                " up";
+        // A page opens and closes through its animation: a longer wait.
+        const std::string name = key;
+        frame += name == "enter" || name == "escape" ? 40 : 5;
+    }
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
+                                  {"CORV_FIXED_FRAME", "0.02"},
+                                  {"CORV_AUTO_QUIT_FRAMES", std::to_string(frame + 60)},
+                                  {"CORV_PLAY_INPUT", keys}},
+                                 "-autoexec:" + commands.string());
+    std::filesystem::remove(commands);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.After("report: menus: pages opened: "), "main, extras, main, cheats") << run.output;
+    EXPECT_TRUE(run.Has("report: world: level data/levels/sample/sample: 4 areas, 4 loaded")) << run.output;
 }

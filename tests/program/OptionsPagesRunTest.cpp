@@ -1,12 +1,16 @@
 // The options pages in the running program: with a profile, the graphics
 // page opens from the page table (its own class, not the placeholder), and
-// Escape with no change closes it again.
+// Escape with no change closes it again. A player's keys change a graphics
+// row and rebind an action; the profile's "config.cfg" and "binds.cfg" keep
+// them, and the next run reads them back.
 #include "CorvRun.h"
 #include "ProfileFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace
 {
@@ -22,9 +26,64 @@ struct SOptionsHome
     }
     ~SOptionsHome() { fs::remove_all(home); }
     fs::path UserFolder() const { return home / "Documents" / "Corvane"; }
+    std::string ProfileText(const char* name) const
+    {
+        std::ifstream in(UserFolder() / "profiles" / "mara" / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // A run that plays keys; commands go to its start-up command file.
+    SCorvRun Run(const std::string& keys, long frames, const std::string& commands = "") const
+    {
+        return RunCorvCommands({{"CORV_REPORT", "1"},
+                                {"CORV_FIXED_FRAME", "0.02"},
+                                {"CORV_AUTO_QUIT_FRAMES", std::to_string(frames)},
+                                {"CORV_PLAY_INPUT", keys},
+                                {"HOME", home.string()},
+                                {"XDG_CONFIG_HOME", (home / ".config").string()}},
+                               commands);
+    }
 
     fs::path home;
 };
+
+// Key presses as a player gives them, a few frames apart, counted from the
+// main menu's first frame; a page that opens gets time for its window.
+struct SKeyPlay
+{
+    SKeyPlay& Press(const char* key, int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+        {
+            text += std::to_string(frame) + " key " + key + " down; " + std::to_string(frame + 1) + " key " + key +
+                    " up; ";
+            frame += 3;
+        }
+        return *this;
+    }
+    SKeyPlay& Wait(long frames)
+    {
+        frame += frames;
+        return *this;
+    }
+    // Main page to the options hub (the first step focuses "New game"),
+    // then down the hub that many rows to a page.
+    SKeyPlay& ToOptionsPage(int hubRow)
+    {
+        return Wait(20).Press("arrow_down", 3).Press("enter").Wait(40).Press("arrow_down", hubRow).Press("enter").Wait(40);
+    }
+    // Escape with changes asks to keep them; Enter answers OK.
+    SKeyPlay& KeepChanges() { return Wait(10).Press("escape").Wait(25).Press("enter").Wait(25); }
+
+    long frame = 0;
+    std::string text;
+};
+
+constexpr int kHubVideo = 1;
+constexpr int kHubControls = 3;
+// Rows of the graphics page above the particles row, each one arrow step.
+constexpr int kStepsToParticles = 13;
+// Key buttons on the key-binding page before the jump row's first: two a row.
+constexpr int kStepsToJump = 38;
 
 } // namespace
 
@@ -41,4 +100,53 @@ TEST(OptionsPagesRun, TheGraphicsPageOpensInTheProgramAndEscapeClosesIt)
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.Has("report: save: active profile: mara\n")) << run.output;
     EXPECT_EQ(run.After("report: menus: pages opened: "), "main, options/video, main") << run.output;
+}
+
+TEST(OptionsPagesRun, AGraphicsRowChangedByKeysIsKeptInConfigAndShownByTheNextRun)
+{
+    const SOptionsHome home;
+    // One run: the particles row one step the arrow's way, kept with OK.
+    const auto step = [&](const char* arrow) {
+        SKeyPlay keys;
+        keys.ToOptionsPage(kHubVideo).Press("arrow_down", kStepsToParticles).Press(arrow).KeepChanges();
+        const SCorvRun run = home.Run(keys.text, keys.frame + 10);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.After("report: menus: pages opened: "), "main, options, options/video, options") << run.output;
+        return home.ProfileText("config.cfg");
+    };
+    const std::string changed = step("arrow_right");
+    EXPECT_NE(changed.find("r_particle_quality \"3\"\r\n"), std::string::npos) << changed;
+    // The next run's row shows the kept value: one step down from it is the
+    // default again (from the default it would be one below that).
+    const std::string back = step("arrow_left");
+    EXPECT_EQ(back.find("r_particle_quality"), std::string::npos) << back;
+}
+
+TEST(OptionsPagesRun, AnActionReboundByKeysIsKeptInBindsAndActsInTheNextRun)
+{
+    const SOptionsHome home;
+    SKeyPlay rebind;
+    // Controls page: up wraps to Cancel, up again to the key-binding button
+    // (Default and OK are disabled).
+    rebind.ToOptionsPage(kHubControls).Press("arrow_up", 2).Press("enter").Wait(40);
+    rebind.Press("arrow_down", kStepsToJump).Press("enter").Wait(10).Press("k").KeepChanges();
+    const SCorvRun first = home.Run(rebind.text, rebind.frame + 10);
+    ASSERT_EQ(first.status, 0) << first.output;
+    EXPECT_EQ(first.After("report: menus: pages opened: "),
+              "main, options, options/controls, options/controls/keys, options/controls")
+        << first.output;
+    const std::string binds = home.ProfileText("binds.cfg");
+    for (const char* line : {"bind +k \"+jump\"\r\n", "bind -k \"-jump\"\r\n", "bind +space \"\"\r\n"})
+        EXPECT_NE(binds.find(line), std::string::npos) << line << " in\n" << binds;
+
+    // In the level of the next run the new key jumps (the old one's cleared
+    // line is above).
+    const auto highest = [](const SCorvRun& run) {
+        const std::string view = run.After("report: agents: player view: ");
+        const size_t at = view.find("highest ");
+        return at == std::string::npos ? -1.0f : std::stof(view.substr(at + 8));
+    };
+    const SCorvRun jump = home.Run("20 key k down; 26 key k up", 80, "map sample\n");
+    ASSERT_EQ(jump.status, 0) << jump.output;
+    EXPECT_GT(highest(jump), 0.3f) << jump.output;
 }

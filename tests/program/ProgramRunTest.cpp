@@ -256,6 +256,12 @@ TEST(ProgramRun, TheGlobalsListIsBuiltBeforeTheEntry)
     EXPECT_EQ(built, rows);
     EXPECT_TRUE(run.Has("report: globals: script symbols linked 534, head GetAchievementTier")) << run.output;
     EXPECT_TRUE(run.Has("first StringInternTable, last GlobalRandomSeed")) << run.output;
+    EXPECT_TRUE(run.Has("report: globals: 2D animation names: text markers 11, properties 3, values 11, file names 109, "
+                        "events 10"))
+        << run.output;
+    EXPECT_TRUE(run.Has("report: globals: front end names: pages 44, key placeholders 29, others 8; remote console 27"))
+        << run.output;
+    EXPECT_TRUE(run.Has("material keywords 68; shader parameters 88, one-value 4")) << run.output;
 }
 
 TEST(ProgramRun, WithoutTheSwitchNoReport)

@@ -152,13 +152,15 @@ TEST(ProgramSaveRun, TheSampleLevelIsSavedQuickSavedAndLoadedBackInTheNextRun)
     const std::map<std::string, std::string> more = {
         {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "180"}, {"CORV_SCRIPT_STDERR", "1"}};
     // The player walks for a second, then "save" and later "quicksave"
-    // (a manual save is the quick save); a history line to keep.
+    // (a manual save is the quick save); a history line to keep. A save is
+    // refused while another is written, and frames of fixed game time take
+    // any real time: the quick save waits for the first save's thread.
     const SCorvRun first = home.Run("map sample\n+move_forward\nsqrun command_later 1 -move_forward\n"
-                                    "sqrun command_later 1.2 save\nsqrun command_later 2 quicksave\n"
+                                    "sqrun command_when_saved 1.2 save\nsqrun command_when_saved 2 quicksave\n"
                                     "s_console_commands_history \"{map sample}{kept line}\"\n",
                                     more);
     ASSERT_EQ(first.status, 0) << first.output;
-    EXPECT_TRUE(first.Has("command_later: quicksave")) << first.output;
+    EXPECT_TRUE(first.Has("command_when_saved: quicksave")) << first.output;
     // Two saves of profile and game, and the profile when the program quit.
     EXPECT_TRUE(first.Has("report: save: game saves: listed 1, written 5, loaded 0, last size ")) << first.output;
     // Each save shows the HUD's saving icon ("hud\saving" played); the

@@ -2,7 +2,9 @@
 #include "ResourceFixture.h"
 
 #include "support/RecordingMessageSink.h"
+#include "resources/MaterialKeywords.h"
 #include "resources/ObjectShaderParams.h"
+#include "support/ConstantListChecks.h"
 
 namespace
 {
@@ -183,6 +185,9 @@ TEST(ObjectShaderParamsTest, TableLookups)
         {"vWaterFarBlendOut", 53, 16, true, 800.0f}, {"FWLocalLightParams", 63, 240, false, 0.0f},
         {"ParticleDiffuseLightCube", 81, 96, false, 0.0f}, {"OutlineOccludedSeparation", 86, 4, false, 0.0f},
         {"__MAX__", 87, 0, false, 0.0f},       {"fAlphatest", 87, 0, false, 0.0f},
+        {"fIntesectionsScale", 15, 4, true, 10.0f},
+        // The material keyword's two-F spelling is not the parameter's name.
+        {"fGeometryRGBDistortAmplitude", 8, 16, true, 1.0f}, {"fFGeometryRGBDistortAmplitude", 87, 0, false, 0.0f},
     };
     for (const SCase& c : cases)
     {
@@ -204,3 +209,51 @@ TEST(ObjectShaderParamsTest, TableLookups)
     EXPECT_EQ(FindObjectShaderParam(static_cast<const char*>(nullptr)), kNoObjectShaderParam);
     EXPECT_EQ(FindObjectShaderParam(""), kNoObjectShaderParam);
 }
+
+// The material keywords' list and the parameters a material file may give
+// with one value, which the reader completes itself.
+namespace
+{
+TEST(MaterialNamesTest, TheKeywordsAndTheOneValueNamesAreEachOneList)
+{
+    ExpectConstantListFacts(MaterialKeywords, {"material keywords", 68, "ALLOW_MIRROR", "XRAY_BLOCKER",
+                                               {"fFGeometryRGBDistortAmplitude", "WEAPON2", "WEAPON", "cpu", "desc",
+                                                "nodecals", "invisible_sun_shaft_blocker", "USE_VERTEX_COLOR_B_AS_ALPHA"},
+                                               {}});
+    ExpectConstantListFacts(SingleValueParamNames,
+                            {"one-value parameters", 4, "fEnvMapMultiplier", "fFresnelPower", {"fAlphaTest"}, {}});
+    ExpectConstantGroupSharesBodies(MaterialKeywords);
+    // Each one-value name is a parameter of the table.
+    for (uint32_t i = 0; i < SingleValueParamNames.Count(); ++i)
+        EXPECT_NE(FindObjectShaderParam(SingleValueParamNames.GetText(ESingleValueParamName(i))), kNoObjectShaderParam);
+}
+
+TEST(MaterialNamesTest, OneValueCompletesTheFourNamesAndNothingElse)
+{
+    struct SCase
+    {
+        const char* name;
+        bool completed;
+        float y, z, w;
+    };
+    const SCase cases[] = {
+        {"fEnvMapMultiplier", true, 1.0f, 1.0f, 1.0f},
+        {"fDisplacementScale", true, 0.0f, 0.0f, 0.0f},
+        {"fAlphaTest", true, 0.0f, 0.0f, 0.0f},
+        {"fFresnelPower", true, 0.5f, 1.0f, 10.0f},
+        // Any other name, a table parameter or the wrong case, is left alone.
+        {"fSpecularMultiplier", false, 7.0f, 7.0f, 7.0f},
+        {"ffresnelpower", false, 7.0f, 7.0f, 7.0f},
+        {"", false, 7.0f, 7.0f, 7.0f},
+    };
+    for (const SCase& c : cases)
+    {
+        float value[4] = {2.5f, 7.0f, 7.0f, 7.0f};
+        EXPECT_EQ(CompleteSingleValueParam(String(c.name), value), c.completed) << c.name;
+        EXPECT_EQ(value[0], 2.5f) << c.name;
+        EXPECT_EQ(value[1], c.y) << c.name;
+        EXPECT_EQ(value[2], c.z) << c.name;
+        EXPECT_EQ(value[3], c.w) << c.name;
+    }
+}
+} // namespace

@@ -49,6 +49,18 @@ TEST(SkinTranslucencyProfiles, ToleranceMatching)
         EXPECT_EQ(a, Position(1));
         EXPECT_EQ(b, c.shared ? Position(1) : Position(2)) << c.second;
     }
+    {
+        // A reuse keeps the newer values and leaves the table unchanged for
+        // the upload.
+        CSkinTranslucencyProfiles table;
+        table.FindOrAdd(Red(0.5f));
+        std::vector<uint8_t> payload;
+        ASSERT_TRUE(table.TakeUpload(false, payload));
+        EXPECT_EQ(table.FindOrAdd(Red(0.5005f)), Position(1));
+        EXPECT_EQ(table.GetRecord(1).subdermal[0], 0.5005f);
+        EXPECT_EQ(table.GetUseCount(1), 2u);
+        EXPECT_FALSE(table.IsDirty());
+    }
     CSkinTranslucencyProfiles table;
     SSkinProfile power;
     power.power = 0.57f + 0.0015f;

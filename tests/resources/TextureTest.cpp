@@ -73,6 +73,45 @@ TEST_F(TextureTest, KindsComeFromThePath)
     EXPECT_EQ(file.thumbnailKey, "a");
 }
 
+TEST_F(TextureTest, APictureInMemoryIsReadByItsOwnName)
+{
+    WriteFile("data/textures/save_indexed.dds", "dds");
+    BuildIndex();
+    const std::vector<uint8_t> pixels(512 * 256 * 4, 0x7f);
+    fileSystem->CreateVirtualFile(String("save_0123abcd"), pixels.data(), uint32_t(pixels.size()));
+    fileSystem->CreateVirtualFile(String("save_indexed"), pixels.data(), uint32_t(pixels.size()));
+
+    CTextureRes* picture = Get("save_0123abcd");
+    ASSERT_NE(picture, system->textures.GetDefault());
+    EXPECT_TRUE(picture->IsInMemory());
+    const CFakeRenderer::STexture record = renderer.GetTexture(picture->GetRenderHandle());
+    EXPECT_EQ(record.fileName, "save_0123abcd");
+    EXPECT_EQ(record.loadSource, kTextureLoadFromFile);
+    EXPECT_EQ(record.remapMark, 0);
+    // An indexed file wins over an in-memory file of the same name.
+    CTextureRes* indexed = Get("save_indexed");
+    EXPECT_FALSE(indexed->IsInMemory());
+    EXPECT_NE(renderer.GetTexture(indexed->GetRenderHandle()).fileName.find("save_indexed.dds"), std::string::npos);
+    // Neither a name without an in-memory file nor the empty name (the
+    // folder the file system stands on) is a picture in memory.
+    WriteFile("save_on_disk", "x");
+    for (const char* name : {"save_gone", "", "save_on_disk"})
+    {
+        CTextureRes* missing = Get(name);
+        EXPECT_EQ(missing, system->textures.GetDefault()) << name;
+    }
+
+    // Released with its last reference; the next listing's picture under the
+    // same name is read again.
+    picture->Release();
+    EXPECT_EQ(renderer.CountCalls("QueueTextureRelease"), 1u);
+    fileSystem->DeleteVirtualFile(String("save_0123abcd"));
+    fileSystem->CreateVirtualFile(String("save_0123abcd"), pixels.data(), uint32_t(pixels.size()));
+    renderer.ClearLog();
+    EXPECT_EQ(Get("save_0123abcd"), picture);
+    EXPECT_EQ(renderer.CountCalls("PrepareTexture"), 1u);
+}
+
 TEST_F(TextureTest, AnIndexedFileThatVanishedFailsToLoad)
 {
     BuildIndex();

@@ -94,7 +94,7 @@ struct SDrawOrderCase
     const char* name;
     bool modal;           // ui_enable_modal
     const char* windows;  // shown in this order, bottom first
-    const char* drawn;    // windows without a frame, in draw order
+    const char* drawn;    // windows and framed windows' frames, in draw order
     const char* orders;   // framed windows' order numbers: "A1000 ..."
 };
 
@@ -102,8 +102,10 @@ const SDrawOrderCase kDrawOrder[] = {
     {"stack order", true, "A B C", "A B C", ""},
     {"a modal window in the middle is drawn last", true, "A B* C", "A C B", ""},
     {"modal off: stack order", false, "A B* C", "A B C", ""},
-    {"frames numbered, modal ones continuing", true, "A~ B*~ C~", "", "A1000 B1002 C1001"},
-    {"frames among plain windows", true, "A B~ C", "A C", "B1000"},
+    {"frames numbered, modal ones continuing", true, "A~ B*~ C~", "A C B", "A1000 B1002 C1001"},
+    {"frames among plain windows", true, "A B~ C", "A B C", "B1000"},
+    // The frame draws with the forms, not in the animations' earlier pass.
+    {"a framed modal dialog over a plain page", true, "A B*~", "A B", "B1000"},
 };
 
 TEST_F(UIFormsManagerFrame, WindowsDrawInStackOrderWithModalOnesLast)
@@ -112,6 +114,10 @@ TEST_F(UIFormsManagerFrame, WindowsDrawInStackOrderWithModalOnesLast)
     {
         SCOPED_TRACE(c.name);
         FreshManager();
+        animatix.onDrawFrame = [this](CFakeUIAnimatix::SPlay& play) {
+            if (play.window)
+                drawn.push_back(String(play.window->GetCaption()).GetText());
+        };
         ui_enable_modal.SetInt(c.modal ? 1 : 0);
         std::vector<Ptr<CUIWindow>> windows;
         std::istringstream shapes(c.windows);

@@ -105,11 +105,12 @@ TEST_F(ChoosersTest, TheShownTextCutsTheValueAsTheChooserSays)
     for (const SCase& test : cases)
     {
         SCOPED_TRACE(test.value);
-        Ptr<CUIControlFileChooser> chooser(new CUIControlFileChooser(String(), roots, false, String("*.dds"),
-                                                                     false, false, false));
-        if (!test.rootMode)
-            chooser = new CUIControlFileChooser(String("c:\\data"), false, false, String("*.dds"), false, false,
-                                                false);
+        // Only the chooser the row asks for is made: a chooser that never
+        // enters a window is never cleared, and its rows keep it alive.
+        Ptr<CUIControlFileChooser> chooser(
+            test.rootMode
+                ? new CUIControlFileChooser(String(), roots, false, String("*.dds"), false, false, false)
+                : new CUIControlFileChooser(String("c:\\data"), false, false, String("*.dds"), false, false, false));
         chooser->SetNameOnly(test.nameOnly);
         chooser->SetKeepExtension(test.keepExtension);
         chooser = Add(chooser);

@@ -96,6 +96,9 @@ TEST_F(HistoryControlsTest, DropDownsOfferTheFirstTenAndFollowEachRecord)
     AddToHistory(variable, String(), Ptr<CUIControl>(combo.Get()));
     EXPECT_EQ(combo->GetBox()->GetOptions().Count(), 0u);
     EXPECT_TRUE(combo->IsDisabled());
+    // The combination never enters a window, whose clearing would release
+    // its parts: its holder clears it.
+    combo->Clear();
 
     // Any other control only follows the list's emptiness.
     Ptr<CUIControl> edit(new CUIControlLineEdit(UniString("x"), -1));

@@ -28,6 +28,8 @@ const std::vector<SKindInfo>& Kinds()
         {"circle", ESpriteKind::Circle, {"colour", "ring"}, {"colour"}},
         {"button", ESpriteKind::Button, {"colour", "ink", "label", "shape"}, {"colour", "ink", "label"}},
         {"portrait", ESpriteKind::Portrait, {"colour", "from", "to"}, {"colour", "from", "to"}},
+        {"gamma", ESpriteKind::Gamma, {"fill", "faint", "clear"}, {"fill", "faint", "clear"}},
+        {"pad", ESpriteKind::Pad, {"colour", "ink"}, {"colour", "ink"}},
     };
     return kinds;
 }
@@ -81,8 +83,10 @@ bool ReadValue(const std::string& key, const std::string& value, SSpriteSource& 
     bool read = true;
     if (key == "colour" || key == "fill")
         read = ReadColour(value, sprite.colour);
-    else if (key == "border" || key == "to" || key == "ink")
+    else if (key == "border" || key == "to" || key == "ink" || key == "faint")
         read = ReadColour(value, key == "to" && sprite.kind == ESpriteKind::Portrait ? sprite.third : sprite.second);
+    else if (key == "clear")
+        read = ReadColour(value, sprite.third);
     else if (key == "from")
         read = ReadColour(value, sprite.kind == ESpriteKind::Portrait ? sprite.second : sprite.colour);
     else if (key == "edge" || key == "ring")

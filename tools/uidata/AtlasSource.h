@@ -17,6 +17,8 @@ enum class ESpriteKind
     Circle,
     Button,
     Portrait,
+    Gamma,
+    Pad,
 };
 
 enum class EDirection
@@ -41,9 +43,11 @@ struct SSpriteSource
     ESpriteKind kind = ESpriteKind::Fill;
     uint32_t width = 0;
     uint32_t height = 0;
-    // ARGB. colour: fill, arrow, circle, button face, portrait figure;
-    // second: a frame's border, a gradient's end, a button's label,
-    // a portrait's upper background; third: a portrait's lower background.
+    // ARGB. colour: fill, arrow, circle, button face, portrait figure,
+    // gamma background, pad body; second: a frame's border, a gradient's
+    // end, a button's label, a portrait's upper background, the gamma
+    // picture's faint symbol, the pad's controls; third: a portrait's lower
+    // background, the gamma picture's clear symbol.
     uint32_t colour = 0xFFFFFFFFu;
     uint32_t second = 0xFFFFFFFFu;
     uint32_t third = 0xFFFFFFFFu;

@@ -79,6 +79,43 @@ bool InRounded(float x, float y, float w, float h, float r)
     return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
 }
 
+bool InEllipse(float x, float y, float cx, float cy, float rx, float ry)
+{
+    const float dx = (x - cx) / rx, dy = (y - cy) / ry;
+    return dx * dx + dy * dy <= 1.0f;
+}
+
+bool InBox(float x, float y, float left, float top, float right, float bottom, float r)
+{
+    return x >= left && y >= top && x <= right && y <= bottom && InRounded(x - left, y - top, right - left, bottom - top, r);
+}
+
+// A game pad seen from above, its controls where the pad page's captions
+// point: shoulder buttons and triggers along the top edge, the left stick
+// and the d-pad on the left, the face buttons and the right stick on the
+// right, two small buttons between them. 0: nothing, 1: body, 2: control.
+int PadPart(float x, float y, float w, float h)
+{
+    const float u = x / w, v = y / h;
+    const auto disc = [&](float cu, float cv, float r) { return InEllipse(x, y, cu * w, cv * h, r * h, r * h); };
+    const bool control =
+        disc(0.30f, 0.40f, 0.085f) || disc(0.60f, 0.58f, 0.085f) || disc(0.45f, 0.40f, 0.03f) ||
+        disc(0.55f, 0.40f, 0.03f) || disc(0.70f, 0.30f, 0.04f) || disc(0.70f, 0.50f, 0.04f) ||
+        disc(0.64f, 0.40f, 0.04f) || disc(0.76f, 0.40f, 0.04f) ||
+        (std::fabs(u - 0.40f) * w <= 0.025f * h && std::fabs(v - 0.58f) <= 0.08f) ||
+        (std::fabs(v - 0.58f) * h <= 0.025f * h && std::fabs(u - 0.40f) * w <= 0.08f * h) ||
+        InBox(x, y, 0.20f * w, 0.11f * h, 0.36f * w, 0.18f * h, 0.03f * h) ||
+        InBox(x, y, 0.64f * w, 0.11f * h, 0.80f * w, 0.18f * h, 0.03f * h) ||
+        InBox(x, y, 0.23f * w, 0.01f * h, 0.33f * w, 0.10f * h, 0.03f * h) ||
+        InBox(x, y, 0.67f * w, 0.01f * h, 0.77f * w, 0.10f * h, 0.03f * h);
+    if (control)
+        return 2;
+    const bool body = InBox(x, y, 0.16f * w, 0.19f * h, 0.84f * w, 0.66f * h, 0.14f * h) ||
+                      InEllipse(x, y, 0.26f * w, 0.66f * h, 0.11f * w, 0.30f * h) ||
+                      InEllipse(x, y, 0.74f * w, 0.66f * h, 0.11f * w, 0.30f * h);
+    return body ? 1 : 0;
+}
+
 // Whether the label's pixel font covers the point: the label is scaled by
 // whole pixels to about half the height and centred.
 bool InLabel(const std::string& label, float x, float y, float w, float h)
@@ -153,6 +190,22 @@ SRgbaPicture PaintSprite(const SSpriteSource& s)
             const float head = std::hypot((x - w * 0.5f) / (w * 0.2f), (y - h * 0.38f) / (h * 0.2f));
             const float body = std::hypot((x - w * 0.5f) / (w * 0.38f), (y - h * 1.0f) / (h * 0.38f));
             return head <= 1.0f || body <= 1.0f ? colour : Lerp(second, third, y / h);
+        });
+    case ESpriteKind::Gamma:
+        return Render(s.width, s.height, [&](float x, float y) {
+            // A disc in each half: the left one barely above the
+            // background, the right one clearly.
+            const float r = std::min(w * 0.5f, h) * 0.3f;
+            if (InEllipse(x, y, w * 0.25f, h * 0.5f, r, r))
+                return second;
+            if (InEllipse(x, y, w * 0.75f, h * 0.5f, r, r))
+                return third;
+            return colour;
+        });
+    case ESpriteKind::Pad:
+        return Render(s.width, s.height, [&](float x, float y) {
+            const int part = PadPart(x, y, w, h);
+            return part == 2 ? second : part == 1 ? colour : none;
         });
     }
     return Render(s.width, s.height, [&](float, float) { return none; });

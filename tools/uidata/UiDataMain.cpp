@@ -1,7 +1,8 @@
 // uidata: writes the front end's generated data into a program's data
 // folder: the UI atlas (texture and ".hat" description, below "textures")
-// from its sprite description, and the 2D animation trees (below
-// "animatix"). The build runs it; every run writes the same bytes.
+// from its sprite description, the 2D animation trees (below "animatix")
+// and the sample artbook's pictures (below "textures/ui/artbook"). The build
+// runs it; every run writes the same bytes.
 //
 //     uidata DATA_FOLDER ATLAS_DESCRIPTION
 
@@ -11,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "tools/uidata/ArtbookPictures.h"
 #include "tools/uidata/AtlasBuild.h"
 #include "tools/uidata/AtlasSource.h"
 #include "tools/uidata/UiTrees.h"
@@ -80,5 +82,8 @@ int main(int argc, char** argv)
         written = written && WriteText(data / "animatix" / tree.path, tree.root->WriteText());
         tree.root->Clear();
     }
+    for (const SArtbookPicture& picture : BuildArtbookPictures())
+        written = written && !picture.jpeg.empty() &&
+                  WriteFile(data / "textures" / "ui" / "artbook" / picture.name, picture.jpeg.data(), picture.jpeg.size());
     return written ? 0 : 1;
 }

@@ -7,13 +7,13 @@
 
 namespace control_type
 {
-#define CORV_DEFINE_CONTROL_TYPE(name, text)                                                                          \
-    const String& name()                                                                                               \
-    {                                                                                                                  \
-        static const String tag(text);                                                                                 \
-        return tag;                                                                                                    \
+#define CORV_DEFINE_CONTROL_TYPE(name, text)                                   \
+    const String& name()                                                        \
+    {                                                                           \
+        static const String tag(ControlTypeTags.GetText(EControlTypeTag::name)); \
+        return tag;                                                             \
     }
-CORV_CONTROL_TYPES(CORV_DEFINE_CONTROL_TYPE)
+CORV_CONTROL_TYPE_TAGS(CORV_DEFINE_CONTROL_TYPE)
 #undef CORV_DEFINE_CONTROL_TYPE
 } // namespace control_type
 

@@ -32,6 +32,7 @@
 #include "core/String.h"
 #include "core/UniString.h"
 #include "ui/UIItem.h"
+#include "ui/UINames.h"
 
 #include <cstdint>
 
@@ -47,26 +48,12 @@ enum EControlValueType : int32_t
     CONTROL_VALUE_NONE = 5,
 };
 
-// The type tags GetControlType answers (compared by identity), one row
-// each: (function in control_type, tag text).
-#define CORV_CONTROL_TYPES(X) \
-    X(Label, "controlLabel") \
-    X(Button, "controlButton") \
-    X(CheckBox, "controlCheckBox") \
-    X(Slider, "controlSlider") \
-    X(LineEdit, "controlLineEdit") \
-    X(ListBox, "controlListBox") \
-    X(ComboBox, "controlComboBox") \
-    X(LineEditWithSlider, "controlLineEditWithSlider") \
-    X(ColorCircle, "controlColorCircle") \
-    X(ColorPicker, "controlColorPicker") \
-    X(Color, "controlColor") \
-    X(Vector, "controlVector")
-
+// The type tags GetControlType answers (compared by body), one function per
+// row of the UI's tag list (ui/UINames.h), named by its identifier.
 namespace control_type
 {
 #define CORV_DECLARE_CONTROL_TYPE(name, tag) const String& name();
-CORV_CONTROL_TYPES(CORV_DECLARE_CONTROL_TYPE)
+CORV_CONTROL_TYPE_TAGS(CORV_DECLARE_CONTROL_TYPE)
 #undef CORV_DECLARE_CONTROL_TYPE
 } // namespace control_type
 

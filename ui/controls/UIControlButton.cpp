@@ -1,6 +1,7 @@
 // The button's press: mouse and keys mark it, the release check posts the
 // click to the bus, its delivery completes it; icons and measuring.
 #include "ui/controls/UIControlButton.h"
+#include "ui/UINames.h"
 
 #include "app/EventManager.h"
 #include "resources/TextureRes.h"
@@ -20,7 +21,7 @@ using namespace ui_keys;
 
 const String& ClickedEvent()
 {
-    static const String name("GEventButtonClicked");
+    static const String name(UIEventNames.GetText(EUIEventName::ButtonClicked));
     return name;
 }
 } // namespace

@@ -82,6 +82,9 @@ public:
     const TDynArray<UniString>& GetLines() const { return m_lines; }
     float GetWidestLine() const { return m_widestLine; }
     const CTextureRect& GetImage(int32_t slot) const { return m_images[slot & 1]; }
+    // One of the two image slots holds a texture (they follow the names as
+    // they are set).
+    bool HasPicture() const { return m_images[0].texture != nullptr || m_images[1].texture != nullptr; }
     // The picture name of the slot (0 or 1); empty when none was set.
     const String& GetImageName(int32_t slot) const { return m_imageNames[slot & 1]; }
     int32_t GetAnimation() const { return m_animation; }

@@ -164,6 +164,12 @@ void CUIControlListBox::SetItemNote(UniString value, UniString note)
         stored = note;
 }
 
+UniString CUIControlListBox::GetItemNote(const UniString& value) const
+{
+    const auto* note = m_notes.Find(value);
+    return note != nullptr ? note->value : UniString();
+}
+
 void CUIControlListBox::SetRowLimits(int32_t minimum, int32_t maximum)
 {
     if (minimum == m_minRows && maximum == m_maxRows)

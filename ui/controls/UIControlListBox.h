@@ -79,6 +79,8 @@ public:
     // The note drawn right-aligned in the rows of the value (which need not
     // exist yet).
     void SetItemNote(UniString value, UniString note);
+    // The note of the value's rows; empty when none was set.
+    UniString GetItemNote(const UniString& value) const;
     // The fewest and most rows the height asks for.
     void SetRowLimits(int32_t minimum, int32_t maximum);
     void SetMaxRows(int32_t maximum);

@@ -31,8 +31,7 @@ CUIControlCanvas::CUIControlCanvas() : CUIControl(CONTROL_VALUE_NONE)
 
 const String& CUIControlCanvas::GetControlType() const
 {
-    static const String tag("controlCanvas");
-    return tag;
+    return control_type::Canvas();
 }
 
 void CUIControlCanvas::SetZoom(float zoom)

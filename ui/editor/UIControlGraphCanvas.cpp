@@ -53,8 +53,7 @@ CUIControlGraphCanvas::~CUIControlGraphCanvas()
 
 const String& CUIControlGraphCanvas::GetControlType() const
 {
-    static const String tag("controlGraphCanvas");
-    return tag;
+    return control_type::GraphCanvas();
 }
 
 void CUIControlGraphCanvas::DeleteOwnedRoot()

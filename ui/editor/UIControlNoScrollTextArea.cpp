@@ -33,8 +33,7 @@ CUIControlNoScrollTextArea::CUIControlNoScrollTextArea(bool frame, const Ptr<CUI
 
 const String& CUIControlNoScrollTextArea::GetControlType() const
 {
-    static const String tag("controlTextArea");
-    return tag;
+    return control_type::TextArea();
 }
 
 void CUIControlNoScrollTextArea::Clear()

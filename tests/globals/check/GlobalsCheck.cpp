@@ -287,14 +287,26 @@ const char* const kBefore[][2] = {
     {"CVarMap", "CVarDefaultPrefix"},
     {"CVarDefaultPrefix", "ConsoleVariables"},
     {"ConsoleVariables", "CVarsDestroyer"},
-    // Event subscribers after the bus and the names they subscribe to.
+    // Event subscribers after the bus and the names they subscribe to; the
+    // menu manager after the names its placeholder map reads.
     {"CEventManager", "CConsole"},
     {"SystemEventNames", "CConsole"},
-    {"UINames", "CUIFormsManager"},
-    {"AnimatixKeywords", "CAnimatixManager"},
+    {"ConsoleEventNames", "CConsole"},
+    {"SystemEventNames", "CUIFormsManager"},
+    {"UIEventNames", "CUIFormsManager"},
+    {"SystemEventNames", "CAnimatixManager"},
     {"ActionCommandNames", "CGameMenuManager"},
     {"CoreStrings", "CGameMenuManager"},
     {"KeyPlaceholders", "CGameMenuManager"},
+    // The UI group's steps, then 2D animation: the manager first, its
+    // vocabulary after it.
+    {"CConsole", "RendererCommandHelp"},
+    {"RendererCommandHelp", "UIEventNames"},
+    {"CUIFormsManager", "DeferredDestroySet"},
+    {"DeferredDestroySet", "UINames"},
+    {"UINames", "CAnimatixManager"},
+    {"CAnimatixManager", "AnimatixKeywords"},
+    {"AnimatixKeywords", "PathLibGeneratorFormHandle"},
     // The curves, blend-tree and editor handle group between 2D animation
     // and the menu page names, in its own order.
     {"CAnimatixManager", "PathLibGeneratorFormHandle"},
@@ -305,6 +317,38 @@ const char* const kBefore[][2] = {
     {"UIScriptsProfilerHandle", "CBlendTreeFactory"},
     {"CBlendTreeFactory", "MenuPageNames"},
     {"MenuPageNames", "KeyPlaceholders"},
+    // The front end's names around the menu manager; the user service's
+    // names around it; the remote console's before the renderer's.
+    {"KeyPlaceholders", "FrontEndNames"},
+    {"FrontEndNames", "CGameMenuManager"},
+    {"CGameMenuManager", "MenuCaptionPadding"},
+    {"MenuCaptionPadding", "RemoteConsoleNames"},
+    {"RemoteConsoleNames", "CRenderer"},
+    {"UserServiceEventNames", "CUsersGeneric"},
+    {"UnknownUserText", "CUsersGeneric"},
+    {"CUsersGeneric", "ProfileSignedOutNames"},
+    // The renderer's, shader and sound groups in their order.
+    {"CRenderer", "LineRendererNames"},
+    {"LineRendererNames", "AnimatixRendererNames"},
+    {"AnimatixRendererNames", "SoundGroupNames"},
+    {"SoundGroupNames", "CSkinTranslucencyProfiles"},
+    {"CSkinTranslucencyProfiles", "RenderTargetNames"},
+    {"RenderTargetNames", "WaterParameters"},
+    {"EngineResourceSet", "LightRendererNames"},
+    {"LightRendererNames", "CMaterialCache"},
+    {"CDecalManager", "ShaderCachePaths"},
+    {"ShaderCachePaths", "CShaderCache"},
+    {"CShaderCache", "InitialShotPaths"},
+    {"InitialShotPaths", "MaterialKeywords"},
+    {"MaterialKeywords", "AsyncIO"},
+    {"AsyncIO", "CRenderDevice"},
+    // The tables: the layer, the parameter table, its single-value names,
+    // the state tables, the tangent.
+    {"CRenderDevice", "WaterLayerNumber"},
+    {"WaterLayerNumber", "ObjectShaderParams"},
+    {"ObjectShaderParams", "SingleValueParamNames"},
+    {"SingleValueParamNames", "RenderStateTables"},
+    {"RenderStateTables", "TanPi6"},
     // The last groups.
     {"CVarsDestroyer", "CJobManager"},
     {"CSaveSystem", "PhysicsKitRegistrations"},

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <atomic>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -339,32 +341,53 @@ private:
     MenuLog& m_log;
 };
 
-// The user service as a test sets it, frame by frame: the user's name, a
-// statistics service with its achievements state, local profiles, the
-// leaderboards' state and the overlay. The rest answers as the local
-// service does.
+// The user service as a test sets it, frame by frame: the user's name and
+// sign-in, a statistics service with its achievements state, local
+// profiles, the overlay, and the leaderboards' state, records, local entry
+// and pictures. Its calls go into the log with the prefix "service "
+// ("service upload", "service update", "service request Total Score").
+// The rest answers as the local service does.
 class CTestUsers : public CUsersGeneric
 {
 public:
     explicit CTestUsers(MenuLog& log) : m_log(log) {}
     UniString GetUserName() override { return userName; }
+    bool IsLoggedOn(int32_t) override { return loggedOn; }
     bool KeepsLocalProfiles(int32_t) override { return localProfiles; }
     bool IsStatsServiceAvailable(int32_t) override { return statsService; }
     int32_t GetAchievementsState(int32_t) override { return achievementsState; }
     int32_t GetServiceStatus(int32_t) override { return serviceStatus; }
-    bool IsLeaderboardBusy() override { return leaderboardBusy; }
     bool IsOverlayActive() override { return overlay; }
-    void UploadProfileStatistics(int32_t) override { m_log.push_back("upload statistics"); }
+    void UploadProfileStatistics(int32_t) override { m_log.push_back("service upload"); }
     void CallUpdate(int32_t) override { m_log.push_back("service update"); }
+    bool IsLeaderboardBusy() override { return leaderboardBusy; }
+    bool RequestLeaderboard(const char* board) override
+    {
+        m_log.push_back(std::string("service request ") + board);
+        return true;
+    }
+    int32_t GetLeaderboardState(const char* board) override
+    {
+        const auto found = boardStates.find(board);
+        return found != boardStates.end() ? found->second : 0;
+    }
+    const SLeaderboardData& GetLeaderboardEntries(const char*) override { return record; }
+    CLeaderboardEntry GetLocalUserEntry() override { return me; }
+    bool IsProfilePictureReady(uint64_t id) override { return readyPictures.count(id) != 0; }
 
     UniString userName;
+    bool loggedOn = true;
     bool localProfiles = true;
     bool statsService = false;
     int32_t achievementsState = 2;
     // 0: the leaderboards can be used.
     int32_t serviceStatus = 4;
-    bool leaderboardBusy = false;
     bool overlay = false;
+    bool leaderboardBusy = false;
+    std::map<std::string, int32_t> boardStates;
+    SLeaderboardData record;
+    CLeaderboardEntry me;
+    std::set<uint64_t> readyPictures;
 
 private:
     MenuLog& m_log;

@@ -185,6 +185,13 @@ CMenuHarness::CMenuHarness(EAnswer answer, CInputBindings* bindings, const CLoca
     SInputServices inputServices;
     inputServices.forms = m_formsInput.get();
     m_saveInput->bindings.SetServices(inputServices);
+    m_bindings = bindings;
+    m_texts = texts;
+    BuildManager(nullptr);
+}
+
+void CMenuHarness::BuildManager(CSaveSystem* saveSystem)
+{
     SGameMenuServices services;
     services.events = &events;
     services.application = &application;
@@ -195,14 +202,22 @@ CMenuHarness::CMenuHarness(EAnswer answer, CInputBindings* bindings, const CLoca
     services.loading = &loading;
     services.skinHost = &skinHost;
     services.loadHost = &loadHost;
+    services.hud = &hud;
     services.state = &state;
-    services.bindings = bindings;
+    services.bindings = m_bindings;
     services.inLevel = &inLevel;
+    services.extras = &extras;
     services.options = &optionsHost;
     services.userService = &userService;
-    services.localization = texts;
+    services.localization = m_texts;
     services.jobs = &jobs;
+    services.saveSystem = saveSystem;
     manager = std::make_unique<CGameMenuManager>(services);
+}
+
+void CMenuHarness::UseSaveSystem(CSaveSystem& saveSystem)
+{
+    BuildManager(&saveSystem);
 }
 
 CMenuHarness::~CMenuHarness()

@@ -30,6 +30,8 @@
 // the files below the harness's folder, where an optional real save system
 // (StartSaveSystem) writes the active profile's settings files.
 
+#include "support/menus/HudFakes.h"
+#include "support/menus/ExtrasFakes.h"
 #include "support/menus/LoadFakes.h"
 #include "support/menus/MenuFakes.h"
 #include "support/menus/OptionsFakes.h"
@@ -84,6 +86,10 @@ public:
     bool Run(const std::string& source);
     void SetAnswer(EAnswer answer);
 
+    // Rebuilds the manager over a real save system (the manager's
+    // saveSystem service), before Start; the save system must outlive the
+    // manager's shutdown.
+    void UseSaveSystem(CSaveSystem& saveSystem);
     // Initialize(false), then the log is emptied.
     void Start();
     // One frame: the input ring drained, the manager's Update (the stack's
@@ -177,9 +183,11 @@ public:
     CFakeMenuLoading loading{log};
     CFakeMenuSkinHost skinHost;
     CFakeLoadHost loadHost;
+    CFakeHudHost hud;
     // The pages' run-wide state, fresh for each harness.
     CGameMenuState state;
     CFakeMenuInLevel inLevel{log};
+    CFakeMenuExtras extras{log};
     CFakeOptionsHost optionsHost{log};
     CTestUsers userService{log};
     // No worker runs until a test starts one (or runs a job itself).
@@ -187,12 +195,17 @@ public:
     std::unique_ptr<CGameMenuManager> manager;
 
 private:
+    // The manager over the harness's services and the save system (null:
+    // none).
+    void BuildManager(CSaveSystem* saveSystem);
     void DrainInput();
     // The frame pass draws into no drawing, so no item is drawn: every item
     // of a shown window gets the update of an undrawn item (a button pressed
     // by a key completes its press there).
     void UpdateUndrawnItems();
 
+    CInputBindings* m_bindings = nullptr;
+    const CLocalization* m_texts = nullptr;
     std::filesystem::path m_folder;
     std::unique_ptr<CFileSystem> m_files;
     std::unique_ptr<CScriptSystem> m_scripts;

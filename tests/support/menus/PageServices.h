@@ -1,11 +1,10 @@
 #pragma once
 
 // What the profiles, achievements and leaderboard page tests add to the
-// menu harness: a user service whose answers a test sets frame by frame
-// (recording the calls the pages make), a translation table with the
-// formats and allowed characters the pages read, and on request a real
-// save system over a scratch per-user folder (profiles on disk). The
-// harness's manager is rebuilt over them.
+// menu harness: a translation table with the formats and allowed characters
+// the pages read, and on request a real save system over a scratch per-user
+// folder (profiles on disk) with the harness's user service, whose answers
+// a test sets frame by frame. The harness's manager is rebuilt over it.
 
 #include "support/FakeSaveServices.h"
 #include "support/menus/MenuHarness.h"
@@ -26,47 +25,10 @@
 #include <unistd.h>
 #include <vector>
 
-// The user service as the three pages ask it: sign-in, the statistics
-// service, the achievements state and the leaderboard records, pictures and
-// requests.
-class CPageTestUsers : public CUsersGeneric
-{
-public:
-    UniString GetUserName() override { return userName; }
-    bool IsLoggedOn(int32_t) override { return loggedOn; }
-    bool IsStatsServiceAvailable(int32_t) override { return statsService; }
-    void UploadProfileStatistics(int32_t) override { calls.push_back("upload"); }
-    void CallUpdate(int32_t) override { calls.push_back("update"); }
-    int32_t GetAchievementsState(int32_t) override { return achievementsState; }
-    bool IsLeaderboardBusy() override { return busy; }
-    bool RequestLeaderboard(const char* board) override
-    {
-        calls.push_back(std::string("request ") + board);
-        return true;
-    }
-    CLeaderboardEntry GetLocalUserEntry() override { return me; }
-    int32_t GetLeaderboardState(const char* board) override
-    {
-        const auto found = boardStates.find(board);
-        return found != boardStates.end() ? found->second : 0;
-    }
-    bool IsProfilePictureReady(uint64_t id) override { return readyPictures.count(id) != 0; }
-    const SLeaderboardData& GetLeaderboardEntries(const char*) override { return record; }
-
-    UniString userName;
-    bool loggedOn = true;
-    bool statsService = false;
-    int32_t achievementsState = 2;
-    bool busy = false;
-    std::map<std::string, int32_t> boardStates;
-    SLeaderboardData record;
-    CLeaderboardEntry me;
-    std::set<uint64_t> readyPictures;
-    std::vector<std::string> calls;
-};
-
 class CPageServices
 {
+    static constexpr char kServicePrefix[] = "service ";
+
 public:
     // withSaves: a save system over <scratch>/local with the shipped
     // settings files; its profile object (q_World.qm_User.qm_Profile)
@@ -111,21 +73,8 @@ public:
                 CreateProfile = function(name) {},
             };)");
             saves->Start(String("local"));
+            h.UseSaveSystem(*saves);
         }
-        SGameMenuServices record;
-        record.events = &h.events;
-        record.application = &h.application;
-        record.input = &h.input;
-        record.saves = &h.saves;
-        record.users = &h.users;
-        record.video = &h.video;
-        record.loading = &h.loading;
-        record.skinHost = &h.skinHost;
-        record.loadHost = &h.loadHost;
-        record.localization = &localization;
-        record.saveSystem = saves.get();
-        record.userService = &users;
-        h.manager = std::make_unique<CGameMenuManager>(record);
         h.events.SetClock([this] { return now; });
         h.Start();
     }
@@ -160,11 +109,21 @@ public:
         return question != nullptr ? CMenuHarness::Narrow(question->GetDisplayedText()) : std::string();
     }
     std::filesystem::path Profiles() const { return root / "local" / "profiles"; }
+    // The user service's calls since the log was last taken, in order.
+    std::vector<std::string> ServiceCalls() const
+    {
+        std::vector<std::string> calls;
+        for (const std::string& line : h.log)
+            if (line.rfind(kServicePrefix, 0) == 0)
+                calls.push_back(line.substr(sizeof kServicePrefix - 1));
+        return calls;
+    }
 
-    CMenuHarness h;
-    float now = 0.0f;
+    // The harness reads the translations; they are built first.
     CLocalization localization;
-    CPageTestUsers users;
+    CMenuHarness h{CMenuHarness::EAnswer::OnTick, nullptr, &localization};
+    CTestUsers& users = h.userService;
+    float now = 0.0f;
     std::filesystem::path root;
     std::unique_ptr<CFileSystem> files;
     std::unique_ptr<CFakeSaveConsole> console;

@@ -10,6 +10,7 @@
 #include "ui/UIWindow.h"
 #include "ui/UIWindowSkin.h"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -177,6 +178,13 @@ public:
         return true;
     }
     void SetUIWindow(int playId, const Ptr<CUIWindow>& window) override { Play(playId).window = window; }
+    // A test sees the frames drawn through the hook (none set: nothing).
+    void DrawWindowFrame(int playId) override
+    {
+        if (onDrawFrame && plays.count(playId) != 0)
+            onDrawFrame(plays[playId]);
+    }
+    std::function<void(SPlay&)> onDrawFrame;
     void ForceStartReversed(int playId, const String& object) override
     {
         Play(playId).reversed.push_back(object.GetText());

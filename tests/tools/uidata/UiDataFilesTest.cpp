@@ -162,6 +162,8 @@ TEST(UiDataFiles, TheAtlasHoldsEveryNamedEntryInsideItsTexture)
         "gui_icon_total_points", "gui_icon_time", "gui_icon_ach", "gui_icon_secrets", "gui_icon_kills",
         "gui_icon_dmg1", "gui_icon_deaths", "gui_icon_ach_points", "gui_icon_destr", "gui_icon_kills_by_env",
         "gui_icon_dmg2",
+        // The graphics page's gamma test and the pad page's pad.
+        "gamma_test", "pad_layout",
         // The briefing's default portrait.
         "frame_anim_default"};
     for (uint32_t i = 0; i < CFontManager::kPadPictureCount; ++i)

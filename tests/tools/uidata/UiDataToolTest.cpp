@@ -15,6 +15,7 @@
 #include "support/RunCommand.h"
 #include "tools/uidata/AtlasBuild.h"
 #include "tools/uidata/AtlasSource.h"
+#include "tools/uidata/SpritePainter.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +137,7 @@ TEST(UiDataTool, TwoRunsWriteTheBuildsBytes)
     }
     const std::vector<std::string> files = ListFiles(temp.Path() / "one");
     EXPECT_EQ(files, ListFiles(temp.Path() / "two"));
-    EXPECT_EQ(files.size(), 14u) << "the texture, its description and twelve trees";
+    EXPECT_EQ(files.size(), 17u) << "the texture, its description, twelve trees and three artbook pictures";
     for (const std::string& file : files)
     {
         const std::string bytes = ReadAll(temp.Path() / "one" / file);
@@ -163,6 +164,26 @@ TEST(UiDataTool, TheAtlasFilesNameTheirMakerAndTheTextureReaderTakesThem)
         << reason;
     EXPECT_EQ(picture.width, 512u);
     EXPECT_EQ(picture.height, 512u);
+
+    // The artbook's pictures: JPEG files with a comment naming the tool.
+    size_t pictures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kData / "textures/ui/artbook"))
+    {
+        SCOPED_TRACE(entry.path().string());
+        EXPECT_EQ(entry.path().extension(), ".jpgimage");
+        const std::string jpeg = ReadAll(entry.path());
+        ASSERT_GT(jpeg.size(), 4u);
+        EXPECT_EQ(jpeg.substr(0, 4), "\xFF\xD8\xFF\xFE");
+        EXPECT_NE(jpeg.find("tools/uidata"), std::string::npos);
+        EXPECT_EQ(image::DecodeImageFile(reinterpret_cast<const uint8_t*>(jpeg.data()), uint32_t(jpeg.size()), 0,
+                                         image::SImageLimits(), picture, reason),
+                  image::EImageKind::Codec)
+            << reason;
+        EXPECT_EQ(picture.width, 320u);
+        EXPECT_EQ(picture.height, 180u);
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 3u);
 }
 
 TEST(UiDataTool, TheFrontEndsDataStayWithinTheirBudget)
@@ -172,4 +193,37 @@ TEST(UiDataTool, TheFrontEndsDataStayWithinTheirBudget)
     const std::filesystem::path fonts =
         std::filesystem::path(build_paths::kTestSourceFolder) / ".." / ".." / ".." / "data" / "fonts_unicode";
     EXPECT_LT(FolderBytes(fonts), uintmax_t(1) << 20) << "the committed fonts stay under 1 MB";
+}
+
+// The two pictures the options pages show: the gamma test's left disc
+// barely above its background and the right one clearly; the pad's sticks
+// and buttons in ink on a body in its colour, nothing around it.
+TEST(UiDataTool, TheGammaTestAndThePadPaintTheirParts)
+{
+    SAtlasSource source;
+    std::string error;
+    ASSERT_TRUE(ReadAtlasSource("texture ui 512 512\n"
+                                "g gamma 128 64 fill=#000000 faint=#080808 clear=#262626\n"
+                                "p pad 192 128 colour=#70FFFFFF ink=#FFFFFFFF\n",
+                                "t.sprites", source, error))
+        << error;
+    ASSERT_EQ(source.sprites.size(), 2u);
+    const SRgbaPicture gamma = PaintSprite(source.sprites[0]);
+    const SRgbaPicture pad = PaintSprite(source.sprites[1]);
+    const auto texel = [](const SRgbaPicture& picture, uint32_t x, uint32_t y) {
+        const uint8_t* t = &picture.rgba[(size_t(y) * picture.width + x) * 4];
+        return uint32_t(t[3]) << 24 | uint32_t(t[0]) << 16 | uint32_t(t[1]) << 8 | t[2];
+    };
+    struct SPoint
+    {
+        const SRgbaPicture& picture;
+        uint32_t x, y, argb;
+    } points[] = {
+        {gamma, 2, 2, 0xFF000000u},    {gamma, 32, 32, 0xFF080808u},  {gamma, 96, 32, 0xFF262626u},
+        {gamma, 64, 32, 0xFF000000u},  {pad, 58, 51, 0xFFFFFFFFu},    {pad, 50, 100, 0x70FFFFFFu},
+        {pad, 96, 40, 0x70FFFFFFu},    {pad, 2, 2, 0u},               {pad, 96, 125, 0u},
+    };
+    for (const SPoint& p : points)
+        EXPECT_EQ(texel(p.picture, p.x, p.y) & (p.argb == 0 ? 0xFF000000u : 0xFFFFFFFFu), p.argb)
+            << p.x << ", " << p.y;
 }

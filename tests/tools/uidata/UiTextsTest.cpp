@@ -49,6 +49,15 @@ const std::vector<const char*> kKeys = {
     "UI_keys_move", "UI_keyname_unassigned", "UI_difficulty_0", "UI_difficulty_1", "UI_difficulty_2",
     "UI_difficulty_3", "UI_difficulty_4", "levelname_sample", "video_title_intro", "video_title_logo_kzt",
     "video_title_logo_plovar", "video_title_logo_corv",
+    // The pause menu, the new-game pages and the load page.
+    "UI_menu_in_game", "UI_menu_save_game", "UI_menu_back_to_game", "UI_menu_new_campaign", "UI_menu_new_survival",
+    "UI_menu_continue_game", "UI_menu_hero_mode", "UI_question_hero_mode", "UI_info_please_wait",
+    "UI_prefix_difficulty", "UI_prefix_level", "UI_label_load", "UI_label_continue_game", "UI_label_delete",
+    "UI_question_load", "UI_question_delete_save",
+    // The artbook and the credits.
+    // (The artbook's counter text has numbered places, no printf
+    // conversions: checked on its own.)
+    "UI_info_image_prev", "UI_info_image_next", "UI_info_loading_please_wait", "credits",
     // Loading hints.
     "UI_loading_hint_1", "UI_loading_hint_2", "UI_loading_hint_3",
     // The key-binding and pad pages (the action rows come from the controls
@@ -132,6 +141,9 @@ TEST(UiTexts, EveryKeyTheFrontEndTranslatesIsThere)
             continue;
         EXPECT_EQ(english.table.HasKey(String(("UI_keyname_" + key).c_str())), IsIdentifier(key)) << key;
     }
+    const std::string counter = Narrow(english.table.Translate(String("UI_info_image_page")));
+    for (const char* place : {"%1", "%2", "%3"})
+        EXPECT_NE(counter.find(place), std::string::npos) << counter;
 }
 
 TEST(UiTexts, TheShippedTreesTranslateOnlyKeysThatAreThere)

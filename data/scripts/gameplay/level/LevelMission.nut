@@ -3,7 +3,9 @@
 // is q_LevelArea, whose template holds the objectives, the hints and the
 // PDA entries, and which answers the player's statistics. The level's end
 // (q_LevelMission.End) asks for the initial save of the next run and opens
-// the statistics page; its continue button leads back to the main menu.
+// the statistics page; its continue button leads back to the main menu. The
+// player's death (q_LevelMission.PlayerDied) leaves the death page as the
+// only page.
 
 q_LevelArea <- {
     qm_Template = {
@@ -53,6 +55,8 @@ q_LevelMission <- {
     // Seconds of game time the level has run.
     Time = 0.0
     Deaths = 0
+    // The player died in this run of the level.
+    PlayerDead = false
 
     Update = function(deltaTime)
     {
@@ -67,6 +71,19 @@ q_LevelMission <- {
         print("level end: " + ::q_Level.Name + "\n")
         ::QSaveGameSystem.InitialSaveGameAndProfileRequestDelayed(::q_Level.Name, "start", false)
         ::QMenu.LevelCompleted(0)
+    }
+
+    // The player's life ended: the run counts one more death, and the death
+    // page (resume, restart, load, main menu, quit) replaces every page.
+    PlayerDied = function()
+    {
+        if (PlayerDead)
+            return
+        PlayerDead = true
+        Deaths += 1
+        print("level: the player died\n")
+        ::q_menuManager.Clear()
+        ::q_menuManager.Push("death", 0)
     }
 
     // The statistics page's continue button leads back to the main menu.
@@ -90,12 +107,14 @@ q_LevelMission <- {
 ::qm_User.GetLevelTotalPointsMax <- function() { return 40.0 }
 ::qm_User.GetSurvivalController <- function() { return null }
 ::qm_User.RecalculateLevelStats <- function(running) {}
+::qm_User.IsPlayerDead = function() { return ::q_LevelMission.PlayerDead }
 
 ::q_World.GetArea = function() { return ::q_Level.Name != "" ? ::q_LevelArea : null }
 ::q_World.qm_Area <- null
 q_Level.AfterLoad.append(function(description)
 {
     ::q_LevelMission.Time = 0.0
+    ::q_LevelMission.PlayerDead = false
     foreach (entry in ::q_LevelArea.qm_Template.MissionPDA)
         entry.Read = false
     ::q_World.qm_Area = ::q_LevelArea

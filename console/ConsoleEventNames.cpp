@@ -1,0 +1,3 @@
+#include "console/ConsoleEventNames.h"
+
+CORV_DEFINE_CONSTANT_GROUP(ConsoleEventNames, EConsoleEventName, String, char, CORV_CONSOLE_EVENT_NAMES)

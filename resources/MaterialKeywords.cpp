@@ -1,0 +1,3 @@
+#include "resources/MaterialKeywords.h"
+
+constinit TConstantGroup<EMaterialKeyword, String, char> MaterialKeywords(kMaterialKeywordTexts);

@@ -1,0 +1,98 @@
+// The extras in the running program, with a profile: the credits roll with
+// their music and scroll once the window is full, Escape leaves them; the
+// artbook shows the sample pictures the profile has unlocked and pages by
+// keys with its counter following.
+#include "CorvRun.h"
+#include "ProfileFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+struct SExtrasHome
+{
+    SExtrasHome() : home(fs::temp_directory_path() / ("corv-extras-home-" + std::to_string(getpid())))
+    {
+        fs::remove_all(home);
+        WriteText(UserFolder() / "profiles.cfg", "active_profile = mara\n");
+        WriteText(UserFolder() / "profiles" / "mara" / "profile.bin", ProfileFile("{ qm_Name = \"mara\" }"));
+    }
+    ~SExtrasHome() { fs::remove_all(home); }
+    fs::path UserFolder() const { return home / "Documents" / "Corvane"; }
+
+    fs::path home;
+};
+
+} // namespace
+
+TEST(ExtrasRun, TheCreditsRollWithTheirMusicAndScroll)
+{
+    const SExtrasHome home;
+    // At four times the speed, 23 s of roll after the second it waits: the
+    // window has filled line by line, and the roll scrolls.
+    const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"},
+                                          {"CORV_FIXED_FRAME", "0.02"},
+                                          {"CORV_AUTO_QUIT_FRAMES", "340"},
+                                          {"HOME", home.home.string()},
+                                          {"XDG_CONFIG_HOME", (home.home / ".config").string()}},
+                                         "d_credits_speed 4\nsqrun menu_page credits\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.After("report: menus: open page: "), "credits") << run.output;
+    EXPECT_NE(run.After("report: media: sound: events playing: ").find("music/music/credits"), std::string::npos)
+        << run.output;
+    unsigned lines = 0;
+    int next = 0;
+    char scrolling[4] = {};
+    float scroll = 0.0f;
+    ASSERT_EQ(std::sscanf(run.After("report: menus: credits 0: ").c_str(), "lines %u, next line %d, scrolling %3[a-z], scroll %f",
+                          &lines, &next, scrolling, &scroll),
+              4)
+        << run.output;
+    EXPECT_GT(lines, 30u);
+    EXPECT_STREQ(scrolling, "yes");
+    EXPECT_GT(scroll, 0.0f);
+    EXPECT_LT(scroll, 1.0f);
+}
+
+TEST(ExtrasRun, EscapeLeavesTheCreditsAndTheMusicStops)
+{
+    const SExtrasHome home;
+    const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"},
+                                          {"CORV_FIXED_FRAME", "0.02"},
+                                          {"CORV_AUTO_QUIT_FRAMES", "200"},
+                                          {"CORV_PLAY_INPUT", "100 key escape down; 101 key escape up"},
+                                          {"HOME", home.home.string()},
+                                          {"XDG_CONFIG_HOME", (home.home / ".config").string()}},
+                                         "sqrun menu_page credits\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.After("report: menus: pages opened: "), "main, credits, main") << run.output;
+    EXPECT_EQ(run.After("report: media: sound: events playing: ").find("music/music/credits"), std::string::npos)
+        << run.output;
+}
+
+TEST(ExtrasRun, TheArtbookPagesThroughTheUnlockedPictures)
+{
+    const SExtrasHome home;
+    // The focus starts on "Back": two steps right reach "Next", Enter pages.
+    const SCorvRun run = RunCorvCommands(
+        {{"CORV_REPORT", "1"},
+         {"CORV_FIXED_FRAME", "0.02"},
+         {"CORV_AUTO_QUIT_FRAMES", "200"},
+         {"CORV_PLAY_INPUT",
+          "100 key arrow_right down; 101 key arrow_right up; 105 key arrow_right down; 106 key arrow_right up; "
+          "110 key enter down; 111 key enter up"},
+         {"HOME", home.home.string()},
+         {"XDG_CONFIG_HOME", (home.home / ".config").string()}},
+        "sqrun menu_page artbook\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.After("report: menus: open page: "), "artbook") << run.output;
+    // A new profile has no points: the two always-listed pictures of three.
+    EXPECT_EQ(run.After("report: menus: artbook: "), "pictures 2, shown 1, counter \"Picture 2 of 2 (67% unlocked)\"")
+        << run.output;
+    EXPECT_TRUE(run.Has("artbook_image_00_sea.jpgimage")) << run.output;
+}
