@@ -72,7 +72,8 @@ TEST(MenusRun, AQuitDuringTheLoadEndsTheRun)
 // so that the main page is built again with the cheats row; up twice from
 // "New game" (past Exit) to that row; down three times in its list (past
 // the two safe-region lines) to the sample level's entry, whose line loads
-// the level.
+// the level. Without d_auto_start_level the loaded level waits behind the
+// loading screen for its key; the run closes while it waits.
 TEST(MenusRun, TheCheatsPageReachedByKeysLoadsTheSampleLevel)
 {
     const std::filesystem::path commands =
@@ -98,4 +99,6 @@ TEST(MenusRun, TheCheatsPageReachedByKeysLoadsTheSampleLevel)
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.After("report: menus: pages opened: "), "main, extras, main, cheats") << run.output;
     EXPECT_TRUE(run.Has("report: world: level data/levels/sample/sample: 4 areas, 4 loaded")) << run.output;
+    EXPECT_EQ(run.After("report: menus: loads by kind 1-7: "), "1 0 0 0 0 0 0") << run.output;
+    EXPECT_EQ(run.After("report: menus: loading states passed 1-7: "), "1 1 1 0 1 1 1") << run.output;
 }
