@@ -82,7 +82,8 @@ TEST(ProgramSampleNpcRun, TheSampleCreatureWalksToTheProbesGoal)
     // foot slides a few centimetres at most in these 0.1 s steps, where a
     // free one rides 14 cm a step with the body.
     // (Since the warm-up behind the loading screen the largest slide seen is
-    // 6.4 cm.)
+    // 6.4 cm, on the walk: none while the warm-up runs and at its end, where
+    // the creature stands.)
     SFootLockingReport feet;
     ASSERT_TRUE(ReadFootLocking(run, feet)) << run.output;
     EXPECT_GE(feet.locks, 4u);
