@@ -253,6 +253,8 @@ public:
     bool StopObject(CAnimatixObject* object, float blendOut);
     // The object is only drawn from now on, alpha falling to 0 over
     // duration seconds of game time from delay seconds on; then cleared.
+    // The tree is detached from the canvas it was updated under (its owner
+    // may drop that canvas at once).
     void FadeOut(const CAnimatixObject::Handle& object, float duration, float delay, float order);
     bool SetPaused(int32_t id, bool paused);
     // The root of an active play; null for an id without play.

@@ -227,6 +227,11 @@ void CAnimatixManager::ShutdownPlays()
             object->Clear();
     }
     m_playing.clear();
+    // Trees fading out (a loading screen's last frames) hold atlases whose
+    // textures go with the shutdown too.
+    for (auto& [id, fade] : m_fadeOuts)
+        fade.m_object->Clear();
+    m_fadeOuts.clear();
 }
 
 Vec3 CAnimatixManager::GetSoundPosition(CAnimatixObject& root)

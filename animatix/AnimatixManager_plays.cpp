@@ -116,17 +116,11 @@ int32_t CAnimatixManager::StartObject(const CAnimatixObject::Handle& object, flo
     play.m_length = length;
     play.m_active = true;
     play.m_paused = false;
-    play.m_canvas.isCanvas = true;
     play.m_useSafeRegion = useSafeRegion;
     PlaceOnScreen(play, useSafeRegion);
     play.m_sizeFollowsViewportX = play.m_sizeFollowsViewportY = true;
     play.m_relativePosition = Vec2(0.5f, 0.5f);
-    play.m_canvas.scale = Vec2(1.0f, 1.0f);
-    const Vec2 c = play.m_canvas.position, h = play.m_canvas.size * 0.5f;
-    play.m_canvas.outline = {{c.x - h.x, c.y - h.y, 0, 1, 0, 1},
-                             {c.x + h.x, c.y - h.y, 1, 1, 1, 1},
-                             {c.x + h.x, c.y + h.y, 1, 0, 1, 0},
-                             {c.x - h.x, c.y + h.y, 0, 0, 0, 0}};
+    play.m_canvas.SetCanvasRectangle(play.m_canvas.position, play.m_canvas.size);
     const int32_t id = s_nextPlayId++;
     m_byId[id] = object;
     play.m_id = id;
@@ -195,6 +189,9 @@ void CAnimatixManager::FadeOut(const CAnimatixObject::Handle& object, float dura
 {
     if (!object)
         return;
+    // A fading tree is drawn, never updated: the canvas its owner updated it
+    // under may go before the fade ends.
+    object->DetachPlayContext();
     CMutexLock lock(m_playLock);
     const int32_t id = --s_fadeOutCounter;
     CAnimatixToBlendOut& fade = m_fadeOuts[id];

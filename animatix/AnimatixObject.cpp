@@ -80,6 +80,19 @@ void CAnimatixObject::CState::Clear()
     *this = CState();
 }
 
+void CAnimatixObject::CState::SetCanvasRectangle(const Vec2& centre, const Vec2& rectangleSize)
+{
+    isCanvas = true;
+    position = centre;
+    size = rectangleSize;
+    scale = Vec2(1.0f, 1.0f);
+    const Vec2 c = centre, h = rectangleSize * 0.5f;
+    outline = {{c.x - h.x, c.y - h.y, 0, 1, 0, 1},
+               {c.x + h.x, c.y - h.y, 1, 1, 1, 1},
+               {c.x + h.x, c.y + h.y, 1, 0, 1, 0},
+               {c.x - h.x, c.y + h.y, 0, 0, 0, 0}};
+}
+
 CAnimatixObject::CAnimatixObject()
 {
     SetDefaults();

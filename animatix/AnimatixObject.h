@@ -127,6 +127,11 @@ public:
         float timeOffset = 0.0f;
         bool enabled = true;
         int32_t chosenChildUid = -1;
+        // Makes this state a canvas covering the screen rectangle around
+        // centre (pixels, y up): its outline is that rectangle, so trees
+        // clipped to the canvas are drawn inside it.
+        void SetCanvasRectangle(const Vec2& centre, const Vec2& rectangleSize);
+
         // Centre and size of the screen rectangle, pixels, y up.
         Vec2 position;
         Vec2 size;
@@ -261,6 +266,10 @@ public:
 
     // ---- Playing
     void RewindTimeline(bool full);
+    // Drops the canvas the tree was last updated under from every object
+    // (children and external animations too): the tree is then drawn as it
+    // stands, with no link to a canvas that may be gone.
+    void DetachPlayContext();
     // The video commands to the manager's video service; recursive reaches
     // every child.
     void StopVideo(bool recursive);

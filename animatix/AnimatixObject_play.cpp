@@ -92,6 +92,16 @@ void CAnimatixObject::SetPaused(bool on)
         state.timeOffset += pausedInputTime - inputTime;
 }
 
+void CAnimatixObject::DetachPlayContext()
+{
+    playContext = nullptr;
+    if (state.externalObject)
+        state.externalObject->DetachPlayContext();
+    for (auto& entry : children)
+        if (entry.second)
+            entry.second->DetachPlayContext();
+}
+
 void CAnimatixObject::StopVideo(bool recursive)
 {
     IVideoService* video = Video();

@@ -28,7 +28,10 @@
 #include "core/String.h"
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <string>
+#include <vector>
 
 class CFileSystem;
 
@@ -129,8 +132,33 @@ public:
     // The same through the program's file system; false while there is none.
     bool ExecFile(const String& fileName);
 
+    // While hold answers true, the lines a command file has not run yet wait
+    // (it is asked before each line): a level that loads behind the loading
+    // screen holds them, so the lines after "map" act on the loaded level.
+    // Null: nothing waits. The function must stay valid until it is reset.
+    void SetLineHold(std::function<bool()> hold) { m_hold = std::move(hold); }
+    // Runs the waiting lines in their order (the rest of a nested file
+    // before the rest of the file that ran it) until the hold answers true
+    // again; call once a frame. The waiting lines are dropped when the hold
+    // is reset to null.
+    void RunHeldLines();
+    bool HasHeldLines() const { return !m_held.empty(); }
+
 private:
+    // The rest of a command file that waits for the hold to end.
+    struct SHeldLines
+    {
+        String fileName;
+        std::vector<String> lines;
+    };
+    // Runs the lines (see ExecFileLines); the lines not run when
+    // the hold answers true go to the back of m_held.
+    void RunFileLines(const std::vector<String>& lines, const String& fileName);
+    bool Holding() const { return m_hold && m_hold(); }
+
     TMap<String, CRegisteredFunction> m_functions;
+    std::function<bool()> m_hold;
+    std::deque<SHeldLines> m_held;
     // Command files being run, one inside the other.
     int32_t m_fileDepth = 0;
 };

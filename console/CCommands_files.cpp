@@ -13,17 +13,33 @@ bool CCommands::ExecFileLines(const String& text, const String& fileName)
         return false;
     TDynArray<String> pieces;
     SplitString(text, String("\n"), pieces);
+    std::vector<String> lines;
     for (const String& piece : pieces)
     {
         String line = piece.Trim();
-        if (line.IsEmpty() || line.GetText()[0] == '#')
-            continue;
+        if (!line.IsEmpty() && line.GetText()[0] != '#')
+            lines.push_back(line);
+    }
+    RunFileLines(lines, fileName);
+    return true;
+}
+
+void CCommands::RunFileLines(const std::vector<String>& lines, const String& fileName)
+{
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        if (Holding())
+        {
+            m_held.push_back({fileName, std::vector<String>(lines.begin() + std::ptrdiff_t(i), lines.end())});
+            return;
+        }
+        const String& line = lines[i];
         CParsedLine parsed;
         Tokenise(line, parsed);
-        TMap<int32_t, TDynArray<String>>::Iterator first(parsed.commands);
-        if (!first.AtEnd() && first->value.Count() > 0)
+        TMap<int32_t, TDynArray<String>>::Iterator command(parsed.commands);
+        if (!command.AtEnd() && command->value.Count() > 0)
         {
-            CVar* variable = FindCVar(first->value[0]);
+            CVar* variable = FindCVar(command->value[0]);
             if (variable && (variable->GetFlags() & CVF_NOT_SAVED))
                 continue;
         }
@@ -39,7 +55,27 @@ bool CCommands::ExecFileLines(const String& text, const String& fileName)
         else
             ReportMessage("Command file \"%s\": \"%s\" failed: %s", fileName.GetText(), line.GetText(), answer);
     }
-    return true;
+}
+
+void CCommands::RunHeldLines()
+{
+    if (!m_hold)
+        m_held.clear();
+    std::deque<SHeldLines> pending;
+    pending.swap(m_held);
+    while (!pending.empty())
+    {
+        if (Holding())
+        {
+            // Behind what the lines just run left waiting.
+            for (SHeldLines& held : pending)
+                m_held.push_back(std::move(held));
+            return;
+        }
+        const SHeldLines held = std::move(pending.front());
+        pending.pop_front();
+        RunFileLines(held.lines, held.fileName);
+    }
 }
 
 bool CCommands::ExecFile(const String& fileName, CFileSystem& fileSystem)

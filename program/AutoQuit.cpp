@@ -1,13 +1,20 @@
 #include "program/AutoQuit.h"
 
 #include "app/System.h"
+#include "console/IConsoleMenus.h"
 #include "platform/win/WinApi.h"
+#include "program/LoadingFrames.h"
 
 namespace
 {
 bool IsSaving(const CSystem& system)
 {
     return system.GetServices().saves != nullptr && system.GetServices().saves->IsSaving();
+}
+
+int32_t LoadingState(const CSystem& system)
+{
+    return system.GetServices().menus != nullptr ? system.GetServices().menus->GetLoadingState() : 0;
 }
 } // namespace
 
@@ -22,6 +29,8 @@ void CAutoQuit::OnFrame(CSystem& system)
     // The press-any-key state.
     if (system.GetStartupState() == CSystem::STARTUP_MAIN_MENU - 1)
         system.RequestStart();
+    if (IsUncountedLoadingFrame(system))
+        return;
     if (system.GetStartupState() != CSystem::STARTUP_MAIN_MENU || ++m_mainMenuFrames != m_frames)
         return;
     Close(system);
@@ -34,7 +43,8 @@ void CAutoQuit::Close(CSystem& system)
         return;
     // A user closing the window while a level runs is asked first (the
     // exit question); a run without a user ends without the question.
-    if (system.GetServices().scripts != nullptr && system.GetServices().scripts->HasArea())
+    if ((system.GetServices().scripts != nullptr && system.GetServices().scripts->HasArea()) ||
+        LoadingState(system) != 0)
         system.RequestQuit(true);
     else if (system.GetWindow() != nullptr)
         win::PostMessageA(system.GetWindow(), win::WM_CLOSE, 0, 0);

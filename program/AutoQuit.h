@@ -1,12 +1,15 @@
 #pragma once
 // The CORV_AUTO_QUIT_FRAMES and CORV_QUIT_FRAMES switches. The first passes
 // the press-any-key screen at once and closes the window the given number
-// of frames after the main menu is reached; the second closes it at the
-// given frame, wherever the start-up stands. The window is closed as a user
-// closes it (without a window: a quit request), so a test or CI run ends
-// without a user; while a level runs (where a user would be asked the exit
-// question) the quit is forced. No quit while a save is written: the close
-// is then asked again every frame until the save has ended. Main thread, once
+// of frames after the main menu is reached; the frames of a load behind the
+// loading screen do not count until it waits for its key, so the level a
+// run loads gets its frames (d_auto_start_level passes that key). The
+// second closes the window at the given frame, wherever the start-up
+// stands. The window is closed as a user closes it (without a window: a
+// quit request), so a test or CI run ends without a user; while a level
+// runs or loads (where a user would be asked the exit question, or not
+// heard) the quit is forced. No quit while a save is written: the close is
+// then asked again every frame until the save has ended. Main thread, once
 // a frame.
 
 class CSystem;

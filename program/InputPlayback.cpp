@@ -2,6 +2,7 @@
 
 #include "app/System.h"
 #include "input/KeyNames.h"
+#include "program/LoadingFrames.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -88,6 +89,8 @@ void CInputPlayback::OnFrame(CSystem& system)
     if (m_next >= m_events.size() || system.GetStartupState() != CSystem::STARTUP_MAIN_MENU)
         return;
     if (system.GetServices().saves != nullptr && system.GetServices().saves->IsSaving())
+        return;
+    if (IsUncountedLoadingFrame(system))
         return;
     ++m_mainMenuFrames;
     for (; m_next < m_events.size() && m_events[m_next].frame <= m_mainMenuFrames; ++m_next)

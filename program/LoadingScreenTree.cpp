@@ -89,8 +89,7 @@ void CAnimatixLoadingTree::SetText(const char* id, const UniString& text)
 
 void CAnimatixLoadingTree::FadeOut(float duration, float delay)
 {
-    // The canvas state is this object's and goes with it; the fade only
-    // draws the tree.
-    m_tree->playContext = nullptr;
+    // The canvas state is this object's and goes with it; the manager
+    // detaches the tree from it.
     m_manager.FadeOut(m_tree, duration, delay, 200001.0f);
 }

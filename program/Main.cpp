@@ -15,6 +15,7 @@
 #include "app/Recorder.h"
 #include "app/System.h"
 #include "app/ValueReaders.h"
+#include "console/CCommands.h"
 #include "console/CConsole.h"
 #include "core/MessageSink.h"
 #include "core/QNSys.h"
@@ -54,7 +55,6 @@
 #include "program/DrawingWiring.h"
 #include "program/EffectsWiring.h"
 #include "program/FileSystemService.h"
-#include "program/FrontEndLevelLoad.h"
 #include "program/GlobalsReport.h"
 #include "program/InputTexts.h"
 #include "program/InputWiring.h"
@@ -752,13 +752,6 @@ int main(int argc, char** argv)
     agents.GetEnvironment().sound = [&sound] { return sound.GetEngine(); };
     agents.GetEnvironment().listener = [&sound]() -> ISoundService* { return &sound; };
     world.GetServices().sound = &sound;
-    // The front end's load around the scripts' LoadMap until the menus run
-    // it: the sound states and the map-state hooks.
-    CFrontEndLevelLoad frontEndLoad(world);
-    frontEndLoad.SetSound(&sound);
-    frontEndLoad.SetMenus(&menus);
-    scripts.SetLevelLoadFrame(&frontEndLoad);
-    standIns.Add("front end's level load (the pause states and map-state hooks around the scripts' LoadMap)");
     consoleWiring.GetConsoleServices().sound = &sound.ConsoleSound();
     // A profile's activation restarts the sound engine: the world object's
     // and the menu page stack's scripts set their sounds up again.
@@ -900,17 +893,25 @@ int main(int argc, char** argv)
     if (!CInputPlayback::Parse(switches.playInput, playedEvents, playError))
         ReportMessage("CORV_PLAY_INPUT is not used: %s", playError.c_str());
     CInputPlayback playback(std::move(playedEvents));
+    // A command file's lines after "map" act on the level: they wait while
+    // it loads behind the loading screen.
+    CCommands::Global().SetLineHold([&menus] { return menus.GetLoadingState() != 0; });
     system.Run(
         [&] {
+            CCommands::Global().RunHeldLines();
             input.OnFrame();
             messages.DeliverToConsole(consoleWiring.GetConsole());
             autoQuit.OnFrame(system);
             playback.OnFrame(system);
-            levelCreatures.OnFrame(!system.GetServices().saves->IsSaving());
-            render.OnFrame(system.GetFrameCounter());
+            // The loading thread runs the scripts' steps meanwhile.
+            levelCreatures.OnFrame(!system.GetServices().saves->IsSaving() && !menus.IsLoadingThreadRunning());
+            render.OnFrame();
             developerTools.Update();
         },
         [&] {
+            // A quit during a load: the thread's script steps end before
+            // the report reads the scripts.
+            menus.StopLoadingThread();
             report.Print(stderr);
             // The creatures' controllers and trees let go of the world's
             // events before the shutdown clears them (their skeletons go
@@ -927,7 +928,7 @@ int main(int argc, char** argv)
         });
     users.Shutdown();
     scriptApi.GetState().SetSaves(nullptr);
-    scripts.SetLevelLoadFrame(nullptr);
+    CCommands::Global().SetLineHold(nullptr);
     SquirrelBind::SetAnimationScriptTarget(nullptr);
     animation.GetAnimationSystem().SetCameraEffects(nullptr);
     animation.GetAnimationSystem().SetViewInput(nullptr);

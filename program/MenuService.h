@@ -185,11 +185,13 @@ private:
     {
     public:
         explicit CScriptSide(CGameMenuManager& manager) : m_manager(manager) {}
-        // QMenu.Initialized stays false (the interface's answer), and the
-        // scripts' load requests (RequestLoadMap, RequestLoadWorld,
-        // LoadingStart) do nothing, while the program still frames the
-        // scripts' inline loads itself (FrontEndLevelLoad): loads on the
-        // loading thread are not switched on for them yet.
+        // The scripts' loads run behind the loading screen: LoadMap leaves
+        // its steps to the loading thread.
+        bool IsInitialized() override { return true; }
+        void RequestLoadMap() override { m_manager.RequestLoadMap(); }
+        void RequestLoadWorld(bool flag) override { m_manager.RequestLoadWorld(flag); }
+        void LoadingStart(bool pause) override { m_manager.LoadingStart(pause); }
+        void LoadingStop() override { m_manager.LoadingStop(); }
         int32_t GetLoadingState() override { return m_manager.GetLoadingState(); }
         void LoadingTick(float progress, float target) override { m_manager.LoadingTick(progress, target); }
         void SetLoadingVideo(const String& name) override { m_manager.SetLoadingVideo(name); }

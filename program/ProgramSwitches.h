@@ -19,7 +19,9 @@
 //                           folder current (the crash report's test)
 //   CORV_SCREENSHOT_FRAMES=N at frame N the renderer takes one PNG screenshot
 //                           of the output size into the screenshot folder
-//                           (later, while textures are still streaming in)
+//                           (a load's frames do not count, as for
+//                           CORV_AUTO_QUIT_FRAMES; later, while textures
+//                           are still streaming in)
 //   CORV_PLAY_INPUT=EVENTS  keys and mouse motion played at their frames
 //                           after the main menu (InputPlayback.h)
 

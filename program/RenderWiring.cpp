@@ -7,6 +7,7 @@
 #include "core/QNSys.h"
 #include "platform/win/WinBackend.h"
 #include "platform/win/WinConstants.h"
+#include "program/LoadingFrames.h"
 #include "program/ProgramReport.h"
 
 #include <algorithm>
@@ -83,14 +84,16 @@ void CRenderWiring::SetSceneServices(const SSceneParamsServices& services)
     m_host.SetConstantTables(services.constantTables, &m_renderer);
 }
 
-void CRenderWiring::OnFrame(uint32_t frameCounter)
+void CRenderWiring::OnFrame()
 {
     if (m_screenshotFrame <= 0 || m_screenshotRequested)
         return;
+    if (!IsUncountedLoadingFrame(m_system))
+        ++m_countedFrames;
     int32_t streaming[3] = {};
     m_renderer.GetStreamingCounters(streaming);
     m_settledFrames = streaming[0] > 0 ? 0 : m_settledFrames + 1;
-    if (long(frameCounter) < m_screenshotFrame || m_settledFrames < kSettledFrames)
+    if (m_countedFrames < m_screenshotFrame || m_settledFrames < kSettledFrames)
         return;
     m_screenshotRequested = true;
     SScreenshotRequest request;

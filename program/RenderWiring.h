@@ -75,14 +75,15 @@ public:
     IDecalRenderer& GetDecalDrawing() { return m_decalDrawing; }
 
     // frame: the frame number from which one PNG screenshot of the output
-    // size is requested (CORV_SCREENSHOT_FRAMES); 0 none. The request waits
-    // until no texture load has been outstanding for kSettledFrames frames,
-    // so pictures that stream in (and fade in once there) are in it whatever
-    // the machine's speed.
+    // size is requested (CORV_SCREENSHOT_FRAMES); 0 none. The frames of a
+    // load behind the loading screen do not count (LoadingFrames.h). The
+    // request waits until no texture load has been outstanding for
+    // kSettledFrames frames, so pictures that stream in (and fade in once
+    // there) are in it whatever the machine's speed.
     void SetScreenshotFrame(long frame) { m_screenshotFrame = frame; }
     static constexpr uint32_t kSettledFrames = 20;
-    // Once a frame on the main thread, with the application's frame counter.
-    void OnFrame(uint32_t frameCounter);
+    // Once a frame on the main thread.
+    void OnFrame();
 
     // Back-end, adapter, level, sizes, frames, restarts, records, texture
     // residency, screenshots, streaming, the last frame's buckets and view
@@ -119,4 +120,6 @@ private:
     bool m_screenshotRequested = false;
     // Frames in a row without an outstanding texture load.
     uint32_t m_settledFrames = 0;
+    // Frames counted towards m_screenshotFrame.
+    long m_countedFrames = 0;
 };

@@ -188,15 +188,8 @@ bool CScriptService::AddGlobalEvent(float delay, const String& text, const Strin
 bool CScriptService::LoadMap(const String& name, SCommandResult& result)
 {
     CScriptThreadCheck inside;
-    ILevelLoadFrame* frame = m_scripts.IsStarted() ? m_loadFrame : nullptr;
-    if (frame != nullptr)
-        frame->BeginLevelLoad();
-    const bool loaded =
-        CallFunction(m_scripts.IsStarted() ? CScriptObject::GetRootTable() : CScriptObject(), "", "LoadMap",
-                     [&name](CScriptCall& call) { call.PushString(name.GetText()); }, result);
-    if (frame != nullptr)
-        frame->EndLevelLoad(loaded);
-    return loaded;
+    return CallFunction(m_scripts.IsStarted() ? CScriptObject::GetRootTable() : CScriptObject(), "", "LoadMap",
+                        [&name](CScriptCall& call) { call.PushString(name.GetText()); }, result);
 }
 
 bool CScriptService::ExternalSetParams(const TDynArray<String>& params, SCommandResult& result)

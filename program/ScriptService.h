@@ -25,19 +25,6 @@ class CScriptCall;
 class CErrorSystem;
 class CFileSystem;
 
-// What frames a level load from outside the scripts (the front end's load:
-// the menus set the sound states and run the map-state hooks around the
-// scripts' steps). Main thread.
-class ILevelLoadFrame
-{
-public:
-    virtual ~ILevelLoadFrame() = default;
-    // Before the scripts' LoadMap.
-    virtual void BeginLevelLoad() {}
-    // After it; loaded: it answered (false: it failed, no level stands).
-    virtual void EndLevelLoad(bool loaded) {}
-};
-
 class CScriptService : public IConsoleScripts
 {
 public:
@@ -83,17 +70,13 @@ public:
     int32_t GetMissionPDASize() override;
     bool SetDifficulty(int32_t difficulty, SCommandResult& result) override;
     bool AddGlobalEvent(float delay, const String& text, const String& sourceName, SCommandResult& result) override;
-    // The scripts' root LoadMap(name), inside the level-load frame once the
-    // scripts run (the frame's Begin, the call, its End).
+    // The scripts' root LoadMap(name); once the menus run, it leaves the
+    // load's steps to their loading thread.
     bool LoadMap(const String& name, SCommandResult& result) override;
     bool ExternalSetParams(const TDynArray<String>& params, SCommandResult& result) override;
     bool RunScriptFile(const String& path, SCommandResult& result) override;
 
     CScriptSystem& GetScriptSystem() { return m_scripts; }
-    // Not owned; null: loads are not framed. Must outlive its use (reset it
-    // before the frame goes).
-    void SetLevelLoadFrame(ILevelLoadFrame* frame) { m_loadFrame = frame; }
-
     // The crash report's hook: CScriptSystem::DumpCallStack into the buffer.
     // It only reads the VM's call-stack records (no allocation, no lock);
     // a crash while the VM grows that stack may still read a stale record.
@@ -114,5 +97,4 @@ private:
     CConsoleScriptVariables m_variables;
     CScriptSystem m_scripts;
     CErrorSystem* m_errors;
-    ILevelLoadFrame* m_loadFrame = nullptr;
 };

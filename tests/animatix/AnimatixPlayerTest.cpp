@@ -222,6 +222,41 @@ TEST(AnimatixPlayer, FadeOutsWaitForTheirDelay)
     }
 }
 
+// A tree still fading at the shutdown (a loading screen's last frames) is
+// cleared with the plays: it must not keep its atlas past the textures.
+TEST(AnimatixPlayer, TheShutdownClearsTreesStillFadingOut)
+{
+    SPlayerRig rig;
+    CAnimatixObject::Handle tree = MakeObject("fading");
+    AddObject(*tree, "child");
+    rig.manager->FadeOut(tree, 1.0f, 0.0f, 3.0f);
+    rig.manager->Shutdown();
+    EXPECT_TRUE(tree->children.empty());
+    rig.Frame(0.25f, 0.25f);
+    rig.drawn.clear();
+    rig.manager->Draw();
+    EXPECT_TRUE(rig.drawn.empty());
+}
+
+// The owner of a fading tree may drop the canvas it updated the tree under
+// at once: no object of the tree keeps a link to it.
+TEST(AnimatixPlayer, AFadingTreeKeepsNoLinkToItsCanvas)
+{
+    SPlayerRig rig;
+    CAnimatixObject::Handle tree = MakeObject("fading");
+    CAnimatixObject* child = AddObject(*tree, "child");
+    CAnimatixObject* grandchild = AddObject(*child, "grandchild");
+    {
+        CAnimatixObject::CState canvas = ScreenCanvas();
+        tree->Update(false, 0.0f, canvas, nullptr);
+        ASSERT_EQ(grandchild->playContext, &canvas);
+        rig.manager->FadeOut(tree, 1.0f, 0.0f, 3.0f);
+    }
+    EXPECT_EQ(tree->playContext, nullptr);
+    EXPECT_EQ(child->playContext, nullptr);
+    EXPECT_EQ(grandchild->playContext, nullptr);
+}
+
 TEST(AnimatixPlayer, ViewportResizesFollowTheFlags)
 {
     SPlayerRig rig;

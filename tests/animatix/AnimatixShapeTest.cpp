@@ -343,6 +343,22 @@ TEST(AnimatixShape, ClipPrecedence)
     }
 }
 
+// A canvas made by SetCanvasRectangle clips its objects to that rectangle
+// (a canvas without an outline clips everything away).
+TEST(AnimatixShape, CanvasRectangleClipsToItsRectangle)
+{
+    SShapeRig rig;
+    rig.canvas = CAnimatixObject::CState();
+    rig.canvas.SetCanvasRectangle(Vec2(640.0f, 360.0f), Vec2(1280.0f, 720.0f));
+    rig.canvas.clipToCanvas = true;
+    Pixels(*rig.root.root, 200, 200);
+    Pixels(*rig.child, 1600, 100);
+    rig.Run();
+    const std::vector<float> box = Bounds(*rig.child);
+    EXPECT_NEAR(box[0], 0.0f, 1e-3f);
+    EXPECT_NEAR(box[2], 1280.0f, 1e-3f);
+}
+
 TEST(AnimatixShape, SlotsBindOnlyWhenTheNameChanges)
 {
     SShapeRig rig;

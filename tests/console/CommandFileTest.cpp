@@ -160,4 +160,49 @@ TEST_F(CommandFileOnDisk, AFileThatRunsItselfStopsAtTheNestingBound)
     CCommands::Global().UnregisterHandler(&CountRun);
     CCommands::Global().UnregisterHandler(&ExecNested);
 }
+
+// A line that starts a hold (here: test_file_a 1, as "map" starts a load)
+// leaves the rest of its file, and of the files that ran it, waiting; the
+// waiting lines run in file order once the hold ends, and a second hold
+// among them waits again.
+TEST_F(CommandFileOnDisk, LinesWaitWhileTheHoldLasts)
+{
+    Write("inner.cfg", "test_file_text \"inner\"\ntest_file_a 1\ntest_file_text \"inner after\"\n");
+    Write("outer.cfg", "test_file_exec inner.cfg\ntest_file_b 2\ntest_file_a 1\ntest_file_b 3\n");
+    CFileSystem fileSystem(String(folder.string().c_str()));
+    g_execFileSystem = &fileSystem;
+    CCommands& commands = CCommands::Global();
+    commands.Register(String("test_file_exec"), &ExecNested, COMMAND_EXECUTE);
+    commands.SetLineHold([this] { return a.GetInt() != 0; });
+
+    EXPECT_TRUE(commands.ExecFile(String("outer.cfg"), fileSystem));
+    EXPECT_STREQ(text.GetPChar(), "inner");
+    EXPECT_EQ(b.GetInt(), 0);
+    EXPECT_TRUE(commands.HasHeldLines());
+    commands.RunHeldLines();
+    EXPECT_STREQ(text.GetPChar(), "inner") << "the hold lasts";
+
+    a.SetInt(0);
+    commands.RunHeldLines();
+    // The inner file's rest, then the outer's up to its second hold.
+    EXPECT_STREQ(text.GetPChar(), "inner after");
+    EXPECT_EQ(b.GetInt(), 2);
+    EXPECT_TRUE(commands.HasHeldLines());
+    a.SetInt(0);
+    commands.RunHeldLines();
+    EXPECT_EQ(b.GetInt(), 3);
+    EXPECT_FALSE(commands.HasHeldLines());
+
+    // Without a hold nothing waits.
+    a.SetInt(1);
+    commands.ExecFile(String("outer.cfg"), fileSystem);
+    commands.SetLineHold(nullptr);
+    commands.RunHeldLines();
+    EXPECT_FALSE(commands.HasHeldLines());
+    b.SetInt(0);
+    EXPECT_TRUE(commands.ExecFile(String("outer.cfg"), fileSystem));
+    EXPECT_EQ(b.GetInt(), 3);
+    EXPECT_STREQ(text.GetPChar(), "inner after");
+    commands.UnregisterHandler(&ExecNested);
+}
 }

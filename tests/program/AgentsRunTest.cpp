@@ -13,7 +13,7 @@ TEST(ProgramAgentsRun, TheSampleLevelRunsThroughTheAgentsManager)
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-agents-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << "map sample\n";
+    std::ofstream(commands) << "d_auto_start_level 1\nmap sample\n";
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "120"}},
                                  "-autoexec:" + commands.string());
     std::filesystem::remove(commands);

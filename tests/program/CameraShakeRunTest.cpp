@@ -15,7 +15,7 @@ TEST(ProgramCameraShakeRun, TheExplosionShakesTheCurrentCameraController)
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-camera-shake-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << "map sample\n";
+    std::ofstream(commands) << "d_auto_start_level 1\nmap sample\n";
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
                                   {"CORV_FIXED_FRAME", "0.0166667"},
                                   {"CORV_AUTO_QUIT_FRAMES", "80"}},

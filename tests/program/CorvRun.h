@@ -79,7 +79,10 @@ inline SCorvRun RunCorv(const std::map<std::string, std::string>& environment, c
 }
 
 // RunCorv with console commands: commands (one per line) go to a command
-// file of the run's own, run by "-autoexec:", and removed afterwards.
+// file of the run's own, run by "-autoexec:", and removed afterwards. The
+// file starts with "d_auto_start_level 1": a level the commands load starts
+// without the loading screen's key, and the lines after its "map" run on it
+// (commands that set the variable themselves come later and win).
 inline SCorvRun RunCorvCommands(const std::map<std::string, std::string>& environment, const std::string& commands,
                                 const std::string& program = build_paths::kCorvProgram, bool separateErrors = false)
 {
@@ -88,7 +91,7 @@ inline SCorvRun RunCorvCommands(const std::map<std::string, std::string>& enviro
                                        ("corv-commands-" + std::to_string(getpid()) + "-" +
                                         std::to_string(++files) + ".cfg");
     {
-        std::ofstream(path) << commands;
+        std::ofstream(path) << "d_auto_start_level 1\n" << commands;
     }
     SCorvRun run = RunCorv(environment, "-autoexec:" + path.string(), program, separateErrors);
     std::error_code ignored;

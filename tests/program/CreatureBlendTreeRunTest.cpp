@@ -15,13 +15,15 @@
 
 namespace
 {
+// frames: of the level's life since its load, the first 100 of which (the
+// 2 s warm-up) ran behind the loading screen.
 SCorvRun RunFrames(int frames)
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-creature-tree-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << "map sample\n";
+    std::ofstream(commands) << "d_auto_start_level 1\nmap sample\n";
     SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"},
-                            {"CORV_AUTO_QUIT_FRAMES", std::to_string(frames)}},
+                            {"CORV_AUTO_QUIT_FRAMES", std::to_string(frames - 100)}},
                            "-autoexec:" + commands.string());
     std::filesystem::remove(commands);
     return run;

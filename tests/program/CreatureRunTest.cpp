@@ -17,11 +17,12 @@ TEST(ProgramCreatureRun, TheSampleCreatureAnimatesLooksAtItsBoxCarriesOneAndStan
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-creature-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << "map sample\n";
-    // 200 frames of 0.02 s: the creature's script switches its controller's
+    std::ofstream(commands) << "d_auto_start_level 1\nmap sample\n";
+    // 200 frames of 0.02 s (the first 100 the warm-up behind the loading
+    // screen): the creature's script switches its controller's
     // look-at chain on at frame 125 (with its aim set), full within a
     // second; it stands still until 4.2 s.
-    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "200"}},
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "100"}},
                                  "-autoexec:" + commands.string());
     std::filesystem::remove(commands);
     ASSERT_EQ(run.status, 0) << run.output;

@@ -16,7 +16,7 @@ TEST(ProgramEffectEntitiesRun, MapSampleDrawsItsLightningAndFlare)
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-effect-entities-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << "map sample\n";
+    std::ofstream(commands) << "d_auto_start_level 1\nmap sample\n";
     constexpr unsigned kFrames = 30;
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"},
                                   {"CORV_AUTO_QUIT_FRAMES", std::to_string(kFrames)}},

@@ -39,7 +39,7 @@ SCorvRun RunMaps(const char* name, const std::string& commandsText, const char* 
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << commandsText;
+    std::ofstream(commands) << "d_auto_start_level 1\n" << commandsText;
     SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", frames}},
                            "-autoexec:" + commands.string());
     std::filesystem::remove(commands);

@@ -1,6 +1,5 @@
-// Levels in the program: the front end's load around the scripts' LoadMap
-// (the sound states, the map-state hooks), the report's count of the
-// level's placed entities, and corv loading the generated sample level by
+// Levels in the program: the report's count of the level's placed
+// entities, and corv loading the generated sample level by
 // "map sample" and by "-benchmark", seen in its report.
 #include "CorvRun.h"
 #include "ServiceFakes.h"
@@ -11,7 +10,6 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/Shapes.h"
 #include "platform/physics/World.h"
-#include "program/FrontEndLevelLoad.h"
 #include "program/ProgramReport.h"
 #include "program/SceneEntitiesWiring.h"
 #include "program/ScriptService.h"
@@ -34,40 +32,7 @@ using ::testing::HasSubstr;
 
 namespace
 {
-class CRecordingSound : public ISoundService
-{
-public:
-    void SetPauseState(int state) override { calls.push_back("state " + std::to_string(state)); }
-    std::vector<std::string> calls;
-};
-
-// The menus' stack clearing, into the sound's log (one order for both).
-class CRecordingMenus : public IConsoleMenus
-{
-public:
-    explicit CRecordingMenus(std::vector<std::string>& calls) : m_calls(calls) {}
-    void ClearMenuStack(bool first, bool second) override
-    {
-        m_calls.push_back(std::string("clear menus ") + (first ? "1" : "0") + (second ? "1" : "0"));
-    }
-
-private:
-    std::vector<std::string>& m_calls;
-};
-
-// What the scripts' stand-in LoadMap does besides recording (its native
-// q_Steps()).
-std::function<void()> g_steps;
-
-SQInteger RunSteps(HSQUIRRELVM)
-{
-    if (g_steps)
-        g_steps();
-    return 0;
-}
-
-// The program's world and script service, and the front end's load framing
-// the script service's LoadMap, over a temporary data folder.
+// The program's world and script service over a temporary data folder.
 class ProgramLevels : public testing::Test
 {
 protected:
@@ -79,46 +44,14 @@ protected:
         system.SetServices(services);
         system.InitEntry(nullptr, "");
         std::filesystem::create_directories(folder);
-        frame.SetSound(&sound);
-        frame.SetMenus(&menus);
-        scripts.SetLevelLoadFrame(&frame);
     }
     ~ProgramLevels() override
     {
-        g_steps = nullptr;
         system.Shutdown();
-        scripts.SetLevelLoadFrame(nullptr);
         scripts.Shutdown();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
-    // Starts the scripts with a LoadMap that records its name, runs the
-    // steps and fails for the name "broken".
-    void StartScripts(const std::string& more)
-    {
-        scripts.Start(1);
-        HSQUIRRELVM vm = SqPlus::CurrentVM;
-        sq_pushroottable(vm);
-        sq_pushstring(vm, "q_Steps", -1);
-        sq_newclosure(vm, &RunSteps, 0);
-        sq_newslot(vm, -3, SQFalse);
-        sq_poptop(vm);
-        ASSERT_TRUE(scripts.GetScriptSystem().RunString(
-            ("::q_Calls <- [];"
-             "function LoadMap(name) { ::q_Calls.append(\"load \" + name); ::q_Steps();"
-             "  if (name == \"broken\") throw \"Level broken: no description at data/levels/broken/broken.nut\" }" +
-             more)
-                .c_str()));
-    }
-    std::vector<std::string> Calls()
-    {
-        std::vector<std::string> seen;
-        const CScriptObject calls = CScriptObject::GetRootTable().GetValue("q_Calls");
-        for (int64_t i = 0; calls.IsArray() && i < calls.GetSize(); ++i)
-            seen.push_back(calls.GetValue(CScriptKey(i)).ToStringConverted().GetText());
-        return seen;
-    }
-
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("corv_levels_" + std::to_string(std::random_device()()));
     ManualCounter counter;
@@ -131,81 +64,8 @@ protected:
     CWorldService worldService{system, jobs, SWorldServices()};
     CFileSystem files{String(folder.string().c_str())};
     CScriptService scripts{files};
-    CRecordingSound sound;
-    CRecordingMenus menus{sound.calls};
-    CFrontEndLevelLoad frame{worldService};
 };
 } // namespace
-
-// A level load runs the map-state hooks around the scripts' LoadMap: the
-// state before is left before its first step, the state the steps load is
-// entered after the last one (its objects told each time); the sound
-// states 1 and 0 frame the whole load, and a level that stands clears the
-// menus.
-TEST_F(ProgramLevels, TheMapStateHooksRunAroundTheScriptsSteps)
-{
-    system.Start();
-    CWorld& world = *worldService.GetWorld();
-    StartScripts(R"(
-        ::q_World <- { qm_Area = {
-            function GetObjectByName(name, flag) { return name == "door" ? ::door : null; } } };
-        ::door <- { function OnMapStateLoad(f) { ::q_Calls.append("door load"); }
-                    function OnMapStateUnload(f) { ::q_Calls.append("door unload"); } };
-        ::q_Areas <- ["data/levels/sample/floor"];
-        ::q_States <- { day = { Sections = [0], Precache = ["door"] } };
-    )");
-    scripts.GetScriptSystem().RegisterWorld(CScriptObject::GetRootTable().GetValue("q_World"));
-    // The steps load the areas and their map states, as the scripts' do.
-    g_steps = [&] {
-        sound.calls.push_back("steps");
-        const CScriptObject root = CScriptObject::GetRootTable();
-        world.LoadAreaGeometryDelayed(root.GetValue("q_Areas"), root.GetValue("q_States"), String("day"), String(),
-                                      String());
-    };
-    SCommandResult result;
-    ASSERT_TRUE(scripts.LoadMap(String("sample"), result));
-    ASSERT_TRUE(scripts.LoadMap(String("sample"), result));
-    // No state before the first load: nothing left then.
-    EXPECT_THAT(Calls(), testing::ElementsAre("load sample", "door load", "door unload", "load sample", "door load"));
-    EXPECT_EQ(world.GetCurrentMapStateName(), String("day"));
-    // A level that stands takes the menus away at once.
-    EXPECT_EQ(sound.calls, (std::vector<std::string>{"state 1", "steps", "clear menus 11", "state 0", "state 1",
-                                                     "steps", "clear menus 11", "state 0"}));
-}
-
-// A LoadMap that fails enters no map state (the state before was left) and
-// gives the sound state back; the command fails with the scripts' message.
-// Without the scripts running nothing is framed.
-TEST_F(ProgramLevels, AFailedLoadEntersNoStateAndGivesTheSoundStateBack)
-{
-    system.Start();
-    SCommandResult result;
-    EXPECT_FALSE(scripts.LoadMap(String("sample"), result));
-    EXPECT_TRUE(sound.calls.empty()) << "the scripts are not running";
-
-    StartScripts(R"(
-        ::q_World <- { qm_Area = {
-            function GetObjectByName(name, flag) { return ::door; } } };
-        ::door <- { function OnMapStateLoad(f) { ::q_Calls.append("door load"); }
-                    function OnMapStateUnload(f) { ::q_Calls.append("door unload"); } };
-    )");
-    scripts.GetScriptSystem().RegisterWorld(CScriptObject::GetRootTable().GetValue("q_World"));
-    CWorld& world = *worldService.GetWorld();
-    g_steps = [&] {
-        ASSERT_TRUE(scripts.GetScriptSystem().RunString(
-            "::q_Areas <- [\"data/levels/sample/floor\"];"
-            "::q_States <- { day = { Sections = [0], Precache = [\"door\"] } };"));
-        const CScriptObject root = CScriptObject::GetRootTable();
-        world.LoadAreaGeometryDelayed(root.GetValue("q_Areas"), root.GetValue("q_States"), String("day"), String(),
-                                      String());
-    };
-    ASSERT_TRUE(scripts.LoadMap(String("sample"), result));
-    EXPECT_FALSE(scripts.LoadMap(String("broken"), result));
-    EXPECT_THAT(result.message.GetText(), HasSubstr("Level broken: no description at data/levels/broken/broken.nut"));
-    EXPECT_THAT(Calls(), testing::ElementsAre("load sample", "door load", "door unload", "load broken"));
-    // The failed load leaves the menus as they are.
-    EXPECT_EQ(sound.calls, (std::vector<std::string>{"state 1", "clear menus 11", "state 0", "state 1", "state 0"}));
-}
 
 // The report counts the level's placed entities the scripts list: ids of
 // entities that exist, anything else passed over.
@@ -213,7 +73,7 @@ TEST_F(ProgramLevels, TheReportCountsThePlacedEntitiesTheScriptsList)
 {
     system.Start();
     CWorld& world = *worldService.GetWorld();
-    StartScripts("");
+    scripts.Start(1);
     auto* fog = new CEntityFogVolume(world);
     fog->AttachToWorld(world);
     ASSERT_TRUE(scripts.GetScriptSystem().RunString(
@@ -240,7 +100,7 @@ TEST(ProgramLevelRun, MapSampleLoadsTheGeneratedLevelAndTicksIt)
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-map-" + std::to_string(getpid()) + ".cfg");
     // Seen from the room east of the level, above its wall, looking west.
-    std::ofstream(commands) << "r_draw_foliage 1\nmap sample\nsqrun camera_probe 30 10 5 -90 10\n";
+    std::ofstream(commands) << "d_auto_start_level 1\nr_draw_foliage 1\nmap sample\nsqrun camera_probe 30 10 5 -90 10\n";
     // 80 frames of 0.02 s: past the reverb's one-second blend.
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "80"}},
                                  "-autoexec:" + commands.string());
@@ -352,7 +212,7 @@ TEST(ProgramLevelRun, ASecondMapReplacesTheLevelThroughTheScripts)
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-map-twice-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << "map sample\nmap sample\n";
+    std::ofstream(commands) << "d_auto_start_level 1\nmap sample\nmap sample\n";
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "10"}},
                                  "-autoexec:" + commands.string());
     std::filesystem::remove(commands);

@@ -16,16 +16,16 @@ TEST(ProgramLevelPhysicsRun, TheCratesAndTheBrokenBoxsPiecesComeToRestOnTheFloor
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-crates-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << "map sample\n";
-    // 540 frames of one physics step each: nine seconds to fall, break,
-    // settle and sleep. A frame of exactly one step keeps the steps' phase
+    std::ofstream(commands) << "d_auto_start_level 1\nmap sample\n";
+    // 540 frames of one physics step each (the first 120 the warm-up behind
+    // the loading screen): nine seconds to fall, break, settle and sleep. A frame of exactly one step keeps the steps' phase
     // the same however many frames the load takes; with other frame
     // lengths the pieces' fall (and how soon they sleep) changed with the
     // machine's load.
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
                                   {"CORV_SCRIPT_STDERR", "1"},
                                   {"CORV_FIXED_FRAME", "0.0166667"},
-                                  {"CORV_AUTO_QUIT_FRAMES", "540"}},
+                                  {"CORV_AUTO_QUIT_FRAMES", "420"}},
                                  "-autoexec:" + commands.string());
     std::filesystem::remove(commands);
     ASSERT_EQ(run.status, 0) << run.output;

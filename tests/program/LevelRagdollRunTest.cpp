@@ -17,7 +17,7 @@ TEST(ProgramLevelRagdollRun, TheSampleRagdollFallsAndRestsOnTheFloor)
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-ragdoll-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << "map sample\n";
+    std::ofstream(commands) << "d_auto_start_level 1\nmap sample\n";
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "300"}},
                                  "-autoexec:" + commands.string());
     std::filesystem::remove(commands);

@@ -15,7 +15,7 @@ TEST(ProgramLevelWaterRun, TheBasinFloatsItsCrateAndTheCharactersStandOnTheFloor
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-water-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << "map sample\n";
+    std::ofstream(commands) << "d_auto_start_level 1\nmap sample\n";
     // 300 frames of 0.02 s: six seconds to fall into the water and settle.
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
                                   {"CORV_SCRIPT_STDERR", "1"},

@@ -18,7 +18,7 @@ TEST(ProgramLightsRun, MapSampleLightsItsLevelWithLightEntities)
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-lights-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << "map sample\n";
+    std::ofstream(commands) << "d_auto_start_level 1\nmap sample\n";
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "30"}},
                                  "-autoexec:" + commands.string());
     std::filesystem::remove(commands);

@@ -42,12 +42,13 @@ protected:
 };
 } // namespace
 
-TEST_F(MenuServiceTest, TheScriptsFaceKeepsTheLevelNameAndAnswersNotInitialised)
+TEST_F(MenuServiceTest, TheScriptsFaceKeepsTheLevelNameAndAnswersInitialised)
 {
     ExpectLoadingLevelNameContract(menus.GetScriptSide());
     menus.Initialize(false);
     EXPECT_TRUE(menus.GetManager().IsInitialized());
-    EXPECT_FALSE(menus.GetScriptSide().IsInitialized());
+    // The scripts leave their loads' steps to the loading thread.
+    EXPECT_TRUE(menus.GetScriptSide().IsInitialized());
 }
 
 // Both faces replace a bound command's placeholder by the key's name and

@@ -24,13 +24,56 @@ TEST(MenusRun, TheMainPageOpensThroughTheScriptsPageStack)
     EXPECT_EQ(standIns.find("menus"), std::string::npos) << standIns;
 }
 
+// "map sample" loads behind the loading screen: the loading thread runs the
+// scripts' steps through the states 1 to 7 (4 is the start-up screen's), the
+// screen ends on d_auto_start_level or on the key the run presses, and the
+// command file's next line runs on the standing level.
+TEST(MenusRun, MapSampleLoadsBehindTheLoadingScreen)
+{
+    for (const char* start : {"d_auto_start_level 1\n", ""})
+    {
+        const SCorvRun run =
+            RunCorvCommands({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "20"}},
+                            std::string(start) + "map sample\nsqrun camera_probe 30 10 5 -90 10\n");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.After("report: menus: loads by kind 1-7: "), "1 0 0 0 0 0 0") << start;
+        EXPECT_EQ(run.After("report: menus: loading states passed 1-7: "), "1 1 1 0 1 1 1") << start;
+        EXPECT_TRUE(run.Has("report: world: level scripts: steps LoadMapInternal, LoadMapInternalCont, "
+                            "LoadMapInternalCont2, LoadMapInternalCont3"))
+            << run.output;
+        EXPECT_TRUE(run.Has("report: world: level data/levels/sample/sample: 4 areas, 4 loaded, map state day"))
+            << run.output;
+        // The sound's pause state went back with the screen.
+        EXPECT_TRUE(run.Has("report: media: sound: state 0, ")) << run.output;
+        EXPECT_EQ(run.After("report: script: script errors "), "0, last \"\"") << run.output;
+    }
+}
+
+// A quit while the level loads stops the loading thread and ends the run
+// (no wait for the screen's key). The main menu comes some 40 frames into
+// the run; the warm-up alone holds the screen 100 frames after the steps.
+TEST(MenusRun, AQuitDuringTheLoadEndsTheRun)
+{
+    const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"},
+                                          {"CORV_FIXED_FRAME", "0.02"},
+                                          {"CORV_AUTO_QUIT_FRAMES", "100000"},
+                                          {"CORV_QUIT_FRAMES", "130"}},
+                                         "map sample\nmap sample\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.After("report: menus: loads by kind 1-7: "), "1 0 0 0 0 0 0") << run.output;
+    const std::string states = run.After("report: menus: loading states passed 1-7: ");
+    EXPECT_EQ(states.substr(0, 2), "1 ") << run.output;
+    EXPECT_EQ(states.substr(states.size() - 5), "0 0 0") << "never reached the key: " << run.output;
+}
+
 // The cheats page reached by keys in the running program. Its variable is
 // read-only to the console: a command file has the debug script set it, as
 // a developer does. Keys: a name for the prompt; the extras page and back,
 // so that the main page is built again with the cheats row; up twice from
 // "New game" (past Exit) to that row; down three times in its list (past
 // the two safe-region lines) to the sample level's entry, whose line loads
-// the level.
+// the level. Without d_auto_start_level the loaded level waits behind the
+// loading screen for its key; the run closes while it waits.
 TEST(MenusRun, TheCheatsPageReachedByKeysLoadsTheSampleLevel)
 {
     const std::filesystem::path commands =
@@ -56,4 +99,6 @@ TEST(MenusRun, TheCheatsPageReachedByKeysLoadsTheSampleLevel)
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.After("report: menus: pages opened: "), "main, extras, main, cheats") << run.output;
     EXPECT_TRUE(run.Has("report: world: level data/levels/sample/sample: 4 areas, 4 loaded")) << run.output;
+    EXPECT_EQ(run.After("report: menus: loads by kind 1-7: "), "1 0 0 0 0 0 0") << run.output;
+    EXPECT_EQ(run.After("report: menus: loading states passed 1-7: "), "1 1 1 0 1 1 1") << run.output;
 }

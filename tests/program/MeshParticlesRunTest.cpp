@@ -15,7 +15,7 @@ SCorvRun RunSample(const std::string& before)
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-mesh-particles-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << before << "map sample\n";
+    std::ofstream(commands) << "d_auto_start_level 1\n" << before << "map sample\n";
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "60"}},
                                  "-autoexec:" + commands.string());
     std::filesystem::remove(commands);

@@ -13,7 +13,7 @@ TEST(ProgramMiscProbeRun, ScriptsReadSystemsSetCollisionReportsAndTheLevelSwitch
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-misc-probe-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << "d_physics_collisions 1\nmap sample\nsqrun misc_probe\nd_physics_collisions 0\n"
+    std::ofstream(commands) << "d_auto_start_level 1\nd_physics_collisions 1\nmap sample\nsqrun misc_probe\nd_physics_collisions 0\n"
                                "sqrun misc_probe end\n";
     // 200 frames of 0.02 s: past the level's switch 3 s after its load.
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},

@@ -71,7 +71,7 @@ TEST(ProgramNavigation, MapSampleLoadsTheLevelsNavigationAndTheProbeAsksIt)
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-navigation-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << "map sample\nsqrun nav_probe\n";
+    std::ofstream(commands) << "d_auto_start_level 1\nmap sample\nsqrun nav_probe\n";
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
                                   {"CORV_SCRIPT_STDERR", "1"},
                                   {"CORV_FIXED_FRAME", "0.02"},

@@ -25,7 +25,7 @@ TEST(ProgramPhysicsMeshes, TheSecondRunReadsTheTreesTheFirstBuilt)
         if (entry.path().extension() == ".mopp")
             std::filesystem::remove(entry.path());
     const std::filesystem::path commands = folder / "map.cfg";
-    std::ofstream(commands) << "map sample\n";
+    std::ofstream(commands) << "d_auto_start_level 1\nmap sample\n";
 
     const char* const areas[] = {"floor", "ramp", "walls", "basin"};
     const char* const how[] = {"built", "from the cache"};

@@ -16,7 +16,7 @@ TEST(ProgramPhysicsSkeletonRun, TheBreakableBoxStandsOnTheProxyOfItsSkeleton)
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-skeleton-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << "map sample\n";
+    std::ofstream(commands) << "d_auto_start_level 1\nmap sample\n";
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
                                   {"CORV_SCRIPT_STDERR", "1"},
                                   {"CORV_FIXED_FRAME", "0.0166667"},

@@ -38,10 +38,10 @@ TEST(ProgramRun, ReportAndFixedFrameMakeARepeatableRun)
         EXPECT_TRUE(run.Has(section)) << section << "\n" << run.output;
     // The stand-ins are listed once at start-up.
     EXPECT_EQ(run.output.find("Stand-ins: "), run.output.rfind("Stand-ins: "));
-    // The map command is the scripts' LoadMap; the front end's frame around
-    // it stands in for the menus' load.
+    // The map command is the scripts' LoadMap, which the menus' loading
+    // thread runs.
     EXPECT_EQ(run.After("Stand-ins: ").find("map command"), std::string::npos) << run.output;
-    EXPECT_NE(run.After("Stand-ins: ").find("front end's level load"), std::string::npos) << run.output;
+    EXPECT_EQ(run.After("Stand-ins: ").find("front end's level load"), std::string::npos) << run.output;
     EXPECT_EQ(run.After("Stand-ins: ").find("decal"), std::string::npos) << "the decals draw through the renderer";
     EXPECT_EQ(run.After("Stand-ins: ").find("frame record"), std::string::npos) << "the world's frame data is drawn";
     // The shader constant tables went to their buffer (the menus' neutral

@@ -29,7 +29,7 @@ SCorvRun Walk(int frames)
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-sample-agents-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << "map sample\n+move_forward\n";
+    std::ofstream(commands) << "d_auto_start_level 1\nmap sample\n+move_forward\n";
     SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"},
                             {"CORV_AUTO_QUIT_FRAMES", std::to_string(frames)}},
                            "-autoexec:" + commands.string());

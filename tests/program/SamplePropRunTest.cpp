@@ -19,7 +19,7 @@ SCorvRun RunFrames(int frames)
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-sample-prop-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << "map sample\n";
+    std::ofstream(commands) << "d_auto_start_level 1\nmap sample\n";
     SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_SCRIPT_STDERR", "1"}, {"CORV_FIXED_FRAME", "0.02"},
                             {"CORV_AUTO_QUIT_FRAMES", std::to_string(frames)}},
                            "-autoexec:" + commands.string());

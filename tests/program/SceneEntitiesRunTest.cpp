@@ -17,7 +17,7 @@ TEST(ProgramSceneEntitiesRun, MapSampleDrawsItsLevelAsStaticMeshes)
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-entities-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << "map sample\n";
+    std::ofstream(commands) << "d_auto_start_level 1\nmap sample\n";
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "30"}},
                                  "-autoexec:" + commands.string());
     std::filesystem::remove(commands);
@@ -33,11 +33,11 @@ TEST(ProgramSceneEntitiesRun, MapSampleDrawsItsLevelAsStaticMeshes)
     EXPECT_EQ(areas, 4u);
     EXPECT_EQ(props, 7u) << "the sky, the wall, the glass pane, the mirror, the lightning's two posts and the basin's "
                             "water mask";
-    // The breakable box is still whole: its explosion comes a second after
-    // the load.
-    EXPECT_EQ(meshes, 19u) << "the four areas, the seven props, the four crates, the breakable box, the barrel, "
+    // The breakable box broke a second after the load, during the warm-up
+    // behind the loading screen: its pieces stand in its place.
+    EXPECT_EQ(meshes, 23u) << "the four areas, the seven props, the four crates, the box's five pieces, the barrel, "
                               "the proxy's crate and the lift's deck";
-    EXPECT_EQ(parts, 19u) << "one chunk each";
+    EXPECT_EQ(parts, 23u) << "one chunk each";
     EXPECT_GT(drawn, 0ull);
     EXPECT_EQ(run.After("report: entities: fog volumes "), "1 (listed 1), occluders 1 with 1 polygons") << run.output;
     // The rain box over the floor is seen from the start camera: its record

@@ -15,7 +15,7 @@ SCorvRun RunCommands(const std::string& name, const std::string& lines, const st
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-" + name + "-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << lines;
+    std::ofstream(commands) << "d_auto_start_level 1\n" << lines;
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
                                   {"CORV_SCRIPT_STDERR", "1"},
                                   {"CORV_FIXED_FRAME", "0.02"},

@@ -25,7 +25,7 @@ TEST(TerminationRun, ASignalEndsARunningLevelWithoutAQuestion)
         " kill -KILL $pid 2>/dev/null && echo 'still running after the signal'; wait $pid; echo \"exit status $?\"";
     std::filesystem::create_directories(home);
     const std::filesystem::path commands = home / "level.cfg";
-    std::ofstream(commands) << "map sample\n";
+    std::ofstream(commands) << "d_auto_start_level 1\nmap sample\n";
     const SCorvRun run = RunCorv({{"HOME", home.string()},
                                   {"XDG_CONFIG_HOME", (home / ".config").string()},
                                   {"CORV_AUTO_QUIT_FRAMES", "0"},

@@ -191,8 +191,10 @@ TEST(SampleLevelGolden, TheWeaponIsInTheLowerRight)
 TEST(SampleLevelGolden, TheRagdollAndTheCreatureAreLitAndColoured)
 {
     // A probe holds the camera over the floor south of them, before dusk,
-    // once the ragdoll has slumped.
-    const SPicture picture = Shoot("ragdoll", "sqrun camera_probe 9.5 8.5 1.6 5 20\n", 140);
+    // once the ragdoll has come to rest and before its head is cut three
+    // seconds of physics time in (the cut leaves the neck's stump pale), of
+    // which the level's warm-up behind the loading screen took two.
+    const SPicture picture = Shoot("ragdoll", "sqrun camera_probe 9.5 8.5 1.6 5 20\n", 40);
     ASSERT_FALSE(picture.rgba.empty());
     // The ragdoll's dull red and the creature's sandy brown, lit: neither
     // black nor the level's greys.

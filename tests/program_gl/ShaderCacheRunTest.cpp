@@ -84,7 +84,7 @@ TEST(ProgramRunOpenGl, TheSampleLevelMissesNoShaderKey)
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-shaders-map-" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(commands) << "map sample\n";
+    std::ofstream(commands) << "d_auto_start_level 1\nmap sample\n";
     const SCorvRun run = RunCorv({{"SDL_VIDEODRIVER", "offscreen"},
                                   {"CORV_REPORT", "1"},
                                   {"CORV_FIXED_FRAME", "0.02"},

@@ -491,7 +491,7 @@ TEST_F(ScriptApiWorldTest, LevelScriptsLoadThroughTheirStepsUnlessTheMenusDo)
     Run("q_MenuCalls <- []; q_MenuRuns <- false;"
         "::QMenu <- { SetLoadingLevelName = function(n) { q_MenuCalls.append(\"name \" + n) },"
         "  RequestLoadMap = function() { q_MenuCalls.append(\"request\") },"
-        "  Initialized = function() { return q_MenuRuns } };"
+        "  Initialized = function() { return q_MenuRuns }, LoadingTick = function(p) {} };"
         "q_Level.ReadDescription = function(name) { return name == \"one\" ?"
         "  { Areas = [\"levels/l01/area0\", \"levels/l01/area1\"], MapStates = { day = [0, 1], dry = [0] },"
         "    InitialMapState = \"dry\", Navigation = \"levels/l01/nav\" } :"

@@ -1,8 +1,9 @@
 // Loading a level: the engine's "map NAME" calls LoadMap(NAME). It keeps
 // the name, tells the menus, and asks them to run the load's steps behind
 // the loading screen. When no menu manager runs (QMenu.Initialized()
-// false) the steps run here, one after the other, as scripts may load
-// without the loading thread.
+// false) or the loading thread is switched off (s_disable_loading_thread)
+// the steps run here, one after the other, the loading screen kept alive
+// by QMenu.LoadingTick between them.
 //
 // The steps read the level's description (data/levels/NAME/NAME.nut, made
 // by the level generator: areas, map states, navigation) and hand it to
@@ -102,14 +103,21 @@ function LoadMap(name)
 {
     q_Level.Name = name
     q_Level.Error = null
+    // The loading screen takes the screen: the menus' pages go at once.
+    if ("q_menuManager" in getroottable())
+        ::q_menuManager.Clear(true, true)
     ::QMenu.SetLoadingLevelName(name)
     ::QMenu.RequestLoadMap()
-    if (::QMenu.Initialized())
+    if (::QMenu.Initialized() && ::CVar.GetVar("s_disable_loading_thread").GetInt() == 0)
         return
     LoadMapInternal()
+    ::QMenu.LoadingTick(0.25)
     LoadMapInternalCont()
+    ::QMenu.LoadingTick(0.5)
     LoadMapInternalCont2()
+    ::QMenu.LoadingTick(0.75)
     LoadMapInternalCont3()
+    ::QMenu.LoadingTick(1.0)
 }
 
 // The menus' loading thread calls the four steps by name and reads the

@@ -64,7 +64,9 @@ q_LevelAnimatedKinds <- {
         if (gun != null)
         {
             print("level kinds: gun manned: " + gun.GetBehavior().PlayAnimation("manned") + "\n")
-            Pending.append({ At = 1.0, Kind = "gun", Agent = gun })
+            // A second into the play: the level's first 2 s pass in the
+            // warm-up behind the loading screen, where the view stays.
+            Pending.append({ At = 3.0, Kind = "gun", Agent = gun })
         }
         Pending.append({ At = 0.1, Kind = "parent" })
     }

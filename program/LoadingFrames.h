@@ -1,0 +1,11 @@
+#pragma once
+// The frames of a load behind the loading screen, for the test switches that
+// count frames (CORV_AUTO_QUIT_FRAMES, CORV_SCREENSHOT_FRAMES): how many a
+// load takes depends on the machine and a run without a user would only see
+// the screen's frames, so they do not count. The frames while the load waits
+// for its key count (the key may never come).
+
+class CSystem;
+
+// True during a load that does not wait for its key. Main thread.
+bool IsUncountedLoadingFrame(const CSystem& system);
