@@ -551,7 +551,7 @@ namespace
 const char* const kLevelFiles =
     "q_MenuCalls <- [];"
     "::QMenu <- { SetLoadingLevelName = function(n) {}, RequestLoadMap = function() {},"
-    "  Initialized = function() { return false } };"
+    "  Initialized = function() { return false }, LoadingTick = function(p) {} };"
     "q_Files <- {"
     "  ok = @\"{ Areas = [\"\"levels/l01/area0\"\"], MapStates = { day = [0] }, InitialMapState = \"\"day\"\" }\","
     "  broken = \"throw\", empty = \"7\","
