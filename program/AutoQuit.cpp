@@ -1,7 +1,6 @@
 #include "program/AutoQuit.h"
 
 #include "app/System.h"
-#include "console/IConsoleMenus.h"
 #include "platform/win/WinApi.h"
 #include "program/LoadingFrames.h"
 
@@ -10,11 +9,6 @@ namespace
 bool IsSaving(const CSystem& system)
 {
     return system.GetServices().saves != nullptr && system.GetServices().saves->IsSaving();
-}
-
-int32_t LoadingState(const CSystem& system)
-{
-    return system.GetServices().menus != nullptr ? system.GetServices().menus->GetLoadingState() : 0;
 }
 } // namespace
 
@@ -44,7 +38,7 @@ void CAutoQuit::Close(CSystem& system)
     // A user closing the window while a level runs is asked first (the
     // exit question); a run without a user ends without the question.
     if ((system.GetServices().scripts != nullptr && system.GetServices().scripts->HasArea()) ||
-        LoadingState(system) != 0)
+        GetLoadingState(system) != 0)
         system.RequestQuit(true);
     else if (system.GetWindow() != nullptr)
         win::PostMessageA(system.GetWindow(), win::WM_CLOSE, 0, 0);

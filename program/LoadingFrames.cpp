@@ -9,9 +9,14 @@ namespace
 constexpr int32_t kWaitingForKey = 7;
 } // namespace
 
-bool IsUncountedLoadingFrame(const CSystem& system)
+int32_t GetLoadingState(const CSystem& system)
 {
     IConsoleMenus* menus = system.GetServices().menus;
-    const int32_t state = menus != nullptr ? menus->GetLoadingState() : 0;
+    return menus != nullptr ? menus->GetLoadingState() : 0;
+}
+
+bool IsUncountedLoadingFrame(const CSystem& system)
+{
+    const int32_t state = GetLoadingState(system);
     return state != 0 && state != kWaitingForKey;
 }

@@ -5,7 +5,13 @@
 // the screen's frames, so they do not count. The frames while the load waits
 // for its key count (the key may never come).
 
+#include <cstdint>
+
 class CSystem;
+
+// The menus' loading state (0: no load; 7: the level stands and waits for
+// its key); 0 without menus. Main thread.
+int32_t GetLoadingState(const CSystem& system);
 
 // True during a load that does not wait for its key. Main thread.
 bool IsUncountedLoadingFrame(const CSystem& system);
