@@ -7,6 +7,9 @@ namespace
 {
 // The loading screen's last state: the level stands and waits for a key.
 constexpr int32_t kWaitingForKey = 7;
+// The start-up state that follows its load (the press-any-key screen is
+// due half a second later).
+constexpr int32_t kStartupLoaded = 3;
 } // namespace
 
 int32_t GetLoadingState(const CSystem& system)
@@ -17,6 +20,8 @@ int32_t GetLoadingState(const CSystem& system)
 
 bool IsUncountedLoadingFrame(const CSystem& system)
 {
+    if (system.GetStartupState() < kStartupLoaded)
+        return true;
     const int32_t state = GetLoadingState(system);
     return state != 0 && state != kWaitingForKey;
 }

@@ -261,6 +261,13 @@ void CDecalManager::OnMeshDeleted(CEntity* mesh)
             UnlinkFromMesh(*list, decal);
             Destroy(decal);
         }
+        else
+        {
+            // Never drawn now, so its textures go with the mesh: the record
+            // may outlive the texture manager (a level torn down at exit
+            // while the job still runs is collected only by Clear).
+            decal->state.ReleaseTextures(m_textures);
+        }
         decal = next;
     }
     list->meshGone = true;

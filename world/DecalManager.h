@@ -137,7 +137,7 @@ public:
     // vertex slots.
     void CopyDecals(CEntity* from, CEntity* to);
     // The mesh is being destroyed: its built decals go now, those still
-    // being built when their job ends.
+    // being built when their job ends (their textures go now).
     void OnMeshDeleted(CEntity* mesh);
     // Hands every built decal of the mesh to the renderer with passThrough,
     // skipping those whose vertices are being written. Runs on the thread

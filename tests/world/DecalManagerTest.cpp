@@ -193,9 +193,13 @@ TEST_F(DecalManager, AMeshDeletedWhileItsDecalIsBuilt)
     Spawn(Mesh(1));
     SSkinnedDecal* pending = Spawn(Mesh(1), false);
     SSkinnedDecal* failing = Spawn(Mesh(2), false);
+    const int failingReferences = textures.Live() / 3;
     decals.OnMeshDeleted(Mesh(1));
     ASSERT_NE(decals.GetDecals(Mesh(1)), nullptr) << "kept until the job ends";
     EXPECT_EQ(decals.GetDecals(Mesh(1))->count, 1);
+    // Its textures go with the mesh: the texture manager may be gone before
+    // the job is collected (a level torn down at exit).
+    EXPECT_EQ(textures.Live(), failingReferences);
     EXPECT_TRUE(decals.GetDecals(Mesh(1))->meshGone);
     decals.Update(0.0f);
     EXPECT_EQ(decals.GetDecalCount(), 2u);
