@@ -122,6 +122,9 @@ public:
                      const char* prefix, const char* suffix);
 
 private:
+    // The stack of a jump to address 0 (a call through a null pointer): the
+    // calling function's return address, the one frame that can be named.
+    static uint32_t CaptureNullCallStack(const crash::SExceptionRecord& record, uint64_t* out, uint32_t capacity);
     static void OnCrash(const crash::SExceptionRecord& record, void* context);
     void WriteCrashLog(const crash::SExceptionRecord& record, bool dumpWritten);
 

@@ -132,8 +132,24 @@ uint32_t CErrorSystem::CaptureStack(uint32_t skip, uint64_t* out, uint32_t capac
     out[0] = 0;
     if (!m_symbolsReady)
         return 0;
+    if (record != nullptr && record->hasContext && record->context.rip == 0)
+        return CaptureNullCallStack(*record, out, capacity);
     const uint64_t startPc = record != nullptr && record->hasContext ? record->context.rip : 0;
     return m_walker.Capture(skip, out, capacity, startPc, MAX_WALK_STEPS);
+}
+
+uint32_t CErrorSystem::CaptureNullCallStack(const SExceptionRecord& record, uint64_t* out, uint32_t capacity)
+{
+    // The unwinder finds no frame at address 0 to go on from; the call that
+    // jumped there left its return address on top of the stack.
+    const uint64_t sp = record.context.rsp;
+    const bool knownStack = record.stackLow != 0 && record.stackHigh != 0;
+    if (capacity < 2 || sp == 0 || sp % 8 != 0 ||
+        (knownStack && (sp < record.stackLow || sp + 8 > record.stackHigh)))
+        return 0;
+    out[0] = *reinterpret_cast<const uint64_t*>(uintptr_t(sp));
+    out[1] = 0;
+    return out[0] != 0 ? 1 : 0;
 }
 
 void CErrorSystem::GetSymbolText(uint64_t address, char* functionText, char* fileText)

@@ -22,6 +22,7 @@ extern "C++" {
 __attribute__((noinline)) void CrashByNullWrite();
 __attribute__((noinline)) int CrashByIntegerDivision(int divisor);
 __attribute__((noinline)) int CrashByRecursion(int depth);
+__attribute__((noinline)) void CrashByNullCall();
 }
 
 volatile int* volatile g_nullTarget = nullptr;
@@ -32,6 +33,15 @@ volatile int g_sink = 0;
 __attribute__((no_sanitize("undefined"))) void CrashByNullWrite()
 {
     *g_nullTarget = 1;
+}
+
+void (*volatile g_nullFunction)() = nullptr;
+
+// Not a tail call, so the caller's return address is on the stack.
+__attribute__((no_sanitize("undefined"))) void CrashByNullCall()
+{
+    g_nullFunction();
+    g_sink = g_sink + 1;
 }
 
 __attribute__((no_sanitize("undefined"))) int CrashByIntegerDivision(int divisor)
@@ -168,6 +178,23 @@ TEST_F(CrashReport, IntegerDivisionByZero)
     const std::string log = Unix(ReadLog());
     EXPECT_NE(log.find("[Exception]\n\nEXCEPTION_INT_DIVIDE_BY_ZERO\n\n"), std::string::npos) << log;
     EXPECT_NE(log.find("CrashByIntegerDivision"), std::string::npos) << log;
+}
+
+// A jump to address 0 leaves nothing for the unwinder to go on from: the
+// stack still names the function that made the call.
+TEST_F(CrashReport, ACallThroughANullPointerNamesItsCaller)
+{
+    EXPECT_EXIT(
+        {
+            Prepare();
+            CrashByNullCall();
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
+    const std::string log = Unix(ReadLog());
+    EXPECT_NE(log.find("error reading location 0x0000000000000000"), std::string::npos) << log;
+    const size_t stackStart = log.find("[Callstack]\n\n");
+    ASSERT_NE(stackStart, std::string::npos) << log;
+    EXPECT_NE(log.find("CrashByNullCall", stackStart), std::string::npos) << log;
 }
 
 TEST_F(CrashReport, AbortIsTheApplicationCriticalError)
