@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -138,8 +139,14 @@ public:
         Reserve(count);
         while (m_count > count)
             PopBack();
-        for (; m_count < count; ++m_count)
-            new (m_data + m_count) T();
+        // In one call rather than element by element: a loop that also
+        // writes the count cannot become a fill for byte elements, whose
+        // stores may alias it.
+        if (m_count < count)
+        {
+            std::uninitialized_value_construct_n(m_data + m_count, count - m_count);
+            m_count = count;
+        }
     }
 
     // Replaces the contents with copies of count elements from source, which

@@ -16,7 +16,9 @@ void CAutoQuit::OnFrame(CSystem& system)
 {
     if (m_retryClose && system.IsRunning() && !IsSaving(system))
         Close(system);
-    if (m_quitFrames != 0 && ++m_allFrames == m_quitFrames)
+    // Counted as the screenshot's frames are (without the start-up's own
+    // load), so a run closed just after its picture has taken it.
+    if (m_quitFrames != 0 && !IsStartupLoadingFrame(system) && ++m_allFrames == m_quitFrames)
         Close(system);
     if (m_frames == 0)
         return;

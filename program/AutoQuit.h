@@ -5,7 +5,8 @@
 // loading screen do not count until it waits for its key, so the level a
 // run loads gets its frames (d_auto_start_level passes that key). The
 // second closes the window at the given frame, wherever the start-up
-// stands. The window is closed as a user closes it (without a window: a
+// stands once its own load has ended (whose frames do not count, as for
+// CORV_SCREENSHOT_FRAMES). The window is closed as a user closes it (without a window: a
 // quit request), so a test or CI run ends without a user; while a level
 // runs or loads (where a user would be asked the exit question, or not
 // heard) the quit is forced. No quit while a save is written: the close is

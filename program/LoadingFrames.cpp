@@ -18,9 +18,11 @@ int32_t GetLoadingState(const CSystem& system)
     return menus != nullptr ? menus->GetLoadingState() : 0;
 }
 
+bool IsStartupLoadingFrame(const CSystem& system) { return system.GetStartupState() < kStartupLoaded; }
+
 bool IsUncountedLoadingFrame(const CSystem& system)
 {
-    if (system.GetStartupState() < kStartupLoaded)
+    if (IsStartupLoadingFrame(system))
         return true;
     const int32_t state = GetLoadingState(system);
     return state != 0 && state != kWaitingForKey;

@@ -16,6 +16,9 @@ class CSystem;
 // its key); 0 without menus. Main thread.
 int32_t GetLoadingState(const CSystem& system);
 
+// True during the start-up's own load. Main thread.
+bool IsStartupLoadingFrame(const CSystem& system);
+
 // True during a load that does not wait for its key, and during the
 // start-up's load. Main thread.
 bool IsUncountedLoadingFrame(const CSystem& system);

@@ -12,7 +12,8 @@
 //   CORV_AUTO_QUIT_FRAMES=N the press-any-key screen passes at once and the
 //                           window closes N frames after the main menu
 //   CORV_QUIT_FRAMES=N      the window closes at frame N, the start-up left
-//                           as it is (the press-any-key screen waits)
+//                           as it is (the press-any-key screen waits); the
+//                           frames of the start-up's own load do not count
 //   CORV_INSTANCE_LOCK=NAME the single-instance lock's name (tests run
 //                           beside a game a user plays)
 //   CORV_FORCE_CRASH=1      crash right after start-up made the program's
