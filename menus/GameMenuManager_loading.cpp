@@ -233,6 +233,9 @@ bool CGameMenuManager::StartLoading(bool pause)
     {
         m_threadFinished = false;
         m_loadIdle = true;
+        // The scripts run this load themselves and nothing here ends it: a
+        // kind left set would refuse every later start.
+        m_loadKind = 0;
         if (m_loadingScreen)
         {
             m_loadingScreen->Show("bg_picture", true);

@@ -26,6 +26,9 @@ void SRenderFrameData::Reset()
     camera.clearSurroundMonitors = false;
     for (CRenderList& list : lists)
         list.Reset();
+    // The occlusion tests' records went with the lists: the range must not
+    // remove the next frame's records at the block's next use.
+    flareRecords[0] = flareRecords[1] = -1;
     panels.Clear();
     textRuns.Clear();
     lights.Clear();

@@ -421,6 +421,26 @@ TEST(MenuLoadingTest, WithoutTheThreadOnlyLoadingTickRedrawsTheScreen)
     EXPECT_FLOAT_EQ(run.h.loadHost.progress, 0.5f);
 }
 
+TEST(MenuLoadingTest, ALoadWithoutTheThreadLeavesNoKindBehind)
+{
+    // Without the thread the scripts load on their own: the manager runs
+    // nothing, so the next load (a restart, or a map once the thread is
+    // back) is not taken for one still running.
+    CLoadRun run;
+    s_disable_loading_thread.SetInt(1);
+    run.h.manager->RequestLoadMap();
+    run.h.manager->LoadingTick(1.0f, -1.0f);
+    run.Frame();
+    s_disable_loading_thread.SetInt(0);
+    EXPECT_TRUE(run.h.manager->IsLoadIdle());
+    EXPECT_EQ(run.h.manager->GetLoadingState(), 0);
+    run.h.manager->RequestLoadMap();
+    EXPECT_FALSE(run.h.manager->IsLoadIdle());
+    EXPECT_TRUE(run.h.manager->IsLoadingThreadRunning());
+    run.RunToPrompt();
+    EXPECT_EQ(run.h.manager->GetLoadingState(), 7);
+}
+
 TEST(MenuLoadingTest, TheBackgroundIsTheNamedVideoARandomOneOrThePicture)
 {
     struct SRow

@@ -81,6 +81,27 @@ TEST_F(FlaresTest, OcclusionTestsAndBillboardsAreAddedThenRemovedAtTheBlocksNext
     EXPECT_EQ(r->GetRenderFrame().flareRecords[0], -1);
 }
 
+TEST_F(FlaresTest, TheBlocksNextUseKeepsEveryRecordOfItsNewFrame)
+{
+    // The block's records of two frames ago went with its reset; the
+    // records a producer adds when it is used again (a 2D overlay's last
+    // items here, where the old occlusion tests stood) all reach their
+    // bucket.
+    SetCamera();
+    Frame();
+    AddSource(16);
+    AddSource(0).id = 8;
+    AddSource(16).billboardTexture = 0;
+    Frame();
+    ASSERT_EQ(r->GetRenderFrame().flareRecords[1], 3);
+    Frame();
+    for (int i = 0; i < 3; ++i)
+        r->GetMainFrame().GetRenderList(0).AddItem()->bucket = 41;
+    Frame();
+    EXPECT_EQ(r->GetDrawBucket(41).Count(), 3u);
+    EXPECT_EQ(r->GetRenderFrame().lists[0].GetCount(), 3u);
+}
+
 TEST_F(FlaresTest, SpritesAreDrawnInRunsOfOneTextureAfterTheSort)
 {
     SetCamera();
