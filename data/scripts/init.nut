@@ -156,6 +156,9 @@ dofile(SCRIPT_PATH + "gameplay/levels/LevelAnimatedKinds.nut", true)
 // Saving and loading the game (after the level's parts, whose state it
 // keeps and whose load steps it follows).
 dofile(SCRIPT_PATH + "gameplay/level/SaveGame.nut", true)
+// Starting a level from the menus, and the restart (after the save game,
+// whose pending state a restart drops).
+dofile(SCRIPT_PATH + "gameplay/level/LevelStart.nut", true)
 // The menu's page stack, which the engine's menu manager drives.
 dofile(SCRIPT_PATH + "gameplay/menu/MenuStack.nut", true)
 // The level's mission: objectives, hints, PDA entries, statistics and its

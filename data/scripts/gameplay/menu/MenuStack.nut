@@ -71,6 +71,10 @@ q_menuManager <- {
     // the stack again.
     Push = function(page, arg)
     {
+        // "start_level" asks for "new_game" with a level's number: the level
+        // starts, and no page shows (the load clears the stack).
+        if (page == "new_game" && arg != 0)
+            return ::StartLevel(arg)
         local entry = { Page = page, Arg = arg }
         qm_Stack.append(entry)
         if (::QMenu.Start(page, arg))
