@@ -6,14 +6,17 @@
 // the main menu under 1 s.
 //
 // The wall time includes, beside the start-up, one main-menu frame and the
-// shutdown (40-50 ms from the window's close to the end of the main loop's
-// frame, 95-170 ms of shutdown, on the figures below). Figures on the 8-core
-// development machine under the other developers' builds (load average
-// 17-19; runs pinned to 5 cores, the two programs' runs interleaved, seven
-// of each):
-//   before: median 1.86 s (1.43-2.32 s).
-//   the data folder walked once for the texture index instead of twice:
-//     see below.
+// shutdown (40-50 ms from the first main-menu frame to the end of the main
+// loop, 95-170 ms of shutdown, from timestamps in the program). Figures on
+// the 8-core development machine under the other developers' builds (runs
+// pinned to 5 cores, the two programs' runs interleaved, seven of each,
+// median and range):
+//   load average 15-18: before 1.23 s (1.10-1.78 s); the data folder walked
+//     once for the texture index instead of twice: 1.14 s (1.04-1.42 s).
+//   load average 17-19, earlier: before 1.86 s (1.43-2.32 s).
+// So start to the main menu is now about 0.9-1.0 s on a quiet run; the goal
+// of 1 s is met only on the quieter runs, and the fixed pause below is half
+// of it.
 // Where the time to the main menu went before, from timestamps in the
 // program (two runs, ms):
 //   the dynamic loader and the libraries' set-up before the program's
@@ -35,6 +38,11 @@
 //   the fixed pause before the press-any-key screen: 500 (kept: it is part
 //     of the start-up's order), about a third of the whole;
 //   from the press-any-key screen to the first main-menu frame: 17-30.
+// The next item to cut: about 7% of the main thread's samples (perf, call
+// graphs) are the zero fill of the dynamic vertex pools' two CPU copies
+// (CRenderer::CreateGeometryBuffer), which the array's Resize writes one
+// byte at a time, reloading its count after every byte; most of the
+// particle, decal, lightning and line pools' times above.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
