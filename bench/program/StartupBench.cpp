@@ -43,16 +43,16 @@
 // (CRenderer::CreateGeometryBuffer), which the array's Resize writes one
 // byte at a time, reloading its count after every byte; most of the
 // particle, decal, lightning and line pools' times above.
+#include "bench/program/ProgramChild.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-#include "tests/support/BuildPaths.h"
 
 namespace
 {
@@ -62,21 +62,10 @@ namespace
 double RunToMainMenu(const std::string& lock)
 {
     const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("CORV_NO_DIALOGS", "1", 1);
-        setenv("CORV_AUTO_QUIT_FRAMES", "1", 1);
-        setenv("CORV_INSTANCE_LOCK", lock.c_str(), 1);
-        setenv("HOME", "/tmp/corv-bench-startup", 1);
-        execl(build_paths::kCorvProgram, build_paths::kCorvProgram, nullptr);
-        _exit(127);
-    }
+    SProgramChild run;
+    run.lock = lock.c_str();
+    run.home = "/tmp/corv-bench-startup";
+    const pid_t child = StartProgramChild(run);
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1.0;
