@@ -14,6 +14,8 @@
 //   load average 15-18: before 1.23 s (1.10-1.78 s); the data folder walked
 //     once for the texture index instead of twice: 1.14 s (1.04-1.42 s).
 //   load average 17-19, earlier: before 1.86 s (1.43-2.32 s).
+//   this benchmark after the change, load average 13: median 1.28 s,
+//     fastest 1.10 s.
 // So start to the main menu is now about 0.9-1.0 s on a quiet run; the goal
 // of 1 s is met only on the quieter runs, and the fixed pause below is half
 // of it.
