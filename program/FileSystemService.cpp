@@ -3,6 +3,7 @@
 #include "filesystem/FileSystem.h"
 #include "filesystem/packages/AsyncReader.h"
 #include "platform/win/DocumentsFolder.h"
+#include "resources/TextureRes.h"
 
 #include <string>
 
@@ -32,6 +33,13 @@ void CFileSystemService::BuildFileList()
 
 void CFileSystemService::BuildFileIndex(uint32_t n, const char* const* extensions)
 {
+    // The texture index is built here, once, over every extension the
+    // texture lookups take (the start-up's list and the artbook's pictures):
+    // the textures the start-up asks for before the resource set starts are
+    // found through it, and the resource set starts over it without walking
+    // the data folder a second time.
+    if (n == CTextureRes::kTextureFileIndex)
+        extensions = CTextureRes::kTextureExtensions;
     // Engine paths relative to the program folder: the files' names in the
     // index become resource names, which never hold the machine's path.
     m_fileSystem.BuildFileIndex(n, extensions, String("data"));

@@ -123,7 +123,6 @@ void CResourceSystemService::ShutdownFonts()
 
 void CResourceSystemService::StartResourceSet()
 {
-    m_resources.BuildTextureIndex();
     m_resources.StartResourceSet();
 }
 

@@ -48,7 +48,8 @@ public:
     void ClearFonts() override;
     // The font manager's shutdown: its fonts, shaders and pad pictures.
     void ShutdownFonts() override;
-    // Builds the texture-name index, then starts the resource set over it.
+    // Starts the resource set over the texture-name index the start-up's
+    // file index step built (CFileSystemService::BuildFileIndex).
     void StartResourceSet() override;
     // Keeps only the fonts that ui_font wants.
     void ReloadFonts() override;

@@ -46,6 +46,8 @@
 // drivers the 0.2 cores left are the frame loop's job hand-offs (occluder,
 // visibility, render-list, sound and render jobs, about a dozen thread
 // wake-ups a frame at 120 frames a second).
+#include "bench/program/ProgramChild.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -129,21 +131,12 @@ void IdleStartScreen(benchmark::State& state)
     int64_t runs = 0;
     for (auto _ : state)
     {
-        const pid_t child = fork();
-        if (child == 0)
-        {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-            setenv("SDL_VIDEODRIVER", driver, 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("CORV_NO_DIALOGS", "1", 1);
-            setenv("CORV_AUTO_QUIT_FRAMES", "1000000", 1);
-            setenv("CORV_INSTANCE_LOCK", lock.c_str(), 1);
-            setenv("HOME", "/tmp/corv-bench-home", 1);
-            execl(build_paths::kCorvProgram, build_paths::kCorvProgram, nullptr);
-            _exit(127);
-        }
+        SProgramChild run;
+        run.videoDriver = driver;
+        run.autoQuitFrames = 1000000;
+        run.lock = lock.c_str();
+        run.home = "/tmp/corv-bench-home";
+        const pid_t child = StartProgramChild(run);
         std::this_thread::sleep_for(std::chrono::seconds(10));
         const double before = ProcessCpuSeconds(child);
         const auto start = std::chrono::steady_clock::now();

@@ -26,6 +26,8 @@
 // visibility, gathering, render-list, sound and render jobs, about a third
 // of the samples in the kernel's wake-up and switch paths; script execution
 // about 5%, the world's own tick under 5%.
+#include "bench/program/ProgramChild.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -57,22 +59,13 @@ SRunCost RunLevel(long frames)
     std::system(("mkdir -p '" + home + "'").c_str());
     std::ofstream(commands) << "map sample\n";
     const std::string lock = "corv-bench-level-" + std::to_string(getpid());
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("CORV_NO_DIALOGS", "1", 1);
-        setenv("CORV_AUTO_QUIT_FRAMES", std::to_string(frames).c_str(), 1);
-        setenv("CORV_INSTANCE_LOCK", lock.c_str(), 1);
-        setenv("HOME", home.c_str(), 1);
-        const std::string autoexec = "-autoexec:" + commands;
-        execl(build_paths::kCorvProgram, build_paths::kCorvProgram, autoexec.c_str(), nullptr);
-        _exit(127);
-    }
+    const std::string autoexec = "-autoexec:" + commands;
+    SProgramChild run;
+    run.autoQuitFrames = frames;
+    run.lock = lock.c_str();
+    run.home = home.c_str();
+    run.argument = autoexec.c_str();
+    const pid_t child = StartProgramChild(run);
     int status = 0;
     rusage usage{};
     SRunCost cost;

@@ -5,6 +5,7 @@
 // included.
 #include "SystemFixture.h"
 
+#include "program/FileSystemService.h"
 #include "program/ResourceSystemService.h"
 #include "program/OptionFileHooks.h"
 #include "program/RecorderGame.h"
@@ -23,6 +24,7 @@
 #include "resources/FontRes.h"
 #include "resources/RenderServices.h"
 #include "resources/ResourceSystem.h"
+#include "resources/TextureRes.h"
 
 #include <filesystem>
 #include <fstream>
@@ -136,6 +138,7 @@ TEST(ProgramResources, StartAndShutdownReachTheResourceSystemWithoutCaches)
         record.LoadShaderCache();
         record.LoadMaterialCache();
         EXPECT_EQ(resources.shaderCache.GetEntryCount(0), 0u) << "a missing cache is an empty one";
+        resources.BuildTextureIndex();
         record.StartResourceSet();
         EXPECT_NE(resources.resourceSet.GetDefaultTexture(), nullptr) << "the resource set did not start";
         const uint32_t loaded = resources.textures.GetCount();
@@ -146,6 +149,40 @@ TEST(ProgramResources, StartAndShutdownReachTheResourceSystemWithoutCaches)
         record.SaveMaterialCache();
         EXPECT_EQ(resources.textures.GetCount(), 0u) << "shutdown left textures behind";
         EXPECT_FALSE(std::filesystem::exists(root / "local/cache/cache.bin")) << "an empty cache was written";
+    }
+    std::error_code error;
+    std::filesystem::remove_all(root, error);
+}
+
+// The start-up walks the data folder once: its file-index step builds the
+// texture index over every texture extension (the artbook's pictures too),
+// and the resource set starts over that index instead of building it again.
+TEST(ProgramResources, TheStartupsFileIndexIsTheTextureIndexTheResourceSetStartsOver)
+{
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("corv_wiring_index_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "data/textures/ui/artbook");
+    std::ofstream(root / "data/textures/generic.dds") << "x";
+    std::ofstream(root / "data/textures/ui/artbook/page_01.jpgimage") << "x";
+    {
+        CFileSystem fileSystem(String(root.string().c_str()));
+        CNullRenderServices renderer;
+        CResourceSystem resources(fileSystem, renderer);
+        CResourceSystemService service(resources);
+        CFileSystemService files(fileSystem);
+        const char* const startupExtensions[] = {".anim", ".dds", ".png", ".tga", ".jpg", nullptr};
+        files.BuildFileIndex(CTextureRes::kTextureFileIndex, startupExtensions);
+        EXPECT_FALSE(fileSystem.FindInFileIndex(CTextureRes::kTextureFileIndex, String("generic")).IsEmpty());
+        EXPECT_FALSE(fileSystem.FindInFileIndex(CTextureRes::kTextureFileIndex, String("page_01")).IsEmpty())
+            << "the artbook's pictures are found by name";
+
+        // A file that appears afterwards stays out: the start does not walk
+        // the folder again.
+        std::ofstream(root / "data/textures/later.dds") << "x";
+        static_cast<IResourceService&>(service).StartResourceSet();
+        EXPECT_NE(resources.resourceSet.GetDefaultTexture(), nullptr) << "the resource set did not start";
+        EXPECT_TRUE(fileSystem.FindInFileIndex(CTextureRes::kTextureFileIndex, String("later")).IsEmpty());
+        service.ShutdownResourceSet();
     }
     std::error_code error;
     std::filesystem::remove_all(root, error);
@@ -169,6 +206,7 @@ TEST(ProgramResources, StartLoadsTheShippedFontsAndShutdownReleasesThem)
         IResourceService& record = service;
 
         record.InitFonts();
+        resources.BuildTextureIndex();
         record.StartResourceSet();
         const uint32_t remapped = 35;
         uint32_t committed = 0;
