@@ -5,7 +5,7 @@
 // must see inside the running program read these lines; nobody adds a
 // switch of their own for that.
 //
-// Adding a subsystem's lines: where the program wires the subsystem (Main.cpp
+// Adding a subsystem's lines: where the program wires the subsystem (ProgramRun.cpp
 // or the subsystem's wiring unit in program/), add one section:
 //
 //     report.AddSection("world", [&world](CReportWriter& out) {

@@ -231,6 +231,8 @@ int CFontManager::Draw(const Vec2& position, uint32_t colour, std::u32string_vie
     line.attributeStart = start > 0 ? static_cast<size_t>(start) : 0;
     float stereo = m_camera ? m_camera->GetStereoShift(depth) : 0.0f;
 
+    if (m_target)
+        m_target->AddTextLine(text, position, layer);
     CManagerPictures pictures(*this);
     std::vector<STextBatch> batches;
     CTextLayout layout = Layout(font);

@@ -5,6 +5,7 @@
 #include "core/Vec4.h"
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 class CTextureRes;
@@ -31,4 +32,10 @@ class ITextDrawTarget
 public:
     virtual ~ITextDrawTarget() = default;
     virtual void AddTextDraw(const STextDrawRecord& record) = 0;
+    // The text of one draw call, before its records: what a reader of the
+    // screen's texts (not its pixels) needs. By default nothing.
+    virtual void AddTextLine(std::u32string_view text, const Vec2& position, int32_t layer)
+    {
+        (void)text, (void)position, (void)layer;
+    }
 };
