@@ -44,14 +44,24 @@ function(corv_build_paths target)
   target_sources(${target} PRIVATE ${file})
 endfunction()
 
-# corv_test(NAME [GL] [DIRS dir...] LIBS target...)
+# The environment change that turns AddressSanitizer's leak check off for a
+# test that draws through Mesa (see corv_test), keeping the run's other
+# options.
+set(corv_gl_no_leak_check "ASAN_OPTIONS=string_append::detect_leaks=0")
+
+# corv_test(NAME [GL] [COST n] [DIRS dir...] LIBS target...)
 # One GoogleTest program from every .cpp in the listed folders of the calling
 # folder, registered test by test with CTest. Tests run in a scratch folder of
 # their own under the build tree. GL: the tests draw through OpenGL on SDL's
 # "offscreen" driver (Mesa's llvmpipe without a GPU or display); they carry
-# the label "gl" and one lock, so software rendering runs one at a time.
+# the label "gl" and one lock, so software rendering runs one at a time, and
+# run without leak checks under AddressSanitizer (Mesa's driver leaks at exit
+# from a module it has already unloaded, so no suppression can name it; their
+# memory errors are still caught). COST: the programs whose tests run for
+# long (the game runs) start first in a parallel run that has no timings of
+# its own yet; once it has, CTest orders by the measured times.
 function(corv_test name)
-  cmake_parse_arguments(ARG "GL" "" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GL" "COST" "DIRS;LIBS" ${ARGN})
   if(NOT ARG_DIRS)
     set(ARG_DIRS .)
   endif()
@@ -71,15 +81,20 @@ function(corv_test name)
   corv_build_paths(${name} kTestSourceFolder "${CMAKE_CURRENT_SOURCE_DIR}")
   set(workdir ${CMAKE_BINARY_DIR}/tests/work/${name})
   file(MAKE_DIRECTORY ${workdir})
+  set(cost)
+  if(ARG_COST)
+    set(cost COST ${ARG_COST})
+  endif()
   # One variable per property: the discovered tests' property list would
-  # split a list value apart.
+  # split a list value apart. The drawing tests open no sound, so their one
+  # modification is the leak check's.
   if(ARG_GL)
     gtest_discover_tests(${name} WORKING_DIRECTORY ${workdir} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=offscreen ENVIRONMENT_MODIFICATION SDL_AUDIODRIVER=set:dummy
-                 LABELS gl RESOURCE_LOCK llvmpipe)
+      PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=offscreen ENVIRONMENT_MODIFICATION ${corv_gl_no_leak_check}
+                 LABELS gl RESOURCE_LOCK llvmpipe ${cost})
   else()
     gtest_discover_tests(${name} WORKING_DIRECTORY ${workdir} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=dummy ENVIRONMENT_MODIFICATION SDL_AUDIODRIVER=set:dummy)
+      PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=dummy ENVIRONMENT_MODIFICATION SDL_AUDIODRIVER=set:dummy ${cost})
   endif()
 endfunction()
 
