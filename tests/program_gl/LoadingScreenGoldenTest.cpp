@@ -5,6 +5,10 @@
 // The load runs on its thread and the screen waits for its key (the run's
 // own automatic start is switched off); the screenshot's frames count from
 // that wait, so the prompt's pulse is at the same phase on every machine.
+// The hint, though, loops every eight seconds of screen time from the
+// load's start, and a slow machine draws more frames of the load: the run
+// keeps to 30 frames a second, so a load of up to about ten seconds on the
+// clock ends while the first hint stands.
 #include <gtest/gtest.h>
 
 #include "program_gl/ScreenshotRun.h"
@@ -26,7 +30,7 @@ constexpr golden::STolerance kTolerance{6, 1200};
 TEST(LoadingScreenGolden, TheFinishedLoadWaitsForItsKeyWithThePrompt)
 {
     const SScreenshotRun shot = RunForScreenshot(
-        "loading", "d_auto_start_level 0\ns_disable_loading_thread 0\nmap sample\n", kFrame + 5, kFrame);
+        "loading", "d_auto_start_level 0\ns_disable_loading_thread 0\nr_max_fps 30\nmap sample\n", kFrame + 5, kFrame);
     EXPECT_EQ(shot.run.status, 0) << shot.run.output;
     // The load passed its states up to the key's wait.
     EXPECT_TRUE(shot.run.Has("report: menus: loading states passed 1-7: 1 1 1 0 1 1 1")) << shot.run.output;
