@@ -173,13 +173,22 @@ void CAnimNodeAnimation::WriteTrackWeights(const float* boneWeights)
             m_identityTracks = m_identityTracks && m_boneTracks[b] == int16_t(b);
         }
     }
-    // B x 255 truncated, B kept within [0, 1] (NaN as 0).
-    auto toByte = [](float w) { return uint8_t(int32_t(std::min(1.0f, std::max(0.0f, w)) * 255.0f)); };
-    uint8_t* out = tracks.data();
+    // B x 255 truncated, B kept within [0, 1] (NaN as 0). Selects rather
+    // than branches, so the loop over every bone of the rig vectorises: it
+    // runs for every active leaf in every step.
+    auto toByte = [](float w) {
+        w = w > 0.0f ? w : 0.0f;
+        w = w < 1.0f ? w : 1.0f;
+        return uint8_t(int32_t(w * 255.0f));
+    };
+    // The track weights are the control's own bytes, never the caller's bone
+    // weights.
+    uint8_t* __restrict out = tracks.data();
     if (m_identityTracks)
     {
+        const float* __restrict in = boneWeights;
         for (uint32_t b = 0; b < bones; ++b)
-            out[b] = toByte(boneWeights[b]);
+            out[b] = toByte(in[b]);
         return;
     }
     for (uint32_t b = 0; b < bones; ++b)

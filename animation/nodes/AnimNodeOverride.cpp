@@ -119,11 +119,17 @@ void CAnimNodeOverride::UpdateWeights(float parentWeight, const float* boneWeigh
     m_computedWeight = weight;
     const float b = m_balance;
     const uint32_t bones = m_mask.Count();
+    // The node's own arrays, distinct from the parent's bone weights, so the
+    // per-bone split vectorises.
+    const float* __restrict mask = m_mask.Data();
+    const float* __restrict in = boneWeights;
+    float* __restrict base = m_baseWeights.Data();
+    float* __restrict over = m_overrideWeights.Data();
     for (uint32_t i = 0; i < bones; ++i)
     {
-        const float over = m_mask[i] * b;
-        m_baseWeights[i] = (1.0f - over) * boneWeights[i];
-        m_overrideWeights[i] = over * boneWeights[i];
+        const float share = mask[i] * b;
+        base[i] = (1.0f - share) * in[i];
+        over[i] = share * in[i];
     }
     if (m_base != nullptr)
         m_base->UpdateWeights(weight, m_baseWeights.Data(), motionScale);

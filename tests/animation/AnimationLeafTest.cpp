@@ -17,6 +17,9 @@
 #include "platform/anim/AnimatedSkeleton.h"
 #include "world/AnimationEventsCursor.h"
 
+#include <cmath>
+#include <iterator>
+
 namespace
 {
 class AnimationLeafTest : public BlendTreeTest
@@ -88,6 +91,51 @@ TEST_F(AnimationLeafTest, WeightPassStartsFeedsAndStopsTheControl)
     EXPECT_EQ(Controls(skeleton), 1u);
     leaf->DynamicActivate(skeleton);
     EXPECT_EQ(Controls(skeleton), 1u);
+}
+
+// A rig long enough for the per-bone loops to run in wide steps and leave a
+// remainder: every bone follows the same rules as on a short rig.
+TEST_F(AnimationLeafTest, LongRigsSplitAndClampEveryBoneWeight)
+{
+    constexpr int kBones = 37;
+    CAnimAnimatedSkeleton& skeleton = Skeleton(kBones);
+    auto* leaf = new CAnimNodeAnimation(skeleton, Clip("walk", kBones, {1.0f}), true);
+    auto* other = new CAnimNodeAnimation(skeleton, Clip("idle", kBones, {1.0f}), true);
+    CAnimNodeOverride* over = CAnimNodeOverride::Create(skeleton, leaf, other);
+    // b5 and everything below it (the chain's rest) at 0.75, balance 0.5.
+    over->OverrideBoneHierarchy("b5", 0.75f);
+    over->SetBalance(0.5f, 0.0f);
+    skeleton.SetBlendTreeRoot(over);
+    std::vector<uint8_t> base(kBones), top(kBones);
+    for (int b = 0; b < kBones; ++b)
+    {
+        const float share = b >= 5 ? 0.375f : 0.0f;
+        base[size_t(b)] = uint8_t(int32_t((1.0f - share) * 255.0f));
+        top[size_t(b)] = uint8_t(int32_t(share * 255.0f));
+    }
+    EXPECT_EQ(leaf->GetControl()->GetTrackWeights(), base);
+    EXPECT_EQ(other->GetControl()->GetTrackWeights(), top);
+
+    // Bone weights outside [0, 1] are clamped and NaN counts as 0, wherever
+    // the bone falls in the rig.
+    struct SCase
+    {
+        float weight;
+        uint8_t byte;
+    } const cases[] = {{-2.0f, 0},  {-0.0f, 0},   {0.001f, 0},  {0.5f, 127},   {0.999f, 254},
+                       {1.0f, 255}, {1.5f, 255},  {1e30f, 255}, {-1e30f, 0},   {std::nanf(""), 0},
+                       {0.25f, 63}, {0.75f, 191}, {2.0f, 255}};
+    std::vector<float> weights(kBones);
+    std::vector<uint8_t> expected(kBones);
+    for (int b = 0; b < kBones; ++b)
+    {
+        const SCase& c = cases[size_t(b) % std::size(cases)];
+        weights[size_t(b)] = c.weight;
+        expected[size_t(b)] = c.byte;
+    }
+    float motionScale = 0.0f;
+    leaf->UpdateWeights(1.0f, weights.data(), motionScale);
+    EXPECT_EQ(leaf->GetControl()->GetTrackWeights(), expected);
 }
 
 TEST_F(AnimationLeafTest, UnusableAnimationsLeaveANodeWithoutControl)
