@@ -22,10 +22,30 @@
 // buffer; the reading thread waits (20 of 384 ms on the CPU), copies the
 // pieces out (8%) and touches its own fresh pages. No lock, copy or wait
 // beyond that was found to remove.
+//
+// Measured again (2 pinned cores, machine load 23 to 31 on 8 cores): the
+// inflate into a reused buffer 100 to 138 ms, into a fresh one 347 to 950
+// ms, through the file system 593 to 1185 ms. Single-threaded, the inflate
+// steps of 64 KiB cost 140 to 150 ms against 132 to 138 ms for one
+// uncompress call; the rest is the first touch of fresh pages, a fault per
+// page that traps to the host of this virtual machine. The same 32 MiB made
+// present in 1 MiB calls before the inflate took 197 ms against 430 ms page
+// by page. The read also takes the packed bytes into a fresh input buffer
+// of their whole size (10 MiB here, BM_RawZlibInflateFreshInputAndOutput
+// adds that to the baseline: 6 to 35% more). Now the inflate step makes
+// the next 1 MiB of the output present ahead of itself, and the reader
+// thread the next 1 MiB of the input buffer. Old and new programs by turns
+// (4 rounds of medians of 3): through the file system 742 -> 498 ms (64 KiB
+// pieces) and 519 -> 414 ms (1 MiB pieces), the reading thread's CPU 60 ->
+// 28 and 21 -> 15 ms; the fresh-buffer inflate 338 to 429 ms, so 1.2 to
+// 1.5 x (64 KiB) and 1.0 to 1.2 x (1 MiB). Within the noise of this load
+// (single runs spread 208 to 940 ms), the read's three threads waiting for
+// the two cores the others' work leaves.
 #include <benchmark/benchmark.h>
 
 #include <zlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -142,34 +162,54 @@ void BM_ReadPackedEntryThroughFileSystem(benchmark::State& state)
 }
 BENCHMARK(BM_ReadPackedEntryThroughFileSystem)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void RawInflate(benchmark::State& state, bool freshBuffer)
+enum class EBuffers
+{
+    Reused,      // output into one buffer kept across iterations
+    FreshOutput, // a new output buffer per iteration
+    FreshBoth,   // a new output buffer and a new copy of the packed bytes
+};
+
+void RawInflate(benchmark::State& state, EBuffers buffers)
 {
     SFixture& fixture = Fixture();
     std::vector<Bytef> reused(kEntrySize);
     for (auto _ : state)
     {
-        std::unique_ptr<Bytef[]> fresh(freshBuffer ? new Bytef[kEntrySize] : nullptr);
-        Bytef* out = freshBuffer ? fresh.get() : reused.data();
+        std::unique_ptr<Bytef[]> fresh(buffers != EBuffers::Reused ? new Bytef[kEntrySize] : nullptr);
+        Bytef* out = buffers != EBuffers::Reused ? fresh.get() : reused.data();
+        std::unique_ptr<Bytef[]> input;
+        const Bytef* in = reinterpret_cast<const Bytef*>(fixture.packed.data());
+        if (buffers == EBuffers::FreshBoth)
+        {
+            input.reset(new Bytef[fixture.packed.size()]);
+            std::memcpy(input.get(), in, fixture.packed.size());
+            in = input.get();
+        }
         uLongf length = uLongf(kEntrySize);
-        if (uncompress(out, &length, reinterpret_cast<const Bytef*>(fixture.packed.data()),
-                       uLong(fixture.packed.size())) != Z_OK ||
-            length != kEntrySize)
+        if (uncompress(out, &length, in, uLong(fixture.packed.size())) != Z_OK || length != kEntrySize)
             state.SkipWithError("inflate failed");
         benchmark::DoNotOptimize(out);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kEntrySize));
+    state.counters["packed_mib"] = double(fixture.packed.size()) / double(1 << 20);
 }
 
 void BM_RawZlibInflate(benchmark::State& state)
 {
-    RawInflate(state, false);
+    RawInflate(state, EBuffers::Reused);
 }
 BENCHMARK(BM_RawZlibInflate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RawZlibInflateIntoFreshBuffer(benchmark::State& state)
 {
-    RawInflate(state, true);
+    RawInflate(state, EBuffers::FreshOutput);
 }
 BENCHMARK(BM_RawZlibInflateIntoFreshBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RawZlibInflateFreshInputAndOutput(benchmark::State& state)
+{
+    RawInflate(state, EBuffers::FreshBoth);
+}
+BENCHMARK(BM_RawZlibInflateFreshInputAndOutput)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

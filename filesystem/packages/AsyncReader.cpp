@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/QNSys.h"
+#include "core/QNSysMemory.h"
 #include "core/Thread.h"
 #include "filesystem/packages/InflateStream.h"
 #include "filesystem/packages/PackedArchive.h"
@@ -162,6 +163,8 @@ void CAsyncReader::Serve(int32_t slot)
             }
             const uint32_t offset = uint32_t(i) * kInflateStep;
             const uint32_t length = std::min(packedSize - offset, kInflateStep);
+            if (offset % kPrefaultStretch == 0)
+                QNSys::PrefaultForWrite(job->GetBlockDestination(i), std::min(packedSize - offset, kPrefaultStretch));
             if (archive.ReadRaw(job->GetBlockDestination(i), length) != length)
             {
                 ok = false;

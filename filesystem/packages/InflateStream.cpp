@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/QNSysMemory.h"
+
 CInflateStream::CInflateStream(uint8_t* output, uint32_t size) : m_output(output), m_size(size)
 {
     m_initialised = inflateInit2(&m_stream, 15) == Z_OK;
@@ -37,6 +39,12 @@ bool CInflateStream::Feed(const uint8_t* input, uint32_t length, bool last,
         uint8_t scratch = 0;
         const uint32_t room = std::min(kInflateStep, m_size - m_produced);
         const uint32_t window = room != 0 ? room : 1;
+        if (m_produced + room > m_prefaulted)
+        {
+            const uint32_t stretch = std::min(kPrefaultStretch, m_size - m_prefaulted);
+            QNSys::PrefaultForWrite(m_output + m_prefaulted, stretch);
+            m_prefaulted += stretch;
+        }
         m_stream.next_out = room != 0 ? m_output + m_produced : &scratch;
         m_stream.avail_out = window;
 

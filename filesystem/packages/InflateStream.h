@@ -17,6 +17,10 @@
 
 // Input and output unit of every inflate step.
 constexpr uint32_t kInflateStep = 65536;
+// Output (and input) buffers are made present this much at a time ahead of
+// their writes: large enough that the page faults of a fresh buffer go in
+// few calls, small enough that the first bytes are not held up.
+constexpr uint32_t kPrefaultStretch = 1u << 20;
 
 class CInflateStream
 {
@@ -50,6 +54,8 @@ private:
     uint8_t* m_output;
     uint32_t m_size;
     uint32_t m_produced = 0;
+    // Output bytes made present ahead of the inflate steps.
+    uint32_t m_prefaulted = 0;
     // Bytes given to onProgress so far.
     uint32_t m_reported = 0;
     bool m_initialised = false;

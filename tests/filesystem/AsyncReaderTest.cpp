@@ -112,6 +112,10 @@ TEST_P(AsyncArchiveTest, EntriesReadWholeAndInSmallPieces)
         {"data\\empty.txt", "", true},
         {"data\\empty_stored.txt", "", false},
         {"data\\noise.bin", RandomBytes(3 * kInflateStep + 1234, 3), true},
+        // Packed and inflated bytes over several of the stretches made
+        // present ahead of the reads and inflate steps, ending mid-page.
+        {"data\\big_noise.bin", RandomBytes(2 * kPrefaultStretch + 4321, 4), true},
+        {"data\\big.txt", Pattern(3 * kPrefaultStretch + 77, 5), true},
     };
     CPackedArchive& archive = Load(BuildArchive(entries));
     for (uint32_t i = 0; i < entries.size(); ++i)
