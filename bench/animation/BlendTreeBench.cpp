@@ -26,16 +26,20 @@
 //
 // The track-weight clamp branched on every bone and neither per-bone loop
 // was vectorised; both now run in wide steps (selects instead of branches,
-// the leaf's and the override's loops compiled for it). Measured again (2
-// pinned cores, machine load 21 to 23 on 8 cores, old and new programs by
-// turns, medians of 5 rounds of medians of 3), CPU time: Passes 0.449 ->
-// 0.383 us against Sampling 1.008 and 1.009 us, 0.45 -> 0.38 (wall 0.47 ->
-// 0.37). The new profile: the track-weight loop 40% (now its call, the
-// binding check and the remainder, some 10 ns a leaf), the leaves' weight
-// updates 25%, mostly waiting for the node and control loads, the select
-// cross-fades 11%, the override split 10%. The goal the work allows: Passes
-// at most half of Sampling (0.5); 0.2 would leave 200 ns for all 40
-// nodes, 11 ns for each active leaf with its control and per-bone bytes.
+// the leaf's and the override's loops compiled for it). On this rig of 16
+// bones that saves little: the weight pass went from 7,021 to 6,577
+// instructions (callgrind), the track-weight writes of the 18 leaves from
+// 225 to 211 instructions each, the rest being the call, the binding check
+// and the control's loads. Old and new programs by turns (2 pinned cores,
+// medians of 5 rounds of medians of 3), CPU time: at a machine load of 22
+// on 8 cores Passes 0.449 -> 0.383 us against Sampling 1.008 and 1.009 us,
+// 0.45 -> 0.38; at a load of 30, 0.616 -> 0.618 us against 1.27 and 1.40
+// us, 0.49 -> 0.44, the passes then waiting mostly for the loads of the
+// nodes and controls (the leaves' weight updates spend their time on the
+// first reads of the node and its control). Rigs of more bones gain more.
+// The goal the work allows: Passes at most half of Sampling (0.5); 0.2
+// would leave 200 ns for all 40 nodes, 11 ns for each active leaf with its
+// control and per-bone bytes.
 #include "animation/nodes/AnimNodeAnimation.h"
 #include "animation/nodes/AnimNodeBlend.h"
 #include "animation/nodes/AnimNodeOverride.h"
