@@ -32,6 +32,15 @@
 // 5 x the plain read, the wall time within 25 x. The decoding goal, 1.15,
 // holds on CPU time; the wall time carries the same 20 ms first-chunk poll
 // once per opened segment.
+//
+// Measured again (2 pinned cores, machine load 21 to 32 on 8 cores, medians
+// of 5, two runs): DecodeCopyUpload/DecodeAlone 1.38 and 1.24 wall, 1.12
+// and 1.11 CPU; AviReadAhead/PlainRead 14.2 and 10.8 wall, 3.8 and 3.5 CPU.
+// Every opened segment waits for its first chunk in at least one 20 ms
+// sleep: the first look comes right after the chunk's job is queued. With
+// decoding alone at 157 ms that poll is 0.13 of it, so the wall goal the
+// decoding's work allows is DecodeAlone x 1.15 + 20 ms (200 ms here,
+// measured 194 and 216 ms).
 
 #include "filesystem/FileSystem.h"
 #include "media/AviReader.h"
