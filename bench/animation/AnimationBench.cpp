@@ -25,6 +25,9 @@
 // finding the sample positions; no call, allocation or copy beyond that.
 // The blend's arithmetic per sample is about half of the interpolation's,
 // so about 1.5 is what the work allows; 1.6 leaves the noise room.
+// Measured again (2 pinned cores, medians of 5): 1.30 wall and 1.55 CPU at
+// a machine load of 25 on 8 cores, 1.60 and 1.58 at a load of 31; the
+// profile unchanged (69% the per-sample add).
 
 #include "app/IJob.h"
 #include "app/JobManager.h"

@@ -32,6 +32,15 @@
 // and the signal walk (7%); shake and roll is mostly the first touch of
 // each skeleton's weights (28%). The goals the work allows: play-by-name
 // within 15x SimplifiedUpdate, shake and roll within 5x.
+//
+// Measured again (2 pinned cores, medians of 5): at a machine load of 18 on
+// 8 cores play-by-name 9.9 x and shake and roll 3.0 x wall (9.4 and 3.1 x
+// CPU); at a load of 31, 16.4 and 7.0 x wall (12.1 and 5.7 x CPU). The
+// baseline is 3 to 5 ns a controller, so its ratios follow the machine's
+// load more than the code: the shake and roll's profile is a third in
+// setting the skeleton's master weight, a store behind the first load of
+// each skeleton, and play-by-name's a quarter in the transition bisection,
+// also mostly first loads.
 
 #include "animation/AnimationSystem.h"
 #include "animation/blendtree/BlendTreeController.h"
