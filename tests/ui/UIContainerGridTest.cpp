@@ -56,6 +56,20 @@ void Lay(CUIContainerGrid& grid, Vec2 size)
 }
 
 const UniString kNone;
+
+// Eight spies of 20 pixels in rows 0 to 7 of column 0; fewer when the grid
+// refuses one.
+std::vector<Ptr<CSized>> TwentyPixelRows(CUIContainerGrid& grid)
+{
+    std::vector<Ptr<CSized>> rows;
+    for (int32_t r = 0; r < 8; ++r)
+    {
+        rows.push_back(Sized(Vec2(10, 20), Vec2(10, 20)));
+        if (!grid.AddItemAt(rows.back(), r, 0, kNone, -1))
+            rows.pop_back();
+    }
+    return rows;
+}
 } // namespace
 
 TEST_F(UITest, GridMeasureSumsLinesFromSpansOptionsAndMargins)
@@ -276,12 +290,8 @@ TEST_F(UITest, GridCullsFarRowsToUpdateAndClipsOnlyWhileDrawing)
     // row 7 40 below; a row is drawn while its top lies within one row
     // height of the view.
     Ptr<CUIContainerGrid> grid(new CUIContainerGrid(0, 0x801));
-    std::vector<Ptr<CSized>> rows;
-    for (int32_t r = 0; r < 8; ++r)
-    {
-        rows.push_back(Sized(Vec2(10, 20), Vec2(10, 20)));
-        ASSERT_TRUE(grid->AddItemAt(rows.back(), r, 0, kNone, -1));
-    }
+    const std::vector<Ptr<CSized>> rows = TwentyPixelRows(*grid);
+    ASSERT_EQ(rows.size(), 8u);
     grid->Measure();
     grid->Render(Vec2(0, 0), Vec2(200, 100), Vec4());
     ASSERT_EQ(grid->FindChildInfo(rows[6])->cellPosition.y, 120.0f);
@@ -299,12 +309,8 @@ TEST_F(UITest, GridCullingFollowsScrollingAndMovedCellsFrameAfterFrame)
     // which rows draw and which get Update must follow the scroll offset
     // and the cells of the latest layout, every frame anew.
     Ptr<CUIContainerGrid> grid(new CUIContainerGrid(0, 0x801));
-    std::vector<Ptr<CSized>> rows;
-    for (int32_t r = 0; r < 8; ++r)
-    {
-        rows.push_back(Sized(Vec2(10, 20), Vec2(10, 20)));
-        ASSERT_TRUE(grid->AddItemAt(rows.back(), r, 0, kNone, -1));
-    }
+    const std::vector<Ptr<CSized>> rows = TwentyPixelRows(*grid);
+    ASSERT_EQ(rows.size(), 8u);
     Ptr<CSized> late = Sized(Vec2(10, 20), Vec2(10, 20));
     struct SStep
     {
