@@ -353,7 +353,21 @@ Vec2 CUIContainer::ToChild(const CChildInfo& info, const Vec2& point) const
 
 void CUIContainer::Update()
 {
-    ForEachChild([](CChildInfo& info) { info.item->Update(); });
+    // Children whose Update is known to do nothing are passed over; once
+    // every child is one of them, the walk waits for the children to change.
+    const int32_t start = m_children.Version();
+    if (m_quietChildrenKnown && m_quietChildrenVersion == start)
+        return;
+    bool quiet = true;
+    ForEachChild([&quiet](CChildInfo& info) {
+        CUIItem& child = *info.item;
+        if (child.UpdateDoesNothing())
+            return;
+        child.Update();
+        quiet = quiet && child.UpdateDoesNothing();
+    });
+    m_quietChildrenKnown = quiet && m_children.Version() == start;
+    m_quietChildrenVersion = start;
 }
 
 Vec2 CUIContainer::GetChildOffset(Ptr<CUIItem> child)

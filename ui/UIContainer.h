@@ -37,6 +37,10 @@ public:
         Vec2 itemSize;
         Vec2 itemOffset;
         int32_t order = 0;
+        // Whether the cell lies near enough to the view to be drawn, as the
+        // grid's drawing last found it (it keeps the answer while the cells,
+        // the scroll offset and the view stay).
+        bool nearView = false;
     };
 
     CUIContainer() = default;
@@ -201,6 +205,10 @@ protected:
     int32_t m_childNodesVersion = 0;
     bool m_childNodesValid = false;
     int32_t m_childWalks = 0;
+    // Every child's Update was known to do nothing while the children map
+    // stood at m_quietChildrenVersion (Update skips the walk).
+    int32_t m_quietChildrenVersion = 0;
+    bool m_quietChildrenKnown = false;
     int32_t m_focusedOrder = -1;
     // The children map's version when the order maps were last found right.
     int32_t m_orderMapsVersion = 0;

@@ -149,6 +149,16 @@ private:
     TMap<int32_t, bool> m_columnOptions;
     int32_t m_alignment;
     bool m_layoutOption = false;
+    // Counts the layout passes that placed the cells.
+    uint32_t m_placements = 0;
+    // What the drawing's cached culling answers (CChildInfo::nearView) were
+    // found for: the children map's version, the placement pass, the scroll
+    // offset and the view size.
+    int32_t m_cullChildren = 0;
+    uint32_t m_cullPlacements = 0;
+    Vec2 m_cullScroll;
+    Vec2 m_cullView;
+    bool m_cullKnown = false;
     // Set once a record gets a caption, cleared with the records: drawing
     // looks records up only while one may have a caption.
     bool m_hasCaptions = false;

@@ -37,7 +37,14 @@ void CUIContainerGrid::Render(const Vec2& position, const Vec2& size, const Vec4
     uint32_t captionColour = 0, disabledColour = 0;
     const float screenHeight = forms != nullptr ? forms->GetScreenHeight() : 0.0f;
     // The view's far edges, summed as the culling test below adds them.
-    const float viewBottom = scroll.y + m_viewSize.y, viewRight = scroll.x + m_viewSize.x;
+    const Vec2 viewSize = m_viewSize;
+    const float viewBottom = scroll.y + viewSize.y, viewRight = scroll.x + viewSize.x;
+    // The culling test's answers of the last frame hold while the children,
+    // their cells, the scroll offset and the view stay the same.
+    const int32_t childrenVersion = m_children.Version();
+    const uint32_t placements = m_placements;
+    const bool cullKnown = m_cullKnown && m_cullChildren == childrenVersion && m_cullPlacements == placements &&
+                           m_cullScroll == scroll && m_cullView == viewSize;
 
     // The walk survives changes a child's drawing makes.
     ForEachChild([&](CChildInfo& entry) {
@@ -48,11 +55,17 @@ void CUIContainerGrid::Render(const Vec2& position, const Vec2& size, const Vec4
             child->SetLayoutRect(info->cellPosition, info->cellSize);
         else
             child->SetLayoutRect(info->cellPosition + info->itemOffset, info->itemSize);
-        const float x = info->cellPosition.x, y = info->cellPosition.y, w = info->cellSize.x, h = info->cellSize.y;
-        if (!child->IsVisible() || y > viewBottom + h || y + h < scroll.y - h || x > viewRight + h ||
-            x + w < scroll.x - h)
+        if (!cullKnown)
         {
-            child->Update();
+            const float x = info->cellPosition.x, y = info->cellPosition.y, w = info->cellSize.x,
+                        h = info->cellSize.y;
+            entry.nearView =
+                !(y > viewBottom + h || y + h < scroll.y - h || x > viewRight + h || x + w < scroll.x - h);
+        }
+        if (!child->IsVisible() || !info->nearView)
+        {
+            if (!child->UpdateDoesNothing())
+                child->Update();
             return;
         }
         const Vec2 cell = info->cellPosition, cellSize = info->cellSize;
@@ -80,6 +93,12 @@ void CUIContainerGrid::Render(const Vec2& position, const Vec2& size, const Vec4
     });
     if (lines != nullptr)
         lines->SetClipRect(nullptr);
+    // Answers found while the children changed are not kept.
+    m_cullKnown = m_children.Version() == childrenVersion;
+    m_cullChildren = childrenVersion;
+    m_cullPlacements = placements;
+    m_cullScroll = scroll;
+    m_cullView = viewSize;
 
     // Debug bounds draw only while d_ui_forms is on: a second walk of the
     // children costs as much as the first.

@@ -317,6 +317,8 @@ bool CUIContainerGrid::SetSize(const Vec2& size)
 {
     if (!CUIContainer::SetSize(size))
         return false;
+    // The cells change: the drawing's culling answers go.
+    ++m_placements;
     m_contentSize = Vec2();
     if (m_children.Count() == 0)
         return true;

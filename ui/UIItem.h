@@ -91,8 +91,13 @@ public:
     // The outline of the rectangle while d_ui_forms is on: inset by 2 and
     // green for focusable elements, cyan for others.
     virtual void DrawDebugBounds(const Vec2& position, const Vec2& size);
-    // In place of Render for an element not drawn this frame.
-    virtual void Update() {}
+    // In place of Render for an element not drawn this frame. The element's
+    // own does nothing and marks the element as one Update does nothing
+    // for, which containers then pass over: overrides do not call it.
+    virtual void Update() { m_updateDoesNothing = true; }
+    // Whether the element's Update is known to do nothing (it ran the
+    // element's own).
+    bool UpdateDoesNothing() const { return m_updateDoesNothing; }
     // from: the child that had the focus. False: an element without
     // children cannot move the focus on.
     virtual bool MoveFocus(Ptr<CUIItem> from, bool forward, int32_t mode) { return false; }
@@ -259,6 +264,7 @@ protected:
     String m_styleName;
     bool m_detached = false;
     bool m_visible = true;
+    bool m_updateDoesNothing = false;
     Vec2 m_preferredSize{-1.0f, -1.0f};
     Vec2 m_minimumSize{-1.0f, -1.0f};
     Vec2 m_maximumSize{-1.0f, -1.0f};

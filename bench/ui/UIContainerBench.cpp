@@ -20,23 +20,42 @@
 // twice a grid a frame) are taken only when a caption draws; the view's far
 // edges are summed once; the layout rectangle is set inline.
 //
-// Neither goal is met. Where the idle frame goes (callgrind): 12 grids are
-// drawn (600 cells at 92 instructions each: the walk and the pin that keeps
-// a child whose drawing removes it alive 25, the culling test 25, the two
-// virtual calls the drawing requires (IsFocusable, Render) with their
-// callees 20, the placement and the render arguments the rest), 8 lie
-// outside the view (400 cells at 31 each: their Update), and each drawn grid
-// costs about 600 of its own (layout check, clip, base drawing). The full
-// pass costs 1,160 instructions a cell; the idle frame's required work a
-// cell (placement, cull, then Render or Update, every cell every frame) is
-// 7.9 % of that for a drawn cell and 2.7 % for a culled one, so 5 % needs
-// the drawn cell near 70 instructions.
-// The deep invalidation cannot reach 10 %: beside the idle walk it measures
-// and lays out again the invalidated grid's 50 cells and the root's 20 rows,
-// at the full pass's own price per child (83k instructions, 1,190 a child),
-// which is 70 / 1,020 = 7 % of the full pass by itself; 10 % would leave the
-// idle walk 3 % (35 instructions a cell), below the two virtual calls, the
-// cull and the walk the drawing requires.
+// Second round (instructions a frame from callgrind, the old and the new
+// build; in brackets the time ratio: each run's medians of 5 in process
+// time, the old and the new build run by turns, six runs each on five
+// shared cores at load average 24-28, the median of the six ratios):
+//                            before               after
+//   full measure and layout  1,186k               1,179k
+//   nothing invalidated      77.7k (6.5 %) [5.3 %]     55.5k (4.7 %) [4.4 %]
+//   one deep invalidation    161.4k (13.6 %) [11.0 %]  140.9k (11.9 %) [10.7 %]
+// Gained: a culled grid no longer walks its cells to give each an Update
+// that does nothing (an element's own Update marks it as such and
+// containers pass such children over; a container whose children are all
+// such answers at once until its children change): 12.4k a frame; and a
+// grid keeps its culling answers while its children, their cells, its
+// scroll offset and its view stay, so a drawn cell no longer repeats the
+// four-sided test: 12k a frame.
+//
+// The idle frame meets its goal, in instructions and in time (the single
+// ratios ranged 3.1-5.2 %, one of six above 5 %). The deep invalidation
+// does not (6.8-18.1 %, four of six above 10 %).
+// Where the idle frame goes now (callgrind): 600 drawn cells at 76
+// instructions each (the walk with the pin that keeps a child whose
+// drawing removes it alive, the index and the version check 23; the
+// placement with the IsFocusable call that decides it 15; the visible and
+// near-view flags 4; the Render call with its arguments and the element's
+// own Render 20; the drawer and caption checks and the register spills
+// around the two calls the rest), 45.6k; 12 drawn grids at about 600 each
+// (their layout check, the base drawing, the children's clip, the scroll
+// offset), 7.2k; the root's walk of its 20 grids and the 8 culled grids'
+// answers, 2.5k. The deep invalidation adds 85.4k to that: the invalidated
+// grid's 50 cells and the root's 20 rows measured and laid out again at
+// 1,220 instructions a child, the full pass's own price (1,156 a child).
+// That work alone is 7.2 % of the full pass, so 10 % leaves the idle walk
+// 2.8 % (33k, 55 instructions a drawn cell), below the walk, the two
+// virtual calls and the placement the drawing requires of every cell.
+// Making measure and layout cheaper does not help: it shrinks the full
+// pass by the same share as the re-measured chain.
 #include "ui/UIContainerOrder.h"
 #include "ui/UIFormsManager.h"
 #include "ui/UIWindow.h"

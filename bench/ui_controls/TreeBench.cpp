@@ -19,17 +19,26 @@
 // freed, 40 % of the old figure); a row's text moves into the row instead of
 // being copied (two handle-lock pairs a row fewer).
 //
-// The 3 times goal is out of reach with the work a path requires
-// (callgrind, instructions a path: the tree 3,930, the map's insert 670).
-// The tree does the yardstick's whole work itself (the path-to-row map:
-// a String-keyed insert, 560), and beside it the row record (an int-keyed
-// insert of a 192-byte entry, 670), the row's text interned (hash, bucket
-// tree insert, two blocks: 1,100) and the row-to-path map (540): four
-// ordered inserts and six heap blocks a path against one insert and two
-// blocks; and each handle copy the records hold takes the handles' lock
-// (about ten lock pairs a path, some 600 of the 3,930 instructions, among
-// them the row's two default texts and the maps' default values, which the
-// handle types make without a way round).
+// Figures of the three goals (instructions from callgrind, which the load
+// does not move; wall times RelWithDebInfo, pinned to five shared cores,
+// load average 25-30, medians of 5, so only roughly):
+//                    tree                    yardstick              ratio (goal)
+//   AddPaths         39.3M (3,930 a path)    6.9M (690 a path)      5.7 x (3 x)
+//                    8.4 ms                  1.3 ms                 6.4 x
+//   SortRowIds       73.9M                   51.6M (std::sort)      1.43 x (2.5 x)
+//                    64 ms                   37 ms                  1.7 x
+//   closed layout    1.04M (10,000 rows)     1.03M (100 roots)      1.01 x (2 x)
+//                    254 us                  231 us                 1.10 x
+// The sort and the closed layout meet their goals; AddPaths does not.
+// AddPaths a path (callgrind, inclusive): the row's text interned
+// (UniString from the name: hash, intern-table insert, two blocks) 1,100;
+// the row record's insert 670; the path-to-row insert 560; the row-to-path
+// insert 540; the rest (the prefix search, the folder cache, handle lock
+// pairs, some 450 instructions of locks) about 1,060. The three ordered
+// inserts alone cost 1,770, 2.6 times the yardstick's one insert, and with
+// the interning 2,870 (4.2 times): the map from paths to rows is the
+// yardstick's whole work, and the row records and the row-to-path map the
+// operation fills are required beside it.
 #include "bench/ui/BenchUI.h"
 #include "ui/controls/UIContainerTree.h"
 

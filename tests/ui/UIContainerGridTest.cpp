@@ -56,6 +56,20 @@ void Lay(CUIContainerGrid& grid, Vec2 size)
 }
 
 const UniString kNone;
+
+// Eight spies of 20 pixels in rows 0 to 7 of column 0; fewer when the grid
+// refuses one.
+std::vector<Ptr<CSized>> TwentyPixelRows(CUIContainerGrid& grid)
+{
+    std::vector<Ptr<CSized>> rows;
+    for (int32_t r = 0; r < 8; ++r)
+    {
+        rows.push_back(Sized(Vec2(10, 20), Vec2(10, 20)));
+        if (!grid.AddItemAt(rows.back(), r, 0, kNone, -1))
+            rows.pop_back();
+    }
+    return rows;
+}
 } // namespace
 
 TEST_F(UITest, GridMeasureSumsLinesFromSpansOptionsAndMargins)
@@ -276,12 +290,8 @@ TEST_F(UITest, GridCullsFarRowsToUpdateAndClipsOnlyWhileDrawing)
     // row 7 40 below; a row is drawn while its top lies within one row
     // height of the view.
     Ptr<CUIContainerGrid> grid(new CUIContainerGrid(0, 0x801));
-    std::vector<Ptr<CSized>> rows;
-    for (int32_t r = 0; r < 8; ++r)
-    {
-        rows.push_back(Sized(Vec2(10, 20), Vec2(10, 20)));
-        ASSERT_TRUE(grid->AddItemAt(rows.back(), r, 0, kNone, -1));
-    }
+    const std::vector<Ptr<CSized>> rows = TwentyPixelRows(*grid);
+    ASSERT_EQ(rows.size(), 8u);
     grid->Measure();
     grid->Render(Vec2(0, 0), Vec2(200, 100), Vec4());
     ASSERT_EQ(grid->FindChildInfo(rows[6])->cellPosition.y, 120.0f);
@@ -291,6 +301,96 @@ TEST_F(UITest, GridCullsFarRowsToUpdateAndClipsOnlyWhileDrawing)
     EXPECT_EQ(rows[7]->updates, 1);
     EXPECT_FALSE(lines->IsClipEnabled()) << "the clip is cleared after the children";
     grid->Clear();
+}
+
+TEST_F(UITest, GridCullingFollowsScrollingAndMovedCellsFrameAfterFrame)
+{
+    // The rows of the culling test above, drawn again after each change:
+    // which rows draw and which get Update must follow the scroll offset
+    // and the cells of the latest layout, every frame anew.
+    Ptr<CUIContainerGrid> grid(new CUIContainerGrid(0, 0x801));
+    const std::vector<Ptr<CSized>> rows = TwentyPixelRows(*grid);
+    ASSERT_EQ(rows.size(), 8u);
+    Ptr<CSized> late = Sized(Vec2(10, 20), Vec2(10, 20));
+    struct SStep
+    {
+        const char* name;
+        std::function<void()> change;
+        // One letter a spy, the late one last: d drawn, u updated, - neither.
+        std::string expected;
+    };
+    const std::vector<SStep> steps = {
+        {"first frame", [] {}, "dddddddu-"},
+        {"the same frame again", [] {}, "dddddddu-"},
+        // View 60..160: row 0 ends 40 above the view top.
+        {"scrolled to the end", [&] { grid->SetScrollPosition(Vec2(0, 1)); }, "uddddddd-"},
+        {"scrolled back", [&] { grid->SetScrollPosition(Vec2(0, 0)); }, "dddddddu-"},
+        // Row 1 empties and closes up; its item goes to 140, rows 2..7 to
+        // 20..120.
+        {"an item moved down", [&] { ASSERT_TRUE(grid->SetItemCell(rows[1], 9, 0)); }, "dudddddd-"},
+        {"an item added below", [&] { ASSERT_TRUE(grid->AddItemAt(late, 10, 0, kNone, -1)); }, "duddddddu"},
+    };
+    for (const SStep& step : steps)
+    {
+        step.change();
+        std::vector<Ptr<CSized>> all = rows;
+        all.push_back(late);
+        std::vector<std::pair<int, int>> before;
+        for (const Ptr<CSized>& spy : all)
+            before.emplace_back(spy->renders, spy->updates);
+        grid->Measure();
+        grid->Render(Vec2(0, 0), Vec2(200, 100), Vec4());
+        std::string seen;
+        for (size_t i = 0; i < all.size(); ++i)
+        {
+            const bool drawn = all[i]->renders > before[i].first, updated = all[i]->updates > before[i].second;
+            seen += drawn && updated ? '!' : drawn ? 'd' : updated ? 'u' : '-';
+        }
+        EXPECT_EQ(seen, step.expected) << step.name;
+    }
+    grid->Clear();
+}
+
+TEST_F(UITest, ACulledGridKeepsPassingUpdateToTheChildrenThatUseIt)
+{
+    // A nested grid below the view holds a child whose Update is the
+    // element's own; a spy added to it after some frames gets Update from
+    // the next frame on, every frame, as does the one added later.
+    class CPlain : public CUIItem
+    {
+    public:
+        CPlain() { m_preferredSize = m_minimumSize = Vec2(10, 20); }
+        bool IsFocusable() override { return false; }
+    };
+    Ptr<CUIContainerGrid> outer(new CUIContainerGrid(0, 0x801));
+    Ptr<CUIContainerGrid> nested(new CUIContainerGrid(0, 0x801));
+    Ptr<CSized> tall = Sized(Vec2(10, 300), Vec2(10, 300));
+    Ptr<CSized> spy = Sized(Vec2(10, 20), Vec2(10, 20));
+    Ptr<CSized> late = Sized(Vec2(10, 20), Vec2(10, 20));
+    ASSERT_TRUE(nested->AddItemAt(Ptr<CUIItem>(new CPlain()), 0, 0, kNone, -1));
+    ASSERT_TRUE(outer->AddItemAt(tall, 0, 0, kNone, -1));
+    ASSERT_TRUE(outer->AddItemAt(nested, 1, 0, kNone, -1));
+    auto frame = [&] {
+        outer->Measure();
+        outer->Render(Vec2(0, 0), Vec2(100, 100), Vec4());
+    };
+    frame();
+    frame();
+    ASSERT_TRUE(nested->AddItemAt(spy, 0, 1, kNone, -1));
+    for (int count = 1; count <= 3; ++count)
+    {
+        frame();
+        EXPECT_EQ(spy->updates, count);
+        EXPECT_EQ(spy->renders, 0);
+    }
+    ASSERT_TRUE(nested->AddItemAt(late, 0, 2, kNone, -1));
+    for (int count = 1; count <= 2; ++count)
+    {
+        frame();
+        EXPECT_EQ(late->updates, count);
+        EXPECT_EQ(spy->updates, 3 + count);
+    }
+    outer->Clear();
 }
 
 TEST_F(UITest, AGridOutsideItsClipGivesItsChildrenAClipThatShowsNothing)
