@@ -199,8 +199,12 @@ public:
     // automatic pause meanwhile.
     void SetMenusBlocked(bool blocked) { m_menusBlocked = blocked; }
     bool AreMenusBlocked() const { return m_menusBlocked; }
-    void SetPadHighlight(bool on) { m_padHighlight = on; }
-    bool GetPadHighlight() const { return m_padHighlight; }
+    // The UI's one highlight flag (the forms manager's keyboard highlight,
+    // which the first navigation key on a page sets): the menus' focus
+    // pulses while it is on; the end of a load or of a cutscene clears it.
+    // Without a forms manager it reads false and setting it does nothing.
+    void SetPadHighlight(bool on);
+    bool GetPadHighlight() const;
     void SetPadConnected(bool on) { m_padConnected = on; }
     bool GetPadConnected() const { return m_padConnected; }
     // Set by the "benchmark" command (and the benchmark result page's
@@ -493,7 +497,6 @@ private:
     float m_windowFadeIn = 0.0f;
     float m_windowFadeOut = 0.0f;
     bool m_windowReverseOnDestroy = true;
-    bool m_padHighlight = false;
     bool m_padConnected = false;
     int32_t m_drawLevel = 0;
     CMenuSkin m_menuSkin;

@@ -669,7 +669,7 @@ void CGameMenuManager::FinishLoading()
     SetLoadingStateLocked(0);
     SetLoadingEventsSubscribed(false);
     m_maxStreamingQueued = 0;
-    m_padHighlight = false;
+    SetPadHighlight(false);
     m_padConnected = false;
     if (m_loadKind == 4)
     {

@@ -7,6 +7,7 @@
 #include "menus/GameMenuPages.h"
 #include "menus/GameStateQueries.h"
 #include "menus/IMenuWindow.h"
+#include "ui/UIFormsManager.h"
 
 void CGameMenuManager::Update()
 {
@@ -23,7 +24,7 @@ void CGameMenuManager::Update()
     if (!m_services.saves->IsSaving())
         CallStack("Tick");
     m_menuSkin.UpdateEffects(m_services.application->GetRealDelta(), m_services.application->GetEngineTime(),
-                             m_padHighlight || m_padConnected);
+                             GetPadHighlight() || m_padConnected);
     const uint32_t pause = m_services.application->GetPauseFlags();
     if ((pause & IGameMenuApplication::kPauseFullStop) != 0 && (pause & IGameMenuApplication::kPauseCameraOnly) == 0)
         return;
@@ -31,6 +32,18 @@ void CGameMenuManager::Update()
     UpdateAutoPause();
     CallStack("UpdateQueuedEvents");
     UpdateMouseCapture();
+}
+
+void CGameMenuManager::SetPadHighlight(bool on)
+{
+    if (CUIFormsManager* forms = CUIFormsManager::GetCurrent())
+        forms->SetKeyboardHighlight(on);
+}
+
+bool CGameMenuManager::GetPadHighlight() const
+{
+    const CUIFormsManager* forms = CUIFormsManager::GetCurrent();
+    return forms != nullptr && forms->GetKeyboardHighlight();
 }
 
 void CGameMenuManager::UpdateOverlayPause()

@@ -291,6 +291,9 @@ public:
     // Focus highlights, pad hints and focus pulses show while the keyboard
     // highlight is on or a pad is connected.
     bool IsHighlightMode();
+    // The UI's one highlight flag: a window sets it on the first navigation
+    // key while a menu page is open (swallowing that key); the game menus
+    // pulse their focus by it and clear it when a load or a cutscene ends.
     void SetKeyboardHighlight(bool on) { m_keyboardHighlight = on; }
     bool GetKeyboardHighlight() const { return m_keyboardHighlight; }
 

@@ -525,4 +525,41 @@ TEST(MenuLoadingTest, StoppingTheThreadEndsItInEveryWaitAndDuringASlowStep)
     }
 }
 
+// The first navigation key on a page turns the UI's highlight on (the
+// window's part, tests/ui); the menus' focus then pulses, so that key shows
+// where the focus is. The end of a load or of a cutscene turns it off.
+TEST(MenuLoadingTest, TheFocusPulsesWithTheUIHighlightUntilALoadOrACutsceneEnds)
+{
+    for (const bool load : {true, false})
+    {
+        SCOPED_TRACE(load ? "load" : "cutscene");
+        CLoadRun run;
+        CMenuHarness& h = run.h;
+        const auto primaryFocus = [&h] { return h.manager->GetSkin()->GetColor(String("PrimaryFocus")); };
+        // At this engine time the pulse is at its brightest (white).
+        h.application.engineTime = 3.14159265f / 20.0f;
+        h.Frame();
+        const uint32_t still = primaryFocus();
+        h.forms->SetKeyboardHighlight(true);
+        EXPECT_TRUE(h.manager->GetPadHighlight());
+        h.Frame();
+        EXPECT_NE(primaryFocus(), still);
+        if (load)
+        {
+            h.manager->RequestLoadMap();
+            run.RunToPrompt();
+            h.manager->OnLoadingKey();
+            ASSERT_TRUE(h.manager->IsLoadIdle());
+        }
+        else
+        {
+            ASSERT_TRUE(h.manager->PlayVideo(String("intro"), -1.0f, false, false, false, false, -1, false, 0, 0.0f));
+            h.manager->OnCutsceneEnded();
+        }
+        EXPECT_FALSE(h.forms->GetKeyboardHighlight());
+        h.Frame();
+        EXPECT_EQ(primaryFocus(), still);
+    }
+}
+
 } // namespace

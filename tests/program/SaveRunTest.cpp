@@ -196,16 +196,16 @@ TEST(ProgramSaveRun, TheSampleLevelIsSavedQuickSavedAndLoadedBackInTheNextRun)
 }
 
 // The pause menu and the load page by keys, in the sample level with a
-// profile. Escape opens the pause menu, whose focus starts on its save
-// button; Enter presses it twice (the level's briefing, which runs on real
-// time, may take the first press as its skip; played keys wait while a save
-// is written). Up twice to "Return to main menu", Enter and the question's
-// Yes; on the main page down past "Resume game" (which the save enabled) to
-// "Load game" and Enter. The load page's focus starts on Back: up twice to
-// the newest save's load button, and Enter loads the level back. While a
-// save's thread runs the scripts the main thread calls none. The load page
-// asks its question first (the pause menu's page stays at the bottom of the
-// script stack), and Enter answers it.
+// profile. Escape opens the pause menu, whose focus starts on its save button.
+// No navigation key has reached a page since the load, so the first Enter only
+// turns the focus highlight on and the second presses the button (played keys
+// wait while a save is written). Up twice to "Return to main menu", Enter and
+// the question's Yes; on the main page down past "Resume game" (which the save
+// enabled) to "Load game" and Enter. The load page's focus starts on Back: up
+// twice to the newest save's load button, and Enter loads the level back.
+// While a save's thread runs the scripts the main thread calls none. The load
+// page asks its question first (the pause menu's page stays at the bottom of
+// the script stack), and Enter answers it.
 TEST(ProgramSaveRun, ThePauseMenuSavesAndTheLoadPageReachedByKeysLoadsTheSaveBack)
 {
     const SSaveHome home;

@@ -3,11 +3,14 @@
 // level behind the loading screen, which waits for a key; the level's
 // welcome line then types into the HUD ticker; closing the window asks the
 // exit question, Escape goes back to the level, and a second close (once the
-// briefing, which would take a key as its skip, has ended) answered with
-// Enter ends the program with status 0.
+// briefing, which would take a key as its skip, has ended) is answered by
+// keys: no navigation key has reached a page since the load, so the first
+// Enter only turns the focus highlight on (the Exit button pulses) and the
+// question stays; the second presses Exit and the program ends with status 0.
 #include "ProgramScenario.h"
 
 #include "app/System.h"
+#include "ui/UIFormsManager.h"
 
 #include <gtest/gtest.h>
 
@@ -44,19 +47,21 @@ TEST(ProgramLevelExitScenario, TheLoadEndsOnAKeyAndTheExitQuestionGuardsTheClose
         {"the second close asks again", asksToExit, nullptr},
         {"the question stands", AfterFrames(30),
          [](SProgramFrame& f, win::ScriptedBackend& w) { StrokeKey(f, w, win::VK_RETURN, win::SCAN_ENTER); }},
-        // The first Enter on the question in the level leaves it open (as the
-        // recorded save run's first Enter on the pause menu is taken); a
-        // second one answers it. The run may end before this step.
-        {"a second Enter", AfterFrames(30),
+        {"the first Enter turns the highlight on and the question stays",
+         [frames = 0, asksToExit](SProgramFrame& f) mutable {
+             const CUIFormsManager* forms = CUIFormsManager::GetCurrent();
+             return ++frames >= 30 && asksToExit(f) && forms != nullptr && forms->GetKeyboardHighlight();
+         },
          [](SProgramFrame& f, win::ScriptedBackend& w) { StrokeKey(f, w, win::VK_RETURN, win::SCAN_ENTER); }},
     };
     const SScenarioResult result = scenario.Run("map sample\n", steps, 3000);
     std::string texts;
     for (const std::u32string& text : result.textsSeen)
         texts += "  \"" + Narrow(text) + "\"\n";
-    ASSERT_GE(result.stepsDone, steps.size() - 1)
+    ASSERT_EQ(result.stepsDone, steps.size())
         << "missed: " << steps[std::min(result.stepsDone, steps.size() - 1)].what << "\ntexts seen:\n" << texts;
     EXPECT_EQ(result.status, 0);
-    // Enter answered the question: the run ended well before its budget.
+    // The second Enter answered the question: the run ended well before its
+    // budget.
     EXPECT_LT(result.frames, 3000) << "texts seen:\n" << texts;
 }
