@@ -1,8 +1,6 @@
 // corv run in the test process on a fresh user folder: past the start-up
 // screen's key the main menu asks for a profile name; typing a name and
-// Enter makes the profile, whose name the main page's caption shows. (The
-// walk through the profile, extras and mods pages and the cheat line are not
-// here yet.)
+// Enter makes the profile, whose name the main page's caption shows.
 #include "ProgramScenario.h"
 
 #include "app/System.h"

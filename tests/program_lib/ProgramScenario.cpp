@@ -61,6 +61,16 @@ bool DrewText(const SProgramFrame& frame, const std::string& part)
                        [&part](const std::u32string& text) { return Narrow(text).find(part) != std::string::npos; });
 }
 
+std::filesystem::path CProgramScenario::OwnDataFolder()
+{
+    m_programFolder = m_home / "program";
+    const std::filesystem::path data = m_programFolder / "data";
+    std::filesystem::create_directories(data);
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(build_paths::kProgramFolder) / "data"))
+        std::filesystem::create_symlink(entry.path(), data / entry.path().filename());
+    return data;
+}
+
 SScenarioResult CProgramScenario::Run(const std::string& commands, const std::vector<SScenarioStep>& steps,
                                       long frameBudget)
 {
@@ -80,7 +90,7 @@ SScenarioResult CProgramScenario::Run(const std::string& commands, const std::ve
     SScenarioResult result;
     SProgramHooks hooks;
     hooks.windowBackend = &window;
-    hooks.programFolder = build_paths::kProgramFolder;
+    hooks.programFolder = m_programFolder.empty() ? std::string(build_paths::kProgramFolder) : m_programFolder.string();
     hooks.switches = [this](const char* name) -> const char* {
         const auto found = m_switches.find(name);
         return found != m_switches.end() ? found->second.c_str() : nullptr;

@@ -67,6 +67,10 @@ public:
 
     const std::filesystem::path& Home() const { return m_home; }
     void SetSwitch(const std::string& name, const std::string& value) { m_switches[name] = value; }
+    // Gives the run a program folder of its own below the home, whose data
+    // folder links every entry of the built program's and takes what the
+    // test writes below the returned folder (a "mods" folder, say).
+    std::filesystem::path OwnDataFolder();
 
     // Runs the program with a command file of these lines (none: no file)
     // through the steps; frameBudget bounds the whole run.
@@ -74,6 +78,8 @@ public:
 
 private:
     std::filesystem::path m_home;
+    // Empty: the built program's folder.
+    std::filesystem::path m_programFolder;
     std::map<std::string, std::string> m_switches;
 };
 
