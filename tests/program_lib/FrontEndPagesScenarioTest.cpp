@@ -19,11 +19,6 @@
 
 namespace
 {
-std::function<void(SProgramFrame&, win::ScriptedBackend&)> PageKey(int virtualKey, uint8_t scanCode)
-{
-    return [=](SProgramFrame& f, win::ScriptedBackend& w) { StrokeKey(f, w, virtualKey, scanCode); };
-}
-
 std::function<bool(SProgramFrame&)> PageShows(const char* page, const char* text)
 {
     return [=](SProgramFrame& f) { return TopMenu(f) == page && DrewText(f, text); };
@@ -63,29 +58,29 @@ TEST(ProgramFrontEndPagesScenario, KeysWalkTheProfileExtrasAndModsPagesAndCancel
     WriteText(mod / "caption.txt", "Alpha pack");
     WriteText(mod / "info.txt", "Crates in new colours");
 
-    const auto down = PageKey(win::VK_DOWN, win::SCAN_DOWN);
-    const auto enter = PageKey(win::VK_RETURN, win::SCAN_ENTER);
-    const auto escape = PageKey(win::VK_ESCAPE, win::SCAN_ESCAPE);
+    const auto down = KeyStroke(win::VK_DOWN, win::SCAN_DOWN);
+    const auto enter = KeyStroke(win::VK_RETURN, win::SCAN_ENTER);
+    const auto escape = KeyStroke(win::VK_ESCAPE, win::SCAN_ESCAPE);
     SModVariables afterCancel;
     const std::vector<SScenarioStep> steps = {
         {"the start-up screen asks for a key", [](SProgramFrame& f) { return DrewText(f, "Press any key"); },
-         PageKey(win::VK_SPACE, win::SCAN_SPACE)},
-        // No row has the focus at first: the first Down gives it to "New
-        // game", the next skips the disabled resume and load rows.
+         KeyStroke(win::VK_SPACE, win::SCAN_SPACE)},
+        // The first arrow key only shows the focus, on "New game"; the next
+        // skips the disabled resume and load rows.
         {"the main menu names the profile", PageShows("main", "Profile: TESTER"), nullptr},
         {"the main menu stands", AfterFrames(30), down},
-        {"new game has the focus", AfterFrames(10), down},
-        {"profile has the focus", AfterFrames(10), enter},
+        {"the focus shows on new game", FocusAfterFrames("New game"), down},
+        {"profile has the focus", FocusAfterFrames("Profile"), enter},
         {"the profile page shows its statistics", PageShows("profile", "Total points"), nullptr},
         {"the profile page stands", AfterFrames(30), escape},
         {"Escape goes back to the main menu", PageShows("main", "Profile: TESTER"), nullptr},
-        // The focus stays on the profile row: the next row holds the options
-        // and extras buttons side by side.
-        {"the main menu stands again", AfterFrames(30), down},
-        {"options has the focus", AfterFrames(10), PageKey(win::VK_RIGHT, win::SCAN_RIGHT)},
-        {"extras has the focus", AfterFrames(10), enter},
+        // The focus is back on the profile row; the next row holds the
+        // options and extras buttons side by side.
+        {"the main menu stands again", FocusAfterFrames("Profile", 30), down},
+        {"options has the focus", FocusAfterFrames("Options"), KeyStroke(win::VK_RIGHT, win::SCAN_RIGHT)},
+        {"extras has the focus", FocusAfterFrames("Extras"), enter},
         {"the extras page lists mods", PageShows("extras", "  Mods  "), nullptr},
-        {"the extras page stands", AfterFrames(30), enter},
+        {"the extras page stands with mods focused", FocusAfterFrames("Mods", 30), enter},
         // The caption shows in capitals; the active mod is ticked, and with
         // nothing changed OK is disabled.
         {"the mods page shows the ticked mod with its check box focused",
@@ -107,14 +102,8 @@ TEST(ProgramFrontEndPagesScenario, KeysWalkTheProfileExtrasAndModsPagesAndCancel
                     page.GetDisableAllButton()->IsDisabled() && page.GetPendingActive().IsEmpty();
          }),
          down},
-        {"OK has the focus", ModsPage([](CGameMenuMods& page, const CGameMenuMods::CMod&) {
-             return page.GetOkButton()->IsFocused();
-         }),
-         down},
-        {"Cancel has the focus", ModsPage([](CGameMenuMods& page, const CGameMenuMods::CMod&) {
-             return page.GetCancelButton()->IsFocused();
-         }),
-         enter},
+        {"OK has the focus", FocusAfterFrames("OK"), down},
+        {"Cancel has the focus", FocusAfterFrames("Cancel"), enter},
         {"Cancel goes back to the extras page", PageShows("extras", "  Mods  "),
          [&afterCancel](SProgramFrame&, win::ScriptedBackend&) {
              afterCancel = {g_mods_active.GetString().GetText(), g_mods_order.GetString().GetText()};

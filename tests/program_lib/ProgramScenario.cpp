@@ -1,6 +1,8 @@
 #include "ProgramScenario.h"
 
 #include "app/System.h"
+#include "ui/controls/UIControlButton.h"
+#include "ui/UIFormsManager.h"
 #include "support/BuildPaths.h"
 
 #include <algorithm>
@@ -47,6 +49,25 @@ int32_t LoadingState(SProgramFrame& frame)
     return menus != nullptr ? menus->GetLoadingState() : 0;
 }
 
+std::string FocusedButton()
+{
+    CUIFormsManager* forms = CUIFormsManager::GetCurrent();
+    const Ptr<CUIWindow> top = forms != nullptr ? forms->GetTopWindow() : Ptr<CUIWindow>();
+    const Ptr<CUIItem> focused = top ? top->GetFocusedItem() : Ptr<CUIItem>();
+    const auto* button = dynamic_cast<const CUIControlButton*>(focused.Get());
+    if (button == nullptr)
+        return std::string();
+    const UniString& caption = button->GetShownCaption();
+    std::string text = Narrow(std::u32string(caption.GetText(), caption.GetText() + caption.Length()));
+    const size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::function<bool(SProgramFrame&)> FocusAfterFrames(const std::string& caption, int frames)
+{
+    return [caption, left = frames](SProgramFrame&) mutable { return --left <= 0 && FocusedButton() == caption; };
+}
+
 std::string Narrow(const std::u32string& text)
 {
     std::string narrow;
@@ -66,7 +87,8 @@ std::filesystem::path CProgramScenario::OwnDataFolder()
     m_programFolder = m_home / "program";
     const std::filesystem::path data = m_programFolder / "data";
     std::filesystem::create_directories(data);
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(build_paths::kProgramFolder) / "data"))
+    const std::filesystem::path built = std::filesystem::path(build_paths::kProgramFolder) / "data";
+    for (const auto& entry : std::filesystem::directory_iterator(built))
         std::filesystem::create_symlink(entry.path(), data / entry.path().filename());
     return data;
 }

@@ -95,6 +95,11 @@ inline win::LPARAM KeyParam(uint8_t scanCode, bool down)
 // frame (menus and the loading screen act on the release, or on a press seen
 // for a frame).
 void StrokeKey(SProgramFrame& frame, win::ScriptedBackend& window, int virtualKey, uint8_t scanCode);
+// A step's action that strokes the key.
+inline std::function<void(SProgramFrame&, win::ScriptedBackend&)> KeyStroke(int virtualKey, uint8_t scanCode)
+{
+    return [=](SProgramFrame& f, win::ScriptedBackend& w) { StrokeKey(f, w, virtualKey, scanCode); };
+}
 // A step's condition that holds after `frames` more frames (a dialog's
 // blend-in, a page's opening).
 inline std::function<bool(SProgramFrame&)> AfterFrames(int frames)
@@ -106,6 +111,12 @@ void PostClose(SProgramFrame& frame, win::ScriptedBackend& window);
 // The open page's name ("" with none).
 std::string TopMenu(SProgramFrame& frame);
 int32_t LoadingState(SProgramFrame& frame);
+// The caption of the top window's focused button, trimmed, as Narrow
+// gives it ("" when the focus is on no button).
+std::string FocusedButton();
+// A step's condition that holds after `frames` more frames once the focused
+// button is the one of that caption.
+std::function<bool(SProgramFrame&)> FocusAfterFrames(const std::string& caption, int frames = 10);
 // A text holding the ASCII text `part` was drawn this frame.
 bool DrewText(const SProgramFrame& frame, const std::string& part);
 // The text with every character above 0x7F as '?'.
