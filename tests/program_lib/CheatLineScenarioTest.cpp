@@ -9,7 +9,6 @@
 
 #include "app/System.h"
 #include "menus/pages/GameMenuCheats.h"
-#include "program/ProfileFolder.h"
 #include "ui/UIFormsManager.h"
 
 #include <gtest/gtest.h>
@@ -31,9 +30,7 @@ std::function<bool(SProgramFrame&)> CheatSelected(const char* title)
 TEST(ProgramCheatLineScenario, TheSampleLevelsEntryLoadsTheLevel)
 {
     CProgramScenario scenario;
-    const std::filesystem::path documents = scenario.Home() / "Documents" / "Corvane";
-    WriteText(documents / "profiles.cfg", "active_profile = tester\n");
-    WriteText(documents / "profiles" / "tester" / "profile.bin", ProfileFile("{ qm_Name = \"tester\" }"));
+    scenario.MakeActiveProfile("tester");
 
     const auto down = KeyStroke(win::VK_DOWN, win::SCAN_DOWN);
     const auto enter = KeyStroke(win::VK_RETURN, win::SCAN_ENTER);
@@ -75,10 +72,6 @@ TEST(ProgramCheatLineScenario, TheSampleLevelsEntryLoadsTheLevel)
          [](SProgramFrame& f, win::ScriptedBackend&) { f.system.RequestQuit(true); }},
     };
     const SScenarioResult result = scenario.Run("sqrun set_later d_enable_cheats_menu 1 0\n", steps, 3000);
-    std::string texts;
-    for (const std::u32string& text : result.textsSeen)
-        texts += "  \"" + Narrow(text) + "\"\n";
-    ASSERT_EQ(result.stepsDone, steps.size())
-        << "missed: " << steps[std::min(result.stepsDone, steps.size() - 1)].what << "\ntexts seen:\n" << texts;
+    ASSERT_EQ(result.stepsDone, steps.size()) << MissedStep(result, steps);
     EXPECT_EQ(result.status, 0);
 }

@@ -51,9 +51,7 @@ struct SModVariables
 TEST(ProgramFrontEndPagesScenario, KeysWalkTheProfileExtrasAndModsPagesAndCancelKeepsTheModVariables)
 {
     CProgramScenario scenario;
-    const std::filesystem::path documents = scenario.Home() / "Documents" / "Corvane";
-    WriteText(documents / "profiles.cfg", "active_profile = tester\n");
-    WriteText(documents / "profiles" / "tester" / "profile.bin", ProfileFile("{ qm_Name = \"tester\" }"));
+    scenario.MakeActiveProfile("tester");
     const std::filesystem::path mod = scenario.OwnDataFolder() / "mods" / "alpha";
     WriteText(mod / "caption.txt", "Alpha pack");
     WriteText(mod / "info.txt", "Crates in new colours");
@@ -113,11 +111,7 @@ TEST(ProgramFrontEndPagesScenario, KeysWalkTheProfileExtrasAndModsPagesAndCancel
          [](SProgramFrame& f, win::ScriptedBackend&) { f.system.RequestQuit(true); }},
     };
     const SScenarioResult result = scenario.Run("g_mods_enabled 1\ng_mods_active alpha\n", steps, 2500);
-    std::string texts;
-    for (const std::u32string& text : result.textsSeen)
-        texts += "  \"" + Narrow(text) + "\"\n";
-    ASSERT_EQ(result.stepsDone, steps.size())
-        << "missed: " << steps[std::min(result.stepsDone, steps.size() - 1)].what << "\ntexts seen:\n" << texts;
+    ASSERT_EQ(result.stepsDone, steps.size()) << MissedStep(result, steps);
     EXPECT_EQ(result.status, 0);
     // OK would have written "" and "alpha".
     EXPECT_EQ(afterCancel.active, "alpha");

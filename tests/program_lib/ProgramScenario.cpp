@@ -3,6 +3,7 @@
 #include "app/System.h"
 #include "ui/controls/UIControlButton.h"
 #include "ui/UIFormsManager.h"
+#include "program/ProfileFolder.h"
 #include "support/BuildPaths.h"
 
 #include <algorithm>
@@ -49,6 +50,20 @@ int32_t LoadingState(SProgramFrame& frame)
     return menus != nullptr ? menus->GetLoadingState() : 0;
 }
 
+std::string TextsSeen(const SScenarioResult& result)
+{
+    std::string texts;
+    for (const std::u32string& text : result.textsSeen)
+        texts += "  \"" + Narrow(text) + "\"\n";
+    return texts;
+}
+
+std::string MissedStep(const SScenarioResult& result, const std::vector<SScenarioStep>& steps)
+{
+    const char* missed = result.stepsDone < steps.size() ? steps[result.stepsDone].what : "none";
+    return std::string("missed: ") + missed + "\ntexts seen:\n" + TextsSeen(result);
+}
+
 std::string FocusedButton()
 {
     CUIFormsManager* forms = CUIFormsManager::GetCurrent();
@@ -91,6 +106,13 @@ std::filesystem::path CProgramScenario::OwnDataFolder()
     for (const auto& entry : std::filesystem::directory_iterator(built))
         std::filesystem::create_symlink(entry.path(), data / entry.path().filename());
     return data;
+}
+
+void CProgramScenario::MakeActiveProfile(const std::string& name)
+{
+    const std::filesystem::path documents = m_home / "Documents" / "Corvane";
+    WriteText(documents / "profiles.cfg", "active_profile = " + name + "\n");
+    WriteText(documents / "profiles" / name / "profile.bin", ProfileFile("{ qm_Name = \"" + name + "\" }"));
 }
 
 SScenarioResult CProgramScenario::Run(const std::string& commands, const std::vector<SScenarioStep>& steps,

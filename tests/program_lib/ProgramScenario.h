@@ -71,6 +71,9 @@ public:
     // folder links every entry of the built program's and takes what the
     // test writes below the returned folder (a "mods" folder, say).
     std::filesystem::path OwnDataFolder();
+    // Writes a profile of that name (lower case) with the script data of a
+    // fresh player and makes it the one the run activates.
+    void MakeActiveProfile(const std::string& name);
 
     // Runs the program with a command file of these lines (none: no file)
     // through the steps; frameBudget bounds the whole run.
@@ -121,3 +124,7 @@ std::function<bool(SProgramFrame&)> FocusAfterFrames(const std::string& caption,
 bool DrewText(const SProgramFrame& frame, const std::string& part);
 // The text with every character above 0x7F as '?'.
 std::string Narrow(const std::u32string& text);
+// Every text the run drew, one quoted line each (a failure's message).
+std::string TextsSeen(const SScenarioResult& result);
+// The first step the run missed and the texts it drew (a failure's message).
+std::string MissedStep(const SScenarioResult& result, const std::vector<SScenarioStep>& steps);
