@@ -241,6 +241,13 @@ void CMenuSkin::UpdateShadow(float realDelta)
         m_skin->echoOffset = m_shadowFrom;
         return;
     }
+    // Before the first movement (a frame of no time at the start) there is
+    // no period to divide by: the offset stays where it starts.
+    if (m_shadowPeriod <= 0.0f)
+    {
+        m_skin->echoOffset = m_shadowFrom;
+        return;
+    }
     m_skin->echoOffset = m_shadowFrom + (m_shadowTo - m_shadowFrom) * (m_shadowTime / m_shadowPeriod);
 }
 

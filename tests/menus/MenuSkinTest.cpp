@@ -283,6 +283,28 @@ TEST_F(MenuSkinTest, ShadowWandersTowardsRandomTargetsWithinTheJitter)
     EXPECT_LE(targets, 31);
 }
 
+// Frames of no time before the first movement (the harness's frames, a
+// first frame) leave the offset at its start instead of 0 / 0, which put
+// every page's content at no position; the next frame with time starts the
+// first movement from there.
+TEST_F(MenuSkinTest, FramesOfNoTimeBeforeTheFirstMovementKeepTheStartOffset)
+{
+    skin.Build(Ptr<CUIWindowSkin>());
+    skin.OnViewportResized(1080.0f);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        skin.UpdateEffects(0.0f, 0.0f, false);
+        EXPECT_EQ(skin.GetSkin()->echoOffset, Vec2()) << frame;
+    }
+    skin.UpdateEffects(0.03f, 0.0f, false);
+    EXPECT_EQ(skin.GetSkin()->echoOffset, Vec2());
+    skin.UpdateEffects(0.03f, 0.0f, false);
+    const Vec2 moved = skin.GetSkin()->echoOffset;
+    EXPECT_TRUE(std::isfinite(moved.x) && std::isfinite(moved.y));
+    EXPECT_LE(std::fabs(moved.x), 5.0f);
+    EXPECT_LE(std::fabs(moved.y), 5.0f);
+}
+
 TEST_F(MenuSkinTest, FocusPulsesOnlyWithThePadHighlight)
 {
     skin.Build(Ptr<CUIWindowSkin>());

@@ -55,13 +55,9 @@ TEST(ProgramLevelExitScenario, TheLoadEndsOnAKeyAndTheExitQuestionGuardsTheClose
          [](SProgramFrame& f, win::ScriptedBackend& w) { StrokeKey(f, w, win::VK_RETURN, win::SCAN_ENTER); }},
     };
     const SScenarioResult result = scenario.Run("map sample\n", steps, 3000);
-    std::string texts;
-    for (const std::u32string& text : result.textsSeen)
-        texts += "  \"" + Narrow(text) + "\"\n";
-    ASSERT_EQ(result.stepsDone, steps.size())
-        << "missed: " << steps[std::min(result.stepsDone, steps.size() - 1)].what << "\ntexts seen:\n" << texts;
+    ASSERT_EQ(result.stepsDone, steps.size()) << MissedStep(result, steps);
     EXPECT_EQ(result.status, 0);
     // The second Enter answered the question: the run ended well before its
     // budget.
-    EXPECT_LT(result.frames, 3000) << "texts seen:\n" << texts;
+    EXPECT_LT(result.frames, 3000) << "texts seen:\n" << TextsSeen(result);
 }

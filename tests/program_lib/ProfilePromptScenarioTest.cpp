@@ -1,8 +1,6 @@
 // corv run in the test process on a fresh user folder: past the start-up
 // screen's key the main menu asks for a profile name; typing a name and
-// Enter makes the profile, whose name the main page's caption shows. (The
-// walk through the profile, extras and mods pages and the cheat line are not
-// here yet.)
+// Enter makes the profile, whose name the main page's caption shows.
 #include "ProgramScenario.h"
 
 #include "app/System.h"
@@ -30,11 +28,7 @@ TEST(ProgramProfilePromptScenario, ATypedNameMakesTheProfileShownInTheCaption)
          [](SProgramFrame& f, win::ScriptedBackend&) { f.system.RequestQuit(true); }},
     };
     const SScenarioResult result = scenario.Run("", steps, 1500);
-    std::string texts;
-    for (const std::u32string& text : result.textsSeen)
-        texts += "  \"" + Narrow(text) + "\"\n";
-    ASSERT_EQ(result.stepsDone, steps.size())
-        << "missed: " << steps[std::min(result.stepsDone, steps.size() - 1)].what << "\ntexts seen:\n" << texts;
+    ASSERT_EQ(result.stepsDone, steps.size()) << MissedStep(result, steps);
     EXPECT_EQ(result.status, 0);
     // The profile is on disk under its lower-cased name.
     EXPECT_TRUE(std::filesystem::is_directory(scenario.Home() / "Documents" / "Corvane" / "profiles" / "tester"));

@@ -1,6 +1,9 @@
 #include "ProgramScenario.h"
 
 #include "app/System.h"
+#include "ui/controls/UIControlButton.h"
+#include "ui/UIFormsManager.h"
+#include "program/ProfileFolder.h"
 #include "support/BuildPaths.h"
 
 #include <algorithm>
@@ -47,6 +50,39 @@ int32_t LoadingState(SProgramFrame& frame)
     return menus != nullptr ? menus->GetLoadingState() : 0;
 }
 
+std::string TextsSeen(const SScenarioResult& result)
+{
+    std::string texts;
+    for (const std::u32string& text : result.textsSeen)
+        texts += "  \"" + Narrow(text) + "\"\n";
+    return texts;
+}
+
+std::string MissedStep(const SScenarioResult& result, const std::vector<SScenarioStep>& steps)
+{
+    const char* missed = result.stepsDone < steps.size() ? steps[result.stepsDone].what : "none";
+    return std::string("missed: ") + missed + "\ntexts seen:\n" + TextsSeen(result);
+}
+
+std::string FocusedButton()
+{
+    CUIFormsManager* forms = CUIFormsManager::GetCurrent();
+    const Ptr<CUIWindow> top = forms != nullptr ? forms->GetTopWindow() : Ptr<CUIWindow>();
+    const Ptr<CUIItem> focused = top ? top->GetFocusedItem() : Ptr<CUIItem>();
+    const auto* button = dynamic_cast<const CUIControlButton*>(focused.Get());
+    if (button == nullptr)
+        return std::string();
+    const UniString& caption = button->GetShownCaption();
+    std::string text = Narrow(std::u32string(caption.GetText(), caption.GetText() + caption.Length()));
+    const size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::function<bool(SProgramFrame&)> FocusAfterFrames(const std::string& caption, int frames)
+{
+    return [caption, left = frames](SProgramFrame&) mutable { return --left <= 0 && FocusedButton() == caption; };
+}
+
 std::string Narrow(const std::u32string& text)
 {
     std::string narrow;
@@ -59,6 +95,24 @@ bool DrewText(const SProgramFrame& frame, const std::string& part)
 {
     return std::any_of(frame.texts.begin(), frame.texts.end(),
                        [&part](const std::u32string& text) { return Narrow(text).find(part) != std::string::npos; });
+}
+
+std::filesystem::path CProgramScenario::OwnDataFolder()
+{
+    m_programFolder = m_home / "program";
+    const std::filesystem::path data = m_programFolder / "data";
+    std::filesystem::create_directories(data);
+    const std::filesystem::path built = std::filesystem::path(build_paths::kProgramFolder) / "data";
+    for (const auto& entry : std::filesystem::directory_iterator(built))
+        std::filesystem::create_symlink(entry.path(), data / entry.path().filename());
+    return data;
+}
+
+void CProgramScenario::MakeActiveProfile(const std::string& name)
+{
+    const std::filesystem::path documents = m_home / "Documents" / "Corvane";
+    WriteText(documents / "profiles.cfg", "active_profile = " + name + "\n");
+    WriteText(documents / "profiles" / name / "profile.bin", ProfileFile("{ qm_Name = \"" + name + "\" }"));
 }
 
 SScenarioResult CProgramScenario::Run(const std::string& commands, const std::vector<SScenarioStep>& steps,
@@ -80,7 +134,7 @@ SScenarioResult CProgramScenario::Run(const std::string& commands, const std::ve
     SScenarioResult result;
     SProgramHooks hooks;
     hooks.windowBackend = &window;
-    hooks.programFolder = build_paths::kProgramFolder;
+    hooks.programFolder = m_programFolder.empty() ? std::string(build_paths::kProgramFolder) : m_programFolder.string();
     hooks.switches = [this](const char* name) -> const char* {
         const auto found = m_switches.find(name);
         return found != m_switches.end() ? found->second.c_str() : nullptr;

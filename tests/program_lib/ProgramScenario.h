@@ -67,6 +67,13 @@ public:
 
     const std::filesystem::path& Home() const { return m_home; }
     void SetSwitch(const std::string& name, const std::string& value) { m_switches[name] = value; }
+    // Gives the run a program folder of its own below the home, whose data
+    // folder links every entry of the built program's and takes what the
+    // test writes below the returned folder (a "mods" folder, say).
+    std::filesystem::path OwnDataFolder();
+    // Writes a profile of that name (lower case) with the script data of a
+    // fresh player and makes it the one the run activates.
+    void MakeActiveProfile(const std::string& name);
 
     // Runs the program with a command file of these lines (none: no file)
     // through the steps; frameBudget bounds the whole run.
@@ -74,6 +81,8 @@ public:
 
 private:
     std::filesystem::path m_home;
+    // Empty: the built program's folder.
+    std::filesystem::path m_programFolder;
     std::map<std::string, std::string> m_switches;
 };
 
@@ -89,6 +98,11 @@ inline win::LPARAM KeyParam(uint8_t scanCode, bool down)
 // frame (menus and the loading screen act on the release, or on a press seen
 // for a frame).
 void StrokeKey(SProgramFrame& frame, win::ScriptedBackend& window, int virtualKey, uint8_t scanCode);
+// A step's action that strokes the key.
+inline std::function<void(SProgramFrame&, win::ScriptedBackend&)> KeyStroke(int virtualKey, uint8_t scanCode)
+{
+    return [=](SProgramFrame& f, win::ScriptedBackend& w) { StrokeKey(f, w, virtualKey, scanCode); };
+}
 // A step's condition that holds after `frames` more frames (a dialog's
 // blend-in, a page's opening).
 inline std::function<bool(SProgramFrame&)> AfterFrames(int frames)
@@ -100,7 +114,17 @@ void PostClose(SProgramFrame& frame, win::ScriptedBackend& window);
 // The open page's name ("" with none).
 std::string TopMenu(SProgramFrame& frame);
 int32_t LoadingState(SProgramFrame& frame);
+// The caption of the top window's focused button, trimmed, as Narrow
+// gives it ("" when the focus is on no button).
+std::string FocusedButton();
+// A step's condition that holds after `frames` more frames once the focused
+// button is the one of that caption.
+std::function<bool(SProgramFrame&)> FocusAfterFrames(const std::string& caption, int frames = 10);
 // A text holding the ASCII text `part` was drawn this frame.
 bool DrewText(const SProgramFrame& frame, const std::string& part);
 // The text with every character above 0x7F as '?'.
 std::string Narrow(const std::u32string& text);
+// Every text the run drew, one quoted line each (a failure's message).
+std::string TextsSeen(const SScenarioResult& result);
+// The first step the run missed and the texts it drew (a failure's message).
+std::string MissedStep(const SScenarioResult& result, const std::vector<SScenarioStep>& steps);
