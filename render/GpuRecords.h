@@ -21,6 +21,7 @@
 #include "resources/RenderServices.h"
 
 #include <atomic>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,18 +53,52 @@ struct SVertexBufferRing
     gpu::BufferHandle Current() const { return buffers[index]; }
 };
 
-// A growable byte array; grown only by the vertex pool's own rule.
+// A growable byte array; grown only by the vertex pool's own rule. Its
+// capacity is reserved, not written: only the first count bytes mean
+// anything, so a pool's reserve costs no page until a frame writes into it.
 struct SByteArray
 {
-    TDynArray<uint8_t, TaggedAllocator<23>> bytes;   // Count() is the capacity in use
+    // The reserved bytes, under memory tag 23.
+    class CBytes
+    {
+    public:
+        CBytes() = default;
+        CBytes(const CBytes&) = delete;
+        CBytes& operator=(const CBytes&) = delete;
+        ~CBytes() { TaggedAllocator<23>::free(m_data); }
+
+        uint32_t Count() const { return m_capacity; }
+        uint8_t* Data() { return m_data; }
+        const uint8_t* Data() const { return m_data; }
+        uint8_t& operator[](uint32_t index) { return m_data[index]; }
+        const uint8_t& operator[](uint32_t index) const { return m_data[index]; }
+
+        // Raises the capacity to capacity (above Count()), keeping the first
+        // keep bytes (at most Count()); the rest is left unwritten.
+        void Reserve(uint32_t capacity, uint32_t keep)
+        {
+            uint8_t* block = static_cast<uint8_t*>(TaggedAllocator<23>::allocate(capacity));
+            if (keep != 0)
+                std::memcpy(block, m_data, keep);
+            TaggedAllocator<23>::free(m_data);
+            m_data = block;
+            m_capacity = capacity;
+        }
+
+    private:
+        uint8_t* m_data = nullptr;
+        uint32_t m_capacity = 0;
+    };
+
+    CBytes bytes;   // Count() is the capacity
     uint32_t count = 0;
 
     uint32_t Capacity() const { return bytes.Count(); }
-    // Keeps the bytes; never shrinks.
+    // Keeps the bytes in use; never shrinks.
     void Grow(uint32_t capacity)
     {
         if (capacity > bytes.Count())
-            bytes.Resize(capacity);
+            bytes.Reserve(capacity, count < bytes.Count() ? count : bytes.Count());
     }
 };
 

@@ -44,7 +44,37 @@
 // graphs) are the zero fill of the dynamic vertex pools' two CPU copies
 // (CRenderer::CreateGeometryBuffer), which the array's Resize writes one
 // byte at a time, reloading its count after every byte; most of the
-// particle, decal, lightning and line pools' times above.
+// particle, decal, lightning and line pools' times above (since made one
+// fill, and now no fill at all: see below).
+//
+// Later session (load average 19-24 throughout, runs pinned to cores 3-7,
+// before = the main line's program, after = the dynamic pools' CPU copies
+// reserved without being written; interleaved):
+//   nine of each: before median 1.80 s (1.54-2.13), after 1.78 s
+//     (1.57-2.29); five of each with /usr/bin/time: CPU 1.18 s against
+//     1.17 s, peak RSS 135 MB against 122 MB. At this load the wall time
+//     does not show the change; the main thread's zero fill (7% of its
+//     samples before) is gone from the profile (0.5% after).
+// Where the wall time went, from timestamps in the program (three runs at
+// load 22-24, ms): before the program's first line 280-580 (the dynamic
+//   loader alone 90-130 million cycles, 45-60 ms by LD_DEBUG=statistics:
+//   128 libraries, 162 000 relative relocations of which 39 000 are the
+//   program's own; the rest is page faults and the libraries' set-up);
+//   wiring 30-100; the file index 40-110; the shader cache 50-80; the
+//   particle renderer 60-200 (its shaders); the 2D animation renderer
+//   25-75; the default resource set 235-520, nearly all of it the
+//   default set's shader requests (CPU-bound, preempted at this load: every
+//   switch away in it is a preemption, none a wait); the Init thread 70-290
+//   beside the loading screen, the streaming wait 70-320; the fixed half
+//   second; press-any-key to the menu 10-20; one menu frame 45-210; the
+//   shutdown 125-180.
+// The next items, by the profile: the render job's first map of each
+// dynamic ring buffer, where the null device makes the whole buffer's bytes
+// with a zero fill (CNullBytes::Bytes, about 14% of all samples of a start,
+// on the job threads the loading screen waits for); a zeroed allocation
+// (calloc) for bytes made from the zero pattern would take no page until
+// written, but changes the null device's byte type that its tests read;
+// then the default resource set's shader requests.
 #include "bench/program/ProgramChild.h"
 
 #include <benchmark/benchmark.h>
