@@ -49,7 +49,10 @@ class CProgramScenario
 public:
     CProgramScenario()
     {
-        const std::string name = "corv-lib-" + std::to_string(getpid());
+        // Each scenario of a process has its own home and single-instance
+        // lock: a process keeps every lock it took until it ends.
+        static int scenarios = 0;
+        const std::string name = "corv-lib-" + std::to_string(getpid()) + "-" + std::to_string(++scenarios);
         m_home = std::filesystem::temp_directory_path() / name;
         std::filesystem::remove_all(m_home);
         std::filesystem::create_directories(m_home);
