@@ -75,8 +75,11 @@ void CGameMenuNewGame::OnDialogAnswer(int32_t dialogId, int32_t button)
     if (button != 0 || IsPageDetached())
         return;
     const Ptr<CGameMenuNewGame> self(this);
-    SetDisabled(true);
+    // The line first: "start_level" asks the manager for a page, which it
+    // refuses while the open page is disabled. The question answers once,
+    // so nothing can start a second time before the page goes.
     GetManager().GetServices().application->ExecuteLine(StartLevelLine(kFirstLevel, kHeroDifficulty));
+    SetDisabled(true);
     CUIItem::DestroyDeferred(Ptr<CUIItem>(this));
 }
 

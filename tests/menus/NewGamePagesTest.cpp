@@ -73,13 +73,22 @@ TEST(NewGamePageTest, TheHeroQuestionStartsHeroModeOnlyOnOk)
         CUIDialogQuestion* question = h.TopQuestion();
         ASSERT_NE(question, nullptr);
         EXPECT_EQ(question->dialogId, CGameMenuNewGame::kQuestionHeroMode);
+        // "start_level" asks the manager for the page of its level, as the
+        // console command does; the manager refuses while the open page is
+        // disabled, so the page must still take it when the line runs.
+        bool pageTaken = false;
+        h.application.onExecute = [&h, &pageTaken](const String&) {
+            pageTaken = !h.manager->GetOpenPage() || !h.manager->GetOpenPage()->IsDisabled();
+        };
         if (answer == EAnswer::Escape)
             question->OnKey(ui_keys::kKeyEscape, true);
         else
             h.Answer(answer == EAnswer::Ok ? 0 : 1);
         h.Frame();
+        h.application.onExecute = nullptr;
         const Rows lines = Only(h.TakeLog(), {"exec"});
         EXPECT_EQ(lines, answer == EAnswer::Ok ? Rows{"exec start_level 1 4"} : Rows{});
+        EXPECT_EQ(pageTaken, answer == EAnswer::Ok);
         EXPECT_EQ(page->IsDisabled(), answer == EAnswer::Ok);
         EXPECT_EQ(page->IsPageDetached(), answer == EAnswer::Ok);
     }

@@ -5,7 +5,11 @@
 // the main menu a campaign difficulty starts the sample level through
 // "start_level"; a survival difficulty runs "map" with the first survival
 // map, which the sample data does not have, so that load fails with its
-// message.
+// message. The end of the sample level (the last of the campaign) writes a
+// final save, which the new game hub's continue row lists on the load page
+// and new game plus loads. With the hero switch set (a script sets it, as
+// the console keeps it read-only) the hero row asks its question: OK starts
+// the campaign's first level, Escape leaves the page open and usable.
 #include "CorvRun.h"
 #include "KeyPlay.h"
 #include "ProfileFolder.h"
@@ -21,12 +25,39 @@ namespace fs = std::filesystem;
 
 // In the sample level the pause menu opens with its focus on the save row;
 // the load row, disabled without saves, is stepped over.
-SKeyPlay PauseMenu()
+SKeyPlay& PauseMenu(SKeyPlay& keys)
 {
-    SKeyPlay keys;
-    keys.Wait(100).Press("escape").Wait(100);
-    return keys;
+    return keys.Wait(100).Press("escape").Wait(100);
 }
+
+// On the main page, into the new game hub, whose focus starts on its
+// campaign row; the continue row is stepped over while it is disabled.
+SKeyPlay& NewGameHub(SKeyPlay& keys)
+{
+    return keys.Wait(20).Press("arrow_down").Press("enter").Wait(60);
+}
+
+// On the hub with the continue row disabled: the hero row and its question.
+// The question's first Enter is taken without an answer (a known fault of
+// the modal question's keys), so OK takes a second one.
+SKeyPlay& HeroQuestion(SKeyPlay& keys)
+{
+    return keys.Press("arrow_down").Press("enter").Wait(60);
+}
+SKeyPlay& AnswerOk(SKeyPlay& keys)
+{
+    return keys.Press("enter").Wait(20).Press("enter").Wait(200);
+}
+
+// The sample level's end: the statistics page writes its save 1.5 s after it
+// starts; three Enters (highlight, finish the count-up, continue) lead back
+// to the main menu.
+const char* const kLevelEnd = "map sample\nsqrun command_later 0.5 sqrun level_end\n";
+SKeyPlay& ThroughLevelEnd(SKeyPlay& keys)
+{
+    return keys.Wait(250).Press("enter").Wait(17).Press("enter").Wait(17).Press("enter").Wait(40);
+}
+const char* const kHeroSwitch = "sqrun set_later d_force_enable_heroic 1 0\n";
 
 struct SPathRow
 {
@@ -41,17 +72,21 @@ struct SPathRow
     const char* levelsLoaded;
     // The last script error ("" for none).
     const char* scriptError;
+    // Saves loaded by the save system.
+    int savesLoaded = 0;
 };
 
 TEST(MenuPathsRun, PauseMenuAndNewGamePathsByKeysReachTheirPagesAndLoads)
 {
     const SPathRow rows[] = {
         {"restart row, Yes", "map sample\n",
-         [](SKeyPlay& k) { k.Press("arrow_down", 2).Wait(10).Press("enter").Wait(60).Press("enter").Wait(100); },
+         [](SKeyPlay& k) {
+             PauseMenu(k).Press("arrow_down", 2).Wait(10).Press("enter").Wait(60).Press("enter").Wait(100);
+         },
          "main, ingame", "none", "1 0 0 0 1 0 0", "2, failed 0", ""},
         {"options hub, each row and back", "map sample\n",
          [](SKeyPlay& k) {
-             k.Press("arrow_down", 3).Press("enter").Wait(60);
+             PauseMenu(k).Press("arrow_down", 3).Press("enter").Wait(60);
              for (int row = 0; row < 4; ++row)
                  k.Press("arrow_down", row == 0 ? 0 : 1).Press("enter").Wait(60).Press("escape").Wait(60);
              k.Press("escape").Wait(60);
@@ -69,6 +104,27 @@ TEST(MenuPathsRun, PauseMenuAndNewGamePathsByKeysReachTheirPagesAndLoads)
          },
          "main, new_game, new_survival", "none", "1 0 0 0 0 0 0", "0, failed 1",
          "Level dlc0_hall_surv: no description at data/levels/dlc0_hall_surv/dlc0_hall_surv.nut"},
+        // Back on the main page its focus is on "New game" already. The load
+        // page in its new-game-plus mode starts its focus on Back: up twice
+        // to the final save's continue button; with the level standing below
+        // the menus the load question comes first (its first Enter is taken
+        // without an answer, as above); the new game plus page then focuses
+        // its first difficulty, and the save loads.
+        {"new game plus from the level end's final save", kLevelEnd,
+         [](SKeyPlay& k) {
+             ThroughLevelEnd(k).Wait(20).Press("enter").Wait(60).Press("arrow_down").Press("enter").Wait(80);
+             k.Press("arrow_up", 2).Press("enter").Wait(60).Press("enter").Wait(20).Press("enter").Wait(80);
+             k.Press("enter").Wait(200);
+         },
+         "main, level_completed, main, new_game, load_game_plus, new_game_plus", "none", "2 0 0 0 0 0 0",
+         "2, failed 0", "", 1},
+        {"hero mode, OK", kHeroSwitch, [](SKeyPlay& k) { AnswerOk(HeroQuestion(NewGameHub(k))); }, "main, new_game",
+         "none", "1 0 0 0 0 0 0", "1, failed 0", ""},
+        // Escape answers at once; the page stays usable: the hero row asks
+        // again and OK starts the level.
+        {"hero mode, Escape, then OK", kHeroSwitch,
+         [](SKeyPlay& k) { AnswerOk(HeroQuestion(HeroQuestion(NewGameHub(k)).Press("escape").Wait(60).Press("arrow_up"))); },
+         "main, new_game", "none", "1 0 0 0 0 0 0", "1, failed 0", ""},
     };
     const fs::path home = fs::temp_directory_path() / ("corv-menu-paths-" + std::to_string(getpid()));
     for (const SPathRow& row : rows)
@@ -78,7 +134,7 @@ TEST(MenuPathsRun, PauseMenuAndNewGamePathsByKeysReachTheirPagesAndLoads)
         WriteText(home / "Documents" / "Corvane" / "profiles.cfg", "active_profile = tester\n");
         WriteText(home / "Documents" / "Corvane" / "profiles" / "tester" / "profile.bin",
                   ProfileFile("{ qm_Name = \"tester\" }"));
-        SKeyPlay keys = std::string(row.commands).empty() ? SKeyPlay() : PauseMenu();
+        SKeyPlay keys;
         row.play(keys);
         const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"},
                                               {"CORV_FIXED_FRAME", "0.02"},
@@ -93,6 +149,8 @@ TEST(MenuPathsRun, PauseMenuAndNewGamePathsByKeysReachTheirPagesAndLoads)
         // Kind 1 a map load, kind 5 the restart.
         EXPECT_EQ(run.After("report: menus: loads by kind 1-7: "), row.loadsByKind) << run.output;
         EXPECT_EQ(run.After("report: world: levels loaded by the scripts "), row.levelsLoaded) << run.output;
+        const std::string saves = run.After("report: save: game saves: ");
+        EXPECT_NE(saves.find(", loaded " + std::to_string(row.savesLoaded) + ","), std::string::npos) << saves;
         const std::string errors = run.After("report: script: script errors ");
         if (*row.scriptError == '\0')
             EXPECT_EQ(errors, "0, last \"\"") << run.output;

@@ -2,8 +2,9 @@
 // stands, the world object's area (q_World.GetArea() and q_World.qm_Area)
 // is q_LevelArea, whose template holds the objectives, the hints and the
 // PDA entries, and which answers the player's statistics. The level's end
-// (q_LevelMission.End) asks for the initial save of the next run and opens
-// the statistics page; its continue button leads back to the main menu. The
+// (q_LevelMission.End) asks for the initial save of the next run (a final
+// save at the end of the last level) and opens the statistics page; its
+// continue button leads back to the main menu. The
 // player's death (q_LevelMission.PlayerDied) leaves the death page as the
 // only page.
 
@@ -65,11 +66,14 @@ q_LevelMission <- {
     }
 
     // The level is done: the next run starts from its beginning (the
-    // statistics page writes that save), and the statistics show.
+    // statistics page writes that save), and the statistics show. The end of
+    // the last level of q_levels is the end of the playthrough: its save is
+    // a final save, which new game plus continues from.
     End = function()
     {
-        print("level end: " + ::q_Level.Name + "\n")
-        ::QSaveGameSystem.InitialSaveGameAndProfileRequestDelayed(::q_Level.Name, "start", false)
+        local last = ::q_levels.len() > 0 && ::q_levels[::q_levels.len() - 1] == ::q_Level.Name
+        print("level end: " + ::q_Level.Name + (last ? " (the playthrough's end)" : "") + "\n")
+        ::QSaveGameSystem.InitialSaveGameAndProfileRequestDelayed(::q_Level.Name, "start", last)
         ::QMenu.LevelCompleted(0)
     }
 
