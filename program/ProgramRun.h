@@ -5,8 +5,9 @@
 // to the application object, runs its frames and takes everything down in
 // reverse order.
 //
-// One run per process: the program's globals are built once and released at
-// the process's exit (a second run would build them again over the first).
+// The program's globals are built by a process's first run and released at
+// its exit: later runs in the same process reuse them and what they hold
+// (tests that need a clean start run each case in a process of its own).
 
 #include <functional>
 #include <string>

@@ -6,7 +6,8 @@
 // folder of its own; a run that misses a step within its frame budget is
 // ended and the missed step named.
 //
-// One run per process: the program's globals allow one (ProgramRun.h).
+// CTest runs each case in a process of its own; several runs in one process
+// also work, each with its own home and single-instance lock.
 
 #include "platform/win/ScanCodes.h"
 #include "platform/win/ScriptedBackend.h"
