@@ -38,8 +38,11 @@ SKeyPlay& NewGameHub(SKeyPlay& keys)
 }
 
 // On the hub with the continue row disabled: the hero row and its question.
-// The question's first Enter is taken without an answer (a known fault of
-// the modal question's keys), so OK takes a second one.
+// Played keys enter the program's input ring directly, not through the
+// window's key messages, and a question's first Enter played that way is
+// taken without an answer, so OK takes a second one. (By window messages,
+// as a keyboard gives them, one Enter answers: see the program-library
+// scenarios.)
 SKeyPlay& HeroQuestion(SKeyPlay& keys)
 {
     return keys.Press("arrow_down").Press("enter").Wait(60);
