@@ -27,6 +27,17 @@ std::vector<uint8_t> Texel(CDevice& device, TextureHandle texture, uint32_t inde
                                 t.Bytes(0).begin() + (index + 1) * size);
 }
 
+// A vertex buffer the processor writes through maps.
+BufferHandle DynamicVertexBuffer(CDevice& device, uint32_t size)
+{
+    BufferDesc desc;
+    desc.byteWidth = size;
+    desc.usage = Usage::Dynamic;
+    desc.bindFlags = BIND_VERTEX_BUFFER;
+    desc.cpuAccess = CPU_ACCESS_WRITE;
+    return device.CreateBuffer(desc);
+}
+
 std::vector<uint8_t> Bytes(std::initializer_list<int> values)
 {
     std::vector<uint8_t> bytes;
@@ -52,12 +63,7 @@ TEST(GpuNullBackend, MapModesChangeTheBytes)
 {
     SNullGpu gpu;
     ASSERT_TRUE(gpu.CreateDevice());
-    BufferDesc desc;
-    desc.byteWidth = 16;
-    desc.usage = Usage::Dynamic;
-    desc.bindFlags = BIND_VERTEX_BUFFER;
-    desc.cpuAccess = CPU_ACCESS_WRITE;
-    const BufferHandle buffer = gpu.device.CreateBuffer(desc);
+    const BufferHandle buffer = DynamicVertexBuffer(gpu.device, 16);
     const std::vector<uint8_t>& bytes = static_cast<const SNullBuffer*>(gpu.device.GetObject(buffer))->Bytes();
 
     MappedSubresource mapped;
@@ -384,12 +390,7 @@ TEST(GpuNullBackend, TheCallLogKeepsTheUnmappedBytesOrOnlyTheirCount)
         SCOPED_TRACE(keep ? "bytes kept" : "counts only");
         SNullGpu gpu;
         ASSERT_TRUE(gpu.CreateDevice());
-        BufferDesc desc;
-        desc.byteWidth = 16;
-        desc.usage = Usage::Dynamic;
-        desc.bindFlags = BIND_VERTEX_BUFFER;
-        desc.cpuAccess = CPU_ACCESS_WRITE;
-        const BufferHandle buffer = gpu.device.CreateBuffer(desc);
+        const BufferHandle buffer = DynamicVertexBuffer(gpu.device, 16);
         gpu.backend.Log().SetEnabled(true);
         gpu.backend.Log().SetKeepBytes(keep);
         MappedSubresource mapped;
