@@ -57,7 +57,12 @@ set(corv_gl_no_leak_check "ASAN_OPTIONS=string_append::detect_leaks=0")
 # the label "gl" and one lock, so software rendering runs one at a time, and
 # run without leak checks under AddressSanitizer (Mesa's driver leaks at exit
 # from a module it has already unloaded, so no suppression can name it; their
-# memory errors are still caught). COST: the programs whose tests run for
+# memory errors are still caught). In the sanitizer builds the drawing tests
+# share no lock: there the checks slow the program's own code and not Mesa's,
+# so one at a time the drawing tests alone outlast the rest of the run; each
+# test's llvmpipe draws with one thread of its own instead of one per
+# processor, so tests side by side do not crowd the processors.
+# COST: the programs whose tests run for
 # long (the game runs) start first in a parallel run that has no timings of
 # its own yet; once it has, CTest orders by the measured times.
 function(corv_test name)
@@ -78,6 +83,7 @@ function(corv_test name)
                         UNITY_BUILD ${CORV_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_options(${name} PRIVATE ${CORV_FIXED_ADDRESS_LINK})
   corv_build_paths(${name} kTestSourceFolder "${CMAKE_CURRENT_SOURCE_DIR}")
   set(workdir ${CMAKE_BINARY_DIR}/tests/work/${name})
   file(MAKE_DIRECTORY ${workdir})
@@ -88,7 +94,19 @@ function(corv_test name)
   # One variable per property: the discovered tests' property list would
   # split a list value apart. The drawing tests open no sound, so their one
   # modification is the leak check's.
-  if(ARG_GL)
+  if(ARG_GL AND (CORV_SANITIZE OR CORV_TSAN))
+    gtest_discover_tests(${name} WORKING_DIRECTORY ${workdir} DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=offscreen ENVIRONMENT_MODIFICATION ${corv_gl_no_leak_check}
+                 LABELS gl ${cost})
+    # The discovered tests' second variable: CTest reads this file after
+    # the one that adds them (the list of names is discovery's).
+    set(threads ${CMAKE_CURRENT_BINARY_DIR}/${name}_gl_threads.cmake)
+    file(WRITE ${threads}
+      "if(${name}_TESTS)\n"
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"SDL_VIDEODRIVER=offscreen;LP_NUM_THREADS=1\")\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${threads})
+  elseif(ARG_GL)
     gtest_discover_tests(${name} WORKING_DIRECTORY ${workdir} DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=offscreen ENVIRONMENT_MODIFICATION ${corv_gl_no_leak_check}
                  LABELS gl RESOURCE_LOCK llvmpipe ${cost})
@@ -125,6 +143,7 @@ function(corv_fuzz name)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} Threads::Threads)
+  target_link_options(${target} PRIVATE ${CORV_FIXED_ADDRESS_LINK})
   if(CORV_FUZZ)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   else()

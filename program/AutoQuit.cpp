@@ -19,7 +19,10 @@ void CAutoQuit::OnFrame(CSystem& system)
     // Counted as the screenshot's frames are (without the start-up's own
     // load), so a run closed just after its picture has taken it.
     if (m_quitFrames != 0 && !IsStartupLoadingFrame(system) && ++m_allFrames == m_quitFrames)
+    {
+        m_quitAt = m_allFrames;
         Close(system);
+    }
     if (m_frames == 0)
         return;
     // The press-any-key state.

@@ -21,6 +21,9 @@ public:
     // mainMenuFrames, quitFrames: 0 does nothing.
     CAutoQuit(long mainMenuFrames, long quitFrames) : m_frames(mainMenuFrames), m_quitFrames(quitFrames) {}
     void OnFrame(CSystem& system);
+    // The frame (as CORV_QUIT_FRAMES counts them) at which the quit switch
+    // closed the window; 0 before.
+    long GetQuitFrame() const { return m_quitAt; }
 
 private:
     void Close(CSystem& system);
@@ -29,6 +32,7 @@ private:
     long m_quitFrames;
     long m_mainMenuFrames = 0;
     long m_allFrames = 0;
+    long m_quitAt = 0;
     // A close was refused because a save ran: asked again after it.
     bool m_retryClose = false;
 };

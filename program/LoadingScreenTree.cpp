@@ -35,6 +35,12 @@ CAnimatixLoadingTree::CAnimatixLoadingTree(CAnimatixManager& manager, RendererSo
     Update(0.0f);
 }
 
+CAnimatixLoadingTree::~CAnimatixLoadingTree()
+{
+    if (!m_handedOver)
+        m_tree->Clear();
+}
+
 CAnimatixObject::Handle CAnimatixLoadingTree::Find(const char* id)
 {
     return m_tree->FindChild(String(id), false);
@@ -92,4 +98,5 @@ void CAnimatixLoadingTree::FadeOut(float duration, float delay)
     // The canvas state is this object's and goes with it; the manager
     // detaches the tree from it.
     m_manager.FadeOut(m_tree, duration, delay, 200001.0f);
+    m_handedOver = true;
 }

@@ -24,6 +24,9 @@ public:
     // (none yet: nothing drawn); both outlive the tree.
     using RendererSource = std::function<CAnimatixRenderer*()>;
     static std::unique_ptr<ILoadingScreenTree> Open(CAnimatixManager& manager, RendererSource renderer);
+    // Clears the tree (a reference cycle) unless its fade-out handed it to
+    // the manager, which clears it when the fade ends.
+    ~CAnimatixLoadingTree() override;
 
     void Update(float time) override;
     void Draw(float alpha) override;
@@ -43,4 +46,5 @@ private:
     RendererSource m_renderer;
     CAnimatixObject::Handle m_tree;
     CAnimatixObject::CState m_root;
+    bool m_handedOver = false;
 };

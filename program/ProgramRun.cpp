@@ -907,8 +907,10 @@ int RunProgram(int argc, char** argv, const SProgramHooks& hooks)
     system.SetServices(services);
     const std::string standInText = standIns.Describe(services);
     std::fprintf(stderr, "Stand-ins: %s\n", standInText.c_str());
-    report.AddSection("program", [&system, &messages, &standInText](CReportWriter& out) {
+    CAutoQuit autoQuit(switches.autoQuitFrames, switches.quitFrames);
+    report.AddSection("program", [&system, &messages, &standInText, &autoQuit](CReportWriter& out) {
         out.Line("frames %u, game time %.3f s", system.GetFrameCounter(), system.GetClock().GetGameTime());
+        out.Line("quit switch closed at its frame %ld", autoQuit.GetQuitFrame());
         out.Line("slept %.3f s to keep r_max_fps", system.GetPacedSeconds());
         out.Line("messages %zu", messages.GetMessageCount());
         out.Line("stand-ins: %s", standInText.c_str());
@@ -916,7 +918,6 @@ int RunProgram(int argc, char** argv, const SProgramHooks& hooks)
 
     users.Initialize();
     system.InitEntry(nullptr, commandLine.c_str());
-    CAutoQuit autoQuit(switches.autoQuitFrames, switches.quitFrames);
     std::vector<SPlayedInput> playedEvents;
     std::string playError;
     if (!CInputPlayback::Parse(switches.playInput, playedEvents, playError))

@@ -74,6 +74,9 @@ CRenderWiring::CRenderWiring(CSystem& system, CJobManager& jobs, bool recordCall
     m_service.SetDecalRenderer(&m_decals);
     m_gpu.SetMessageHook([](const std::string& text) { ReportMessage("%s", text.c_str()); });
     m_null.Log().SetEnabled(recordCalls && !m_gl);
+    // The report writes the log's text, which names only the count of the
+    // bytes a call uploaded.
+    m_null.Log().SetKeepBytes(false);
 }
 
 void CRenderWiring::SetSceneServices(const SSceneParamsServices& services)

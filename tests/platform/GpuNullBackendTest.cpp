@@ -27,6 +27,17 @@ std::vector<uint8_t> Texel(CDevice& device, TextureHandle texture, uint32_t inde
                                 t.Bytes(0).begin() + (index + 1) * size);
 }
 
+// A vertex buffer the processor writes through maps.
+BufferHandle DynamicVertexBuffer(CDevice& device, uint32_t size)
+{
+    BufferDesc desc;
+    desc.byteWidth = size;
+    desc.usage = Usage::Dynamic;
+    desc.bindFlags = BIND_VERTEX_BUFFER;
+    desc.cpuAccess = CPU_ACCESS_WRITE;
+    return device.CreateBuffer(desc);
+}
+
 std::vector<uint8_t> Bytes(std::initializer_list<int> values)
 {
     std::vector<uint8_t> bytes;
@@ -52,12 +63,7 @@ TEST(GpuNullBackend, MapModesChangeTheBytes)
 {
     SNullGpu gpu;
     ASSERT_TRUE(gpu.CreateDevice());
-    BufferDesc desc;
-    desc.byteWidth = 16;
-    desc.usage = Usage::Dynamic;
-    desc.bindFlags = BIND_VERTEX_BUFFER;
-    desc.cpuAccess = CPU_ACCESS_WRITE;
-    const BufferHandle buffer = gpu.device.CreateBuffer(desc);
+    const BufferHandle buffer = DynamicVertexBuffer(gpu.device, 16);
     const std::vector<uint8_t>& bytes = static_cast<const SNullBuffer*>(gpu.device.GetObject(buffer))->Bytes();
 
     MappedSubresource mapped;
@@ -373,6 +379,35 @@ TEST(GpuNullBackend, PresentCountsFramesKeepsTheImageAndClosesTheFrameLog)
     gpu.device.Release(backBuffer);
     EXPECT_EQ(gpu.device.ResizeBuffers(2, 8, 8, Format::R8G8B8A8_UNORM), Result::Ok);
     EXPECT_FALSE(gpu.device.IsLive(backBuffer));
+}
+
+// A log kept for its text only keeps the count of an unmapped write's bytes;
+// its text reads the same either way.
+TEST(GpuNullBackend, TheCallLogKeepsTheUnmappedBytesOrOnlyTheirCount)
+{
+    for (const bool keep : {true, false})
+    {
+        SCOPED_TRACE(keep ? "bytes kept" : "counts only");
+        SNullGpu gpu;
+        ASSERT_TRUE(gpu.CreateDevice());
+        const BufferHandle buffer = DynamicVertexBuffer(gpu.device, 16);
+        gpu.backend.Log().SetEnabled(true);
+        gpu.backend.Log().SetKeepBytes(keep);
+        MappedSubresource mapped;
+        ASSERT_EQ(gpu.device.Map(buffer, MapMode::WriteDiscard, mapped), Result::Ok);
+        std::memset(mapped.data, 0x5C, 16);
+        gpu.device.Unmap(buffer);
+
+        const std::vector<SCallRecord>& calls = gpu.backend.Log().GetCurrentFrame();
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[1].operation, "Unmap");
+        EXPECT_EQ(calls[1].byteCount, 16u);
+        EXPECT_EQ(calls[1].bytes, keep ? std::vector<uint8_t>(16, 0x5C) : std::vector<uint8_t>());
+        const gpu_test::CGpuLogReader live(calls);
+        EXPECT_EQ(live.UploadedBytes("Unmap"), 16u);
+        EXPECT_EQ(gpu_test::CGpuLogReader::FromText(CNullCallLog::FormatText(calls)).UploadedBytes("Unmap"), 16u);
+        gpu.device.Release(buffer);
+    }
 }
 
 TEST(GpuNullBackend, EnumerationReportsTheFixture)

@@ -196,11 +196,11 @@ TEST(ProgramRun, TheIntroPlaysToItsEndAtThePressAnyKeyScreen)
                                   {"CORV_QUIT_FRAMES", "60"}});
     ASSERT_EQ(run.status, 0) << run.output;
     // Closed at its frame, which does not count the start-up's own load
-    // (a few frames, as many as the machine takes).
+    // (as many frames as the machine takes: dozens on a slow or busy one).
     unsigned frames = 0;
     ASSERT_EQ(std::sscanf(run.After("report: program: frames ").c_str(), "%u", &frames), 1) << run.output;
     EXPECT_GE(frames, 60u) << run.output;
-    EXPECT_LT(frames, 120u) << run.output;
+    EXPECT_EQ(run.After("report: program: quit switch closed at its frame "), "60") << run.output;
     EXPECT_FALSE(run.Has("report: media: sound: state 0")) << "the screen still waited for a key\n" << run.output;
     unsigned opened = 0, failed = 0, ended = 0;
     unsigned long long decoded = 0, shown = 0, uploads = 0, skipped = 0;

@@ -71,7 +71,7 @@ size_t CGpuLogReader::UploadedBytes(const std::string& operation, size_t nth) co
 {
     for (size_t i = 0; i < m_calls.size(); ++i)
         if (m_calls[i].operation == operation && nth-- == 0)
-            return m_textByteCounts.empty() ? m_calls[i].bytes.size() : m_textByteCounts[i];
+            return m_textByteCounts.empty() ? m_calls[i].byteCount : m_textByteCounts[i];
     return 0;
 }
 

@@ -24,9 +24,9 @@ bool CNullBackend::Fire(uint32_t& count)
     return true;
 }
 
-void CNullBackend::Log(const char* operation, std::string arguments, std::vector<uint8_t> bytes)
+void CNullBackend::Log(const char* operation, std::string arguments, std::span<const uint8_t> bytes)
 {
-    m_log.Append(operation, std::move(arguments), std::move(bytes));
+    m_log.Append(operation, std::move(arguments), bytes);
 }
 
 void CNullBackend::SupplyQueryResult(SObject* query, uint64_t samples)
@@ -141,7 +141,7 @@ std::unique_ptr<SObject> CNullBackend::CreateBuffer(const BufferDesc& desc, cons
         Log("CreateBuffer",
             "size " + std::to_string(desc.byteWidth) + " usage " + std::to_string(int(desc.usage)) + " bind " +
                 std::to_string(desc.bindFlags),
-            initialData != nullptr ? buffer->Bytes() : std::vector<uint8_t>());
+            initialData != nullptr ? std::span<const uint8_t>(buffer->Bytes()) : std::span<const uint8_t>());
     return buffer;
 }
 
@@ -181,7 +181,7 @@ std::unique_ptr<SObject> CNullBackend::CreateTexture2D(const TextureDesc& desc,
                 std::to_string(desc.mipLevels) + " slices " + std::to_string(desc.arraySize) + " " +
                 GetFormatInfo(desc.format).name + " usage " + std::to_string(int(desc.usage)) + " bind " +
                 std::to_string(desc.bindFlags),
-            std::move(uploaded));
+            uploaded);
     return texture;
 }
 
@@ -248,14 +248,14 @@ std::unique_ptr<SObject> MakeState(const Desc& desc)
 std::unique_ptr<SObject> CNullBackend::CreateVertexShader(const uint8_t* code, size_t size)
 {
     if (Logging())
-        Log("CreateVertexShader", "", std::vector<uint8_t>(code, code + size));
+        Log("CreateVertexShader", "", std::span(code, size));
     return MakeShader(code, size);
 }
 
 std::unique_ptr<SObject> CNullBackend::CreatePixelShader(const uint8_t* code, size_t size)
 {
     if (Logging())
-        Log("CreatePixelShader", "", std::vector<uint8_t>(code, code + size));
+        Log("CreatePixelShader", "", std::span(code, size));
     return MakeShader(code, size);
 }
 

@@ -20,6 +20,7 @@
 #include "platform/gpu/null/NullFixture.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -222,7 +223,7 @@ private:
     // Counts one injected failure down; true when it fires.
     static bool Fire(uint32_t& count);
     bool LevelListRefused(uint32_t adapter, std::span<const FeatureLevel> levels, FeatureLevel* obtained);
-    void Log(const char* operation, std::string arguments, std::vector<uint8_t> bytes = {});
+    void Log(const char* operation, std::string arguments, std::span<const uint8_t> bytes = {});
     bool Logging() const { return m_log.IsEnabled(); }
     std::unique_ptr<SNullTexture> MakeTexture(const TextureDesc& desc);
 

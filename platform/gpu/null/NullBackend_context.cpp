@@ -229,7 +229,8 @@ void CNullBackend::UnmapBuffer(SObject* buffer, const BufferDesc& desc)
     // Dynamic buffers are write-only; staging maps are logged without bytes.
     if (Logging())
         Log("Unmap", DescribeObject(buffer),
-            desc.usage == Usage::Dynamic ? static_cast<SNullBuffer*>(buffer)->Bytes() : std::vector<uint8_t>());
+            desc.usage == Usage::Dynamic ? std::span<const uint8_t>(static_cast<SNullBuffer*>(buffer)->Bytes())
+                                         : std::span<const uint8_t>());
 }
 
 Result CNullBackend::MapTexture(const STextureRef& texture, uint32_t subresource, MapMode mode,

@@ -3,10 +3,16 @@
 namespace gpu
 {
 
-void CNullCallLog::Append(std::string operation, std::string arguments, std::vector<uint8_t> bytes)
+void CNullCallLog::Append(std::string operation, std::string arguments, std::span<const uint8_t> bytes)
 {
-    if (m_enabled)
-        m_current.push_back({std::move(operation), std::move(arguments), std::move(bytes)});
+    if (!m_enabled)
+        return;
+    SCallRecord& record = m_current.emplace_back();
+    record.operation = std::move(operation);
+    record.arguments = std::move(arguments);
+    record.byteCount = bytes.size();
+    if (m_keepBytes)
+        record.bytes.assign(bytes.begin(), bytes.end());
 }
 
 void CNullCallLog::EndFrame()
@@ -31,8 +37,8 @@ std::string CNullCallLog::FormatText(const std::vector<SCallRecord>& calls)
         text += call.operation;
         if (!call.arguments.empty())
             text += ' ' + call.arguments;
-        if (!call.bytes.empty())
-            text += " [" + std::to_string(call.bytes.size()) + " bytes]";
+        if (call.byteCount != 0)
+            text += " [" + std::to_string(call.byteCount) + " bytes]";
         text += '\n';
     }
     return text;

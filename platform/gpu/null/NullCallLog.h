@@ -4,11 +4,15 @@
 // entry is the operation (the device layer's call name, e.g.
 // "OMSetBlendState"), its arguments as text (objects as Kind#handle) and the
 // bytes it uploaded (initial data, the bytes of an unmapped write). Off by
-// default, so a headless run costs nothing; a Present closes the frame.
+// default, so a headless run costs nothing; a Present closes the frame. A
+// log kept only for its text can keep the count of the bytes without the
+// bytes: a mapped buffer is copied whole at every unmap otherwise, which
+// costs a program's frame more than everything else it does headless.
 //
 // Threads: used under the device layer's lock only.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,7 +23,8 @@ struct SCallRecord
 {
     std::string operation;
     std::string arguments;
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> bytes;   // empty when the log keeps counts only
+    size_t byteCount = 0;         // the count of the bytes, kept or not
 };
 
 class CNullCallLog
@@ -27,8 +32,12 @@ class CNullCallLog
 public:
     void SetEnabled(bool enabled) { m_enabled = enabled; }
     bool IsEnabled() const { return m_enabled; }
+    // On (the default): records keep copies of their bytes; off: only
+    // their count.
+    void SetKeepBytes(bool keep) { m_keepBytes = keep; }
 
-    void Append(std::string operation, std::string arguments, std::vector<uint8_t> bytes = {});
+    // Copies bytes when the log keeps them.
+    void Append(std::string operation, std::string arguments, std::span<const uint8_t> bytes = {});
     // Ends the frame: its calls (the Present included) become the last
     // frame's, and a new frame starts empty.
     void EndFrame();
@@ -43,6 +52,7 @@ public:
 
 private:
     bool m_enabled = false;
+    bool m_keepBytes = true;
     std::vector<SCallRecord> m_current;
     std::vector<SCallRecord> m_lastFrame;
 };
