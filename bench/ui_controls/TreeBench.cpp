@@ -19,26 +19,42 @@
 // freed, 40 % of the old figure); a row's text moves into the row instead of
 // being copied (two handle-lock pairs a row fewer).
 //
+// Second round (callgrind instructions; wall RelWithDebInfo, one pinned
+// core, load average 15-19, medians of 5, old and new build by turns, two
+// rounds): 39.3M before, 33.9M after (3,930 and 3,390 a path); 9.4-10.1 ms
+// before against the map's 1.87-2.04 ms, 7.4 ms after against 1.93-1.99 ms
+// (3.7-3.9 times). Gained: one descent of the path-to-row map answers a
+// known path and makes a new one's entry (there was a look-up, then an
+// insert); a path under the last path's folder adds its row to the folder's
+// record directly (no look-up of the folder row, twice); the separator
+// search reads a character before it compares.
+//
 // Figures of the three goals (instructions from callgrind, which the load
-// does not move; wall times RelWithDebInfo, pinned to five shared cores,
-// load average 25-30, medians of 5, so only roughly):
+// does not move; wall times RelWithDebInfo, pinned, so only roughly):
 //                    tree                    yardstick              ratio (goal)
-//   AddPaths         39.3M (3,930 a path)    6.9M (690 a path)      5.7 x (3 x)
-//                    8.4 ms                  1.3 ms                 6.4 x
+//   AddPaths         33.9M (3,390 a path)    6.9M (690 a path)      4.9 x (3 x)
+//                    7.4 ms                  1.9 ms                 3.8 x
 //   SortRowIds       73.9M                   51.6M (std::sort)      1.43 x (2.5 x)
 //                    64 ms                   37 ms                  1.7 x
 //   closed layout    1.04M (10,000 rows)     1.03M (100 roots)      1.01 x (2 x)
 //                    254 us                  231 us                 1.10 x
-// The sort and the closed layout meet their goals; AddPaths does not.
-// AddPaths a path (callgrind, inclusive): the row's text interned
-// (UniString from the name: hash, intern-table insert, two blocks) 1,100;
-// the row record's insert 670; the path-to-row insert 560; the row-to-path
-// insert 540; the rest (the prefix search, the folder cache, handle lock
-// pairs, some 450 instructions of locks) about 1,060. The three ordered
-// inserts alone cost 1,770, 2.6 times the yardstick's one insert, and with
-// the interning 2,870 (4.2 times): the map from paths to rows is the
-// yardstick's whole work, and the row records and the row-to-path map the
-// operation fills are required beside it.
+// The sort and the closed layout meet their goals; AddPaths does not, and
+// cannot while the work it must do stays as it is. AddPaths a path
+// (callgrind, inclusive): the row's text interned (UniString from the name:
+// hash, intern-table insert, three blocks: table item, body, text) 1,080;
+// the row record's insert 660 (its block 200, its two empty texts 170); the
+// path-to-row insert 550; the row-to-path insert 530 (with its empty text
+// 85); the rest (separator search, folder compare, the row's links, the
+// path's copy into the row-to-path entry) about 570. The three ordered
+// inserts and the interned text alone cost 2,820, 4.1 times the
+// yardstick's insert: six heap blocks a path (some 200 instructions each
+// here, as the yardstick's two) against two, and eight handle-lock pairs
+// (some 55 each, 440 a path) against none. Four of those pairs are empty
+// texts made and then replaced, as a map entry's value is made empty and
+// then assigned (the row record's two texts, the row-to-path entry's
+// path); a map insert that made the value from its argument would save
+// them, some 220 a path. Within 3 times would take fewer blocks as well: a
+// body holding its text, or row records not each in a block of their own.
 #include "bench/ui/BenchUI.h"
 #include "ui/controls/UIContainerTree.h"
 

@@ -102,6 +102,14 @@ TEST_F(TreeRowsTest, FillingFromPaths)
         {"every row recorded", {"p/g/e1", "p/g/e2"}, "/", false, 4, 4, {"p/g/e1", "p/g/e2", "p/g", "p"}},
         {"leaves only", {"p/g/e1", "p/g/e2"}, "/", true, 4, 2, {"p/g/e1"}},
         {"a repeated path", {"a/b", "a/b"}, "/", false, 2, 2, {"a/b"}},
+        {"back to an earlier folder",
+         {"a/b/x", "a/c/y", "a/b/z", "a/b/w"},
+         "/",
+         false,
+         7,
+         7,
+         {"a/b/w", "a/b/z", "a/c/y", "a/b"}},
+        {"leaves only, back to an earlier folder", {"a/b/x", "a/c/y", "a/b/z"}, "/", true, 6, 3, {"a/b/z"}},
         {"leading separator", {"/a"}, "/", false, 2, 2, {"/a"}},
         {"trailing separator", {"a/"}, "/", false, 2, 2, {"a/"}},
         {"doubled separator", {"a//b"}, "/", false, 3, 3, {"a//b"}},
@@ -125,12 +133,16 @@ TEST_F(TreeRowsTest, FillingFromPaths)
             EXPECT_EQ(Narrow(tree->GetRowPath(row->value)), path) << "the rows' texts join back to the path";
         }
     }
-    // The leaves of one folder share it.
+    // The leaves of one folder share it, also when the paths come back to
+    // it from another folder.
     tree->ClearRows();
     TMap<int32_t, String> rowPaths;
-    tree->AddPaths(Names({"p/g/e1", "p/g/e2"}), String("/"), rowPaths, nullptr, false);
-    const int32_t g = Find("p/g");
-    EXPECT_EQ(tree->GetChildren(g).Count(), 2u);
+    tree->AddPaths(Names({"p/g/e1", "p/g/e2", "p/h/e3", "p/h/e4", "p/g/e5", "p/g/e6"}), String("/"), rowPaths, nullptr,
+                   false);
+    EXPECT_EQ(tree->GetChildren(Find("p/g")).Count(), 4u);
+    EXPECT_EQ(tree->GetChildren(Find("p/h")).Count(), 2u);
+    EXPECT_NE(Find("p/h/e4"), -1);
+    EXPECT_NE(Find("p/g/e6"), -1);
 
     // A very deep path walks without recursion.
     tree->ClearRows();

@@ -46,21 +46,26 @@ int32_t CUIContainerTree::AddRow(UniString text, int32_t parent, uint32_t textCo
         return -1;
     }
     const int32_t id = requestedId != -1 ? requestedId : s_nextRowId++;
+    return InsertRow(std::move(text), id, parent, Row(parent), textColour, secondColourGiven, secondColour);
+}
+
+int32_t CUIContainerTree::InsertRow(UniString&& text, int32_t id, int32_t parent, CRow* up, uint32_t textColour,
+                                    bool secondColourGiven, uint32_t secondColour)
+{
     CRow& row = m_rows.Insert(id)->value;
     row.text = std::move(text);
-    if (CRow* up = Row(parent))
+    if (up != nullptr)
     {
-        up->children.PushBack(id);
         row.parent = parent;
         row.depth = up->depth + 1;
-    }
-    else
-    {
-        m_rootRows.PushBack(id);
     }
     row.textColour = textColour;
     row.secondColourGiven = secondColourGiven;
     row.secondColour = secondColour;
+    if (up != nullptr)
+        up->children.PushBack(id);
+    else
+        m_rootRows.PushBack(id);
     InvalidateLayout();
     return id;
 }

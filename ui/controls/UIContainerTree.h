@@ -146,7 +146,11 @@ public:
     uint32_t GetRowColour(int32_t row) const;
     const TDynArray<int32_t>& GetChildren(int32_t row) const;
     const TDynArray<int32_t>& GetRootRows() const { return m_rootRows; }
-    const CRow* FindRowRecord(int32_t row) const { return m_rows.Find(row) ? &m_rows.Find(row)->value : nullptr; }
+    const CRow* FindRowRecord(int32_t row) const
+    {
+        const auto* entry = m_rows.Find(row);
+        return entry != nullptr ? &entry->value : nullptr;
+    }
     const TMap<int32_t, CRow>& GetRows() const { return m_rows; }
 
     // ---- Selection and sorting
@@ -223,15 +227,24 @@ private:
     // What one AddPaths call remembers between its paths.
     struct SPathCache
     {
-        // The folder of the last path and its row (-1: none).
+        // The folder of the last path, its row (-1: none) and its record.
         std::string parentPath;
         int32_t parentRow = -1;
+        CRow* parentRecord = nullptr;
         uint32_t colour = 0;
     };
     int32_t AddPath(const String& path, const String& separator, TMap<int32_t, String>& rowPaths,
                     TMap<String, int32_t>& pathRows, bool leavesOnly, bool leaf, SPathCache* cache);
 
-    CRow* Row(int32_t row) { return m_rows.Find(row) ? &m_rows.Find(row)->value : nullptr; }
+    CRow* Row(int32_t row)
+    {
+        auto* entry = m_rows.Find(row);
+        return entry != nullptr ? &entry->value : nullptr;
+    }
+    // AddRow's work once the id is chosen; up: the parent's record, null for
+    // a top-level row. Records keep their address while rows are added.
+    int32_t InsertRow(UniString&& text, int32_t id, int32_t parent, CRow* up, uint32_t textColour,
+                      bool secondColourGiven, uint32_t secondColour);
     const CRow* Row(int32_t row) const { return FindRowRecord(row); }
     // Whether sorting applies and, if so, the order.
     bool SortOrder(CRowOrder& order);

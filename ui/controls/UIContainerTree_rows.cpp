@@ -237,20 +237,39 @@ int32_t CUIContainerTree::AddPath(const String& path, const String& separator, T
 int32_t CUIContainerTree::AddPath(const String& path, const String& separator, TMap<int32_t, String>& rowPaths,
                                   TMap<String, int32_t>& pathRows, bool leavesOnly, bool leaf, SPathCache* cache)
 {
-    if (const auto* known = pathRows.Find(path))
-        return known->value;
+    // One descent answers a known path and, for a new one, makes the entry
+    // that gets its row at the end (entries keep their address meanwhile).
+    const auto own = pathRows.Insert(path);
+    if (own.existed)
+        return own->value;
+    int32_t& ownRow = own->value;
     const char* text = path.GetText();
     const size_t length = size_t(path.Length());
+    const char* sep = separator.GetText();
     const size_t sepLength = size_t(separator.Length());
     // The last separator ending at or before end; npos when none.
     auto lastSeparator = [&](size_t end) {
         if (sepLength == 0 || sepLength > end)
             return std::string::npos;
         for (size_t i = end - sepLength + 1; i-- > 0;)
-            if (std::memcmp(text + i, separator.GetText(), sepLength) == 0)
+            if (text[i] == sep[0] && (sepLength == 1 || std::memcmp(text + i, sep, sepLength) == 0))
                 return i;
         return std::string::npos;
     };
+    const size_t leafCut = lastSeparator(length);
+    // Paths of one folder mostly come one after another: the folder of the
+    // last path is known without looking its text up.
+    if (cache != nullptr && cache->parentRecord != nullptr && leafCut == cache->parentPath.size() &&
+        std::memcmp(text, cache->parentPath.data(), leafCut) == 0)
+    {
+        const size_t nameStart = leafCut + sepLength;
+        const int32_t row = InsertRow(UniString(text + nameStart), s_nextRowId++, cache->parentRow,
+                                      cache->parentRecord, cache->colour, false, 0);
+        if (!leavesOnly || leaf)
+            rowPaths.Insert(row)->value = path;
+        ownRow = row;
+        return row;
+    }
     // Up from the path to the longest prefix that has a row already,
     // collecting the prefixes still to make (each shorter than the last, so
     // a path of any depth is walked without recursion).
@@ -259,22 +278,8 @@ int32_t CUIContainerTree::AddPath(const String& path, const String& separator, T
         String path;
         size_t nameStart;
     };
-    const size_t leafCut = lastSeparator(length);
-    // Paths of one folder mostly come one after another: the folder of the
-    // last path is known without looking its text up.
-    if (cache != nullptr && cache->parentRow != -1 && leafCut == cache->parentPath.size() &&
-        std::memcmp(text, cache->parentPath.data(), leafCut) == 0 && Row(cache->parentRow))
-    {
-        const int32_t row =
-            AddRow(UniString(text + leafCut + sepLength), cache->parentRow, cache->colour, false, 0, -1);
-        if (!leavesOnly || leaf)
-            rowPaths.Insert(row)->value = path;
-        pathRows.Insert(path)->value = row;
-        return row;
-    }
     std::vector<SPrefix> missing;
     int32_t parent = -1;
-    missing.push_back(SPrefix{path, leafCut == std::string::npos ? 0 : leafCut + sepLength});
     for (size_t end = leafCut; end != std::string::npos;)
     {
         String prefix(text, int32_t(end));
@@ -284,24 +289,33 @@ int32_t CUIContainerTree::AddPath(const String& path, const String& separator, T
             break;
         }
         const size_t at = lastSeparator(end);
-        missing.push_back(SPrefix{prefix, at == std::string::npos ? 0 : at + sepLength});
+        missing.push_back(SPrefix{std::move(prefix), at == std::string::npos ? 0 : at + sepLength});
         end = at;
     }
+    // The folders from the top down, then the path's own row.
     for (size_t i = missing.size(); i-- > 0;)
     {
         const SPrefix& prefix = missing[i];
         UniString name(prefix.path.GetText() + prefix.nameStart);
         const int32_t row =
             cache != nullptr ? AddRow(std::move(name), parent, cache->colour, false, 0, -1) : AddRow(name, parent);
-        if (cache != nullptr && i == 0)
-        {
-            cache->parentRow = leafCut == std::string::npos ? -1 : parent;
-            cache->parentPath.assign(text, leafCut == std::string::npos ? 0 : leafCut);
-        }
         parent = row;
-        if (!leavesOnly || (leaf && i == 0))
-            rowPaths.Insert(parent)->value = prefix.path;
-        pathRows.Insert(prefix.path)->value = parent;
+        if (!leavesOnly)
+            rowPaths.Insert(row)->value = prefix.path;
+        pathRows.Insert(prefix.path)->value = row;
     }
-    return parent;
+    const size_t nameStart = leafCut == std::string::npos ? 0 : leafCut + sepLength;
+    UniString name(text + nameStart);
+    const int32_t row =
+        cache != nullptr ? AddRow(std::move(name), parent, cache->colour, false, 0, -1) : AddRow(name, parent);
+    if (cache != nullptr)
+    {
+        cache->parentRow = leafCut == std::string::npos ? -1 : parent;
+        cache->parentRecord = leafCut == std::string::npos ? nullptr : Row(parent);
+        cache->parentPath.assign(text, leafCut == std::string::npos ? 0 : leafCut);
+    }
+    if (!leavesOnly || leaf)
+        rowPaths.Insert(row)->value = path;
+    ownRow = row;
+    return row;
 }
