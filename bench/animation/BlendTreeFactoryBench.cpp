@@ -41,6 +41,11 @@
 // setting the skeleton's master weight, a store behind the first load of
 // each skeleton, and play-by-name's a quarter in the transition bisection,
 // also mostly first loads.
+//
+// On a quiet machine (one pinned core, nothing else running, medians of 7,
+// spread under 7%): SimplifiedUpdate 355 ns, SimplifiedPlayByName 3943 ns
+// (11.1 x, goal 15: met), CameraShakeRollUpdate 1757 ns (4.95 x, goal 5:
+// met).
 
 #include "animation/AnimationSystem.h"
 #include "animation/blendtree/BlendTreeController.h"

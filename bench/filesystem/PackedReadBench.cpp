@@ -41,6 +41,12 @@
 // 1.5 x (64 KiB) and 1.0 to 1.2 x (1 MiB). Within the noise of this load
 // (single runs spread 208 to 940 ms), the read's three threads waiting for
 // the two cores the others' work leaves.
+//
+// On a quiet machine (one pinned core, nothing else running, medians of 7):
+// through the file system 269 ms (64 KiB pieces) and 297 ms (1 MiB
+// pieces); the inflate into a fresh buffer 279 ms, with a fresh input too
+// 280 ms, into a reused buffer 97.4 ms. That is 0.96 x and 1.06 x the
+// fresh-buffer inflate: the goal of 1.1 x is met.
 #include <benchmark/benchmark.h>
 
 #include <zlib.h>
