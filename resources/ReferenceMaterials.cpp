@@ -43,7 +43,7 @@ const SChunkPassMaterial* Table()
 
 const SChunkPassMaterial& GetReferenceMaterial(EReferenceMaterial which)
 {
-    return Table()[which < REFERENCE_MATERIAL_COUNT ? which : 0];
+    return Table()[which < REFERENCE_MATERIAL_COUNT ? uint32_t(which) : 0u];
 }
 
 void ListReferenceShaderPaths(TDynArray<String>& paths)

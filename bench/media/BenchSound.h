@@ -33,8 +33,9 @@ public:
     {
         SSoundEngineSetup setup;
         setup.makeOutput = [this] {
-            return std::make_unique<audio::NullOutput>(outputClock,
-                                                       std::vector<audio::OutputDevice>{audio::OutputDevice{"Bench"}});
+            audio::OutputDevice device;
+            device.name = "Bench";
+            return std::make_unique<audio::NullOutput>(outputClock, std::vector<audio::OutputDevice>{device});
         };
         setup.clock = &clock;
         return setup;

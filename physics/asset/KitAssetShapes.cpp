@@ -220,6 +220,10 @@ int32_t CKitShapeWriter::Add(const kit::Shape& shape, const std::string& name)
         object.fields.push_back(words);
         break;
     }
+    default:
+        // Mesh shapes are not written: they come with their own data, and
+        // a reader of such an object names its type as one it cannot build.
+        break;
     }
     m_asset.objects.push_back(std::move(object));
     const int32_t index = int32_t(m_asset.objects.size() - 1);

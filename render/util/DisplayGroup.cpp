@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace
@@ -139,7 +140,8 @@ int32_t QueryDisplayGroup(CDisplayGroupLibrary& library, const char* primaryDisp
         {
             members = static_cast<SDisplayGroupMember*>(
                 MemAllocTagged(sizeof(SDisplayGroupMember) * size_t(targetCount), kDisplayMemoryTag));
-            std::memset(members, 0, sizeof(SDisplayGroupMember) * size_t(targetCount));
+            for (int32_t t = 0; t < targetCount; ++t)
+                new (members + t) SDisplayGroupMember();
         }
         bool rotated = false;
         bool bezel = false;

@@ -250,7 +250,9 @@ TEST(KeyBindingPage, CaptureScenarios)
         EXPECT_EQ(rig.TopDialog(), s.dialog);
         EXPECT_EQ(rig.bindings.GetKeyHook() != nullptr, s.hooked);
         if (s.code == kUnnamed)
+        {
             EXPECT_EQ(rig.forms.keys, (std::vector<std::string>{"7 down", "7 up"}));
+        }
     }
 }
 

@@ -36,7 +36,9 @@ protected:
         for (const char* name : names)
             ASSERT_TRUE(s.saves->CreateProfile(String(name), false));
         if (active != nullptr)
+        {
             ASSERT_TRUE(s.saves->ActivateProfile(String(active), false, true));
+        }
     }
     CGameMenuChangeProfile* Open() { return s.Open<CGameMenuChangeProfile>("profile_change"); }
 

@@ -63,7 +63,9 @@ TEST(InLevelPagesRun, TheLevelsPagesOpenFromTheirCommandsAndScripts)
             EXPECT_EQ(rows.substr(colon + 2), r.statistics) << r.commands;
         }
         if (r.texts != nullptr)
+        {
             EXPECT_EQ(run.After("report: menus: open page texts: "), r.texts) << r.commands;
+        }
     }
 }
 

@@ -161,7 +161,9 @@ TEST_F(FrameTest, TheHeldFrameShowsOnceCapturedAndStaysCaptured)
         EXPECT_EQ(log.Count("Draw"), step.draws) << "mode " << step.mode;
         EXPECT_EQ(r->HasCapturedHeldFrame(), step.captured);
         if (step.draws > 0)
+        {
             EXPECT_NE(log.Arguments("ClearRenderTargetView").find("1 1 0 1"), std::string::npos);
+        }
     }
 }
 
@@ -221,7 +223,9 @@ TEST_F(FrameTest, TextRunsClearTheirAreaInEitherCornerOrder)
         const gpu_test::CGpuLogReader log = Calls();
         EXPECT_EQ(log.Count("Draw"), c.clearedViewport.empty() ? 0u : 1u);
         if (!c.clearedViewport.empty())
+        {
             EXPECT_EQ(log.Arguments("RSSetViewports", 0), c.clearedViewport);
+        }
         EXPECT_EQ(log.Count("ClearRenderTargetView"), c.wholeClear ? 1u : 0u);
     }
 }

@@ -86,8 +86,10 @@ TEST_F(LineRenderTest, BatchRulesGiveEachListItsShaderStatesAndConstants)
         else
             EXPECT_FALSE(draw.HasConstant(kConstantObjectToWorld));
         if (Has(c.key, "SOFT"))
+        {
             EXPECT_EQ(draw.ConstantFloats(kConstantSoftness, 1),
                       std::vector<float>{1.0f / (c.softness * c.softness)});
+        }
     }
 }
 

@@ -56,7 +56,9 @@ TEST_F(ProfileTest, StartChoosesTheRememberedProfileElseTheFirstListed)
             for (const std::string& made : row.folders)
             {
                 if (fs::exists(ProfileFolder(made) / "config.cfg"))
+                {
                     EXPECT_EQ(ReadAll(ProfileFolder(made) / "config.cfg"), kShippedConfig) << made;
+                }
             }
         }
         EXPECT_EQ(console->ran, expected);

@@ -208,9 +208,13 @@ TEST(BeamTree, BoxTestsAgreeAndNeverHideWhatIsSeen)
             const bool boxVisible = tree.TestBox(box);
             const bool convexVisible = tree.TestBoxAsConvex(box);
             if (classified == BEAM_HIDDEN)
+            {
                 EXPECT_FALSE(boxVisible);
+            }
             if (classified == BEAM_VISIBLE)
+            {
                 EXPECT_TRUE(boxVisible && convexVisible);
+            }
             hidden += !convexVisible;
             // A sample point in the view that no occluder covers must keep
             // the box visible.

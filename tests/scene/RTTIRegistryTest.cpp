@@ -187,10 +187,16 @@ TEST_F(RegistryTest, PropertyOffsetsReachTheFields)
 {
     auto element = Create<CLensFlareElementStatic>("CLensFlareElementStatic");
     for (const SPropertyDescription& property : element->GetProperties())
+    {
         if (property.name == String("flareDistance"))
+        {
             EXPECT_EQ(property.Field(static_cast<CObject*>(element.get())), &element->m_flareDistance);
+        }
         else if (property.name == String("editorPos"))
+        {
             EXPECT_EQ(property.Field(static_cast<CObject*>(element.get())), &element->m_editorPos);
+        }
+    }
 }
 
 TEST(RegistryLifetime, ARegistryCanBeBuiltTwiceAndObjectsOutliveNone)

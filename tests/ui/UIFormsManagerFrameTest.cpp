@@ -134,7 +134,9 @@ TEST_F(UIFormsManagerFrame, WindowsDrawInStackOrderWithModalOnesLast)
                           std::to_string(int(window->GetFrameOrder()));
         EXPECT_EQ(orders, c.orders);
         if (!windows.empty() && windows[0]->GetPlayId() != -1)
+        {
             EXPECT_EQ(animatix.Play(windows[0]->GetPlayId()).currentOrder, windows[0]->GetFrameOrder());
+        }
         forms->Clear();
     }
 }
@@ -387,7 +389,9 @@ TEST_F(UIFormsManagerFrame, ResizeEdges)
     // Narrower than twice the margin: left and top win.
     ASSERT_TRUE(a->SetUserSize(Vec2(4, 4)) || a->GetSize() != Vec2(4, 4));
     if (a->GetSize() == Vec2(4, 4))
+    {
         EXPECT_EQ(forms->GetResizeEdges(Vec2(102, 102)), Vec2(-1, -1));
+    }
     a->SetStyleFlags(a->GetStyleFlags() & ~UI_WINDOW_RESIZABLE);
     EXPECT_EQ(forms->GetResizeEdges(Vec2(97, 150)), Vec2(0, 0)) << "not resizable";
 }

@@ -169,7 +169,9 @@ TEST_F(UIFormsManagerWindows, OperationSequencesKeepTheSetsTheStackAndTheActiveW
         // manager's.
         for (const Ptr<CUIWindow>& window : windows)
             if (window->IsActive())
+            {
                 EXPECT_EQ(window, forms->GetActiveWindow()) << Name(window);
+            }
         for (const Ptr<CUIWindow>& window : windows)
             window->Close();
     }

@@ -96,7 +96,9 @@ TEST_F(UIMenus, BuildingGivesIdsAndRefusesWhatCannotBe)
         EXPECT_EQ(forms->AddMenuItem(c.menu, c.item, String(c.name), c.parent), c.added);
         EXPECT_EQ(forms->FindMenu(id)->items.Count(), before + (c.added ? 1 : 0));
         if (c.added)
+        {
             EXPECT_EQ(String(Item(id, c.expectedId).caption.GetText()), String(c.name));
+        }
     }
     EXPECT_EQ(Root(id).childOrder.Count(), 3u) << "1003 went below 1000";
     EXPECT_EQ(Item(id, 1000).childOrder.Count(), 1u);

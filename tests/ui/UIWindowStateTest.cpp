@@ -254,7 +254,9 @@ TEST_F(UIWindowState, StoredPlacementsStayInsideTheSafeRegion)
         window->SetPlacement(c.x, c.y, c.w, c.h);
         EXPECT_EQ(window->IsAutomaticPosition(), c.automatic);
         if (!c.automatic)
+        {
             EXPECT_EQ(window->GetPosition(), c.position);
+        }
         const SUIWindowPlacement placement = window->GetPlacement();
         EXPECT_EQ(placement.width, c.w == -1 ? -1.0f : 400.0f);
         EXPECT_EQ(placement.x, c.automatic ? -1.0f : c.position.x);

@@ -19,7 +19,7 @@ bool CheckWords(int32_t mode, const TDynArray<String>& args, SCommandResult& res
 {
     for (uint32_t i = 0; i < args.Count(); ++i)
     {
-        if (args[i].Length() > g_limit)
+        if (size_t(args[i].Length()) > g_limit)
             std::abort();
     }
     result.message = args.Count() > 1 ? args[1] : String();

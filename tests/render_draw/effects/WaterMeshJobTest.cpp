@@ -126,7 +126,9 @@ TEST(WaterMeshJobTest, EdgePassFadesTheBorderAndPushesTheRim)
         }
         // Texture coordinates too large for a half saturate (sign kept).
         if (std::fabs(400.0f * v.x) > 65520.0f)
+        {
             EXPECT_EQ(v.uv1[0] & 0x7FFF, 0x7BFF);
+        }
     }
     EXPECT_TRUE(saw168);
     EXPECT_TRUE(saw208);

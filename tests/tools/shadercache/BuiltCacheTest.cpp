@@ -191,8 +191,10 @@ TEST_F(BuiltCacheTest, PassShadersDeclareTheBlocksThePassesUpload)
     {
         const String name = CResourceSet::GetToneMappingName(index);
         if (!name.IsEmpty())
+        {
             EXPECT_EQ(DeclaredRegisters(*s_cache, name.GetText(), "PASS_REGISTERS") * 16, sizeof(SToneMappingConstants))
                 << name.GetText();
+        }
     }
     for (uint32_t kind = 4; kind <= 6; ++kind)
     {
