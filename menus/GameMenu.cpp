@@ -385,6 +385,12 @@ void CGameMenu::Clear()
     IMenuWindow::Clear();
     if (!first)
         return;
+    // Rows of a page that never opened are in no content yet: the window's
+    // hook does not reach them, and a container among them holds its
+    // children in a cycle.
+    for (TMap<int32_t, CItem>::Iterator it(m_items); !it.AtEnd(); it.Next())
+        if (const Ptr<CUIItem> control = it->value.m_item)
+            control->Clear();
     if (const Ptr<CUIWindow> dialog = m_dialog)
     {
         m_dialog = nullptr;

@@ -102,6 +102,11 @@ void CGameMenuManager::StartInitAnimation()
 
 void CGameMenuManager::Shutdown()
 {
+    // Nothing opens after this: a page waiting for a closing window's
+    // animation would otherwise be built when the forms tear that window
+    // down, outside any page stack, and never be released.
+    m_pendingPage = String();
+    m_pendingMessage = UniString();
     const Ptr<CUIWindow> page = m_openPage;
     m_openPage = nullptr;
     if (!page)

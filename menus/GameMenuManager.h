@@ -88,7 +88,8 @@ public:
     // StartInitAnimation() on the script stack (the main menu's first show).
     void StartInitAnimation();
     void StartMainMenu() { StartInitAnimation(); }
-    // Closes an open page at once, without script calls.
+    // Closes an open page at once, without script calls, and drops the
+    // page and message waiting to be shown: none opens after this.
     void Shutdown();
     // Drops the open page, the skin and the loading tree.
     void ReleaseHeldObjects();

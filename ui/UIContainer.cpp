@@ -64,9 +64,11 @@ void CUIContainer::RemoveAll(bool detach)
 {
     if (const Ptr<CUIItem> focused{ChildAt(m_focusedOrder)})
         focused->SetFocus(false, true);
+    // The pre-destroy hook, not a bare detach: a container child's own
+    // children hold it as their parent, a cycle only its Clear breaks.
     if (detach)
         for (const Ptr<CUIItem>& child : SnapshotChildren())
-            child->Detach();
+            child->Clear();
     m_children.Clear();
     m_order.Clear();
     m_reverseOrder.Clear();

@@ -445,6 +445,21 @@ TEST(KeyBindingPage, DefaultAndTheButtonStates)
     EXPECT_STREQ(rig.bindings.GetBinding(rig.Code("f9")).pressLines[0].GetText(), "load");
 }
 
+// OK closes the page with its animation and the controls page waits for it;
+// a shutdown before that animation ends opens nothing when the forms then
+// tear the closing page down.
+TEST(KeyBindingPage, AShutdownDuringTheClosingAnimationOpensNoPage)
+{
+    CKeysRig rig;
+    CGameMenuOptionsControlsKeys* page = rig.Open();
+    ASSERT_NE(page, nullptr);
+    page->GetDefaultButton()->Press();
+    page->GetOkButton()->Press();
+    rig.harness->manager->Shutdown();
+    rig.harness->forms->Clear();
+    EXPECT_EQ(rig.harness->manager->GetOpenPage(), nullptr);
+}
+
 TEST(KeyBindingPage, WithoutTheThirdWeaponThereIsNoRowAndItsBindingsStay)
 {
     CKeysRig rig(false);

@@ -213,6 +213,20 @@ TEST_F(LevelCompletedPageTest, ANarrowingTextKeepsTheLabelsWidth)
     EXPECT_FLOAT_EQ(label->fixedTextWidth, 95.0f);
 }
 
+// Cleared before its first frame, the page has placed none of its rows in
+// its content yet: they are released all the same (a row's label would
+// otherwise keep its grid, and the grid the label).
+TEST_F(LevelCompletedPageTest, APageClearedBeforeItOpensReleasesItsRows)
+{
+    Open(7);
+    ASSERT_NE(page->GetRows().Count(), 0u);
+    const Ptr<CUIItem> label(page->GetRows()[0].m_valueLabel.Get());
+    ASSERT_TRUE(label->GetParent());
+    page->Clear();
+    EXPECT_TRUE(label->IsDetached());
+    EXPECT_FALSE(label->GetParent());
+}
+
 TEST_F(LevelCompletedPageTest, ButtonsWaitForReadOnlyThenContinueFinishesAndCloses)
 {
     Open(7);

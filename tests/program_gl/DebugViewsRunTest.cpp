@@ -112,14 +112,16 @@ TEST(DebugViewsRun, EachViewDrawsItsColourIntoThePicture)
 }
 
 // The physics trigger over the basin, ahead on the right: a see-through
-// orange box with orange edges. On its own, with a plain run of its own, so
-// each test stays within the run time one test may take.
+// orange box with orange edges. On its own, with a plain run of its own
+// beside it, so each test stays within the run time one test may take.
 TEST(DebugViewsRun, ThePhysicsTriggersAreDrawnAsSolidBoxes)
 {
     const ColourTest orange = [](int r, int g, int b) { return r > 120 && r > g + 30 && g > b + 20; };
-    const SScreenshotRun plain = RunSample("plain_triggers", "");
-    ASSERT_TRUE(plain.HasPicture()) << plain.run.output;
+    std::future<SScreenshotRun> plainRun =
+        std::async(std::launch::async, [] { return RunSample("plain_triggers", ""); });
     const SScreenshotRun picture = RunSample("physics_triggers", "d_draw_physics_triggers 1\n");
+    const SScreenshotRun plain = plainRun.get();
+    ASSERT_TRUE(plain.HasPicture()) << plain.run.output;
     ASSERT_TRUE(picture.HasPicture()) << picture.run.output;
     const std::string drawn = picture.run.After(", physics trigger boxes ");
     ASSERT_FALSE(drawn.empty()) << picture.run.output;

@@ -658,6 +658,24 @@ TEST_F(UITest, GridItemsAreRefusedKeptAndMovedByKey)
     other->Clear();
 }
 
+// A nested container removed with detach lets its own children go too: they
+// hold it as their parent, so a bare detach of the container alone would
+// leave the two keeping each other.
+TEST_F(UITest, RemoveAllWithDetachReleasesNestedChildren)
+{
+    Ptr<CUIContainerGrid> grid(new CUIContainerGrid(0, -1));
+    Ptr<CUIContainerOrder> row(new CUIContainerOrder(false, 0.0f, -1));
+    Ptr<CSized> leaf = Sized(Vec2(10, 10), Vec2(10, 10));
+    ASSERT_TRUE(row->Append(leaf, UniString(), -1, true));
+    ASSERT_TRUE(grid->AddItemAt(row, 0, 0, kNone, -1));
+    grid->RemoveAll(true);
+    EXPECT_TRUE(row->IsDetached());
+    EXPECT_TRUE(leaf->IsDetached());
+    EXPECT_FALSE(leaf->GetParent()) << "the leaf would keep the removed row alive";
+    EXPECT_EQ(row->GetRefCount(), 1) << "only this test's reference is left";
+    grid->Clear();
+}
+
 TEST_F(UITest, OrderedContainersPlaceByIndexInTheirDirection)
 {
     struct SCase
