@@ -13,8 +13,9 @@
 // Figures: one core (taskset -c 6; core 7 was two-thirds busy), load average
 // 10-16 from sanitizer builds and tests on the other cores and a niced
 // process sharing core 6, so processor time is the figure to read; wall
-// time tracked it within 1% but where noted. Two runs of the full frame gave 304 and 326 ms:
-// differences under about 25 ms are noise. Processor ms a frame:
+// time tracked it within 1% but where noted. Three runs of the full frame
+// gave 304, 326 and 317 ms: differences under about 25 ms are noise.
+// Processor ms a frame:
 //
 //   case switched off                        frame   pass  share
 //   none (full frame)                        304.4      -      -
@@ -31,7 +32,8 @@
 //     clears, target copies, translucents,
 //     sun shafts, plain tone mapping, blits,
 //     present, the program's own ~4 ms)
-//   not a pass: r_anisotropy 0               270.6   ~34-55 11-17%
+//   not a pass: r_anisotropy 0 (two runs)    270.6,  ~65    ~20%
+//     (anisotropic filtering; its default 3) 230.8  (35-87)
 //
 // Whole frame 304-326 ms of processor: 3.1-3.3 frames a second on one core;
 // on 4 cores at best 76-81 ms, 12-13 frames a second. The opaque meshes
@@ -40,6 +42,9 @@
 // cannot bring the frame to the goal: they sum to under a tenth of it.
 // With the opaques off the other switches together save a further 37 ms
 // (123 -> 86), close to the sum of their single figures (31 ms).
+// Anisotropic filtering at its lowest, the largest saving found, still
+// leaves 231-271 ms (58-68 ms on 4 cores, 15-17 frames a second); it is
+// part of the opaque meshes' cost, not in addition to it.
 // A profile (perf, one core) put 82% of the samples in llvmpipe's compiled
 // shaders, 9% in the rest of its driver, under 1% in the program itself.
 // "corv -benchmark" on the same core and driver: average 4.73, minimum
