@@ -44,7 +44,7 @@
 // (123 -> 86), close to the sum of their single figures (31 ms).
 // Anisotropic filtering at its lowest, the largest saving found, still
 // leaves 231-271 ms (58-68 ms on 4 cores, 15-17 frames a second); it is
-// part of the opaque meshes' cost, not in addition to it.
+// most likely part of the opaque meshes' textured cost, not added to it.
 // A profile (perf, one core) put 82% of the samples in llvmpipe's compiled
 // shaders, 9% in the rest of its driver, under 1% in the program itself.
 // "corv -benchmark" on the same core and driver: average 4.73, minimum
