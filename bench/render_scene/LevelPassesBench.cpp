@@ -1,0 +1,164 @@
+// What each pass of the sample level's frame costs on llvmpipe at 1024 x 768
+// (SDL's "offscreen" driver, the default window size and quality), found by
+// switching the pass off with its console variable and subtracting. Each
+// case runs the program twice with the level loaded from a command file,
+// for 40 and 100 frames; the difference divides out start-up and the load.
+// llvmpipe draws with LP_NUM_THREADS=4 (the four-core goal: 30 frames a
+// second, 33.3 ms a frame). Counters: processor ms a frame (all threads,
+// the child's rusage) and wall ms a frame.
+//
+// Run by hand, pinned: taskset -c 6 build/bench/bench_render_scene
+//   --benchmark_filter=LevelPass
+//
+// Figures: one core (taskset -c 6; core 7 was two-thirds busy), load average
+// 10-16 from sanitizer builds and tests on the other cores and a niced
+// process sharing core 6, so processor time is the figure to read; wall
+// time tracked it within 1% but where noted. Three runs of the full frame
+// gave 304, 326 and 317 ms: differences under about 25 ms are noise.
+// Processor ms a frame:
+//
+//   case switched off                        frame   pass  share
+//   none (full frame)                        304.4      -      -
+//   opaque meshes (G-buffer and compose,
+//     which draws the opaques again)         122.9  181.5    60%
+//   shadows                                  304.6    ~0     ~0%
+//   lights (and with the sun its shadows)    300.2   ~4     ~1%
+//   ambient occlusion                        301.4   ~3     ~1%
+//   post-processing (bloom, depth of field;
+//     plain tone mapping stays)              280.2   ~24    ~8%
+//   particles                                331.1   (noise)
+//   2D (HUD)                                 332.2   (noise)
+//   every pass above off (what stays:        86.3  (the rest; wall 116)
+//     clears, target copies, translucents,
+//     sun shafts, plain tone mapping, blits,
+//     present, the program's own ~4 ms)
+//   not a pass: r_anisotropy 0 (two runs)    270.6,  ~65    ~20%
+//     (anisotropic filtering; its default 3) 230.8  (35-87)
+//
+// Whole frame 304-326 ms of processor: 3.1-3.3 frames a second on one core;
+// on 4 cores at best 76-81 ms, 12-13 frames a second. The opaque meshes
+// alone are 181 ms, 45 ms on 4 cores, more than the 33.3 ms budget, so the
+// shadow-map sizes, light volumes and the occlusion and bloom resolutions
+// cannot bring the frame to the goal: they sum to under a tenth of it.
+// With the opaques off the other switches together save a further 37 ms
+// (123 -> 86), close to the sum of their single figures (31 ms).
+// Anisotropic filtering at its lowest, the largest saving found, still
+// leaves 231-271 ms (58-68 ms on 4 cores, 15-17 frames a second); it is
+// most likely part of the opaque meshes' textured cost, not added to it.
+// A profile (perf, one core) put 82% of the samples in llvmpipe's compiled
+// shaders, 9% in the rest of its driver, under 1% in the program itself.
+// "corv -benchmark" on the same core and driver: average 4.73, minimum
+// 2.33, maximum 7.03 frames a second.
+#include "bench/program/ProgramChild.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+struct SPassCase
+{
+    const char* pass;
+    // Console lines run before the level is loaded; empty for the full frame.
+    const char* lines;
+};
+
+// The passes and the existing variables that switch them off. Turning off
+// the lights also turns off the sun, so its case also drops the sun's
+// shadows; the shadow case alone tells them apart.
+constexpr SPassCase kCases[] = {
+    {"full frame", ""},
+    {"G-buffer (opaque meshes)", "r_draw_opaques 0\n"},
+    {"shadows", "r_shadows 0\n"},
+    {"lights (with the sun's shadows)", "r_draw_lights 0\n"},
+    {"ambient occlusion", "r_ssao 0\n"},
+    {"post-processing", "pp_enable 0\n"},
+    {"particles", "r_draw_particles 0\n"},
+    {"2D (HUD)", "r_draw_hud 0\n"},
+    // Not a pass: the texture filtering quality setting at its lowest, as
+    // llvmpipe filters anisotropically in its shaders.
+    {"anisotropic filtering (r_anisotropy 0)", "r_anisotropy 0\n"},
+    // What stays with every switchable pass off: clears, target copies, the
+    // plain tone mapping, the HUD-less 2D and the present.
+    {"every pass above off",
+     "r_draw_opaques 0\nr_shadows 0\nr_draw_lights 0\nr_ssao 0\npp_enable 0\nr_draw_particles 0\nr_draw_hud 0\n"},
+};
+
+struct SRunCost
+{
+    double cpuSeconds = -1.0;
+    double wallSeconds = 0.0;
+};
+
+SRunCost RunLevel(const SPassCase& pass, long frames)
+{
+    const std::string home = "/tmp/corv-bench-passes-" + std::to_string(getpid());
+    const std::string commands = home + "/level.cfg";
+    std::system(("mkdir -p '" + home + "'").c_str());
+    std::ofstream(commands) << pass.lines << "map sample\n";
+    const std::string lock = "corv-bench-passes-" + std::to_string(getpid());
+    const std::string autoexec = "-autoexec:" + commands;
+    SProgramChild run;
+    run.videoDriver = "offscreen";
+    run.autoQuitFrames = frames;
+    run.lock = lock.c_str();
+    run.home = home.c_str();
+    run.argument = autoexec.c_str();
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = StartProgramChild(run);
+    int status = 0;
+    rusage usage{};
+    SRunCost cost;
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return cost;
+    cost.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cost.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return cost;
+}
+
+// range(0): the case; range(1): the frames the long run adds to the short
+// run's 40.
+void LevelPass(benchmark::State& state)
+{
+    const SPassCase& pass = kCases[state.range(0)];
+    const long extra = long(state.range(1));
+    state.SetLabel(pass.pass);
+    setenv("LP_NUM_THREADS", "4", 1);
+    double cpu = 0.0;
+    double wall = 0.0;
+    int64_t runs = 0;
+    for (auto _ : state)
+    {
+        const SRunCost shortRun = RunLevel(pass, 40);
+        const SRunCost longRun = RunLevel(pass, 40 + extra);
+        if (shortRun.cpuSeconds < 0.0 || longRun.cpuSeconds < 0.0)
+        {
+            state.SkipWithError("the program failed");
+            break;
+        }
+        cpu += (longRun.cpuSeconds - shortRun.cpuSeconds) * 1000.0 / double(extra);
+        wall += (longRun.wallSeconds - shortRun.wallSeconds) * 1000.0 / double(extra);
+        ++runs;
+    }
+    state.counters["cpu_ms_per_frame"] = runs > 0 ? cpu / double(runs) : 0.0;
+    state.counters["wall_ms_per_frame"] = runs > 0 ? wall / double(runs) : 0.0;
+}
+
+void PassCases(benchmark::internal::Benchmark* bench)
+{
+    for (int64_t c = 0; c < int64_t(std::size(kCases)); ++c)
+        bench->Args({c, 60});
+}
+
+} // namespace
+
+BENCHMARK(LevelPass)->Apply(PassCases)->Iterations(1)->Unit(benchmark::kSecond);
