@@ -120,6 +120,11 @@
 // it, load average 15, five of each interleaved: processor time median
 // 0.56 s (0.50-0.75) before, 0.51 s (0.42-0.61) after; wall median 1.10 s
 // against 1.06 s; this benchmark after: median 1.03 s, fastest 1.00 s.
+// Last, a discarded buffer's made bytes are zeroed in place again (as
+// before the change) rather than given back to the system, so a steady
+// frame keeps its pages; load average 14, five of each interleaved:
+// processor time median 0.47 s (0.44-0.48) before, 0.38 s (0.36-0.44)
+// after; wall median 1.02 s against 0.94 s; peak RSS 127 MB against 108 MB.
 #include "bench/program/ProgramChild.h"
 
 #include <benchmark/benchmark.h>

@@ -198,8 +198,8 @@ TEST(GpuNullBackend, UniformBytesAreMadeOnlyWhenRead)
 
 TEST(GpuNullBackend, MadeBytesReadZerosAfterEveryZeroAndStayInPlace)
 {
-    // Small blocks and blocks large enough to be their own pages zero
-    // differently; both must read zeros wherever they were written before.
+    // Small blocks come from the C library, large ones are their own pages;
+    // both must read zeros after a zero wherever they were written before.
     for (const size_t size : {size_t(7), size_t(4) << 20})
     {
         CNullBytes data(size);

@@ -36,7 +36,8 @@ public:
     // True while the bytes are only a pattern.
     bool IsUniform() const { return m_patternSize != 0; }
 
-    // The bytes, made from the pattern when they are still uniform. Once
+    // The bytes, made from the pattern when they are still uniform (free
+    // for zeros the first time: the block starts zeroed). Once
     // made they stay at the same place until this object is assigned a
     // different size or destroyed: a later Fill or Zero keeps the memory (so
     // a steady frame allocates nothing) and the next call makes the bytes in

@@ -54,12 +54,8 @@ CNullZeroPages& CNullZeroPages::operator=(CNullZeroPages&& other) noexcept
 
 void CNullZeroPages::Rezero()
 {
-    if (m_data == nullptr)
-        return;
-    // Private anonymous pages given back read as zeros on their next touch.
-    if (m_paged && madvise(m_data, m_size, MADV_DONTNEED) == 0)
-        return;
-    std::memset(m_data, 0, m_size);
+    if (m_data != nullptr)
+        std::memset(m_data, 0, m_size);
 }
 
 void CNullZeroPages::Release()

@@ -33,8 +33,9 @@ public:
     std::span<const uint8_t> Bytes() const { return {m_data, m_size}; }
 
     // Every byte zero again; the block stays where it is (pointers into it
-    // stay valid). Large blocks give their pages back instead of writing
-    // them.
+    // stay valid). Written like any bytes: a block in use every frame (a
+    // discarded dynamic buffer) keeps its pages instead of faulting them in
+    // again.
     void Rezero();
 
 private:
