@@ -18,7 +18,7 @@ struct SCorner
 } // namespace
 
 CAnimatixDrawItems::CAnimatixDrawItems()
-    : m_items(new SAnimatixTriangle[kLayerCount * kItemsPerLayer])
+    : m_items(static_cast<SAnimatixTriangle*>(::operator new(sizeof(SAnimatixTriangle) * kLayerCount * kItemsPerLayer)))
 {
 }
 
@@ -29,7 +29,7 @@ SAnimatixTriangle* CAnimatixDrawItems::Next()
         ++m_dropped;
         return nullptr;
     }
-    return &m_items[m_layer * kItemsPerLayer + m_counts[m_layer]++];
+    return new (&m_items[m_layer * kItemsPerLayer + m_counts[m_layer]++]) SAnimatixTriangle();
 }
 
 uint32_t CAnimatixDrawItems::GatherTriangles(CAnimatixObject& root, uint32_t counts[kLayerCount],

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "animatix/AnimatixObject.h"
@@ -44,6 +46,8 @@ struct SAnimatixTriangle
     // Negative: no alpha test.
     float alphaTestRef = -1.0f;
 };
+// The buffer never runs destructors on its items.
+static_assert(std::is_trivially_destructible_v<SAnimatixTriangle>);
 
 class CAnimatixDrawItems
 {
@@ -73,7 +77,13 @@ private:
     // when it is full or the layer lies beyond the buffer.
     SAnimatixTriangle* Next();
 
-    std::unique_ptr<SAnimatixTriangle[]> m_items;
+    struct SStorageDelete
+    {
+        void operator()(SAnimatixTriangle* items) const { ::operator delete(items); }
+    };
+    // Storage only: an item is made when Next hands it out, so the buffer
+    // (several megabytes) takes memory only as far as trees fill it.
+    std::unique_ptr<SAnimatixTriangle[], SStorageDelete> m_items;
     uint32_t* m_counts = nullptr;
     WindowList* m_windows = nullptr;
     uint32_t m_layer = 0;

@@ -16,13 +16,11 @@ CDecalVertexPool::CDecalVertexPool()
 {
     m_memory = static_cast<uint8_t*>(MemAllocTagged(size_t(kSlotStride) * kSlotCount, MEMTAG_DECAL));
     m_freeSlots.Reserve(kSlotCount);
-    // The stack pops from the back: slot 0 is handed out first.
+    // The stack pops from the back: slot 0 is handed out first. A slot's
+    // header is written when Alloc hands it out, so a slot never used never
+    // takes its pages (one slot is 320 KB).
     for (uint32_t i = kSlotCount; i-- > 0;)
-    {
-        SSlotHeader& header = *reinterpret_cast<SSlotHeader*>(m_memory + size_t(kSlotStride) * i);
-        header = SSlotHeader{0, 0, kGuardXor, {}};
         m_freeSlots.PushBack(i);
-    }
     m_freeBytes = uint64_t(kSlotDataBytes) * kSlotCount;
 }
 
@@ -36,9 +34,7 @@ uint8_t* CDecalVertexPool::Alloc(uint32_t bytes, SSlotHeader*& header)
     const uint32_t slot = m_freeSlots.Back();
     m_freeSlots.PopBack();
     header = reinterpret_cast<SSlotHeader*>(m_memory + size_t(kSlotStride) * slot);
-    header->shareCount = 1;
-    header->size = bytes;
-    header->guard = bytes ^ kGuardXor;
+    *header = SSlotHeader{1, bytes, bytes ^ kGuardXor, {}};
     m_freeBytes -= bytes;
     return reinterpret_cast<uint8_t*>(header + 1);
 }

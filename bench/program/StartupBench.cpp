@@ -68,13 +68,63 @@
 //   beside the loading screen, the streaming wait 70-320; the fixed half
 //   second; press-any-key to the menu 10-20; one menu frame 45-210; the
 //   shutdown 125-180.
-// The next items, by the profile: the render job's first map of each
-// dynamic ring buffer, where the null device makes the whole buffer's bytes
-// with a zero fill (CNullBytes::Bytes, about 14% of all samples of a start,
-// on the job threads the loading screen waits for); a zeroed allocation
-// (calloc) for bytes made from the zero pattern would take no page until
-// written, but changes the null device's byte type that its tests read;
-// then the default resource set's shader requests.
+// The next items were then: the render job's first map of each dynamic
+// ring buffer, where the null device made the whole buffer's bytes with a
+// zero fill (CNullBytes::Bytes, about 14% of all samples of a start, on the
+// job threads the loading screen waits for); then the default resource
+// set's shader requests.
+//
+// Third session: the null device's bytes made from zeros are now zeroed
+// pages that take no memory until written (NullZeroPages.h), and the 2D
+// animation renderer's draw-item buffer (2.5 MB) is storage whose items are
+// made when handed out instead of all at start-up. Everything pinned to
+// one core (taskset -c 7, all the program's threads on it), load average
+// 7-10, before = the main line's program, interleaved:
+//   /usr/bin/time, seven of each: processor time (user + system) median
+//     0.49 s (0.45-0.54) before, 0.46 s (0.42-0.48) after; wall median
+//     1.02 s both (0.98-1.11 against 0.98-1.06); peak RSS 127 MB against
+//     108 MB.
+//   this benchmark, two runs of each: median 1.12 and 1.13 s before, 0.98
+//     and 1.08 s after; fastest 1.04 and 1.00 s before, 0.94 and 1.02 s
+//     after.
+//   perf samples per thread (cpu-clock at 4 kHz, two runs of each): the
+//     job thread 448-452 samples (112 ms) before, 114-138 (29-35 ms) after;
+//     the main thread 1204-1602 before, 1118-1395 after (noisy at this
+//     load); the texture streaming thread 262-321 against 208-291.
+//   At load average 17-21 earlier the same day, five runs of the main line
+//     alone: processor time 0.67-0.84 s, wall median 1.25 s; the null
+//     device's change alone: 0.47-0.58 s, wall median 1.12 s.
+// Subtracting the first main-menu frame and the shutdown (about 170 ms, see
+// above) from the benchmark's figures, start to the main menu is about
+// 0.8-0.9 s on one core at this load: under the goal of 1 s, with the fixed
+// half second more than half of it.
+// What remains, by the profile after the change (one start, cpu-clock):
+//   the dynamic loader's relocations and mappings, about 15% of all
+//     samples (see above);
+//   the default resource set's 959 shader requests (1910 programs are
+//     made by the first main-menu frame): not parsing, digests or searches
+//     (the cache's lookups are map finds on interned paths) but the first
+//     touch of each program's entry in the shader cache's file view (46 MB,
+//     mapped, not read: its reflection-size word,
+//     CShaderCache::ReflectionFits), a page fault for most entries, about
+//     5% of all samples; reading the entries some other way than through
+//     the mapping is the next item there;
+//   the texture streaming thread copying each texture's initial bytes into
+//     the null device (CNullBackend::CreateTexture2D, about 6% with its
+//     page faults): the device keeps them for the tests that read them;
+//   the data folder's walk for the file index, one fstatat per entry
+//     (CFileSystem::FindFilesEx, about 6%).
+// Since these figures the decal vertex pool no longer writes a header into
+// each of its 101 slots at start-up (a page fault each, about 2% of the
+// samples above): a slot's header is written when it is handed out. With
+// it, load average 15, five of each interleaved: processor time median
+// 0.56 s (0.50-0.75) before, 0.51 s (0.42-0.61) after; wall median 1.10 s
+// against 1.06 s; this benchmark after: median 1.03 s, fastest 1.00 s.
+// Last, a discarded buffer's made bytes are zeroed in place again (as
+// before the change) rather than given back to the system, so a steady
+// frame keeps its pages; load average 14, five of each interleaved:
+// processor time median 0.47 s (0.44-0.48) before, 0.38 s (0.36-0.44)
+// after; wall median 1.02 s against 0.94 s; peak RSS 127 MB against 108 MB.
 #include "bench/program/ProgramChild.h"
 
 #include <benchmark/benchmark.h>

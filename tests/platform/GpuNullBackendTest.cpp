@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 
 using namespace gpu;
 using gpu_test::SNullGpu;
@@ -64,7 +66,7 @@ TEST(GpuNullBackend, MapModesChangeTheBytes)
     SNullGpu gpu;
     ASSERT_TRUE(gpu.CreateDevice());
     const BufferHandle buffer = DynamicVertexBuffer(gpu.device, 16);
-    const std::vector<uint8_t>& bytes = static_cast<const SNullBuffer*>(gpu.device.GetObject(buffer))->Bytes();
+    const std::span<const uint8_t> bytes = static_cast<const SNullBuffer*>(gpu.device.GetObject(buffer))->Bytes();
 
     MappedSubresource mapped;
     ASSERT_EQ(gpu.device.Map(buffer, MapMode::WriteDiscard, mapped), Result::Ok);
@@ -157,7 +159,7 @@ TEST(GpuNullBackend, DepthClearsWriteOnlyTheFlaggedParts)
             }
             else
             {
-                std::vector<uint8_t>& bytes = data.Bytes();
+                const std::span<uint8_t> bytes = data.Bytes();
                 std::fill(bytes.begin(), bytes.end(), fill);
             }
             DepthStencilViewDesc viewDesc;
@@ -191,7 +193,52 @@ TEST(GpuNullBackend, UniformBytesAreMadeOnlyWhenRead)
     CNullBytes odd(7);
     const uint8_t texel[2] = {1, 2};
     odd.Fill(texel, 2);
-    EXPECT_EQ(odd.Bytes(), Bytes({1, 2, 1, 2, 1, 2, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(odd.Bytes().begin(), odd.Bytes().end()), Bytes({1, 2, 1, 2, 1, 2, 0}));
+}
+
+TEST(GpuNullBackend, MadeBytesReadZerosAfterEveryZeroAndStayInPlace)
+{
+    // Small blocks come from the C library, large ones are their own pages;
+    // both must read zeros after a zero wherever they were written before.
+    for (const size_t size : {size_t(7), size_t(4) << 20})
+    {
+        CNullBytes data(size);
+        const std::span<uint8_t> first = data.Bytes();
+        ASSERT_EQ(first.size(), size);
+        EXPECT_TRUE(std::all_of(first.begin(), first.end(), [](uint8_t b) { return b == 0; })) << size;
+        for (int round = 0; round < 2; ++round)
+        {
+            std::memset(first.data(), 0xCD, size);
+            data.Zero();
+            const std::span<uint8_t> again = data.Bytes();
+            EXPECT_EQ(again.data(), first.data()) << size << ": maps hand out the same place";
+            EXPECT_EQ(again[0], 0) << size;
+            EXPECT_EQ(again[size / 2], 0) << size;
+            EXPECT_EQ(again[size - 1], 0) << size;
+        }
+        // A zero clear (a one-byte texel of zero) reads as zeros too.
+        std::memset(first.data(), 0xCD, size);
+        const uint8_t zero = 0;
+        data.Fill(&zero, 1);
+        EXPECT_EQ(data.Bytes()[size - 1], 0) << size;
+
+        // Copies own their bytes: made bytes are copied, a pattern stays one.
+        data.Bytes()[size - 1] = 9;
+        CNullBytes copy(data);
+        EXPECT_FALSE(copy.IsUniform());
+        EXPECT_NE(copy.Bytes().data(), data.Bytes().data());
+        EXPECT_EQ(copy.Bytes()[size - 1], 9) << size;
+        copy.Bytes()[0] = 3;
+        EXPECT_EQ(data.Bytes()[0], 0) << size;
+        const uint8_t texel = 4;
+        data.Fill(&texel, 1);
+        const uint8_t* kept = copy.Bytes().data();
+        copy = data;
+        EXPECT_TRUE(copy.IsUniform());
+        EXPECT_EQ(copy.Bytes().data(), kept) << size << ": a copy of the same size keeps its memory";
+        EXPECT_EQ(copy.Bytes()[0], 4) << size;
+        EXPECT_EQ(copy.Bytes()[size - 1], 4) << size;
+    }
 }
 
 TEST(GpuNullBackend, CopiesMoveBytesAndReadBackRowsTopDown)
@@ -360,7 +407,7 @@ TEST(GpuNullBackend, PresentCountsFramesKeepsTheImageAndClosesTheFrameLog)
 
     EXPECT_EQ(gpu.backend.GetFramesPresented(), 1u);
     EXPECT_EQ(gpu.backend.GetLastSyncInterval(), 1u);
-    const std::vector<uint8_t>& image = gpu.backend.GetPresentedImage();
+    const std::span<const uint8_t> image = gpu.backend.GetPresentedImage();
     ASSERT_EQ(image.size(), 4u * 2 * 4);
     EXPECT_EQ(image[0], 255);
     EXPECT_EQ(image[1], 0);

@@ -204,7 +204,7 @@ TEST_F(StateCache, SetConstantsUsesTheSmallestBufferThatHoldsTheBlock)
         const SObject* buffer = gpu.device.GetObject(device.GetConstantBufferPool().GetBuffer(c.buffer));
         EXPECT_EQ(Bound().constantBuffers[0][c.slot], buffer) << c.size;
         EXPECT_EQ(Bound().constantBuffers[1][c.slot], buffer) << c.size;
-        const std::vector<uint8_t>& bytes = static_cast<const SNullBuffer*>(buffer)->Bytes();
+        const std::span<const uint8_t> bytes = static_cast<const SNullBuffer*>(buffer)->Bytes();
         EXPECT_EQ(std::memcmp(bytes.data(), data.data(), c.size), 0) << c.size;
     }
 }

@@ -75,12 +75,14 @@ TEST_F(TargetsOn10, DepthTargetsWithFlag2SampleARefreshedCopy)
 
     device.SetRenderTargets(nullptr, nullptr, &depth, true);
     device.ClearTargets(6, nullptr, 1.0f, 5);
-    const auto& copy = static_cast<const SNullTexture*>(gpu.device.GetObject(depth.depthCopy))->Bytes(0);
-    const auto& texture = static_cast<const SNullTexture*>(gpu.device.GetObject(depth.texture))->Bytes(0);
-    EXPECT_NE(copy, texture);
+    const auto bytes = [&](TextureHandle texture) {
+        const std::span<const uint8_t> made = static_cast<const SNullTexture*>(gpu.device.GetObject(texture))->Bytes(0);
+        return std::vector<uint8_t>(made.begin(), made.end());
+    };
+    EXPECT_NE(bytes(depth.depthCopy), bytes(depth.texture));
     device.UpdateTargetCopy(depth);
-    EXPECT_EQ(copy, texture);
-    EXPECT_EQ(copy[3], 5);
+    EXPECT_EQ(bytes(depth.depthCopy), bytes(depth.texture));
+    EXPECT_EQ(bytes(depth.depthCopy)[3], 5);
 
     // Without flag 2 the shader view looks at the depth texture itself.
     CRenderTarget noCopy;

@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -135,7 +136,10 @@ public:
     std::vector<uint8_t> BufferBytes(gpu::BufferHandle buffer)
     {
         auto* object = static_cast<gpu::SNullBuffer*>(gpu.device.GetObject(buffer));
-        return object != nullptr ? object->Bytes() : std::vector<uint8_t>();
+        if (object == nullptr)
+            return {};
+        const std::span<const uint8_t> bytes = object->Bytes();
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
     }
     void AddFile(const char* name, const std::vector<uint8_t>& bytes)
     {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <unistd.h>
 
 namespace
@@ -34,7 +35,7 @@ protected:
         std::filesystem::remove_all(root, ignored);
     }
     // The back buffer's bytes on the null device.
-    std::vector<uint8_t>& BackBuffer(CRenderer& r)
+    std::span<uint8_t> BackBuffer(CRenderer& r)
     {
         auto* texture = static_cast<gpu::SNullTexture*>(gpu.device.GetObject(r.GetRenderTarget(0).texture));
         return texture->Bytes(0);
@@ -42,7 +43,7 @@ protected:
     // Left half one colour, right half another.
     void PaintBackBuffer(CRenderer& r, uint32_t left, uint32_t right)
     {
-        std::vector<uint8_t>& bytes = BackBuffer(r);
+        const std::span<uint8_t> bytes = BackBuffer(r);
         const uint32_t width = r.GetRenderTarget(0).width;
         for (size_t i = 0; i < bytes.size() / 4; ++i)
         {

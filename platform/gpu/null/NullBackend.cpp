@@ -169,7 +169,7 @@ std::unique_ptr<SObject> CNullBackend::CreateTexture2D(const TextureDesc& desc,
         const uint32_t pitch = texture->RowPitch(mip);
         const uint32_t rows = RowCount(desc.format, texture->Height(mip));
         const uint8_t* source = static_cast<const uint8_t*>(initial[i].data);
-        std::vector<uint8_t>& bytes = texture->Bytes(uint32_t(i));
+        const std::span<uint8_t> bytes = texture->Bytes(uint32_t(i));
         for (uint32_t row = 0; row < rows; ++row)
             std::memcpy(bytes.data() + size_t(row) * pitch, source + size_t(row) * initial[i].rowPitch, pitch);
         if (Logging())

@@ -32,8 +32,8 @@ struct SNullBuffer : SObject
     BufferDesc desc;
     CNullBytes data;
 
-    std::vector<uint8_t>& Bytes() { return data.Bytes(); }
-    const std::vector<uint8_t>& Bytes() const { return data.Bytes(); }
+    std::span<uint8_t> Bytes() { return data.Bytes(); }
+    std::span<const uint8_t> Bytes() const { return data.Bytes(); }
 };
 
 // Subresources slice-major, mip-minor; rows tightly packed, top row first.
@@ -43,8 +43,8 @@ struct SNullTexture : SObject
     std::vector<CNullBytes> subresources;
     bool backBuffer = false;
 
-    std::vector<uint8_t>& Bytes(uint32_t subresource) { return subresources[subresource].Bytes(); }
-    const std::vector<uint8_t>& Bytes(uint32_t subresource) const { return subresources[subresource].Bytes(); }
+    std::span<uint8_t> Bytes(uint32_t subresource) { return subresources[subresource].Bytes(); }
+    std::span<const uint8_t> Bytes(uint32_t subresource) const { return subresources[subresource].Bytes(); }
 
     uint32_t MipOf(uint32_t subresource) const { return subresource % desc.mipLevels; }
     uint32_t Width(uint32_t mip) const { return desc.width >> mip ? desc.width >> mip : 1; }
@@ -137,7 +137,7 @@ public:
     const SwapChainDesc& GetSwapChainDesc() const { return m_swapDesc; }
     uint32_t GetWindowAssociationFlags() const { return m_associationFlags; }
     // The back buffer's bytes at the last Present (R8G8B8A8, top row first).
-    const std::vector<uint8_t>& GetPresentedImage() const { return m_presented.Bytes(); }
+    std::span<const uint8_t> GetPresentedImage() const { return m_presented.Bytes(); }
     // The samples an ended query reports (kept until supplied again).
     static void SupplyQueryResult(SObject* query, uint64_t samples);
 

@@ -243,7 +243,7 @@ Result CNullBackend::MapTexture(const STextureRef& texture, uint32_t subresource
     SNullTexture* target = TextureOf(texture);
     if (mode == MapMode::WriteDiscard)
         target->subresources[subresource].Zero();
-    std::vector<uint8_t>& bytes = target->Bytes(subresource);
+    const std::span<uint8_t> bytes = target->Bytes(subresource);
     mapped.data = bytes.data();
     mapped.rowPitch = target->RowPitch(target->MipOf(subresource));
     mapped.depthPitch = uint32_t(bytes.size());
@@ -288,8 +288,8 @@ void CNullBackend::CopyTextureRegion(const STextureRef& destination, uint32_t de
     const uint32_t rows = RowCount(format, region.bottom - region.top);
     const uint32_t sourceX = RowBytes(format, region.left);
     const uint32_t targetX = RowBytes(format, x);
-    const std::vector<uint8_t>& in = from->Bytes(sourceSubresource);
-    std::vector<uint8_t>& out = to->Bytes(destinationSubresource);
+    const std::span<const uint8_t> in = from->Bytes(sourceSubresource);
+    const std::span<uint8_t> out = to->Bytes(destinationSubresource);
     for (uint32_t row = 0; row < rows; ++row)
         std::memcpy(out.data() + size_t(y / block + row) * toPitch + targetX,
                     in.data() + size_t(region.top / block + row) * fromPitch + sourceX, rowBytes);

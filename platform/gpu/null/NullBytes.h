@@ -7,13 +7,16 @@
 // the program's frames clear their targets and draw, which the null device
 // only records. The bytes are made the first time something needs them
 // (maps, copies, tests reading them) and stay made until the next uniform
-// fill.
+// fill. Bytes made from a zero pattern are zeroed pages (NullZeroPages.h):
+// a large buffer mapped to write a few vertices takes only the pages written.
 //
 // Threads: as the null device, one call at a time.
 
+#include "platform/gpu/null/NullZeroPages.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <span>
 
 namespace gpu
 {
@@ -23,17 +26,24 @@ class CNullBytes
 public:
     // size zero bytes.
     explicit CNullBytes(size_t size = 0);
+    // Copies keep the other's pattern, or its bytes once made.
+    CNullBytes(const CNullBytes& other);
+    CNullBytes& operator=(const CNullBytes& other);
+    CNullBytes(CNullBytes&&) noexcept = default;
+    CNullBytes& operator=(CNullBytes&&) noexcept = default;
 
     size_t Size() const { return m_size; }
     // True while the bytes are only a pattern.
     bool IsUniform() const { return m_patternSize != 0; }
 
-    // The bytes, made from the pattern when they are still uniform. The
-    // vector itself lives as long as this object; a later Fill or Zero
-    // empties it (keeping its memory, so a steady frame allocates nothing)
-    // until the bytes are asked for again.
-    std::vector<uint8_t>& Bytes();
-    const std::vector<uint8_t>& Bytes() const;
+    // The bytes, made from the pattern when they are still uniform (free
+    // for zeros the first time: the block starts zeroed). Once
+    // made they stay at the same place until this object is assigned a
+    // different size or destroyed: a later Fill or Zero keeps the memory (so
+    // a steady frame allocates nothing) and the next call makes the bytes in
+    // it again.
+    std::span<uint8_t> Bytes();
+    std::span<const uint8_t> Bytes() const;
 
     // Every byte zero.
     void Zero();
@@ -51,13 +61,18 @@ private:
     // pattern does not repeat into it.
     bool WidenPattern(uint32_t size);
 
+    // The block for the bytes, of the full size, allocated if it is not.
+    void Allocate() const;
+
     static constexpr uint32_t MAX_PATTERN = 16;
 
     size_t m_size = 0;
     // 0 once the bytes are made.
     mutable uint32_t m_patternSize = 1;
     uint8_t m_pattern[MAX_PATTERN] = {};
-    mutable std::vector<uint8_t> m_bytes;
+    mutable CNullZeroPages m_block;
+    // True while nothing has been written to the block since it was zeroed.
+    mutable bool m_blockZero = false;
 };
 
 template <typename Change>
@@ -70,7 +85,7 @@ void CNullBytes::ChangeTexels(uint32_t size, Change&& change)
         change(m_pattern);
         return;
     }
-    std::vector<uint8_t>& bytes = Bytes();
+    const std::span<uint8_t> bytes = Bytes();
     for (size_t offset = 0; offset + size <= bytes.size(); offset += size)
         change(bytes.data() + offset);
 }

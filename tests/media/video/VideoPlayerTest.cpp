@@ -337,8 +337,10 @@ TEST_F(VideoPlayerTest, PlaneTexturesReceiveTheFramesBytesSkipABusyMapAndSurvive
     EXPECT_EQ(render.gpu.device.GetLiveCount(gpu::ObjectKind::Texture), 6u) << "three planes and their twins";
     // The null GPU keeps the bytes: frame 3's Y is all 3, its V all 5.
     auto bytes = [this, id](int plane) {
-        return static_cast<const gpu::SNullTexture*>(render.gpu.device.GetObject(Slot(id).GetPlane(plane).texture))
-            ->Bytes(0);
+        const std::span<const uint8_t> made =
+            static_cast<const gpu::SNullTexture*>(render.gpu.device.GetObject(Slot(id).GetPlane(plane).texture))
+                ->Bytes(0);
+        return std::vector<uint8_t>(made.begin(), made.end());
     };
     EXPECT_EQ(bytes(0), std::vector<uint8_t>(64 * 48, 3));
     EXPECT_EQ(bytes(2), std::vector<uint8_t>(32 * 24, 5));
