@@ -37,10 +37,10 @@ void CFrameClock::Update(bool paused, float factor)
     if (factor > 0.0f)
         m_realDelta *= factor;
     m_lastCounter = now;
-    m_previousGameDelta = m_gameDelta;
+    m_previousGameDelta = GetGameDelta();
 
     if (paused)
-        m_gameDelta = 0.0f;
+        m_gameDelta.store(0.0f, std::memory_order_relaxed);
     else
     {
         float g = m_realDelta;
@@ -48,8 +48,8 @@ void CFrameClock::Update(bool paused, float factor)
             g *= m_timeScale;
         if (factor <= 0.0f && g > MAX_GAME_DELTA)
             g = MAX_GAME_DELTA;
-        m_gameDelta = g;
-        m_gameTime += g;
+        m_gameDelta.store(g, std::memory_order_relaxed);
+        m_gameTime.store(GetGameTime() + g, std::memory_order_relaxed);
     }
     m_realTime.store(m_realTime.load(std::memory_order_relaxed) + m_realDelta, std::memory_order_relaxed);
 }
@@ -61,9 +61,9 @@ void CFrameClock::SetFixedStep(float seconds)
 
 void CFrameClock::ResetGameTime()
 {
-    m_gameTime = 0.0f;
+    m_gameTime.store(0.0f, std::memory_order_relaxed);
     m_lastCounter = m_counter->Now();
-    m_gameDelta = 0.0f;
+    m_gameDelta.store(0.0f, std::memory_order_relaxed);
     m_realDelta = 0.0f;
 }
 

@@ -12,9 +12,10 @@
 //   first, until their sum passes one second or 60 are taken. Only frames
 //   actually recorded count, and a zero sum gives 0 (never 0/0).
 //
-// Threads: one thread at a time (the main thread, or the physics world's
-// loading step while the main thread waits for it). The counter is not owned
-// and must outlive the clock.
+// Threads: updated by one thread at a time (the main thread). The game time,
+// the game delta and the real time are read from any thread (a level's
+// scripts run on the loading thread while the main thread's loading screen
+// updates the clock). The counter is not owned and must outlive the clock.
 
 #include <atomic>
 #include <cstdint>
@@ -54,11 +55,11 @@ public:
     float GetBulletTimeFactor() const { return m_bulletTime; }
     float GetTimeScale() const { return m_timeScale; }
 
-    float GetGameTime() const { return m_gameTime; }
+    float GetGameTime() const { return m_gameTime.load(std::memory_order_relaxed); }
     // Any thread: the event bus stamps posts from the loading threads too.
     float GetRealTime() const { return m_realTime.load(std::memory_order_relaxed); }
     void SetRealTime(float seconds) { m_realTime.store(seconds, std::memory_order_relaxed); }
-    float GetGameDelta() const { return m_gameDelta; }
+    float GetGameDelta() const { return m_gameDelta.load(std::memory_order_relaxed); }
     float GetPreviousGameDelta() const { return m_previousGameDelta; }
     float GetRealDelta() const { return m_realDelta; }
     int64_t GetFrequency() const { return m_frequency; }
@@ -77,10 +78,10 @@ private:
     const IPerformanceCounter* m_counter;
     int64_t m_frequency = 1;
     int64_t m_lastCounter = 0;
-    float m_gameTime = 0.0f;
     // Written by the main thread only, read from any.
+    std::atomic<float> m_gameTime{0.0f};
     std::atomic<float> m_realTime{0.0f};
-    float m_gameDelta = 0.0f;
+    std::atomic<float> m_gameDelta{0.0f};
     float m_previousGameDelta = 0.0f;
     float m_realDelta = 0.0f;
     float m_fixedStep = 0.0f;

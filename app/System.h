@@ -192,7 +192,8 @@ public:
     void SetMouseMultiplier(float multiplier) { m_services.inputBindings->SetMouseMultiplier(multiplier); }
     const CFrameClock& GetClock() const { return m_clock; }
     CFrameClock& GetClock() { return m_clock; }
-    uint32_t GetFrameCounter() const { return m_frameCounter; }
+    // Read from any thread (the loading thread's scripts count frames too).
+    uint32_t GetFrameCounter() const { return m_frameCounter.load(std::memory_order_relaxed); }
     float GetFramesPerSecond() const { return m_clock.GetFramesPerSecond(); }
 
     // Sets reason bits (low 16) not yet all set, and applies the change.
@@ -373,7 +374,7 @@ private:
     std::atomic<float> m_startupProgress{0.0f};
     int32_t m_streamingTotal = -1;
     int32_t m_videoInstance = 0;
-    uint32_t m_frameCounter = 0;
+    std::atomic<uint32_t> m_frameCounter{0};
     bool m_shutDown = false;
     bool m_benchmark = false;
     bool m_safeMode = false;

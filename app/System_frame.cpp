@@ -10,7 +10,7 @@
 
 void CSystem::Tick()
 {
-    ++m_frameCounter;
+    m_frameCounter.fetch_add(1, std::memory_order_relaxed);
     const int frameDelay = m_services.console->GetVarInt("d_frame_delay");
     if (frameDelay > 0)
         QNSys::Sleep(uint32_t(frameDelay));

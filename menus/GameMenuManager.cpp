@@ -340,7 +340,7 @@ UniString CGameMenuManager::FilterProfileName(const UniString& name, bool forDis
 
 UniString CGameMenuManager::ReplaceKeyPlaceholders(const UniString& text) const
 {
-    return m_keyPlaceholders.Replace(text, m_padConnected, {m_services.bindings, m_services.localization});
+    return m_keyPlaceholders.Replace(text, GetPadConnected(), {m_services.bindings, m_services.localization});
 }
 
 int32_t CGameMenuManager::QueryPlaythroughDifficulty()

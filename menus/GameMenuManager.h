@@ -48,6 +48,7 @@
 #include "ui/UIWindowObserver.h"
 #include "ui/controls/UIDialog.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -206,8 +207,9 @@ public:
     // Without a forms manager it reads false and setting it does nothing.
     void SetPadHighlight(bool on);
     bool GetPadHighlight() const;
-    void SetPadConnected(bool on) { m_padConnected = on; }
-    bool GetPadConnected() const { return m_padConnected; }
+    // Any thread: the loading thread's texts ask for the pad's key names too.
+    void SetPadConnected(bool on) { m_padConnected.store(on, std::memory_order_relaxed); }
+    bool GetPadConnected() const { return m_padConnected.load(std::memory_order_relaxed); }
     // Set by the "benchmark" command (and the benchmark result page's
     // restart), cleared when the benchmark result page opens.
     void SetBenchmark() { m_benchmark = true; }
@@ -498,7 +500,7 @@ private:
     float m_windowFadeIn = 0.0f;
     float m_windowFadeOut = 0.0f;
     bool m_windowReverseOnDestroy = true;
-    bool m_padConnected = false;
+    std::atomic<bool> m_padConnected{false};
     int32_t m_drawLevel = 0;
     CMenuSkin m_menuSkin;
     String m_pendingPage;

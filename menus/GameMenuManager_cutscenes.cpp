@@ -181,7 +181,7 @@ void CGameMenuManager::OnCutsceneEnded()
     m_backgroundMode = 0;
     // Back in the level, the next page shows its focus only on a key again.
     SetPadHighlight(false);
-    m_padConnected = false;
+    SetPadConnected(false);
     if (m_letterboxId != -1)
     {
         host.StopAnimation(m_letterboxId, 0.2f);

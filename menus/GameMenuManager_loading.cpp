@@ -670,7 +670,7 @@ void CGameMenuManager::FinishLoading()
     SetLoadingEventsSubscribed(false);
     m_maxStreamingQueued = 0;
     SetPadHighlight(false);
-    m_padConnected = false;
+    SetPadConnected(false);
     if (m_loadKind == 4)
     {
         m_loadKind = 0;

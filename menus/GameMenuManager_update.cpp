@@ -24,7 +24,7 @@ void CGameMenuManager::Update()
     if (!m_services.saves->IsSaving())
         CallStack("Tick");
     m_menuSkin.UpdateEffects(m_services.application->GetRealDelta(), m_services.application->GetEngineTime(),
-                             GetPadHighlight() || m_padConnected);
+                             GetPadHighlight() || GetPadConnected());
     const uint32_t pause = m_services.application->GetPauseFlags();
     if ((pause & IGameMenuApplication::kPauseFullStop) != 0 && (pause & IGameMenuApplication::kPauseCameraOnly) == 0)
         return;

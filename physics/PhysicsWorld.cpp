@@ -279,7 +279,7 @@ void CPhysicsWorld::SetGravity(float magnitude)
 
 // ---- Host
 
-float CPhysicsWorld::GetGameTime() { return m_system.GetClock().GetGameTime(); }
+float CPhysicsWorld::GetGameTime() { return m_stepGameTime; }
 
 double CPhysicsWorld::GetCounterSeconds()
 {

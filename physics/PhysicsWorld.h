@@ -265,6 +265,10 @@ private:
 
     float m_accumulatedTime = 0.0f;
     float m_stepLength = 0.0f;
+    // The game time when the current step began: contacts report it, from
+    // the step's threads, while the main thread's clock may move on (a step
+    // run as a job during a load).
+    float m_stepGameTime = 0.0f;
     uint32_t m_stepCount = 0;
     float m_simulatedTime = 0.0f;
     float m_inverseSimulatedTime = 0.0f;

@@ -113,6 +113,7 @@ void CPhysicsWorld::Step()
         m_steppedThisFrame = false;
         return;
     }
+    m_stepGameTime = m_system.GetClock().GetGameTime();
     if (m_multithreaded)
         StepMt();
     else if (p_half_step_enabled.GetInt() != 0)

@@ -46,6 +46,9 @@ void CRendererService::RestoreFromPauseLook()
 
 void CRendererService::ShutdownSceneParams()
 {
+    // The last frame's render job may still be drawing with the scene's
+    // parameters and the buffers the shutdown releases from here on.
+    m_renderer.WaitForRenderJob();
     m_scene.ReleaseResources();
 }
 

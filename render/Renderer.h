@@ -234,6 +234,9 @@ public:
     // --- Frames (Renderer_submit.cpp) ----------------------------------------
     // Main thread: realTime selects the real clock for the frame's time.
     void SubmitFrame(bool realTime);
+    // Returns once the frame last submitted has been drawn (at once when
+    // none is in flight). Main thread.
+    void WaitForRenderJob();
     // Submits the main block with the skip-draw flag as given, waits for
     // the job; with skipDraw the streaming thread stops afterwards.
     void FlushFrame(bool skipDraw);
@@ -664,7 +667,8 @@ public:
     const TDisplayOutputs& GetOutputs() const { return m_outputs; }
     const TDisplayModes& GetModes() const { return m_modes; }
     float GetInverseGamma() const { return m_inverseGamma; }
-    uint32_t GetGpuCount() const { return m_afrGroups; }
+    // Any thread (the render job writes it each frame; the stats read it).
+    uint32_t GetGpuCount() const { return m_afrGroups.load(std::memory_order_relaxed); }
     bool IsAmdGpu() const { return false; }
     bool IsMultiGpuActive() const { return m_multiGpu; }
     uint64_t GetRenderedFrames() const { return m_renderedFrames.load(); }
@@ -727,7 +731,6 @@ private:
 
     // Submission.
     void FlipFrame();
-    void WaitForRenderJob();
     void QueryMultiGpu();
 
     void DrawScreen(const SVertexBufferRing* shape, int32_t topology, uint32_t vertices, const SScreenRect* first,
@@ -861,7 +864,7 @@ private:
     TDisplayModes m_modes;
     bool m_multiGpu = false;
     uint32_t m_afrIndex = 0;
-    uint32_t m_afrGroups = 1;
+    std::atomic<uint32_t> m_afrGroups{1};
 
     // Tables.
     TGpuTable<SGeometryBuffer> m_geometry{kGeometryTableCapacity};

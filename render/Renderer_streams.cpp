@@ -368,6 +368,8 @@ void CRenderer::PlayTextureRelease(uint16_t handle)
     gpu_records::ReleaseImage(gpu, texture->mainImage);
     gpu_records::ReleaseImage(gpu, texture->secondImage);
     texture->currentView = gpu::ShaderResourceViewHandle();
+    // Out of the residency pass before the record can be taken again.
+    texture->requested = 0;
     texture->allocated = 0;
 }
 

@@ -121,8 +121,8 @@ void CRenderer::QueryMultiGpu()
     uint32_t groups = 1;
     m_device.QuerySLIState(sli, spare, index, groups);
     m_afrIndex = index;
-    m_afrGroups = std::max<uint32_t>(groups, 1);
-    m_multiGpu = m_afrGroups > 1;
+    m_afrGroups.store(std::max<uint32_t>(groups, 1), std::memory_order_relaxed);
+    m_multiGpu = groups > 1;
 }
 
 void CRenderer::RunRenderJob()

@@ -89,7 +89,9 @@ uint32_t CTextureResidency::UpdateResidency(TGpuTable<STexture>& textures, const
     for (uint32_t handle = 1; handle < count; ++handle)
     {
         STexture& texture = textures[handle];
-        if (texture.twoLevel == 0 || texture.requested.load() == 0)
+        // The request first: a record not yet requested may be being
+        // prepared on the loading thread right now.
+        if (texture.requested.load() == 0 || texture.twoLevel == 0)
             continue;
         const float distance = m_distances[handle];
         const bool loaded = bool(texture.mainImage.view);
