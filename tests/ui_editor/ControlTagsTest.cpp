@@ -43,7 +43,10 @@ TEST_F(ControlTagsTest, EachClassReportsItsTagOrTheEmptyText)
     for (const SCase& c : cases)
     {
         const Ptr<CUIControl> control = c.make();
-        const String& tag = control->GetControlType();
+        const String tag = control->GetControlType();
+        // Dropped as an owner drops it: a composite holds its parts in
+        // parent references only its pre-destroy hook undoes.
+        control->Clear();
         if (c.tag != nullptr)
         {
             EXPECT_EQ(tag.GetText(), String(c.tag).GetText()) << c.label;
