@@ -217,7 +217,8 @@ void CRenderer::ToneMapping(bool postEnabled, uint32_t target, uint32_t main, ui
     const CRenderTarget& b = m_targets[blur];
     const float* w = scene.imageProperties;
     const float G = m_inverseGamma * (w[12] > 0.0001f ? 1.0f / w[12] : 10000.0f);
-    const uint32_t noiseWidth = noise != nullptr ? noise->width : 1, noiseHeight = noise != nullptr ? noise->height : 1;
+    const uint32_t noiseWidth = noise != nullptr ? noise->width.load() : 1u;
+    const uint32_t noiseHeight = noise != nullptr ? noise->height.load() : 1u;
     const float r1 = float(m_toneRandom.Next()) / float(CCrtRandom::kMax);
     const float r2 = float(m_toneRandom.Next()) / float(CCrtRandom::kMax);
     const float halfW = float((m_view.renderWidth + 1) / 2), halfH = float((m_view.renderHeight + 1) / 2);
