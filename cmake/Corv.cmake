@@ -61,7 +61,11 @@ set(corv_gl_no_leak_check "ASAN_OPTIONS=string_append::detect_leaks=0")
 # share no lock: there the checks slow the program's own code and not Mesa's,
 # so one at a time the drawing tests alone outlast the rest of the run; each
 # test's llvmpipe draws with one thread of its own instead of one per
-# processor, so tests side by side do not crowd the processors.
+# processor, so tests side by side do not crowd the processors. There a game
+# run takes some 2 GB, so each drawing test counts as two of CTest's
+# parallel slots and starts at most two runs at once itself
+# (CORV_TEST_RUNS_AT_ONCE): six slots hold at most six runs, not the dozens
+# that ran a machine out of memory.
 # COST: the programs whose tests run for
 # long (the game runs) start first in a parallel run that has no timings of
 # its own yet; once it has, CTest orders by the measured times.
@@ -103,7 +107,8 @@ function(corv_test name)
     set(threads ${CMAKE_CURRENT_BINARY_DIR}/${name}_gl_threads.cmake)
     file(WRITE ${threads}
       "if(${name}_TESTS)\n"
-      "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"SDL_VIDEODRIVER=offscreen;LP_NUM_THREADS=1\")\n"
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES PROCESSORS 2\n"
+      "    ENVIRONMENT \"SDL_VIDEODRIVER=offscreen;LP_NUM_THREADS=1;CORV_TEST_RUNS_AT_ONCE=2\")\n"
       "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${threads})
   elseif(ARG_GL)

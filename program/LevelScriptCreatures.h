@@ -67,7 +67,8 @@ public:
     // Follows the script's record (a new level's creatures) and counts the
     // frames the creatures' controllers ran (once a frame, with the script
     // host current). scriptsFree false: another thread (the saving one) owns
-    // the VM, so the record is not read this frame.
+    // the VM, so the record is not read this frame. Main thread, never while
+    // the loading thread runs (it makes and removes the world's entities).
     void OnFrame(bool scriptsFree);
 
     // The index-th creature's agent (null when it has none or is gone) and

@@ -933,8 +933,10 @@ int RunProgram(int argc, char** argv, const SProgramHooks& hooks)
             messages.DeliverToConsole(consoleWiring.GetConsole());
             autoQuit.OnFrame(system);
             playback.OnFrame(system);
-            // The loading thread runs the scripts' steps meanwhile.
-            levelCreatures.OnFrame(!system.GetServices().saves->IsSaving() && !menus.IsLoadingThreadRunning());
+            // The loading thread owns the world while it runs (its steps
+            // make and remove the level's entities); a save runs the scripts.
+            if (!menus.IsLoadingThreadRunning())
+                levelCreatures.OnFrame(!system.GetServices().saves->IsSaving());
             render.OnFrame();
             developerTools.Update();
             if (hooks.onFrame)

@@ -146,8 +146,8 @@ void CRenderWiring::Report(CReportWriter& out)
     for (uint32_t i = 1; i < std::min(renderer.GetTextureCount(), kListedTextures + 1); ++i)
         if (const STexture* texture = renderer.FindTexture(uint16_t(i)); texture != nullptr)
             out.Line("texture %u \"%s\": %ux%u, format %u, mips %u, type %u%s", i, texture->fileName.GetText(),
-                     texture->width.load(), texture->height.load(), texture->format, texture->mipCount, texture->type,
-                     texture->currentView ? "" : ", no image");
+                     texture->width.load(), texture->height.load(), unsigned(texture->format), texture->mipCount.load(),
+                     unsigned(texture->type), texture->currentView ? "" : ", no image");
     out.Line("screenshots %u, files written %u", renderer.GetScreenshotFilesWritten(), m_imageWriter.GetFilesWritten());
     int32_t counters[3];
     renderer.GetStreamingCounters(counters);

@@ -177,15 +177,16 @@ struct STexture
     std::atomic<uint32_t> allocated{0};
     std::atomic<uint32_t> requested{0};
     uint32_t mainImageBytes = 0;
-    // Set on the drawing thread when the image arrives, read by the main
-    // thread's 2D and sprite code; a reader seeing only one of them new sees a
-    // zero and waits a frame.
+    // The image's description, set on the drawing thread when the image
+    // arrives and read by the main thread's 2D and sprite code: each field
+    // is atomic, and a reader seeing only part of it new sees a zero size
+    // and waits a frame.
     std::atomic<uint32_t> width{0};
     std::atomic<uint32_t> height{0};
-    uint32_t mipCount = 0;
+    std::atomic<uint32_t> mipCount{0};
     uint32_t arrayCount = 1;
-    uint8_t type = kTextureType2D;
-    uint8_t format = 0;
+    std::atomic<uint8_t> type{kTextureType2D};
+    std::atomic<uint8_t> format{0};
 
     void Reset();
 };

@@ -80,6 +80,15 @@ uint32_t SubmitRangeJobs(CJobManager& jobs, TJobArray<TJob, MEMTAG_DYNARRAY>& re
     records.Reserve(count);
     for (uint32_t k = 0; k < count; ++k)
         records.Emplace(list, start(n, k, count), start(n, k + 1, count));
+    if (n == 0)
+    {
+        // An empty list still makes its one job, which has nothing to do:
+        // it runs here rather than wake a worker (every frame of the start
+        // screen has no such entity).
+        for (uint32_t k = 0; k < count; ++k)
+            records[k].Run();
+        return count;
+    }
     const SWorldTickJobKind& row = kWorldTickJobKinds[kind];
     SJobBatch batch = jobs.BeginBatch(int32_t(count), row.priority, row.group);
     for (uint32_t k = 0; k < count; ++k)

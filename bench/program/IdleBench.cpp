@@ -46,6 +46,18 @@
 // drivers the 0.2 cores left are the frame loop's job hand-offs (occluder,
 // visibility, render-list, sound and render jobs, about a dozen thread
 // wake-ups a frame at 120 frames a second).
+// Then the start screen's culling and gathering jobs, which have nothing to
+// cull (no object in the grids) or gather, ran on the main thread instead of
+// waking workers, an empty grid's query made no gather job, an empty list's
+// entity job ran in place, and an empty physics world stopped stepping its
+// back-end; two wake-ups a frame are left (the sound and render jobs).
+// Dummy driver, the run pinned to 5 of the 8 cores while a sanitizer run
+// held the other 3 (perf stat over 6 s of the menu): futex calls 27,000 ->
+// 2,100 a run, context switches 15,500 -> 3,800, 0.13-0.14 -> 0.047-0.056
+// cores; this benchmark 0.21 -> 0.06-0.07 cores under that load. What is
+// left is the frame's own work at 120 frames a second (the menu's drawing
+// and text layout about half of it, the scripts' frame calls, the input
+// pump) and the sound device's mixing thread.
 #include "bench/program/ProgramChild.h"
 
 #include <benchmark/benchmark.h>

@@ -43,6 +43,13 @@ void World::Integrate(float h)
     ScopedLock lock(*this);
     if (!(h > 0.0f))
         return;
+    if (m_bodies.empty() && m_constraints.empty() && m_bullet->getNumCollisionObjects() == 0)
+    {
+        // Nothing to move or to collide (the start screen steps an empty
+        // world every frame): only the world's time goes on.
+        m_integratedTime += h;
+        return;
+    }
     for (RigidBody* body : m_bodies)
     {
         body->m_previousTransform = FromBt(body->GetBridge().getWorldTransform());

@@ -135,7 +135,8 @@ void CVisibilityGrid::Query(CJobManager& jobs, const CBeamTree& tree, SGatherCel
     lists.tested.Clear();
     lists.accepted.Clear();
     lists.DestroyJobs();
-    if (!tree.IsBuilt())
+    // An empty grid answers nothing: no cell is worth a gather job.
+    if (!tree.IsBuilt() || GetObjectCount() == 0)
         return;
     ClassifyCell(*this, tree, 0, 0, m_boundsMin, m_boundsMax, 0, lists);
 

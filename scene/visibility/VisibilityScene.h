@@ -176,6 +176,10 @@ public:
     const SVisibilityStats& GetStats() const { return m_stats; }
 
 private:
+    // No view, or nothing in the grids: the frame's culling jobs produce
+    // empty results and run on the calling thread.
+    bool HasNothingToCull() const;
+
     void AddRenderListJobs(const CVisibilityGrid& grid, const TVisHandleList& handles, uint16_t viewMask, bool whole);
     void SubmitOnMainThread(const TVisHandleList& handles, uint16_t viewMask);
     void MarkOwners(const CVisibilityGrid& grid, const TVisHandleList& handles, uint32_t entityCount);

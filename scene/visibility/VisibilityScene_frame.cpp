@@ -13,6 +13,11 @@ constexpr uint32_t kTypeLightning = 256;
 bool CullingOn() { return r_vis.GetInt() >= 2; }
 } // namespace
 
+bool CVisibilityScene::HasNothingToCull() const
+{
+    return !m_hasView || (m_renderables.GetObjectCount() == 0 && m_lights.GetObjectCount() == 0);
+}
+
 void CVisibilityScene::StartOccluderJobs()
 {
     // The jobs are rewritten below: the last ones must have run.
@@ -48,12 +53,21 @@ void CVisibilityScene::StartOccluderJobs()
 
     if (!CullingOn())
         return;
+    m_stats.jobsRun += 3;
+    if (HasNothingToCull())
+    {
+        // The trees serve no query: building them here costs less than
+        // waking three workers, frame after frame of the start screen.
+        m_cameraOccluders.Run();
+        m_cascadeOccluders.Run();
+        m_mirrorOccluders.Run();
+        return;
+    }
     SJobBatch batch = m_jobs.BeginBatch(3, 4, EJG_OCCLUDERS);
     m_jobs.AddToBatch(batch, &m_cameraOccluders);
     m_jobs.AddToBatch(batch, &m_cascadeOccluders);
     m_jobs.AddToBatch(batch, &m_mirrorOccluders);
     m_jobs.EndBatch(batch);
-    m_stats.jobsRun += 3;
 }
 
 void CVisibilityScene::StartVisibilityJobs()
@@ -98,13 +112,22 @@ void CVisibilityScene::StartVisibilityJobs()
     if (!CullingOn())
         return;
     const uint32_t count = mirrored ? 3 : 2;
+    m_stats.jobsRun += count;
+    if (HasNothingToCull())
+    {
+        // The queries only clear their outputs: they run here.
+        m_cameraVisibility.Run();
+        m_cascadeVisibility.Run();
+        if (mirrored)
+            m_mirrorVisibility.Run();
+        return;
+    }
     SJobBatch batch = m_jobs.BeginBatch(int32_t(count), JOB_PRIORITY_HELPED, EJG_VISIBILITY);
     m_jobs.AddToBatch(batch, &m_cameraVisibility);
     m_jobs.AddToBatch(batch, &m_cascadeVisibility);
     if (mirrored)
         m_jobs.AddToBatch(batch, &m_mirrorVisibility);
     m_jobs.EndBatch(batch);
-    m_stats.jobsRun += count;
 }
 
 void CVisibilityScene::FinishVisibility()
@@ -196,18 +219,31 @@ void CVisibilityScene::BuildRenderLists(bool menuScene)
             entries[entryCount++] = SEntry{&m_renderables, &m_renderables.GetAlwaysVisible(), kViewMaskMirror, false};
         }
     }
-    uint32_t needed = 0;
+    uint32_t needed = 0, handles = 0;
     for (uint32_t i = 0; i < entryCount; ++i)
+    {
+        handles += entries[i].handles->Count();
         needed += entries[i].whole ? 1 : std::max(1u, (entries[i].handles->Count() + kRenderListJobHandles - 1) /
                                                           kRenderListJobHandles);
+    }
     m_renderListJobs.Reserve(needed);
     for (uint32_t i = 0; i < entryCount; ++i)
         AddRenderListJobs(*entries[i].grid, *entries[i].handles, entries[i].viewMask, entries[i].whole);
-    SJobBatch batch = m_jobs.BeginBatch(int32_t(m_renderListJobs.Count()), 4, EJG_RENDER_LIST);
-    for (uint32_t i = 0; i < m_renderListJobs.Count(); ++i)
-        m_jobs.AddToBatch(batch, &m_renderListJobs[i]);
-    m_jobs.EndBatch(batch);
     m_stats.jobsRun += m_renderListJobs.Count();
+    if (handles == 0)
+    {
+        // Nothing to gather (the start screen's empty menu scene): the jobs
+        // run here rather than wake a worker each.
+        for (uint32_t i = 0; i < m_renderListJobs.Count(); ++i)
+            m_renderListJobs[i].Run();
+    }
+    else
+    {
+        SJobBatch batch = m_jobs.BeginBatch(int32_t(m_renderListJobs.Count()), 4, EJG_RENDER_LIST);
+        for (uint32_t i = 0; i < m_renderListJobs.Count(); ++i)
+            m_jobs.AddToBatch(batch, &m_renderListJobs[i]);
+        m_jobs.EndBatch(batch);
+    }
 
     if (menuScene)
         SubmitOnMainThread(m_renderables.GetMenuList(), kViewMaskAlways);

@@ -12,7 +12,6 @@
 #include <iterator>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -84,16 +83,14 @@ const SViewRun kViews[] = {
 
 TEST(DebugViewsRun, EachViewDrawsItsColourIntoThePicture)
 {
-    // The runs are independent: they go at once, so the test takes about
-    // as long as its slowest run.
-    std::future<SScreenshotRun> plainRun = std::async(std::launch::async, [] { return RunSample("plain", ""); });
-    std::vector<std::future<SScreenshotRun>> viewRuns;
+    // The runs are independent: they go side by side, so the test takes
+    // about as long as its slowest run. The plain run comes first.
+    std::vector<std::function<SScreenshotRun()>> runs = {[] { return RunSample("plain", ""); }};
     for (const SViewRun& view : kViews)
-        viewRuns.push_back(std::async(std::launch::async, [&view] { return RunSample(view.name, view.lines); }));
-    const SScreenshotRun plain = plainRun.get();
-    std::vector<SScreenshotRun> pictures;
-    for (std::future<SScreenshotRun>& run : viewRuns)
-        pictures.push_back(run.get());
+        runs.push_back([&view] { return RunSample(view.name, view.lines); });
+    std::vector<SScreenshotRun> pictures = RunSideBySide(runs);
+    const SScreenshotRun plain = std::move(pictures.front());
+    pictures.erase(pictures.begin());
     ASSERT_TRUE(plain.HasPicture()) << plain.run.output;
     for (size_t i = 0; i < std::size(kViews); ++i)
     {
@@ -117,10 +114,11 @@ TEST(DebugViewsRun, EachViewDrawsItsColourIntoThePicture)
 TEST(DebugViewsRun, ThePhysicsTriggersAreDrawnAsSolidBoxes)
 {
     const ColourTest orange = [](int r, int g, int b) { return r > 120 && r > g + 30 && g > b + 20; };
-    std::future<SScreenshotRun> plainRun =
-        std::async(std::launch::async, [] { return RunSample("plain_triggers", ""); });
-    const SScreenshotRun picture = RunSample("physics_triggers", "d_draw_physics_triggers 1\n");
-    const SScreenshotRun plain = plainRun.get();
+    const std::vector<SScreenshotRun> runs =
+        RunSideBySide({[] { return RunSample("plain_triggers", ""); },
+                       [] { return RunSample("physics_triggers", "d_draw_physics_triggers 1\n"); }});
+    const SScreenshotRun& plain = runs[0];
+    const SScreenshotRun& picture = runs[1];
     ASSERT_TRUE(plain.HasPicture()) << plain.run.output;
     ASSERT_TRUE(picture.HasPicture()) << picture.run.output;
     const std::string drawn = picture.run.After(", physics trigger boxes ");
@@ -137,10 +135,11 @@ TEST(DebugViewsRun, TheNavigationIsDrawnWithSolidShapes)
     const ColourTest blue = [](int r, int g, int b) { return b > 200 && r < 80 && g < 140; };
     // The lift parks about 200 frames after the main menu.
     constexpr int kFrame = 230;
-    std::future<SScreenshotRun> plainRun =
-        std::async(std::launch::async, [] { return RunSample("plain_navigation", "", kFrame); });
-    const SScreenshotRun picture = RunSample("navigation", "d_draw_navmesh 1\n", kFrame);
-    const SScreenshotRun plain = plainRun.get();
+    const std::vector<SScreenshotRun> runs =
+        RunSideBySide({[] { return RunSample("plain_navigation", "", kFrame); },
+                       [] { return RunSample("navigation", "d_draw_navmesh 1\n", kFrame); }});
+    const SScreenshotRun& plain = runs[0];
+    const SScreenshotRun& picture = runs[1];
     ASSERT_TRUE(plain.HasPicture()) << plain.run.output;
     ASSERT_TRUE(picture.HasPicture()) << picture.run.output;
     const std::string drawn = picture.run.After(", navigation parts ");

@@ -5,8 +5,11 @@
 #include "program/CorvRun.h"
 #include "support/GoldenImage.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -67,6 +70,27 @@ inline SScreenshotRun RunForScreenshot(const std::string& name, const std::strin
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
     return shot;
+}
+
+// Runs each of the given runs and gives their results in order, side by
+// side: at most CORV_TEST_RUNS_AT_ONCE at a time when it is set (the
+// sanitizer builds set it, as each of their game runs takes some 2 GB),
+// otherwise all at once.
+inline std::vector<SScreenshotRun> RunSideBySide(const std::vector<std::function<SScreenshotRun()>>& runs)
+{
+    size_t atOnce = runs.size();
+    if (const char* limit = std::getenv("CORV_TEST_RUNS_AT_ONCE"); limit != nullptr && std::atoi(limit) > 0)
+        atOnce = size_t(std::atoi(limit));
+    std::vector<SScreenshotRun> results(runs.size());
+    for (size_t first = 0; first < runs.size(); first += atOnce)
+    {
+        std::vector<std::future<SScreenshotRun>> wave;
+        for (size_t i = first; i < std::min(first + atOnce, runs.size()); ++i)
+            wave.push_back(std::async(std::launch::async, runs[i]));
+        for (size_t i = 0; i < wave.size(); ++i)
+            results[first + i] = wave[i].get();
+    }
+    return results;
 }
 
 // The picture box-filtered down by factor (each output pixel the rounded
