@@ -54,7 +54,10 @@
 // Dummy driver, the run pinned to 5 of the 8 cores while a sanitizer run
 // held the other 3 (perf stat over 6 s of the menu): futex calls 27,000 ->
 // 2,100 a run, context switches 15,500 -> 3,800, 0.13-0.14 -> 0.047-0.056
-// cores; this benchmark 0.21 -> 0.06-0.07 cores under that load. What is
+// cores; this benchmark 0.21 -> 0.06-0.07 cores under that load, and
+// 0.10-0.11 (perf stat 0.103-0.105, with the same 3,800 switches) later
+// under a load average of 14, so the share still moves with the machine's
+// load while the hand-off counts do not. What is
 // left is the frame's own work at 120 frames a second (the menu's drawing
 // and text layout about half of it, the scripts' frame calls, the input
 // pump) and the sound device's mixing thread.
