@@ -67,6 +67,14 @@ void CFrameClock::ResetGameTime()
     m_realDelta = 0.0f;
 }
 
+void CFrameClock::UpdateWithoutTime()
+{
+    m_lastCounter = m_counter->Now();
+    m_previousGameDelta = GetGameDelta();
+    m_gameDelta.store(0.0f, std::memory_order_relaxed);
+    m_realDelta = 0.0f;
+}
+
 void CFrameClock::SetTimeMultiplier(float multiplier)
 {
     m_multiplier = multiplier;

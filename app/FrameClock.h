@@ -47,6 +47,11 @@ public:
     float GetFixedStep() const { return m_fixedStep; }
     // Game time and both deltas to 0, counting from now (the end of start-up).
     void ResetGameTime();
+    // An update that takes no time: both deltas 0, the times stand. A
+    // fixed-step run's frames whose number follows the machine's pace (the
+    // start-up's own load) pass this way, so what they would animate starts
+    // at the same frame on every machine.
+    void UpdateWithoutTime();
 
     // Multiplier and bullet-time factor; the time scale is their product.
     void SetTimeMultiplier(float multiplier);

@@ -67,6 +67,9 @@ public:
     // Pause flags: low 16 bits are pause reasons.
     static constexpr uint32_t PAUSE_FULL_STOP = 0x10000;
     static constexpr uint32_t PAUSE_CAMERA_FRAME = 0x20000;
+    // Start-up state once its own load has ended (the press-any-key screen
+    // is due half a second later).
+    static constexpr int32_t STARTUP_LOADED = 3;
     // Start-up state of the main menu (the last one).
     static constexpr int32_t STARTUP_MAIN_MENU = 5;
     // Clicks closer in time and place than this make a double click.

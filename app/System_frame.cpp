@@ -154,7 +154,7 @@ void CSystem::TickStartupStates()
 
         if (LoadingTexturesReady() && GetPendingStreamRequests() == 0 && m_services.menus->InitReady())
         {
-            m_startupState.exchange(3);
+            m_startupState.exchange(STARTUP_LOADED);
             JoinInitThread();
             if (m_events != nullptr)
                 m_events->PostDelayed(0.5f, EventSystemInitFinalize, nullptr, this);
@@ -219,6 +219,15 @@ void CSystem::TickCameraFrame()
 
 void CSystem::UpdateFrameTime()
 {
+    // A fixed-step run is repeatable from the end of the start-up's load:
+    // the load takes as many frames as the machine needs, so they take no
+    // time (the menus' fade-ins and effects begun behind it start with the
+    // first frame after it, whatever the machine's pace).
+    if (m_clock.GetFixedStep() > 0.0f && GetStartupState() < STARTUP_LOADED)
+    {
+        m_clock.UpdateWithoutTime();
+        return;
+    }
     float factor = CFrameClock::NO_FACTOR;
     if (m_audioSync)
     {

@@ -48,6 +48,13 @@ endfunction()
 # test that draws through Mesa (see corv_test), keeping the run's other
 # options.
 set(corv_gl_no_leak_check "ASAN_OPTIONS=string_append::detect_leaks=0")
+# Under ThreadSanitizer the drawing tests run without its lock-order
+# (deadlock) detector: Mesa's own threads reuse the memory of mutexes they
+# never destroyed, and the detector then stops the program on an internal
+# check of its own (a lock it believes held). Races are still caught there,
+# and the game's lock order is still checked by every test that runs it
+# without drawing.
+set(corv_gl_no_deadlock_check "TSAN_OPTIONS=string_append::detect_deadlocks=0")
 
 # corv_test(NAME [GL] [COST n] [DIRS dir...] LIBS target...)
 # One GoogleTest program from every .cpp in the listed folders of the calling
@@ -99,8 +106,13 @@ function(corv_test name)
   # split a list value apart. The drawing tests open no sound, so their one
   # modification is the leak check's.
   if(ARG_GL AND (CORV_SANITIZE OR CORV_TSAN))
+    if(CORV_TSAN)
+      set(gl_checks ${corv_gl_no_deadlock_check})
+    else()
+      set(gl_checks ${corv_gl_no_leak_check})
+    endif()
     gtest_discover_tests(${name} WORKING_DIRECTORY ${workdir} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=offscreen ENVIRONMENT_MODIFICATION ${corv_gl_no_leak_check}
+      PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=offscreen ENVIRONMENT_MODIFICATION ${gl_checks}
                  LABELS gl ${cost})
     # The discovered tests' second variable: CTest reads this file after
     # the one that adds them (the list of names is discovery's).

@@ -18,7 +18,10 @@ void CAutoQuit::OnFrame(CSystem& system)
         Close(system);
     // Counted as the screenshot's frames are (without the start-up's own
     // load), so a run closed just after its picture has taken it.
-    if (m_quitFrames != 0 && !IsStartupLoadingFrame(system) && ++m_allFrames == m_quitFrames)
+    const bool counted = !IsStartupLoadingFrame(system);
+    if (counted)
+        ++m_allFrames;
+    if (m_quitFrames != 0 && counted && m_allFrames == m_quitFrames)
     {
         m_quitAt = m_allFrames;
         Close(system);

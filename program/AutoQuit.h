@@ -24,6 +24,9 @@ public:
     // The frame (as CORV_QUIT_FRAMES counts them) at which the quit switch
     // closed the window; 0 before.
     long GetQuitFrame() const { return m_quitAt; }
+    // Frames since the start-up's own load ended (as CORV_QUIT_FRAMES
+    // counts them).
+    long GetFramesAfterStartup() const { return m_allFrames; }
 
 private:
     void Close(CSystem& system);

@@ -7,9 +7,6 @@ namespace
 {
 // The loading screen's last state: the level stands and waits for a key.
 constexpr int32_t kWaitingForKey = 7;
-// The start-up state that follows its load (the press-any-key screen is
-// due half a second later).
-constexpr int32_t kStartupLoaded = 3;
 } // namespace
 
 int32_t GetLoadingState(const CSystem& system)
@@ -18,7 +15,7 @@ int32_t GetLoadingState(const CSystem& system)
     return menus != nullptr ? menus->GetLoadingState() : 0;
 }
 
-bool IsStartupLoadingFrame(const CSystem& system) { return system.GetStartupState() < kStartupLoaded; }
+bool IsStartupLoadingFrame(const CSystem& system) { return system.GetStartupState() < CSystem::STARTUP_LOADED; }
 
 bool IsUncountedLoadingFrame(const CSystem& system)
 {

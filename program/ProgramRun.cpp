@@ -909,7 +909,8 @@ int RunProgram(int argc, char** argv, const SProgramHooks& hooks)
     std::fprintf(stderr, "Stand-ins: %s\n", standInText.c_str());
     CAutoQuit autoQuit(switches.autoQuitFrames, switches.quitFrames);
     report.AddSection("program", [&system, &messages, &standInText, &autoQuit](CReportWriter& out) {
-        out.Line("frames %u, game time %.3f s", system.GetFrameCounter(), system.GetClock().GetGameTime());
+        out.Line("frames %u (%ld after the start-up's load), game time %.3f s", system.GetFrameCounter(),
+                 autoQuit.GetFramesAfterStartup(), system.GetClock().GetGameTime());
         out.Line("quit switch closed at its frame %ld", autoQuit.GetQuitFrame());
         out.Line("slept %.3f s to keep r_max_fps", system.GetPacedSeconds());
         out.Line("messages %zu", messages.GetMessageCount());

@@ -165,6 +165,37 @@ protected:
     CSystem system;
 };
 
+// A fixed-step run is repeatable from the end of the start-up's load: the
+// load's frames, as many as the machine needs, take no time; without the
+// fixed step they run on the counter.
+TEST_F(SystemClock, AFixedStepStandsStillThroughTheStartUpsLoad)
+{
+    CFrameClock& clock = system.GetClock();
+    clock.SetFixedStep(0.02f);
+    system.SetStartupState(CSystem::STARTUP_LOADED - 1);
+    const float realTime = clock.GetRealTime();
+    const float gameTime = clock.GetGameTime();
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        counter.Advance(0.5);
+        system.UpdateFrameTime();
+        EXPECT_EQ(clock.GetRealDelta(), 0.0f);
+        EXPECT_EQ(clock.GetGameDelta(), 0.0f);
+    }
+    EXPECT_EQ(clock.GetRealTime(), realTime);
+    EXPECT_EQ(clock.GetGameTime(), gameTime);
+    system.SetStartupState(CSystem::STARTUP_LOADED);
+    system.UpdateFrameTime();
+    EXPECT_FLOAT_EQ(clock.GetRealTime(), realTime + 0.02f);
+    EXPECT_FLOAT_EQ(clock.GetGameTime(), gameTime + 0.02f);
+
+    clock.SetFixedStep(0.0f);
+    system.SetStartupState(CSystem::STARTUP_LOADED - 1);
+    counter.Advance(0.04);
+    system.UpdateFrameTime();
+    EXPECT_NEAR(clock.GetRealDelta(), 0.04f, 1e-6f) << "the counter's time passes in a user's start-up";
+}
+
 TEST_F(SystemClock, AudioSyncFollowsTheSoundUntilItEnds)
 {
     EXPECT_FALSE(system.SetDeltaFromAudio("missing"));

@@ -20,13 +20,19 @@ TEST(ProgramRun, ReportAndFixedFrameMakeARepeatableRun)
 {
     const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}});
     ASSERT_EQ(run.status, 0) << run.output;
-    // Every frame advanced the clocks by exactly 0.02 s.
+    // Every frame after the start-up's own load advanced the clocks by
+    // exactly 0.02 s; the load's frames (as many as the machine needs)
+    // took no time.
     const std::string frames = run.After("report: program: frames ");
-    unsigned count = 0;
+    unsigned count = 0, afterStartup = 0;
     float gameTime = 0.0f;
-    ASSERT_EQ(std::sscanf(frames.c_str(), "%u, game time %f", &count, &gameTime), 2) << run.output;
-    EXPECT_GT(count, 5u);
-    EXPECT_NEAR(gameTime, 0.02f * float(count), 0.05f) << run.output;
+    ASSERT_EQ(std::sscanf(frames.c_str(), "%u (%u after the start-up's load), game time %f", &count, &afterStartup,
+                          &gameTime),
+              3)
+        << run.output;
+    EXPECT_GT(afterStartup, 5u);
+    EXPECT_LE(afterStartup, count);
+    EXPECT_NEAR(gameTime, 0.02f * float(afterStartup), 0.05f) << run.output;
     for (const char* section :
          {"report: filesystem: ", "report: script: initialised yes", "report: console: variables ",
           "report: input: key names 107", "report: resources: ", "report: resources: skin profiles created",

@@ -331,8 +331,8 @@ TEST_F(ProgramInput, TheRecorderReadsTheApplicationsClock)
     IConsoleScripts noScripts;
     CRecorderGame game(system, noScripts);
     system.GetClock().SetFixedStep(0.25f);
-    system.UpdateFrameTime();
-    system.UpdateFrameTime();
+    system.GetClock().Update(false, CFrameClock::NO_FACTOR);
+    system.GetClock().Update(false, CFrameClock::NO_FACTOR);
     EXPECT_FLOAT_EQ(game.GetGameTime(), system.GetClock().GetGameTime());
     EXPECT_GT(game.GetGameTime(), 0.0f);
     EXPECT_FALSE(game.HasArea());

@@ -49,6 +49,7 @@ TEST(OptionsPagesGolden, TheGraphicsAndPadPagesMatchTheirGoldens)
         const std::vector<uint8_t> small = ShrinkPicture(shot, 5, width, height);
         EXPECT_LE(width, 320u);
         EXPECT_LE(height, 180u);
-        EXPECT_TRUE(golden::MatchesGolden(page.golden, small, width, height, golden::STolerance{6, 200}));
+        EXPECT_TRUE(golden::MatchesGolden(page.golden, small, width, height, golden::STolerance{6, 200}))
+            << shot.run.output;
     }
 }
