@@ -8,7 +8,9 @@
 //   CORV_REPORT=1           each wired subsystem reports a few lines on
 //                           standard error at shutdown (ProgramReport.h)
 //   CORV_FIXED_FRAME=S      every frame advances the clocks by exactly S
-//                           seconds (repeatable runs)
+//                           seconds (repeatable runs); the frames of the
+//                           start-up's own load, as many as the machine
+//                           needs, advance them by nothing
 //   CORV_AUTO_QUIT_FRAMES=N the press-any-key screen passes at once and the
 //                           window closes N frames after the main menu
 //   CORV_QUIT_FRAMES=N      the window closes at frame N, the start-up left
