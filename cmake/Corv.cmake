@@ -64,7 +64,8 @@ set(corv_gl_no_deadlock_check "TSAN_OPTIONS=string_append::detect_deadlocks=0")
 # the label "gl" and one lock, so software rendering runs one at a time, and
 # run without leak checks under AddressSanitizer (Mesa's driver leaks at exit
 # from a module it has already unloaded, so no suppression can name it; their
-# memory errors are still caught). In the sanitizer builds the drawing tests
+# memory errors are still caught) and without the deadlock detector under
+# ThreadSanitizer (see corv_gl_no_deadlock_check). In the sanitizer builds the drawing tests
 # share no lock: there the checks slow the program's own code and not Mesa's,
 # so one at a time the drawing tests alone outlast the rest of the run; each
 # test's llvmpipe draws with one thread of its own instead of one per
@@ -104,7 +105,8 @@ function(corv_test name)
   endif()
   # One variable per property: the discovered tests' property list would
   # split a list value apart. The drawing tests open no sound, so their one
-  # modification is the leak check's.
+  # modification is the sanitizer's check they go without (the leak check's,
+  # or under ThreadSanitizer the deadlock detector's).
   if(ARG_GL AND (CORV_SANITIZE OR CORV_TSAN))
     if(CORV_TSAN)
       set(gl_checks ${corv_gl_no_deadlock_check})
